@@ -1,0 +1,4 @@
+#pragma once
+
+// The line the game prints at start-up.
+const char* app_version_line();

@@ -1,0 +1,39 @@
+#include "base/message.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+thread_local char t_message[THREAD_MESSAGE_SIZE];
+std::atomic<debug_sink_fn> g_debug_sink{nullptr};
+}  // namespace
+
+char* thread_message_buffer() { return t_message; }
+
+const char* thread_scratch_text() { return t_message; }
+
+void msg_set(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(t_message, sizeof t_message, format, args);
+  va_end(args);
+}
+
+void msg_clear() { t_message[0] = 0; }
+
+void debug_set_sink(debug_sink_fn sink) { g_debug_sink.store(sink); }
+
+void debug_printf(const char* format, ...) {
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  debug_sink_fn sink = g_debug_sink.load();
+  if (sink) {
+    sink(line);
+  } else {
+    fputs(line, stderr);
+  }
+}

@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+// Runs the built zvktool with `args`; returns its exit code.
+static int run_tool(const std::string& args) {
+  std::string cmd = std::string(ZVK_TOOL_PATH) + " " + args + " >/dev/null 2>&1";
+  int status = system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(zvktool, unknown_command_and_no_arguments_are_usage_errors) {
+  EXPECT_EQ(run_tool(""), 2);
+  EXPECT_EQ(run_tool("no-such-command"), 2);
+}

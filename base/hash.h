@@ -1,0 +1,38 @@
+#pragma once
+// Hashes and checksums. Bit-exact: results are stored in zone files, saved games and chunk files.
+
+#include <cstddef>
+#include <cstdint>
+
+// Reflected CRC-32 (polynomial 0xEDB88320) over the text with 'A'..'Z' lowered; the register
+// starts at `seed`, no initial or final inversion. Null text gives 0.
+uint32_t name_crc(const char* text, uint32_t seed = 0);
+// The same CRC over the text as it is (case-sensitive); null gives 0.
+uint32_t crc_string(const char* text, uint32_t seed = 0);
+// The same CRC over raw bytes, seed as the start value.
+uint32_t crc_buffer(const void* data, size_t count, uint32_t seed = 0);
+
+// h = rotate_left(h, 6) XOR c over the characters (signed bytes widened, 'A'..'Z' lowered);
+// null gives 0xffffffff. The class-name hash of object type ids.
+uint32_t stri_hash(const char* text);
+// h = lower(c) XOR (h * 33) from h = 0, then h mod n: the bucket of name-keyed tables.
+uint32_t string_hash(const char* text, uint32_t n);
+// Integer mix on the key as a signed 32-bit value, then mod n (never negative).
+uint32_t uint_hash(uint32_t key, int32_t n);
+// Multiplicative mix on the key as unsigned, then mod n.
+uint32_t hash_uint(uint32_t key, uint32_t n);
+// Both halves mixed as uint_hash mixes a key, combined by XOR, then mod n.
+uint32_t uint64_hash(uint64_t key, uint32_t n);
+
+// A 4-byte case-insensitive key: name_crc of the text; null and empty text give 0 ("no name").
+struct checksum_stri {
+  uint32_t value = 0;
+
+  checksum_stri() = default;
+  explicit checksum_stri(const char* text, uint32_t seed = 0) : value(text ? name_crc(text, seed) : 0) {}
+  bool operator==(const checksum_stri& other) const { return value == other.value; }
+  bool operator!=(const checksum_stri& other) const { return value != other.value; }
+};
+
+// The same key for 16-bit text (each character narrowed to its low byte).
+checksum_stri checksum_stri_from_wide(const char16_t* text, uint32_t seed = 0);

@@ -1,0 +1,81 @@
+#include "base/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+constexpr int GROUPED_BUFFER_COUNT = 16;
+constexpr size_t GROUPED_BUFFER_SIZE = 513;
+
+}  // namespace
+
+int str_snprintf(char* buffer, size_t size, const char* format, ...) {
+  if (!buffer || size == 0) return 0;
+  va_list args;
+  va_start(args, format);
+  int wanted = vsnprintf(buffer, size, format ? format : "", args);
+  va_end(args);
+  buffer[size - 1] = 0;
+  if (wanted < 0) {
+    buffer[0] = 0;
+    return 0;
+  }
+  return static_cast<size_t>(wanted) < size ? wanted : static_cast<int>(size - 1);
+}
+
+size_t str_ncopy(char* destination, const char* source, size_t size) {
+  if (!destination || size == 0) return 0;
+  size_t n = 0;
+  if (source) {
+    while (n + 1 < size && source[n]) {
+      destination[n] = source[n];
+      ++n;
+    }
+  }
+  destination[n] = 0;
+  return n;
+}
+
+void str_to_lower(char* text) {
+  for (char* p = text; p && *p; ++p) *p = lower_ascii(*p);
+}
+
+void str_to_upper(char* text) {
+  for (char* p = text; p && *p; ++p) *p = upper_ascii(*p);
+}
+
+const char* str_find_nocase(const char* text, const char* word) {
+  if (!text || !word) return nullptr;
+  for (const char* start = text;; ++start) {
+    size_t i = 0;
+    while (word[i] && lower_ascii(start[i]) == lower_ascii(word[i])) ++i;
+    if (!word[i]) return start;
+    if (!*start) return nullptr;
+  }
+}
+
+char* str_find_nocase(char* text, const char* word) {
+  return const_cast<char*>(str_find_nocase(static_cast<const char*>(text), word));
+}
+
+const char* format_count_grouped(uint64_t n) {
+  thread_local char buffers[GROUPED_BUFFER_COUNT][GROUPED_BUFFER_SIZE];
+  thread_local int next = 0;
+  char* out = buffers[next];
+  next = (next + 1) % GROUPED_BUFFER_COUNT;
+
+  char digits[24];
+  int count = snprintf(digits, sizeof(digits), "%llu", static_cast<unsigned long long>(n));
+  size_t o = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) out[o++] = ',';
+    out[o++] = digits[i];
+  }
+  out[o] = 0;
+  return out;
+}

@@ -16,6 +16,36 @@ constexpr std::array<uint32_t, 256> make_crc_table() {
 
 constexpr std::array<uint32_t, 256> k_crc_table = make_crc_table();
 
+// Slicing-by-16: table k gives the register effect of a byte followed by k zero bytes, so
+// sixteen bytes fold in one round. Results are the same as the byte-at-a-time walk.
+constexpr int SLICES = 16;
+
+constexpr std::array<std::array<uint32_t, 256>, SLICES> make_slice_tables() {
+  std::array<std::array<uint32_t, 256>, SLICES> tables{};
+  tables[0] = make_crc_table();
+  for (int k = 1; k < SLICES; ++k) {
+    for (int i = 0; i < 256; ++i) {
+      uint32_t prev = tables[k - 1][i];
+      tables[k][i] = (prev >> 8) ^ tables[0][prev & 0xff];
+    }
+  }
+  return tables;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, SLICES> k_slice_tables = make_slice_tables();
+
+inline uint32_t load_le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The four bytes of `word` entering the register `slice` bytes before the end of a round.
+inline uint32_t fold_word(uint32_t word, int slice) {
+  const auto& t = k_slice_tables;
+  return t[slice + 3][word & 0xff] ^ t[slice + 2][(word >> 8) & 0xff] ^ t[slice + 1][(word >> 16) & 0xff] ^
+         t[slice][word >> 24];
+}
+
 inline uint8_t lower_ascii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
 inline uint32_t crc_step(uint32_t crc, uint8_t byte) { return k_crc_table[(crc ^ byte) & 0xff] ^ (crc >> 8); }
@@ -56,14 +86,11 @@ uint32_t crc_string(const char* text, uint32_t seed) {
 uint32_t crc_buffer(const void* data, size_t count, uint32_t seed) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t crc = seed;
-  // Four bytes a round keeps the loop short; the table walk is the same as one byte at a time.
-  while (count >= 4) {
-    crc = crc_step(crc, p[0]);
-    crc = crc_step(crc, p[1]);
-    crc = crc_step(crc, p[2]);
-    crc = crc_step(crc, p[3]);
-    p += 4;
-    count -= 4;
+  while (count >= SLICES) {
+    crc = fold_word(load_le32(p) ^ crc, 12) ^ fold_word(load_le32(p + 4), 8) ^ fold_word(load_le32(p + 8), 4) ^
+          fold_word(load_le32(p + 12), 0);
+    p += SLICES;
+    count -= SLICES;
   }
   while (count--) crc = crc_step(crc, *p++);
   return crc;

@@ -10,6 +10,8 @@ namespace {
 constexpr int64_t START_FRAME_US = 33333;
 const int64_t MIN_FRAME_US = std::llround(FRAME_TIME_MIN * 1e6);
 const int64_t MAX_FRAME_US = std::llround(FRAME_TIME_MAX * 1e6);
+// Keeps the scaled frame time within range however small the divisor asked for.
+constexpr float MIN_TIME_DIVISOR = 0.001f;
 
 struct frame_measure {
   bool started = false;
@@ -75,7 +77,10 @@ void frame_timer_tick() {
   g_timer.play_time_ms = g_measure.play_total_us / 1000;
 }
 
-void frame_timer_set_time_divisor(float divisor) { g_timer.time_divisor = divisor > 0.0f ? divisor : 1.0f; }
+void frame_timer_set_time_divisor(float divisor) {
+  if (!(divisor > 0.0f) || !std::isfinite(divisor)) divisor = 1.0f;
+  g_timer.time_divisor = divisor < MIN_TIME_DIVISOR ? MIN_TIME_DIVISOR : divisor;
+}
 
 void frame_timer_suspend_play_time() { ++g_play_time_suspend; }
 

@@ -35,7 +35,7 @@ inline float frame_time_step() { return frame_timer_get().frame_seconds; }
 // FRAME_TIME_MIN has passed, stores the game and real frame times and the rate, then advances
 // the game clock and the totals. The first tick only starts the measurement.
 void frame_timer_tick();
-// Divisors of 0 or below count as 1.
+// Divisors of 0 or below (or not finite) count as 1; the smallest kept is 0.001.
 void frame_timer_set_time_divisor(float divisor);
 // Raise and lower (never below 0) the count that stops the play-time total.
 void frame_timer_suspend_play_time();

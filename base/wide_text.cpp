@@ -263,7 +263,7 @@ int wide_vsnprintf(char16_t* buffer, int capacity, const char16_t* format, va_li
 int wide_snprintf(char16_t* buffer, int capacity, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = format_wide(buffer, capacity, format, args);
+  int n = wide_vsnprintf(buffer, capacity, format, args);
   va_end(args);
   return n;
 }

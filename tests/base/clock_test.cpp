@@ -242,6 +242,9 @@ TEST_F(clock_test, frame_timer_limits_scales_and_totals) {
   EXPECT_EQ(real_clock_ms() - real_before, 20u);
   frame_timer_set_time_divisor(0.0f);  // refused: back to 1
   EXPECT_EQ(ft.time_divisor, 1.0f);
+  frame_timer_set_time_divisor(1e-30f);
+  EXPECT_EQ(ft.time_divisor, 0.001f);
+  frame_timer_set_time_divisor(1.0f);
 
   // Paused: the game frame time stops, the real one runs; play time stops while suspended.
   uint64_t play_before = ft.play_time_ms, total_before = ft.total_elapsed_ms;

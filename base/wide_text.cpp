@@ -75,18 +75,18 @@ void put_text(wide_out& out, const conversion& c, const C* text) {
   if (c.left()) out.pad(padding);
 }
 
-// Numbers go through the C library with the conversion rebuilt as a narrow spec.
+// Numbers go through the C library with the conversion rebuilt as a narrow pattern.
 template <typename T>
 void put_number(wide_out& out, const conversion& c, const char* length, T value) {
-  char spec[48];
-  int s = snprintf(spec, sizeof(spec), "%%%s", c.flags);
-  if (c.width >= 0) s += snprintf(spec + s, sizeof(spec) - s, "%d", c.width);
-  if (c.precision >= 0) s += snprintf(spec + s, sizeof(spec) - s, ".%d", c.precision);
-  snprintf(spec + s, sizeof(spec) - s, "%s%c", length, c.kind);
+  char pattern[48];
+  int s = snprintf(pattern, sizeof(pattern), "%%%s", c.flags);
+  if (c.width >= 0) s += snprintf(pattern + s, sizeof(pattern) - s, "%d", c.width);
+  if (c.precision >= 0) s += snprintf(pattern + s, sizeof(pattern) - s, ".%d", c.precision);
+  snprintf(pattern + s, sizeof(pattern) - s, "%s%c", length, c.kind);
   char digits[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  snprintf(digits, sizeof(digits), spec, value);
+  snprintf(digits, sizeof(digits), pattern, value);
 #pragma GCC diagnostic pop
   for (const char* p = digits; *p; ++p) out.put(static_cast<unsigned char>(*p));
 }

@@ -44,36 +44,34 @@ bool lower(std::atomic<int>& counter, const char* name, bool* last) {
   return false;
 }
 
+// A pause counter whose first raise stops the game time and whose last lowering starts it.
+void time_pause(std::atomic<int>& counter, bool music) {
+  if (raise(counter)) stop_game_time(music);
+}
+
+bool time_resume(std::atomic<int>& counter, const char* name) {
+  bool last = false;
+  if (!lower(counter, name, &last)) return false;
+  if (last) start_game_time(true);
+  return true;
+}
+
 }  // namespace
 
 pause_hooks& pause_hooks_get() { return g_hooks; }
 
 void pause_hooks_reset() { g_hooks = k_default_hooks; }
 
-void game_pause(bool pause_music) {
-  if (raise(g_game_pause)) stop_game_time(pause_music);
-}
+void game_pause(bool pause_music) { time_pause(g_game_pause, pause_music); }
 
-bool game_resume() {
-  bool last = false;
-  if (!lower(g_game_pause, "game", &last)) return false;
-  if (last) start_game_time(true);
-  return true;
-}
+bool game_resume() { return time_resume(g_game_pause, "game"); }
 
 int game_pause_count() { return g_game_pause.load(); }
 
 // The flag is kept for callers; the render pause never stops the music.
-void render_pause(bool flag) {
-  if (raise(g_render_pause)) stop_game_time(false);
-}
+void render_pause(bool flag) { time_pause(g_render_pause, false); }
 
-bool render_resume() {
-  bool last = false;
-  if (!lower(g_render_pause, "render", &last)) return false;
-  if (last) start_game_time(true);
-  return true;
-}
+bool render_resume() { return time_resume(g_render_pause, "render"); }
 
 int render_pause_count() { return g_render_pause.load(); }
 

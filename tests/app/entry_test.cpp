@@ -74,4 +74,9 @@ TEST_F(app_entry, failed_start_up_step_ends_with_the_error_box) {
   EXPECT_TRUE(thread_render_unset());
 }
 
+TEST(app_fatal, shows_the_error_box_and_ends_the_process) {
+  EXPECT_EXIT(app_fatal("Failed to create window."), ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE),
+              "Error: Failed to create window.");
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Puts every piece of the application shell back to its start (each test starts clean), and a
+// Puts every module of the application shell back to its start (each test starts clean), and a
 // clock the tests drive by hand.
 
 #include <cstdint>

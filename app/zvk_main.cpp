@@ -1,8 +1,27 @@
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/entry.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
 #include "app/version.h"
+#include "base/message.h"
 
-int main() {
+int main(int argc, char** argv) {
   printf("%s\n", app_version_line());
-  return 0;
+  app_options options;
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) display = getenv("WAYLAND_DISPLAY");
+  if (!app_options_read(getenv("ZVK_QUIT_AFTER_FRAMES"), getenv("ZVK_VIDEO"), display, &options)) {
+    fprintf(stderr, "zvk: %s\n", thread_scratch_text());
+    return 2;
+  }
+  if (!startup_steps_register()) {
+    app_message_box("Error", thread_scratch_text());
+    return APP_FATAL_EXIT_CODE;
+  }
+  app_run_summary summary;
+  int code = app_run(argc, argv, options, &summary);
+  printf("zvk: %u frames run, mean frame time %.3f ms\n", summary.frames, summary.mean_frame_ms);
+  return code;
 }

@@ -1,0 +1,101 @@
+#include "app/entry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/frame.h"
+#include "app/game_state.h"
+#include "app/render_glue.h"
+#include "app/startup.h"
+#include "app/system_event.h"
+#include "base/message.h"
+#include "base/random.h"
+#include "platform/os_time.h"
+
+const char* const APP_REMOTE_REFUSAL = "Application may not be launched remotely.";
+
+namespace {
+
+bool g_headless = false;
+int g_argc = 0;
+char** g_argv = nullptr;
+
+// A Linux session is never a remote-desktop session in the original's sense.
+bool remote_session() { return false; }
+
+// Seeds both generators from the microsecond timer.
+void seed_generators() {
+  int64_t frequency = os_performance_frequency();
+  int64_t counter = os_performance_counter();
+  uint32_t microseconds = frequency > 0 ? static_cast<uint32_t>(counter * 1000000 / frequency) : 0;
+  random_seed(microseconds);
+  srand(microseconds);
+}
+
+void main_loop(uint32_t quit_after_frames) {
+  frame_timer_start();
+  do {
+    random_uint();
+    app_pump();
+    if (quit_after_frames > 0 && frame_stats_get().frame_number + 1 >= quit_after_frames) {
+      quit_requested_flag = true;
+    }
+    frame_run();
+  } while (game_state_top() != GAME_STATE_QUIT);
+}
+
+}  // namespace
+
+bool app_options_read(const char* quit_after_frames, const char* video, const char* display,
+                      app_options* out) {
+  *out = app_options{};
+  out->headless = (video && strcmp(video, "null") == 0) || !display || !display[0];
+  if (!quit_after_frames || !quit_after_frames[0]) return true;
+  char* end = nullptr;
+  errno = 0;
+  long long frames = strtoll(quit_after_frames, &end, 10);
+  if (errno != 0 || *end != 0 || frames <= 0 || frames > UINT32_MAX) {
+    msg_set("ZVK_QUIT_AFTER_FRAMES must be a positive frame count, not \"%s\"", quit_after_frames);
+    return false;
+  }
+  out->quit_after_frames = static_cast<uint32_t>(frames);
+  return true;
+}
+
+int app_run(int argc, char** argv, const app_options& options, app_run_summary* summary) {
+  if (remote_session()) {
+    app_message_box("Error", APP_REMOTE_REFUSAL);
+    return APP_FATAL_EXIT_CODE;
+  }
+  g_argc = argc;
+  g_argv = argv;
+  g_headless = options.headless;
+  // MINIMAL: no renderer is built yet, so every run draws through the null renderer.
+  render_glue_set(nullptr);
+  startup_result started = startup_run();
+  if (started == STARTUP_FAILED) return APP_FATAL_EXIT_CODE;
+  if (started == STARTUP_DONE) {
+    seed_generators();
+    if (!game_state_switch(GAME_STATE_FRONT_END)) {
+      app_message_box("Error", thread_scratch_text());
+      return APP_FATAL_EXIT_CODE;
+    }
+    if (!render_thread_begin()) {
+      app_message_box("Error", "Failed to initialize renderer.");
+      return APP_FATAL_EXIT_CODE;
+    }
+    main_loop(options.quit_after_frames);
+    render_thread_end();
+  }
+  const frame_stats& stats = frame_stats_get();
+  summary->frames = stats.frame_number;
+  summary->mean_frame_ms = stats.frame_number > 0 ? stats.total_time * 1000.0 / stats.frame_number : 0.0;
+  return 0;
+}
+
+bool app_is_headless() { return g_headless; }
+
+int app_argument_count() { return g_argc; }
+
+const char* app_argument(int index) { return index >= 0 && index < g_argc ? g_argv[index] : nullptr; }

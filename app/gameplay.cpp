@@ -1,0 +1,132 @@
+#include "app/gameplay.h"
+
+#include "app/frame.h"
+#include "app/game_state.h"
+#include "app/pause.h"
+#include "base/message.h"
+
+int32_t physics_step_duration_us = 0;
+
+namespace {
+
+struct world_pass {
+  world_pass_slot slot;
+  const char* name;
+  world_pass_fn run;
+};
+
+// Kept sorted by slot; a new pass goes after every pass of its slot.
+world_pass g_passes[WORLD_PASSES_MAX];
+int g_pass_count = 0;
+
+// Popup states in the order of their priority.
+constexpr int k_popup_order[] = {44, 41, 46, 42, 40};
+constexpr int k_popup_count = sizeof k_popup_order / sizeof k_popup_order[0];
+bool g_popup_pending[k_popup_count] = {};
+
+int32_t elapsed_us(int64_t from, int64_t to) {
+  const frame_clock& clock = frame_clock_get();
+  int64_t frequency = clock.frequency();
+  if (frequency <= 0) return 0;
+  return static_cast<int32_t>((to - from) * 1000000 / frequency);
+}
+
+void run_range(int from, int to, float frame_time) {
+  for (int i = from; i < to; ++i) g_passes[i].run(frame_time);
+}
+
+int first_pass_at(world_pass_slot slot) {
+  int i = 0;
+  while (i < g_pass_count && g_passes[i].slot < slot) ++i;
+  return i;
+}
+
+void run_passes(float frame_time) {
+  int step_begin = first_pass_at(WORLD_PASS_PHYSICS_STEP);
+  int step_end = first_pass_at(WORLD_PASS_CHARACTER_CONTROLLERS);
+  run_range(0, step_begin, frame_time);
+  const frame_clock& clock = frame_clock_get();
+  int64_t step_start = clock.counter();
+  run_range(step_begin, step_end, frame_time);
+  physics_step_duration_us = elapsed_us(step_start, clock.counter());
+  run_range(step_end, g_pass_count, frame_time);
+}
+
+bool popup_push_allowed() {
+  if (game_pause_count() > 0) return false;
+  int kind = -1;
+  return game_state_last_request(&kind) < 0 || kind == GAME_STATE_REQUEST_POP;
+}
+
+void push_requested_popup() {
+  if (!popup_push_allowed()) return;
+  for (int i = 0; i < k_popup_count; ++i) {
+    if (!g_popup_pending[i]) continue;
+    // A refused push keeps its flag for a later frame.
+    if (game_state_push(k_popup_order[i], true, false)) g_popup_pending[i] = false;
+    return;
+  }
+}
+
+void placeholder_state(int state) {
+  game_state_desc desc;
+  game_state_register(state, desc);
+}
+
+}  // namespace
+
+bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass) {
+  if (slot < 0 || slot >= WORLD_PASS_SLOT_COUNT || !pass) {
+    msg_set("Bad world pass \"%s\"", name ? name : "");
+    return false;
+  }
+  if (g_pass_count >= WORLD_PASSES_MAX) {
+    msg_set("Too many world passes (%d): \"%s\" refused", WORLD_PASSES_MAX, name);
+    return false;
+  }
+  int at = g_pass_count;
+  while (at > 0 && g_passes[at - 1].slot > slot) {
+    g_passes[at] = g_passes[at - 1];
+    at--;
+  }
+  g_passes[at] = {slot, name, pass};
+  g_pass_count++;
+  return true;
+}
+
+int world_pass_count() { return g_pass_count; }
+
+void world_passes_clear() { g_pass_count = 0; }
+
+void gameplay_frame() {
+  if (gameplay_pause_count() > 0) return;
+  run_passes(frame_stats_get().frame_time);
+  push_requested_popup();
+}
+
+bool gameplay_popup_request(int state) {
+  for (int i = 0; i < k_popup_count; ++i) {
+    if (k_popup_order[i] == state) {
+      g_popup_pending[i] = true;
+      return true;
+    }
+  }
+  msg_set("game state %d is not a popup screen", state);
+  return false;
+}
+
+void gameplay_popups_clear() {
+  for (bool& pending : g_popup_pending) pending = false;
+}
+
+bool game_state_register_all() {
+  // MINIMAL: 0 (front end) is empty until the main menu registers itself; 56 (load a saved
+  // game) waits for the saved-game flow and 63 (window inactive) for the interface overlay.
+  placeholder_state(GAME_STATE_FRONT_END);
+  placeholder_state(GAME_STATE_LOAD_GAME);
+  placeholder_state(GAME_STATE_QUIT);
+  placeholder_state(GAME_STATE_WINDOW_INACTIVE);
+  game_state_desc gameplay;
+  gameplay.process = gameplay_frame;
+  return game_state_register(GAME_STATE_GAMEPLAY, gameplay);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The gameplay state (1): its per-frame world update runs the registered passes of every
+// subsystem in the fixed order below, then the popup screens requested during the update.
+
+#include <cstdint>
+
+// The places of the world update, in the order they run.
+enum world_pass_slot {
+  // Before the physics step.
+  WORLD_PASS_CONTROL_CONTEXT,
+  WORLD_PASS_WEAPONS,
+  WORLD_PASS_EXPLOSIONS,
+  WORLD_PASS_CINEMATIC_CAMERA,
+  WORLD_PASS_AI_HOUSEKEEPING,
+  WORLD_PASS_CONVOYS,
+  WORLD_PASS_DESTRUCTION,
+  WORLD_PASS_CAMERA_BEFORE,
+  WORLD_PASS_HUB,
+  WORLD_PASS_ANIMATION_LIBRARY,
+  WORLD_PASS_TURRETS_BEFORE,
+  WORLD_PASS_VEHICLE_INTERACTION,
+  WORLD_PASS_PLAYERS,
+  WORLD_PASS_NPC_THINKING,
+  WORLD_PASS_HAZARDS,
+  WORLD_PASS_ITEMS,
+  WORLD_PASS_DEBRIS,
+  WORLD_PASS_VOICE,
+  WORLD_PASS_CHARACTER_RIGS,
+  WORLD_PASS_VEHICLES_BEFORE,
+  WORLD_PASS_MOVERS_LADDERS,
+  WORLD_PASS_HUMAN_LOCOMOTION,
+  WORLD_PASS_HUMAN_ANIMATION,
+  // The physics step (timed).
+  WORLD_PASS_PHYSICS_STEP,
+  // After the physics step.
+  WORLD_PASS_CHARACTER_CONTROLLERS,
+  WORLD_PASS_VEHICLES_AFTER,
+  WORLD_PASS_DESTRUCTION_AFTER_STEP,
+  WORLD_PASS_HUMANS_AFTER,
+  WORLD_PASS_AIR_STRIKES,
+  WORLD_PASS_PROJECTILES,
+  WORLD_PASS_TURRETS_AFTER,
+  WORLD_PASS_CAMERA,
+  WORLD_PASS_PLAYER_WEAPONS,
+  WORLD_PASS_ATTACHMENTS,
+  WORLD_PASS_ITEMS_AFTER,
+  WORLD_PASS_MOVERS_TRIGGERS,
+  WORLD_PASS_SCRIPTS_RADIO,
+  WORLD_PASS_DESTRUCTION_AGAIN,
+  WORLD_PASS_HIGHLIGHTS,
+  WORLD_PASS_EFFECTS,
+  WORLD_PASS_ZONES,
+  WORLD_PASS_AUDIO,
+  WORLD_PASS_RESTRICTED_AREAS,
+  WORLD_PASS_ACTIVITIES,
+  WORLD_PASS_RENDER_GLUE,
+  // The state callback's own calls after the passes (world update, checkpoint step).
+  WORLD_PASS_WORLD_UPDATE,
+  WORLD_PASS_CHECKPOINT,
+  WORLD_PASS_SLOT_COUNT
+};
+
+constexpr int WORLD_PASSES_MAX = 256;
+
+using world_pass_fn = void (*)(float frame_time);
+
+// Adds a pass at its place; passes of one place run in the order they were added.
+bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass);
+int world_pass_count();
+void world_passes_clear();
+
+// The gameplay state's process callback: the world update (skipped while the gameplay pause
+// count is above 0), then at most one requested popup screen.
+void gameplay_frame();
+// Microseconds the last physics step took.
+extern int32_t physics_step_duration_us;
+
+// Popup screens the gameplay frame pushes after the world update, one a frame, in the order
+// 44, 41, 46, 42, 40, only while the game is not paused and no request other than a pop waits.
+bool gameplay_popup_request(int state);
+void gameplay_popups_clear();
+
+// Registers the states the shell owns: 1 gameplay, 56 load a saved game, 57 quit, 63 window
+// inactive, and a placeholder front end (0) until the menus register their own.
+bool game_state_register_all();

@@ -1,0 +1,81 @@
+#pragma once
+// The hand-off of each frame to the render thread, the render thread's body and its start-up
+// rendezvous. The renderer is reached through render_interface; null_render draws nothing.
+
+#include <atomic>
+#include <cstdint>
+
+class render_interface {
+ public:
+  virtual ~render_interface() = default;
+
+  // Main thread, during the hand-off (the render thread waits).
+  virtual void recompile_hold() = 0;     // first holder waits for the mesh-recompile thread
+  virtual void recompile_release() = 0;  // last holder lets it go on
+  virtual void main_context_return() = 0;
+  virtual void deferred_releases() = 0;
+  virtual bool check_device() = 0;
+  virtual void run_deferred_commands() = 0;
+  virtual void deferred_mode_begin() = 0;  // main thread draws through its private device
+  virtual void copy_camera() = 0;
+  virtual void primitive_frame_begin() = 0;
+  virtual void render_state_callbacks() = 0;  // the states' drawing into the deferred batch
+  virtual void primitive_frame_end() = 0;
+
+  // Render thread.
+  virtual void bind_thread_context() = 0;
+  virtual void begin_scene() = 0;  // clear and begin
+  virtual void draw_world(bool draw_world) = 0;
+  virtual void end_frame() = 0;  // end the scene and present
+};
+
+// Draws nothing; counts the frames presented.
+class null_render final : public render_interface {
+ public:
+  void recompile_hold() override {}
+  void recompile_release() override {}
+  void main_context_return() override {}
+  void deferred_releases() override {}
+  bool check_device() override { return true; }
+  void run_deferred_commands() override {}
+  void deferred_mode_begin() override {}
+  void copy_camera() override {}
+  void primitive_frame_begin() override {}
+  void render_state_callbacks() override {}
+  void primitive_frame_end() override {}
+  void bind_thread_context() override {}
+  void begin_scene() override {}
+  void draw_world(bool) override {}
+  void end_frame() override { frames_presented.fetch_add(1); }
+
+  std::atomic<uint32_t> frames_presented{0};
+};
+
+// The renderer the glue drives (a null_render until one is set; never null).
+void render_glue_set(render_interface* renderer);
+render_interface& render_glue_renderer();
+
+// Services of other subsystems the hand-off calls (defaults do nothing).
+struct render_glue_hooks {
+  void (*release_queued_objects)();  // objects queued for deletion, first of all
+  void (*stream_pump)();             // the streaming queue pump
+};
+render_glue_hooks& render_glue_hooks_get();
+
+// Starts the render thread and waits until it is ready for its first frame.
+bool render_thread_begin();
+// Lets the render thread finish its frame and stops it.
+void render_thread_end();
+bool thread_render_unset();
+
+// Waits for the frame the render thread draws, at most once per frame.
+void render_wait_frame_done();
+// The main thread's per-frame hand-off to the render thread.
+void render_handoff();
+// Set while the hand-off is under way.
+bool render_changes_deferred();
+// Frames the render thread has finished.
+uint32_t render_frames_drawn();
+
+// Stops the thread if it runs and restores the null renderer and default hooks.
+void render_glue_reset();

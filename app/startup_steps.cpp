@@ -1,0 +1,36 @@
+#include "app/startup_steps.h"
+
+#include "app/gameplay.h"
+#include "app/startup.h"
+
+namespace {
+
+// MINIMAL: every step but the game states does nothing until its subsystem replaces it
+// (startup_hook_replace by name).
+bool step_not_built() { return true; }
+
+constexpr const char* k_first_init[] = {
+    "base library", "package archives", "data folder",    "display options",  "window",
+    "input devices", "controls",        "renderer",       "video codec",      "memory pools",
+    "streaming",    "user interface",   "control bindings", "audio",          "loading screens",
+    "boot render thread", "job scheduler",
+};
+
+constexpr const char* k_second_init[] = {
+    "tweak tables", "localized strings", "physics world", "audio tables", "voice personas",
+    "animation triggers", "rigs", "decals", "effects", "materials", "weather", "foliage",
+    "weapons", "objects", "characters", "gameplay tables",
+};
+
+}  // namespace
+
+bool startup_steps_register() {
+  for (const char* name : k_first_init) {
+    if (!startup_hook_add(STARTUP_FIRST_INIT, name, step_not_built)) return false;
+  }
+  if (!startup_hook_add(STARTUP_FIRST_INIT, "game states", game_state_register_all)) return false;
+  for (const char* name : k_second_init) {
+    if (!startup_hook_add(STARTUP_SECOND_INIT, name, step_not_built)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/entry.h"
+#include "app/startup_steps.h"
+#include "base/message.h"
+#include "shell_fixture.h"
+
+namespace {
+
+TEST(app_options, read_from_the_environment_values) {
+  struct options_case {
+    const char* frames;
+    const char* video;
+    const char* display;
+    bool ok;
+    uint32_t quit_after;
+    bool headless;
+  } cases[] = {
+      {nullptr, nullptr, ":0", true, 0, false},
+      {"300", "null", ":0", true, 300, true},
+      {"12", nullptr, nullptr, true, 12, true},
+      {"", "gl", "", true, 0, true},
+      {"0", nullptr, ":0", false, 0, false},
+      {"-5", nullptr, ":0", false, 0, false},
+      {"12x", nullptr, ":0", false, 0, false},
+      {"99999999999", nullptr, ":0", false, 0, false},
+  };
+  for (const options_case& c : cases) {
+    SCOPED_TRACE(c.frames ? c.frames : "unset");
+    app_options options;
+    EXPECT_EQ(app_options_read(c.frames, c.video, c.display, &options), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(options.quit_after_frames, c.quit_after);
+    EXPECT_EQ(options.headless, c.headless);
+  }
+}
+
+class app_entry : public ::testing::Test {
+ protected:
+  void SetUp() override { shell_test::reset_shell(); }
+  void TearDown() override { shell_test::reset_shell(); }
+};
+
+TEST_F(app_entry, headless_run_quits_after_the_frame_count) {
+  ASSERT_TRUE(startup_steps_register());
+  app_options options;
+  options.quit_after_frames = 300;
+  options.headless = true;
+  app_run_summary summary;
+  EXPECT_EQ(app_run(0, nullptr, options, &summary), 0);
+  EXPECT_EQ(summary.frames, 300u);
+  EXPECT_EQ(render_frames_drawn(), 300u);
+  EXPECT_EQ(game_state_top(), GAME_STATE_QUIT);
+  EXPECT_NEAR(summary.mean_frame_ms, 1000.0 / 300, 1e-3);  // the driven clock moves only by the waits
+  EXPECT_TRUE(app_is_headless());
+}
+
+TEST_F(app_entry, failed_start_up_step_ends_with_the_error_box) {
+  static std::string box;
+  box.clear();
+  app_set_message_box([](const char* caption, const char* text) { box = std::string(caption) + "|" + text; });
+  ASSERT_TRUE(startup_steps_register());
+  startup_hook_replace(STARTUP_FIRST_INIT, "renderer", [] {
+    msg_set("Failed to initialize renderer.");
+    return false;
+  });
+  app_options options;
+  app_run_summary summary;
+  EXPECT_EQ(app_run(0, nullptr, options, &summary), APP_FATAL_EXIT_CODE);
+  EXPECT_EQ(box, "Error|Failed to initialize renderer.");
+  EXPECT_EQ(summary.frames, 0u);
+  EXPECT_TRUE(thread_render_unset());
+}
+
+TEST(app_fatal, shows_the_error_box_and_ends_the_process) {
+  EXPECT_EXIT(app_fatal("Failed to create window."), ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE),
+              "Error: Failed to create window.");
+}
+
+}  // namespace

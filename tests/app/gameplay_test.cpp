@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_ran;
+
+template <int N> void pass(float) { g_ran.push_back(std::to_string(N)); }
+void physics_step(float) {
+  g_ran.push_back("step");
+  shell_test::g_now_us += 1500;
+}
+
+class gameplay_state : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell_test::reset_shell();
+    g_ran.clear();
+    ASSERT_TRUE(game_state_register_all());
+    for (int popup : {40, 41, 42, 44, 46, 16}) game_state_register(popup, {});
+    game_state_switch(GAME_STATE_GAMEPLAY);
+    game_state_process();
+  }
+  void TearDown() override { shell_test::reset_shell(); }
+};
+
+TEST_F(gameplay_state, world_update_runs_passes_in_the_fixed_order) {
+  world_pass_add(WORLD_PASS_RENDER_GLUE, "camera publish", pass<9>);
+  world_pass_add(WORLD_PASS_CHECKPOINT, "checkpoint", pass<10>);
+  world_pass_add(WORLD_PASS_CHARACTER_CONTROLLERS, "controllers", pass<6>);
+  world_pass_add(WORLD_PASS_PHYSICS_STEP, "step", physics_step);
+  world_pass_add(WORLD_PASS_AI_HOUSEKEEPING, "ai", pass<2>);
+  world_pass_add(WORLD_PASS_WEAPONS, "weapons", pass<1>);
+  world_pass_add(WORLD_PASS_AI_HOUSEKEEPING, "nav", pass<3>);
+  world_pass_add(WORLD_PASS_HUMAN_ANIMATION, "poses", pass<4>);
+  world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble", pass<7>);
+  world_pass_add(WORLD_PASS_EFFECTS, "wind", pass<8>);
+  EXPECT_FALSE(world_pass_add(WORLD_PASS_SLOT_COUNT, "bad", pass<0>));
+
+  game_state_process();
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"1", "2", "3", "4", "step", "6", "7", "8", "9", "10"}));
+  EXPECT_EQ(physics_step_duration_us, 1500);
+
+  // A gameplay pause skips the update; other states on top stop it too.
+  g_ran.clear();
+  gameplay_pause_raise();
+  game_state_process();
+  EXPECT_TRUE(g_ran.empty());
+  gameplay_pause_lower();
+  game_state_push(16, false, false);
+  game_state_process();
+  EXPECT_TRUE(g_ran.empty());
+}
+
+TEST_F(gameplay_state, popups_push_one_a_frame_by_priority) {
+  EXPECT_FALSE(gameplay_popup_request(16));
+  gameplay_popup_request(40);
+  gameplay_popup_request(46);
+  gameplay_popup_request(44);
+
+  game_pause(false);  // a screen holds the pause: nothing is pushed
+  game_state_process();
+  EXPECT_EQ(game_state_queue_count(), 0);
+  game_resume();
+
+  game_state_push(16, false, false);
+  gameplay_frame();  // a waiting push blocks the popups
+  EXPECT_EQ(game_state_queue_count(), 1);
+  game_state_process();  // 16 on top stops the gameplay state
+  EXPECT_EQ(game_state_top(), 16);
+  EXPECT_EQ(game_state_queue_count(), 0);
+  game_state_pop();
+  game_state_process();  // pop applied, then 44 queued (the queue held only a pop)
+  EXPECT_EQ(game_state_pending(), 44);
+  game_state_process();
+  EXPECT_EQ(game_state_top(), 44);
+  EXPECT_EQ(game_state_pending(), 46);
+  game_state_process();
+  game_state_process();
+  EXPECT_EQ(game_state_depth(), 4);  // 1 44 46 40
+  EXPECT_EQ(game_state_top(), 40);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Puts every module of the application shell back to its start (each test starts clean), and a
+// clock the tests drive by hand.
+
+#include <cstdint>
+
+#include "app/frame.h"
+#include "app/game_state.h"
+#include "app/gameplay.h"
+#include "app/pause.h"
+#include "app/render_glue.h"
+#include "app/startup.h"
+#include "app/system_event.h"
+
+namespace shell_test {
+
+// Microsecond ticks; sleeping advances the clock.
+inline int64_t g_now_us = 1000;
+inline int64_t fake_counter() { return g_now_us; }
+inline int64_t fake_frequency() { return 1000000; }
+inline void fake_sleep(int64_t us) { g_now_us += us; }
+
+inline void reset_shell() {
+  render_glue_reset();
+  game_state_reset_all();
+  frame_reset();
+  pause_hooks_reset();
+  pause_counters_reset();
+  startup_hooks_clear();
+  world_passes_clear();
+  gameplay_popups_clear();
+  app_set_pump(nullptr);
+  app_set_message_box(nullptr);
+  quit_requested_flag = false;
+  system_event_take();
+  g_now_us = 1000;
+  frame_clock_get() = {fake_counter, fake_frequency, fake_sleep};
+}
+
+}  // namespace shell_test

@@ -9,9 +9,10 @@
 #include "app/render_glue.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "base/clock.h"
+#include "base/frame_timer.h"
 #include "base/message.h"
 #include "base/random.h"
-#include "platform/os_time.h"
 
 const char* const APP_REMOTE_REFUSAL = "Application may not be launched remotely.";
 
@@ -26,23 +27,23 @@ bool remote_session() { return false; }
 
 // Seeds both generators from the microsecond timer.
 void seed_generators() {
-  int64_t frequency = os_performance_frequency();
-  int64_t counter = os_performance_counter();
-  uint32_t microseconds = frequency > 0 ? static_cast<uint32_t>(counter * 1000000 / frequency) : 0;
+  uint32_t microseconds = static_cast<uint32_t>(timer_get_time(1000000));
   random_seed(microseconds);
   srand(microseconds);
 }
 
-void main_loop(uint32_t quit_after_frames) {
-  frame_timer_start();
+// Runs frames until the quit state is on top; returns the real microseconds the loop took.
+int64_t main_loop(uint32_t quit_after_frames) {
+  int64_t start = timer_get_time(1000000);
   do {
     random_uint();
     app_pump();
-    if (quit_after_frames > 0 && frame_stats_get().frame_number + 1 >= quit_after_frames) {
+    if (quit_after_frames > 0 && frame_timer_get().frame_count + 1 >= quit_after_frames) {
       quit_requested_flag = true;
     }
     frame_run();
   } while (game_state_top() != GAME_STATE_QUIT);
+  return timer_elapsed(start, 1000000);
 }
 
 }  // namespace
@@ -71,8 +72,10 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   g_argc = argc;
   g_argv = argv;
   g_headless = options.headless;
+  timer_init();
   // MINIMAL: no renderer is built yet, so every run draws through the null renderer.
   render_glue_set(nullptr);
+  int64_t loop_us = 0;
   startup_result started = startup_run();
   if (started == STARTUP_FAILED) return APP_FATAL_EXIT_CODE;
   if (started == STARTUP_DONE) {
@@ -85,12 +88,12 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
       app_message_box("Error", "Failed to initialize renderer.");
       return APP_FATAL_EXIT_CODE;
     }
-    main_loop(options.quit_after_frames);
+    loop_us = main_loop(options.quit_after_frames);
     render_thread_end();
   }
-  const frame_stats& stats = frame_stats_get();
-  summary->frames = stats.frame_number;
-  summary->mean_frame_ms = stats.frame_number > 0 ? stats.total_time * 1000.0 / stats.frame_number : 0.0;
+  const frame_timer& timer = frame_timer_get();
+  summary->frames = timer.frame_count;
+  summary->mean_frame_ms = timer.frame_count > 0 ? loop_us / 1000.0 / timer.frame_count : 0.0;
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/gameplay.h"
 
-#include "app/frame.h"
+#include "base/clock.h"
+#include "base/frame_timer.h"
 #include "app/game_state.h"
 #include "app/pause.h"
 #include "base/message.h"
@@ -24,13 +25,6 @@ constexpr int k_popup_order[] = {44, 41, 46, 42, 40};
 constexpr int k_popup_count = sizeof k_popup_order / sizeof k_popup_order[0];
 bool g_popup_pending[k_popup_count] = {};
 
-int32_t elapsed_us(int64_t from, int64_t to) {
-  const frame_clock& clock = frame_clock_get();
-  int64_t frequency = clock.frequency();
-  if (frequency <= 0) return 0;
-  return static_cast<int32_t>((to - from) * 1000000 / frequency);
-}
-
 void run_range(int from, int to, float frame_time) {
   for (int i = from; i < to; ++i) g_passes[i].run(frame_time);
 }
@@ -45,10 +39,9 @@ void run_passes(float frame_time) {
   int step_begin = first_pass_at(WORLD_PASS_PHYSICS_STEP);
   int step_end = first_pass_at(WORLD_PASS_CHARACTER_CONTROLLERS);
   run_range(0, step_begin, frame_time);
-  const frame_clock& clock = frame_clock_get();
-  int64_t step_start = clock.counter();
+  int64_t step_start = timer_get_time(1000000);
   run_range(step_begin, step_end, frame_time);
-  physics_step_duration_us = elapsed_us(step_start, clock.counter());
+  physics_step_duration_us = static_cast<int32_t>(timer_elapsed(step_start, 1000000));
   run_range(step_end, g_pass_count, frame_time);
 }
 
@@ -100,7 +93,7 @@ void world_passes_clear() { g_pass_count = 0; }
 
 void gameplay_frame() {
   if (gameplay_pause_count() > 0) return;
-  run_passes(frame_stats_get().frame_time);
+  run_passes(frame_time_step());
   push_requested_popup();
 }
 

@@ -2,14 +2,17 @@
 
 #include <atomic>
 
+#include "base/clock.h"
+#include "base/frame_timer.h"
 #include "base/message.h"
 
 namespace {
 
-void no_op() {}
 void no_op_music(bool) {}
 
-const pause_hooks k_default_hooks = {no_op, no_op, no_op, no_op, no_op_music, no_op_music};
+// Play time and the game clock stop in the base library; sounds have no owner yet.
+const pause_hooks k_default_hooks = {frame_timer_suspend_play_time, frame_timer_resume_play_time, game_clock_pause,
+                                     game_clock_resume, no_op_music, no_op_music};
 pause_hooks g_hooks = k_default_hooks;
 
 std::atomic<int> g_game_pause{0};

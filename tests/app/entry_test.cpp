@@ -53,7 +53,7 @@ TEST_F(app_entry, headless_run_quits_after_the_frame_count) {
   EXPECT_EQ(summary.frames, 300u);
   EXPECT_EQ(render_frames_drawn(), 300u);
   EXPECT_EQ(game_state_top(), GAME_STATE_QUIT);
-  EXPECT_NEAR(summary.mean_frame_ms, 1000.0 / 300, 1e-3);  // the driven clock moves only by the waits
+  EXPECT_NEAR(summary.mean_frame_ms, 299 * 3.333 / 300, 1e-3);  // the driven clock moves only by the waits after the first frame
   EXPECT_TRUE(app_is_headless());
 }
 

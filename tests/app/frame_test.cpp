@@ -4,32 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/frame_timer.h"
 #include "shell_fixture.h"
 
 namespace {
-
-TEST(frame_limit, holds_frame_time_between_limits) {
-  struct limit_case {
-    double elapsed;
-    double sleep;
-    float frame_time;
-  } cases[] = {
-      {0.0, 1.0 / 300, 1.0f / 300},
-      {0.002, 1.0 / 300 - 0.002, 1.0f / 300},
-      {1.0 / 300, 0.0, 1.0f / 300},
-      {0.05, 0.0, 0.05f},
-      {0.1, 0.0, 0.1f},
-      {2.5, 0.0, 0.1f},
-      {-0.01, 1.0 / 300, 1.0f / 300},  // counter ran backwards
-      {NAN, 1.0 / 300, 1.0f / 300},
-      {INFINITY, 0.0, 0.1f},
-  };
-  for (const limit_case& c : cases) {
-    frame_limit_result r = frame_limit(c.elapsed);
-    EXPECT_NEAR(r.sleep_seconds, c.sleep, 1e-12) << c.elapsed;
-    EXPECT_FLOAT_EQ(r.frame_time, c.frame_time) << c.elapsed;
-  }
-}
 
 std::vector<std::string> g_steps;
 bool g_focus = true;
@@ -45,31 +23,34 @@ class frame_order : public ::testing::Test {
     hooks.window_has_focus = [] { return g_focus; };
     hooks.input_capture = [](bool on) { g_steps.push_back(on ? "capture" : "release"); };
     hooks.metrics_send = [] { g_steps.push_back("metrics"); };
-    hooks.play_time_add = [](float s) { g_steps.push_back("play " + std::to_string(static_cast<int>(std::lround(s * 1e4)))); };
     hooks.controls_update = [] { g_steps.push_back("controls"); };
     hooks.videos_update = [] { g_steps.push_back("videos"); };
     hooks.controller_reset = [] { g_steps.push_back("controller"); };
     hooks.render_handoff = [] { g_steps.push_back("handoff top " + std::to_string(game_state_top())); };
     game_state_register_all();
     game_state_switch(GAME_STATE_FRONT_END);
-    frame_timer_start();
   }
   void TearDown() override { shell_test::reset_shell(); }
 };
 
 TEST_F(frame_order, runs_its_steps_in_order_and_limits_time) {
+  frame_run();  // the first frame starts the measurement and counts 1/30 s
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"system", "metrics", "controls", "videos", "controller",
+                                               "handoff top 0"}));
+  EXPECT_NEAR(frame_time_step(), 1.0f / 30.0f, 1e-6);
+  int64_t start = shell_test::g_now_us;
   shell_test::g_now_us += 1000;  // a fast frame: waits to 1/300 s
   frame_run();
-  EXPECT_EQ(g_steps, (std::vector<std::string>{"system", "metrics", "play 33", "controls", "videos", "controller",
-                                               "handoff top 0"}));
-  EXPECT_EQ(shell_test::g_now_us, 1000 + 3334);
+  EXPECT_EQ(shell_test::g_now_us, start + 3333);
+  EXPECT_NEAR(frame_time_step(), 1.0f / 300.0f, 1e-6);
   shell_test::g_now_us += 40000;
   frame_run();
+  EXPECT_FLOAT_EQ(frame_time_step(), 0.04f);
   shell_test::g_now_us += 900000;  // a stall counts as 0.1 s
   frame_run();
-  EXPECT_FLOAT_EQ(frame_stats_get().frame_time, 0.1f);
-  EXPECT_EQ(frame_stats_get().frame_number, 3u);
-  EXPECT_NEAR(frame_stats_get().total_time, 1.0 / 300 + 0.04 + 0.1, 1e-6);
+  EXPECT_FLOAT_EQ(frame_time_step(), 0.1f);
+  EXPECT_EQ(frame_timer_get().frame_count, 4u);
+  EXPECT_EQ(frame_timer_get().play_time_ms, 33u + 3u + 40u + 100u);
 }
 
 TEST_F(frame_order, focus_changes_release_and_restore_capture) {

@@ -11,14 +11,15 @@
 #include "app/render_glue.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "base/clock.h"
 
 namespace shell_test {
 
 // Microsecond ticks; sleeping advances the clock.
 inline int64_t g_now_us = 1000;
-inline int64_t fake_counter() { return g_now_us; }
-inline int64_t fake_frequency() { return 1000000; }
-inline void fake_sleep(int64_t us) { g_now_us += us; }
+inline int64_t fake_now(void*) { return g_now_us; }
+inline void fake_sleep(void*, int64_t us) { g_now_us += us; }
+inline const clock_source k_fake_clock = {fake_now, fake_sleep, nullptr};
 
 inline void reset_shell() {
   render_glue_reset();
@@ -34,7 +35,9 @@ inline void reset_shell() {
   quit_requested_flag = false;
   system_event_take();
   g_now_us = 1000;
-  frame_clock_get() = {fake_counter, fake_frequency, fake_sleep};
+  clock_set_source(&k_fake_clock);
+  timer_init();
+  game_clock_reset();
 }
 
 }  // namespace shell_test

@@ -1,5 +1,6 @@
 #include "base/psnet.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +20,9 @@ struct psnet_datagram {
 };
 
 struct psnet_state {
-  int game_socket = -1;
-  int secure_socket = -1;
+  // Read by the worker's wait while another thread may close them.
+  std::atomic<int> game_socket{-1};
+  std::atomic<int> secure_socket{-1};
   int wake = -1;
   uint16_t game_port;
   uint16_t secure_port;
@@ -47,9 +49,8 @@ void report(const char* format, ...) {
 }
 
 void close_all() {
-  os_udp_close(g_net.game_socket);
-  os_udp_close(g_net.secure_socket);
-  g_net.game_socket = g_net.secure_socket = -1;
+  os_udp_close(g_net.game_socket.exchange(-1));
+  os_udp_close(g_net.secure_socket.exchange(-1));
 }
 
 // Reads one socket dry; false on a receive error.
@@ -144,8 +145,9 @@ int psnet_send(const psnet_address& to, const void* data, int size) {
 void psnet_set_send_filter(psnet_send_filter filter) { g_net.filter = filter; }
 
 void psnet_process_incoming() {
-  if (g_net.game_socket >= 0) drain(g_net.game_socket);
-  if (g_net.secure_socket >= 0) drain(g_net.secure_socket);
+  for (int socket : {g_net.game_socket.load(), g_net.secure_socket.load()}) {
+    if (socket >= 0) drain(socket);
+  }
   // MINIMAL: the layer keeps no connections of its own yet, so it has no time-outs to run.
 }
 
@@ -160,8 +162,8 @@ int psnet_receive(uint8_t* data, psnet_address* from) {
 }
 
 int psnet_wait_readable() {
-  if (g_net.game_socket < 0 && g_net.secure_socket < 0) return 0;
-  const int sockets[2] = {g_net.game_socket, g_net.secure_socket};
+  const int sockets[2] = {g_net.game_socket.load(), g_net.secure_socket.load()};
+  if (sockets[0] < 0 && sockets[1] < 0) return 0;
   int result = os_udp_wait_readable(sockets, 2, g_net.wake);
   if (result < 0) report("select returned an error! -- %d\n", os_net_error());
   return result;

@@ -99,6 +99,7 @@ bool os_video_start() {
 void os_video_stop() {
   if (!g_video_started) return;
   os_window_close();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   g_video_started = false;
 }
@@ -132,6 +133,8 @@ void os_window_close() {
   if (!g_window) return;
   SDL_DestroyWindow(g_window);
   g_window = nullptr;
+  // The focus change the destruction queued belongs to the closed window.
+  SDL_FlushEvent(SDL_WINDOWEVENT);
 }
 
 void* os_window_handle() { return g_window; }

@@ -146,6 +146,7 @@ TEST(window_on_display, opens_reports_resize_and_closes_on_quit) {
   ASSERT_TRUE(window_create(320, 240, false, nullptr)) << thread_scratch_text();
   ASSERT_TRUE(window_add_message_hook(count_sizes));
   g_size_messages = 0;
+  g_last_size = 0;
   ASSERT_TRUE(window_create(400, 300, false, nullptr)) << thread_scratch_text();
   // Wait for the server's answer: each wait returns as soon as an event arrives.
   for (int i = 0; i < 50 && g_last_size != (400u | 300u << 16); ++i) {

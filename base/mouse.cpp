@@ -119,7 +119,6 @@ void mouse_set_frame_confine(bool confine) {
 
 void mouse_set_cursor_hidden(bool hidden) {
   g_clip.cursor_hidden = hidden;
-  os_cursor_show(!hidden);
   mouse_apply_clip();
 }
 
@@ -128,6 +127,7 @@ bool mouse_is_confined() { return g_clip.confined; }
 void mouse_apply_clip() {
   g_clip.confined = window_is_active() && ((g_clip.wish && g_clip.cursor_hidden) || g_clip.frame_confine);
   os_window_set_grab(g_clip.confined);
+  os_cursor_show(!g_clip.cursor_hidden);
 }
 
 void mouse_reset() { g_mouse = mouse_state{}; }

@@ -32,9 +32,10 @@ bool mouse_wheel_moved();
 // either the wish is set with the cursor hidden, or this frame's confine flag is set.
 void mouse_set_clip(bool wish);
 void mouse_set_frame_confine(bool confine);
+// The cursor starts hidden (the game draws its own).
 void mouse_set_cursor_hidden(bool hidden);
 bool mouse_is_confined();
-// Re-applies the clip (the window calls this when it gains or loses the focus).
+// Re-applies the clip and the cursor (the window calls this when it opens, gains or loses the focus).
 void mouse_apply_clip();
 void mouse_reset();
 

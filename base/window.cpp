@@ -146,6 +146,7 @@ bool window_create(int width, int height, bool fullscreen, void* param) {
     g_window.minimized = false;
     g_window.quit = false;
   }
+  mouse_apply_clip();
   return true;
 }
 
@@ -160,6 +161,8 @@ bool window_is_active() { return os_window_exists() && g_window.focused && !g_wi
 void window_pump_messages() {
   os_event e;
   while (os_poll_event(&e)) {
+    // Closing the window by its frame also ends the session: one close is enough.
+    if (e.type == OS_EVENT_QUIT && g_window.quit && !os_window_exists()) continue;
     if (!run_hooks(message_for(e))) default_handling(e);
   }
 }

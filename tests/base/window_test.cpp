@@ -70,6 +70,7 @@ TEST_F(window, consuming_hook_hides_the_message_from_later_hooks_and_the_keyboar
 
 TEST_F(window, quit_closes_the_window_and_sends_the_quit_message) {
   record_messages();
+  push_window(SDL_WINDOWEVENT_CLOSE);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);

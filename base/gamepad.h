@@ -1,5 +1,5 @@
 #pragma once
-// Game pads: up to four pads polled once a frame. Pads with the XInput layout (SDL game
+// Game pads: up to four pads polled once a frame. Pads with the XInput layout (game
 // controllers) have 16 buttons and 4 axes; other joysticks use the second layout (20 buttons,
 // up to 16 axes). Button values are 0..1, axis values -1..1 (right and up positive).
 

@@ -71,11 +71,9 @@ constexpr const char* k_mouse_axis_names[] = {"MENU_MOUSE_LEFT_RIGHT", "MENU_MOU
 
 bool valid_code(int code) { return code >= 0 && code < KEY_COUNT; }
 
+// A full ring keeps its older presses: during play nobody drains it, so this stays quiet.
 void ring_push(uint32_t press) {
-  if (g_keyboard.ring_count == KEY_RING_SIZE) {
-    debug_printf("Key press ring full: press 0x%x dropped\n", press);
-    return;
-  }
+  if (g_keyboard.ring_count == KEY_RING_SIZE) return;
   g_keyboard.ring[(g_keyboard.ring_head + g_keyboard.ring_count) % KEY_RING_SIZE] = press;
   ++g_keyboard.ring_count;
 }

@@ -1,0 +1,64 @@
+#pragma once
+// The application window and its event queue behind SDL2. Events come out as our own neutral
+// records; the base library turns them into the window messages the game expects.
+
+#include <cstdint>
+
+// Starts SDL's video and event support (once; SDL_VIDEODRIVER picks the driver, "dummy" when
+// headless). False on failure; os_last_error() tells why.
+bool os_video_start();
+void os_video_stop();
+// The last failure text of the platform layer on this thread.
+const char* os_last_error();
+
+// The one application window. Windowed windows have a caption and can be minimised.
+bool os_window_open(int width, int height, bool fullscreen);
+bool os_window_exists();
+// Resizes and restyles the open window.
+bool os_window_reshape(int width, int height, bool fullscreen);
+void os_window_close();
+// Opaque handle of the window (null when none).
+void* os_window_handle();
+bool os_window_size(int* width, int* height);
+// Confines the cursor to the window (grab) and shows or hides it.
+void os_window_set_grab(bool grab);
+void os_cursor_show(bool show);
+
+enum os_event_type : uint8_t {
+  OS_EVENT_NONE,
+  OS_EVENT_QUIT,
+  OS_EVENT_RESIZED,    // x, y: new client size
+  OS_EVENT_MINIMIZED,
+  OS_EVENT_RESTORED,
+  OS_EVENT_FOCUS_GAINED,
+  OS_EVENT_FOCUS_LOST,
+  OS_EVENT_KEY_DOWN,   // key, vk, mods, repeat
+  OS_EVENT_KEY_UP,
+  OS_EVENT_MOUSE_MOVE,   // x, y position; dx, dy relative movement
+  OS_EVENT_MOUSE_DOWN,   // button 0 left, 1 middle, 2 right, 3.. extra; x, y
+  OS_EVENT_MOUSE_UP,
+  OS_EVENT_MOUSE_WHEEL,  // dy: steps, above 0 up
+  OS_EVENT_PAD_ADDED,
+  OS_EVENT_PAD_REMOVED,
+};
+
+constexpr uint32_t OS_MOD_SHIFT = 1;
+constexpr uint32_t OS_MOD_CTRL = 2;
+constexpr uint32_t OS_MOD_ALT = 4;
+
+struct os_event {
+  os_event_type type;
+  bool repeat;
+  int32_t x, y;
+  int32_t dx, dy;
+  int32_t button;
+  int32_t key;  // set-1 scan code, +128 for extended keys
+  int32_t vk;   // Win32 virtual-key number
+  uint32_t mods;
+};
+
+// Takes the next event for the game; false when the queue is empty. Events the game has no
+// use for (unknown keys, other windows) are skipped.
+bool os_poll_event(os_event* out);
+// Blocks until an event is waiting or the time runs out; true when one is waiting.
+bool os_wait_event(int timeout_ms);

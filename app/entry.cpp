@@ -9,6 +9,7 @@
 #include "app/render_glue.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "app/window_glue.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/message.h"
@@ -91,6 +92,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
     loop_us = main_loop(options.quit_after_frames);
     render_thread_end();
   }
+  app_window_close();
   const frame_timer& timer = frame_timer_get();
   summary->frames = timer.frame_count;
   summary->mean_frame_ms = timer.frame_count > 0 ? loop_us / 1000.0 / timer.frame_count : 0.0;

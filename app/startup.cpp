@@ -1,11 +1,14 @@
 #include "app/startup.h"
 
+#include "app/entry.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/system_event.h"
 #include "base/message.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -23,7 +26,11 @@ hook_list g_steps[2];
 
 void no_pump() {}
 
-void stderr_message_box(const char* caption, const char* text) { fprintf(stderr, "%s: %s\n", caption, text); }
+// A real box when there is a display, and always a line on stderr for logs and headless runs.
+void stderr_message_box(const char* caption, const char* text) {
+  fprintf(stderr, "%s: %s\n", caption, text);
+  if (!app_is_headless()) os_message_box(caption, text);
+}
 
 app_pump_fn g_pump = no_pump;
 app_message_box_fn g_message_box = stderr_message_box;

@@ -2,6 +2,7 @@
 
 #include "app/gameplay.h"
 #include "app/startup.h"
+#include "app/window_glue.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 bool step_not_built() { return true; }
 
 constexpr const char* k_first_init[] = {
-    "base library", "package archives", "data folder",    "display options",  "window",
+    "base library", "package archives", "data folder",    "display options",
     "input devices", "controls",        "renderer",       "video codec",      "memory pools",
     "streaming",    "user interface",   "control bindings", "audio",          "loading screens",
     "boot render thread", "job scheduler",
@@ -27,6 +28,8 @@ constexpr const char* k_second_init[] = {
 bool startup_steps_register() {
   for (const char* name : k_first_init) {
     if (!startup_hook_add(STARTUP_FIRST_INIT, name, step_not_built)) return false;
+    // The window comes right after the display options.
+    if (name == k_first_init[3] && !startup_hook_add(STARTUP_FIRST_INIT, "window", app_window_step)) return false;
   }
   if (!startup_hook_add(STARTUP_FIRST_INIT, "game states", game_state_register_all)) return false;
   for (const char* name : k_second_init) {

@@ -106,6 +106,12 @@ void os_video_stop() {
 
 const char* os_last_error() { return SDL_GetError(); }
 
+void os_video_use_dummy_driver() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+
+bool os_message_box(const char* caption, const char* text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, g_window) == 0;
+}
+
 bool os_window_open(int width, int height, bool fullscreen) {
   if (g_window) return os_window_reshape(width, height, fullscreen);
   if (!os_video_start()) return false;

@@ -10,6 +10,10 @@ bool os_video_start();
 void os_video_stop();
 // The last failure text of the platform layer on this thread.
 const char* os_last_error();
+// Picks SDL's dummy video driver (no display needed); call before os_video_start.
+void os_video_use_dummy_driver();
+// A modal box with an OK button; false when no box could be shown (no display).
+bool os_message_box(const char* caption, const char* text);
 
 // The one application window. Windowed windows have a caption and can be minimised.
 bool os_window_open(int width, int height, bool fullscreen);

@@ -187,7 +187,7 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
         if (!take_text(ctx, parent.node, cursor)) return nullptr;
       }
       if (type != pugi::node_element) continue;
-      if (depth + 1 >= XML_MAX_DEPTH) return parse_error(ctx, cursor.offset_debug(), "Nesting too deep in XML file!");
+      if (depth + 1 == XML_MAX_DEPTH) return parse_error(ctx, cursor.offset_debug(), "Nesting too deep in XML file!");
       xml_node* node = make_node(ctx, cursor);
       if (!node) return nullptr;
       (parent.last_child ? parent.last_child->next : parent.node->child) = node;

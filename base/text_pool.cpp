@@ -1,13 +1,15 @@
 #include "base/text_pool.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <sys/mman.h>
 
 bool text_pool::init(const char* name, size_t capacity) {
   release();
-  // Untouched pages of a large block are not committed, so a generous reserve costs little.
-  m_base = static_cast<char*>(malloc(capacity ? capacity : 1));
-  if (!m_base) return false;
+  // Address space only: pages are committed when first touched, so a generous reserve costs
+  // little, and giving it back is immediate.
+  void* base = mmap(nullptr, capacity ? capacity : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) return false;
+  m_base = static_cast<char*>(base);
   m_name = name ? name : "";
   m_capacity = capacity;
   m_used = 0;
@@ -15,7 +17,7 @@ bool text_pool::init(const char* name, size_t capacity) {
 }
 
 void text_pool::release() {
-  free(m_base);
+  if (m_base) munmap(m_base, m_capacity ? m_capacity : 1);
   m_base = nullptr;
   m_capacity = 0;
   m_used = 0;

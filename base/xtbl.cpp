@@ -14,11 +14,13 @@
 namespace {
 
 // MINIMAL: each open table holds its own text_pool in place of a temporary pool taken from the
-// common virtual pool manager.
+// common virtual pool manager. A closed table's pool keeps its address space for the next table,
+// as the manager's pools do.
 struct open_table {
   text_pool pool;
   const xml_node* table = nullptr;
   unsigned serial = 0;
+  bool in_use = false;
 };
 
 std::mutex g_tables_lock;
@@ -28,9 +30,10 @@ unsigned g_next_serial = 1;
 open_table* take_slot() {
   std::lock_guard<std::mutex> hold(g_tables_lock);
   for (open_table& slot : g_tables) {
-    if (slot.pool.valid()) continue;
-    if (!slot.pool.init("xtbl temp pool", XTBL_TEMP_POOL_SIZE)) break;
+    if (slot.in_use) continue;
+    if (!slot.pool.valid() && !slot.pool.init("xtbl temp pool", XTBL_TEMP_POOL_SIZE)) break;
     slot.serial = g_next_serial++;
+    slot.in_use = true;
     return &slot;
   }
   msg_set("No free temporary pool for another table.");
@@ -39,9 +42,10 @@ open_table* take_slot() {
 
 void give_back(open_table* slot) {
   std::lock_guard<std::mutex> hold(g_tables_lock);
-  slot->pool.release();
+  slot->pool.reset();
   slot->table = nullptr;
   slot->serial = 0;
+  slot->in_use = false;
 }
 
 // Puts `headline` above the reason the lower layers left in the message buffer.
@@ -197,7 +201,7 @@ void xtbl_close(const xml_node* table) {
   {
     std::lock_guard<std::mutex> hold(g_tables_lock);
     for (open_table& slot : g_tables) {
-      if (!slot.pool.valid()) continue;
+      if (!slot.in_use) continue;
       bool match = table ? slot.table == table : !chosen || slot.serial > chosen->serial;
       if (match) chosen = &slot;
     }
@@ -208,7 +212,7 @@ void xtbl_close(const xml_node* table) {
 int xtbl_open_count() {
   std::lock_guard<std::mutex> hold(g_tables_lock);
   int count = 0;
-  for (const open_table& slot : g_tables) count += slot.pool.valid();
+  for (const open_table& slot : g_tables) count += slot.in_use;
   return count;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "base/random.h"
 #include "tests/base/test_files.h"
 
 namespace {
@@ -306,6 +307,36 @@ TEST(xtbl_open, finds_content_package_variants_when_present) {
   EXPECT_EQ(strstr(thread_scratch_text(), "missing or invalid"), nullptr);
   EXPECT_EQ(xtbl_open_dlc(4, "vehicles.xtbl"), nullptr);
   EXPECT_NE(strstr(thread_scratch_text(), "The table file \"dlc04_vehicles.xtbl\" is missing or invalid."), nullptr);
+  EXPECT_EQ(xtbl_open_count(), 0);
+}
+
+TEST(xtbl_open, damaged_tables_are_refused_or_read_without_harm) {
+  const char alphabet[] = "<>/&;#x\"' \nAa0-";
+  mt_random_generator generator(1234);
+  const char* const names[] = {"Turret", "Wheels"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text = ROWS;
+    for (int edits = 1 + generator.next() % 4; edits > 0; --edits) {
+      size_t at = generator.next() % text.size();
+      char c = alphabet[generator.next() % (sizeof alphabet - 1)];
+      switch (generator.next() % 3) {
+        case 0: text[at] = c; break;
+        case 1: text.insert(at, 1, c); break;
+        default: text.erase(at, 1 + generator.next() % 8); break;
+      }
+    }
+    xml_node* table = xtbl_open_text(text.c_str());
+    for (xml_node* row = xml_find_child(table, "Row"); row; row = xml_find_next(table, row, "Row")) {
+      int32_t value = 0;
+      float pos[3] = {};
+      char buffer[16];
+      xtbl_read_int(&value, row, "Count");
+      xtbl_read_vector(pos, row, "Pos");
+      xtbl_read_string(buffer, sizeof buffer, row, "Name");
+      xtbl_read_flags(row, names, 2, false);
+    }
+    if (table) xtbl_close(table);
+  }
   EXPECT_EQ(xtbl_open_count(), 0);
 }
 

@@ -136,7 +136,7 @@ const char* decode_entities(char* text) {
   return nullptr;
 }
 
-// Sets the element's text from its first run of character data.
+// Checks and decodes a run of character data; the first run becomes the element's text.
 bool take_text(const parse_context& ctx, xml_node* out, pugi::xml_node data) {
   char* text = keep_text(ctx, data.value());
   if (!text) {
@@ -149,7 +149,7 @@ bool take_text(const parse_context& ctx, xml_node* out, pugi::xml_node data) {
       return false;
     }
   }
-  out->text = text;
+  if (!out->text) out->text = text;
   return true;
 }
 
@@ -183,7 +183,7 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
     for (; cursor; cursor = cursor.next_sibling()) {
       frame& parent = stack[depth];
       pugi::xml_node_type type = cursor.type();
-      if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !parent.node->text) {
+      if (type == pugi::node_pcdata || type == pugi::node_cdata) {
         if (!take_text(ctx, parent.node, cursor)) return nullptr;
       }
       if (type != pugi::node_element) continue;

@@ -64,6 +64,7 @@ TEST_F(xml_fixture, refuses_malformed_text_with_the_line_and_reason) {
       {"<a>&#xD800;</a>", "(line 1): Bad entity in XML file!"},
       {"<a>&#1114112;</a>", "(line 1): Bad entity in XML file!"},
       {"<a>&amp</a>", "(line 1): Bad entity in XML file!"},
+      {"<a>fine<b/>&bad;</a>", "(line 1): Bad entity in XML file!"},
       {"<a/><b/>", "(line 1): More than one root element in XML file!"},
       {"<a <b/></a>", "(line 1): "},
   };

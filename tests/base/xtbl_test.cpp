@@ -33,14 +33,29 @@ struct xtbl_fixture : testing::Test {
   void TearDown() override { xtbl_close(); }
 };
 
-struct int_case {
+template <typename T>
+struct parse_case {
   const char* text;
   bool ok;
-  int32_t value;
+  T value;
 };
 
+// Runs `parse` over the cases; a refused text must leave "before TEXT after" as the message.
+template <typename T, size_t N>
+void expect_parses(const parse_case<T> (&cases)[N], bool (*parse)(const char*, T*), const char* before,
+                   const char* after) {
+  for (const parse_case<T>& c : cases) {
+    T value = static_cast<T>(77);
+    msg_clear();
+    EXPECT_EQ(parse(c.text, &value), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    std::string message = c.ok ? "" : before + std::string(c.text) + after;
+    EXPECT_EQ(std::string(thread_scratch_text()), message) << '"' << c.text << '"';
+  }
+}
+
 TEST(xtbl_parse, integers_signs_hex_empty_garbage_and_range) {
-  const int_case cases[] = {
+  const parse_case<int32_t> cases[] = {
       {"0", true, 0},           {"42", true, 42},          {"-42", true, -42},
       {"0x1F", true, 31},       {"0XfF", true, 255},       {"-0x10", true, -16},
       {" 7", true, 7},          {"12abc", true, 12},       {"3.9", true, 3},
@@ -49,60 +64,26 @@ TEST(xtbl_parse, integers_signs_hex_empty_garbage_and_range) {
       {"-", false, 0},          {"+5", false, 0},          {"0x100000000", false, 0},
       {"99999999999", false, 0}, {"-2147483649", false, 0},
   };
-  for (const int_case& c : cases) {
-    int32_t value = 77;
-    msg_clear();
-    EXPECT_EQ(xtbl_parse_int(c.text, &value), c.ok) << '"' << c.text << '"';
-    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-    if (!c.ok) {
-      EXPECT_EQ(std::string(thread_scratch_text()), std::string("Could not parse \"") + c.text + "\" into an integer.");
-    }
-  }
-  uint32_t unsigned_value = 0;
-  EXPECT_TRUE(xtbl_parse_uint("0xFFFFFFFF", &unsigned_value));
-  EXPECT_EQ(unsigned_value, 0xFFFFFFFFu);
-  EXPECT_FALSE(xtbl_parse_uint("-1", &unsigned_value));
+  expect_parses(cases, xtbl_parse_int, "Could not parse \"", "\" into an integer.");
+  const parse_case<uint32_t> unsigned_cases[] = {{"0xFFFFFFFF", true, 0xFFFFFFFFu}, {"4000000000", true, 4000000000u},
+                                                 {"-1", false, 0}};
+  expect_parses(unsigned_cases, xtbl_parse_uint, "Could not parse \"", "\" into an integer.");
 }
 
-struct float_case {
-  const char* text;
-  bool ok;
-  float value;
-};
-
 TEST(xtbl_parse, floats_accept_plain_decimals_and_refuse_hex_and_garbage) {
-  const float_case cases[] = {
+  const parse_case<float> cases[] = {
       {"1.5", true, 1.5f}, {"-2.25", true, -2.25f}, {"3", true, 3.0f}, {"7.", true, 7.0f}, {".5", true, 0.5f},
       {"1e5", true, 1.0f}, {" -0.125", true, -0.125f}, {"", false, 0}, {"-", false, 0}, {".", false, 0},
       {"abc", false, 0},   {"0x10", false, 0},        {"-0X1", false, 0},
   };
-  for (const float_case& c : cases) {
-    float value = 77;
-    msg_clear();
-    EXPECT_EQ(xtbl_parse_float(c.text, &value), c.ok) << '"' << c.text << '"';
-    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-    if (!c.ok) {
-      EXPECT_EQ(std::string(thread_scratch_text()), std::string("Could not convert \"") + c.text + "\" to a float.");
-    }
-  }
+  expect_parses(cases, xtbl_parse_float, "Could not convert \"", "\" to a float.");
 }
 
 TEST(xtbl_parse, booleans_take_four_words_in_any_case) {
-  const struct {
-    const char* text;
-    bool ok;
-    bool value;
-  } cases[] = {{"true", true, true}, {"YES", true, true},  {"False", true, false}, {"no", true, false},
-               {"1", false, false},  {"", false, false}, {"maybe", false, false}, {"yes!", false, false}};
-  for (const auto& c : cases) {
-    bool value = true;
-    msg_clear();
-    EXPECT_EQ(xtbl_parse_bool(c.text, &value), c.ok) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
-    if (!c.ok) {
-      EXPECT_EQ(std::string(thread_scratch_text()), std::string("\"") + c.text + "\" is not a Boolean value.");
-    }
-  }
+  const parse_case<bool> cases[] = {{"true", true, true}, {"YES", true, true},  {"False", true, false},
+                                    {"no", true, false},  {"1", false, false},  {"", false, false},
+                                    {"maybe", false, false}, {"yes!", false, false}};
+  expect_parses(cases, xtbl_parse_bool, "\"", "\" is not a Boolean value.");
 }
 
 TEST_F(xtbl_fixture, required_readers_fill_present_fields) {

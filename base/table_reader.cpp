@@ -97,8 +97,8 @@ bool table_reader::quoted_string(char* buffer, int capacity, char open, char clo
   size_t end = start;
   while (end < m_size && m_text[end] != close && m_text[end] != '\n') ++end;
   if (end == m_size || m_text[end] != close) {
-    m_pos = end;
     report_expected("a string terminator");
+    m_pos = end;
     return false;
   }
   m_pos = end + 1;

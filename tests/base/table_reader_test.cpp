@@ -73,7 +73,7 @@ TEST_F(table_reader_fixture, reports_bad_strings) {
   EXPECT_STREQ(text, "keep");
   EXPECT_TRUE(reader.next_token("name"));
   EXPECT_FALSE(reader.quoted_string(text, sizeof text));
-  EXPECT_STREQ(thread_scratch_text(), "(text) (line 1): expected a string terminator near \"\"");
+  EXPECT_STREQ(thread_scratch_text(), "(text) (line 1): expected a string terminator near \"\"open\"");
   EXPECT_FALSE(reader.quoted_string(text, sizeof text));
   EXPECT_STREQ(thread_scratch_text(), "Not enough storage provided (8)\nfor parsed C string (len=10)");
   EXPECT_STREQ(text, "0123456");

@@ -3,5 +3,6 @@
 // One line per subcommand; keep them in alphabetical order.
 const tool_command g_tool_commands[] = {
     {"hash", tool_hash_main, "hash KIND ARGS... (name_crc, crc_string, stri_hash, string_hash, uint_hash, hash_uint, uint64_hash)"},
+    {"xtbl", tool_xtbl_main, "xtbl check FILE... (parses tables and prints each reader message)"},
     {nullptr, nullptr, nullptr},
 };

@@ -12,3 +12,4 @@ struct tool_command {
 extern const tool_command g_tool_commands[];
 
 int tool_hash_main(int argc, char** argv);
+int tool_xtbl_main(int argc, char** argv);

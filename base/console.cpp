@@ -1,0 +1,199 @@
+#include "base/console.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#include "base/file_bytes.h"
+#include "base/message.h"
+#include "base/text_pool.h"
+
+namespace {
+
+// Filled by static initialisers of other modules: plain zero-initialised storage, so it is
+// ready before any of them runs.
+console_command g_commands[CONSOLE_MAX_COMMANDS];
+int g_command_count;
+std::mutex g_commands_lock;
+
+// Scripts are small; the whole text is loaded at once.
+constexpr size_t CONSOLE_SCRIPT_POOL_SIZE = 1u << 20;
+
+struct console_context {
+  console_mode mode = console_mode::run;
+  int arg_count = 0;
+  const char* args[CONSOLE_MAX_ARGS] = {};
+};
+
+thread_local const console_context* t_context;
+
+// Splits `line` in place into blank-separated words; a word in double quotes may hold blanks.
+// -1 when there are more than `capacity` words.
+int split_words(char* line, char** words, int capacity) {
+  int count = 0;
+  char* p = line;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    if (!*p) return count;
+    if (count == capacity) return -1;
+    char stop = ' ';
+    if (*p == '"') {
+      stop = '"';
+      ++p;
+    }
+    words[count++] = p;
+    while (*p && (stop == '"' ? *p != '"' : *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')) ++p;
+    if (*p) *p++ = 0;
+  }
+}
+
+bool parse_console_bool(const char* text, bool* out) {
+  static const char* const yes[] = {"true", "yes", "on", "1"};
+  static const char* const no[] = {"false", "no", "off", "0"};
+  for (int i = 0; i < 4; ++i) {
+    if (strcasecmp(text, yes[i]) == 0) return *out = true, true;
+    if (strcasecmp(text, no[i]) == 0) return *out = false, true;
+  }
+  return false;
+}
+
+bool parse_console_int(const char* text, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  long value = strtol(text, &end, 0);
+  if (end == text || *end || errno || value < INT_MIN || value > INT_MAX) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool run_command(console_command* command, const console_context& context) {
+  const console_context* outer = t_context;
+  t_context = &context;
+  command->handler();
+  t_context = outer;
+  return true;
+}
+
+}  // namespace
+
+console_command* console_command_create(const char* name, const char* help, uint32_t flags, console_handler handler) {
+  if (!name || !*name || !handler) return nullptr;
+  std::lock_guard<std::mutex> hold(g_commands_lock);
+  for (int i = 0; i < g_command_count; ++i) {
+    if (strcasecmp(g_commands[i].name, name) == 0) return nullptr;
+  }
+  if (g_command_count == CONSOLE_MAX_COMMANDS) return nullptr;
+  console_command* command = &g_commands[g_command_count++];
+  *command = {name, help ? help : "", flags, handler};
+  return command;
+}
+
+console_command* console_find(const char* name) {
+  std::lock_guard<std::mutex> hold(g_commands_lock);
+  for (int i = 0; i < g_command_count; ++i) {
+    if (strcasecmp(g_commands[i].name, name) == 0) return &g_commands[i];
+  }
+  return nullptr;
+}
+
+int console_command_count() {
+  std::lock_guard<std::mutex> hold(g_commands_lock);
+  return g_command_count;
+}
+
+bool console_execute(const char* line) {
+  if (!line) return true;
+  char copy[CONSOLE_MAX_LINE];
+  size_t length = strnlen(line, sizeof copy);
+  if (length == sizeof copy) {
+    msg_set("Console line too long (at most %d characters).", CONSOLE_MAX_LINE - 1);
+    return false;
+  }
+  memcpy(copy, line, length + 1);
+  char* words[CONSOLE_MAX_ARGS + 2];
+  int count = split_words(copy, words, CONSOLE_MAX_ARGS + 2);
+  if (count < 0) {
+    msg_set("Too many arguments (at most %d).", CONSOLE_MAX_ARGS);
+    return false;
+  }
+  if (count == 0 || strncmp(words[0], "//", 2) == 0) return true;
+  console_context context;
+  int first = 0;
+  if (count > 1 && (strcasecmp(words[0], "help") == 0 || strcasecmp(words[0], "status") == 0)) {
+    context.mode = strcasecmp(words[0], "help") == 0 ? console_mode::help : console_mode::status;
+    first = 1;
+  } else if (count > 1 && strcmp(words[count - 1], "?") == 0) {
+    context.mode = console_mode::help;
+    --count;
+  }
+  console_command* command = console_find(words[first]);
+  if (!command) {
+    msg_set("Unknown command \"%s\".", words[first]);
+    return false;
+  }
+  context.arg_count = count - first - 1;
+  if (context.arg_count > CONSOLE_MAX_ARGS) {
+    msg_set("Too many arguments (at most %d).", CONSOLE_MAX_ARGS);
+    return false;
+  }
+  for (int i = 0; i < context.arg_count; ++i) context.args[i] = words[first + 1 + i];
+  return run_command(command, context);
+}
+
+bool console_run_script(const char* name) {
+  // MINIMAL: a pool of its own in place of a temporary pool of the pool manager.
+  text_pool pool;
+  char* text = nullptr;
+  size_t size = 0;
+  if (!pool.init("console script", CONSOLE_SCRIPT_POOL_SIZE)) return false;
+  if (xml_load_file_bytes(name, &pool, &text, &size) != file_bytes_result::ok) return false;
+  for (char* line = text; line < text + size;) {
+    char* end = static_cast<char*>(memchr(line, '\n', static_cast<size_t>(text + size - line)));
+    if (end) *end = 0;
+    console_execute(line);
+    line = end ? end + 1 : text + size;
+  }
+  return true;
+}
+
+console_mode console_current_mode() { return t_context ? t_context->mode : console_mode::run; }
+
+int console_arg_count() { return t_context ? t_context->arg_count : 0; }
+
+const char* console_arg(int index) {
+  return t_context && index >= 0 && index < t_context->arg_count ? t_context->args[index] : nullptr;
+}
+
+bool console_bool_variable(bool current, const char* name, const char* description) {
+  console_mode mode = console_current_mode();
+  if (mode == console_mode::run) {
+    bool value = !current;
+    if (console_arg_count() == 0 || parse_console_bool(console_arg(0), &value)) {
+      current = value;
+    } else {
+      mode = console_mode::help;
+    }
+  }
+  if (mode == console_mode::help) {
+    msg_set("Usage: %s [bool]\nSets/toggles %s.\n", name, description);
+  } else {
+    msg_set("%s is %s\n", name, current ? "TRUE" : "FALSE");
+  }
+  return current;
+}
+
+int console_int_variable(const char* name, const char* label, int current) {
+  console_mode mode = console_current_mode();
+  if (mode == console_mode::run && !(console_arg_count() > 0 && parse_console_int(console_arg(0), &current))) {
+    mode = console_arg_count() > 0 ? console_mode::help : console_mode::status;
+  }
+  if (mode == console_mode::help) {
+    msg_set("Usage: %s [int]\nSets %s.\n", name, label);
+  } else {
+    msg_set("%s is %d\n", label, current);
+  }
+  return current;
+}

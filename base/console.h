@@ -1,0 +1,52 @@
+#pragma once
+// Console commands: named handlers with help texts in one list, run from a typed line, a
+// script or the network. A handler reads the mode it is run in and its arguments from the
+// console while it runs; what it prints goes to the calling thread's message buffer.
+
+#include <cstdint>
+
+enum class console_mode {
+  run,     // "NAME ARGS..."
+  help,    // "help NAME" or "NAME ?"
+  status,  // "status NAME"
+};
+
+using console_handler = void (*)();
+
+struct console_command {
+  const char* name;
+  const char* help;
+  uint32_t flags;
+  console_handler handler;
+};
+
+constexpr int CONSOLE_MAX_COMMANDS = 512;
+constexpr int CONSOLE_MAX_ARGS = 16;
+constexpr int CONSOLE_MAX_LINE = 256;
+
+// Adds a command (the strings must outlive it). Null when the name is empty or already
+// registered (any case) or the list is full.
+console_command* console_command_create(const char* name, const char* help, uint32_t flags, console_handler handler);
+// The command of that name (any case), or null.
+console_command* console_find(const char* name);
+int console_command_count();
+
+// Runs one console line. False, with a message, when the line names no known command or is
+// too long; an empty or comment ("//") line does nothing and answers true.
+bool console_execute(const char* line);
+// Runs every line of a console script; false, silently, when it does not exist.
+bool console_run_script(const char* name);
+
+// While a handler runs: its mode and arguments (the words after the command name).
+console_mode console_current_mode();
+int console_arg_count();
+const char* console_arg(int index);  // null out of range
+
+// Bodies of boolean and integer console variables; each returns the new value.
+// Bool: an argument sets (true/yes/on/1, false/no/off/0), none toggles; help or an unreadable
+// argument writes "Usage: %s [bool]\nSets/toggles %s.\n"; afterwards and in status mode
+// "%s is %s\n" with "TRUE" or "FALSE".
+bool console_bool_variable(bool current, const char* name, const char* description);
+// Int: an argument sets; help or an unreadable argument writes "Usage: %s [int]\nSets %s.\n";
+// afterwards and in status mode "%s is %d\n" with the label.
+int console_int_variable(const char* name, const char* label, int current);

@@ -1,0 +1,321 @@
+#include "base/xml.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <pugixml.hpp>
+#include <strings.h>
+
+#include "base/file_bytes.h"
+#include "base/message.h"
+#include "base/text_pool.h"
+
+namespace {
+
+// Character data is trimmed and kept as it stands (entities are decoded here); a fragment
+// parse keeps text outside the root so that it can be refused.
+constexpr unsigned PARSE_OPTIONS =
+    pugi::parse_cdata | pugi::parse_eol | pugi::parse_trim_pcdata | pugi::parse_fragment;
+
+struct parse_context {
+  char* buffer;
+  size_t size;
+  text_pool* pool;
+  const char* source;
+};
+
+int line_at(const parse_context& ctx, ptrdiff_t offset) {
+  if (offset < 0 || static_cast<size_t>(offset) > ctx.size) return 0;
+  int line = 1;
+  for (ptrdiff_t i = 0; i < offset; ++i) line += ctx.buffer[i] == '\n';
+  return line;
+}
+
+xml_node* parse_error(const parse_context& ctx, ptrdiff_t offset, const char* reason) {
+  int line = line_at(ctx, offset);
+  if (ctx.source) {
+    msg_set("%s (line %d): %s", ctx.source, line, reason);
+  } else {
+    msg_set("(line %d): %s", line, reason);
+  }
+  return nullptr;
+}
+
+bool in_buffer(const parse_context& ctx, const char* text) {
+  return text >= ctx.buffer && text <= ctx.buffer + ctx.size;
+}
+
+// Texts the parser kept in our buffer are used in place; anything else is copied into the pool.
+char* keep_text(const parse_context& ctx, const char* text) {
+  if (in_buffer(ctx, text)) return const_cast<char*>(text);
+  size_t length = strlen(text);
+  char* copy = static_cast<char*>(ctx.pool->allocate(length + 1, 1));
+  if (copy) memcpy(copy, text, length + 1);
+  return copy;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "&#N;" or "&#xN;" at `p` (after the '#'); 0 when malformed or out of range.
+uint32_t char_reference(const char* p, const char** end) {
+  int base = 10;
+  if (*p == 'x' || *p == 'X') {
+    base = 16;
+    ++p;
+  }
+  uint32_t code = 0;
+  const char* start = p;
+  for (int digit; (digit = hex_digit(*p)) >= 0 && digit < base; ++p) {
+    code = code * base + digit;
+    if (code > 0x10FFFF) return 0;
+  }
+  if (p == start || *p != ';') return 0;
+  *end = p + 1;
+  return code;
+}
+
+char* put_utf8(char* out, uint32_t code) {
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out++ = static_cast<char>(0xC0 | code >> 6);
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | code >> 12);
+    *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | code >> 18);
+    *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+// Decodes entities in place (the text only shrinks). Returns the first bad '&', or null.
+const char* decode_entities(char* text) {
+  static const struct {
+    const char* name;
+    char value;
+  } named[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
+  char* out = text;
+  for (const char* p = text; *p;) {
+    if (*p != '&') {
+      *out++ = *p++;
+      continue;
+    }
+    const char* bad = p++;
+    if (*p == '#') {
+      const char* end = nullptr;
+      uint32_t code = char_reference(p + 1, &end);
+      if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return bad;
+      out = put_utf8(out, code);
+      p = end;
+      continue;
+    }
+    bool found = false;
+    for (const auto& entity : named) {
+      size_t length = strlen(entity.name);
+      if (strncmp(p, entity.name, length) == 0) {
+        *out++ = entity.value;
+        p += length;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return bad;
+  }
+  *out = 0;
+  return nullptr;
+}
+
+// Checks and decodes a run of character data; the first run becomes the element's text.
+bool take_text(const parse_context& ctx, xml_node* out, pugi::xml_node data) {
+  char* text = keep_text(ctx, data.value());
+  if (!text) {
+    msg_set("Mempool \"%s\" not large enough!", ctx.pool->name());
+    return false;
+  }
+  if (data.type() == pugi::node_pcdata) {
+    if (const char* bad = decode_entities(text)) {
+      parse_error(ctx, in_buffer(ctx, bad) ? bad - ctx.buffer : -1, "Bad entity in XML file!");
+      return false;
+    }
+  }
+  if (!out->text) out->text = text;
+  return true;
+}
+
+xml_node* make_node(const parse_context& ctx, pugi::xml_node source) {
+  void* memory = ctx.pool->allocate(sizeof(xml_node), alignof(xml_node));
+  char* name = memory ? keep_text(ctx, source.name()) : nullptr;
+  if (!name) {
+    msg_set("Mempool \"%s\" not large enough!", ctx.pool->name());
+    return nullptr;
+  }
+  xml_node* node = new (memory) xml_node;
+  node->name = name;
+  return node;
+}
+
+// Copies the element tree into pool records without recursion; deeper nesting than
+// XML_MAX_DEPTH is refused so that no reader of the tree can run out of stack.
+xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
+  struct frame {
+    pugi::xml_node source;
+    xml_node* node;
+    xml_node* last_child;
+  };
+  frame stack[XML_MAX_DEPTH];
+  xml_node* root = make_node(ctx, top);
+  if (!root) return nullptr;
+  int depth = 0;
+  stack[0] = {top, root, nullptr};
+  pugi::xml_node cursor = top.first_child();
+  for (;;) {
+    for (; cursor; cursor = cursor.next_sibling()) {
+      frame& parent = stack[depth];
+      pugi::xml_node_type type = cursor.type();
+      if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+        if (!take_text(ctx, parent.node, cursor)) return nullptr;
+      }
+      if (type != pugi::node_element) continue;
+      if (depth + 1 == XML_MAX_DEPTH) return parse_error(ctx, cursor.offset_debug(), "Nesting too deep in XML file!");
+      xml_node* node = make_node(ctx, cursor);
+      if (!node) return nullptr;
+      (parent.last_child ? parent.last_child->next : parent.node->child) = node;
+      parent.last_child = node;
+      stack[++depth] = {cursor, node, nullptr};
+      break;
+    }
+    if (cursor) {
+      cursor = cursor.first_child();
+      continue;
+    }
+    if (depth == 0) return root;
+    cursor = stack[depth--].source.next_sibling();
+  }
+}
+
+}  // namespace
+
+xml_node* xml_parse_buffer(char* buffer, size_t size, text_pool* pool, const char* source) {
+  parse_context ctx{buffer, size, pool, source};
+  pugi::xml_document document;
+  // The terminating zero is handed over too, so the parser never overwrites the last byte.
+  pugi::xml_parse_result result = document.load_buffer_inplace(buffer, size + 1, PARSE_OPTIONS, pugi::encoding_utf8);
+  if (result.status == pugi::status_end_element_mismatch) return parse_error(ctx, result.offset, "Unclosed tag in XML file!");
+  if (!result) return parse_error(ctx, result.offset, result.description());
+  pugi::xml_node top;
+  for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      return parse_error(ctx, node.offset_debug(), "Text outside of a tag!");
+    }
+    if (node.type() != pugi::node_element) continue;
+    if (top) return parse_error(ctx, node.offset_debug(), "More than one root element in XML file!");
+    top = node;
+  }
+  if (!top) return parse_error(ctx, static_cast<ptrdiff_t>(size), "No data in XML file!");
+  return convert_tree(ctx, top);
+}
+
+xml_node* xml_load_file(const char* path, text_pool* pool) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  if (xml_load_file_bytes(path, pool, &bytes, &size) != file_bytes_result::ok) return nullptr;
+  return xml_parse_buffer(bytes, size, pool, path);
+}
+
+xml_node* xml_parse_text(const char* text, text_pool* pool) {
+  size_t size = text ? strlen(text) : 0;
+  char* copy = static_cast<char*>(pool->allocate(size + 1, 1));
+  if (!copy) {
+    msg_set("Mempool \"%s\" not large enough!", pool->name());
+    return nullptr;
+  }
+  if (size) memcpy(copy, text, size);
+  copy[size] = 0;
+  return xml_parse_buffer(copy, size, pool, nullptr);
+}
+
+xml_node* xml_find_child(const xml_node* node, const char* name) {
+  if (!node) return nullptr;
+  for (xml_node* child = node->child; child; child = child->next) {
+    if (strcasecmp(child->name, name) == 0) return child;
+  }
+  return nullptr;
+}
+
+xml_node* xml_find_next(const xml_node* parent, const xml_node* child, const char* name) {
+  if (!child) return nullptr;
+  for (xml_node* next = child->next; next; next = next->next) {
+    if (strcasecmp(next->name, name) == 0) return next;
+  }
+  return nullptr;
+}
+
+int xml_count_children(const xml_node* node, const char* name) {
+  int count = 0;
+  for (xml_node* child = xml_find_child(node, name); child; child = xml_find_next(node, child, name)) ++count;
+  return count;
+}
+
+const char* xml_get_text(const xml_node* node, const char* fallback) {
+  return node && node->text ? node->text : fallback;
+}
+
+int xml_get_int(const xml_node* node, int fallback) {
+  const char* text = xml_get_text(node);
+  if (!text) return fallback;
+  char* end = nullptr;
+  long value = strtol(text, &end, 0);
+  return end == text ? fallback : static_cast<int>(value);
+}
+
+unsigned xml_get_uint(const xml_node* node, unsigned fallback) {
+  const char* text = xml_get_text(node);
+  if (!text) return fallback;
+  char* end = nullptr;
+  unsigned long value = strtoul(text, &end, 10);
+  return end == text ? fallback : static_cast<unsigned>(value);
+}
+
+float xml_get_float(const xml_node* node, float fallback) {
+  const char* text = xml_get_text(node);
+  if (!text) return fallback;
+  char* end = nullptr;
+  float value = strtof(text, &end);
+  return end == text ? fallback : value;
+}
+
+bool xml_get_bool(const xml_node* node, bool fallback) {
+  const char* text = xml_get_text(node);
+  if (!text) return fallback;
+  return strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 || strcmp(text, "1") == 0;
+}
+
+void xml_child_int(const xml_node* node, const char* name, int* out, int fallback) {
+  *out = xml_get_int(xml_find_child(node, name), fallback);
+}
+
+void xml_child_float(const xml_node* node, const char* name, float* out, float fallback) {
+  *out = xml_get_float(xml_find_child(node, name), fallback);
+}
+
+void xml_child_vector4(const xml_node* node, const char* name, float* out, const float* fallback) {
+  const char* text = xml_get_text(xml_find_child(node, name));
+  float values[4];
+  for (int i = 0; i < 4 && text; ++i) {
+    char* end = nullptr;
+    values[i] = strtof(text, &end);
+    text = end == text ? nullptr : end;
+  }
+  memcpy(out, text ? values : fallback, sizeof values);
+}

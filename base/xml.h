@@ -1,0 +1,57 @@
+#pragma once
+// Parsed XML: a tree of elements, each with a name, its own character content, a first child
+// and a next sibling. Attributes, comments, declarations and processing instructions are
+// skipped. The nodes and their texts live in the pool the document was parsed into and stay
+// valid until that pool is reset or released. Element names are compared without case.
+
+#include <cstddef>
+
+class text_pool;
+
+struct xml_node {
+  const char* name = "";
+  const char* text = nullptr;  // first run of character data (trimmed, entities decoded); null when none
+  xml_node* child = nullptr;
+  xml_node* next = nullptr;
+};
+
+// Deeper element nesting is refused as malformed.
+constexpr int XML_MAX_DEPTH = 256;
+
+// Reads and parses a whole file into `pool`; the root element or null. The reason is left in
+// the thread's message: "File \"%s\" does not exist.", "File %s is 0 bytes!", "Failed to read
+// entire file!", "Mempool \"%s\" not large enough!", or a parse error written as
+// "<file> (line %d): %s" with "No data in XML file!", "Unclosed tag in XML file!",
+// "Text outside of a tag!" and the like.
+xml_node* xml_load_file(const char* path, text_pool* pool);
+// Parses XML text held in memory (copied into `pool`); null on a syntax error ("(line %d): %s").
+xml_node* xml_parse_text(const char* text, text_pool* pool);
+// Parses `size` bytes at `buffer` in place; the buffer must hold a zero byte at [size] and
+// outlive the nodes. `source` names the text in messages (may be null).
+xml_node* xml_parse_buffer(char* buffer, size_t size, text_pool* pool, const char* source);
+
+// First child named `name`, or null (also for a null node).
+xml_node* xml_find_child(const xml_node* node, const char* name);
+// Next sibling after `child` named `name`, or null. `parent` is accepted for callers that walk
+// from the parent; a null child gives null.
+xml_node* xml_find_next(const xml_node* parent, const xml_node* child, const char* name);
+// Number of children named `name`; 0 for a null node.
+int xml_count_children(const xml_node* node, const char* name);
+
+// The node's text, or `fallback` when the node or its text is missing.
+const char* xml_get_text(const xml_node* node, const char* fallback = nullptr);
+// Text read with strtol base 0 (0x hex, leading-0 octal, stops at the first foreign character:
+// "2.5" gives 2); `fallback` when missing or when no digit was read.
+int xml_get_int(const xml_node* node, int fallback);
+// Unsigned decimal text ("%u"); `fallback` when missing or unreadable.
+unsigned xml_get_uint(const xml_node* node, unsigned fallback);
+float xml_get_float(const xml_node* node, float fallback);
+// "yes", "true" or "1" (any case) are true, any other text false; `fallback` when missing.
+bool xml_get_bool(const xml_node* node, bool fallback);
+
+// The named child read as above into `out`; `fallback` when the child is missing.
+void xml_child_int(const xml_node* node, const char* name, int* out, int fallback);
+void xml_child_float(const xml_node* node, const char* name, float* out, float fallback);
+// Four floats separated by blanks or line breaks; `fallback` (four floats) when the child is
+// missing or holds fewer than four numbers.
+void xml_child_vector4(const xml_node* node, const char* name, float* out, const float* fallback);

@@ -1,0 +1,134 @@
+#include "base/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/message.h"
+#include "tests/base/test_files.h"
+
+namespace {
+
+// What the last run of the recording command saw.
+std::string g_seen;
+
+void record_call() {
+  const char* modes[] = {"run", "help", "status"};
+  g_seen = modes[static_cast<int>(console_current_mode())];
+  for (int i = 0; i < console_arg_count(); ++i) g_seen += std::string(" [") + console_arg(i) + "]";
+}
+
+bool g_flag = true;
+void flag_command() { g_flag = console_bool_variable(g_flag, "Test_flag", "test_system::m_flag"); }
+
+int g_peak = 1600;
+void peak_command() { g_peak = console_int_variable("test_peak", "Test_peak", g_peak); }
+
+void nested_command() { console_execute("Test_record inner"); }
+
+struct console_commands : testing::Test {
+  static void SetUpTestSuite() {
+    console_command_create("Test_record", "Records its arguments", 0, record_call);
+    console_command_create("Test_flag", "Toggles test_system::m_flag", 0, flag_command);
+    console_command_create("test_peak", "Sets Test_peak", 0, peak_command);
+    console_command_create("Test_nested", "Runs another command", 0, nested_command);
+  }
+};
+
+TEST_F(console_commands, registration_refuses_duplicates_and_empty_names) {
+  int count = console_command_count();
+  EXPECT_EQ(console_command_create("TEST_RECORD", "again", 0, record_call), nullptr);
+  EXPECT_EQ(console_command_create("", "empty", 0, record_call), nullptr);
+  EXPECT_EQ(console_command_create("Test_no_handler", "none", 0, nullptr), nullptr);
+  EXPECT_EQ(console_command_count(), count);
+  ASSERT_NE(console_find("test_record"), nullptr);
+  EXPECT_STREQ(console_find("test_record")->help, "Records its arguments");
+}
+
+TEST_F(console_commands, execute_splits_words_and_picks_the_mode) {
+  const struct {
+    const char* line;
+    bool ok;
+    const char* seen;
+  } cases[] = {
+      {"Test_record", true, "run"},
+      {"  test_record  a \"two words\"\tb ", true, "run [a] [two words] [b]"},
+      {"help Test_record", true, "help"},
+      {"Test_record ?", true, "help"},
+      {"status test_record", true, "status"},
+      {"Test_nested", true, "run [inner]"},
+      {"", true, "-"},
+      {"// Test_record", true, "-"},
+      {"no_such_command 1", false, "-"},
+      {"Test_record 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", false, "-"},
+  };
+  for (const auto& c : cases) {
+    g_seen = "-";
+    EXPECT_EQ(console_execute(c.line), c.ok) << c.line;
+    EXPECT_EQ(g_seen, c.seen) << c.line;
+  }
+  EXPECT_FALSE(console_execute("no_such_command"));
+  EXPECT_STREQ(thread_scratch_text(), "Unknown command \"no_such_command\".");
+  EXPECT_FALSE(console_execute(std::string(300, 'x').c_str()));
+  EXPECT_EQ(console_current_mode(), console_mode::run);
+  EXPECT_EQ(console_arg(0), nullptr);
+}
+
+TEST_F(console_commands, bool_and_int_variables_set_toggle_and_report) {
+  const struct {
+    const char* line;
+    bool before;
+    bool after;
+    const char* text;
+  } flags[] = {
+      {"Test_flag", true, false, "Test_flag is FALSE\n"},
+      {"Test_flag", false, true, "Test_flag is TRUE\n"},
+      {"Test_flag off", true, false, "Test_flag is FALSE\n"},
+      {"Test_flag YES", false, true, "Test_flag is TRUE\n"},
+      {"Test_flag 1", false, true, "Test_flag is TRUE\n"},
+      {"Test_flag maybe", true, true, "Usage: Test_flag [bool]\nSets/toggles test_system::m_flag.\n"},
+      {"help Test_flag", false, false, "Usage: Test_flag [bool]\nSets/toggles test_system::m_flag.\n"},
+      {"status Test_flag", true, true, "Test_flag is TRUE\n"},
+  };
+  for (const auto& c : flags) {
+    g_flag = c.before;
+    EXPECT_TRUE(console_execute(c.line));
+    EXPECT_EQ(g_flag, c.after) << c.line;
+    EXPECT_STREQ(thread_scratch_text(), c.text) << c.line;
+  }
+  const struct {
+    const char* line;
+    int after;
+    const char* text;
+  } ints[] = {
+      {"test_peak 2000", 2000, "Test_peak is 2000\n"},
+      {"test_peak -0x10", -16, "Test_peak is -16\n"},
+      {"test_peak", -16, "Test_peak is -16\n"},
+      {"test_peak 12x", -16, "Usage: test_peak [int]\nSets Test_peak.\n"},
+      {"test_peak 99999999999", -16, "Usage: test_peak [int]\nSets Test_peak.\n"},
+      {"test_peak ?", -16, "Usage: test_peak [int]\nSets Test_peak.\n"},
+  };
+  for (const auto& c : ints) {
+    EXPECT_TRUE(console_execute(c.line));
+    EXPECT_EQ(g_peak, c.after) << c.line;
+    EXPECT_STREQ(thread_scratch_text(), c.text) << c.line;
+  }
+}
+
+TEST_F(console_commands, scripts_run_line_by_line_past_bad_lines) {
+  std::string path = write_test_file("gamestart.txt",
+                                     "// start-up script\r\n"
+                                     "Test_flag false\r\n"
+                                     "no_such_command\n"
+                                     "\n"
+                                     "test_peak 7\n"
+                                     "Test_record last line");
+  g_flag = true;
+  EXPECT_TRUE(console_run_script(path.c_str()));
+  EXPECT_FALSE(g_flag);
+  EXPECT_EQ(g_peak, 7);
+  EXPECT_EQ(g_seen, "run [last] [line]");
+  EXPECT_FALSE(console_run_script("/no/such/script.txt"));
+}
+
+}  // namespace

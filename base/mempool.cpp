@@ -1,8 +1,8 @@
 #include "base/mempool.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "base/heap_manager.h"
 #include "base/message.h"
 #include "base/thread.h"
 #include "platform/os_thread.h"
@@ -90,18 +90,18 @@ void mempool::attach(void* buffer, size_t size, const char* name, size_t alignme
   flags_ = flags;
 }
 
-static_mempool::static_mempool(size_t size, const char* name, size_t alignment) {
+bool dynamic_mempool::create(size_t size, const char* name, size_t alignment) {
+  destroy();
   set_name(name);
-  if (alignment < sizeof(void*)) alignment = sizeof(void*);
-  void* block = nullptr;
-  if (posix_memalign(&block, alignment, size ? size : 1) != 0) {
-    msg_set("static_mempool \"%s\": cannot reserve %zu bytes", name, size);
-    block = nullptr;
-  }
+  void* block = heap_manager::alloc(size, name, alignment);
   set_block(block, size, 1);
+  return block != nullptr;
 }
 
-static_mempool::~static_mempool() { free(start()); }
+void dynamic_mempool::destroy() {
+  heap_manager::free(start());
+  set_block(nullptr, 0, 1);
+}
 
 async_mempool::async_mempool(void* buffer, size_t size, const char* name, size_t alignment)
     : mempool_base(name), base_(static_cast<uint8_t*>(buffer)), size_(buffer ? size : 0),

@@ -102,12 +102,21 @@ class fixed_mempool : public mempool {
   alignas(16) uint8_t storage_[SIZE];
 };
 
-// A start-up pool that owns its block (allocated once, freed with the pool).
-class static_mempool : public static_mempool_base {
+// A pool that owns its block: taken from the general heap by `create` and given back by `destroy`
+// (or the destructor). The size stays fixed.
+class dynamic_mempool : public static_mempool_base {
  public:
-  // The block is `size` bytes aligned to `alignment`; the pool is empty (size 0) when that fails.
-  static_mempool(size_t size, const char* name, size_t alignment = 16);
-  ~static_mempool() override;
+  dynamic_mempool() = default;
+  ~dynamic_mempool() override { destroy(); }
+  // The block is `size` bytes aligned to `alignment`; false (pool empty) when it cannot be had.
+  bool create(size_t size, const char* name, size_t alignment = 16);
+  void destroy();
+};
+
+// A start-up pool: a dynamic pool created once with its size.
+class static_mempool : public dynamic_mempool {
+ public:
+  static_mempool(size_t size, const char* name, size_t alignment = 16) { create(size, name, alignment); }
 };
 
 // The frame's lock-free pool: one atomic add per allocation. Once a request overflows, the offset stays

@@ -193,3 +193,11 @@ bool page_mempool::contains(const void* address) const {
   auto* byte = static_cast<const uint8_t*>(address);
   return byte >= base_ && byte < base_ + total_size();
 }
+
+void split_page_mempool::init_split(const char* name, void* buffer, size_t size, void* partner_buffer,
+                                    size_t partner_size, size_t page_size, size_t alignment) {
+  init_pages(buffer, size, page_size, name, alignment);
+  has_partner_ = partner_buffer && partner_size;
+  partner_.init_pages(has_partner_ ? partner_buffer : nullptr, has_partner_ ? partner_size : 0, page_size, name,
+                      alignment);
+}

@@ -69,3 +69,17 @@ class page_mempool : public mempool_base {
   uint32_t free_pages_ = 0;
   uint32_t flags_ = 0;
 };
+
+// A page pool with a partner page pool (the CPU and GPU halves); without a partner buffer only the
+// first half exists.
+class split_page_mempool : public page_mempool {
+ public:
+  void init_split(const char* name, void* buffer, size_t size, void* partner_buffer, size_t partner_size,
+                  size_t page_size, size_t alignment = 1);
+  mempool_base* partner() override { return has_partner_ ? &partner_ : nullptr; }
+  page_mempool* partner_pages() { return has_partner_ ? &partner_ : nullptr; }
+
+ private:
+  page_mempool partner_;
+  bool has_partner_ = false;
+};

@@ -232,3 +232,32 @@ TEST(heap_manager, aligned_blocks_are_counted) {
   heap_manager::free(block);
   EXPECT_EQ(heap_manager::bytes_in_use(), before);
 }
+
+TEST(dynamic_mempool, owns_a_fixed_heap_block_until_destroyed) {
+  size_t before = heap_manager::bytes_in_use();
+  dynamic_mempool pool;
+  ASSERT_TRUE(pool.create(1000, "deserialize_pool", 64));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pool.start()) % 64, 0u);
+  EXPECT_GT(heap_manager::bytes_in_use(), before);
+  EXPECT_NE(pool.allocate(1000), nullptr);
+  EXPECT_EQ(pool.allocate(1), nullptr);  // never grows
+  pool.destroy();
+  EXPECT_EQ(pool.size(), 0u);
+  EXPECT_EQ(heap_manager::bytes_in_use(), before);
+}
+
+TEST(split_page_mempool, partner_pages_exist_only_with_a_partner_buffer) {
+  split_page_mempool pool;
+  pool.init_split("Deformation weights", g_block, 1024, g_block + 2048, 512, 128, 8);
+  ASSERT_NE(pool.partner_pages(), nullptr);
+  EXPECT_EQ(pool.partner_pages()->page_count(), 4u);
+  void* gpu = pool.partner_pages()->allocate(100);
+  EXPECT_EQ(gpu, g_block + 2048 + 8);
+  mempool_mark mark;
+  mempool_mark_init(&mark, &pool);
+  mempool_mark_release(&mark);
+  EXPECT_EQ(pool.partner_pages()->free_pages(), 4u);
+  pool.init_split("cpu only", g_block, 1024, nullptr, 0, 128, 8);
+  EXPECT_EQ(pool.partner(), nullptr);
+  EXPECT_EQ(pool.page_count(), 8u);
+}

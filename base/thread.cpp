@@ -14,7 +14,7 @@ namespace {
 // Scheduling adjustment per priority index (Win32 idle .. time critical). Raising needs privileges
 // on Linux; the platform ignores a refused change.
 constexpr int PRIORITY_NICE[THREAD_PRIORITY_COUNT] = {19, 10, 5, 0, -5, -10, -15};
-constexpr int GENERATION_LIMIT = 0xffff / THREAD_SLOT_COUNT;  // keeps THREAD_HANDLE_NONE unused
+constexpr int GENERATION_LIMIT = 0xffff / THREAD_SLOT_COUNT - 1;  // keeps THREAD_HANDLE_NONE unused
 
 struct thread_slot {
   os_thread* thread = nullptr;
@@ -81,6 +81,15 @@ thread_handle thread_create(thread_entry_fn entry, void* data, int unused, int p
   }
   msg_set("thread_create \"%s\": all %d thread slots are in use", name ? name : "", THREAD_SLOT_COUNT);
   return THREAD_HANDLE_NONE;
+}
+
+thread_handle thread_create(const thread_descriptor* descriptor) {
+  if (!descriptor) {
+    msg_set("thread_create: no descriptor");
+    return THREAD_HANDLE_NONE;
+  }
+  return thread_create(descriptor->entry, descriptor->data, 0, descriptor->priority, descriptor->name,
+                       descriptor->stack_size);
 }
 
 int thread_join(thread_handle handle) {

@@ -20,6 +20,15 @@ constexpr size_t MAIN_SCRATCH_SIZE = 4 * 1024 * 1024;
 // THREAD_HANDLE_NONE when every slot is taken, the priority is out of range or the thread cannot start.
 thread_handle thread_create(thread_entry_fn entry, void* data, int unused, int priority, const char* name = nullptr,
                             size_t stack_size = 0);
+// The same from a descriptor (the audio threads keep one).
+struct thread_descriptor {
+  thread_entry_fn entry = nullptr;
+  void* data = nullptr;
+  int priority = 3;
+  char name[64] = {};
+  size_t stack_size = 0;
+};
+thread_handle thread_create(const thread_descriptor* descriptor);
 // Waits for the thread to end, frees its slot and answers its exit code (-1 for a bad handle).
 int thread_join(thread_handle handle);
 // False while the thread runs (or for a bad handle); else true with its exit code.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/mempool.h"
@@ -57,9 +58,14 @@ TEST(thread_create, refuses_when_all_slots_are_taken_and_reuses_with_a_new_gener
   EXPECT_EQ(thread_create(wait_then_answer, go, 0, 3), THREAD_HANDLE_NONE);
   EXPECT_NE(std::string(thread_scratch_text()).find("slots"), std::string::npos);
   EXPECT_EQ(thread_create(wait_then_answer, go, 0, THREAD_PRIORITY_COUNT), THREAD_HANDLE_NONE);
+  EXPECT_EQ(thread_create(nullptr), THREAD_HANDLE_NONE);
   win_event_set(go);
   EXPECT_EQ(thread_join(handles[5]), 42);
-  thread_handle again = thread_create(wait_then_answer, go, 0, 3);
+  thread_descriptor descriptor;
+  descriptor.entry = wait_then_answer;
+  descriptor.data = go;
+  strcpy(descriptor.name, "audio_stream_thread_main");
+  thread_handle again = thread_create(&descriptor);
   EXPECT_EQ(again % THREAD_SLOT_COUNT, handles[5] % THREAD_SLOT_COUNT);
   EXPECT_NE(again, handles[5]);
   handles[5] = again;

@@ -58,6 +58,10 @@ size_t static_mempool_base::fit(size_t size, size_t alignment) const {
 
 void* static_mempool_base::allocate(size_t size, size_t alignment) {
   if (!usable()) return nullptr;
+  if (alignment & (alignment - 1)) {
+    msg_set("mempool \"%s\": alignment %zu is not a power of two", name(), alignment);
+    return nullptr;
+  }
   size_t offset = fit(size, alignment);
   if (offset == SIZE_MAX) {
     msg_set("mempool \"%s\" is full (%zu of %zu bytes used, %zu asked)", name(), used_, size_, size);

@@ -119,8 +119,9 @@ class static_mempool : public dynamic_mempool {
   static_mempool(size_t size, const char* name, size_t alignment = 16) { create(size, name, alignment); }
 };
 
-// The frame's lock-free pool: one atomic add per allocation. Once a request overflows, the offset stays
-// past the end and every later request fails too, until reset.
+// The frame's lock-free pool: one atomic add per allocation. Sizes are rounded up to the alignment, so
+// blocks are aligned from the buffer start. Once a request overflows, the offset stays past the end
+// and every later request fails too, until reset.
 class async_mempool : public mempool_base {
  public:
   async_mempool(void* buffer, size_t size, const char* name, size_t alignment = 4);

@@ -3,6 +3,7 @@
 #include "base/bit_array.h"
 #include "base/bounded_array.h"
 #include "base/index_list.h"
+#include "base/list_interface.h"
 #include "base/qhashtable.h"
 #include "base/string_pool.h"
 
@@ -104,4 +105,34 @@ TEST(qhashtable, probes_linearly_with_wrap_and_survives_removals) {
   EXPECT_EQ(table.used(), 0u);
   EXPECT_EQ(table.longest_probe(), 1u);
   EXPECT_EQ(table.find(14), table.empty);
+}
+
+namespace {
+struct queued_event {
+  list_node node;
+  int id;
+};
+}  // namespace
+
+TEST(list_interface, intrusive_queue_keeps_order_and_refuses_linked_nodes) {
+  queued_event events[4] = {{{}, 0}, {{}, 1}, {{}, 2}, {{}, 3}};
+  list_interface queue;
+  EXPECT_EQ(queue.pop_front(), nullptr);
+  queue.push_back(&events[1].node);
+  queue.push_back(&events[2].node);
+  queue.push_front(&events[0].node);
+  queue.insert_before(&events[2].node, &events[3].node);
+  queue.push_back(&events[1].node);  // already linked: stays where it is
+  EXPECT_EQ(queue.count(), 4u);
+  const int expected[] = {0, 1, 3, 2};
+  int n = 0;
+  for (list_node* node = queue.first(); node; node = queue.next(node))
+    EXPECT_EQ(reinterpret_cast<queued_event*>(node)->id, expected[n++]);
+  EXPECT_EQ(n, 4);
+  queue.remove(&events[3].node);
+  queue.remove(&events[3].node);  // not linked: nothing happens
+  EXPECT_FALSE(list_interface::linked(&events[3].node));
+  EXPECT_EQ(queue.pop_front(), &events[0].node);
+  EXPECT_EQ(queue.last(), &events[2].node);
+  EXPECT_EQ(queue.count(), 2u);
 }

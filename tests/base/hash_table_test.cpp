@@ -86,8 +86,16 @@ TEST(hash_table_image, text_keyed_table_writes_272_then_values_from_a_4_aligned_
   memory_sink sink;
   byte_writer(sink).u8(0xaa);  // start unaligned: the value array still starts at a multiple of 4
   ASSERT_TRUE(table.write(sink));
-  EXPECT_EQ(sink.bytes().size(), 1 + 272 + 3 + 176u);
-  EXPECT_EQ(u32_at(sink.bytes(), 1 + 272 + 3), 7u);
+  const std::vector<uint8_t>& image = sink.bytes();
+  EXPECT_EQ(image.size(), 1 + 272 + 3 + 176u);
+  // Byte links: free head at 4, heads at 5, next links at 49, padding to 96, key words at 96.
+  EXPECT_EQ(image[1 + 4], 1);
+  EXPECT_EQ(image[1 + 5 + string_hash("Rifle", 44)], 0);
+  EXPECT_EQ(image[1 + 49 + 0], 0xff);
+  EXPECT_EQ(image[1 + 49 + 1], 2);
+  EXPECT_EQ(image[1 + 49 + 43], 0xff);
+  EXPECT_EQ(u32_at(image, 1 + 96), 0u);  // a key's address means nothing in a file
+  EXPECT_EQ(u32_at(image, 1 + 272 + 3), 7u);
 }
 
 TEST(hash_table, inserts_at_the_front_and_reuses_removed_slots_first) {

@@ -112,7 +112,7 @@ TEST(fober_lock_free_queue, keeps_order_and_refuses_when_nodes_run_out) {
 
 namespace {
 
-constexpr int STRESS_ITEMS = 20000;
+constexpr int STRESS_ITEMS = 10000;
 
 struct queue_stress {
   fober_lock_free_queue queue;

@@ -1,0 +1,108 @@
+#include "base/locked_pool.h"
+
+#include <cstring>
+
+#include "base/mempool.h"
+#include "base/message.h"
+
+locked_pool::locked_pool() { critical_section_init(&lock_); }
+locked_pool::~locked_pool() { critical_section_delete(&lock_); }
+
+bool locked_pool::attach(void* records, index_link* links, uint8_t* states, size_t record_size, uint16_t count,
+                         const char* name, locked_pool_callback construct, locked_pool_callback release) {
+  critical_section_guard hold(&lock_);
+  name_[0] = 0;
+  if (name) strncpy(name_, name, sizeof name_ - 1);
+  if (!records || !links || !states || !record_size || count == 0 || count == INDEX_NONE) {
+    msg_set("locked_pool \"%s\": bad storage or count", name_);
+    count_ = 0;
+    return false;
+  }
+  records_ = static_cast<uint8_t*>(records);
+  links_ = links;
+  states_ = states;
+  record_size_ = record_size;
+  count_ = count;
+  construct_ = construct;
+  release_ = release;
+  index_list_init(&free_);
+  for (auto& list : used_) index_list_init(&list);
+  for (uint16_t i = 0; i < count; ++i) {
+    index_list_append(&free_, links_, i);
+    states_[i] = LOCKED_POOL_FREE;
+  }
+  return true;
+}
+
+bool locked_pool::create_in(mempool_base* pool, size_t record_size, uint16_t count, const char* name,
+                            locked_pool_callback construct, locked_pool_callback release) {
+  void* records = pool->allocate(record_size * count, 8);
+  auto* links = static_cast<index_link*>(pool->allocate(sizeof(index_link) * count, alignof(index_link)));
+  auto* states = static_cast<uint8_t*>(pool->allocate(count, 1));
+  return attach(records, links, states, record_size, count, name, construct, release);
+}
+
+int locked_pool::index_of(const void* record) const {
+  auto* byte = static_cast<const uint8_t*>(record);
+  if (!records_ || byte < records_ || byte >= records_ + count_ * record_size_) return -1;
+  size_t offset = static_cast<size_t>(byte - records_);
+  return offset % record_size_ ? -1 : static_cast<int>(offset / record_size_);
+}
+
+bool locked_pool::is_used(const void* record) const {
+  int index = index_of(record);
+  return index >= 0 && states_[index] != LOCKED_POOL_FREE;
+}
+
+void* locked_pool::take(int list) {
+  if (list < 0 || list >= LOCKED_POOL_LIST_MAX) return nullptr;
+  critical_section_guard hold(&lock_);
+  uint16_t index = index_list_pop_front(&free_, links_);
+  if (index == INDEX_NONE) {
+    msg_set("locked_pool \"%s\": all %u records are in use", name_, count_);
+    return nullptr;
+  }
+  void* taken = record(index);
+  if (construct_) construct_(taken);
+  index_list_append(&used_[list], links_, index);
+  states_[index] = static_cast<uint8_t>(list);
+  return taken;
+}
+
+void* locked_pool::free(void* freed) {
+  int index = index_of(freed);
+  if (index < 0) {
+    msg_set("locked_pool \"%s\": %p is not one of its records", name_, freed);
+    return nullptr;
+  }
+  critical_section_guard hold(&lock_);
+  uint8_t state = states_[index];
+  if (state == LOCKED_POOL_FREE) return nullptr;
+  void* following = next_locked(static_cast<uint16_t>(index));
+  index_list_unlink(&used_[state], links_, static_cast<uint16_t>(index));
+  if (release_) release_(freed);
+  index_list_append(&free_, links_, static_cast<uint16_t>(index));
+  states_[index] = LOCKED_POOL_FREE;
+  return following;
+}
+
+void* locked_pool::next_locked(uint16_t index) {
+  uint8_t state = states_[index];
+  index_list* list = state == LOCKED_POOL_FREE ? &free_ : &used_[state];
+  uint16_t next = index_list_next(list, links_, index);
+  return next == INDEX_NONE ? nullptr : record(next);
+}
+
+void* locked_pool::first(int list) {
+  if (list < 0 || list >= LOCKED_POOL_LIST_MAX) return nullptr;
+  critical_section_guard hold(&lock_);
+  uint16_t index = used_[list].first;
+  return index == INDEX_NONE ? nullptr : record(index);
+}
+
+void* locked_pool::next(void* current) {
+  int index = index_of(current);
+  if (index < 0) return nullptr;
+  critical_section_guard hold(&lock_);
+  return next_locked(static_cast<uint16_t>(index));
+}

@@ -131,6 +131,43 @@ void measure(float* width, float* height, const char_t* text, int length, int in
 
 }  // namespace
 
+bool font_write(const font& f, const char* page, data_sink& out) {
+  size_t n = f.glyph_count;
+  if (f.glyph_x.size() != n || f.glyph_y.size() != n || f.glyph_width.size() != n || f.glyph_flags.size() != n ||
+      !page || strlen(page) >= FONT_NAME_SIZE) {
+    msg_set("font_write: %s: glyph tables or page name do not fit", f.name);
+    return false;
+  }
+  byte_writer w(out);
+  w.u32(FONT_MAGIC);
+  w.u16(FONT_VERSION);
+  w.u16(0);
+  w.i16(f.line_height);
+  w.i16(f.line_spacing);
+  w.i16(f.spacing);
+  w.i16(f.default_advance);
+  w.u16(f.first_char);
+  w.u16(f.glyph_count);
+  w.u32(static_cast<uint32_t>(f.kerning.size()));
+  char name[FONT_NAME_SIZE] = {};
+  memcpy(name, page, strlen(page));
+  w.bytes(name, sizeof name);
+  for (size_t i = 0; i < n; ++i) {
+    w.i32(f.glyph_x[i]);
+    w.i32(f.glyph_y[i]);
+    w.u16(f.glyph_width[i]);
+    w.u8(f.glyph_flags[i]);
+    w.u8(0);
+  }
+  for (const font_kerning_pair& k : f.kerning) {
+    w.u16(k.first);
+    w.u16(k.second);
+    w.i16(k.amount);
+    w.u16(0);
+  }
+  return w.ok;
+}
+
 bool font_parse(const char* file_name, const uint8_t* data, size_t size, font& out, char (&page)[FONT_NAME_SIZE]) {
   out = font{};
   byte_reader r(data, size);
@@ -145,14 +182,7 @@ bool font_parse(const char* file_name, const uint8_t* data, size_t size, font& o
   out.glyph_count = r.u16();
   uint32_t kerning_count = r.u32();
   r.bytes(page, FONT_NAME_SIZE);
-  if (!r.ok || magic != FONT_MAGIC) {
-    msg_set("%s: not a font file", file_name);
-    return false;
-  }
-  if (version != FONT_VERSION) {
-    msg_set("%s: version %u, expected %u", file_name, version, FONT_VERSION);
-    return false;
-  }
+  if (!check_file_header(file_name, "font", r.ok, magic, FONT_MAGIC, version, FONT_VERSION)) return false;
   uint64_t expect = FONT_HEADER_SIZE + uint64_t{out.glyph_count} * FONT_GLYPH_SIZE + uint64_t{kerning_count} * FONT_KERNING_SIZE;
   if (size != expect) {
     msg_set("%s: %zu bytes, its counts need %llu", file_name, size, static_cast<unsigned long long>(expect));

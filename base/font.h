@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "base/byte_stream.h"
 
 constexpr uint32_t FONT_MAGIC = 0x544e465a;  // "ZFNT"
 constexpr uint16_t FONT_VERSION = 1;
@@ -53,6 +54,9 @@ struct font {
 int font_load(const char* name, void* pool, int spacing_override);
 // Forgets every font and alias (the glyph pages stay registered).
 void font_unload_all();
+// Writes a font record as a font file (the tool's writer and test fixtures); `page` names the
+// glyph page bitmap. False when the record's arrays disagree with its glyph count.
+bool font_write(const font& f, const char* page, data_sink& out);
 // Parses a font file into `out` (bitmap left -1). False with a reason naming `file_name`.
 bool font_parse(const char* file_name, const uint8_t* data, size_t size, font& out, char (&page)[FONT_NAME_SIZE]);
 

@@ -12,6 +12,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
+#include "base/whole_file.h"
 
 uint32_t peg_level_pitch(uint16_t format, uint32_t width) {
   uint32_t blocks = (width + 3) / 4;
@@ -85,14 +86,7 @@ bool peg_parse_cpu(const char* file_name, const uint8_t* data, size_t size, peg_
   uint16_t count = r.u16();
   out.gpu_size = r.u32();
   r.u32();
-  if (!r.ok || magic != PEG_CPU_MAGIC) {
-    msg_set("%s: not a texture header file", file_name);
-    return false;
-  }
-  if (version != PEG_VERSION) {
-    msg_set("%s: version %u, expected %u", file_name, version, PEG_VERSION);
-    return false;
-  }
+  if (!check_file_header(file_name, "texture header", r.ok, magic, PEG_CPU_MAGIC, version, PEG_VERSION)) return false;
   if (size != PEG_CPU_HEADER_SIZE + count * PEG_ENTRY_SIZE) {
     msg_set("%s: %zu bytes, %u bitmaps need %zu", file_name, size, count, PEG_CPU_HEADER_SIZE + count * PEG_ENTRY_SIZE);
     return false;
@@ -126,14 +120,7 @@ bool peg_check_gpu(const char* file_name, const uint8_t* data, size_t size, cons
   uint16_t version = r.u16();
   r.u16();
   uint32_t declared = r.u32();
-  if (!r.ok || magic != PEG_GPU_MAGIC) {
-    msg_set("%s: not a texel data file", file_name);
-    return false;
-  }
-  if (version != PEG_VERSION) {
-    msg_set("%s: version %u, expected %u", file_name, version, PEG_VERSION);
-    return false;
-  }
+  if (!check_file_header(file_name, "texel data", r.ok, magic, PEG_GPU_MAGIC, version, PEG_VERSION)) return false;
   if (declared != size || size != header.gpu_size) {
     msg_set("%s: %zu bytes, its header file expects %u", file_name, size, header.gpu_size);
     return false;

@@ -43,3 +43,16 @@ bool read_whole_file(const char* name, std::vector<uint8_t>& out) {
   }
   return true;
 }
+
+bool check_file_header(const char* file_name, const char* kind, bool readable, uint32_t magic, uint32_t want_magic,
+                       uint16_t version, uint16_t want_version) {
+  if (!readable || magic != want_magic) {
+    msg_set("%s: not a %s file", file_name, kind);
+    return false;
+  }
+  if (version != want_version) {
+    msg_set("%s: version %u, expected %u", file_name, version, want_version);
+    return false;
+  }
+  return true;
+}

@@ -102,47 +102,30 @@ bool render_page(FT_Face face, const char* ttf_path, const glyph_cell* cells, co
   return true;
 }
 
-void write_font_file(const glyph_cell* cells, const font_metrics& m, FT_Face face, const std::string& page_name,
-                     std::vector<uint8_t>& out) {
-  std::vector<font_kerning_pair> pairs;
+// The font record of the measured cells, with the kerning pairs between present characters.
+font make_record(const glyph_cell* cells, const font_metrics& m, FT_Face face) {
+  font f;
   for (uint32_t a = 0; a < GLYPH_COUNT && FT_HAS_KERNING(face); ++a) {
     for (uint32_t b = 0; b < GLYPH_COUNT && cells[a].index; ++b) {
       FT_Vector k{};
       if (!cells[b].index || FT_Get_Kerning(face, cells[a].index, cells[b].index, FT_KERNING_DEFAULT, &k)) continue;
       int amount = round_26_6(k.x);
-      if (amount) pairs.push_back({uint16_t(FIRST_CHAR + a), uint16_t(FIRST_CHAR + b), int16_t(amount)});
+      if (amount) f.kerning.push_back({uint16_t(FIRST_CHAR + a), uint16_t(FIRST_CHAR + b), int16_t(amount)});
     }
   }
   const glyph_cell& question = cells['?' - FIRST_CHAR];
-  memory_sink sink;
-  byte_writer w(sink);
-  w.u32(FONT_MAGIC);
-  w.u16(FONT_VERSION);
-  w.u16(0);
-  w.i16(static_cast<int16_t>(m.line_height));
-  w.i16(static_cast<int16_t>(m.line_spacing));
-  w.i16(0);
-  w.i16(static_cast<int16_t>(question.index ? question.width : m.line_height / 2));
-  w.u16(FIRST_CHAR);
-  w.u16(GLYPH_COUNT);
-  w.u32(static_cast<uint32_t>(pairs.size()));
-  char page[FONT_NAME_SIZE] = {};
-  memcpy(page, page_name.data(), page_name.size());
-  w.bytes(page, sizeof page);
+  f.line_height = static_cast<int16_t>(m.line_height);
+  f.line_spacing = static_cast<int16_t>(m.line_spacing);
+  f.default_advance = static_cast<int16_t>(question.index ? question.width : m.line_height / 2);
+  f.first_char = FIRST_CHAR;
+  f.glyph_count = GLYPH_COUNT;
   for (uint32_t i = 0; i < GLYPH_COUNT; ++i) {
-    w.i32(cells[i].x);
-    w.i32(cells[i].y);
-    w.u16(cells[i].width);
-    w.u8(cells[i].index ? 0 : FONT_GLYPH_ABSENT);
-    w.u8(0);
+    f.glyph_x.push_back(cells[i].x);
+    f.glyph_y.push_back(cells[i].y);
+    f.glyph_width.push_back(cells[i].width);
+    f.glyph_flags.push_back(cells[i].index ? 0 : FONT_GLYPH_ABSENT);
   }
-  for (const font_kerning_pair& k : pairs) {
-    w.u16(k.first);
-    w.u16(k.second);
-    w.i16(k.amount);
-    w.u16(0);
-  }
-  out = std::move(sink.bytes());
+  return f;
 }
 
 }  // namespace
@@ -183,7 +166,9 @@ bool font_build(const char* ttf_path, int pixel_size, const char* name, font_bui
   }
   while ((page.image.height = pack_cells(cells, page.image.width, m.line_height)) > page.image.width) page.image.width *= 2;
   if (!render_page(raw_face, ttf_path, cells, m, page.image)) return false;
-  write_font_file(cells, m, raw_face, page_name, out.font_file);
+  memory_sink font_file;
+  if (!font_write(make_record(cells, m, raw_face), page_name.c_str(), font_file)) return false;
+  out.font_file = std::move(font_file.bytes());
   return peg_build({page}, out.peg_cpu, out.peg_gpu);
 }
 

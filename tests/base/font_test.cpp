@@ -22,34 +22,20 @@ struct tiny_font {
   const char* page = "tiny.tga";
 
   std::vector<uint8_t> bytes() const {
+    font f;
+    f.line_height = line_height;
+    f.line_spacing = 12;
+    f.spacing = 1;
+    f.default_advance = 4;
+    f.first_char = 'A';
+    f.glyph_count = 3;
+    f.glyph_x.assign(glyph_x, glyph_x + 3);
+    f.glyph_y.assign(glyph_y, glyph_y + 3);
+    f.glyph_width.assign(widths, widths + 3);
+    f.glyph_flags.assign(flags, flags + 3);
+    f.kerning = kerning;
     memory_sink sink;
-    byte_writer w(sink);
-    w.u32(FONT_MAGIC);
-    w.u16(FONT_VERSION);
-    w.u16(0);
-    w.i16(line_height);
-    w.i16(12);
-    w.i16(1);
-    w.i16(4);
-    w.u16('A');
-    w.u16(3);
-    w.u32(static_cast<uint32_t>(kerning.size()));
-    char name[FONT_NAME_SIZE] = {};
-    snprintf(name, sizeof name, "%s", page);
-    w.bytes(name, sizeof name);
-    for (int i = 0; i < 3; ++i) {
-      w.i32(glyph_x[i]);
-      w.i32(glyph_y[i]);
-      w.u16(widths[i]);
-      w.u8(flags[i]);
-      w.u8(0);
-    }
-    for (const font_kerning_pair& k : kerning) {
-      w.u16(k.first);
-      w.u16(k.second);
-      w.i16(k.amount);
-      w.u16(0);
-    }
+    EXPECT_TRUE(font_write(f, page, sink));
     return sink.bytes();
   }
 };

@@ -27,6 +27,16 @@ struct fixture_bitmap {
                  uint8_t lv = 1)
       : name(n), width(w), height(h), format(f), flags(fl), levels(lv) {}
   fixture_bitmap(const std::string& n, uint16_t w, uint16_t h) : fixture_bitmap(n.c_str(), w, h) {}
+
+  peg_bitmap_info info() const {
+    peg_bitmap_info b;
+    b.width = width;
+    b.height = height;
+    b.format = format;
+    b.flags = flags;
+    b.levels = levels;
+    return b;
+  }
 };
 
 // Both halves of a container holding `bitmaps`, texel data 16-aligned after the GPU header.
@@ -36,13 +46,7 @@ inline void build_peg(const std::vector<fixture_bitmap>& bitmaps, std::vector<ui
   std::vector<uint32_t> offsets, sizes;
   g.zeros(PEG_GPU_HEADER_SIZE);
   for (const fixture_bitmap& b : bitmaps) {
-    peg_bitmap_info info;
-    info.width = b.width;
-    info.height = b.height;
-    info.format = b.format;
-    info.flags = b.flags;
-    info.levels = b.levels;
-    std::vector<uint8_t> data(peg_texel_size(info));
+    std::vector<uint8_t> data(peg_texel_size(b.info()));
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
     g.align(16);
     offsets.push_back(static_cast<uint32_t>(g.tell()));

@@ -24,13 +24,8 @@ TEST(peg, level_sizes_follow_format_and_mip_chain) {
       {404, 0, 4, 4, 1, 0},
   };
   for (const row& r : rows) {
-    peg_bitmap_info b;
-    b.format = r.format;
-    b.flags = r.flags;
-    b.width = r.width;
-    b.height = r.height;
-    b.levels = r.levels;
-    EXPECT_EQ(peg_texel_size(b), r.size) << r.format << " " << r.width << "x" << r.height;
+    fixture_bitmap b("x", r.width, r.height, r.format, r.flags, r.levels);
+    EXPECT_EQ(peg_texel_size(b.info()), r.size) << r.format << " " << r.width << "x" << r.height;
   }
 }
 

@@ -79,7 +79,8 @@ int font_glyph_lookup(uint32_t ch, uint32_t next, float* width, float* advance, 
 
 // Width of the widest line (sum of advances) and the height (line height plus line spacing per
 // line feed) of a text, both scaled. A length of -1 measures up to the terminator; with
-// `stop_at_line_end` measuring ends at the first line feed. Null text gives 0 and 0.
+// `stop_at_line_end` measuring ends at the first line feed. Other characters below 32 count
+// nothing, as text drawing skips them. Null text gives 0 and 0.
 void font_measure(float* width, float* height, const char* text, int length, int index, bool stop_at_line_end);
 void font_measure_wide(float* width, float* height, const char16_t* text, int length, int index,
                        bool stop_at_line_end);

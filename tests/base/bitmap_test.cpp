@@ -138,7 +138,8 @@ TEST_F(bitmap_manager, unnamed_bitmaps_are_reached_through_their_container) {
 }
 
 TEST_F(bitmap_manager, loads_both_halves_from_disc_and_refuses_damage) {
-  std::string dir = scratch_folder();
+  scratch_dir scratch;
+  const std::string& dir = scratch.path;
   std::vector<uint8_t> cpu, gpu;
   build_peg({{"wall.tga", 4, 4, PEG_FORMAT_R5G6B5, 0, 3}}, cpu, gpu);
   write_bytes(dir + "level.cpeg_pc", cpu);

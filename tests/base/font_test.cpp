@@ -45,7 +45,6 @@ class fonts : public testing::Test {
   void SetUp() override {
     font_unload_all();
     bitmap_init();
-    dir_ = scratch_folder();
     std::vector<uint8_t> cpu, gpu;
     build_peg({{"tiny.tga", 32, 16}}, cpu, gpu);
     write_bytes(dir_ + "tiny.cpeg_pc", cpu);
@@ -59,7 +58,8 @@ class fonts : public testing::Test {
     write_bytes(dir_ + "tiny.font_pc", f.bytes());
     return font_load((dir_ + "tiny").c_str(), nullptr, spacing);
   }
-  std::string dir_;
+  scratch_dir scratch_;
+  const std::string& dir_ = scratch_.path;
 };
 
 struct lookup {

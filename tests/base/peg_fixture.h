@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/byte_stream.h"
 #include "base/peg.h"
+#include "tests/base/scratch_dir.h"
 
 // A bitmap whose texels are a counting pattern.
 struct fixture_bitmap {
@@ -91,19 +89,6 @@ inline void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 
 inline void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A fresh folder for one test's files.
-inline std::string scratch_folder() {
-  const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-  std::string leaf = std::string(t->test_suite_name()) + "_" + t->name() + "_" + std::to_string(getpid());
-  for (char& c : leaf) {
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  std::string dir = testing::TempDir() + "zvk_" + leaf;
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
-  return dir + "/";
 }
 
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {

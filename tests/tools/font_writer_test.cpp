@@ -51,8 +51,8 @@ struct freetype_measure {
 class font_writer : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::string(tool_scratch_folder("font"));
-    tool_result r = run_zvktool("font create " + *dir_ + "body " + DEMO_TTF + " " + std::to_string(SIZE));
+    dir_ = new scratch_dir;
+    tool_result r = run_command(tool_font_main, {"create", dir_->path + "body", DEMO_TTF, std::to_string(SIZE)});
     ASSERT_EQ(r.code, 0) << r.output;
   }
   static void TearDownTestSuite() {
@@ -62,18 +62,18 @@ class font_writer : public testing::Test {
   void SetUp() override {
     font_unload_all();
     bitmap_init();
-    index_ = font_load((*dir_ + "body").c_str(), nullptr, -1);
+    index_ = font_load((dir_->path + "body").c_str(), nullptr, -1);
     ASSERT_EQ(index_, 0) << thread_scratch_text();
   }
   void TearDown() override {
     font_unload_all();
     bitmap_shutdown();
   }
-  static std::string* dir_;
+  static scratch_dir* dir_;
   int index_ = -1;
 };
 
-std::string* font_writer::dir_ = nullptr;
+scratch_dir* font_writer::dir_ = nullptr;
 
 TEST_F(font_writer, measures_text_as_freetype_does_with_kerning) {
   freetype_measure ft;
@@ -115,9 +115,10 @@ TEST_F(font_writer, glyph_page_holds_each_glyph_in_its_cell) {
 }
 
 TEST(font_writer_refusals, bad_arguments_and_unreadable_fonts) {
-  std::string dir = tool_scratch_folder("font_refusals");
-  EXPECT_EQ(run_zvktool("font create " + dir + "x " + DEMO_TTF + " 2").code, 2);
-  tool_result r = run_zvktool("font create " + dir + "x " + dir + "none.ttf 12");
+  scratch_dir scratch;
+  const std::string& dir = scratch.path;
+  EXPECT_EQ(run_command(tool_font_main, {"create", dir + "x", DEMO_TTF, "2"}).code, 2);
+  tool_result r = run_command(tool_font_main, {"create", dir + "x", dir + "none.ttf", "12"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("none.ttf"), std::string::npos) << r.output;
   EXPECT_EQ(access((dir + "x.font_pc").c_str(), F_OK), -1);

@@ -40,14 +40,15 @@ bool read_back(const std::string& stem, size_t index, uint32_t level, peg_bitmap
 }
 
 TEST(peg_writer, png_to_peg_decodes_to_the_source_pixels) {
-  std::string dir = tool_scratch_folder("peg_round_trip");
+  scratch_dir scratch;
+  const std::string& dir = scratch.path;
   rgba_image argb = random_image(5, 3, 1, false), r565 = random_image(7, 4, 2, true);
   ASSERT_TRUE(png_write((dir + "crate.png").c_str(), argb));
   ASSERT_TRUE(png_write((dir + "road.png").c_str(), r565));
 
-  tool_result r = run_zvktool("peg create " + dir + "a.cpeg_pc " + dir + "a.gpeg_pc " + dir + "crate.png " + dir + "road.png");
+  tool_result r = run_command(tool_peg_main, {"create", dir + "a.cpeg_pc", dir + "a.gpeg_pc", dir + "crate.png", dir + "road.png"});
   ASSERT_EQ(r.code, 0) << r.output;
-  r = run_zvktool("peg create --format 403 " + dir + "b.cpeg_pc " + dir + "b.gpeg_pc " + dir + "road.png");
+  r = run_command(tool_peg_main, {"create", "--format", "403", dir + "b.cpeg_pc", dir + "b.gpeg_pc", dir + "road.png"});
   ASSERT_EQ(r.code, 0) << r.output;
 
   struct row {
@@ -71,7 +72,7 @@ TEST(peg_writer, png_to_peg_decodes_to_the_source_pixels) {
     EXPECT_EQ(rgba, w.source->pixels) << w.stem << " " << w.name;
   }
 
-  r = run_zvktool("peg list " + dir + "a.cpeg_pc");
+  r = run_command(tool_peg_main, {"list", dir + "a.cpeg_pc"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.output.find("crate.tga"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("7 x 4"), std::string::npos) << r.output;
@@ -100,14 +101,15 @@ TEST(peg_writer, mip_levels_average_the_level_above) {
 }
 
 TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
-  std::string dir = tool_scratch_folder("peg_refusals");
+  scratch_dir scratch;
+  const std::string& dir = scratch.path;
   ASSERT_TRUE(png_write((dir + "soft.png").c_str(), random_image(3, 3, 5, false)));
-  tool_result r = run_zvktool("peg create --format 403 " + dir + "s.cpeg_pc " + dir + "s.gpeg_pc " + dir + "soft.png");
+  tool_result r = run_command(tool_peg_main, {"create", "--format", "403", dir + "s.cpeg_pc", dir + "s.gpeg_pc", dir + "soft.png"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("soft.tga"), std::string::npos) << r.output;
   EXPECT_EQ(access((dir + "s.cpeg_pc").c_str(), F_OK), -1);
 
-  r = run_zvktool("peg create " + dir + "s.cpeg_pc " + dir + "s.gpeg_pc " + dir + "none.png");
+  r = run_command(tool_peg_main, {"create", dir + "s.cpeg_pc", dir + "s.gpeg_pc", dir + "none.png"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("none.png"), std::string::npos) << r.output;
 
@@ -115,11 +117,11 @@ TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
   FILE* f = fopen((dir + "junk.cpeg_pc").c_str(), "wb");
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
-  r = run_zvktool("peg list " + dir + "junk.cpeg_pc");
+  r = run_command(tool_peg_main, {"list", dir + "junk.cpeg_pc"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("junk.cpeg_pc"), std::string::npos) << r.output;
 
-  EXPECT_EQ(run_zvktool("peg create --format 400 a b c.png").code, 2);
+  EXPECT_EQ(run_command(tool_peg_main, {"create", "--format", "400", "a", "b", "c.png"}).code, 2);
 
   peg_source big;
   big.name = std::string(64, 'n');

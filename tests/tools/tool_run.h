@@ -1,32 +1,29 @@
 #pragma once
-// Runs the built zvktool in the tests and keeps what it printed.
+// Runs a zvktool subcommand inside the test process and keeps what it printed.
 
-#include <cstdio>
+#include <gtest/gtest.h>
+
 #include <string>
-#include <sys/wait.h>
+#include <vector>
+
+#include "tests/base/scratch_dir.h"
+#include "tools/tool_commands.h"
 
 struct tool_result {
   int code = -1;
-  std::string output;  // stdout and stderr together
+  std::string output;  // stdout, then stderr
 };
 
-inline tool_result run_zvktool(const std::string& args) {
+// `args` are the words after the command's name.
+inline tool_result run_command(int (*command)(int, char**), std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   tool_result r;
-  std::string cmd = std::string(ZVK_TOOL_PATH) + " " + args + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = command(static_cast<int>(args.size()), argv.data());
+  r.output = testing::internal::GetCapturedStdout();
+  r.output += testing::internal::GetCapturedStderr();
   return r;
-}
-
-// A fresh folder for one test's files.
-inline std::string tool_scratch_folder(const char* leaf) {
-  std::string dir = testing::TempDir() + "zvk_tools_" + leaf + "_" + std::to_string(getpid());
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
-  return dir + "/";
 }

@@ -31,8 +31,8 @@ static bool is_block_format(uint16_t format) {
   return format == PEG_FORMAT_DXT1 || format == PEG_FORMAT_DXT3 || format == PEG_FORMAT_DXT5;
 }
 
-uint32_t peg_level_size(uint16_t format, uint32_t width, uint32_t height) {
-  uint32_t rows = is_block_format(format) ? (height + 3) / 4 : height;
+uint64_t peg_level_size(uint16_t format, uint32_t width, uint32_t height) {
+  uint64_t rows = is_block_format(format) ? (height + 3) / 4 : height;
   return peg_level_pitch(format, width) * rows;
 }
 

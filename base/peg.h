@@ -52,7 +52,7 @@ struct peg_header {
 
 // Size and row pitch of one mip level of a format; 0 for a format we cannot size.
 uint32_t peg_level_pitch(uint16_t format, uint32_t width);
-uint32_t peg_level_size(uint16_t format, uint32_t width, uint32_t height);
+uint64_t peg_level_size(uint16_t format, uint32_t width, uint32_t height);
 // The next mip level's extent: half, or 1 once the extent is 3 or less.
 inline uint32_t peg_next_extent(uint32_t extent) { return extent > 3 ? extent / 2 : 1; }
 // Slices stored for a bitmap: 6 for a cube map, else 1.

@@ -21,6 +21,7 @@ TEST(peg, level_sizes_follow_format_and_mip_chain) {
       {PEG_FORMAT_V8U8, 0, 1, 1, 1, 4},
       {PEG_FORMAT_DXT1, 0, 8, 8, 4, 32 + 8 + 8 + 8},  // 8, 4, 2, 1: at least one block each
       {PEG_FORMAT_DXT5, 0, 5, 4, 1, 2 * 16},
+      {PEG_FORMAT_A8R8G8B8, 0, 65535, 65535, 1, 4ull * 65535 * 65535},  // past 32 bits
       {404, 0, 4, 4, 1, 0},
   };
   for (const row& r : rows) {
@@ -85,6 +86,18 @@ TEST(peg, damaged_halves_are_refused_naming_the_file) {
     EXPECT_NE(strstr(thread_scratch_text(), d.gpu_half ? "bad.gpeg_pc" : "bad.cpeg_pc"), nullptr)
         << d.what << ": " << thread_scratch_text();
   }
+
+  // 32768 x 32770 x 4 bytes is 2^32 + 262144: a size taken modulo 2^32 would fit this file.
+  std::vector<uint8_t> cpu, gpu;
+  build_peg({{"a.tga", 1, 1}}, cpu, gpu);
+  gpu.resize(16 + 262144);
+  put_u32(gpu, 8, static_cast<uint32_t>(gpu.size()));
+  put_u32(cpu, 8, static_cast<uint32_t>(gpu.size()));
+  put_u16(cpu, 16 + 64, 32768);
+  put_u16(cpu, 16 + 66, 32770);
+  put_u32(cpu, 16 + 80, 262144);
+  peg_header h;
+  EXPECT_FALSE(peg_parse_cpu("wrap.cpeg_pc", cpu.data(), cpu.size(), h));
 }
 
 TEST(peg, decodes_argb_words_and_expands_565) {

@@ -13,3 +13,5 @@ extern const tool_command g_tool_commands[];
 
 int tool_hash_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
+int tool_font_main(int argc, char** argv);
+int tool_peg_main(int argc, char** argv);

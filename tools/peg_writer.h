@@ -1,0 +1,26 @@
+#pragma once
+// Builds texture containers (both halves) from RGBA images; the game reads them with base/peg.h.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/peg.h"
+#include "tools/png_image.h"
+
+struct peg_source {
+  std::string name;  // the bitmap's name in the container (at most 63 characters)
+  rgba_image image;
+  uint16_t format = PEG_FORMAT_A8R8G8B8;  // A8R8G8B8 or R5G6B5
+  uint8_t levels = 1;                     // mip levels made by box filtering
+  uint8_t frames_across = 1;
+  uint8_t frames_down = 1;
+};
+
+// True when every pixel is opaque and keeps its value through 5-6-5 (low bits clear).
+bool image_is_565_exact(const rgba_image& image);
+
+// Builds the CPU and GPU halves. False with a reason (bad name, size, format or level count).
+bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu, std::vector<uint8_t>& gpu);
+// peg_build, then writes both files.
+bool peg_write_files(const char* cpu_path, const char* gpu_path, const std::vector<peg_source>& sources);

@@ -1,0 +1,41 @@
+#include "tools/png_image.h"
+
+#include <cstring>
+#include <png.h>
+
+#include "base/message.h"
+
+bool png_read(const char* path, rgba_image& out) {
+  png_image png;
+  memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path)) {
+    msg_set("%s: %s", path, png.message);
+    return false;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  out.width = png.width;
+  out.height = png.height;
+  out.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
+    msg_set("%s: %s", path, png.message);
+    png_image_free(&png);
+    return false;
+  }
+  return true;
+}
+
+bool png_write(const char* path, const rgba_image& image) {
+  png_image png;
+  memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGBA;
+  if (image.pixels.size() != size_t{image.width} * image.height * 4 ||
+      !png_image_write_to_file(&png, path, 0, image.pixels.data(), 0, nullptr)) {
+    msg_set("%s: cannot write PNG (%s)", path, png.message[0] ? png.message : "bad image size");
+    return false;
+  }
+  return true;
+}

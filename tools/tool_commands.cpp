@@ -2,9 +2,9 @@
 
 // One line per subcommand; keep them in alphabetical order.
 const tool_command g_tool_commands[] = {
-    {"hash", tool_hash_main, "hash KIND ARGS... (name_crc, crc_string, stri_hash, string_hash, uint_hash, hash_uint, uint64_hash)"},
-    {"xtbl", tool_xtbl_main, "xtbl check FILE... (parses tables and prints each reader message)"},
     {"font", tool_font_main, "font create OUT TTF SIZE (bitmap font OUT.font_pc with its glyph page container)"},
+    {"hash", tool_hash_main, "hash KIND ARGS... (name_crc, crc_string, stri_hash, string_hash, uint_hash, hash_uint, uint64_hash)"},
     {"peg", tool_peg_main, "peg create [--format 407|403] [--levels N] OUT.cpeg_pc OUT.gpeg_pc IMAGE.png... | peg list FILE"},
+    {"xtbl", tool_xtbl_main, "xtbl check FILE... (parses tables and prints each reader message)"},
     {nullptr, nullptr, nullptr},
 };

@@ -11,7 +11,7 @@ struct tool_command {
 // The table of subcommands, ended by a null name.
 extern const tool_command g_tool_commands[];
 
-int tool_hash_main(int argc, char** argv);
-int tool_xtbl_main(int argc, char** argv);
 int tool_font_main(int argc, char** argv);
+int tool_hash_main(int argc, char** argv);
 int tool_peg_main(int argc, char** argv);
+int tool_xtbl_main(int argc, char** argv);

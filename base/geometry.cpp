@@ -244,8 +244,9 @@ void bbox_to_local(bbox& out, const matrix33& m, const vector3& origin, const bb
 }
 
 void bbox_sweep(bbox& box, const vector3& displacement) {
-  bbox_add_point(box, box.min + displacement);
-  bbox_add_point(box, box.max + displacement);
+  vector3 moved_min = box.min + displacement, moved_max = box.max + displacement;
+  bbox_add_point(box, moved_min);
+  bbox_add_point(box, moved_max);
 }
 
 // ---- bbox16 ----
@@ -587,18 +588,21 @@ int polygon_clip_convex(int n, const vector2* subject, int m, const vector2* cli
 
 namespace {
 
-// Strictly inside triangle a-b-c (counter-clockwise).
-bool inside_triangle(vector2 p, vector2 a, vector2 b, vector2 c) {
-  return cross2(b - a, p - a) > 0.0f && cross2(c - b, p - b) > 0.0f && cross2(a - c, p - c) > 0.0f;
+// Inside or on triangle a-b-c (counter-clockwise). A point on an edge must block the ear too,
+// or a reflex vertex touching the cut would leave part of the triangle outside the outline.
+bool in_triangle_closed(vector2 p, vector2 a, vector2 b, vector2 c) {
+  return cross2(b - a, p - a) >= 0.0f && cross2(c - b, p - b) >= 0.0f && cross2(a - c, p - c) >= 0.0f;
 }
+
+bool same_point(vector2 a, vector2 b) { return a.x == b.x && a.y == b.y; }
 
 bool is_ear(const vector2* p, const int* ring, int count, int i) {
   vector2 a = p[ring[(i + count - 1) % count]], b = p[ring[i]], c = p[ring[(i + 1) % count]];
   if (cross2(b - a, c - b) <= 0.0f) return false;
   for (int j = 0; j < count; ++j) {
-    int k = ring[j];
-    if (j == i || j == (i + 1) % count || j == (i + count - 1) % count) continue;
-    if (inside_triangle(p[k], a, b, c)) return false;
+    vector2 q = p[ring[j]];
+    if (same_point(q, a) || same_point(q, b) || same_point(q, c)) continue;
+    if (in_triangle_closed(q, a, b, c)) return false;
   }
   return true;
 }

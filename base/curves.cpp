@@ -28,7 +28,7 @@ P cardinal_at(const P* p, int count, float tension, float t, bool derivative) {
     if (!(t >= 1.0f)) return p[1];  // NaN lands here too
     if (t >= last) return p[count - 2];
   }
-  t = float_clamp(t == t ? t : 1.0f, 1.0f, last);
+  t = float_clamp(std::isnan(t) ? 1.0f : t, 1.0f, last);
   int i = static_cast<int>(t);
   if (i > count - 3) i = count - 3;
   float u = t - static_cast<float>(i);
@@ -93,7 +93,7 @@ struct bezier_segment {
 // The segment holding t (limited to [0, count - 1]) and the local parameter; needs count >= 2.
 bezier_segment bezier_locate(const bezier_spline& s, float t) {
   float last = static_cast<float>(s.count - 1);
-  t = float_clamp(t == t ? t : 0.0f, 0.0f, last);
+  t = float_clamp(std::isnan(t) ? 0.0f : t, 0.0f, last);
   int i = static_cast<int>(t);
   if (i > s.count - 2) i = s.count - 2;
   return {s.points[i], s.out_handles[i], s.in_handles[i + 1], s.points[i + 1], t - static_cast<float>(i)};
@@ -140,6 +140,7 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
   if (!bezier_has_segments(spline)) return 0.0f;
   constexpr int SAMPLES_PER_SEGMENT = 16;
   constexpr int REFINE_STEPS = 30;
+  constexpr int NEWTON_STEPS = 4;
   float last = static_cast<float>(spline.count - 1);
   float step = 1.0f / SAMPLES_PER_SEGMENT;
   int samples = (spline.count - 1) * SAMPLES_PER_SEGMENT;
@@ -152,7 +153,8 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
       best = t;
     }
   }
-  // Ternary search around the best sample.
+  // Ternary search around the best sample, then Newton steps on (B - p) . B' = 0, whose
+  // root the flat distance alone cannot pin down in single precision.
   float lo = float_max(0.0f, best - step), hi = float_min(last, best + step);
   for (int k = 0; k < REFINE_STEPS; ++k) {
     float a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
@@ -162,7 +164,17 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
     else
       lo = a;
   }
-  return 0.5f * (lo + hi);
+  float t = 0.5f * (lo + hi);
+  for (int k = 0; k < NEWTON_STEPS; ++k) {
+    vector3 offset = bezier_spline_evaluate(spline, t) - p;
+    vector3 d1 = bezier_spline_tangent(spline, t);
+    float slope = vector3_dot(d1, d1) + vector3_dot(offset, bezier_spline_curvature(spline, t));
+    if (!(slope > 0.0f)) break;
+    float next = float_clamp(t - vector3_dot(offset, d1) / slope, 0.0f, last);
+    if (vector3_distance_squared(bezier_spline_evaluate(spline, next), p) > vector3_length_squared(offset)) break;
+    t = next;
+  }
+  return t;
 }
 
 float bezier_spline_length(const bezier_spline& spline, float t0, float t1, int chords) {
@@ -183,8 +195,8 @@ void bezier_spline_split(const bezier_spline& spline, float t, vector3 left[4], 
     for (int k = 0; k < 4; ++k) left[k] = right[k] = only;
     return;
   }
-  bezier_segment g = bezier_locate(spline, float_clamp(t, 0.0f, 1.0f));
-  if (t >= 1.0f) g.u = 1.0f;
+  bezier_segment g = {spline.points[0], spline.out_handles[0], spline.in_handles[1], spline.points[1],
+                      float_clamp(std::isnan(t) ? 0.0f : t, 0.0f, 1.0f)};
   vector3 a = vector3_lerp(g.p0, g.c0, g.u), b = vector3_lerp(g.c0, g.c1, g.u), c = vector3_lerp(g.c1, g.p1, g.u);
   vector3 d = vector3_lerp(a, b, g.u), e = vector3_lerp(b, c, g.u);
   vector3 m = vector3_lerp(d, e, g.u);

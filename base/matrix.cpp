@@ -147,15 +147,8 @@ void matrix33_from_forward_up(matrix33& out, const vector3& forward, const vecto
 }
 
 void matrix33_from_forward_right(matrix33& out, const vector3& forward, const vector3& right_hint) {
-  vector3 f = forward;
-  vector3 up = vector3_cross(forward, right_hint);
-  if (!normalize_checked(f) || !normalize_checked(up)) {
-    matrix33_from_direction(out, forward);
-    return;
-  }
-  out.forward = f;
-  out.up = up;
-  out.right = vector3_cross(up, f);
+  // forward x right hint is the up that makes the hint's perpendicular part the right row.
+  matrix33_from_forward_up(out, forward, vector3_cross(forward, right_hint));
 }
 
 void matrix33_from_right_up(matrix33& out, const vector3& right, const vector3& up_hint) {

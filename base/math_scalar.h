@@ -30,8 +30,13 @@ inline float float_asin(float x) { return std::asin(float_clamp(x, -1.0f, 1.0f))
 
 // Nearest integer, halves away from zero.
 inline int float_round(float x) { return static_cast<int>(std::lround(x)); }
-// (unsigned)(x + 0.5); negative values give 0 rather than an undefined conversion.
-inline unsigned float_round_unsigned(float x) { return x > 0.0f ? static_cast<unsigned>(x + 0.5f) : 0u; }
+// (unsigned)(x + 0.5); values out of range (and NaN) are limited to 0 .. UINT_MAX rather than
+// converted undefinedly.
+inline unsigned float_round_unsigned(float x) {
+  if (!(x > 0.0f)) return 0u;
+  if (x >= 4294967040.0f) return 0xffffffffu;
+  return static_cast<unsigned>(x + 0.5f);
+}
 
 // -1 for a negative value, else 1.
 inline float float_sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }

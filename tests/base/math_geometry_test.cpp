@@ -353,8 +353,13 @@ TEST(math_geometry, segment_against_cylinder_and_box) {
       {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, true, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
       {{5, 5, 5}, {5, 5, 5}, false, {}, {}},
   };
+  // A flat box (no height) is still met by a segment crossing it.
+  vector3 first;
+  EXPECT_TRUE(segment_intersects_box({0, 5, 0}, {0, -5, 0}, {-1, 0, -1}, {1, 0, 1}, first));
+  EXPECT_TRUE(vec_near(first, {0, 0, 0}));
+  EXPECT_FALSE(segment_intersects_box({0, 5, 0}, {0, 0.1f, 0}, {-1, 0, -1}, {1, 0, 1}, first));
   for (auto& c : box_cases) {
-    vector3 first, start = c.a, end = c.b;
+    vector3 start = c.a, end = c.b;
     EXPECT_EQ(segment_intersects_box(c.a, c.b, MIN, MAX, first), c.meets);
     EXPECT_EQ(segment_clip_box(box, start, end), c.meets);
     if (!c.meets) continue;

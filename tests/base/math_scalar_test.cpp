@@ -11,6 +11,8 @@ TEST(math_scalar, rounding_halves_away_from_zero) {
   EXPECT_EQ(float_round_unsigned(0.5f), 1u);
   EXPECT_EQ(float_round_unsigned(1.4f), 1u);
   EXPECT_EQ(float_round_unsigned(-3.0f), 0u);
+  EXPECT_EQ(float_round_unsigned(1e20f), 0xffffffffu);
+  EXPECT_EQ(float_round_unsigned(NAN), 0u);
 }
 
 TEST(math_scalar, inverse_lerp_and_remap) {

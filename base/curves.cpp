@@ -32,8 +32,9 @@ P cardinal_at(const P* p, int count, float tension, float t, bool derivative) {
   int i = static_cast<int>(t);
   if (i > count - 3) i = count - 3;
   float u = t - static_cast<float>(i);
-  P m1 = (p[i + 1] - p[i - 1]) * tension;
-  P m2 = (p[i + 2] - p[i]) * tension;
+  float scale = 0.5f * (1.0f - tension);
+  P m1 = (p[i + 1] - p[i - 1]) * scale;
+  P m2 = (p[i + 2] - p[i]) * scale;
   return derivative ? hermite_derivative(p[i], m1, p[i + 1], m2, u) : hermite(p[i], m1, p[i + 1], m2, u);
 }
 

@@ -5,16 +5,16 @@
 #include "base/vector.h"
 
 // A cardinal spline through points. The parameter counts in points: segment i = floor(t) runs
-// from point i to point i + 1, with tangents tension x (p[i+1] - p[i-1]); tension 0.5 is
-// Catmull-Rom. The curve needs at least 4 points (the zero vector otherwise); t below 1 gives
+// from point i to point i + 1, with tangents (1 - tension) (p[i+1] - p[i-1]) / 2; tension 0 is
+// Catmull-Rom, tension 1 gives straight-line tangents of zero length. The curve needs at least 4 points (the zero vector otherwise); t below 1 gives
 // point 1 and t at or beyond count - 2 gives point count - 2.
 struct cardinal_spline {
   const vector3* points = nullptr;
   const vector2* points_2d = nullptr;
   int count = 0;
-  float tension = 0.5f;
+  float tension = 0.0f;
 };
-constexpr float CATMULL_ROM_TENSION = 0.5f;
+constexpr float CATMULL_ROM_TENSION = 0.0f;
 constexpr int SPLINE_MIN_POINTS = 4;
 
 void cardinal_spline_set(cardinal_spline& spline, const vector3* points, int count, float tension = CATMULL_ROM_TENSION);
@@ -26,7 +26,7 @@ vector2 cardinal_spline_evaluate_2d(const cardinal_spline& spline, float t);
 // The Catmull-Rom curve through the spline's 2D points, whatever its tension.
 vector2 catmull_rom_spline_evaluate_2d(const cardinal_spline& spline, float t);
 
-// A Catmull-Rom spline is a cardinal spline of tension 0.5 (four points give t in 1..2).
+// A Catmull-Rom spline is a cardinal spline of tension 0 (four points give t in 1..2).
 using catmull_rom_spline = cardinal_spline;
 void catmull_rom_spline_init(catmull_rom_spline& spline, const vector3* points, int count);
 vector3 catmull_rom_spline_evaluate(const catmull_rom_spline& spline, float t);

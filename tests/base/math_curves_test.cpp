@@ -22,8 +22,8 @@ TEST(math_curves, cardinal_end_rules_and_interpolation) {
   EXPECT_TRUE(vec_near(cardinal_spline_evaluate(s, 1.9999f), cardinal_spline_evaluate(s, 2.0001f), 1e-3f));
   vector3 slope = (cardinal_spline_evaluate(s, 1.501f) - cardinal_spline_evaluate(s, 1.499f)) * (1.0f / 0.002f);
   EXPECT_TRUE(vec_near(cardinal_spline_tangent(s, 1.5f), slope, 2e-2f));
-  // The tangent at a point is tension x (next - previous).
-  EXPECT_TRUE(vec_near(cardinal_spline_tangent(s, 2.0f), (POINTS[3] - POINTS[1]) * 0.3f));
+  // The tangent at a point is (1 - tension) (next - previous) / 2.
+  EXPECT_TRUE(vec_near(cardinal_spline_tangent(s, 2.0f), (POINTS[3] - POINTS[1]) * 0.35f));
 
   cardinal_spline few;
   cardinal_spline_set(few, POINTS, 3);
@@ -33,7 +33,7 @@ TEST(math_curves, cardinal_end_rules_and_interpolation) {
   EXPECT_TRUE(vec_near(cardinal_spline_evaluate(empty, 1.5f), {0, 0, 0}, 0.0f));
 }
 
-TEST(math_curves, catmull_rom_is_tension_one_half) {
+TEST(math_curves, catmull_rom_is_tension_zero) {
   const vector3 line[4] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
   catmull_rom_spline s;
   catmull_rom_spline_init(s, line, 4);
@@ -41,21 +41,21 @@ TEST(math_curves, catmull_rom_is_tension_one_half) {
   EXPECT_TRUE(vec_near(catmull_rom_spline_evaluate(s, 1.25f), {1.25f, 0, 0}));
   EXPECT_TRUE(vec_near(catmull_rom_spline_tangent(s, 1.7f), {1, 0, 0}));
 
-  cardinal_spline half, tight;
-  cardinal_spline_set(half, POINTS, 5, 0.5f);
-  cardinal_spline_set(tight, POINTS, 5, 0.1f);
+  cardinal_spline loose, tight;
+  cardinal_spline_set(loose, POINTS, 5, 0.0f);
+  cardinal_spline_set(tight, POINTS, 5, 0.4f);
   catmull_rom_spline_init(s, POINTS, 5);
-  EXPECT_TRUE(vec_near(catmull_rom_spline_evaluate(s, 2.4f), cardinal_spline_evaluate(half, 2.4f)));
-  EXPECT_FALSE(vec_near(cardinal_spline_evaluate(tight, 2.4f), cardinal_spline_evaluate(half, 2.4f), 1e-3f));
+  EXPECT_TRUE(vec_near(catmull_rom_spline_evaluate(s, 2.4f), cardinal_spline_evaluate(loose, 2.4f)));
+  EXPECT_FALSE(vec_near(cardinal_spline_evaluate(tight, 2.4f), cardinal_spline_evaluate(loose, 2.4f), 1e-3f));
 
   // The 2D forms: the same curve on (x, y); Catmull-Rom ignores the spline's tension.
   vector2 flat[5];
   for (int i = 0; i < 5; ++i) flat[i] = {POINTS[i].x, POINTS[i].y};
-  cardinal_spline flat_half, flat_tight;
-  cardinal_spline_set(flat_half, flat, 5, 0.5f);
-  cardinal_spline_set(flat_tight, flat, 5, 0.1f);
-  vector2 a = cardinal_spline_evaluate_2d(flat_half, 2.4f), b = catmull_rom_spline_evaluate_2d(flat_tight, 2.4f);
-  vector3 solid = cardinal_spline_evaluate(half, 2.4f);
+  cardinal_spline flat_loose, flat_tight;
+  cardinal_spline_set(flat_loose, flat, 5, 0.0f);
+  cardinal_spline_set(flat_tight, flat, 5, 0.4f);
+  vector2 a = cardinal_spline_evaluate_2d(flat_loose, 2.4f), b = catmull_rom_spline_evaluate_2d(flat_tight, 2.4f);
+  vector3 solid = cardinal_spline_evaluate(loose, 2.4f);
   EXPECT_NEAR(a.x, solid.x, 1e-5f);
   EXPECT_NEAR(a.y, solid.y, 1e-5f);
   EXPECT_NEAR(b.x, a.x, 1e-5f);
@@ -95,12 +95,12 @@ TEST(math_curves, bezier_evaluation_derivatives_and_split) {
   bezier_spline_split(s, 0.3f, left, right);
   EXPECT_TRUE(vec_near(left[3], bezier_spline_evaluate(s, 0.3f)));
   EXPECT_TRUE(vec_near(right[0], left[3], 0.0f));
-  bezier_spline half;
+  bezier_spline left_curve;
   const vector3 left_points[2] = {left[0], left[3]};
   const vector3 left_out[2] = {left[1], {}};
   const vector3 left_in[2] = {{}, left[2]};
-  bezier_spline_set(half, left_points, left_out, left_in, 2);
-  EXPECT_TRUE(vec_near(bezier_spline_evaluate(half, 0.5f), bezier_spline_evaluate(s, 0.15f)));
+  bezier_spline_set(left_curve, left_points, left_out, left_in, 2);
+  EXPECT_TRUE(vec_near(bezier_spline_evaluate(left_curve, 0.5f), bezier_spline_evaluate(s, 0.15f)));
 
   bezier_spline_clear(s);
   EXPECT_EQ(s.count, 0);

@@ -10,3 +10,5 @@ struct tool_command {
 
 // The table of subcommands, ended by a null name.
 extern const tool_command g_tool_commands[];
+
+int tool_pack_main(int argc, char** argv);

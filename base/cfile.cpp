@@ -451,7 +451,9 @@ size_t cf_get_size(const cfile* f) { return f ? f->size : 0; }
 const uint8_t* cf_current_pointer(const cfile* f) { return f && !f->writable ? f->data + f->pos : nullptr; }
 
 bool cf_align_read(cfile* f, size_t alignment) {
-  return read_typed<bool>(f, [&](byte_reader& r) { return r.align(alignment); });
+  if (!readable(f)) return false;
+  size_t rem = alignment > 1 ? f->pos % alignment : 0;
+  return rem == 0 || cf_seek(f, static_cast<int64_t>(alignment - rem), 1);
 }
 
 int32_t cf_read_int(cfile* f) {

@@ -50,6 +50,9 @@ cfile* take_slot() {
     f.out = nullptr;
     f.size = f.capacity = f.pos = 0;
     f.error = CF_ERROR_NONE;
+    f.source_fd = -1;
+    f.owns_source = false;
+    f.source_offset = 0;
     f.archive = nullptr;
     return &f;
   }
@@ -113,10 +116,25 @@ bool readable(cfile* f) {
   return !f->writable;
 }
 
+// Brings a file read from disk into memory, for reads that look at its bytes in place.
+bool in_memory(cfile* f) {
+  if (f->data || f->size == 0) return true;
+  f->owned.resize(f->size);
+  errno = 0;
+  if (os_file_read_at(f->source_fd, f->owned.data(), f->size, f->source_offset) != static_cast<int64_t>(f->size)) {
+    msg_set("file read failed: %s", errno ? strerror(errno) : "the file is shorter than when opened");
+    f->owned = {};
+    f->error = CF_ERROR_SHORT_READ;
+    return false;
+  }
+  f->data = f->owned.data();
+  return true;
+}
+
 // Runs one typed read on the bytes at the read position and moves past them.
 template <typename T, typename F>
 T read_typed(cfile* f, F read) {
-  if (!readable(f)) return T{};
+  if (!readable(f) || !in_memory(f)) return T{};
   byte_reader r(f->data + f->pos, f->size - f->pos);
   T value = read(r);
   if (!r.ok) {
@@ -329,13 +347,13 @@ cfile* open_retained_entry(packfile* archive, uint32_t index) {
   f->archive = archive;
   f->data = packfile_entry_data(archive, e);
   f->size = e->size;
-  if (!f->data) {
-    f->expanded.resize(e->size);
-    if (!packfile_read_entry(archive, e, f->expanded.data())) {
+  if (!f->data && !packfile_entry_on_disk(archive, e, &f->source_fd, &f->source_offset)) {
+    f->owned.resize(e->size);
+    if (!packfile_read_entry(archive, e, f->owned.data())) {
       cf_close(f);
       return nullptr;
     }
-    f->data = f->expanded.data();
+    f->data = f->owned.data();
   }
   return f;
 }
@@ -355,13 +373,15 @@ cfile* cf_open(const char* path, const char* mode, int search, int flags) {
   if (found.archive) return open_retained_entry(found.archive, found.entry);
   cfile* f = take_slot();
   if (!f) return nullptr;
-  if (!os_map_file(found.name, &f->map)) {
+  f->source_fd = os_file_open(found.name, OS_OPEN_READ);
+  f->owns_source = true;
+  int64_t size = f->source_fd < 0 ? -1 : os_file_size(f->source_fd);
+  if (size < 0) {
     msg_set("cannot read \"%s\": %s", found.name, strerror(errno));
-    free_slot(f);
+    cf_close(f);
     return nullptr;
   }
-  f->data = f->map.data;
-  f->size = f->map.size;
+  f->size = static_cast<size_t>(size);
   return f;
 }
 
@@ -393,8 +413,8 @@ bool cf_close(cfile* f) {
   if (!f || !f->in_use) return false;
   bool ok = f->error == CF_ERROR_NONE || !f->writable;
   if (f->fd >= 0) os_file_close(f->fd);
-  os_unmap_file(&f->map);
-  f->expanded = {};
+  if (f->owns_source) os_file_close(f->source_fd);
+  f->owned = {};
   std::lock_guard lock(file_system_lock());
   if (f->archive) packfile_release(f->archive);
   f->archive = nullptr;
@@ -405,7 +425,12 @@ bool cf_close(cfile* f) {
 size_t cf_read(void* buffer, size_t size, cfile* f, int flags) {
   if (!readable(f)) return 0;
   size_t n = size < f->size - f->pos ? size : f->size - f->pos;
-  if (n) memcpy(buffer, f->data + f->pos, n);
+  if (n && f->data) {
+    memcpy(buffer, f->data + f->pos, n);
+  } else if (n) {
+    int64_t got = os_file_read_at(f->source_fd, buffer, n, f->source_offset + static_cast<int64_t>(f->pos));
+    n = got > 0 ? static_cast<size_t>(got) : 0;
+  }
   f->pos += n;
   if (n < size) f->error = CF_ERROR_SHORT_READ;
   return n;
@@ -448,7 +473,7 @@ bool cf_eof(const cfile* f) { return !f || f->pos >= f->size; }
 int cf_get_error(const cfile* f) { return f ? f->error : CF_ERROR_MODE; }
 size_t cf_get_size(const cfile* f) { return f ? f->size : 0; }
 
-const uint8_t* cf_current_pointer(const cfile* f) { return f && !f->writable ? f->data + f->pos : nullptr; }
+const uint8_t* cf_current_pointer(cfile* f) { return readable(f) && in_memory(f) ? f->data + f->pos : nullptr; }
 
 bool cf_align_read(cfile* f, size_t alignment) {
   if (!readable(f)) return false;
@@ -496,7 +521,7 @@ bool cf_read_string16(char16_t* buffer, size_t capacity, cfile* f) {
 }
 
 bool cf_read_line(char* buffer, size_t size, cfile* f) {
-  if (!readable(f) || size == 0 || f->pos >= f->size) return false;
+  if (!readable(f) || size == 0 || f->pos >= f->size || !in_memory(f)) return false;
   size_t n = 0;
   while (n + 1 < size && f->pos < f->size) {
     char c = static_cast<char>(f->data[f->pos++]);

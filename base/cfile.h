@@ -32,8 +32,9 @@ class cfile final : public data_sink {
   int64_t tell() const override { return pos; }
   bool seek(int64_t offset) override;
 
-  // Reads come from memory (a map, an archive, an expanded entry or the caller's block);
-  // loose writes go to a descriptor, memory writes to the caller's block.
+  // Reads come from `data` (an archive in memory, an expanded entry, the caller's block) or,
+  // until a read needs the bytes in place, straight from `source_fd` at `source_offset`.
+  // Loose writes go to `fd`, memory writes to the caller's block.
   bool in_use = false;
   bool writable = false;
   int fd = -1;
@@ -43,9 +44,11 @@ class cfile final : public data_sink {
   size_t capacity = 0;
   size_t pos = 0;
   int error = CF_ERROR_NONE;
+  int source_fd = -1;
+  bool owns_source = false;  // a loose file's own descriptor (archives share theirs)
+  int64_t source_offset = 0;
   packfile* archive = nullptr;
-  os_file_map map;
-  std::vector<uint8_t> expanded;
+  std::vector<uint8_t> owned;  // bytes brought into memory
 };
 
 // The lock over the search sources, the archive table and the handle pool.
@@ -100,7 +103,7 @@ bool cf_eof(const cfile* file);
 int cf_get_error(const cfile* file);
 size_t cf_get_size(const cfile* file);
 // The bytes at the read position (read files only), so records can be read in place.
-const uint8_t* cf_current_pointer(const cfile* file);
+const uint8_t* cf_current_pointer(cfile* file);
 // Skips to the next multiple of `alignment`.
 bool cf_align_read(cfile* file, size_t alignment);
 

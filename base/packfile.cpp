@@ -25,11 +25,11 @@ struct packfile {
   int group = 0;
   uint64_t serial = 0;  // mount order: later archives win
   std::string label;
-  os_file_map map;                // mapped archives
-  std::vector<uint8_t> image;     // archives read whole
+  std::vector<uint8_t> image;     // the whole archive, or up to its data block when read from disk
   std::vector<uint8_t> expanded;  // the data block of a block-compressed archive
-  const uint8_t* block = nullptr;
-  uint64_t block_size = 0;
+  const uint8_t* block = nullptr;  // the data block in memory; null when entries are read from disk
+  int fd = -1;                     // archives read from disk
+  uint32_t block_offset = 0;       // where the data block starts in the file
   std::vector<packfile_entry> entries;
   std::unordered_map<std::string, uint32_t> index;
   std::atomic<int> open_files{0};
@@ -54,9 +54,10 @@ bool refuse(const char* label, const char* reason) {
   return false;
 }
 
+// `image` holds at least the header's bytes of a file of `size` bytes.
 bool read_header(header* h, const uint8_t* image, size_t size, const char* label) {
   if (size < PACKFILE_HEADER_SIZE) return refuse(label, "truncated header");
-  byte_reader r(image, size);
+  byte_reader r(image, PACKFILE_HEADER_SIZE);
   h->magic = r.u32();
   h->version = r.u32();
   h->flags = r.u32();
@@ -91,9 +92,6 @@ bool read_header(header* h, const uint8_t* image, size_t size, const char* label
   bool packed = h->flags & PACKFILE_BLOCK_COMPRESSED;
   if (!packed && h->stored_size != h->data_size) return refuse(label, "stored data size differs from data size");
   if (packed && h->data_size > h->stored_size * MAX_EXPANSION) return refuse(label, "impossible compressed block size");
-  if (h->names_size == 0 || image[h->names + h->names_size - 1] != 0) {
-    return refuse(label, h->count ? "names table not terminated" : "empty names table");
-  }
   return true;
 }
 
@@ -103,8 +101,10 @@ bool check_digest(const header& h, const uint8_t* image, size_t size, const char
   return memcmp(digest, h.digest, SAVE_DIGEST_SIZE) == 0 || refuse(label, "digest mismatch (damaged archive)");
 }
 
+// `image` holds the file up to its data block.
 bool read_directory(packfile* p, const header& h, const uint8_t* image) {
   const char* label = p->label.c_str();
+  if (h.names_size == 0 || image[h.names + h.names_size - 1] != 0) return refuse(label, "names table not terminated");
   const char* names = reinterpret_cast<const char*>(image + h.names);
   byte_reader r(image + h.directory, uint64_t{PACKFILE_ENTRY_SIZE} * h.count);
   p->entries.resize(h.count);
@@ -147,7 +147,7 @@ bool read_directory(packfile* p, const header& h, const uint8_t* image) {
   return true;
 }
 
-// Validates the image and fills the record; the image stays where it is.
+// Validates a whole image and fills the record; the image stays where it is.
 bool parse(packfile* p, const uint8_t* image, size_t size, bool verify) {
   header h;
   const char* label = p->label.c_str();
@@ -156,7 +156,6 @@ bool parse(packfile* p, const uint8_t* image, size_t size, bool verify) {
   if ((verify || packed) && !check_digest(h, image, size, label)) return false;
   if (!read_directory(p, h, image)) return false;
   p->block = image + h.data;
-  p->block_size = h.data_size;
   if (packed) {
     p->expanded.resize(h.data_size);
     if (!zlib_inflate_exact(p->expanded.data(), h.data_size, image + h.data, h.stored_size)) {
@@ -169,13 +168,13 @@ bool parse(packfile* p, const uint8_t* image, size_t size, bool verify) {
 }
 
 void reset(packfile* p) {
-  os_unmap_file(&p->map);
+  os_file_close(p->fd);
+  p->fd = -1;
   p->image = {};
   p->expanded = {};
   p->entries = {};
   p->index = {};
   p->block = nullptr;
-  p->block_size = 0;
   p->label.clear();
   p->in_use = false;
 }
@@ -220,23 +219,53 @@ bool read_whole(const char* path, std::vector<uint8_t>* out, size_t limit) {
   return ok;
 }
 
+bool open_error(const char* path) {
+  msg_set("cannot read \"%s\": %s", path, strerror(errno));
+  return false;
+}
+
+// Reads the header, directory and names; entries are read from the file when opened.
+// Block-compressed archives are read whole instead (`*whole` set).
+bool mount_from_disk(packfile* p, const char* path, bool verify, bool* whole) {
+  p->fd = os_file_open(path, OS_OPEN_READ);
+  if (p->fd < 0) return open_error(path);
+  int64_t size = os_file_size(p->fd);
+  uint8_t head[PACKFILE_HEADER_SIZE];
+  int64_t got = size < 0 ? -1 : os_file_read_at(p->fd, head, sizeof head, 0);
+  if (got < 0) return open_error(path);
+  header h;
+  if (!read_header(&h, head, static_cast<size_t>(size), path)) return false;
+  if (h.flags & PACKFILE_BLOCK_COMPRESSED) {
+    *whole = true;
+    return false;
+  }
+  p->image.resize(h.data);
+  if (os_file_read_at(p->fd, p->image.data(), h.data, 0) != h.data) return open_error(path);
+  if (verify) {
+    os_file_map map;
+    if (!os_map_file(path, &map)) return open_error(path);
+    bool same = check_digest(h, map.data, map.size, path);
+    os_unmap_file(&map);
+    if (!same) return false;
+  }
+  p->block_offset = h.data;
+  return read_directory(p, h, p->image.data());
+}
+
 packfile* mount_path(const char* path, int group, uint32_t flags, size_t limit) {
   std::lock_guard lock(file_system_lock());
   packfile* p = claim(path, group);
   if (!p) return nullptr;
-  bool loaded;
-  if (flags & PACKFILE_PRELOAD) {
-    loaded = read_whole(path, &p->image, limit);
-  } else {
-    loaded = os_map_file(path, &p->map);
-    if (!loaded) msg_set("cannot open \"%s\": %s", path, strerror(errno));
+  bool whole = flags & PACKFILE_PRELOAD;
+  if (!whole && mount_from_disk(p, path, flags & PACKFILE_VERIFY, &whole)) return p;
+  if (whole) {
+    os_file_close(p->fd);
+    p->fd = -1;
+    p->image = {};
+    if (read_whole(path, &p->image, limit)) return finish_mount(p, p->image.data(), p->image.size(), true);
   }
-  if (!loaded) {
-    reset(p);
-    return nullptr;
-  }
-  if (flags & PACKFILE_PRELOAD) return finish_mount(p, p->image.data(), p->image.size(), true);
-  return finish_mount(p, p->map.data, p->map.size, flags & PACKFILE_VERIFY);
+  reset(p);
+  return nullptr;
 }
 
 }  // namespace
@@ -321,18 +350,44 @@ int packfile_find(const packfile* archive, const char* name) {
 }
 
 const uint8_t* packfile_entry_data(const packfile* archive, const packfile_entry* entry) {
-  return entry->flags & PACKFILE_ENTRY_COMPRESSED ? nullptr : archive->block + entry->data_offset;
+  bool in_memory = archive->block && !(entry->flags & PACKFILE_ENTRY_COMPRESSED);
+  return in_memory ? archive->block + entry->data_offset : nullptr;
+}
+
+bool packfile_entry_on_disk(const packfile* archive, const packfile_entry* entry, int* fd, int64_t* offset) {
+  if (archive->block || (entry->flags & PACKFILE_ENTRY_COMPRESSED)) return false;
+  *fd = archive->fd;
+  *offset = int64_t{archive->block_offset} + entry->data_offset;
+  return true;
 }
 
 bool packfile_read_entry(const packfile* archive, const packfile_entry* entry, void* out) {
-  const uint8_t* stored = archive->block + entry->data_offset;
-  if (!(entry->flags & PACKFILE_ENTRY_COMPRESSED)) {
-    if (entry->size) memcpy(out, stored, entry->size);
-    return true;
+  bool packed = entry->flags & PACKFILE_ENTRY_COMPRESSED;
+  const uint8_t* stored = archive->block ? archive->block + entry->data_offset : nullptr;
+  thread_local std::vector<uint8_t> scratch;
+  const char* fault = nullptr;
+  if (!stored) {
+    // Stored entries land straight in `out`; compressed ones go through the scratch buffer.
+    uint8_t* target = static_cast<uint8_t*>(out);
+    if (packed) {
+      scratch.resize(entry->stored_size);
+      target = scratch.data();
+    }
+    int64_t at = int64_t{archive->block_offset} + entry->data_offset;
+    errno = 0;
+    if (os_file_read_at(archive->fd, target, entry->stored_size, at) != entry->stored_size) {
+      fault = errno ? strerror(errno) : "the file is shorter than its directory says";
+    }
+    stored = target;
   }
-  if (zlib_inflate_exact(out, entry->size, stored, entry->stored_size)) return true;
-  std::string reason = thread_scratch_text();
-  msg_set("\"%s\" in package archive \"%s\": %s", entry->name, archive->label.c_str(), reason.c_str());
+  if (!fault && !packed && archive->block && entry->size) memcpy(out, stored, entry->size);
+  std::string reason;
+  if (!fault && packed && !zlib_inflate_exact(out, entry->size, stored, entry->stored_size)) {
+    reason = thread_scratch_text();
+    fault = reason.c_str();
+  }
+  if (!fault) return true;
+  msg_set("\"%s\" in package archive \"%s\": %s", entry->name, archive->label.c_str(), fault);
   return false;
 }
 

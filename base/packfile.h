@@ -68,6 +68,8 @@ packfile_entry* packfile_entry_at(packfile* archive, uint32_t index);
 int packfile_find(const packfile* archive, const char* name);
 // Stored entries in memory: a pointer to their bytes; null for compressed entries.
 const uint8_t* packfile_entry_data(const packfile* archive, const packfile_entry* entry);
+// Stored entries of an archive read from disk: the descriptor and file offset of their bytes.
+bool packfile_entry_on_disk(const packfile* archive, const packfile_entry* entry, int* fd, int64_t* offset);
 // Copies the entry, expanding it when compressed, into `out` (entry->size bytes).
 bool packfile_read_entry(const packfile* archive, const packfile_entry* entry, void* out);
 

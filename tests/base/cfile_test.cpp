@@ -182,7 +182,16 @@ TEST_F(cfile_test, loose_writes_go_through_the_data_sink_and_read_back) {
   EXPECT_TRUE(w.ok);
   EXPECT_TRUE(cf_close(f));
   EXPECT_EQ(folder.get("Saves/Slot.dat"), std::string("\3\0\0\0abc\0", 8));
-  EXPECT_EQ(read_all("SAVES/slot.dat").size(), 8u);
+  // Typed reads and in-place pointers work on files read from disk too.
+  cfile* r = cf_open("SAVES/slot.dat", "rb");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(cf_get_size(r), 8u);
+  EXPECT_EQ(cf_read_int(r), 3);
+  ASSERT_NE(cf_current_pointer(r), nullptr);
+  EXPECT_EQ(0, memcmp(cf_current_pointer(r), "abc", 3));
+  EXPECT_EQ(cf_write_int(1, r), false);
+  EXPECT_EQ(cf_get_error(r), CF_ERROR_MODE);
+  cf_close(r);
   EXPECT_EQ(cf_open("nofolder\\x.dat", "wb"), nullptr);
 }
 

@@ -85,14 +85,23 @@ TEST_F(packfile_test, stored_compressed_and_block_compressed_archives_read_back_
   }
 }
 
-TEST_F(packfile_test, mapped_and_preloaded_disk_mounts_and_temporary_stack) {
+TEST_F(packfile_test, disk_and_preloaded_mounts_and_temporary_stack) {
   std::vector<uint8_t> image = build(PACKFILE_WRITE_COMPRESS_ENTRIES);
   std::string path = folder.put("Data.qpf_pc", std::string(image.begin(), image.end()));
 
-  packfile* mapped = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0);
-  ASSERT_NE(mapped, nullptr) << thread_scratch_text();
+  packfile* on_disk = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, PACKFILE_VERIFY);
+  ASSERT_NE(on_disk, nullptr) << thread_scratch_text();
   EXPECT_EQ(read_entry("anims\\walk.anim"), kText);
-  EXPECT_TRUE(packfile_unmount(mapped));
+  EXPECT_EQ(read_entry("noise.bin"), kNoise);
+  cfile* typed = cf_open("noise.bin", "rb");
+  EXPECT_EQ(cf_read_byte(typed), static_cast<uint8_t>(kNoise[0]));
+  EXPECT_EQ(0, memcmp(cf_current_pointer(typed), kNoise.data() + 1, kNoise.size() - 1));
+  cf_close(typed);
+  EXPECT_TRUE(packfile_unmount(on_disk));
+
+  std::string cut = folder.put("cut.qpf_pc", std::string(image.begin(), image.end() - 1));
+  EXPECT_EQ(packfile_mount(cut.c_str(), PACKFILE_GROUP_MAIN, 0), nullptr);
+  EXPECT_NE(std::string(thread_scratch_text()).find("truncated"), std::string::npos);
 
   packfile* preloaded = nullptr;
   ASSERT_TRUE(packfile_load_preloaded("data.QPF_PC", &preloaded, 0)) << thread_scratch_text();

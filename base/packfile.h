@@ -25,8 +25,8 @@ enum packfile_group { PACKFILE_GROUP_MAIN = 0, PACKFILE_GROUP_TEMP = 1, PACKFILE
 
 // Mount flags.
 enum packfile_mount_flags : uint32_t {
-  PACKFILE_PRELOAD = 1,  // read the whole file into memory (else it is mapped)
-  PACKFILE_VERIFY = 2,   // check the digest even when mapped
+  PACKFILE_PRELOAD = 1,  // read the whole file into memory (else entries are read when opened)
+  PACKFILE_VERIFY = 2,   // check the digest even when not read whole
 };
 
 // One directory entry, validated at mount.
@@ -53,7 +53,7 @@ bool packfile_load_preloaded(const char* name, packfile** out, uint32_t flags);
 bool packfile_unmount(packfile* archive);
 
 // Temporary mounts (a stack in the temp group). With `pool_size` the archive is read whole and
-// refused when it does not fit; with 0 it is mapped.
+// refused when it does not fit; with 0 its entries are read from disk when opened.
 bool packfile_mount_temp(const char* path, size_t pool_size);
 void packfile_unmount_last_temp();
 void packfile_unmount_all_temp();

@@ -20,7 +20,7 @@ std::vector<uint8_t> sample(size_t size) {
 }  // namespace
 
 // Streams through small windows on both sides, as the zone state and save writers do.
-TEST(compress, level_one_streams_round_trip_in_small_pieces_within_the_pool) {
+TEST(compress, level_one_streams_round_trip_in_small_chunks_within_the_pool) {
   std::vector<uint8_t> input = sample(300000);
   auto d = std::make_unique<zlib_deflater>();
   ASSERT_TRUE(zlib_deflater_init(d.get(), 1));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/byte_stream.h"
@@ -180,6 +181,24 @@ TEST_F(packfile_test, damaged_compressed_data_is_refused_when_opened) {
   reseal(block);
   EXPECT_EQ(packfile_load_preloaded_from_memory(block.data(), block.size(), "block.qpf_pc", 0), nullptr);
   EXPECT_NE(std::string(thread_scratch_text()).find("data block"), std::string::npos);
+}
+
+// Loaders read entries on worker threads: each open expands into its own memory.
+TEST_F(packfile_test, entries_read_in_parallel_from_one_mount) {
+  std::vector<uint8_t> image = build(PACKFILE_WRITE_COMPRESS_ENTRIES);
+  std::string path = folder.put("data.qpf_pc", std::string(image.begin(), image.end()));
+  packfile* p = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0);
+  ASSERT_NE(p, nullptr);
+  int good[4] = {};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) {
+    workers.emplace_back([&good, t] {
+      for (int i = 0; i < 25; ++i) good[t] += read_entry("anims\\walk.anim") == kText && read_entry("noise.bin") == kNoise;
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (int count : good) EXPECT_EQ(count, 25);
+  EXPECT_TRUE(packfile_unmount(p));
 }
 
 TEST(packfile_writer, refuses_unsafe_and_repeated_names) {

@@ -15,3 +15,4 @@ int tool_font_main(int argc, char** argv);
 int tool_hash_main(int argc, char** argv);
 int tool_peg_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
+int tool_pack_main(int argc, char** argv);

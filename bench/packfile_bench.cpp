@@ -1,0 +1,149 @@
+// Reading every entry of a 64 MB archive through the file layer, stored and compressed, against
+// the raw limits on the same bytes: one sequential read of the file, and zlib inflate of the
+// same streams straight from memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "base/byte_stream.h"
+#include "base/cfile.h"
+#include "base/packfile.h"
+#include "base/packfile_writer.h"
+#include "base/random.h"
+#include "platform/os_file.h"
+
+namespace {
+
+constexpr uint32_t ENTRY_COUNT = 256;
+constexpr uint32_t ENTRY_SIZE = 256 * 1024;  // 64 MB in all
+
+struct fixture {
+  std::string folder;
+  std::string stored;
+  std::string compressed;
+  std::vector<std::string> names;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(ENTRY_SIZE);
+
+  fixture() {
+    char pattern[] = "/tmp/zvk_bench_XXXXXX";
+    folder = mkdtemp(pattern) ? pattern : "/tmp";
+    // Half words from a small vocabulary, half noise: compresses about 2:1 like game data.
+    std::vector<uint8_t> data(size_t{ENTRY_COUNT} * ENTRY_SIZE);
+    mt_random_generator rng(1);
+    static const char* const words[] = {"mesh ", "anim ", "rig ", "zone ", "cell ", "light ", "road ", "human "};
+    for (size_t i = 0; i < data.size();) {
+      uint32_t r = rng.next();
+      if (r & 1) {
+        for (const char* w = words[(r >> 1) & 7]; *w && i < data.size(); ++w) data[i++] = static_cast<uint8_t>(*w);
+      } else {
+        data[i++] = static_cast<uint8_t>(r >> 8);
+      }
+    }
+    std::vector<packfile_input> inputs(ENTRY_COUNT);
+    for (uint32_t i = 0; i < ENTRY_COUNT; ++i) names.push_back("data\\entry_" + std::to_string(i) + ".bin");
+    for (uint32_t i = 0; i < ENTRY_COUNT; ++i) inputs[i] = {names[i].c_str(), data.data() + size_t{i} * ENTRY_SIZE, ENTRY_SIZE};
+    stored = write(inputs, 0, "stored.qpf_pc");
+    compressed = write(inputs, PACKFILE_WRITE_COMPRESS_ENTRIES, "compressed.qpf_pc");
+  }
+  ~fixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::string write(const std::vector<packfile_input>& inputs, uint32_t flags, const char* name) {
+    std::string path = folder + "/" + name;
+    cfile* f = cf_open(path.c_str(), "wb");
+    packfile_write(*f, inputs.data(), ENTRY_COUNT, flags);
+    cf_close(f);
+    return path;
+  }
+};
+
+fixture& bench_data() {
+  static fixture f;
+  return f;
+}
+
+void plain_sequential_read(benchmark::State& state) {
+  fixture& f = bench_data();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    int fd = os_file_open(f.stored.c_str(), OS_OPEN_READ);
+    int64_t at = 0;
+    while (int64_t n = os_file_read_at(fd, f.buffer.data(), f.buffer.size(), at)) {
+      if (n < 0) break;
+      at += n;
+    }
+    os_file_close(fd);
+    bytes += at;
+  }
+  state.SetBytesProcessed(bytes);
+}
+
+// Opens and reads every entry by name; with argument 1 each pass also mounts and unmounts the archive.
+void read_all_entries(benchmark::State& state, const std::string& path) {
+  fixture& f = bench_data();
+  int64_t bytes = 0;
+  bool remount = state.range(0);
+  packfile* p = remount ? nullptr : packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0);
+  for (auto _ : state) {
+    if (remount) p = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0);
+    for (const std::string& name : f.names) {
+      cfile* file = cf_open(name.c_str(), "rb");
+      bytes += static_cast<int64_t>(cf_read(f.buffer.data(), cf_get_size(file), file));
+      cf_close(file);
+    }
+    if (remount) packfile_unmount(p);
+  }
+  if (!remount) packfile_unmount(p);
+  state.SetBytesProcessed(bytes);
+}
+
+void packfile_read_stored(benchmark::State& state) {
+  cf_init("/nonexistent");
+  read_all_entries(state, bench_data().stored);
+}
+
+void packfile_read_compressed(benchmark::State& state) {
+  cf_init("/nonexistent");
+  read_all_entries(state, bench_data().compressed);
+}
+
+// zlib with its own allocator on the streams of the compressed archive, already in memory.
+void raw_zlib_inflate(benchmark::State& state) {
+  fixture& f = bench_data();
+  os_file_map map;
+  os_map_file(f.compressed.c_str(), &map);
+  packfile* p = packfile_load_preloaded_from_memory(map.data, map.size, "raw", PACKFILE_GROUP_CACHE);
+  byte_reader header(map.data + 28, 4);
+  const uint8_t* block = map.data + header.u32();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < ENTRY_COUNT; ++i) {
+      const packfile_entry* e = packfile_entry_at(p, i);
+      z_stream s{};
+      inflateInit(&s);
+      s.next_in = const_cast<Bytef*>(block + e->data_offset);
+      s.avail_in = e->stored_size;
+      s.next_out = f.buffer.data();
+      s.avail_out = ENTRY_SIZE;
+      inflate(&s, Z_FINISH);
+      bytes += static_cast<int64_t>(s.total_out);
+      inflateEnd(&s);
+    }
+  }
+  packfile_unmount(p);
+  os_unmap_file(&map);
+  state.SetBytesProcessed(bytes);
+}
+
+}  // namespace
+
+BENCHMARK(plain_sequential_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(packfile_read_stored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(raw_zlib_inflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(packfile_read_compressed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/compress.h"
+#include "base/message.h"
+#include "base/random.h"
+
+namespace {
+
+std::vector<uint8_t> sample(size_t size) {
+  std::vector<uint8_t> out(size);
+  mt_random_generator rng(7);
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(i % 97 < 60 ? 'a' + i % 13 : rng.next() & 0xff);
+  return out;
+}
+
+}  // namespace
+
+// Streams through small windows on both sides, as the zone state and save writers do.
+TEST(compress, level_one_streams_round_trip_in_small_chunks_within_the_pool) {
+  std::vector<uint8_t> input = sample(300000);
+  auto d = std::make_unique<zlib_deflater>();
+  ASSERT_TRUE(zlib_deflater_init(d.get(), 1));
+  std::vector<uint8_t> packed;
+  size_t fed = 0;
+  zlib_status st = ZLIB_MORE;
+  while (st == ZLIB_MORE) {
+    uint8_t window[1000];
+    size_t chunk = std::min<size_t>(4096, input.size() - fed), used = 0, made = 0;
+    st = zlib_deflater_run(d.get(), input.data() + fed, chunk, window, sizeof window, fed + chunk == input.size(),
+                           &used, &made);
+    fed += used;
+    packed.insert(packed.end(), window, window + made);
+  }
+  ASSERT_EQ(st, ZLIB_END);
+  EXPECT_LE(d->pool.peak, ZLIB_STREAM_POOL_SIZE);
+  zlib_deflater_end(d.get());
+  EXPECT_LT(packed.size(), input.size());
+
+  auto z = std::make_unique<zlib_inflater>();
+  ASSERT_TRUE(zlib_inflater_init(z.get()));
+  std::vector<uint8_t> back;
+  size_t read = 0;
+  st = ZLIB_MORE;
+  while (st == ZLIB_MORE) {
+    uint8_t window[777];
+    size_t chunk = std::min<size_t>(500, packed.size() - read), used = 0, made = 0;
+    st = zlib_inflater_run(z.get(), window, sizeof window, packed.data() + read, chunk, &used, &made);
+    read += used;
+    back.insert(back.end(), window, window + made);
+  }
+  zlib_inflater_end(z.get());
+  ASSERT_EQ(st, ZLIB_END);
+  EXPECT_EQ(back, input);
+}
+
+TEST(compress, one_shot_inflate_refuses_damage_and_wrong_sizes) {
+  std::vector<uint8_t> input = sample(5000), packed;
+  ASSERT_TRUE(zlib_deflate_all(&packed, input.data(), input.size(), 9));
+  std::vector<uint8_t> out(input.size() + 1);
+  ASSERT_TRUE(zlib_inflate_exact(out.data(), input.size(), packed.data(), packed.size()));
+  EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
+
+  EXPECT_FALSE(zlib_inflate_exact(out.data(), input.size() - 1, packed.data(), packed.size()));
+  EXPECT_FALSE(zlib_inflate_exact(out.data(), input.size() + 1, packed.data(), packed.size()));
+  EXPECT_FALSE(zlib_inflate_exact(out.data(), input.size(), packed.data(), packed.size() - 1));
+  std::vector<uint8_t> damaged = packed;
+  damaged[damaged.size() / 2] ^= 0x55;
+  damaged[3] ^= 0xff;
+  EXPECT_FALSE(zlib_inflate_exact(out.data(), input.size(), damaged.data(), damaged.size()));
+  EXPECT_NE(std::string(thread_scratch_text()), "");
+  EXPECT_FALSE(zlib_inflate_exact(out.data(), 0, "junk", 4));
+}

@@ -1,41 +1,22 @@
 #include "base/whole_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "base/cfile.h"
 #include "base/message.h"
 
-// MINIMAL: read through the file layer (archives, case-insensitive names); this is plain POSIX.
 bool read_whole_file(const char* name, std::vector<uint8_t>& out) {
   out.clear();
   if (!name || !name[0]) {
     msg_set("read_whole_file: no file name");
     return false;
   }
-  std::string path(name);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    msg_set("%s: cannot open (%s)", name, fd < 0 ? strerror(errno) : "not a regular file");
-    if (fd >= 0) close(fd);
+  cfile* file = cf_open(name, "rb");
+  if (!file) {
+    msg_set("%s: cannot open", name);
     return false;
   }
-  out.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  out.resize(cf_get_size(file));
+  size_t done = cf_read(out.data(), out.size(), file);
+  cf_close(file);
   if (done != out.size()) {
     msg_set("%s: read failed after %zu of %zu bytes", name, done, out.size());
     out.clear();

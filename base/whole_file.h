@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// Reads the named file into `out`. Backslashes in the name are taken as folder separators.
+// Reads the named file into `out` through the file layer (search sources, archives, names in
+// any case, either slash).
 // False with a reason naming the file when it is missing or unreadable.
 bool read_whole_file(const char* name, std::vector<uint8_t>& out);
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cfile.h"
 #include "tools/tool_commands.h"
 
 static void print_usage() {
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     print_usage();
     return 2;
   }
+  // Relative file names given to the tool are relative to the working folder.
+  cf_init(".");
   for (const tool_command* c = g_tool_commands; c->name; ++c) {
     if (strcmp(c->name, argv[1]) == 0) return c->run(argc - 2, argv + 2);
   }

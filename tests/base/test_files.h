@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cfile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,11 +45,14 @@ inline std::string write_test_file(const std::string& name, const std::string& c
 // Runs the test body inside the fixture folder, for readers that take bare file names.
 struct scoped_temp_cwd {
   char saved[4096] = {};
+  // Relative table names are looked up in the data folder, so it is the test folder too.
   scoped_temp_cwd() {
     if (!getcwd(saved, sizeof saved)) saved[0] = 0;
     if (chdir(test_folder().c_str()) != 0) ADD_FAILURE() << "cannot enter " << test_folder();
+    cf_init(test_folder().c_str());
   }
   ~scoped_temp_cwd() {
+    cf_shutdown();
     if (saved[0] && chdir(saved) != 0) ADD_FAILURE() << "cannot return to " << saved;
   }
 };

@@ -1,8 +1,9 @@
 #include "app/render_glue.h"
 
 #include "app/game_state.h"
-#include "app/render_sync.h"
 #include "base/message.h"
+#include "base/sync.h"
+#include "base/thread.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ render_interface* g_renderer = &g_null_render;
 render_glue_hooks g_hooks = k_default_hooks;
 
 struct render_thread_state {
-  glue_thread* thread = nullptr;
-  glue_event* frame_job = nullptr;
-  glue_event* frame_started = nullptr;
-  glue_event* frame_done = nullptr;
-  glue_lock* wait_lock = nullptr;
+  thread_handle thread = THREAD_HANDLE_NONE;
+  win_event* frame_job = nullptr;  // automatic-reset events
+  win_event* frame_started = nullptr;
+  win_event* frame_done = nullptr;
+  critical_section wait_lock;
   bool waited = true;  // the frame the thread drew has been waited for
   bool stop = false;
   game_state_snapshot snapshot;
@@ -27,17 +28,19 @@ struct render_thread_state {
 };
 
 render_thread_state g_thread;
+// The render thread's priority in the thread wrapper's table.
+constexpr int k_render_thread_priority = 5;
 bool g_changes_deferred = false;
 
 // The render thread: bind its context, tell the main thread it is ready, then draw one frame
 // per job until told to stop.
-void render_thread_main(void*) {
+int render_thread_main(void*) {
   g_renderer->bind_thread_context();
-  glue_event_signal(g_thread.frame_done);
+  win_event_set(g_thread.frame_done);
   for (;;) {
-    glue_event_wait(g_thread.frame_job);
-    if (g_thread.stop) return;
-    glue_event_signal(g_thread.frame_started);
+    win_event_wait(g_thread.frame_job);
+    if (g_thread.stop) return 0;
+    win_event_set(g_thread.frame_started);
     g_renderer->begin_scene();
     bool shows_world = false;
     for (int i = 0; i < g_thread.snapshot.count; ++i) {
@@ -47,25 +50,24 @@ void render_thread_main(void*) {
     game_state_snapshot_draw(g_thread.snapshot);
     g_renderer->end_frame();
     g_thread.frames_drawn.fetch_add(1);
-    glue_event_signal(g_thread.frame_done);
+    win_event_set(g_thread.frame_done);
   }
 }
 
 void destroy_thread_objects() {
-  glue_event_destroy(g_thread.frame_job);
-  glue_event_destroy(g_thread.frame_started);
-  glue_event_destroy(g_thread.frame_done);
-  glue_lock_destroy(g_thread.wait_lock);
+  win_event_destroy(g_thread.frame_job);
+  win_event_destroy(g_thread.frame_started);
+  win_event_destroy(g_thread.frame_done);
+  critical_section_delete(&g_thread.wait_lock);
   g_thread.frame_job = g_thread.frame_started = g_thread.frame_done = nullptr;
-  g_thread.wait_lock = nullptr;
 }
 
 void release_render_thread() {
   if (thread_render_unset()) return;
-  glue_lock_enter(g_thread.wait_lock);
+  critical_section_enter(&g_thread.wait_lock);
   g_thread.waited = false;
-  glue_lock_leave(g_thread.wait_lock);
-  glue_event_signal(g_thread.frame_job);
+  critical_section_leave(&g_thread.wait_lock);
+  win_event_set(g_thread.frame_job);
 }
 
 void pump_stream_unless_top_does() {
@@ -84,22 +86,23 @@ render_glue_hooks& render_glue_hooks_get() { return g_hooks; }
 
 bool render_thread_begin() {
   if (!thread_render_unset()) return true;
-  g_thread.frame_job = glue_event_create();
-  g_thread.frame_started = glue_event_create();
-  g_thread.frame_done = glue_event_create();
-  g_thread.wait_lock = glue_lock_create();
-  if (!g_thread.frame_job || !g_thread.frame_started || !g_thread.frame_done || !g_thread.wait_lock) {
+  g_thread.frame_job = win_event_create(false, false);
+  g_thread.frame_started = win_event_create(false, false);
+  g_thread.frame_done = win_event_create(false, false);
+  critical_section_init(&g_thread.wait_lock);
+  if (!g_thread.frame_job || !g_thread.frame_started || !g_thread.frame_done) {
     destroy_thread_objects();
     msg_set("Out of memory creating the render thread's events");
     return false;
   }
   g_thread.stop = false;
   g_thread.waited = false;
-  g_thread.thread = glue_thread_start("Render", render_thread_main, nullptr);
-  if (!g_thread.thread) {
+  g_thread.thread = thread_create(render_thread_main, nullptr, 0, k_render_thread_priority, "Render");
+  if (g_thread.thread == THREAD_HANDLE_NONE) {
     destroy_thread_objects();
     return false;
   }
+  thread_render_set(g_thread.thread);
   // Start-up rendezvous: the thread has bound its context and waits for the first frame.
   render_wait_frame_done();
   return true;
@@ -109,22 +112,21 @@ void render_thread_end() {
   if (thread_render_unset()) return;
   render_wait_frame_done();
   g_thread.stop = true;
-  glue_event_signal(g_thread.frame_job);
-  glue_thread_join(g_thread.thread);
-  g_thread.thread = nullptr;
+  win_event_set(g_thread.frame_job);
+  thread_join(g_thread.thread);
+  thread_render_clear();
+  g_thread.thread = THREAD_HANDLE_NONE;
   destroy_thread_objects();
 }
 
-bool thread_render_unset() { return g_thread.thread == nullptr; }
-
 void render_wait_frame_done() {
   if (thread_render_unset()) return;
-  glue_lock_enter(g_thread.wait_lock);
+  critical_section_enter(&g_thread.wait_lock);
   if (!g_thread.waited) {
-    glue_event_wait(g_thread.frame_done);
+    win_event_wait(g_thread.frame_done);
     g_thread.waited = true;
   }
-  glue_lock_leave(g_thread.wait_lock);
+  critical_section_leave(&g_thread.wait_lock);
 }
 
 void render_handoff() {

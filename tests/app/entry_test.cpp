@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/thread.h"
 #include "app/entry.h"
 #include "app/startup_steps.h"
 #include "base/message.h"

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread.h"
 #include "shell_fixture.h"
 
 namespace {

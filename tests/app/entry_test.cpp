@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "base/thread.h"
 #include "app/entry.h"
 #include "app/startup_steps.h"
 #include "base/message.h"
+#include "base/thread.h"
 #include "shell_fixture.h"
 
 namespace {

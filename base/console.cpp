@@ -9,7 +9,7 @@
 
 #include "base/file_bytes.h"
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool_virtual.h"
 
 namespace {
 
@@ -144,11 +144,10 @@ bool console_execute(const char* line) {
 }
 
 bool console_run_script(const char* name) {
-  // MINIMAL: a pool of its own in place of a temporary pool of the pool manager.
-  text_pool pool;
+  virtual_mempool pool;
   char* text = nullptr;
   size_t size = 0;
-  if (!pool.init("console script", CONSOLE_SCRIPT_POOL_SIZE)) return false;
+  if (!pool.create("console script", CONSOLE_SCRIPT_POOL_SIZE)) return false;
   if (xml_load_file_bytes(name, &pool, &text, &size) != file_bytes_result::ok) return false;
   for (char* line = text; line < text + size;) {
     char* end = static_cast<char*>(memchr(line, '\n', static_cast<size_t>(text + size - line)));

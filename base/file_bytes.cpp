@@ -2,9 +2,9 @@
 
 #include "base/cfile.h"
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool.h"
 
-file_bytes_result xml_load_file_bytes(const char* name, text_pool* pool, char** data, size_t* size) {
+file_bytes_result xml_load_file_bytes(const char* name, mempool_base* pool, char** data, size_t* size) {
   cfile* file = name ? cf_open(name, "rb") : nullptr;
   if (!file) {
     msg_set("File \"%s\" does not exist.", name ? name : "(null)");

@@ -6,7 +6,7 @@
 
 #include "base/file_bytes.h"
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool.h"
 
 int table_reader::open(const char* file_name) { return load(file_name ? file_name : "", nullptr); }
 
@@ -15,11 +15,11 @@ int table_reader::open_text(const char* text) { return load("(text)", text ? tex
 int table_reader::load(const char* file_name, const char* text) {
   close();
   snprintf(m_name, sizeof m_name, "%s", file_name);
-  if (!m_pool || !m_pool->valid()) {
+  if (!m_pool) {
     msg_set("Parse cannot open file %s: Corx temp mempool was not assigned", m_name);
     return -1;
   }
-  m_mark = m_pool->mark();
+  m_mark = m_pool->get_mark();
   char* bytes = nullptr;
   size_t size = 0;
   file_bytes_result result = file_bytes_result::ok;

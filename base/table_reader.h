@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
-class text_pool;
+class mempool_base;
 
 class table_reader {
  public:
   // The pool the whole text is loaded into (the reader's temporary pool).
-  void set_temp_pool(text_pool* pool) { m_pool = pool; }
+  void set_temp_pool(mempool_base* pool) { m_pool = pool; }
   // Loads the file: 0, or -1 when it cannot be opened ("Parse cannot open file %s: Corx temp
   // mempool was not assigned" / "... not large enough", or the file's own reason).
   int open(const char* file_name);
@@ -35,7 +35,7 @@ class table_reader {
   void skip_blanks();
   void report_expected(const char* what);
 
-  text_pool* m_pool = nullptr;
+  mempool_base* m_pool = nullptr;
   char m_name[256] = {};
   char* m_text = nullptr;
   size_t m_size = 0;

@@ -9,7 +9,7 @@
 
 #include "base/file_bytes.h"
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr unsigned PARSE_OPTIONS =
 struct parse_context {
   char* buffer;
   size_t size;
-  text_pool* pool;
+  mempool_base* pool;
   const char* source;
 };
 
@@ -206,7 +206,7 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
 
 }  // namespace
 
-xml_node* xml_parse_buffer(char* buffer, size_t size, text_pool* pool, const char* source) {
+xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const char* source) {
   parse_context ctx{buffer, size, pool, source};
   pugi::xml_document document;
   // The terminating zero is handed over too, so the parser never overwrites the last byte.
@@ -226,14 +226,14 @@ xml_node* xml_parse_buffer(char* buffer, size_t size, text_pool* pool, const cha
   return convert_tree(ctx, top);
 }
 
-xml_node* xml_load_file(const char* path, text_pool* pool) {
+xml_node* xml_load_file(const char* path, mempool_base* pool) {
   char* bytes = nullptr;
   size_t size = 0;
   if (xml_load_file_bytes(path, pool, &bytes, &size) != file_bytes_result::ok) return nullptr;
   return xml_parse_buffer(bytes, size, pool, path);
 }
 
-xml_node* xml_parse_text(const char* text, text_pool* pool) {
+xml_node* xml_parse_text(const char* text, mempool_base* pool) {
   size_t size = text ? strlen(text) : 0;
   char* copy = static_cast<char*>(pool->allocate(size + 1, 1));
   if (!copy) {

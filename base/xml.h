@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-class text_pool;
+class mempool_base;
 
 struct xml_node {
   const char* name = "";
@@ -23,12 +23,12 @@ constexpr int XML_MAX_DEPTH = 256;
 // entire file!", "Mempool \"%s\" not large enough!", or a parse error written as
 // "<file> (line %d): %s" with "No data in XML file!", "Unclosed tag in XML file!",
 // "Text outside of a tag!" and the like.
-xml_node* xml_load_file(const char* path, text_pool* pool);
+xml_node* xml_load_file(const char* path, mempool_base* pool);
 // Parses XML text held in memory (copied into `pool`); null on a syntax error ("(line %d): %s").
-xml_node* xml_parse_text(const char* text, text_pool* pool);
+xml_node* xml_parse_text(const char* text, mempool_base* pool);
 // Parses `size` bytes at `buffer` in place; the buffer must hold a zero byte at [size] and
 // outlive the nodes. `source` names the text in messages (may be null).
-xml_node* xml_parse_buffer(char* buffer, size_t size, text_pool* pool, const char* source);
+xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const char* source);
 
 // First child named `name`, or null (also for a null node).
 xml_node* xml_find_child(const xml_node* node, const char* name);

@@ -9,15 +9,14 @@
 
 #include "base/file_bytes.h"
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool_virtual.h"
 
 namespace {
 
-// MINIMAL: each open table holds its own text_pool in place of a temporary pool taken from the
-// common virtual pool manager. A closed table's pool keeps its address space for the next table,
-// as the manager's pools do.
+// Each open table parses into a virtual pool of its own slot; a closed table's pool keeps its
+// address space for the next table and gives back its pages on reset.
 struct open_table {
-  text_pool pool;
+  virtual_mempool pool;
   const xml_node* table = nullptr;
   unsigned serial = 0;
   bool in_use = false;
@@ -31,7 +30,7 @@ open_table* take_slot() {
   std::lock_guard<std::mutex> hold(g_tables_lock);
   for (open_table& slot : g_tables) {
     if (slot.in_use) continue;
-    if (!slot.pool.valid() && !slot.pool.init("xtbl temp pool", XTBL_TEMP_POOL_SIZE)) break;
+    if (!slot.pool.created() && !slot.pool.create("xtbl temp pool", XTBL_TEMP_POOL_SIZE)) break;
     slot.serial = g_next_serial++;
     slot.in_use = true;
     return &slot;

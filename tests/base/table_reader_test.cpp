@@ -6,16 +6,16 @@
 #include <string>
 
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool_virtual.h"
 #include "tests/base/test_files.h"
 
 namespace {
 
 struct table_reader_fixture : testing::Test {
-  text_pool pool;
+  virtual_mempool pool;
   table_reader reader;
   void SetUp() override {
-    ASSERT_TRUE(pool.init("corx temp", 4096));
+    ASSERT_TRUE(pool.create("corx temp", 4096));
     reader.set_temp_pool(&pool);
   }
 };
@@ -25,8 +25,8 @@ TEST(table_reader, open_needs_a_pool_that_holds_the_whole_file) {
   table_reader reader;
   EXPECT_EQ(reader.open(path.c_str()), -1);
   EXPECT_EQ(std::string(thread_scratch_text()), "Parse cannot open file " + path + ": Corx temp mempool was not assigned");
-  text_pool small;
-  ASSERT_TRUE(small.init("small", 100));
+  virtual_mempool small;
+  ASSERT_TRUE(small.create("small", 100));
   reader.set_temp_pool(&small);
   EXPECT_EQ(reader.open(path.c_str()), -1);
   EXPECT_EQ(std::string(thread_scratch_text()), "Parse cannot open file " + path + ": Corx temp mempool not large enough");

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "base/message.h"
-#include "base/text_pool.h"
+#include "base/mempool_virtual.h"
 #include "tests/base/test_files.h"
 
 namespace {
 
 struct xml_fixture : testing::Test {
-  text_pool pool;
-  void SetUp() override { ASSERT_TRUE(pool.init("xml test pool", 1 << 20)); }
+  virtual_mempool pool;
+  void SetUp() override { ASSERT_TRUE(pool.create("xml test pool", 1 << 20)); }
 };
 
 TEST_F(xml_fixture, builds_the_element_tree_and_finds_children_without_case) {
@@ -93,8 +93,8 @@ TEST_F(xml_fixture, refuses_nesting_deeper_than_the_limit) {
   std::string very_deep;
   for (int i = 0; i < 10000; ++i) very_deep += "<n>";
   for (int i = 0; i < 10000; ++i) very_deep += "</n>";
-  text_pool big;
-  ASSERT_TRUE(big.init("deep pool", 8 << 20));
+  virtual_mempool big;
+  ASSERT_TRUE(big.create("deep pool", 8 << 20));
   EXPECT_EQ(xml_parse_text(very_deep.c_str(), &big), nullptr);
   EXPECT_STREQ(thread_scratch_text(), "(line 1): Nesting too deep in XML file!");
 }
@@ -102,8 +102,8 @@ TEST_F(xml_fixture, refuses_nesting_deeper_than_the_limit) {
 TEST(xml, refuses_an_unclosed_50_mb_text_node) {
   // Built straight in the pool and parsed in place, so the 50 MB are touched only once.
   const size_t size = 3 + (50u << 20);
-  text_pool pool;
-  ASSERT_TRUE(pool.init("huge pool", size + 1));
+  virtual_mempool pool;
+  ASSERT_TRUE(pool.create("huge pool", size + 1));
   char* text = static_cast<char*>(pool.allocate(size + 1, 1));
   memcpy(text, "<a>", 3);
   memset(text + 3, 'x', size - 3);
@@ -124,14 +124,14 @@ TEST_F(xml_fixture, load_file_reports_missing_empty_small_pool_and_parse_errors_
   EXPECT_EQ(xml_load_file(bad.c_str(), &pool), nullptr);
   EXPECT_EQ(std::string(thread_scratch_text()), bad + " (line 3): Unclosed tag in XML file!");
 
-  text_pool tiny;
-  ASSERT_TRUE(tiny.init("tiny", 16));
+  virtual_mempool tiny;
+  ASSERT_TRUE(tiny.create("tiny", 16));
   std::string good = write_test_file("good.xml", "<a><b>1</b></a>");
   EXPECT_EQ(xml_load_file(good.c_str(), &tiny), nullptr);
   EXPECT_STREQ(thread_scratch_text(), "Mempool \"tiny\" not large enough!");
   // Room for the text but not for the node records.
-  text_pool tight;
-  ASSERT_TRUE(tight.init("tight", strlen("<a><b>1</b></a>") + 1));
+  virtual_mempool tight;
+  ASSERT_TRUE(tight.create("tight", strlen("<a><b>1</b></a>") + 1));
   EXPECT_EQ(xml_parse_text("<a><b>1</b></a>", &tight), nullptr);
   EXPECT_STREQ(thread_scratch_text(), "Mempool \"tight\" not large enough!");
   xml_node* root = xml_load_file(good.c_str(), &pool);

@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
   app_run_summary summary;
   int code = app_run(argc, argv, options, &summary);
   printf("zvk: %u frames run, mean frame time %.3f ms\n", summary.frames, summary.mean_frame_ms);
+  fflush(stdout);
   return code;
 }

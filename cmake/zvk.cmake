@@ -19,7 +19,7 @@ function(zvk_test folder)
   target_link_libraries(${folder}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Tests find the source tree, the build tree and the data tool through these.
   target_compile_definitions(${folder}_tests PRIVATE
-    ZVK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZVK_BINARY_DIR="${CMAKE_BINARY_DIR}" ZVK_TOOL_PATH="$<TARGET_FILE:zvktool>")
-  add_dependencies(${folder}_tests zvktool)
+    ZVK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZVK_BINARY_DIR="${CMAKE_BINARY_DIR}" ZVK_TOOL_PATH="$<TARGET_FILE:zvktool>" ZVK_GAME_PATH="$<TARGET_FILE:zvk>")
+  add_dependencies(${folder}_tests zvktool zvk)
   gtest_discover_tests(${folder}_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -4,6 +4,10 @@
 
 #include "platform/input.h"
 
+// SDL's X11 driver loads the desktop-bus library, which keeps a buffer until the process ends;
+// the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 SDL_Window* g_window;

@@ -13,9 +13,6 @@
 
 using namespace test_events;
 
-// The X11 driver's desktop-bus library keeps a buffer until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 using window = headless_window;
 
 TEST(window_style, popup_for_full_screen_caption_for_windowed) {

@@ -18,6 +18,7 @@
 
 #include "base/byte_stream.h"
 #include "base/hash.h"
+#include "base/text.h"
 #include "base/message.h"
 
 template <uint32_t N>
@@ -54,8 +55,7 @@ struct string_key_policy {
     return key && strncasecmp(stored.text, key, LEN - 1) == 0;
   }
   static void store(stored_type& stored, const char* key) {
-    stored.text[0] = 0;
-    if (key) strncat(stored.text, key, LEN - 1);
+    str_ncopy(stored.text, key, LEN);  // longer keys keep their first LEN - 1 characters
   }
   static const char* view(const stored_type& stored) { return stored.text; }
   static uint32_t word(const stored_type&) { return 0; }

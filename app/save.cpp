@@ -332,10 +332,11 @@ void save_load_select(const save_slot_info& record) {
   g_load_selected = true;
 }
 
-bool save_load_selected(std::vector<uint8_t>& body) {
+bool save_load_selected(std::vector<uint8_t>& body, save_slot_info* record) {
   if (!g_load_selected) {
     msg_set("No saved game selected to load");
     return false;
   }
+  if (record) *record = g_load_record;
   return save_read(g_load_record, body);
 }

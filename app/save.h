@@ -86,4 +86,4 @@ bool save_read(const save_slot_info& record, std::vector<uint8_t>& body);
 
 // The load flow: the list screen hands over the record, the load step reads it.
 void save_load_select(const save_slot_info& record);
-bool save_load_selected(std::vector<uint8_t>& body);
+bool save_load_selected(std::vector<uint8_t>& body, save_slot_info* record = nullptr);

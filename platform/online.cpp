@@ -90,7 +90,8 @@ bool write_parts(int fd, const online_data_part* parts, int count) {
 online_result write_file(const char* name, const online_data_part* parts, int count) {
   char path[OS_PATH_SIZE];
   char temp[OS_PATH_SIZE + 8];
-  if (!online_data_path(path, sizeof path, name)) return ONLINE_REFUSED;
+  if (!name || !plain_name(name)) return ONLINE_REFUSED;
+  if (!online_data_path(path, sizeof path, name, true)) return ONLINE_FAILED;
   snprintf(temp, sizeof temp, "%s%s", path, k_temp_suffix);
   int fd = os_file_open(temp, OS_OPEN_WRITE);
   if (fd < 0) return ONLINE_FAILED;
@@ -115,7 +116,8 @@ online_result write_file(const char* name, const online_data_part* parts, int co
 online_result read_file(const char* name, std::vector<uint8_t>& out, size_t limit = SIZE_MAX,
                         int64_t* file_size = nullptr) {
   char path[OS_PATH_SIZE];
-  if (!online_data_path(path, sizeof path, name)) return ONLINE_REFUSED;
+  if (!name || !plain_name(name)) return ONLINE_REFUSED;
+  if (!online_data_path(path, sizeof path, name, false)) return ONLINE_FAILED;
   int fd = os_file_open(path, OS_OPEN_READ);
   if (fd < 0) return errno == ENOENT ? ONLINE_MISSING : ONLINE_FAILED;
   int64_t size = os_file_size(fd);
@@ -167,7 +169,7 @@ void online_set_folder(const char* path) {
   s.achievements_loaded = false;
 }
 
-bool online_folder(char* out, size_t capacity) {
+bool online_folder(char* out, size_t capacity, bool create) {
   online_state& s = state();
   std::string folder;
   {
@@ -180,16 +182,16 @@ bool online_folder(char* out, size_t capacity) {
     errno = ENAMETOOLONG;
     return false;
   }
-  return os_make_dir(out);
+  return !create || os_make_dir(out);
 }
 
-bool online_data_path(char* out, size_t capacity, const char* name) {
+bool online_data_path(char* out, size_t capacity, const char* name, bool create_folder) {
   if (!name || !plain_name(name)) {
     errno = EINVAL;
     return false;
   }
   char folder[OS_PATH_SIZE];
-  if (!online_folder(folder, sizeof folder)) return false;
+  if (!online_folder(folder, sizeof folder, create_folder)) return false;
   size_t n = strlen(folder);
   const char* separator = n > 0 && folder[n - 1] == '/' ? "" : "/";
   if (snprintf(out, capacity, "%s%s%s", folder, separator, name) >= static_cast<int>(capacity)) {
@@ -212,15 +214,17 @@ online_result online_saved_data_read(int user, const char* name, std::vector<uin
 
 online_result online_saved_data_delete(int user, const char* name) {
   char path[OS_PATH_SIZE];
-  if (!online_user_signed_in(user) || !online_data_path(path, sizeof path, name)) return ONLINE_REFUSED;
+  if (!online_user_signed_in(user) || !online_data_path(path, sizeof path, name, false)) return ONLINE_REFUSED;
   if (os_file_remove(path)) return ONLINE_OK;
   return errno == ENOENT ? ONLINE_MISSING : ONLINE_FAILED;
 }
 
 int online_saved_data_list(int user, const char* extension, char (*names)[ONLINE_DATA_NAME_SIZE], int capacity) {
   char folder[OS_PATH_SIZE];
-  if (!online_user_signed_in(user) || !online_folder(folder, sizeof folder)) return -1;
+  if (!online_user_signed_in(user) || !online_folder(folder, sizeof folder, false)) return -1;
   list_context context{extension, names, capacity, 0};
+  os_path_info info;
+  if (!os_path_stat(folder, &info)) return 0;  // nothing saved yet
   if (!os_list_dir(folder, collect_name, &context)) return -1;
   qsort(names, static_cast<size_t>(context.count), ONLINE_DATA_NAME_SIZE,
         [](const void* a, const void* b) { return strcmp(static_cast<const char*>(a), static_cast<const char*>(b)); });

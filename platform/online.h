@@ -23,11 +23,11 @@ bool online_user_signed_in(int user);
 // Where the service keeps its files: `path`, or the documents folder when null. Forgets the
 // cached achievements so they are read again from the new folder.
 void online_set_folder(const char* path);
-// The service folder, created when missing.
-bool online_folder(char* out, size_t capacity);
+// The service folder; `create` makes it when missing.
+bool online_folder(char* out, size_t capacity, bool create);
 // The full path of a saved-data name, or false when the name is not a plain file name
 // (letters, digits, '_', '-', '.', not starting with '.', shorter than ONLINE_DATA_NAME_SIZE).
-bool online_data_path(char* out, size_t capacity, const char* name);
+bool online_data_path(char* out, size_t capacity, const char* name, bool create_folder);
 
 // One piece of a file being written.
 struct online_data_part {

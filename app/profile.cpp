@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/system_event.h"
+#include "base/byte_stream.h"
 #include "base/digest.h"
 #include "base/message.h"
 #include "platform/online.h"
@@ -25,12 +26,6 @@ profile_slot g_slots[PROFILE_SLOT_COUNT];
 profile_options_reset_fn g_options_reset = nullptr;
 
 bool valid_slot(int slot) { return slot >= 0 && slot < PROFILE_SLOT_COUNT; }
-
-void put_u32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get_u32(const uint8_t* in) { return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24; }
 
 void record_digest(const uint8_t record[PROFILE_RECORD_SIZE], uint8_t out[SAVE_DIGEST_SIZE]) {
   uint8_t copy[PROFILE_RECORD_SIZE];
@@ -88,9 +83,12 @@ void profile_reset_defaults(int slot) {
   if (!valid_slot(slot)) return;
   uint8_t* r = g_slots[slot].record.bytes;
   memset(r, 0, PROFILE_RECORD_SIZE);
-  put_u32(r + PROFILE_MAGIC_OFFSET, PROFILE_MAGIC);
-  put_u32(r + PROFILE_VERSION_OFFSET, PROFILE_VERSION);
-  put_u32(r + PROFILE_SIZE_OFFSET, PROFILE_RECORD_SIZE);
+  memory_sink header;
+  byte_writer w(header);
+  w.u32(PROFILE_MAGIC);
+  w.u32(PROFILE_VERSION);
+  w.u32(PROFILE_RECORD_SIZE);
+  memcpy(r + PROFILE_MAGIC_OFFSET, header.bytes().data(), header.bytes().size());
   // MINIMAL: the options defaults come from the options screens; until they register theirs the
   // block stays zero (tag 0, so applying it resets the options again).
   if (g_options_reset) g_options_reset(r + PROFILE_OPTIONS_OFFSET);
@@ -171,9 +169,10 @@ void profile_seal(uint8_t record[PROFILE_RECORD_SIZE]) {
 }
 
 bool profile_check(const uint8_t record[PROFILE_RECORD_SIZE], const char* source) {
-  uint32_t magic = get_u32(record + PROFILE_MAGIC_OFFSET);
-  uint32_t version = get_u32(record + PROFILE_VERSION_OFFSET);
-  uint32_t size = get_u32(record + PROFILE_SIZE_OFFSET);
+  byte_reader header(record + PROFILE_MAGIC_OFFSET, PROFILE_DIGEST_OFFSET);
+  uint32_t magic = header.u32();
+  uint32_t version = header.u32();
+  uint32_t size = header.u32();
   if (magic != PROFILE_MAGIC) {
     msg_set("%s: not a player profile", source);
     return false;

@@ -28,27 +28,21 @@ save_operation g_operation;
 save_slot_info g_load_record;
 bool g_load_selected = false;
 
-constexpr size_t k_autosave_offset = 44;
-constexpr size_t k_content_offset = 48;
-constexpr size_t k_holds_offset = 52;
-constexpr size_t k_number_offset = 56;
-
-void put_i32(uint8_t* out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t get_i32(const uint8_t* in) {
-  return static_cast<int32_t>(in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24);
-}
-
-// The eleven leading 32-bit fields, in their stored order.
-void leading_fields(const save_slot_info& info, int32_t out[11]) {
+// The 116-byte record: eleven 32-bit fields, the autosave byte, the content-package id at 48,
+// the holds-a-save byte at 52, the save number at 56, zeros to the end.
+void write_slot(byte_writer& w, const save_slot_info& info) {
   const int32_t fields[11] = {info.missions_completed, info.mini_missions_completed, info.districts_liberated,
                               info.territory_id,       info.district_index,          info.day,
                               info.month,              info.year,                    info.hour,
                               info.minute,             info.second};
-  memcpy(out, fields, sizeof fields);
+  for (int32_t f : fields) w.i32(f);
+  w.u8(info.autosave ? 1 : 0);
+  for (int i = 0; i < 3; ++i) w.u8(0);
+  w.i32(info.content_package_id);
+  w.u8(info.holds_save ? 1 : 0);
+  for (int i = 0; i < 3; ++i) w.u8(0);
+  w.i32(info.save_number);
+  for (size_t i = 60; i < SAVE_SLOT_INFO_SIZE; ++i) w.u8(0);
 }
 
 bool valid_total(size_t total) { return total >= SAVE_BLOCK_SIZE && total % SAVE_BLOCK_SIZE == 0 && total < SAVE_COMMIT_LIMIT; }
@@ -138,35 +132,26 @@ bool header_check(const uint8_t* bytes, size_t size, int64_t file_size, const ch
 }  // namespace
 
 void save_slot_write(const save_slot_info& info, uint8_t out[SAVE_SLOT_INFO_SIZE]) {
-  memset(out, 0, SAVE_SLOT_INFO_SIZE);
-  int32_t fields[11];
-  leading_fields(info, fields);
-  for (int i = 0; i < 11; ++i) put_i32(out + 4 * i, fields[i]);
-  out[k_autosave_offset] = info.autosave ? 1 : 0;
-  put_i32(out + k_content_offset, info.content_package_id);
-  out[k_holds_offset] = info.holds_save ? 1 : 0;
-  put_i32(out + k_number_offset, info.save_number);
+  memory_sink sink;
+  byte_writer w(sink);
+  write_slot(w, info);
+  memcpy(out, sink.bytes().data(), SAVE_SLOT_INFO_SIZE);
 }
 
 save_slot_info save_slot_read(const uint8_t in[SAVE_SLOT_INFO_SIZE]) {
-  int32_t f[11];
-  for (int i = 0; i < 11; ++i) f[i] = get_i32(in + 4 * i);
+  byte_reader r(in, SAVE_SLOT_INFO_SIZE);
   save_slot_info info;
-  info.missions_completed = f[0];
-  info.mini_missions_completed = f[1];
-  info.districts_liberated = f[2];
-  info.territory_id = f[3];
-  info.district_index = f[4];
-  info.day = f[5];
-  info.month = f[6];
-  info.year = f[7];
-  info.hour = f[8];
-  info.minute = f[9];
-  info.second = f[10];
-  info.autosave = in[k_autosave_offset] != 0;
-  info.content_package_id = get_i32(in + k_content_offset);
-  info.holds_save = in[k_holds_offset] != 0;
-  info.save_number = get_i32(in + k_number_offset);
+  int32_t* fields[11] = {&info.missions_completed, &info.mini_missions_completed, &info.districts_liberated,
+                         &info.territory_id,       &info.district_index,          &info.day,
+                         &info.month,              &info.year,                    &info.hour,
+                         &info.minute,             &info.second};
+  for (int32_t* f : fields) *f = r.i32();
+  info.autosave = r.u8() != 0;
+  r.skip(3);
+  info.content_package_id = r.i32();
+  info.holds_save = r.u8() != 0;
+  r.skip(3);
+  info.save_number = r.i32();
   return info;
 }
 
@@ -225,10 +210,13 @@ bool save_write(const uint8_t digest[SAVE_DIGEST_SIZE], const save_slot_info& in
     return false;
   }
   record.holds_save = true;
-  put_i32(op.header, static_cast<int32_t>(SAVE_ENVELOPE_MAGIC));
-  put_i32(op.header + 4, static_cast<int32_t>(SAVE_ENVELOPE_VERSION));
-  put_i32(op.header + 8, static_cast<int32_t>(total));
-  save_slot_write(record, op.header + 12);
+  memory_sink header;
+  byte_writer w(header);
+  w.u32(SAVE_ENVELOPE_MAGIC);
+  w.u32(SAVE_ENVELOPE_VERSION);
+  w.u32(static_cast<uint32_t>(total));
+  write_slot(w, record);
+  memcpy(op.header, header.bytes().data(), SAVE_ENVELOPE_HEADER_SIZE);
   op.data.assign(data, data + (total - SAVE_DIGEST_SIZE));
   memcpy(op.digest, digest, SAVE_DIGEST_SIZE);
   op.pending = true;

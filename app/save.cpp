@@ -8,6 +8,7 @@
 #include "app/profile.h"
 #include "base/byte_stream.h"
 #include "base/message.h"
+#include "base/whole_file.h"
 #include "platform/online.h"
 
 int save_in_progress = 0;
@@ -126,6 +127,18 @@ bool header_check(const uint8_t* bytes, size_t size, int64_t file_size, const ch
             *total);
     return false;
   }
+  return true;
+}
+
+// The body of a whole save file, refused unless the envelope and its digest check out.
+bool body_of(const std::vector<uint8_t>& bytes, const char* name, std::vector<uint8_t>& body) {
+  save_envelope envelope;
+  if (!save_envelope_parse(bytes.data(), bytes.size(), name, &envelope)) return false;
+  if (!envelope.digest_ok) {
+    msg_set("%s: saved game digest does not match", name);
+    return false;
+  }
+  body.assign(envelope.data, envelope.data + envelope.data_size);
   return true;
 }
 
@@ -277,14 +290,16 @@ int save_list_enumerate(save_slot_info* out, int capacity) {
 
 int save_list_read(save_slot_info* out) { return save_list_enumerate(out, SAVE_LIST_MAX); }
 
-bool autosave_exists() {
+save_slot_info save_autosave_record() {
   static save_slot_info list[SAVE_LIST_MAX];
   int count = save_list_enumerate(list);
   for (int i = 0; i < count; ++i) {
-    if (list[i].autosave) return true;
+    if (list[i].autosave) return list[i];
   }
-  return false;
+  return save_slot_info{};
 }
+
+bool autosave_exists() { return save_autosave_record().autosave; }
 
 bool save_delete(const save_slot_info& record) {
   char name[ONLINE_DATA_NAME_SIZE];
@@ -303,16 +318,12 @@ bool save_delete(const save_slot_info& record) {
 bool save_read(const save_slot_info& record, std::vector<uint8_t>& body) {
   std::vector<uint8_t> bytes;
   char name[ONLINE_DATA_NAME_SIZE];
-  save_envelope envelope;
-  if (!read_save_file(record.save_number, bytes, SIZE_MAX, nullptr, name) ||
-      !save_envelope_parse(bytes.data(), bytes.size(), name, &envelope))
-    return false;
-  if (!envelope.digest_ok) {
-    msg_set("%s: saved game digest does not match", name);
-    return false;
-  }
-  body.assign(envelope.data, envelope.data + envelope.data_size);
-  return true;
+  return read_save_file(record.save_number, bytes, SIZE_MAX, nullptr, name) && body_of(bytes, name, body);
+}
+
+bool save_read_named(const char* name, std::vector<uint8_t>& body) {
+  std::vector<uint8_t> bytes;
+  return read_whole_file(name, bytes) && body_of(bytes, name, body);
 }
 
 void save_load_select(const save_slot_info& record) {

@@ -195,6 +195,7 @@ void stat_update(int row, float amount) { apply(row, float_to_int(amount), amoun
 
 void stat_increment(int row) { stat_update(row, 1); }
 
+// MINIMAL: no row has dependants yet, so a stored value updates nothing else.
 void stat_set_value(int row, int32_t value) {
   profile_statistic_record* r = stat_record(row);
   if (r && !stats_tracking_disabled()) store(*r, value, static_cast<float>(value));

@@ -120,6 +120,11 @@ TEST_F(save_test, write_list_read_and_delete) {
   EXPECT_EQ(list[1].save_number, 1);
   EXPECT_TRUE(list[1].autosave);
   EXPECT_TRUE(autosave_exists());
+  EXPECT_EQ(save_autosave_record().save_number, 1);
+
+  std::vector<uint8_t> named;
+  ASSERT_TRUE(save_read_named(path("save_001.zvks_pc").c_str(), named));
+  EXPECT_EQ(named.size(), 496u);
 
   std::vector<uint8_t> read;
   ASSERT_TRUE(save_read(list[0], read));
@@ -133,6 +138,7 @@ TEST_F(save_test, write_list_read_and_delete) {
 
   ASSERT_TRUE(save_delete(list[1]));
   EXPECT_FALSE(autosave_exists());
+  EXPECT_EQ(save_autosave_record().save_number, -1);
   EXPECT_FALSE(save_delete(list[1]));
   ASSERT_EQ(save_list_read(list), 1);
   // The freed number is reused by the next new save.

@@ -52,7 +52,7 @@ constexpr named_row k_named_rows[] = {
     {408, "mp - games - losses overall", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {409, "mp - games by network type - total ranked or social", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {410, "mp - games by network type - wins ranked or social", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
-    {411, "mp - match win streak", STAT_TYPE_INT32, STAT_RULE_SET, STAT_KIND_LIFETIME},
+    {411, "mp - match win streak", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {412, "mp - match win streak highest", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {413, "mp - total damage ranked", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {414, "mp - total repair ranked", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},

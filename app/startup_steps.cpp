@@ -1,6 +1,7 @@
 #include "app/startup_steps.h"
 
 #include "app/gameplay.h"
+#include "app/save_flow.h"
 #include "app/startup.h"
 #include "app/window_glue.h"
 
@@ -35,5 +36,6 @@ bool startup_steps_register() {
   for (const char* name : k_second_init) {
     if (!startup_hook_add(STARTUP_SECOND_INIT, name, step_not_built)) return false;
   }
+  if (!startup_hook_add(STARTUP_SECOND_INIT, "saved games and profile", save_startup_step)) return false;
   return true;
 }

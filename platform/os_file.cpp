@@ -56,6 +56,12 @@ int64_t os_file_size(int fd) {
   return st.st_size;
 }
 
+bool os_file_sync(int fd) { return fsync(fd) == 0; }
+
+bool os_file_rename(const char* from, const char* to) { return rename(from, to) == 0; }
+
+bool os_file_remove(const char* path) { return unlink(path) == 0; }
+
 bool os_path_stat(const char* path, os_path_info* out) {
   struct stat st;
   if (stat(path, &st) != 0) return false;

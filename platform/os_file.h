@@ -19,6 +19,12 @@ int64_t os_file_read_at(int fd, void* buffer, size_t count, int64_t offset);
 bool os_file_write_at(int fd, const void* buffer, size_t count, int64_t offset);
 // Size in bytes, -1 on error.
 int64_t os_file_size(int fd);
+// Flushes a file's bytes to the disk; false on error.
+bool os_file_sync(int fd);
+// Moves `from` over `to` in one step (the old `to` stays whole until then); false on error.
+bool os_file_rename(const char* from, const char* to);
+// Removes a file; false on error.
+bool os_file_remove(const char* path);
 
 struct os_path_info {
   int64_t size = 0;

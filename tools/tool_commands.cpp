@@ -8,5 +8,6 @@ const tool_command g_tool_commands[] = {
     {"xtbl", tool_xtbl_main, "xtbl check FILE... (parses tables and prints each reader message)"},
     {"pack", tool_pack_main,
      "pack create ARCHIVE DIR [--compress] [--compress-block] | pack list ARCHIVE | pack extract ARCHIVE DIR"},
+    {"save", tool_save_main, "save info FILE (a saved game's slot record, lengths and digest check)"},
     {nullptr, nullptr, nullptr},
 };

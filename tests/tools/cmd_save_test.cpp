@@ -1,0 +1,48 @@
+#include <cstring>
+
+#include "app/save.h"
+#include "tests/app/online_folder.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+class cmd_save_test : public online_folder_test {};
+
+TEST_F(cmd_save_test, info_prints_the_envelope_and_checks_the_digest) {
+  save_slot_info s;
+  s.save_number = 4;
+  s.missions_completed = 12;
+  s.territory_id = 3;
+  s.year = 26;
+  s.month = 9;
+  s.day = 13;
+  s.autosave = true;
+  std::vector<uint8_t> data(600, 0x11);
+  ASSERT_TRUE(save_commit(s, data));
+  ASSERT_TRUE(save_io_poll());
+  std::string file = path("save_004.zvks_pc");
+
+  tool_result r = run_command(tool_save_main, {"info", file});
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"total length: 1024 (2 blocks)", "data length: 1008", "save number: 4", "autosave: 1",
+                           "missions completed: 12", "territory: 3", "date: 2026-09-13", " ok\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+
+  std::vector<uint8_t> bytes = file_bytes("save_004.zvks_pc");
+  bytes[SAVE_ENVELOPE_HEADER_SIZE] ^= 1;
+  put_file("save_004.zvks_pc", bytes);
+  r = run_command(tool_save_main, {"info", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("MISMATCH"), std::string::npos) << r.output;
+
+  bytes.resize(100);
+  put_file("save_004.zvks_pc", bytes);
+  r = run_command(tool_save_main, {"info", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("size does not match"), std::string::npos) << r.output;
+
+  EXPECT_EQ(run_command(tool_save_main, {"info"}).code, 2);
+  EXPECT_EQ(run_command(tool_save_main, {"list", file}).code, 2);
+}
+
+}  // namespace

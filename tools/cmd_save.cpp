@@ -1,0 +1,57 @@
+// zvktool save: shows the envelope of a saved game (slot record, lengths, digest check).
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/save.h"
+#include "base/message.h"
+#include "base/whole_file.h"
+#include "tools/tool_commands.h"
+
+namespace {
+
+const char k_usage[] = "usage: zvktool save info FILE\n";
+
+void print_digest(const uint8_t digest[SAVE_DIGEST_SIZE]) {
+  for (size_t i = 0; i < SAVE_DIGEST_SIZE; ++i) printf("%02x", digest[i]);
+}
+
+int save_info(const char* file) {
+  std::vector<uint8_t> bytes;
+  save_envelope e;
+  if (!read_whole_file(file, bytes) || !save_envelope_parse(bytes.data(), bytes.size(), file, &e)) {
+    fprintf(stderr, "%s\n", thread_scratch_text());
+    return 1;
+  }
+  const save_slot_info& s = e.info;
+  printf("file: %s\n", file);
+  printf("file size: %zu\n", bytes.size());
+  printf("envelope version: %u\n", SAVE_ENVELOPE_VERSION);
+  printf("total length: %u (%zu blocks)\n", e.total, static_cast<size_t>(e.total) / SAVE_BLOCK_SIZE);
+  printf("data length: %zu\n", e.data_size);
+  printf("save number: %d\n", static_cast<int>(s.save_number));
+  printf("autosave: %d\n", s.autosave ? 1 : 0);
+  printf("holds a save: %d\n", s.holds_save ? 1 : 0);
+  printf("missions completed: %d\n", static_cast<int>(s.missions_completed));
+  printf("mini missions completed: %d\n", static_cast<int>(s.mini_missions_completed));
+  printf("districts liberated: %d\n", static_cast<int>(s.districts_liberated));
+  printf("territory: %d\n", static_cast<int>(s.territory_id));
+  printf("district: %d\n", static_cast<int>(s.district_index));
+  printf("date: %04d-%02d-%02d\n", 2000 + s.year, static_cast<int>(s.month), static_cast<int>(s.day));
+  printf("time: %02d:%02d:%02d\n", static_cast<int>(s.hour), static_cast<int>(s.minute), static_cast<int>(s.second));
+  printf("content package: %d\n", static_cast<int>(s.content_package_id));
+  printf("digest: ");
+  print_digest(e.digest);
+  printf(" %s\n", e.digest_ok ? "ok" : "MISMATCH");
+  return e.digest_ok ? 0 : 1;
+}
+
+}  // namespace
+
+int tool_save_main(int argc, char** argv) {
+  if (argc != 2 || strcmp(argv[0], "info") != 0) {
+    fputs(k_usage, stderr);
+    return 2;
+  }
+  return save_info(argv[1]);
+}

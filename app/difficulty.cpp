@@ -72,12 +72,7 @@ bool difficulty_table_read(const xml_node* table, const char* label) {
 }
 
 bool difficulty_table_load(int package) {
-  bool failed = false;
-  xml_node* table = gameplay_table_open("difficulty.xtbl", package, true, &failed);
-  if (!table) return !failed;
-  bool ok = difficulty_table_read(table, "difficulty.xtbl");
-  xtbl_close(table);
-  return ok;
+  return gameplay_table_load("difficulty.xtbl", package, difficulty_table_read);
 }
 
 float difficulty_value(int item) {

@@ -71,6 +71,15 @@ xml_node* gameplay_table_open(const char* name, int package, bool base_required,
   return table;
 }
 
+bool gameplay_table_load(const char* name, int package, gameplay_table_reader read) {
+  bool failed = false;
+  xml_node* table = gameplay_table_open(name, package, true, &failed);
+  if (!table) return !failed;
+  bool ok = read(table, name);
+  xtbl_close(table);
+  return ok;
+}
+
 bool gameplay_tables_load(int package) {
   if (!difficulty_table_load(package)) return false;
   if (!upgrades_table_load(package)) return false;

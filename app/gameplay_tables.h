@@ -60,6 +60,11 @@ struct gameplay_hook_registration {
 // null with `failed` true and the reader's message.
 xml_node* gameplay_table_open(const char* name, int package, bool base_required, bool* failed);
 
+// Opens the table as above and hands it to `read` (with the table's name for messages). True
+// when a package has no variant.
+using gameplay_table_reader = bool (*)(const xml_node* table, const char* label);
+bool gameplay_table_load(const char* name, int package, gameplay_table_reader read);
+
 // Loads the hub's own tables ("difficulty.xtbl", "upgrades.xtbl") for `package` (-1 the base
 // game), then runs the table-load hooks with it.
 bool gameplay_tables_load(int package);

@@ -144,12 +144,7 @@ bool upgrades_table_read(const xml_node* table, const char* label) {
 }
 
 bool upgrades_table_load(int package) {
-  bool failed = false;
-  xml_node* table = gameplay_table_open("upgrades.xtbl", package, true, &failed);
-  if (!table) return !failed;
-  bool ok = upgrades_table_read(table, "upgrades.xtbl");
-  xtbl_close(table);
-  return ok;
+  return gameplay_table_load("upgrades.xtbl", package, upgrades_table_read);
 }
 
 const upgrade_row* upgrade_row_at(int index) {

@@ -6,6 +6,7 @@
 #include "app/difficulty.h"
 #include "app/gameplay_tables.h"
 #include "app/tweak.h"
+#include "app/tweak_switches.h"
 #include "app/upgrades.h"
 #include "base/cfile.h"
 #include "base/mempool.h"
@@ -162,6 +163,7 @@ bool content_package_unload(int index) {
   content_package& package = g_content.packages[index];
   bool ok = gameplay_hooks_run(GAMEPLAY_HOOK_PACKAGE_UNLOAD, package.number);
   tweak_values_restore(tweak_registry(), g_content.tweaks_before);
+  named_switches_restore(custom_dlc_bools());
   ok = hub_tables_restore(package) && ok;
   content_memory_rewind();
   package.state = CONTENT_PACKAGE_MOUNTED;

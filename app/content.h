@@ -57,8 +57,8 @@ int current_package_id();
 // Reads the package's tweak, difficulty and upgrades tables, runs the hub's table-load hooks
 // and every per-package load hook with its number. A failing hook undoes the hooks that ran.
 bool content_package_load(int index);
-// Runs the per-package unload hooks (the last loaded undone first) and puts the tweak values
-// and the hub's tables back.
+// Runs the per-package unload hooks (the last loaded undone first) and puts the tweak values,
+// the custom content switches and the hub's tables back.
 bool content_package_unload(int index);
 
 // Content memory: marks of the package pool (and of its partner) taken before a package loads

@@ -9,6 +9,7 @@
 #include "app/difficulty.h"
 #include "app/gameplay_tables.h"
 #include "app/tweak.h"
+#include "app/tweak_switches.h"
 #include "app/upgrades.h"
 #include "base/byte_stream.h"
 #include "base/mempool.h"
@@ -27,12 +28,16 @@ using table_test::upgrades_text;
 float g_package_tweak = 1.0f;
 const tweak_registration k_package_tweak("Test_package_tweak", &g_package_tweak);
 
+named_switch g_allow_yellow = {"Test_allow_at_yellow", false, false};
+const named_switch_registration k_allow_yellow(custom_dlc_bools(), &g_allow_yellow);
+
 std::string g_trace;
 zvk_split_mempool* g_pool = nullptr;
 bool g_fail_load = false;
 
 bool load_a(int package) {
   g_trace += "load a" + std::to_string(package) + " ";
+  named_switch_set(custom_dlc_bools(), "test_allow_at_yellow", true);
   return g_pool->allocate(64) != nullptr;
 }
 bool load_b(int package) {
@@ -69,6 +74,7 @@ struct content_counts {
   size_t pool_mark = g_pool->get_mark();
   int open_tables = xtbl_open_count();
   bool package_file_found = cf_file_exists("dlc03_upgrades.xtbl");
+  bool custom_switch = g_allow_yellow.value;
 
   bool operator==(const content_counts&) const = default;
 };
@@ -137,6 +143,7 @@ TEST_F(content_packages, mount_load_unload_unmount_restores_every_count_and_tabl
   EXPECT_EQ(current_package_id(), 3);
   EXPECT_EQ(content_package_at(0)->state, CONTENT_PACKAGE_LOADED);
   EXPECT_EQ(g_package_tweak, 7.5f);
+  EXPECT_TRUE(g_allow_yellow.value);
   EXPECT_EQ(upgrade_row_at(5)->levels[1].cost, 999);
   EXPECT_FLOAT_EQ(difficulty_value(9), 14.09f);
   EXPECT_GT(g_pool->get_mark(), before.pool_mark);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/tweak_switches.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "tests/app/table_fixture.h"
@@ -105,6 +106,33 @@ TEST(tweak_table, files_load_base_or_package_then_online_and_values_restore) {
   EXPECT_EQ(tweak_tables_load(-1), -1);
   EXPECT_NE(std::string(thread_scratch_text()).find("online_tweak_table.xtbl"), std::string::npos);
   EXPECT_EQ(xtbl_open_count(), 0);
+}
+
+TEST(named_switches, register_once_by_name_set_get_and_restore) {
+  named_switch_list list;
+  named_switch salvage = {"Disable_salvage", false, false};
+  named_switch ammo = {"Check_demo_master_ammo", true, false};
+  named_switch again = {"DISABLE_SALVAGE", true, true};
+  ASSERT_TRUE(named_switch_register(list, &salvage));
+  ASSERT_TRUE(named_switch_register(list, &ammo));
+  EXPECT_FALSE(named_switch_register(list, &again));
+  EXPECT_TRUE(named_switch_set(list, "disable_salvage", true));
+  EXPECT_TRUE(named_switch_set(list, "Check_demo_master_ammo", false));
+  EXPECT_FALSE(named_switch_set(list, "Unknown", true));
+  EXPECT_TRUE(named_switch_get(list, "Disable_salvage", false));
+  EXPECT_TRUE(named_switch_get(list, "Unknown", true));
+  named_switches_restore(list);
+  EXPECT_FALSE(salvage.value);
+  EXPECT_TRUE(ammo.value);
+
+  static named_switch many[NAMED_SWITCHES_MAX + 1];
+  static std::string names[NAMED_SWITCHES_MAX + 1];
+  named_switch_list full;
+  for (int i = 0; i <= NAMED_SWITCHES_MAX; ++i) {
+    names[i] = "S" + std::to_string(i);
+    many[i] = {names[i].c_str(), false, false};
+    EXPECT_EQ(named_switch_register(full, &many[i]), i < NAMED_SWITCHES_MAX) << i;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "app/difficulty.h"
 #include "app/gameplay.h"
+#include "app/tweak.h"
 #include "app/upgrades.h"
+#include "base/cfile.h"
 #include "base/message.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/table_fixture.h"
@@ -90,6 +92,14 @@ TEST_F(gameplay_hub, a_missing_or_bad_base_table_fails_start_up) {
   EXPECT_FALSE(gameplay_tables_init());
   EXPECT_EQ(std::string(thread_scratch_text()), "The upgrades table \"upgrades.xtbl\" has 38 upgrades; it must have 39.");
   EXPECT_EQ(world_pass_count(), 0);
+}
+
+TEST_F(gameplay_hub, demo_tables_of_the_build_load) {
+  cf_init(ZVK_BINARY_DIR "/data");
+  EXPECT_TRUE(gameplay_tables_load(-1)) << thread_scratch_text();
+  EXPECT_EQ(difficulty_item_find("MENU_UPGRADE_COST_MULTIPLIER"), DIFFICULTY_UPGRADE_COST_MULTIPLIER);
+  EXPECT_GT(tweak_tables_load(-1), 0) << thread_scratch_text();
+  cf_shutdown();
 }
 
 }  // namespace

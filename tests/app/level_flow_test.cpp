@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/data_folder.h"
 #include "app/gameplay_tables.h"
+#include "base/cfile.h"
+#include "base/message.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
 
 namespace {
 
@@ -126,6 +131,23 @@ TEST(data_folder, environment_wins_else_data_beside_the_executable) {
   }
   char small[8];
   EXPECT_FALSE(data_folder_choose(small, sizeof(small), "/a/long/folder", nullptr));
+}
+
+TEST(data_folder, step_points_the_file_layer_at_the_folder_or_fails_naming_it) {
+  scratch_dir folder;
+  std::string missing = folder.path + "nowhere";
+  setenv("ZVK_DATA", missing.c_str(), 1);
+  EXPECT_FALSE(data_folder_step());
+  EXPECT_EQ(std::string(thread_scratch_text()),
+            "The data folder \"" + missing + "\" does not exist (set ZVK_DATA to the game's data folder)");
+  FILE* file = fopen((folder.path + "probe.xtbl").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  setenv("ZVK_DATA", folder.path.c_str(), 1);
+  EXPECT_TRUE(data_folder_step());
+  EXPECT_TRUE(cf_file_exists("PROBE.xtbl"));
+  cf_shutdown();
+  setenv("ZVK_DATA", ZVK_BINARY_DIR "/data", 1);
 }
 
 }  // namespace

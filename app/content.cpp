@@ -82,6 +82,19 @@ int content_package_mount(int number, const char* archive_path) {
   return g_content.count++;
 }
 
+int content_packages_mount_archives() {
+  int mounted = 0;
+  for (int number = 1; number <= CONTENT_PACKAGE_NUMBER_MAX; ++number) {
+    char name[CF_NAME_SIZE];
+    snprintf(name, sizeof(name), "dlc%02d_misc.qpf_pc", number);
+    cf_find_record found;
+    if (dlc_index_from_id(number) >= 0 || !cf_find_file(&found, name, CF_SEARCH_FOLDERS)) continue;
+    if (content_package_mount(number, found.name) < 0) return -1;
+    ++mounted;
+  }
+  return mounted;
+}
+
 bool content_packages_unmount() {
   bool ok = true;
   for (int i = g_content.count - 1; i >= 0; --i) {

@@ -41,6 +41,9 @@ struct content_package {
 // Mounts the package's misc archive (a path on disk) and records it; the index, or -1 when the
 // number is out of range or already mounted, the table is full or the archive is refused.
 int content_package_mount(int number, const char* archive_path);
+// Mounts the misc archive "dlcNN_misc.qpf_pc" of every package 1..31 found among the data
+// folders; the number mounted, or -1 when one of them is refused (those before it stay).
+int content_packages_mount_archives();
 // Unloads every loaded package, unmounts every archive, rewinds the content memory and empties
 // the list. False when an archive is still in use (it stays mounted).
 bool content_packages_unmount();

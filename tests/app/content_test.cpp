@@ -193,6 +193,17 @@ TEST_F(content_packages, bad_mounts_are_refused) {
   EXPECT_EQ(content_packages_mask(), 1u << 3);
 }
 
+TEST_F(content_packages, archives_in_the_data_folder_are_found_by_number) {
+  folder_.write("dlc07_misc.qpf_pc", package_archive());
+  folder_.write("DLC12_MISC.qpf_pc", package_archive());
+  EXPECT_EQ(content_packages_mount_archives(), 3);  // with the fixture's dlc03_misc.qpf_pc
+  EXPECT_EQ(content_packages_mask(), (1u << 3) | (1u << 7) | (1u << 12));
+  EXPECT_EQ(content_packages_mount_archives(), 0);  // already mounted
+  // The archive names its tables for package 3, so package 7 finds none of its own.
+  EXPECT_FALSE(content_package_has_table(dlc_index_from_id(7), CONTENT_TABLE_UPGRADES));
+  EXPECT_TRUE(content_package_has_table(dlc_index_from_id(3), CONTENT_TABLE_UPGRADES));
+}
+
 TEST_F(content_packages, table_cache_test_checks_the_digest_while_the_cache_is_on) {
   std::vector<uint8_t> cache = archive_of({{"items.xtbl", table_test::table_text("<Item/>")}});
   folder_.write(TABLE_CACHE_ARCHIVE, std::string(cache.begin(), cache.end()));

@@ -1,8 +1,11 @@
 #include "app/startup_steps.h"
 
+#include "app/data_folder.h"
 #include "app/gameplay.h"
+#include "app/gameplay_tables.h"
 #include "app/save_flow.h"
 #include "app/startup.h"
+#include "app/tweak_world.h"
 #include "app/window_glue.h"
 
 namespace {
@@ -33,9 +36,12 @@ bool startup_steps_register() {
     if (name == k_first_init[3] && !startup_hook_add(STARTUP_FIRST_INIT, "window", app_window_step)) return false;
   }
   if (!startup_hook_add(STARTUP_FIRST_INIT, "game states", game_state_register_all)) return false;
+  if (!startup_hook_replace(STARTUP_FIRST_INIT, "data folder", data_folder_step)) return false;
   for (const char* name : k_second_init) {
     if (!startup_hook_add(STARTUP_SECOND_INIT, name, step_not_built)) return false;
   }
+  if (!startup_hook_replace(STARTUP_SECOND_INIT, "tweak tables", tweak_tables_step)) return false;
+  if (!startup_hook_replace(STARTUP_SECOND_INIT, "gameplay tables", gameplay_tables_init)) return false;
   if (!startup_hook_add(STARTUP_SECOND_INIT, "saved games and profile", save_startup_step)) return false;
   return true;
 }

@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
 
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
   }
   app_run_summary summary;
   int code = app_run(argc, argv, options, &summary);
-  printf("zvk: %u frames run, mean frame time %.3f ms\n", summary.frames, summary.mean_frame_ms);
+  printf("zvk: %u frames run, mean frame time %.3f ms, %d tweak variables set from tables\n", summary.frames,
+         summary.mean_frame_ms, tweak_tables_set_count());
   fflush(stdout);
   return code;
 }

@@ -20,6 +20,6 @@ function(zvk_test folder)
   # Tests find the source tree, the build tree and the data tool through these.
   target_compile_definitions(${folder}_tests PRIVATE
     ZVK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZVK_BINARY_DIR="${CMAKE_BINARY_DIR}" ZVK_TOOL_PATH="$<TARGET_FILE:zvktool>" ZVK_GAME_PATH="$<TARGET_FILE:zvk>")
-  add_dependencies(${folder}_tests zvktool zvk)
+  add_dependencies(${folder}_tests zvktool zvk content)
   gtest_discover_tests(${folder}_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -16,7 +16,8 @@ struct run_result {
 
 run_result run_game(const std::string& command) {
   run_result result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  // A fatal start-up error would wait on its message box: never let a run hang the suite.
+  FILE* pipe = popen(("env -u ZVK_DATA timeout 120 " + command + " 2>&1").c_str(), "r");
   if (!pipe) return result;
   char line[512];
   while (fgets(line, sizeof line, pipe)) result.output += line;
@@ -29,10 +30,12 @@ TEST(game_run, headless_run_quits_after_the_frame_count) {
   run_result r = run_game(std::string("env -u DISPLAY ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=30 ") + ZVK_GAME_PATH);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("zvk: 30 frames run"), std::string::npos) << r.output;
+  // The demo tables beside the executable were loaded.
+  EXPECT_EQ(r.output.find(" 0 tweak variables set"), std::string::npos) << r.output;
 }
 
 TEST(game_run, bad_frame_count_is_refused) {
-  run_result r = run_game(std::string("ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=ten ") + ZVK_GAME_PATH);
+  run_result r = run_game(std::string("env ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=ten ") + ZVK_GAME_PATH);
   EXPECT_EQ(r.exit_code, 2) << r.output;
 }
 

@@ -3,14 +3,19 @@
 // clock the tests drive by hand.
 
 #include <cstdint>
+#include <cstdlib>
 
+#include "app/difficulty.h"
 #include "app/frame.h"
+#include "app/gameflow.h"
 #include "app/game_state.h"
 #include "app/gameplay.h"
+#include "app/level_flow.h"
 #include "app/pause.h"
 #include "app/render_glue.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "app/upgrades.h"
 #include "base/clock.h"
 
 namespace shell_test {
@@ -38,6 +43,12 @@ inline void reset_shell() {
   clock_set_source(&k_fake_clock);
   timer_init();
   game_clock_reset();
+  gameflow_reset();
+  difficulty_reset();
+  upgrades_reset();
+  level_flow_reset();
+  // Start-up finds the demo tables that the build puts beside the tests.
+  setenv("ZVK_DATA", ZVK_BINARY_DIR "/data", 1);
 }
 
 }  // namespace shell_test

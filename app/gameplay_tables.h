@@ -1,0 +1,73 @@
+#pragma once
+// The gameplay-table hub: gameplay modules hook into a few central calls (table loading at
+// start-up and for a content package, world load, start of play, the per-frame update, world
+// left, level end, game start and end, and the per-package load and unload). Hooks are added by
+// static initialisers and run in the order they were added; unload hooks run in the reverse
+// order, so each one undoes its load after the modules loaded later have undone theirs.
+
+struct xml_node;
+
+constexpr int GAMEPLAY_HOOKS_MAX = 64;
+
+enum gameplay_hook_kind {
+  GAMEPLAY_HOOK_TABLES_LOAD,     // argument: package number, -1 for the base tables
+  GAMEPLAY_HOOK_WORLD_LOAD,
+  GAMEPLAY_HOOK_LEVEL_START,     // start of play in a loaded world
+  GAMEPLAY_HOOK_FRAME,
+  GAMEPLAY_HOOK_WORLD_LEFT,
+  GAMEPLAY_HOOK_LEVEL_END,
+  GAMEPLAY_HOOK_GAME_START,
+  GAMEPLAY_HOOK_GAME_END,
+  GAMEPLAY_HOOK_PACKAGE_LOAD,    // argument: package number
+  GAMEPLAY_HOOK_PACKAGE_UNLOAD,  // argument: package number; runs in reverse order
+  GAMEPLAY_HOOK_KIND_COUNT
+};
+
+// A hook gets the call's argument (0 where the call has none); false stops the run.
+using gameplay_hook_fn = bool (*)(int argument);
+
+struct gameplay_hook {
+  const char* name;
+  gameplay_hook_fn hook;
+};
+
+struct gameplay_hook_list {
+  gameplay_hook hooks[GAMEPLAY_HOOKS_MAX] = {};
+  int count = 0;
+};
+
+// False when the list is full or the hook is null.
+bool gameplay_hook_list_add(gameplay_hook_list& list, const char* name, gameplay_hook_fn hook);
+// Runs the hooks in order (or reversed); false at the first hook that fails, whose reason is
+// in the message buffer.
+bool gameplay_hook_list_run(const gameplay_hook_list& list, int argument, bool reverse);
+
+// The program's lists, created empty on first use.
+gameplay_hook_list& gameplay_hooks(gameplay_hook_kind kind);
+bool gameplay_hook_add(gameplay_hook_kind kind, const char* name, gameplay_hook_fn hook);
+bool gameplay_hooks_run(gameplay_hook_kind kind, int argument = 0);
+void gameplay_hooks_clear();
+
+// Adds a hook at static initialisation.
+struct gameplay_hook_registration {
+  gameplay_hook_registration(gameplay_hook_kind kind, const char* name, gameplay_hook_fn hook) {
+    gameplay_hook_add(kind, name, hook);
+  }
+};
+
+// Opens the table `name`, or its "dlc%02d_%s" variant for `package` >= 0. An absent file gives
+// null with `failed` false (for the base game only when `base_required` is false); a damaged one
+// null with `failed` true and the reader's message.
+xml_node* gameplay_table_open(const char* name, int package, bool base_required, bool* failed);
+
+// Opens the table as above and hands it to `read` (with the table's name for messages). True
+// when a package has no variant.
+using gameplay_table_reader = bool (*)(const xml_node* table, const char* label);
+bool gameplay_table_load(const char* name, int package, gameplay_table_reader read);
+
+// Loads the hub's own tables ("difficulty.xtbl", "upgrades.xtbl") for `package` (-1 the base
+// game), then runs the table-load hooks with it.
+bool gameplay_tables_load(int package);
+// The "gameplay tables" start-up step: the base tables, then the hub's per-frame hooks and the
+// checkpoint step join the world update.
+bool gameplay_tables_init();

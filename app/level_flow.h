@@ -1,0 +1,53 @@
+#pragma once
+// Level flow: the reset of every subsystem's level state on a reload, the end of a level, the
+// steps after a level loaded, and the checkpoint step the frame runs. The world model is not
+// built yet, so the calls go through a narrow interface whose defaults do nothing.
+
+#include <cstdint>
+
+// MINIMAL: the world model, physics, destruction and the saved-game slot are not built; each
+// entry defaults to a no-op (or success) until those subsystems install their functions.
+struct level_world {
+  void (*object_hierarchy_init)();
+  void (*destruction_queue_reset)();
+  void (*material_effect_clear)();
+  void (*physics_level_start)();
+  void (*touch_pool_init)();
+  void (*level_object_states_refill)();  // the free stack of level-object states: entry i = i, top 0
+  void (*physics_level_end)();
+  bool (*player_create)();
+  void (*world_post_load_flush)();
+  void (*world_checkpoint_execute)();
+  bool (*save_slot_holds_save)();
+  bool (*world_save_commit)(bool autosave);
+  bool (*world_request_level_load)(const char* name, bool from_zone_name, bool without_scripts, int package_id);
+};
+
+// The installed interface; every null entry is filled with its default.
+void level_world_install(const level_world& world);
+const level_world& level_world_get();
+
+// Level flag bits of the world.
+constexpr uint32_t LEVEL_FLAG_CHECKPOINT_PENDING = 2;
+// Second flag bits: commit the checkpoint's save, reload the level from it, the save is an autosave.
+constexpr uint32_t LEVEL_FLAG2_COMMIT = 1;
+constexpr uint32_t LEVEL_FLAG2_RELOAD = 2;
+constexpr uint32_t LEVEL_FLAG2_AUTOSAVE = 4;
+
+// MINIMAL: the world keeps these flags once it is built.
+uint32_t& level_flags();
+uint32_t& level_second_flags();
+
+// Resets every subsystem's level state.
+void level_reload();
+// The level-end hooks of the hub, then the physics level end.
+void level_end();
+// Creates the player and flushes what the load left pending; false when the player cannot be made.
+bool level_post_load();
+// When a checkpoint is pending: executes it, commits its save when asked (if the slot holds
+// one), clears the pending flags, and whenever asked requests the reload of the level from
+// the saved game.
+void checkpoint_step();
+
+// Default interface and cleared flags.
+void level_flow_reset();

@@ -1,0 +1,122 @@
+#include "app/tweak.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "app/gameplay_tables.h"
+#include "base/message.h"
+#include "base/xtbl.h"
+
+namespace {
+
+int g_set_from_tables = 0;
+
+// Applies one table file; -1 when it exists but cannot be read.
+int load_one(const char* name, int package) {
+  bool failed = false;
+  xml_node* parsed = gameplay_table_open(name, package, false, &failed);
+  if (!parsed) return failed ? -1 : 0;
+  int set = tweak_table_apply(tweak_registry(), parsed);
+  xtbl_close(parsed);
+  return set;
+}
+
+}  // namespace
+
+tweak_table& tweak_registry() {
+  static tweak_table table;
+  return table;
+}
+
+int tweak_table_find(const tweak_table& table, const char* name) {
+  if (!name) return -1;
+  for (int i = 0; i < table.count; ++i) {
+    if (strcasecmp(table.entries[i]->name, name) == 0) return i;
+  }
+  return -1;
+}
+
+int tweak_find(const char* name) { return tweak_table_find(tweak_registry(), name); }
+
+bool tweak_table_register(tweak_table& table, const tweak_variable* variable) {
+  if (!variable || !variable->name || !variable->value) return false;
+  if (tweak_table_find(table, variable->name) >= 0) return false;
+  if (table.count >= TWEAK_TABLE_CAPACITY) return false;
+  table.entries[table.count++] = variable;
+  return true;
+}
+
+void tweak_variable_set(const tweak_variable& variable, float number) {
+  switch (variable.type) {
+    case TWEAK_BOOL:
+      *static_cast<bool*>(variable.value) = number != 0.0f;
+      break;
+    case TWEAK_FLOAT:
+      *static_cast<float*>(variable.value) = number;
+      break;
+    case TWEAK_INT: {
+      float whole = std::trunc(number);
+      int32_t value = whole >= 2147483648.0f    ? INT32_MAX
+                      : whole <= -2147483648.0f ? INT32_MIN
+                                                : static_cast<int32_t>(whole);
+      *static_cast<int32_t*>(variable.value) = value;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+namespace {
+
+size_t value_size(uint32_t type) { return type == TWEAK_BOOL ? sizeof(bool) : 4; }
+
+}  // namespace
+
+void tweak_values_save(const tweak_table& table, tweak_values* out) {
+  out->count = table.count;
+  for (int i = 0; i < table.count; ++i) {
+    out->words[i] = 0;
+    memcpy(&out->words[i], table.entries[i]->value, value_size(table.entries[i]->type));
+  }
+}
+
+void tweak_values_restore(const tweak_table& table, const tweak_values& values) {
+  int count = values.count < table.count ? values.count : table.count;
+  for (int i = 0; i < count; ++i) memcpy(table.entries[i]->value, &values.words[i], value_size(table.entries[i]->type));
+}
+
+int tweak_table_apply(const tweak_table& table, const xml_node* parsed) {
+  int set = 0;
+  for (const xml_node* entry = xml_find_child(parsed, "Tweak_Table_Entry"); entry;
+       entry = xml_find_next(parsed, entry, "Tweak_Table_Entry")) {
+    const char* name = xtbl_get_text(entry, "Name");
+    int index = tweak_table_find(table, name);
+    if (index < 0) {
+      debug_printf("Tweak table: no variable named \"%s\"; skipped", name ? name : "");
+      continue;
+    }
+    float number = 0.0f;
+    if (!xtbl_read_float(&number, entry, "Value")) {
+      debug_printf("Tweak table: %s; \"%s\" keeps its value", thread_scratch_text(), name);
+      continue;
+    }
+    tweak_variable_set(*table.entries[index], number);
+    ++set;
+  }
+  return set;
+}
+
+int tweak_tables_load(int package) {
+  int base = load_one("tweak_table.xtbl", package);
+  if (base < 0) return -1;
+  int online = load_one("online_tweak_table.xtbl", -1);
+  if (online < 0) return -1;
+  g_set_from_tables += base + online;
+  return base + online;
+}
+
+int tweak_tables_set_count() { return g_set_from_tables; }

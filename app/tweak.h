@@ -1,0 +1,74 @@
+#pragma once
+// Tweak variables: named gameplay constants that modules register from static initialisers and
+// the tweak tables override by name at start-up. A module keeps the value itself and reads it
+// directly, so a table value takes effect at once.
+
+#include <cstdint>
+
+struct xml_node;
+
+enum tweak_type : uint32_t { TWEAK_BOOL = 0, TWEAK_FLOAT = 1, TWEAK_INT = 2 };
+
+// Registered variables; a further registration is refused.
+constexpr int TWEAK_TABLE_CAPACITY = 350;
+
+struct tweak_variable {
+  const char* name;
+  void* value;  // bool, float or int32_t by type
+  uint32_t type;
+};
+
+struct tweak_table {
+  const tweak_variable* entries[TWEAK_TABLE_CAPACITY] = {};
+  int count = 0;
+};
+
+// The program's table, created empty on first use (safe from static initialisers).
+tweak_table& tweak_registry();
+
+// Index of the variable named `name` (any case), -1 when unknown.
+int tweak_table_find(const tweak_table& table, const char* name);
+int tweak_find(const char* name);
+// Appends the record when its name is unknown and the table has room. The first registration
+// of a name wins. False when nothing was added.
+bool tweak_table_register(tweak_table& table, const tweak_variable* variable);
+
+// Sets the value of `variable` from a table number: a bool is true for any non-zero number, a
+// float takes it, an int takes it truncated toward zero (saturated at the int range).
+void tweak_variable_set(const tweak_variable& variable, float number);
+
+// Sets every "Tweak_Table_Entry" of a parsed table by its "Name" and "Value". Unknown names
+// and entries without a number are skipped with a debug line. Returns the variables set.
+int tweak_table_apply(const tweak_table& table, const xml_node* parsed);
+
+// Reads "tweak_table.xtbl" (its "dlc%02d_%s" variant for `package` >= 0) and then
+// "online_tweak_table.xtbl" onto the program's table. A missing file is skipped; a damaged one
+// fails with the reader's message. Returns the variables set, or -1.
+int tweak_tables_load(int package = -1);
+// Variables set from tables since start-up (for the exit summary).
+int tweak_tables_set_count();
+
+// The values of every registered variable, so a content package's tables can be undone.
+struct tweak_values {
+  uint32_t words[TWEAK_TABLE_CAPACITY] = {};
+  int count = 0;
+};
+void tweak_values_save(const tweak_table& table, tweak_values* out);
+// Puts back the values of the variables that were registered when the values were saved.
+void tweak_values_restore(const tweak_table& table, const tweak_values& values);
+
+// Registers one variable at static initialisation:
+//   static float g_repair_range = 3.0f;
+//   static const tweak_registration k_repair_range("Repair_range", &g_repair_range);
+class tweak_registration {
+ public:
+  tweak_registration(const char* name, bool* value) : record_{name, value, TWEAK_BOOL} { add(); }
+  tweak_registration(const char* name, float* value) : record_{name, value, TWEAK_FLOAT} { add(); }
+  tweak_registration(const char* name, int32_t* value) : record_{name, value, TWEAK_INT} { add(); }
+  tweak_registration(const tweak_registration&) = delete;
+  tweak_registration& operator=(const tweak_registration&) = delete;
+
+ private:
+  void add() { tweak_table_register(tweak_registry(), &record_); }
+  tweak_variable record_;
+};

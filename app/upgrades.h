@@ -1,0 +1,78 @@
+#pragma once
+// The upgrades table ("upgrades.xtbl"): the 39 upgrades the player buys with salvage, in table
+// order, each with up to 16 level records (level 0, the state before any purchase, included),
+// and the queries about the local player's upgrades.
+
+#include <cstdint>
+
+struct xml_node;
+
+constexpr int UPGRADE_COUNT = 39;
+constexpr int UPGRADE_LEVELS_MAX = 16;
+constexpr uint8_t UPGRADE_NONE = 39;  // "Also_Unlock" of a level that unlocks nothing
+constexpr int UPGRADE_NAME_SIZE = 48;
+
+// Upgrades with rules of their own.
+enum upgrade_id {
+  UPGRADE_JETPACK = 0,
+  UPGRADE_LOCK_ON = 13,
+  UPGRADE_RADIATION_PROTECTION = 18,
+  UPGRADE_SLEDGE_1 = 20,
+  UPGRADE_SLEDGE_2 = 21,
+  UPGRADE_ARMOUR = 26,
+  UPGRADE_VEHICLE_PICKUP = 30,
+};
+
+enum upgrade_type : uint8_t { UPGRADE_TYPE_ABILITY = 0, UPGRADE_TYPE_WEAPON = 1, UPGRADE_TYPE_WEAPON_UNLOCK = 2 };
+
+struct upgrade_level {
+  uint16_t cost = 0;
+  uint8_t value = 0;
+  uint8_t also_unlock = UPGRADE_NONE;
+  uint8_t also_unlock_level = 0;
+  uint8_t chain_on_purchase = 0;  // 1: the chained upgrade unlocks when this level is bought
+};
+
+struct upgrade_row {
+  char name[UPGRADE_NAME_SIZE] = {};
+  uint32_t key = 0;  // checksum_stri of the name
+  uint8_t type = UPGRADE_TYPE_ABILITY;
+  uint8_t level_count = 0;
+  uint16_t default_available = 0;
+  int32_t voice_line = -1;
+  // MINIMAL: the weapon table is not built; the cabinet weapon is kept by name.
+  char cabinet_weapon[UPGRADE_NAME_SIZE] = {};
+  upgrade_level levels[UPGRADE_LEVELS_MAX];
+};
+
+// Reads "upgrades.xtbl" (`package` -1) or the package's variant when it has one. The table
+// must hold exactly 39 "Upgrade" records; a bad table is refused and the loaded rows stay.
+bool upgrades_table_load(int package);
+bool upgrades_table_read(const xml_node* table, const char* label);
+// Null for an index out of range or before a table was loaded.
+const upgrade_row* upgrade_row_at(int index);
+// Index of the row whose name checksum is `key`, -1 when none.
+int upgrade_index_from_key(uint32_t key);
+
+// The price of a level: 0 for a cost of 0, 0 with the free-upgrades cheat outside a
+// multiplayer match (unless `ignore_cheat`), else the cost times the upgrade cost multiplier of
+// the difficulty (single player outside the party mode; 1.0 otherwise), truncated, moved to a
+// multiple of 25 (up when that multiplier is below 1.0, down otherwise) and at least 25.
+uint16_t upgrade_level_price(const upgrade_level& level, bool ignore_cheat);
+
+// MINIMAL: the player's progress block is not built. The queries read the local player's
+// current level of each upgrade from here; null `levels` means there is no local player.
+void upgrade_player_levels_set(const uint8_t* levels);
+// The Value of the local player's current level of an upgrade, 0 when none.
+uint8_t upgrade_current_value(int index);
+
+uint8_t upgrade_armour_level();
+float player_armor_damage_factor();
+bool upgrade_jetpack_enabled();
+int upgrade_sledge_level();
+bool upgrade_lock_on_enabled();
+bool upgrade_radiation_protection_enabled();
+bool upgrade_vehicle_pickup_enabled();
+
+// No rows, no player.
+void upgrades_reset();

@@ -61,7 +61,7 @@ void destroy_thread_objects() {
 }
 
 void release_render_thread() {
-  if (thread_render_unset()) return;
+  if (render_thread_unset()) return;
   glue_lock_enter(g_thread.wait_lock);
   g_thread.waited = false;
   glue_lock_leave(g_thread.wait_lock);
@@ -83,7 +83,7 @@ render_interface& render_glue_renderer() { return *g_renderer; }
 render_glue_hooks& render_glue_hooks_get() { return g_hooks; }
 
 bool render_thread_begin() {
-  if (!thread_render_unset()) return true;
+  if (!render_thread_unset()) return true;
   g_thread.frame_job = glue_event_create();
   g_thread.frame_started = glue_event_create();
   g_thread.frame_done = glue_event_create();
@@ -106,7 +106,7 @@ bool render_thread_begin() {
 }
 
 void render_thread_end() {
-  if (thread_render_unset()) return;
+  if (render_thread_unset()) return;
   render_wait_frame_done();
   g_thread.stop = true;
   glue_event_signal(g_thread.frame_job);
@@ -115,10 +115,10 @@ void render_thread_end() {
   destroy_thread_objects();
 }
 
-bool thread_render_unset() { return g_thread.thread == nullptr; }
+bool render_thread_unset() { return g_thread.thread == nullptr; }
 
 void render_wait_frame_done() {
-  if (thread_render_unset()) return;
+  if (render_thread_unset()) return;
   glue_lock_enter(g_thread.wait_lock);
   if (!g_thread.waited) {
     glue_event_wait(g_thread.frame_done);

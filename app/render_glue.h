@@ -66,7 +66,7 @@ render_glue_hooks& render_glue_hooks_get();
 bool render_thread_begin();
 // Lets the render thread finish its frame and stops it.
 void render_thread_end();
-bool thread_render_unset();
+bool render_thread_unset();
 
 // Waits for the frame the render thread draws, at most once per frame.
 void render_wait_frame_done();

@@ -71,7 +71,7 @@ TEST_F(app_entry, failed_start_up_step_ends_with_the_error_box) {
   EXPECT_EQ(app_run(0, nullptr, options, &summary), APP_FATAL_EXIT_CODE);
   EXPECT_EQ(box, "Error|Failed to initialize renderer.");
   EXPECT_EQ(summary.frames, 0u);
-  EXPECT_TRUE(thread_render_unset());
+  EXPECT_TRUE(render_thread_unset());
 }
 
 TEST(app_fatal, shows_the_error_box_and_ends_the_process) {

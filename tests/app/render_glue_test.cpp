@@ -76,7 +76,7 @@ class render_glue : public ::testing::Test {
 TEST_F(render_glue, handoff_runs_its_steps_in_order) {
   game_state_switch(GAME_STATE_GAMEPLAY);
   game_state_process();
-  ASSERT_TRUE(thread_render_unset());
+  ASSERT_TRUE(render_thread_unset());
   render_handoff();
   EXPECT_FALSE(render_changes_deferred());
   EXPECT_EQ(render_.of('m'), (std::vector<std::string>{"release objects", "hold", "main context", "deferred releases",
@@ -94,7 +94,7 @@ TEST_F(render_glue, handoff_runs_its_steps_in_order) {
 
 TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
   ASSERT_TRUE(render_thread_begin());
-  EXPECT_FALSE(thread_render_unset());
+  EXPECT_FALSE(render_thread_unset());
   EXPECT_EQ(render_.of('r'), (std::vector<std::string>{"bind"}));
 
   game_state_switch(GAME_STATE_GAMEPLAY);
@@ -108,7 +108,7 @@ TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
   render_wait_frame_done();  // once per frame: a second wait returns at once
   EXPECT_EQ(render_frames_drawn(), 3u);
   render_thread_end();
-  EXPECT_TRUE(thread_render_unset());
+  EXPECT_TRUE(render_thread_unset());
   EXPECT_EQ(render_.of('r'), (std::vector<std::string>{"bind", "begin scene", "world", "overlays", "end frame",
                                                       "begin scene", "world", "overlays", "end frame",
                                                       "begin scene", "no world", "end frame"}));

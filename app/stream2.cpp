@@ -162,8 +162,11 @@ void lay_out(stream2_container* c, uint32_t* cpu_align, uint32_t* gpu_align) {
   *cpu_align = *gpu_align = 16;
   for_each_prim(c, [&](stream2_prim& p) {
     uint32_t ca = part_align(p, false), ga = part_align(p, true);
-    p.cpu_at = cpu = align_up(cpu, ca);
-    p.gpu_at = gpu = align_up(gpu, ga);
+    // Empty parts take no room and add no padding.
+    if (p.cpu_size) cpu = align_up(cpu, ca);
+    if (p.gpu_size) gpu = align_up(gpu, ga);
+    p.cpu_at = cpu;
+    p.gpu_at = gpu;
     cpu += p.cpu_size;
     gpu += p.gpu_size;
     *cpu_align = std::max(*cpu_align, ca);

@@ -132,3 +132,20 @@ TEST_F(stream2_devices, a_full_request_ring_refuses) {
   EXPECT_EQ(stream2_requests_in_flight(), 0);
   stream2_devices_hold(false);
 }
+
+TEST_F(stream2_devices, cancel_returns_only_after_the_device_let_go_of_the_buffer) {
+  // Large enough to be cancelled mid-read; ASan reports any write after the buffer is freed.
+  std::vector<uint8_t> source(8 * STREAM2_READ_CHUNK, 0x5a);
+  cfile* file = cf_open_memory(source.data(), source.size(), "rb");
+  for (int round = 0; round < 8; ++round) {
+    uint8_t* buffer = new uint8_t[source.size()];
+    stream2_read_request r{"big", file, 0, source.size(), buffer, 0};
+    int handle = stream2_select_device(&r);
+    ASSERT_GE(handle, 0);
+    stream2_read_cancel(handle);
+    EXPECT_NE(stream2_request_status(handle), STREAM2_REQUEST_PENDING);
+    delete[] buffer;
+    stream2_request_release(handle);
+  }
+  cf_close(file);
+}

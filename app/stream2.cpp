@@ -287,15 +287,14 @@ start_result start_load(stream2_container* c) {
 // Null while a read is in flight; else the first failed read's reason, or "" when all are done.
 const char* reads_outcome(stream2_container* c) {
   const char* outcome = "";
-  bool pending = false;
-  for_each_prim(c, [&](stream2_prim& p) {
-    for (int handle : {p.cpu_request, p.gpu_request}) {
+  for (int i = c->first_prim; i >= 0; i = g->prims[i].next) {
+    for (int handle : {g->prims[i].cpu_request, g->prims[i].gpu_request}) {
       int status = handle < 0 ? STREAM2_REQUEST_DONE : stream2_request_status(handle);
-      if (status == STREAM2_REQUEST_PENDING) pending = true;
+      if (status == STREAM2_REQUEST_PENDING) return nullptr;
       if (status == STREAM2_REQUEST_FAILED && !*outcome) outcome = stream2_request_error(handle);
     }
-  });
-  return pending ? nullptr : outcome;
+  }
+  return outcome;
 }
 
 void call_load_callbacks(stream2_container* c) {

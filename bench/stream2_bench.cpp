@@ -11,7 +11,7 @@
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/random.h"
-#include "platform/os_file.h"
+#include "bench/bench_read.h"
 
 namespace {
 
@@ -76,16 +76,7 @@ void stream2_plain_sequential_read(benchmark::State& state) {
   fixture& f = bench_data();
   int64_t bytes = 0;
   for (auto _ : state) {
-    for (const std::string& path : f.paths) {
-      int fd = os_file_open(path.c_str(), OS_OPEN_READ);
-      int64_t at = 0;
-      while (int64_t n = os_file_read_at(fd, f.buffer.data(), f.buffer.size(), at)) {
-        if (n < 0) break;
-        at += n;
-      }
-      os_file_close(fd);
-      bytes += at;
-    }
+    for (const std::string& path : f.paths) bytes += bench_read_file(path.c_str(), f.buffer);
   }
   state.SetBytesProcessed(bytes);
 }

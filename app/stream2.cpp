@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/render_glue.h"
 #include "base/cfile.h"
 #include "base/hash_table.h"
 #include "base/message.h"
@@ -49,6 +50,7 @@ struct stream_state {
   collection collections[STREAM2_MAX_COLLECTIONS];
   int collection_count = 0;
   bool video_starting = false;
+  stream2_name_list always_loaded;
 };
 
 stream_state* g = nullptr;
@@ -335,8 +337,13 @@ stream2_container* new_container(const char* name, int category, stream2_allocat
     msg_set("streaming: %s: category %d out of range", name, category);
     return nullptr;
   }
-  if (g->names.find(name)) {
+  stream2_container** known = g->names.find(name);
+  if (known && *known) {
     msg_set("streaming: container %s already exists", name);
+    return nullptr;
+  }
+  if (!known && g->names.full()) {
+    msg_set("streaming: the container name table is full (%d)", STREAM2_MAX_CONTAINERS);
     return nullptr;
   }
   if (g->container_count == STREAM2_MAX_CONTAINERS) {
@@ -350,7 +357,11 @@ stream2_container* new_container(const char* name, int category, stream2_allocat
   c->category = &g->categories[category];
   c->allocator = allocator ? allocator : stream2_system_allocator_get();
   c->first_prim = -1;
-  g->names.insert(c->name, c);
+  if (known) {
+    *known = c;
+  } else {
+    g->names.insert(c->name, c);
+  }
   return c;
 }
 
@@ -363,6 +374,7 @@ bool stream2_init(bool memory_device) {
   for (stream2_type& t : s.types) t = stream2_type{};
   for (stream2_category& c : s.categories) c = stream2_category{};
   s.names.clear();
+  s.always_loaded.clear();
   s.container_count = 0;
   for (int i = 0; i < STREAM2_MAX_PRIMS; ++i) {
     s.prims[i].used = false;
@@ -388,7 +400,11 @@ void stream2_shutdown() {
   g->names.clear();
 }
 
-bool stream2_startup_step() { return stream2_init(false) && stream_categories_register(); }
+bool stream2_startup_step() {
+  if (!stream2_init(false) || !stream_categories_register()) return false;
+  render_glue_hooks_get().stream_pump = stream2_pump;
+  return true;
+}
 
 bool stream_type_register(int number, const char* name, int cpu_align, int gpu_align, stream2_type_load_fn load,
                           stream2_type_unload_fn unload, const stream2_ext_pair* pairs, int pair_count) {
@@ -774,6 +790,57 @@ bool container_collect_add(stream2_container* c) {
 int container_collect_end() {
   if (!on_owner() || g->collection_count == 0) return -1;
   return g->collections[--g->collection_count].count;
+}
+
+uint32_t stream2_name_table_find(const char* name) {
+  return g && g->running && name ? g->names.find_slot(name) : STREAM2_NAME_NONE;
+}
+
+uint32_t stream2_name_table_add(const char* name) {
+  if (refuse_off_owner("a name")) return STREAM2_NAME_NONE;
+  if (!name || !*name || strlen(name) >= STREAM2_NAME_SIZE) {
+    msg_set("streaming: name empty or too long");
+    return STREAM2_NAME_NONE;
+  }
+  uint32_t slot = g->names.find_slot(name);
+  if (slot != STREAM2_NAME_NONE) return slot;
+  slot = g->names.insert(name, nullptr);
+  if (slot == STREAM2_NAME_NONE) msg_set("streaming: the container name table is full (%d)", STREAM2_MAX_CONTAINERS);
+  return slot;
+}
+
+stream2_container* stream2_name_table_container(uint32_t slot) {
+  return g && g->running && g->names.slot_used(slot) ? g->names.value(slot) : nullptr;
+}
+
+stream2_name_list* stream_lists_get(int) { return g && g->running ? &g->always_loaded : nullptr; }
+
+bool stream_list_load(const char* list_name, stream2_name_list* table, int platform, int) {
+  if (refuse_off_owner("a stream list")) return false;
+  if (!table) table = stream_lists_get(platform);
+  cfile* file = cf_open(list_name, "rt");
+  if (!file) return false;
+  char line[256];
+  bool ok = true;
+  for (int number = 1; ok && cf_read_line(line, sizeof line, file); ++number) {
+    char* name = line + strspn(line, " \t");
+    name[strcspn(name, "\r\n")] = 0;
+    for (size_t n = strlen(name); n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t'); --n) name[n - 1] = 0;
+    if (!*name || *name == '#') continue;
+    if (strlen(name) >= STREAM2_NAME_SIZE) {
+      msg_set("%s: line %d: name longer than %zu characters", list_name, number, STREAM2_NAME_SIZE - 1);
+      ok = false;
+    } else if (table->insert(name) == stream2_name_list::none) {
+      msg_set("%s: line %d: the list is full (%d names)", list_name, number, STREAM2_LIST_NAMES);
+      ok = false;
+    }
+  }
+  cf_close(file);
+  return ok;
+}
+
+uint32_t name_table_find(const stream2_name_list* table, const char* name) {
+  return table && name ? table->find_slot(name) : STREAM2_NAME_NONE;
 }
 
 int stream2_container_count() { return g && g->running ? g->container_count : 0; }

@@ -10,6 +10,7 @@
 #include "app/stream2_allocator.h"
 #include "app/stream2_device.h"
 #include "app/stream2_file.h"
+#include "base/hash_table.h"
 
 constexpr int STREAM2_MAX_CONTAINERS = 8000;
 constexpr int STREAM2_MAX_PRIMS = 7000;
@@ -159,6 +160,26 @@ bool container_collect_begin(stream2_container** storage, int capacity);
 bool container_collect_add(stream2_container* c);
 // Closes the innermost collection; the number of containers it gathered (-1 when none is open).
 int container_collect_end();
+
+// Container name table: names can be known (from lists) before a container is registered under them.
+constexpr uint32_t STREAM2_NAME_NONE = 0xffff;
+// The name's slot, STREAM2_NAME_NONE when absent.
+uint32_t stream2_name_table_find(const char* name);
+// Enters a name with no container yet; its slot, or STREAM2_NAME_NONE when the table is full.
+uint32_t stream2_name_table_add(const char* name);
+// The container registered under a slot's name; null while none is.
+stream2_container* stream2_name_table_container(uint32_t slot);
+
+// Name lists (".slw3": one container name per line; blank lines and lines starting with '#' are
+// skipped). The always-loaded list holds the containers that stay resident.
+constexpr int STREAM2_LIST_NAMES = 1024;
+using stream2_name_list = str_hash_table<STREAM2_LIST_NAMES, STREAM2_NAME_SIZE>;
+stream2_name_list* stream_lists_get(int platform);
+// Reads the list file into `table` (the always-loaded list when null). False with a reason naming the
+// file when it is missing, a name is too long or the table fills; names read before stay entered.
+bool stream_list_load(const char* list_name, stream2_name_list* table, int platform, int flags);
+// The name's slot in the list, STREAM2_NAME_NONE when absent.
+uint32_t name_table_find(const stream2_name_list* table, const char* name);
 
 // Counts for diagnostics and tests.
 int stream2_container_count();

@@ -251,3 +251,30 @@ TEST_F(stream2_containers, other_threads_are_refused) {
   stream2_disc_device_pause();
   EXPECT_FALSE(stream2_disc_device_is_paused());
 }
+
+TEST_F(stream2_containers, names_known_from_lists_before_their_containers) {
+  put("always_loaded.slw3", "# resident\r\nui_loading_dust_0\r\n\r\n  skybox_day  \nhud\n");
+  ASSERT_TRUE(stream_list_load("always_loaded.slw3", nullptr, 0, 0)) << thread_scratch_text();
+  stream2_name_list* resident = stream_lists_get(0);
+  EXPECT_NE(name_table_find(resident, "SKYBOX_DAY"), STREAM2_NAME_NONE);
+  EXPECT_NE(name_table_find(resident, "hud"), STREAM2_NAME_NONE);
+  EXPECT_EQ(name_table_find(resident, "# resident"), STREAM2_NAME_NONE);
+  EXPECT_EQ(resident->count(), 3u);
+
+  put("bad.slw3", "fine\n" + std::string(70, 'n') + "\n");
+  EXPECT_FALSE(stream_list_load("bad.slw3", resident, 0, 0));
+  EXPECT_NE(strstr(thread_scratch_text(), "bad.slw3: line 2"), nullptr) << thread_scratch_text();
+  EXPECT_FALSE(stream_list_load("absent.slw3", resident, 0, 0));
+
+  uint32_t slot = stream2_name_table_add("city_block");
+  ASSERT_NE(slot, STREAM2_NAME_NONE);
+  EXPECT_EQ(stream2_name_table_find("CITY_BLOCK"), slot);
+  EXPECT_EQ(stream2_name_table_container(slot), nullptr);
+  EXPECT_EQ(stream2_container_find("city_block"), nullptr);
+  stream2_container* c = make("city_block", {{"a.cchk_pc", 16, 0}});
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(stream2_name_table_container(slot), c);
+  EXPECT_EQ(stream2_container_find("city_block"), c);
+  EXPECT_EQ(make("city_block", {{"a.cchk_pc", 16, 0}}), nullptr);  // taken
+  EXPECT_EQ(stream2_name_table_find("nowhere"), STREAM2_NAME_NONE);
+}

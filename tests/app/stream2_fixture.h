@@ -82,7 +82,10 @@ struct stream2_fixture : testing::Test {
   }
 
   void put(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(dir.path + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    put(name, std::string(bytes.begin(), bytes.end()));
+  }
+  void put(const std::string& name, const std::string& text) const {
+    std::ofstream(dir.path + name, std::ios::binary) << text;
   }
 
   // The bytes of a container of chunk prims "<name>_<i>.cchk_pc" (GPU sides patterned by ".gchk_pc" names).

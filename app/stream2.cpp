@@ -11,6 +11,7 @@
 #include "app/render_glue.h"
 #include "base/cfile.h"
 #include "base/hash_table.h"
+#include "base/mempool.h"
 #include "base/message.h"
 
 namespace {
@@ -62,8 +63,6 @@ bool refuse_off_owner(const char* what) {
   msg_set("streaming: %s refused (not started, or called off the main thread)", what);
   return true;
 }
-
-uint32_t align_up(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 void copy_name(char* out, size_t capacity, const char* name) { snprintf(out, capacity, "%s", name ? name : ""); }
 
@@ -165,8 +164,8 @@ void lay_out(stream2_container* c, uint32_t* cpu_align, uint32_t* gpu_align) {
   for_each_prim(c, [&](stream2_prim& p) {
     uint32_t ca = part_align(p, false), ga = part_align(p, true);
     // Empty parts take no room and add no padding.
-    if (p.cpu_size) cpu = align_up(cpu, ca);
-    if (p.gpu_size) gpu = align_up(gpu, ga);
+    if (p.cpu_size) cpu = static_cast<uint32_t>(align_up(cpu, ca));
+    if (p.gpu_size) gpu = static_cast<uint32_t>(align_up(gpu, ga));
     p.cpu_at = cpu;
     p.gpu_at = gpu;
     cpu += p.cpu_size;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/mempool.h"
 #include "base/message.h"
 
 namespace {
@@ -178,4 +179,119 @@ void stream2_slot_allocator::free(void* block) { free_pair(block, nullptr); }
 
 void stream2_slot_allocator::walk_slots(stream2_slot_visitor visit, void* context) const {
   for (int i = 0; i < count_; ++i) visit(i, slots_[i].used, slots_[i].cpu_size, slots_[i].gpu_size, slots_[i].owner, context);
+}
+
+bool stream2_mempool_allocator::set_slot(int slot, static_mempool_base* cpu_pool, static_mempool_base* gpu_pool) {
+  if (slot < 0 || slot >= STREAM2_POOL_SLOTS || !cpu_pool || slots_[slot].used) {
+    msg_set("stream pool allocator: bad or busy slot %d", slot);
+    return false;
+  }
+  slots_[slot] = pool_slot{};
+  slots_[slot].cpu_pool = cpu_pool;
+  slots_[slot].gpu_pool = gpu_pool ? gpu_pool : cpu_pool;
+  return true;
+}
+
+void stream2_mempool_allocator::destroy() {
+  for (pool_slot& s : slots_) {
+    if (s.used) free_pair(s.cpu, s.gpu);
+    s = pool_slot{};
+  }
+}
+
+bool stream2_mempool_allocator::fits(const pool_slot& s, size_t cpu_size, size_t gpu_size) {
+  if (!s.cpu_pool) return false;
+  size_t cpu_room = s.cpu_pool->size() - (s.used ? s.cpu_mark : s.cpu_pool->used());
+  size_t gpu_room = s.gpu_pool->size() - (s.used ? s.gpu_mark : s.gpu_pool->used());
+  if (s.cpu_pool == s.gpu_pool) return cpu_size + gpu_size <= cpu_room;
+  return cpu_size <= cpu_room && gpu_size <= gpu_room;
+}
+
+bool stream2_mempool_allocator::can_allocate(size_t cpu_size, size_t gpu_size) const {
+  for (const pool_slot& s : slots_) {
+    if (fits(s, cpu_size, gpu_size)) return true;
+  }
+  return false;
+}
+
+bool stream2_mempool_allocator::can_allocate_now(size_t cpu_size, size_t gpu_size) const {
+  for (const pool_slot& s : slots_) {
+    if (!s.used && fits(s, cpu_size, gpu_size)) return true;
+  }
+  return false;
+}
+
+size_t stream2_mempool_allocator::free_space() const {
+  size_t total = 0;
+  for (const pool_slot& s : slots_) total += s.cpu_pool && !s.used ? s.cpu_pool->available() : 0;
+  return total;
+}
+
+size_t stream2_mempool_allocator::largest_free_block() const {
+  size_t largest = 0;
+  for (const pool_slot& s : slots_) {
+    if (s.cpu_pool && !s.used && s.cpu_pool->available() > largest) largest = s.cpu_pool->available();
+  }
+  return largest;
+}
+
+bool stream2_mempool_allocator::allocate_pair(size_t cpu_size, size_t cpu_align, void** out_cpu, size_t gpu_size,
+                                              size_t gpu_align, void** out_gpu, const char* name) {
+  *out_cpu = *out_gpu = nullptr;
+  if (cpu_size == 0 && gpu_size == 0) return true;
+  for (pool_slot& s : slots_) {
+    if (s.used || !s.cpu_pool) continue;
+    s.cpu_mark = s.cpu_pool->get_mark();
+    s.gpu_mark = s.gpu_pool->get_mark();
+    void* cpu = cpu_size ? s.cpu_pool->allocate(cpu_size, cpu_align) : nullptr;
+    void* gpu = gpu_size ? s.gpu_pool->allocate(gpu_size, gpu_align) : nullptr;
+    if ((cpu_size && !cpu) || (gpu_size && !gpu)) {
+      s.gpu_pool->release_to_mark(s.gpu_mark);
+      s.cpu_pool->release_to_mark(s.cpu_mark);
+      continue;
+    }
+    s.used = true;
+    s.cpu = cpu;
+    s.gpu = gpu;
+    s.cpu_size = cpu_size;
+    s.gpu_size = gpu_size;
+    *out_cpu = cpu;
+    *out_gpu = gpu;
+    return true;
+  }
+  msg_set("stream pool allocator: no pool slot holds %s (%zu + %zu bytes)", name ? name : "block", cpu_size, gpu_size);
+  return false;
+}
+
+void* stream2_mempool_allocator::allocate(size_t size, size_t align) {
+  void* cpu = nullptr;
+  void* gpu = nullptr;
+  return allocate_pair(size ? size : 1, align, &cpu, 0, 1, &gpu, "block") ? cpu : nullptr;
+}
+
+void stream2_mempool_allocator::free_pair(void* cpu, void* gpu) {
+  for (pool_slot& s : slots_) {
+    if (!s.used || !((cpu && cpu == s.cpu) || (gpu && gpu == s.gpu))) continue;
+    s.gpu_pool->release_to_mark(s.gpu_mark);
+    s.cpu_pool->release_to_mark(s.cpu_mark);
+    s.used = false;
+    s.cpu = s.gpu = nullptr;
+    return;
+  }
+}
+
+void stream2_mempool_allocator::free(void* block) { free_pair(block, nullptr); }
+
+void stream2_mempool_allocator::walk_slots(stream2_slot_visitor visit, void* context) const {
+  for (int i = 0; i < STREAM2_POOL_SLOTS; ++i) {
+    const pool_slot& s = slots_[i];
+    if (s.cpu_pool) visit(i, s.used, s.cpu_size, s.gpu_size, s.cpu_pool->name(), context);
+  }
+}
+
+bool stream2_mempool_allocator::idle() const {
+  for (const pool_slot& s : slots_) {
+    if (s.used) return false;
+  }
+  return true;
 }

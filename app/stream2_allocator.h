@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class static_mempool_base;
+
 using stream2_slot_visitor = void (*)(int slot, bool used, size_t cpu_size, size_t gpu_size, const char* name,
                                       void* context);
 
@@ -105,4 +107,42 @@ class stream2_slot_allocator final : public stream2_allocator {
   size_t gpu_align_ = 1;
   stream2_allocator* source_ = nullptr;
   char name_[64] = {};
+};
+
+// Containers loaded straight into memory pools: each pool slot holds one container at a time, its
+// CPU block from one pool and its GPU block from a second pool (the first again when none is given).
+// Freeing a pair gives the slot's pools back to where they stood before it.
+constexpr int STREAM2_POOL_SLOTS = 2;
+
+class stream2_mempool_allocator final : public stream2_allocator {
+ public:
+  // False when the slot number is out of range or the CPU pool is missing.
+  bool set_slot(int slot, static_mempool_base* cpu_pool, static_mempool_base* gpu_pool);
+  void destroy() override;
+  bool can_allocate(size_t cpu_size, size_t gpu_size) const override;
+  bool can_allocate_now(size_t cpu_size, size_t gpu_size) const override;
+  size_t free_space() const override;
+  size_t largest_free_block() const override;
+  bool allocate_pair(size_t cpu_size, size_t cpu_align, void** out_cpu, size_t gpu_size, size_t gpu_align,
+                     void** out_gpu, const char* name) override;
+  void* allocate(size_t size, size_t align) override;
+  void free_pair(void* cpu, void* gpu) override;
+  void free(void* block) override;
+  void walk_slots(stream2_slot_visitor visit, void* context) const override;
+  bool idle() const override;
+
+ private:
+  struct pool_slot {
+    static_mempool_base* cpu_pool = nullptr;
+    static_mempool_base* gpu_pool = nullptr;
+    size_t cpu_mark = 0, gpu_mark = 0;
+    void* cpu = nullptr;
+    void* gpu = nullptr;
+    bool used = false;
+    size_t cpu_size = 0, gpu_size = 0;
+  };
+  // Whether the slot's pools, emptied back to the slot's start, could hold the pair.
+  static bool fits(const pool_slot& s, size_t cpu_size, size_t gpu_size);
+
+  pool_slot slots_[STREAM2_POOL_SLOTS];
 };

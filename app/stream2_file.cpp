@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/cfile.h"
+#include "base/mempool.h"
 #include "base/message.h"
 
 namespace {
@@ -31,8 +32,6 @@ const char* extension_of(const char* name) {
   if (!dot || (slash && slash > dot) || (back && back > dot)) return nullptr;
   return dot;
 }
-
-size_t align_up(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 bool refuse(const char* file_name, const char* what) {
   msg_set("%s: %s", file_name, what);

@@ -21,6 +21,12 @@ void* heap_block(size_t size, size_t align) {
 
 }  // namespace
 
+void* stream2_allocator::allocate(size_t size, size_t align) {
+  void* cpu = nullptr;
+  void* gpu = nullptr;
+  return allocate_pair(size ? size : 1, align, &cpu, 0, 1, &gpu, "block") ? cpu : nullptr;
+}
+
 size_t stream2_system_allocator::free_space() const { return INT32_MAX; }
 size_t stream2_system_allocator::largest_free_block() const { return INT32_MAX; }
 
@@ -161,12 +167,6 @@ bool stream2_slot_allocator::allocate_pair(size_t cpu_size, size_t cpu_align, vo
   return true;
 }
 
-void* stream2_slot_allocator::allocate(size_t size, size_t align) {
-  void* cpu = nullptr;
-  void* gpu = nullptr;
-  return allocate_pair(size ? size : 1, align, &cpu, 0, 1, &gpu, "block") ? cpu : nullptr;
-}
-
 void stream2_slot_allocator::free_pair(void* cpu, void* gpu) {
   int i = find_block(cpu ? cpu : gpu);
   if (i < 0) return;
@@ -174,8 +174,6 @@ void stream2_slot_allocator::free_pair(void* cpu, void* gpu) {
   slots_[i].owner[0] = 0;
   --used_;
 }
-
-void stream2_slot_allocator::free(void* block) { free_pair(block, nullptr); }
 
 void stream2_slot_allocator::walk_slots(stream2_slot_visitor visit, void* context) const {
   for (int i = 0; i < count_; ++i) visit(i, slots_[i].used, slots_[i].cpu_size, slots_[i].gpu_size, slots_[i].owner, context);
@@ -263,12 +261,6 @@ bool stream2_mempool_allocator::allocate_pair(size_t cpu_size, size_t cpu_align,
   return false;
 }
 
-void* stream2_mempool_allocator::allocate(size_t size, size_t align) {
-  void* cpu = nullptr;
-  void* gpu = nullptr;
-  return allocate_pair(size ? size : 1, align, &cpu, 0, 1, &gpu, "block") ? cpu : nullptr;
-}
-
 void stream2_mempool_allocator::free_pair(void* cpu, void* gpu) {
   for (pool_slot& s : slots_) {
     if (!s.used || !((cpu && cpu == s.cpu) || (gpu && gpu == s.gpu))) continue;
@@ -279,8 +271,6 @@ void stream2_mempool_allocator::free_pair(void* cpu, void* gpu) {
     return;
   }
 }
-
-void stream2_mempool_allocator::free(void* block) { free_pair(block, nullptr); }
 
 void stream2_mempool_allocator::walk_slots(stream2_slot_visitor visit, void* context) const {
   for (int i = 0; i < STREAM2_POOL_SLOTS; ++i) {

@@ -23,9 +23,10 @@ class stream2_allocator {
   // Both blocks or neither; false with a reason. A side of size 0 comes back null.
   virtual bool allocate_pair(size_t cpu_size, size_t cpu_align, void** out_cpu, size_t gpu_size, size_t gpu_align,
                              void** out_gpu, const char* name) = 0;
-  virtual void* allocate(size_t size, size_t align) = 0;
+  // A single block: by default the CPU side of a pair with no GPU side.
+  virtual void* allocate(size_t size, size_t align);
   virtual void free_pair(void* cpu, void* gpu) = 0;
-  virtual void free(void* block) = 0;
+  virtual void free(void* block) { free_pair(block, nullptr); }
   virtual void walk_slots(stream2_slot_visitor visit, void* context) const = 0;
   // True while nothing is handed out.
   virtual bool idle() const = 0;
@@ -80,9 +81,7 @@ class stream2_slot_allocator final : public stream2_allocator {
   size_t largest_free_block() const override;
   bool allocate_pair(size_t cpu_size, size_t cpu_align, void** out_cpu, size_t gpu_size, size_t gpu_align,
                      void** out_gpu, const char* name) override;
-  void* allocate(size_t size, size_t align) override;
   void free_pair(void* cpu, void* gpu) override;
-  void free(void* block) override;
   void walk_slots(stream2_slot_visitor visit, void* context) const override;
   bool idle() const override { return used_ == 0; }
   int slots_used() const { return used_; }
@@ -125,9 +124,7 @@ class stream2_mempool_allocator final : public stream2_allocator {
   size_t largest_free_block() const override;
   bool allocate_pair(size_t cpu_size, size_t cpu_align, void** out_cpu, size_t gpu_size, size_t gpu_align,
                      void** out_gpu, const char* name) override;
-  void* allocate(size_t size, size_t align) override;
   void free_pair(void* cpu, void* gpu) override;
-  void free(void* block) override;
   void walk_slots(stream2_slot_visitor visit, void* context) const override;
   bool idle() const override;
 

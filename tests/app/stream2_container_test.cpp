@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "base/random.h"
 #include "tests/app/stream2_fixture.h"
 
 using namespace stream2_test;
@@ -277,4 +278,29 @@ TEST_F(stream2_containers, names_known_from_lists_before_their_containers) {
   EXPECT_EQ(stream2_container_find("city_block"), c);
   EXPECT_EQ(make("city_block", {{"a.cchk_pc", 16, 0}}), nullptr);  // taken
   EXPECT_EQ(stream2_name_table_find("nowhere"), STREAM2_NAME_NONE);
+}
+
+TEST_F(stream2_containers, corrupted_directories_are_refused_or_stay_in_bounds) {
+  const std::vector<uint8_t> good = container_bytes("fuzz", {{"a.cchk_pc", 64, 32}, {"b.cchk_pc", 48, 0}});
+  mt_random_generator random(99);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<uint8_t> bytes = good;
+    for (int flips = 1 + round % 3; flips > 0; --flips) {
+      bytes[random.next() % 120] ^= static_cast<uint8_t>(1 + random.next() % 255);  // header, directory, names
+    }
+    if (round % 7 == 0) bytes.resize(random.next() % bytes.size());
+    cfile* file = cf_open_memory(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<stream2_file_entry> entries;
+    if (stream2_file_read_directory(file, "fuzz.str2_pc", &entries)) {
+      for (const stream2_file_entry& e : entries) {
+        EXPECT_LE(uint64_t{e.cpu_offset} + e.cpu_size, bytes.size());
+        EXPECT_LE(uint64_t{e.gpu_offset} + e.gpu_size, bytes.size());
+        EXPECT_LT(strlen(e.name), STREAM2_NAME_SIZE);
+      }
+    } else {
+      EXPECT_NE(strstr(thread_scratch_text(), "fuzz.str2_pc"), nullptr) << thread_scratch_text();
+    }
+    cf_close(file);
+  }
 }

@@ -111,7 +111,8 @@ int stream2_slot_allocator::find_free(size_t cpu_size, size_t cpu_align, size_t 
   for (int i = 0; i < count_; ++i) {
     const slot& s = slots_[i];
     if (s.used || s.cpu_size < cpu_size || s.gpu_size < gpu_size) continue;
-    if (best < 0 || uint64_t{s.cpu_size} + s.gpu_size < uint64_t{slots_[best].cpu_size} + slots_[best].gpu_size) best = i;
+    if (best < 0 || uint64_t{s.cpu_size} + s.gpu_size < uint64_t{slots_[best].cpu_size} + slots_[best].gpu_size)
+      best = i;
   }
   return best;
 }
@@ -176,7 +177,8 @@ void stream2_slot_allocator::free_pair(void* cpu, void* gpu) {
 }
 
 void stream2_slot_allocator::walk_slots(stream2_slot_visitor visit, void* context) const {
-  for (int i = 0; i < count_; ++i) visit(i, slots_[i].used, slots_[i].cpu_size, slots_[i].gpu_size, slots_[i].owner, context);
+  for (int i = 0; i < count_; ++i)
+    visit(i, slots_[i].used, slots_[i].cpu_size, slots_[i].gpu_size, slots_[i].owner, context);
 }
 
 bool stream2_mempool_allocator::set_slot(int slot, static_mempool_base* cpu_pool, static_mempool_base* gpu_pool) {

@@ -378,7 +378,9 @@ int stream2_requests_in_flight() {
   return n;
 }
 
-bool stream2_devices_wait_any(int64_t timeout_ms) { return g.running && win_event_wait_timeout(g.any_done, timeout_ms); }
+bool stream2_devices_wait_any(int64_t timeout_ms) {
+  return g.running && win_event_wait_timeout(g.any_done, timeout_ms);
+}
 
 void stream2_devices_hold(bool hold) {
   if (!g.running) return;

@@ -114,8 +114,8 @@ bool stream2_file_write(data_sink& sink, const stream2_file_prim* prims, int cou
     }
     names_size += static_cast<uint32_t>(length + 1);
   }
-  uint64_t data_offset =
-      align_up(STREAM2_FILE_HEADER_SIZE + size_t(count) * STREAM2_FILE_ENTRY_SIZE + names_size, STREAM2_FILE_PART_ALIGN);
+  uint64_t data_offset = align_up(STREAM2_FILE_HEADER_SIZE + size_t(count) * STREAM2_FILE_ENTRY_SIZE + names_size,
+                                  STREAM2_FILE_PART_ALIGN);
   uint64_t end = data_offset;
   std::vector<uint32_t> offsets(size_t(count) * 2);
   for (int i = 0; i < count; ++i) {

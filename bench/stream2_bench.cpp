@@ -46,7 +46,8 @@ struct fixture {
       std::vector<std::string> names;
       std::vector<stream2_file_prim> prims;
       for (int p = 0; p < PRIMS; ++p) names.push_back("c" + std::to_string(c) + "_" + std::to_string(p) + ".cchk_pc");
-      for (int p = 0; p < PRIMS; ++p) prims.push_back({names[p].c_str(), 2, bytes.data(), CPU_PART, bytes.data(), GPU_PART});
+      for (int p = 0; p < PRIMS; ++p)
+        prims.push_back({names[p].c_str(), 2, bytes.data(), CPU_PART, bytes.data(), GPU_PART});
       memory_sink sink;
       stream2_file_write(sink, prims.data(), PRIMS);
       std::string name = "bench_" + std::to_string(c);

@@ -12,7 +12,8 @@ using namespace stream2_test;
 using stream2_containers = stream2_fixture;
 
 TEST_F(stream2_containers, load_and_unload_through_the_device_threads) {
-  stream2_container* c = make("block_a", {{"rock.cchk_pc", 3000, 777}, {"tree.cchk_pc", 41, 0}, {"wall.cchk_pc", 0, 5}});
+  stream2_container* c =
+      make("block_a", {{"rock.cchk_pc", 3000, 777}, {"tree.cchk_pc", 41, 0}, {"wall.cchk_pc", 0, 5}});
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(stream2_container_find("BLOCK_A"), c);
   EXPECT_EQ(stream2_container_find("block_b"), nullptr);

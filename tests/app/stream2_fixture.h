@@ -30,7 +30,7 @@ inline std::vector<uint8_t> part_bytes(const std::string& name, size_t size) {
   return bytes;
 }
 
-struct prim_spec {
+struct prim_sizes {
   std::string name;
   size_t cpu_size;
   size_t gpu_size;
@@ -89,17 +89,17 @@ struct stream2_fixture : testing::Test {
   }
 
   // The bytes of a container of chunk prims "<name>_<i>.cchk_pc" (GPU sides patterned by ".gchk_pc" names).
-  static std::vector<uint8_t> container_bytes(const std::string& name, const std::vector<prim_spec>& specs) {
+  static std::vector<uint8_t> container_bytes(const std::string& name, const std::vector<prim_sizes>& prims_wanted) {
     std::vector<std::vector<uint8_t>> parts;
     std::vector<stream2_file_prim> prims;
-    for (const prim_spec& s : specs) {
+    for (const prim_sizes& s : prims_wanted) {
       std::string stem = s.name.substr(0, s.name.size() - 8);
       parts.push_back(part_bytes(s.name, s.cpu_size));
       parts.push_back(part_bytes(stem + ".gchk_pc", s.gpu_size));
     }
-    for (size_t i = 0; i < specs.size(); ++i) {
-      prims.push_back({specs[i].name.c_str(), k_chunk_type, parts[i * 2].data(), specs[i].cpu_size,
-                       parts[i * 2 + 1].data(), specs[i].gpu_size});
+    for (size_t i = 0; i < prims_wanted.size(); ++i) {
+      prims.push_back({prims_wanted[i].name.c_str(), k_chunk_type, parts[i * 2].data(), prims_wanted[i].cpu_size,
+                       parts[i * 2 + 1].data(), prims_wanted[i].gpu_size});
     }
     memory_sink sink;
     EXPECT_TRUE(stream2_file_write(sink, prims.data(), static_cast<int>(prims.size()))) << name;
@@ -107,9 +107,9 @@ struct stream2_fixture : testing::Test {
   }
 
   // Writes "<name>.str2_pc" and names it.
-  stream2_container* make(const std::string& name, const std::vector<prim_spec>& specs,
+  stream2_container* make(const std::string& name, const std::vector<prim_sizes>& prims_wanted,
                           stream2_allocator* allocator = nullptr, int category = 15) {
-    put(name + ".str2_pc", container_bytes(name, specs));
+    put(name + ".str2_pc", container_bytes(name, prims_wanted));
     return stream2_container_add(name.c_str(), category, allocator);
   }
 

@@ -22,7 +22,7 @@ TEST_F(stream2_soak, ten_thousand_requests_return_every_slot_and_reference) {
   mt_random_generator random(1234);
   std::vector<stream2_container*> containers;
   for (int i = 0; i < k_containers; ++i) {
-    std::vector<prim_spec> prims;
+    std::vector<prim_sizes> prims;
     int count = 1 + static_cast<int>(random.next() % 3);
     for (int p = 0; p < count; ++p) {
       std::string name = "s" + std::to_string(i) + "_" + std::to_string(p) + ".cchk_pc";

@@ -5,6 +5,7 @@
 #include "app/gameplay_tables.h"
 #include "app/save_flow.h"
 #include "app/startup.h"
+#include "app/stream2.h"
 #include "app/tweak_world.h"
 #include "app/window_glue.h"
 
@@ -35,6 +36,7 @@ bool startup_steps_register() {
     // The window comes right after the display options.
     if (name == k_first_init[3] && !startup_hook_add(STARTUP_FIRST_INIT, "window", app_window_step)) return false;
   }
+  if (!startup_hook_replace(STARTUP_FIRST_INIT, "streaming", stream2_startup_step)) return false;
   if (!startup_hook_add(STARTUP_FIRST_INIT, "game states", game_state_register_all)) return false;
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "data folder", data_folder_step)) return false;
   for (const char* name : k_second_init) {

@@ -14,6 +14,7 @@
 #include "base/packfile.h"
 #include "base/packfile_writer.h"
 #include "base/random.h"
+#include "bench/bench_read.h"
 #include "platform/os_file.h"
 
 namespace {
@@ -71,16 +72,7 @@ fixture& bench_data() {
 void plain_sequential_read(benchmark::State& state) {
   fixture& f = bench_data();
   int64_t bytes = 0;
-  for (auto _ : state) {
-    int fd = os_file_open(f.stored.c_str(), OS_OPEN_READ);
-    int64_t at = 0;
-    while (int64_t n = os_file_read_at(fd, f.buffer.data(), f.buffer.size(), at)) {
-      if (n < 0) break;
-      at += n;
-    }
-    os_file_close(fd);
-    bytes += at;
-  }
+  for (auto _ : state) bytes += bench_read_file(f.stored.c_str(), f.buffer);
   state.SetBytesProcessed(bytes);
 }
 

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "base/random.h"
+#include "tests/app/stream2_fixture.h"
+
+using namespace stream2_test;
+
+using stream2_containers = stream2_fixture;
+
+TEST_F(stream2_containers, load_and_unload_through_the_device_threads) {
+  stream2_container* c =
+      make("block_a", {{"rock.cchk_pc", 3000, 777}, {"tree.cchk_pc", 41, 0}, {"wall.cchk_pc", 0, 5}});
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(stream2_container_find("BLOCK_A"), c);
+  EXPECT_EQ(stream2_container_find("block_b"), nullptr);
+  EXPECT_EQ(stream2_container_state(c), STREAM2_NOT_LOADED);
+
+  uint32_t cpu = 0, cpu_align = 0, gpu = 0, gpu_align = 0;
+  ASSERT_TRUE(stream2_container_memory_needs(c, &cpu, &cpu_align, &gpu, &gpu_align));
+  EXPECT_EQ(cpu, 3008u + 41u);  // the second prim's CPU part starts 16-aligned
+  EXPECT_EQ(gpu, 784u + 5u);
+  EXPECT_EQ(cpu_align, 16u);
+
+  ASSERT_TRUE(stream2_container_add_ref(c));
+  EXPECT_TRUE(stream2_busy());
+  EXPECT_EQ(stream2_container_state(c), STREAM2_LOADING);
+  ASSERT_TRUE(stream2_container_wait(c)) << thread_scratch_text();  // a second reference
+  EXPECT_EQ(c->ref_count, 2);
+  EXPECT_FALSE(stream2_busy());
+  EXPECT_EQ(g_log.loads, 3);
+  EXPECT_EQ(g_log.bad_bytes, 0);
+  uint64_t done = 0, total = 0;
+  stream2_container_progress(c, &done, &total);
+  EXPECT_EQ(done, 3000u + 777 + 41 + 5);
+  EXPECT_EQ(total, done);
+  int prims = 0;
+  for (const stream2_prim* p = stream2_container_first_prim(c); p; p = stream2_container_next_prim(p)) {
+    EXPECT_TRUE(p->loaded) << p->name;
+    ++prims;
+  }
+  EXPECT_EQ(prims, 3);
+
+  stream2_container_release(c);
+  EXPECT_EQ(stream2_container_state(c), STREAM2_LOADED);
+  stream2_container_release(c);
+  EXPECT_EQ(stream2_container_state(c), STREAM2_UNLOADING);
+  stream2_pump();
+  EXPECT_EQ(stream2_container_state(c), STREAM2_NOT_LOADED);
+  EXPECT_EQ(g_log.unloads, 3);
+  EXPECT_TRUE(stream2_system_allocator_get()->idle());
+  EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+
+  // A reference taken while unloading keeps it; loading again reads it again.
+  ASSERT_TRUE(stream2_container_wait(c));
+  stream2_container_release(c);
+  ASSERT_TRUE(stream2_container_add_ref(c));
+  stream2_pump();
+  EXPECT_EQ(stream2_container_state(c), STREAM2_LOADED);
+  EXPECT_EQ(g_log.unloads, 3);
+  stream2_container_unload_now(c);
+  EXPECT_EQ(stream2_container_state(c), STREAM2_NOT_LOADED);
+  EXPECT_EQ(g_log.loads, 6);
+  EXPECT_EQ(g_log.unloads, 6);
+}
+
+TEST_F(stream2_containers, damaged_files_fail_with_a_reason_and_stay_failed) {
+  const std::vector<uint8_t> good = container_bytes("good", {{"a.cchk_pc", 100, 50}, {"b.cchk_pc", 60, 0}});
+  auto patched = [&](size_t at, uint32_t value) {
+    std::vector<uint8_t> bytes = good;
+    memcpy(&bytes[at], &value, 4);
+    return bytes;
+  };
+  struct damage {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const damage cases[] = {
+      {"short_header", std::vector<uint8_t>(good.begin(), good.begin() + 10), "header"},
+      {"wrong_magic", patched(0, 0x12345678), "magic"},
+      {"wrong_version", patched(4, 0x00020002), "version"},
+      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 20), "truncated"},
+      {"part_past_end", patched(24 + 12, 100000), "past the end"},
+      {"name_outside", patched(24, 9999), "names table"},
+      {"huge_count", patched(4, 0xffff0001), "count"},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.name);
+    put(std::string(d.name) + ".str2_pc", d.bytes);
+    stream2_container* c = stream2_container_add(d.name, 15, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(stream2_container_wait(c));
+    EXPECT_EQ(stream2_container_state(c), STREAM2_FAILED);
+    EXPECT_NE(strstr(stream2_container_error(c), d.name), nullptr) << stream2_container_error(c);
+    EXPECT_NE(strstr(stream2_container_error(c), d.reason), nullptr) << stream2_container_error(c);
+    EXPECT_FALSE(stream2_container_add_ref(c));
+    EXPECT_EQ(c->ref_count, 0);
+  }
+  stream2_container* missing = stream2_container_add("missing", 15, nullptr);
+  EXPECT_FALSE(stream2_container_wait(missing));
+  EXPECT_EQ(stream2_container_state(missing), STREAM2_FAILED);
+  EXPECT_EQ(g_log.loads, 0);
+  EXPECT_TRUE(stream2_system_allocator_get()->idle());
+  EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+}
+
+TEST_F(stream2_containers, a_file_cut_after_its_directory_was_read_fails_the_read) {
+  stream2_container* c = make("shrinks", {{"a.cchk_pc", 5000, 0}});
+  uint32_t cpu, ca, gpu, ga;
+  ASSERT_TRUE(stream2_container_memory_needs(c, &cpu, &ca, &gpu, &ga));  // reads the directory
+  std::vector<uint8_t> bytes = container_bytes("shrinks", {{"a.cchk_pc", 5000, 0}});
+  bytes.resize(bytes.size() - 1000);
+  put("shrinks.str2_pc", bytes);
+  EXPECT_FALSE(stream2_container_wait(c));
+  EXPECT_NE(strstr(stream2_container_error(c), "shrinks"), nullptr) << stream2_container_error(c);
+  EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+}
+
+TEST_F(stream2_containers, release_while_loading_cancels_the_reads) {
+  stream2_container* c = make("cancelled", {{"a.cchk_pc", 4000, 4000}});
+  stream2_devices_hold(true);
+  ASSERT_TRUE(stream2_container_add_ref(c));
+  stream2_pump();
+  EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT - 2);
+  stream2_container_release(c);
+  EXPECT_EQ(stream2_container_state(c), STREAM2_NOT_LOADED);
+  EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+  EXPECT_TRUE(stream2_system_allocator_get()->idle());
+  stream2_devices_hold(false);
+  EXPECT_EQ(g_log.loads, 0);
+}
+
+TEST_F(stream2_containers, raised_priority_reads_first) {
+  stream2_container* low = make("low", {{"l.cchk_pc", 3000, 3000}});
+  stream2_container* high = make("high", {{"h.cchk_pc", 3000, 3000}});
+  stream2_devices_hold(true);
+  ASSERT_TRUE(stream2_container_add_ref(low));
+  ASSERT_TRUE(stream2_container_add_ref(high));
+  stream2_pump();
+  stream2_container_raise_priority(high, 254);
+  stream2_container_raise_priority(high, 128);  // never lowered
+  EXPECT_EQ(high->priority, 254);
+  stream2_devices_hold(false);
+  // The requests stay until the pump releases them: read their finish order first.
+  while (stream2_requests_in_flight() > 0) stream2_devices_wait_any(50);
+  const stream2_prim* l = stream2_container_first_prim(low);
+  const stream2_prim* h = stream2_container_first_prim(high);
+  EXPECT_LT(stream2_request_finish_order(h->cpu_request), stream2_request_finish_order(l->cpu_request));
+  EXPECT_LT(stream2_request_finish_order(h->gpu_request), stream2_request_finish_order(l->cpu_request));
+  ASSERT_TRUE(pump_until([&] { return stream2_container_state(low) == STREAM2_LOADED; }));
+}
+
+TEST_F(stream2_containers, a_full_slot_pool_refuses_and_the_load_waits_for_a_slot) {
+  stream2_slot_allocator slots;
+  const stream2_slot_class classes[] = {{4096, 1024, 2}};
+  ASSERT_TRUE(slots.init(16, 16, nullptr, classes, 1, "test slots"));
+  stream2_container* c[3];
+  for (int i = 0; i < 3; ++i) {
+    std::string n = std::to_string(i);
+    c[i] = make("slot_" + n, {{"p" + n + ".cchk_pc", 4000, 1000}}, &slots);
+  }
+  for (stream2_container* each : c) ASSERT_TRUE(stream2_container_add_ref(each));
+  ASSERT_TRUE(pump_until([&] { return stream2_container_state(c[1]) == STREAM2_LOADED; }));
+  EXPECT_EQ(stream2_container_state(c[0]), STREAM2_LOADED);
+  EXPECT_EQ(stream2_container_state(c[2]), STREAM2_LOADING);
+  EXPECT_EQ(slots.slots_used(), 2);
+  void* cpu = nullptr;
+  void* gpu = nullptr;
+  EXPECT_FALSE(slots.allocate_pair(16, 16, &cpu, 16, 16, &gpu, "extra"));
+  EXPECT_NE(strstr(thread_scratch_text(), "no free slot"), nullptr) << thread_scratch_text();
+  EXPECT_FALSE(stream2_container_wait(c[2]));  // nothing can make room while both stay referenced
+  EXPECT_EQ(c[2]->ref_count, 1);
+
+  stream2_container_release(c[0]);
+  ASSERT_TRUE(pump_until([&] { return stream2_container_state(c[2]) == STREAM2_LOADED; }));
+  EXPECT_EQ(g_log.bad_bytes, 0);
+
+  stream2_container* big = make("too_big", {{"big.cchk_pc", 5000, 0}}, &slots);
+  EXPECT_FALSE(stream2_container_wait(big));
+  EXPECT_NE(strstr(stream2_container_error(big), "allocator"), nullptr) << stream2_container_error(big);
+
+  stream2_container_release(c[1]);
+  stream2_container_release(c[2]);
+  stream2_pump();
+  EXPECT_TRUE(slots.idle());
+}
+
+TEST_F(stream2_containers, sets_from_loose_files_and_at_most_two_open) {
+  put("door.cchk_pc", part_bytes("door.cchk_pc", 300));
+  put("door.gchk_pc", part_bytes("door.gchk_pc", 200));
+  put("rail.cchk_pc", part_bytes("rail.cchk_pc", 90));
+  stream2_container* gathered[4] = {};
+  ASSERT_TRUE(container_collect_begin(gathered, 4));
+  ASSERT_TRUE(stream2_set_begin("outer", nullptr, 15, 0));
+  ASSERT_TRUE(stream2_set_add("door.cchk_pc", k_chunk_type, 0));
+  ASSERT_TRUE(stream2_set_begin("inner", nullptr, 15, 0));
+  EXPECT_FALSE(stream2_set_begin("third", nullptr, 15, 0));
+  EXPECT_EQ(stream2_sets_open(), 2);
+  EXPECT_FALSE(stream2_set_add("absent.cchk_pc", k_chunk_type, 0));
+  EXPECT_FALSE(stream2_set_add("rail.cchk_pc", 99, 0));  // unregistered type
+  ASSERT_TRUE(stream2_set_add("rail.cchk_pc", k_chunk_type, 0));
+  stream2_container* inner = stream2_set_end();
+  stream2_container* outer = stream2_set_end();
+  EXPECT_EQ(stream2_set_end(), nullptr);
+  EXPECT_EQ(container_collect_end(), 2);
+  EXPECT_EQ(gathered[0], inner);
+  EXPECT_EQ(gathered[1], outer);
+  EXPECT_EQ(stream2_container_find("outer"), outer);
+
+  ASSERT_TRUE(stream2_container_wait(outer)) << thread_scratch_text();
+  ASSERT_TRUE(stream2_container_wait(inner)) << thread_scratch_text();
+  EXPECT_EQ(g_log.bad_bytes, 0);
+  EXPECT_EQ(outer->gpu_bytes, 200u);
+  EXPECT_EQ(inner->prim_count, 1);
+  stream2_container_unload_now(outer);
+  stream2_container_unload_now(inner);
+  EXPECT_EQ(g_log.unloads, g_log.loads);
+}
+
+TEST_F(stream2_containers, collections_nest_eleven_deep_and_keep_to_their_capacity) {
+  stream2_container* storage[STREAM2_MAX_COLLECTIONS + 1][2] = {};
+  for (int i = 0; i < STREAM2_MAX_COLLECTIONS; ++i) ASSERT_TRUE(container_collect_begin(storage[i], 2)) << i;
+  EXPECT_FALSE(container_collect_begin(storage[STREAM2_MAX_COLLECTIONS], 2));
+  stream2_container* a = make("c_a", {{"a.cchk_pc", 16, 0}});
+  stream2_container* b = make("c_b", {{"b.cchk_pc", 16, 0}});
+  EXPECT_TRUE(container_collect_add(a));
+  EXPECT_TRUE(container_collect_add(b));
+  EXPECT_FALSE(container_collect_add(a));  // full
+  EXPECT_EQ(storage[STREAM2_MAX_COLLECTIONS - 1][1], b);
+  EXPECT_EQ(container_collect_end(), 2);
+  for (int i = 1; i < STREAM2_MAX_COLLECTIONS; ++i) EXPECT_EQ(container_collect_end(), 0);
+  EXPECT_EQ(container_collect_end(), -1);
+}
+
+TEST_F(stream2_containers, other_threads_are_refused) {
+  stream2_container* c = make("owned", {{"a.cchk_pc", 16, 0}});
+  bool added = true, busy = false, blocks = false;
+  std::thread([&] {
+    added = stream2_container_add_ref(c);
+    busy = stream2_busy();
+    blocks = stream2_blocks_video_start();
+  }).join();
+  EXPECT_FALSE(added);
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(blocks);
+  EXPECT_EQ(c->ref_count, 0);
+  EXPECT_FALSE(stream2_blocks_video_start());
+  EXPECT_FALSE(stream2_disc_device_is_paused());
+  stream2_disc_device_pause();
+  EXPECT_FALSE(stream2_disc_device_is_paused());
+}
+
+TEST_F(stream2_containers, names_known_from_lists_before_their_containers) {
+  put("always_loaded.slw3", "# resident\r\nui_loading_dust_0\r\n\r\n  skybox_day  \nhud\n");
+  ASSERT_TRUE(stream_list_load("always_loaded.slw3", nullptr, 0, 0)) << thread_scratch_text();
+  stream2_name_list* resident = stream_lists_get(0);
+  EXPECT_NE(name_table_find(resident, "SKYBOX_DAY"), STREAM2_NAME_NONE);
+  EXPECT_NE(name_table_find(resident, "hud"), STREAM2_NAME_NONE);
+  EXPECT_EQ(name_table_find(resident, "# resident"), STREAM2_NAME_NONE);
+  EXPECT_EQ(resident->count(), 3u);
+
+  put("bad.slw3", "fine\n" + std::string(70, 'n') + "\n");
+  EXPECT_FALSE(stream_list_load("bad.slw3", resident, 0, 0));
+  EXPECT_NE(strstr(thread_scratch_text(), "bad.slw3: line 2"), nullptr) << thread_scratch_text();
+  EXPECT_FALSE(stream_list_load("absent.slw3", resident, 0, 0));
+
+  uint32_t slot = stream2_name_table_add("city_block");
+  ASSERT_NE(slot, STREAM2_NAME_NONE);
+  EXPECT_EQ(stream2_name_table_find("CITY_BLOCK"), slot);
+  EXPECT_EQ(stream2_name_table_container(slot), nullptr);
+  EXPECT_EQ(stream2_container_find("city_block"), nullptr);
+  stream2_container* c = make("city_block", {{"a.cchk_pc", 16, 0}});
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(stream2_name_table_container(slot), c);
+  EXPECT_EQ(stream2_container_find("city_block"), c);
+  EXPECT_EQ(make("city_block", {{"a.cchk_pc", 16, 0}}), nullptr);  // taken
+  EXPECT_EQ(stream2_name_table_find("nowhere"), STREAM2_NAME_NONE);
+}
+
+TEST_F(stream2_containers, corrupted_directories_are_refused_or_stay_in_bounds) {
+  const std::vector<uint8_t> good = container_bytes("fuzz", {{"a.cchk_pc", 64, 32}, {"b.cchk_pc", 48, 0}});
+  mt_random_generator random(99);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<uint8_t> bytes = good;
+    for (int flips = 1 + round % 3; flips > 0; --flips) {
+      bytes[random.next() % 120] ^= static_cast<uint8_t>(1 + random.next() % 255);  // header, directory, names
+    }
+    if (round % 7 == 0) bytes.resize(random.next() % bytes.size());
+    cfile* file = cf_open_memory(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<stream2_file_entry> entries;
+    if (stream2_file_read_directory(file, "fuzz.str2_pc", &entries)) {
+      for (const stream2_file_entry& e : entries) {
+        EXPECT_LE(uint64_t{e.cpu_offset} + e.cpu_size, bytes.size());
+        EXPECT_LE(uint64_t{e.gpu_offset} + e.gpu_size, bytes.size());
+        EXPECT_LT(strlen(e.name), STREAM2_NAME_SIZE);
+      }
+    } else {
+      EXPECT_NE(strstr(thread_scratch_text(), "fuzz.str2_pc"), nullptr) << thread_scratch_text();
+    }
+    cf_close(file);
+  }
+}

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+void put(const std::string& path, size_t size) {
+  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
+
+}  // namespace
+
+TEST(zvktool_str2, create_pairs_the_sides_and_list_shows_them) {
+  scratch_dir dir;
+  put(dir.path + "rock.cchk_pc", 300);
+  put(dir.path + "rock.gchk_pc", 120);
+  put(dir.path + "town.zvkzone_pc", 64);
+  put(dir.path + "lone.gterrain_pc", 10);
+  std::string out = dir.path + "pack.str2_pc";
+  tool_result made = run_command(tool_str2_main, {"create", out, dir.path + "rock.gchk_pc", dir.path + "rock.cchk_pc",
+                                                  dir.path + "town.zvkzone_pc", dir.path + "lone.gterrain_pc"});
+  ASSERT_EQ(made.code, 0) << made.output;
+  tool_result listed = run_command(tool_str2_main, {"list", out});
+  ASSERT_EQ(listed.code, 0) << listed.output;
+  EXPECT_EQ(listed.output,
+            "3 prims\n"
+            "rock.cchk_pc type 2 cpu 300 gpu 120\n"
+            "town.zvkzone_pc type 3 cpu 64 gpu 0\n"
+            "lone.cterrain_pc type 4 cpu 0 gpu 10\n");
+
+  std::ofstream(out, std::ios::binary | std::ios::in) << "JUNK";
+  tool_result damaged = run_command(tool_str2_main, {"list", out});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.output.find("magic"), std::string::npos) << damaged.output;
+}
+
+TEST(zvktool_str2, bad_input_and_bad_arguments) {
+  scratch_dir dir;
+  put(dir.path + "notes.txt", 5);
+  put(dir.path + "a.cchk_pc", 5);
+  struct run_case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const run_case cases[] = {
+      {{}, 2},
+      {{"create", dir.path + "x.str2_pc"}, 2},
+      {{"list"}, 2},
+      {{"create", dir.path + "x.str2_pc", dir.path + "notes.txt"}, 1},                         // unknown kind
+      {{"create", dir.path + "x.str2_pc", dir.path + "missing.cchk_pc"}, 1},                   // missing file
+      {{"create", dir.path + "x.str2_pc", dir.path + "a.cchk_pc", dir.path + "a.cchk_pc"}, 1},  // twice
+      {{"list", dir.path + "missing.str2_pc"}, 1},
+  };
+  for (const run_case& c : cases) {
+    EXPECT_EQ(run_command(tool_str2_main, c.args).code, c.code) << (c.args.empty() ? "" : c.args.back());
+  }
+}

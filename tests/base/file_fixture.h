@@ -1,5 +1,8 @@
 #pragma once
-// A scratch folder for file-layer tests, removed at the end of the test.
+// A scratch folder for tests that touch files, removed at the end of the test. The one place
+// the tests make temporary folders.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,10 +15,16 @@ struct temp_folder {
   std::string path;
 
   temp_folder() {
-    char pattern[] = "/tmp/zvk_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path = made ? made : "/tmp";
+    std::string pattern = testing::TempDir() + "zvk_test_XXXXXX";
+    if (mkdtemp(pattern.data())) {
+      path = pattern;
+    } else {
+      ADD_FAILURE() << "cannot make " << pattern;
+      path = testing::TempDir() + "zvk_test_unmade";
+    }
   }
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
   ~temp_folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);

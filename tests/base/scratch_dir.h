@@ -1,24 +1,15 @@
 #pragma once
-// A fresh folder for one test's files, removed again when the test ends.
+// A fresh folder for one test's files (path ends in '/'), removed again when the test ends.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-struct scratch_dir {
-  std::string path;  // ends in '/'
+#include "tests/base/file_fixture.h"
 
-  scratch_dir() {
-    std::string pattern = testing::TempDir() + "zvk_test_XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    path = pattern + "/";
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+struct scratch_dir {
+  temp_folder folder;
+  std::string path = folder.path + "/";
+
+  scratch_dir() = default;
   scratch_dir(const scratch_dir&) = delete;
   scratch_dir& operator=(const scratch_dir&) = delete;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cfile.h"
+#include "tests/base/file_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +14,10 @@
 #include <unistd.h>
 
 // The process's own fixture folder, made on first use (ends with '/'), removed at exit.
-struct test_folder_holder {
-  std::string path;
-  test_folder_holder() {
-    std::string pattern = testing::TempDir() + "zvk_test_XXXXXX";
-    if (mkdtemp(pattern.data())) path = pattern + "/";
-    if (path.empty()) ADD_FAILURE() << "cannot make " << pattern;
-  }
-  ~test_folder_holder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
 inline const std::string& test_folder() {
-  static const test_folder_holder holder;
-  return holder.path;
+  static const temp_folder folder;
+  static const std::string path = folder.path + "/";
+  return path;
 }
 
 // Writes `content` to a file named `name` in the fixture folder; returns its path.

@@ -7,10 +7,12 @@
 #include "app/frame.h"
 #include "app/game_state.h"
 #include "app/render_glue.h"
+#include "app/stream2.h"
 #include "app/startup.h"
 #include "app/system_event.h"
 #include "app/window_glue.h"
 #include "base/clock.h"
+#include "base/command_line.h"
 #include "base/frame_timer.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -47,6 +49,25 @@ int64_t main_loop(uint32_t quit_after_frames) {
   return timer_elapsed(start, 1000000);
 }
 
+// The switches the program reads at entry: "-nod3d9", "-nod3d10" and "-display N" (1-based
+// adapter); the renderer asks for them by name.
+void read_command_line(int argc, char** argv) {
+  static const bool registered = command_line_option_create("-nod3d9", false) &&
+                                 command_line_option_create("-nod3d10", false) &&
+                                 command_line_option_create("-display", true);
+  if (!registered) return;
+  command_line_reset();
+  // Unknown switches are reported as warnings by the parser and otherwise ignored.
+  if (argc > 1) command_line_parse(argc, argv);
+}
+
+// Shut-down: stop the render thread and the streaming threads, then close the window.
+void shut_down() {
+  render_thread_end();
+  stream2_shutdown();
+  app_window_close();
+}
+
 }  // namespace
 
 bool app_options_read(const char* quit_after_frames, const char* video, const char* display,
@@ -73,26 +94,31 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   g_argc = argc;
   g_argv = argv;
   g_headless = options.headless;
+  read_command_line(argc, argv);
   timer_init();
   // MINIMAL: no renderer is built yet, so every run draws through the null renderer.
   render_glue_set(nullptr);
   int64_t loop_us = 0;
   startup_result started = startup_run();
-  if (started == STARTUP_FAILED) return APP_FATAL_EXIT_CODE;
+  if (started == STARTUP_FAILED) {
+    shut_down();
+    return APP_FATAL_EXIT_CODE;
+  }
   if (started == STARTUP_DONE) {
     seed_generators();
     if (!game_state_switch(GAME_STATE_FRONT_END)) {
       app_message_box("Error", thread_scratch_text());
+      shut_down();
       return APP_FATAL_EXIT_CODE;
     }
     if (!render_thread_begin()) {
       app_message_box("Error", "Failed to initialize renderer.");
+      shut_down();
       return APP_FATAL_EXIT_CODE;
     }
     loop_us = main_loop(options.quit_after_frames);
-    render_thread_end();
   }
-  app_window_close();
+  shut_down();
   const frame_timer& timer = frame_timer_get();
   summary->frames = timer.frame_count;
   summary->mean_frame_ms = timer.frame_count > 0 ? loop_us / 1000.0 / timer.frame_count : 0.0;

@@ -4,6 +4,7 @@
 
 #include "app/entry.h"
 #include "app/startup_steps.h"
+#include "base/command_line.h"
 #include "base/message.h"
 #include "base/thread.h"
 #include "shell_fixture.h"
@@ -78,6 +79,21 @@ TEST_F(app_entry, failed_start_up_step_ends_with_the_error_box) {
 TEST(app_fatal, shows_the_error_box_and_ends_the_process) {
   EXPECT_EXIT(app_fatal("Failed to create window."), ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE),
               "Error: Failed to create window.");
+}
+
+TEST_F(app_entry, reads_the_display_switches_and_skips_unknown_ones) {
+  ASSERT_TRUE(startup_steps_register());
+  app_options options;
+  options.quit_after_frames = 2;
+  options.headless = true;
+  char program[] = "zvk", nod3d9[] = "-NOD3D9", unknown[] = "-fast", display[] = "-display", two[] = "2";
+  char* argv[] = {program, nod3d9, unknown, display, two};
+  app_run_summary summary;
+  EXPECT_EQ(app_run(5, argv, options, &summary), 0);
+  EXPECT_TRUE(command_line_option_find("-nod3d9")->found);
+  EXPECT_FALSE(command_line_option_find("-nod3d10")->found);
+  EXPECT_EQ(command_line_option_int(command_line_option_find("-display"), 1), 2);
+  EXPECT_EQ(command_line_option_find("-fast"), nullptr);
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ zvk_build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake --preset "$preset" -S "$zvk_root" >/dev/null || return 1
   fi
-  cmake --build "$dir" -j "$(nproc)" | grep -vE '^\[[0-9]+/[0-9]+\]' || true
-  return "${PIPESTATUS[0]}"
+  # Progress lines are dropped; the build's own status decides.
+  local status
+  set -o pipefail
+  cmake --build "$dir" -j "$(nproc)" 2>&1 | { grep -vE '^\[[0-9]+/[0-9]+\]' || true; }
+  status=$?
+  return $status
 }
 
 zvk_setup() {

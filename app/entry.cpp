@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/base_steps.h"
 #include "app/game_state.h"
 #include "app/render_glue.h"
 #include "app/stream2.h"
@@ -61,10 +62,12 @@ void read_command_line(int argc, char** argv) {
   if (argc > 1) command_line_parse(argc, argv);
 }
 
-// Shut-down: stop the render thread and the streaming threads, then close the window.
+// Shut-down: stop the render thread, the streaming threads and the job workers, then close the
+// window.
 void shut_down() {
   render_thread_end();
   stream2_shutdown();
+  base_steps_shutdown();
   app_window_close();
 }
 

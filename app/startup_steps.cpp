@@ -1,5 +1,6 @@
 #include "app/startup_steps.h"
 
+#include "app/base_steps.h"
 #include "app/data_folder.h"
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
@@ -38,7 +39,10 @@ bool startup_steps_register() {
   }
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "streaming", stream2_startup_step)) return false;
   if (!startup_hook_add(STARTUP_FIRST_INIT, "game states", game_state_register_all)) return false;
+  if (!startup_hook_replace(STARTUP_FIRST_INIT, "base library", base_library_step)) return false;
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "data folder", data_folder_step)) return false;
+  if (!startup_hook_replace(STARTUP_FIRST_INIT, "memory pools", memory_pools_step)) return false;
+  if (!startup_hook_replace(STARTUP_FIRST_INIT, "job scheduler", job_scheduler_step)) return false;
   for (const char* name : k_second_init) {
     if (!startup_hook_add(STARTUP_SECOND_INIT, name, step_not_built)) return false;
   }

@@ -1,0 +1,11 @@
+#pragma once
+// The start-up steps that bring up the base library itself, and their shut-down.
+
+// "base library": records the main thread (pools and queues check their owner against it).
+bool base_library_step();
+// "memory pools": the named pools made at start-up ("Havok", the world stream pools).
+bool memory_pools_step();
+// "job scheduler": the two worker threads.
+bool job_scheduler_step();
+// Stops the workers and frees the named pools (every start-up may run again afterwards).
+void base_steps_shutdown();

@@ -181,16 +181,22 @@ bool package_manifest_add_file(package_manifest* m, const char* name, int stream
   return true;
 }
 
-const package_container* package_manifest_find_container(const package_manifest& m, const char* name) {
-  for (const package_container& c : m.containers) {
-    if (name && strcasecmp(c.name, name) == 0) return &c;
+namespace {
+
+template <typename T>
+const T* find_named(const std::vector<T>& records, const char* name) {
+  for (const T& r : records) {
+    if (name && strcasecmp(r.name, name) == 0) return &r;
   }
   return nullptr;
 }
 
+}  // namespace
+
+const package_container* package_manifest_find_container(const package_manifest& m, const char* name) {
+  return find_named(m.containers, name);
+}
+
 const package_file* package_manifest_find_file(const package_manifest& m, const char* name) {
-  for (const package_file& f : m.files) {
-    if (name && strcasecmp(f.name, name) == 0) return &f;
-  }
-  return nullptr;
+  return find_named(m.files, name);
 }

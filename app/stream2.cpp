@@ -814,9 +814,7 @@ stream2_container* stream2_name_table_container(uint32_t slot) {
 
 stream2_name_list* stream_lists_get(int) { return g && g->running ? &g->always_loaded : nullptr; }
 
-bool stream_list_load(const char* list_name, stream2_name_list* table, int platform, int) {
-  if (refuse_off_owner("a stream list")) return false;
-  if (!table) table = stream_lists_get(platform);
+bool stream_list_read(const char* list_name, stream_list_visitor visit, void* context) {
   cfile* file = cf_open(list_name, "rt");
   if (!file) return false;
   char line[256];
@@ -829,13 +827,29 @@ bool stream_list_load(const char* list_name, stream2_name_list* table, int platf
     if (strlen(name) >= STREAM2_NAME_SIZE) {
       msg_set("%s: line %d: name longer than %zu characters", list_name, number, STREAM2_NAME_SIZE - 1);
       ok = false;
-    } else if (table->insert(name) == stream2_name_list::none) {
-      msg_set("%s: line %d: the list is full (%d names)", list_name, number, STREAM2_LIST_NAMES);
-      ok = false;
+    } else {
+      ok = visit(name, number, context);
     }
   }
   cf_close(file);
   return ok;
+}
+
+bool stream_list_load(const char* list_name, stream2_name_list* table, int platform, int) {
+  if (refuse_off_owner("a stream list")) return false;
+  struct target {
+    const char* list_name;
+    stream2_name_list* table;
+  } to{list_name, table ? table : stream_lists_get(platform)};
+  return stream_list_read(
+      list_name,
+      [](const char* name, int number, void* context) {
+        target* t = static_cast<target*>(context);
+        if (t->table->insert(name) != stream2_name_list::none) return true;
+        msg_set("%s: line %d: the list is full (%d names)", t->list_name, number, STREAM2_LIST_NAMES);
+        return false;
+      },
+      &to);
 }
 
 uint32_t name_table_find(const stream2_name_list* table, const char* name) {

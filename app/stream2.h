@@ -178,6 +178,10 @@ stream2_name_list* stream_lists_get(int platform);
 // Reads the list file into `table` (the always-loaded list when null). False with a reason naming the
 // file when it is missing, a name is too long or the table fills; names read before stay entered.
 bool stream_list_load(const char* list_name, stream2_name_list* table, int platform, int flags);
+// Calls `visit` with each name of a list file in order; false with a reason naming the file when it
+// is missing or a name is too long, or when `visit` returns false (having left its reason).
+using stream_list_visitor = bool (*)(const char* name, int line, void* context);
+bool stream_list_read(const char* list_name, stream_list_visitor visit, void* context);
 // The name's slot in the list, STREAM2_NAME_NONE when absent.
 uint32_t name_table_find(const stream2_name_list* table, const char* name);
 

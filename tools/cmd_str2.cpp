@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/stream2_file.h"
+#include "app/stream2_manifest.h"
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/message.h"
@@ -18,7 +20,9 @@
 
 namespace {
 
-const char* const USAGE = "usage: zvktool str2 create OUT.str2_pc FILE... | str2 list FILE";
+const char* const USAGE =
+    "usage: zvktool str2 create OUT.str2_pc FILE... | str2 manifest OUT.asm_pc NAME=CATEGORY FILE[:wait]... "
+    "[NAME=CATEGORY FILE...]... | str2 list FILE";
 
 int usage() {
   fprintf(stderr, "%s\n", USAGE);
@@ -84,16 +88,55 @@ int create(int argc, char** argv) {
   return 0;
 }
 
-int list(const char* path) {
-  std::string full = path;
-  char cwd[OS_PATH_SIZE];
-  if (path[0] != '/') full = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
-  cfile* file = cf_open(full.c_str(), "rb");
-  if (!file) return fail(path);
+// NAME=CATEGORY begins a container; every other argument is a file of the last one, typed by its
+// extension, with ":wait" when callers should wait for the container.
+int manifest(int argc, char** argv) {
+  package_manifest m;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      char* end = nullptr;
+      long category = strtol(arg.c_str() + equals + 1, &end, 10);
+      if (*end) msg_set("category is not a number");
+      if (*end || !package_manifest_add_container(&m, arg.substr(0, equals).c_str(), static_cast<int>(category), 0)) {
+        return fail(argv[i]);
+      }
+      continue;
+    }
+    bool wait = arg.size() > 5 && arg.compare(arg.size() - 5, 5, ":wait") == 0;
+    if (wait) arg.resize(arg.size() - 5);
+    uint8_t type = 0;
+    bool gpu = false;
+    if (!stream2_extension_type(arg.c_str(), &type, &gpu) || gpu) {
+      msg_set("not a known CPU-side asset");
+      return fail(argv[i]);
+    }
+    if (!package_manifest_add_file(&m, arg.c_str(), type, wait ? PACKAGE_FILE_WAIT : 0)) return fail(argv[i]);
+  }
+  memory_sink sink;
+  if (!package_manifest_write(sink, m) || !write_whole_file(argv[0], sink.bytes())) return fail(argv[0]);
+  printf("%s: %zu containers, %zu files\n", argv[0], m.containers.size(), m.files.size());
+  return 0;
+}
+
+int list_manifest(cfile* file, const char* path) {
+  package_manifest m;
+  if (!package_manifest_read(file, path, &m)) return fail(path);
+  printf("%zu containers\n", m.containers.size());
+  for (const package_container& c : m.containers) {
+    printf("%s category %u flags %u\n", c.name, c.category, c.flags);
+    for (uint32_t f = c.first_file; f < c.first_file + c.file_count; ++f) {
+      printf("  %s type %u%s\n", m.files[f].name, m.files[f].stream_type,
+             m.files[f].flags & PACKAGE_FILE_WAIT ? " wait" : "");
+    }
+  }
+  return 0;
+}
+
+int list_container(cfile* file, const char* path) {
   std::vector<stream2_file_entry> entries;
-  bool ok = stream2_file_read_directory(file, path, &entries);
-  cf_close(file);
-  if (!ok) return fail(path);
+  if (!stream2_file_read_directory(file, path, &entries)) return fail(path);
   printf("%zu prims\n", entries.size());
   for (const stream2_file_entry& e : entries) {
     printf("%s type %u cpu %u gpu %u\n", e.name, e.stream_type, e.cpu_size, e.gpu_size);
@@ -101,10 +144,24 @@ int list(const char* path) {
   return 0;
 }
 
+int list(const char* path) {
+  std::string full = path;
+  char cwd[OS_PATH_SIZE];
+  if (path[0] != '/') full = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+  cfile* file = cf_open(full.c_str(), "rb");
+  if (!file) return fail(path);
+  const char* dot = strrchr(path, '.');
+  bool is_manifest = dot && strcasecmp(dot, PACKAGE_MANIFEST_EXTENSION) == 0;
+  int code = is_manifest ? list_manifest(file, path) : list_container(file, path);
+  cf_close(file);
+  return code;
+}
+
 }  // namespace
 
 int tool_str2_main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[0], "create") == 0) return create(argc - 1, argv + 1);
+  if (argc >= 3 && strcmp(argv[0], "manifest") == 0) return manifest(argc - 1, argv + 1);
   if (argc == 2 && strcmp(argv[0], "list") == 0) return list(argv[1]);
   return usage();
 }

@@ -37,6 +37,39 @@ TEST(zvktool_str2, create_pairs_the_sides_and_list_shows_them) {
   EXPECT_NE(damaged.output.find("magic"), std::string::npos) << damaged.output;
 }
 
+TEST(zvktool_str2, manifest_groups_files_under_containers_and_list_reads_it_back) {
+  scratch_dir dir;
+  std::string out = dir.path + "houses.asm_pc";
+  tool_result made = run_command(
+      tool_str2_main, {"manifest", out, "house_a=15", "roof.cchk_pc", "moss.cqbm_pc:wait", "house_b=31", "x.zvkvp_pc"});
+  ASSERT_EQ(made.code, 0) << made.output;
+  tool_result listed = run_command(tool_str2_main, {"list", out});
+  ASSERT_EQ(listed.code, 0) << listed.output;
+  EXPECT_EQ(listed.output,
+            "2 containers\n"
+            "house_a category 15 flags 0\n"
+            "  roof.cchk_pc type 2\n"
+            "  moss.cqbm_pc type 1 wait\n"
+            "house_b category 31 flags 0\n"
+            "  x.zvkvp_pc type 16\n");
+
+  const std::vector<std::string> bad[] = {
+      {"manifest", out, "roof.cchk_pc"},               // a file before any container
+      {"manifest", out, "a=15", "roof.gchk_pc"},       // GPU side
+      {"manifest", out, "a=x", "roof.cchk_pc"},        // category not a number
+      {"manifest", out, "a/b=15", "roof.cchk_pc"},     // folder in a name
+      {"manifest", out, "a=255", "roof.cchk_pc"},      // category out of range
+  };
+  for (const std::vector<std::string>& args : bad) {
+    tool_result r = run_command(tool_str2_main, args);
+    EXPECT_EQ(r.code, 1) << args[2];
+  }
+  std::ofstream(out, std::ios::binary | std::ios::in) << "JUNK";
+  tool_result damaged = run_command(tool_str2_main, {"list", out});
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.output.find("houses.asm_pc"), std::string::npos) << damaged.output;
+}
+
 TEST(zvktool_str2, bad_input_and_bad_arguments) {
   scratch_dir dir;
   put(dir.path + "notes.txt", 5);

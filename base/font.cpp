@@ -300,6 +300,12 @@ int font_glyph_lookup(uint32_t ch, uint32_t next, float* width, float* advance, 
   return static_cast<int>(glyph);
 }
 
+int font_char_advance(uint32_t ch, uint32_t next, float* advance, int* glyph, int index) {
+  float width = 0.0f;
+  *glyph = font_glyph_lookup(ch, next, &width, advance, index);
+  return *glyph;
+}
+
 void font_measure(float* width, float* height, const char* text, int length, int index, bool stop_at_line_end) {
   measure(width, height, text, length, index, stop_at_line_end);
 }

@@ -76,6 +76,9 @@ int font_set_current(int index);
 // times the font's scale. The advance adds the spacing and the kerning with the next character
 // (none when that is 0 or a line feed); a missing character has width 0 and the default advance.
 int font_glyph_lookup(uint32_t ch, uint32_t next, float* width, float* advance, int index);
+// The same lookup in the interface's form: the glyph number (also stored in `glyph`) with the
+// scaled advance; -1 in both when the font lacks the character (advance: the default advance).
+int font_char_advance(uint32_t ch, uint32_t next, float* advance, int* glyph, int index);
 
 // Width of the widest line (sum of advances) and the height (line height plus line spacing per
 // line feed) of a text, both scaled. A length of -1 measures up to the terminator; with

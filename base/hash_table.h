@@ -280,6 +280,34 @@ class data_hash_table : public hash_table<Policy, N> {
   // Bytes of the value array that follows the table part (from a 4-aligned position).
   static constexpr size_t values_size = sizeof(V) * size_t{N};
 
+  // A (key, value) entry of a build list; for text keys a null key ends the list.
+  struct pair {
+    key_type key;
+    V value;
+  };
+
+  data_hash_table() = default;
+  // Built from pairs up to the one with a null key (tables made before the program's entry).
+  explicit data_hash_table(const pair* pairs)
+    requires std::is_pointer_v<key_type>
+  {
+    if (!insert_pairs(pairs)) debug_printf("hash table: %s\n", thread_scratch_text());
+  }
+
+  // Inserts pairs up to the one with a null key. False when a key repeats or the table fills; the
+  // pairs before that one stay inserted.
+  bool insert_pairs(const pair* pairs)
+    requires std::is_pointer_v<key_type>
+  {
+    for (const pair* p = pairs; p && p->key; ++p) {
+      if (insert(p->key, p->value) != none) continue;
+      msg_set("hash table of %u slots: cannot add \"%s\" (%s)", N, p->key,
+              this->full() ? "table full" : "name repeated");
+      return false;
+    }
+    return true;
+  }
+
   // A new slot holding the value; `none` when the key is present or the table is full.
   uint32_t insert(key_type key, const V& value) {
     uint32_t bucket = this->bucket_of(key);
@@ -339,3 +367,21 @@ template <typename V, uint32_t N, uint32_t KEYLEN = 64>
 using str_data_hash_table = data_hash_table<string_key_policy<KEYLEN>, V, N>;
 template <typename V, uint32_t N, uint32_t KEYLEN = 64>
 using str_data_hash_table_cached = data_hash_table<string_key_policy<KEYLEN>, V, N>;
+
+// Name-to-value table of 32 entries (the flag and type name tables), built from pairs ended by a
+// null name; find_slot gives the slot or 0xff.
+using str_value_table = str_data_hash_table<uint32_t, 32>;
+
+// Empties a table of 255 slots with byte links: every bucket empty, the free list 0..254.
+template <typename Policy>
+void byte_index_pool_init(hash_table<Policy, 255>* table) {
+  table->clear();
+}
+
+// A set of object handles: 500 buckets, a free chain of 500 slots, 16-bit links.
+using item_handle_list = uint_hash_table<500>;
+
+// Empties the set.
+void item_handle_list_init(item_handle_list* list);
+// The handle's slot, or 0xffff.
+uint32_t handle_list_find(const item_handle_list* list, uint32_t handle);

@@ -78,6 +78,12 @@ void expect_lookup(uint32_t ch, uint32_t next, int index, int glyph, float width
   EXPECT_EQ(r.glyph, glyph) << char(ch) << char(next);
   EXPECT_EQ(r.width, width) << char(ch) << char(next);
   EXPECT_EQ(r.advance, advance) << char(ch) << char(next);
+  // The interface's form of the same lookup agrees on every case.
+  float char_advance = -99;
+  int char_glyph = -99;
+  EXPECT_EQ(font_char_advance(ch, next, &char_advance, &char_glyph, index), glyph);
+  EXPECT_EQ(char_glyph, glyph);
+  EXPECT_EQ(char_advance, advance);
 }
 
 TEST_F(fonts, glyph_advance_adds_spacing_and_kerning_with_the_next_character) {

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/hash_table.h"
+#include "base/message.h"
 
 namespace {
 
@@ -226,4 +228,66 @@ TEST(hash_table_image, duplicate_key_in_a_chain_is_refused) {
   memcpy(&image[small_table::keys_offset + 4], &a, 4);  // slot 1 now repeats slot 0's key
   byte_reader in(image.data(), image.size());
   EXPECT_FALSE(table->read_image(in, "state.sav"));
+}
+
+TEST(hash_table, name_tables_are_built_from_pairs_up_to_the_null_name) {
+  const str_value_table::pair types[] = {
+      {"Communications", 0x1}, {"Player_Base", 0x2}, {"Force_Field", 0x20}, {nullptr, 0}, {"after_end", 9}};
+  str_value_table table(types);
+  EXPECT_EQ(table.count(), 3u);
+  uint32_t slot = table.find_slot("force_field");
+  ASSERT_NE(slot, 0xffu);
+  EXPECT_EQ(table.value(slot), 0x20u);
+  EXPECT_EQ(*table.find("PLAYER_BASE"), 0x2u);
+  EXPECT_EQ(table.find_slot("after_end"), 0xffu);
+  EXPECT_EQ(table.find_slot("House"), 0xffu);
+
+  str_value_table repeated;
+  const str_value_table::pair twice[] = {{"metal", 0}, {"METAL", 1}, {nullptr, 0}};
+  EXPECT_FALSE(repeated.insert_pairs(twice));
+  EXPECT_NE(std::string(thread_scratch_text()).find("METAL"), std::string::npos);
+  EXPECT_EQ(*repeated.find("metal"), 0u);
+
+  std::vector<std::string> names(34);
+  std::vector<str_value_table::pair> many;
+  for (uint32_t i = 0; i < 33; ++i) {
+    names[i] = "name " + std::to_string(i);
+    many.push_back({names[i].c_str(), i});
+  }
+  many.push_back({nullptr, 0});
+  str_value_table full;
+  EXPECT_FALSE(full.insert_pairs(many.data()));
+  EXPECT_TRUE(full.full());
+  EXPECT_EQ(*full.find("name 31"), 31u);
+}
+
+// Both fixed sets start (and restart) with every bucket empty and the free chain 0, 1, ... in order.
+template <typename table_type>
+void expect_emptied(const table_type& table) {
+  EXPECT_EQ(table.count(), 0u);
+  EXPECT_EQ(table.free_head(), 0u);
+  for (uint32_t i = 0; i < table.capacity; ++i) {
+    ASSERT_EQ(table.bucket_head(i), table.none);
+    ASSERT_EQ(table.next_link(i), i + 1 < table.capacity ? i + 1 : table.none);
+  }
+}
+
+TEST(hash_table, byte_index_pools_and_handle_lists_empty_and_find) {
+  auto names = std::make_unique<str_hash_table<255, 64>>();
+  ASSERT_EQ(names->insert("level_one"), 0u);
+  ASSERT_EQ(names->insert("level_two"), 1u);
+  byte_index_pool_init(names.get());
+  expect_emptied(*names);
+  EXPECT_EQ(names->find_slot("level_one"), 0xffu);
+  EXPECT_EQ(names->none, 0xffu);
+
+  auto handles = std::make_unique<item_handle_list>();
+  for (uint32_t i = 0; i < 500; ++i) ASSERT_EQ(handles->insert(0x10000 + i * 37), i);
+  EXPECT_EQ(handles->insert(7), 0xffffu);
+  EXPECT_EQ(handle_list_find(handles.get(), 0x10000 + 123 * 37), 123u);
+  EXPECT_EQ(handles->bucket_of(0x10000), uint32_t(uint_hash(0x10000, 500)));
+  EXPECT_EQ(handle_list_find(handles.get(), 7), 0xffffu);
+  item_handle_list_init(handles.get());
+  expect_emptied(*handles);
+  EXPECT_EQ(handle_list_find(handles.get(), 0x10000), 0xffffu);
 }

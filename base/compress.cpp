@@ -1,5 +1,6 @@
 #include "base/compress.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
@@ -8,11 +9,17 @@
 
 namespace {
 
+// Set while a stream holds the named pool of that direction.
+std::atomic<bool> g_named_held[2];
+
+int direction(const char* name) { return strcmp(name, "World compress stream") == 0 ? 0 : 1; }
+
 voidpf pool_alloc(voidpf opaque, uInt items, uInt size) {
   zlib_stream_pool* pool = static_cast<zlib_stream_pool*>(opaque);
   size_t bytes = (static_cast<size_t>(items) * size + 15) & ~static_cast<size_t>(15);
   if (bytes > ZLIB_STREAM_POOL_SIZE - pool->used) return Z_NULL;
-  void* p = pool->bytes + pool->used;
+  void* p = pool->named ? pool->named->allocate(bytes, 16) : pool->bytes + pool->used;
+  if (!p) return Z_NULL;
   pool->used += bytes;
   if (pool->used > pool->peak) pool->peak = pool->used;
   return p;
@@ -21,11 +28,37 @@ voidpf pool_alloc(voidpf opaque, uInt items, uInt size) {
 // Blocks go back all at once when the stream ends.
 void pool_free(voidpf, voidpf) {}
 
+// Empties the arena and lets go of the named pool.
+void pool_release(zlib_stream_pool* pool) {
+  if (pool->named) {
+    pool->named->release_to_mark(pool->named_mark);
+    pool->named = nullptr;
+    g_named_held[direction(pool->name)].store(false);
+  }
+  pool->used = 0;
+}
+
+// Takes the named pool when it exists and is free.
+void pool_take_named(zlib_stream_pool* pool) {
+  std::atomic<bool>& held = g_named_held[direction(pool->name)];
+  if (held.exchange(true)) return;
+  pool->named = mempool_find(pool->name);
+  if (pool->named)
+    pool->named_mark = pool->named->get_mark();
+  else
+    held.store(false);
+}
+
 // Places the z_stream itself at the start of the arena.
 z_stream* pool_stream(zlib_stream_pool* pool, const char* name) {
   pool->name = name;
   pool->used = 0;
+  pool_take_named(pool);
   z_stream* s = static_cast<z_stream*>(pool_alloc(pool, 1, sizeof(z_stream)));
+  if (!s) {  // the named pool is locked or owned by another thread
+    pool_release(pool);
+    s = static_cast<z_stream*>(pool_alloc(pool, 1, sizeof(z_stream)));
+  }
   memset(s, 0, sizeof *s);
   s->zalloc = pool_alloc;
   s->zfree = pool_free;
@@ -48,9 +81,10 @@ zlib_status finish_run(z_stream* s, int rc, const uint8_t* in, const uint8_t* ou
 }  // namespace
 
 bool zlib_deflater_init(zlib_deflater* d, int level) {
+  zlib_deflater_end(d);
   z_stream* s = pool_stream(&d->pool, "World compress stream");
-  d->stream = nullptr;
   if (deflateInit(s, level) != Z_OK) {
+    pool_release(&d->pool);
     msg_set("cannot start a compress stream (level %d)", level);
     return false;
   }
@@ -80,13 +114,14 @@ zlib_status zlib_deflater_run(zlib_deflater* d, const void* in, size_t in_size, 
 void zlib_deflater_end(zlib_deflater* d) {
   if (d->stream) deflateEnd(static_cast<z_stream*>(d->stream));
   d->stream = nullptr;
-  d->pool.used = 0;
+  pool_release(&d->pool);
 }
 
 bool zlib_inflater_init(zlib_inflater* z) {
+  zlib_inflater_end(z);
   z_stream* s = pool_stream(&z->pool, "World decompress stream");
-  z->stream = nullptr;
   if (inflateInit(s) != Z_OK) {
+    pool_release(&z->pool);
     msg_set("cannot start a decompress stream");
     return false;
   }
@@ -118,7 +153,7 @@ zlib_status zlib_inflater_run(zlib_inflater* z, void* out, size_t out_capacity, 
 void zlib_inflater_end(zlib_inflater* z) {
   if (z->stream) inflateEnd(static_cast<z_stream*>(z->stream));
   z->stream = nullptr;
-  z->pool.used = 0;
+  pool_release(&z->pool);
 }
 
 bool zlib_inflate_exact(void* out, size_t out_size, const void* in, size_t in_size) {

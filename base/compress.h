@@ -1,17 +1,22 @@
 #pragma once
-// zlib streams whose memory comes from a fixed block arena (one per stream, the size of the
-// world's compress and decompress pools). Used by archives, zone states and saves.
+// zlib streams whose memory comes from the world's named pools "World compress stream" and
+// "World decompress stream" (one stream at a time each). A stream that finds its pool missing (the
+// tools) or held by another stream uses a block arena of the same size inside its own record.
+// Used by archives, zone states and saves.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-constexpr size_t ZLIB_STREAM_POOL_SIZE = 0x60688;
+#include "base/mempool_registry.h"
 
-// A bump arena that zlib allocates from; it is emptied when its stream ends.
-// MINIMAL: stands in for the named mempool of the memory-pool family, which is not built yet.
+constexpr size_t ZLIB_STREAM_POOL_SIZE = WORLD_STREAM_POOL_SIZE;
+
+// Where a stream's zlib state lives; everything goes back at once when the stream ends.
 struct zlib_stream_pool {
   const char* name = "";
+  mempool_base* named = nullptr;  // the named pool held by this stream, or null for `bytes`
+  size_t named_mark = 0;          // its position before the stream
   size_t used = 0;
   size_t peak = 0;
   alignas(16) uint8_t bytes[ZLIB_STREAM_POOL_SIZE];

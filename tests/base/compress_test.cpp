@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/compress.h"
+#include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/random.h"
 
@@ -73,4 +74,56 @@ TEST(compress, one_shot_inflate_refuses_damage_and_wrong_sizes) {
   EXPECT_FALSE(zlib_inflate_exact(out.data(), input.size(), damaged.data(), damaged.size()));
   EXPECT_NE(std::string(thread_scratch_text()), "");
   EXPECT_FALSE(zlib_inflate_exact(out.data(), 0, "junk", 4));
+}
+
+// With the world's named pools made, one stream per direction draws on them and gives everything
+// back at its end; a second stream at the same time, or one finding the pool locked, uses its own arena.
+TEST(compress, streams_use_the_named_world_pools_one_at_a_time) {
+  ASSERT_TRUE(named_pools_create());
+  auto* world = static_cast<static_mempool_base*>(mempool_find("World compress stream"));
+  ASSERT_NE(world, nullptr);
+  size_t before = world->used();
+  std::vector<uint8_t> input = sample(100000), first, second;
+  auto a = std::make_unique<zlib_deflater>(), b = std::make_unique<zlib_deflater>();
+  ASSERT_TRUE(zlib_deflater_init(a.get(), 1));
+  ASSERT_TRUE(zlib_deflater_init(b.get(), 1));
+  EXPECT_EQ(a->pool.named, world);
+  EXPECT_EQ(b->pool.named, nullptr);
+  EXPECT_EQ(world->used(), before + a->pool.used);
+  for (auto [d, out] : {std::pair{a.get(), &first}, std::pair{b.get(), &second}}) {
+    out->resize(input.size());
+    size_t used = 0, made = 0;
+    EXPECT_EQ(zlib_deflater_run(d, input.data(), input.size(), out->data(), out->size(), true, &used, &made),
+              ZLIB_END);
+    out->resize(made);
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_GT(world->used(), before + 0x30000);
+  zlib_deflater_end(a.get());
+  EXPECT_EQ(world->used(), before);
+
+  // Re-starting a stream that still runs lets go of the pool first.
+  ASSERT_TRUE(zlib_deflater_init(b.get(), 1));
+  EXPECT_EQ(b->pool.named, world);
+  ASSERT_TRUE(zlib_deflater_init(b.get(), 1));
+  EXPECT_EQ(b->pool.named, world);
+  zlib_deflater_end(b.get());
+  EXPECT_EQ(world->used(), before);
+
+  world->lock();
+  ASSERT_TRUE(zlib_deflater_init(a.get(), 1));
+  EXPECT_EQ(a->pool.named, nullptr);
+  zlib_deflater_end(a.get());
+  world->unlock();
+
+  auto z = std::make_unique<zlib_inflater>();
+  ASSERT_TRUE(zlib_inflater_init(z.get()));
+  EXPECT_EQ(z->pool.named, mempool_find("World decompress stream"));
+  std::vector<uint8_t> back(input.size());
+  size_t used = 0, made = 0;
+  EXPECT_EQ(zlib_inflater_run(z.get(), back.data(), back.size(), first.data(), first.size(), &used, &made), ZLIB_END);
+  EXPECT_EQ(back, input);
+  zlib_inflater_end(z.get());
+  EXPECT_TRUE(zlib_inflate_exact(back.data(), back.size(), first.data(), first.size()));
+  named_pools_destroy();
 }

@@ -12,6 +12,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
+#include "base/peg_dxt.h"
 #include "base/whole_file.h"
 
 uint32_t peg_level_pitch(uint16_t format, uint32_t width) {
@@ -135,9 +136,47 @@ void peg_expand_565(uint16_t t, uint8_t rgba[4]) {
   rgba[3] = 255;
 }
 
+// Decodes a block-compressed level of w x h texels into `rgba`, dropping the padding texels of the
+// edge blocks.
+static void decode_blocks(uint16_t format, const uint8_t* base, uint32_t w, uint32_t h, uint8_t* rgba) {
+  uint32_t block_size = dxt_block_size(format), pitch = peg_level_pitch(format, w);
+  uint8_t texels[DXT_BLOCK_TEXELS * 4];
+  for (uint32_t by = 0; by < h; by += 4) {
+    const uint8_t* block = base + size_t{by / 4} * pitch;
+    for (uint32_t bx = 0; bx < w; bx += 4, block += block_size) {
+      dxt_decode_block(format, block, texels);
+      for (uint32_t y = by; y < h && y < by + 4; ++y) {
+        for (uint32_t x = bx; x < w && x < bx + 4; ++x) {
+          memcpy(rgba + (size_t{y} * w + x) * 4, texels + ((y - by) * 4 + (x - bx)) * 4, 4);
+        }
+      }
+    }
+  }
+}
+
+static void decode_rows(uint16_t format, const uint8_t* base, uint32_t w, uint32_t h, uint8_t* rgba) {
+  uint32_t pitch = peg_level_pitch(format, w);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = base + size_t{y} * pitch;
+    uint8_t* dst = rgba + size_t{y} * w * 4;
+    for (uint32_t x = 0; x < w; ++x, dst += 4) {
+      if (format == PEG_FORMAT_R5G6B5) {
+        peg_expand_565(static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)), dst);
+      } else {  // bytes blue, green, red, alpha: a little-endian ARGB word
+        const uint8_t* s = row + 4 * x;
+        dst[0] = s[2];
+        dst[1] = s[1];
+        dst[2] = s[0];
+        dst[3] = s[3];
+      }
+    }
+  }
+}
+
 bool peg_decode_rgba(const peg_bitmap_info& b, const uint8_t* texels, uint32_t slice, uint32_t level,
                      std::vector<uint8_t>& rgba) {
-  if (b.format != PEG_FORMAT_A8R8G8B8 && b.format != PEG_FORMAT_R5G6B5) {
+  bool blocks = is_block_format(b.format);
+  if (!blocks && b.format != PEG_FORMAT_A8R8G8B8 && b.format != PEG_FORMAT_R5G6B5) {
     msg_set("%s: format %u cannot be decoded", b.name, b.format);
     return false;
   }
@@ -151,22 +190,11 @@ bool peg_decode_rgba(const peg_bitmap_info& b, const uint8_t* texels, uint32_t s
     h = peg_next_extent(h);
   }
   const uint8_t* base = texels + peg_level_offset(b, slice, level);
-  uint32_t pitch = peg_level_pitch(b.format, w);
   rgba.resize(size_t{w} * h * 4);
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* row = base + size_t{y} * pitch;
-    uint8_t* dst = rgba.data() + size_t{y} * w * 4;
-    for (uint32_t x = 0; x < w; ++x, dst += 4) {
-      if (b.format == PEG_FORMAT_R5G6B5) {
-        peg_expand_565(static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)), dst);
-      } else {  // bytes blue, green, red, alpha: a little-endian ARGB word
-        const uint8_t* s = row + 4 * x;
-        dst[0] = s[2];
-        dst[1] = s[1];
-        dst[2] = s[0];
-        dst[3] = s[3];
-      }
-    }
+  if (blocks) {
+    decode_blocks(b.format, base, w, h, rgba.data());
+  } else {
+    decode_rows(b.format, base, w, h, rgba.data());
   }
   return true;
 }

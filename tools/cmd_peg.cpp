@@ -33,8 +33,13 @@ std::string bitmap_name(const char* path) {
   return name + ".tga";
 }
 
+bool writable_format(long code) {
+  return code == PEG_FORMAT_A8R8G8B8 || code == PEG_FORMAT_R5G6B5 || code == PEG_FORMAT_DXT1 ||
+         code == PEG_FORMAT_DXT3 || code == PEG_FORMAT_DXT5;
+}
+
 int usage() {
-  fprintf(stderr, "usage: zvktool peg create [--format 407|403] [--levels N] OUT.cpeg_pc OUT.gpeg_pc IMAGE.png...\n"
+  fprintf(stderr, "usage: zvktool peg create [--format 407|403|400|401|402] [--levels N] OUT.cpeg_pc OUT.gpeg_pc IMAGE.png...\n"
                   "       zvktool peg list FILE.cpeg_pc\n");
   return 2;
 }
@@ -45,7 +50,7 @@ int peg_create(int argc, char** argv) {
   int i = 0;
   for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
     long value = strtol(argv[i + 1], nullptr, 10);
-    if (strcmp(argv[i], "--format") == 0 && (value == PEG_FORMAT_A8R8G8B8 || value == PEG_FORMAT_R5G6B5)) {
+    if (strcmp(argv[i], "--format") == 0 && writable_format(value)) {
       format = static_cast<uint16_t>(value);
     } else if (strcmp(argv[i], "--levels") == 0 && value >= 1 && value <= PEG_MAX_LEVELS) {
       levels = value;

@@ -4,6 +4,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
+#include "tools/peg_dxt_encoder.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -33,6 +34,10 @@ rgba_image next_level(const rgba_image& src) {
 }
 
 void write_level(byte_writer& w, const rgba_image& level, uint16_t format) {
+  if (dxt_block_size(format) != 0) {
+    dxt_write_level(w, level, format);
+    return;
+  }
   uint32_t pitch = peg_level_pitch(format, level.width);
   for (uint32_t y = 0; y < level.height; ++y) {
     const uint8_t* p = level.pixels.data() + size_t{y} * level.width * 4;
@@ -54,8 +59,8 @@ bool check_source(const peg_source& s) {
   } else if (s.image.width == 0 || s.image.height == 0 || s.image.width > 0xffff || s.image.height > 0xffff ||
              s.image.pixels.size() != size_t{s.image.width} * s.image.height * 4) {
     fault = "bad image size";
-  } else if (s.format != PEG_FORMAT_A8R8G8B8 && s.format != PEG_FORMAT_R5G6B5) {
-    fault = "only A8R8G8B8 (407) and R5G6B5 (403) are written";
+  } else if (s.format != PEG_FORMAT_A8R8G8B8 && s.format != PEG_FORMAT_R5G6B5 && dxt_block_size(s.format) == 0) {
+    fault = "only A8R8G8B8 (407), R5G6B5 (403) and DXT1, DXT3, DXT5 (400, 401, 402) are written";
   } else if (s.levels == 0 || s.levels > PEG_MAX_LEVELS || s.frames_across == 0 || s.frames_down == 0) {
     fault = "bad level or frame count";
   } else if (s.format == PEG_FORMAT_R5G6B5 && !image_is_565_exact(s.image)) {

@@ -11,7 +11,7 @@
 struct peg_source {
   std::string name;  // the bitmap's name in the container (at most 63 characters)
   rgba_image image;
-  uint16_t format = PEG_FORMAT_A8R8G8B8;  // A8R8G8B8 or R5G6B5
+  uint16_t format = PEG_FORMAT_A8R8G8B8;  // A8R8G8B8, R5G6B5, DXT1, DXT3 or DXT5
   uint8_t levels = 1;                     // mip levels made by box filtering
   uint8_t frames_across = 1;
   uint8_t frames_down = 1;

@@ -121,7 +121,7 @@ TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("junk.cpeg_pc"), std::string::npos) << r.output;
 
-  EXPECT_EQ(run_command(tool_peg_main, {"create", "--format", "400", "a", "b", "c.png"}).code, 2);
+  EXPECT_EQ(run_command(tool_peg_main, {"create", "--format", "408", "a", "b", "c.png"}).code, 2);
 
   peg_source big;
   big.name = std::string(64, 'n');

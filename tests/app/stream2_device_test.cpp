@@ -172,9 +172,10 @@ TEST_F(stream2_devices, a_stuck_read_does_not_hold_up_the_other_reader) {
     stream2_devices_wait_any(50);
   }
   EXPECT_EQ(stream2_request_status(handle), STREAM2_REQUEST_DONE);
-  EXPECT_EQ(stream2_request_status(stuck_handle), STREAM2_REQUEST_PENDING);
   EXPECT_EQ(buffer[63], pattern("data.bin", 63));
-  // Opening the pipe's other end lets the stuck reader go: the empty pipe is too short to read.
+  // Opening the pipe's other end (which waits for the stuck reader's open) lets that reader go:
+  // the empty pipe is too short to read.
+  ASSERT_EQ(stream2_request_status(stuck_handle), STREAM2_REQUEST_PENDING);
   int writer = open(pipe_path.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   close(writer);

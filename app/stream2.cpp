@@ -13,6 +13,7 @@
 #include "base/hash_table.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "base/path.h"
 
 namespace {
 
@@ -158,23 +159,31 @@ uint32_t part_align(const stream2_prim& p, bool gpu) {
   return align > 0 ? static_cast<uint32_t>(align) : 16;
 }
 
-void lay_out(stream2_container* c, uint32_t* cpu_align, uint32_t* gpu_align) {
-  uint32_t cpu = 0, gpu = 0;
+// Places each prim's parts in the container's two blocks, each part padded to its type's alignment.
+// Sums in 64 bits; false with a reason when either block would pass 4 GB.
+bool lay_out(stream2_container* c, uint32_t* cpu_align, uint32_t* gpu_align) {
+  uint64_t cpu = 0, gpu = 0;
   *cpu_align = *gpu_align = 16;
   for_each_prim(c, [&](stream2_prim& p) {
     uint32_t ca = part_align(p, false), ga = part_align(p, true);
     // Empty parts take no room and add no padding.
-    if (p.cpu_size) cpu = static_cast<uint32_t>(align_up(cpu, ca));
-    if (p.gpu_size) gpu = static_cast<uint32_t>(align_up(gpu, ga));
-    p.cpu_at = cpu;
-    p.gpu_at = gpu;
+    if (p.cpu_size) cpu = align_up(cpu, ca);
+    if (p.gpu_size) gpu = align_up(gpu, ga);
+    p.cpu_at = static_cast<uint32_t>(cpu);  // kept only when the blocks fit in 4 GB
+    p.gpu_at = static_cast<uint32_t>(gpu);
     cpu += p.cpu_size;
     gpu += p.gpu_size;
     *cpu_align = std::max(*cpu_align, ca);
     *gpu_align = std::max(*gpu_align, ga);
   });
-  c->cpu_bytes = cpu;
-  c->gpu_bytes = gpu;
+  if (cpu > UINT32_MAX || gpu > UINT32_MAX) {
+    msg_set("needs %llu + %llu bytes, more than a container can hold", static_cast<unsigned long long>(cpu),
+            static_cast<unsigned long long>(gpu));
+    return false;
+  }
+  c->cpu_bytes = static_cast<uint32_t>(cpu);
+  c->gpu_bytes = static_cast<uint32_t>(gpu);
+  return true;
 }
 
 // Releases every read of a container (cancelling the ones in flight), its blocks and its file.
@@ -250,7 +259,10 @@ start_result start_load(stream2_container* c) {
   }
   if (parts > stream2_requests_free()) return START_WAIT;
   uint32_t cpu_align, gpu_align;
-  lay_out(c, &cpu_align, &gpu_align);
+  if (!lay_out(c, &cpu_align, &gpu_align)) {
+    fail_with_message(c);
+    return START_FAILED;
+  }
   if (!c->allocator->can_allocate(c->cpu_bytes, c->gpu_bytes)) {
     char reason[sizeof c->error];
     snprintf(reason, sizeof reason, "needs %u + %u bytes, more than its allocator ever holds", c->cpu_bytes,
@@ -577,8 +589,8 @@ bool stream2_container_memory_needs(stream2_container* c, uint32_t* cpu_bytes, u
       *cpu_align = std::max(*cpu_align, part_align(p, false));
       *gpu_align = std::max(*gpu_align, part_align(p, true));
     });
-  } else {
-    lay_out(c, cpu_align, gpu_align);
+  } else if (!lay_out(c, cpu_align, gpu_align)) {
+    return false;
   }
   *cpu_bytes = c->cpu_bytes;
   *gpu_bytes = c->gpu_bytes;
@@ -733,20 +745,27 @@ bool stream2_set_add(const char* file_name, int stream_type, uint16_t) {
     msg_set("streaming: %s: missing or too large", file_name);
     return false;
   }
+  int64_t gpu_size = 0;
+  const char* dot = strrchr(file_name, '.');
+  for (int i = 0; dot && i < STREAM2_EXT_PAIRS; ++i) {
+    if (!t->gpu_ext[i][0] || strcasecmp(dot, t->cpu_ext[i]) != 0) continue;
+    char gpu_name[STREAM2_NAME_SIZE + 16];
+    snprintf(gpu_name, sizeof gpu_name, "%.*s%s", static_cast<int>(dot - file_name), file_name, t->gpu_ext[i]);
+    int64_t found = 0;
+    if (!cf_get_file_size(&found, gpu_name)) continue;
+    if (found > UINT32_MAX) {
+      msg_set("streaming: %s: too large", gpu_name);
+      return false;
+    }
+    gpu_size = found;
+  }
   int index = prim_new();
   if (index < 0) return false;
   stream2_prim& p = g->prims[index];
   copy_name(p.name, sizeof p.name, file_name);
   p.stream_type = static_cast<uint8_t>(stream_type);
   p.cpu_size = static_cast<uint32_t>(cpu_size);
-  const char* dot = strrchr(file_name, '.');
-  for (int i = 0; dot && i < STREAM2_EXT_PAIRS; ++i) {
-    if (!t->gpu_ext[i][0] || strcasecmp(dot, t->cpu_ext[i]) != 0) continue;
-    char gpu_name[STREAM2_NAME_SIZE + 16];
-    snprintf(gpu_name, sizeof gpu_name, "%.*s%s", static_cast<int>(dot - file_name), file_name, t->gpu_ext[i]);
-    int64_t gpu_size = 0;
-    if (cf_get_file_size(&gpu_size, gpu_name) && gpu_size <= UINT32_MAX) p.gpu_size = static_cast<uint32_t>(gpu_size);
-  }
+  p.gpu_size = static_cast<uint32_t>(gpu_size);
   stream2_container* c = set.container;
   (set.last_prim < 0 ? c->first_prim : g->prims[set.last_prim].next) = index;
   set.last_prim = index;
@@ -820,12 +839,22 @@ bool stream_list_read(const char* list_name, stream_list_visitor visit, void* co
   char line[256];
   bool ok = true;
   for (int number = 1; ok && cf_read_line(line, sizeof line, file); ++number) {
+    if (!strchr(line, '\n') && !cf_eof(file)) {
+      // Refused whole: the rest of the line must not pass for a second name.
+      msg_set("%s: line %d: longer than %zu bytes", list_name, number, sizeof line - 1);
+      ok = false;
+      break;
+    }
     char* name = line + strspn(line, " \t");
     name[strcspn(name, "\r\n")] = 0;
     for (size_t n = strlen(name); n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t'); --n) name[n - 1] = 0;
     if (!*name || *name == '#') continue;
     if (strlen(name) >= STREAM2_NAME_SIZE) {
       msg_set("%s: line %d: name longer than %zu characters", list_name, number, STREAM2_NAME_SIZE - 1);
+      ok = false;
+    } else if (!path_is_safe_relative(name)) {
+      msg_set("%s: line %d: \"%s\" is not a safe data name (absolute, or leaves the data folder)", list_name, number,
+              name);
       ok = false;
     } else {
       ok = visit(name, number, context);

@@ -32,12 +32,14 @@ class stream2_allocator {
   virtual bool idle() const = 0;
 };
 
-// Heap blocks; never refuses for want of space.
+// Heap blocks; never refuses for want of space, but no block exceeds largest_free_block().
 class stream2_system_allocator final : public stream2_allocator {
  public:
   ~stream2_system_allocator() override { destroy(); }
   void destroy() override {}
-  bool can_allocate(size_t, size_t) const override { return true; }
+  bool can_allocate(size_t cpu_size, size_t gpu_size) const override {
+    return cpu_size <= largest_free_block() && gpu_size <= largest_free_block();
+  }
   bool can_allocate_now(size_t, size_t) const override { return true; }
   size_t free_space() const override;
   size_t largest_free_block() const override;

@@ -22,6 +22,7 @@ struct request_slot {
   char name[128];
   uint32_t generation;  // bumped on release; part of the handle
   uint32_t queue_order;
+  uint32_t start_order;
   uint32_t finish_order;
   uint8_t status;
   uint8_t device;
@@ -32,8 +33,9 @@ struct request_slot {
 };
 
 struct device {
-  thread_handle thread = THREAD_HANDLE_NONE;
-  win_event* wake = nullptr;
+  thread_handle threads[STREAM2_HDD_READERS] = {};
+  int thread_count = 0;  // threads started
+  win_event* wake = nullptr;  // automatic: a reader that takes a request wakes the next while more wait
   int queue[STREAM2_REQUEST_COUNT];  // sorted: priority high first, then queue order
   int queued = 0;
 };
@@ -47,6 +49,7 @@ struct device_state {
   int free_slots = 0;
   int busy_count = 0;
   uint32_t next_queue_order = 0;
+  uint32_t next_start_order = 0;
   uint32_t next_finish_order = 0;
   bool running = false;
   bool quit = false;
@@ -102,7 +105,7 @@ void set_error(request_slot& s, const char* what, int64_t at) {
   memcpy(s.error, text, sizeof text);
 }
 
-// Reads one request in chunks; false with the reason in `s.error`.
+// Reads one request in chunks straight into the caller's buffer; false with the reason in `s.error`.
 bool read_request(request_slot& s) {
   const stream2_read_request& r = s.request;
   cfile* file = r.file;
@@ -116,6 +119,7 @@ bool read_request(request_slot& s) {
   }
   bool ok = true;
   uint8_t* out = static_cast<uint8_t*>(r.buffer);
+  uint64_t file_size = cf_get_size(file);
   size_t done = 0;
   while (done < r.size) {
     if (s.cancel.load(std::memory_order_acquire)) {
@@ -125,14 +129,12 @@ bool read_request(request_slot& s) {
     }
     size_t n = std::min(STREAM2_READ_CHUNK, r.size - done);
     int64_t at = r.offset + static_cast<int64_t>(done);
-    if (at + static_cast<int64_t>(n) > static_cast<int64_t>(file->size)) {
+    if (static_cast<uint64_t>(at) + n > file_size) {
       set_error(s, "read past the end of the file", at);
       ok = false;
       break;
     }
-    if (file->data) {
-      memcpy(out + done, file->data + at, n);
-    } else if (os_file_read_at(file->source_fd, out + done, n, file->source_offset + at) != static_cast<int64_t>(n)) {
+    if (cf_read_at(file, out + done, n, at) != n) {
       set_error(s, "short read", at);
       ok = false;
       break;
@@ -155,7 +157,9 @@ int device_thread(void* data) {
     if (g.quit) break;
     int index = d.queue[0];
     queue_remove(d, index);
+    if (d.queued > 0) win_event_set(d.wake);  // another reader may take the next one
     request_slot& s = g.slots[index];
+    s.start_order = ++g.next_start_order;
     s.busy = true;
     ++g.busy_count;
     critical_section_leave(&g.lock);
@@ -167,6 +171,7 @@ int device_thread(void* data) {
     win_event_set(g.finished);
   }
   critical_section_leave(&g.lock);
+  win_event_set(d.wake);  // the device's other readers stop too
   return 0;
 }
 
@@ -176,14 +181,18 @@ void wake_all() {
   }
 }
 
+// Starts the device's reader threads: several for the hard disk, which serves reads in parallel.
 bool start_device(int kind) {
   device& d = g.devices[kind];
   d.wake = win_event_create(false, false);
   static const char* const names[k_device_count] = {"stream disc", "stream hard disk", "stream memory"};
-  d.thread = thread_create(device_thread, &d, 0, 4, names[kind]);
-  if (d.thread == THREAD_HANDLE_NONE) {
-    msg_set("streaming: cannot start the %s device thread", names[kind]);
-    return false;
+  int readers = kind == STREAM2_DEVICE_HDD ? STREAM2_HDD_READERS : 1;
+  for (; d.thread_count < readers; ++d.thread_count) {
+    d.threads[d.thread_count] = thread_create(device_thread, &d, 0, 4, names[kind]);
+    if (d.threads[d.thread_count] == THREAD_HANDLE_NONE) {
+      msg_set("streaming: cannot start the %s device thread", names[kind]);
+      return false;
+    }
   }
   return true;
 }
@@ -245,7 +254,7 @@ void stream2_devices_shutdown() {
   critical_section_leave(&g.lock);
   wake_all();
   for (device& d : g.devices) {
-    if (d.thread != THREAD_HANDLE_NONE) thread_join(d.thread);
+    for (int i = 0; i < d.thread_count; ++i) thread_join(d.threads[i]);
     if (d.wake) win_event_destroy(d.wake);
     d = device{};
   }
@@ -270,15 +279,16 @@ int stream2_select_device(const stream2_read_request* request) {
   }
   if (request->file) {
     uint64_t end = static_cast<uint64_t>(request->offset) + request->size;
-    if (end > request->file->size || end < request->size) {
+    size_t file_size = cf_get_size(request->file);
+    if (end > file_size || end < request->size) {
       msg_set("%s: read of %zu bytes at %lld runs past the end of the file (%zu bytes)", name, request->size,
-              static_cast<long long>(request->offset), request->file->size);
+              static_cast<long long>(request->offset), file_size);
       return -1;
     }
   }
-  bool in_memory = request->file && request->file->data;
-  int kind = in_memory && g.devices[STREAM2_DEVICE_MEMORY].thread != THREAD_HANDLE_NONE ? STREAM2_DEVICE_MEMORY
-                                                                                           : STREAM2_DEVICE_HDD;
+  bool in_memory = request->file && cf_is_in_memory(request->file);
+  int kind = in_memory && g.devices[STREAM2_DEVICE_MEMORY].thread_count > 0 ? STREAM2_DEVICE_MEMORY
+                                                                             : STREAM2_DEVICE_HDD;
   critical_section_guard guard(&g.lock);
   if (g.free_slots == 0) {
     msg_set("streaming: every read request slot is in use (%s)", name);
@@ -291,6 +301,7 @@ int stream2_select_device(const stream2_read_request* request) {
   snprintf(s.name, sizeof s.name, "%s", name);
   s.request.name = s.name;
   s.queue_order = g.next_queue_order++;
+  s.start_order = 0;
   s.finish_order = 0;
   s.status = STREAM2_REQUEST_PENDING;
   s.device = static_cast<uint8_t>(kind);
@@ -323,6 +334,13 @@ int stream2_request_device(int handle) {
   critical_section_guard guard(&g.lock);
   request_slot* s = slot_of(handle);
   return s ? s->device : -1;
+}
+
+uint32_t stream2_request_start_order(int handle) {
+  if (!g.running) return 0;
+  critical_section_guard guard(&g.lock);
+  request_slot* s = slot_of(handle);
+  return s ? s->start_order : 0;
 }
 
 uint32_t stream2_request_finish_order(int handle) {

@@ -1,14 +1,16 @@
 #pragma once
-// The streaming read devices: one thread per device takes read requests from a shared ring in
-// priority order (highest first, then first come) and reads them into the caller's buffer. The hard
-// disk device reads files with positioned reads; the optional memory device copies files that are
-// already in memory. There is no disc device: its pause calls do nothing.
+// The streaming read devices: each device's reader threads take read requests from a shared ring in
+// priority order (highest first, then first come) and read them straight into the caller's buffer.
+// The hard disk device runs several readers, each with positioned reads, so reads overlap; the
+// optional memory device copies files that are already in memory. There is no disc device: its
+// pause calls do nothing.
 #include <cstddef>
 #include <cstdint>
 
 class cfile;
 
 constexpr int STREAM2_REQUEST_COUNT = 1024;
+constexpr int STREAM2_HDD_READERS = 2;  // reader threads of the hard disk device
 constexpr size_t STREAM2_READ_CHUNK = 1024 * 1024;  // cancel is honoured between chunks
 
 // Request status codes.
@@ -30,7 +32,7 @@ struct stream2_read_request {
   uint8_t priority = 0;
 };
 
-// Starts the hard disk device thread and, when asked, the memory device thread. False with a reason
+// Starts the hard disk device's reader threads and, when asked, the memory device thread. False with a reason
 // when a thread cannot start.
 bool stream2_devices_init(bool memory_device);
 // Cancels what is queued, waits for the reads in progress and stops the threads.
@@ -48,6 +50,8 @@ inline int stream2_request_state(int handle) { return stream2_request_status(han
 const char* stream2_request_error(int handle);
 // Which device serves the request (-1 for a stale handle).
 int stream2_request_device(int handle);
+// Order in which readers took requests (1, 2, ...; 0 while queued or when dropped unread).
+uint32_t stream2_request_start_order(int handle);
 // Order in which requests finished (1, 2, ...; 0 while not finished).
 uint32_t stream2_request_finish_order(int handle);
 // Stops a request: a queued one is dropped, one being read stops at its next chunk. When this returns

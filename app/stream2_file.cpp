@@ -38,9 +38,17 @@ bool refuse(const char* file_name, const char* what) {
   return false;
 }
 
-bool part_in_range(uint32_t offset, uint32_t size, uint32_t data_offset, uint64_t file_size) {
-  if (size == 0) return offset == 0;
-  return offset >= data_offset && offset % STREAM2_FILE_PART_ALIGN == 0 && uint64_t{offset} + size <= file_size;
+// Checks a part against the writer's layout: an empty part has offset 0; any other starts aligned,
+// at or after `*end` (where the previous part ended, at first the data offset) and ends inside the
+// file. So the parts never overlap and together never exceed the file. Null when the part fits
+// (and `*end` moves past it), else the reason.
+const char* part_fault(uint32_t offset, uint32_t size, uint64_t* end, uint64_t file_size) {
+  if (size == 0) return offset == 0 ? nullptr : "empty prim part has an offset";
+  if (offset % STREAM2_FILE_PART_ALIGN != 0) return "prim part is misaligned";
+  if (offset < *end) return "prim part overlaps the directory or an earlier part";
+  if (uint64_t{offset} + size > file_size) return "prim part runs past the end of the file";
+  *end = uint64_t{offset} + size;
+  return nullptr;
 }
 
 }  // namespace
@@ -76,6 +84,7 @@ bool stream2_file_read_directory(cfile* file, const char* file_name, std::vector
   if (names[names_size - 1] != 0) return refuse(file_name, "names table does not end with a NUL");
   byte_reader entries(directory.data(), size_t{count} * STREAM2_FILE_ENTRY_SIZE);
   out->resize(count);
+  uint64_t parts_end = data_offset;
   for (stream2_file_entry& e : *out) {
     uint32_t name_offset = entries.u32();
     e.stream_type = entries.u8();
@@ -91,10 +100,9 @@ bool stream2_file_read_directory(cfile* file, const char* file_name, std::vector
     if (length == 0 || length >= STREAM2_NAME_SIZE) return refuse(file_name, "prim name empty or too long");
     memcpy(e.name, names + name_offset, length + 1);
     if (e.stream_type == 0 || e.stream_type == 255) return refuse(file_name, "prim stream type out of range");
-    if (!part_in_range(e.cpu_offset, e.cpu_size, data_offset, file_size) ||
-        !part_in_range(e.gpu_offset, e.gpu_size, data_offset, file_size)) {
-      return refuse(file_name, "prim part runs past the end of the file or is misaligned");
-    }
+    const char* fault = part_fault(e.cpu_offset, e.cpu_size, &parts_end, file_size);
+    if (!fault) fault = part_fault(e.gpu_offset, e.gpu_size, &parts_end, file_size);
+    if (fault) return refuse(file_name, fault);
   }
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // ".str2_pc" stream containers: a header, a directory of prims (one asset each, with an optional
-// CPU-side part and an optional GPU-side part) and a names table, then the parts, each 16-aligned.
-// The layout is in docs/formats.md.
+// CPU-side part and an optional GPU-side part) and a names table, then the parts in directory order,
+// each on a 4096-byte boundary so that reads start on whole pages. The layout is in docs/formats.md.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,10 +11,10 @@
 class cfile;
 
 constexpr uint32_t STREAM2_FILE_MAGIC = 0x32525453;  // "STR2"
-constexpr uint16_t STREAM2_FILE_VERSION = 1;
+constexpr uint16_t STREAM2_FILE_VERSION = 2;
 constexpr size_t STREAM2_FILE_HEADER_SIZE = 24;
 constexpr size_t STREAM2_FILE_ENTRY_SIZE = 24;
-constexpr size_t STREAM2_FILE_PART_ALIGN = 16;
+constexpr size_t STREAM2_FILE_PART_ALIGN = 4096;
 constexpr int STREAM2_FILE_MAX_PRIMS = 1024;
 constexpr size_t STREAM2_NAME_SIZE = 64;  // names keep at most 63 characters
 constexpr const char* STREAM2_FILE_EXTENSION = ".str2_pc";
@@ -29,7 +29,8 @@ struct stream2_file_entry {
 };
 
 // Reads and checks the header and directory of an open container (`file_name` names it in
-// messages). False with a reason for anything out of place; the parts' bytes are not read.
+// messages). The parts must lie as the writer lays them out: in directory order, none overlapping,
+// all inside the file. False with a reason for anything out of place; the parts' bytes are not read.
 bool stream2_file_read_directory(cfile* file, const char* file_name, std::vector<stream2_file_entry>* out);
 
 // One prim to write: its name, stream type and the bytes of each part (either may be empty).

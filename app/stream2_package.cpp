@@ -8,6 +8,7 @@
 #include "base/cfile.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "base/path.h"
 #include "base/thread.h"
 #include "base/xml.h"
 
@@ -60,6 +61,11 @@ bool list_file(const char* file_name, int stream_type) {
     return false;
   }
   if (listed(file_name)) return true;
+  if (!path_is_safe_relative(file_name)) {
+    msg_set("package set %s: \"%s\" is not a safe data name (absolute, or leaves the data folder)", g_set->name,
+            file_name);
+    return false;
+  }
   if (!cf_file_exists(file_name)) {
     msg_set("package set %s: %s does not exist", g_set->name, file_name);
     return false;

@@ -1,17 +1,43 @@
 #include "base/cfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "base/message.h"
 #include "base/packfile.h"
 #include "base/path.h"
 
 namespace {
+
+// The state behind a cfile handle.
+struct open_file final : cfile {
+  // Reads come from `data` (an archive in memory, an expanded entry, the caller's block) or,
+  // until a read needs the bytes in place, straight from `source_fd` at `source_offset`.
+  // Loose writes go to `fd`, memory writes to the caller's block.
+  bool in_use = false;
+  bool writable = false;
+  int fd = -1;
+  const uint8_t* data = nullptr;
+  uint8_t* out = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+  size_t pos = 0;
+  int error = CF_ERROR_NONE;
+  int source_fd = -1;
+  bool owns_source = false;  // a loose file's own descriptor (archives share theirs)
+  int64_t source_offset = 0;
+  packfile* archive = nullptr;
+  std::vector<uint8_t> owned;  // bytes brought into memory
+};
+
+open_file* state_of(cfile* file) { return static_cast<open_file*>(file); }
+const open_file* state_of(const cfile* file) { return static_cast<const open_file*>(file); }
 
 struct source {
   int kind;
@@ -22,7 +48,7 @@ source g_sources[CF_MAX_SOURCES];
 int g_source_count = 0;
 char g_folders[CF_MAX_FOLDERS][OS_PATH_SIZE];
 std::atomic<bool> g_late_open{true};
-cfile g_files[CF_MAX_OPEN_FILES];
+open_file g_files[CF_MAX_OPEN_FILES];
 
 bool wanted(int search, int kind) {
   if (search == CF_SEARCH_ALL) return true;
@@ -39,9 +65,9 @@ bool find_loose(cf_find_record* out, const char* root, const char* name, int slo
   return true;
 }
 
-cfile* take_slot() {
+open_file* take_slot() {
   std::lock_guard lock(file_system_lock());
-  for (cfile& f : g_files) {
+  for (open_file& f : g_files) {
     if (f.in_use) continue;
     f.in_use = true;
     f.writable = false;
@@ -60,7 +86,7 @@ cfile* take_slot() {
   return nullptr;
 }
 
-void free_slot(cfile* f) {
+void free_slot(open_file* f) {
   std::lock_guard lock(file_system_lock());
   f->in_use = false;
 }
@@ -97,7 +123,7 @@ cfile* open_write(const char* path) {
     msg_set("cannot write \"%s\": %s", path, strerror(errno));
     return nullptr;
   }
-  cfile* f = take_slot();
+  open_file* f = take_slot();
   if (!f) return nullptr;
   f->fd = os_file_open(resolved, OS_OPEN_WRITE);
   if (f->fd < 0) {
@@ -110,14 +136,14 @@ cfile* open_write(const char* path) {
 }
 
 // Checks that `f` is open for reading; marks the error otherwise.
-bool readable(cfile* f) {
+bool readable(open_file* f) {
   if (!f) return false;
   if (f->writable) f->error = CF_ERROR_MODE;
   return !f->writable;
 }
 
 // Brings a file read from disk into memory, for reads that look at its bytes in place.
-bool in_memory(cfile* f) {
+bool in_memory(open_file* f) {
   if (f->data || f->size == 0) return true;
   f->owned.resize(f->size);
   errno = 0;
@@ -133,7 +159,8 @@ bool in_memory(cfile* f) {
 
 // Runs one typed read on the bytes at the read position and moves past them.
 template <typename T, typename F>
-T read_typed(cfile* f, F read) {
+T read_typed(cfile* file, F read) {
+  open_file* f = state_of(file);
   if (!readable(f) || !in_memory(f)) return T{};
   byte_reader r(f->data + f->pos, f->size - f->pos);
   T value = read(r);
@@ -148,7 +175,8 @@ T read_typed(cfile* f, F read) {
 
 // Runs one typed write through the file's data_sink.
 template <typename F>
-bool write_typed(cfile* f, F put) {
+bool write_typed(cfile* file, F put) {
+  open_file* f = state_of(file);
   if (!f) return false;
   byte_writer w(*f);
   put(w);
@@ -226,6 +254,8 @@ std::recursive_mutex& file_system_lock() {
 }
 
 bool cfile::write(const void* bytes, size_t count) { return cf_write(bytes, count, this) == count; }
+
+int64_t cfile::tell() const { return cf_tell(this); }
 
 bool cfile::seek(int64_t offset) { return cf_seek(this, offset, 0); }
 
@@ -337,7 +367,7 @@ namespace {
 // or it is released on failure. Compressed entries expand outside the file-system lock.
 cfile* open_retained_entry(packfile* archive, uint32_t index) {
   packfile_entry* e = packfile_entry_at(archive, index);
-  cfile* f = e ? take_slot() : nullptr;
+  open_file* f = e ? take_slot() : nullptr;
   if (!e) msg_set("package archive \"%s\" has no entry %u", packfile_label(archive), index);
   if (!f) {
     std::lock_guard lock(file_system_lock());
@@ -371,7 +401,7 @@ cfile* cf_open(const char* path, const char* mode, int search, int flags) {
     if (found.archive) packfile_retain(found.archive);
   }
   if (found.archive) return open_retained_entry(found.archive, found.entry);
-  cfile* f = take_slot();
+  open_file* f = take_slot();
   if (!f) return nullptr;
   f->source_fd = os_file_open(found.name, OS_OPEN_READ);
   f->owns_source = true;
@@ -388,7 +418,7 @@ cfile* cf_open(const char* path, const char* mode, int search, int flags) {
 cfile* cf_open_memory(void* buffer, size_t size, const char* mode, int flags) {
   int write = parse_mode(mode);
   if (write < 0) return nullptr;
-  cfile* f = take_slot();
+  open_file* f = take_slot();
   if (!f) return nullptr;
   f->writable = write;
   if (write) {
@@ -409,7 +439,8 @@ cfile* cf_open_entry(packfile* archive, uint32_t index) {
   return open_retained_entry(archive, index);
 }
 
-bool cf_close(cfile* f) {
+bool cf_close(cfile* file) {
+  open_file* f = state_of(file);
   if (!f || !f->in_use) return false;
   bool ok = f->error == CF_ERROR_NONE || !f->writable;
   if (f->fd >= 0) os_file_close(f->fd);
@@ -422,7 +453,8 @@ bool cf_close(cfile* f) {
   return ok;
 }
 
-size_t cf_read(void* buffer, size_t size, cfile* f, int flags) {
+size_t cf_read(void* buffer, size_t size, cfile* file, int flags) {
+  open_file* f = state_of(file);
   if (!readable(f)) return 0;
   size_t n = size < f->size - f->pos ? size : f->size - f->pos;
   if (n && f->data) {
@@ -436,7 +468,8 @@ size_t cf_read(void* buffer, size_t size, cfile* f, int flags) {
   return n;
 }
 
-size_t cf_write(const void* buffer, size_t size, cfile* f) {
+size_t cf_write(const void* buffer, size_t size, cfile* file) {
+  open_file* f = state_of(file);
   if (!f) return 0;
   if (!f->writable) {
     f->error = CF_ERROR_MODE;
@@ -458,9 +491,13 @@ size_t cf_write(const void* buffer, size_t size, cfile* f) {
   return size;
 }
 
-int64_t cf_tell(const cfile* f) { return f ? static_cast<int64_t>(f->pos) : -1; }
+int64_t cf_tell(const cfile* file) {
+  const open_file* f = state_of(file);
+  return f ? static_cast<int64_t>(f->pos) : -1;
+}
 
-bool cf_seek(cfile* f, int64_t offset, int origin) {
+bool cf_seek(cfile* file, int64_t offset, int origin) {
+  open_file* f = state_of(file);
   if (!f || origin < 0 || origin > 2) return false;
   int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(f->pos) : static_cast<int64_t>(f->size);
   int64_t target = base + offset;
@@ -469,13 +506,30 @@ bool cf_seek(cfile* f, int64_t offset, int origin) {
   return true;
 }
 
-bool cf_eof(const cfile* f) { return !f || f->pos >= f->size; }
-int cf_get_error(const cfile* f) { return f ? f->error : CF_ERROR_MODE; }
-size_t cf_get_size(const cfile* f) { return f ? f->size : 0; }
+bool cf_eof(const cfile* file) { return !file || state_of(file)->pos >= state_of(file)->size; }
+int cf_get_error(const cfile* file) { return file ? state_of(file)->error : CF_ERROR_MODE; }
+size_t cf_get_size(const cfile* file) { return file ? state_of(file)->size : 0; }
+bool cf_is_in_memory(const cfile* file) { return file && state_of(file)->data; }
 
-const uint8_t* cf_current_pointer(cfile* f) { return readable(f) && in_memory(f) ? f->data + f->pos : nullptr; }
+size_t cf_read_at(cfile* file, void* buffer, size_t size, int64_t offset) {
+  const open_file* f = state_of(file);
+  if (!f || f->writable || offset < 0 || static_cast<uint64_t>(offset) >= f->size || size == 0) return 0;
+  size_t n = std::min(size, f->size - static_cast<size_t>(offset));
+  if (f->data) {
+    memcpy(buffer, f->data + offset, n);
+    return n;
+  }
+  int64_t got = os_file_read_at(f->source_fd, buffer, n, f->source_offset + offset);
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
 
-bool cf_align_read(cfile* f, size_t alignment) {
+const uint8_t* cf_current_pointer(cfile* file) {
+  open_file* f = state_of(file);
+  return readable(f) && in_memory(f) ? f->data + f->pos : nullptr;
+}
+
+bool cf_align_read(cfile* file, size_t alignment) {
+  open_file* f = state_of(file);
   if (!readable(f)) return false;
   size_t rem = alignment > 1 ? f->pos % alignment : 0;
   return rem == 0 || cf_seek(f, static_cast<int64_t>(alignment - rem), 1);
@@ -520,7 +574,8 @@ bool cf_read_string16(char16_t* buffer, size_t capacity, cfile* f) {
   });
 }
 
-bool cf_read_line(char* buffer, size_t size, cfile* f) {
+bool cf_read_line(char* buffer, size_t size, cfile* file) {
+  open_file* f = state_of(file);
   if (!readable(f) || size == 0 || f->pos >= f->size || !in_memory(f)) return false;
   size_t n = 0;
   while (n + 1 < size && f->pos < f->size) {

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "base/byte_stream.h"
 #include "platform/os_file.h"
@@ -26,29 +25,17 @@ enum cf_search { CF_SEARCH_ALL = 0, CF_SEARCH_FOLDERS = 1, CF_SEARCH_PACKFILES =
 // cf_get_error values.
 enum cf_error { CF_ERROR_NONE = 0, CF_ERROR_SHORT_READ = 1, CF_ERROR_WRITE = 2, CF_ERROR_MODE = 3 };
 
-class cfile final : public data_sink {
+// An open file. Its state belongs to the file layer: callers use the cf_ functions. A cfile is
+// also a data_sink, so writers can write straight onto it.
+class cfile : public data_sink {
  public:
   bool write(const void* bytes, size_t count) override;
-  int64_t tell() const override { return pos; }
+  int64_t tell() const override;
   bool seek(int64_t offset) override;
 
-  // Reads come from `data` (an archive in memory, an expanded entry, the caller's block) or,
-  // until a read needs the bytes in place, straight from `source_fd` at `source_offset`.
-  // Loose writes go to `fd`, memory writes to the caller's block.
-  bool in_use = false;
-  bool writable = false;
-  int fd = -1;
-  const uint8_t* data = nullptr;
-  uint8_t* out = nullptr;
-  size_t size = 0;
-  size_t capacity = 0;
-  size_t pos = 0;
-  int error = CF_ERROR_NONE;
-  int source_fd = -1;
-  bool owns_source = false;  // a loose file's own descriptor (archives share theirs)
-  int64_t source_offset = 0;
-  packfile* archive = nullptr;
-  std::vector<uint8_t> owned;  // bytes brought into memory
+ protected:
+  cfile() = default;
+  ~cfile() override = default;
 };
 
 // The lock over the search sources, the archive table and the handle pool.
@@ -94,6 +81,12 @@ bool cf_close(cfile* file);
 
 // Bytes read; a short read sets CF_ERROR_SHORT_READ.
 size_t cf_read(void* buffer, size_t size, cfile* file, int flags = 0);
+// Reads `size` bytes at `offset` without moving the read position or touching the file's state, so
+// several threads may read one open file at once. The bytes read: fewer when the range runs past
+// the end of the file or the disk fails.
+size_t cf_read_at(cfile* file, void* buffer, size_t size, int64_t offset);
+// Whether reads of the file come from memory (no disk read needed).
+bool cf_is_in_memory(const cfile* file);
 // Bytes written (all or none); a failed write sets CF_ERROR_WRITE.
 size_t cf_write(const void* buffer, size_t size, cfile* file);
 int64_t cf_tell(const cfile* file);

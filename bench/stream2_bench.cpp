@@ -1,8 +1,14 @@
 // Streaming 256 MB of containers (64 containers of four 1 MB prims) through the device threads,
-// load then unload, against the limit: one plain sequential read of the same files.
+// load then unload, against the limit: plain reads of the same files, one after another, each into
+// its own buffer, the buffers together as large as the containers' slots. The files are synced and
+// both sides make one untimed pass first, so every slot and buffer has been read into before timing
+// (the first read into fresh pages costs far more than the reads that follow) and no write-back
+// competes with the timed reads.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +17,7 @@
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/random.h"
-#include "bench/bench_read.h"
+#include "platform/os_file.h"
 
 namespace {
 
@@ -28,7 +34,7 @@ struct fixture {
   std::vector<std::string> paths;
   std::vector<stream2_container*> containers;
   stream2_slot_allocator slots;
-  std::vector<uint8_t> buffer;
+  std::vector<std::vector<uint8_t>> buffers;  // one per file, for the plain reads
 
   fixture() {
     char pattern[] = "/tmp/zvk_bench_XXXXXX";
@@ -41,7 +47,7 @@ struct fixture {
     const stream2_ext_pair pairs[] = {{".cchk_pc", ".gchk_pc"}};
     stream_type_register(2, "Chunks", 16, 16, load_prim, unload_prim, pairs, 1);
     const stream2_slot_class classes[] = {{PRIMS * CPU_PART, PRIMS * GPU_PART, CONTAINER_COUNT}};
-    slots.init(16, 16, nullptr, classes, 1, "bench slots");
+    slots.init(4096, 4096, nullptr, classes, 1, "bench slots");
     for (int c = 0; c < CONTAINER_COUNT; ++c) {
       std::vector<std::string> names;
       std::vector<stream2_file_prim> prims;
@@ -52,12 +58,14 @@ struct fixture {
       stream2_file_write(sink, prims.data(), PRIMS);
       std::string name = "bench_" + std::to_string(c);
       paths.push_back(folder + "/" + name + ".str2_pc");
-      cfile* f = cf_open(paths.back().c_str(), "wb");
-      cf_write(sink.bytes().data(), sink.bytes().size(), f);
-      cf_close(f);
+      // Synced, so no write-back of these pages is left to compete with the timed reads.
+      int fd = os_file_open(paths.back().c_str(), OS_OPEN_WRITE);
+      os_file_write_at(fd, sink.bytes().data(), sink.bytes().size(), 0);
+      os_file_sync(fd);
+      os_file_close(fd);
       containers.push_back(stream2_container_add(name.c_str(), 15, &slots));
+      buffers.emplace_back(sink.bytes().size(), uint8_t{1});  // filled: its pages are in memory
     }
-    buffer.resize(PRIMS * (CPU_PART + GPU_PART) + 4096);
   }
   ~fixture() {
     stream2_shutdown();
@@ -66,36 +74,58 @@ struct fixture {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
+
 };
+
+// Reads every file whole, each into its own buffer, with plain positioned reads; the bytes read.
+int64_t plain_reads(fixture& f) {
+  int64_t bytes = 0;
+  for (int c = 0; c < CONTAINER_COUNT; ++c) {
+    int fd = os_file_open(f.paths[c].c_str(), OS_OPEN_READ);
+    bytes += os_file_read_at(fd, f.buffers[c].data(), f.buffers[c].size(), 0);
+    os_file_close(fd);
+  }
+  return bytes;
+}
+
+// Loads every container through the devices and unloads them again; the bytes loaded, -1 on failure.
+int64_t stream_all(fixture& f) {
+  int64_t bytes = 0;
+  for (stream2_container* c : f.containers) stream2_container_add_ref(c);
+  for (stream2_container* c : f.containers) {
+    if (!stream2_container_wait(c)) bytes = -1;
+    if (bytes >= 0) bytes += c->cpu_bytes + c->gpu_bytes;
+  }
+  // wait took a second reference
+  for (stream2_container* c : f.containers) stream2_container_release(c);
+  for (stream2_container* c : f.containers) stream2_container_release(c);
+  stream2_pump();
+  return bytes;
+}
 
 fixture& bench_data() {
   static fixture f;
+  static const bool warmed = plain_reads(f) > 0 && stream_all(f) > 0;
+  if (!warmed) fprintf(stderr, "stream2 bench: the untimed first pass failed\n");
   return f;
 }
 
-void stream2_plain_sequential_read(benchmark::State& state) {
+// The anchor.
+void stream2_plain_reads_into_separate_buffers(benchmark::State& state) {
   fixture& f = bench_data();
   int64_t bytes = 0;
-  for (auto _ : state) {
-    for (const std::string& path : f.paths) bytes += bench_read_file(path.c_str(), f.buffer);
-  }
+  for (auto _ : state) bytes += plain_reads(f);
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(stream2_plain_sequential_read)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stream2_plain_reads_into_separate_buffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void stream2_containers_through_devices(benchmark::State& state) {
   fixture& f = bench_data();
   int64_t bytes = 0;
   for (auto _ : state) {
-    for (stream2_container* c : f.containers) stream2_container_add_ref(c);
-    for (stream2_container* c : f.containers) {
-      if (!stream2_container_wait(c)) state.SkipWithError("a container failed to load");
-      bytes += c->cpu_bytes + c->gpu_bytes;
-    }
-    // wait took a second reference
-    for (stream2_container* c : f.containers) stream2_container_release(c);
-    for (stream2_container* c : f.containers) stream2_container_release(c);
-    stream2_pump();
+    int64_t loaded = stream_all(f);
+    if (loaded < 0) state.SkipWithError("a container failed to load");
+    bytes += loaded;
   }
   state.SetBytesProcessed(bytes);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -82,11 +83,18 @@ TEST_F(stream2_containers, damaged_files_fail_with_a_reason_and_stay_failed) {
   const damage cases[] = {
       {"short_header", std::vector<uint8_t>(good.begin(), good.begin() + 10), "header"},
       {"wrong_magic", patched(0, 0x12345678), "magic"},
-      {"wrong_version", patched(4, 0x00020002), "version"},
+      {"old_version", patched(4, 0x00020001), "version"},  // parts 16-aligned
       {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 20), "truncated"},
-      {"part_past_end", patched(24 + 12, 100000), "past the end"},
       {"name_outside", patched(24, 9999), "names table"},
-      {"huge_count", patched(4, 0xffff0001), "count"},
+      {"huge_count", patched(4, 0xffff0002), "count"},
+      // Parts lie in directory order, 4096-aligned, each after the last one's end, inside the file:
+      // a at 4096 (100 bytes) and 8192 (50), b at 12288 (60); the file ends at 16384.
+      {"part_past_end", patched(24 + 12, 100000), "past the end"},
+      {"offset_past_end", patched(48 + 8, 16384), "past the end"},
+      {"over_directory", patched(24 + 8, 0), "overlaps the directory"},
+      {"over_earlier", patched(48 + 8, 8192), "overlaps"},
+      {"misaligned", patched(24 + 8, 4096 + 16), "misaligned"},
+      {"empty_with_offset", patched(48 + 16, 12288), "empty prim part"},
   };
   for (const damage& d : cases) {
     SCOPED_TRACE(d.name);
@@ -113,11 +121,74 @@ TEST_F(stream2_containers, a_file_cut_after_its_directory_was_read_fails_the_rea
   uint32_t cpu, ca, gpu, ga;
   ASSERT_TRUE(stream2_container_memory_needs(c, &cpu, &ca, &gpu, &ga));  // reads the directory
   std::vector<uint8_t> bytes = container_bytes("shrinks", {{"a.cchk_pc", 5000, 0}});
-  bytes.resize(bytes.size() - 1000);
+  bytes.resize(bytes.size() - 4096);  // into the part
   put("shrinks.str2_pc", bytes);
   EXPECT_FALSE(stream2_container_wait(c));
   EXPECT_NE(strstr(stream2_container_error(c), "shrinks"), nullptr) << stream2_container_error(c);
   EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+}
+
+// 1024 prims whose CPU parts all name the same 4 MB would need 4 GB of blocks (0 once summed in 32 bits).
+TEST_F(stream2_containers, parts_sharing_bytes_are_refused_before_memory_is_taken) {
+  std::vector<prim_sizes> prims;
+  for (int i = 0; i < STREAM2_FILE_MAX_PRIMS; ++i) prims.push_back({"p" + std::to_string(i) + ".cchk_pc", 0, 0});
+  std::vector<uint8_t> bytes = container_bytes("shared", prims);
+  auto put_u32 = [&](size_t at, uint32_t value) { memcpy(&bytes[at], &value, 4); };
+  uint32_t data_offset = 0;
+  memcpy(&data_offset, &bytes[12], 4);
+  const uint32_t part = 4 << 20;
+  for (size_t i = 0; i < prims.size(); ++i) {
+    put_u32(24 + i * 24 + 8, data_offset);
+    put_u32(24 + i * 24 + 12, part);
+  }
+  bytes.resize(data_offset + part);
+  put_u32(16, static_cast<uint32_t>(bytes.size()));
+  put("shared.str2_pc", bytes);
+  stream2_container* c = stream2_container_add("shared", 15, nullptr);
+  EXPECT_FALSE(stream2_container_wait(c));
+  EXPECT_NE(strstr(stream2_container_error(c), "shared.str2_pc: prim part overlaps"), nullptr)
+      << stream2_container_error(c);
+  EXPECT_EQ(stream2_prims_used(), 0);
+  EXPECT_TRUE(stream2_system_allocator_get()->idle());
+  EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+}
+
+// Loose sets sum real file sizes: blocks past 4 GB, or past what the allocator can ever give, are
+// refused before anything is allocated or read. The files are sparse: they take no disk space.
+TEST_F(stream2_containers, sets_too_large_for_their_blocks_are_refused_before_memory_is_taken) {
+  auto sparse = [&](const std::string& name, uint64_t size) {
+    put(name, "");
+    std::filesystem::resize_file(dir.path + name, size);
+  };
+  const uint64_t gb = uint64_t{1} << 30;
+  sparse("big_a.cchk_pc", 3 * gb);
+  sparse("big_b.cchk_pc", 3 * gb);
+  struct oversized {
+    const char* set;
+    std::vector<const char*> files;
+    const char* reason;
+  };
+  const oversized cases[] = {
+      {"past_4gb", {"big_a.cchk_pc", "big_b.cchk_pc"}, "more than a container can hold"},  // 2 GB in 32 bits
+      {"past_allocator", {"big_a.cchk_pc"}, "more than its allocator ever holds"},
+  };
+  for (const oversized& o : cases) {
+    SCOPED_TRACE(o.set);
+    ASSERT_TRUE(stream2_set_begin(o.set, nullptr, 15, 0));
+    for (const char* file : o.files) ASSERT_TRUE(stream2_set_add(file, k_chunk_type, 0)) << thread_scratch_text();
+    stream2_container* c = stream2_set_end();
+    EXPECT_FALSE(stream2_container_wait(c));
+    EXPECT_NE(strstr(stream2_container_error(c), o.reason), nullptr) << stream2_container_error(c);
+    EXPECT_TRUE(stream2_system_allocator_get()->idle());
+    EXPECT_EQ(stream2_requests_free(), STREAM2_REQUEST_COUNT);
+  }
+  // A GPU side that no block can take refuses the file when it is added.
+  put("small.cchk_pc", part_bytes("small.cchk_pc", 16));
+  sparse("small.gchk_pc", 5 * gb);
+  ASSERT_TRUE(stream2_set_begin("gpu_too_large", nullptr, 15, 0));
+  EXPECT_FALSE(stream2_set_add("small.cchk_pc", k_chunk_type, 0));
+  EXPECT_NE(strstr(thread_scratch_text(), "small.gchk_pc: too large"), nullptr) << thread_scratch_text();
+  stream2_set_end();
 }
 
 TEST_F(stream2_containers, release_while_loading_cancels_the_reads) {
@@ -145,12 +216,12 @@ TEST_F(stream2_containers, raised_priority_reads_first) {
   stream2_container_raise_priority(high, 128);  // never lowered
   EXPECT_EQ(high->priority, 254);
   stream2_devices_hold(false);
-  // The requests stay until the pump releases them: read their finish order first.
+  // The requests stay until the pump releases them: read the order the readers took them first.
   while (stream2_requests_in_flight() > 0) stream2_devices_wait_any(50);
   const stream2_prim* l = stream2_container_first_prim(low);
   const stream2_prim* h = stream2_container_first_prim(high);
-  EXPECT_LT(stream2_request_finish_order(h->cpu_request), stream2_request_finish_order(l->cpu_request));
-  EXPECT_LT(stream2_request_finish_order(h->gpu_request), stream2_request_finish_order(l->cpu_request));
+  EXPECT_LT(stream2_request_start_order(h->cpu_request), stream2_request_start_order(l->cpu_request));
+  EXPECT_LT(stream2_request_start_order(h->gpu_request), stream2_request_start_order(l->cpu_request));
   ASSERT_TRUE(pump_until([&] { return stream2_container_state(low) == STREAM2_LOADED; }));
 }
 

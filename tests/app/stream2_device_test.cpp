@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +13,7 @@ using namespace stream2_test;
 
 using stream2_devices = stream2_fixture;
 
+// Readers take requests in queue order; with several readers they may finish in another order.
 TEST_F(stream2_devices, queue_runs_by_priority_and_re_sorts_when_raised) {
   put("data.bin", part_bytes("data.bin", 4096));
   cfile* file = cf_open("data.bin", "rb");
@@ -39,9 +43,10 @@ TEST_F(stream2_devices, queue_runs_by_priority_and_re_sorts_when_raised) {
   for (int rank = 0; rank < 5; ++rank) {
     int i = expected_order[rank];
     EXPECT_EQ(stream2_request_status(handles[i]), STREAM2_REQUEST_DONE);
-    EXPECT_EQ(stream2_request_finish_order(handles[i]) - stream2_request_finish_order(handles[2]),
+    EXPECT_EQ(stream2_request_start_order(handles[i]) - stream2_request_start_order(handles[2]),
               static_cast<uint32_t>(rank))
         << i;
+    EXPECT_NE(stream2_request_finish_order(handles[i]), 0u);
     EXPECT_EQ(buffers[i][0], pattern("data.bin", i * 512));
     EXPECT_EQ(buffers[i][1023], pattern("data.bin", i * 512 + 1023));
   }
@@ -148,4 +153,34 @@ TEST_F(stream2_devices, cancel_returns_only_after_the_device_let_go_of_the_buffe
     stream2_request_release(handle);
   }
   cf_close(file);
+}
+
+// A pipe with no writer blocks the reader that opens it; the other hard disk reader goes on.
+TEST_F(stream2_devices, a_stuck_read_does_not_hold_up_the_other_reader) {
+  const std::string pipe_path = dir.path + "stuck.bin";
+  ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+  put("data.bin", part_bytes("data.bin", 64));
+  uint8_t stuck_buffer[16];
+  uint8_t buffer[64] = {};
+  stream2_read_request stuck{"stuck.bin", nullptr, 0, sizeof stuck_buffer, stuck_buffer, 9};
+  stream2_read_request r{"data.bin", nullptr, 0, sizeof buffer, buffer, 0};
+  int stuck_handle = stream2_select_device(&stuck);
+  int handle = stream2_select_device(&r);
+  ASSERT_GE(stuck_handle, 0);
+  ASSERT_GE(handle, 0);
+  for (int i = 0; i < 400 && stream2_request_status(handle) == STREAM2_REQUEST_PENDING; ++i) {
+    stream2_devices_wait_any(50);
+  }
+  EXPECT_EQ(stream2_request_status(handle), STREAM2_REQUEST_DONE);
+  EXPECT_EQ(buffer[63], pattern("data.bin", 63));
+  // Opening the pipe's other end (which waits for the stuck reader's open) lets that reader go:
+  // the empty pipe is too short to read.
+  ASSERT_EQ(stream2_request_status(stuck_handle), STREAM2_REQUEST_PENDING);
+  int writer = open(pipe_path.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  close(writer);
+  while (stream2_request_status(stuck_handle) == STREAM2_REQUEST_PENDING) stream2_devices_wait_any(50);
+  EXPECT_EQ(stream2_request_status(stuck_handle), STREAM2_REQUEST_FAILED);
+  stream2_request_release(stuck_handle);
+  stream2_request_release(handle);
 }

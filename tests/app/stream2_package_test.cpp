@@ -176,18 +176,37 @@ TEST_F(stream2_packages, loose_run_gathers_listed_files_and_their_lists) {
   EXPECT_TRUE(stream2_system_allocator_get()->idle());
 }
 
-TEST_F(stream2_packages, a_damaged_dependency_list_refuses_the_file) {
-  put_asset("wall.cchk_pc", 10);
-  put("wall.slw3", "ok.cqbm_pc\nnot_an_asset.txt\n");
+TEST_F(stream2_packages, a_damaged_or_unsafe_dependency_list_refuses_the_file) {
   put_asset("ok.cqbm_pc", 10);
-  put_asset("gate.cchk_pc", 10);
-  put("gate.tlist", "<rule><platform>pc<source>x.cqbm_pc</platform>");
+  const std::string folder_name = dir.path.substr(dir.path.rfind('/', dir.path.size() - 2) + 1);
+  struct bad_list {
+    const char* stem;
+    const char* list;  // the list file's extension
+    std::string text;
+    const char* reason;  // with the list or the name, in the refusal
+  };
+  const bad_list cases[] = {
+      {"wall", ".slw3", "ok.cqbm_pc\nnot_an_asset.txt\n", "not_an_asset.txt"},
+      {"gate", ".tlist", "<rule><platform>pc<source>x.cqbm_pc</platform>", "gate.tlist"},
+      // Names that reach files outside the data folder, which exist.
+      {"abs", ".slw3", dir.path + "ok.cqbm_pc\n", "abs.slw3: line 1: \"/"},
+      {"up", ".slw3", "# outside\n../" + folder_name + "ok.cqbm_pc\n", "up.slw3: line 2: \"../"},
+      {"tex", ".tlist", "<rule><platform>pc<source>" + dir.path + "ok.cqbm_pc</source></platform></rule>",
+       "not a safe data name"},
+      // A comment longer than the line buffer: its tail, past 255 characters, is no name.
+      {"long", ".slw3", "# " + std::string(253, '-') + "ok.cqbm_pc\n", "long.slw3: line 1: longer than"},
+  };
   ASSERT_TRUE(package_set_open(0, nullptr, "chunk_containers", nullptr));
   ASSERT_TRUE(package_set_load_container("walls", 15));
-  EXPECT_FALSE(package_set_load_list("wall.cchk_pc", k_chunk_type, true));
-  EXPECT_NE(strstr(thread_scratch_text(), "not_an_asset.txt"), nullptr) << thread_scratch_text();
-  EXPECT_FALSE(package_set_load_list("gate.cchk_pc", k_chunk_type, true));
-  EXPECT_NE(strstr(thread_scratch_text(), "gate.tlist"), nullptr) << thread_scratch_text();
+  for (const bad_list& c : cases) {
+    SCOPED_TRACE(c.stem);
+    put_asset(std::string(c.stem) + ".cchk_pc", 10);
+    put(std::string(c.stem) + c.list, c.text);
+    EXPECT_FALSE(package_set_load_list((std::string(c.stem) + ".cchk_pc").c_str(), k_chunk_type, true));
+    EXPECT_NE(strstr(thread_scratch_text(), c.reason), nullptr) << thread_scratch_text();
+  }
+  EXPECT_FALSE(package_set_load_list("../escape.cchk_pc", k_chunk_type, false));
+  EXPECT_NE(strstr(thread_scratch_text(), "not a safe data name"), nullptr) << thread_scratch_text();
 }
 
 TEST_F(stream2_packages, packaged_run_reads_the_manifest_and_queues_prebuilt_containers) {

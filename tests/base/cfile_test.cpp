@@ -165,6 +165,46 @@ TEST_F(cfile_test, short_reads_full_buffers_and_seeks_report_errors) {
   EXPECT_EQ(cf_get_size(nullptr), 0u);
 }
 
+// Positional reads serve several threads at once: they neither move the read position nor set
+// the error, whether the bytes come from a loose file, an archive entry on disk or memory.
+TEST_F(cfile_test, positional_reads_leave_the_position_and_error_alone) {
+  const std::string text = "0123456789abcdef";
+  folder.put("loose.bin", text);
+  const packfile_input inputs[] = {{"first.bin", "padding", 7}, {"entry.bin", text.data(), 16}};
+  memory_sink image;
+  ASSERT_TRUE(packfile_write(image, inputs, 2, 0));
+  std::string path = folder.put("pack.qpf_pc", std::string(image.bytes().begin(), image.bytes().end()));
+  ASSERT_NE(packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0), nullptr) << thread_scratch_text();
+  std::string memory = text;
+  cfile* files[] = {cf_open("loose.bin", "rb"), cf_open("entry.bin", "rb"),
+                    cf_open_memory(memory.data(), memory.size(), "rb")};
+  const bool in_memory[] = {false, false, true};
+  struct read_case {
+    int64_t offset;
+    size_t size;
+    const char* expected;  // the bytes read
+  };
+  const read_case cases[] = {{0, 4, "0123"}, {10, 6, "abcdef"}, {12, 10, "cdef"}, {16, 4, ""}, {-1, 4, ""}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(files[i], nullptr) << thread_scratch_text();
+    EXPECT_EQ(cf_is_in_memory(files[i]), in_memory[i]);
+    ASSERT_TRUE(cf_seek(files[i], 5, 0));
+    for (const read_case& c : cases) {
+      char out[16] = {};
+      EXPECT_EQ(cf_read_at(files[i], out, c.size, c.offset), strlen(c.expected)) << c.offset;
+      EXPECT_STREQ(out, c.expected) << c.offset;
+    }
+    EXPECT_EQ(cf_tell(files[i]), 5);
+    EXPECT_EQ(cf_get_error(files[i]), CF_ERROR_NONE);
+    cf_close(files[i]);
+  }
+  char buffer[4];
+  cfile* w = cf_open_memory(buffer, sizeof buffer, "wb");
+  EXPECT_EQ(cf_read_at(w, buffer, 4, 0), 0u);  // not open for reading
+  cf_close(w);
+}
+
 // A table image writer only sees a data_sink: it can patch counts by seeking back.
 TEST_F(cfile_test, loose_writes_go_through_the_data_sink_and_read_back) {
   folder.put("Saves/keep.txt", "");

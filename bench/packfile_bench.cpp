@@ -1,10 +1,11 @@
 // Reading every entry of a 64 MB archive through the file layer, stored and compressed, against
-// the raw limits on the same bytes: one sequential read of the file, and zlib inflate of the
-// same streams straight from memory.
+// the raw limits on the same bytes: one sequential read of the file, and zlib and libdeflate
+// inflate of the same streams straight from memory (libdeflate is the anchor for compressed reads).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <libdeflate.h>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -133,9 +134,35 @@ void raw_zlib_inflate(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
+// libdeflate's one-shot decoder on the same streams, already in memory.
+void raw_libdeflate_inflate(benchmark::State& state) {
+  fixture& f = bench_data();
+  os_file_map map;
+  os_map_file(f.compressed.c_str(), &map);
+  packfile* p = packfile_load_preloaded_from_memory(map.data, map.size, "raw", PACKFILE_GROUP_CACHE);
+  byte_reader header(map.data + 28, 4);
+  const uint8_t* block = map.data + header.u32();
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < ENTRY_COUNT; ++i) {
+      const packfile_entry* e = packfile_entry_at(p, i);
+      size_t made = 0;
+      libdeflate_zlib_decompress(decompressor, block + e->data_offset, e->stored_size, f.buffer.data(), ENTRY_SIZE,
+                                 &made);
+      bytes += static_cast<int64_t>(made);
+    }
+  }
+  libdeflate_free_decompressor(decompressor);
+  packfile_unmount(p);
+  os_unmap_file(&map);
+  state.SetBytesProcessed(bytes);
+}
+
 }  // namespace
 
 BENCHMARK(plain_sequential_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(packfile_read_stored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(raw_zlib_inflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(raw_libdeflate_inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(packfile_read_compressed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -71,11 +71,17 @@ void parse_deallocate(void* data) {
   c.free_blocks[kind - 1] = block;
 }
 
-// Installed before main, so that no block of the parser predates the hooks.
-[[maybe_unused]] const bool g_parse_memory_installed = [] {
-  pugi::set_memory_management_functions(parse_allocate, parse_deallocate);
-  return true;
-}();
+// Installed before main, so that no block of the parser predates the hooks, and again checked
+// before each parse in case a static constructor elsewhere parses first.
+bool install_parse_memory() {
+  static const bool installed = [] {
+    pugi::set_memory_management_functions(parse_allocate, parse_deallocate);
+    return true;
+  }();
+  return installed;
+}
+
+[[maybe_unused]] const bool g_parse_memory_installed = install_parse_memory();
 
 // Character data is trimmed and kept as it stands (entities are decoded here); a fragment
 // parse keeps text outside the root so that it can be refused.
@@ -272,6 +278,7 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
 
 xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const char* source) {
   parse_context ctx{buffer, size, pool, source};
+  install_parse_memory();
   pugi::xml_document document;
   // The terminating zero is handed over too, so the parser never overwrites the last byte.
   pugi::xml_parse_result result = document.load_buffer_inplace(buffer, size + 1, PARSE_OPTIONS, pugi::encoding_utf8);

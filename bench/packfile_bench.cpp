@@ -106,8 +106,10 @@ void packfile_read_compressed(benchmark::State& state) {
   read_all_entries(state, bench_data().compressed);
 }
 
-// zlib with its own allocator on the streams of the compressed archive, already in memory.
-void raw_zlib_inflate(benchmark::State& state) {
+// Expands every stream of the compressed archive, already in memory, with `expand(in, size, out)`
+// answering the bytes made.
+template <typename Expand>
+void raw_inflate(benchmark::State& state, Expand expand) {
   fixture& f = bench_data();
   os_file_map map;
   os_map_file(f.compressed.c_str(), &map);
@@ -118,15 +120,7 @@ void raw_zlib_inflate(benchmark::State& state) {
   for (auto _ : state) {
     for (uint32_t i = 0; i < ENTRY_COUNT; ++i) {
       const packfile_entry* e = packfile_entry_at(p, i);
-      z_stream s{};
-      inflateInit(&s);
-      s.next_in = const_cast<Bytef*>(block + e->data_offset);
-      s.avail_in = e->stored_size;
-      s.next_out = f.buffer.data();
-      s.avail_out = ENTRY_SIZE;
-      inflate(&s, Z_FINISH);
-      bytes += static_cast<int64_t>(s.total_out);
-      inflateEnd(&s);
+      bytes += static_cast<int64_t>(expand(block + e->data_offset, e->stored_size, f.buffer.data()));
     }
   }
   packfile_unmount(p);
@@ -134,29 +128,30 @@ void raw_zlib_inflate(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-// libdeflate's one-shot decoder on the same streams, already in memory.
+// zlib with its own allocator.
+void raw_zlib_inflate(benchmark::State& state) {
+  raw_inflate(state, [](const uint8_t* in, uint32_t size, uint8_t* out) {
+    z_stream s{};
+    inflateInit(&s);
+    s.next_in = const_cast<Bytef*>(in);
+    s.avail_in = size;
+    s.next_out = out;
+    s.avail_out = ENTRY_SIZE;
+    inflate(&s, Z_FINISH);
+    inflateEnd(&s);
+    return s.total_out;
+  });
+}
+
+// libdeflate's one-shot decoder (the anchor for whole compressed entries).
 void raw_libdeflate_inflate(benchmark::State& state) {
-  fixture& f = bench_data();
-  os_file_map map;
-  os_map_file(f.compressed.c_str(), &map);
-  packfile* p = packfile_load_preloaded_from_memory(map.data, map.size, "raw", PACKFILE_GROUP_CACHE);
-  byte_reader header(map.data + 28, 4);
-  const uint8_t* block = map.data + header.u32();
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    for (uint32_t i = 0; i < ENTRY_COUNT; ++i) {
-      const packfile_entry* e = packfile_entry_at(p, i);
-      size_t made = 0;
-      libdeflate_zlib_decompress(decompressor, block + e->data_offset, e->stored_size, f.buffer.data(), ENTRY_SIZE,
-                                 &made);
-      bytes += static_cast<int64_t>(made);
-    }
-  }
+  raw_inflate(state, [decompressor](const uint8_t* in, uint32_t size, uint8_t* out) {
+    size_t made = 0;
+    libdeflate_zlib_decompress(decompressor, in, size, out, ENTRY_SIZE, &made);
+    return made;
+  });
   libdeflate_free_decompressor(decompressor);
-  packfile_unmount(p);
-  os_unmap_file(&map);
-  state.SetBytesProcessed(bytes);
 }
 
 }  // namespace

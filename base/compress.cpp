@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <libdeflate.h>
 #include <memory>
 #include <zlib.h>
 
@@ -156,7 +157,10 @@ void zlib_inflater_end(zlib_inflater* z) {
   pool_release(&z->pool);
 }
 
-bool zlib_inflate_exact(void* out, size_t out_size, const void* in, size_t in_size) {
+namespace {
+
+// The stream decoder over a whole buffer; it tells why a stream is refused.
+bool inflate_exact_through_stream(void* out, size_t out_size, const void* in, size_t in_size) {
   thread_local std::unique_ptr<zlib_inflater> inflater;
   if (!inflater) inflater.reset(new zlib_inflater);
   zlib_inflater* z = inflater.get();
@@ -171,7 +175,8 @@ bool zlib_inflate_exact(void* out, size_t out_size, const void* in, size_t in_si
     done_in += used;
     done_out += made;
     if (st == ZLIB_MORE && used == 0 && made == 0) {
-      msg_set(done_out == out_size ? "compressed data expands past its stated size" : "compressed data ends early");
+      // Input used up: the stream's end is missing; else the output is full before the end.
+      msg_set(done_in == in_size ? "compressed data ends early" : "compressed data expands past its stated size");
       st = ZLIB_ERROR;
     }
   }
@@ -182,6 +187,26 @@ bool zlib_inflate_exact(void* out, size_t out_size, const void* in, size_t in_si
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool zlib_inflate_exact(void* out, size_t out_size, const void* in, size_t in_size) {
+  // A whole stream into a whole buffer: libdeflate's one-shot decoder is much faster than a zlib
+  // stream and checks the same header and checksum. Refused data goes through the stream decoder,
+  // which names the fault (libdeflate only says that the data is bad).
+  struct free_decompressor {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, free_decompressor> decompressor;
+  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
+  if (decompressor && in && out) {
+    size_t done_in = 0, done_out = 0;
+    libdeflate_result rc =
+        libdeflate_zlib_decompress_ex(decompressor.get(), in, in_size, out, out_size, &done_in, &done_out);
+    if (rc == LIBDEFLATE_SUCCESS && done_in == in_size && done_out == out_size) return true;
+  }
+  return inflate_exact_through_stream(out, out_size, in, in_size);
 }
 
 bool zlib_deflate_all(std::vector<uint8_t>* out, const void* in, size_t in_size, int level) {

@@ -49,7 +49,7 @@ zlib_status zlib_inflater_run(zlib_inflater* z, void* out, size_t out_capacity, 
 void zlib_inflater_end(zlib_inflater* z);
 
 // One whole stream: `in` must hold exactly one zlib stream that expands to exactly `out_size` bytes.
-// Uses a per-thread inflater.
+// Decoded in one pass (libdeflate, a per-thread decompressor), not through the stream pools.
 bool zlib_inflate_exact(void* out, size_t out_size, const void* in, size_t in_size);
 // Compresses `in` as one stream, appending to `out`.
 bool zlib_deflate_all(std::vector<uint8_t>* out, const void* in, size_t in_size, int level);

@@ -1,6 +1,7 @@
 #include "base/hash.h"
 
 #include <array>
+#include <libdeflate.h>
 
 namespace {
 
@@ -84,6 +85,12 @@ uint32_t crc_string(const char* text, uint32_t seed) {
 }
 
 uint32_t crc_buffer(const void* data, size_t count, uint32_t seed) {
+  if (count < CRC_FOLD_MIN) return crc_buffer_table(data, count, seed);
+  // The library inverts the register on the way in and out; ours starts and ends as it is.
+  return ~libdeflate_crc32(~seed, data, count);
+}
+
+uint32_t crc_buffer_table(const void* data, size_t count, uint32_t seed) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t crc = seed;
   while (count >= SLICES) {

@@ -9,8 +9,12 @@
 uint32_t name_crc(const char* text, uint32_t seed = 0);
 // The same CRC over the text as it is (case-sensitive); null gives 0.
 uint32_t crc_string(const char* text, uint32_t seed = 0);
-// The same CRC over raw bytes, seed as the start value.
+// The same CRC over raw bytes, seed as the start value. Buffers of CRC_FOLD_MIN bytes or more go
+// through a folding CRC (carry-less multiply where the CPU has it); shorter ones through tables.
 uint32_t crc_buffer(const void* data, size_t count, uint32_t seed = 0);
+// The table-driven path alone (same values at any length).
+uint32_t crc_buffer_table(const void* data, size_t count, uint32_t seed = 0);
+constexpr size_t CRC_FOLD_MIN = 128;
 
 // h = rotate_left(h, 6) XOR c over the characters (signed bytes widened, 'A'..'Z' lowered);
 // null gives 0xffffffff. The class-name hash of object type ids.

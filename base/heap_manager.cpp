@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/mempool_page.h"
 #include "base/message.h"
 #include "base/sync.h"
+#include "base/tlsf_heap.h"
 
 namespace {
 std::atomic<size_t> g_heap_bytes{0};
@@ -35,17 +35,14 @@ size_t heap_manager::bytes_in_use() { return g_heap_bytes.load(); }
 
 namespace {
 
-// The region is carved in 16-byte pages, so each block is a first-fit run with an 8-byte header.
+// Two-level segregated fit over the region: each block is a run of 16-byte units with an 8-byte
+// header, found in constant time whatever the fill. The lock covers one heap update at a time.
 struct ui_heap {
-  critical_section lock;
+  short_lock lock;
   alignas(16) uint8_t region[dlmalloc_region_size];
-  page_mempool pool;
+  tlsf_heap heap;
 
-  ui_heap() {
-    critical_section_init(&lock);
-    pool.init_pages(region, sizeof region, 16, "ui_alloc", 16);
-  }
-  size_t used() const { return (pool.page_count() - pool.free_pages()) * pool.page_size(); }
+  ui_heap() { heap.init(region, sizeof region, "ui_alloc"); }
 };
 
 ui_heap& heap() {
@@ -57,35 +54,35 @@ ui_heap& heap() {
 
 void* ui_alloc_realloc(void* block, size_t size) {
   ui_heap& h = heap();
-  critical_section_guard hold(&h.lock);
+  short_lock_guard hold(h.lock);
   if (!size) {
-    h.pool.free(block);
+    h.heap.free(block);
     return nullptr;
   }
-  if (!block) return h.pool.allocate(size);
-  if (h.pool.resize(block, size)) return block;
-  void* moved = h.pool.allocate(size);
+  if (!block) return h.heap.allocate(size);
+  if (h.heap.resize(block, size)) return block;
+  void* moved = h.heap.allocate(size);
   if (!moved) return nullptr;
-  size_t old_size = h.pool.block_size(block);
+  size_t old_size = h.heap.block_size(block);
   memcpy(moved, block, old_size < size ? old_size : size);
-  h.pool.free(block);
+  h.heap.free(block);
   return moved;
 }
 
 void ui_alloc_free(void* block) {
   ui_heap& h = heap();
-  critical_section_guard hold(&h.lock);
-  h.pool.free(block);
+  short_lock_guard hold(h.lock);
+  h.heap.free(block);
 }
 
 size_t ui_alloc_bytes_used() {
   ui_heap& h = heap();
-  critical_section_guard hold(&h.lock);
-  return h.used();
+  short_lock_guard hold(h.lock);
+  return h.heap.bytes_used();
 }
 
 void ui_alloc_reset() {
   ui_heap& h = heap();
-  critical_section_guard hold(&h.lock);
-  h.pool.reset();
+  short_lock_guard hold(h.lock);
+  h.heap.reset();
 }

@@ -12,8 +12,8 @@ class heap_manager {
   static size_t bytes_in_use();
 };
 
-// The interface allocator: a heap over one fixed region behind a critical section, handed to the
-// script host. Blocks are 16-byte aligned.
+// The interface allocator: a heap over one fixed region behind a lock, handed to the script host.
+// Blocks are 16-byte aligned.
 constexpr size_t dlmalloc_region_size = 757760;
 
 // Allocates (null block), resizes, or frees (size 0, answers null). Null when the region is full;

@@ -5,12 +5,9 @@
 #include "base/mempool.h"
 #include "base/message.h"
 
-locked_pool::locked_pool() { critical_section_init(&lock_); }
-locked_pool::~locked_pool() { critical_section_delete(&lock_); }
-
 bool locked_pool::attach(void* records, index_link* links, uint8_t* states, size_t record_size, uint16_t count,
                          const char* name, locked_pool_callback construct, locked_pool_callback release) {
-  critical_section_guard hold(&lock_);
+  short_lock_guard hold(lock_);
   name_[0] = 0;
   if (name) strncpy(name_, name, sizeof name_ - 1);
   if (!records || !links || !states || !record_size || count == 0 || count == INDEX_NONE) {
@@ -56,16 +53,23 @@ bool locked_pool::is_used(const void* record) const {
 
 void* locked_pool::take(int list) {
   if (list < 0 || list >= LOCKED_POOL_LIST_MAX) return nullptr;
-  critical_section_guard hold(&lock_);
+  lock_.lock();
   uint16_t index = index_list_pop_front(&free_, links_);
   if (index == INDEX_NONE) {
+    lock_.unlock();
     msg_set("locked_pool \"%s\": all %u records are in use", name_, count_);
     return nullptr;
   }
   void* taken = record(index);
-  if (construct_) construct_(taken);
+  if (construct_) {
+    states_[index] = LOCKED_POOL_MOVING;
+    lock_.unlock();
+    construct_(taken);
+    lock_.lock();
+  }
   index_list_append(&used_[list], links_, index);
   states_[index] = static_cast<uint8_t>(list);
+  lock_.unlock();
   return taken;
 }
 
@@ -75,19 +79,30 @@ void* locked_pool::free(void* freed) {
     msg_set("locked_pool \"%s\": %p is not one of its records", name_, freed);
     return nullptr;
   }
-  critical_section_guard hold(&lock_);
-  uint8_t state = states_[index];
-  if (state == LOCKED_POOL_FREE) return nullptr;
-  void* following = next_locked(static_cast<uint16_t>(index));
-  index_list_unlink(&used_[state], links_, static_cast<uint16_t>(index));
-  if (release_) release_(freed);
-  index_list_append(&free_, links_, static_cast<uint16_t>(index));
-  states_[index] = LOCKED_POOL_FREE;
+  uint16_t at = static_cast<uint16_t>(index);
+  lock_.lock();
+  uint8_t state = states_[at];
+  if (state == LOCKED_POOL_FREE || state == LOCKED_POOL_MOVING) {
+    lock_.unlock();
+    return nullptr;
+  }
+  void* following = next_locked(at);
+  index_list_unlink(&used_[state], links_, at);
+  if (release_) {
+    states_[at] = LOCKED_POOL_MOVING;
+    lock_.unlock();
+    release_(freed);
+    lock_.lock();
+  }
+  index_list_append(&free_, links_, at);
+  states_[at] = LOCKED_POOL_FREE;
+  lock_.unlock();
   return following;
 }
 
 void* locked_pool::next_locked(uint16_t index) {
   uint8_t state = states_[index];
+  if (state == LOCKED_POOL_MOVING) return nullptr;
   index_list* list = state == LOCKED_POOL_FREE ? &free_ : &used_[state];
   uint16_t next = index_list_next(list, links_, index);
   return next == INDEX_NONE ? nullptr : record(next);
@@ -95,7 +110,7 @@ void* locked_pool::next_locked(uint16_t index) {
 
 void* locked_pool::first(int list) {
   if (list < 0 || list >= LOCKED_POOL_LIST_MAX) return nullptr;
-  critical_section_guard hold(&lock_);
+  short_lock_guard hold(lock_);
   uint16_t index = used_[list].first;
   return index == INDEX_NONE ? nullptr : record(index);
 }
@@ -103,6 +118,6 @@ void* locked_pool::first(int list) {
 void* locked_pool::next(void* current) {
   int index = index_of(current);
   if (index < 0) return nullptr;
-  critical_section_guard hold(&lock_);
+  short_lock_guard hold(lock_);
   return next_locked(static_cast<uint16_t>(index));
 }

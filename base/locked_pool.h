@@ -1,8 +1,10 @@
 #pragma once
-// Pools of N equal records under a critical section: a record array, a link array of 16-bit
+// Pools of N equal records that any thread may use: a record array, a link array of 16-bit
 // (previous, next) pairs and a state byte per record (0xff free, else the id of the used list holding
 // it). Taking moves the first free record to the end of a used list; freeing moves it back to the
-// end of the free list. Iteration runs in allocation order.
+// end of the free list. Iteration runs in allocation order. A short lock covers only the list
+// updates: the construct and release callbacks run outside it, while the record is in no list, so
+// they may use the pool themselves.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +15,14 @@
 class mempool_base;
 
 constexpr uint8_t LOCKED_POOL_FREE = 0xff;
+constexpr uint8_t LOCKED_POOL_MOVING = 0xfe;  // between lists while a callback runs
 constexpr int LOCKED_POOL_LIST_MAX = 8;
 
 using locked_pool_callback = void (*)(void* record);
 
 class locked_pool {
  public:
-  locked_pool();
-  ~locked_pool();
+  locked_pool() = default;
   locked_pool(const locked_pool&) = delete;
   locked_pool& operator=(const locked_pool&) = delete;
 
@@ -54,7 +56,7 @@ class locked_pool {
  private:
   void* next_locked(uint16_t index);
 
-  critical_section lock_;
+  mutable short_lock lock_;
   uint8_t* records_ = nullptr;
   index_link* links_ = nullptr;
   uint8_t* states_ = nullptr;

@@ -35,9 +35,12 @@ void virtual_mempool::destroy() {
 void* virtual_mempool::allocate(size_t size, size_t alignment) {
   size_t mark = get_mark();
   void* block = static_mempool_base::allocate(size, alignment);
-  if (!block) return nullptr;
+  if (!block || used() <= committed_) return block;
   size_t needed = align_up(used(), os_memory_page_size());
   if (needed > committed_) {
+    // Growing in large steps keeps the number of protection changes small.
+    size_t step = align_up(committed_ + VIRTUAL_MEMPOOL_COMMIT_STEP, os_memory_page_size());
+    if (needed < step) needed = step < reserved_size_ ? step : reserved_size_;
     if (!os_memory_commit(static_cast<uint8_t*>(reserved_) + committed_, needed - committed_)) {
       static_mempool_base::release_to_mark(mark);
       msg_set("virtual_mempool \"%s\": cannot commit pages for %zu bytes", name(), size);
@@ -56,6 +59,10 @@ void* virtual_mempool::allocate_zeroed(size_t size) {
 
 void virtual_mempool::release_to_mark(size_t mark) {
   static_mempool_base::release_to_mark(mark);
+  if (!keep_pages_) trim();
+}
+
+void virtual_mempool::trim() {
   size_t keep = align_up(used(), os_memory_page_size());
   if (keep < committed_ && os_memory_decommit(static_cast<uint8_t*>(reserved_) + keep, committed_ - keep))
     committed_ = keep;

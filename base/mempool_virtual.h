@@ -1,10 +1,15 @@
 #pragma once
-// Pools over reserved address space: pages are committed as allocations reach them and decommitted
-// when the pool is released below them. Managers hand out such pools by name within a byte budget.
+// Pools over reserved address space: pages are committed as allocations reach them, in steps of
+// VIRTUAL_MEMPOOL_COMMIT_STEP, and decommitted when the pool is released below them. A pool that
+// keeps its pages holds on to the highest commitment until an explicit trim, so that refilling it
+// costs no page faults. Managers hand out such pools by name within a byte budget.
 
 #include <cstddef>
 
 #include "base/mempool.h"
+
+// Commitment grows by at least this much at a time (never past the reserve).
+constexpr size_t VIRTUAL_MEMPOOL_COMMIT_STEP = 1u << 20;
 
 class virtual_mempool : public static_mempool_base {
  public:
@@ -19,15 +24,20 @@ class virtual_mempool : public static_mempool_base {
   // 4-byte aligned by default; null when the size is exceeded or a page cannot be committed.
   void* allocate(size_t size, size_t alignment = 0) override;
   void* allocate_zeroed(size_t size);
-  // Sets the offset back and decommits whole pages above it.
+  // Sets the offset back; decommits whole pages above it unless the pool keeps its pages.
   void release_to_mark(size_t mark) override;
   void reset() override { release_to_mark(0); }
   size_t committed() const { return committed_; }
+  // A pool that keeps its pages only gives them back through trim (or destroy).
+  void set_keep_pages(bool keep) { keep_pages_ = keep; }
+  // Decommits the pages above the current offset.
+  void trim();
 
  private:
   void* reserved_ = nullptr;
   size_t reserved_size_ = 0;
   size_t committed_ = 0;
+  bool keep_pages_ = false;
 };
 
 class virtual_mempool_manager {

@@ -1,5 +1,7 @@
 #include "base/sync.h"
 
+#include <thread>
+
 #include "base/message.h"
 
 void critical_section_init(critical_section* section, int spin_count) {
@@ -11,6 +13,14 @@ void critical_section_enter(critical_section* section) { os_mutex_lock(&section-
 bool critical_section_try_enter(critical_section* section) { return os_mutex_try_lock(&section->mutex); }
 void critical_section_leave(critical_section* section) { os_mutex_unlock(&section->mutex); }
 void critical_section_delete(critical_section* section) { os_mutex_destroy(&section->mutex); }
+
+void short_lock::lock_contended() {
+  for (int tries = 0;; ++tries) {
+    // Waiting on a plain load keeps the cache line shared until the holder lets go.
+    if (!held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire)) return;
+    if (tries >= 64) std::this_thread::yield();
+  }
+}
 
 win_event* win_event_create(bool manual_reset, bool initially_set) {
   win_event* event = os_event_create(manual_reset, initially_set);

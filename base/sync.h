@@ -2,7 +2,9 @@
 // Locks, events and the lock-free lists the game's threads share.
 // Critical sections are re-entrant: the owning thread may enter again and must leave as often.
 
+#include <atomic>
 #include <cstdint>
+#include <sys/single_threaded.h>
 
 #include "platform/os_thread.h"
 
@@ -28,6 +30,38 @@ class critical_section_guard {
 
  private:
   critical_section* section_;
+};
+
+// A lock that is not re-entrant, for a few instructions of list update: taking it free costs one
+// atomic exchange; a waiter spins briefly, then yields its time slice until the holder lets go.
+// While the process has one thread (the C library tracks it) no other thread can be waiting, so
+// taking it is a plain store, as the C library's own locks do. Never start a thread while holding it.
+class short_lock {
+ public:
+  void lock() {
+    if (__libc_single_threaded) {
+      held_.store(true, std::memory_order_relaxed);
+    } else if (held_.exchange(true, std::memory_order_acquire)) {
+      lock_contended();
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  void lock_contended();
+  std::atomic<bool> held_{false};
+};
+
+// Holds a short lock for one scope.
+class short_lock_guard {
+ public:
+  explicit short_lock_guard(short_lock& lock) : lock_(lock) { lock_.lock(); }
+  ~short_lock_guard() { lock_.unlock(); }
+  short_lock_guard(const short_lock_guard&) = delete;
+  short_lock_guard& operator=(const short_lock_guard&) = delete;
+
+ private:
+  short_lock& lock_;
 };
 
 // Events: manual-reset events stay set until reset; automatic ones release one waiter each time.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <pugixml.hpp>
 #include <strings.h>
@@ -12,6 +13,75 @@
 #include "base/mempool.h"
 
 namespace {
+
+// The parser's own memory. It takes its node pages one by one and gives them all back when a
+// document ends; handing those pages to the general heap makes it return them to the system, so
+// every parse would fault the same pages in again. Freed blocks of up to PARSE_CACHE_LIMIT bytes
+// are kept instead, by size in steps of PARSE_CACHE_STEP, until xml_trim.
+constexpr size_t PARSE_CACHE_STEP = 4096;
+constexpr size_t PARSE_CACHE_LIMIT = 64 * 1024;
+constexpr size_t PARSE_CACHE_CLASSES = PARSE_CACHE_LIMIT / PARSE_CACHE_STEP;
+constexpr size_t PARSE_BLOCK_HEADER = 16;  // keeps the block's class; the data stays 16-aligned
+
+struct parse_cache {
+  std::mutex lock;
+  void* free_blocks[PARSE_CACHE_CLASSES] = {};  // each links to the next through its first word
+};
+
+parse_cache& cache() {
+  static parse_cache* shared = new parse_cache;  // lives to the end: documents may outlive statics
+  return *shared;
+}
+
+// Class 1..PARSE_CACHE_CLASSES for kept sizes, 0 for blocks that go straight to the heap.
+size_t size_class(size_t size) {
+  size_t steps = (size + PARSE_CACHE_STEP - 1) / PARSE_CACHE_STEP;
+  return steps <= PARSE_CACHE_CLASSES ? steps : 0;
+}
+
+void* parse_allocate(size_t size) {
+  size_t kind = size > SIZE_MAX - PARSE_BLOCK_HEADER - PARSE_CACHE_STEP ? 0 : size_class(size);
+  void* block = nullptr;
+  if (kind) {
+    parse_cache& c = cache();
+    std::lock_guard<std::mutex> hold(c.lock);
+    block = c.free_blocks[kind - 1];
+    if (block) c.free_blocks[kind - 1] = *static_cast<void**>(block);
+  }
+  if (!block) {
+    if (size > SIZE_MAX - PARSE_BLOCK_HEADER) return nullptr;
+    block = malloc(PARSE_BLOCK_HEADER + (kind ? kind * PARSE_CACHE_STEP : size));
+    if (!block) return nullptr;
+  }
+  *static_cast<size_t*>(block) = kind;
+  return static_cast<uint8_t*>(block) + PARSE_BLOCK_HEADER;
+}
+
+void parse_deallocate(void* data) {
+  if (!data) return;
+  void* block = static_cast<uint8_t*>(data) - PARSE_BLOCK_HEADER;
+  size_t kind = *static_cast<size_t*>(block);
+  if (!kind) {
+    free(block);
+    return;
+  }
+  parse_cache& c = cache();
+  std::lock_guard<std::mutex> hold(c.lock);
+  *static_cast<void**>(block) = c.free_blocks[kind - 1];
+  c.free_blocks[kind - 1] = block;
+}
+
+// Installed before main, so that no block of the parser predates the hooks, and again checked
+// before each parse in case a static constructor elsewhere parses first.
+bool install_parse_memory() {
+  static const bool installed = [] {
+    pugi::set_memory_management_functions(parse_allocate, parse_deallocate);
+    return true;
+  }();
+  return installed;
+}
+
+[[maybe_unused]] const bool g_parse_memory_installed = install_parse_memory();
 
 // Character data is trimmed and kept as it stands (entities are decoded here); a fragment
 // parse keeps text outside the root so that it can be refused.
@@ -208,6 +278,7 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
 
 xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const char* source) {
   parse_context ctx{buffer, size, pool, source};
+  install_parse_memory();
   pugi::xml_document document;
   // The terminating zero is handed over too, so the parser never overwrites the last byte.
   pugi::xml_parse_result result = document.load_buffer_inplace(buffer, size + 1, PARSE_OPTIONS, pugi::encoding_utf8);
@@ -245,20 +316,44 @@ xml_node* xml_parse_text(const char* text, mempool_base* pool) {
   return xml_parse_buffer(copy, size, pool, nullptr);
 }
 
-xml_node* xml_find_child(const xml_node* node, const char* name) {
-  if (!node) return nullptr;
-  for (xml_node* child = node->child; child; child = child->next) {
-    if (strcasecmp(child->name, name) == 0) return child;
+void xml_trim() {
+  parse_cache& c = cache();
+  std::lock_guard<std::mutex> hold(c.lock);
+  for (void*& head : c.free_blocks) {
+    while (void* block = head) {
+      head = *static_cast<void**>(block);
+      free(block);
+    }
   }
-  return nullptr;
+}
+
+namespace {
+
+uint8_t lower_ascii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+// Names compare without case (ASCII letters only, as strcasecmp in the C locale); inlined because
+// lookups run once per field read.
+bool same_name(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    uint8_t x = static_cast<uint8_t>(*a), y = static_cast<uint8_t>(*b);
+    if (x != y && lower_ascii(x) != lower_ascii(y)) return false;
+    if (!x) return true;
+  }
+}
+
+xml_node* first_named(xml_node* node, const char* name) {
+  while (node && !same_name(node->name, name)) node = node->next;
+  return node;
+}
+
+}  // namespace
+
+xml_node* xml_find_child(const xml_node* node, const char* name) {
+  return node ? first_named(node->child, name) : nullptr;
 }
 
 xml_node* xml_find_next(const xml_node* parent, const xml_node* child, const char* name) {
-  if (!child) return nullptr;
-  for (xml_node* next = child->next; next; next = next->next) {
-    if (strcasecmp(next->name, name) == 0) return next;
-  }
-  return nullptr;
+  return child ? first_named(child->next, name) : nullptr;
 }
 
 int xml_count_children(const xml_node* node, const char* name) {

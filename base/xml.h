@@ -29,6 +29,8 @@ xml_node* xml_parse_text(const char* text, mempool_base* pool);
 // Parses `size` bytes at `buffer` in place; the buffer must hold a zero byte at [size] and
 // outlive the nodes. `source` names the text in messages (may be null).
 xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const char* source);
+// The parser keeps the working memory of finished parses for the next one; this gives it back.
+void xml_trim();
 
 // First child named `name`, or null (also for a null node).
 xml_node* xml_find_child(const xml_node* node, const char* name);

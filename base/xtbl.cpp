@@ -13,8 +13,9 @@
 
 namespace {
 
-// Each open table parses into a virtual pool of its own slot; a closed table's pool keeps its
-// address space for the next table and gives back its pages on reset.
+// Each open table parses into a virtual pool of its own slot. A closed table's pool keeps its
+// address space and its committed pages for the next table, so that opening tables one after
+// another touches no fresh page; xtbl_trim gives the pages back.
 struct open_table {
   virtual_mempool pool;
   const xml_node* table = nullptr;
@@ -30,7 +31,10 @@ open_table* take_slot() {
   std::lock_guard<std::mutex> hold(g_tables_lock);
   for (open_table& slot : g_tables) {
     if (slot.in_use) continue;
-    if (!slot.pool.created() && !slot.pool.create("xtbl temp pool", XTBL_TEMP_POOL_SIZE)) break;
+    if (!slot.pool.created()) {
+      if (!slot.pool.create("xtbl temp pool", XTBL_TEMP_POOL_SIZE)) break;
+      slot.pool.set_keep_pages(true);
+    }
     slot.serial = g_next_serial++;
     slot.in_use = true;
     return &slot;
@@ -206,6 +210,14 @@ void xtbl_close(const xml_node* table) {
     }
   }
   if (chosen) give_back(chosen);
+}
+
+void xtbl_trim() {
+  std::lock_guard<std::mutex> hold(g_tables_lock);
+  for (open_table& slot : g_tables) {
+    if (!slot.in_use) slot.pool.trim();
+  }
+  xml_trim();
 }
 
 int xtbl_open_count() {

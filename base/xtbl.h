@@ -11,7 +11,8 @@
 
 #include "base/xml.h"
 
-// Tables open at once; a further xtbl_open is refused.
+// Tables open at once; a further xtbl_open is refused. A closed table's parse memory stays
+// committed for the next table until xtbl_trim.
 constexpr int XTBL_MAX_OPEN = 16;
 // Parse memory of one table (file bytes plus node records).
 constexpr size_t XTBL_TEMP_POOL_SIZE = 64u << 20;
@@ -30,6 +31,8 @@ bool xtbl_dlc_file_name(char* out, size_t size, int package, const char* base_na
 // Releases the temporary pool of the table whose "Table" element is `table`, or of the table
 // opened last when `table` is null. Every element of that table becomes invalid.
 void xtbl_close(const xml_node* table = nullptr);
+// Gives back the parse memory of every closed table and the parser's kept memory.
+void xtbl_trim();
 // Tables whose temporary pool is still held.
 int xtbl_open_count();
 

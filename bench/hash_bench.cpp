@@ -53,7 +53,7 @@ void bm_zlib_crc32_short(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(bm_crc_buffer)->Arg(64)->Arg(1 << 20);
+BENCHMARK(bm_crc_buffer)->Arg(64)->Arg(128)->Arg(256)->Arg(1 << 20);
 BENCHMARK(bm_zlib_crc32)->Arg(64)->Arg(1 << 20);
 BENCHMARK(bm_name_crc_short);
 BENCHMARK(bm_zlib_crc32_short);

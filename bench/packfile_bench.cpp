@@ -1,10 +1,11 @@
 // Reading every entry of a 64 MB archive through the file layer, stored and compressed, against
-// the raw limits on the same bytes: one sequential read of the file, and zlib inflate of the
-// same streams straight from memory.
+// the raw limits on the same bytes: one sequential read of the file, and zlib and libdeflate
+// inflate of the same streams straight from memory (libdeflate is the anchor for compressed reads).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <libdeflate.h>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -105,8 +106,10 @@ void packfile_read_compressed(benchmark::State& state) {
   read_all_entries(state, bench_data().compressed);
 }
 
-// zlib with its own allocator on the streams of the compressed archive, already in memory.
-void raw_zlib_inflate(benchmark::State& state) {
+// Expands every stream of the compressed archive, already in memory, with `expand(in, size, out)`
+// answering the bytes made.
+template <typename Expand>
+void raw_inflate(benchmark::State& state, Expand expand) {
   fixture& f = bench_data();
   os_file_map map;
   os_map_file(f.compressed.c_str(), &map);
@@ -117,15 +120,7 @@ void raw_zlib_inflate(benchmark::State& state) {
   for (auto _ : state) {
     for (uint32_t i = 0; i < ENTRY_COUNT; ++i) {
       const packfile_entry* e = packfile_entry_at(p, i);
-      z_stream s{};
-      inflateInit(&s);
-      s.next_in = const_cast<Bytef*>(block + e->data_offset);
-      s.avail_in = e->stored_size;
-      s.next_out = f.buffer.data();
-      s.avail_out = ENTRY_SIZE;
-      inflate(&s, Z_FINISH);
-      bytes += static_cast<int64_t>(s.total_out);
-      inflateEnd(&s);
+      bytes += static_cast<int64_t>(expand(block + e->data_offset, e->stored_size, f.buffer.data()));
     }
   }
   packfile_unmount(p);
@@ -133,9 +128,36 @@ void raw_zlib_inflate(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
+// zlib with its own allocator.
+void raw_zlib_inflate(benchmark::State& state) {
+  raw_inflate(state, [](const uint8_t* in, uint32_t size, uint8_t* out) {
+    z_stream s{};
+    inflateInit(&s);
+    s.next_in = const_cast<Bytef*>(in);
+    s.avail_in = size;
+    s.next_out = out;
+    s.avail_out = ENTRY_SIZE;
+    inflate(&s, Z_FINISH);
+    inflateEnd(&s);
+    return s.total_out;
+  });
+}
+
+// libdeflate's one-shot decoder (the anchor for whole compressed entries).
+void raw_libdeflate_inflate(benchmark::State& state) {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  raw_inflate(state, [decompressor](const uint8_t* in, uint32_t size, uint8_t* out) {
+    size_t made = 0;
+    libdeflate_zlib_decompress(decompressor, in, size, out, ENTRY_SIZE, &made);
+    return made;
+  });
+  libdeflate_free_decompressor(decompressor);
+}
+
 }  // namespace
 
 BENCHMARK(plain_sequential_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(packfile_read_stored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(raw_zlib_inflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(raw_libdeflate_inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(packfile_read_compressed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
-// Opening a generated 5 MB table and reading every field, against a bare pugixml parse of the
-// same file (the limit for any reader built on it).
+// Opening a generated 5 MB table and reading every field, against pugixml parsing the same file
+// and making the same reads on its own nodes (the anchor), and a bare pugixml parse (the limit for
+// any reader built on it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <pugixml.hpp>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 
 #include "base/xtbl.h"
@@ -80,6 +82,48 @@ void xtbl_open_and_read_every_field(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (5 << 20));
 }
 BENCHMARK(xtbl_open_and_read_every_field)->Unit(benchmark::kMillisecond);
+
+// The same fields read from pugixml's nodes with the same text parsers.
+void pugixml_parse_and_read_every_field(benchmark::State& state) {
+  const std::string& path = table_file(5u << 20);
+  for (auto _ : state) {
+    pugi::xml_document document;
+    if (!document.load_file(path.c_str())) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    pugi::xml_node table = document.child("root").child("Table");
+    int64_t sum = 0;
+    char name[64];
+    for (pugi::xml_node row = table.child("Row"); row; row = row.next_sibling("Row")) {
+      int32_t count = 0;
+      uint32_t mask = 0;
+      float speed = 0;
+      bool armed = false;
+      float pos[3] = {};
+      snprintf(name, sizeof name, "%s", row.child_value("Name"));
+      xtbl_parse_int(row.child_value("Count"), &count);
+      xtbl_parse_uint(row.child_value("Mask"), &mask);
+      xtbl_parse_float(row.child_value("Speed"), &speed);
+      xtbl_parse_bool(row.child_value("Armed"), &armed);
+      pugi::xml_node at = row.child("Pos");
+      xtbl_parse_float(at.child_value("X"), &pos[0]);
+      xtbl_parse_float(at.child_value("Y"), &pos[1]);
+      xtbl_parse_float(at.child_value("Z"), &pos[2]);
+      uint32_t flags = 0;
+      for (pugi::xml_node flag = row.child("Flag"); flag; flag = flag.next_sibling("Flag")) {
+        for (int i = 0; i < 4; ++i) {
+          if (strcasecmp(FLAG_NAMES[i], flag.child_value()) == 0) flags |= 1u << i;
+        }
+      }
+      const char* note = row.child_value("Note");
+      sum += count + mask + static_cast<int64_t>(speed) + armed + static_cast<int64_t>(pos[0]) + flags + name[0] + note[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (5 << 20));
+}
+BENCHMARK(pugixml_parse_and_read_every_field)->Unit(benchmark::kMillisecond);
 
 void pugixml_bare_parse(benchmark::State& state) {
   const std::string& path = table_file(5u << 20);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,45 @@ TEST(compress, one_shot_inflate_refuses_damage_and_wrong_sizes) {
   EXPECT_FALSE(zlib_inflate_exact(out.data(), input.size(), damaged.data(), damaged.size()));
   EXPECT_NE(std::string(thread_scratch_text()), "");
   EXPECT_FALSE(zlib_inflate_exact(out.data(), 0, "junk", 4));
+}
+
+// Each way a whole stream can be wrong is refused with its own reason.
+TEST(compress, one_shot_inflate_names_the_reason_for_each_refusal) {
+  std::vector<uint8_t> input = sample(70000), packed;
+  ASSERT_TRUE(zlib_deflate_all(&packed, input.data(), input.size(), 6));
+  auto with = [&](size_t at, uint8_t flip) {
+    std::vector<uint8_t> copy = packed;
+    copy[at] ^= flip;
+    return copy;
+  };
+  std::vector<uint8_t> trailing = packed;
+  trailing.push_back(0);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> stream;
+    size_t out_size;
+    const char* reason;
+  } cases[] = {
+      {"exact", packed, input.size(), ""},
+      {"one byte short", packed, input.size() - 1, "compressed data expands past its stated size"},
+      {"one byte long", packed, input.size() + 1, "compressed data gives 70000 of 70001 bytes"},
+      {"trailing byte", trailing, input.size(), "uses "},
+      {"truncated", std::vector<uint8_t>(packed.begin(), packed.end() - 5), input.size(), "ends early"},
+      {"checksum", with(packed.size() - 1, 0x01), input.size(), "decompress failed: incorrect data check"},
+      {"header", with(0, 0x10), input.size(), "decompress failed: incorrect header check"},
+      {"body", with(packed.size() / 2, 0x55), input.size(), "decompress failed: "},
+      {"empty", {}, input.size(), "ends early"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out(c.out_size);
+    msg_clear();
+    bool ok = zlib_inflate_exact(out.data(), out.size(), c.stream.data(), c.stream.size());
+    EXPECT_EQ(ok, *c.reason == 0) << c.what;
+    EXPECT_NE(strstr(thread_scratch_text(), c.reason), nullptr) << c.what << ": " << thread_scratch_text();
+    if (ok) {
+      EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin())) << c.what;
+    }
+  }
 }
 
 // With the world's named pools made, one stream per direction draws on them and gives everything

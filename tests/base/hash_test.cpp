@@ -52,6 +52,19 @@ TEST(hash, crc_buffer_chains_and_matches_zlib_without_inversions) {
   EXPECT_EQ(crc_buffer("123456789", 9, 0), name_crc("123456789"));
 }
 
+// The folding path and the table path give the same values at every length around and past the
+// switch-over, from starts at every offset within a 16-byte word and with any seed.
+TEST(hash, crc_buffer_folding_and_table_paths_agree) {
+  std::vector<uint8_t> data(4096 + 16);
+  std::mt19937 gen(11);
+  for (auto& b : data) b = static_cast<uint8_t>(gen());
+  for (size_t n = 0; n <= 4096; ++n) {
+    const uint8_t* start = data.data() + n % 16;
+    uint32_t seed = static_cast<uint32_t>(gen());
+    ASSERT_EQ(crc_buffer(start, n, seed), crc_buffer_table(start, n, seed)) << n << " bytes from +" << n % 16;
+  }
+}
+
 TEST(hash, checksum_stri_keys) {
   EXPECT_EQ(checksum_stri("Door").value, name_crc("door"));
   EXPECT_EQ(checksum_stri(nullptr).value, 0u);

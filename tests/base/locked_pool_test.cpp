@@ -82,6 +82,47 @@ TEST(locked_pool, multi_list_records_carry_their_list_and_are_built_in_a_mempool
 
 namespace {
 
+// A record that owns a second record of the same pool, taken and freed by the callbacks.
+struct part_record {
+  part_record* part;
+  int used_when_built;
+};
+
+locked_pool_of<part_record, 8>* g_parts = nullptr;
+
+void build_with_part(void* record) {
+  auto* built = static_cast<part_record*>(record);
+  built->used_when_built = g_parts->used_count();
+  built->part = nullptr;
+}
+
+void release_with_part(void* record) {
+  auto* released = static_cast<part_record*>(record);
+  if (released->part) g_parts->free(released->part);
+}
+
+}  // namespace
+
+// The callbacks run outside the pool's lock with the record in no list, so they may use the pool.
+TEST(locked_pool, callbacks_may_use_their_own_pool) {
+  locked_pool_of<part_record, 8> pool("parts", build_with_part, release_with_part);
+  g_parts = &pool;
+  part_record* whole = pool.take();
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->used_when_built, 0);  // not yet in the used list while being built
+  whole->part = pool.take();
+  ASSERT_NE(whole->part, nullptr);
+  EXPECT_EQ(whole->part->used_when_built, 1);
+  part_record* other = pool.take();
+  EXPECT_EQ(pool.free(whole), whole->part);  // answers the record that followed it
+  EXPECT_EQ(pool.used_count(), 1);
+  EXPECT_EQ(pool.first(), other);
+  EXPECT_EQ(pool.free_count(), 7);
+  g_parts = nullptr;
+}
+
+namespace {
+
 struct stress_record {
   std::atomic<int> owners;
   int padding[3];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 #include "base/message.h"
 #include "base/random.h"
@@ -266,6 +267,39 @@ TEST(xtbl_open, reports_missing_and_invalid_tables_and_releases_every_pool) {
   EXPECT_EQ(xtbl_open_count(), 0);
   xtbl_close();
   EXPECT_EQ(xtbl_open_count(), 0);
+}
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// Opens the table, reads a field of every row and closes it; the page faults it took.
+long faults_of_one_open(const std::string& path, int rows) {
+  long before = minor_faults();
+  xml_node* table = xtbl_open(path.c_str());
+  int count = 0;
+  for (xml_node* row = xml_find_child(table, "Row"); row; row = xml_find_next(table, row, "Row")) {
+    int32_t value = 0;
+    count += xtbl_read_int(&value, row, "Value") && value == count;
+  }
+  xtbl_close(table);
+  EXPECT_EQ(count, rows);
+  return minor_faults() - before;
+}
+
+TEST(xtbl_open, a_table_opened_again_touches_no_fresh_page_until_trimmed) {
+  const int rows = 5000;  // about 250 KB of text, 600 KB of parsed records
+  std::string text = "<root><Table>";
+  for (int i = 0; i < rows; ++i) text += "<Row><Name>row</Name><Value>" + std::to_string(i) + "</Value></Row>";
+  text += "</Table></root>";
+  std::string path = write_test_file("big.xtbl", text);
+  faults_of_one_open(path, rows);  // the first open commits the pages
+  long again = faults_of_one_open(path, rows);
+  EXPECT_LT(again, 32) << "page faults on a second open";
+  xtbl_trim();
+  EXPECT_GT(faults_of_one_open(path, rows), 100) << "trim kept the pages";
 }
 
 TEST(xtbl_open, finds_content_package_variants_when_present) {

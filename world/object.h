@@ -30,7 +30,7 @@ constexpr uint8_t OBJECT_B_LOAD_REQUESTED = 0x08;  // container load requested a
 constexpr uint8_t OBJECT_B_STREAMED_IN = 0x10;
 constexpr uint8_t OBJECT_B_WORLD_LEVEL = 0x20;
 constexpr uint8_t OBJECT_B_FIXED_HANDLE = 0x40;
-constexpr uint8_t OBJECT_B_NOT_VALID = 0x80;
+constexpr uint8_t OBJECT_B_NOT_VALID = 0x80;  // changed only by the world, which mirrors it
 // Flags C.
 constexpr uint8_t OBJECT_C_KEEP_SERIAL = 0x01;
 constexpr uint8_t OBJECT_C_MODE_MASK = 0x06;  // class mode (spatial partition) 0..3 in bits 1..2

@@ -24,57 +24,53 @@ constexpr float k_box_shrink = 0.005f;
 
 uint32_t bucket_of(const world* w, object_handle handle) { return uint_hash(handle, w->object_capacity); }
 
-int32_t find_node(const world* w, object_handle handle) {
-  if (!w->buckets) return -1;
-  for (int32_t i = w->buckets[bucket_of(w, handle)]; i >= 0; i = w->nodes[i].next)
-    if (w->nodes[i].handle == handle) return i;
-  return -1;
+uint16_t find_node(const world* w, object_handle handle) {
+  if (!w->buckets) return WORLD_NODE_NONE;
+  uint16_t i = w->buckets[bucket_of(w, handle)];
+  while (i != WORLD_NODE_NONE && w->nodes[i].handle != handle) i = w->nodes[i].next;
+  return i;
 }
 
 bool handle_insert(world* w, object_handle handle, object* obj) {
-  if (find_node(w, handle) >= 0) {
+  if (find_node(w, handle) != WORLD_NODE_NONE) {
     msg_set("handle 0x%08x is already in use", handle);
     return false;
   }
-  int32_t node = w->free_node;
-  if (node < 0) {
+  uint16_t node = w->free_node;
+  if (node == WORLD_NODE_NONE) {
     msg_set("the world's handle table of %d entries is full", w->object_capacity);
     return false;
   }
   world_handle_node& n = w->nodes[node];
+  uint16_t& head = w->buckets[bucket_of(w, handle)];
   w->free_node = n.next;
-  n.obj = obj;
-  n.handle = handle;
-  n.bucket = static_cast<int32_t>(bucket_of(w, handle));
-  n.previous = -1;
-  n.next = w->buckets[n.bucket];
-  if (n.next >= 0) w->nodes[n.next].previous = node;
-  w->buckets[n.bucket] = node;
+  n = {obj, handle, head, static_cast<uint16_t>(!obj->has_flag_b(OBJECT_B_NOT_VALID))};
+  head = node;
   ++w->handle_count;
   return true;
 }
 
 void handle_remove(world* w, object_handle handle) {
-  int32_t node = find_node(w, handle);
-  if (node < 0) return;
+  if (!w->buckets) return;
+  uint16_t* link = &w->buckets[bucket_of(w, handle)];
+  while (*link != WORLD_NODE_NONE && w->nodes[*link].handle != handle) link = &w->nodes[*link].next;
+  if (*link == WORLD_NODE_NONE) return;
+  uint16_t node = *link;
   world_handle_node& n = w->nodes[node];
-  if (n.previous >= 0)
-    w->nodes[n.previous].next = n.next;
-  else
-    w->buckets[n.bucket] = n.next;
-  if (n.next >= 0) w->nodes[n.next].previous = n.previous;
-  n.obj = nullptr;
-  n.handle = OBJECT_HANDLE_NONE;
-  n.next = w->free_node;
+  *link = n.next;
+  n = {nullptr, OBJECT_HANDLE_NONE, w->free_node, 0};
   w->free_node = node;
   --w->handle_count;
 }
 
-// Removes the handle from the table and, unless the object keeps it, frees its serial.
-void release_handle(world* w, object* obj) {
-  handle_remove(w, obj->handle);
-  if (obj->has_flag_b(OBJECT_B_FIXED_HANDLE) || obj->has_flag_c(OBJECT_C_KEEP_SERIAL)) return;
-  if (world_zone* zone = zone_from_handle(obj->handle, w)) zone_handle_free(zone, obj->handle);
+// Sets or clears the not-valid flag and its mirror in the handle table.
+void set_not_valid(world* w, object* obj, bool not_valid) {
+  if (not_valid)
+    obj->flags_b |= OBJECT_B_NOT_VALID;
+  else
+    obj->flags_b = static_cast<uint8_t>(obj->flags_b & ~OBJECT_B_NOT_VALID);
+  uint16_t node = find_node(w, obj->handle);
+  if (node != WORLD_NODE_NONE && w->nodes[node].obj == obj) w->nodes[node].findable = !not_valid;
 }
 
 // ---- object lists ----
@@ -206,7 +202,7 @@ object* allocate_object(uint32_t type_id, const object_type_slot** slot_out) {
 void set_up_new(world* w, object* obj, const object_type_slot* slot, object_handle parent) {
   obj->flags_a = obj->flags_b = obj->flags_c = obj->flags_d = 0;
   obj->replication = 0;
-  obj->flags_b |= OBJECT_B_NOT_VALID;
+  set_not_valid(w, obj, true);
   obj->parent_handle = parent;
   obj->body = BODY_NONE;
   obj->first_child = obj->next_sibling = obj->previous_sibling = nullptr;
@@ -256,6 +252,12 @@ bool zone_in_cells(const world* w, int column, int row, world_zone** out, int* c
 
 }  // namespace
 
+void object_release_handle(world* w, object* obj) {
+  handle_remove(w, obj->handle);
+  if (obj->has_flag_b(OBJECT_B_FIXED_HANDLE) || obj->has_flag_c(OBJECT_C_KEEP_SERIAL)) return;
+  if (world_zone* zone = zone_from_handle(obj->handle, w)) zone_handle_free(zone, obj->handle);
+}
+
 world::world() { critical_section_init(&object_lock); }
 
 // Objects still alive at exit stay in their pools: the pools may be gone before the world.
@@ -293,7 +295,7 @@ bool world_init(world* w) {
   }
   int64_t list_items = total;
   for (int32_t capacity : subtype_capacity) list_items += capacity;
-  size_t bytes = sizeof(object*) * total + sizeof(int32_t) * total + sizeof(world_handle_node) * total +
+  size_t bytes = sizeof(object*) * total + sizeof(world_handle_node) * total + sizeof(uint16_t) * total +
                  sizeof(uint16_t) * list_items;
   w->table_memory.reset(new (std::nothrow) uint8_t[bytes]);
   if (!w->table_memory) {
@@ -306,8 +308,8 @@ bool world_init(world* w) {
   at += sizeof(object*) * total;
   w->nodes = reinterpret_cast<world_handle_node*>(at);
   at += sizeof(world_handle_node) * total;
-  w->buckets = reinterpret_cast<int32_t*>(at);
-  at += sizeof(int32_t) * total;
+  w->buckets = reinterpret_cast<uint16_t*>(at);
+  at += sizeof(uint16_t) * total;
   auto* items = reinterpret_cast<uint16_t*>(at);
   for (int t = 0; t < WORLD_TYPE_LISTS; ++t) {
     w->type_lists[t] = {items, type_capacity[t], 0};
@@ -318,8 +320,9 @@ bool world_init(world* w) {
     items += subtype_capacity[s];
   }
   for (int32_t i = 0; i < w->object_capacity; ++i) {
-    w->buckets[i] = -1;
-    w->nodes[i] = {nullptr, OBJECT_HANDLE_NONE, i + 1 < w->object_capacity ? i + 1 : -1, -1, -1};
+    w->buckets[i] = WORLD_NODE_NONE;
+    uint16_t next = i + 1 < w->object_capacity ? static_cast<uint16_t>(i + 1) : WORLD_NODE_NONE;
+    w->nodes[i] = {nullptr, OBJECT_HANDLE_NONE, next, 0};
   }
   w->free_node = 0;
   w->handle_count = 0;
@@ -345,7 +348,7 @@ void world_release(world* w) {
   w->nodes = nullptr;
   w->buckets = nullptr;
   w->object_capacity = w->object_count = w->handle_count = 0;
-  w->free_node = -1;
+  w->free_node = WORLD_NODE_NONE;
   for (auto& list : w->type_lists) list = {};
   for (auto& list : w->subtype_lists) list = {};
   w->pending_head = w->pending_visiting = w->pending_cursor = nullptr;
@@ -389,17 +392,8 @@ void world_zone_remove(world* w, world_zone* zone) {
 
 object* object_from_handle_any(const world* w, object_handle handle) {
   if (handle == OBJECT_HANDLE_NONE) return nullptr;
-  int32_t node = find_node(w, handle);
-  return node >= 0 ? w->nodes[node].obj : nullptr;
-}
-
-object* object_from_handle(const world* w, object_handle handle) {
-  if (handle == OBJECT_HANDLE_NONE || !w->buckets) return nullptr;
-  for (int32_t i = w->buckets[bucket_of(w, handle)]; i >= 0; i = w->nodes[i].next) {
-    const world_handle_node& node = w->nodes[i];
-    if (node.handle == handle) return node.obj->has_flag_b(OBJECT_B_NOT_VALID) ? nullptr : node.obj;
-  }
-  return nullptr;
+  uint16_t node = find_node(w, handle);
+  return node != WORLD_NODE_NONE ? w->nodes[node].obj : nullptr;
 }
 
 object* object_init_new(world* w, uint32_t type_id, world_zone* zone, object_handle parent) {
@@ -448,8 +442,8 @@ void object_discard(world* w, object* obj) {
   if (obj->spatial) spatial_index_remove(obj->spatial);
   obj->spatial = nullptr;
   forget_object(obj);
-  release_handle(w, obj);
-  obj->flags_b &= static_cast<uint8_t>(~OBJECT_B_NOT_VALID);
+  object_release_handle(w, obj);
+  set_not_valid(w, obj, false);
   obj->handle = obj->parent_handle = OBJECT_HANDLE_NONE;
   obj->release();
 }
@@ -480,7 +474,7 @@ bool object_add_to_world(world* w, object* obj, prop_block* block) {
     obj->parent_handle = OBJECT_HANDLE_NONE;
     if (object* parent = object_from_handle(w, parent_handle)) object_attach_child(obj, parent);
   }
-  obj->flags_b &= static_cast<uint8_t>(~OBJECT_B_NOT_VALID);
+  set_not_valid(w, obj, false);
   msg_clear();
   if (!obj->serialize_prop_block(block, true)) {
     object_detach_from_parent(obj);
@@ -569,14 +563,14 @@ void object_delete_now(world* w, object* obj) {
   obj->flags_b = static_cast<uint8_t>(obj->flags_b & ~OBJECT_B_REMOVING);
   if (obj->spatial) spatial_index_remove(obj->spatial);
   obj->spatial = nullptr;
-  obj->flags_b |= OBJECT_B_NOT_VALID;
+  set_not_valid(w, obj, true);
   forget_object(obj);
 
   unlist(w, obj);
   obj->type = obj->subtype = OBJECT_TYPE_NONE;
 
-  release_handle(w, obj);
-  obj->flags_b = static_cast<uint8_t>(obj->flags_b & ~OBJECT_B_NOT_VALID);
+  object_release_handle(w, obj);
+  set_not_valid(w, obj, false);
   obj->handle = obj->parent_handle = OBJECT_HANDLE_NONE;
   obj->release();
 }

@@ -39,12 +39,15 @@ struct world_object_list {
   int32_t count = 0;
 };
 
+constexpr uint16_t WORLD_NODE_NONE = 0xffff;
+
+// A handle table entry; `next` chains a bucket or the free list. `findable` mirrors the object's
+// not-valid flag (clear: 1) so that a lookup never touches the object itself.
 struct world_handle_node {
   object* obj;
   object_handle handle;
-  int32_t next;
-  int32_t previous;
-  int32_t bucket;
+  uint16_t next;
+  uint16_t findable;
 };
 
 using handle_set = uint_hash_table<WORLD_CREDITED_MOVERS>;
@@ -62,9 +65,9 @@ struct world {
   world_object_list type_lists[WORLD_TYPE_LISTS];
   world_object_list subtype_lists[WORLD_SUBTYPE_LISTS];
   // Handle table: object_capacity buckets, as many nodes with a free list.
-  int32_t* buckets = nullptr;
+  uint16_t* buckets = nullptr;
   world_handle_node* nodes = nullptr;
-  int32_t free_node = -1;
+  uint16_t free_node = WORLD_NODE_NONE;
   int32_t handle_count = 0;
   handle_set credited_movers;
   object* pending_head = nullptr;
@@ -98,8 +101,17 @@ world_zone* world_zone_add(world* w, const char* name);
 // Takes the zone out of the tables and returns its record (its objects must be gone).
 void world_zone_remove(world* w, world_zone* zone);
 
-// Null for OBJECT_HANDLE_NONE, unknown handles and objects whose not-valid flag is set.
-object* object_from_handle(const world* w, object_handle handle);
+// Null for OBJECT_HANDLE_NONE, unknown handles and objects whose not-valid flag is set. The bucket
+// is uint_hash (handle) mod C.
+inline object* object_from_handle(const world* w, object_handle handle) {
+  if (handle == OBJECT_HANDLE_NONE || !w->buckets) return nullptr;
+  for (uint16_t i = w->buckets[uint_hash(handle, w->object_capacity)]; i != WORLD_NODE_NONE;) {
+    const world_handle_node& node = w->nodes[i];
+    if (node.handle == handle) return node.findable ? node.obj : nullptr;
+    i = node.next;
+  }
+  return nullptr;
+}
 inline object* object_from_handle(object_handle handle) { return object_from_handle(&world_main(), handle); }
 // The same, also finding objects whose not-valid flag is set (objects being created or deleted).
 object* object_from_handle_any(const world* w, object_handle handle);
@@ -122,6 +134,9 @@ bool object_destroy(object* obj, world* w, bool keep_handle);
 bool object_destroy_by_handle(object_handle handle, world* w, bool keep_handle);
 void object_queue_pending(object* obj, uint8_t kinds, world* w);
 void world_run_pending(world* w, uint8_t kind);
+// Removes the handle from the handle table and, unless the object keeps it (fixed level handle or
+// keep-serial flag), frees its serial in the zone the handle names.
+void object_release_handle(world* w, object* obj);
 // Takes the object out of every table, releases its handle and returns it to its class pool.
 void object_delete_now(world* w, object* obj);
 

@@ -23,6 +23,13 @@ bool is_identity(const matrix33& m) {
   return true;
 }
 
+// A material property of the body; the program-wide default when it has none, 0xff without a body.
+uint8_t body_material(body_handle which, int key) {
+  if (which == BODY_NONE) return 0xff;
+  uint32_t value;
+  return body_get_property(which, key, &value) ? static_cast<uint8_t>(value) : physics_default_hit_material;
+}
+
 object*& tie_head(object* owner, object_tie_kind kind) {
   return kind == OBJECT_TIE_CONSTRAINT ? owner->first_constraint : owner->first_dependent;
 }
@@ -140,19 +147,11 @@ bool object::is_valid_piece(int) { return true; }
 float object::get_mass() { return body_get_mass(body); }
 
 uint8_t object::get_hit_material(uint32_t, int, body_handle hit_body) {
-  body_handle which = hit_body != BODY_NONE ? hit_body : body;
-  if (which == BODY_NONE) return 0xff;
-  uint32_t value;
-  return body_get_property(which, BODY_PROPERTY_HIT_MATERIAL, &value) ? static_cast<uint8_t>(value)
-                                                                       : physics_default_hit_material;
+  return body_material(hit_body != BODY_NONE ? hit_body : body, BODY_PROPERTY_HIT_MATERIAL);
 }
 
 uint8_t object::get_hit_material_2(uint32_t, int, body_handle hit_body) {
-  body_handle which = hit_body != BODY_NONE ? hit_body : body;
-  if (which == BODY_NONE) return 0xff;
-  uint32_t value;
-  return body_get_property(which, BODY_PROPERTY_HIT_MATERIAL_2, &value) ? static_cast<uint8_t>(value)
-                                                                         : physics_default_hit_material;
+  return body_material(hit_body != BODY_NONE ? hit_body : body, BODY_PROPERTY_HIT_MATERIAL_2);
 }
 
 float object::get_class_factor() { return 1.5f; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/hash.h"
 #include "base/hash_table.h"
 #include "base/locked_pool.h"
 #include "base/sync.h"

@@ -174,3 +174,41 @@ TEST_F(world_objects, the_base_class_writes_its_placement_and_name_and_reads_the
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(world_objects, removed_objects_go_now_or_when_they_stream_out) {
+  world_zone* z = zone("terr_07_07");
+  probe_object* resting = probe({}, z);
+  probe_object* streamed = probe({}, z);
+  object_stream_in(streamed);
+  ASSERT_TRUE(streamed->is_streamed_in());
+  object_remove(resting);
+  object_remove(streamed);
+  EXPECT_EQ(resting->destroyed, 1);
+  EXPECT_EQ(streamed->destroyed, 0);
+  EXPECT_TRUE(streamed->has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE | OBJECT_A_REMOVE_ON_STREAM_OUT));
+  streamed->stream_in_out(false);
+  EXPECT_EQ(streamed->destroyed, 1);
+  world_run_pending(w, PENDING_DELETE);
+  EXPECT_EQ(probe_pool().pool().used_count(), 0);
+}
+
+TEST_F(world_objects, the_world_level_flag_passes_down_and_stays_while_a_child_has_it) {
+  world_zone* z = zone("terr_07_07");
+  probe_object* top = probe({}, z);
+  probe_object* child = probe({}, z);
+  ASSERT_TRUE(object_attach_child(child, top));
+  object_set_world_level(child, true);  // its parent is not world-level
+  EXPECT_FALSE(child->has_flag_b(OBJECT_B_WORLD_LEVEL));
+  object_set_world_level(top, true);
+  object_set_world_level(child, true);
+  EXPECT_TRUE(child->has_flag_b(OBJECT_B_WORLD_LEVEL));
+  object_set_world_level(top, false);  // a child still carries it
+  EXPECT_TRUE(top->has_flag_b(OBJECT_B_WORLD_LEVEL));
+  object_set_world_level(child, false);
+  object_set_world_level(top, false);
+  EXPECT_FALSE(top->has_flag_b(OBJECT_B_WORLD_LEVEL));
+}
+
+}  // namespace

@@ -496,6 +496,11 @@ bool object_add_to_world(world* w, object* obj, prop_block* block) {
   return true;
 }
 
+bool object_add_from_record(zone_object_record* record, object* obj, world* w) {
+  obj->world_box = record->box;
+  return object_add_to_world(w, obj, &record->properties);
+}
+
 bool object_destroy(object* obj, world* w, bool keep_handle) {
   critical_section_guard hold(&w->object_lock);
   if (!obj || obj->handle == OBJECT_HANDLE_NONE || obj->type == OBJECT_TYPE_NONE) return false;

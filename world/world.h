@@ -13,6 +13,7 @@
 #include "base/locked_pool.h"
 #include "base/sync.h"
 #include "world/object.h"
+#include "world/prop_block.h"
 #include "world/world_zone.h"
 
 constexpr int WORLD_TYPE_LISTS = 53;
@@ -126,6 +127,20 @@ object* object_init_new(world* w, uint32_t type_id, world_zone* zone, object_han
 object* object_create_with_handle(world* w, uint32_t type_id, object_handle handle, object_handle parent);
 // Second half of creation: attach to the parent, read the properties, list, index, stream in.
 bool object_add_to_world(world* w, object* obj, prop_block* block);
+// An object record of a zone or layer file once read (the reader comes with the zone streams);
+// its properties are a view over the file's bytes.
+struct zone_object_record {
+  uint32_t class_id = 0;
+  object_handle handle = OBJECT_HANDLE_NONE;
+  bbox box;
+  uint16_t flags = 0;
+  object_handle parent = OBJECT_HANDLE_NONE;
+  object_handle next_sibling = OBJECT_HANDLE_NONE;
+  object_handle first_child = OBJECT_HANDLE_NONE;
+  prop_block properties;
+};
+// Takes the record's box and adds the object with the record's properties.
+bool object_add_from_record(zone_object_record* record, object* obj, world* w);
 // Undoes object_init_new for an object that never reached the world.
 void object_discard(world* w, object* obj);
 

@@ -73,8 +73,20 @@ TEST_F(world_handles, only_run_time_handles_give_their_serial_back) {
   object* level = object_create_with_handle(w, class_id("ladder"), level_handle, 0);
   ASSERT_NE(level, nullptr) << message();
   EXPECT_EQ(level->parent_handle, OBJECT_HANDLE_NONE);  // a parent of 0 counts as none
-  prop_block none;
-  ASSERT_TRUE(object_add_to_world(w, level, &none));
+  // The record's properties are a view over file bytes: one "just_pos" value.
+  uint8_t bytes[20] = {5, 0, 12, 0};
+  memcpy(bytes + 4, &pk_just_pos.hash, 4);
+  const float xyz[3] = {10.0f, 0.0f, 20.0f};
+  memcpy(bytes + 8, xyz, sizeof xyz);
+  zone_object_record record;
+  record.class_id = class_id("ladder");
+  record.handle = level_handle;
+  record.box = {{9.0f, -1.0f, 19.0f}, {11.0f, 3.0f, 21.0f}};
+  ASSERT_TRUE(prop_block_view(&record.properties, bytes, sizeof bytes, 1)) << message();
+  ASSERT_TRUE(object_add_from_record(&record, level, w));
+  EXPECT_EQ(level->position.z, 20.0f);
+  EXPECT_EQ(level->world_box.max.y, 3.0f);
+  EXPECT_EQ(object_from_handle(w, level_handle), level);
   object* runtime = create("ladder", {}, z);
   ASSERT_NE(runtime, nullptr);
   const uint32_t runtime_serial = handle_serial(runtime->handle);

@@ -7,6 +7,7 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "world/world_startup.h"
 
 int main(int argc, char** argv) {
   printf("%s\n", app_version_line());
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return 2;
   }
-  if (!startup_steps_register()) {
+  if (!startup_steps_register() || !world_startup_register()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }

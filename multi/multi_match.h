@@ -1,0 +1,27 @@
+#pragma once
+// The multiplayer match state the world reads: network mode, host, game mode and which copy
+// simulates an object.
+
+#include <cstdint>
+
+class object;
+
+struct multi_match_state {
+  uint8_t network_mode = 0;  // 0 single player, 1 networked client-server match
+  uint8_t host = 0;          // 1 on the host
+};
+
+extern multi_match_state g_multi_match;
+
+// Replication byte bits of an object.
+constexpr uint8_t REPLICATION_REPLICATED = 0x2;
+constexpr uint8_t REPLICATION_OWNED_HERE = 0x4;
+
+inline bool multi_match_active() { return g_multi_match.network_mode != 0; }
+inline bool multi_is_host() { return g_multi_match.host != 0; }
+
+// MINIMAL: the match layer is not built: single player, no game mode, no party, every object
+// simulated here.
+int multi_mode_current();
+bool multi_party_mode_active();
+bool multi_object_is_local(const object* obj);

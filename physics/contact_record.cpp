@@ -1,0 +1,3 @@
+#include "physics/contact_record.h"
+
+void contact_records_drop(object*) {}

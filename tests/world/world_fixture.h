@@ -1,0 +1,118 @@
+#pragma once
+// A world with the program's classes and one probe class, zones added by name, and objects made
+// from "just_pos" blocks.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/message.h"
+#include "effects/object_type_registry.h"
+#include "world/object.h"
+#include "world/object_attach.h"
+#include "world/object_moved.h"
+#include "world/object_pool.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+#include "world/world_startup.h"
+
+// Counts what happens to it; can refuse its properties; has tag 0 one metre forward.
+class probe_object : public object {
+ public:
+  const char* get_class_name() override { return "test_probe"; }
+  void release() override;
+  bool serialize_prop_block(prop_block* block, bool read) override {
+    found_while_reading = object_from_handle(handle) == this;
+    if (!object::serialize_prop_block(block, read)) return false;
+    return !refuse_properties;
+  }
+  void on_destroy() override {
+    ++destroyed;
+    object::on_destroy();
+  }
+  void on_parent_event(int event) override { ++parent_events[event & 1]; }
+  void update_render() override { ++renders; }
+  bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override {
+    if (tag != 0) return object::get_tag_local_transform(tag, offset, out_orientation);
+    *offset = tag_offset;
+    if (out_orientation) *out_orientation = matrix33();
+    return true;
+  }
+  void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3*,
+                         const matrix33*) override {
+    *out_position = tag == 0 ? vector3_to_world(tag_offset, position, orientation) : position;
+    *out_orientation = orientation;
+  }
+
+  static inline bool refuse_properties = false;
+  vector3 tag_offset{0.0f, 0.0f, 1.0f};
+  bool found_while_reading = false;
+  int destroyed = 0;
+  int parent_events[2] = {};
+  int renders = 0;
+};
+
+constexpr int PROBE_CAPACITY = 32;
+constexpr uint8_t PROBE_TYPE = 4;
+
+inline object_class_pool<probe_object, PROBE_CAPACITY>& probe_pool() {
+  static object_class_pool<probe_object, PROBE_CAPACITY> pool("test probes");
+  return pool;
+}
+
+inline void probe_object::release() { probe_pool().give_back(this); }
+
+inline bool probe_class_register() {
+  static const bool registered = [] {
+    uint32_t id;
+    return object_type_registry_register(
+        &id, "test_probe", [] { return static_cast<object*>(probe_pool().take()); },
+        [](uint8_t* type, uint8_t* subtype) {
+          *type = PROBE_TYPE;
+          *subtype = 0xff;
+        },
+        [] { return 0; }, [] { return "test_probe"; }, 0, PROBE_CAPACITY);
+  }();
+  return registered;
+}
+
+inline uint32_t class_id(const char* name) { return object_type_id(name); }
+
+class world_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(probe_class_register()) << thread_scratch_text();
+    ASSERT_TRUE(world_module_init()) << thread_scratch_text();
+    w = &world_main();
+    probe_object::refuse_properties = false;
+  }
+  void TearDown() override {
+    world_release(w);
+    objects_moved_clear();
+  }
+
+  world_zone* zone(const char* name) {
+    world_zone* added = world_zone_add(w, name);
+    EXPECT_NE(added, nullptr) << thread_scratch_text();
+    return added;
+  }
+
+  object* create(const char* class_name, vector3 position, world_zone* in = nullptr, const char* name = nullptr,
+                 object_handle parent = OBJECT_HANDLE_NONE) {
+    prop_block block;
+    float xyz[3] = {position.x, position.y, position.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    if (name) prop_block_add_string(name, &block, pk_display_name);
+    return object_create(w, class_id(class_name), &block, in, parent);
+  }
+
+  probe_object* probe(vector3 position = {}, world_zone* in = nullptr) {
+    return static_cast<probe_object*>(create("test_probe", position, in));
+  }
+
+  std::string message() const { return thread_scratch_text(); }
+
+  world* w = nullptr;
+};

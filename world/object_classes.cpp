@@ -1,0 +1,155 @@
+#include "world/object_classes.h"
+
+#include <array>
+#include <type_traits>
+#include <utility>
+
+#include "effects/object_type_registry.h"
+#include "physics/spatial_index.h"
+#include "world/object_pool.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/zone_grid.h"
+
+namespace {
+
+// In registration order. MINIMAL: every class here runs over the generic class until its own
+// subsystem replaces it: "zvk_mover", "shape_cutter", "general_mover" (movers and destruction),
+// "ladder" (its own class comes later), "item", "weapon", "projectile", "turret" (weapons),
+// "npc", "player" (characters), and the level-object classes (level objects).
+constexpr world_class_row k_rows[WORLD_CLASS_COUNT] = {
+    {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
+    {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},
+    {"weapon", 1, 7, 256, SPATIAL_DYNAMIC},
+    {"object_ambient_behavior_region", 24, OBJECT_SUBTYPE_NONE, 20, SPATIAL_STATIC},
+    {"ladder", 17, OBJECT_SUBTYPE_NONE, 128, SPATIAL_STATIC},
+    {"object_action_node", 28, OBJECT_SUBTYPE_NONE, 608, SPATIAL_STATIC},
+    {"object_activity_spawn", 37, OBJECT_SUBTYPE_NONE, 36, SPATIAL_STATIC},
+    {"object_air_strike_defense_node", 50, OBJECT_SUBTYPE_NONE, 20, SPATIAL_STATIC},
+    {"object_area_defense_node", 52, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"object_bftp_node", 49, OBJECT_SUBTYPE_NONE, 128, SPATIAL_STATIC},
+    {"object_bounding_box", 44, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"constraint", 18, OBJECT_SUBTYPE_NONE, 512, SPATIAL_STATIC},
+    {"object_convoy", 12, OBJECT_SUBTYPE_NONE, 4, SPATIAL_STATIC},
+    {"object_convoy_end_point", 13, OBJECT_SUBTYPE_NONE, 16, SPATIAL_STATIC},
+    {"object_courier_end_point", 47, OBJECT_SUBTYPE_NONE, 16, SPATIAL_STATIC},
+    {"cover_node", 9, OBJECT_SUBTYPE_NONE, 5120, SPATIAL_COVER_NODES},
+    {"object_debris", 5, OBJECT_SUBTYPE_NONE, 500, SPATIAL_DYNAMIC},
+    {"object_delivery_node", 43, OBJECT_SUBTYPE_NONE, 42, SPATIAL_STATIC},
+    {"object_demolitions_master_node", 41, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"object_dummy", 36, OBJECT_SUBTYPE_NONE, 256, SPATIAL_STATIC},
+    {"object_guard_node", 15, OBJECT_SUBTYPE_NONE, 512, SPATIAL_STATIC},
+    {"object_house_arrest_node", 40, OBJECT_SUBTYPE_NONE, 16, SPATIAL_STATIC},
+    {"item", 1, OBJECT_SUBTYPE_NONE, 512, SPATIAL_DYNAMIC},
+    {"obj_light", 7, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"vururedo_ambush_region", 21, OBJECT_SUBTYPE_NONE, 25, SPATIAL_STATIC},
+    {"object_mission_start_node", 45, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"navpoint", 10, OBJECT_SUBTYPE_NONE, 3272, SPATIAL_NAVPOINTS},
+    {"object_path_road", 34, OBJECT_SUBTYPE_NONE, 322, SPATIAL_STATIC},
+    {"object_patrol", 14, OBJECT_SUBTYPE_NONE, 72, SPATIAL_STATIC},
+    {"player_start", 8, OBJECT_SUBTYPE_NONE, 256, SPATIAL_STATIC},
+    {"object_raid_node", 38, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"object_restricted_area", 22, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"object_riding_shotgun_node", 42, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"object_roadblock_node", 30, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"object_safehouse", 48, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"object_vehicle_spawn_node", 25, OBJECT_SUBTYPE_NONE, 128, SPATIAL_STATIC},
+    {"object_npc_spawn_node", 26, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"object_squad_spawn_node", 29, OBJECT_SUBTYPE_NONE, 256, SPATIAL_STATIC},
+    {"object_turret_spawn_node", 27, OBJECT_SUBTYPE_NONE, 64, SPATIAL_STATIC},
+    {"object_spawn_region", 23, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"object_squad", 11, OBJECT_SUBTYPE_NONE, 100, SPATIAL_STATIC},
+    {"trigger_region", 20, OBJECT_SUBTYPE_NONE, 106, SPATIAL_STATIC},
+    {"object_upgrade_node", 51, OBJECT_SUBTYPE_NONE, 32, SPATIAL_STATIC},
+    {"obj_zone", 19, OBJECT_SUBTYPE_NONE, 9, SPATIAL_STATIC},
+    {"projectile", 1, 8, 128, SPATIAL_STATIC},
+    {"turret", 6, OBJECT_SUBTYPE_NONE, 66, SPATIAL_DYNAMIC},
+    {"npc", 0, 2, 100, SPATIAL_DYNAMIC},
+    {"player", 0, 3, 16, SPATIAL_DYNAMIC},
+    {"general_mover", 2, 0, 3072, SPATIAL_DYNAMIC},
+};
+
+constexpr bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+template <int I>
+using class_type_t =
+    std::conditional_t<same_name(k_rows[I].name, "obj_zone"), obj_zone,
+                       std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
+                                          generic_world_object>>;
+
+template <int I>
+struct registered_class {
+  using type = class_type_t<I>;
+  static constexpr const world_class_row& row = k_rows[I];
+  static inline object_class_pool<type, row.capacity> pool{row.name};
+  static inline uint32_t id = 0;
+
+  static object* alloc() {
+    type* obj = pool.take();
+    if (obj) obj->bind_class(&row, give_back);
+    return obj;
+  }
+  static void give_back(object* obj) { pool.give_back(obj); }
+  static void set_type(uint8_t* type_byte, uint8_t* subtype_byte) {
+    *type_byte = row.type;
+    *subtype_byte = row.subtype;
+  }
+  static int partition() { return row.partition; }
+  static int used() { return pool.pool().used_count(); }
+  static const char* class_name() { return row.name; }
+  static bool register_class() {
+    return object_type_registry_register(&id, row.name, alloc, set_type, partition, class_name,
+                                         object_class_pool<type, row.capacity>::bytes, row.capacity);
+  }
+};
+
+template <size_t... I>
+bool register_all(std::index_sequence<I...>) {
+  return (registered_class<static_cast<int>(I)>::register_class() && ...);
+}
+
+template <size_t... I>
+constexpr std::array<int (*)(), WORLD_CLASS_COUNT> used_counters(std::index_sequence<I...>) {
+  return {registered_class<static_cast<int>(I)>::used...};
+}
+
+constexpr auto k_used_counters = used_counters(std::make_index_sequence<WORLD_CLASS_COUNT>());
+
+}  // namespace
+
+const world_class_row* world_class_rows() { return k_rows; }
+
+int world_class_objects_used(const char* name) {
+  for (int i = 0; i < WORLD_CLASS_COUNT; ++i)
+    if (same_name(k_rows[i].name, name)) return k_used_counters[i]();
+  return -1;
+}
+
+bool world_classes_register() {
+  static const bool registered = register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
+  return registered;
+}
+
+bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
+  if (!object::serialize_prop_block(block, read)) return false;
+  if (read) {
+    cell = zone_cell_byte_at(position);
+    flags_c |= OBJECT_C_NEVER_COLLECTED;
+  }
+  return true;
+}
+
+bool player_start::serialize_prop_block(prop_block* block, bool read) {
+  if (!object::serialize_prop_block(block, read)) return false;
+  if (read) {
+    prop_block_get_value(pk_initial_spawn.hash, block, &initial_spawn, 1);
+    return true;
+  }
+  return !initial_spawn || prop_block_set_value(block, pk_initial_spawn.hash, &initial_spawn, 1);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The world-object classes registered by the world, item, weapon, projectile, turret, character
+// and mover modules: name, type and subtype bytes, pool capacity and spatial partition, each over
+// its own locked pool. Classes whose subsystems are not built yet share one generic class.
+
+#include <cstdint>
+
+#include "world/object.h"
+
+struct world_class_row {
+  const char* name;
+  uint8_t type;
+  uint8_t subtype;  // 0xff: none
+  uint16_t capacity;
+  uint8_t partition;
+};
+
+constexpr int WORLD_CLASS_COUNT = 49;
+
+// The registrations in their order.
+const world_class_row* world_class_rows();
+
+// Objects of the named class now taken from its pool; -1 for a name not in the list.
+int world_class_objects_used(const char* name);
+
+// Registers every class once (later calls answer the first result). False, with the message of
+// the refused registration, when a class id falls into an occupied registry slot.
+bool world_classes_register();
+
+// MINIMAL: the stand-in of every class whose own behaviour is not built yet (items, weapons,
+// characters, movers, level objects): the object base class with its registered name and pool.
+class generic_world_object : public object {
+ public:
+  void bind_class(const world_class_row* row, void (*release_fn)(object*)) {
+    row_ = row;
+    release_fn_ = release_fn;
+  }
+  const char* get_class_name() override { return row_ ? row_->name : "object"; }
+  void release() override { release_fn_(this); }
+
+ private:
+  const world_class_row* row_ = nullptr;
+  void (*release_fn_)(object*) = nullptr;
+};
+
+// MINIMAL: "obj_zone": the zone's own object, never collected into zone states; keeps the cell
+// byte of its position.
+class obj_zone : public generic_world_object {
+ public:
+  bool serialize_prop_block(prop_block* block, bool read) override;
+  uint8_t cell = 0;
+};
+
+// MINIMAL: "player_start": a respawn point; keeps its "initial_spawn" byte.
+class player_start : public generic_world_object {
+ public:
+  bool serialize_prop_block(prop_block* block, bool read) override;
+  uint8_t initial_spawn = 0;
+};

@@ -1,0 +1,23 @@
+#include "world/world_startup.h"
+
+#include "app/gameplay.h"
+#include "app/startup.h"
+#include "world/object_attach.h"
+#include "world/object_classes.h"
+#include "world/object_moved.h"
+#include "world/object_names.h"
+#include "world/world.h"
+
+bool world_module_init() {
+  if (!world_classes_register()) return false;
+  object_names_init();
+  return world_init(&world_main());
+}
+
+bool world_startup_step() {
+  // The moved-objects pass runs last in the world update, just before the render hand-off.
+  return world_module_init() && world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
+         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass);
+}
+
+bool world_startup_register() { return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step); }

@@ -15,6 +15,7 @@
 #include "app/mission_flow.h"
 #include "app/pause.h"
 #include "app/render_glue.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/system_event.h"
 #include "app/upgrades.h"
@@ -35,6 +36,7 @@ inline void reset_shell() {
   pause_hooks_reset();
   pause_counters_reset();
   startup_hooks_clear();
+  shutdown_hooks_clear();
   world_passes_clear();
   gameplay_popups_clear();
   app_set_pump(nullptr);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct cfile;
+class cfile;
 
 extern uint8_t clock_hour;    // 0..23
 extern uint8_t clock_minute;  // 0..59

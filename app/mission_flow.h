@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-struct cfile;
+class cfile;
 
 struct mission_flow_state {
   int32_t running_mission = -1;                     // -1 none

@@ -30,8 +30,8 @@ constexpr const char* k_first_init[] = {
 // gameplay properties into the static memory pool.
 constexpr const char* k_second_init[] = {
     "tweak tables", "localized strings", "level objects", "LOD properties", "gameplay properties",
-    "physics world", "audio tables", "voice personas", "animation triggers", "rigs", "decals", "effects", "materials", "weather", "foliage",
-    "weapons", "objects", "characters", "gameplay tables",
+    "physics world", "audio tables", "voice personas", "animation triggers", "rigs", "decals", "effects",
+    "materials", "weather", "foliage", "weapons", "objects", "characters", "gameplay tables",
 };
 
 // Between the render thread's stop and the base library's.

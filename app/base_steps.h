@@ -3,7 +3,8 @@
 
 // "base library": records the main thread (pools and queues check their owner against it).
 bool base_library_step();
-// "memory pools": the named pools made at start-up ("Havok", the world stream pools).
+// "memory pools": the named pools made at start-up ("Physkit", the world stream pools, "world_state",
+// "rigs" and the static memory pool).
 bool memory_pools_step();
 // "job scheduler": the two worker threads.
 bool job_scheduler_step();

@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "app/frame.h"
-#include "app/base_steps.h"
 #include "app/game_state.h"
 #include "app/render_glue.h"
-#include "app/stream2.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/system_event.h"
-#include "app/window_glue.h"
 #include "base/clock.h"
 #include "base/command_line.h"
 #include "base/frame_timer.h"
@@ -62,15 +60,6 @@ void read_command_line(int argc, char** argv) {
   if (argc > 1) command_line_parse(argc, argv);
 }
 
-// Shut-down: stop the render thread, the streaming threads and the job workers, then close the
-// window.
-void shut_down() {
-  render_thread_end();
-  stream2_shutdown();
-  base_steps_shutdown();
-  app_window_close();
-}
-
 }  // namespace
 
 bool app_options_read(const char* quit_after_frames, const char* video, const char* display,
@@ -97,6 +86,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   g_argc = argc;
   g_argv = argv;
   g_headless = options.headless;
+  shutdown_sequence_arm();
   read_command_line(argc, argv);
   timer_init();
   // MINIMAL: no renderer is built yet, so every run draws through the null renderer.
@@ -104,24 +94,24 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   int64_t loop_us = 0;
   startup_result started = startup_run();
   if (started == STARTUP_FAILED) {
-    shut_down();
+    shutdown_sequence();
     return APP_FATAL_EXIT_CODE;
   }
   if (started == STARTUP_DONE) {
     seed_generators();
     if (!game_state_switch(GAME_STATE_FRONT_END)) {
       app_message_box("Error", thread_scratch_text());
-      shut_down();
+      shutdown_sequence();
       return APP_FATAL_EXIT_CODE;
     }
     if (!render_thread_begin()) {
       app_message_box("Error", "Failed to initialize renderer.");
-      shut_down();
+      shutdown_sequence();
       return APP_FATAL_EXIT_CODE;
     }
     loop_us = main_loop(options.quit_after_frames);
   }
-  shut_down();
+  shutdown_sequence();
   const frame_timer& timer = frame_timer_get();
   summary->frames = timer.frame_count;
   summary->mean_frame_ms = timer.frame_count > 0 ? loop_us / 1000.0 / timer.frame_count : 0.0;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "app/calendar.h"
 #include "app/game_state.h"
 #include "app/pause.h"
 #include "base/message.h"
@@ -93,6 +94,7 @@ void world_passes_clear() { g_pass_count = 0; }
 
 void gameplay_frame() {
   if (gameplay_pause_count() > 0) return;
+  clock_advance(frame_time_step());
   run_passes(frame_time_step());
   push_requested_popup();
 }

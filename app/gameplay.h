@@ -69,8 +69,8 @@ bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass);
 int world_pass_count();
 void world_passes_clear();
 
-// The gameplay state's process callback: the world update (skipped while the gameplay pause
-// count is above 0), then at most one requested popup screen.
+// The gameplay state's process callback: the in-game clock and the world update (both skipped
+// while the gameplay pause count is above 0), then at most one requested popup screen.
 void gameplay_frame();
 // Microseconds the last physics step took.
 extern int32_t physics_step_duration_us;

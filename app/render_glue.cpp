@@ -1,6 +1,8 @@
 #include "app/render_glue.h"
 
 #include "app/game_state.h"
+#include "app/startup.h"
+#include "app/system_event.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "base/thread.h"
@@ -154,6 +156,17 @@ void render_handoff() {
 
 bool render_changes_deferred() { return g_changes_deferred; }
 
+uint8_t loading_abort_requested = 0;
+
+bool pump_and_rendezvous() {
+  app_pump();
+  if (quit_requested_flag) loading_abort_requested = 1;
+  render_wait_frame_done();
+  g_renderer->check_device();
+  g_hooks.stream_pump();
+  return loading_abort_requested == 0;
+}
+
 uint32_t render_frames_drawn() { return g_thread.frames_drawn.load(); }
 
 void render_glue_reset() {
@@ -161,4 +174,5 @@ void render_glue_reset() {
   g_renderer = &g_null_render;
   g_hooks = k_default_hooks;
   g_thread.frames_drawn = 0;
+  loading_abort_requested = 0;
 }

@@ -76,5 +76,15 @@ bool render_changes_deferred();
 // Frames the render thread has finished.
 uint32_t render_frames_drawn();
 
+// The loading screen's abort byte: while set, a level start fails at its next pump. A quit request
+// (the window closing) sets it too; the level load clears it when it begins.
+extern uint8_t loading_abort_requested;
+// The main thread's pump between long loading steps: the window messages, the rendezvous with the
+// render thread (waits for the frame it draws, at most once per frame), the device check and the
+// streaming queue. False when the abort byte is set: the caller stops and fails.
+// MINIMAL: the loading screens' own render thread is not built; the main render thread's frame is
+// the one waited for.
+bool pump_and_rendezvous();
+
 // Stops the thread if it runs and restores the null renderer and default hooks.
 void render_glue_reset();

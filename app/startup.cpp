@@ -6,23 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/named_hooks.h"
+#include "app/shutdown.h"
 #include "app/system_event.h"
 #include "base/message.h"
 #include "platform/window.h"
 
 namespace {
 
-struct startup_hook {
-  const char* name;
-  startup_hook_fn hook;
-};
+using hook_list = named_hook_list<startup_hook_fn, STARTUP_HOOKS_MAX>;
 
-struct hook_list {
-  startup_hook hooks[STARTUP_HOOKS_MAX];
-  int count = 0;
-};
-
-hook_list g_steps[2];
+hook_list g_steps[2] = {hook_list("start-up hook"), hook_list("start-up hook")};
 
 void no_pump() {}
 
@@ -40,52 +34,41 @@ bool valid_step(startup_step step) { return step == STARTUP_FIRST_INIT || step =
 }  // namespace
 
 bool startup_hook_add(startup_step step, const char* name, startup_hook_fn hook) {
-  if (!valid_step(step) || !hook) {
-    msg_set("Bad start-up hook \"%s\"", name ? name : "");
-    return false;
-  }
-  hook_list& list = g_steps[step];
-  if (list.count >= STARTUP_HOOKS_MAX) {
-    msg_set("Too many start-up hooks (%d): \"%s\" refused", STARTUP_HOOKS_MAX, name);
-    return false;
-  }
-  list.hooks[list.count++] = {name, hook};
-  return true;
-}
-
-bool startup_hook_replace(startup_step step, const char* name, startup_hook_fn hook) {
-  if (valid_step(step) && hook) {
-    hook_list& list = g_steps[step];
-    for (int i = 0; i < list.count; ++i) {
-      if (strcmp(list.hooks[i].name, name) == 0) {
-        list.hooks[i].hook = hook;
-        return true;
-      }
-    }
-  }
-  msg_set("No start-up hook \"%s\" to replace", name);
+  if (valid_step(step)) return g_steps[step].add(name, hook);
+  msg_set("Bad start-up hook \"%s\"", name ? name : "");
   return false;
 }
 
-int startup_hook_count(startup_step step) { return valid_step(step) ? g_steps[step].count : 0; }
+bool startup_hook_insert_before(startup_step step, const char* before, const char* name, startup_hook_fn hook) {
+  if (valid_step(step)) return g_steps[step].insert_before(before, name, hook);
+  msg_set("Bad start-up hook \"%s\"", name ? name : "");
+  return false;
+}
+
+bool startup_hook_replace(startup_step step, const char* name, startup_hook_fn hook) {
+  if (valid_step(step)) return g_steps[step].replace(name, hook);
+  msg_set("No start-up hook \"%s\" to replace", name ? name : "");
+  return false;
+}
+
+int startup_hook_count(startup_step step) { return valid_step(step) ? g_steps[step].count() : 0; }
 
 const char* startup_hook_name(startup_step step, int index) {
-  if (!valid_step(step) || index < 0 || index >= g_steps[step].count) return nullptr;
-  return g_steps[step].hooks[index].name;
+  return valid_step(step) ? g_steps[step].name(index) : nullptr;
 }
 
 void startup_hooks_clear() {
-  g_steps[STARTUP_FIRST_INIT].count = 0;
-  g_steps[STARTUP_SECOND_INIT].count = 0;
+  g_steps[STARTUP_FIRST_INIT].clear();
+  g_steps[STARTUP_SECOND_INIT].clear();
 }
 
 startup_result startup_run() {
   for (const hook_list& list : g_steps) {
-    for (int i = 0; i < list.count; ++i) {
+    for (int i = 0; i < list.count(); ++i) {
       msg_clear();
-      if (!list.hooks[i].hook()) {
+      if (!list.hook(i)()) {
         const char* text = thread_scratch_text();
-        app_message_box("Error", text[0] ? text : list.hooks[i].name);
+        app_message_box("Error", text[0] ? text : list.name(i));
         return STARTUP_FAILED;
       }
       app_pump();
@@ -105,5 +88,6 @@ void app_message_box(const char* caption, const char* text) { g_message_box(capt
 
 void app_fatal(const char* text) {
   app_message_box("Error", text);
+  shutdown_sequence();
   std::exit(APP_FATAL_EXIT_CODE);
 }

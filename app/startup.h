@@ -13,6 +13,8 @@ using startup_hook_fn = bool (*)();
 
 // Appends a hook to a step; false when the list is full.
 bool startup_hook_add(startup_step step, const char* name, startup_hook_fn hook);
+// Puts a hook right before the named one; false when no hook has that name or the list is full.
+bool startup_hook_insert_before(startup_step step, const char* before, const char* name, startup_hook_fn hook);
 // Puts a subsystem's function in place of the named hook; false when no hook has that name.
 bool startup_hook_replace(startup_step step, const char* name, startup_hook_fn hook);
 int startup_hook_count(startup_step step);
@@ -34,5 +36,6 @@ void app_message_box(const char* caption, const char* text);
 
 // The exit code of a fatal start-up failure.
 constexpr int APP_FATAL_EXIT_CODE = 1;
-// Shows the "Error" box with the text and ends the process.
+// Shows the "Error" box with the text, runs the shut-down sequence (main thread) and ends the
+// process.
 [[noreturn]] void app_fatal(const char* text);

@@ -5,6 +5,7 @@
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/save_flow.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/stream2.h"
 #include "app/tweak_world.h"
@@ -13,8 +14,10 @@
 namespace {
 
 // MINIMAL: every step but the game states does nothing until its subsystem replaces it
-// (startup_hook_replace by name).
+// (startup_hook_replace by name); so do the shut-down hooks of the render world and the physics
+// world (shutdown_hook_replace).
 bool step_not_built() { return true; }
+void shutdown_not_built() {}
 
 constexpr const char* k_first_init[] = {
     "base library", "package archives", "data folder",    "display options",
@@ -23,11 +26,16 @@ constexpr const char* k_first_init[] = {
     "boot render thread", "job scheduler",
 };
 
+// The world's tables load before the physics world: level objects, LOD properties, then the
+// gameplay properties into the static memory pool.
 constexpr const char* k_second_init[] = {
-    "tweak tables", "localized strings", "physics world", "audio tables", "voice personas",
-    "animation triggers", "rigs", "decals", "effects", "materials", "weather", "foliage",
-    "weapons", "objects", "characters", "gameplay tables",
+    "tweak tables", "localized strings", "level objects", "LOD properties", "gameplay properties",
+    "physics world", "audio tables", "voice personas", "animation triggers", "rigs", "decals", "effects",
+    "materials", "weather", "foliage", "weapons", "objects", "characters", "gameplay tables",
 };
+
+// Between the render thread's stop and the base library's.
+constexpr const char* k_shutdown[] = {"render world", "physics world"};
 
 }  // namespace
 
@@ -49,5 +57,8 @@ bool startup_steps_register() {
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "tweak tables", tweak_tables_step)) return false;
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "gameplay tables", gameplay_tables_init)) return false;
   if (!startup_hook_add(STARTUP_SECOND_INIT, "saved games and profile", save_startup_step)) return false;
+  for (const char* name : k_shutdown) {
+    if (!shutdown_hook_add(name, shutdown_not_built)) return false;
+  }
   return true;
 }

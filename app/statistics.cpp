@@ -253,7 +253,18 @@ int stat_format_value(const profile_statistic_record* record, char* buffer, size
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size) - 1);
 }
 
+namespace {
+float g_damage_statistic = 0.0f;
+}  // namespace
+
+void damage_statistic_add(float amount) {
+  if (!stats_tracking_disabled() && std::isfinite(amount)) g_damage_statistic += amount;
+}
+
+float damage_statistic_value() { return g_damage_statistic; }
+
 void stats_reset(bool game, bool lifetime) {
+  if (game) g_damage_statistic = 0.0f;
   for (profile_statistic_record& r : table().rows) {
     if ((r.kind == STAT_KIND_GAME && game) || (r.kind == STAT_KIND_LIFETIME && lifetime)) {
       r.int_value = 0;

@@ -109,6 +109,13 @@ struct stats_vehicle_damage {
 };
 void stats_note_vehicle_damage(const stats_vehicle_damage& damage);
 
+// Building damage done in this game: destruction adds each hit's damage (and -1.0 for each piece
+// it destroys, as its callers pass). Nothing is added while tracking is disabled; a new game
+// (stats_reset with `game`) clears it.
+// MINIMAL: the statistic's row, and what reads it, come with the statistics screens.
+void damage_statistic_add(float amount);
+float damage_statistic_value();
+
 // The statistics section of a saved game: the row count, then per row its 32-bit value and a
 // byte that is 1 when the row holds a value.
 bool stats_save(byte_writer& out);

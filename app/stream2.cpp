@@ -445,17 +445,31 @@ const stream2_type* stream_type_get(int number) {
   return g && number >= 0 && number < STREAM2_TYPE_COUNT ? &g->types[number] : nullptr;
 }
 
-bool stream_category_register(int number, const char* name, stream2_category_fn loaded, stream2_category_fn unloaded) {
+bool stream_category_register(int number, const char* name, int kind, stream2_category_fn loaded,
+                              stream2_category_fn unloaded) {
   if (refuse_off_owner("category registration")) return false;
-  if (number <= 0 || number >= STREAM2_CATEGORY_COUNT) {
-    msg_set("streaming: category %d out of range", number);
+  if (number <= 0 || number >= STREAM2_CATEGORY_COUNT ||
+      (kind != STREAM2_CATEGORY_PER_INSTANCE && kind != STREAM2_CATEGORY_SHARED)) {
+    msg_set("streaming: bad registration of category %d (%s, kind %d)", number, name ? name : "", kind);
     return false;
   }
   stream2_category& c = g->categories[number];
   c.loaded = loaded;
   c.unloaded = unloaded;
   copy_name(c.name, sizeof c.name, name);
+  c.kind = static_cast<uint8_t>(kind);
   c.registered = true;
+  return true;
+}
+
+bool stream_category_set_callbacks(int number, stream2_category_fn loaded, stream2_category_fn unloaded) {
+  if (refuse_off_owner("category callbacks")) return false;
+  if (number <= 0 || number >= STREAM2_CATEGORY_COUNT || !g->categories[number].registered) {
+    msg_set("streaming: category %d is not registered", number);
+    return false;
+  }
+  g->categories[number].loaded = loaded;
+  g->categories[number].unloaded = unloaded;
   return true;
 }
 
@@ -469,17 +483,22 @@ bool stream_categories_register() {
   struct named {
     int number;
     const char* name;
+    int kind;
   };
+  constexpr int each = STREAM2_CATEGORY_PER_INSTANCE;
+  constexpr int shared = STREAM2_CATEGORY_SHARED;
+  // Characters, their items and weapons load one container each; the world's files are shared.
   static const named k_categories[] = {
-      {1, "Per Instance"},  {2, "Shared"},         {9, "Cloth"},           {10, "Decals"},
-      {11, "Preload Decals"}, {12, "Map Textures"}, {15, "Chunk Load"},     {16, "Chunk Preload"},
-      {18, "Zone Cells"},   {20, "Human"},         {21, "Player"},         {22, "Items"},
-      {23, "Preload Items"}, {24, "MP Preload Items"}, {25, "Items DLC"},  {26, "Large Weapon"},
-      {27, "Small Weapon"}, {28, "Skybox"},        {30, "Voice Persona"},  {31, "Always Loaded Voice Persona"},
-      {32, "Foliage Mesh"}, {36, "Backpack"},      {37, "Landmark LODs"},
+      {9, "Cloth", shared},          {10, "Decals", shared},           {11, "Preload Decals", shared},
+      {12, "Map Textures", shared},  {15, "Chunk Load", shared},       {16, "Chunk Preload", shared},
+      {18, "Zone Cells", shared},    {20, "Human", each},              {21, "Player", each},
+      {22, "Items", each},           {23, "Preload Items", each},      {24, "MP Preload Items", each},
+      {25, "Items DLC", each},       {26, "Large Weapon", each},       {27, "Small Weapon", each},
+      {28, "Skybox", shared},        {30, "Voice Persona", shared},    {31, "Always Loaded Voice Persona", shared},
+      {32, "Foliage Mesh", shared},  {36, "Backpack", each},           {37, "Landmark LODs", shared},
   };
   for (const named& c : k_categories) {
-    if (!stream_category_register(c.number, c.name, nullptr, nullptr)) return false;
+    if (!stream_category_register(c.number, c.name, c.kind, nullptr, nullptr)) return false;
   }
   return true;
 }
@@ -542,23 +561,37 @@ void stream2_container_unload_now(stream2_container* c) {
   if (on_owner()) stream2_finish_unloads();
 }
 
+namespace {
+
+// True while another container of the category waits to load or is loading.
+bool category_busy(const stream2_container* c) {
+  auto other = [c](const stream2_container* each) {
+    return each != c && each->category_number == c->category_number;
+  };
+  return std::any_of(g->pending, g->pending + g->pending_count, other) ||
+         std::any_of(g->loading, g->loading + g->loading_count, other);
+}
+
+}  // namespace
+
 bool stream2_container_wait(stream2_container* c) {
   if (!stream2_container_add_ref(c)) return false;
   for (;;) {
     stream2_pump();
-    if (c->state == STREAM2_LOADED) return true;
-    if (c->state == STREAM2_FAILED) {
-      stream2_container_release(c);
-      msg_set("%s: %s", c->name, c->error);
-      return false;
-    }
+    bool settled = c->state == STREAM2_LOADED || c->state == STREAM2_FAILED;
+    if (settled && !category_busy(c)) break;
     if (stream2_requests_in_flight() == 0 && g->loading_count == 0) {
+      if (settled) break;  // the rest of the category cannot load now
       stream2_container_release(c);
       msg_set("%s: cannot load now (its allocator has no room)", c->name);
       return false;
     }
     stream2_devices_wait_any(100);
   }
+  if (c->state == STREAM2_LOADED) return true;
+  stream2_container_release(c);
+  msg_set("%s: %s", c->name, c->error);
+  return false;
 }
 
 int stream2_container_state(const stream2_container* c) {

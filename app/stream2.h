@@ -58,10 +58,18 @@ struct stream2_type {
   char gpu_ext[STREAM2_EXT_PAIRS][16] = {};
 };
 
+// Category kinds: per-instance categories hold one container per character, vehicle or weapon in
+// use (the same file may be loaded in several containers at once); shared ones one per file set.
+enum stream2_category_kind : uint8_t {
+  STREAM2_CATEGORY_PER_INSTANCE = 1,
+  STREAM2_CATEGORY_SHARED = 2,
+};
+
 struct stream2_category {
   stream2_category_fn loaded = nullptr;
   stream2_category_fn unloaded = nullptr;
   char name[32] = {};
+  uint8_t kind = 0;  // stream2_category_kind once registered
   bool registered = false;
 };
 
@@ -107,9 +115,13 @@ bool stream2_startup_step();
 bool stream_type_register(int number, const char* name, int cpu_align, int gpu_align, stream2_type_load_fn load,
                           stream2_type_unload_fn unload, const stream2_ext_pair* pairs, int pair_count);
 const stream2_type* stream_type_get(int number);
-bool stream_category_register(int number, const char* name, stream2_category_fn loaded, stream2_category_fn unloaded);
+// A category with its kind (STREAM2_CATEGORY_PER_INSTANCE or STREAM2_CATEGORY_SHARED) and callbacks.
+bool stream_category_register(int number, const char* name, int kind, stream2_category_fn loaded,
+                              stream2_category_fn unloaded);
+// An owner's callbacks on a registered category (its name and kind stay); false when not registered.
+bool stream_category_set_callbacks(int number, stream2_category_fn loaded, stream2_category_fn unloaded);
 const stream2_category* stream_category_get(int number);
-// The named categories the game's containers use (no callbacks: owners register theirs over them).
+// The named categories the game's containers use, with their kinds and no callbacks.
 bool stream_categories_register();
 
 // Names a container file (`name` + ".str2_pc" through the file layer); its directory is read when the
@@ -121,7 +133,8 @@ bool stream2_container_add_ref(stream2_container* c);
 // Drops a reference; at zero a loading container stops and a loaded one unloads.
 void stream2_container_release(stream2_container* c);
 void stream2_container_unload_now(stream2_container* c);
-// Takes a reference and pumps until loaded (true) or failed (false).
+// Takes a reference and pumps until it is loaded (true) or failed (false) and no other container of
+// its category is waiting to load or loading (those may still fail: they are not reported).
 bool stream2_container_wait(stream2_container* c);
 // STREAM2_NOT_LOADED for null.
 int stream2_container_state(const stream2_container* c);

@@ -41,12 +41,46 @@ int tweak_table_find(const tweak_table& table, const char* name) {
 
 int tweak_find(const char* name) { return tweak_table_find(tweak_registry(), name); }
 
+namespace {
+
+// Runs at static initialisation: only notes the refusal (reported at start-up).
+bool refuse(tweak_table& table, const char* name, const char* reason) {
+  if (table.refusal_count < TWEAK_REFUSALS_KEPT) table.refusals[table.refusal_count] = {name ? name : "", reason};
+  ++table.refusal_count;
+  return false;
+}
+
+bool stand_in(const tweak_variable* variable) { return (variable->flags & TWEAK_STAND_IN) != 0; }
+
+}  // namespace
+
 bool tweak_table_register(tweak_table& table, const tweak_variable* variable) {
-  if (!variable || !variable->name || !variable->value) return false;
-  if (tweak_table_find(table, variable->name) >= 0) return false;
-  if (table.count >= TWEAK_TABLE_CAPACITY) return false;
+  if (!variable || !variable->name || !variable->value || variable->type > TWEAK_INT)
+    return refuse(table, variable ? variable->name : nullptr, "bad record");
+  int known = tweak_table_find(table, variable->name);
+  if (known >= 0) {
+    const tweak_variable* held = table.entries[known];
+    if (stand_in(held) && !stand_in(variable)) {
+      table.entries[known] = variable;  // the module's own record takes the stand-in's place
+      return true;
+    }
+    if (stand_in(variable) && !stand_in(held)) return false;  // the stand-in gives way
+    return refuse(table, variable->name, "name registered twice");
+  }
+  if (table.count >= TWEAK_TABLE_CAPACITY) return refuse(table, variable->name, "table full");
   table.entries[table.count++] = variable;
   return true;
+}
+
+void tweak_refusals_report() {
+  const tweak_table& table = tweak_registry();
+  for (int i = 0; i < table.refusal_count && i < TWEAK_REFUSALS_KEPT; ++i) {
+    debug_printf("*** Warning: tweak variable \"%s\" not registered (%s) ***\n", table.refusals[i].name,
+                 table.refusals[i].reason);
+  }
+  if (table.refusal_count > TWEAK_REFUSALS_KEPT) {
+    debug_printf("*** Warning: %d more tweak registrations refused ***\n", table.refusal_count - TWEAK_REFUSALS_KEPT);
+  }
 }
 
 void tweak_variable_set(const tweak_variable& variable, float number) {

@@ -12,15 +12,31 @@ enum tweak_type : uint32_t { TWEAK_BOOL = 0, TWEAK_FLOAT = 1, TWEAK_INT = 2 };
 // Registered variables; a further registration is refused.
 constexpr int TWEAK_TABLE_CAPACITY = 350;
 
+// A stand-in's record (app/tweak_world): it gives way to the owning module's own record of the
+// same name, whichever of the two registers first.
+constexpr uint32_t TWEAK_STAND_IN = 1;
+
 struct tweak_variable {
   const char* name;
   void* value;  // bool, float or int32_t by type
   uint32_t type;
+  uint32_t flags = 0;
 };
+
+// A registration the table refused: a name registered twice (other than a stand-in giving way to
+// its module), a full table, or a bad record.
+struct tweak_refusal {
+  const char* name;
+  const char* reason;
+};
+constexpr int TWEAK_REFUSALS_KEPT = 32;
 
 struct tweak_table {
   const tweak_variable* entries[TWEAK_TABLE_CAPACITY] = {};
   int count = 0;
+  // Every refusal is counted; the first TWEAK_REFUSALS_KEPT are kept.
+  tweak_refusal refusals[TWEAK_REFUSALS_KEPT] = {};
+  int refusal_count = 0;
 };
 
 // The program's table, created empty on first use (safe from static initialisers).
@@ -29,9 +45,14 @@ tweak_table& tweak_registry();
 // Index of the variable named `name` (any case), -1 when unknown.
 int tweak_table_find(const tweak_table& table, const char* name);
 int tweak_find(const char* name);
-// Appends the record when its name is unknown and the table has room. The first registration
-// of a name wins. False when nothing was added.
+// Appends the record when its name is unknown and the table has room. For a known name a module's
+// record takes the place of a stand-in's and a stand-in's gives way to a module's, so which record
+// receives the table values never depends on the order of static initialisation; otherwise the
+// first registration of a name wins. False when the record is not in the table; refusals other
+// than a stand-in giving way are noted in the table.
 bool tweak_table_register(tweak_table& table, const tweak_variable* variable);
+// Writes a warning line for each refusal noted in the program's table (the "tweak tables" step).
+void tweak_refusals_report();
 
 // Sets the value of `variable` from a table number: a bool is true for any non-zero number, a
 // float takes it, an int takes it truncated toward zero (saturated at the int range).
@@ -60,11 +81,18 @@ void tweak_values_restore(const tweak_table& table, const tweak_values& values);
 // Registers one variable at static initialisation:
 //   static float g_repair_range = 3.0f;
 //   static const tweak_registration k_repair_range("Repair_range", &g_repair_range);
+// A stand-in passes TWEAK_STAND_IN as `flags`.
 class tweak_registration {
  public:
-  tweak_registration(const char* name, bool* value) : record_{name, value, TWEAK_BOOL} { add(); }
-  tweak_registration(const char* name, float* value) : record_{name, value, TWEAK_FLOAT} { add(); }
-  tweak_registration(const char* name, int32_t* value) : record_{name, value, TWEAK_INT} { add(); }
+  tweak_registration(const char* name, bool* value, uint32_t flags = 0) : record_{name, value, TWEAK_BOOL, flags} {
+    add();
+  }
+  tweak_registration(const char* name, float* value, uint32_t flags = 0) : record_{name, value, TWEAK_FLOAT, flags} {
+    add();
+  }
+  tweak_registration(const char* name, int32_t* value, uint32_t flags = 0) : record_{name, value, TWEAK_INT, flags} {
+    add();
+  }
   tweak_registration(const tweak_registration&) = delete;
   tweak_registration& operator=(const tweak_registration&) = delete;
 

@@ -6,7 +6,7 @@ tweak_world_values g_tweak_world;
 
 namespace {
 
-#define TWEAK(name, field) const tweak_registration k_##field(name, &g_tweak_world.field)
+#define TWEAK(name, field) const tweak_registration k_##field(name, &g_tweak_world.field, TWEAK_STAND_IN)
 
 TWEAK("Vi_impulse_ragdoll_korid_bonus", vi_impulse_ragdoll_korid_bonus);
 TWEAK("Salvage_spawn_dead_prob", salvage_spawn_dead_prob);
@@ -44,4 +44,7 @@ TWEAK("Aim_assist_offset_max", aim_assist_offset_max);
 
 }  // namespace
 
-bool tweak_tables_step() { return tweak_tables_load(-1) >= 0; }
+bool tweak_tables_step() {
+  tweak_refusals_report();
+  return tweak_tables_load(-1) >= 0;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // MINIMAL: the world-object, destruction, physics, item and character modules are not built;
 // their tweak variables with a built-in value other than 0 live here until each module registers
-// its own (a name registered here first would keep the module's own record out of the table).
+// its own. These are stand-in records: a module's own record of the same name takes their place
+// in the table, whichever registers first.
 
 #include <cstdint>
 
@@ -41,5 +42,6 @@ struct tweak_world_values {
 
 extern tweak_world_values g_tweak_world;
 
-// The "tweak tables" start-up step: reads the tweak tables over the registered variables.
+// The "tweak tables" start-up step: reports refused registrations, then reads the tweak tables
+// over the registered variables.
 bool tweak_tables_step();

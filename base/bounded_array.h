@@ -18,3 +18,18 @@ int bounded_array_push(fixed_array<T>* array, const T& element) {
   array->items[array->count] = element;
   return array->count++;
 }
+
+// Index of the first element equal to `value`, or -1.
+template <typename T>
+int int_array_find(const fixed_array<T>* array, T value) {
+  for (int i = 0; i < array->count; ++i)
+    if (array->items[i] == value) return i;
+  return -1;
+}
+
+// Index of `value`, appended when absent; -1 when it is absent and the array is full.
+template <typename T>
+int int_array_add_unique(fixed_array<T>* array, T value) {
+  int index = int_array_find(array, value);
+  return index >= 0 ? index : bounded_array_push(array, value);
+}

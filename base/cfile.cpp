@@ -561,14 +561,12 @@ static bool read_floats(float* out, int count, cfile* f) {
 bool cf_read_vector(float out[3], cfile* f) { return read_floats(out, 3, f); }
 bool cf_read_matrix(float out[12], cfile* f) { return read_floats(out, 12, f); }
 
-bool cf_read_string16(char16_t* buffer, size_t capacity, cfile* f) {
+bool cf_read_string16(char* buffer, size_t capacity, cfile* f) {
   return read_typed<bool>(f, [&](byte_reader& r) {
     uint16_t length = r.u16();
-    size_t kept = 0;
-    for (uint16_t i = 0; i < length && r.ok; ++i) {
-      char16_t c = r.u16();
-      if (kept + 1 < capacity) buffer[kept++] = c;
-    }
+    const uint8_t* text = r.span(length);
+    size_t kept = text && capacity ? std::min<size_t>(length, capacity - 1) : 0;
+    if (kept) memcpy(buffer, text, kept);
     if (capacity) buffer[kept] = 0;
     return r.ok;
   });
@@ -609,12 +607,15 @@ static bool write_floats(const float* value, int count, cfile* f) {
 bool cf_write_vector(const float value[3], cfile* f) { return write_floats(value, 3, f); }
 bool cf_write_matrix(const float value[12], cfile* f) { return write_floats(value, 12, f); }
 
-bool cf_write_string16(const char16_t* text, cfile* f) {
-  size_t length = 0;
-  while (text[length] && length < UINT16_MAX) ++length;
+bool cf_write_string16(const char* text, cfile* f) {
+  size_t length = text ? strlen(text) : 0;
+  if (length > UINT16_MAX) {
+    msg_set("a text of %zu characters does not fit a 16-bit length", length);
+    return false;
+  }
   return write_typed(f, [&](byte_writer& w) {
     w.u16(static_cast<uint16_t>(length));
-    for (size_t i = 0; i < length; ++i) w.u16(text[i]);
+    if (length) w.bytes(text, length);
   });
 }
 

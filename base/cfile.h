@@ -110,8 +110,9 @@ float cf_read_float(cfile* file);
 bool cf_read_vector(float out[3], cfile* file);
 // Twelve floats (three axes, then the position).
 bool cf_read_matrix(float out[12], cfile* file);
-// A u16 length and that many u16 characters (no terminator), kept up to capacity - 1 and terminated.
-bool cf_read_string16(char16_t* buffer, size_t capacity, cfile* file);
+// A u16 length and that many 8-bit characters (no terminator), kept up to capacity - 1 and
+// terminated; the characters past the buffer are skipped.
+bool cf_read_string16(char* buffer, size_t capacity, cfile* file);
 // Up to and including a newline, terminated; false at the end of the file.
 bool cf_read_line(char* buffer, size_t size, cfile* file);
 
@@ -122,7 +123,9 @@ bool cf_write_byte(uint8_t value, cfile* file);
 bool cf_write_float(float value, cfile* file);
 bool cf_write_vector(const float value[3], cfile* file);
 bool cf_write_matrix(const float value[12], cfile* file);
-bool cf_write_string16(const char16_t* text, cfile* file);
+// A u16 length and the 8-bit characters, no terminator. A text of more than 65535 characters is
+// refused (nothing written).
+bool cf_write_string16(const char* text, cfile* file);
 // Zeros up to the next multiple of `alignment`.
 bool cf_write_padding(size_t alignment, cfile* file);
 

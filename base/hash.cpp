@@ -68,6 +68,17 @@ inline int32_t mix_signed(uint32_t key) {
   return k;
 }
 
+// The multiplicative mix of hash_uint, up to its last shift.
+uint32_t mix_unsigned(uint32_t h) {
+  h *= 4097u;
+  h ^= h >> 22;
+  h *= 17u;
+  h ^= h >> 9;
+  h *= 1025u;
+  h ^= h >> 2;
+  return h * 129u;
+}
+
 }  // namespace
 
 uint32_t name_crc(const char* text, uint32_t seed) {
@@ -130,25 +141,19 @@ uint32_t uint_hash(uint32_t key, int32_t n) {
   return static_cast<uint32_t>(mix_signed(key)) % static_cast<uint32_t>(n);
 }
 
-uint32_t hash_uint(uint32_t key, uint32_t n) {
-  if (n == 0) return 0;
-  uint32_t h = key;
-  h *= 4097u;
-  h ^= h >> 22;
-  h *= 17u;
-  h ^= h >> 9;
-  h *= 1025u;
-  h ^= h >> 2;
-  h *= 129u;
-  h ^= h >> 12;
-  return h % n;
-}
+uint32_t hash_uint(uint32_t key, uint32_t n) { return hash_uint64(key, n); }
 
 uint32_t uint64_hash(uint64_t key, uint32_t n) {
   if (n == 0) return 0;
   uint32_t lo = static_cast<uint32_t>(mix_signed(static_cast<uint32_t>(key)));
   uint32_t hi = static_cast<uint32_t>(mix_signed(static_cast<uint32_t>(key >> 32)));
   return (lo ^ hi) % n;
+}
+
+uint32_t hash_uint64(uint64_t key, uint32_t n) {
+  if (n == 0) return 0;
+  uint32_t r = mix_unsigned(static_cast<uint32_t>(key)) ^ mix_unsigned(static_cast<uint32_t>(key >> 32));
+  return ((r >> 12) ^ r) % n;
 }
 
 checksum_stri checksum_stri_from_wide(const char16_t* text, uint32_t seed) {

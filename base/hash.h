@@ -27,6 +27,9 @@ uint32_t uint_hash(uint32_t key, int32_t n);
 uint32_t hash_uint(uint32_t key, uint32_t n);
 // Both halves mixed as uint_hash mixes a key, combined by XOR, then mod n.
 uint32_t uint64_hash(uint64_t key, uint32_t n);
+// Both halves mixed as hash_uint mixes a key (without its last shift), r = L ^ H, then
+// (r >> 12) ^ r mod n. With a zero high half it equals hash_uint.
+uint32_t hash_uint64(uint64_t key, uint32_t n);
 
 // A 4-byte case-insensitive key: name_crc of the text; null and empty text give 0 ("no name").
 struct checksum_stri {

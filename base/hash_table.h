@@ -5,8 +5,8 @@
 //
 // Stored image (little-endian, bit-exact; written by `write`, read back by `read_image`):
 //   u32 table pointer word (written 0, ignored on read) | link free-list head | link x N bucket heads |
-//   link x N next links | zero pad to a multiple of 4 | u32 x N keys | (data tables, from a 4-aligned
-//   sink position) values
+//   link x N next links | zero pad to a multiple of the key size | key x N (u32, or u64 for 64-bit
+//   keys) | (data tables, from a 4-aligned sink position) values
 // Inserting takes the free-list head and links it at the front of its bucket; removing relinks the
 // predecessor (or the bucket head) to the successor and puts the slot at the front of the free list.
 
@@ -24,17 +24,31 @@
 template <uint32_t N>
 using hash_link_t = std::conditional_t<(N <= 255), uint8_t, uint16_t>;
 
-// Integer keys hashed with uint_hash; the stored key word is the key.
-struct uint_key_policy {
-  using key_type = uint32_t;
-  using stored_type = uint32_t;
+// Integer keys (32 or 64 bits) hashed with HASH; the stored key word is the key.
+template <typename K, uint32_t (*HASH)(K, uint32_t)>
+struct integer_key_policy {
+  static_assert(sizeof(K) == 4 || sizeof(K) == 8, "integer keys are 32 or 64 bits");
+  using key_type = K;
+  using stored_type = K;
   static constexpr bool readable = true;
-  static uint32_t hash(uint32_t key, uint32_t n) { return uint_hash(key, static_cast<int32_t>(n)); }
-  static bool equal(const stored_type& stored, uint32_t key) { return stored == key; }
-  static void store(stored_type& stored, uint32_t key) { stored = key; }
-  static uint32_t view(const stored_type& stored) { return stored; }
-  static uint32_t word(const stored_type& stored) { return stored; }
+  static constexpr size_t key_bytes = sizeof(K);
+  static uint32_t hash(K key, uint32_t n) { return HASH(key, n); }
+  static bool equal(const stored_type& stored, K key) { return stored == key; }
+  static void store(stored_type& stored, K key) { stored = key; }
+  static K view(const stored_type& stored) { return stored; }
+  static uint64_t word(const stored_type& stored) { return stored; }
+  static K from_word(uint64_t word) { return static_cast<K>(word); }
 };
+
+inline uint32_t uint_hash_bucket(uint32_t key, uint32_t n) { return uint_hash(key, static_cast<int32_t>(n)); }
+
+// Object handles and other 32-bit keys: uint_hash.
+using uint_key_policy = integer_key_policy<uint32_t, uint_hash_bucket>;
+// 32-bit keys of the integer-keyed table types (destroyable shapes, fader owners): hash_uint.
+using hash_uint_key_policy = integer_key_policy<uint32_t, hash_uint>;
+// 64-bit asset keys: uint64_hash (character meshes, morphs, materials) or hash_uint64 (static meshes).
+using uint64_key_policy = integer_key_policy<uint64_t, uint64_hash>;
+using hash_uint64_key_policy = integer_key_policy<uint64_t, hash_uint64>;
 
 // Text keys copied into the table (at most LEN - 1 characters kept), compared case-insensitively and
 // hashed with string_hash over the kept characters. In an image the key word was a process address:
@@ -46,6 +60,7 @@ struct string_key_policy {
     char text[LEN];
   };
   static constexpr bool readable = false;
+  static constexpr size_t key_bytes = 4;
   static uint32_t hash(const char* key, uint32_t n) {
     stored_type kept;
     store(kept, key);
@@ -58,7 +73,7 @@ struct string_key_policy {
     str_ncopy(stored.text, key, LEN);  // longer keys keep their first LEN - 1 characters
   }
   static const char* view(const stored_type& stored) { return stored.text; }
-  static uint32_t word(const stored_type&) { return 0; }
+  static uint64_t word(const stored_type&) { return 0; }
 };
 
 // Writes a value array entry; 4-byte arithmetic values little-endian, other records as their bytes.
@@ -94,9 +109,10 @@ class hash_table {
   static constexpr uint32_t capacity = N;
   static constexpr uint32_t none = N <= 255 ? 0xff : 0xffff;
   static constexpr size_t links_size = 4 + sizeof(link_type) * (1 + 2 * size_t{N});
-  static constexpr size_t keys_offset = (links_size + 3) & ~size_t{3};
+  static constexpr size_t key_bytes = Policy::key_bytes;
+  static constexpr size_t keys_offset = (links_size + key_bytes - 1) & ~(key_bytes - 1);
   // Bytes of the table part of the image.
-  static constexpr size_t image_size = keys_offset + 4 * size_t{N};
+  static constexpr size_t image_size = keys_offset + key_bytes * size_t{N};
 
   hash_table() { clear(); }
   virtual ~hash_table() = default;
@@ -170,7 +186,12 @@ class hash_table {
     for (uint32_t i = 0; i < N; ++i) write_link(out, heads_[i]);
     for (uint32_t i = 0; i < N; ++i) write_link(out, links_[i]);
     out.zeros(keys_offset - static_cast<size_t>(out.tell() - start));
-    for (uint32_t i = 0; i < N; ++i) out.u32(Policy::word(keys_[i]));
+    for (uint32_t i = 0; i < N; ++i) {
+      if constexpr (key_bytes == 8)
+        out.u64(Policy::word(keys_[i]));
+      else
+        out.u32(static_cast<uint32_t>(Policy::word(keys_[i])));
+    }
     return out.ok;
   }
 
@@ -186,7 +207,7 @@ class hash_table {
     for (uint32_t i = 0; i < N; ++i) heads_[i] = read_link(in);
     for (uint32_t i = 0; i < N; ++i) links_[i] = read_link(in);
     in.seek(start + keys_offset);
-    for (uint32_t i = 0; i < N; ++i) keys_[i] = in.u32();
+    for (uint32_t i = 0; i < N; ++i) keys_[i] = Policy::from_word(key_bytes == 8 ? in.u64() : in.u32());
     free_head_ = free_head;
     return validate(what);
   }
@@ -360,6 +381,14 @@ template <uint32_t N>
 using uint_hash_table = hash_table<uint_key_policy, N>;
 template <typename V, uint32_t N>
 using uint_data_hash_table = data_hash_table<uint_key_policy, V, N>;
+template <uint32_t N>
+using hash_uint_table = hash_table<hash_uint_key_policy, N>;
+template <typename V, uint32_t N>
+using hash_uint_data_table = data_hash_table<hash_uint_key_policy, V, N>;
+template <typename V, uint32_t N>
+using uint64_data_hash_table = data_hash_table<uint64_key_policy, V, N>;
+template <typename V, uint32_t N>
+using hash_uint64_data_table = data_hash_table<hash_uint64_key_policy, V, N>;
 // Text-keyed tables: key copies of KEYLEN bytes (KEYLEN - 1 characters).
 template <uint32_t N, uint32_t KEYLEN = 64>
 using str_hash_table = hash_table<string_key_policy<KEYLEN>, N>;

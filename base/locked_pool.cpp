@@ -51,6 +51,12 @@ bool locked_pool::is_used(const void* record) const {
   return index >= 0 && states_[index] != LOCKED_POOL_FREE;
 }
 
+void* pool_item_if_used(const locked_pool* pool, int index) {
+  if (!pool || index < 0 || index >= pool->capacity()) return nullptr;
+  void* record = pool->record(static_cast<uint16_t>(index));
+  return pool->is_used(record) ? record : nullptr;
+}
+
 void* locked_pool::take(int list) {
   if (list < 0 || list >= LOCKED_POOL_LIST_MAX) return nullptr;
   lock_.lock();

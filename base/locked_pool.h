@@ -69,6 +69,9 @@ class locked_pool {
   char name_[32] = {};
 };
 
+// The record in slot `index` when it is in use, else null (also for an index outside the pool).
+void* pool_item_if_used(const locked_pool* pool, int index);
+
 // A locked pool of N records of T with its own storage.
 template <typename T, uint16_t N>
 class locked_pool_of : public locked_pool {

@@ -27,13 +27,28 @@ mempool_base* find_locked(registry& r, const char* name) {
   return nullptr;
 }
 
-struct start_up_pools {
-  static_mempool havok{HAVOK_POOL_SIZE, "Havok", HAVOK_POOL_ALIGNMENT};
-  static_mempool compress{WORLD_STREAM_POOL_SIZE, "World compress stream", 16};
-  static_mempool decompress{WORLD_STREAM_POOL_SIZE, "World decompress stream", 16};
+// The start-up pools, in the order they are made.
+enum start_up_pool { POOL_PHYSKIT, POOL_COMPRESS, POOL_DECOMPRESS, POOL_WORLD_STATE, POOL_RIGS, POOL_STATIC, POOL_COUNT };
+
+struct start_up_pool_desc {
+  const char* name;
+  size_t size;
+  size_t alignment;
 };
 
-start_up_pools* g_start_up = nullptr;
+constexpr start_up_pool_desc k_start_up_pools[POOL_COUNT] = {
+    {"Physkit", PHYSKIT_POOL_SIZE, PHYSKIT_POOL_ALIGNMENT},
+    {"World compress stream", WORLD_STREAM_POOL_SIZE, 16},
+    {"World decompress stream", WORLD_STREAM_POOL_SIZE, 16},
+    {"world_state", WORLD_STATE_POOL_SIZE, 16},
+    {"rigs", RIGS_POOL_SIZE, 16},
+    {"static_memory_pool", STATIC_MEMORY_POOL_SIZE, 16},
+};
+
+// Null until named_pools_create.
+static_mempool* g_start_up[POOL_COUNT] = {};
+
+static_mempool* start_up(start_up_pool which) { return g_start_up[which]; }
 
 }  // namespace
 
@@ -68,24 +83,31 @@ mempool_base* mempool_find(const char* name) {
 }
 
 bool named_pools_create() {
-  if (g_start_up) return true;
-  g_start_up = new (std::nothrow) start_up_pools;
-  if (!g_start_up) return false;
-  mempool_base* pools[] = {&g_start_up->havok, &g_start_up->compress, &g_start_up->decompress};
-  for (mempool_base* pool : pools) {
-    if (static_cast<static_mempool*>(pool)->size() == 0 || !mempool_register(pool)) {
+  if (g_start_up[0]) return true;
+  for (int i = 0; i < POOL_COUNT; ++i) {
+    const start_up_pool_desc& d = k_start_up_pools[i];
+    static_mempool* pool = new (std::nothrow) static_mempool(d.size, d.name, d.alignment);
+    bool made = pool && pool->size() == d.size;
+    if (!made) msg_set("Out of memory for the pool \"%s\" (%zu bytes)", d.name, d.size);
+    if (!made || !mempool_register(pool)) {
+      delete pool;
       named_pools_destroy();
       return false;
     }
+    g_start_up[i] = pool;
   }
   return true;
 }
 
 void named_pools_destroy() {
-  if (!g_start_up) return;
-  mempool_unregister(&g_start_up->havok);
-  mempool_unregister(&g_start_up->compress);
-  mempool_unregister(&g_start_up->decompress);
-  delete g_start_up;
-  g_start_up = nullptr;
+  for (static_mempool*& pool : g_start_up) {
+    if (!pool) continue;
+    mempool_unregister(pool);
+    delete pool;
+    pool = nullptr;
+  }
 }
+
+static_mempool* world_state_pool() { return start_up(POOL_WORLD_STATE); }
+static_mempool* rigs_pool() { return start_up(POOL_RIGS); }
+static_mempool* static_memory_pool() { return start_up(POOL_STATIC); }

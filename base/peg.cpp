@@ -162,6 +162,11 @@ static void decode_rows(uint16_t format, const uint8_t* base, uint32_t w, uint32
     for (uint32_t x = 0; x < w; ++x, dst += 4) {
       if (format == PEG_FORMAT_R5G6B5) {
         peg_expand_565(static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)), dst);
+      } else if (format == PEG_FORMAT_V8U8) {  // signed U and V shown as value + 128
+        dst[0] = static_cast<uint8_t>(row[2 * x] ^ 0x80);
+        dst[1] = static_cast<uint8_t>(row[2 * x + 1] ^ 0x80);
+        dst[2] = 0;
+        dst[3] = 255;
       } else {  // bytes blue, green, red, alpha: a little-endian ARGB word
         const uint8_t* s = row + 4 * x;
         dst[0] = s[2];
@@ -176,7 +181,7 @@ static void decode_rows(uint16_t format, const uint8_t* base, uint32_t w, uint32
 bool peg_decode_rgba(const peg_bitmap_info& b, const uint8_t* texels, uint32_t slice, uint32_t level,
                      std::vector<uint8_t>& rgba) {
   bool blocks = is_block_format(b.format);
-  if (!blocks && b.format != PEG_FORMAT_A8R8G8B8 && b.format != PEG_FORMAT_R5G6B5) {
+  if (!blocks && b.format != PEG_FORMAT_A8R8G8B8 && b.format != PEG_FORMAT_R5G6B5 && b.format != PEG_FORMAT_V8U8) {
     msg_set("%s: format %u cannot be decoded", b.name, b.format);
     return false;
   }

@@ -71,6 +71,6 @@ bool peg_check_gpu(const char* file_name, const uint8_t* data, size_t size, cons
 // The 32-bit colour of a 5-6-5 texel as red, green, blue, alpha (low bits zero, alpha 255).
 void peg_expand_565(uint16_t texel, uint8_t rgba[4]);
 // Decodes one level of one slice of a bitmap to red, green, blue, alpha bytes. `texels` is the
-// bitmap's data. Handles A8R8G8B8, R5G6B5 and the DXT formats; false with a reason for other formats.
+// bitmap's data. Handles every format: V8U8 gives red = U + 128, green = V + 128, blue 0, alpha 255.
 bool peg_decode_rgba(const peg_bitmap_info& bitmap, const uint8_t* texels, uint32_t slice, uint32_t level,
                      std::vector<uint8_t>& rgba);

@@ -34,38 +34,52 @@ std::string bitmap_name(const char* path) {
 }
 
 bool writable_format(long code) {
-  return code == PEG_FORMAT_A8R8G8B8 || code == PEG_FORMAT_R5G6B5 || code == PEG_FORMAT_DXT1 ||
-         code == PEG_FORMAT_DXT3 || code == PEG_FORMAT_DXT5;
+  return code == PEG_FORMAT_A8R8G8B8 || code == PEG_FORMAT_R5G6B5 || code == PEG_FORMAT_V8U8 ||
+         code == PEG_FORMAT_DXT1 || code == PEG_FORMAT_DXT3 || code == PEG_FORMAT_DXT5;
 }
 
 int usage() {
-  fprintf(stderr, "usage: zvktool peg create [--format 407|403|400|401|402] [--levels N] OUT.cpeg_pc OUT.gpeg_pc IMAGE.png...\n"
-                  "       zvktool peg list FILE.cpeg_pc\n");
+  fprintf(stderr, "usage: zvktool peg create [--format 407|403|408|400|401|402] [--levels N] [--cube] OUT.cpeg_pc OUT.gpeg_pc IMAGE.png...\n"
+                  "       zvktool peg list FILE.cpeg_pc\n"
+                  "  --cube: the images make cube maps, six faces each (+X, -X, +Y, -Y, +Z, -Z),\n"
+                  "          named after the first face\n");
   return 2;
 }
 
 int peg_create(int argc, char** argv) {
   uint16_t format = PEG_FORMAT_A8R8G8B8;
   long levels = 1;
+  bool cube = false;
   int i = 0;
-  for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
-    long value = strtol(argv[i + 1], nullptr, 10);
-    if (strcmp(argv[i], "--format") == 0 && writable_format(value)) {
+  for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
+    const char* option = argv[i];
+    if (strcmp(option, "--cube") == 0) {
+      cube = true;
+      continue;
+    }
+    if (++i >= argc) return usage();
+    long value = strtol(argv[i], nullptr, 10);
+    if (strcmp(option, "--format") == 0 && writable_format(value)) {
       format = static_cast<uint16_t>(value);
-    } else if (strcmp(argv[i], "--levels") == 0 && value >= 1 && value <= PEG_MAX_LEVELS) {
+    } else if (strcmp(option, "--levels") == 0 && value >= 1 && value <= PEG_MAX_LEVELS) {
       levels = value;
     } else {
       return usage();
     }
   }
-  if (argc - i < 3) return usage();
-  std::vector<peg_source> sources(argc - i - 2);
-  for (size_t k = 0; k < sources.size(); ++k) {
+  int images = argc - i - 2;
+  int per_bitmap = cube ? 6 : 1;
+  if (images < 1 || images % per_bitmap != 0) return usage();
+  std::vector<peg_source> sources(images / per_bitmap);
+  for (int k = 0; k < images; ++k) {
     const char* png = argv[i + 2 + k];
-    sources[k].name = bitmap_name(png);
-    sources[k].format = format;
-    sources[k].levels = static_cast<uint8_t>(levels);
-    if (!png_read(png, sources[k].image)) {
+    peg_source& source = sources[k / per_bitmap];
+    if (k % per_bitmap == 0) source.name = bitmap_name(png);
+    source.format = format;
+    source.levels = static_cast<uint8_t>(levels);
+    rgba_image* target = &source.image;
+    if (cube) target = &source.faces.emplace_back();
+    if (!png_read(png, *target)) {
       fprintf(stderr, "zvktool peg: %s\n", thread_scratch_text());
       return 1;
     }

@@ -33,6 +33,24 @@ rgba_image next_level(const rgba_image& src) {
   return dst;
 }
 
+// Bytes of one texel of the formats written row by row.
+uint32_t texel_bytes(uint16_t format) { return format == PEG_FORMAT_A8R8G8B8 ? 4 : 2; }
+
+void write_texel(byte_writer& w, const uint8_t* p, uint16_t format) {
+  switch (format) {
+    case PEG_FORMAT_R5G6B5:
+      w.u16(static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3)));
+      break;
+    case PEG_FORMAT_V8U8:  // U in the low byte, V in the high one, both signed
+      w.u8(static_cast<uint8_t>(p[0] ^ 0x80));
+      w.u8(static_cast<uint8_t>(p[1] ^ 0x80));
+      break;
+    default:
+      w.u32(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+      break;
+  }
+}
+
 void write_level(byte_writer& w, const rgba_image& level, uint16_t format) {
   if (dxt_block_size(format) != 0) {
     dxt_write_level(w, level, format);
@@ -41,30 +59,53 @@ void write_level(byte_writer& w, const rgba_image& level, uint16_t format) {
   uint32_t pitch = peg_level_pitch(format, level.width);
   for (uint32_t y = 0; y < level.height; ++y) {
     const uint8_t* p = level.pixels.data() + size_t{y} * level.width * 4;
-    for (uint32_t x = 0; x < level.width; ++x, p += 4) {
-      if (format == PEG_FORMAT_R5G6B5) {
-        w.u16(static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3)));
-      } else {
-        w.u32(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
-      }
-    }
-    w.zeros(pitch - (format == PEG_FORMAT_R5G6B5 ? 2 : 4) * level.width);
+    for (uint32_t x = 0; x < level.width; ++x, p += 4) write_texel(w, p, format);
+    w.zeros(pitch - texel_bytes(format) * level.width);
   }
+}
+
+// The images of a bitmap's slices: the six faces of a cube map, else the one image.
+std::vector<const rgba_image*> slices_of(const peg_source& s) {
+  std::vector<const rgba_image*> slices;
+  if (s.faces.empty()) {
+    slices.push_back(&s.image);
+  } else {
+    for (const rgba_image& face : s.faces) slices.push_back(&face);
+  }
+  return slices;
+}
+
+bool image_size_ok(const rgba_image& image) {
+  return image.width > 0 && image.height > 0 && image.width <= 0xffff && image.height <= 0xffff &&
+         image.pixels.size() == size_t{image.width} * image.height * 4;
+}
+
+bool writable_format(uint16_t format) {
+  return format == PEG_FORMAT_A8R8G8B8 || format == PEG_FORMAT_R5G6B5 || format == PEG_FORMAT_V8U8 ||
+         dxt_block_size(format) != 0;
 }
 
 bool check_source(const peg_source& s) {
   const char* fault = nullptr;
+  std::vector<const rgba_image*> slices = slices_of(s);
+  const rgba_image& first = *slices[0];
+  bool faces_ok = true;
+  for (const rgba_image* face : slices) {
+    faces_ok = faces_ok && image_size_ok(*face) && face->width == first.width && face->height == first.height;
+  }
   if (s.name.empty() || s.name.size() >= PEG_NAME_SIZE) {
     fault = "name empty or longer than 63 characters";
-  } else if (s.image.width == 0 || s.image.height == 0 || s.image.width > 0xffff || s.image.height > 0xffff ||
-             s.image.pixels.size() != size_t{s.image.width} * s.image.height * 4) {
+  } else if (!s.faces.empty() && (s.faces.size() != 6 || first.width != first.height)) {
+    fault = "a cube map needs six square faces";
+  } else if (!faces_ok) {
     fault = "bad image size";
-  } else if (s.format != PEG_FORMAT_A8R8G8B8 && s.format != PEG_FORMAT_R5G6B5 && dxt_block_size(s.format) == 0) {
-    fault = "only A8R8G8B8 (407), R5G6B5 (403) and DXT1, DXT3, DXT5 (400, 401, 402) are written";
+  } else if (!writable_format(s.format)) {
+    fault = "only A8R8G8B8 (407), R5G6B5 (403), V8U8 (408) and DXT1, DXT3, DXT5 (400, 401, 402) are written";
   } else if (s.levels == 0 || s.levels > PEG_MAX_LEVELS || s.frames_across == 0 || s.frames_down == 0) {
     fault = "bad level or frame count";
-  } else if (s.format == PEG_FORMAT_R5G6B5 && !image_is_565_exact(s.image)) {
-    fault = "image is not exact in R5G6B5 (translucent, or low colour bits set)";
+  } else if (s.format == PEG_FORMAT_R5G6B5) {
+    for (const rgba_image* face : slices)
+      if (!image_is_565_exact(*face)) fault = "image is not exact in R5G6B5 (translucent, or low colour bits set)";
   }
   if (fault) msg_set("%s: %s", s.name.c_str(), fault);
   return fault == nullptr;
@@ -93,18 +134,21 @@ bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu
     if (!check_source(s)) return false;
     g.align(DATA_ALIGN);
     uint32_t offset = static_cast<uint32_t>(g.tell());
-    rgba_image level = s.image;
-    for (uint8_t i = 0; i < s.levels; ++i) {
-      if (i > 0) level = next_level(level);
-      write_level(g, level, s.format);
+    std::vector<const rgba_image*> slices = slices_of(s);
+    for (const rgba_image* slice : slices) {
+      rgba_image level = *slice;
+      for (uint8_t i = 0; i < s.levels; ++i) {
+        if (i > 0) level = next_level(level);
+        write_level(g, level, s.format);
+      }
     }
     char name[PEG_NAME_SIZE] = {};
     memcpy(name, s.name.data(), s.name.size());
     c.bytes(name, sizeof name);
-    c.u16(static_cast<uint16_t>(s.image.width));
-    c.u16(static_cast<uint16_t>(s.image.height));
+    c.u16(static_cast<uint16_t>(slices[0]->width));
+    c.u16(static_cast<uint16_t>(slices[0]->height));
     c.u16(s.format);
-    c.u16(0);
+    c.u16(s.faces.empty() ? 0 : PEG_FLAG_CUBE);
     c.u8(s.levels);
     c.u8(s.frames_across);
     c.u8(s.frames_down);

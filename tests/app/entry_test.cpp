@@ -3,8 +3,11 @@
 #include <string>
 
 #include "app/entry.h"
+#include "app/shutdown.h"
 #include "app/startup_steps.h"
 #include "base/command_line.h"
+#include "base/job_scheduler.h"
+#include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/thread.h"
 #include "shell_fixture.h"
@@ -74,6 +77,101 @@ TEST_F(app_entry, failed_start_up_step_ends_with_the_error_box) {
   EXPECT_EQ(box, "Error|Failed to initialize renderer.");
   EXPECT_EQ(summary.frames, 0u);
   EXPECT_TRUE(thread_render_unset());
+}
+
+namespace {
+
+std::string g_trace;
+
+void run_ends_with_quit() { quit_requested_flag = true; }
+
+}  // namespace
+
+TEST_F(app_entry, headless_start_up_makes_the_pools_and_loads_the_world_tables_before_physics) {
+  ASSERT_TRUE(startup_steps_register());
+  g_trace.clear();
+  startup_hook_replace(STARTUP_SECOND_INIT, "level objects", [] { g_trace += "level objects; "; return true; });
+  startup_hook_replace(STARTUP_SECOND_INIT, "LOD properties", [] { g_trace += "LOD properties; "; return true; });
+  startup_hook_replace(STARTUP_SECOND_INIT, "gameplay properties", [] {
+    g_trace += "gameplay properties; ";
+    return static_memory_pool() != nullptr;
+  });
+  startup_hook_replace(STARTUP_SECOND_INIT, "physics world", [] {
+    g_trace += "physics world; ";
+    for (const char* name : {"world_state", "rigs", "Physkit"}) {
+      auto* pool = static_cast<static_mempool*>(mempool_find(name));
+      g_trace += std::string(name) + " " + (pool ? std::to_string(pool->size()) : "missing") + "; ";
+    }
+    return true;
+  });
+  app_options options;
+  options.quit_after_frames = 1;
+  options.headless = true;
+  app_run_summary summary;
+  EXPECT_EQ(app_run(0, nullptr, options, &summary), 0);
+  EXPECT_EQ(g_trace,
+            "level objects; LOD properties; gameplay properties; physics world; world_state 5242880; rigs 475136; "
+            "Physkit 20971520; ");
+  EXPECT_EQ(mempool_find("world_state"), nullptr);  // freed at shut-down
+}
+
+TEST_F(app_entry, shut_down_hooks_run_once_in_order_on_every_way_out) {
+  struct exit_case {
+    const char* name;
+    void (*arrange)();
+    int exit_code;
+    const char* physics;  // the job workers still run for the physics world's shut-down
+    uint32_t frames;
+  } cases[] = {
+      {"normal exit", [] {}, 0, "physics world, 2 workers; ", 50},
+      {"fatal start-up error",
+       [] {
+         startup_hook_replace(STARTUP_FIRST_INIT, "renderer", [] {
+           msg_set("Failed to initialize renderer.");
+           return false;
+         });
+       },
+       APP_FATAL_EXIT_CODE, "physics world, 0 workers; ", 0},
+      {"window closes during start-up",
+       [] {
+         startup_hook_replace(STARTUP_SECOND_INIT, "weather", [] {
+           run_ends_with_quit();
+           return true;
+         });
+       },
+       0, "physics world, 2 workers; ", 0},
+      {"window closes while playing", [] { frame_hooks_get().controls_update = run_ends_with_quit; }, 0,
+       "physics world, 2 workers; ", 2},
+  };
+  for (const exit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell_test::reset_shell();
+    app_set_message_box([](const char*, const char*) {});
+    ASSERT_TRUE(startup_steps_register());
+    c.arrange();
+    g_trace.clear();
+    ASSERT_TRUE(shutdown_hook_replace("render world", [] {
+      g_trace += thread_render_unset() ? "render world; " : "render world before the render thread stopped; ";
+    }));
+    ASSERT_TRUE(shutdown_hook_replace("physics world", [] {
+      g_trace += "physics world, " + std::to_string(job_scheduler_worker_count()) + " workers; ";
+    }));
+    ASSERT_TRUE(shutdown_hook_add("later", [] {
+      g_trace += "later; ";
+      program_shutdown();  // ending the run again from a hook runs nothing twice
+    }));
+    ASSERT_TRUE(shutdown_hook_insert_before("physics world", "between", [] { g_trace += "between; "; }));
+    app_options options;
+    options.quit_after_frames = 50;
+    options.headless = true;
+    app_run_summary summary;
+    EXPECT_EQ(app_run(0, nullptr, options, &summary), c.exit_code);
+    EXPECT_EQ(summary.frames, c.frames);
+    shutdown_sequence();
+    EXPECT_EQ(g_trace, std::string("render world; between; ") + c.physics + "later; ");
+    EXPECT_EQ(job_scheduler_worker_count(), 0);
+    EXPECT_TRUE(thread_render_unset());
+  }
 }
 
 TEST(app_fatal, shows_the_error_box_and_ends_the_process) {

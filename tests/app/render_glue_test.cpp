@@ -115,4 +115,37 @@ TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
                                                       "begin scene", "no world", "end frame"}));
 }
 
+TEST_F(render_glue, loading_pump_meets_the_render_thread_and_stops_on_abort) {
+  app_set_pump([] { g_render->note("window messages"); });
+  ASSERT_TRUE(render_thread_begin());
+  game_state_switch(GAME_STATE_GAMEPLAY);
+  game_state_process();
+  render_handoff();
+  render_.calls.clear();
+  struct pump_case {
+    const char* name;
+    void (*arrange)();
+    bool go_on;
+  } cases[] = {
+      {"loading", [] {}, true},
+      {"loading screen abort", [] { loading_abort_requested = 1; }, false},
+      {"window closes", [] { quit_requested_flag = true; }, false},
+  };
+  for (const pump_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loading_abort_requested = 0;
+    quit_requested_flag = false;
+    c.arrange();
+    EXPECT_EQ(pump_and_rendezvous(), c.go_on);
+    EXPECT_EQ(loading_abort_requested, c.go_on ? 0 : 1);
+  }
+  // The first pump waited for the frame the render thread was drawing; later ones do not wait.
+  EXPECT_EQ(render_frames_drawn(), 1u);
+  std::vector<std::string> round = {"window messages", "check device", "stream pump"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), round.begin(), round.end());
+  EXPECT_EQ(render_.of('m'), expected);
+  render_thread_end();
+}
+
 }  // namespace

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/calendar.h"
 #include "app/difficulty.h"
 #include "app/frame.h"
 #include "app/gameflow.h"
 #include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
+#include "app/mission_flow.h"
 #include "app/pause.h"
 #include "app/render_glue.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/system_event.h"
 #include "app/upgrades.h"
@@ -33,6 +36,7 @@ inline void reset_shell() {
   pause_hooks_reset();
   pause_counters_reset();
   startup_hooks_clear();
+  shutdown_hooks_clear();
   world_passes_clear();
   gameplay_popups_clear();
   app_set_pump(nullptr);
@@ -47,6 +51,8 @@ inline void reset_shell() {
   difficulty_reset();
   upgrades_reset();
   level_flow_reset();
+  clock_reset();
+  mission_flow_reset();
   // Start-up finds the demo tables that the build puts beside the tests.
   setenv("ZVK_DATA", ZVK_BINARY_DIR "/data", 1);
 }

@@ -69,6 +69,37 @@ TEST_F(startup_steps, quit_or_failure_stops_the_later_steps) {
   }
 }
 
+TEST_F(startup_steps, hooks_go_before_a_named_step) {
+  struct insert_case {
+    const char* before;
+    bool added;
+    const char* trace;
+  } cases[] = {
+      {"a", true, "new pump a pump b pump "},
+      {"b", true, "a pump new pump b pump "},
+      {"no such step", false, "a pump b pump "},
+      {nullptr, false, "a pump b pump "},
+  };
+  for (const insert_case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    startup_hooks_clear();
+    g_trace.clear();
+    startup_hook_add(STARTUP_SECOND_INIT, "a", step_a);
+    startup_hook_add(STARTUP_SECOND_INIT, "b", step_b);
+    EXPECT_EQ(startup_hook_insert_before(STARTUP_SECOND_INIT, c.before, "new", [] {
+                g_trace += "new ";
+                return true;
+              }),
+              c.added);
+    EXPECT_EQ(startup_run(), STARTUP_DONE);
+    EXPECT_EQ(g_trace, c.trace);
+  }
+  startup_hooks_clear();
+  for (int i = 0; i < STARTUP_HOOKS_MAX; ++i) ASSERT_TRUE(startup_hook_add(STARTUP_FIRST_INIT, "x", step_a));
+  EXPECT_FALSE(startup_hook_insert_before(STARTUP_FIRST_INIT, "x", "y", step_a));
+  EXPECT_EQ(startup_hook_count(STARTUP_FIRST_INIT), STARTUP_HOOKS_MAX);
+}
+
 TEST_F(startup_steps, list_is_bounded_and_hooks_are_replaced_by_name) {
   for (int i = 0; i < STARTUP_HOOKS_MAX; ++i) ASSERT_TRUE(startup_hook_add(STARTUP_SECOND_INIT, "x", step_a));
   EXPECT_FALSE(startup_hook_add(STARTUP_SECOND_INIT, "y", step_a));

@@ -376,3 +376,58 @@ TEST_F(stream2_containers, corrupted_directories_are_refused_or_stay_in_bounds) 
     cf_close(file);
   }
 }
+
+TEST_F(stream2_containers, categories_carry_their_kind_and_owners_add_callbacks) {
+  ASSERT_TRUE(stream_categories_register());
+  struct kind_case {
+    int number;
+    const char* name;
+    int kind;
+  } cases[] = {
+      {20, "Human", STREAM2_CATEGORY_PER_INSTANCE}, {27, "Small Weapon", STREAM2_CATEGORY_PER_INSTANCE},
+      {15, "Chunk Load", STREAM2_CATEGORY_SHARED},   {37, "Landmark LODs", STREAM2_CATEGORY_SHARED},
+  };
+  for (const kind_case& c : cases) {
+    const stream2_category* category = stream_category_get(c.number);
+    ASSERT_NE(category, nullptr) << c.name;
+    EXPECT_STREQ(category->name, c.name);
+    EXPECT_EQ(category->kind, c.kind) << c.name;
+  }
+  // The numbers 1 and 2 are kinds, not categories.
+  EXPECT_EQ(stream_category_get(1), nullptr);
+  EXPECT_EQ(stream_category_get(2), nullptr);
+  EXPECT_FALSE(stream_category_register(40, "No kind", 0, nullptr, nullptr));
+  EXPECT_FALSE(stream_category_register(40, "No kind", 3, nullptr, nullptr));
+
+  static int loaded;
+  loaded = 0;
+  ASSERT_TRUE(stream_category_set_callbacks(20, [](stream2_container*) { ++loaded; }, nullptr));
+  EXPECT_FALSE(stream_category_set_callbacks(41, nullptr, nullptr));
+  EXPECT_EQ(stream_category_get(20)->kind, STREAM2_CATEGORY_PER_INSTANCE);
+  stream2_container* c = make("npc_bob", {{"bob.cchk_pc", 100, 100}}, nullptr, 20);
+  ASSERT_TRUE(stream2_container_wait(c));
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(c->category->kind, STREAM2_CATEGORY_PER_INSTANCE);
+}
+
+TEST_F(stream2_containers, wait_also_waits_for_the_pending_containers_of_its_category) {
+  stream2_slot_allocator full;
+  const stream2_slot_class classes[] = {{64, 64, 1}};
+  ASSERT_TRUE(full.init(16, 16, nullptr, classes, 1, "one small slot"));
+  stream2_container* first = make("chunk_a", {{"a.cchk_pc", 16, 16}}, nullptr, 15);
+  stream2_container* second = make("chunk_b", {{"b.cchk_pc", 1 << 16, 1 << 16}}, nullptr, 15);
+  stream2_container* broken = make("chunk_c", {{"c.cchk_pc", 16, 0}}, nullptr, 15);
+  stream2_container* other = make("preload", {{"p.cchk_pc", 16, 16}}, &full, 16);
+  stream2_container* blocked = make("preload_2", {{"q.cchk_pc", 16, 16}}, &full, 16);
+  put("chunk_c.str2_pc", "damaged");
+  for (stream2_container* each : {second, broken, other, blocked}) ASSERT_TRUE(stream2_container_add_ref(each));
+  stream2_container_raise_priority(first, 200);  // read before the large one
+  ASSERT_TRUE(stream2_container_wait(first)) << thread_scratch_text();
+  EXPECT_EQ(stream2_container_state(second), STREAM2_LOADED);
+  EXPECT_EQ(stream2_container_state(broken), STREAM2_FAILED);  // waited for, not reported
+  // Another category's container that cannot find room does not hold the wait up.
+  EXPECT_EQ(stream2_container_state(blocked), STREAM2_LOADING);
+  EXPECT_EQ(g_log.bad_bytes, 0);
+  for (stream2_container* each : {first, second, other, blocked}) stream2_container_release(each);
+  stream2_pump();
+}

@@ -52,6 +52,8 @@ TEST(tweak_table, first_registration_wins_and_the_351st_is_refused) {
   EXPECT_FALSE(tweak_table_register(table, &records[TWEAK_TABLE_CAPACITY]));
   EXPECT_FALSE(tweak_table_register(table, &duplicate));
   EXPECT_EQ(table.count, TWEAK_TABLE_CAPACITY);
+  EXPECT_EQ(table.refusal_count, 2);
+  EXPECT_STREQ(table.refusals[0].reason, "table full");
   EXPECT_EQ(tweak_table_find(table, "var_349"), 349);
   EXPECT_EQ(tweak_table_find(table, "Var_350"), -1);
 
@@ -106,6 +108,57 @@ TEST(tweak_table, files_load_base_or_package_then_online_and_values_restore) {
   EXPECT_EQ(tweak_tables_load(-1), -1);
   EXPECT_NE(std::string(thread_scratch_text()).find("online_tweak_table.xtbl"), std::string::npos);
   EXPECT_EQ(xtbl_open_count(), 0);
+}
+
+TEST(tweak_table, stand_ins_give_way_to_the_module_in_either_order) {
+  float module_value = 1.0f, stand_in_value = 1.0f, second_value = 1.0f;
+  tweak_variable module{"Repair_range", &module_value, TWEAK_FLOAT};
+  tweak_variable module_again{"REPAIR_RANGE", &second_value, TWEAK_FLOAT};
+  tweak_variable stand_in{"Repair_range", &stand_in_value, TWEAK_FLOAT, TWEAK_STAND_IN};
+  tweak_variable stand_in_again{"repair_range", &second_value, TWEAK_FLOAT, TWEAK_STAND_IN};
+  struct order_case {
+    const char* name;
+    const tweak_variable* first;
+    const tweak_variable* second;
+    bool second_added;
+    float* receives;
+    int refusals;
+  } cases[] = {
+      {"stand-in first", &stand_in, &module, true, &module_value, 0},
+      {"module first", &module, &stand_in, false, &module_value, 0},
+      {"two modules", &module, &module_again, false, &module_value, 1},
+      {"two stand-ins", &stand_in, &stand_in_again, false, &stand_in_value, 1},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tweak_table table;
+    module_value = stand_in_value = second_value = 1.0f;
+    ASSERT_TRUE(tweak_table_register(table, c.first));
+    EXPECT_EQ(tweak_table_register(table, c.second), c.second_added);
+    EXPECT_EQ(table.count, 1);
+    EXPECT_EQ(table.refusal_count, c.refusals);
+    if (c.refusals) {
+      EXPECT_STREQ(table.refusals[0].name, c.second->name);
+      EXPECT_STREQ(table.refusals[0].reason, "name registered twice");
+    }
+    xml_node* parsed = xtbl_open_text(tweak_text({{"Repair_range", "7.5"}}).c_str());
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(tweak_table_apply(table, parsed), 1);
+    xtbl_close(parsed);
+    EXPECT_EQ(*c.receives, 7.5f);
+    EXPECT_EQ(module_value + stand_in_value + second_value, 7.5f + 2.0f);  // no other record got it
+  }
+}
+
+// Every registration linked into this program: none may be refused without it being seen here.
+TEST(tweak_table, no_registration_of_the_program_is_refused) {
+  const tweak_table& table = tweak_registry();
+  std::string refused;
+  for (int i = 0; i < table.refusal_count && i < TWEAK_REFUSALS_KEPT; ++i)
+    refused += std::string(table.refusals[i].name) + " (" + table.refusals[i].reason + ")\n";
+  EXPECT_EQ(table.refusal_count, 0) << "refused tweak registrations:\n" << refused;
+  EXPECT_GE(tweak_find("Clock_time_scale"), 0);
+  EXPECT_GE(tweak_find("Repair_range"), 0);
 }
 
 TEST(named_switches, register_once_by_name_set_get_and_restore) {

@@ -102,7 +102,7 @@ TEST_F(cfile_test, typed_values_round_trip_through_a_memory_file) {
   EXPECT_TRUE(cf_write_byte(0x7F, w));
   EXPECT_TRUE(cf_write_float(0.1f, w));
   EXPECT_TRUE(cf_write_vector(vector, w));
-  EXPECT_TRUE(cf_write_string16(u"Zoë", w));
+  EXPECT_TRUE(cf_write_string16("Zone", w));
   EXPECT_TRUE(cf_write_padding(4, w));
   EXPECT_EQ(cf_tell(w), 32);
   EXPECT_TRUE(cf_write_matrix(matrix, w));
@@ -122,9 +122,9 @@ TEST_F(cfile_test, typed_values_round_trip_through_a_memory_file) {
   float v[3], m[12];
   EXPECT_TRUE(cf_read_vector(v, r));
   EXPECT_EQ(0, memcmp(v, vector, sizeof v));
-  char16_t small[3];
+  char small[3];
   EXPECT_TRUE(cf_read_string16(small, 3, r));  // bounded: "Zo" and the terminator
-  EXPECT_EQ(std::u16string(small), u"Zo");
+  EXPECT_STREQ(small, "Zo");
   EXPECT_TRUE(cf_align_read(r, 4));
   EXPECT_EQ(cf_current_pointer(r), buffer + 32);
   EXPECT_TRUE(cf_read_matrix(m, r));
@@ -134,6 +134,50 @@ TEST_F(cfile_test, typed_values_round_trip_through_a_memory_file) {
   EXPECT_EQ(cf_read_int(r), 0);
   EXPECT_EQ(cf_get_error(r), CF_ERROR_SHORT_READ);
   cf_close(r);
+}
+
+TEST_F(cfile_test, narrow_strings_are_a_16_bit_length_and_the_characters) {
+  struct string_case {
+    std::string text;
+    size_t capacity;  // of the reader's buffer
+    std::string read;
+  } cases[] = {
+      {"t00_z05_x07", 64, "t00_z05_x07"},
+      {"", 8, ""},
+      {"bulldozer", 4, "bul"},  // bounded; the rest is skipped
+      {std::string(300, 'n'), 400, std::string(300, 'n')},
+  };
+  for (const string_case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    std::vector<uint8_t> buffer(c.text.size() + 3, 0xEE);
+    cfile* w = cf_open_memory(buffer.data(), buffer.size(), "wb");
+    ASSERT_TRUE(cf_write_string16(c.text.c_str(), w));
+    ASSERT_TRUE(cf_write_byte(0x5A, w));
+    ASSERT_TRUE(cf_close(w));
+    std::vector<uint8_t> expected = {static_cast<uint8_t>(c.text.size()), static_cast<uint8_t>(c.text.size() >> 8)};
+    expected.insert(expected.end(), c.text.begin(), c.text.end());
+    expected.push_back(0x5A);
+    EXPECT_EQ(buffer, expected);
+
+    cfile* r = cf_open_memory(buffer.data(), buffer.size(), "rb");
+    std::vector<char> out(c.capacity, 'x');
+    EXPECT_TRUE(cf_read_string16(out.data(), out.size(), r));
+    EXPECT_EQ(std::string(out.data()), c.read);
+    EXPECT_EQ(cf_read_byte(r), 0x5A);  // the reader stays in step after a cut
+    cf_close(r);
+  }
+  // A length past the end is a short read; a text too long for the length word is refused.
+  uint8_t damaged[] = {9, 0, 'a', 'b'};
+  cfile* r = cf_open_memory(damaged, sizeof damaged, "rb");
+  char out[16] = "keep";
+  EXPECT_FALSE(cf_read_string16(out, sizeof out, r));
+  EXPECT_EQ(cf_get_error(r), CF_ERROR_SHORT_READ);
+  cf_close(r);
+  std::vector<uint8_t> room(70000);
+  cfile* w = cf_open_memory(room.data(), room.size(), "wb");
+  EXPECT_FALSE(cf_write_string16(std::string(65536, 'a').c_str(), w));
+  EXPECT_EQ(cf_tell(w), 0);
+  cf_close(w);
 }
 
 TEST_F(cfile_test, short_reads_full_buffers_and_seeks_report_errors) {

@@ -79,6 +79,22 @@ TEST(bounded_array, push_beyond_capacity_writes_nothing) {
   EXPECT_EQ(storage[2], -7);
 }
 
+TEST(bounded_array, add_unique_answers_the_existing_index_and_refuses_when_full) {
+  uint32_t storage[3] = {0, 0, 0xdead};
+  fixed_array<uint32_t> array{storage, 2, 0};
+  struct add_case {
+    uint32_t value;
+    int index;
+    int count;
+  } cases[] = {{40, 0, 1}, {41, 1, 2}, {40, 0, 2}, {41, 1, 2}, {42, -1, 2}};
+  for (const add_case& c : cases) {
+    EXPECT_EQ(int_array_add_unique(&array, c.value), c.index) << c.value;
+    EXPECT_EQ(array.count, c.count) << c.value;
+  }
+  EXPECT_EQ(int_array_find(&array, 42u), -1);
+  EXPECT_EQ(storage[2], 0xdeadu);
+}
+
 namespace {
 // Values stand for themselves: a slot matches when its value is the key.
 struct same_value {

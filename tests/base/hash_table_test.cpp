@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,63 @@ TEST(hash_table_image, duplicate_key_in_a_chain_is_refused) {
   memcpy(&image[small_table::keys_offset + 4], &a, 4);  // slot 1 now repeats slot 0's key
   byte_reader in(image.data(), image.size());
   EXPECT_FALSE(table->read_image(in, "state.sav"));
+}
+
+namespace {
+
+// Fills a table of 10,000 slots with distinct random keys and checks every lookup, the refusal
+// when full, the bucket function and the image round trip.
+template <typename Table, typename K>
+void check_random_keys(uint32_t (*hash)(K, uint32_t), uint64_t key_mask) {
+  constexpr uint32_t N = Table::capacity;
+  auto table = std::make_unique<Table>();
+  std::mt19937_64 random(N ^ key_mask);
+  std::vector<K> keys;
+  std::unordered_set<K> seen;
+  while (keys.size() < N) {
+    K key = static_cast<K>(random() & key_mask);
+    if (seen.insert(key).second) keys.push_back(key);
+  }
+  for (uint32_t i = 0; i < N; ++i) ASSERT_NE(table->insert(keys[i], i), Table::none) << i;
+  EXPECT_TRUE(table->full());
+  K extra = static_cast<K>(random() & key_mask);
+  while (seen.count(extra)) extra = static_cast<K>(random() & key_mask);
+  EXPECT_EQ(table->insert(extra, 0), Table::none);
+  EXPECT_EQ(table->insert(keys[5], 0), Table::none);  // present: refused, value kept
+  EXPECT_EQ(table->count(), N);
+  for (uint32_t i = 0; i < N; ++i) {
+    uint32_t* value = table->find(keys[i]);
+    ASSERT_NE(value, nullptr) << i;
+    ASSERT_EQ(*value, i);
+    ASSERT_EQ(table->bucket_of(keys[i]), hash(keys[i], N));
+  }
+  EXPECT_EQ(table->find(extra), nullptr);
+  ASSERT_TRUE(table->erase(keys[77]));
+  EXPECT_NE(table->insert(extra, 9), Table::none);  // the freed slot takes the new key
+
+  memory_sink sink;
+  ASSERT_TRUE(table->write(sink));
+  EXPECT_EQ(sink.bytes().size(), (Table::image_size + 3) / 4 * 4 + 4 * size_t{N});
+  auto copy = std::make_unique<Table>();
+  byte_reader in(sink.bytes().data(), sink.bytes().size());
+  ASSERT_TRUE(copy->read_image(in, "keys")) << thread_scratch_text();
+  EXPECT_EQ(*copy->find(extra), 9u);
+  EXPECT_EQ(*copy->find(keys[N - 1]), N - 1);
+  EXPECT_EQ(copy->find(keys[77]), nullptr);
+}
+
+}  // namespace
+
+TEST(hash_table, integer_key_policies_store_and_find_10000_random_keys) {
+  check_random_keys<hash_uint_data_table<uint32_t, 10000>, uint32_t>(hash_uint, 0xffffffffu);
+  check_random_keys<uint64_data_hash_table<uint32_t, 10000>, uint64_t>(uint64_hash, ~0ull);
+  check_random_keys<hash_uint64_data_table<uint32_t, 10000>, uint64_t>(hash_uint64, ~0ull);
+  // Keys that differ only in their high half stay apart in 64-bit tables.
+  auto table = std::make_unique<hash_uint64_data_table<uint32_t, 256>>();
+  ASSERT_NE(table->insert(0x0000000100000042ull, 1), table->none);
+  ASSERT_NE(table->insert(0x0000000200000042ull, 2), table->none);
+  EXPECT_EQ(*table->find(0x0000000200000042ull), 2u);
+  EXPECT_EQ(table->find(0x42), nullptr);
 }
 
 TEST(hash_table, name_tables_are_built_from_pairs_up_to_the_null_name) {

@@ -107,6 +107,15 @@ TEST(hash, integer_hashes_known_values) {
   EXPECT_EQ(uint64_hash(0xffffffff00000000ull, 1000), 658u);
   EXPECT_EQ(uint64_hash(0x0000000100000001ull, 64), 0u);  // equal halves cancel
 
+  struct hash64_case {
+    uint64_t key;
+    uint32_t n;
+    uint32_t expected;
+  } hash64_cases[] = {{0x123456789abcdef0ull, 256, 10}, {0xffffffff00000000ull, 256, 223},
+                      {0xdeadbeef00000042ull, 512, 506}, {0x0000000100000001ull, 64, 0}};
+  for (const auto& c : hash64_cases) EXPECT_EQ(hash_uint64(c.key, c.n), c.expected) << std::hex << c.key;
+  for (const auto& c : hash_cases) EXPECT_EQ(hash_uint64(c.key, c.n), c.expected) << c.key;  // zero high half
+
   // The mix never goes negative, so every key lands inside the table.
   mt_random_generator gen(99);
   for (int i = 0; i < 10000; ++i) EXPECT_LT(uint_hash(gen.next(), 7280), 7280u);

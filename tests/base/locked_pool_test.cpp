@@ -48,6 +48,11 @@ TEST(locked_pool, takes_in_order_frees_to_the_end_and_refuses_when_empty) {
   EXPECT_EQ(pool.free(taken[3]), nullptr);   // already free: left alone
   EXPECT_EQ(g_released, 2);
   EXPECT_EQ(pool.free_count(), 2);
+  // Slots by index: only used ones answer.
+  const int slots[] = {-1, 0, 1, 2, 3, 4};
+  navpoint_region* in_use[] = {nullptr, taken[0], nullptr, taken[2], nullptr, nullptr};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(pool_item_if_used(&pool, slots[i]), in_use[i]) << slots[i];
+  EXPECT_EQ(pool_item_if_used(nullptr, 0), nullptr);
   EXPECT_EQ(pool.free(reinterpret_cast<navpoint_region*>(reinterpret_cast<char*>(taken[0]) + 4)), nullptr);
   EXPECT_EQ(pool.used_count(), 2);
 

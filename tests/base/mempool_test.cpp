@@ -210,17 +210,36 @@ TEST(ui_alloc, region_heap_keeps_contents_across_resizes_and_runs_out) {
 
 TEST(named_pools, start_up_pools_are_found_by_name) {
   ASSERT_TRUE(named_pools_create());
-  auto* havok = static_cast<static_mempool*>(mempool_find("havok"));
-  ASSERT_NE(havok, nullptr);
-  EXPECT_EQ(havok->size(), HAVOK_POOL_SIZE);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(havok->start()) % HAVOK_POOL_ALIGNMENT, 0u);
-  auto* stream = static_cast<static_mempool*>(mempool_find("World decompress stream"));
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(stream->size(), WORLD_STREAM_POOL_SIZE);
-  fixed_mempool<16> twin("HAVOK");
-  EXPECT_FALSE(mempool_register(&twin));
-  named_pools_destroy();
+  struct pool_case {
+    const char* name;  // looked up in another case than it was registered
+    size_t size;
+    size_t alignment;
+    static_mempool* by_role;
+  } cases[] = {
+      {"physkit", PHYSKIT_POOL_SIZE, PHYSKIT_POOL_ALIGNMENT, nullptr},
+      {"World decompress stream", WORLD_STREAM_POOL_SIZE, 16, nullptr},
+      {"WORLD_STATE", 0x500000, 16, world_state_pool()},
+      {"Rigs", 475136, 16, rigs_pool()},
+      {"static_memory_pool", STATIC_MEMORY_POOL_SIZE, 16, static_memory_pool()},
+  };
+  for (const pool_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* pool = static_cast<static_mempool*>(mempool_find(c.name));
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->size(), c.size);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pool->start()) % c.alignment, 0u);
+    if (c.by_role) {
+      EXPECT_EQ(pool, c.by_role);
+    }
+  }
   EXPECT_EQ(mempool_find("Havok"), nullptr);
+  fixed_mempool<16> twin("PHYSKIT");
+  EXPECT_FALSE(mempool_register(&twin));
+  EXPECT_TRUE(named_pools_create());  // a second start-up keeps the pools
+  EXPECT_EQ(mempool_find("rigs"), rigs_pool());
+  named_pools_destroy();
+  EXPECT_EQ(mempool_find("Physkit"), nullptr);
+  EXPECT_EQ(world_state_pool(), nullptr);
 }
 
 TEST(heap_manager, aligned_blocks_are_counted) {

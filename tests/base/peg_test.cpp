@@ -128,6 +128,9 @@ TEST(peg, decodes_argb_words_and_expands_565) {
   const uint8_t t565[] = {0x1f, 0x00, 0xee, 0xee, 0x00, 0xf8, 0xee, 0xee};  // padded rows: blue, red
   ASSERT_TRUE(peg_decode_rgba(r565, t565, 0, 0, out));
   EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 248, 255, 248, 0, 0, 255}));
-  r565.format = PEG_FORMAT_V8U8;
+  r565.format = PEG_FORMAT_V8U8;  // same padded rows: (U, V) = (31, 0) and (0, -8)
+  ASSERT_TRUE(peg_decode_rgba(r565, t565, 0, 0, out));
+  EXPECT_EQ(out, (std::vector<uint8_t>{159, 128, 0, 255, 128, 120, 0, 255}));
+  r565.format = 406;
   EXPECT_FALSE(peg_decode_rgba(r565, t565, 0, 0, out));
 }

@@ -121,7 +121,8 @@ TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("junk.cpeg_pc"), std::string::npos) << r.output;
 
-  EXPECT_EQ(run_command(tool_peg_main, {"create", "--format", "408", "a", "b", "c.png"}).code, 2);
+  EXPECT_EQ(run_command(tool_peg_main, {"create", "--format", "406", "a", "b", "c.png"}).code, 2);
+  EXPECT_EQ(run_command(tool_peg_main, {"create", "--cube", "a", "b", "1.png", "2.png"}).code, 2);  // not six faces
 
   peg_source big;
   big.name = std::string(64, 'n');
@@ -129,6 +130,75 @@ TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
   std::vector<uint8_t> cpu, gpu;
   EXPECT_FALSE(peg_build({big}, cpu, gpu));
   EXPECT_FALSE(peg_build({}, cpu, gpu));
+}
+
+TEST(peg_writer, cube_maps_and_signed_two_channel_texels_decode_slice_by_slice) {
+  scratch_dir scratch;
+  const std::string& dir = scratch.path;
+  std::vector<std::string> faces;
+  std::vector<rgba_image> images;
+  for (uint32_t face = 0; face < 6; ++face) {
+    images.push_back(random_image(4, 4, 10 + face, false));
+    faces.push_back(dir + "sky_" + std::to_string(face) + ".png");
+    ASSERT_TRUE(png_write(faces.back().c_str(), images.back()));
+  }
+  struct cube_case {
+    const char* format;
+    uint16_t code;
+  } cases[] = {{"407", PEG_FORMAT_A8R8G8B8}, {"408", PEG_FORMAT_V8U8}};
+  for (const cube_case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<std::string> args = {"create", "--format", c.format, "--cube", "--levels", "3", dir + "c.cpeg_pc",
+                                     dir + "c.gpeg_pc"};
+    args.insert(args.end(), faces.begin(), faces.end());
+    tool_result r = run_command(tool_peg_main, args);
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::vector<uint8_t> cpu, gpu;
+    peg_header h;
+    ASSERT_TRUE(read_whole_file((dir + "c.cpeg_pc").c_str(), cpu) && read_whole_file((dir + "c.gpeg_pc").c_str(), gpu));
+    ASSERT_TRUE(peg_parse_cpu("c.cpeg_pc", cpu.data(), cpu.size(), h)) << thread_scratch_text();
+    ASSERT_EQ(h.bitmaps.size(), 1u);
+    const peg_bitmap_info& b = h.bitmaps[0];
+    EXPECT_STREQ(b.name, "sky_0.tga");
+    EXPECT_EQ(b.format, c.code);
+    EXPECT_EQ(b.flags & PEG_FLAG_CUBE, PEG_FLAG_CUBE);
+    EXPECT_EQ(b.data_size, 6 * peg_level_offset(b, 1, 0));
+    for (uint32_t face = 0; face < 6; ++face) {
+      std::vector<uint8_t> rgba, expected = images[face].pixels;
+      ASSERT_TRUE(peg_decode_rgba(b, gpu.data() + b.data_offset, face, 0, rgba)) << thread_scratch_text();
+      if (c.code == PEG_FORMAT_V8U8) {
+        for (size_t i = 0; i < expected.size(); i += 4) {
+          expected[i + 2] = 0;  // two channels: blue and alpha are not stored
+          expected[i + 3] = 255;
+        }
+      }
+      EXPECT_EQ(rgba, expected) << "face " << face;
+      ASSERT_TRUE(peg_decode_rgba(b, gpu.data() + b.data_offset, face, 2, rgba));
+      EXPECT_EQ(rgba.size(), 4u);
+    }
+    std::vector<uint8_t> rgba;
+    EXPECT_FALSE(peg_decode_rgba(b, gpu.data() + b.data_offset, 6, 0, rgba));
+  }
+  // Signed texels: U in the low byte, V in the high one, each the channel minus 128.
+  peg_source flat;
+  flat.name = "n.tga";
+  flat.format = PEG_FORMAT_V8U8;
+  flat.image.width = 1;
+  flat.image.height = 1;
+  flat.image.pixels = {0, 255, 9, 9};
+  std::vector<uint8_t> cpu, gpu;
+  ASSERT_TRUE(peg_build({flat}, cpu, gpu));
+  EXPECT_EQ(gpu[PEG_GPU_HEADER_SIZE], 0x80);      // -128
+  EXPECT_EQ(gpu[PEG_GPU_HEADER_SIZE + 1], 0x7f);  // 127
+
+  peg_source odd;
+  odd.name = "odd.tga";
+  odd.faces = {images.begin(), images.end()};
+  odd.faces[3] = random_image(4, 2, 7, false);
+  EXPECT_FALSE(peg_build({odd}, cpu, gpu));
+  EXPECT_NE(std::string(thread_scratch_text()).find("odd.tga"), std::string::npos);
+  odd.faces.resize(5);
+  EXPECT_FALSE(peg_build({odd}, cpu, gpu));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// The mission flow's record and the saved-game sections the shell owns: 2 (mission state), 6
+// (districts), 8 (mission progress) and 19 (mission state read during level start). The world's
+// save writer frames each section and calls these in its fixed order.
+//
+// MINIMAL: the mission runtime and the districts are not built; each section is a fixed layout
+// of the fields below until their owners land:
+//   2:  s32 mission to resume (the running mission for a mission checkpoint, else -1),
+//       u32 the mission's checkpoint player start handle
+//   6:  u32 district record count (0: no district records are kept yet)
+//   8:  u32 completed missions, one bit per mission
+//   19: s32 running mission (-1 none)
+
+#include <cstdint>
+
+class cfile;
+
+struct mission_flow_state {
+  int32_t running_mission = -1;                     // -1 none
+  int32_t resume_mission = -1;                      // section 2's first word, read by the world
+  uint32_t checkpoint_player_start = 0xffffffffu;  // object handle, -1 none
+  int32_t start_territory = -1;                     // the two start fields of a new game
+  int32_t start_district = -1;
+  uint32_t completed_missions = 0;
+};
+
+extern mission_flow_state mission_flow;
+
+// A new game clears the start fields and the resume field.
+void mission_flow_new_game();
+// Everything back to no mission (a test, a restart).
+void mission_flow_reset();
+
+// Section 2. The save writes the whole section; on load the world reads the first word into
+// mission_flow.resume_mission and this reads the rest.
+bool mission_state_save(cfile* file, bool mission_checkpoint);
+bool mission_state_load(cfile* file);
+// Section 6.
+bool district_state_save(cfile* file);
+bool district_state_load(cfile* file);
+// Section 8.
+bool mission_progress_save(cfile* file);
+bool mission_progress_load(cfile* file);
+// Section 19.
+bool mission_state_save_2(cfile* file);
+bool mission_state_load_2(cfile* file);

@@ -1,0 +1,30 @@
+#pragma once
+// Telemetry records of the world's events, built on the metrics log, with the context values
+// they carry.
+//
+// MINIMAL: the player, the territories and the districts are not built; the context values are
+// those of a game without them (player context 0, liberation 0, territory 0), and an object's name
+// goes into a record as its name_crc.
+
+#include <cstdint>
+
+constexpr int TELEMETRY_BUILDING_DESTROYED = 9;
+constexpr int TELEMETRY_SALVAGE = 21;
+// The name given to objects without one (name index 0xffff, or above 2047).
+constexpr const char* TELEMETRY_DEFAULT_NAME = "default";
+
+uint32_t telemetry_player_context();
+// 100 x (1 - the districts' weighted occupation control), 0 in multiplayer.
+uint8_t telemetry_liberation_percent();
+// Territory x 8 + difficulty level (low 3 bits); 0xff in a multiplayer match or the party mode.
+uint8_t telemetry_territory_difficulty();
+// The name of a world name-table index; the default name for 0xffff or an index above 2047.
+const char* telemetry_object_name(uint32_t name_index);
+
+// Kind 9, a propaganda building destroyed: its position (three floats) and the territory
+// difficulty. The record's handle, or -1 when the metrics mode does not record it.
+int telemetry_building_destroyed(const float position[3]);
+// Kind 21, a building destroyed or salvaged: play time (whole seconds), territory difficulty,
+// liberation percent, player context, the object's name (name_crc) and the local player's
+// position (zero without a player).
+int telemetry_salvage(const char* object_name, const float* player_position);

@@ -1,0 +1,127 @@
+#include "app/telemetry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/gameflow.h"
+#include "app/metrics.h"
+#include "app/statistics.h"
+#include "base/hash.h"
+#include "tests/base/scratch_dir.h"
+
+namespace {
+
+struct logged_record {
+  int event;
+  std::vector<uint8_t> widths;
+  std::vector<uint32_t> values;
+};
+
+// Reads back the records of a metrics log (header, then u16 length and the record each).
+std::vector<logged_record> read_log(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  std::vector<logged_record> records;
+  for (size_t at = 8; at + 2 <= file.size();) {
+    size_t length = file[at] | file[at + 1] << 8;
+    const uint8_t* r = &file[at + 2];
+    logged_record record{r[0] | r[1] << 8, {}, {}};
+    size_t pos = 8;
+    for (int i = 0; i < r[2]; ++i) {
+      uint8_t width = r[pos];
+      uint32_t value = 0;
+      for (int b = 0; b < width; ++b) value |= uint32_t{r[pos + 2 + b]} << (8 * b);
+      record.widths.push_back(width);
+      record.values.push_back(value);
+      pos += 2 + width;
+    }
+    records.push_back(record);
+    at += 2 + length;
+  }
+  return records;
+}
+
+uint32_t bits(float f) {
+  uint32_t u;
+  memcpy(&u, &f, 4);
+  return u;
+}
+
+class telemetry_test : public testing::Test {
+ protected:
+  void TearDown() override {
+    metrics_close();
+    metrics_mode = METRICS_OFF;
+    gameflow_reset();
+    stats_tracking_off = false;
+    stats_reset(true, false);
+  }
+};
+
+TEST_F(telemetry_test, building_and_salvage_records_carry_their_values) {
+  scratch_dir dir;
+  std::string path = dir.path + METRICS_LOG_NAME;
+  metrics_mode = METRICS_ALL;
+  ASSERT_TRUE(metrics_open_log(path.c_str()));
+  const float building[3] = {1.5f, -2.0f, 300.25f};
+  const float player[3] = {4.0f, 5.0f, 6.0f};
+  uint8_t territory = telemetry_territory_difficulty();
+  EXPECT_GE(telemetry_building_destroyed(building), 0);
+  EXPECT_GE(telemetry_salvage("bunker_03", player), 0);
+  EXPECT_GE(telemetry_salvage(nullptr, nullptr), 0);
+  game_mode_set_bits(GAME_MODE_MP_HOST);
+  EXPECT_EQ(telemetry_territory_difficulty(), 0xff);
+  metrics_mode = METRICS_OFF;
+  EXPECT_EQ(telemetry_building_destroyed(building), -1);
+  metrics_close();
+
+  std::vector<logged_record> records = read_log(path);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].event, TELEMETRY_BUILDING_DESTROYED);
+  EXPECT_EQ(records[0].values, (std::vector<uint32_t>{bits(1.5f), bits(-2.0f), bits(300.25f), territory}));
+  EXPECT_EQ(records[0].widths, (std::vector<uint8_t>{4, 4, 4, 1}));
+  struct salvage_case {
+    const logged_record& record;
+    uint32_t name;
+    const float* position;  // null: no player, the zero vector
+  } salvages[] = {{records[1], name_crc("bunker_03"), player},
+                  {records[2], name_crc(TELEMETRY_DEFAULT_NAME), nullptr}};
+  for (const salvage_case& c : salvages) {
+    EXPECT_EQ(c.record.event, TELEMETRY_SALVAGE);
+    EXPECT_EQ(c.record.widths, (std::vector<uint8_t>{4, 1, 1, 4, 4, 4, 4, 4}));
+    ASSERT_EQ(c.record.values.size(), 8u);
+    EXPECT_EQ(c.record.values[1], territory);
+    EXPECT_EQ(c.record.values[4], c.name);
+    float expected[3] = {0, 0, 0};
+    if (c.position) memcpy(expected, c.position, sizeof expected);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.record.values[5 + i], bits(expected[i])) << i;
+  }
+  EXPECT_STREQ(telemetry_object_name(0xffff), TELEMETRY_DEFAULT_NAME);
+  EXPECT_STREQ(telemetry_object_name(2048), TELEMETRY_DEFAULT_NAME);
+}
+
+TEST_F(telemetry_test, damage_statistic_adds_while_tracking_and_a_new_game_clears_it) {
+  stats_reset(true, false);
+  struct add_case {
+    float amount;
+    bool tracking_off;
+    float total;
+  } cases[] = {{120.5f, false, 120.5f}, {-1.0f, false, 119.5f}, {50.0f, true, 119.5f}, {NAN, false, 119.5f}};
+  for (const add_case& c : cases) {
+    stats_tracking_off = c.tracking_off;
+    damage_statistic_add(c.amount);
+    EXPECT_EQ(damage_statistic_value(), c.total) << c.amount;
+  }
+  stats_reset(false, true);
+  EXPECT_EQ(damage_statistic_value(), 119.5f);
+  stats_reset(true, false);
+  EXPECT_EQ(damage_statistic_value(), 0.0f);
+}
+
+}  // namespace

@@ -235,8 +235,10 @@ TEST_F(stream2_containers, a_full_slot_pool_refuses_and_the_load_waits_for_a_slo
     c[i] = make("slot_" + n, {{"p" + n + ".cchk_pc", 4000, 1000}}, &slots);
   }
   for (stream2_container* each : c) ASSERT_TRUE(stream2_container_add_ref(each));
-  ASSERT_TRUE(pump_until([&] { return stream2_container_state(c[1]) == STREAM2_LOADED; }));
-  EXPECT_EQ(stream2_container_state(c[0]), STREAM2_LOADED);
+  // Two readers may finish the first two in either order.
+  ASSERT_TRUE(pump_until([&] {
+    return stream2_container_state(c[0]) == STREAM2_LOADED && stream2_container_state(c[1]) == STREAM2_LOADED;
+  }));
   EXPECT_EQ(stream2_container_state(c[2]), STREAM2_LOADING);
   EXPECT_EQ(slots.slots_used(), 2);
   void* cpu = nullptr;

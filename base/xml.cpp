@@ -25,11 +25,21 @@ struct parse_context {
   const char* source;
 };
 
-int line_at(const parse_context& ctx, ptrdiff_t offset) {
-  if (offset < 0 || static_cast<size_t>(offset) > ctx.size) return 0;
+// Lines of the elements: they come in text order, so counting goes on from the last one.
+struct line_cursor {
+  ptrdiff_t offset = 0;
   int line = 1;
-  for (ptrdiff_t i = 0; i < offset; ++i) line += ctx.buffer[i] == '\n';
-  return line;
+};
+
+int line_of(const parse_context& ctx, line_cursor& cursor, ptrdiff_t offset) {
+  if (offset < cursor.offset || static_cast<size_t>(offset) > ctx.size) return 0;
+  for (; cursor.offset < offset; ++cursor.offset) cursor.line += ctx.buffer[cursor.offset] == '\n';
+  return cursor.line;
+}
+
+int line_at(const parse_context& ctx, ptrdiff_t offset) {
+  line_cursor from_start;
+  return line_of(ctx, from_start, offset);
 }
 
 xml_node* parse_error(const parse_context& ctx, ptrdiff_t offset, const char* reason) {
@@ -153,7 +163,7 @@ bool take_text(const parse_context& ctx, xml_node* out, pugi::xml_node data) {
   return true;
 }
 
-xml_node* make_node(const parse_context& ctx, pugi::xml_node source) {
+xml_node* make_node(const parse_context& ctx, line_cursor& lines, pugi::xml_node source) {
   void* memory = ctx.pool->allocate(sizeof(xml_node), alignof(xml_node));
   char* name = memory ? keep_text(ctx, source.name()) : nullptr;
   if (!name) {
@@ -162,6 +172,7 @@ xml_node* make_node(const parse_context& ctx, pugi::xml_node source) {
   }
   xml_node* node = new (memory) xml_node;
   node->name = name;
+  node->line = line_of(ctx, lines, source.offset_debug());
   return node;
 }
 
@@ -174,7 +185,8 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
     xml_node* last_child;
   };
   frame stack[XML_MAX_DEPTH];
-  xml_node* root = make_node(ctx, top);
+  line_cursor lines;
+  xml_node* root = make_node(ctx, lines, top);
   if (!root) return nullptr;
   int depth = 0;
   stack[0] = {top, root, nullptr};
@@ -188,7 +200,7 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
       }
       if (type != pugi::node_element) continue;
       if (depth + 1 == XML_MAX_DEPTH) return parse_error(ctx, cursor.offset_debug(), "Nesting too deep in XML file!");
-      xml_node* node = make_node(ctx, cursor);
+      xml_node* node = make_node(ctx, lines, cursor);
       if (!node) return nullptr;
       (parent.last_child ? parent.last_child->next : parent.node->child) = node;
       parent.last_child = node;

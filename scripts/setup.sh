@@ -48,7 +48,7 @@ zvk_build() {
   local status
   set -o pipefail
   if [ "${zvk_show_progress:-0}" = 1 ]; then
-    cmake --build "$dir" -j "$jobs" "${targets[@]}" 2>&1 | { grep -v '^ninja: no work to do' || true; }
+    cmake --build "$dir" -j "$jobs" "${targets[@]}" 2>&1 | { grep -vE '^ninja: no work to do|^\[0/[0-9]+\] Re-checking' || true; }
   else
     cmake --build "$dir" -j "$jobs" "${targets[@]}" 2>&1 | { grep -vE '^\[[0-9]+/[0-9]+\]' || true; }
   fi

@@ -6,7 +6,7 @@
 #include "app/version.h"
 
 const app_help_line APP_HELP_SWITCHES[] = {
-    {"-display N", "open on display N (1 is the first display)"},
+    {"-display N", "render on display adapter N (1 is the first)"},
     {"-nod3d9", "do not use the Direct3D 9 class render back end"},
     {"-nod3d10", "do not use the Direct3D 10 class render back end"},
     {"-h, --help", "print this help and quit"},

@@ -97,19 +97,21 @@ int tweak_table_apply(const tweak_table& table, const xml_node* parsed, const ch
        entry = xml_find_next(parsed, entry, "Tweak_Table_Entry")) {
     const char* name = xtbl_get_text(entry, "Name");
     int index = tweak_table_find(table, name);
-    float number = 0.0f;
     if (index < 0) {
       debug_printf("The tweak table \"%s\" (line %d): no variable named \"%s\"; skipped\n", table_name, entry->line,
                    name ? name : "");
-    } else if (!xtbl_read_float(&number, entry, "Value")) {
-      debug_printf("The tweak table \"%s\" (line %d): %s \"%s\" keeps its value\n", table_name, entry->line,
-                   thread_scratch_text(), name);
-    } else {
-      tweak_variable_set(*table.entries[index], number);
-      ++set;
+      ++passed_over;
       continue;
     }
-    ++passed_over;
+    float number = 0.0f;
+    if (!xtbl_read_float(&number, entry, "Value")) {
+      debug_printf("The tweak table \"%s\" (line %d): %s \"%s\" keeps its value\n", table_name, entry->line,
+                   thread_scratch_text(), name);
+      ++passed_over;
+      continue;
+    }
+    tweak_variable_set(*table.entries[index], number);
+    ++set;
   }
   if (skipped) *skipped = passed_over;
   return set;

@@ -2,11 +2,11 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
+#include "app/table_check.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -59,10 +59,7 @@ bool difficulty_table_read(const xml_node* table, const char* label) {
   for (const xml_node* record = xml_find_child(table, "Difficulty"); record;
        record = xml_find_next(table, record, "Difficulty"), ++item) {
     if (!read_record(record, names[item], values[item])) {
-      char reason[256];
-      snprintf(reason, sizeof(reason), "%s", thread_scratch_text());
-      msg_set("The difficulty table \"%s\", item %d: %s", label, item, reason);
-      return false;
+      return table_record_refused("difficulty table", label, "item", item, record);
     }
   }
   difficulty_state& s = state();
@@ -70,6 +67,10 @@ bool difficulty_table_read(const xml_node* table, const char* label) {
   memcpy(s.values, values, sizeof(values));
   return true;
 }
+
+namespace {
+const table_check_registration k_difficulty_check("difficulty.xtbl", difficulty_table_read);
+}  // namespace
 
 bool difficulty_table_load(int package) {
   return gameplay_table_load("difficulty.xtbl", package, difficulty_table_read);

@@ -1,10 +1,12 @@
 #include "app/entry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/display_settings.h"
 #include "app/game_state.h"
 #include "app/render_glue.h"
 #include "app/shutdown.h"
@@ -21,6 +23,7 @@ const char* const APP_REMOTE_REFUSAL = "Application may not be launched remotely
 namespace {
 
 bool g_headless = false;
+app_options g_options;
 int g_argc = 0;
 char** g_argv = nullptr;
 
@@ -48,24 +51,13 @@ int64_t main_loop(uint32_t quit_after_frames) {
   return timer_elapsed(start, 1000000);
 }
 
-// The switches the program reads at entry: "-nod3d9", "-nod3d10" and "-display N" (1-based
-// adapter); the renderer asks for them by name.
-void read_command_line(int argc, char** argv) {
-  static const bool registered = command_line_option_create("-nod3d9", false) &&
-                                 command_line_option_create("-nod3d10", false) &&
-                                 command_line_option_create("-display", true);
-  if (!registered) return;
-  command_line_reset();
-  // Unknown switches are reported as warnings by the parser and otherwise ignored.
-  if (argc > 1) command_line_parse(argc, argv);
-}
-
 }  // namespace
 
 bool app_options_read(const char* quit_after_frames, const char* video, const char* display,
                       app_options* out) {
   *out = app_options{};
-  out->headless = (video && strcmp(video, "null") == 0) || !display || !display[0];
+  out->display = display && display[0] ? display : nullptr;
+  out->headless = (video && strcmp(video, "null") == 0) || !out->display;
   if (!quit_after_frames || !quit_after_frames[0]) return true;
   char* end = nullptr;
   errno = 0;
@@ -78,6 +70,24 @@ bool app_options_read(const char* quit_after_frames, const char* video, const ch
   return true;
 }
 
+bool app_command_line_read(int argc, char** argv) {
+  if (!display_switches_register()) return false;
+  command_line_reset();
+  // Unknown switches are reported as warnings by the parser and otherwise ignored.
+  if (argc > 1) command_line_parse(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const command_line_option* option = command_line_option_find(argv[i]);
+    if (option && option->takes_argument && !option->found) {
+      msg_set("The switch \"%s\" needs a value.", argv[i]);
+      return false;
+    }
+  }
+  rl_display_settings& settings = app_display_settings();
+  display_settings_init(&settings);
+  app_render_backends() = render_backend_flags{};
+  return display_settings_apply_switches(&settings, &app_render_backends());
+}
+
 int app_run(int argc, char** argv, const app_options& options, app_run_summary* summary) {
   if (remote_session()) {
     app_message_box("Error", APP_REMOTE_REFUSAL);
@@ -85,9 +95,13 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   }
   g_argc = argc;
   g_argv = argv;
+  g_options = options;
   g_headless = options.headless;
   shutdown_sequence_arm();
-  read_command_line(argc, argv);
+  if (!app_command_line_read(argc, argv)) {
+    fprintf(stderr, "zvk: %s (zvk --help lists the switches)\n", thread_scratch_text());
+    return APP_USAGE_EXIT_CODE;
+  }
   timer_init();
   // MINIMAL: no renderer is built yet, so every run draws through the null renderer.
   render_glue_set(nullptr);
@@ -118,7 +132,11 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   return 0;
 }
 
+const app_options& app_run_options() { return g_options; }
+
 bool app_is_headless() { return g_headless; }
+
+void app_set_headless(bool headless) { g_headless = headless; }
 
 int app_argument_count() { return g_argc; }
 

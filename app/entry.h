@@ -6,6 +6,7 @@
 struct app_options {
   uint32_t quit_after_frames = 0;  // >0: a quit is requested after that many frames
   bool headless = false;           // the null renderer, no window
+  const char* display = nullptr;   // the display variable's value; null when unset or empty
 };
 
 // Reads the values of ZVK_QUIT_AFTER_FRAMES, ZVK_VIDEO and the display variable (null when
@@ -21,12 +22,25 @@ struct app_run_summary {
 // The text the entry refuses with inside a remote session (never the case on Linux).
 extern const char* const APP_REMOTE_REFUSAL;
 
-// Runs the game: start-up steps, seeding, state 0, the main loop through the render thread,
-// shut-down. Returns the process exit code.
+// The exit code of a refused command line or environment value.
+constexpr int APP_USAGE_EXIT_CODE = 2;
+
+// Reads the command line: the display switches (display_settings.h) are registered, parsed and
+// applied to the program's display settings. Unknown switches are skipped with a warning. False,
+// with a reason, when a switch lacks its value or has a bad one.
+bool app_command_line_read(int argc, char** argv);
+
+// Runs the game: the command line, start-up steps, seeding, state 0, the main loop through the
+// render thread, shut-down. Returns the process exit code (APP_USAGE_EXIT_CODE, with the reason
+// on stderr, for a refused command line).
 int app_run(int argc, char** argv, const app_options& options, app_run_summary* summary);
 
-// True when the run chose the null renderer and no window (for the window's start-up step).
+// The options of the current run.
+const app_options& app_run_options();
+// True when the run chose the null renderer and no window (for the window's start-up step);
+// the window step falls back to it when the display cannot be reached.
 bool app_is_headless();
+void app_set_headless(bool headless);
 
 // The command line the game was started with.
 int app_argument_count();

@@ -193,3 +193,11 @@ bool stream2_cpu_partner_name(const char* gpu_name, char* out, size_t capacity) 
   }
   return false;
 }
+
+bool stream2_extension_at(int index, const char** cpu, const char** gpu, uint8_t* type) {
+  if (index < 0 || static_cast<size_t>(index) >= sizeof k_known / sizeof k_known[0]) return false;
+  *cpu = k_known[index].cpu;
+  *gpu = k_known[index].gpu;
+  *type = k_known[index].type;
+  return true;
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/gameplay_tables.h"
+#include "app/table_check.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 
@@ -19,7 +20,7 @@ int load_one(const char* name, int package) {
   bool failed = false;
   xml_node* parsed = gameplay_table_open(name, package, false, &failed);
   if (!parsed) return failed ? -1 : 0;
-  int set = tweak_table_apply(tweak_registry(), parsed);
+  int set = tweak_table_apply(tweak_registry(), parsed, name);
   xtbl_close(parsed);
   return set;
 }
@@ -123,26 +124,44 @@ void tweak_values_restore(const tweak_table& table, const tweak_values& values) 
   for (int i = 0; i < count; ++i) memcpy(table.entries[i]->value, &values.words[i], value_size(table.entries[i]->type));
 }
 
-int tweak_table_apply(const tweak_table& table, const xml_node* parsed) {
-  int set = 0;
+int tweak_table_apply(const tweak_table& table, const xml_node* parsed, const char* label, int* skipped) {
+  int set = 0, passed_over = 0;
+  const char* table_name = label ? label : "";
   for (const xml_node* entry = xml_find_child(parsed, "Tweak_Table_Entry"); entry;
        entry = xml_find_next(parsed, entry, "Tweak_Table_Entry")) {
     const char* name = xtbl_get_text(entry, "Name");
     int index = tweak_table_find(table, name);
     if (index < 0) {
-      debug_printf("Tweak table: no variable named \"%s\"; skipped", name ? name : "");
+      debug_printf("The tweak table \"%s\" (line %d): no variable named \"%s\"; skipped\n", table_name, entry->line,
+                   name ? name : "");
+      ++passed_over;
       continue;
     }
     float number = 0.0f;
     if (!xtbl_read_float(&number, entry, "Value")) {
-      debug_printf("Tweak table: %s; \"%s\" keeps its value", thread_scratch_text(), name);
+      debug_printf("The tweak table \"%s\" (line %d): %s \"%s\" keeps its value\n", table_name, entry->line,
+                   thread_scratch_text(), name);
+      ++passed_over;
       continue;
     }
     tweak_variable_set(*table.entries[index], number);
     ++set;
   }
+  if (skipped) *skipped = passed_over;
   return set;
 }
+
+bool tweak_table_check(const xml_node* parsed, const char* label) {
+  int skipped = 0;
+  tweak_table_apply(tweak_registry(), parsed, label, &skipped);
+  if (skipped > 0) msg_set("The tweak table \"%s\": %d entries would be skipped (listed above).", label, skipped);
+  return skipped == 0;
+}
+
+namespace {
+const table_check_registration k_tweak_check("tweak_table.xtbl", tweak_table_check);
+const table_check_registration k_online_tweak_check("online_tweak_table.xtbl", tweak_table_check);
+}  // namespace
 
 int tweak_tables_load(int package) {
   int base = load_one("tweak_table.xtbl", package);

@@ -59,8 +59,13 @@ void tweak_refusals_report();
 void tweak_variable_set(const tweak_variable& variable, float number);
 
 // Sets every "Tweak_Table_Entry" of a parsed table by its "Name" and "Value". Unknown names
-// and entries without a number are skipped with a debug line. Returns the variables set.
-int tweak_table_apply(const tweak_table& table, const xml_node* parsed);
+// and entries without a number are skipped with a debug line naming the table (`label`, may be
+// null) and the entry's line; `skipped` (may be null) counts them. Returns the variables set.
+int tweak_table_apply(const tweak_table& table, const xml_node* parsed, const char* label = nullptr,
+                      int* skipped = nullptr);
+// The table check of the tweak tables: applies the table to the program's variables and fails
+// when an entry would be skipped.
+bool tweak_table_check(const xml_node* parsed, const char* label);
 
 // Reads "tweak_table.xtbl" (its "dlc%02d_%s" variant for `package` >= 0) and then
 // "online_tweak_table.xtbl" onto the program's table. A missing file is skipped; a damaged one

@@ -1,11 +1,11 @@
 #include "app/upgrades.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
+#include "app/table_check.h"
 #include "base/hash.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -91,8 +91,8 @@ int row_index_by_name(const upgrade_row* rows, const char* name) {
   return -1;
 }
 
-// Turns the chained upgrades' names into indices.
-bool resolve_unlocks(upgrade_row* rows, char (*unlock_names)[UPGRADE_LEVELS_MAX][UPGRADE_NAME_SIZE]) {
+// Turns the chained upgrades' names into indices; on failure `failed_row` names the row.
+bool resolve_unlocks(upgrade_row* rows, char (*unlock_names)[UPGRADE_LEVELS_MAX][UPGRADE_NAME_SIZE], int* failed_row) {
   for (int row = 0; row < UPGRADE_COUNT; ++row) {
     for (int level = 0; level < rows[row].level_count; ++level) {
       const char* name = unlock_names[row][level];
@@ -100,6 +100,7 @@ bool resolve_unlocks(upgrade_row* rows, char (*unlock_names)[UPGRADE_LEVELS_MAX]
       int index = row_index_by_name(rows, name);
       if (index < 0) {
         msg_set("\"%s\" level %d unlocks the unknown upgrade \"%s\"", rows[row].name, level, name);
+        *failed_row = row;
         return false;
       }
       rows[row].levels[level].also_unlock = static_cast<uint8_t>(index);
@@ -126,22 +127,28 @@ bool upgrades_table_read(const xml_node* table, const char* label) {
   }
   upgrade_row rows[UPGRADE_COUNT];
   char unlock_names[UPGRADE_COUNT][UPGRADE_LEVELS_MAX][UPGRADE_NAME_SIZE];
+  const xml_node* records[UPGRADE_COUNT];
   int index = 0;
   for (const xml_node* record = xml_find_child(table, "Upgrade"); record;
        record = xml_find_next(table, record, "Upgrade"), ++index) {
+    records[index] = record;
     if (!read_row(&rows[index], unlock_names[index], record)) {
-      char reason[256];
-      snprintf(reason, sizeof(reason), "%s", thread_scratch_text());
-      msg_set("The upgrades table \"%s\", upgrade %d: %s", label, index, reason);
-      return false;
+      return table_record_refused("upgrades table", label, "upgrade", index, record);
     }
   }
-  if (!resolve_unlocks(rows, unlock_names)) return false;
+  int failed = 0;
+  if (!resolve_unlocks(rows, unlock_names, &failed)) {
+    return table_record_refused("upgrades table", label, "upgrade", failed, records[failed]);
+  }
   upgrades_state& s = state();
   memcpy(s.rows, rows, sizeof(rows));
   s.loaded = true;
   return true;
 }
+
+namespace {
+const table_check_registration k_upgrades_check("upgrades.xtbl", upgrades_table_read);
+}  // namespace
 
 bool upgrades_table_load(int package) {
   return gameplay_table_load("upgrades.xtbl", package, upgrades_table_read);

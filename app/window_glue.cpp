@@ -1,5 +1,8 @@
 #include "app/window_glue.h"
 
+#include <cstdio>
+
+#include "app/display_settings.h"
 #include "app/entry.h"
 #include "app/frame.h"
 #include "app/startup.h"
@@ -10,10 +13,6 @@
 
 namespace {
 
-// MINIMAL: the display options are not read yet; the window opens at this size, windowed.
-constexpr int k_default_width = 1280;
-constexpr int k_default_height = 720;
-
 bool g_window_open = false;
 
 void pump() {
@@ -21,14 +20,37 @@ void pump() {
   if (window_quit_requested()) quit_requested_flag = true;
 }
 
+// Headless runs use SDL's dummy driver. A display that is set but cannot be reached is
+// reported, and the run goes on headless. One line on stderr says why a run is headless.
+void choose_video() {
+  const app_options& options = app_run_options();
+  if (!app_is_headless()) {
+    if (os_video_start()) return;
+    fprintf(stderr, "zvk: the display \"%s\" cannot be reached (%s); running headless with the null video device; "
+            "Ctrl-C quits\n", options.display ? options.display : "", os_last_error());
+    app_set_headless(true);
+  } else {
+    const char* why = options.display ? "ZVK_VIDEO=null" : "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    fprintf(stderr, "zvk: running headless with the null video device, as %s; Ctrl-C quits\n", why);
+  }
+  os_video_use_dummy_driver();
+}
+
 }  // namespace
 
 bool app_window_step() {
-  if (app_is_headless()) os_video_use_dummy_driver();
-  if (!window_create(k_default_width, k_default_height, false, nullptr)) {
+  choose_video();
+  const rl_display_settings& settings = app_display_settings();
+  int width = static_cast<int>(settings.width), height = static_cast<int>(settings.height);
+  if (!window_create(width, height, !settings.windowed, nullptr)) {
     debug_printf("%s\n", thread_scratch_text());
     msg_set("Failed to create window.");
     return false;
+  }
+  if (!app_is_headless()) {
+    // MINIMAL: no renderer is built yet; the window stays empty.
+    fprintf(stderr, "zvk: video: a %dx%d %s through SDL's \"%s\" driver; frames go to the null renderer\n", width,
+            height, settings.windowed ? "window" : "full-screen window", os_video_driver());
   }
   g_window_open = true;
   app_set_pump(pump);

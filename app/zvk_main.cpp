@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/entry.h"
+#include "app/help.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "app/tweak.h"
@@ -10,13 +11,14 @@
 #include "world/world_startup.h"
 
 int main(int argc, char** argv) {
+  if (app_answer_help(argc, argv)) return 0;
   printf("%s\n", app_version_line());
   app_options options;
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) display = getenv("WAYLAND_DISPLAY");
   if (!app_options_read(getenv("ZVK_QUIT_AFTER_FRAMES"), getenv("ZVK_VIDEO"), display, &options)) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
-    return 2;
+    return APP_USAGE_EXIT_CODE;
   }
   if (!startup_steps_register() || !world_startup_register()) {
     app_message_box("Error", thread_scratch_text());
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   }
   app_run_summary summary;
   int code = app_run(argc, argv, options, &summary);
+  if (code == APP_USAGE_EXIT_CODE) return code;
   printf("zvk: %u frames run, mean frame time %.3f ms, %d tweak variables set from tables\n", summary.frames,
          summary.mean_frame_ms, tweak_tables_set_count());
   fflush(stdout);

@@ -1,5 +1,6 @@
 #include "base/xml.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <new>
 #include <pugixml.hpp>
 #include <strings.h>
+#include <vector>
 
 #include "base/file_bytes.h"
 #include "base/message.h"
@@ -88,18 +90,43 @@ bool install_parse_memory() {
 constexpr unsigned PARSE_OPTIONS =
     pugi::parse_cdata | pugi::parse_eol | pugi::parse_trim_pcdata | pugi::parse_fragment;
 
+// Where the lines end, as they were before parsing (the parser rewrites text in place): one bit
+// per byte. Elements are asked for in text order, so counting goes on from the last query.
+struct line_map {
+  std::vector<uint64_t> newline_bits;
+  size_t word = 0;
+  int lines_before_word = 0;
+};
+
 struct parse_context {
   char* buffer;
   size_t size;
   mempool_base* pool;
   const char* source;
+  mutable line_map lines;
 };
 
+void map_lines(parse_context& ctx) {
+  ctx.lines.newline_bits.assign(ctx.size / 64 + 1, 0);
+  for (const char* p = ctx.buffer; p && (p = static_cast<const char*>(memchr(p, '\n', ctx.size - (p - ctx.buffer))));
+       ++p) {
+    size_t at = static_cast<size_t>(p - ctx.buffer);
+    ctx.lines.newline_bits[at / 64] |= uint64_t{1} << (at % 64);
+  }
+}
+
+// The line (from 1) of a byte of the text; 0 when the offset is unknown.
 int line_at(const parse_context& ctx, ptrdiff_t offset) {
   if (offset < 0 || static_cast<size_t>(offset) > ctx.size) return 0;
-  int line = 1;
-  for (ptrdiff_t i = 0; i < offset; ++i) line += ctx.buffer[i] == '\n';
-  return line;
+  line_map& m = ctx.lines;
+  size_t at = static_cast<size_t>(offset);
+  if (at / 64 < m.word) {
+    m.word = 0;
+    m.lines_before_word = 0;
+  }
+  for (; m.word < at / 64; ++m.word) m.lines_before_word += std::popcount(m.newline_bits[m.word]);
+  uint64_t below = (uint64_t{1} << (at % 64)) - 1;
+  return 1 + m.lines_before_word + std::popcount(m.newline_bits[m.word] & below);
 }
 
 xml_node* parse_error(const parse_context& ctx, ptrdiff_t offset, const char* reason) {
@@ -232,6 +259,7 @@ xml_node* make_node(const parse_context& ctx, pugi::xml_node source) {
   }
   xml_node* node = new (memory) xml_node;
   node->name = name;
+  node->line = line_at(ctx, source.offset_debug());
   return node;
 }
 
@@ -277,8 +305,9 @@ xml_node* convert_tree(const parse_context& ctx, pugi::xml_node top) {
 }  // namespace
 
 xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const char* source) {
-  parse_context ctx{buffer, size, pool, source};
+  parse_context ctx{buffer, size, pool, source, {}};
   install_parse_memory();
+  map_lines(ctx);
   pugi::xml_document document;
   // The terminating zero is handed over too, so the parser never overwrites the last byte.
   pugi::xml_parse_result result = document.load_buffer_inplace(buffer, size + 1, PARSE_OPTIONS, pugi::encoding_utf8);

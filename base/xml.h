@@ -13,6 +13,7 @@ struct xml_node {
   const char* text = nullptr;  // first run of character data (trimmed, entities decoded); null when none
   xml_node* child = nullptr;
   xml_node* next = nullptr;
+  int line = 0;  // the line of its start tag in the parsed text (from 1), for messages
 };
 
 // Deeper element nesting is refused as malformed.

@@ -93,6 +93,15 @@ Uint32 style_flags(bool fullscreen) {
 
 bool os_video_start() {
   if (g_video_started) return true;
+  // Unless a driver was chosen, the one of the display variable is used, so that a display
+  // that cannot be reached fails here instead of SDL falling back to its off-screen driver.
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!chosen || !chosen[0]) {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (x11 && x11[0]) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+    else if (wayland && wayland[0]) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_DEFAULT);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return false;
   }
@@ -110,7 +119,12 @@ void os_video_stop() {
 
 const char* os_last_error() { return SDL_GetError(); }
 
-void os_video_use_dummy_driver() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+void os_video_use_dummy_driver() { SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE); }
+
+const char* os_video_driver() {
+  const char* name = g_video_started ? SDL_GetCurrentVideoDriver() : nullptr;
+  return name ? name : "";
+}
 
 bool os_message_box(const char* caption, const char* text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, g_window) == 0;

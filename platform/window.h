@@ -4,14 +4,18 @@
 
 #include <cstdint>
 
-// Starts SDL's video and event support (once; SDL_VIDEODRIVER picks the driver, "dummy" when
-// headless). False on failure; os_last_error() tells why.
+// Starts SDL's video and event support (once). SDL_VIDEODRIVER picks the driver ("dummy" when
+// headless); otherwise the display variable does (DISPLAY: "x11", else WAYLAND_DISPLAY:
+// "wayland"). False on failure; os_last_error() tells why.
 bool os_video_start();
 void os_video_stop();
 // The last failure text of the platform layer on this thread.
 const char* os_last_error();
-// Picks SDL's dummy video driver (no display needed); call before os_video_start.
+// Picks SDL's dummy video driver (no display needed; it wins over SDL_VIDEODRIVER); call
+// before os_video_start.
 void os_video_use_dummy_driver();
+// The name of the video driver in use ("x11", "wayland", "dummy"...); "" before os_video_start.
+const char* os_video_driver();
 // A modal box with an OK button; false when no box could be shown (no display).
 bool os_message_box(const char* caption, const char* text);
 

@@ -1,40 +1,36 @@
 // zvktool pack: builds, lists and unpacks package archives.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/packfile.h"
 #include "base/packfile_writer.h"
+#include "base/whole_file.h"
 #include "platform/os_file.h"
+#include "tools/tool_args.h"
 #include "tools/tool_commands.h"
+#include "tools/tool_files.h"
+
+const char TOOL_PACK_HELP[] =
+    "usage: zvktool pack create ARCHIVE DIR [--compress | --compress-block]\n"
+    "       zvktool pack list ARCHIVE\n"
+    "       zvktool pack extract ARCHIVE DIR\n"
+    "  create            packs every file under DIR, named by its path below DIR, in name order\n"
+    "  --compress        compresses each entry on its own (zlib)\n"
+    "  --compress-block  compresses all entries together as one block\n"
+    "  list              prints each entry's size, stored size, compression (z) and name\n"
+    "  extract           writes every entry under DIR, creating the folders it needs\n"
+    "Layout: docs/formats.md (\"Package archives\").\n";
 
 namespace {
 
-const char* const USAGE =
-    "usage: zvktool pack create ARCHIVE DIR [--compress] [--compress-block] | pack list ARCHIVE | "
-    "pack extract ARCHIVE DIR";
-
-int usage() {
-  fprintf(stderr, "%s\n", USAGE);
-  return 2;
-}
-
-int fail(const char* what) {
-  fprintf(stderr, "zvktool pack: %s: %s\n", what, thread_scratch_text());
-  return 1;
-}
-
-// The file layer takes absolute paths outside its data folders.
-std::string absolute(const char* path) {
-  if (path[0] == '/') return path;
-  char cwd[OS_PATH_SIZE];
-  return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
-}
+int fail(const char* reason) { return tool_fail("pack", reason); }
 
 struct walk {
   std::string root;
@@ -63,45 +59,36 @@ bool visit(const char* name, bool is_dir, void* context) {
   return true;
 }
 
-bool read_loose(const std::string& path, std::vector<uint8_t>* out) {
-  cfile* f = cf_open(path.c_str(), "rb");
-  if (!f) return false;
-  out->resize(cf_get_size(f));
-  bool ok = cf_read(out->data(), out->size(), f) == out->size();
-  cf_close(f);
-  return ok;
-}
-
-int create(int argc, char** argv) {
-  uint32_t flags = 0;
-  for (int i = 2; i < argc; ++i) {
-    if (strcmp(argv[i], "--compress") == 0) flags |= PACKFILE_WRITE_COMPRESS_ENTRIES;
-    else if (strcmp(argv[i], "--compress-block") == 0) flags |= PACKFILE_WRITE_COMPRESS_BLOCK;
-    else return usage();
+int create(const tool_args& args) {
+  if (args.has("--compress") && args.has("--compress-block")) {
+    return tool_usage_error("pack", "--compress and --compress-block exclude each other");
   }
-  walk w{absolute(argv[1]), {}};
-  os_path_info info;
-  if (!os_path_stat(w.root.c_str(), &info) || !info.is_dir) {
-    fprintf(stderr, "zvktool pack: \"%s\" is not a folder\n", argv[1]);
-    return 1;
+  uint32_t flags = 0;
+  if (args.has("--compress")) flags = PACKFILE_WRITE_COMPRESS_ENTRIES;
+  if (args.has("--compress-block")) flags = PACKFILE_WRITE_COMPRESS_BLOCK;
+  std::string archive;
+  walk w;
+  if (!tool_input_path(args.words[2], TOOL_FOLDER, &w.root) || !tool_output_path(args.words[1], &archive)) {
+    return fail(thread_scratch_text());
   }
   list_tree(&w, "");
   std::sort(w.names.begin(), w.names.end());
   std::vector<std::vector<uint8_t>> contents(w.names.size());
   std::vector<packfile_input> inputs(w.names.size());
   for (size_t i = 0; i < w.names.size(); ++i) {
-    if (!read_loose(w.root + "/" + w.names[i], &contents[i])) return fail(w.names[i].c_str());
+    if (!read_whole_file((w.root + "/" + w.names[i]).c_str(), contents[i])) return fail(thread_scratch_text());
     if (contents[i].size() > UINT32_MAX) {
-      fprintf(stderr, "zvktool pack: \"%s\" is larger than 4 GB\n", w.names[i].c_str());
-      return 1;
+      msg_set("\"%s\" is larger than 4 GB", w.names[i].c_str());
+      return fail(thread_scratch_text());
     }
     inputs[i] = {w.names[i].c_str(), contents[i].data(), static_cast<uint32_t>(contents[i].size())};
   }
-  cfile* out = cf_open(absolute(argv[0]).c_str(), "wb");
-  if (!out) return fail(argv[0]);
-  bool written = packfile_write(*out, inputs.data(), static_cast<uint32_t>(inputs.size()), flags);
-  bool closed = cf_close(out);
-  return written && closed ? 0 : fail(argv[0]);
+  memory_sink image;
+  if (!packfile_write(image, inputs.data(), static_cast<uint32_t>(inputs.size()), flags) ||
+      !write_whole_file(archive.c_str(), image.bytes())) {
+    return fail(thread_scratch_text());
+  }
+  return 0;
 }
 
 int list(packfile* archive) {
@@ -116,29 +103,30 @@ int list(packfile* archive) {
 
 // Creates the folders of `relative` under `root`; names were checked safe when the archive mounted.
 bool make_parents(const std::string& root, const std::string& relative) {
-  if (!os_make_dir(root.c_str())) return false;
-  for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1)) {
-    if (!os_make_dir((root + "/" + relative.substr(0, at)).c_str())) return false;
+  std::string folder = root;
+  for (size_t at = 0; at != std::string::npos; at = relative.find('/', at + 1)) {
+    if (at > 0) folder = root + "/" + relative.substr(0, at);
+    if (!os_make_dir(folder.c_str())) {
+      msg_set("cannot create the folder \"%s\" (%s)", folder.c_str(), strerror(errno));
+      return false;
+    }
   }
   return true;
 }
 
 int extract(packfile* archive, const char* target) {
-  std::string root = absolute(target);
+  std::string root;
+  if (!tool_output_path(target, &root, TOOL_FOLDER)) return fail(thread_scratch_text());
   for (uint32_t i = 0, n = packfile_entry_count(archive); i < n; ++i) {
     std::string relative = packfile_entry_at(archive, i)->name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    if (!make_parents(root, relative)) {
-      fprintf(stderr, "zvktool pack: cannot create the folders of \"%s\"\n", relative.c_str());
-      return 1;
-    }
+    if (!make_parents(root, relative)) return fail(thread_scratch_text());
     cfile* in = cf_open_entry(archive, i);
-    if (!in) return fail(relative.c_str());
-    cfile* out = cf_open((root + "/" + relative).c_str(), "wb");
-    bool ok = out && cf_write(cf_current_pointer(in), cf_get_size(in), out) == cf_get_size(in);
-    ok = cf_close(out) && ok;
+    if (!in) return fail(thread_scratch_text());
+    const uint8_t* bytes = cf_current_pointer(in);
+    std::vector<uint8_t> entry(bytes, bytes + cf_get_size(in));
     cf_close(in);
-    if (!ok) return fail(relative.c_str());
+    if (!write_whole_file((root + "/" + relative).c_str(), entry)) return fail(thread_scratch_text());
   }
   return 0;
 }
@@ -146,14 +134,22 @@ int extract(packfile* archive, const char* target) {
 }  // namespace
 
 int tool_pack_main(int argc, char** argv) {
-  if (argc < 1) return usage();
-  std::string verb = argv[0];
-  if (verb == "create" && argc >= 3) return create(argc - 1, argv + 1);
-  bool reads = (verb == "list" && argc == 2) || (verb == "extract" && argc == 3);
-  if (!reads) return usage();
-  packfile* archive = packfile_mount(absolute(argv[1]).c_str(), PACKFILE_GROUP_MAIN, PACKFILE_VERIFY);
-  if (!archive) return fail("cannot mount");
-  int rc = verb == "list" ? list(archive) : extract(archive, argv[2]);
+  tool_args args;
+  if (!tool_args_parse(argc, argv, {{"--compress", false}, {"--compress-block", false}}, &args)) {
+    return tool_usage_error("pack", thread_scratch_text());
+  }
+  const std::vector<const char*>& words = args.words;
+  std::string verb = words.empty() ? "" : words[0];
+  bool create_verb = verb == "create" && words.size() == 3;
+  bool read_verb = (verb == "list" && words.size() == 2) || (verb == "extract" && words.size() == 3);
+  if (!create_verb && !read_verb) return tool_usage_error("pack", "expected: pack create|list|extract ARCHIVE [DIR]");
+  if (!create_verb && !args.options.empty()) return tool_usage_error("pack", "only pack create takes options");
+  if (create_verb) return create(args);
+  std::string path;
+  if (!tool_input_path(words[1], TOOL_FILE, &path)) return fail(thread_scratch_text());
+  packfile* archive = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, PACKFILE_VERIFY);
+  if (!archive) return fail(thread_scratch_text());
+  int rc = verb == "list" ? list(archive) : extract(archive, words[2]);
   packfile_unmount(archive);
   return rc;
 }

@@ -1,16 +1,22 @@
 // zvktool save: shows the envelope of a saved game (slot record, lengths, digest check).
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/save.h"
 #include "base/message.h"
 #include "base/whole_file.h"
+#include "tools/tool_args.h"
 #include "tools/tool_commands.h"
+#include "tools/tool_files.h"
+
+const char TOOL_SAVE_HELP[] =
+    "usage: zvktool save info FILE\n"
+    "Prints a saved game's slot record, its lengths and whether its digest matches (exit code 1\n"
+    "when it does not). Layout: docs/formats.md (\"Saved games\").\n";
 
 namespace {
-
-const char k_usage[] = "usage: zvktool save info FILE\n";
 
 void print_digest(const uint8_t digest[SAVE_DIGEST_SIZE]) {
   for (size_t i = 0; i < SAVE_DIGEST_SIZE; ++i) printf("%02x", digest[i]);
@@ -49,9 +55,10 @@ int save_info(const char* file) {
 }  // namespace
 
 int tool_save_main(int argc, char** argv) {
-  if (argc != 2 || strcmp(argv[0], "info") != 0) {
-    fputs(k_usage, stderr);
-    return 2;
-  }
-  return save_info(argv[1]);
+  tool_args args;
+  if (!tool_args_parse(argc, argv, {}, &args)) return tool_usage_error("save", thread_scratch_text());
+  if (args.words.size() != 2 || strcmp(args.words[0], "info") != 0) return tool_usage_error("save", "expected: save info FILE");
+  std::string path;
+  if (!tool_input_path(args.words[1], TOOL_FILE, &path)) return tool_fail("save", thread_scratch_text());
+  return save_info(path.c_str());
 }

@@ -1,6 +1,5 @@
 // zvktool str2: builds and lists ".str2_pc" stream containers.
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,24 +13,48 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/whole_file.h"
-#include "platform/os_file.h"
+#include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
 
+const char TOOL_STR2_HELP[] =
+    "usage: zvktool str2 create OUT.str2_pc FILE...\n"
+    "       zvktool str2 manifest OUT.asm_pc NAME=CATEGORY FILE[:wait]... [NAME=CATEGORY FILE[:wait]...]...\n"
+    "       zvktool str2 list FILE\n"
+    "  create    packs asset files into a stream container: each file's extension gives its\n"
+    "            stream type and side; a GPU-side file joins the prim of its CPU-side partner\n"
+    "  manifest  writes a package manifest: NAME=CATEGORY (1 to 254) starts a container, the\n"
+    "            names after it are its files (names inside the game's data, not paths);\n"
+    "            \":wait\" makes callers wait for that container\n"
+    "  list      prints the prims of a container, or the containers of a manifest (.asm_pc)\n"
+    "Layouts: docs/formats.md (\"Stream containers\", \"Package manifests\").\n";
+
+void tool_str2_print_kinds() {
+  printf("Asset kinds (CPU side, GPU side, stream type):\n");
+  const char *cpu = nullptr, *gpu = nullptr;
+  uint8_t type = 0;
+  for (int i = 0; stream2_extension_at(i, &cpu, &gpu, &type); ++i) printf("  %-14s %-14s %u\n", cpu, gpu ? gpu : "-", type);
+}
+
 namespace {
 
-const char* const USAGE =
-    "usage: zvktool str2 create OUT.str2_pc FILE... | str2 manifest OUT.asm_pc NAME=CATEGORY FILE[:wait]... "
-    "[NAME=CATEGORY FILE...]... | str2 list FILE";
-
-int usage() {
-  fprintf(stderr, "%s\n", USAGE);
-  return 2;
-}
+int usage(const char* reason) { return tool_usage_error("str2", reason); }
 
 int fail(const char* what) {
   fprintf(stderr, "zvktool str2: %s: %s\n", what, thread_scratch_text());
   return 1;
+}
+
+// "unknown asset kind" with the known extensions.
+int unknown_kind(const char* file) {
+  std::string known;
+  const char *cpu = nullptr, *gpu = nullptr;
+  uint8_t type = 0;
+  for (int i = 0; stream2_extension_at(i, &cpu, &gpu, &type); ++i) {
+    known += std::string(known.empty() ? "" : ", ") + cpu + (gpu ? std::string(" ") + gpu : "");
+  }
+  msg_set("unknown asset kind; the known extensions are %s", known.c_str());
+  return fail(file);
 }
 
 const char* base_name(const char* path) {
@@ -54,16 +77,15 @@ prim_files* prim_for(std::vector<prim_files>& prims, const std::string& name, ui
   return &prims.back();
 }
 
-int create(int argc, char** argv) {
+int create(int argc, const char* const* argv) {
+  std::string out;
+  if (!tool_output_path(argv[0], &out)) return tool_fail("str2", thread_scratch_text());
   std::vector<prim_files> prims;
   for (int i = 1; i < argc; ++i) {
     uint8_t type = 0;
     bool gpu = false;
     const char* name = base_name(argv[i]);
-    if (!stream2_extension_type(name, &type, &gpu)) {
-      msg_set("unknown asset kind (extension)");
-      return fail(argv[i]);
-    }
+    if (!stream2_extension_type(name, &type, &gpu)) return unknown_kind(argv[i]);
     char cpu_name[STREAM2_NAME_SIZE];
     if (gpu && !stream2_cpu_partner_name(name, cpu_name, sizeof cpu_name)) {
       msg_set("name too long");
@@ -75,22 +97,26 @@ int create(int argc, char** argv) {
       msg_set("given twice");
       return fail(argv[i]);
     }
-    if (!read_whole_file(argv[i], side)) return fail(argv[i]);
+    std::string path;
+    if (!tool_input_path(argv[i], TOOL_FILE, &path)) return tool_fail("str2", thread_scratch_text());
+    if (!read_whole_file(path.c_str(), side)) return fail(argv[i]);
   }
-  std::vector<stream2_file_prim> out;
+  std::vector<stream2_file_prim> written;
   for (const prim_files& p : prims) {
-    out.push_back({p.name.c_str(), p.type, p.cpu.data(), p.cpu.size(), p.gpu.data(), p.gpu.size()});
+    written.push_back({p.name.c_str(), p.type, p.cpu.data(), p.cpu.size(), p.gpu.data(), p.gpu.size()});
   }
   memory_sink sink;
-  if (!stream2_file_write(sink, out.data(), static_cast<int>(out.size()))) return fail(argv[0]);
-  if (!write_whole_file(argv[0], sink.bytes())) return fail(argv[0]);
-  printf("%s: %zu prims, %zu bytes\n", argv[0], out.size(), sink.bytes().size());
+  if (!stream2_file_write(sink, written.data(), static_cast<int>(written.size()))) return fail(argv[0]);
+  if (!write_whole_file(out.c_str(), sink.bytes())) return tool_fail("str2", thread_scratch_text());
+  printf("%s: %zu prims, %zu bytes\n", argv[0], written.size(), sink.bytes().size());
   return 0;
 }
 
 // NAME=CATEGORY begins a container; every other argument is a file of the last one, typed by its
 // extension, with ":wait" when callers should wait for the container.
-int manifest(int argc, char** argv) {
+int manifest(int argc, const char* const* argv) {
+  std::string out;
+  if (!tool_output_path(argv[0], &out)) return tool_fail("str2", thread_scratch_text());
   package_manifest m;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -115,7 +141,8 @@ int manifest(int argc, char** argv) {
     if (!package_manifest_add_file(&m, arg.c_str(), type, wait ? PACKAGE_FILE_WAIT : 0)) return fail(argv[i]);
   }
   memory_sink sink;
-  if (!package_manifest_write(sink, m) || !write_whole_file(argv[0], sink.bytes())) return fail(argv[0]);
+  if (!package_manifest_write(sink, m)) return fail(argv[0]);
+  if (!write_whole_file(out.c_str(), sink.bytes())) return tool_fail("str2", thread_scratch_text());
   printf("%s: %zu containers, %zu files\n", argv[0], m.containers.size(), m.files.size());
   return 0;
 }
@@ -145,9 +172,8 @@ int list_container(cfile* file, const char* path) {
 }
 
 int list(const char* path) {
-  std::string full = path;
-  char cwd[OS_PATH_SIZE];
-  if (path[0] != '/') full = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+  std::string full;
+  if (!tool_input_path(path, TOOL_FILE, &full)) return tool_fail("str2", thread_scratch_text());
   cfile* file = cf_open(full.c_str(), "rb");
   if (!file) return fail(path);
   const char* dot = strrchr(path, '.');
@@ -160,8 +186,13 @@ int list(const char* path) {
 }  // namespace
 
 int tool_str2_main(int argc, char** argv) {
-  if (argc >= 3 && strcmp(argv[0], "create") == 0) return create(argc - 1, argv + 1);
-  if (argc >= 3 && strcmp(argv[0], "manifest") == 0) return manifest(argc - 1, argv + 1);
-  if (argc == 2 && strcmp(argv[0], "list") == 0) return list(argv[1]);
-  return usage();
+  tool_args args;
+  if (!tool_args_parse(argc, argv, {}, &args)) return usage(thread_scratch_text());
+  const std::vector<const char*>& words = args.words;
+  int count = static_cast<int>(words.size());
+  const char* verb = count ? words[0] : "";
+  if (count >= 3 && strcmp(verb, "create") == 0) return create(count - 1, words.data() + 1);
+  if (count >= 3 && strcmp(verb, "manifest") == 0) return manifest(count - 1, words.data() + 1);
+  if (count == 2 && strcmp(verb, "list") == 0) return list(words[1]);
+  return usage("expected: str2 create OUT.str2_pc FILE... | str2 manifest OUT.asm_pc NAME=CATEGORY FILE... | str2 list FILE");
 }

@@ -1,14 +1,23 @@
-// zvktool xtbl: checks ".xtbl" tables the way the game opens them (a content author's lint).
+// zvktool xtbl: checks ".xtbl" tables the way the game opens and reads them (a content author's lint).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/table_check.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "tools/tool_args.h"
 #include "tools/tool_commands.h"
+#include "tools/tool_files.h"
+
+const char TOOL_XTBL_HELP[] =
+    "usage: zvktool xtbl check FILE...\n"
+    "Parses each table as the game does. A table the game knows by its file name (see below;\n"
+    "\"dlcNN_\" variants included) is then read by the game's own reader. Prints \"FILE: ok (N records)\"\n"
+    "on stdout, or what the game would refuse, with the file and line, on stderr (exit code 1).\n"
+    "Layout: docs/formats.md (\"XML tables\").\n";
 
 namespace {
-
-constexpr const char* USAGE = "usage: zvktool xtbl check FILE...\n";
 
 int count_records(const xml_node* table) {
   int count = 0;
@@ -16,27 +25,42 @@ int count_records(const xml_node* table) {
   return count;
 }
 
-// Prints "FILE: ok (N records)" or the reader's message; false when the table is refused.
-bool check_table(const char* file_name) {
+// Prints "FILE: ok (N records)", or the refusal on stderr; false when the table is refused.
+bool check_table(const char* arg) {
   msg_clear();
-  xml_node* table = xtbl_open(file_name);
-  if (!table) {
-    printf("%s: %s\n", file_name, thread_scratch_text());
+  std::string path;
+  if (!tool_input_path(arg, TOOL_FILE, &path)) {
+    fprintf(stderr, "%s\n", thread_scratch_text());
     return false;
   }
-  printf("%s: ok (%d records)\n", file_name, count_records(table));
+  xml_node* table = xtbl_open(path.c_str());
+  if (!table) {
+    fprintf(stderr, "%s\n", thread_scratch_text());
+    return false;
+  }
+  table_check_fn read = table_check_find(arg);
+  bool ok = !read || read(table, arg);
+  if (ok) printf("%s: ok (%d records)\n", arg, count_records(table));
+  else fprintf(stderr, "%s\n", thread_scratch_text());
   xtbl_close(table);
-  return true;
+  return ok;
 }
 
 }  // namespace
 
+void tool_xtbl_print_known() {
+  printf("Tables the game knows:");
+  for (int i = 0; const char* name = table_check_name(i); ++i) printf(" %s", name);
+  printf("\n");
+}
+
 int tool_xtbl_main(int argc, char** argv) {
-  if (argc < 2 || strcmp(argv[0], "check") != 0) {
-    fputs(USAGE, stderr);
-    return 2;
+  tool_args args;
+  if (!tool_args_parse(argc, argv, {}, &args)) return tool_usage_error("xtbl", thread_scratch_text());
+  if (args.words.size() < 2 || strcmp(args.words[0], "check") != 0) {
+    return tool_usage_error("xtbl", "expected: xtbl check FILE...");
   }
   bool all_good = true;
-  for (int i = 1; i < argc; ++i) all_good = check_table(argv[i]) && all_good;
+  for (size_t i = 1; i < args.words.size(); ++i) all_good = check_table(args.words[i]) && all_good;
   return all_good ? 0 : 1;
 }

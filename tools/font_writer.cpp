@@ -181,7 +181,6 @@ bool font_write_files(const char* out_path, const char* ttf_path, int pixel_size
   std::string name = sep == std::string::npos ? base : base.substr(sep + 1);
   font_build_output out;
   return font_build(ttf_path, pixel_size, name.c_str(), out) &&
-         write_whole_file((base + ".font_pc").c_str(), out.font_file) &&
-         write_whole_file((base + ".cpeg_pc").c_str(), out.peg_cpu) &&
-         write_whole_file((base + ".gpeg_pc").c_str(), out.peg_gpu);
+         write_files({{base + ".font_pc", &out.font_file}, {base + ".cpeg_pc", &out.peg_cpu},
+                      {base + ".gpeg_pc", &out.peg_gpu}});
 }

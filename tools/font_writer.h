@@ -15,5 +15,6 @@ struct font_build_output {
 // named "NAME.tga". Each glyph cell is its rounded advance wide and the line height tall;
 // kerning pairs come from the font's kerning table. False with a reason naming the file.
 bool font_build(const char* ttf_path, int pixel_size, const char* name, font_build_output& out);
-// font_build, then writes OUT.font_pc, OUT.cpeg_pc and OUT.gpeg_pc (the font is named after OUT).
+// font_build, then writes OUT.font_pc, OUT.cpeg_pc and OUT.gpeg_pc (the font is named after OUT),
+// all three or none.
 bool font_write_files(const char* out_path, const char* ttf_path, int pixel_size);

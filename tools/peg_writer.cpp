@@ -179,5 +179,5 @@ bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu
 
 bool peg_write_files(const char* cpu_path, const char* gpu_path, const std::vector<peg_source>& sources) {
   std::vector<uint8_t> cpu, gpu;
-  return peg_build(sources, cpu, gpu) && write_whole_file(cpu_path, cpu) && write_whole_file(gpu_path, gpu);
+  return peg_build(sources, cpu, gpu) && write_files({{cpu_path, &cpu}, {gpu_path, &gpu}});
 }

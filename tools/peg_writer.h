@@ -26,5 +26,5 @@ bool image_is_565_exact(const rgba_image& image);
 
 // Builds the CPU and GPU halves. False with a reason (bad name, size, format or level count).
 bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu, std::vector<uint8_t>& gpu);
-// peg_build, then writes both files.
+// peg_build, then writes both files (both or neither).
 bool peg_write_files(const char* cpu_path, const char* gpu_path, const std::vector<peg_source>& sources);

@@ -1,14 +1,66 @@
 #include "tools/tool_commands.h"
 
-// One line per subcommand; keep them in alphabetical order.
+#include <cstdio>
+#include <cstring>
+
+#include "base/cfile.h"
+
+// One line per command, in alphabetical order.
 const tool_command g_tool_commands[] = {
-    {"font", tool_font_main, "font create OUT TTF SIZE (bitmap font OUT.font_pc with its glyph page container)"},
-    {"hash", tool_hash_main, "hash KIND ARGS... (name_crc, crc_string, stri_hash, string_hash, uint_hash, hash_uint, uint64_hash)"},
-    {"peg", tool_peg_main, "peg create [--format 407|403|400|401|402] [--levels N] OUT.cpeg_pc OUT.gpeg_pc IMAGE.png... | peg list FILE"},
-    {"str2", tool_str2_main, "str2 create OUT.str2_pc FILE... | manifest OUT.asm_pc NAME=CAT FILE... | list FILE (streaming files)"},
-    {"xtbl", tool_xtbl_main, "xtbl check FILE... (parses tables and prints each reader message)"},
-    {"pack", tool_pack_main,
-     "pack create ARCHIVE DIR [--compress] [--compress-block] | pack list ARCHIVE | pack extract ARCHIVE DIR"},
-    {"save", tool_save_main, "save info FILE (a saved game's slot record, lengths and digest check)"},
-    {nullptr, nullptr, nullptr},
+    {"font", tool_font_main, "bitmap fonts from TrueType fonts", TOOL_FONT_HELP, nullptr},
+    {"hash", tool_hash_main, "the keys that data files store (name_crc, stri_hash, ...)", TOOL_HASH_HELP, nullptr},
+    {"pack", tool_pack_main, "package archives (.qpf_pc): create, list, extract", TOOL_PACK_HELP, nullptr},
+    {"peg", tool_peg_main, "texture containers (.cpeg_pc + .gpeg_pc) from PNG images; list them", TOOL_PEG_HELP, nullptr},
+    {"save", tool_save_main, "a saved game's slot record, lengths and digest check", TOOL_SAVE_HELP, nullptr},
+    {"str2", tool_str2_main, "stream containers (.str2_pc) and package manifests (.asm_pc)", TOOL_STR2_HELP, tool_str2_print_kinds},
+    {"xtbl", tool_xtbl_main, "checks tables (.xtbl) the way the game reads them", TOOL_XTBL_HELP, tool_xtbl_print_known},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
+
+namespace {
+
+void print_tool_help(FILE* out) {
+  fprintf(out,
+          "usage: zvktool COMMAND ARGS...\n"
+          "Builds, inspects and checks the game's data files. File arguments are ordinary paths;\n"
+          "outputs appear only when they were written whole. Exit code: 0 done, 1 failed, 2 bad arguments.\n"
+          "\ncommands:\n");
+  for (const tool_command* c = g_tool_commands; c->name; ++c) fprintf(out, "  %-6s %s\n", c->name, c->summary);
+  fprintf(out, "\n`zvktool COMMAND --help` shows a command's arguments; docs/formats.md holds the file layouts.\n");
+}
+
+bool asks_for_help(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (strcmp(argv[i], "--") == 0) return false;
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int zvktool_run(int argc, char** argv) {
+  if (argc < 2) {
+    print_tool_help(stderr);
+    return 2;
+  }
+  if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+    print_tool_help(stdout);
+    return 0;
+  }
+  for (const tool_command* c = g_tool_commands; c->name; ++c) {
+    if (strcmp(c->name, argv[1]) != 0) continue;
+    if (asks_for_help(argc - 2, argv + 2)) {
+      fputs(c->help, stdout);
+      if (c->help_more) c->help_more();
+      return 0;
+    }
+    // Names read from inside data files are data names under the working folder; the
+    // arguments themselves are made absolute by each command.
+    cf_init(".");
+    return c->run(argc - 2, argv + 2);
+  }
+  fprintf(stderr, "zvktool: unknown command \"%s\"\n\n", argv[1]);
+  print_tool_help(stderr);
+  return 2;
+}

@@ -1,20 +1,40 @@
 #pragma once
-// zvktool subcommands. Each takes the arguments after its own name and returns the exit code
-// (0 success, 1 failure of the work, 2 bad arguments after printing its usage to stderr).
+// zvktool commands. Each takes the words after its own name and returns the exit code: 0
+// success, 1 the work failed, 2 bad arguments (the reason on stderr). Each keeps its help text
+// beside its code; `zvktool NAME --help` prints it.
 
 struct tool_command {
   const char* name;
   int (*run)(int argc, char** argv);
-  const char* usage;
+  const char* summary;  // the command's line in `zvktool --help`
+  const char* help;     // `zvktool NAME --help`
+  void (*help_more)();  // prints what the help adds from the game's own tables; may be null
 };
 
-// The table of subcommands, ended by a null name.
+// The table of commands, ended by a null name.
 extern const tool_command g_tool_commands[];
+
+// Runs the tool on `argv` as main receives it (argv[0] is the program). "--help" or "-h"
+// anywhere prints the help of the tool or of the command on stdout and returns 0.
+int zvktool_run(int argc, char** argv);
 
 int tool_font_main(int argc, char** argv);
 int tool_hash_main(int argc, char** argv);
-int tool_peg_main(int argc, char** argv);
-int tool_xtbl_main(int argc, char** argv);
 int tool_pack_main(int argc, char** argv);
+int tool_peg_main(int argc, char** argv);
 int tool_save_main(int argc, char** argv);
 int tool_str2_main(int argc, char** argv);
+int tool_xtbl_main(int argc, char** argv);
+
+extern const char TOOL_FONT_HELP[];
+extern const char TOOL_HASH_HELP[];
+extern const char TOOL_PACK_HELP[];
+extern const char TOOL_PEG_HELP[];
+extern const char TOOL_SAVE_HELP[];
+extern const char TOOL_STR2_HELP[];
+extern const char TOOL_XTBL_HELP[];
+
+// The asset kinds `str2` takes, one line each, on stdout.
+void tool_str2_print_kinds();
+// The tables `xtbl check` reads with the game's own readers, on stdout.
+void tool_xtbl_print_known();

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/display_settings.h"
 #include "app/entry.h"
 #include "app/shutdown.h"
 #include "app/startup_steps.h"
+#include "app/window_glue.h"
 #include "base/command_line.h"
 #include "base/job_scheduler.h"
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/thread.h"
+#include "platform/window.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -190,8 +194,65 @@ TEST_F(app_entry, reads_the_display_switches_and_skips_unknown_ones) {
   EXPECT_EQ(app_run(5, argv, options, &summary), 0);
   EXPECT_TRUE(command_line_option_find("-nod3d9")->found);
   EXPECT_FALSE(command_line_option_find("-nod3d10")->found);
-  EXPECT_EQ(command_line_option_int(command_line_option_find("-display"), 1), 2);
+  EXPECT_EQ(app_display_settings().adapter, 1u);
+  EXPECT_FALSE(app_render_backends().d3d9_enabled);
+  EXPECT_TRUE(app_render_backends().d3d10_enabled);
   EXPECT_EQ(command_line_option_find("-fast"), nullptr);
+}
+
+TEST(display_settings, start_at_720p_windowed_and_take_the_switches) {
+  rl_display_settings s;
+  display_settings_init(&s);
+  EXPECT_EQ(s.width, 1280u);
+  EXPECT_EQ(s.height, 720u);
+  EXPECT_FLOAT_EQ(s.aspect, 16.0f / 9.0f);
+  EXPECT_EQ(s.refresh_numerator, 0u);
+  EXPECT_EQ(s.refresh_denominator, 1u);
+  EXPECT_TRUE(s.windowed);
+  EXPECT_EQ(s.flags & (DISPLAY_FLAG_SAVED_OPTIONS | DISPLAY_FLAG_VSYNC), 0u);
+  EXPECT_EQ(s.quality.level, 2u);
+  EXPECT_EQ(s.quality.multisample, 1u);
+
+  struct {
+    std::vector<std::string> words;
+    bool ok;
+    uint32_t adapter;
+    bool d3d9, d3d10;
+  } cases[] = {
+      {{}, true, 0, true, true},
+      {{"-display", "1"}, true, 0, true, true},
+      {{"-display", "0"}, true, 0, true, true},  // below the first display: the first
+      {{"-display", "3", "-nod3d10"}, true, 2, true, false},
+      {{"-nod3d9", "-nod3d10"}, true, 0, false, false},
+      {{"-display", "abc"}, false, 0, true, true},
+      {{"-display", "2x"}, false, 0, true, true},
+      {{"-display"}, false, 0, true, true},  // a switch without its value
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "zvk");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    SCOPED_TRACE(words.size() > 1 ? words[1] + " " + words.back() : "none");
+    EXPECT_EQ(app_command_line_read(static_cast<int>(argv.size()), argv.data()), c.ok) << thread_scratch_text();
+    if (!c.ok) continue;
+    EXPECT_EQ(app_display_settings().adapter, c.adapter);
+    EXPECT_EQ(app_render_backends().d3d9_enabled, c.d3d9);
+    EXPECT_EQ(app_render_backends().d3d10_enabled, c.d3d10);
+  }
+}
+
+TEST_F(app_entry, window_opens_with_the_size_of_the_display_settings) {
+  app_set_headless(true);
+  display_settings_init(&app_display_settings());
+  app_display_settings().width = 640;
+  app_display_settings().height = 360;
+  ASSERT_TRUE(app_window_step()) << thread_scratch_text();
+  int width = 0, height = 0;
+  EXPECT_TRUE(os_window_size(&width, &height));
+  app_window_close();
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 360);
 }
 
 }  // namespace

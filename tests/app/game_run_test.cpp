@@ -2,48 +2,72 @@
 // under a virtual X server when one can be started.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+
+#include "tests/base/run_program.h"
 
 namespace {
 
-struct run_result {
-  int exit_code = -1;
-  std::string output;
-};
-
-run_result run_game(const std::string& command) {
-  run_result result;
-  // A fatal start-up error would wait on its message box: never let a run hang the suite.
-  FILE* pipe = popen(("env -u ZVK_DATA timeout 120 " + command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) result.output += line;
-  int status = pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// A fatal start-up error would wait on its message box: never let a run hang the suite.
+program_result run_game(std::vector<std::string> env, std::vector<std::string> args = {}) {
+  args.insert(args.begin(), {"timeout", "120", game_program()});
+  env.push_back("ZVK_DATA");
+  return run_program(args, env);
 }
 
 TEST(game_run, headless_run_quits_after_the_frame_count) {
-  run_result r = run_game(std::string("env -u DISPLAY ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=30 ") + ZVK_GAME_PATH);
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("zvk: 30 frames run"), std::string::npos) << r.output;
+  program_result r = run_game({"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=30"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
   // The demo tables beside the executable were loaded.
-  EXPECT_EQ(r.output.find(" 0 tweak variables set"), std::string::npos) << r.output;
+  EXPECT_EQ(r.out.find(" 0 tweak variables set"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("zvk: running headless with the null video device, as there is no display"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Ctrl-C quits"), std::string::npos) << r.err;
 }
 
-TEST(game_run, bad_frame_count_is_refused) {
-  run_result r = run_game(std::string("env ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=ten ") + ZVK_GAME_PATH);
-  EXPECT_EQ(r.exit_code, 2) << r.output;
+TEST(game_run, help_version_and_refused_values) {
+  struct {
+    std::vector<std::string> env, args;
+    int code;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{}, {"--help"}, 0, "ZVK_QUIT_AFTER_FRAMES", ""},
+      {{}, {"-display", "2", "-h"}, 0, "-display N", ""},
+      {{}, {"--version"}, 0, "zvk 0.1.0", ""},
+      {{"ZVK_VIDEO=null"}, {"-display", "abc"}, 2, "", "\"-display\" needs a display number (1 is the first display), not \"abc\""},
+      {{"ZVK_VIDEO=null"}, {"-display"}, 2, "", "The switch \"-display\" needs a value."},
+      {{"ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=ten"}, {}, 2, "", "ZVK_QUIT_AFTER_FRAMES must be a positive frame count"},
+  };
+  for (const auto& c : cases) {
+    program_result r = run_game(c.env, c.args);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  program_result help = run_game({}, {"--help"});
+  for (const char* name : {"-display N", "-nod3d9", "-nod3d10", "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO"}) {
+    EXPECT_NE(help.out.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(game_run, a_display_that_cannot_be_reached_falls_back_to_headless) {
+  program_result r = run_game({"DISPLAY=:64999", "WAYLAND_DISPLAY", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES=3"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("zvk: the display \":64999\" cannot be reached"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("zvk: 3 frames run"), std::string::npos) << r.out;
 }
 
 TEST(game_run, opens_and_closes_a_window_on_a_virtual_display) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  run_result r = run_game(std::string("env -u ZVK_VIDEO ZVK_QUIT_AFTER_FRAMES=30 xvfb-run -a ") + ZVK_GAME_PATH);
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("zvk: 30 frames run"), std::string::npos) << r.output;
+  program_result r = run_program({"timeout", "120", "xvfb-run", "-a", game_program(), "-display", "1"},
+                                 {"ZVK_DATA", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES=30"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("zvk: video: a 1280x720 window"), std::string::npos) << r.err;
 }
 
 }  // namespace

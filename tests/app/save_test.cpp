@@ -13,12 +13,14 @@ namespace {
 
 class save_test : public online_folder_test {
  protected:
-  // Commits `data` for `info` and runs the write to its end.
+  // Commits `data` for `info` and runs the write to its end (a write that does not end within
+  // a bounded number of steps fails the test instead of hanging it).
   bool commit(save_slot_info info, std::vector<uint8_t> data) {
     if (!save_commit(info, data)) return false;
-    while (!save_io_poll()) {
-    }
-    return save_last_write_ok();
+    bool finished = false;
+    for (int step = 0; step < 1000 && !finished; ++step) finished = save_io_poll();
+    EXPECT_TRUE(finished) << "the save write did not finish";
+    return finished && save_last_write_ok();
   }
 
   static std::vector<uint8_t> body(size_t size, uint8_t seed) {

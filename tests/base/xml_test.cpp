@@ -45,6 +45,15 @@ TEST_F(xml_fixture, builds_the_element_tree_and_finds_children_without_case) {
   EXPECT_EQ(xml_find_child(nullptr, "Row"), nullptr);
   EXPECT_EQ(xml_find_next(table, nullptr, "Row"), nullptr);
   EXPECT_EQ(xml_count_children(nullptr, "Row"), 0);
+  // Each element keeps the line of its start tag, for messages about records.
+  EXPECT_EQ(root->line, 3);
+  EXPECT_EQ(table->line, 4);
+  EXPECT_EQ(first->line, 5);
+  EXPECT_EQ(second->line, 6);
+  EXPECT_EQ(third->line, 8);
+  xml_node* crlf = xml_parse_text("<root>\r\n<A>two\r\nlines\r\n</A>\r\n<B/>\r\n</root>", &pool);
+  ASSERT_NE(crlf, nullptr) << thread_scratch_text();
+  EXPECT_EQ(xml_find_child(crlf, "B")->line, 5);
 }
 
 struct malformed_case {

@@ -70,24 +70,28 @@ TEST(zvktool_str2, manifest_groups_files_under_containers_and_list_reads_it_back
   EXPECT_NE(damaged.output.find("houses.asm_pc"), std::string::npos) << damaged.output;
 }
 
-TEST(zvktool_str2, bad_input_and_bad_arguments) {
+TEST(zvktool_str2, bad_input_and_bad_arguments_say_what_is_wrong) {
   scratch_dir dir;
   put(dir.path + "notes.txt", 5);
   put(dir.path + "a.cchk_pc", 5);
   struct run_case {
     std::vector<std::string> args;
     int code;
-  };
-  const run_case cases[] = {
-      {{}, 2},
-      {{"create", dir.path + "x.str2_pc"}, 2},
-      {{"list"}, 2},
-      {{"create", dir.path + "x.str2_pc", dir.path + "notes.txt"}, 1},                         // unknown kind
-      {{"create", dir.path + "x.str2_pc", dir.path + "missing.cchk_pc"}, 1},                   // missing file
-      {{"create", dir.path + "x.str2_pc", dir.path + "a.cchk_pc", dir.path + "a.cchk_pc"}, 1},  // twice
-      {{"list", dir.path + "missing.str2_pc"}, 1},
+    std::string reason;
+  } cases[] = {
+      {{}, 2, "expected"},
+      {{"create", dir.path + "x.str2_pc"}, 2, "expected"},
+      {{"list"}, 2, "expected"},
+      {{"create", dir.path + "x.str2_pc", dir.path + "notes.txt"}, 1,
+       "notes.txt: unknown asset kind; the known extensions are .cpeg_pc .gpeg_pc, .cqbm_pc .gqbm_pc, .cchk_pc"},
+      {{"create", dir.path + "x.str2_pc", dir.path + "missing.cchk_pc"}, 1, "missing.cchk_pc: no such file"},
+      {{"create", dir.path + "x.str2_pc", dir.path + "a.cchk_pc", dir.path + "a.cchk_pc"}, 1, "given twice"},
+      {{"list", dir.path + "missing.str2_pc"}, 1, "missing.str2_pc: no such file"},
+      {{"list", dir.path}, 1, ": is a folder"},
   };
   for (const run_case& c : cases) {
-    EXPECT_EQ(run_command(tool_str2_main, c.args).code, c.code) << (c.args.empty() ? "" : c.args.back());
+    tool_result r = run_command(tool_str2_main, c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
 }

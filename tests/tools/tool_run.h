@@ -1,5 +1,5 @@
 #pragma once
-// Runs a zvktool subcommand inside the test process and keeps what it printed.
+// Runs the data tool, or one of its commands, inside the test process and keeps what it printed.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 
 struct tool_result {
   int code = -1;
-  std::string output;  // stdout, then stderr
+  std::string out;
+  std::string err;
+  std::string output;  // out, then err
 };
 
 // `args` are the words after the command's name.
@@ -23,7 +25,15 @@ inline tool_result run_command(int (*command)(int, char**), std::vector<std::str
   testing::internal::CaptureStderr();
   tool_result r;
   r.code = command(static_cast<int>(args.size()), argv.data());
-  r.output = testing::internal::GetCapturedStdout();
-  r.output += testing::internal::GetCapturedStderr();
+  fflush(stdout);
+  r.out = testing::internal::GetCapturedStdout();
+  r.err = testing::internal::GetCapturedStderr();
+  r.output = r.out + r.err;
   return r;
+}
+
+// The whole tool: `args` are the words after "zvktool".
+inline tool_result run_tool(std::vector<std::string> args) {
+  args.insert(args.begin(), "zvktool");
+  return run_command(zvktool_run, std::move(args));
 }

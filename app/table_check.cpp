@@ -1,0 +1,66 @@
+#include "app/table_check.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "base/message.h"
+#include "base/xml.h"
+
+namespace {
+
+struct table_check {
+  const char* file_name;
+  table_check_fn check;
+};
+
+struct table_check_list {
+  table_check entries[TABLE_CHECKS_MAX];
+  int count = 0;
+};
+
+// Created on first use, so registrations from static initialisers find it ready.
+table_check_list& registry() {
+  static table_check_list list;
+  return list;
+}
+
+table_check_fn find_exact(const char* name) {
+  const table_check_list& list = registry();
+  for (int i = 0; i < list.count; ++i) {
+    if (strcasecmp(list.entries[i].file_name, name) == 0) return list.entries[i].check;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool table_check_register(const char* file_name, table_check_fn check) {
+  table_check_list& list = registry();
+  if (!file_name || !check || find_exact(file_name) || list.count == TABLE_CHECKS_MAX) return false;
+  list.entries[list.count++] = {file_name, check};
+  return true;
+}
+
+table_check_fn table_check_find(const char* file_name) {
+  const char* slash = strrchr(file_name, '/');
+  const char* name = slash ? slash + 1 : file_name;
+  if (table_check_fn check = find_exact(name)) return check;
+  bool package_variant = strncasecmp(name, "dlc", 3) == 0 && isdigit(static_cast<unsigned char>(name[3])) &&
+                         isdigit(static_cast<unsigned char>(name[4])) && name[5] == '_';
+  return package_variant ? find_exact(name + 6) : nullptr;
+}
+
+const char* table_check_name(int index) {
+  const table_check_list& list = registry();
+  return index >= 0 && index < list.count ? list.entries[index].file_name : nullptr;
+}
+
+bool table_record_refused(const char* table, const char* label, const char* record, int index, const xml_node* node) {
+  char reason[THREAD_MESSAGE_SIZE];
+  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  msg_set("The %s \"%s\", %s %d (line %d): %s", table, label, record, index, node ? node->line : 0, reason);
+  return false;
+}

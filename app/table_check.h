@@ -1,0 +1,28 @@
+#pragma once
+// The tables the game knows, each with the game's own reader, so that the data tool checks a
+// table the way the game will read it. The module that reads a table registers it at static
+// initialisation.
+
+struct xml_node;
+
+constexpr int TABLE_CHECKS_MAX = 64;
+
+// Reads a parsed table as the game does (`label` names it in messages); false, with the reason
+// the game would give, when the game would refuse it.
+using table_check_fn = bool (*)(const xml_node* table, const char* label);
+
+// False when the name is taken or the registry is full.
+bool table_check_register(const char* file_name, table_check_fn check);
+// The reader of a table file, by its name without folders (any case; a content package's
+// "dlcNN_" variant finds the base table's reader). Null for a table the game does not know.
+table_check_fn table_check_find(const char* file_name);
+// The registered table names in registration order; null past the last.
+const char* table_check_name(int index);
+
+// Puts "The TABLE \"LABEL\", RECORD INDEX (line N): " before the reason in the message buffer,
+// naming a record the reader refused; returns false for the reader to pass on.
+bool table_record_refused(const char* table, const char* label, const char* record, int index, const xml_node* node);
+
+struct table_check_registration {
+  table_check_registration(const char* file_name, table_check_fn check) { table_check_register(file_name, check); }
+};

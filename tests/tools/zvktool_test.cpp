@@ -40,7 +40,7 @@ TEST(zvktool, command_help_on_stdout_and_usage_errors_on_stderr) {
       {{"xtbl", "--help"}, 0, "difficulty.xtbl", ""},
       {{"font", "create", "x", "y", "big"}, 2, "", "SIZE takes a whole number from 4 to 256, not \"big\""},
       {{"peg", "create", "--levels", "0", "a", "b", "c.png"}, 2, "", "--levels takes a whole number from 1 to 16"},
-      {{"peg", "create", "a", "b", "c.png", "--format", "408"}, 2, "", "--format takes 407, 403, 400, 401 or 402"},
+      {{"peg", "create", "a", "b", "c.png", "--format", "409"}, 2, "", "--format takes 407, 403, 408, 400, 401 or 402"},
       {{"peg", "create", "a", "b", "c.png", "--format"}, 2, "", "--format needs a value"},
       {{}, 2, "", "usage: zvktool COMMAND"},
       {{"no-such-command"}, 2, "", "unknown command \"no-such-command\""},

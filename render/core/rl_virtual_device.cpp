@@ -18,6 +18,7 @@ locked_pool_of<device_block, RL_VIRTUAL_DEVICE_CAPACITY>& device_pool() {
 }  // namespace
 
 rl_virtual_device* rl_virtual_device::create(rl_device* real) {
+  if (real == nullptr) return nullptr;
   device_block* block = device_pool().take();
   if (block == nullptr) return nullptr;
   return new (block) rl_virtual_device(real);

@@ -6,7 +6,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "render/device/rl_device.h"
 
-class rl_gfx_device final : public rl_device {
+class rl_gfx_device : public rl_device {
  public:
   // Takes ownership of the platform device.
   explicit rl_gfx_device(gfx_device* gfx);

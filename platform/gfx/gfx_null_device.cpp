@@ -361,24 +361,29 @@ void gfx_null_device::set_sampler_state(uint32_t slot, gfx_state state) {
 
 void gfx_null_device::set_vertex_format(gfx_vertex_format format) { note(gfx_op::set_vertex_format, {as_arg(format)}); }
 
-void gfx_null_device::set_vs_bool_constants(uint32_t first, const int32_t* data, uint32_t count) {
-  note(gfx_op::set_vs_bool_constants, {double(first), double(count), count > 0 ? double(data[0]) : 0.0});
+void gfx_null_device::note_constants(gfx_op op, uint32_t first, const int32_t* data, uint32_t count) {
+  note(op, {double(first), double(count), count > 0 ? double(data[0]) : 0.0});
 }
 
-void gfx_null_device::set_vs_float_constants(uint32_t first, const float* v, uint32_t count) {
+void gfx_null_device::note_constants(gfx_op op, uint32_t first, const float* v, uint32_t count) {
   bool any = count > 0;
-  note(gfx_op::set_vs_float_constants, {double(first), double(count), any ? v[0] : 0.0, any ? v[1] : 0.0,
-                                        any ? v[2] : 0.0, any ? v[3] : 0.0});
+  note(op, {double(first), double(count), any ? v[0] : 0.0, any ? v[1] : 0.0, any ? v[2] : 0.0, any ? v[3] : 0.0});
+}
+
+void gfx_null_device::set_vs_bool_constants(uint32_t first, const int32_t* data, uint32_t count) {
+  note_constants(gfx_op::set_vs_bool_constants, first, data, count);
+}
+
+void gfx_null_device::set_vs_float_constants(uint32_t first, const float* data, uint32_t count) {
+  note_constants(gfx_op::set_vs_float_constants, first, data, count);
 }
 
 void gfx_null_device::set_ps_bool_constants(uint32_t first, const int32_t* data, uint32_t count) {
-  note(gfx_op::set_ps_bool_constants, {double(first), double(count), count > 0 ? double(data[0]) : 0.0});
+  note_constants(gfx_op::set_ps_bool_constants, first, data, count);
 }
 
-void gfx_null_device::set_ps_float_constants(uint32_t first, const float* v, uint32_t count) {
-  bool any = count > 0;
-  note(gfx_op::set_ps_float_constants, {double(first), double(count), any ? v[0] : 0.0, any ? v[1] : 0.0,
-                                        any ? v[2] : 0.0, any ? v[3] : 0.0});
+void gfx_null_device::set_ps_float_constants(uint32_t first, const float* data, uint32_t count) {
+  note_constants(gfx_op::set_ps_float_constants, first, data, count);
 }
 
 void gfx_null_device::set_alpha_test(bool enable, uint32_t reference) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -184,6 +185,9 @@ class gfx_null_device final : public gfx_device {
 
   gfx_object next_handle() { return next_.fetch_add(1, std::memory_order_relaxed); }
   void note(gfx_op op, std::initializer_list<double> args);
+  // Constant uploads log the first register, the count and the first register's values.
+  void note_constants(gfx_op op, uint32_t first, const int32_t* data, uint32_t count);
+  void note_constants(gfx_op op, uint32_t first, const float* data, uint32_t count);
   gfx_texture make_texture(gfx_op op, uint32_t width, uint32_t height, uint32_t levels, uint32_t format);
   gfx_buffer make_buffer(gfx_op op, const void* data, uint32_t size, uint32_t index_size);
 

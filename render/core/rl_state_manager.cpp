@@ -2,19 +2,15 @@
 
 #include <new>
 
-#include "base/locked_pool.h"
 #include "base/message.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_object_pool.h"
 #include "render/core/rl_renderer.h"
 
 namespace {
 
-struct alignas(16) state_block {
-  unsigned char bytes[sizeof(rl_state_manager)];
-};
-
-locked_pool_of<state_block, RL_STATE_MANAGER_CAPACITY>& state_pool() {
-  static locked_pool_of<state_block, RL_STATE_MANAGER_CAPACITY> pool("rl_state_manager");
+rl_object_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY>& state_pool() {
+  static rl_object_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY> pool("rl_state_manager");
   return pool;
 }
 
@@ -74,17 +70,16 @@ void update_products(rl_state_manager* s) {
 }  // namespace
 
 rl_state_manager* rl_state_manager::create() {
-  state_block* block = state_pool().take();
-  if (block == nullptr) return nullptr;
-  return new (block) rl_state_manager();
+  void* storage = state_pool().take();
+  return storage != nullptr ? new (storage) rl_state_manager() : nullptr;
 }
 
 void rl_state_manager::release() {
   this->~rl_state_manager();
-  state_pool().free(reinterpret_cast<state_block*>(this));
+  state_pool().give(this);
 }
 
-int rl_state_managers_in_use() { return state_pool().used_count(); }
+int rl_state_managers_in_use() { return state_pool().in_use(); }
 
 void rl_state_manager_copy(rl_state_manager* destination, const rl_state_manager* source) {
   static_cast<rl_state_fields&>(*destination) = static_cast<const rl_state_fields&>(*source);

@@ -2,16 +2,12 @@
 
 #include <new>
 
-#include "base/locked_pool.h"
+#include "render/core/rl_object_pool.h"
 
 namespace {
 
-struct alignas(16) device_block {
-  unsigned char bytes[sizeof(rl_virtual_device)];
-};
-
-locked_pool_of<device_block, RL_VIRTUAL_DEVICE_CAPACITY>& device_pool() {
-  static locked_pool_of<device_block, RL_VIRTUAL_DEVICE_CAPACITY> pool("rl_virtual_device");
+rl_object_pool<rl_virtual_device, RL_VIRTUAL_DEVICE_CAPACITY>& device_pool() {
+  static rl_object_pool<rl_virtual_device, RL_VIRTUAL_DEVICE_CAPACITY> pool("rl_virtual_device");
   return pool;
 }
 
@@ -19,19 +15,18 @@ locked_pool_of<device_block, RL_VIRTUAL_DEVICE_CAPACITY>& device_pool() {
 
 rl_virtual_device* rl_virtual_device::create(rl_device* real) {
   if (real == nullptr) return nullptr;
-  device_block* block = device_pool().take();
-  if (block == nullptr) return nullptr;
-  return new (block) rl_virtual_device(real);
+  void* storage = device_pool().take();
+  return storage != nullptr ? new (storage) rl_virtual_device(real) : nullptr;
 }
 
 rl_virtual_device::rl_virtual_device(rl_device* real) : real_(real) { mutable_data() = real->data(); }
 
 void rl_virtual_device::release() {
   this->~rl_virtual_device();
-  device_pool().free(reinterpret_cast<device_block*>(this));
+  device_pool().give(this);
 }
 
-int rl_virtual_devices_in_use() { return device_pool().used_count(); }
+int rl_virtual_devices_in_use() { return device_pool().in_use(); }
 
 // The window-message queue is the real device's.
 void rl_virtual_device::post_window_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {

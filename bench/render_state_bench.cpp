@@ -109,7 +109,7 @@ frame_fixture& fixture() {
   return f;
 }
 
-void draw_mesh(rl_device* device, const draw_record& d, const mesh& m) {
+void draw_mesh(rl_device* device, const draw_record& d) {
   device->set_vs_float_constants(16, d.world, 3);
   device->draw_indexed(2, 0, 0, 128, 0, 40);
 }
@@ -130,7 +130,7 @@ void frame_through_cache(frame_fixture& f) {
     rl_device_set_stream_cached(device, 0, geometry.vertices, 0, geometry.stride, 1, false);
     rl_device_set_index_buffer_cached(device, geometry.indices);
     rl_device_commit_state(device);
-    draw_mesh(device, d, geometry);
+    draw_mesh(device, d);
   }
 }
 
@@ -166,7 +166,7 @@ void frame_pass_through(frame_fixture& f) {
     }
     device->set_stream_source(0, 1, geometry.vertices, 0, geometry.stride, false);
     device->set_index_buffer(geometry.indices);
-    draw_mesh(device, d, geometry);
+    draw_mesh(device, d);
   }
 }
 

@@ -58,6 +58,7 @@ TEST_F(state_words, applying_a_word_picks_alpha_test_depth_stencil_and_blend_ent
       {0x7F800005u | 8 << 9, false, 1 | 1 << 1, 8 * 5, 0, 5 * 8 + 1},
       {0x7F800005u | 2 << 9, false, 0, 2 * 5, 1, 5 * 8 + 5},
       {0x00000015u | 1 << 9 | 128u << 23, false, 1 | 1 << 1, 1 * 5, 1, 21 * 8 + 5},  // modes 1, 7, 8 win over 21
+      {0x00000015u | 7 << 9 | 128u << 23, false, 1 | 1 << 1, 7 * 5, 1, 21 * 8 + 1},
       {0x00000015u | 128u << 23, false, 1 | 128 << 1, 0, 0, 21 * 8 + 5},            // 21 tests its reference
       {0x00000105u | 3u << 15 | 10 << 9, false, 0, 10 * 5 + 4, 0x30, 5 * 8 + 3},
       {0x00000015u | 128u << 23, true, 1 | 9 << 1, 0, 0, 21 * 8 + 5},  // the material's alpha test stays

@@ -7,24 +7,12 @@
 
 namespace {
 
-void no_progress(const char*) {}
-
 rl_display_settings g_settings;
 render_backend_flags g_backends;
 
 }  // namespace
 
-void display_settings_init(rl_display_settings* settings) {
-  *settings = rl_display_settings{};
-  settings->width = 1280;
-  settings->height = 720;
-  settings->refresh_denominator = 1;
-  settings->aspect = 16.0f / 9.0f;
-  settings->windowed = true;
-  settings->quality = rl_quality_settings{};
-  settings->begin_section = no_progress;
-  settings->end_section = no_progress;
-}
+void display_settings_init(rl_display_settings* settings) { *settings = rl_display_settings{}; }
 
 bool display_switches_register() {
   for (const char* name : {"-nod3d9", "-nod3d10"}) {

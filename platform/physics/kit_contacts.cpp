@@ -155,9 +155,7 @@ void report_new_point(kit_world* w, btPersistentManifold* m, int index, const ki
   event.position = kit_from_bt(pt.getPositionWorldOnB());
   event.normal = kit_from_bt(pt.m_normalWorldOnB);
   event.distance = pt.getDistance();
-  btVector3 relative = point_velocity(m->getBody0(), pt.getPositionWorldOnA()) -
-                       point_velocity(m->getBody1(), pt.getPositionWorldOnB());
-  event.separating_velocity = relative.dot(pt.m_normalWorldOnB);
+  event.separating_velocity = kit_contact_separating_velocity(m, pt);
   kit_world_notify(w, [&](kit_world_listener* l) { l->contact_point_added(event); });
   if (event.decision == KIT_CONTACT_REJECT) {
     m->removeContactPoint(index);
@@ -242,6 +240,12 @@ void kit_contacts_release(kit_world* w) {
   w->record_chunks.clear();
   w->free_records = nullptr;
   w->pairs.clear();
+}
+
+btScalar kit_contact_separating_velocity(const btPersistentManifold* m, const btManifoldPoint& pt) {
+  btVector3 relative = point_velocity(m->getBody0(), pt.getPositionWorldOnA()) -
+                       point_velocity(m->getBody1(), pt.getPositionWorldOnB());
+  return relative.dot(pt.m_normalWorldOnB);
 }
 
 // Pair lookup for the solver.

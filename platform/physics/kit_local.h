@@ -261,6 +261,8 @@ void kit_contacts_refilter(kit_world* world, kit_body* body, int collection_mode
 // body the point's record names first (the manifold's first body).
 const kit_pair_state* kit_contact_pair_of(const btManifoldPoint& point);
 kit_object_id kit_contact_first_body(const btManifoldPoint& point);
+// Normal speed of the manifold's first body against its second at the point; below 0 closing.
+btScalar kit_contact_separating_velocity(const btPersistentManifold* manifold, const btManifoldPoint& point);
 // Pair refresh (kit_world.cpp).
 void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode);
 void kit_world_run_deferred_refreshes(kit_world* world);

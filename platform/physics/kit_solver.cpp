@@ -21,6 +21,7 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
 
  protected:
   void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
+    bounce_early(manifolds, count, info);
     bool changed = m_world->mass_changed_pairs > 0;
     if (changed) start_cold(manifolds, count);
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
@@ -44,6 +45,24 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
     *fa = factors[2 * index];
     *fb = factors[2 * index + 1];
     return true;
+  }
+
+  // A point found a little before the bodies touch would bounce them by its restitution less the
+  // gap per step (Bullet closes the gap and adds the bounce in one row), which loses most of a
+  // bounce across the collision tolerance. A bouncing point that closes within this step is solved
+  // as touching now: the bounce keeps its full speed, up to one tolerance early.
+  void bounce_early(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) {
+    for (int i = 0; i < count; ++i) {
+      btPersistentManifold* m = manifolds[i];
+      for (int j = 0; j < m->getNumContacts(); ++j) {
+        btManifoldPoint& pt = m->getContactPoint(j);
+        if (pt.m_combinedRestitution <= 0.0f || pt.m_distance1 <= 0.0f) continue;
+        btScalar closing = -kit_contact_separating_velocity(m, pt);
+        if (closing > info.m_restitutionVelocityThreshold && closing * info.m_timeStep >= pt.m_distance1) {
+          pt.m_distance1 = 0.0f;
+        }
+      }
+    }
   }
 
   // Bullet starts each row from last step's impulse, applied through unscaled masses before we see

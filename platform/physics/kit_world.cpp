@@ -69,9 +69,10 @@ bool valid_info(const kit_world_info& info) {
 void apply_solver_info(kit_world* w) {
   btContactSolverInfo& s = kit_dynamics_bullet(w->dynamics)->getSolverInfo();
   s.m_numIterations = w->info.solver_iterations;
+  // The kit's medium stiffness (tau 0.6) is Bullet's default error reduction (0.2).
   s.m_tau = w->info.solver_tau;
-  s.m_erp = w->info.solver_tau;
-  s.m_erp2 = w->info.solver_tau;
+  s.m_erp = w->info.solver_tau / 3.0f;
+  s.m_erp2 = w->info.solver_tau / 3.0f;
   s.m_damping = w->info.solver_damping;
   s.m_restitutionVelocityThreshold = w->info.contact_resting_velocity;
 }

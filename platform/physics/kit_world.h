@@ -39,7 +39,7 @@ struct kit_world_info {
   float expected_max_linear_velocity = 200.0f;  // kept; Bullet's broad phase has no use for it
   float expected_min_step_time = 1.0f / 30.0f;  // kept, likewise
   int solver_iterations = 4;
-  float solver_tau = 0.6f;      // contact and joint stiffness (Bullet's error reduction)
+  float solver_tau = 0.6f;      // contact and joint stiffness: Bullet's error reduction is tau / 3
   float solver_damping = 1.0f;  // Bullet's constraint damping
   float default_convex_radius = 0.05f;  // becomes the kit's default (kit_shape.h)
   int cylinder_segments = 16;           // likewise

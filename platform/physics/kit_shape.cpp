@@ -413,13 +413,52 @@ kit_shape* kit_shape_create_triangle_mesh(const kit_triangle_mesh_info& info) {
   return s;
 }
 
+namespace {
+
+void grow(btVector3* min, btVector3* max, const btVector3& lo, const btVector3& hi) {
+  min->setMin(lo);
+  max->setMax(hi);
+}
+
+// Bullet's hull box counts the margin twice and compounds take their children's boxes, so the
+// kit walks wrappers and containers itself and places hull vertices exactly.
+void exact_aabb(const kit_shape* s, const btTransform& t, btVector3* min, btVector3* max) {
+  switch (s->type) {
+    case KIT_SHAPE_CONVEX_VERTICES: {
+      btVector3 r(s->convex_radius, s->convex_radius, s->convex_radius);
+      for (const btVector3& v : s->vertices) grow(min, max, t(v) - r, t(v) + r);
+      return;
+    }
+    case KIT_SHAPE_TRANSLATE:
+    case KIT_SHAPE_TRANSFORM:
+      exact_aabb(s->child, t * bt_transform(s->placement), min, max);
+      return;
+    case KIT_SHAPE_BV_TREE:
+    case KIT_SHAPE_BOUNDING_VOLUME:
+      exact_aabb(s->child, t, min, max);
+      return;
+    case KIT_SHAPE_LIST:
+    case KIT_SHAPE_COLLECTION:
+      for (const kit_shape* child : s->children) exact_aabb(child, t, min, max);
+      return;
+    default: {
+      btVector3 lo, hi;
+      s->bullet->getAabb(t, lo, hi);
+      grow(min, max, lo, hi);
+    }
+  }
+}
+
+}  // namespace
+
 bool kit_shape_get_aabb(const kit_shape* shape, const kit_transform& transform, float tolerance, kit_vec3* min,
                         kit_vec3* max) {
   if (!shape || !shape->bullet) return kit_fail("no shape");
-  btVector3 lo, hi;
-  shape->bullet->getAabb(bt_transform(transform), lo, hi);
-  btVector3 grow(tolerance, tolerance, tolerance);
-  *min = kit_from_bt(lo - grow);
-  *max = kit_from_bt(hi + grow);
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  exact_aabb(shape, bt_transform(transform), &lo, &hi);
+  if (lo.x() > hi.x()) lo = hi = bt_vec(transform.translation);  // a collection without children
+  btVector3 grown(tolerance, tolerance, tolerance);
+  *min = kit_from_bt(lo - grown);
+  *max = kit_from_bt(hi + grown);
   return true;
 }

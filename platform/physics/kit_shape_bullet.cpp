@@ -21,7 +21,16 @@ class kit_support_shape : public btConvexInternalShape {
     for (int i = 0; i < count; ++i) out[i] = localGetSupportingVertexWithoutMargin(vectors[i]);
   }
 
-  void getAabb(const btTransform& t, btVector3& min, btVector3& max) const override { getAabbSlow(t, min, max); }
+  // The core's extent along each world axis, grown by the margin once.
+  void getAabb(const btTransform& t, btVector3& min, btVector3& max) const override {
+    btScalar margin = getMargin();
+    for (int i = 0; i < 3; ++i) {
+      btVector3 axis(0, 0, 0);
+      axis[i] = 1.0f;
+      max[i] = t(localGetSupportingVertexWithoutMargin(axis * t.getBasis()))[i] + margin;
+      min[i] = t(localGetSupportingVertexWithoutMargin(-axis * t.getBasis()))[i] - margin;
+    }
+  }
 
   // A box's inertia over the local bounds: Bullet asks only when a caller does, and the kit
   // computes its own mass properties.

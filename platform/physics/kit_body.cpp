@@ -44,9 +44,7 @@ void install_shape(kit_body* b, const btTransform& frame) {
   delete old_wrapper;
 }
 
-btVector3 gravity_of(const kit_body* b) {
-  return b->world ? bt_vec(kit_world_gravity(b->world)) : btVector3(0, 0, 0);
-}
+btVector3 gravity_of(const kit_body* b) { return b->world ? bt_vec(kit_world_gravity(b->world)) : btVector3(0, 0, 0); }
 
 kit_body* movable_body(kit_object_id id) {
   kit_body* b = kit_body_lookup(id);
@@ -186,9 +184,10 @@ btTransform kit_body_frame(const kit_body* b) { return b->rigid->getWorldTransfo
 
 bool kit_body_rebuild_collision_shape(kit_body* b) {
   kit_world* w = b->world;
-  if (w && w->collision_pass) return kit_fail("a body's shape cannot change during collision detection");
+  if (w && w->lock_depth > 0) return kit_fail("a body's shape cannot change while its world walks its pairs");
   install_shape(b, kit_body_frame(b));
   if (w) {
+    kit_world_lock lock(w);
     btDiscreteDynamicsWorld* bw = kit_dynamics_bullet(w->dynamics);
     bw->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(b->rigid->getBroadphaseHandle(),
                                                                         bw->getDispatcher());
@@ -444,7 +443,8 @@ bool kit_body_get_shape_aabb_at(kit_object_id body, const kit_transform& transfo
 bool kit_body_set_shape(kit_object_id body, kit_shape* shape) {
   kit_body* b = kit_body_lookup(body);
   if (!b || !shape || !shape->bullet) return kit_fail("no body %08x or no shape", body);
-  if (b->world && b->world->collision_pass) return kit_fail("a body's shape cannot change during collision detection");
+  if (b->world && b->world->lock_depth > 0)
+    return kit_fail("a body's shape cannot change while its world walks its pairs");
   kit_shape* old = b->shape;
   kit_shape_add_reference(shape);
   b->shape = shape;

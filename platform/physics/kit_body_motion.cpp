@@ -53,10 +53,11 @@ bool kit_body_set_mass_properties(kit_object_id body, const kit_vec3& center_of_
   if (!std::isfinite(mass) || mass <= 0.0f || !kit_principal_frame(center_of_mass, inertia, &principal, &moments)) {
     return kit_fail("mass %g or inertia out of range", mass);
   }
-  if (b->world && b->world->collision_pass) return kit_fail("mass properties cannot change during collision detection");
+  if (b->world && b->world->lock_depth > 0)
+    return kit_fail("mass properties cannot change while the world walks its pairs");
   btTransform frame = kit_body_frame(b);
-  btVector3 velocity = b->rigid->getVelocityInLocalPoint(frame * principal.getOrigin() -
-                                                         b->rigid->getWorldTransform().getOrigin());
+  btVector3 velocity =
+      b->rigid->getVelocityInLocalPoint(frame * principal.getOrigin() - b->rigid->getWorldTransform().getOrigin());
   b->mass = mass;
   b->center_of_mass = center_of_mass;
   b->inertia = inertia;
@@ -82,7 +83,8 @@ bool kit_body_is_movable(kit_object_id body) {
 bool kit_body_set_motion_type(kit_object_id body, uint8_t motion_type) {
   kit_body* b = kit_body_lookup(body);
   if (!b) return kit_fail("body %08x is stale", body);
-  bool known = kit_motion_is_dynamic(motion_type) || motion_type == KIT_MOTION_KEYFRAMED || motion_type == KIT_MOTION_FIXED;
+  bool known =
+      kit_motion_is_dynamic(motion_type) || motion_type == KIT_MOTION_KEYFRAMED || motion_type == KIT_MOTION_FIXED;
   if (!known) return kit_fail("unknown motion type %d", motion_type);
   if (motion_type == b->motion_type) return true;
   btRigidBody* r = b->rigid;

@@ -13,6 +13,16 @@ namespace {
 
 constexpr int RECORD_CHUNK = 256;
 
+// A point's user slot holds its record; the low bit marks a kept point, so that the contact pass
+// can tell kept points without reading their records.
+constexpr uintptr_t KEPT_BIT = 1;
+
+kit_contact_record* record_of(const void* data) {
+  return reinterpret_cast<kit_contact_record*>(reinterpret_cast<uintptr_t>(data) & ~KEPT_BIT);
+}
+
+bool is_kept(const void* data) { return reinterpret_cast<uintptr_t>(data) & KEPT_BIT; }
+
 uint64_t pair_key(kit_object_id a, kit_object_id b) {
   return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
 }
@@ -61,7 +71,7 @@ void pair_point_gone(kit_world* w, kit_pair_state* p) {
 }
 
 bool on_point_destroyed(void* data) {
-  auto* rec = static_cast<kit_contact_record*>(data);
+  kit_contact_record* rec = record_of(data);
   kit_world* w = rec->world;
   kit_contact_point_removed_event event;
   event.world = w;
@@ -168,7 +178,7 @@ void report_new_point(kit_world* w, btPersistentManifold* m, int index, const ki
   rec->key[1] = key_b;
   pt.m_userPersistentData = rec;
   if (event.decision == KIT_CONTACT_REJECT_KEEP) {
-    rec->kept = true;
+    pt.m_userPersistentData = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(rec) | KEPT_BIT);
     pt.m_distance1 = INFINITY;  // the solver takes only points within its processing threshold
     return;
   }
@@ -193,16 +203,12 @@ void kit_contacts_after_detection(kit_world* w) {
   int manifolds = d->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-    if (m->getNumContacts() == 0) continue;
-    const kit_object* a = kit_object_of(m->getBody0());
-    const kit_object* b = kit_object_of(m->getBody1());
     // Backwards: removing a point moves the last one into its place.
     for (int j = m->getNumContacts() - 1; j >= 0; --j) {
       btManifoldPoint& pt = m->getContactPoint(j);
-      auto* rec = static_cast<kit_contact_record*>(pt.m_userPersistentData);
-      if (!rec) {
-        report_new_point(w, m, j, a, b);
-      } else if (rec->kept) {
+      if (!pt.m_userPersistentData) {
+        report_new_point(w, m, j, kit_object_of(m->getBody0()), kit_object_of(m->getBody1()));
+      } else if (is_kept(pt.m_userPersistentData)) {
         pt.m_distance1 = INFINITY;
       }
     }
@@ -217,11 +223,11 @@ void kit_contacts_finish_pass(kit_world* w) {
     if (it != w->pairs.end() && it->second.end_pending && it->second.touching == 0) end_pair(w, &it->second);
   }
   w->ending_pairs.clear();
-  kit_world_run_deferred_refreshes(w);
 }
 
 // Drops the points of a body's list children that are now disabled or refused.
 void kit_contacts_refilter(kit_world* w, kit_body* body, int) {
+  kit_world_lock lock(w);
   btDispatcher* d = w->dispatcher;
   for (int i = 0; i < d->getNumManifolds(); ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
@@ -229,7 +235,8 @@ void kit_contacts_refilter(kit_world* w, kit_body* body, int) {
     const kit_object* a = kit_object_of(m->getBody0());
     const kit_object* b = kit_object_of(m->getBody1());
     for (int j = m->getNumContacts() - 1; j >= 0; --j) {
-      auto* rec = static_cast<kit_contact_record*>(m->getContactPoint(j).m_userPersistentData);
+      const void* data = m->getContactPoint(j).m_userPersistentData;
+      const kit_contact_record* rec = data ? record_of(data) : nullptr;
       if (rec && !children_allowed(w, a, rec->key[0], b, rec->key[1])) m->removeContactPoint(j);
     }
   }
@@ -243,18 +250,16 @@ void kit_contacts_release(kit_world* w) {
 }
 
 btScalar kit_contact_separating_velocity(const btPersistentManifold* m, const btManifoldPoint& pt) {
-  btVector3 relative = point_velocity(m->getBody0(), pt.getPositionWorldOnA()) -
-                       point_velocity(m->getBody1(), pt.getPositionWorldOnB());
+  btVector3 relative =
+      point_velocity(m->getBody0(), pt.getPositionWorldOnA()) - point_velocity(m->getBody1(), pt.getPositionWorldOnB());
   return relative.dot(pt.m_normalWorldOnB);
 }
 
 // Pair lookup for the solver.
 const kit_pair_state* kit_contact_pair_of(const btManifoldPoint& point) {
-  const auto* rec = static_cast<const kit_contact_record*>(point.m_userPersistentData);
-  return rec ? rec->pair : nullptr;
+  return point.m_userPersistentData ? record_of(point.m_userPersistentData)->pair : nullptr;
 }
 
 kit_object_id kit_contact_first_body(const btManifoldPoint& point) {
-  const auto* rec = static_cast<const kit_contact_record*>(point.m_userPersistentData);
-  return rec ? rec->body[0] : KIT_NO_OBJECT;
+  return point.m_userPersistentData ? record_of(point.m_userPersistentData)->body[0] : KIT_NO_OBJECT;
 }

@@ -46,8 +46,8 @@ kit_shape* kit_shape_create_height_field(const kit_height_field_info& info) {
     s->min_height = std::fmin(s->min_height, h);
     s->max_height = std::fmax(s->max_height, h);
   }
-  auto* field = new btHeightfieldTerrainShape(info.width, info.depth, s->heights.data(), s->min_height, s->max_height,
-                                              1, false);
+  auto* field =
+      new btHeightfieldTerrainShape(info.width, info.depth, s->heights.data(), s->min_height, s->max_height, 1, false);
   field->setLocalScaling(btVector3(info.scale.x, 1.0f, info.scale.z));
   btVector3 centre((info.width - 1) * info.scale.x * 0.5f, (s->min_height + s->max_height) * 0.5f,
                    (info.depth - 1) * info.scale.z * 0.5f);

@@ -67,8 +67,12 @@ inline btQuaternion bt_quat(const kit_quat& q) { return btQuaternion(q.x, q.y, q
 inline kit_quat kit_from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 btMatrix3x3 bt_matrix(const kit_rotation& r);
 kit_rotation kit_from_bt(const btMatrix3x3& m);
-inline btTransform bt_transform(const kit_transform& t) { return btTransform(bt_matrix(t.rotation), bt_vec(t.translation)); }
-inline kit_transform kit_from_bt(const btTransform& t) { return {kit_from_bt(t.getBasis()), kit_from_bt(t.getOrigin())}; }
+inline btTransform bt_transform(const kit_transform& t) {
+  return btTransform(bt_matrix(t.rotation), bt_vec(t.translation));
+}
+inline kit_transform kit_from_bt(const btTransform& t) {
+  return {kit_from_bt(t.getBasis()), kit_from_bt(t.getOrigin())};
+}
 bool kit_matrix_is_symmetric(const kit_matrix3& m, float tolerance);
 
 // ---- shapes ----
@@ -186,7 +190,6 @@ struct kit_contact_record {
   kit_pair_state* pair = nullptr;
   kit_object_id body[2] = {KIT_NO_OBJECT, KIT_NO_OBJECT};
   uint32_t key[2] = {KIT_KEY_NONE, KIT_KEY_NONE};
-  bool kept = false;  // rejected but kept: never solved
   kit_contact_record* next_free = nullptr;
 };
 
@@ -224,7 +227,12 @@ struct kit_world {
   kit_vector<kit_body*> bodies;
   // Step state.
   bool stepping = false;
-  bool collision_pass = false;  // Bullet or the contact pass walks the manifolds: no pair may go
+  // From collision detection to the end of the contact pass: a pair that loses its last point may
+  // gain a new one before the pass ends, so its end waits.
+  bool collision_pass = false;
+  // Above 0 while Bullet or the kit walks the pairs and manifolds (the hooks called from there run
+  // inside): filter refreshes wait, and nothing that would drop pairs may run.
+  int lock_depth = 0;
   bool destroying = false;
   float step_length = 0.0f;
   // Contacts.
@@ -242,6 +250,19 @@ struct kit_world {
   bool islands_valid = false;
   kit_vector<kit_island> islands[2];  // inactive, active
   kit_vector<kit_object_id> island_bodies;
+};
+
+// Holds the world's pairs still for a scope; refreshes asked for meanwhile run when the outermost
+// lock ends outside the collision pass.
+class kit_world_lock {
+ public:
+  explicit kit_world_lock(kit_world* world) : m_world(world) { ++world->lock_depth; }
+  ~kit_world_lock();
+  kit_world_lock(const kit_world_lock&) = delete;
+  kit_world_lock& operator=(const kit_world_lock&) = delete;
+
+ private:
+  kit_world* m_world;
 };
 
 // Listener fan-out.

@@ -98,10 +98,8 @@ bool kit_shape_type_is_convex(int type) {
     case KIT_SHAPE_TRIANGLE:
     case KIT_SHAPE_BOX:
     case KIT_SHAPE_CAPSULE:
-    case KIT_SHAPE_CONVEX_VERTICES:
-      return true;
-    default:
-      return false;
+    case KIT_SHAPE_CONVEX_VERTICES: return true;
+    default: return false;
   }
 }
 
@@ -348,16 +346,11 @@ uint32_t kit_shape_key_from_bullet(const kit_shape* shape, int part, int index) 
   const kit_shape* keyed = kit_shape_keyed(shape);
   if (!keyed || index < 0) return KIT_KEY_NONE;
   switch (keyed->type) {
-    case KIT_SHAPE_LIST:
-      return index < int(keyed->children.size()) ? uint32_t(index) : KIT_KEY_NONE;
-    case KIT_SHAPE_COLLECTION:
-      return index < int(keyed->keys.size()) ? keyed->keys[size_t(index)] : KIT_KEY_NONE;
-    case KIT_SHAPE_TRIANGLE_MESH:
-      return uint32_t(index);
-    case KIT_SHAPE_HEIGHT_FIELD:
-      return (uint32_t(index) << 16) | (uint32_t(part) & 0xffffu);
-    default:
-      return KIT_KEY_NONE;
+    case KIT_SHAPE_LIST: return index < int(keyed->children.size()) ? uint32_t(index) : KIT_KEY_NONE;
+    case KIT_SHAPE_COLLECTION: return index < int(keyed->keys.size()) ? keyed->keys[size_t(index)] : KIT_KEY_NONE;
+    case KIT_SHAPE_TRIANGLE_MESH: return uint32_t(index);
+    case KIT_SHAPE_HEIGHT_FIELD: return (uint32_t(index) << 16) | (uint32_t(part) & 0xffffu);
+    default: return KIT_KEY_NONE;
   }
 }
 
@@ -430,13 +423,9 @@ void exact_aabb(const kit_shape* s, const btTransform& t, btVector3* min, btVect
       return;
     }
     case KIT_SHAPE_TRANSLATE:
-    case KIT_SHAPE_TRANSFORM:
-      exact_aabb(s->child, t * bt_transform(s->placement), min, max);
-      return;
+    case KIT_SHAPE_TRANSFORM: exact_aabb(s->child, t * bt_transform(s->placement), min, max); return;
     case KIT_SHAPE_BV_TREE:
-    case KIT_SHAPE_BOUNDING_VOLUME:
-      exact_aabb(s->child, t, min, max);
-      return;
+    case KIT_SHAPE_BOUNDING_VOLUME: exact_aabb(s->child, t, min, max); return;
     case KIT_SHAPE_LIST:
     case KIT_SHAPE_COLLECTION:
       for (const kit_shape* child : s->children) exact_aabb(child, t, min, max);

@@ -17,11 +17,11 @@ btMatrix3x3 outer(const btVector3& a, const btVector3& b) {
                      a.z() * b.x(), a.z() * b.y(), a.z() * b.z());
 }
 
-btMatrix3x3 scaled(const btMatrix3x3& m, btScalar s) {
-  return btMatrix3x3(m[0] * s, m[1] * s, m[2] * s);
-}
+btMatrix3x3 scaled(const btMatrix3x3& m, btScalar s) { return btMatrix3x3(m[0] * s, m[1] * s, m[2] * s); }
 
-btMatrix3x3 added(const btMatrix3x3& a, const btMatrix3x3& b) { return btMatrix3x3(a[0] + b[0], a[1] + b[1], a[2] + b[2]); }
+btMatrix3x3 added(const btMatrix3x3& a, const btMatrix3x3& b) {
+  return btMatrix3x3(a[0] + b[0], a[1] + b[1], a[2] + b[2]);
+}
 
 btMatrix3x3 diagonal(btScalar x, btScalar y, btScalar z) { return btMatrix3x3(x, 0, 0, 0, y, 0, 0, 0, z); }
 
@@ -158,23 +158,16 @@ bool core(const kit_shape* s, mass_result* out) {
                               m * (h.x() * h.x() + h.y() * h.y()));
       return out->volume > 0.0f;
     }
-    case KIT_SHAPE_CAPSULE:
-      return capsule(s, out);
-    case KIT_SHAPE_CYLINDER:
-      return cylinder(s, out);
-    case KIT_SHAPE_CONVEX_VERTICES:
-      return hull(s, out);
+    case KIT_SHAPE_CAPSULE: return capsule(s, out);
+    case KIT_SHAPE_CYLINDER: return cylinder(s, out);
+    case KIT_SHAPE_CONVEX_VERTICES: return hull(s, out);
     case KIT_SHAPE_TRANSLATE:
-    case KIT_SHAPE_TRANSFORM:
-      return placed(s, out);
+    case KIT_SHAPE_TRANSFORM: return placed(s, out);
     case KIT_SHAPE_BV_TREE:
-    case KIT_SHAPE_BOUNDING_VOLUME:
-      return core(s->child, out);
+    case KIT_SHAPE_BOUNDING_VOLUME: return core(s->child, out);
     case KIT_SHAPE_LIST:
-    case KIT_SHAPE_COLLECTION:
-      return container(s, out);
-    default:
-      return false;
+    case KIT_SHAPE_COLLECTION: return container(s, out);
+    default: return false;
   }
 }
 

@@ -21,10 +21,10 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
 
  protected:
   void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
-    bounce_early(manifolds, count, info);
     bool changed = m_world->mass_changed_pairs > 0;
     if (changed) start_cold(manifolds, count);
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
+    bounce_early(info);
     if (changed && scale_rows()) install();
   }
 
@@ -48,19 +48,21 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
   }
 
   // A point found a little before the bodies touch would bounce them by its restitution less the
-  // gap per step (Bullet closes the gap and adds the bounce in one row), which loses most of a
-  // bounce across the collision tolerance. A bouncing point that closes within this step is solved
-  // as touching now: the bounce keeps its full speed, up to one tolerance early.
-  void bounce_early(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) {
-    for (int i = 0; i < count; ++i) {
-      btPersistentManifold* m = manifolds[i];
-      for (int j = 0; j < m->getNumContacts(); ++j) {
-        btManifoldPoint& pt = m->getContactPoint(j);
-        if (pt.m_combinedRestitution <= 0.0f || pt.m_distance1 <= 0.0f) continue;
-        btScalar closing = -kit_contact_separating_velocity(m, pt);
-        if (closing > info.m_restitutionVelocityThreshold && closing * info.m_timeStep >= pt.m_distance1) {
-          pt.m_distance1 = 0.0f;
-        }
+  // gap per step: Bullet's row asks for a separating speed of (bounce - closing - gap / step).
+  // That loses most of a bounce across the collision tolerance, so a bouncing row that closes
+  // within this step drops the gap term: the bounce keeps its full speed, up to one tolerance
+  // early. The closing speed is read back from the row: without a bounce its right-hand side is
+  // (closing - gap / step) times the effective mass, with one (closing (1 + e) - gap / step).
+  void bounce_early(const btContactSolverInfo& info) {
+    btScalar step = info.m_timeStep;
+    for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+      btSolverConstraint& c = m_tmpSolverContactConstraintPool[i];
+      const auto* pt = static_cast<const btManifoldPoint*>(c.m_originalContactPoint);
+      btScalar gap = pt->m_distance1, e = pt->m_combinedRestitution;
+      if (gap <= 0.0f || e <= 0.0f || c.m_jacDiagABInv <= 0.0f) continue;
+      btScalar closing = (c.m_rhs / c.m_jacDiagABInv + gap / step) / (1.0f + e);
+      if (closing > info.m_restitutionVelocityThreshold && closing * step >= gap) {
+        c.m_rhs += gap / step * c.m_jacDiagABInv;
       }
     }
   }
@@ -168,9 +170,11 @@ btScalar solve_row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c
   current_solver->row_factors(c, &fa, &fb);
   btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
   delta -= velocity_along(c.m_contactNormal1, c.m_relpos1CrossNormal, a.internalGetDeltaLinearVelocity(),
-                          a.internalGetDeltaAngularVelocity()) * c.m_jacDiagABInv;
+                          a.internalGetDeltaAngularVelocity()) *
+           c.m_jacDiagABInv;
   delta -= velocity_along(c.m_contactNormal2, c.m_relpos2CrossNormal, b.internalGetDeltaLinearVelocity(),
-                          b.internalGetDeltaAngularVelocity()) * c.m_jacDiagABInv;
+                          b.internalGetDeltaAngularVelocity()) *
+           c.m_jacDiagABInv;
   btScalar sum = btScalar(c.m_appliedImpulse) + delta;
   if (sum < c.m_lowerLimit) {
     delta = c.m_lowerLimit - c.m_appliedImpulse;
@@ -198,9 +202,11 @@ btScalar row_split(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c
   current_solver->row_factors(c, &fa, &fb);
   btScalar delta = c.m_rhsPenetration - btScalar(c.m_appliedPushImpulse) * c.m_cfm;
   delta -= velocity_along(c.m_contactNormal1, c.m_relpos1CrossNormal, a.internalGetPushVelocity(),
-                          a.internalGetTurnVelocity()) * c.m_jacDiagABInv;
+                          a.internalGetTurnVelocity()) *
+           c.m_jacDiagABInv;
   delta -= velocity_along(c.m_contactNormal2, c.m_relpos2CrossNormal, b.internalGetPushVelocity(),
-                          b.internalGetTurnVelocity()) * c.m_jacDiagABInv;
+                          b.internalGetTurnVelocity()) *
+           c.m_jacDiagABInv;
   btScalar sum = btScalar(c.m_appliedPushImpulse) + delta;
   if (sum < c.m_lowerLimit) {
     delta = c.m_lowerLimit - c.m_appliedPushImpulse;

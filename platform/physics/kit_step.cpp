@@ -31,9 +31,12 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     info.m_stepCount = 0;
     info.m_debugDraw = getDebugDrawer();
     m_kit->collision_pass = true;
-    createPredictiveContacts(step);
-    performDiscreteCollisionDetection();
-    kit_contacts_after_detection(m_kit);
+    {
+      kit_world_lock lock(m_kit);
+      createPredictiveContacts(step);
+      performDiscreteCollisionDetection();
+      kit_contacts_after_detection(m_kit);
+    }
     kit_world_notify(m_kit, [&](kit_world_listener* l) { l->post_collide(m_kit, step); });
     calculateSimulationIslands();
     getSolverInfo().m_timeStep = step;
@@ -93,15 +96,16 @@ void remember_previous(kit_dynamics_world* d) {
   }
 }
 
-// Bodies whose box no longer lies wholly inside the broad-phase box, once per crossing.
+// Bodies whose box no longer lies wholly inside the broad-phase box, once per crossing. The boxes
+// are those the broad phase took at the start of the step (one step behind, but free).
 void find_border_crossings(kit_world* w, kit_vector<kit_object_id>* left) {
   btVector3 lo = bt_vec(w->info.broad_phase_min), hi = bt_vec(w->info.broad_phase_max);
   const btAlignedObjectArray<btRigidBody*>& moving = kit_dynamics_bullet(w->dynamics)->getNonStaticRigidBodies();
   for (int i = 0; i < moving.size(); ++i) {
     btRigidBody* r = moving[i];
     if (!r->isActive()) continue;
-    btVector3 min, max;
-    r->getCollisionShape()->getAabb(r->getWorldTransform(), min, max);
+    const btVector3& min = r->getBroadphaseHandle()->m_aabbMin;
+    const btVector3& max = r->getBroadphaseHandle()->m_aabbMax;
     bool inside = min.x() >= lo.x() && min.y() >= lo.y() && min.z() >= lo.z() && max.x() <= hi.x() &&
                   max.y() <= hi.y() && max.z() <= hi.z();
     kit_body* b = static_cast<kit_body*>(kit_object_of(r));

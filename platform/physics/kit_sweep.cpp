@@ -138,8 +138,8 @@ struct kit_sweep : btNullPairCache {
     b.user = box.user;
     b.min = box.min;
     b.max = box.max;
-    b.proxy = bullet->createProxy(bt_vec(box.min), bt_vec(box.max), 0, reinterpret_cast<void*>(uintptr_t(slot) + 1),
-                                  1, -1, nullptr);
+    b.proxy = bullet->createProxy(bt_vec(box.min), bt_vec(box.max), 0, reinterpret_cast<void*>(uintptr_t(slot) + 1), 1,
+                                  -1, nullptr);
     ++count;
     return slot;
   }
@@ -182,8 +182,8 @@ void kit_pair_array_release(kit_pair_array* array) {
 }
 
 kit_sweep* kit_sweep_create(const kit_vec3& world_min, const kit_vec3& world_max, int capacity) {
-  if (!valid_box(world_min, world_max) || !(world_min.x < world_max.x && world_min.y < world_max.y &&
-                                            world_min.z < world_max.z)) {
+  if (!valid_box(world_min, world_max) ||
+      !(world_min.x < world_max.x && world_min.y < world_max.y && world_min.z < world_max.z)) {
     return kit_fail("a sweep's world box must be finite and not empty"), nullptr;
   }
   if (capacity < 1 || capacity > MAX_CAPACITY) return kit_fail("sweep capacity %d", capacity), nullptr;

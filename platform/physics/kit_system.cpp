@@ -39,7 +39,9 @@ void* bullet_alloc(size_t size, int alignment) {
 
 void bullet_free(void* block) { kit_memory_free(block); }
 
-kit_object_id make_id(int index, uint16_t generation) { return (uint32_t(generation) << INDEX_BITS) | uint32_t(index + 1); }
+kit_object_id make_id(int index, uint16_t generation) {
+  return (uint32_t(generation) << INDEX_BITS) | uint32_t(index + 1);
+}
 
 int find_property(const kit_object* o, uint32_t key) {
   for (int i = 0; i < o->property_count; ++i) {
@@ -193,7 +195,8 @@ bool kit_object_add_property(kit_object_id object, uint32_t key, uint64_t value)
   kit_object* o = kit_object_lookup(object);
   if (!o) return kit_fail("object %08x is stale", object);
   if (find_property(o, key) >= 0) return kit_fail("object %08x already has property %u", object, key);
-  if (o->property_count == KIT_PROPERTY_CAPACITY) return kit_fail("object %08x has %d properties", object, KIT_PROPERTY_CAPACITY);
+  if (o->property_count == KIT_PROPERTY_CAPACITY)
+    return kit_fail("object %08x has %d properties", object, KIT_PROPERTY_CAPACITY);
   o->property_keys[o->property_count] = key;
   o->property_values[o->property_count] = value;
   ++o->property_count;

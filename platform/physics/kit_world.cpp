@@ -57,8 +57,8 @@ bool valid_info(const kit_world_info& info) {
   }
   if (info.solver_iterations < 1 || info.solver_iterations > 1000 || !(info.solver_tau >= 0.0f) ||
       !(info.solver_tau <= 1.0f) || !(info.solver_damping > 0.0f) || !std::isfinite(info.solver_damping)) {
-    return kit_fail("solver iterations %d, tau %g or damping %g out of range", info.solver_iterations,
-                    info.solver_tau, info.solver_damping);
+    return kit_fail("solver iterations %d, tau %g or damping %g out of range", info.solver_iterations, info.solver_tau,
+                    info.solver_damping);
   }
   if (info.simulation_type != KIT_SIMULATION_DISCRETE && info.simulation_type != KIT_SIMULATION_CONTINUOUS) {
     return kit_fail("unknown simulation type %d", info.simulation_type);
@@ -118,7 +118,8 @@ kit_world* kit_world_create(const kit_world_info& info) {
 
 bool kit_world_destroy(kit_world* world) {
   if (!world) return false;
-  if (world->stepping) return kit_fail("a world cannot be destroyed while it steps");
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("a world cannot be destroyed during its step or its hooks");
   world->destroying = true;  // no hooks from here on: the listeners may be gone already
   while (!world->bodies.empty()) kit_world_remove_body(world, world->bodies.back()->id);
   kit_dynamics_world_destroy(world->dynamics);
@@ -136,7 +137,8 @@ bool kit_world_destroy(kit_world* world) {
 bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
   kit_body* b = kit_body_lookup(body);
   if (!world || !b) return kit_fail("no world or body %08x is stale", body);
-  if (world->stepping) return kit_fail("bodies cannot enter a world while it steps");
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("bodies cannot enter a world during its step or its hooks");
   if (b->world) return kit_fail("body %08x is already in a world", body);
   b->world = world;
   ++b->references;
@@ -166,9 +168,13 @@ int kit_world_add_bodies(kit_world* world, const kit_object_id* bodies, int coun
 bool kit_world_remove_body(kit_world* world, kit_object_id body) {
   kit_body* b = member(world, body);
   if (!b) return kit_fail("body %08x is not in this world", body);
-  if (world->stepping) return kit_fail("bodies cannot leave a world while it steps");
-  // Bullet drops the body's pairs here: the removed and pair-ended hooks run now.
-  kit_dynamics_bullet(world->dynamics)->removeRigidBody(b->rigid);
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("bodies cannot leave a world during its step or its hooks");
+  {
+    // Bullet drops the body's pairs here: the removed and pair-ended hooks run now.
+    kit_world_lock lock(world);
+    kit_dynamics_bullet(world->dynamics)->removeRigidBody(b->rigid);
+  }
   kit_body* last = world->bodies.back();
   world->bodies[size_t(b->world_index)] = last;
   last->world_index = b->world_index;
@@ -235,7 +241,7 @@ bool kit_world_update_filter(kit_world* world, kit_object_id object, int mode, i
   if (mode != KIT_FILTER_UPDATE_FULL_CHECK && mode != KIT_FILTER_UPDATE_DISABLE_ONLY) {
     return kit_fail("unknown filter update mode %d", mode);
   }
-  if (world->collision_pass) {
+  if (world->lock_depth > 0) {
     world->deferred_refreshes.push_back({object, collection_mode});
     return true;
   }
@@ -244,12 +250,18 @@ bool kit_world_update_filter(kit_world* world, kit_object_id object, int mode, i
 }
 
 void kit_world_run_deferred_refreshes(kit_world* world) {
-  for (size_t i = 0; i < world->deferred_refreshes.size(); ++i) {
-    kit_world::deferred_refresh r = world->deferred_refreshes[i];
-    kit_object* o = kit_object_lookup(r.object);
-    if (o && o->world == world) kit_world_refresh_pairs(world, o, r.collection_mode);
+  while (!world->deferred_refreshes.empty()) {
+    kit_vector<kit_world::deferred_refresh> waiting;
+    waiting.swap(world->deferred_refreshes);
+    for (const kit_world::deferred_refresh& r : waiting) {
+      kit_object* o = kit_object_lookup(r.object);
+      if (o && o->world == world) kit_world_refresh_pairs(world, o, r.collection_mode);
+    }
   }
-  world->deferred_refreshes.clear();
+}
+
+kit_world_lock::~kit_world_lock() {
+  if (--m_world->lock_depth == 0 && !m_world->collision_pass) kit_world_run_deferred_refreshes(m_world);
 }
 
 namespace {
@@ -286,6 +298,7 @@ class allowed_pairs : public btBroadphaseAabbCallback {
 }  // namespace
 
 void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode) {
+  kit_world_lock lock(world);
   btDiscreteDynamicsWorld* bw = kit_dynamics_bullet(world->dynamics);
   btBroadphaseProxy* proxy = object->collision->getBroadphaseHandle();
   if (!proxy) return;

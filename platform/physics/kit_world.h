@@ -34,13 +34,13 @@ struct kit_world_info {
   // Continuous simulation gives bodies of the default, critical and ragdoll qualities a sweep
   // against tunnelling; discrete simulation none.
   int simulation_type = KIT_SIMULATION_CONTINUOUS;
-  float collision_tolerance = 0.1f;         // contact points are made and kept within this distance
-  float contact_resting_velocity = 1.0f;    // below this closing speed a contact does not bounce
+  float collision_tolerance = 0.1f;             // contact points are made and kept within this distance
+  float contact_resting_velocity = 1.0f;        // below this closing speed a contact does not bounce
   float expected_max_linear_velocity = 200.0f;  // kept; Bullet's broad phase has no use for it
   float expected_min_step_time = 1.0f / 30.0f;  // kept, likewise
   int solver_iterations = 4;
-  float solver_tau = 0.6f;      // contact and joint stiffness: Bullet's error reduction is tau / 3
-  float solver_damping = 1.0f;  // Bullet's constraint damping
+  float solver_tau = 0.6f;              // contact and joint stiffness: Bullet's error reduction is tau / 3
+  float solver_damping = 1.0f;          // Bullet's constraint damping
   float default_convex_radius = 0.05f;  // becomes the kit's default (kit_shape.h)
   int cylinder_segments = 16;           // likewise
   kit_filter* filter = nullptr;         // borrowed; null lets everything collide
@@ -134,9 +134,9 @@ struct kit_contact_point_added_event {
   kit_object_id body[2] = {KIT_NO_OBJECT, KIT_NO_OBJECT};
   uint32_t key[2] = {KIT_KEY_NONE, KIT_KEY_NONE};  // the child touched on each side
   const kit_shape* shape[2] = {nullptr, nullptr};  // the shape touched on each side
-  kit_vec3 position;  // on body[1]'s surface
-  kit_vec3 normal;    // from body[1] towards body[0]
-  float distance = 0.0f;  // below 0 when the bodies overlap
+  kit_vec3 position;                               // on body[1]'s surface
+  kit_vec3 normal;                                 // from body[1] towards body[0]
+  float distance = 0.0f;                           // below 0 when the bodies overlap
   // Normal speed of body[0]'s point relative to body[1]'s; below 0 while they close.
   float separating_velocity = 0.0f;
   // Written by the hooks.
@@ -188,7 +188,7 @@ bool kit_world_remove_listener(kit_world* world, kit_world_listener* listener);
 struct kit_island_info {
   bool active = false;
   int entity_count = 0;
-  int constraint_count = 0;  // touching pairs and constraints inside the island
+  int constraint_count = 0;    // touching pairs and constraints inside the island
   uint64_t solver_memory = 0;  // bytes the solver's rows and bodies for the island take
 };
 int kit_world_island_count(kit_world* world, bool active);

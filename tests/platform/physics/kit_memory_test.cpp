@@ -45,8 +45,8 @@ TEST_F(kit_test, memory_returns_to_its_starting_figure_after_a_world_of_1000_bod
   ASSERT_TRUE(kit_world_add_body(w, ground_body, true));
   kit_object_remove_reference(ground_body);
   for (int i = 0; i < 1000; ++i) {
-    kit_object_id id = kit_body_create(body_info(crate, {float(i % 10) * 1.2f, 0.6f + float(i / 100) * 1.1f,
-                                                         float((i / 10) % 10) * 1.2f}));
+    kit_object_id id = kit_body_create(
+        body_info(crate, {float(i % 10) * 1.2f, 0.6f + float(i / 100) * 1.1f, float((i / 10) % 10) * 1.2f}));
     ASSERT_TRUE(kit_world_add_body(w, id, true));
     kit_object_remove_reference(id);
   }

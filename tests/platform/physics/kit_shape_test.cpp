@@ -1,5 +1,5 @@
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
 
 #include <cstring>
 #include <random>
@@ -61,10 +61,17 @@ TEST_F(kit_test, shape_boxes_carry_the_convex_radius_outside) {
   } rows[] = {
       {"sphere", sphere(2.0f), {-2, -2, -2}, {2, 2, 2}},
       {"box", box({1.0f, 2.0f, 3.0f}, 0.1f), {-1.1f, -2.1f, -3.1f}, {1.1f, 2.1f, 3.1f}},
-      {"capsule", keep(kit_shape_create_capsule({-1, 0, 0}, {1, 0, 0}, 0.3f)), {-1.3f, -0.3f, -0.3f}, {1.3f, 0.3f, 0.3f}},
-      {"cylinder", keep(kit_shape_create_cylinder({-1, 0, 0}, {1, 0, 0}, 0.5f, 0.05f)), {-1.05f, -0.55f, -0.55f},
+      {"capsule",
+       keep(kit_shape_create_capsule({-1, 0, 0}, {1, 0, 0}, 0.3f)),
+       {-1.3f, -0.3f, -0.3f},
+       {1.3f, 0.3f, 0.3f}},
+      {"cylinder",
+       keep(kit_shape_create_cylinder({-1, 0, 0}, {1, 0, 0}, 0.5f, 0.05f)),
+       {-1.05f, -0.55f, -0.55f},
        {1.05f, 0.55f, 0.55f}},
-      {"convex", keep(kit_shape_create_convex_vertices(cube, 8, nullptr, 0, 0.1f)), {-1.1f, -1.1f, -1.1f},
+      {"convex",
+       keep(kit_shape_create_convex_vertices(cube, 8, nullptr, 0, 0.1f)),
+       {-1.1f, -1.1f, -1.1f},
        {1.1f, 1.1f, 1.1f}},
       {"translate", keep(kit_shape_create_translate(sphere(1.0f), {1, 2, 3})), {0, 1, 2}, {2, 3, 4}},
   };
@@ -91,7 +98,8 @@ TEST_F(kit_test, mass_properties_match_closed_forms) {
   kit_transform quarter_turn;
   quarter_turn.rotation = kit_rotation_from_quat({0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)});
   kit_shape* cube = box({0.5f, 0.5f, 0.5f}, 0.0f);
-  kit_shape* pair[2] = {keep(kit_shape_create_translate(cube, {-1, 0, 0})), keep(kit_shape_create_translate(cube, {1, 0, 0}))};
+  kit_shape* pair[2] = {keep(kit_shape_create_translate(cube, {-1, 0, 0})),
+                        keep(kit_shape_create_translate(cube, {1, 0, 0}))};
   struct row {
     const char* name;
     kit_shape* shape;
@@ -100,11 +108,20 @@ TEST_F(kit_test, mass_properties_match_closed_forms) {
   } rows[] = {
       {"sphere", sphere(2.0f), 10.0f, 32.0f / 3.0f * PI, {0, 0, 0}, {16, 16, 16}},
       {"box", slab, 6.0f, 48.0f, {0, 0, 0}, {26, 20, 10}},
-      {"hull of the box", keep(kit_shape_create_convex_vertices(corners, 8, nullptr, 0, 0.0f)), 6.0f, 48.0f, {0, 0, 0},
+      {"hull of the box",
+       keep(kit_shape_create_convex_vertices(corners, 8, nullptr, 0, 0.0f)),
+       6.0f,
+       48.0f,
+       {0, 0, 0},
        {26, 20, 10}},
       {"moved box", keep(kit_shape_create_translate(slab, {5, 0, 0})), 6.0f, 48.0f, {5, 0, 0}, {26, 20, 10}},
       {"turned box", keep(kit_shape_create_transform(slab, quarter_turn)), 6.0f, 48.0f, {0, 0, 0}, {20, 26, 10}},
-      {"two cubes", keep(kit_shape_create_list(pair, nullptr, 2)), 2.0f, 2.0f, {0, 0, 0}, {1.0f / 3, 7.0f / 3, 7.0f / 3}},
+      {"two cubes",
+       keep(kit_shape_create_list(pair, nullptr, 2)),
+       2.0f,
+       2.0f,
+       {0, 0, 0},
+       {1.0f / 3, 7.0f / 3, 7.0f / 3}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -165,7 +182,8 @@ TEST_F(kit_test, height_field_heights_and_normals_match_bullet_rays) {
   reference.setLocalScaling(btVector3(2.0f, 1.0f, 3.0f));
   btCollisionObject object;
   object.setCollisionShape(&reference);
-  object.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3((width - 1), (lo + hi) * 0.5f, (depth - 1) * 1.5f)));
+  object.setWorldTransform(
+      btTransform(btQuaternion::getIdentity(), btVector3((width - 1), (lo + hi) * 0.5f, (depth - 1) * 1.5f)));
   for (int n = 0; n < 200; ++n) {
     float x = unit(random) * (width - 1) * 2.0f, z = unit(random) * (depth - 1) * 3.0f;
     btVector3 from(x, 100.0f, z), to(x, -100.0f, z);

@@ -20,8 +20,8 @@ pair_set as_set(const kit_pair_array& array) {
 }
 
 bool overlap(const kit_sweep_box& a, const kit_sweep_box& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+         b.min.z <= a.max.z;
 }
 
 pair_set brute_force(const std::vector<kit_sweep_box>& boxes, const std::vector<bool>& live) {

@@ -46,7 +46,7 @@ TEST_F(kit_test, bad_creation_records_are_refused_with_a_reason) {
   struct row {
     const char* name;
     kit_body_info info;
-  } rows[] = {{"no shape", good}, {"unknown motion", good}, {"zero mass", good},
+  } rows[] = {{"no shape", good},       {"unknown motion", good},   {"zero mass", good},
               {"not a rotation", good}, {"lopsided inertia", good}, {"negative moment", good}};
   rows[0].info.shape = nullptr;
   rows[1].info.motion_type = 2;

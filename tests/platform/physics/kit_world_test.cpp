@@ -332,3 +332,60 @@ TEST_F(kit_test, island_view_groups_touching_bodies) {
   EXPECT_FALSE(kit_world_split_island(w, true, 0));
   EXPECT_FALSE(kit_world_merge_islands(w, true, 0, 1));
 }
+
+namespace {
+
+// When one box leaves, its removed hooks try to take the other box out and to refresh it.
+class meddling_listener : public kit_world_listener {
+ public:
+  kit_world* world = nullptr;
+  kit_object_id other = KIT_NO_OBJECT;
+  int refused = 0;
+  void contact_point_removed(const kit_contact_point_removed_event&) override {
+    if (other == KIT_NO_OBJECT) return;
+    refused += !kit_world_remove_body(world, other);
+    kit_object_set_filter_info(other, 2);
+    EXPECT_TRUE(kit_world_update_filter(world, other, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE));
+  }
+};
+
+class refuse_layer_two : public kit_filter {
+ public:
+  bool collidable_pair(const kit_collidable& a, const kit_collidable& b) override {
+    return a.filter_info != 2 && b.filter_info != 2;
+  }
+  bool child_against_collidable(const kit_collidable&, const kit_collidable&, uint32_t, uint32_t) override {
+    return true;
+  }
+  bool child_pair(const kit_collidable&, uint32_t, uint32_t, const kit_collidable&, uint32_t, uint32_t) override {
+    return true;
+  }
+  bool ray_against_collidable(uint32_t, const kit_collidable&) override { return true; }
+  bool ray_against_child(uint32_t, const kit_collidable&, uint32_t, uint32_t) override { return true; }
+};
+
+}  // namespace
+
+// Hooks that run while Bullet drops pairs cannot drop more under it: removals are refused and
+// refreshes wait until the pairs are still again.
+TEST_F(kit_test, hooks_inside_pair_removal_cannot_pull_pairs_away) {
+  refuse_layer_two filter;
+  kit_world_info info;
+  info.filter = &filter;
+  kit_world* w = world(info);
+  ground(w);
+  kit_shape* crate = box({0.5f, 0.5f, 0.5f});
+  kit_object_id first = add(w, body_info(crate, {-2.0f, 0.55f, 0.0f}));
+  kit_object_id second = add(w, body_info(crate, {2.0f, 0.55f, 0.0f}));
+  run(w, 20);
+  meddling_listener hook;
+  hook.world = w;
+  hook.other = second;
+  ASSERT_TRUE(kit_world_add_listener(w, &hook));
+  ASSERT_TRUE(kit_world_remove_body(w, first));
+  hook.other = KIT_NO_OBJECT;
+  EXPECT_GT(hook.refused, 0);
+  EXPECT_EQ(kit_world_body_count(w), 2);
+  run(w, 30);
+  EXPECT_LT(kit_body_position(second).y, 0.0f);  // the refresh ran after the removal
+}

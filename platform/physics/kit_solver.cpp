@@ -159,64 +159,47 @@ namespace {
 // The solver whose scaled rows are being solved (Bullet's row functions get no context).
 thread_local const kit_contact_solver* current_solver = nullptr;
 
-btScalar velocity_along(const btVector3& normal, const btVector3& arm, const btVector3& linear,
-                        const btVector3& angular) {
-  return normal.dot(linear) + arm.dot(angular);
-}
-
-// delta = rhs - cfm applied - J dv / effective mass, clamped to the row's limits.
+// One row, Bullet's sequential impulse with the row's factors on the linear parts: the impulse
+// change is (rhs - cfm applied - J dv effective mass), clamped to the row's limits. The push form
+// works on the split impulse's push velocities, which move penetrating bodies apart.
+template <bool push>
 btScalar solve_row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, bool upper) {
   btScalar fa, fb;
   current_solver->row_factors(c, &fa, &fb);
-  btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-  delta -= velocity_along(c.m_contactNormal1, c.m_relpos1CrossNormal, a.internalGetDeltaLinearVelocity(),
-                          a.internalGetDeltaAngularVelocity()) *
-           c.m_jacDiagABInv;
-  delta -= velocity_along(c.m_contactNormal2, c.m_relpos2CrossNormal, b.internalGetDeltaLinearVelocity(),
-                          b.internalGetDeltaAngularVelocity()) *
-           c.m_jacDiagABInv;
-  btScalar sum = btScalar(c.m_appliedImpulse) + delta;
-  if (sum < c.m_lowerLimit) {
-    delta = c.m_lowerLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (upper && sum > c.m_upperLimit) {
-    delta = c.m_upperLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_upperLimit;
+  btSimdScalar& applied = push ? c.m_appliedPushImpulse : c.m_appliedImpulse;
+  const btVector3& linear_a = push ? a.internalGetPushVelocity() : a.internalGetDeltaLinearVelocity();
+  const btVector3& angular_a = push ? a.internalGetTurnVelocity() : a.internalGetDeltaAngularVelocity();
+  const btVector3& linear_b = push ? b.internalGetPushVelocity() : b.internalGetDeltaLinearVelocity();
+  const btVector3& angular_b = push ? b.internalGetTurnVelocity() : b.internalGetDeltaAngularVelocity();
+  btScalar delta = (push ? c.m_rhsPenetration : c.m_rhs) - btScalar(applied) * c.m_cfm;
+  delta -= (c.m_contactNormal1.dot(linear_a) + c.m_relpos1CrossNormal.dot(angular_a)) * c.m_jacDiagABInv;
+  delta -= (c.m_contactNormal2.dot(linear_b) + c.m_relpos2CrossNormal.dot(angular_b)) * c.m_jacDiagABInv;
+  btScalar sum = btScalar(applied) + delta;
+  btScalar limited = sum < c.m_lowerLimit ? c.m_lowerLimit : upper && sum > c.m_upperLimit ? c.m_upperLimit : sum;
+  delta -= sum - limited;
+  applied = limited;
+  btVector3 push_a = c.m_contactNormal1 * a.internalGetInvMass() * fa;
+  btVector3 push_b = c.m_contactNormal2 * b.internalGetInvMass() * fb;
+  if (push) {
+    a.internalApplyPushImpulse(push_a, c.m_angularComponentA, delta);
+    b.internalApplyPushImpulse(push_b, c.m_angularComponentB, delta);
   } else {
-    c.m_appliedImpulse = sum;
+    a.internalApplyImpulse(push_a, c.m_angularComponentA, delta);
+    b.internalApplyImpulse(push_b, c.m_angularComponentB, delta);
   }
-  a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass() * fa, c.m_angularComponentA, delta);
-  b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass() * fb, c.m_angularComponentB, delta);
   return c.m_jacDiagABInv != 0.0f ? delta / c.m_jacDiagABInv : 0.0f;
 }
 
-btScalar row_generic(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) { return solve_row(a, b, c, true); }
+btScalar row_generic(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  return solve_row<false>(a, b, c, true);
+}
+
 btScalar row_lower_limit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  return solve_row(a, b, c, false);
+  return solve_row<false>(a, b, c, false);
 }
 
-// The split impulse pushes penetrating bodies apart through separate push velocities.
 btScalar row_split(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  if (c.m_rhsPenetration == 0.0f) return 0.0f;
-  btScalar fa, fb;
-  current_solver->row_factors(c, &fa, &fb);
-  btScalar delta = c.m_rhsPenetration - btScalar(c.m_appliedPushImpulse) * c.m_cfm;
-  delta -= velocity_along(c.m_contactNormal1, c.m_relpos1CrossNormal, a.internalGetPushVelocity(),
-                          a.internalGetTurnVelocity()) *
-           c.m_jacDiagABInv;
-  delta -= velocity_along(c.m_contactNormal2, c.m_relpos2CrossNormal, b.internalGetPushVelocity(),
-                          b.internalGetTurnVelocity()) *
-           c.m_jacDiagABInv;
-  btScalar sum = btScalar(c.m_appliedPushImpulse) + delta;
-  if (sum < c.m_lowerLimit) {
-    delta = c.m_lowerLimit - c.m_appliedPushImpulse;
-    c.m_appliedPushImpulse = c.m_lowerLimit;
-  } else {
-    c.m_appliedPushImpulse = sum;
-  }
-  a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass() * fa, c.m_angularComponentA, delta);
-  b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass() * fb, c.m_angularComponentB, delta);
-  return c.m_jacDiagABInv != 0.0f ? delta / c.m_jacDiagABInv : 0.0f;
+  return c.m_rhsPenetration == 0.0f ? 0.0f : solve_row<true>(a, b, c, false);
 }
 
 }  // namespace

@@ -36,6 +36,19 @@ class layer_filter : public kit_filter {
 
 float height_of(kit_object_id body) { return kit_body_position(body).y; }
 
+// Worlds whose ground is on layer 1, with a layer filter.
+class kit_filter_test : public kit_test {
+ protected:
+  layer_filter filter;
+
+  kit_world* filtered_world(kit_world_info info = {}) {
+    info.filter = &filter;
+    kit_world* w = world(info);
+    EXPECT_TRUE(kit_object_set_filter_info(ground(w), 1));
+    return w;
+  }
+};
+
 // The key the event gives for one body's side.
 uint32_t key_on(const kit_contact_point_added_event& e, kit_object_id body) {
   return e.body[0] == body ? e.key[0] : e.key[1];
@@ -46,19 +59,15 @@ uint32_t key_on(const kit_contact_point_removed_event& e, kit_object_id body) {
 
 }  // namespace
 
-TEST_F(kit_test, filter_refusing_a_pair_lets_the_bodies_pass_through) {
+TEST_F(kit_filter_test, filter_refusing_a_pair_lets_the_bodies_pass_through) {
   struct row {
     uint32_t layer;
     bool rests;
   } rows[] = {{2, false}, {3, true}};
+  filter.refused = {{1, 2}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.layer);
-    layer_filter filter;
-    filter.refused = {{1, 2}};
-    kit_world_info info;
-    info.filter = &filter;
-    kit_world* w = world(info);
-    ASSERT_TRUE(kit_object_set_filter_info(ground(w), 1));
+    kit_world* w = filtered_world();
     kit_body_info crate = body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 1.0f, 0.0f});
     crate.filter_info = r.layer;
     kit_object_id body = add(w, crate);
@@ -71,15 +80,11 @@ TEST_F(kit_test, filter_refusing_a_pair_lets_the_bodies_pass_through) {
   }
 }
 
-TEST_F(kit_test, changed_filter_info_takes_effect_after_a_refresh) {
-  layer_filter filter;
+TEST_F(kit_filter_test, changed_filter_info_takes_effect_after_a_refresh) {
   filter.refused = {{1, 2}};
   // A resting box made refused keeps resting on its old pair until the refresh drops it.
   {
-    kit_world_info info;
-    info.filter = &filter;
-    kit_world* w = world(info);
-    ASSERT_TRUE(kit_object_set_filter_info(ground(w), 1));
+    kit_world* w = filtered_world();
     kit_object_id body = add(w, body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 0.55f, 0.0f}));
     run(w, 30);
     ASSERT_TRUE(kit_object_set_filter_info(body, 2));
@@ -91,10 +96,7 @@ TEST_F(kit_test, changed_filter_info_takes_effect_after_a_refresh) {
   }
   // A still box sunk into the ground while refused is pushed out only once a refresh makes the pair.
   {
-    kit_world_info info = weightless();
-    info.filter = &filter;
-    kit_world* w = world(info);
-    ASSERT_TRUE(kit_object_set_filter_info(ground(w), 1));
+    kit_world* w = filtered_world(weightless());
     kit_body_info sunk = body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 0.45f, 0.0f});
     sunk.filter_info = 2;
     kit_object_id body = add(w, sunk);
@@ -110,18 +112,14 @@ TEST_F(kit_test, changed_filter_info_takes_effect_after_a_refresh) {
 
 // A plank of two feet rests on the ground; switching one foot off (or giving it a refused info)
 // drops that foot's contacts only, and the plank tips onto the other.
-TEST_F(kit_test, switching_off_one_list_child_stops_only_its_contacts) {
+TEST_F(kit_filter_test, switching_off_one_list_child_stops_only_its_contacts) {
   struct row {
     bool by_info;
   } rows[] = {{false}, {true}};
+  filter.refused = {{1, 9}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.by_info);
-    layer_filter filter;
-    filter.refused = {{1, 9}};
-    kit_world_info info;
-    info.filter = &filter;
-    kit_world* w = world(info);
-    ASSERT_TRUE(kit_object_set_filter_info(ground(w), 1));
+    kit_world* w = filtered_world();
     kit_shape* foot = box({0.25f, 0.25f, 0.25f});
     kit_shape* feet[2] = {keep(kit_shape_create_translate(foot, {-1.0f, 0.0f, 0.0f})),
                           keep(kit_shape_create_translate(foot, {1.0f, 0.0f, 0.0f}))};

@@ -212,6 +212,8 @@ bool kit_body_set_transform(kit_object_id body, const kit_transform& transform) 
   if (!kit_vec3_is_finite(transform.translation) || !kit_rotation_is_valid(transform.rotation, 1e-3f)) {
     return kit_fail("a body transform must be finite and a rotation");
   }
+  // Moving a body's box may make pairs, which must wait while the world walks them.
+  if (b->world && b->world->lock_depth > 0) return kit_fail("a body cannot move while its world walks its pairs");
   btTransform world = bt_transform(transform) * b->principal;
   world.getBasis() = btMatrix3x3(world.getRotation().normalized());
   b->rigid->setWorldTransform(world);

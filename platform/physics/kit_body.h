@@ -44,7 +44,8 @@ kit_object_id kit_body_create(const kit_body_info& info);
 
 // ---- transform ----
 bool kit_body_get_transform(kit_object_id body, kit_transform* out);
-// Refuse a non-finite position or a rotation that is not a valid rotation (nothing changes).
+// Refuse a non-finite position or a rotation that is not a valid rotation (nothing changes), and a
+// move from a hook that runs while the world walks its pairs (contact hooks; post-collide may).
 bool kit_body_set_transform(kit_object_id body, const kit_transform& transform);
 bool kit_body_set_position(kit_object_id body, const kit_vec3& position);
 bool kit_body_set_rotation(kit_object_id body, const kit_quat& rotation);

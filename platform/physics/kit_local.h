@@ -252,11 +252,17 @@ struct kit_world {
   kit_vector<kit_object_id> island_bodies;
 };
 
+// How many world locks are held in the process: shapes shared between worlds change only at 0.
+extern int kit_worlds_locked;
+
 // Holds the world's pairs still for a scope; refreshes asked for meanwhile run when the outermost
 // lock ends outside the collision pass.
 class kit_world_lock {
  public:
-  explicit kit_world_lock(kit_world* world) : m_world(world) { ++world->lock_depth; }
+  explicit kit_world_lock(kit_world* world) : m_world(world) {
+    ++world->lock_depth;
+    ++kit_worlds_locked;
+  }
   ~kit_world_lock();
   kit_world_lock(const kit_world_lock&) = delete;
   kit_world_lock& operator=(const kit_world_lock&) = delete;

@@ -303,6 +303,7 @@ kit_shape* kit_shape_create_collection(kit_collection_source* source) {
 
 bool kit_shape_collection_rebuild(kit_shape* shape) {
   if (!shape || shape->type != KIT_SHAPE_COLLECTION) return kit_fail("not a collection");
+  if (kit_worlds_locked > 0) return kit_fail("a collection cannot change while a world walks its pairs");
   kit_vector<kit_shape*> children;
   kit_vector<uint32_t> keys;
   for (uint32_t key = shape->source->first_key(); key != KIT_KEY_NONE; key = shape->source->next_key(key)) {

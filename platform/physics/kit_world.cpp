@@ -260,7 +260,10 @@ void kit_world_run_deferred_refreshes(kit_world* world) {
   }
 }
 
+int kit_worlds_locked = 0;
+
 kit_world_lock::~kit_world_lock() {
+  --kit_worlds_locked;
   if (--m_world->lock_depth == 0 && !m_world->collision_pass) kit_world_run_deferred_refreshes(m_world);
 }
 

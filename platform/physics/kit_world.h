@@ -177,7 +177,8 @@ class kit_world_listener {
 };
 
 constexpr int KIT_LISTENER_CAPACITY = 8;
-// The world borrows the listener; it is called in the order of adding.
+// The world borrows the listener; it is called in the order of adding. Listeners are added and
+// removed outside the hooks.
 bool kit_world_add_listener(kit_world* world, kit_world_listener* listener);
 bool kit_world_remove_listener(kit_world* world, kit_world_listener* listener);
 

@@ -52,7 +52,8 @@ kit_shape* kit_shape_create_translate(kit_shape* child, const kit_vec3& translat
 kit_shape* kit_shape_create_transform(kit_shape* child, const kit_transform& transform);
 // A bounding-volume tree over a list, mesh or collection.
 kit_shape* kit_shape_create_bv_tree(kit_shape* collection);
-// A child that is collided only where its bounding shape is touched.
+// A child behind a bounding shape. Bodies collide with the child wherever it is touched (Bullet's
+// own box tests already give the early out); the bounding shape is kept for region volumes.
 kit_shape* kit_shape_create_bounding_volume(kit_shape* bounding, kit_shape* child);
 // The child of a wrapper (the bounding volume's child, not its bounding shape); null otherwise.
 kit_shape* kit_shape_wrapped(const kit_shape* shape);

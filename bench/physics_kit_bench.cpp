@@ -1,0 +1,192 @@
+// The physics kit's step against bare Bullet (the anchor): 1,000 boxes falling onto a ground box,
+// 600 steps of 1/60 s. The kit runs with a game-like filter, hooks and property lists installed;
+// Bullet gets the same shapes, materials and solver settings. Both run under the kit's counting
+// allocator and material combine rule, which the kit installs for the whole process.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+
+namespace {
+
+constexpr int BOXES = 1000;
+constexpr int STEPS = 600;
+constexpr float STEP = 1.0f / 60.0f;
+constexpr float HALF = 0.5f;
+constexpr float RADIUS = 0.04f;  // Bullet's own default margin, so both see the same boxes
+
+btVector3 box_position(int i) {
+  return btVector3(float(i % 10) * 1.5f - 7.0f, 2.0f + float(i / 100) * 1.6f, float((i / 10) % 10) * 1.5f - 7.0f);
+}
+
+btQuaternion box_rotation(int i) { return btQuaternion(btVector3(0, 1, 0), float(i % 7) * 0.2f); }
+
+// How far the scene settled, so that the two runs can be seen to simulate alike.
+struct scene_summary {
+  int asleep = 0;
+};
+
+// What the game's filter does per pair: a layer matrix and the ignore-object property.
+class bench_filter : public kit_filter {
+ public:
+  uint64_t matrix[64] = {};
+  bench_filter() {
+    for (uint64_t& row : matrix) row = ~0ull;
+  }
+  bool pair(uint32_t a, uint32_t b) const {
+    if ((a >> 16) && (a >> 16) == (b >> 16)) return false;
+    return (matrix[a & 63] >> (b & 63)) & 1;
+  }
+  bool ignores(kit_object_id a, kit_object_id b) const {
+    uint64_t handle;
+    return kit_object_find_property(a, 2, &handle) && handle == kit_object_get_property(b, 0);
+  }
+  bool collidable_pair(const kit_collidable& a, const kit_collidable& b) override {
+    return pair(a.filter_info, b.filter_info) && !ignores(a.object, b.object) && !ignores(b.object, a.object);
+  }
+  bool child_against_collidable(const kit_collidable& a, const kit_collidable&, uint32_t, uint32_t info) override {
+    return pair(a.filter_info, info);
+  }
+  bool child_pair(const kit_collidable&, uint32_t, uint32_t a, const kit_collidable&, uint32_t, uint32_t b) override {
+    return pair(a, b);
+  }
+  bool ray_against_collidable(uint32_t ray, const kit_collidable& c) override { return pair(ray, c.filter_info); }
+  bool ray_against_child(uint32_t ray, const kit_collidable&, uint32_t, uint32_t info) override {
+    return pair(ray, info);
+  }
+};
+
+// What the game's listeners do cheaply per event: find the owners and count.
+class bench_listener : public kit_world_listener {
+ public:
+  uint64_t seen = 0;
+  void contact_point_added(kit_contact_point_added_event& e) override {
+    seen += kit_object_get_property(e.body[0], 0) + kit_object_get_property(e.body[1], 0);
+  }
+  void contact_point_removed(const kit_contact_point_removed_event&) override { ++seen; }
+  void contact_pair_started(kit_world*, kit_object_id, kit_object_id) override { ++seen; }
+  void contact_pair_ended(kit_world*, kit_object_id, kit_object_id) override { ++seen; }
+  void post_collide(kit_world*, float) override { ++seen; }
+  void post_simulation(kit_world*) override { ++seen; }
+};
+
+kit_body_info box_info(kit_shape* shape, const btVector3& p, const btQuaternion& q) {
+  kit_body_info info;
+  info.shape = shape;
+  info.position = {p.x(), p.y(), p.z()};
+  info.rotation = {q.x(), q.y(), q.z(), q.w()};
+  info.filter_info = 22;
+  float moment = 1.0f / 6.0f;  // a unit box of mass 1, as Bullet computes it for the anchor
+  info.inertia.column[0] = {moment, 0.0f, 0.0f};
+  info.inertia.column[1] = {0.0f, moment, 0.0f};
+  info.inertia.column[2] = {0.0f, 0.0f, moment};
+  info.friction = 0.5f;
+  info.restitution = 0.05f;
+  info.linear_damping = 0.0f;
+  info.angular_damping = 0.0f;
+  info.solver_deactivation = KIT_DEACTIVATION_MEDIUM;  // Bullet's own sleeping thresholds
+  return info;
+}
+
+void bm_kit_falling_boxes(benchmark::State& state) {
+  kit_system_init(kit_system_info{});
+  bench_filter filter;
+  bench_listener listener;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kit_world_info info;
+    kit_world_info_apply_solver_preset(&info, 5);
+    info.collision_tolerance = 0.02f;  // close to Bullet's own threshold for these boxes
+    info.contact_resting_velocity = 0.2f;
+    info.filter = &filter;
+    kit_world* world = kit_world_create(info);
+    kit_world_add_listener(world, &listener);
+    kit_shape* floor = kit_shape_create_box({50.0f, 0.5f, 50.0f}, RADIUS);
+    kit_shape* crate = kit_shape_create_box({HALF - RADIUS, HALF - RADIUS, HALF - RADIUS}, RADIUS);
+    kit_body_info ground = box_info(floor, btVector3(0, -0.5f - RADIUS, 0), btQuaternion::getIdentity());
+    ground.motion_type = KIT_MOTION_FIXED;
+    kit_object_id g = kit_body_create(ground);
+    kit_world_add_body(world, g, true);
+    kit_object_remove_reference(g);
+    for (int i = 0; i < BOXES; ++i) {
+      kit_object_id b = kit_body_create(box_info(crate, box_position(i), box_rotation(i)));
+      kit_object_add_property(b, 0, uint64_t(i) + 1);
+      kit_object_add_property(b, 3, 1);
+      kit_object_add_property(b, 4, 2);
+      kit_world_add_body(world, b, true);
+      kit_object_remove_reference(b);
+    }
+    state.ResumeTiming();
+    for (int s = 0; s < STEPS; ++s) kit_world_step(world, STEP);
+    state.PauseTiming();
+    scene_summary summary;
+    for (int i = 0; i < kit_world_island_count(world, false); ++i) {
+      kit_island_info island;
+      kit_world_get_island(world, false, i, &island);
+      summary.asleep += island.entity_count;
+    }
+    state.counters["asleep"] = summary.asleep;
+    kit_world_destroy(world);
+    kit_shape_remove_reference(floor);
+    kit_shape_remove_reference(crate);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(listener.seen);
+  kit_system_shutdown();
+}
+
+void bm_bullet_falling_boxes(benchmark::State& state) {
+  kit_system_init(kit_system_info{});
+  for (auto _ : state) {
+    state.PauseTiming();
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    auto* world = new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &configuration);
+    world->setGravity(btVector3(0, -9.81f, 0));
+    world->getSolverInfo().m_numIterations = 4;
+    btBoxShape floor(btVector3(50.0f + RADIUS, 0.5f + RADIUS, 50.0f + RADIUS));
+    btBoxShape crate(btVector3(HALF, HALF, HALF));
+    std::vector<btRigidBody*> bodies;
+    btRigidBody::btRigidBodyConstructionInfo ground(0.0f, nullptr, &floor);
+    ground.m_startWorldTransform.setOrigin(btVector3(0, -0.5f - RADIUS, 0));
+    ground.m_friction = 0.5f;
+    ground.m_restitution = 0.05f;
+    bodies.push_back(new btRigidBody(ground));
+    btVector3 inertia;
+    crate.calculateLocalInertia(1.0f, inertia);
+    for (int i = 0; i < BOXES; ++i) {
+      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &crate, inertia);
+      info.m_startWorldTransform = btTransform(box_rotation(i), box_position(i));
+      info.m_friction = 0.5f;
+      info.m_restitution = 0.05f;
+      bodies.push_back(new btRigidBody(info));
+    }
+    for (btRigidBody* b : bodies) world->addRigidBody(b);
+    state.ResumeTiming();
+    for (int s = 0; s < STEPS; ++s) world->stepSimulation(STEP, 0, STEP);
+    state.PauseTiming();
+    scene_summary summary;
+    for (btRigidBody* b : bodies) summary.asleep += b->getActivationState() == ISLAND_SLEEPING && b->getInvMass() > 0;
+    state.counters["asleep"] = summary.asleep;
+    for (btRigidBody* b : bodies) {
+      world->removeRigidBody(b);
+      delete b;
+    }
+    delete world;
+    state.ResumeTiming();
+  }
+  kit_system_shutdown();
+}
+
+}  // namespace
+
+BENCHMARK(bm_bullet_falling_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bm_kit_falling_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);

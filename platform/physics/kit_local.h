@@ -1,0 +1,308 @@
+#pragma once
+// Inside the physics kit: Bullet, and the records behind the kit's ids and pointers. Only the
+// kit's own sources include this header.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world.h"
+
+// ---- errors ----
+// Sets the calling thread's kit error text; always returns false so refusals read `return kit_fail(...)`.
+bool kit_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- memory: every kit record and container goes through the counting allocator ----
+// A container cannot be told that the C heap is exhausted: the program ends with a line on stderr.
+[[noreturn]] void kit_out_of_system_memory(size_t bytes);
+
+template <class T>
+struct kit_allocator {
+  using value_type = T;
+  kit_allocator() = default;
+  template <class U>
+  kit_allocator(const kit_allocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = kit_memory_alloc(n * sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
+    if (!p) kit_out_of_system_memory(n * sizeof(T));
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { kit_memory_free(p); }
+  template <class U>
+  bool operator==(const kit_allocator<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using kit_vector = std::vector<T, kit_allocator<T>>;
+
+template <class T, class... A>
+T* kit_new(A&&... args) {
+  void* p = kit_memory_alloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
+  return p ? new (p) T(std::forward<A>(args)...) : nullptr;
+}
+
+template <class T>
+void kit_delete(T* p) {
+  if (!p) return;
+  p->~T();
+  kit_memory_free(p);
+}
+
+// ---- math between the kit and Bullet ----
+inline btVector3 bt_vec(const kit_vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline kit_vec3 kit_from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion bt_quat(const kit_quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline kit_quat kit_from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btMatrix3x3 bt_matrix(const kit_rotation& r);
+kit_rotation kit_from_bt(const btMatrix3x3& m);
+inline btTransform bt_transform(const kit_transform& t) {
+  return btTransform(bt_matrix(t.rotation), bt_vec(t.translation));
+}
+inline kit_transform kit_from_bt(const btTransform& t) {
+  return {kit_from_bt(t.getBasis()), kit_from_bt(t.getOrigin())};
+}
+bool kit_matrix_is_symmetric(const kit_matrix3& m, float tolerance);
+
+// ---- shapes ----
+struct kit_shape {
+  int type = 0;
+  int references = 1;
+  // What bodies collide with; owned unless `shares_bullet` (wrappers that add nothing over Bullet).
+  btCollisionShape* bullet = nullptr;
+  bool shares_bullet = false;
+  // Core geometry, for mass properties and queries.
+  kit_vec3 a, b, c;  // capsule and cylinder ends, triangle corners
+  kit_vec3 half_extents;
+  float radius = 0.0f;
+  float convex_radius = 0.0f;
+  kit_vector<btVector3> vertices;  // convex vertices
+  kit_vector<kit_plane> planes;
+  // Wrappers.
+  kit_shape* child = nullptr;
+  kit_shape* bounding = nullptr;
+  kit_transform placement;  // translate and transform
+  // Lists and collections: one Bullet compound child per kit child.
+  kit_vector<kit_shape*> children;
+  kit_vector<uint32_t> child_infos;
+  kit_vector<uint8_t> child_enabled;
+  kit_collection_source* source = nullptr;
+  kit_vector<uint32_t> keys;  // compound child index -> the game's key
+  // Height fields and meshes.
+  kit_vector<float> heights;
+  int width = 0;
+  int depth = 0;
+  kit_vec3 scale;
+  float min_height = 0.0f;
+  float max_height = 0.0f;
+  btStridingMeshInterface* mesh = nullptr;
+  btCollisionShape* inner = nullptr;  // a Bullet shape placed inside `bullet` (height fields)
+};
+
+// The shape that decides what a contact key means: wrappers peeled off.
+const kit_shape* kit_shape_keyed(const kit_shape* shape);
+// The key of a contact point on the shape from Bullet's part and index, or KIT_KEY_NONE.
+uint32_t kit_shape_key_from_bullet(const kit_shape* shape, int part, int index);
+// Bullet shapes of our own (kit_shape_bullet.cpp).
+btConvexInternalShape* kit_bullet_segment_create(const btVector3& a, const btVector3& b, float radius);
+btConvexInternalShape* kit_bullet_cylinder_create(const btVector3& a, const btVector3& b, float radius,
+                                                  float convex_radius);
+
+// ---- world objects ----
+struct kit_object {
+  virtual ~kit_object() = default;
+  int kind = 0;  // KIT_BROAD_PHASE_ENTITY, ...
+  kit_object_id id = KIT_NO_OBJECT;
+  int references = 1;
+  uint32_t filter_info = 0;
+  kit_world* world = nullptr;
+  int property_count = 0;
+  uint32_t property_keys[KIT_PROPERTY_CAPACITY] = {};
+  uint64_t property_values[KIT_PROPERTY_CAPACITY] = {};
+  btCollisionObject* collision = nullptr;
+  kit_shape* shape = nullptr;
+};
+
+struct kit_body : kit_object {
+  btRigidBody* rigid = nullptr;
+  // The Bullet body sits at the centre of mass along the principal axes of inertia: the body frame
+  // times `principal` (identity when the two agree, and then there is no wrapper compound).
+  btTransform principal = btTransform::getIdentity();
+  btTransform principal_inverse = btTransform::getIdentity();
+  btCompoundShape* mass_wrapper = nullptr;
+  // The dynamic motion, kept while the body is fixed or keyframed.
+  float mass = 1.0f;
+  kit_vec3 center_of_mass;
+  kit_matrix3 inertia;
+  btVector3 principal_moments{1, 1, 1};
+  uint8_t motion_type = KIT_MOTION_DYNAMIC;
+  int quality_type = KIT_QUALITY_DEFAULT;
+  int solver_deactivation = KIT_DEACTIVATION_LOW;
+  int8_t auto_remove_level = 0;
+  float max_linear_velocity = 200.0f;
+  float max_angular_velocity = 200.0f;
+  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
+  bool active_before_fixed = true;
+  bool outside_border = false;
+  int world_index = -1;  // place in the world's body list
+  int island_slot = -1;  // place in the island view's list (active or not) of its island
+  bool island_active = false;
+  ~kit_body() override;
+};
+
+kit_object* kit_object_lookup(kit_object_id id);
+kit_body* kit_body_lookup(kit_object_id id);
+// Gives the object an id (false when the table is full).
+bool kit_object_register(kit_object* object);
+inline kit_object* kit_object_of(const btCollisionObject* co) { return static_cast<kit_object*>(co->getUserPointer()); }
+// Frees the object's Bullet parts and record (its id goes stale).
+void kit_object_destroy(kit_object* object);
+void kit_system_world_count_change(int delta);
+
+// Body internals shared by the body and world sources.
+bool kit_motion_is_dynamic(uint8_t motion);
+bool kit_principal_frame(const kit_vec3& center, const kit_matrix3& inertia, btTransform* frame, btVector3* moments);
+btTransform kit_body_frame(const kit_body* body);  // the body's own frame from the Bullet transform
+void kit_body_apply_quality(kit_body* body, int simulation_type);
+void kit_body_apply_deactivation(kit_body* body);
+void kit_body_apply_motion(kit_body* body);  // Bullet flags, mass and gravity for the motion type
+bool kit_body_rebuild_collision_shape(kit_body* body);
+kit_collidable kit_collidable_of(const kit_object* object);
+
+// ---- the world ----
+class kit_dynamics_world;
+class kit_contact_solver;
+struct kit_pair_state;
+
+struct kit_contact_record {
+  kit_world* world = nullptr;
+  kit_pair_state* pair = nullptr;
+  kit_object_id body[2] = {KIT_NO_OBJECT, KIT_NO_OBJECT};
+  uint32_t key[2] = {KIT_KEY_NONE, KIT_KEY_NONE};
+  kit_contact_record* next_free = nullptr;
+};
+
+struct kit_pair_state {
+  kit_object_id body[2] = {KIT_NO_OBJECT, KIT_NO_OBJECT};  // lower id first
+  int touching = 0;                                        // accepted points alive
+  bool change_mass = false;
+  float inverse_mass_factor[2] = {1.0f, 1.0f};  // for body[0], body[1]
+  bool end_pending = false;
+};
+
+struct kit_island {
+  bool active = false;
+  int first = 0;  // into kit_world::island_bodies
+  int count = 0;
+  int constraints = 0;  // touching pairs and joints
+  int joints = 0;
+  int contact_points = 0;
+};
+
+using kit_pair_map = std::unordered_map<uint64_t, kit_pair_state, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                                        kit_allocator<std::pair<const uint64_t, kit_pair_state>>>;
+
+struct kit_world {
+  kit_world_info info;
+  btDefaultCollisionConfiguration* configuration = nullptr;
+  btCollisionDispatcher* dispatcher = nullptr;
+  btBroadphaseInterface* broadphase = nullptr;
+  btOverlapFilterCallback* overlap_filter = nullptr;
+  kit_contact_solver* solver = nullptr;
+  kit_dynamics_world* dynamics = nullptr;
+  kit_filter* filter = nullptr;
+  kit_world_listener* listeners[KIT_LISTENER_CAPACITY] = {};
+  int listener_count = 0;
+  kit_vector<kit_body*> bodies;
+  // Step state.
+  bool stepping = false;
+  // From collision detection to the end of the contact pass: a pair that loses its last point may
+  // gain a new one before the pass ends, so its end waits.
+  bool collision_pass = false;
+  // Above 0 while Bullet or the kit walks the pairs and manifolds (the hooks called from there run
+  // inside): filter refreshes wait, and nothing that would drop pairs may run.
+  int lock_depth = 0;
+  bool destroying = false;
+  float step_length = 0.0f;
+  // Contacts.
+  kit_vector<kit_contact_record*> record_chunks;
+  kit_contact_record* free_records = nullptr;
+  kit_pair_map pairs;
+  kit_vector<uint64_t> ending_pairs;
+  int mass_changed_pairs = 0;
+  struct deferred_refresh {
+    kit_object_id object;
+    int collection_mode;
+  };
+  kit_vector<deferred_refresh> deferred_refreshes;
+  // The island view, built on first use after a step.
+  bool islands_valid = false;
+  kit_vector<kit_island> islands[2];  // inactive, active
+  kit_vector<kit_object_id> island_bodies;
+};
+
+// How many world locks are held in the process: shapes shared between worlds change only at 0.
+extern int kit_worlds_locked;
+
+// Holds the world's pairs still for a scope; refreshes asked for meanwhile run when the outermost
+// lock ends outside the collision pass.
+class kit_world_lock {
+ public:
+  explicit kit_world_lock(kit_world* world) : m_world(world) {
+    ++world->lock_depth;
+    ++kit_worlds_locked;
+  }
+  ~kit_world_lock();
+  kit_world_lock(const kit_world_lock&) = delete;
+  kit_world_lock& operator=(const kit_world_lock&) = delete;
+
+ private:
+  kit_world* m_world;
+};
+
+// Listener fan-out.
+template <class F>
+void kit_world_notify(kit_world* world, F&& call) {
+  if (world->destroying) return;
+  for (int i = 0; i < world->listener_count; ++i) call(world->listeners[i]);
+}
+
+// Contacts (kit_contacts.cpp).
+void kit_contacts_install();
+void kit_contacts_after_detection(kit_world* world);
+void kit_contacts_finish_pass(kit_world* world);
+void kit_contacts_release(kit_world* world);
+void kit_contacts_refilter(kit_world* world, kit_body* body, int collection_mode);
+// The touching pair a solved point belongs to (null for points the kit has not reported), and the
+// body the point's record names first (the manifold's first body).
+const kit_pair_state* kit_contact_pair_of(const btManifoldPoint& point);
+kit_object_id kit_contact_first_body(const btManifoldPoint& point);
+// Normal speed of the manifold's first body against its second at the point; below 0 closing.
+btScalar kit_contact_separating_velocity(const btPersistentManifold* manifold, const btManifoldPoint& point);
+// Pair refresh (kit_world.cpp).
+void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode);
+void kit_world_run_deferred_refreshes(kit_world* world);
+// The step and its Bullet world (kit_step.cpp).
+kit_dynamics_world* kit_dynamics_world_create(kit_world* world);
+void kit_dynamics_world_destroy(kit_dynamics_world* dynamics);
+btDiscreteDynamicsWorld* kit_dynamics_bullet(kit_dynamics_world* dynamics);
+void kit_dynamics_add_non_static(kit_dynamics_world* dynamics, btRigidBody* body);
+void kit_dynamics_remove_non_static(kit_dynamics_world* dynamics, btRigidBody* body);
+bool kit_dynamics_step(kit_dynamics_world* dynamics, float step_length);
+// The solver with the mass changer (kit_solver.cpp).
+kit_contact_solver* kit_contact_solver_create(kit_world* world);
+void kit_contact_solver_destroy(kit_contact_solver* solver);
+btConstraintSolver* kit_contact_solver_bullet(kit_contact_solver* solver);
+// Islands (kit_islands.cpp).
+void kit_islands_build(kit_world* world);

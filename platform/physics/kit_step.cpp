@@ -1,0 +1,144 @@
+// The kit step over Bullet's discrete dynamics world: Bullet's own single step, taken apart so that
+// the kit's hooks run where the kit promises them (contact points after collision detection and
+// before the solver, post-collide before the solver), with the kit's per-body velocity limits and
+// its keyframed bodies, which move by their velocity.
+
+#include "platform/physics/kit_local.h"
+
+class kit_dynamics_world : public btDiscreteDynamicsWorld {
+ public:
+  kit_dynamics_world(kit_world* kit, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                     btConstraintSolver* solver, btCollisionConfiguration* configuration)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_kit(kit) {}
+
+  void add_non_static(btRigidBody* body) {
+    if (m_nonStaticRigidBodies.findLinearSearch(body) == m_nonStaticRigidBodies.size()) {
+      m_nonStaticRigidBodies.push_back(body);
+    }
+  }
+  void remove_non_static(btRigidBody* body) { m_nonStaticRigidBodies.remove(body); }
+  kit_world* kit() const { return m_kit; }
+
+ protected:
+  // Bullet would derive a kinematic body's velocity from how its transform moved; the kit's
+  // keyframed bodies move by their velocity instead (limit_and_move).
+  void saveKinematicState(btScalar) override {}
+
+  void internalSingleStepSimulation(btScalar step) override {
+    predictUnconstraintMotion(step);
+    btDispatcherInfo& info = getDispatchInfo();
+    info.m_timeStep = step;
+    info.m_stepCount = 0;
+    info.m_debugDraw = getDebugDrawer();
+    m_kit->collision_pass = true;
+    {
+      kit_world_lock lock(m_kit);
+      createPredictiveContacts(step);
+      performDiscreteCollisionDetection();
+      kit_contacts_after_detection(m_kit);
+    }
+    kit_world_notify(m_kit, [&](kit_world_listener* l) { l->post_collide(m_kit, step); });
+    calculateSimulationIslands();
+    getSolverInfo().m_timeStep = step;
+    solveConstraints(getSolverInfo());
+    limit_and_move(step);
+    integrateTransforms(step);
+    updateActions(step);
+    updateActivationState(step);
+  }
+
+ private:
+  // The kit's per-body velocity limits hold after every solve; keyframed bodies move now.
+  void limit_and_move(btScalar step) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* r = m_nonStaticRigidBodies[i];
+      if (!r->isActive()) continue;
+      if (r->isKinematicObject()) {
+        btTransform moved;
+        btTransformUtil::integrateTransform(r->getWorldTransform(), r->getLinearVelocity(), r->getAngularVelocity(),
+                                            step, moved);
+        r->setWorldTransform(moved);
+        continue;
+      }
+      const kit_body* b = static_cast<const kit_body*>(kit_object_of(r));
+      limit(r->getLinearVelocity(), b->max_linear_velocity, [r](const btVector3& v) { r->setLinearVelocity(v); });
+      limit(r->getAngularVelocity(), b->max_angular_velocity, [r](const btVector3& v) { r->setAngularVelocity(v); });
+    }
+  }
+
+  template <class F>
+  static void limit(const btVector3& v, float most, F&& set) {
+    btScalar length2 = v.length2();
+    if (length2 > most * most) set(v * (most / btSqrt(length2)));
+  }
+
+  kit_world* m_kit;
+};
+
+kit_dynamics_world* kit_dynamics_world_create(kit_world* world) {
+  return new kit_dynamics_world(world, world->dispatcher, world->broadphase, kit_contact_solver_bullet(world->solver),
+                                world->configuration);
+}
+
+void kit_dynamics_world_destroy(kit_dynamics_world* dynamics) { delete dynamics; }
+btDiscreteDynamicsWorld* kit_dynamics_bullet(kit_dynamics_world* dynamics) { return dynamics; }
+void kit_dynamics_add_non_static(kit_dynamics_world* dynamics, btRigidBody* body) { dynamics->add_non_static(body); }
+void kit_dynamics_remove_non_static(kit_dynamics_world* dynamics, btRigidBody* body) {
+  dynamics->remove_non_static(body);
+}
+
+namespace {
+
+void remember_previous(kit_dynamics_world* d) {
+  const btAlignedObjectArray<btRigidBody*>& moving = d->getNonStaticRigidBodies();
+  for (int i = 0; i < moving.size(); ++i) {
+    static_cast<kit_body*>(kit_object_of(moving[i]))->previous = moving[i]->getWorldTransform();
+  }
+}
+
+// Bodies whose box no longer lies wholly inside the broad-phase box, once per crossing. The boxes
+// are those the broad phase took at the start of the step (one step behind, but free).
+void find_border_crossings(kit_world* w, kit_vector<kit_object_id>* left) {
+  btVector3 lo = bt_vec(w->info.broad_phase_min), hi = bt_vec(w->info.broad_phase_max);
+  const btAlignedObjectArray<btRigidBody*>& moving = kit_dynamics_bullet(w->dynamics)->getNonStaticRigidBodies();
+  for (int i = 0; i < moving.size(); ++i) {
+    btRigidBody* r = moving[i];
+    if (!r->isActive()) continue;
+    const btVector3& min = r->getBroadphaseHandle()->m_aabbMin;
+    const btVector3& max = r->getBroadphaseHandle()->m_aabbMax;
+    bool inside = min.x() >= lo.x() && min.y() >= lo.y() && min.z() >= lo.z() && max.x() <= hi.x() &&
+                  max.y() <= hi.y() && max.z() <= hi.z();
+    kit_body* b = static_cast<kit_body*>(kit_object_of(r));
+    if (!inside && !b->outside_border) left->push_back(b->id);
+    b->outside_border = !inside;
+  }
+}
+
+void apply_border_behaviour(kit_world* w, const kit_vector<kit_object_id>& left) {
+  for (kit_object_id id : left) {
+    kit_body* b = kit_body_lookup(id);
+    if (!b || b->world != w) continue;
+    if (w->info.border_behaviour == KIT_BORDER_FIX_ENTITY) kit_body_set_motion_type(id, KIT_MOTION_FIXED);
+    if (w->info.border_behaviour == KIT_BORDER_REMOVE_ENTITY) kit_world_remove_body(w, id);
+  }
+}
+
+}  // namespace
+
+bool kit_dynamics_step(kit_dynamics_world* dynamics, float step_length) {
+  kit_world* w = dynamics->kit();
+  kit_memory_report_safe_point();
+  w->stepping = true;
+  w->step_length = step_length;
+  remember_previous(dynamics);
+  dynamics->stepSimulation(step_length, 0, step_length);
+  kit_vector<kit_object_id> left;
+  find_border_crossings(w, &left);
+  for (kit_object_id id : left) kit_world_notify(w, [&](kit_world_listener* l) { l->entity_left_broad_phase(w, id); });
+  kit_world_notify(w, [&](kit_world_listener* l) { l->post_simulation(w); });
+  w->stepping = false;
+  w->islands_valid = false;
+  apply_border_behaviour(w, left);
+  kit_memory_report_safe_point();
+  return true;
+}

@@ -1,0 +1,263 @@
+// The standalone sweep over Bullet's 32-bit three-axis sweep. Bullet tells of pairs through a
+// pair cache; ours keeps each box's partners and, per call, the state every touched pair had
+// before it. Bullet may report a pair twice or take one back within a call (it sorts one axis
+// at a time), so only the net change of the call is reported.
+
+#include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_sweep.h"
+
+namespace {
+
+constexpr int MAX_CAPACITY = 1000000;
+
+struct sweep_box {
+  btBroadphaseProxy* proxy = nullptr;
+  uint32_t user = 0;
+  kit_vec3 min, max;
+  kit_vector<uint32_t> partners;
+};
+
+struct touched_pair {
+  bool before = false;
+  uint32_t user[2] = {0, 0};
+};
+
+uint64_t key_of(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
+
+bool append(kit_pair_array* array, const kit_sweep_pair& pair) {
+  if (!array) return true;
+  if (array->count == array->capacity && !kit_pair_array_reserve(array, array->capacity ? array->capacity * 2 : 64)) {
+    return false;
+  }
+  array->data[array->count++] = pair;
+  return true;
+}
+
+bool valid_box(const kit_vec3& min, const kit_vec3& max) {
+  return kit_vec3_is_finite(min) && kit_vec3_is_finite(max) && min.x <= max.x && min.y <= max.y && min.z <= max.z;
+}
+
+}  // namespace
+
+struct kit_sweep : btNullPairCache {
+  bt32BitAxisSweep3* bullet = nullptr;
+  kit_vector<sweep_box> boxes;
+  kit_vector<uint32_t> free_slots;
+  int count = 0;
+  // The call in progress.
+  std::unordered_map<uint64_t, touched_pair, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                     kit_allocator<std::pair<const uint64_t, touched_pair>>>
+      touched;
+  kit_vector<uint64_t> touched_order;
+
+  static uint32_t slot_of(const btBroadphaseProxy* proxy) { return uint32_t(uintptr_t(proxy->m_clientObject) - 1); }
+
+  bool partnered(uint32_t a, uint32_t b) const {
+    for (uint32_t p : boxes[a].partners) {
+      if (p == b) return true;
+    }
+    return false;
+  }
+
+  void unpartner(uint32_t a, uint32_t b) {
+    kit_vector<uint32_t>& list = boxes[a].partners;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i] != b) continue;
+      list[i] = list.back();
+      list.pop_back();
+      return;
+    }
+  }
+
+  void touch(uint32_t a, uint32_t b) {
+    auto [it, fresh] = touched.try_emplace(key_of(a, b));
+    if (!fresh) return;
+    uint32_t lo = a < b ? a : b, hi = a < b ? b : a;
+    it->second.before = partnered(a, b);
+    it->second.user[0] = boxes[lo].user;
+    it->second.user[1] = boxes[hi].user;
+    touched_order.push_back(key_of(a, b));
+  }
+
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+    uint32_t a = slot_of(p0), b = slot_of(p1);
+    touch(a, b);
+    if (!partnered(a, b)) {
+      boxes[a].partners.push_back(b);
+      boxes[b].partners.push_back(a);
+    }
+    return nullptr;
+  }
+
+  void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override {
+    uint32_t a = slot_of(p0), b = slot_of(p1);
+    touch(a, b);
+    unpartner(a, b);
+    unpartner(b, a);
+    return nullptr;
+  }
+
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override {
+    uint32_t a = slot_of(proxy);
+    while (!boxes[a].partners.empty()) {
+      uint32_t b = boxes[a].partners.back();
+      touch(a, b);
+      unpartner(a, b);
+      unpartner(b, a);
+    }
+  }
+
+  bool hasDeferredRemoval() override { return false; }
+
+  // The net change of the call into the caller's arrays.
+  void report(const kit_sweep_report& out) {
+    for (uint64_t key : touched_order) {
+      const touched_pair& t = touched[key];
+      uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
+      bool after = boxes[a].proxy && boxes[b].proxy && partnered(a, b);
+      if (after == t.before) continue;
+      append(after ? out.added : out.removed, {t.user[0], t.user[1]});
+    }
+    touched.clear();
+    touched_order.clear();
+  }
+
+  kit_sweep_handle add(const kit_sweep_box& box) {
+    if (!valid_box(box.min, box.max)) {
+      return kit_fail("a sweep box must be finite with min <= max"), KIT_SWEEP_NO_HANDLE;
+    }
+    if (free_slots.empty()) return kit_fail("the sweep holds %d boxes", int(boxes.size())), KIT_SWEEP_NO_HANDLE;
+    uint32_t slot = free_slots.back();
+    free_slots.pop_back();
+    sweep_box& b = boxes[slot];
+    b.user = box.user;
+    b.min = box.min;
+    b.max = box.max;
+    b.proxy = bullet->createProxy(bt_vec(box.min), bt_vec(box.max), 0, reinterpret_cast<void*>(uintptr_t(slot) + 1), 1,
+                                  -1, nullptr);
+    ++count;
+    return slot;
+  }
+
+  bool remove(kit_sweep_handle handle) {
+    if (handle >= boxes.size() || !boxes[handle].proxy) return kit_fail("no sweep box %u", handle);
+    bullet->destroyProxy(boxes[handle].proxy, nullptr);
+    boxes[handle].proxy = nullptr;
+    free_slots.push_back(handle);
+    --count;
+    return true;
+  }
+
+  bool update(kit_sweep_handle handle, const kit_vec3& min, const kit_vec3& max) {
+    if (handle >= boxes.size() || !boxes[handle].proxy) return kit_fail("no sweep box %u", handle);
+    if (!valid_box(min, max)) return kit_fail("a sweep box must be finite with min <= max");
+    boxes[handle].min = min;
+    boxes[handle].max = max;
+    bullet->setAabb(boxes[handle].proxy, bt_vec(min), bt_vec(max), nullptr);
+    return true;
+  }
+};
+
+bool kit_pair_array_reserve(kit_pair_array* array, int capacity) {
+  if (!array || capacity < 0) return false;
+  if (capacity <= array->capacity) return true;
+  auto* data = static_cast<kit_sweep_pair*>(kit_memory_alloc(sizeof(kit_sweep_pair) * size_t(capacity), 16));
+  if (!data) return kit_fail("no memory for %d pairs", capacity);
+  if (array->count) std::memcpy(data, array->data, sizeof(kit_sweep_pair) * size_t(array->count));
+  kit_memory_free(array->data);
+  array->data = data;
+  array->capacity = capacity;
+  return true;
+}
+
+void kit_pair_array_release(kit_pair_array* array) {
+  if (!array) return;
+  kit_memory_free(array->data);
+  *array = kit_pair_array{};
+}
+
+kit_sweep* kit_sweep_create(const kit_vec3& world_min, const kit_vec3& world_max, int capacity) {
+  if (!valid_box(world_min, world_max) ||
+      !(world_min.x < world_max.x && world_min.y < world_max.y && world_min.z < world_max.z)) {
+    return kit_fail("a sweep's world box must be finite and not empty"), nullptr;
+  }
+  if (capacity < 1 || capacity > MAX_CAPACITY) return kit_fail("sweep capacity %d", capacity), nullptr;
+  kit_sweep* s = kit_new<kit_sweep>();
+  s->boxes.resize(size_t(capacity));
+  s->free_slots.reserve(size_t(capacity));
+  for (int i = capacity - 1; i >= 0; --i) s->free_slots.push_back(uint32_t(i));
+  // Bullet keeps handle 0 for itself.
+  s->bullet = new bt32BitAxisSweep3(bt_vec(world_min), bt_vec(world_max), unsigned(capacity) + 1, s, true);
+  return s;
+}
+
+void kit_sweep_destroy(kit_sweep* sweep) {
+  if (!sweep) return;
+  delete sweep->bullet;
+  kit_delete(sweep);
+}
+
+int kit_sweep_count(const kit_sweep* sweep) { return sweep ? sweep->count : 0; }
+
+kit_sweep_handle kit_sweep_add(kit_sweep* sweep, const kit_sweep_box& box, const kit_sweep_report& report) {
+  kit_sweep_handle handle = KIT_SWEEP_NO_HANDLE;
+  kit_sweep_add_batch(sweep, &box, 1, &handle, report);
+  return handle;
+}
+
+bool kit_sweep_remove(kit_sweep* sweep, kit_sweep_handle handle, const kit_sweep_report& report) {
+  return kit_sweep_remove_batch(sweep, &handle, 1, report) == 1;
+}
+
+bool kit_sweep_update(kit_sweep* sweep, kit_sweep_handle handle, const kit_vec3& min, const kit_vec3& max,
+                      const kit_sweep_report& report) {
+  kit_sweep_box box;
+  box.min = min;
+  box.max = max;
+  return kit_sweep_update_batch(sweep, &handle, &box, 1, report) == 1;
+}
+
+bool kit_sweep_get_box(const kit_sweep* sweep, kit_sweep_handle handle, kit_vec3* min, kit_vec3* max) {
+  if (!sweep || handle >= sweep->boxes.size() || !sweep->boxes[handle].proxy) {
+    return kit_fail("no sweep box %u", handle);
+  }
+  *min = sweep->boxes[handle].min;
+  *max = sweep->boxes[handle].max;
+  return true;
+}
+
+int kit_sweep_add_batch(kit_sweep* sweep, const kit_sweep_box* boxes, int count, kit_sweep_handle* handles,
+                        const kit_sweep_report& report) {
+  if (!sweep || !boxes) return 0;
+  int taken = 0;
+  for (int i = 0; i < count; ++i) {
+    kit_sweep_handle h = sweep->add(boxes[i]);
+    if (handles) handles[i] = h;
+    taken += h != KIT_SWEEP_NO_HANDLE;
+  }
+  sweep->report(report);
+  return taken;
+}
+
+int kit_sweep_remove_batch(kit_sweep* sweep, const kit_sweep_handle* handles, int count,
+                           const kit_sweep_report& report) {
+  if (!sweep || !handles) return 0;
+  int taken = 0;
+  for (int i = 0; i < count; ++i) taken += sweep->remove(handles[i]);
+  sweep->report(report);
+  return taken;
+}
+
+int kit_sweep_update_batch(kit_sweep* sweep, const kit_sweep_handle* handles, const kit_sweep_box* boxes, int count,
+                           const kit_sweep_report& report) {
+  if (!sweep || !handles || !boxes) return 0;
+  int taken = 0;
+  for (int i = 0; i < count; ++i) taken += sweep->update(handles[i], boxes[i].min, boxes[i].max);
+  sweep->report(report);
+  return taken;
+}

@@ -1,0 +1,317 @@
+#include <cmath>
+
+#include "platform/physics/kit_local.h"
+
+namespace {
+
+// Manifolds are made and kept within the world's collision tolerance (Bullet's own threshold
+// depends on each shape's size).
+class kit_dispatcher : public btCollisionDispatcher {
+ public:
+  kit_dispatcher(btCollisionConfiguration* configuration, float tolerance)
+      : btCollisionDispatcher(configuration), m_tolerance(tolerance) {}
+
+  btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override {
+    btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(a, b);
+    manifold->setContactBreakingThreshold(m_tolerance);
+    return manifold;
+  }
+
+ private:
+  float m_tolerance;
+};
+
+bool movable(const kit_object* o) {
+  return o->kind == KIT_BROAD_PHASE_ENTITY && kit_motion_is_dynamic(static_cast<const kit_body*>(o)->motion_type);
+}
+
+// Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
+// collide; the game's filter decides the rest.
+class kit_overlap_filter : public btOverlapFilterCallback {
+ public:
+  explicit kit_overlap_filter(kit_world* world) : m_world(world) {}
+
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const kit_object* a = kit_object_of(static_cast<btCollisionObject*>(p0->m_clientObject));
+    const kit_object* b = kit_object_of(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (!movable(a) && !movable(b)) return false;
+    kit_filter* filter = m_world->filter;
+    return !filter || filter->collidable_pair(kit_collidable_of(a), kit_collidable_of(b));
+  }
+
+ private:
+  kit_world* m_world;
+};
+
+bool valid_info(const kit_world_info& info) {
+  const kit_vec3& lo = info.broad_phase_min;
+  const kit_vec3& hi = info.broad_phase_max;
+  if (!kit_vec3_is_finite(lo) || !kit_vec3_is_finite(hi) || !(lo.x < hi.x && lo.y < hi.y && lo.z < hi.z)) {
+    return kit_fail("the broad-phase box is empty or not finite");
+  }
+  if (!kit_vec3_is_finite(info.gravity)) return kit_fail("gravity is not finite");
+  if (!(info.collision_tolerance >= 0.0f) || !(info.contact_resting_velocity >= 0.0f) ||
+      !(info.default_convex_radius >= 0.0f) || !std::isfinite(info.collision_tolerance) ||
+      !std::isfinite(info.contact_resting_velocity) || !std::isfinite(info.default_convex_radius)) {
+    return kit_fail("collision tolerance, resting velocity or convex radius out of range");
+  }
+  if (info.solver_iterations < 1 || info.solver_iterations > 1000 || !(info.solver_tau >= 0.0f) ||
+      !(info.solver_tau <= 1.0f) || !(info.solver_damping > 0.0f) || !std::isfinite(info.solver_damping)) {
+    return kit_fail("solver iterations %d, tau %g or damping %g out of range", info.solver_iterations, info.solver_tau,
+                    info.solver_damping);
+  }
+  if (info.simulation_type != KIT_SIMULATION_DISCRETE && info.simulation_type != KIT_SIMULATION_CONTINUOUS) {
+    return kit_fail("unknown simulation type %d", info.simulation_type);
+  }
+  return true;
+}
+
+void apply_solver_info(kit_world* w) {
+  btContactSolverInfo& s = kit_dynamics_bullet(w->dynamics)->getSolverInfo();
+  s.m_numIterations = w->info.solver_iterations;
+  // The kit's medium stiffness (tau 0.6) is Bullet's default error reduction (0.2).
+  s.m_tau = w->info.solver_tau;
+  s.m_erp = w->info.solver_tau / 3.0f;
+  s.m_erp2 = w->info.solver_tau / 3.0f;
+  s.m_damping = w->info.solver_damping;
+  s.m_restitutionVelocityThreshold = w->info.contact_resting_velocity;
+}
+
+kit_body* member(kit_world* world, kit_object_id id) {
+  kit_body* b = kit_body_lookup(id);
+  return b && b->world == world ? b : nullptr;
+}
+
+}  // namespace
+
+bool kit_world_info_apply_solver_preset(kit_world_info* info, int preset) {
+  static const int iterations[] = {2, 4, 8};
+  static const float tau[] = {0.3f, 0.6f, 0.8f};
+  static const float damping[] = {0.9f, 1.0f, 1.1f};
+  if (preset < 1 || preset > 9) return kit_fail("unknown solver preset %d", preset);
+  info->solver_iterations = iterations[(preset - 1) / 3];
+  info->solver_tau = tau[(preset - 1) % 3];
+  info->solver_damping = damping[(preset - 1) % 3];
+  return true;
+}
+
+kit_world* kit_world_create(const kit_world_info& info) {
+  if (!kit_system_is_started()) return kit_fail("the physics kit is not started"), nullptr;
+  if (!valid_info(info)) return nullptr;
+  kit_world* w = kit_new<kit_world>();
+  w->info = info;
+  w->filter = info.filter;
+  kit_set_default_convex_radius(info.default_convex_radius);
+  kit_set_cylinder_segments(info.cylinder_segments);
+  w->configuration = new btDefaultCollisionConfiguration();
+  w->dispatcher = new kit_dispatcher(w->configuration, info.collision_tolerance);
+  w->broadphase = new btDbvtBroadphase();
+  w->overlap_filter = new kit_overlap_filter(w);
+  w->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(w->overlap_filter);
+  w->solver = kit_contact_solver_create(w);
+  w->dynamics = kit_dynamics_world_create(w);
+  kit_dynamics_bullet(w->dynamics)->setGravity(bt_vec(info.gravity));
+  apply_solver_info(w);
+  kit_system_world_count_change(1);
+  return w;
+}
+
+bool kit_world_destroy(kit_world* world) {
+  if (!world) return false;
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("a world cannot be destroyed during its step or its hooks");
+  world->destroying = true;  // no hooks from here on: the listeners may be gone already
+  while (!world->bodies.empty()) kit_world_remove_body(world, world->bodies.back()->id);
+  kit_dynamics_world_destroy(world->dynamics);
+  kit_contact_solver_destroy(world->solver);
+  delete world->broadphase;
+  delete world->overlap_filter;
+  delete world->dispatcher;
+  delete world->configuration;
+  kit_contacts_release(world);
+  kit_delete(world);
+  kit_system_world_count_change(-1);
+  return true;
+}
+
+bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
+  kit_body* b = kit_body_lookup(body);
+  if (!world || !b) return kit_fail("no world or body %08x is stale", body);
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("bodies cannot enter a world during its step or its hooks");
+  if (b->world) return kit_fail("body %08x is already in a world", body);
+  b->world = world;
+  ++b->references;
+  b->world_index = int(world->bodies.size());
+  world->bodies.push_back(b);
+  kit_body_apply_quality(b, world->info.simulation_type);
+  kit_dynamics_bullet(world->dynamics)->addRigidBody(b->rigid);
+  if (b->motion_type != KIT_MOTION_FIXED && b->rigid->getActivationState() != DISABLE_DEACTIVATION) {
+    if (activate) {
+      b->rigid->activate(true);
+    } else {
+      b->rigid->forceActivationState(ISLAND_SLEEPING);
+    }
+  }
+  b->previous = b->rigid->getWorldTransform();
+  b->outside_border = false;
+  world->islands_valid = false;
+  return true;
+}
+
+int kit_world_add_bodies(kit_world* world, const kit_object_id* bodies, int count, bool activate) {
+  int added = 0;
+  for (int i = 0; i < count; ++i) added += kit_world_add_body(world, bodies[i], activate) ? 1 : 0;
+  return added;
+}
+
+bool kit_world_remove_body(kit_world* world, kit_object_id body) {
+  kit_body* b = member(world, body);
+  if (!b) return kit_fail("body %08x is not in this world", body);
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("bodies cannot leave a world during its step or its hooks");
+  {
+    // Bullet drops the body's pairs here: the removed and pair-ended hooks run now.
+    kit_world_lock lock(world);
+    kit_dynamics_bullet(world->dynamics)->removeRigidBody(b->rigid);
+  }
+  kit_body* last = world->bodies.back();
+  world->bodies[size_t(b->world_index)] = last;
+  last->world_index = b->world_index;
+  world->bodies.pop_back();
+  b->world_index = -1;
+  b->world = nullptr;
+  world->islands_valid = false;
+  kit_object_remove_reference(body);
+  return true;
+}
+
+int kit_world_remove_bodies(kit_world* world, const kit_object_id* bodies, int count) {
+  int removed = 0;
+  for (int i = 0; i < count; ++i) removed += kit_world_remove_body(world, bodies[i]) ? 1 : 0;
+  return removed;
+}
+
+int kit_world_body_count(const kit_world* world) { return world ? int(world->bodies.size()) : 0; }
+bool kit_world_is_stepping(const kit_world* world) { return world && world->stepping; }
+
+bool kit_world_step(kit_world* world, float step_length) {
+  if (!world) return false;
+  if (world->stepping) return kit_fail("a world cannot step inside its own step");
+  if (!std::isfinite(step_length) || step_length <= 0.0f) return kit_fail("step length %g", step_length);
+  return kit_dynamics_step(world->dynamics, step_length);
+}
+
+kit_vec3 kit_world_gravity(const kit_world* world) { return world ? world->info.gravity : kit_vec3{}; }
+
+void kit_world_get_broad_phase_box(const kit_world* world, kit_vec3* min, kit_vec3* max) {
+  *min = world->info.broad_phase_min;
+  *max = world->info.broad_phase_max;
+}
+
+void kit_world_set_filter(kit_world* world, kit_filter* filter) {
+  if (world) world->filter = filter;
+}
+
+kit_filter* kit_world_filter(const kit_world* world) { return world ? world->filter : nullptr; }
+
+bool kit_world_add_listener(kit_world* world, kit_world_listener* listener) {
+  if (!world || !listener) return false;
+  if (world->listener_count == KIT_LISTENER_CAPACITY) {
+    return kit_fail("a world takes %d listeners", KIT_LISTENER_CAPACITY);
+  }
+  world->listeners[world->listener_count++] = listener;
+  return true;
+}
+
+bool kit_world_remove_listener(kit_world* world, kit_world_listener* listener) {
+  if (!world) return false;
+  for (int i = 0; i < world->listener_count; ++i) {
+    if (world->listeners[i] != listener) continue;
+    for (int j = i + 1; j < world->listener_count; ++j) world->listeners[j - 1] = world->listeners[j];
+    world->listeners[--world->listener_count] = nullptr;
+    return true;
+  }
+  return false;
+}
+
+bool kit_world_update_filter(kit_world* world, kit_object_id object, int mode, int collection_mode) {
+  kit_object* o = kit_object_lookup(object);
+  if (!world || !o || o->world != world) return kit_fail("object %08x is not in this world", object);
+  if (mode != KIT_FILTER_UPDATE_FULL_CHECK && mode != KIT_FILTER_UPDATE_DISABLE_ONLY) {
+    return kit_fail("unknown filter update mode %d", mode);
+  }
+  if (world->lock_depth > 0) {
+    world->deferred_refreshes.push_back({object, collection_mode});
+    return true;
+  }
+  kit_world_refresh_pairs(world, o, collection_mode);
+  return true;
+}
+
+void kit_world_run_deferred_refreshes(kit_world* world) {
+  while (!world->deferred_refreshes.empty()) {
+    kit_vector<kit_world::deferred_refresh> waiting;
+    waiting.swap(world->deferred_refreshes);
+    for (const kit_world::deferred_refresh& r : waiting) {
+      kit_object* o = kit_object_lookup(r.object);
+      if (o && o->world == world) kit_world_refresh_pairs(world, o, r.collection_mode);
+    }
+  }
+}
+
+int kit_worlds_locked = 0;
+
+kit_world_lock::~kit_world_lock() {
+  --kit_worlds_locked;
+  if (--m_world->lock_depth == 0 && !m_world->collision_pass) kit_world_run_deferred_refreshes(m_world);
+}
+
+namespace {
+
+// Pairs of one proxy that the filter refuses now.
+class refused_pairs : public btOverlapCallback {
+ public:
+  refused_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : m_proxy(proxy), m_cache(cache) {}
+  bool processOverlap(btBroadphasePair& pair) override {
+    if (pair.m_pProxy0 != m_proxy && pair.m_pProxy1 != m_proxy) return false;
+    return !m_cache->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+  }
+
+ private:
+  btBroadphaseProxy* m_proxy;
+  btOverlappingPairCache* m_cache;
+};
+
+// Proxies whose boxes overlap one proxy's box: the pair cache adds those the filter allows (and
+// keeps those it has).
+class allowed_pairs : public btBroadphaseAabbCallback {
+ public:
+  allowed_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : m_proxy(proxy), m_cache(cache) {}
+  bool process(const btBroadphaseProxy* other) override {
+    if (other != m_proxy) m_cache->addOverlappingPair(m_proxy, const_cast<btBroadphaseProxy*>(other));
+    return true;
+  }
+
+ private:
+  btBroadphaseProxy* m_proxy;
+  btOverlappingPairCache* m_cache;
+};
+
+}  // namespace
+
+void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode) {
+  kit_world_lock lock(world);
+  btDiscreteDynamicsWorld* bw = kit_dynamics_bullet(world->dynamics);
+  btBroadphaseProxy* proxy = object->collision->getBroadphaseHandle();
+  if (!proxy) return;
+  btOverlappingPairCache* cache = bw->getBroadphase()->getOverlappingPairCache();
+  refused_pairs refused(proxy, cache);
+  cache->processAllOverlappingPairs(&refused, bw->getDispatcher());
+  allowed_pairs allowed(proxy, cache);
+  bw->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, allowed);
+  if (collection_mode == KIT_FILTER_COLLECTIONS_CHECK && object->kind == KIT_BROAD_PHASE_ENTITY) {
+    kit_contacts_refilter(world, static_cast<kit_body*>(object), collection_mode);
+  }
+  world->islands_valid = false;
+}

@@ -1,0 +1,284 @@
+#include <algorithm>
+#include <utility>
+
+#include "tests/platform/physics/kit_fixture.h"
+
+namespace {
+
+// Layers in the low 16 bits of the info; refused layer pairs never collide.
+class layer_filter : public kit_filter {
+ public:
+  std::vector<std::pair<uint32_t, uint32_t>> refused;
+
+  bool allowed(uint32_t a, uint32_t b) const {
+    a &= 0xffff;
+    b &= 0xffff;
+    for (const auto& r : refused) {
+      if ((r.first == a && r.second == b) || (r.first == b && r.second == a)) return false;
+    }
+    return true;
+  }
+  bool collidable_pair(const kit_collidable& a, const kit_collidable& b) override {
+    return allowed(a.filter_info, b.filter_info);
+  }
+  bool child_against_collidable(const kit_collidable& a, const kit_collidable& b, uint32_t, uint32_t info) override {
+    return allowed(a.filter_info, info ? info : b.filter_info);
+  }
+  bool child_pair(const kit_collidable& a, uint32_t, uint32_t info_a, const kit_collidable& b, uint32_t,
+                  uint32_t info_b) override {
+    return allowed(info_a ? info_a : a.filter_info, info_b ? info_b : b.filter_info);
+  }
+  bool ray_against_collidable(uint32_t ray, const kit_collidable& c) override { return allowed(ray, c.filter_info); }
+  bool ray_against_child(uint32_t ray, const kit_collidable&, uint32_t, uint32_t info) override {
+    return allowed(ray, info);
+  }
+};
+
+float height_of(kit_object_id body) { return kit_body_position(body).y; }
+
+// Worlds whose ground is on layer 1, with a layer filter.
+class kit_filter_test : public kit_test {
+ protected:
+  layer_filter filter;
+
+  kit_world* filtered_world(kit_world_info info = {}) {
+    info.filter = &filter;
+    kit_world* w = world(info);
+    EXPECT_TRUE(kit_object_set_filter_info(ground(w), 1));
+    return w;
+  }
+};
+
+// The key the event gives for one body's side.
+uint32_t key_on(const kit_contact_point_added_event& e, kit_object_id body) {
+  return e.body[0] == body ? e.key[0] : e.key[1];
+}
+uint32_t key_on(const kit_contact_point_removed_event& e, kit_object_id body) {
+  return e.body[0] == body ? e.key[0] : e.key[1];
+}
+
+}  // namespace
+
+TEST_F(kit_filter_test, filter_refusing_a_pair_lets_the_bodies_pass_through) {
+  struct row {
+    uint32_t layer;
+    bool rests;
+  } rows[] = {{2, false}, {3, true}};
+  filter.refused = {{1, 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.layer);
+    kit_world* w = filtered_world();
+    kit_body_info crate = body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 1.0f, 0.0f});
+    crate.filter_info = r.layer;
+    kit_object_id body = add(w, crate);
+    run(w, 60);
+    if (r.rests) {
+      EXPECT_NEAR(height_of(body), 0.55f, 0.02f);
+    } else {
+      EXPECT_LT(height_of(body), -1.0f);
+    }
+  }
+}
+
+TEST_F(kit_filter_test, changed_filter_info_takes_effect_after_a_refresh) {
+  filter.refused = {{1, 2}};
+  // A resting box made refused keeps resting on its old pair until the refresh drops it.
+  {
+    kit_world* w = filtered_world();
+    kit_object_id body = add(w, body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 0.55f, 0.0f}));
+    run(w, 30);
+    ASSERT_TRUE(kit_object_set_filter_info(body, 2));
+    run(w, 10);
+    EXPECT_NEAR(height_of(body), 0.55f, 0.02f);
+    ASSERT_TRUE(kit_world_update_filter(w, body, KIT_FILTER_UPDATE_DISABLE_ONLY, KIT_FILTER_COLLECTIONS_IGNORE));
+    run(w, 30);
+    EXPECT_LT(height_of(body), 0.0f);
+  }
+  // A still box sunk into the ground while refused is pushed out only once a refresh makes the pair.
+  {
+    kit_world* w = filtered_world(weightless());
+    kit_body_info sunk = body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 0.45f, 0.0f});
+    sunk.filter_info = 2;
+    kit_object_id body = add(w, sunk);
+    run(w, 5);
+    ASSERT_TRUE(kit_object_set_filter_info(body, 3));
+    run(w, 10);
+    EXPECT_FLOAT_EQ(height_of(body), 0.45f);
+    ASSERT_TRUE(kit_world_update_filter(w, body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE));
+    run(w, 30);
+    EXPECT_GT(height_of(body), 0.5f);
+  }
+}
+
+// A plank of two feet rests on the ground; switching one foot off (or giving it a refused info)
+// drops that foot's contacts only, and the plank tips onto the other.
+TEST_F(kit_filter_test, switching_off_one_list_child_stops_only_its_contacts) {
+  struct row {
+    bool by_info;
+  } rows[] = {{false}, {true}};
+  filter.refused = {{1, 9}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.by_info);
+    kit_world* w = filtered_world();
+    kit_shape* foot = box({0.25f, 0.25f, 0.25f});
+    kit_shape* feet[2] = {keep(kit_shape_create_translate(foot, {-1.0f, 0.0f, 0.0f})),
+                          keep(kit_shape_create_translate(foot, {1.0f, 0.0f, 0.0f}))};
+    kit_shape* plank = keep(kit_shape_create_list(feet, nullptr, 2));
+    kit_object_id body = add(w, body_info(plank, {0.0f, 0.3f, 0.0f}));
+    logging_listener log;
+    ASSERT_TRUE(kit_world_add_listener(w, &log));
+    run(w, 30);
+    ASSERT_GT(log.added.size(), 0u);
+    log.removed.clear();
+    if (r.by_info) {
+      ASSERT_TRUE(kit_shape_list_set_child_filter_info(plank, 1, 9));
+    } else {
+      ASSERT_TRUE(kit_shape_list_set_child_enabled(plank, 1, false));
+    }
+    ASSERT_TRUE(kit_world_update_filter(w, body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_CHECK));
+    ASSERT_GT(log.removed.size(), 0u);
+    for (const auto& e : log.removed) EXPECT_EQ(key_on(e, body), 1u);
+    log.added.clear();
+    run(w, 60);
+    for (const auto& e : log.added) EXPECT_EQ(key_on(e, body), 0u);
+    kit_transform t;
+    ASSERT_TRUE(kit_body_get_transform(body, &t));
+    float left = kit_transform_point(t, {-1.0f, 0.0f, 0.0f}).y, right = kit_transform_point(t, {1.0f, 0.0f, 0.0f}).y;
+    EXPECT_GT(left, 0.25f);  // still standing on its foot
+    EXPECT_LT(right, 0.0f);  // through the ground
+  }
+}
+
+// Every point rejected: the bodies pass through untouched. A rejected point is found and reported
+// again every step; a kept one is reported once.
+TEST_F(kit_test, rejecting_every_contact_point_transfers_no_impulse) {
+  struct row {
+    int decision;
+    bool reported_once;
+  } rows[] = {{KIT_CONTACT_REJECT, false}, {KIT_CONTACT_REJECT_KEEP, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.decision);
+    kit_world* w = world(weightless());
+    logging_listener log;
+    log.decision = r.decision;
+    ASSERT_TRUE(kit_world_add_listener(w, &log));
+    kit_shape* crate = box({0.5f, 0.5f, 0.5f});
+    kit_object_id mover = add(w, body_info(crate, {-2.0f, 0.0f, 0.0f}));
+    kit_object_id still = add(w, body_info(crate, {0.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(kit_body_set_linear_velocity(mover, {2.0f, 0.0f, 0.0f}));
+    run(w, 120);
+    EXPECT_FLOAT_EQ(kit_body_linear_velocity(mover).x, 2.0f);
+    EXPECT_EQ(length(kit_body_linear_velocity(still)), 0.0f);
+    EXPECT_GT(kit_body_position(mover).x, 1.5f);
+    EXPECT_EQ(log.count("started"), 0);
+    int added = log.count("added");
+    if (r.reported_once) {
+      EXPECT_LE(added, 12);
+      EXPECT_EQ(log.count("removed"), added);  // every kept point goes as they part
+    } else {
+      EXPECT_GT(added, 20);
+      EXPECT_EQ(log.count("removed"), 0);
+    }
+  }
+}
+
+// A ball rolling along the ground keeps losing points and gaining new ones; the pair still starts
+// once. Lifted off it ends; landing again starts a second episode; leaving the world ends it.
+TEST_F(kit_test, pair_starts_and_ends_once_per_touching_episode) {
+  kit_world_info info;
+  info.collision_tolerance = 0.01f;  // a point lasts a few steps of rolling before it is dropped
+  kit_world* w = world(info);
+  ground(w);
+  logging_listener log;
+  ASSERT_TRUE(kit_world_add_listener(w, &log));
+  kit_object_id ball = add(w, body_info(sphere(0.5f), {0.0f, 0.5f, 0.0f}));
+  ASSERT_TRUE(kit_body_set_linear_velocity(ball, {3.0f, 0.0f, 0.0f}));
+  run(w, 120);
+  EXPECT_GT(log.count("removed"), 3) << "the rolling ball should have dropped points";
+  EXPECT_EQ(log.count("started"), 1);
+  EXPECT_EQ(log.count("ended"), 0);
+  ASSERT_TRUE(kit_body_set_position(ball, {kit_body_position(ball).x, 3.0f, 0.0f}));
+  run(w, 1);
+  EXPECT_EQ(log.count("ended"), 1);
+  run(w, 120);
+  EXPECT_EQ(log.count("started"), 2);
+  EXPECT_EQ(log.count("ended"), 1);
+  ASSERT_TRUE(kit_world_remove_body(w, ball));
+  EXPECT_EQ(log.count("ended"), 2);
+  EXPECT_EQ(log.count("added"), log.count("removed"));
+}
+
+namespace {
+
+// Makes one body immovable by the other in their contact.
+class mass_listener : public kit_world_listener {
+ public:
+  kit_object_id anchored = KIT_NO_OBJECT;
+  void contact_point_added(kit_contact_point_added_event& event) override {
+    if (anchored == KIT_NO_OBJECT) return;
+    event.change_mass = true;
+    for (int i = 0; i < 2; ++i) event.inverse_mass_factor[i] = event.body[i] == anchored ? 0.0f : 1.0f;
+  }
+};
+
+}  // namespace
+
+// Equal boxes, one at rest and one closing at 2 m/s: plainly they share the momentum; with the
+// mass changer (0, 1) the resting one is a wall to the other, not moved at all.
+TEST_F(kit_test, mass_changer_makes_one_body_immovable_by_the_other) {
+  for (bool anchored : {false, true}) {
+    SCOPED_TRACE(anchored);
+    kit_world* w = world(weightless());
+    mass_listener hook;
+    ASSERT_TRUE(kit_world_add_listener(w, &hook));
+    kit_body_info info = body_info(box({0.5f, 0.5f, 0.5f}), {-2.0f, 0.0f, 0.0f});
+    info.friction = 0.0f;
+    kit_object_id mover = add(w, info);
+    info.position = {0.0f, 0.0f, 0.0f};
+    kit_object_id still = add(w, info);
+    if (anchored) hook.anchored = still;
+    ASSERT_TRUE(kit_body_set_linear_velocity(mover, {2.0f, 0.0f, 0.0f}));
+    run(w, 60);
+    float v_mover = kit_body_linear_velocity(mover).x, v_still = kit_body_linear_velocity(still).x;
+    if (anchored) {
+      EXPECT_EQ(v_still, 0.0f);
+      EXPECT_EQ(kit_body_position(still).x, 0.0f);
+      EXPECT_LE(v_mover, 0.01f);
+      EXPECT_LT(kit_body_position(mover).x, -0.95f);
+    } else {
+      EXPECT_NEAR(v_mover + v_still, 2.0f, 1e-3f);
+      EXPECT_GT(v_still, 0.9f);
+    }
+  }
+}
+
+// Friction and restitution combine as geometric means: 0.25 against 1.0 gives 0.5 (Bullet's
+// product would give 0.25).
+TEST_F(kit_test, friction_and_restitution_combine_as_geometric_means) {
+  {
+    kit_world* w = world();
+    ASSERT_TRUE(kit_body_set_friction(ground(w), 1.0f));
+    kit_body_info info = body_info(box({0.5f, 0.5f, 0.5f}), {0.0f, 0.55f, 0.0f});
+    info.friction = 0.25f;
+    kit_object_id slider = add(w, info);
+    run(w, 10);
+    ASSERT_TRUE(kit_body_set_linear_velocity(slider, {4.0f, 0.0f, 0.0f}));
+    run(w, 30);
+    EXPECT_NEAR(kit_body_linear_velocity(slider).x, 4.0f - 0.5f * 9.81f * 0.5f, 0.1f);
+  }
+  {
+    kit_world* w = world();
+    ASSERT_TRUE(kit_body_set_restitution(ground(w), 1.0f));
+    kit_body_info info = body_info(sphere(0.5f), {0.0f, 3.5f, 0.0f});
+    info.restitution = 0.25f;
+    kit_object_id ball = add(w, info);
+    float impact = 0.0f, rebound = 0.0f;
+    for (int i = 0; i < 90; ++i) {
+      run(w, 1);
+      float vy = kit_body_linear_velocity(ball).y;
+      impact = std::min(impact, vy);
+      if (impact < -1.0f) rebound = std::max(rebound, vy);
+    }
+    EXPECT_NEAR(rebound / -impact, 0.5f, 0.05f);
+  }
+}

@@ -223,13 +223,7 @@ bool save_write(const uint8_t digest[SAVE_DIGEST_SIZE], const save_slot_info& in
     return false;
   }
   record.holds_save = true;
-  memory_sink header;
-  byte_writer w(header);
-  w.u32(SAVE_ENVELOPE_MAGIC);
-  w.u32(SAVE_ENVELOPE_VERSION);
-  w.u32(static_cast<uint32_t>(total));
-  write_slot(w, record);
-  memcpy(op.header, header.bytes().data(), SAVE_ENVELOPE_HEADER_SIZE);
+  save_envelope_header(record, static_cast<uint32_t>(total), op.header);
   op.data.assign(data, data + (total - SAVE_DIGEST_SIZE));
   memcpy(op.digest, digest, SAVE_DIGEST_SIZE);
   op.pending = true;
@@ -248,6 +242,16 @@ bool save_io_poll() {
 }
 
 bool save_last_write_ok() { return g_operation.last_ok; }
+
+void save_envelope_header(const save_slot_info& info, uint32_t total, uint8_t out[SAVE_ENVELOPE_HEADER_SIZE]) {
+  memory_sink header;
+  byte_writer w(header);
+  w.u32(SAVE_ENVELOPE_MAGIC);
+  w.u32(SAVE_ENVELOPE_VERSION);
+  w.u32(total);
+  write_slot(w, info);
+  memcpy(out, header.bytes().data(), SAVE_ENVELOPE_HEADER_SIZE);
+}
 
 bool save_envelope_parse(const uint8_t* bytes, size_t size, const char* file, save_envelope* out) {
   uint32_t total = 0;

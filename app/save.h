@@ -61,6 +61,9 @@ bool save_last_write_ok();
 // Non-zero while a saved game is being written.
 extern int save_in_progress;
 
+// The envelope header of a committed save: magic, version, `total` (data plus digest) and the record.
+void save_envelope_header(const save_slot_info& info, uint32_t total, uint8_t out[SAVE_ENVELOPE_HEADER_SIZE]);
+
 // A parsed envelope. `data` points into the parsed bytes: the extended body without the digest.
 struct save_envelope {
   save_slot_info info;

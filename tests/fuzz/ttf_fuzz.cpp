@@ -1,0 +1,24 @@
+// TrueType input of the font tool: a face rasterised into a bitmap font (font, page and texels).
+#include <string>
+
+#include "tests/fuzz/fuzz_target.h"
+#include "tools/font_writer.h"
+
+namespace {
+
+constexpr const char* k_ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+void run(const uint8_t* data, size_t size) {
+  std::string path = fuzz_put_file("fuzz.ttf", data, size);
+  font_build_output out;
+  font_build(path.c_str(), 8, "fuzz", out);
+}
+
+void seeds(fuzz_seed_list& out) {
+  fuzz_input face = fuzz_read_file(k_ttf);
+  if (!face.empty()) out.push_back(face);
+}
+
+}  // namespace
+
+ZVK_FUZZ_TARGET(ttf, seeds, run, nullptr);

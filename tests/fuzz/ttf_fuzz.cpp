@@ -1,7 +1,9 @@
 // TrueType input of the font tool: a face rasterised into a bitmap font (font, page and texels).
+// Seeds: a real face and hostile variants of one.
 #include <string>
 
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/tools/hostile_face.h"
 #include "tools/font_writer.h"
 
 namespace {
@@ -17,6 +19,10 @@ void run(const uint8_t* data, size_t size) {
 void seeds(fuzz_seed_list& out) {
   fuzz_input face = fuzz_read_file(k_ttf);
   if (!face.empty()) out.push_back(face);
+  for (face_damage damage : {face_damage::negative_line_height, face_damage::tiny_em, face_damage::wide_advances}) {
+    fuzz_input hostile = hostile_face(damage);
+    if (!hostile.empty()) out.push_back(hostile);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ inline std::vector<uint8_t> read_face(const char* path) {
 inline uint32_t face_u32(const std::vector<uint8_t>& f, size_t at) {
   return uint32_t{f[at]} << 24 | uint32_t{f[at + 1]} << 16 | uint32_t{f[at + 2]} << 8 | f[at + 3];
 }
-inline uint16_t face_u16(const std::vector<uint8_t>& f, size_t at) { return static_cast<uint16_t>(f[at] << 8 | f[at + 1]); }
+inline uint16_t face_u16(const std::vector<uint8_t>& f, size_t at) {
+  return static_cast<uint16_t>(f[at] << 8 | f[at + 1]);
+}
 inline void face_put16(std::vector<uint8_t>& f, size_t at, uint16_t value) {
   f[at] = static_cast<uint8_t>(value >> 8);
   f[at + 1] = static_cast<uint8_t>(value);

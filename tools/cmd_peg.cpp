@@ -60,6 +60,7 @@ int peg_create(int argc, char** argv) {
   }
   if (argc - i < 3) return usage();
   std::vector<peg_source> sources(argc - i - 2);
+  uint64_t total = PEG_GPU_HEADER_SIZE;
   for (size_t k = 0; k < sources.size(); ++k) {
     const char* png = argv[i + 2 + k];
     sources[k].name = bitmap_name(png);
@@ -67,6 +68,12 @@ int peg_create(int argc, char** argv) {
     sources[k].levels = static_cast<uint8_t>(levels);
     if (!png_read(png, sources[k].image)) {
       fprintf(stderr, "zvktool peg: %s\n", thread_scratch_text());
+      return 1;
+    }
+    // Images stop being read once their texels cannot fit one container.
+    if ((total += peg_source_size(sources[k])) > PEG_GPU_MAX_SIZE) {
+      fprintf(stderr, "zvktool peg: %s: the images so far need %llu bytes of texels, more than a container holds\n",
+              png, static_cast<unsigned long long>(total));
       return 1;
     }
   }

@@ -130,6 +130,12 @@ bool header_check(const uint8_t* bytes, size_t size, int64_t file_size, const ch
   return true;
 }
 
+uint64_t stated_save_size(const char* name, const uint8_t* header, size_t size, uint64_t file_size, void*) {
+  uint32_t total = 0;
+  if (!header_check(header, size, static_cast<int64_t>(file_size), name, &total)) return WHOLE_FILE_REFUSED;
+  return SAVE_ENVELOPE_HEADER_SIZE + uint64_t{total};
+}
+
 // The body of a whole save file, refused unless the envelope and its digest check out.
 bool body_of(const std::vector<uint8_t>& bytes, const char* name, std::vector<uint8_t>& body) {
   save_envelope envelope;
@@ -322,12 +328,21 @@ bool save_delete(const save_slot_info& record) {
 bool save_read(const save_slot_info& record, std::vector<uint8_t>& body) {
   std::vector<uint8_t> bytes;
   char name[ONLINE_DATA_NAME_SIZE];
-  return read_save_file(record.save_number, bytes, SIZE_MAX, nullptr, name) && body_of(bytes, name, body);
+  int64_t file_size = 0;
+  uint32_t total = 0;
+  return read_save_file(record.save_number, bytes, SAVE_ENVELOPE_HEADER_SIZE, &file_size, name) &&
+         header_check(bytes.data(), bytes.size(), file_size, name, &total) &&
+         read_save_file(record.save_number, bytes, SAVE_ENVELOPE_HEADER_SIZE + size_t{total}, nullptr, name) &&
+         body_of(bytes, name, body);
+}
+
+bool save_file_read(const char* name, std::vector<uint8_t>& bytes) {
+  return read_stated_file(name, SAVE_ENVELOPE_HEADER_SIZE, stated_save_size, nullptr, bytes);
 }
 
 bool save_read_named(const char* name, std::vector<uint8_t>& body) {
   std::vector<uint8_t> bytes;
-  return read_whole_file(name, bytes) && body_of(bytes, name, body);
+  return save_file_read(name, bytes) && body_of(bytes, name, body);
 }
 
 void save_load_select(const save_slot_info& record) {

@@ -49,6 +49,10 @@ uint32_t get_u32(const uint8_t* p) { return get_u16(p) | static_cast<uint32_t>(g
 
 // The file header every service file starts with: magic, version, an item count.
 constexpr size_t k_header_size = 8;
+// The largest files of the profile settings and the achievements: larger ones are damaged and
+// never read whole.
+constexpr size_t k_settings_max_size = k_header_size + ONLINE_PROFILE_SETTING_COUNT * (2 + ONLINE_PROFILE_SETTING_SIZE);
+constexpr size_t k_achievements_size = k_header_size + ONLINE_ACHIEVEMENT_COUNT / 8;
 
 void put_header(std::vector<uint8_t>& out, uint32_t magic, uint16_t count) {
   put_u32(out, magic);
@@ -137,10 +141,9 @@ void load_achievements(online_state& s) {
   s.achievements_loaded = true;
   memset(s.achievements, 0, sizeof s.achievements);
   std::vector<uint8_t> file;
-  if (read_file(k_achievements_name, file) != ONLINE_OK) return;
-  if (!header_ok(file, k_achievements_magic, ONLINE_ACHIEVEMENT_COUNT) ||
-      file.size() != k_header_size + sizeof s.achievements)
-    return;
+  int64_t size = 0;
+  if (read_file(k_achievements_name, file, k_achievements_size, &size) != ONLINE_OK) return;
+  if (!header_ok(file, k_achievements_magic, ONLINE_ACHIEVEMENT_COUNT) || size != int64_t{k_achievements_size}) return;
   memcpy(s.achievements, file.data() + k_header_size, sizeof s.achievements);
 }
 
@@ -255,9 +258,12 @@ online_result online_profile_settings_read(int user, uint8_t blobs[][ONLINE_PROF
                                            size_t sizes[ONLINE_PROFILE_SETTING_COUNT]) {
   if (!online_user_signed_in(user)) return ONLINE_REFUSED;
   std::vector<uint8_t> file;
-  online_result r = read_file(k_settings_name, file);
+  int64_t size = 0;
+  online_result r = read_file(k_settings_name, file, k_settings_max_size, &size);
   if (r != ONLINE_OK) return r;
-  if (!header_ok(file, k_settings_magic, ONLINE_PROFILE_SETTING_COUNT)) return ONLINE_DAMAGED;
+  if (size > int64_t{k_settings_max_size} || !header_ok(file, k_settings_magic, ONLINE_PROFILE_SETTING_COUNT)) {
+    return ONLINE_DAMAGED;
+  }
   size_t at = k_header_size;
   for (int i = 0; i < ONLINE_PROFILE_SETTING_COUNT; ++i) {
     if (file.size() - at < 2) return ONLINE_DAMAGED;

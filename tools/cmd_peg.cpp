@@ -6,7 +6,6 @@
 
 #include "base/message.h"
 #include "base/peg.h"
-#include "base/whole_file.h"
 #include "tools/peg_writer.h"
 #include "tools/tool_commands.h"
 
@@ -87,7 +86,7 @@ int peg_create(int argc, char** argv) {
 int peg_list(const char* path) {
   std::vector<uint8_t> bytes;
   peg_header header;
-  if (!read_whole_file(path, bytes) || !peg_parse_cpu(path, bytes.data(), bytes.size(), header)) {
+  if (!peg_read_cpu_file(path, bytes) || !peg_parse_cpu(path, bytes.data(), bytes.size(), header)) {
     fprintf(stderr, "zvktool peg: %s\n", thread_scratch_text());
     return 1;
   }

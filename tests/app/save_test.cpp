@@ -1,5 +1,7 @@
 #include "app/save.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +198,24 @@ TEST_F(save_test, damaged_saves_are_refused_and_left_on_disk) {
   put_file("save_000.zvks_pc", bad);
   save_slot_info list[SAVE_LIST_MAX];
   EXPECT_EQ(save_list_enumerate(list), 0);
+}
+
+TEST_F(save_test, a_huge_file_is_refused_from_its_header_in_bounded_memory) {
+  ASSERT_TRUE(commit(slot(0, 1), body(1000, 9)));
+  ASSERT_EQ(truncate(path("save_000.zvks_pc").c_str(), off_t{4} << 30), 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  save_slot_info list[SAVE_LIST_MAX];
+  EXPECT_EQ(save_list_enumerate(list), 0);
+  std::vector<uint8_t> out;
+  for (bool named : {false, true}) {
+    EXPECT_FALSE(named ? save_read_named(path("save_000.zvks_pc").c_str(), out) : save_read(slot(0, 0), out));
+    EXPECT_NE(strstr(thread_scratch_text(), "save_000.zvks_pc"), nullptr) << thread_scratch_text();
+    EXPECT_NE(strstr(thread_scratch_text(), "size does not match (4294967296 bytes"), nullptr)
+        << thread_scratch_text();
+  }
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB taken for the refused save";
 }
 
 // The child commits a new save over slot 0 and dies after the temporary file is complete,

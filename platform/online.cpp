@@ -91,27 +91,37 @@ bool write_parts(int fd, const online_data_part* parts, int count) {
   return os_file_sync(fd);
 }
 
+// Runs the write hook before a step; false (errno EIO) when it fails the step.
+bool step_allowed(const char* name, online_write_step step) {
+  online_write_hook hook = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(state().lock);
+    hook = state().hook;
+  }
+  if (!hook || hook(name, step)) return true;
+  errno = EIO;
+  return false;
+}
+
 online_result write_file(const char* name, const online_data_part* parts, int count) {
   char path[OS_PATH_SIZE];
   char temp[OS_PATH_SIZE + 8];
+  char folder[OS_PATH_SIZE];
   if (!name || !plain_name(name)) return ONLINE_REFUSED;
-  if (!online_data_path(path, sizeof path, name, true)) return ONLINE_FAILED;
+  if (!online_data_path(path, sizeof path, name, true) || !online_folder(folder, sizeof folder, false)) {
+    return ONLINE_FAILED;
+  }
   snprintf(temp, sizeof temp, "%s%s", path, k_temp_suffix);
   int fd = os_file_open(temp, OS_OPEN_WRITE);
   if (fd < 0) return ONLINE_FAILED;
   bool written = write_parts(fd, parts, count);
   int error = errno;
   os_file_close(fd);
-  if (written) {
-    online_write_hook hook = nullptr;
-    {
-      std::lock_guard<std::recursive_mutex> guard(state().lock);
-      hook = state().hook;
-    }
-    if (hook) hook(name);
-    if (os_file_rename(temp, path)) return ONLINE_OK;
-    error = errno;
+  if (written && step_allowed(name, ONLINE_WRITE_RENAME) && os_file_rename(temp, path)) {
+    // The new file is in place; it lasts through a crash once the folder is synced.
+    return step_allowed(name, ONLINE_WRITE_FOLDER_SYNC) && os_folder_sync(folder) ? ONLINE_OK : ONLINE_FAILED;
   }
+  if (written) error = errno;
   os_file_remove(temp);
   errno = error;
   return ONLINE_FAILED;

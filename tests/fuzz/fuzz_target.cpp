@@ -96,6 +96,13 @@ fuzz_input fuzz_read_file(const std::string& path) {
   return bytes;
 }
 
+void fuzz_content_tables(fuzz_seed_list& out) {
+  for (const char* file : {"content/difficulty.xtbl", "content/upgrades.xtbl", "content/tweak_table.xtbl"}) {
+    fuzz_input bytes = fuzz_source_file(file);
+    if (!bytes.empty()) out.push_back(bytes);
+  }
+}
+
 fuzz_input fuzz_join(const std::vector<fuzz_input>& parts) {
   fuzz_input out;
   for (const fuzz_input& part : parts) {

@@ -48,6 +48,8 @@ fuzz_input fuzz_bytes(const std::string& text);
 fuzz_input fuzz_read_file(const std::string& path);
 // The bytes of a file of the source tree (`relative` to it); empty when missing.
 fuzz_input fuzz_source_file(const char* relative);
+// The demo content's tables (our own ".xtbl" sources).
+void fuzz_content_tables(fuzz_seed_list& out);
 // Several inputs in one: each part is preceded by its u32 little-endian length; a harness splits
 // an input the same way (a part cut short takes what is left).
 fuzz_input fuzz_join(const std::vector<fuzz_input>& parts);

@@ -9,7 +9,7 @@ namespace {
 void run(const uint8_t* data, size_t size) {
   std::string path = fuzz_put_file("fuzz.png", data, size);
   rgba_image image;
-  png_read(path.c_str(), image);
+  png_read(path.c_str(), image, 2048);  // smaller than the tool's limit, to keep each run fast
 }
 
 void seeds(fuzz_seed_list& out) {

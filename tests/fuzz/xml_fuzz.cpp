@@ -35,10 +35,7 @@ void run(const uint8_t* data, size_t size) {
 void init() { g_pool.create("fuzz xml", k_pool_size); }
 
 void seeds(fuzz_seed_list& out) {
-  for (const char* file : {"content/difficulty.xtbl", "content/upgrades.xtbl", "content/tweak_table.xtbl"}) {
-    fuzz_input bytes = fuzz_source_file(file);
-    if (!bytes.empty()) out.push_back(bytes);
-  }
+  fuzz_content_tables(out);
   out.push_back(fuzz_bytes(
       "<?xml version=\"1.0\"?>\n<!-- texture rules -->\n<rule><platform>pc<source>a.cqbm_pc</source>"
       "<source>b &amp; c.cqbm_pc</source></platform><Position>1 2.5\n-3 4</Position>"

@@ -51,10 +51,7 @@ void run(const uint8_t* data, size_t size) {
 }
 
 void seeds(fuzz_seed_list& out) {
-  for (const char* file : {"content/difficulty.xtbl", "content/upgrades.xtbl", "content/tweak_table.xtbl"}) {
-    fuzz_input bytes = fuzz_source_file(file);
-    if (!bytes.empty()) out.push_back(bytes);
-  }
+  fuzz_content_tables(out);
   out.push_back(fuzz_bytes(
       "<root><Table><Record><Cost>-0x10</Cost><Value>4000000000</Value><Enabled>yes</Enabled>"
       "<Position><X>1</X><Y>-2.5</Y><Z>3</Z></Position><Flags><Flag>weapon</Flag><Flag>boat</Flag></Flags>"

@@ -3,7 +3,8 @@
 // settings and protected saved data kept as files in the service folder (the documents folder
 // unless a test sets another), and the user's earned achievements. Every whole-file write goes
 // to a synced temporary file that is renamed into place and the folder then synced, so a crash or
-// a full disk leaves the previous file or the new one intact, and a write reported done lasts. Results are online_result codes; errno holds the cause of ONLINE_FAILED.
+// a full disk leaves the previous file or the new one intact, and a write reported done lasts.
+// Results are online_result codes; errno holds the cause of ONLINE_FAILED.
 
 #include <cstddef>
 #include <cstdint>

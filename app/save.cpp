@@ -130,6 +130,12 @@ bool header_check(const uint8_t* bytes, size_t size, int64_t file_size, const ch
   return true;
 }
 
+uint64_t stated_save_size(const char* name, const uint8_t* header, size_t size, uint64_t file_size, void*) {
+  uint32_t total = 0;
+  if (!header_check(header, size, static_cast<int64_t>(file_size), name, &total)) return WHOLE_FILE_REFUSED;
+  return SAVE_ENVELOPE_HEADER_SIZE + uint64_t{total};
+}
+
 // The body of a whole save file, refused unless the envelope and its digest check out.
 bool body_of(const std::vector<uint8_t>& bytes, const char* name, std::vector<uint8_t>& body) {
   save_envelope envelope;
@@ -223,13 +229,7 @@ bool save_write(const uint8_t digest[SAVE_DIGEST_SIZE], const save_slot_info& in
     return false;
   }
   record.holds_save = true;
-  memory_sink header;
-  byte_writer w(header);
-  w.u32(SAVE_ENVELOPE_MAGIC);
-  w.u32(SAVE_ENVELOPE_VERSION);
-  w.u32(static_cast<uint32_t>(total));
-  write_slot(w, record);
-  memcpy(op.header, header.bytes().data(), SAVE_ENVELOPE_HEADER_SIZE);
+  save_envelope_header(record, static_cast<uint32_t>(total), op.header);
   op.data.assign(data, data + (total - SAVE_DIGEST_SIZE));
   memcpy(op.digest, digest, SAVE_DIGEST_SIZE);
   op.pending = true;
@@ -248,6 +248,16 @@ bool save_io_poll() {
 }
 
 bool save_last_write_ok() { return g_operation.last_ok; }
+
+void save_envelope_header(const save_slot_info& info, uint32_t total, uint8_t out[SAVE_ENVELOPE_HEADER_SIZE]) {
+  memory_sink header;
+  byte_writer w(header);
+  w.u32(SAVE_ENVELOPE_MAGIC);
+  w.u32(SAVE_ENVELOPE_VERSION);
+  w.u32(total);
+  write_slot(w, info);
+  memcpy(out, header.bytes().data(), SAVE_ENVELOPE_HEADER_SIZE);
+}
 
 bool save_envelope_parse(const uint8_t* bytes, size_t size, const char* file, save_envelope* out) {
   uint32_t total = 0;
@@ -318,12 +328,21 @@ bool save_delete(const save_slot_info& record) {
 bool save_read(const save_slot_info& record, std::vector<uint8_t>& body) {
   std::vector<uint8_t> bytes;
   char name[ONLINE_DATA_NAME_SIZE];
-  return read_save_file(record.save_number, bytes, SIZE_MAX, nullptr, name) && body_of(bytes, name, body);
+  int64_t file_size = 0;
+  uint32_t total = 0;
+  return read_save_file(record.save_number, bytes, SAVE_ENVELOPE_HEADER_SIZE, &file_size, name) &&
+         header_check(bytes.data(), bytes.size(), file_size, name, &total) &&
+         read_save_file(record.save_number, bytes, SAVE_ENVELOPE_HEADER_SIZE + size_t{total}, nullptr, name) &&
+         body_of(bytes, name, body);
+}
+
+bool save_file_read(const char* name, std::vector<uint8_t>& bytes) {
+  return read_stated_file(name, SAVE_ENVELOPE_HEADER_SIZE, stated_save_size, nullptr, bytes);
 }
 
 bool save_read_named(const char* name, std::vector<uint8_t>& body) {
   std::vector<uint8_t> bytes;
-  return read_whole_file(name, bytes) && body_of(bytes, name, body);
+  return save_file_read(name, bytes) && body_of(bytes, name, body);
 }
 
 void save_load_select(const save_slot_info& record) {

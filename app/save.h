@@ -61,6 +61,9 @@ bool save_last_write_ok();
 // Non-zero while a saved game is being written.
 extern int save_in_progress;
 
+// The envelope header of a committed save: magic, version, `total` (data plus digest) and the record.
+void save_envelope_header(const save_slot_info& info, uint32_t total, uint8_t out[SAVE_ENVELOPE_HEADER_SIZE]);
+
 // A parsed envelope. `data` points into the parsed bytes: the extended body without the digest.
 struct save_envelope {
   save_slot_info info;
@@ -82,11 +85,14 @@ bool autosave_exists();
 // The record a commit without one uses: the first listed autosave, else a fresh record.
 save_slot_info save_autosave_record();
 bool save_delete(const save_slot_info& record);
-// Reads a save whole into `body` (the extended data, without the digest). A save whose digest,
-// size or version does not match is refused with a reason and left on disk.
+// Reads a save whole into `body` (the extended data, without the digest), header first. A save
+// whose digest, size or version does not match is refused with a reason and left on disk.
 bool save_read(const save_slot_info& record, std::vector<uint8_t>& body);
 // Reads a save file by name through the file layer (a level name ending in "zvks_pc").
 bool save_read_named(const char* name, std::vector<uint8_t>& body);
+// Reads a whole save file by name through the file layer, header first: refused, before the rest
+// is read, unless its size is the one its header states and the envelope allows.
+bool save_file_read(const char* name, std::vector<uint8_t>& bytes);
 
 // The load flow: the list screen hands over the record, the load step reads it.
 void save_load_select(const save_slot_info& record);

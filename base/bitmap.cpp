@@ -8,7 +8,6 @@
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "base/whole_file.h"
 
 namespace {
 
@@ -288,7 +287,11 @@ bool peg_load(const char* path, void*, uint32_t flags) {
   }
   std::string cpu_file = base + ".cpeg_pc", gpu_file = base + ".gpeg_pc";
   std::vector<uint8_t> cpu, gpu;
-  if (!read_whole_file(cpu_file.c_str(), cpu) || !read_whole_file(gpu_file.c_str(), gpu)) return false;
+  peg_header header;
+  if (!peg_read_cpu_file(cpu_file.c_str(), cpu) || !peg_parse_cpu(cpu_file.c_str(), cpu.data(), cpu.size(), header) ||
+      !peg_read_gpu_file(gpu_file.c_str(), header, gpu)) {
+    return false;
+  }
   const uint8_t* texels = gpu.data();
   size_t gpu_size = gpu.size();
   uint8_t table = (flags & PEG_LOAD_PACKAGE_NAMES) ? TABLE_PACKAGE : TABLE_MAIN;

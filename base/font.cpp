@@ -92,6 +92,25 @@ int kerning_amount(const font& f, uint32_t first, uint32_t second) {
   return 0;
 }
 
+bool kerning_count_ok(const char* file_name, uint32_t count) {
+  if (count <= FONT_MAX_KERNING) return true;
+  msg_set("%s: %u kerning pairs, at most %u", file_name, count, FONT_MAX_KERNING);
+  return false;
+}
+
+// The size a font file's header states (its counts within the format's limits).
+uint64_t stated_font_size(const char* file_name, const uint8_t* header, size_t size, uint64_t, void*) {
+  byte_reader r(header, size);
+  uint32_t magic = r.u32();
+  uint16_t version = r.u16();
+  r.skip(12);
+  uint16_t glyph_count = r.u16();
+  uint32_t kerning_count = r.u32();
+  if (!check_file_header(file_name, "font", r.ok, magic, FONT_MAGIC, version, FONT_VERSION)) return WHOLE_FILE_REFUSED;
+  if (!kerning_count_ok(file_name, kerning_count)) return WHOLE_FILE_REFUSED;
+  return FONT_HEADER_SIZE + uint64_t{glyph_count} * FONT_GLYPH_SIZE + uint64_t{kerning_count} * FONT_KERNING_SIZE;
+}
+
 const char* base_name(const char* path) {
   const char* base = path;
   for (const char* p = path; *p; ++p) {
@@ -134,7 +153,7 @@ void measure(float* width, float* height, const char_t* text, int length, int in
 bool font_write(const font& f, const char* page, data_sink& out) {
   size_t n = f.glyph_count;
   if (f.glyph_x.size() != n || f.glyph_y.size() != n || f.glyph_width.size() != n || f.glyph_flags.size() != n ||
-      !page || strlen(page) >= FONT_NAME_SIZE) {
+      f.kerning.size() > FONT_MAX_KERNING || !page || strlen(page) >= FONT_NAME_SIZE) {
     msg_set("font_write: %s: glyph tables or page name do not fit", f.name);
     return false;
   }
@@ -184,6 +203,7 @@ bool font_parse(const char* file_name, const uint8_t* data, size_t size, font& o
   r.bytes(page, FONT_NAME_SIZE);
   if (!check_file_header(file_name, "font", r.ok, magic, FONT_MAGIC, version, FONT_VERSION)) return false;
   uint64_t expect = FONT_HEADER_SIZE + uint64_t{out.glyph_count} * FONT_GLYPH_SIZE + uint64_t{kerning_count} * FONT_KERNING_SIZE;
+  if (!kerning_count_ok(file_name, kerning_count)) return false;
   if (size != expect) {
     msg_set("%s: %zu bytes, its counts need %llu", file_name, size, static_cast<unsigned long long>(expect));
     return false;
@@ -217,7 +237,10 @@ int font_load(const char* name, void*, int spacing_override) {
   std::vector<uint8_t> bytes;
   font& f = g_fonts.fonts[g_fonts.count];
   char page[FONT_NAME_SIZE];
-  if (!read_whole_file(file.c_str(), bytes) || !font_parse(file.c_str(), bytes.data(), bytes.size(), f, page)) return -1;
+  if (!read_stated_file(file.c_str(), FONT_HEADER_SIZE, stated_font_size, nullptr, bytes) ||
+      !font_parse(file.c_str(), bytes.data(), bytes.size(), f, page)) {
+    return -1;
+  }
   bool own_page = !peg_is_registered(name);
   if (own_page && !peg_load(name, nullptr, 0)) return -1;
   f.bitmap = bitmap_find_or_create(page);

@@ -18,6 +18,7 @@ constexpr int FONT_NAME_SIZE = 64;
 constexpr size_t FONT_HEADER_SIZE = 88;
 constexpr size_t FONT_GLYPH_SIZE = 12;
 constexpr size_t FONT_KERNING_SIZE = 8;
+constexpr uint32_t FONT_MAX_KERNING = 65536;  // kerning pairs of one font
 
 // Glyph flag bits.
 constexpr uint8_t FONT_GLYPH_NO_BREAK_AFTER = 1u << 0;

@@ -15,6 +15,7 @@
 #include "base/digest.h"
 #include "base/message.h"
 #include "base/path.h"
+#include "base/whole_file.h"
 #include "platform/os_file.h"
 
 // zlib never expands more than about 1032 to 1: a larger claim is a damaged size.
@@ -157,7 +158,7 @@ bool parse(packfile* p, const uint8_t* image, size_t size, bool verify) {
   if (!read_directory(p, h, image)) return false;
   p->block = image + h.data;
   if (packed) {
-    p->expanded.resize(h.data_size);
+    if (!resize_bytes(p->expanded, h.data_size)) return refuse(label, "no memory for the expanded data block");
     if (!zlib_inflate_exact(p->expanded.data(), h.data_size, image + h.data, h.stored_size)) {
       std::string reason = thread_scratch_text();
       return refuse(label, ("data block: " + reason).c_str());
@@ -210,8 +211,10 @@ bool read_whole(const char* path, std::vector<uint8_t>* out, size_t limit) {
   if (ok && limit && static_cast<uint64_t>(size) > limit) {
     msg_set("package archive \"%s\": %lld bytes do not fit a pool of %zu", path, static_cast<long long>(size), limit);
     ok = false;
+  } else if (ok && !resize_bytes(*out, static_cast<size_t>(size))) {
+    msg_set("package archive \"%s\": no memory for its %lld bytes", path, static_cast<long long>(size));
+    ok = false;
   } else if (ok) {
-    out->resize(static_cast<size_t>(size));
     ok = os_file_read_at(fd, out->data(), out->size(), 0) == size;
     if (!ok) msg_set("cannot read \"%s\": %s", path, strerror(errno));
   }
@@ -239,7 +242,7 @@ bool mount_from_disk(packfile* p, const char* path, bool verify, bool* whole) {
     *whole = true;
     return false;
   }
-  p->image.resize(h.data);
+  if (!resize_bytes(p->image, h.data)) return refuse(path, "no memory for its directory");
   if (os_file_read_at(p->fd, p->image.data(), h.data, 0) != h.data) return open_error(path);
   if (verify) {
     os_file_map map;
@@ -369,13 +372,11 @@ bool packfile_read_entry(const packfile* archive, const packfile_entry* entry, v
   if (!stored) {
     // Stored entries land straight in `out`; compressed ones go through the scratch buffer.
     uint8_t* target = static_cast<uint8_t*>(out);
-    if (packed) {
-      scratch.resize(entry->stored_size);
-      target = scratch.data();
-    }
+    if (packed && !resize_bytes(scratch, entry->stored_size)) fault = "no memory for its stored bytes";
+    if (packed) target = scratch.data();
     int64_t at = int64_t{archive->block_offset} + entry->data_offset;
     errno = 0;
-    if (os_file_read_at(archive->fd, target, entry->stored_size, at) != entry->stored_size) {
+    if (!fault && os_file_read_at(archive->fd, target, entry->stored_size, at) != entry->stored_size) {
       fault = errno ? strerror(errno) : "the file is shorter than its directory says";
     }
     stored = target;

@@ -129,6 +129,44 @@ bool peg_check_gpu(const char* file_name, const uint8_t* data, size_t size, cons
   return true;
 }
 
+static uint64_t cpu_stated_size(const char* file_name, const uint8_t* header, size_t size, uint64_t, void*) {
+  byte_reader r(header, size);
+  uint32_t magic = r.u32();
+  uint16_t version = r.u16();
+  uint16_t count = r.u16();
+  if (!check_file_header(file_name, "texture header", r.ok, magic, PEG_CPU_MAGIC, version, PEG_VERSION)) {
+    return WHOLE_FILE_REFUSED;
+  }
+  return PEG_CPU_HEADER_SIZE + uint64_t{count} * PEG_ENTRY_SIZE;
+}
+
+static uint64_t gpu_stated_size(const char* file_name, const uint8_t* header, size_t size, uint64_t file_size,
+                                void* context) {
+  uint32_t expected = static_cast<const peg_header*>(context)->gpu_size;
+  byte_reader r(header, size);
+  uint32_t magic = r.u32();
+  uint16_t version = r.u16();
+  r.u16();
+  uint32_t declared = r.u32();
+  if (!check_file_header(file_name, "texel data", r.ok, magic, PEG_GPU_MAGIC, version, PEG_VERSION)) {
+    return WHOLE_FILE_REFUSED;
+  }
+  if (declared != expected) {
+    msg_set("%s: %llu bytes, its header file expects %u", file_name, static_cast<unsigned long long>(file_size),
+            expected);
+    return WHOLE_FILE_REFUSED;
+  }
+  return declared;
+}
+
+bool peg_read_cpu_file(const char* file_name, std::vector<uint8_t>& out) {
+  return read_stated_file(file_name, PEG_CPU_HEADER_SIZE, cpu_stated_size, nullptr, out);
+}
+
+bool peg_read_gpu_file(const char* file_name, const peg_header& header, std::vector<uint8_t>& out) {
+  return read_stated_file(file_name, PEG_GPU_HEADER_SIZE, gpu_stated_size, const_cast<peg_header*>(&header), out);
+}
+
 void peg_expand_565(uint16_t t, uint8_t rgba[4]) {
   rgba[0] = static_cast<uint8_t>((t >> 8) & 0xf8);
   rgba[1] = static_cast<uint8_t>((t >> 5) * 4);

@@ -68,6 +68,12 @@ bool peg_parse_cpu(const char* file_name, const uint8_t* data, size_t size, peg_
 // Checks a GPU half's header and that its size is the one the CPU half declares.
 bool peg_check_gpu(const char* file_name, const uint8_t* data, size_t size, const peg_header& header);
 
+// Read the halves from files (through the file layer), each header first: the CPU half only when
+// its size is the one its bitmap count states, the GPU half only when its size is the one the
+// parsed CPU half states. False with a reason naming the file, before the body is read.
+bool peg_read_cpu_file(const char* file_name, std::vector<uint8_t>& out);
+bool peg_read_gpu_file(const char* file_name, const peg_header& header, std::vector<uint8_t>& out);
+
 // The 32-bit colour of a 5-6-5 texel as red, green, blue, alpha (low bits zero, alpha 255).
 void peg_expand_565(uint16_t texel, uint8_t rgba[4]);
 // Decodes one level of one slice of a bitmap to red, green, blue, alpha bytes. `texels` is the

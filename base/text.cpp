@@ -16,9 +16,13 @@ constexpr size_t GROUPED_BUFFER_SIZE = 513;
 
 int str_snprintf(char* buffer, size_t size, const char* format, ...) {
   if (!buffer || size == 0) return 0;
+  if (!format) {
+    buffer[0] = 0;
+    return 0;
+  }
   va_list args;
   va_start(args, format);
-  int wanted = vsnprintf(buffer, size, format ? format : "", args);
+  int wanted = vsnprintf(buffer, size, format, args);
   va_end(args);
   buffer[size - 1] = 0;
   if (wanted < 0) {

@@ -49,6 +49,10 @@ uint32_t get_u32(const uint8_t* p) { return get_u16(p) | static_cast<uint32_t>(g
 
 // The file header every service file starts with: magic, version, an item count.
 constexpr size_t k_header_size = 8;
+// The largest files of the profile settings and the achievements: larger ones are damaged and
+// never read whole.
+constexpr size_t k_settings_max_size = k_header_size + ONLINE_PROFILE_SETTING_COUNT * (2 + ONLINE_PROFILE_SETTING_SIZE);
+constexpr size_t k_achievements_size = k_header_size + ONLINE_ACHIEVEMENT_COUNT / 8;
 
 void put_header(std::vector<uint8_t>& out, uint32_t magic, uint16_t count) {
   put_u32(out, magic);
@@ -87,27 +91,37 @@ bool write_parts(int fd, const online_data_part* parts, int count) {
   return os_file_sync(fd);
 }
 
+// Runs the write hook before a step; false (errno EIO) when it fails the step.
+bool step_allowed(const char* name, online_write_step step) {
+  online_write_hook hook = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(state().lock);
+    hook = state().hook;
+  }
+  if (!hook || hook(name, step)) return true;
+  errno = EIO;
+  return false;
+}
+
 online_result write_file(const char* name, const online_data_part* parts, int count) {
   char path[OS_PATH_SIZE];
   char temp[OS_PATH_SIZE + 8];
+  char folder[OS_PATH_SIZE];
   if (!name || !plain_name(name)) return ONLINE_REFUSED;
-  if (!online_data_path(path, sizeof path, name, true)) return ONLINE_FAILED;
+  if (!online_data_path(path, sizeof path, name, true) || !online_folder(folder, sizeof folder, false)) {
+    return ONLINE_FAILED;
+  }
   snprintf(temp, sizeof temp, "%s%s", path, k_temp_suffix);
   int fd = os_file_open(temp, OS_OPEN_WRITE);
   if (fd < 0) return ONLINE_FAILED;
   bool written = write_parts(fd, parts, count);
   int error = errno;
   os_file_close(fd);
-  if (written) {
-    online_write_hook hook = nullptr;
-    {
-      std::lock_guard<std::recursive_mutex> guard(state().lock);
-      hook = state().hook;
-    }
-    if (hook) hook(name);
-    if (os_file_rename(temp, path)) return ONLINE_OK;
-    error = errno;
+  if (written && step_allowed(name, ONLINE_WRITE_RENAME) && os_file_rename(temp, path)) {
+    // The new file is in place; it lasts through a crash once the folder is synced.
+    return step_allowed(name, ONLINE_WRITE_FOLDER_SYNC) && os_folder_sync(folder) ? ONLINE_OK : ONLINE_FAILED;
   }
+  if (written) error = errno;
   os_file_remove(temp);
   errno = error;
   return ONLINE_FAILED;
@@ -137,10 +151,9 @@ void load_achievements(online_state& s) {
   s.achievements_loaded = true;
   memset(s.achievements, 0, sizeof s.achievements);
   std::vector<uint8_t> file;
-  if (read_file(k_achievements_name, file) != ONLINE_OK) return;
-  if (!header_ok(file, k_achievements_magic, ONLINE_ACHIEVEMENT_COUNT) ||
-      file.size() != k_header_size + sizeof s.achievements)
-    return;
+  int64_t size = 0;
+  if (read_file(k_achievements_name, file, k_achievements_size, &size) != ONLINE_OK) return;
+  if (!header_ok(file, k_achievements_magic, ONLINE_ACHIEVEMENT_COUNT) || size != int64_t{k_achievements_size}) return;
   memcpy(s.achievements, file.data() + k_header_size, sizeof s.achievements);
 }
 
@@ -255,9 +268,12 @@ online_result online_profile_settings_read(int user, uint8_t blobs[][ONLINE_PROF
                                            size_t sizes[ONLINE_PROFILE_SETTING_COUNT]) {
   if (!online_user_signed_in(user)) return ONLINE_REFUSED;
   std::vector<uint8_t> file;
-  online_result r = read_file(k_settings_name, file);
+  int64_t size = 0;
+  online_result r = read_file(k_settings_name, file, k_settings_max_size, &size);
   if (r != ONLINE_OK) return r;
-  if (!header_ok(file, k_settings_magic, ONLINE_PROFILE_SETTING_COUNT)) return ONLINE_DAMAGED;
+  if (size > int64_t{k_settings_max_size} || !header_ok(file, k_settings_magic, ONLINE_PROFILE_SETTING_COUNT)) {
+    return ONLINE_DAMAGED;
+  }
   size_t at = k_header_size;
   for (int i = 0; i < ONLINE_PROFILE_SETTING_COUNT; ++i) {
     if (file.size() - at < 2) return ONLINE_DAMAGED;

@@ -2,8 +2,9 @@
 // The local online service: one user (index 0) who is always signed in, that user's profile
 // settings and protected saved data kept as files in the service folder (the documents folder
 // unless a test sets another), and the user's earned achievements. Every whole-file write goes
-// to a temporary file that is renamed into place, so a crash or a full disk leaves the previous
-// file intact. Results are online_result codes; errno holds the cause of ONLINE_FAILED.
+// to a synced temporary file that is renamed into place and the folder then synced, so a crash or
+// a full disk leaves the previous file or the new one intact, and a write reported done lasts.
+// Results are online_result codes; errno holds the cause of ONLINE_FAILED.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +46,13 @@ online_result online_saved_data_delete(int user, const char* name);
 // most `capacity`, in name order; the count, or -1 when the folder cannot be read.
 int online_saved_data_list(int user, const char* extension, char (*names)[ONLINE_DATA_NAME_SIZE], int capacity);
 
-// Called after a temporary file is complete and before it is renamed into place.
-using online_write_hook = void (*)(const char* name);
+// The steps of a whole-file write after its temporary file is complete and synced: the rename
+// into place, then the sync of the folder that makes the rename last. A step that fails fails the
+// write (errno says why); the file may then be in place but is reported as not written.
+enum online_write_step { ONLINE_WRITE_RENAME = 0, ONLINE_WRITE_FOLDER_SYNC = 1 };
+// Called before each step (tests stop the process there or inject a fault): false fails the step
+// as the system would, with errno EIO.
+using online_write_hook = bool (*)(const char* name, online_write_step step);
 void online_set_write_hook(online_write_hook hook);
 
 // The profile settings: three blobs of at most ONLINE_PROFILE_SETTING_SIZE bytes, kept in the

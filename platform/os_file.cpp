@@ -60,6 +60,16 @@ bool os_file_sync(int fd) { return fsync(fd) == 0; }
 
 bool os_file_rename(const char* from, const char* to) { return rename(from, to) == 0; }
 
+bool os_folder_sync(const char* path) {
+  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  int error = errno;
+  close(fd);
+  errno = error;
+  return ok;
+}
+
 bool os_file_remove(const char* path) { return unlink(path) == 0; }
 
 bool os_path_stat(const char* path, os_path_info* out) {

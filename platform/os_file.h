@@ -23,6 +23,8 @@ int64_t os_file_size(int fd);
 bool os_file_sync(int fd);
 // Moves `from` over `to` in one step (the old `to` stays whole until then); false on error.
 bool os_file_rename(const char* from, const char* to);
+// Flushes a folder's entries (a rename into it) to the disk; false on error.
+bool os_folder_sync(const char* path);
 // Removes a file; false on error.
 bool os_file_remove(const char* path);
 

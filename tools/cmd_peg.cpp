@@ -6,7 +6,6 @@
 
 #include "base/message.h"
 #include "base/peg.h"
-#include "base/whole_file.h"
 #include "tools/peg_writer.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
@@ -83,6 +82,7 @@ int peg_create(const tool_args& args) {
   std::string cpu, gpu;
   if (!tool_output_path(words[1], &cpu) || !tool_output_path(words[2], &gpu)) return fail();
   std::vector<peg_source> sources(images / per_bitmap);
+  uint64_t total = PEG_GPU_HEADER_SIZE;
   for (size_t k = 0; k < images; ++k) {
     const char* png = words[3 + k];
     peg_source& source = sources[k / per_bitmap];
@@ -92,6 +92,12 @@ int peg_create(const tool_args& args) {
     rgba_image* target = cube ? &source.faces.emplace_back() : &source.image;
     std::string path;
     if (!tool_input_path(png, TOOL_FILE, &path) || !png_read(path.c_str(), *target)) return fail();
+    // Images stop being read once their texels cannot fit one container.
+    if (k % per_bitmap == per_bitmap - 1 && (total += peg_source_size(source)) > PEG_GPU_MAX_SIZE) {
+      msg_set("%s: the images so far need %llu bytes of texels, more than a container holds", png,
+              static_cast<unsigned long long>(total));
+      return fail();
+    }
   }
   if (!peg_write_files(cpu.c_str(), gpu.c_str(), sources)) return fail();
   return 0;
@@ -101,7 +107,7 @@ int peg_list(const char* arg) {
   std::string path;
   std::vector<uint8_t> bytes;
   peg_header header;
-  if (!tool_input_path(arg, TOOL_FILE, &path) || !read_whole_file(path.c_str(), bytes) ||
+  if (!tool_input_path(arg, TOOL_FILE, &path) || !peg_read_cpu_file(path.c_str(), bytes) ||
       !peg_parse_cpu(arg, bytes.data(), bytes.size(), header)) {
     return fail();
   }

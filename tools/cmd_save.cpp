@@ -25,7 +25,7 @@ void print_digest(const uint8_t digest[SAVE_DIGEST_SIZE]) {
 int save_info(const char* file) {
   std::vector<uint8_t> bytes;
   save_envelope e;
-  if (!read_whole_file(file, bytes) || !save_envelope_parse(bytes.data(), bytes.size(), file, &e)) {
+  if (!save_file_read(file, bytes) || !save_envelope_parse(bytes.data(), bytes.size(), file, &e)) {
     fprintf(stderr, "%s\n", thread_scratch_text());
     return 1;
   }

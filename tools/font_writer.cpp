@@ -1,5 +1,6 @@
 #include "tools/font_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ft2build.h>
 #include <memory>
@@ -40,7 +41,8 @@ struct font_metrics {
   int line_spacing = 0;
 };
 
-int round_26_6(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
+// 26.6 fixed point to whole pixels, rounded, in 64 bits so hostile values cannot wrap.
+int64_t round_26_6(FT_Pos value) { return (int64_t{value} + 32) >> 6; }
 
 // Places the cells in rows across a page of `page_width`; returns the page height.
 uint32_t pack_cells(glyph_cell* cells, uint32_t page_width, int line_height) {
@@ -74,7 +76,15 @@ void blit_glyph(const FT_GlyphSlot slot, const glyph_cell& cell, int ascent, int
   }
 }
 
-bool measure_cells(FT_Face face, const char* ttf_path, glyph_cell* cells) {
+// A metric of the face in whole pixels, refused unless it lies in [lowest, limit].
+bool metric_ok(const char* ttf_path, const char* what, int64_t value, int64_t lowest, int64_t limit) {
+  if (value >= lowest && value <= limit) return true;
+  msg_set("%s: %s %lld outside %lld to %lld pixels: not a usable face", ttf_path, what, static_cast<long long>(value),
+          static_cast<long long>(lowest), static_cast<long long>(limit));
+  return false;
+}
+
+bool measure_cells(FT_Face face, const char* ttf_path, int limit, glyph_cell* cells) {
   for (uint32_t i = 0; i < GLYPH_COUNT; ++i) {
     FT_UInt index = FT_Get_Char_Index(face, FIRST_CHAR + i);
     if (!index) continue;
@@ -82,10 +92,44 @@ bool measure_cells(FT_Face face, const char* ttf_path, glyph_cell* cells) {
       msg_set("%s: cannot load the glyph of character %u", ttf_path, FIRST_CHAR + i);
       return false;
     }
+    int64_t advance = round_26_6(face->glyph->advance.x);
+    if (!metric_ok(ttf_path, "glyph advance", advance, 0, limit)) return false;
     cells[i].index = index;
-    cells[i].width = static_cast<uint16_t>(round_26_6(face->glyph->advance.x));
+    cells[i].width = static_cast<uint16_t>(advance);
   }
   return true;
+}
+
+bool measure_face(FT_Face face, const char* ttf_path, int limit, font_metrics& m) {
+  const FT_Size_Metrics& size = face->size->metrics;
+  int64_t ascent = round_26_6(size.ascender);
+  int64_t line_height = ascent - round_26_6(size.descender);
+  int64_t line_spacing = round_26_6(size.height);
+  if (!metric_ok(ttf_path, "line height", line_height, 1, limit) ||
+      !metric_ok(ttf_path, "line spacing", line_spacing, 1, limit) ||
+      !metric_ok(ttf_path, "ascent", ascent, -limit, limit)) {
+    return false;
+  }
+  m.ascent = static_cast<int>(ascent);
+  m.line_height = static_cast<int>(line_height);
+  m.line_spacing = static_cast<int>(line_spacing);
+  return true;
+}
+
+// The narrowest square-or-wider page (a power of two from 128) that holds every cell; false with a
+// reason when that would pass FONT_PAGE_MAX_SIDE.
+bool size_page(glyph_cell* cells, const char* ttf_path, int line_height, rgba_image& page) {
+  page.width = 128;
+  for (uint32_t i = 0; i < GLYPH_COUNT; ++i) {
+    while (cells[i].width > page.width) page.width *= 2;
+  }
+  while (page.width <= FONT_PAGE_MAX_SIDE) {
+    page.height = pack_cells(cells, page.width, line_height);
+    if (page.height <= page.width) return true;
+    page.width *= 2;
+  }
+  msg_set("%s: the glyphs need a page larger than %u x %u", ttf_path, FONT_PAGE_MAX_SIDE, FONT_PAGE_MAX_SIDE);
+  return false;
 }
 
 bool render_page(FT_Face face, const char* ttf_path, const glyph_cell* cells, const font_metrics& m, rgba_image& page) {
@@ -103,13 +147,14 @@ bool render_page(FT_Face face, const char* ttf_path, const glyph_cell* cells, co
 }
 
 // The font record of the measured cells, with the kerning pairs between present characters.
-font make_record(const glyph_cell* cells, const font_metrics& m, FT_Face face) {
-  font f;
+bool make_record(const glyph_cell* cells, const font_metrics& m, FT_Face face, const char* ttf_path, int limit,
+                 font& f) {
   for (uint32_t a = 0; a < GLYPH_COUNT && FT_HAS_KERNING(face); ++a) {
     for (uint32_t b = 0; b < GLYPH_COUNT && cells[a].index; ++b) {
       FT_Vector k{};
       if (!cells[b].index || FT_Get_Kerning(face, cells[a].index, cells[b].index, FT_KERNING_DEFAULT, &k)) continue;
-      int amount = round_26_6(k.x);
+      int64_t amount = round_26_6(k.x);
+      if (!metric_ok(ttf_path, "kerning amount", amount, -limit, limit)) return false;
       if (amount) f.kerning.push_back({uint16_t(FIRST_CHAR + a), uint16_t(FIRST_CHAR + b), int16_t(amount)});
     }
   }
@@ -125,7 +170,7 @@ font make_record(const glyph_cell* cells, const font_metrics& m, FT_Face face) {
     f.glyph_width.push_back(cells[i].width);
     f.glyph_flags.push_back(cells[i].index ? 0 : FONT_GLYPH_ABSENT);
   }
-  return f;
+  return true;
 }
 
 }  // namespace
@@ -153,21 +198,19 @@ bool font_build(const char* ttf_path, int pixel_size, const char* name, font_bui
     msg_set("%s: cannot use size %d", ttf_path, pixel_size);
     return false;
   }
-  if (!measure_cells(raw_face, ttf_path, cells)) return false;
+  int limit = std::min<int>(pixel_size * FONT_METRIC_MAX_SCALE, FONT_PAGE_MAX_SIDE);
   font_metrics m;
-  m.ascent = round_26_6(raw_face->size->metrics.ascender);
-  m.line_height = m.ascent - round_26_6(raw_face->size->metrics.descender);
-  m.line_spacing = round_26_6(raw_face->size->metrics.height);
+  if (!measure_face(raw_face, ttf_path, limit, m) || !measure_cells(raw_face, ttf_path, limit, cells)) return false;
   peg_source page;
   page.name = page_name;
-  page.image.width = 128;
-  for (const glyph_cell& c : cells) {
-    while (c.width > page.image.width) page.image.width *= 2;
+  font record;
+  if (!size_page(cells, ttf_path, m.line_height, page.image) ||
+      !make_record(cells, m, raw_face, ttf_path, limit, record) ||
+      !render_page(raw_face, ttf_path, cells, m, page.image)) {
+    return false;
   }
-  while ((page.image.height = pack_cells(cells, page.image.width, m.line_height)) > page.image.width) page.image.width *= 2;
-  if (!render_page(raw_face, ttf_path, cells, m, page.image)) return false;
   memory_sink font_file;
-  if (!font_write(make_record(cells, m, raw_face), page_name.c_str(), font_file)) return false;
+  if (!font_write(record, page_name.c_str(), font_file)) return false;
   out.font_file = std::move(font_file.bytes());
   return peg_build({page}, out.peg_cpu, out.peg_gpu);
 }

@@ -121,9 +121,27 @@ bool image_is_565_exact(const rgba_image& image) {
   return true;
 }
 
+uint64_t peg_source_size(const peg_source& s) {
+  peg_bitmap_info b;
+  b.width = static_cast<uint16_t>(s.image.width);
+  b.height = static_cast<uint16_t>(s.image.height);
+  b.format = s.format;
+  b.levels = s.levels;
+  return DATA_ALIGN + peg_texel_size(b);
+}
+
 bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu, std::vector<uint8_t>& gpu) {
   if (sources.empty() || sources.size() > 0xffff) {
     msg_set("peg_build: %zu images (1 to 65535 needed)", sources.size());
+    return false;
+  }
+  uint64_t total = PEG_GPU_HEADER_SIZE;
+  for (const peg_source& s : sources) {
+    if (!check_source(s)) return false;
+    total += peg_source_size(s);
+  }
+  if (total > PEG_GPU_MAX_SIZE) {
+    msg_set("peg_build: %llu bytes of texel data, more than a container holds", static_cast<unsigned long long>(total));
     return false;
   }
   memory_sink cpu_sink, gpu_sink;
@@ -131,7 +149,6 @@ bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu
   g.zeros(PEG_GPU_HEADER_SIZE);
   c.zeros(PEG_CPU_HEADER_SIZE);
   for (const peg_source& s : sources) {
-    if (!check_source(s)) return false;
     g.align(DATA_ALIGN);
     uint32_t offset = static_cast<uint32_t>(g.tell());
     std::vector<const rgba_image*> slices = slices_of(s);

@@ -21,10 +21,17 @@ struct peg_source {
   uint8_t frames_down = 1;
 };
 
+// The GPU half states its size in 32 bits.
+constexpr uint64_t PEG_GPU_MAX_SIZE = 0xffffffffu;
+
+// Bytes of a source's texel data (every level) in its format, with the alignment before it.
+uint64_t peg_source_size(const peg_source& source);
+
 // True when every pixel is opaque and keeps its value through 5-6-5 (low bits clear).
 bool image_is_565_exact(const rgba_image& image);
 
-// Builds the CPU and GPU halves. False with a reason (bad name, size, format or level count).
+// Builds the CPU and GPU halves. False with a reason (bad name, size, format or level count, or
+// texel data past PEG_GPU_MAX_SIZE, refused before any is made).
 bool peg_build(const std::vector<peg_source>& sources, std::vector<uint8_t>& cpu, std::vector<uint8_t>& gpu);
 // peg_build, then writes both files (both or neither).
 bool peg_write_files(const char* cpu_path, const char* gpu_path, const std::vector<peg_source>& sources);

@@ -5,7 +5,7 @@
 
 #include "base/message.h"
 
-bool png_read(const char* path, rgba_image& out) {
+bool png_read(const char* path, rgba_image& out, uint32_t max_side) {
   png_image png;
   memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -13,10 +13,15 @@ bool png_read(const char* path, rgba_image& out) {
     msg_set("%s: %s", path, png.message);
     return false;
   }
+  if (png.width == 0 || png.height == 0 || png.width > max_side || png.height > max_side) {
+    msg_set("%s: %u x %u pixels: images of 1 to %u pixels a side are read", path, png.width, png.height, max_side);
+    png_image_free(&png);
+    return false;
+  }
   png.format = PNG_FORMAT_RGBA;
   out.width = png.width;
   out.height = png.height;
-  out.pixels.resize(PNG_IMAGE_SIZE(png));
+  out.pixels.resize(uint64_t{png.width} * png.height * 4);
   if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
     msg_set("%s: %s", path, png.message);
     png_image_free(&png);

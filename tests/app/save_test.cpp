@@ -1,5 +1,7 @@
 #include "app/save.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,34 +202,84 @@ TEST_F(save_test, damaged_saves_are_refused_and_left_on_disk) {
   EXPECT_EQ(save_list_enumerate(list), 0);
 }
 
-// The child commits a new save over slot 0 and dies after the temporary file is complete,
-// before the rename: the previous save must still load.
-void die_before_rename(const char*) { _exit(0); }
-
-TEST_F(save_test, crash_between_write_and_rename_keeps_the_previous_save) {
-  ASSERT_TRUE(commit(slot(0, 1), body(300, 5)));
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    online_set_write_hook(die_before_rename);
-    std::vector<uint8_t> next = body(5000, 6);
-    save_commit(slot(0, 2), next);
-    save_io_poll();
-    _exit(3);  // the hook never ran
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
+TEST_F(save_test, a_huge_file_is_refused_from_its_header_in_bounded_memory) {
+  ASSERT_TRUE(commit(slot(0, 1), body(1000, 9)));
+  ASSERT_EQ(truncate(path("save_000.zvks_pc").c_str(), off_t{4} << 30), 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   save_slot_info list[SAVE_LIST_MAX];
-  ASSERT_EQ(save_list_enumerate(list), 1);
-  EXPECT_EQ(list[0].missions_completed, 1);
-  std::vector<uint8_t> read;
-  ASSERT_TRUE(save_read(list[0], read));
-  std::vector<uint8_t> expected = body(300, 5);
-  expected.resize(496, 0);
-  EXPECT_EQ(read, expected);
+  EXPECT_EQ(save_list_enumerate(list), 0);
+  std::vector<uint8_t> out;
+  for (bool named : {false, true}) {
+    EXPECT_FALSE(named ? save_read_named(path("save_000.zvks_pc").c_str(), out) : save_read(slot(0, 0), out));
+    EXPECT_NE(strstr(thread_scratch_text(), "save_000.zvks_pc"), nullptr) << thread_scratch_text();
+    EXPECT_NE(strstr(thread_scratch_text(), "size does not match (4294967296 bytes"), nullptr)
+        << thread_scratch_text();
+  }
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB taken for the refused save";
+}
+
+// The step a child process dies before, or the step a write hook fails.
+online_write_step g_step;
+
+bool die_before_step(const char*, online_write_step step) {
+  if (step == g_step) _exit(0);
+  return true;
+}
+
+bool fail_step(const char*, online_write_step step) { return step != g_step; }
+
+// A child commits a new save (2 missions) over slot 0 (1 mission) and dies before a step of the
+// write: before the rename the previous save must still load; once renamed, the new one.
+TEST_F(save_test, crash_during_a_write_leaves_a_whole_save) {
+  struct row {
+    online_write_step dies_before;
+    int32_t missions;
+    size_t body_size;
+    uint8_t seed;
+  } rows[] = {{ONLINE_WRITE_RENAME, 1, 300, 5}, {ONLINE_WRITE_FOLDER_SYNC, 2, 5000, 6}};
+  for (const row& r : rows) {
+    ASSERT_TRUE(commit(slot(0, 1), body(300, 5)));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      g_step = r.dies_before;
+      online_set_write_hook(die_before_step);
+      std::vector<uint8_t> next = body(5000, 6);
+      save_commit(slot(0, 2), next);
+      save_io_poll();
+      _exit(3);  // the hook never ran
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    save_slot_info list[SAVE_LIST_MAX];
+    ASSERT_EQ(save_list_enumerate(list), 1) << r.dies_before;
+    EXPECT_EQ(list[0].missions_completed, r.missions) << r.dies_before;
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(save_read(list[0], read)) << thread_scratch_text();
+    std::vector<uint8_t> expected = body(r.body_size, r.seed);
+    expected.resize(save_commit_length(r.body_size), 0);
+    EXPECT_EQ(read, expected) << r.dies_before;
+  }
+}
+
+// A failed rename or folder sync reports the save as failed, naming it and the system's reason.
+TEST_F(save_test, a_failed_rename_or_folder_sync_fails_the_save) {
+  for (online_write_step step : {ONLINE_WRITE_RENAME, ONLINE_WRITE_FOLDER_SYNC}) {
+    online_set_write_hook(nullptr);
+    ASSERT_TRUE(commit(slot(0, 1), body(300, 5)));
+    g_step = step;
+    online_set_write_hook(fail_step);
+    EXPECT_FALSE(commit(slot(0, 2), body(40, 6))) << step;
+    EXPECT_NE(strstr(thread_scratch_text(), "Failed to write saved game save_000.zvks_pc: Input/output error"),
+              nullptr)
+        << thread_scratch_text();
+    EXPECT_EQ(save_in_progress, 0);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -98,6 +99,12 @@ TEST_F(stream2_packages, manifests_round_trip_and_damaged_ones_are_refused_by_na
     EXPECT_NE(strstr(thread_scratch_text(), "bad.asm_pc"), nullptr) << thread_scratch_text();
     EXPECT_NE(strstr(thread_scratch_text(), d.reason), nullptr) << thread_scratch_text();
   }
+  // Stretched to 4 GB (a hole): refused before it is read.
+  put("huge.asm_pc", good);
+  ASSERT_EQ(truncate((dir.path + "huge.asm_pc").c_str(), off_t{4} << 30), 0);
+  EXPECT_FALSE(package_manifest_load("huge.asm_pc", &m));
+  EXPECT_NE(strstr(thread_scratch_text(), "huge.asm_pc: larger than the most containers"), nullptr)
+      << thread_scratch_text();
 
   package_manifest bad;
   EXPECT_FALSE(package_manifest_add_file(&bad, "a.cchk_pc", k_chunk_type, 0));  // no container yet

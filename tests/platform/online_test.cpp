@@ -1,6 +1,8 @@
 #include "platform/online.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -82,6 +84,19 @@ TEST_F(online_service, profile_settings_and_achievements_files) {
   std::ofstream(dir.path + "achievements.dat", std::ios::trunc) << "ZVKA";  // cut short
   online_set_folder(dir.path.c_str());
   EXPECT_FALSE(online_achievement_earned(0, 40));
+
+  // Files stretched to 4 GB (holes) are damaged and never read whole.
+  ASSERT_EQ(online_achievement_award(0, 40), ONLINE_OK);
+  for (const char* name : {"profile_settings.dat", "achievements.dat"}) {
+    ASSERT_EQ(truncate((dir.path + name).c_str(), off_t{4} << 30), 0) << name;
+  }
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(online_profile_settings_read(0, back, back_sizes), ONLINE_DAMAGED);
+  online_set_folder(dir.path.c_str());
+  EXPECT_FALSE(online_achievement_earned(0, 40));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB taken for the damaged files";
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstring>
 
 #include "app/save.h"
@@ -40,6 +42,11 @@ TEST_F(cmd_save_test, info_prints_the_envelope_and_checks_the_digest) {
   r = run_command(tool_save_main, {"info", file});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("size does not match"), std::string::npos) << r.output;
+
+  ASSERT_EQ(truncate(file.c_str(), off_t{4} << 30), 0);  // a hole: no disk space taken
+  r = run_command(tool_save_main, {"info", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("size does not match (4294967296 bytes, 1024 declared)"), std::string::npos) << r.output;
 
   EXPECT_EQ(run_command(tool_save_main, {"info"}).code, 2);
   EXPECT_EQ(run_command(tool_save_main, {"list", file}).code, 2);

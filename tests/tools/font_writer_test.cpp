@@ -9,11 +9,11 @@
 
 #include "base/font.h"
 #include "base/message.h"
+#include "tests/tools/hostile_face.h"
 #include "tool_run.h"
 
 namespace {
 
-constexpr const char* DEMO_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int SIZE = 16;
 
 // Width of a one-line text by FreeType's own hinted advances and kerning, in whole pixels.
@@ -122,6 +122,33 @@ TEST(font_writer_refusals, bad_arguments_and_unreadable_fonts) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("none.ttf"), std::string::npos) << r.output;
   EXPECT_EQ(access((dir + "x.font_pc").c_str(), F_OK), -1);
+}
+
+TEST(font_writer_refusals, hostile_faces_are_refused_with_a_message) {
+  scratch_dir scratch;
+  struct row {
+    const char* what;
+    face_damage damage;
+    const char* size;
+    const char* reason;
+  } rows[] = {
+      {"negative line height", face_damage::negative_line_height, "16", "line height -"},
+      {"16 units per em", face_damage::tiny_em, "16", "outside 1 to 128 pixels"},
+      {"wide glyphs at the largest size", face_damage::wide_advances, "256", "larger than 4096 x 4096"},
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> face = hostile_face(r.damage);
+    ASSERT_FALSE(face.empty()) << DEMO_TTF;
+    std::string ttf = scratch.path + "hostile.ttf";
+    FILE* file = fopen(ttf.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(face.data(), 1, face.size(), file);
+    fclose(file);
+    tool_result result = run_command(tool_font_main, {"create", scratch.path + "x", ttf, r.size});
+    EXPECT_EQ(result.code, 1) << r.what;
+    EXPECT_NE(result.output.find(r.reason), std::string::npos) << r.what << ": " << result.output;
+    EXPECT_EQ(access((scratch.path + "x.font_pc").c_str(), F_OK), -1) << r.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "base/message.h"
 #include "base/random.h"
@@ -199,6 +201,56 @@ TEST(peg_writer, cube_maps_and_signed_two_channel_texels_decode_slice_by_slice) 
   EXPECT_NE(std::string(thread_scratch_text()).find("odd.tga"), std::string::npos);
   odd.faces.resize(5);
   EXPECT_FALSE(peg_build({odd}, cpu, gpu));
+}
+
+// A valid 1 x 1 PNG whose header then claims `width` x `height` (its checksum made to match).
+std::vector<uint8_t> png_claiming(const std::string& dir, uint32_t width, uint32_t height) {
+  std::string path = dir + "one.png";
+  EXPECT_TRUE(png_write(path.c_str(), random_image(1, 1, 4, false)));
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(read_whole_file(path.c_str(), bytes));
+  const size_t ihdr = 12;  // after the signature and the chunk length: "IHDR", width, height, ...
+  for (int i = 0; i < 4; ++i) {
+    bytes[ihdr + 4 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+    bytes[ihdr + 8 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  }
+  uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data() + ihdr, 17));
+  for (int i = 0; i < 4; ++i) bytes[ihdr + 17 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return bytes;
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(peg_writer, huge_image_claims_are_refused_before_their_pixels_are_taken) {
+  scratch_dir scratch;
+  struct row {
+    uint32_t width, height;
+    const char* reason;
+  } rows[] = {
+      {30000, 30000, "30000 x 30000 pixels"},
+      {16385, 1, "16385 x 1 pixels"},
+      {70000, 70000, "70000 x 70000 pixels"},
+  };
+  long peak = peak_rss_kb();
+  for (const row& r : rows) {
+    std::vector<uint8_t> png = png_claiming(scratch.path, r.width, r.height);
+    ASSERT_LT(png.size(), 256u);
+    std::string path = scratch.path + "huge.png";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(png.data(), 1, png.size(), f);
+    fclose(f);
+    tool_result result =
+        run_command(tool_peg_main, {"create", scratch.path + "h.cpeg_pc", scratch.path + "h.gpeg_pc", path});
+    EXPECT_EQ(result.code, 1) << r.reason;
+    EXPECT_NE(result.output.find(r.reason), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("huge.png"), std::string::npos) << result.output;
+  }
+  EXPECT_LT(peak_rss_kb() - peak, 256 * 1024) << "kB taken for the refused images";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "world/object_names.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/zone_state.h"
 
 namespace {
 
@@ -387,6 +388,7 @@ void world_zone_remove(world* w, world_zone* zone) {
     w->loaded_zones[--w->loaded_zone_count] = nullptr;
     break;
   }
+  zone_state_buffer_free(zone);
   w->zone_records.free(zone);
 }
 

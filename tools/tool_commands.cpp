@@ -10,5 +10,6 @@ const tool_command g_tool_commands[] = {
     {"pack", tool_pack_main,
      "pack create ARCHIVE DIR [--compress] [--compress-block] | pack list ARCHIVE | pack extract ARCHIVE DIR"},
     {"save", tool_save_main, "save info FILE (a saved game's slot record, lengths and digest check)"},
+    {"zone", tool_zone_main, "zone create OUT.zvkzone_pc|OUT.layer_pc DESC.xml | zone info FILE (zone and layer files)"},
     {nullptr, nullptr, nullptr},
 };

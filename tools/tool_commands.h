@@ -18,3 +18,4 @@ int tool_xtbl_main(int argc, char** argv);
 int tool_pack_main(int argc, char** argv);
 int tool_save_main(int argc, char** argv);
 int tool_str2_main(int argc, char** argv);
+int tool_zone_main(int argc, char** argv);

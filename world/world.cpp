@@ -339,6 +339,7 @@ bool world_init(world* w) {
 }
 
 void world_release(world* w) {
+  zone_state_abandon();
   if (w->nodes) {
     for (int32_t i = 0; i < w->object_capacity; ++i)
       if (object* obj = w->nodes[i].obj) object_delete_now(w, obj);

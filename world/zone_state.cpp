@@ -13,6 +13,7 @@
 #include "base/mempool_virtual.h"
 #include "base/message.h"
 #include "base/path.h"
+#include "base/thread.h"
 #include "effects/object_type_registry.h"
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
@@ -69,19 +70,29 @@ bool session_arrays(int32_t objects) {
   return g_session.capacity > 0;
 }
 
-bool session_open(world* w, world_zone* zone) {
-  zone_state_abandon();
-  if (!session_arrays(w->object_capacity > 0 ? w->object_capacity : 1)) return false;
+// The "deserialize_pool" and its two memory areas. The pool is taken once and keeps its pages, so
+// an unload does not fault them in again; a session holds it from the collect to the compress.
+bool pool_ready() {
+  if (g_session.pool) return true;
   g_session.pool = state_pools().acquire_pool("deserialize_pool", ZONE_STATE_POOL_SIZE);
   if (!g_session.pool) return false;
+  g_session.pool->set_keep_pages(true);
   g_session.head_bytes = static_cast<uint8_t*>(g_session.pool->allocate(ZONE_STATE_HEAD_BYTES, 16));
   g_session.record_bytes = static_cast<uint8_t*>(g_session.pool->allocate(ZONE_STATE_RECORD_BYTES, 16));
-  if (g_session.head_bytes && g_session.record_bytes) {
-    g_session.head = cf_open_memory(g_session.head_bytes, ZONE_STATE_HEAD_BYTES, "wb");
-    g_session.records = cf_open_memory(g_session.record_bytes, ZONE_STATE_RECORD_BYTES, "wb");
-  }
+  if (g_session.head_bytes && g_session.record_bytes) return true;
+  state_pools().release_pool(g_session.pool);
+  g_session.pool = nullptr;
+  msg_set("zone state: the deserialize pool cannot be had");
+  return false;
+}
+
+bool session_open(world* w, world_zone* zone) {
+  zone_state_abandon();
+  if (!session_arrays(w->object_capacity > 0 ? w->object_capacity : 1) || !pool_ready()) return false;
+  g_session.head = cf_open_memory(g_session.head_bytes, ZONE_STATE_HEAD_BYTES, "wb");
+  g_session.records = cf_open_memory(g_session.record_bytes, ZONE_STATE_RECORD_BYTES, "wb");
   if (!g_session.head || !g_session.records) {
-    msg_set("zone \"%s\": the state pool or its memory files cannot be had", zone->name);
+    msg_set("zone \"%s\": no memory files for its state", zone->name);
     zone_state_abandon();
     return false;
   }
@@ -145,6 +156,34 @@ bool emit(world* w, object* obj, int kind, bool world_level_pass) {
   if (!w->keep_objects) doom(obj, kind != SAVE_KIND_NONE);
   return true;
 }
+
+// `size` bytes from the thread's scratch pool, or from the heap when it has no room.
+class scratch_block {
+ public:
+  explicit scratch_block(size_t size) : pool_(thread_scratch_pool()) {
+    if (pool_) {
+      mark_ = pool_->get_mark();
+      bytes_ = static_cast<uint8_t*>(pool_->allocate(size ? size : 1, 16));
+    }
+    if (!bytes_) {
+      heap_.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+      bytes_ = heap_.get();
+    }
+  }
+  ~scratch_block() {
+    if (pool_) pool_->release_to_mark(mark_);
+  }
+  scratch_block(const scratch_block&) = delete;
+  scratch_block& operator=(const scratch_block&) = delete;
+  explicit operator bool() const { return bytes_ != nullptr; }
+  uint8_t* get() const { return bytes_; }
+
+ private:
+  mempool_base* pool_;
+  size_t mark_ = 0;
+  uint8_t* bytes_ = nullptr;
+  std::unique_ptr<uint8_t[]> heap_;
+};
 
 void close_files() {
   if (g_session.head) cf_close(g_session.head);
@@ -267,7 +306,7 @@ bool zone_state_compress(world_zone* zone, world* w) {
   static std::unique_ptr<zlib_deflater> deflater(new (std::nothrow) zlib_deflater);
   const size_t capacity = zone->state_buffer ? static_cast<size_t>(zone->state_capacity) : 0;
   // Compressed into a scratch copy first, so a state that does not fit leaves the old one whole.
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[capacity ? capacity : 1]);
+  scratch_block out(capacity);
   bool ok = deflater && out && capacity > 0 && zlib_deflater_init(deflater.get(), 1);
   size_t produced_total = 0;
   const struct {
@@ -311,9 +350,6 @@ bool zone_state_compress(world_zone* zone, world* w) {
 
 void zone_state_abandon() {
   close_files();
-  if (g_session.pool) state_pools().release_pool(g_session.pool);
-  g_session.pool = nullptr;
-  g_session.head_bytes = g_session.record_bytes = nullptr;
   g_session.zone = nullptr;
   g_session.record_count = g_session.handle_count = 0;
   g_session.doomed_count = 0;

@@ -6,7 +6,7 @@
 //
 // The zone's objects are destroyed only once the compressed state sits in its buffer: a collect
 // that overflows the pool, or a state that does not fit the buffer, fails the unload and leaves
-// every object alive and the previous state untouched.
+// every object alive and the previous state untouched. The pool is taken once and keeps its pages.
 
 #include <cstdint>
 

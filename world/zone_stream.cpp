@@ -1,5 +1,6 @@
 #include "world/zone_stream.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include "base/message.h"
 #include "base/text.h"
+
+static_assert(std::endian::native == std::endian::little, "images are read and written as little-endian");
 
 namespace {
 
@@ -259,20 +262,25 @@ bool zone_record_write(data_sink& sink, const zone_object_record& record) {
     msg_set("zone record 0x%08x: %u bytes of properties do not fit in a record", record.handle, props.used);
     return false;
   }
+  // The header goes out in one write: record streams are written a record at a time.
+  uint8_t header[ZONE_RECORD_PROPERTIES_AT];
+  const float box[6] = {record.box.min.x, record.box.min.y, record.box.min.z,
+                        record.box.max.x, record.box.max.y, record.box.max.z};
+  const uint16_t size16 = static_cast<uint16_t>(size);
+  const uint32_t reserved = 0;
+  memcpy(header, &record.class_id, 4);
+  memcpy(header + 4, &record.handle, 4);
+  memcpy(header + 8, box, sizeof box);
+  memcpy(header + 32, &record.flags, 2);
+  memcpy(header + 34, &size16, 2);
+  memcpy(header + 36, &record.parent, 4);
+  memcpy(header + 40, &record.next_sibling, 4);
+  memcpy(header + 44, &record.first_child, 4);
+  memcpy(header + 48, &reserved, 4);
+  memcpy(header + 52, &props.count, 2);
+  memcpy(header + 54, &props.used, 2);
   byte_writer out(sink);
-  out.u32(record.class_id);
-  out.u32(record.handle);
-  for (float v : {record.box.min.x, record.box.min.y, record.box.min.z, record.box.max.x, record.box.max.y,
-                  record.box.max.z})
-    out.f32(v);
-  out.u16(record.flags);
-  out.u16(static_cast<uint16_t>(size));
-  out.u32(record.parent);
-  out.u32(record.next_sibling);
-  out.u32(record.first_child);
-  out.u32(0);
-  out.u16(props.count);
-  out.u16(props.used);
+  out.bytes(header, sizeof header);
   out.bytes(props.data, props.used);
   out.zeros(align4(size) - size);
   if (!out.ok) msg_set("zone record 0x%08x: write failed", record.handle);

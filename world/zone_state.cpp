@@ -25,6 +25,7 @@ constexpr int k_persistent_zone_index = 15;
 
 // An object to destroy once the state is safely compressed.
 struct doomed_object {
+  object* obj;  // compared again, so that a handle given to another object meanwhile is left alone
   object_handle handle;
   bool keep_handle;
 };
@@ -113,7 +114,7 @@ int save_kind(object* obj, bool suppress) {
 
 void doom(object* obj, bool keep_handle) {
   if (g_session.doomed_count < g_session.capacity)
-    g_session.doomed[g_session.doomed_count++] = {obj->handle, keep_handle};
+    g_session.doomed[g_session.doomed_count++] = {obj, obj->handle, keep_handle};
 }
 
 bool write_record(object* obj) {
@@ -340,8 +341,10 @@ bool zone_state_compress(world_zone* zone, world* w) {
   if (ok) {
     memcpy(zone->state_buffer, out.get(), produced_total);
     zone->state_bytes = static_cast<int32_t>(produced_total);
-    for (int32_t i = 0; i < g_session.doomed_count; ++i)
-      object_destroy_by_handle(g_session.doomed[i].handle, w, g_session.doomed[i].keep_handle);
+    for (int32_t i = 0; i < g_session.doomed_count; ++i) {
+      const doomed_object& d = g_session.doomed[i];
+      if (object_from_handle(w, d.handle) == d.obj) object_destroy(d.obj, w, d.keep_handle);
+    }
   }
   g_session.doomed_count = 0;
   zone_state_abandon();

@@ -22,18 +22,6 @@ constexpr uint32_t k_index_links = k_index_heads + 2 * ZONE_INDEX_SLOTS;
 constexpr uint32_t k_index_keys = static_cast<uint32_t>(zone_handle_index::keys_offset);
 constexpr uint32_t k_index_values = k_index_keys + 4 * ZONE_INDEX_SLOTS;
 
-uint16_t u16_at(const uint8_t* p) {
-  uint16_t value;
-  memcpy(&value, p, 2);
-  return value;
-}
-
-uint32_t u32_at(const uint8_t* p) {
-  uint32_t value;
-  memcpy(&value, p, 4);
-  return value;
-}
-
 uint32_t align4(uint32_t value) { return (value + 3) & ~3u; }
 
 const char k_bad_properties[] = "its property block is damaged";
@@ -64,9 +52,9 @@ bool parse_record(const uint8_t* stream, uint32_t limit, uint32_t offset, zone_o
     return false;
   }
   const uint8_t* p = stream + offset;
-  uint32_t size = u16_at(p + 34);
-  uint32_t property_count = u16_at(p + 52);
-  uint32_t property_bytes = u16_at(p + 54);
+  uint32_t size = load_le16(p + 34);
+  uint32_t property_count = load_le16(p + 52);
+  uint32_t property_bytes = load_le16(p + 54);
   if (size == 0) {
     *reason = "a record has size 0";
     return false;
@@ -79,15 +67,15 @@ bool parse_record(const uint8_t* stream, uint32_t limit, uint32_t offset, zone_o
     *reason = "a record runs past the end of the stream";
     return false;
   }
-  out->class_id = u32_at(p);
-  out->handle = u32_at(p + 4);
+  out->class_id = load_le32(p);
+  out->handle = load_le32(p + 4);
   float box[6];
   memcpy(box, p + 8, sizeof box);
   out->box = {{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
-  out->flags = u16_at(p + 32);
-  out->parent = u32_at(p + 36);
-  out->next_sibling = u32_at(p + 40);
-  out->first_child = u32_at(p + 44);
+  out->flags = load_le16(p + 32);
+  out->parent = load_le32(p + 36);
+  out->next_sibling = load_le32(p + 40);
+  out->first_child = load_le32(p + 44);
   if (!prop_block_view(&out->properties, p + ZONE_RECORD_PROPERTIES_AT, property_bytes, property_count)) {
     *reason = k_bad_properties;
     return false;
@@ -109,7 +97,7 @@ bool check_index(zone_stream_view* view, const char* name, uint32_t at) {
   }
   const uint8_t* values = view->data + at + k_index_values;
   for (uint32_t slot = table->first(); slot != zone_handle_index::none; slot = table->next(slot)) {
-    uint32_t value = u32_at(values + 4 * slot);
+    uint32_t value = load_le32(values + 4 * slot);
     uint32_t key = table->key(slot);
     zone_object_record record;
     uint32_t size;
@@ -131,18 +119,18 @@ bool zone_stream_read(zone_stream_view* out, const void* data, size_t size, cons
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   if (!bytes || size < ZONE_HEADER_SIZE) return refuse(out, name, 0, "shorter than its 24-byte header");
   if (size > UINT32_MAX) return refuse(out, name, 0, "larger than 4 GB");
-  if (u32_at(bytes) != ZONE_STREAM_MAGIC) return refuse(out, name, 0, "not a zone file");
-  uint32_t version = u32_at(bytes + 4);
+  if (load_le32(bytes) != ZONE_STREAM_MAGIC) return refuse(out, name, 0, "not a zone file");
+  uint32_t version = load_le32(bytes + 4);
   if (version != ZONE_STREAM_VERSION)
     return refuse(out, name, 4, "version %u, this build reads version %u", version, ZONE_STREAM_VERSION);
   zone_stream_view view;
   str_ncopy(view.name, name ? name : "", sizeof view.name);
   view.data = bytes;
   view.size = static_cast<uint32_t>(size);
-  view.record_count = u32_at(bytes + 8);
-  view.handle_count = u32_at(bytes + 12);
-  view.zone_hash = u32_at(bytes + 16);
-  view.flags = u32_at(bytes + 20);
+  view.record_count = load_le32(bytes + 8);
+  view.handle_count = load_le32(bytes + 12);
+  view.zone_hash = load_le32(bytes + 16);
+  view.flags = load_le32(bytes + 20);
   view.has_index = zone_flags_have_index(view.flags);
   uint64_t at = ZONE_HEADER_SIZE;
   if (view.has_index) {
@@ -187,7 +175,7 @@ bool zone_stream_read(zone_stream_view* out, const void* data, size_t size, cons
 
 object_handle zone_stream_handle(const zone_stream_view* view, uint32_t i) {
   if (i >= view->handle_count) return OBJECT_HANDLE_NONE;
-  return u32_at(view->data + view->handles_at + 4 * i);
+  return load_le32(view->data + view->handles_at + 4 * i);
 }
 
 bool zone_stream_next(const zone_stream_view* view, uint32_t* offset, uint32_t* index, zone_object_record* record) {
@@ -215,11 +203,11 @@ bool zone_stream_record_at(const zone_stream_view* view, uint32_t offset, zone_o
 int64_t zone_stream_index_find(const zone_stream_view* view, object_handle handle) {
   if (!view->has_index) return -1;
   const uint8_t* index = view->data + ZONE_HEADER_SIZE;
-  uint32_t slot = u16_at(index + k_index_heads + 2 * uint_hash(handle, ZONE_INDEX_SLOTS));
+  uint32_t slot = load_le16(index + k_index_heads + 2 * uint_hash(handle, ZONE_INDEX_SLOTS));
   // The chains were checked when the view was made; the step limit keeps the walk finite anyway.
   for (uint32_t steps = 0; slot < ZONE_INDEX_SLOTS && steps < ZONE_INDEX_SLOTS; ++steps) {
-    if (u32_at(index + k_index_keys + 4 * slot) == handle) return u32_at(index + k_index_values + 4 * slot);
-    slot = u16_at(index + k_index_links + 2 * slot);
+    if (load_le32(index + k_index_keys + 4 * slot) == handle) return load_le32(index + k_index_values + 4 * slot);
+    slot = load_le16(index + k_index_links + 2 * slot);
   }
   return -1;
 }
@@ -228,12 +216,12 @@ zone_index_stats zone_stream_index_stats(const zone_stream_view* view) {
   zone_index_stats stats;
   if (!view->has_index) return stats;
   const uint8_t* index = view->data + ZONE_HEADER_SIZE;
-  stats.free_head = u16_at(index + k_index_free_head);
+  stats.free_head = load_le16(index + k_index_free_head);
   for (uint32_t bucket = 0; bucket < ZONE_INDEX_SLOTS; ++bucket) {
-    uint32_t slot = u16_at(index + k_index_heads + 2 * bucket);
+    uint32_t slot = load_le16(index + k_index_heads + 2 * bucket);
     uint32_t length = 0;
     for (; slot < ZONE_INDEX_SLOTS && length < ZONE_INDEX_SLOTS; ++length)
-      slot = u16_at(index + k_index_links + 2 * slot);
+      slot = load_le16(index + k_index_links + 2 * slot);
     if (length) ++stats.buckets_used;
     stats.entries += length;
     if (length > stats.longest_chain) stats.longest_chain = length;

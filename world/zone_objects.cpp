@@ -210,7 +210,8 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
     }
   }
 
-  uint64_t records = uint64_t{file->record_count} + state.record_count;
+  // Reserving creates nothing: its arrays stay empty.
+  uint64_t records = reserve_only ? 0 : uint64_t{file->record_count} + state.record_count;
   int room = w->object_capacity > 0 ? w->object_capacity : 1;
   creation_arrays made;
   if (!made.allocate(scratch, records < static_cast<uint64_t>(room) ? static_cast<int>(records) : room)) {

@@ -16,7 +16,7 @@
 
 namespace zone_test {
 
-struct record_spec {
+struct record_desc {
   const char* class_name;
   object_handle handle;
   vector3 position{};
@@ -30,26 +30,26 @@ inline object_handle level_handle(int column, int row, uint32_t id) {
   return static_cast<uint32_t>((column << 4) | row) << 24 | (id & 0x00feffffu);
 }
 
-inline zone_object_record make_record(const record_spec& spec) {
+inline zone_object_record make_record(const record_desc& desc) {
   zone_object_record record;
-  record.class_id = object_type_id(spec.class_name);
-  record.handle = spec.handle;
-  record.parent = spec.parent;
-  record.flags = spec.flags;
+  record.class_id = object_type_id(desc.class_name);
+  record.handle = desc.handle;
+  record.parent = desc.parent;
+  record.flags = desc.flags;
   const vector3 half{0.5f, 0.5f, 0.5f};
-  record.box = {spec.position - half, spec.position + half};
-  float xyz[3] = {spec.position.x, spec.position.y, spec.position.z};
+  record.box = {desc.position - half, desc.position + half};
+  float xyz[3] = {desc.position.x, desc.position.y, desc.position.z};
   EXPECT_TRUE(prop_block_set_value(&record.properties, pk_just_pos.hash, xyz, sizeof xyz)) << thread_scratch_text();
-  if (spec.name) {
-    EXPECT_TRUE(prop_block_add_string(spec.name, &record.properties, pk_display_name));
+  if (desc.name) {
+    EXPECT_TRUE(prop_block_add_string(desc.name, &record.properties, pk_display_name));
   }
   return record;
 }
 
-inline std::vector<uint8_t> zone_bytes(const std::vector<record_spec>& specs, uint32_t flags = 0,
+inline std::vector<uint8_t> zone_bytes(const std::vector<record_desc>& descs, uint32_t flags = 0,
                                        const std::vector<object_handle>& handles = {}, uint32_t zone_hash = 0) {
   zone_image image;
-  for (const record_spec& spec : specs) EXPECT_TRUE(zone_image_add(&image, make_record(spec))) << thread_scratch_text();
+  for (const record_desc& desc : descs) EXPECT_TRUE(zone_image_add(&image, make_record(desc))) << thread_scratch_text();
   image.handles = handles;
   memory_sink sink;
   EXPECT_TRUE(zone_image_write(image, flags, zone_hash, sink)) << thread_scratch_text();

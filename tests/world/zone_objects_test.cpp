@@ -107,7 +107,7 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
   const object_handle parent = level_handle(7, 8, 1), child = level_handle(7, 8, 2), zone_h = level_handle(7, 8, 3),
                       world_level = level_handle(7, 8, 4), never = level_handle(7, 8, 5),
                       unknown = level_handle(7, 8, 6);
-  const std::vector<record_spec> specs = {
+  const std::vector<record_desc> descs = {
       {"navpoint", child, centre, parent},  // the child's record comes first
       {"navpoint", parent, centre + vector3{1, 0, 0}, OBJECT_HANDLE_NONE, ZONE_RECORD_SPATIAL | ZONE_RECORD_FLAG_A6,
        "parent"},
@@ -122,7 +122,7 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
   } rows[] = {{0, false}, {ZONE_FLAG_CREATE_WORLD_LEVEL, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.header_flags);
-    const zone_file* file = register_file(k_zone_file, zone_bytes(specs, row.header_flags));
+    const zone_file* file = register_file(k_zone_file, zone_bytes(descs, row.header_flags));
     world_zone* z = zone(k_zone);
     ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
     object* p = object_from_handle(w, parent);
@@ -318,10 +318,10 @@ TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_n
 
 class object_batches : public zone_objects {
  protected:
-  // Creates objects for the specs in order; null where creation fails.
-  void make(const std::vector<record_spec>& specs, bool with_properties = true) {
-    for (const record_spec& spec : specs) {
-      records.push_back(make_record(spec));
+  // Creates objects for the descs in order; null where creation fails.
+  void make(const std::vector<record_desc>& descs, bool with_properties = true) {
+    for (const record_desc& desc : descs) {
+      records.push_back(make_record(desc));
       if (!with_properties) records.back().properties = prop_block();
       objects.push_back(object_create_from_record(&records.back(), w));
       if (objects.back()) objects.back()->array_index = static_cast<uint16_t>(objects.size() - 1);
@@ -337,17 +337,17 @@ TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_ba
   world_zone* z = zone(k_zone);
   ASSERT_NE(z, nullptr);
   const int navpoints_before = world_class_objects_used("navpoint");
-  std::vector<record_spec> specs;
+  std::vector<record_desc> descs;
   // 17 objects, each the parent of the one before: the first added has 16 not-valid ancestors.
   for (uint32_t i = 0; i < 17; ++i)
-    specs.push_back({"navpoint", level_handle(7, 8, 100 + i), centre, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
+    descs.push_back({"navpoint", level_handle(7, 8, 100 + i), centre, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
   // Two objects naming each other as parent.
-  specs.push_back({"navpoint", level_handle(7, 8, 200), centre, level_handle(7, 8, 201)});
-  specs.push_back({"navpoint", level_handle(7, 8, 201), centre, level_handle(7, 8, 200)});
+  descs.push_back({"navpoint", level_handle(7, 8, 200), centre, level_handle(7, 8, 201)});
+  descs.push_back({"navpoint", level_handle(7, 8, 201), centre, level_handle(7, 8, 200)});
   // A child before its parent: added after it.
-  specs.push_back({"navpoint", level_handle(7, 8, 300), centre, level_handle(7, 8, 301)});
-  specs.push_back({"navpoint", level_handle(7, 8, 301), centre});
-  make(specs);
+  descs.push_back({"navpoint", level_handle(7, 8, 300), centre, level_handle(7, 8, 301)});
+  descs.push_back({"navpoint", level_handle(7, 8, 301), centre});
+  make(descs);
   add();
   for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 100 + i)), nullptr);
   EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 200)), nullptr);
@@ -364,12 +364,12 @@ TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_ba
 TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
   world_zone* z = zone(k_zone);
   ASSERT_NE(z, nullptr);
-  std::vector<record_spec> specs;
+  std::vector<record_desc> descs;
   // The first constraint hangs from an object whose record comes after all of them.
   for (uint32_t i = 0; i < 513; ++i)
-    specs.push_back({"test_constraint", level_handle(7, 8, 1000 + i), centre, i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
-  specs.push_back({"navpoint", level_handle(7, 8, 5), centre});
-  make(specs, false);
+    descs.push_back({"test_constraint", level_handle(7, 8, 1000 + i), centre, i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
+  descs.push_back({"navpoint", level_handle(7, 8, 5), centre});
+  make(descs, false);
   add();
   EXPECT_EQ(constraint_pool().pool().used_count(), 512);
   EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 1512)), nullptr);
@@ -386,7 +386,7 @@ TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
 TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
   world_zone* z = zone(k_zone);
   ASSERT_NE(z, nullptr);
-  std::vector<record_spec> big;
+  std::vector<record_desc> big;
   for (uint32_t i = 0; i < LAYER_RECORDS_MAX; ++i) big.push_back({"navpoint", level_handle(7, 8, 10 + i), centre});
   register_file("big.layer_pc", zone_bytes(big, ZONE_FLAG_NO_INDEX));
   register_file("small.layer_pc", zone_bytes({{"navpoint", level_handle(7, 8, 1), centre},

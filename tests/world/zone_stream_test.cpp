@@ -13,7 +13,7 @@ const object_handle k_a = level_handle(7, 8, 1);
 const object_handle k_b = level_handle(7, 8, 2);
 const object_handle k_c = level_handle(7, 8, 0x20003);
 
-std::vector<record_spec> three_records() {
+std::vector<record_desc> three_records() {
   return {{"navpoint", k_a, {1, 2, 3}, OBJECT_HANDLE_NONE, 0, "first"},
           {"navpoint", k_b, {4, 5, 6}, k_a, ZONE_RECORD_SPATIAL},
           {"ladder", k_c, {7, 8, 9}, OBJECT_HANDLE_NONE, 0x0200 | ZONE_RECORD_WORLD_LEVEL, "third"}};
@@ -35,24 +35,24 @@ TEST(zone_stream, written_images_read_back_record_by_record_with_or_without_inde
     ASSERT_EQ(view.handle_count, 2u);
     EXPECT_EQ(zone_stream_handle(&view, 1), k_c);
 
-    std::vector<record_spec> specs = three_records();
+    std::vector<record_desc> descs = three_records();
     uint32_t offset = 0, index = 0;
     zone_object_record record;
-    for (const record_spec& spec : specs) {
+    for (const record_desc& desc : descs) {
       uint32_t at = offset;
       ASSERT_TRUE(zone_stream_next(&view, &offset, &index, &record)) << thread_scratch_text();
       EXPECT_EQ(at % 4, 0u);
-      EXPECT_EQ(record.class_id, object_type_id(spec.class_name));
-      EXPECT_EQ(record.handle, spec.handle);
-      EXPECT_EQ(record.parent, spec.parent);
-      EXPECT_EQ(record.flags, spec.flags);
-      EXPECT_EQ(record.box.min.z, spec.position.z - 0.5f);
+      EXPECT_EQ(record.class_id, object_type_id(desc.class_name));
+      EXPECT_EQ(record.handle, desc.handle);
+      EXPECT_EQ(record.parent, desc.parent);
+      EXPECT_EQ(record.flags, desc.flags);
+      EXPECT_EQ(record.box.min.z, desc.position.z - 0.5f);
       vector3 position;
       ASSERT_TRUE(prop_block_get_vector(pk_just_pos, &position, &record.properties));
-      EXPECT_EQ(position.y, spec.position.y);
+      EXPECT_EQ(position.y, desc.position.y);
       const char* name = prop_block_get_text(pk_display_name, &record.properties);
-      EXPECT_STREQ(name ? name : "", spec.name ? spec.name : "");
-      EXPECT_EQ(zone_stream_index_find(&view, spec.handle), row.index ? int64_t{at} : -1);
+      EXPECT_STREQ(name ? name : "", desc.name ? desc.name : "");
+      EXPECT_EQ(zone_stream_index_find(&view, desc.handle), row.index ? int64_t{at} : -1);
     }
     EXPECT_FALSE(zone_stream_next(&view, &offset, &index, &record));
     EXPECT_EQ(zone_stream_index_find(&view, level_handle(7, 8, 99)), -1);

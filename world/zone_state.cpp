@@ -134,7 +134,8 @@ bool write_record(object* obj) {
   record.next_sibling = record.first_child = 0;
   record.properties = std::move(block);
   if (!zone_record_write(*g_session.records, record) || cf_get_error(g_session.records)) {
-    msg_set("zone \"%s\": the state's records pass %u bytes", g_session.zone->name, ZONE_STATE_RECORD_BYTES);
+    if (cf_get_error(g_session.records))
+      msg_set("zone \"%s\": the state's records pass %u bytes", g_session.zone->name, ZONE_STATE_RECORD_BYTES);
     return false;
   }
   ++g_session.record_count;

@@ -14,7 +14,6 @@ static_assert(std::endian::native == std::endian::little, "images are read and w
 
 namespace {
 
-constexpr uint32_t k_index_none = 0xffff;
 // Offsets inside the index image.
 constexpr uint32_t k_index_free_head = 4;
 constexpr uint32_t k_index_heads = 6;

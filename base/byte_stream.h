@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+// Little-endian values read in place at any byte address.
+inline uint16_t load_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t load_le32(const uint8_t* p) { return load_le16(p) | static_cast<uint32_t>(load_le16(p + 2)) << 16; }
+
 struct byte_reader {
   const uint8_t* data = nullptr;
   size_t size = 0;

@@ -655,11 +655,15 @@ int polygon_triangulate(int n, const vector3* points, int* out_indices) {
 }
 
 bool polygon_contains_point(int count, const vector2* points, vector2 p) {
+  // Crossings of the ray towards +x, no division: an edge covers the heights from its lower end
+  // (included) to its upper end (excluded), so horizontal edges never count.
   bool inside = false;
   for (int i = 0, j = count - 1; i < count; j = i++) {
-    const vector2& a = points[i];
-    const vector2& b = points[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    const vector2& from = points[j];
+    const vector2& to = points[i];
+    float side = vector2_side_of_line(p, from, to);
+    bool crosses = p.y < from.y ? p.y >= to.y && side < 0.0f : p.y < to.y && side > 0.0f;
+    if (crosses) inside = !inside;
   }
   return inside;
 }

@@ -2,8 +2,8 @@
 
 multi_match_state g_multi_match;
 
-int multi_mode_current() { return -1; }
+int multi_mode_current() { return g_multi_match.game_mode; }
 
-bool multi_party_mode_active() { return false; }
+bool multi_party_mode_active() { return g_multi_match.party != 0; }
 
 bool multi_object_is_local(const object*) { return true; }

@@ -9,6 +9,8 @@ class object;
 struct multi_match_state {
   uint8_t network_mode = 0;  // 0 single player, 1 networked client-server match
   uint8_t host = 0;          // 1 on the host
+  int8_t game_mode = -1;     // the match's game mode, -1 none
+  uint8_t party = 0;         // 1 in the local party mode
 };
 
 extern multi_match_state g_multi_match;
@@ -20,8 +22,8 @@ constexpr uint8_t REPLICATION_OWNED_HERE = 0x4;
 inline bool multi_match_active() { return g_multi_match.network_mode != 0; }
 inline bool multi_is_host() { return g_multi_match.host != 0; }
 
-// MINIMAL: the match layer is not built: single player, no game mode, no party, every object
-// simulated here.
+// MINIMAL: the match layer is not built: the mode and party flag are what the state above holds
+// (set by tests), and every object is simulated here.
 int multi_mode_current();
 bool multi_party_mode_active();
 bool multi_object_is_local(const object* obj);

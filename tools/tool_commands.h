@@ -38,3 +38,4 @@ extern const char TOOL_XTBL_HELP[];
 void tool_str2_print_kinds();
 // The tables `xtbl check` reads with the game's own readers, on stdout.
 void tool_xtbl_print_known();
+int tool_zone_main(int argc, char** argv);

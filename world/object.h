@@ -53,6 +53,7 @@ constexpr uint8_t OBJECT_TYPE_MOVER = 2;
 constexpr uint8_t OBJECT_TYPE_PLAYER_START = 8;
 constexpr uint8_t OBJECT_TYPE_COVER_NODE = 9;
 constexpr uint8_t OBJECT_TYPE_NAVPOINT = 10;
+constexpr uint8_t OBJECT_TYPE_CONSTRAINT = 18;
 constexpr uint8_t OBJECT_TYPE_ZONE = 19;
 constexpr uint8_t OBJECT_SUBTYPE_PLAYER = 3;
 

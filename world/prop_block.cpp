@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/byte_stream.h"
 #include "base/message.h"
 #include "base/text.h"
 #include "world/prop_keys.h"
@@ -11,18 +12,6 @@
 static_assert(std::endian::native == std::endian::little, "records are read in place as little-endian");
 
 namespace {
-
-uint16_t read_u16(const uint8_t* p) {
-  uint16_t value;
-  memcpy(&value, p, 2);
-  return value;
-}
-
-uint32_t read_u32(const uint8_t* p) {
-  uint32_t value;
-  memcpy(&value, p, 4);
-  return value;
-}
 
 const uint8_t* bytes_of(const prop_record* record) { return reinterpret_cast<const uint8_t*>(record); }
 
@@ -94,9 +83,9 @@ prop_block& prop_block::operator=(prop_block&& other) noexcept {
   return *this;
 }
 
-uint16_t prop_record_type(const prop_record* record) { return read_u16(bytes_of(record)); }
-uint16_t prop_record_size(const prop_record* record) { return read_u16(bytes_of(record) + 2); }
-uint32_t prop_record_key(const prop_record* record) { return read_u32(bytes_of(record) + 4); }
+uint16_t prop_record_type(const prop_record* record) { return load_le16(bytes_of(record)); }
+uint16_t prop_record_size(const prop_record* record) { return load_le16(bytes_of(record) + 2); }
+uint32_t prop_record_key(const prop_record* record) { return load_le32(bytes_of(record) + 4); }
 uint8_t* prop_record_value(prop_record* record) { return reinterpret_cast<uint8_t*>(record) + PROP_RECORD_HEADER; }
 const uint8_t* prop_record_value(const prop_record* record) { return bytes_of(record) + PROP_RECORD_HEADER; }
 

@@ -15,6 +15,7 @@
 #include "world/object_names.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/zone_state.h"
 
 namespace {
 
@@ -338,6 +339,7 @@ bool world_init(world* w) {
 }
 
 void world_release(world* w) {
+  zone_state_abandon();
   if (w->nodes) {
     for (int32_t i = 0; i < w->object_capacity; ++i)
       if (object* obj = w->nodes[i].obj) object_delete_now(w, obj);
@@ -387,6 +389,7 @@ void world_zone_remove(world* w, world_zone* zone) {
     w->loaded_zones[--w->loaded_zone_count] = nullptr;
     break;
   }
+  zone_state_buffer_free(zone);
   w->zone_records.free(zone);
 }
 

@@ -82,6 +82,7 @@ struct world {
   world_zone* zone_table[WORLD_ZONE_TABLE_SIZE] = {};
   int32_t streamed_object_count = 0;
   uint8_t defer_stream = 0;
+  uint8_t keep_objects = 0;  // zone states are written without destroying the objects (a save)
   uint32_t zone_class_id = 0;
   critical_section object_lock;
   locked_pool_of<world_zone, WORLD_ZONE_RECORDS> zone_records{"zone records"};
@@ -100,7 +101,8 @@ void world_release(world* w);
 // A zone from the zone record pool, set up with the name and entered at its cell; null (with a
 // reason) when the name does not parse, the cell is taken or no record is free.
 world_zone* world_zone_add(world* w, const char* name);
-// Takes the zone out of the tables and returns its record (its objects must be gone).
+// Takes the zone out of the tables, frees its state buffer and returns its record (its objects
+// must be gone).
 void world_zone_remove(world* w, world_zone* zone);
 
 // Null for OBJECT_HANDLE_NONE, unknown handles and objects whose not-valid flag is set. The bucket

@@ -3,7 +3,8 @@
 
 // Registers the object classes, empties the name table and sets up the world's tables.
 bool world_module_init();
-// The "objects" start-up step: world_module_init, then the attach pass and the moved-objects pass.
+// The "objects" start-up step: world_module_init, the "Zones" stream type, then the attach pass
+// and the moved-objects pass.
 bool world_startup_step();
 // Puts world_startup_step in place of the "objects" start-up hook; call after the start-up steps
 // are registered.

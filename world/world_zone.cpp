@@ -47,6 +47,13 @@ object_handle zone_handle_alloc(world_zone* zone) {
   }
 }
 
+void zone_serial_reserve(world_zone* zone, object_handle handle) {
+  if (!handle_is_runtime(handle)) return;
+  uint32_t serial = handle_serial(handle);
+  if (serial >= ZONE_SERIALS) return;
+  zone->serials[serial >> 3] = static_cast<uint8_t>(zone->serials[serial >> 3] | 1u << (serial & 7));
+}
+
 void zone_handle_free(world_zone* zone, object_handle handle) {
   if (!handle_is_runtime(handle)) return;
   uint32_t serial = handle_serial(handle);

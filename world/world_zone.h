@@ -45,6 +45,8 @@ void world_zone_set_cell(world_zone* zone, int column, int row);
 // The next free serial from the cursor, marked used, OR the handle tag; OBJECT_HANDLE_NONE when
 // all 7280 are in use.
 object_handle zone_handle_alloc(world_zone* zone);
+// Marks the serial of a run-time handle of this zone used; level handles are left alone.
+void zone_serial_reserve(world_zone* zone, object_handle handle);
 // Clears the serial bit of a run-time handle of this zone; level handles are left alone.
 void zone_handle_free(world_zone* zone, object_handle handle);
 bool zone_serial_used(const world_zone* zone, uint32_t serial);

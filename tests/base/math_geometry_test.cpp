@@ -412,4 +412,12 @@ TEST(math_geometry, polygon_clip_triangulate_contain) {
   EXPECT_TRUE(polygon_contains_point(6, l_flat, {1.5f, 0.5f}));
   EXPECT_FALSE(polygon_contains_point(6, l_flat, {1.5f, 1.5f}));
   EXPECT_FALSE(polygon_contains_point(6, l_flat, {-0.5f, 0.5f}));
+  // The unit square: one edge crossed inside, none to the right, two to the left; a point on the
+  // lower edge is in, one on the upper edge is out.
+  const vector2 unit[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  EXPECT_TRUE(polygon_contains_point(4, unit, {0.5f, 0.5f}));
+  EXPECT_FALSE(polygon_contains_point(4, unit, {1.5f, 0.5f}));
+  EXPECT_FALSE(polygon_contains_point(4, unit, {-0.5f, 0.5f}));
+  EXPECT_TRUE(polygon_contains_point(4, unit, {0.5f, 0.0f}));
+  EXPECT_FALSE(polygon_contains_point(4, unit, {0.5f, 1.0f}));
 }

@@ -1,0 +1,421 @@
+// Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
+// collect / compress / reload, reserving serials, layers.
+#include "base/compress.h"
+#include "multi/multi_match.h"
+#include "tests/world/world_fixture.h"
+#include "tests/world/zone_fixture.h"
+#include "world/object_classes.h"
+#include "world/object_names.h"
+#include "world/zone_files.h"
+#include "world/zone_objects.h"
+#include "world/zone_state.h"
+
+namespace {
+
+using namespace zone_test;
+
+constexpr const char* k_zone = "terr_07_08";
+constexpr const char* k_zone_file = "terr_07_08.zvkzone_pc";
+
+// A class that writes a large buffer property: its records fill a state quickly.
+class bulky_object : public object {
+ public:
+  const char* get_class_name() override { return "test_bulky"; }
+  void release() override;
+  bool serialize_prop_block(prop_block* block, bool read) override {
+    if (!object::serialize_prop_block(block, read)) return false;
+    if (read) return true;
+    static uint8_t payload[60000];
+    prop_record* record = prop_block_add(block, pk_shape_state, sizeof payload, PROP_TYPE_BUFFER);
+    if (!record) return false;
+    memcpy(prop_record_value(record), payload, sizeof payload);
+    return true;
+  }
+};
+
+object_class_pool<bulky_object, 16>& bulky_pool() {
+  static object_class_pool<bulky_object, 16> pool("test bulky");
+  return pool;
+}
+void bulky_object::release() { bulky_pool().give_back(this); }
+
+// A constraint class (type 18) with room for more than one batch takes.
+class test_constraint : public object {
+ public:
+  const char* get_class_name() override { return "test_constraint"; }
+  void release() override;
+};
+object_class_pool<test_constraint, 520>& constraint_pool() {
+  static object_class_pool<test_constraint, 520> pool("test constraints");
+  return pool;
+}
+void test_constraint::release() { constraint_pool().give_back(this); }
+
+bool test_classes_register() {
+  static const bool registered = [] {
+    uint32_t id;
+    return object_type_registry_register(
+               &id, "test_bulky", [] { return static_cast<object*>(bulky_pool().take()); },
+               [](uint8_t* type, uint8_t* subtype) {
+                 *type = 4;
+                 *subtype = 0xff;
+               },
+               [] { return 1; }, [] { return "test_bulky"; }, 0, 16) &&
+           object_type_registry_register(
+               &id, "test_constraint", [] { return static_cast<object*>(constraint_pool().take()); },
+               [](uint8_t* type, uint8_t* subtype) {
+                 *type = OBJECT_TYPE_CONSTRAINT;
+                 *subtype = 0xff;
+               },
+               [] { return 1; }, [] { return "test_constraint"; }, 0, 520);
+  }();
+  return registered;
+}
+
+class zone_objects : public world_test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_classes_register()) << thread_scratch_text();
+    world_test::SetUp();
+    g_multi_match = {};
+  }
+  void TearDown() override {
+    g_multi_match = {};
+    zone_state_abandon();
+    world_test::TearDown();
+    zone_files_reset();
+  }
+
+  // Registers the image under `name` (the bytes stay with the test) and returns its record.
+  const zone_file* register_file(const std::string& name, std::vector<uint8_t> bytes) {
+    images_.push_back(std::move(bytes));
+    EXPECT_TRUE(zone_file_loaded(name.c_str(), images_.back().data(), static_cast<uint32_t>(images_.back().size())))
+        << thread_scratch_text();
+    return zone_file_find(name.c_str());
+  }
+
+  void destroy_all() {
+    for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
+    world_run_pending(w, PENDING_DELETE);
+  }
+
+  std::vector<std::vector<uint8_t>> images_;
+  vector3 centre = zone_center_from_name(k_zone);
+};
+
+TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_follow_their_parents) {
+  const object_handle parent = level_handle(7, 8, 1), child = level_handle(7, 8, 2), zone_h = level_handle(7, 8, 3),
+                      world_level = level_handle(7, 8, 4), never = level_handle(7, 8, 5),
+                      unknown = level_handle(7, 8, 6);
+  const std::vector<record_desc> descs = {
+      {"navpoint", child, centre, parent},  // the child's record comes first
+      {"navpoint", parent, centre + vector3{1, 0, 0}, OBJECT_HANDLE_NONE, ZONE_RECORD_SPATIAL | ZONE_RECORD_FLAG_A6,
+       "parent"},
+      {"obj_zone", zone_h, centre},
+      {"ladder", world_level, centre, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL},
+      {"ladder", never, centre, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED},
+      {"no_such_class", unknown, centre},
+  };
+  const struct {
+    uint32_t header_flags;
+    bool world_level_created;
+  } rows[] = {{0, false}, {ZONE_FLAG_CREATE_WORLD_LEVEL, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.header_flags);
+    const zone_file* file = register_file(k_zone_file, zone_bytes(descs, row.header_flags));
+    world_zone* z = zone(k_zone);
+    ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+    object* p = object_from_handle(w, parent);
+    object* c = object_from_handle(w, child);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parent_handle, parent);
+    EXPECT_EQ(p->first_child, c);
+    EXPECT_TRUE(p->has_flag_b(OBJECT_B_FIXED_HANDLE));
+    EXPECT_TRUE(p->has_flag_d(OBJECT_D_ATTACHES));
+    EXPECT_TRUE(p->has_flag_a(OBJECT_A_RECORD_FLAG_20));
+    EXPECT_FALSE(c->has_flag_d(OBJECT_D_ATTACHES));
+    EXPECT_STREQ(object_get_name(p), "parent");
+    EXPECT_NE(object_from_handle(w, zone_h), nullptr);
+    object* wl = object_from_handle(w, world_level);
+    EXPECT_EQ(wl != nullptr, row.world_level_created);
+    if (wl) {
+      EXPECT_TRUE(wl->has_flag_b(OBJECT_B_WORLD_LEVEL));
+    }
+    EXPECT_EQ(object_from_handle(w, never), nullptr);
+    EXPECT_EQ(object_from_handle(w, unknown), nullptr);
+    EXPECT_EQ(w->object_count, row.world_level_created ? 4 : 3);
+    // 0.2 x the file size is below the base; created world-level records add their share.
+    EXPECT_EQ(z->state_capacity,
+              ZONE_STATE_BASE_CAPACITY + (row.world_level_created ? ZONE_STATE_WORLD_LEVEL_EXTRA : 0));
+    destroy_all();
+    world_zone_remove(w, z);
+    zone_file_unloaded(k_zone_file);
+  }
+}
+
+TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
+  const object_handle mode1 = level_handle(7, 8, 1), mode2 = level_handle(7, 8, 2), zone_h = level_handle(7, 8, 3);
+  const zone_file* file = register_file(k_zone_file, zone_bytes({{"navpoint", mode1, centre, OBJECT_HANDLE_NONE, 0x0200},
+                                                                 {"navpoint", mode2, centre, OBJECT_HANDLE_NONE, 0x0400},
+                                                                 {"obj_zone", zone_h, centre}}));
+  const struct {
+    multi_match_state match;
+    bool mode1, mode2;
+  } rows[] = {
+      {{0, 0, -1, 0}, true, true},  // single player: every record
+      {{1, 1, 1, 0}, true, false},  // mode 1: mask 0x0200
+      {{1, 1, 2, 0}, false, true},
+      {{1, 1, 1, 1}, true, true},   // the local party mode does not filter
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.match.game_mode);
+    g_multi_match = row.match;
+    world_zone* z = zone(k_zone);
+    ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+    EXPECT_EQ(object_from_handle(w, mode1) != nullptr, row.mode1);
+    EXPECT_EQ(object_from_handle(w, mode2) != nullptr, row.mode2);
+    EXPECT_NE(object_from_handle(w, zone_h), nullptr);  // the zone object always
+    g_multi_match = {};
+    destroy_all();
+    world_zone_remove(w, z);
+  }
+}
+
+TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_listed_level_objects) {
+  const object_handle zone_h = level_handle(7, 8, 1), kept = level_handle(7, 8, 2), gone = level_handle(7, 8, 3);
+  const zone_file* file = register_file(
+      k_zone_file, zone_bytes({{"obj_zone", zone_h, centre}, {"navpoint", kept, centre}, {"navpoint", gone, centre}}));
+  world_zone* z = zone(k_zone);
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  ASSERT_TRUE(object_destroy_by_handle(gone, w, false));
+
+  prop_block block;
+  float xyz[3] = {centre.x + 3, 1, centre.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  const uint8_t initial = 1;
+  prop_block_set_value(&block, pk_initial_spawn.hash, &initial, 1);
+  prop_block_add_string("spawn", &block, pk_display_name);
+  object* start = object_create(w, class_id("player_start"), &block, z, OBJECT_HANDLE_NONE);
+  object* ladder = create("ladder", centre + vector3{5, 0, 0}, z, "rungs");
+  object* child = create("ladder", centre + vector3{6, 0, 0}, z, "child", start->handle);
+  ASSERT_TRUE(start && ladder && child) << message();
+  ASSERT_EQ(child->parent_handle, start->handle);
+  const object_handle runtime[] = {start->handle, ladder->handle, child->handle};
+  world_run_pending(w, PENDING_DELETE);
+
+  ASSERT_TRUE(zone_state_collect(w, z)) << message();
+  EXPECT_NE(object_from_handle(w, kept), nullptr);  // nothing goes before the state is compressed
+  ASSERT_TRUE(zone_state_compress(z, w)) << message();
+  EXPECT_GT(z->state_bytes, 0);
+  world_run_pending(w, PENDING_DELETE);
+  EXPECT_EQ(w->object_count, 1);  // the zone object is never collected
+  for (object_handle h : runtime) EXPECT_TRUE(zone_serial_used(z, handle_serial(h)));
+  destroy_all();
+
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  EXPECT_NE(object_from_handle(w, zone_h), nullptr);
+  EXPECT_NE(object_from_handle(w, kept), nullptr);
+  EXPECT_EQ(object_from_handle(w, gone), nullptr);
+  auto* start_again = static_cast<player_start*>(object_from_handle(w, runtime[0]));
+  ASSERT_NE(start_again, nullptr);
+  EXPECT_EQ(start_again->initial_spawn, 1);
+  EXPECT_STREQ(object_get_name(start_again), "spawn");
+  EXPECT_EQ(start_again->position.x, centre.x + 3);
+  object* ladder_again = object_from_handle(w, runtime[1]);
+  ASSERT_NE(ladder_again, nullptr);
+  EXPECT_STREQ(ladder_again->get_class_name(), "ladder");
+  EXPECT_STREQ(object_get_name(ladder_again), "rungs");
+  object* child_again = object_from_handle(w, runtime[2]);
+  ASSERT_NE(child_again, nullptr);
+  EXPECT_EQ(child_again->parent_handle, runtime[0]);
+  EXPECT_EQ(w->object_count, 5);
+
+  // Reserving the same state in a fresh zone marks exactly the run-time serials.
+  std::vector<uint8_t> state(z->state_buffer, z->state_buffer + z->state_bytes);
+  const int32_t capacity = z->state_capacity;
+  destroy_all();
+  world_zone_remove(w, z);
+  z = zone(k_zone);
+  ASSERT_TRUE(zone_state_buffer_allocate(z, capacity));
+  memcpy(z->state_buffer, state.data(), state.size());
+  z->state_bytes = static_cast<int32_t>(state.size());
+  ASSERT_TRUE(zone_reserve_from_file(w, k_zone_file, file)) << message();
+  EXPECT_EQ(w->object_count, 0);
+  int used = 0;
+  for (uint32_t serial = 0; serial < ZONE_SERIALS; ++serial) used += zone_serial_used(z, serial);
+  EXPECT_EQ(used, 3);
+  for (object_handle h : runtime) EXPECT_TRUE(zone_serial_used(z, handle_serial(h)));
+}
+
+TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_the_old_state) {
+  const zone_file* file = register_file(k_zone_file, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre}}));
+  world_zone* z = zone(k_zone);
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  for (int i = 0; i < 4; ++i) ASSERT_NE(create("ladder", centre + vector3{float(i), 0, 0}, z, "a ladder"), nullptr);
+  const int objects = w->object_count;
+  ASSERT_TRUE(zone_state_buffer_allocate(z, 16));
+  memcpy(z->state_buffer, "old state", 9);
+  z->state_bytes = 9;
+
+  ASSERT_TRUE(zone_state_collect(w, z)) << message();
+  EXPECT_FALSE(zone_state_compress(z, w));
+  EXPECT_NE(message().find("passes its 16 bytes"), std::string::npos) << message();
+  world_run_pending(w, PENDING_DELETE);
+  EXPECT_EQ(w->object_count, objects);
+  for (int i = 0; i < w->object_count; ++i) EXPECT_FALSE(w->objects[i]->is_being_destroyed());
+  EXPECT_EQ(z->state_bytes, 9);
+  EXPECT_EQ(memcmp(z->state_buffer, "old state", 9), 0);
+  EXPECT_FALSE(zone_state_session_open());
+
+  // Records past the 495,120 bytes of the pool fail the collect the same way.
+  ASSERT_TRUE(zone_state_buffer_allocate(z, 1 << 20));
+  for (int i = 0; i < 9; ++i) ASSERT_NE(create("test_bulky", centre, z), nullptr) << message();
+  const int with_bulky = w->object_count;
+  EXPECT_FALSE(zone_state_collect(w, z));
+  EXPECT_NE(message().find("495120"), std::string::npos) << message();
+  EXPECT_FALSE(zone_state_session_open());
+  world_run_pending(w, PENDING_DELETE);
+  EXPECT_EQ(w->object_count, with_bulky);
+  EXPECT_EQ(z->state_bytes, 0);
+}
+
+TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_nothing) {
+  const zone_file* file = register_file(
+      k_zone_file, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre}, {"navpoint", level_handle(7, 8, 2), centre}}));
+  std::vector<uint8_t> version_35 = zone_bytes({}, ZONE_FLAG_NO_INDEX);
+  put_u32(&version_35, 4, 35);
+  const struct {
+    const char* state;
+    std::vector<uint8_t> image;  // deflated below unless raw
+    bool raw;
+    const char* reason;
+  } rows[] = {
+      {"inflates past 512 KB", std::vector<uint8_t>(ZONE_STATE_IMAGE_MAX + 1, 0), false, "past 512 KB"},
+      {"wrong version", version_35, false, "version 35"},
+      {"not a zlib stream", std::vector<uint8_t>(64, 0x5a), true, "damaged"},
+      {"cut short", zone_bytes({}, ZONE_FLAG_NO_INDEX), false, "ends early"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.state);
+    std::vector<uint8_t> state = row.image;
+    if (!row.raw) {
+      state.clear();
+      ASSERT_TRUE(zlib_deflate_all(&state, row.image.data(), row.image.size(), 1));
+      if (std::string(row.reason) == "ends early") state.resize(state.size() / 2);
+    }
+    world_zone* z = zone(k_zone);
+    ASSERT_TRUE(zone_state_buffer_allocate(z, static_cast<int32_t>(state.size())));
+    memcpy(z->state_buffer, state.data(), state.size());
+    z->state_bytes = static_cast<int32_t>(state.size());
+    EXPECT_FALSE(zone_load_objects(w, z, file, false));
+    EXPECT_NE(message().find(row.reason), std::string::npos) << message();
+    EXPECT_EQ(w->object_count, 0);
+    EXPECT_EQ(w->handle_count, 0);
+    world_zone_remove(w, z);
+  }
+}
+
+class object_batches : public zone_objects {
+ protected:
+  // Creates objects for the descs in order; null where creation fails.
+  void make(const std::vector<record_desc>& descs, bool with_properties = true) {
+    for (const record_desc& desc : descs) {
+      records.push_back(make_record(desc));
+      if (!with_properties) records.back().properties = prop_block();
+      objects.push_back(object_create_from_record(&records.back(), w));
+      if (objects.back()) objects.back()->array_index = static_cast<uint16_t>(objects.size() - 1);
+    }
+  }
+  void add() { object_add_batch(w, static_cast<int>(objects.size()), objects.data(), records.data()); }
+
+  std::vector<zone_object_record> records;
+  std::vector<object*> objects;
+};
+
+TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_back_their_slots) {
+  world_zone* z = zone(k_zone);
+  ASSERT_NE(z, nullptr);
+  const int navpoints_before = world_class_objects_used("navpoint");
+  std::vector<record_desc> descs;
+  // 17 objects, each the parent of the one before: the first added has 16 not-valid ancestors.
+  for (uint32_t i = 0; i < 17; ++i)
+    descs.push_back({"navpoint", level_handle(7, 8, 100 + i), centre, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
+  // Two objects naming each other as parent.
+  descs.push_back({"navpoint", level_handle(7, 8, 200), centre, level_handle(7, 8, 201)});
+  descs.push_back({"navpoint", level_handle(7, 8, 201), centre, level_handle(7, 8, 200)});
+  // A child before its parent: added after it.
+  descs.push_back({"navpoint", level_handle(7, 8, 300), centre, level_handle(7, 8, 301)});
+  descs.push_back({"navpoint", level_handle(7, 8, 301), centre});
+  make(descs);
+  add();
+  for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 100 + i)), nullptr);
+  EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 200)), nullptr);
+  EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 201)), nullptr);
+  object* child = object_from_handle(w, level_handle(7, 8, 300));
+  object* parent = object_from_handle(w, level_handle(7, 8, 301));
+  ASSERT_TRUE(child && parent);
+  EXPECT_EQ(parent->first_child, child);
+  EXPECT_EQ(world_class_objects_used("navpoint"), navpoints_before + 2);
+  EXPECT_EQ(w->handle_count, 2);
+  EXPECT_EQ(w->defer_stream, 0);
+}
+
+TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
+  world_zone* z = zone(k_zone);
+  ASSERT_NE(z, nullptr);
+  std::vector<record_desc> descs;
+  // The first constraint hangs from an object whose record comes after all of them.
+  for (uint32_t i = 0; i < 513; ++i)
+    descs.push_back({"test_constraint", level_handle(7, 8, 1000 + i), centre, i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
+  descs.push_back({"navpoint", level_handle(7, 8, 5), centre});
+  make(descs, false);
+  add();
+  EXPECT_EQ(constraint_pool().pool().used_count(), 512);
+  EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 1512)), nullptr);
+  object* first = object_from_handle(w, level_handle(7, 8, 1000));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->parent_handle, level_handle(7, 8, 5));
+  // Constraints are added after every other object of the batch.
+  object* navpoint = object_from_handle(w, level_handle(7, 8, 5));
+  ASSERT_NE(navpoint, nullptr);
+  EXPECT_LT(navpoint->array_index, first->array_index);
+  destroy_all();
+}
+
+TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
+  world_zone* z = zone(k_zone);
+  ASSERT_NE(z, nullptr);
+  std::vector<record_desc> big;
+  for (uint32_t i = 0; i < LAYER_RECORDS_MAX; ++i) big.push_back({"navpoint", level_handle(7, 8, 10 + i), centre});
+  register_file("big.layer_pc", zone_bytes(big, ZONE_FLAG_NO_INDEX));
+  register_file("small.layer_pc", zone_bytes({{"navpoint", level_handle(7, 8, 1), centre},
+                                              {"ladder", level_handle(7, 8, 2), centre, level_handle(7, 8, 1)},
+                                              {"ladder", level_handle(7, 8, 3), centre, OBJECT_HANDLE_NONE,
+                                               ZONE_RECORD_NEVER_CREATED}},
+                                             ZONE_FLAG_NO_INDEX));
+  object_handle handles[LAYER_RECORDS_MAX];
+  int count = -1;
+  EXPECT_FALSE(layer_load(w, "big", handles, &count));
+  EXPECT_NE(message().find("512 records"), std::string::npos) << message();
+  EXPECT_EQ(w->object_count, 0);
+  EXPECT_FALSE(layer_load(w, "missing", handles, &count));
+
+  ASSERT_TRUE(layer_load(w, "small", handles, &count)) << message();
+  ASSERT_EQ(count, 2);
+  for (int i = 0; i < count; ++i) {
+    object* obj = object_from_handle(w, handles[i]);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_TRUE(obj->has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE));
+  }
+  object* root = object_from_handle(w, level_handle(7, 8, 1));
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->has_flag_b(OBJECT_B_WORLD_LEVEL));
+  ASSERT_TRUE(zone_state_buffer_allocate(z, 4096));
+  ASSERT_TRUE(zone_state_collect(w, z)) << message();
+  ASSERT_TRUE(zone_state_compress(z, w)) << message();  // nothing of the layer is written
+  world_run_pending(w, PENDING_DELETE);
+  EXPECT_EQ(w->object_count, 2);
+}
+
+}  // namespace

@@ -22,17 +22,19 @@
 #include "world/prop_keys.h"
 #include "world/zone_grid.h"
 #include "world/zone_stream.h"
+#include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
 
+const char TOOL_ZONE_HELP[] =
+    "usage: zvktool zone create OUT.zvkzone_pc|OUT.layer_pc DESC.xml\n"
+    "       zvktool zone info FILE\n"
+    "  create  writes a zone file (.zvkzone_pc) or a layer file (.layer_pc) from an XML description\n"
+    "          of its objects: class, handle, parent, box, record flags and typed properties\n"
+    "  info    prints the header, the handle index and every record with its property keys\n"
+    "The description format: docs/formats.md (\"Zone descriptions\").\n";
+
 namespace {
-
-const char k_usage[] = "usage: zvktool zone create OUT.zvkzone_pc|OUT.layer_pc DESC.xml | zone info FILE\n";
-
-int usage() {
-  fputs(k_usage, stderr);
-  return 2;
-}
 
 // ---- reading the description ----
 
@@ -274,7 +276,12 @@ bool read_description(const xml_node* root, const char* out_path, description* d
   return true;
 }
 
-int create(const char* out_path, const char* desc_path) {
+int create(const char* out_arg, const char* desc_arg) {
+  std::string out_file, desc_file;
+  if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
+    return tool_fail("zone", thread_scratch_text());
+  const char* out_path = out_file.c_str();
+  const char* desc_path = desc_file.c_str();
   std::vector<uint8_t> text;
   if (!read_whole_file(desc_path, text)) {
     fprintf(stderr, "zvktool zone: %s\n", thread_scratch_text());
@@ -372,7 +379,10 @@ void print_property(const prop_record* record) {
   printf("%s\n", size > 64 ? " ..." : "");
 }
 
-int info(const char* path) {
+int info(const char* arg) {
+  std::string file;
+  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_fail("zone", thread_scratch_text());
+  const char* path = file.c_str();
   std::vector<uint8_t> bytes;
   zone_stream_view view;
   if (!read_whole_file(path, bytes) || !zone_stream_read(&view, bytes.data(), bytes.size(), path)) {
@@ -434,7 +444,10 @@ int info(const char* path) {
 }  // namespace
 
 int tool_zone_main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[0], "create") == 0) return create(argv[1], argv[2]);
-  if (argc == 2 && strcmp(argv[0], "info") == 0) return info(argv[1]);
-  return usage();
+  tool_args args;
+  if (!tool_args_parse(argc, argv, {}, &args)) return tool_usage_error("zone", thread_scratch_text());
+  const std::vector<const char*>& words = args.words;
+  if (words.size() == 3 && strcmp(words[0], "create") == 0) return create(words[1], words[2]);
+  if (words.size() == 2 && strcmp(words[0], "info") == 0) return info(words[1]);
+  return tool_usage_error("zone", "expected: zone create OUT DESC.xml | zone info FILE");
 }

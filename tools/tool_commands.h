@@ -33,6 +33,7 @@ extern const char TOOL_PEG_HELP[];
 extern const char TOOL_SAVE_HELP[];
 extern const char TOOL_STR2_HELP[];
 extern const char TOOL_XTBL_HELP[];
+extern const char TOOL_ZONE_HELP[];
 
 // The asset kinds `str2` takes, one line each, on stdout.
 void tool_str2_print_kinds();

@@ -13,6 +13,7 @@
 
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_types.h"
@@ -234,6 +235,9 @@ struct kit_world {
   // inside): filter refreshes wait, and nothing that would drop pairs may run.
   int lock_depth = 0;
   bool destroying = false;
+  // Above 0 while a cast or query runs (its filter callbacks run inside): casts started there are
+  // refused.
+  int querying = 0;
   float step_length = 0.0f;
   // Contacts.
   kit_vector<kit_contact_record*> record_chunks;
@@ -306,3 +310,42 @@ void kit_contact_solver_destroy(kit_contact_solver* solver);
 btConstraintSolver* kit_contact_solver_bullet(kit_contact_solver* solver);
 // Islands (kit_islands.cpp).
 void kit_islands_build(kit_world* world);
+
+// ---- casts and queries (kit_cast.cpp, kit_query.cpp) ----
+// False with a reason when a cast or query may not run now (inside the step, its hooks or another
+// cast's filter callbacks).
+bool kit_query_allowed(const kit_world* world);
+
+// Walks a kit shape placed at `t` down to its leaves (convex shapes, meshes, height fields), looking
+// through wrappers and descending into the enabled children of lists and collections. The visitor's
+// `enter(container, key, child_transform, child_bullet)` decides per child (the child's Bullet shape
+// at its place, for box tests); `leaf(shape, transform, path)` gets each leaf with its key path.
+template <class V>
+void kit_walk_shape(const kit_shape* s, const btTransform& t, kit_key_path& path, V& visitor) {
+  switch (s->type) {
+    case KIT_SHAPE_TRANSLATE:
+    case KIT_SHAPE_TRANSFORM: kit_walk_shape(s->child, t * bt_transform(s->placement), path, visitor); return;
+    case KIT_SHAPE_BV_TREE:
+    case KIT_SHAPE_BOUNDING_VOLUME: kit_walk_shape(s->child, t, path, visitor); return;
+    case KIT_SHAPE_LIST:
+    case KIT_SHAPE_COLLECTION: {
+      const auto* compound = static_cast<const btCompoundShape*>(s->bullet);
+      bool list = s->type == KIT_SHAPE_LIST;
+      for (int i = 0; i < int(s->children.size()); ++i) {
+        if (list && !s->child_enabled[size_t(i)]) continue;
+        uint32_t key = list ? uint32_t(i) : s->keys[size_t(i)];
+        if (!visitor.enter(s, key, t * compound->getChildTransform(i), compound->getChildShape(i))) continue;
+        // Paths deeper than the kit's keep their outer keys.
+        int depth = path.depth;
+        if (depth < KIT_KEY_PATH_DEPTH) path.keys[path.depth++] = key;
+        kit_walk_shape(s->children[size_t(i)], t, path, visitor);
+        if (depth < KIT_KEY_PATH_DEPTH) path.keys[--path.depth] = KIT_KEY_NONE;
+      }
+      return;
+    }
+    default: visitor.leaf(s, t, path);
+  }
+}
+
+// The world frame a cast sees an object's kit shape in.
+btTransform kit_object_shape_frame(const kit_object* object);

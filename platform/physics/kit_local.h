@@ -13,6 +13,8 @@
 
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_phantom.h"
+#include "platform/physics/kit_region.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
@@ -181,6 +183,27 @@ void kit_body_apply_motion(kit_body* body);  // Bullet flags, mass and gravity f
 bool kit_body_rebuild_collision_shape(kit_body* body);
 kit_collidable kit_collidable_of(const kit_object* object);
 
+// ---- phantoms ----
+class kit_ghost;
+struct kit_phantom : kit_object {
+  int phantom_type = KIT_PHANTOM_AABB;
+  bool record = true;
+  kit_phantom_listener* listener = nullptr;
+  kit_ghost* ghost = nullptr;
+  btBoxShape* box = nullptr;  // AABB phantoms: their box, centred on the ghost
+  kit_vector<kit_object_id> overlaps;
+  int world_index = -1;
+  ~kit_phantom() override;
+};
+kit_phantom* kit_phantom_lookup(kit_object_id id);
+
+// ---- region volumes ----
+struct kit_region {
+  kit_object_id body = KIT_NO_OBJECT;
+  kit_region_listener* listener = nullptr;
+  kit_vector<kit_object_id> inside;  // sorted
+};
+
 // ---- the world ----
 class kit_dynamics_world;
 class kit_contact_solver;
@@ -220,12 +243,15 @@ struct kit_world {
   btCollisionDispatcher* dispatcher = nullptr;
   btBroadphaseInterface* broadphase = nullptr;
   btOverlapFilterCallback* overlap_filter = nullptr;
+  btOverlappingPairCallback* ghost_pairs = nullptr;  // tells phantoms of their pairs
   kit_contact_solver* solver = nullptr;
   kit_dynamics_world* dynamics = nullptr;
   kit_filter* filter = nullptr;
   kit_world_listener* listeners[KIT_LISTENER_CAPACITY] = {};
   int listener_count = 0;
   kit_vector<kit_body*> bodies;
+  kit_vector<kit_phantom*> phantoms;
+  kit_vector<kit_region> regions;
   // Step state.
   bool stepping = false;
   // From collision detection to the end of the contact pass: a pair that loses its last point may
@@ -349,3 +375,13 @@ void kit_walk_shape(const kit_shape* s, const btTransform& t, kit_key_path& path
 
 // The world frame a cast sees an object's kit shape in.
 btTransform kit_object_shape_frame(const kit_object* object);
+
+// Closest distance of two placed Bullet shapes (below 0 when they overlap), through the world's
+// dispatcher; false when they are farther apart than `within`.
+bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, const btCollisionShape* a,
+                         const btTransform& at_a, const btCollisionObject* object_b, const btCollisionShape* b,
+                         const btTransform& at_b, float within, float* distance);
+// Phantoms and regions leave a world that is destroyed or a body that leaves it.
+void kit_phantoms_release(kit_world* world);
+void kit_regions_after_step(kit_world* world);
+void kit_regions_body_left(kit_world* world, kit_object_id body);

@@ -135,6 +135,7 @@ bool kit_dynamics_step(kit_dynamics_world* dynamics, float step_length) {
   kit_vector<kit_object_id> left;
   find_border_crossings(w, &left);
   for (kit_object_id id : left) kit_world_notify(w, [&](kit_world_listener* l) { l->entity_left_broad_phase(w, id); });
+  kit_regions_after_step(w);
   kit_world_notify(w, [&](kit_world_listener* l) { l->post_simulation(w); });
   w->stepping = false;
   w->islands_valid = false;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/physics/kit_body.h"
+#include "platform/physics/kit_action.h"
+#include "platform/physics/kit_constraint.h"
 #include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_region.h"
@@ -252,6 +254,8 @@ struct kit_world {
   kit_vector<kit_body*> bodies;
   kit_vector<kit_phantom*> phantoms;
   kit_vector<kit_region> regions;
+  kit_vector<kit_action*> actions;
+  kit_vector<struct kit_constraint_record*> constraints;
   // Step state.
   bool stepping = false;
   // From collision detection to the end of the contact pass: a pair that loses its last point may
@@ -385,3 +389,11 @@ bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, co
 void kit_phantoms_release(kit_world* world);
 void kit_regions_after_step(kit_world* world);
 void kit_regions_body_left(kit_world* world, kit_object_id body);
+
+// Actions and constraints inside the step (before the solver) and as bodies leave.
+void kit_actions_apply(kit_world* world, float step_length);
+void kit_actions_body_left(kit_world* world, kit_object_id body);
+void kit_constraints_before_solve(kit_world* world, float step_length);
+void kit_constraints_after_step(kit_world* world);
+void kit_constraints_body_left(kit_world* world, kit_object_id body);
+void kit_constraints_release(kit_world* world);

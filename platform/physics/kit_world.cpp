@@ -134,6 +134,8 @@ bool kit_world_destroy(kit_world* world) {
     return kit_fail("a world cannot be destroyed during its step or its hooks");
   world->destroying = true;  // no hooks from here on: the listeners may be gone already
   world->regions.clear();
+  world->actions.clear();
+  kit_constraints_release(world);
   kit_phantoms_release(world);
   while (!world->bodies.empty()) kit_world_remove_body(world, world->bodies.back()->id);
   kit_dynamics_world_destroy(world->dynamics);
@@ -186,6 +188,8 @@ bool kit_world_remove_body(kit_world* world, kit_object_id body) {
   if (world->stepping || world->lock_depth > 0)
     return kit_fail("bodies cannot leave a world during its step or its hooks");
   kit_regions_body_left(world, body);
+  kit_actions_body_left(world, body);
+  kit_constraints_body_left(world, body);
   {
     // Bullet drops the body's pairs here: the removed and pair-ended hooks run now.
     kit_world_lock lock(world);

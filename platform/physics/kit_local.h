@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "platform/physics/kit_body.h"
+#include "platform/physics/kit_action.h"
+#include "platform/physics/kit_constraint.h"
 #include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_phantom.h"
+#include "platform/physics/kit_region.h"
+#include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_types.h"
@@ -180,6 +185,27 @@ void kit_body_apply_motion(kit_body* body);  // Bullet flags, mass and gravity f
 bool kit_body_rebuild_collision_shape(kit_body* body);
 kit_collidable kit_collidable_of(const kit_object* object);
 
+// ---- phantoms ----
+class kit_ghost;
+struct kit_phantom : kit_object {
+  int phantom_type = KIT_PHANTOM_AABB;
+  bool record = true;
+  kit_phantom_listener* listener = nullptr;
+  kit_ghost* ghost = nullptr;
+  btBoxShape* box = nullptr;  // AABB phantoms: their box, centred on the ghost
+  kit_vector<kit_object_id> overlaps;
+  int world_index = -1;
+  ~kit_phantom() override;
+};
+kit_phantom* kit_phantom_lookup(kit_object_id id);
+
+// ---- region volumes ----
+struct kit_region {
+  kit_object_id body = KIT_NO_OBJECT;
+  kit_region_listener* listener = nullptr;
+  kit_vector<kit_object_id> inside;  // sorted
+};
+
 // ---- the world ----
 class kit_dynamics_world;
 class kit_contact_solver;
@@ -219,12 +245,17 @@ struct kit_world {
   btCollisionDispatcher* dispatcher = nullptr;
   btBroadphaseInterface* broadphase = nullptr;
   btOverlapFilterCallback* overlap_filter = nullptr;
+  btOverlappingPairCallback* ghost_pairs = nullptr;  // tells phantoms of their pairs
   kit_contact_solver* solver = nullptr;
   kit_dynamics_world* dynamics = nullptr;
   kit_filter* filter = nullptr;
   kit_world_listener* listeners[KIT_LISTENER_CAPACITY] = {};
   int listener_count = 0;
   kit_vector<kit_body*> bodies;
+  kit_vector<kit_phantom*> phantoms;
+  kit_vector<kit_region> regions;
+  kit_vector<kit_action*> actions;
+  kit_vector<struct kit_constraint_record*> constraints;
   // Step state.
   bool stepping = false;
   // From collision detection to the end of the contact pass: a pair that loses its last point may
@@ -234,6 +265,9 @@ struct kit_world {
   // inside): filter refreshes wait, and nothing that would drop pairs may run.
   int lock_depth = 0;
   bool destroying = false;
+  // Above 0 while a cast or query runs (its filter callbacks run inside): casts started there are
+  // refused.
+  int querying = 0;
   float step_length = 0.0f;
   // Contacts.
   kit_vector<kit_contact_record*> record_chunks;
@@ -306,3 +340,60 @@ void kit_contact_solver_destroy(kit_contact_solver* solver);
 btConstraintSolver* kit_contact_solver_bullet(kit_contact_solver* solver);
 // Islands (kit_islands.cpp).
 void kit_islands_build(kit_world* world);
+
+// ---- casts and queries (kit_cast.cpp, kit_query.cpp) ----
+// False with a reason when a cast or query may not run now (inside the step, its hooks or another
+// cast's filter callbacks).
+bool kit_query_allowed(const kit_world* world);
+
+// Walks a kit shape placed at `t` down to its leaves (convex shapes, meshes, height fields), looking
+// through wrappers and descending into the enabled children of lists and collections. The visitor's
+// `enter(container, key, child_transform, child_bullet)` decides per child (the child's Bullet shape
+// at its place, for box tests); `leaf(shape, transform, path)` gets each leaf with its key path.
+template <class V>
+void kit_walk_shape(const kit_shape* s, const btTransform& t, kit_key_path& path, V& visitor) {
+  switch (s->type) {
+    case KIT_SHAPE_TRANSLATE:
+    case KIT_SHAPE_TRANSFORM: kit_walk_shape(s->child, t * bt_transform(s->placement), path, visitor); return;
+    case KIT_SHAPE_BV_TREE:
+    case KIT_SHAPE_BOUNDING_VOLUME: kit_walk_shape(s->child, t, path, visitor); return;
+    case KIT_SHAPE_LIST:
+    case KIT_SHAPE_COLLECTION: {
+      const auto* compound = static_cast<const btCompoundShape*>(s->bullet);
+      bool list = s->type == KIT_SHAPE_LIST;
+      for (int i = 0; i < int(s->children.size()); ++i) {
+        if (list && !s->child_enabled[size_t(i)]) continue;
+        uint32_t key = list ? uint32_t(i) : s->keys[size_t(i)];
+        if (!visitor.enter(s, key, t * compound->getChildTransform(i), compound->getChildShape(i))) continue;
+        // Paths deeper than the kit's keep their outer keys.
+        int depth = path.depth;
+        if (depth < KIT_KEY_PATH_DEPTH) path.keys[path.depth++] = key;
+        kit_walk_shape(s->children[size_t(i)], t, path, visitor);
+        if (depth < KIT_KEY_PATH_DEPTH) path.keys[--path.depth] = KIT_KEY_NONE;
+      }
+      return;
+    }
+    default: visitor.leaf(s, t, path);
+  }
+}
+
+// The world frame a cast sees an object's kit shape in.
+btTransform kit_object_shape_frame(const kit_object* object);
+
+// Closest distance of two placed Bullet shapes (below 0 when they overlap), through the world's
+// dispatcher; false when they are farther apart than `within`.
+bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, const btCollisionShape* a,
+                         const btTransform& at_a, const btCollisionObject* object_b, const btCollisionShape* b,
+                         const btTransform& at_b, float within, float* distance);
+// Phantoms and regions leave a world that is destroyed or a body that leaves it.
+void kit_phantoms_release(kit_world* world);
+void kit_regions_after_step(kit_world* world);
+void kit_regions_body_left(kit_world* world, kit_object_id body);
+
+// Actions and constraints inside the step (before the solver) and as bodies leave.
+void kit_actions_apply(kit_world* world, float step_length);
+void kit_actions_body_left(kit_world* world, kit_object_id body);
+void kit_constraints_before_solve(kit_world* world, float step_length);
+void kit_constraints_after_step(kit_world* world);
+void kit_constraints_body_left(kit_world* world, kit_object_id body);
+void kit_constraints_release(kit_world* world);

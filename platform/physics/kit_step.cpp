@@ -38,6 +38,8 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
       kit_contacts_after_detection(m_kit);
     }
     kit_world_notify(m_kit, [&](kit_world_listener* l) { l->post_collide(m_kit, step); });
+    kit_actions_apply(m_kit, step);
+    kit_constraints_before_solve(m_kit, step);
     calculateSimulationIslands();
     getSolverInfo().m_timeStep = step;
     solveConstraints(getSolverInfo());
@@ -135,10 +137,12 @@ bool kit_dynamics_step(kit_dynamics_world* dynamics, float step_length) {
   kit_vector<kit_object_id> left;
   find_border_crossings(w, &left);
   for (kit_object_id id : left) kit_world_notify(w, [&](kit_world_listener* l) { l->entity_left_broad_phase(w, id); });
+  kit_regions_after_step(w);
   kit_world_notify(w, [&](kit_world_listener* l) { l->post_simulation(w); });
   w->stepping = false;
   w->islands_valid = false;
   apply_border_behaviour(w, left);
+  kit_constraints_after_step(w);
   kit_memory_report_safe_point();
   return true;
 }

@@ -1,3 +1,5 @@
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
 #include <cmath>
 
 #include "platform/physics/kit_local.h"
@@ -10,6 +12,12 @@ class kit_dispatcher : public btCollisionDispatcher {
  public:
   kit_dispatcher(btCollisionConfiguration* configuration, float tolerance)
       : btCollisionDispatcher(configuration), m_tolerance(tolerance) {}
+
+  // Phantoms only watch: they never get contact points.
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    return a->getInternalType() != btCollisionObject::CO_GHOST_OBJECT &&
+           b->getInternalType() != btCollisionObject::CO_GHOST_OBJECT && btCollisionDispatcher::needsCollision(a, b);
+  }
 
   btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override {
     btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(a, b);
@@ -26,7 +34,7 @@ bool movable(const kit_object* o) {
 }
 
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
-// collide; the game's filter decides the rest.
+// collide, two phantoms never meet; the game's filter decides the rest.
 class kit_overlap_filter : public btOverlapFilterCallback {
  public:
   explicit kit_overlap_filter(kit_world* world) : m_world(world) {}
@@ -34,7 +42,9 @@ class kit_overlap_filter : public btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const kit_object* a = kit_object_of(static_cast<btCollisionObject*>(p0->m_clientObject));
     const kit_object* b = kit_object_of(static_cast<btCollisionObject*>(p1->m_clientObject));
-    if (!movable(a) && !movable(b)) return false;
+    bool phantom_a = a->kind == KIT_BROAD_PHASE_PHANTOM, phantom_b = b->kind == KIT_BROAD_PHASE_PHANTOM;
+    if (phantom_a && phantom_b) return false;
+    if (!phantom_a && !phantom_b && !movable(a) && !movable(b)) return false;
     kit_filter* filter = m_world->filter;
     return !filter || filter->collidable_pair(kit_collidable_of(a), kit_collidable_of(b));
   }
@@ -108,6 +118,8 @@ kit_world* kit_world_create(const kit_world_info& info) {
   w->broadphase = new btDbvtBroadphase();
   w->overlap_filter = new kit_overlap_filter(w);
   w->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(w->overlap_filter);
+  w->ghost_pairs = new btGhostPairCallback();
+  w->broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(w->ghost_pairs);
   w->solver = kit_contact_solver_create(w);
   w->dynamics = kit_dynamics_world_create(w);
   kit_dynamics_bullet(w->dynamics)->setGravity(bt_vec(info.gravity));
@@ -121,11 +133,16 @@ bool kit_world_destroy(kit_world* world) {
   if (world->stepping || world->lock_depth > 0)
     return kit_fail("a world cannot be destroyed during its step or its hooks");
   world->destroying = true;  // no hooks from here on: the listeners may be gone already
+  world->regions.clear();
+  world->actions.clear();
+  kit_constraints_release(world);
+  kit_phantoms_release(world);
   while (!world->bodies.empty()) kit_world_remove_body(world, world->bodies.back()->id);
   kit_dynamics_world_destroy(world->dynamics);
   kit_contact_solver_destroy(world->solver);
   delete world->broadphase;
   delete world->overlap_filter;
+  delete world->ghost_pairs;
   delete world->dispatcher;
   delete world->configuration;
   kit_contacts_release(world);
@@ -170,6 +187,9 @@ bool kit_world_remove_body(kit_world* world, kit_object_id body) {
   if (!b) return kit_fail("body %08x is not in this world", body);
   if (world->stepping || world->lock_depth > 0)
     return kit_fail("bodies cannot leave a world during its step or its hooks");
+  kit_regions_body_left(world, body);
+  kit_actions_body_left(world, body);
+  kit_constraints_body_left(world, body);
   {
     // Bullet drops the body's pairs here: the removed and pair-ended hooks run now.
     kit_world_lock lock(world);

@@ -1,0 +1,300 @@
+// Ray and linear casts. Bullet's own world casts report only the innermost child of a compound and
+// ask the filter per object, so the kit walks the broad phase itself (the same tree walk Bullet
+// does), then each body's kit shape: the filter is asked per child on the way down, the key path
+// is kept, and each leaf is cast with Bullet's own single-shape routines.
+
+#include <algorithm>
+
+#include "platform/physics/kit_local.h"
+
+namespace {
+
+// Casts count as queries for the refusal of nested casts; the filter runs inside.
+class query_scope {
+ public:
+  explicit query_scope(kit_world* world) : m_world(world) {
+    if (m_world) ++m_world->querying;
+  }
+  ~query_scope() {
+    if (m_world) --m_world->querying;
+  }
+  query_scope(const query_scope&) = delete;
+  query_scope& operator=(const query_scope&) = delete;
+
+ private:
+  kit_world* m_world;
+};
+
+uint32_t leaf_key(const kit_shape* leaf, const btCollisionWorld::LocalShapeInfo* info) {
+  return info ? kit_shape_key_from_bullet(leaf, info->m_shapePart, info->m_triangleIndex) : KIT_KEY_NONE;
+}
+
+void append_key(kit_key_path* path, uint32_t key) {
+  if (key != KIT_KEY_NONE && path->depth < KIT_KEY_PATH_DEPTH) path->keys[path->depth++] = key;
+}
+
+// The ray's walk through one object's shape: the filter per child, Bullet's ray test per leaf.
+class ray_walk : public btCollisionWorld::RayResultCallback {
+ public:
+  ray_walk(kit_filter* filter, const kit_ray_input& ray, kit_ray_collector* collector)
+      : m_filter(filter), m_ray(ray), m_collector(collector) {
+    m_from.setIdentity();
+    m_to.setIdentity();
+    m_from.setOrigin(bt_vec(ray.from));
+    m_to.setOrigin(bt_vec(ray.to));
+  }
+
+  void cast(const kit_object* object, const btTransform& frame) {
+    m_object = object;
+    m_collidable = kit_collidable_of(object);
+    kit_key_path path;
+    kit_walk_shape(object->shape, frame, path, *this);
+  }
+
+  bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
+    if (m_collector->early_out_fraction <= 0.0f) return false;
+    btVector3 lo, hi;
+    child->getAabb(at, lo, hi);
+    btScalar param = m_collector->early_out_fraction;
+    btVector3 normal;
+    if (!btRayAabb(m_from.getOrigin(), m_to.getOrigin(), lo, hi, param, normal)) return false;
+    if (!m_filter || !m_ray.filter_children) return true;
+    return m_filter->ray_against_child(m_ray.filter_info, m_collidable, key, kit_shape_child_filter_info(container, key));
+  }
+
+  void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
+    if (m_collector->early_out_fraction <= 0.0f) return;
+    m_leaf = leaf;
+    m_leaf_frame = &at;
+    m_path = &path;
+    m_closestHitFraction = m_collector->early_out_fraction;
+    btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object->collision, at, -1, -1);
+    btCollisionWorld::rayTestSingleInternal(m_from, m_to, &wrap, *this);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) override {
+    kit_ray_hit hit;
+    hit.fraction = result.m_hitFraction;
+    btVector3 n = normal_in_world ? result.m_hitNormalLocal : m_leaf_frame->getBasis() * result.m_hitNormalLocal;
+    hit.normal = kit_from_bt(n.normalized());
+    hit.root = m_object->id;
+    hit.path = *m_path;
+    append_key(&hit.path, leaf_key(m_leaf, result.m_localShapeInfo));
+    m_collector->add_hit(hit);
+    m_closestHitFraction = m_collector->early_out_fraction;
+    return m_closestHitFraction;
+  }
+
+ private:
+  kit_filter* m_filter;
+  const kit_ray_input& m_ray;
+  kit_ray_collector* m_collector;
+  btTransform m_from, m_to;
+  const kit_object* m_object = nullptr;
+  kit_collidable m_collidable;
+  const kit_shape* m_leaf = nullptr;
+  const btTransform* m_leaf_frame = nullptr;
+  const kit_key_path* m_path = nullptr;
+};
+
+// The broad phase's ray walk, set up as Bullet sets up its own.
+class broad_phase_ray : public btBroadphaseRayCallback {
+ public:
+  broad_phase_ray(const btVector3& from, const btVector3& to) {
+    btVector3 direction = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
+    }
+    m_signs[0] = m_rayDirectionInverse[0] < 0.0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0.0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0.0;
+    m_lambda_max = direction.dot(to - from);
+  }
+};
+
+template <class F>
+class broad_phase_visit : public broad_phase_ray {
+ public:
+  broad_phase_visit(const btVector3& from, const btVector3& to, F& visit) : broad_phase_ray(from, to), m_visit(visit) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    m_visit(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+    return true;
+  }
+
+ private:
+  F& m_visit;
+};
+
+template <class F>
+void walk_broad_phase(kit_world* w, const btVector3& from, const btVector3& to, const btVector3& aabb_min,
+                      const btVector3& aabb_max, F&& visit) {
+  broad_phase_visit<F> callback(from, to, visit);
+  w->broadphase->rayTest(from, to, callback, aabb_min, aabb_max);
+}
+
+bool valid_ray(const kit_ray_input& ray, const void* collector) {
+  if (!collector) return kit_fail("a cast needs a collector");
+  if (!kit_vec3_is_finite(ray.from) || !kit_vec3_is_finite(ray.to)) return kit_fail("a ray's ends must be finite");
+  return true;
+}
+
+// The linear cast's walk through one object's shape.
+class cast_walk : public btCollisionWorld::ConvexResultCallback {
+ public:
+  cast_walk(kit_filter* filter, const kit_linear_cast_input& cast, kit_cast_collector* collector)
+      : m_filter(filter), m_cast(cast), m_collector(collector) {
+    m_from = bt_transform(cast.from);
+    m_to = btTransform(m_from.getBasis(), bt_vec(cast.to));
+    m_shape = static_cast<const btConvexShape*>(cast.shape->bullet);
+    m_caster.object = cast.caster;
+    m_caster.filter_info = cast.filter_info;
+    m_caster.shape = cast.shape;
+    m_caster.broad_phase_type = KIT_BROAD_PHASE_PHANTOM;
+    btTransform turn(m_from.getBasis());
+    m_shape->getAabb(turn, m_aabb_min, m_aabb_max);
+  }
+
+  const btVector3& aabb_min() const { return m_aabb_min; }
+  const btVector3& aabb_max() const { return m_aabb_max; }
+  const btVector3& from() const { return m_from.getOrigin(); }
+  const btVector3& to() const { return m_to.getOrigin(); }
+
+  void visit(const kit_object* object) {
+    if (m_collector->early_out_fraction <= 0.0f) return;
+    if (object->kind != KIT_BROAD_PHASE_ENTITY || object->id == m_cast.caster) return;
+    m_object = object;
+    m_collidable = kit_collidable_of(object);
+    if (m_filter && !m_filter->collidable_pair(m_caster, m_collidable)) return;
+    kit_key_path path;
+    kit_walk_shape(object->shape, kit_object_shape_frame(object), path, *this);
+  }
+
+  bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
+    if (m_collector->early_out_fraction <= 0.0f) return false;
+    btVector3 lo, hi;
+    child->getAabb(at, lo, hi);
+    lo -= m_aabb_max;
+    hi -= m_aabb_min;
+    btScalar param = m_collector->early_out_fraction;
+    btVector3 normal;
+    if (!btRayAabb(m_from.getOrigin(), m_to.getOrigin(), lo, hi, param, normal)) return false;
+    if (!m_filter || !m_cast.filter_children) return true;
+    return m_filter->child_against_collidable(m_caster, m_collidable, key, kit_shape_child_filter_info(container, key));
+  }
+
+  void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
+    if (m_collector->early_out_fraction <= 0.0f) return;
+    m_leaf = leaf;
+    m_path = &path;
+    m_closestHitFraction = m_collector->early_out_fraction;
+    btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object->collision, at, -1, -1);
+    btCollisionWorld::objectQuerySingleInternal(m_shape, m_from, m_to, &wrap, *this, m_cast.max_extra_penetration);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
+    kit_cast_hit hit;
+    hit.fraction = result.m_hitFraction < m_cast.start_point_tolerance ? 0.0f : result.m_hitFraction;
+    hit.position = kit_from_bt(result.m_hitPointLocal);
+    hit.normal = kit_from_bt(result.m_hitNormalLocal.normalized());
+    hit.root[0] = m_cast.caster;
+    hit.root[1] = m_object->id;
+    hit.path[1] = *m_path;
+    append_key(&hit.path[1], leaf_key(m_leaf, result.m_localShapeInfo));
+    m_collector->add_hit(hit);
+    m_closestHitFraction = m_collector->early_out_fraction;
+    return m_closestHitFraction;
+  }
+
+ private:
+  kit_filter* m_filter;
+  const kit_linear_cast_input& m_cast;
+  kit_cast_collector* m_collector;
+  btTransform m_from, m_to;
+  const btConvexShape* m_shape;
+  btVector3 m_aabb_min, m_aabb_max;
+  kit_collidable m_caster;
+  const kit_object* m_object = nullptr;
+  kit_collidable m_collidable;
+  const kit_shape* m_leaf = nullptr;
+  const kit_key_path* m_path = nullptr;
+};
+
+bool valid_cast(const kit_linear_cast_input& cast, const void* collector) {
+  if (!collector) return kit_fail("a cast needs a collector");
+  if (!cast.shape || !kit_shape_type_is_convex(cast.shape->type)) return kit_fail("a linear cast needs a convex shape");
+  if (!kit_vec3_is_finite(cast.from.translation) || !kit_vec3_is_finite(cast.to) ||
+      !kit_rotation_is_valid(cast.from.rotation, 1e-3f)) {
+    return kit_fail("a linear cast's start and end must be finite");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool kit_query_allowed(const kit_world* world) {
+  if (!world) return kit_fail("no world");
+  if (world->stepping || world->lock_depth > 0) return kit_fail("casts and queries cannot run inside the step or its hooks");
+  if (world->querying > 0) return kit_fail("casts and queries cannot run inside a filter callback");
+  return true;
+}
+
+btTransform kit_object_shape_frame(const kit_object* object) {
+  if (object->kind == KIT_BROAD_PHASE_ENTITY) return kit_body_frame(static_cast<const kit_body*>(object));
+  return object->collision->getWorldTransform();
+}
+
+bool kit_world_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector) {
+  if (!kit_query_allowed(world) || !valid_ray(ray, collector)) return false;
+  query_scope scope(world);
+  kit_filter* filter = world->filter;
+  ray_walk walk(filter, ray, collector);
+  btVector3 from = bt_vec(ray.from), to = bt_vec(ray.to), zero(0, 0, 0);
+  walk_broad_phase(world, from, to, zero, zero, [&](const kit_object* o) {
+    if (collector->early_out_fraction <= 0.0f || o->kind != KIT_BROAD_PHASE_ENTITY) return;
+    if (filter && !filter->ray_against_collidable(ray.filter_info, kit_collidable_of(o))) return;
+    walk.cast(o, kit_object_shape_frame(o));
+  });
+  return true;
+}
+
+bool kit_body_ray_cast(kit_object_id body, const kit_ray_input& ray, kit_ray_collector* collector) {
+  kit_body* b = kit_body_lookup(body);
+  if (!b) return kit_fail("body %08x is stale", body);
+  if (b->world && !kit_query_allowed(b->world)) return false;
+  if (!valid_ray(ray, collector)) return false;
+  query_scope scope(b->world);
+  ray_walk walk(b->world ? b->world->filter : nullptr, ray, collector);
+  walk.cast(b, btTransform::getIdentity());
+  return true;
+}
+
+bool kit_world_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector) {
+  if (!kit_query_allowed(world) || !valid_cast(cast, collector)) return false;
+  query_scope scope(world);
+  cast_walk walk(world->filter, cast, collector);
+  walk_broad_phase(world, walk.from(), walk.to(), walk.aabb_min(), walk.aabb_max(),
+                   [&](const kit_object* o) { walk.visit(o); });
+  return true;
+}
+
+bool kit_linear_cast_against(kit_world* world, const kit_linear_cast_input& cast, const kit_object_id* bodies,
+                             int count, kit_cast_collector* collector) {
+  if (!kit_query_allowed(world) || !valid_cast(cast, collector)) return false;
+  if (count < 0 || (count > 0 && !bodies)) return kit_fail("a cast list of %d bodies", count);
+  query_scope scope(world);
+  cast_walk walk(world->filter, cast, collector);
+  for (int i = 0; i < count; ++i) {
+    if (const kit_body* b = kit_body_lookup(bodies[i])) walk.visit(b);
+  }
+  return true;
+}
+
+void kit_all_ray_collector::sort() {
+  std::stable_sort(hits.data(), hits.data() + hits.count(),
+                   [](const kit_ray_hit& a, const kit_ray_hit& b) { return a.fraction < b.fraction; });
+}
+
+void kit_all_cast_collector::sort() {
+  std::stable_sort(hits.data(), hits.data() + hits.count(),
+                   [](const kit_cast_hit& a, const kit_cast_hit& b) { return a.fraction < b.fraction; });
+}

@@ -52,7 +52,7 @@ struct renderer_fixture : testing::Test {
 
   void TearDown() override {
     rl_release_thread_context(&renderer);
-    rl_renderer_release_objects(&renderer);
+    rl_renderer_destroy(&renderer);
   }
 
   std::vector<std::string> log() const { return gfx->log_text(); }

@@ -35,8 +35,9 @@ void describe_device() {
   rl_renderer* renderer = rl_renderer::instance();
   if (renderer == nullptr || renderer->main_device == nullptr) return;
   auto* device = static_cast<rl_gfx_device*>(renderer->main_device);
-  fprintf(stderr, "zvk: render device: %s, %s profile, %ux%u\n", device->gfx()->name(),
-          device->supports_d3d10_features() ? "Direct3D 10" : "Direct3D 9", device->width(), device->height());
+  fprintf(stderr, "zvk: render device: %s, %s profile, adapter %u, %ux%u\n", device->gfx()->name(),
+          device->supports_d3d10_features() ? "Direct3D 10" : "Direct3D 9", device->data().adapter, device->width(),
+          device->height());
 }
 
 // Fatal failures show their text in the "Error" box and end the run.

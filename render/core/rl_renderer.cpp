@@ -138,7 +138,7 @@ void rl_renderer_create_vertex_formats(rl_renderer* renderer) {
   }
 }
 
-void rl_renderer_destroy(rl_renderer* renderer) {
+void rl_renderer_release_device_objects(rl_renderer* renderer) {
   rl_device* device = renderer->main_device;
   if (device != nullptr) {
     rl_sampler_cache_release(device);
@@ -151,6 +151,11 @@ void rl_renderer_destroy(rl_renderer* renderer) {
     rl_state_tables_release(&renderer->tables, device);
   }
   rl_query_pool_destroy(renderer);
+}
+
+void rl_renderer_destroy(rl_renderer* renderer) {
+  rl_device* device = renderer->main_device;
+  rl_renderer_release_device_objects(renderer);
   if (renderer->metrics != nullptr) renderer->metrics->release();
   renderer->metrics = nullptr;
   rl_release_thread_context(renderer);

@@ -81,6 +81,9 @@ rl_renderer* rl_renderer_new();
 bool rl_renderer_init(rl_renderer* renderer, const rl_display_settings& settings);
 // Asks the main device for the vertex-format objects of indices 0..29.
 void rl_renderer_create_vertex_formats(rl_renderer* renderer);
+// The first half of the shut-down: the sampler cache, the queries, the rings, the vertex formats
+// and the state tables, released through the main device in that order.
+void rl_renderer_release_device_objects(rl_renderer* renderer);
 // Releases, in order: the sampler cache, the queries, the rings, the vertex formats, the state
 // tables, the metrics, the device, the state managers and the shader base pool. Safe to run twice.
 void rl_renderer_destroy(rl_renderer* renderer);

@@ -103,8 +103,6 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
     return APP_USAGE_EXIT_CODE;
   }
   timer_init();
-  // MINIMAL: no renderer is built yet, so every run draws through the null renderer.
-  render_glue_set(nullptr);
   int64_t loop_us = 0;
   startup_result started = startup_run();
   if (started == STARTUP_FAILED) {

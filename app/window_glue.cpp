@@ -48,8 +48,8 @@ bool app_window_step() {
     return false;
   }
   if (!app_is_headless()) {
-    // MINIMAL: no renderer is built yet; the window stays empty.
-    fprintf(stderr, "zvk: video: a %dx%d %s through SDL's \"%s\" driver; frames go to the null renderer\n", width,
+    // MINIMAL: until the OpenGL device is built the renderer draws on the null device; the window stays empty.
+    fprintf(stderr, "zvk: video: a %dx%d %s through SDL's \"%s\" driver; frames go to the null device\n", width,
             height, settings.windowed ? "window" : "full-screen window", os_video_driver());
   }
   g_window_open = true;

@@ -8,6 +8,7 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "game/render_wiring.h"
 #include "world/world_startup.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
-  if (!startup_steps_register() || !world_startup_register()) {
+  if (!startup_steps_register() || !world_startup_register() || !render_wiring_register()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }

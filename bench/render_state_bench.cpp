@@ -100,7 +100,7 @@ struct frame_fixture {
 
   ~frame_fixture() {
     rl_release_thread_context(&renderer);
-    rl_renderer_release_objects(&renderer);
+    rl_renderer_destroy(&renderer);
   }
 };
 

@@ -36,9 +36,10 @@ void release_private_states() {
 }
 
 bool create_main_device(rl_renderer* renderer) {
-  for (rl_device_creator creator : renderer->device_creators) {
-    if (creator == nullptr) continue;
-    renderer->main_device = creator();
+  for (int i = 0; i < RL_DEVICE_CREATOR_COUNT; ++i) {
+    if (renderer->device_creators[i] == nullptr) continue;
+    renderer->main_device = renderer->device_creators[i]();
+    renderer->device_creator_used = i;
     if (renderer->main_device != nullptr) return true;
   }
   msg_set("Failed to load Direct3D DLLs.");

@@ -2,11 +2,14 @@
 
 #include "base/message.h"
 #include "base/window.h"
+#include "render/device/rl_display_mode.h"
 #include "render/device/vertex_formats.h"
 
 namespace {
 
 constexpr uint32_t NVIDIA_VENDOR = 0x10DE;
+// Display modes read from an adapter; more are ignored.
+constexpr uint32_t RL_DISPLAY_MODE_MAX = 256;
 
 gfx_primitive primitive(uint32_t kind) { return static_cast<gfx_primitive>(kind); }
 
@@ -32,17 +35,23 @@ gfx_display_params rl_gfx_device::display_params() const {
 
 bool rl_gfx_device::init(const rl_display_settings& settings) {
   rl_device_data& d = mutable_data();
+  rl_display_mode modes[RL_DISPLAY_MODE_MAX];
+  uint32_t count = gfx_->display_modes(settings.adapter, modes, RL_DISPLAY_MODE_MAX);
+  rl_display_settings mode;
+  uint32_t width = 0, height = 0;
+  if (!rl_device_setup_window(this, &mode, settings, modes, count, &width, &height, nullptr)) {
+    enabled_ = false;
+    return false;
+  }
   d.settings = settings;
-  // MINIMAL: the display-mode choice of the renderer's start-up is not built; the requested mode
-  // is used as it stands.
-  d.width = settings.width;
-  d.height = settings.height;
-  d.refresh_numerator = settings.refresh_numerator;
-  d.refresh_denominator = settings.refresh_denominator;
-  d.aspect = settings.aspect;
-  d.adapter = settings.adapter;
-  d.windowed = settings.windowed;
-  d.mode_flag = settings.mode_flag;
+  d.width = width;
+  d.height = height;
+  d.refresh_numerator = mode.refresh_numerator;
+  d.refresh_denominator = mode.refresh_denominator;
+  d.aspect = mode.aspect;
+  d.adapter = mode.adapter;
+  d.windowed = mode.windowed;
+  d.mode_flag = mode.mode_flag;
   if (!gfx_->init(display_params())) {
     enabled_ = false;
     msg_set("The %s render device failed to start: %s", gfx_->name(), gfx_->failure());

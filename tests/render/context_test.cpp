@@ -160,7 +160,7 @@ TEST(thread_context_bind, no_device_from_any_creator_is_refused_with_the_start_u
   EXPECT_FALSE(rl_bind_thread_context(&renderer));
   EXPECT_STREQ(thread_scratch_text(), "Failed to load Direct3D DLLs.");
   EXPECT_EQ(rl_context_device(), nullptr);
-  rl_renderer_release_objects(&renderer);
+  rl_renderer_destroy(&renderer);
 }
 
 }  // namespace

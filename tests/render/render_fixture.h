@@ -23,7 +23,10 @@ inline int g_devices_made = 0;
 inline rl_device* make_null_device() {
   ++g_devices_made;
   auto* device = new rl_gfx_device(new gfx_null_device(g_profile));
-  device->init(rl_display_settings{});
+  // The requested 1280 x 720 (a saved mode), not the desktop's.
+  rl_display_settings settings;
+  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
+  device->init(settings);
   return device;
 }
 
@@ -52,7 +55,7 @@ struct renderer_fixture : testing::Test {
 
   void TearDown() override {
     rl_release_thread_context(&renderer);
-    rl_renderer_release_objects(&renderer);
+    rl_renderer_destroy(&renderer);
   }
 
   std::vector<std::string> log() const { return gfx->log_text(); }

@@ -1,0 +1,79 @@
+#include "game/render_wiring.h"
+
+#include <cstdio>
+
+#include "app/display_settings.h"
+#include "app/entry.h"
+#include "app/render_glue.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "base/message.h"
+#include "base/window.h"
+#include "platform/gfx/gfx_null_device.h"
+#include "render/core/rl_device_choice.h"
+#include "render/core/rl_render_command.h"
+#include "render/core/rl_render_interface.h"
+#include "render/device/rl_display_mode.h"
+#include "render/device/rl_gfx_device.h"
+#include "render/scene/render_world.h"
+
+namespace {
+
+rl_render_interface g_renderer;
+
+// MINIMAL: the player's saved display options are not read yet; the record keeps the initial
+// values and the command-line switches the shell applied.
+bool display_options_step() {
+  const render_backend_flags& backends = app_render_backends();
+  rl_device_choice& choice = rl_device_choice_get();
+  choice.d3d10_enabled = backends.d3d10_enabled;
+  choice.d3d9_enabled = backends.d3d9_enabled;
+  return true;
+}
+
+void describe_device() {
+  rl_renderer* renderer = rl_renderer::instance();
+  if (renderer == nullptr || renderer->main_device == nullptr) return;
+  auto* device = static_cast<rl_gfx_device*>(renderer->main_device);
+  fprintf(stderr, "zvk: render device: %s, %s profile, adapter %u, %ux%u\n", device->gfx()->name(),
+          device->supports_d3d10_features() ? "Direct3D 10" : "Direct3D 9", device->data().adapter, device->width(),
+          device->height());
+}
+
+// Fatal failures show their text in the "Error" box and end the run.
+bool renderer_step() {
+  rl_device_choice& choice = rl_device_choice_get();
+  choice.null_device = app_is_headless() || choice.hardware == nullptr;
+  rl_set_window_create(window_create);
+  rl_render_commands_set_frame_wait(render_wait_frame_done);
+  if (!render_world_init(app_display_settings())) {
+    char text[256];
+    snprintf(text, sizeof text, "%s", thread_scratch_text());
+    app_fatal(text);
+  }
+  describe_device();
+  return true;
+}
+
+// The frames the renderer drew, counted by the null device, then the render world's shut-down.
+void render_world_step() {
+  rl_renderer* renderer = rl_renderer::instance();
+  if (renderer != nullptr && renderer->main_device != nullptr) {
+    auto* device = static_cast<rl_gfx_device*>(renderer->main_device);
+    if (auto* null_device = dynamic_cast<gfx_null_device*>(device->gfx())) {
+      fprintf(stderr, "zvk: renderer: %u frames; null device: %llu clears, %llu presents\n", renderer->frame_count,
+              static_cast<unsigned long long>(null_device->count(gfx_op::clear)),
+              static_cast<unsigned long long>(null_device->count(gfx_op::present)));
+    }
+  }
+  render_world_shutdown();
+}
+
+}  // namespace
+
+bool render_wiring_register() {
+  render_glue_set(&g_renderer);
+  return startup_hook_replace(STARTUP_FIRST_INIT, "display options", display_options_step) &&
+         startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
+         shutdown_hook_replace("render world", render_world_step);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The renderer as the application shell's hand-off and render thread drive it.
+
+#include "app/render_glue.h"
+#include "render/core/rl_renderer.h"
+
+class rl_render_interface final : public render_interface {
+ public:
+  void recompile_hold() override;
+  void recompile_release() override;
+  void main_context_return() override;
+  void deferred_releases() override;
+  bool check_device() override;
+  void run_deferred_commands() override;
+  void deferred_mode_begin() override;
+  void copy_camera() override;
+  void primitive_frame_begin() override;
+  void render_state_callbacks() override;
+  void primitive_frame_end() override;
+  void bind_thread_context() override;
+  void begin_scene() override;
+  void draw_world(bool draw_world) override;
+  void end_frame() override;
+};

@@ -1,0 +1,27 @@
+#include "render/scene/render_world.h"
+
+#include "render/core/rl_factory.h"
+#include "render/core/rl_render_command.h"
+
+namespace {
+
+bool g_started = false;
+
+}  // namespace
+
+bool render_world_init(const rl_display_settings& settings) {
+  if (g_started) return true;
+  g_started = true;
+  // MINIMAL: the scene, its quadtrees and the pooled render-world classes are not built; their
+  // pool capacities are set here once they exist.
+  rl_render_commands_set_exhaustion_hook(render_commands_flush);
+  return rl_factory_startup(settings);
+}
+
+void render_world_shutdown() {
+  if (!g_started) return;
+  g_started = false;
+  // MINIMAL: the shadow system, the particle renderer and the scene are not built; they are
+  // released here, before the factory shut-down, once they exist.
+  if (rl_factory_started()) rl_factory_shutdown();
+}

@@ -1,0 +1,65 @@
+// Zone and layer files: the checked view over the file (header, handle index, handle list,
+// records and their property blocks), then every record walked and found again by handle.
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_target.h"
+#include "tests/world/zone_stream_fuzz.h"
+#include "tools/tool_commands.h"
+
+namespace {
+
+void run(const uint8_t* data, size_t size) { zone_stream_fuzz_one(data, size); }
+
+const char k_zone[] = R"(<zone>
+  <flags>0</flags>
+  <zone_hash>0x1234</zone_hash>
+  <handle_list>0x78000001 0x78000002</handle_list>
+  <object>
+    <class>obj_zone</class>
+    <handle>0x78000001</handle>
+    <prop><key>just_pos</key><vector>-255.5 0 -255.5</vector></prop>
+  </object>
+  <object>
+    <class>navpoint</class>
+    <handle>0x78001234</handle>
+    <parent>0x78000001</parent>
+    <box>1 2 3 4 5 6</box>
+    <prop><key>display_name</key><text>Tower gate</text></prop>
+    <prop><key>op</key><transform>10 20 30 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>shape_state</key><buffer>00ff10</buffer></prop>
+  </object>
+  <object>
+    <class>ladder</class>
+    <handle>0x78000002</handle>
+    <world_level>1</world_level>
+    <next_sibling>0x78001234</next_sibling>
+  </object>
+</zone>
+)";
+
+const char k_layer[] = R"(<zone>
+  <object><class>navpoint</class><handle>0x78000010</handle></object>
+  <object><class>navpoint</class><handle>0x78000011</handle><parent>0x78000010</parent></object>
+</zone>
+)";
+
+// Writes a description, runs `zvktool zone create` on it in this process and returns the file.
+fuzz_input build(const char* description, const char* out_name) {
+  std::string desc = fuzz_put_file("seed.xml", description, std::string(description).size());
+  std::string out = fuzz_scratch_folder() + out_name;
+  std::vector<std::string> words = {"create", out, desc};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  if (desc.empty() || tool_zone_main(static_cast<int>(argv.size()), argv.data()) != 0) return {};
+  return fuzz_read_file(out);
+}
+
+void seeds(fuzz_seed_list& out) {
+  for (fuzz_input seed : {build(k_zone, "seed.zvkzone_pc"), build(k_layer, "seed.layer_pc")})
+    if (!seed.empty()) out.push_back(seed);
+}
+
+}  // namespace
+
+ZVK_FUZZ_TARGET(zone_stream, seeds, run, nullptr);

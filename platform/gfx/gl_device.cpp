@@ -30,6 +30,8 @@ bool make_current(gl_device* device, void* context) {
   if (SDL_GL_MakeCurrent(window(), context) != 0) return false;
   t_device = context ? device : nullptr;
   t_context = context;
+  // SDL keeps the current context in thread storage that it frees only for its own threads.
+  if (!context) SDL_TLSCleanup();
   return true;
 }
 

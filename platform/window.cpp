@@ -12,6 +12,7 @@ namespace {
 
 SDL_Window* g_window;
 bool g_video_started;
+bool g_use_gl;
 
 uint32_t mods_of(Uint16 sdl_mods) {
   uint32_t mods = 0;
@@ -133,8 +134,16 @@ bool os_message_box(const char* caption, const char* text) {
 bool os_window_open(int width, int height, bool fullscreen) {
   if (g_window) return os_window_reshape(width, height, fullscreen);
   if (!os_video_start()) return false;
+  Uint32 gl = 0;
+  if (g_use_gl) {
+    // The GL device draws into its own framebuffer objects: the window needs colour only.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    gl = SDL_WINDOW_OPENGL;
+  }
   g_window = SDL_CreateWindow("zvk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_SHOWN | style_flags(fullscreen));
+                              SDL_WINDOW_SHOWN | gl | style_flags(fullscreen));
   if (!g_window) {
     return false;
   }
@@ -142,6 +151,10 @@ bool os_window_open(int width, int height, bool fullscreen) {
 }
 
 bool os_window_exists() { return g_window != nullptr; }
+
+void os_window_use_gl(bool on) { g_use_gl = on; }
+
+bool os_window_is_gl() { return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_OPENGL) != 0; }
 
 bool os_window_reshape(int width, int height, bool fullscreen) {
   if (!g_window) return false;

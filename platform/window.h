@@ -21,6 +21,11 @@ bool os_message_box(const char* caption, const char* text);
 
 // The one application window. Windowed windows have a caption and can be minimised.
 bool os_window_open(int width, int height, bool fullscreen);
+// Windows opened from now on can carry an OpenGL context (the GL render device needs this
+// before the window opens).
+void os_window_use_gl(bool on);
+// Whether the open window can carry an OpenGL context.
+bool os_window_is_gl();
 bool os_window_exists();
 // Resizes and restyles the open window.
 bool os_window_reshape(int width, int height, bool fullscreen);

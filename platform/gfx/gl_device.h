@@ -1,0 +1,60 @@
+#pragma once
+// The OpenGL 3.3 core render device (resources, targets, clears and presentation) on the SDL2
+// window. Everything is drawn into framebuffer objects with row 0 at the top, so texel rows,
+// viewport and scissor rectangles keep the top-left numbers of the device interface; `present`
+// copies the back buffer to the window upside down.
+//
+// Threads and contexts: the device owns one main context and a few worker contexts, all in one
+// share group. The main context moves between threads with `gfx_gl_bind_thread` and
+// `gfx_gl_release_thread` (the renderer's thread hand-off). Any other thread that creates, locks
+// or updates a resource takes a free worker context on its first call and keeps it until
+// `gfx_gl_detach_thread`; a worker context finishes its commands before the call returns, so
+// the object is complete before another context can use it. Framebuffer objects are made only
+// on the context that draws.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/gfx_device.h"
+
+// Decodes one 4 x 4 block of texel format 400 (DXT1), 401 (DXT3) or 402 (DXT5) to 16 texels of
+// red, green, blue, alpha; the GL device uses it when the driver has no S3TC decoder.
+using gfx_block_decoder = bool (*)(uint16_t format, const uint8_t* block, uint8_t rgba[64]);
+
+struct gfx_gl_options {
+  gfx_block_decoder decode_block = nullptr;
+  bool no_s3tc = false;         // decode block formats on the CPU even when the driver could
+  bool keep_presented = false;  // keep a copy of each presented frame for `gfx_gl_capture`
+  uint32_t worker_contexts = 3;  // contexts for threads other than the drawing one
+};
+
+// A new GL device, not brought up yet (`init` opens or takes the window and makes the contexts).
+std::unique_ptr<gfx_device> gfx_gl_device_create(const gfx_gl_options& options);
+
+// The main context becomes current on the calling thread; false (with the reason in
+// `failure()`) when another thread holds it.
+bool gfx_gl_bind_thread(gfx_device* device);
+// The calling thread lets go of the main context.
+void gfx_gl_release_thread(gfx_device* device);
+// The calling thread gives its worker context back (call before the thread ends).
+void gfx_gl_detach_thread(gfx_device* device);
+
+// 8-bit red, green, blue, alpha rows from the top.
+struct gfx_image {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Reads a colour target, or with a null target the last presented frame (needs
+// `keep_presented`). False when there is nothing to read.
+bool gfx_gl_capture(gfx_device* device, const gfx_color_target* target, gfx_image* out);
+// Reads one level (and cube face 0..5) of a texture as the driver decodes it.
+bool gfx_gl_read_texture(gfx_device* device, const gfx_texture& texture, uint32_t level, uint32_t face,
+                         gfx_image* out);
+// Whether the framebuffer for these targets is complete (a depth texture bound as target gives a
+// framebuffer without colour).
+bool gfx_gl_targets_complete(gfx_device* device, const gfx_color_target& color, const gfx_depth_target& depth);
+// Whether the driver decodes S3TC itself (false: the CPU decoder stands in).
+bool gfx_gl_has_s3tc(gfx_device* device);

@@ -140,7 +140,9 @@ bool gameplay_table_clear(gameplay_table& table, mempool_base* pool) {
       msg_set("No room for the gameplay property names in \"%s\"", pool->name());
       return false;
     }
-    table.names_pool->attach(table.names_buffer, GAMEPLAY_NAMES_POOL_SIZE, table.names_pool->name());
+    char name[32];
+    str_ncopy(name, table.names_pool->name(), sizeof name);
+    table.names_pool->attach(table.names_buffer, GAMEPLAY_NAMES_POOL_SIZE, name);
   }
   table.names_pool->reset();
   return true;

@@ -669,6 +669,13 @@ bool materials_tables_load() {
   return table_load(t, 2) && table_load(t, 3);
 }
 
+void materials_tables_reset() {
+  materials_tables& t = state().tables;
+  t.pool->reset();
+  t = materials_tables();
+  t.pool = &destruction_materials_pool();
+}
+
 const destruction_material* material_from_id(uint8_t id) {
   const materials_tables& t = tables();
   if (id < t.material_count) return &t.materials[id];

@@ -211,6 +211,8 @@ bool bullet_groups_read(materials_tables& tables, const xml_node* table, table_p
 // Reads the four tables once (later calls do nothing); false when one is missing or refused (the
 // ones before it stay).
 bool materials_tables_load();
+// Empties the program's tables and their pool; the next load reads the files again.
+void materials_tables_reset();
 
 // Look-ups of the program's tables. Unknown ids and names give the default material or effect
 // material; without any material a built-in record stands in, so none answers null.

@@ -383,15 +383,24 @@ struct event_reader {
   }
 };
 
+// The records of one material table (at most 255, a byte each), from the pool; false, with the
+// count left 0, when they do not fit.
 template <typename T>
-T* records_create(materials_tables& tables, int count, const char* what) {
-  T* records = pool_array<T>(tables.pool, count);
-  if (!records) {
-    msg_set("The material pool cannot hold %d %s", count, what);
-    return nullptr;
+bool records_create(materials_tables& tables, const xml_node* table, const char* what, T** records, int* count) {
+  int wanted = xml_count_children(table, "Material");
+  *count = 0;
+  if (wanted > MATERIAL_NONE) {
+    msg_set("%d %s; at most %d fit", wanted, what, MATERIAL_NONE);
+    return false;
   }
-  for (int i = 0; i < count; ++i) new (&records[i]) T();
-  return records;
+  *records = pool_array<T>(tables.pool, wanted);
+  if (wanted > 0 && !*records) {
+    msg_set("The material pool cannot hold %d %s", wanted, what);
+    return false;
+  }
+  for (int i = 0; i < wanted; ++i) new (&(*records)[i]) T();
+  *count = wanted;
+  return true;
 }
 
 // Gives a weapon group's candidate for `event` of the effect material, made anew when the
@@ -488,15 +497,8 @@ bool groups_read(materials_tables& tables, const xml_node* table, table_problems
 }  // namespace
 
 bool effect_materials_read(materials_tables& tables, const xml_node* table, table_problems& problems) {
-  int count = xml_count_children(table, "Material");
-  tables.effect_material_count = 0;
-  if (count > MATERIAL_NONE) {
-    msg_set("%d effect materials; at most %d fit", count, MATERIAL_NONE);
+  if (!records_create(tables, table, "effect materials", &tables.effect_materials, &tables.effect_material_count))
     return false;
-  }
-  tables.effect_materials = records_create<effect_material>(tables, count, "effect materials");
-  if (count > 0 && !tables.effect_materials) return false;
-  tables.effect_material_count = count;
   int index = 0;
   for (const xml_node* record = xml_find_child(table, "Material"); record;
        record = xml_find_next(table, record, "Material"))
@@ -516,15 +518,7 @@ bool effect_materials_read(materials_tables& tables, const xml_node* table, tabl
 }
 
 bool destruction_materials_read(materials_tables& tables, const xml_node* table, table_problems& problems) {
-  int count = xml_count_children(table, "Material");
-  tables.material_count = 0;
-  if (count > MATERIAL_NONE) {
-    msg_set("%d materials; at most %d fit", count, MATERIAL_NONE);
-    return false;
-  }
-  tables.materials = records_create<destruction_material>(tables, count, "materials");
-  if (count > 0 && !tables.materials) return false;
-  tables.material_count = count;
+  if (!records_create(tables, table, "materials", &tables.materials, &tables.material_count)) return false;
   int index = 0;
   for (const xml_node* record = xml_find_child(table, "Material"); record;
        record = xml_find_next(table, record, "Material")) {

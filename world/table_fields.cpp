@@ -28,15 +28,21 @@ const char* number_text(const xml_node* record, const char* name, bool required,
   return child->text;
 }
 
-bool read_int(int32_t* out, const xml_node* record, const char* name, bool required, table_problems& problems,
-              int32_t min, int32_t max) {
+// The parsed number of the child into `value`; a text that does not parse is noted.
+template <typename T>
+bool parse_number(T* value, const xml_node* record, const char* name, bool required, table_problems& problems,
+                  bool (*parse)(const char*, T*)) {
   const char* text = number_text(record, name, required, problems);
   if (!text) return false;
+  if (parse(text, value)) return true;
+  problems.note(xtbl_find(record, name));
+  return false;
+}
+
+bool read_int(int32_t* out, const xml_node* record, const char* name, bool required, table_problems& problems,
+              int32_t min, int32_t max) {
   int32_t value;
-  if (!xtbl_parse_int(text, &value)) {
-    problems.note(xtbl_find(record, name));
-    return false;
-  }
+  if (!parse_number(&value, record, name, required, problems, xtbl_parse_int)) return false;
   if (value < min || value > max) {
     msg_set("\"%s\" %d is outside %d..%d.", name, value, min, max);
     problems.note(xtbl_find(record, name));
@@ -47,15 +53,10 @@ bool read_int(int32_t* out, const xml_node* record, const char* name, bool requi
 }
 
 bool read_float(float* out, const xml_node* record, const char* name, bool required, table_problems& problems) {
-  const char* text = number_text(record, name, required, problems);
-  if (!text) return false;
   float value;
-  if (!xtbl_parse_float(text, &value)) {
-    problems.note(xtbl_find(record, name));
-    return false;
-  }
+  if (!parse_number(&value, record, name, required, problems, xtbl_parse_float)) return false;
   if (!std::isfinite(value)) {
-    msg_set("\"%s\" %s is out of range.", name, text);
+    msg_set("\"%s\" %s is out of range.", name, xtbl_get_text(record, name));
     problems.note(xtbl_find(record, name));
     return false;
   }
@@ -64,13 +65,8 @@ bool read_float(float* out, const xml_node* record, const char* name, bool requi
 }
 
 bool read_bool(bool* out, const xml_node* record, const char* name, bool required, table_problems& problems) {
-  const char* text = number_text(record, name, required, problems);
-  if (!text) return false;
   bool value;
-  if (!xtbl_parse_bool(text, &value)) {
-    problems.note(xtbl_find(record, name));
-    return false;
-  }
+  if (!parse_number(&value, record, name, required, problems, xtbl_parse_bool)) return false;
   *out = value;
   return true;
 }

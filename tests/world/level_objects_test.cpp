@@ -124,6 +124,11 @@ TEST_F(level_objects_test, a_record_without_destroyable_attributes_keeps_the_def
   EXPECT_EQ(info->collision_impact_effect, -1);
   EXPECT_EQ(info->death_explosion[0].info, nullptr);
   EXPECT_EQ(problems.count, 0);
+  // A value that does not read keeps the default.
+  info = only("<Non_Inherited_Attributes><Movable_By_Humans>maybe</Movable_By_Humans></Non_Inherited_Attributes>");
+  EXPECT_EQ(info->flags, 0x43);
+  EXPECT_NE(std::string(problems.first).find("\"maybe\" is not a Boolean value."), std::string::npos)
+      << problems.first;
 }
 
 TEST_F(level_objects_test, destroyable_attributes_set_masks_flags_and_materials) {

@@ -25,8 +25,8 @@ namespace {
 constexpr const char* k_impact_types[IMPACT_TYPE_COUNT] = {"Solid", "Sheet", "Pole", "Fence", "Catwalk"};
 constexpr const char* k_sizes[IMPACT_SIZE_COUNT] = {"Small", "Medium", "Large"};
 constexpr const char* k_events[EFFECT_EVENT_COUNT] = {
-    "explode", "load_balance", "stress", "detach", "groan",  "shatter", "collapse",
-    "melee",   "bullet",       "impact", "shift",  "roll",   "slide",
+    "explode", "load_balance", "stress", "detach", "groan", "shatter", "collapse",
+    "melee",   "bullet",       "impact", "shift",  "roll",  "slide",
 };
 constexpr const char* k_material_flags[] = {
     "shatter",   "no_material_pickup", "indestructible", "bullet_damage", "melee_damage", "structural",
@@ -329,8 +329,7 @@ struct event_reader {
 
   // Every type and size without a value takes the best type's (per row for the pair events).
   void fill_gaps(base_event_candidate* candidate, int event) {
-    fill_from(candidate, effect_candidate_best_type(candidate, material.default_type, MATERIAL_NONE),
-              MATERIAL_NONE);
+    fill_from(candidate, effect_candidate_best_type(candidate, material.default_type, MATERIAL_NONE), MATERIAL_NONE);
     if (event < EFFECT_EVENT_IMPACT) return;
     auto* pair = static_cast<pair_event_candidate*>(candidate);
     for (int row = 0; row < tables.effect_material_count; ++row) {
@@ -438,7 +437,7 @@ effect_material* material_for_group(materials_tables& tables, const char* name) 
 bool groups_read(materials_tables& tables, const xml_node* table, table_problems& problems, bool bullet) {
   const char* record_name = bullet ? "Bullet_Group" : "Melee_Group";
   int event = bullet ? EFFECT_EVENT_BULLET : EFFECT_EVENT_MELEE;
-  char (*&names)[MATERIAL_NAME_SIZE] = bullet ? tables.bullet_groups : tables.melee_groups;
+  char(*&names)[MATERIAL_NAME_SIZE] = bullet ? tables.bullet_groups : tables.melee_groups;
   int& count = bullet ? tables.bullet_group_count : tables.melee_group_count;
   uint8_t& default_group = bullet ? tables.default_bullet_group : tables.default_melee_group;
   int records = xml_count_children(table, record_name);
@@ -628,7 +627,8 @@ bool check(int which, const xml_node* table, const char* label) {
   materials_tables tables;
   tables.pool = &pool;
   table_problems problems{k_table_kinds[which], label};
-  if (!k_readers[which](tables, table, problems)) return table_record_refused(k_table_kinds[which], label, "table", 0, table);
+  if (!k_readers[which](tables, table, problems))
+    return table_record_refused(k_table_kinds[which], label, "table", 0, table);
   return problems.report();
 }
 
@@ -699,7 +699,9 @@ uint8_t effect_material_index_of(const effect_material* material) {
   return static_cast<uint8_t>(material - t.effect_materials);
 }
 
-uint8_t material_effect_index(uint8_t material_id) { return effect_material_index_of(material_from_id(material_id)->effect); }
+uint8_t material_effect_index(uint8_t material_id) {
+  return effect_material_index_of(material_from_id(material_id)->effect);
+}
 
 const effect_material* effect_material_from_index(uint8_t index) {
   const materials_tables& t = tables();

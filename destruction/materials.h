@@ -219,7 +219,7 @@ void materials_tables_reset();
 const destruction_material* material_from_id(uint8_t id);
 uint8_t material_id_from_name(const char* name);
 const destruction_material* material_from_key(uint32_t name_checksum);
-uint8_t effect_material_index(const char* name);  // exact text compare
+uint8_t effect_material_index(const char* name);                    // exact text compare
 uint8_t effect_material_index_of(const effect_material* material);  // 255 for null or foreign
 uint8_t material_effect_index(uint8_t material_id);
 const effect_material* effect_material_from_index(uint8_t index);
@@ -245,8 +245,7 @@ int mover_piece_impact_type(object* obj, int piece);
 
 // The effect material's value for the event (bullet group 255); -1 when the event is above 12 or
 // the material has no candidate for it. Index 255 or beyond uses the default effect material.
-int32_t material_event_effect(uint8_t effect_material, int event, int type, int size, uint8_t row,
-                              uint8_t melee_group);
+int32_t material_event_effect(uint8_t effect_material, int event, int type, int size, uint8_t row, uint8_t melee_group);
 // 3 for events 0 and 1, 2 for 2 to 4, 1 for 5 to 12, 0 otherwise.
 int effect_event_priority(int event);
 // The first type with a small-size value (the preferred type when it has one); -1 when none.

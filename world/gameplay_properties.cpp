@@ -27,8 +27,8 @@ constexpr const char* k_gameplay_file = "gameplay_properties.xtbl";
 constexpr const char* k_importance[] = {"none", "low", "medium", "high"};
 
 // A name of a fixed name table ("Flag" texts, salvage materials); an unknown one is noted.
-bool named_value(world_name_table_id names, const char* what, const char* text, uint32_t* value,
-                 const xml_node* node, table_problems& problems) {
+bool named_value(world_name_table_id names, const char* what, const char* text, uint32_t* value, const xml_node* node,
+                 table_problems& problems) {
   if (world_name_value(names, text, value)) return true;
   msg_set("\"%s\" is not a %s.", text, what);
   problems.note(node);
@@ -54,7 +54,8 @@ bool gameplay_record_read(gameplay_table& table, const xml_node* record, gamepla
   const xml_node* flags = xtbl_find(record, "chunk_flags");
   for (const xml_node* flag = xml_find_child(flags, "Flag"); flag; flag = xml_find_next(flags, flag, "Flag")) {
     uint32_t value = 0;
-    if (named_value(NAMES_CHUNK_FLAGS, "chunk flag", xml_get_text(flag, ""), &value, flag, problems)) out->chunk_flags |= value;
+    if (named_value(NAMES_CHUNK_FLAGS, "chunk flag", xml_get_text(flag, ""), &value, flag, problems))
+      out->chunk_flags |= value;
   }
   if (const char* importance = table_text(record, "importance")) {
     int index = str_list_find_nocase(k_importance, 4, importance);
@@ -69,7 +70,8 @@ bool gameplay_record_read(gameplay_table& table, const xml_node* record, gamepla
   read_percent(&out->fully_destroyed_pct, record, "fully_destroyed_pct", problems);
   if (const char* salvage = table_text(record, "salvage_material")) {
     uint32_t value = 0;
-    named_value(NAMES_SALVAGE_MATERIALS, "salvage material", salvage, &value, xtbl_find(record, "salvage_material"), problems);
+    named_value(NAMES_SALVAGE_MATERIALS, "salvage material", salvage, &value, xtbl_find(record, "salvage_material"),
+                problems);
     out->salvage_material = value;
   }
   table_optional_int(&out->salvage_num_pieces, record, "salvage_num_pieces", problems);

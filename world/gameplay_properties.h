@@ -35,10 +35,10 @@ struct gameplay_properties {
   const char* name = nullptr;  // interned in "Gameplay Property Names"
   uint32_t chunk_flags = 0;    // the chunk flag values of world/name_tables
   uint32_t importance = IMPORTANCE_NONE;
-  int32_t team = 0;                   // -1 for an unknown team name
-  float game_destroyed_pct = 0.0f;    // "game_destroyed_pct" / 100; -1 stays -1
+  int32_t team = 0;                 // -1 for an unknown team name
+  float game_destroyed_pct = 0.0f;  // "game_destroyed_pct" / 100; -1 stays -1
   float fully_destroyed_pct = 0.0f;
-  uint32_t salvage_material = 0;      // 0 metal, 1 ore, 2 chemical
+  uint32_t salvage_material = 0;  // 0 metal, 1 ore, 2 chemical
   int32_t salvage_num_pieces = 0;
   float control = 0.0f;
   float value = -1.0f;
@@ -60,8 +60,8 @@ struct gameplay_table {
   str_data_hash_table_cached<gameplay_properties*, GAMEPLAY_NAMES_MAX, GAMEPLAY_NAME_SIZE> names;
   gameplay_properties* default_record = nullptr;
   string_pool* names_pool = nullptr;
-  void* names_buffer = nullptr;       // GAMEPLAY_NAMES_POOL_SIZE bytes, taken on first use
-  const lod_table* lod = nullptr;     // the records' LOD look-ups
+  void* names_buffer = nullptr;    // GAMEPLAY_NAMES_POOL_SIZE bytes, taken on first use
+  const lod_table* lod = nullptr;  // the records' LOD look-ups
 };
 
 // Reads the "LOD" records of a parsed table after those already in `table`: records and names

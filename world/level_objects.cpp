@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char* k_file = "level_objects.xtbl";
 constexpr const char* k_script_point_flags[] = {
-    "Stop Custom on Detach", "Kill on Detach",    "Prefix Effect No Loop", "No Bullet Damage", "No Melee Damage",
-    "Kiosk Large Screen",    "Kiosk Small Screen", "Night Only",           "Kill on Move",
+    "Stop Custom on Detach", "Kill on Detach",  "Prefix Effect No Loop",
+    "No Bullet Damage",      "No Melee Damage", "Kiosk Large Screen",
+    "Kiosk Small Screen",    "Night Only",      "Kill on Move",
 };
 
 // What a record reads from the pool and the problems it meets.
@@ -128,8 +129,7 @@ struct record_reader {
       info.collision_impact_effect = effect(overrides_element, "Collision_impact");
       if (info.collision_impact_effect != -1)
         table_optional_float(&info.min_impact_energy, overrides_element, "Min_impact_energy", problems);
-      info.melee_overrides =
-          overrides(xtbl_find(overrides_element, "Melee_impact"), false, &info.melee_override_count);
+      info.melee_overrides = overrides(xtbl_find(overrides_element, "Melee_impact"), false, &info.melee_override_count);
       info.bullet_overrides =
           overrides(xtbl_find(overrides_element, "Bullet_impact"), true, &info.bullet_override_count);
     }
@@ -182,8 +182,8 @@ struct record_reader {
       info.flags &= static_cast<uint8_t>(~LEVEL_OBJECT_MOVABLE_BY_HUMANS);
     if (const xml_node* custom = xtbl_find(element, "custom_effects")) {
       if (!xml_find_child(custom, "effect")) table_required_child(custom, "effect", problems);
-      effect_list(info.custom_effects, LEVEL_OBJECT_CUSTOM_EFFECTS, custom, "effect", "effect_name",
-                  "attachment_point", false);
+      effect_list(info.custom_effects, LEVEL_OBJECT_CUSTOM_EFFECTS, custom, "effect", "effect_name", "attachment_point",
+                  false);
     }
   }
 
@@ -276,12 +276,15 @@ struct record_reader {
     if (table_required_bool(&dislodge, element, "Dislodge_on_death", problems) && dislodge)
       info.flags |= LEVEL_OBJECT_DISLODGE_ON_DEATH;
     int32_t weight = 0;
-    if (table_required_int(&weight, element, "Weight", problems, 0)) info.weight = info.corpse_mass = static_cast<float>(weight);
+    if (table_required_int(&weight, element, "Weight", problems, 0))
+      info.weight = info.corpse_mass = static_cast<float>(weight);
     int32_t corpse = 0;
     if (table_optional_int(&corpse, element, "Corpse_mass", problems, 0)) info.corpse_mass = static_cast<float>(corpse);
     const char* physical = xtbl_get_required_text(element, "Physical_Material");
-    if (physical) physical_material(info, physical);
-    else problems.note(element);
+    if (physical)
+      physical_material(info, physical);
+    else
+      problems.note(element);
     if (const char* effect_material = table_text(element, "Effect_Material"))
       info.effect_material = effect_material_index(effect_material);
     table_optional_float(&info.friction, element, "Friction", problems);
@@ -380,16 +383,20 @@ const level_object_info* level_object_table_find(const level_object_table& table
     int middle = low + (high - low) / 2;
     int order = strcasecmp(table.records[middle].name, name);
     if (order == 0) return &table.records[middle];
-    if (order < 0) low = middle + 1;
-    else high = middle - 1;
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle - 1;
   }
   return nullptr;
 }
 
 bool level_objects_load(int package) {
   char file[CF_NAME_SIZE];
-  if (package < 0) str_ncopy(file, k_file, sizeof file);
-  else if (!xtbl_dlc_file_name(file, sizeof file, package, k_file)) return false;
+  if (package < 0)
+    str_ncopy(file, k_file, sizeof file);
+  else if (!xtbl_dlc_file_name(file, sizeof file, package, k_file))
+    return false;
   if (package >= 0 && !cf_file_exists(file)) return true;
   mempool_base* pool = static_memory_pool();
   if (!pool) {

@@ -89,8 +89,8 @@ bool table_name(char* buffer, size_t size, const xml_node* record, const char* n
   return true;
 }
 
-bool table_optional_int(int32_t* out, const xml_node* record, const char* name, table_problems& problems,
-                        int32_t min, int32_t max) {
+bool table_optional_int(int32_t* out, const xml_node* record, const char* name, table_problems& problems, int32_t min,
+                        int32_t max) {
   return read_int(out, record, name, false, problems, min, max);
 }
 
@@ -102,8 +102,8 @@ bool table_optional_bool(bool* out, const xml_node* record, const char* name, ta
   return read_bool(out, record, name, false, problems);
 }
 
-bool table_required_int(int32_t* out, const xml_node* record, const char* name, table_problems& problems,
-                        int32_t min, int32_t max) {
+bool table_required_int(int32_t* out, const xml_node* record, const char* name, table_problems& problems, int32_t min,
+                        int32_t max) {
   return read_int(out, record, name, true, problems, min, max);
 }
 

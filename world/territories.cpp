@@ -77,15 +77,16 @@ void read_grid_items(district_info& d, const xml_node* record, table_problems& p
     const xml_node* flags = xtbl_find(item, "Grid_flags");
     for (const xml_node* flag = xml_find_child(flags, "Flag"); flag; flag = xml_find_next(flags, flag, "Flag")) {
       const char* text = xml_get_text(flag, "");
-      if (strcasecmp(text, "play_vururedo_howl") == 0) entry |= GRID_ITEM_PLAY_VURUREDO_HOWL;
-      else if (strcasecmp(text, "vururedo_zone") == 0) entry |= GRID_ITEM_VURUREDO_ZONE;
+      if (strcasecmp(text, "play_vururedo_howl") == 0)
+        entry |= GRID_ITEM_PLAY_VURUREDO_HOWL;
+      else if (strcasecmp(text, "vururedo_zone") == 0)
+        entry |= GRID_ITEM_VURUREDO_ZONE;
     }
     d.grid_items[d.grid_item_count++] = entry;
   }
 }
 
-void read_images(district_info& d, const xml_node* record, const territory_storage& storage,
-                 table_problems& problems) {
+void read_images(district_info& d, const xml_node* record, const territory_storage& storage, table_problems& problems) {
   const xml_node* thumbnail = xtbl_find(record, "thumbnail");
   d.thumbnail = k_default_thumbnail;
   if (const char* file = xtbl_get_filename(thumbnail)) {
@@ -338,8 +339,8 @@ bool territories_load(int package, const char* text) {
   territory_state& s = state();
   if (package < 0) {
     if (s.main_loaded) return true;
-    for (world_string_pool_id id : {WORLD_STRINGS_DISTRICT_NAMES, WORLD_STRINGS_DISTRICT_THUMBNAILS,
-                                    WORLD_STRINGS_DISTRICT_RADIO_LINES})
+    for (world_string_pool_id id :
+         {WORLD_STRINGS_DISTRICT_NAMES, WORLD_STRINGS_DISTRICT_THUMBNAILS, WORLD_STRINGS_DISTRICT_RADIO_LINES})
       pool_of(id)->reset();
     return load_into(s.main, package, text, &s.main_loaded);
   }

@@ -31,9 +31,9 @@ constexpr uint32_t GRID_ITEM_PLAY_VURUREDO_HOWL = 1u << 16;
 constexpr uint32_t GRID_ITEM_VURUREDO_ZONE = 1u << 17;
 
 struct district_info {
-  const char* name = nullptr;            // "District Name Pool"
-  const char* liberated_radio = nullptr;  // "District Radio Lines"; null when absent
-  uint32_t display_name_id = 0;          // name_crc of "Display_name" ("TERR_VUVAVI" when none)
+  const char* name = nullptr;               // "District Name Pool"
+  const char* liberated_radio = nullptr;    // "District Radio Lines"; null when absent
+  uint32_t display_name_id = 0;             // name_crc of "Display_name" ("TERR_VUVAVI" when none)
   uint32_t display_name_id_no_article = 0;  // name_crc of "<display name>_NO_AR"
   float control = 0.0f;
   float control_max = 0.0f;

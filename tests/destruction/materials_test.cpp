@@ -172,15 +172,15 @@ TEST_F(materials_test, event_effects_fill_from_the_default_block_and_the_best_ty
     uint8_t row;
     int32_t expected;
   } cases[] = {
-      {EFFECT_EVENT_COLLAPSE, IMPACT_SOLID, IMPACT_MEDIUM, MATERIAL_NONE, 0},   // sizes not named take the last
+      {EFFECT_EVENT_COLLAPSE, IMPACT_SOLID, IMPACT_MEDIUM, MATERIAL_NONE, 0},  // sizes not named take the last
       {EFFECT_EVENT_COLLAPSE, IMPACT_SHEET, IMPACT_MEDIUM, MATERIAL_NONE, 2},
-      {EFFECT_EVENT_COLLAPSE, IMPACT_FENCE, IMPACT_LARGE, MATERIAL_NONE, 2},    // from the default type, Sheet
-      {EFFECT_EVENT_COLLAPSE, IMPACT_POLE, IMPACT_SMALL, MATERIAL_NONE, 3},     // the event's own row
-      {EFFECT_EVENT_DETACH, IMPACT_SOLID, IMPACT_LARGE, MATERIAL_NONE, 4},      // gaps from the best type, Fence
-      {EFFECT_EVENT_IMPACT, IMPACT_CATWALK, IMPACT_SMALL, 1, 5},                // the other material's row
-      {EFFECT_EVENT_IMPACT, IMPACT_SOLID, IMPACT_SMALL, MATERIAL_NONE, -1},     // no base values
-      {EFFECT_EVENT_EXPLODE, IMPACT_POLE, IMPACT_SMALL, MATERIAL_NONE, 0},      // explosion "boom"
-      {EFFECT_EVENT_SHATTER, IMPACT_SOLID, IMPACT_SMALL, MATERIAL_NONE, -2},    // no candidate
+      {EFFECT_EVENT_COLLAPSE, IMPACT_FENCE, IMPACT_LARGE, MATERIAL_NONE, 2},  // from the default type, Sheet
+      {EFFECT_EVENT_COLLAPSE, IMPACT_POLE, IMPACT_SMALL, MATERIAL_NONE, 3},   // the event's own row
+      {EFFECT_EVENT_DETACH, IMPACT_SOLID, IMPACT_LARGE, MATERIAL_NONE, 4},    // gaps from the best type, Fence
+      {EFFECT_EVENT_IMPACT, IMPACT_CATWALK, IMPACT_SMALL, 1, 5},              // the other material's row
+      {EFFECT_EVENT_IMPACT, IMPACT_SOLID, IMPACT_SMALL, MATERIAL_NONE, -1},   // no base values
+      {EFFECT_EVENT_EXPLODE, IMPACT_POLE, IMPACT_SMALL, MATERIAL_NONE, 0},    // explosion "boom"
+      {EFFECT_EVENT_SHATTER, IMPACT_SOLID, IMPACT_SMALL, MATERIAL_NONE, -2},  // no candidate
       {EFFECT_EVENT_COLLAPSE, IMPACT_TYPE_COUNT, IMPACT_SMALL, MATERIAL_NONE, -1},
   };
   for (const auto& c : cases)
@@ -192,10 +192,11 @@ TEST_F(materials_test, event_effects_fill_from_the_default_block_and_the_best_ty
 
 TEST_F(materials_test, explode_rows_name_effects_when_a_default_block_gives_a_type) {
   ASSERT_TRUE(read(effect_materials_read,
-                   effect_record("stone", "<event_effects><default><Row><Type>Solid</Type><Small>fx1</Small></Row>"
-                                            "</default><explode><Row><Type>Pole</Type><Small>fx2</Small></Row>"
-                                            "<Row><Type>Sheet</Type><Small>boom</Small></Row></explode>"
-                                            "</event_effects>")));
+                   effect_record("stone",
+                                 "<event_effects><default><Row><Type>Solid</Type><Small>fx1</Small></Row>"
+                                 "</default><explode><Row><Type>Pole</Type><Small>fx2</Small></Row>"
+                                 "<Row><Type>Sheet</Type><Small>boom</Small></Row></explode>"
+                                 "</event_effects>")));
   const effect_material& m = tables.effect_materials[0];
   EXPECT_EQ(value(m, EFFECT_EVENT_EXPLODE, IMPACT_POLE, IMPACT_SMALL), 2);
   // "boom" is no effect: the row stays without a value and takes the default's (as an explosion
@@ -207,9 +208,9 @@ TEST_F(materials_test, explode_rows_name_effects_when_a_default_block_gives_a_ty
 TEST_F(materials_test, a_groups_first_entry_fills_all_types_and_later_ones_only_their_own) {
   ASSERT_TRUE(read(effect_materials_read, effect_record("stone", "") + effect_record("glass", "")));
   materials_defaults_settle(tables);
-  ASSERT_TRUE(read(melee_groups_read,
-                   group("Melee_Group", "fists", false, entry("stone", "Pole", "fx1") + entry("stone", "Sheet", "fx2")) +
-                       group("Melee_Group", "hammer", true, entry("unknown", "Bogus", "fx3"))));
+  ASSERT_TRUE(read(melee_groups_read, group("Melee_Group", "fists", false,
+                                            entry("stone", "Pole", "fx1") + entry("stone", "Sheet", "fx2")) +
+                                          group("Melee_Group", "hammer", true, entry("unknown", "Bogus", "fx3"))));
   EXPECT_EQ(tables.default_melee_group, 1);
   const effect_material& stone = tables.effect_materials[0];
   struct {
@@ -217,23 +218,28 @@ TEST_F(materials_test, a_groups_first_entry_fills_all_types_and_later_ones_only_
     uint8_t group;
     int32_t expected;
   } cases[] = {
-      {IMPACT_SOLID, 0, 1}, {IMPACT_POLE, 0, 1}, {IMPACT_CATWALK, 0, 1}, {IMPACT_SHEET, 0, 2},
+      {IMPACT_SOLID, 0, 1},
+      {IMPACT_POLE, 0, 1},
+      {IMPACT_CATWALK, 0, 1},
+      {IMPACT_SHEET, 0, 2},
       // An unknown material takes the default effect material (the first), an unknown type all five.
-      {IMPACT_FENCE, 1, 3}, {IMPACT_SOLID, 2, -1}, {IMPACT_SOLID, MATERIAL_NONE, -1},
+      {IMPACT_FENCE, 1, 3},
+      {IMPACT_SOLID, 2, -1},
+      {IMPACT_SOLID, MATERIAL_NONE, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(value(stone, EFFECT_EVENT_MELEE, c.type, IMPACT_SMALL, MATERIAL_NONE, c.group), c.expected)
         << c.type << " group " << int{c.group};
 
-  ASSERT_TRUE(read(bullet_groups_read,
-                   group("Bullet_Group", "rifle", true,
-                         entry("glass", "Sheet", "", "<Bullet_Hole>hole_b</Bullet_Hole>") +
-                             entry("glass", "Solid", "fx4", "<Bullet_Hole>hole_a</Bullet_Hole>") +
-                             entry("glass", "Pole", ""))));
+  ASSERT_TRUE(read(bullet_groups_read, group("Bullet_Group", "rifle", true,
+                                             entry("glass", "Sheet", "", "<Bullet_Hole>hole_b</Bullet_Hole>") +
+                                                 entry("glass", "Solid", "fx4", "<Bullet_Hole>hole_a</Bullet_Hole>") +
+                                                 entry("glass", "Pole", ""))));
   auto* bullet = static_cast<const bullet_event_candidate*>(tables.effect_materials[1].events[EFFECT_EVENT_BULLET]);
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(bullet->decal(0), 1);  // the first decal stays
-  EXPECT_EQ(value(tables.effect_materials[1], EFFECT_EVENT_BULLET, IMPACT_FENCE, 0, MATERIAL_NONE, MATERIAL_NONE, 0), 4);
+  EXPECT_EQ(value(tables.effect_materials[1], EFFECT_EVENT_BULLET, IMPACT_FENCE, 0, MATERIAL_NONE, MATERIAL_NONE, 0),
+            4);
   EXPECT_EQ(problems.count, 0) << problems.first;
 }
 
@@ -242,8 +248,8 @@ TEST(impact_types, extents_give_pole_sheet_or_solid) {
     vector3 extents;
     int expected;
   } cases[] = {
-      {{10, 1, 1}, IMPACT_POLE}, {{1, 10, 1}, IMPACT_POLE},   {{10, 10, 0.5f}, IMPACT_SHEET},
-      {{2, 2, 1}, IMPACT_SOLID}, {{5, 1, 1}, IMPACT_SOLID},   {{0, 0, 0}, IMPACT_SOLID},
+      {{10, 1, 1}, IMPACT_POLE}, {{1, 10, 1}, IMPACT_POLE}, {{10, 10, 0.5f}, IMPACT_SHEET},
+      {{2, 2, 1}, IMPACT_SOLID}, {{5, 1, 1}, IMPACT_SOLID}, {{0, 0, 0}, IMPACT_SOLID},
   };
   for (const auto& c : cases) {
     vector3 min{-1, -2, -3};

@@ -36,14 +36,12 @@ class gameplay_tables_test : public ::testing::Test {
   }
 
   bool read_lod(const std::string& records) {
-    return read(table_test::table_text(records), [&](const xml_node* parsed) {
-      return lod_table_read(lods, parsed, &pool, problems);
-    });
+    return read(table_test::table_text(records),
+                [&](const xml_node* parsed) { return lod_table_read(lods, parsed, &pool, problems); });
   }
   bool read_gameplay(const std::string& records) {
-    return read(table_test::table_text(records), [&](const xml_node* parsed) {
-      return gameplay_table_read(table, parsed, &pool, problems);
-    });
+    return read(table_test::table_text(records),
+                [&](const xml_node* parsed) { return gameplay_table_read(table, parsed, &pool, problems); });
   }
   bool read(const std::string& text, const std::function<bool(const xml_node*)>& reader) {
     xml_node* parsed = xtbl_open_text(text.c_str());

@@ -69,11 +69,11 @@ TEST_F(level_object_states, damage_kinds_reach_hit_points_through_the_mask) {
       {without_bullets, 0x43, 30, 3, false, false, 20, 0},  // dislodged by bullets, not damaged
       {0xff, 0x43, 30, 3, false, false, 0, 0},
       {0xff, 0x43, 5, 1, false, false, 15, 5},
-      {0x01, 0x02, 5, 5, false, false, 20, 5},   // kind 5 dislodges through flag 0x02
+      {0x01, 0x02, 5, 5, false, false, 20, 5},  // kind 5 dislodges through flag 0x02
       {0x01, 0x01, 5, 5, false, false, 20, 10},
       {0xff, 0xff, 5, 0, false, false, 20, 10},
       {0xff, 0xff, 5, 6, false, false, 20, 10},
-      {0xff, 0x43, 5, 1, true, false, 20, 10},   // a networked client changes nothing
+      {0xff, 0x43, 5, 1, true, false, 20, 10},  // a networked client changes nothing
       {0xff, 0x43, 5, 1, true, true, 15, 5},
   };
   for (const auto& c : cases) {

@@ -48,11 +48,11 @@ class level_objects_test : public ::testing::Test {
     explosion_table_stand_in(k_explosions, 1);
     materials_tables_reset();
     materials_tables& t = materials_main();
-    read_materials(effect_materials_read, "<Material><Name>fx_default</Name><TrailEffects/></Material><Material>"
-                                          "<Name>fx_wood</Name><TrailEffects/>"
-                                          "</Material>");
-    read_materials(destruction_materials_read,
-                   material("default", "fx_default") + material("wood", "fx_wood"));
+    read_materials(effect_materials_read,
+                   "<Material><Name>fx_default</Name><TrailEffects/></Material><Material>"
+                   "<Name>fx_wood</Name><TrailEffects/>"
+                   "</Material>");
+    read_materials(destruction_materials_read, material("default", "fx_default") + material("wood", "fx_wood"));
     materials_defaults_settle(t);
     read_materials(melee_groups_read, group("Melee_Group", "fists") + group("Melee_Group", "hammer"));
     read_materials(bullet_groups_read, group("Bullet_Group", "rifle"));
@@ -65,8 +65,10 @@ class level_objects_test : public ::testing::Test {
   }
 
   static std::string material(const std::string& name, const std::string& effect) {
-    return "<Material><Name>" + name + "</Name><Suffix>xx</Suffix><Density>1</Density><LinkStrength>1</LinkStrength>"
-           "<EffectMaterial>" + effect + "</EffectMaterial></Material>";
+    return "<Material><Name>" + name +
+           "</Name><Suffix>xx</Suffix><Density>1</Density><LinkStrength>1</LinkStrength>"
+           "<EffectMaterial>" +
+           effect + "</EffectMaterial></Material>";
   }
   static std::string group(const char* kind, const std::string& name) {
     return std::string("<") + kind + "><Name>" + name + "</Name><Default>false</Default><Effects/></" + kind + ">";
@@ -127,8 +129,7 @@ TEST_F(level_objects_test, a_record_without_destroyable_attributes_keeps_the_def
   // A value that does not read keeps the default.
   info = only("<Non_Inherited_Attributes><Movable_By_Humans>maybe</Movable_By_Humans></Non_Inherited_Attributes>");
   EXPECT_EQ(info->flags, 0x43);
-  EXPECT_NE(std::string(problems.first).find("\"maybe\" is not a Boolean value."), std::string::npos)
-      << problems.first;
+  EXPECT_NE(std::string(problems.first).find("\"maybe\" is not a Boolean value."), std::string::npos) << problems.first;
 }
 
 TEST_F(level_objects_test, destroyable_attributes_set_masks_flags_and_materials) {
@@ -199,14 +200,14 @@ TEST_F(level_objects_test, script_points_custom_effects_and_the_death_explosion)
       "<Point><Script_Point_Name>a_script_point_name_longer_than_31</Script_Point_Name><Custom_Effect>fx1"
       "</Custom_Effect><Prefix_Effect_Delay_Min>0.5</Prefix_Effect_Delay_Min><Death_Explosion>blast"
       "</Death_Explosion><Flags><Flag>kill on move</Flag><Flag>Night Only</Flag></Flags></Point>";
-  const level_object_info* info = only(
-      "<Inherited_Attributes><Script_Point_Effects>" + point + point + point + point + point +
-      "</Script_Point_Effects></Inherited_Attributes><Non_Inherited_Attributes><Movable_By_Humans>false"
-      "</Movable_By_Humans><custom_effects><effect><effect_name>fx2</effect_name><attachment_point>top"
-      "</attachment_point></effect></custom_effects></Non_Inherited_Attributes>" +
-      non_destroyable("<DeathExplosionList><explosion><Death_Explosion>fizzle</Death_Explosion></explosion>"
-                      "<explosion><Death_Explosion>BLAST</Death_Explosion><attachment_point>core"
-                      "</attachment_point></explosion></DeathExplosionList>"));
+  const level_object_info* info =
+      only("<Inherited_Attributes><Script_Point_Effects>" + point + point + point + point + point +
+           "</Script_Point_Effects></Inherited_Attributes><Non_Inherited_Attributes><Movable_By_Humans>false"
+           "</Movable_By_Humans><custom_effects><effect><effect_name>fx2</effect_name><attachment_point>top"
+           "</attachment_point></effect></custom_effects></Non_Inherited_Attributes>" +
+           non_destroyable("<DeathExplosionList><explosion><Death_Explosion>fizzle</Death_Explosion></explosion>"
+                           "<explosion><Death_Explosion>BLAST</Death_Explosion><attachment_point>core"
+                           "</attachment_point></explosion></DeathExplosionList>"));
   ASSERT_NE(info, nullptr);
   ASSERT_NE(info->script_points[3], nullptr);
   const script_point_effect& p = *info->script_points[0];
@@ -229,8 +230,8 @@ TEST_F(level_objects_test, script_points_custom_effects_and_the_death_explosion)
 TEST_F(level_objects_test, the_base_table_answers_before_the_package_and_default_after_both) {
   ASSERT_TRUE(named_pools_create());
   table_test::table_folder folder;
-  folder.write("level_objects.xtbl", table_test::table_text(level_object("crate", non_destroyable("")) +
-                                                            level_object("Default")));
+  folder.write("level_objects.xtbl",
+               table_test::table_text(level_object("crate", non_destroyable("")) + level_object("Default")));
   folder.write("dlc07_level_objects.xtbl",
                table_test::table_text(level_object("CRATE") + level_object("lamp", non_destroyable(""))));
   level_objects_clear_default();

@@ -89,15 +89,17 @@ TEST_F(territories_test, districts_keep_file_order_defaults_and_bounded_lists) {
                              "<load_image>fifth</load_image><load_image>sixth</load_image></load_images>";
   const std::string grid = "<grid_index>" + grid_item("0708", "<Flag>vururedo_zone</Flag>") +
                            repeat(grid_item("0101"), 20) + grid_item("0909") + "</grid_index>";
-  ASSERT_TRUE(read(territory(
-      "demo", "<territory_index>3</territory_index><StreamingParams><VerticalMask><Zone>0708</Zone><Zone>1512</Zone>"
-              "</VerticalMask></StreamingParams>",
-      district("first", grid + images + "<DiscLayer>LAYER 1</DiscLayer><district_index>4</district_index>") +
-          district("second", "<Display_name>TERR_HILLS</Display_name><DiscLayer>Layer 2</DiscLayer>"
+  ASSERT_TRUE(read(
+      territory("demo",
+                "<territory_index>3</territory_index><StreamingParams><VerticalMask><Zone>0708</Zone><Zone>1512</Zone>"
+                "</VerticalMask></StreamingParams>",
+                district("first", grid + images + "<DiscLayer>LAYER 1</DiscLayer><district_index>4</district_index>") +
+                    district("second",
+                             "<Display_name>TERR_HILLS</Display_name><DiscLayer>Layer 2</DiscLayer>"
                              "<thumbnail><Filename>maps\\thumb.hills.tga</Filename></thumbnail>"
                              "<grid_color><R>300</R><G>1</G></grid_color>" +
                                  std::string("<grid_index>") + grid_item("1010") + "</grid_index>") +
-          "<District><Display_name>nameless</Display_name></District>")));
+                    "<District><Display_name>nameless</Display_name></District>")));
   const territory_info* demo = find("DEMO");
   ASSERT_NE(demo, nullptr);
   EXPECT_STREQ(demo->name, "demo");

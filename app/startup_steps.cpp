@@ -8,7 +8,7 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/stream2.h"
-#include "app/tweak_world.h"
+#include "app/tweak.h"
 #include "app/window_glue.h"
 
 namespace {

@@ -64,3 +64,18 @@ bool table_record_refused(const char* table, const char* label, const char* reco
   msg_set("The %s \"%s\", %s %d (line %d): %s", table, label, record, index, node ? node->line : 0, reason);
   return false;
 }
+
+void table_problems::note(const xml_node* node) {
+  char reason[THREAD_MESSAGE_SIZE];
+  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  msg_set("The %s \"%s\" (line %d): %s", table, label, node ? node->line : 0, reason);
+  if (count++ == 0) snprintf(first, sizeof first, "%s", thread_scratch_text());
+  debug_printf("%s\n", thread_scratch_text());
+}
+
+bool table_problems::report() const {
+  if (count == 0) return true;
+  if (count == 1) msg_set("%s", first);
+  else msg_set("%s (%d problems in all)", first, count);
+  return false;
+}

@@ -3,6 +3,8 @@
 // table the way the game will read it. The module that reads a table registers it at static
 // initialisation.
 
+#include "base/message.h"
+
 struct xml_node;
 
 constexpr int TABLE_CHECKS_MAX = 64;
@@ -22,6 +24,22 @@ const char* table_check_name(int index);
 // Puts "The TABLE \"LABEL\", RECORD INDEX (line N): " before the reason in the message buffer,
 // naming a record the reader refused; returns false for the reader to pass on.
 bool table_record_refused(const char* table, const char* label, const char* record, int index, const xml_node* node);
+
+// What a lenient table reader met while it went on: a record it skipped, a field that kept its
+// default, a text it cut. The game writes each as a debug line; the table check refuses the table.
+struct table_problems {
+  const char* table = "";  // what the table is, for messages ("level object table")
+  const char* label = "";  // the file's name
+  int count = 0;
+  char first[THREAD_MESSAGE_SIZE] = {};
+
+  // Puts "The TABLE \"LABEL\" (line N): " before the reason in the message buffer, keeps the
+  // first such text and writes a debug line. `node` may be null.
+  void note(const xml_node* node);
+  // True when nothing was noted; else false with the first problem and the count in the
+  // message buffer.
+  bool report() const;
+};
 
 struct table_check_registration {
   table_check_registration(const char* file_name, table_check_fn check) { table_check_register(file_name, check); }

@@ -173,3 +173,8 @@ int tweak_tables_load(int package) {
 }
 
 int tweak_tables_set_count() { return g_set_from_tables; }
+
+bool tweak_tables_step() {
+  tweak_refusals_report();
+  return tweak_tables_load(-1) >= 0;
+}

@@ -12,8 +12,8 @@ enum tweak_type : uint32_t { TWEAK_BOOL = 0, TWEAK_FLOAT = 1, TWEAK_INT = 2 };
 // Registered variables; a further registration is refused.
 constexpr int TWEAK_TABLE_CAPACITY = 350;
 
-// A stand-in's record (app/tweak_world): it gives way to the owning module's own record of the
-// same name, whichever of the two registers first.
+// A stand-in's record: it gives way to the owning module's own record of the same name, whichever
+// of the two registers first.
 constexpr uint32_t TWEAK_STAND_IN = 1;
 
 struct tweak_variable {
@@ -73,6 +73,9 @@ bool tweak_table_check(const xml_node* parsed, const char* label);
 int tweak_tables_load(int package = -1);
 // Variables set from tables since start-up (for the exit summary).
 int tweak_tables_set_count();
+// The "tweak tables" start-up step: reports refused registrations, then reads the tweak tables
+// over the registered variables.
+bool tweak_tables_step();
 
 // The values of every registered variable, so a content package's tables can be undone.
 struct tweak_values {
@@ -100,6 +103,8 @@ class tweak_registration {
   }
   tweak_registration(const tweak_registration&) = delete;
   tweak_registration& operator=(const tweak_registration&) = delete;
+
+  const tweak_variable* record() const { return &record_; }
 
  private:
   void add() { tweak_table_register(tweak_registry(), &record_); }

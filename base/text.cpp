@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +67,14 @@ const char* str_find_nocase(const char* text, const char* word) {
 
 char* str_find_nocase(char* text, const char* word) {
   return const_cast<char*>(str_find_nocase(static_cast<const char*>(text), word));
+}
+
+int str_list_find_nocase(const char* const* names, int count, const char* name) {
+  if (!names || !name) return -1;
+  for (int i = 0; i < count; ++i) {
+    if (names[i] && strcasecmp(names[i], name) == 0) return i;
+  }
+  return -1;
 }
 
 const char* format_count_grouped(uint64_t n) {

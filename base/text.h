@@ -19,6 +19,9 @@ void str_to_upper(char* text);
 // the start; a null text or word finds nothing.
 const char* str_find_nocase(const char* text, const char* word);
 char* str_find_nocase(char* text, const char* word);
+// Index of `name` among names[0 .. count - 1] ignoring ASCII case (null entries never match);
+// -1 when absent or when `name` is null.
+int str_list_find_nocase(const char* const* names, int count, const char* name);
 
 // `n` with commas between groups of three digits ("1,234,567"). The text lives in one of 16
 // rotating buffers of 513 bytes (per thread): valid until 16 more calls on the same thread.

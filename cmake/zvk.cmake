@@ -8,6 +8,16 @@ function(zvk_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# zvk_link_whole(PROGRAM LIB ...): links each LIB into PROGRAM whole, once (a file whose only job is
+# a static self-registration has no symbol anyone references); the ordinary archive links of the
+# libraries' own dependencies come after and add nothing twice.
+function(zvk_link_whole program)
+  target_link_libraries(${program} PRIVATE ${ARGN})
+  list(TRANSFORM ARGN REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE archives)
+  list(JOIN archives " " archives)
+  target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
+endfunction()
+
 # zvk_test(FOLDER [DEPS ...]): one GoogleTest binary of every .cpp in tests/FOLDER.
 function(zvk_test folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -8,6 +8,7 @@
 #include "world/object_names.h"
 #include "world/world.h"
 #include "world/zone_files.h"
+#include "world/world_tables.h"
 
 bool world_module_init() {
   if (!world_classes_register()) return false;
@@ -21,4 +22,6 @@ bool world_startup_step() {
          world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass);
 }
 
-bool world_startup_register() { return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step); }
+bool world_startup_register() {
+  return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register();
+}

@@ -158,7 +158,6 @@ TEST(tweak_table, no_registration_of_the_program_is_refused) {
     refused += std::string(table.refusals[i].name) + " (" + table.refusals[i].reason + ")\n";
   EXPECT_EQ(table.refusal_count, 0) << "refused tweak registrations:\n" << refused;
   EXPECT_GE(tweak_find("Clock_time_scale"), 0);
-  EXPECT_GE(tweak_find("Repair_range"), 0);
 }
 
 TEST(named_switches, register_once_by_name_set_get_and_restore) {

@@ -32,7 +32,10 @@ std::string replace_nth(std::string text, const std::string& from, const std::st
 
 TEST(zvktool_xtbl, the_demo_tables_pass) {
   std::vector<std::string> args = {"xtbl", "check"};
-  for (const char* name : {"difficulty.xtbl", "tweak_table.xtbl", "upgrades.xtbl"}) {
+  for (const char* name : {"difficulty.xtbl", "tweak_table.xtbl", "upgrades.xtbl", "level_objects.xtbl",
+                           "lod_properties.xtbl", "gameplay_properties.xtbl", "territories.xtbl",
+                           "zvk_effect_materials.xtbl", "zvk_materials.xtbl", "zvk_melee_groups.xtbl",
+                           "zvk_bullet_groups.xtbl"}) {
     args.push_back(source_folder() + "/content/" + name);
   }
   tool_result r = run_tool(args);
@@ -46,6 +49,7 @@ TEST(zvktool_xtbl, the_demo_tables_pass) {
 TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
   scratch_dir dir;
   const std::string difficulty = content_table("difficulty.xtbl"), tweak = content_table("tweak_table.xtbl");
+  const std::string level_objects = content_table("level_objects.xtbl");
   const std::string last_item = difficulty.substr(difficulty.rfind("<Difficulty>"));
   struct {
     std::string name, text;
@@ -62,6 +66,9 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
       {"tweak_table.xtbl", replace_nth(tweak, "<Value>", "<Value>fast", 1), 1, "",
        "tweak_table.xtbl\" (line " + std::to_string(line_of(tweak, "<Tweak_Table_Entry>", 1)) +
            "): Could not convert \"fast"},
+      {"dlc02_level_objects.xtbl", replace_nth(level_objects, "<Weight>", "<Weight>-", 1), 1, "",
+       "dlc02_level_objects.xtbl\" (line " + std::to_string(line_of(level_objects, "<Weight>", 1)) +
+           "): \"Weight\" -120 is outside"},
       {"missing.xtbl", "", 1, "", "missing.xtbl: no such file"},
   };
   for (const auto& c : cases) {

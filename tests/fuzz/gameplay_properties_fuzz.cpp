@@ -1,0 +1,15 @@
+// The gameplay_properties table: the text read as the game reads gameplay_properties.xtbl, then looked up.
+#include "tests/fuzz/fuzz_target.h"
+#include "tests/world/world_tables_fuzz.h"
+
+namespace {
+
+void run(const uint8_t* data, size_t size) { gameplay_properties_fuzz_one(data, size); }
+
+void seeds(fuzz_seed_list& out) {
+  out.push_back(fuzz_source_file("content/gameplay_properties.xtbl"));
+}
+
+}  // namespace
+
+ZVK_FUZZ_TARGET(gameplay_properties, seeds, run, nullptr);

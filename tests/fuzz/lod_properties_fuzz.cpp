@@ -1,0 +1,15 @@
+// The lod_properties table: the text read as the game reads lod_properties.xtbl, then looked up.
+#include "tests/fuzz/fuzz_target.h"
+#include "tests/world/world_tables_fuzz.h"
+
+namespace {
+
+void run(const uint8_t* data, size_t size) { lod_properties_fuzz_one(data, size); }
+
+void seeds(fuzz_seed_list& out) {
+  out.push_back(fuzz_source_file("content/lod_properties.xtbl"));
+}
+
+}  // namespace
+
+ZVK_FUZZ_TARGET(lod_properties, seeds, run, nullptr);

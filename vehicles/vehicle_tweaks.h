@@ -1,0 +1,17 @@
+#pragma once
+// MINIMAL: the vehicles are not built; their tweak variable is registered here under its name
+// and default so that the tweak tables reach it.
+
+#include <cstdint>
+#include <span>
+
+#include "app/tweak.h"
+
+struct vehicle_tweak_values {
+  float vi_impulse_ragdoll_korid_bonus = 1.1f;
+};
+
+extern vehicle_tweak_values g_vehicle_tweaks;
+
+// The module's registrations, in the order they were made.
+std::span<const tweak_registration> vehicle_tweak_registrations();

@@ -1,4 +1,4 @@
-// The gameplay_properties table: the text read as the game reads gameplay_properties.xtbl, then looked up.
+// "gameplay_properties.xtbl": the text read as the game reads that table, then looked up.
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/world/world_tables_fuzz.h"
 

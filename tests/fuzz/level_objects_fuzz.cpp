@@ -1,4 +1,4 @@
-// The level_objects table: the text read as the game reads level_objects.xtbl, then looked up.
+// "level_objects.xtbl": the text read as the game reads that table, then looked up.
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/world/world_tables_fuzz.h"
 

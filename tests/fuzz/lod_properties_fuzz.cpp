@@ -1,4 +1,4 @@
-// The lod_properties table: the text read as the game reads lod_properties.xtbl, then looked up.
+// "lod_properties.xtbl": the text read as the game reads that table, then looked up.
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/world/world_tables_fuzz.h"
 

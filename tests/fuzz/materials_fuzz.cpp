@@ -1,4 +1,4 @@
-// The the four material tables tables: the text read as the game reads the four material tables, then looked up.
+// The four destruction material tables: the text read as the game reads each of them in their load order, then looked up.
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/world/world_tables_fuzz.h"
 

@@ -1,4 +1,4 @@
-// The territories table: the text read as the game reads territories.xtbl, then looked up.
+// "territories.xtbl": the text read as the game reads that table, then looked up.
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/world/world_tables_fuzz.h"
 

@@ -41,7 +41,10 @@ int render_thread_main(void*) {
   win_event_set(g_thread.frame_done);
   for (;;) {
     win_event_wait(g_thread.frame_job);
-    if (g_thread.stop) return 0;
+    if (g_thread.stop) {
+      g_renderer->release_thread_context();
+      return 0;
+    }
     win_event_set(g_thread.frame_started);
     g_renderer->begin_scene();
     bool shows_world = false;
@@ -99,9 +102,11 @@ bool render_thread_begin() {
   }
   g_thread.stop = false;
   g_thread.waited = false;
+  g_renderer->release_thread_context();
   g_thread.thread = thread_create(render_thread_main, nullptr, 0, k_render_thread_priority, "Render");
   if (g_thread.thread == THREAD_HANDLE_NONE) {
     destroy_thread_objects();
+    g_renderer->bind_thread_context();
     return false;
   }
   thread_render_set(g_thread.thread);
@@ -116,6 +121,7 @@ void render_thread_end() {
   g_thread.stop = true;
   win_event_set(g_thread.frame_job);
   thread_join(g_thread.thread);
+  g_renderer->bind_thread_context();
   thread_render_clear();
   g_thread.thread = THREAD_HANDLE_NONE;
   destroy_thread_objects();

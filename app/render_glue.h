@@ -22,8 +22,13 @@ class render_interface {
   virtual void render_state_callbacks() = 0;  // the states' drawing into the deferred batch
   virtual void primitive_frame_end() = 0;
 
-  // Render thread.
+  // The thread that calls takes (bind) or lets go of (release) the renderer's main context: the
+  // main thread holds it through start-up and gives it to the render thread, which gives it back
+  // when it stops.
   virtual void bind_thread_context() = 0;
+  virtual void release_thread_context() = 0;
+
+  // Render thread.
   virtual void begin_scene() = 0;  // clear and begin
   virtual void draw_world(bool draw_world) = 0;
   virtual void end_frame() = 0;  // end the scene and present
@@ -44,6 +49,7 @@ class null_render final : public render_interface {
   void render_state_callbacks() override {}
   void primitive_frame_end() override {}
   void bind_thread_context() override {}
+  void release_thread_context() override {}
   void begin_scene() override {}
   void draw_world(bool) override {}
   void end_frame() override { frames_presented.fetch_add(1); }
@@ -62,9 +68,10 @@ struct render_glue_hooks {
 };
 render_glue_hooks& render_glue_hooks_get();
 
-// Starts the render thread and waits until it is ready for its first frame.
+// Starts the render thread and waits until it is ready for its first frame; the main thread's
+// context goes to the render thread.
 bool render_thread_begin();
-// Lets the render thread finish its frame and stops it.
+// Lets the render thread finish its frame and stops it; the main thread takes the context back.
 void render_thread_end();
 
 // Waits for the frame the render thread draws, at most once per frame.

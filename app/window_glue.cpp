@@ -33,6 +33,8 @@ void choose_video() {
     const char* why = options.display ? "ZVK_VIDEO=null" : "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
     fprintf(stderr, "zvk: running headless with the null video device, as %s; Ctrl-C quits\n", why);
   }
+  // The dummy driver has no GL: the window opens plain.
+  os_window_use_gl(false);
   os_video_use_dummy_driver();
 }
 
@@ -48,9 +50,9 @@ bool app_window_step() {
     return false;
   }
   if (!app_is_headless()) {
-    // MINIMAL: until the OpenGL device is built the renderer draws on the null device; the window stays empty.
-    fprintf(stderr, "zvk: video: a %dx%d %s through SDL's \"%s\" driver; frames go to the null device\n", width,
-            height, settings.windowed ? "window" : "full-screen window", os_video_driver());
+    fprintf(stderr, "zvk: video: a %dx%d %s through SDL's \"%s\" driver%s\n", width, height,
+            settings.windowed ? "window" : "full-screen window", os_video_driver(),
+            os_window_is_gl() ? " with OpenGL" : "");
   }
   g_window_open = true;
   app_set_pump(pump);

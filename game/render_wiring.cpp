@@ -1,6 +1,7 @@
 #include "game/render_wiring.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/display_settings.h"
 #include "app/entry.h"
@@ -8,8 +9,11 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "base/message.h"
+#include "base/peg_dxt.h"
 #include "base/window.h"
 #include "platform/gfx/gfx_null_device.h"
+#include "platform/gfx/gl/gl_device.h"
+#include "platform/window.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_render_interface.h"
@@ -21,13 +25,28 @@ namespace {
 
 rl_render_interface g_renderer;
 
+// The hardware device: OpenGL, with the CPU block decoder for drivers without S3TC.
+// ZVK_CAPTURE=FILE.png has the device write the last presented frame there at exit (tests).
+gfx_device* make_gl_device(bool d3d9_profile) {
+  gfx_gl_options options;
+  options.decode_block = dxt_decode_block;
+  options.d3d9_profile = d3d9_profile;
+  const char* capture = getenv("ZVK_CAPTURE");
+  if (capture != nullptr && capture[0] != 0) options.capture_file = capture;
+  return gfx_gl_device_create(options).release();
+}
+
 // MINIMAL: the player's saved display options are not read yet; the record keeps the initial
 // values and the command-line switches the shell applied.
+// Runs before the window step: a run with a display opens its window GL-capable for the
+// hardware device (the window step turns that off again when it falls back to headless).
 bool display_options_step() {
   const render_backend_flags& backends = app_render_backends();
   rl_device_choice& choice = rl_device_choice_get();
   choice.d3d10_enabled = backends.d3d10_enabled;
   choice.d3d9_enabled = backends.d3d9_enabled;
+  choice.hardware = make_gl_device;
+  os_window_use_gl(!app_is_headless());
   return true;
 }
 

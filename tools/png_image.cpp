@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include "base/message.h"
+#include "platform/png_file.h"
 
 bool png_read(const char* path, rgba_image& out, uint32_t max_side) {
   png_image png;
@@ -31,15 +32,12 @@ bool png_read(const char* path, rgba_image& out, uint32_t max_side) {
 }
 
 bool png_write(const char* path, const rgba_image& image) {
-  png_image png;
-  memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGBA;
-  if (image.pixels.size() != size_t{image.width} * image.height * 4 ||
-      !png_image_write_to_file(&png, path, 0, image.pixels.data(), 0, nullptr)) {
-    msg_set("%s: cannot write PNG (%s)", path, png.message[0] ? png.message : "bad image size");
+  if (image.pixels.size() != size_t{image.width} * image.height * 4) {
+    msg_set("%s: cannot write PNG (bad image size)", path);
+    return false;
+  }
+  if (!os_png_write(path, image.width, image.height, image.pixels.data())) {
+    msg_set("%s: cannot write PNG (%s)", path, os_png_error());
     return false;
   }
   return true;

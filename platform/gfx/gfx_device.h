@@ -31,6 +31,12 @@ class gfx_device {
   virtual bool apply_display_settings(const gfx_display_params& requested) = 0;
   // The window's client area changed size (both non-zero).
   virtual void resize_back_buffer(uint32_t width, uint32_t height) = 0;
+  // The calling thread takes the API context that draws (an API whose context belongs to one
+  // thread at a time, as OpenGL's does); false with `failure()` when another thread holds it.
+  // Devices without such a context answer true and do nothing.
+  virtual bool bind_thread() { return true; }
+  // The calling thread lets go of the drawing context it bound.
+  virtual void release_thread() {}
 
   // ---- capabilities ----
   virtual bool supports_d3d10_features() const = 0;

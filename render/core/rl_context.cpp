@@ -4,6 +4,7 @@
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_thread_states.h"
 #include "render/core/rl_virtual_device.h"
+#include "render/device/rl_gfx_device.h"
 
 namespace {
 
@@ -46,6 +47,21 @@ bool create_main_device(rl_renderer* renderer) {
   return false;
 }
 
+// The platform device under the main device, when it is one (tests may install other devices).
+gfx_device* platform_device(rl_device* device) {
+  auto* gfx_backed = dynamic_cast<rl_gfx_device*>(device);
+  return gfx_backed != nullptr ? gfx_backed->gfx() : nullptr;
+}
+
+// An API whose drawing context belongs to one thread (OpenGL) moves it with the main context:
+// the thread that binds the main context takes it, the one that releases lets it go.
+bool take_api_context(rl_renderer* renderer) {
+  gfx_device* gfx = platform_device(renderer->main_device);
+  if (gfx == nullptr || gfx->bind_thread()) return true;
+  msg_set("%s", gfx->failure());
+  return false;
+}
+
 }  // namespace
 
 rl_device* rl_context_device() { return t_context.device; }
@@ -84,6 +100,7 @@ bool rl_bind_thread_context(rl_renderer* renderer) {
     msg_set("%s", FAILED_RENDERER);
     return false;
   }
+  if (!take_api_context(renderer)) return false;
   release_private_device(renderer);
   release_private_states();
   t_context = {renderer->main_device, primitive, renderer->main_state_manager, shader};
@@ -91,8 +108,11 @@ bool rl_bind_thread_context(rl_renderer* renderer) {
 }
 
 void rl_release_thread_context(rl_renderer* renderer) {
+  bool held_main = t_context.device != nullptr && t_context.device == renderer->main_device;
   release_private_states();
   release_private_device(renderer);
+  if (!held_main) return;
+  if (gfx_device* gfx = platform_device(renderer->main_device)) gfx->release_thread();
 }
 
 namespace {

@@ -26,8 +26,11 @@ bool rl_context_get_device(rl_device** device);
 // Makes the calling thread's context the main one, creating the main state manager, the main
 // device (the renderer's creators in order) and the shared states when missing. False with
 // "Failed to initialize renderer." or "Failed to load Direct3D DLLs."; the caller ends the run.
+// A platform device whose API context belongs to one thread (OpenGL) gives it to this thread;
+// false with the device's reason while another thread holds it.
 bool rl_bind_thread_context(rl_renderer* renderer);
-// Releases the private objects the thread's context holds and clears the context.
+// Releases the private objects the thread's context holds and clears the context; a thread that
+// held the main context lets the platform device's API context go.
 void rl_release_thread_context(rl_renderer* renderer);
 // True: gives the thread a private state manager (a copy of the main one), a virtual device over
 // the main device and private states. When any of them cannot be had the thread is left without

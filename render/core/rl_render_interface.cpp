@@ -55,6 +55,10 @@ void rl_render_interface::bind_thread_context() {
   if (rl_renderer* renderer = rl_renderer::instance()) rl_bind_thread_context(renderer);
 }
 
+void rl_render_interface::release_thread_context() {
+  if (rl_renderer* renderer = rl_renderer::instance()) rl_release_thread_context(renderer);
+}
+
 void rl_render_interface::begin_scene() {
   rl_renderer* renderer = rl_renderer::instance();
   if (renderer == nullptr) return;

@@ -18,6 +18,7 @@ class rl_render_interface final : public render_interface {
   void render_state_callbacks() override;
   void primitive_frame_end() override;
   void bind_thread_context() override;
+  void release_thread_context() override;
   void begin_scene() override;
   void draw_world(bool draw_world) override;
   void end_frame() override;

@@ -40,6 +40,7 @@ class recording_render final : public render_interface {
   void render_state_callbacks() override { note("state callbacks"); }
   void primitive_frame_end() override { note("prim end"); }
   void bind_thread_context() override { note("bind"); }
+  void release_thread_context() override { note("unbind"); }
   void begin_scene() override { note("begin scene"); }
   void draw_world(bool draw) override { note(draw ? "world" : "no world"); }
   void end_frame() override { note("end frame"); }
@@ -96,6 +97,8 @@ TEST_F(render_glue, handoff_runs_its_steps_in_order) {
 TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
   ASSERT_TRUE(render_thread_begin());
   EXPECT_FALSE(thread_render_unset());
+  // The main thread lets the context go before the render thread takes it.
+  EXPECT_EQ(render_.of('m'), (std::vector<std::string>{"unbind"}));
   EXPECT_EQ(render_.of('r'), (std::vector<std::string>{"bind"}));
 
   game_state_switch(GAME_STATE_GAMEPLAY);
@@ -112,7 +115,9 @@ TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
   EXPECT_TRUE(thread_render_unset());
   EXPECT_EQ(render_.of('r'), (std::vector<std::string>{"bind", "begin scene", "world", "overlays", "end frame",
                                                       "begin scene", "world", "overlays", "end frame",
-                                                      "begin scene", "no world", "end frame"}));
+                                                      "begin scene", "no world", "end frame", "unbind"}));
+  // Once the render thread has let go, the main thread takes the context back for shut-down.
+  EXPECT_EQ(render_.of('m').back(), "bind");
 }
 
 TEST_F(render_glue, loading_pump_meets_the_render_thread_and_stops_on_abort) {

@@ -1,6 +1,6 @@
 // The GL device under an X server (Xvfb of our own when no display is set) with Mesa's software
 // GL. Every test reads back what was cleared, uploaded or copied.
-#include "platform/gfx/gl_device.h"
+#include "platform/gfx/gl/gl_device.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,15 @@
-// The built game drawing through the renderer on the null device.
+// The built game drawing through the renderer on the null device, and on the GL device in a
+// window of a virtual X server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/base/run_program.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tools/png_image.h"
 
 namespace {
 
@@ -39,6 +44,42 @@ TEST(renderer_run, switches_choose_the_profile_adapter_or_end_the_run) {
     program_result r = run_headless(c.args, "2");
     EXPECT_EQ(r.exit_code, c.code) << c.args[0] << "\n" << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << "\n" << r.err;
+  }
+}
+
+// The GL device draws the renderer's frames into a window; the last presented frame, written at
+// exit, holds the colour every frame is cleared to: opaque black (an uncleared frame has alpha 0).
+TEST(renderer_run, gl_window_presents_the_renderer_frames) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL window run is skipped";
+  scratch_dir dir;
+  struct {
+    std::vector<std::string> args;
+    const char* device;
+  } cases[] = {
+      {{}, "zvk: render device: gl, Direct3D 10 profile"},
+      {{"-nod3d10"}, "zvk: render device: gl, Direct3D 9 profile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    std::string capture = dir.path + "frame.png";
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"timeout", "120", game_program()});
+    program_result r = run_program(args, {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER",
+                                          "ZVK_QUIT_AFTER_FRAMES=30", "ZVK_CAPTURE=" + capture});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("through SDL's \"x11\" driver with OpenGL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.device), std::string::npos) << r.err;
+    rgba_image frame;
+    ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
+    ASSERT_GT(frame.width * frame.height, 0u);
+    const uint8_t clear[4] = {0, 0, 0, 255};
+    size_t wrong = 0;
+    for (size_t i = 0; i < frame.pixels.size(); ++i) wrong += abs(int(frame.pixels[i]) - int(clear[i % 4])) > 2;
+    EXPECT_EQ(wrong, 0u) << "channels away from the clear colour in a " << frame.width << "x" << frame.height
+                         << " frame";
+    remove(capture.c_str());
   }
 }
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/gl/gl_device_impl.h"
 
 namespace {
 

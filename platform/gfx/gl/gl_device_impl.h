@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gfx/gl_device.h"
-#include "platform/gfx/gl_formats.h"
+#include "platform/gfx/gl/gl_device.h"
+#include "platform/gfx/gl/gl_formats.h"
 
 // A texture or render target; handles point at it. Views share the record and hold a reference.
 struct gl_texture {
@@ -46,7 +46,9 @@ constexpr uint32_t GL_FRAMEBUFFER_CACHE = 16;
 
 class gl_device final : public gfx_device {
  public:
-  explicit gl_device(const gfx_gl_options& options) : options_(options) {}
+  explicit gl_device(const gfx_gl_options& options) : options_(options) {
+    if (options_.capture_file != nullptr) options_.keep_presented = true;
+  }
   ~gl_device() override;
 
   bool init(const gfx_display_params& params) override;
@@ -59,7 +61,7 @@ class gl_device final : public gfx_device {
   bool apply_display_settings(const gfx_display_params& requested) override;
   void resize_back_buffer(uint32_t width, uint32_t height) override;
 
-  bool supports_d3d10_features() const override { return true; }
+  bool supports_d3d10_features() const override { return !options_.d3d9_profile; }
   bool supports_shadow_compare() const override { return true; }
   bool supports_depth_texture() const override { return true; }
   bool uses_df24_depth() const override { return false; }
@@ -153,8 +155,8 @@ class gl_device final : public gfx_device {
   }
 
   // ---- threads ----
-  bool bind_thread();
-  void release_thread();
+  bool bind_thread() override;
+  void release_thread() override;
   void detach_thread();
 
   // ---- test aids ----
@@ -165,6 +167,7 @@ class gl_device final : public gfx_device {
 
  private:
   void refuse(const char* operation);
+  void write_capture();
   // Makes a context of this device current on the calling thread (the main one when held,
   // else this thread's worker); false when none is free.
   bool ensure_context();

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/gl/gl_device_impl.h"
 
 namespace {
 

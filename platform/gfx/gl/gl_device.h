@@ -26,6 +26,10 @@ struct gfx_gl_options {
   gfx_block_decoder decode_block = nullptr;
   bool no_s3tc = false;         // decode block formats on the CPU even when the driver could
   bool keep_presented = false;  // keep a copy of each presented frame for `gfx_gl_capture`
+  bool d3d9_profile = false;    // answer `supports_d3d10_features` false (the Direct3D 9 role)
+  // A test aid: when set, the last presented frame is written there as PNG when the device goes
+  // away (implies `keep_presented`); a failure is reported on stderr.
+  const char* capture_file = nullptr;
   uint32_t worker_contexts = 3;  // contexts for threads other than the drawing one
 };
 
@@ -33,7 +37,7 @@ struct gfx_gl_options {
 std::unique_ptr<gfx_device> gfx_gl_device_create(const gfx_gl_options& options);
 
 // The main context becomes current on the calling thread; false (with the reason in
-// `failure()`) when another thread holds it.
+// `failure()`) when another thread holds it. The same as `gfx_device::bind_thread`.
 bool gfx_gl_bind_thread(gfx_device* device);
 // The calling thread lets go of the main context.
 void gfx_gl_release_thread(gfx_device* device);

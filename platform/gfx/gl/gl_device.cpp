@@ -1,9 +1,13 @@
-#include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/gl/gl_device_impl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "platform/png_file.h"
 #include "platform/window.h"
 
 // Threads and contexts: every context of a device is in one share group. The main context is
@@ -35,6 +39,15 @@ bool make_current(gl_device* device, void* context) {
   return true;
 }
 
+// Mesa's driver (".../dri/NAME_dri.so") is unloaded when video stops, and the allocations it
+// keeps would then show as leaks of an unknown module under the leak checker. Pinning it keeps it
+// loaded until the process ends.
+int pin_driver(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (name != nullptr && strstr(name, "/dri/") != nullptr) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<gfx_device> gfx_gl_device_create(const gfx_gl_options& options) {
@@ -61,6 +74,7 @@ bool gfx_gl_has_s3tc(gfx_device* device) { return static_cast<gl_device*>(device
 gl_device::~gl_device() {
   if (!main_.context) return;
   if (t_context != main_.context) make_current(this, main_.context);
+  if (options_.capture_file != nullptr) write_capture();
   for (gl_framebuffer& f : framebuffers_) glDeleteFramebuffers(1, &f.name);
   for (gl_texture* t : {back_buffer_, depth_buffer_, presented_}) {
     if (t) drop_texture(t);
@@ -68,6 +82,18 @@ gl_device::~gl_device() {
   make_current(nullptr, nullptr);
   for (gl_context_slot& w : workers_) SDL_GL_DeleteContext(w.context);
   SDL_GL_DeleteContext(main_.context);
+}
+
+// The last presented frame as PNG (ZVK_CAPTURE of the game, for tests).
+void gl_device::write_capture() {
+  gfx_image image;
+  if (!presented_) {
+    fprintf(stderr, "zvk: capture: no frame was presented; %s is not written\n", options_.capture_file);
+  } else if (!read_pixels(presented_, &image)) {
+    fprintf(stderr, "zvk: capture: the last frame cannot be read; %s is not written\n", options_.capture_file);
+  } else if (!os_png_write(options_.capture_file, image.width, image.height, image.rgba.data())) {
+    fprintf(stderr, "zvk: capture: %s: %s\n", options_.capture_file, os_png_error());
+  }
 }
 
 void gl_device::refuse(const char* operation) {
@@ -102,6 +128,7 @@ void gl_device::finish_if_worker() {
 }
 
 bool gl_device::bind_thread() {
+  if (!main_.context) return true;  // not brought up yet: `init` makes the context on its thread
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::thread::id me = std::this_thread::get_id();
@@ -164,6 +191,7 @@ bool gl_device::init(const gfx_display_params& params) {
   }
   make_current(this, main_.context);
   prepare_context();
+  dl_iterate_phdr(pin_driver, nullptr);
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
   workers_.resize(options_.worker_contexts);
   for (gl_context_slot& w : workers_) {

@@ -107,7 +107,17 @@ scene& the_scene() {
   s.box->setMargin(RADIUS);
   s.ball = new btSphereShape(0.6f);
   s.probe = new btSphereShape(0.3f);
+  // Bodies enter in a shuffled order, as streamed objects do: entered in grid order, Bullet's
+  // broad-phase tree grows into a long chain that both sides would spend their time walking.
+  std::vector<int> order(SIDE * SIDE);
+  uint32_t seed = 11;
   for (int i = 0; i < SIDE * SIDE; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    int j = int((uint64_t(seed) * uint64_t(i + 1)) >> 32);
+    order[size_t(i)] = order[size_t(j)];
+    order[size_t(j)] = i;
+  }
+  for (int i : order) {
     bool round = i % 4 == 0;
     btVector3 p = place(i);
     kit_body_info b;
@@ -122,10 +132,12 @@ scene& the_scene() {
     o->setCollisionShape(round ? static_cast<btCollisionShape*>(s.ball) : s.box);
     o->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
     o->setUserIndex(int(layer_of(i)));
+    // Each object gets its broad-phase box with the contact margin as it enters, as the kit's bodies
+    // do: both broad-phase trees are then built by the same steps and cost the same to walk.
     s.bullet->addCollisionObject(o, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+    s.bullet->updateSingleAabb(o);
     s.objects.push_back(o);
   }
-  s.bullet->updateAabbs();
   s.down = rays(false);
   s.along = rays(true);
   return s;

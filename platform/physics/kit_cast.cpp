@@ -46,7 +46,6 @@ class ray_walk : public btCollisionWorld::RayResultCallback {
 
   void cast(const kit_object* object, const btTransform& frame) {
     m_object = object;
-    m_collidable = kit_collidable_of(object);
     kit_key_path path;
     kit_walk_shape(object->shape, frame, path, *this);
   }
@@ -59,7 +58,9 @@ class ray_walk : public btCollisionWorld::RayResultCallback {
     btVector3 normal;
     if (!btRayAabb(m_from.getOrigin(), m_to.getOrigin(), lo, hi, param, normal)) return false;
     if (!m_filter || !m_ray.filter_children) return true;
-    return m_filter->ray_against_child(m_ray.filter_info, m_collidable, key, kit_shape_child_filter_info(container, key));
+    // Only shapes with children reach here: simple shapes never build the collidable.
+    return m_filter->ray_against_child(m_ray.filter_info, kit_collidable_of(m_object), key,
+                                       kit_shape_child_filter_info(container, key));
   }
 
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
@@ -91,7 +92,6 @@ class ray_walk : public btCollisionWorld::RayResultCallback {
   kit_ray_collector* m_collector;
   btTransform m_from, m_to;
   const kit_object* m_object = nullptr;
-  kit_collidable m_collidable;
   const kit_shape* m_leaf = nullptr;
   const btTransform* m_leaf_frame = nullptr;
   const kit_key_path* m_path = nullptr;
@@ -239,7 +239,10 @@ bool kit_query_allowed(const kit_world* world) {
 }
 
 btTransform kit_object_shape_frame(const kit_object* object) {
-  if (object->kind == KIT_BROAD_PHASE_ENTITY) return kit_body_frame(static_cast<const kit_body*>(object));
+  // A body without a mass wrapper has its shape where Bullet places it (no product to form).
+  if (object->kind == KIT_BROAD_PHASE_ENTITY && static_cast<const kit_body*>(object)->mass_wrapper) {
+    return kit_body_frame(static_cast<const kit_body*>(object));
+  }
   return object->collision->getWorldTransform();
 }
 

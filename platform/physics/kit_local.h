@@ -132,20 +132,21 @@ struct kit_object {
   int references = 1;
   uint32_t filter_info = 0;
   kit_world* world = nullptr;
+  // Next to the id and filter info: a cast reads these for every object its ray passes.
+  btCollisionObject* collision = nullptr;
+  kit_shape* shape = nullptr;
   int property_count = 0;
   uint32_t property_keys[KIT_PROPERTY_CAPACITY] = {};
   uint64_t property_values[KIT_PROPERTY_CAPACITY] = {};
-  btCollisionObject* collision = nullptr;
-  kit_shape* shape = nullptr;
 };
 
 struct kit_body : kit_object {
   btRigidBody* rigid = nullptr;
   // The Bullet body sits at the centre of mass along the principal axes of inertia: the body frame
   // times `principal` (identity when the two agree, and then there is no wrapper compound).
+  btCompoundShape* mass_wrapper = nullptr;
   btTransform principal = btTransform::getIdentity();
   btTransform principal_inverse = btTransform::getIdentity();
-  btCompoundShape* mass_wrapper = nullptr;
   // The dynamic motion, kept while the body is fixed or keyframed.
   float mass = 1.0f;
   kit_vec3 center_of_mass;

@@ -163,6 +163,9 @@ bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
   world->bodies.push_back(b);
   kit_body_apply_quality(b, world->info.simulation_type);
   kit_dynamics_bullet(world->dynamics)->addRigidBody(b->rigid);
+  // The broad-phase box a step gives (with Bullet's contact margin) from the start: casts and
+  // queries must not see a body differently before the world's first step.
+  kit_dynamics_bullet(world->dynamics)->updateSingleAabb(b->rigid);
   if (b->motion_type != KIT_MOTION_FIXED && b->rigid->getActivationState() != DISABLE_DEACTIVATION) {
     if (activate) {
       b->rigid->activate(true);

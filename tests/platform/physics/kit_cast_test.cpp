@@ -78,6 +78,29 @@ kit_ray_input down_ray(float x = 0.0f, float z = 0.0f) { return {{x, 10.0f, z}, 
 
 }  // namespace
 
+// A body just added is seen as the step will see it: the same broad-phase box, so a ray that
+// Bullet's narrow phase takes at a box's edge, and a box query in the broad phase's margin, answer
+// the same before and after the world's first step.
+TEST_F(kit_cast_test, bodies_just_added_are_seen_as_after_a_step) {
+  kit_object_id b = fixed(box({0.5f, 0.5f, 0.5f}, 0.04f), {0, 0, 0});
+  const kit_ray_input grazing{{-0.209f, 20.0f, 0.3115f}, {-0.639f, -5.0f, -0.2725f}};
+  auto seen = [&](bool* ray_hit, bool* in_box) {
+    kit_closest_ray_collector closest;
+    ASSERT_TRUE(kit_world_ray_cast(w, grazing, &closest)) << kit_last_error();
+    *ray_hit = closest.has_hit();
+    kit_array<kit_object_id> found;
+    ASSERT_TRUE(kit_world_query_aabb(w, {0.55f, 0.55f, 0.55f}, {0.6f, 0.6f, 0.6f}, &found));
+    *in_box = found.count() == 1 && found[0] == b;
+  };
+  bool ray_before = false, box_before = false, ray_after = false, box_after = false;
+  seen(&ray_before, &box_before);
+  run(w, 1);
+  seen(&ray_after, &box_after);
+  EXPECT_EQ(ray_before, ray_after);
+  EXPECT_EQ(box_before, box_after);
+  EXPECT_TRUE(box_after);
+}
+
 // Three boxes stacked along y (surfaces at 0.55 above each centre): the closest ray takes the top
 // one, the all-hits ray all three in order, each at the analytic fraction and at Bullet's own.
 TEST_F(kit_cast_test, rays_through_stacked_boxes) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/build_paths.h"
+
 namespace {
 
 struct run_result {
@@ -27,7 +29,8 @@ run_result run_game(const std::string& command) {
 }
 
 TEST(game_run, headless_run_quits_after_the_frame_count) {
-  run_result r = run_game(std::string("env -u DISPLAY ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=30 ") + ZVK_GAME_PATH);
+  run_result r =
+      run_game(std::string("env -u DISPLAY ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=30 ") + build_paths::game_path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("zvk: 30 frames run"), std::string::npos) << r.output;
   // The demo tables beside the executable were loaded.
@@ -35,13 +38,14 @@ TEST(game_run, headless_run_quits_after_the_frame_count) {
 }
 
 TEST(game_run, bad_frame_count_is_refused) {
-  run_result r = run_game(std::string("env ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=ten ") + ZVK_GAME_PATH);
+  run_result r = run_game(std::string("env ZVK_VIDEO=null ZVK_QUIT_AFTER_FRAMES=ten ") + build_paths::game_path());
   EXPECT_EQ(r.exit_code, 2) << r.output;
 }
 
 TEST(game_run, opens_and_closes_a_window_on_a_virtual_display) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  run_result r = run_game(std::string("env -u ZVK_VIDEO ZVK_QUIT_AFTER_FRAMES=30 xvfb-run -a ") + ZVK_GAME_PATH);
+  run_result r =
+      run_game(std::string("env -u ZVK_VIDEO ZVK_QUIT_AFTER_FRAMES=30 xvfb-run -a ") + build_paths::game_path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("zvk: 30 frames run"), std::string::npos) << r.output;
 }

@@ -7,8 +7,8 @@
 
 #include "app/difficulty.h"
 #include "app/frame.h"
-#include "app/gameflow.h"
 #include "app/game_state.h"
+#include "app/gameflow.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/pause.h"
@@ -17,6 +17,7 @@
 #include "app/system_event.h"
 #include "app/upgrades.h"
 #include "base/clock.h"
+#include "tests/build_paths.h"
 
 namespace shell_test {
 
@@ -48,7 +49,7 @@ inline void reset_shell() {
   upgrades_reset();
   level_flow_reset();
   // Start-up finds the demo tables that the build puts beside the tests.
-  setenv("ZVK_DATA", ZVK_BINARY_DIR "/data", 1);
+  setenv("ZVK_DATA", build_paths::data_dir().c_str(), 1);
 }
 
 }  // namespace shell_test

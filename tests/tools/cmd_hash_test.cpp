@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include "base/hash.h"
+#include "tests/build_paths.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct tool_result {
 // Runs `zvktool hash ARGS` and collects its standard output and exit code.
 tool_result run_hash(const std::string& args) {
   tool_result r;
-  std::string cmd = std::string(ZVK_TOOL_PATH) + " hash " + args + " 2>/dev/null";
+  std::string cmd = build_paths::tool_path() + " hash " + args + " 2>/dev/null";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return r;
   char chunk[256];

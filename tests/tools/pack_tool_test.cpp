@@ -5,10 +5,11 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "../base/file_fixture.h"
 #include "base/byte_stream.h"
 #include "base/digest.h"
 #include "base/packfile_writer.h"
-#include "../base/file_fixture.h"
+#include "tests/build_paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct tool_result {
 
 // Runs zvktool with `args` and keeps its standard output.
 tool_result run_pack(const std::string& args) {
-  std::string cmd = std::string(ZVK_TOOL_PATH) + " pack " + args + " 2>/dev/null";
+  std::string cmd = build_paths::tool_path() + " pack " + args + " 2>/dev/null";
   tool_result result{-1, ""};
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return result;

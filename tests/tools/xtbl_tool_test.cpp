@@ -6,12 +6,13 @@
 #include <sys/wait.h>
 
 #include "tests/base/test_files.h"
+#include "tests/build_paths.h"
 
 namespace {
 
 // Runs zvktool with `args`; returns the exit code and fills `output` with what it printed.
 int run_tool(const std::string& args, std::string* output) {
-  std::string cmd = std::string(ZVK_TOOL_PATH) + " " + args + " 2>&1";
+  std::string cmd = build_paths::tool_path() + " " + args + " 2>&1";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return -1;
   char chunk[256];

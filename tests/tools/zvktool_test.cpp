@@ -4,9 +4,11 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/build_paths.h"
+
 // Runs the built zvktool with `args`; returns its exit code.
 static int run_tool(const std::string& args) {
-  std::string cmd = std::string(ZVK_TOOL_PATH) + " " + args + " >/dev/null 2>&1";
+  std::string cmd = build_paths::tool_path() + " " + args + " >/dev/null 2>&1";
   int status = system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

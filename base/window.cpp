@@ -42,10 +42,10 @@ uint32_t key_modifiers(uint32_t mods) {
 }
 
 window_message key_message(const os_window_event& e) {
-  constexpr int vk_f10 = 0x79;
+  constexpr int VK_F10 = 0x79;
   bool down = e.type == OS_WINDOW_EVENT_KEY_DOWN;
   bool alt = e.mods & OS_MOD_ALT;
-  bool sys = alt || e.vk == vk_f10;
+  bool sys = alt || e.vk == VK_F10;
   uint32_t lparam = 1 | (static_cast<uint32_t>(e.key & 0x7F) << 16);
   if (e.key & 0x80) lparam |= KEY_LPARAM_EXTENDED;
   if (alt) lparam |= KEY_LPARAM_ALT;

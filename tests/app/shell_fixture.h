@@ -25,7 +25,7 @@ namespace shell_test {
 inline int64_t g_now_us = 1000;
 inline int64_t fake_now(void*) { return g_now_us; }
 inline void fake_sleep(void*, int64_t us) { g_now_us += us; }
-inline const clock_source k_fake_clock = {fake_now, fake_sleep, nullptr};
+inline const clock_source FAKE_CLOCK = {fake_now, fake_sleep, nullptr};
 
 inline void reset_shell() {
   render_glue_reset();
@@ -41,7 +41,7 @@ inline void reset_shell() {
   quit_requested_flag = false;
   system_event_take();
   g_now_us = 1000;
-  clock_set_source(&k_fake_clock);
+  clock_set_source(&FAKE_CLOCK);
   timer_init();
   game_clock_reset();
   gameflow_reset();

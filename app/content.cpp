@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/difficulty.h"
 #include "app/gameplay_tables.h"
 #include "app/tweak.h"
 #include "app/tweak_switches.h"
-#include "app/upgrades.h"
 #include "base/cfile.h"
 #include "base/mempool.h"
 #include "base/message.h"
@@ -16,9 +14,9 @@
 
 namespace {
 
-constexpr const char* k_table_names[CONTENT_TABLE_COUNT] = {
-    "sp_levels.xtbl",   "mp_levels.xtbl", "wrecking_crew.xtbl", "tweak_table.xtbl",
-    "difficulty.xtbl",  "upgrades.xtbl",  "vehicles.xtbl",
+constexpr const char* TABLE_NAMES[CONTENT_TABLE_COUNT] = {
+    "sp_levels.xtbl",  "mp_levels.xtbl", "wrecking_crew.xtbl", "tweak_table.xtbl",
+    "difficulty.xtbl", "upgrades.xtbl",  "vehicles.xtbl",
 };
 
 struct content_state {
@@ -41,18 +39,10 @@ uint32_t tables_in(const packfile* archive, int number) {
   uint32_t tables = 0;
   for (int table = 0; table < CONTENT_TABLE_COUNT; ++table) {
     char name[CF_NAME_SIZE];
-    if (xtbl_dlc_file_name(name, sizeof(name), number, k_table_names[table]) && packfile_find(archive, name) >= 0)
+    if (xtbl_dlc_file_name(name, sizeof(name), number, TABLE_NAMES[table]) && packfile_find(archive, name) >= 0)
       tables |= 1u << table;
   }
   return tables;
-}
-
-// The hub's own tables back to the base game's.
-bool hub_tables_restore(const content_package& package) {
-  bool ok = true;
-  if (package.tables & (1u << CONTENT_TABLE_DIFFICULTY)) ok = difficulty_table_load(-1);
-  if (package.tables & (1u << CONTENT_TABLE_UPGRADES)) ok = upgrades_table_load(-1) && ok;
-  return ok;
 }
 
 }  // namespace
@@ -177,7 +167,7 @@ bool content_package_unload(int index) {
   bool ok = gameplay_hooks_run(GAMEPLAY_HOOK_PACKAGE_UNLOAD, package.number);
   tweak_values_restore(tweak_registry(), g_content.tweaks_before);
   named_switches_restore(custom_dlc_bools());
-  ok = hub_tables_restore(package) && ok;
+  ok = gameplay_tables_restore() && ok;
   content_memory_rewind();
   package.state = CONTENT_PACKAGE_MOUNTED;
   g_content.current = -1;

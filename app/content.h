@@ -57,8 +57,8 @@ uint32_t content_packages_mask();
 // Number of the package whose content is in play, -1 for the base game.
 int current_package_id();
 
-// Reads the package's tweak, difficulty and upgrades tables, runs the hub's table-load hooks
-// and every per-package load hook with its number. When one fails the package is unloaded
+// Reads the package's tweak table and its variants of the gameplay tables, runs the hub's
+// table-load hooks and every per-package load hook with its number. When one fails the package is unloaded
 // again: every unload hook runs, so each must accept a package its load did not reach.
 bool content_package_load(int index);
 // Runs the per-package unload hooks (the last loaded undone first) and puts the tweak values,

@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr const char* k_columns[DIFFICULTY_CUSTOM] = {"Easy", "Medium", "Hard", "Insane"};
-constexpr int k_default_level = 1;
+constexpr const char* COLUMNS[DIFFICULTY_CUSTOM] = {"Easy", "Medium", "Hard", "Insane"};
+constexpr int DEFAULT_LEVEL = 1;
 
 struct difficulty_state {
   char names[DIFFICULTY_ITEM_COUNT][DIFFICULTY_NAME_SIZE] = {};
   float values[DIFFICULTY_ITEM_COUNT][DIFFICULTY_LEVEL_COUNT] = {};
-  int level = k_default_level;
-  int requested = k_default_level;
+  int level = DEFAULT_LEVEL;
+  int requested = DEFAULT_LEVEL;
   int forced = -1;
 
   difficulty_state() {
@@ -39,7 +39,7 @@ bool level_valid(int level) { return level >= 0 && level < DIFFICULTY_LEVEL_COUN
 bool read_record(const xml_node* record, char* name, float* values) {
   if (!xtbl_read_string(name, DIFFICULTY_NAME_SIZE, record, "Name")) return false;
   for (int column = 0; column < DIFFICULTY_CUSTOM; ++column) {
-    if (!xtbl_read_float(&values[column], record, k_columns[column])) return false;
+    if (!xtbl_read_float(&values[column], record, COLUMNS[column])) return false;
   }
   values[DIFFICULTY_CUSTOM] = values[1];
   return true;
@@ -69,12 +69,11 @@ bool difficulty_table_read(const xml_node* table, const char* label) {
 }
 
 namespace {
-const table_check_registration k_difficulty_check("difficulty.xtbl", difficulty_table_read);
-}  // namespace
 
-bool difficulty_table_load(int package) {
-  return gameplay_table_load("difficulty.xtbl", package, difficulty_table_read);
-}
+const gameplay_table_registration TABLE("difficulty.xtbl", difficulty_table_read);
+const table_check_registration CHECK("difficulty.xtbl", difficulty_table_read);
+
+}  // namespace
 
 float difficulty_value(int item) {
   if (item < 0 || item >= DIFFICULTY_ITEM_COUNT) return 1.0f;

@@ -22,12 +22,10 @@ enum difficulty_item {
   DIFFICULTY_MORALE_PLAYER_DEATH = 21,
 };
 
-// Reads the "Difficulty" records ("Name", "Easy", "Medium", "Hard", "Insane") of
-// "difficulty.xtbl", or of the package's variant when it has one. A table without exactly 27
-// records, or with a bad value, is refused and the loaded values stay. The custom column
-// starts as the "Medium" values.
-bool difficulty_table_load(int package);
-// The same from a parsed table; `label` names it in messages.
+// Reads the "Difficulty" records ("Name", "Easy", "Medium", "Hard", "Insane") of a parsed
+// "difficulty.xtbl" (the gameplay-table hub hands it over, or a package's variant); `label` names
+// it in messages. A table without exactly 27 records, or with a bad value, is refused and the
+// loaded values stay. The custom column starts as the "Medium" values.
 bool difficulty_table_read(const struct xml_node* table, const char* label);
 
 // The value of an item for the level in force; 1.0 in a multiplayer match, in the party mode

@@ -27,7 +27,8 @@ app_options g_options;
 int g_argc = 0;
 char** g_argv = nullptr;
 
-// A Linux session is never a remote-desktop session in the original's sense.
+// Start-up refuses remote-desktop sessions; Linux offers no such session flag to ask, so every
+// session counts as local.
 bool remote_session() { return false; }
 
 // Seeds both generators from the microsecond timer.

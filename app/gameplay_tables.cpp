@@ -1,9 +1,9 @@
 #include "app/gameplay_tables.h"
 
-#include "app/difficulty.h"
+#include <strings.h>
+
 #include "app/gameplay.h"
 #include "app/level_flow.h"
-#include "app/upgrades.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -13,6 +13,31 @@ namespace {
 gameplay_hook_list* hub_lists() {
   static gameplay_hook_list lists[GAMEPLAY_HOOK_KIND_COUNT];
   return lists;
+}
+
+// True when an earlier entry names the same table (it was opened for that one).
+bool named_earlier(const gameplay_table_list& list, int index) {
+  for (int i = 0; i < index; ++i) {
+    if (strcasecmp(list.entries[i].name, list.entries[index].name) == 0) return true;
+  }
+  return false;
+}
+
+// Opens the table of entry `first` once and hands it to every reader of that name.
+bool load_table(gameplay_table_list& list, int first, int package) {
+  const char* name = list.entries[first].name;
+  bool failed = false;
+  xml_node* table = gameplay_table_open(name, package, true, &failed);
+  if (!table) return !failed;
+  bool ok = true;
+  for (int i = first; i < list.count && ok; ++i) {
+    gameplay_table_entry& entry = list.entries[i];
+    if (strcasecmp(entry.name, name) != 0) continue;
+    entry.replaced = package >= 0;
+    ok = entry.read(table, name);
+  }
+  xtbl_close(table);
+  return ok;
 }
 
 void hub_frame_pass(float) { gameplay_hooks_run(GAMEPLAY_HOOK_FRAME); }
@@ -71,20 +96,46 @@ xml_node* gameplay_table_open(const char* name, int package, bool base_required,
   return table;
 }
 
-bool gameplay_table_load(const char* name, int package, gameplay_table_reader read) {
-  bool failed = false;
-  xml_node* table = gameplay_table_open(name, package, true, &failed);
-  if (!table) return !failed;
-  bool ok = read(table, name);
-  xtbl_close(table);
+bool gameplay_table_list_add(gameplay_table_list& list, const char* name, gameplay_table_reader read) {
+  if (!name || !read) return false;
+  if (list.count >= GAMEPLAY_TABLE_READERS_MAX) {
+    msg_set("Too many gameplay table readers (at most %d); \"%s\" refused", GAMEPLAY_TABLE_READERS_MAX, name);
+    return false;
+  }
+  list.entries[list.count++] = {name, read, false};
+  return true;
+}
+
+bool gameplay_table_list_load(gameplay_table_list& list, int package) {
+  for (int i = 0; i < list.count; ++i) {
+    if (!named_earlier(list, i) && !load_table(list, i, package)) return false;
+  }
+  return true;
+}
+
+bool gameplay_table_list_restore(gameplay_table_list& list) {
+  bool ok = true;
+  for (int i = 0; i < list.count; ++i) {
+    if (list.entries[i].replaced && !named_earlier(list, i)) ok = load_table(list, i, -1) && ok;
+  }
+  for (int i = 0; i < list.count; ++i) list.entries[i].replaced = false;
   return ok;
 }
 
-bool gameplay_tables_load(int package) {
-  if (!difficulty_table_load(package)) return false;
-  if (!upgrades_table_load(package)) return false;
-  return gameplay_hooks_run(GAMEPLAY_HOOK_TABLES_LOAD, package);
+gameplay_table_list& gameplay_tables() {
+  static gameplay_table_list list;
+  return list;
 }
+
+bool gameplay_table_add(const char* name, gameplay_table_reader read) {
+  return gameplay_table_list_add(gameplay_tables(), name, read);
+}
+
+bool gameplay_tables_load(int package) {
+  return gameplay_table_list_load(gameplay_tables(), package) && gameplay_hooks_run(GAMEPLAY_HOOK_TABLES_LOAD, package);
+}
+
+bool gameplay_tables_restore() { return gameplay_table_list_restore(gameplay_tables()); }
 
 bool gameplay_tables_init() {
   if (!gameplay_tables_load(-1)) return false;

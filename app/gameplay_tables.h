@@ -60,14 +60,47 @@ struct gameplay_hook_registration {
 // null with `failed` true and the reader's message.
 xml_node* gameplay_table_open(const char* name, int package, bool base_required, bool* failed);
 
-// Opens the table as above and hands it to `read` (with the table's name for messages). True
-// when a package has no variant.
+// A table reader gets the parsed table and its name (for messages); false refuses the table.
 using gameplay_table_reader = bool (*)(const xml_node* table, const char* label);
-bool gameplay_table_load(const char* name, int package, gameplay_table_reader read);
 
-// Loads the hub's own tables ("difficulty.xtbl", "upgrades.xtbl") for `package` (-1 the base
-// game), then runs the table-load hooks with it.
+// The gameplay tables: each module registers the table it reads. A load opens every listed
+// table once, in the order the names were first added, and hands it to each of its readers in
+// the order they were added.
+constexpr int GAMEPLAY_TABLE_READERS_MAX = 64;
+
+struct gameplay_table_entry {
+  const char* name;
+  gameplay_table_reader read;
+  bool replaced;  // a package's variant was read since the last restore
+};
+
+struct gameplay_table_list {
+  gameplay_table_entry entries[GAMEPLAY_TABLE_READERS_MAX] = {};
+  int count = 0;
+};
+
+// False when the list is full or an argument is null.
+bool gameplay_table_list_add(gameplay_table_list& list, const char* name, gameplay_table_reader read);
+// Reads the listed tables for `package` (-1 the base game, where each one must exist; a package
+// supplies only the variants it has). False at the first table that is damaged or refused.
+bool gameplay_table_list_load(gameplay_table_list& list, int package);
+// Reads the base game's version of every table that a package's variant replaced since the last
+// restore, so unloading a package puts the tables back.
+bool gameplay_table_list_restore(gameplay_table_list& list);
+
+// The program's list, created empty on first use.
+gameplay_table_list& gameplay_tables();
+bool gameplay_table_add(const char* name, gameplay_table_reader read);
+
+// Adds a table reader to the program's list at static initialisation.
+struct gameplay_table_registration {
+  gameplay_table_registration(const char* name, gameplay_table_reader read) { gameplay_table_add(name, read); }
+};
+
+// Loads the program's tables for `package`, then runs the table-load hooks with it.
 bool gameplay_tables_load(int package);
+// Restores the program's tables after a package.
+bool gameplay_tables_restore();
 // The "gameplay tables" start-up step: the base tables, then the hub's per-frame hooks and the
 // checkpoint step join the world update.
 bool gameplay_tables_init();

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* k_type_names[] = {"ability", "weapon", "weapon_unlock"};
-constexpr int k_price_step = 25;
+constexpr const char* TYPE_NAMES[] = {"ability", "weapon", "weapon_unlock"};
+constexpr int PRICE_STEP = 25;
 
 struct upgrades_state {
   upgrade_row rows[UPGRADE_COUNT];
@@ -60,7 +60,7 @@ bool read_level(upgrade_level* out, char* unlock_name, const xml_node* record) {
 bool read_row(upgrade_row* row, char (*unlock_names)[UPGRADE_NAME_SIZE], const xml_node* record) {
   if (!xtbl_read_string(row->name, sizeof(row->name), record, "Name")) return false;
   row->key = checksum_stri(row->name).value;
-  int type = xtbl_read_type(xtbl_get_required(record, "Type"), k_type_names, 3);
+  int type = xtbl_read_type(xtbl_get_required(record, "Type"), TYPE_NAMES, 3);
   if (type < 0) return false;
   row->type = static_cast<uint8_t>(type);
   uint32_t mask = 2;  // level 1 may be bought
@@ -147,12 +147,11 @@ bool upgrades_table_read(const xml_node* table, const char* label) {
 }
 
 namespace {
-const table_check_registration k_upgrades_check("upgrades.xtbl", upgrades_table_read);
-}  // namespace
 
-bool upgrades_table_load(int package) {
-  return gameplay_table_load("upgrades.xtbl", package, upgrades_table_read);
-}
+const gameplay_table_registration TABLE("upgrades.xtbl", upgrades_table_read);
+const table_check_registration CHECK("upgrades.xtbl", upgrades_table_read);
+
+}  // namespace
 
 const upgrade_row* upgrade_row_at(int index) {
   const upgrades_state& s = state();
@@ -174,10 +173,10 @@ uint16_t upgrade_level_price(const upgrade_level& level, bool ignore_cheat) {
   float factor = plain ? difficulty_value(DIFFICULTY_UPGRADE_COST_MULTIPLIER) : 1.0f;
   float product = static_cast<float>(level.cost) * factor;
   int32_t price = product >= 65535.0f ? 65535 : product > 0.0f ? static_cast<int32_t>(product) : 0;
-  int32_t rest = price % k_price_step;
-  if (rest != 0) price += plain && factor < 1.0f ? k_price_step - rest : -rest;
-  if (price > 65535) price -= k_price_step;
-  if (price < k_price_step) price = k_price_step;
+  int32_t rest = price % PRICE_STEP;
+  if (rest != 0) price += plain && factor < 1.0f ? PRICE_STEP - rest : -rest;
+  if (price > 65535) price -= PRICE_STEP;
+  if (price < PRICE_STEP) price = PRICE_STEP;
   return static_cast<uint16_t>(price);
 }
 

@@ -45,9 +45,9 @@ struct upgrade_row {
   upgrade_level levels[UPGRADE_LEVELS_MAX];
 };
 
-// Reads "upgrades.xtbl" (`package` -1) or the package's variant when it has one. The table
-// must hold exactly 39 "Upgrade" records; a bad table is refused and the loaded rows stay.
-bool upgrades_table_load(int package);
+// Reads a parsed "upgrades.xtbl" (the gameplay-table hub hands it over, or a package's variant).
+// The table must hold exactly 39 "Upgrade" records; a bad table is refused and the loaded rows
+// stay.
 bool upgrades_table_read(const xml_node* table, const char* label);
 // Null for an index out of range or before a table was loaded.
 const upgrade_row* upgrade_row_at(int index);

@@ -41,11 +41,11 @@ uint32_t key_modifiers(uint32_t mods) {
          (mods & OS_MOD_ALT ? KEY_ALTED : 0);
 }
 
-window_message key_message(const os_event& e) {
-  constexpr int vk_f10 = 0x79;
-  bool down = e.type == OS_EVENT_KEY_DOWN;
+window_message key_message(const os_window_event& e) {
+  constexpr int VK_F10 = 0x79;
+  bool down = e.type == OS_WINDOW_EVENT_KEY_DOWN;
   bool alt = e.mods & OS_MOD_ALT;
-  bool sys = alt || e.vk == vk_f10;
+  bool sys = alt || e.vk == VK_F10;
   uint32_t lparam = 1 | (static_cast<uint32_t>(e.key & 0x7F) << 16);
   if (e.key & 0x80) lparam |= KEY_LPARAM_EXTENDED;
   if (alt) lparam |= KEY_LPARAM_ALT;
@@ -55,8 +55,8 @@ window_message key_message(const os_event& e) {
   return window_message{message, static_cast<uintptr_t>(e.vk), static_cast<intptr_t>(lparam)};
 }
 
-window_message button_message(const os_event& e) {
-  bool down = e.type == OS_EVENT_MOUSE_DOWN;
+window_message button_message(const os_window_event& e) {
+  bool down = e.type == OS_WINDOW_EVENT_MOUSE_DOWN;
   intptr_t at = pack_words(e.x, e.y);
   switch (e.button) {
     case 0: return {down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, at};
@@ -72,24 +72,24 @@ window_message size_message(uint32_t kind) {
   return window_message{WM_SIZE, kind, pack_words(width, height)};
 }
 
-window_message message_for(const os_event& e) {
+window_message message_for(const os_window_event& e) {
   switch (e.type) {
-    case OS_EVENT_QUIT: return {WM_CLOSE, 0, 0};
-    case OS_EVENT_RESIZED: return {WM_SIZE, SIZE_RESTORED, pack_words(e.x, e.y)};
-    case OS_EVENT_MINIMIZED: return size_message(SIZE_MINIMIZED);
-    case OS_EVENT_RESTORED: return size_message(SIZE_RESTORED);
-    case OS_EVENT_FOCUS_GAINED: return {WM_ACTIVATE, 1, 0};
-    case OS_EVENT_FOCUS_LOST: return {WM_ACTIVATE, 0, 0};
-    case OS_EVENT_KEY_DOWN:
-    case OS_EVENT_KEY_UP: return key_message(e);
-    case OS_EVENT_MOUSE_MOVE: return {WM_MOUSEMOVE, 0, pack_words(e.x, e.y)};
-    case OS_EVENT_MOUSE_DOWN:
-    case OS_EVENT_MOUSE_UP: return button_message(e);
-    case OS_EVENT_MOUSE_WHEEL:
+    case OS_WINDOW_EVENT_QUIT: return {WM_CLOSE, 0, 0};
+    case OS_WINDOW_EVENT_RESIZED: return {WM_SIZE, SIZE_RESTORED, pack_words(e.x, e.y)};
+    case OS_WINDOW_EVENT_MINIMIZED: return size_message(SIZE_MINIMIZED);
+    case OS_WINDOW_EVENT_RESTORED: return size_message(SIZE_RESTORED);
+    case OS_WINDOW_EVENT_FOCUS_GAINED: return {WM_ACTIVATE, 1, 0};
+    case OS_WINDOW_EVENT_FOCUS_LOST: return {WM_ACTIVATE, 0, 0};
+    case OS_WINDOW_EVENT_KEY_DOWN:
+    case OS_WINDOW_EVENT_KEY_UP: return key_message(e);
+    case OS_WINDOW_EVENT_MOUSE_MOVE: return {WM_MOUSEMOVE, 0, pack_words(e.x, e.y)};
+    case OS_WINDOW_EVENT_MOUSE_DOWN:
+    case OS_WINDOW_EVENT_MOUSE_UP: return button_message(e);
+    case OS_WINDOW_EVENT_MOUSE_WHEEL:
       return {WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(e.dy * WHEEL_DELTA)) << 16, 0};
-    case OS_EVENT_PAD_ADDED:
-    case OS_EVENT_PAD_REMOVED:
-    case OS_EVENT_NONE: break;
+    case OS_WINDOW_EVENT_PAD_ADDED:
+    case OS_WINDOW_EVENT_PAD_REMOVED:
+    case OS_WINDOW_EVENT_NONE: break;
   }
   return {WM_DEVICECHANGE, 0, 0};
 }
@@ -107,23 +107,29 @@ void close_window() {
 }
 
 // What the window procedure does with a message no hook consumed.
-void default_handling(const os_event& e) {
+void default_handling(const os_window_event& e) {
   switch (e.type) {
-    case OS_EVENT_QUIT: close_window(); break;
-    case OS_EVENT_MINIMIZED: g_window.minimized = true; mouse_apply_clip(); break;
-    case OS_EVENT_RESTORED: g_window.minimized = false; mouse_apply_clip(); break;
-    case OS_EVENT_FOCUS_GAINED: set_focus(true); break;
-    case OS_EVENT_FOCUS_LOST: set_focus(false); break;
-    case OS_EVENT_KEY_DOWN:
-    case OS_EVENT_KEY_UP:
-      if (!keyboard_post(e.key, e.type == OS_EVENT_KEY_DOWN, key_modifiers(e.mods))) {
+    case OS_WINDOW_EVENT_QUIT: close_window(); break;
+    case OS_WINDOW_EVENT_MINIMIZED:
+      g_window.minimized = true;
+      mouse_apply_clip();
+      break;
+    case OS_WINDOW_EVENT_RESTORED:
+      g_window.minimized = false;
+      mouse_apply_clip();
+      break;
+    case OS_WINDOW_EVENT_FOCUS_GAINED: set_focus(true); break;
+    case OS_WINDOW_EVENT_FOCUS_LOST: set_focus(false); break;
+    case OS_WINDOW_EVENT_KEY_DOWN:
+    case OS_WINDOW_EVENT_KEY_UP:
+      if (!keyboard_post(e.key, e.type == OS_WINDOW_EVENT_KEY_DOWN, key_modifiers(e.mods))) {
         debug_printf("%s\n", thread_scratch_text());
       }
       break;
-    case OS_EVENT_MOUSE_MOVE: mouse_post_move(e.x, e.y, e.dx, e.dy); break;
-    case OS_EVENT_MOUSE_DOWN:
-    case OS_EVENT_MOUSE_UP: mouse_post_button(e.button, e.type == OS_EVENT_MOUSE_DOWN); break;
-    case OS_EVENT_MOUSE_WHEEL: mouse_post_wheel(e.dy); break;
+    case OS_WINDOW_EVENT_MOUSE_MOVE: mouse_post_move(e.x, e.y, e.dx, e.dy); break;
+    case OS_WINDOW_EVENT_MOUSE_DOWN:
+    case OS_WINDOW_EVENT_MOUSE_UP: mouse_post_button(e.button, e.type == OS_WINDOW_EVENT_MOUSE_DOWN); break;
+    case OS_WINDOW_EVENT_MOUSE_WHEEL: mouse_post_wheel(e.dy); break;
     default: break;
   }
 }
@@ -159,10 +165,10 @@ bool window_is_minimized() { return os_window_exists() && g_window.minimized; }
 bool window_is_active() { return os_window_exists() && g_window.focused && !g_window.minimized; }
 
 void window_pump_messages() {
-  os_event e;
+  os_window_event e;
   while (os_poll_event(&e)) {
     // Closing the window by its frame also ends the session: one close is enough.
-    if (e.type == OS_EVENT_QUIT && g_window.quit && !os_window_exists()) continue;
+    if (e.type == OS_WINDOW_EVENT_QUIT && g_window.quit && !os_window_exists()) continue;
     if (!run_hooks(message_for(e))) default_handling(e);
   }
 }

@@ -42,8 +42,8 @@ constexpr uint32_t WINDOW_STYLE_WINDOWED = 0x90CA0000;    // ... | WS_CAPTION | 
 using window_message_hook = bool (*)(uint32_t message, uintptr_t wparam, intptr_t lparam);
 constexpr int WINDOW_HOOK_MAX = 16;
 
-// Creates the window, or resizes and restyles the existing one. `param` is the instance the
-// original platform needed; unused here.
+// Creates the window, or resizes and restyles the existing one. `param` (an instance handle
+// some callers pass) is ignored.
 bool window_create(int width, int height, bool fullscreen, void* param);
 uint32_t window_style_for(bool fullscreen);
 void* window_get_hwnd();

@@ -1,3 +1,37 @@
+# Programs link the project's own static libraries whole: a file whose only job is a static
+# self-registration (a tweak variable, a hook, a command) has no symbol anyone references, and
+# the linker would drop it from an archive linked the ordinary way.
+set_property(GLOBAL PROPERTY ZVK_LIBRARIES "")
+
+# zvk_closure(OUT LIB ...): the project's libraries among LIB and everything they depend on.
+function(zvk_closure out)
+  get_property(own GLOBAL PROPERTY ZVK_LIBRARIES)
+  set(result)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(lib IN_LIST own AND NOT lib IN_LIST result)
+      list(APPEND result ${lib})
+      get_target_property(deps ${lib} ZVK_DEPS)
+      list(APPEND queue ${deps})
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# zvk_link(PROGRAM LIB ...): links LIB into PROGRAM, every project library among them (and their
+# dependencies) whole. The whole archives come first on the command line, so their order does
+# not matter and the ordinary archive links after them add nothing twice.
+function(zvk_link program)
+  target_link_libraries(${program} PRIVATE ${ARGN})
+  zvk_closure(whole ${ARGN})
+  if(whole)
+    list(TRANSFORM whole REPLACE "(.+)" "$<TARGET_FILE:\\1>")
+    list(JOIN whole " " archives)
+    target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
+  endif()
+endfunction()
+
 # zvk_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder
 # (sub-folders included), excluding entry points named *_main.cpp.
 function(zvk_library name)
@@ -6,30 +40,39 @@ function(zvk_library name)
   list(FILTER sources EXCLUDE REGEX ".*_main\\.cpp$")
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY ZVK_LIBRARIES ${name})
 endfunction()
 
-# zvk_link_whole(PROGRAM LIB ...): links each LIB into PROGRAM whole, once (a file whose only job is
-# a static self-registration has no symbol anyone references); the ordinary archive links of the
-# libraries' own dependencies come after and add nothing twice.
-function(zvk_link_whole program)
-  target_link_libraries(${program} PRIVATE ${ARGN})
-  list(TRANSFORM ARGN REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE archives)
-  list(JOIN archives " " archives)
-  target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
-endfunction()
+# Each test binary runs as ZVK_TEST_SHARDS ctest tests, each a slice of its cases in one
+# process (a sanitizer process takes about a quarter of a second to start, more than most
+# tests take). A slice that hangs fails after ZVK_TEST_TIMEOUT seconds. Each slice leaves its
+# cases' results in test-results/ of the build folder, where scripts/test finds the slowest.
+set(ZVK_TEST_SHARDS 8 CACHE STRING "Slices each test binary is run in")
+set(ZVK_TEST_TIMEOUT 120 CACHE STRING "Seconds one slice of a test binary may run")
 
-# zvk_test(FOLDER [DEPS ...]): one GoogleTest binary of every .cpp in tests/FOLDER.
+# zvk_test(FOLDER [DEPS ...]): one GoogleTest binary of every .cpp in tests/FOLDER. Tests find the
+# build's programs and data from the binary's own place (tests/build_paths.h): no path of the
+# checkout is compiled in, so a clone in another folder reuses the compiler cache. Test code is
+# not optimised: it compiles in half the time, and the code under test keeps its flags.
 function(zvk_test folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${folder}_tests ${sources})
-  target_link_libraries(${folder}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
-  # Tests find the source tree, the build tree and the data tool through these.
-  target_compile_definitions(${folder}_tests PRIVATE
-    ZVK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZVK_BINARY_DIR="${CMAKE_BINARY_DIR}" ZVK_TOOL_PATH="$<TARGET_FILE:zvktool>" ZVK_GAME_PATH="$<TARGET_FILE:zvk>")
-  add_dependencies(${folder}_tests zvktool zvk content)
-  gtest_discover_tests(${folder}_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  set(binary ${folder}_tests)
+  add_executable(${binary} ${sources})
+  target_compile_options(${binary} PRIVATE -O0)
+  zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(${binary} zvktool zvk content)
+  math(EXPR last "${ZVK_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(name ${binary}.${shard})
+    add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(env ZVK_SOURCE_DIR=${CMAKE_SOURCE_DIR} GTEST_TOTAL_SHARDS=${ZVK_TEST_SHARDS} GTEST_SHARD_INDEX=${shard} GTEST_BRIEF=1
+        GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ZVK_TEST_TIMEOUT} ENVIRONMENT "${env}")
+  endforeach()
 endfunction()

@@ -4,10 +4,6 @@
 
 #include "platform/input.h"
 
-// SDL's X11 driver loads the desktop-bus library, which keeps a buffer until the process ends;
-// the leak checker of sanitizer builds is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 SDL_Window* g_window;
@@ -25,27 +21,27 @@ uint32_t mods_of(Uint16 sdl_mods) {
 // SDL buttons 1 left, 2 middle, 3 right, 4.. extra -> 0 left, 1 middle, 2 right, 3.. extra.
 int button_of(Uint8 sdl_button) { return sdl_button - 1; }
 
-bool translate_window_event(const SDL_WindowEvent& w, os_event* out) {
+bool translate_window_event(const SDL_WindowEvent& w, os_window_event* out) {
   if (!g_window || w.windowID != SDL_GetWindowID(g_window)) return false;
   switch (w.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      out->type = OS_EVENT_RESIZED;
+      out->type = OS_WINDOW_EVENT_RESIZED;
       out->x = w.data1;
       out->y = w.data2;
       return true;
-    case SDL_WINDOWEVENT_MINIMIZED: out->type = OS_EVENT_MINIMIZED; return true;
-    case SDL_WINDOWEVENT_RESTORED: out->type = OS_EVENT_RESTORED; return true;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: out->type = OS_EVENT_FOCUS_GAINED; return true;
-    case SDL_WINDOWEVENT_FOCUS_LOST: out->type = OS_EVENT_FOCUS_LOST; return true;
-    case SDL_WINDOWEVENT_CLOSE: out->type = OS_EVENT_QUIT; return true;
+    case SDL_WINDOWEVENT_MINIMIZED: out->type = OS_WINDOW_EVENT_MINIMIZED; return true;
+    case SDL_WINDOWEVENT_RESTORED: out->type = OS_WINDOW_EVENT_RESTORED; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: out->type = OS_WINDOW_EVENT_FOCUS_GAINED; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: out->type = OS_WINDOW_EVENT_FOCUS_LOST; return true;
+    case SDL_WINDOWEVENT_CLOSE: out->type = OS_WINDOW_EVENT_QUIT; return true;
     default: return false;
   }
 }
 
-bool translate_key_event(const SDL_KeyboardEvent& k, os_event* out) {
+bool translate_key_event(const SDL_KeyboardEvent& k, os_window_event* out) {
   os_key key;
   if (!os_key_from_scancode(k.keysym.scancode, &key)) return false;
-  out->type = k.type == SDL_KEYDOWN ? OS_EVENT_KEY_DOWN : OS_EVENT_KEY_UP;
+  out->type = k.type == SDL_KEYDOWN ? OS_WINDOW_EVENT_KEY_DOWN : OS_WINDOW_EVENT_KEY_UP;
   out->key = key.code;
   out->vk = key.vk;
   out->mods = mods_of(k.keysym.mod);
@@ -53,15 +49,15 @@ bool translate_key_event(const SDL_KeyboardEvent& k, os_event* out) {
   return true;
 }
 
-bool translate(const SDL_Event& e, os_event* out) {
-  *out = os_event{};
+bool translate(const SDL_Event& e, os_window_event* out) {
+  *out = os_window_event{};
   switch (e.type) {
-    case SDL_QUIT: out->type = OS_EVENT_QUIT; return true;
+    case SDL_QUIT: out->type = OS_WINDOW_EVENT_QUIT; return true;
     case SDL_WINDOWEVENT: return translate_window_event(e.window, out);
     case SDL_KEYDOWN:
     case SDL_KEYUP: return translate_key_event(e.key, out);
     case SDL_MOUSEMOTION:
-      out->type = OS_EVENT_MOUSE_MOVE;
+      out->type = OS_WINDOW_EVENT_MOUSE_MOVE;
       out->x = e.motion.x;
       out->y = e.motion.y;
       out->dx = e.motion.xrel;
@@ -69,19 +65,19 @@ bool translate(const SDL_Event& e, os_event* out) {
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      out->type = e.type == SDL_MOUSEBUTTONDOWN ? OS_EVENT_MOUSE_DOWN : OS_EVENT_MOUSE_UP;
+      out->type = e.type == SDL_MOUSEBUTTONDOWN ? OS_WINDOW_EVENT_MOUSE_DOWN : OS_WINDOW_EVENT_MOUSE_UP;
       out->button = button_of(e.button.button);
       out->x = e.button.x;
       out->y = e.button.y;
       return out->button >= 0;
     case SDL_MOUSEWHEEL:
-      out->type = OS_EVENT_MOUSE_WHEEL;
+      out->type = OS_WINDOW_EVENT_MOUSE_WHEEL;
       out->dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       return true;
     case SDL_CONTROLLERDEVICEADDED:
-    case SDL_JOYDEVICEADDED: out->type = OS_EVENT_PAD_ADDED; return true;
+    case SDL_JOYDEVICEADDED: out->type = OS_WINDOW_EVENT_PAD_ADDED; return true;
     case SDL_CONTROLLERDEVICEREMOVED:
-    case SDL_JOYDEVICEREMOVED: out->type = OS_EVENT_PAD_REMOVED; return true;
+    case SDL_JOYDEVICEREMOVED: out->type = OS_WINDOW_EVENT_PAD_REMOVED; return true;
     default: return false;
   }
 }
@@ -190,7 +186,7 @@ void os_cursor_show(bool show) {
   if (g_video_started) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool os_poll_event(os_event* out) {
+bool os_poll_event(os_window_event* out) {
   if (!g_video_started) return false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

@@ -37,30 +37,30 @@ bool os_window_size(int* width, int* height);
 void os_window_set_grab(bool grab);
 void os_cursor_show(bool show);
 
-enum os_event_type : uint8_t {
-  OS_EVENT_NONE,
-  OS_EVENT_QUIT,
-  OS_EVENT_RESIZED,    // x, y: new client size
-  OS_EVENT_MINIMIZED,
-  OS_EVENT_RESTORED,
-  OS_EVENT_FOCUS_GAINED,
-  OS_EVENT_FOCUS_LOST,
-  OS_EVENT_KEY_DOWN,   // key, vk, mods, repeat
-  OS_EVENT_KEY_UP,
-  OS_EVENT_MOUSE_MOVE,   // x, y position; dx, dy relative movement
-  OS_EVENT_MOUSE_DOWN,   // button 0 left, 1 middle, 2 right, 3.. extra; x, y
-  OS_EVENT_MOUSE_UP,
-  OS_EVENT_MOUSE_WHEEL,  // dy: steps, above 0 up
-  OS_EVENT_PAD_ADDED,
-  OS_EVENT_PAD_REMOVED,
+enum os_window_event_type : uint8_t {
+  OS_WINDOW_EVENT_NONE,
+  OS_WINDOW_EVENT_QUIT,
+  OS_WINDOW_EVENT_RESIZED,  // x, y: new client size
+  OS_WINDOW_EVENT_MINIMIZED,
+  OS_WINDOW_EVENT_RESTORED,
+  OS_WINDOW_EVENT_FOCUS_GAINED,
+  OS_WINDOW_EVENT_FOCUS_LOST,
+  OS_WINDOW_EVENT_KEY_DOWN,  // key, vk, mods, repeat
+  OS_WINDOW_EVENT_KEY_UP,
+  OS_WINDOW_EVENT_MOUSE_MOVE,  // x, y position; dx, dy relative movement
+  OS_WINDOW_EVENT_MOUSE_DOWN,  // button 0 left, 1 middle, 2 right, 3.. extra; x, y
+  OS_WINDOW_EVENT_MOUSE_UP,
+  OS_WINDOW_EVENT_MOUSE_WHEEL,  // dy: steps, above 0 up
+  OS_WINDOW_EVENT_PAD_ADDED,
+  OS_WINDOW_EVENT_PAD_REMOVED,
 };
 
 constexpr uint32_t OS_MOD_SHIFT = 1;
 constexpr uint32_t OS_MOD_CTRL = 2;
 constexpr uint32_t OS_MOD_ALT = 4;
 
-struct os_event {
-  os_event_type type;
+struct os_window_event {
+  os_window_event_type type;
   bool repeat;
   int32_t x, y;
   int32_t dx, dy;
@@ -72,6 +72,6 @@ struct os_event {
 
 // Takes the next event for the game; false when the queue is empty. Events the game has no
 // use for (unknown keys, other windows) are skipped.
-bool os_poll_event(os_event* out);
+bool os_poll_event(os_window_event* out);
 // Blocks until an event is waiting or the time runs out; true when one is waiting.
 bool os_wait_event(int timeout_ms);

@@ -1,7 +1,49 @@
-# Shared by scripts/run, scripts/test and scripts/bench: installs the missing Debian packages
-# and configures + builds one preset. Source it, then call zvk_setup PRESET.
+# Shared by scripts/run, scripts/test, scripts/bench and scripts/lint: installs the missing Debian
+# packages and configures + builds one preset. Source it, then call zvk_setup PRESET.
 
 zvk_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# The compiler cache serves every clone of the project: paths inside the clone are hashed
+# relative to its root and the build folder's own path not at all, so a fresh clone in another
+# folder reuses what an earlier build compiled. A cache too small for two full builds of the
+# sanitizer and the release preset is raised to that size; a larger one stays.
+zvk_cache_mib=4000
+
+# Megabytes in a ccache size ("5.0G", "500M", "0" for no limit).
+zvk_mebibytes() {
+  awk -v size="$1" 'BEGIN {
+    n = size + 0; unit = size; gsub(/[0-9.]/, "", unit); unit = substr(unit, 1, 1)
+    if (n == 0) n = 1e9; else if (unit == "T") n *= 1e6; else if (unit == "G") n *= 1e3; else if (unit == "k") n /= 1e3
+    printf "%d\n", n }'
+}
+
+zvk_cache_setup() {
+  command -v ccache >/dev/null || return 0
+  export CCACHE_BASEDIR="$zvk_root"
+  export CCACHE_NOHASHDIR=1
+  local size
+  size=$(ccache -k max_size 2>/dev/null) || return 0
+  if [ "$(zvk_mebibytes "$size")" -lt "$zvk_cache_mib" ]; then
+    export CCACHE_MAXSIZE="${zvk_cache_mib}M"
+  fi
+}
+
+# Prints how many of the compiles that ccache logged to LOG came from the cache.
+zvk_cache_report() {
+  if ! command -v ccache >/dev/null; then
+    echo "compiler cache: ccache is not installed"
+    return 0
+  fi
+  local hits misses
+  hits=$(grep -cxE 'direct_cache_hit|preprocessed_cache_hit' "$1" 2>/dev/null || true)
+  misses=$(grep -cx 'cache_miss' "$1" 2>/dev/null || true)
+  local total=$((${hits:-0} + ${misses:-0}))
+  if [ "$total" -eq 0 ]; then
+    echo "compiler cache: nothing compiled"
+  else
+    echo "compiler cache: $hits of $total compiles hit ($((100 * hits / total))%)"
+  fi
+}
 
 zvk_install_deps() {
   local missing=()
@@ -59,5 +101,6 @@ zvk_build() {
 # zvk_setup PRESET [TARGET...]
 zvk_setup() {
   zvk_install_deps || { echo "scripts: installing packages failed" >&2; return 1; }
+  zvk_cache_setup
   zvk_build "$@"
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/difficulty.h"
 #include "app/gameplay.h"
@@ -10,8 +11,10 @@
 #include "app/upgrades.h"
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/xml.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/table_fixture.h"
+#include "tests/build_paths.h"
 
 namespace {
 
@@ -31,12 +34,28 @@ bool hook_fails(int) {
   return false;
 }
 
+// Table readers write down which file ("Which") they were handed, and the parsed node.
+std::vector<const xml_node*> g_handed;
+
+bool note_table(const char* reader, const xml_node* table) {
+  g_trace += std::string(reader) + xml_get_text(xml_find_child(table, "Which"), "?") + " ";
+  g_handed.push_back(table);
+  return true;
+}
+bool read_first(const xml_node* table, const char*) { return note_table("1", table); }
+bool read_second(const xml_node* table, const char*) { return note_table("2", table); }
+bool read_refuses(const xml_node*, const char* label) {
+  msg_set("%s refused", label);
+  return false;
+}
+
 class gameplay_hub : public ::testing::Test {
  protected:
   void SetUp() override {
     shell_test::reset_shell();
     gameplay_hooks_clear();
     g_trace.clear();
+    g_handed.clear();
   }
   void TearDown() override {
     gameplay_hooks_clear();
@@ -68,6 +87,48 @@ TEST_F(gameplay_hub, hooks_run_in_order_unload_in_reverse_and_a_failure_stops) {
   EXPECT_FALSE(gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "null", nullptr));
 }
 
+TEST_F(gameplay_hub, each_table_opens_once_for_its_readers_and_a_package_variant_is_undone) {
+  table_test::table_folder folder;
+  folder.write("a.xtbl", table_test::table_text("<Which>base</Which>"));
+  folder.write("b.xtbl", table_test::table_text("<Which>b</Which>"));
+  folder.write("dlc03_a.xtbl", table_test::table_text("<Which>dlc</Which>"));
+  gameplay_table_list list;
+  ASSERT_TRUE(gameplay_table_list_add(list, "a.xtbl", read_first));
+  ASSERT_TRUE(gameplay_table_list_add(list, "b.xtbl", read_second));
+  ASSERT_TRUE(gameplay_table_list_add(list, "A.xtbl", read_second));
+
+  const struct {
+    const char* step;
+    int package;  // -2: restore
+    const char* trace;
+  } steps[] = {
+      {"base game", -1, "1base 2base 2b "},
+      {"package 3 has a variant of a only", 3, "1dlc 2dlc "},
+      {"restore reads the base a again", -2, "1base 2base "},
+      {"nothing left to restore", -2, ""},
+      {"package 4 has no variants", 4, ""},
+  };
+  for (const auto& step : steps) {
+    g_trace.clear();
+    g_handed.clear();
+    bool ok = step.package == -2 ? gameplay_table_list_restore(list) : gameplay_table_list_load(list, step.package);
+    EXPECT_TRUE(ok) << step.step << ": " << thread_scratch_text();
+    EXPECT_EQ(g_trace, step.trace) << step.step;
+    if (g_handed.size() >= 2) {
+      EXPECT_EQ(g_handed[0], g_handed[1]) << step.step << ": one parse for both readers";
+    }
+  }
+
+  ASSERT_TRUE(gameplay_table_list_add(list, "b.xtbl", read_refuses));
+  EXPECT_FALSE(gameplay_table_list_load(list, -1));
+  EXPECT_STREQ(thread_scratch_text(), "b.xtbl refused");
+  gameplay_table_list missing;
+  ASSERT_TRUE(gameplay_table_list_add(missing, "c.xtbl", read_first));
+  EXPECT_FALSE(gameplay_table_list_load(missing, -1));
+  EXPECT_NE(std::string(thread_scratch_text()).find("c.xtbl"), std::string::npos) << thread_scratch_text();
+  EXPECT_FALSE(gameplay_table_list_add(missing, "d.xtbl", nullptr));
+}
+
 TEST_F(gameplay_hub, start_up_loads_the_tables_then_the_hooks_and_joins_the_world_update) {
   table_test::table_folder folder;
   folder.write("difficulty.xtbl", table_test::difficulty_text(DIFFICULTY_ITEM_COUNT, 1.0f));
@@ -95,7 +156,7 @@ TEST_F(gameplay_hub, a_missing_or_bad_base_table_fails_start_up) {
 }
 
 TEST_F(gameplay_hub, demo_tables_of_the_build_load) {
-  cf_init(ZVK_BINARY_DIR "/data");
+  cf_init(build_paths::data_dir().c_str());
   EXPECT_TRUE(gameplay_tables_load(-1)) << thread_scratch_text();
   EXPECT_EQ(difficulty_item_find("MENU_UPGRADE_COST_MULTIPLIER"), DIFFICULTY_UPGRADE_COST_MULTIPLIER);
   EXPECT_GT(tweak_tables_load(-1), 0) << thread_scratch_text();

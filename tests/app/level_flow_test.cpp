@@ -12,6 +12,7 @@
 #include "base/message.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
+#include "tests/build_paths.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(data_folder, step_points_the_file_layer_at_the_folder_or_fails_naming_it) {
   EXPECT_TRUE(data_folder_step());
   EXPECT_TRUE(cf_file_exists("PROBE.xtbl"));
   cf_shutdown();
-  setenv("ZVK_DATA", ZVK_BINARY_DIR "/data", 1);
+  setenv("ZVK_DATA", build_paths::data_dir().c_str(), 1);
 }
 
 }  // namespace

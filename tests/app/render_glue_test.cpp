@@ -19,6 +19,10 @@ class recording_render final : public render_interface {
     std::lock_guard<std::mutex> hold(lock_);
     calls.push_back((std::this_thread::get_id() == main_ ? "m " : "r ") + what);
   }
+  void clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    calls.clear();
+  }
   std::vector<std::string> of(char thread) {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> picked;
@@ -89,7 +93,7 @@ TEST_F(render_glue, handoff_runs_its_steps_in_order) {
   // A state that pumps the stream itself keeps the hand-off from pumping.
   game_state_switch(GAME_STATE_FRONT_END);
   game_state_process();
-  render_.calls.clear();
+  render_.clear();
   render_handoff();
   for (const std::string& call : render_.of('m')) EXPECT_NE(call, "stream pump");
 }
@@ -126,7 +130,7 @@ TEST_F(render_glue, loading_pump_meets_the_render_thread_and_stops_on_abort) {
   game_state_switch(GAME_STATE_GAMEPLAY);
   game_state_process();
   render_handoff();
-  render_.calls.clear();
+  render_.clear();
   struct pump_case {
     const char* name;
     void (*arrange)();

@@ -8,8 +8,8 @@
 #include "app/calendar.h"
 #include "app/difficulty.h"
 #include "app/frame.h"
-#include "app/gameflow.h"
 #include "app/game_state.h"
+#include "app/gameflow.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/mission_flow.h"
@@ -20,6 +20,7 @@
 #include "app/system_event.h"
 #include "app/upgrades.h"
 #include "base/clock.h"
+#include "tests/build_paths.h"
 
 namespace shell_test {
 
@@ -27,7 +28,7 @@ namespace shell_test {
 inline int64_t g_now_us = 1000;
 inline int64_t fake_now(void*) { return g_now_us; }
 inline void fake_sleep(void*, int64_t us) { g_now_us += us; }
-inline const clock_source k_fake_clock = {fake_now, fake_sleep, nullptr};
+inline const clock_source FAKE_CLOCK = {fake_now, fake_sleep, nullptr};
 
 inline void reset_shell() {
   render_glue_reset();
@@ -44,7 +45,7 @@ inline void reset_shell() {
   quit_requested_flag = false;
   system_event_take();
   g_now_us = 1000;
-  clock_set_source(&k_fake_clock);
+  clock_set_source(&FAKE_CLOCK);
   timer_init();
   game_clock_reset();
   gameflow_reset();
@@ -54,7 +55,7 @@ inline void reset_shell() {
   clock_reset();
   mission_flow_reset();
   // Start-up finds the demo tables that the build puts beside the tests.
-  setenv("ZVK_DATA", ZVK_BINARY_DIR "/data", 1);
+  setenv("ZVK_DATA", build_paths::data_dir().c_str(), 1);
 }
 
 }  // namespace shell_test

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/build_paths.h"
+
 extern char** environ;
 
-inline std::string game_program() { return ZVK_GAME_PATH; }
-inline std::string tool_program() { return ZVK_TOOL_PATH; }
-inline std::string source_folder() { return ZVK_SOURCE_DIR; }
-inline std::string build_folder() { return ZVK_BINARY_DIR; }
+inline std::string game_program() { return build_paths::game_path(); }
+inline std::string tool_program() { return build_paths::tool_path(); }
+inline std::string source_folder() { return build_paths::source_dir(); }
+inline std::string build_folder() { return build_paths::build_dir(); }
 
 struct program_result {
   int exit_code = -1;  // -1 when the program could not run or did not exit normally

@@ -9,6 +9,7 @@
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "destruction/materials.h"
+#include "tests/build_paths.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -35,7 +36,7 @@ TEST(world_tables, the_start_up_steps_read_the_demo_tables) {
   startup_hooks_clear();
 
   ASSERT_TRUE(named_pools_create());
-  cf_init(ZVK_BINARY_DIR "/data");
+  cf_init(build_paths::data_dir().c_str());
   materials_tables_reset();
   level_flow_reset();
   EXPECT_TRUE(world_level_objects_step()) << thread_scratch_text();

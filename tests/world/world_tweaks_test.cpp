@@ -12,6 +12,7 @@
 #include "characters/character_tweaks.h"
 #include "destruction/destruction_tweaks.h"
 #include "physics/physics_tweaks.h"
+#include "tests/build_paths.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "weapons/weapon_tweaks.h"
 
@@ -204,7 +205,7 @@ TEST_F(module_tweaks, a_second_registration_of_a_name_changes_nothing) {
 }
 
 TEST_F(module_tweaks, the_demo_table_reaches_every_module_and_truncates_ints) {
-  xml_node* parsed = xtbl_open(ZVK_SOURCE_DIR "/content/tweak_table.xtbl");
+  xml_node* parsed = xtbl_open((build_paths::source_dir() + "/content/tweak_table.xtbl").c_str());
   ASSERT_NE(parsed, nullptr) << thread_scratch_text();
   int skipped = -1;
   EXPECT_GT(tweak_table_apply(tweak_registry(), parsed, "tweak_table.xtbl", &skipped), 0);

@@ -222,9 +222,9 @@ bool table_cache_integrity_test() {
     std::vector<uint8_t> image(static_cast<size_t>(found.size));
     bool read = cf_read(image.data(), image.size(), file) == image.size();
     cf_close(file);
-    packfile* archive = read ? packfile_load_preloaded_from_memory(image.data(), image.size(), TABLE_CACHE_ARCHIVE,
-                                                                   PACKFILE_GROUP_TEMP)
-                             : nullptr;
+    packfile* archive =
+        read ? packfile_load_preloaded_from_memory(image.data(), image.size(), TABLE_CACHE_ARCHIVE, PACKFILE_GROUP_TEMP)
+             : nullptr;
     if (!read) msg_set("Could not read the table cache \"%s\"", TABLE_CACHE_ARCHIVE);
     ok = archive != nullptr && packfile_unmount(archive);
   }

@@ -124,7 +124,8 @@ int difficulty_forced_level() { return state().forced; }
 bool difficulty_settings_save(cfile* file) {
   const difficulty_state& s = state();
   bool ok = cf_write_int(s.level, file) && cf_write_int(DIFFICULTY_ITEM_COUNT, file);
-  for (int item = 0; ok && item < DIFFICULTY_ITEM_COUNT; ++item) ok = cf_write_float(s.values[item][DIFFICULTY_CUSTOM], file);
+  for (int item = 0; ok && item < DIFFICULTY_ITEM_COUNT; ++item)
+    ok = cf_write_float(s.values[item][DIFFICULTY_CUSTOM], file);
   if (!ok) msg_set("Could not write the difficulty settings");
   return ok;
 }

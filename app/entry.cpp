@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame.h"
 #include "app/display_settings.h"
+#include "app/frame.h"
 #include "app/game_state.h"
 #include "app/render_glue.h"
 #include "app/shutdown.h"
@@ -54,8 +54,7 @@ int64_t main_loop(uint32_t quit_after_frames) {
 
 }  // namespace
 
-bool app_options_read(const char* quit_after_frames, const char* video, const char* display,
-                      app_options* out) {
+bool app_options_read(const char* quit_after_frames, const char* video, const char* display, app_options* out) {
   *out = app_options{};
   out->display = display && display[0] ? display : nullptr;
   out->headless = (video && strcmp(video, "null") == 0) || !out->display;

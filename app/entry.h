@@ -11,8 +11,7 @@ struct app_options {
 
 // Reads the values of ZVK_QUIT_AFTER_FRAMES, ZVK_VIDEO and the display variable (null when
 // unset). False, with a reason, when the frame count is not a positive number.
-bool app_options_read(const char* quit_after_frames, const char* video, const char* display,
-                      app_options* out);
+bool app_options_read(const char* quit_after_frames, const char* video, const char* display, app_options* out);
 
 struct app_run_summary {
   uint32_t frames = 0;

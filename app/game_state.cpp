@@ -207,9 +207,7 @@ bool game_state_is_active(int state) { return stack_contains(state); }
 
 int game_state_depth() { return g_stack.depth; }
 
-int game_state_at(int index) {
-  return index >= 0 && index < g_stack.depth ? g_stack.states[index] : -1;
-}
+int game_state_at(int index) { return index >= 0 && index < g_stack.depth ? g_stack.states[index] : -1; }
 
 int game_state_pending() { return game_state_last_request(nullptr); }
 

@@ -1,10 +1,10 @@
 #include "app/gameplay.h"
 
-#include "base/clock.h"
-#include "base/frame_timer.h"
 #include "app/calendar.h"
 #include "app/game_state.h"
 #include "app/pause.h"
+#include "base/clock.h"
+#include "base/frame_timer.h"
 #include "base/message.h"
 
 int32_t physics_step_duration_us = 0;

@@ -10,9 +10,9 @@ struct xml_node;
 constexpr int GAMEPLAY_HOOKS_MAX = 64;
 
 enum gameplay_hook_kind {
-  GAMEPLAY_HOOK_TABLES_LOAD,     // argument: package number, -1 for the base tables
+  GAMEPLAY_HOOK_TABLES_LOAD,  // argument: package number, -1 for the base tables
   GAMEPLAY_HOOK_WORLD_LOAD,
-  GAMEPLAY_HOOK_LEVEL_START,     // start of play in a loaded world
+  GAMEPLAY_HOOK_LEVEL_START,  // start of play in a loaded world
   GAMEPLAY_HOOK_FRAME,
   GAMEPLAY_HOOK_WORLD_LEFT,
   GAMEPLAY_HOOK_LEVEL_END,

@@ -16,7 +16,8 @@ const app_help_line APP_HELP_SWITCHES[] = {
 
 const app_help_line APP_HELP_ENVIRONMENT[] = {
     {"ZVK_DATA", "the data folder (default: the \"data\" folder beside the executable)"},
-    {"ZVK_HOME", "the user folder for saves, the profile and logs (default: $XDG_DATA_HOME/zvk, else ~/.local/share/zvk)"},
+    {"ZVK_HOME",
+     "the user folder for saves, the profile and logs (default: $XDG_DATA_HOME/zvk, else ~/.local/share/zvk)"},
     {"ZVK_VIDEO", "\"null\": run headless with the null video device (chosen by itself when there is no display)"},
     {"ZVK_QUIT_AFTER_FRAMES", "quit after this many frames"},
     {nullptr, nullptr},

@@ -12,7 +12,7 @@ bool commit_nothing(bool) { return true; }
 bool load_nothing(const char*, bool, bool, int) { return true; }
 
 constexpr level_world k_default_world = {
-    do_nothing, do_nothing, do_nothing, do_nothing, do_nothing, do_nothing, do_nothing,
+    do_nothing, do_nothing, do_nothing, do_nothing, do_nothing,     do_nothing,   do_nothing,
     succeed,    do_nothing, do_nothing, no_save,    commit_nothing, load_nothing,
 };
 

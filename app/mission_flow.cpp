@@ -26,8 +26,7 @@ void mission_flow_reset() { mission_flow = mission_flow_state{}; }
 
 bool mission_state_save(cfile* file, bool mission_checkpoint) {
   int32_t resume = mission_checkpoint ? mission_flow.running_mission : -1;
-  return cf_write_int(resume, file) &&
-         cf_write_int(static_cast<int32_t>(mission_flow.checkpoint_player_start), file);
+  return cf_write_int(resume, file) && cf_write_int(static_cast<int32_t>(mission_flow.checkpoint_player_start), file);
 }
 
 bool mission_state_load(cfile* file) {

@@ -16,10 +16,10 @@
 class cfile;
 
 struct mission_flow_state {
-  int32_t running_mission = -1;                     // -1 none
-  int32_t resume_mission = -1;                      // section 2's first word, read by the world
+  int32_t running_mission = -1;                    // -1 none
+  int32_t resume_mission = -1;                     // section 2's first word, read by the world
   uint32_t checkpoint_player_start = 0xffffffffu;  // object handle, -1 none
-  int32_t start_territory = -1;                     // the two start fields of a new game
+  int32_t start_territory = -1;                    // the two start fields of a new game
   int32_t start_district = -1;
   uint32_t completed_missions = 0;
 };

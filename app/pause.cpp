@@ -11,8 +11,12 @@ namespace {
 void no_op_music(bool) {}
 
 // Play time and the game clock stop in the base library; sounds have no owner yet.
-const pause_hooks k_default_hooks = {frame_timer_suspend_play_time, frame_timer_resume_play_time, game_clock_pause,
-                                     game_clock_resume, no_op_music, no_op_music};
+const pause_hooks k_default_hooks = {frame_timer_suspend_play_time,
+                                     frame_timer_resume_play_time,
+                                     game_clock_pause,
+                                     game_clock_resume,
+                                     no_op_music,
+                                     no_op_music};
 pause_hooks g_hooks = k_default_hooks;
 
 std::atomic<int> g_game_pause{0};

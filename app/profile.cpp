@@ -46,7 +46,8 @@ void run_load(int slot) {
     memcpy(s.record.bytes, joined, PROFILE_RECORD_SIZE);
   } else {
     if (r == ONLINE_DAMAGED) msg_set("profile settings: damaged settings file");
-    if (r != ONLINE_MISSING) debug_printf("*** Warning: profile refused, using defaults: %s ***\n", thread_scratch_text());
+    if (r != ONLINE_MISSING)
+      debug_printf("*** Warning: profile refused, using defaults: %s ***\n", thread_scratch_text());
     profile_reset_defaults(slot);
   }
   s.saved = ok;

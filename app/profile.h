@@ -13,7 +13,7 @@ constexpr size_t PROFILE_RECORD_SIZE = 2964;
 constexpr uint32_t PROFILE_MAGIC = 0x524B565A;  // "ZVKR"
 constexpr uint32_t PROFILE_VERSION = 40;
 constexpr int PROFILE_SLOT_COUNT = 4;
-constexpr int PROFILE_SETTING_COUNT = ONLINE_PROFILE_SETTING_COUNT;  // 3
+constexpr int PROFILE_SETTING_COUNT = ONLINE_PROFILE_SETTING_COUNT;   // 3
 constexpr size_t PROFILE_SETTING_SIZE = ONLINE_PROFILE_SETTING_SIZE;  // 1000 bytes
 
 // Offsets inside the record. The header holds the magic, version, size and the digest of the

@@ -32,10 +32,17 @@ bool g_load_selected = false;
 // The 116-byte record: eleven 32-bit fields, the autosave byte, the content-package id at 48,
 // the holds-a-save byte at 52, the save number at 56, zeros to the end.
 void write_slot(byte_writer& w, const save_slot_info& info) {
-  const int32_t fields[11] = {info.missions_completed, info.mini_missions_completed, info.districts_liberated,
-                              info.territory_id,       info.district_index,          info.day,
-                              info.month,              info.year,                    info.hour,
-                              info.minute,             info.second};
+  const int32_t fields[11] = {info.missions_completed,
+                              info.mini_missions_completed,
+                              info.districts_liberated,
+                              info.territory_id,
+                              info.district_index,
+                              info.day,
+                              info.month,
+                              info.year,
+                              info.hour,
+                              info.minute,
+                              info.second};
   for (int32_t f : fields) w.i32(f);
   w.u8(info.autosave ? 1 : 0);
   for (int i = 0; i < 3; ++i) w.u8(0);
@@ -46,7 +53,9 @@ void write_slot(byte_writer& w, const save_slot_info& info) {
   for (size_t i = 60; i < SAVE_SLOT_INFO_SIZE; ++i) w.u8(0);
 }
 
-bool valid_total(size_t total) { return total >= SAVE_BLOCK_SIZE && total % SAVE_BLOCK_SIZE == 0 && total < SAVE_COMMIT_LIMIT; }
+bool valid_total(size_t total) {
+  return total >= SAVE_BLOCK_SIZE && total % SAVE_BLOCK_SIZE == 0 && total < SAVE_COMMIT_LIMIT;
+}
 
 // The save number of a file name "save_NNN.zvks_pc", or -1.
 int32_t save_number_of(const char* name) {
@@ -160,10 +169,17 @@ void save_slot_write(const save_slot_info& info, uint8_t out[SAVE_SLOT_INFO_SIZE
 save_slot_info save_slot_read(const uint8_t in[SAVE_SLOT_INFO_SIZE]) {
   byte_reader r(in, SAVE_SLOT_INFO_SIZE);
   save_slot_info info;
-  int32_t* fields[11] = {&info.missions_completed, &info.mini_missions_completed, &info.districts_liberated,
-                         &info.territory_id,       &info.district_index,          &info.day,
-                         &info.month,              &info.year,                    &info.hour,
-                         &info.minute,             &info.second};
+  int32_t* fields[11] = {&info.missions_completed,
+                         &info.mini_missions_completed,
+                         &info.districts_liberated,
+                         &info.territory_id,
+                         &info.district_index,
+                         &info.day,
+                         &info.month,
+                         &info.year,
+                         &info.hour,
+                         &info.minute,
+                         &info.second};
   for (int32_t* f : fields) *f = r.i32();
   info.autosave = r.u8() != 0;
   r.skip(3);
@@ -188,7 +204,8 @@ void save_slot_set_time(save_slot_info* info, int64_t seconds) {
 
 bool save_file_name(int32_t save_number, char* out, size_t capacity) {
   if (save_number < 0 || save_number >= SAVE_LIST_MAX) return false;
-  return snprintf(out, capacity, "save_%03d%s", static_cast<int>(save_number), SAVE_EXTENSION) < static_cast<int>(capacity);
+  return snprintf(out, capacity, "save_%03d%s", static_cast<int>(save_number), SAVE_EXTENSION) <
+         static_cast<int>(capacity);
 }
 
 size_t save_commit_length(size_t size) {

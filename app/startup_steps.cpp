@@ -20,18 +20,33 @@ bool step_not_built() { return true; }
 void shutdown_not_built() {}
 
 constexpr const char* k_first_init[] = {
-    "base library", "package archives", "data folder",    "display options",
-    "input devices", "controls",        "renderer",       "video codec",      "memory pools",
-    "streaming",    "user interface",   "control bindings", "audio",          "loading screens",
-    "boot render thread", "job scheduler",
+    "base library", "package archives", "data folder",        "display options", "input devices",  "controls",
+    "renderer",     "video codec",      "memory pools",       "streaming",       "user interface", "control bindings",
+    "audio",        "loading screens",  "boot render thread", "job scheduler",
 };
 
 // The world's tables load before the physics world: level objects, LOD properties, then the
 // gameplay properties into the static memory pool.
 constexpr const char* k_second_init[] = {
-    "tweak tables", "localized strings", "level objects", "LOD properties", "gameplay properties",
-    "physics world", "audio tables", "voice personas", "animation triggers", "rigs", "decals", "effects",
-    "materials", "weather", "foliage", "weapons", "objects", "characters", "gameplay tables",
+    "tweak tables",
+    "localized strings",
+    "level objects",
+    "LOD properties",
+    "gameplay properties",
+    "physics world",
+    "audio tables",
+    "voice personas",
+    "animation triggers",
+    "rigs",
+    "decals",
+    "effects",
+    "materials",
+    "weather",
+    "foliage",
+    "weapons",
+    "objects",
+    "characters",
+    "gameplay tables",
 };
 
 // Between the render thread's stop and the base library's.

@@ -63,8 +63,8 @@ constexpr named_row k_named_rows[] = {
 
 // Game kinds and modes of the per-kind and per-mode multiplayer rows, from 420 on.
 constexpr const char* k_mp_groups[] = {
-    "syslink games",    "private games", "social games", "ranked games", "deathmatch", "team deathmatch",
-    "capture the flag", "siege",         "king of the hill", "bagman",   "team bagman", "demolition",
+    "syslink games",    "private games", "social games",     "ranked games", "deathmatch",  "team deathmatch",
+    "capture the flag", "siege",         "king of the hill", "bagman",       "team bagman", "demolition",
 };
 constexpr const char* k_mp_outcomes[] = {"total", "wins", "ties", "losses"};
 constexpr int k_mp_group_first = 420;
@@ -149,9 +149,7 @@ void apply(int row, int64_t int_amount, float float_amount) {
     case STAT_RULE_LOWEST:
       if (!r->has_value || float_amount < stat_value_as_float(r)) store(*r, int_amount, float_amount);
       break;
-    default:
-      store(*r, int_amount, float_amount);
-      break;
+    default: store(*r, int_amount, float_amount); break;
   }
 }
 

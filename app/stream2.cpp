@@ -335,9 +335,7 @@ void unload_now(stream2_container* c) {
   c->state = STREAM2_NOT_LOADED;
 }
 
-bool valid(const stream2_container* c) {
-  return g && c >= g->containers && c < g->containers + g->container_count;
-}
+bool valid(const stream2_container* c) { return g && c >= g->containers && c < g->containers + g->container_count; }
 
 stream2_container* new_container(const char* name, int category, stream2_allocator* allocator) {
   if (!name || !*name || strlen(name) >= STREAM2_NAME_SIZE) {
@@ -420,8 +418,8 @@ bool stream2_startup_step() {
 bool stream_type_register(int number, const char* name, int cpu_align, int gpu_align, stream2_type_load_fn load,
                           stream2_type_unload_fn unload, const stream2_ext_pair* pairs, int pair_count) {
   if (refuse_off_owner("stream type registration")) return false;
-  bool aligns_ok = cpu_align >= 1 && gpu_align >= 1 && (cpu_align & (cpu_align - 1)) == 0 &&
-                   (gpu_align & (gpu_align - 1)) == 0;
+  bool aligns_ok =
+      cpu_align >= 1 && gpu_align >= 1 && (cpu_align & (cpu_align - 1)) == 0 && (gpu_align & (gpu_align - 1)) == 0;
   if (number <= 0 || number >= STREAM2_TYPE_COUNT || !load || !unload || !aligns_ok || pair_count < 0 ||
       pair_count > STREAM2_EXT_PAIRS) {
     msg_set("streaming: bad registration of stream type %d (%s)", number, name ? name : "");
@@ -489,13 +487,13 @@ bool stream_categories_register() {
   constexpr int shared = STREAM2_CATEGORY_SHARED;
   // Characters, their items and weapons load one container each; the world's files are shared.
   static const named k_categories[] = {
-      {9, "Cloth", shared},          {10, "Decals", shared},           {11, "Preload Decals", shared},
-      {12, "Map Textures", shared},  {15, "Chunk Load", shared},       {16, "Chunk Preload", shared},
-      {18, "Zone Cells", shared},    {20, "Human", each},              {21, "Player", each},
-      {22, "Items", each},           {23, "Preload Items", each},      {24, "MP Preload Items", each},
-      {25, "Items DLC", each},       {26, "Large Weapon", each},       {27, "Small Weapon", each},
-      {28, "Skybox", shared},        {30, "Voice Persona", shared},    {31, "Always Loaded Voice Persona", shared},
-      {32, "Foliage Mesh", shared},  {36, "Backpack", each},           {37, "Landmark LODs", shared},
+      {9, "Cloth", shared},         {10, "Decals", shared},        {11, "Preload Decals", shared},
+      {12, "Map Textures", shared}, {15, "Chunk Load", shared},    {16, "Chunk Preload", shared},
+      {18, "Zone Cells", shared},   {20, "Human", each},           {21, "Player", each},
+      {22, "Items", each},          {23, "Preload Items", each},   {24, "MP Preload Items", each},
+      {25, "Items DLC", each},      {26, "Large Weapon", each},    {27, "Small Weapon", each},
+      {28, "Skybox", shared},       {30, "Voice Persona", shared}, {31, "Always Loaded Voice Persona", shared},
+      {32, "Foliage Mesh", shared}, {36, "Backpack", each},        {37, "Landmark LODs", shared},
   };
   for (const named& c : k_categories) {
     if (!stream_category_register(c.number, c.name, c.kind, nullptr, nullptr)) return false;
@@ -551,8 +549,7 @@ void stream2_container_release(stream2_container* c) {
       c->state = STREAM2_UNLOADING;
       g->unloading[g->unloading_count++] = c;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -565,9 +562,7 @@ namespace {
 
 // True while another container of the category waits to load or is loading.
 bool category_busy(const stream2_container* c) {
-  auto other = [c](const stream2_container* each) {
-    return each != c && each->category_number == c->category_number;
-  };
+  auto other = [c](const stream2_container* each) { return each != c && each->category_number == c->category_number; };
   return std::any_of(g->pending, g->pending + g->pending_count, other) ||
          std::any_of(g->loading, g->loading + g->loading_count, other);
 }
@@ -612,8 +607,8 @@ void stream2_container_raise_priority(stream2_container* c, uint8_t priority) {
   });
 }
 
-bool stream2_container_memory_needs(stream2_container* c, uint32_t* cpu_bytes, uint32_t* cpu_align,
-                                    uint32_t* gpu_bytes, uint32_t* gpu_align) {
+bool stream2_container_memory_needs(stream2_container* c, uint32_t* cpu_bytes, uint32_t* cpu_align, uint32_t* gpu_bytes,
+                                    uint32_t* gpu_align) {
   if (refuse_off_owner("a memory query") || !valid(c) || !list_prims(c)) return false;
   if (c->cpu_block || c->gpu_block) {
     // The blocks are laid out already; keep their offsets.
@@ -700,11 +695,8 @@ void stream2_queue_loads() {
         list_remove(g->pending, &g->pending_count, c);
         g->loading[g->loading_count++] = c;
         break;
-      case START_WAIT:
-        ++i;
-        break;
-      case START_FAILED:
-        break;  // `fail` took it off the list
+      case START_WAIT: ++i; break;
+      case START_FAILED: break;  // `fail` took it off the list
     }
   }
 }
@@ -765,8 +757,7 @@ bool stream2_set_add(const char* file_name, int stream_type, uint16_t) {
   open_set& set = g->sets[g->set_count - 1];
   const stream2_type* t = stream_type_get(stream_type);
   if (!t || !t->load || !file_name || strlen(file_name) >= STREAM2_NAME_SIZE) {
-    msg_set("streaming: %s: stream type %d not registered or name too long", file_name ? file_name : "",
-            stream_type);
+    msg_set("streaming: %s: stream type %d not registered or name too long", file_name ? file_name : "", stream_type);
     return false;
   }
   if (set.entries == STREAM2_SET_ENTRIES) {

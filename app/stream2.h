@@ -76,8 +76,8 @@ struct stream2_category {
 struct stream2_prim {
   char name[STREAM2_NAME_SIZE];
   uint8_t stream_type;
-  bool used;    // the record is taken
-  bool loaded;  // its type's load callback accepted it
+  bool used;                                            // the record is taken
+  bool loaded;                                          // its type's load callback accepted it
   uint32_t cpu_offset, cpu_size, gpu_offset, gpu_size;  // in the container file (set prims: whole files)
   uint32_t cpu_at, gpu_at;                              // offsets in the container's blocks
   int cpu_request, gpu_request;                         // -1 when none
@@ -92,9 +92,9 @@ struct stream2_container {
   uint16_t flags;
   uint8_t priority;
   uint8_t state;
-  bool is_set;        // assembled from loose files rather than read from a container file
-  bool listed;        // the prims are known
-  bool locked;        // a loaded container stays loaded at zero references
+  bool is_set;  // assembled from loose files rather than read from a container file
+  bool listed;  // the prims are known
+  bool locked;  // a loaded container stays loaded at zero references
   stream2_allocator* allocator;
   int first_prim;
   int prim_count;
@@ -141,8 +141,8 @@ int stream2_container_state(const stream2_container* c);
 const char* stream2_container_error(const stream2_container* c);
 void stream2_container_raise_priority(stream2_container* c, uint8_t priority);
 // Bytes and alignments of both blocks (each prim part padded to its type's alignment).
-bool stream2_container_memory_needs(stream2_container* c, uint32_t* cpu_bytes, uint32_t* cpu_align,
-                                    uint32_t* gpu_bytes, uint32_t* gpu_align);
+bool stream2_container_memory_needs(stream2_container* c, uint32_t* cpu_bytes, uint32_t* cpu_align, uint32_t* gpu_bytes,
+                                    uint32_t* gpu_align);
 // Bytes read so far and in total of a loading container (both equal once loaded).
 void stream2_container_progress(const stream2_container* c, uint64_t* done, uint64_t* total);
 void stream2_container_lock(stream2_container* c, bool locked);

@@ -34,8 +34,8 @@ struct request_slot {
 
 struct device {
   thread_handle threads[STREAM2_HDD_READERS] = {};
-  int thread_count = 0;  // threads started
-  win_event* wake = nullptr;  // automatic: a reader that takes a request wakes the next while more wait
+  int thread_count = 0;              // threads started
+  win_event* wake = nullptr;         // automatic: a reader that takes a request wakes the next while more wait
   int queue[STREAM2_REQUEST_COUNT];  // sorted: priority high first, then queue order
   int queued = 0;
 };
@@ -287,8 +287,8 @@ int stream2_select_device(const stream2_read_request* request) {
     }
   }
   bool in_memory = request->file && cf_is_in_memory(request->file);
-  int kind = in_memory && g.devices[STREAM2_DEVICE_MEMORY].thread_count > 0 ? STREAM2_DEVICE_MEMORY
-                                                                             : STREAM2_DEVICE_HDD;
+  int kind =
+      in_memory && g.devices[STREAM2_DEVICE_MEMORY].thread_count > 0 ? STREAM2_DEVICE_MEMORY : STREAM2_DEVICE_HDD;
   critical_section_guard guard(&g.lock);
   if (g.free_slots == 0) {
     msg_set("streaming: every read request slot is in use (%s)", name);

@@ -10,7 +10,7 @@
 class cfile;
 
 constexpr int STREAM2_REQUEST_COUNT = 1024;
-constexpr int STREAM2_HDD_READERS = 2;  // reader threads of the hard disk device
+constexpr int STREAM2_HDD_READERS = 2;              // reader threads of the hard disk device
 constexpr size_t STREAM2_READ_CHUNK = 1024 * 1024;  // cancel is honoured between chunks
 
 // Request status codes.

@@ -56,8 +56,7 @@ bool listed(const char* file_name) {
 bool list_file(const char* file_name, int stream_type) {
   const stream2_type* t = stream_type_get(stream_type);
   if (!t || !t->load || strlen(file_name) >= STREAM2_NAME_SIZE) {
-    msg_set("package set %s: %s: stream type %d not registered or name too long", g_set->name, file_name,
-            stream_type);
+    msg_set("package set %s: %s: stream type %d not registered or name too long", g_set->name, file_name, stream_type);
     return false;
   }
   if (listed(file_name)) return true;
@@ -137,7 +136,8 @@ stream2_container* build_loose() {
   }
   if (!stream2_set_begin(g_set->container, g_set->allocator, g_set->category, 0)) return nullptr;
   bool ok = true;
-  for (int i = 0; ok && i < g_set->file_count; ++i) ok = stream2_set_add(g_set->files[i].name, g_set->files[i].stream_type, 0);
+  for (int i = 0; ok && i < g_set->file_count; ++i)
+    ok = stream2_set_add(g_set->files[i].name, g_set->files[i].stream_type, 0);
   char reason[256] = {};
   if (!ok) snprintf(reason, sizeof reason, "%s", thread_scratch_text());
   stream2_container* c = stream2_set_end();

@@ -75,7 +75,9 @@ void table_problems::note(const xml_node* node) {
 
 bool table_problems::report() const {
   if (count == 0) return true;
-  if (count == 1) msg_set("%s", first);
-  else msg_set("%s (%d problems in all)", first, count);
+  if (count == 1)
+    msg_set("%s", first);
+  else
+    msg_set("%s (%d problems in all)", first, count);
   return false;
 }

@@ -86,12 +86,8 @@ void tweak_refusals_report() {
 
 void tweak_variable_set(const tweak_variable& variable, float number) {
   switch (variable.type) {
-    case TWEAK_BOOL:
-      *static_cast<bool*>(variable.value) = number != 0.0f;
-      break;
-    case TWEAK_FLOAT:
-      *static_cast<float*>(variable.value) = number;
-      break;
+    case TWEAK_BOOL: *static_cast<bool*>(variable.value) = number != 0.0f; break;
+    case TWEAK_FLOAT: *static_cast<float*>(variable.value) = number; break;
     case TWEAK_INT: {
       float whole = std::trunc(number);
       int32_t value = whole >= 2147483648.0f    ? INT32_MAX
@@ -100,8 +96,7 @@ void tweak_variable_set(const tweak_variable& variable, float number) {
       *static_cast<int32_t*>(variable.value) = value;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -201,12 +201,9 @@ float player_armor_damage_factor() {
   if (game_is_multiplayer()) return 1.0f;
   if (cheat_is_on(CHEAT_SUPER_TOUGHNESS)) return 0.1f;
   switch (upgrade_armour_level()) {
-    case 0:
-      return 1.0f;
-    case 1:
-      return 0.8f;
-    default:
-      return 0.625f;
+    case 0: return 1.0f;
+    case 1: return 0.8f;
+    default: return 0.625f;
   }
 }
 
@@ -223,9 +220,7 @@ int upgrade_sledge_level() {
   return 0;
 }
 
-bool upgrade_lock_on_enabled() {
-  return game_is_plain_single_player() && upgrade_current_value(UPGRADE_LOCK_ON) > 0;
-}
+bool upgrade_lock_on_enabled() { return game_is_plain_single_player() && upgrade_current_value(UPGRADE_LOCK_ON) > 0; }
 
 bool upgrade_radiation_protection_enabled() {
   return !game_is_multiplayer() && !game_is_party_mode() && upgrade_current_value(UPGRADE_RADIATION_PROTECTION) != 0;

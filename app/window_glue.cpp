@@ -26,11 +26,14 @@ void choose_video() {
   const app_options& options = app_run_options();
   if (!app_is_headless()) {
     if (os_video_start()) return;
-    fprintf(stderr, "zvk: the display \"%s\" cannot be reached (%s); running headless with the null video device; "
-            "Ctrl-C quits\n", options.display ? options.display : "", os_last_error());
+    fprintf(stderr,
+            "zvk: the display \"%s\" cannot be reached (%s); running headless with the null video device; "
+            "Ctrl-C quits\n",
+            options.display ? options.display : "", os_last_error());
     app_set_headless(true);
   } else {
-    const char* why = options.display ? "ZVK_VIDEO=null" : "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    const char* why =
+        options.display ? "ZVK_VIDEO=null" : "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
     fprintf(stderr, "zvk: running headless with the null video device, as %s; Ctrl-C quits\n", why);
   }
   // The dummy driver has no GL: the window opens plain.

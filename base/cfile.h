@@ -56,8 +56,8 @@ bool cf_get_late_open_flag();
 void cf_set_late_open_flag(bool value);
 
 struct cf_find_record {
-  int found_kind = -1;  // cf_source_kind
-  int source = -1;      // folder slot or archive group
+  int found_kind = -1;           // cf_source_kind
+  int source = -1;               // folder slot or archive group
   char name[OS_PATH_SIZE] = {};  // resolved path of a loose file, or the entry name
   int64_t size = 0;
   packfile* archive = nullptr;

@@ -69,8 +69,8 @@ z_stream* pool_stream(zlib_stream_pool* pool, const char* name) {
 
 uInt clamp_uint(size_t n) { return n > 0x40000000u ? 0x40000000u : static_cast<uInt>(n); }
 
-zlib_status finish_run(z_stream* s, int rc, const uint8_t* in, const uint8_t* out, size_t* consumed,
-                       size_t* produced, const char* what) {
+zlib_status finish_run(z_stream* s, int rc, const uint8_t* in, const uint8_t* out, size_t* consumed, size_t* produced,
+                       const char* what) {
   *consumed = static_cast<size_t>(s->next_in - in);
   *produced = static_cast<size_t>(s->next_out - out);
   if (rc == Z_STREAM_END) return ZLIB_END;

@@ -100,9 +100,7 @@ bezier_segment bezier_locate(const bezier_spline& s, float t) {
   return {s.points[i], s.out_handles[i], s.in_handles[i + 1], s.points[i + 1], t - static_cast<float>(i)};
 }
 
-bool bezier_has_segments(const bezier_spline& s) {
-  return s.count >= 2 && s.points && s.out_handles && s.in_handles;
-}
+bool bezier_has_segments(const bezier_spline& s) { return s.count >= 2 && s.points && s.out_handles && s.in_handles; }
 
 }  // namespace
 
@@ -228,8 +226,8 @@ vector3 bend_direction(const vector3& hip, const vector3& knee, const vector3& f
 
 }  // namespace
 
-void two_bone_ik_solve(const vector3& hip, const vector3& knee, const vector3& foot, const vector3& target,
-                       float twist, vector3& out_knee, vector3& out_foot) {
+void two_bone_ik_solve(const vector3& hip, const vector3& knee, const vector3& foot, const vector3& target, float twist,
+                       vector3& out_knee, vector3& out_foot) {
   float l1 = vector3_distance(knee, hip), l2 = vector3_distance(foot, knee);
   float d = vector3_distance(target, hip);
   if (d < VECTOR_ZERO_EPSILON) {

@@ -6,8 +6,8 @@
 
 // A cardinal spline through points. The parameter counts in points: segment i = floor(t) runs
 // from point i to point i + 1, with tangents (1 - tension) (p[i+1] - p[i-1]) / 2; tension 0 is
-// Catmull-Rom, tension 1 gives straight-line tangents of zero length. The curve needs at least 4 points (the zero vector otherwise); t below 1 gives
-// point 1 and t at or beyond count - 2 gives point count - 2.
+// Catmull-Rom, tension 1 gives straight-line tangents of zero length. The curve needs at least 4 points (the zero
+// vector otherwise); t below 1 gives point 1 and t at or beyond count - 2 gives point count - 2.
 struct cardinal_spline {
   const vector3* points = nullptr;
   const vector2* points_2d = nullptr;
@@ -17,8 +17,10 @@ struct cardinal_spline {
 constexpr float CATMULL_ROM_TENSION = 0.0f;
 constexpr int SPLINE_MIN_POINTS = 4;
 
-void cardinal_spline_set(cardinal_spline& spline, const vector3* points, int count, float tension = CATMULL_ROM_TENSION);
-void cardinal_spline_set(cardinal_spline& spline, const vector2* points, int count, float tension = CATMULL_ROM_TENSION);
+void cardinal_spline_set(cardinal_spline& spline, const vector3* points, int count,
+                         float tension = CATMULL_ROM_TENSION);
+void cardinal_spline_set(cardinal_spline& spline, const vector2* points, int count,
+                         float tension = CATMULL_ROM_TENSION);
 vector3 cardinal_spline_evaluate(const cardinal_spline& spline, float t);
 // dP/dt at t limited to [1, count - 2]; the zero vector with fewer than 4 points.
 vector3 cardinal_spline_tangent(const cardinal_spline& spline, float t);
@@ -63,5 +65,5 @@ void bezier_spline_split(const bezier_spline& spline, float t, vector3 left[4], 
 // along u and h = sqrt(max(0, L1^2 - x^2)) across it, on the side of the current bend
 // (normalise(u x ((K - H) x (F - K)))) turned about u by the twist. A straight chain bends
 // toward its knee's offset from u, or any perpendicular; a target on the hip leaves the chain.
-void two_bone_ik_solve(const vector3& hip, const vector3& knee, const vector3& foot, const vector3& target,
-                       float twist, vector3& out_knee, vector3& out_foot);
+void two_bone_ik_solve(const vector3& hip, const vector3& knee, const vector3& foot, const vector3& target, float twist,
+                       vector3& out_knee, vector3& out_foot);

@@ -1,8 +1,8 @@
 #include "base/file_bytes.h"
 
 #include "base/cfile.h"
-#include "base/message.h"
 #include "base/mempool.h"
+#include "base/message.h"
 
 file_bytes_result xml_load_file_bytes(const char* name, mempool_base* pool, char** data, size_t* size) {
   cfile* file = name ? cf_open(name, "rb") : nullptr;

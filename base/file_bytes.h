@@ -1,6 +1,7 @@
 #pragma once
 // The one place where the XML, table and console readers touch files: reads a whole file
-// through the file layer (search sources, archives, names in any case) into a text pool, terminated by a zero byte that the size does not count.
+// through the file layer (search sources, archives, names in any case) into a text pool, terminated by a zero byte that
+// the size does not count.
 
 #include <cstddef>
 

@@ -202,7 +202,8 @@ bool font_parse(const char* file_name, const uint8_t* data, size_t size, font& o
   uint32_t kerning_count = r.u32();
   r.bytes(page, FONT_NAME_SIZE);
   if (!check_file_header(file_name, "font", r.ok, magic, FONT_MAGIC, version, FONT_VERSION)) return false;
-  uint64_t expect = FONT_HEADER_SIZE + uint64_t{out.glyph_count} * FONT_GLYPH_SIZE + uint64_t{kerning_count} * FONT_KERNING_SIZE;
+  uint64_t expect =
+      FONT_HEADER_SIZE + uint64_t{out.glyph_count} * FONT_GLYPH_SIZE + uint64_t{kerning_count} * FONT_KERNING_SIZE;
   if (!kerning_count_ok(file_name, kerning_count)) return false;
   if (size != expect) {
     msg_set("%s: %zu bytes, its counts need %llu", file_name, size, static_cast<unsigned long long>(expect));

@@ -34,9 +34,9 @@ struct font_kerning_pair {
 // A loaded font. Glyph i shows character first_char + i.
 struct font {
   char name[FONT_NAME_SIZE] = {};
-  int16_t line_spacing = 0;  // step from one line to the next in the measure
-  int16_t line_height = 0;   // height of a glyph cell in texels
-  bitmap_handle bitmap = -1;  // the glyph page
+  int16_t line_spacing = 0;      // step from one line to the next in the measure
+  int16_t line_height = 0;       // height of a glyph cell in texels
+  bitmap_handle bitmap = -1;     // the glyph page
   std::vector<int32_t> glyph_x;  // top-left texel of each glyph in the page
   std::vector<int32_t> glyph_y;
   std::vector<uint16_t> glyph_width;
@@ -86,5 +86,4 @@ int font_char_advance(uint32_t ch, uint32_t next, float* advance, int* glyph, in
 // `stop_at_line_end` measuring ends at the first line feed. Other characters below 32 count
 // nothing, as text drawing skips them. Null text gives 0 and 0.
 void font_measure(float* width, float* height, const char* text, int length, int index, bool stop_at_line_end);
-void font_measure_wide(float* width, float* height, const char16_t* text, int length, int index,
-                       bool stop_at_line_end);
+void font_measure_wide(float* width, float* height, const char16_t* text, int length, int index, bool stop_at_line_end);

@@ -38,14 +38,14 @@ pad_record g_pads[GAMEPAD_MAX];
 int g_pad_count;
 bool g_vibration_on = true;
 
-constexpr const char* k_xinput_button_names[16] = {"A",        "B",     "X",       "Y",       "LB",    "RB",
-                                                   "LT",       "RT",    "DP RIGHT", "DP UP",  "DP LEFT", "DP DOWN",
-                                                   "START",    "BACK",  "LS",      "RS"};
+constexpr const char* k_xinput_button_names[16] = {
+    "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "DP RIGHT", "DP UP", "DP LEFT", "DP DOWN", "START", "BACK", "LS", "RS"};
 constexpr const char* k_xinput_axis_names[4] = {"LS L/R", "LS U/D", "RS L/R", "RS U/D"};
 constexpr const char* k_other_button_names[GAMEPAD_BUTTON_MAX] = {
-    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "Left Thumb", "Right Thumb", "Dpad right", "Dpad up",
-    "Dpad left", "Dpad down", "13", "14", "15", "16"};
-constexpr const char* k_other_axis_names[4] = {"RIGHT STICK U/D", "RIGHT STICK L/R", "LEFT STICK U/D", "LEFT STICK L/R"};
+    "1",          "2",           "3",          "4",       "5",         "6",         "7",  "8",  "9",  "10",
+    "Left Thumb", "Right Thumb", "Dpad right", "Dpad up", "Dpad left", "Dpad down", "13", "14", "15", "16"};
+constexpr const char* k_other_axis_names[4] = {"RIGHT STICK U/D", "RIGHT STICK L/R", "LEFT STICK U/D",
+                                               "LEFT STICK L/R"};
 
 pad_record* connected_pad(int pad) {
   if (pad < 0 || pad >= g_pad_count || !g_pads[pad].connected) return nullptr;

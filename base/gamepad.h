@@ -15,8 +15,22 @@ constexpr float GAMEPAD_AXIS_REPEAT_THRESHOLD = 0.5f;
 
 // XInput-layout button and axis numbers.
 enum gamepad_button : int {
-  PAD_A, PAD_B, PAD_X, PAD_Y, PAD_LB, PAD_RB, PAD_LT, PAD_RT,
-  PAD_DP_RIGHT, PAD_DP_UP, PAD_DP_LEFT, PAD_DP_DOWN, PAD_START, PAD_BACK, PAD_LS, PAD_RS,
+  PAD_A,
+  PAD_B,
+  PAD_X,
+  PAD_Y,
+  PAD_LB,
+  PAD_RB,
+  PAD_LT,
+  PAD_RT,
+  PAD_DP_RIGHT,
+  PAD_DP_UP,
+  PAD_DP_LEFT,
+  PAD_DP_DOWN,
+  PAD_START,
+  PAD_BACK,
+  PAD_LS,
+  PAD_RS,
 };
 enum gamepad_axis : int { PAD_LS_X, PAD_LS_Y, PAD_RS_X, PAD_RS_Y };
 

@@ -199,8 +199,8 @@ bool bbox_intersects_cone(const vector3& min, const vector3& max, const vector3&
 }
 
 bool bbox_overlap(const bbox& a, const bbox& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+         b.min.z <= a.max.z;
 }
 
 bool bbox_intersection(bbox& out, const bbox& a, const bbox& b) {

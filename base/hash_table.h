@@ -18,8 +18,8 @@
 
 #include "base/byte_stream.h"
 #include "base/hash.h"
-#include "base/text.h"
 #include "base/message.h"
+#include "base/text.h"
 
 template <uint32_t N>
 using hash_link_t = std::conditional_t<(N <= 255), uint8_t, uint16_t>;
@@ -309,17 +309,13 @@ class data_hash_table : public hash_table<Policy, N> {
 
   data_hash_table() = default;
   // Built from pairs up to the one with a null key (tables made before the program's entry).
-  explicit data_hash_table(const pair* pairs)
-    requires std::is_pointer_v<key_type>
-  {
+  explicit data_hash_table(const pair* pairs) requires std::is_pointer_v<key_type> {
     if (!insert_pairs(pairs)) debug_printf("hash table: %s\n", thread_scratch_text());
   }
 
   // Inserts pairs up to the one with a null key. False when a key repeats or the table fills; the
   // pairs before that one stay inserted.
-  bool insert_pairs(const pair* pairs)
-    requires std::is_pointer_v<key_type>
-  {
+  bool insert_pairs(const pair* pairs) requires std::is_pointer_v<key_type> {
     for (const pair* p = pairs; p && p->key; ++p) {
       if (insert(p->key, p->value) != none) continue;
       msg_set("hash table of %u slots: cannot add \"%s\" (%s)", N, p->key,

@@ -6,9 +6,7 @@
 
 namespace {
 
-uint32_t counter_ms() {
-  return static_cast<uint32_t>(os_performance_counter() / (os_performance_frequency() / 1000));
-}
+uint32_t counter_ms() { return static_cast<uint32_t>(os_performance_counter() / (os_performance_frequency() / 1000)); }
 
 std::atomic<input_clock_fn> g_clock{counter_ms};
 

@@ -28,8 +28,8 @@ class locked_pool {
 
   // Lays the pool over caller storage: `count` records of `record_size` bytes, `count` links and
   // `count` state bytes. Every record is released into the free list. False for bad sizes.
-  bool attach(void* records, index_link* links, uint8_t* states, size_t record_size, uint16_t count,
-              const char* name, locked_pool_callback construct = nullptr, locked_pool_callback release = nullptr);
+  bool attach(void* records, index_link* links, uint8_t* states, size_t record_size, uint16_t count, const char* name,
+              locked_pool_callback construct = nullptr, locked_pool_callback release = nullptr);
   // Carves records, links and state bytes, in that order, from `pool`.
   bool create_in(mempool_base* pool, size_t record_size, uint16_t count, const char* name,
                  locked_pool_callback construct = nullptr, locked_pool_callback release = nullptr);

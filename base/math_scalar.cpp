@@ -3,14 +3,10 @@
 float float_ease(float t, int kind) {
   t = float_clamp(t, 0.0f, 1.0f);
   switch (kind) {
-    case EASE_IN:
-      return t * t;
-    case EASE_IN_OUT:
-      return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
-    case EASE_OUT:
-      return 1.0f - (1.0f - t) * (1.0f - t);
-    default:
-      return t;
+    case EASE_IN: return t * t;
+    case EASE_IN_OUT: return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+    case EASE_OUT: return 1.0f - (1.0f - t) * (1.0f - t);
+    default: return t;
   }
 }
 

@@ -23,7 +23,9 @@ struct matrix44 {
 
 // ---- vectors through a frame ----
 // v times the matrix: x right + y up + z forward (local direction to world).
-inline vector3 vector3_rotated(const vector3& v, const matrix33& m) { return m.right * v.x + m.up * v.y + m.forward * v.z; }
+inline vector3 vector3_rotated(const vector3& v, const matrix33& m) {
+  return m.right * v.x + m.up * v.y + m.forward * v.z;
+}
 // v times the transpose: (v . right, v . up, v . forward) (world direction to local).
 inline vector3 vector3_unrotated(const vector3& v, const matrix33& m) {
   return {vector3_dot(v, m.right), vector3_dot(v, m.up), vector3_dot(v, m.forward)};
@@ -33,7 +35,9 @@ inline void vector3_rotate_to(vector3& out, const vector3& v, const matrix33& m)
 inline void vector3_unrotate(vector3& v, const matrix33& m) { v = vector3_unrotated(v, m); }
 inline void vector3_unrotate_to(vector3& out, const vector3& v, const matrix33& m) { out = vector3_unrotated(v, m); }
 // p := (p - origin) times the transposed orientation.
-inline void vector3_to_local(vector3& p, const vector3& origin, const matrix33& m) { p = vector3_unrotated(p - origin, m); }
+inline void vector3_to_local(vector3& p, const vector3& origin, const matrix33& m) {
+  p = vector3_unrotated(p - origin, m);
+}
 // position + x right + y up + z forward.
 inline vector3 vector3_to_world(const vector3& local, const vector3& position, const matrix33& m) {
   return position + vector3_rotated(local, m);

@@ -108,7 +108,9 @@ void dynamic_mempool::destroy() {
 }
 
 async_mempool::async_mempool(void* buffer, size_t size, const char* name, size_t alignment)
-    : mempool_base(name), base_(static_cast<uint8_t*>(buffer)), size_(buffer ? size : 0),
+    : mempool_base(name),
+      base_(static_cast<uint8_t*>(buffer)),
+      size_(buffer ? size : 0),
       alignment_(alignment ? alignment : 1) {}
 
 void* async_mempool::allocate(size_t size, size_t alignment) {

@@ -28,7 +28,15 @@ mempool_base* find_locked(registry& r, const char* name) {
 }
 
 // The start-up pools, in the order they are made.
-enum start_up_pool { POOL_PHYSKIT, POOL_COMPRESS, POOL_DECOMPRESS, POOL_WORLD_STATE, POOL_RIGS, POOL_STATIC, POOL_COUNT };
+enum start_up_pool {
+  POOL_PHYSKIT,
+  POOL_COMPRESS,
+  POOL_DECOMPRESS,
+  POOL_WORLD_STATE,
+  POOL_RIGS,
+  POOL_STATIC,
+  POOL_COUNT
+};
 
 struct start_up_pool_desc {
   const char* name;

@@ -76,8 +76,7 @@ virtual_mempool_manager::~virtual_mempool_manager() = default;
 
 virtual_mempool* virtual_mempool_manager::acquire_pool(const char* name, size_t size) {
   if (size > budget_ - reserved_) {
-    msg_set("%s: no room for pool \"%s\" of %zu bytes (%zu left)", name_, name ? name : "", size,
-            budget_ - reserved_);
+    msg_set("%s: no room for pool \"%s\" of %zu bytes (%zu left)", name_, name ? name : "", size, budget_ - reserved_);
     return nullptr;
   }
   for (auto& pool : pools_) {

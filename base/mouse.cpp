@@ -95,12 +95,11 @@ bool mouse_button_held(int button) { return valid_button(button) && g_mouse.butt
 bool mouse_button_pressed(int button) { return valid_button(button) && g_mouse.buttons[button].pressed; }
 bool mouse_button_released(int button) { return valid_button(button) && g_mouse.buttons[button].released; }
 bool mouse_button_repeat(int button) { return valid_button(button) && g_mouse.buttons[button].repeat_tick; }
-bool mouse_button_double_clicked(int button) {
-  return valid_button(button) && g_mouse.buttons[button].double_clicked;
-}
+bool mouse_button_double_clicked(int button) { return valid_button(button) && g_mouse.buttons[button].double_clicked; }
 
 bool mouse_axis_repeat_tick(int axis, int direction) {
-  return axis >= 0 && axis < MOUSE_AXIS_COUNT && (direction == 0 || direction == 1) && g_mouse.axis_tick[axis][direction];
+  return axis >= 0 && axis < MOUSE_AXIS_COUNT && (direction == 0 || direction == 1) &&
+         g_mouse.axis_tick[axis][direction];
 }
 
 bool mouse_has_moved() { return g_mouse.dx != 0 || g_mouse.dy != 0 || g_mouse.wheel != 0; }

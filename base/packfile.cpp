@@ -26,8 +26,8 @@ struct packfile {
   int group = 0;
   uint64_t serial = 0;  // mount order: later archives win
   std::string label;
-  std::vector<uint8_t> image;     // the whole archive, or up to its data block when read from disk
-  std::vector<uint8_t> expanded;  // the data block of a block-compressed archive
+  std::vector<uint8_t> image;      // the whole archive, or up to its data block when read from disk
+  std::vector<uint8_t> expanded;   // the data block of a block-compressed archive
   const uint8_t* block = nullptr;  // the data block in memory; null when entries are read from disk
   int fd = -1;                     // archives read from disk
   uint32_t block_offset = 0;       // where the data block starts in the file
@@ -48,7 +48,9 @@ struct header {
   uint8_t digest[SAVE_DIGEST_SIZE];
 };
 
-uint64_t align_sector(uint64_t n) { return (n + PACKFILE_SECTOR_SIZE - 1) / PACKFILE_SECTOR_SIZE * PACKFILE_SECTOR_SIZE; }
+uint64_t align_sector(uint64_t n) {
+  return (n + PACKFILE_SECTOR_SIZE - 1) / PACKFILE_SECTOR_SIZE * PACKFILE_SECTOR_SIZE;
+}
 
 bool refuse(const char* label, const char* reason) {
   msg_set("package archive \"%s\": %s", label, reason);
@@ -81,7 +83,8 @@ bool read_header(header* h, const uint8_t* image, size_t size, const char* label
   }
   if (h->flags & ~PACKFILE_BLOCK_COMPRESSED) return refuse(label, "unknown header flags");
   uint64_t names_at = PACKFILE_HEADER_SIZE + uint64_t{PACKFILE_ENTRY_SIZE} * h->count;
-  if (h->directory != PACKFILE_HEADER_SIZE || h->names != names_at || h->data != align_sector(names_at + h->names_size)) {
+  if (h->directory != PACKFILE_HEADER_SIZE || h->names != names_at ||
+      h->data != align_sector(names_at + h->names_size)) {
     return refuse(label, "directory, names and data are not where the header says");
   }
   uint64_t end = uint64_t{h->data} + h->stored_size;
@@ -133,11 +136,16 @@ bool read_directory(packfile* p, const header& h, const uint8_t* image) {
     }
     const char* fault = nullptr;
     bool packed = e.flags & PACKFILE_ENTRY_COMPRESSED;
-    if (e.flags & ~PACKFILE_ENTRY_COMPRESSED) fault = "unknown entry flags";
-    else if (e.data_offset % PACKFILE_SECTOR_SIZE) fault = "data not sector-aligned";
-    else if (uint64_t{e.data_offset} + e.stored_size > h.data_size) fault = "data past the end of the archive";
-    else if (!packed && e.stored_size != e.size) fault = "stored size differs from size";
-    else if (packed && e.size > e.stored_size * MAX_EXPANSION) fault = "impossible compressed size";
+    if (e.flags & ~PACKFILE_ENTRY_COMPRESSED)
+      fault = "unknown entry flags";
+    else if (e.data_offset % PACKFILE_SECTOR_SIZE)
+      fault = "data not sector-aligned";
+    else if (uint64_t{e.data_offset} + e.stored_size > h.data_size)
+      fault = "data past the end of the archive";
+    else if (!packed && e.stored_size != e.size)
+      fault = "stored size differs from size";
+    else if (packed && e.size > e.stored_size * MAX_EXPANSION)
+      fault = "impossible compressed size";
     path_make_key(key, sizeof key, e.name);
     if (!fault && !p->index.emplace(key, i).second) fault = "duplicate name";
     if (fault) {

@@ -103,7 +103,8 @@ bool packfile_write(data_sink& out, const packfile_input* inputs, uint32_t count
   }
   b.bytes(names.data(), names.size());
   uint64_t names_offset = PACKFILE_HEADER_SIZE + uint64_t{PACKFILE_ENTRY_SIZE} * count;
-  uint64_t data_offset = (names_offset + names.size() + PACKFILE_SECTOR_SIZE - 1) / PACKFILE_SECTOR_SIZE * PACKFILE_SECTOR_SIZE;
+  uint64_t data_offset =
+      (names_offset + names.size() + PACKFILE_SECTOR_SIZE - 1) / PACKFILE_SECTOR_SIZE * PACKFILE_SECTOR_SIZE;
   b.zeros(data_offset - PACKFILE_HEADER_SIZE - static_cast<uint64_t>(body.tell()));
   b.bytes(stored->data(), stored->size());
   if (!fits_u32(data_offset + stored->size())) return false;

@@ -29,8 +29,10 @@ bool copy_bounded(char* buffer, size_t size, const char* text, size_t count) {
 const char* path_get_extension(const char* path) {
   const char* dot = nullptr;
   for (const char* p = path; *p; ++p) {
-    if (*p == '.') dot = p;
-    else if (is_separator(*p)) dot = nullptr;
+    if (*p == '.')
+      dot = p;
+    else if (is_separator(*p))
+      dot = nullptr;
   }
   return dot ? dot : path + strlen(path);
 }
@@ -124,7 +126,8 @@ bool documents_path_create_folders(const char* path) {
       msg_set("cannot find the documents folder: %s", strerror(errno));
       return false;
     }
-    int n = snprintf(full, sizeof full, "%.*s%s%s", static_cast<int>(at - path), path, documents, at + sizeof token - 1);
+    int n =
+        snprintf(full, sizeof full, "%.*s%s%s", static_cast<int>(at - path), path, documents, at + sizeof token - 1);
     if (n < 0 || static_cast<size_t>(n) >= sizeof full) {
       msg_set("path too long: \"%s\"", path);
       return false;
@@ -137,7 +140,7 @@ bool documents_path_create_folders(const char* path) {
     if (*p == '\\') *p = '/';
   }
   // Creates each prefix that ends at a separator, then the whole path.
-  for (char* p = full + 1; ; ++p) {
+  for (char* p = full + 1;; ++p) {
     if (*p != '/' && *p != '\0') continue;
     char saved = *p;
     *p = '\0';

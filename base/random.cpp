@@ -2,7 +2,8 @@
 
 void mt_random_generator::seed_with(uint32_t seed) {
   state_[0] = seed;
-  for (int i = 1; i < N; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<uint32_t>(i);
+  for (int i = 1; i < N; ++i)
+    state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<uint32_t>(i);
   index_ = N;
 }
 

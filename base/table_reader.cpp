@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include "base/file_bytes.h"
-#include "base/message.h"
 #include "base/mempool.h"
+#include "base/message.h"
 
 int table_reader::open(const char* file_name) { return load(file_name ? file_name : "", nullptr); }
 
@@ -31,7 +31,8 @@ int table_reader::load(const char* file_name, const char* text) {
   } else {
     result = xml_load_file_bytes(file_name, m_pool, &bytes, &size);
   }
-  if (result == file_bytes_result::no_room) msg_set("Parse cannot open file %s: Corx temp mempool not large enough", m_name);
+  if (result == file_bytes_result::no_room)
+    msg_set("Parse cannot open file %s: Corx temp mempool not large enough", m_name);
   if (result != file_bytes_result::ok) return -1;
   m_text = bytes;
   m_size = size;
@@ -109,6 +110,7 @@ bool table_reader::quoted_string(char* buffer, int capacity, char open, char clo
     memcpy(buffer, m_text + start, kept);
     buffer[kept] = 0;
   }
-  if (!fits) msg_set("Not enough storage provided (%d)\nfor parsed C string (len=%d)", capacity, static_cast<int>(length));
+  if (!fits)
+    msg_set("Not enough storage provided (%d)\nfor parsed C string (len=%d)", capacity, static_cast<int>(length));
   return fits;
 }

@@ -62,9 +62,7 @@ float vector3_heading_difference(const vector3& a, const vector3& b) {
   return angle_difference(float_atan2_safe(b.x, b.z), float_atan2_safe(a.x, a.z));
 }
 
-vector3 vector3_random_unit() {
-  return vector3_random_in_z_band(-1.0f, 1.0f);
-}
+vector3 vector3_random_unit() { return vector3_random_in_z_band(-1.0f, 1.0f); }
 
 vector3 vector3_random_in_z_band(float min_z, float max_z) {
   float z = random_float_range(min_z, max_z);

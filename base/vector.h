@@ -71,7 +71,9 @@ inline float vector3_distance_squared_xz(const vector3& a, const vector3& b) {
   float dx = a.x - b.x, dz = a.z - b.z;
   return dx * dx + dz * dz;
 }
-inline float vector3_distance_xz(const vector3& a, const vector3& b) { return std::sqrt(vector3_distance_squared_xz(a, b)); }
+inline float vector3_distance_xz(const vector3& a, const vector3& b) {
+  return std::sqrt(vector3_distance_squared_xz(a, b));
+}
 // |a - b| <= r.
 inline bool vector3_within_distance(const vector3& a, const vector3& b, float r) {
   return vector3_distance_squared(a, b) <= r * r;
@@ -83,9 +85,13 @@ inline bool vector3_is_zero(const vector3& v) {
   return std::fabs(v.x) < VECTOR_ZERO_EPSILON && std::fabs(v.y) < VECTOR_ZERO_EPSILON &&
          std::fabs(v.z) < VECTOR_ZERO_EPSILON;
 }
-inline bool vector3_is_finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool vector3_is_finite(const vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 // | |v| - 1 | <= tolerance.
-inline bool vector3_is_unit(const vector3& v, float tolerance) { return std::fabs(vector3_length(v) - 1.0f) <= tolerance; }
+inline bool vector3_is_unit(const vector3& v, float tolerance) {
+  return std::fabs(vector3_length(v) - 1.0f) <= tolerance;
+}
 // Every component within the tolerance.
 inline bool vector3_nearly_equal(const vector3& a, const vector3& b, float tolerance) {
   return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;

@@ -152,11 +152,16 @@ const C* parse_conversion(const C* p, conversion& c, va_list& args) {
       while (*p >= '0' && *p <= '9') c.precision = add_digit(c.precision, *p++);
     }
   }
-  if (*p == 'h') c.length = (*++p == 'h') ? (++p, length_kind::hh) : length_kind::h;
-  else if (*p == 'l') c.length = (*++p == 'l') ? (++p, length_kind::ll) : length_kind::l;
-  else if (*p == 'z') c.length = (++p, length_kind::z);
-  else if (*p == 'j') c.length = (++p, length_kind::j);
-  else if (*p == 't') c.length = (++p, length_kind::t);
+  if (*p == 'h')
+    c.length = (*++p == 'h') ? (++p, length_kind::hh) : length_kind::h;
+  else if (*p == 'l')
+    c.length = (*++p == 'l') ? (++p, length_kind::ll) : length_kind::l;
+  else if (*p == 'z')
+    c.length = (++p, length_kind::z);
+  else if (*p == 'j')
+    c.length = (++p, length_kind::j);
+  else if (*p == 't')
+    c.length = (++p, length_kind::t);
   return p;
 }
 
@@ -181,11 +186,18 @@ int format_wide(char16_t* buffer, int capacity, const C* format, va_list& args) 
     c.kind = static_cast<char>(*p);
     switch (*p) {
       case '%': out.put(u'%'); break;
-      case 'd': case 'i': put_signed(out, c, args); break;
-      case 'u': case 'o': case 'x': case 'X': put_unsigned(out, c, args); break;
-      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-        put_number(out, c, "", va_arg(args, double));
-        break;
+      case 'd':
+      case 'i': put_signed(out, c, args); break;
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X': put_unsigned(out, c, args); break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G': put_number(out, c, "", va_arg(args, double)); break;
       case 'p': put_number(out, c, "", va_arg(args, void*)); break;
       case 'c': {
         char16_t text[2] = {static_cast<char16_t>(va_arg(args, int)), 0};
@@ -285,6 +297,6 @@ int wide_sprintf_narrow_format(char16_t* buffer, int capacity, const char* forma
 }
 
 void lock_color_text(char16_t* buffer, uint32_t rgba) {
-  wide_sprintf_narrow_format(buffer, LOCK_COLOR_TEXT_SIZE, "%.2X%.2X%.2X%.2X", (rgba >> 24) & 0xff,
-                             (rgba >> 16) & 0xff, (rgba >> 8) & 0xff, rgba & 0xff);
+  wide_sprintf_narrow_format(buffer, LOCK_COLOR_TEXT_SIZE, "%.2X%.2X%.2X%.2X", (rgba >> 24) & 0xff, (rgba >> 16) & 0xff,
+                             (rgba >> 8) & 0xff, rgba & 0xff);
 }

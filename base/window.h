@@ -5,16 +5,16 @@
 #include <cstdint>
 
 // Window messages and their parameters as the game's handlers expect them.
-constexpr uint32_t WM_SIZE = 0x0005;         // wparam SIZE_*, lparam width | height << 16
-constexpr uint32_t WM_ACTIVATE = 0x0006;     // wparam 1 active, 0 inactive
+constexpr uint32_t WM_SIZE = 0x0005;      // wparam SIZE_*, lparam width | height << 16
+constexpr uint32_t WM_ACTIVATE = 0x0006;  // wparam 1 active, 0 inactive
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
-constexpr uint32_t WM_KEYDOWN = 0x0100;      // wparam virtual key, lparam Win32 key bits
+constexpr uint32_t WM_KEYDOWN = 0x0100;  // wparam virtual key, lparam Win32 key bits
 constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_SYSKEYDOWN = 0x0104;   // with Alt held (or F10)
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;  // with Alt held (or F10)
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
 constexpr uint32_t WM_DEVICECHANGE = 0x0219;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;    // lparam x | y << 16
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // lparam x | y << 16
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;

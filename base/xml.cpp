@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/file_bytes.h"
-#include "base/message.h"
 #include "base/mempool.h"
+#include "base/message.h"
 
 namespace {
 
@@ -87,8 +87,7 @@ bool install_parse_memory() {
 
 // Character data is trimmed and kept as it stands (entities are decoded here); a fragment
 // parse keeps text outside the root so that it can be refused.
-constexpr unsigned PARSE_OPTIONS =
-    pugi::parse_cdata | pugi::parse_eol | pugi::parse_trim_pcdata | pugi::parse_fragment;
+constexpr unsigned PARSE_OPTIONS = pugi::parse_cdata | pugi::parse_eol | pugi::parse_trim_pcdata | pugi::parse_fragment;
 
 // Where the lines end, as they were before parsing (the parser rewrites text in place): one bit
 // per byte. Elements are asked for in text order, so counting goes on from the last query.
@@ -311,7 +310,8 @@ xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const 
   pugi::xml_document document;
   // The terminating zero is handed over too, so the parser never overwrites the last byte.
   pugi::xml_parse_result result = document.load_buffer_inplace(buffer, size + 1, PARSE_OPTIONS, pugi::encoding_utf8);
-  if (result.status == pugi::status_end_element_mismatch) return parse_error(ctx, result.offset, "Unclosed tag in XML file!");
+  if (result.status == pugi::status_end_element_mismatch)
+    return parse_error(ctx, result.offset, "Unclosed tag in XML file!");
   if (!result) return parse_error(ctx, result.offset, result.description());
   pugi::xml_node top;
   for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {

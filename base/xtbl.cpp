@@ -8,8 +8,8 @@
 #include <strings.h>
 
 #include "base/file_bytes.h"
-#include "base/message.h"
 #include "base/mempool_virtual.h"
+#include "base/message.h"
 
 namespace {
 

@@ -30,8 +30,8 @@ void bm_zlib_crc32(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-const char* const k_names[] = {"MaxSpeed", "Door", "weapon_pistol_01", "ui_hud_player_left", "TtWatchDog:FreeMem",
-                               "Havok", "zvk_ui_ingame_options", "Chunk_Name"};
+const char* const k_names[] = {"MaxSpeed",           "Door",  "weapon_pistol_01",      "ui_hud_player_left",
+                               "TtWatchDog:FreeMem", "Havok", "zvk_ui_ingame_options", "Chunk_Name"};
 constexpr size_t k_name_bytes = 8 + 4 + 16 + 18 + 18 + 5 + 21 + 10;
 
 void bm_name_crc_short(benchmark::State& state) {

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <glm/glm.hpp>
 #include <algorithm>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "base/matrix.h"

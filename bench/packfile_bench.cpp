@@ -47,7 +47,8 @@ struct fixture {
     }
     std::vector<packfile_input> inputs(ENTRY_COUNT);
     for (uint32_t i = 0; i < ENTRY_COUNT; ++i) names.push_back("data\\entry_" + std::to_string(i) + ".bin");
-    for (uint32_t i = 0; i < ENTRY_COUNT; ++i) inputs[i] = {names[i].c_str(), data.data() + size_t{i} * ENTRY_SIZE, ENTRY_SIZE};
+    for (uint32_t i = 0; i < ENTRY_COUNT; ++i)
+      inputs[i] = {names[i].c_str(), data.data() + size_t{i} * ENTRY_SIZE, ENTRY_SIZE};
     stored = write(inputs, 0, "stored.qpf_pc");
     compressed = write(inputs, PACKFILE_WRITE_COMPRESS_ENTRIES, "compressed.qpf_pc");
   }

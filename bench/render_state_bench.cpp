@@ -43,8 +43,7 @@ struct draw_record {
 };
 
 // Opaque, alpha-blended, additive, decal (stencil marking) and alpha-tested words.
-constexpr rl_state_word WORDS[] = {0x7F800100u | 3 << 13, 0x7F800045u, 0x7F800041u, 0x7F800205u | 3 << 13,
-                                   0xC0000115u};
+constexpr rl_state_word WORDS[] = {0x7F800100u | 3 << 13, 0x7F800045u, 0x7F800041u, 0x7F800205u | 3 << 13, 0xC0000115u};
 
 gfx_null_device* g_gfx = nullptr;
 rl_device* make_device() {
@@ -150,7 +149,9 @@ void frame_pass_through(frame_fixture& f) {
     if (variant == 0) variant = depth_mode == 7 || depth_mode == 8 ? 1 : 5;
     bool tests_one = depth_mode == 1 || depth_mode == 7 || depth_mode == 8;
     bool tests_reference = !tests_one && rl_word_blend_mode(w) == 21;
-    device->set_alpha_test(tests_one || tests_reference, tests_one ? 1 : tests_reference ? rl_word_alpha_reference(w) : 0);
+    device->set_alpha_test(tests_one || tests_reference, tests_one         ? 1
+                                                         : tests_reference ? rl_word_alpha_reference(w)
+                                                                           : 0);
     device->set_depth_stencil_state(tables.depth_stencil[depth_mode * 5 + rl_word_depth_variant(w)],
                                     rl_depth_mode_stencil_reference(depth_mode));
     device->set_blend_state(tables.blend[rl_word_blend_mode(w) * 8 + variant]);

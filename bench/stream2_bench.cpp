@@ -74,7 +74,6 @@ struct fixture {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-
 };
 
 // Reads every file whole, each into its own buffer, with plain positioned reads; the bytes read.

@@ -88,4 +88,3 @@ void bm_unordered_map_lookup(benchmark::State& state) {
 
 BENCHMARK(bm_unordered_map_lookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_object_from_handle)->Unit(benchmark::kMillisecond);
-

@@ -36,8 +36,8 @@ const std::string& table_file(size_t bytes) {
              "    <Speed>%d.%02d</Speed>\n    <Armed>%s</Armed>\n"
              "    <Pos><X>%d.5</X><Y>-%d.25</Y><Z>%d</Z></Pos>\n"
              "    <Flag>%s</Flag>\n    <Flag>%s</Flag>\n    <Note>plain &amp; simple</Note>\n  </Row>\n",
-             i, i % 1000 - 500, i * 7, i % 90, i % 100, i % 2 ? "yes" : "no", i % 50, i % 30, i % 10,
-             FLAG_NAMES[i % 4], FLAG_NAMES[(i + 1) % 4]);
+             i, i % 1000 - 500, i * 7, i % 90, i % 100, i % 2 ? "yes" : "no", i % 50, i % 30, i % 10, FLAG_NAMES[i % 4],
+             FLAG_NAMES[(i + 1) % 4]);
     text += row;
   }
   text += "</Table>\n</root>\n";
@@ -74,7 +74,8 @@ void xtbl_open_and_read_every_field(benchmark::State& state) {
       xtbl_read_vector(pos, row, "Pos");
       uint32_t flags = xtbl_read_flags(row, FLAG_NAMES, 4, false);
       const char* note = xtbl_get_text(row, "Note");
-      sum += count + mask + static_cast<int64_t>(speed) + armed + static_cast<int64_t>(pos[0]) + flags + name[0] + note[0];
+      sum +=
+          count + mask + static_cast<int64_t>(speed) + armed + static_cast<int64_t>(pos[0]) + flags + name[0] + note[0];
     }
     benchmark::DoNotOptimize(sum);
     xtbl_close(table);
@@ -117,7 +118,8 @@ void pugixml_parse_and_read_every_field(benchmark::State& state) {
         }
       }
       const char* note = row.child_value("Note");
-      sum += count + mask + static_cast<int64_t>(speed) + armed + static_cast<int64_t>(pos[0]) + flags + name[0] + note[0];
+      sum +=
+          count + mask + static_cast<int64_t>(speed) + armed + static_cast<int64_t>(pos[0]) + flags + name[0] + note[0];
     }
     benchmark::DoNotOptimize(sum);
   }

@@ -9,9 +9,7 @@ object_type_slot g_slots[OBJECT_TYPE_REGISTRY_SLOTS];
 uint16_t g_order[OBJECT_TYPE_REGISTRY_SLOTS];
 int g_order_count = 0;
 
-const char* slot_name(const object_type_slot& slot) {
-  return slot.class_name ? slot.class_name() : "(unnamed)";
-}
+const char* slot_name(const object_type_slot& slot) { return slot.class_name ? slot.class_name() : "(unnamed)"; }
 
 }  // namespace
 

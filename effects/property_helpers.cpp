@@ -125,7 +125,8 @@ bool constraint_props_build(const constraint_template& value, prop_block* block,
                             const matrix43& transform) {
   auto as_word = [](int32_t v) { return static_cast<uint32_t>(v); };
   return prop_block_set_transform(block, pk_op, transform.position, transform.orientation) &&
-         property_block_set_constraint_template(block, value) && property_block_set_handle(pk_host_handle, block, host) &&
+         property_block_set_constraint_template(block, value) &&
+         property_block_set_handle(pk_host_handle, block, host) &&
          property_block_set_handle(pk_child_handle, block, child) &&
          property_block_set_handle(pk_host_index, block, as_word(host_index)) &&
          property_block_set_handle(pk_child_index, block, as_word(child_index)) &&

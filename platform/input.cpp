@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-
 namespace {
 
 // SDL scan code -> set-1 scan code (extended keys +128, the DirectInput numbering) and virtual key.
@@ -182,11 +181,21 @@ bool g_pads_started;
 
 // Controller buttons in the XInput order; the triggers (slots 6 and 7) are read from their axes.
 constexpr SDL_GameControllerButton k_controller_buttons[16] = {
-    SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,         SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_INVALID,    SDL_CONTROLLER_BUTTON_INVALID,   SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
-    SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-    SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_INVALID,
+    SDL_CONTROLLER_BUTTON_INVALID,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
     SDL_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 constexpr int k_controller_button_count = 16;
@@ -207,8 +216,7 @@ SDL_Joystick* slot_joystick(int slot) {
 
 int clamp_count(int count, int limit) { return count < limit ? count : limit; }
 
-void read_controller(SDL_GameController* c, float* buttons, int button_capacity, float* axes,
-                     int axis_capacity) {
+void read_controller(SDL_GameController* c, float* buttons, int button_capacity, float* axes, int axis_capacity) {
   for (int b = 0; b < clamp_count(k_controller_button_count, button_capacity); ++b) {
     if (b == 6 || b == 7) {
       SDL_GameControllerAxis trigger = b == 6 ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;

@@ -61,7 +61,8 @@ uint16_t os_udp_local_port(int socket) {
 
 int os_udp_send(int socket, uint32_t ip, uint16_t port, const void* data, int size) {
   sockaddr_in a = make_address(ip, port);
-  ssize_t sent = sendto(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ssize_t sent =
+      sendto(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
   return sent < 0 ? fail() : static_cast<int>(sent);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t k_settings_magic = 0x504B565A;  // "ZVKP"
+constexpr uint32_t k_settings_magic = 0x504B565A;      // "ZVKP"
 constexpr uint32_t k_achievements_magic = 0x414B565A;  // "ZVKA"
 constexpr uint16_t k_file_version = 1;
 constexpr const char* k_settings_name = "profile_settings.dat";
@@ -22,7 +22,7 @@ constexpr const char* k_temp_suffix = ".tmp";
 
 struct online_state {
   std::recursive_mutex lock;  // the achievement load reads files under it
-  std::string folder;  // empty: the documents folder
+  std::string folder;         // empty: the documents folder
   online_write_hook hook = nullptr;
   bool achievements_loaded = false;
   uint8_t achievements[ONLINE_ACHIEVEMENT_COUNT / 8] = {};
@@ -70,8 +70,8 @@ bool plain_name(const char* name) {
   if (n == 0 || n >= ONLINE_DATA_NAME_SIZE || name[0] == '.') return false;
   for (size_t i = 0; i < n; ++i) {
     char c = name[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-              c == '.';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!ok) return false;
   }
   return true;

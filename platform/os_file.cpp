@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 int os_file_open(const char* path, os_open_mode mode) {
   int flags = mode == OS_OPEN_WRITE ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
   return open(path, flags | O_CLOEXEC, 0644);

@@ -11,7 +11,6 @@
 #include <ctime>
 #include <new>
 
-
 struct os_thread {
   pthread_t id{};
   os_thread_fn entry = nullptr;

@@ -82,9 +82,7 @@ bool translate(const SDL_Event& e, os_window_event* out) {
   }
 }
 
-Uint32 style_flags(bool fullscreen) {
-  return fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0;
-}
+Uint32 style_flags(bool fullscreen) { return fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0; }
 
 }  // namespace
 
@@ -96,8 +94,10 @@ bool os_video_start() {
   if (!chosen || !chosen[0]) {
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if (x11 && x11[0]) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
-    else if (wayland && wayland[0]) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_DEFAULT);
+    if (x11 && x11[0])
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+    else if (wayland && wayland[0])
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_DEFAULT);
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return false;

@@ -54,7 +54,8 @@ int tool_hash_main(int argc, char** argv) {
 
   if (strcmp(kind, "name_crc") == 0 || strcmp(kind, "crc_string") == 0) {
     if (argc > 3) return usage("expected: TEXT [SEED]");
-    if (argc == 3 && !parse_unsigned(argv[2], UINT32_MAX, &seed)) return usage("SEED must be a number from 0 to 0xffffffff");
+    if (argc == 3 && !parse_unsigned(argv[2], UINT32_MAX, &seed))
+      return usage("SEED must be a number from 0 to 0xffffffff");
     uint32_t s = static_cast<uint32_t>(seed);
     return print(kind[0] == 'n' ? name_crc(text, s) : crc_string(text, s));
   }
@@ -62,8 +63,8 @@ int tool_hash_main(int argc, char** argv) {
     if (argc != 2) return usage("expected: stri_hash TEXT");
     return print(stri_hash(text));
   }
-  bool known = strcmp(kind, "string_hash") == 0 || strcmp(kind, "uint64_hash") == 0 ||
-               strcmp(kind, "uint_hash") == 0 || strcmp(kind, "hash_uint") == 0;
+  bool known = strcmp(kind, "string_hash") == 0 || strcmp(kind, "uint64_hash") == 0 || strcmp(kind, "uint_hash") == 0 ||
+               strcmp(kind, "hash_uint") == 0;
   if (!known) return usage("unknown KIND (zvktool hash --help lists them)");
   if (argc != 3) return usage("expected: KIND KEY N");
   if (!parse_count(argv[2], &n)) return usage("N must be a table size from 1 to 2147483647");

@@ -54,8 +54,10 @@ void list_tree(walk* w, const std::string& relative) {
 bool visit(const char* name, bool is_dir, void* context) {
   walk_folder* here = static_cast<walk_folder*>(context);
   std::string relative = here->relative.empty() ? name : here->relative + "/" + name;
-  if (is_dir) list_tree(here->w, relative);
-  else here->w->names.push_back(relative);
+  if (is_dir)
+    list_tree(here->w, relative);
+  else
+    here->w->names.push_back(relative);
   return true;
 }
 

@@ -67,12 +67,14 @@ int peg_create(const tool_args& args) {
   if (const char* text = args.value("--format")) {
     long code = 0;
     if (!tool_option_number("--format", text, 0, 0xffff, &code) || !writable_format(code)) {
-      return tool_usage_error("peg", "--format takes 407, 403, 408, 400, 401 or 402 (zvktool peg --help says which is which)");
+      return tool_usage_error("peg",
+                              "--format takes 407, 403, 408, 400, 401 or 402 (zvktool peg --help says which is which)");
     }
     format = static_cast<uint16_t>(code);
   }
   if (const char* text = args.value("--levels")) {
-    if (!tool_option_number("--levels", text, 1, PEG_MAX_LEVELS, &levels)) return tool_usage_error("peg", thread_scratch_text());
+    if (!tool_option_number("--levels", text, 1, PEG_MAX_LEVELS, &levels))
+      return tool_usage_error("peg", thread_scratch_text());
   }
   const std::vector<const char*>& words = args.words;
   if (words.size() < 4) return tool_usage_error("peg", "expected: peg create OUT.cpeg_pc OUT.gpeg_pc IMAGE.png...");

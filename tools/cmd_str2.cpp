@@ -33,7 +33,8 @@ void tool_str2_print_kinds() {
   printf("Asset kinds (CPU side, GPU side, stream type):\n");
   const char *cpu = nullptr, *gpu = nullptr;
   uint8_t type = 0;
-  for (int i = 0; stream2_extension_at(i, &cpu, &gpu, &type); ++i) printf("  %-14s %-14s %u\n", cpu, gpu ? gpu : "-", type);
+  for (int i = 0; stream2_extension_at(i, &cpu, &gpu, &type); ++i)
+    printf("  %-14s %-14s %u\n", cpu, gpu ? gpu : "-", type);
 }
 
 namespace {
@@ -194,5 +195,6 @@ int tool_str2_main(int argc, char** argv) {
   if (count >= 3 && strcmp(verb, "create") == 0) return create(count - 1, words.data() + 1);
   if (count >= 3 && strcmp(verb, "manifest") == 0) return manifest(count - 1, words.data() + 1);
   if (count == 2 && strcmp(verb, "list") == 0) return list(words[1]);
-  return usage("expected: str2 create OUT.str2_pc FILE... | str2 manifest OUT.asm_pc NAME=CATEGORY FILE... | str2 list FILE");
+  return usage(
+      "expected: str2 create OUT.str2_pc FILE... | str2 manifest OUT.asm_pc NAME=CATEGORY FILE... | str2 list FILE");
 }

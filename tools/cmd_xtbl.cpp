@@ -40,8 +40,10 @@ bool check_table(const char* arg) {
   }
   table_check_fn read = table_check_find(arg);
   bool ok = !read || read(table, arg);
-  if (ok) printf("%s: ok (%d records)\n", arg, count_records(table));
-  else fprintf(stderr, "%s\n", thread_scratch_text());
+  if (ok)
+    printf("%s: ok (%d records)\n", arg, count_records(table));
+  else
+    fprintf(stderr, "%s\n", thread_scratch_text());
   xtbl_close(table);
   return ok;
 }

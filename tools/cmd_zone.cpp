@@ -18,13 +18,13 @@
 #include "base/whole_file.h"
 #include "base/xml.h"
 #include "effects/object_type_registry.h"
+#include "tools/tool_args.h"
+#include "tools/tool_commands.h"
+#include "tools/tool_files.h"
 #include "world/object_classes.h"
 #include "world/prop_keys.h"
 #include "world/zone_grid.h"
 #include "world/zone_stream.h"
-#include "tools/tool_args.h"
-#include "tools/tool_commands.h"
-#include "tools/tool_files.h"
 
 const char TOOL_ZONE_HELP[] =
     "usage: zvktool zone create OUT.zvkzone_pc|OUT.layer_pc DESC.xml\n"
@@ -89,10 +89,14 @@ bool read_key(const char* text, uint32_t* out) {
 }
 
 bool hex_digit(char c, uint8_t* out) {
-  if (c >= '0' && c <= '9') *out = static_cast<uint8_t>(c - '0');
-  else if (c >= 'a' && c <= 'f') *out = static_cast<uint8_t>(c - 'a' + 10);
-  else if (c >= 'A' && c <= 'F') *out = static_cast<uint8_t>(c - 'A' + 10);
-  else return false;
+  if (c >= '0' && c <= '9')
+    *out = static_cast<uint8_t>(c - '0');
+  else if (c >= 'a' && c <= 'f')
+    *out = static_cast<uint8_t>(c - 'a' + 10);
+  else if (c >= 'A' && c <= 'F')
+    *out = static_cast<uint8_t>(c - 'A' + 10);
+  else
+    return false;
   return true;
 }
 
@@ -143,7 +147,8 @@ bool add_property(const xml_node* prop, prop_block* block, int index, desc_error
     ok = add_bytes(block, key, PROP_TYPE_TEXT, text, strlen(text) + 1);
   } else if (is("int") || is("handle")) {
     uint32_t number;
-    if (!read_u32(text, &number)) return error->set(index, "<" + kind + "> needs a 32-bit number, not \"" + text + "\"");
+    if (!read_u32(text, &number))
+      return error->set(index, "<" + kind + "> needs a 32-bit number, not \"" + text + "\"");
     ok = add_bytes(block, key, PROP_TYPE_VALUE, &number, 4);
   } else if (is("byte")) {
     int64_t number;
@@ -346,9 +351,7 @@ void print_property(const prop_record* record) {
   else
     printf("  0x%08x", key);
   switch (prop_record_type(record)) {
-    case PROP_TYPE_TEXT:
-      printf(" text \"%s\"\n", reinterpret_cast<const char*>(value));
-      return;
+    case PROP_TYPE_TEXT: printf(" text \"%s\"\n", reinterpret_cast<const char*>(value)); return;
     case PROP_TYPE_VALUE:
       if (size == 4) {
         uint32_t word;
@@ -370,9 +373,7 @@ void print_property(const prop_record* record) {
       }
       printf(" value");
       break;
-    default:
-      printf(" buffer");
-      break;
+    default: printf(" buffer"); break;
   }
   printf(" (%u bytes)", size);
   for (uint16_t i = 0; i < size && i < 64; ++i) printf("%s%02x", i ? "" : " ", value[i]);

@@ -223,7 +223,7 @@ bool font_write_files(const char* out_path, const char* ttf_path, int pixel_size
   }
   std::string name = sep == std::string::npos ? base : base.substr(sep + 1);
   font_build_output out;
-  return font_build(ttf_path, pixel_size, name.c_str(), out) &&
-         write_files({{base + ".font_pc", &out.font_file}, {base + ".cpeg_pc", &out.peg_cpu},
-                      {base + ".gpeg_pc", &out.peg_gpu}});
+  return font_build(ttf_path, pixel_size, name.c_str(), out) && write_files({{base + ".font_pc", &out.font_file},
+                                                                             {base + ".cpeg_pc", &out.peg_cpu},
+                                                                             {base + ".gpeg_pc", &out.peg_gpu}});
 }

@@ -27,7 +27,8 @@ rgba_image next_level(const rgba_image& src) {
           for (int c = 0; c < 4; ++c) sum[c] += src.pixels[(size_t{sy} * src.width + sx) * 4 + c];
         }
       }
-      for (int c = 0; c < 4; ++c) dst.pixels[(size_t{y} * dst.width + x) * 4 + c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+      for (int c = 0; c < 4; ++c)
+        dst.pixels[(size_t{y} * dst.width + x) * 4 + c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
     }
   }
   return dst;
@@ -38,16 +39,12 @@ uint32_t texel_bytes(uint16_t format) { return format == PEG_FORMAT_A8R8G8B8 ? 4
 
 void write_texel(byte_writer& w, const uint8_t* p, uint16_t format) {
   switch (format) {
-    case PEG_FORMAT_R5G6B5:
-      w.u16(static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3)));
-      break;
+    case PEG_FORMAT_R5G6B5: w.u16(static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3))); break;
     case PEG_FORMAT_V8U8:  // U in the low byte, V in the high one, both signed
       w.u8(static_cast<uint8_t>(p[0] ^ 0x80));
       w.u8(static_cast<uint8_t>(p[1] ^ 0x80));
       break;
-    default:
-      w.u32(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
-      break;
+    default: w.u32(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]); break;
   }
 }
 

@@ -16,7 +16,7 @@ struct peg_source {
   // A8R8G8B8, R5G6B5, DXT1, DXT3, DXT5, or V8U8 (signed two-channel from red and green, each
   // stored as the value - 128).
   uint16_t format = PEG_FORMAT_A8R8G8B8;
-  uint8_t levels = 1;                     // mip levels made by box filtering
+  uint8_t levels = 1;  // mip levels made by box filtering
   uint8_t frames_across = 1;
   uint8_t frames_down = 1;
 };

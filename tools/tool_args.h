@@ -12,7 +12,7 @@ struct tool_option_spec {
 };
 
 struct tool_args {
-  std::vector<const char*> words;  // everything that is not an option, in order
+  std::vector<const char*> words;                            // everything that is not an option, in order
   std::vector<std::pair<const char*, const char*>> options;  // name and value (null without one)
 
   bool has(const char* name) const;

@@ -67,8 +67,10 @@ bool tool_input_path(const char* arg, tool_path_kind kind, std::string* out) {
   const char* what = kind == TOOL_FILE ? "file" : "folder";
   char resolved[PATH_MAX];
   if (!arg[0] || !realpath(arg, resolved)) {
-    if (!arg[0] || errno == ENOENT) msg_set("%s: no such %s", arg, what);
-    else msg_set("%s: %s", arg, strerror(errno));
+    if (!arg[0] || errno == ENOENT)
+      msg_set("%s: no such %s", arg, what);
+    else
+      msg_set("%s: %s", arg, strerror(errno));
     return false;
   }
   bool folder = kind_of(resolved) == S_IFDIR;

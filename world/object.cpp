@@ -120,8 +120,7 @@ void object::set_transform(const vector3& new_position, const matrix33& new_orie
 
 int object::find_tag(const char*) { return -1; }
 
-void object::get_tag_transform(int, vector3* out_position, matrix33* out_orientation, const vector3*,
-                               const matrix33*) {
+void object::get_tag_transform(int, vector3* out_position, matrix33* out_orientation, const vector3*, const matrix33*) {
   *out_position = position;
   *out_orientation = orientation;
 }

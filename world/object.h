@@ -20,7 +20,7 @@ struct stream2_container;
 constexpr uint8_t OBJECT_A_PENDING_MASK = 0x07;  // pending kinds of the world's pending list
 constexpr uint8_t OBJECT_A_BEING_DESTROYED = 0x10;
 constexpr uint8_t OBJECT_A_NOT_IN_ZONE_STATE = 0x20;
-constexpr uint8_t OBJECT_A_RECORD_FLAG_20 = 0x40;      // zone-record flag 0x20, written back
+constexpr uint8_t OBJECT_A_RECORD_FLAG_20 = 0x40;  // zone-record flag 0x20, written back
 constexpr uint8_t OBJECT_A_REMOVE_ON_STREAM_OUT = 0x80;
 // Flags B.
 constexpr uint8_t OBJECT_B_CREATED_BY_SCRIPT = 0x01;
@@ -40,8 +40,8 @@ constexpr uint8_t OBJECT_C_NEVER_COLLECTED = 0x20;
 constexpr uint8_t OBJECT_C_WRITING_STATE = 0x40;
 constexpr uint8_t OBJECT_C_POSITION_CHANGED = 0x80;
 // Flags D.
-constexpr uint8_t OBJECT_D_ATTACHES = 0x01;       // zone-record flag 0x10
-constexpr uint8_t OBJECT_D_REQUEST_MASK = 0x1e;   // render-sync requests 1..4 in bits 1..4
+constexpr uint8_t OBJECT_D_ATTACHES = 0x01;      // zone-record flag 0x10
+constexpr uint8_t OBJECT_D_REQUEST_MASK = 0x1e;  // render-sync requests 1..4 in bits 1..4
 constexpr uint8_t OBJECT_D_MOVED = 0x02;
 constexpr uint8_t OBJECT_D_TRANSFORM_SET = 0x08;
 

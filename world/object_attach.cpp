@@ -195,8 +195,7 @@ bool object_attach_to_tag(object* parent, object* child, int parent_tag, int chi
 }
 
 bool object_detach_child(object* child, object* parent) {
-  if (!child || !parent || parent->handle == OBJECT_HANDLE_NONE || child->parent_handle != parent->handle)
-    return false;
+  if (!child || !parent || parent->handle == OBJECT_HANDLE_NONE || child->parent_handle != parent->handle) return false;
   object_child_ring_remove(parent, child);
   child->parent_handle = OBJECT_HANDLE_NONE;
   free_record(child);
@@ -221,8 +220,7 @@ void object_update_attached_children(object* parent, bool force, bool snap_all) 
     if (!record) continue;
     record->flags |= ATTACH_VISITED;
     bool move_body = (record->flags & ATTACH_MOVE_BODY) != 0;
-    if (force || child->has_flag_b(OBJECT_B_SNAP_TO_PARENT) || !parent->is_streamed_in() ||
-        !child->is_streamed_in()) {
+    if (force || child->has_flag_b(OBJECT_B_SNAP_TO_PARENT) || !parent->is_streamed_in() || !child->is_streamed_in()) {
       child->set_transform(parent->position, parent->orientation, move_body);
       object_update_attached_children(child, true, false);
       continue;

@@ -78,10 +78,9 @@ constexpr bool same_name(const char* a, const char* b) {
 }
 
 template <int I>
-using class_type_t =
-    std::conditional_t<same_name(k_rows[I].name, "obj_zone"), obj_zone,
-                       std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
-                                          generic_world_object>>;
+using class_type_t = std::conditional_t<
+    same_name(k_rows[I].name, "obj_zone"), obj_zone,
+    std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start, generic_world_object>>;
 
 template <int I>
 struct registered_class {

@@ -25,4 +25,6 @@ inline uint32_t zone_handle_tag(int column, int row) {
   return static_cast<uint32_t>((column << 4) | row) << 24 | HANDLE_RUNTIME_MARK;
 }
 // The 16-bit zone id of cell (column, row).
-inline uint16_t zone_id_of_cell(int column, int row) { return static_cast<uint16_t>(((column << 4) | row) << 8 | 0xff); }
+inline uint16_t zone_id_of_cell(int column, int row) {
+  return static_cast<uint16_t>(((column << 4) | row) << 8 | 0xff);
+}

@@ -241,8 +241,7 @@ bool prop_block_get_vector(const prop_key& key, vector3* out, const prop_block* 
   return true;
 }
 
-bool prop_block_get_transform(const prop_key& key, const prop_block* block, vector3* position,
-                              matrix33* orientation) {
+bool prop_block_get_transform(const prop_key& key, const prop_block* block, vector3* position, matrix33* orientation) {
   float values[12];
   if (!prop_block_get_value(key.hash, block, values, sizeof values)) return false;
   *position = {values[0], values[1], values[2]};
@@ -257,8 +256,7 @@ bool prop_block_set_transform(prop_block* block, const prop_key& key, const vect
   return prop_block_set_value(block, key.hash, values, sizeof values);
 }
 
-bool prop_block_get_flags(const str_value_table& names, const prop_block* block, const prop_key& key,
-                          uint32_t* flags) {
+bool prop_block_get_flags(const str_value_table& names, const prop_block* block, const prop_key& key, uint32_t* flags) {
   const char* source = prop_block_get_text(key, block);
   if (!source) return false;
   char text[PROP_FLAGS_TEXT_MAX];

@@ -93,15 +93,12 @@ uint16_t prop_block_get_buffer(const prop_key& key, const prop_block* block, voi
 // A type-5 value of 12 bytes.
 bool prop_block_get_vector(const prop_key& key, vector3* out, const prop_block* block);
 // The type-5 "op" value: position then orientation.
-bool prop_block_get_transform(const prop_key& key, const prop_block* block, vector3* position,
-                              matrix33* orientation);
+bool prop_block_get_transform(const prop_key& key, const prop_block* block, vector3* position, matrix33* orientation);
 bool prop_block_set_transform(prop_block* block, const prop_key& key, const vector3& position,
                               const matrix33& orientation);
 // Splits a type-4 text (at most 511 characters) at spaces and ORs the values of the words found
 // in the name table into *flags (set to 0 first). False, flags untouched, when the key is missing
 // or is not a text.
-bool prop_block_get_flags(const str_value_table& names, const prop_block* block, const prop_key& key,
-                          uint32_t* flags);
+bool prop_block_get_flags(const str_value_table& names, const prop_block* block, const prop_key& key, uint32_t* flags);
 // Starts `out` empty and adds "op" and, with a name, "display_name".
-bool prop_block_make_transform(const vector3& position, prop_block* out, const matrix33& orientation,
-                               const char* name);
+bool prop_block_make_transform(const vector3& position, prop_block* out, const matrix33& orientation, const char* name);

@@ -236,8 +236,8 @@ void destroy_notify_children(object* obj) {
   object* child = obj->first_child;
   for (int n = object_child_count(obj); n > 0 && child; --n) {
     object* next = child->next_sibling;
-    bool skip = remote_copy && (child->replication & REPLICATION_REPLICATED) &&
-                !(child->replication & REPLICATION_OWNED_HERE);
+    bool skip =
+        remote_copy && (child->replication & REPLICATION_REPLICATED) && !(child->replication & REPLICATION_OWNED_HERE);
     if (!child->is_being_destroyed() && !skip) child->on_parent_event(PARENT_EVENT_DESTROYED);
     child = next;
   }
@@ -334,8 +334,7 @@ bool world_init(world* w) {
   w->streamed_object_count = 0;
   w->defer_stream = 0;
   w->zone_class_id = object_type_id("obj_zone");
-  return spatial_index_init(WORLD_SPATIAL_DYNAMIC, WORLD_SPATIAL_STATIC, WORLD_SPATIAL_NAVPOINTS,
-                            WORLD_SPATIAL_COVER);
+  return spatial_index_init(WORLD_SPATIAL_DYNAMIC, WORLD_SPATIAL_STATIC, WORLD_SPATIAL_NAVPOINTS, WORLD_SPATIAL_COVER);
 }
 
 void world_release(world* w) {

@@ -42,8 +42,7 @@ zone_file_registry& registry() {
 const char* key_of(const char* name) {
   const char* key = name ? path_get_filename(name) : "";
   if (!key[0] || strlen(key) >= ZONE_NAME_SIZE) {
-    msg_set("zone file \"%s\": the name is empty or longer than %zu characters", name ? name : "",
-            ZONE_NAME_SIZE - 1);
+    msg_set("zone file \"%s\": the name is empty or longer than %zu characters", name ? name : "", ZONE_NAME_SIZE - 1);
     return nullptr;
   }
   return key;
@@ -184,7 +183,8 @@ int zone_file_names_collect(const char* level_name, char (*names)[CF_NAME_SIZE],
   if (!zone_name_parse(level_name, territory, sizeof territory, &column, &row, &sub)) {
     int count = 0;
     char name[CF_NAME_SIZE];
-    if (zone_persistent_name(level_name, name, sizeof name) && cf_file_exists(name)) str_ncopy(names[count++], name, CF_NAME_SIZE);
+    if (zone_persistent_name(level_name, name, sizeof name) && cf_file_exists(name))
+      str_ncopy(names[count++], name, CF_NAME_SIZE);
     if (snprintf(name, sizeof name, "%s%s", level_name, extension) < static_cast<int>(sizeof name) &&
         cf_file_exists(name) && !seen_before(names, count, name))
       str_ncopy(names[count++], name, CF_NAME_SIZE);

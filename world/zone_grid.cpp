@@ -49,8 +49,7 @@ uint8_t zone_cell_byte_at(const vector3& position) {
   return static_cast<uint8_t>(column << 4 | row);
 }
 
-bool zone_name_parse(const char* name, char* territory, size_t territory_size, int* column, int* row,
-                     int* sub_number) {
+bool zone_name_parse(const char* name, char* territory, size_t territory_size, int* column, int* row, int* sub_number) {
   char base[ZONE_NAME_SIZE];
   const char* source = name ? path_get_filename(name) : "";
   size_t length = strlen(source) - strlen(path_get_extension(source));

@@ -23,8 +23,7 @@ uint8_t zone_cell_byte_at(const vector3& position);
 // Parses "<territory>_<cc>_<rr>[_<sss>]" after stripping any extension (column and row at most
 // 15). False for a name that does not follow it; the outputs then hold cell (8, 8), sub-number 0
 // and the whole name without extension as territory. `territory` may be null.
-bool zone_name_parse(const char* name, char* territory, size_t territory_size, int* column, int* row,
-                     int* sub_number);
+bool zone_name_parse(const char* name, char* territory, size_t territory_size, int* column, int* row, int* sub_number);
 
 void zone_cell_box(int column, int row, bbox* out);
 // The union of cells (0, 0) and (15, 15).

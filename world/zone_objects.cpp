@@ -328,7 +328,8 @@ bool zone_reserve_from_file(world* w, const char* zone_file_name, const zone_fil
 bool layer_load(world* w, const char* name, object_handle* out, int* out_count) {
   *out_count = 0;
   char file_name[ZONE_NAME_SIZE];
-  if (snprintf(file_name, sizeof file_name, "%s%s", name ? name : "", LAYER_EXTENSION) >= static_cast<int>(sizeof file_name)) {
+  if (snprintf(file_name, sizeof file_name, "%s%s", name ? name : "", LAYER_EXTENSION) >=
+      static_cast<int>(sizeof file_name)) {
     msg_set("layer \"%s\": the name is too long", name);
     return false;
   }

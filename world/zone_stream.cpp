@@ -156,8 +156,7 @@ bool zone_stream_read(zone_stream_view* out, const void* data, size_t size, cons
         str_snprintf(detail, sizeof detail, "%s (%s)", reason, thread_scratch_text());
       else
         str_ncopy(detail, reason, sizeof detail);
-      return refuse(out, name, uint64_t{view.records_at} + offset, "record %u of %u: %s", i, view.record_count,
-                    detail);
+      return refuse(out, name, uint64_t{view.records_at} + offset, "record %u of %u: %s", i, view.record_count, detail);
     }
     view.records_end = view.records_at + offset + record_size;
     uint32_t next = align4(offset + record_size);
@@ -193,8 +192,7 @@ bool zone_stream_next(const zone_stream_view* view, uint32_t* offset, uint32_t* 
 bool zone_stream_record_at(const zone_stream_view* view, uint32_t offset, zone_object_record* record) {
   uint32_t size;
   const char* reason;
-  if (parse_record(records_of(view), view->records_end - view->records_at, offset, record, &size, &reason))
-    return true;
+  if (parse_record(records_of(view), view->records_end - view->records_at, offset, record, &size, &reason)) return true;
   msg_set("zone file \"%s\": %s at record offset %u. Please resave zone", view->name, reason, offset);
   return false;
 }

@@ -27,7 +27,7 @@ constexpr uint32_t ZONE_RECORD_HEADER = 52;
 constexpr uint32_t ZONE_RECORD_PROPERTIES_AT = 56;  // after the property count and byte count
 
 // Header flags.
-constexpr uint32_t ZONE_FLAG_SMALL = 0x1;              // copied into the zone's kind byte; no index
+constexpr uint32_t ZONE_FLAG_SMALL = 0x1;               // copied into the zone's kind byte; no index
 constexpr uint32_t ZONE_FLAG_CREATE_WORLD_LEVEL = 0x2;  // records flagged world-level are created
 constexpr uint32_t ZONE_FLAG_NO_INDEX = 0x4;
 
@@ -35,9 +35,9 @@ constexpr uint32_t ZONE_FLAG_NO_INDEX = 0x4;
 constexpr uint16_t ZONE_RECORD_WORLD_LEVEL = 0x0001;
 constexpr uint16_t ZONE_RECORD_RESPAWN_ROOT = 0x0004;
 constexpr uint16_t ZONE_RECORD_NEVER_CREATED = 0x0008;
-constexpr uint16_t ZONE_RECORD_SPATIAL = 0x0010;   // the object's spatial flag
-constexpr uint16_t ZONE_RECORD_FLAG_A6 = 0x0020;   // the object's flags A bit 6
-constexpr int ZONE_RECORD_MODE_SHIFT = 8;          // multiplayer mode mask: bit (8 + mode)
+constexpr uint16_t ZONE_RECORD_SPATIAL = 0x0010;  // the object's spatial flag
+constexpr uint16_t ZONE_RECORD_FLAG_A6 = 0x0020;  // the object's flags A bit 6
+constexpr int ZONE_RECORD_MODE_SHIFT = 8;         // multiplayer mode mask: bit (8 + mode)
 
 // The handle index: handle -> offset of its record from the start of the record stream.
 using zone_handle_index = uint_data_hash_table<uint32_t, ZONE_INDEX_SLOTS>;

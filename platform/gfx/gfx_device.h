@@ -63,8 +63,8 @@ class gfx_device {
   // ---- creates (a null handle on failure) ----
   // usage: 0 default, 1 immutable, 2 dynamic, 3 staging; cpu_access: 0 none, 1 write, 2 read and
   // write; data: every level one after another, or null.
-  virtual gfx_texture create_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
-                                     uint32_t usage, uint32_t cpu_access, const void* data) = 0;
+  virtual gfx_texture create_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t usage,
+                                     uint32_t cpu_access, const void* data) = 0;
   // The height is six faces; data holds face after face, each with all its levels.
   virtual gfx_texture create_cube_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
                                           uint32_t usage, uint32_t cpu_access, const void* data) = 0;

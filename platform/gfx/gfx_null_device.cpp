@@ -9,20 +9,72 @@ void gfx_device::set_failure(const char* text) { snprintf(failure_, sizeof(failu
 namespace {
 
 const char* const OP_NAMES[] = {
-    "init", "begin_scene", "end_scene", "clear", "present", "check_device", "apply_display_settings",
-    "resize_back_buffer", "create_texture", "create_cube_texture", "create_render_texture", "create_vertex_shader",
-    "create_pixel_shader", "create_blend_state", "create_rasterizer_state", "create_depth_stencil_state",
-    "create_sampler_state", "create_vertex_format", "create_vertex_buffer", "create_index_buffer",
-    "create_render_target_view", "create_depth_stencil_view", "create_depth_stencil_target", "create_query",
-    "update_texture", "lock_buffer", "unlock_buffer", "resolve_target", "read_back_target", "set_scissor_rect",
-    "set_viewport", "set_texture", "set_vertex_shader", "set_pixel_shader", "set_blend_state",
-    "set_rasterizer_state", "set_depth_stencil_state", "set_sampler_state", "set_vertex_format",
-    "set_vs_bool_constants", "set_vs_float_constants", "set_ps_bool_constants", "set_ps_float_constants",
-    "set_alpha_test", "set_render_targets", "set_index_buffer", "set_stream_source", "reset_render_state",
-    "release_texture", "release_vertex_shader", "release_pixel_shader", "release_blend_state",
-    "release_rasterizer_state", "release_depth_stencil_state", "release_sampler_state", "release_vertex_format",
-    "release_buffer", "release_render_target_view", "release_depth_stencil_view", "release_query", "draw",
-    "draw_user", "draw_indexed", "begin_query", "end_query", "query_result",
+    "init",
+    "begin_scene",
+    "end_scene",
+    "clear",
+    "present",
+    "check_device",
+    "apply_display_settings",
+    "resize_back_buffer",
+    "create_texture",
+    "create_cube_texture",
+    "create_render_texture",
+    "create_vertex_shader",
+    "create_pixel_shader",
+    "create_blend_state",
+    "create_rasterizer_state",
+    "create_depth_stencil_state",
+    "create_sampler_state",
+    "create_vertex_format",
+    "create_vertex_buffer",
+    "create_index_buffer",
+    "create_render_target_view",
+    "create_depth_stencil_view",
+    "create_depth_stencil_target",
+    "create_query",
+    "update_texture",
+    "lock_buffer",
+    "unlock_buffer",
+    "resolve_target",
+    "read_back_target",
+    "set_scissor_rect",
+    "set_viewport",
+    "set_texture",
+    "set_vertex_shader",
+    "set_pixel_shader",
+    "set_blend_state",
+    "set_rasterizer_state",
+    "set_depth_stencil_state",
+    "set_sampler_state",
+    "set_vertex_format",
+    "set_vs_bool_constants",
+    "set_vs_float_constants",
+    "set_ps_bool_constants",
+    "set_ps_float_constants",
+    "set_alpha_test",
+    "set_render_targets",
+    "set_index_buffer",
+    "set_stream_source",
+    "reset_render_state",
+    "release_texture",
+    "release_vertex_shader",
+    "release_pixel_shader",
+    "release_blend_state",
+    "release_rasterizer_state",
+    "release_depth_stencil_state",
+    "release_sampler_state",
+    "release_vertex_format",
+    "release_buffer",
+    "release_render_target_view",
+    "release_depth_stencil_view",
+    "release_query",
+    "draw",
+    "draw_user",
+    "draw_indexed",
+    "begin_query",
+    "end_query",
+    "query_result",
 };
 static_assert(std::size(OP_NAMES) == GFX_OP_COUNT, "one name per operation");
 
@@ -187,8 +239,8 @@ gfx_texture gfx_null_device::make_texture(gfx_op op, uint32_t width, uint32_t he
   return texture;
 }
 
-gfx_texture gfx_null_device::create_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
-                                            uint32_t, uint32_t, const void*) {
+gfx_texture gfx_null_device::create_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t,
+                                            uint32_t, const void*) {
   return make_texture(gfx_op::create_texture, width, height, levels, format);
 }
 
@@ -223,8 +275,8 @@ gfx_state gfx_null_device::create_blend_state(const gfx_blend_desc& d) {
 
 gfx_state gfx_null_device::create_rasterizer_state(const gfx_rasterizer_desc& d) {
   gfx_state state = next_handle();
-  note(gfx_op::create_rasterizer_state, {as_arg(state), double(d.fill), double(d.cull), double(d.depth_bias),
-                                         double(d.scissor), double(d.multisample)});
+  note(gfx_op::create_rasterizer_state,
+       {as_arg(state), double(d.fill), double(d.cull), double(d.depth_bias), double(d.scissor), double(d.multisample)});
   return state;
 }
 
@@ -237,8 +289,8 @@ gfx_state gfx_null_device::create_depth_stencil_state(const gfx_depth_stencil_de
 
 gfx_state gfx_null_device::create_sampler_state(const gfx_sampler_desc& d) {
   gfx_state state = next_handle();
-  note(gfx_op::create_sampler_state, {as_arg(state), double(d.min_filter), double(d.address_u),
-                                      double(d.address_v), double(d.address_w), double(d.border_color)});
+  note(gfx_op::create_sampler_state, {as_arg(state), double(d.min_filter), double(d.address_u), double(d.address_v),
+                                      double(d.address_w), double(d.border_color)});
   return state;
 }
 
@@ -394,7 +446,9 @@ void gfx_null_device::set_render_targets(const gfx_color_target& color, const gf
   note(gfx_op::set_render_targets, {as_arg(color.view), as_arg(depth.view)});
 }
 
-void gfx_null_device::set_index_buffer(const gfx_buffer& buffer) { note(gfx_op::set_index_buffer, {as_arg(buffer.buffer)}); }
+void gfx_null_device::set_index_buffer(const gfx_buffer& buffer) {
+  note(gfx_op::set_index_buffer, {as_arg(buffer.buffer)});
+}
 
 void gfx_null_device::set_stream_source(uint32_t stream, uint32_t frequency, const gfx_buffer& buffer, uint32_t offset,
                                         uint32_t stride, bool instance_data) {
@@ -416,7 +470,9 @@ void gfx_null_device::release_vertex_shader(const gfx_vertex_shader& shader) {
   note(gfx_op::release_vertex_shader, {as_arg(shader.shader)});
 }
 
-void gfx_null_device::release_pixel_shader(gfx_pixel_shader shader) { note(gfx_op::release_pixel_shader, {as_arg(shader)}); }
+void gfx_null_device::release_pixel_shader(gfx_pixel_shader shader) {
+  note(gfx_op::release_pixel_shader, {as_arg(shader)});
+}
 void gfx_null_device::release_blend_state(gfx_state state) { note(gfx_op::release_blend_state, {as_arg(state)}); }
 
 void gfx_null_device::release_rasterizer_state(gfx_state state) {

@@ -15,20 +15,72 @@
 #include "platform/gfx/gfx_device.h"
 
 enum class gfx_op : uint8_t {
-  init, begin_scene, end_scene, clear, present, check_device, apply_display_settings, resize_back_buffer,
-  create_texture, create_cube_texture, create_render_texture, create_vertex_shader, create_pixel_shader,
-  create_blend_state, create_rasterizer_state, create_depth_stencil_state, create_sampler_state,
-  create_vertex_format, create_vertex_buffer, create_index_buffer, create_render_target_view,
-  create_depth_stencil_view, create_depth_stencil_target, create_query,
-  update_texture, lock_buffer, unlock_buffer, resolve_target, read_back_target,
-  set_scissor_rect, set_viewport, set_texture, set_vertex_shader, set_pixel_shader, set_blend_state,
-  set_rasterizer_state, set_depth_stencil_state, set_sampler_state, set_vertex_format,
-  set_vs_bool_constants, set_vs_float_constants, set_ps_bool_constants, set_ps_float_constants,
-  set_alpha_test, set_render_targets, set_index_buffer, set_stream_source, reset_render_state,
-  release_texture, release_vertex_shader, release_pixel_shader, release_blend_state, release_rasterizer_state,
-  release_depth_stencil_state, release_sampler_state, release_vertex_format, release_buffer,
-  release_render_target_view, release_depth_stencil_view, release_query,
-  draw, draw_user, draw_indexed, begin_query, end_query, query_result,
+  init,
+  begin_scene,
+  end_scene,
+  clear,
+  present,
+  check_device,
+  apply_display_settings,
+  resize_back_buffer,
+  create_texture,
+  create_cube_texture,
+  create_render_texture,
+  create_vertex_shader,
+  create_pixel_shader,
+  create_blend_state,
+  create_rasterizer_state,
+  create_depth_stencil_state,
+  create_sampler_state,
+  create_vertex_format,
+  create_vertex_buffer,
+  create_index_buffer,
+  create_render_target_view,
+  create_depth_stencil_view,
+  create_depth_stencil_target,
+  create_query,
+  update_texture,
+  lock_buffer,
+  unlock_buffer,
+  resolve_target,
+  read_back_target,
+  set_scissor_rect,
+  set_viewport,
+  set_texture,
+  set_vertex_shader,
+  set_pixel_shader,
+  set_blend_state,
+  set_rasterizer_state,
+  set_depth_stencil_state,
+  set_sampler_state,
+  set_vertex_format,
+  set_vs_bool_constants,
+  set_vs_float_constants,
+  set_ps_bool_constants,
+  set_ps_float_constants,
+  set_alpha_test,
+  set_render_targets,
+  set_index_buffer,
+  set_stream_source,
+  reset_render_state,
+  release_texture,
+  release_vertex_shader,
+  release_pixel_shader,
+  release_blend_state,
+  release_rasterizer_state,
+  release_depth_stencil_state,
+  release_sampler_state,
+  release_vertex_format,
+  release_buffer,
+  release_render_target_view,
+  release_depth_stencil_view,
+  release_query,
+  draw,
+  draw_user,
+  draw_indexed,
+  begin_query,
+  end_query,
+  query_result,
   count
 };
 constexpr size_t GFX_OP_COUNT = static_cast<size_t>(gfx_op::count);
@@ -110,16 +162,15 @@ class gfx_null_device final : public gfx_device {
                              uint32_t cpu_access, const void* data) override;
   gfx_texture create_cube_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t usage,
                                   uint32_t cpu_access, const void* data) override;
-  gfx_texture create_render_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
-                                    uint32_t samples, uint32_t quality) override;
+  gfx_texture create_render_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t samples,
+                                    uint32_t quality) override;
   gfx_vertex_shader create_vertex_shader(const void* code, uint32_t size) override;
   gfx_pixel_shader create_pixel_shader(const void* code, uint32_t size) override;
   gfx_state create_blend_state(const gfx_blend_desc& desc) override;
   gfx_state create_rasterizer_state(const gfx_rasterizer_desc& desc) override;
   gfx_state create_depth_stencil_state(const gfx_depth_stencil_desc& desc) override;
   gfx_state create_sampler_state(const gfx_sampler_desc& desc) override;
-  gfx_vertex_format create_vertex_format(uint32_t index, const gfx_vertex_element* elements,
-                                         uint32_t count) override;
+  gfx_vertex_format create_vertex_format(uint32_t index, const gfx_vertex_element* elements, uint32_t count) override;
   gfx_buffer create_vertex_buffer(const void* data, uint32_t size, uint32_t flags) override;
   gfx_buffer create_index_buffer(const void* data, uint32_t size, uint32_t index_size, uint32_t flags) override;
   gfx_color_target create_render_target_view(const gfx_texture& texture) override;

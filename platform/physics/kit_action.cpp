@@ -21,7 +21,8 @@ bool kit_world_add_action(kit_world* world, kit_action* action) {
   if (std::find(world->actions.begin(), world->actions.end(), action) != world->actions.end()) {
     return kit_fail("the action is in the world already");
   }
-  if (int(world->actions.size()) == KIT_ACTION_CAPACITY) return kit_fail("a world takes %d actions", KIT_ACTION_CAPACITY);
+  if (int(world->actions.size()) == KIT_ACTION_CAPACITY)
+    return kit_fail("a world takes %d actions", KIT_ACTION_CAPACITY);
   world->actions.push_back(action);
   return true;
 }

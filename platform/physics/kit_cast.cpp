@@ -103,7 +103,8 @@ class broad_phase_ray : public btBroadphaseRayCallback {
   broad_phase_ray(const btVector3& from, const btVector3& to) {
     btVector3 direction = (to - from).normalized();
     for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
+      m_rayDirectionInverse[i] =
+          direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
     }
     m_signs[0] = m_rayDirectionInverse[0] < 0.0;
     m_signs[1] = m_rayDirectionInverse[1] < 0.0;
@@ -233,7 +234,8 @@ bool valid_cast(const kit_linear_cast_input& cast, const void* collector) {
 
 bool kit_query_allowed(const kit_world* world) {
   if (!world) return kit_fail("no world");
-  if (world->stepping || world->lock_depth > 0) return kit_fail("casts and queries cannot run inside the step or its hooks");
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("casts and queries cannot run inside the step or its hooks");
   if (world->querying > 0) return kit_fail("casts and queries cannot run inside a filter callback");
   return true;
 }

@@ -200,7 +200,8 @@ void scale_moments(kit_body* b, const btVector3& moments) {
 kit_constraint_id kit_constraint_create(kit_world* world, kit_object_id a, kit_object_id b,
                                         const kit_constraint_info& info) {
   if (!world) return kit_fail("no world"), KIT_NO_CONSTRAINT;
-  if (world->stepping || world->lock_depth > 0) return kit_fail("constraints cannot be made during the step"), KIT_NO_CONSTRAINT;
+  if (world->stepping || world->lock_depth > 0)
+    return kit_fail("constraints cannot be made during the step"), KIT_NO_CONSTRAINT;
   if (!valid_kind(info.kind)) return kit_fail("unknown constraint kind %d", info.kind), KIT_NO_CONSTRAINT;
   if (!usable_body(world, a, false) || !usable_body(world, b, true) || a == b) {
     return kit_fail("constraint bodies %08x and %08x must be two bodies of this world", a, b), KIT_NO_CONSTRAINT;
@@ -230,7 +231,8 @@ kit_constraint_id kit_constraint_create(kit_world* world, kit_object_id a, kit_o
 
 bool kit_constraint_remove(kit_world* world, kit_constraint_id constraint) {
   kit_constraint_record* r = lookup(constraint);
-  if (!changeable(r, constraint) || r->world != world) return kit_fail("constraint %08x is not in this world", constraint);
+  if (!changeable(r, constraint) || r->world != world)
+    return kit_fail("constraint %08x is not in this world", constraint);
   destroy(r);
   return true;
 }
@@ -312,7 +314,8 @@ float kit_constraint_position(kit_constraint_id constraint) {
   }
   if (r->info.kind == KIT_CONSTRAINT_PRISMATIC) {
     auto* s = static_cast<btSliderConstraint*>(r->bullet);
-    s->calculateTransforms(s->getRigidBodyA().getCenterOfMassTransform(), s->getRigidBodyB().getCenterOfMassTransform());
+    s->calculateTransforms(s->getRigidBodyA().getCenterOfMassTransform(),
+                           s->getRigidBodyB().getCenterOfMassTransform());
     return s->getLinearPos();
   }
   return 0.0f;

@@ -30,13 +30,13 @@ struct kit_motor {
 struct kit_constraint_info {
   int kind = KIT_CONSTRAINT_BALL_AND_SOCKET;  // ball and socket, hinge, limited hinge, prismatic, ragdoll
   kit_vec3 pivot;                             // world space
-  kit_vec3 axis{1.0f, 0.0f, 0.0f};           // hinge and slide axis, ragdoll twist axis (world space)
-  kit_vec3 plane_axis{0.0f, 0.0f, 1.0f};     // ragdoll plane axis (world space, across the twist axis)
+  kit_vec3 axis{1.0f, 0.0f, 0.0f};            // hinge and slide axis, ragdoll twist axis (world space)
+  kit_vec3 plane_axis{0.0f, 0.0f, 1.0f};      // ragdoll plane axis (world space, across the twist axis)
   // Hinge (when `limited`), limited hinge: angles in radians; prismatic: distances along the axis.
   bool limited = false;
   float min_limit = 0.0f;
   float max_limit = 0.0f;
-  float max_friction = 0.0f;  // limited hinge and prismatic; ragdoll
+  float max_friction = 0.0f;     // limited hinge and prismatic; ragdoll
   float limit_stiffness = 1.0f;  // 0..1: how hard the limits push back
   // Ragdoll: the cone about the twist axis, the plane limits (how far the twist axis may tip
   // towards and away from the plane axis) and the twist limits, radians.

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/physics/kit_body.h"
 #include "platform/physics/kit_action.h"
+#include "platform/physics/kit_body.h"
 #include "platform/physics/kit_constraint.h"
 #include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_phantom.h"
-#include "platform/physics/kit_region.h"
 #include "platform/physics/kit_query.h"
+#include "platform/physics/kit_region.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_types.h"

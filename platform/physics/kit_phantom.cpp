@@ -15,8 +15,8 @@ class kit_ghost : public btGhostObject {
   void addOverlappingObjectInternal(btBroadphaseProxy* other, btBroadphaseProxy*) override {
     const kit_object* o = kit_object_of(static_cast<btCollisionObject*>(other->m_clientObject));
     kit_phantom* p = m_phantom;
-    bool accepted = !p->listener || p->listener->collidable_added(p->id, o->id) ||
-                    p->phantom_type != KIT_PHANTOM_CACHING_SHAPE;
+    bool accepted =
+        !p->listener || p->listener->collidable_added(p->id, o->id) || p->phantom_type != KIT_PHANTOM_CACHING_SHAPE;
     if (accepted && p->record) p->overlaps.push_back(o->id);
   }
 
@@ -165,7 +165,8 @@ bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, co
                          const btTransform& at_b, float within, float* distance) {
   btCollisionObjectWrapper wrap_a(nullptr, a, object_a, at_a, -1, -1);
   btCollisionObjectWrapper wrap_b(nullptr, b, object_b, at_b, -1, -1);
-  btCollisionAlgorithm* algorithm = world->dispatcher->findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+  btCollisionAlgorithm* algorithm =
+      world->dispatcher->findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
   if (!algorithm) return false;
   closest_result result(&wrap_a, &wrap_b);
   result.m_closestPointDistanceThreshold = within;
@@ -228,7 +229,8 @@ bool kit_phantom_set_aabb(kit_object_id phantom, const kit_vec3& min, const kit_
 bool kit_phantom_set_shape(kit_object_id phantom, kit_shape* shape) {
   kit_phantom* p = kit_phantom_lookup(phantom);
   if (!changeable(p, phantom)) return false;
-  if (p->phantom_type == KIT_PHANTOM_AABB || !shape || !shape->bullet) return kit_fail("not a shape phantom or no shape");
+  if (p->phantom_type == KIT_PHANTOM_AABB || !shape || !shape->bullet)
+    return kit_fail("not a shape phantom or no shape");
   kit_shape_add_reference(shape);
   kit_shape_remove_reference(p->shape);
   p->shape = shape;

@@ -59,7 +59,8 @@ struct obb_volume {
 template <class V>
 class mesh_keys : public btInternalTriangleIndexCallback {
  public:
-  mesh_keys(const V& volume, const btTransform& at, kit_array<uint32_t>* out) : m_volume(volume), m_at(at), m_out(out) {}
+  mesh_keys(const V& volume, const btTransform& at, kit_array<uint32_t>* out)
+      : m_volume(volume), m_at(at), m_out(out) {}
   void internalProcessTriangleIndex(btVector3* triangle, int, int index) override {
     btVector3 lo = m_at(triangle[0]), hi = lo;
     for (int k = 1; k < 3; ++k) {
@@ -146,8 +147,7 @@ bool kit_shape_keys_in_obb(const kit_shape* shape, const kit_transform& box, con
   return keys_in(shape, obb_volume{bt_transform(box), bt_vec(half_extents)}, out);
 }
 
-bool kit_shape_keys_in_sphere(const kit_shape* shape, const kit_vec3& center, float radius,
-                              kit_array<uint32_t>* out) {
+bool kit_shape_keys_in_sphere(const kit_shape* shape, const kit_vec3& center, float radius, kit_array<uint32_t>* out) {
   return keys_in(shape, sphere_volume{bt_vec(center), radius}, out);
 }
 

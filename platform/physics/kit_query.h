@@ -152,12 +152,10 @@ bool kit_world_query_aabb(kit_world* world, const kit_vec3& min, const kit_vec3&
 
 // The keys of the children of a list, collection or mesh (wrappers looked through) whose boxes
 // overlap the volume, in the shape's frame; appended. Conservative: a child's box, not its surface.
-bool kit_shape_keys_in_aabb(const kit_shape* shape, const kit_vec3& min, const kit_vec3& max,
-                            kit_array<uint32_t>* out);
+bool kit_shape_keys_in_aabb(const kit_shape* shape, const kit_vec3& min, const kit_vec3& max, kit_array<uint32_t>* out);
 bool kit_shape_keys_in_obb(const kit_shape* shape, const kit_transform& box, const kit_vec3& half_extents,
                            kit_array<uint32_t>* out);
-bool kit_shape_keys_in_sphere(const kit_shape* shape, const kit_vec3& center, float radius,
-                              kit_array<uint32_t>* out);
+bool kit_shape_keys_in_sphere(const kit_shape* shape, const kit_vec3& center, float radius, kit_array<uint32_t>* out);
 
 // One contact point of a body with another, its own side first.
 struct kit_body_contact {

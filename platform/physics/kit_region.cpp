@@ -68,7 +68,8 @@ bool kit_region_attach(kit_world* world, kit_object_id body, kit_region_listener
   for (const kit_region& r : world->regions) {
     if (r.body == body) return kit_fail("body %08x is a region already", body);
   }
-  if (int(world->regions.size()) == KIT_REGION_CAPACITY) return kit_fail("a world takes %d regions", KIT_REGION_CAPACITY);
+  if (int(world->regions.size()) == KIT_REGION_CAPACITY)
+    return kit_fail("a world takes %d regions", KIT_REGION_CAPACITY);
   kit_region r;
   r.body = body;
   r.listener = listener;

@@ -22,9 +22,22 @@ rl_factory_registry* g_registry = nullptr;
 rl_factory_step_hooks g_steps[RL_STEP_COUNT];
 
 const char* const STEP_NAMES[RL_STEP_COUNT] = {
-    "skin bone pools", "shader library", "primitive renderer", "shader library load", "material system",
-    "particle renderer", "primitive renderer init", "shadow system", "projector", "deformation weights", "sky",
-    "visibility manager", "outline colours", "mesh recompile", "shader library unload", "release singletons",
+    "skin bone pools",
+    "shader library",
+    "primitive renderer",
+    "shader library load",
+    "material system",
+    "particle renderer",
+    "primitive renderer init",
+    "shadow system",
+    "projector",
+    "deformation weights",
+    "sky",
+    "visibility manager",
+    "outline colours",
+    "mesh recompile",
+    "shader library unload",
+    "release singletons",
 };
 
 struct factory_state {

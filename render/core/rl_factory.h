@@ -51,9 +51,9 @@ void rl_factory_class_released(rl_factory_class_desc* desc);
 // ---- the renderer's systems that later parts of the renderer fill ----
 // Each is null until its system exists; a start-up step that fails ends start-up with its text.
 enum rl_factory_step : int {
-  RL_STEP_SKIN_BONE_POOLS,         // start: after the factory pool; shut-down: freed with it
-  RL_STEP_SHADER_LIBRARY_CREATE,   // "Failed to initialize shaders."
-  RL_STEP_PRIMITIVE_RENDERER,      // the primitive renderer and the rl_draw singleton
+  RL_STEP_SKIN_BONE_POOLS,        // start: after the factory pool; shut-down: freed with it
+  RL_STEP_SHADER_LIBRARY_CREATE,  // "Failed to initialize shaders."
+  RL_STEP_PRIMITIVE_RENDERER,     // the primitive renderer and the rl_draw singleton
   RL_STEP_SHADER_LIBRARY_LOAD,
   RL_STEP_MATERIAL_SYSTEM,
   RL_STEP_PARTICLE_RENDERER,
@@ -61,12 +61,12 @@ enum rl_factory_step : int {
   RL_STEP_SHADOW_SYSTEM,
   RL_STEP_PROJECTOR,
   RL_STEP_DEFORMATION_WEIGHTS,
-  RL_STEP_SKY,                     // star field, meteor shower, orbital shader
+  RL_STEP_SKY,  // star field, meteor shower, orbital shader
   RL_STEP_VISIBILITY_MANAGER,
   RL_STEP_OUTLINE_COLOURS,
   RL_STEP_MESH_RECOMPILE,
-  RL_STEP_SHADER_LIBRARY_UNLOAD,   // shut-down only
-  RL_STEP_RELEASE_SINGLETONS,      // shut-down: particle renderer, rl_draw, primitive renderer, shader library
+  RL_STEP_SHADER_LIBRARY_UNLOAD,  // shut-down only
+  RL_STEP_RELEASE_SINGLETONS,     // shut-down: particle renderer, rl_draw, primitive renderer, shader library
   RL_STEP_COUNT,
 };
 struct rl_factory_step_hooks {

@@ -253,7 +253,8 @@ void rl_dynamic_rings_create(rl_renderer* renderer) {
   for (int parity = 0; parity < 2; ++parity) {
     for (int ring = 0; ring < RL_RING_COUNT; ++ring) {
       renderer->ring_offsets[ring][parity] = 0;
-      renderer->rings[ring][parity] = renderer->main_device->create_vertex_buffer(nullptr, RL_RING_SIZES[ring], RL_RING_FLAGS);
+      renderer->rings[ring][parity] =
+          renderer->main_device->create_vertex_buffer(nullptr, RL_RING_SIZES[ring], RL_RING_FLAGS);
     }
   }
 }

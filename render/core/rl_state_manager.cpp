@@ -186,8 +186,8 @@ bool rl_state_commit_transforms() {
   const matrix43& world = s->world[s->world_index];
   const matrix33& o = world.orientation;
   vector3 p = world.position - s->render_origin;
-  const float world_columns[12] = {o.right.x, o.up.x, o.forward.x, p.x, o.right.y, o.up.y,
-                                   o.forward.y, p.y, o.right.z, o.up.z, o.forward.z, p.z};
+  const float world_columns[12] = {o.right.x,   o.up.x, o.forward.x, p.x,    o.right.y,   o.up.y,
+                                   o.forward.y, p.y,    o.right.z,   o.up.z, o.forward.z, p.z};
   device->set_vs_float_constants(16, world_columns, 3);
   upload_vs(device, 19, s->render_origin.x, s->render_origin.y, s->render_origin.z, 0.0f);
   float columns[16];

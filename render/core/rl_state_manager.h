@@ -18,13 +18,13 @@
 struct rl_renderer;
 
 // Flag bits.
-constexpr uint32_t RL_STATE_IN_FORCE = 0x1;          // the draw state is in force
-constexpr uint32_t RL_STATE_DEPTH_ONLY = 0x2;        // the thread is in a depth-only pass
-constexpr uint32_t RL_STATE_MATERIAL_ALPHA = 0x4;    // the bound material switched alpha testing on
-constexpr uint32_t RL_STATE_DEFAULT_GROUP_0 = 0x8;   // material binds default to technique group 0
+constexpr uint32_t RL_STATE_IN_FORCE = 0x1;         // the draw state is in force
+constexpr uint32_t RL_STATE_DEPTH_ONLY = 0x2;       // the thread is in a depth-only pass
+constexpr uint32_t RL_STATE_MATERIAL_ALPHA = 0x4;   // the bound material switched alpha testing on
+constexpr uint32_t RL_STATE_DEFAULT_GROUP_0 = 0x8;  // material binds default to technique group 0
 constexpr uint32_t RL_STATE_SCISSOR = 0x10;
 constexpr uint32_t RL_STATE_MULTISAMPLE = 0x20;
-constexpr uint32_t RL_STATE_DIRTY = 0x40;            // changed since the last capture
+constexpr uint32_t RL_STATE_DIRTY = 0x40;  // changed since the last capture
 
 constexpr int RL_WORLD_STACK_SIZE = 16;
 

@@ -10,28 +10,25 @@ struct blend_mode_row {
 };
 
 constexpr blend_mode_row BLEND_MODES[RL_BLEND_MODE_COUNT] = {
-    {true, 0, 1, 0, 0, 1, 0, 0},  // 0 opaque
-    {true, 1, 1, 1, 0, 1, 1, 0},  // 1 additive
-    {true, 1, 2, 1, 0, 2, 1, 0},  // 2
-    {false, 0, 0, 0, 0, 0, 0, 0},
-    {true, 1, 3, 1, 0, 3, 1, 0},  // 4
-    {true, 1, 2, 4, 0, 2, 4, 0},  // 5 alpha blend
-    {true, 1, 3, 5, 0, 3, 5, 0},  // 6
-    {true, 1, 5, 3, 0, 5, 3, 0},  // 7
-    {false, 0, 0, 0, 0, 0, 0, 0},
-    {true, 1, 1, 1, 2, 1, 1, 2},  // 9
-    {true, 1, 2, 1, 2, 2, 1, 2},  // 10
-    {false, 0, 0, 0, 0, 0, 0, 0},
-    {true, 1, 7, 0, 0, 3, 0, 0},  // 12
-    {true, 1, 1, 4, 0, 1, 4, 0},  // 13 premultiplied
-    {true, 1, 1, 0, 0, 0, 4, 0},  // 14
-    {true, 1, 7, 0, 0, 0, 4, 0},  // 15
-    {true, 1, 2, 4, 0, 0, 4, 0},  // 16
-    {true, 1, 1, 4, 0, 0, 4, 0},  // 17
-    {true, 1, 1, 2, 0, 3, 0, 0},  // 18
-    {true, 1, 2, 1, 0, 0, 4, 0},  // 19
-    {true, 1, 2, 1, 2, 0, 4, 2},  // 20
-    {true, 0, 1, 0, 0, 1, 0, 0},  // 21 alpha tested
+    {true, 0, 1, 0, 0, 1, 0, 0},                                // 0 opaque
+    {true, 1, 1, 1, 0, 1, 1, 0},                                // 1 additive
+    {true, 1, 2, 1, 0, 2, 1, 0},                                // 2
+    {false, 0, 0, 0, 0, 0, 0, 0}, {true, 1, 3, 1, 0, 3, 1, 0},  // 4
+    {true, 1, 2, 4, 0, 2, 4, 0},                                // 5 alpha blend
+    {true, 1, 3, 5, 0, 3, 5, 0},                                // 6
+    {true, 1, 5, 3, 0, 5, 3, 0},                                // 7
+    {false, 0, 0, 0, 0, 0, 0, 0}, {true, 1, 1, 1, 2, 1, 1, 2},  // 9
+    {true, 1, 2, 1, 2, 2, 1, 2},                                // 10
+    {false, 0, 0, 0, 0, 0, 0, 0}, {true, 1, 7, 0, 0, 3, 0, 0},  // 12
+    {true, 1, 1, 4, 0, 1, 4, 0},                                // 13 premultiplied
+    {true, 1, 1, 0, 0, 0, 4, 0},                                // 14
+    {true, 1, 7, 0, 0, 0, 4, 0},                                // 15
+    {true, 1, 2, 4, 0, 0, 4, 0},                                // 16
+    {true, 1, 1, 4, 0, 0, 4, 0},                                // 17
+    {true, 1, 1, 2, 0, 3, 0, 0},                                // 18
+    {true, 1, 2, 1, 0, 0, 4, 0},                                // 19
+    {true, 1, 2, 1, 2, 0, 4, 2},                                // 20
+    {true, 0, 1, 0, 0, 1, 0, 0},                                // 21 alpha tested
 };
 
 // Write masks of the variants (bits 1 red, 2 blue, 4 green, 8 alpha); variant 0 has no state.
@@ -49,22 +46,21 @@ struct depth_mode_row {
   uint8_t enable, read_mask, write_mask, fail, depth_fail, pass, compare, reference;
 };
 constexpr depth_mode_row DEPTH_MODES[RL_DEPTH_MODE_COUNT] = {
-    {0, 0, 0, 0, 0, 0, 6, 0},
-    {1, 0xFF, 0xFF, 0, 0, 1, 6, 1},        // 1 mark
-    {1, 0xFF, 0, 0, 0, 0, 1, 1},           // 2 test
-    {1, 0xFF, 0xFF, 0, 0, 1, 6, 0},        // 3 as 1
-    {1, 0xFF, 0xFF, 0, 0, 3, 6, 0},        // 4
-    {1, 0xFF, 0xFF, 0, 3, 0, 6, 0},        // 5
-    {1, 0xFF, 0, 0, 0, 0, 1, 1},           // 6 as 2
-    {1, 0xFF, 0xFF, 0, 0, 1, 6, 1},        // 7 as 1
-    {1, 0xFF, 0xFF, 0, 0, 1, 6, 0},        // 8 as 1
-    {1, 0xFF, 0x10, 0, 0, 1, 6, 0x10},     // 9
-    {1, 0x10, 0x20, 0, 0, 1, 1, 0x30},     // 10
-    {1, 0x30, 0x30, 0, 0, 4, 1, 0x30},     // 11
-    {1, 0x30, 0, 0, 0, 0, 1, 0x30},        // 12
-    {1, 0x10, 0x30, 0, 0, 4, 1, 0x10},     // 13
-    {1, 0x10, 0, 0, 0, 0, 1, 0x10},        // 14
-    {1, 0xFF, 0x30, 0, 0, 4, 6, 0},        // 15
+    {0, 0, 0, 0, 0, 0, 6, 0},          {1, 0xFF, 0xFF, 0, 0, 1, 6, 1},  // 1 mark
+    {1, 0xFF, 0, 0, 0, 0, 1, 1},                                        // 2 test
+    {1, 0xFF, 0xFF, 0, 0, 1, 6, 0},                                     // 3 as 1
+    {1, 0xFF, 0xFF, 0, 0, 3, 6, 0},                                     // 4
+    {1, 0xFF, 0xFF, 0, 3, 0, 6, 0},                                     // 5
+    {1, 0xFF, 0, 0, 0, 0, 1, 1},                                        // 6 as 2
+    {1, 0xFF, 0xFF, 0, 0, 1, 6, 1},                                     // 7 as 1
+    {1, 0xFF, 0xFF, 0, 0, 1, 6, 0},                                     // 8 as 1
+    {1, 0xFF, 0x10, 0, 0, 1, 6, 0x10},                                  // 9
+    {1, 0x10, 0x20, 0, 0, 1, 1, 0x30},                                  // 10
+    {1, 0x30, 0x30, 0, 0, 4, 1, 0x30},                                  // 11
+    {1, 0x30, 0, 0, 0, 0, 1, 0x30},                                     // 12
+    {1, 0x10, 0x30, 0, 0, 4, 1, 0x10},                                  // 13
+    {1, 0x10, 0, 0, 0, 0, 1, 0x10},                                     // 14
+    {1, 0xFF, 0x30, 0, 0, 4, 6, 0},                                     // 15
 };
 
 // Variants in the order the tables are built.
@@ -103,8 +99,10 @@ bool rl_blend_table_desc(uint32_t mode, uint32_t variant, rl_blend_desc* out) {
   if (mode >= RL_BLEND_MODE_COUNT || variant == 0 || variant >= RL_BLEND_VARIANT_COUNT) return false;
   const blend_mode_row& row = BLEND_MODES[mode];
   if (!row.has_states) return false;
-  *out = {row.enable,       row.source,           row.destination,    row.operation,
-          row.alpha_source, row.alpha_destination, row.alpha_operation, BLEND_VARIANT_MASKS[variant]};
+  *out = {row.enable,          row.source,
+          row.destination,     row.operation,
+          row.alpha_source,    row.alpha_destination,
+          row.alpha_operation, BLEND_VARIANT_MASKS[variant]};
   return true;
 }
 

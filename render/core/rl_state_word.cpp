@@ -21,13 +21,13 @@ bool alpha_tests_against_one(uint32_t depth_mode) { return depth_mode == 1 || de
 }  // namespace
 
 const rl_render_state_desc RL_STATE_DESCS[RL_STATE_DESC_COUNT] = {
-    desc(0, 0, 0, 0, 0x20), desc(0, 0, 0, 0, 0x20), desc(0, 0, 4, 0, 0x20), desc(5, 0, 0, 0, 0x20),
-    desc(5, 0, 0, 0, 0x20), desc(5, 1, 0, 0, 0x20), desc(5, 0, 4, 0, 0x20), desc(5, 0, 4, 0, 0x120),
-    desc(5, 0, 1, 0, 0x20), desc(5, 0, 1, 0, 0x120), desc(5, 0, 0, 1, 0x20), desc(1, 0, 0, 0, 0x20),
-    desc(2, 0, 0, 0, 0x20), desc(1, 0, 4, 0, 0x20), desc(6, 0, 0, 0, 0),     desc(0, 0, 0, 1, 0),
-    desc(0, 0, 0, 2, 0),    desc(5, 0, 0, 2, 0),    desc(0, 0, 0, 0, 0),     desc(0, 0, 4, 0, 0),
-    desc(5, 0, 0, 0, 0),    desc(5, 0, 4, 0, 0),    desc(5, 0, 4, 0, 0x100), desc(5, 0, 1, 0, 0),
-    desc(5, 0, 1, 0, 0x100), desc(1, 0, 0, 0, 0),   desc(2, 0, 0, 0, 0),     desc(2, 0, 1, 0, 0),
+    desc(0, 0, 0, 0, 0x20),  desc(0, 0, 0, 0, 0x20),  desc(0, 0, 4, 0, 0x20),  desc(5, 0, 0, 0, 0x20),
+    desc(5, 0, 0, 0, 0x20),  desc(5, 1, 0, 0, 0x20),  desc(5, 0, 4, 0, 0x20),  desc(5, 0, 4, 0, 0x120),
+    desc(5, 0, 1, 0, 0x20),  desc(5, 0, 1, 0, 0x120), desc(5, 0, 0, 1, 0x20),  desc(1, 0, 0, 0, 0x20),
+    desc(2, 0, 0, 0, 0x20),  desc(1, 0, 4, 0, 0x20),  desc(6, 0, 0, 0, 0),     desc(0, 0, 0, 1, 0),
+    desc(0, 0, 0, 2, 0),     desc(5, 0, 0, 2, 0),     desc(0, 0, 0, 0, 0),     desc(0, 0, 4, 0, 0),
+    desc(5, 0, 0, 0, 0),     desc(5, 0, 4, 0, 0),     desc(5, 0, 4, 0, 0x100), desc(5, 0, 1, 0, 0),
+    desc(5, 0, 1, 0, 0x100), desc(1, 0, 0, 0, 0),     desc(2, 0, 0, 0, 0),     desc(2, 0, 1, 0, 0),
     desc(1, 0, 4, 0, 0),
 };
 
@@ -99,8 +99,9 @@ bool rl_state_apply(const rl_state_word* word, rl_renderer* renderer, bool set_s
     }
   }
   const rl_state_tables& tables = renderer->tables;
-  rl_device_set_depth_stencil_cached(device, tables.depth_stencil[depth_mode * RL_DEPTH_VARIANT_COUNT + rl_word_depth_variant(*word)],
-                                     rl_depth_mode_stencil_reference(depth_mode));
+  rl_device_set_depth_stencil_cached(
+      device, tables.depth_stencil[depth_mode * RL_DEPTH_VARIANT_COUNT + rl_word_depth_variant(*word)],
+      rl_depth_mode_stencil_reference(depth_mode));
   uint32_t variant = rl_word_blend_variant(*word);
   if (variant == 0) variant = depth_mode == 7 || depth_mode == 8 ? 1 : 5;
   rl_device_set_blend_cached(device, tables.blend[blend_mode * RL_BLEND_VARIANT_COUNT + variant]);

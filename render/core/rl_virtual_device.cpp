@@ -120,9 +120,7 @@ void rl_virtual_device::unlock_buffer(const rl_buffer_handle& buffer) { real_->u
 
 // ---- releases: unbind in the real device's cache, then its release slot ----
 
-void rl_virtual_device::release_texture(const rl_texture_handle& texture) {
-  rl_device_release_texture(real_, texture);
-}
+void rl_virtual_device::release_texture(const rl_texture_handle& texture) { rl_device_release_texture(real_, texture); }
 
 void rl_virtual_device::release_cube_texture(const rl_texture_handle& texture) {
   rl_device_release_cube_texture(real_, texture);

@@ -57,8 +57,7 @@ class rl_virtual_device final : public rl_device {
   bool uses_df24_depth() const override { return real_->uses_df24_depth(); }
 
   void update_texture(const rl_texture_handle& texture, const void* data, uint32_t pitch) override;
-  void get_texture_size(const rl_texture_handle& texture, uint32_t* width, uint32_t* height,
-                        uint32_t* levels) override;
+  void get_texture_size(const rl_texture_handle& texture, uint32_t* width, uint32_t* height, uint32_t* levels) override;
   void* lock_buffer(const rl_buffer_handle& buffer, uint32_t offset, uint32_t size, uint32_t mode) override;
   void unlock_buffer(const rl_buffer_handle& buffer) override;
   void resolve_target(const rl_texture_handle&, const rl_color_target&) override {}

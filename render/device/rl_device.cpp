@@ -17,7 +17,7 @@ namespace {
 
 std::atomic<bool> g_resetting{false};
 
-constexpr uint32_t ALPHA_TEST_BITS = 0x1FF;         // enable and reference
+constexpr uint32_t ALPHA_TEST_BITS = 0x1FF;           // enable and reference
 constexpr uint32_t STENCIL_REFERENCE_BITS = 0x1FE00;  // bits 9..16
 
 rl_device_data& cache(rl_device* device) { return rl_device_cache::of(device); }

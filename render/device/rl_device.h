@@ -146,8 +146,7 @@ class rl_device : public rl_base_object {
                                                uint32_t flags) = 0;
   virtual rl_color_target create_render_target_view(const rl_texture_handle& texture) = 0;
   virtual rl_depth_target create_depth_stencil_view(const rl_texture_handle& texture) = 0;
-  virtual rl_depth_target create_depth_stencil_target(uint32_t width, uint32_t height,
-                                                      uint32_t multisample_level) = 0;
+  virtual rl_depth_target create_depth_stencil_target(uint32_t width, uint32_t height, uint32_t multisample_level) = 0;
   virtual rl_query create_query() = 0;
 
   // ---- frames (24..29) ----
@@ -195,8 +194,8 @@ class rl_device : public rl_base_object {
   virtual void set_alpha_test(bool enable, uint32_t reference) = 0;
   virtual void set_render_targets(const rl_color_target& color, const rl_depth_target& depth) = 0;
   virtual void set_index_buffer(const rl_buffer_handle& buffer) = 0;
-  virtual void set_stream_source(uint32_t stream, uint32_t frequency, const rl_buffer_handle& buffer,
-                                 uint32_t offset, uint32_t stride, bool instance_data) = 0;
+  virtual void set_stream_source(uint32_t stream, uint32_t frequency, const rl_buffer_handle& buffer, uint32_t offset,
+                                 uint32_t stride, bool instance_data) = 0;
 
   // ---- releases (59..73); render code goes through the release-with-unbind operations ----
   virtual void release_texture(const rl_texture_handle& texture) = 0;
@@ -282,10 +281,9 @@ void rl_device_set_vertex_shader_cached(rl_device* device, const rl_vertex_shade
 void rl_device_set_depth_stencil_cached(rl_device* device, rl_state state, uint32_t stencil_reference);
 void rl_device_set_index_buffer_cached(rl_device* device, const rl_buffer_handle& buffer);
 void rl_device_set_alpha_test_cached(rl_device* device, bool enable, uint32_t reference);
-void rl_device_set_render_targets_cached(rl_device* device, const rl_color_target& color,
-                                         const rl_depth_target& depth);
-bool rl_device_set_stream_cached(rl_device* device, uint32_t stream, const rl_buffer_handle& buffer,
-                                 uint32_t offset, uint32_t stride, uint32_t frequency, bool instance_data);
+void rl_device_set_render_targets_cached(rl_device* device, const rl_color_target& color, const rl_depth_target& depth);
+bool rl_device_set_stream_cached(rl_device* device, uint32_t stream, const rl_buffer_handle& buffer, uint32_t offset,
+                                 uint32_t stride, uint32_t frequency, bool instance_data);
 // The one-word bindings the state manager writes.
 void rl_device_set_blend_cached(rl_device* device, rl_state state);
 void rl_device_set_rasterizer_cached(rl_device* device, rl_state state);

@@ -52,8 +52,7 @@ class rl_gfx_device : public rl_device {
   void handle_window_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
 
   void update_texture(const rl_texture_handle& texture, const void* data, uint32_t pitch) override;
-  void get_texture_size(const rl_texture_handle& texture, uint32_t* width, uint32_t* height,
-                        uint32_t* levels) override;
+  void get_texture_size(const rl_texture_handle& texture, uint32_t* width, uint32_t* height, uint32_t* levels) override;
   void* lock_buffer(const rl_buffer_handle& buffer, uint32_t offset, uint32_t size, uint32_t mode) override;
   void unlock_buffer(const rl_buffer_handle& buffer) override;
   void resolve_target(const rl_texture_handle& destination, const rl_color_target& source) override;
@@ -97,8 +96,8 @@ class rl_gfx_device : public rl_device {
   void reset_render_state() override;
   void draw(uint32_t kind, uint32_t first_vertex, uint32_t primitive_count) override;
   void draw_user(uint32_t kind, uint32_t primitive_count, const void* vertices, uint32_t stride) override;
-  void draw_indexed(uint32_t kind, int32_t base_vertex, uint32_t min_index, uint32_t vertex_count,
-                    uint32_t first_index, uint32_t primitive_count) override;
+  void draw_indexed(uint32_t kind, int32_t base_vertex, uint32_t min_index, uint32_t vertex_count, uint32_t first_index,
+                    uint32_t primitive_count) override;
   void begin_query(rl_query query) override;
   void end_query(rl_query query) override;
   int32_t get_query_result(rl_query query, bool wait) override;

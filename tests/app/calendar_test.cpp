@@ -35,9 +35,8 @@ TEST_F(in_game_clock, night_runs_from_18_00_to_05_59_and_bad_times_are_refused) 
     int hour, minute;
     bool set, night;
   } cases[] = {
-      {12, 0, true, false}, {17, 59, true, false}, {18, 0, true, true},  {23, 59, true, true},
-      {0, 0, true, true},   {5, 59, true, true},   {6, 0, true, false},  {24, 0, false, false},
-      {9, 60, false, false}, {-1, 30, false, false},
+      {12, 0, true, false}, {17, 59, true, false}, {18, 0, true, true},   {23, 59, true, true},  {0, 0, true, true},
+      {5, 59, true, true},  {6, 0, true, false},   {24, 0, false, false}, {9, 60, false, false}, {-1, 30, false, false},
   };
   for (const time_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));

@@ -133,7 +133,8 @@ TEST_F(content_packages, mount_load_unload_unmount_restores_every_count_and_tabl
   EXPECT_EQ(dlc_index_from_id(3), 0);
   EXPECT_EQ(dlc_index_from_id(4), -1);
   EXPECT_STREQ(dlc_folder_name(0), "dlc03");
-  for (content_table table : {CONTENT_TABLE_SP_LEVELS, CONTENT_TABLE_TWEAKS, CONTENT_TABLE_UPGRADES, CONTENT_TABLE_DIFFICULTY})
+  for (content_table table :
+       {CONTENT_TABLE_SP_LEVELS, CONTENT_TABLE_TWEAKS, CONTENT_TABLE_UPGRADES, CONTENT_TABLE_DIFFICULTY})
     EXPECT_TRUE(content_package_has_table(0, table)) << table;
   EXPECT_FALSE(content_package_has_table(0, CONTENT_TABLE_MP_LEVELS));
   content_counts mounted;

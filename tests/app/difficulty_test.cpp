@@ -114,11 +114,10 @@ TEST_F(difficulty, settings_load_keeps_a_forced_level_and_refuses_damaged_blocks
     bool ok;
     int level_after;
   } cases[] = {
-      {5, 27, 27, true, 1},    // a level of 5 or more is not taken
-      {-1, 27, 27, true, 1},
-      {3, 27, 25, false, 1},   // values cut short
-      {3, -4, 0, false, 1},    // a negative count
-      {3, 1000, 2, false, 1},  // more values than the block holds
+      {5, 27, 27, true, 1},                           // a level of 5 or more is not taken
+      {-1, 27, 27, true, 1},  {3, 27, 25, false, 1},  // values cut short
+      {3, -4, 0, false, 1},                           // a negative count
+      {3, 1000, 2, false, 1},                         // more values than the block holds
   };
   for (const auto& c : cases) {
     difficulty_set_level(1);

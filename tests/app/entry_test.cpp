@@ -27,14 +27,10 @@ TEST(app_options, read_from_the_environment_values) {
     uint32_t quit_after;
     bool headless;
   } cases[] = {
-      {nullptr, nullptr, ":0", true, 0, false},
-      {"300", "null", ":0", true, 300, true},
-      {"12", nullptr, nullptr, true, 12, true},
-      {"", "gl", "", true, 0, true},
-      {"0", nullptr, ":0", false, 0, false},
-      {"-5", nullptr, ":0", false, 0, false},
-      {"12x", nullptr, ":0", false, 0, false},
-      {"99999999999", nullptr, ":0", false, 0, false},
+      {nullptr, nullptr, ":0", true, 0, false}, {"300", "null", ":0", true, 300, true},
+      {"12", nullptr, nullptr, true, 12, true}, {"", "gl", "", true, 0, true},
+      {"0", nullptr, ":0", false, 0, false},    {"-5", nullptr, ":0", false, 0, false},
+      {"12x", nullptr, ":0", false, 0, false},  {"99999999999", nullptr, ":0", false, 0, false},
   };
   for (const options_case& c : cases) {
     SCOPED_TRACE(c.frames ? c.frames : "unset");
@@ -62,7 +58,8 @@ TEST_F(app_entry, headless_run_quits_after_the_frame_count) {
   EXPECT_EQ(summary.frames, 300u);
   EXPECT_EQ(render_frames_drawn(), 300u);
   EXPECT_EQ(game_state_top(), GAME_STATE_QUIT);
-  EXPECT_NEAR(summary.mean_frame_ms, 299 * 3.333 / 300, 1e-3);  // the driven clock moves only by the waits after the first frame
+  EXPECT_NEAR(summary.mean_frame_ms, 299 * 3.333 / 300,
+              1e-3);  // the driven clock moves only by the waits after the first frame
   EXPECT_TRUE(app_is_headless());
 }
 
@@ -94,8 +91,14 @@ void run_ends_with_quit() { quit_requested_flag = true; }
 TEST_F(app_entry, headless_start_up_makes_the_pools_and_loads_the_world_tables_before_physics) {
   ASSERT_TRUE(startup_steps_register());
   g_trace.clear();
-  startup_hook_replace(STARTUP_SECOND_INIT, "level objects", [] { g_trace += "level objects; "; return true; });
-  startup_hook_replace(STARTUP_SECOND_INIT, "LOD properties", [] { g_trace += "LOD properties; "; return true; });
+  startup_hook_replace(STARTUP_SECOND_INIT, "level objects", [] {
+    g_trace += "level objects; ";
+    return true;
+  });
+  startup_hook_replace(STARTUP_SECOND_INIT, "LOD properties", [] {
+    g_trace += "LOD properties; ";
+    return true;
+  });
   startup_hook_replace(STARTUP_SECOND_INIT, "gameplay properties", [] {
     g_trace += "gameplay properties; ";
     return static_memory_pool() != nullptr;

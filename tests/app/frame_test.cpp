@@ -35,8 +35,8 @@ class frame_order : public ::testing::Test {
 
 TEST_F(frame_order, runs_its_steps_in_order_and_limits_time) {
   frame_run();  // the first frame starts the measurement and counts 1/30 s
-  EXPECT_EQ(g_steps, (std::vector<std::string>{"system", "metrics", "controls", "videos", "controller",
-                                               "handoff top 0"}));
+  EXPECT_EQ(g_steps,
+            (std::vector<std::string>{"system", "metrics", "controls", "videos", "controller", "handoff top 0"}));
   EXPECT_NEAR(frame_time_step(), 1.0f / 30.0f, 1e-6);
   int64_t start = shell_test::g_now_us;
   shell_test::g_now_us += 1000;  // a fast frame: waits to 1/300 s

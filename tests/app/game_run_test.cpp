@@ -38,9 +38,17 @@ TEST(game_run, help_version_and_refused_values) {
       {{}, {"--help"}, 0, "ZVK_QUIT_AFTER_FRAMES", ""},
       {{}, {"-display", "2", "-h"}, 0, "-display N", ""},
       {{}, {"--version"}, 0, "zvk 0.1.0", ""},
-      {{"ZVK_VIDEO=null"}, {"-display", "abc"}, 2, "", "\"-display\" needs a display number (1 is the first display), not \"abc\""},
+      {{"ZVK_VIDEO=null"},
+       {"-display", "abc"},
+       2,
+       "",
+       "\"-display\" needs a display number (1 is the first display), not \"abc\""},
       {{"ZVK_VIDEO=null"}, {"-display"}, 2, "", "The switch \"-display\" needs a value."},
-      {{"ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=ten"}, {}, 2, "", "ZVK_QUIT_AFTER_FRAMES must be a positive frame count"},
+      {{"ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=ten"},
+       {},
+       2,
+       "",
+       "ZVK_QUIT_AFTER_FRAMES must be a positive frame count"},
   };
   for (const auto& c : cases) {
     program_result r = run_game(c.env, c.args);

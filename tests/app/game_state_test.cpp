@@ -15,16 +15,35 @@ void note(const char* what, int state, int other = -1) {
   g_log.push_back(std::string(what) + std::to_string(state) + (other == -1 ? "" : ":" + std::to_string(other)));
 }
 
-template <int S> void on_enter(int previous) { note("enter", S, previous); }
-template <int S> void on_exit(int next) { note("exit", S, next); }
-template <int S> bool on_can_leave(int) { return S != g_refusing_state; }
-template <int S> void on_process() { note("p", S); }
-template <int S> void on_render_setup() { note("r", S); }
-template <int S> void on_draw() { note("d", S); }
+template <int S>
+void on_enter(int previous) {
+  note("enter", S, previous);
+}
+template <int S>
+void on_exit(int next) {
+  note("exit", S, next);
+}
+template <int S>
+bool on_can_leave(int) {
+  return S != g_refusing_state;
+}
+template <int S>
+void on_process() {
+  note("p", S);
+}
+template <int S>
+void on_render_setup() {
+  note("r", S);
+}
+template <int S>
+void on_draw() {
+  note("d", S);
+}
 
 template <int... S>
 void register_states(std::integer_sequence<int, S...>) {
-  (game_state_register(S, {on_enter<S>, on_exit<S>, on_can_leave<S>, on_process<S>, on_render_setup<S>, on_draw<S>}), ...);
+  (game_state_register(S, {on_enter<S>, on_exit<S>, on_can_leave<S>, on_process<S>, on_render_setup<S>, on_draw<S>}),
+   ...);
 }
 
 std::string stack_text() {
@@ -69,14 +88,24 @@ TEST_F(game_state_machine, requests_follow_the_stack_rules) {
     std::vector<op> ops;
     const char* stack;
   } cases[] = {
-      {"switch makes the only state", {{'s', 1, true}, {'P', 0, true}, {'u', 16, true}, {'P', 0, true}, {'s', 0, true}, {'P', 0, true}}, "0"},
+      {"switch makes the only state",
+       {{'s', 1, true}, {'P', 0, true}, {'u', 16, true}, {'P', 0, true}, {'s', 0, true}, {'P', 0, true}},
+       "0"},
       {"push over the top", {{'s', 1, true}, {'u', 16, true}, {'u', 39, true}, {'P', 0, true}}, "1 16 39"},
       {"push of a state on the stack is refused", {{'s', 1, true}, {'P', 0, true}, {'u', 1, false}}, "1"},
-      {"a second queued push of one state is dropped", {{'s', 1, true}, {'u', 16, true}, {'u', 16, true}, {'P', 0, true}}, "1 16"},
-      {"bottom state is never popped", {{'s', 1, true}, {'u', 16, true}, {'o', 0, true}, {'o', 0, true}, {'o', 0, true}, {'P', 0, true}}, "1"},
+      {"a second queued push of one state is dropped",
+       {{'s', 1, true}, {'u', 16, true}, {'u', 16, true}, {'P', 0, true}},
+       "1 16"},
+      {"bottom state is never popped",
+       {{'s', 1, true}, {'u', 16, true}, {'o', 0, true}, {'o', 0, true}, {'o', 0, true}, {'P', 0, true}},
+       "1"},
       {"pop on an empty stack does nothing", {{'o', 0, true}, {'P', 0, true}}, ""},
-      {"ignore-later switch refuses what follows", {{'S', 2, true}, {'u', 16, false}, {'s', 0, false}, {'P', 0, true}, {'u', 16, true}, {'P', 0, true}}, "2 16"},
-      {"unregistered and out-of-range states are refused", {{'s', 60, false}, {'u', 64, false}, {'s', -1, false}, {'P', 0, true}}, ""},
+      {"ignore-later switch refuses what follows",
+       {{'S', 2, true}, {'u', 16, false}, {'s', 0, false}, {'P', 0, true}, {'u', 16, true}, {'P', 0, true}},
+       "2 16"},
+      {"unregistered and out-of-range states are refused",
+       {{'s', 60, false}, {'u', 64, false}, {'s', -1, false}, {'P', 0, true}},
+       ""},
   };
   for (const stack_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -151,7 +151,8 @@ TEST_F(gameplay_hub, a_missing_or_bad_base_table_fails_start_up) {
   folder.write("difficulty.xtbl", table_test::difficulty_text(DIFFICULTY_ITEM_COUNT, 1.0f));
   folder.write("upgrades.xtbl", table_test::upgrades_text(UPGRADE_COUNT - 1, 100));
   EXPECT_FALSE(gameplay_tables_init());
-  EXPECT_EQ(std::string(thread_scratch_text()), "The upgrades table \"upgrades.xtbl\" has 38 upgrades; it must have 39.");
+  EXPECT_EQ(std::string(thread_scratch_text()),
+            "The upgrades table \"upgrades.xtbl\" has 38 upgrades; it must have 39.");
   EXPECT_EQ(world_pass_count(), 0);
 }
 

@@ -9,7 +9,10 @@ namespace {
 
 std::vector<std::string> g_ran;
 
-template <int N> void pass(float) { g_ran.push_back(std::to_string(N)); }
+template <int N>
+void pass(float) {
+  g_ran.push_back(std::to_string(N));
+}
 void physics_step(float) {
   g_ran.push_back("step");
   shell_test::g_now_us += 1500;

@@ -72,9 +72,11 @@ TEST_F(level_flow, checkpoint_step_executes_commits_clears_and_reloads) {
     uint32_t second_after;
   } cases[] = {
       {LEVEL_FLAG_CHECKPOINT_PENDING, 0, false, "checkpoint ", 0, 0},
-      {LEVEL_FLAG_CHECKPOINT_PENDING | 1, LEVEL_FLAG2_COMMIT | LEVEL_FLAG2_AUTOSAVE | 8, true, "checkpoint commit-auto ", 1, 8},
+      {LEVEL_FLAG_CHECKPOINT_PENDING | 1, LEVEL_FLAG2_COMMIT | LEVEL_FLAG2_AUTOSAVE | 8, true,
+       "checkpoint commit-auto ", 1, 8},
       {LEVEL_FLAG_CHECKPOINT_PENDING, LEVEL_FLAG2_COMMIT | LEVEL_FLAG2_AUTOSAVE, false, "checkpoint ", 0, 0},
-      {LEVEL_FLAG_CHECKPOINT_PENDING, LEVEL_FLAG2_COMMIT | LEVEL_FLAG2_RELOAD, true, "checkpoint commit load('',0,0,-1) ", 0, 0},
+      {LEVEL_FLAG_CHECKPOINT_PENDING, LEVEL_FLAG2_COMMIT | LEVEL_FLAG2_RELOAD, true,
+       "checkpoint commit load('',0,0,-1) ", 0, 0},
       {0, LEVEL_FLAG2_RELOAD, false, "load('',0,0,-1) ", 0, 0},
       {0, LEVEL_FLAG2_COMMIT, true, "", 0, LEVEL_FLAG2_COMMIT},
   };

@@ -48,8 +48,12 @@ TEST_F(metrics_test, mode_gates_events) {
   struct row {
     int mode, event;
     bool recorded;
-  } rows[] = {{METRICS_OFF, 8, false},          {METRICS_ALL, 8, true},           {METRICS_ALL, 9, true},
-              {METRICS_ENABLED_ONLY, 8, true},  {METRICS_ENABLED_ONLY, 9, false}, {METRICS_ALL, -1, false},
+  } rows[] = {{METRICS_OFF, 8, false},
+              {METRICS_ALL, 8, true},
+              {METRICS_ALL, 9, true},
+              {METRICS_ENABLED_ONLY, 8, true},
+              {METRICS_ENABLED_ONLY, 9, false},
+              {METRICS_ALL, -1, false},
               {METRICS_ALL, METRICS_EVENT_COUNT, false}};
   for (const row& r : rows) {
     metrics_mode = r.mode;

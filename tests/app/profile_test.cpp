@@ -154,7 +154,7 @@ TEST(profile_challenges, goal_counts_and_best_statistic) {
   challenge_record* c = challenge_find_by_name(list, 2, "wRECKER");
   ASSERT_EQ(c, &list[1]);
   EXPECT_EQ(challenge_find_by_name(list, 2, "none"), nullptr);
-  EXPECT_EQ(challenge_count_reached(*c), 2);  // 5 reaches 5.0005 - 0.001, 4 does not
+  EXPECT_EQ(challenge_count_reached(*c), 2);                             // 5 reaches 5.0005 - 0.001, 4 does not
   EXPECT_EQ(challenge_best_statistic(*c), stat_record(STAT_BOMB_TAGS));  // the first of the equal highest
   EXPECT_EQ(challenge_best_statistic(list[0]), nullptr);
   stats_reset(true, true);

@@ -36,7 +36,10 @@ class recording_render final : public render_interface {
   void recompile_release() override { note("release"); }
   void main_context_return() override { note("main context"); }
   void deferred_releases() override { note("deferred releases"); }
-  bool check_device() override { note("check device"); return true; }
+  bool check_device() override {
+    note("check device");
+    return true;
+  }
   void run_deferred_commands() override { note("commands"); }
   void deferred_mode_begin() override { note("deferred mode"); }
   void copy_camera() override { note("camera"); }
@@ -85,10 +88,10 @@ TEST_F(render_glue, handoff_runs_its_steps_in_order) {
   ASSERT_TRUE(thread_render_unset());
   render_handoff();
   EXPECT_FALSE(render_changes_deferred());
-  EXPECT_EQ(render_.of('m'), (std::vector<std::string>{"release objects", "hold", "main context", "deferred releases",
-                                                      "check device", "commands", "setup deferred", "stream pump",
-                                                      "deferred mode", "camera", "prim begin", "release",
-                                                      "state callbacks", "prim end"}));
+  EXPECT_EQ(render_.of('m'),
+            (std::vector<std::string>{"release objects", "hold", "main context", "deferred releases", "check device",
+                                      "commands", "setup deferred", "stream pump", "deferred mode", "camera",
+                                      "prim begin", "release", "state callbacks", "prim end"}));
 
   // A state that pumps the stream itself keeps the hand-off from pumping.
   game_state_switch(GAME_STATE_FRONT_END);
@@ -117,9 +120,9 @@ TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
   EXPECT_EQ(render_frames_drawn(), 3u);
   render_thread_end();
   EXPECT_TRUE(thread_render_unset());
-  EXPECT_EQ(render_.of('r'), (std::vector<std::string>{"bind", "begin scene", "world", "overlays", "end frame",
-                                                      "begin scene", "world", "overlays", "end frame",
-                                                      "begin scene", "no world", "end frame", "unbind"}));
+  EXPECT_EQ(render_.of('r'),
+            (std::vector<std::string>{"bind", "begin scene", "world", "overlays", "end frame", "begin scene", "world",
+                                      "overlays", "end frame", "begin scene", "no world", "end frame", "unbind"}));
   // Once the render thread has let go, the main thread takes the context back for shut-down.
   EXPECT_EQ(render_.of('m').back(), "bind");
 }

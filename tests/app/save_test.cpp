@@ -167,7 +167,7 @@ TEST_F(save_test, damaged_saves_are_refused_and_left_on_disk) {
   const std::vector<uint8_t> good = file_bytes("save_000.zvks_pc");
   struct damage {
     const char* what;
-    size_t at;       // byte to flip, or the length to cut to
+    size_t at;  // byte to flip, or the length to cut to
     bool truncate;
     const char* reason;
   } cases[] = {
@@ -213,8 +213,7 @@ TEST_F(save_test, a_huge_file_is_refused_from_its_header_in_bounded_memory) {
   for (bool named : {false, true}) {
     EXPECT_FALSE(named ? save_read_named(path("save_000.zvks_pc").c_str(), out) : save_read(slot(0, 0), out));
     EXPECT_NE(strstr(thread_scratch_text(), "save_000.zvks_pc"), nullptr) << thread_scratch_text();
-    EXPECT_NE(strstr(thread_scratch_text(), "size does not match (4294967296 bytes"), nullptr)
-        << thread_scratch_text();
+    EXPECT_NE(strstr(thread_scratch_text(), "size does not match (4294967296 bytes"), nullptr) << thread_scratch_text();
   }
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB taken for the refused save";
@@ -275,8 +274,7 @@ TEST_F(save_test, a_failed_rename_or_folder_sync_fails_the_save) {
     g_step = step;
     online_set_write_hook(fail_step);
     EXPECT_FALSE(commit(slot(0, 2), body(40, 6))) << step;
-    EXPECT_NE(strstr(thread_scratch_text(), "Failed to write saved game save_000.zvks_pc: Input/output error"),
-              nullptr)
+    EXPECT_NE(strstr(thread_scratch_text(), "Failed to write saved game save_000.zvks_pc: Input/output error"), nullptr)
         << thread_scratch_text();
     EXPECT_EQ(save_in_progress, 0);
   }

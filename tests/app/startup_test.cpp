@@ -12,9 +12,19 @@ namespace {
 std::string g_trace;
 std::string g_box;
 
-bool step_a() { g_trace += "a "; return true; }
-bool step_b() { g_trace += "b "; return true; }
-bool step_window_closes() { g_trace += "close "; quit_requested_flag = true; return true; }
+bool step_a() {
+  g_trace += "a ";
+  return true;
+}
+bool step_b() {
+  g_trace += "b ";
+  return true;
+}
+bool step_window_closes() {
+  g_trace += "close ";
+  quit_requested_flag = true;
+  return true;
+}
 bool step_fails() {
   g_trace += "fail ";
   msg_set("Failed to create window.");
@@ -86,10 +96,11 @@ TEST_F(startup_steps, hooks_go_before_a_named_step) {
     g_trace.clear();
     startup_hook_add(STARTUP_SECOND_INIT, "a", step_a);
     startup_hook_add(STARTUP_SECOND_INIT, "b", step_b);
-    EXPECT_EQ(startup_hook_insert_before(STARTUP_SECOND_INIT, c.before, "new", [] {
-                g_trace += "new ";
-                return true;
-              }),
+    EXPECT_EQ(startup_hook_insert_before(STARTUP_SECOND_INIT, c.before, "new",
+                                         [] {
+                                           g_trace += "new ";
+                                           return true;
+                                         }),
               c.added);
     EXPECT_EQ(startup_run(), STARTUP_DONE);
     EXPECT_EQ(g_trace, c.trace);

@@ -121,10 +121,9 @@ TEST_F(statistics_test, vehicle_damage_counts_the_lost_share) {
     stats_vehicle_damage d;
     float added;
   } rows[] = {
-      {{true, 1, 100.0f, 1000.0f, 1000.0f, 800.0f}, 20.0f},  // lost 200 of 1000
+      {{true, 1, 100.0f, 1000.0f, 1000.0f, 800.0f}, 20.0f},   // lost 200 of 1000
       {{true, 1, 100.0f, 1000.0f, 1000.0f, 700.0f}, 100.0f},  // at or below 750: all of hp before
-      {{true, 1, 100.0f, 1000.0f, 749.0f, 0.0f}, 0.0f},
-      {{false, 1, 100.0f, 1000.0f, 1000.0f, 0.0f}, 0.0f},
+      {{true, 1, 100.0f, 1000.0f, 749.0f, 0.0f}, 0.0f},      {{false, 1, 100.0f, 1000.0f, 1000.0f, 0.0f}, 0.0f},
       {{true, 0, 100.0f, 1000.0f, 1000.0f, 0.0f}, 0.0f},
   };
   for (const row& r : rows) {

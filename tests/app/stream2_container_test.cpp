@@ -386,8 +386,10 @@ TEST_F(stream2_containers, categories_carry_their_kind_and_owners_add_callbacks)
     const char* name;
     int kind;
   } cases[] = {
-      {20, "Human", STREAM2_CATEGORY_PER_INSTANCE}, {27, "Small Weapon", STREAM2_CATEGORY_PER_INSTANCE},
-      {15, "Chunk Load", STREAM2_CATEGORY_SHARED},   {37, "Landmark LODs", STREAM2_CATEGORY_SHARED},
+      {20, "Human", STREAM2_CATEGORY_PER_INSTANCE},
+      {27, "Small Weapon", STREAM2_CATEGORY_PER_INSTANCE},
+      {15, "Chunk Load", STREAM2_CATEGORY_SHARED},
+      {37, "Landmark LODs", STREAM2_CATEGORY_SHARED},
   };
   for (const kind_case& c : cases) {
     const stream2_category* category = stream_category_get(c.number);
@@ -403,7 +405,8 @@ TEST_F(stream2_containers, categories_carry_their_kind_and_owners_add_callbacks)
 
   static int loaded;
   loaded = 0;
-  ASSERT_TRUE(stream_category_set_callbacks(20, [](stream2_container*) { ++loaded; }, nullptr));
+  ASSERT_TRUE(stream_category_set_callbacks(
+      20, [](stream2_container*) { ++loaded; }, nullptr));
   EXPECT_FALSE(stream_category_set_callbacks(41, nullptr, nullptr));
   EXPECT_EQ(stream_category_get(20)->kind, STREAM2_CATEGORY_PER_INSTANCE);
   stream2_container* c = make("npc_bob", {{"bob.cchk_pc", 100, 100}}, nullptr, 20);

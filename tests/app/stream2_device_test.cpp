@@ -76,7 +76,7 @@ TEST_F(stream2_devices, cancel_leaves_the_buffer_alone_and_fails_the_request) {
   while (stream2_request_status(again) == STREAM2_REQUEST_PENDING) stream2_devices_wait_any(50);
   EXPECT_EQ(stream2_request_status(again), STREAM2_REQUEST_DONE);
   EXPECT_EQ(stream2_request_status(handle), STREAM2_REQUEST_FAILED);  // not touched by the second read
-  stream2_read_cancel(again);  // finished reads stay done
+  stream2_read_cancel(again);                                         // finished reads stay done
   EXPECT_EQ(stream2_request_status(again), STREAM2_REQUEST_DONE);
   EXPECT_EQ(buffer[4095], pattern("data.bin", 4095));
   stream2_read_release(handle);

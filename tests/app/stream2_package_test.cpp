@@ -254,8 +254,8 @@ TEST_F(stream2_packages, packaged_run_reads_the_manifest_and_queues_prebuilt_con
   EXPECT_EQ(stream2_name_table_container(slot), b);
   package_set_close();
 
-  ASSERT_TRUE(pump_until([&] { return stream2_container_state(a) == STREAM2_LOADED &&
-                                      stream2_container_state(b) == STREAM2_LOADED; }));
+  ASSERT_TRUE(pump_until(
+      [&] { return stream2_container_state(a) == STREAM2_LOADED && stream2_container_state(b) == STREAM2_LOADED; }));
   EXPECT_EQ(g_log.loads, 3);
   EXPECT_EQ(g_log.bad_bytes, 0);
   stream2_container_unload_now(a);
@@ -280,8 +280,8 @@ TEST_F(stream2_packages, list_mode_queues_every_container_of_a_manifest) {
   stream2_container* b = stream2_container_find("house_b");
   ASSERT_TRUE(a && b);
   EXPECT_EQ(b->category_number, 16);
-  ASSERT_TRUE(pump_until([&] { return stream2_container_state(a) == STREAM2_LOADED &&
-                                      stream2_container_state(b) == STREAM2_LOADED; }));
+  ASSERT_TRUE(pump_until(
+      [&] { return stream2_container_state(a) == STREAM2_LOADED && stream2_container_state(b) == STREAM2_LOADED; }));
   EXPECT_EQ(slots.slots_used(), 2);
 
   const std::vector<uint8_t> whole = manifest_bytes(houses());

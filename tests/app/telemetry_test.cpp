@@ -90,8 +90,7 @@ TEST_F(telemetry_test, building_and_salvage_records_carry_their_values) {
     const logged_record& record;
     uint32_t name;
     const float* position;  // null: no player, the zero vector
-  } salvages[] = {{records[1], name_crc("bunker_03"), player},
-                  {records[2], name_crc(TELEMETRY_DEFAULT_NAME), nullptr}};
+  } salvages[] = {{records[1], name_crc("bunker_03"), player}, {records[2], name_crc(TELEMETRY_DEFAULT_NAME), nullptr}};
   for (const salvage_case& c : salvages) {
     EXPECT_EQ(c.record.event, TELEMETRY_SALVAGE);
     EXPECT_EQ(c.record.widths, (std::vector<uint8_t>{4, 1, 1, 4, 4, 4, 4, 4}));

@@ -18,7 +18,8 @@ TEST(tweak_table, table_values_convert_by_type) {
   bool flag = false;
   float number = 0.0f;
   int32_t whole = 0;
-  const tweak_variable vars[] = {{"Flag", &flag, TWEAK_BOOL}, {"Number", &number, TWEAK_FLOAT}, {"Whole", &whole, TWEAK_INT}};
+  const tweak_variable vars[] = {
+      {"Flag", &flag, TWEAK_BOOL}, {"Number", &number, TWEAK_FLOAT}, {"Whole", &whole, TWEAK_INT}};
   auto read = [&](uint32_t type) {
     if (type == TWEAK_BOOL) return flag ? 1.0 : 0.0;
     return type == TWEAK_FLOAT ? static_cast<double>(number) : static_cast<double>(whole);
@@ -28,7 +29,7 @@ TEST(tweak_table, table_values_convert_by_type) {
     float value;
     double expected;
   } cases[] = {
-      {TWEAK_INT, 0.7f, 0},  {TWEAK_INT, -2.9f, -2}, {TWEAK_INT, 2.9f, 2}, {TWEAK_INT, 3e10f, INT32_MAX},
+      {TWEAK_INT, 0.7f, 0},  {TWEAK_INT, -2.9f, -2}, {TWEAK_INT, 2.9f, 2},  {TWEAK_INT, 3e10f, INT32_MAX},
       {TWEAK_BOOL, 0.5f, 1}, {TWEAK_BOOL, -1.0f, 1}, {TWEAK_BOOL, 0.0f, 0}, {TWEAK_FLOAT, -2.25f, -2.25},
   };
   for (const auto& c : cases) {

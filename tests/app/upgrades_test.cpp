@@ -35,10 +35,18 @@ TEST_F(upgrades, price_is_scaled_then_moved_to_a_multiple_of_25) {
     uint32_t mode;
     uint16_t price;
   } cases[] = {
-      {0, 1.0f, 0, 0},          {1000, 1.0f, 0, 1000},      {1010, 1.0f, 0, 1000},
-      {1010, 0.75f, 0, 775},    {1000, 1.25f, 0, 1250},     {1010, 1.25f, 0, 1250},
-      {10, 1.0f, 0, 25},        {10, 0.5f, 0, 25},          {60000, 1.5f, 0, 65525},
-      {65530, 0.999f, 0, 65475}, {1010, 0.75f, GAME_MODE_MP_HOST, 1000}, {1010, 0.75f, GAME_MODE_PARTY, 1000},
+      {0, 1.0f, 0, 0},
+      {1000, 1.0f, 0, 1000},
+      {1010, 1.0f, 0, 1000},
+      {1010, 0.75f, 0, 775},
+      {1000, 1.25f, 0, 1250},
+      {1010, 1.25f, 0, 1250},
+      {10, 1.0f, 0, 25},
+      {10, 0.5f, 0, 25},
+      {60000, 1.5f, 0, 65525},
+      {65530, 0.999f, 0, 65475},
+      {1010, 0.75f, GAME_MODE_MP_HOST, 1000},
+      {1010, 0.75f, GAME_MODE_PARTY, 1000},
   };
   ASSERT_TRUE(difficulty_set_level(DIFFICULTY_CUSTOM));
   for (const auto& c : cases) {
@@ -62,8 +70,9 @@ TEST_F(upgrades, price_is_scaled_then_moved_to_a_multiple_of_25) {
 }
 
 TEST_F(upgrades, table_keeps_rows_in_order_and_resolves_chained_upgrades) {
-  std::string chain = "<Also_Unlock>UPGRADE_7</Also_Unlock><Also_Unlock_Level>1</Also_Unlock_Level>"
-                      "<Chain_On_Purchase>true</Chain_On_Purchase>";
+  std::string chain =
+      "<Also_Unlock>UPGRADE_7</Also_Unlock><Also_Unlock_Level>1</Also_Unlock_Level>"
+      "<Chain_On_Purchase>true</Chain_On_Purchase>";
   ASSERT_TRUE(read(table_test::upgrades_text(UPGRADE_COUNT, 300, chain))) << thread_scratch_text();
   const upgrade_row* first = upgrade_row_at(0);
   ASSERT_NE(first, nullptr);
@@ -91,7 +100,8 @@ TEST_F(upgrades, bad_tables_are_refused_and_the_loaded_rows_stay) {
   } cases[] = {
       {table_test::upgrades_text(UPGRADE_COUNT + 1, 5), "has 40 upgrades; it must have 39"},
       {table_test::upgrades_text(UPGRADE_COUNT, 70000), "\"Cost\" must be 0 to 65535"},
-      {table_test::upgrades_text(UPGRADE_COUNT, 5, "<Also_Unlock>nothing</Also_Unlock>"), "unknown upgrade \"nothing\""},
+      {table_test::upgrades_text(UPGRADE_COUNT, 5, "<Also_Unlock>nothing</Also_Unlock>"),
+       "unknown upgrade \"nothing\""},
       {big_value, "\"Value\" must be 0 to 255"},
   };
   for (const auto& c : cases) {

@@ -147,7 +147,8 @@ TEST_F(bitmap_manager, loads_both_halves_from_disc_and_refuses_damage) {
   ASSERT_TRUE(peg_load((dir + "level.cpeg_pc").c_str(), nullptr, 0)) << thread_scratch_text();
   bitmap_entry* e = bitmap_get_entry(bitmap_find_or_create("wall.tga"));
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(e->texels, e->texels + e->texel_size), std::vector<uint8_t>(gpu.begin() + 16, gpu.end()));
+  EXPECT_EQ(std::vector<uint8_t>(e->texels, e->texels + e->texel_size),
+            std::vector<uint8_t>(gpu.begin() + 16, gpu.end()));
   EXPECT_FALSE(peg_load((dir + "level").c_str(), nullptr, 0));
   EXPECT_TRUE(peg_release("level"));
 

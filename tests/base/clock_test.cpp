@@ -278,9 +278,7 @@ TEST(profile_zone, ring_records_zones_and_drops_when_full) {
   profile_entry out[4];
   while (profile_drain(out, 4) > 0) {
   }
-  {
-    profile_zone zone("TtWatchDog:FreeMem");
-  }
+  { profile_zone zone("TtWatchDog:FreeMem"); }
   ASSERT_EQ(profile_drain(out, 4), 2u);
   EXPECT_STREQ(out[0].label, "TtWatchDog:FreeMem");
   EXPECT_STREQ(out[1].label, "Et");

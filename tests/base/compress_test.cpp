@@ -133,8 +133,7 @@ TEST(compress, streams_use_the_named_world_pools_one_at_a_time) {
   for (auto [d, out] : {std::pair{a.get(), &first}, std::pair{b.get(), &second}}) {
     out->resize(input.size());
     size_t used = 0, made = 0;
-    EXPECT_EQ(zlib_deflater_run(d, input.data(), input.size(), out->data(), out->size(), true, &used, &made),
-              ZLIB_END);
+    EXPECT_EQ(zlib_deflater_run(d, input.data(), input.size(), out->data(), out->size(), true, &used, &made), ZLIB_END);
     out->resize(made);
   }
   EXPECT_EQ(first, second);

@@ -144,12 +144,9 @@ TEST_F(fonts, measure_takes_the_widest_line_and_counts_line_feeds) {
     bool stop;
     float width, height;
   } rows[] = {
-      {"AB\nBAB", -1, false, 10 + 6 + 9, 22},  // B-A 6 + 3 + 1, A-B 5 + 3 - 2, B 6 + 3
-      {"AB\nBAB", -1, true, 6 + 9, 10},
-      {"AB", 1, false, 8, 10},  // the length also ends kerning
-      {"A\tZ", -1, false, 8 + 4, 10},
-      {"\n\n", -1, false, 0, 34},
-      {"", -1, false, 0, 10},
+      {"AB\nBAB", -1, false, 10 + 6 + 9, 22},                           // B-A 6 + 3 + 1, A-B 5 + 3 - 2, B 6 + 3
+      {"AB\nBAB", -1, true, 6 + 9, 10},       {"AB", 1, false, 8, 10},  // the length also ends kerning
+      {"A\tZ", -1, false, 8 + 4, 10},         {"\n\n", -1, false, 0, 34}, {"", -1, false, 0, 10},
   };
   for (const row& r : rows) {
     float w = -1, h = -1;

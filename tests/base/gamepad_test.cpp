@@ -113,8 +113,7 @@ TEST_F(gamepad, trigger_crosses_its_threshold_once_per_rise) {
   struct step {
     float trigger;
     bool crossed, held;
-  } steps[] = {{0.3f, false, false}, {0.6f, true, true}, {0.9f, false, true}, {0.4f, false, false},
-               {0.7f, true, true}};
+  } steps[] = {{0.3f, false, false}, {0.6f, true, true}, {0.9f, false, true}, {0.4f, false, false}, {0.7f, true, true}};
   uint32_t now = 1000;
   for (const step& s : steps) {
     set_trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, s.trigger);

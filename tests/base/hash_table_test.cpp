@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <random>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/hash_table.h"
@@ -202,10 +202,8 @@ TEST(hash_table_image, hostile_images_are_refused) {
        [](std::vector<uint8_t>& im, size_t, size_t l, size_t, uint32_t) { put_u16(im, l + 2 * 299, 41); }},
       {"slot in two chains",
        [](std::vector<uint8_t>& im, size_t h, size_t, size_t, uint32_t b) { put_u16(im, h + 2 * ((b + 1) % 300), 0); }},
-      {"key in the wrong bucket",
-       [](std::vector<uint8_t>& im, size_t, size_t, size_t k, uint32_t) { im[k] ^= 1; }},
-      {"slot left out",
-       [](std::vector<uint8_t>& im, size_t, size_t, size_t, uint32_t) { put_u16(im, 4, 41); }},
+      {"key in the wrong bucket", [](std::vector<uint8_t>& im, size_t, size_t, size_t k, uint32_t) { im[k] ^= 1; }},
+      {"slot left out", [](std::vector<uint8_t>& im, size_t, size_t, size_t, uint32_t) { put_u16(im, 4, 41); }},
       {"truncated", [](std::vector<uint8_t>& im, size_t, size_t, size_t, uint32_t) { im.resize(im.size() - 1); }},
   };
   for (const auto& c : cases) {

@@ -14,8 +14,8 @@ TEST(hash, crc_known_values) {
   struct {
     const char* text;
     uint32_t seed;
-    uint32_t name;    // name_crc: 'A'..'Z' lowered
-    uint32_t exact;   // crc_string: as written
+    uint32_t name;   // name_crc: 'A'..'Z' lowered
+    uint32_t exact;  // crc_string: as written
   } cases[] = {
       {"123456789", 0, 771566984u, 771566984u},
       {"Hello World", 0, 1724751977u, 563085498u},
@@ -92,8 +92,9 @@ TEST(hash, integer_hashes_known_values) {
     uint32_t key;
     int32_t n;
     uint32_t expected;
-  } uint_cases[] = {{0, 7280, 0}, {1, 7280, 4401}, {12345, 7280, 3372}, {0xffffffffu, 7280, 538},
-                    {0x80000000u, 500, 128}, {0xdeadbeefu, 128, 12}};
+  } uint_cases[] = {
+      {0, 7280, 0},          {1, 7280, 4401}, {12345, 7280, 3372}, {0xffffffffu, 7280, 538}, {0x80000000u, 500, 128},
+      {0xdeadbeefu, 128, 12}};
   for (const auto& c : uint_cases) EXPECT_EQ(uint_hash(c.key, c.n), c.expected) << c.key;
 
   struct {
@@ -111,8 +112,10 @@ TEST(hash, integer_hashes_known_values) {
     uint64_t key;
     uint32_t n;
     uint32_t expected;
-  } hash64_cases[] = {{0x123456789abcdef0ull, 256, 10}, {0xffffffff00000000ull, 256, 223},
-                      {0xdeadbeef00000042ull, 512, 506}, {0x0000000100000001ull, 64, 0}};
+  } hash64_cases[] = {{0x123456789abcdef0ull, 256, 10},
+                      {0xffffffff00000000ull, 256, 223},
+                      {0xdeadbeef00000042ull, 512, 506},
+                      {0x0000000100000001ull, 64, 0}};
   for (const auto& c : hash64_cases) EXPECT_EQ(hash_uint64(c.key, c.n), c.expected) << std::hex << c.key;
   for (const auto& c : hash_cases) EXPECT_EQ(hash_uint64(c.key, c.n), c.expected) << c.key;  // zero high half
 

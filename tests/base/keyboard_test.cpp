@@ -106,8 +106,7 @@ TEST(key_names, keys_and_mouse_ids_come_from_one_table) {
   struct row {
     int code;
     const char* name;
-  } rows[] = {{0x01, "Esc"}, {0x1E, "A"}, {0x39, "Spacebar"}, {0x2A, "L Shift"}, {0x9C, "Num Enter"},
-              {0xC8, "Up"}};
+  } rows[] = {{0x01, "Esc"}, {0x1E, "A"}, {0x39, "Spacebar"}, {0x2A, "L Shift"}, {0x9C, "Num Enter"}, {0xC8, "Up"}};
   for (const row& r : rows) {
     ASSERT_TRUE(key_name(r.code, name, sizeof name)) << r.code;
     EXPECT_STREQ(name, r.name);

@@ -122,8 +122,11 @@ TEST(math_curves, two_bone_ik) {
     vector3 target;
     float twist;
     vector3 bend_side;  // the knee lies on this side of the hip-target line
-  } cases[] = {{{2, 0, 0}, 0.0f, {0, 1, 0}},   {{1.5f, 0, 0}, 0.0f, {0, 1, 0}}, {{1.5f, 0, 0}, PI, {0, -1, 0}},
-               {{1.5f, 0, 0}, PI_2, {0, 0, 1}}, {{0, 1.2f, 1}, 0.0f, {}}};
+  } cases[] = {{{2, 0, 0}, 0.0f, {0, 1, 0}},
+               {{1.5f, 0, 0}, 0.0f, {0, 1, 0}},
+               {{1.5f, 0, 0}, PI, {0, -1, 0}},
+               {{1.5f, 0, 0}, PI_2, {0, 0, 1}},
+               {{0, 1.2f, 1}, 0.0f, {}}};
   for (auto& c : cases) {
     two_bone_ik_solve(hip, knee, foot, c.target, c.twist, k2, f2);
     EXPECT_TRUE(vec_near(f2, c.target));

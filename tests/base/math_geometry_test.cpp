@@ -104,13 +104,13 @@ TEST(math_geometry, cone_against_box) {
     vector3 min, max;
     bool meets;
   } cases[] = {
-      {{-1, -1, -1}, {1, 1, 1}, true},     // holds the apex
-      {{-1, -1, 5}, {1, 1, 6}, true},      // on the axis
-      {{-1, -1, -6}, {1, 1, -5}, false},   // behind
-      {{-10, 4, 4}, {10, 6, 5}, true},     // only an edge lies inside the cone
-      {{-10, 6, 4}, {10, 7, 5}, false},    // just outside the angle
-      {{5, 5, 5.1f}, {6, 6, 6}, false},    // corner region outside
-      {{-2, -2, 1.5f}, {-1.5f, 2, 2}, true}, // a corner inside
+      {{-1, -1, -1}, {1, 1, 1}, true},        // holds the apex
+      {{-1, -1, 5}, {1, 1, 6}, true},         // on the axis
+      {{-1, -1, -6}, {1, 1, -5}, false},      // behind
+      {{-10, 4, 4}, {10, 6, 5}, true},        // only an edge lies inside the cone
+      {{-10, 6, 4}, {10, 7, 5}, false},       // just outside the angle
+      {{5, 5, 5.1f}, {6, 6, 6}, false},       // corner region outside
+      {{-2, -2, 1.5f}, {-1.5f, 2, 2}, true},  // a corner inside
   };
   for (auto& c : cases)
     EXPECT_EQ(bbox_intersects_cone(c.min, c.max, apex, axis, cos45), c.meets)
@@ -231,8 +231,10 @@ TEST(math_geometry, planes_and_crossings) {
     vector3 a, b;
     bool meets;
     vector3 point;
-  } cases[] = {{{1, 0, 1}, {1, 4, 1}, true, {1, 2, 1}},  {{1, 0, 1}, {1, 1.9f, 1}, false, {}},
-               {{0, 3, 0}, {5, 3, 0}, false, {}},        {{0, 2, 0}, {5, 2, 0}, true, {0, 2, 0}},
+  } cases[] = {{{1, 0, 1}, {1, 4, 1}, true, {1, 2, 1}},
+               {{1, 0, 1}, {1, 1.9f, 1}, false, {}},
+               {{0, 3, 0}, {5, 3, 0}, false, {}},
+               {{0, 2, 0}, {5, 2, 0}, true, {0, 2, 0}},
                {{0, 4, 0}, {0, 2, 0}, true, {0, 2, 0}}};
   plane_from_normal_point(p, {0, 1, 0}, {0, 2, 0});
   for (auto& c : cases) {
@@ -267,7 +269,8 @@ TEST(math_geometry, closest_points_on_segments_and_rays) {
     EXPECT_FLOAT_EQ(segment_closest_point(out, c.p, {0, 0, 0}, {4, 0, 0}), c.along);
     EXPECT_TRUE(vec_near(out, c.closest));
     float t;
-    EXPECT_FLOAT_EQ(point_segment_distance_squared_t(t, c.p, {0, 0, 0}, {4, 0, 0}), vector3_distance_squared(c.p, c.closest));
+    EXPECT_FLOAT_EQ(point_segment_distance_squared_t(t, c.p, {0, 0, 0}, {4, 0, 0}),
+                    vector3_distance_squared(c.p, c.closest));
     EXPECT_FLOAT_EQ(t, c.along / 4.0f);
   }
   vector3 out;
@@ -297,14 +300,14 @@ TEST(math_geometry, segment_against_sphere) {
     bool meets;
     vector3 point;
   } cases[] = {
-      {{0, 0, 0}, {0, 0, 20}, true, {0, 0, 8}},     // through: entry point
-      {{0, 1, 9}, {0, 0, 30}, true, {0, 1, 9}},     // starts inside
-      {{0, 0, 9}, {0, 0, 9}, true, {0, 0, 9}},      // zero length inside
-      {{0, 0, 0}, {0, 0, 0}, false, {}},            // zero length outside
-      {{0, 0, 0}, {0, 0, 7.9f}, false, {}},         // stops short
-      {{0, 0, 20}, {0, 0, 30}, false, {}},          // sphere behind
-      {{0, 2.5f, 0}, {0, 2.5f, 20}, false, {}},     // passes beside
-      {{0, 0, 0}, {0, 0, 8}, true, {0, 0, 8}},      // ends on the surface
+      {{0, 0, 0}, {0, 0, 20}, true, {0, 0, 8}},  // through: entry point
+      {{0, 1, 9}, {0, 0, 30}, true, {0, 1, 9}},  // starts inside
+      {{0, 0, 9}, {0, 0, 9}, true, {0, 0, 9}},   // zero length inside
+      {{0, 0, 0}, {0, 0, 0}, false, {}},         // zero length outside
+      {{0, 0, 0}, {0, 0, 7.9f}, false, {}},      // stops short
+      {{0, 0, 20}, {0, 0, 30}, false, {}},       // sphere behind
+      {{0, 2.5f, 0}, {0, 2.5f, 20}, false, {}},  // passes beside
+      {{0, 0, 0}, {0, 0, 8}, true, {0, 0, 8}},   // ends on the surface
   };
   for (auto& c : cases) {
     vector3 out;
@@ -323,14 +326,14 @@ TEST(math_geometry, segment_against_cylinder_and_box) {
     bool hit;
     vector3 point;
   } cylinder_cases[] = {
-      {{-5, 0, 0}, {5, 0, 0}, true, {-1, 0, 0}},    // through the side
-      {{0, 5, 0}, {0, -5, 0}, true, {0, 2, 0}},     // through the top cap
+      {{-5, 0, 0}, {5, 0, 0}, true, {-1, 0, 0}},      // through the side
+      {{0, 5, 0}, {0, -5, 0}, true, {0, 2, 0}},       // through the top cap
       {{0.2f, 1, 0}, {5, 1, 0}, true, {0.2f, 1, 0}},  // starts inside
-      {{-5, 3, 0}, {5, 3, 0}, false, {}},           // above the cap
-      {{-5, 0, 1.5f}, {5, 0, 1.5f}, false, {}},     // beside
-      {{-5, 0, 0}, {-2, 0, 0}, false, {}},          // stops short
-      {{1.5f, -5, 0}, {1.5f, 5, 0}, false, {}},     // parallel, outside the radius
-      {{0, 0, 0}, {0, 0, 0}, true, {0, 0, 0}},      // zero length inside
+      {{-5, 3, 0}, {5, 3, 0}, false, {}},             // above the cap
+      {{-5, 0, 1.5f}, {5, 0, 1.5f}, false, {}},       // beside
+      {{-5, 0, 0}, {-2, 0, 0}, false, {}},            // stops short
+      {{1.5f, -5, 0}, {1.5f, 5, 0}, false, {}},       // parallel, outside the radius
+      {{0, 0, 0}, {0, 0, 0}, true, {0, 0, 0}},        // zero length inside
   };
   for (auto& c : cylinder_cases) {
     vector3 out;

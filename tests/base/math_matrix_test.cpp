@@ -51,7 +51,7 @@ TEST(math_matrix, from_direction_conventions) {
       {{0, 3, 0}, rows({1, 0, 0}, {0, 0, -1}, {0, 1, 0})},
       {{0, -2, 0}, rows({1, 0, 0}, {0, 0, 1}, {0, -1, 0})},
       {{0.00005f, 1, -0.00005f}, rows({1, 0, 0}, {0, 0, -1}, {0, 1, 0})},  // near vertical
-      {{0, 0, 0}, rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},                 // no direction
+      {{0, 0, 0}, rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},                  // no direction
   };
   for (auto& c : cases) {
     matrix33 m;

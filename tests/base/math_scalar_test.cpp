@@ -20,8 +20,8 @@ TEST(math_scalar, inverse_lerp_and_remap) {
     float x, a, b;
     bool clamp;
     float t;
-  } cases[] = {{5, 0, 10, false, 0.5f}, {15, 0, 10, false, 1.5f}, {15, 0, 10, true, 1.0f},  {-5, 0, 10, true, 0.0f},
-               {5, 10, 0, false, 0.5f}, {3, 2, 2, false, 0.0f},  {3, 2, 2, true, 0.0f}};
+  } cases[] = {{5, 0, 10, false, 0.5f}, {15, 0, 10, false, 1.5f}, {15, 0, 10, true, 1.0f}, {-5, 0, 10, true, 0.0f},
+               {5, 10, 0, false, 0.5f}, {3, 2, 2, false, 0.0f},   {3, 2, 2, true, 0.0f}};
   for (auto& c : cases) {
     EXPECT_FLOAT_EQ(float_inverse_lerp(c.x, c.a, c.b, c.clamp), c.t) << c.x << " in " << c.a << ".." << c.b;
     EXPECT_FLOAT_EQ(float_remap(c.x, c.a, c.b, 100.0f, 200.0f, c.clamp), 100.0f + 100.0f * c.t);

@@ -8,8 +8,11 @@ TEST(math_vector, zero_test_is_strict_per_component) {
   struct {
     vector3 v;
     bool zero;
-  } cases[] = {{{0, 0, 0}, true},         {{9.9e-8f, -9.9e-8f, 0}, true}, {{1e-7f, 0, 0}, false},
-               {{0, 0, -2e-7f}, false},   {{0, 1, 0}, false}};
+  } cases[] = {{{0, 0, 0}, true},
+               {{9.9e-8f, -9.9e-8f, 0}, true},
+               {{1e-7f, 0, 0}, false},
+               {{0, 0, -2e-7f}, false},
+               {{0, 1, 0}, false}};
   for (auto& c : cases) EXPECT_EQ(vector3_is_zero(c.v), c.zero) << c.v.x << " " << c.v.y << " " << c.v.z;
 }
 

@@ -107,9 +107,8 @@ TEST(page_mempool, start_moves_until_first_page_data_is_aligned) {
     size_t shift;
     uint32_t pages;
   } cases[] = {
-      {0, 1024, 128, 1, 0, 8},    {0, 1024, 128, 16, 8, 7},  {8, 1024, 128, 16, 0, 8},
-      {1, 1024, 128, 16, 7, 7},   {0, 1100, 216, 64, 56, 4}, {24, 1000, 96, 32, 0, 10},
-      {0, 7, 128, 16, 8, 0},
+      {0, 1024, 128, 1, 0, 8},   {0, 1024, 128, 16, 8, 7},  {8, 1024, 128, 16, 0, 8}, {1, 1024, 128, 16, 7, 7},
+      {0, 1100, 216, 64, 56, 4}, {24, 1000, 96, 32, 0, 10}, {0, 7, 128, 16, 8, 0},
   };
   for (const auto& c : cases) {
     page_mempool pool(g_block + c.offset, c.size, c.page, "pages", c.alignment);

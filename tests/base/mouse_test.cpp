@@ -13,8 +13,8 @@ TEST_F(mouse, button_repeats_after_501_ms_then_every_151_ms) {
   struct step {
     uint32_t at;
     bool repeat;
-  } steps[] = {{1000, true}, {1016, false}, {1500, false}, {1501, true}, {1600, false},
-               {1652, true}, {1700, false}, {1803, true}};
+  } steps[] = {{1000, true},  {1016, false}, {1500, false}, {1501, true},
+               {1600, false}, {1652, true},  {1700, false}, {1803, true}};
   for (const step& s : steps) {
     frame(s.at);
     EXPECT_EQ(mouse_button_repeat(0), s.repeat) << s.at;

@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::string kText(6000, 't');      // compresses well
-const std::string kNoise = [] {          // does not
+const std::string kText(6000, 't');  // compresses well
+const std::string kNoise = [] {      // does not
   std::string s(3000, '\0');
   uint32_t x = 12345;
   for (char& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
@@ -134,7 +134,8 @@ TEST_F(packfile_test, damaged_archives_are_refused_with_a_reason) {
     const char* expect;
   };
   const damage cases[] = {
-      {"short header", [](std::vector<uint8_t>& im, size_t) { im.erase(im.begin() + 40, im.end()); }, false, "truncated header"},
+      {"short header", [](std::vector<uint8_t>& im, size_t) { im.erase(im.begin() + 40, im.end()); }, false,
+       "truncated header"},
       {"truncated", [](std::vector<uint8_t>& im, size_t) { im.erase(im.end() - 100, im.end()); }, false, "truncated"},
       {"trailing", [](std::vector<uint8_t>& im, size_t) { im.push_back(0); }, false, "trailing"},
       {"magic", [](std::vector<uint8_t>& im, size_t) { im[0] ^= 1; }, false, "magic"},
@@ -149,7 +150,11 @@ TEST_F(packfile_test, damaged_archives_are_refused_with_a_reason) {
       {"absolute", [](std::vector<uint8_t>& im, size_t n) { im[n] = '/'; }, true, "unsafe"},
       {"duplicate", [](std::vector<uint8_t>& im, size_t) { set_u32(im, 64 + 28, get_u32(im, 64 + 56)); }, true,
        "duplicate"},
-      {"expansion", [](std::vector<uint8_t>& im, size_t) { set_u32(im, 64 + 28 + 20, 1); set_u32(im, 64 + 28 + 16, 1); },
+      {"expansion",
+       [](std::vector<uint8_t>& im, size_t) {
+         set_u32(im, 64 + 28 + 20, 1);
+         set_u32(im, 64 + 28 + 16, 1);
+       },
        true, "impossible"},
   };
   for (const damage& d : cases) {
@@ -193,7 +198,8 @@ TEST_F(packfile_test, entries_read_in_parallel_from_one_mount) {
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; ++t) {
     workers.emplace_back([&good, t] {
-      for (int i = 0; i < 25; ++i) good[t] += read_entry("anims\\walk.anim") == kText && read_entry("noise.bin") == kNoise;
+      for (int i = 0; i < 25; ++i)
+        good[t] += read_entry("anims\\walk.anim") == kText && read_entry("noise.bin") == kNoise;
     });
   }
   for (std::thread& w : workers) w.join();

@@ -76,6 +76,8 @@ TEST(path, documents_folders_are_created_under_the_home_setting) {
   EXPECT_TRUE(std::filesystem::is_directory(home.path + "/Saves/Slot1"));
   home.put("file", "x");
   EXPECT_FALSE(documents_path_create_folders("<CSIDL_PERSONAL>\\file\\below"));
-  if (old) setenv("ZVK_HOME", saved.c_str(), 1);
-  else unsetenv("ZVK_HOME");
+  if (old)
+    setenv("ZVK_HOME", saved.c_str(), 1);
+  else
+    unsetenv("ZVK_HOME");
 }

@@ -13,9 +13,13 @@ namespace {
 using texel = std::vector<uint8_t>;  // red, green, blue, alpha
 
 void put_colour_half(uint8_t* block, uint16_t c0, uint16_t c1, uint32_t indices) {
-  const uint8_t bytes[8] = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
-                            static_cast<uint8_t>(c1 >> 8), static_cast<uint8_t>(indices),
-                            static_cast<uint8_t>(indices >> 8), static_cast<uint8_t>(indices >> 16),
+  const uint8_t bytes[8] = {static_cast<uint8_t>(c0),
+                            static_cast<uint8_t>(c0 >> 8),
+                            static_cast<uint8_t>(c1),
+                            static_cast<uint8_t>(c1 >> 8),
+                            static_cast<uint8_t>(indices),
+                            static_cast<uint8_t>(indices >> 8),
+                            static_cast<uint8_t>(indices >> 16),
                             static_cast<uint8_t>(indices >> 24)};
   memcpy(block, bytes, 8);
 }
@@ -30,10 +34,19 @@ TEST(peg_dxt, colour_blocks_decode_in_both_dxt1_modes) {
     uint16_t c0, c1;
     texel expected[4];
   } rows[] = {
-      {"four colours: c0 > c1", 0xf800, 0x001f, {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
-      {"three colours: c0 < c1", 0x001f, 0xf800, {{0, 0, 255, 255}, {255, 0, 0, 255}, {128, 0, 128, 255}, {0, 0, 0, 0}}},
+      {"four colours: c0 > c1",
+       0xf800,
+       0x001f,
+       {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+      {"three colours: c0 < c1",
+       0x001f,
+       0xf800,
+       {{0, 0, 255, 255}, {255, 0, 0, 255}, {128, 0, 128, 255}, {0, 0, 0, 0}}},
       {"three colours: c0 == c1", 0x07e0, 0x07e0, {{0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 0}}},
-      {"endpoints repeat their top bits", 0x8410, 0x0821, {{132, 130, 132, 255}, {8, 4, 8, 255}, {91, 88, 91, 255}, {49, 46, 49, 255}}},
+      {"endpoints repeat their top bits",
+       0x8410,
+       0x0821,
+       {{132, 130, 132, 255}, {8, 4, 8, 255}, {91, 88, 91, 255}, {49, 46, 49, 255}}},
   };
   for (const row& r : rows) {
     uint8_t block[8], rgba[64];
@@ -90,7 +103,7 @@ TEST(peg_dxt, levels_whose_sides_are_not_multiples_of_four_drop_block_padding) {
   b.levels = 2;
   ASSERT_EQ(peg_texel_size(b), 24u);
   uint8_t texels[24];
-  put_colour_half(texels, 0xf800, 0x001f, 0);           // all red
+  put_colour_half(texels, 0xf800, 0x001f, 0);            // all red
   put_colour_half(texels + 8, 0xf800, 0x001f, ~0u);      // all 1/3 red, 2/3 blue
   put_colour_half(texels + 16, 0x07e0, 0x001f, 0x5555);  // all blue
   std::vector<uint8_t> rgba;

@@ -38,7 +38,8 @@ struct fixture_bitmap {
 };
 
 // Both halves of a container holding `bitmaps`, texel data 16-aligned after the GPU header.
-inline void build_peg(const std::vector<fixture_bitmap>& bitmaps, std::vector<uint8_t>& cpu, std::vector<uint8_t>& gpu) {
+inline void build_peg(const std::vector<fixture_bitmap>& bitmaps, std::vector<uint8_t>& cpu,
+                      std::vector<uint8_t>& gpu) {
   memory_sink cs, gs;
   byte_writer c(cs), g(gs);
   std::vector<uint32_t> offsets, sizes;

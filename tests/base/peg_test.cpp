@@ -16,7 +16,7 @@ TEST(peg, level_sizes_follow_format_and_mip_chain) {
   } rows[] = {
       {PEG_FORMAT_A8R8G8B8, 0, 4, 4, 3, 64 + 16 + 4},
       {PEG_FORMAT_A8R8G8B8, PEG_FLAG_CUBE, 4, 4, 3, 6 * 84},
-      {PEG_FORMAT_R5G6B5, 0, 3, 2, 2, 8 * 2 + 4},    // rows padded to 4 bytes; 3 x 2 -> 1 x 1
+      {PEG_FORMAT_R5G6B5, 0, 3, 2, 2, 8 * 2 + 4},  // rows padded to 4 bytes; 3 x 2 -> 1 x 1
       {PEG_FORMAT_R5G6B5, 0, 10, 5, 2, 20 * 5 + 12 * 2},
       {PEG_FORMAT_V8U8, 0, 1, 1, 1, 4},
       {PEG_FORMAT_DXT1, 0, 8, 8, 4, 32 + 8 + 8 + 8},  // 8, 4, 2, 1: at least one block each
@@ -32,8 +32,8 @@ TEST(peg, level_sizes_follow_format_and_mip_chain) {
 
 TEST(peg, parses_entries_and_texels_of_both_halves) {
   std::vector<uint8_t> cpu, gpu;
-  build_peg({{"a.tga", 4, 2, PEG_FORMAT_A8R8G8B8, 0, 2}, {"sky.tga", 8, 8, PEG_FORMAT_DXT1, PEG_FLAG_CUBE, 1}},
-            cpu, gpu);
+  build_peg({{"a.tga", 4, 2, PEG_FORMAT_A8R8G8B8, 0, 2}, {"sky.tga", 8, 8, PEG_FORMAT_DXT1, PEG_FLAG_CUBE, 1}}, cpu,
+            gpu);
   peg_header h;
   ASSERT_TRUE(peg_parse_cpu("x.cpeg_pc", cpu.data(), cpu.size(), h)) << thread_scratch_text();
   ASSERT_TRUE(peg_check_gpu("x.gpeg_pc", gpu.data(), gpu.size(), h)) << thread_scratch_text();

@@ -110,7 +110,9 @@ TEST_F(psnet, refuses_oversize_and_port_zero) {
 TEST_F(psnet, send_filter_frames_or_refuses) {
   psnet_set_send_filter(framing_filter);
   EXPECT_EQ(psnet_send(self_, "abc", 3), 5);
-  EXPECT_EQ(receive_all(), std::vector<std::string>{std::string("\x03\x00" "abc", 5)});
+  EXPECT_EQ(receive_all(), std::vector<std::string>{std::string("\x03\x00"
+                                                                "abc",
+                                                                5)});
   EXPECT_EQ(psnet_send(self_, "\xFFno", 3), 0);
   EXPECT_EQ(receive_all().size(), 0u);
   // A full-size datagram framed to 1026 bytes is sent, but the receiver drops it as oversize.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/message.h"
 #include "base/mempool_virtual.h"
+#include "base/message.h"
 #include "tests/base/test_files.h"
 
 namespace {
@@ -24,12 +24,14 @@ TEST(table_reader, open_needs_a_pool_that_holds_the_whole_file) {
   std::string path = write_test_file("menu.tbl", std::string(200, ' '));
   table_reader reader;
   EXPECT_EQ(reader.open(path.c_str()), -1);
-  EXPECT_EQ(std::string(thread_scratch_text()), "Parse cannot open file " + path + ": Corx temp mempool was not assigned");
+  EXPECT_EQ(std::string(thread_scratch_text()),
+            "Parse cannot open file " + path + ": Corx temp mempool was not assigned");
   virtual_mempool small;
   ASSERT_TRUE(small.create("small", 100));
   reader.set_temp_pool(&small);
   EXPECT_EQ(reader.open(path.c_str()), -1);
-  EXPECT_EQ(std::string(thread_scratch_text()), "Parse cannot open file " + path + ": Corx temp mempool not large enough");
+  EXPECT_EQ(std::string(thread_scratch_text()),
+            "Parse cannot open file " + path + ": Corx temp mempool not large enough");
   EXPECT_EQ(reader.open("/no/such/menu.tbl"), -1);
   EXPECT_FALSE(reader.is_open());
 }

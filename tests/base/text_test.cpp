@@ -55,7 +55,11 @@ TEST(text, format_count_grouped_rotates_buffers) {
   struct {
     uint64_t n;
     const char* text;
-  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {123456, "123,456"},
+               {1234567, "1,234,567"},
                {18446744073709551615ull, "18,446,744,073,709,551,615"}};
   for (const auto& c : cases) EXPECT_STREQ(format_count_grouped(c.n), c.text);
   // Sixteen texts stay valid side by side; the seventeenth reuses the first buffer.

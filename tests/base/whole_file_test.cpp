@@ -80,7 +80,9 @@ TEST_F(whole_files, sizes_are_checked_from_the_header_before_a_huge_file_is_read
     load_fn load;
     const char* reason;
   } rows[] = {
-      {"plain file", "blob.bin", {1, 2, 3},
+      {"plain file",
+       "blob.bin",
+       {1, 2, 3},
        [](const std::string& d) {
          std::vector<uint8_t> out;
          return read_whole_file((d + "blob.bin").c_str(), out);

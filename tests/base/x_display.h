@@ -20,9 +20,9 @@ class x_display {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::string fd_text = std::to_string(fds[1]);
-    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), fd_text.data(),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), fd_text.data(),
+                    const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1024x768x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
     bool spawned = posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, argv, environ) == 0;
     close(fds[1]);
     std::string number;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/message.h"
 #include "base/mempool_virtual.h"
+#include "base/message.h"
 #include "tests/base/test_files.h"
 
 namespace {
@@ -171,7 +171,7 @@ TEST_F(xml_fixture, typed_getters_read_text_or_give_the_fallback) {
     const char* name;
     bool fallback;
     bool expected;
-  } bools[] = {{"b1", false, true}, {"b2", false, true}, {"b3", false, true}, {"b4", true, false},
+  } bools[] = {{"b1", false, true}, {"b2", false, true}, {"b3", false, true},    {"b4", true, false},
                {"b5", true, false}, {"e", true, true},   {"missing", true, true}};
   for (const auto& c : bools) EXPECT_EQ(xml_get_bool(child(c.name), c.fallback), c.expected) << c.name;
 

@@ -57,32 +57,45 @@ void expect_parses(const parse_case<T> (&cases)[N], bool (*parse)(const char*, T
 
 TEST(xtbl_parse, integers_signs_hex_empty_garbage_and_range) {
   const parse_case<int32_t> cases[] = {
-      {"0", true, 0},           {"42", true, 42},          {"-42", true, -42},
-      {"0x1F", true, 31},       {"0XfF", true, 255},       {"-0x10", true, -16},
-      {" 7", true, 7},          {"12abc", true, 12},       {"3.9", true, 3},
-      {"0x", true, 0},          {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-      {"0xFFFFFFFF", true, -1}, {"", false, 0},            {"abc", false, 0},
-      {"-", false, 0},          {"+5", false, 0},          {"0x100000000", false, 0},
-      {"99999999999", false, 0}, {"-2147483649", false, 0},
+      {"0", true, 0},
+      {"42", true, 42},
+      {"-42", true, -42},
+      {"0x1F", true, 31},
+      {"0XfF", true, 255},
+      {"-0x10", true, -16},
+      {" 7", true, 7},
+      {"12abc", true, 12},
+      {"3.9", true, 3},
+      {"0x", true, 0},
+      {"2147483647", true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN},
+      {"0xFFFFFFFF", true, -1},
+      {"", false, 0},
+      {"abc", false, 0},
+      {"-", false, 0},
+      {"+5", false, 0},
+      {"0x100000000", false, 0},
+      {"99999999999", false, 0},
+      {"-2147483649", false, 0},
   };
   expect_parses(cases, xtbl_parse_int, "Could not parse \"", "\" into an integer.");
-  const parse_case<uint32_t> unsigned_cases[] = {{"0xFFFFFFFF", true, 0xFFFFFFFFu}, {"4000000000", true, 4000000000u},
-                                                 {"-1", false, 0}};
+  const parse_case<uint32_t> unsigned_cases[] = {
+      {"0xFFFFFFFF", true, 0xFFFFFFFFu}, {"4000000000", true, 4000000000u}, {"-1", false, 0}};
   expect_parses(unsigned_cases, xtbl_parse_uint, "Could not parse \"", "\" into an integer.");
 }
 
 TEST(xtbl_parse, floats_accept_plain_decimals_and_refuse_hex_and_garbage) {
   const parse_case<float> cases[] = {
-      {"1.5", true, 1.5f}, {"-2.25", true, -2.25f}, {"3", true, 3.0f}, {"7.", true, 7.0f}, {".5", true, 0.5f},
-      {"1e5", true, 1.0f}, {" -0.125", true, -0.125f}, {"", false, 0}, {"-", false, 0}, {".", false, 0},
-      {"abc", false, 0},   {"0x10", false, 0},        {"-0X1", false, 0},
+      {"1.5", true, 1.5f}, {"-2.25", true, -2.25f},    {"3", true, 3.0f},  {"7.", true, 7.0f}, {".5", true, 0.5f},
+      {"1e5", true, 1.0f}, {" -0.125", true, -0.125f}, {"", false, 0},     {"-", false, 0},    {".", false, 0},
+      {"abc", false, 0},   {"0x10", false, 0},         {"-0X1", false, 0},
   };
   expect_parses(cases, xtbl_parse_float, "Could not convert \"", "\" to a float.");
 }
 
 TEST(xtbl_parse, booleans_take_four_words_in_any_case) {
-  const parse_case<bool> cases[] = {{"true", true, true}, {"YES", true, true},  {"False", true, false},
-                                    {"no", true, false},  {"1", false, false},  {"", false, false},
+  const parse_case<bool> cases[] = {{"true", true, true},    {"YES", true, true},   {"False", true, false},
+                                    {"no", true, false},     {"1", false, false},   {"", false, false},
                                     {"maybe", false, false}, {"yes!", false, false}};
   expect_parses(cases, xtbl_parse_bool, "\"", "\" is not a Boolean value.");
 }
@@ -243,7 +256,8 @@ TEST(xtbl_open, reports_missing_and_invalid_tables_and_releases_every_pool) {
                "File \"/no/such/table.xtbl\" does not exist.");
   std::string no_table = write_test_file("no_table.xtbl", "<root><Rows/></root>");
   EXPECT_EQ(xtbl_open(no_table.c_str()), nullptr);
-  EXPECT_EQ(std::string(thread_scratch_text()), "The table file \"" + no_table + "\" is missing or invalid.\nNo \"Table\" element.");
+  EXPECT_EQ(std::string(thread_scratch_text()),
+            "The table file \"" + no_table + "\" is missing or invalid.\nNo \"Table\" element.");
   EXPECT_EQ(xtbl_open_text("<Table><Row>"), nullptr);
   EXPECT_STREQ(thread_scratch_text(), "The table file is missing or invalid.\n(line 1): Unclosed tag in XML file!");
   EXPECT_EQ(xtbl_open_count(), 0);

@@ -32,8 +32,9 @@ void init() {
 }
 
 void seeds(fuzz_seed_list& out) {
-  out.push_back(fuzz_bytes("// start-up\ngod\ngod off\nspawn_count 12\nhelp god\nstatus spawn_count\n"
-                           "echo a b c d e f\nspawn_count ?\nnothing here\r\n"));
+  out.push_back(
+      fuzz_bytes("// start-up\ngod\ngod off\nspawn_count 12\nhelp god\nstatus spawn_count\n"
+                 "echo a b c d e f\nspawn_count ?\nnothing here\r\n"));
 }
 
 }  // namespace

@@ -6,9 +6,7 @@ namespace {
 
 void run(const uint8_t* data, size_t size) { lod_properties_fuzz_one(data, size); }
 
-void seeds(fuzz_seed_list& out) {
-  out.push_back(fuzz_source_file("content/lod_properties.xtbl"));
-}
+void seeds(fuzz_seed_list& out) { out.push_back(fuzz_source_file("content/lod_properties.xtbl")); }
 
 }  // namespace
 

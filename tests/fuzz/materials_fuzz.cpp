@@ -1,4 +1,5 @@
-// The four destruction material tables: the text read as the game reads each of them in their load order, then looked up.
+// The four destruction material tables: the text read as the game reads each of them in their load order, then looked
+// up.
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/world/world_tables_fuzz.h"
 

@@ -14,9 +14,9 @@ void run(const uint8_t* data, size_t size) { prop_block_fuzz_one(data, size); }
 
 // One record as blocks store it: u16 type, u16 size, u32 key, the value, zeros to 4 bytes.
 void put_record(fuzz_input& out, uint16_t type, uint32_t key, const void* value, uint16_t size) {
-  const uint8_t header[8] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
-                             static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                             static_cast<uint8_t>(key),  static_cast<uint8_t>(key >> 8),
+  const uint8_t header[8] = {static_cast<uint8_t>(type),      static_cast<uint8_t>(type >> 8),
+                             static_cast<uint8_t>(size),      static_cast<uint8_t>(size >> 8),
+                             static_cast<uint8_t>(key),       static_cast<uint8_t>(key >> 8),
                              static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
   out.insert(out.end(), header, header + 8);
   const uint8_t* bytes = static_cast<const uint8_t*>(value);

@@ -29,8 +29,9 @@ void run(const uint8_t* data, size_t size) {
 void init() { g_pool.create("fuzz table", 1u << 20); }
 
 void seeds(fuzz_seed_list& out) {
-  out.push_back(fuzz_bytes("// weapons\n#Weapons\n$Name: \"pistol\" /* side arm */\n+Flags: (\"light\")\n"
-                           "$Name: \"a name longer than the buffer\"\n#End\n"));
+  out.push_back(
+      fuzz_bytes("// weapons\n#Weapons\n$Name: \"pistol\" /* side arm */\n+Flags: (\"light\")\n"
+                 "$Name: \"a name longer than the buffer\"\n#End\n"));
 }
 
 }  // namespace

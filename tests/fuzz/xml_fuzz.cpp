@@ -36,10 +36,10 @@ void init() { g_pool.create("fuzz xml", k_pool_size); }
 
 void seeds(fuzz_seed_list& out) {
   fuzz_content_tables(out);
-  out.push_back(fuzz_bytes(
-      "<?xml version=\"1.0\"?>\n<!-- texture rules -->\n<rule><platform>pc<source>a.cqbm_pc</source>"
-      "<source>b &amp; c.cqbm_pc</source></platform><Position>1 2.5\n-3 4</Position>"
-      "<Element>0x1F</Element><Element>yes</Element><![CDATA[x<y]]></rule>"));
+  out.push_back(
+      fuzz_bytes("<?xml version=\"1.0\"?>\n<!-- texture rules -->\n<rule><platform>pc<source>a.cqbm_pc</source>"
+                 "<source>b &amp; c.cqbm_pc</source></platform><Position>1 2.5\n-3 4</Position>"
+                 "<Element>0x1F</Element><Element>yes</Element><![CDATA[x<y]]></rule>"));
 }
 
 }  // namespace

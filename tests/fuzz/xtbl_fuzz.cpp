@@ -52,11 +52,11 @@ void run(const uint8_t* data, size_t size) {
 
 void seeds(fuzz_seed_list& out) {
   fuzz_content_tables(out);
-  out.push_back(fuzz_bytes(
-      "<root><Table><Record><Cost>-0x10</Cost><Value>4000000000</Value><Enabled>yes</Enabled>"
-      "<Position><X>1</X><Y>-2.5</Y><Z>3</Z></Position><Flags><Flag>weapon</Flag><Flag>boat</Flag></Flags>"
-      "<Levels><Element>1.5</Element><Element>two</Element></Levels><Type>vehicle</Type>"
-      "<Filename>maps\\city.xtbl</Filename></Record></Table></root>"));
+  out.push_back(
+      fuzz_bytes("<root><Table><Record><Cost>-0x10</Cost><Value>4000000000</Value><Enabled>yes</Enabled>"
+                 "<Position><X>1</X><Y>-2.5</Y><Z>3</Z></Position><Flags><Flag>weapon</Flag><Flag>boat</Flag></Flags>"
+                 "<Levels><Element>1.5</Element><Element>two</Element></Levels><Type>vehicle</Type>"
+                 "<Filename>maps\\city.xtbl</Filename></Record></Table></root>"));
 }
 
 }  // namespace

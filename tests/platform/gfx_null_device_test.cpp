@@ -13,9 +13,9 @@ TEST(gfx_null_device, handles_are_unique_and_resources_keep_their_size_and_memor
   gfx_texture texture = gfx.create_texture(64, 32, 3, 8, 0, 0, nullptr);
   gfx_texture cube = gfx.create_cube_texture(16, 96, 1, 8, 0, 0, nullptr);
   gfx_buffer buffer = gfx.create_vertex_buffer(nullptr, 48, GFX_BUFFER_DYNAMIC);
-  for (gfx_object handle : {texture.texture, texture.view, cube.texture, buffer.buffer, gfx.create_query(),
-                            gfx.create_blend_state({}), gfx.create_pixel_shader(nullptr, 0),
-                            gfx.default_color_target().view, gfx.default_depth_target().view}) {
+  for (gfx_object handle :
+       {texture.texture, texture.view, cube.texture, buffer.buffer, gfx.create_query(), gfx.create_blend_state({}),
+        gfx.create_pixel_shader(nullptr, 0), gfx.default_color_target().view, gfx.default_depth_target().view}) {
     EXPECT_NE(handle, 0u);
     EXPECT_TRUE(seen.insert(handle).second) << handle;
   }
@@ -52,7 +52,8 @@ TEST(gfx_null_device, counts_always_and_logs_only_when_asked) {
   EXPECT_FALSE(gfx.present(true)) << "never lost unless told";
   gfx.config().lost = true;
   EXPECT_TRUE(gfx.present(false));
-  EXPECT_EQ(gfx.log_text(), (std::vector<std::string>{"set_texture 3 9", "query_result 7 1", "present 1", "present 0"}));
+  EXPECT_EQ(gfx.log_text(),
+            (std::vector<std::string>{"set_texture 3 9", "query_result 7 1", "present 1", "present 0"}));
   EXPECT_EQ(gfx.count(gfx_op::set_blend_state), 1u);
   EXPECT_EQ(gfx.total_calls(), 5u);
 }

@@ -20,8 +20,7 @@ namespace {
 
 // Every pixel equals `rgba` within `tolerance` per channel (llvmpipe rounds); a failing image is
 // written to /tmp as PNG for a look.
-::testing::AssertionResult all_pixels(const gfx_image& image, const uint8_t rgba[4], int tolerance,
-                                      const char* name) {
+::testing::AssertionResult all_pixels(const gfx_image& image, const uint8_t rgba[4], int tolerance, const char* name) {
   for (size_t i = 0; i < image.rgba.size(); ++i) {
     if (abs(int(image.rgba[i]) - int(rgba[i % 4])) <= tolerance) continue;
     std::string path = std::string("/tmp/zvk_gl_") + name + ".png";

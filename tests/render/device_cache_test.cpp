@@ -31,7 +31,8 @@ struct cache_case {
 };
 
 const cache_case CACHE_CASES[] = {
-    {"the same blend state twice between draws is sent once", [](rl_device*, const scene&) {},
+    {"the same blend state twice between draws is sent once",
+     [](rl_device*, const scene&) {},
      [](rl_device* d, const scene& s) {
        rl_device_set_blend_cached(d, s.blend);
        rl_device_set_blend_cached(d, s.blend);
@@ -67,7 +68,8 @@ const cache_case CACHE_CASES[] = {
      {"release_texture {a}", "set_texture 4 {a}"}},
     {"releasing an unbound texture leaves the slots alone",
      [](rl_device* d, const scene& s) { rl_device_set_texture_cached(d, 1, s.a); },
-     [](rl_device* d, const scene& s) { rl_device_release_texture(d, s.b); }, {"release_texture {b}"}},
+     [](rl_device* d, const scene& s) { rl_device_release_texture(d, s.b); },
+     {"release_texture {b}"}},
     {"releasing the bound colour target keeps the depth target",
      [](rl_device* d, const scene& s) { rl_device_set_render_targets_cached(d, s.rt, s.depth); },
      [](rl_device* d, const scene& s) { rl_device_release_render_target_view(d, s.rt); },
@@ -79,7 +81,8 @@ const cache_case CACHE_CASES[] = {
      },
      [](rl_device* d, const scene& s) { rl_device_release_vertex_buffer(d, s.vb); },
      {"release_buffer {vb}", "set_stream_source 3 0 0 0 0 0", "set_stream_source 0 0 0 0 0 0"}},
-    {"single states go in the fixed order, slots from the highest down", [](rl_device*, const scene&) {},
+    {"single states go in the fixed order, slots from the highest down",
+     [](rl_device*, const scene&) {},
      [](rl_device* d, const scene& s) {
        rl_device_set_texture_cached(d, 0, s.a);
        rl_device_set_sampler_cached(d, 1, s.blend);
@@ -99,7 +102,8 @@ const cache_case CACHE_CASES[] = {
      [](rl_device* d, const scene& s) { rl_device_set_depth_stencil_cached(d, s.ds, 1); },
      [](rl_device* d, const scene& s) { rl_device_set_depth_stencil_cached(d, s.ds, 2); },
      {"set_depth_stencil_state {ds} 2"}},
-    {"a new depth range alone sends the viewport", [](rl_device*, const scene&) {},
+    {"a new depth range alone sends the viewport",
+     [](rl_device*, const scene&) {},
      [](rl_device* d, const scene&) { rl_device_set_depth_range(d, 0.0f, 0.5f); },
      {"set_viewport 0 0 1280 720 0 0.5"}},
 };
@@ -118,8 +122,8 @@ struct device_cache : render_test::renderer_fixture {
     s.depth = device->get_default_depth_target();
     s.blend = renderer.tables.blend[5 * 8 + 5];
     s.ds = renderer.tables.depth_stencil[1 * 5 + 4];
-    names = {{"a", double(s.a.texture)},   {"b", double(s.b.texture)},      {"vb", double(s.vb.buffer)},
-             {"rt", double(s.rt.view)},    {"depth", double(s.depth.view)}, {"blend", double(s.blend)},
+    names = {{"a", double(s.a.texture)}, {"b", double(s.b.texture)},      {"vb", double(s.vb.buffer)},
+             {"rt", double(s.rt.view)},  {"depth", double(s.depth.view)}, {"blend", double(s.blend)},
              {"ds", double(s.ds)}};
     gfx->clear_log();
   }
@@ -150,9 +154,16 @@ TEST_F(device_cache, reset_sends_every_state_once_in_commit_order) {
   rl_color_target color = device->get_default_color_target();
   std::vector<std::string> expected = {
       expand("set_render_targets {color} {depth}", {{"color", double(color.view)}, {"depth", double(s.depth.view)}}),
-      "set_blend_state 0", "set_viewport 0 0 1280 720 0 1", "set_rasterizer_state 0", "set_depth_stencil_state 0 0",
-      "set_scissor_rect 0 0 0 0", "set_vertex_shader 0", "set_pixel_shader 0", "set_vertex_format 0",
-      "set_alpha_test 0 0", "set_index_buffer 0"};
+      "set_blend_state 0",
+      "set_viewport 0 0 1280 720 0 1",
+      "set_rasterizer_state 0",
+      "set_depth_stencil_state 0 0",
+      "set_scissor_rect 0 0 0 0",
+      "set_vertex_shader 0",
+      "set_pixel_shader 0",
+      "set_vertex_format 0",
+      "set_alpha_test 0 0",
+      "set_index_buffer 0"};
   for (int i = 15; i >= 0; --i) expected.push_back("set_stream_source " + std::to_string(i) + " 0 0 0 0 0");
   for (int i = 15; i >= 0; --i) expected.push_back("set_texture " + std::to_string(i) + " 0");
   for (int i = 15; i >= 0; --i) expected.push_back("set_sampler_state " + std::to_string(i) + " 0");

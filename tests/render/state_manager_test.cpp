@@ -25,17 +25,23 @@ TEST_F(state_manager, setters_upload_the_registers_the_renderer_owns) {
     std::vector<std::string> uploads;
   };
   const upload_case cases[] = {
-      {"base colour times tint", [] { return rl_state_set_tint(0.5f, 1, 2, 1) && rl_state_set_base_color(2, 3, 1, 0.5f); },
+      {"base colour times tint",
+       [] { return rl_state_set_tint(0.5f, 1, 2, 1) && rl_state_set_base_color(2, 3, 1, 0.5f); },
        {"set_ps_float_constants 1 1 0 0 0 0", "set_ps_float_constants 1 1 1 3 2 0.5"}},
-      {"pixel vector 2 gets w = 1", [] { return rl_state_set_ps_vector2(1, 2, 3, 4); },
+      {"pixel vector 2 gets w = 1",
+       [] { return rl_state_set_ps_vector2(1, 2, 3, 4); },
        {"set_ps_float_constants 2 1 1 2 3 1"}},
-      {"pixel vector 15 gets w = 1", [] { return rl_state_set_ps_vector15(5, 6, 7, 0); },
+      {"pixel vector 15 gets w = 1",
+       [] { return rl_state_set_ps_vector15(5, 6, 7, 0); },
        {"set_ps_float_constants 15 1 5 6 7 1"}},
-      {"vertex parameters second value first", [] { return rl_state_set_vs_params(1, 2, 3, 4); },
+      {"vertex parameters second value first",
+       [] { return rl_state_set_vs_params(1, 2, 3, 4); },
        {"set_vs_float_constants 12 1 2 1 3 4"}},
-      {"time to both stages", [] { return rl_state_set_time_vector(1, 2, 3, 4); },
+      {"time to both stages",
+       [] { return rl_state_set_time_vector(1, 2, 3, 4); },
        {"set_vs_float_constants 7 1 1 2 3 4", "set_ps_float_constants 7 1 1 2 3 4"}},
-      {"fog colour", [] { return rl_state_set_fog_color(0.25f, 0.5f, 0.75f, 1); },
+      {"fog colour",
+       [] { return rl_state_set_fog_color(0.25f, 0.5f, 0.75f, 1); },
        {"set_ps_float_constants 3 1 0.25 0.5 0.75 1"}},
       {"pixel scalar", [] { return rl_state_set_pixel_scalar(3); }, {"set_ps_float_constants 0 1 3 0 0 0"}},
   };
@@ -60,9 +66,9 @@ TEST_F(state_manager, transforms_go_up_relative_to_the_render_origin_and_transpo
   ASSERT_TRUE(rl_state_set_world(world));
   gfx->clear_log();
   ASSERT_TRUE(rl_state_commit_transforms());
-  EXPECT_EQ(log(), (std::vector<std::string>{"set_vs_float_constants 16 3 1 0 0 10",
-                                             "set_vs_float_constants 19 1 100 0 0 0",
-                                             "set_vs_float_constants 0 4 2 0 0 0"}));
+  EXPECT_EQ(log(),
+            (std::vector<std::string>{"set_vs_float_constants 16 3 1 0 0 10", "set_vs_float_constants 19 1 100 0 0 0",
+                                      "set_vs_float_constants 0 4 2 0 0 0"}));
   EXPECT_EQ(s->view_projection_viewport.m[0][0], 1280.0f);
   EXPECT_EQ(s->view_projection_viewport.m[2][0], 640.0f);
   EXPECT_EQ(s->view_projection_viewport.m[1][1], -1080.0f);
@@ -141,8 +147,9 @@ TEST_F(state_manager, the_state_tables_hold_a_state_for_every_drawable_entry) {
   gfx->reset_counts();
   rl_state_tables tables;
   rl_state_tables_create(&tables, device);
-  for (kind_count k : {kind_count{gfx_op::create_blend_state, 19 * 7}, kind_count{gfx_op::create_depth_stencil_state, 80},
-                       kind_count{gfx_op::create_rasterizer_state, 120}, kind_count{gfx_op::create_sampler_state, 10}}) {
+  for (kind_count k :
+       {kind_count{gfx_op::create_blend_state, 19 * 7}, kind_count{gfx_op::create_depth_stencil_state, 80},
+        kind_count{gfx_op::create_rasterizer_state, 120}, kind_count{gfx_op::create_sampler_state, 10}}) {
     EXPECT_EQ(gfx->count(k.op), k.made) << gfx_op_name(k.op);
   }
   for (uint32_t mode : {3u, 8u, 11u}) EXPECT_EQ(tables.blend[mode * 8 + 4], 0u) << mode;
@@ -167,12 +174,12 @@ TEST_F(state_manager, sampler_cache_keys_share_filters_and_stay_within_the_cache
     uint32_t border;
   };
   const sampler_case cases[] = {
-      {{3, 3, 3, 0, 0, 0, 0}, 0, 0x1D5, 0xFFFFFFFFu},          // linear, wrap, border kind 0
-      {{4, 4, 4, 0, 0, 0, 0}, 0, 0x1D5, 0xFFFFFFFFu},          // anisotropic: the same entry
-      {{1, 2, 1, 3, 2, 4, 2u << 5}, 0, 0x438, 0xFF000000u},    // point; clamp, mirror, border
+      {{3, 3, 3, 0, 0, 0, 0}, 0, 0x1D5, 0xFFFFFFFFu},        // linear, wrap, border kind 0
+      {{4, 4, 4, 0, 0, 0, 0}, 0, 0x1D5, 0xFFFFFFFFu},        // anisotropic: the same entry
+      {{1, 2, 1, 3, 2, 4, 2u << 5}, 0, 0x438, 0xFF000000u},  // point; clamp, mirror, border
       {{1, 1, 1, 0, 0, 0, 0}, RL_SAMPLER_CLAMP_U | RL_SAMPLER_CLAMP_W, 0x004, 0xFFFFFFFFu},
-      {{1, 1, 1, 0, 0, 0, 7u << 5}, 0, 0x215, 0},              // kind 7 reads as kind 1
-      {{9, 9, 9, 9, 9, 9, 3u << 5}, 0, 0x215, 0},              // codes past the tables: point and wrap
+      {{1, 1, 1, 0, 0, 0, 7u << 5}, 0, 0x215, 0},  // kind 7 reads as kind 1
+      {{9, 9, 9, 9, 9, 9, 3u << 5}, 0, 0x215, 0},  // codes past the tables: point and wrap
   };
   for (const sampler_case& c : cases) {
     rl_sampler_desc desc;

@@ -22,12 +22,12 @@ TEST(state_word_pack, descriptions_pack_into_their_bit_fields) {
   const pack_case cases[] = {
       {RL_STATE_DESCS[RL_STATE_DESC_2D_DEFAULT], 0x7F800005u},
       {RL_STATE_DESCS[RL_STATE_DESC_3D_DEFAULT], 0x7F800105u},
-      {RL_STATE_DESCS[5], 0x7F800025u},             // the sampler set: word bit 5, bit 4 stays clear
-      {RL_STATE_DESCS[10], 0x7F800205u},            // depth mode 1
-      {{0x0000F000u, 0}, 0x00001E00u},              // depth mode 15
+      {RL_STATE_DESCS[5], 0x7F800025u},   // the sampler set: word bit 5, bit 4 stays clear
+      {RL_STATE_DESCS[10], 0x7F800205u},  // depth mode 1
+      {{0x0000F000u, 0}, 0x00001E00u},    // depth mode 15
       {{0x00000010u, 0}, 0x00000020u},
-      {{0xFFFFFFFFu, 0xFFFFFFFFu}, 0x7F807FEFu},    // unpacked bits stay clear: 4, 15-22, 31
-      {{0x00000000u, 3}, 0x00006000u},              // cull selector
+      {{0xFFFFFFFFu, 0xFFFFFFFFu}, 0x7F807FEFu},  // unpacked bits stay clear: 4, 15-22, 31
+      {{0x00000000u, 3}, 0x00006000u},            // cull selector
   };
   for (const pack_case& c : cases) {
     EXPECT_EQ(rl_render_state_pack(c.desc), c.word) << std::hex << c.desc.word0 << ' ' << c.desc.word1;
@@ -53,13 +53,13 @@ TEST_F(state_words, applying_a_word_picks_alpha_test_depth_stencil_and_blend_ent
     uint32_t blend_entry;
   };
   const apply_case cases[] = {
-      {0x7F800005u, false, 0, 0, 0, 5 * 8 + 5},                   // variant 0 -> 5
+      {0x7F800005u, false, 0, 0, 0, 5 * 8 + 5},                        // variant 0 -> 5
       {0x7F800005u | 7 << 9, false, 1 | 1 << 1, 7 * 5, 1, 5 * 8 + 1},  // depth mode 7: variant 1, alpha 1
       {0x7F800005u | 8 << 9, false, 1 | 1 << 1, 8 * 5, 0, 5 * 8 + 1},
       {0x7F800005u | 2 << 9, false, 0, 2 * 5, 1, 5 * 8 + 5},
       {0x00000015u | 1 << 9 | 128u << 23, false, 1 | 1 << 1, 1 * 5, 1, 21 * 8 + 5},  // modes 1, 7, 8 win over 21
       {0x00000015u | 7 << 9 | 128u << 23, false, 1 | 1 << 1, 7 * 5, 1, 21 * 8 + 1},
-      {0x00000015u | 128u << 23, false, 1 | 128 << 1, 0, 0, 21 * 8 + 5},            // 21 tests its reference
+      {0x00000015u | 128u << 23, false, 1 | 128 << 1, 0, 0, 21 * 8 + 5},  // 21 tests its reference
       {0x00000105u | 3u << 15 | 10 << 9, false, 0, 10 * 5 + 4, 0x30, 5 * 8 + 3},
       {0x00000015u | 128u << 23, true, 1 | 9 << 1, 0, 0, 21 * 8 + 5},  // the material's alpha test stays
   };
@@ -120,8 +120,7 @@ TEST_F(state_words, the_rasterizer_follows_cull_depth_bias_scissor_and_multisamp
       {2, 0, 0, 0, 0, 4},  // front faces
       {1, 1, 0, 0, 0, 4},  // the thread's default, read when selected
       {1, 3, 0, 0, 0, 8},  // a default of "use the default" counts as none
-      {3, 0, 4, 1, 1, 99},
-      {0, 0, 2, 1, 0, 58},
+      {3, 0, 4, 1, 1, 99}, {0, 0, 2, 1, 0, 58},
   };
   rl_state_manager* s = rl_context_state_manager();
   for (const raster_case& c : cases) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const TYPE_NAMES[] = {"float1",  "float2", "float3",   "float4",   "unorm8x4",
+const char* const TYPE_NAMES[] = {"float1",   "float2",  "float3",   "float4",   "unorm8x4",
                                   "color8x4", "uint8x4", "sint16x2", "sint16x4", "packed32"};
 
 // "POSITION0 s0+0 float3, ..." for every element of a format.

@@ -12,19 +12,13 @@ TEST(zvktool_hash, prints_each_kind_in_decimal) {
     std::vector<std::string> args;
     uint32_t expected;
   } cases[] = {
-      {{"name_crc", "123456789"}, 771566984u},
-      {{"name_crc", "123456789", "0"}, 771566984u},
+      {{"name_crc", "123456789"}, 771566984u},          {{"name_crc", "123456789", "0"}, 771566984u},
       {{"name_crc", "HELLO_world"}, 2629377917u},  // the same as "hello_world"
-      {{"name_crc", "abc", "0xdeadbeef"}, 3136967664u},
-      {{"name_crc", "", "1234"}, 1234u},
-      {{"crc_string", "Hello World"}, 563085498u},
-      {{"crc_string", "abc", "3735928559"}, 3136967664u},
-      {{"stri_hash", "OBJECT"}, 2746108079u},
-      {{"string_hash", "Chunk_Name", "352"}, 35u},
-      {{"uint_hash", "12345", "7280"}, 3372u},
-      {{"uint_hash", "0xffffffff", "7280"}, 538u},
-      {{"hash_uint", "12345", "9216"}, 1568u},
-      {{"uint64_hash", "0x123456789abcdef0", "7280"}, 2570u},
+      {{"name_crc", "abc", "0xdeadbeef"}, 3136967664u}, {{"name_crc", "", "1234"}, 1234u},
+      {{"crc_string", "Hello World"}, 563085498u},      {{"crc_string", "abc", "3735928559"}, 3136967664u},
+      {{"stri_hash", "OBJECT"}, 2746108079u},           {{"string_hash", "Chunk_Name", "352"}, 35u},
+      {{"uint_hash", "12345", "7280"}, 3372u},          {{"uint_hash", "0xffffffff", "7280"}, 538u},
+      {{"hash_uint", "12345", "9216"}, 1568u},          {{"uint64_hash", "0x123456789abcdef0", "7280"}, 2570u},
   };
   for (const auto& c : cases) {
     tool_result r = run_command(tool_hash_main, c.args);

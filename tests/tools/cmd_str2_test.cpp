@@ -7,9 +7,7 @@
 
 namespace {
 
-void put(const std::string& path, size_t size) {
-  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
+void put(const std::string& path, size_t size) { std::ofstream(path, std::ios::binary) << std::string(size, 'x'); }
 
 }  // namespace
 
@@ -54,11 +52,11 @@ TEST(zvktool_str2, manifest_groups_files_under_containers_and_list_reads_it_back
             "  x.zvkvp_pc type 16\n");
 
   const std::vector<std::string> bad[] = {
-      {"manifest", out, "roof.cchk_pc"},               // a file before any container
-      {"manifest", out, "a=15", "roof.gchk_pc"},       // GPU side
-      {"manifest", out, "a=x", "roof.cchk_pc"},        // category not a number
-      {"manifest", out, "a/b=15", "roof.cchk_pc"},     // folder in a name
-      {"manifest", out, "a=255", "roof.cchk_pc"},      // category out of range
+      {"manifest", out, "roof.cchk_pc"},            // a file before any container
+      {"manifest", out, "a=15", "roof.gchk_pc"},    // GPU side
+      {"manifest", out, "a=x", "roof.cchk_pc"},     // category not a number
+      {"manifest", out, "a/b=15", "roof.cchk_pc"},  // folder in a name
+      {"manifest", out, "a=255", "roof.cchk_pc"},   // category out of range
   };
   for (const std::vector<std::string>& args : bad) {
     tool_result r = run_command(tool_str2_main, args);
@@ -82,7 +80,8 @@ TEST(zvktool_str2, bad_input_and_bad_arguments_say_what_is_wrong) {
       {{}, 2, "expected"},
       {{"create", dir.path + "x.str2_pc"}, 2, "expected"},
       {{"list"}, 2, "expected"},
-      {{"create", dir.path + "x.str2_pc", dir.path + "notes.txt"}, 1,
+      {{"create", dir.path + "x.str2_pc", dir.path + "notes.txt"},
+       1,
        "notes.txt: unknown asset kind; the known extensions are .cpeg_pc .gpeg_pc, .cqbm_pc .gqbm_pc, .cchk_pc"},
       {{"create", dir.path + "x.str2_pc", dir.path + "missing.cchk_pc"}, 1, "missing.cchk_pc: no such file"},
       {{"create", dir.path + "x.str2_pc", dir.path + "a.cchk_pc", dir.path + "a.cchk_pc"}, 1, "given twice"},

@@ -100,8 +100,9 @@ TEST_F(cmd_zone_test, create_then_info_round_trips_a_description_record_by_recor
 
   // A layer without a cell in its name takes handles from <cell>.
   const std::string layer_desc =
-      write("layer.xml", "<zone><flags>4</flags><cell>2 3</cell><first_id>9</first_id><object><class>navpoint</class>"
-                         "</object></zone>");
+      write("layer.xml",
+            "<zone><flags>4</flags><cell>2 3</cell><first_id>9</first_id><object><class>navpoint</class>"
+            "</object></zone>");
   r = run_command(tool_zone_main, {"create", dir.path + "walls.layer_pc", layer_desc});
   ASSERT_EQ(r.code, 0) << r.output;
   r = run_command(tool_zone_main, {"info", dir.path + "walls.layer_pc"});
@@ -138,8 +139,10 @@ TEST_F(cmd_zone_test, bad_descriptions_and_files_fail_with_a_reason) {
 }
 
 TEST_F(cmd_zone_test, a_file_made_by_the_tool_loads_through_the_zones_stream_type) {
-  ASSERT_EQ(run_command(tool_zone_main, {"create", dir.path + "terr_07_08.zvkzone_pc", write("zone.xml", k_description)}).code,
-            0);
+  ASSERT_EQ(
+      run_command(tool_zone_main, {"create", dir.path + "terr_07_08.zvkzone_pc", write("zone.xml", k_description)})
+          .code,
+      0);
   cf_init(dir.path.c_str());
   ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
   ASSERT_TRUE(zone_files_stream_register()) << thread_scratch_text();

@@ -101,7 +101,8 @@ TEST_F(font_writer, glyph_page_holds_each_glyph_in_its_cell) {
   auto ink = [&](char c) {
     int g = c - f->first_char, sum = 0;
     for (int y = 0; y < f->line_height; ++y) {
-      for (int x = 0; x < f->glyph_width[g]; ++x) sum += rgba[((f->glyph_y[g] + y) * info.width + f->glyph_x[g] + x) * 4 + 3];
+      for (int x = 0; x < f->glyph_width[g]; ++x)
+        sum += rgba[((f->glyph_y[g] + y) * info.width + f->glyph_x[g] + x) * 4 + 3];
     }
     return sum;
   };

@@ -28,7 +28,8 @@ rgba_image random_image(uint32_t w, uint32_t h, uint32_t seed, bool exact_565) {
 }
 
 // Reads both halves back and decodes one level of bitmap `index`.
-bool read_back(const std::string& stem, size_t index, uint32_t level, peg_bitmap_info& info, std::vector<uint8_t>& rgba) {
+bool read_back(const std::string& stem, size_t index, uint32_t level, peg_bitmap_info& info,
+               std::vector<uint8_t>& rgba) {
   std::vector<uint8_t> cpu, gpu;
   peg_header h;
   std::string c = stem + ".cpeg_pc", g = stem + ".gpeg_pc";
@@ -48,7 +49,8 @@ TEST(peg_writer, png_to_peg_decodes_to_the_source_pixels) {
   ASSERT_TRUE(png_write((dir + "crate.png").c_str(), argb));
   ASSERT_TRUE(png_write((dir + "road.png").c_str(), r565));
 
-  tool_result r = run_command(tool_peg_main, {"create", dir + "a.cpeg_pc", dir + "a.gpeg_pc", dir + "crate.png", dir + "road.png"});
+  tool_result r =
+      run_command(tool_peg_main, {"create", dir + "a.cpeg_pc", dir + "a.gpeg_pc", dir + "crate.png", dir + "road.png"});
   ASSERT_EQ(r.code, 0) << r.output;
   r = run_command(tool_peg_main, {"create", "--format", "403", dir + "b.cpeg_pc", dir + "b.gpeg_pc", dir + "road.png"});
   ASSERT_EQ(r.code, 0) << r.output;
@@ -85,7 +87,8 @@ TEST(peg_writer, mip_levels_average_the_level_above) {
   img.width = img.height = 4;
   const uint8_t quarter[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {10, 20, 30, 40}};
   for (uint32_t y = 0; y < 4; ++y) {
-    for (uint32_t x = 0; x < 4; ++x) img.pixels.insert(img.pixels.end(), quarter[(y / 2) * 2 + x / 2], quarter[(y / 2) * 2 + x / 2] + 4);
+    for (uint32_t x = 0; x < 4; ++x)
+      img.pixels.insert(img.pixels.end(), quarter[(y / 2) * 2 + x / 2], quarter[(y / 2) * 2 + x / 2] + 4);
   }
   peg_source s;
   s.name = "q.tga";
@@ -106,7 +109,8 @@ TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
   scratch_dir scratch;
   const std::string& dir = scratch.path;
   ASSERT_TRUE(png_write((dir + "soft.png").c_str(), random_image(3, 3, 5, false)));
-  tool_result r = run_command(tool_peg_main, {"create", "--format", "403", dir + "s.cpeg_pc", dir + "s.gpeg_pc", dir + "soft.png"});
+  tool_result r =
+      run_command(tool_peg_main, {"create", "--format", "403", dir + "s.cpeg_pc", dir + "s.gpeg_pc", dir + "soft.png"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("soft.tga"), std::string::npos) << r.output;
   EXPECT_EQ(access((dir + "s.cpeg_pc").c_str(), F_OK), -1);
@@ -150,8 +154,8 @@ TEST(peg_writer, cube_maps_and_signed_two_channel_texels_decode_slice_by_slice) 
   } cases[] = {{"407", PEG_FORMAT_A8R8G8B8}, {"408", PEG_FORMAT_V8U8}};
   for (const cube_case& c : cases) {
     SCOPED_TRACE(c.format);
-    std::vector<std::string> args = {"create", "--format", c.format, "--cube", "--levels", "3", dir + "c.cpeg_pc",
-                                     dir + "c.gpeg_pc"};
+    std::vector<std::string> args = {"create",   "--format", c.format,          "--cube",
+                                     "--levels", "3",        dir + "c.cpeg_pc", dir + "c.gpeg_pc"};
     args.insert(args.end(), faces.begin(), faces.end());
     tool_result r = run_command(tool_peg_main, args);
     ASSERT_EQ(r.code, 0) << r.output;

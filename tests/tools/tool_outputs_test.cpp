@@ -66,9 +66,11 @@ TEST(zvktool_outputs, a_refused_or_failing_run_leaves_no_output) {
       {{"pack", "create", d + "a.qpf_pc", d + "twice"}, {"a.qpf_pc"}, 0},  // two names that differ only in case
       {{"pack", "create", d + "a.qpf_pc", d + "src"}, {"a.qpf_pc"}, 4096},
       {{"peg", "create", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "crate.png", d + "none.png"},
-       {"p.cpeg_pc", "p.gpeg_pc"}, 0},
+       {"p.cpeg_pc", "p.gpeg_pc"},
+       0},
       {{"peg", "create", "--format", "403", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "glass.png"},
-       {"p.cpeg_pc", "p.gpeg_pc"}, 0},
+       {"p.cpeg_pc", "p.gpeg_pc"},
+       0},
       {{"peg", "create", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "crate.png"}, {"p.cpeg_pc", "p.gpeg_pc"}, 4096},
       {{"font", "create", d + "f", d + "none.ttf", "16"}, {"f.font_pc", "f.cpeg_pc", "f.gpeg_pc"}, 0},
       {{"font", "create", d + "f", DEMO_TTF, "16"}, {"f.font_pc", "f.cpeg_pc", "f.gpeg_pc"}, 4096},

@@ -32,10 +32,10 @@ std::string replace_nth(std::string text, const std::string& from, const std::st
 
 TEST(zvktool_xtbl, the_demo_tables_pass) {
   std::vector<std::string> args = {"xtbl", "check"};
-  for (const char* name : {"difficulty.xtbl", "tweak_table.xtbl", "upgrades.xtbl", "level_objects.xtbl",
-                           "lod_properties.xtbl", "gameplay_properties.xtbl", "territories.xtbl",
-                           "zvk_effect_materials.xtbl", "zvk_materials.xtbl", "zvk_melee_groups.xtbl",
-                           "zvk_bullet_groups.xtbl"}) {
+  for (const char* name :
+       {"difficulty.xtbl", "tweak_table.xtbl", "upgrades.xtbl", "level_objects.xtbl", "lod_properties.xtbl",
+        "gameplay_properties.xtbl", "territories.xtbl", "zvk_effect_materials.xtbl", "zvk_materials.xtbl",
+        "zvk_melee_groups.xtbl", "zvk_bullet_groups.xtbl"}) {
     args.push_back(source_folder() + "/content/" + name);
   }
   tool_result r = run_tool(args);
@@ -57,7 +57,8 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
     std::string out, err;
   } cases[] = {
       {"plain.xtbl", "<root><Table><Row/><Row/></Table></root>", 0, "plain.xtbl: ok (2 records)\n", ""},
-      {"broken.xtbl", "<root><Table>\n<Row>\n</Table></root>", 1, "", "broken.xtbl (line 3): Unclosed tag in XML file!"},
+      {"broken.xtbl", "<root><Table>\n<Row>\n</Table></root>", 1, "",
+       "broken.xtbl (line 3): Unclosed tag in XML file!"},
       {"difficulty.xtbl", replace_nth(difficulty, last_item.substr(0, last_item.find("</Difficulty>") + 13), "", 0), 1,
        "", "difficulty.xtbl\" has 26 items; it must have 27."},
       {"dlc03_difficulty.xtbl", replace_nth(difficulty, "<Hard>", "<Hard>abc", 2), 1, "",

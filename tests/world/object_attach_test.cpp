@@ -147,7 +147,7 @@ TEST_F(object_attach, a_full_moved_list_keeps_the_request_for_the_next_frame) {
 
   probe_object* late = probe({}, second);
   ASSERT_NE(late, nullptr);
-  EXPECT_TRUE(late->has_flag_d(OBJECT_D_MOVED));  // the request bit is set
+  EXPECT_TRUE(late->has_flag_d(OBJECT_D_MOVED));        // the request bit is set
   EXPECT_EQ(objects_moved_count(), MOVED_OBJECTS_MAX);  // but the object is not queued
   objects_moved_pass();
   EXPECT_EQ(late->renders, 0);

@@ -126,7 +126,10 @@ TEST_F(prop_blocks, buffers_vectors_and_flags_read_back) {
     const char* text;
     uint32_t flags;
   } rows[] = {
-      {"casts_shadows  regenerate", 0x3}, {" mining unknown_word Propaganda ", 0x8800}, {"", 0}, {"   ", 0},
+      {"casts_shadows  regenerate", 0x3},
+      {" mining unknown_word Propaganda ", 0x8800},
+      {"", 0},
+      {"   ", 0},
   };
   for (const auto& row : rows) {
     prop_block flags_block;
@@ -205,10 +208,9 @@ TEST_F(prop_blocks, damaged_views_are_refused_without_reading_past_them) {
                   1, "header is cut off"});
   rows.push_back({"count too high", image([&](auto& out) { put_record(out, PROP_TYPE_VALUE, 4, 7, xyz, 4); }), 2,
                   "count does not match"});
-  rows.push_back({"unterminated text", image([&](auto& out) {
-                    put_record(out, PROP_TYPE_TEXT, 4, pk_display_name.hash, "abcd", 4);
-                  }),
-                  1, "not terminated"});
+  rows.push_back({"unterminated text",
+                  image([&](auto& out) { put_record(out, PROP_TYPE_TEXT, 4, pk_display_name.hash, "abcd", 4); }), 1,
+                  "not terminated"});
   rows.push_back({"too big", std::vector<uint8_t>(0x10000), 0, "0xffff"});
   for (row& r : rows) {
     SCOPED_TRACE(r.what);

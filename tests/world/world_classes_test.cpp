@@ -15,10 +15,10 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
     uint8_t type, subtype;
     int capacity, partition;
   } rows[] = {
-      {"ladder", 17, 0xff, 128, 1},       {"item", 1, 0xff, 512, 0},      {"weapon", 1, 7, 256, 0},
-      {"projectile", 1, 8, 128, 1},       {"npc", 0, 2, 100, 0},          {"player", 0, 3, 16, 0},
-      {"general_mover", 2, 0, 3072, 0},   {"zvk_mover", 2, 1, 4000, 0},   {"cover_node", 9, 0xff, 5120, 3},
-      {"navpoint", 10, 0xff, 3272, 2},    {"obj_zone", 19, 0xff, 9, 1},   {"turret", 6, 0xff, 66, 0},
+      {"ladder", 17, 0xff, 128, 1},     {"item", 1, 0xff, 512, 0},    {"weapon", 1, 7, 256, 0},
+      {"projectile", 1, 8, 128, 1},     {"npc", 0, 2, 100, 0},        {"player", 0, 3, 16, 0},
+      {"general_mover", 2, 0, 3072, 0}, {"zvk_mover", 2, 1, 4000, 0}, {"cover_node", 9, 0xff, 5120, 3},
+      {"navpoint", 10, 0xff, 3272, 2},  {"obj_zone", 19, 0xff, 9, 1}, {"turret", 6, 0xff, 66, 0},
   };
   world_zone* z = zone("terr_07_07");
   for (const auto& row : rows) {
@@ -99,12 +99,8 @@ TEST(zone_grid, positions_fall_into_cells_and_boxes) {
     bool inside;
     uint8_t cell;
   } rows[] = {
-      {{-4088.0f, 0, 4088.0f}, true, 0x00},
-      {{4087.9f, 0, -4087.9f}, true, 0xff},
-      {{4088.1f, 0, 0}, false, 0},
-      {{0.0f, 0, 0.0f}, true, 0x88},
-      {{-0.1f, 0, 0.1f}, true, 0x77},
-      {{NAN, 0, 0}, false, 0},
+      {{-4088.0f, 0, 4088.0f}, true, 0x00}, {{4087.9f, 0, -4087.9f}, true, 0xff}, {{4088.1f, 0, 0}, false, 0},
+      {{0.0f, 0, 0.0f}, true, 0x88},        {{-0.1f, 0, 0.1f}, true, 0x77},       {{NAN, 0, 0}, false, 0},
   };
   for (const auto& row : rows) {
     int column, r;
@@ -133,11 +129,16 @@ TEST(name_tables, names_give_their_values_in_any_case) {
     bool found;
     uint32_t value;
   } rows[] = {
-      {NAMES_DUMMY_TYPES, "Tech Reponse Pos", true, 10}, {NAMES_NAVPOINT_TYPES, "road bridge", true, 22},
-      {NAMES_NAVPOINT_TYPES, "ROAD JUMP DEST", true, 7},  {NAMES_LIGHT_TYPES, "spot", true, 2},
-      {NAMES_CHUNK_FLAGS, "child_gives_control", true, 0x100000}, {NAMES_BUILDING_TYPES, "force_field", true, 0x20},
-      {NAMES_CONVOY_ROLES, "On-Foot Escort", true, 3},   {NAMES_TRIGGER_REGION_FLAGS, "not_in_activity", true, 2},
-      {NAMES_LIGHT_TYPES, "Tech Reponse Pos", false, 0}, {NAMES_SALVAGE_MATERIALS, "gold", false, 0},
+      {NAMES_DUMMY_TYPES, "Tech Reponse Pos", true, 10},
+      {NAMES_NAVPOINT_TYPES, "road bridge", true, 22},
+      {NAMES_NAVPOINT_TYPES, "ROAD JUMP DEST", true, 7},
+      {NAMES_LIGHT_TYPES, "spot", true, 2},
+      {NAMES_CHUNK_FLAGS, "child_gives_control", true, 0x100000},
+      {NAMES_BUILDING_TYPES, "force_field", true, 0x20},
+      {NAMES_CONVOY_ROLES, "On-Foot Escort", true, 3},
+      {NAMES_TRIGGER_REGION_FLAGS, "not_in_activity", true, 2},
+      {NAMES_LIGHT_TYPES, "Tech Reponse Pos", false, 0},
+      {NAMES_SALVAGE_MATERIALS, "gold", false, 0},
   };
   for (const auto& row : rows) {
     uint32_t value = 99;

@@ -66,8 +66,8 @@ TEST_F(world_objects, a_failed_creation_undoes_everything) {
   EXPECT_EQ(w->handle_count, 0);
   EXPECT_EQ(w->object_count, 0);
   EXPECT_FALSE(zone_serial_used(z, 0));
-  EXPECT_EQ(object_names_used(), 0);       // the name read before the refusal is given back
-  EXPECT_EQ(objects_moved_count(), 0);     // and the returned object is not left in the list
+  EXPECT_EQ(object_names_used(), 0);    // the name read before the refusal is given back
+  EXPECT_EQ(objects_moved_count(), 0);  // and the returned object is not left in the list
 
   EXPECT_EQ(object_create(w, 0x12345678u, &block, z, OBJECT_HANDLE_NONE), nullptr);
   EXPECT_NE(message().find("no object class"), std::string::npos) << message();

@@ -35,13 +35,14 @@ class zone_files : public testing::Test {
   }
 
   void put(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(dir.path + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir.path + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   // An archive holding small text entries of the given names.
   void put_archive(const std::string& name, const std::vector<std::string>& entries) const {
     std::vector<packfile_input> inputs;
-    for (const std::string& entry : entries) inputs.push_back({entry.c_str(), entry.data(), static_cast<uint32_t>(entry.size())});
+    for (const std::string& entry : entries)
+      inputs.push_back({entry.c_str(), entry.data(), static_cast<uint32_t>(entry.size())});
     memory_sink sink;
     ASSERT_TRUE(packfile_write(sink, inputs.data(), static_cast<uint32_t>(inputs.size()), 0)) << thread_scratch_text();
     put(name, sink.bytes());
@@ -106,7 +107,8 @@ TEST_F(zone_files, names_of_a_zone_level_are_its_territorys_zones_each_once) {
 TEST_F(zone_files, the_persistent_zone_is_assembled_from_its_parts_with_a_fresh_index) {
   const object_handle a = level_handle(15, 0, 1), b = level_handle(15, 0, 2), c = level_handle(15, 0, 3);
   put("p_terr_05_05_roads.zvkzone_pc", zone_bytes({{"navpoint", a}, {"ladder", b, {}, a}}, 0, {a, b}));
-  put("p_terr_05_05_signs.zvkzone_pc", zone_bytes({{"ladder", c, {}, OBJECT_HANDLE_NONE, 0, "sign"}}, ZONE_FLAG_NO_INDEX));
+  put("p_terr_05_05_signs.zvkzone_pc",
+      zone_bytes({{"ladder", c, {}, OBJECT_HANDLE_NONE, 0, "sign"}}, ZONE_FLAG_NO_INDEX));
   put("p_other_roads.zvkzone_pc", zone_bytes({{"navpoint", level_handle(15, 0, 9)}}));
 
   const zone_file* file = zone_file_register_persistent("terr_05_05");
@@ -136,7 +138,8 @@ TEST_F(zone_files, the_persistent_zone_is_assembled_from_its_parts_with_a_fresh_
 }
 
 TEST_F(zone_files, territory_mount_refuses_names_that_could_leave_the_data_folder) {
-  for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", "c:x", "terr..x", "", std::string(64, 't')}) {
+  for (const std::string& name :
+       std::vector<std::string>{"../x", "a/b", "a\\b", "c:x", "terr..x", "", std::string(64, 't')}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(territory_mount(name.c_str(), -1, false));
     EXPECT_NE(std::string(thread_scratch_text()).find("level name"), std::string::npos) << thread_scratch_text();
@@ -154,7 +157,8 @@ TEST_F(zone_files, territory_mount_mounts_the_level_archives_the_precache_and_th
   package_set_set_packaged_run(true);
   ASSERT_TRUE(territory_mount("terr_05_05", -1, true)) << thread_scratch_text();
   EXPECT_STREQ(territory_level_name(), "terr_05_05");
-  for (const char* name : {"zero.txt", "one.txt", "precached.txt", "script.txt"}) EXPECT_TRUE(cf_file_exists(name)) << name;
+  for (const char* name : {"zero.txt", "one.txt", "precached.txt", "script.txt"})
+    EXPECT_TRUE(cf_file_exists(name)) << name;
   EXPECT_FALSE(cf_file_exists("whole.txt"));
   territory_unmount();
   packfile_unmount_all_temp();
@@ -217,7 +221,7 @@ TEST_F(zone_files, the_state_capacity_follows_the_zone_kind_its_size_and_its_bui
 
   std::vector<zone_object_record> movers;
   movers.push_back(mover(1, "bldg"));
-  movers.push_back(mover(2, "bldg.zvkchunkx"));               // the same container by its full name
+  movers.push_back(mover(2, "bldg.zvkchunkx"));                 // the same container by its full name
   movers.push_back(mover(3, "bldg", ZONE_RECORD_WORLD_LEVEL));  // world-level movers do not count
   movers.push_back(mover(4, "unknown"));
   EXPECT_EQ(capacity(movers, ZONE_FLAG_NO_INDEX, 0).first, 24576 + 20);

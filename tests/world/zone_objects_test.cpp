@@ -1,5 +1,6 @@
 // Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
 // collect / compress / reload, reserving serials, layers.
+#include "world/zone_objects.h"
 #include "base/compress.h"
 #include "multi/multi_match.h"
 #include "tests/world/world_fixture.h"
@@ -7,7 +8,6 @@
 #include "world/object_classes.h"
 #include "world/object_names.h"
 #include "world/zone_files.h"
-#include "world/zone_objects.h"
 #include "world/zone_state.h"
 
 namespace {
@@ -156,9 +156,10 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
 
 TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
   const object_handle mode1 = level_handle(7, 8, 1), mode2 = level_handle(7, 8, 2), zone_h = level_handle(7, 8, 3);
-  const zone_file* file = register_file(k_zone_file, zone_bytes({{"navpoint", mode1, centre, OBJECT_HANDLE_NONE, 0x0200},
-                                                                 {"navpoint", mode2, centre, OBJECT_HANDLE_NONE, 0x0400},
-                                                                 {"obj_zone", zone_h, centre}}));
+  const zone_file* file =
+      register_file(k_zone_file, zone_bytes({{"navpoint", mode1, centre, OBJECT_HANDLE_NONE, 0x0200},
+                                             {"navpoint", mode2, centre, OBJECT_HANDLE_NONE, 0x0400},
+                                             {"obj_zone", zone_h, centre}}));
   const struct {
     multi_match_state match;
     bool mode1, mode2;
@@ -166,7 +167,7 @@ TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
       {{0, 0, -1, 0}, true, true},  // single player: every record
       {{1, 1, 1, 0}, true, false},  // mode 1: mask 0x0200
       {{1, 1, 2, 0}, false, true},
-      {{1, 1, 1, 1}, true, true},   // the local party mode does not filter
+      {{1, 1, 1, 1}, true, true},  // the local party mode does not filter
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.match.game_mode);
@@ -281,8 +282,8 @@ TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_t
 }
 
 TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_nothing) {
-  const zone_file* file = register_file(
-      k_zone_file, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre}, {"navpoint", level_handle(7, 8, 2), centre}}));
+  const zone_file* file = register_file(k_zone_file, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre},
+                                                                 {"navpoint", level_handle(7, 8, 2), centre}}));
   std::vector<uint8_t> version_35 = zone_bytes({}, ZONE_FLAG_NO_INDEX);
   put_u32(&version_35, 4, 35);
   const struct {
@@ -340,7 +341,8 @@ TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_ba
   std::vector<record_desc> descs;
   // 17 objects, each the parent of the one before: the first added has 16 not-valid ancestors.
   for (uint32_t i = 0; i < 17; ++i)
-    descs.push_back({"navpoint", level_handle(7, 8, 100 + i), centre, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
+    descs.push_back(
+        {"navpoint", level_handle(7, 8, 100 + i), centre, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
   // Two objects naming each other as parent.
   descs.push_back({"navpoint", level_handle(7, 8, 200), centre, level_handle(7, 8, 201)});
   descs.push_back({"navpoint", level_handle(7, 8, 201), centre, level_handle(7, 8, 200)});
@@ -367,7 +369,8 @@ TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
   std::vector<record_desc> descs;
   // The first constraint hangs from an object whose record comes after all of them.
   for (uint32_t i = 0; i < 513; ++i)
-    descs.push_back({"test_constraint", level_handle(7, 8, 1000 + i), centre, i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
+    descs.push_back(
+        {"test_constraint", level_handle(7, 8, 1000 + i), centre, i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
   descs.push_back({"navpoint", level_handle(7, 8, 5), centre});
   make(descs, false);
   add();
@@ -389,11 +392,11 @@ TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
   std::vector<record_desc> big;
   for (uint32_t i = 0; i < LAYER_RECORDS_MAX; ++i) big.push_back({"navpoint", level_handle(7, 8, 10 + i), centre});
   register_file("big.layer_pc", zone_bytes(big, ZONE_FLAG_NO_INDEX));
-  register_file("small.layer_pc", zone_bytes({{"navpoint", level_handle(7, 8, 1), centre},
-                                              {"ladder", level_handle(7, 8, 2), centre, level_handle(7, 8, 1)},
-                                              {"ladder", level_handle(7, 8, 3), centre, OBJECT_HANDLE_NONE,
-                                               ZONE_RECORD_NEVER_CREATED}},
-                                             ZONE_FLAG_NO_INDEX));
+  register_file("small.layer_pc",
+                zone_bytes({{"navpoint", level_handle(7, 8, 1), centre},
+                            {"ladder", level_handle(7, 8, 2), centre, level_handle(7, 8, 1)},
+                            {"ladder", level_handle(7, 8, 3), centre, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED}},
+                           ZONE_FLAG_NO_INDEX));
   object_handle handles[LAYER_RECORDS_MAX];
   int count = -1;
   EXPECT_FALSE(layer_load(w, "big", handles, &count));

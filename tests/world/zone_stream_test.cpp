@@ -76,7 +76,7 @@ TEST(zone_stream, bytes_after_the_counted_records_are_not_read) {
 // Offsets into a three-record image with index and one handle.
 struct layout {
   size_t records_at;
-  size_t second;  // offset of the second record
+  size_t second;    // offset of the second record
   uint32_t slot_a;  // index slot of handle A
 };
 
@@ -118,12 +118,14 @@ TEST(zone_stream, damaged_files_are_refused_whole_with_the_file_and_offset_named
       {"bucket head out of range",
        [index](auto* b, const layout&) { put_u16(b, index + 6 + 2 * uint_hash(k_b, ZONE_INDEX_SLOTS), 9000); },
        "chain"},
-      {"index value outside the stream", [values](auto* b, const layout& l) { put_u32(b, values + 4 * l.slot_a, 0x7ffff000); },
-       "outside the records"},
+      {"index value outside the stream",
+       [values](auto* b, const layout& l) { put_u32(b, values + 4 * l.slot_a, 0x7ffff000); }, "outside the records"},
       {"index value off a record", [values](auto* b, const layout& l) { put_u32(b, values + 4 * l.slot_a, 8); },
        "outside the records"},
       {"index key of another record",
-       [values](auto* b, const layout& l) { put_u32(b, values + 4 * l.slot_a, static_cast<uint32_t>(l.second - l.records_at)); },
+       [values](auto* b, const layout& l) {
+         put_u32(b, values + 4 * l.slot_a, static_cast<uint32_t>(l.second - l.records_at));
+       },
        "names handle"},
       {"index cut off", [](auto* b, const layout&) { b->resize(40000); }, "index is cut off"},
   };

@@ -221,17 +221,18 @@ bool gl_device::check_capabilities() {
     set_failure("Failed to initialize Direct3D: Video card does not support Shader Model 3.0.");
     return false;
   }
-  s3tc_ = !options_.no_s3tc && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") &&
-          (epoxy_has_gl_extension("GL_EXT_texture_sRGB") ||
-           epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc_srgb"));
+  s3tc_ =
+      !options_.no_s3tc && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") &&
+      (epoxy_has_gl_extension("GL_EXT_texture_sRGB") || epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc_srgb"));
   struct probe {
     uint32_t code;
     const char* failure;
   };
   const probe probes[] = {
       {7, "Failed to initialize Direct3D: Video card does not support sRGB correction."},
-      {17, "Failed to initialize Direct3D: Video card does not support filtering and blending of floating point "
-           "render textures."},
+      {17,
+       "Failed to initialize Direct3D: Video card does not support filtering and blending of floating point "
+       "render textures."},
       {25, "Failed to initialize Direct3D."},
   };
   for (const probe& p : probes) {
@@ -286,8 +287,8 @@ bool gl_device::present(bool vsync) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_for(back_buffer_, nullptr));
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   // Row 0 of the back buffer is the top of the picture: the window's row 0 is its bottom.
-  glBlitFramebuffer(0, 0, int(back_buffer_->width), int(back_buffer_->height), 0, height, width, 0,
-                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(0, 0, int(back_buffer_->width), int(back_buffer_->height), 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   SDL_GL_SwapWindow(window());
   glEnable(GL_FRAMEBUFFER_SRGB);
   if (scissor) glEnable(GL_SCISSOR_TEST);

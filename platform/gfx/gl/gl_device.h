@@ -55,8 +55,7 @@ struct gfx_image {
 // `keep_presented`). False when there is nothing to read.
 bool gfx_gl_capture(gfx_device* device, const gfx_color_target* target, gfx_image* out);
 // Reads one level (and cube face 0..5) of a texture as the driver decodes it.
-bool gfx_gl_read_texture(gfx_device* device, const gfx_texture& texture, uint32_t level, uint32_t face,
-                         gfx_image* out);
+bool gfx_gl_read_texture(gfx_device* device, const gfx_texture& texture, uint32_t level, uint32_t face, gfx_image* out);
 // Whether the framebuffer for these targets is complete (a depth texture bound as target gives a
 // framebuffer without colour).
 bool gfx_gl_targets_complete(gfx_device* device, const gfx_color_target& color, const gfx_depth_target& depth);

@@ -81,8 +81,8 @@ class gl_device final : public gfx_device {
                              uint32_t cpu_access, const void* data) override;
   gfx_texture create_cube_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t usage,
                                   uint32_t cpu_access, const void* data) override;
-  gfx_texture create_render_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
-                                    uint32_t samples, uint32_t quality) override;
+  gfx_texture create_render_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t samples,
+                                    uint32_t quality) override;
   gfx_vertex_shader create_vertex_shader(const void*, uint32_t) override;
   gfx_pixel_shader create_pixel_shader(const void*, uint32_t) override;
   gfx_state create_blend_state(const gfx_blend_desc&) override;

@@ -7,23 +7,23 @@
 #include <cstdint>
 
 enum gl_format_kind : uint8_t {
-  GL_KIND_PLAIN,    // uploaded as given
-  GL_KIND_BLOCK,    // 4 x 4 blocks (S3TC)
-  GL_KIND_565,      // 16-bit 5-6-5 texels expanded to red, green, blue, alpha bytes
-  GL_KIND_DEPTH,    // depth texture
+  GL_KIND_PLAIN,  // uploaded as given
+  GL_KIND_BLOCK,  // 4 x 4 blocks (S3TC)
+  GL_KIND_565,    // 16-bit 5-6-5 texels expanded to red, green, blue, alpha bytes
+  GL_KIND_DEPTH,  // depth texture
 };
 
 struct gl_format {
-  GLenum internal = 0;       // 0: the code is not a texture format
-  GLenum format = 0;         // pixel-transfer format of the caller's data
+  GLenum internal = 0;  // 0: the code is not a texture format
+  GLenum format = 0;    // pixel-transfer format of the caller's data
   GLenum type = 0;
-  uint8_t unit = 0;          // bytes per texel, or per block
+  uint8_t unit = 0;  // bytes per texel, or per block
   gl_format_kind kind = GL_KIND_PLAIN;
   bool srgb = false;
-  bool alpha_only = false;   // one channel read as alpha (swizzled)
-  bool renderable = false;   // may be a render texture
-  uint16_t block_code = 0;   // block formats: texel format 400, 401 or 402 of the CPU decoder
-  GLenum decoded = 0;        // block formats: the internal format of CPU-decoded texels
+  bool alpha_only = false;  // one channel read as alpha (swizzled)
+  bool renderable = false;  // may be a render texture
+  uint16_t block_code = 0;  // block formats: texel format 400, 401 or 402 of the CPU decoder
+  GLenum decoded = 0;       // block formats: the internal format of CPU-decoded texels
 };
 
 // The GL description of a format code; `internal` is 0 for an unknown code.

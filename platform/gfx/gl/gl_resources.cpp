@@ -157,8 +157,7 @@ bool gl_device::upload_level(gl_texture* t, GLenum face, uint32_t level, const u
   return true;
 }
 
-bool gl_device::upload_levels(gl_texture* t, GLenum face, const uint8_t* data, uint32_t levels,
-                              const uint8_t** next) {
+bool gl_device::upload_levels(gl_texture* t, GLenum face, const uint8_t* data, uint32_t levels, const uint8_t** next) {
   for (uint32_t level = 0; level < levels; ++level) {
     uint32_t w = gl_mip(t->width, level), h = gl_mip(t->height, level);
     uint32_t pitch = gl_level_pitch(t->format, w);
@@ -197,8 +196,8 @@ gfx_texture gl_device::create_texture(uint32_t width, uint32_t height, uint32_t 
   return create_sampled(width, height, levels, format, data, false);
 }
 
-gfx_texture gl_device::create_cube_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
-                                           uint32_t, uint32_t, const void* data) {
+gfx_texture gl_device::create_cube_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t,
+                                           uint32_t, const void* data) {
   return create_sampled(width, height, levels, format, data, true);
 }
 
@@ -226,8 +225,7 @@ gfx_texture gl_device::create_render_texture(uint32_t width, uint32_t height, ui
   return {handle_of(t), t->name, format};
 }
 
-gfx_depth_target gl_device::create_depth_stencil_target(uint32_t width, uint32_t height, uint32_t samples,
-                                                        uint32_t) {
+gfx_depth_target gl_device::create_depth_stencil_target(uint32_t width, uint32_t height, uint32_t samples, uint32_t) {
   if (!ensure_context()) return {};
   gl_texture* t = new_texture(GL_CODE_D24S8, GL_TEXTURE_2D, width, height, 1, samples);
   if (!t) return {};

@@ -102,8 +102,10 @@ GLuint gl_device::temporary_framebuffer(const gl_texture* color, const gl_textur
 
 void gl_device::rebind() {
   if (!on_main_context()) return;
-  if (bound_color_ || bound_depth_) framebuffer_for(bound_color_, bound_depth_);
-  else glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (bound_color_ || bound_depth_)
+    framebuffer_for(bound_color_, bound_depth_);
+  else
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 bool gl_device::targets_complete_of(const gl_texture* color, const gl_texture* depth) {
@@ -145,8 +147,10 @@ void gl_device::set_texture(uint32_t slot, const gfx_texture& texture) {
   if (slot >= 16 || !ensure_context()) return;
   gl_texture* t = record(texture.texture);
   glActiveTexture(GL_TEXTURE0 + slot);
-  if (t && t->samples == 1) glBindTexture(t->target, t->name);
-  else glBindTexture(GL_TEXTURE_2D, 0);
+  if (t && t->samples == 1)
+    glBindTexture(t->target, t->name);
+  else
+    glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -169,13 +173,18 @@ void gl_device::clear_targets(gl_texture* color, gl_texture* depth, const float 
       bool clear_depth = (flags & GFX_CLEAR_DEPTH) != 0;
       bool clear_stencil = (flags & GFX_CLEAR_STENCIL) && depth->code == GL_CODE_D24S8;
       GLint s = GLint(stencil & 0xFF);
-      if (clear_depth && clear_stencil) glClearBufferfi(GL_DEPTH_STENCIL, 0, depth_value, s);
-      else if (clear_depth) glClearBufferfv(GL_DEPTH, 0, &depth_value);
-      else if (clear_stencil) glClearBufferiv(GL_STENCIL, 0, &s);
+      if (clear_depth && clear_stencil)
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, depth_value, s);
+      else if (clear_depth)
+        glClearBufferfv(GL_DEPTH, 0, &depth_value);
+      else if (clear_stencil)
+        glClearBufferiv(GL_STENCIL, 0, &s);
     }
   }
-  if (temporary) glDeleteFramebuffers(1, &name);
-  else rebind();
+  if (temporary)
+    glDeleteFramebuffers(1, &name);
+  else
+    rebind();
 }
 
 void gl_device::clear(const float color[4], uint32_t flags, float depth, uint32_t stencil) {
@@ -187,8 +196,8 @@ void gl_device::clear(const float color[4], uint32_t flags, float depth, uint32_
 
 // Copies the colour of `source` into `destination` (resolving samples), every texel as stored.
 bool gl_device::blit(gl_texture* source, gl_texture* destination) {
-  if (!source || !destination || source->format.kind == GL_KIND_DEPTH ||
-      destination->format.kind == GL_KIND_DEPTH || !ensure_context()) {
+  if (!source || !destination || source->format.kind == GL_KIND_DEPTH || destination->format.kind == GL_KIND_DEPTH ||
+      !ensure_context()) {
     set_failure("Copies take two colour targets.");
     return false;
   }
@@ -241,8 +250,10 @@ bool gl_device::read_pixels(gl_texture* color, gfx_image* out) {
   bool temporary = !on_main_context();
   GLuint name = temporary ? temporary_framebuffer(color, nullptr) : framebuffer_for(color, nullptr);
   glReadPixels(0, 0, GLsizei(color->width), GLsizei(color->height), GL_RGBA, GL_UNSIGNED_BYTE, out->rgba.data());
-  if (temporary) glDeleteFramebuffers(1, &name);
-  else rebind();
+  if (temporary)
+    glDeleteFramebuffers(1, &name);
+  else
+    rebind();
   if (resolved) drop_texture(resolved);
   return glGetError() == GL_NO_ERROR;
 }

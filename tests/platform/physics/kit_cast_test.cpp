@@ -58,7 +58,9 @@ class recording_filter : public kit_filter {
     }
     return c.object != refused_object;
   }
-  bool ray_against_child(uint32_t, const kit_collidable&, uint32_t key, uint32_t) override { return key != refused_key; }
+  bool ray_against_child(uint32_t, const kit_collidable&, uint32_t key, uint32_t) override {
+    return key != refused_key;
+  }
 };
 
 class kit_cast_test : public kit_test {
@@ -190,7 +192,7 @@ TEST_F(kit_cast_test, hit_keys_name_children_triangles_and_game_keys) {
     std::vector<uint32_t> path;
   };
   const row rows[] = {
-      {list, 0, 4, 0, {2}},       {mesh, 20, 20.8f, 0.8f, {1}}, {mesh, 20, 20.2f, 0.2f, {0}},
+      {list, 0, 4, 0, {2}},           {mesh, 20, 20.8f, 0.8f, {1}}, {mesh, 20, 20.2f, 0.2f, {0}},
       {collection, 40, 44, 0, {200}}, {nested, 60, 62, 4, {0, 1}},
   };
   for (const row& r : rows) fixed(r.shape, {r.body_x, 0, 0});
@@ -205,7 +207,8 @@ TEST_F(kit_cast_test, hit_keys_name_children_triangles_and_game_keys) {
   // Bullet's own index on the same list and mesh.
   btSphereShape bullet_ball(0.5f);
   btCompoundShape bullet_list;
-  for (int i = 0; i < 3; ++i) bullet_list.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(2.0f * i, 0, 0)), &bullet_ball);
+  for (int i = 0; i < 3; ++i)
+    bullet_list.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(2.0f * i, 0, 0)), &bullet_ball);
   EXPECT_EQ(bullet_cast(&bullet_list, {0, 0, 0}, {4, 10, 0}, {4, -10, 0}).index, 2);
   btTriangleIndexVertexArray arrays(2, const_cast<int*>(reinterpret_cast<const int*>(triangles)), 6, 4,
                                     const_cast<float*>(vertices), 12);

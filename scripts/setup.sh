@@ -6,7 +6,8 @@ zvk_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The compiler cache serves every clone of the project: paths inside the clone are hashed
 # relative to its root and the build folder's own path not at all, so a fresh clone in another
 # folder reuses what an earlier build compiled. A cache too small for two full builds of the
-# sanitizer and the release preset is raised to that size; a larger one stays.
+# sanitizer and the release preset (about 35 MB each today, compressed) with room for the code to
+# grow tenfold is raised to that size; a larger one stays.
 zvk_cache_mib=4000
 
 # Megabytes in a ccache size ("5.0G", "500M", "0" for no limit).

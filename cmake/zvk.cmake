@@ -21,15 +21,26 @@ endfunction()
 
 # zvk_link(PROGRAM LIB ...): links LIB into PROGRAM, every project library among them (and their
 # dependencies) whole. The whole archives come first on the command line, so their order does
-# not matter and the ordinary archive links after them add nothing twice.
+# not matter and the ordinary archive links after them add nothing twice. Which libraries are the
+# project's is known only once every folder was read: zvk_link_finish, called at the end of the
+# top-level list file, adds the whole archives then.
 function(zvk_link program)
   target_link_libraries(${program} PRIVATE ${ARGN})
-  zvk_closure(whole ${ARGN})
-  if(whole)
-    list(TRANSFORM whole REPLACE "(.+)" "$<TARGET_FILE:\\1>")
-    list(JOIN whole " " archives)
-    target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
-  endif()
+  set_target_properties(${program} PROPERTIES ZVK_LINKED "${ARGN}")
+  set_property(GLOBAL APPEND PROPERTY ZVK_PROGRAMS ${program})
+endfunction()
+
+function(zvk_link_finish)
+  get_property(programs GLOBAL PROPERTY ZVK_PROGRAMS)
+  foreach(program ${programs})
+    get_target_property(linked ${program} ZVK_LINKED)
+    zvk_closure(whole ${linked})
+    if(whole)
+      list(TRANSFORM whole REPLACE "(.+)" "$<TARGET_FILE:\\1>")
+      list(JOIN whole " " archives)
+      target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
+    endif()
+  endforeach()
 endfunction()
 
 # zvk_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder

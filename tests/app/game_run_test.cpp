@@ -23,6 +23,8 @@ TEST(game_run, headless_run_quits_after_the_frame_count) {
   EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
   // The demo tables beside the executable were loaded.
   EXPECT_EQ(r.out.find(" 0 tweak variables set"), std::string::npos) << r.out;
+  // Every module's self-registered variables were linked in: the demo tweak table names no unknown one.
+  EXPECT_EQ(r.err.find("no variable named"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("zvk: running headless with the null video device, as there is no display"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("Ctrl-C quits"), std::string::npos) << r.err;

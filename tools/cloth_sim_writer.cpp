@@ -10,6 +10,7 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xml.h"
+#include "tools/tool_args.h"
 
 namespace {
 
@@ -35,26 +36,11 @@ struct grid_desc {
   uint32_t collide = 0;
 };
 
-// Blank-separated numbers, exactly `count` of them.
-bool read_numbers(const char* text, float* out, int count) {
-  if (!text) return false;
-  const char* p = text;
-  for (int i = 0; i < count; ++i) {
-    char* end;
-    errno = 0;
-    out[i] = strtof(p, &end);
-    if (end == p || errno) return false;
-    p = end;
-  }
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-  return *p == '\0';
-}
-
 bool child_vector(const xml_node* node, const char* name, vector3* out, std::string* error) {
   const xml_node* child = xml_find_child(node, name);
   if (!child) return true;
   float v[3];
-  if (!read_numbers(xml_get_text(child), v, 3)) {
+  if (!tool_read_floats(xml_get_text(child), v, 3)) {
     *error = std::string("<") + name + "> needs three numbers";
     return false;
   }
@@ -65,7 +51,7 @@ bool child_vector(const xml_node* node, const char* name, vector3* out, std::str
 bool child_float(const xml_node* node, const char* name, float* out, std::string* error) {
   const xml_node* child = xml_find_child(node, name);
   if (!child) return true;
-  if (!read_numbers(xml_get_text(child), out, 1)) {
+  if (!tool_read_floats(xml_get_text(child), out, 1)) {
     *error = std::string("<") + name + "> needs a number";
     return false;
   }
@@ -80,8 +66,8 @@ bool child_int(const xml_node* node, const char* name, int low, int high, int* o
   errno = 0;
   long value = strtol(text, &end, 10);
   if (end == text || *end || errno || value < low || value > high) {
-    *error = std::string("<") + name + "> needs a whole number from " + std::to_string(low) + " to " +
-             std::to_string(high);
+    *error =
+        std::string("<") + name + "> needs a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     return false;
   }
   *out = static_cast<int>(value);
@@ -175,7 +161,9 @@ void lay_grid(const grid_desc& g, const std::vector<named_bone>& bones, cloth_si
   sim->particles.assign(static_cast<size_t>(count), cloth_sim_particle{});
   sim->constraints.clear();
   auto cell = [&](int r, int c) { return index[static_cast<size_t>(r * g.columns + c)]; };
-  auto point = [&](int r, int c) { return g.origin + g.column_step * static_cast<float>(c) + g.row_step * static_cast<float>(r); };
+  auto point = [&](int r, int c) {
+    return g.origin + g.column_step * static_cast<float>(c) + g.row_step * static_cast<float>(r);
+  };
   auto edge = [&](int r0, int c0, int r1, int c1) {
     cloth_sim_constraint e;
     e.a = static_cast<uint16_t>(cell(r0, c0));

@@ -80,8 +80,7 @@ int list(const char* arg) {
     const cloth_sim_capsule& c = sim.capsules[i];
     printf("capsule %zu: bone %d%s radius %g length %g offset (%g %g %g) axis (%g %g %g) reference (%g %g %g)\n", i,
            c.bone, c.unbounded ? " unbounded" : "", d(c.radius), d(c.length), d(c.offset.x), d(c.offset.y),
-           d(c.offset.z), d(c.axis.x), d(c.axis.y), d(c.axis.z), d(c.reference.x), d(c.reference.y),
-           d(c.reference.z));
+           d(c.offset.z), d(c.axis.x), d(c.axis.y), d(c.axis.z), d(c.reference.x), d(c.reference.y), d(c.reference.z));
   }
   return 0;
 }

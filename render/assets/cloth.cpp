@@ -50,8 +50,10 @@ bool take_work(cloth_instance* c) {
   const cloth_sim_file& sim = *c->sim;
   const size_t particles = sim.particles.size(), constraints = sim.constraints.size();
   const size_t capsules = sim.capsules.size(), pinned = static_cast<size_t>(sim.pinned_count);
-  size_t sizes[] = {aligned(sizeof(cloth_particle_state) * particles), aligned(sizeof(vector3) * particles),
-                    aligned(sizeof(vector3) * pinned), aligned(sizeof(cloth_constraint_state) * constraints),
+  size_t sizes[] = {aligned(sizeof(cloth_particle_state) * particles),
+                    aligned(sizeof(vector3) * particles),
+                    aligned(sizeof(vector3) * pinned),
+                    aligned(sizeof(cloth_constraint_state) * constraints),
                     aligned(sizeof(cloth_capsule_placement) * capsules),
                     aligned(sizeof(cloth_capsule_placement) * capsules)};
   size_t total = 0;

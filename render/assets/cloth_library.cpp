@@ -37,8 +37,7 @@ stream2_container* queue_file(const char* file_name) {
     return nullptr;
   }
   stream2_container* c = nullptr;
-  if (package_set_load_container(stem, CLOTH_CATEGORY) &&
-      package_set_load_list(file_name, CLOTH_STREAM_TYPE, false)) {
+  if (package_set_load_container(stem, CLOTH_CATEGORY) && package_set_load_list(file_name, CLOTH_STREAM_TYPE, false)) {
     c = package_set_container_end(true, false);
   }
   if (!c) debug_printf("*** Warning: cloth file %s not loaded: %s ***\n", file_name, thread_scratch_text());

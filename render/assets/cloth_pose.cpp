@@ -48,8 +48,8 @@ void cloth_pose_bones(cloth_instance* c) {
     if (!linked_bone) continue;
     matrix43* own_bone = p.bone >= 0 ? anim_player_get_bone_matrix(player, p.bone) : nullptr;
     if (p.bone >= 0 && !own_bone) continue;
-    vector3 rest = own_bone ? own_bone->position - linked_bone->position
-                            : vector3_rotated(p.rest, linked_bone->orientation);
+    vector3 rest =
+        own_bone ? own_bone->position - linked_bone->position : vector3_rotated(p.rest, linked_bone->orientation);
     bool linked_pinned = p.link < sim.pinned_count;
     vector3 current = local[i] - (linked_pinned ? linked_bone->position : local[p.link]);
     if (vector3_length(rest) < VECTOR_ZERO_EPSILON || vector3_length(current) < VECTOR_ZERO_EPSILON) continue;

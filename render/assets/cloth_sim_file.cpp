@@ -19,9 +19,7 @@ vector3 read_vector(byte_reader& r) {
 bool finite(float value) { return std::isfinite(value); }
 
 // Capsule sets may name only the capsules the file has.
-bool mask_fits(uint32_t mask, int capsule_count) {
-  return capsule_count >= 32 || (mask >> capsule_count) == 0;
-}
+bool mask_fits(uint32_t mask, int capsule_count) { return capsule_count >= 32 || (mask >> capsule_count) == 0; }
 
 bool refuse(const char* file_name, const char* what, int index) {
   if (index >= 0)

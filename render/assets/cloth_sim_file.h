@@ -41,8 +41,8 @@ struct cloth_sim_constraint {
 };
 
 struct cloth_sim_capsule {
-  int32_t bone = -1;       // -1: the owner's root
-  int32_t unbounded = 0;   // non-zero: no test against the length
+  int32_t bone = -1;      // -1: the owner's root
+  int32_t unbounded = 0;  // non-zero: no test against the length
   float radius = 0.0f;
   float length = 0.0f;
   vector3 offset;

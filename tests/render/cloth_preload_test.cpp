@@ -40,8 +40,8 @@ struct cloth_preload_fixture : testing::Test {
   }
 
   void put(const std::string& file, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(dir.path + file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir.path + file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   void put_cloth(const std::string& name, int rows) const {
     cloth_sim_file sim;

@@ -115,9 +115,9 @@ TEST_F(cloth_fixture, one_substep_collides_with_the_capsules_current_placement_o
     float from_x, to_x;  // the capsule's bone in the two frames
     float expected_x;    // the particle's x after them (NAN: anything but 0)
   } cases[] = {
-      {1, -0.5f, 0.3f, 0.0f},     // the blend would have hit it; the current capsule does not
-      {1, 1.0f, 0.1f, -0.13f},    // pushed out of the current capsule to radius + 0.03
-      {2, -0.5f, 0.3f, NAN},      // two sub-steps blend the capsule through the particle
+      {1, -0.5f, 0.3f, 0.0f},   // the blend would have hit it; the current capsule does not
+      {1, 1.0f, 0.1f, -0.13f},  // pushed out of the current capsule to radius + 0.03
+      {2, -0.5f, 0.3f, NAN},    // two sub-steps blend the capsule through the particle
   };
   for (const auto& t : cases) {
     cloth_sims_clear();
@@ -169,8 +169,7 @@ TEST_F(cloth_fixture, a_compressed_edge_is_pushed_apart_by_a_quarter_of_its_erro
     const char* primary;
     float share_of_error;  // the ends' total move over the error
   } cases[] = {
-      {"no", 0.25f},
-      {"yes", 0.25f * 0.2f},  // the lower particle's primary edge moves a fifth as far
+      {"no", 0.25f}, {"yes", 0.25f * 0.2f},  // the lower particle's primary edge moves a fifth as far
   };
   for (const auto& t : cases) {
     cloth_sims_clear();
@@ -215,8 +214,9 @@ TEST_F(cloth_fixture, wind_pushes_only_particles_with_wind_weight) {
 
 TEST_F(cloth_fixture, damaged_files_are_refused_with_their_name) {
   // One pinned and one free particle, one edge, one capsule.
-  const std::string desc = "<cloth><grid><rows>2</rows><pin><row>0</row></pin><collide>0</collide></grid>"
-                           "<capsule><radius>0.1</radius></capsule></cloth>";
+  const std::string desc =
+      "<cloth><grid><rows>2</rows><pin><row>0</row></pin><collide>0</collide></grid>"
+      "<capsule><radius>0.1</radius></capsule></cloth>";
   const std::vector<uint8_t> good = file_bytes(desc, "torn");
   const size_t particle0 = CLOTH_SIM_HEADER_SIZE, constraint0 = particle0 + 2 * CLOTH_SIM_PARTICLE_SIZE;
   auto patched = [&](size_t at, std::vector<uint8_t> value) {
@@ -230,11 +230,11 @@ TEST_F(cloth_fixture, damaged_files_are_refused_with_their_name) {
     std::vector<uint8_t> bytes;
     const char* reason;
   } cases[] = {
-      {patched(constraint0, {2, 0}), "particle index past"},               // edge end 2 of 2 particles
-      {patched(constraint0 + 4, {2, 0, 0, 0}), "capsule bit past"},        // edge collides with capsule 1 of 1
-      {patched(particle0 + 4, {0, 0, 0, 0x80}), "capsule bit past"},       // particle bit 31
-      {patched(particle0 + 1, {2}), "linked particle"},                    // link past the particles
-      {patched(particle0 + 2, {5}), "primary constraint"},                 // primary past the constraints
+      {patched(constraint0, {2, 0}), "particle index past"},          // edge end 2 of 2 particles
+      {patched(constraint0 + 4, {2, 0, 0, 0}), "capsule bit past"},   // edge collides with capsule 1 of 1
+      {patched(particle0 + 4, {0, 0, 0, 0x80}), "capsule bit past"},  // particle bit 31
+      {patched(particle0 + 1, {2}), "linked particle"},               // link past the particles
+      {patched(particle0 + 2, {5}), "primary constraint"},            // primary past the constraints
       {patched(32, {0, 0, 0, 0}), "sub-steps"},
       {patched(64, {0xff, 0xff, 0xff, 0x7f}), "constraint count"},
       {patched(56, {0xff, 0xff, 0xff, 0xff}), "particle count"},
@@ -246,8 +246,8 @@ TEST_F(cloth_fixture, damaged_files_are_refused_with_their_name) {
   ASSERT_TRUE(cloth_sim_load("torn.sim_pc", nullptr, const_cast<uint8_t*>(good.data()),
                              static_cast<uint32_t>(good.size()), nullptr, 0));
   for (auto& t : cases) {
-    EXPECT_FALSE(cloth_sim_load("torn.sim_pc", nullptr, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), nullptr,
-                                0))
+    EXPECT_FALSE(
+        cloth_sim_load("torn.sim_pc", nullptr, t.bytes.data(), static_cast<uint32_t>(t.bytes.size()), nullptr, 0))
         << t.reason;
     EXPECT_NE(strstr(thread_scratch_text(), "torn.sim_pc"), nullptr) << thread_scratch_text();
     EXPECT_NE(strstr(thread_scratch_text(), t.reason), nullptr) << thread_scratch_text();
@@ -256,8 +256,9 @@ TEST_F(cloth_fixture, damaged_files_are_refused_with_their_name) {
 }
 
 TEST_F(cloth_fixture, instances_need_a_known_file_the_files_bones_and_a_free_record) {
-  ASSERT_TRUE(load(description("<bone><name>hand</name></bone>", "<rows>2</rows><pin><row>0</row><bone>hand</bone></pin>"),
-                   "glove"));
+  ASSERT_TRUE(
+      load(description("<bone><name>hand</name></bone>", "<rows>2</rows><pin><row>0</row><bone>hand</bone></pin>"),
+           "glove"));
   owner boneless, handed({{0, 1, 0}});
   EXPECT_EQ(cloth_instance_create("mitten", &handed.root, &handed.orientation, &handed.player), nullptr);
   EXPECT_NE(strstr(thread_scratch_text(), "mitten"), nullptr);

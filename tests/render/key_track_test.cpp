@@ -54,6 +54,7 @@ TEST(key_track, rotations_decompress_and_turn_along_the_shorter_arc) {
   const key_track one{1, keys + 4, times};
   matrix33 quarter;
   matrix33_rotation_y(quarter, static_cast<float>(M_PI / 2));
-  for (float t : {-1.0f, 0.0f, 7.0f}) EXPECT_TRUE(matrix33_nearly_equal(key_track_sample_rotation(one, t), quarter, 1e-3f));
+  for (float t : {-1.0f, 0.0f, 7.0f})
+    EXPECT_TRUE(matrix33_nearly_equal(key_track_sample_rotation(one, t), quarter, 1e-3f));
   EXPECT_TRUE(matrix33_nearly_equal(key_track_sample_rotation(key_track{}, 0.0f), matrix33{}, 0.0f));
 }

@@ -23,7 +23,8 @@ TEST_F(cmd_cloth_test, list_shows_the_counts_of_every_description_create_writes)
   } cases[] = {
       // A strip of 4: 3 edges down it.
       {"<cloth><grid><rows>4</rows></grid></cloth>",
-       {"particles: 4 (pinned 0, free 4)\n", "constraints: 3\n", "capsules: 0\n", "particle 1: bone -1 link 0 primary 0"}},
+       {"particles: 4 (pinned 0, free 4)\n", "constraints: 3\n", "capsules: 0\n",
+        "particle 1: bone -1 link 0 primary 0"}},
       // A 3 x 3 grid pinned at the top on a bone, with diagonals and two capsules: 6 vertical, 4
       // horizontal below the top row and 8 diagonal edges.
       {"<cloth><name>sail</name><substeps>3</substeps><bone><name>mast</name><position>0 2 0</position></bone>"

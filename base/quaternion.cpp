@@ -79,3 +79,8 @@ void quaternion_slerp(quaternion& out, const quaternion& from, const quaternion&
   }
   out = blend(from, to, wa, sign * wb);
 }
+
+void quaternion_decompress(quaternion& out, const int16_t packed[4]) {
+  constexpr float scale = 1.0f / 16383.0f;
+  out = {packed[0] * scale, packed[1] * scale, packed[2] * scale, packed[3] * scale};
+}

@@ -2,6 +2,8 @@
 // Quaternions x, y, z, w. A unit quaternion (k sin(a/2), cos(a/2)) is the same turn as
 // matrix33_from_axis_angle(k, a).
 
+#include <cstdint>
+
 #include "base/matrix.h"
 
 struct quaternion {
@@ -23,3 +25,5 @@ void quaternion_nlerp(quaternion& out, const quaternion& a, const quaternion& b,
 // Spherical interpolation along the shorter arc (`to` negated when the dot product is
 // negative); linear when 1 - cos <= 1e-7.
 void quaternion_slerp(quaternion& out, const quaternion& from, const quaternion& to, float t);
+// A compressed rotation: four signed 16-bit values x, y, z, w, each scaled by 1/16383.
+void quaternion_decompress(quaternion& out, const int16_t packed[4]);

@@ -14,6 +14,7 @@
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
+#include "render/assets/cloth_library.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_render_interface.h"
@@ -88,11 +89,16 @@ void render_world_step() {
   render_world_shutdown();
 }
 
+// The cloth files: their stream type, then every one of the base game loaded now.
+bool cloth_step() { return cloth_stream_type_register() && cloth_preload(-1); }
+
 }  // namespace
 
 bool render_wiring_register() {
   render_glue_set(&g_renderer);
   return startup_hook_replace(STARTUP_FIRST_INIT, "display options", display_options_step) &&
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
-         shutdown_hook_replace("render world", render_world_step);
+         shutdown_hook_replace("render world", render_world_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
+         shutdown_hook_insert_before("render world", "cloth", cloth_release_containers);
 }

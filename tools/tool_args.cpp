@@ -64,6 +64,20 @@ bool tool_option_number(const char* option, const char* text, long min, long max
   return true;
 }
 
+bool tool_read_floats(const char* text, float* out, int count) {
+  if (!text) return false;
+  const char* p = text;
+  for (int i = 0; i < count; ++i) {
+    char* end;
+    errno = 0;
+    out[i] = strtof(p, &end);
+    if (end == p || errno) return false;
+    p = end;
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  return *p == '\0';
+}
+
 int tool_usage_error(const char* command, const char* reason) {
   fprintf(stderr, "zvktool %s: %s (zvktool %s --help shows the usage)\n", command, reason, command);
   return 2;

@@ -1,0 +1,21 @@
+#include "audio/audiolib.h"
+
+namespace {
+
+audiolib_foley_log g_foley;
+vector3 g_listener;
+
+}  // namespace
+
+// MINIMAL: records the call; no sound is played.
+void audiolib_foley_play_3d(int sound_id, const vector3& position) {
+  ++g_foley.calls;
+  g_foley.last_sound = sound_id;
+  g_foley.last_position = position;
+}
+
+const audiolib_foley_log& audiolib_foley_calls() { return g_foley; }
+void audiolib_foley_calls_clear() { g_foley = audiolib_foley_log{}; }
+
+vector3 audio_listener_position() { return g_listener; }
+void audio_listener_set_position(const vector3& position) { g_listener = position; }

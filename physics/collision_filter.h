@@ -178,8 +178,13 @@ bool collision_pair_enabled(collision_filter_info a, collision_filter_info b);
 // True when w carries property 2 naming the owner of other.
 bool physkit_entity_ignores_object(kit_object_id w, kit_object_id other);
 
-// The world's game filter (null before the physics world is set up).
+// A row of the set-up table for layers 0..63: kind '-' lists the layers it does not collide with,
+// '=' the only ones it does ("4,10-12"). False for other layers.
+bool collision_matrix_table_row(uint32_t layer, char* kind, const char** layers);
+
+// The world's game filter (null before the physics world is set up; then every layer collides).
 physkit_game_filter* physkit_game_filter_get();
+void physkit_game_filter_set(physkit_game_filter* filter);
 void physkit_game_filter_enable_pair(uint32_t a, uint32_t b);
 void physkit_game_filter_disable_pair(uint32_t a, uint32_t b);
 void physkit_game_filter_disable_layer(uint32_t a);

@@ -1,6 +1,9 @@
 #pragma once
 // Set-up steps of the physics world that other modules own: the query phantoms, the shape
-// registry and the character controller's shared shapes, with their shut-down counterparts.
+// registry, the character controller's shared shapes and the broad-phase border, with their
+// shut-down counterparts.
+
+struct kit_world;
 
 bool physics_query_phantoms_create();
 void physics_query_phantoms_release();
@@ -8,3 +11,5 @@ bool shape_registry_init();
 void shape_registry_shutdown();
 bool character_shapes_init();
 void character_shapes_release();
+void game_broad_phase_border_create(kit_world* world);
+void game_broad_phase_border_remove(kit_world* world);

@@ -3,6 +3,7 @@
 // sizes, the memory listener, and the watch-dog that destroys the least important physical objects
 // (highest auto-removal level first) when the arena runs low.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/timestamp.h"
@@ -78,4 +79,6 @@ const char* physics_memory_last_line();
 // The kit's system allocation routines while the world exists: the game heap under the tag
 // "physkit_mem_alloc". A failed allocation formats its line and ends through the fatal path.
 void* physics_alloc(size_t size, size_t alignment);
+// True once an allocation failed for good (the kit is then left alone).
+bool physics_memory_failed();
 void physics_free(void* block);

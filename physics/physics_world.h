@@ -62,6 +62,9 @@ void physics_level_end();
 void physics_world_step();
 // The "physics world" start-up and shut-down hooks, the step pass and the level-flow entries.
 bool physics_world_register();
+// Steps taken since start-up; whether a world was made (it may be shut down again since).
+uint32_t physics_world_step_count();
+bool physics_world_was_created();
 
 // ---- membership (none reports failure) ----
 // Deferred: appended to the pending list (flushed first when full); else added or removed now.

@@ -26,7 +26,7 @@ constexpr int PHYSICS_BYTES_PER_ADDED_BODY = 3072;
 
 constexpr float PHYSICS_DEFAULT_CONVEX_RADIUS = 0.01f;
 constexpr int PHYSICS_CYLINDER_SEGMENTS = 64;
-extern const float physics_collision_tolerance;  // 0.04 m
+constexpr float PHYSICS_COLLISION_TOLERANCE = 0.04f;  // metres; shared with other subsystems
 
 // The two load warnings: slot 0 kit memory low, slot 1 step too slow. Level 0 none, 1 mild,
 // 2 severe; the expiry is on the game clock (-1 unset).

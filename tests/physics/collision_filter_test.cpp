@@ -62,9 +62,9 @@ TEST_F(physics_test, groups_and_layers_decide_pairs_and_rays) {
     c.filter_info = collision_filter_make(layer, 0);
     EXPECT_EQ(filter().ray_against_collidable(COLLISION_INFO_TERRAIN_HEIGHT_RAY, c), layer == 0 || layer == 2);
   }
-  EXPECT_EQ(collision_filter_predefined[0], COLLISION_INFO_ZONE);
-  EXPECT_EQ(collision_filter_predefined[22], collision_filter_make(22, 6));
-  EXPECT_EQ(collision_filter_predefined[55], COLLISION_INFO_GENERAL_MOVER_62);
+  EXPECT_EQ(COLLISION_FILTER_PREDEFINED[0], COLLISION_INFO_ZONE);
+  EXPECT_EQ(COLLISION_FILTER_PREDEFINED[22], collision_filter_make(22, 6));
+  EXPECT_EQ(COLLISION_FILTER_PREDEFINED[55], COLLISION_INFO_GENERAL_MOVER_62);
 }
 
 TEST_F(physics_test, disable_and_copy_layer_keep_layer_zero) {

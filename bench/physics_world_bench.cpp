@@ -1,7 +1,9 @@
 // The physics world's step (pending flushes, load monitor, island maintenance, transform sync and
 // memory check included) against the kit's step alone on the same scene (the anchor): 2,000
 // active balls, each owned by a world object, falling apart from each other, one step of 1/30 s
-// per iteration. The layer's overhead is the ratio of the two.
+// per iteration, and one body entering or leaving the world before each step (through the pending
+// lists, or straight through the kit for the anchor: a membership change costs the kit far more
+// than the lists do). The layer's overhead is the ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -69,10 +71,21 @@ struct scene {
   }
 };
 
+// The same membership change straight through the kit, then its step.
 void bm_kit_step(benchmark::State& state) {
   scene s;
-  for (auto _ : state) kit_world_step(physics_world_get(), 1.0f / 30.0f);
-  state.counters["bodies"] = kit_world_body_count(physics_world_get());
+  kit_world* w = physics_world_get();
+  int i = 0;
+  for (auto _ : state) {
+    if (++i & 1) {
+      kit_world_add_body(w, s.spare, true);
+    } else {
+      kit_world_remove_body(w, s.spare);
+    }
+    kit_world_step(w, 1.0f / 30.0f);
+  }
+  if (i & 1) kit_world_remove_body(w, s.spare);
+  state.counters["bodies"] = kit_world_body_count(w);
 }
 
 void bm_physics_world_step(benchmark::State& state) {

@@ -156,11 +156,6 @@ int add_batch_size() {
 // ---- start-up ----
 void physics_step_pass(float) { physics_world_step(); }
 
-bool physics_startup_step() {
-  if (!physics_world_init()) return false;
-  return world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", physics_step_pass);
-}
-
 void install_level_flow() {
   level_world w = level_world_get();
   w.physics_level_start = physics_level_start;
@@ -266,8 +261,13 @@ void physics_world_shutdown() {
   physics_memory_shutdown();
 }
 
+bool physics_world_startup_step() {
+  if (!physics_world_init()) return false;
+  return world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", physics_step_pass);
+}
+
 bool physics_world_register() {
-  if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_startup_step)) return false;
+  if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_world_startup_step)) return false;
   if (!shutdown_hook_replace("physics world", physics_world_shutdown)) return false;
   install_level_flow();
   return true;

@@ -62,6 +62,8 @@ void physics_level_end();
 void physics_world_step();
 // The "physics world" start-up and shut-down hooks, the step pass and the level-flow entries.
 bool physics_world_register();
+// The start-up hook: the world, and its step at WORLD_PASS_PHYSICS_STEP of the gameplay frame.
+bool physics_world_startup_step();
 // Steps taken since start-up; whether a world was made (it may be shut down again since).
 uint32_t physics_world_step_count();
 bool physics_world_was_created();

@@ -114,10 +114,6 @@ int list_take(pending_list& l, kit_object_id id) {
 // The kit refuses membership changes while it steps: a flush from inside the kit's step waits.
 bool world_open() { return g_state.world && !kit_world_is_stepping(g_state.world); }
 
-void flush_locked(pending_list& l, void (*flush)()) {
-  if (l.count >= l.capacity) flush();
-}
-
 template <class One, class Batch>
 void flush_list(pending_list& l, int batch_above, One one, Batch batch) {
   critical_section_guard guard(&l.lock);
@@ -133,7 +129,7 @@ void flush_list(pending_list& l, int batch_above, One one, Batch batch) {
 
 void append(pending_list& l, kit_object_id id, void (*flush)()) {
   critical_section_guard guard(&l.lock);
-  flush_locked(l, flush);
+  if (l.count >= l.capacity) flush();
   // A flush that could not run (no world, or inside the kit's step) leaves the list full: the
   // entry is then refused rather than written past the end.
   if (l.count >= l.capacity) {
@@ -168,8 +164,8 @@ void install_level_flow() {
 const bbox& game_world_box() { return g_state.box; }
 
 void physics_world_get_extents(vector3* min, vector3* max) {
-  *min = g_state.box.min;
-  *max = g_state.box.max;
+  *min = {-BROAD_PHASE_HALF, -BROAD_PHASE_HEIGHT, -BROAD_PHASE_HALF};
+  *max = {BROAD_PHASE_HALF, BROAD_PHASE_HEIGHT, BROAD_PHASE_HALF};
 }
 
 kit_world* physics_world_get() { return g_state.world; }

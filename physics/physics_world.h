@@ -47,6 +47,7 @@ extern float physics_interpolation_fraction;
 
 // (-4342.5, -999, -4342.5) .. (4342.5, 999, 4342.5): one metre inside the kit's broad-phase box.
 const bbox& game_world_box();
+// The kit's broad-phase box: (-4343.5, -1000, -4343.5) .. (4343.5, 1000, 4343.5).
 void physics_world_get_extents(vector3* min, vector3* max);
 
 // ---- life cycle ----

@@ -1,6 +1,5 @@
 #include "physics/physics_world.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "app/gameplay.h"

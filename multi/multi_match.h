@@ -27,3 +27,5 @@ inline bool multi_is_host() { return g_multi_match.host != 0; }
 int multi_mode_current();
 bool multi_party_mode_active();
 bool multi_object_is_local(const object* obj);
+// MINIMAL: no host migration exists yet: the state is always 0 (none).
+int multi_host_migration_state();

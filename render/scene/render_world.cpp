@@ -1,5 +1,6 @@
 #include "render/scene/render_world.h"
 
+#include "render/core/camera.h"
 #include "render/core/rl_factory.h"
 #include "render/core/rl_render_command.h"
 
@@ -23,5 +24,6 @@ void render_world_shutdown() {
   g_started = false;
   // MINIMAL: the shadow system, the particle renderer and the scene are not built; they are
   // released here, before the factory shut-down, once they exist.
+  rl_camera_release_render();
   if (rl_factory_started()) rl_factory_shutdown();
 }

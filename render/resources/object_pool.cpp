@@ -143,6 +143,18 @@ void rl_object_pools_setup(mempool* memory) {
   }
 }
 
+void rl_object_pools_reset() {
+  for (rl_object_pool* pool = g_described; pool != nullptr; pool = pool->next_described_) pool->reset();
+}
+
+void rl_object_pools_apply_render_world_capacities() {
+  for (rl_object_pool* pool = g_described; pool != nullptr; pool = pool->next_described_) {
+    for (const rl_pool_class& family : RL_POOL_FAMILY) {
+      if (family.tag == pool->tag()) pool->set_capacity(family.render_world_capacity);
+    }
+  }
+}
+
 uint32_t rl_exhausted_pool_count() {
   rl_renderer* renderer = rl_renderer::instance();
   return renderer != nullptr && renderer->metrics != nullptr ? renderer->metrics->exhausted_pools : 0;

@@ -39,6 +39,13 @@ constexpr rl_pool_class RL_POOL_MORPH_CONTAINER = {"rl_morph_container", 0x3052C
 constexpr rl_pool_class RL_POOL_MORPH_INSTANCE = {"rl_morph_instance", 0xBFFE1337, 100, 100};
 constexpr rl_pool_class RL_POOL_DYNAMIC_MORPH_INSTANCE = {"rl_dynamic_morph_instance", 0x64738000, 100, 32};
 constexpr rl_pool_class RL_POOL_CACHED_DYN_TEXTURE = {"rl_cached_dyn_texture", 0xABBA6473, 9, 9};
+constexpr rl_pool_class RL_POOL_FAMILY[] = {
+    RL_POOL_MESH_INSTANCE,       RL_POOL_SKIN_INSTANCE,         RL_POOL_SKIRT_MESH_INSTANCE,
+    RL_POOL_COMPOUND_MESH_INSTANCE, RL_POOL_DEFORMABLE_MESH_INSTANCE, RL_POOL_CLONE_MESH_INSTANCE,
+    RL_POOL_CLONE_MESH_POOL,     RL_POOL_MESH,                  RL_POOL_MATERIAL_MAP,
+    RL_POOL_LAYERED_MATERIAL,    RL_POOL_MORPH_CONTAINER,       RL_POOL_MORPH_INSTANCE,
+    RL_POOL_DYNAMIC_MORPH_INSTANCE, RL_POOL_CACHED_DYN_TEXTURE,
+};
 
 class rl_object_pool {
  public:
@@ -104,11 +111,23 @@ class rl_object_pool {
   rl_object_pool* next_described_ = nullptr;
 
   friend void rl_object_pools_setup(mempool* memory);
+  friend void rl_object_pools_reset();
+  friend void rl_object_pools_apply_render_world_capacities();
 };
+
+void rl_object_pools_reset();
+void rl_object_pools_apply_render_world_capacities();
 
 // The set-up of every described pool's description: builds, from the factory pool, each
 // described pool not yet built from that block (the first description of a start-up builds all).
 void rl_object_pools_setup(mempool* memory);
+
+// Every described pool forgets its storage (the factory shut-down frees the block).
+void rl_object_pools_reset();
+
+// The render world's start-up, before the pools are built: every described pool of the family
+// above (found by its tag) takes its render-world capacity.
+void rl_object_pools_apply_render_world_capacities();
 
 // The renderer's count of exhausted pools (0 without a renderer or metrics).
 uint32_t rl_exhausted_pool_count();

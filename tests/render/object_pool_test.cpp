@@ -145,10 +145,14 @@ TEST_F(object_pool, described_pools_are_built_from_the_factory_pool_by_count) {
   factory.attach(block.data(), block.size(), "rl factory", 16);
   rl_object_pools_setup(&factory);
   EXPECT_EQ(described.available(), 7u);
-  EXPECT_FALSE(described.set_capacity(9));
   size_t used = factory.used();
   rl_object_pools_setup(&factory);
   EXPECT_EQ(factory.used(), used) << "a second description of the same start-up builds nothing again";
+  EXPECT_FALSE(described.set_capacity(9));
+  // The render world raises the family's capacities before its pools are built (counts of objects).
+  described.reset();
+  rl_object_pools_apply_render_world_capacities();
+  EXPECT_EQ(described.capacity(), RL_POOL_MESH.render_world_capacity);
   described.reset();
 }
 

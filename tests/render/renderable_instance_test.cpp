@@ -14,6 +14,7 @@
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
+#include "render/resources/object_pool.h"
 #include "render/scene/scene.h"
 
 namespace {
@@ -29,6 +30,19 @@ struct test_instance final : rl_renderable_instance {
   void draw(rl_draw_context*, const rl_view*, uint32_t) override {}
   void release() override { delete this; }
 };
+
+rl_object_pool& instance_pool();
+
+// An instance class of the pooled kind: its release gives it back to its pool.
+struct pooled_instance final : rl_renderable_instance {
+  void draw(rl_draw_context*, const rl_view*, uint32_t) override {}
+  void release() override { instance_pool().give_back(this); }
+};
+
+rl_object_pool& instance_pool() {
+  static rl_object_pool pool("pooled instances", RL_POOL_MESH_INSTANCE.tag, sizeof(pooled_instance), 2, false);
+  return pool;
+}
 
 struct test_decal final : rl_decal {
   int released = 0;
@@ -154,6 +168,38 @@ TEST_F(instances, while_the_render_thread_draws_partition_changes_wait_for_the_h
   EXPECT_EQ(instance->partition, &partition);
   instance->release();
   second->release();
+}
+
+// Added and removed while the render thread draws: both happen at the hand-off, in that order.
+TEST_F(instances, deferred_membership_changes_run_in_order_at_the_hand_off) {
+  fixed_mempool<4096> memory("rl factory", 16);
+  ASSERT_TRUE(instance_pool().init(&memory));
+  rl_render_commands_set_deferred(true);
+  pooled_instance* instance = instance_pool().make<pooled_instance>();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->tag, RL_POOL_MESH_INSTANCE.tag);
+  instance->release();
+  EXPECT_EQ(instance_pool().available(), 1u);
+  EXPECT_EQ(partition.inserts + partition.removes + scene.entity_count, 0);
+  rl_run_render_commands();
+  EXPECT_EQ(partition.inserts, 1);
+  EXPECT_EQ(partition.removes, 1);
+  EXPECT_EQ(scene.entity_count, 0);
+  EXPECT_EQ(instance_pool().available(), 2u);
+
+  struct plain_entity final : rl_scene_entity {
+    void release() override {}
+  } plain;
+  rl_render_commands_set_deferred(true);
+  rl_scene_add_entity(&scene, &plain);
+  EXPECT_EQ(plain.scene, &scene) << "the scene is stored at once";
+  rl_scene_remove_entity(&scene, &plain);
+  rl_run_render_commands();
+  EXPECT_EQ(partition.inserts, 2);
+  EXPECT_EQ(partition.removes, 2);
+  EXPECT_EQ(plain.scene, nullptr);
+  EXPECT_EQ(plain.partition, nullptr);
+  instance_pool().reset();
 }
 
 // An entity hidden before its queued add runs still learns its partition, so showing it files it.

@@ -37,8 +37,8 @@ void rebuild_frustums(rl_camera* camera, float aspect) {
                              camera->second_far_distance, aspect * h, h);
     return;
   }
-  view_frustum_build_perspective(camera->frustum, t.orientation, t.position, camera->projection,
-                                 camera->near_distance, camera->far_distance);
+  view_frustum_build_perspective(camera->frustum, t.orientation, t.position, camera->projection, camera->near_distance,
+                                 camera->far_distance);
   view_frustum_build_perspective(camera->far_frustum, t.orientation, t.position, camera->projection,
                                  camera->near_distance, camera->second_far_distance);
 }
@@ -247,9 +247,9 @@ bool rl_project_to_screen(const vector3& point, bool allow_off_screen, float* x,
   if (!rl_context_get(&device, &s)) return false;
   rl_projected_point p;
   rl_projected_point_set(p, point, s->render_origin, s->view_projection);
-  uint8_t failing = allow_off_screen ? RL_OUTCODE_BEHIND
-                                     : RL_OUTCODE_LEFT | RL_OUTCODE_RIGHT | RL_OUTCODE_BOTTOM | RL_OUTCODE_TOP |
-                                           RL_OUTCODE_BEHIND;
+  uint8_t failing = allow_off_screen
+                        ? RL_OUTCODE_BEHIND
+                        : RL_OUTCODE_LEFT | RL_OUTCODE_RIGHT | RL_OUTCODE_BOTTOM | RL_OUTCODE_TOP | RL_OUTCODE_BEHIND;
   if ((p.outcode & failing) != 0) return false;
   rl_projected_point_divide(p, s->viewport);
   *x = p.screen.x;

@@ -95,9 +95,9 @@ bool rl_project_to_screen(const vector3& point, bool allow_off_screen, float* x,
 
 // How a box's screen rectangle came about.
 enum rl_box_projection : int32_t {
-  RL_BOX_FAILED = -1,      // not projected (outputs untouched)
-  RL_BOX_WHOLE_CLIP = 0,   // the camera is inside the box: the whole clip rectangle
-  RL_BOX_RECTANGLE = 1,    // the rectangle of the box's outline
+  RL_BOX_FAILED = -1,     // not projected (outputs untouched)
+  RL_BOX_WHOLE_CLIP = 0,  // the camera is inside the box: the whole clip rectangle
+  RL_BOX_RECTANGLE = 1,   // the rectangle of the box's outline
 };
 // The box's screen rectangle within the clip rectangle {left, top, right, bottom}; tells a failure
 // from the whole-clip answer.

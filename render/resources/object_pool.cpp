@@ -30,8 +30,7 @@ void adjust_exhausted(int delta) {
 
 }  // namespace
 
-rl_object_pool::rl_object_pool(const char* name, uint32_t tag, uint32_t element_size, uint32_t capacity,
-                               bool describe)
+rl_object_pool::rl_object_pool(const char* name, uint32_t tag, uint32_t element_size, uint32_t capacity, bool describe)
     : name_(name), tag_(tag), element_size_(rounded_size(element_size)), capacity_(capacity) {
   if (!describe) return;
   // Room for the storage, the stack and the slot states with their alignment.

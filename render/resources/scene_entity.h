@@ -23,8 +23,8 @@ void bbox_to_bounding_volume(const vector3& min, const vector3& max, bounding_vo
 void bounding_volume_to_bbox(const bounding_volume& volume, vector3& out_min, vector3& out_max);
 
 // Entity flag bits.
-constexpr uint16_t RL_ENTITY_BOUNDS_DIRTY = 0x0001;  // world bounds out of date
-constexpr uint16_t RL_ENTITY_HIDDEN = 0x0002;        // kept out of its partition
+constexpr uint16_t RL_ENTITY_BOUNDS_DIRTY = 0x0001;   // world bounds out of date
+constexpr uint16_t RL_ENTITY_HIDDEN = 0x0002;         // kept out of its partition
 constexpr uint16_t RL_ENTITY_BOUNDS_STABLE = 0x0010;  // cleared by every change of bounds or transform
 constexpr uint16_t RL_ENTITY_NOT_DRAWN = 0x0020;      // skipped by the visible list and batching
 constexpr uint16_t RL_ENTITY_INSTANCE_A = 0x0040;     // set for every renderable instance

@@ -10,25 +10,23 @@ rl_scene* g_default_scene = nullptr;
 rl_scene_entity* entity_of(uintptr_t argument) { return reinterpret_cast<rl_scene_entity*>(argument); }
 
 // The queued commands repeat the calls at the hand-off: an add goes to the current scene, a
-// remove to the entity's own.
-const bool g_handlers_installed = [] {
-  rl_render_command_set_handler(RL_CMD_SCENE_ADD_ENTITY, [](uintptr_t argument) {
-    if (argument != 0) rl_scene_add_entity(rl_scene_default(), entity_of(argument));
-  });
-  rl_render_command_set_handler(RL_CMD_SCENE_REMOVE_ENTITY, [](uintptr_t argument) {
-    if (argument != 0) rl_scene_remove_entity(entity_of(argument)->scene, entity_of(argument));
-  });
-  return true;
-}();
+// remove to the entity's own. Installed at static initialisation.
+struct scene_command_handlers {
+  scene_command_handlers() {
+    rl_render_command_set_handler(RL_CMD_SCENE_ADD_ENTITY, [](uintptr_t argument) {
+      if (argument != 0) rl_scene_add_entity(rl_scene_default(), entity_of(argument));
+    });
+    rl_render_command_set_handler(RL_CMD_SCENE_REMOVE_ENTITY, [](uintptr_t argument) {
+      if (argument != 0) rl_scene_remove_entity(entity_of(argument)->scene, entity_of(argument));
+    });
+  }
+} g_scene_command_handlers;
 
 bool hidden(const rl_scene_entity* entity) { return (entity->flags & RL_ENTITY_HIDDEN) != 0; }
 
 }  // namespace
 
-rl_scene* rl_scene_default() {
-  (void)g_handlers_installed;
-  return g_default_scene;
-}
+rl_scene* rl_scene_default() { return g_default_scene; }
 
 void rl_scene_set_default(rl_scene* scene) { g_default_scene = scene; }
 

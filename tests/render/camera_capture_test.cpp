@@ -157,7 +157,8 @@ TEST(camera_capture, wire_box_covers_the_projected_corners) {
     ASSERT_TRUE(rl_project_to_screen(corner, false, &x, &y, &depth));
     bool covered = false;
     for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) covered = covered || lit(image, int(std::floor(x)) + dx, int(std::floor(y)) + dy);
+      for (int dx = -1; dx <= 1; ++dx)
+        covered = covered || lit(image, int(std::floor(x)) + dx, int(std::floor(y)) + dy);
     }
     missed += covered ? 0 : 1;
     EXPECT_TRUE(covered) << "corner (" << corner.x << ", " << corner.y << ", " << corner.z << ") at pixel (" << x

@@ -12,9 +12,9 @@ namespace {
   if (vector3_nearly_equal(p.normal, normal, tolerance) && std::fabs(p.d - d) <= tolerance) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "plane (" << p.normal.x << ", " << p.normal.y << ", " << p.normal.z
-                                       << "; " << p.d << "), expected (" << normal.x << ", " << normal.y << ", "
-                                       << normal.z << "; " << d << ")";
+  return ::testing::AssertionFailure() << "plane (" << p.normal.x << ", " << p.normal.y << ", " << p.normal.z << "; "
+                                       << p.d << "), expected (" << normal.x << ", " << normal.y << ", " << normal.z
+                                       << "; " << d << ")";
 }
 
 bool inside(const view_frustum& f, const vector3& p) {

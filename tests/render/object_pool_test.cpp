@@ -71,9 +71,8 @@ TEST_F(object_pool, exhausted_count_follows_the_take_that_empties_and_the_give_b
     bool null_take;
   };
   const step steps[] = {
-      {"first take", +1, 2, 0, false},  {"second take", +1, 1, 0, false},
-      {"last object", +1, 0, 1, false}, {"from the empty pool", +1, 0, 1, true},
-      {"refill", -1, 1, 0, false},      {"more back", -1, 2, 0, false},
+      {"first take", +1, 2, 0, false},         {"second take", +1, 1, 0, false}, {"last object", +1, 0, 1, false},
+      {"from the empty pool", +1, 0, 1, true}, {"refill", -1, 1, 0, false},      {"more back", -1, 2, 0, false},
   };
   pooled* taken[4] = {};
   int count = 0;

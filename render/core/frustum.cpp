@@ -9,6 +9,18 @@ constexpr int SIDE_COUNT = 4;
 
 plane plane_of(const view_frustum_plane& slot) { return {slot.normal, slot.d}; }
 
+// The far and near planes of a camera frustum, its plane count and its apex.
+void finish_camera_frustum(view_frustum& out, const matrix33& o, const vector3& position, float near_distance,
+                           float far_distance) {
+  plane far_plane, near_plane;
+  plane_from_normal_point(far_plane, o.forward, position + o.forward * far_distance);
+  plane_from_normal_point(near_plane, -o.forward, position + o.forward * near_distance);
+  view_frustum_set_plane(out, VIEW_FRUSTUM_SLOT_FAR, far_plane);
+  view_frustum_set_plane(out, VIEW_FRUSTUM_SLOT_NEAR, near_plane);
+  out.plane_count = 6;
+  out.origin = position;
+}
+
 // The side planes through the apex and the four corners of the unit-distance rectangle
 // (half extents sx across, sy up), then far and near.
 void build_pyramid(view_frustum& out, const matrix33& o, const vector3& position, float sx, float sy,
@@ -25,13 +37,7 @@ void build_pyramid(view_frustum& out, const matrix33& o, const vector3& position
     if (vector3_distance_to_plane(centre, p) > 0.0f) p = {-p.normal, -p.d};
     view_frustum_set_plane(out, side, p);
   }
-  plane far_plane, near_plane;
-  plane_from_normal_point(far_plane, o.forward, position + o.forward * far_distance);
-  plane_from_normal_point(near_plane, -o.forward, position + o.forward * near_distance);
-  view_frustum_set_plane(out, VIEW_FRUSTUM_SLOT_FAR, far_plane);
-  view_frustum_set_plane(out, VIEW_FRUSTUM_SLOT_NEAR, near_plane);
-  out.plane_count = 6;
-  out.origin = position;
+  finish_camera_frustum(out, o, position, near_distance, far_distance);
 }
 
 // Where the edge of side planes a and b meets plane `cap`; false when it runs parallel to it.
@@ -94,13 +100,7 @@ void view_frustum_build_ortho(view_frustum& out, const vector3& position, const 
     plane_from_normal_point(p, normals[side], centre + normals[side] * reach[side]);
     view_frustum_set_plane(out, side, p);
   }
-  plane far_plane, near_plane;
-  plane_from_normal_point(far_plane, o.forward, position + o.forward * far_distance);
-  plane_from_normal_point(near_plane, -o.forward, position + o.forward * near_distance);
-  view_frustum_set_plane(out, VIEW_FRUSTUM_SLOT_FAR, far_plane);
-  view_frustum_set_plane(out, VIEW_FRUSTUM_SLOT_NEAR, near_plane);
-  out.plane_count = 6;
-  out.origin = position;
+  finish_camera_frustum(out, o, position, near_distance, far_distance);
 }
 
 bool view_frustum_corner(const view_frustum& f, int index, vector3& out) {

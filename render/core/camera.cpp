@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "base/message.h"
@@ -27,7 +28,14 @@ float horizontal_fov(const rl_camera* camera, float aspect) {
   return 2.0f * std::atan(aspect * t) * RADIANS_TO_DEGREES;
 }
 
+bool same_floats(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
 void rebuild_frustums(rl_camera* camera, float aspect) {
+  rl_camera::frustum_source source{camera->transform,    camera->projection,          camera->near_distance,
+                                   camera->far_distance, camera->second_far_distance, camera->field_of_view,
+                                   camera->orthographic};
+  if (source == camera->frustum_built_from) return;
+  camera->frustum_built_from = source;
   const matrix43& t = camera->transform;
   if (camera->orthographic != 0) {
     float h = camera->field_of_view;
@@ -108,6 +116,14 @@ bool clipped_bounds(const rl_camera* camera, const vector3& min, const vector3& 
 }  // namespace
 
 // ---- the camera object ----
+
+// Bit for bit: a frustum is rebuilt for any change at all.
+bool rl_camera::frustum_source::operator==(const frustum_source& o) const {
+  return same_floats(&transform, &o.transform, sizeof(transform)) &&
+         same_floats(&projection, &o.projection, sizeof(projection)) && near_distance == o.near_distance &&
+         far_distance == o.far_distance && second_far_distance == o.second_far_distance &&
+         field_of_view == o.field_of_view && orthographic == o.orthographic;
+}
 
 rl_camera* rl_camera_new() {
   auto* camera = new (std::nothrow) rl_camera;
@@ -200,6 +216,7 @@ void render_copy_camera(rl_camera* destination, const rl_camera* source) {
   destination->second_far_distance = source->second_far_distance;
   destination->orthographic = source->orthographic;
   destination->settings = source->settings;
+  destination->frustum_built_from = source->frustum_built_from;
 }
 
 void rl_camera_set_main(rl_camera* camera) { g_main_camera = camera; }

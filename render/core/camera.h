@@ -2,7 +2,8 @@
 // `rl_camera`: the renderer's camera, a scene entity with a field of view, near and far distances,
 // a perspective or orthographic projection and two view frustums. Making it current on a thread
 // builds its view relative to the thread's render origin and its projection (left-handed, z from
-// 0 to 1), hands both to the thread's state manager, rebuilds the frustums and uploads the
+// 0 to 1), hands both to the thread's state manager, rebuilds the frustums when the camera changed
+// since they were last built, and uploads the
 // view-projection (vertex registers 0-3) and the camera vector (register 4). Points and boxes are
 // projected to the screen with the current camera. Everything a camera holds is plain data, so the
 // render thread works on a field-by-field copy made at each hand-off.
@@ -39,6 +40,15 @@ class alignas(16) rl_camera final : public rl_scene_entity {
   float second_far_distance = 10.0f;
   int32_t orthographic = 0;
   rl_camera_settings settings;
+
+  // What the frustums were last built from: `rl_camera_set` rebuilds them only when it changed.
+  struct frustum_source {
+    matrix43 transform;
+    matrix44 projection;
+    float near_distance = -1.0f, far_distance = -1.0f, second_far_distance = -1.0f, field_of_view = -1.0f;
+    int32_t orthographic = -1;
+    bool operator==(const frustum_source&) const;
+  } frustum_built_from;
 
  private:
   friend rl_camera* rl_camera_new();

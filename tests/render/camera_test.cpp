@@ -93,6 +93,39 @@ TEST_F(camera_test, set_hands_the_matrices_to_the_state_manager_and_uploads_them
   EXPECT_TRUE(vector3_nearly_equal(camera->far_frustum.origin, {103, 2, 0}, 0));
 }
 
+// The frustums are rebuilt only when something they depend on changed.
+TEST_F(camera_test, frustums_are_rebuilt_when_the_camera_changed) {
+  look({0, 0, 0}, {0, 0, 1}, 1, 100);
+  struct change_case {
+    const char* what;
+    void (*change)(rl_camera* camera);
+    bool rebuilt;
+  };
+  const change_case cases[] = {
+      {"nothing", [](rl_camera*) {}, false},
+      {"the render origin only",
+       [](rl_camera*) {
+         rl_context_state_manager()->render_origin = {5, 5, 5};
+       },
+       false},
+      {"position",
+       [](rl_camera* c) {
+         c->set_position({0, 1, 0});
+       },
+       true},
+      {"second far", [](rl_camera* c) { c->second_far_distance = 500; }, true},
+      {"field of view", [](rl_camera* c) { c->field_of_view = 30; }, true},
+  };
+  for (const change_case& c : cases) {
+    camera->frustum.changed = camera->far_frustum.changed = false;
+    c.change(camera);
+    ASSERT_TRUE(rl_camera_set(camera));
+    EXPECT_EQ(camera->frustum.changed, c.rebuilt) << c.what;
+    EXPECT_EQ(camera->far_frustum.changed, c.rebuilt) << c.what;
+  }
+  EXPECT_NEAR(camera->far_frustum.planes[VIEW_FRUSTUM_SLOT_FAR].d, -500.0f, 1e-3f);
+}
+
 TEST_F(camera_test, points_project_through_the_viewport_and_the_camera_plane_is_behind) {
   look({0, 0, 0}, {0, 0, 1}, 1, 10);
   float x, y, depth;

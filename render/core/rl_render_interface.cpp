@@ -1,5 +1,6 @@
 #include "render/core/rl_render_interface.h"
 
+#include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_thread_states.h"
@@ -44,9 +45,11 @@ void rl_render_interface::deferred_mode_begin() {
   rl_render_commands_set_deferred(true);
 }
 
-// MINIMAL: the camera, the primitive renderer's deferred batch and the states' drawing are not
-// built; the hand-off steps that fill them do nothing yet.
-void rl_render_interface::copy_camera() {}
+// The render thread draws with a fresh copy of the main thread's camera.
+void rl_render_interface::copy_camera() { rl_camera_handoff_copy(); }
+
+// MINIMAL: the primitive renderer's deferred batch and the states' drawing are not built; the
+// hand-off steps that fill them do nothing yet.
 void rl_render_interface::primitive_frame_begin() {}
 void rl_render_interface::render_state_callbacks() {}
 void rl_render_interface::primitive_frame_end() {}

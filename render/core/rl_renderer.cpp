@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/clock.h"
 #include "base/message.h"
 #include "base/window.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_frame_clock.h"
 #include "render/core/rl_query_pool.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/core/rl_sampler_cache.h"
@@ -171,6 +173,7 @@ void rl_renderer_destroy(rl_renderer* renderer) {
 // ---- frames ----
 
 void rl_begin_frame(rl_renderer* renderer) {
+  rl_frame_time_set(static_cast<uint32_t>(real_clock_ms()));
   const uint32_t opaque_black = 0xFF000000;
   rl_clear(&opaque_black, renderer, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL, 1.0f, 0);
   rl_state_word word = FRAME_STATE_WORD;

@@ -4,13 +4,13 @@
 
 #include "base/message.h"
 #include "render/core/rl_context.h"
-#include "render/core/rl_object_pool.h"
+#include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_renderer.h"
 
 namespace {
 
-rl_object_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY>& state_pool() {
-  static rl_object_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY> pool("rl_state_manager");
+rl_fixed_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY>& state_pool() {
+  static rl_fixed_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY> pool("rl_state_manager");
   return pool;
 }
 
@@ -59,6 +59,15 @@ matrix44 as_matrix44(const matrix43& t) {
     m.m[i][3] = i == 3 ? 1.0f : 0.0f;
   }
   return m;
+}
+
+// Registers 0..3: the view-projection transposed (one column per register).
+void upload_view_projection(rl_device* device, const rl_state_manager* s) {
+  float columns[16];
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) columns[c * 4 + r] = s->view_projection.m[r][c];
+  }
+  device->set_vs_float_constants(0, columns, 4);
 }
 
 void update_products(rl_state_manager* s) {
@@ -190,11 +199,15 @@ bool rl_state_commit_transforms() {
                                    o.forward.y, p.y,    o.right.z,   o.up.z, o.forward.z, p.z};
   device->set_vs_float_constants(16, world_columns, 3);
   upload_vs(device, 19, s->render_origin.x, s->render_origin.y, s->render_origin.z, 0.0f);
-  float columns[16];
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) columns[c * 4 + r] = s->view_projection.m[r][c];
-  }
-  device->set_vs_float_constants(0, columns, 4);
+  upload_view_projection(device, s);
+  return true;
+}
+
+bool rl_state_upload_view_projection() {
+  rl_device* device;
+  rl_state_manager* s;
+  if (!rl_context_get(&device, &s)) return false;
+  upload_view_projection(device, s);
   return true;
 }
 

@@ -111,6 +111,8 @@ bool rl_state_set_camera_vector(const vector3& camera_vector);
 bool rl_state_set_world(const matrix43& world);
 // Uploads vertex registers 16..19 (world relative to the render origin, the origin) and 0..3.
 bool rl_state_commit_transforms();
+// Uploads vertex registers 0..3 (the view-projection, transposed).
+bool rl_state_upload_view_projection();
 // Rebuilds the viewport (clip space to pixels) matrix and the products.
 bool rl_state_set_screen_size(uint32_t width, uint32_t height);
 // view-projection, view-projection-viewport and world-view-projection, in double precision.

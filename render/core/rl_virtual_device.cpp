@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "render/core/rl_object_pool.h"
+#include "render/core/rl_fixed_pool.h"
 
 namespace {
 
-rl_object_pool<rl_virtual_device, RL_VIRTUAL_DEVICE_CAPACITY>& device_pool() {
-  static rl_object_pool<rl_virtual_device, RL_VIRTUAL_DEVICE_CAPACITY> pool("rl_virtual_device");
+rl_fixed_pool<rl_virtual_device, RL_VIRTUAL_DEVICE_CAPACITY>& device_pool() {
+  static rl_fixed_pool<rl_virtual_device, RL_VIRTUAL_DEVICE_CAPACITY> pool("rl_virtual_device");
   return pool;
 }
 

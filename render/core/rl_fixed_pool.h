@@ -1,15 +1,15 @@
 #pragma once
-// MINIMAL: the renderer's object pools are not built; this is a fixed pool of N blocks for one
-// class, taken and given back under a lock. `take` hands out raw storage for a placement new.
+// A fixed pool of N blocks for one class outside the factory pool (state managers, virtual
+// devices), taken and given back under a lock. `take` hands out raw storage for a placement new.
 
 #include <cstdint>
 
 #include "base/locked_pool.h"
 
 template <typename T, uint16_t N>
-class rl_object_pool {
+class rl_fixed_pool {
  public:
-  explicit rl_object_pool(const char* name) : pool_(name) {}
+  explicit rl_fixed_pool(const char* name) : pool_(name) {}
 
   // Storage for one T, or null when the pool is empty.
   void* take() { return pool_.take(); }

@@ -21,7 +21,8 @@ bool valid_info(const kit_character_info& i) {
       !(i.contact_angle_sensitivity > 0.0f) || !(i.max_character_speed >= 0.0f) || !(i.character_strength >= 0.0f) ||
       !(i.character_mass >= 0.0f))
     return kit_fail("a character's tolerances, speeds, strength and mass must be at or above 0");
-  if (!(i.max_slope > 0.0f && i.max_slope <= 3.1415927f)) return kit_fail("a character's maximum slope must be in (0, pi]");
+  if (!(i.max_slope > 0.0f && i.max_slope <= 3.1415927f))
+    return kit_fail("a character's maximum slope must be in (0, pi]");
   if (i.user_planes < 0 || i.user_planes > 16) return kit_fail("%d user planes is outside 0..16", i.user_planes);
   if (i.max_cast_iterations < 1 || i.max_cast_iterations > 64)
     return kit_fail("%d cast iterations is outside 1..64", i.max_cast_iterations);
@@ -250,13 +251,15 @@ void interact(kit_character_proxy* proxy, kit_phantom* phantom) {
       float limit = proxy->info.character_strength * proxy->time_step;
       if (impulse.length() > limit) impulse *= limit / impulse.length();
     }
-    if (proxy->info.character_mass > 0.0f && n.dot(up) > 0.0f) impulse += gravity * (proxy->info.character_mass * proxy->time_step);
+    if (proxy->info.character_mass > 0.0f && n.dot(up) > 0.0f)
+      impulse += gravity * (proxy->info.character_mass * proxy->time_step);
     e.object_impulse = kit_from_bt(impulse);
     kit_object_interaction_result r;
     r.impulse = e.object_impulse;
     r.position = c.position;
     for (int l = 0; l < proxy->listener_count; ++l) proxy->listeners[l]->object_interaction(proxy, e, &r);
-    if (dynamic && kit_vec3_is_finite(r.impulse) && kit_vec3_is_finite(r.position) && bt_vec(r.impulse).length2() > 0.0f)
+    if (dynamic && kit_vec3_is_finite(r.impulse) && kit_vec3_is_finite(r.position) &&
+        bt_vec(r.impulse).length2() > 0.0f)
       kit_body_apply_point_impulse(c.object, r.impulse, r.position);
   }
 }
@@ -267,7 +270,8 @@ kit_character_proxy* kit_character_proxy_create(const kit_character_info& info) 
   if (!kit_system_is_started()) return kit_fail("the physics kit is not started"), nullptr;
   if (!valid_info(info)) return nullptr;
   kit_phantom* p = kit_phantom_lookup(info.shape_phantom);
-  if (!p || p->phantom_type != KIT_PHANTOM_CACHING_SHAPE) return kit_fail("a character needs a caching shape phantom"), nullptr;
+  if (!p || p->phantom_type != KIT_PHANTOM_CACHING_SHAPE)
+    return kit_fail("a character needs a caching shape phantom"), nullptr;
   if (p->character) return kit_fail("phantom %08x already moves a character", info.shape_phantom), nullptr;
   const kit_shape* leaf = nullptr;
   btTransform local;
@@ -324,7 +328,8 @@ kit_object_id kit_character_proxy_phantom(const kit_character_proxy* proxy) { re
 
 bool kit_character_proxy_add_listener(kit_character_proxy* proxy, kit_character_listener* listener) {
   if (!listener) return kit_fail("no listener");
-  if (proxy->listener_count >= KIT_CHARACTER_LISTENER_CAPACITY) return kit_fail("a character holds %d listeners at most", KIT_CHARACTER_LISTENER_CAPACITY);
+  if (proxy->listener_count >= KIT_CHARACTER_LISTENER_CAPACITY)
+    return kit_fail("a character holds %d listeners at most", KIT_CHARACTER_LISTENER_CAPACITY);
   proxy->listeners[proxy->listener_count++] = listener;
   return true;
 }
@@ -373,7 +378,8 @@ bool kit_character_proxy_cast(kit_character_proxy* proxy, int first, int count, 
   if (!p || !kit_query_allowed(p->world)) return false;
   int total = int(proxy->candidates.size());
   if (count < 0) count = total - first;
-  if (first < 0 || first > total || count > total - first) return kit_fail("casts %d..%d of %d", first, first + count, total);
+  if (first < 0 || first > total || count > total - first)
+    return kit_fail("casts %d..%d of %d", first, first + count, total);
   if (first == 0) {
     start->reset();
     cast->reset();
@@ -407,7 +413,8 @@ bool kit_character_proxy_check_support(kit_character_proxy* proxy, const kit_vec
   if (!out) return kit_fail("no support record");
   *out = kit_support_info{};
   btVector3 down = bt_vec(direction);
-  if (!kit_vec3_is_finite(direction) || down.length2() < 1e-6f) return kit_fail("a support direction must be a finite non-zero vector");
+  if (!kit_vec3_is_finite(direction) || down.length2() < 1e-6f)
+    return kit_fail("a support direction must be a finite non-zero vector");
   down.normalize();
   kit_phantom* p = kit_character_phantom(proxy);
   if (!p) return false;
@@ -420,7 +427,8 @@ bool kit_character_proxy_check_support(kit_character_proxy* proxy, const kit_vec
     kit_character_cast_range(proxy, p, 0, int(proxy->candidates.size()), &proxy->own_start, &proxy->own_cast);
     kit_character_contact fresh[KIT_CHARACTER_MANIFOLD_CAPACITY];
     int count = 0;
-    for (int i = 0; i < proxy->own_start.points.count(); ++i) merge_contact(proxy, fresh, &count, contact_of(proxy->own_start.points[i]));
+    for (int i = 0; i < proxy->own_start.points.count(); ++i)
+      merge_contact(proxy, fresh, &count, contact_of(proxy->own_start.points[i]));
     replace_manifold(proxy, fresh, count);
   }
   int count = std::min(build_constraints(proxy), KIT_SOLVER_CAPACITY);

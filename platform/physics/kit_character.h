@@ -111,7 +111,7 @@ struct kit_object_interaction_event {
   kit_character_contact contact;
   kit_object_id body = KIT_NO_OBJECT;
   float time_step = 0.0f;
-  kit_vec3 object_impulse;         // what the kit would apply
+  kit_vec3 object_impulse;          // what the kit would apply
   float projected_velocity = 0.0f;  // the proxy's approach into the body; above 0 pushing
   float object_inverse_mass = 0.0f;
 };
@@ -149,7 +149,7 @@ struct kit_character_info {
   kit_vec3 up{0.0f, 1.0f, 0.0f};
   float extra_up_static_friction = 0.0f;
   float extra_down_static_friction = 0.0f;
-  float keep_distance = 0.05f;            // the gap the proxy keeps to surfaces
+  float keep_distance = 0.05f;              // the gap the proxy keeps to surfaces
   float contact_angle_sensitivity = 10.0f;  // points of one collidable closer in angle are one contact
   int user_planes = 4;                      // room for planes the listeners add
   float max_character_speed = 10.0f;        // surface velocities the solver follows at most

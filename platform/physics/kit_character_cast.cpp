@@ -84,7 +84,8 @@ class start_query {
     kit_world* w = m_phantom->world;
     btCollisionObjectWrapper wrap_a(nullptr, m_leaf->bullet, m_phantom->collision, m_at, -1, -1);
     btCollisionObjectWrapper wrap_b(nullptr, leaf->bullet, m_object->collision, at, -1, -1);
-    btCollisionAlgorithm* algorithm = w->dispatcher->findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    btCollisionAlgorithm* algorithm =
+        w->dispatcher->findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
     if (!algorithm) return;
     point_result result(&wrap_a, &wrap_b, m_proxy->info.keep_contact_tolerance);
     algorithm->processCollision(&wrap_a, &wrap_b, kit_dynamics_bullet(w->dynamics)->getDispatchInfo(), &result);

@@ -29,7 +29,9 @@ struct plane {
 struct active_set {
   int index[3] = {};
   int size = 0;
-  bool has(int i) const { return (size > 0 && index[0] == i) || (size > 1 && index[1] == i) || (size > 2 && index[2] == i); }
+  bool has(int i) const {
+    return (size > 0 && index[0] == i) || (size > 1 && index[1] == i) || (size > 2 && index[2] == i);
+  }
   void remove_at(int k) {
     for (int j = k; j + 1 < size; ++j) index[j] = index[j + 1];
     --size;

@@ -234,7 +234,7 @@ TEST_F(kit_character_test, walking_into_a_wall_slides_along_it_at_the_keep_dista
   for (int i = 0; i < 120; ++i) ASSERT_TRUE(walk(p, {3, 0, 1})) << kit_last_error();
   kit_vec3 at = kit_character_proxy_position(p);
   EXPECT_NEAR(2.0f - (at.x + RADIUS), 0.05f, 0.005f);  // from the wall
-  EXPECT_NEAR(at.y + 0.06f, 0.05f, 0.005f);           // above the floor
+  EXPECT_NEAR(at.y + 0.06f, 0.05f, 0.005f);            // above the floor
   EXPECT_NEAR(at.z, 120 * STEP * 1.0f, 0.05f);         // sliding keeps the speed along the wall
   kit_vec3 v = kit_character_proxy_velocity(p);
   EXPECT_NEAR(v.x, 0.0f, 1e-3f);
@@ -402,8 +402,10 @@ TEST_F(kit_character_test, random_steps_in_a_closed_room_never_leave_it) {
     seed = seed * 1664525u + 1013904223u;
     return float(seed >> 8) / float(1 << 24) * 2.0f - 1.0f;
   };
+  kit_vec3 heading;
   for (int i = 0; i < 10000; ++i) {
-    kit_character_proxy_set_velocity(p, kit_vec3{next(), next(), next()} * 20.0f);
+    if (i % 8 == 0) heading = kit_vec3{next(), next(), next()} * 20.0f;  // runs long enough to grind on walls
+    kit_character_proxy_set_velocity(p, heading + kit_vec3{next(), next(), next()} * 5.0f);
     ASSERT_TRUE(kit_character_proxy_integrate(p, STEP)) << kit_last_error();
     kit_vec3 at = kit_character_proxy_position(p);
     ASSERT_TRUE(std::fabs(at.x) < room - RADIUS + 0.01f && std::fabs(at.z) < room - RADIUS + 0.01f &&

@@ -9,34 +9,34 @@ namespace {
 
 class gather_callback : public btBroadphaseAabbCallback {
  public:
-  gather_callback(kit_character_proxy* proxy, kit_phantom* phantom) : m_proxy(proxy), m_phantom(phantom) {
-    m_self = kit_collidable_of(phantom);
+  gather_callback(kit_character_proxy* proxy, kit_phantom* phantom) : proxy_(proxy), phantom_(phantom) {
+    self_ = kit_collidable_of(phantom);
   }
   bool process(const btBroadphaseProxy* bp) override {
     const kit_object* o = kit_object_of(static_cast<const btCollisionObject*>(bp->m_clientObject));
-    if (!o || o == m_phantom || o->world != m_phantom->world) return true;
+    if (!o || o == phantom_ || o->world != phantom_->world) return true;
     if (o->kind == KIT_BROAD_PHASE_PHANTOM && !static_cast<const kit_phantom*>(o)->character) return true;
-    kit_filter* f = m_phantom->world->filter;
-    if (f && !f->collidable_pair(m_self, kit_collidable_of(o))) return true;
-    m_proxy->candidates.push_back(o->id);
+    kit_filter* f = phantom_->world->filter;
+    if (f && !f->collidable_pair(self_, kit_collidable_of(o))) return true;
+    proxy_->candidates.push_back(o->id);
     return true;
   }
 
  private:
-  kit_character_proxy* m_proxy;
-  kit_phantom* m_phantom;
-  kit_collidable m_self;
+  kit_character_proxy* proxy_;
+  kit_phantom* phantom_;
+  kit_collidable self_;
 };
 
 // Every closest point the dispatcher finds between the proxy's shape and one leaf.
 class point_result : public btManifoldResult {
  public:
   point_result(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, float tolerance)
-      : btManifoldResult(a, b), m_tolerance(tolerance) {
+      : btManifoldResult(a, b), tolerance_(tolerance) {
     m_closestPointDistanceThreshold = tolerance;
   }
   void addContactPoint(const btVector3& normal_on_b, const btVector3& point_on_b, btScalar depth) override {
-    if (depth > m_tolerance || count >= CAPACITY) return;
+    if (depth > tolerance_ || count >= CAPACITY) return;
     points[count] = {normal_on_b, point_on_b, depth, m_partId1, m_index1};
     ++count;
   }
@@ -50,23 +50,23 @@ class point_result : public btManifoldResult {
   int count = 0;
 
  private:
-  float m_tolerance;
+  float tolerance_;
 };
 
 class start_query {
  public:
   start_query(kit_character_proxy* proxy, kit_phantom* phantom, const kit_shape* leaf, const btTransform& at,
               kit_character_collector* out)
-      : m_proxy(proxy), m_phantom(phantom), m_leaf(leaf), m_at(at), m_out(out) {
-    leaf->bullet->getAabb(at, m_min, m_max);
+      : proxy_(proxy), phantom_(phantom), leaf_(leaf), at_(at), out_(out) {
+    leaf->bullet->getAabb(at, min_, max_);
     btVector3 margin(proxy->info.keep_contact_tolerance, proxy->info.keep_contact_tolerance,
                      proxy->info.keep_contact_tolerance);
-    m_min -= margin;
-    m_max += margin;
+    min_ -= margin;
+    max_ += margin;
   }
 
   void object(const kit_object* o, const kit_shape* shape, const btTransform& frame) {
-    m_object = o;
+    object_ = o;
     kit_key_path path;
     kit_walk_shape(shape, frame, path, *this);
   }
@@ -74,20 +74,20 @@ class start_query {
   bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
     btVector3 lo, hi;
     child->getAabb(at, lo, hi);
-    if (!TestAabbAgainstAabb2(lo, hi, m_min, m_max)) return false;
-    kit_filter* f = m_phantom->world->filter;
-    return !f || f->child_against_collidable(kit_collidable_of(m_phantom), kit_collidable_of(m_object), key,
+    if (!TestAabbAgainstAabb2(lo, hi, min_, max_)) return false;
+    kit_filter* f = phantom_->world->filter;
+    return !f || f->child_against_collidable(kit_collidable_of(phantom_), kit_collidable_of(object_), key,
                                              kit_shape_child_filter_info(container, key));
   }
 
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
-    kit_world* w = m_phantom->world;
-    btCollisionObjectWrapper wrap_a(nullptr, m_leaf->bullet, m_phantom->collision, m_at, -1, -1);
-    btCollisionObjectWrapper wrap_b(nullptr, leaf->bullet, m_object->collision, at, -1, -1);
+    kit_world* w = phantom_->world;
+    btCollisionObjectWrapper wrap_a(nullptr, leaf_->bullet, phantom_->collision, at_, -1, -1);
+    btCollisionObjectWrapper wrap_b(nullptr, leaf->bullet, object_->collision, at, -1, -1);
     btCollisionAlgorithm* algorithm =
         w->dispatcher->findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
     if (!algorithm) return;
-    point_result result(&wrap_a, &wrap_b, m_proxy->info.keep_contact_tolerance);
+    point_result result(&wrap_a, &wrap_b, proxy_->info.keep_contact_tolerance);
     algorithm->processCollision(&wrap_a, &wrap_b, kit_dynamics_bullet(w->dynamics)->getDispatchInfo(), &result);
     algorithm->~btCollisionAlgorithm();
     w->dispatcher->freeCollisionAlgorithm(algorithm);
@@ -97,43 +97,43 @@ class start_query {
       out.position = kit_from_bt(p.position);
       out.normal = kit_from_bt(p.normal.normalized());
       out.distance = p.distance;
-      out.root[0] = m_phantom->id;
-      out.root[1] = m_object->id;
+      out.root[0] = phantom_->id;
+      out.root[1] = object_->id;
       out.path[1] = path;
       uint32_t key = kit_shape_key_from_bullet(leaf, p.part, p.index);
       if (key != KIT_KEY_NONE && out.path[1].depth < KIT_KEY_PATH_DEPTH) out.path[1].keys[out.path[1].depth++] = key;
-      m_out->add_point(out);
+      out_->add_point(out);
     }
   }
 
  private:
-  kit_character_proxy* m_proxy;
-  kit_phantom* m_phantom;
-  const kit_shape* m_leaf;
-  btTransform m_at;
-  kit_character_collector* m_out;
-  const kit_object* m_object = nullptr;
-  btVector3 m_min, m_max;
+  kit_character_proxy* proxy_;
+  kit_phantom* phantom_;
+  const kit_shape* leaf_;
+  btTransform at_;
+  kit_character_collector* out_;
+  const kit_object* object_ = nullptr;
+  btVector3 min_, max_;
 };
 
 // The kit's linear cast reports to this; every hit goes on to the proxy's collector.
 class cast_forward : public kit_cast_collector {
  public:
-  cast_forward(kit_character_collector* out, kit_object_id phantom) : m_out(out), m_phantom(phantom) {}
+  cast_forward(kit_character_collector* out, kit_object_id phantom) : out_(out), phantom_(phantom) {}
   void add_hit(const kit_cast_hit& hit) override {
     kit_character_point p;
     p.position = hit.position;
     p.normal = hit.normal;
     p.distance = hit.fraction;
-    p.root[0] = m_phantom;
+    p.root[0] = phantom_;
     p.root[1] = hit.root[1];
     p.path[1] = hit.path[1];
-    m_out->add_point(p);
+    out_->add_point(p);
   }
 
  private:
-  kit_character_collector* m_out;
-  kit_object_id m_phantom;
+  kit_character_collector* out_;
+  kit_object_id phantom_;
 };
 
 // A cast against another proxy's shape.

@@ -243,6 +243,9 @@ TEST_F(kit_character_test, walking_into_a_wall_slides_along_it_at_the_keep_dista
   EXPECT_EQ(r.count("added " + std::to_string(floor)), 1);
   EXPECT_EQ(r.count("removed " + std::to_string(wall)), 0);
   EXPECT_TRUE(r.objects.empty());  // fixed bodies take no impulse
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(walk(p, {-3, 0, 0}));
+  EXPECT_EQ(r.count("removed " + std::to_string(wall)), 1);
+  EXPECT_EQ(r.count("removed " + std::to_string(floor)), 0);
 }
 
 TEST_F(kit_character_test, support_on_flat_ground_on_a_steep_slope_and_in_the_air) {
@@ -285,53 +288,92 @@ TEST_F(kit_character_test, walking_off_a_ledge_goes_from_supported_to_unsupporte
   EXPECT_LT(kit_character_proxy_position(p).y, -1.0f);
 }
 
-TEST_F(kit_character_test, a_vertical_plane_from_process_constraints_stops_a_climb) {
-  for (bool vertical : {false, true}) {
+TEST_F(kit_character_test, vertical_planes_from_process_constraints_or_the_maximum_slope_stop_a_climb) {
+  struct row {
+    const char* what;
+    bool listener_planes;
+    float max_slope;
+    bool climbs;
+  } rows[] = {
+      {"climbs", false, 1.5707964f, true},
+      {"listener", true, 1.5707964f, false},
+      {"maximum slope", false, 0.35f, false},
+  };
+  for (const row& c : rows) {
     kit_world* w = world();
     slope(w, 30.0f);
-    kit_character_proxy* p = walker(w, {4, -4 * std::tan(0.5235988f) + 0.3f, 0});
+    kit_character_info info;
+    info.max_slope = c.max_slope;
+    kit_character_proxy* p = walker(w, {4, -4 * std::tan(0.5235988f) + 0.3f, 0}, info);
     recorder r;
-    r.vertical_slopes = vertical;
+    r.vertical_slopes = c.listener_planes;
     kit_character_proxy_add_listener(p, &r);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(walk(p, {}));
     kit_vec3 start = kit_character_proxy_position(p);
     for (int i = 0; i < 60; ++i) ASSERT_TRUE(walk(p, {-2, 0, 0}));
     kit_vec3 end = kit_character_proxy_position(p);
-    if (vertical) {
-      EXPECT_NEAR(end.y, start.y, 0.02f);
-      EXPECT_NEAR(end.x, start.x, 0.02f);
+    if (c.climbs) {
+      EXPECT_GT(end.y - start.y, 0.6f) << c.what;  // up to 1 m up a 30 degree slope
     } else {
-      EXPECT_GT(end.y - start.y, 0.6f);  // up to 1 m up a 30 degree slope
+      EXPECT_NEAR(end.y, start.y, 0.02f) << c.what;
+      EXPECT_NEAR(end.x, start.x, 0.02f) << c.what;
     }
   }
 }
 
 TEST_F(kit_character_test, object_interaction_pushes_a_crate_unless_the_listener_zeroes_the_impulse) {
-  for (bool zero : {false, true}) {
+  struct row {
+    const char* what;
+    bool zero;
+    float strength;
+    float impulse;  // the kit's first impulse along x
+  } rows[] = {
+      {"pushes", false, 3.40282e38f, 20.0f},  // 2 m/s into 10 kg
+      {"zeroed", true, 3.40282e38f, 20.0f},
+      {"weak", false, 30.0f, 0.5f},  // strength x step
+  };
+  for (const row& c : rows) {
     kit_world* w = world();
     ground(w, BOX_RADIUS);
     kit_object_id crate = block(w, {1, 0, -0.5f}, {2, 1, 0.5f}, KIT_MOTION_DYNAMIC, 10.0f);
     kit_world_step(w, STEP);
     kit_vec3 crate_start = kit_body_position(crate);
-    kit_character_proxy* p = walker(w, {0, 0, 0});
+    kit_character_info info;
+    info.character_strength = c.strength;
+    kit_character_proxy* p = walker(w, {0, 0, 0}, info);
     recorder r;
-    r.zero_impulse = zero;
+    r.zero_impulse = c.zero;
     kit_character_proxy_add_listener(p, &r);
     for (int i = 0; i < 60; ++i) ASSERT_TRUE(walk(p, {2, 0, 0}, w));
-    ASSERT_FALSE(r.objects.empty());
+    ASSERT_FALSE(r.objects.empty()) << c.what;
     const kit_object_interaction_event& e = r.objects.front();
     EXPECT_EQ(e.body, crate);
-    EXPECT_NEAR(e.projected_velocity, 2.0f, 1e-3f);
-    EXPECT_NEAR(e.object_inverse_mass, 0.1f, 1e-6f);
-    expect_near(e.object_impulse, {20, 0, 0}, 1e-2f, "kit impulse");
+    EXPECT_NEAR(e.projected_velocity, 2.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(e.object_inverse_mass, 0.1f, 1e-6f) << c.what;
+    expect_near(e.object_impulse, {c.impulse, 0, 0}, 1e-2f, c.what);
     float moved = kit_body_position(crate).x - crate_start.x;
-    if (zero) {
+    if (c.zero) {
       EXPECT_NEAR(moved, 0.0f, 5e-3f);  // the crate's own settling
       EXPECT_NEAR(1.0f - (kit_character_proxy_position(p).x + RADIUS), 0.05f, 0.01f);
+    } else if (c.impulse > 1.0f) {
+      EXPECT_GT(moved, 0.3f) << c.what;
     } else {
-      EXPECT_GT(moved, 0.3f);
+      EXPECT_LT(moved, 0.05f) << c.what;  // too weak to overcome the crate's friction
     }
   }
+}
+
+TEST_F(kit_character_test, support_reports_the_velocity_of_a_moving_floor) {
+  kit_world* w = world(weightless());
+  kit_object_id platform = block(w, {-3, -1, -3}, {3, 0, 3}, KIT_MOTION_KEYFRAMED);
+  ASSERT_TRUE(kit_body_set_linear_velocity(platform, {1, 0, 0}));
+  kit_character_proxy* p = walker(w, {0, 0.01f, 0});
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(walk(p, {}, w));
+  kit_support_info s;
+  ASSERT_TRUE(kit_character_proxy_check_support(p, {0, -1, 0}, &s));
+  EXPECT_EQ(s.state, KIT_SUPPORT_SUPPORTED);
+  expect_near(s.surface_velocity, {1, 0, 0}, 1e-3f, "platform");
+  expect_near(s.surface_normal, {0, 1, 0}, 1e-3f, "platform");
 }
 
 TEST_F(kit_character_test, two_walkers_stop_against_each_other_and_report_each_contact_once) {

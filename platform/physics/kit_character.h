@@ -123,7 +123,8 @@ struct kit_object_interaction_result {
 
 // Called in this order within one integrate: process_constraints before every solve, contact
 // added and removed as the manifold changes, then once per integrate for each manifold contact
-// character_interaction (another proxy) or object_interaction (a movable body).
+// character_interaction (another proxy) or object_interaction (a body that is not fixed; only
+// dynamic bodies receive the impulse).
 class kit_character_listener {
  public:
   virtual ~kit_character_listener() = default;
@@ -178,6 +179,7 @@ bool kit_character_proxy_set_position(kit_character_proxy* proxy, const kit_vec3
 kit_vec3 kit_character_proxy_velocity(const kit_character_proxy* proxy);
 void kit_character_proxy_set_velocity(kit_character_proxy* proxy, const kit_vec3& velocity);
 // The shape phantom may change shape between integrates (kit_phantom_set_shape); the proxy follows.
+// A shape that is not convex (after wrappers) refuses the integrate and the support check.
 kit_object_id kit_character_proxy_phantom(const kit_character_proxy* proxy);
 
 // The listener is borrowed; called in the order of adding.

@@ -157,6 +157,9 @@ kit_phantom* kit_character_phantom(const kit_character_proxy* proxy) {
   kit_phantom* p = kit_phantom_lookup(proxy->info.shape_phantom);
   if (!p) return kit_fail("the proxy's phantom %08x is gone", proxy->info.shape_phantom), nullptr;
   if (!p->world) return kit_fail("the proxy's phantom is not in a world"), nullptr;
+  const kit_shape* leaf = nullptr;
+  btTransform local;
+  if (!kit_character_leaf(p->shape, &leaf, &local)) return kit_fail("the proxy's phantom shape is not convex"), nullptr;
   return p;
 }
 

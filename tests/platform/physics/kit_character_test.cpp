@@ -512,6 +512,11 @@ TEST_F(kit_character_test, creation_refuses_what_cannot_move) {
   kit_character_proxy_destroy(outside);
   kit_object_remove_reference(phantom);
   EXPECT_FALSE(kit_character_proxy_integrate(taken, 0.0f));
+  // A phantom given a shape the proxy cannot cast refuses rather than letting it walk through walls.
+  ASSERT_TRUE(kit_phantom_set_shape(kit_character_proxy_phantom(taken), list));
+  EXPECT_FALSE(kit_character_proxy_integrate(taken, STEP));
+  kit_support_info s;
+  EXPECT_FALSE(kit_character_proxy_check_support(taken, {0, -1, 0}, &s));
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ kit_character_proxy* kit_character_proxy_create(const kit_character_info& info) 
   proxy->velocity = bt_vec(info.velocity);
   proxy->constraints.resize(size_t(2 * KIT_CHARACTER_MANIFOLD_CAPACITY + info.user_planes));
   p->character = proxy;
-  ++p->references;
+  kit_object_add_reference(info.shape_phantom);
   place_phantom(p, proxy->position);
   return proxy;
 }

@@ -11,7 +11,8 @@
 // position), the casts (one work unit per proxy or per range of its collidables, writing only the
 // given collectors) and finish (manifold update, listeners, further iterations, the move). The
 // kit is single-threaded: the casts run inline on the thread that owns the world, never during a
-// step.
+// step (the start-point queries take collision algorithms and manifolds from Bullet's dispatcher
+// pools, which are not safe to share between threads).
 
 #include <cstdint>
 

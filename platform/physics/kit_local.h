@@ -13,6 +13,7 @@
 
 #include "platform/physics/kit_action.h"
 #include "platform/physics/kit_body.h"
+#include "platform/physics/kit_character.h"
 #include "platform/physics/kit_constraint.h"
 #include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_phantom.h"
@@ -196,6 +197,7 @@ struct kit_phantom : kit_object {
   btBoxShape* box = nullptr;  // AABB phantoms: their box, centred on the ghost
   kit_vector<kit_object_id> overlaps;
   int world_index = -1;
+  struct kit_character_proxy* character = nullptr;  // the proxy that moves this phantom, if any
   ~kit_phantom() override;
 };
 kit_phantom* kit_phantom_lookup(kit_object_id id);
@@ -398,3 +400,35 @@ void kit_constraints_before_solve(kit_world* world, float step_length);
 void kit_constraints_after_step(kit_world* world);
 void kit_constraints_body_left(kit_world* world, kit_object_id body);
 void kit_constraints_release(kit_world* world);
+
+// ---- character proxies (kit_character*.cpp) ----
+struct kit_character_proxy {
+  kit_character_info info;
+  btVector3 position{0, 0, 0};
+  btVector3 velocity{0, 0, 0};
+  kit_character_contact manifold[KIT_CHARACTER_MANIFOLD_CAPACITY];
+  int manifold_count = 0;
+  kit_character_listener* listeners[KIT_CHARACTER_LISTENER_CAPACITY] = {};
+  int listener_count = 0;
+  kit_character_collector own_start, own_cast;
+  kit_vector<kit_surface_constraint> constraints;  // the manifold's, the max-slope copies and the user planes
+  kit_vector<kit_object_id> candidates;            // collidables in reach of the current cast
+  // The integrate in progress.
+  bool integrating = false;
+  float time_step = 0.0f;
+  float remaining = 0.0f;
+  int iteration = 0;
+  btVector3 wanted{0, 0, 0};  // the velocity at the start of the integrate
+  btVector3 target{0, 0, 0};
+  btVector3 solved_velocity{0, 0, 0};
+  float solved_time = 0.0f;
+};
+// The proxy's phantom in its world, or null with a reason.
+kit_phantom* kit_character_phantom(const kit_character_proxy* proxy);
+// The convex shape the proxy casts and its place in the phantom's frame (wrappers looked through).
+bool kit_character_leaf(const kit_shape* shape, const kit_shape** leaf, btTransform* local);
+// Gathers the bodies and other proxies' phantoms the filter lets the proxy meet between two positions.
+void kit_character_gather(kit_character_proxy* proxy, kit_phantom* phantom, const btVector3& from, const btVector3& to);
+// The start-point query at the proxy's position and the cast to its target over gathered collidables.
+void kit_character_cast_range(kit_character_proxy* proxy, kit_phantom* phantom, int first, int count,
+                              kit_character_collector* start, kit_character_collector* cast);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/calendar.h"
-#include "base/frame_timer.h"
+#include "app/gameplay.h"
 #include "base/mempool_virtual.h"
 #include "base/message.h"
 #include "base/path.h"
@@ -240,7 +240,7 @@ void tod_world_load() {
   g_sun.in_scene = g_sun.live;
   for (int i = 0; i < tod_orbital_count(); ++i)
     if (object* effect = tod_orbital_effect(i)) object_effect_set_orbital(effect, i);
-  tod_update();
+  tod_update(0.0f);
 }
 
 void time_of_day_load_territory(const char* territory) {
@@ -326,10 +326,10 @@ float tod_blended_scalar(int param) {
   return sum;
 }
 
-void tod_update() {
+void tod_update(float frame_seconds) {
   tod_blend_update();
   clock_copy();
-  float step = frame_time_step() / 3600.0f * 150.0f;
+  float step = frame_seconds / 3600.0f * 150.0f;
   g_sky.cloud_offset[0] = wrap_below_ten(g_sky.cloud_offset[0] + step * tod_blended_scalar(TOD_CLOUD_LAYER01_SPEED));
   g_sky.cloud_offset[1] = wrap_below_ten(g_sky.cloud_offset[1] + step * tod_blended_scalar(TOD_CLOUD_LAYER23_SPEED));
   const int strengths[7] = {TOD_HORIZON_LAYER0_STRENGTH,  TOD_HORIZON_LAYER1_STRENGTH,  TOD_HORIZON_LAYER2_STRENGTH,
@@ -377,4 +377,11 @@ float tod_night_factor(float h) {
   if (h < 17.5f) return 0.0f;
   if (h < 18.5f) return h - 17.5f;
   return 1.0f;
+}
+
+bool time_of_day_startup() {
+  static bool pass_added = false;
+  if (!pass_added && !world_pass_add(WORLD_PASS_WORLD_UPDATE, "time of day", tod_update)) return false;
+  pass_added = true;
+  return tod_render_callback_register();
 }

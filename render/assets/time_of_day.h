@@ -118,12 +118,14 @@ vector4 tod_blended_color(int param);
 vector4 tod_blended_color_premultiplied(int param);
 float tod_blended_scalar(int param);
 
-// Once per game frame: blend, clock, cloud scrolling, cloud layer strengths.
-void tod_update();
+// Once per game frame (a world pass): blend, clock, cloud scrolling, cloud layer strengths.
+void tod_update(float frame_seconds);
 // The game render callback: lights, fog, HDR, particle lighting, colour correction, night factor.
 void tod_render_apply(void* data);
 // Adds tod_render_apply to the game render callbacks (once).
 bool tod_render_callback_register();
+// Start-up: tod_update as the world update's pass, tod_render_apply as a render callback.
+bool time_of_day_startup();
 
 // The key light's direction at tod_clock_hours, never lower than `min_height_degrees`.
 vector3 tod_sun_direction(float min_height_degrees);

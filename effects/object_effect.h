@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
+
 class object;
 
 constexpr uint8_t OBJECT_TYPE_EFFECT = 4;
@@ -10,3 +12,13 @@ constexpr uint8_t OBJECT_TYPE_EFFECT = 4;
 // Level 1 stops emitting (an effect without live parts is destroyed).
 // MINIMAL: effect objects are not built: stopping one does nothing.
 void object_effect_stop(object* effect, int level);
+
+// Creates an effect object of table row `row` at the position; the handle, or 0xffffffff.
+// MINIMAL: effect objects are not built: nothing is created.
+uint32_t effect_create(int row, const vector3& position, const matrix33& orientation);
+// Tells an orbital's effect object which orbital it follows.
+// MINIMAL: effect objects are not built: nothing to tell.
+void object_effect_set_orbital(object* effect, int orbital);
+// The offset from the camera at which the sun's effect object last placed itself.
+// MINIMAL: effect objects are not built: always zero.
+vector3 object_effect_sun_offset();

@@ -15,12 +15,15 @@
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/time_of_day.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_render_interface.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
 #include "render/scene/render_world.h"
+#include "render/scene/sky.h"
+#include "world/sky.h"
 
 namespace {
 
@@ -92,6 +95,15 @@ void render_world_step() {
 // The cloth files: their stream type, then every one of the base game loaded now.
 bool cloth_step() { return cloth_stream_type_register() && cloth_preload(-1); }
 
+// The time of day's world pass and render callback, the sky code after it, the star field and
+// the meteor shower.
+bool time_of_day_step() {
+  if (!time_of_day_startup() || !sky_init()) return false;
+  star_field_init(star_field());
+  meteor_shower_init(meteor_shower(), 0.0f);
+  return true;
+}
+
 }  // namespace
 
 bool render_wiring_register() {
@@ -100,5 +112,7 @@ bool render_wiring_register() {
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
          shutdown_hook_replace("render world", render_world_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
-         shutdown_hook_insert_before("render world", "cloth", cloth_release_containers);
+         shutdown_hook_insert_before("render world", "cloth", cloth_release_containers) &&
+         startup_hook_add(STARTUP_SECOND_INIT, "time of day", time_of_day_step) &&
+         shutdown_hook_insert_before("render world", "sky", sky_shutdown);
 }

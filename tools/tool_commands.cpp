@@ -17,6 +17,8 @@ const tool_command g_tool_commands[] = {
     {"save", tool_save_main, "a saved game's slot record, lengths and digest check", TOOL_SAVE_HELP, nullptr},
     {"str2", tool_str2_main, "stream containers (.str2_pc) and package manifests (.asm_pc)", TOOL_STR2_HELP,
      tool_str2_print_kinds},
+    {"tod", tool_tod_main, "time-of-day files (.dtodx, .gtodx): keys, filled slots, values at an hour",
+     TOOL_TOD_HELP, nullptr},
     {"xtbl", tool_xtbl_main, "checks tables (.xtbl) the way the game reads them", TOOL_XTBL_HELP,
      tool_xtbl_print_known},
     {"zone", tool_zone_main, "zone (.zvkzone_pc) and layer (.layer_pc) files from XML descriptions; print them",

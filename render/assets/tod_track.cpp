@@ -1,0 +1,140 @@
+#include "render/assets/tod_track.h"
+
+#include <cmath>
+
+#include "base/message.h"
+#include "base/xml.h"
+
+namespace {
+
+float lerp(float a, float b, float t) { return (1.0f - t) * a + t * b; }
+vector4 lerp(const vector4& a, const vector4& b, float t) {
+  return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t), lerp(a.w, b.w, t)};
+}
+
+// The first keyed slot at or after `from` going forward around the day; -1 without keys.
+template <typename T>
+int next_key(const tod_track<T>& track, int from) {
+  for (int n = 0; n < TOD_SLOTS; ++n) {
+    int slot = (from + n) % TOD_SLOTS;
+    if (track.key[slot]) return slot;
+  }
+  return -1;
+}
+
+// The last keyed slot at or before `from` going backward around the day; -1 without keys.
+template <typename T>
+int previous_key(const tod_track<T>& track, int from) {
+  for (int n = 0; n < TOD_SLOTS; ++n) {
+    int slot = (from - n + TOD_SLOTS) % TOD_SLOTS;
+    if (track.key[slot]) return slot;
+  }
+  return -1;
+}
+
+template <typename T>
+void fill(tod_track<T>& track) {
+  int prev = previous_key(track, 0);
+  if (prev < 0) {
+    for (T& v : track.value) v = track.default_value;
+    return;
+  }
+  int next = next_key(track, 1);
+  for (int i = 0; i < TOD_SLOTS; ++i) {
+    if (track.key[i]) {
+      prev = i;
+      next = next_key(track, i + 1);
+      continue;
+    }
+    if (prev == next) {
+      track.value[i] = track.value[prev];
+      continue;
+    }
+    float t;
+    if (prev < next) {
+      t = static_cast<float>(i - prev) / static_cast<float>(next - prev);
+    } else {
+      float d = static_cast<float>(next - prev + TOD_SLOTS);
+      t = static_cast<float>(i > prev ? i - prev : i - prev + TOD_SLOTS) / d;
+    }
+    if (t < 0.0f) t = 0.0f;
+    if (t > 1.0f) t = 1.0f;
+    track.value[i] = lerp(track.value[prev], track.value[next], t);
+  }
+}
+
+// Hours doubled and kept inside the day; an undefined hour counts as midnight.
+float slot_position(float hours) {
+  if (!std::isfinite(hours)) return 0.0f;
+  float a = std::fmod(hours * 2.0f, static_cast<float>(TOD_SLOTS));
+  if (a < 0.0f) a += TOD_SLOTS;
+  return a >= TOD_SLOTS ? 0.0f : a;
+}
+
+template <typename T>
+T sample(const tod_track<T>& track, float hours) {
+  float a = slot_position(hours);
+  int low = static_cast<int>(a);
+  float f = a - static_cast<float>(low);
+  return lerp(track.value[low % TOD_SLOTS], track.value[(low + 1) % TOD_SLOTS], f);
+}
+
+// The key's slot, or -1 (with a warning) when it lies outside the day.
+int key_slot(const xml_node* key, const char* file, const char* parameter) {
+  int slot = xml_get_int(xml_find_child(key, "time"), 0);
+  if (slot >= 0 && slot < TOD_SLOTS) return slot;
+  debug_printf("*** Warning: %s: key time %d of \"%s\" is outside 0..47; skipped ***\n", file ? file : "", slot,
+               parameter ? parameter : "");
+  return -1;
+}
+
+}  // namespace
+
+void tod_track_reset(tod_track_vec& track, const vector4& default_value) {
+  track.default_value = default_value;
+  for (int i = 0; i < TOD_SLOTS; ++i) {
+    track.key[i] = 0;
+    track.value[i] = default_value;
+  }
+}
+
+void tod_track_reset(tod_track_float& track, float default_value) {
+  track.default_value = default_value;
+  for (int i = 0; i < TOD_SLOTS; ++i) {
+    track.key[i] = 0;
+    track.value[i] = default_value;
+  }
+}
+
+void tod_track_fill_vec(tod_track_vec& track) { fill(track); }
+void tod_track_fill_float(tod_track_float& track) { fill(track); }
+
+vector4 tod_track_sample_vec(const tod_track_vec& track, float hours) { return sample(track, hours); }
+float tod_track_sample_float(const tod_track_float& track, float hours) { return sample(track, hours); }
+
+vector4 tod_color_premultiply(const vector4& c) { return {c.x * c.w, c.y * c.w, c.z * c.w, c.w}; }
+
+void tod_read_color_keys(const xml_node* element, tod_track_vec& track, const char* file, const char* parameter) {
+  for (uint8_t& k : track.key) k = 0;
+  const float zero[4] = {};
+  for (const xml_node* key = xml_find_child(element, "key"); key; key = xml_find_next(element, key, "key")) {
+    int slot = key_slot(key, file, parameter);
+    if (slot < 0) continue;
+    float v[4];
+    xml_child_vector4(key, "value", v, zero);
+    track.value[slot] = {v[0], v[1], v[2], v[3]};
+    track.key[slot] = 1;
+  }
+  tod_track_fill_vec(track);
+}
+
+void tod_read_float_keys(const xml_node* element, tod_track_float& track, const char* file, const char* parameter) {
+  for (uint8_t& k : track.key) k = 0;
+  for (const xml_node* key = xml_find_child(element, "key"); key; key = xml_find_next(element, key, "key")) {
+    int slot = key_slot(key, file, parameter);
+    if (slot < 0) continue;
+    xml_child_float(key, "value", &track.value[slot], 0.0f);
+    track.key[slot] = 1;
+  }
+  tod_track_fill_float(track);
+}

@@ -1,0 +1,206 @@
+#include "render/scene/sky.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "base/random.h"
+#include "render/core/rl_object_pool.h"
+
+namespace {
+
+constexpr float k_pi = 3.14159265f;
+constexpr float k_latitude_shift = 0.2617994f;
+constexpr float k_latitude_limit = -0.06981317f;
+constexpr float k_min_star_size = 0.0015f;
+constexpr float k_meteor_height = 200.0f;
+constexpr float k_meteor_spread = 0.5235988f;
+constexpr float k_max_meteor_step = 0.5f;
+constexpr uint32_t k_catalogue_seed = 0x5EED5747u;
+constexpr float k_brightest = 0.2679f;
+constexpr float k_faintest = 0.0002f;
+constexpr float k_top_latitude = 0.2618f;
+
+rl_object_pool<rl_skybox_renderable_instance, SKYBOX_POOL_SIZE> g_skybox_pool("skybox instances");
+rl_skybox_renderable_instance* g_current = nullptr;
+
+int16_t fixed(float value) { return static_cast<int16_t>(value * STAR_FIXED_SCALE); }
+
+float star_phase() { return static_cast<float>(random_uint() % 1001u) * 0.001f; }
+
+// The six corners of a billboard: two triangles (0,0) (1,0) (0,1) and (0,1) (1,0) (1,1).
+void star_billboard_quad(const int16_t star[4], int16_t out[6][6]) {
+  static const int16_t corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+  for (int v = 0; v < 6; ++v) {
+    for (int k = 0; k < 4; ++k) out[v][k] = star[k];
+    out[v][4] = static_cast<int16_t>(corners[v][0] * 4096);
+    out[v][5] = static_cast<int16_t>(corners[v][1] * 4096);
+  }
+}
+
+void draw_bodies(rl_skybox_renderable_instance& sky, sky_draw_backend& backend) {
+  for (int i = 0; i < sky.orbital_count; ++i) {
+    const tod_orbital_render& o = sky.orbitals[i];
+    backend.draw_orbital(o, sky.position + o.direction, o.scale);
+  }
+  if (star_field().strength != 0.0f) backend.draw_stars(star_field());
+  rl_meteor_shower& shower = meteor_shower();
+  if (shower.strength != 0.0f) {
+    meteor_shower_update(shower, backend.now(), backend.view_distance());
+    backend.draw_meteors(shower);
+  }
+}
+
+}  // namespace
+
+const star_entry* star_catalogue() {
+  static star_entry* entries = [] {
+    static star_entry table[STAR_CATALOGUE_SIZE];
+    mt_random_generator generator(k_catalogue_seed);
+    float sin_top = std::sin(k_top_latitude);
+    for (star_entry& e : table) {
+      e.longitude = -generator.unit_float() * 2.0f * k_pi;
+      // Even over the sphere's surface between the south pole and the top latitude.
+      e.latitude = std::asin(-1.0f + generator.unit_float() * (sin_top + 1.0f));
+      float u = generator.unit_float();
+      e.brightness = k_faintest + (k_brightest - k_faintest) * u * u * u * u * u * u * u * u;
+    }
+    std::stable_sort(table, table + STAR_CATALOGUE_SIZE,
+                     [](const star_entry& a, const star_entry& b) { return a.brightness > b.brightness; });
+    table[0].brightness = k_brightest;
+    table[STAR_CATALOGUE_SIZE - 1].brightness = k_faintest;
+    return table;
+  }();
+  return entries;
+}
+
+bool star_pack(const star_entry& e, float size_scale, float phase, int16_t out[4]) {
+  float latitude = e.latitude - k_latitude_shift;
+  if (!(latitude < k_latitude_limit)) return false;
+  out[0] = fixed(latitude);
+  out[1] = fixed(e.longitude);
+  out[2] = fixed(std::max(e.brightness * size_scale, k_min_star_size));
+  out[3] = fixed(phase);
+  return true;
+}
+
+rl_star_field& star_field() {
+  static rl_star_field field;
+  return field;
+}
+
+void star_field_init(rl_star_field& field) {
+  const star_entry* catalogue = star_catalogue();
+  int kept = 0;
+  for (int i = STAR_BILLBOARD_ENTRIES; i < STAR_CATALOGUE_SIZE && kept < STAR_POINTS; ++i) {
+    float phase = star_phase();
+    if (star_pack(catalogue[i], 1.0f, phase, field.points[kept])) kept++;
+  }
+  for (int i = kept; i < STAR_POINTS; ++i)
+    for (int16_t& v : field.points[i]) v = 0;
+  kept = 0;
+  for (int i = 0; i < STAR_BILLBOARD_ENTRIES && kept < STAR_BILLBOARDS; ++i) {
+    int16_t star[4];
+    float phase = star_phase();
+    if (!star_pack(catalogue[i], 0.25f, phase, star)) continue;
+    star_billboard_quad(star, &field.billboards[kept * 6]);
+    kept++;
+  }
+  for (int i = kept * 6; i < STAR_BILLBOARD_VERTICES; ++i)
+    for (int16_t& v : field.billboards[i]) v = 0;
+  field.built = true;
+}
+
+rl_meteor_shower& meteor_shower() {
+  static rl_meteor_shower shower;
+  return shower;
+}
+
+void meteor_shower_init(rl_meteor_shower& s, float now) {
+  s.last_update = now;
+  for (int i = 0; i < METEORS; ++i) {
+    s.meteors[i].birth = 0.0f;
+    s.meteors[i].lifetime = -1.0f;
+    s.meteors[i].next_free = i + 1 < METEORS ? i + 1 : -1;
+  }
+  s.free_head = 0;
+}
+
+void meteor_shower_update(rl_meteor_shower& s, float now, float view_distance) {
+  float dt = std::min(now - s.last_update, k_max_meteor_step);
+  for (int i = 0; i < METEORS; ++i) {
+    meteor& m = s.meteors[i];
+    if (m.lifetime > 0.0f && now - m.birth > m.lifetime) {
+      m.lifetime = -1.0f;
+      m.next_free = s.free_head;
+      s.free_head = i;
+    }
+  }
+  s.accumulated += dt;
+  while (s.accumulated > s.interval) {
+    if (s.free_head >= 0 && s.free_head < METEORS) {
+      meteor& m = s.meteors[s.free_head];
+      float theta = random_unit_float() * 2.0f * k_pi;
+      float phi = theta + k_pi + (2.0f * random_unit_float() - 1.0f) * k_meteor_spread;
+      float speed = s.speed_min + random_unit_float() * s.speed_range;
+      float r = view_distance;
+      m.start = {std::cos(theta) * r * 0.25f, k_meteor_height, std::sin(theta) * r * 0.25f};
+      vector3 target{std::cos(phi) * r, k_meteor_height, std::sin(phi) * r};
+      m.velocity = vector3_normalized_safe(target - m.start) * speed;
+      m.birth = now;
+      m.lifetime = s.lifetime_min + random_unit_float() * s.lifetime_range;
+      s.free_head = m.next_free;
+      m.next_free = -1;
+    }
+    s.accumulated -= s.interval;
+    s.interval = s.interval_min + random_unit_float() * s.interval_range;
+  }
+  s.last_update = now;
+}
+
+void meteor_shower_write_vertices(const rl_meteor_shower& s, float* out) {
+  for (const meteor& m : s.meteors) {
+    for (int end = 0; end < 2; ++end) {
+      const float v[METEOR_VERTEX_FLOATS] = {m.start.x,    m.start.y,    m.start.z, static_cast<float>(end),
+                                             m.velocity.x, m.velocity.y, m.velocity.z, m.birth, m.lifetime};
+      for (float f : v) *out++ = f;
+    }
+  }
+}
+
+rl_skybox_renderable_instance* skybox_instance_new() {
+  void* storage = g_skybox_pool.take();
+  if (!storage) return nullptr;
+  g_current = new (storage) rl_skybox_renderable_instance();
+  return g_current;
+}
+
+bool skybox_instance_add_layer(sky_layer* layer) {
+  if (!g_current || !layer || g_current->layer_count >= SKYBOX_LAYERS_MAX) return false;
+  g_current->layers[g_current->layer_count++] = layer;
+  return true;
+}
+
+void skybox_instance_release(rl_skybox_renderable_instance* instance) {
+  if (!instance) return;
+  if (instance == g_current) g_current = nullptr;
+  instance->layer_count = 0;
+  instance->~rl_skybox_renderable_instance();
+  g_skybox_pool.give(instance);
+}
+
+void skybox_draw(rl_skybox_renderable_instance& sky, sky_draw_backend& backend) {
+  backend.sky_begin();
+  if (sky.layer_count == 0) {
+    draw_bodies(sky, backend);
+  } else {
+    for (int i = 0; i < sky.layer_count; ++i) {
+      if (i == sky.insert_index) draw_bodies(sky, backend);
+      if (i > 0) backend.set_blend_mode(13);
+      backend.draw_layer(sky.layers[i], sky.position);
+      if (i > 0) backend.set_blend_mode(0);
+    }
+    if (sky.insert_index >= sky.layer_count) draw_bodies(sky, backend);
+  }
+  backend.sky_end();
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/random.h"
+#include "render/assets/time_of_day.h"
+#include "render/scene/render_callbacks.h"
+#include "render/scene/sky.h"
+#include "world/sky.h"
+
+namespace {
+
+// Records the order of the sky's draws.
+class trace_backend final : public sky_draw_backend {
+ public:
+  std::vector<std::string> trace;
+  float time = 0.0f;
+  void sky_begin() override { trace.push_back("begin"); }
+  void sky_end() override { trace.push_back("end"); }
+  void set_blend_mode(int mode) override { trace.push_back("blend " + std::to_string(mode)); }
+  void draw_layer(sky_layer* layer, const vector3&) override { trace.push_back("layer " + name_of(layer)); }
+  void draw_orbital(const tod_orbital_render&, const vector3&, float) override { trace.push_back("orbital"); }
+  void draw_stars(const rl_star_field&) override { trace.push_back("stars"); }
+  void draw_meteors(const rl_meteor_shower&) override { trace.push_back("meteors"); }
+  float now() override { return time; }
+  float view_distance() override { return 1000.0f; }
+
+  sky_layer* layers[2] = {&l0, &l1};
+
+ private:
+  sky_layer l0, l1;
+  std::string name_of(sky_layer* layer) { return layer == &l0 ? "0" : "1"; }
+};
+
+TEST(star_field, packs_latitude_limit_and_minimum_size) {
+  int16_t out[4];
+  EXPECT_FALSE(star_pack({-1.0f, 0.20f, 0.1f}, 1.0f, 0.5f, out));
+  ASSERT_TRUE(star_pack({-1.0f, 0.19f, 0.0001f}, 1.0f, 0.5f, out));
+  EXPECT_EQ(out[0], static_cast<int16_t>((0.19f - 0.2617994f) * 4096.0f));
+  EXPECT_EQ(out[1], -4096);
+  EXPECT_EQ(out[2], 6);  // 0.0015 in fixed point
+  EXPECT_EQ(out[3], 2048);
+  ASSERT_TRUE(star_pack({0.0f, -1.0f, 0.2f}, 0.25f, 0.0f, out));
+  EXPECT_EQ(out[2], static_cast<int16_t>(0.05f * 4096.0f));
+}
+
+TEST(star_field, catalogue_has_the_stated_form) {
+  const star_entry* c = star_catalogue();
+  EXPECT_FLOAT_EQ(c[0].brightness, 0.2679f);
+  EXPECT_FLOAT_EQ(c[STAR_CATALOGUE_SIZE - 1].brightness, 0.0002f);
+  for (int i = 0; i < STAR_CATALOGUE_SIZE; ++i) {
+    ASSERT_LE(c[i].longitude, 0.0f);
+    ASSERT_GT(c[i].longitude, -6.2832f);
+    ASSERT_GE(c[i].latitude, -1.5708f);
+    ASSERT_LE(c[i].latitude, 0.2618f);
+    if (i > 0) {
+      ASSERT_GE(c[i - 1].brightness, c[i].brightness);
+    }
+  }
+}
+
+TEST(star_field, same_seed_builds_the_same_stars) {
+  static rl_star_field a, b;
+  random_seed(1234);
+  star_field_init(a);
+  random_seed(1234);
+  star_field_init(b);
+  EXPECT_EQ(memcmp(a.points, b.points, sizeof a.points), 0);
+  EXPECT_EQ(memcmp(a.billboards, b.billboards, sizeof a.billboards), 0);
+  // Two triangles per billboard: (0,0) (1,0) (0,1) and (0,1) (1,0) (1,1).
+  const int16_t uv[6][2] = {{0, 0}, {4096, 0}, {0, 4096}, {0, 4096}, {4096, 0}, {4096, 4096}};
+  for (int v = 0; v < 6; ++v) {
+    EXPECT_EQ(a.billboards[v][4], uv[v][0]);
+    EXPECT_EQ(a.billboards[v][5], uv[v][1]);
+    EXPECT_EQ(a.billboards[v][0], a.billboards[0][0]);
+  }
+  for (int i = 0; i < STAR_POINTS; ++i) {
+    if (a.points[i][2] != 0) {
+      ASSERT_LT(a.points[i][0], -0.0698f * 4096.0f + 1.0f);
+    }
+  }
+}
+
+TEST(meteor_shower, clock_steps_at_most_half_a_second_and_spawns_from_the_free_list) {
+  rl_meteor_shower s;
+  random_seed(99);
+  meteor_shower_init(s, 10.0f);
+  meteor_shower_update(s, 13.0f, 1000.0f);  // a 3-second gap
+  EXPECT_FLOAT_EQ(s.accumulated, 0.5f);
+  EXPECT_EQ(s.free_head, 0);
+  for (int i = 0; i < 4; ++i) meteor_shower_update(s, 13.5f + 0.5f * static_cast<float>(i), 1000.0f);
+  // 2.5 s accumulated passes the 2-second interval once: meteor 0 flies.
+  EXPECT_GT(s.meteors[0].lifetime, 2.5f - 1e-6f);
+  EXPECT_EQ(s.free_head, 1);
+  EXPECT_FLOAT_EQ(s.meteors[0].start.y, 200.0f);
+  EXPECT_NEAR(vector3_length(s.meteors[0].velocity), 150.0f, 50.0f);
+  float vertices[METEOR_VERTEX_BYTES / 4];
+  meteor_shower_write_vertices(s, vertices);
+  EXPECT_EQ(METEOR_VERTEX_BYTES, 1152);
+  EXPECT_FLOAT_EQ(vertices[3], 0.0f);
+  EXPECT_FLOAT_EQ(vertices[9 + 3], 1.0f);
+  EXPECT_FLOAT_EQ(vertices[18 + 8], -1.0f);  // meteor 1 is free
+  // Long after its lifetime it is free again, at the head of the list.
+  float t = 16.0f;
+  for (int i = 0; i < 20; ++i) meteor_shower_update(s, t += 0.5f, 1000.0f);
+  EXPECT_TRUE(s.meteors[0].lifetime < 0.0f || s.meteors[0].birth > 16.0f);
+}
+
+TEST(skybox, draw_order_around_the_insert_index) {
+  star_field().strength = 1.0f;
+  meteor_shower().strength = 1.0f;
+  trace_backend backend;
+  rl_skybox_renderable_instance* sky = skybox_instance_new();
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->tag, SKYBOX_CLASS_TAG);
+  EXPECT_EQ(sky->insert_index, 0);
+  sky->orbital_count = 1;
+
+  skybox_draw(*sky, backend);
+  EXPECT_EQ(backend.trace, (std::vector<std::string>{"begin", "orbital", "stars", "meteors", "end"}));
+
+  ASSERT_TRUE(skybox_instance_add_layer(backend.layers[0]));
+  ASSERT_TRUE(skybox_instance_add_layer(backend.layers[1]));
+  sky->insert_index = 1;
+  backend.trace.clear();
+  skybox_draw(*sky, backend);
+  EXPECT_EQ(backend.trace, (std::vector<std::string>{"begin", "layer 0", "orbital", "stars", "meteors", "blend 13",
+                                                     "layer 1", "blend 0", "end"}));
+
+  sky->insert_index = 5;
+  star_field().strength = 0.0f;
+  meteor_shower().strength = 0.0f;
+  backend.trace.clear();
+  skybox_draw(*sky, backend);
+  EXPECT_EQ(backend.trace,
+            (std::vector<std::string>{"begin", "layer 0", "blend 13", "layer 1", "blend 0", "orbital", "end"}));
+
+  ASSERT_TRUE(skybox_instance_add_layer(backend.layers[0]));
+  ASSERT_TRUE(skybox_instance_add_layer(backend.layers[1]));
+  EXPECT_FALSE(skybox_instance_add_layer(backend.layers[0]));  // a fifth layer
+  rl_skybox_renderable_instance* second = skybox_instance_new();
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(skybox_instance_new(), nullptr);  // a pool of two
+  skybox_instance_release(second);
+  skybox_instance_release(sky);
+}
+
+TEST(sky_update, strengths_orbitals_and_insert_index) {
+  struct {
+    float hours, strength;
+  } table[] = {{1.0f, 1.0f}, {23.0f, 1.0f}, {5.0f, 0.5f}, {12.0f, 0.0f}, {19.5f, 0.5f}, {22.0f, 1.0f}};
+  for (auto& t : table) EXPECT_FLOAT_EQ(sky_star_strength(t.hours), t.strength) << t.hours;
+
+  ASSERT_TRUE(tod_world_init());
+  tod_global_clear();
+  ASSERT_TRUE(sky_init());
+  ASSERT_NE(sky_instance(), nullptr);
+  EXPECT_EQ(sky_instance()->layer_count, 1);
+  tod_clock_hours = 5.0f;
+  // The time of day's callback runs first and the sky reads what it wrote.
+  render_callback_list_run(game_render_callbacks());
+  EXPECT_FLOAT_EQ(star_field().strength, 0.5f);
+  EXPECT_FLOAT_EQ(meteor_shower().strength, 0.5f);
+  EXPECT_EQ(sky_instance()->insert_index, 1);
+  EXPECT_EQ(sky_instance()->orbital_count, 0);
+  // The default gradient, premultiplied.
+  EXPECT_FLOAT_EQ(sky_dome().gradient[4].x, 0.858f * 3.0f);
+  EXPECT_FLOAT_EQ(sky_values().fog[0], 100.0f);
+  EXPECT_TRUE(sky_values().mountains.enabled);
+  sky_shutdown();
+}
+
+}  // namespace

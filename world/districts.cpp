@@ -1,0 +1,73 @@
+#include "world/districts.h"
+
+#include "base/message.h"
+#include "base/text.h"
+#include "world/zone_grid.h"
+
+namespace {
+
+struct district_record {
+  uint32_t handle;
+  char name[64];
+};
+
+district_record g_districts[DISTRICTS_MAX];
+int g_count = 0;
+uint32_t g_default = DISTRICT_NONE;
+uint32_t g_cells[ZONE_GRID_CELLS][ZONE_GRID_CELLS];
+bool g_cells_set = false;
+
+const district_record* find(uint32_t handle) {
+  for (int i = 0; i < g_count; ++i)
+    if (g_districts[i].handle == handle) return &g_districts[i];
+  return nullptr;
+}
+
+void clear_cells() {
+  for (auto& column : g_cells)
+    for (uint32_t& cell : column) cell = DISTRICT_NONE;
+  g_cells_set = true;
+}
+
+}  // namespace
+
+bool district_stand_in_add(uint32_t handle, const char* name, bool is_default) {
+  if (handle == DISTRICT_NONE || g_count >= DISTRICTS_MAX) {
+    msg_set("District %08x refused", handle);
+    return false;
+  }
+  district_record& r = g_districts[g_count++];
+  r.handle = handle;
+  str_ncopy(r.name, name ? name : "", sizeof r.name);
+  if (is_default) g_default = handle;
+  return true;
+}
+
+void district_stand_in_set_cell(int column, int row, uint32_t handle) {
+  if (!g_cells_set) clear_cells();
+  if (column >= 0 && column < ZONE_GRID_CELLS && row >= 0 && row < ZONE_GRID_CELLS) g_cells[column][row] = handle;
+}
+
+void district_stand_in_clear() {
+  g_count = 0;
+  g_default = DISTRICT_NONE;
+  clear_cells();
+}
+
+int district_count() { return g_count; }
+uint32_t district_at(int index) { return index >= 0 && index < g_count ? g_districts[index].handle : DISTRICT_NONE; }
+bool district_is_district(uint32_t handle) { return find(handle) != nullptr; }
+
+const char* district_name(uint32_t handle) {
+  const district_record* r = find(handle);
+  return r ? r->name : nullptr;
+}
+
+uint32_t district_default_handle() { return g_default; }
+
+uint32_t district_handle_at(const vector3& position) {
+  int column, row;
+  if (g_cells_set && position_to_zone_cell(position, &column, &row) && g_cells[column][row] != DISTRICT_NONE)
+    return g_cells[column][row];
+  return g_default;
+}

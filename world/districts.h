@@ -1,0 +1,30 @@
+#pragma once
+// Districts of the territory as the time of day asks for them: the world's district list, each
+// district's name, the district covering a position, and the territory's default district.
+//
+// MINIMAL: district objects (type 32) are not built. The districts are the records handed to
+// district_stand_in_add; a cell may be given one with district_stand_in_set_cell, every other
+// position answers the default district.
+
+#include <cstdint>
+
+#include "base/vector.h"
+
+constexpr int DISTRICTS_MAX = 32;
+constexpr uint32_t DISTRICT_NONE = 0xffffffffu;
+
+// Adds a district (name may be null or empty); false when the table is full or the handle is none.
+bool district_stand_in_add(uint32_t handle, const char* name, bool is_default);
+// Makes `handle` the district of zone cell (column, row).
+void district_stand_in_set_cell(int column, int row, uint32_t handle);
+void district_stand_in_clear();
+
+int district_count();
+uint32_t district_at(int index);
+// True for a handle naming a district.
+bool district_is_district(uint32_t handle);
+// The district's name ("" when it has none); null for a handle that names no district.
+const char* district_name(uint32_t handle);
+uint32_t district_default_handle();
+// The district covering the position: its cell's district, else the default one.
+uint32_t district_handle_at(const vector3& position);

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/random.h"
-#include "render/core/rl_object_pool.h"
+#include "render/core/rl_fixed_pool.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr float k_brightest = 0.2679f;
 constexpr float k_faintest = 0.0002f;
 constexpr float k_top_latitude = 0.2618f;
 
-rl_object_pool<rl_skybox_renderable_instance, SKYBOX_POOL_SIZE> g_skybox_pool("skybox instances");
+rl_fixed_pool<rl_skybox_renderable_instance, SKYBOX_POOL_SIZE> g_skybox_pool("skybox instances");
 rl_skybox_renderable_instance* g_current = nullptr;
 
 int16_t fixed(float value) { return static_cast<int16_t>(value * STAR_FIXED_SCALE); }

@@ -19,6 +19,7 @@
 #include "base/sync.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "world/world_zone.h"
 #include "world/zone_grid.h"
 
 namespace {
@@ -306,6 +307,16 @@ const zone_file* zone_file_find(const char* name) {
   critical_section_guard hold(&r.lock);
   zone_file** found = r.names.find(key);
   return found ? *found : nullptr;
+}
+
+const zone_file* zone_file_for_zone(const world_zone* zone) {
+  if (!zone) return nullptr;
+  const size_t length = strlen(zone->name), extension = strlen(ZONE_EXTENSION);
+  if (length >= extension && strcasecmp(zone->name + length - extension, ZONE_EXTENSION) == 0)
+    return zone_file_find(zone->name);
+  char name[ZONE_NAME_SIZE + 16];
+  str_snprintf(name, sizeof name, "%s%s", zone->name, ZONE_EXTENSION);
+  return zone_file_find(name);
 }
 
 const zone_file* zone_file_register_persistent(const char* level_name) {

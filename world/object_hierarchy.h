@@ -12,7 +12,7 @@
 #include "base/hash_table.h"
 #include "world/world.h"
 
-struct cfile;
+class cfile;
 struct zone_file;
 
 constexpr uint32_t HIERARCHY_NODES = 65535;

@@ -37,7 +37,7 @@ constexpr int WORLD_SPATIAL_STATIC = 2000;
 constexpr int WORLD_SPATIAL_NAVPOINTS = 3272;
 constexpr int WORLD_SPATIAL_COVER = 5120;
 
-struct cfile;
+class cfile;
 
 struct world_object_list {
   uint16_t* items = nullptr;

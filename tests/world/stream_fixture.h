@@ -20,6 +20,7 @@
 #include "tests/world/world_fixture.h"
 #include "tests/world/zone_fixture.h"
 #include "ui/video_world_stop.h"
+#include "world/object_classes.h"
 #include "world/object_hierarchy.h"
 #include "world/object_stream.h"
 #include "world/world_hooks.h"
@@ -125,8 +126,10 @@ bool register_typed(const char* name) {
       [] { return 0; }, [] { return "test_typed"; }, 0, 16);
 }
 
+// The game's classes come first: a subtype list takes its capacity from the first class of it.
 inline bool stream_classes_register() {
   static const bool registered = [] {
+    if (!world_classes_register()) return false;
     uint32_t id;
     return object_type_registry_register(
                &id, "test_streamed", [] { return static_cast<object*>(streamed_pool().take()); },
@@ -184,6 +187,9 @@ class stream_world : public world_test {
     debug_set_sink(nullptr);
     world_release_zone_states();
     world_test::TearDown();
+    object_hierarchy_init();  // no restore set outlives the test
+    camera_set_world_position({});
+    local_player_set_vehicle(OBJECT_HANDLE_NONE);
     zone_files_reset();
     world_hooks_reset();
     clock_set_source(nullptr);

@@ -222,6 +222,24 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
   EXPECT_NE(object_from_handle(w, node), nullptr);
 }
 
+TEST_F(world_update_test, a_failed_unload_step_posts_the_event_and_leaves_the_zone_and_its_objects_whole) {
+  world_zone* z = zone(k_zone);
+  z->state = ZONE_STATE_OBJECTS_CREATED;  // never loaded from a file: it has no state buffer
+  streamed* obj = add_streamed(centre, z);
+  camera_set_world_position(centre + vector3{3000, 0, 0});
+  frames(2);  // queued, then collected
+  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_COMPRESS);
+  EXPECT_EQ(system_event_take(), 0);
+  world_update(w, false);  // the state does not fit a buffer of 0 bytes
+  EXPECT_EQ(system_event_take(), SYSTEM_EVENT_WORLD_UNLOAD_FAILED);
+  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_IDLE);
+  EXPECT_EQ(w->unload_count, 0);
+  EXPECT_FALSE(zone_state_session_open());
+  EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
+  EXPECT_EQ(object_from_handle(w, obj->handle), obj);
+  EXPECT_FALSE(obj->is_being_destroyed());
+}
+
 TEST_F(world_update_test, the_world_stops_while_the_front_end_says_so) {
   video_world_stop = 1;
   world_zone* z = zone(k_zone);

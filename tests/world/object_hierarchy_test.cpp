@@ -188,6 +188,32 @@ TEST_F(object_hierarchy_test, restoring_an_object_clears_the_vehicles_around_it_
   EXPECT_FALSE(elsewhere->is_being_destroyed());
 }
 
+TEST_F(object_hierarchy_test, a_removed_world_level_object_comes_back_from_the_persistent_zone_each_frame) {
+  const char* persistent_name = "terr_persistent_15_00";
+  const object_handle world_level = level_handle(7, 8, 9), persistent_object = level_handle(15, 0, 1);
+  const zone_file* file = register_zone_file(
+      persistent_name, zone_bytes({{"obj_zone", persistent_object, centre},
+                                   {"navpoint", world_level, centre, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL}},
+                                  ZONE_FLAG_CREATE_WORLD_LEVEL));
+  zone(k_zone);  // the zone the object's handle names, its own objects not loaded
+  world_zone* persistent = zone(persistent_name);
+  ASSERT_TRUE(zone_reserve_from_file(w, (std::string(persistent_name) + ZONE_EXTENSION).c_str(), file)) << message();
+  ASSERT_TRUE(zone_load_objects(w, persistent, file, false)) << message();
+  persistent->state = ZONE_STATE_OBJECTS_CREATED;
+  object* old = object_from_handle(w, world_level);
+  ASSERT_NE(old, nullptr);
+
+  removed_objects_add(world_level);
+  hierarchy_reset_pass(w);
+  EXPECT_TRUE(old->is_being_destroyed());
+  world_run_pending(w, PENDING_DELETE);
+  hierarchy_restore_pass(w);
+  object* again = object_from_handle(w, world_level);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->has_flag_b(OBJECT_B_WORLD_LEVEL));
+  EXPECT_FALSE(removed_objects_contains(world_level));
+}
+
 bool refuse_first(object* obj, int, void* data) { return obj != *static_cast<object**>(data); }
 
 TEST_F(object_hierarchy_test, descendants_are_collected_in_pre_order_through_refused_children_until_the_list_fills) {

@@ -165,6 +165,21 @@ TEST_F(world_update_test, a_zone_loads_in_range_and_unloads_one_step_per_frame_o
   EXPECT_NE(object_from_handle(w, node), nullptr);
 }
 
+TEST_F(world_update_test, a_zone_whose_objects_cannot_be_created_gives_its_container_back_and_tries_again) {
+  world_zone* z = zone(k_zone);  // no zone file is registered for it
+  stream2_container* container = fakes.add("terr_07_08_container", STREAM2_LOADED);
+  z->container = container;
+  frames(1);
+  EXPECT_EQ(z->state, ZONE_STATE_CONTAINER_REQUESTED);
+  frames(1);
+  EXPECT_EQ(z->state, ZONE_STATE_NOT_LOADED);
+  EXPECT_EQ(container->ref_count, 0);
+  EXPECT_EQ(warnings_containing("its objects were not created"), 1);
+  frames(1);
+  EXPECT_EQ(z->state, ZONE_STATE_CONTAINER_REQUESTED);
+  EXPECT_EQ(container->ref_count, 1);  // one reference, not one per try
+}
+
 TEST_F(world_update_test, in_a_match_every_zone_is_activated_and_none_deactivated) {
   g_multi_match.network_mode = 1;
   world_zone* near = zone(k_zone);

@@ -8,14 +8,14 @@ struct spatial_entry {
   uint32_t flags;
   int16_t partition;
   uint8_t used;
-  uint8_t group_type;  // SPATIAL_GROUP_NONE: no group
-  int32_t index;       // in the pool
+  uint8_t group_type;                  // SPATIAL_GROUP_NONE: no group
+  int32_t index;                       // in the pool
   int32_t group_next, group_previous;  // ring of the group's type list, -1 none
 };
 
 namespace {
 
-constexpr int32_t k_none = -1;
+constexpr int32_t NO_INDEX = -1;
 
 struct index_state {
   spatial_entry entries[SPATIAL_ENTRIES_MAX];
@@ -36,28 +36,28 @@ index_state& state() {
 }
 
 bool boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max) {
-  return a_min.x <= b_max.x && a_max.x >= b_min.x && a_min.y <= b_max.y && a_max.y >= b_min.y &&
-         a_min.z <= b_max.z && a_max.z >= b_min.z;
+  return a_min.x <= b_max.x && a_max.x >= b_min.x && a_min.y <= b_max.y && a_max.y >= b_min.y && a_min.z <= b_max.z &&
+         a_max.z >= b_min.z;
 }
 
 void list_unlink(index_state& s, spatial_entry* e) {
   if (e->group_type == SPATIAL_GROUP_NONE) return;
   int32_t& head = s.heads[e->group_type];
   if (e->group_next == e->index) {
-    head = k_none;
+    head = NO_INDEX;
   } else {
     s.entries[e->group_previous].group_next = e->group_next;
     s.entries[e->group_next].group_previous = e->group_previous;
     if (head == e->index) head = e->group_next;
   }
   --s.counts[e->group_type];
-  e->group_next = e->group_previous = k_none;
+  e->group_next = e->group_previous = NO_INDEX;
   e->group_type = SPATIAL_GROUP_NONE;
 }
 
 void list_append(index_state& s, spatial_entry* e, int type) {
   int32_t& head = s.heads[type];
-  if (head == k_none) {
+  if (head == NO_INDEX) {
     head = e->group_next = e->group_previous = e->index;
   } else {
     spatial_entry& first = s.entries[head];
@@ -78,7 +78,8 @@ void set_type(index_state& s, spatial_entry* e, int type) {
 
 // A root that is not held counts when it lies inside the activation region.
 bool counts_active(const spatial_entry* e) {
-  return (e->flags & SPATIAL_FLAG_ROOT) && (e->flags & SPATIAL_FLAG_INSIDE_ACTIVATION) && !(e->flags & SPATIAL_FLAG_HELD);
+  return (e->flags & SPATIAL_FLAG_ROOT) && (e->flags & SPATIAL_FLAG_INSIDE_ACTIVATION) &&
+         !(e->flags & SPATIAL_FLAG_HELD);
 }
 
 // Re-tests the entry against the activation box; a group entering gets type 3, one leaving type 4.
@@ -127,11 +128,11 @@ bool spatial_index_init(int, int, int, int) {
   index_state& s = state();
   s.free_count = 0;
   for (int32_t i = SPATIAL_ENTRIES_MAX - 1; i >= 0; --i) {
-    s.entries[i] = {nullptr, {}, {}, 0, 0, 0, SPATIAL_GROUP_NONE, i, k_none, k_none};
+    s.entries[i] = {nullptr, {}, {}, 0, 0, 0, SPATIAL_GROUP_NONE, i, NO_INDEX, NO_INDEX};
     s.free_list[s.free_count++] = i;
   }
   for (int t = 0; t < SPATIAL_GROUP_TYPES; ++t) {
-    s.heads[t] = k_none;
+    s.heads[t] = NO_INDEX;
     s.counts[t] = 0;
   }
   s.grouped_count = 0;
@@ -214,7 +215,7 @@ void spatial_index_flush_all() {}
 spatial_entry* spatial_group_first(int type) {
   if (type <= SPATIAL_GROUP_NONE || type >= SPATIAL_GROUP_TYPES) return nullptr;
   index_state& s = state();
-  return s.heads[type] == k_none ? nullptr : &s.entries[s.heads[type]];
+  return s.heads[type] == NO_INDEX ? nullptr : &s.entries[s.heads[type]];
 }
 
 spatial_entry* spatial_group_next(const spatial_entry* group) {

@@ -9,21 +9,20 @@
 #include "base/message.h"
 #include "characters/player_services.h"
 #include "physics/spatial_index.h"
-#include "world/object_attach.h"
 #include "world/level_services.h"
+#include "world/object_attach.h"
 #include "world/world_hooks.h"
+#include "world/world_update.h"
 #include "world/zone_files.h"
 #include "world/zone_objects.h"
 #include "world/zone_stream.h"
 
 namespace {
 
-// Level flag bit 0: the level started from a zone name (no restoring then).
-constexpr uint32_t k_level_from_zone_name = 0x1;
 // Descendant walks through the child rings stop descending this deep.
-constexpr int k_object_depth_max = 1024;
+constexpr int OBJECT_DEPTH_MAX = 1024;
 // Objects one box query of area clearing looks at.
-constexpr int k_clear_query_max = 4096;
+constexpr int CLEAR_QUERY_MAX = 4096;
 
 struct hierarchy_state {
   uint_data_hash_table<hierarchy_node, HIERARCHY_NODES> nodes;
@@ -35,7 +34,7 @@ struct hierarchy_state {
   zone_handle_set restore_set;
   object_handle restore_list[zone_handle_set::capacity];
   uint_hash_table<RESTORED_OBJECTS_MAX> shape_keys;
-  object* query[k_clear_query_max];
+  object* query[CLEAR_QUERY_MAX];
 };
 
 hierarchy_state& state() {
@@ -46,8 +45,8 @@ hierarchy_state& state() {
 // ---- walks through the hierarchy ----
 
 // Explicit stacks for walks over the hierarchy; a walk may run inside another's visit.
-constexpr int k_walk_nesting = 3;
-object_handle g_walk_stacks[k_walk_nesting][HIERARCHY_NODES + 2];
+constexpr int WALK_NESTING = 3;
+object_handle g_walk_stacks[WALK_NESTING][HIERARCHY_NODES + 2];
 int g_walk_depth = 0;
 
 // Visits `root` and then its descendants in pre-order (first child, its descendants, then the next
@@ -58,7 +57,7 @@ template <typename Visit>
 void walk_subtree(object_handle root, Visit visit) {
   hierarchy_state& s = state();
   const hierarchy_node* node = s.nodes.find(root);
-  if (!node || g_walk_depth >= k_walk_nesting) return;
+  if (!node || g_walk_depth >= WALK_NESTING) return;
   object_handle* stack = g_walk_stacks[g_walk_depth++];
   int top = 0;
   if (visit(root, *node)) stack[top++] = node->first_child;
@@ -99,7 +98,7 @@ bool is_in_restored(object_handle handle) { return state().restored.contains(han
 
 bool world_level(const hierarchy_node& node) { return (node.flags & ZONE_RECORD_WORLD_LEVEL) != 0; }
 
-bool level_from_zone_name() { return (level_flags() & k_level_from_zone_name) != 0; }
+bool level_from_zone_name() { return (level_flags() & LEVEL_FLAG_FROM_ZONE_NAME) != 0; }
 
 // Copies a set's handles out, so that the walk over them may change the set.
 template <typename Set>
@@ -162,11 +161,9 @@ struct clear_kind {
   bool (*wanted)(object* obj);
 };
 
-constexpr clear_kind k_clear_kinds[] = {
-    {false, OBJECT_TYPE_MOVER, clearable_mover},
-    {true, OBJECT_SUBTYPE_NPC, clearable_any},
-    {false, OBJECT_TYPE_VEHICLE, clearable_vehicle},
-    {false, OBJECT_TYPE_SHAPE_CUTTER, clearable_any},
+constexpr clear_kind CLEAR_KINDS[] = {
+    {false, OBJECT_TYPE_MOVER, clearable_mover},          {true, OBJECT_SUBTYPE_NPC, clearable_any},
+    {false, OBJECT_TYPE_VEHICLE, clearable_vehicle},      {false, OBJECT_TYPE_SHAPE_CUTTER, clearable_any},
     {false, OBJECT_TYPE_OBJECT_EFFECT, clearable_effect},
 };
 
@@ -188,7 +185,7 @@ void clear_kind_in_box(world* w, const clear_kind& kind, const bbox& box) {
     return;
   }
   object** found = state().query;
-  const int count = spatial_index_objects_in_box(box.min, box.max, 0xf, found, k_clear_query_max);
+  const int count = spatial_index_objects_in_box(box.min, box.max, 0xf, found, CLEAR_QUERY_MAX);
   for (int i = 0; i < count; ++i) {
     object* obj = found[i];
     if ((kind.subtype ? obj->subtype : obj->type) == kind.value) clear_one(w, obj, box, kind.wanted);
@@ -383,11 +380,11 @@ void hierarchy_restored_pass(uint16_t zone_id) {
 }
 
 void hierarchy_clear_area(world* w, const bbox& box) {
-  for (const clear_kind& kind : k_clear_kinds) clear_kind_in_box(w, kind, box);
+  for (const clear_kind& kind : CLEAR_KINDS) clear_kind_in_box(w, kind, box);
   const vector3 grow{1.0f, 1.0f, 1.0f};
   const bbox grown{box.min - grow, box.max + grow};
   object** found = state().query;
-  const int count = spatial_index_objects_in_box(grown.min, grown.max, 0xf, found, k_clear_query_max);
+  const int count = spatial_index_objects_in_box(grown.min, grown.max, 0xf, found, CLEAR_QUERY_MAX);
   for (int i = 0; i < count; ++i) {
     object* obj = found[i];
     if (obj->is_being_destroyed() || !handle_is_runtime(obj->handle) || obj->parent_handle != OBJECT_HANDLE_NONE)
@@ -400,7 +397,7 @@ void hierarchy_clear_area(world* w, const bbox& box) {
 namespace {
 
 bool collect_children(object* parent, fixed_array<object*>* list, descendant_filter filter, void* data, int depth) {
-  if (depth >= k_object_depth_max) return false;
+  if (depth >= OBJECT_DEPTH_MAX) return false;
   object* child = parent->first_child;
   for (int n = object_child_count(parent); n > 0 && child; --n, child = child->next_sibling) {
     if (!filter || filter(child, -1, data)) {

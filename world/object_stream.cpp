@@ -11,7 +11,7 @@
 namespace {
 
 // Walks through the child rings stop descending this deep.
-constexpr int k_depth_max = 1024;
+constexpr int DEPTH_MAX = 1024;
 
 struct collection {
   object* objects[WORLD_COLLECT_MAX];
@@ -30,7 +30,7 @@ void clear_collected_marks(collection& c) {
 }
 
 void collect_subtree(collection& c, object* obj, int depth) {
-  if (obj->has_flag_c(OBJECT_C_COLLECTED) || depth >= k_depth_max) return;
+  if (obj->has_flag_c(OBJECT_C_COLLECTED) || depth >= DEPTH_MAX) return;
   const bool constraint = obj->type == OBJECT_TYPE_CONSTRAINT;
   // An object without room is left out unmarked, so that a later collect takes it.
   if (constraint ? c.constraint_count < WORLD_COLLECT_CONSTRAINTS : c.count < WORLD_COLLECT_MAX) {
@@ -148,7 +148,7 @@ void stream_out_groups(world* w, bool no_time_limit) {
 bool subtree_pass(object* obj, world* w, bool visited, int depth) {
   const bool had = visited || obj->has_flag_a(PENDING_STREAM_SUBTREE);
   if (!visited && had) object_pending_clear(obj, PENDING_STREAM_SUBTREE, w);
-  if (depth < k_depth_max) {
+  if (depth < DEPTH_MAX) {
     object* child = obj->first_child;
     for (int n = object_child_count(obj); n > 0 && child; --n) {
       object* next = child->next_sibling;
@@ -178,12 +178,9 @@ bool object_stream_check(object* obj, world* w) {
   if (!obj->container || obj->is_streamed_in()) return true;
   if (!obj->has_flag_b(OBJECT_B_LOAD_REQUESTED) && !request(w, obj, obj->container)) return container_failed(w, obj);
   switch (world_hooks_get().container_state(obj->container)) {
-    case STREAM2_LOADED:
-      return true;
-    case STREAM2_FAILED:
-      return container_failed(w, obj);
-    default:
-      return false;
+    case STREAM2_LOADED: return true;
+    case STREAM2_FAILED: return container_failed(w, obj);
+    default: return false;
   }
 }
 

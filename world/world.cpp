@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/stream2.h"
+#include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
 #include "effects/object_type_registry.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr float k_box_shrink = 0.005f;
+constexpr float BOX_SHRINK = 0.005f;
 
 // ---- handle table ----
 
@@ -357,6 +358,8 @@ void world_release(world* w) {
   w->pending_head = w->pending_visiting = w->pending_cursor = nullptr;
   w->pending_count = 0;
   w->unload_state = w->unload_count = 0;
+  if (w->save_file) cf_close(w->save_file);
+  w->save_file = nullptr;
   w->stream_position = vector3{};
 }
 
@@ -624,8 +627,8 @@ uint8_t zone_kind_at(const world* w, const vector3& position) {
 
 int zones_in_box(const world* w, const vector3& min, const vector3& max, world_zone** out) {
   int first_column, first_row, last_column, last_row;
-  position_to_zone_cell({min.x + k_box_shrink, 0.0f, max.z - k_box_shrink}, &first_column, &first_row);
-  position_to_zone_cell({max.x - k_box_shrink, 0.0f, min.z + k_box_shrink}, &last_column, &last_row);
+  position_to_zone_cell({min.x + BOX_SHRINK, 0.0f, max.z - BOX_SHRINK}, &first_column, &first_row);
+  position_to_zone_cell({max.x - BOX_SHRINK, 0.0f, min.z + BOX_SHRINK}, &last_column, &last_row);
   auto clamp = [](int v) { return v < 0 ? 0 : v > 15 ? 15 : v; };
   if (last_column < 0 || last_row < 0 || first_column > 15 || first_row > 15) return 0;
   int count = 0;

@@ -23,8 +23,8 @@
 namespace {
 
 // Height of the coarse box around the stream position.
-constexpr float k_coarse_height = 512.0f;
-constexpr float k_fine_margin = 0.01f;
+constexpr float COARSE_HEIGHT = 512.0f;
+constexpr float FINE_MARGIN = 0.01f;
 
 // The zone being unloaded.
 int g_unload_cursor = 0;
@@ -52,10 +52,12 @@ vector3 stream_position() {
 bbox coarse_box(const world* w) {
   const float r = radius(1);
   const vector3& p = w->stream_position;
-  return {{p.x - r, -k_coarse_height, p.z - r}, {p.x + r, k_coarse_height, p.z + r}};
+  return {{p.x - r, -COARSE_HEIGHT, p.z - r}, {p.x + r, COARSE_HEIGHT, p.z + r}};
 }
 
-bool zone_in_box(const world_zone* zone, const bbox& box) { return bbox_overlap({zone->bounds_min, zone->bounds_max}, box); }
+bool zone_in_box(const world_zone* zone, const bbox& box) {
+  return bbox_overlap({zone->bounds_min, zone->bounds_max}, box);
+}
 
 // The visible fine cells in a box, with the cell under the stream position; their number.
 int visible_cells(const world* w, const bbox& box, int* out) {
@@ -195,7 +197,7 @@ void world_zones_activate(world* w) {
 
 void world_subzones_update(world* w) {
   const world_hooks& hooks = world_hooks_get();
-  const float r = radius(0) - k_fine_margin;
+  const float r = radius(0) - FINE_MARGIN;
   const vector3& p = w->stream_position;
   bbox box{{p.x - r, p.y - r, p.z - r}, {p.x + r, p.y + r, p.z + r}};
   if (match_or_party()) {
@@ -271,18 +273,15 @@ bool world_unload_step(world* w) {
       w->unload_state = WORLD_UNLOAD_COLLECT;
       g_unload_cursor = 0;
       return true;
-    case WORLD_UNLOAD_COLLECT:
-      return unload_collect(w);
-    case WORLD_UNLOAD_COMPRESS:
-      return unload_compress(w);
+    case WORLD_UNLOAD_COLLECT: return unload_collect(w);
+    case WORLD_UNLOAD_COMPRESS: return unload_compress(w);
     case WORLD_UNLOAD_SAVE_FINISH: {
       const bool ok = hooks.world_save_finish(w);
       w->unload_count = 0;
       w->unload_state = WORLD_UNLOAD_IDLE;
       return ok || unload_failed(w);
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -57,11 +57,11 @@ void record_release(zone_file_registry& r, zone_file* record) {
 
 // ---- archives ----
 
-constexpr int k_mounted_max = 64;
+constexpr int MOUNTED_MAX = 64;
 
 struct territory_state {
   char level[ZONE_NAME_SIZE] = {};
-  packfile* mounted[k_mounted_max] = {};
+  packfile* mounted[MOUNTED_MAX] = {};
   int mounted_count = 0;
 };
 
@@ -74,8 +74,8 @@ bool mount_archive(const char* name) {
     msg_set("territory archive \"%s\" is missing", name);
     return false;
   }
-  if (g_territory.mounted_count == k_mounted_max) {
-    msg_set("territory archive \"%s\": %d archives are mounted already", name, k_mounted_max);
+  if (g_territory.mounted_count == MOUNTED_MAX) {
+    msg_set("territory archive \"%s\": %d archives are mounted already", name, MOUNTED_MAX);
     return false;
   }
   packfile* archive = packfile_mount(found.name, PACKFILE_GROUP_MAIN, 0);

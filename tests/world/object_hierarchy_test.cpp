@@ -13,7 +13,7 @@ using zone_test::make_record;
 using zone_test::record_desc;
 using zone_test::zone_bytes;
 
-constexpr const char* k_zone = "terr_07_08";
+constexpr const char* ZONE_NAME = "terr_07_08";
 
 // Enters a node as a zone record would.
 void enter(object_handle handle, object_handle parent, uint16_t flags, object_handle first_child = OBJECT_HANDLE_NONE) {
@@ -48,20 +48,20 @@ class object_hierarchy_test : public stream_world {
  protected:
   void SetUp() override {
     stream_world::SetUp();
-    centre = zone_center_from_name(k_zone);
+    centre_ = zone_center_from_name(ZONE_NAME);
   }
 
   // Registers the zone file, enters its records in the hierarchy, creates its objects.
   world_zone* load_zone(const std::vector<record_desc>& descs) {
-    const zone_file* file = register_zone_file(k_zone, zone_bytes(descs));
-    world_zone* z = zone(k_zone);
-    EXPECT_TRUE(zone_reserve_from_file(w, (std::string(k_zone) + ZONE_EXTENSION).c_str(), file)) << message();
+    const zone_file* file = register_zone_file(ZONE_NAME, zone_bytes(descs));
+    world_zone* z = zone(ZONE_NAME);
+    EXPECT_TRUE(zone_reserve_from_file(w, (std::string(ZONE_NAME) + ZONE_EXTENSION).c_str(), file)) << message();
     EXPECT_TRUE(zone_load_objects(w, z, file, false)) << message();
     z->state = ZONE_STATE_OBJECTS_CREATED;
     return z;
   }
 
-  vector3 centre;
+  vector3 centre_;
 };
 
 TEST_F(object_hierarchy_test, respawn_roots_cover_their_subtrees_and_run_time_handles_are_never_restored) {
@@ -139,7 +139,7 @@ TEST_F(object_hierarchy_test, section_13_round_trips_handle_for_handle_and_refus
 
 TEST_F(object_hierarchy_test, a_removed_object_waits_for_its_zone_and_comes_back_though_the_state_does_not_list_it) {
   const object_handle zone_h = level_handle(7, 8, 1), removed = level_handle(7, 8, 2), kept = level_handle(7, 8, 3);
-  world_zone* z = load_zone({{"obj_zone", zone_h, centre}, {"navpoint", removed, centre}, {"navpoint", kept, centre}});
+  world_zone* z = load_zone({{"obj_zone", zone_h, centre_}, {"navpoint", removed, centre_}, {"navpoint", kept, centre_}});
   ASSERT_TRUE(object_destroy_by_handle(removed, w, false));
   world_run_pending(w, PENDING_DELETE);
   ASSERT_TRUE(zone_state_collect(w, z)) << message();
@@ -164,8 +164,8 @@ TEST_F(object_hierarchy_test, a_removed_object_waits_for_its_zone_and_comes_back
 
 TEST_F(object_hierarchy_test, restoring_an_object_clears_the_vehicles_around_it_but_not_the_players) {
   const object_handle zone_h = level_handle(7, 8, 1), restored = level_handle(7, 8, 2);
-  const vector3 spot = centre + vector3{50, 0, 0};
-  load_zone({{"obj_zone", zone_h, centre}, {"navpoint", restored, spot}});
+  const vector3 spot = centre_ + vector3{50, 0, 0};
+  load_zone({{"obj_zone", zone_h, centre_}, {"navpoint", restored, spot}});
   world_zone* z = zone_from_handle(restored, w);
   object* blocking = add("test_vehicle", spot, z);
   object* players = add("test_vehicle", spot + vector3{0.5f, 0, 0}, z);
@@ -192,10 +192,10 @@ TEST_F(object_hierarchy_test, a_removed_world_level_object_comes_back_from_the_p
   const char* persistent_name = "terr_persistent_15_00";
   const object_handle world_level = level_handle(7, 8, 9), persistent_object = level_handle(15, 0, 1);
   const zone_file* file = register_zone_file(
-      persistent_name, zone_bytes({{"obj_zone", persistent_object, centre},
-                                   {"navpoint", world_level, centre, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL}},
+      persistent_name, zone_bytes({{"obj_zone", persistent_object, centre_},
+                                   {"navpoint", world_level, centre_, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL}},
                                   ZONE_FLAG_CREATE_WORLD_LEVEL));
-  zone(k_zone);  // the zone the object's handle names, its own objects not loaded
+  zone(ZONE_NAME);  // the zone the object's handle names, its own objects not loaded
   world_zone* persistent = zone(persistent_name);
   ASSERT_TRUE(zone_reserve_from_file(w, (std::string(persistent_name) + ZONE_EXTENSION).c_str(), file)) << message();
   ASSERT_TRUE(zone_load_objects(w, persistent, file, false)) << message();
@@ -217,11 +217,11 @@ TEST_F(object_hierarchy_test, a_removed_world_level_object_comes_back_from_the_p
 bool refuse_first(object* obj, int, void* data) { return obj != *static_cast<object**>(data); }
 
 TEST_F(object_hierarchy_test, descendants_are_collected_in_pre_order_through_refused_children_until_the_list_fills) {
-  world_zone* z = zone(k_zone);
-  object* top = add("test_streamed", centre, z);
-  object* first = add("test_streamed", centre, z, top->handle);
-  object* grandchild = add("test_streamed", centre, z, first->handle);
-  object* second = add("test_streamed", centre, z, top->handle);
+  world_zone* z = zone(ZONE_NAME);
+  object* top = add("test_streamed", centre_, z);
+  object* first = add("test_streamed", centre_, z, top->handle);
+  object* grandchild = add("test_streamed", centre_, z, first->handle);
+  object* second = add("test_streamed", centre_, z, top->handle);
   object* items[8];
   fixed_array<object*> list{items, 8, 0};
   EXPECT_FALSE(object_collect_descendants(top, &list, nullptr, nullptr));

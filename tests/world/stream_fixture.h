@@ -74,7 +74,7 @@ inline bool fake_busy() {
 inline int64_t g_now_us = 0;
 inline int64_t fake_now(void*) { return g_now_us; }
 inline void fake_sleep(void*, int64_t us) { g_now_us += us; }
-inline const clock_source k_fake_clock{fake_now, fake_sleep, nullptr};
+inline const clock_source FAKE_CLOCK{fake_now, fake_sleep, nullptr};
 
 // ---- test classes ----
 
@@ -159,7 +159,7 @@ class stream_world : public world_test {
   void SetUp() override {
     ASSERT_TRUE(stream_classes_register()) << thread_scratch_text();
     world_test::SetUp();
-    g_fakes = &fakes;
+    g_fakes = &fakes_;
     world_hooks_reset();
     world_hooks& hooks = world_hooks_get();
     hooks.container_request = fake_request;
@@ -169,7 +169,7 @@ class stream_world : public world_test {
     hooks.stream_busy = fake_busy;
     hooks.mover_read_facts = read_facts;
     g_now_us = 0;
-    clock_set_source(&k_fake_clock);
+    clock_set_source(&FAKE_CLOCK);
     timer_init();
     g_multi_match = {};
     level_flow_reset();
@@ -228,7 +228,7 @@ class stream_world : public world_test {
     return n;
   }
 
-  fake_containers fakes;
+  fake_containers fakes_;
   std::vector<std::vector<uint8_t>> images_;
 };
 

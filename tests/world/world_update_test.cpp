@@ -9,30 +9,30 @@ using namespace stream_test;
 using zone_test::level_handle;
 using zone_test::zone_bytes;
 
-constexpr const char* k_zone = "terr_07_08";
+constexpr const char* ZONE_NAME = "terr_07_08";
 
 class world_update_test : public stream_world {
  protected:
   void SetUp() override {
     stream_world::SetUp();
-    centre = zone_center_from_name(k_zone);
-    camera_set_world_position(centre);
+    centre_ = zone_center_from_name(ZONE_NAME);
+    camera_set_world_position(centre_);
   }
 
   streamed* add_streamed(vector3 at, world_zone* in, object_handle parent = OBJECT_HANDLE_NONE) {
     return static_cast<streamed*>(add("test_streamed", at, in, parent));
   }
 
-  vector3 centre;
+  vector3 centre_;
 };
 
 TEST_F(world_update_test, a_group_waits_for_its_last_container_and_then_streams_in_whole) {
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;
-  streamed* top = add_streamed(centre, z);
-  streamed* near = add_streamed(centre + vector3{1, 0, 0}, z, top->handle);
-  streamed* loading = add_streamed(centre + vector3{2, 0, 0}, z, top->handle);
-  stream2_container* chunk = fakes.add("crate_chunk");
+  streamed* top = add_streamed(centre_, z);
+  streamed* near = add_streamed(centre_ + vector3{1, 0, 0}, z, top->handle);
+  streamed* loading = add_streamed(centre_ + vector3{2, 0, 0}, z, top->handle);
+  stream2_container* chunk = fakes_.add("crate_chunk");
   loading->container = chunk;
 
   frames(2);
@@ -50,17 +50,17 @@ TEST_F(world_update_test, a_group_waits_for_its_last_container_and_then_streams_
 }
 
 TEST_F(world_update_test, groups_leaving_the_fine_radius_stream_out_within_two_milliseconds_unless_refused) {
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;
   streamed* roots[4];
-  for (int i = 0; i < 4; ++i) roots[i] = add_streamed(centre + vector3{0, 0, 3.0f * i}, z);
+  for (int i = 0; i < 4; ++i) roots[i] = add_streamed(centre_ + vector3{0, 0, 3.0f * i}, z);
   frames(1);
   for (streamed* r : roots) ASSERT_EQ(r->ins, 1);
 
   roots[0]->may_stream_out = false;
   streamed::out_cost_us = 1500;
   // Out of the fine radius, still inside the coarse one: the zone stays.
-  camera_set_world_position(centre + vector3{700, 0, 0});
+  camera_set_world_position(centre_ + vector3{700, 0, 0});
   frames(1);
   EXPECT_EQ(roots[0]->outs, 0);
   EXPECT_EQ(roots[1]->outs, 1);
@@ -91,17 +91,17 @@ TEST_F(world_update_test, a_failed_container_gives_movers_the_substitute_chunk_a
       {"test_streamed", nullptr},
   };
   world_hooks_get().mover_take_chunk = take_chunk;
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.class_name);
     g_debug_lines.clear();
     g_taken_chunk.clear();
-    fakes.by_name.clear();
-    stream2_container* substitute_container = c.substitute ? fakes.add(c.substitute) : nullptr;
-    object* obj = add(c.class_name, centre, z);
+    fakes_.by_name.clear();
+    stream2_container* substitute_container = c.substitute ? fakes_.add(c.substitute) : nullptr;
+    object* obj = add(c.class_name, centre_, z);
     const object_handle handle = obj->handle;
-    stream2_container* chunk = fakes.add("broken_chunk");
+    stream2_container* chunk = fakes_.add("broken_chunk");
     obj->container = chunk;
     frames(1);
     chunk->state = STREAM2_FAILED;
@@ -128,9 +128,9 @@ TEST_F(world_update_test, a_failed_container_gives_movers_the_substitute_chunk_a
 
 TEST_F(world_update_test, a_zone_loads_in_range_and_unloads_one_step_per_frame_out_of_it) {
   const object_handle zone_object = level_handle(7, 8, 1), node = level_handle(7, 8, 2);
-  register_zone_file(k_zone, zone_bytes({{"obj_zone", zone_object, centre}, {"navpoint", node, centre}}));
-  world_zone* z = zone(k_zone);
-  stream2_container* container = fakes.add("terr_07_08_container");
+  register_zone_file(ZONE_NAME, zone_bytes({{"obj_zone", zone_object, centre_}, {"navpoint", node, centre_}}));
+  world_zone* z = zone(ZONE_NAME);
+  stream2_container* container = fakes_.add("terr_07_08_container");
   z->container = container;
 
   frames(2);
@@ -142,7 +142,7 @@ TEST_F(world_update_test, a_zone_loads_in_range_and_unloads_one_step_per_frame_o
   EXPECT_EQ(z->zone_object, object_from_handle(w, zone_object));
   ASSERT_NE(object_from_handle(w, node), nullptr);
 
-  w->stream_position = centre + vector3{3000, 0, 0};
+  w->stream_position = centre_ + vector3{3000, 0, 0};
   world_zones_deactivate(w);
   EXPECT_EQ(w->unload_state, WORLD_UNLOAD_QUEUED);
   const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_IDLE};
@@ -166,8 +166,8 @@ TEST_F(world_update_test, a_zone_loads_in_range_and_unloads_one_step_per_frame_o
 }
 
 TEST_F(world_update_test, a_zone_whose_objects_cannot_be_created_gives_its_container_back_and_tries_again) {
-  world_zone* z = zone(k_zone);  // no zone file is registered for it
-  stream2_container* container = fakes.add("terr_07_08_container", STREAM2_LOADED);
+  world_zone* z = zone(ZONE_NAME);  // no zone file is registered for it
+  stream2_container* container = fakes_.add("terr_07_08_container", STREAM2_LOADED);
   z->container = container;
   frames(1);
   EXPECT_EQ(z->state, ZONE_STATE_CONTAINER_REQUESTED);
@@ -182,12 +182,12 @@ TEST_F(world_update_test, a_zone_whose_objects_cannot_be_created_gives_its_conta
 
 TEST_F(world_update_test, in_a_match_every_zone_is_activated_and_none_deactivated) {
   g_multi_match.network_mode = 1;
-  world_zone* near = zone(k_zone);
+  world_zone* near = zone(ZONE_NAME);
   near->state = ZONE_STATE_OBJECTS_CREATED;
   world_zone* far_loaded = zone("terr_15_15");
   far_loaded->state = ZONE_STATE_OBJECTS_CREATED;
   world_zone* far = zone("terr_00_00");
-  far->container = fakes.add("terr_00_00_container");
+  far->container = fakes_.add("terr_00_00_container");
   frames(2);
   EXPECT_EQ(far->state, ZONE_STATE_CONTAINER_REQUESTED);
   EXPECT_EQ(far_loaded->state, ZONE_STATE_OBJECTS_CREATED);
@@ -204,7 +204,7 @@ bool begin_and_fail(world* w) {
 
 TEST_F(world_update_test, a_failing_save_closes_its_file_empties_the_list_and_posts_the_event) {
   world_hooks_get().world_save_begin = begin_and_fail;
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;
   level_flags() |= LEVEL_FLAG_SAVE_REQUESTED;
   world_update(w, false);
@@ -218,14 +218,13 @@ TEST_F(world_update_test, a_failing_save_closes_its_file_empties_the_list_and_po
 
 TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_its_objects) {
   const object_handle node = level_handle(7, 8, 2);
-  const zone_file* file = register_zone_file(
-      k_zone, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre}, {"navpoint", node, centre}}));
-  world_zone* z = zone(k_zone);
+  const zone_file* file =
+      register_zone_file(ZONE_NAME, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_}, {"navpoint", node, centre_}}));
+  world_zone* z = zone(ZONE_NAME);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;
   level_flags() |= LEVEL_FLAG_SAVE_REQUESTED;
-  const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_SAVE_FINISH,
-                              WORLD_UNLOAD_IDLE};
+  const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_SAVE_FINISH, WORLD_UNLOAD_IDLE};
   for (int32_t state : expected) {
     world_update(w, false);
     EXPECT_EQ(w->unload_state, state);
@@ -238,10 +237,10 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
 }
 
 TEST_F(world_update_test, a_failed_unload_step_posts_the_event_and_leaves_the_zone_and_its_objects_whole) {
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;  // never loaded from a file: it has no state buffer
-  streamed* obj = add_streamed(centre, z);
-  camera_set_world_position(centre + vector3{3000, 0, 0});
+  streamed* obj = add_streamed(centre_, z);
+  camera_set_world_position(centre_ + vector3{3000, 0, 0});
   frames(2);  // queued, then collected
   EXPECT_EQ(w->unload_state, WORLD_UNLOAD_COMPRESS);
   EXPECT_EQ(system_event_take(), 0);
@@ -257,8 +256,8 @@ TEST_F(world_update_test, a_failed_unload_step_posts_the_event_and_leaves_the_zo
 
 TEST_F(world_update_test, the_world_stops_while_the_front_end_says_so) {
   video_world_stop = 1;
-  world_zone* z = zone(k_zone);
-  z->container = fakes.add("terr_07_08_container");
+  world_zone* z = zone(ZONE_NAME);
+  z->container = fakes_.add("terr_07_08_container");
   EXPECT_FALSE(world_update(w, false));
   EXPECT_EQ(z->state, ZONE_STATE_NOT_LOADED);
   video_world_stop = 0;

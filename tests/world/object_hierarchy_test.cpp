@@ -139,7 +139,8 @@ TEST_F(object_hierarchy_test, section_13_round_trips_handle_for_handle_and_refus
 
 TEST_F(object_hierarchy_test, a_removed_object_waits_for_its_zone_and_comes_back_though_the_state_does_not_list_it) {
   const object_handle zone_h = level_handle(7, 8, 1), removed = level_handle(7, 8, 2), kept = level_handle(7, 8, 3);
-  world_zone* z = load_zone({{"obj_zone", zone_h, centre_}, {"navpoint", removed, centre_}, {"navpoint", kept, centre_}});
+  world_zone* z =
+      load_zone({{"obj_zone", zone_h, centre_}, {"navpoint", removed, centre_}, {"navpoint", kept, centre_}});
   ASSERT_TRUE(object_destroy_by_handle(removed, w, false));
   world_run_pending(w, PENDING_DELETE);
   ASSERT_TRUE(zone_state_collect(w, z)) << message();

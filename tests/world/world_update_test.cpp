@@ -218,8 +218,8 @@ TEST_F(world_update_test, a_failing_save_closes_its_file_empties_the_list_and_po
 
 TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_its_objects) {
   const object_handle node = level_handle(7, 8, 2);
-  const zone_file* file =
-      register_zone_file(ZONE_NAME, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_}, {"navpoint", node, centre_}}));
+  const zone_file* file = register_zone_file(
+      ZONE_NAME, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_}, {"navpoint", node, centre_}}));
   world_zone* z = zone(ZONE_NAME);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;

@@ -110,6 +110,10 @@ bool keeping_objects_if_saving(world* w, Step step) {
 }
 
 bool unload_collect(world* w) {
+  if (g_unload_cursor < 0 || g_unload_cursor >= w->unload_count) {
+    msg_set("zone unload: the cursor %d is outside the %d queued zones", g_unload_cursor, w->unload_count);
+    return unload_failed(w);
+  }
   world_zone* zone = w->unload_list[g_unload_cursor];
   if (!keeping_objects_if_saving(w, [&] { return zone_state_collect(w, zone); })) return unload_failed(w);
   w->unload_state = WORLD_UNLOAD_COMPRESS;

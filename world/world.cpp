@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/stream2.h"
+#include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
 #include "effects/object_type_registry.h"
@@ -13,13 +14,15 @@
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/object_names.h"
+#include "world/object_stream.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world_hooks.h"
 #include "world/zone_state.h"
 
 namespace {
 
-constexpr float k_box_shrink = 0.005f;
+constexpr float BOX_SHRINK = 0.005f;
 
 // ---- handle table ----
 
@@ -354,6 +357,10 @@ void world_release(world* w) {
   for (auto& list : w->subtype_lists) list = {};
   w->pending_head = w->pending_visiting = w->pending_cursor = nullptr;
   w->pending_count = 0;
+  w->unload_state = w->unload_count = 0;
+  if (w->save_file) cf_close(w->save_file);
+  w->save_file = nullptr;
+  w->stream_position = vector3{};
 }
 
 world_zone* world_zone_add(world* w, const char* name) {
@@ -494,7 +501,7 @@ bool object_add_to_world(world* w, object* obj, prop_block* block) {
     obj->spatial = spatial_index_insert(obj->class_mode(), obj, min, max, 0);
     object_refresh_spatial(obj, obj->has_flag_c(OBJECT_C_CHAINING));
   }
-  if (!w->defer_stream && object_stream_check_with_parent(obj)) object_stream_in(obj);
+  if (!w->defer_stream && object_stream_check_with_parent(obj, w)) object_stream_in(obj, w);
   return true;
 }
 
@@ -543,7 +550,7 @@ void world_run_pending(world* w, uint8_t kind) {
         w->pending_visiting = nullptr;
         object_delete_now(w, obj);
       } else {
-        if (kind == PENDING_STREAM_SUBTREE) object_stream_subtree_pass(obj);
+        if (kind == PENDING_STREAM_SUBTREE) object_subtree_stream_pass(obj, w);
         if (kind == PENDING_SPATIAL_REFRESH) restart_spatial_group(obj);
         if (!(obj->flags_a & OBJECT_A_PENDING_MASK)) pending_unlink(w, obj);
       }
@@ -560,7 +567,7 @@ void object_delete_now(world* w, object* obj) {
   obj->flags_a = static_cast<uint8_t>(obj->flags_a & ~OBJECT_A_PENDING_MASK);
   if (obj->is_streamed_in()) obj->stream_in_out(false);
   if (obj->container && obj->has_flag_b(OBJECT_B_LOAD_REQUESTED | OBJECT_B_STREAMED_IN))
-    stream2_container_release(obj->container);
+    world_hooks_get().container_release(obj->container);
   if (obj->has_flag_b(OBJECT_B_LOAD_REQUESTED)) --w->streamed_object_count;
   obj->flags_b = static_cast<uint8_t>(obj->flags_b & ~(OBJECT_B_LOAD_REQUESTED | OBJECT_B_STREAMED_IN));
   obj->container = nullptr;
@@ -620,8 +627,8 @@ uint8_t zone_kind_at(const world* w, const vector3& position) {
 
 int zones_in_box(const world* w, const vector3& min, const vector3& max, world_zone** out) {
   int first_column, first_row, last_column, last_row;
-  position_to_zone_cell({min.x + k_box_shrink, 0.0f, max.z - k_box_shrink}, &first_column, &first_row);
-  position_to_zone_cell({max.x - k_box_shrink, 0.0f, min.z + k_box_shrink}, &last_column, &last_row);
+  position_to_zone_cell({min.x + BOX_SHRINK, 0.0f, max.z - BOX_SHRINK}, &first_column, &first_row);
+  position_to_zone_cell({max.x - BOX_SHRINK, 0.0f, min.z + BOX_SHRINK}, &last_column, &last_row);
   auto clamp = [](int v) { return v < 0 ? 0 : v > 15 ? 15 : v; };
   if (last_column < 0 || last_row < 0 || first_column > 15 || first_row > 15) return 0;
   int count = 0;
@@ -662,11 +669,7 @@ int player_starts_in_box(const world* w, const vector3& min, const vector3& max,
   return count;
 }
 
-bool object_stream_check_with_parent(object*) { return false; }
-
-void object_stream_in(object* obj) {
-  if (obj->is_streamed_in()) return;
-  if (obj->stream_in_out(true)) obj->flags_b |= OBJECT_B_STREAMED_IN;
+void object_pending_clear(object* obj, uint8_t kind, world* w) {
+  obj->flags_a = static_cast<uint8_t>(obj->flags_a & ~(kind & OBJECT_A_PENDING_MASK));
+  if (!(obj->flags_a & OBJECT_A_PENDING_MASK) && obj != w->pending_visiting) pending_unlink(w, obj);
 }
-
-void object_stream_subtree_pass(object*) {}

@@ -23,6 +23,8 @@ constexpr int WORLD_ZONE_RECORDS = 256;
 constexpr int WORLD_CREDITED_MOVERS = 1024;
 constexpr int WORLD_ZONES_IN_BOX_MAX = 9;
 constexpr int WORLD_ZONE_OBJECTS_IN_BOX_MAX = 4;
+// Zones queued for unloading at once.
+constexpr int WORLD_UNLOAD_MAX = 32;
 
 // Pending kinds.
 constexpr uint8_t PENDING_DELETE = 1;
@@ -34,6 +36,8 @@ constexpr int WORLD_SPATIAL_DYNAMIC = 7872;
 constexpr int WORLD_SPATIAL_STATIC = 2000;
 constexpr int WORLD_SPATIAL_NAVPOINTS = 3272;
 constexpr int WORLD_SPATIAL_COVER = 5120;
+
+class cfile;
 
 struct world_object_list {
   uint16_t* items = nullptr;
@@ -83,6 +87,12 @@ struct world {
   int32_t streamed_object_count = 0;
   uint8_t defer_stream = 0;
   uint8_t keep_objects = 0;  // zone states are written without destroying the objects (a save)
+  // The unload sequence (world_update.h): its state, the queued zones, the save file it writes.
+  int32_t unload_state = 0;
+  world_zone* unload_list[WORLD_UNLOAD_MAX] = {};
+  int32_t unload_count = 0;
+  cfile* save_file = nullptr;
+  vector3 stream_position{};  // where the player (or the camera) is
   uint32_t zone_class_id = 0;
   critical_section object_lock;
   locked_pool_of<world_zone, WORLD_ZONE_RECORDS> zone_records{"zone records"};
@@ -177,8 +187,5 @@ object* player_start_from_handle(const world* w, object_handle handle);
 // Handles of player starts whose world box overlaps the box; at most max_count.
 int player_starts_in_box(const world* w, const vector3& min, const vector3& max, object_handle* out, int max_count);
 
-// MINIMAL: object streaming is not built: no object asks to be streamed in at creation, and the
-// subtree pass does nothing.
-bool object_stream_check_with_parent(object* obj);
-void object_stream_in(object* obj);
-void object_stream_subtree_pass(object* obj);
+// Clears one pending kind of the object; it leaves the pending list when no kind remains.
+void object_pending_clear(object* obj, uint8_t kind, world* w);

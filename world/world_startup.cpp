@@ -8,6 +8,7 @@
 #include "world/object_names.h"
 #include "world/world.h"
 #include "world/world_tables.h"
+#include "world/world_update.h"
 #include "world/zone_files.h"
 
 bool world_module_init() {
@@ -20,7 +21,7 @@ bool world_startup_step() {
   // The moved-objects pass runs last in the world update, just before the render hand-off.
   return world_module_init() && zone_files_stream_register() &&
          world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
-         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass);
+         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) && world_update_register();
 }
 
 bool world_startup_register() {

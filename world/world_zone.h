@@ -15,6 +15,7 @@ constexpr int ZONE_BITMAP_BYTES = ZONE_SERIALS / 8;  // 910
 
 // Zone states.
 constexpr int32_t ZONE_STATE_NOT_LOADED = 0;
+constexpr int32_t ZONE_STATE_CONTAINER_REQUESTED = 1;
 constexpr int32_t ZONE_STATE_OBJECTS_CREATED = 2;
 
 struct world_zone {

@@ -19,6 +19,7 @@
 #include "base/sync.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "world/world_zone.h"
 #include "world/zone_grid.h"
 
 namespace {
@@ -56,11 +57,11 @@ void record_release(zone_file_registry& r, zone_file* record) {
 
 // ---- archives ----
 
-constexpr int k_mounted_max = 64;
+constexpr int MOUNTED_MAX = 64;
 
 struct territory_state {
   char level[ZONE_NAME_SIZE] = {};
-  packfile* mounted[k_mounted_max] = {};
+  packfile* mounted[MOUNTED_MAX] = {};
   int mounted_count = 0;
 };
 
@@ -73,8 +74,8 @@ bool mount_archive(const char* name) {
     msg_set("territory archive \"%s\" is missing", name);
     return false;
   }
-  if (g_territory.mounted_count == k_mounted_max) {
-    msg_set("territory archive \"%s\": %d archives are mounted already", name, k_mounted_max);
+  if (g_territory.mounted_count == MOUNTED_MAX) {
+    msg_set("territory archive \"%s\": %d archives are mounted already", name, MOUNTED_MAX);
     return false;
   }
   packfile* archive = packfile_mount(found.name, PACKFILE_GROUP_MAIN, 0);
@@ -306,6 +307,16 @@ const zone_file* zone_file_find(const char* name) {
   critical_section_guard hold(&r.lock);
   zone_file** found = r.names.find(key);
   return found ? *found : nullptr;
+}
+
+const zone_file* zone_file_for_zone(const world_zone* zone) {
+  if (!zone) return nullptr;
+  const size_t length = strlen(zone->name), extension = strlen(ZONE_EXTENSION);
+  if (length >= extension && strcasecmp(zone->name + length - extension, ZONE_EXTENSION) == 0)
+    return zone_file_find(zone->name);
+  char name[ZONE_NAME_SIZE + 16];
+  str_snprintf(name, sizeof name, "%s%s", zone->name, ZONE_EXTENSION);
+  return zone_file_find(name);
 }
 
 const zone_file* zone_file_register_persistent(const char* level_name) {

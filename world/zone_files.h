@@ -65,6 +65,10 @@ bool zone_file_loaded(const char* name, const void* data, uint32_t size);
 void zone_file_unloaded(const char* name);
 // The registered file of that name (file name with extension, any case), or null.
 const zone_file* zone_file_find(const char* name);
+// The registered file of a loaded zone: its name with the zone extension (kept when the name
+// already ends in it), or null.
+struct world_zone;
+const zone_file* zone_file_for_zone(const world_zone* zone);
 // Registers the level's persistent zone assembled from its part files; the record, or null with a
 // reason (nothing stays registered then).
 const zone_file* zone_file_register_persistent(const char* level_name);

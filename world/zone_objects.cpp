@@ -310,6 +310,33 @@ bool zone_load_objects(world* w, world_zone* zone, const zone_file* file, bool r
   return ok;
 }
 
+bool zone_create_from_handles(world* w, const zone_file* file, const object_handle* handles, int count) {
+  mempool_base* scratch = thread_scratch_pool();
+  if (!scratch || !file) {
+    msg_set("restoring objects: no scratch pool or file");
+    return false;
+  }
+  const size_t mark = scratch->get_mark();
+  bool ok = true;
+  {
+    creation_arrays made;
+    if (!made.allocate(scratch, count)) {
+      msg_set("restoring %d objects: no scratch memory", count);
+      ok = false;
+    } else {
+      zone_object_record record;
+      for (int i = 0; i < count; ++i) {
+        const int64_t offset = zone_stream_index_find(&file->view, handles[i]);
+        if (offset < 0 || !zone_stream_record_at(&file->view, static_cast<uint32_t>(offset), &record)) continue;
+        made.create(w, &record);
+      }
+      object_add_batch(w, made.count, made.objects, made.records);
+    }
+  }
+  scratch->release_to_mark(mark);
+  return ok;
+}
+
 bool zone_reserve_from_file(world* w, const char* zone_file_name, const zone_file* file) {
   int column, row, sub;
   if (!zone_name_parse(zone_file_name, nullptr, 0, &column, &row, &sub)) {

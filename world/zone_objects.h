@@ -37,6 +37,11 @@ object* object_create_from_record(const zone_object_record* record, world* w);
 // `objects[i]` may be null; `records[i]` is the record of `objects[i]`.
 void object_add_batch(world* w, int count, object** objects, zone_object_record* records);
 
+// Creates the objects of the given level handles from the file's records, found through its
+// handle index (a handle without an entry is skipped), and adds them as one batch. False with a
+// reason when no scratch memory is left.
+bool zone_create_from_handles(world* w, const zone_file* file, const object_handle* handles, int count);
+
 // Loads the layer "<name>.layer_pc" from the registry: every record is created world-level and
 // kept out of zone states. Fewer than 512 records; `out` has room for 512 handles of the objects
 // added, their number in *out_count.

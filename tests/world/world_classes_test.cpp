@@ -9,6 +9,21 @@ namespace {
 
 using world_classes = world_test;
 
+bool is_test_class(const object_type_slot* slot) { return strncmp(slot->class_name(), "test_", 5) == 0; }
+
+// Capacity of the test classes other fixtures of this process registered ("test_..."), of one
+// type or (-1) of all; the test probe counts among them.
+int test_capacity(int type = -1) {
+  int total = 0;
+  for (int i = 0; i < object_type_registry_count(); ++i) {
+    const object_type_slot* slot = object_type_registry_at(i);
+    uint8_t t = OBJECT_TYPE_NONE, sub = OBJECT_TYPE_NONE;
+    slot->set_type(&t, &sub);
+    if (is_test_class(slot) && (type < 0 || t == type)) total += slot->max_count;
+  }
+  return total;
+}
+
 TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_partition) {
   const struct {
     const char* name;
@@ -35,7 +50,10 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
     EXPECT_EQ(obj->class_mode(), row.partition);
     EXPECT_STREQ(obj->get_class_name(), row.name);
   }
-  EXPECT_EQ(object_type_registry_count(), WORLD_CLASS_COUNT + 1);  // and the test probe
+  // Every registration is a world class or a test class ("test_..." of this or another fixture).
+  int game_classes = 0;
+  for (int i = 0; i < object_type_registry_count(); ++i) game_classes += !is_test_class(object_type_registry_at(i));
+  EXPECT_EQ(game_classes, WORLD_CLASS_COUNT);
 }
 
 TEST_F(world_classes, the_129th_ladder_is_not_created) {
@@ -48,12 +66,14 @@ TEST_F(world_classes, the_129th_ladder_is_not_created) {
 }
 
 TEST_F(world_classes, tables_are_sized_from_the_registrations) {
-  EXPECT_EQ(w->object_capacity, 21405 + PROBE_CAPACITY);
+  // Test classes other fixtures of the process registered add their capacities.
+  EXPECT_EQ(w->object_capacity, 21405 + test_capacity());
   EXPECT_EQ(w->type_lists[1].capacity, 512 + 256 + 128);
-  EXPECT_EQ(w->type_lists[2].capacity, 4000 + 3072);
+  EXPECT_EQ(w->type_lists[2].capacity, 4000 + 3072 + test_capacity(2));
   EXPECT_EQ(w->type_lists[0].capacity, 100 + 16);
   EXPECT_EQ(w->type_lists[17].capacity, 128);
-  EXPECT_EQ(w->type_lists[PROBE_TYPE].capacity, PROBE_CAPACITY);
+  EXPECT_EQ(w->type_lists[PROBE_TYPE].capacity, test_capacity(PROBE_TYPE));
+  EXPECT_GE(test_capacity(PROBE_TYPE), PROBE_CAPACITY);
   EXPECT_EQ(w->subtype_lists[7].capacity, 256);
   EXPECT_EQ(w->subtype_lists[1].capacity, 4000);
   EXPECT_EQ(w->subtype_lists[4].capacity, 0);

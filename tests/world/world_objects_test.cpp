@@ -3,6 +3,7 @@
 #include "tests/world/world_fixture.h"
 #include "world/object_classes.h"
 #include "world/object_names.h"
+#include "world/object_stream.h"
 
 namespace {
 
@@ -179,9 +180,11 @@ namespace {
 
 TEST_F(world_objects, removed_objects_go_now_or_when_they_stream_out) {
   world_zone* z = zone("terr_07_07");
+  w->stream_position = {4000.0f, 0.0f, 4000.0f};  // out of range: nothing streams in by itself
   probe_object* resting = probe({}, z);
   probe_object* streamed = probe({}, z);
-  object_stream_in(streamed);
+  ASSERT_FALSE(resting->is_streamed_in());
+  object_stream_in(streamed, w);
   ASSERT_TRUE(streamed->is_streamed_in());
   object_remove(resting);
   object_remove(streamed);

@@ -1,0 +1,3 @@
+#include "ai/nav_services.h"
+
+void object_mover_nav_detours_rebuild(object*) {}

@@ -1,0 +1,3 @@
+#include "ui/video_world_stop.h"
+
+uint8_t video_world_stop = 0;

@@ -1,0 +1,53 @@
+#include "world/world_hooks.h"
+
+#include "app/stream2.h"
+#include "world/world_update.h"
+
+namespace {
+
+void do_nothing() {}
+void streamer_nothing(world*, const vector3&) {}
+float streamer_radius_default(int layer) {
+  return layer == 0 ? WORLD_FINE_RADIUS_DEFAULT : WORLD_COARSE_RADIUS_DEFAULT;
+}
+int no_cells(const vector3&, const vector3&, int*, int) { return 0; }
+int no_cell(const vector3&) { return -1; }
+bool all_visible(int, int) { return true; }
+void subzones_nothing(world*, const int*, int) {}
+void take_no_chunk(object*, const char*) {}
+bool no_facts(object*, mover_facts*) { return false; }
+int no_effect_state(object*) { return 0; }
+const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
+
+// MINIMAL: the zone streamer (its layers and cells), the terrain subzones, the saved-game body,
+// the physics flush and the movers are not built: their entries do nothing, the radii are the
+// layers' defaults, and the save halves only do the world's own part (world_update.h).
+world_hooks defaults() {
+  return {stream2_container_add_ref,
+          stream2_container_release,
+          stream2_container_state,
+          stream2_container_find,
+          container_name,
+          stream2_busy,
+          do_nothing,
+          streamer_nothing,
+          streamer_radius_default,
+          no_cells,
+          no_cell,
+          all_visible,
+          subzones_nothing,
+          subzones_nothing,
+          world_save_begin_minimal,
+          world_save_finish_minimal,
+          take_no_chunk,
+          no_facts,
+          no_effect_state};
+}
+
+world_hooks g_hooks = defaults();
+
+}  // namespace
+
+world_hooks& world_hooks_get() { return g_hooks; }
+
+void world_hooks_reset() { g_hooks = defaults(); }

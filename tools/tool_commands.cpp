@@ -7,6 +7,8 @@
 
 // One line per command, in alphabetical order.
 const tool_command g_tool_commands[] = {
+    {"collision", tool_collision_main, "collision-model blocks from XML descriptions; print them", TOOL_COLLISION_HELP,
+     nullptr},
     {"font", tool_font_main, "bitmap fonts from TrueType fonts", TOOL_FONT_HELP, nullptr},
     {"hash", tool_hash_main, "the keys that data files store (name_crc, stri_hash, ...)", TOOL_HASH_HELP, nullptr},
     {"pack", tool_pack_main, "package archives (.qpf_pc): create, list, extract", TOOL_PACK_HELP, nullptr},

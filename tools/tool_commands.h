@@ -18,6 +18,7 @@ extern const tool_command g_tool_commands[];
 // anywhere prints the help of the tool or of the command on stdout and returns 0.
 int zvktool_run(int argc, char** argv);
 
+int tool_collision_main(int argc, char** argv);
 int tool_font_main(int argc, char** argv);
 int tool_hash_main(int argc, char** argv);
 int tool_pack_main(int argc, char** argv);
@@ -26,6 +27,7 @@ int tool_save_main(int argc, char** argv);
 int tool_str2_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
 
+extern const char TOOL_COLLISION_HELP[];
 extern const char TOOL_FONT_HELP[];
 extern const char TOOL_HASH_HELP[];
 extern const char TOOL_PACK_HELP[];

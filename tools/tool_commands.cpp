@@ -9,6 +9,8 @@
 const tool_command g_tool_commands[] = {
     {"chunk", tool_chunk_main, "chunk files (.cchk_pc + .gchk_pc) of breakable buildings from XML; print them",
      TOOL_CHUNK_HELP, nullptr},
+    {"collision", tool_collision_main, "collision-model blocks from XML descriptions; print them", TOOL_COLLISION_HELP,
+     nullptr},
     {"font", tool_font_main, "bitmap fonts from TrueType fonts", TOOL_FONT_HELP, nullptr},
     {"hash", tool_hash_main, "the keys that data files store (name_crc, stri_hash, ...)", TOOL_HASH_HELP, nullptr},
     {"pack", tool_pack_main, "package archives (.qpf_pc): create, list, extract", TOOL_PACK_HELP, nullptr},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/byte_stream.h"
+#include "base/hash.h"
 #include "base/message.h"
 #include "destruction/chunk_file.h"
 #include "destruction/chunk_registry.h"

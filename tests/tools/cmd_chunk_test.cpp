@@ -5,6 +5,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "destruction/chunk_registry.h"
+#include "destruction/destroyable_base.h"
 #include "destruction/materials.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
@@ -68,7 +69,7 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
   for (const char* line : {"content stamp 0x00000077",
                            "2 materials, 1 general objects, 1 destroyables, 1 tags, 2 instances, 0 groups, 1 lights, "
                            "7 collision shapes",
-                           "destroyable 0: 6 pieces, 8 links, 2 groups",
+                           "destroyable 0: 6 pieces, 9 links, 2 groups",
                            "piece 0: box (0 0 -0.5) - (1 1 0.5)",
                            "hit points 42",
                            "link 0: pieces 5 0 area 0.25",
@@ -105,7 +106,7 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
   ASSERT_EQ(house->destroyable_count, 1u);
   const destroyable_base* b = house->destroyables[0];
   EXPECT_EQ(b->piece_count, 6u);
-  EXPECT_EQ(b->link_count, 8u);
+  EXPECT_EQ(b->link_count, 9u);
   EXPECT_EQ(b->group_count, 2u);
   EXPECT_EQ(b->pieces[2].flags & PIECE_INDESTRUCTIBLE, PIECE_INDESTRUCTIBLE);
   EXPECT_EQ(chunk_general_object_by_key(0x200, house, nullptr), 0);
@@ -137,7 +138,7 @@ TEST_F(cmd_chunk_test, bad_descriptions_and_files_are_refused_with_a_reason) {
     EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
   }
   EXPECT_EQ(run_command(tool_chunk_main, {"create", dir.path + "x.zvkzone_pc", write("ok.xml", "<chunk/>")}).code, 2);
-  write("junk.gchk_pc", "");
+  write("junk.gchk_pc", "gpu");
   tool_result r = run_command(tool_chunk_main, {"info", write("junk.cchk_pc", "not a chunk at all")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("not a chunk file"), std::string::npos) << r.output;

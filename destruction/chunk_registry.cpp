@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/startup.h"
 #include "app/stream2.h"
 #include "app/stream2_package.h"
 #include "base/cfile.h"
@@ -33,6 +34,7 @@ struct platform_names {
 constexpr platform_names k_platforms[] = {{"pc", ".cstch_pc", ".cqbm_pc"}};
 constexpr int k_platform_count = sizeof k_platforms / sizeof k_platforms[0];
 constexpr uint16_t k_always_loaded_flag = 8;
+constexpr const char* k_preload_table = "preload_chunks.xtbl";
 
 struct chunk_registry {
   chunk_registry() {
@@ -278,7 +280,7 @@ bool chunk_container_load(const char* name, int platform, bool preload, stream2_
   const uint32_t slot = stream2_name_table_find(source);
   if (slot != STREAM2_NAME_NONE && stream2_name_table_container(slot)) return true;
   if (!stream2_set_begin(source, allocator, preload ? CHUNK_CATEGORY_PRELOAD : CHUNK_CATEGORY_LOAD, 0)) return false;
-  const bool ok = stream2_set_add(name, CHUNK_STREAM_TYPE, preload ? 2 : 1) && add_texture_lists(stem, p, platform);
+  const bool ok = stream2_set_add(name, CHUNK_STREAM_TYPE, 0) && add_texture_lists(stem, p, platform);
   stream2_container* c = stream2_set_end();
   if (!ok || !c) return false;
   return stream2_container_add_ref(c);
@@ -295,8 +297,8 @@ bool chunk_preload() {
     cfile* list = cf_open("chunk_containers.asm_pc", "rb");
     ok = ok && list && stream2_read_container_list(list, nullptr, "chunk_containers.asm_pc") >= 0;
     if (list) cf_close(list);
-  } else if (ok) {
-    xml_node* table = xtbl_open("preload_chunks.xtbl");
+  } else if (ok && cf_file_exists(k_preload_table)) {
+    xml_node* table = xtbl_open(k_preload_table);
     for (const xml_node* row = xml_find_child(table, "preload_chunks"); row;
          row = xml_find_next(table, row, "preload_chunks")) {
       const char* file = xtbl_get_filename(xtbl_find(row, "Chunk"));
@@ -314,4 +316,13 @@ bool chunk_preload() {
   const int count = container_collect_end();
   for (int i = 0; i < count; ++i) ok = stream2_container_wait(requested[i]) && ok;
   return ok;
+}
+
+bool chunk_startup_step() {
+  chunk_registry_init();
+  return chunk_stream_register() && chunk_preload();
+}
+
+bool chunk_startup_register() {
+  return startup_hook_insert_before(STARTUP_SECOND_INIT, "weather", "chunks", chunk_startup_step);
 }

@@ -58,3 +58,8 @@ bool chunk_container_load(const char* name, int platform, bool preload, stream2_
 // Once: requests every chunk that stays resident ("chunk_containers" in a packaged run, else the
 // rows of "preload_chunks.xtbl") and waits for them. False when a request failed.
 bool chunk_preload();
+
+// Start-up: the registry emptied, the stream type registered and the resident chunks preloaded,
+// as the "chunks" step of the second start-up phase (after the materials).
+bool chunk_startup_step();
+bool chunk_startup_register();

@@ -116,6 +116,27 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
   EXPECT_EQ(chunk_find_by_name("house"), nullptr);
 }
 
+TEST_F(cmd_chunk_test, the_preload_table_loads_its_chunks_once) {
+  ASSERT_EQ(run_command(tool_chunk_main, {"create", dir.path + "house.cchk_pc", write("house.xml", k_description)}).code,
+            0);
+  write("preload_chunks.xtbl",
+        "<root><Table><preload_chunks><Chunk><Filename>house.zvkchunkx</Filename></Chunk></preload_chunks>"
+        "</Table></root>");
+  ASSERT_TRUE(kit_system_init(kit_system_info{}));
+  kit_started = true;
+  shape_registry_init();
+  cf_init(dir.path.c_str());
+  ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
+  ASSERT_TRUE(stream_categories_register());
+  ASSERT_TRUE(chunk_startup_step()) << thread_scratch_text();
+  EXPECT_NE(chunk_find_by_name("house"), nullptr);
+  EXPECT_TRUE(chunk_preload());
+  EXPECT_EQ(chunk_registry_used_count(), 1);
+  stream2_name_list* always = stream_lists_get(0);
+  ASSERT_NE(always, nullptr);
+  EXPECT_NE(name_table_find(always, "house.cchk_pc"), STREAM2_NAME_NONE);
+}
+
 TEST_F(cmd_chunk_test, bad_descriptions_and_files_are_refused_with_a_reason) {
   const struct {
     const char* text;

@@ -14,22 +14,9 @@
 
 namespace {
 
-template <typename T>
-T* make_array(uint64_t count) {
-  return new (std::nothrow) T[count ? count : 1]();
-}
-
 bool refuse(const char* file_name, const char* what) {
   msg_set("Bad %s in chunk %s. Please fix chunk", what, file_name);
   return false;
-}
-
-vector3 read_vector(byte_reader& in) {
-  vector3 v;
-  v.x = in.f32();
-  v.y = in.f32();
-  v.z = in.f32();
-  return v;
 }
 
 // `count` zero-terminated strings one after another; each one's start into `out[i]`.
@@ -111,8 +98,8 @@ bool read_materials(chunk_reader& c) {
   in.u32();
   const uint32_t count = in.u32();
   if (!in.ok || in.left() / 8 < count) return refuse(c.file, "material count");
-  r->material_handles = make_array<uint32_t>(count);
-  r->materials = make_array<rl_material*>(count);
+  r->material_handles = destroyable_new_array<uint32_t>(count);
+  r->materials = destroyable_new_array<rl_material*>(count);
   if (!r->material_handles || !r->materials) return refuse(c.file, "materials (no memory)");
   for (uint32_t i = 0; i < count; ++i) r->material_handles[i] = in.u32();
   in.align(16);
@@ -143,15 +130,15 @@ bool read_general_objects(chunk_reader& c) {
   chunk_record* r = c.r;
   if (!in.align(64) || in.left() / CHUNK_GENERAL_OBJECT_SIZE < r->general_object_count)
     return refuse(c.file, "general objects");
-  r->general_objects = make_array<chunk_general_object>(r->general_object_count);
+  r->general_objects = destroyable_new_array<chunk_general_object>(r->general_object_count);
   if (!r->general_objects) return refuse(c.file, "general objects (no memory)");
   for (uint32_t i = 0; i < r->general_object_count; ++i) {
     chunk_general_object& g = r->general_objects[i];
     g.raw = in.span(CHUNK_GENERAL_OBJECT_SIZE);
     byte_reader rec(g.raw, CHUNK_GENERAL_OBJECT_SIZE);
     rec.seek(4);
-    g.body_a = read_vector(rec);
-    g.body_b = read_vector(rec);
+    g.body_a = read_xyz<vector3>(rec);
+    g.body_b = read_xyz<vector3>(rec);
     rec.seek(76);
     g.shape = rec.u16();
     g.second_shape = rec.u16();
@@ -172,7 +159,7 @@ bool read_destroyables(chunk_reader& c) {
   in.align(128);
   const uint32_t count = in.u32();
   if (!in.ok || in.left() / 4 < count) return refuse(c.file, "destroyable count");
-  r->destroyables = make_array<destroyable_base*>(count);
+  r->destroyables = destroyable_new_array<destroyable_base*>(count);
   if (!r->destroyables) return refuse(c.file, "destroyables (no memory)");
   in.skip(4 * size_t{count});
   for (uint32_t i = 0; i < count; ++i) {
@@ -202,7 +189,7 @@ bool read_collision(chunk_reader& c) {
   const uint8_t* block = in.data + in.pos;
   const uint32_t count = load_le32(block + 12);
   if (count > CHUNK_SHAPE_REMAP_SIZE) return refuse(c.file, "collision block shape count");
-  r->shape_slots = make_array<int>(count);
+  r->shape_slots = destroyable_new_array<int>(count);
   if (!r->shape_slots) return refuse(c.file, "collision block (no memory)");
   uint32_t used = 0, loaded = 0;
   r->collision_offset = static_cast<uint32_t>(in.pos);
@@ -235,16 +222,16 @@ bool read_tags(chunk_reader& c) {
   byte_reader& in = c.in;
   chunk_record* r = c.r;
   if (!in.align(64) || in.left() / CHUNK_TAG_SIZE < r->tag_count) return refuse(c.file, "tags");
-  r->tags = make_array<chunk_tag>(r->tag_count);
+  r->tags = destroyable_new_array<chunk_tag>(r->tag_count);
   if (!r->tags) return refuse(c.file, "tags (no memory)");
   for (uint32_t i = 0; i < r->tag_count; ++i) {
     chunk_tag& t = r->tags[i];
     const uint8_t* raw = in.span(CHUNK_TAG_SIZE);
     byte_reader rec(raw, CHUNK_TAG_SIZE);
-    t.transform.orientation.right = read_vector(rec);
-    t.transform.orientation.up = read_vector(rec);
-    t.transform.orientation.forward = read_vector(rec);
-    t.transform.position = read_vector(rec);
+    t.transform.orientation.right = read_xyz<vector3>(rec);
+    t.transform.orientation.up = read_xyz<vector3>(rec);
+    t.transform.orientation.forward = read_xyz<vector3>(rec);
+    t.transform.position = read_xyz<vector3>(rec);
     copy_field(t.name, sizeof t.name, raw + 48, CHUNK_TAG_NAME_SIZE);
     copy_field(t.parent, sizeof t.parent, raw + 80, CHUNK_TAG_SIZE - 80);
   }
@@ -255,7 +242,7 @@ bool read_instances(chunk_reader& c) {
   byte_reader& in = c.in;
   chunk_record* r = c.r;
   if (!in.align(64) || in.left() / CHUNK_INSTANCE_SIZE < r->instance_count) return refuse(c.file, "object instances");
-  r->instances = make_array<chunk_object_instance>(r->instance_count);
+  r->instances = destroyable_new_array<chunk_object_instance>(r->instance_count);
   if (!r->instances) return refuse(c.file, "object instances (no memory)");
   for (uint32_t i = 0; i < r->instance_count; ++i) {
     chunk_object_instance& o = r->instances[i];
@@ -272,7 +259,7 @@ bool read_groups(chunk_reader& c) {
   byte_reader& in = c.in;
   chunk_record* r = c.r;
   if (!in.align(64) || in.left() / CHUNK_GROUP_SIZE < r->group_count) return refuse(c.file, "groups");
-  r->groups = make_array<chunk_group>(r->group_count);
+  r->groups = destroyable_new_array<chunk_group>(r->group_count);
   if (!r->groups) return refuse(c.file, "groups (no memory)");
   for (uint32_t i = 0; i < r->group_count; ++i) {
     r->groups[i].word0 = in.u32();
@@ -291,7 +278,7 @@ bool read_lights(chunk_reader& c) {
   byte_reader& in = c.in;
   chunk_record* r = c.r;
   if (!in.align(64) || in.left() / CHUNK_LIGHT_SIZE < r->light_count) return refuse(c.file, "lights");
-  r->lights = make_array<chunk_light>(r->light_count);
+  r->lights = destroyable_new_array<chunk_light>(r->light_count);
   if (!r->lights) return refuse(c.file, "lights (no memory)");
   for (uint32_t i = 0; i < r->light_count; ++i) r->lights[i].raw = in.span(CHUNK_LIGHT_SIZE);
   return read_names(in, r->lights, r->light_count) || refuse(c.file, "light names");
@@ -302,7 +289,7 @@ bool read_extras(chunk_reader& c) {
   chunk_record* r = c.r;
   in.align(64);
   if (!in.ok || in.left() / 4 < r->destroyable_count) return refuse(c.file, "destroyable extras");
-  r->destroyable_extras = make_array<chunk_destroyable_extra*>(r->destroyable_count);
+  r->destroyable_extras = destroyable_new_array<chunk_destroyable_extra*>(r->destroyable_count);
   if (!r->destroyable_extras) return refuse(c.file, "destroyable extras (no memory)");
   const size_t words = in.pos;
   in.skip(4 * size_t{r->destroyable_count});

@@ -17,24 +17,11 @@ destroyable_base* refuse(destroyable_base* base, const char* file_name, const ch
   return nullptr;
 }
 
-vector3 read_vector(byte_reader& in) {
-  vector3 v;
-  v.x = in.f32();
-  v.y = in.f32();
-  v.z = in.f32();
-  return v;
-}
-
-template <typename T>
-T* make_array(uint64_t count) {
-  return new (std::nothrow) T[count ? count : 1];
-}
-
 void read_piece(byte_reader& in, destroyable_piece& p) {
-  p.box_min = read_vector(in);
-  p.box_max = read_vector(in);
-  p.position = read_vector(in);
-  p.center_of_mass = read_vector(in);
+  p.box_min = read_xyz<vector3>(in);
+  p.box_max = read_xyz<vector3>(in);
+  p.position = read_xyz<vector3>(in);
+  p.center_of_mass = read_xyz<vector3>(in);
   p.mass = in.f32();
   p.group = in.u16();
   in.skip(2);
@@ -50,8 +37,8 @@ bool read_pieces(byte_reader& in, destroyable_base* b, const char** what) {
   *what = "pieces";
   if (!in.align(128) || in.left() / (DESTROYABLE_PIECE_SIZE + DESTROYABLE_PIECE_SHAPE_SIZE) < b->piece_count)
     return false;
-  b->pieces = make_array<destroyable_piece>(b->piece_count);
-  b->piece_shapes = make_array<destroyable_piece_shape>(b->piece_count);
+  b->pieces = destroyable_new_array<destroyable_piece>(b->piece_count);
+  b->piece_shapes = destroyable_new_array<destroyable_piece_shape>(b->piece_count);
   if (!b->pieces || !b->piece_shapes) return false;
   uint64_t list_total = 0;
   for (uint32_t i = 0; i < b->piece_count; ++i) {
@@ -69,7 +56,7 @@ bool read_pieces(byte_reader& in, destroyable_base* b, const char** what) {
   *what = "link lists";
   if (!in.ok || in.left() / 2 < list_total) return false;
   b->link_list_size = static_cast<uint32_t>(list_total);
-  b->link_lists = make_array<uint16_t>(list_total);
+  b->link_lists = destroyable_new_array<uint16_t>(list_total);
   if (!b->link_lists) return false;
   for (uint64_t i = 0; i < list_total; ++i) b->link_lists[i] = in.u16();
   return in.ok;
@@ -78,7 +65,7 @@ bool read_pieces(byte_reader& in, destroyable_base* b, const char** what) {
 bool read_links(byte_reader& in, destroyable_base* b, const char** what) {
   *what = "links";
   if (!in.align(4) || in.left() / DESTROYABLE_LINK_SIZE < b->link_count) return false;
-  b->links = make_array<destroyable_link>(b->link_count);
+  b->links = destroyable_new_array<destroyable_link>(b->link_count);
   if (!b->links) return false;
   for (uint32_t i = 0; i < b->link_count; ++i) {
     destroyable_link& l = b->links[i];
@@ -103,15 +90,15 @@ bool read_links(byte_reader& in, destroyable_base* b, const char** what) {
 bool read_groups(byte_reader& in, destroyable_base* b, const char** what) {
   *what = "groups";
   if (!in.align(4) || in.left() / DESTROYABLE_GROUP_SIZE < b->group_count) return false;
-  b->groups = make_array<destroyable_group>(b->group_count);
+  b->groups = destroyable_new_array<destroyable_group>(b->group_count);
   if (!b->groups) return false;
   for (uint32_t i = 0; i < b->group_count; ++i) {
     destroyable_group& g = b->groups[i];
     g.name_crc = in.u32();
     in.skip(12);
-    g.orientation.right = read_vector(in);
-    g.orientation.up = read_vector(in);
-    g.orientation.forward = read_vector(in);
+    g.orientation.right = read_xyz<vector3>(in);
+    g.orientation.up = read_xyz<vector3>(in);
+    g.orientation.forward = read_xyz<vector3>(in);
     in.skip(2);
     g.first_piece = in.u16();
     in.skip(4);
@@ -199,8 +186,8 @@ bool read_hierarchy(byte_reader& in, destroyable_base* b, const char** what) {
   const size_t start = in.pos;
   tree_counts counts;
   if (!walk_tree(in, nullptr, b->piece_count, &counts, what)) return false;
-  b->nodes = make_array<destroyable_node>(counts.nodes);
-  b->items = make_array<int32_t>(counts.items);
+  b->nodes = destroyable_new_array<destroyable_node>(counts.nodes);
+  b->items = destroyable_new_array<int32_t>(counts.items);
   if (!b->nodes || !b->items) return false;
   in.seek(start);
   if (!walk_tree(in, b, b->piece_count, &counts, what)) return false;
@@ -228,7 +215,7 @@ bool read_state_image(byte_reader& in, destroyable_base* b, const char** what) {
       !region_fits(b->state_links, b->link_count, DESTROYABLE_LINK_STATE_SIZE, b->state_size) ||
       !region_fits(b->state_groups, b->group_count, DESTROYABLE_GROUP_STATE_SIZE, b->state_size))
     return false;
-  b->state_image = make_array<uint8_t>(b->state_size);
+  b->state_image = destroyable_new_array<uint8_t>(b->state_size);
   if (!b->state_image || !in.bytes(b->state_image, b->state_size)) return false;
   *what = "piece state link list";
   for (uint32_t i = 0; i < b->piece_count; ++i) {

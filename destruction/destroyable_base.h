@@ -13,7 +13,16 @@
 #include "base/matrix.h"
 #include "base/vector.h"
 
+#include <new>
+
 struct kit_shape;
+
+// A zeroed array for a record parsed from a file; null when there is no memory (an empty array
+// still gets one element, so that null always means failure).
+template <typename T>
+T* destroyable_new_array(uint64_t count) {
+  return new (std::nothrow) T[count ? count : 1]();
+}
 
 constexpr size_t DESTROYABLE_HEAD_SIZE = 44;
 constexpr size_t DESTROYABLE_PIECE_SIZE = 64;

@@ -20,12 +20,6 @@ constexpr uint32_t k_shader_crc_default = 0x5EADE4A1u;  // the demo's plain shad
 constexpr uint32_t k_diffuse_crc_seed = 0;
 constexpr uint32_t k_piece_arena_bytes = 96;  // a transform wrapper per piece
 
-void write_vector(byte_writer& out, const vector3& v) {
-  out.f32(v.x);
-  out.f32(v.y);
-  out.f32(v.z);
-}
-
 void write_text(byte_writer& out, const std::string& text, size_t width) {
   std::vector<uint8_t> field(width, 0);
   memcpy(field.data(), text.data(), std::min(text.size(), width - 1));
@@ -166,10 +160,10 @@ bool write_destroyable(byte_writer& out, const chunk_desc& desc, const chunk_des
   out.align(128);
   for (size_t i = 0; i < n; ++i) {
     const chunk_piece_desc& p = d.pieces[i];
-    write_vector(out, pieces[i].box.min);
-    write_vector(out, pieces[i].box.max);
-    write_vector(out, p.position);
-    write_vector(out, (pieces[i].box.min + pieces[i].box.max) * 0.5f);
+    write_xyz(out, pieces[i].box.min);
+    write_xyz(out, pieces[i].box.max);
+    write_xyz(out, p.position);
+    write_xyz(out, (pieces[i].box.min + pieces[i].box.max) * 0.5f);
     out.f32(pieces[i].volume);
     out.u16(static_cast<uint16_t>(p.group));
     out.u16(0);
@@ -207,9 +201,9 @@ bool write_destroyable(byte_writer& out, const chunk_desc& desc, const chunk_des
   for (size_t g = 0; g < groups.size(); ++g) {
     out.u32(name_crc(groups[g].name.c_str()));
     out.zeros(12);
-    write_vector(out, groups[g].orientation.right);
-    write_vector(out, groups[g].orientation.up);
-    write_vector(out, groups[g].orientation.forward);
+    write_xyz(out, groups[g].orientation.right);
+    write_xyz(out, groups[g].orientation.up);
+    write_xyz(out, groups[g].orientation.forward);
     out.u16(0);
     out.u16(static_cast<uint16_t>(first_piece[g]));
     out.zeros(4);
@@ -370,8 +364,8 @@ void write_general_objects(byte_writer& out, const chunk_desc& desc, uint32_t fi
     if (shape < 0 && g.has_box) shape = static_cast<int32_t>(box);
     if (g.has_box) ++box;
     out.u32(0);
-    write_vector(out, g.body_a);
-    write_vector(out, g.body_b);
+    write_xyz(out, g.body_a);
+    write_xyz(out, g.body_b);
     out.zeros(76 - 28);
     out.u16(shape < 0 ? 0xFFFF : static_cast<uint16_t>(shape));
     out.u16(g.second_shape < 0 ? 0xFFFF : static_cast<uint16_t>(g.second_shape));
@@ -386,10 +380,10 @@ void write_general_objects(byte_writer& out, const chunk_desc& desc, uint32_t fi
 void write_tail(byte_writer& out, const chunk_desc& desc) {
   out.align(64);
   for (const chunk_tag_desc& t : desc.tags) {
-    write_vector(out, t.transform.orientation.right);
-    write_vector(out, t.transform.orientation.up);
-    write_vector(out, t.transform.orientation.forward);
-    write_vector(out, t.transform.position);
+    write_xyz(out, t.transform.orientation.right);
+    write_xyz(out, t.transform.orientation.up);
+    write_xyz(out, t.transform.orientation.forward);
+    write_xyz(out, t.transform.position);
     write_text(out, t.name, CHUNK_TAG_NAME_SIZE);
     write_text(out, t.parent, CHUNK_TAG_SIZE - 80);
   }

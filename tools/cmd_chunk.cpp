@@ -41,25 +41,11 @@ namespace {
 
 // ---- reading the description ----
 
-bool numbers(const char* text, float* out, int count) {
-  if (!text) return false;
-  const char* p = text;
-  for (int i = 0; i < count; ++i) {
-    char* end;
-    errno = 0;
-    out[i] = strtof(p, &end);
-    if (end == p || errno) return false;
-    p = end;
-  }
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-  return *p == '\0';
-}
-
 bool child_vector(const xml_node* node, const char* name, vector3* out, std::string* error) {
   const xml_node* c = xml_find_child(node, name);
   if (!c) return true;
   float v[3];
-  if (!numbers(xml_get_text(c, ""), v, 3)) {
+  if (!tool_parse_floats(xml_get_text(c, ""), v, 3)) {
     *error = std::string("line ") + std::to_string(c->line) + ": <" + name + "> takes three numbers";
     return false;
   }
@@ -71,7 +57,7 @@ bool child_matrix(const xml_node* node, const char* name, matrix33* out, std::st
   const xml_node* c = xml_find_child(node, name);
   if (!c) return true;
   float v[9];
-  if (!numbers(xml_get_text(c, ""), v, 9)) {
+  if (!tool_parse_floats(xml_get_text(c, ""), v, 9)) {
     *error = std::string("line ") + std::to_string(c->line) + ": <" + name + "> takes nine numbers (three rows)";
     return false;
   }

@@ -47,21 +47,6 @@ struct desc_error {
   }
 };
 
-// Blank-separated numbers; exactly `count` of them.
-bool read_floats(const char* text, float* out, int count) {
-  if (!text) return false;
-  const char* p = text;
-  for (int i = 0; i < count; ++i) {
-    char* end;
-    errno = 0;
-    out[i] = strtof(p, &end);
-    if (end == p || errno) return false;
-    p = end;
-  }
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-  return *p == '\0';
-}
-
 // A whole integer (decimal, 0x hex, or negative) that fits in 32 bits.
 bool read_int(const char* text, int64_t low, int64_t high, int64_t* out) {
   if (!text || !*text) return false;
@@ -165,7 +150,7 @@ bool add_property(const xml_node* prop, prop_block* block, int index, desc_error
       if (is(k.name)) floats = k.floats;
     if (!floats) return error->set(index, "unknown property kind <" + kind + ">");
     float values[12];
-    if (!read_floats(text, values, floats))
+    if (!tool_parse_floats(text, values, floats))
       return error->set(index, "<" + kind + "> needs " + std::to_string(floats) + " numbers");
     ok = add_bytes(block, key, PROP_TYPE_VALUE, values, static_cast<size_t>(floats) * 4);
   }
@@ -233,7 +218,7 @@ bool read_object(const xml_node* node, int index, description* d, desc_error* er
     if (!add_property(prop, &record.properties, index, error)) return false;
   if (const xml_node* box = xml_find_child(node, "box")) {
     float v[6];
-    if (!read_floats(xml_get_text(box), v, 6)) return error->set(index, "<box> needs 6 numbers");
+    if (!tool_parse_floats(xml_get_text(box), v, 6)) return error->set(index, "<box> needs 6 numbers");
     record.box = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
   } else {
     vector3 position{};
@@ -255,7 +240,7 @@ bool read_description(const xml_node* root, const char* out_path, description* d
   if (zone_name_parse(out_path, nullptr, 0, &column, &row, &sub)) d->cell = column << 4 | row;
   if (const xml_node* cell = xml_find_child(root, "cell")) {
     float values[2];
-    if (!read_floats(xml_get_text(cell), values, 2) || values[0] < 0 || values[0] > 15 || values[1] < 0 ||
+    if (!tool_parse_floats(xml_get_text(cell), values, 2) || values[0] < 0 || values[0] > 15 || values[1] < 0 ||
         values[1] > 15 || values[0] != static_cast<int>(values[0]) || values[1] != static_cast<int>(values[1]))
       return error->set(-1, "<cell> needs a column and a row, 0 to 15");
     d->cell = static_cast<int>(values[0]) << 4 | static_cast<int>(values[1]);

@@ -8,12 +8,6 @@ namespace {
 
 uint64_t align_up64(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-void write_vector(byte_writer& out, const vector3& v) {
-  out.f32(v.x);
-  out.f32(v.y);
-  out.f32(v.z);
-}
-
 }  // namespace
 
 bool mesh_geometry::add_box(const vector3& min, const vector3& max) {
@@ -34,7 +28,7 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
   desc->index_count = static_cast<uint32_t>(indices.size());
   memory_sink v, i;
   byte_writer vw(v), iw(i);
-  for (const vector3& p : positions) write_vector(vw, p);
+  for (const vector3& p : positions) write_xyz(vw, p);
   for (uint16_t x : indices) iw.u16(x);
   desc->vertices = v.bytes();
   desc->indices = i.bytes();
@@ -84,9 +78,9 @@ bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_des
     cpu.align(16);
     for (const mesh_lod_desc& lod : d.lods) {
       cpu.u32(static_cast<uint32_t>(lod.submeshes.size()));
-      write_vector(cpu, lod.centre);
-      write_vector(cpu, lod.box_min);
-      write_vector(cpu, lod.box_max);
+      write_xyz(cpu, lod.centre);
+      write_xyz(cpu, lod.box_min);
+      write_xyz(cpu, lod.box_max);
       cpu.u32(0);
     }
     for (const mesh_lod_desc& lod : d.lods)

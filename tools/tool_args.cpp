@@ -73,3 +73,17 @@ int tool_fail(const char* command, const char* reason) {
   fprintf(stderr, "zvktool %s: %s\n", command, reason);
   return 1;
 }
+
+bool tool_parse_floats(const char* text, float* out, int count) {
+  if (!text) return false;
+  const char* p = text;
+  for (int i = 0; i < count; ++i) {
+    char* end;
+    errno = 0;
+    out[i] = strtof(p, &end);
+    if (end == p || errno) return false;
+    p = end;
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  return *p == '\0';
+}

@@ -33,3 +33,6 @@ bool tool_option_number(const char* option, const char* text, long min, long max
 int tool_usage_error(const char* command, const char* reason);
 // Prints "zvktool COMMAND: REASON" on stderr; returns 1, the exit code of failed work.
 int tool_fail(const char* command, const char* reason);
+
+// Exactly `count` blank-separated numbers; false for fewer, more or unreadable ones.
+bool tool_parse_floats(const char* text, float* out, int count);

@@ -20,14 +20,6 @@ rl_object_pool<rl_mesh, RL_MESH_POOL_SIZE>& mesh_pool() {
 
 bool aligned16(const void* image) { return (reinterpret_cast<uintptr_t>(image) & 15) == 0; }
 
-vector3 read_vector(byte_reader& in) {
-  vector3 v;
-  v.x = in.f32();
-  v.y = in.f32();
-  v.z = in.f32();
-  return v;
-}
-
 // The LOD table and the sub-mesh arrays behind it.
 bool read_lods(byte_reader& in, rl_mesh_data* data) {
   if (data->lod_count == 0) return true;
@@ -38,9 +30,9 @@ bool read_lods(byte_reader& in, rl_mesh_data* data) {
   for (uint32_t i = 0; i < data->lod_count; ++i) {
     rl_mesh_lod& lod = data->lods[i];
     lod.submesh_count = in.u32();
-    lod.centre = read_vector(in);
-    lod.box_min = read_vector(in);
-    lod.box_max = read_vector(in);
+    lod.centre = read_xyz<vector3>(in);
+    lod.box_min = read_xyz<vector3>(in);
+    lod.box_max = read_xyz<vector3>(in);
     in.u32();
     total += lod.submesh_count;
   }

@@ -12,6 +12,7 @@
 #include "base/hash_table.h"
 #include "base/locked_pool.h"
 #include "base/mempool.h"
+#include "base/path.h"
 #include "base/message.h"
 #include "base/text.h"
 #include "base/thread.h"
@@ -122,6 +123,7 @@ bool add_texture_lists(const char* stem, const platform_names& platform, int pla
     for (const xml_node* s = xml_find_child(p, "source"); ok && s; s = xml_find_next(p, s, "source")) {
       const char* source = xml_get_text(s, "");
       if (!has_extension(source, platform.bitmaps)) continue;
+      if (!path_is_safe_relative(source)) continue;
       const bool resident = always && name_table_find(always, source) != STREAM2_NAME_NONE;
       ok = stream2_set_add(source, 1, resident ? k_always_loaded_flag : 0);
     }
@@ -268,6 +270,11 @@ const char* chunk_instance_name(chunk_id id, uint32_t key) {
 
 bool chunk_container_load(const char* name, int platform, bool preload, stream2_allocator* allocator) {
   if (!name || platform < 0 || platform >= k_platform_count) return false;
+  // Names come from zone data and tables: they must stay inside the data folder.
+  if (!path_is_safe_relative(name)) {
+    msg_set("Chunk name \"%s\" is not a safe data name", name);
+    return false;
+  }
   const platform_names& p = k_platforms[platform];
   char stem[CHUNK_LOOKUP_NAME_SIZE];
   strip_extension(name, stem);

@@ -120,6 +120,25 @@ TEST_F(chunk_test, destroyable_without_extra_word_has_no_extra_block) {
   EXPECT_EQ(r->destroyables[1]->piece_shapes[0].shape, static_cast<uint16_t>(r->shape_slots[1]));
 }
 
+TEST_F(chunk_test, without_destroyables_the_collision_block_lies_word_44_further_on) {
+  chunk_desc d = sample_building(1, 1);
+  d.destroyables.clear();
+  d.instances.resize(1);
+  d.instances[0] = {0x200, "crate_a", 0, false};
+  chunk_files f = write(d);
+  ASSERT_TRUE(load("plain", f)) << thread_scratch_text();
+  const uint32_t collision_at = chunk_find_by_name("plain")->collision_offset;
+  EXPECT_EQ(chunk_find_by_name("plain")->shape_count, 1u);
+  // The same file with 64 bytes of padding before its collision block, announced at offset 44.
+  f.cpu.insert(f.cpu.begin() + collision_at, 64, 0xEE);
+  put_le32(f.cpu, CHUNK_AT_COLLISION_SKIP, 64);
+  ASSERT_TRUE(load("padded", f)) << thread_scratch_text();
+  const chunk_record* r = chunk_find_by_name("padded");
+  EXPECT_EQ(r->collision_offset, collision_at + 64);
+  EXPECT_EQ(r->general_object_count, 1u);
+  EXPECT_STREQ(r->instances[0].name, "crate_a");
+}
+
 // Damaged files: each is refused with a reason and leaves nothing registered (the fixture checks
 // shapes, meshes and materials at the end).
 TEST_F(chunk_test, damaged_chunks_are_refused) {

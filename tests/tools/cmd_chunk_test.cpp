@@ -1,3 +1,4 @@
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -93,6 +94,8 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
   ASSERT_TRUE(stream_categories_register());
   ASSERT_TRUE(chunk_stream_register()) << thread_scratch_text();
   ASSERT_TRUE(chunk_container_load("house.cchk_pc", 0, false, nullptr)) << thread_scratch_text();
+  EXPECT_FALSE(chunk_container_load("../house.cchk_pc", 0, false, nullptr));
+  EXPECT_NE(strstr(thread_scratch_text(), "not a safe data name"), nullptr);
   stream2_container* c = stream2_container_find("house.zvkchunkx");
   ASSERT_NE(c, nullptr);
   for (int i = 0; i < 2000 && stream2_container_state(c) != STREAM2_LOADED; ++i) {

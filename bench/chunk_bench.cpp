@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int k_side = 10;  // 10 x 10 x 10 pieces
+constexpr int SIDE = 10;  // 10 x 10 x 10 pieces
 
 struct fixture {
   chunk_files files;
@@ -22,17 +22,17 @@ struct fixture {
     d.materials = {"concrete", "glass"};
     chunk_destroyable_desc block;
     block.groups.push_back({"block", matrix33()});
-    for (int x = 0; x < k_side; ++x)
-      for (int y = 0; y < k_side; ++y)
-        for (int z = 0; z < k_side; ++z) {
+    for (int x = 0; x < SIDE; ++x)
+      for (int y = 0; y < SIDE; ++y)
+        for (int z = 0; z < SIDE; ++z) {
           chunk_piece_desc p;
           p.position = {x + 0.5f, y + 0.5f, z + 0.5f};
           p.material = (x + y + z) % 7 ? "concrete" : "glass";
           block.pieces.push_back(p);
           // Links to the neighbours below in each axis (a lattice of 2,700 links).
-          const int i = (x * k_side + y) * k_side + z;
-          if (x) block.links.push_back({i, i - k_side * k_side, 1.0f});
-          if (y) block.links.push_back({i, i - k_side, 1.0f});
+          const int i = (x * SIDE + y) * SIDE + z;
+          if (x) block.links.push_back({i, i - SIDE * SIDE, 1.0f});
+          if (y) block.links.push_back({i, i - SIDE, 1.0f});
           if (z) block.links.push_back({i, i - 1, 1.0f});
         }
     d.destroyables.push_back(block);

@@ -307,7 +307,8 @@ bool read_extras(chunk_reader& c) {
     if (!in.ok || in.left() / CHUNK_EXTRA_ENTRY_SIZE < e->a_count) return refuse(c.file, "destroyable extra block");
     e->a = in.span(size_t{e->a_count} * CHUNK_EXTRA_ENTRY_SIZE);
     in.align(16);
-    if (!in.ok || in.left() / (CHUNK_EXTRA_ENTRY_SIZE + 2) < e->b_count) return refuse(c.file, "destroyable extra block");
+    if (!in.ok || in.left() / (CHUNK_EXTRA_ENTRY_SIZE + 2) < e->b_count)
+      return refuse(c.file, "destroyable extra block");
     e->b = in.span(size_t{e->b_count} * CHUNK_EXTRA_ENTRY_SIZE);
     e->c = in.span(size_t{e->b_count} * 2);
     if (!in.ok) return refuse(c.file, "destroyable extra block");

@@ -58,7 +58,7 @@ struct chunk_general_object {
   uint16_t shape = CHUNK_NO_SHAPE;         // shape-table slot after load
   uint16_t second_shape = CHUNK_NO_SHAPE;  // the same
   int16_t submesh = -1;
-  int16_t second_submesh = -1;  // the i16 at offset 84
+  int16_t second_submesh = -1;   // the i16 at offset 84
   const uint8_t* raw = nullptr;  // the 88 file bytes
 };
 
@@ -91,8 +91,8 @@ struct chunk_destroyable_extra {
   uint32_t a_count = 0;
   const uint8_t* a = nullptr;  // a_count records of 16 bytes
   uint32_t b_count = 0;
-  const uint8_t* b = nullptr;   // b_count records of 16 bytes
-  const uint8_t* c = nullptr;   // b_count u16 values
+  const uint8_t* b = nullptr;  // b_count records of 16 bytes
+  const uint8_t* c = nullptr;  // b_count u16 values
 };
 
 struct chunk_record {

@@ -12,8 +12,8 @@
 #include "base/hash_table.h"
 #include "base/locked_pool.h"
 #include "base/mempool.h"
-#include "base/path.h"
 #include "base/message.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "base/thread.h"
 #include "base/xml.h"
@@ -25,17 +25,17 @@
 
 namespace {
 
-constexpr const char* k_unnamed_zone = "unknown zone";
+constexpr const char* UNNAMED_ZONE = "unknown zone";
 // Per platform (0 = "pc"): its name, stitch extension and bitmap container extension.
 struct platform_names {
   const char* name;
   const char* stitch;
   const char* bitmaps;
 };
-constexpr platform_names k_platforms[] = {{"pc", ".cstch_pc", ".cqbm_pc"}};
-constexpr int k_platform_count = sizeof k_platforms / sizeof k_platforms[0];
-constexpr uint16_t k_always_loaded_flag = 8;
-constexpr const char* k_preload_table = "preload_chunks.xtbl";
+constexpr platform_names PLATFORMS[] = {{"pc", ".cstch_pc", ".cqbm_pc"}};
+constexpr int PLATFORM_COUNT = sizeof PLATFORMS / sizeof PLATFORMS[0];
+constexpr uint16_t ALWAYS_LOADED_FLAG = 8;
+constexpr const char* PRELOAD_TABLE = "preload_chunks.xtbl";
 
 struct chunk_registry {
   chunk_registry() {
@@ -82,7 +82,7 @@ uint16_t next_generation(chunk_registry& r) {
 
 const char* zone_name_of(const object* obj) {
   const world_zone* zone = obj ? zone_from_handle(obj->handle, &world_main()) : nullptr;
-  return zone && zone->name[0] ? zone->name : k_unnamed_zone;
+  return zone && zone->name[0] ? zone->name : UNNAMED_ZONE;
 }
 
 // "...: zone\n" appended when an object is given.
@@ -125,7 +125,7 @@ bool add_texture_lists(const char* stem, const platform_names& platform, int pla
       if (!has_extension(source, platform.bitmaps)) continue;
       if (!path_is_safe_relative(source)) continue;
       const bool resident = always && name_table_find(always, source) != STREAM2_NAME_NONE;
-      ok = stream2_set_add(source, 1, resident ? k_always_loaded_flag : 0);
+      ok = stream2_set_add(source, 1, resident ? ALWAYS_LOADED_FLAG : 0);
     }
   }
   mempool_mark_release(&mark);
@@ -155,7 +155,8 @@ void chunk_registry_unload_all() {
 
 bool chunk_stream_register() {
   const stream2_ext_pair pairs[] = {{".cchk_pc", ".gchk_pc"}, {".cstch_pc", ".gstch_pc"}};
-  return stream_type_register(CHUNK_STREAM_TYPE, "Chunks", 16, 16, chunk_load_callback, chunk_unload_callback, pairs, 2);
+  return stream_type_register(CHUNK_STREAM_TYPE, "Chunks", 16, 16, chunk_load_callback, chunk_unload_callback, pairs,
+                              2);
 }
 
 bool chunk_load_callback(const char* file_name, stream2_container*, void* cpu, uint32_t cpu_size, void* gpu,
@@ -269,13 +270,13 @@ const char* chunk_instance_name(chunk_id id, uint32_t key) {
 }
 
 bool chunk_container_load(const char* name, int platform, bool preload, stream2_allocator* allocator) {
-  if (!name || platform < 0 || platform >= k_platform_count) return false;
+  if (!name || platform < 0 || platform >= PLATFORM_COUNT) return false;
   // Names come from zone data and tables: they must stay inside the data folder.
   if (!path_is_safe_relative(name)) {
     msg_set("Chunk name \"%s\" is not a safe data name", name);
     return false;
   }
-  const platform_names& p = k_platforms[platform];
+  const platform_names& p = PLATFORMS[platform];
   char stem[CHUNK_LOOKUP_NAME_SIZE];
   strip_extension(name, stem);
   char source[64];
@@ -297,15 +298,15 @@ bool chunk_preload() {
   chunk_registry& r = registry();
   if (r.preloaded) return true;
   r.preloaded = true;
-  constexpr int k_max_preload = 256;
-  stream2_container* requested[k_max_preload];
-  bool ok = container_collect_begin(requested, k_max_preload);
+  constexpr int MAX_PRELOAD = 256;
+  stream2_container* requested[MAX_PRELOAD];
+  bool ok = container_collect_begin(requested, MAX_PRELOAD);
   if (package_set_packaged_run()) {
     cfile* list = cf_open("chunk_containers.asm_pc", "rb");
     ok = ok && list && stream2_read_container_list(list, nullptr, "chunk_containers.asm_pc") >= 0;
     if (list) cf_close(list);
-  } else if (ok && cf_file_exists(k_preload_table)) {
-    xml_node* table = xtbl_open(k_preload_table);
+  } else if (ok && cf_file_exists(PRELOAD_TABLE)) {
+    xml_node* table = xtbl_open(PRELOAD_TABLE);
     for (const xml_node* row = xml_find_child(table, "preload_chunks"); row;
          row = xml_find_next(table, row, "preload_chunks")) {
       const char* file = xtbl_get_filename(xtbl_find(row, "Chunk"));

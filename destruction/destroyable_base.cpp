@@ -268,8 +268,8 @@ void settle_pieces(destroyable_base* b) {
 }
 
 bool rows_near_axes(const matrix33& m) {
-  constexpr float k_axis_dot = 0.999f;
-  return m.right.x >= k_axis_dot && m.up.y >= k_axis_dot && m.forward.z >= k_axis_dot;
+  constexpr float AXIS_DOT = 0.999f;
+  return m.right.x >= AXIS_DOT && m.up.y >= AXIS_DOT && m.forward.z >= AXIS_DOT;
 }
 
 }  // namespace
@@ -324,8 +324,10 @@ int32_t destroyable_link_strength(uint8_t material_a, uint8_t material_b, destro
   // The area in 1/256 units, truncated, at least 1 (NaN and tiny areas give 1).
   const float scaled = area * 256.0f;
   int64_t n = 1;
-  if (scaled >= 2147483648.0f) n = INT32_MAX;
-  else if (scaled >= 1.0f) n = static_cast<int64_t>(scaled);
+  if (scaled >= 2147483648.0f)
+    n = INT32_MAX;
+  else if (scaled >= 1.0f)
+    n = static_cast<int64_t>(scaled);
   const int64_t m = ma->link_strength < mb->link_strength ? ma->link_strength : mb->link_strength;
   return static_cast<int32_t>((n * (m * 256)) >> 16);
 }

@@ -65,7 +65,7 @@ struct destroyable_piece {
 };
 
 struct destroyable_piece_shape {
-  kit_shape* child = nullptr;   // the positioned shape, made by destroyable_base_resolve_shapes
+  kit_shape* child = nullptr;             // the positioned shape, made by destroyable_base_resolve_shapes
   uint16_t shape = DESTROYABLE_NO_SHAPE;  // packfile index in the file, shape-table slot after load
   uint16_t submesh = 0;
   uint32_t material_key = 0;  // cleared once the material id is known

@@ -11,10 +11,12 @@ struct point2 {
   float x, y;
 };
 
-constexpr int k_corners = 8;
-constexpr int k_polygon_max = 32;
+constexpr int CORNERS = 8;
+constexpr int POLYGON_MAX = 32;
 
-float cross(const point2& o, const point2& a, const point2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+float cross(const point2& o, const point2& a, const point2& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Counter-clockwise hull of the points (monotone chain); its vertex count.
 int convex_hull(point2* pts, int count, point2* hull) {
@@ -33,8 +35,8 @@ int convex_hull(point2* pts, int count, point2* hull) {
 
 // Clips the polygon by the convex counter-clockwise `clip` (Sutherland-Hodgman).
 int clip_polygon(const point2* subject, int count, const point2* clip, int clip_count, point2* out) {
-  point2 buffer[2][k_polygon_max];
-  int n = std::min(count, k_polygon_max);
+  point2 buffer[2][POLYGON_MAX];
+  int n = std::min(count, POLYGON_MAX);
   std::copy(subject, subject + n, buffer[0]);
   int current = 0;
   for (int e = 0; e < clip_count && n > 0; ++e) {
@@ -43,7 +45,7 @@ int clip_polygon(const point2* subject, int count, const point2* clip, int clip_
     const point2* in = buffer[current];
     point2* next = buffer[current ^ 1];
     int m = 0;
-    for (int i = 0; i < n && m < k_polygon_max - 1; ++i) {
+    for (int i = 0; i < n && m < POLYGON_MAX - 1; ++i) {
       const point2& p = in[i];
       const point2& q = in[(i + 1) % n];
       const float dp = cross(a, b, p), dq = cross(a, b, q);
@@ -77,12 +79,12 @@ float dot3(const vector3& a, const vector3& b) { return a.x * b.x + a.y * b.y + 
 
 // The box's outline on the plane across `dir` (u, v span the plane).
 int outline(const bbox& box, const vector3& u, const vector3& v, point2* hull) {
-  point2 pts[k_corners];
-  for (int i = 0; i < k_corners; ++i) {
+  point2 pts[CORNERS];
+  for (int i = 0; i < CORNERS; ++i) {
     const vector3 c{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z};
     pts[i] = {dot3(c, u), dot3(c, v)};
   }
-  return convex_hull(pts, k_corners, hull);
+  return convex_hull(pts, CORNERS, hull);
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ float destroyable_piece_contact_area(const bbox& a, const bbox& b) {
   vector3 u = cross3(dir, helper);
   u = u * (1.0f / std::sqrt(dot3(u, u)));
   const vector3 v = cross3(dir, u);
-  point2 ha[2 * k_corners], hb[2 * k_corners], common[k_polygon_max];
+  point2 ha[2 * CORNERS], hb[2 * CORNERS], common[POLYGON_MAX];
   const int na = outline(a, u, v, ha);
   const int nb = outline(b, u, v, hb);
   if (na < 3 || nb < 3) return 0.0f;

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr uint32_t k_shader_crc_default = 0x5EADE4A1u;  // the demo's plain shader
-constexpr uint32_t k_diffuse_crc_seed = 0;
-constexpr uint32_t k_piece_arena_bytes = 96;  // a transform wrapper per piece
+constexpr uint32_t DEMO_SHADER_CRC = 0x5EADE4A1u;  // the demo's plain shader
+constexpr uint32_t DIFFUSE_CRC_SEED = 0;
+constexpr uint32_t PIECE_ARENA_BYTES = 96;  // a transform wrapper per piece
 
 void write_text(byte_writer& out, const std::string& text, size_t width) {
   std::vector<uint8_t> field(width, 0);
@@ -41,8 +41,7 @@ struct tree_node {
   std::vector<int32_t> items;
 };
 
-int build_tree(std::vector<tree_node>& nodes, std::vector<int32_t> items, const std::vector<bbox>& boxes,
-               bool chain) {
+int build_tree(std::vector<tree_node>& nodes, std::vector<int32_t> items, const std::vector<bbox>& boxes, bool chain) {
   const int index = static_cast<int>(nodes.size());
   nodes.emplace_back();
   if (items.empty()) return index;
@@ -259,8 +258,8 @@ bool write_destroyable(byte_writer& out, const chunk_desc& desc, const chunk_des
     out.u8(0);
   }
   out.align(16);
-  out.u32(static_cast<uint32_t>(4 + k_piece_arena_bytes * n));
-  out.zeros(k_piece_arena_bytes * n);
+  out.u32(static_cast<uint32_t>(4 + PIECE_ARENA_BYTES * n));
+  out.zeros(PIECE_ARENA_BYTES * n);
   out.align(16);
   return out.ok;
 }
@@ -333,9 +332,9 @@ bool write_materials(byte_writer& out, const chunk_desc& desc) {
   std::vector<material_record_desc> records;
   for (const std::string& m : desc.materials) {
     material_record_desc r;
-    r.shader_crc = k_shader_crc_default;
+    r.shader_crc = DEMO_SHADER_CRC;
     r.name_crc = name_crc(m.c_str());
-    r.textures.push_back({m + "_d.tga", name_crc("DiffuseMap", k_diffuse_crc_seed), 0, 0});
+    r.textures.push_back({m + "_d.tga", name_crc("DiffuseMap", DIFFUSE_CRC_SEED), 0, 0});
     r.vector_names.push_back(name_crc("Diffuse_Color"));
     r.vectors.push_back({1.0f, 1.0f, 1.0f, 1.0f});
     names.add_name(r.textures[0].name);

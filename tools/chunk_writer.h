@@ -17,9 +17,9 @@ constexpr float CHUNK_LINK_TOLERANCE = 0.01f;  // boxes this close count as touc
 constexpr int CHUNK_TREE_LEAF_SIZE = 4;
 
 struct chunk_piece_desc {
-  vector3 position;  // of the piece's shape; a box is centred on it
+  vector3 position;                        // of the piece's shape; a box is centred on it
   vector3 half_extents{0.5f, 0.5f, 0.5f};  // box pieces
-  std::vector<vector3> points;  // convex pieces (relative to the position); empty for a box
+  std::vector<vector3> points;             // convex pieces (relative to the position); empty for a box
   int group = 0;
   std::string material;  // destruction material name
   bool indestructible = false;

@@ -86,7 +86,8 @@ std::string child_text(const xml_node* node, const char* name) { return xml_get_
 bool read_piece(const xml_node* e, chunk_piece_desc* p, std::string* error) {
   long group = 0, hit_points = -1;
   if (!child_vector(e, "position", &p->position, error) || !child_vector(e, "half_extents", &p->half_extents, error) ||
-      !child_int(e, "group", 0, 0xFFFF, &group, error) || !child_int(e, "hit_points", -1, INT32_MAX, &hit_points, error))
+      !child_int(e, "group", 0, 0xFFFF, &group, error) ||
+      !child_int(e, "hit_points", -1, INT32_MAX, &hit_points, error))
     return false;
   p->group = static_cast<int>(group);
   p->hit_points = static_cast<int32_t>(hit_points);
@@ -109,9 +110,12 @@ bool read_piece(const xml_node* e, chunk_piece_desc* p, std::string* error) {
   for (size_t at = 0; at < flags.size();) {
     const size_t end = std::min(flags.find(' ', at), flags.size());
     const std::string word = flags.substr(at, end - at);
-    if (word == "indestructible") p->indestructible = true;
-    else if (word == "non_structural") p->non_structural = true;
-    else if (word == "shatter") p->shatter = true;
+    if (word == "indestructible")
+      p->indestructible = true;
+    else if (word == "non_structural")
+      p->non_structural = true;
+    else if (word == "shatter")
+      p->shatter = true;
     else if (!word.empty()) {
       *error = "line " + std::to_string(e->line) + ": unknown piece flag \"" + word + "\"";
       return false;
@@ -218,9 +222,10 @@ int create(const char* out_arg, const char* desc_arg, bool stitch) {
   if (!read_description(root, &d, &error)) return tool_fail("chunk", (desc_file + ": " + error).c_str());
   chunk_files files;
   if (!chunk_write(d, &files)) return tool_fail("chunk", (desc_file + ": " + thread_scratch_text()).c_str());
-  static const char k_empty_tlist[] = "<tlist>\n  <rule>\n    <platform>pc</platform>\n  </rule>\n</tlist>\n";
-  const std::vector<uint8_t> tlist(k_empty_tlist, k_empty_tlist + strlen(k_empty_tlist));
-  if (!write_files({{out_file, &files.cpu}, {stem + (stitch ? ".gstch_pc" : ".gchk_pc"), &files.gpu},
+  static constexpr char EMPTY_TLIST[] = "<tlist>\n  <rule>\n    <platform>pc</platform>\n  </rule>\n</tlist>\n";
+  const std::vector<uint8_t> tlist(EMPTY_TLIST, EMPTY_TLIST + strlen(EMPTY_TLIST));
+  if (!write_files({{out_file, &files.cpu},
+                    {stem + (stitch ? ".gstch_pc" : ".gchk_pc"), &files.gpu},
                     {stem + ".tlist", &tlist}}))
     return tool_fail("chunk", thread_scratch_text());
   size_t pieces = 0;
@@ -233,16 +238,18 @@ int create(const char* out_arg, const char* desc_arg, bool stitch) {
 // ---- printing a file ----
 
 void print_destroyable(const destroyable_base* b, uint32_t index) {
-  printf("destroyable %u: %u pieces, %u links, %u groups, %u hierarchy nodes (depth %u), state image %u bytes, "
-         "structural mass %g\n",
-         index, b->piece_count, b->link_count, b->group_count, b->node_count, b->hierarchy_depth, b->state_size,
-         b->structural_mass);
+  printf(
+      "destroyable %u: %u pieces, %u links, %u groups, %u hierarchy nodes (depth %u), state image %u bytes, "
+      "structural mass %g\n",
+      index, b->piece_count, b->link_count, b->group_count, b->node_count, b->hierarchy_depth, b->state_size,
+      b->structural_mass);
   for (uint32_t i = 0; i < b->piece_count; ++i) {
     const destroyable_piece& p = b->pieces[i];
-    printf("  piece %u: box (%g %g %g) - (%g %g %g) material %u group %u mass %g links %u flags 0x%02x shape %u "
-           "hit points %d\n",
-           i, p.box_min.x, p.box_min.y, p.box_min.z, p.box_max.x, p.box_max.y, p.box_max.z, p.material_id, p.group,
-           p.mass, p.link_count, p.flags, b->piece_shapes[i].shape, destroyable_state_piece_hit_points(b, i));
+    printf(
+        "  piece %u: box (%g %g %g) - (%g %g %g) material %u group %u mass %g links %u flags 0x%02x shape %u "
+        "hit points %d\n",
+        i, p.box_min.x, p.box_min.y, p.box_min.z, p.box_max.x, p.box_max.y, p.box_max.z, p.material_id, p.group, p.mass,
+        p.link_count, p.flags, b->piece_shapes[i].shape, destroyable_state_piece_hit_points(b, i));
   }
   for (uint32_t i = 0; i < b->link_count; ++i) {
     const destroyable_link& l = b->links[i];
@@ -260,10 +267,11 @@ void print_destroyable(const destroyable_base* b, uint32_t index) {
 void print_record(const chunk_record& r, const uint8_t* cpu, size_t cpu_size) {
   printf("chunk %s: version %u, content stamp 0x%08x, %u bytes\n", r.file_name, r.version, r.content_stamp,
          r.data_size);
-  printf("counts: %u materials, %u general objects, %u destroyables, %u tags, %u instances, %u groups, %u lights, "
-         "%u collision shapes, static shape %d\n",
-         r.material_count, r.general_object_count, r.destroyable_count, r.tag_count, r.instance_count, r.group_count,
-         r.light_count, r.shape_count, r.static_shape);
+  printf(
+      "counts: %u materials, %u general objects, %u destroyables, %u tags, %u instances, %u groups, %u lights, "
+      "%u collision shapes, static shape %d\n",
+      r.material_count, r.general_object_count, r.destroyable_count, r.tag_count, r.instance_count, r.group_count,
+      r.light_count, r.shape_count, r.static_shape);
   if (r.mesh && r.mesh->data)
     printf("mesh: version %u, %u vertices, %u indices, %u LODs, %u sub-meshes\n", r.mesh->data->version,
            r.mesh->data->vertex_count, r.mesh->data->index_count, r.mesh->data->lod_count, r.mesh->data->submesh_total);
@@ -286,7 +294,8 @@ int info(const char* path_arg) {
   std::string path;
   if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_fail("chunk", thread_scratch_text());
   const bool stitch = ends_with(path, ".cstch_pc");
-  if (!stitch && !ends_with(path, ".cchk_pc")) return tool_usage_error("chunk", "FILE must end in .cchk_pc or .cstch_pc");
+  if (!stitch && !ends_with(path, ".cchk_pc"))
+    return tool_usage_error("chunk", "FILE must end in .cchk_pc or .cstch_pc");
   const std::string gpu_path = path.substr(0, path.size() - (stitch ? 9 : 8)) + (stitch ? ".gstch_pc" : ".gchk_pc");
   std::vector<uint8_t> cpu, gpu;
   if (!read_whole_file(path.c_str(), cpu) || !read_whole_file(gpu_path.c_str(), gpu))
@@ -311,7 +320,8 @@ int info(const char* path_arg) {
 
 int tool_chunk_main(int argc, char** argv) {
   tool_args args;
-  if (!tool_args_parse(argc, argv, {{"--stitch", false}}, &args)) return tool_usage_error("chunk", thread_scratch_text());
+  if (!tool_args_parse(argc, argv, {{"--stitch", false}}, &args))
+    return tool_usage_error("chunk", thread_scratch_text());
   const std::vector<const char*>& words = args.words;
   if (words.size() == 3 && strcmp(words[0], "create") == 0) return create(words[1], words[2], args.has("--stitch"));
   if (words.size() == 2 && strcmp(words[0], "info") == 0) return info(words[1]);

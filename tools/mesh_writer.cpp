@@ -47,8 +47,10 @@ bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_des
   uint64_t end = align_up64(align_up64(start + 2, 4) + 12 + 32, 16);
   uint64_t submeshes = 0;
   for (const mesh_lod_desc& lod : d.lods) submeshes += lod.submeshes.size();
-  if (!d.lods.empty()) end += 44 * d.lods.size() + 20 * submeshes;
-  else end = align_up64(start + 2, 4) + 12 + 32;
+  if (!d.lods.empty())
+    end += 44 * d.lods.size() + 20 * submeshes;
+  else
+    end = align_up64(start + 2, 4) + 12 + 32;
   end = align_up64(end, 4) + 4;
   gpu.align(4);
   const uint64_t gpu_start = static_cast<uint64_t>(gpu.tell());

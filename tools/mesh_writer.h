@@ -27,7 +27,7 @@ struct mesh_lod_desc {
 };
 
 struct mesh_record_desc {
-  uint16_t version = 5;  // 4..6
+  uint16_t version = 5;              // 4..6
   uint32_t signature = 0x4853454Du;  // "MESH"
   uint8_t vertex_stride = 12;
   uint8_t vertex_format = 0;
@@ -78,7 +78,7 @@ struct material_record_desc {
   uint32_t name_crc = 0;
   uint32_t flags = 0;
   std::vector<material_texture_desc> textures;
-  std::vector<uint32_t> vector_names;  // vector_count names (-1 = none)
+  std::vector<uint32_t> vector_names;         // vector_count names (-1 = none)
   std::vector<std::array<float, 4>> vectors;  // vector_capacity vectors
 };
 

@@ -95,8 +95,7 @@ rl_material_params* rl_material_read(const uint8_t* image, size_t image_size, si
   p->vector_count = in.u8();
   p->vector_capacity = in.u8();
   in.skip(12);
-  bool ok = in.ok && read_textures(in, p, shared, shared_size) && in.align(4) &&
-            in.left() / 4 >= p->vector_count;
+  bool ok = in.ok && read_textures(in, p, shared, shared_size) && in.align(4) && in.left() / 4 >= p->vector_count;
   if (ok) {
     p->vector_names = new (std::nothrow) uint32_t[p->vector_count ? p->vector_count : 1];
     ok = p->vector_names != nullptr;

@@ -15,7 +15,7 @@ constexpr uint32_t RL_MATERIAL_TEXTURE_NONE = 0x8;  // texture flag: the entry h
 constexpr int RL_MATERIAL_LIBRARY_SIZE = 2560;
 
 struct rl_material_texture {
-  uint32_t name_offset = 0;  // into the file's shared parameter data
+  uint32_t name_offset = 0;    // into the file's shared parameter data
   const char* name = nullptr;  // that name, null for an entry without a texture
   uint32_t sampler_crc = 0;
   uint8_t sampler_register = 0;
@@ -44,7 +44,7 @@ void rl_material_params_free(rl_material_params* params);
 
 struct rl_material {
   uint32_t key = 0;
-  uint8_t flags = 0;  // bit 1 registered
+  uint8_t flags = 0;                     // bit 1 registered
   rl_material_params* params = nullptr;  // owned
 };
 constexpr uint8_t RL_MATERIAL_REGISTERED = 0x2;

@@ -65,8 +65,9 @@ bool read_cpu(const uint8_t* cpu, size_t cpu_size, size_t* pos, rl_mesh_data* da
   in.align(4);
   if (!in.ok) return false;
   if (data->version < RL_MESH_VERSION_MIN || data->version > RL_MESH_VERSION_MAX) {
-    msg_set("Mesh version is (%d) which is not between the current version of %d and the least compatible version of %d",
-            data->version, RL_MESH_VERSION_MAX, RL_MESH_VERSION_MIN);
+    msg_set(
+        "Mesh version is (%d) which is not between the current version of %d and the least compatible version of %d",
+        data->version, RL_MESH_VERSION_MAX, RL_MESH_VERSION_MIN);
     return false;
   }
   data->signature = in.u32();

@@ -75,9 +75,8 @@ TEST_F(chunk_test, only_version_55_loads) {
     const bool loaded = load(name.c_str(), write(d));
     EXPECT_EQ(loaded, version == 55) << version;
     if (version != 55) {
-      EXPECT_EQ(std::string(thread_scratch_text()),
-                "ZVKCHUNK_VERSION version does not match for chunk " + name +
-                    ".  This chunk likely needs to be recrunched.\n");
+      EXPECT_EQ(std::string(thread_scratch_text()), "ZVKCHUNK_VERSION version does not match for chunk " + name +
+                                                        ".  This chunk likely needs to be recrunched.\n");
     }
   }
   EXPECT_EQ(chunk_registry_used_count(), 1);
@@ -168,8 +167,7 @@ TEST_F(chunk_test, damaged_chunks_are_refused) {
       {"piece shape past the block", [&](chunk_files& f) { put_le16(f.cpu, at.shapes + 4, 7); }, "piece shape index"},
       {"piece group past the groups", [&](chunk_files& f) { put_le16(f.cpu, at.pieces + 52, 1); }, "piece group"},
       {"state pieces past the image", [&](chunk_files& f) { put_le32(f.cpu, at.state, 0x7FFFFFF0); }, "state image"},
-      {"state size past the block", [&](chunk_files& f) { put_le32(f.cpu, at.state + 12, 0xFFFFFF00); },
-       "state image"},
+      {"state size past the block", [&](chunk_files& f) { put_le32(f.cpu, at.state + 12, 0xFFFFFF00); }, "state image"},
       {"hierarchy item past the pieces", [&](chunk_files& f) { put_le32(f.cpu, at.hierarchy + 60, 1000); },
        "hierarchy"},
       {"static shape past the block", [&](chunk_files& f) { put_le32(f.cpu, CHUNK_AT_STATIC_SHAPE, 7); },

@@ -78,7 +78,8 @@ TEST_F(chunk_test, key_lookups_answer_or_explain) {
       {0x999, true, ""},
       {0x999, false, ""},
       {0x100, true, "Found destroyable in keys while expecting a non-destroyable. Please resave zone"},
-      {0x200, false, "Found non-destroyable object in chunk keys when we were expecting a destroyable. Please resave zone"},
+      {0x200, false,
+       "Found non-destroyable object in chunk keys when we were expecting a destroyable. Please resave zone"},
       {0x300, true,
        "Found non-destroyable object in chunk keys with a bad index: 5, num_general_objects: 1. Please fix chunk"},
       {0x400, false,
@@ -86,8 +87,10 @@ TEST_F(chunk_test, key_lookups_answer_or_explain) {
   };
   for (const lookup& row : rows) {
     msg_clear();
-    if (row.general) EXPECT_EQ(chunk_general_object_by_key(row.key, r, nullptr), -1) << row.key;
-    else EXPECT_EQ(chunk_destroyable_by_key(row.key, r, nullptr), nullptr) << row.key;
+    if (row.general)
+      EXPECT_EQ(chunk_general_object_by_key(row.key, r, nullptr), -1) << row.key;
+    else
+      EXPECT_EQ(chunk_destroyable_by_key(row.key, r, nullptr), nullptr) << row.key;
     EXPECT_STREQ(thread_scratch_text(), row.message);
   }
 }

@@ -24,15 +24,17 @@ chunk_desc row_of(std::vector<chunk_piece_desc> pieces, std::vector<std::string>
   chunk_destroyable_desc b;
   b.groups.push_back({"g", matrix33()});
   b.pieces = std::move(pieces);
-  for (size_t i = 0; i + 1 < b.pieces.size(); ++i) b.links.push_back({static_cast<int>(i), static_cast<int>(i + 1), 1.0f});
+  for (size_t i = 0; i + 1 < b.pieces.size(); ++i)
+    b.links.push_back({static_cast<int>(i), static_cast<int>(i + 1), 1.0f});
   d.destroyables.push_back(b);
   return d;
 }
 
 TEST_F(chunk_test, base_data_takes_flags_masses_and_strengths_from_the_materials) {
-  const chunk_desc d = row_of({piece(0.5f, "steel"), piece(1.5f, "steel"), piece(2.5f, "glass"), piece(3.5f, "concrete"),
-                               piece(4.05f, "concrete", {0.05f, 0.05f, 0.05f}), piece(4.5f, "unobtainium")},
-                              {"steel", "glass", "concrete", "unobtainium"});
+  const chunk_desc d =
+      row_of({piece(0.5f, "steel"), piece(1.5f, "steel"), piece(2.5f, "glass"), piece(3.5f, "concrete"),
+              piece(4.05f, "concrete", {0.05f, 0.05f, 0.05f}), piece(4.5f, "unobtainium")},
+             {"steel", "glass", "concrete", "unobtainium"});
   ASSERT_TRUE(load("base", write(d))) << thread_scratch_text();
   const destroyable_base* b = chunk_find_by_name("base")->destroyables[0];
   // Two indestructible pieces: unbreakable, flag 0x02.
@@ -68,14 +70,14 @@ TEST(destroyable_link_strength, follows_area_and_the_weaker_material) {
     uint8_t a, b;
     int32_t strength;
   } rows[] = {
-      {1.0f, 1, 1, 4000},                      // n 256, m 4000
-      {0.5f, 1, 0, 500},                       // n 128, m 1000
-      {2.0f, 3, 1, 1000},                      // n 512, m 500
-      {0.001f, 0, 0, 3},                       // n at least 1
-      {0.0f, 1, 1, 15},                        // n 1, m 4000: 4000 x 256 >> 16
-      {1.0f, 200, 1, 1000},                    // an unknown id is the default
-      {1.0f, 2, 1, 4000},                      // one indestructible piece: the formula
-      {1.0f, 2, 2, DESTROYABLE_UNBREAKABLE},   // both
+      {1.0f, 1, 1, 4000},                     // n 256, m 4000
+      {0.5f, 1, 0, 500},                      // n 128, m 1000
+      {2.0f, 3, 1, 1000},                     // n 512, m 500
+      {0.001f, 0, 0, 3},                      // n at least 1
+      {0.0f, 1, 1, 15},                       // n 1, m 4000: 4000 x 256 >> 16
+      {1.0f, 200, 1, 1000},                   // an unknown id is the default
+      {1.0f, 2, 1, 4000},                     // one indestructible piece: the formula
+      {1.0f, 2, 2, DESTROYABLE_UNBREAKABLE},  // both
       {NAN, 1, 1, 15},
   };
   for (const row& r : rows) {
@@ -113,12 +115,12 @@ TEST(destroyable_contact_area, overlap_face_or_outline_along_the_centres) {
     bbox a, b;
     float area;
   } rows[] = {
-      {{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}, 1.0f},              // touching faces
-      {{{0, 0, 0}, {1, 2, 1}}, {{0.5f, 0, 0}, {2, 2, 1}}, 2.0f},           // overlap 0.5 x 2 x 1
-      {{{0, 0, 0}, {1, 1, 1}}, {{1.1f, 0, 0}, {2.1f, 1, 1}}, 1.0f},        // a gap along x
+      {{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}, 1.0f},        // touching faces
+      {{{0, 0, 0}, {1, 2, 1}}, {{0.5f, 0, 0}, {2, 2, 1}}, 2.0f},     // overlap 0.5 x 2 x 1
+      {{{0, 0, 0}, {1, 1, 1}}, {{1.1f, 0, 0}, {2.1f, 1, 1}}, 1.0f},  // a gap along x
       // Offset: the centres line up along the direction, so the whole outline (1.6 / 1.208 by 1).
       {{{0, 0, 0}, {1, 1, 1}}, {{1.1f, 0.5f, 0}, {2.1f, 1.5f, 1}}, 1.3245f},
-      {{{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}, 0.0f},              // no extent
+      {{{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}, 0.0f},  // no extent
   };
   for (const row& r : rows) EXPECT_NEAR(destroyable_piece_contact_area(r.a, r.b), r.area, 0.1f);
 }

@@ -40,8 +40,7 @@ void run(const uint8_t* data, size_t size) {
     rl_mesh_release(object);
   }
   size_t pos = 0;
-  rl_material_params_free(
-      rl_material_read(parts[2].data(), parts[2].size(), &pos, parts[3].data(), parts[3].size()));
+  rl_material_params_free(rl_material_read(parts[2].data(), parts[2].size(), &pos, parts[3].data(), parts[3].size()));
 }
 
 }  // namespace

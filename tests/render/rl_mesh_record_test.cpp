@@ -90,18 +90,17 @@ TEST(rl_mesh_record, damaged_records_are_refused) {
   mesh_images v7 = good;
   v7.cpu[16] = 7;
   EXPECT_EQ(read(v7), nullptr);
-  EXPECT_STREQ(thread_scratch_text(),
-               "Mesh version is (7) which is not between the current version of 6 and the least compatible version of 4");
+  EXPECT_STREQ(
+      thread_scratch_text(),
+      "Mesh version is (7) which is not between the current version of 6 and the least compatible version of 4");
   struct damage {
     const char* what;
     bool gpu;
     size_t at;  // from the end when `from_end`
     bool from_end;
   } cases[] = {
-      {"CPU closing signature", false, 4, true},
-      {"GPU closing signature", true, 4, true},
-      {"cpu size", false, 16 + 8, false},
-      {"lod count", false, 16 + 16, false},
+      {"CPU closing signature", false, 4, true}, {"GPU closing signature", true, 4, true},
+      {"cpu size", false, 16 + 8, false},        {"lod count", false, 16 + 16, false},
       {"GPU opening signature", true, 0, false},
   };
   for (const damage& c : cases) {

@@ -15,7 +15,7 @@
 namespace {
 
 // Two groups (one turned), six pieces (one convex, one indestructible), listed and found links.
-const char k_description[] = R"(<chunk>
+const char DESCRIPTION[] = R"(<chunk>
   <content_stamp>0x77</content_stamp>
   <static_shape>0</static_shape>
   <materials><material>concrete</material><material>steel</material></materials>
@@ -47,49 +47,42 @@ class cmd_chunk_test : public testing::Test {
     chunk_registry_unload_all();
     stream2_shutdown();
     cf_shutdown();
-    if (kit_started) {
+    if (kit_started_) {
       shape_registry_shutdown();
       EXPECT_EQ(kit_system_shutdown(), 0);
     }
   }
   std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir.path + name) << text;
-    return dir.path + name;
+    std::ofstream(dir_.path + name) << text;
+    return dir_.path + name;
   }
-  scratch_dir dir;
-  bool kit_started = false;
+  scratch_dir dir_;
+  bool kit_started_ = false;
 };
 
 TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_description) {
-  const std::string out = dir.path + "house.cchk_pc";
-  tool_result r = run_command(tool_chunk_main, {"create", out, write("house.xml", k_description)});
+  const std::string out = dir_.path + "house.cchk_pc";
+  tool_result r = run_command(tool_chunk_main, {"create", out, write("house.xml", DESCRIPTION)});
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("1 destroyables, 6 pieces"), std::string::npos) << r.output;
   r = run_command(tool_chunk_main, {"info", out});
   ASSERT_EQ(r.code, 0) << r.output;
-  for (const char* line : {"content stamp 0x00000077",
-                           "2 materials, 1 general objects, 1 destroyables, 1 tags, 2 instances, 0 groups, 1 lights, "
-                           "7 collision shapes",
-                           "destroyable 0: 6 pieces, 9 links, 2 groups",
-                           "piece 0: box (0 0 -0.5) - (1 1 0.5)",
-                           "hit points 42",
-                           "link 0: pieces 5 0 area 0.25",
-                           "link 1: pieces 0 1 area 1",
-                           "first piece 4 rows (0 1 0) (-1 0 0) (0 0 1)",
-                           "instance 0: key 0x00000100 name house index 0 destroyable",
-                           "general object 0: sign",
-                           "tag 0: door parent wall",
-                           "light 0: porch",
-                           "collision shape 4: convex",
-                           "collision shape 6: box"})
+  for (const char* line :
+       {"content stamp 0x00000077",
+        "2 materials, 1 general objects, 1 destroyables, 1 tags, 2 instances, 0 groups, 1 lights, "
+        "7 collision shapes",
+        "destroyable 0: 6 pieces, 9 links, 2 groups", "piece 0: box (0 0 -0.5) - (1 1 0.5)", "hit points 42",
+        "link 0: pieces 5 0 area 0.25", "link 1: pieces 0 1 area 1", "first piece 4 rows (0 1 0) (-1 0 0) (0 0 1)",
+        "instance 0: key 0x00000100 name house index 0 destroyable", "general object 0: sign",
+        "tag 0: door parent wall", "light 0: porch", "collision shape 4: convex", "collision shape 6: box"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 
   // The game's road: the container request of the "Chunk Load" category, the "Chunks" type.
   ASSERT_TRUE(kit_system_init(kit_system_info{}));
-  kit_started = true;
+  kit_started_ = true;
   shape_registry_init();
   chunk_registry_init();
-  cf_init(dir.path.c_str());
+  cf_init(dir_.path.c_str());
   ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
   ASSERT_TRUE(stream_categories_register());
   ASSERT_TRUE(chunk_stream_register()) << thread_scratch_text();
@@ -120,15 +113,15 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
 }
 
 TEST_F(cmd_chunk_test, the_preload_table_loads_its_chunks_once) {
-  ASSERT_EQ(run_command(tool_chunk_main, {"create", dir.path + "house.cchk_pc", write("house.xml", k_description)}).code,
+  ASSERT_EQ(run_command(tool_chunk_main, {"create", dir_.path + "house.cchk_pc", write("house.xml", DESCRIPTION)}).code,
             0);
   write("preload_chunks.xtbl",
         "<root><Table><preload_chunks><Chunk><Filename>house.zvkchunkx</Filename></Chunk></preload_chunks>"
         "</Table></root>");
   ASSERT_TRUE(kit_system_init(kit_system_info{}));
-  kit_started = true;
+  kit_started_ = true;
   shape_registry_init();
-  cf_init(dir.path.c_str());
+  cf_init(dir_.path.c_str());
   ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
   ASSERT_TRUE(stream_categories_register());
   ASSERT_TRUE(chunk_startup_step()) << thread_scratch_text();
@@ -157,19 +150,19 @@ TEST_F(cmd_chunk_test, bad_descriptions_and_files_are_refused_with_a_reason) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    tool_result r = run_command(tool_chunk_main, {"create", dir.path + "x.cchk_pc", write("bad.xml", row.text)});
+    tool_result r = run_command(tool_chunk_main, {"create", dir_.path + "x.cchk_pc", write("bad.xml", row.text)});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
   }
-  EXPECT_EQ(run_command(tool_chunk_main, {"create", dir.path + "x.zvkzone_pc", write("ok.xml", "<chunk/>")}).code, 2);
+  EXPECT_EQ(run_command(tool_chunk_main, {"create", dir_.path + "x.zvkzone_pc", write("ok.xml", "<chunk/>")}).code, 2);
   write("junk.gchk_pc", "gpu");
   tool_result r = run_command(tool_chunk_main, {"info", write("junk.cchk_pc", "not a chunk at all")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("not a chunk file"), std::string::npos) << r.output;
-  ASSERT_EQ(run_command(tool_chunk_main, {"create", dir.path + "s.cstch_pc", write("ok.xml", "<chunk/>"), "--stitch"})
-                .code,
-            0);
-  EXPECT_EQ(run_command(tool_chunk_main, {"info", dir.path + "s.cstch_pc"}).code, 0);
+  ASSERT_EQ(
+      run_command(tool_chunk_main, {"create", dir_.path + "s.cstch_pc", write("ok.xml", "<chunk/>"), "--stitch"}).code,
+      0);
+  EXPECT_EQ(run_command(tool_chunk_main, {"info", dir_.path + "s.cstch_pc"}).code, 0);
 }
 
 }  // namespace

@@ -148,6 +148,13 @@ TEST_F(chunk_test, damaged_chunks_are_refused) {
   const uint32_t collision_at = chunk_find_by_name("probe")->collision_offset;
   chunk_unload_callback("probe", nullptr);
 
+  // The second material record ("glass"): found by its name checksum at offset 8.
+  const uint32_t glass = name_crc("glass");
+  size_t glass_at = 0;
+  for (size_t i = 0; i + 4 <= good.cpu.size() && !glass_at; ++i)
+    if (load_le32(good.cpu.data() + i) == glass && load_le32(good.cpu.data() + i - 4) != 0) glass_at = i - 8;
+  ASSERT_NE(glass_at, 0u);
+
   chunk_desc deep = sample_building(1, 1);
   deep.destroyables[0].pieces.resize(301, deep.destroyables[0].pieces[0]);
   deep.destroyables[0].auto_links = false;
@@ -173,6 +180,8 @@ TEST_F(chunk_test, damaged_chunks_are_refused) {
       {"static shape past the block", [&](chunk_files& f) { put_le32(f.cpu, CHUNK_AT_STATIC_SHAPE, 7); },
        "static shape"},
       {"bad magic", [&](chunk_files& f) { put_le32(f.cpu, 0, 0); }, "not a chunk"},
+      {"second material's texture name outside the parameters",
+       [&](chunk_files& f) { put_le32(f.cpu, glass_at + 32, 0x7F7F); }, "material record"},
   };
   int n = 0;
   for (const damage& c : cases) {

@@ -77,6 +77,11 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
         "tag 0: door parent wall", "light 0: porch", "collision shape 4: convex", "collision shape 6: box"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 
+  // The texture list names one bitmap container for "pc" (and a file of another kind, left out).
+  write("house_tex.cqbm_pc", "pixels");
+  write("house.tlist",
+        "<tlist><rule><platform>pc<source>house_tex.cqbm_pc</source><source>house.peg</source></platform>"
+        "</rule></tlist>");
   // The game's road: the container request of the "Chunk Load" category, the "Chunks" type.
   ASSERT_TRUE(kit_system_init(kit_system_info{}));
   kit_started_ = true;
@@ -86,6 +91,10 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
   ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
   ASSERT_TRUE(stream_categories_register());
   ASSERT_TRUE(chunk_stream_register()) << thread_scratch_text();
+  const stream2_ext_pair bitmaps[] = {{".cqbm_pc", ".gqbm_pc"}};
+  ASSERT_TRUE(stream_type_register(
+      1, "Bitmaps", 16, 16, [](const char*, stream2_container*, void*, uint32_t, void*, uint32_t) { return true; },
+      [](const char*, stream2_container*) {}, bitmaps, 1));
   ASSERT_TRUE(chunk_container_load("house.cchk_pc", 0, false, nullptr)) << thread_scratch_text();
   EXPECT_FALSE(chunk_container_load("../house.cchk_pc", 0, false, nullptr));
   EXPECT_NE(strstr(thread_scratch_text(), "not a safe data name"), nullptr);
@@ -96,6 +105,9 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
     if (stream2_container_state(c) != STREAM2_LOADED) stream2_devices_wait_any(50);
   }
   ASSERT_EQ(stream2_container_state(c), STREAM2_LOADED) << stream2_container_error(c);
+  int prims = 0;
+  for (const stream2_prim* p = stream2_container_first_prim(c); p; p = stream2_container_next_prim(p)) ++prims;
+  EXPECT_EQ(prims, 2);
   const chunk_record* house = chunk_find_by_name("house");
   ASSERT_NE(house, nullptr);
   EXPECT_EQ(house->content_stamp, 0x77u);

@@ -43,6 +43,16 @@ struct byte_reader {
   bool align(size_t alignment);
 };
 
+// Three f32 values into or out of any type with x, y, z fields (vector3, kit vectors).
+template <class V>
+V read_xyz(byte_reader& in) {
+  V v;
+  v.x = in.f32();
+  v.y = in.f32();
+  v.z = in.f32();
+  return v;
+}
+
 // Where writers put bytes: a memory buffer now, a file later.
 class data_sink {
  public:
@@ -88,3 +98,10 @@ struct byte_writer {
   void align(size_t alignment);
   int64_t tell() const { return sink->tell(); }
 };
+
+template <class V>
+void write_xyz(byte_writer& out, const V& v) {
+  out.f32(v.x);
+  out.f32(v.y);
+  out.f32(v.z);
+}

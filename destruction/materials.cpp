@@ -681,6 +681,11 @@ uint8_t material_id_from_name(const char* name) {
   return found >= 0 ? static_cast<uint8_t>(found) : tables().default_material_id;
 }
 
+uint8_t material_id_from_key(uint32_t name_checksum) {
+  int found = material_find(tables(), name_checksum);
+  return found >= 0 ? static_cast<uint8_t>(found) : tables().default_material_id;
+}
+
 const destruction_material* material_from_key(uint32_t name_checksum) {
   int found = material_find(tables(), name_checksum);
   return found >= 0 ? &tables().materials[found] : material_from_id(MATERIAL_NONE);

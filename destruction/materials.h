@@ -219,6 +219,8 @@ void materials_tables_reset();
 const destruction_material* material_from_id(uint8_t id);
 uint8_t material_id_from_name(const char* name);
 const destruction_material* material_from_key(uint32_t name_checksum);
+// The id of the material with that name checksum; the default material's id when none has it.
+uint8_t material_id_from_key(uint32_t name_checksum);
 uint8_t effect_material_index(const char* name);                    // exact text compare
 uint8_t effect_material_index_of(const effect_material* material);  // 255 for null or foreign
 uint8_t material_effect_index(uint8_t material_id);

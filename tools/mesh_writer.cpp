@@ -1,0 +1,161 @@
+#include "tools/mesh_writer.h"
+
+#include <cstring>
+
+#include "base/message.h"
+
+namespace {
+
+uint64_t align_up64(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+}  // namespace
+
+bool mesh_geometry::add_box(const vector3& min, const vector3& max) {
+  if (positions.size() + 8 > 0x10000) return false;
+  const uint16_t base = static_cast<uint16_t>(positions.size());
+  for (int i = 0; i < 8; ++i)
+    positions.push_back({i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z});
+  static const uint16_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+  for (uint16_t f : faces) indices.push_back(static_cast<uint16_t>(base + f));
+  return true;
+}
+
+void mesh_geometry::store(mesh_record_desc* desc) const {
+  desc->vertex_stride = 12;
+  desc->index_size = 2;
+  desc->vertex_count = static_cast<uint32_t>(positions.size());
+  desc->index_count = static_cast<uint32_t>(indices.size());
+  memory_sink v, i;
+  byte_writer vw(v), iw(i);
+  for (const vector3& p : positions) write_xyz(vw, p);
+  for (uint16_t x : indices) iw.u16(x);
+  desc->vertices = v.bytes();
+  desc->indices = i.bytes();
+}
+
+bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_desc& d) {
+  const uint8_t extra = d.version >= 6 ? d.extra_vertex_bytes : 0;
+  if (d.vertices.size() != uint64_t{d.vertex_count} * (d.vertex_stride + extra) ||
+      d.indices.size() != uint64_t{d.index_count} * d.index_size) {
+    msg_set("mesh record: vertex or index bytes do not match the counts");
+    return false;
+  }
+  // Sizes first: the CPU part from the version field to its closing signature.
+  cpu.align(4);
+  const uint64_t start = static_cast<uint64_t>(cpu.tell());
+  uint64_t end = align_up64(align_up64(start + 2, 4) + 12 + 32, 16);
+  uint64_t submeshes = 0;
+  for (const mesh_lod_desc& lod : d.lods) submeshes += lod.submeshes.size();
+  if (!d.lods.empty())
+    end += 44 * d.lods.size() + 20 * submeshes;
+  else
+    end = align_up64(start + 2, 4) + 12 + 32;
+  end = align_up64(end, 4) + 4;
+  gpu.align(4);
+  const uint64_t gpu_start = static_cast<uint64_t>(gpu.tell());
+  uint64_t gpu_end = align_up64(gpu_start + 4, 16) + d.indices.size();
+  gpu_end = align_up64(gpu_end, 16) + d.vertices.size();
+  gpu_end = align_up64(gpu_end, 4) + 4;
+
+  cpu.u16(d.version);
+  cpu.align(4);
+  cpu.u32(d.signature);
+  cpu.u32(static_cast<uint32_t>(end - start));
+  cpu.u32(static_cast<uint32_t>(gpu_end - gpu_start));
+  cpu.u32(static_cast<uint32_t>(d.lods.size()));
+  cpu.u32(0);
+  cpu.u32(d.vertex_count);
+  cpu.u8(d.vertex_stride);
+  cpu.u8(d.vertex_format);
+  cpu.u8(0);
+  cpu.u8(extra);
+  cpu.u32(0);
+  cpu.u32(d.index_count);
+  cpu.u32(0);
+  cpu.u8(d.index_size);
+  cpu.u8(d.primitive);
+  cpu.u16(0);
+  if (!d.lods.empty()) {
+    cpu.align(16);
+    for (const mesh_lod_desc& lod : d.lods) {
+      cpu.u32(static_cast<uint32_t>(lod.submeshes.size()));
+      write_xyz(cpu, lod.centre);
+      write_xyz(cpu, lod.box_min);
+      write_xyz(cpu, lod.box_max);
+      cpu.u32(0);
+    }
+    for (const mesh_lod_desc& lod : d.lods)
+      for (const mesh_submesh_desc& s : lod.submeshes) {
+        cpu.u16(s.material);
+        cpu.u16(0);
+        cpu.u32(s.start_index);
+        cpu.u32(s.index_count);
+        cpu.u32(s.vertex_range[0]);
+        cpu.u32(s.vertex_range[1]);
+      }
+  }
+  cpu.align(4);
+  cpu.u32(d.signature);
+
+  gpu.u32(d.signature);
+  gpu.align(16);
+  gpu.bytes(d.indices.data(), d.indices.size());
+  gpu.align(16);
+  gpu.bytes(d.vertices.data(), d.vertices.size());
+  gpu.align(4);
+  gpu.u32(d.signature);
+  return cpu.ok && gpu.ok;
+}
+
+uint32_t material_param_block::add_name(const std::string& name) {
+  for (size_t at = 0; at < bytes_.size();) {
+    const char* text = reinterpret_cast<const char*>(bytes_.data() + at);
+    if (name == text) return static_cast<uint32_t>(at);
+    at += strlen(text) + 1;
+  }
+  const uint32_t offset = static_cast<uint32_t>(bytes_.size());
+  bytes_.insert(bytes_.end(), name.begin(), name.end());
+  bytes_.push_back(0);
+  return offset;
+}
+
+uint32_t material_record_size(const material_record_desc& d) {
+  uint64_t size = 4 + 28;
+  size = align_up64(size, 4) + 12 * d.textures.size();
+  size = align_up64(size, 4) + 4 * d.vector_names.size();
+  size = align_up64(size, 16) + 16 * d.vectors.size();
+  return static_cast<uint32_t>(size);
+}
+
+bool material_record_write(byte_writer& out, const material_record_desc& d, material_param_block& names) {
+  if (d.textures.size() > 0xFFFF || d.vector_names.size() > 0xFF || d.vectors.size() > 0xFF) {
+    msg_set("material record: too many textures or vectors");
+    return false;
+  }
+  out.align(16);
+  out.u32(material_record_size(d));
+  out.u32(d.shader_crc);
+  out.u32(d.name_crc);
+  out.u32(d.flags);
+  out.u16(static_cast<uint16_t>(d.textures.size()));
+  out.u8(static_cast<uint8_t>(d.vector_names.size()));
+  out.u8(static_cast<uint8_t>(d.vectors.size()));
+  out.zeros(12);
+  out.align(4);
+  for (const material_texture_desc& t : d.textures) {
+    const bool none = t.name.empty();
+    out.u32(none ? 0 : names.add_name(t.name));
+    out.u32(t.sampler_crc);
+    out.u8(t.sampler_register & 0x0f);
+    out.u8(0);
+    out.u8(static_cast<uint8_t>((t.flags | (none ? 0x8 : 0)) & 0x0f));
+    out.u8(0);
+  }
+  out.align(4);
+  for (uint32_t n : d.vector_names) out.u32(n);
+  out.align(16);
+  for (const std::array<float, 4>& v : d.vectors)
+    for (float f : v) out.f32(f);
+  return out.ok;
+}

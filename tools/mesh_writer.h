@@ -1,0 +1,88 @@
+#pragma once
+// Writers of the render records that several asset files embed: the split mesh record (a CPU
+// part with the header, LOD and sub-mesh tables; a GPU part with the index and vertex data) and
+// the material record with the file's shared parameter block (texture names). Chunk, terrain and
+// render-asset writers build a description and place the records at their writers' positions.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/byte_stream.h"
+#include "base/vector.h"
+
+struct mesh_submesh_desc {
+  uint16_t material = 0;
+  uint32_t start_index = 0;
+  uint32_t index_count = 0;
+  uint32_t vertex_range[2] = {0, 0};
+};
+
+struct mesh_lod_desc {
+  vector3 centre;
+  vector3 box_min;
+  vector3 box_max;
+  std::vector<mesh_submesh_desc> submeshes;
+};
+
+struct mesh_record_desc {
+  uint16_t version = 5;              // 4..6
+  uint32_t signature = 0x4853454Du;  // "MESH"
+  uint8_t vertex_stride = 12;
+  uint8_t vertex_format = 0;
+  uint8_t extra_vertex_bytes = 0;  // stored for version 6 only
+  uint8_t index_size = 2;
+  uint8_t primitive = 1;  // indexed triangle list
+  uint32_t vertex_count = 0;
+  std::vector<uint8_t> vertices;  // vertex_count x (stride + extra bytes)
+  uint32_t index_count = 0;
+  std::vector<uint8_t> indices;  // index_count x index_size
+  std::vector<mesh_lod_desc> lods;
+};
+
+// Appends f32 positions and u16 triangle indices as a mesh of 12-byte vertices.
+struct mesh_geometry {
+  std::vector<vector3> positions;
+  std::vector<uint16_t> indices;
+  // Adds the 8 corners and 12 triangles of a box; false when the u16 indices run out.
+  bool add_box(const vector3& min, const vector3& max);
+  // The record's vertex and index bytes.
+  void store(mesh_record_desc* desc) const;
+};
+
+// Writes the CPU part at the CPU writer's position (padded to 4 first) and the GPU part at the
+// GPU writer's (padded to 4). Both sinks must start on 16-byte boundaries of their files. False
+// with a reason for sizes that disagree with the counts.
+bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_desc& desc);
+
+// The shared parameter data of a file: zero-terminated texture names; equal names share one place.
+class material_param_block {
+ public:
+  uint32_t add_name(const std::string& name);
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+struct material_texture_desc {
+  std::string name;  // empty: the entry has no texture
+  uint32_t sampler_crc = 0;
+  uint8_t sampler_register = 0;
+  uint8_t flags = 0;  // texture flags (bit 3 no texture is set for an empty name)
+};
+
+struct material_record_desc {
+  uint32_t shader_crc = 0;
+  uint32_t name_crc = 0;
+  uint32_t flags = 0;
+  std::vector<material_texture_desc> textures;
+  std::vector<uint32_t> vector_names;         // vector_count names (-1 = none)
+  std::vector<std::array<float, 4>> vectors;  // vector_capacity vectors
+};
+
+// Bytes of the record when it starts on a 16-byte boundary.
+uint32_t material_record_size(const material_record_desc& desc);
+// Writes the record at the writer's next 16-byte boundary; texture names join `names`.
+bool material_record_write(byte_writer& out, const material_record_desc& desc, material_param_block& names);

@@ -7,9 +7,10 @@
 
 // One line per command, in alphabetical order.
 const tool_command g_tool_commands[] = {
-    {"cloth", tool_cloth_main, "cloth simulation files (.sim_pc) from descriptions; list them", TOOL_CLOTH_HELP,
     {"chunk", tool_chunk_main, "chunk files (.cchk_pc + .gchk_pc) of breakable buildings from XML; print them",
      TOOL_CHUNK_HELP, nullptr},
+    {"cloth", tool_cloth_main, "cloth simulation files (.sim_pc) from descriptions; list them", TOOL_CLOTH_HELP,
+     nullptr},
     {"collision", tool_collision_main, "collision-model blocks from XML descriptions; print them", TOOL_COLLISION_HELP,
      nullptr},
     {"font", tool_font_main, "bitmap fonts from TrueType fonts", TOOL_FONT_HELP, nullptr},

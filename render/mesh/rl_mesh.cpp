@@ -5,7 +5,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
-#include "render/core/rl_object_pool.h"
+#include "render/core/rl_fixed_pool.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr uint16_t RL_MESH_POOL_SIZE = 768;
 
 std::atomic<uint32_t> g_mesh_serial{0};
 
-rl_object_pool<rl_mesh, RL_MESH_POOL_SIZE>& mesh_pool() {
-  static rl_object_pool<rl_mesh, RL_MESH_POOL_SIZE> pool("rl_mesh");
+rl_fixed_pool<rl_mesh, RL_MESH_POOL_SIZE>& mesh_pool() {
+  static rl_fixed_pool<rl_mesh, RL_MESH_POOL_SIZE> pool("rl_mesh");
   return pool;
 }
 

@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "base/message.h"
 #include "game/render_wiring.h"
+#include "physics/physics_world.h"
 #include "world/world_startup.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
-  if (!startup_steps_register() || !world_startup_register() || !render_wiring_register()) {
+  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
+      !render_wiring_register()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   if (code == APP_USAGE_EXIT_CODE) return code;
   printf("zvk: %u frames run, mean frame time %.3f ms, %d tweak variables set from tables\n", summary.frames,
          summary.mean_frame_ms, tweak_tables_set_count());
+  if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   fflush(stdout);
   return code;
 }

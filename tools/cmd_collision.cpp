@@ -100,7 +100,7 @@ uint32_t kind_from_name(const char* name) {
 
 bool desc_reader::shape(const xml_node* node, collision_shape_desc* d) {
   d->kind = kind_from_name(xml_get_text(xml_find_child(node, "kind")));
-  const float default_radius = PHYSICS_CONVEX_RADIUS;
+  const float default_radius = PHYSICS_DEFAULT_CONVEX_RADIUS;
   std::vector<double> v;
   switch (d->kind) {
     case COLLISION_SHAPE_BOX:

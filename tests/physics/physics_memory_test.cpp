@@ -1,0 +1,113 @@
+#include "physics/physics_memory.h"
+
+#include "multi/multi_match.h"
+#include "tests/physics/physics_fixture.h"
+
+namespace {
+
+constexpr uint64_t MB = 1048576;
+
+// Entities of the given levels in one island, each with its own owner.
+struct owned_island {
+  std::vector<owner_object> owners;
+  owned_island(const std::vector<int>& levels, bool active, kit_object_id first) : owners(levels.size()) {
+    recording_kit::island island;
+    island.active = active;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      kit_object_id id = first + kit_object_id(i);
+      island.bodies.push_back(id);
+      recording_kit::levels[id] = levels[i];
+      recording_kit::owners[id] = &owners[i];
+    }
+    recording_kit::islands.push_back(island);
+  }
+};
+
+}  // namespace
+
+TEST(physics_memory, the_floor_level_follows_free_memory) {
+  struct {
+    double free_mb;
+    int level;
+  } rows[] = {{1.9, 0}, {2.0, 0}, {2.4, 1}, {2.8, 2}, {3.2, 3}, {3.6, 4}, {12.0, 4}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(physics_watch_dog_floor_level(uint64_t(r.free_mb * MB + 1)), r.level) << r.free_mb;
+  }
+}
+
+TEST_F(physics_test, the_watch_dog_removes_the_highest_levels_first_and_never_level_zero) {
+  recording_kit::install();
+  recording_kit::free_bytes = uint64_t(1.9 * MB);
+  g_physics_watch_dog = physics_watch_dog_state{};
+  owned_island island({2, 0, 6, 0}, false, 1000);
+  EXPECT_EQ(physics_watch_dog_free_memory(physics_world_get()), 2);
+  ASSERT_EQ(recording_kit::destroyed.size(), 2u);
+  EXPECT_EQ(recording_kit::destroyed[0], &island.owners[2]);
+  EXPECT_EQ(recording_kit::destroyed[1], &island.owners[0]);
+  EXPECT_EQ(physics_load_warning[PHYSICS_WARNING_MEMORY].level, 1);
+  EXPECT_GE(g_physics_watch_dog.last_pass_frame, 0);
+}
+
+TEST_F(physics_test, the_watch_dog_stops_at_fifty_in_island_order) {
+  recording_kit::install();
+  recording_kit::free_bytes = MB;
+  g_physics_watch_dog = physics_watch_dog_state{};
+  owned_island asleep(std::vector<int>(30, 5), false, 2000);
+  owned_island awake(std::vector<int>(40, 5), true, 3000);
+  EXPECT_EQ(physics_watch_dog_free_memory(physics_world_get()), 50);
+  ASSERT_EQ(recording_kit::destroyed.size(), 50u);
+  // The inactive island first, last entity first; then the active one.
+  EXPECT_EQ(recording_kit::destroyed[0], &asleep.owners[29]);
+  EXPECT_EQ(recording_kit::destroyed[29], &asleep.owners[0]);
+  EXPECT_EQ(recording_kit::destroyed[30], &awake.owners[39]);
+  EXPECT_EQ(recording_kit::destroyed[49], &awake.owners[20]);
+}
+
+TEST_F(physics_test, a_fruitless_pass_blocks_the_next_for_half_a_second) {
+  recording_kit::install();
+  recording_kit::free_bytes = MB;
+  g_physics_watch_dog = physics_watch_dog_state{};
+  owned_island keep({0, 0}, true, 4000);
+  EXPECT_EQ(physics_watch_dog_free_memory(physics_world_get()), 0);
+  owned_island later({3}, true, 5000);
+  game_clock_advance(499 * 1000, 499 * 1000);
+  EXPECT_EQ(physics_watch_dog_free_memory(physics_world_get()), 0);
+  game_clock_advance(1000, 1000);
+  EXPECT_EQ(physics_watch_dog_free_memory(physics_world_get()), 1);
+}
+
+TEST_F(physics_test, nothing_is_removed_in_a_multiplayer_match) {
+  recording_kit::install();
+  recording_kit::free_bytes = 0;
+  g_physics_watch_dog = physics_watch_dog_state{};
+  owned_island island({5, 5}, true, 6000);
+  g_multi_match.network_mode = 1;
+  physics_memory_check();
+  EXPECT_EQ(physics_watch_dog_free_memory(physics_world_get()), 0);
+  g_multi_match.network_mode = 0;
+  EXPECT_TRUE(recording_kit::destroyed.empty());
+  // Single player: the check before the step runs the pass.
+  physics_memory_check();
+  EXPECT_EQ(recording_kit::destroyed.size(), 2u);
+}
+
+TEST_F(physics_test, trimming_takes_the_highest_levels_first) {
+  recording_kit::install();
+  owned_island island({1, 4, 0, 2, 4}, true, 7000);
+  EXPECT_EQ(physics_trim_island(physics_world_get(), 3, {true, 0}), 3);
+  ASSERT_EQ(recording_kit::destroyed.size(), 3u);
+  EXPECT_EQ(recording_kit::destroyed[0], &island.owners[4]);
+  EXPECT_EQ(recording_kit::destroyed[1], &island.owners[1]);
+  EXPECT_EQ(recording_kit::destroyed[2], &island.owners[3]);
+}
+
+TEST_F(physics_test, running_out_formats_the_statistics_and_raises_the_severe_warning) {
+  recording_kit::install();
+  recording_kit::used = 19 * MB;
+  recording_kit::free_bytes = 1234567;
+  physics_memory_cannot_allocate(65536);
+  EXPECT_EQ(physics_load_warning[PHYSICS_WARNING_MEMORY].level, 2);
+  EXPECT_STREQ(physics_memory_last_line(),
+               "       After reclaiming memory - used: 19,922,944 free: 1,234,567 largest block: 1,234,567 "
+               "(requested size: 65,536)\n");
+}

@@ -1,0 +1,3 @@
+#include "vehicles/vehicle_level.h"
+
+void vehicle_level_setup() {}

@@ -20,14 +20,7 @@ kit_shape* physkit_navmesh_shape_create(const nav_mesh_record* mesh) {
   info.triangle_stride = NAV_MESH_CELL_SIZE;
   info.convex_radius = PHYSICS_DEFAULT_CONVEX_RADIUS;
   // The kit checks every cell's indices against the vertices.
-  kit_shape* triangles = kit_shape_create_triangle_mesh(info);
-  if (!triangles) {
-    msg_set("navigation mesh refused: %s", kit_last_error());
-    return nullptr;
-  }
-  kit_shape* tree = kit_shape_create_bv_tree(triangles);
-  kit_shape_remove_reference(triangles);
-  return tree;
+  return physkit_triangle_tree_create(info);
 }
 
 int physics_navmesh_shape_register(const uint8_t* mopp_block, size_t mopp_size, const nav_mesh_record* mesh) {

@@ -55,7 +55,8 @@ TEST_F(constraint_test, joints_keep_their_world_pivot_and_rebind_at_it) {
   ASSERT_TRUE(physkit_constraint_world_pivot(&pivot, ball));
   expect_near(pivot, {1.0f, 300.0f, 0.0f});
   // Breakable joints unwrap to their own kind.
-  physkit_constraint prismatic = keep(physkit_constraint_create_prismatic(a, b, {1.0f, 0.0f, 0.0f}, -1.0f, 1.0f, 50.0f));
+  physkit_constraint prismatic =
+      keep(physkit_constraint_create_prismatic(a, b, {1.0f, 0.0f, 0.0f}, -1.0f, 1.0f, 50.0f));
   EXPECT_EQ(physkit_constraint_get_data(prismatic), KIT_CONSTRAINT_PRISMATIC);
   ASSERT_TRUE(physkit_constraint_world_pivot(&pivot, prismatic));
   expect_near(pivot, {0.0f, 300.0f, 0.0f});  // A's position
@@ -104,7 +105,8 @@ struct nav_fixture {
   nav_mesh_record record;
   nav_fixture() {
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
-    for (int c = 0; c < 2; ++c) memcpy(cells + c * NAV_MESH_CELL_SIZE + NAV_MESH_CELL_INDEX_OFFSET, triangles + 3 * c, 6);
+    for (int c = 0; c < 2; ++c)
+      memcpy(cells + c * NAV_MESH_CELL_SIZE + NAV_MESH_CELL_INDEX_OFFSET, triangles + 3 * c, 6);
     record.vertices = vertices;
     record.vertex_count = 4;
     record.cell_count = 2;

@@ -45,10 +45,14 @@ TEST_F(rigid_body_test, shape_kinds_make_their_shapes_and_others_fail) {
   struct {
     int kind;
     int shape_type;
-  } kinds[] = {{PHYSKIT_SHAPE_KIND_SPHERE, KIT_SHAPE_SPHERE},     {PHYSKIT_SHAPE_KIND_CAPSULE, KIT_SHAPE_CAPSULE},
-               {PHYSKIT_SHAPE_KIND_BOX, KIT_SHAPE_BOX},           {PHYSKIT_SHAPE_KIND_CYLINDER, KIT_SHAPE_CYLINDER},
-               {PHYSKIT_SHAPE_KIND_REGISTRY, KIT_SHAPE_BOX},      {0, 0},
-               {10, 0},                                           {-1, 0}};
+  } kinds[] = {{PHYSKIT_SHAPE_KIND_SPHERE, KIT_SHAPE_SPHERE},
+               {PHYSKIT_SHAPE_KIND_CAPSULE, KIT_SHAPE_CAPSULE},
+               {PHYSKIT_SHAPE_KIND_BOX, KIT_SHAPE_BOX},
+               {PHYSKIT_SHAPE_KIND_CYLINDER, KIT_SHAPE_CYLINDER},
+               {PHYSKIT_SHAPE_KIND_REGISTRY, KIT_SHAPE_BOX},
+               {0, 0},
+               {10, 0},
+               {-1, 0}};
   info.shape_index = 0;  // the default box
   for (const auto& k : kinds) {
     info.shape_kind = k.kind;

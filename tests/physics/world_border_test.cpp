@@ -1,9 +1,9 @@
 // Objects leaving the world: the broad phase's border and the zones' fall-through volumes.
+#include "physics/world_border.h"
 #include "ai/ai_npc.h"
 #include "characters/human_damage.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
-#include "physics/world_border.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_system.h"
 #include "tests/world/world_fixture.h"

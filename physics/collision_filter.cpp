@@ -11,7 +11,7 @@
 #include "platform/physics/kit_system.h"
 #include "world/object.h"
 
-const collision_filter_info collision_filter_predefined[COLLISION_INFO_PREDEFINED_COUNT] = {
+const collision_filter_info COLLISION_FILTER_PREDEFINED[COLLISION_INFO_PREDEFINED_COUNT] = {
     COLLISION_INFO_ZONE,
     COLLISION_INFO_LIMB_PROBE,
     COLLISION_INFO_HUMAN,
@@ -82,7 +82,7 @@ struct matrix_row {
   const char* layers;
 };
 
-constexpr matrix_row k_rows[64] = {
+constexpr matrix_row MATRIX_ROWS[64] = {
     {'-', ""},
     {'-', "10,14,17,18,21-24,27-32,34,37,44-46,48,49,51,54,55,57-59,61,63"},
     {'-', "8,11,17-24,31-34,36,37,45-47,49,55,56,59,61"},
@@ -234,7 +234,7 @@ void physkit_game_filter::build_game_matrix() {
   // Rows 0..63 from the table; the pair operations keep the matrix symmetric, so the rows of
   // 64..127 follow. (The table is symmetric: the tests hold every row against the result.)
   for (uint32_t a = 0; a < 64; ++a) {
-    const matrix_row& row = k_rows[a];
+    const matrix_row& row = MATRIX_ROWS[a];
     if (row.kind == '=') {
       uint8_t listed[COLLISION_LAYER_COUNT] = {};
       for_each_listed(row.layers, [&](uint32_t layer) { listed[layer] = 1; });
@@ -314,8 +314,8 @@ bool physkit_constraint_filter::collidable_pair(const kit_collidable& a, const k
   return inner_->collidable_pair(a, b);
 }
 
-bool physkit_constraint_filter::child_against_collidable(const kit_collidable& a, const kit_collidable& b,
-                                                         uint32_t key, uint32_t child_info) {
+bool physkit_constraint_filter::child_against_collidable(const kit_collidable& a, const kit_collidable& b, uint32_t key,
+                                                         uint32_t child_info) {
   return inner_->child_against_collidable(a, b, key, child_info);
 }
 
@@ -373,8 +373,8 @@ bool physkit_entity_ignores_object(kit_object_id w, kit_object_id other) {
 
 bool collision_matrix_table_row(uint32_t layer, char* kind, const char** layers) {
   if (layer >= 64) return false;
-  *kind = k_rows[layer].kind;
-  *layers = k_rows[layer].layers;
+  *kind = MATRIX_ROWS[layer].kind;
+  *layers = MATRIX_ROWS[layer].layers;
   return true;
 }
 

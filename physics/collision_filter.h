@@ -87,11 +87,11 @@ constexpr collision_filter_info COLLISION_INFO_GENERAL_MOVER_62 = collision_filt
 
 constexpr int COLLISION_INFO_PREDEFINED_COUNT = 56;
 // The same 56 infos in table order.
-extern const collision_filter_info collision_filter_predefined[COLLISION_INFO_PREDEFINED_COUNT];
+extern const collision_filter_info COLLISION_FILTER_PREDEFINED[COLLISION_INFO_PREDEFINED_COUNT];
 
 // ---- body properties the filter reads ----
-constexpr uint32_t PHYSICS_PROPERTY_OWNER = 0;           // the owning object (pointer)
-constexpr uint32_t PHYSICS_PROPERTY_IGNORE_OBJECT = 2;   // handle of an object never collided with
+constexpr uint32_t PHYSICS_PROPERTY_OWNER = 0;          // the owning object (pointer)
+constexpr uint32_t PHYSICS_PROPERTY_IGNORE_OBJECT = 2;  // handle of an object never collided with
 constexpr uint32_t PHYSICS_PROPERTY_NO_TRANSFORM_SYNC = 7;
 constexpr uint32_t PHYSICS_PROPERTY_RAY_EXCLUSION = 8;  // bits a cast's exclusion flags test
 

@@ -16,7 +16,7 @@
 #include "platform/physics/kit_system.h"
 #include "world/object.h"
 
-const physics_solver_block physics_solver_blocks[PHYSICS_SOLVER_BLOCK_KINDS] = {
+const physics_solver_block PHYSICS_SOLVER_BLOCKS[PHYSICS_SOLVER_BLOCK_KINDS] = {
     {1038336, 1}, {519168, 2}, {259584, 2}, {129792, 2}, {64896, 4}, {32448, 4}, {16224, 6},
 };
 uint64_t physics_largest_solver_block = 0;
@@ -24,8 +24,8 @@ physics_watch_dog_state g_physics_watch_dog;
 
 namespace {
 
-constexpr int k_island_body_capacity = 16384;
-kit_object_id g_bodies[k_island_body_capacity];
+constexpr int ISLAND_BODY_CAPACITY = 16384;
+kit_object_id g_bodies[ISLAND_BODY_CAPACITY];
 
 void* g_main_stack = nullptr;
 bool g_allocation_failed = false;
@@ -75,7 +75,7 @@ bool physics_memory_init() {
   // The kit keeps no solver blocks of its own over Bullet: the sizes stay the figures islands are
   // held against.
   physics_largest_solver_block = 0;
-  for (const physics_solver_block& b : physics_solver_blocks) {
+  for (const physics_solver_block& b : PHYSICS_SOLVER_BLOCKS) {
     if (b.size > physics_largest_solver_block) physics_largest_solver_block = b.size;
   }
   g_main_stack = kit_memory_alloc(PHYSICS_MAIN_STACK_SIZE, 16);
@@ -120,8 +120,8 @@ int physics_watch_dog_floor_level(uint64_t free_bytes) {
 int physics_remove_island_entities(kit_world* world, physics_island_ref island, int level, int limit,
                                    int* skipped_level) {
   const physics_kit_view& kit = physics_kit();
-  int n = kit.island_bodies(world, island.active, island.index, g_bodies, k_island_body_capacity);
-  if (n > k_island_body_capacity) n = k_island_body_capacity;
+  int n = kit.island_bodies(world, island.active, island.index, g_bodies, ISLAND_BODY_CAPACITY);
+  if (n > ISLAND_BODY_CAPACITY) n = ISLAND_BODY_CAPACITY;
   int removed = 0;
   int skipped = 0;
   for (int i = n - 1; i >= 0 && removed < limit; --i) {
@@ -166,8 +166,8 @@ int physics_watch_dog_free_memory(kit_world* world) {
     int next = 0;
     auto visit = [&](bool active, int index) {
       int skipped = 0;
-      removed += physics_remove_island_entities(world, {active, index}, level,
-                                                PHYSICS_WATCH_DOG_MAX_REMOVALS - removed, &skipped);
+      removed += physics_remove_island_entities(world, {active, index}, level, PHYSICS_WATCH_DOG_MAX_REMOVALS - removed,
+                                                &skipped);
       if (skipped > next) next = skipped;
       return removed < PHYSICS_WATCH_DOG_MAX_REMOVALS;
     };

@@ -27,7 +27,7 @@ struct physics_solver_block {
   int count;
 };
 constexpr int PHYSICS_SOLVER_BLOCK_KINDS = 7;
-extern const physics_solver_block physics_solver_blocks[PHYSICS_SOLVER_BLOCK_KINDS];
+extern const physics_solver_block PHYSICS_SOLVER_BLOCKS[PHYSICS_SOLVER_BLOCK_KINDS];
 // The biggest reserved size (at least 1,038,336 once the memory is set up).
 extern uint64_t physics_largest_solver_block;
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t k_thread_memory_record = 256;
+constexpr size_t THREAD_MEMORY_RECORD = 256;
 
 physics_worker_memory g_workers[JOB_WORKER_MAX];
 
@@ -83,7 +83,7 @@ bool physics_thread_memory_init(int worker) {
   if (worker < 0 || worker >= JOB_WORKER_MAX) return false;
   critical_section_guard guard(&thread_memory_lock());
   physics_worker_memory& m = g_workers[worker];
-  if (!m.thread_memory) m.thread_memory = kit_memory_alloc(k_thread_memory_record, 16);
+  if (!m.thread_memory) m.thread_memory = kit_memory_alloc(THREAD_MEMORY_RECORD, 16);
   if (!m.stack) m.stack = kit_memory_alloc(PHYSICS_WORKER_STACK_SIZE, 16);
   if (!m.thread_memory || !m.stack) {
     msg_set("No kit thread memory for worker %d", worker);

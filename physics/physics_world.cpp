@@ -1,6 +1,5 @@
 #include "physics/physics_world.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "app/gameplay.h"
@@ -29,7 +28,6 @@
 #include "world/object.h"
 #include "world/world.h"
 
-const float physics_collision_tolerance = 0.04f;
 physics_load_warning_slot physics_load_warning[2];
 uint8_t physics_in_step = 0;
 float physics_step_length = 1.0f / 30.0f;
@@ -40,8 +38,8 @@ float physics_interpolation_fraction = 0.5f;
 
 namespace {
 
-constexpr float k_broad_phase_half = 4343.5f;
-constexpr float k_broad_phase_height = 1000.0f;
+constexpr float BROAD_PHASE_HALF = 4343.5f;
+constexpr float BROAD_PHASE_HEIGHT = 1000.0f;
 
 // One pending list: ids, a count, its lock, and for the entity-add list the activate byte.
 struct pending_list {
@@ -73,11 +71,11 @@ pending_lists& lists() {
 struct world_state {
   kit_world* world = nullptr;
   bool created = false;  // the once-only flag
-  bool made = false;  // a world was made at some point
+  bool made = false;     // a world was made at some point
   bool mp_pairs_disabled = false;
   uint32_t steps = 0;
-  bbox box{{-k_broad_phase_half + 1.0f, -k_broad_phase_height + 1.0f, -k_broad_phase_half + 1.0f},
-           {k_broad_phase_half - 1.0f, k_broad_phase_height - 1.0f, k_broad_phase_half - 1.0f}};
+  bbox box{{-BROAD_PHASE_HALF + 1.0f, -BROAD_PHASE_HEIGHT + 1.0f, -BROAD_PHASE_HALF + 1.0f},
+           {BROAD_PHASE_HALF - 1.0f, BROAD_PHASE_HEIGHT - 1.0f, BROAD_PHASE_HALF - 1.0f}};
 };
 world_state g_state;
 
@@ -91,10 +89,10 @@ struct shape_call {
   physics_shape_callback_fn callback;
 };
 // Pairs beyond the step's 100 wait here for the following steps.
-constexpr int k_shape_call_overflow = 900;
+constexpr int SHAPE_CALL_OVERFLOW = 900;
 shape_call g_shape_calls[PHYSICS_DEFERRED_SHAPE_CALLS];
 int g_shape_call_count = 0;
-shape_call g_shape_call_overflow[k_shape_call_overflow];
+shape_call g_shape_call_overflow[SHAPE_CALL_OVERFLOW];
 int g_shape_call_overflow_count = 0;
 
 // ---- pending lists ----
@@ -116,10 +114,6 @@ int list_take(pending_list& l, kit_object_id id) {
 // The kit refuses membership changes while it steps: a flush from inside the kit's step waits.
 bool world_open() { return g_state.world && !kit_world_is_stepping(g_state.world); }
 
-void flush_locked(pending_list& l, void (*flush)()) {
-  if (l.count >= l.capacity) flush();
-}
-
 template <class One, class Batch>
 void flush_list(pending_list& l, int batch_above, One one, Batch batch) {
   critical_section_guard guard(&l.lock);
@@ -135,7 +129,7 @@ void flush_list(pending_list& l, int batch_above, One one, Batch batch) {
 
 void append(pending_list& l, kit_object_id id, void (*flush)()) {
   critical_section_guard guard(&l.lock);
-  flush_locked(l, flush);
+  if (l.count >= l.capacity) flush();
   // A flush that could not run (no world, or inside the kit's step) leaves the list full: the
   // entry is then refused rather than written past the end.
   if (l.count >= l.capacity) {
@@ -158,11 +152,6 @@ int add_batch_size() {
 // ---- start-up ----
 void physics_step_pass(float) { physics_world_step(); }
 
-bool physics_startup_step() {
-  if (!physics_world_init()) return false;
-  return world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", physics_step_pass);
-}
-
 void install_level_flow() {
   level_world w = level_world_get();
   w.physics_level_start = physics_level_start;
@@ -175,8 +164,8 @@ void install_level_flow() {
 const bbox& game_world_box() { return g_state.box; }
 
 void physics_world_get_extents(vector3* min, vector3* max) {
-  *min = g_state.box.min;
-  *max = g_state.box.max;
+  *min = {-BROAD_PHASE_HALF, -BROAD_PHASE_HEIGHT, -BROAD_PHASE_HALF};
+  *max = {BROAD_PHASE_HALF, BROAD_PHASE_HEIGHT, BROAD_PHASE_HALF};
 }
 
 kit_world* physics_world_get() { return g_state.world; }
@@ -202,9 +191,9 @@ kit_world* physics_world_init() {
   info.gravity = {0.0f, -9.8f, 0.0f};
   info.border_behaviour = KIT_BORDER_DO_NOTHING;
   info.simulation_type = KIT_SIMULATION_CONTINUOUS;
-  info.broad_phase_min = {-k_broad_phase_half, -k_broad_phase_height, -k_broad_phase_half};
-  info.broad_phase_max = {k_broad_phase_half, k_broad_phase_height, k_broad_phase_half};
-  info.collision_tolerance = physics_collision_tolerance;
+  info.broad_phase_min = {-BROAD_PHASE_HALF, -BROAD_PHASE_HEIGHT, -BROAD_PHASE_HALF};
+  info.broad_phase_max = {BROAD_PHASE_HALF, BROAD_PHASE_HEIGHT, BROAD_PHASE_HALF};
+  info.collision_tolerance = PHYSICS_COLLISION_TOLERANCE;
   info.contact_resting_velocity = 0.2f;
   info.expected_max_linear_velocity = 100.0f;
   info.expected_min_step_time = physics_step_length;
@@ -268,8 +257,13 @@ void physics_world_shutdown() {
   physics_memory_shutdown();
 }
 
+bool physics_world_startup_step() {
+  if (!physics_world_init()) return false;
+  return world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", physics_step_pass);
+}
+
 bool physics_world_register() {
-  if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_startup_step)) return false;
+  if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_world_startup_step)) return false;
   if (!shutdown_hook_replace("physics world", physics_world_shutdown)) return false;
   install_level_flow();
   return true;
@@ -450,8 +444,7 @@ void physics_world_step() {
     float count = float(physics_substep_count);
     float below = (count + 1.0f) * physics_step_length - previous;
     if (below > 0.0f) {
-      physics_interpolation_fraction =
-          (count * physics_step_length + physics_step_accumulator - previous) / below;
+      physics_interpolation_fraction = (count * physics_step_length + physics_step_accumulator - previous) / below;
     }
   }
   physics_island_maintenance();
@@ -473,9 +466,9 @@ struct island_entry {
   int entities;
 };
 
-constexpr int k_island_list_capacity = 4096;
-island_entry g_group_f[k_island_list_capacity];
-island_entry g_group_s[k_island_list_capacity];
+constexpr int ISLAND_LIST_CAPACITY = 4096;
+island_entry g_group_f[ISLAND_LIST_CAPACITY];
+island_entry g_group_s[ISLAND_LIST_CAPACITY];
 
 }  // namespace
 
@@ -490,11 +483,11 @@ void physics_island_maintenance() {
     kit_island_info info;
     if (!kit.island_get(w, true, i, &info)) continue;
     if (info.constraint_count == 0) {
-      if (f_count < k_island_list_capacity) g_group_f[f_count++] = {i, info.entity_count};
+      if (f_count < ISLAND_LIST_CAPACITY) g_group_f[f_count++] = {i, info.entity_count};
       continue;
     }
     if (info.entity_count < 64) {
-      if (s_count < k_island_list_capacity) g_group_s[s_count++] = {i, info.entity_count};
+      if (s_count < ISLAND_LIST_CAPACITY) g_group_s[s_count++] = {i, info.entity_count};
       continue;
     }
     total += info.solver_memory;
@@ -564,10 +557,10 @@ void physics_shape_call(object* obj, int shape_index, physics_shape_callback_fn 
   shape_call call{obj ? obj->handle : OBJECT_HANDLE_NONE, shape_index, callback};
   if (g_shape_call_count < PHYSICS_DEFERRED_SHAPE_CALLS) {
     g_shape_calls[g_shape_call_count++] = call;
-  } else if (g_shape_call_overflow_count < k_shape_call_overflow) {
+  } else if (g_shape_call_overflow_count < SHAPE_CALL_OVERFLOW) {
     g_shape_call_overflow[g_shape_call_overflow_count++] = call;
   } else {
-    msg_set("More than %d shape calls wait: one is dropped", PHYSICS_DEFERRED_SHAPE_CALLS + k_shape_call_overflow);
+    msg_set("More than %d shape calls wait: one is dropped", PHYSICS_DEFERRED_SHAPE_CALLS + SHAPE_CALL_OVERFLOW);
   }
 }
 
@@ -579,7 +572,7 @@ void physics_deferred_shape_calls_run() {
   }
   // Those that did not fit this step run after the next one.
   int moved = g_shape_call_overflow_count < PHYSICS_DEFERRED_SHAPE_CALLS ? g_shape_call_overflow_count
-                                                                          : PHYSICS_DEFERRED_SHAPE_CALLS;
+                                                                         : PHYSICS_DEFERRED_SHAPE_CALLS;
   for (int i = 0; i < moved; ++i) g_shape_calls[i] = g_shape_call_overflow[i];
   for (int i = moved; i < g_shape_call_overflow_count; ++i) g_shape_call_overflow[i - moved] = g_shape_call_overflow[i];
   g_shape_call_overflow_count -= moved;

@@ -26,7 +26,7 @@ constexpr int PHYSICS_BYTES_PER_ADDED_BODY = 3072;
 
 constexpr float PHYSICS_DEFAULT_CONVEX_RADIUS = 0.01f;
 constexpr int PHYSICS_CYLINDER_SEGMENTS = 64;
-extern const float physics_collision_tolerance;  // 0.04 m
+constexpr float PHYSICS_COLLISION_TOLERANCE = 0.04f;  // metres; shared with other subsystems
 
 // The two load warnings: slot 0 kit memory low, slot 1 step too slow. Level 0 none, 1 mild,
 // 2 severe; the expiry is on the game clock (-1 unset).
@@ -47,6 +47,7 @@ extern float physics_interpolation_fraction;
 
 // (-4342.5, -999, -4342.5) .. (4342.5, 999, 4342.5): one metre inside the kit's broad-phase box.
 const bbox& game_world_box();
+// The kit's broad-phase box: (-4343.5, -1000, -4343.5) .. (4343.5, 1000, 4343.5).
 void physics_world_get_extents(vector3* min, vector3* max);
 
 // ---- life cycle ----
@@ -62,6 +63,8 @@ void physics_level_end();
 void physics_world_step();
 // The "physics world" start-up and shut-down hooks, the step pass and the level-flow entries.
 bool physics_world_register();
+// The start-up hook: the world, and its step at WORLD_PASS_PHYSICS_STEP of the gameplay frame.
+bool physics_world_startup_step();
 // Steps taken since start-up; whether a world was made (it may be shut down again since).
 uint32_t physics_world_step_count();
 bool physics_world_was_created();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "multi/multi_match.h"
+#include "platform/physics/kit_constraint.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace {
@@ -62,9 +63,9 @@ TEST_F(physics_test, groups_and_layers_decide_pairs_and_rays) {
     c.filter_info = collision_filter_make(layer, 0);
     EXPECT_EQ(filter().ray_against_collidable(COLLISION_INFO_TERRAIN_HEIGHT_RAY, c), layer == 0 || layer == 2);
   }
-  EXPECT_EQ(collision_filter_predefined[0], COLLISION_INFO_ZONE);
-  EXPECT_EQ(collision_filter_predefined[22], collision_filter_make(22, 6));
-  EXPECT_EQ(collision_filter_predefined[55], COLLISION_INFO_GENERAL_MOVER_62);
+  EXPECT_EQ(COLLISION_FILTER_PREDEFINED[0], COLLISION_INFO_ZONE);
+  EXPECT_EQ(COLLISION_FILTER_PREDEFINED[22], collision_filter_make(22, 6));
+  EXPECT_EQ(COLLISION_FILTER_PREDEFINED[55], COLLISION_INFO_GENERAL_MOVER_62);
 }
 
 TEST_F(physics_test, disable_and_copy_layer_keep_layer_zero) {
@@ -144,4 +145,25 @@ TEST_F(physics_test, a_filter_shape_collection_gives_each_child_its_info) {
   EXPECT_EQ(physkit_filter_shape_collection_get_child_infos(collection, 0, 2, got), 2);
   EXPECT_EQ(got[1], COLLISION_INFO_DEFAULT_BODY);
   for (kit_shape* s : {collection, list, single, box}) kit_shape_remove_reference(s);
+}
+
+TEST_F(physics_test, bodies_joined_by_a_constraint_never_collide) {
+  kit_object_id a = ball({0, 200, 0}), b = ball({1, 200, 0});
+  physics_entity_add(a, true, false);
+  physics_entity_add(b, true, false);
+  kit_filter* world_filter = kit_world_filter(physics_world_get());
+  kit_collidable ca = kit_object_collidable(a), cb = kit_object_collidable(b);
+  EXPECT_TRUE(world_filter->collidable_pair(ca, cb));
+  kit_constraint_info info;
+  info.pivot = {0.5f, 200, 0};
+  kit_constraint_id joint = kit_constraint_create(physics_world_get(), a, b, info);
+  ASSERT_NE(joint, KIT_NO_CONSTRAINT) << kit_last_error();
+  EXPECT_FALSE(world_filter->collidable_pair(cb, ca));
+  EXPECT_TRUE(kit_constraint_remove(physics_world_get(), joint));
+  EXPECT_TRUE(world_filter->collidable_pair(ca, cb));
+  // A world box one metre inside the broad phase.
+  vector3 min, max;
+  physics_world_get_extents(&min, &max);
+  EXPECT_FLOAT_EQ(max.x - game_world_box().max.x, 1.0f);
+  EXPECT_FLOAT_EQ(game_world_box().min.y - min.y, 1.0f);
 }

@@ -145,11 +145,10 @@ class physics_test : public ::testing::Test {
   kit_shape* sphere_ = nullptr;
 };
 
-
 // The world is shut down once at the end of the binary, as the program does at exit.
 class physics_world_environment : public ::testing::Environment {
  public:
   void TearDown() override { physics_world_shutdown(); }
 };
-inline ::testing::Environment* const g_physics_world_environment =
+inline ::testing::Environment* g_physics_world_environment =
     ::testing::AddGlobalTestEnvironment(new physics_world_environment);

@@ -1,5 +1,7 @@
 #include "physics/physics_memory.h"
 
+#include "app/shutdown.h"
+#include "app/startup.h"
 #include "multi/multi_match.h"
 #include "tests/physics/physics_fixture.h"
 
@@ -110,4 +112,17 @@ TEST_F(physics_test, running_out_formats_the_statistics_and_raises_the_severe_wa
   EXPECT_STREQ(physics_memory_last_line(),
                "       After reclaiming memory - used: 19,922,944 free: 1,234,567 largest block: 1,234,567 "
                "(requested size: 65,536)\n");
+}
+
+// The kit cannot go on after an allocation that failed for good: the line is formatted and the
+// program ends through the fatal path, whose shut-down leaves the kit alone.
+TEST_F(physics_test, an_allocation_that_fails_for_good_ends_the_program) {
+  EXPECT_EXIT(
+      {
+        shutdown_hooks_clear();
+        shutdown_hook_add("physics world", physics_world_shutdown);
+        physics_alloc(64, 24);  // no heap block has that alignment
+      },
+      ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE),
+      "used: [0-9,]+ free: [0-9,]+ largest block: [0-9,]+ requested size: 64");
 }

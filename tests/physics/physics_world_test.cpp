@@ -1,6 +1,11 @@
 #include "physics/physics_world.h"
 
+#include "app/game_state.h"
 #include "app/gameplay.h"
+#include "app/level_flow.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
 #include "base/job_scheduler.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_workers.h"
@@ -194,4 +199,29 @@ TEST(physics_workers, each_worker_takes_exactly_one_job) {
   EXPECT_EQ(physics_workers_detach(), 2);
   for (int w = 0; w < 2; ++w) EXPECT_EQ(physics_worker_memory_get(w).stack, nullptr);
   job_scheduler_shutdown();
+}
+
+TEST_F(physics_test, the_gameplay_frame_steps_the_world_once_a_frame) {
+  world_passes_clear();
+  ASSERT_TRUE(game_state_register_all());
+  ASSERT_TRUE(game_state_switch(GAME_STATE_GAMEPLAY));
+  game_state_process();
+  ASSERT_TRUE(physics_world_startup_step());
+  uint32_t before = physics_world_step_count();
+  for (int frame = 0; frame < 3; ++frame) game_state_process();
+  EXPECT_EQ(physics_world_step_count(), before + 3);
+  world_passes_clear();
+}
+
+TEST(physics_world_registration, takes_the_start_up_and_shut_down_hooks_and_the_level_flow) {
+  startup_hooks_clear();
+  shutdown_hooks_clear();
+  ASSERT_TRUE(startup_steps_register());
+  ASSERT_TRUE(physics_world_register()) << thread_scratch_text();
+  EXPECT_EQ(level_world_get().physics_level_start, &physics_level_start);
+  EXPECT_EQ(level_world_get().physics_level_end, &physics_level_end);
+  startup_hooks_clear();
+  shutdown_hooks_clear();
+  level_flow_reset();
+  EXPECT_FALSE(physics_world_register());  // no "physics world" hook to take
 }

@@ -199,8 +199,13 @@ int create(const char* out_arg, const char* desc_arg) {
       return tool_fail("collision", (desc_file + ": " + reader.error).c_str());
     }
   }
+  // Written blocks are read back as the game reads them, so that a value it would refuse (a
+  // number that is not finite, a negative radius) fails here and not at load.
   std::vector<uint8_t> block = collision_block_bytes(shapes);
-  if (block.empty()) return tool_fail("collision", (desc_file + ": " + thread_scratch_text()).c_str());
+  collision_model check;
+  if (block.empty() || !collision_model_parse(block.data(), block.size(), &check)) {
+    return tool_fail("collision", (desc_file + ": " + thread_scratch_text()).c_str());
+  }
   if (!write_whole_file(out_file.c_str(), block)) return tool_fail("collision", thread_scratch_text());
   printf("%s: %zu shapes, %zu bytes\n", out_file.c_str(), shapes.size(), block.size());
   return 0;

@@ -96,6 +96,8 @@ TEST_F(cmd_collision_test, bad_descriptions_and_blocks_fail_without_output) {
       "<collision><shape><kind>mesh</kind><vertices>0 0 0 1 0 0 0 0 1</vertices><triangles>0 1 3</triangles>"
       "</shape></collision>",
       "<collision><shape><kind>list</kind></shape></collision>",
+      "<collision><shape><kind>sphere</kind><radius>nan</radius></shape></collision>",
+      "<collision><shape><kind>sphere</kind><radius>-1</radius></shape></collision>",
   };
   for (const char* text : bad) {
     std::ofstream(dir.path + "bad.xml") << text;

@@ -31,9 +31,9 @@ kit_vec3 kit_of(const vector3& v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 
-void shape_registry_init() {
+bool shape_registry_init() {
   clear_registry();
-  shape_registry_add(physics_box_shape_create({0.5f, 0.5f, 0.5f}, quaternion{}, vector3{}));
+  return shape_registry_add(physics_box_shape_create({0.5f, 0.5f, 0.5f}, quaternion{}, vector3{})) == 0;
 }
 
 void shape_registry_shutdown() { clear_registry(); }
@@ -76,7 +76,7 @@ kit_shape* physics_box_shape_create(const vector3& half_extents, const quaternio
     for (float* v : {&h.x, &h.y, &h.z}) {
       if (std::fabs(*v) < 0.0001f) *v = 0.01f;
     }
-    return kit_shape_create_box(h, PHYSICS_CONVEX_RADIUS);
+    return kit_shape_create_box(h, PHYSICS_DEFAULT_CONVEX_RADIUS);
   }
   // The game's quaternion turns the other way round from the kit's.
   kit_rotation r = kit_rotation_from_quat({rotation.x, rotation.y, rotation.z, -rotation.w});
@@ -100,7 +100,7 @@ kit_shape* physics_box_shape_create(const vector3& half_extents, const quaternio
     planes[axis * 2 + 1].normal = {-u.x, -u.y, -u.z};
     planes[axis * 2 + 1].distance = u.x * c0.x + u.y * c0.y + u.z * c0.z;
   }
-  return kit_shape_create_convex_vertices(corners, 8, planes, 6, PHYSICS_CONVEX_RADIUS);
+  return kit_shape_create_convex_vertices(corners, 8, planes, 6, PHYSICS_DEFAULT_CONVEX_RADIUS);
 }
 
 kit_shape* physics_sphere_shape_create(float radius) { return kit_shape_create_sphere(radius); }
@@ -110,5 +110,5 @@ kit_shape* physics_capsule_shape_create(const vector3& a, const vector3& b, floa
 }
 
 kit_shape* physics_cylinder_shape_create(const vector3& a, const vector3& b, float radius) {
-  return kit_shape_create_cylinder(kit_of(a), kit_of(b), radius, PHYSICS_CONVEX_RADIUS);
+  return kit_shape_create_cylinder(kit_of(a), kit_of(b), radius, PHYSICS_DEFAULT_CONVEX_RADIUS);
 }

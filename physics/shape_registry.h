@@ -10,6 +10,7 @@
 
 #include "base/quaternion.h"
 #include "base/vector.h"
+#include "physics/physics_world.h"
 
 struct kit_shape;
 
@@ -18,12 +19,14 @@ constexpr int SHAPE_REGISTRY_CAPACITY = 0x7fff;
 constexpr int SHAPE_INDEX_NONE = -1;
 
 // Every slot empty, then the default box (half extents 0.5) at index 0. Called by the world's
-// set-up; a second call starts over (dropping what was registered).
-void shape_registry_init();
+// set-up; a second call starts over (dropping what was registered). False when the kit refuses the
+// box.
+bool shape_registry_init();
 // Drops every shape, the default box too (world shut-down).
 void shape_registry_shutdown();
 // Takes over the caller's reference and answers the new index; SHAPE_INDEX_NONE with a reason for
-// a null shape or a full registry (never 0: that is the default box).
+// a null shape or a full registry (never 0: that is the default box), and the caller keeps its
+// reference.
 int shape_registry_add(kit_shape* shape);
 // Null for an index of 0x7fff or more, a negative index or an empty slot.
 kit_shape* shape_registry_get(int index);
@@ -34,8 +37,6 @@ void shape_registry_release(int index);
 int shape_registry_free_count();
 
 // ---- makers ----
-// The kit's default convex radius of the game's shapes.
-constexpr float PHYSICS_CONVEX_RADIUS = 0.01f;
 
 // A plain kit box when the rotation is within 0.001 of the identity and the offset of zero (half
 // extents below 0.0001 become 0.01); otherwise a convex shape of the 8 turned and moved corners

@@ -63,9 +63,9 @@ TEST_F(shape_registry_test, plain_box_takes_tiny_extents_to_a_centimetre) {
   kit_vec3 min, max;
   ASSERT_TRUE(kit_shape_get_aabb(box, kit_transform{}, 0.0f, &min, &max));
   // The kit's convex radius lies outside the half extents.
-  EXPECT_NEAR(max.x, 2.0f + PHYSICS_CONVEX_RADIUS, 1e-4f);
-  EXPECT_NEAR(max.y, 0.01f + PHYSICS_CONVEX_RADIUS, 1e-4f);
-  EXPECT_NEAR(max.z, 1.0f + PHYSICS_CONVEX_RADIUS, 1e-4f);
+  EXPECT_NEAR(max.x, 2.0f + PHYSICS_DEFAULT_CONVEX_RADIUS, 1e-4f);
+  EXPECT_NEAR(max.y, 0.01f + PHYSICS_DEFAULT_CONVEX_RADIUS, 1e-4f);
+  EXPECT_NEAR(max.z, 1.0f + PHYSICS_DEFAULT_CONVEX_RADIUS, 1e-4f);
   kit_shape_remove_reference(box);
 }
 
@@ -92,8 +92,8 @@ TEST_F(shape_registry_test, rotated_or_offset_box_becomes_eight_corners_and_six_
     }
     if (c.offset.y == 0.0f) {
       // A quarter turn about y swaps the x and z extents.
-      EXPECT_NEAR(max.x - min.x, 2.0f + 2 * PHYSICS_CONVEX_RADIUS, 0.02f);
-      EXPECT_NEAR(max.z - min.z, 4.0f + 2 * PHYSICS_CONVEX_RADIUS, 0.02f);
+      EXPECT_NEAR(max.x - min.x, 2.0f + 2 * PHYSICS_DEFAULT_CONVEX_RADIUS, 0.02f);
+      EXPECT_NEAR(max.z - min.z, 4.0f + 2 * PHYSICS_DEFAULT_CONVEX_RADIUS, 0.02f);
     } else {
       EXPECT_NEAR(centre.y, 3.0f, 1e-3f);
     }

@@ -10,9 +10,11 @@ namespace {
 class piece_source : public kit_collection_source {
  public:
   explicit piece_source(const uint32_t* keys, int count) : keys_(keys), count_(count) {
-    for (int i = 0; i < count; ++i)
-      shapes_[i] = kit_shape_create_translate(kit_shape_create_box({0.5f, 0.5f, 0.5f}, 0.0f),
-                                              {0.0f, float(i) * 2.0f, 0.0f});
+    for (int i = 0; i < count; ++i) {
+      kit_shape* box = kit_shape_create_box({0.5f, 0.5f, 0.5f}, 0.0f);
+      shapes_[i] = kit_shape_create_translate(box, {0.0f, float(i) * 2.0f, 0.0f});
+      kit_shape_remove_reference(box);
+    }
   }
   ~piece_source() override {
     for (int i = 0; i < count_; ++i) kit_shape_remove_reference(shapes_[i]);
@@ -139,8 +141,10 @@ TEST_F(query_test, segments_outside_the_world_box_are_clamped_and_fractions_foll
 
 TEST_F(query_test, a_hit_on_a_building_piece_names_the_piece) {
   const uint32_t pieces[] = {100, 101, 102};
-  piece_source source(pieces, 3);
-  kit_shape* building = kit_shape_create_bv_tree(kit_shape_create_collection(&source));
+  piece_source* source = keep(std::make_unique<piece_source>(pieces, 3));
+  kit_shape* collection = kit_shape_create_collection(source);
+  kit_shape* building = kit_shape_create_bv_tree(collection);
+  kit_shape_remove_reference(collection);
   ASSERT_NE(building, nullptr) << kit_last_error();
   fixed(building, {200, 10, 200});
   physics_ray_request r = ray({190, 12, 200}, {210, 12, 200});

@@ -63,6 +63,14 @@ class query_test : public physics_test {
     return fixed(kit_shape_create_box({half.x, half.y, half.z}, 0.0f), at, who, info);
   }
 
+  // Kept until the fixture ends, after its bodies have left the world.
+  template <class T>
+  T* keep(std::unique_ptr<T> source) {
+    T* raw = source.get();
+    sources_.push_back(std::move(source));
+    return raw;
+  }
+
   static physics_ray_request ray(vector3 from, vector3 to, int mode = PHYSICS_HIT_CLOSEST) {
     physics_ray_request r;
     r.from = from;
@@ -73,6 +81,7 @@ class query_test : public physics_test {
   }
 
  private:
+  std::vector<std::unique_ptr<kit_collection_source>> sources_;
   std::vector<kit_object_id> fixed_;
   std::vector<std::unique_ptr<owner_object>> owners_;
 };

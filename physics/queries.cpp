@@ -9,6 +9,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "physics/spatial_index.h"
+#include "physics/world_border.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_query.h"
@@ -325,7 +326,14 @@ int object_query_standing_capsule(const vector3& foot, float radius, float heigh
                                     filter_info, out, OBJECT_QUERY_STANDING_CAPSULE_CAPACITY, nullptr, nullptr);
 }
 
+namespace {
+
+bool precise_terrain_height(float x, float z, float* height) { return terrain_height_at(x, z, true, height, nullptr); }
+
+}  // namespace
+
 bool physics_query_phantoms_create() {
+  physics_fall_through_set_terrain_height(precise_terrain_height);
   kit_world* world = physics_world_get();
   kit_shape* shapes[3] = {kit_shape_create_sphere(1.0f),
                           kit_shape_create_box({1.0f, 1.0f, 1.0f}, kit_default_convex_radius()),
@@ -349,6 +357,7 @@ bool physics_query_phantoms_create() {
 }
 
 void physics_query_phantoms_release() {
+  physics_fall_through_set_terrain_height(nullptr);
   for (kit_object_id& phantom : g_phantoms) {
     if (phantom == KIT_NO_OBJECT) continue;
     if (kit_world* world = kit_object_world(phantom)) kit_world_remove_phantom(world, phantom);

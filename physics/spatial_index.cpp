@@ -181,7 +181,7 @@ void group_free(uint16_t gi) {
 }
 
 bool counts_active(const spatial_entry& e) {
-  return (e.flags & SPATIAL_FLAG_ROOT) && (e.flags & SPATIAL_FLAG_IN_ACTIVATION) && !(e.flags & SPATIAL_FLAG_HELD);
+  return (e.flags & SPATIAL_FLAG_ROOT) && (e.flags & SPATIAL_FLAG_INSIDE_ACTIVATION) && !(e.flags & SPATIAL_FLAG_HELD);
 }
 
 void member_link(spatial_entry& e, uint16_t gi) {
@@ -294,13 +294,13 @@ void process_new_pair(uint32_t ia, uint32_t ib) {
     spatial_entry& r = ra ? a : b;
     spatial_entry& o = ra ? b : a;
     if (r.flags & SPATIAL_FLAG_ACTIVATION_REGION) {
-      if (o.flags & SPATIAL_FLAG_IN_ACTIVATION) return;
-      o.flags |= SPATIAL_FLAG_IN_ACTIVATION;
+      if (o.flags & SPATIAL_FLAG_INSIDE_ACTIVATION) return;
+      o.flags |= SPATIAL_FLAG_INSIDE_ACTIVATION;
       if ((o.flags & SPATIAL_FLAG_ROOT) && !(o.flags & SPATIAL_FLAG_HELD)) active_add(o, 1);
     } else {
       if (o.flags & (SPATIAL_FLAG_ZONE_OBJECT | SPATIAL_FLAG_HELD)) return;
       o.flags |= SPATIAL_FLAG_HELD;
-      if ((o.flags & SPATIAL_FLAG_ROOT) && (o.flags & SPATIAL_FLAG_IN_ACTIVATION)) active_add(o, -1);
+      if ((o.flags & SPATIAL_FLAG_ROOT) && (o.flags & SPATIAL_FLAG_INSIDE_ACTIVATION)) active_add(o, -1);
     }
     return;
   }
@@ -318,13 +318,13 @@ void process_vanished_pair(uint32_t ia, uint32_t ib) {
     spatial_entry& r = ra ? a : b;
     spatial_entry& o = ra ? b : a;
     if (r.flags & SPATIAL_FLAG_ACTIVATION_REGION) {
-      if (!(o.flags & SPATIAL_FLAG_IN_ACTIVATION)) return;
-      o.flags &= ~SPATIAL_FLAG_IN_ACTIVATION;
+      if (!(o.flags & SPATIAL_FLAG_INSIDE_ACTIVATION)) return;
+      o.flags &= ~SPATIAL_FLAG_INSIDE_ACTIVATION;
       if ((o.flags & SPATIAL_FLAG_ROOT) && !(o.flags & SPATIAL_FLAG_HELD)) active_add(o, -1);
     } else {
       if ((o.flags & SPATIAL_FLAG_ZONE_OBJECT) || !(o.flags & SPATIAL_FLAG_HELD)) return;
       o.flags &= ~SPATIAL_FLAG_HELD;
-      if ((o.flags & SPATIAL_FLAG_ROOT) && (o.flags & SPATIAL_FLAG_IN_ACTIVATION)) active_add(o, 1);
+      if ((o.flags & SPATIAL_FLAG_ROOT) && (o.flags & SPATIAL_FLAG_INSIDE_ACTIVATION)) active_add(o, 1);
     }
     return;
   }
@@ -846,6 +846,59 @@ int spatial_index_query_box(int partition, const vector3& min, const vector3& ma
   }
   g.query_pairs.count = 0;
   return visited;
+}
+
+namespace {
+
+spatial_entry* group_representative(int group) {
+  if (group < 0 || g.groups[group].member_head == SPATIAL_NO_INDEX) return nullptr;
+  return &g.entries[g.groups[group].member_head];
+}
+
+struct objects_in_box {
+  object** out;
+  int capacity;
+  int count;
+};
+
+bool collect_object(spatial_entry* entry, void* user) {
+  objects_in_box& c = *static_cast<objects_in_box*>(user);
+  if (!entry->owner) return true;
+  if (c.count >= c.capacity) return false;
+  c.out[c.count++] = entry->owner;
+  return c.count < c.capacity;
+}
+
+}  // namespace
+
+spatial_entry* spatial_group_first(int type) { return group_representative(spatial_group_first_of_type(type)); }
+
+spatial_entry* spatial_group_next(const spatial_entry* group) {
+  return group_representative(spatial_group_next_of_type(spatial_entry_group(group)));
+}
+
+int spatial_group_count(int type) {
+  int count = 0;
+  for (int gi = spatial_group_first_of_type(type); gi >= 0; gi = spatial_group_next_of_type(gi)) ++count;
+  return count;
+}
+
+spatial_entry* spatial_group_member_first(spatial_entry* group) {
+  return group_representative(spatial_entry_group(group));
+}
+
+spatial_entry* spatial_group_member_next(const spatial_entry* group, const spatial_entry* member) {
+  int gi = spatial_entry_group(group);
+  if (gi < 0 || !is_entry(member) || member->group != gi) return nullptr;
+  return member->next == g.groups[gi].member_head ? nullptr : &g.entries[member->next];
+}
+
+int spatial_index_objects_in_box(const vector3& min, const vector3& max, uint32_t partition_mask, object** out,
+                                 int capacity) {
+  objects_in_box c{out, capacity, 0};
+  for (int p = 0; p < SPATIAL_PARTITION_COUNT && c.count < capacity; ++p)
+    if (partition_mask & (1u << p)) spatial_index_query_box(p, min, max, collect_object, &c);
+  return c.count;
 }
 
 spatial_index_counters spatial_index_get_counters() { return g.counters; }

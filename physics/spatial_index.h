@@ -26,7 +26,7 @@ constexpr uint32_t SPATIAL_FLAG_ATTACHES = 0x02;   // joins groups with chaining
 constexpr uint32_t SPATIAL_FLAG_ROOT = 0x04;       // the object has no parent
 constexpr uint32_t SPATIAL_FLAG_ZONE_OBJECT = 0x08;
 constexpr uint32_t SPATIAL_FLAG_ACTIVATION_REGION = 0x10;
-constexpr uint32_t SPATIAL_FLAG_IN_ACTIVATION = 0x20;
+constexpr uint32_t SPATIAL_FLAG_INSIDE_ACTIVATION = 0x20;
 constexpr uint32_t SPATIAL_FLAG_HOLD_REGION = 0x40;
 constexpr uint32_t SPATIAL_FLAG_HELD = 0x80;
 
@@ -44,9 +44,11 @@ constexpr int SPATIAL_GROUP_INACTIVE = 2;
 constexpr int SPATIAL_GROUP_ACTIVATE = 3;
 constexpr int SPATIAL_GROUP_DEACTIVATE = 4;
 constexpr int SPATIAL_GROUP_TYPE_COUNT = 5;
+constexpr int SPATIAL_GROUP_TYPES = SPATIAL_GROUP_TYPE_COUNT;
 constexpr uint16_t SPATIAL_NO_INDEX = 0xffff;
 
 constexpr int SPATIAL_POOL_CAPACITY = 18264;  // entries, and groups
+constexpr int SPATIAL_ENTRIES_MAX = SPATIAL_POOL_CAPACITY;
 constexpr int SPATIAL_PAIR_RESERVE = 7500;
 
 // ---- life cycle ----
@@ -101,9 +103,23 @@ int spatial_group_member_count(int group);
 int spatial_group_first_of_type(int type);
 int spatial_group_next_of_type(int group);
 
+// ---- groups named by a member entry (the streaming code's walk) ----
+// The groups of one type in list order: first, then next until null. A group whose type changes
+// leaves the list; take the next one before changing it.
+spatial_entry* spatial_group_first(int type);
+spatial_entry* spatial_group_next(const spatial_entry* group);
+int spatial_group_count(int type);
+// The member entries of a group: first, then next until null.
+spatial_entry* spatial_group_member_first(spatial_entry* group);
+spatial_entry* spatial_group_member_next(const spatial_entry* group, const spatial_entry* member);
+
 // ---- queries ----
 // Calls `visit` with each entry of the partition's sweep whose box overlaps min..max (boxes still
 // pending their add are not seen); stops when it answers false. Returns the number visited.
+// Objects whose entries overlap the box in the partitions of the mask (bit 1 << partition), at
+// most `capacity`; the number written.
+int spatial_index_objects_in_box(const vector3& min, const vector3& max, uint32_t partition_mask, object** out,
+                                 int capacity);
 using spatial_visit_fn = bool (*)(spatial_entry* entry, void* user);
 int spatial_index_query_box(int partition, const vector3& min, const vector3& max, spatial_visit_fn visit,
                             void* user);

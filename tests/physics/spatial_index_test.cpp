@@ -156,7 +156,7 @@ TEST_F(spatial_index_test, activation_and_hold_regions_count_root_members) {
   spatial_index_flush_all();
   EXPECT_EQ(spatial_group_type(group), SPATIAL_GROUP_ACTIVATE);
   EXPECT_EQ(spatial_group_active_count(group), 1);
-  EXPECT_TRUE(spatial_entry_flags(child) & SPATIAL_FLAG_IN_ACTIVATION);
+  EXPECT_TRUE(spatial_entry_flags(child) & SPATIAL_FLAG_INSIDE_ACTIVATION);
   spatial_group_set_type(crate, SPATIAL_GROUP_ACTIVE);
 
   // A hold region over the root lowers the count while the activation box still covers it.
@@ -241,6 +241,28 @@ TEST_F(spatial_index_test, many_entries_use_the_batches_and_a_full_add_list_flus
   spatial_index_flush_all();
   EXPECT_EQ(spatial_index_entry_count(), 1600 - 400);
   EXPECT_EQ(spatial_index_group_count(), 1600 - 400);
+}
+
+TEST_F(spatial_index_test, the_streaming_walk_sees_groups_by_type_and_their_members) {
+  spatial_entry* a = add(100, 100, CRATE);
+  spatial_entry* b = add(101.5f, 100, CRATE);
+  add(300, 300, CRATE);
+  spatial_index_flush_all();
+  EXPECT_EQ(spatial_group_count(SPATIAL_GROUP_DEACTIVATE), 2);
+  spatial_group_set_type(b, SPATIAL_GROUP_INACTIVE);
+  spatial_entry* group = spatial_group_first(SPATIAL_GROUP_INACTIVE);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(spatial_group_next(group), nullptr);
+  int members = 0;
+  bool saw_a = false;
+  for (spatial_entry* m = spatial_group_member_first(group); m; m = spatial_group_member_next(group, m)) {
+    ++members;
+    saw_a = saw_a || m == a;
+  }
+  EXPECT_EQ(members, 2);
+  EXPECT_TRUE(saw_a);
+  object* found[4];
+  EXPECT_EQ(spatial_index_objects_in_box({90, 0, 90}, {110, 20, 110}, 1u << SPATIAL_DYNAMIC, found, 4), 0);  // no owners
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "base/message.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
@@ -50,7 +52,7 @@ struct ray_scene {
   std::vector<bench_ray> rays;
 
   ray_scene() {
-    physics_world_init();
+    if (!physics_world_init()) std::fprintf(stderr, "no physics world: %s\n", thread_scratch_text());
     kit_shape* box = kit_shape_create_box({1.0f, 1.0f, 1.0f}, 0.0f);
     for (int i = 0; i < SIDE * SIDE; ++i) {
       kit_body_info info;
@@ -92,6 +94,7 @@ void BM_anchor_kit_closest_ray(benchmark::State& state) {
       hits += collector.has_hit() ? 1 : 0;
     }
     benchmark::DoNotOptimize(hits);
+    state.counters["hits"] = hits;
   }
   state.SetItemsProcessed(state.iterations() * RAYS);
 }
@@ -111,6 +114,7 @@ void BM_physics_ray_cast_closest(benchmark::State& state) {
       found += physics_ray_cast(&request, &hits) ? 1 : 0;
     }
     benchmark::DoNotOptimize(found);
+    state.counters["hits"] = found;
   }
   state.SetItemsProcessed(state.iterations() * RAYS);
 }

@@ -163,8 +163,9 @@ void box_inertia_diagonal(vector3* center, matrix33* inertia, const vector3& a, 
   *center = vector3{};
   vector3 d = a - b;
   float k = mass / 12.0f;
-  *inertia = matrix33{vector3{k * (d.y * d.y + d.z * d.z), 0.0f, 0.0f}, vector3{0.0f, k * (d.x * d.x + d.z * d.z), 0.0f},
-                      vector3{0.0f, 0.0f, k * (d.x * d.x + d.y * d.y)}};
+  *inertia =
+      matrix33{vector3{k * (d.y * d.y + d.z * d.z), 0.0f, 0.0f}, vector3{0.0f, k * (d.x * d.x + d.z * d.z), 0.0f},
+               vector3{0.0f, 0.0f, k * (d.x * d.x + d.y * d.y)}};
 }
 
 void sphere_inertia_diagonal(vector3* center, matrix33* inertia, float radius, float mass) {

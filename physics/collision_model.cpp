@@ -300,9 +300,8 @@ kit_shape* collision_shape_build(const collision_shape_desc& d) {
     case COLLISION_SHAPE_CONVEX: shape = build_convex(d); break;
     case COLLISION_SHAPE_MESH:
       // The mesh reports its own reason.
-      return physkit_mesh_shape_create(&d.vertices.data()->x, static_cast<int>(d.vertices.size()),
-                                       d.triangles.data(), static_cast<int>(d.triangles.size() / 3),
-                                       d.convex_radius);
+      return physkit_mesh_shape_create(&d.vertices.data()->x, static_cast<int>(d.vertices.size()), d.triangles.data(),
+                                       static_cast<int>(d.triangles.size() / 3), d.convex_radius);
     case COLLISION_SHAPE_HEIGHT_FIELD: shape = build_height_field(d); break;
     case COLLISION_SHAPE_LIST: return build_list(d);
     default: msg_set("unknown shape kind %u", d.kind); return nullptr;
@@ -311,8 +310,8 @@ kit_shape* collision_shape_build(const collision_shape_desc& d) {
   return shape;
 }
 
-bool physkit_packfile_load(const uint8_t* block, size_t available, int* indices, int index_capacity,
-                           uint32_t* out_size, uint32_t* out_count) {
+bool physkit_packfile_load(const uint8_t* block, size_t available, int* indices, int index_capacity, uint32_t* out_size,
+                           uint32_t* out_count) {
   collision_model model;
   if (!collision_model_parse(block, available, &model)) return false;
   if (out_size) *out_size = model.total_size;
@@ -324,8 +323,7 @@ bool physkit_packfile_load(const uint8_t* block, size_t available, int* indices,
     return false;
   }
   if (shape_registry_free_count() < static_cast<int>(count)) {
-    msg_set("collision model of %u shapes: the shape registry has %d free slots", count,
-            shape_registry_free_count());
+    msg_set("collision model of %u shapes: the shape registry has %d free slots", count, shape_registry_free_count());
     return false;
   }
   std::vector<kit_shape*> shapes;

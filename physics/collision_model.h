@@ -18,8 +18,8 @@ struct kit_shape;
 constexpr uint32_t COLLISION_MODEL_HEADER_SIZE = 16;
 constexpr uint32_t COLLISION_LIST_MAGIC = 0x4C43565Au;  // "ZVCL"
 constexpr uint32_t COLLISION_LIST_VERSION = 1;
-constexpr int COLLISION_LIST_MAX_DEPTH = 4;        // lists inside lists
-constexpr int COLLISION_LIST_MAX_CHILDREN = 256;   // the kit's list capacity
+constexpr int COLLISION_LIST_MAX_DEPTH = 4;              // lists inside lists
+constexpr int COLLISION_LIST_MAX_CHILDREN = 256;         // the kit's list capacity
 constexpr uint32_t COLLISION_MESH_MAX_VERTICES = 65536;  // u16 indices
 constexpr int COLLISION_HEIGHT_FIELD_MAX_SIDE = 4096;
 
@@ -42,16 +42,16 @@ struct collision_list_child;
 // One shape as the block stores it; which fields count depends on the kind.
 struct collision_shape_desc {
   uint32_t kind = COLLISION_SHAPE_BOX;
-  vector3 half_extents;  // box
-  vector3 a, b;          // capsule, cylinder ends
-  float radius = 0.0f;   // sphere, capsule, cylinder
-  float convex_radius = 0.01f;  // box, cylinder, convex, mesh
-  std::vector<vector3> vertices;  // convex, mesh
-  std::vector<vector4> planes;    // convex: normal (x, y, z) and distance (w), normal out of the shape
-  std::vector<uint16_t> triangles;  // mesh: a, b, c per triangle
-  int width = 0, depth = 0;         // height field samples along x and z
-  vector3 scale{1.0f, 1.0f, 1.0f};  // height field spacing along x and z, height factor in y
-  std::vector<float> heights;       // height field: depth rows of width samples
+  vector3 half_extents;                        // box
+  vector3 a, b;                                // capsule, cylinder ends
+  float radius = 0.0f;                         // sphere, capsule, cylinder
+  float convex_radius = 0.01f;                 // box, cylinder, convex, mesh
+  std::vector<vector3> vertices;               // convex, mesh
+  std::vector<vector4> planes;                 // convex: normal (x, y, z) and distance (w), normal out of the shape
+  std::vector<uint16_t> triangles;             // mesh: a, b, c per triangle
+  int width = 0, depth = 0;                    // height field samples along x and z
+  vector3 scale{1.0f, 1.0f, 1.0f};             // height field spacing along x and z, height factor in y
+  std::vector<float> heights;                  // height field: depth rows of width samples
   std::vector<collision_list_child> children;  // list
 };
 
@@ -79,5 +79,5 @@ kit_shape* collision_shape_build(const collision_shape_desc& desc);
 // `index_capacity` entries). A count of 0 loads nothing and succeeds. On any fault (a damaged
 // block, a shape the kit refuses, too few free registry slots, too small an index array) nothing
 // is registered and the answer is false with a reason.
-bool physkit_packfile_load(const uint8_t* block, size_t available, int* indices, int index_capacity,
-                           uint32_t* out_size, uint32_t* out_count);
+bool physkit_packfile_load(const uint8_t* block, size_t available, int* indices, int index_capacity, uint32_t* out_size,
+                           uint32_t* out_count);

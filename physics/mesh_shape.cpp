@@ -25,12 +25,6 @@ kit_shape* physkit_mesh_shape_create(const float* vertices, int vertex_count, co
       return nullptr;
     }
   }
-  for (int i = 0; i < triangle_count * 3; ++i) {
-    if (triangles[i] >= vertex_count) {
-      msg_set("mesh triangle %d names vertex %u of %d", i / 3, unsigned(triangles[i]), vertex_count);
-      return nullptr;
-    }
-  }
   auto* owned = new physkit_mesh_shape;
   owned->vertices.assign(vertices, vertices + size_t(vertex_count) * 3);
   owned->triangles.assign(triangles, triangles + size_t(triangle_count) * 3);
@@ -40,13 +34,21 @@ kit_shape* physkit_mesh_shape_create(const float* vertices, int vertex_count, co
   info.triangles = owned->triangles.data();
   info.triangle_count = triangle_count;
   info.convex_radius = convex_radius;
-  kit_shape* mesh = kit_shape_create_triangle_mesh(info);
-  if (!mesh) {
-    msg_set("mesh refused: %s", kit_last_error());
+  kit_shape* tree = physkit_triangle_tree_create(info);
+  if (!tree) {
     delete owned;
     return nullptr;
   }
-  kit_shape_set_user_data(mesh, owned, release_mesh);
+  kit_shape_set_user_data(kit_shape_wrapped(tree), owned, release_mesh);
+  return tree;
+}
+
+kit_shape* physkit_triangle_tree_create(const kit_triangle_mesh_info& info) {
+  kit_shape* mesh = kit_shape_create_triangle_mesh(info);
+  if (!mesh) {
+    msg_set("mesh refused: %s", kit_last_error());
+    return nullptr;
+  }
   kit_shape* tree = kit_shape_create_bv_tree(mesh);
   kit_shape_remove_reference(mesh);  // the tree holds it
   if (!tree) msg_set("mesh tree refused: %s", kit_last_error());

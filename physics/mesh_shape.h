@@ -14,6 +14,7 @@
 #include <vector>
 
 struct kit_shape;
+struct kit_triangle_mesh_info;
 
 struct physkit_mesh_shape {
   std::vector<float> vertices;      // x, y, z per vertex
@@ -25,6 +26,8 @@ struct physkit_mesh_shape {
 // vertices or a non-finite vertex.
 kit_shape* physkit_mesh_shape_create(const float* vertices, int vertex_count, const uint16_t* triangles,
                                      int triangle_count, float convex_radius);
+// A kit tree over a triangle mesh of borrowed arrays; null with a reason.
+kit_shape* physkit_triangle_tree_create(const kit_triangle_mesh_info& info);
 // The game's mesh behind a shape from physkit_mesh_shape_create (the tree or the mesh itself); null
 // for other shapes.
 const physkit_mesh_shape* physkit_mesh_shape_of(const kit_shape* shape);
@@ -39,8 +42,8 @@ constexpr uint32_t MOPP_MIN_VERSION = 300;
 
 struct physkit_mopp_code {
   int references = 1;
-  float offset[4] = {};     // x, y, z of the code's offset, then its scale
-  uint8_t build_type = 0;   // 1 for version 300, else the block's byte 28
+  float offset[4] = {};           // x, y, z of the code's offset, then its scale
+  uint8_t build_type = 0;         // 1 for version 300, else the block's byte 28
   const uint8_t* code = nullptr;  // inside the block: never owned, never freed
   uint32_t size = 0;
 };

@@ -244,7 +244,11 @@ void physkit_rigid_body_release(body_handle body) {
     *r = region_listener{};
     --g_regions_used;
   }
-  physics_entity_remove(body, physics_in_step != 0);
+  if (kit_object_world(body)) {
+    physics_entity_remove(body, physics_in_step != 0);
+  } else {
+    physics_entity_list_remove(body);  // still waiting for its add
+  }
   kit_object_remove_reference(body);
 }
 

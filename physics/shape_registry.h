@@ -25,7 +25,8 @@ bool shape_registry_init();
 // Drops every shape, the default box too (world shut-down).
 void shape_registry_shutdown();
 // Takes over the caller's reference and answers the new index; SHAPE_INDEX_NONE with a reason for
-// a null shape or a full registry (never 0: that is the default box).
+// a null shape or a full registry (never 0: that is the default box), and the caller keeps its
+// reference.
 int shape_registry_add(kit_shape* shape);
 // Null for an index of 0x7fff or more, a negative index or an empty slot.
 kit_shape* shape_registry_get(int index);

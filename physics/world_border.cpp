@@ -66,8 +66,8 @@ border_listener g_border;
 }  // namespace
 
 kit_object_id game_aabb_phantom_create(const vector3& min, const vector3& max) {
-  kit_object_id phantom = kit_phantom_create_aabb({min.x, min.y, min.z}, {max.x, max.y, max.z},
-                                                  COLLISION_INFO_FALL_THROUGH, false);
+  kit_object_id phantom =
+      kit_phantom_create_aabb({min.x, min.y, min.z}, {max.x, max.y, max.z}, COLLISION_INFO_FALL_THROUGH, false);
   if (phantom == KIT_NO_OBJECT) return KIT_NO_OBJECT;
   kit_phantom_set_listener(phantom, &g_fall_through);
   physics_phantom_add(phantom);

@@ -104,7 +104,8 @@ bool desc_reader::shape(const xml_node* node, collision_shape_desc* d) {
   std::vector<double> v;
   switch (d->kind) {
     case COLLISION_SHAPE_BOX:
-      return vec(node, "half_extents", &d->half_extents) && floats(node, "convex_radius", &d->convex_radius, 1, &default_radius);
+      return vec(node, "half_extents", &d->half_extents) &&
+             floats(node, "convex_radius", &d->convex_radius, 1, &default_radius);
     case COLLISION_SHAPE_SPHERE: return floats(node, "radius", &d->radius, 1);
     case COLLISION_SHAPE_CAPSULE:
       return vec(node, "a", &d->a) && vec(node, "b", &d->b) && floats(node, "radius", &d->radius, 1);
@@ -171,7 +172,8 @@ bool desc_reader::shape(const xml_node* node, collision_shape_desc* d) {
       }
       return true;
     }
-    default: return fail(node, "a <shape> needs a <kind>: box, sphere, capsule, cylinder, convex, mesh, height_field or list");
+    default:
+      return fail(node, "a <shape> needs a <kind>: box, sphere, capsule, cylinder, convex, mesh, height_field or list");
   }
 }
 
@@ -187,8 +189,7 @@ int create(const char* out_arg, const char* desc_arg) {
     return tool_fail("collision", "no memory for the description");
   }
   text.push_back(0);
-  xml_node* root =
-      xml_parse_buffer(reinterpret_cast<char*>(text.data()), text.size() - 1, &pool, desc_file.c_str());
+  xml_node* root = xml_parse_buffer(reinterpret_cast<char*>(text.data()), text.size() - 1, &pool, desc_file.c_str());
   if (!root) return tool_fail("collision", thread_scratch_text());
   desc_reader reader;
   std::vector<collision_shape_desc> shapes;
@@ -198,8 +199,13 @@ int create(const char* out_arg, const char* desc_arg) {
       return tool_fail("collision", (desc_file + ": " + reader.error).c_str());
     }
   }
+  // Written blocks are read back as the game reads them, so that a value it would refuse (a
+  // number that is not finite, a negative radius) fails here and not at load.
   std::vector<uint8_t> block = collision_block_bytes(shapes);
-  if (block.empty()) return tool_fail("collision", (desc_file + ": " + thread_scratch_text()).c_str());
+  collision_model check;
+  if (block.empty() || !collision_model_parse(block.data(), block.size(), &check)) {
+    return tool_fail("collision", (desc_file + ": " + thread_scratch_text()).c_str());
+  }
   if (!write_whole_file(out_file.c_str(), block)) return tool_fail("collision", thread_scratch_text());
   printf("%s: %zu shapes, %zu bytes\n", out_file.c_str(), shapes.size(), block.size());
   return 0;
@@ -263,7 +269,8 @@ int info(const char* arg) {
   printf("shapes: %zu\n", model.shapes.size());
   // The bounding boxes come from the kit's own shapes (the kit started unless it runs already).
   bool started = !kit_system_is_started() && kit_system_init(kit_system_info{});
-  for (size_t i = 0; i < model.shapes.size(); ++i) print_shape(model.shapes[i], "", ("shape " + std::to_string(i)).c_str());
+  for (size_t i = 0; i < model.shapes.size(); ++i)
+    print_shape(model.shapes[i], "", ("shape " + std::to_string(i)).c_str());
   if (started) kit_system_shutdown();
   return 0;
 }

@@ -46,8 +46,8 @@ TEST_F(cmd_collision_test, created_block_loads_into_the_described_shapes) {
   ASSERT_EQ(count, 5u);
   EXPECT_EQ(size, block.size());
   const int types[] = {KIT_SHAPE_BOX, KIT_SHAPE_CAPSULE, KIT_SHAPE_BV_TREE, KIT_SHAPE_HEIGHT_FIELD, KIT_SHAPE_LIST};
-  const kit_vec3 maxima[] = {{1.01f, 0.51f, 2.01f}, {0.25f, 2.25f, 0.25f}, {5.0f, 0.0f, 5.0f}, {4.0f, 2.0f, 4.0f},
-                             {4.0f, 1.5f, 1.0f}};
+  const kit_vec3 maxima[] = {
+      {1.01f, 0.51f, 2.01f}, {0.25f, 2.25f, 0.25f}, {5.0f, 0.0f, 5.0f}, {4.0f, 2.0f, 4.0f}, {4.0f, 1.5f, 1.0f}};
   for (int i = 0; i < 5; ++i) {
     kit_shape* shape = shape_registry_get(indices[i]);
     ASSERT_EQ(kit_shape_type(shape), types[i]) << i;
@@ -96,6 +96,8 @@ TEST_F(cmd_collision_test, bad_descriptions_and_blocks_fail_without_output) {
       "<collision><shape><kind>mesh</kind><vertices>0 0 0 1 0 0 0 0 1</vertices><triangles>0 1 3</triangles>"
       "</shape></collision>",
       "<collision><shape><kind>list</kind></shape></collision>",
+      "<collision><shape><kind>sphere</kind><radius>nan</radius></shape></collision>",
+      "<collision><shape><kind>sphere</kind><radius>-1</radius></shape></collision>",
   };
   for (const char* text : bad) {
     std::ofstream(dir.path + "bad.xml") << text;

@@ -64,9 +64,9 @@ TEST_F(collision_model_test, loaded_shapes_keep_kinds_and_boxes_and_a_ray_hits_t
   uint32_t size = 0, count = 0;
   ASSERT_TRUE(physkit_packfile_load(block.data(), block.size(), indices, 16, &size, &count)) << thread_message();
   ASSERT_EQ(count, shapes.size());
-  const int expected_types[] = {KIT_SHAPE_BOX,          KIT_SHAPE_SPHERE,  KIT_SHAPE_CAPSULE,
-                                KIT_SHAPE_CYLINDER,     KIT_SHAPE_CONVEX_VERTICES, KIT_SHAPE_BV_TREE,
-                                KIT_SHAPE_HEIGHT_FIELD, KIT_SHAPE_LIST};
+  const int expected_types[] = {
+      KIT_SHAPE_BOX,     KIT_SHAPE_SPHERE,       KIT_SHAPE_CAPSULE, KIT_SHAPE_CYLINDER, KIT_SHAPE_CONVEX_VERTICES,
+      KIT_SHAPE_BV_TREE, KIT_SHAPE_HEIGHT_FIELD, KIT_SHAPE_LIST};
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(indices[i], static_cast<int>(i) + 1);
     kit_shape* shape = shape_registry_get(indices[i]);
@@ -112,7 +112,11 @@ TEST_F(collision_model_test, damaged_blocks_are_refused_whole) {
     const char* name;
     void (*apply)(std::vector<uint8_t>& block, size_t mesh_at);
   } damages[] = {
-      {"count past the data", [](std::vector<uint8_t>& b, size_t) { store_u32(b, 12, 40); store_u32(b, 24, 40); }},
+      {"count past the data",
+       [](std::vector<uint8_t>& b, size_t) {
+         store_u32(b, 12, 40);
+         store_u32(b, 24, 40);
+       }},
       {"header count differs from list", [](std::vector<uint8_t>& b, size_t) { store_u32(b, 12, 7); }},
       {"triangle index past the vertices",
        // The mesh's first index: kind, size, counts and radius, then 4 vertices.

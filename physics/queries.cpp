@@ -102,19 +102,38 @@ bool index_visit(spatial_entry* entry, void* user) {
   return !q.collector->full();
 }
 
+// The parameters of each phantom's current shape: a query with the same ones reuses it, so
+// repeated queries of one size make no shapes.
+struct phantom_shape_key {
+  float value[4];
+  bool operator==(const phantom_shape_key& o) const {
+    return value[0] == o.value[0] && value[1] == o.value[1] && value[2] == o.value[2] && value[3] == o.value[3];
+  }
+};
+phantom_shape_key g_phantom_shapes[3];
+
+kit_shape* make_phantom_shape(int which, const phantom_shape_key& key) {
+  const float* v = key.value;
+  if (which == PHANTOM_SPHERE) return kit_shape_create_sphere(v[0]);
+  if (which == PHANTOM_BOX) return kit_shape_create_box({v[0], v[1], v[2]}, kit_default_convex_radius());
+  return kit_shape_create_capsule({0.0f, 0.0f, 0.0f}, {v[0], v[1], v[2]}, v[3]);
+}
+
 // Gives the phantom the shape and placement, runs its penetrations into the collector with the
 // query's filter info, and restores the default info.
-int phantom_query(int which, kit_shape* shape, const kit_transform& placement, collision_filter_info filter_info,
-                  object_collector& collector) {
+int phantom_query(int which, const phantom_shape_key& shape_key, const kit_transform& placement,
+                  collision_filter_info filter_info, object_collector& collector) {
   kit_object_id phantom = g_phantoms[which];
   kit_world* world = physics_world_get();
-  if (phantom == KIT_NO_OBJECT || !world || !shape) {
-    if (shape) kit_shape_remove_reference(shape);
-    return collector.result();
-  }
+  if (phantom == KIT_NO_OBJECT || !world) return collector.result();
   critical_section_guard guard(physics_query_lock());
-  kit_phantom_set_shape(phantom, shape);
-  kit_shape_remove_reference(shape);
+  if (!(g_phantom_shapes[which] == shape_key)) {
+    kit_shape* shape = make_phantom_shape(which, shape_key);
+    if (!shape) return collector.result();
+    kit_phantom_set_shape(phantom, shape);
+    kit_shape_remove_reference(shape);
+    g_phantom_shapes[which] = shape_key;
+  }
   kit_phantom_set_transform(phantom, placement);
   kit_object_set_filter_info(phantom, filter_info);
   kit_world_update_filter(world, phantom, KIT_FILTER_UPDATE_DISABLE_ONLY, KIT_FILTER_COLLECTIONS_IGNORE);
@@ -298,7 +317,7 @@ int object_query_sphere_shape(const vector3& centre, float radius, object_handle
   object_collector collector(out, OBJECT_QUERY_SPHERE_SHAPE_CAPACITY, nullptr, nullptr);
   kit_transform at;
   at.translation = kv(centre);
-  return phantom_query(PHANTOM_SPHERE, kit_shape_create_sphere(radius), at, COLLISION_INFO_OVERLAP_QUERY, collector);
+  return phantom_query(PHANTOM_SPHERE, {{radius, 0.0f, 0.0f, 0.0f}}, at, COLLISION_INFO_OVERLAP_QUERY, collector);
 }
 
 int object_query_obb_exact(const vector3& local_min, const vector3& local_max, const matrix33& orientation,
@@ -307,8 +326,8 @@ int object_query_obb_exact(const vector3& local_min, const vector3& local_max, c
   object_collector collector(out, capacity, accept, user);
   vector3 half = (local_max - local_min) * 0.5f;
   vector3 centre = position + vector3_rotated((local_min + local_max) * 0.5f, orientation);
-  kit_shape* box = kit_shape_create_box(kv(half), kit_default_convex_radius());
-  return phantom_query(PHANTOM_BOX, box, kit_placement(orientation, centre), filter_info, collector);
+  return phantom_query(PHANTOM_BOX, {{half.x, half.y, half.z, 0.0f}}, kit_placement(orientation, centre), filter_info,
+                       collector);
 }
 
 int object_query_capsule_exact(const vector3& a, const vector3& b, float radius, collision_filter_info filter_info,
@@ -316,8 +335,8 @@ int object_query_capsule_exact(const vector3& a, const vector3& b, float radius,
   object_collector collector(out, capacity, accept, user);
   kit_transform at;
   at.translation = kv(b);
-  kit_shape* capsule = kit_shape_create_capsule({0, 0, 0}, kv(a - b), radius);
-  return phantom_query(PHANTOM_CAPSULE, capsule, at, filter_info, collector);
+  const vector3 axis = a - b;
+  return phantom_query(PHANTOM_CAPSULE, {{axis.x, axis.y, axis.z, radius}}, at, filter_info, collector);
 }
 
 int object_query_standing_capsule(const vector3& foot, float radius, float height, collision_filter_info filter_info,
@@ -335,6 +354,10 @@ bool precise_terrain_height(float x, float z, float* height) { return terrain_he
 bool physics_query_phantoms_create() {
   physics_fall_through_set_terrain_height(precise_terrain_height);
   kit_world* world = physics_world_get();
+  const float nan = std::nanf("");
+  g_phantom_shapes[PHANTOM_SPHERE] = {{1.0f, 0.0f, 0.0f, 0.0f}};
+  g_phantom_shapes[PHANTOM_BOX] = {{1.0f, 1.0f, 1.0f, 0.0f}};
+  g_phantom_shapes[PHANTOM_CAPSULE] = {{nan, nan, nan, nan}};  // not of the queries' form
   kit_shape* shapes[3] = {kit_shape_create_sphere(1.0f),
                           kit_shape_create_box({1.0f, 1.0f, 1.0f}, kit_default_convex_radius()),
                           kit_shape_create_capsule({0.0f, 1.0f, 0.0f}, {0.0f, 0.9f, 0.0f}, 0.5f)};

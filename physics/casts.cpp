@@ -1,9 +1,11 @@
 #include "physics/casts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/geometry.h"
+#include "base/message.h"
 #include "destruction/materials.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_query.h"
@@ -106,6 +108,17 @@ void insert_cast_hit(const kit_cast_hit& h, const vector3& from, const vector3& 
                      to, hits);
 }
 
+bool finite_point(const vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// A segment the kit can cast: finite ends (and a finite radius, not below 0, for sweeps).
+bool request_usable(const physics_ray_request& request, bool sweep) {
+  if (finite_point(request.from) && finite_point(request.to) &&
+      (!sweep || (std::isfinite(request.radius) && request.radius >= 0.0f)))
+    return true;
+  msg_set("cast refused: its segment or radius is not finite");
+  return false;
+}
+
 uint8_t property_byte(kit_object_id id, uint32_t key) {
   uint64_t value = 0;
   return kit_object_find_property(id, key, &value) ? static_cast<uint8_t>(value) : 0xff;
@@ -173,7 +186,7 @@ bool physics_ray_cast(const physics_ray_request* request, physics_hit_list* hits
   input.filter_children = true;
   hits->clear();
   kit_world* world = physics_world_get();
-  if (!world) return false;
+  if (!world || !request_usable(*request, false)) return false;
   if (request->hit_mode == PHYSICS_HIT_CLOSEST) {
     closest_ray_collector collector;
     kit_world_ray_cast(world, input, &collector);
@@ -201,7 +214,7 @@ bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* h
   vector3 to = clamp_into(request->to, min, max);
   hits->clear();
   kit_world* world = physics_world_get();
-  if (!world || (request->hit_mode != PHYSICS_HIT_CLOSEST && request->hit_mode != PHYSICS_HIT_ALL)) return false;
+  if (!world || !request_usable(*request, true) || (request->hit_mode != PHYSICS_HIT_CLOSEST && request->hit_mode != PHYSICS_HIT_ALL)) return false;
   kit_shape* sphere = kit_shape_create_sphere(r);
   if (!sphere) return false;
   kit_linear_cast_input input;

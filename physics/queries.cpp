@@ -34,6 +34,11 @@ constexpr int PHANTOM_CAPSULE = 2;
 kit_object_id g_phantoms[3] = {KIT_NO_OBJECT, KIT_NO_OBJECT, KIT_NO_OBJECT};
 int64_t g_obb_box_tests = 0;
 
+bool finite_box(const vector3& min, const vector3& max) {
+  return std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(min.z) && std::isfinite(max.x) &&
+         std::isfinite(max.y) && std::isfinite(max.z);
+}
+
 kit_vec3 kv(const vector3& v) { return {v.x, v.y, v.z}; }
 vector3 gv(const kit_vec3& v) { return {v.x, v.y, v.z}; }
 
@@ -248,7 +253,7 @@ int physics_query_aabb(const vector3& min, const vector3& max, object_handle* ou
                        const query_shape_test* test) {
   object_collector collector(out, capacity, accept, user);
   kit_world* world = physics_world_get();
-  if (!world) return 0;
+  if (!world || !finite_box(min, max)) return 0;
   critical_section_guard guard(physics_query_lock());
   kit_array<kit_object_id>& found = broad_phase_scratch();
   kit_world_query_aabb(world, kv(min), kv(max), &found);
@@ -449,6 +454,7 @@ void physics_activate_box(const vector3& local_min, const vector3& local_max, co
   if (!world) return;
   vector3 min, max;
   bbox_transform_min_max(min, max, local_min, local_max, orientation, position);
+  if (!finite_box(min, max)) return;
   const vector3 grow{PHYSICS_DEFAULT_CONVEX_RADIUS, PHYSICS_DEFAULT_CONVEX_RADIUS, PHYSICS_DEFAULT_CONVEX_RADIUS};
   critical_section_guard guard(physics_query_lock());
   kit_array<kit_object_id>& found = broad_phase_scratch();
@@ -545,6 +551,8 @@ bool ground_height_under_box(const vector3& local_min, const vector3& local_max,
   bbox_transform_min_max(min, max, local_min, local_max, orientation, position);
   float best = -3.4e38f;
   bool found = false;
+  *height = best;
+  if (!finite_box(min, max)) return false;
   int columns[4], rows[4];
   int zones = zones_under(min, max, columns, rows);
   body_handle seen[4];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/physics/query_fixture.h"
 
 namespace {
@@ -151,6 +153,24 @@ TEST_F(query_test, a_hit_on_a_building_piece_names_the_piece) {
   physics_hit_list hits;
   ASSERT_TRUE(physics_ray_cast(&r, &hits));
   EXPECT_EQ(hits[0].shape_key, 101u);
+}
+
+TEST_F(query_test, segments_or_radii_that_are_not_finite_cast_nothing) {
+  box({400, 10, 400}, {1, 1, 1});
+  const float nan = std::nanf("");
+  physics_hit_list hits;
+  physics_ray_request good = ray({400, 20, 400}, {400, 0, 400});
+  ASSERT_TRUE(physics_ray_cast(&good, &hits));
+  physics_ray_request r = ray({400, 20, nan}, {400, 0, 400});
+  EXPECT_FALSE(physics_ray_cast(&r, &hits));
+  EXPECT_EQ(hits.count(), 0);
+  r = ray({400, 20, 400}, {400, -INFINITY, 400});
+  EXPECT_FALSE(physics_linear_cast(&r, &hits));
+  good.radius = -1.0f;
+  EXPECT_FALSE(physics_linear_cast(&good, &hits));
+  good.radius = nan;
+  EXPECT_FALSE(physics_linear_cast(&good, &hits));
+  EXPECT_EQ(g_physics_cast_filter.callback, nullptr);
 }
 
 TEST_F(query_test, the_line_of_sight_test_sees_only_what_lies_between) {

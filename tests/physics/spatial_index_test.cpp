@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "physics/physics_hooks.h"
+
 namespace {
 
 constexpr uint32_t CRATE = SPATIAL_FLAG_CHAINS | SPATIAL_FLAG_ROOT;
@@ -241,6 +243,22 @@ TEST_F(spatial_index_test, many_entries_use_the_batches_and_a_full_add_list_flus
   spatial_index_flush_all();
   EXPECT_EQ(spatial_index_entry_count(), 1600 - 400);
   EXPECT_EQ(spatial_index_group_count(), 1600 - 400);
+}
+
+TEST_F(spatial_index_test, released_pair_lists_grow_again_and_the_world_hooks_reach_the_index) {
+  const physics_world_hooks& hooks = physics_world_hooks_get();
+  EXPECT_EQ(hooks.spatial_partitions_create, spatial_index_level_start);
+  EXPECT_EQ(hooks.spatial_partitions_release, spatial_index_level_end);
+  ASSERT_NE(hooks.spatial_pair_buffers_release_empty, nullptr);
+  hooks.spatial_pair_buffers_release_empty();
+  spatial_entry* a = add(100, 100, CRATE);
+  spatial_entry* b = add(101, 100, CRATE);
+  spatial_index_flush_all();
+  EXPECT_EQ(spatial_entry_group(a), spatial_entry_group(b));
+  hooks.spatial_pair_buffers_free();
+  move(b, 150, 100);
+  spatial_index_flush_all();
+  EXPECT_NE(spatial_entry_group(a), spatial_entry_group(b));
 }
 
 TEST_F(spatial_index_test, the_streaming_walk_sees_groups_by_type_and_their_members) {

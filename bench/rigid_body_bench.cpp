@@ -24,7 +24,7 @@ kit_world* world_or_skip(benchmark::State& state) {
   return world;
 }
 
-void BM_bodies_kit_anchor(benchmark::State& state) {
+void bm_bodies_kit_anchor(benchmark::State& state) {
   kit_world* world = world_or_skip(state);
   if (!world) return;
   std::vector<kit_object_id> bodies(BODIES);
@@ -46,7 +46,7 @@ void BM_bodies_kit_anchor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BODIES);
 }
 
-void BM_bodies_physics_layer(benchmark::State& state) {
+void bm_bodies_physics_layer(benchmark::State& state) {
   if (!world_or_skip(state)) return;
   std::vector<body_handle> bodies(BODIES);
   for (auto _ : state) {
@@ -68,7 +68,7 @@ void BM_bodies_physics_layer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BODIES);
 }
 
-BENCHMARK(BM_bodies_kit_anchor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bodies_physics_layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_bodies_kit_anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_bodies_physics_layer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

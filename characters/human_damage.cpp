@@ -4,15 +4,15 @@
 
 namespace {
 
-constexpr int k_kill_capacity = 256;
-object_handle g_kills[k_kill_capacity];
+constexpr int KILL_CAPACITY = 256;
+object_handle g_kills[KILL_CAPACITY];
 int g_kill_count = 0;
 
 }  // namespace
 
 void human_apply_damage(object* victim, object*, float amount, int, object*, uint32_t flags) {
   if (!victim || victim->type != 0 || amount != -1.0f || !(flags & HUMAN_DAMAGE_KILL)) return;
-  if (human_is_killed(victim) || g_kill_count == k_kill_capacity) return;
+  if (human_is_killed(victim) || g_kill_count == KILL_CAPACITY) return;
   g_kills[g_kill_count++] = victim->handle;
 }
 

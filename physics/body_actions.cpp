@@ -11,8 +11,8 @@ namespace {
 
 kit_vec3 kv(const vector3& v) { return {v.x, v.y, v.z}; }
 
-constexpr float k_motor_force_scale = 10000.0f;
-constexpr float k_unlimited_angle = 1e14f;
+constexpr float MOTOR_FORCE_SCALE = 10000.0f;
+constexpr float UNLIMITED_ANGLE = 1e14f;
 
 // The instance's info; false for a missing instance.
 bool info_of(physkit_constraint instance, kit_constraint_info* out) {
@@ -117,8 +117,8 @@ physkit_constraint physkit_constraint_create_hinge(body_handle a, body_handle b,
   info.pivot = kv(pivot);
   info.axis = kv(axis);
   info.limited = true;
-  info.min_limit = has_limits ? min_angle : -k_unlimited_angle;
-  info.max_limit = has_limits ? max_angle : k_unlimited_angle;
+  info.min_limit = has_limits ? min_angle : -UNLIMITED_ANGLE;
+  info.max_limit = has_limits ? max_angle : UNLIMITED_ANGLE;
   info.motor.on = false;
   return physkit_constraint_create(info, a, b, breaking_threshold);
 }
@@ -212,7 +212,7 @@ void physkit_constraint_add_motor(physkit_constraint instance, float target_velo
   kit_motor motor;
   motor.on = true;
   motor.target_velocity = target_velocity;
-  motor.max_force = force * k_motor_force_scale;
+  motor.max_force = force * MOTOR_FORCE_SCALE;
   kit_constraint_set_motor(instance, motor);
 }
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint8_t k_type_human = 0;
-constexpr uint8_t k_subtype_npc = 2;
+constexpr uint8_t TYPE_HUMAN = 0;
+constexpr uint8_t SUBTYPE_NPC = 2;
 
 physics_terrain_height_fn g_terrain_height = nullptr;
 
@@ -41,7 +41,7 @@ class fall_through_listener : public kit_phantom_listener {
   bool collidable_added(kit_object_id, kit_object_id other) override {
     object* owner = physics_entity_owner(other);
     if (!owner || multi_object_left_world(owner)) return false;
-    if (owner->type == k_type_human && owner->subtype == OBJECT_SUBTYPE_PLAYER) {
+    if (owner->type == TYPE_HUMAN && owner->subtype == OBJECT_SUBTYPE_PLAYER) {
       player_fell_through(owner);
     } else {
       physics_object_left_world(owner);
@@ -84,10 +84,10 @@ void game_broad_phase_border_remove(kit_world* world) {
 
 void physics_object_left_world(object* obj) {
   if (!obj || obj->type == OBJECT_TYPE_ZONE || obj->is_being_destroyed()) return;
-  if (obj->type == k_type_human) {
+  if (obj->type == TYPE_HUMAN) {
     if (obj->subtype == OBJECT_SUBTYPE_PLAYER) return;
     kill(obj);
-    if (obj->subtype == k_subtype_npc) ai_npc_reset(obj);
+    if (obj->subtype == SUBTYPE_NPC) ai_npc_reset(obj);
   }
   // The children first: destroying the object detaches them.
   object* child = obj->first_child;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char k_description[] = R"(<collision>
+const char DESCRIPTION[] = R"(<collision>
   <shape><kind>box</kind><half_extents>1 0.5 2</half_extents></shape>
   <shape><kind>capsule</kind><a>0 0 0</a><b>0 2 0</b><radius>0.25</radius></shape>
   <shape>
@@ -35,7 +35,7 @@ using cmd_collision_test = physics_shape_test;
 
 TEST_F(cmd_collision_test, created_block_loads_into_the_described_shapes) {
   scratch_dir dir;
-  std::ofstream(dir.path + "desc.xml") << k_description;
+  std::ofstream(dir.path + "desc.xml") << DESCRIPTION;
   tool_result r = run_tool({"collision", "create", dir.path + "out.bin", dir.path + "desc.xml"});
   ASSERT_EQ(r.code, 0) << r.output;
   std::vector<uint8_t> block;

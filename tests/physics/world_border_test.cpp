@@ -15,7 +15,7 @@ class world_border_test : public world_test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     world_test::SetUp();
-    z = zone("terr_07_07");
+    z_ = zone("terr_07_07");
     human_kills_clear();
     physics_fall_through_set_terrain_height(nullptr);
   }
@@ -53,21 +53,21 @@ class world_border_test : public world_test {
     for (int i = 0; i < 10; ++i) physics_world_step();
   }
 
-  world_zone* z = nullptr;
+  world_zone* z_ = nullptr;
   std::vector<body_handle> bodies_;
   std::vector<kit_object_id> phantoms_;
 };
 
-constexpr vector3 k_edge{4342.0f, 100.0f, 0.0f};
-constexpr vector3 k_outwards{300.0f, 0.0f, 0.0f};
+constexpr vector3 EDGE{4342.0f, 100.0f, 0.0f};
+constexpr vector3 OUTWARDS{300.0f, 0.0f, 0.0f};
 
 TEST_F(world_border_test, an_npc_leaving_the_world_is_killed_and_destroyed_with_its_children) {
-  object* npc = create("npc", k_edge, z);
+  object* npc = create("npc", EDGE, z_);
   ASSERT_NE(npc, nullptr) << message();
-  probe_object* carried = probe(k_edge, z);
+  probe_object* carried = probe(EDGE, z_);
   ASSERT_TRUE(object_attach_child(carried, npc));
   int resets = ai_npc_reset_count();
-  give_body(npc, k_outwards);
+  give_body(npc, OUTWARDS);
   run_past_the_border();
   EXPECT_TRUE(human_is_killed(npc));
   EXPECT_EQ(ai_npc_reset_count(), resets + 1);
@@ -76,18 +76,18 @@ TEST_F(world_border_test, an_npc_leaving_the_world_is_killed_and_destroyed_with_
 }
 
 TEST_F(world_border_test, the_player_and_zone_objects_never_leave_the_world) {
-  object* player = create("player", k_edge, z);
-  object* zone_object = create("obj_zone", {k_edge.x, 120.0f, 5.0f}, z);
+  object* player = create("player", EDGE, z_);
+  object* zone_object = create("obj_zone", {EDGE.x, 120.0f, 5.0f}, z_);
   ASSERT_NE(player, nullptr) << message();
   ASSERT_NE(zone_object, nullptr) << message();
-  give_body(player, k_outwards);
-  give_body(zone_object, k_outwards);
+  give_body(player, OUTWARDS);
+  give_body(zone_object, OUTWARDS);
   run_past_the_border();
   EXPECT_FALSE(human_is_killed(player));
   EXPECT_FALSE(player->is_being_destroyed());
   EXPECT_FALSE(zone_object->is_being_destroyed());
   // Anything else just goes.
-  probe_object* crate = probe({}, z);
+  probe_object* crate = probe({}, z_);
   physics_object_left_world(crate);
   EXPECT_TRUE(crate->is_being_destroyed());
   EXPECT_EQ(human_kill_count(), 0);
@@ -103,7 +103,7 @@ TEST_F(world_border_test, the_player_falling_through_is_set_on_the_terrain_or_ki
   for (bool terrain : {true, false}) {
     physics_fall_through_set_terrain_height(terrain ? fixture_terrain : nullptr);
     vector3 at{100.0f + (terrain ? 0.0f : 50.0f), -50.0f, 100.0f};
-    object* player = create("player", at, z);
+    object* player = create("player", at, z_);
     ASSERT_NE(player, nullptr) << message();
     kit_object_id volume = game_aabb_phantom_create(at - vector3{5.0f, 5.0f, 5.0f}, at + vector3{5.0f, 5.0f, 5.0f});
     ASSERT_NE(volume, KIT_NO_OBJECT);
@@ -125,7 +125,7 @@ TEST_F(world_border_test, the_player_falling_through_is_set_on_the_terrain_or_ki
 
 TEST_F(world_border_test, anything_else_falling_through_leaves_the_world) {
   vector3 at{-300.0f, -50.0f, 100.0f};
-  object* npc = create("npc", at, z);
+  object* npc = create("npc", at, z_);
   ASSERT_NE(npc, nullptr) << message();
   kit_object_id volume = game_aabb_phantom_create(at - vector3{5.0f, 5.0f, 5.0f}, at + vector3{5.0f, 5.0f, 5.0f});
   phantoms_.push_back(volume);

@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "multi/multi_match.h"
+#include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_init_steps.h"
@@ -423,6 +424,8 @@ bool physkit_body_get_interpolated_transform(kit_object_id body, kit_transform* 
 void physics_world_step() {
   kit_world* w = g_state.world;
   if (!w) return;
+  // No query runs on another thread while the world steps.
+  critical_section_guard queries(physics_query_lock());
   const physics_world_hooks& hooks = physics_world_hooks_get();
   physics_in_step = 1;
   if (hooks.ragdolls_pre_step) hooks.ragdolls_pre_step();

@@ -180,7 +180,7 @@ void object_refresh_spatial(object* obj, bool chaining) {
     flags |= SPATIAL_FLAG_CHAINS;
   if (obj->parent_handle == OBJECT_HANDLE_NONE) flags |= SPATIAL_FLAG_ROOT;
   if (obj->type == OBJECT_TYPE_ZONE) flags |= SPATIAL_FLAG_ZONE_OBJECT;
-  spatial_index_set_flags(obj->spatial, flags);
+  obj->spatial = spatial_index_set_flags(obj->spatial, flags);
 }
 
 bool object_tie_add(object* owner, object* member, object_tie_kind kind) {

@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "effects/object_type_registry.h"
 #include "multi/multi_match.h"
+#include "physics/queries.h"
 #include "physics/spatial_index.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -654,10 +655,14 @@ object* player_start_from_handle(const world* w, object_handle handle) {
   return obj && obj->type == OBJECT_TYPE_PLAYER_START ? obj : nullptr;
 }
 
+constexpr int PLAYER_STARTS_LINEAR_MAX = 100;
+
 int player_starts_in_box(const world* w, const vector3& min, const vector3& max, object_handle* out, int max_count) {
-  // MINIMAL: the box query of the spatial index (used above 100 player starts) is not built; the
-  // walk over the type list gives the same answer.
   const world_object_list& list = w->type_lists[OBJECT_TYPE_PLAYER_START];
+  // Many starts: the index's box query over their partition.
+  if (list.count > PLAYER_STARTS_LINEAR_MAX && max_count > 0)
+    return object_query_aabb(min, max, w->objects[list.items[0]]->class_mode(), OBJECT_TYPE_PLAYER_START, -1, out,
+                             max_count, nullptr, nullptr);
   const bbox box{min, max};
   int count = 0;
   for (int i = 0; i < list.count && count < max_count; ++i) {

@@ -1,4 +1,7 @@
 // Handles, serial bitmaps and zone lookups.
+#include <vector>
+
+#include "physics/spatial_index.h"
 #include "tests/world/world_fixture.h"
 #include "world/object_classes.h"
 
@@ -189,6 +192,22 @@ TEST_F(world_handles, player_starts_are_found_by_box_and_handle) {
   EXPECT_EQ(found[0], start->handle);
   EXPECT_EQ(player_start_from_handle(w, start->handle), start);
   EXPECT_EQ(player_start_from_handle(w, ladder->handle), nullptr);
+}
+
+TEST_F(world_handles, above_a_hundred_player_starts_the_index_answers_the_box) {
+  spatial_index_level_start();
+  world_zone* z = zone("terr_07_07");
+  vector3 centre = zone_center_from_name(z->name);
+  std::vector<object*> starts;
+  for (int i = 0; i < 101; ++i) starts.push_back(create("player_start", centre + vector3{float(i) * 5.0f, 0, 0}, z));
+  object* ladder = create("ladder", centre, z);
+  ASSERT_TRUE(ladder && starts.back());
+  spatial_index_flush_all();
+  object_handle found[4];
+  ASSERT_EQ(player_starts_in_box(w, centre + vector3{9, -1, -1}, centre + vector3{11, 1, 1}, found, 4), 1);
+  EXPECT_EQ(found[0], starts[2]->handle);
+  EXPECT_EQ(player_starts_in_box(w, centre - vector3{2, 1, 1}, centre + vector3{26, 1, 1}, found, 4), 4);
+  spatial_index_level_end();
 }
 
 }  // namespace

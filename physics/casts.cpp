@@ -1,0 +1,251 @@
+#include "physics/casts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/geometry.h"
+#include "base/message.h"
+#include "destruction/materials.h"
+#include "physics/physics_world.h"
+#include "platform/physics/kit_query.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "world/object.h"
+
+namespace {
+
+critical_section* make_query_lock() {
+  static critical_section lock;
+  critical_section_init(&lock);
+  return &lock;
+}
+
+vector3 clamp_into(const vector3& p, const vector3& min, const vector3& max) {
+  return {std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y), std::clamp(p.z, min.z, max.z)};
+}
+
+vector3 gv(const kit_vec3& v) { return {v.x, v.y, v.z}; }
+
+// Publishes the request's filter state for the cast's duration; clears it again at the end.
+class cast_scope {
+ public:
+  explicit cast_scope(const physics_ray_request& request) : guard_(physics_query_lock()) {
+    g_physics_cast_filter = {request.filter_callback, request.filter_data, request.exclude_flags};
+  }
+  ~cast_scope() { g_physics_cast_filter = {}; }
+
+ private:
+  critical_section_guard guard_;
+};
+
+// The game's closest-hit ray collector: only a strictly nearer hit replaces the stored one.
+class closest_ray_collector : public kit_ray_collector {
+ public:
+  kit_ray_hit hit;
+  uint32_t key = KIT_KEY_NONE;
+  bool has_hit() const { return hit.root != KIT_NO_OBJECT; }
+  void add_hit(const kit_ray_hit& h) override {
+    if (!(h.fraction < hit.fraction)) return;
+    hit = h;
+    key = physics_hit_shape_key(h.extra_info, h.path.keys);
+    early_out_fraction = h.fraction;
+  }
+};
+
+// Every hit; eight fit inside the collector, more grow on the kit's heap.
+class all_ray_collector : public kit_ray_collector {
+ public:
+  struct entry {
+    kit_ray_hit hit;
+    uint32_t key;
+  };
+  static constexpr int INLINE = 8;
+  entry inline_hits[INLINE];
+  kit_array<entry> more;
+  int count = 0;
+  void add_hit(const kit_ray_hit& h) override {
+    entry e{h, physics_hit_shape_key(h.extra_info, h.path.keys)};
+    if (count < INLINE)
+      inline_hits[count] = e;
+    else if (!more.push(e))
+      return;
+    ++count;
+  }
+  const entry& at(int i) const { return i < INLINE ? inline_hits[i] : more[i - INLINE]; }
+};
+
+class all_cast_collector : public kit_cast_collector {
+ public:
+  static constexpr int INLINE = 8;
+  kit_cast_hit inline_hits[INLINE];
+  kit_array<kit_cast_hit> more;
+  int count = 0;
+  void add_hit(const kit_cast_hit& h) override {
+    if (count < INLINE)
+      inline_hits[count] = h;
+    else if (!more.push(h))
+      return;
+    ++count;
+  }
+  const kit_cast_hit& at(int i) const { return i < INLINE ? inline_hits[i] : more[i - INLINE]; }
+};
+
+// Kit collectors report hits only below the early-out; keep the first of equal fractions.
+class closest_cast_collector : public kit_cast_collector {
+ public:
+  kit_cast_hit hit;
+  bool has_hit() const { return hit.root[1] != KIT_NO_OBJECT; }
+  void add_hit(const kit_cast_hit& h) override {
+    if (has_hit() && !(h.fraction < hit.fraction)) return;
+    hit = h;
+  }
+};
+
+void insert_cast_hit(const kit_cast_hit& h, const vector3& from, const vector3& to, physics_hit_list* hits) {
+  vector3 contact = gv(h.position);
+  physics_hit_insert(gv(h.normal), h.fraction, &contact, h.root[1], physics_hit_shape_key(-1, h.path[1].keys), from,
+                     to, hits);
+}
+
+bool finite_point(const vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// A segment the kit can cast: finite ends (and a finite radius, not below 0, for sweeps).
+bool request_usable(const physics_ray_request& request, bool sweep) {
+  if (finite_point(request.from) && finite_point(request.to) &&
+      (!sweep || (std::isfinite(request.radius) && request.radius >= 0.0f)))
+    return true;
+  msg_set("cast refused: its segment or radius is not finite");
+  return false;
+}
+
+uint8_t property_byte(kit_object_id id, uint32_t key) {
+  uint64_t value = 0;
+  return kit_object_find_property(id, key, &value) ? static_cast<uint8_t>(value) : 0xff;
+}
+
+}  // namespace
+
+critical_section* physics_query_lock() {
+  static critical_section* lock = make_query_lock();
+  return lock;
+}
+
+uint32_t physics_hit_shape_key(int32_t extra_info, const uint32_t* keys) {
+  if (extra_info != -1) return static_cast<uint32_t>(extra_info);
+  uint32_t first = keys[0];
+  for (int i = 0; i < KIT_KEY_PATH_DEPTH - 1; ++i) {
+    if (keys[i + 1] == KIT_KEY_NONE) {
+      first = keys[i];
+      break;
+    }
+  }
+  return first;
+}
+
+void physics_hit_insert(const vector3& normal, float fraction, const vector3* contact, kit_object_id root,
+                        uint32_t shape_key, const vector3& from, const vector3& to, physics_hit_list* hits) {
+  physics_ray_hit hit;
+  hit.ray_point = from * (1.0f - fraction) + to * fraction;
+  hit.position = contact ? *contact : hit.ray_point;
+  hit.normal = normal;
+  hit.fraction = fraction;
+  hit.shape_key = shape_key;
+  hit.material_id_a = materials_main().default_material_id;
+  hit.material_id_b = materials_main().default_effect_material_index;
+  int type = kit_object_broad_phase_type(root);
+  if (type == KIT_BROAD_PHASE_ENTITY || type == KIT_BROAD_PHASE_PHANTOM) {
+    body_handle body = type == KIT_BROAD_PHASE_ENTITY ? root : BODY_NONE;
+    if (object* owner = physics_entity_owner(root)) {
+      hit.object = owner->handle;
+      hit.body = body;
+      hit.material_id_a = owner->get_hit_material(shape_key, 0, root);
+      hit.material_id_b = owner->get_hit_material_2(shape_key, 0, root);
+    } else {
+      hit.material_id_a = property_byte(root, BODY_PROPERTY_HIT_MATERIAL);
+      hit.material_id_b = property_byte(root, BODY_PROPERTY_HIT_MATERIAL_2);
+    }
+  }
+  int at = hits->count();
+  while (at > 0 && (*hits)[at - 1].fraction > fraction) --at;
+  if (!hits->push(hit)) return;
+  physics_ray_hit* data = hits->data();
+  std::memmove(static_cast<void*>(data + at + 1), data + at, sizeof(physics_ray_hit) * size_t(hits->count() - 1 - at));
+  data[at] = hit;
+}
+
+bool physics_ray_cast(const physics_ray_request* request, physics_hit_list* hits) {
+  cast_scope scope(*request);
+  const bbox& box = game_world_box();
+  vector3 from = clamp_into(request->from, box.min, box.max);
+  vector3 to = clamp_into(request->to, box.min, box.max);
+  kit_ray_input input;
+  input.from = {from.x, from.y, from.z};
+  input.to = {to.x, to.y, to.z};
+  input.filter_info = request->filter_info;
+  input.filter_children = true;
+  hits->clear();
+  kit_world* world = physics_world_get();
+  if (!world || !request_usable(*request, false)) return false;
+  if (request->hit_mode == PHYSICS_HIT_CLOSEST) {
+    closest_ray_collector collector;
+    kit_world_ray_cast(world, input, &collector);
+    if (collector.has_hit())
+      physics_hit_insert(gv(collector.hit.normal), collector.hit.fraction, nullptr, collector.hit.root, collector.key,
+                         from, to, hits);
+  } else if (request->hit_mode == PHYSICS_HIT_ALL) {
+    all_ray_collector collector;
+    kit_world_ray_cast(world, input, &collector);
+    for (int i = 0; i < collector.count; ++i) {
+      const all_ray_collector::entry& e = collector.at(i);
+      physics_hit_insert(gv(e.hit.normal), e.hit.fraction, nullptr, e.hit.root, e.key, from, to, hits);
+    }
+  }
+  return hits->count() > 0;
+}
+
+bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* hits) {
+  cast_scope scope(*request);
+  const bbox& box = game_world_box();
+  const float r = request->radius;
+  vector3 min = box.min + vector3{r, r, r};
+  vector3 max = box.max - vector3{r, r, r};
+  vector3 from = clamp_into(request->from, min, max);
+  vector3 to = clamp_into(request->to, min, max);
+  hits->clear();
+  kit_world* world = physics_world_get();
+  if (!world || !request_usable(*request, true) || (request->hit_mode != PHYSICS_HIT_CLOSEST && request->hit_mode != PHYSICS_HIT_ALL)) return false;
+  kit_shape* sphere = kit_shape_create_sphere(r);
+  if (!sphere) return false;
+  kit_linear_cast_input input;
+  input.shape = sphere;
+  input.from.translation = {from.x, from.y, from.z};
+  input.to = {to.x, to.y, to.z};
+  input.filter_info = request->filter_info;
+  input.max_extra_penetration = KIT_CAST_TOLERANCE;
+  input.start_point_tolerance = KIT_CAST_TOLERANCE;
+  if (request->hit_mode == PHYSICS_HIT_CLOSEST) {
+    closest_cast_collector collector;
+    collector.early_out_fraction = 3.40282e38f;
+    kit_world_linear_cast(world, input, &collector);
+    if (collector.has_hit()) insert_cast_hit(collector.hit, from, to, hits);
+  } else {
+    all_cast_collector collector;
+    collector.early_out_fraction = 3.40282e38f;
+    kit_world_linear_cast(world, input, &collector);
+    for (int i = 0; i < collector.count; ++i) insert_cast_hit(collector.at(i), from, to, hits);
+  }
+  kit_shape_remove_reference(sphere);
+  return hits->count() > 0;
+}
+
+bool physics_ray_test(const vector3& end, const vector3& start) {
+  critical_section_guard guard(physics_query_lock());
+  physics_ray_request request;
+  request.from = start;
+  request.to = end;
+  request.filter_info = COLLISION_INFO_LINE_OF_SIGHT;
+  request.hit_mode = PHYSICS_HIT_CLOSEST;
+  physics_hit_list hits;
+  return physics_ray_cast(&request, &hits);
+}

@@ -1,0 +1,182 @@
+#include "physics/casts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/physics/query_fixture.h"
+
+namespace {
+
+// Pieces of a building as one collection: each child a box at its own offset, keyed by piece.
+class piece_source : public kit_collection_source {
+ public:
+  explicit piece_source(const uint32_t* keys, int count) : keys_(keys), count_(count) {
+    for (int i = 0; i < count; ++i) {
+      kit_shape* box = kit_shape_create_box({0.5f, 0.5f, 0.5f}, 0.0f);
+      shapes_[i] = kit_shape_create_translate(box, {0.0f, float(i) * 2.0f, 0.0f});
+      kit_shape_remove_reference(box);
+    }
+  }
+  ~piece_source() override {
+    for (int i = 0; i < count_; ++i) kit_shape_remove_reference(shapes_[i]);
+  }
+  uint32_t first_key() override { return count_ ? keys_[0] : KIT_KEY_NONE; }
+  uint32_t next_key(uint32_t key) override {
+    for (int i = 0; i + 1 < count_; ++i)
+      if (keys_[i] == key) return keys_[i + 1];
+    return KIT_KEY_NONE;
+  }
+  kit_shape* child_shape(uint32_t key) override {
+    for (int i = 0; i < count_; ++i)
+      if (keys_[i] == key) return shapes_[i];
+    return nullptr;
+  }
+
+ private:
+  const uint32_t* keys_;
+  int count_;
+  kit_shape* shapes_[4] = {};
+};
+
+bool refuse_object(object* obj, void* data) { return obj != data; }
+
+TEST_F(query_test, exclusion_flags_pass_bodies_for_rays_but_not_for_linear_casts) {
+  kit_object_id crate = box({100, 10, 100}, {1, 1, 1});
+  kit_object_set_property(crate, PHYSICS_PROPERTY_RAY_EXCLUSION, 0x6);
+  physics_ray_request r = ray({100, 20, 100}, {100, 0, 100});
+  r.exclude_flags = 0x2;
+  physics_hit_list hits;
+  EXPECT_FALSE(physics_ray_cast(&r, &hits));
+  EXPECT_EQ(hits.count(), 0);
+  r.radius = 0.25f;
+  ASSERT_TRUE(physics_linear_cast(&r, &hits));
+  EXPECT_NEAR(hits[0].position.y, 11.0f, 0.05f);
+  EXPECT_NEAR(hits[0].ray_point.y, 11.25f, 0.05f);
+  r.exclude_flags = 0x1;
+  EXPECT_TRUE(physics_ray_cast(&r, &hits));
+  EXPECT_EQ(g_physics_cast_filter.exclusion_flags, 0u);  // cleared after the cast
+}
+
+TEST_F(query_test, a_refusing_callback_drops_only_that_objects_bodies) {
+  owner_object* refused = owner(0x01020001);
+  owner_object* kept = owner(0x01020002);
+  box({100, 16, 100}, {1, 0.5f, 1}, refused);
+  box({100, 13, 100}, {1, 0.5f, 1}, refused);
+  box({100, 10, 100}, {1, 0.5f, 1}, kept);
+  kit_object_id world_piece = box({100, 7, 100}, {1, 0.5f, 1});
+  kit_object_set_property(world_piece, BODY_PROPERTY_HIT_MATERIAL, 7);
+  kit_object_set_property(world_piece, BODY_PROPERTY_HIT_MATERIAL_2, 9);
+  physics_ray_request r = ray({100, 20, 100}, {100, 0, 100}, PHYSICS_HIT_ALL);
+  r.filter_callback = refuse_object;
+  r.filter_data = refused;
+  physics_hit_list hits;
+  ASSERT_TRUE(physics_ray_cast(&r, &hits));
+  ASSERT_EQ(hits.count(), 2);
+  EXPECT_EQ(hits[0].object, kept->handle);
+  EXPECT_NE(hits[0].body, BODY_NONE);
+  EXPECT_EQ(hits[1].object, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(hits[1].body, BODY_NONE);
+  EXPECT_EQ(hits[1].material_id_a, 7);
+  EXPECT_EQ(hits[1].material_id_b, 9);
+  EXPECT_LT(hits[0].fraction, hits[1].fraction);
+
+  // Without the callback all four, nearest first.
+  r.filter_callback = nullptr;
+  ASSERT_TRUE(physics_ray_cast(&r, &hits));
+  ASSERT_EQ(hits.count(), 4);
+  for (int i = 1; i < 4; ++i) EXPECT_LT(hits[i - 1].fraction, hits[i].fraction);
+  EXPECT_EQ(hits[0].object, refused->handle);
+  EXPECT_NEAR(hits[0].ray_point.y, 16.5f, 0.01f);
+  EXPECT_FLOAT_EQ(hits[0].position.y, hits[0].ray_point.y);
+
+  // Closest only: the nearest; a mode other than 0 or 1 casts nothing.
+  r.hit_mode = PHYSICS_HIT_CLOSEST;
+  ASSERT_TRUE(physics_ray_cast(&r, &hits));
+  ASSERT_EQ(hits.count(), 1);
+  EXPECT_NEAR(hits[0].fraction, 3.5f / 20.0f, 1e-3f);
+  r.hit_mode = 2;
+  EXPECT_FALSE(physics_ray_cast(&r, &hits));
+  EXPECT_EQ(hits.count(), 0);
+}
+
+TEST(physics_hit_insert, equal_fractions_keep_their_arrival_order) {
+  physics_hit_list hits;
+  const vector3 from{0, 10, 0}, to{0, 0, 0}, up{0, 1, 0};
+  const float fractions[] = {0.5f, 0.25f, 0.5f, 0.75f, 0.25f};
+  for (int i = 0; i < 5; ++i) physics_hit_insert(up, fractions[i], nullptr, KIT_NO_OBJECT, uint32_t(i), from, to, &hits);
+  const uint32_t expected[] = {1, 4, 0, 2, 3};
+  ASSERT_EQ(hits.count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(hits[i].shape_key, expected[i]) << i;
+  EXPECT_FLOAT_EQ(hits[0].ray_point.y, 7.5f);
+  EXPECT_EQ(hits[0].object, OBJECT_HANDLE_NONE);
+}
+
+TEST(physics_hit_shape_key, names_the_innermost_key_or_the_extra_information) {
+  struct row {
+    int32_t extra;
+    uint32_t keys[8];
+    uint32_t expected;
+  };
+  const uint32_t N = KIT_KEY_NONE;
+  const row rows[] = {
+      {-1, {N, N, N, N, N, N, N, N}, N},
+      {-1, {4, N, N, N, N, N, N, N}, 4},
+      {-1, {4, 9, 2, N, N, N, N, N}, 2},
+      {-1, {1, 2, 3, 4, 5, 6, 7, 8}, 1},
+      {-1, {1, 2, 3, 4, 5, 6, 7, N}, 7},
+      {33, {4, 9, N, N, N, N, N, N}, 33},
+  };
+  for (const row& r : rows) EXPECT_EQ(physics_hit_shape_key(r.extra, r.keys), r.expected);
+}
+
+TEST_F(query_test, segments_outside_the_world_box_are_clamped_and_fractions_follow_them) {
+  box({4000, 10, 100}, {0.5f, 1, 1});
+  physics_ray_request r = ray({3900, 10, 100}, {10000, 10, 100});
+  physics_hit_list hits;
+  ASSERT_TRUE(physics_ray_cast(&r, &hits));
+  const float clamped_end = game_world_box().max.x;
+  EXPECT_NEAR(hits[0].fraction, (3999.5f - 3900.0f) / (clamped_end - 3900.0f), 1e-4f);
+  EXPECT_NEAR(hits[0].ray_point.x, 3999.5f, 0.01f);
+  EXPECT_NEAR(hits[0].ray_point.y, 10.0f, 1e-4f);
+}
+
+TEST_F(query_test, a_hit_on_a_building_piece_names_the_piece) {
+  const uint32_t pieces[] = {100, 101, 102};
+  piece_source* source = keep(std::make_unique<piece_source>(pieces, 3));
+  kit_shape* collection = kit_shape_create_collection(source);
+  kit_shape* building = kit_shape_create_bv_tree(collection);
+  kit_shape_remove_reference(collection);
+  ASSERT_NE(building, nullptr) << kit_last_error();
+  fixed(building, {200, 10, 200});
+  physics_ray_request r = ray({190, 12, 200}, {210, 12, 200});
+  physics_hit_list hits;
+  ASSERT_TRUE(physics_ray_cast(&r, &hits));
+  EXPECT_EQ(hits[0].shape_key, 101u);
+}
+
+TEST_F(query_test, segments_or_radii_that_are_not_finite_cast_nothing) {
+  box({400, 10, 400}, {1, 1, 1});
+  const float nan = std::nanf("");
+  physics_hit_list hits;
+  physics_ray_request good = ray({400, 20, 400}, {400, 0, 400});
+  ASSERT_TRUE(physics_ray_cast(&good, &hits));
+  physics_ray_request r = ray({400, 20, nan}, {400, 0, 400});
+  EXPECT_FALSE(physics_ray_cast(&r, &hits));
+  EXPECT_EQ(hits.count(), 0);
+  r = ray({400, 20, 400}, {400, -INFINITY, 400});
+  EXPECT_FALSE(physics_linear_cast(&r, &hits));
+  good.radius = -1.0f;
+  EXPECT_FALSE(physics_linear_cast(&good, &hits));
+  good.radius = nan;
+  EXPECT_FALSE(physics_linear_cast(&good, &hits));
+  EXPECT_EQ(g_physics_cast_filter.callback, nullptr);
+}
+
+TEST_F(query_test, the_line_of_sight_test_sees_only_what_lies_between) {
+  box({300, 10, 300}, {1, 1, 1});
+  EXPECT_TRUE(physics_ray_test({300, 0, 300}, {300, 20, 300}));
+  EXPECT_FALSE(physics_ray_test({310, 0, 300}, {310, 20, 300}));
+}
+
+}  // namespace

@@ -10,80 +10,13 @@
 #include <future>
 #include <thread>
 
-#include "../base/x_display.h"
+#include "gl_fixture.h"
 #include "base/peg_dxt.h"
 #include "platform/window.h"
 #include "tools/peg_dxt_encoder.h"
 #include "tools/png_image.h"
 
 namespace {
-
-// Every pixel equals `rgba` within `tolerance` per channel (llvmpipe rounds); a failing image is
-// written to /tmp as PNG for a look.
-::testing::AssertionResult all_pixels(const gfx_image& image, const uint8_t rgba[4], int tolerance, const char* name) {
-  for (size_t i = 0; i < image.rgba.size(); ++i) {
-    if (abs(int(image.rgba[i]) - int(rgba[i % 4])) <= tolerance) continue;
-    std::string path = std::string("/tmp/zvk_gl_") + name + ".png";
-    png_write(path.c_str(), {image.width, image.height, image.rgba});
-    return ::testing::AssertionFailure() << name << ": pixel " << i / 4 << " channel " << i % 4 << " is "
-                                         << int(image.rgba[i]) << ", expected " << int(rgba[i % 4]) << " (image "
-                                         << path << ")";
-  }
-  return ::testing::AssertionSuccess();
-}
-
-class gl_device_test : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    display_ = new x_display;
-    if (!display_->start()) {
-      skip_ = "no display and no Xvfb";
-      return;
-    }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    gfx_gl_options options;
-    options.decode_block = dxt_decode_block;
-    options.keep_presented = true;
-    device_ = gfx_gl_device_create(options).release();
-    gfx_display_params params;
-    params.width = 320;
-    params.height = 180;
-    if (!device_->init(params)) {
-      skip_ = std::string("no GL 3.3 core context: ") + device_->failure();
-      delete device_;
-      device_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete device_;
-    device_ = nullptr;
-    // Video stays up (the window, the GL library) until the process ends: Mesa's own allocations
-    // would show as leaks of an unloaded module.
-    delete display_;
-    display_ = nullptr;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-  }
-  void SetUp() override {
-    if (!device_) GTEST_SKIP() << skip_;
-    ASSERT_TRUE(gfx_gl_bind_thread(device_)) << device_->failure();
-  }
-
-  // A render texture with its colour view.
-  gfx_color_target target(uint32_t width, uint32_t height, uint32_t code, uint32_t samples, gfx_texture* texture) {
-    *texture = device_->create_render_texture(width, height, 1, code, samples, 0);
-    EXPECT_NE(texture->texture, 0u) << device_->failure();
-    return device_->create_render_target_view(*texture);
-  }
-  gfx_image capture(const gfx_color_target& t) {
-    gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(device_, &t, &image)) << device_->failure();
-    return image;
-  }
-
-  static inline x_display* display_;
-  static inline gfx_device* device_;
-  static inline std::string skip_;
-};
 
 const float GREEN[4] = {0, 1, 0, 1};
 const uint8_t GREEN8[4] = {0, 255, 0, 255};
@@ -339,14 +272,5 @@ TEST_F(gl_device_test, a_texture_made_on_another_thread_is_complete_on_the_rende
   EXPECT_TRUE(all_pixels(image, GREEN8, 0, "shared_texture"));
 }
 
-TEST_F(gl_device_test, states_shaders_and_draws_are_refused_for_now) {
-  EXPECT_EQ(device_->create_blend_state({}), 0u);
-  EXPECT_STREQ(device_->failure(), "The GL device does not create_blend_state yet.");
-  device_->draw(GFX_TRIANGLE_LIST, 0, 1, 0);
-  EXPECT_STREQ(device_->failure(), "The GL device does not draw yet.");
-  gfx_texture t = device_->create_texture(2, 2, 1, 8, 1, 0, nullptr);
-  EXPECT_FALSE(device_->save_texture_to_file(t, "x.dds"));
-  device_->release_texture(t);
-}
 
 }  // namespace

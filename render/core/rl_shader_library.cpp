@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_object_pool.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
@@ -391,3 +392,30 @@ void rl_shader_bind(int32_t technique, const rl_shader* shader) {
                                  shader->sampler_states[i]);
   }
 }
+
+// ---- start-up and shut-down ----
+
+namespace {
+
+// Start-up makes the library, loads it in the section "RL: shader library" and shut-down unloads
+// and releases it. A load that ran out of shaders still starts the game (the files read so far
+// are filed).
+bool create_library() { return rl_shader_library::instance() != nullptr || rl_shader_library::create() != nullptr; }
+
+bool load_library() {
+  if (rl_shader_library* library = rl_shader_library::instance()) library->load();
+  return true;
+}
+
+void release_library() {
+  if (rl_shader_library* library = rl_shader_library::instance()) library->release();
+}
+
+[[maybe_unused]] const bool g_installed = [] {
+  rl_factory_step_get(RL_STEP_SHADER_LIBRARY_CREATE).start = create_library;
+  rl_factory_step_get(RL_STEP_SHADER_LIBRARY_LOAD).start = load_library;
+  rl_factory_step_get(RL_STEP_SHADER_LIBRARY_UNLOAD).stop = release_library;
+  return true;
+}();
+
+}  // namespace

@@ -57,7 +57,7 @@ bool rl_gfx_device::init(const rl_display_settings& settings) {
     msg_set("The %s render device failed to start: %s", gfx_->name(), gfx_->failure());
     return false;
   }
-  d.half_pixel_offset = 0.0f;
+  d.half_pixel_offset = 0.0f;  // in both profiles: GL samples pixel centres as Direct3D 10 does
   fill_multisample_table();
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The OpenGL 3.3 core render device (resources, targets, clears and presentation) on the SDL2
-// window. Everything is drawn into framebuffer objects with row 0 at the top, so texel rows,
+// The OpenGL 3.3 core render device (resources, targets, clears, presentation, and drawing with
+// state records, GLSL shaders, constant blocks and occlusion queries) on the SDL2 window. Everything is drawn into framebuffer objects with row 0 at the top, so texel rows,
 // viewport and scissor rectangles keep the top-left numbers of the device interface; `present`
 // copies the back buffer to the window upside down.
 //
@@ -26,7 +26,9 @@ struct gfx_gl_options {
   gfx_block_decoder decode_block = nullptr;
   bool no_s3tc = false;         // decode block formats on the CPU even when the driver could
   bool keep_presented = false;  // keep a copy of each presented frame for `gfx_gl_capture`
-  bool d3d9_profile = false;    // answer `supports_d3d10_features` false (the Direct3D 9 role)
+  // Answer `supports_d3d10_features` false (the Direct3D 9 role, "-nod3d10"), so that the
+  // renderer's other paths run. The half-pixel offset stays 0: GL rasterises as Direct3D 10 does.
+  bool d3d9_profile = false;
   // The Direct3D 9 role's answers for hardware shadows and depth textures (false takes the
   // R32F shadow road); the default role answers both true.
   bool d3d9_shadow_compare = true;

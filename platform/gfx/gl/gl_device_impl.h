@@ -246,6 +246,8 @@ class gl_device final : public gfx_device {
 
   // Drawing: states, shaders, constants, input layouts (gl_draw.cpp, gl_shaders.cpp).
   bool init_drawing();
+  template <typename Desc>
+  gfx_state copy_record(gfx_state_cache<Desc>& cache, const Desc& desc, const char* full_text);
   void end_drawing();
   void apply_blend(const gfx_blend_desc& d);
   void apply_rasterizer(const gfx_rasterizer_desc& d);

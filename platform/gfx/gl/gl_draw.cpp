@@ -177,17 +177,22 @@ uint32_t gl_device::state_count(gfx_state state) const {
          sampler_states_.count(state);
 }
 
+// Blend, rasterizer and depth-stencil records are copies of their descriptions, applied at bind.
+template <typename Desc>
+gfx_state gl_device::copy_record(gfx_state_cache<Desc>& cache, const Desc& desc, const char* full_text) {
+  bool full = false;
+  gfx_state s = cache.acquire(desc, [](const Desc& x) { return handle_of(new (std::nothrow) Desc(x)); }, &full);
+  if (full) set_failure(full_text);
+  return s;
+}
+
 gfx_state gl_device::create_blend_state(const gfx_blend_desc& d) {
   if (d.source > 9 || d.destination > 9 || d.alpha_source > 9 || d.alpha_destination > 9 || d.operation > 2 ||
       d.alpha_operation > 2) {
     set_failure("The blend description has an unknown factor or operation.");
     return 0;
   }
-  bool full = false;
-  gfx_state s = blend_states_.acquire(
-      d, [](const gfx_blend_desc& x) { return handle_of(new (std::nothrow) gfx_blend_desc(x)); }, &full);
-  if (full) set_failure("The blend state pool is full.");
-  return s;
+  return copy_record(blend_states_, d, "The blend state pool is full.");
 }
 
 gfx_state gl_device::create_rasterizer_state(const gfx_rasterizer_desc& d) {
@@ -195,20 +200,11 @@ gfx_state gl_device::create_rasterizer_state(const gfx_rasterizer_desc& d) {
     set_failure("The rasterizer description has an unknown fill, cull or depth-bias kind.");
     return 0;
   }
-  bool full = false;
-  gfx_state s = rasterizer_states_.acquire(
-      d, [](const gfx_rasterizer_desc& x) { return handle_of(new (std::nothrow) gfx_rasterizer_desc(x)); }, &full);
-  if (full) set_failure("The rasterizer state pool is full.");
-  return s;
+  return copy_record(rasterizer_states_, d, "The rasterizer state pool is full.");
 }
 
 gfx_state gl_device::create_depth_stencil_state(const gfx_depth_stencil_desc& d) {
-  bool full = false;
-  gfx_state s = depth_stencil_states_.acquire(
-      d, [](const gfx_depth_stencil_desc& x) { return handle_of(new (std::nothrow) gfx_depth_stencil_desc(x)); },
-      &full);
-  if (full) set_failure("The depth-stencil state pool is full.");
-  return s;
+  return copy_record(depth_stencil_states_, d, "The depth-stencil state pool is full.");
 }
 
 gfx_state gl_device::create_sampler_state(const gfx_sampler_desc& d) {

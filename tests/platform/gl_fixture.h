@@ -26,9 +26,12 @@ inline ::testing::AssertionResult all_pixels(const gfx_image& image, const uint8
   return ::testing::AssertionSuccess();
 }
 
+// One X server and one device serve every suite of the process (a device made again would find
+// the window on a server already gone); both go when all tests have run.
 class gl_device_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (device_ || !skip_.empty()) return;
     display_ = new x_display;
     if (!display_->start()) {
       skip_ = "no display and no Xvfb";
@@ -48,7 +51,9 @@ class gl_device_test : public ::testing::Test {
       device_ = nullptr;
     }
   }
-  static void TearDownTestSuite() {
+
+ public:
+  static void tear_down_all() {
     delete device_;
     device_ = nullptr;
     // Video stays up (the window, the GL library) until the process ends: Mesa's own allocations
@@ -57,6 +62,8 @@ class gl_device_test : public ::testing::Test {
     display_ = nullptr;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
+
+ protected:
   void SetUp() override {
     if (!device_) GTEST_SKIP() << skip_;
     ASSERT_TRUE(gfx_gl_bind_thread(device_)) << device_->failure();
@@ -78,4 +85,10 @@ class gl_device_test : public ::testing::Test {
   static inline gfx_device* device_;
   static inline std::string skip_;
 };
+
+struct gl_device_environment : ::testing::Environment {
+  void TearDown() override { gl_device_test::tear_down_all(); }
+};
+inline ::testing::Environment* const g_gl_device_environment =
+    ::testing::AddGlobalTestEnvironment(new gl_device_environment);
 

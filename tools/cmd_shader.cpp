@@ -48,17 +48,14 @@ int list(const char* file_arg) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   rl_shader_file f;
   switch (rl_shader_file_parse(bytes.data(), bytes.size(), &f)) {
-    case rl_shader_file_status::ok:
-      break;
-    case rl_shader_file_status::not_shader:
-      return tool_fail("shader", (path + " is not a shader file!").c_str());
+    case rl_shader_file_status::ok: break;
+    case rl_shader_file_status::not_shader: return tool_fail("shader", (path + " is not a shader file!").c_str());
     case rl_shader_file_status::old_version:
       return tool_fail("shader", (path + " is an out-of-date shader version, it needs to be recrunched.").c_str());
-    case rl_shader_file_status::damaged:
-      return tool_fail("shader", (path + ": " + thread_scratch_text()).c_str());
+    case rl_shader_file_status::damaged: return tool_fail("shader", (path + ": " + thread_scratch_text()).c_str());
   }
-  printf("%s: %zu bytes, resident %u, groups %d %d %d %d\n", file_arg, bytes.size(), f.resident_size,
-         f.group_first[0], f.group_first[1], f.group_first[2], f.group_first[3]);
+  printf("%s: %zu bytes, resident %u, groups %d %d %d %d\n", file_arg, bytes.size(), f.resident_size, f.group_first[0],
+         f.group_first[1], f.group_first[2], f.group_first[3]);
   printf("samplers %zu\n", f.samplers.size());
   for (const rl_shader_sampler_record& s : f.samplers) {
     printf("  0x%08" PRIx32 " register %u filters %u %u %u address %u %u %u border %u\n", s.name,

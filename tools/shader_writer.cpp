@@ -36,7 +36,9 @@ std::vector<uint8_t> shader_pack_write(const shader_pack& pack) {
   for (const rl_shader_param& p : pack.floats) out.u32(p.name), out.u32(p.value);
   for (const rl_shader_param& p : pack.bools) out.u32(p.name), out.u32(p.value);
   out.align(4);
-  auto program_size = [](const shader_pack_program& p) { return p.source.empty() ? 0u : uint32_t(p.source.size() + 1); };
+  auto program_size = [](const shader_pack_program& p) {
+    return p.source.empty() ? 0u : uint32_t(p.source.size() + 1);
+  };
   for (const shader_pack_program& p : pack.vertex) out.u32(program_size(p)), out.u32(p.word);
   for (const shader_pack_program& p : pack.pixel) out.u32(program_size(p));
   out.align(4);
@@ -111,7 +113,8 @@ bool shader_manifest_read(const char* path, shader_pack* out, std::string* error
     long v[8] = {};
     if (kind == "vertex" || kind == "pixel") {
       bool vertex = kind == "vertex";
-      if (w.size() != 3 && !(vertex && w.size() == 4)) return fail("expected: " + kind + " NAME FILE" + (vertex ? " [WORD]" : ""));
+      if (w.size() != 3 && !(vertex && w.size() == 4))
+        return fail("expected: " + kind + " NAME FILE" + (vertex ? " [WORD]" : ""));
       std::vector<shader_pack_program>& list = vertex ? out->vertex : out->pixel;
       if (index_of(list, w[1]) >= 0) return fail(kind + " shader \"" + w[1] + "\" is named twice");
       if (list.size() >= 127) return fail("at most 127 " + kind + " shaders");
@@ -126,7 +129,8 @@ bool shader_manifest_read(const char* path, shader_pack* out, std::string* error
       if (w.size() != 10) return fail("expected: sampler NAME REGISTER MIN MAG MIP U V W BORDER");
       const long max[8] = {15, 6, 6, 6, 6, 6, 6, 255};
       for (int i = 0; i < 8; ++i) {
-        if (!number(w[size_t(i) + 2], 0, max[i], &v[i])) return fail("sampler field " + std::to_string(i + 2) + " out of range");
+        if (!number(w[size_t(i) + 2], 0, max[i], &v[i]))
+          return fail("sampler field " + std::to_string(i + 2) + " out of range");
       }
       rl_shader_sampler_record s;
       s.name = name_crc(w[1].c_str());
@@ -150,7 +154,8 @@ bool shader_manifest_read(const char* path, shader_pack* out, std::string* error
       if (w.size() != 4) return fail("expected: technique NAME VERTEX PIXEL");
       int vs = w[2] == "-" ? -1 : index_of(out->vertex, w[2]);
       int ps = w[3] == "-" ? -1 : index_of(out->pixel, w[3]);
-      if ((vs < 0 && w[2] != "-") || (ps < 0 && w[3] != "-")) return fail("technique names a shader not listed above it");
+      if ((vs < 0 && w[2] != "-") || (ps < 0 && w[3] != "-"))
+        return fail("technique names a shader not listed above it");
       out->techniques.push_back({int16_t(vs), int16_t(ps), name_crc(w[1].c_str())});
     } else if (kind == "group") {
       // group G FIRST (technique index, -1 empty)

@@ -271,7 +271,8 @@ gfx_pixel_shader gfx_null_device::create_pixel_shader(const void*, uint32_t size
 template <typename Desc>
 gfx_state gfx_null_device::make_state(gfx_state_cache<Desc>& cache, const Desc& desc) {
   bool full = false;
-  gfx_state state = cache.acquire(desc, [this](const Desc&) { return next_handle(); }, &full);
+  gfx_state state = cache.acquire(
+      desc, [this](const Desc&) { return next_handle(); }, &full);
   if (full) set_failure("The state record pool is full.");
   return state;
 }

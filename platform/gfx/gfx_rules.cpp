@@ -5,14 +5,10 @@
 uint64_t gfx_vertex_count(gfx_primitive kind, uint32_t primitives) {
   if (primitives == 0) return 0;
   switch (kind) {
-    case GFX_TRIANGLE_STRIP:
-      return uint64_t(primitives) + 2;
-    case GFX_LINE_LIST:
-      return uint64_t(primitives) * 2;
-    case GFX_TRIANGLE_LIST:
-      return uint64_t(primitives) * 3;
-    case GFX_POINT_LIST:
-      return primitives;
+    case GFX_TRIANGLE_STRIP: return uint64_t(primitives) + 2;
+    case GFX_LINE_LIST: return uint64_t(primitives) * 2;
+    case GFX_TRIANGLE_LIST: return uint64_t(primitives) * 3;
+    case GFX_POINT_LIST: return primitives;
   }
   return 0;
 }

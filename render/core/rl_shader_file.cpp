@@ -35,7 +35,8 @@ uint32_t rl_shader_resident_size(uint32_t samplers, uint32_t floats, uint32_t bo
                                  uint32_t techniques) {
   uint64_t size = RL_SHADER_HEADER_SIZE + uint64_t(samplers) * RL_SHADER_SAMPLER_SIZE +
                   uint64_t(floats + bools) * RL_SHADER_PARAM_SIZE;
-  size = align_up(size, 4) + uint64_t(vertex) * RL_SHADER_VERTEX_RECORD_SIZE + uint64_t(pixel) * RL_SHADER_PIXEL_RECORD_SIZE;
+  size = align_up(size, 4) + uint64_t(vertex) * RL_SHADER_VERTEX_RECORD_SIZE +
+         uint64_t(pixel) * RL_SHADER_PIXEL_RECORD_SIZE;
   size = align_up(size, 4) + uint64_t(techniques) * RL_SHADER_TECHNIQUE_SIZE;
   size = align_up(size, 4);
   return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
@@ -102,8 +103,8 @@ rl_shader_file_status rl_shader_file_parse(const uint8_t* data, size_t size, rl_
     t.vertex = in.i16(), t.pixel = in.i16(), t.name = in.u32();
     in.skip(4);
     if (t.vertex < -1 || t.vertex >= vertex || t.pixel < -1 || t.pixel >= pixel) {
-      msg_set("Technique %zu names vertex shader %d and pixel shader %d; the file has %d and %d.", i, t.vertex,
-              t.pixel, vertex, pixel);
+      msg_set("Technique %zu names vertex shader %d and pixel shader %d; the file has %d and %d.", i, t.vertex, t.pixel,
+              vertex, pixel);
       return rl_shader_file_status::damaged;
     }
   }

@@ -114,8 +114,8 @@ struct suffix_kind {
   const char* suffix;
   int32_t type, variant;
 };
-const suffix_kind SUFFIXES[] = {{"_s", 1, 0},  {"_bs", 1, 1}, {"_ms", 1, 2}, {"_bms", 1, 3}, {"_c", 2, 0},
-                                {"_mc", 2, 2}, {"_bc", 2, 1}, {"_bmc", 2, 3}, {"_t", 3, 0},  {"_ts", 3, 2}};
+const suffix_kind SUFFIXES[] = {{"_s", 1, 0},  {"_bs", 1, 1}, {"_ms", 1, 2},  {"_bms", 1, 3}, {"_c", 2, 0},
+                                {"_mc", 2, 2}, {"_bc", 2, 1}, {"_bmc", 2, 3}, {"_t", 3, 0},   {"_ts", 3, 2}};
 
 }  // namespace
 
@@ -384,8 +384,8 @@ void rl_shader_bind(int32_t technique, const rl_shader* shader) {
   if (techniques.empty()) return;  // nothing to bind
   int32_t last = int32_t(techniques.size()) - 1;
   const rl_shader_technique& t = techniques[size_t(technique < 0 ? 0 : technique > last ? last : technique)];
-  rl_device_set_vertex_shader_cached(device, t.vertex >= 0 ? shader->vertex_shaders[size_t(t.vertex)]
-                                                           : rl_vertex_shader_handle{});
+  rl_device_set_vertex_shader_cached(
+      device, t.vertex >= 0 ? shader->vertex_shaders[size_t(t.vertex)] : rl_vertex_shader_handle{});
   rl_device_set_pixel_shader_cached(device, t.pixel >= 0 ? shader->pixel_shaders[size_t(t.pixel)] : 0);
   for (size_t i = 0; i < shader->tables.samplers.size(); ++i) {
     rl_device_set_sampler_cached(device, shader->tables.samplers[i].sampler.register_byte & 0x1F,

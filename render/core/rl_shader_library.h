@@ -34,7 +34,7 @@ class rl_shader final : public rl_base_object {
   std::vector<rl_vertex_shader_handle> vertex_shaders;  // per vertex record (null: no program)
   std::vector<rl_pixel_shader> pixel_shaders;
   std::vector<rl_state> sampler_states;  // per sampler record
-  int32_t registers_above_19 = 0;  // constant registers above 19 the float parameters use
+  int32_t registers_above_19 = 0;        // constant registers above 19 the float parameters use
 
  private:
   rl_shader() = default;
@@ -71,8 +71,8 @@ class rl_shader_library : public rl_base_object, public rl_singleton<rl_shader_l
   rl_shader_library_entry entries[RL_SHADER_LIBRARY_ENTRIES];
   int32_t entry_count = 0;
   data_hash_table<uint_key_policy, int32_t, 512> names;  // base-name checksum -> entry
-  int32_t highlight = -1;  // the "rl_debug_highlight" entry
-  size_t pool_mark = 0;    // the shader base pool's position before the first load
+  int32_t highlight = -1;                                // the "rl_debug_highlight" entry
+  size_t pool_mark = 0;                                  // the shader base pool's position before the first load
 
  protected:
   rl_shader_library() : rl_singleton<rl_shader_library>(this) {}

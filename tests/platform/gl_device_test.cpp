@@ -10,8 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "gl_fixture.h"
 #include "base/peg_dxt.h"
+#include "gl_fixture.h"
 #include "platform/window.h"
 #include "tools/peg_dxt_encoder.h"
 #include "tools/png_image.h"
@@ -271,6 +271,5 @@ TEST_F(gl_device_test, a_texture_made_on_another_thread_is_complete_on_the_rende
   ASSERT_EQ(image.width, 4u);
   EXPECT_TRUE(all_pixels(image, GREEN8, 0, "shared_texture"));
 }
-
 
 }  // namespace

@@ -9,17 +9,15 @@
 namespace {
 
 // Format 11 (position float3, texcoord float2, colour) and format 12 (position float4, ...).
-const gfx_vertex_element FORMAT11[] = {{GFX_POSITION, 0, 0, 0, GFX_FLOAT3},
-                                       {GFX_TEXCOORD, 0, 0, 12, GFX_FLOAT2},
-                                       {GFX_COLOR, 0, 0, 20, GFX_COLOR8X4}};
-const gfx_vertex_element FORMAT12[] = {{GFX_POSITION, 0, 0, 0, GFX_FLOAT4},
-                                       {GFX_TEXCOORD, 0, 0, 16, GFX_FLOAT2},
-                                       {GFX_COLOR, 0, 0, 24, GFX_COLOR8X4}};
+const gfx_vertex_element FORMAT11[] = {
+    {GFX_POSITION, 0, 0, 0, GFX_FLOAT3}, {GFX_TEXCOORD, 0, 0, 12, GFX_FLOAT2}, {GFX_COLOR, 0, 0, 20, GFX_COLOR8X4}};
+const gfx_vertex_element FORMAT12[] = {
+    {GFX_POSITION, 0, 0, 0, GFX_FLOAT4}, {GFX_TEXCOORD, 0, 0, 16, GFX_FLOAT2}, {GFX_COLOR, 0, 0, 24, GFX_COLOR8X4}};
 // Format 25: a vertex of stream 0 and the instance rows of stream 4.
-const gfx_vertex_element FORMAT25[] = {
-    {GFX_POSITION, 0, 0, 0, GFX_FLOAT3},  {GFX_NORMAL, 0, 0, 12, GFX_UNORM8X4}, {GFX_TANGENT, 0, 0, 16, GFX_UNORM8X4},
-    {GFX_TEXCOORD, 0, 0, 20, GFX_SINT16X2}, {GFX_POSITION, 2, 4, 0, GFX_FLOAT4},  {GFX_POSITION, 3, 4, 16, GFX_FLOAT4},
-    {GFX_POSITION, 4, 4, 32, GFX_FLOAT4},   {GFX_COLOR, 1, 4, 48, GFX_COLOR8X4}};
+const gfx_vertex_element FORMAT25[] = {{GFX_POSITION, 0, 0, 0, GFX_FLOAT3},   {GFX_NORMAL, 0, 0, 12, GFX_UNORM8X4},
+                                       {GFX_TANGENT, 0, 0, 16, GFX_UNORM8X4}, {GFX_TEXCOORD, 0, 0, 20, GFX_SINT16X2},
+                                       {GFX_POSITION, 2, 4, 0, GFX_FLOAT4},   {GFX_POSITION, 3, 4, 16, GFX_FLOAT4},
+                                       {GFX_POSITION, 4, 4, 32, GFX_FLOAT4},  {GFX_COLOR, 1, 4, 48, GFX_COLOR8X4}};
 
 const char VS11[] =
     "layout(location = 0) in vec3 position;\n"
@@ -93,8 +91,9 @@ class gl_draw_test : public gl_device_test {
     device_->release_depth_stencil_view(depth_);
   }
   gfx_vertex_shader shader(const char* source, bool pixel) {
-    gfx_vertex_shader s = pixel ? gfx_vertex_shader{device_->create_pixel_shader(source, uint32_t(strlen(source) + 1)), 0}
-                                : device_->create_vertex_shader(source, uint32_t(strlen(source) + 1));
+    gfx_vertex_shader s = pixel
+                              ? gfx_vertex_shader{device_->create_pixel_shader(source, uint32_t(strlen(source) + 1)), 0}
+                              : device_->create_vertex_shader(source, uint32_t(strlen(source) + 1));
     EXPECT_NE(s.shader, 0u) << device_->failure();
     return s;
   }
@@ -150,8 +149,8 @@ TEST_F(gl_draw_test, a_user_triangle_lands_on_its_pixels_in_both_profiles_with_c
     const float black[4] = {0, 0, 0, 0};
     device_->clear(black, ~0u, 1.0f, 0);
     // Top left, top right, bottom left: clockwise on the screen, so drawn with back faces culled.
-    vertex11 v[3] = {{-1, 1, 0.5f, 0, 0, 0, 0, 255, 255}, {1, 1, 0.5f, 0, 0, 0, 0, 255, 255},
-                     {-1, -1, 0.5f, 0, 0, 0, 0, 255, 255}};
+    vertex11 v[3] = {
+        {-1, 1, 0.5f, 0, 0, 0, 0, 255, 255}, {1, 1, 0.5f, 0, 0, 0, 0, 255, 255}, {-1, -1, 0.5f, 0, 0, 0, 0, 255, 255}};
     device_->draw_user(GFX_TRIANGLE_LIST, 1, v, sizeof(vertex11));
     gfx_image image = picture();
     EXPECT_TRUE(pixel_is(at(image, 4, 4), 255, 0, 0)) << "top left";

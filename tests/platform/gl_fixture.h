@@ -14,7 +14,8 @@
 
 // Every pixel equals `rgba` within `tolerance` per channel (llvmpipe rounds); a failing image is
 // written to /tmp as PNG for a look.
-inline ::testing::AssertionResult all_pixels(const gfx_image& image, const uint8_t rgba[4], int tolerance, const char* name) {
+inline ::testing::AssertionResult all_pixels(const gfx_image& image, const uint8_t rgba[4], int tolerance,
+                                             const char* name) {
   for (size_t i = 0; i < image.rgba.size(); ++i) {
     if (abs(int(image.rgba[i]) - int(rgba[i % 4])) <= tolerance) continue;
     std::string path = std::string("/tmp/zvk_gl_") + name + ".png";
@@ -91,4 +92,3 @@ struct gl_device_environment : ::testing::Environment {
 };
 inline ::testing::Environment* const g_gl_device_environment =
     ::testing::AddGlobalTestEnvironment(new gl_device_environment);
-

@@ -78,7 +78,7 @@ TEST_F(shader_library_test, files_are_filed_by_base_name_type_and_variant) {
     const char* base;
     int32_t type, variant;
   } cases[] = {{"foo_ms.fxo_gl", "foo", 1, 2}, {"plain.fxo_gl", "plain", 0, 0}, {"Wall_BMC.fxo_gl", "Wall", 2, 3},
-               {"sky_ts.fxo_gl", "sky", 3, 2},  {"x_t.fxo_gl", "x", 3, 0},         {"ab_bs.fxo_gl", "ab", 1, 1}};
+               {"sky_ts.fxo_gl", "sky", 3, 2}, {"x_t.fxo_gl", "x", 3, 0},       {"ab_bs.fxo_gl", "ab", 1, 1}};
   std::vector<uint8_t> bytes = shader_pack_write(sample_pack());
   for (const name_case& c : cases) write(c.file, bytes);
   write("rl_debug_highlight.fxo_gl", bytes);
@@ -195,10 +195,10 @@ TEST_F(shader_library_test, binding_picks_type_variant_and_technique_with_the_hi
     const rl_shader* shader;
     int32_t technique;  // bound vertex/pixel index
   } cases[] = {
-      {1, 0, 0, 0, wall_shader, 0},       {1, 0, 3, 0, wall_shader, 1},
-      {1, 0, 3, 1, wall_shader, 2},       {1, 0, 3, 5, wall_shader, 0},  // past the table: index 0
-      {1, 0, 1, 0, wall_shader, 0},       {0, 0, 0, 0, highlight_shader, 0},
-      {1, 3, 3, 1, highlight_shader, 2},  {7, 0, 0, 0, highlight_shader, 0},
+      {1, 0, 0, 0, wall_shader, 0},      {1, 0, 3, 0, wall_shader, 1},
+      {1, 0, 3, 1, wall_shader, 2},      {1, 0, 3, 5, wall_shader, 0},  // past the table: index 0
+      {1, 0, 1, 0, wall_shader, 0},      {0, 0, 0, 0, highlight_shader, 0},
+      {1, 3, 3, 1, highlight_shader, 2}, {7, 0, 0, 0, highlight_shader, 0},
   };
   for (const bind_case& c : cases) {
     state->shader_type = c.type;

@@ -1,8 +1,8 @@
 #pragma once
 // The OpenGL 3.3 core render device (resources, targets, clears, presentation, and drawing with
-// state records, GLSL shaders, constant blocks and occlusion queries) on the SDL2 window. Everything is drawn into framebuffer objects with row 0 at the top, so texel rows,
-// viewport and scissor rectangles keep the top-left numbers of the device interface; `present`
-// copies the back buffer to the window upside down.
+// state records, GLSL shaders, constant blocks and occlusion queries) on the SDL2 window. Everything is drawn into
+// framebuffer objects with row 0 at the top, so texel rows, viewport and scissor rectangles keep the top-left numbers
+// of the device interface; `present` copies the back buffer to the window upside down.
 //
 // Threads and contexts: the device owns one main context and a few worker contexts, all in one
 // share group. The main context moves between threads with `gfx_gl_bind_thread` and

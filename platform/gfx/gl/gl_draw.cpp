@@ -32,9 +32,16 @@ const GLenum FACTORS[10] = {GL_ZERO,
                             GL_ONE_MINUS_SRC_COLOR,
                             GL_ONE_MINUS_DST_COLOR};
 // Alpha factors 6..9 read the alpha of the colour they name.
-const GLenum ALPHA_FACTORS[10] = {GL_ZERO,      GL_ONE,       GL_SRC_ALPHA,           GL_DST_ALPHA,
-                                  GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA, GL_DST_ALPHA,
-                                  GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+const GLenum ALPHA_FACTORS[10] = {GL_ZERO,
+                                  GL_ONE,
+                                  GL_SRC_ALPHA,
+                                  GL_DST_ALPHA,
+                                  GL_ONE_MINUS_SRC_ALPHA,
+                                  GL_ONE_MINUS_DST_ALPHA,
+                                  GL_SRC_ALPHA,
+                                  GL_DST_ALPHA,
+                                  GL_ONE_MINUS_SRC_ALPHA,
+                                  GL_ONE_MINUS_DST_ALPHA};
 const GLenum OPERATIONS[3] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT};
 const GLenum COMPARES[8] = {GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_GEQUAL, GL_NOTEQUAL, GL_ALWAYS, GL_NEVER};
 const GLenum STENCIL_OPS[5] = {GL_KEEP, GL_REPLACE, GL_INCR_WRAP, GL_DECR_WRAP, GL_ZERO};
@@ -181,7 +188,8 @@ uint32_t gl_device::state_count(gfx_state state) const {
 template <typename Desc>
 gfx_state gl_device::copy_record(gfx_state_cache<Desc>& cache, const Desc& desc, const char* full_text) {
   bool full = false;
-  gfx_state s = cache.acquire(desc, [](const Desc& x) { return handle_of(new (std::nothrow) Desc(x)); }, &full);
+  gfx_state s = cache.acquire(
+      desc, [](const Desc& x) { return handle_of(new (std::nothrow) Desc(x)); }, &full);
   if (full) set_failure(full_text);
   return s;
 }
@@ -358,8 +366,7 @@ void gl_device::set_sampler_state(uint32_t slot, gfx_state state) {
 
 // ---- constants ----
 
-void gl_device::write_constants(gl_block block, uint32_t first, const void* data, uint32_t count,
-                                uint32_t registers) {
+void gl_device::write_constants(gl_block block, uint32_t first, const void* data, uint32_t count, uint32_t registers) {
   if (!gfx_constants_fit(first, count, registers)) {
     set_failure("A constant write past its block is refused.");
     return;
@@ -401,8 +408,7 @@ void gl_device::set_alpha_test(bool enable_test, uint32_t reference) {
 
 // ---- formats and streams ----
 
-gfx_vertex_format gl_device::create_vertex_format(uint32_t index, const gfx_vertex_element* elements,
-                                                  uint32_t count) {
+gfx_vertex_format gl_device::create_vertex_format(uint32_t index, const gfx_vertex_element* elements, uint32_t count) {
   if (count == 0 || !elements) return 0;  // formats without elements draw nothing
   if (count > GL_MAX_ELEMENTS) {
     set_failure("A vertex format has more elements than GL has attributes.");
@@ -465,21 +471,13 @@ void gl_device::setup_attributes(uint32_t first_instance) {
       case GFX_FLOAT4:
         glVertexAttribPointer(i, GLint(e.type - GFX_FLOAT1 + 1), GL_FLOAT, GL_FALSE, stride, pointer);
         break;
-      case GFX_UNORM8X4:
-        glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer);
-        break;
+      case GFX_UNORM8X4: glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer); break;
       case GFX_COLOR8X4:  // bytes blue, green, red, alpha arrive as red, green, blue, alpha
         glVertexAttribPointer(i, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer);
         break;
-      case GFX_UINT8X4:
-        glVertexAttribIPointer(i, 4, GL_UNSIGNED_BYTE, stride, pointer);
-        break;
-      case GFX_SINT16X2:
-        glVertexAttribIPointer(i, 2, GL_SHORT, stride, pointer);
-        break;
-      case GFX_SINT16X4:
-        glVertexAttribIPointer(i, 4, GL_SHORT, stride, pointer);
-        break;
+      case GFX_UINT8X4: glVertexAttribIPointer(i, 4, GL_UNSIGNED_BYTE, stride, pointer); break;
+      case GFX_SINT16X2: glVertexAttribIPointer(i, 2, GL_SHORT, stride, pointer); break;
+      case GFX_SINT16X4: glVertexAttribIPointer(i, 4, GL_SHORT, stride, pointer); break;
       case GFX_PACKED32:  // 10-10-10-2 bits read as whole numbers
         glVertexAttribPointer(i, 4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE, stride, pointer);
         break;

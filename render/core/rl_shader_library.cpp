@@ -411,7 +411,7 @@ void release_library() {
   if (rl_shader_library* library = rl_shader_library::instance()) library->release();
 }
 
-[[maybe_unused]] const bool g_installed = [] {
+[[maybe_unused]] const bool INSTALLED = [] {
   rl_factory_step_get(RL_STEP_SHADER_LIBRARY_CREATE).start = create_library;
   rl_factory_step_get(RL_STEP_SHADER_LIBRARY_LOAD).start = load_library;
   rl_factory_step_get(RL_STEP_SHADER_LIBRARY_UNLOAD).stop = release_library;

@@ -58,49 +58,48 @@ class gl_draw_test : public gl_device_test {
   void SetUp() override {
     gl_device_test::SetUp();
     if (IsSkipped()) return;
-    gfx_gl_set_profile(device_, false, true);
+    gfx_gl_set_profile(gfx, false, true);
     color_ = target(64, 64, 8, 1, &texture_);
-    depth_ = device_->create_depth_stencil_target(64, 64, 1, 0);
-    device_->set_render_targets(color_, depth_);
-    device_->set_viewport({0, 0, 64, 64}, 0.0f, 1.0f);
+    depth_ = gfx->create_depth_stencil_target(64, 64, 1, 0);
+    gfx->set_render_targets(color_, depth_);
+    gfx->set_viewport({0, 0, 64, 64}, 0.0f, 1.0f);
     vs11_ = shader(VS11, false);
     ps_ = shader(PS_COLOR, true).shader;
-    format11_ = device_->create_vertex_format(11, FORMAT11, 3);
+    format11_ = gfx->create_vertex_format(11, FORMAT11, 3);
     use(vs11_, ps_, format11_);
     const float black[4] = {0, 0, 0, 0};
-    device_->clear(black, ~0u, 1.0f, 0);
+    gfx->clear(black, ~0u, 1.0f, 0);
   }
   void TearDown() override {
-    if (!device_) return;
-    device_->set_render_targets(device_->default_color_target(), device_->default_depth_target());
-    device_->set_blend_state(0);
-    device_->set_depth_stencil_state(0, 0);
-    device_->set_rasterizer_state(0);
-    device_->set_alpha_test(false, 0);
+    if (!gfx) return;
+    gfx->set_render_targets(gfx->default_color_target(), gfx->default_depth_target());
+    gfx->set_blend_state(0);
+    gfx->set_depth_stencil_state(0, 0);
+    gfx->set_rasterizer_state(0);
+    gfx->set_alpha_test(false, 0);
     for (gfx_state s : states_) {
-      device_->release_blend_state(s);
-      device_->release_depth_stencil_state(s);
-      device_->release_rasterizer_state(s);
-      device_->release_sampler_state(s);
+      gfx->release_blend_state(s);
+      gfx->release_depth_stencil_state(s);
+      gfx->release_rasterizer_state(s);
+      gfx->release_sampler_state(s);
     }
-    device_->release_vertex_format(format11_);
-    device_->release_vertex_shader(vs11_);
-    device_->release_pixel_shader(ps_);
-    device_->release_render_target_view(color_);
-    device_->release_texture(texture_);
-    device_->release_depth_stencil_view(depth_);
+    gfx->release_vertex_format(format11_);
+    gfx->release_vertex_shader(vs11_);
+    gfx->release_pixel_shader(ps_);
+    gfx->release_render_target_view(color_);
+    gfx->release_texture(texture_);
+    gfx->release_depth_stencil_view(depth_);
   }
   gfx_vertex_shader shader(const char* source, bool pixel) {
-    gfx_vertex_shader s = pixel
-                              ? gfx_vertex_shader{device_->create_pixel_shader(source, uint32_t(strlen(source) + 1)), 0}
-                              : device_->create_vertex_shader(source, uint32_t(strlen(source) + 1));
-    EXPECT_NE(s.shader, 0u) << device_->failure();
+    gfx_vertex_shader s = pixel ? gfx_vertex_shader{gfx->create_pixel_shader(source, uint32_t(strlen(source) + 1)), 0}
+                                : gfx->create_vertex_shader(source, uint32_t(strlen(source) + 1));
+    EXPECT_NE(s.shader, 0u) << gfx->failure();
     return s;
   }
   void use(const gfx_vertex_shader& vs, gfx_pixel_shader ps, gfx_vertex_format format) {
-    device_->set_vertex_shader(vs);
-    device_->set_pixel_shader(ps);
-    device_->set_vertex_format(format);
+    gfx->set_vertex_shader(vs);
+    gfx->set_pixel_shader(ps);
+    gfx->set_vertex_format(format);
   }
   template <typename Desc>
   gfx_state keep(gfx_state s) {
@@ -116,7 +115,7 @@ class gl_draw_test : public gl_device_test {
       v[i] = {xy[i][0], xy[i][1], z, float(i & 1), float(i >> 1), 0, 0, 0, 0};
       memcpy(&v[i].b, &bgra, 4);
     }
-    device_->draw_user(GFX_TRIANGLE_STRIP, 2, v, sizeof(vertex11));
+    gfx->draw_user(GFX_TRIANGLE_STRIP, 2, v, sizeof(vertex11));
   }
   gfx_image picture() { return capture(color_); }
   static const uint8_t* at(const gfx_image& image, uint32_t x, uint32_t y) {
@@ -144,76 +143,76 @@ constexpr uint32_t RED = 0xFFFF0000u, GREEN = 0xFF00FF00u, BLUE = 0xFF0000FFu;
 
 TEST_F(gl_draw_test, a_user_triangle_lands_on_its_pixels_in_both_profiles_with_clockwise_front_faces) {
   for (bool d3d9 : {false, true}) {
-    gfx_gl_set_profile(device_, d3d9, true);
-    EXPECT_EQ(device_->supports_d3d10_features(), !d3d9);
+    gfx_gl_set_profile(gfx, d3d9, true);
+    EXPECT_EQ(gfx->supports_d3d10_features(), !d3d9);
     const float black[4] = {0, 0, 0, 0};
-    device_->clear(black, ~0u, 1.0f, 0);
+    gfx->clear(black, ~0u, 1.0f, 0);
     // Top left, top right, bottom left: clockwise on the screen, so drawn with back faces culled.
     vertex11 v[3] = {
         {-1, 1, 0.5f, 0, 0, 0, 0, 255, 255}, {1, 1, 0.5f, 0, 0, 0, 0, 255, 255}, {-1, -1, 0.5f, 0, 0, 0, 0, 255, 255}};
-    device_->draw_user(GFX_TRIANGLE_LIST, 1, v, sizeof(vertex11));
+    gfx->draw_user(GFX_TRIANGLE_LIST, 1, v, sizeof(vertex11));
     gfx_image image = picture();
     EXPECT_TRUE(pixel_is(at(image, 4, 4), 255, 0, 0)) << "top left";
     EXPECT_TRUE(pixel_is(at(image, 40, 10), 255, 0, 0)) << "top, right of the middle";
     EXPECT_TRUE(pixel_is(at(image, 60, 60), 0, 0, 0)) << "bottom right stays clear";
     // The same triangle wound the other way is a back face.
     std::swap(v[1], v[2]);
-    device_->clear(black, ~0u, 1.0f, 0);
-    device_->draw_user(GFX_TRIANGLE_LIST, 1, v, sizeof(vertex11));
+    gfx->clear(black, ~0u, 1.0f, 0);
+    gfx->draw_user(GFX_TRIANGLE_LIST, 1, v, sizeof(vertex11));
     EXPECT_TRUE(pixel_is(at(picture(), 4, 4), 0, 0, 0)) << "culled";
   }
-  gfx_gl_set_profile(device_, false, true);
+  gfx_gl_set_profile(gfx, false, true);
 }
 
 TEST_F(gl_draw_test, a_format_12_quad_samples_the_texture_on_slot_0) {
   const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  gfx_texture tex = device_->create_texture(2, 2, 1, 8, 1, 0, texels);
+  gfx_texture tex = gfx->create_texture(2, 2, 1, 8, 1, 0, texels);
   gfx_sampler_desc point;
   point.min_filter = point.mag_filter = point.mip_filter = 1;
   point.address_u = point.address_v = 1;
-  gfx_state sampler = keep<gfx_sampler_desc>(device_->create_sampler_state(point));
+  gfx_state sampler = keep<gfx_sampler_desc>(gfx->create_sampler_state(point));
   gfx_vertex_shader vs = shader(VS12, false);
   gfx_pixel_shader ps = shader(PS_TEXTURE, true).shader;
-  gfx_vertex_format format = device_->create_vertex_format(12, FORMAT12, 3);
+  gfx_vertex_format format = gfx->create_vertex_format(12, FORMAT12, 3);
   use(vs, ps, format);
-  device_->set_texture(0, tex);
-  device_->set_sampler_state(0, sampler);
+  gfx->set_texture(0, tex);
+  gfx->set_sampler_state(0, sampler);
   vertex12 v[4] = {{-1, 1, 0.5f, 1, 0, 0, 255, 255, 255, 255},
                    {1, 1, 0.5f, 1, 1, 0, 255, 255, 255, 255},
                    {-1, -1, 0.5f, 1, 0, 1, 255, 255, 255, 255},
                    {1, -1, 0.5f, 1, 1, 1, 255, 255, 255, 255}};
-  device_->draw_user(GFX_TRIANGLE_STRIP, 2, v, sizeof(vertex12));
+  gfx->draw_user(GFX_TRIANGLE_STRIP, 2, v, sizeof(vertex12));
   gfx_image image = picture();
   EXPECT_TRUE(pixel_is(at(image, 10, 10), 255, 0, 0)) << "texel row 0 is the top";
   EXPECT_TRUE(pixel_is(at(image, 50, 10), 0, 255, 0));
   EXPECT_TRUE(pixel_is(at(image, 10, 50), 0, 0, 255));
   EXPECT_TRUE(pixel_is(at(image, 50, 50), 255, 255, 255));
-  device_->set_texture(0, {});
-  device_->set_sampler_state(0, 0);
-  device_->release_vertex_format(format);
-  device_->release_vertex_shader(vs);
-  device_->release_pixel_shader(ps);
-  device_->release_texture(tex);
+  gfx->set_texture(0, {});
+  gfx->set_sampler_state(0, 0);
+  gfx->release_vertex_format(format);
+  gfx->release_vertex_shader(vs);
+  gfx->release_pixel_shader(ps);
+  gfx->release_texture(tex);
 }
 
 TEST_F(gl_draw_test, empty_formats_draw_nothing_and_oversized_user_draws_are_refused) {
   for (uint32_t index : {13u, 24u}) {
-    EXPECT_EQ(device_->create_vertex_format(index, nullptr, 0), 0u);
-    device_->set_vertex_format(0);
+    EXPECT_EQ(gfx->create_vertex_format(index, nullptr, 0), 0u);
+    gfx->set_vertex_format(0);
     quad(-1, -1, 1, 1, 0.5f, RED);
     EXPECT_TRUE(pixel_is(at(picture(), 32, 32), 0, 0, 0)) << "format " << index;
   }
-  device_->set_vertex_format(format11_);
+  gfx->set_vertex_format(format11_);
   uint32_t triangles = GFX_USER_VERTEX_BYTES / (3 * sizeof(vertex11)) + 1;
   std::vector<vertex11> many(size_t(triangles) * 3, vertex11{-1, -1, 0.5f, 0, 0, 0, 0, 255, 255});
-  device_->draw_user(GFX_TRIANGLE_LIST, triangles, many.data(), sizeof(vertex11));
+  gfx->draw_user(GFX_TRIANGLE_LIST, triangles, many.data(), sizeof(vertex11));
   std::string expected = "A user draw of " + std::to_string(triangles * 3 * sizeof(vertex11)) +
                          " bytes exceeds the 573440-byte vertex ring.";
-  EXPECT_EQ(device_->failure(), expected);
+  EXPECT_EQ(gfx->failure(), expected);
   // Ring wrap-around: more small draws than the ring holds in one scene still land.
   // (Depth testing off: every quad lies at the same depth.)
   gfx_depth_stencil_desc off;
-  device_->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(device_->create_depth_stencil_state(off)), 0);
+  gfx->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(gfx->create_depth_stencil_state(off)), 0);
   // Two draws of 5000 triangles (zero-sized but the last two, a full quad) do not fit the ring
   // together: the second starts it again.
   for (uint32_t bgra : {RED, GREEN}) {
@@ -224,7 +223,7 @@ TEST_F(gl_draw_test, empty_formats_draw_nothing_and_oversized_user_draws_are_ref
       v.x = corners[i][0], v.y = corners[i][1];
       memcpy(&v.b, &bgra, 4);
     }
-    device_->draw_user(GFX_TRIANGLE_LIST, 5000, batch.data(), sizeof(vertex11));
+    gfx->draw_user(GFX_TRIANGLE_LIST, 5000, batch.data(), sizeof(vertex11));
     uint8_t r = bgra == RED ? 255 : 0;
     EXPECT_TRUE(pixel_is(at(picture(), 32, 32), r, uint8_t(255 - r), 0));
   }
@@ -233,26 +232,26 @@ TEST_F(gl_draw_test, empty_formats_draw_nothing_and_oversized_user_draws_are_ref
 TEST_F(gl_draw_test, blending_depth_stencil_and_alpha_test_decide_the_pixels) {
   gfx_rasterizer_desc no_cull;
   no_cull.cull = 2;
-  device_->set_rasterizer_state(keep<gfx_rasterizer_desc>(device_->create_rasterizer_state(no_cull)));
+  gfx->set_rasterizer_state(keep<gfx_rasterizer_desc>(gfx->create_rasterizer_state(no_cull)));
   gfx_depth_stencil_desc off;  // depth off, stencil off
-  device_->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(device_->create_depth_stencil_state(off)), 0);
+  gfx->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(gfx->create_depth_stencil_state(off)), 0);
 
   // Blend mode 1: one, one, add over grey doubles the values.
   const float grey[4] = {0.25f, 0.25f, 0.25f, 1};
-  device_->clear(grey, GFX_CLEAR_COLOR, 1.0f, 0);
+  gfx->clear(grey, GFX_CLEAR_COLOR, 1.0f, 0);
   gfx_blend_desc add;
   add.enable = 1, add.source = 1, add.destination = 1, add.operation = 0;
-  device_->set_blend_state(keep<gfx_blend_desc>(device_->create_blend_state(add)));
+  gfx->set_blend_state(keep<gfx_blend_desc>(gfx->create_blend_state(add)));
   quad(-1, -1, 1, 1, 0.5f, 0xFF404040u);
   EXPECT_TRUE(pixel_is(at(picture(), 32, 32), 128, 128, 128, 2));
-  device_->set_blend_state(0);
+  gfx->set_blend_state(0);
 
   // Depth variant 4 (test and write, less-equal): a nearer quad drawn first hides a farther one.
   gfx_depth_stencil_desc depth;
   depth.depth_enable = 1, depth.depth_write = 1, depth.depth_compare = 2;
-  device_->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(device_->create_depth_stencil_state(depth)), 0);
+  gfx->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(gfx->create_depth_stencil_state(depth)), 0);
   const float black[4] = {0, 0, 0, 0};
-  device_->clear(black, ~0u, 1.0f, 0);
+  gfx->clear(black, ~0u, 1.0f, 0);
   quad(-1, -1, 0, 1, 0.2f, RED);
   quad(-1, -1, 1, 1, 0.8f, GREEN);
   gfx_image image = picture();
@@ -261,81 +260,81 @@ TEST_F(gl_draw_test, blending_depth_stencil_and_alpha_test_decide_the_pixels) {
 
   // Stencil: a mark pass (reference 1, replace, no colour) over the top half, then a draw that
   // passes only where the mark is.
-  device_->clear(black, ~0u, 1.0f, 0);
+  gfx->clear(black, ~0u, 1.0f, 0);
   gfx_depth_stencil_desc mark;
   mark.stencil_enable = 1, mark.read_mask = 0xFF, mark.write_mask = 0xFF;
   mark.front = mark.back = {0, 0, 1, 6};
   gfx_blend_desc no_color;
   no_color.write_mask = 0;
-  device_->set_blend_state(keep<gfx_blend_desc>(device_->create_blend_state(no_color)));
-  device_->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(device_->create_depth_stencil_state(mark)), 1);
+  gfx->set_blend_state(keep<gfx_blend_desc>(gfx->create_blend_state(no_color)));
+  gfx->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(gfx->create_depth_stencil_state(mark)), 1);
   quad(-1, 0, 1, 1, 0.5f, RED);
   gfx_depth_stencil_desc confine = mark;
   confine.write_mask = 0;
   confine.front = confine.back = {0, 0, 0, 1};
-  device_->set_blend_state(0);
-  device_->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(device_->create_depth_stencil_state(confine)), 1);
+  gfx->set_blend_state(0);
+  gfx->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(gfx->create_depth_stencil_state(confine)), 1);
   quad(-1, -1, 1, 1, 0.5f, BLUE);
   image = picture();
   EXPECT_TRUE(pixel_is(at(image, 32, 10), 0, 0, 255)) << "marked";
   EXPECT_TRUE(pixel_is(at(image, 32, 50), 0, 0, 0)) << "not marked";
 
   // Alpha test with reference 128: alpha 100 is discarded, 200 drawn.
-  device_->set_depth_stencil_state(0, 0);
-  device_->clear(black, ~0u, 1.0f, 0);
-  device_->set_alpha_test(true, 128);
+  gfx->set_depth_stencil_state(0, 0);
+  gfx->clear(black, ~0u, 1.0f, 0);
+  gfx->set_alpha_test(true, 128);
   quad(-1, -1, 0, 1, 0.5f, 0x6400FF00u);
   quad(0, -1, 1, 1, 0.5f, 0xC800FF00u);
-  device_->set_alpha_test(false, 0);
+  gfx->set_alpha_test(false, 0);
   image = picture();
   EXPECT_TRUE(pixel_is(at(image, 10, 32), 0, 0, 0)) << "below the reference";
   EXPECT_TRUE(pixel_is(at(image, 50, 32), 0, 255, 0));
-  device_->set_ps_float_constants(250, grey, 7);
-  EXPECT_STREQ(device_->failure(), "A constant write past its block is refused.");
+  gfx->set_ps_float_constants(250, grey, 7);
+  EXPECT_STREQ(gfx->failure(), "A constant write past its block is refused.");
 }
 
 TEST_F(gl_draw_test, occlusion_queries_count_the_samples_that_pass) {
   gfx_depth_stencil_desc depth;
   depth.depth_enable = 1, depth.depth_write = 1, depth.depth_compare = 2;
-  device_->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(device_->create_depth_stencil_state(depth)), 0);
-  gfx_query query = device_->create_query();
-  ASSERT_NE(query, 0u) << device_->failure();
-  EXPECT_EQ(device_->query_result(query, true), -1) << "never begun: no result, even waiting";
+  gfx->set_depth_stencil_state(keep<gfx_depth_stencil_desc>(gfx->create_depth_stencil_state(depth)), 0);
+  gfx_query query = gfx->create_query();
+  ASSERT_NE(query, 0u) << gfx->failure();
+  EXPECT_EQ(gfx->query_result(query, true), -1) << "never begun: no result, even waiting";
   quad(-1, -1, 1, 1, 0.2f, RED);
-  device_->begin_query(query);
+  gfx->begin_query(query);
   quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.8f, GREEN);
-  device_->end_query(query);
-  EXPECT_EQ(device_->query_result(query, true), 0) << "hidden behind the nearer quad";
-  device_->begin_query(query);
+  gfx->end_query(query);
+  EXPECT_EQ(gfx->query_result(query, true), 0) << "hidden behind the nearer quad";
+  gfx->begin_query(query);
   quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.1f, GREEN);
-  device_->end_query(query);
-  int32_t polled = device_->query_result(query, false);
+  gfx->end_query(query);
+  int32_t polled = gfx->query_result(query, false);
   EXPECT_TRUE(polled == -1 || polled == 32 * 32) << polled;
-  EXPECT_EQ(device_->query_result(query, true), 32 * 32);
+  EXPECT_EQ(gfx->query_result(query, true), 32 * 32);
   // A new back buffer ends the generation: the query has no result any more.
-  device_->resize_back_buffer(320, 180);
-  EXPECT_EQ(device_->query_result(query, true), -1);
-  device_->release_query(query);
+  gfx->resize_back_buffer(320, 180);
+  EXPECT_EQ(gfx->query_result(query, true), -1);
+  gfx->release_query(query);
 }
 
 TEST_F(gl_draw_test, equal_descriptions_share_one_counted_record) {
   gfx_blend_desc add;
   add.enable = 1, add.source = 1, add.destination = 1;
-  gfx_state a = device_->create_blend_state(add);
-  gfx_state b = device_->create_blend_state(add);
+  gfx_state a = gfx->create_blend_state(add);
+  gfx_state b = gfx->create_blend_state(add);
   EXPECT_EQ(a, b);
-  EXPECT_EQ(gfx_gl_state_count(device_, a), 2u);
-  device_->release_blend_state(a);
-  EXPECT_EQ(gfx_gl_state_count(device_, a), 1u);
-  device_->release_blend_state(b);
-  EXPECT_EQ(gfx_gl_state_count(device_, a), 0u);
+  EXPECT_EQ(gfx_gl_state_count(gfx, a), 2u);
+  gfx->release_blend_state(a);
+  EXPECT_EQ(gfx_gl_state_count(gfx, a), 1u);
+  gfx->release_blend_state(b);
+  EXPECT_EQ(gfx_gl_state_count(gfx, a), 0u);
 }
 
 // 100 quads of format 25 in a 10 x 10 grid, each moved by its instance row and coloured by its
 // instance colour, from records 10..109 of one instance buffer.
 TEST_F(gl_draw_test, instanced_quads_from_a_first_instance_equal_the_quads_drawn_one_by_one) {
   gfx_vertex_shader vs = shader(VS25, false);
-  gfx_vertex_format format = device_->create_vertex_format(25, FORMAT25, 8);
+  gfx_vertex_format format = gfx->create_vertex_format(25, FORMAT25, 8);
   use(vs, ps_, format);
   struct vertex25 {
     float x, y, z;
@@ -358,45 +357,45 @@ TEST_F(gl_draw_test, instanced_quads_from_a_first_instance_equal_the_quads_drawn
     records[i] = {{{0.2f * float(cell % 10), -0.2f * float(cell / 10), 0, 0}, {}, {}},
                   {uint8_t(cell * 2), uint8_t(255 - cell * 2), uint8_t(40 + cell), 255}};
   }
-  gfx_buffer vertices = device_->create_vertex_buffer(quad_vertices, sizeof(quad_vertices), 0);
-  gfx_buffer index = device_->create_index_buffer(indices, sizeof(indices), 2, 0);
-  gfx_buffer instances = device_->create_vertex_buffer(records.data(), uint32_t(records.size() * 52), 0);
-  device_->set_index_buffer(index);
+  gfx_buffer vertices = gfx->create_vertex_buffer(quad_vertices, sizeof(quad_vertices), 0);
+  gfx_buffer index = gfx->create_index_buffer(indices, sizeof(indices), 2, 0);
+  gfx_buffer instances = gfx->create_vertex_buffer(records.data(), uint32_t(records.size() * 52), 0);
+  gfx->set_index_buffer(index);
   const float black[4] = {0, 0, 0, 0};
 
-  device_->clear(black, ~0u, 1.0f, 0);
-  device_->set_stream_source(0, 0, vertices, 0, sizeof(vertex25), false);
+  gfx->clear(black, ~0u, 1.0f, 0);
+  gfx->set_stream_source(0, 0, vertices, 0, sizeof(vertex25), false);
   for (uint32_t i = 0; i < 100; ++i) {
-    device_->set_stream_source(4, 1, instances, (10 + i) * 52, 52, true);
-    device_->draw_indexed(GFX_TRIANGLE_LIST, 0, 0, 4, 0, 2, 0);
+    gfx->set_stream_source(4, 1, instances, (10 + i) * 52, 52, true);
+    gfx->draw_indexed(GFX_TRIANGLE_LIST, 0, 0, 4, 0, 2, 0);
   }
   gfx_image one_by_one = picture();
   EXPECT_TRUE(pixel_is(at(one_by_one, 2, 2), 40, 255, 0)) << "the first record drawn is record 10";
 
   for (bool base_instance : {true, false}) {
-    gfx_gl_set_profile(device_, false, base_instance);
-    device_->clear(black, ~0u, 1.0f, 0);
-    device_->set_stream_source(0, 100, vertices, 0, sizeof(vertex25), false);
-    device_->set_stream_source(4, 1, instances, 0, 52, true);
-    device_->draw_indexed(GFX_TRIANGLE_LIST, 0, 0, 4, 0, 2, 10);
+    gfx_gl_set_profile(gfx, false, base_instance);
+    gfx->clear(black, ~0u, 1.0f, 0);
+    gfx->set_stream_source(0, 100, vertices, 0, sizeof(vertex25), false);
+    gfx->set_stream_source(4, 1, instances, 0, 52, true);
+    gfx->draw_indexed(GFX_TRIANGLE_LIST, 0, 0, 4, 0, 2, 10);
     gfx_image instanced = picture();
     EXPECT_TRUE(instanced.rgba == one_by_one.rgba) << "base instance path " << base_instance;
   }
-  device_->set_stream_source(0, 0, {}, 0, 0, false);
-  device_->set_stream_source(4, 0, {}, 0, 0, false);
-  device_->set_index_buffer({});
-  gfx_gl_set_profile(device_, false, true);
+  gfx->set_stream_source(0, 0, {}, 0, 0, false);
+  gfx->set_stream_source(4, 0, {}, 0, 0, false);
+  gfx->set_index_buffer({});
+  gfx_gl_set_profile(gfx, false, true);
   use(vs11_, ps_, format11_);
-  device_->release_vertex_format(format);
-  device_->release_vertex_shader(vs);
-  for (const gfx_buffer& b : {vertices, index, instances}) device_->release_buffer(b);
+  gfx->release_vertex_format(format);
+  gfx->release_vertex_shader(vs);
+  for (const gfx_buffer& b : {vertices, index, instances}) gfx->release_buffer(b);
 }
 
 TEST_F(gl_draw_test, a_glsl_compile_error_returns_null_with_the_compiler_log) {
   const char broken[] = "void main() { zvk_output(vec4(undeclared_name)); }\n";
-  EXPECT_EQ(device_->create_pixel_shader(broken, sizeof(broken)), 0u);
-  EXPECT_NE(strstr(device_->failure(), "GLSL compile error"), nullptr) << device_->failure();
-  EXPECT_NE(strstr(device_->failure(), "undeclared_name"), nullptr) << device_->failure();
+  EXPECT_EQ(gfx->create_pixel_shader(broken, sizeof(broken)), 0u);
+  EXPECT_NE(strstr(gfx->failure(), "GLSL compile error"), nullptr) << gfx->failure();
+  EXPECT_NE(strstr(gfx->failure(), "undeclared_name"), nullptr) << gfx->failure();
 }
 
 }  // namespace

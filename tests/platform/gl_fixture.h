@@ -32,63 +32,63 @@ inline ::testing::AssertionResult all_pixels(const gfx_image& image, const uint8
 class gl_device_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (device_ || !skip_.empty()) return;
-    display_ = new x_display;
-    if (!display_->start()) {
-      skip_ = "no display and no Xvfb";
+    if (gfx || !skip_reason.empty()) return;
+    x_server = new x_display;
+    if (!x_server->start()) {
+      skip_reason = "no display and no Xvfb";
       return;
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
     gfx_gl_options options;
     options.decode_block = dxt_decode_block;
     options.keep_presented = true;
-    device_ = gfx_gl_device_create(options).release();
+    gfx = gfx_gl_device_create(options).release();
     gfx_display_params params;
     params.width = 320;
     params.height = 180;
-    if (!device_->init(params)) {
-      skip_ = std::string("no GL 3.3 core context: ") + device_->failure();
-      delete device_;
-      device_ = nullptr;
+    if (!gfx->init(params)) {
+      skip_reason = std::string("no GL 3.3 core context: ") + gfx->failure();
+      delete gfx;
+      gfx = nullptr;
     }
   }
 
  public:
   static void tear_down_all() {
-    delete device_;
-    device_ = nullptr;
+    delete gfx;
+    gfx = nullptr;
     // Video stays up (the window, the GL library) until the process ends: Mesa's own allocations
     // would show as leaks of an unloaded module.
-    delete display_;
-    display_ = nullptr;
+    delete x_server;
+    x_server = nullptr;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
 
  protected:
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << skip_;
-    ASSERT_TRUE(gfx_gl_bind_thread(device_)) << device_->failure();
+    if (!gfx) GTEST_SKIP() << skip_reason;
+    ASSERT_TRUE(gfx_gl_bind_thread(gfx)) << gfx->failure();
   }
 
   // A render texture with its colour view.
   gfx_color_target target(uint32_t width, uint32_t height, uint32_t code, uint32_t samples, gfx_texture* texture) {
-    *texture = device_->create_render_texture(width, height, 1, code, samples, 0);
-    EXPECT_NE(texture->texture, 0u) << device_->failure();
-    return device_->create_render_target_view(*texture);
+    *texture = gfx->create_render_texture(width, height, 1, code, samples, 0);
+    EXPECT_NE(texture->texture, 0u) << gfx->failure();
+    return gfx->create_render_target_view(*texture);
   }
   gfx_image capture(const gfx_color_target& t) {
     gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(device_, &t, &image)) << device_->failure();
+    EXPECT_TRUE(gfx_gl_capture(gfx, &t, &image)) << gfx->failure();
     return image;
   }
 
-  static inline x_display* display_;
-  static inline gfx_device* device_;
-  static inline std::string skip_;
+  static inline x_display* x_server;
+  static inline gfx_device* gfx;
+  static inline std::string skip_reason;
 };
 
 struct gl_device_environment : ::testing::Environment {
   void TearDown() override { gl_device_test::tear_down_all(); }
 };
-inline ::testing::Environment* const g_gl_device_environment =
+inline ::testing::Environment* const GL_DEVICE_ENVIRONMENT =
     ::testing::AddGlobalTestEnvironment(new gl_device_environment);

@@ -63,13 +63,13 @@ TEST_F(gl_device_test, the_gl_device_compiles_every_shipped_shader) {
     std::string source = text_of(f.path);
     uint32_t size = uint32_t(source.size() + 1);
     if (f.pixel) {
-      gfx_pixel_shader ps = device_->create_pixel_shader(source.c_str(), size);
-      EXPECT_NE(ps, 0u) << f.path << ": " << device_->failure();
-      device_->release_pixel_shader(ps);
+      gfx_pixel_shader ps = gfx->create_pixel_shader(source.c_str(), size);
+      EXPECT_NE(ps, 0u) << f.path << ": " << gfx->failure();
+      gfx->release_pixel_shader(ps);
     } else {
-      gfx_vertex_shader vs = device_->create_vertex_shader(source.c_str(), size);
-      EXPECT_NE(vs.shader, 0u) << f.path << ": " << device_->failure();
-      device_->release_vertex_shader(vs);
+      gfx_vertex_shader vs = gfx->create_vertex_shader(source.c_str(), size);
+      EXPECT_NE(vs.shader, 0u) << f.path << ": " << gfx->failure();
+      gfx->release_vertex_shader(vs);
     }
   }
 }

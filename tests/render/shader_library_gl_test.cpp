@@ -37,17 +37,17 @@ rl_device* make_gl_device() {
 class shader_library_gl : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new x_display;
-    if (!display_->start()) skip_ = "no display and no Xvfb";
+    x_server = new x_display;
+    if (!x_server->start()) skip_reason = "no display and no Xvfb";
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
   static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
+    delete x_server;
+    x_server = nullptr;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
   void SetUp() override {
-    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
     renderer_ = std::make_unique<rl_renderer>();
     renderer_->device_creators[0] = make_gl_device;
     ASSERT_TRUE(rl_bind_thread_context(renderer_.get())) << thread_scratch_text();
@@ -69,8 +69,8 @@ class shader_library_gl : public testing::Test {
     renderer_->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
   }
 
-  static inline x_display* display_ = nullptr;
-  static inline std::string skip_;
+  static inline x_display* x_server = nullptr;
+  static inline std::string skip_reason;
   std::unique_ptr<rl_renderer> renderer_;
   std::unique_ptr<uint8_t[]> pool_block_;
   rl_shader_library* library_ = nullptr;

@@ -374,6 +374,10 @@ TEST_F(gl_draw_test, instanced_quads_from_a_first_instance_equal_the_quads_drawn
 
   for (bool base_instance : {true, false}) {
     gfx_gl_set_profile(gfx, false, base_instance);
+    if (base_instance && !gfx_gl_has_base_instance(gfx)) {
+      printf("note: the driver has no base instances; only the offset path is checked\n");
+      continue;
+    }
     gfx->clear(black, ~0u, 1.0f, 0);
     gfx->set_stream_source(0, 100, vertices, 0, sizeof(vertex25), false);
     gfx->set_stream_source(4, 1, instances, 0, 52, true);

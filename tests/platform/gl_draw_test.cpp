@@ -1,5 +1,7 @@
 // Drawing on the GL device: states, shaders, constants, layouts, the three draws and queries, each
 // checked on the pixels they leave.
+#include <epoxy/gl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -244,6 +246,15 @@ TEST_F(gl_draw_test, blending_depth_stencil_and_alpha_test_decide_the_pixels) {
   gfx->set_blend_state(keep<gfx_blend_desc>(gfx->create_blend_state(add)));
   quad(-1, -1, 1, 1, 0.5f, 0xFF404040u);
   EXPECT_TRUE(pixel_is(at(picture(), 32, 32), 128, 128, 128, 2));
+  // Outside code changes GL's state; after a reset every state is sent again.
+  gfx->clear(grey, GFX_CLEAR_COLOR, 1.0f, 0);
+  glDisable(GL_BLEND);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glUseProgram(0);
+  glDisableVertexAttribArray(0);
+  gfx->reset_render_state();
+  quad(-1, -1, 1, 1, 0.5f, 0xFF404040u);
+  EXPECT_TRUE(pixel_is(at(picture(), 32, 32), 128, 128, 128, 2)) << "after a reset";
   gfx->set_blend_state(0);
 
   // Depth variant 4 (test and write, less-equal): a nearer quad drawn first hides a farther one.

@@ -487,10 +487,12 @@ void gl_device::setup_attributes(uint32_t first_instance) {
   }
   for (uint32_t i = 0; i < GL_MAX_ELEMENTS; ++i) {
     uint32_t bit = 1u << i;
-    if ((enabled & bit) && !(enabled_attributes_ & bit)) glEnableVertexAttribArray(i);
-    if (!(enabled & bit) && (enabled_attributes_ & bit)) glDisableVertexAttribArray(i);
+    bool changed = !attributes_known_ || ((enabled ^ enabled_attributes_) & bit) != 0;
+    if (changed && (enabled & bit)) glEnableVertexAttribArray(i);
+    if (changed && !(enabled & bit)) glDisableVertexAttribArray(i);
   }
   enabled_attributes_ = enabled;
+  attributes_known_ = true;
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   layout_first_instance_ = first_instance;
   layout_dirty_ = false;

@@ -168,7 +168,7 @@ void gl_device::reset_render_state() {
     glBindBufferBase(GL_UNIFORM_BUFFER, block, constants_.buffers[block]);
     constants_.dirty[block] = true;
   }
-  enabled_attributes_ = 0xFFFF;  // every attribute array is switched as the layout says
+  attributes_known_ = false;  // every attribute array is switched as the layout says
   layout_dirty_ = true;
 }
 

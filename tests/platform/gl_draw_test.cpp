@@ -189,6 +189,20 @@ TEST_F(gl_draw_test, a_format_12_quad_samples_the_texture_on_slot_0) {
   EXPECT_TRUE(pixel_is(at(image, 50, 10), 0, 255, 0));
   EXPECT_TRUE(pixel_is(at(image, 10, 50), 0, 0, 255));
   EXPECT_TRUE(pixel_is(at(image, 50, 50), 255, 255, 255));
+
+  // Border addressing with the border colour (bytes blue, green, red, alpha): outside 0..1 the
+  // quad shows the border, inside the texels.
+  gfx_sampler_desc border = point;
+  border.address_u = border.address_v = 2;
+  border.border_color = 0xFF00FFFFu;  // cyan
+  gfx->set_sampler_state(0, keep<gfx_sampler_desc>(gfx->create_sampler_state(border)));
+  for (vertex12& corner : v) corner.u = corner.u * 3 - 1, corner.v = corner.v * 3 - 1;
+  const float black[4] = {0, 0, 0, 0};
+  gfx->clear(black, ~0u, 1.0f, 0);
+  gfx->draw_user(GFX_TRIANGLE_STRIP, 2, v, sizeof(vertex12));
+  image = picture();
+  EXPECT_TRUE(pixel_is(at(image, 4, 4), 0, 255, 255)) << "the border";
+  EXPECT_TRUE(pixel_is(at(image, 26, 26), 255, 0, 0)) << "texel 0 in the middle third";
   gfx->set_texture(0, {});
   gfx->set_sampler_state(0, 0);
   gfx->release_vertex_format(format);

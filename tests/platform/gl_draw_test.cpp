@@ -147,6 +147,9 @@ TEST_F(gl_draw_test, a_user_triangle_lands_on_its_pixels_in_both_profiles_with_c
   for (bool d3d9 : {false, true}) {
     gfx_gl_set_profile(gfx, d3d9, true);
     EXPECT_EQ(gfx->supports_d3d10_features(), !d3d9);
+    EXPECT_TRUE(gfx->supports_shadow_compare());
+    EXPECT_TRUE(gfx->supports_depth_texture());
+    EXPECT_FALSE(gfx->uses_df24_depth());
     const float black[4] = {0, 0, 0, 0};
     gfx->clear(black, ~0u, 1.0f, 0);
     // Top left, top right, bottom left: clockwise on the screen, so drawn with back faces culled.

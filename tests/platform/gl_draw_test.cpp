@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gl_fixture.h"
@@ -428,6 +429,23 @@ TEST_F(gl_draw_test, a_glsl_compile_error_returns_null_with_the_compiler_log) {
   EXPECT_EQ(gfx->create_pixel_shader(broken, sizeof(broken)), 0u);
   EXPECT_NE(strstr(gfx->failure(), "GLSL compile error"), nullptr) << gfx->failure();
   EXPECT_NE(strstr(gfx->failure(), "undeclared_name"), nullptr) << gfx->failure();
+}
+
+// The Direct3D 9 role's shadow answers are settings, so the R32F shadow road can be taken too.
+TEST(gl_device_profiles, the_d3d9_role_answers_its_shadow_settings) {
+  gfx_gl_options options;
+  options.d3d9_profile = true;
+  options.d3d9_shadow_compare = false;
+  options.d3d9_depth_texture = false;
+  std::unique_ptr<gfx_device> d3d9 = gfx_gl_device_create(options);
+  EXPECT_FALSE(d3d9->supports_d3d10_features());
+  EXPECT_FALSE(d3d9->supports_shadow_compare());
+  EXPECT_FALSE(d3d9->supports_depth_texture());
+  options.d3d9_profile = false;
+  std::unique_ptr<gfx_device> d3d10 = gfx_gl_device_create(options);
+  EXPECT_TRUE(d3d10->supports_d3d10_features());
+  EXPECT_TRUE(d3d10->supports_shadow_compare()) << "the settings are the Direct3D 9 role's only";
+  EXPECT_TRUE(d3d10->supports_depth_texture());
 }
 
 }  // namespace

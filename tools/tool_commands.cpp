@@ -19,6 +19,8 @@ const tool_command g_tool_commands[] = {
     {"peg", tool_peg_main, "texture containers (.cpeg_pc + .gpeg_pc) from PNG images; list them", TOOL_PEG_HELP,
      nullptr},
     {"save", tool_save_main, "a saved game's slot record, lengths and digest check", TOOL_SAVE_HELP, nullptr},
+    {"shader", tool_shader_main, "shader files (.fxo_gl) from GLSL sources and a manifest; list them", TOOL_SHADER_HELP,
+     nullptr},
     {"str2", tool_str2_main, "stream containers (.str2_pc) and package manifests (.asm_pc)", TOOL_STR2_HELP,
      tool_str2_print_kinds},
     {"tod", tool_tod_main, "time-of-day files (.dtodx, .gtodx): keys, filled slots, values at an hour",

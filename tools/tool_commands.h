@@ -26,6 +26,7 @@ int tool_hash_main(int argc, char** argv);
 int tool_pack_main(int argc, char** argv);
 int tool_peg_main(int argc, char** argv);
 int tool_save_main(int argc, char** argv);
+int tool_shader_main(int argc, char** argv);
 int tool_str2_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
 
@@ -37,6 +38,7 @@ extern const char TOOL_HASH_HELP[];
 extern const char TOOL_PACK_HELP[];
 extern const char TOOL_PEG_HELP[];
 extern const char TOOL_SAVE_HELP[];
+extern const char TOOL_SHADER_HELP[];
 extern const char TOOL_STR2_HELP[];
 extern const char TOOL_XTBL_HELP[];
 extern const char TOOL_ZONE_HELP[];

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/gfx/gfx_rules.h"
+
 void gfx_device::set_failure(const char* text) { snprintf(failure_, sizeof(failure_), "%s", text); }
 
 namespace {
@@ -266,32 +268,46 @@ gfx_pixel_shader gfx_null_device::create_pixel_shader(const void*, uint32_t size
   return shader;
 }
 
+template <typename Desc>
+gfx_state gfx_null_device::make_state(gfx_state_cache<Desc>& cache, const Desc& desc) {
+  bool full = false;
+  gfx_state state = cache.acquire(
+      desc, [this](const Desc&) { return next_handle(); }, &full);
+  if (full) set_failure("The state record pool is full.");
+  return state;
+}
+
 gfx_state gfx_null_device::create_blend_state(const gfx_blend_desc& d) {
-  gfx_state state = next_handle();
+  gfx_state state = make_state(blend_states_, d);
   note(gfx_op::create_blend_state, {as_arg(state), double(d.enable), double(d.source), double(d.destination),
                                     double(d.operation), double(d.write_mask)});
   return state;
 }
 
 gfx_state gfx_null_device::create_rasterizer_state(const gfx_rasterizer_desc& d) {
-  gfx_state state = next_handle();
+  gfx_state state = make_state(rasterizer_states_, d);
   note(gfx_op::create_rasterizer_state,
        {as_arg(state), double(d.fill), double(d.cull), double(d.depth_bias), double(d.scissor), double(d.multisample)});
   return state;
 }
 
 gfx_state gfx_null_device::create_depth_stencil_state(const gfx_depth_stencil_desc& d) {
-  gfx_state state = next_handle();
+  gfx_state state = make_state(depth_stencil_states_, d);
   note(gfx_op::create_depth_stencil_state, {as_arg(state), double(d.depth_enable), double(d.depth_write),
                                             double(d.depth_compare), double(d.stencil_enable)});
   return state;
 }
 
 gfx_state gfx_null_device::create_sampler_state(const gfx_sampler_desc& d) {
-  gfx_state state = next_handle();
+  gfx_state state = make_state(sampler_states_, d);
   note(gfx_op::create_sampler_state, {as_arg(state), double(d.min_filter), double(d.address_u), double(d.address_v),
                                       double(d.address_w), double(d.border_color)});
   return state;
+}
+
+uint32_t gfx_null_device::state_count(gfx_state state) const {
+  return blend_states_.count(state) + rasterizer_states_.count(state) + depth_stencil_states_.count(state) +
+         sampler_states_.count(state);
 }
 
 gfx_vertex_format gfx_null_device::create_vertex_format(uint32_t index, const gfx_vertex_element*, uint32_t count) {
@@ -424,18 +440,22 @@ void gfx_null_device::note_constants(gfx_op op, uint32_t first, const float* v, 
 
 void gfx_null_device::set_vs_bool_constants(uint32_t first, const int32_t* data, uint32_t count) {
   note_constants(gfx_op::set_vs_bool_constants, first, data, count);
+  if (!gfx_constants_fit(first, count, GFX_INT_REGISTERS)) set_failure("A constant write past its block is refused.");
 }
 
 void gfx_null_device::set_vs_float_constants(uint32_t first, const float* data, uint32_t count) {
   note_constants(gfx_op::set_vs_float_constants, first, data, count);
+  if (!gfx_constants_fit(first, count, GFX_FLOAT_REGISTERS)) set_failure("A constant write past its block is refused.");
 }
 
 void gfx_null_device::set_ps_bool_constants(uint32_t first, const int32_t* data, uint32_t count) {
   note_constants(gfx_op::set_ps_bool_constants, first, data, count);
+  if (!gfx_constants_fit(first, count, GFX_INT_REGISTERS)) set_failure("A constant write past its block is refused.");
 }
 
 void gfx_null_device::set_ps_float_constants(uint32_t first, const float* data, uint32_t count) {
   note_constants(gfx_op::set_ps_float_constants, first, data, count);
+  if (!gfx_constants_fit(first, count, GFX_FLOAT_REGISTERS)) set_failure("A constant write past its block is refused.");
 }
 
 void gfx_null_device::set_alpha_test(bool enable, uint32_t reference) {
@@ -473,17 +493,25 @@ void gfx_null_device::release_vertex_shader(const gfx_vertex_shader& shader) {
 void gfx_null_device::release_pixel_shader(gfx_pixel_shader shader) {
   note(gfx_op::release_pixel_shader, {as_arg(shader)});
 }
-void gfx_null_device::release_blend_state(gfx_state state) { note(gfx_op::release_blend_state, {as_arg(state)}); }
+void gfx_null_device::release_blend_state(gfx_state state) {
+  note(gfx_op::release_blend_state, {as_arg(state)});
+  blend_states_.release(state, [](uintptr_t) {});
+}
 
 void gfx_null_device::release_rasterizer_state(gfx_state state) {
   note(gfx_op::release_rasterizer_state, {as_arg(state)});
+  rasterizer_states_.release(state, [](uintptr_t) {});
 }
 
 void gfx_null_device::release_depth_stencil_state(gfx_state state) {
   note(gfx_op::release_depth_stencil_state, {as_arg(state)});
+  depth_stencil_states_.release(state, [](uintptr_t) {});
 }
 
-void gfx_null_device::release_sampler_state(gfx_state state) { note(gfx_op::release_sampler_state, {as_arg(state)}); }
+void gfx_null_device::release_sampler_state(gfx_state state) {
+  note(gfx_op::release_sampler_state, {as_arg(state)});
+  sampler_states_.release(state, [](uintptr_t) {});
+}
 
 void gfx_null_device::release_vertex_format(gfx_vertex_format format) {
   note(gfx_op::release_vertex_format, {as_arg(format)});
@@ -516,6 +544,8 @@ void gfx_null_device::draw(gfx_primitive kind, uint32_t first_vertex, uint32_t p
 
 void gfx_null_device::draw_user(gfx_primitive kind, uint32_t primitive_count, const void*, uint32_t stride) {
   note(gfx_op::draw_user, {double(kind), double(primitive_count), double(stride)});
+  char reason[128];
+  if (!gfx_user_draw_fits(kind, primitive_count, stride, reason, sizeof(reason))) set_failure(reason);
 }
 
 void gfx_null_device::draw_indexed(gfx_primitive kind, int32_t base_vertex, uint32_t min_index, uint32_t vertex_count,

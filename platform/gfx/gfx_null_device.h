@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_state_cache.h"
 
 enum class gfx_op : uint8_t {
   init,
@@ -131,6 +132,8 @@ class gfx_null_device final : public gfx_device {
   const gfx_display_params& applied() const { return applied_; }
   // Bytes of a live buffer (0 when unknown).
   uint32_t buffer_size(const gfx_buffer& buffer) const;
+  // The count of a live state record (0 when the handle names none).
+  uint32_t state_count(gfx_state state) const;
 
   bool init(const gfx_display_params& params) override;
   const char* name() const override { return "null"; }
@@ -241,6 +244,8 @@ class gfx_null_device final : public gfx_device {
   void note_constants(gfx_op op, uint32_t first, const float* data, uint32_t count);
   gfx_texture make_texture(gfx_op op, uint32_t width, uint32_t height, uint32_t levels, uint32_t format);
   gfx_buffer make_buffer(gfx_op op, const void* data, uint32_t size, uint32_t index_size);
+  template <typename Desc>
+  gfx_state make_state(gfx_state_cache<Desc>& cache, const Desc& desc);
 
   gfx_null_config config_;
   gfx_display_params applied_;
@@ -253,4 +258,8 @@ class gfx_null_device final : public gfx_device {
   std::unordered_map<gfx_object, std::vector<uint8_t>> buffers_;
   gfx_color_target back_buffer_;
   gfx_depth_target depth_buffer_;
+  gfx_state_cache<gfx_blend_desc> blend_states_;
+  gfx_state_cache<gfx_rasterizer_desc> rasterizer_states_;
+  gfx_state_cache<gfx_depth_stencil_desc> depth_stencil_states_;
+  gfx_state_cache<gfx_sampler_desc> sampler_states_;
 };

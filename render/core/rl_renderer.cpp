@@ -53,7 +53,7 @@ bool bring_up_device(rl_renderer* renderer, const rl_display_settings& settings)
     bool another = false;
     for (int i = failed + 1; i < RL_DEVICE_CREATOR_COUNT; ++i) another |= renderer->device_creators[i] != nullptr;
     if (failed < 0 || !another) return false;  // the back end's own reason stays in the buffer
-    // MINIMAL: the shader library is not built; it would be released and made again here.
+    // Both back ends read the same shader files (".fxo_gl"): the shader library stays as it is.
     rl_release_thread_context(renderer);
     device->release();
     renderer->main_device = nullptr;

@@ -37,6 +37,30 @@ sampler_cache& cache() {
 
 }  // namespace
 
+rl_sampler_desc rl_shader_sampler_desc(const rl_shader_sampler& sampler) {
+  auto filter = [](uint8_t code, bool mip) -> uint8_t {
+    uint8_t translated = code < sizeof(FILTER_CODES) ? FILTER_CODES[code] : 2;
+    return translated == 7 ? (mip ? 0 : 2) : translated;
+  };
+  auto address = [](uint8_t code) -> uint8_t {
+    uint8_t translated = code < sizeof(ADDRESS_CODES) ? ADDRESS_CODES[code] : code == 6 ? 5 : 0;
+    return translated == 5 ? 0 : translated;
+  };
+  rl_sampler_desc desc;
+  desc.min_filter = filter(sampler.min_filter, false);
+  desc.mag_filter = filter(sampler.mag_filter, false);
+  desc.mip_filter = filter(sampler.mip_filter, true);
+  desc.address_u = address(sampler.address_u);
+  desc.address_v = address(sampler.address_v);
+  desc.address_w = address(sampler.address_w);
+  desc.max_anisotropy = 1;
+  desc.top_mip = 0;
+  desc.lod_bias = 0.0f;
+  uint32_t border_kind = (sampler.register_byte >> 5) & 7;
+  desc.border_color = border_kind == 0 ? 0xFFFFFFFFu : border_kind == 2 ? 0xFF000000u : 0;
+  return desc;
+}
+
 uint32_t rl_sampler_cache_key(const rl_shader_sampler& sampler, uint32_t force_flags, rl_sampler_desc* desc) {
   desc->min_filter = filter_of(sampler.min_filter);
   desc->mag_filter = filter_of(sampler.mag_filter);

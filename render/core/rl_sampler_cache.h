@@ -12,9 +12,9 @@
 
 #include "render/device/rl_device.h"
 
-// MINIMAL: the shader library is not built; these are the fields of its sampler record that the
-// cache reads. Filter codes 0..6, address codes 0..5 (wrap, wrap, mirror, clamp, border, wrap),
-// border kind in bits 5..7 of the register byte.
+// The filter and address fields of a shader file's sampler record. Filter codes 0..6, address
+// codes 0..6 (wrap, wrap, mirror, clamp, border, wrap, and 6 read as wrap), the texture register
+// in bits 0..4 and the border kind in bits 5..7 of the register byte.
 struct rl_shader_sampler {
   uint8_t min_filter = 0;
   uint8_t mag_filter = 0;
@@ -33,6 +33,10 @@ constexpr uint32_t RL_SAMPLER_CLAMP_U = 1, RL_SAMPLER_CLAMP_V = 2, RL_SAMPLER_CL
 // above 2 count as kind 1: every kind but 0 and 2 has the same (transparent black) border, so
 // the sampler is the same and the key stays within the cache.
 uint32_t rl_sampler_cache_key(const rl_shader_sampler& sampler, uint32_t force_flags, rl_sampler_desc* desc);
+// The description a shader file's sampler record is made with when its shader loads: filters 0..6
+// become 2, 0, 1, 2, 3, 4, 7 (7: linear for minification and magnification, none for mip),
+// addresses 0..6 become 0, 0, 3, 1, 2, 0, 5 (5: wrap); the border colour follows the kind.
+rl_sampler_desc rl_shader_sampler_desc(const rl_shader_sampler& sampler);
 // The key of the record's sampler, made through the calling thread's device on a miss; -1 (with a
 // reason) when it cannot be made.
 int32_t rl_sampler_state_get(const rl_shader_sampler& sampler, uint32_t force_flags);

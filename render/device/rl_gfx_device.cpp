@@ -57,7 +57,7 @@ bool rl_gfx_device::init(const rl_display_settings& settings) {
     msg_set("The %s render device failed to start: %s", gfx_->name(), gfx_->failure());
     return false;
   }
-  d.half_pixel_offset = 0.0f;
+  d.half_pixel_offset = 0.0f;  // in both profiles: GL samples pixel centres as Direct3D 10 does
   fill_multisample_table();
   return true;
 }
@@ -121,12 +121,17 @@ rl_texture_handle rl_gfx_device::create_render_texture(uint32_t width, uint32_t 
   return gfx_->create_render_texture(width, height, levels, format, samples, quality);
 }
 
+// A shader that does not compile leaves the compiler's log in the message buffer.
 rl_vertex_shader_handle rl_gfx_device::create_vertex_shader(const void* code, uint32_t size, uint32_t) {
-  return gfx_->create_vertex_shader(code, size);
+  rl_vertex_shader_handle shader = gfx_->create_vertex_shader(code, size);
+  if (!shader.shader) msg_set("%s", gfx_->failure());
+  return shader;
 }
 
 rl_pixel_shader rl_gfx_device::create_pixel_shader(const void* code, uint32_t size) {
-  return gfx_->create_pixel_shader(code, size);
+  rl_pixel_shader shader = gfx_->create_pixel_shader(code, size);
+  if (!shader) msg_set("%s", gfx_->failure());
+  return shader;
 }
 
 rl_state rl_gfx_device::create_blend_state(const rl_blend_desc& desc) { return gfx_->create_blend_state(desc); }

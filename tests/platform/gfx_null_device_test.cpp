@@ -58,4 +58,54 @@ TEST(gfx_null_device, counts_always_and_logs_only_when_asked) {
   EXPECT_EQ(gfx.total_calls(), 5u);
 }
 
+// The state records are the shared cache every device keeps: equal descriptions share a counted
+// record, and the pool of a kind refuses past its limit.
+TEST(gfx_null_device, equal_state_descriptions_share_a_counted_record_and_the_pool_has_a_limit) {
+  gfx_null_device gfx;
+  gfx_sampler_desc clamp;
+  clamp.address_u = 1;
+  gfx_state a = gfx.create_sampler_state(clamp);
+  gfx_state b = gfx.create_sampler_state(clamp);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(gfx.state_count(a), 2u);
+  EXPECT_NE(gfx.create_sampler_state({}), a);
+  gfx.release_sampler_state(a);
+  EXPECT_EQ(gfx.state_count(a), 1u);
+  gfx.release_sampler_state(b);
+  EXPECT_EQ(gfx.state_count(a), 0u);
+  EXPECT_EQ(gfx.count(gfx_op::create_sampler_state), 3u) << "every call is still counted";
+
+  gfx_blend_desc d;
+  for (uint32_t i = 0; i < GFX_STATE_RECORD_LIMIT; ++i) {
+    d.source = uint8_t(i % 10), d.destination = uint8_t(i / 10 % 10), d.alpha_source = uint8_t(i / 100 % 10);
+    d.alpha_destination = uint8_t(i / 1000);
+    ASSERT_NE(gfx.create_blend_state(d), 0u) << i;
+  }
+  d.enable = 1;
+  EXPECT_EQ(gfx.create_blend_state(d), 0u);
+  EXPECT_STREQ(gfx.failure(), "The state record pool is full.");
+  d.enable = 0;
+  EXPECT_NE(gfx.create_blend_state(d), 0u) << "an existing description still answers";
+}
+
+// Constant writes past their block and user draws past the vertex ring are refused alike by
+// every device.
+TEST(gfx_null_device, constant_writes_past_a_block_and_oversized_user_draws_are_refused) {
+  gfx_null_device gfx;
+  const float values[8] = {};
+  gfx.set_vs_float_constants(254, values, 2);
+  EXPECT_STREQ(gfx.failure(), "");
+  gfx.set_vs_float_constants(255, values, 2);
+  EXPECT_STREQ(gfx.failure(), "A constant write past its block is refused.");
+  gfx_null_device other;
+  const int32_t flags[2] = {};
+  other.set_ps_bool_constants(15, flags, 2);
+  EXPECT_STREQ(other.failure(), "A constant write past its block is refused.");
+  gfx_null_device third;
+  third.draw_user(GFX_TRIANGLE_STRIP, 573440 / 4 - 2, nullptr, 4);
+  EXPECT_STREQ(third.failure(), "");
+  third.draw_user(GFX_TRIANGLE_STRIP, 573440 / 4 - 1, nullptr, 4);
+  EXPECT_STREQ(third.failure(), "A user draw of 573444 bytes exceeds the 573440-byte vertex ring.");
+}
+
 }  // namespace

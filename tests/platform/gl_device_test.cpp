@@ -10,80 +10,13 @@
 #include <future>
 #include <thread>
 
-#include "../base/x_display.h"
 #include "base/peg_dxt.h"
+#include "gl_fixture.h"
 #include "platform/window.h"
 #include "tools/peg_dxt_encoder.h"
 #include "tools/png_image.h"
 
 namespace {
-
-// Every pixel equals `rgba` within `tolerance` per channel (llvmpipe rounds); a failing image is
-// written to /tmp as PNG for a look.
-::testing::AssertionResult all_pixels(const gfx_image& image, const uint8_t rgba[4], int tolerance, const char* name) {
-  for (size_t i = 0; i < image.rgba.size(); ++i) {
-    if (abs(int(image.rgba[i]) - int(rgba[i % 4])) <= tolerance) continue;
-    std::string path = std::string("/tmp/zvk_gl_") + name + ".png";
-    png_write(path.c_str(), {image.width, image.height, image.rgba});
-    return ::testing::AssertionFailure() << name << ": pixel " << i / 4 << " channel " << i % 4 << " is "
-                                         << int(image.rgba[i]) << ", expected " << int(rgba[i % 4]) << " (image "
-                                         << path << ")";
-  }
-  return ::testing::AssertionSuccess();
-}
-
-class gl_device_test : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    display_ = new x_display;
-    if (!display_->start()) {
-      skip_ = "no display and no Xvfb";
-      return;
-    }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    gfx_gl_options options;
-    options.decode_block = dxt_decode_block;
-    options.keep_presented = true;
-    device_ = gfx_gl_device_create(options).release();
-    gfx_display_params params;
-    params.width = 320;
-    params.height = 180;
-    if (!device_->init(params)) {
-      skip_ = std::string("no GL 3.3 core context: ") + device_->failure();
-      delete device_;
-      device_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete device_;
-    device_ = nullptr;
-    // Video stays up (the window, the GL library) until the process ends: Mesa's own allocations
-    // would show as leaks of an unloaded module.
-    delete display_;
-    display_ = nullptr;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-  }
-  void SetUp() override {
-    if (!device_) GTEST_SKIP() << skip_;
-    ASSERT_TRUE(gfx_gl_bind_thread(device_)) << device_->failure();
-  }
-
-  // A render texture with its colour view.
-  gfx_color_target target(uint32_t width, uint32_t height, uint32_t code, uint32_t samples, gfx_texture* texture) {
-    *texture = device_->create_render_texture(width, height, 1, code, samples, 0);
-    EXPECT_NE(texture->texture, 0u) << device_->failure();
-    return device_->create_render_target_view(*texture);
-  }
-  gfx_image capture(const gfx_color_target& t) {
-    gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(device_, &t, &image)) << device_->failure();
-    return image;
-  }
-
-  static inline x_display* display_;
-  static inline gfx_device* device_;
-  static inline std::string skip_;
-};
 
 const float GREEN[4] = {0, 1, 0, 1};
 const uint8_t GREEN8[4] = {0, 255, 0, 255};
@@ -94,11 +27,11 @@ TEST_F(gl_device_test, clears_whole_targets_whatever_scissor_and_masks_and_only_
   const uint8_t black[4] = {0, 0, 0, 0};
   EXPECT_TRUE(all_pixels(capture(color), black, 0, "new_view"));  // new views are cleared to 0
 
-  device_->set_render_targets(color, {});
-  device_->set_scissor_rect({0, 0, 8, 8});
+  gfx->set_render_targets(color, {});
+  gfx->set_scissor_rect({0, 0, 8, 8});
   glEnable(GL_SCISSOR_TEST);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  device_->clear(GREEN, GFX_CLEAR_COLOR, 1.0f, 0);
+  gfx->clear(GREEN, GFX_CLEAR_COLOR, 1.0f, 0);
   EXPECT_TRUE(all_pixels(capture(color), GREEN8, 0, "scissored_clear"));
   // The clear left the caller's GL state as it was.
   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
@@ -109,23 +42,23 @@ TEST_F(gl_device_test, clears_whole_targets_whatever_scissor_and_masks_and_only_
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
   const float red[4] = {1, 0, 0, 1};
-  device_->clear(red, GFX_CLEAR_DEPTH, 0.5f, 0);
+  gfx->clear(red, GFX_CLEAR_DEPTH, 0.5f, 0);
   EXPECT_TRUE(all_pixels(capture(color), GREEN8, 0, "depth_only_clear"));
 
   // The back buffer, and the frame presented from it.
-  device_->set_render_targets(device_->default_color_target(), device_->default_depth_target());
-  device_->clear(GREEN, ~0u, 1.0f, 0);
-  gfx_image back = capture(device_->default_color_target());
+  gfx->set_render_targets(gfx->default_color_target(), gfx->default_depth_target());
+  gfx->clear(GREEN, ~0u, 1.0f, 0);
+  gfx_image back = capture(gfx->default_color_target());
   EXPECT_EQ(back.width, 320u);
   EXPECT_EQ(back.height, 180u);
   EXPECT_TRUE(all_pixels(back, GREEN8, 0, "back_buffer"));
-  EXPECT_FALSE(device_->present(false));
+  EXPECT_FALSE(gfx->present(false));
   gfx_image presented;
-  ASSERT_TRUE(gfx_gl_capture(device_, nullptr, &presented));
+  ASSERT_TRUE(gfx_gl_capture(gfx, nullptr, &presented));
   EXPECT_TRUE(all_pixels(presented, GREEN8, 0, "presented"));
 
-  device_->release_render_target_view(color);
-  device_->release_texture(texture);
+  gfx->release_render_target_view(color);
+  gfx->release_texture(texture);
 }
 
 // Texels of the block formats as the peg decoder reads them, through the driver's S3TC decoder
@@ -159,7 +92,7 @@ void expect_block_texels(gfx_device* device, const char* label) {
 }
 
 TEST_F(gl_device_test, block_formats_read_back_as_the_peg_decoder_decodes_them) {
-  if (gfx_gl_has_s3tc(device_)) expect_block_texels(device_, "driver");
+  if (gfx_gl_has_s3tc(gfx)) expect_block_texels(gfx, "driver");
   gfx_gl_options options;
   options.decode_block = dxt_decode_block;
   options.no_s3tc = true;
@@ -172,7 +105,7 @@ TEST_F(gl_device_test, block_formats_read_back_as_the_peg_decoder_decodes_them) 
   EXPECT_FALSE(gfx_gl_has_s3tc(cpu.get()));
   expect_block_texels(cpu.get(), "cpu");
   cpu.reset();
-  ASSERT_TRUE(gfx_gl_bind_thread(device_));
+  ASSERT_TRUE(gfx_gl_bind_thread(gfx));
 }
 
 TEST_F(gl_device_test, texel_formats_upload_without_touching_the_callers_memory) {
@@ -193,11 +126,11 @@ TEST_F(gl_device_test, texel_formats_upload_without_touching_the_callers_memory)
     std::vector<uint8_t> data;
     for (int i = 0; i < 4; ++i) data.insert(data.end(), c.texel.begin(), c.texel.end());  // 2 x 2
     std::vector<uint8_t> before = data;
-    gfx_texture t = device_->create_texture(2, 2, 1, c.code, 1, 0, data.data());
-    ASSERT_NE(t.texture, 0u) << "code " << c.code << ": " << device_->failure();
+    gfx_texture t = gfx->create_texture(2, 2, 1, c.code, 1, 0, data.data());
+    ASSERT_NE(t.texture, 0u) << "code " << c.code << ": " << gfx->failure();
     EXPECT_EQ(data, before) << "code " << c.code;
     gfx_image image;
-    ASSERT_TRUE(gfx_gl_read_texture(device_, t, 0, 0, &image));
+    ASSERT_TRUE(gfx_gl_read_texture(gfx, t, 0, 0, &image));
     EXPECT_TRUE(all_pixels(image, c.expected, 0, ("format_" + std::to_string(c.code)).c_str()));
     // update_texture takes rows the given pitch apart.
     std::vector<uint8_t> padded(2 * (2 * c.texel.size() + 3), 0);
@@ -206,55 +139,55 @@ TEST_F(gl_device_test, texel_formats_upload_without_touching_the_callers_memory)
         memcpy(&padded[y * (2 * c.texel.size() + 3) + x * c.texel.size()], c.texel.data(), c.texel.size());
       }
     }
-    device_->update_texture(t, padded.data(), uint32_t(2 * c.texel.size() + 3));
-    ASSERT_TRUE(gfx_gl_read_texture(device_, t, 0, 0, &image));
+    gfx->update_texture(t, padded.data(), uint32_t(2 * c.texel.size() + 3));
+    ASSERT_TRUE(gfx_gl_read_texture(gfx, t, 0, 0, &image));
     EXPECT_TRUE(all_pixels(image, c.expected, 0, ("update_" + std::to_string(c.code)).c_str()));
-    device_->release_texture(t);
+    gfx->release_texture(t);
   }
-  EXPECT_EQ(device_->create_texture(2, 2, 1, 29, 1, 0, nullptr).texture, 0u);
-  EXPECT_STREQ(device_->failure(), "Unknown texture format 29.");
+  EXPECT_EQ(gfx->create_texture(2, 2, 1, 29, 1, 0, nullptr).texture, 0u);
+  EXPECT_STREQ(gfx->failure(), "Unknown texture format 29.");
 }
 
 TEST_F(gl_device_test, depth_textures_multisampling_and_copies_between_targets) {
-  gfx_texture depth = device_->create_render_texture(64, 64, 1, 25, 1, 0);
-  ASSERT_NE(depth.texture, 0u) << device_->failure();
-  gfx_color_target depth_as_color = device_->create_render_target_view(depth);
+  gfx_texture depth = gfx->create_render_texture(64, 64, 1, 25, 1, 0);
+  ASSERT_NE(depth.texture, 0u) << gfx->failure();
+  gfx_color_target depth_as_color = gfx->create_render_target_view(depth);
   EXPECT_EQ(depth_as_color.view, 0u);
   EXPECT_NE(depth_as_color.depth_view, 0u);
-  EXPECT_TRUE(gfx_gl_targets_complete(device_, depth_as_color, {}));
+  EXPECT_TRUE(gfx_gl_targets_complete(gfx, depth_as_color, {}));
 
   gfx_texture msaa, plain;
   gfx_color_target msaa_view = target(64, 64, 8, 4, &msaa);
   EXPECT_TRUE(msaa.format & GFX_FORMAT_PLACEHOLDER);
   EXPECT_EQ(msaa.view, gfx_object(64 | 64 << 12 | 4 << 24));
   gfx_color_target plain_view = target(64, 64, 8, 1, &plain);
-  device_->set_render_targets(msaa_view, {});
+  gfx->set_render_targets(msaa_view, {});
   const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-  device_->clear(colour, GFX_CLEAR_COLOR, 1.0f, 0);
-  device_->resolve_target(plain, msaa_view);
+  gfx->clear(colour, GFX_CLEAR_COLOR, 1.0f, 0);
+  gfx->resolve_target(plain, msaa_view);
   const uint8_t expected[4] = {64, 128, 191, 255};
   EXPECT_TRUE(all_pixels(capture(plain_view), expected, 1, "resolved"));
 
-  gfx_texture copy = device_->create_render_texture(64, 64, 1, 8, 1, 0);
-  device_->read_back_target(plain_view, copy);
+  gfx_texture copy = gfx->create_render_texture(64, 64, 1, 8, 1, 0);
+  gfx->read_back_target(plain_view, copy);
   gfx_color_target copy_view{copy.texture, copy.texture, 0};
   EXPECT_TRUE(all_pixels(capture(copy_view), expected, 1, "read_back"));
 
-  EXPECT_EQ(device_->create_render_texture(64, 64, 1, 2, 1, 0).texture, 0u);  // blocks are no target
-  for (gfx_color_target* v : {&depth_as_color, &msaa_view, &plain_view}) device_->release_render_target_view(*v);
-  for (gfx_texture* t : {&depth, &msaa, &plain, &copy}) device_->release_texture(*t);
-  device_->set_render_targets(device_->default_color_target(), device_->default_depth_target());
+  EXPECT_EQ(gfx->create_render_texture(64, 64, 1, 2, 1, 0).texture, 0u);  // blocks are no target
+  for (gfx_color_target* v : {&depth_as_color, &msaa_view, &plain_view}) gfx->release_render_target_view(*v);
+  for (gfx_texture* t : {&depth, &msaa, &plain, &copy}) gfx->release_texture(*t);
+  gfx->set_render_targets(gfx->default_color_target(), gfx->default_depth_target());
 }
 
 TEST_F(gl_device_test, buffer_locks_return_the_bytes_last_written) {
   const uint8_t initial[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  gfx_buffer buffer = device_->create_vertex_buffer(initial, 16, GFX_BUFFER_DYNAMIC | GFX_BUFFER_WRITE_ONLY);
-  ASSERT_NE(buffer.buffer, 0u) << device_->failure();
-  uint8_t* plain = static_cast<uint8_t*>(device_->lock_buffer(buffer, 0, 16, GFX_LOCK_PLAIN));
+  gfx_buffer buffer = gfx->create_vertex_buffer(initial, 16, GFX_BUFFER_DYNAMIC | GFX_BUFFER_WRITE_ONLY);
+  ASSERT_NE(buffer.buffer, 0u) << gfx->failure();
+  uint8_t* plain = static_cast<uint8_t*>(gfx->lock_buffer(buffer, 0, 16, GFX_LOCK_PLAIN));
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(memcmp(plain, initial, 16), 0);
-  EXPECT_EQ(device_->lock_buffer(buffer, 0, 16, GFX_LOCK_PLAIN), nullptr);  // locked already
-  device_->unlock_buffer(buffer);
+  EXPECT_EQ(gfx->lock_buffer(buffer, 0, 16, GFX_LOCK_PLAIN), nullptr);  // locked already
+  gfx->unlock_buffer(buffer);
 
   struct lock_case {
     gfx_lock_mode mode;
@@ -264,89 +197,79 @@ TEST_F(gl_device_test, buffer_locks_return_the_bytes_last_written) {
   uint8_t expected[16];
   memcpy(expected, initial, 16);
   for (const lock_case& c : cases) {
-    uint8_t* p = static_cast<uint8_t*>(device_->lock_buffer(buffer, c.offset, c.size, c.mode));
-    ASSERT_NE(p, nullptr) << "mode " << c.mode << ": " << device_->failure();
+    uint8_t* p = static_cast<uint8_t*>(gfx->lock_buffer(buffer, c.offset, c.size, c.mode));
+    ASSERT_NE(p, nullptr) << "mode " << c.mode << ": " << gfx->failure();
     for (uint32_t i = 0; i < c.size; ++i) p[i] = expected[c.offset + i] = uint8_t(0xA0 + c.mode * 16 + i);
-    device_->unlock_buffer(buffer);
-    uint8_t* back = static_cast<uint8_t*>(device_->lock_buffer(buffer, 0, 16, GFX_LOCK_PLAIN));
+    gfx->unlock_buffer(buffer);
+    uint8_t* back = static_cast<uint8_t*>(gfx->lock_buffer(buffer, 0, 16, GFX_LOCK_PLAIN));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(memcmp(back, expected, 16), 0) << "mode " << c.mode;
-    device_->unlock_buffer(buffer);
+    gfx->unlock_buffer(buffer);
   }
-  EXPECT_EQ(device_->lock_buffer(buffer, 12, 8, GFX_LOCK_PLAIN), nullptr);
-  EXPECT_STREQ(device_->failure(), "Lock outside the buffer.");
-  device_->release_buffer(buffer);
+  EXPECT_EQ(gfx->lock_buffer(buffer, 12, 8, GFX_LOCK_PLAIN), nullptr);
+  EXPECT_STREQ(gfx->failure(), "Lock outside the buffer.");
+  gfx->release_buffer(buffer);
 
-  EXPECT_EQ(device_->create_index_buffer(initial, 16, 3, 0).buffer, 0u);
-  gfx_buffer indices = device_->create_index_buffer(initial, 16, 2, 0);
+  EXPECT_EQ(gfx->create_index_buffer(initial, 16, 3, 0).buffer, 0u);
+  gfx_buffer indices = gfx->create_index_buffer(initial, 16, 2, 0);
   EXPECT_EQ(indices.index_format, 2u);
-  device_->release_buffer(indices);
+  gfx->release_buffer(indices);
 }
 
 TEST_F(gl_device_test, resize_and_display_settings_rebuild_the_back_buffer) {
-  device_->resize_back_buffer(640, 360);
-  gfx_image image = capture(device_->default_color_target());
+  gfx->resize_back_buffer(640, 360);
+  gfx_image image = capture(gfx->default_color_target());
   EXPECT_EQ(image.width, 640u);
   EXPECT_EQ(image.height, 360u);
 
   gfx_display_params requested;
   requested.width = 320;
   requested.height = 180;
-  ASSERT_TRUE(device_->apply_display_settings(requested)) << device_->failure();
-  EXPECT_EQ(device_->check_device(requested), GFX_DEVICE_READY);
-  EXPECT_EQ(capture(device_->default_color_target()).width, 320u);
+  ASSERT_TRUE(gfx->apply_display_settings(requested)) << gfx->failure();
+  EXPECT_EQ(gfx->check_device(requested), GFX_DEVICE_READY);
+  EXPECT_EQ(capture(gfx->default_color_target()).width, 320u);
   ASSERT_TRUE(os_window_reshape(200, 100, false));  // behind the device's back
-  EXPECT_EQ(device_->check_device(requested), GFX_DEVICE_NEEDS_RESET);
-  ASSERT_TRUE(device_->apply_display_settings(requested));
-  EXPECT_EQ(device_->check_device(requested), GFX_DEVICE_READY);
+  EXPECT_EQ(gfx->check_device(requested), GFX_DEVICE_NEEDS_RESET);
+  ASSERT_TRUE(gfx->apply_display_settings(requested));
+  EXPECT_EQ(gfx->check_device(requested), GFX_DEVICE_READY);
   requested.vsync = true;
-  EXPECT_EQ(device_->check_device(requested), GFX_DEVICE_NEEDS_RESET);
+  EXPECT_EQ(gfx->check_device(requested), GFX_DEVICE_NEEDS_RESET);
 
-  EXPECT_GE(device_->adapter_count(), 1u);
+  EXPECT_GE(gfx->adapter_count(), 1u);
   gfx_display_mode desktop;
-  ASSERT_TRUE(device_->desktop_mode(0, &desktop));
+  ASSERT_TRUE(gfx->desktop_mode(0, &desktop));
   EXPECT_GT(desktop.width, 0u);
-  EXPECT_FALSE(device_->desktop_mode(99, &desktop));
-  EXPECT_EQ(device_->multisample_quality_levels(4), 1u);
-  EXPECT_EQ(device_->multisample_quality_levels(3), 0u);
-  device_->set_render_targets(device_->default_color_target(), device_->default_depth_target());
+  EXPECT_FALSE(gfx->desktop_mode(99, &desktop));
+  EXPECT_EQ(gfx->multisample_quality_levels(4), 1u);
+  EXPECT_EQ(gfx->multisample_quality_levels(3), 0u);
+  gfx->set_render_targets(gfx->default_color_target(), gfx->default_depth_target());
 }
 
 // A loading thread creates a texture while the render thread holds the main context; the render
 // thread then reads it.
 TEST_F(gl_device_test, a_texture_made_on_another_thread_is_complete_on_the_render_thread) {
-  gfx_gl_release_thread(device_);
+  gfx_gl_release_thread(gfx);
   std::promise<gfx_texture> made;
   std::thread loader([&] {
     uint8_t texels[16 * 4];
     for (int i = 0; i < 16; ++i) memcpy(&texels[i * 4], GREEN8, 4);
-    made.set_value(device_->create_texture(4, 4, 1, 8, 1, 0, texels));
-    gfx_gl_detach_thread(device_);
+    made.set_value(gfx->create_texture(4, 4, 1, 8, 1, 0, texels));
+    gfx_gl_detach_thread(gfx);
   });
   gfx_image image;
   std::thread render([&] {
-    if (!gfx_gl_bind_thread(device_)) return;
-    device_->clear(GREEN, GFX_CLEAR_COLOR, 1.0f, 0);
+    if (!gfx_gl_bind_thread(gfx)) return;
+    gfx->clear(GREEN, GFX_CLEAR_COLOR, 1.0f, 0);
     gfx_texture t = made.get_future().get();
-    if (t.texture) gfx_gl_read_texture(device_, t, 0, 0, &image);
-    device_->release_texture(t);
-    gfx_gl_release_thread(device_);
+    if (t.texture) gfx_gl_read_texture(gfx, t, 0, 0, &image);
+    gfx->release_texture(t);
+    gfx_gl_release_thread(gfx);
   });
   loader.join();
   render.join();
-  ASSERT_TRUE(gfx_gl_bind_thread(device_));
+  ASSERT_TRUE(gfx_gl_bind_thread(gfx));
   ASSERT_EQ(image.width, 4u);
   EXPECT_TRUE(all_pixels(image, GREEN8, 0, "shared_texture"));
-}
-
-TEST_F(gl_device_test, states_shaders_and_draws_are_refused_for_now) {
-  EXPECT_EQ(device_->create_blend_state({}), 0u);
-  EXPECT_STREQ(device_->failure(), "The GL device does not create_blend_state yet.");
-  device_->draw(GFX_TRIANGLE_LIST, 0, 1, 0);
-  EXPECT_STREQ(device_->failure(), "The GL device does not draw yet.");
-  gfx_texture t = device_->create_texture(2, 2, 1, 8, 1, 0, nullptr);
-  EXPECT_FALSE(device_->save_texture_to_file(t, "x.dds"));
-  device_->release_texture(t);
 }
 
 }  // namespace

@@ -34,14 +34,7 @@ TEST(state_word_pack, descriptions_pack_into_their_bit_fields) {
   }
 }
 
-struct state_words : renderer_fixture {
-  uint32_t blend_entry(rl_state state) const {
-    for (uint32_t i = 0; i < RL_BLEND_STATE_COUNT; ++i) {
-      if (state != 0 && renderer.tables.blend[i] == state) return i;
-    }
-    return ~0u;
-  }
-};
+struct state_words : renderer_fixture {};
 
 TEST_F(state_words, applying_a_word_picks_alpha_test_depth_stencil_and_blend_entries) {
   struct apply_case {
@@ -71,7 +64,9 @@ TEST_F(state_words, applying_a_word_picks_alpha_test_depth_stencil_and_blend_ent
     EXPECT_EQ(p.packed & 0x1FF, c.alpha_bits) << std::hex << c.word;
     EXPECT_EQ(p.depth_stencil, renderer.tables.depth_stencil[c.depth_entry]) << std::hex << c.word;
     EXPECT_EQ((p.packed >> 9) & 0xFF, c.stencil_reference) << std::hex << c.word;
-    EXPECT_EQ(blend_entry(p.blend), c.blend_entry) << std::hex << c.word;
+    // Entries of equal descriptions share one record: the entry's handle is what must be pending.
+    EXPECT_NE(p.blend, 0u) << std::hex << c.word;
+    EXPECT_EQ(p.blend, renderer.tables.blend[c.blend_entry]) << std::hex << c.word;
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(p.samplers[slot], renderer.tables.sampler_pair[0]);
   }
 }

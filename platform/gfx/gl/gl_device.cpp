@@ -75,6 +75,7 @@ gl_device::~gl_device() {
   if (!main_.context) return;
   if (t_context != main_.context) make_current(this, main_.context);
   if (options_.capture_file != nullptr) write_capture();
+  end_drawing();
   for (gl_framebuffer& f : framebuffers_) glDeleteFramebuffers(1, &f.name);
   for (gl_texture* t : {back_buffer_, depth_buffer_, presented_}) {
     if (t) drop_texture(t);
@@ -94,12 +95,6 @@ void gl_device::write_capture() {
   } else if (!os_png_write(options_.capture_file, image.width, image.height, image.rgba.data())) {
     fprintf(stderr, "zvk: capture: %s: %s\n", options_.capture_file, os_png_error());
   }
-}
-
-void gl_device::refuse(const char* operation) {
-  char text[128];
-  snprintf(text, sizeof(text), "The GL device does not %s yet.", operation);
-  set_failure(text);
 }
 
 bool gl_device::on_main_context() const { return t_context && t_context == main_.context; }
@@ -206,7 +201,7 @@ bool gl_device::init(const gfx_display_params& params) {
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   main_.taken = true;
   main_.owner = std::this_thread::get_id();
-  if (!check_capabilities()) return false;
+  if (!check_capabilities() || !init_drawing()) return false;
   if (!make_back_buffer(params.width, params.height)) return false;
   applied_ = params;
   vsync_ = params.vsync;
@@ -261,8 +256,12 @@ uint32_t gl_device::multisample_quality_levels(uint32_t samples) const {
 
 // ---- frames ----
 
+// The user-vertex ring starts again with a discard in the next scene.
 void gl_device::end_scene() {
-  if (ensure_context()) glFlush();
+  if (!ensure_context()) return;
+  glFlush();
+  ring_discard_ = true;
+  ring_offset_ = 0;
 }
 
 bool gl_device::present(bool vsync) {
@@ -337,6 +336,7 @@ bool gl_device::make_back_buffer(uint32_t width, uint32_t height) {
   if (!back_buffer_ || !depth_buffer_) return false;
   bound_color_ = back_buffer_;
   bound_depth_ = depth_buffer_;
+  ++generation_;  // queries begun before give no result
   rebind();
   return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The OpenGL 3.3 core render device (resources, targets, clears and presentation) on the SDL2
-// window. Everything is drawn into framebuffer objects with row 0 at the top, so texel rows,
-// viewport and scissor rectangles keep the top-left numbers of the device interface; `present`
-// copies the back buffer to the window upside down.
+// The OpenGL 3.3 core render device (resources, targets, clears, presentation, and drawing with
+// state records, GLSL shaders, constant blocks and occlusion queries) on the SDL2 window. Everything is drawn into
+// framebuffer objects with row 0 at the top, so texel rows, viewport and scissor rectangles keep the top-left numbers
+// of the device interface; `present` copies the back buffer to the window upside down.
 //
 // Threads and contexts: the device owns one main context and a few worker contexts, all in one
 // share group. The main context moves between threads with `gfx_gl_bind_thread` and
@@ -26,7 +26,14 @@ struct gfx_gl_options {
   gfx_block_decoder decode_block = nullptr;
   bool no_s3tc = false;         // decode block formats on the CPU even when the driver could
   bool keep_presented = false;  // keep a copy of each presented frame for `gfx_gl_capture`
-  bool d3d9_profile = false;    // answer `supports_d3d10_features` false (the Direct3D 9 role)
+  // Answer `supports_d3d10_features` false (the Direct3D 9 role, "-nod3d10"), so that the
+  // renderer's other paths run. The half-pixel offset stays 0: GL rasterises as Direct3D 10 does.
+  bool d3d9_profile = false;
+  // The Direct3D 9 role's answers for hardware shadows and depth textures (false takes the
+  // R32F shadow road); the default role answers both true.
+  bool d3d9_shadow_compare = true;
+  bool d3d9_depth_texture = true;
+  bool no_base_instance = false;  // add first instances to instance-stream offsets even when GL could pass them
   // A test aid: when set, the last presented frame is written there as PNG when the device goes
   // away (implies `keep_presented`); a failure is reported on stderr.
   const char* capture_file = nullptr;
@@ -61,3 +68,13 @@ bool gfx_gl_read_texture(gfx_device* device, const gfx_texture& texture, uint32_
 bool gfx_gl_targets_complete(gfx_device* device, const gfx_color_target& color, const gfx_depth_target& depth);
 // Whether the driver decodes S3TC itself (false: the CPU decoder stands in).
 bool gfx_gl_has_s3tc(gfx_device* device);
+// Whether draws pass first instances to GL (false: they are added to instance-stream offsets).
+bool gfx_gl_has_base_instance(gfx_device* device);
+// A test aid: switches the profile answers and the base-instance path of a running device.
+void gfx_gl_set_profile(gfx_device* device, bool d3d9_profile, bool base_instance);
+// The count of a live state record (0 when the handle names none).
+uint32_t gfx_gl_state_count(gfx_device* device, gfx_state state);
+// The text put before every shader's own source: the version line, the constant blocks, the
+// clip-space mapping `zvk_position` (vertex) and the alpha-test epilogue `zvk_output` (pixel).
+// Shader files hold only the rest.
+const char* gfx_gl_shader_prelude(bool pixel);

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/gfx/gfx_rules.h"
+#include "platform/gfx/gfx_state_cache.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/gfx/gl/gl_formats.h"
 
@@ -29,6 +32,53 @@ struct gl_buffer {
   GLuint name = 0;
   uint32_t size = 0;
   bool mapped = false;
+};
+
+// A sampler state: the GL sampler object (shared by every context) and its description.
+struct gl_sampler {
+  GLuint name = 0;
+  gfx_sampler_desc desc;
+};
+
+// A vertex format: its elements as attribute locations 0, 1, ... (the element's index).
+constexpr uint32_t GL_MAX_ELEMENTS = 16;
+struct gl_vertex_format {
+  uint32_t index = 0;
+  uint32_t count = 0;
+  gfx_vertex_element elements[GL_MAX_ELEMENTS];
+};
+
+// An occlusion query and the device generation it was last begun in.
+struct gl_query {
+  GLuint name = 0;
+  uint64_t generation = 0;
+  bool issued = false;
+};
+
+struct gl_stream {
+  gl_buffer* buffer = nullptr;
+  uint32_t offset = 0, stride = 0, frequency = 0;
+  bool instance_data = false;
+};
+
+// CPU copies of the four constant blocks (std140: every register 16 bytes) and their buffers.
+enum gl_block : uint32_t { GL_VS_FLOATS, GL_VS_INTS, GL_PS_FLOATS, GL_PS_INTS, GL_BLOCK_COUNT };
+struct gl_constants {
+  float vs_floats[GFX_FLOAT_REGISTERS * 4] = {};
+  int32_t vs_ints[GFX_INT_REGISTERS * 4] = {};
+  float ps_floats[GFX_FLOAT_REGISTERS * 4] = {};
+  int32_t ps_ints[GFX_INT_REGISTERS * 4] = {};
+  GLuint buffers[GL_BLOCK_COUNT] = {};
+  bool dirty[GL_BLOCK_COUNT] = {true, true, true, true};
+};
+
+// What was last sent to GL of the state records (apply by difference); `valid` false sends all.
+struct gl_applied_states {
+  bool valid = false;
+  gfx_blend_desc blend;
+  gfx_rasterizer_desc rasterizer;
+  gfx_depth_stencil_desc depth_stencil;
+  uint32_t stencil_reference = 0;
 };
 
 struct gl_context_slot {
@@ -62,8 +112,8 @@ class gl_device final : public gfx_device {
   void resize_back_buffer(uint32_t width, uint32_t height) override;
 
   bool supports_d3d10_features() const override { return !options_.d3d9_profile; }
-  bool supports_shadow_compare() const override { return true; }
-  bool supports_depth_texture() const override { return true; }
+  bool supports_shadow_compare() const override { return !options_.d3d9_profile || options_.d3d9_shadow_compare; }
+  bool supports_depth_texture() const override { return !options_.d3d9_profile || options_.d3d9_depth_texture; }
   bool uses_df24_depth() const override { return false; }
   uint32_t adapter_vendor() const override { return 0; }
   uint32_t multisample_quality_levels(uint32_t samples) const override;
@@ -110,49 +160,44 @@ class gl_device final : public gfx_device {
   void set_scissor_rect(const gfx_rect& rect) override;
   void set_viewport(const gfx_rect& rect, float min_depth, float max_depth) override;
   void set_texture(uint32_t slot, const gfx_texture& texture) override;
-  void set_vertex_shader(const gfx_vertex_shader&) override { refuse("set_vertex_shader"); }
-  void set_pixel_shader(gfx_pixel_shader) override { refuse("set_pixel_shader"); }
-  void set_blend_state(gfx_state) override { refuse("set_blend_state"); }
-  void set_rasterizer_state(gfx_state) override { refuse("set_rasterizer_state"); }
-  void set_depth_stencil_state(gfx_state, uint32_t) override { refuse("set_depth_stencil_state"); }
-  void set_sampler_state(uint32_t, gfx_state) override { refuse("set_sampler_state"); }
-  void set_vertex_format(gfx_vertex_format) override { refuse("set_vertex_format"); }
-  void set_vs_bool_constants(uint32_t, const int32_t*, uint32_t) override { refuse("set_vs_bool_constants"); }
-  void set_vs_float_constants(uint32_t, const float*, uint32_t) override { refuse("set_vs_float_constants"); }
-  void set_ps_bool_constants(uint32_t, const int32_t*, uint32_t) override { refuse("set_ps_bool_constants"); }
-  void set_ps_float_constants(uint32_t, const float*, uint32_t) override { refuse("set_ps_float_constants"); }
-  void set_alpha_test(bool, uint32_t) override { refuse("set_alpha_test"); }
+  void set_vertex_shader(const gfx_vertex_shader& shader) override;
+  void set_pixel_shader(gfx_pixel_shader shader) override;
+  void set_blend_state(gfx_state state) override;
+  void set_rasterizer_state(gfx_state state) override;
+  void set_depth_stencil_state(gfx_state state, uint32_t stencil_reference) override;
+  void set_sampler_state(uint32_t slot, gfx_state state) override;
+  void set_vertex_format(gfx_vertex_format format) override;
+  void set_vs_bool_constants(uint32_t first, const int32_t* data, uint32_t count) override;
+  void set_vs_float_constants(uint32_t first, const float* data, uint32_t count) override;
+  void set_ps_bool_constants(uint32_t first, const int32_t* data, uint32_t count) override;
+  void set_ps_float_constants(uint32_t first, const float* data, uint32_t count) override;
+  void set_alpha_test(bool enable, uint32_t reference) override;
   void set_render_targets(const gfx_color_target& color, const gfx_depth_target& depth) override;
-  void set_index_buffer(const gfx_buffer&) override { refuse("set_index_buffer"); }
-  void set_stream_source(uint32_t, uint32_t, const gfx_buffer&, uint32_t, uint32_t, bool) override {
-    refuse("set_stream_source");
-  }
+  void set_index_buffer(const gfx_buffer& buffer) override;
+  void set_stream_source(uint32_t stream, uint32_t frequency, const gfx_buffer& buffer, uint32_t offset,
+                         uint32_t stride, bool instance_data) override;
   void reset_render_state() override;
 
   void release_texture(const gfx_texture& texture) override;
-  void release_vertex_shader(const gfx_vertex_shader&) override {}
-  void release_pixel_shader(gfx_pixel_shader) override {}
-  void release_blend_state(gfx_state) override {}
-  void release_rasterizer_state(gfx_state) override {}
-  void release_depth_stencil_state(gfx_state) override {}
-  void release_sampler_state(gfx_state) override {}
-  void release_vertex_format(gfx_vertex_format) override {}
+  void release_vertex_shader(const gfx_vertex_shader& shader) override;
+  void release_pixel_shader(gfx_pixel_shader shader) override;
+  void release_blend_state(gfx_state state) override;
+  void release_rasterizer_state(gfx_state state) override;
+  void release_depth_stencil_state(gfx_state state) override;
+  void release_sampler_state(gfx_state state) override;
+  void release_vertex_format(gfx_vertex_format format) override;
   void release_buffer(const gfx_buffer& buffer) override;
   void release_render_target_view(const gfx_color_target& target) override;
   void release_depth_stencil_view(const gfx_depth_target& target) override;
-  void release_query(gfx_query) override {}
+  void release_query(gfx_query query) override;
 
-  void draw(gfx_primitive, uint32_t, uint32_t, uint32_t) override { refuse("draw"); }
-  void draw_user(gfx_primitive, uint32_t, const void*, uint32_t) override { refuse("draw_user"); }
-  void draw_indexed(gfx_primitive, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {
-    refuse("draw_indexed");
-  }
-  void begin_query(gfx_query) override { refuse("begin_query"); }
-  void end_query(gfx_query) override { refuse("end_query"); }
-  int32_t query_result(gfx_query, bool) override {
-    refuse("query_result");
-    return -1;
-  }
+  void draw(gfx_primitive kind, uint32_t first_vertex, uint32_t primitive_count, uint32_t first_instance) override;
+  void draw_user(gfx_primitive kind, uint32_t primitive_count, const void* vertices, uint32_t stride) override;
+  void draw_indexed(gfx_primitive kind, int32_t base_vertex, uint32_t min_index, uint32_t vertex_count,
+                    uint32_t first_index, uint32_t primitive_count, uint32_t first_instance) override;
+  void begin_query(gfx_query query) override;
+  void end_query(gfx_query query) override;
+  int32_t query_result(gfx_query query, bool wait) override;
 
   // ---- threads ----
   bool bind_thread() override;
@@ -164,9 +209,11 @@ class gl_device final : public gfx_device {
   bool read_texture(const gfx_texture& texture, uint32_t level, uint32_t face, gfx_image* out);
   bool targets_complete(const gfx_color_target& color, const gfx_depth_target& depth);
   bool has_s3tc() const { return s3tc_; }
+  bool has_base_instance() const { return base_instance_; }
+  uint32_t state_count(gfx_state state) const;
+  void set_profile(bool d3d9_profile, bool base_instance);
 
  private:
-  void refuse(const char* operation);
   void write_capture();
   // Makes a context of this device current on the calling thread (the main one when held,
   // else this thread's worker); false when none is free.
@@ -197,6 +244,25 @@ class gl_device final : public gfx_device {
   bool blit(gl_texture* source, gl_texture* destination);
   bool read_pixels(gl_texture* color, gfx_image* out);
 
+  // Drawing: states, shaders, constants, input layouts (gl_draw.cpp, gl_shaders.cpp).
+  bool init_drawing();
+  template <typename Desc>
+  gfx_state copy_record(gfx_state_cache<Desc>& cache, const Desc& desc, const char* full_text);
+  void end_drawing();
+  void apply_blend(const gfx_blend_desc& d);
+  void apply_rasterizer(const gfx_rasterizer_desc& d);
+  void apply_depth_stencil(const gfx_depth_stencil_desc& d, uint32_t reference);
+  void apply_all_states();
+  void write_constants(gl_block block, uint32_t first, const void* data, uint32_t count, uint32_t registers);
+  // Everything a draw needs bound: the program, the constant blocks, the attributes. False when
+  // the draw must be skipped (no program, no format, a link failure).
+  bool prepare_draw(uint32_t first_instance, bool base_instance);
+  void setup_attributes(uint32_t first_instance);
+  GLuint program_for(GLuint vertex, GLuint pixel);
+  void forget_programs(GLuint shader);
+  GLuint compile(GLenum stage, const void* code, uint32_t size);
+  uint32_t instance_count() const;
+
   bool make_back_buffer(uint32_t width, uint32_t height);
   bool reshape_window(const gfx_display_params& requested);
 
@@ -219,4 +285,36 @@ class gl_device final : public gfx_device {
   uint32_t next_framebuffer_ = 0;
   std::vector<uint64_t> dead_serials_;
   std::atomic<uint64_t> next_serial_{1};
+
+  // ---- drawing ----
+  gfx_state_cache<gfx_blend_desc> blend_states_;
+  gfx_state_cache<gfx_rasterizer_desc> rasterizer_states_;
+  gfx_state_cache<gfx_depth_stencil_desc> depth_stencil_states_;
+  gfx_state_cache<gfx_sampler_desc> sampler_states_;
+  const gfx_blend_desc* blend_ = nullptr;  // bound records (null: the defaults)
+  const gfx_rasterizer_desc* rasterizer_ = nullptr;
+  const gfx_depth_stencil_desc* depth_stencil_ = nullptr;
+  uint32_t stencil_reference_ = 0;
+  gl_applied_states applied_states_;
+  bool anisotropy_ = false;
+  bool base_instance_ = false;
+  GLuint vertex_array_ = 0;
+  GLuint vertex_shader_ = 0, pixel_shader_ = 0;
+  std::mutex programs_lock_;
+  std::unordered_map<uint64_t, GLuint> programs_;  // (vertex << 32 | pixel) -> linked program
+  GLuint current_program_ = 0;
+  gl_constants constants_;
+  gl_vertex_format* format_ = nullptr;
+  gl_stream streams_[GFX_STREAM_COUNT];
+  gl_buffer* index_buffer_ = nullptr;
+  uint32_t index_size_ = 2;
+  uint32_t geometry_frequency_ = 0;  // instance count from the last non-instance stream
+  bool layout_dirty_ = true;
+  uint32_t layout_first_instance_ = 0;
+  uint32_t enabled_attributes_ = 0;
+  bool attributes_known_ = false;  // false: GL's attribute switches are not known
+  gl_buffer ring_;  // the user-vertex ring
+  uint32_t ring_offset_ = 0;
+  bool ring_discard_ = true;
+  uint64_t generation_ = 1;  // raised when the back buffer is made again
 };

@@ -371,38 +371,3 @@ void gl_device::release_buffer(const gfx_buffer& buffer) {
   if (ensure_context()) glDeleteBuffers(1, &b->name);
   delete b;
 }
-
-// ---- refused until states, shaders and draws exist ----
-
-gfx_vertex_shader gl_device::create_vertex_shader(const void*, uint32_t) {
-  refuse("create_vertex_shader");
-  return {};
-}
-gfx_pixel_shader gl_device::create_pixel_shader(const void*, uint32_t) {
-  refuse("create_pixel_shader");
-  return 0;
-}
-gfx_state gl_device::create_blend_state(const gfx_blend_desc&) {
-  refuse("create_blend_state");
-  return 0;
-}
-gfx_state gl_device::create_rasterizer_state(const gfx_rasterizer_desc&) {
-  refuse("create_rasterizer_state");
-  return 0;
-}
-gfx_state gl_device::create_depth_stencil_state(const gfx_depth_stencil_desc&) {
-  refuse("create_depth_stencil_state");
-  return 0;
-}
-gfx_state gl_device::create_sampler_state(const gfx_sampler_desc&) {
-  refuse("create_sampler_state");
-  return 0;
-}
-gfx_vertex_format gl_device::create_vertex_format(uint32_t, const gfx_vertex_element*, uint32_t) {
-  refuse("create_vertex_format");
-  return 0;
-}
-gfx_query gl_device::create_query() {
-  refuse("create_query");
-  return 0;
-}

@@ -154,10 +154,22 @@ void gl_device::set_texture(uint32_t slot, const gfx_texture& texture) {
   glActiveTexture(GL_TEXTURE0);
 }
 
+// Every state is sent again after outside code may have changed GL's.
 void gl_device::reset_render_state() {
   if (!ensure_context()) return;
   glEnable(GL_FRAMEBUFFER_SRGB);
   rebind();
+  if (!on_main_context()) return;
+  glBindVertexArray(vertex_array_);
+  glFrontFace(GL_CCW);
+  apply_all_states();
+  glUseProgram(current_program_);
+  for (uint32_t block = 0; block < GL_BLOCK_COUNT; ++block) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, block, constants_.buffers[block]);
+    constants_.dirty[block] = true;
+  }
+  attributes_known_ = false;  // every attribute array is switched as the layout says
+  layout_dirty_ = true;
 }
 
 // ---- clears ----

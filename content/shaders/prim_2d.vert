@@ -1,0 +1,13 @@
+// Primitives of format 12: the position arrives in clip space (the material draw converts the
+// pixel positions), with a texture coordinate and a vertex colour.
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 color;
+out vec2 v_uv;
+out vec4 v_color;
+
+void main() {
+  gl_Position = zvk_position(position);
+  v_uv = uv;
+  v_color = color;
+}

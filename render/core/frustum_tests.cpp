@@ -6,8 +6,8 @@ namespace {
 
 // normal . p formed in double precision, rounded to f32, then d added in f32.
 float plane_value(const view_frustum_plane& pl, const vector3& p) {
-  double dot = double(pl.normal.x) * double(p.x) + double(pl.normal.y) * double(p.y) +
-               double(pl.normal.z) * double(p.z);
+  double dot =
+      double(pl.normal.x) * double(p.x) + double(pl.normal.y) * double(p.y) + double(pl.normal.z) * double(p.z);
   return static_cast<float>(dot) + pl.d;
 }
 

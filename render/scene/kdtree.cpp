@@ -44,8 +44,10 @@ bool split_cost(const rl_fp_kdtree_item* items, int first, int count, const bbox
     bool overlaps = bbox16_overlap(items[i].box, candidate);
     bbox16& group = overlaps ? low : high;
     int& n = overlaps ? low_count : high_count;
-    if (n++ == 0) group = items[i].box;
-    else bbox16_add(group, items[i].box);
+    if (n++ == 0)
+      group = items[i].box;
+    else
+      bbox16_add(group, items[i].box);
   }
   if (low_count == 0 || high_count == 0) return false;
   cost = fixed_volume(low) + fixed_volume(high);
@@ -75,8 +77,12 @@ void test_items(const rl_fp_kdtree_item* items, int first, int count, const bbox
 bool plane_passes(const rl_fp_kdtree_node& node, const bbox16& q) {
   int axis = node.code / 2;
   switch (node.code) {
-    case 0: case 2: case 4: return q.max[axis] > node.plane;
-    case 1: case 3: case 5: return node.plane > q.min[axis];
+    case 0:
+    case 2:
+    case 4: return q.max[axis] > node.plane;
+    case 1:
+    case 3:
+    case 5: return node.plane > q.min[axis];
     default: return true;
   }
 }
@@ -108,7 +114,8 @@ bool rl_fp_kdtree_build(rl_fp_kdtree* tree) {
   mempool_mark_init(&mark, nullptr);
   mempool* scratch = thread_scratch_pool();
   auto* boxes = scratch != nullptr ? static_cast<bbox16*>(scratch->allocate(sizeof(bbox16) * capacity, 2)) : nullptr;
-  auto* stack = scratch != nullptr ? static_cast<uint16_t*>(scratch->allocate(sizeof(uint16_t) * capacity, 2)) : nullptr;
+  auto* stack =
+      scratch != nullptr ? static_cast<uint16_t*>(scratch->allocate(sizeof(uint16_t) * capacity, 2)) : nullptr;
   if (boxes == nullptr || stack == nullptr) {
     mempool_mark_release(&mark);
     msg_set("No scratch memory to build a kd-tree of %d items.", n);
@@ -186,8 +193,10 @@ void rl_fp_kdtree_query(const rl_fp_kdtree* tree, const vector3& min, const vect
       } else {
         test_items(items, child.first_item, child.item_count, query, out);  // stack full: test directly
       }
-      if (child.first_item == first) first += child.item_count;
-      else end -= child.item_count;
+      if (child.first_item == first)
+        first += child.item_count;
+      else
+        end -= child.item_count;
     }
     test_items(items, first, end - first, query, out);
   }

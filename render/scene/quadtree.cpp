@@ -95,8 +95,8 @@ void prune(rl_quadtree_sector* sector) {
 }
 
 bool boxes_touch(const vector3& min, const vector3& max, const bbox& box) {
-  return min.x <= box.max.x && box.min.x <= max.x && min.y <= box.max.y && box.min.y <= max.y &&
-         min.z <= box.max.z && box.min.z <= max.z;
+  return min.x <= box.max.x && box.min.x <= max.x && min.y <= box.max.y && box.min.y <= max.y && min.z <= box.max.z &&
+         box.min.z <= max.z;
 }
 
 void query_sector(rl_quadtree_sector* sector, rl_scene_entity** out, int32_t capacity, const bbox& box,
@@ -108,7 +108,8 @@ void query_sector(rl_quadtree_sector* sector, rl_scene_entity** out, int32_t cap
       rl_scene_entity* entity = link->entity;
       vector3 min, max;
       bounding_volume_to_bbox(world_bounds(entity), min, max);
-      if (boxes_touch(min, max, box) && (type_filter == RL_PARTITION_ANY_TYPE || entity->visibility_list == type_filter))
+      if (boxes_touch(min, max, box) &&
+          (type_filter == RL_PARTITION_ANY_TYPE || entity->visibility_list == type_filter))
         out[count++] = entity;
       link = link->next;
     } while (link != sector->ring);

@@ -28,35 +28,9 @@ void unfile(rl_scene_entity* entity) {
   entity->partition = nullptr;
 }
 
-// The queued commands repeat the calls at the hand-off, on the current scene (a removal on the
-// entity's own). Installed at static initialisation.
+// Installed at static initialisation.
 struct scene_command_handlers {
-  scene_command_handlers() {
-    rl_render_command_set_handler(RL_CMD_SCENE_ADD_ENTITY, [](uintptr_t a) {
-      if (a != 0) rl_scene_add_entity(rl_scene_default(), entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_SCENE_REMOVE_ENTITY, [](uintptr_t a) {
-      if (a != 0) rl_scene_remove_entity(entity_of(a)->scene, entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_SCENE_ADD_LIGHT, [](uintptr_t a) {
-      if (a != 0) rl_scene_add_light(rl_scene_default(), entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_SCENE_DETACH_LIGHT, [](uintptr_t a) {
-      if (a != 0) rl_scene_detach_light(rl_scene_default(), entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_ADD_LOW_LOD, [](uintptr_t a) {
-      if (a != 0) rl_scene_add_low_lod_instance(rl_scene_default(), entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_REMOVE_LOW_LOD, [](uintptr_t a) {
-      if (a != 0) rl_scene_remove_low_lod_instance(entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_ADD_LANDMARK, [](uintptr_t a) {
-      if (a != 0) rl_scene_add_landmark_instance(rl_scene_default(), entity_of(a));
-    });
-    rl_render_command_set_handler(RL_CMD_REMOVE_LANDMARK, [](uintptr_t a) {
-      if (a != 0) rl_scene_remove_landmark_instance(entity_of(a));
-    });
-  }
+  scene_command_handlers() { rl_scene_install_command_handlers(); }
 } g_scene_command_handlers;
 
 // Queues the command when deferred; true when it did.
@@ -67,6 +41,33 @@ bool deferred(uint32_t kind, rl_scene_entity* entity) {
 }
 
 }  // namespace
+
+void rl_scene_install_command_handlers() {
+  rl_render_command_set_handler(RL_CMD_SCENE_ADD_ENTITY, [](uintptr_t a) {
+    if (a != 0) rl_scene_add_entity(rl_scene_default(), entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_SCENE_REMOVE_ENTITY, [](uintptr_t a) {
+    if (a != 0) rl_scene_remove_entity(entity_of(a)->scene, entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_SCENE_ADD_LIGHT, [](uintptr_t a) {
+    if (a != 0) rl_scene_add_light(rl_scene_default(), entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_SCENE_DETACH_LIGHT, [](uintptr_t a) {
+    if (a != 0) rl_scene_detach_light(rl_scene_default(), entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_ADD_LOW_LOD, [](uintptr_t a) {
+    if (a != 0) rl_scene_add_low_lod_instance(rl_scene_default(), entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_REMOVE_LOW_LOD, [](uintptr_t a) {
+    if (a != 0) rl_scene_remove_low_lod_instance(entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_ADD_LANDMARK, [](uintptr_t a) {
+    if (a != 0) rl_scene_add_landmark_instance(rl_scene_default(), entity_of(a));
+  });
+  rl_render_command_set_handler(RL_CMD_REMOVE_LANDMARK, [](uintptr_t a) {
+    if (a != 0) rl_scene_remove_landmark_instance(entity_of(a));
+  });
+}
 
 void rl_scene_add_entity(rl_scene* scene, rl_scene_entity* entity) {
   if (entity == nullptr) return;

@@ -11,6 +11,10 @@
 class rl_scene_entity;
 struct rl_scene;
 
+// Installs the handlers of the commands above (done at static initialisation): each repeats its
+// operation at the hand-off on the current scene (a removal on the entity's own scene).
+void rl_scene_install_command_handlers();
+
 // Stores the scene in the entity at once; then files it in the entity partition, remembers the
 // partition and counts it.
 void rl_scene_add_entity(rl_scene* scene, rl_scene_entity* entity);

@@ -55,9 +55,9 @@ TEST(frustum_tests, corner_indices_pick_the_deciding_corner_on_every_plane) {
     bool contained;
   };
   const row rows[] = {
-      {bbox{{-1, -1, -1}, {1, 1, 1}}, false, true},    {bbox{{4, 4, 4}, {6, 6, 6}}, false, false},
-      {bbox{{-7, 0, 0}, {-5, 1, 1}}, true, false},     {bbox{{0, 0, 5}, {1, 1, 6}}, true, false},
-      {bbox{{-5, -5, -5}, {5, 5, 5}}, false, false},   {bbox{{-9, -9, -9}, {9, 9, 9}}, false, false},
+      {bbox{{-1, -1, -1}, {1, 1, 1}}, false, true},   {bbox{{4, 4, 4}, {6, 6, 6}}, false, false},
+      {bbox{{-7, 0, 0}, {-5, 1, 1}}, true, false},    {bbox{{0, 0, 5}, {1, 1, 6}}, true, false},
+      {bbox{{-5, -5, -5}, {5, 5, 5}}, false, false},  {bbox{{-9, -9, -9}, {9, 9, 9}}, false, false},
       {bbox{{0, -8, 0}, {1, -5.5f, 1}}, true, false},
   };
   for (const row& r : rows) {

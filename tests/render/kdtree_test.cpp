@@ -103,9 +103,9 @@ TEST_F(kdtree, random_items_and_queries_match_a_brute_force_overlap_test) {
     int count;
     shape kind;
   };
-  const row rows[] = {{1, 2, SCATTERED},   {2, 3, SCATTERED},  {3, 17, SCATTERED}, {4, 200, SCATTERED},
-                      {5, 500, SCATTERED}, {6, 50, IDENTICAL}, {7, 300, NESTED},   {8, 300, SLABS},
-                      {9, 800, SCATTERED}};
+  const row rows[] = {{1, 2, SCATTERED},   {2, 3, SCATTERED},   {3, 17, SCATTERED},
+                      {4, 200, SCATTERED}, {5, 500, SCATTERED}, {6, 50, IDENTICAL},
+                      {7, 300, NESTED},    {8, 300, SLABS},     {9, 800, SCATTERED}};
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << "seed " << r.seed << " count " << r.count);
     std::mt19937 rng(r.seed);

@@ -49,8 +49,9 @@ TEST_F(quadtree, entities_sink_to_the_deepest_square_holding_their_circle) {
   rl_scene_entity* small = filed(vector3{100.0f, 0.0f, -100.0f}, 0.5f);
   ASSERT_NE(sector_of(small), nullptr);
   EXPECT_EQ(sector_of(small)->depth, 10);
-  EXPECT_EQ(tree->root->children[1 + 2], sector_of(small)->parent->parent->parent->parent->parent->parent->parent
-                                             ->parent->parent);
+  rl_quadtree_sector* first = sector_of(small);
+  while (first->depth > 1) first = first->parent;
+  EXPECT_EQ(tree->root->children[1 + 2], first);
   EXPECT_EQ(small->partition_link.entity, small);
 
   // Straddling x = 4096, the boundary between the children of the sector centred at (4096, 4096).
@@ -178,9 +179,9 @@ TEST_F(quadtree, an_empty_sector_pool_leaves_entities_in_the_deepest_sector_and_
   EXPECT_EQ(exhausted(), 1u);
 
   // The 4,847th sector is refused: the next entity stays higher up than the depth limit allows.
-  rl_scene_entity* late = filed(vector3{-8000.0f + 250.0f * float(placed % 64) + 125.0f, 0.0f,
-                                        -8000.0f + 250.0f * float(placed / 64) + 125.0f},
-                                0.1f);
+  rl_scene_entity* late = filed(
+      vector3{-8000.0f + 250.0f * float(placed % 64) + 125.0f, 0.0f, -8000.0f + 250.0f * float(placed / 64) + 125.0f},
+      0.1f);
   ASSERT_NE(sector_of(late), nullptr);
   EXPECT_LT(sector_of(late)->depth, 10);
   EXPECT_EQ(exhausted(), 1u);

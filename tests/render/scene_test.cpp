@@ -38,6 +38,7 @@ struct scene_fixture : render_test::partition_fixture {
 
   void SetUp() override {
     partition_fixture::SetUp();
+    rl_scene_install_command_handlers();  // other tests install their own
     rl_scene_hooks_get() = {};
     scene = rl_scene_new();
     ASSERT_NE(scene, nullptr);
@@ -141,17 +142,17 @@ TEST_F(scene_fixture, reorigin_moves_far_candidates_at_most_once_in_31_frames) {
     float origin;
   };
   const row rows[] = {
-      {100, 10.0f, 0.0f},         // within 20 m: never
-      {100, 20.0f, 0.0f},         // exactly 20 m: never
-      {100, 50.0f, 50.0f},        // far, never moved before: at once
-      {110, 200.0f, 50.0f},       // 10 frames later
-      {130, 200.0f, 50.0f},       // 30 frames later
-      {131, 200.0f, 200.0f},      // 31 frames later
-      {140, 215.0f, 200.0f},      // near again
-      {5, 400.0f, 400.0f},        // the counter wrapped below the last move
-      {20, 600.0f, 400.0f},       // 15 frames after that
+      {100, 10.0f, 0.0f},     // within 20 m: never
+      {100, 20.0f, 0.0f},     // exactly 20 m: never
+      {100, 50.0f, 50.0f},    // far, never moved before: at once
+      {110, 200.0f, 50.0f},   // 10 frames later
+      {130, 200.0f, 50.0f},   // 30 frames later
+      {131, 200.0f, 200.0f},  // 31 frames later
+      {140, 215.0f, 200.0f},  // near again
+      {5, 400.0f, 400.0f},    // the counter wrapped below the last move
+      {20, 600.0f, 400.0f},   // 15 frames after that
       {0xFFFFFFF0u, 600.0f, 600.0f},
-      {3, 800.0f, 800.0f},        // wrapped past the top
+      {3, 800.0f, 800.0f},  // wrapped past the top
   };
   for (const row& r : rows) {
     rl_scene_reorigin_at(scene, vector3{r.candidate, 0.0f, 0.0f}, r.frame);

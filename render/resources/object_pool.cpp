@@ -126,10 +126,21 @@ bool rl_object_pool::give_back(rl_base_object* object) {
     rl_queue_render_command(RL_CMD_RELEASE_OBJECT, reinterpret_cast<uintptr_t>(object));
     return true;
   }
-  if (top_ == 0 && count_exhaustion_) adjust_exhausted(-1);
+  return give_back_now(object);
+}
+
+bool rl_object_pool::give_back_now(rl_base_object* object) {
+  int64_t slot = slot_of(object);
+  if (slot < 0 || states_[slot] == SLOT_FREE) {
+    msg_set("The object given back is not out of the %s pool.", name_);
+    return false;
+  }
+  // Destroyed first: a destructor that gives back further objects of this pool (a sector's
+  // children) refills the stack before the exhaustion count is looked at.
   object->~rl_base_object();
   new (object) rl_released_object();
-  state = SLOT_FREE;
+  states_[slot] = SLOT_FREE;
+  if (top_ == 0 && count_exhaustion_) adjust_exhausted(-1);
   if (top_ < capacity_) stack_[top_++] = object;
   return true;
 }

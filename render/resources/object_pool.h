@@ -86,6 +86,9 @@ class rl_object_pool {
   // The class's release: queued as command 6 while deferred; otherwise the object is destroyed and
   // its slot stacked again. False with a reason for an object that is not out of this pool.
   bool give_back(rl_base_object* object);
+  // The same without the deferral, for objects that only their owner walks (partition sectors,
+  // which the render thread's own pruning gives back during its frame).
+  bool give_back_now(rl_base_object* object);
 
   bool contains(const void* object) const;
   const char* name() const { return name_; }

@@ -8,7 +8,9 @@
 #include "base/geometry.h"
 #include "render/core/rl_base_object.h"
 
+class rl_partition_sector;
 class rl_partition_system;
+class rl_scene_entity;
 struct rl_scene;
 struct rl_view;
 
@@ -43,6 +45,14 @@ constexpr uint16_t RL_LIST_HEIGHT_MESH = 0, RL_LIST_INSTANCES = 1, RL_LIST_LIGHT
 
 // Entity kinds the visibility pass branches on.
 constexpr uint8_t RL_KIND_ENTITY = 0, RL_KIND_LIGHT = 1, RL_KIND_INSTANCE = 2, RL_KIND_OCCLUDER = 3;
+
+// The entity's place in a partition: the sector holding it and its links in that sector's ring.
+struct rl_partition_link {
+  rl_partition_sector* sector = nullptr;
+  rl_scene_entity* entity = nullptr;
+  rl_partition_link* next = nullptr;
+  rl_partition_link* previous = nullptr;
+};
 
 class rl_3d_entity : public rl_base_object {
  public:
@@ -82,6 +92,7 @@ class rl_scene_entity : public rl_3d_entity {
   uint8_t kind = RL_KIND_ENTITY;
   uint8_t visible_stamp = 0;
   rl_partition_system* partition = nullptr;
+  rl_partition_link partition_link;
   rl_scene* scene = nullptr;
 };
 

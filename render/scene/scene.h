@@ -1,45 +1,125 @@
 #pragma once
-// Scene membership: the scene that entities join, the partition that files them, and the
-// operations that add, remove and re-file an entity. While the render thread draws (render
-// commands deferred) these only queue render commands 0 and 2, which repeat them at the hand-off.
+// `rl_scene`: the container of the rendered world: its four partitions (scene entities and
+// instances, lights, low-detail terrain pieces, landmarks), its sun light, visibility manager,
+// scene renderer and occluder list, the per-frame environment records the render-world glue
+// copies in, and the render origin every world position is made relative to before it reaches a
+// shader. The game has one scene, made by the render world's start-up, which also makes it the
+// current default scene that new scene entities join.
 //
-// MINIMAL: the render scene and its quadtree and kd-tree partitions are not built; the scene here
-// holds its four partition slots and its entity count, and `rl_partition_system` is the interface
-// the partitions will implement.
+// Membership (adding and removing entities, lights, low-detail and landmark instances) is in
+// scene_membership.h.
 
 #include <cstdint>
 
+#include "base/vector.h"
 #include "render/core/rl_base_object.h"
+#include "render/scene/partition.h"
 
+class rl_occluder;
 class rl_scene_entity;
 
-class rl_partition_system : public rl_base_object {
- public:
-  // Slot 3: files the entity (also re-files an entity that moved).
-  virtual void insert(rl_scene_entity* entity) = 0;
-  // Slot 4.
-  virtual void remove(rl_scene_entity* entity) = 0;
-};
-
 constexpr int RL_SCENE_PARTITION_COUNT = 4;
+constexpr int RL_SCENE_PARTITION_ENTITIES = 0, RL_SCENE_PARTITION_LIGHTS = 1, RL_SCENE_PARTITION_LOW_LOD = 2,
+              RL_SCENE_PARTITION_LANDMARKS = 3;
+constexpr int32_t RL_SCENE_OCCLUDER_CAPACITY = 1000;
+// The render origin moves to a candidate farther than this ...
+constexpr float RL_SCENE_REORIGIN_DISTANCE = 20.0f;
+// ... when the renderer's frame counter is more than this past the last move (or wrapped below it).
+constexpr uint32_t RL_SCENE_REORIGIN_FRAMES = 30;
 
-struct rl_scene {
-  // Entities and instances, lights, low-detail terrain pieces, landmarks.
-  rl_partition_system* partitions[RL_SCENE_PARTITION_COUNT] = {};
-  int32_t entity_count = 0;
+// The overlay record (20 words), written by the render-world glue before it is enabled.
+struct rl_scene_overlay {
+  uint8_t enabled = 0;
+  uint8_t flag = 1;
+  float first = 40.0f;
+  float second = 10.0f;
+  float values[16] = {};
+  uint32_t last = 0;
 };
+
+class alignas(16) rl_scene final : public rl_base_object {
+ public:
+  // The construction values; creates the visibility manager through its hook.
+  rl_scene();
+  // Releases the sun light, the visibility manager, the owned scene renderer and the partitions,
+  // and frees the occluder array when the scene owns it.
+  ~rl_scene() override;
+  // Live count - 1, then the scene is deleted.
+  void release() override;
+
+  bool setup_done = false;
+  // Occluder list (filled by the occluders themselves); the set-up gives it a 1000-entry array.
+  rl_occluder** occluders = nullptr;
+  int32_t occluder_capacity = 0;
+  int32_t occluder_count = 0;
+  bool owns_occluders = false;
+  int32_t reserved_word = -1;
+  uint32_t visibility_frame = 0;  // advanced once per visibility computation
+  float fog[8] = {0.0f, 1.0f, 0.01f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  // Colour (four), intensity, then 1, 0, 1, 0, 1.
+  float colour_correction[10] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+  // MINIMAL: the HDR settings record (filled by its defaults) joins here when it exists.
+  float particle_lighting[11] = {};
+  vector4 ambient{0.3f, 0.3f, 0.3f, 1.0f};
+  vector4 back_ambient{0.3f, 0.3f, 0.3f, 1.0f};
+  // MINIMAL: an `rl_light` once lights exist; until then whatever the sun-light hook made.
+  rl_scene_entity* sun_light = nullptr;
+  rl_scene_entity* main_light_override = nullptr;  // not owned
+  // MINIMAL: typed once the visibility manager and the scene renderer exist.
+  rl_base_object* visibility_manager = nullptr;
+  rl_base_object* owned_scene_renderer = nullptr;
+  rl_base_object* scene_renderer = nullptr;
+  rl_partition_system* partitions[RL_SCENE_PARTITION_COUNT] = {};
+  vector4 outline_colours[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  uint32_t outline_layers[4] = {};
+  float far_fade_near = 65.0f;
+  float far_fade_far = 75.0f;
+  uint32_t far_fade_word = 0;
+  vector3 render_origin;
+  int32_t reorigin_frame = -1;  // renderer frame of the last move
+  int32_t entity_count = 0;
+  int32_t light_count = 0;
+  int32_t explosion = -1;
+  float time_seconds = 0.0f;
+  float night_factor = 0.0f;
+  uint32_t time_word = 0;
+  uint32_t entity_kind_masks[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  rl_scene_overlay overlay;
+  uint8_t last_byte = 0;
+};
+
+// What later parts of the renderer make for a scene; each is null until that part installs it.
+struct rl_scene_hooks {
+  // Creates and initialises the scene's visibility manager (at construction).
+  rl_base_object* (*create_visibility_manager)(rl_scene* scene);
+  // Creates the scene renderer, initialises it with the device's size and the renderer's requested
+  // quality and stores the scene in it (at the set-up).
+  rl_base_object* (*create_scene_renderer)(rl_scene* scene);
+  // MINIMAL: makes the sun light (directional, colour (0, 0, 0, 1), near 10000, far 10001, at the
+  // origin with a box of half-size 10001), which joins the current scene's lights as every light
+  // does. Replaced by the light class once it exists.
+  rl_scene_entity* (*create_sun_light)();
+};
+rl_scene_hooks& rl_scene_hooks_get();
+
+// Allocates (16-byte aligned) and constructs a scene; null when out of memory. Counts it live.
+rl_scene* rl_scene_new();
+int32_t rl_scene_live_count();
+int32_t rl_scene_peak_count();
+
+// The set-up, once, after the four partitions are stored: the occluder array, the scene renderer,
+// the sun light (taken out of the light partition at once, or by render command 3 while commands
+// are deferred), the outline settings reset. The scene is the default scene during it.
+void rl_scene_setup(rl_scene* scene);
+
+// Moves the render origin to the candidate when it is more than 20 m away and the renderer's
+// frame counter is more than 30 past the frame of the last move, or below it (wrapped).
+void rl_scene_reorigin(rl_scene* scene, const vector3& candidate);
+// The same at a given frame counter.
+void rl_scene_reorigin_at(rl_scene* scene, const vector3& candidate, uint32_t frame);
 
 // The scene new entities join (null when none).
 rl_scene* rl_scene_default();
 void rl_scene_set_default(rl_scene* scene);
 
-// While deferred: stores the scene in the entity and queues command 0. Otherwise files the entity
-// in the scene's first partition unless it is hidden (a hidden one remembers the partition for
-// when it is shown), counts it and stores the scene.
-void rl_scene_add_entity(rl_scene* scene, rl_scene_entity* entity);
-// While deferred: queues command 2. Otherwise takes the entity out of its partition (unless
-// hidden), forgets the partition, uncounts it and clears its scene.
-void rl_scene_remove_entity(rl_scene* scene, rl_scene_entity* entity);
-// Re-files an entity that moved. While deferred the partition is left alone: commands 2 and 0 are
-// queued, which take the entity out and file it again at the hand-off.
-void rl_scene_entity_moved(rl_scene_entity* entity);
+#include "render/scene/scene_membership.h"

@@ -78,6 +78,7 @@ struct instances : testing::Test {
   }
   void TearDown() override {
     rl_run_render_commands();
+    scene.partitions[0] = nullptr;  // the scene releases its partitions; this one is the fixture's
     rl_scene_set_default(nullptr);
     rl_decal_hooks_get() = {};
   }

@@ -13,14 +13,14 @@
 #include "base/message.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_factory.h"
-#include "render/core/rl_object_pool.h"
+#include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
 
 namespace {
 
-rl_object_pool<rl_shader, RL_SHADER_POOL_SIZE>& shader_pool() {
-  static rl_object_pool<rl_shader, RL_SHADER_POOL_SIZE> pool("rl_shader");
+rl_fixed_pool<rl_shader, RL_SHADER_POOL_SIZE>& shader_pool() {
+  static rl_fixed_pool<rl_shader, RL_SHADER_POOL_SIZE> pool("rl_shader");
   return pool;
 }
 

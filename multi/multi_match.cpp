@@ -9,3 +9,5 @@ bool multi_party_mode_active() { return g_multi_match.party != 0; }
 bool multi_object_is_local(const object*) { return true; }
 
 int multi_host_migration_state() { return 0; }
+
+bool multi_object_left_world(object*) { return false; }

@@ -29,3 +29,6 @@ bool multi_party_mode_active();
 bool multi_object_is_local(const object* obj);
 // MINIMAL: no host migration exists yet: the state is always 0 (none).
 int multi_host_migration_state();
+// MINIMAL: the replication of objects leaving the world is not built: the match layer never takes
+// charge of one (false), so the physics layer handles it as outside a match.
+bool multi_object_left_world(object* obj);

@@ -1,10 +1,9 @@
 #pragma once
-// Body handles and the body operations world objects call. A body handle names a rigid body of
-// the physics world; BODY_NONE means none and every operation ignores it.
+// Body handles. A body handle is the physics kit's id of the body (its slot and generation in the
+// kit's object table), never a pointer: 0 and BODY_NONE (-1) mean no body, and an id whose body is
+// gone (a stale id) reads like none in every body operation (physics/rigid_body.h).
 
 #include <cstdint>
-
-#include "base/matrix.h"
 
 using body_handle = uint32_t;
 constexpr body_handle BODY_NONE = 0xffffffffu;
@@ -15,10 +14,3 @@ constexpr int BODY_PROPERTY_HIT_MATERIAL_2 = 4;
 
 // The material byte of bodies that carry none of their own.
 extern uint8_t physics_default_hit_material;
-
-// MINIMAL: no physics world is built yet; bodies hold nothing. Moving does nothing, the mass is 0
-// and no property is found.
-void body_set_transform(body_handle body, const vector3& position, const matrix33& orientation);
-float body_get_mass(body_handle body);
-// False (value untouched) when the body is none or has no such property.
-bool body_get_property(body_handle body, int key, uint32_t* value);

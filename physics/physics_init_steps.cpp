@@ -1,12 +1,8 @@
 #include "physics/physics_init_steps.h"
 
-// MINIMAL: the query phantoms, the shape registry, the character shapes and the broad-phase border
-// are not built; their set-up succeeds and does nothing.
+// MINIMAL: the query phantoms and the character shapes are not built; their set-up succeeds and
+// does nothing. (The shape registry and the broad-phase border live in their own modules.)
 bool physics_query_phantoms_create() { return true; }
 void physics_query_phantoms_release() {}
-bool shape_registry_init() { return true; }
-void shape_registry_shutdown() {}
 bool character_shapes_init() { return true; }
 void character_shapes_release() {}
-void game_broad_phase_border_create(kit_world*) {}
-void game_broad_phase_border_remove(kit_world*) {}

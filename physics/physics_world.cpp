@@ -17,6 +17,7 @@
 #include "physics/physics_kit_view.h"
 #include "physics/physics_memory.h"
 #include "physics/physics_workers.h"
+#include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_phantom.h"
@@ -427,6 +428,7 @@ void physics_world_step() {
   if (hooks.ragdolls_pre_step) hooks.ragdolls_pre_step();
   physics_entity_add_flush();
   physics_phantom_add_flush();
+  physkit_regions_attach_pending();
   physics_load_monitor();
   float previous = physics_step_accumulator;
   physics_substep_count = 1;

@@ -19,6 +19,7 @@ extern const tool_command g_tool_commands[];
 int zvktool_run(int argc, char** argv);
 
 int tool_cloth_main(int argc, char** argv);
+int tool_collision_main(int argc, char** argv);
 int tool_font_main(int argc, char** argv);
 int tool_hash_main(int argc, char** argv);
 int tool_pack_main(int argc, char** argv);
@@ -28,6 +29,7 @@ int tool_str2_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
 
 extern const char TOOL_CLOTH_HELP[];
+extern const char TOOL_COLLISION_HELP[];
 extern const char TOOL_FONT_HELP[];
 extern const char TOOL_HASH_HELP[];
 extern const char TOOL_PACK_HELP[];

@@ -298,6 +298,13 @@ bool kit_constraint_set_motor(kit_constraint_id constraint, const kit_motor& mot
   return true;
 }
 
+bool kit_constraint_get_info(kit_constraint_id constraint, kit_constraint_info* out) {
+  kit_constraint_record* r = lookup(constraint);
+  if (!r) return kit_fail("constraint %08x is stale", constraint);
+  *out = r->info;
+  return true;
+}
+
 bool kit_constraint_set_friction(kit_constraint_id constraint, float max_friction) {
   kit_constraint_record* r = lookup(constraint);
   if (!r) return kit_fail("constraint %08x is stale", constraint);

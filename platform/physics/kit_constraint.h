@@ -68,6 +68,9 @@ bool kit_constraint_set_pivot_a(kit_constraint_id constraint, const kit_vec3& pi
 // The same data (pivots and axes in the bodies' frames) on other bodies of the same world.
 bool kit_constraint_rebind(kit_constraint_id constraint, kit_object_id a, kit_object_id b);
 bool kit_constraint_set_motor(kit_constraint_id constraint, const kit_motor& motor);
+// The info the constraint was made from, with its current motor, friction and limits (the pivot and
+// axes as they were given, in world space at creation).
+bool kit_constraint_get_info(kit_constraint_id constraint, kit_constraint_info* out);
 bool kit_constraint_set_friction(kit_constraint_id constraint, float max_friction);
 // Hinge angle (B against A about the axis, radians) or slide distance; 0 for other kinds.
 float kit_constraint_position(kit_constraint_id constraint);

@@ -114,6 +114,9 @@ struct kit_shape {
   float max_height = 0.0f;
   btStridingMeshInterface* mesh = nullptr;
   btCollisionShape* inner = nullptr;  // a Bullet shape placed inside `bullet` (height fields)
+  // The game's data tied to the shape's life (kit_shape_set_user_data).
+  void* user_data = nullptr;
+  void (*user_release)(void*) = nullptr;
 };
 
 // The shape that decides what a contact key means: wrappers peeled off.

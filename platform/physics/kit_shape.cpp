@@ -85,7 +85,20 @@ void kit_shape_remove_reference(kit_shape* shape) {
   if (!shape->shares_bullet) delete shape->bullet;
   delete shape->inner;
   delete shape->mesh;
+  // Last: the Bullet objects above may point into the game's arrays.
+  if (shape->user_release) shape->user_release(shape->user_data);
   kit_delete(shape);
+}
+
+bool kit_shape_set_user_data(kit_shape* shape, void* data, void (*release)(void*)) {
+  if (!shape) return kit_fail("no shape for the user data");
+  shape->user_data = data;
+  shape->user_release = release;
+  return true;
+}
+
+void* kit_shape_user_data(const kit_shape* shape, void (*release)(void*)) {
+  return shape && shape->user_release == release ? shape->user_data : nullptr;
 }
 
 int kit_shape_reference_count(const kit_shape* shape) { return shape ? shape->references : 0; }

@@ -22,6 +22,11 @@ int kit_cylinder_segments();
 void kit_shape_add_reference(kit_shape* shape);
 void kit_shape_remove_reference(kit_shape* shape);
 int kit_shape_reference_count(const kit_shape* shape);
+// Game data tied to the shape's life: `release(data)` runs once, when the last reference goes
+// (e.g. the arrays a mesh borrows). Replaces an earlier pair.
+bool kit_shape_set_user_data(kit_shape* shape, void* data, void (*release)(void*));
+// The data set with this same release function; null otherwise (so the game knows its own kind).
+void* kit_shape_user_data(const kit_shape* shape, void (*release)(void*));
 // One of the KIT_SHAPE_ values; 0 for null.
 int kit_shape_type(const kit_shape* shape);
 bool kit_shape_type_is_convex(int type);

@@ -340,3 +340,25 @@ TEST_F(kit_test, game_orientations_convert_to_kit_rotations_once) {
     EXPECT_TRUE(kit_rotation_is_valid(kit_rotation_from_quat(r), 1e-4f));
   }
 }
+
+namespace {
+
+int g_user_releases = 0;
+void count_release(void* data) { g_user_releases += *static_cast<int*>(data); }
+void other_release(void*) {}
+
+}  // namespace
+
+TEST_F(kit_test, shape_user_data_is_released_once_with_the_last_reference) {
+  int weight = 1;
+  g_user_releases = 0;
+  kit_shape* s = kit_shape_create_sphere(1.0f);
+  ASSERT_TRUE(kit_shape_set_user_data(s, &weight, count_release));
+  EXPECT_EQ(kit_shape_user_data(s, count_release), &weight);
+  EXPECT_EQ(kit_shape_user_data(s, other_release), nullptr);  // the game tells its kinds apart
+  kit_shape* tree_child = kit_shape_create_translate(s, {1.0f, 0.0f, 0.0f});
+  kit_shape_remove_reference(s);
+  EXPECT_EQ(g_user_releases, 0);
+  kit_shape_remove_reference(tree_child);
+  EXPECT_EQ(g_user_releases, 1);
+}

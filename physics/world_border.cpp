@@ -1,0 +1,102 @@
+#include "physics/world_border.h"
+
+#include "ai/ai_npc.h"
+#include "characters/human_damage.h"
+#include "multi/multi_match.h"
+#include "physics/collision_filter.h"
+#include "physics/physics_world.h"
+#include "platform/physics/kit_phantom.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+#include "world/object.h"
+#include "world/object_attach.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint8_t k_type_human = 0;
+constexpr uint8_t k_subtype_npc = 2;
+
+physics_terrain_height_fn g_terrain_height = nullptr;
+
+void kill(object* human) { human_apply_damage(human, nullptr, -1.0f, 0, nullptr, HUMAN_DAMAGE_KILL); }
+
+// The player falls through the world: back onto the terrain below, or dead where there is none.
+void player_fell_through(object* player) {
+  vector3 position = player->position;
+  float height = 0.0f;
+  if (!g_terrain_height || !g_terrain_height(position.x, position.z, &height)) {
+    kill(player);
+    return;
+  }
+  position.y = height;
+  player->set_transform(position, player->orientation, true);
+  // MINIMAL: the character controller is not built: its velocity and the player's three movement
+  // values are cleared by the characters once they exist.
+}
+
+// Overlaps of a fall-through volume are never recorded; each one is handled as it starts.
+class fall_through_listener : public kit_phantom_listener {
+ public:
+  bool collidable_added(kit_object_id, kit_object_id other) override {
+    object* owner = physics_entity_owner(other);
+    if (!owner || multi_object_left_world(owner)) return false;
+    if (owner->type == k_type_human && owner->subtype == OBJECT_SUBTYPE_PLAYER) {
+      player_fell_through(owner);
+    } else {
+      physics_object_left_world(owner);
+    }
+    return false;
+  }
+};
+
+class border_listener : public kit_world_listener {
+ public:
+  void entity_left_broad_phase(kit_world*, kit_object_id body) override {
+    // Without an owner the kit's own border handling (nothing) stands.
+    object* owner = physics_entity_owner(body);
+    if (!owner || multi_object_left_world(owner)) return;
+    physics_object_left_world(owner);
+  }
+};
+
+fall_through_listener g_fall_through;
+border_listener g_border;
+
+}  // namespace
+
+kit_object_id game_aabb_phantom_create(const vector3& min, const vector3& max) {
+  kit_object_id phantom = kit_phantom_create_aabb({min.x, min.y, min.z}, {max.x, max.y, max.z},
+                                                  COLLISION_INFO_FALL_THROUGH, false);
+  if (phantom == KIT_NO_OBJECT) return KIT_NO_OBJECT;
+  kit_phantom_set_listener(phantom, &g_fall_through);
+  physics_phantom_add(phantom);
+  return phantom;
+}
+
+void game_broad_phase_border_create(kit_world* world) {
+  if (world) kit_world_add_listener(world, &g_border);
+}
+
+void game_broad_phase_border_remove(kit_world* world) {
+  if (world) kit_world_remove_listener(world, &g_border);
+}
+
+void physics_object_left_world(object* obj) {
+  if (!obj || obj->type == OBJECT_TYPE_ZONE || obj->is_being_destroyed()) return;
+  if (obj->type == k_type_human) {
+    if (obj->subtype == OBJECT_SUBTYPE_PLAYER) return;
+    kill(obj);
+    if (obj->subtype == k_subtype_npc) ai_npc_reset(obj);
+  }
+  // The children first: destroying the object detaches them.
+  object* child = obj->first_child;
+  for (int n = object_child_count(obj); n > 0 && child; --n) {
+    object* next = child->next_sibling;
+    physics_object_left_world(child);
+    child = next;
+  }
+  object_destroy(obj, &world_main(), false);
+}
+
+void physics_fall_through_set_terrain_height(physics_terrain_height_fn fn) { g_terrain_height = fn; }

@@ -1,0 +1,139 @@
+// Objects leaving the world: the broad phase's border and the zones' fall-through volumes.
+#include "ai/ai_npc.h"
+#include "characters/human_damage.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "physics/world_border.h"
+#include "platform/physics/kit_phantom.h"
+#include "platform/physics/kit_system.h"
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+class world_border_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+  void SetUp() override {
+    world_test::SetUp();
+    z = zone("terr_07_07");
+    human_kills_clear();
+    physics_fall_through_set_terrain_height(nullptr);
+  }
+  void TearDown() override {
+    for (body_handle b : bodies_) physkit_rigid_body_release(b);
+    for (kit_object_id p : phantoms_) {
+      physics_phantom_remove(p, false);
+      kit_object_remove_reference(p);
+    }
+    physics_entity_remove_flush();
+    physics_phantom_remove_flush();
+    physics_fall_through_set_terrain_height(nullptr);
+    world_test::TearDown();
+  }
+
+  // A ball owned by the object, at the object's place, moving with the velocity.
+  body_handle give_body(object* owner, vector3 velocity = {}) {
+    physkit_body_create_info info;
+    physkit_body_init_defaults(&info);
+    info.shape_kind = PHYSKIT_SHAPE_KIND_SPHERE;
+    info.radius = 0.5f;
+    info.position = owner->position;
+    info.owner = owner;
+    info.filter_info = collision_filter_make(0, 0);
+    body_handle b = physkit_rigid_body_create(info);
+    EXPECT_NE(b, BODY_NONE) << thread_scratch_text();
+    physkit_body_set_linear_velocity(b, velocity);
+    bodies_.push_back(b);
+    owner->body = b;
+    return b;
+  }
+
+  // Steps until the body's box leaves the broad phase (the border is 4343.5 along x).
+  void run_past_the_border() {
+    for (int i = 0; i < 10; ++i) physics_world_step();
+  }
+
+  world_zone* z = nullptr;
+  std::vector<body_handle> bodies_;
+  std::vector<kit_object_id> phantoms_;
+};
+
+constexpr vector3 k_edge{4342.0f, 100.0f, 0.0f};
+constexpr vector3 k_outwards{300.0f, 0.0f, 0.0f};
+
+TEST_F(world_border_test, an_npc_leaving_the_world_is_killed_and_destroyed_with_its_children) {
+  object* npc = create("npc", k_edge, z);
+  ASSERT_NE(npc, nullptr) << message();
+  probe_object* carried = probe(k_edge, z);
+  ASSERT_TRUE(object_attach_child(carried, npc));
+  int resets = ai_npc_reset_count();
+  give_body(npc, k_outwards);
+  run_past_the_border();
+  EXPECT_TRUE(human_is_killed(npc));
+  EXPECT_EQ(ai_npc_reset_count(), resets + 1);
+  EXPECT_TRUE(npc->is_being_destroyed());
+  EXPECT_TRUE(carried->is_being_destroyed());
+}
+
+TEST_F(world_border_test, the_player_and_zone_objects_never_leave_the_world) {
+  object* player = create("player", k_edge, z);
+  object* zone_object = create("obj_zone", {k_edge.x, 120.0f, 5.0f}, z);
+  ASSERT_NE(player, nullptr) << message();
+  ASSERT_NE(zone_object, nullptr) << message();
+  give_body(player, k_outwards);
+  give_body(zone_object, k_outwards);
+  run_past_the_border();
+  EXPECT_FALSE(human_is_killed(player));
+  EXPECT_FALSE(player->is_being_destroyed());
+  EXPECT_FALSE(zone_object->is_being_destroyed());
+  // Anything else just goes.
+  probe_object* crate = probe({}, z);
+  physics_object_left_world(crate);
+  EXPECT_TRUE(crate->is_being_destroyed());
+  EXPECT_EQ(human_kill_count(), 0);
+}
+
+float g_terrain = 12.0f;
+bool fixture_terrain(float, float, float* height) {
+  *height = g_terrain;
+  return true;
+}
+
+TEST_F(world_border_test, the_player_falling_through_is_set_on_the_terrain_or_killed_without_one) {
+  for (bool terrain : {true, false}) {
+    physics_fall_through_set_terrain_height(terrain ? fixture_terrain : nullptr);
+    vector3 at{100.0f + (terrain ? 0.0f : 50.0f), -50.0f, 100.0f};
+    object* player = create("player", at, z);
+    ASSERT_NE(player, nullptr) << message();
+    kit_object_id volume = game_aabb_phantom_create(at - vector3{5.0f, 5.0f, 5.0f}, at + vector3{5.0f, 5.0f, 5.0f});
+    ASSERT_NE(volume, KIT_NO_OBJECT);
+    phantoms_.push_back(volume);
+    EXPECT_EQ(kit_object_filter_info(volume), collision_filter_make(56, 0));
+    give_body(player);
+    physics_world_step();
+    physics_world_step();
+    if (terrain) {
+      EXPECT_NEAR(player->position.y, g_terrain, 0.1f);  // then it fell for part of a step
+      EXPECT_FALSE(human_is_killed(player));
+    } else {
+      EXPECT_TRUE(human_is_killed(player));
+    }
+    EXPECT_FALSE(player->is_being_destroyed());
+    EXPECT_EQ(kit_phantom_overlap_count(volume), 0);  // never recorded
+  }
+}
+
+TEST_F(world_border_test, anything_else_falling_through_leaves_the_world) {
+  vector3 at{-300.0f, -50.0f, 100.0f};
+  object* npc = create("npc", at, z);
+  ASSERT_NE(npc, nullptr) << message();
+  kit_object_id volume = game_aabb_phantom_create(at - vector3{5.0f, 5.0f, 5.0f}, at + vector3{5.0f, 5.0f, 5.0f});
+  phantoms_.push_back(volume);
+  give_body(npc);
+  physics_world_step();
+  physics_world_step();
+  EXPECT_TRUE(human_is_killed(npc));
+  EXPECT_TRUE(npc->is_being_destroyed());
+}
+
+}  // namespace

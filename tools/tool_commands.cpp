@@ -8,6 +8,7 @@
 // One line per command, in alphabetical order.
 const tool_command g_tool_commands[] = {
     {"cloth", tool_cloth_main, "cloth simulation files (.sim_pc) from descriptions; list them", TOOL_CLOTH_HELP,
+     nullptr},
     {"collision", tool_collision_main, "collision-model blocks from XML descriptions; print them", TOOL_COLLISION_HELP,
      nullptr},
     {"font", tool_font_main, "bitmap fonts from TrueType fonts", TOOL_FONT_HELP, nullptr},

@@ -281,7 +281,8 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
       float limit = vector3_length(gv(event.object_impulse));
       if (vector3_length(impulse) > limit) {
         impulse = vector3_normalized_safe(impulse) * limit;
-        physkit_entity_add_property(body, PHYSICS_PROPERTY_PUSHED_BY_CHARACTER, 1);
+        if (!physkit_entity_has_property(body, PHYSICS_PROPERTY_PUSHED_BY_CHARACTER))
+          physkit_entity_add_property(body, PHYSICS_PROPERTY_PUSHED_BY_CHARACTER, 1);
       }
       result->impulse = kv(impulse);
     } else {

@@ -101,6 +101,10 @@ void refit_ground_box(character_controller* c, const vector3& centre, const vect
 
 bool is_entity(kit_object_id id) { return kit_object_broad_phase_type(id) == KIT_BROAD_PHASE_ENTITY; }
 
+void add_property_once(kit_object_id id, uint32_t key) {
+  if (!physkit_entity_has_property(id, key)) physkit_entity_add_property(id, key, 1);
+}
+
 }  // namespace
 
 bool character_shapes_init() {
@@ -310,8 +314,8 @@ bool character_set_shape(character_controller* c, int posture) {
   if (posture < 0 || posture >= CHARACTER_POSTURE_COUNT || !c->shapes[posture]) return false;
   if (c->phantom_shape != c->shapes[posture]) {
     // Region shapes report no enter or leave events while the shape changes.
-    physkit_entity_add_property(c->phantom, PHYSICS_PROPERTY_NO_REGION_ENTER, 1);
-    physkit_entity_add_property(c->phantom, PHYSICS_PROPERTY_NO_REGION_LEAVE, 1);
+    add_property_once(c->phantom, PHYSICS_PROPERTY_NO_REGION_ENTER);
+    add_property_once(c->phantom, PHYSICS_PROPERTY_NO_REGION_LEAVE);
     kit_phantom_set_shape(c->phantom, c->shapes[posture]);
     c->phantom_shape = c->shapes[posture];
     physkit_entity_remove_property(c->phantom, PHYSICS_PROPERTY_NO_REGION_LEAVE);

@@ -340,6 +340,62 @@ TEST_F(character_test, impacts_ragdoll_with_untuned_thresholds_and_pushed_crates
   EXPECT_EQ(h->stumbles, 1);
 }
 
+TEST_F(character_test, ragdoll_limbs_and_light_crates_are_soft_and_other_points_block) {
+  character_controller* c = make_character(OBJECT_SUBTYPE_PLAYER, {0, 900, 0});
+  object* limp = make_object(OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC);
+  human_get(limp)->ragdoll_state = 4;
+  body_handle limb = box({0, 899.8f, 0}, {0.3f, 0.3f, 0.3f}, 5.0f, limp);
+  kit_object_add_property(limb, 1, 1);
+  object* crate = make_object(OBJECT_TYPE_MOVER, 0);
+  body_handle light = box({1, 900.5f, 0}, {0.5f, 0.5f, 0.5f}, 2.0f, crate);
+  mover_rules_get(crate)->allow_push_away = true;
+  g_physics_tweaks.character_collision_push_away_mass = 10.0f;
+  g_physics_tweaks.character_collision_push_away_dim = 1.0f;
+  character_proxy_cd_point_collector& collector = c->proxy->cast_collector;
+  collector.reset();
+  struct {
+    kit_object_id other;
+    float normal_y;
+    int soft, blocking;
+  } cases[] = {{limb, 1.0f, 1, 0}, {light, 0.5f, 2, 0}, {light, 0.99f, 2, 1}};
+  for (const auto& k : cases) {
+    kit_character_point p;
+    p.root[0] = c->phantom;
+    p.root[1] = k.other;
+    p.normal = {0.0f, k.normal_y, -std::sqrt(1.0f - k.normal_y * k.normal_y)};
+    collector.add_point(p);
+    EXPECT_EQ(c->proxy->soft_contacts.count(), k.soft) << k.normal_y;
+    EXPECT_EQ(collector.points.count(), k.blocking) << k.normal_y;
+  }
+  EXPECT_TRUE(human_get(limp)->ragdoll_landing_mark);
+  // Pushing the soft contacts: the light crate the character walks into is shoved away, level.
+  character_proxy_set_velocity(c, {0.0f, 0.0f, 2.0f});
+  character_push_soft_contacts(c);
+  EXPECT_EQ(c->proxy->soft_contacts.count(), 0);
+  EXPECT_NEAR(physkit_body_get_linear_velocity(light).z, 2.0f * std::sqrt(0.75f), 1e-3f);
+  EXPECT_FLOAT_EQ(physkit_body_get_linear_velocity(light).y, 0.0f);
+}
+
+TEST_F(character_test, a_charging_character_pushes_another_by_at_most_5) {
+  character_controller* a = make_character(OBJECT_SUBTYPE_NPC, {0, 950, 0});
+  character_controller* b = make_character(OBJECT_SUBTYPE_NPC, {1, 950, 0});
+  human_get(a->owner)->movement_state = 10;
+  character_proxy_set_velocity(a, {8.0f, 0.0f, 0.0f});
+  kit_character_contact contact;
+  a->listener->character_interaction(a->proxy->kit, b->proxy->kit, contact);
+  ASSERT_TRUE(b->flags & CHARACTER_PENDING_PUSH);
+  EXPECT_NEAR(b->pending_push.x, 5.0f, 1e-4f);
+  // Walking away pushes nothing; the charge test ragdolls the other at once.
+  b->flags = 0;
+  character_proxy_set_velocity(a, {-8.0f, 0.0f, 0.0f});
+  a->listener->character_interaction(a->proxy->kit, b->proxy->kit, contact);
+  EXPECT_FALSE(b->flags & CHARACTER_PENDING_PUSH);
+  human_get(a->owner)->charge_test = true;
+  a->listener->character_interaction(a->proxy->kit, b->proxy->kit, contact);
+  EXPECT_EQ(human_get(b->owner)->ragdoll_entries, 1);
+  EXPECT_EQ(human_get(b->owner)->voice_line, 123);
+}
+
 // ---- the phantom's overlap listener ----
 
 TEST_F(character_test, thrown_items_pass_allies_for_129_ms_and_hit_enemies_at_once) {

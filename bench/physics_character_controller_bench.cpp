@@ -137,7 +137,8 @@ void bm_kit_character_proxies_anchor(benchmark::State& state) {
       vector3 p = start_of(i);
       kit_transform t;
       t.translation = {p.x, p.y, p.z};
-      kit_object_id phantom = kit_phantom_create_shape(KIT_PHANTOM_CACHING_SHAPE, capsule, t, collision_filter_make(7, 0));
+      kit_object_id phantom =
+          kit_phantom_create_shape(KIT_PHANTOM_CACHING_SHAPE, capsule, t, collision_filter_make(7, 0));
       kit_world_add_phantom(world, phantom);
       kit_character_info ci;
       ci.position = t.translation;

@@ -60,7 +60,7 @@ struct human_record {
   float scale = 1.0f;
   float jump_height = 0.0f;
   uint32_t flags = 0;
-  int state_count = 0;     // the state record's count
+  int state_count = 0;      // the state record's count
   uint32_t state_bits = 0;  // and its bits
   // Contact bookkeeping written by the listener.
   human_standing_record standing;
@@ -80,8 +80,8 @@ struct human_record {
   bool protected_npc = false;
   bool anim_tag_990 = false;
   bool vehicle_related = false;  // points on subtype-1 movers are dropped
-  float impact_strength = 0.0f;   // what the impact computation gives
-  int item_hit_result = 0;        // what an item hit answers (-1: missed)
+  float impact_strength = 0.0f;  // what the impact computation gives
+  int item_hit_result = 0;       // what an item hit answers (-1: missed)
   float vehicle_hit_factor = 1.0f;
   float max_health = 100.0f;
   // Reactions, as recorded.

@@ -25,9 +25,6 @@ constexpr uint8_t OBJECT_TYPE_TURRET = 6;
 constexpr int SCRIPT_EVENT_MOVER_HITS_HUMAN = 55;
 constexpr int VOICE_LINE_CHARGED = 123;
 
-vector3 gv(const kit_vec3& v) { return {v.x, v.y, v.z}; }
-kit_vec3 kv(const vector3& v) { return {v.x, v.y, v.z}; }
-
 bool is_entity(kit_object_id id) { return kit_object_broad_phase_type(id) == KIT_BROAD_PHASE_ENTITY; }
 
 object* owner_of(kit_object_id id) { return id == KIT_NO_OBJECT ? nullptr : physics_entity_owner(id); }
@@ -40,30 +37,29 @@ human_record* living_human(object* obj) {
 }
 
 // The wall, standing and moving-ground part of one contact.
-void note_contact(human_record* h, object* me, const kit_character_contact& c, kit_surface_constraint* plane,
-                  float u) {
+void note_contact(human_record* h, object* me, const kit_character_contact& c, kit_surface_constraint* plane, float u) {
   bool entity = is_entity(c.object);
   object* obj = owner_of(c.object);
   if (entity && obj && obj != me && c.normal.y > h->standing.best_up) {
-    h->standing.position = gv(c.position);
+    h->standing.position = vector3_of(c.position);
     h->standing.object = obj->handle;
     h->standing.part = obj->get_body_index(c.object);
     h->standing.best_up = c.normal.y;
     h->standing.shape_key = kit_key_path_innermost(c.path);
   }
   human_record* other_human = human_get(obj);
-  bool carried_not = (other_human && other_human->ragdoll_state != 0) ||
-                     (obj && (obj->type == OBJECT_TYPE_ITEM || obj->type == OBJECT_TYPE_MOVER ||
-                              obj->type == OBJECT_TYPE_DEBRIS)) ||
-                     (!entity && obj);
+  bool carried_not =
+      (other_human && other_human->ragdoll_state != 0) ||
+      (obj && (obj->type == OBJECT_TYPE_ITEM || obj->type == OBJECT_TYPE_MOVER || obj->type == OBJECT_TYPE_DEBRIS)) ||
+      (!entity && obj);
   if (carried_not) plane->velocity = {};
-  if (vector3_length_squared(gv(plane->velocity)) > 0.25f) h->flags |= HUMAN_FLAG_MOVING_GROUND;
+  if (vector3_length_squared(vector3_of(plane->velocity)) > 0.25f) h->flags |= HUMAN_FLAG_MOVING_GROUND;
   if (entity && u < 0.35f && !(obj && obj->type == OBJECT_TYPE_ZONE)) {
     mover_rules* rules = mover_rules_get(obj);
     bool exempt = rules && rules->wall_exempt;
-    if (!exempt && vector3_length_squared(gv(kit_body_linear_velocity(c.object))) < 0.1f && h->wall_qualifies &&
-        vector3_dot(gv(c.normal), h->facing) < -0.4f) {
-      h->wall_normal = vector3_normalized_safe(gv(c.normal));
+    if (!exempt && vector3_length_squared(vector3_of(kit_body_linear_velocity(c.object))) < 0.1f && h->wall_qualifies &&
+        vector3_dot(vector3_of(c.normal), h->facing) < -0.4f) {
+      h->wall_normal = vector3_normalized_safe(vector3_of(c.normal));
       h->flags |= HUMAN_FLAG_WALL;
       if (obj && obj->subtype == 4) {
         h->flags |= HUMAN_FLAG_WALL_IS_VEHICLE;
@@ -88,7 +84,7 @@ void character_listener::process_constraints(kit_character_proxy*, const kit_cha
   for (int i = 0; i < planes; ++i) {
     kit_surface_constraint* plane = &constraints->items[i];
     const kit_character_contact& c = manifold[i];
-    float u = vector3_dot(gv(plane->normal), up);
+    float u = vector3_dot(vector3_of(plane->normal), up);
     note_contact(h, me, c, plane, u);
     plane->priority = 1;
     object* obj = owner_of(c.object);
@@ -109,7 +105,7 @@ void character_listener::process_constraints(kit_character_proxy*, const kit_cha
         kit_surface_constraint wall = *plane;
         vector3 n{plane->normal.x, 0.0f, plane->normal.z};
         if (vector3_normalize_safe_length(n) > 0.0f) {
-          wall.normal = kv(n);
+          wall.normal = kit_vec(n);
           constraints->add(wall);
         }
       }
@@ -138,7 +134,7 @@ void character_listener::character_interaction(kit_character_proxy* proxy, kit_c
     vector3 dir = second->position - first->position;
     dir.y = 0.0f;
     vector3_normalize_safe(dir);
-    vector3 v = gv(kit_character_proxy_velocity(proxy));
+    vector3 v = vector3_of(kit_character_proxy_velocity(proxy));
     float speed = vector3_length(v);
     float cosine = speed > 0.0f ? vector3_dot(dir, v) / speed : 0.0f;
     if (cosine > 0.0f) {
@@ -208,10 +204,10 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
   // 1. Nothing for bodies without an owner or characters that are not humans.
   if (!obj || !h) return;
   kit_object_id body = event.body;
-  vector3 point = gv(event.contact.position);
-  vector3 n = gv(event.contact.normal);
-  vector3 point_velocity = gv(kit_body_point_velocity(body, event.contact.position));
-  float s = std::fmin(vector3_length(point_velocity), vector3_length(gv(kit_body_linear_velocity(body))));
+  vector3 point = vector3_of(event.contact.position);
+  vector3 n = vector3_of(event.contact.normal);
+  vector3 point_velocity = vector3_of(kit_body_point_velocity(body, event.contact.position));
+  float s = std::fmin(vector3_length(point_velocity), vector3_length(vector3_of(kit_body_linear_velocity(body))));
   vector3 w = s > 0.01f ? vector3_normalized_safe(point_velocity) * s : vector3{};
   vector3 hv{h->velocity.x, 0.0f, h->velocity.z};
   bool approach = true;
@@ -258,12 +254,12 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     if (!(event.projected_velocity > 0.0f)) {
       result->impulse = {};
     } else if (h->immune) {
-      result->impulse = kv(-gv(kit_body_linear_velocity(body)));
+      result->impulse = kit_vec(-vector3_of(kit_body_linear_velocity(body)));
     } else if (approach && s > vector3_length(hv)) {
-      result->impulse = kv(n * -(mass * vector3_dot(n, w)));
+      result->impulse = kit_vec(n * -(mass * vector3_dot(n, w)));
     } else if (obj->type != OBJECT_TYPE_VEHICLE &&
-               (object_is_pushed_away(obj, false) ||
-                (object_is_local_player(me) && h->movement_state == 5) || (h->flags & HUMAN_FLAG_WALL_IS_VEHICLE))) {
+               (object_is_pushed_away(obj, false) || (object_is_local_player(me) && h->movement_state == 5) ||
+                (h->flags & HUMAN_FLAG_WALL_IS_VEHICLE))) {
       vector3 d = point - me->position;
       d.y = 0.0f;
       vector3_normalize_safe(d);
@@ -273,18 +269,18 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
       vector3 impulse = (d * std::fmax(vector3_dot(hv, d), 0.0f) + f * t.character_collision_push_away_rvec_factor) *
                         (mass * t.character_collision_push_away_impulse_factor);
       if (obj->type == OBJECT_TYPE_HUMAN) impulse *= 0.5f;
-      result->impulse = kv(impulse);
+      result->impulse = kit_vec(impulse);
       result->position = kit_body_center_of_mass_world(body);
     } else if (n.y <= 0.0f) {
       vector3 impulse = vector3_normalized_safe(hv - w) * (obj->type == OBJECT_TYPE_VEHICLE ? 10.0f : 75.0f);
       if (event.object_inverse_mass > 1.0f) impulse *= 1.0f / event.object_inverse_mass;
-      float limit = vector3_length(gv(event.object_impulse));
+      float limit = vector3_length(vector3_of(event.object_impulse));
       if (vector3_length(impulse) > limit) {
         impulse = vector3_normalized_safe(impulse) * limit;
         if (!physkit_entity_has_property(body, PHYSICS_PROPERTY_PUSHED_BY_CHARACTER))
           physkit_entity_add_property(body, PHYSICS_PROPERTY_PUSHED_BY_CHARACTER, 1);
       }
-      result->impulse = kv(impulse);
+      result->impulse = kit_vec(impulse);
     } else {
       result->impulse = {};
     }

@@ -24,7 +24,6 @@ int g_jobs_used = 0;
 int g_jobs_inline = 0;
 job_event_trigger* g_trigger = nullptr;
 
-
 // A thrown item reaching a character: hit unless it is an ally's fresh throw.
 bool thrown_item_added(kit_object_id phantom, object* item_obj) {
   object* character = physics_entity_owner(phantom);

@@ -28,13 +28,13 @@ struct posture_spec {
   float radius;
 };
 
-constexpr posture_spec k_player_postures[8] = {
-    {false, 1.8f, 0.4f}, {false, 1.2f, 0.4f}, {true, 0.4f, 0.4f}, {false, 1.8f, 0.4f},
+constexpr posture_spec PLAYER_POSTURES[8] = {
+    {false, 1.8f, 0.4f}, {false, 1.2f, 0.4f}, {true, 0.4f, 0.4f},   {false, 1.8f, 0.4f},
     {false, 1.2f, 0.4f}, {true, 0.4f, 0.3f},  {false, 0.85f, 0.4f}, {false, 1.5f, 0.4f},
 };
-constexpr posture_spec k_other_postures[8] = {
-    {false, 1.8f, 0.45f},   {false, 1.325f, 0.45f}, {true, 0.45f, 0.45f},  {false, 1.8f, 0.3f},
-    {false, 1.325f, 0.3f},  {true, 0.45f, 0.3375f}, {false, 0.0f, 0.0f},  {false, 1.5f, 0.45f},
+constexpr posture_spec OTHER_POSTURES[8] = {
+    {false, 1.8f, 0.45f},  {false, 1.325f, 0.45f}, {true, 0.45f, 0.45f}, {false, 1.8f, 0.3f},
+    {false, 1.325f, 0.3f}, {true, 0.45f, 0.3375f}, {false, 0.0f, 0.0f},  {false, 1.5f, 0.45f},
 };
 
 kit_shape* g_player_shapes[8] = {};
@@ -48,9 +48,6 @@ struct proxy_slot {
 };
 proxy_slot g_slots[CHARACTER_PROXY_CAPACITY];
 int g_slots_used = 0;
-
-kit_vec3 kv(const vector3& v) { return {v.x, v.y, v.z}; }
-vector3 gv(const kit_vec3& v) { return {v.x, v.y, v.z}; }
 
 kit_shape* make_posture(const posture_spec& s) {
   if (s.radius <= 0.0f) return nullptr;
@@ -66,9 +63,9 @@ kit_shape* make_posture(const posture_spec& s) {
 }
 
 kit_shape* make_ground_box(const vector3& centre, const vector3& half) {
-  kit_shape* box = kit_shape_create_box(kv(half), KIT_DEFAULT_CONVEX_RADIUS);
+  kit_shape* box = kit_shape_create_box(kit_vec(half), KIT_DEFAULT_CONVEX_RADIUS);
   if (!box) return nullptr;
-  kit_shape* moved = kit_shape_create_translate(box, kv(centre));
+  kit_shape* moved = kit_shape_create_translate(box, kit_vec(centre));
   kit_shape_remove_reference(box);
   return moved;
 }
@@ -82,7 +79,7 @@ void release_set(kit_shape** set) {
 
 const posture_spec* spec_of(const character_controller* c, int posture) {
   if (posture < 0 || posture >= 8) return nullptr;
-  return c->player_set ? &k_player_postures[posture] : &k_other_postures[posture];
+  return c->player_set ? &PLAYER_POSTURES[posture] : &OTHER_POSTURES[posture];
 }
 
 // A new ground box for the controller when the fit changed.
@@ -110,9 +107,9 @@ void add_property_once(kit_object_id id, uint32_t key) {
 bool character_shapes_init() {
   character_shapes_release();
   for (int i = 0; i < 8; ++i) {
-    g_player_shapes[i] = make_posture(k_player_postures[i]);
-    g_other_shapes[i] = make_posture(k_other_postures[i]);
-    if (!g_player_shapes[i] || (!g_other_shapes[i] && k_other_postures[i].radius > 0.0f)) {
+    g_player_shapes[i] = make_posture(PLAYER_POSTURES[i]);
+    g_other_shapes[i] = make_posture(OTHER_POSTURES[i]);
+    if (!g_player_shapes[i] || (!g_other_shapes[i] && OTHER_POSTURES[i].radius > 0.0f)) {
       msg_set("character posture %d shape refused: %s", i, kit_last_error());
       character_shapes_release();
       return false;
@@ -169,7 +166,7 @@ bool character_proxy_create(character_controller* c, object* human, collision_fi
   kit_transform at;
   if (human) {
     at.rotation = kit_rotation_from_matrix33(human->orientation);
-    at.translation = kv(human->position);
+    at.translation = kit_vec(human->position);
   }
   c->phantom = kit_phantom_create_shape(KIT_PHANTOM_CACHING_SHAPE, c->shapes[0], at, filter_info);
   c->phantom_shape = c->shapes[0];
@@ -179,7 +176,8 @@ bool character_proxy_create(character_controller* c, object* human, collision_fi
     return false;
   }
   kit_phantom_set_listener(c->phantom, character_phantom_overlap_listener());
-  if (human) physkit_entity_add_property(c->phantom, PHYSICS_PROPERTY_OWNER, uint64_t(reinterpret_cast<uintptr_t>(human)));
+  if (human)
+    physkit_entity_add_property(c->phantom, PHYSICS_PROPERTY_OWNER, uint64_t(reinterpret_cast<uintptr_t>(human)));
   // 3. The proxy.
   kit_character_info info;
   info.position = at.translation;
@@ -244,19 +242,19 @@ void character_proxy_destroy(character_controller* c) {
 int character_proxy_count() { return g_slots_used; }
 
 vector3 character_proxy_get_position(const character_controller* c) {
-  return c->proxy ? gv(kit_character_proxy_position(c->proxy->kit)) : vector3{};
+  return c->proxy ? vector3_of(kit_character_proxy_position(c->proxy->kit)) : vector3{};
 }
 
 void character_proxy_set_position(character_controller* c, const vector3& position) {
-  if (c->proxy) kit_character_proxy_set_position(c->proxy->kit, kv(position));
+  if (c->proxy) kit_character_proxy_set_position(c->proxy->kit, kit_vec(position));
 }
 
 vector3 character_proxy_get_velocity(const character_controller* c) {
-  return c->proxy ? gv(kit_character_proxy_velocity(c->proxy->kit)) : vector3{};
+  return c->proxy ? vector3_of(kit_character_proxy_velocity(c->proxy->kit)) : vector3{};
 }
 
 void character_proxy_set_velocity(character_controller* c, const vector3& velocity) {
-  if (c->proxy) kit_character_proxy_set_velocity(c->proxy->kit, kv(velocity));
+  if (c->proxy) kit_character_proxy_set_velocity(c->proxy->kit, kit_vec(velocity));
 }
 
 void character_get_shape_segment(const character_controller* c, vector3* a, vector3* b, float* radius) {
@@ -284,8 +282,8 @@ int character_posture_for_human(object* human) {
   if (h->movement_state == 12) return h->stance == 1 || (h->flags & HUMAN_FLAG_CROUCH_LOW) ? 4 : 3;
   if (h->low_posture) return 6;
   if (h->movement_state == 1) {
-    bool supported_jump = h->action_kind == 14 && h->proxy_mode && h->controller &&
-                          (h->controller->flags & CHARACTER_SUPPORTED);
+    bool supported_jump =
+        h->action_kind == 14 && h->proxy_mode && h->controller && (h->controller->flags & CHARACTER_SUPPORTED);
     bool player_step = human_is_player(human) && (h->flags & HUMAN_FLAG_PLAYER_STEP);
     if (!supported_jump && !player_step) return 7;
   }
@@ -306,7 +304,8 @@ void character_update_posture(character_controller* c, object* human) {
   }
   if (c->posture == CHARACTER_POSTURE_GROUND) {
     if (human_record* h = human_get(human))
-      refit_ground_box(c, (h->ground_box_min + h->ground_box_max) * 0.5f, (h->ground_box_max - h->ground_box_min) * 0.5f);
+      refit_ground_box(c, (h->ground_box_min + h->ground_box_max) * 0.5f,
+                       (h->ground_box_max - h->ground_box_min) * 0.5f);
   }
 }
 
@@ -325,18 +324,10 @@ bool character_set_shape(character_controller* c, int posture) {
   return true;
 }
 
-void character_expand_phantom_bounds(character_controller* c, float time) {
-  if (!c->proxy || c->phantom == KIT_NO_OBJECT) return;
-  // The kit's caching phantom records what its shape's box overlaps at its placement; placing it
-  // once at the far end of the path records what the step may reach, then it goes back.
-  kit_vec3 here = kit_character_proxy_position(c->proxy->kit);
-  vector3 reach = character_proxy_get_velocity(c) * time;
-  if (vector3_is_zero(reach)) return;
-  kit_transform at;
-  at.translation = kv(gv(here) + reach);
-  kit_phantom_set_transform(c->phantom, at);
-  at.translation = here;
-  kit_phantom_set_transform(c->phantom, at);
+void character_expand_phantom_bounds(character_controller*, float) {
+  // Nothing to grow: the kit's proxy gathers its collidables over the box of its whole path (start
+  // to target, widened by the keep distances) at every begin, which is what the grown broad-phase
+  // box gave the casts. The kit keeps no box of its own for a shape phantom.
 }
 
 bool object_is_pushed_away(object* obj, bool force) {
@@ -405,7 +396,7 @@ void character_proxy_cd_point_collector::add_point(const kit_character_point& po
     if (oh) {
       vector3 at = controller && controller->proxy ? character_proxy_get_position(controller) : vector3{};
       bool block = (h && h->anim_tag_990) || oh->anim_tag_990 ||
-                   vector3_distance_squared_xz(gv(point.position), at) < 0.0484f;
+                   vector3_distance_squared_xz(vector3_of(point.position), at) < 0.0484f;
       if (!block) return;
     }
   }
@@ -460,7 +451,7 @@ void character_push_soft_contacts(character_controller* c) {
   for (int i = 0; i < list.count(); ++i) {
     kit_object_id body = list[i].root;
     if (!physkit_body_is_valid(body)) continue;
-    vector3 n = gv(list[i].point.normal);
+    vector3 n = vector3_of(list[i].point.normal);
     float r = vector3_dot(n, v - physkit_body_get_linear_velocity(body));
     if (r >= 0.0f) continue;
     vector3 flat{n.x, 0.0f, n.z};

@@ -20,6 +20,9 @@ struct human_record;
 struct kit_shape;
 struct character_controller;
 
+// The game's vector of a kit vector.
+inline vector3 vector3_of(const kit_vec3& v) { return {v.x, v.y, v.z}; }
+
 constexpr int CHARACTER_POSTURE_COUNT = 9;
 constexpr int CHARACTER_POSTURE_GROUND = 8;
 constexpr int CHARACTER_PROXY_CAPACITY = 128;
@@ -85,8 +88,8 @@ struct character_controller {
   collision_filter_info filter_info = 0;
   float cleared_float = 0.0f;
   object_handle human = OBJECT_HANDLE_NONE;
-  object* owner = nullptr;  // the human whose handle this is (or null)
-  bool player_set = false;  // the player's posture set
+  object* owner = nullptr;                  // the human whose handle this is (or null)
+  bool player_set = false;                  // the player's posture set
   vector3 ground_centre{0.0f, 1.0f, 0.0f};  // the ground box's fit (shapes[8])
   vector3 ground_half{0.33f, 1.0f, 0.33f};
   float gain = 1.0f;  // the last state update's control gain
@@ -112,6 +115,7 @@ void character_get_shape_segment(const character_controller* controller, vector3
 int character_posture_for_human(object* human);
 void character_update_posture(character_controller* controller, object* human);
 bool character_set_shape(character_controller* controller, int posture);
+// Kept for the callers: the kit's proxy already gathers over its whole path, so this does nothing.
 void character_expand_phantom_bounds(character_controller* controller, float time);
 bool object_is_pushed_away(object* obj, bool force);
 void character_end_frame(object* human, character_controller* controller);

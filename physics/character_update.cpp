@@ -13,14 +13,11 @@
 
 namespace {
 
-const vector3 k_up{0.0f, 1.0f, 0.0f};
-
-vector3 gv(const kit_vec3& v) { return {v.x, v.y, v.z}; }
-kit_vec3 kv(const vector3& v) { return {v.x, v.y, v.z}; }
+const vector3 UP{0.0f, 1.0f, 0.0f};
 
 vector3 world_gravity() {
   kit_world* w = physics_world_get();
-  return w ? gv(kit_world_gravity(w)) : vector3{0.0f, -9.8f, 0.0f};
+  return w ? vector3_of(kit_world_gravity(w)) : vector3{0.0f, -9.8f, 0.0f};
 }
 
 bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
@@ -56,7 +53,8 @@ probe_result probe_ahead(character_controller* c, object* me, human_record* h, c
   bool stepping = c->flags & CHARACTER_STEPPING;
   if (hit.normal.y > 0.72f || stepping) c->flags |= CHARACTER_WALKABLE_AHEAD;
   float horizontal = d.x * d.x + d.z * d.z;
-  bool slow = supported && h->velocity.y < 0.3f && (h->velocity.x * h->velocity.x + h->velocity.z * h->velocity.z) < 12.0f;
+  bool slow =
+      supported && h->velocity.y < 0.3f && (h->velocity.x * h->velocity.x + h->velocity.z * h->velocity.z) < 12.0f;
   if (!((horizontal > 1.2f || stepping) && (stepping || slow))) return r;
   // c. The step's height.
   bool have_step = false;
@@ -105,8 +103,7 @@ float character_jump_speed(float height, const vector3& gravity, float vertical_
   return vertical_speed < -3.0f ? speed - 2.0f : speed;
 }
 
-void character_update_state(character_controller* c, object* me, vector3* desired,
-                            const character_update_input& in) {
+void character_update_state(character_controller* c, object* me, vector3* desired, const character_update_input& in) {
   human_record* h = human_get(me);
   if (!c->proxy || !h || !desired) return;
   vector3& d = *desired;
@@ -125,16 +122,16 @@ void character_update_state(character_controller* c, object* me, vector3* desire
   if (player && h->attached_clears_step) c->flags &= ~CHARACTER_STEPPING;
   // 3. Support.
   bool supported = true;
-  vector3 n = k_up;
+  vector3 n = UP;
   vector3 surface_velocity;
   if (in.force_support || in.driven_with_support || v.y > 9.0f) {
     kit_support_info support;
     kit_character_proxy_check_support(c->proxy->kit, {0.0f, -1.0f, 0.0f}, &support);
     supported = support.state != KIT_SUPPORT_UNSUPPORTED;
     if (player && h->climbing && h->climb_value < 3.0f) supported = false;
-    n = gv(support.surface_normal);
-    surface_velocity = gv(support.surface_velocity);
-    if (vector3_is_zero(n)) n = k_up;
+    n = vector3_of(support.surface_normal);
+    surface_velocity = vector3_of(support.surface_velocity);
+    if (vector3_is_zero(n)) n = UP;
   }
   float ny = n.y;
   // 4. Steep ground.
@@ -174,11 +171,11 @@ void character_update_state(character_controller* c, object* me, vector3* desire
     }
     // 8. The movement utility's input.
     kit_movement_input util;
-    util.surface_normal = kv(supported ? n : k_up);
-    util.surface_velocity = kv(supported ? surface_velocity : vector3{});
+    util.surface_normal = kit_vec(supported ? n : UP);
+    util.surface_velocity = kit_vec(supported ? surface_velocity : vector3{});
     util.max_velocity_delta = 100.0f;
     if (!in.driven) {
-      util.current_velocity = kv(v);
+      util.current_velocity = kit_vec(v);
       util.desired_velocity = {-d.z, d.x, d.y};
       // 9.
       c->flags &= ~(CHARACTER_WAY_CLEAR | CHARACTER_WALKABLE_AHEAD);
@@ -188,7 +185,7 @@ void character_update_state(character_controller* c, object* me, vector3* desire
       if (player_like && supported && !was_supported && ny < 0.8f) sliding = true;
       if (sliding && timestamp_elapsed(c->timers[CHARACTER_TIMER_SLIDE])) gain = 0.05f;
       util.gain = gain;
-      new_v = gv(kit_movement_calculate(util));
+      new_v = vector3_of(kit_movement_calculate(util));
       c->flags &= ~CHARACTER_SLIDING;
       bool walkable = probe.clear || ny >= 0.8f || (ny >= 0.72f && (vector3_is_zero(d) || !player_like));
       float speed = vector3_length(v);
@@ -201,7 +198,7 @@ void character_update_state(character_controller* c, object* me, vector3* desire
       } else {
         float f = std::fmin((0.8f - ny) * 10.0f, 1.0f);
         vector3 kept = f == 1.0f ? v - n * vector3_dot(v, n) : v;
-        new_v = new_v * (1.0f - f) + kept * f + (n * ny - k_up) * (f * dt * 9.8f);
+        new_v = new_v * (1.0f - f) + kept * f + (n * ny - UP) * (f * dt * 9.8f);
         if (ny < 0.7f || (sliding && vector3_length(new_v) > 3.0f && new_v.y < -1.0f)) c->flags |= CHARACTER_SLIDING;
       }
       if (!(c->flags & CHARACTER_SLIDING)) timestamp_set(c->timers[CHARACTER_TIMER_SLIDE], 500);
@@ -226,7 +223,8 @@ void character_update_state(character_controller* c, object* me, vector3* desire
       if (timer_running(c->timers[CHARACTER_TIMER_GROUND_SNAP])) {
         new_v.y -= 9.0f * dt;
         if (supported)
-          timestamp_set(c->timers[CHARACTER_TIMER_LANDING], timestamp_time_left(c->timers[CHARACTER_TIMER_GROUND_SNAP]));
+          timestamp_set(c->timers[CHARACTER_TIMER_LANDING],
+                        timestamp_time_left(c->timers[CHARACTER_TIMER_GROUND_SNAP]));
       }
     }
     if (!supported) c->timers[CHARACTER_TIMER_LANDING] = timestamp{};

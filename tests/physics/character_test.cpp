@@ -396,6 +396,25 @@ TEST_F(character_test, a_charging_character_pushes_another_by_at_most_5) {
   EXPECT_EQ(human_get(b->owner)->voice_line, 123);
 }
 
+TEST_F(character_test, an_attached_object_lasts_while_its_contact_renews_it) {
+  character_controller* c = make_character(OBJECT_SUBTYPE_NPC, {0, 980, 0});
+  human_record* h = human_get(c->owner);
+  object* crate = make_object(OBJECT_TYPE_MOVER, 0);
+  body_handle b = box({0, 981, 0.6f}, {0.5f, 0.5f, 0.5f}, 5.0f, crate);
+  h->attached_object = crate->handle;
+  h->flags = HUMAN_FLAG_100000;
+  kit_character_point p;
+  p.root[1] = b;
+  c->proxy->cast_collector.reset();
+  c->proxy->cast_collector.add_point(p);
+  EXPECT_EQ(c->proxy->cast_collector.points.count(), 0);  // never blocks
+  character_end_frame(c->owner, c);
+  EXPECT_EQ(h->attached_object, crate->handle);
+  EXPECT_FALSE(h->flags & HUMAN_FLAG_100000);
+  character_end_frame(c->owner, c);
+  EXPECT_EQ(h->attached_object, OBJECT_HANDLE_NONE);
+}
+
 // ---- the phantom's overlap listener ----
 
 TEST_F(character_test, thrown_items_pass_allies_for_129_ms_and_hit_enemies_at_once) {

@@ -199,10 +199,12 @@ TEST_F(character_test, jump_speed_from_height_and_falling_rule) {
 }
 
 TEST_F(character_test, kerbs_ahead_start_a_step_only_when_high_enough_and_clear_above) {
+  // The wall's case starts in the middle of a step: the blocked way over ends it.
   struct {
     float height;
+    bool was_stepping;
     bool stepping;
-  } kerbs[] = {{0.4f, true}, {0.1f, false}, {1.5f, false}};
+  } kerbs[] = {{0.4f, false, true}, {0.1f, false, false}, {1.5f, true, false}};
   float x = 0.0f;
   for (const auto& k : kerbs) {
     x += 20.0f;
@@ -215,6 +217,7 @@ TEST_F(character_test, kerbs_ahead_start_a_step_only_when_high_enough_and_clear_
     character_update_input in;
     in.time_step = STEP;
     in.force_support = true;
+    if (k.was_stepping) c->flags |= CHARACTER_STEPPING;
     character_update_state(c, c->owner, &d, in);
     EXPECT_EQ(bool(c->flags & CHARACTER_STEPPING), k.stepping) << k.height;
     if (k.stepping) {

@@ -180,6 +180,8 @@ bool react_to_impact(human_record* h, object* me, int kind, float strength, cons
                                        (kind > 5 && strength > t.character_collision_stumble_min);
   bool approach = true;
   if (ragdoll) {
+    // MINIMAL: ragdoll bodies are not built, so the hit impulse at the contact and the general
+    // impulse that follow the ragdoll's entry are not given.
     human_enter_ragdoll(h);
     approach = false;
   } else {
@@ -256,6 +258,8 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     } else if (h->immune) {
       result->impulse = kit_vec(-vector3_of(kit_body_linear_velocity(body)));
     } else if (approach && s > vector3_length(hv)) {
+      // MINIMAL: a human object's ragdoll bodies would also take the approach's velocity here once
+      // ragdolls exist.
       result->impulse = kit_vec(n * -(mass * vector3_dot(n, w)));
     } else if (obj->type != OBJECT_TYPE_VEHICLE &&
                (object_is_pushed_away(obj, false) || (object_is_local_player(me) && h->movement_state == 5) ||

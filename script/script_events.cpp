@@ -1,0 +1,22 @@
+#include "script/script_events.h"
+
+namespace {
+int g_count = 0;
+int g_last = -1;
+uint32_t g_handles[2] = {0xffffffffu, 0xffffffffu};
+}  // namespace
+
+void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b) {
+  ++g_count;
+  g_last = event;
+  g_handles[0] = handle_a;
+  g_handles[1] = handle_b;
+}
+int script_event_count() { return g_count; }
+int script_last_event() { return g_last; }
+uint32_t script_last_event_handle(int which) { return which == 0 || which == 1 ? g_handles[which] : 0xffffffffu; }
+void script_events_clear() {
+  g_count = 0;
+  g_last = -1;
+  g_handles[0] = g_handles[1] = 0xffffffffu;
+}

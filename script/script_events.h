@@ -1,0 +1,12 @@
+#pragma once
+// Script events raised by the game for mission scripts.
+
+#include <cstdint>
+
+// MINIMAL: mission scripts are not built: an event is only counted, with the last event's id and
+// its two handles, for the callers' tests.
+void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b);
+int script_event_count();
+int script_last_event();
+uint32_t script_last_event_handle(int which);
+void script_events_clear();

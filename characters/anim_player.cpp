@@ -42,3 +42,35 @@ void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_
 void anim_player_end_bone_pass(anim_player* player) {
   if (player) ++player->end_pass_calls;
 }
+
+int anim_rig_find_bone(const anim_rig* rig, const char* name) {
+  if (!rig || !name) return -1;
+  for (int i = 0; i < rig->bone_count && i < ANIM_PLAYER_MAX_BONES; ++i) {
+    if (strncmp(rig->names[i], name, ANIM_BONE_NAME_SIZE) == 0) return i;
+  }
+  return -1;
+}
+
+int anim_player_bone_parent(const anim_player* player, int bone) {
+  if (!player || !player->rig || bone < 0 || bone >= player->bone_count || bone >= player->rig->bone_count) return -1;
+  int parent = player->rig->parent[bone];
+  return parent >= 0 && parent < player->bone_count ? parent : -1;
+}
+
+matrix43* anim_player_get_rig(anim_player* player) {
+  if (!player || !player->has_pose || player->bone_count <= 0) return nullptr;
+  return player->bones;
+}
+
+vector3 anim_player_get_bone_position(const anim_player* player, int bone) {
+  if (!player || bone < 0 || bone >= player->bone_count) return {};
+  return player->bones[bone].position;
+}
+
+void anim_player_reset(anim_player* player) {
+  if (player) ++player->resets;
+}
+
+void anim_player_pose_changed(anim_player* player) {
+  if (player) ++player->pose_changes;
+}

@@ -70,3 +70,9 @@ vector3 anim_player_get_bone_position(const anim_player* player, int bone);
 void anim_player_reset(anim_player* player);
 // The pose was rewritten outside the player.
 void anim_player_pose_changed(anim_player* player);
+
+// MINIMAL: a standing human of 1.8 m (model space, y up, facing +z; knees and elbows slightly
+// bent) with the bones a ragdoll needs, a neck between "spine2" and "head" and a finger below
+// "r-hand": fills the rig and its pose (unturned bones); the bone count.
+constexpr int ANIM_TEST_HUMAN_BONES = 18;
+int anim_test_human_rig(anim_rig* rig, matrix43 pose[ANIM_TEST_HUMAN_BONES]);

@@ -1,6 +1,7 @@
 // Ragdolls: construction from a rig, the slot pool and its passes in the step, pose transfer,
 // impulses and shots, and a drop onto the ground.
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -15,42 +16,23 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_constraint.h"
+#include "script/script_events.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace {
 
-struct bone_row {
-  const char* name;
-  int parent;
-  vector3 position;
-  float turn_x;  // the bone's rotation about x, degrees
-};
-
-// A standing human of 1.8 m in model space (y up, facing +z), knees and elbows slightly bent.
-const bone_row RIG[] = {
-    {"root", -1, {0.0f, 1.0f, 0.0f}, 0.0f},          {"spine1", 0, {0.0f, 1.25f, 0.0f}, 5.0f},
-    {"spine2", 1, {0.0f, 1.5f, 0.0f}, 0.0f},         {"neck", 2, {0.0f, 1.62f, 0.0f}, 10.0f},
-    {"head", 3, {0.0f, 1.72f, 0.0f}, 0.0f},          {"r-thigh", 0, {-0.1f, 0.95f, 0.0f}, 20.0f},
-    {"r-calf", 5, {-0.1f, 0.52f, 0.04f}, 0.0f},      {"r-foot", 6, {-0.1f, 0.08f, 0.0f}, 0.0f},
-    {"l-thigh", 0, {0.1f, 0.95f, 0.0f}, -20.0f},     {"l-calf", 8, {0.1f, 0.52f, 0.04f}, 0.0f},
-    {"l-foot", 9, {0.1f, 0.08f, 0.0f}, 0.0f},        {"r-upperarm", 2, {-0.22f, 1.48f, 0.0f}, 0.0f},
-    {"r-foretwist", 11, {-0.26f, 1.2f, 0.04f}, 0.0f}, {"r-hand", 12, {-0.28f, 0.95f, 0.0f}, 0.0f},
-    {"l-upperarm", 2, {0.22f, 1.48f, 0.0f}, 0.0f},   {"l-foretwist", 14, {0.26f, 1.2f, 0.04f}, 0.0f},
-    {"l-hand", 15, {0.28f, 0.95f, 0.0f}, 0.0f},      {"r-finger", 13, {-0.29f, 0.85f, 0.0f}, 30.0f},
-};
-constexpr int RIG_BONES = int(sizeof(RIG) / sizeof(RIG[0]));
+// The test human's bones the tests reach by index, and turns (degrees about x) of some bones so
+// that the pose is not trivial.
 constexpr int BONE_SPINE2 = 2, BONE_NECK = 3, BONE_HEAD = 4, BONE_FINGER = 17;
+constexpr float TURN_X[ANIM_TEST_HUMAN_BONES] = {0, 5, 0, 10, 0, 20, 0, 0, -20, 0, 0, 0, 0, 0, 0, 0, 0, 30};
 constexpr float STEP = 1.0f / 30.0f;
 
-anim_rig make_rig() {
+// The bone's model position in the test human's pose.
+vector3 rest(int bone) {
   anim_rig rig;
-  rig.bone_count = RIG_BONES;
-  for (int i = 0; i < RIG_BONES; ++i) {
-    snprintf(rig.names[i], ANIM_BONE_NAME_SIZE, "%s", RIG[i].name);
-    rig.parent[i] = int8_t(RIG[i].parent);
-    rig.reference_offset[i] = RIG[i].parent >= 0 ? RIG[i].position - RIG[RIG[i].parent].position : RIG[i].position;
-  }
-  return rig;
+  matrix43 pose[ANIM_TEST_HUMAN_BONES];
+  anim_test_human_rig(&rig, pose);
+  return pose[bone].position;
 }
 
 void expect_near(const vector3& a, const vector3& b, float tolerance) {
@@ -74,7 +56,8 @@ class ragdoll_test : public physics_test {
     ragdoll_pool_init();
     ragdoll_pool_reset();
     g_multi_match.network_mode = 0;
-    rig_ = make_rig();
+    matrix43 pose[ANIM_TEST_HUMAN_BONES];
+    anim_test_human_rig(&rig_, pose);
   }
 
   void TearDown() override {
@@ -95,16 +78,18 @@ class ragdoll_test : public physics_test {
     h->obj.subtype = subtype;
     h->obj.position = at;
     h->obj.handle = next_handle_++;
-    matrix43 pose[RIG_BONES];
-    for (int i = 0; i < RIG_BONES; ++i) {
-      matrix33_rotation_x(pose[i].orientation, RIG[i].turn_x * DEG_TO_RAD);
+    matrix43 pose[ANIM_TEST_HUMAN_BONES];
+    anim_rig unused;
+    anim_test_human_rig(&unused, pose);
+    for (int i = 0; i < ANIM_TEST_HUMAN_BONES; ++i) {
+      matrix33_rotation_x(pose[i].orientation, TURN_X[i] * DEG_TO_RAD);
       pose[i].orientation = {pose[i].orientation.right * scale, pose[i].orientation.up * scale,
                              pose[i].orientation.forward * scale};
-      pose[i].position = RIG[i].position;
     }
     h->player.rig = &rig_;
     h->player.scale = scale;
-    EXPECT_TRUE(anim_player_set_test_pose(&h->player, pose, RIG_BONES));
+    EXPECT_TRUE(anim_player_set_test_pose(&h->player, pose, ANIM_TEST_HUMAN_BONES));
+
     h->record = human_get(&h->obj);
     h->record->anim = &h->player;
     return h;
@@ -153,7 +138,7 @@ TEST_F(ragdoll_test, scale_stretches_lengths_and_distances_but_not_radii_or_mass
   for (int i = 0; i < RAGDOLL_BODY_COUNT; ++i) {
     EXPECT_EQ(sa->table[i].radius, sb->table[i].radius);
     EXPECT_FLOAT_EQ(physkit_body_get_mass(sa->bodies[i]), physkit_body_get_mass(sb->bodies[i]));
-    vector3 start = RIG[sa->table[i].bone].position, end = RIG[sa->table[i].end_bone].position;
+    vector3 start = rest(sa->table[i].bone), end = rest(sa->table[i].end_bone);
     float bone = vector3_distance(start, end);
     float r = sa->table[i].radius;
     bool reaches = i == 6 || i == 7 || i == 10 || i == 11;
@@ -309,7 +294,7 @@ TEST_F(ragdoll_test, a_bent_spine_keeps_the_head_at_its_animated_distance) {
   vector3 spine2 = body_position(slot, 3);
   physkit_body_set_position(slot->bodies[0], spine2 + vector3{0.0f, 0.0f, 0.9f});
   ragdoll_write_pose(s, h->obj.position, h->obj.orientation);
-  float animated = vector3_distance(RIG[BONE_HEAD].position, RIG[BONE_SPINE2].position);
+  float animated = vector3_distance(rest(BONE_HEAD), rest(BONE_SPINE2));
   vector3 head = h->player.bones[BONE_HEAD].position, spine = h->player.bones[BONE_SPINE2].position;
   EXPECT_NEAR(vector3_distance(head, spine), animated, 1e-4f);
   EXPECT_NEAR(head.z - spine.z, animated, 1e-4f);
@@ -346,7 +331,7 @@ TEST_F(ragdoll_test, blending_at_one_half_lies_halfway_between_animation_and_rag
     ragdoll_blend_pose(s, h->obj.position, h->obj.orientation, c.blend);
     for (int body = 0; body < RAGDOLL_BODY_COUNT; ++body) {
       int bone = ragdoll_slot_get(s)->table[body].bone;
-      expect_near(h->player.bones[bone].position, RIG[bone].position + vector3{c.shift, 0.0f, 0.0f}, 1e-4f);
+      expect_near(h->player.bones[bone].position, rest(bone) + vector3{c.shift, 0.0f, 0.0f}, 1e-4f);
     }
   }
 }
@@ -436,6 +421,23 @@ TEST_F(ragdoll_test, a_vehicle_resting_on_the_ragdoll_is_ignored_for_two_seconds
   game_clock_advance(2100000, 2100000);
   step();
   EXPECT_FALSE(physkit_entity_has_ignore_object(slot->bodies[4]));
+  // A mover that asks for it raises script event 55; an object of subtype 6 hurts the owner.
+  owner_object mover;
+  mover.type = 2;
+  mover.subtype = 6;
+  mover.handle = 0x778;
+  c.other = &mover;
+  c.other_raises_event = true;
+  c.point_count = 2;
+  c.points[0].separating_speed = 3.0f;
+  script_events_clear();
+  ragdoll_contact_after_step(c);
+  EXPECT_EQ(h->record->impacts, 1);
+  EXPECT_FLOAT_EQ(h->record->last_impact_strength, 4.0f);
+  mover.subtype = 1;
+  ragdoll_contact_after_step(c);
+  EXPECT_EQ(script_last_event(), RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER);
+  EXPECT_EQ(script_last_event_handle(1), mover.handle);
 }
 
 // ---- the drop ----

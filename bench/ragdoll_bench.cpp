@@ -82,30 +82,33 @@ void prepare() {
   game_clock_reset();
 }
 
-// The anchor: the kit steps the same bodies and joints.
-void bm_ragdolls_kit_only(benchmark::State& state) {
+// Each iteration builds the scene untimed, times `run` over it, and releases it untimed.
+template <class F>
+void run_scenes(benchmark::State& state, F run) {
   prepare();
   for (auto _ : state) {
     state.PauseTiming();
     scene s;
     build(&s);
     state.ResumeTiming();
-    for (int n = 0; n < STEPS; ++n) kit_world_step(physics_world_get(), 1.0f / 30.0f);
+    run(s);
     state.PauseTiming();
     release(&s);
     state.ResumeTiming();
   }
 }
+
+// The anchor: the kit steps the same bodies and joints.
+void bm_ragdolls_kit_only(benchmark::State& state) {
+  run_scenes(state, [](scene&) {
+    for (int n = 0; n < STEPS; ++n) kit_world_step(physics_world_get(), 1.0f / 30.0f);
+  });
+}
 BENCHMARK(bm_ragdolls_kit_only)->Unit(benchmark::kMillisecond);
 
 // The world step with the ragdoll passes, and every rig written back each step.
 void bm_ragdolls_with_pose_transfer(benchmark::State& state) {
-  prepare();
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene s;
-    build(&s);
-    state.ResumeTiming();
+  run_scenes(state, [](scene& s) {
     for (int n = 0; n < STEPS; ++n) {
       game_clock_advance(33333, 33333);
       physics_world_step();
@@ -113,10 +116,7 @@ void bm_ragdolls_with_pose_transfer(benchmark::State& state) {
         ragdoll_write_pose(s.slots[i], s.owners[i]->position, s.owners[i]->orientation);
       }
     }
-    state.PauseTiming();
-    release(&s);
-    state.ResumeTiming();
-  }
+  });
 }
 BENCHMARK(bm_ragdolls_with_pose_transfer)->Unit(benchmark::kMillisecond);
 

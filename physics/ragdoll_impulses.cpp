@@ -56,6 +56,19 @@ vector3 center_of_mass(body_handle b) {
   return {c.x, c.y, c.z};
 }
 
+// The mean of a vector over the bodies; false without bodies.
+bool body_mean(ragdoll_slot* slot, vector3 (*of)(body_handle), vector3* out) {
+  vector3 sum;
+  int count = 0;
+  each_body(slot, [&](int, body_handle b) {
+    sum += of(b);
+    ++count;
+  });
+  if (count == 0) return false;
+  *out = sum * (1.0f / static_cast<float>(count));
+  return true;
+}
+
 // The body whose centre of mass is nearest to the point (-1 none within the limit).
 int nearest_body(ragdoll_slot* slot, const vector3& point) {
   int best = -1;
@@ -176,13 +189,7 @@ void ragdoll_apply_blast(int index, const vector3& axis, uint32_t body_mask) {
   if (!slot) return;
   restart_timer(slot);
   vector3 centre;
-  int count = 0;
-  each_body(slot, [&](int, body_handle b) {
-    centre += center_of_mass(b);
-    ++count;
-  });
-  if (count == 0) return;
-  centre *= 1.0f / static_cast<float>(count);
+  if (!body_mean(slot, center_of_mass, &centre)) return;
   each_body(slot, [&](int i, body_handle b) {
     if (!(body_mask & (1u << i))) return;
     physkit_body_activate(b);
@@ -246,13 +253,8 @@ void ragdoll_shift_velocity(int index, const vector3& velocity) {
   ragdoll_slot* slot = live_slot(index);
   if (!slot) return;
   vector3 mean;
-  int count = 0;
-  each_body(slot, [&](int, body_handle b) {
-    mean += physkit_body_get_linear_velocity(b);
-    ++count;
-  });
-  if (count == 0) return;
-  vector3 shift = velocity - mean * (1.0f / static_cast<float>(count));
+  if (!body_mean(slot, physkit_body_get_linear_velocity, &mean)) return;
+  vector3 shift = velocity - mean;
   each_body(slot, [&](int, body_handle b) {
     physkit_body_set_linear_velocity(b, physkit_body_get_linear_velocity(b) + shift);
   });

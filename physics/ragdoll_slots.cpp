@@ -100,7 +100,10 @@ int free_or_stolen_slot() {
   return best;
 }
 
-void set_stiffness(const ragdoll_slot* slot, float stiffness) {
+// Only a change reaches the joints: the ramp ends at 1 and stays there.
+void set_stiffness(ragdoll_slot* slot, float stiffness) {
+  if (stiffness == slot->limit_stiffness) return;
+  slot->limit_stiffness = stiffness;
   for (int j = 0; j < slot->joint_count; ++j) {
     if (slot->joints[j] != PHYSKIT_NO_CONSTRAINT) kit_constraint_set_limit_stiffness(slot->joints[j], stiffness);
   }
@@ -286,6 +289,7 @@ void ragdoll_add_joints(int index) {
   if (!slot || slot->joints_added) return;
   if (!ragdoll_create_joints(slot)) msg_set("ragdoll %d: a joint was refused", index);
   slot->joints_added = true;
+  slot->limit_stiffness = 0.0f;  // as the joints were made
 }
 
 void ragdoll_set_filter_info(int index, collision_filter_info info) {

@@ -77,6 +77,7 @@ struct ragdoll_slot {
   bool landing_mark = false;
   bool limb_marks[4] = {};
   uint8_t joints_now = 0;
+  float limit_stiffness = -1.0f;  // what the joints' limits were last given (-1 none yet)
   // Hits.
   vector3 pending_velocity;
   vector3 pending_point;

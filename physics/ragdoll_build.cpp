@@ -189,9 +189,7 @@ void define_joint(ragdoll_slot* slot, int j) {
     info.min_limit = row.twist_min;
     info.max_limit = row.twist_max;
   } else {
-    ragdoll_cone_symmetric(row.cone_min, row.cone_max, &info.cone_angle, &info.twist_min);
-    // The twist pair holds the turn of A's axis until the joint is made (ragdoll_create_joints).
-    info.max_limit = info.twist_min;
+    ragdoll_cone_symmetric(row.cone_min, row.cone_max, &info.cone_angle, &d.twist_turn);
     info.plane_min = row.plane_min;
     info.plane_max = row.plane_max;
     info.twist_min = row.twist_min;
@@ -214,8 +212,7 @@ physkit_constraint make_joint(const ragdoll_slot* slot, int j) {
   info.pivot = kit_transform_point(ta, d.info.pivot);
   info.axis = rotate_kit(ta, d.info.axis);
   info.plane_axis = rotate_kit(ta, d.info.plane_axis);
-  float turn = d.info.kind == KIT_CONSTRAINT_RAGDOLL ? d.info.max_limit : 0.0f;
-  if (d.info.kind == KIT_CONSTRAINT_RAGDOLL) info.max_limit = 0.0f;
+  float turn = d.twist_turn;
   if (turn == 0.0f) return physkit_constraint_create(info, a, b, 0.0f);
   vector3 plane = vg(info.plane_axis), axis = vg(info.axis);
   vector3 pivot = vg(info.pivot);

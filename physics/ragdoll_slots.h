@@ -45,6 +45,7 @@ struct ragdoll_body_entry {
 // where A stands when the joints enter the world.
 struct ragdoll_joint_def {
   kit_constraint_info info;
+  float twist_turn = 0.0f;  // ragdoll joints: A's twist axis turned about the plane axis
   int8_t body_a = -1;
   int8_t body_b = -1;
 };

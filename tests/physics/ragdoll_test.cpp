@@ -165,6 +165,8 @@ TEST_F(ragdoll_test, asymmetric_cones_become_symmetric_about_a_turned_twist_axis
   ASSERT_GE(s, 0);
   const ragdoll_slot* slot = ragdoll_slot_get(s);
   EXPECT_NEAR(slot->joint_defs[RAGDOLL_JOINT_RIGHT_HIP].info.cone_angle * RAD_TO_DEG, 42.0f, 1e-3f);
+  EXPECT_NEAR(slot->joint_defs[RAGDOLL_JOINT_RIGHT_HIP].twist_turn * RAD_TO_DEG, 43.0f, 1e-3f);
+  EXPECT_EQ(slot->joint_defs[RAGDOLL_JOINT_NECK].twist_turn, 0.0f);
   EXPECT_NEAR(slot->joint_defs[RAGDOLL_JOINT_NECK].info.twist_max * RAD_TO_DEG, 35.0f, 1e-3f);
 }
 

@@ -116,26 +116,30 @@ vector3 ragdoll_limit_velocity_change(const vector3& v) {
   return length > RAGDOLL_MAX_VELOCITY_CHANGE ? v * (RAGDOLL_MAX_VELOCITY_CHANGE / length) : v;
 }
 
-void ragdoll_apply_impulse(int index, const vector3& velocity_change) {
+namespace {
+
+// Every body gets the capped velocity change, at its centre of mass or at the point.
+void push_all(int index, const vector3& velocity_change, const vector3* point) {
   ragdoll_slot* slot = live_slot(index);
   if (!slot) return;
   restart_timer(slot);
   vector3 v = ragdoll_limit_velocity_change(velocity_change);
   each_body(slot, [&](int, body_handle b) {
     physkit_body_activate(b);
-    physkit_body_apply_velocity_change(b, v);
+    if (point) {
+      physkit_body_apply_point_velocity_change(b, v, *point);
+    } else {
+      physkit_body_apply_velocity_change(b, v);
+    }
   });
 }
 
+}  // namespace
+
+void ragdoll_apply_impulse(int index, const vector3& velocity_change) { push_all(index, velocity_change, nullptr); }
+
 void ragdoll_apply_point_impulse(int index, const vector3& velocity_change, const vector3& point) {
-  ragdoll_slot* slot = live_slot(index);
-  if (!slot) return;
-  restart_timer(slot);
-  vector3 v = ragdoll_limit_velocity_change(velocity_change);
-  each_body(slot, [&](int, body_handle b) {
-    physkit_body_activate(b);
-    physkit_body_apply_point_velocity_change(b, v, point);
-  });
+  push_all(index, velocity_change, &point);
 }
 
 void ragdoll_apply_nearest_impulse(int index, const vector3& impulse, const vector3& point) {

@@ -4,6 +4,8 @@
 //
 // MINIMAL: the animation library is not built. A player holds a fixed test pose; each animation
 // pass (anim_player_update) copies it into the current bones, and the bone-list calls are recorded.
+// A rig names the bones, links each to its parent and keeps the reference pose's local offsets;
+// the ragdolls read and write the current bones through it.
 
 #include <cstdint>
 
@@ -11,8 +13,24 @@
 
 constexpr int ANIM_PLAYER_MAX_BONES = 64;
 
+constexpr int ANIM_BONE_NAME_SIZE = 24;
+
+// MINIMAL: a rig of named bones with parents (-1 for a root) and the reference pose's offset of
+// each bone from its parent.
+struct anim_rig {
+  int bone_count = 0;
+  char names[ANIM_PLAYER_MAX_BONES][ANIM_BONE_NAME_SIZE] = {};
+  int8_t parent[ANIM_PLAYER_MAX_BONES] = {};
+  vector3 reference_offset[ANIM_PLAYER_MAX_BONES];
+};
+
 struct anim_player {
   int bone_count = 0;
+  const anim_rig* rig = nullptr;
+  float scale = 1.0f;     // the character's scale (1 = unscaled)
+  bool has_pose = true;   // false: no current pose to read
+  int resets = 0;         // anim_player_reset calls
+  int pose_changes = 0;   // anim_player_pose_changed calls
   matrix43 pose[ANIM_PLAYER_MAX_BONES];   // the fixed test pose
   matrix43 bones[ANIM_PLAYER_MAX_BONES];  // the current bones, which the cloth rewrites
   // Recorded calls.
@@ -37,3 +55,24 @@ matrix43* anim_player_get_bone_matrix(anim_player* player, int bone);
 void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_t* bones, int flag_a, int flag_b);
 // Ends the pass of bone rewrites.
 void anim_player_end_bone_pass(anim_player* player);
+
+// ---- the rig ----
+// The bone's index by name, -1 when the rig has none.
+int anim_rig_find_bone(const anim_rig* rig, const char* name);
+// The parent bone, -1 for a root or a bone outside the player's rig.
+int anim_player_bone_parent(const anim_player* player, int bone);
+// The current pose (bone_count transforms in the character's model space, rotation rows carrying
+// the scale), null without a pose or without bones.
+matrix43* anim_player_get_rig(anim_player* player);
+// The bone's position in model space (zero for a bone outside the player).
+vector3 anim_player_get_bone_position(const anim_player* player, int bone);
+// Clears the current animation. MINIMAL: only counted; the test pose is not touched.
+void anim_player_reset(anim_player* player);
+// The pose was rewritten outside the player.
+void anim_player_pose_changed(anim_player* player);
+
+// MINIMAL: a standing human of 1.8 m (model space, y up, facing +z; knees and elbows slightly
+// bent) with the bones a ragdoll needs, a neck between "spine2" and "head" and a finger below
+// "r-hand": fills the rig and its pose (unturned bones); the bone count.
+constexpr int ANIM_TEST_HUMAN_BONES = 18;
+int anim_test_human_rig(anim_rig* rig, matrix43 pose[ANIM_TEST_HUMAN_BONES]);

@@ -63,6 +63,14 @@ void human_take_impact(human_record* h, const vector3&, float strength) {
 
 float human_compute_impact_strength(human_record* h, int, object*) { return h->impact_strength; }
 
+human_record* human_from_handle(object_handle handle) {
+  if (handle == OBJECT_HANDLE_NONE) return nullptr;
+  for (int i = 0; i < g_human_count; ++i) {
+    if (g_humans[i].owner && g_humans[i].owner->handle == handle) return &g_humans[i];
+  }
+  return human_get(object_from_handle(handle));
+}
+
 object* player_from_handle(object_handle handle) {
   if (handle == OBJECT_HANDLE_NONE) return nullptr;
   for (int i = 0; i < g_human_count; ++i) {

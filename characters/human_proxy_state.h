@@ -13,6 +13,7 @@
 #include "world/object_handle.h"
 
 class object;
+struct anim_player;
 struct character_controller;
 
 constexpr uint8_t OBJECT_TYPE_HUMAN = 0;
@@ -97,6 +98,13 @@ struct human_record {
   int crouch_sets = 0;
   int reactions = 0;
   bool ragdoll_landing_mark = false;
+  // The ragdoll: the animation player it reads and writes, its slot (-1 none), the secondary
+  // ragdoll handle, and what the slot stealing test reads.
+  anim_player* anim = nullptr;
+  int ragdoll_slot = -1;
+  uint32_t secondary_ragdoll = 0xffffffffu;
+  bool steal_query = false;  // the stealing test's first yes-or-no query
+  bool steal_flag = false;   // bit 5 of the flag byte tested for stealing
 };
 
 // The record of a human (type 0) object, made on first use; null for other objects, null objects
@@ -120,5 +128,7 @@ void human_take_impact(human_record* h, const vector3& position, float strength)
 // The strength of a hit of the given kind by the object.
 float human_compute_impact_strength(human_record* h, int kind, object* by);
 
+// The human record of the object named by the handle; null for other objects or none.
+human_record* human_from_handle(object_handle handle);
 // The player object named by the handle; null for other owners.
 object* player_from_handle(object_handle handle);

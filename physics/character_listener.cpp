@@ -9,6 +9,7 @@
 #include "multi/multi_match.h"
 #include "physics/character_proxy.h"
 #include "physics/physics_tweaks.h"
+#include "physics/ragdoll_impulses.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
@@ -258,9 +259,13 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     } else if (h->immune) {
       result->impulse = kit_vec(-vector3_of(kit_body_linear_velocity(body)));
     } else if (approach && s > vector3_length(hv)) {
-      // MINIMAL: a human object's ragdoll bodies would also take the approach's velocity here once
-      // ragdolls exist.
       result->impulse = kit_vec(n * -(mass * vector3_dot(n, w)));
+      // A ragdolled human's bodies also take the walker's approach along the normal.
+      human_record* limp = obj->type == OBJECT_TYPE_HUMAN ? human_get(obj) : nullptr;
+      if (limp && limp->ragdoll_slot >= 0) {
+        vector3 root = ragdoll_get_root_velocity(limp->ragdoll_slot);
+        ragdoll_set_velocity(limp->ragdoll_slot, n * vector3_dot(hv - root, n));
+      }
     } else if (obj->type != OBJECT_TYPE_VEHICLE &&
                (object_is_pushed_away(obj, false) || (object_is_local_player(me) && h->movement_state == 5) ||
                 (h->flags & HUMAN_FLAG_WALL_IS_VEHICLE))) {

@@ -18,6 +18,7 @@
 #include "physics/physics_kit_view.h"
 #include "physics/physics_memory.h"
 #include "physics/physics_workers.h"
+#include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_memory.h"
@@ -264,6 +265,7 @@ bool physics_world_startup_step() {
 }
 
 bool physics_world_register() {
+  ragdoll_pool_init();
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_world_startup_step)) return false;
   if (!shutdown_hook_replace("physics world", physics_world_shutdown)) return false;
   install_level_flow();

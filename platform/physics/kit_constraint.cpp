@@ -90,18 +90,32 @@ btTransform hinge_frame(const btTransform& f) {
   return btTransform(btMatrix3x3(y.x(), z.x(), x.x(), y.y(), z.y(), x.y(), y.z(), z.z(), x.z()), f.getOrigin());
 }
 
+// The limits with their stiffness (Bullet's bias factor) on a built hinge or cone-twist.
+void apply_limits(const kit_constraint_info& i, btTypedConstraint* c) {
+  btScalar bias = 0.3f * std::clamp(i.limit_stiffness, 0.0f, 1.0f);
+  if (i.kind == KIT_CONSTRAINT_HINGE || i.kind == KIT_CONSTRAINT_LIMITED_HINGE) {
+    if (i.kind == KIT_CONSTRAINT_LIMITED_HINGE || i.limited) {
+      static_cast<btHingeConstraint*>(c)->setLimit(i.min_limit, i.max_limit, 1.0f, bias, 1.0f);
+    }
+  } else if (i.kind == KIT_CONSTRAINT_RAGDOLL) {
+    float plane = (i.plane_max - i.plane_min) * 0.5f;
+    static_cast<btConeTwistConstraint*>(c)->setLimit(i.cone_angle,
+                                                     std::min(i.cone_angle, plane > 0.0f ? plane : i.cone_angle),
+                                                     (i.twist_max - i.twist_min) * 0.5f, 0.9f, bias, 1.0f);
+  }
+}
+
 btTypedConstraint* build(const kit_constraint_record* r) {
   const kit_constraint_info& i = r->info;
   btRigidBody& a = rigid_of(r->body[0]);
   btRigidBody& b = rigid_of(r->body[1]);
   btTransform fa = bullet_frame(r, 0), fb = bullet_frame(r, 1);
-  btScalar bias = 0.3f * std::clamp(i.limit_stiffness, 0.0f, 1.0f);
   switch (i.kind) {
     case KIT_CONSTRAINT_BALL_AND_SOCKET: return new btPoint2PointConstraint(a, b, fa.getOrigin(), fb.getOrigin());
     case KIT_CONSTRAINT_HINGE:
     case KIT_CONSTRAINT_LIMITED_HINGE: {
       auto* h = new btHingeConstraint(a, b, hinge_frame(fa), hinge_frame(fb));
-      if (i.kind == KIT_CONSTRAINT_LIMITED_HINGE || i.limited) h->setLimit(i.min_limit, i.max_limit, 1.0f, bias, 1.0f);
+      apply_limits(i, h);
       return h;
     }
     case KIT_CONSTRAINT_PRISMATIC: {
@@ -117,9 +131,7 @@ btTypedConstraint* build(const kit_constraint_record* r) {
       // towards the plane axis than half the plane range allows.
       btTransform turned(fb.getBasis() * turn_about_x(-(i.twist_min + i.twist_max) * 0.5f), fb.getOrigin());
       auto* c = new btConeTwistConstraint(a, b, fa, turned);
-      float plane = (i.plane_max - i.plane_min) * 0.5f;
-      c->setLimit(i.cone_angle, std::min(i.cone_angle, plane > 0.0f ? plane : i.cone_angle),
-                  (i.twist_max - i.twist_min) * 0.5f, 0.9f, bias, 1.0f);
+      apply_limits(i, c);
       return c;
     }
     default: return nullptr;
@@ -310,6 +322,15 @@ bool kit_constraint_set_friction(kit_constraint_id constraint, float max_frictio
   if (!r) return kit_fail("constraint %08x is stale", constraint);
   if (!(max_friction >= 0.0f) || !std::isfinite(max_friction)) return kit_fail("friction %g", max_friction);
   r->info.max_friction = max_friction;
+  return true;
+}
+
+bool kit_constraint_set_limit_stiffness(kit_constraint_id constraint, float stiffness) {
+  kit_constraint_record* r = lookup(constraint);
+  if (!r) return kit_fail("constraint %08x is stale", constraint);
+  if (!std::isfinite(stiffness)) return kit_fail("limit stiffness %g", stiffness);
+  r->info.limit_stiffness = std::clamp(stiffness, 0.0f, 1.0f);
+  apply_limits(r->info, r->bullet);
   return true;
 }
 

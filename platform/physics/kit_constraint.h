@@ -72,6 +72,8 @@ bool kit_constraint_set_motor(kit_constraint_id constraint, const kit_motor& mot
 // axes as they were given, in world space at creation).
 bool kit_constraint_get_info(kit_constraint_id constraint, kit_constraint_info* out);
 bool kit_constraint_set_friction(kit_constraint_id constraint, float max_friction);
+// 0..1 (clamped): how hard the limits of a hinge or ragdoll constraint push back from now on.
+bool kit_constraint_set_limit_stiffness(kit_constraint_id constraint, float stiffness);
 // Hinge angle (B against A about the axis, radians) or slide distance; 0 for other kinds.
 float kit_constraint_position(kit_constraint_id constraint);
 

@@ -6,6 +6,7 @@
 
 #include "ai/ai_allies.h"
 #include "base/clock.h"
+#include "characters/anim_player.h"
 #include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
 #include "physics/character_listener.h"
@@ -14,6 +15,7 @@
 #include "physics/character_update.h"
 #include "physics/contact_record.h"
 #include "physics/physics_tweaks.h"
+#include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"
@@ -341,6 +343,42 @@ TEST_F(character_test, impacts_ragdoll_with_untuned_thresholds_and_pushed_crates
   c->listener->object_interaction(nullptr, event, &result);
   EXPECT_EQ(h->ragdoll_entries, 1);
   EXPECT_EQ(h->stumbles, 1);
+}
+
+TEST_F(character_test, a_ragdoll_walked_into_takes_the_walkers_approach) {
+  character_controller* c = make_character(OBJECT_SUBTYPE_PLAYER, {0, 700, 0});
+  human_record* h = human_get(c->owner);
+  object* limp = make_object(OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC, {1.0f, 700.0f, 0.0f});
+  anim_rig rig;
+  matrix43 pose[ANIM_TEST_HUMAN_BONES];
+  anim_player player;
+  player.rig = &rig;
+  anim_player_set_test_pose(&player, pose, anim_test_human_rig(&rig, pose));
+  human_get(limp)->anim = &player;
+  ragdoll_pool_init();
+  int slot = ragdoll_acquire(human_get(limp), 1);
+  ASSERT_GE(slot, 0);
+  ragdoll_add_to_world(ragdoll_slot_get(slot));
+  body_handle root = ragdoll_slot_get(slot)->bodies[1];
+  // The ragdoll drifts toward the walker faster than the walker moves.
+  physkit_body_set_linear_velocity(root, {-2.0f, 0.0f, 0.0f});
+  h->velocity = {1.0f, 0.0f, 0.0f};
+  kit_object_interaction_event event;
+  event.body = root;
+  event.contact.position = kit_body_center_of_mass_world(root);
+  event.contact.normal = {-1.0f, 0.0f, 0.0f};
+  event.projected_velocity = 1.0f;
+  kit_object_interaction_result result;
+  c->listener->object_interaction(nullptr, event, &result);
+  // ((h - r) . n) n with h = (1, 0, 0), r = (-2, 0, 0), n = (-1, 0, 0): every body moves at (3, 0, 0).
+  for (body_handle b : ragdoll_slot_get(slot)->bodies) {
+    vector3 v = physkit_body_get_linear_velocity(b);
+    EXPECT_NEAR(v.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+  }
+  EXPECT_GT(result.impulse.x, 0.0f);  // the body's own approach is cancelled
+  ragdoll_pool_reset();
+  physics_entity_remove_flush();
 }
 
 TEST_F(character_test, ragdoll_limbs_and_light_crates_are_soft_and_other_points_block) {

@@ -494,7 +494,7 @@ void destroyable_shape_update(zvk_destroyable_shape* shape) {
   if (!shape || !shape->state || shape->owned_count == 0) return;
   if ((shape->flags & SHAPE_TIMER_PENDING) && shape->total_mass < 50000.0f) {
     shape->flags &= ~SHAPE_TIMER_PENDING;
-    if (shape->timer > 10000 || shape->timer < 0) shape->timer = 10000;  // MINIMAL: ms left, not a game-clock stamp
+    if (timestamp_time_left(shape->timer) > 10000) timestamp_set(shape->timer, 10000);
   }
   const destroyable_state* s = shape->state;
   if (shape->flags & SHAPE_BOX_STALE) {
@@ -536,4 +536,18 @@ bool destroyable_shape_sync_kit(zvk_destroyable_shape* shape, uint32_t body) {
   }
   if (body != BODY_NONE) physkit_body_shape_changed(body);
   return true;
+}
+
+int destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
+                                   uint32_t* keys, int capacity) {
+  kit_array<uint32_t> found;
+  if (!keys || capacity <= 0 || !piece_tree_query_aabb(shape, min, max, &found)) return 0;
+  const int count = found.count() < capacity ? found.count() : capacity;
+  for (int i = 0; i < count; ++i) keys[i] = found[i];
+  return count;
+}
+
+bool destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
+                                    kit_array<uint32_t>* out) {
+  return out && piece_tree_query_aabb(shape, min, max, out);
 }

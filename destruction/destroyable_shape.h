@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/timestamp.h"
 #include "base/vector.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/piece_tree.h"
@@ -115,7 +116,7 @@ struct zvk_destroyable_shape {
   uint32_t key = 0;
   zvk_destroyable_shape* key_next = this;
   zvk_destroyable_shape* key_previous = this;
-  int32_t timer = -1;  // timestamp
+  timestamp timer;  // unset at creation
   int references = 1;
   kit_shape* kit = nullptr;  // the collection the kit collides with
   void* kit_source = nullptr;
@@ -162,6 +163,13 @@ void destroyable_shape_remove_piece(zvk_destroyable_shape* shape, uint32_t piece
 void destroyable_shape_queue_piece(zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_unqueue_piece(zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_update(zvk_destroyable_shape* shape);
+
+// The owned pieces whose boxes overlap the box (shape frame) through the piece tree: into the
+// caller's buffer (the count, at most `capacity`) or appended to a growable array.
+int destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
+                                   uint32_t* keys, int capacity);
+bool destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
+                                    kit_array<uint32_t>* out);
 
 // Brings the kit's collection up to the owned pieces and has the body re-collide (pairs cleaned).
 // Runs between steps or in a post-collide hook; false with a reason inside the pair walk.

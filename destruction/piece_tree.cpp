@@ -280,6 +280,18 @@ bool piece_tree_query_segment(const zvk_destroyable_shape* shape, const vector3&
       });
 }
 
+bool piece_tree_query_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
+                           kit_array<uint32_t>* out) {
+  const bbox query{min, max};
+  return walk(
+      shape, [&](const vector3& lo, const vector3& hi) { return bbox_overlap(query, bbox{lo, hi}); },
+      [&](uint32_t piece) {
+        const destroyable_piece& p = shape->base->pieces[piece];
+        if (bbox_overlap(query, bbox{p.box_min, p.box_max})) out->push(piece);
+        return true;
+      });
+}
+
 bool piece_tree_query_obb(const zvk_destroyable_shape* shape, const vector3& centre, const matrix33& orientation,
                           const vector3& half_extents, kit_array<uint32_t>* out) {
   const obb box{centre, orientation, half_extents};

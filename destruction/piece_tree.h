@@ -60,6 +60,8 @@ size_t piece_tree_size(const piece_tree_scratch_node* node);
 // appended. False (nothing appended) for a shape with no tree or a tree deeper than the stack.
 bool piece_tree_query_segment(const zvk_destroyable_shape* shape, const vector3& from, const vector3& to,
                               kit_array<uint32_t>* out);
+bool piece_tree_query_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
+                           kit_array<uint32_t>* out);
 bool piece_tree_query_obb(const zvk_destroyable_shape* shape, const vector3& centre, const matrix33& orientation,
                           const vector3& half_extents, kit_array<uint32_t>* out);
 bool piece_tree_query_sphere(const zvk_destroyable_shape* shape, const vector3& centre, float radius,

@@ -62,13 +62,16 @@ TEST_F(destroyable_test, tree_queries_find_exactly_the_owned_pieces_a_brute_forc
       matrix33 turn;
       matrix33_from_axis_angle(turn, vector3_normalized({frand(r, -1, 1), 1.0f, frand(r, -1, 1)}), frand(r, 0, 3));
       const vector3 half{frand(r, 0.1f, 1.5f), frand(r, 0.1f, 1.5f), frand(r, 0.1f, 1.5f)};
-      std::vector<uint32_t> seg, ball, box;
+      const vector3 lo{std::min(a.x, c.x), std::min(a.y, c.y), std::min(a.z, c.z)};
+      const vector3 hi{std::max(a.x, c.x), std::max(a.y, c.y), std::max(a.z, c.z)};
+      std::vector<uint32_t> seg, ball, box, aligned;
       for (uint32_t p : owned(mine)) {
         const destroyable_piece& piece = b->pieces[p];
         vector3 at;
         if (segment_intersects_box(a, c, piece.box_min, piece.box_max, at)) seg.push_back(p);
         if (bbox_intersects_sphere(piece.box_min, piece.box_max, a, radius)) ball.push_back(p);
         if (obb_box_overlap(obb{c, turn, half}, bbox{piece.box_min, piece.box_max})) box.push_back(p);
+        if (bbox_overlap(bbox{lo, hi}, bbox{piece.box_min, piece.box_max})) aligned.push_back(p);
       }
       kit_array<uint32_t> q1, q2, q3;
       ASSERT_TRUE(piece_tree_query_segment(mine, a, c, &q1));
@@ -77,6 +80,12 @@ TEST_F(destroyable_test, tree_queries_find_exactly_the_owned_pieces_a_brute_forc
       EXPECT_EQ(sorted(q1), seg) << "segment " << n;
       EXPECT_EQ(sorted(q2), ball) << "sphere " << n;
       EXPECT_EQ(sorted(q3), box) << "box " << n;
+      kit_array<uint32_t> q4;
+      ASSERT_TRUE(destroyable_shape_keys_in_aabb(mine, lo, hi, &q4));
+      EXPECT_EQ(sorted(q4), aligned) << "aligned box " << n;
+      // Into a caller's buffer: at most its capacity.
+      uint32_t buffer[4];
+      EXPECT_EQ(destroyable_shape_keys_in_aabb(mine, lo, hi, buffer, 4), std::min<int>(4, int(aligned.size())));
     }
   }
   destroyable_shape_release(theirs);

@@ -551,3 +551,11 @@ bool destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const ve
                                     kit_array<uint32_t>* out) {
   return out && piece_tree_query_aabb(shape, min, max, out);
 }
+
+void destroyable_shape_aabb(const zvk_destroyable_shape* shape, const vector3& position, const matrix33& orientation,
+                            float tolerance, vector3* min, vector3* max) {
+  bbox_transform_min_max(*min, *max, shape->box_min, shape->box_max, orientation, position);
+  const vector3 grow{tolerance, tolerance, tolerance};
+  *min -= grow;
+  *max += grow;
+}

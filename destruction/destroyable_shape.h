@@ -164,6 +164,10 @@ void destroyable_shape_queue_piece(zvk_destroyable_shape* shape, uint32_t piece)
 void destroyable_shape_unqueue_piece(zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_update(zvk_destroyable_shape* shape);
 
+// The shape's box placed by the transform, grown by the tolerance on every side.
+void destroyable_shape_aabb(const zvk_destroyable_shape* shape, const vector3& position, const matrix33& orientation,
+                            float tolerance, vector3* min, vector3* max);
+
 // The owned pieces whose boxes overlap the box (shape frame) through the piece tree: into the
 // caller's buffer (the count, at most `capacity`) or appended to a growable array.
 int destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,

@@ -267,6 +267,11 @@ TEST_F(destroyable_test, owners_groups_transform_and_inertia) {
   EXPECT_NEAR(at.z, -1.5f, 1e-4f);
   destroyable_shape_set_piece(s, 2, true);
   destroyable_shape_update(s);
+  vector3 lo, hi;
+  destroyable_shape_aabb(s, zvk.position, zvk.orientation, 0.1f, &lo, &hi);
+  EXPECT_NEAR(lo.x, 10.0f - 0.1f, 1e-4f);  // z 0..1 turned onto x 10..11
+  EXPECT_NEAR(hi.z, 0.1f, 1e-4f);          // x 0..2 turned onto z -2..0
+  EXPECT_NEAR(lo.z, -2.1f, 1e-4f);
   const matrix33 inertia = destroyable_shape_box_inertia(s);
   const vector3 h = (s->box_max - s->box_min) * 0.5f;
   EXPECT_NEAR(inertia.right.x, s->total_mass / 3 * (h.y * h.y + h.z * h.z), 1e-2);

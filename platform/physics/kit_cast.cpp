@@ -273,6 +273,20 @@ bool kit_body_ray_cast(kit_object_id body, const kit_ray_input& ray, kit_ray_col
   return true;
 }
 
+bool kit_shape_ray_cast(const kit_shape* shape, const kit_ray_input& ray, kit_ray_collector* collector) {
+  if (!shape || !shape->bullet) return kit_fail("no shape to cast against");
+  if (!valid_ray(ray, collector)) return false;
+  // A bare collidable stands in for a body: no world, no filter, no root.
+  btCollisionObject collision;
+  collision.setCollisionShape(shape->bullet);
+  kit_object bare;
+  bare.collision = &collision;
+  bare.shape = const_cast<kit_shape*>(shape);
+  ray_walk walk(nullptr, ray, collector);
+  walk.cast(&bare, btTransform::getIdentity());
+  return true;
+}
+
 bool kit_world_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector) {
   if (!kit_query_allowed(world) || !valid_cast(cast, collector)) return false;
   query_scope scope(world);

@@ -87,6 +87,9 @@ bool kit_world_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_coll
 // per child when the body is in a world and child filtering is on). Hits carry the body as root.
 bool kit_body_ray_cast(kit_object_id body, const kit_ray_input& ray, kit_ray_collector* collector);
 
+// A ray into a shape alone, from and to in the shape's frame (no filter); hits carry no root.
+bool kit_shape_ray_cast(const kit_shape* shape, const kit_ray_input& ray, kit_ray_collector* collector);
+
 // ---- linear casts of a convex shape ----
 constexpr float KIT_CAST_TOLERANCE = 1.1920929e-7f;
 

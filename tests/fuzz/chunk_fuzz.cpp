@@ -1,8 +1,10 @@
 // Chunk file pairs: the CPU and GPU files (split from one input) read into a chunk record, which
-// reads the render mesh, the materials, the destroyables and the collision block, then released.
+// reads the render mesh, the materials, the destroyables and the collision block; each destroyable
+// then gets a shape that takes every piece, isolates one, compacts its tree and is queried.
 #include <vector>
 
 #include "destruction/chunk_file.h"
+#include "destruction/destroyable_shape.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -45,12 +47,27 @@ void seeds(fuzz_seed_list& out) {
   }
 }
 
+void exercise(const destroyable_base* base) {
+  zvk_destroyable_shape* shape = destroyable_shape_create(base, 1);
+  if (!shape) return;
+  for (uint32_t p = 0; p < base->piece_count; ++p) destroyable_shape_set_piece(shape, p, true);
+  if (base->piece_count) destroyable_shape_isolate_piece(shape, 0);
+  shape->flags |= SHAPE_FIRST_COMPACTION;
+  destroyable_shape_compact_tree(shape);
+  kit_array<uint32_t> keys;
+  piece_tree_query_sphere(shape, {0, 0, 0}, 100.0f, &keys);
+  destroyable_shape_update(shape);
+  destroyable_shape_release(shape);
+}
+
 void run(const uint8_t* data, size_t size) {
   std::vector<fuzz_input> parts = fuzz_split(data, size, 2);
   // Blocks arrive 16-aligned from the streaming system; vectors' storage is.
   chunk_record record;
-  if (chunk_read(&record, "fuzz.cchk_pc", parts[0].data(), parts[0].size(), parts[1].data(), parts[1].size()))
-    chunk_release(&record);
+  if (!chunk_read(&record, "fuzz.cchk_pc", parts[0].data(), parts[0].size(), parts[1].data(), parts[1].size()))
+    return;
+  for (uint32_t i = 0; i < record.destroyable_count; ++i) exercise(record.destroyables[i]);
+  chunk_release(&record);
 }
 
 void init() {

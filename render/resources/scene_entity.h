@@ -11,7 +11,7 @@
 class rl_partition_sector;
 class rl_partition_system;
 class rl_scene_entity;
-struct rl_scene;
+class rl_scene;
 struct rl_view;
 
 // Centre, radius and half extents; its box is centre -/+ half extents.

@@ -8,7 +8,7 @@
 // False with the fatal text in the message buffer.
 bool render_world_init(const rl_display_settings& settings);
 // The render world's scene (null before the start-up).
-struct rl_scene;
+class rl_scene;
 rl_scene* render_world_scene();
 // Releases the render world and runs the factory shut-down (nothing when it never started).
 void render_world_shutdown();

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class rl_scene_entity;
-struct rl_scene;
+class rl_scene;
 
 // Installs the handlers of the commands above (done at static initialisation): each repeats its
 // operation at the hand-off on the current scene (a removal on the entity's own scene).

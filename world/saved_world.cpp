@@ -21,6 +21,8 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "script/script_load.h"
+#include "ui/message_box.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
@@ -195,7 +197,7 @@ bool section_read(cfile* file, int n) {
   return true;
 }
 
-void show_corrupt() { app_message_box("MENU_LOAD_FAILED_TITLE", "PLT_LOAD_CORRUPT"); }
+void show_corrupt() { message_box_show("MENU_LOAD_FAILED_TITLE", "PLT_LOAD_CORRUPT"); }
 
 bool zone_states_write(cfile* file, world* w) {
   bool ok = true;
@@ -320,6 +322,8 @@ void saved_world_reset() {
   }
   g_save[2] = mission_none_save;
   g_load[2] = mission_word_load;
+  g_save[3] = script_state_save;
+  g_load[3] = script_state_load;
   g_save[18] = calendar_save;
   g_load[18] = calendar_restore;
 }

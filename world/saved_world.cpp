@@ -330,7 +330,13 @@ void saved_world_reset() {
 
 bool saved_world_init() {
   uint8_t* memory = g_fallback;
+  // A second start-up takes the slots again from where the first took them.
+  static static_mempool* taken_from = nullptr;
+  static size_t taken_mark = 0;
   if (static_mempool* pool = world_state_pool()) {
+    if (pool == taken_from && pool->used() >= taken_mark) pool->release_to_mark(taken_mark);
+    taken_from = pool;
+    taken_mark = pool->used();
     const size_t half = pool->available() / 2;
     if (half < static_cast<size_t>(SAVED_WORLD_SLOT_CAPACITY)) return msg_set("world_state: %zu bytes free", half * 2), false;
     memory = static_cast<uint8_t*>(pool->allocate(2 * static_cast<size_t>(SAVED_WORLD_SLOT_CAPACITY), 16));
@@ -347,6 +353,10 @@ bool world_save_begin(world* w) {
   level_flags() = (level_flags() & ~LEVEL_FLAG_SAVE_REQUESTED) | LEVEL_FLAG_SAVE_IN_PROGRESS;
   for (int i = 0; i < w->loaded_zone_count; ++i) zone_queue_unload(w, w->loaded_zones[i]);
   save_transform player;
+  if (!g_state.slots[g_state.active_slot].buffer) {
+    level_flags() &= ~LEVEL_FLAG_SAVE_IN_PROGRESS;
+    return msg_set("save: the save slots are not set up"), false;
+  }
   if (!g_player.transform(&player)) {
     level_flags() &= ~LEVEL_FLAG_SAVE_IN_PROGRESS;
     return msg_set("save: no local player"), false;

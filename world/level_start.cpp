@@ -200,7 +200,7 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
   w->credited_movers.clear();
   char zone_name[64] = {};
   if (from_zone_name) {
-    std::snprintf(zone_name, sizeof zone_name, "%s", name);
+    str_ncopy(zone_name, name, sizeof zone_name);
     saved_world().active_slot = 0;
     world_set_progression_level(0.0f);
   } else {
@@ -228,7 +228,7 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
     return close_save(w), nullptr;
   static char zones[ZONE_FILE_NAMES_MAX][64];
   const int count = level_zone_names(zone_name, zones);
-  std::snprintf(g_level.level_name, sizeof g_level.level_name, "%s", zone_name);
+  str_ncopy(g_level.level_name, zone_name, sizeof g_level.level_name);
   if (!world_zones_create(w, count, zones, w->save_file)) return nullptr;
   if (!zone_file_register_persistent(zone_name) || !world_streaming_init(w)) return close_save(w), nullptr;
   return zone_named(w, zone_name);
@@ -377,7 +377,7 @@ void world_release() {
 bool mp_level_archive_exists(const char* name) {
   if (!level_name_is_safe(name)) return false;
   char path[CF_NAME_SIZE];
-  std::snprintf(path, sizeof path, "%s/%s%s", TERRITORY_CACHE_FOLDER, name, TERRITORY_ARCHIVE_EXTENSION);
+  str_snprintf(path, sizeof path, "%s/%s%s", TERRITORY_CACHE_FOLDER, name, TERRITORY_ARCHIVE_EXTENSION);
   return cf_file_exists(path);
 }
 

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/geometry.h"
 #include "base/message.h"
+#include "base/text.h"
 #include "base/whole_file.h"
 #include "physics/physics_world.h"
 #include "physics/spatial_index.h"
@@ -280,9 +281,9 @@ bool build_loose_sets(zone_streamer* s, int zone_count, const char (*zone_names)
     std::snprintf(name, sizeof name, "1_c%02d%02d", lc, lr);
     char file[CF_NAME_SIZE];
     if (!stream2_set_begin(name, pool, CONTAINER_SET_KIND, 0)) return false;
-    std::snprintf(file, sizeof file, "%s%s", zone_names[z], ZONE_EXTENSION);
+    str_snprintf(file, sizeof file, "%s%s", zone_names[z], ZONE_EXTENSION);
     bool ok = stream2_set_add(file, ZONE_STREAM_TYPE, 0);
-    std::snprintf(file, sizeof file, "%s.cterrain_pc", zone_names[z]);
+    str_snprintf(file, sizeof file, "%s.cterrain_pc", zone_names[z]);
     if (ok && cf_file_exists(file)) ok = stream2_set_add(file, 4, 0);
     stream2_container* set = stream2_set_end();
     if (!ok || !set) return false;
@@ -372,7 +373,7 @@ std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool p
   const int count = zone_file_names_collect(level_name, names, ZONE_EXTENSION);
   static char zones[ZONE_FILE_NAMES_MAX][64];
   for (int i = 0; i < count; ++i) {
-    std::snprintf(zones[i], sizeof zones[i], "%s", names[i]);
+    str_ncopy(zones[i], names[i], sizeof zones[i]);
     if (char* dot = std::strrchr(zones[i], '.')) *dot = '\0';
   }
   std::unique_ptr<zone_streamer> s = zone_streamer_create(count, zones, ops);
@@ -380,7 +381,7 @@ std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool p
   char territory[64] = {};
   int column = 0, row = 0, sub = 0;
   zone_name_parse(level_name, territory, sizeof territory, &column, &row, &sub);
-  std::snprintf(s->territory, sizeof s->territory, "%s", territory);
+  str_ncopy(s->territory, territory, sizeof s->territory);
   s->pool = pool;
   if (!package_mode && pool && !build_loose_sets(s.get(), count, zones, pool)) {
     zone_streamer_release(s.get());
@@ -388,7 +389,7 @@ std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool p
   }
   zone_streamer_fill_containers(s.get(), package_mode);
   char mask_name[CF_NAME_SIZE];
-  std::snprintf(mask_name, sizeof mask_name, "%s%s", territory, ZONE_MASK_EXTENSION);
+  str_snprintf(mask_name, sizeof mask_name, "%s%s", territory, ZONE_MASK_EXTENSION);
   std::vector<uint8_t> bytes;
   if (cf_file_exists(mask_name) && read_whole_file(mask_name, bytes, 16 + 4u * ZONE_STREAM_FINE_CELLS * 4))
     zone_masks_read(s.get(), bytes.data(), bytes.size());
@@ -502,10 +503,10 @@ void zone_maps_unload(const char* territory, const zone_streamer_ops& ops) {
   char name[STREAM2_NAME_SIZE];
   for (int column = 0; column < ZONE_GRID_CELLS; ++column)
     for (int row = 0; row < ZONE_GRID_CELLS; ++row) {
-      std::snprintf(name, sizeof name, "%s_%02d_%02d_map", territory, column, row);
+      str_snprintf(name, sizeof name, "%s_%02d_%02d_map", territory, column, row);
       if (stream2_container* c = ops.find(name)) ops.unload_now(c);
     }
-  std::snprintf(name, sizeof name, "%s_map", territory);
+  str_snprintf(name, sizeof name, "%s_map", territory);
   if (stream2_container* c = ops.find(name)) ops.unload_now(c);
 }
 

@@ -383,7 +383,7 @@ std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool p
   zone_name_parse(level_name, territory, sizeof territory, &column, &row, &sub);
   str_ncopy(s->territory, territory, sizeof s->territory);
   s->pool = pool;
-  if (!package_mode && pool && !build_loose_sets(s.get(), count, zones, pool)) {
+  if (!package_mode && !build_loose_sets(s.get(), count, zones, pool)) {
     zone_streamer_release(s.get());
     return nullptr;
   }

@@ -91,6 +91,9 @@ void level_load_enter(int) {
   loading_abort_requested = 0;
   if (level_start()) {
     level_start_finish();
+    const world& w = world_main();
+    std::printf("zvk: level %s started: %d zones, %d objects\n", g_level.level_name, w.loaded_zone_count,
+                w.object_count);
     game_state_switch(GAME_STATE_GAMEPLAY);
   } else {
     debug_printf("level start failed: %s\n", thread_scratch_text());
@@ -372,6 +375,14 @@ void world_release() {
   while (w->loaded_zone_count > 0) world_zone_remove(w, w->loaded_zones[w->loaded_zone_count - 1]);
   player_forget();
   g_level.streamer_ready = false;
+}
+
+void level_shutdown() {
+  if (!zone_streamer_main()) return;
+  world_release();
+  const world& w = world_main();
+  std::printf("zvk: level %s released: %d zones, %d objects, %d zone files left\n", g_level.level_name,
+              w.loaded_zone_count, w.object_count, zone_files_registered());
 }
 
 bool mp_level_archive_exists(const char* name) {

@@ -48,6 +48,8 @@ bool level_start();
 void level_start_finish();
 // Ends the level: zones, objects, streamer, persistent zone; the world's counts back at their start.
 void world_release();
+// The shut-down hook: releases a running level and says what is left.
+void level_shutdown();
 // Registers game state 2, the saved-game hand-over of state 56, the level-flow entries and the hooks.
 bool level_start_register();
 // Whether a multiplayer archive of that name exists (false for an unsafe name).

@@ -1,6 +1,7 @@
 #include "world/world_startup.h"
 
 #include "app/gameplay.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "destruction/chunk_registry.h"
 #include "world/object_attach.h"
@@ -36,6 +37,9 @@ bool world_startup_step() {
         saved_world_init() && level_start_register()))
     return false;
   last_level_read();  // absent or refused: the front end starts no level
+  // A running level is released before the render and physics worlds go.
+  if (!shutdown_hook_insert_before("render world", "level", level_shutdown) && !shutdown_hook_add("level", level_shutdown))
+    return false;
   return front_end_start_register(start_last_level);
 }
 

@@ -1,6 +1,7 @@
 // A territory of two zones made with the data tool, started from the last-level file, streamed,
 // saved, run and released with every count back at its start.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/game_state.h"
@@ -10,6 +11,7 @@
 #include "base/cfile.h"
 #include "characters/player_create.h"
 #include "multi/multi_match.h"
+#include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
 #include "tests/world/world_fixture.h"
@@ -123,6 +125,21 @@ TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
   EXPECT_NE(std::string(message()).find("no mission scripts"), std::string::npos) << message();
   world_release();
   EXPECT_EQ(w->loaded_zone_count, 0);
+}
+
+TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_at_exit) {
+  std::filesystem::copy(build_paths::data_dir(), dir.path, std::filesystem::copy_options::recursive);
+  const vector3 c88 = zone_center_from_name("terr_08_08"), c98 = zone_center_from_name("terr_09_08");
+  make_zone("terr_08_08", "0x880000", c88.x, c88.z);
+  make_zone("terr_09_08", "0x980000", c98.x, c98.z);
+  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nsingle\n";
+  program_result r = run_program({"timeout", "120", build_paths::game_path()},
+                                 {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20",
+                                  "ZVK_DATA=" + dir.path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* line : {"zvk: level terr_08_08 started: 3 zones, 4 objects",
+                           "zvk: level terr_08_08 released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
 }
 
 }  // namespace

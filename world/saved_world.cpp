@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <strings.h>
 #include <vector>
 
 #include "app/calendar.h"
@@ -203,8 +203,8 @@ bool zone_states_write(cfile* file, world* w) {
   bool ok = true;
   for (int i = 0; i < w->loaded_zone_count && ok; ++i) {
     const world_zone* zone = w->loaded_zones[i];
-    ok = cf_write_string16(zone->name, file) && cf_write_padding(4, file) &&
-         cf_write_int(zone->state_bytes, file) && cf_write_int(zone->state_capacity, file) &&
+    ok = cf_write_string16(zone->name, file) && cf_write_padding(4, file) && cf_write_int(zone->state_bytes, file) &&
+         cf_write_int(zone->state_capacity, file) &&
          cf_write(zone->state_buffer, static_cast<size_t>(zone->state_bytes), file) ==
              static_cast<size_t>(zone->state_bytes) &&
          (zone->state_bytes == 0 || cf_write_padding(4, file));
@@ -338,7 +338,8 @@ bool saved_world_init() {
     taken_from = pool;
     taken_mark = pool->used();
     const size_t half = pool->available() / 2;
-    if (half < static_cast<size_t>(SAVED_WORLD_SLOT_CAPACITY)) return msg_set("world_state: %zu bytes free", half * 2), false;
+    if (half < static_cast<size_t>(SAVED_WORLD_SLOT_CAPACITY))
+      return msg_set("world_state: %zu bytes free", half * 2), false;
     memory = static_cast<uint8_t*>(pool->allocate(2 * static_cast<size_t>(SAVED_WORLD_SLOT_CAPACITY), 16));
     if (!memory) return msg_set("world_state: no room for the save slots"), false;
   }

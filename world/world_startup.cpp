@@ -4,11 +4,11 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "destruction/chunk_registry.h"
+#include "ui/front_end_start.h"
+#include "world/level_start.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
-#include "ui/front_end_start.h"
-#include "world/level_start.h"
 #include "world/object_names.h"
 #include "world/saved_world.h"
 #include "world/world.h"
@@ -38,7 +38,8 @@ bool world_startup_step() {
     return false;
   last_level_read();  // absent or refused: the front end starts no level
   // A running level is released before the render and physics worlds go.
-  if (!shutdown_hook_insert_before("render world", "level", level_shutdown) && !shutdown_hook_add("level", level_shutdown))
+  if (!shutdown_hook_insert_before("render world", "level", level_shutdown) &&
+      !shutdown_hook_add("level", level_shutdown))
     return false;
   return front_end_start_register(start_last_level);
 }

@@ -1,8 +1,8 @@
 #include "world/zone_streamer.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "app/stream2.h"
@@ -295,8 +295,8 @@ bool build_loose_sets(zone_streamer* s, int zone_count, const char (*zone_names)
 }  // namespace
 
 zone_streamer_ops zone_streamer_default_ops() {
-  return {stream2_container_find, stream_request,      stream2_container_release, stream2_container_unload_now,
-          spatial_hold,           spatial_index_remove, game_now};
+  return {stream2_container_find, stream_request, stream2_container_release, stream2_container_unload_now, spatial_hold,
+          spatial_index_remove,   game_now};
 }
 
 std::unique_ptr<zone_streamer> zone_streamer_create(int zone_count, const char (*zone_names)[64],

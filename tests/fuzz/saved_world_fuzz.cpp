@@ -37,9 +37,14 @@ fuzz_input sample_body() {
       case 10: cf_write_float(1.5f, f), cf_write_float(5.0f, f), cf_write_byte(1, f); break;
       case 11: cf_write_int(2, f); break;
       case 13: cf_write_u16(1, f), cf_write_int(0x12340002, f), cf_write_u16(0, f); break;
-      case 16: for (int i = 0; i < 16; ++i) cf_write_int(i, f); break;
+      case 16:
+        for (int i = 0; i < 16; ++i) cf_write_int(i, f);
+        break;
       case 18: calendar_save(f); break;
-      case 20: cf_write_byte(1, f); for (int i = 0; i < 24; ++i) cf_write_float(0.5f * i, f); break;
+      case 20:
+        cf_write_byte(1, f);
+        for (int i = 0; i < 24; ++i) cf_write_float(0.5f * i, f);
+        break;
       default: break;
     }
     const int32_t end = static_cast<int32_t>(cf_tell(f));

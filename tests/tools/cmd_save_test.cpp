@@ -4,9 +4,9 @@
 
 #include "app/save.h"
 #include "base/byte_stream.h"
-#include "world/saved_world.h"
 #include "tests/app/online_folder.h"
 #include "tests/tools/tool_run.h"
+#include "world/saved_world.h"
 
 namespace {
 

@@ -133,12 +133,13 @@ TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_a
   make_zone("terr_08_08", "0x880000", c88.x, c88.z);
   make_zone("terr_09_08", "0x980000", c98.x, c98.z);
   std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nsingle\n";
-  program_result r = run_program({"timeout", "120", build_paths::game_path()},
-                                 {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20",
-                                  "ZVK_DATA=" + dir.path});
+  program_result r =
+      run_program({"timeout", "120", build_paths::game_path()},
+                  {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20", "ZVK_DATA=" + dir.path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (const char* line : {"zvk: level terr_08_08 started: 3 zones, 4 objects",
-                           "zvk: level terr_08_08 released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
+  for (const char* line :
+       {"zvk: level terr_08_08 started: 3 zones, 4 objects",
+        "zvk: level terr_08_08 released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
 }
 

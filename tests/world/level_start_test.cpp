@@ -6,11 +6,11 @@
 #include "app/game_state.h"
 #include "app/level_flow.h"
 #include "app/startup.h"
-#include "world/world_hooks.h"
 #include "base/cfile.h"
 #include "multi/multi_match.h"
 #include "tests/world/world_fixture.h"
 #include "world/saved_world.h"
+#include "world/world_hooks.h"
 #include "world/world_update.h"
 
 namespace {
@@ -41,11 +41,9 @@ TEST_F(level_start_test, last_level_file_names_the_level_and_single_starts_witho
     const char* text;
     bool ok, single;
   } cases[] = {
-      {"terr_08_08\nSINGLE\n", true, true},   {"terr_08_08\r\nsingle", true, true},
-      {"terr_08_08\nmulti\n", true, false},    {"terr_08_08", true, false},
-      {"../x\nsingle\n", false, false},       {"a\\b\n", false, false},
-      {"c:terr\n", false, false},             {"\nsingle\n", false, false},
-      {too_long.c_str(), false, false},
+      {"terr_08_08\nSINGLE\n", true, true}, {"terr_08_08\r\nsingle", true, true}, {"terr_08_08\nmulti\n", true, false},
+      {"terr_08_08", true, false},          {"../x\nsingle\n", false, false},     {"a\\b\n", false, false},
+      {"c:terr\n", false, false},           {"\nsingle\n", false, false},         {too_long.c_str(), false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

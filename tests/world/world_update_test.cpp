@@ -225,7 +225,8 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;
   ASSERT_TRUE(saved_world_init());
-  saved_world_player_install({[](save_transform* out) { return out->position = zone_center_from_name(ZONE_NAME), true; }, nullptr});
+  saved_world_player_install(
+      {[](save_transform* out) { return out->position = zone_center_from_name(ZONE_NAME), true; }, nullptr});
   level_flags() |= LEVEL_FLAG_SAVE_REQUESTED;
   const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_SAVE_FINISH, WORLD_UNLOAD_IDLE};
   for (int32_t state : expected) {

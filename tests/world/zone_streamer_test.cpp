@@ -198,11 +198,16 @@ TEST_F(zone_streamer_test, reduction_flag_drives_two_reduced_phases) {
     bool raise;
     float fine, coarse;
   };
-  const step steps[] = {{0, true, 170, 336.6f},           {4999, false, 170, 336.6f},
-                        {5000, false, 340, 510},          {10000, true, 340, 510},
-                        {14999, false, 340, 510},         {15000, false, 102.00001f, 168.3f},
-                        {21499, false, 102.00001f, 168.3f}, {21500, false, 340, 510},
-                        {35000, false, 340, 510},         {40000, true, 170, 336.6f}};
+  const step steps[] = {{0, true, 170, 336.6f},
+                        {4999, false, 170, 336.6f},
+                        {5000, false, 340, 510},
+                        {10000, true, 340, 510},
+                        {14999, false, 340, 510},
+                        {15000, false, 102.00001f, 168.3f},
+                        {21499, false, 102.00001f, 168.3f},
+                        {21500, false, 340, 510},
+                        {35000, false, 340, 510},
+                        {40000, true, 170, 336.6f}};
   for (const step& st : steps) {
     fake.now = st.at_ms;
     if (st.raise) s->reduce_flag = 1;
@@ -230,8 +235,8 @@ TEST_F(zone_streamer_test, mask_file_sets_existing_fine_cells_or_keeps_all) {
   const char names[1][64] = {"t_00_15"};  // covers fine cells 0..2 of rows 0..2
   auto s = zone_streamer_create(1, names, fake_ops());
   ASSERT_NE(s->layers[0].cells[1], nullptr);
-  const std::vector<uint8_t> bad[] = {mask_file(0xDAEC, 1, {5, 6}), mask_file(0xDAEB, 2, {5, 6}),
-                                      mask_file(0xDAEB, 1, {5, 6}, 1), {1, 2, 3}};
+  const std::vector<uint8_t> bad[] = {
+      mask_file(0xDAEC, 1, {5, 6}), mask_file(0xDAEB, 2, {5, 6}), mask_file(0xDAEB, 1, {5, 6}, 1), {1, 2, 3}};
   for (const auto& bytes : bad) {
     EXPECT_FALSE(zone_masks_read(s.get(), bytes.data(), bytes.size()));
     EXPECT_EQ(s->layers[0].cells[1]->visibility_mask, 0xffffffffu);

@@ -241,7 +241,7 @@ bool world_streaming_init(world* w) {
   // MINIMAL: the pregame split pool and package archives come with container streaming's package
   // sets; territories are streamed from loose files through the system allocator.
   std::unique_ptr<zone_streamer> s =
-      zone_streamer_init(g_level.level_name, false, nullptr, zone_streamer_default_ops());
+      zone_streamer_init(g_level.level_name, false, stream2_system_allocator_get(), zone_streamer_default_ops());
   if (!s) return false;
   zone_streamer* streamer = s.get();
   zone_streamer_set_main(std::move(s));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 #include "app/stream2.h"
 #include "app/stream2_allocator.h"
@@ -25,6 +26,7 @@ constexpr float BOX_SHRINK = 0.005f;
 constexpr float STREAM_HEIGHT = 512.0f;
 constexpr int WINDOW = 5;
 constexpr int CONTAINER_SET_KIND = 18;
+constexpr uint8_t STREAM2_TYPE_TEXTURES = 1;
 
 // ---- default operations ----
 
@@ -421,6 +423,18 @@ int zone_cells_in_box(const zone_stream_layer* layer, const vector3& min, const 
       ++n;
     }
   return n;
+}
+
+int zone_stream_texture_collect(const char* container_name, char (*names)[64], int count, int capacity) {
+  const stream2_container* c = stream2_container_find(container_name);
+  if (!c) return count;
+  for (const stream2_prim* p = stream2_container_first_prim(c); p; p = stream2_container_next_prim(p)) {
+    if (!p->used || p->stream_type != STREAM2_TYPE_TEXTURES) continue;
+    bool known = false;
+    for (int i = 0; i < count && !known; ++i) known = strcasecmp(names[i], p->name) == 0;
+    if (!known && count < capacity) str_ncopy(names[count++], p->name, 64);
+  }
+  return count;
 }
 
 zone_stream_cell* zone_streamer_cell_at(const zone_streamer* s, const vector3& position) {

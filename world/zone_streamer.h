@@ -122,6 +122,9 @@ void zone_maps_unload(const char* territory, const zone_streamer_ops& ops);
 // Cells of the layer overlapping the box shrunk by 0.005, row by row; their boxes and indices.
 int zone_cells_in_box(const zone_stream_layer* layer, const vector3& min, const vector3& max, bbox* out_boxes,
                       int* out_indices, int capacity);
+// Adds the name of every used texture entry (stream type 1) of the named stream container to
+// names[count..capacity - 1], each once; the new count. An unknown container adds nothing.
+int zone_stream_texture_collect(const char* container_name, char (*names)[64], int count, int capacity);
 // The layer-0 cell under a position, or null.
 zone_stream_cell* zone_streamer_cell_at(const zone_streamer* s, const vector3& position);
 // The radius control on its own (the update runs it last).

@@ -24,6 +24,9 @@
 
 namespace {
 
+bool load_nothing(const char*, stream2_container*, void*, uint32_t, void*, uint32_t) { return true; }
+void unload_nothing(const char*, stream2_container*) {}
+
 const char k_zone[] = R"(<zone>
   <object><class>obj_zone</class><handle>%s01</handle>
     <prop><key>just_pos</key><vector>%s</vector></prop></object>
@@ -114,6 +117,22 @@ TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_
   EXPECT_EQ(w->handle_count, handles);
   EXPECT_EQ(zone_files_registered(), 0);
   EXPECT_EQ(stream2_container_count(), containers + 2);  // the two cell sets stay known, unloaded
+}
+
+TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_once) {
+  for (const char* file : {"a.cqbm_pc", "b.cqbm_pc", "terr_07_07.zvkzone_pc"}) std::ofstream(dir.path + file) << "x";
+  const stream2_ext_pair textures[] = {{".cqbm_pc", ".gqbm_pc"}};
+  ASSERT_TRUE(stream_type_register(1, "Textures", 16, 16, load_nothing, unload_nothing, textures, 1));
+  ASSERT_TRUE(stream2_set_begin("piece.zvkstitchx", nullptr, 18, 0));
+  for (auto [file, type] : {std::pair{"a.cqbm_pc", 1}, {"b.cqbm_pc", 1}, {"terr_07_07.zvkzone_pc", 3}})
+    ASSERT_TRUE(stream2_set_add(file, type, 0)) << message();
+  ASSERT_NE(stream2_set_end(), nullptr) << message();
+  char names[4][64] = {"B.cqbm_pc"};
+  const int n = zone_stream_texture_collect("piece.zvkstitchx", names, 1, 4);
+  ASSERT_EQ(n, 2);
+  EXPECT_STREQ(names[1], "a.cqbm_pc");
+  EXPECT_EQ(zone_stream_texture_collect("unknown", names, 2, 4), 2);
+  EXPECT_EQ(zone_stream_texture_collect("piece.zvkstitchx", names, 0, 1), 1);  // full
 }
 
 TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {

@@ -10,11 +10,13 @@
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
+#include "world/saved_world.h"
 
 const char TOOL_SAVE_HELP[] =
     "usage: zvktool save info FILE\n"
-    "Prints a saved game's slot record, its lengths and whether its digest matches (exit code 1\n"
-    "when it does not). Layout: docs/formats.md (\"Saved games\").\n";
+    "Prints a saved game's slot record, its lengths, whether its digest matches (exit code 1\n"
+    "when it does not), and the saved world's sections (marker, size) and zone states (name, used\n"
+    "bytes, capacity). Layout: docs/formats.md (\"Saved games\", \"Saved-world body\").\n";
 
 namespace {
 
@@ -49,6 +51,14 @@ int save_info(const char* file) {
   printf("digest: ");
   print_digest(e.digest);
   printf(" %s\n", e.digest_ok ? "ok" : "MISMATCH");
+  static saved_world_listing world;
+  const bool listed = saved_world_list(e.data, e.data_size, &world);
+  printf("%s\n", listed ? "saved world: ok" : thread_scratch_text());
+  if (world.zone_name[0]) printf("zone: %s\nzones: %u\n", world.zone_name, world.zone_count);
+  for (int n = 1; n <= world.sections_read; ++n)
+    printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
+  for (int i = 0; i < world.zones_read; ++i)
+    printf("zone state %s: used %u capacity %u\n", world.zones[i].name, world.zones[i].used, world.zones[i].capacity);
   return e.digest_ok ? 0 : 1;
 }
 

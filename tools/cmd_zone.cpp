@@ -25,13 +25,19 @@
 #include "world/prop_keys.h"
 #include "world/zone_grid.h"
 #include "world/zone_stream.h"
+#include "world/zone_streamer.h"
 
 const char TOOL_ZONE_HELP[] =
     "usage: zvktool zone create OUT.zvkzone_pc|OUT.layer_pc DESC.xml\n"
+    "       zvktool zone masks OUT.smsk_pc DESC\n"
     "       zvktool zone info FILE\n"
     "  create  writes a zone file (.zvkzone_pc) or a layer file (.layer_pc) from an XML description\n"
     "          of its objects: class, handle, parent, box, record flags and typed properties\n"
-    "  info    prints the header, the handle index and every record with its property keys\n"
+    "  masks   writes a territory's visibility masks (.smsk_pc): every fine cell gets the default\n"
+    "          mask (all bits unless a line \"default MASK\" says otherwise); lines \"cell COLUMN ROW\n"
+    "          MASK\" set single cells of the 48 x 48 fine layer\n"
+    "  info    prints the header, the handle index and every record with its property keys (of a\n"
+    "          .smsk_pc file: its header and every mask that is not all bits)\n"
     "The description format: docs/formats.md (\"Zone descriptions\").\n";
 
 namespace {
@@ -365,10 +371,92 @@ void print_property(const prop_record* record) {
   printf("%s\n", size > 64 ? " ..." : "");
 }
 
+// ---- visibility masks ----
+
+bool ends_with(const char* text, const char* tail) {
+  const size_t n = strlen(text), m = strlen(tail);
+  return n >= m && strcasecmp(text + n - m, tail) == 0;
+}
+
+// The description: "default MASK" and "cell COLUMN ROW MASK" lines; '#' starts a comment.
+bool read_masks(const std::vector<uint8_t>& text, std::vector<uint32_t>* masks, std::string* error) {
+  std::string all(text.begin(), text.end());
+  size_t at = 0;
+  for (int line = 1; at < all.size(); ++line) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string row = all.substr(at, end - at);
+    at = end + 1;
+    if (size_t hash = row.find('#'); hash != std::string::npos) row.resize(hash);
+    char word[16];
+    char values[3][32];
+    const int n = sscanf(row.c_str(), "%15s %31s %31s %31s", word, values[0], values[1], values[2]);
+    if (n <= 0) continue;
+    uint32_t mask = 0;
+    int64_t column = 0, row_index = 0;
+    if (strcmp(word, "default") == 0 && n == 2 && read_u32(values[0], &mask)) {
+      for (uint32_t& m : *masks) m = mask;
+    } else if (strcmp(word, "cell") == 0 && n == 4 && read_int(values[0], 0, ZONE_STREAM_FINE_WIDTH - 1, &column) &&
+               read_int(values[1], 0, ZONE_STREAM_FINE_WIDTH - 1, &row_index) && read_u32(values[2], &mask)) {
+      (*masks)[static_cast<size_t>(column + row_index * ZONE_STREAM_FINE_WIDTH)] = mask;
+    } else {
+      *error = "line " + std::to_string(line) + ": expected \"default MASK\" or \"cell COLUMN ROW MASK\" (0..47)";
+      return false;
+    }
+  }
+  return true;
+}
+
+int masks_create(const char* out_arg, const char* desc_arg) {
+  std::string out_file, desc_file;
+  if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
+    return tool_fail("zone", thread_scratch_text());
+  std::vector<uint8_t> text;
+  if (!read_whole_file(desc_file.c_str(), text, 1u << 20)) return tool_fail("zone", thread_scratch_text());
+  std::vector<uint32_t> masks(ZONE_STREAM_FINE_CELLS, 0xffffffffu);
+  std::string error;
+  if (!read_masks(text, &masks, &error)) {
+    fprintf(stderr, "zvktool zone: %s: %s\n", desc_file.c_str(), error.c_str());
+    return 1;
+  }
+  memory_sink sink;
+  byte_writer out(sink);
+  for (uint32_t v : {ZONE_MASK_MAGIC, ZONE_MASK_VERSION, 0u, 0u, static_cast<uint32_t>(masks.size())}) out.u32(v);
+  for (uint32_t m : masks) out.u32(m);
+  if (!write_whole_file(out_file.c_str(), sink.bytes())) return tool_fail("zone", thread_scratch_text());
+  return 0;
+}
+
+int masks_info(const char* path, const std::vector<uint8_t>& bytes) {
+  byte_reader in(bytes.data(), bytes.size());
+  const uint32_t magic = in.u32(), version = in.u32();
+  in.u32();
+  in.u32();
+  const uint32_t count = in.u32();
+  if (!in.ok || magic != ZONE_MASK_MAGIC || version != ZONE_MASK_VERSION || count > in.left() / 4) {
+    fprintf(stderr, "zvktool zone: %s: not a visibility-mask file of version %u\n", path, ZONE_MASK_VERSION);
+    return 1;
+  }
+  printf("file: %s\n", path);
+  printf("magic: 0x%x\nversion: %u\nmasks: %u\n", magic, version, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t mask = in.u32();
+    if (mask != 0xffffffffu)
+      printf("cell %u %u: 0x%08x%s\n", i % ZONE_STREAM_FINE_WIDTH, i / ZONE_STREAM_FINE_WIDTH, mask,
+             i >= static_cast<uint32_t>(ZONE_STREAM_FINE_CELLS) ? " (outside the layer)" : "");
+  }
+  return 0;
+}
+
 int info(const char* arg) {
   std::string file;
   if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_fail("zone", thread_scratch_text());
   const char* path = file.c_str();
+  if (ends_with(path, ZONE_MASK_EXTENSION)) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes)) return tool_fail("zone", thread_scratch_text());
+    return masks_info(path, bytes);
+  }
   std::vector<uint8_t> bytes;
   zone_stream_view view;
   if (!read_whole_file(path, bytes) || !zone_stream_read(&view, bytes.data(), bytes.size(), path)) {
@@ -434,6 +522,7 @@ int tool_zone_main(int argc, char** argv) {
   if (!tool_args_parse(argc, argv, {}, &args)) return tool_usage_error("zone", thread_scratch_text());
   const std::vector<const char*>& words = args.words;
   if (words.size() == 3 && strcmp(words[0], "create") == 0) return create(words[1], words[2]);
+  if (words.size() == 3 && strcmp(words[0], "masks") == 0) return masks_create(words[1], words[2]);
   if (words.size() == 2 && strcmp(words[0], "info") == 0) return info(words[1]);
-  return tool_usage_error("zone", "expected: zone create OUT DESC.xml | zone info FILE");
+  return tool_usage_error("zone", "expected: zone create OUT DESC.xml | zone masks OUT.smsk_pc DESC | zone info FILE");
 }

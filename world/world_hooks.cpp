@@ -1,6 +1,7 @@
 #include "world/world_hooks.h"
 
 #include "app/stream2.h"
+#include "world/saved_world.h"
 #include "world/world_update.h"
 
 namespace {
@@ -19,9 +20,9 @@ bool no_facts(object*, mover_facts*) { return false; }
 int no_effect_state(object*) { return 0; }
 const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
 
-// MINIMAL: the zone streamer (its layers and cells), the terrain subzones, the saved-game body,
-// the physics flush and the movers are not built: their entries do nothing, the radii are the
-// layers' defaults, and the save halves only do the world's own part (world_update.h).
+// MINIMAL: the terrain subzones, the physics flush and the movers are not built: their entries do
+// nothing. The zone streamer's entries are installed with the streamer at level start (the radii
+// are the layers' defaults until then); the save halves are the saved world's.
 world_hooks defaults() {
   return {stream2_container_add_ref,
           stream2_container_release,
@@ -37,8 +38,8 @@ world_hooks defaults() {
           all_visible,
           subzones_nothing,
           subzones_nothing,
-          world_save_begin_minimal,
-          world_save_finish_minimal,
+          world_save_begin,
+          world_save_finish,
           take_no_chunk,
           no_facts,
           no_effect_state};

@@ -1,12 +1,16 @@
 #include "world/world_startup.h"
 
 #include "app/gameplay.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "destruction/chunk_registry.h"
+#include "ui/front_end_start.h"
+#include "world/level_start.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
 #include "world/object_names.h"
+#include "world/saved_world.h"
 #include "world/world.h"
 #include "world/world_tables.h"
 #include "world/world_update.h"
@@ -18,11 +22,26 @@ bool world_module_init() {
   return world_init(&world_main());
 }
 
+namespace {
+
+// The front end's start: the level the last-level file named, when it named one.
+bool start_last_level() { return world_request_level_reload(&world_main()); }
+
+}  // namespace
+
 bool world_startup_step() {
   // The moved-objects pass runs last in the world update, just before the render hand-off.
-  return world_module_init() && zone_files_stream_register() &&
-         world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
-         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) && world_update_register();
+  if (!(world_module_init() && zone_files_stream_register() &&
+        world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
+        world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) && world_update_register() &&
+        saved_world_init() && level_start_register()))
+    return false;
+  last_level_read();  // absent or refused: the front end starts no level
+  // A running level is released before the render and physics worlds go.
+  if (!shutdown_hook_insert_before("render world", "level", level_shutdown) &&
+      !shutdown_hook_add("level", level_shutdown))
+    return false;
+  return front_end_start_register(start_last_level);
 }
 
 bool world_startup_register() {

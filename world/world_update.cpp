@@ -297,17 +297,6 @@ void world_release_zone_states() {
   g_unload_cursor = 0;
 }
 
-bool world_save_begin_minimal(world* w) {
-  level_flags() = (level_flags() & ~LEVEL_FLAG_SAVE_REQUESTED) | LEVEL_FLAG_SAVE_IN_PROGRESS;
-  for (int i = 0; i < w->loaded_zone_count; ++i) zone_queue_unload(w, w->loaded_zones[i]);
-  return true;
-}
-
-bool world_save_finish_minimal(world*) {
-  level_flags() &= ~LEVEL_FLAG_SAVE_IN_PROGRESS;
-  return true;
-}
-
 bool world_update_register() {
   level_world flow = level_world_get();
   flow.object_hierarchy_init = object_hierarchy_init;

@@ -54,11 +54,5 @@ bool world_unload_step(world* w);
 // World release: the state files and the pool of an unfinished unload go.
 void world_release_zone_states();
 
-// MINIMAL: the saved-game body is not built. These are the world's own part of the two halves
-// (the defaults of the save hooks): begin clears "save requested", sets "save in progress" and
-// queues every zone with objects; finish clears "save in progress". No body is written.
-bool world_save_begin_minimal(world* w);
-bool world_save_finish_minimal(world* w);
-
 // Adds the world update to the gameplay state's passes and the hierarchy's level start.
 bool world_update_register();

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "app/save.h"
+#include "base/byte_stream.h"
 #include "tests/app/online_folder.h"
 #include "tests/tools/tool_run.h"
+#include "world/saved_world.h"
 
 namespace {
 
@@ -50,6 +52,44 @@ TEST_F(cmd_save_test, info_prints_the_envelope_and_checks_the_digest) {
 
   EXPECT_EQ(run_command(tool_save_main, {"info"}).code, 2);
   EXPECT_EQ(run_command(tool_save_main, {"list", file}).code, 2);
+}
+
+// A saved-world body: header, 18 framed sections, one zone state, 5 more sections.
+std::vector<uint8_t> world_body() {
+  memory_sink sink;
+  byte_writer out(sink);
+  out.u32(SAVED_WORLD_MAGIC);
+  out.u32(SAVED_WORLD_VERSION);
+  out.u16(10);
+  for (char c : std::string("terr_08_08")) out.u8(static_cast<uint8_t>(c));  // 12 bytes: no padding
+  out.u32(1);
+  auto frame = [&](uint32_t size) {
+    const uint32_t at = static_cast<uint32_t>(sink.bytes().size());
+    out.u32(at);
+    out.u32(at + 8 + size);
+    for (uint32_t i = 0; i < size; ++i) out.u8(0);
+  };
+  for (int n = 1; n <= 18; ++n) frame(n == 16 ? 64 : 0);
+  out.u16(10);
+  for (char c : std::string("terr_08_08")) out.u8(static_cast<uint8_t>(c));  // 12 bytes: no padding
+  out.u32(3);
+  out.u32(16);
+  for (int i = 0; i < 4; ++i) out.u8(7);
+  for (int n = 19; n <= 23; ++n) frame(n == 20 ? 97 : 0);
+  return sink.bytes();
+}
+
+TEST_F(cmd_save_test, info_lists_the_saved_world_sections_and_zone_states) {
+  save_slot_info s;
+  s.save_number = 5;
+  std::vector<uint8_t> data = world_body();
+  ASSERT_TRUE(save_commit(s, data));
+  ASSERT_TRUE(save_io_poll());
+  tool_result r = run_command(tool_save_main, {"info", path("save_005.zvks_pc")});
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"saved world: ok", "zone: terr_08_08", "section 1: marker 24 size 0", "section 16: marker",
+                           "size 64", "zone state terr_08_08: used 3 capacity 16", "section 20: marker", "size 97"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
 }  // namespace

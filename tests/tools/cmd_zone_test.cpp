@@ -170,3 +170,26 @@ TEST_F(cmd_zone_test, a_file_made_by_the_tool_loads_through_the_zones_stream_typ
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(cmd_zone_test, masks_writes_the_default_and_single_cells_and_info_prints_them) {
+  const std::string out = dir.path + "terr.smsk_pc";
+  tool_result r =
+      run_command(tool_zone_main, {"masks", out, write("m.txt", "# masks\ndefault 0x00ffffff\ncell 10 10 0x40000\n")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_command(tool_zone_main, {"info", out});
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line :
+       {"magic: 0xdaeb", "version: 1", "masks: 2304", "cell 10 10: 0x00040000", "cell 0 0: 0x00ffffff"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  for (const char* bad : {"cell 48 0 1\n", "default\n", "all 1\n"}) {
+    r = run_command(tool_zone_main, {"masks", out, write("m.txt", bad)});
+    EXPECT_EQ(r.code, 1) << bad;
+    EXPECT_NE(r.output.find("line 1"), std::string::npos) << r.output;
+  }
+  r = run_command(tool_zone_main, {"info", write("bad.smsk_pc", "not masks at all")});
+  EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace

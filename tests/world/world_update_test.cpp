@@ -2,6 +2,7 @@
 // missing-chunk substitutes, zone activation and the unload sequence, matches and saves.
 #include "physics/spatial_index.h"
 #include "tests/world/stream_fixture.h"
+#include "world/saved_world.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(world_update_test, in_a_match_every_zone_is_activated_and_none_deactivate
 
 uint8_t g_save_bytes[256];
 bool begin_and_fail(world* w) {
-  world_save_begin_minimal(w);
+  world_save_begin(w);
   w->save_file = cf_open_memory(g_save_bytes, sizeof g_save_bytes, "wb");
   return false;
 }
@@ -223,6 +224,9 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
   world_zone* z = zone(ZONE_NAME);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;
+  ASSERT_TRUE(saved_world_init());
+  saved_world_player_install(
+      {[](save_transform* out) { return out->position = zone_center_from_name(ZONE_NAME), true; }, nullptr});
   level_flags() |= LEVEL_FLAG_SAVE_REQUESTED;
   const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_SAVE_FINISH, WORLD_UNLOAD_IDLE};
   for (int32_t state : expected) {
@@ -234,6 +238,8 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
   EXPECT_GT(z->state_bytes, 0);
   EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
   EXPECT_NE(object_from_handle(w, node), nullptr);
+  EXPECT_GT(saved_world().slots[0].used, 0);
+  saved_world_player_install({nullptr, nullptr});
 }
 
 TEST_F(world_update_test, a_failed_unload_step_posts_the_event_and_leaves_the_zone_and_its_objects_whole) {

@@ -1,0 +1,15 @@
+#pragma once
+// Creating the local player at the start transform, and what saves read of it.
+
+#include "base/vector.h"
+
+// MINIMAL: the player object is not built. The player is its start transform, kept here, so that
+// saves have a local player; its inventory and upgrade sections (21, 22) are empty, and settling
+// its current action does nothing.
+bool player_create();
+void player_forget();
+bool player_exists();
+vector3 player_position();
+void player_set_start(const vector3& position);
+// Installs the player into the saved world (transform, settle action).
+void player_services_install();

@@ -1,0 +1,165 @@
+// A territory of two zones made with the data tool, started from the last-level file, streamed,
+// saved, run and released with every count back at its start.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/game_state.h"
+#include "app/level_flow.h"
+#include "app/startup.h"
+#include "app/stream2.h"
+#include "base/cfile.h"
+#include "characters/player_create.h"
+#include "multi/multi_match.h"
+#include "tests/base/run_program.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/build_paths.h"
+#include "tests/world/world_fixture.h"
+#include "world/level_start.h"
+#include "world/saved_world.h"
+#include "world/world_hooks.h"
+#include "world/world_update.h"
+#include "world/zone_files.h"
+#include "world/zone_streamer.h"
+
+namespace {
+
+bool load_nothing(const char*, stream2_container*, void*, uint32_t, void*, uint32_t) { return true; }
+void unload_nothing(const char*, stream2_container*) {}
+
+const char k_zone[] = R"(<zone>
+  <object><class>obj_zone</class><handle>%s01</handle>
+    <prop><key>just_pos</key><vector>%s</vector></prop></object>
+  <object><class>player_start</class><handle>%s02</handle><box>%s</box>
+    <prop><key>just_pos</key><vector>%s</vector></prop>
+    <prop><key>initial_spawn</key><byte>1</byte></prop></object>
+</zone>
+)";
+
+class level_e2e_test : public world_test {
+ protected:
+  void SetUp() override {
+    world_test::SetUp();
+    cf_init(dir.path.c_str());
+    ASSERT_TRUE(stream2_init(true)) << message();
+    ASSERT_TRUE(stream_categories_register()) << message();
+    ASSERT_TRUE(zone_files_stream_register()) << message();
+    ASSERT_TRUE(saved_world_init());
+    g_multi_match = {};
+    level_flow_reset();
+    game_state_queue_clear();
+    ASSERT_TRUE(level_start_register());
+    app_set_message_box([](const char*, const char*) {});
+  }
+  void TearDown() override {
+    app_set_message_box(nullptr);
+    game_state_queue_clear();
+    zone_files_reset();
+    stream2_shutdown();
+    cf_shutdown();
+    world_hooks_reset();
+    level_flow_reset();
+    world_test::TearDown();
+  }
+
+  // A zone file from a description, through zvktool.
+  void make_zone(const char* name, const char* handle_prefix, float x, float z) {
+    char at[64], box[128], text[1024];
+    std::snprintf(at, sizeof at, "%g 0 %g", x, z);
+    std::snprintf(box, sizeof box, "%g -1 %g %g 1 %g", x - 1, z - 1, x + 1, z + 1);
+    std::snprintf(text, sizeof text, k_zone, handle_prefix, at, handle_prefix, box, at);
+    const std::string desc = dir.path + name + ".xml";
+    std::ofstream(desc) << text;
+    const std::string command = build_paths::tool_path() + " zone create " + dir.path + name + ".zvkzone_pc " + desc;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  scratch_dir dir;
+};
+
+TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_releases_whole) {
+  const vector3 c88 = zone_center_from_name("terr_08_08"), c98 = zone_center_from_name("terr_09_08");
+  make_zone("terr_08_08", "0x880000", c88.x + 10, c88.z + 20);
+  make_zone("terr_09_08", "0x980000", c98.x, c98.z);
+  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
+
+  const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
+  ASSERT_TRUE(last_level_read()) << message();
+  EXPECT_NE(level_flags() & LEVEL_FLAG_WITHOUT_SCRIPTS, 0u);
+  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  ASSERT_EQ(game_state_pending(), GAME_STATE_LEVEL_LOAD);
+  game_state_queue_clear();  // the level-load state runs the start once the switch is done
+  ASSERT_TRUE(level_start()) << message();
+  level_start_finish();
+
+  ASSERT_NE(zone_streamer_main(), nullptr);
+  EXPECT_EQ(w->loaded_zone_count, 3);  // two zones and the persistent one
+  world_zone* start = zone_from_position(w, c88);
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(start->container, nullptr);
+  EXPECT_EQ(stream2_container_state(start->container), STREAM2_LOADED) << stream2_container_error(start->container);
+  EXPECT_EQ(start->state, ZONE_STATE_OBJECTS_CREATED);
+  EXPECT_TRUE(player_exists());
+  EXPECT_FLOAT_EQ(player_position().x, c88.x + 10);  // the initial-spawn player start
+  for (int i = 0; i < 5; ++i) {
+    world_update(w, false);
+    stream2_pump();
+  }
+  // A checkpoint writes a body the level can start from again.
+  world_checkpoint(true, w, nullptr, true);
+  checkpoint_step();
+  EXPECT_GT(saved_world().slots[1].used, 0) << message();
+
+  world_release();
+  EXPECT_EQ(zone_streamer_main(), nullptr);
+  EXPECT_EQ(w->loaded_zone_count, 0);
+  EXPECT_EQ(w->object_count, objects);
+  EXPECT_EQ(w->handle_count, handles);
+  EXPECT_EQ(zone_files_registered(), 0);
+  EXPECT_EQ(stream2_container_count(), containers + 2);  // the two cell sets stay known, unloaded
+}
+
+TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_once) {
+  for (const char* file : {"a.cqbm_pc", "b.cqbm_pc", "terr_07_07.zvkzone_pc"}) std::ofstream(dir.path + file) << "x";
+  const stream2_ext_pair textures[] = {{".cqbm_pc", ".gqbm_pc"}};
+  ASSERT_TRUE(stream_type_register(1, "Textures", 16, 16, load_nothing, unload_nothing, textures, 1));
+  ASSERT_TRUE(stream2_set_begin("piece.zvkstitchx", nullptr, 18, 0));
+  for (auto [file, type] : {std::pair{"a.cqbm_pc", 1}, {"b.cqbm_pc", 1}, {"terr_07_07.zvkzone_pc", 3}})
+    ASSERT_TRUE(stream2_set_add(file, type, 0)) << message();
+  ASSERT_NE(stream2_set_end(), nullptr) << message();
+  char names[4][64] = {"B.cqbm_pc"};
+  const int n = zone_stream_texture_collect("piece.zvkstitchx", names, 1, 4);
+  ASSERT_EQ(n, 2);
+  EXPECT_STREQ(names[1], "a.cqbm_pc");
+  EXPECT_EQ(zone_stream_texture_collect("unknown", names, 2, 4), 2);
+  EXPECT_EQ(zone_stream_texture_collect("piece.zvkstitchx", names, 0, 1), 1);  // full
+}
+
+TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
+  const vector3 c = zone_center_from_name("terr_08_08");
+  make_zone("terr_08_08", "0x880000", c.x, c.z);
+  ASSERT_TRUE(world_request_level_load("terr_08_08", w, true, false, -1));
+  game_state_queue_clear();
+  EXPECT_FALSE(level_start());
+  EXPECT_NE(std::string(message()).find("no mission scripts"), std::string::npos) << message();
+  world_release();
+  EXPECT_EQ(w->loaded_zone_count, 0);
+}
+
+TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_at_exit) {
+  std::filesystem::copy(build_paths::data_dir(), dir.path, std::filesystem::copy_options::recursive);
+  const vector3 c88 = zone_center_from_name("terr_08_08"), c98 = zone_center_from_name("terr_09_08");
+  make_zone("terr_08_08", "0x880000", c88.x, c88.z);
+  make_zone("terr_09_08", "0x980000", c98.x, c98.z);
+  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nsingle\n";
+  program_result r =
+      run_program({"timeout", "120", build_paths::game_path()},
+                  {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20", "ZVK_DATA=" + dir.path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* line :
+       {"zvk: level terr_08_08 started: 3 zones, 4 objects",
+        "zvk: level terr_08_08 released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
+}
+
+}  // namespace

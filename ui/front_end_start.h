@@ -1,0 +1,6 @@
+#pragma once
+// The front end's start (game state 0).
+
+// MINIMAL: the main menu is not built. State 0 only calls `start_level` when entered (the world
+// asks for the level the last-level file named, if any).
+bool front_end_start_register(bool (*start_level)());

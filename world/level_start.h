@@ -1,0 +1,58 @@
+#pragma once
+// Level start: the level request that switches to the level-load state (2), the start sequence
+// that mounts the territory, creates the zone records, restores a saved game's sections and zone
+// states, creates the persistent and starting zones' objects and runs the world until streaming
+// settles, and the release of the world when the level ends. Level, territory and save names from
+// outside (the last-level file, a saved game, a match setting) are checked before they reach a path.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/vector.h"
+
+class cfile;
+struct world;
+struct world_zone;
+
+constexpr const char* LAST_LEVEL_FILE = "zvk_last_level_pc.txt";
+constexpr const char* SAVED_GAME_LEVEL_EXTENSION = "zvks_pc";
+constexpr int LEVEL_MP_ZONES_MAX = 10;
+
+struct level_info {
+  char level_name[64] = {};
+  char requested[64] = {};
+  int32_t package_id = -1;
+  char territory[64] = {};
+  uint8_t start_cancel = 0;  // set by the shell: a match start is called off
+  bool streamer_ready = false;
+};
+level_info& level_state();
+
+// Parses the last-level file's text: line 1 the level name, line 2 "single" (any case) for a start
+// without scripts. False with a reason for an empty or unsafe name.
+bool last_level_parse(const char* text, size_t size, char* name64, bool* single);
+// Reads the last-level file into the level name (and level flag bit 5); false when it is absent
+// or refused.
+bool last_level_read();
+
+bool world_request_level_load(const char* name, world* w, bool from_zone_name, bool without_scripts, int package_id);
+bool world_request_level_reload(world* w);
+// Creates the zone records (in a match at most 10, of columns and rows 7..9 or the persistent
+// zone) and, with a save file, reads its zone count, sections 1 to 18 and zone states.
+bool world_zones_create(world* w, int count, const char (*names)[64], cfile* save);
+world_zone* world_open_level(world* w, const char* name, bool from_zone_name);
+bool world_streaming_init(world* w);
+bool world_level_objects_load(world* w, world_zone* start_zone);
+void world_update_until_settled(world* w);
+bool level_start();
+void level_start_finish();
+// Ends the level: zones, objects, streamer, persistent zone; the world's counts back at their start.
+void world_release();
+// The shut-down hook: releases a running level and says what is left.
+void level_shutdown();
+// Registers game state 2, the saved-game hand-over of state 56, the level-flow entries and the hooks.
+bool level_start_register();
+// Whether a multiplayer archive of that name exists (false for an unsafe name).
+bool mp_level_archive_exists(const char* name);
+// The front end's continue: the first autosave of the list, else back to the front end.
+void world_continue_from_autosave();

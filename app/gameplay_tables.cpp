@@ -42,7 +42,9 @@ bool load_table(gameplay_table_list& list, int first, int package) {
 
 void hub_frame_pass(float) { gameplay_hooks_run(GAMEPLAY_HOOK_FRAME); }
 
-void checkpoint_pass(float) { checkpoint_step(); }
+void checkpoint_pass(float) {
+  if (!checkpoint_step()) debug_printf("checkpoint: the save was not committed: %s\n", thread_message_buffer());
+}
 
 }  // namespace
 

@@ -71,11 +71,13 @@ bool level_post_load() {
   return true;
 }
 
-void checkpoint_step() {
+bool checkpoint_step() {
+  bool committed = true;
   if (g_level_flags & LEVEL_FLAG_CHECKPOINT_PENDING) {
     g_world.world_checkpoint_execute();
     if (g_second_flags & LEVEL_FLAG2_COMMIT) {
-      if (g_world.save_slot_holds_save()) g_world.world_save_commit((g_second_flags & LEVEL_FLAG2_AUTOSAVE) != 0);
+      if (g_world.save_slot_holds_save())
+        committed = g_world.world_save_commit((g_second_flags & LEVEL_FLAG2_AUTOSAVE) != 0);
       g_second_flags &= ~(LEVEL_FLAG2_COMMIT | LEVEL_FLAG2_AUTOSAVE);
     }
     g_level_flags &= ~LEVEL_FLAG_CHECKPOINT_PENDING;
@@ -84,6 +86,7 @@ void checkpoint_step() {
     g_world.world_request_level_load("", false, false, current_package_id());
     g_second_flags &= ~LEVEL_FLAG2_RELOAD;
   }
+  return committed;
 }
 
 void level_flow_reset() {

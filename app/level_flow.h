@@ -46,8 +46,9 @@ void level_end();
 bool level_post_load();
 // When a checkpoint is pending: executes it, commits its save when asked (if the slot holds
 // one), clears the pending flags, and whenever asked requests the reload of the level from
-// the saved game.
-void checkpoint_step();
+// the saved game. False when the checkpoint's save could not be committed (the reason is in the
+// thread's message buffer): a failed commit is never reported as done.
+bool checkpoint_step();
 
 // Default interface and cleared flags.
 void level_flow_reset();

@@ -18,6 +18,7 @@ namespace {
 
 std::string g_trace;
 bool g_holds_save = false;
+bool g_commit_ok = true;
 bool g_player_made = true;
 
 level_world recording_world() {
@@ -38,7 +39,7 @@ level_world recording_world() {
   world.save_slot_holds_save = [] { return g_holds_save; };
   world.world_save_commit = [](bool autosave) {
     g_trace += autosave ? "commit-auto " : "commit ";
-    return true;
+    return g_commit_ok;
   };
   world.world_request_level_load = [](const char* name, bool from_zone, bool without_scripts, int package) {
     g_trace += "load('" + std::string(name) + "'," + std::to_string(from_zone) + "," + std::to_string(without_scripts) +
@@ -90,6 +91,20 @@ TEST_F(level_flow, checkpoint_step_executes_commits_clears_and_reloads) {
     EXPECT_EQ(level_flags(), c.level_after) << c.level << " " << c.second;
     EXPECT_EQ(level_second_flags(), c.second_after) << c.level << " " << c.second;
   }
+}
+
+TEST_F(level_flow, a_refused_commit_is_reported_as_failed_and_still_clears_the_checkpoint) {
+  g_holds_save = true;
+  g_commit_ok = false;
+  level_flags() = LEVEL_FLAG_CHECKPOINT_PENDING;
+  level_second_flags() = LEVEL_FLAG2_COMMIT;
+  EXPECT_FALSE(checkpoint_step());
+  EXPECT_EQ(level_flags(), 0u);
+  EXPECT_EQ(level_second_flags(), 0u);
+  g_commit_ok = true;
+  level_flags() = LEVEL_FLAG_CHECKPOINT_PENDING;
+  level_second_flags() = LEVEL_FLAG2_COMMIT;
+  EXPECT_TRUE(checkpoint_step());
 }
 
 TEST_F(level_flow, reload_end_and_post_load_call_the_world_in_order) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/bitmap.h"
 #include "base/cfile.h"
@@ -17,6 +18,8 @@
 #include "render/core/primitive_renderer.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_draw_state.h"
+#include "render/core/rl_render_command.h"
+#include "render/core/rl_render_interface.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
@@ -253,6 +256,55 @@ TEST_F(draw_capture, text_lands_within_its_measure_centres_and_a_long_string_sta
   EXPECT_NEAR(left, centre, 3.0f);
   EXPECT_LE(right, int(centre + width) + 1);
   EXPECT_NEAR(rl_text_centre_x(text, 1.0f, index), centre, 0.01f);
+}
+
+// What a game state draws each frame: a red rectangle and a line of text.
+struct state_drawing {
+  int32_t font = -1;
+  static void draw(void* data) {
+    rl_draw_set_color(255, 0, 0, 255);
+    rl_draw_solid_rect(10, 120, 60, 30);
+    rl_draw_set_color(0, 255, 0, 255);
+    rl_draw_text(100, 130, "Frame", static_cast<state_drawing*>(data)->font);
+  }
+};
+
+TEST_F(draw_capture, the_hand_off_records_the_states_drawing_and_the_render_thread_replays_it) {
+  if (access(DEJAVU, R_OK) != 0) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  scratch_dir dir;
+  ASSERT_TRUE(font_write_files((dir.path + "dejavu").c_str(), DEJAVU, 16)) << thread_scratch_text();
+  state_drawing drawing;
+  drawing.font = rl_font_load((dir.path + "dejavu").c_str());
+  ASSERT_GE(drawing.font, 0);
+  rl_state_draw_clear();
+  ASSERT_TRUE(rl_state_draw_add(state_drawing::draw, &drawing));
+
+  // The main thread's part of the hand-off, while this thread (the render thread) holds the
+  // device; nothing reaches the device until the replay.
+  rl_render_interface handoff;
+  uint32_t calls = rl_draw_call_count();
+  std::thread main_thread([&] {
+    handoff.deferred_mode_begin();
+    handoff.primitive_frame_begin();
+    handoff.render_state_callbacks();
+    handoff.primitive_frame_end();
+    rl_release_thread_context(renderer_);
+  });
+  main_thread.join();
+  rl_render_commands_set_deferred(false);
+  EXPECT_EQ(rl_draw_call_count(), calls) << "the main thread only records";
+  rl_prim_replay_deferred(renderer_);
+  rl_state_draw_clear();
+  gfx_image image = picture("handoff");
+  EXPECT_TRUE(is(image, 12, 122, 255, 0, 0));
+  EXPECT_TRUE(is(image, 68, 148, 255, 0, 0));
+  int green = 0;
+  for (int y = 130; y < 150; ++y) {
+    for (int x = 100; x < 160; ++x) green += at(image, x, y)[1] > 100 ? 1 : 0;
+  }
+  EXPECT_GT(green, 20) << "the text shows";
+  EXPECT_EQ(prim_->frames_pending.load(), 0);
+  EXPECT_TRUE(prim_->vertex.empty());
 }
 
 }  // namespace

@@ -26,11 +26,11 @@
 #include "render/core/text.h"
 #include "render/device/rl_gfx_device.h"
 #include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
 #include "tests/build_paths.h"
 #include "tools/font_writer.h"
 #include "tools/peg_writer.h"
 #include "tools/png_image.h"
+#include "x_server_once.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ rl_device* make_gl_device() {
 class draw_capture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    x_server = new x_display;
-    if (!x_server->start()) {
+    if (!render_test::x_server_for_process()) {
       skip_reason = "no display and no Xvfb";
       return;
     }
@@ -97,8 +96,6 @@ class draw_capture : public testing::Test {
       delete renderer_;
       delete[] pool_block_;
     }
-    delete x_server;
-    x_server = nullptr;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
 
@@ -136,7 +133,6 @@ class draw_capture : public testing::Test {
   }
   static bool lit(const gfx_image& image, int x, int y) { return at(image, x, y)[0] > 100; }
 
-  static inline x_display* x_server = nullptr;
   static inline std::string skip_reason;
   static inline rl_renderer* renderer_ = nullptr;
   static inline uint8_t* pool_block_ = nullptr;

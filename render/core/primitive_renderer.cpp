@@ -120,7 +120,9 @@ rl_prim_record next_record(rl_primitive_renderer* p) {
   return record;
 }
 
+// The drawing API's singleton is made and released beside the primitive renderer.
 bool start_primitive_renderer() {
+  if (rl_draw::instance() == nullptr && rl_draw::create() == nullptr) return false;
   return rl_primitive_renderer::instance() != nullptr || rl_primitive_renderer::create() != nullptr;
 }
 
@@ -130,6 +132,7 @@ bool init_primitive_renderer() {
 }
 
 void release_singletons() {
+  if (rl_draw* draw = rl_draw::instance()) draw->release();
   if (rl_primitive_renderer* p = rl_primitive_renderer::instance()) p->release();
 }
 

@@ -107,6 +107,21 @@ TEST(texel_expansion, a_565_texture_expands_every_level) {
   EXPECT_EQ(rl_expand_565_texels(4, 4, 3, 1, source.data(), source.size() - 3, 8, true, out.data(), out.size()), 0u);
 }
 
+TEST(star_billboard, six_vertices_of_fixed_point_values_and_corners) {
+  uint8_t out[72] = {};
+  ASSERT_EQ(star_billboard_quad(0.5f, -0.25f, 1.0f, 0.0f, out), 6);
+  int16_t v[36];
+  memcpy(v, out, sizeof(v));
+  const int16_t corners[6][2] = {{0, 0}, {4096, 0}, {0, 4096}, {0, 4096}, {4096, 0}, {4096, 4096}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v[i * 6 + 0], 2048);
+    EXPECT_EQ(v[i * 6 + 1], -1024);
+    EXPECT_EQ(v[i * 6 + 2], 4096);
+    EXPECT_EQ(v[i * 6 + 4], corners[i][0]);
+    EXPECT_EQ(v[i * 6 + 5], corners[i][1]);
+  }
+}
+
 TEST(named_fonts, seven_names_fit_and_a_cleared_table_finds_nothing) {
   rl_font_names_clear();
   const char* names[] = {"small", "medium", "large", "title", "hud", "subtitle", "mono"};

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/time_of_day.h"
+#include "render/core/bitmap_texture.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_render_interface.h"
@@ -75,6 +76,8 @@ bool renderer_step() {
     app_fatal(text);
   }
   describe_device();
+  // Every bitmap a texture container fills becomes a device texture from here on.
+  rl_bitmap_install_texture_hooks(true);
   return true;
 }
 
@@ -89,6 +92,7 @@ void render_world_step() {
               static_cast<unsigned long long>(null_device->count(gfx_op::present)));
     }
   }
+  rl_bitmap_install_texture_hooks(false);
   render_world_shutdown();
 }
 

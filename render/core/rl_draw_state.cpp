@@ -56,7 +56,11 @@ bool rl_draw_get_color(int32_t* r, int32_t* g, int32_t* b, int32_t* a) {
 }
 
 uint32_t rl_draw_vertex_color(const float color[4]) {
-  auto byte = [](float value) { return static_cast<uint32_t>(channel_of(value)) & 0xFF; };
+  // Clamped to 0..255: a channel above 1 stays full instead of wrapping (1.5 would give 126).
+  auto byte = [](float value) {
+    if (!(value > 0.0f)) return 0u;
+    return static_cast<uint32_t>(channel_of(value > 1.0f ? 1.0f : value));
+  };
   return byte(color[3]) << 24 | byte(color[0]) << 16 | byte(color[1]) << 8 | byte(color[2]);
 }
 

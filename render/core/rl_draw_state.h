@@ -16,7 +16,7 @@ bool rl_draw_set_alpha(int32_t a);
 // Each channel times 255, truncated toward zero.
 bool rl_draw_get_color(int32_t* r, int32_t* g, int32_t* b, int32_t* a);
 // A vertex colour made from a float colour: each channel times 255 truncated, bytes blue, green,
-// red, alpha (0xAARRGGBB). Channels outside 0..1 are not clamped.
+// red, alpha (0xAARRGGBB). Channels are clamped to 0..1 first (NaN gives 0).
 uint32_t rl_draw_vertex_color(const float color[4]);
 
 // Texture and custom material exclude each other: setting one (not -1) clears the other and the

@@ -101,7 +101,7 @@ bool other_systems() {
     return false;
   }
   // The start-up thread draws at once.
-  if (rl_primitive_renderer_state* state = rl_context_primitive_state()) state->deferred = false;
+  if (rl_primitive_renderer_state* state = rl_context_primitive_state()) state->mode = RL_PRIM_IMMEDIATE;
   return start(RL_STEP_SHADOW_SYSTEM) && start(RL_STEP_PROJECTOR) && start(RL_STEP_DEFORMATION_WEIGHTS) &&
          start(RL_STEP_SKY);
 }

@@ -4,6 +4,17 @@
 #include "app/render_glue.h"
 #include "render/core/rl_renderer.h"
 
+// What the game states draw each frame on the main thread, into the deferred batch that the render
+// thread replays after the world: the interface, the HUD, menus and debug views register here.
+constexpr int RL_STATE_DRAW_CAPACITY = 16;
+using rl_state_draw_fn = void (*)(void* data);
+// False when the list is full.
+bool rl_state_draw_add(rl_state_draw_fn draw, void* data);
+bool rl_state_draw_remove(rl_state_draw_fn draw, void* data);
+void rl_state_draw_clear();
+// Runs the list in the order of adding.
+void rl_state_draw_run();
+
 class rl_render_interface final : public render_interface {
  public:
   void recompile_hold() override;

@@ -26,14 +26,28 @@ int32_t rl_shader_library_state_peak_count();
 // The shared default, made on first use (null when out of memory).
 rl_shader_library_state* rl_shader_library_state_shared();
 
-// MINIMAL: the primitive renderer is not built; its per-thread state only records whether the
-// thread draws at once or into the deferred batch.
+// The primitive renderer's per-thread batch (render/core/primitive_renderer.h): empty (kind -1) or
+// open with a kind, a stride and a state word; in immediate mode its vertices live in the
+// immediate buffer, in deferred mode in the shared vertex ring.
+constexpr int32_t RL_PRIM_IMMEDIATE = 0;
+constexpr int32_t RL_PRIM_DEFERRED = 1;
+
 class rl_primitive_renderer_state final : public rl_base_object {
  public:
   static rl_primitive_renderer_state* create();
   void release() override;
 
-  bool deferred = false;
+  bool frame_open = false;  // a deferred frame was begun and not yet ended
+  int32_t mode = RL_PRIM_IMMEDIATE;
+  int32_t vertices = 0;  // join vertices included
+  int32_t reserves = 0;
+  int32_t first_offset = -1;
+  int32_t next_offset = 0;
+  int32_t kind = -1;
+  int32_t stride = 0;
+  uint32_t state_word = 0;
+  uint8_t* join_source = nullptr;  // a pending copy that completes a strip join
+  uint8_t* join_target = nullptr;
 
  private:
   rl_primitive_renderer_state() = default;

@@ -15,8 +15,8 @@
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_gfx_device.h"
-#include "tests/base/x_display.h"
 #include "tools/png_image.h"
+#include "x_server_once.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ bool lit(const gfx_image& image, int x, int y) {
 }
 
 TEST(camera_capture, wire_box_covers_the_projected_corners) {
-  x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb";
+  if (!render_test::x_server_for_process()) GTEST_SKIP() << "no display and no Xvfb";
   const char* previous_driver = getenv("SDL_VIDEODRIVER");
   std::string restore = previous_driver ? previous_driver : "";
   setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "../base/scratch_dir.h"
-#include "../base/x_display.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "platform/gfx/gl/gl_device.h"
@@ -20,6 +19,7 @@
 #include "render/device/rl_gfx_device.h"
 #include "tests/build_paths.h"
 #include "tools/shader_writer.h"
+#include "x_server_once.h"
 
 namespace {
 
@@ -37,13 +37,10 @@ rl_device* make_gl_device() {
 class shader_library_gl : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    x_server = new x_display;
-    if (!x_server->start()) skip_reason = "no display and no Xvfb";
+    if (!render_test::x_server_for_process()) skip_reason = "no display and no Xvfb";
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
   static void TearDownTestSuite() {
-    delete x_server;
-    x_server = nullptr;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
   void SetUp() override {
@@ -69,7 +66,6 @@ class shader_library_gl : public testing::Test {
     renderer_->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
   }
 
-  static inline x_display* x_server = nullptr;
   static inline std::string skip_reason;
   std::unique_ptr<rl_renderer> renderer_;
   std::unique_ptr<uint8_t[]> pool_block_;

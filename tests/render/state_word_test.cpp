@@ -141,8 +141,8 @@ TEST_F(state_words, colours_round_trip_every_channel_value) {
   }
   ASSERT_TRUE(rl_draw_set_color(0x12, 0x34, 0x56, 0x78));
   EXPECT_EQ(rl_draw_vertex_color(rl_context_state_manager()->draw_color), 0x78123456u);
-  const float over[4] = {1.5f, 0, 0, 1};
-  EXPECT_EQ(rl_draw_vertex_color(over), 0xFF7E0000u) << "382 kept in a byte: callers keep channels within 0..1";
+  const float over[4] = {1.5f, -0.5f, 0, 1};
+  EXPECT_EQ(rl_draw_vertex_color(over), 0xFFFF0000u) << "1.5 clamps to 255 instead of wrapping to 126";
 }
 
 TEST_F(state_words, texture_material_and_video_planes_exclude_each_other) {

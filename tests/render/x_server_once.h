@@ -1,0 +1,32 @@
+#pragma once
+// One X server for every GL suite of the test process: SDL keeps its X connection until the
+// process ends, so a second server started after the first was stopped would find SDL talking to
+// a dead one. The server stops when all tests have run.
+
+#include <gtest/gtest.h>
+
+#include "tests/base/x_display.h"
+
+namespace render_test {
+
+struct x_server_environment : ::testing::Environment {
+  static inline x_display* server = nullptr;
+  static inline bool started = false;
+  void TearDown() override {
+    delete server;
+    server = nullptr;
+  }
+};
+inline ::testing::Environment* const X_SERVER_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new x_server_environment);
+
+// True when a display is there (DISPLAY, or an Xvfb of our own started on the first call).
+inline bool x_server_for_process() {
+  if (x_server_environment::server == nullptr) {
+    x_server_environment::server = new x_display;
+    x_server_environment::started = x_server_environment::server->start();
+  }
+  return x_server_environment::started;
+}
+
+}  // namespace render_test

@@ -20,6 +20,7 @@
 #include "tests/tools/tool_run.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
+#include "world/landmark_lod.h"
 #include "world/level_services.h"
 #include "world/object_classes.h"
 #include "world/stitch.h"
@@ -334,6 +335,51 @@ TEST_F(terrain_test, header_lists_name_textures_foliage_and_stitches) {
   EXPECT_EQ(lists.textures, (std::vector<std::string>{"grass.cqbm_pc", "rock.cqbm_pc"}));
   EXPECT_EQ(lists.foliage_meshes, (std::vector<std::string>{"fern.fmeshx"}));
   EXPECT_EQ(lists.stitch_names, (std::vector<std::string>{"bridge_a"}));
+}
+
+}  // namespace
+
+namespace {
+
+landmark_desc sample_landmark(uint32_t version) {
+  landmark_desc d;
+  d.version = version;
+  d.box_min = {-5, 0, -5};
+  d.box_max = {5, 30, 5};
+  d.position = {100, 0, -200};
+  d.material = terrain_plain_material(9);
+  mesh_geometry g;
+  g.add_box(d.box_min, d.box_max);
+  g.store(&d.mesh);
+  mesh_lod_desc lod;
+  lod.box_min = d.box_min;
+  lod.box_max = d.box_max;
+  lod.submeshes.push_back({0, 0, uint32_t(g.indices.size()), {0, 7}});
+  d.mesh.lods.push_back(lod);
+  return d;
+}
+
+TEST(landmark_lod, loads_shows_an_instance_and_refuses_other_versions) {
+  const int materials = rl_material_live_count();
+  terrain_files f;
+  ASSERT_TRUE(landmark_write(sample_landmark(2), &f));
+  EXPECT_FALSE(landmark_lod_load("tower.clandmark_pc", f.cpu.data(), f.cpu.size(), f.gpu.data(), f.gpu.size()));
+  EXPECT_STREQ(thread_scratch_text(), "Failed to load landmark LOD tower.clandmark_pc");
+  EXPECT_FALSE(landmark_lod_load("tower.clandmark_pc", f.cpu.data(), f.cpu.size() / 2, f.gpu.data(), 8));
+  ASSERT_TRUE(landmark_write(sample_landmark(1), &f));
+  ASSERT_TRUE(landmark_lod_load("Tower.clandmark_pc", f.cpu.data(), f.cpu.size(), f.gpu.data(), f.gpu.size()))
+      << thread_scratch_text();
+  const landmark_record* r = landmark_lod_find("tower.CLANDMARK_PC");
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->instance, nullptr);
+  EXPECT_EQ(r->instance->kind, RL_INSTANCE_LANDMARK);
+  EXPECT_EQ(r->instance->position.x, 100.0f);
+  EXPECT_EQ(r->instance->box_max.y, 30.0f);
+  EXPECT_NE(r->material, nullptr);
+  landmark_lod_unload("tower.clandmark_pc");
+  EXPECT_EQ(landmark_lod_count(), 0);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LANDMARK), 0);
+  EXPECT_EQ(rl_material_live_count(), materials);
 }
 
 }  // namespace

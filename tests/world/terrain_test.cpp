@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "base/message.h"
 #include "base/whole_file.h"
+#include "destruction/chunk_registry.h"
+#include "tools/chunk_writer.h"
 #include "physics/queries.h"
 #include "physics/shape_registry.h"
 #include "render/mesh/rl_material.h"
@@ -380,6 +383,87 @@ TEST(landmark_lod, loads_shows_an_instance_and_refuses_other_versions) {
   EXPECT_EQ(landmark_lod_count(), 0);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LANDMARK), 0);
   EXPECT_EQ(rl_material_live_count(), materials);
+}
+
+}  // namespace
+
+namespace {
+
+// Stitch chunks of `pieces` general objects (the stitch pieces), loaded through the chunk stream
+// callback from copies the test keeps.
+class stitch_test : public terrain_test {
+ protected:
+  void SetUp() override {
+    terrain_test::SetUp();
+    chunk_registry_init();
+  }
+  void TearDown() override {
+    terrain_test::TearDown();
+    chunk_registry_unload_all();
+  }
+  void stitch_chunk(const char* file, int pieces) {
+    chunk_desc d;
+    d.materials = {"concrete"};
+    for (int i = 0; i < pieces; ++i) {
+      chunk_general_object_desc g;
+      g.name = "piece" + std::to_string(i);
+      g.body_a = {0, 0, 0};
+      g.body_b = {i + 0.5f, 1, 1};  // pieces 1 on have a volume of at least 1
+      g.submesh = int16_t(i);
+      d.general_objects.push_back(g);
+    }
+    chunk_files f;
+    ASSERT_TRUE(chunk_write(d, &f)) << thread_scratch_text();
+    blocks_.push_back(f.cpu);
+    blocks_.push_back(f.gpu);
+    ASSERT_TRUE(chunk_load_callback(file, nullptr, blocks_[blocks_.size() - 2].data(), uint32_t(f.cpu.size()),
+                                    blocks_.back().data(), uint32_t(f.gpu.size())))
+        << thread_scratch_text();
+  }
+  std::deque<std::vector<uint8_t>> blocks_;
+};
+
+TEST_F(stitch_test, pieces_take_the_smaller_count) {
+  stitch_chunk("bridge.cstch_pc", 5);
+  stitch_chunk("ramp.cstch_pc", 3);
+  const terrain_desc d = small_terrain();
+  ASSERT_TRUE(load("t.cterrain_pc", write(d)));
+  std::vector<subzone_desc> subzones;
+  ASSERT_TRUE(terrain_subzones_from(d, 4, &subzones));
+  subzones[0].stitches = {{"bridge", 3, {}, {7, 8, 9}, matrix33{}}, {"ramp", 5, {}, {}, matrix33{}}};
+  terrain_files f;
+  ASSERT_TRUE(subzone_write(subzones[0], &f));
+  ASSERT_TRUE(load_subzone("sz0", f));
+  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  terrain_subzone* s = terrain_subzone_find("sz0");
+  ASSERT_TRUE(terrain_subzone_attach(s, terrain_find("t.cterrain_pc")));
+  EXPECT_EQ(stitch_live_count(), 6);
+  const subzone_stitch& bridge = s->record->stitches[0];
+  ASSERT_EQ(bridge.pieces.size(), 3u);
+  EXPECT_EQ(bridge.pieces[2]->submesh, 2u);
+  EXPECT_EQ(bridge.pieces[2]->position.z, 9.0f);
+  EXPECT_EQ(bridge.pieces[0]->flags, RL_INSTANCE_FLAG_STITCH);  // half a cubic metre
+  EXPECT_EQ(bridge.pieces[1]->flags, RL_INSTANCE_FLAG_STITCH | RL_INSTANCE_FLAG_OCCLUDER);
+  EXPECT_EQ(s->record->stitches[1].pieces.size(), 3u);  // the record's count lowered to the chunk's
+  terrain_subzone_detach(s, terrain_find("t.cterrain_pc"));
+  EXPECT_EQ(stitch_live_count(), 0);
+}
+
+TEST_F(stitch_test, no_more_than_3000_pieces_live) {
+  stitch_chunk("bridge.cstch_pc", 5);
+  terrain_record terrain;
+  subzone_record subzone;
+  std::vector<subzone_stitch> records(STITCH_INSTANCE_LIMIT / 5 + 1);
+  for (subzone_stitch& r : records) {
+    strcpy(r.name, "bridge");
+    r.pieces.assign(5, nullptr);
+    stitch_instantiate(&r, &terrain, false, &subzone);
+  }
+  EXPECT_EQ(stitch_live_count(), STITCH_INSTANCE_LIMIT);
+  EXPECT_NE(records[records.size() - 2].pieces[4], nullptr);
+  for (rl_instance* piece : records.back().pieces) EXPECT_EQ(piece, nullptr);
+  for (subzone_stitch& r : records) stitch_release(&r);
+  EXPECT_EQ(stitch_live_count(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "world/object_classes.h"
 #include "world/object_moved.h"
 #include "world/object_names.h"
+#include "world/terrain_stream.h"
 #include "world/world.h"
 #include "world/world_tables.h"
 #include "world/world_update.h"
@@ -20,7 +21,7 @@ bool world_module_init() {
 
 bool world_startup_step() {
   // The moved-objects pass runs last in the world update, just before the render hand-off.
-  return world_module_init() && zone_files_stream_register() &&
+  return world_module_init() && zone_files_stream_register() && terrain_stream_register() &&
          world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
          world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) && world_update_register();
 }

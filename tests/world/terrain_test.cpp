@@ -27,6 +27,8 @@
 #include "world/level_services.h"
 #include "world/object_classes.h"
 #include "world/stitch.h"
+#include "world/terrain_stream.h"
+#include "app/stream2.h"
 #include "world/terrain.h"
 #include "world/zone_physics.h"
 
@@ -467,3 +469,21 @@ TEST_F(stitch_test, no_more_than_3000_pieces_live) {
 }
 
 }  // namespace
+
+TEST(terrain_stream, registers_the_three_types) {
+  ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
+  ASSERT_TRUE(terrain_stream_register()) << thread_scratch_text();
+  const struct {
+    int number;
+    const char* name;
+    const char* cpu;
+  } types[] = {{4, "Terrain", ".cterrain_pc"}, {21, "Terrain Hi-LOD", ".ctmesh_pc"}, {22, "Landmark LOD", ".clandmark_pc"}};
+  for (const auto& t : types) {
+    const stream2_type* type = stream_type_get(t.number);
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->name, t.name);
+    EXPECT_STREQ(type->cpu_ext[0], t.cpu);
+    EXPECT_EQ(type->cpu_align, 16);
+  }
+  stream2_shutdown();
+}

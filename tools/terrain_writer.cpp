@@ -80,6 +80,95 @@ void patch_range(const terrain_height_map& map, int c, int r, int* i0, int* j0, 
   *j1 = (map.depth - 1) * (r + 1) / 3;
 }
 
+bool write_foliage(byte_writer& out, const terrain_desc& d, std::vector<uint8_t>* record) {
+  if (d.foliage_layers.empty()) return true;
+  if (d.foliage_density.size() != d.foliage_layers.size()) {
+    msg_set("foliage: one density map per layer");
+    return false;
+  }
+  // Patches cell by cell: every layer with a density in the cell (or fixed placements there).
+  struct patch {
+    uint8_t layer, density;
+    const terrain_desc::fixed_placements* fixed;
+  };
+  std::vector<patch> patches;
+  std::vector<uint16_t> first(FOLIAGE_CELLS * FOLIAGE_CELLS), count(FOLIAGE_CELLS * FOLIAGE_CELLS);
+  for (int cell = 0; cell < FOLIAGE_CELLS * FOLIAGE_CELLS; ++cell) {
+    first[cell] = static_cast<uint16_t>(patches.size());
+    for (size_t l = 0; l < d.foliage_layers.size(); ++l) {
+      const terrain_desc::fixed_placements* fixed = nullptr;
+      for (const terrain_desc::fixed_placements& f : d.foliage_fixed)
+        if (size_t(f.layer) == l && f.row * FOLIAGE_CELLS + f.column == cell) fixed = &f;
+      const uint8_t density = d.foliage_density[l].size() > size_t(cell) ? d.foliage_density[l][cell] : 0;
+      if (density || fixed) patches.push_back({uint8_t(l), density, fixed});
+    }
+    count[cell] = static_cast<uint16_t>(patches.size() - first[cell]);
+    if (patches.size() > 0xffff) {
+      msg_set("foliage: too many patches");
+      return false;
+    }
+  }
+  const bool lists = !d.foliage_fixed.empty();
+  put32(*record, TERRAIN_REC_FOLIAGE_LAYER_COUNT, static_cast<uint32_t>(d.foliage_layers.size()));
+  put32(*record, TERRAIN_REC_FOLIAGE_PATCH_COUNT, static_cast<uint32_t>(patches.size()));
+  put32(*record, TERRAIN_REC_FOLIAGE_PATCH_LISTS, lists ? 1 : 0);
+  out.align(4);
+  for (const foliage_layer& l : d.foliage_layers) {
+    out.u32(static_cast<uint32_t>(l.entries.size()));
+    out.u32(0);
+    out.f32(l.density);
+    out.f32(l.radius);
+    out.u32(0);
+    out.u32(l.mode);
+    out.u32(l.seed);
+  }
+  for (const foliage_layer& l : d.foliage_layers) {
+    for (const foliage_entry& e : l.entries) {
+      out.u32(0);
+      out.u16(e.weight);
+      out.u8(e.flags);
+      out.u8(e.scale_variation);
+      out.u32(e.colour[0]);
+      out.u32(e.colour[1]);
+    }
+  }
+  for (const foliage_layer& l : d.foliage_layers) {
+    for (const foliage_entry& e : l.entries) out.bytes(e.name.c_str(), e.name.size() + 1);
+    out.align(4);
+  }
+  for (size_t i = 0; i < first.size(); ++i) {
+    out.u16(first[i]);
+    out.u16(count[i]);
+  }
+  for (const patch& p : patches) {
+    out.u8(p.layer);
+    out.u8(p.density);
+    out.u64(~uint64_t{0});
+  }
+  out.align(4);
+  if (lists) {
+    for (const patch& p : patches) {
+      out.u32(p.fixed ? static_cast<uint32_t>(p.fixed->placements.size()) : 0);
+      out.u32(0);
+      out.u32(0);
+    }
+    for (const patch& p : patches) {
+      if (!p.fixed) continue;
+      for (const foliage_placement& q : p.fixed->placements) {
+        out.u32(q.entry);
+        write_xyz(out, q.position);
+        out.f32(q.scale);
+        out.f32(q.blend);
+      }
+    }
+    for (const patch& p : patches) {
+      for (size_t e = 0; e < d.foliage_layers[p.layer].entries.size(); ++e) out.u16(0);
+    }
+    out.align(4);
+  }
+  return true;
+}
+
 bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& d, terrain_files* files,
                         std::vector<uint8_t>* record) {
   // Materials (B) with their shared string block; the handle list has no extra handles (A = 0).
@@ -136,6 +225,7 @@ bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& 
     out.zeros((4 - (out.tell() - start) % 4) % 4);
     for (uint32_t i = 0; i < count; ++i) out.u32(0xff);
   }
+  if (!write_foliage(out, d, record)) return false;
   // Terrain material, then the nine patches.
   out.align(4);
   if (!write_material_with_strings(out, d.terrain_material, false)) return false;

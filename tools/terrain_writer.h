@@ -12,6 +12,7 @@
 #include "base/matrix.h"
 #include "base/vector.h"
 #include "tools/mesh_writer.h"
+#include "world/foliage.h"
 
 struct terrain_height_map {
   int width = 0, depth = 0;  // samples along x and z
@@ -45,6 +46,15 @@ struct terrain_desc {
   std::vector<terrain_static_object_desc> static_objects;
   std::vector<terrain_stitch_desc> stitches;
   int patch_step = 8;  // samples between low-detail patch vertices
+  // Foliage: the layers and, per layer, 64 x 64 density bytes (row x 64 + column; 0: no patch)
+  // with every one-metre square occupied; optionally fixed placements per layer and cell.
+  std::vector<foliage_layer> foliage_layers;
+  std::vector<std::vector<uint8_t>> foliage_density;
+  struct fixed_placements {
+    int layer = 0, column = 0, row = 0;
+    std::vector<foliage_placement> placements;
+  };
+  std::vector<fixed_placements> foliage_fixed;
 };
 
 struct terrain_files {

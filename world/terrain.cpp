@@ -130,6 +130,7 @@ bool terrain_load_terrain(const char* name, const uint8_t* cpu, size_t cpu_size,
   slot->used = true;
   slot->name[0] = 0;
   name_slot(g_terrains, slot, name);
+  if (!r->foliage.layers.empty()) undergrowth_zone_create(slot);
   return true;
 }
 
@@ -137,6 +138,7 @@ void terrain_unload(const char* name) {
   std::lock_guard<std::recursive_mutex> hold(g_terrain_lock);
   zvk_terrain* t = find_named(g_terrains, name);
   if (!t) return;
+  undergrowth_release_terrain(t);
   if (t->record && t->record->zone_object) terrain_detach(t);
   release_terrain_record(t->record);
   *t = zvk_terrain{};
@@ -216,6 +218,7 @@ void terrain_unload_all() {
   }
   for (zvk_terrain& t : g_terrains) {
     if (!t.used) continue;
+    undergrowth_release_terrain(&t);
     if (t.record->zone_object) terrain_detach(&t);
     release_terrain_record(t.record);
     t = zvk_terrain{};
@@ -321,7 +324,7 @@ bool terrain_subzone_attach(terrain_subzone* subzone, zvk_terrain* terrain) {
   }
   const uint32_t number = r->number % TERRAIN_PATCHES;
   t->subzones[number] = subzone;
-  if (t->patches[number].instance) t->patches[number].instance->hidden = true;
+  if (t->patches[number].instance) t->patches[number].instance->hidden_all = true;
   subzone->attached = true;
   return true;
 }
@@ -345,7 +348,7 @@ void terrain_subzone_detach(terrain_subzone* subzone, zvk_terrain* terrain) {
   if (terrain && terrain->record) {
     terrain_record* t = terrain->record;
     if (t->subzones[number] == subzone) t->subzones[number] = nullptr;
-    if (t->patches[number].instance) t->patches[number].instance->hidden = false;
+    if (t->patches[number].instance) t->patches[number].instance->hidden_all = false;
   }
   subzone->attached = false;
 }

@@ -17,6 +17,7 @@
 #include "base/matrix.h"
 #include "base/vector.h"
 #include "physics/body.h"
+#include "world/foliage.h"
 
 class object;
 struct rl_mesh;
@@ -55,6 +56,7 @@ enum terrain_record_offset : uint32_t {
   TERRAIN_REC_MATERIAL_NAME_COUNT = 104,
   TERRAIN_REC_FOLIAGE_LAYER_COUNT = 116,
   TERRAIN_REC_FOLIAGE_PATCH_COUNT = 128,
+  TERRAIN_REC_FOLIAGE_PATCH_LISTS = 136,  // not 0 when the patch lists are present
   TERRAIN_REC_COLLISION_ENTRY_COUNT = 144,
   TERRAIN_REC_GROUND_SHAPE = 152,
   TERRAIN_REC_EXTRA_MATERIAL_COUNT = 156,
@@ -118,6 +120,7 @@ struct terrain_record {
   std::vector<uint8_t> destruction_materials;
   uint32_t foliage_layer_count = 0;
   uint32_t foliage_patch_count = 0;
+  terrain_foliage foliage;
   int first_collision_model = -1;
   std::vector<int> collision_models;  // every model the two packfiles registered
   std::vector<terrain_collision_entry> collision_entries;

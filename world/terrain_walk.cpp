@@ -1,6 +1,7 @@
 #include "world/terrain_walk.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "base/byte_stream.h"
@@ -172,6 +173,7 @@ bool read_header_lists(walker& w, terrain_header* h, terrain_record* r) {
 }
 
 struct record_fields {
+  uint32_t patch_lists;
   uint32_t occluder_count, subzone_slots, material_name_size, material_name_count, foliage_layers, foliage_patches,
       collision_entries, extra_materials, static_objects;
   int32_t ground;
@@ -188,6 +190,7 @@ bool read_record(walker& w, terrain_record* r, record_fields* f) {
   f->material_name_count = load_le32(p + TERRAIN_REC_MATERIAL_NAME_COUNT);
   f->foliage_layers = load_le32(p + TERRAIN_REC_FOLIAGE_LAYER_COUNT);
   f->foliage_patches = load_le32(p + TERRAIN_REC_FOLIAGE_PATCH_COUNT);
+  f->patch_lists = load_le32(p + TERRAIN_REC_FOLIAGE_PATCH_LISTS);
   f->collision_entries = load_le32(p + TERRAIN_REC_COLLISION_ENTRY_COUNT);
   f->ground = static_cast<int32_t>(load_le32(p + TERRAIN_REC_GROUND_SHAPE));
   f->extra_materials = load_le32(p + TERRAIN_REC_EXTRA_MATERIAL_COUNT);
@@ -294,6 +297,104 @@ bool read_material_names(walker& w, terrain_record* r, const record_fields& f) {
   return true;
 }
 
+bool read_foliage_layers(walker& w, terrain_foliage& fo, uint32_t count) {
+  byte_reader& in = w.in;
+  if (!fits(w, count, FOLIAGE_LAYER_SIZE)) return damaged(w, "foliage layers");
+  fo.layers.resize(count);
+  std::vector<uint32_t> entry_counts;
+  for (foliage_layer& l : fo.layers) {
+    entry_counts.push_back(in.u32());
+    in.u32();
+    l.density = in.f32();
+    l.radius = in.f32();
+    in.u32();
+    l.mode = in.u32();
+    l.seed = in.u32();
+    if (!(l.radius >= 0.0f && l.radius <= FOLIAGE_CELLS * FOLIAGE_CELL_SIZE) || !std::isfinite(l.density))
+      return damaged(w, "foliage layer radius or density");
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!fits(w, entry_counts[i], FOLIAGE_ENTRY_SIZE)) return damaged(w, "foliage entries");
+    fo.layers[i].entries.resize(entry_counts[i]);
+    for (foliage_entry& e : fo.layers[i].entries) {
+      in.u32();
+      e.weight = in.u16();
+      e.flags = in.u8();
+      e.scale_variation = in.u8();
+      e.colour[0] = in.u32();
+      e.colour[1] = in.u32();
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<std::string> names;
+    for (foliage_entry& e : fo.layers[i].entries) {
+      const size_t left = in.left();
+      const uint8_t* start = in.data + in.pos;
+      const void* end = left ? memchr(start, 0, left) : nullptr;
+      if (!end) return damaged(w, "foliage entry name");
+      e.name.assign(reinterpret_cast<const char*>(start), static_cast<const uint8_t*>(end) - start);
+      in.skip(e.name.size() + 1);
+    }
+    in.align(4);
+  }
+  return in.ok;
+}
+
+// The cell map, the patches and their optional lists, every index checked.
+bool read_foliage_patches(walker& w, terrain_foliage& fo, const record_fields& f) {
+  byte_reader& in = w.in;
+  if (!fits(w, 1, FOLIAGE_CELL_MAP_SIZE)) return damaged(w, "foliage cell map");
+  fo.cell_first.resize(FOLIAGE_CELLS * FOLIAGE_CELLS);
+  fo.cell_count.resize(FOLIAGE_CELLS * FOLIAGE_CELLS);
+  for (size_t i = 0; i < fo.cell_first.size(); ++i) {
+    fo.cell_first[i] = in.u16();
+    fo.cell_count[i] = in.u16();
+    if (uint32_t{fo.cell_first[i]} + fo.cell_count[i] > f.foliage_patches) return damaged(w, "foliage cell map index");
+  }
+  if (!fits(w, f.foliage_patches, FOLIAGE_PATCH_SIZE)) return damaged(w, "foliage patches");
+  fo.patches.resize(f.foliage_patches);
+  for (foliage_patch& p : fo.patches) {
+    p.layer = in.u8();
+    p.density = in.u8();
+    p.occupancy = in.u64();
+    if (p.layer >= fo.layers.size()) return damaged(w, "foliage patch layer");
+  }
+  in.align(4);
+  if (!f.patch_lists) return in.ok;
+  if (!fits(w, fo.patches.size(), FOLIAGE_PATCH_LIST_SIZE)) return damaged(w, "foliage patch lists");
+  std::vector<uint32_t> counts;
+  for (size_t i = 0; i < fo.patches.size(); ++i) {
+    counts.push_back(in.u32());
+    in.skip(8);
+  }
+  for (size_t i = 0; i < fo.patches.size(); ++i) {
+    foliage_patch& p = fo.patches[i];
+    p.has_list = true;
+    if (!fits(w, counts[i], FOLIAGE_PLACEMENT_SIZE)) return damaged(w, "foliage placements");
+    p.placements.resize(counts[i]);
+    for (foliage_placement& q : p.placements) {
+      q.entry = in.u32();
+      q.position = read_xyz<vector3>(in);
+      q.scale = in.f32();
+      q.blend = in.f32();
+      if (q.entry >= fo.layers[p.layer].entries.size()) return damaged(w, "foliage placement entry");
+    }
+  }
+  for (foliage_patch& p : fo.patches) {
+    const size_t n = fo.layers[p.layer].entries.size();
+    if (!fits(w, n, 2)) return damaged(w, "foliage entry counts");
+    for (size_t e = 0; e < n; ++e) p.entry_counts.push_back(in.u16());
+  }
+  in.align(4);
+  return in.ok;
+}
+
+bool read_foliage(walker& w, terrain_record* r, const record_fields& f) {
+  if (f.foliage_layers == 0) return true;
+  w.in.align(4);
+  return read_foliage_layers(w, r->foliage, f.foliage_layers) && read_foliage_patches(w, r->foliage, f);
+}
+
 bool read_patches(walker& w, terrain_record* r) {
   byte_reader& in = w.in;
   in.align(4);
@@ -391,11 +492,7 @@ bool terrain_walk(const char* name, const uint8_t* cpu, size_t cpu_size, const u
   if (!read_extra_materials(w, r, f.extra_materials) || !read_navigation(w, r) || !read_collision(w, r, f) ||
       !read_material_names(w, r, f))
     return false;
-  if (f.foliage_layers != 0) {
-    // MINIMAL: the foliage data is not read yet: a terrain with foliage layers is refused.
-    return damaged(w, "foliage data (foliage layers are not supported)");
-  }
-  if (!read_terrain_materials(w, r) || !read_objects(w, r, f)) return false;
+  if (!read_foliage(w, r, f) || !read_terrain_materials(w, r) || !read_objects(w, r, f)) return false;
   // The first A extra handles join the material handle list; the material map covers the list.
   for (uint32_t i = 0; i < r->appended_handles && i < r->extra_materials.handles.size(); ++i)
     r->materials.handles.push_back(r->extra_materials.handles[i]);

@@ -5,6 +5,7 @@
 // was asked of the renderer. Nothing is drawn.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/matrix.h"
 #include "base/vector.h"
@@ -37,8 +38,10 @@ struct rl_instance {
   vector3 box_min, box_max;
   uint32_t flags = 0;
   bool chunk = false;  // skirts: drawn from a chunk's mesh
-  bool hidden = false;
+  bool hidden_all = false;  // the whole instance hidden
   bool used = false;
+  std::vector<int16_t> packed;   // clones: their packed 32-byte instances (16 values each)
+  std::vector<uint32_t> hidden;  // clones: the instances hidden by removal requests
 };
 
 // A new record with its mesh, map, position and orientation (the rest cleared); null when the pool

@@ -239,12 +239,12 @@ TEST_F(terrain_test, subzones_attach_only_to_attached_terrains_and_hide_their_pa
   EXPECT_EQ(t->record->static_objects[0].body, BODY_NONE);
   ASSERT_TRUE(terrain_subzone_attach(s, t));
   EXPECT_FALSE(terrain_subzone_attach(s, t));  // once
-  EXPECT_TRUE(t->record->patches[4].instance->hidden);
-  EXPECT_FALSE(t->record->patches[3].instance->hidden);
+  EXPECT_TRUE(t->record->patches[4].instance->hidden_all);
+  EXPECT_FALSE(t->record->patches[3].instance->hidden_all);
   EXPECT_EQ(t->record->subzones[4], s);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), 1);
   terrain_subzone_detach(s, t);
-  EXPECT_FALSE(t->record->patches[4].instance->hidden);
+  EXPECT_FALSE(t->record->patches[4].instance->hidden_all);
   EXPECT_EQ(t->record->subzones[4], nullptr);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), 0);
   obj_zone_unload(&zone_);

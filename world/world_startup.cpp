@@ -3,6 +3,7 @@
 #include "app/gameplay.h"
 #include "app/startup.h"
 #include "destruction/chunk_registry.h"
+#include "world/foliage.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
@@ -28,5 +29,5 @@ bool world_startup_step() {
 
 bool world_startup_register() {
   return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register() &&
-         chunk_startup_register();
+         chunk_startup_register() && startup_hook_replace(STARTUP_SECOND_INIT, "foliage", foliage_init);
 }

@@ -25,6 +25,16 @@ terrain_desc sample_terrain() {
   d.foliage_meshes = {"fern"};
   d.stitches = {{{1, 2, 3, 4}, "bridge"}};
   d.static_objects = {{"rock", {1, 2, 3}, matrix33{}}};
+  foliage_layer layer;
+  layer.density = 4.0f;
+  layer.radius = 8.0f;
+  layer.entries.resize(2);
+  layer.entries[0].name = "fern";
+  layer.entries[1].name = "moss";
+  d.foliage_layers = {layer};
+  d.foliage_density = {std::vector<uint8_t>(FOLIAGE_CELLS * FOLIAGE_CELLS, 0)};
+  d.foliage_density[0][65] = 200;
+  d.foliage_fixed = {{0, 2, 0, {{1, {1, 2, 3}, 1.0f, 0.5f}}}};
   return d;
 }
 

@@ -20,6 +20,7 @@
 #include "render/terrain/rl_instance.h"
 #include "world/stitch.h"
 #include "world/terrain_walk.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -351,4 +352,42 @@ void terrain_subzone_detach(terrain_subzone* subzone, zvk_terrain* terrain) {
     if (t->patches[number].instance) t->patches[number].instance->hidden_all = false;
   }
   subzone->attached = false;
+}
+
+// ---- the world update's subzone passes ----
+
+namespace {
+
+bool cell_listed(int cell, const int* cells, int count) {
+  for (int i = 0; i < count; ++i)
+    if (cells[i] == cell) return true;
+  return false;
+}
+
+// The loaded terrain whose zone holds the point.
+zvk_terrain* terrain_at(const vector3& p) {
+  for (zvk_terrain& t : g_terrains) {
+    if (!t.used) continue;
+    const vector3& o = t.record->origin;
+    if (p.x >= o.x && p.x < o.x + 511.0f && p.z >= o.z && p.z < o.z + 511.0f) return &t;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void terrain_subzones_attach_pass(world*, const int* cells, int count) {
+  std::lock_guard<std::recursive_mutex> hold(g_subzone_lock);
+  for (terrain_subzone& s : g_subzones) {
+    if (!s.used || s.attached || !cell_listed(world_hooks_get().fine_cell_at(s.centre), cells, count)) continue;
+    if (zvk_terrain* t = terrain_at(s.centre)) terrain_subzone_attach(&s, t);
+  }
+}
+
+void terrain_subzones_detach_pass(world*, const int* cells, int count) {
+  std::lock_guard<std::recursive_mutex> hold(g_subzone_lock);
+  for (terrain_subzone& s : g_subzones) {
+    if (!s.used || !s.attached || cell_listed(world_hooks_get().fine_cell_at(s.centre), cells, count)) continue;
+    terrain_subzone_detach(&s, terrain_at(s.centre));
+  }
 }

@@ -229,5 +229,11 @@ struct terrain_header_lists {
 // Reads up to the first 65535 bytes of the image. False with the version messages or a reason.
 bool terrain_header_lists_read(const char* name, const uint8_t* cpu, size_t cpu_size, terrain_header_lists* out);
 
+// The world update's passes (its terrain subzone hooks): attach the detached subzones whose fine
+// cell is listed to their zone's attached terrain; detach the attached ones whose cell is not.
+struct world;
+void terrain_subzones_attach_pass(world* w, const int* cells, int count);
+void terrain_subzones_detach_pass(world* w, const int* cells, int count);
+
 // Unloads every terrain and subzone (world shut-down, tests).
 void terrain_unload_all();

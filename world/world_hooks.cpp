@@ -1,6 +1,7 @@
 #include "world/world_hooks.h"
 
 #include "app/stream2.h"
+#include "world/terrain.h"
 #include "world/world_update.h"
 
 namespace {
@@ -13,13 +14,12 @@ float streamer_radius_default(int layer) {
 int no_cells(const vector3&, const vector3&, int*, int) { return 0; }
 int no_cell(const vector3&) { return -1; }
 bool all_visible(int, int) { return true; }
-void subzones_nothing(world*, const int*, int) {}
 void take_no_chunk(object*, const char*) {}
 bool no_facts(object*, mover_facts*) { return false; }
 int no_effect_state(object*) { return 0; }
 const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
 
-// MINIMAL: the zone streamer (its layers and cells), the terrain subzones, the saved-game body,
+// MINIMAL: the zone streamer (its layers and cells), the saved-game body,
 // the physics flush and the movers are not built: their entries do nothing, the radii are the
 // layers' defaults, and the save halves only do the world's own part (world_update.h).
 world_hooks defaults() {
@@ -35,8 +35,8 @@ world_hooks defaults() {
           no_cells,
           no_cell,
           all_visible,
-          subzones_nothing,
-          subzones_nothing,
+          terrain_subzones_attach_pass,
+          terrain_subzones_detach_pass,
           world_save_begin_minimal,
           world_save_finish_minimal,
           take_no_chunk,

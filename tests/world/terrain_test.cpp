@@ -30,6 +30,7 @@
 #include "world/terrain_stream.h"
 #include "app/stream2.h"
 #include "world/terrain.h"
+#include "world/world_hooks.h"
 #include "world/zone_physics.h"
 
 namespace {
@@ -487,3 +488,43 @@ TEST(terrain_stream, registers_the_three_types) {
   }
   stream2_shutdown();
 }
+
+namespace {
+
+// Fine cells of 170.33 m numbered by the subzone's number, for the pass test.
+int subzone_cell(const vector3& p) {
+  const int column = int(std::floor(p.x / SUBZONE_SIZE)), row = int(std::floor((p.z + 511.0f) / SUBZONE_SIZE));
+  return column + 3 * row;
+}
+
+TEST_F(terrain_test, the_world_update_passes_attach_and_detach_subzones_by_their_cells) {
+  const terrain_desc d = small_terrain(511 / 7 + 1);  // 74 samples at 7 m cover the zone
+  terrain_desc wide = d;
+  wide.ground.spacing = 7.0f;
+  ASSERT_TRUE(load("t.cterrain_pc", write(wide)));
+  std::vector<subzone_desc> subzones;
+  ASSERT_TRUE(terrain_subzones_from(wide, 8, &subzones));
+  terrain_files f[2];
+  ASSERT_TRUE(subzone_write(subzones[1], &f[0]));
+  ASSERT_TRUE(subzone_write(subzones[7], &f[1]));
+  ASSERT_TRUE(load_subzone("sz1", f[0]));
+  ASSERT_TRUE(load_subzone("sz7", f[1]));
+  world_hooks_get().fine_cell_at = subzone_cell;
+  const int near[] = {1, 2};
+  world_hooks_get().terrain_subzones_attach(nullptr, near, 2);
+  EXPECT_FALSE(terrain_subzone_find("sz1")->attached);  // the terrain is not attached yet
+  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  world_hooks_get().terrain_subzones_attach(nullptr, near, 2);
+  EXPECT_TRUE(terrain_subzone_find("sz1")->attached);
+  EXPECT_FALSE(terrain_subzone_find("sz7")->attached);
+  const int moved[] = {7};
+  world_hooks_get().terrain_subzones_attach(nullptr, moved, 1);
+  world_hooks_get().terrain_subzones_detach(nullptr, moved, 1);
+  EXPECT_FALSE(terrain_subzone_find("sz1")->attached);
+  EXPECT_TRUE(terrain_subzone_find("sz7")->attached);
+  EXPECT_TRUE(terrain_find("t.cterrain_pc")->record->patches[7].instance->hidden_all);
+  EXPECT_FALSE(terrain_find("t.cterrain_pc")->record->patches[1].instance->hidden_all);
+  world_hooks_reset();
+}
+
+}  // namespace

@@ -395,6 +395,7 @@ bool subzone_write(const subzone_desc& d, terrain_files* files) {
   put_vector(record, 32, d.box_min);
   put_vector(record, 44, d.box_max);
   put32(record, 88, static_cast<uint32_t>(d.stitches.size()));
+  put32(record, 96, static_cast<uint32_t>(d.meshes.size()));
   out.bytes(record.data(), record.size());
   // The placement: at the subzone's corner, identity orientation, the mesh box as bounds.
   out.u32(0);
@@ -442,7 +443,18 @@ bool subzone_write(const subzone_desc& d, terrain_files* files) {
     out.align(16);
     if (!mesh_record_write(out, gpu, d.skirt_mesh)) return false;
   }
-  out.align(4);  // no mesh records
+  out.align(4);
+  for (const subzone_mesh_desc& m : d.meshes) {
+    out.u32(m.instance_count);
+    out.zeros(24);
+    write_xyz(out, m.position);
+  }
+  for (const subzone_mesh_desc& m : d.meshes) {
+    out.align(16);
+    if (!mesh_record_write(out, gpu, m.mesh)) return false;
+    out.zeros(4 * size_t{m.instance_count});
+    if (!write_material_with_strings(out, m.material, true)) return false;
+  }
   if (!out.ok || !gpu.ok) {
     msg_set("terrain subzone: could not write the files");
     return false;

@@ -83,6 +83,13 @@ struct subzone_stitch_desc {
   matrix33 orientation;
 };
 
+struct subzone_mesh_desc {
+  uint32_t instance_count = 1;  // one instance per sub-mesh 0..n-1
+  vector3 position;
+  mesh_record_desc mesh;
+  material_record_desc material;
+};
+
 struct subzone_desc {
   uint32_t version = 31;
   uint32_t number = 0;  // 0..8: column + 3 x row inside the zone
@@ -92,6 +99,7 @@ struct subzone_desc {
   bool with_skirt = false;
   mesh_record_desc skirt_mesh;
   std::vector<subzone_stitch_desc> stitches;
+  std::vector<subzone_mesh_desc> meshes;
 };
 
 bool subzone_write(const subzone_desc& desc, terrain_files* out);

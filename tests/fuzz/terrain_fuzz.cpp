@@ -47,6 +47,11 @@ void seeds(fuzz_seed_list& out) {
     subzones[1].with_skirt = true;
     subzones[1].skirt_mesh = subzones[1].main_mesh;
     subzones[1].stitches = {{"_Road", 2, {{1, {1, 2, 3}}}, {}, matrix33{}}};
+    subzone_mesh_desc m;
+    m.instance_count = 2;
+    m.mesh = subzones[0].main_mesh;
+    m.material = terrain_plain_material(5);
+    subzones[1].meshes = {m, m};
     if (subzone_write(subzones[1], &f)) out.push_back(fuzz_join({f.cpu, f.gpu}));
   }
   landmark_desc l;

@@ -225,6 +225,12 @@ TEST_F(terrain_test, subzones_attach_only_to_attached_terrains_and_hide_their_pa
   ASSERT_TRUE(load("t.cterrain_pc", write(d)));
   std::vector<subzone_desc> subzones;
   ASSERT_TRUE(terrain_subzones_from(d, 4, &subzones));
+  subzone_mesh_desc rocks;
+  rocks.instance_count = 2;
+  rocks.position = {60, 0, -300};
+  rocks.mesh = subzones[0].main_mesh;
+  rocks.material = terrain_plain_material(77);
+  subzones[4].meshes = {rocks, rocks};
   terrain_files f;
   ASSERT_TRUE(subzone_write(subzones[4], &f));
   ASSERT_TRUE(load_subzone("t_sz4.ctmesh_pc", f)) << thread_scratch_text();
@@ -243,7 +249,11 @@ TEST_F(terrain_test, subzones_attach_only_to_attached_terrains_and_hide_their_pa
   EXPECT_TRUE(t->record->patches[4].instance->hidden_all);
   EXPECT_FALSE(t->record->patches[3].instance->hidden_all);
   EXPECT_EQ(t->record->subzones[4], s);
-  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), 1);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), 1 + 2 * 2);  // the placement and the mesh records'
+  const subzone_mesh_record& m = s->record->mesh_records[1];
+  ASSERT_NE(m.material, nullptr);
+  EXPECT_EQ(m.instances[1]->submesh, 1u);
+  EXPECT_EQ(m.instances[1]->position.z, -300.0f);
   terrain_subzone_detach(s, t);
   EXPECT_FALSE(t->record->patches[4].instance->hidden_all);
   EXPECT_EQ(t->record->subzones[4], nullptr);

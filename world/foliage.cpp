@@ -19,7 +19,9 @@ namespace {
 constexpr float DEG = 0.017453f;
 
 int16_t pack(float value, float unit) {
-  return static_cast<int16_t>(std::clamp(std::lround(value * unit), -32768L, 32767L));
+  const float v = value * unit;
+  if (!(v > -32768.0f)) return v < 0.0f ? -32768 : 0;  // NaN packs as 0
+  return static_cast<int16_t>(v < 32767.0f ? std::lround(v) : 32767L);
 }
 
 vector3 rotate(const vector3& v, const vector3& axis, float angle) {
@@ -218,6 +220,14 @@ std::vector<undergrowth_removal_request> g_queue;
 std::vector<std::pair<std::string, uint32_t>> g_meshes;
 game_render_callback g_render_node;
 
+// A cell number from metres: floor (or ceil) of d / 8, held to +-2^20 so that far or non-finite
+// positions never overflow.
+int cell_floor(float d) {
+  const float c = std::floor(d * 0.125f);
+  return c > 1048576.0f ? 1048576 : (c >= -1048576.0f ? static_cast<int>(c) : -1048576);
+}
+int cell_ceil(float d) { return -cell_floor(-d); }
+
 int lists_in_use() {
   int n = 0;
   for (const undergrowth_zone& z : g_zones) {
@@ -270,8 +280,8 @@ void update_layer(undergrowth_zone& z, layer_window& l, const vector3& view) {
   const terrain_record* t = z.terrain->record;
   const foliage_layer& layer = t->foliage.layers[size_t(l.index)];
   const int half = static_cast<int>(std::ceil(layer.radius * 0.125f));
-  const int column = static_cast<int>(std::floor((view.x - t->origin.x) * 0.125f)) - half;
-  const int row = static_cast<int>(std::floor((view.z - t->origin.z) * 0.125f)) - half;
+  const int column = cell_floor(view.x - t->origin.x) - half;
+  const int row = cell_floor(view.z - t->origin.z) - half;
   if (column != l.origin_column || row != l.origin_row) shift(l, column, row);
   std::vector<foliage_list> lists;
   for (int r = 0; r < l.side; ++r) {
@@ -307,10 +317,11 @@ void apply_removal(const undergrowth_removal_request& q) {
     if (!z.used) continue;
     const vector3& o = z.terrain->record->origin;
     for (layer_window& l : z.layers) {
-      const int c0 = std::max(int(std::floor((q.centre.x - o.x - q.radius) / 8)) - l.origin_column, 0);
-      const int c1 = std::min(int(std::ceil((q.centre.x - o.x + q.radius) / 8)) - l.origin_column, l.side - 1);
-      const int r0 = std::max(int(std::floor((q.centre.z - o.z - q.radius) / 8)) - l.origin_row, 0);
-      const int r1 = std::min(int(std::ceil((q.centre.z - o.z + q.radius) / 8)) - l.origin_row, l.side - 1);
+      if (l.origin_column == -INT_MAX) continue;
+      const int c0 = std::max(cell_floor(q.centre.x - o.x - q.radius) - l.origin_column, 0);
+      const int c1 = std::min(cell_ceil(q.centre.x - o.x + q.radius) - l.origin_column, l.side - 1);
+      const int r0 = std::max(cell_floor(q.centre.z - o.z - q.radius) - l.origin_row, 0);
+      const int r1 = std::min(cell_ceil(q.centre.z - o.z + q.radius) - l.origin_row, l.side - 1);
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
           for (rl_instance* clone : l.grid[size_t(r) * l.side + c].clones) hide_within(clone, q.centre, q.radius);

@@ -184,6 +184,9 @@ bool read_record(walker& w, terrain_record* r, record_fields* f) {
   const uint8_t* p = w.in.span(TERRAIN_RECORD_SIZE);
   if (!p) return damaged(w, "terrain record");
   r->origin = at_vector(p + TERRAIN_REC_ORIGIN);
+  if (!std::isfinite(r->origin.x) || !std::isfinite(r->origin.y) || !std::isfinite(r->origin.z) ||
+      std::fabs(r->origin.x) > 65536.0f || std::fabs(r->origin.z) > 65536.0f)
+    return damaged(w, "terrain origin");
   f->occluder_count = load_le32(p + TERRAIN_REC_OCCLUDER_COUNT);
   f->subzone_slots = load_le32(p + TERRAIN_REC_SUBZONE_SLOT_COUNT);
   f->material_name_size = load_le32(p + TERRAIN_REC_MATERIAL_NAME_SIZE);

@@ -177,6 +177,7 @@ TEST_F(terrain_test, damaged_terrains_are_refused_and_give_back_what_they_took) 
       {"static object count", good.record_offset + TERRAIN_REC_STATIC_OBJECT_COUNT, 0x1000000},
       {"static object name", good.static_objects_offset + 52, 999},
       {"subzone slot count", good.record_offset + TERRAIN_REC_SUBZONE_SLOT_COUNT, 10},
+      {"origin not a number", good.record_offset + TERRAIN_REC_ORIGIN, 0x7fc00000},
       {"material name count", good.record_offset + TERRAIN_REC_MATERIAL_NAME_COUNT, 0x40000000},
       {"collision entry count", good.record_offset + TERRAIN_REC_COLLISION_ENTRY_COUNT, 0x20000000},
   };
@@ -339,6 +340,16 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   obj_zone_unload(&zone_);
   float h = 0;
   EXPECT_FALSE(terrain_height_at(100, -100, false, &h, nullptr));
+
+  work.put("tower.xml", "<landmark><box_min>-2 0 -2</box_min><box_max>2 40 2</box_max><position>5 0 5</position>"
+                        "</landmark>");
+  const std::string tower = work.path + "/tower.clandmark_pc";
+  made = run_command(tool_terrain_main, {"landmark", tower, work.path + "/tower.xml"});
+  ASSERT_EQ(made.code, 0) << made.output;
+  EXPECT_NE(run_command(tool_terrain_main, {"info", tower}).out.find("landmark: version 1"), std::string::npos);
+  EXPECT_EQ(run_command(tool_terrain_main, {"info", work.path + "/tower.xml"}).code, 1);
+  work.put("bad.xml", "<terrain><heightmap>missing.png</heightmap></terrain>");
+  EXPECT_EQ(run_command(tool_terrain_main, {"create", out, work.path + "/bad.xml"}).code, 1);
 }
 
 TEST_F(terrain_test, header_lists_name_textures_foliage_and_stitches) {

@@ -14,6 +14,7 @@
 #include "destruction/chunk_registry.h"
 #include "tools/chunk_writer.h"
 #include "physics/queries.h"
+#include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "render/mesh/rl_material.h"
 #include "render/mesh/rl_mesh.h"
@@ -425,15 +426,17 @@ class stitch_test : public terrain_test {
     terrain_test::TearDown();
     chunk_registry_unload_all();
   }
-  void stitch_chunk(const char* file, int pieces) {
+  void stitch_chunk(const char* file, int pieces, bool solid = false) {
     chunk_desc d;
     d.materials = {"concrete"};
+    if (solid) d.static_shape = 0;
     for (int i = 0; i < pieces; ++i) {
       chunk_general_object_desc g;
       g.name = "piece" + std::to_string(i);
       g.body_a = {0, 0, 0};
       g.body_b = {i + 0.5f, 1, 1};  // pieces 1 on have a volume of at least 1
       g.submesh = int16_t(i);
+      g.has_box = solid;
       d.general_objects.push_back(g);
     }
     chunk_files f;
@@ -471,6 +474,27 @@ TEST_F(stitch_test, pieces_take_the_smaller_count) {
   EXPECT_EQ(s->record->stitches[1].pieces.size(), 3u);  // the record's count lowered to the chunk's
   terrain_subzone_detach(s, terrain_find("t.cterrain_pc"));
   EXPECT_EQ(stitch_live_count(), 0);
+}
+
+TEST_F(stitch_test, static_objects_of_known_chunks_get_fixed_bodies_while_attached) {
+  stitch_chunk("rock.cchk_pc", 1, true);
+  terrain_desc d = small_terrain();
+  d.static_objects.push_back({"rock", {20, 3, -40}, matrix33{}});
+  ASSERT_TRUE(load("t.cterrain_pc", write(d)));
+  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  const terrain_record* r = terrain_find("t.cterrain_pc")->record;
+  EXPECT_EQ(r->static_objects[0].body, BODY_NONE);  // no such chunk
+  const body_handle body = r->static_objects[1].body;
+  ASSERT_NE(body, BODY_NONE);
+  EXPECT_TRUE(physkit_entity_has_property(body, PHYSICS_PROPERTY_GROUND));
+  EXPECT_EQ(collision_filter_layer(physkit_body_get_filter_info(body)), 2u);
+  vector3 at;
+  matrix33 turn;
+  ASSERT_TRUE(physkit_body_get_transform(body, &at, &turn));
+  EXPECT_EQ(at.x, 20.0f);
+  obj_zone_unload(&zone_);
+  EXPECT_EQ(r->static_objects[1].body, BODY_NONE);
+  EXPECT_FALSE(physkit_body_is_valid(body));
 }
 
 TEST_F(stitch_test, no_more_than_3000_pieces_live) {

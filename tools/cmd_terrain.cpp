@@ -68,17 +68,19 @@ std::vector<std::string> child_texts(const xml_node* node, const char* name) {
   return out;
 }
 
+std::string beside(const std::string& desc_file, const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  const size_t slash = desc_file.rfind('/');
+  return (slash == std::string::npos ? std::string() : desc_file.substr(0, slash + 1)) + name;
+}
+
 bool read_height_map(const xml_node* root, const std::string& desc_file, terrain_height_map* map, std::string* error) {
   const xml_node* node = xml_find_child(root, "heightmap");
   if (!node || !*xml_get_text(node, "")) {
     *error = "a terrain takes a <heightmap> PNG file";
     return false;
   }
-  std::string png = xml_get_text(node, "");
-  if (png[0] != '/') {
-    const size_t slash = desc_file.rfind('/');
-    png = (slash == std::string::npos ? std::string() : desc_file.substr(0, slash + 1)) + png;
-  }
+  const std::string png = beside(desc_file, xml_get_text(node, ""));
   grey_image image;
   if (!png_read_grey(png.c_str(), image, COLLISION_HEIGHT_FIELD_MAX_SIDE)) {
     *error = thread_scratch_text();
@@ -98,6 +100,49 @@ bool read_height_map(const xml_node* root, const std::string& desc_file, terrain
   map->heights.resize(image.samples.size());
   for (size_t i = 0; i < image.samples.size(); ++i)
     map->heights[i] = base + scale * static_cast<float>(image.samples[i]) / static_cast<float>(image.max);
+  return true;
+}
+
+// A foliage layer: its numbers, its entries and a 64 x 64 grey PNG of cell densities.
+bool read_foliage_layer(const xml_node* node, const std::string& desc_file, terrain_desc* d, std::string* error) {
+  foliage_layer l;
+  float density = 10.0f, radius = 32.0f, mode = 0.0f, seed = 0.0f;
+  if (!child_floats(node, "density", &density, 1, error) || !child_floats(node, "radius", &radius, 1, error) ||
+      !child_floats(node, "mode", &mode, 1, error) || !child_floats(node, "seed", &seed, 1, error))
+    return false;
+  l.density = density;
+  l.radius = std::clamp(radius, 0.0f, 512.0f);
+  l.mode = mode != 0.0f ? 1 : 0;
+  l.seed = static_cast<uint32_t>(seed);
+  for (const xml_node* e = xml_find_child(node, "entry"); e; e = xml_find_next(node, e, "entry")) {
+    foliage_entry entry;
+    entry.name = xml_get_text(xml_find_child(e, "mesh"), "");
+    float weight = 1.0f, flags = 0.0f, variation = 0.0f;
+    if (entry.name.empty() || !child_floats(e, "weight", &weight, 1, error) ||
+        !child_floats(e, "flags", &flags, 1, error) || !child_floats(e, "scale_variation", &variation, 1, error)) {
+      if (error->empty()) *error = where(e) + "<entry> takes a <mesh> name";
+      return false;
+    }
+    entry.weight = static_cast<uint16_t>(std::clamp(weight, 0.0f, 65535.0f));
+    entry.flags = static_cast<uint8_t>(std::clamp(flags, 0.0f, 255.0f));
+    entry.scale_variation = static_cast<uint8_t>(std::clamp(variation, 0.0f, 255.0f));
+    entry.colour[0] = entry.colour[1] = 0xffffffffu;
+    l.entries.push_back(entry);
+  }
+  if (l.entries.empty() || l.entries.size() > FOLIAGE_MAX_ENTRIES) {
+    *error = where(node) + "<foliage_layer> takes 1 to 16 <entry> elements";
+    return false;
+  }
+  grey_image map;
+  const std::string png = beside(desc_file, xml_get_text(xml_find_child(node, "density_map"), ""));
+  if (!png_read_grey(png.c_str(), map, FOLIAGE_CELLS) || map.width != FOLIAGE_CELLS || map.height != FOLIAGE_CELLS) {
+    *error = where(node) + "<density_map> takes a 64 x 64 grey PNG";
+    return false;
+  }
+  std::vector<uint8_t> cells(map.samples.size());
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint8_t>(map.samples[i] * 255 / map.max);
+  d->foliage_layers.push_back(l);
+  d->foliage_density.push_back(cells);
   return true;
 }
 
@@ -144,6 +189,8 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
     for (int i = 0; i < 4; ++i) s.values[i] = static_cast<uint32_t>(v[i]);
     d->stitches.push_back(s);
   }
+  for (const xml_node* c = xml_find_child(root, "foliage_layer"); c; c = xml_find_next(root, c, "foliage_layer"))
+    if (!read_foliage_layer(c, desc_file, d, error)) return false;
   return true;
 }
 

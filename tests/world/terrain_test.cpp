@@ -302,10 +302,17 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   for (int j = 0; j < 512; ++j)
     for (int i = 0; i < 512; ++i) png.samples[size_t(j) * 512 + i] = uint16_t((i * 97 + j * 31 + (i * j) % 1000) % 65536);
   ASSERT_TRUE(png_write_grey16((work.path + "/height.png").c_str(), png)) << thread_scratch_text();
+  grey_image density;
+  density.width = density.height = 64;
+  density.samples.assign(64 * 64, 0);
+  density.samples[64 * 3 + 2] = 40000;
+  ASSERT_TRUE(png_write_grey16((work.path + "/grass.png").c_str(), density));
   work.put("zone.xml",
            "<terrain><heightmap>height.png</heightmap><origin>0 0 -511</origin><height_scale>200</height_scale>"
            "<height_base>-10</height_base><material>grass</material><material>rock</material>"
-           "<destruction_material>Stone</destruction_material></terrain>");
+           "<destruction_material>Stone</destruction_material>"
+           "<foliage_layer><density>12</density><radius>24</radius><density_map>grass.png</density_map>"
+           "<entry><mesh>fern</mesh><weight>2</weight></entry></foliage_layer></terrain>");
   const std::string out = work.path + "/zone.cterrain_pc";
   tool_result made = run_command(tool_terrain_main, {"create", out, work.path + "/zone.xml"});
   ASSERT_EQ(made.code, 0) << made.output;
@@ -321,6 +328,12 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
       << thread_scratch_text();
   ASSERT_TRUE(obj_zone_activate(zone_object("zone.cterrain_pc"))) << thread_scratch_text();
   ASSERT_NE(zone_.ground_body, BODY_NONE);
+  const terrain_foliage& fo = terrain_find("zone.cterrain_pc")->record->foliage;
+  ASSERT_EQ(fo.layers.size(), 1u);
+  EXPECT_EQ(fo.layers[0].entries[0].name, "fern");
+  ASSERT_EQ(fo.patches.size(), 1u);
+  EXPECT_EQ(fo.patches[0].density, 155);  // 40000 of 65535
+  EXPECT_EQ(fo.cell_count[64 * 3 + 2], 1u);
 
   auto sample = [&](int i, int j) { return -10.0f + 200.0f * png.samples[size_t(j) * 512 + i] / 65535.0f; };
   auto expected = [&](float lx, float lz) {

@@ -23,6 +23,8 @@ const tool_command g_tool_commands[] = {
      nullptr},
     {"str2", tool_str2_main, "stream containers (.str2_pc) and package manifests (.asm_pc)", TOOL_STR2_HELP,
      tool_str2_print_kinds},
+    {"terrain", tool_terrain_main, "zone terrains and subzones from PNG height maps, landmark LODs; print them",
+     TOOL_TERRAIN_HELP, nullptr},
     {"tod", tool_tod_main, "time-of-day files (.dtodx, .gtodx): keys, filled slots, values at an hour",
      TOOL_TOD_HELP, nullptr},
     {"xtbl", tool_xtbl_main, "checks tables (.xtbl) the way the game reads them", TOOL_XTBL_HELP,

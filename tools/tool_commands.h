@@ -48,5 +48,7 @@ void tool_str2_print_kinds();
 // The tables `xtbl check` reads with the game's own readers, on stdout.
 void tool_xtbl_print_known();
 int tool_zone_main(int argc, char** argv);
+int tool_terrain_main(int argc, char** argv);
 int tool_tod_main(int argc, char** argv);
+extern const char TOOL_TERRAIN_HELP[];
 extern const char TOOL_TOD_HELP[];

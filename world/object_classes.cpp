@@ -140,6 +140,7 @@ bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
   if (read) {
     cell = zone_cell_byte_at(position);
     flags_c |= OBJECT_C_NEVER_COLLECTED;
+    prop_block_get_string(pk_terrain_file_name, block, terrain_file_name, sizeof terrain_file_name);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "physics/body.h"
 #include "world/object.h"
 
 struct world_class_row {
@@ -44,11 +45,16 @@ class generic_world_object : public object {
 };
 
 // MINIMAL: "obj_zone": the zone's own object, never collected into zone states; keeps the cell
-// byte of its position.
+// byte of its position and its terrain ("terrain_file_name"), attached with the ground body while
+// the zone is active (world/zone_terrain.h).
 class obj_zone : public generic_world_object {
  public:
   bool serialize_prop_block(prop_block* block, bool read) override;
   uint8_t cell = 0;
+  char terrain_file_name[64] = {};
+  body_handle ground_body = BODY_NONE;
+  body_handle collision_body = BODY_NONE;
+  bool terrain_attached = false;
 };
 
 // MINIMAL: "player_start": a respawn point; keeps its "initial_spawn" byte.

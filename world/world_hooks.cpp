@@ -2,6 +2,7 @@
 
 #include "app/stream2.h"
 #include "world/saved_world.h"
+#include "world/terrain.h"
 #include "world/world_update.h"
 
 namespace {
@@ -14,15 +15,14 @@ float streamer_radius_default(int layer) {
 int no_cells(const vector3&, const vector3&, int*, int) { return 0; }
 int no_cell(const vector3&) { return -1; }
 bool all_visible(int, int) { return true; }
-void subzones_nothing(world*, const int*, int) {}
 void take_no_chunk(object*, const char*) {}
 bool no_facts(object*, mover_facts*) { return false; }
 int no_effect_state(object*) { return 0; }
 const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
 
-// MINIMAL: the terrain subzones, the physics flush and the movers are not built: their entries do
-// nothing. The zone streamer's entries are installed with the streamer at level start (the radii
-// are the layers' defaults until then); the save halves are the saved world's.
+// MINIMAL: the physics flush and the movers are not built: their entries do nothing. The zone
+// streamer's entries are installed with the streamer at level start (the radii are the layers'
+// defaults until then); the subzone passes are the terrain's, the save halves the saved world's.
 world_hooks defaults() {
   return {stream2_container_add_ref,
           stream2_container_release,
@@ -36,8 +36,8 @@ world_hooks defaults() {
           no_cells,
           no_cell,
           all_visible,
-          subzones_nothing,
-          subzones_nothing,
+          terrain_subzones_attach_pass,
+          terrain_subzones_detach_pass,
           world_save_begin,
           world_save_finish,
           take_no_chunk,

@@ -5,12 +5,14 @@
 #include "app/startup.h"
 #include "destruction/chunk_registry.h"
 #include "ui/front_end_start.h"
+#include "world/foliage.h"
 #include "world/level_start.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
 #include "world/object_names.h"
 #include "world/saved_world.h"
+#include "world/terrain_stream.h"
 #include "world/world.h"
 #include "world/world_tables.h"
 #include "world/world_update.h"
@@ -31,7 +33,7 @@ bool start_last_level() { return world_request_level_reload(&world_main()); }
 
 bool world_startup_step() {
   // The moved-objects pass runs last in the world update, just before the render hand-off.
-  if (!(world_module_init() && zone_files_stream_register() &&
+  if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() &&
         world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) && world_update_register() &&
         saved_world_init() && level_start_register()))
@@ -46,5 +48,5 @@ bool world_startup_step() {
 
 bool world_startup_register() {
   return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register() &&
-         chunk_startup_register();
+         chunk_startup_register() && startup_hook_replace(STARTUP_SECOND_INIT, "foliage", foliage_init);
 }

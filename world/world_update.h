@@ -30,6 +30,8 @@ constexpr int GAME_STATE_LEVEL_LOAD = 2;
 bool world_update(world* w, bool full);
 // The gameplay state's pass: world_update of the running world, time-limited.
 void world_update_pass(float frame_time);
+// The gameplay frame's once-a-frame spatial index flush (runs just before world_update_pass).
+void world_spatial_flush_pass(float frame_time);
 
 // Zones outside the coarse box are released (container requested) or queued for unloading
 // (objects created); single player only.
@@ -60,5 +62,6 @@ void world_release_zone_states();
 bool world_save_begin_minimal(world* w);
 bool world_save_finish_minimal(world* w);
 
-// Adds the world update to the gameplay state's passes and the hierarchy's level start.
+// Adds the spatial index flush and the world update to the gameplay state's passes, and the
+// hierarchy's level start.
 bool world_update_register();

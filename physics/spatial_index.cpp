@@ -553,7 +553,7 @@ bool reserve_pairs() {
 }
 
 void install_hooks() {
-  physics_world_hooks hooks = physics_world_hooks_get();
+  physics_world_hooks hooks{};
   hooks.spatial_partitions_create = spatial_index_level_start;
   hooks.spatial_partitions_release = spatial_index_level_end;
   hooks.spatial_pair_buffers_free = spatial_index_release_pairs;

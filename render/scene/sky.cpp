@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/random.h"
-#include "render/core/rl_fixed_pool.h"
+#include "render/resources/object_pool.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr float k_brightest = 0.2679f;
 constexpr float k_faintest = 0.0002f;
 constexpr float k_top_latitude = 0.2618f;
 
-rl_fixed_pool<rl_skybox_renderable_instance, SKYBOX_POOL_SIZE> g_skybox_pool("skybox instances");
+rl_object_pool g_skybox_pool("rl_skybox_renderable_instance", SKYBOX_CLASS_TAG,
+                             sizeof(rl_skybox_renderable_instance), SKYBOX_POOL_SIZE, true);
 rl_skybox_renderable_instance* g_current = nullptr;
 
 int16_t fixed(float value) { return static_cast<int16_t>(value * STAR_FIXED_SCALE); }
@@ -168,11 +169,19 @@ void meteor_shower_write_vertices(const rl_meteor_shower& s, float* out) {
   }
 }
 
+rl_skybox_renderable_instance::~rl_skybox_renderable_instance() {
+  if (this == g_current) g_current = nullptr;
+  layer_count = 0;
+}
+
+void rl_skybox_renderable_instance::release() { g_skybox_pool.give_back(this); }
+
+rl_object_pool& skybox_instance_pool() { return g_skybox_pool; }
+
 rl_skybox_renderable_instance* skybox_instance_new() {
-  void* storage = g_skybox_pool.take();
-  if (!storage) return nullptr;
-  g_current = new (storage) rl_skybox_renderable_instance();
-  return g_current;
+  rl_skybox_renderable_instance* made = g_skybox_pool.make<rl_skybox_renderable_instance>();
+  if (made) g_current = made;
+  return made;
 }
 
 bool skybox_instance_add_layer(sky_layer* layer) {
@@ -182,11 +191,7 @@ bool skybox_instance_add_layer(sky_layer* layer) {
 }
 
 void skybox_instance_release(rl_skybox_renderable_instance* instance) {
-  if (!instance) return;
-  if (instance == g_current) g_current = nullptr;
-  instance->layer_count = 0;
-  instance->~rl_skybox_renderable_instance();
-  g_skybox_pool.give(instance);
+  if (instance) instance->release();
 }
 
 void skybox_draw(rl_skybox_renderable_instance& sky, sky_draw_backend& backend) {

@@ -85,7 +85,8 @@ const tod_param_info k_params[TOD_PARAM_COUNT] = {
     {"fog_clouds_offset", TOD_SCALAR, 41, {100.0f, 0.0f, 0.0f, 0.0f}},
     {"fog_clouds_scale", TOD_SCALAR, 42, {100.0f, 0.0f, 0.0f, 0.0f}},
     {"fog_matte_offset", TOD_SCALAR, 43, {10.0f, 0.0f, 0.0f, 0.0f}},
-    {"fog_matte_scale", TOD_SCALAR, 44, {100.0f, 0.0f, 0.0f, 0.0f}},};
+    {"fog_matte_scale", TOD_SCALAR, 44, {100.0f, 0.0f, 0.0f, 0.0f}},
+};
 
 tod_orbital g_orbitals[TOD_ORBITALS_MAX];
 int g_orbital_count = 0;
@@ -126,9 +127,7 @@ vector3 rotate_y(const vector3& p, float a) {
 
 }  // namespace
 
-const tod_param_info& tod_param_get(int param) {
-  return k_params[param >= 0 && param < TOD_PARAM_COUNT ? param : 0];
-}
+const tod_param_info& tod_param_get(int param) { return k_params[param >= 0 && param < TOD_PARAM_COUNT ? param : 0]; }
 
 int tod_param_find(const char* name) {
   for (int i = 0; name && i < TOD_PARAM_COUNT; ++i)
@@ -248,7 +247,8 @@ object* tod_orbital_effect(int number) {
   tod_orbital* o = tod_orbital_get(number);
   if (!o || o->effect < 0) return nullptr;
   if (o->effect_object == 0xffffffffu)
-    o->effect_object = effect_create(o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
+    o->effect_object =
+        effect_create(o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
   if (o->effect_object == 0xffffffffu) return nullptr;
   object* effect = object_from_handle(o->effect_object);
   return effect && effect->type == OBJECT_TYPE_EFFECT ? effect : nullptr;

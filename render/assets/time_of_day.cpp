@@ -94,8 +94,7 @@ float blend_weight(float u) { return 0.5f + 0.5f * float_clamp(u, 0.0f, 1.0f); }
 int clamp_cell(int i) { return i < 0 ? 0 : (i > ZONE_GRID_CELLS - 1 ? ZONE_GRID_CELLS - 1 : i); }
 
 void clock_copy() {
-  tod_clock_hours = static_cast<float>(clock_hour) +
-                    static_cast<float>(clock_minute * 60 + clock_second) / 3600.0f;
+  tod_clock_hours = static_cast<float>(clock_hour) + static_cast<float>(clock_minute * 60 + clock_second) / 3600.0f;
   if (tod_clock_hours >= 24.0f) tod_clock_hours = 0.0f;
 }
 
@@ -321,7 +320,8 @@ float tod_blended_scalar(int param) {
   float sum = 0.0f;
   for (int k = 0; k < 4; ++k) {
     if (g_blend.weight[k] == 0.0f || !g_blend.settings[k]) continue;
-    sum += g_blend.weight[k] * tod_track_sample_float(*tod_settings_scalar(*g_blend.settings[k], param), tod_clock_hours);
+    sum +=
+        g_blend.weight[k] * tod_track_sample_float(*tod_settings_scalar(*g_blend.settings[k], param), tod_clock_hours);
   }
   return sum;
 }
@@ -332,8 +332,8 @@ void tod_update(float frame_seconds) {
   float step = frame_seconds / 3600.0f * 150.0f;
   g_sky.cloud_offset[0] = wrap_below_ten(g_sky.cloud_offset[0] + step * tod_blended_scalar(TOD_CLOUD_LAYER01_SPEED));
   g_sky.cloud_offset[1] = wrap_below_ten(g_sky.cloud_offset[1] + step * tod_blended_scalar(TOD_CLOUD_LAYER23_SPEED));
-  const int strengths[7] = {TOD_HORIZON_LAYER0_STRENGTH,  TOD_HORIZON_LAYER1_STRENGTH,  TOD_HORIZON_LAYER2_STRENGTH,
-                            TOD_HORIZON_LAYER3_STRENGTH,  TOD_OVERHEAD_LAYER0_STRENGTH, TOD_OVERHEAD_LAYER1_STRENGTH,
+  const int strengths[7] = {TOD_HORIZON_LAYER0_STRENGTH, TOD_HORIZON_LAYER1_STRENGTH,  TOD_HORIZON_LAYER2_STRENGTH,
+                            TOD_HORIZON_LAYER3_STRENGTH, TOD_OVERHEAD_LAYER0_STRENGTH, TOD_OVERHEAD_LAYER1_STRENGTH,
                             TOD_OVERHEAD_LAYER2_STRENGTH};
   for (int i = 0; i < 7; ++i) g_sky.layer_strength[i] = tod_blended_scalar(strengths[i]);
   g_sky.overhead_layer3_strength = tod_blended_scalar(TOD_OVERHEAD_LAYER3_STRENGTH);

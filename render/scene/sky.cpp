@@ -21,8 +21,8 @@ constexpr float k_brightest = 0.2679f;
 constexpr float k_faintest = 0.0002f;
 constexpr float k_top_latitude = 0.2618f;
 
-rl_object_pool g_skybox_pool("rl_skybox_renderable_instance", SKYBOX_CLASS_TAG,
-                             sizeof(rl_skybox_renderable_instance), SKYBOX_POOL_SIZE, true);
+rl_object_pool g_skybox_pool("rl_skybox_renderable_instance", SKYBOX_CLASS_TAG, sizeof(rl_skybox_renderable_instance),
+                             SKYBOX_POOL_SIZE, true);
 rl_skybox_renderable_instance* g_current = nullptr;
 
 int16_t fixed(float value) { return static_cast<int16_t>(value * STAR_FIXED_SCALE); }
@@ -162,8 +162,9 @@ void meteor_shower_update(rl_meteor_shower& s, float now, float view_distance) {
 void meteor_shower_write_vertices(const rl_meteor_shower& s, float* out) {
   for (const meteor& m : s.meteors) {
     for (int end = 0; end < 2; ++end) {
-      const float v[METEOR_VERTEX_FLOATS] = {m.start.x,    m.start.y,    m.start.z, static_cast<float>(end),
-                                             m.velocity.x, m.velocity.y, m.velocity.z, m.birth, m.lifetime};
+      const float v[METEOR_VERTEX_FLOATS] = {m.start.x,    m.start.y,    m.start.z,    static_cast<float>(end),
+                                             m.velocity.x, m.velocity.y, m.velocity.z, m.birth,
+                                             m.lifetime};
       for (float f : v) *out++ = f;
     }
   }

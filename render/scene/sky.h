@@ -44,7 +44,7 @@ const star_entry* star_catalogue();
 bool star_pack(const star_entry& entry, float size_scale, float phase, int16_t out[4]);
 
 struct rl_star_field {
-  int16_t points[STAR_POINTS][4] = {};                 // 8 bytes each
+  int16_t points[STAR_POINTS][4] = {};                  // 8 bytes each
   int16_t billboards[STAR_BILLBOARD_VERTICES][6] = {};  // 12 bytes each: star, then u, v
   float strength = 1.0f;
   bool built = false;

@@ -31,7 +31,8 @@ struct xml_text {
 
 std::string float_track(const char* name, const std::vector<std::pair<std::string, float>>& keys) {
   std::string s = std::string("<") + name + ">";
-  for (auto& [time, value] : keys) s += "<key><time>" + time + "</time><value>" + std::to_string(value) + "</value></key>";
+  for (auto& [time, value] : keys)
+    s += "<key><time>" + time + "</time><value>" + std::to_string(value) + "</value></key>";
   return s + "</" + name + ">";
 }
 
@@ -63,7 +64,7 @@ TEST(tod_track, fills_between_keys_around_midnight) {
       {TOD_FOG_GROUND, 30, 3.0f},
       {TOD_FOG_GROUND, 40, 3.0f - 2.0f * 10.0f / 28.0f},
       {TOD_FOG_GROUND, 0, 3.0f - 2.0f * 18.0f / 28.0f},
-      {TOD_LDR_MAX, 0, 5.0f},          // one key: every slot
+      {TOD_LDR_MAX, 0, 5.0f},  // one key: every slot
       {TOD_LDR_MAX, 47, 5.0f},
       {TOD_FOG_DENSITY_NEW, 13, 0.007f},  // no keys: the default
   };

@@ -287,7 +287,7 @@ int kit_worlds_locked = 0;
 
 kit_world_lock::~kit_world_lock() {
   --kit_worlds_locked;
-  if (--m_world->lock_depth == 0 && !m_world->collision_pass) kit_world_run_deferred_refreshes(m_world);
+  if (--world_->lock_depth == 0 && !world_->collision_pass) kit_world_run_deferred_refreshes(world_);
 }
 
 namespace {

@@ -119,7 +119,7 @@ TEST(physics_hit_shape_key, names_the_innermost_key_or_the_extra_information) {
     uint32_t keys[8];
     uint32_t expected;
   };
-  const uint32_t N = KIT_KEY_NONE;
+  constexpr uint32_t N = KIT_KEY_NONE;
   const row rows[] = {
       {-1, {N, N, N, N, N, N, N, N}, N}, {-1, {4, N, N, N, N, N, N, N}, 4}, {-1, {4, 9, 2, N, N, N, N, N}, 2},
       {-1, {1, 2, 3, 4, 5, 6, 7, 8}, 1}, {-1, {1, 2, 3, 4, 5, 6, 7, N}, 7}, {33, {4, 9, N, N, N, N, N, N}, 33},

@@ -6,6 +6,7 @@
 
 #include "app/calendar.h"
 #include "app/gameplay.h"
+#include "base/math_scalar.h"
 #include "base/mempool_virtual.h"
 #include "base/message.h"
 #include "base/path.h"
@@ -22,11 +23,10 @@ bool tod_fog_frozen = false;
 
 namespace {
 
-constexpr size_t k_xml_pool_size = 8u << 20;
-constexpr float k_degrees_to_radians = 0.017453f;
-constexpr float k_pi = 3.14159265f;
+constexpr size_t XML_POOL_SIZE = 8u << 20;
+constexpr float DEGREES_TO_RADIANS = 0.017453f;
 // MINIMAL: the render world's default light colour belongs to the scene, which is not built.
-constexpr vector4 k_default_light_color{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr vector4 DEFAULT_LIGHT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 
 tod_district_slot* g_slots = nullptr;
 int g_slot_count = 0;
@@ -41,7 +41,7 @@ game_render_callback g_apply_node;
 
 virtual_mempool& xml_pool() {
   static virtual_mempool pool;
-  if (!pool.created()) pool.create("time of day", k_xml_pool_size);
+  if (!pool.created()) pool.create("time of day", XML_POOL_SIZE);
   return pool;
 }
 
@@ -63,7 +63,7 @@ xml_node* load_xml(const char* path) {
 
 void light_create(tod_light& light) {
   light = tod_light{};
-  light.color = k_default_light_color;
+  light.color = DEFAULT_LIGHT_COLOR;
   light.live = true;
 }
 
@@ -364,8 +364,8 @@ bool tod_render_callback_register() {
 vector3 tod_sun_direction(float min_height_degrees) {
   float t = tod_clock_hours - 7.5f;
   if (t < 0.0f) t += 24.0f;
-  float a = (t / 12.0f - 1.0f) * k_pi;
-  float y = std::fmin(std::fmax(std::fabs(std::sin(a)), std::sin(min_height_degrees * k_degrees_to_radians)), 1.0f);
+  float a = (t / 12.0f - 1.0f) * PI;
+  float y = std::fmin(std::fmax(std::fabs(std::sin(a)), std::sin(min_height_degrees * DEGREES_TO_RADIANS)), 1.0f);
   vector3 d{-std::cos(a), y, 0.53f * std::sin(a)};
   vector3_normalize_safe(d);
   return d;

@@ -31,11 +31,11 @@ class trace_backend final : public sky_draw_backend {
   float now() override { return time; }
   float view_distance() override { return 1000.0f; }
 
-  sky_layer* layers[2] = {&l0, &l1};
+  sky_layer* layers[2] = {&l0_, &l1_};
 
  private:
-  sky_layer l0, l1;
-  std::string name_of(sky_layer* layer) { return layer == &l0 ? "0" : "1"; }
+  sky_layer l0_, l1_;
+  std::string name_of(sky_layer* layer) { return layer == &l0_ ? "0" : "1"; }
 };
 
 TEST(star_field, packs_latitude_limit_and_minimum_size) {

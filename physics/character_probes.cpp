@@ -5,12 +5,7 @@
 namespace {
 
 physics_ray_request closest_hit(const vector3& from, const vector3& to, collision_filter_info filter) {
-  physics_ray_request request;
-  request.from = from;
-  request.to = to;
-  request.filter_info = filter;
-  request.hit_mode = PHYSICS_HIT_CLOSEST;
-  return request;
+  return {.from = from, .to = to, .filter_info = filter, .hit_mode = PHYSICS_HIT_CLOSEST};
 }
 
 // The cast's nearest hit; `centre` is the point on the (clamped) segment at its fraction.

@@ -69,7 +69,8 @@ struct ray_scene {
     uint32_t seed = 7;
     for (int i = 0; i < RAYS; ++i) {
       float x = random_float(seed, SIDE * SPACING), z = random_float(seed, SIDE * SPACING);
-      rays.push_back({{x, 20.0f, z}, {x + random_float(seed, 6.0f) - 3.0f, -5.0f, z + random_float(seed, 6.0f) - 3.0f}});
+      rays.push_back(
+          {{x, 20.0f, z}, {x + random_float(seed, 6.0f) - 3.0f, -5.0f, z + random_float(seed, 6.0f) - 3.0f}});
     }
   }
 };
@@ -130,7 +131,8 @@ struct mover_boxes {
   mover_boxes() {
     uint32_t seed = 11;
     for (int i = 0; i < MOVERS; ++i) {
-      vector3 c{random_float(seed, 2000.0f) - 1000.0f, random_float(seed, 20.0f), random_float(seed, 2000.0f) - 1000.0f};
+      vector3 c{random_float(seed, 2000.0f) - 1000.0f, random_float(seed, 20.0f),
+                random_float(seed, 2000.0f) - 1000.0f};
       vector3 h{0.5f + random_float(seed, 1.5f), 0.5f + random_float(seed, 1.0f), 0.5f + random_float(seed, 1.5f)};
       min.push_back(c - h);
       max.push_back(c + h);

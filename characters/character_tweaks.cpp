@@ -4,7 +4,7 @@ character_tweak_values g_character_tweaks;
 
 namespace {
 
-const tweak_registration k_registrations[] = {
+const tweak_registration REGISTRATIONS[] = {
     {"Damage_multiplier_friendly_fire", &g_character_tweaks.damage_multiplier_friendly_fire},
     {"Damage_multiplier_player_damage_friendly", &g_character_tweaks.damage_multiplier_player_damage_friendly},
     {"Damage_multiplier_npc_offscreen", &g_character_tweaks.damage_multiplier_npc_offscreen},
@@ -70,4 +70,4 @@ const tweak_registration k_registrations[] = {
 
 }  // namespace
 
-std::span<const tweak_registration> character_tweak_registrations() { return k_registrations; }
+std::span<const tweak_registration> character_tweak_registrations() { return REGISTRATIONS; }

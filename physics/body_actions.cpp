@@ -33,10 +33,10 @@ bool takes_motor(int kind) {
 // ---- the constant-acceleration action ----
 
 void physkit_const_accl_action::apply(kit_world*, float step_length) {
-  float mass = kit_body_mass(m_body);
-  kit_body_activate(m_body);
+  float mass = kit_body_mass(body_);
+  kit_body_activate(body_);
   float scale = mass * step_length;
-  kit_body_apply_linear_impulse(m_body, {acceleration[0] * scale, acceleration[1] * scale, acceleration[2] * scale});
+  kit_body_apply_linear_impulse(body_, {acceleration[0] * scale, acceleration[1] * scale, acceleration[2] * scale});
 }
 
 kit_action* physkit_const_accl_action::clone(kit_object_id body) const {
@@ -44,7 +44,7 @@ kit_action* physkit_const_accl_action::clone(kit_object_id body) const {
 }
 
 void physkit_const_accl_action::body_removed(kit_world*) {
-  if (physkit_body_acceleration(m_body) == this) kit_object_remove_property(m_body, PHYSICS_PROPERTY_ACCELERATION);
+  if (physkit_body_acceleration(body_) == this) kit_object_remove_property(body_, PHYSICS_PROPERTY_ACCELERATION);
   delete this;
 }
 

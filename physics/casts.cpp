@@ -104,8 +104,8 @@ class closest_cast_collector : public kit_cast_collector {
 
 void insert_cast_hit(const kit_cast_hit& h, const vector3& from, const vector3& to, physics_hit_list* hits) {
   vector3 contact = gv(h.position);
-  physics_hit_insert(gv(h.normal), h.fraction, &contact, h.root[1], physics_hit_shape_key(-1, h.path[1].keys), from,
-                     to, hits);
+  physics_hit_insert(gv(h.normal), h.fraction, &contact, h.root[1], physics_hit_shape_key(-1, h.path[1].keys), from, to,
+                     hits);
 }
 
 bool finite_point(const vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -214,7 +214,9 @@ bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* h
   vector3 to = clamp_into(request->to, min, max);
   hits->clear();
   kit_world* world = physics_world_get();
-  if (!world || !request_usable(*request, true) || (request->hit_mode != PHYSICS_HIT_CLOSEST && request->hit_mode != PHYSICS_HIT_ALL)) return false;
+  if (!world || !request_usable(*request, true) ||
+      (request->hit_mode != PHYSICS_HIT_CLOSEST && request->hit_mode != PHYSICS_HIT_ALL))
+    return false;
   kit_shape* sphere = kit_shape_create_sphere(r);
   if (!sphere) return false;
   kit_linear_cast_input input;

@@ -20,7 +20,7 @@ struct physics_ray_request {
   void* filter_data = nullptr;
   physics_cast_filter_fn filter_callback = nullptr;  // false drops the hit object's bodies
   collision_filter_info filter_info = 0;
-  int32_t hit_mode = 0;  // 0 closest hit, 1 every hit; other values cast nothing
+  int32_t hit_mode = 0;        // 0 closest hit, 1 every hit; other values cast nothing
   uint32_t exclude_flags = 0;  // rays only: bodies whose property 8 shares a bit are passed
 };
 

@@ -1,43 +1,36 @@
 #include "physics/character_probes.h"
 
-#include "physics/character_proxy.h"
-#include "physics/physics_world.h"
-#include "platform/physics/kit_query.h"
-#include "platform/physics/kit_shape.h"
+#include "physics/casts.h"
+
+namespace {
+
+physics_ray_request closest_hit(const vector3& from, const vector3& to, collision_filter_info filter) {
+  return {.from = from, .to = to, .filter_info = filter, .hit_mode = PHYSICS_HIT_CLOSEST};
+}
+
+// The cast's nearest hit; `centre` is the point on the (clamped) segment at its fraction.
+bool take_first(bool found, const physics_hit_list& hits, character_probe_hit* hit) {
+  if (!found || hits.count() == 0) return false;
+  const physics_ray_hit& first = hits[0];
+  hit->position = first.position;
+  hit->normal = first.normal;
+  hit->centre = first.ray_point;
+  return true;
+}
+
+}  // namespace
 
 bool character_probe_ray(const vector3& from, const vector3& to, collision_filter_info filter,
                          character_probe_hit* hit) {
-  kit_world* world = physics_world_get();
-  if (!world) return false;
-  kit_ray_input ray;
-  ray.from = kit_vec(from);
-  ray.to = kit_vec(to);
-  ray.filter_info = filter;
-  kit_closest_ray_collector collector;
-  if (!kit_world_ray_cast(world, ray, &collector) || !collector.has_hit()) return false;
-  hit->position = vector3_lerp(from, to, collector.hit.fraction);
-  hit->normal = vector3_of(collector.hit.normal);
-  hit->centre = hit->position;
-  return true;
+  const physics_ray_request request = closest_hit(from, to, filter);
+  physics_hit_list hits;
+  return take_first(physics_ray_cast(&request, &hits), hits, hit);
 }
 
 bool character_probe_sphere(const vector3& from, const vector3& to, float radius, collision_filter_info filter,
                             character_probe_hit* hit) {
-  kit_world* world = physics_world_get();
-  if (!world) return false;
-  kit_shape* sphere = kit_shape_create_sphere(radius);
-  if (!sphere) return false;
-  kit_linear_cast_input cast;
-  cast.shape = sphere;
-  cast.from.translation = kit_vec(from);
-  cast.to = kit_vec(to);
-  cast.filter_info = filter;
-  kit_closest_cast_collector collector;
-  bool found = kit_world_linear_cast(world, cast, &collector) && collector.has_hit();
-  kit_shape_remove_reference(sphere);
-  if (!found) return false;
-  hit->position = vector3_of(collector.hit.position);
-  hit->normal = vector3_of(collector.hit.normal);
-  hit->centre = vector3_lerp(from, to, collector.hit.fraction);
-  return true;
+  physics_ray_request request = closest_hit(from, to, filter);
+  request.radius = radius;
+  physics_hit_list hits;
+  return take_first(physics_linear_cast(&request, &hits), hits, hit);
 }

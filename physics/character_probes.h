@@ -1,8 +1,6 @@
 #pragma once
-// The ray and sphere probes the character update casts ahead of a walking character.
-//
-// MINIMAL: the world's casts (ray casts with exclusions, shape casts) are being built apart; these
-// two run the kit's world casts directly with the given filter info until they can call them.
+// The ray and sphere probes the character update casts ahead of a walking character: closest-hit
+// casts of the physics world (physics/casts.h) with the character's filter info.
 
 #include "base/vector.h"
 #include "physics/collision_filter.h"

@@ -27,6 +27,11 @@ struct physics_world_hooks {
   void (*ragdolls_reclaim)();
 };
 
-// Copies the table (null entries stay no-ops); null clears every entry.
+// Installs every non-null entry of the table; the other installed entries stay, so that modules
+// install their own hooks in any order. Null installs nothing.
 void physics_world_hooks_install(const physics_world_hooks* hooks);
+// Clears every installed entry that equals the table's (a module takes back only its own hooks).
+void physics_world_hooks_remove(const physics_world_hooks* hooks);
+// Clears every entry.
+void physics_world_hooks_reset();
 const physics_world_hooks& physics_world_hooks_get();

@@ -4,7 +4,7 @@ physics_tweak_values g_physics_tweaks;
 
 namespace {
 
-const tweak_registration k_registrations[] = {
+const tweak_registration REGISTRATIONS[] = {
     {"Excavator_stop_blade_force", &g_physics_tweaks.excavator_stop_blade_force},
     {"Vehicle_min_ramming_damage_factor", &g_physics_tweaks.vehicle_min_ramming_damage_factor},
     {"Vehicle_max_ramming_damage_factor", &g_physics_tweaks.vehicle_max_ramming_damage_factor},
@@ -23,4 +23,4 @@ const tweak_registration k_registrations[] = {
 
 }  // namespace
 
-std::span<const tweak_registration> physics_tweak_registrations() { return k_registrations; }
+std::span<const tweak_registration> physics_tweak_registrations() { return REGISTRATIONS; }

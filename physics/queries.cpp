@@ -290,25 +290,24 @@ int64_t physics_query_obb_box_tests() { return g_obb_box_tests; }
 
 // ---- the object spatial index ----
 
-int object_query_aabb(const vector3& min, const vector3& max, int partition, int type, int subtype,
-                      object_handle* out, int capacity, object_accept_fn accept, void* user,
-                      const query_shape_test* test) {
+int object_query_aabb(const vector3& min, const vector3& max, int partition, int type, int subtype, object_handle* out,
+                      int capacity, object_accept_fn accept, void* user, const query_shape_test* test) {
   object_collector collector(out, capacity, accept, user);
   index_query q{type, subtype, test, &collector};
   spatial_index_query_box(partition, min, max, index_visit, &q);
   return collector.result();
 }
 
-int object_query_sphere(const vector3& centre, float radius, int partition, int type, int subtype,
-                        object_handle* out, int capacity, object_accept_fn accept, void* user) {
+int object_query_sphere(const vector3& centre, float radius, int partition, int type, int subtype, object_handle* out,
+                        int capacity, object_accept_fn accept, void* user) {
   vector3 r{radius, radius, radius};
   query_shape_test test = sphere_test(centre, radius);
   return object_query_aabb(centre - r, centre + r, partition, type, subtype, out, capacity, accept, user, &test);
 }
 
 int object_query_obb(const vector3& local_min, const vector3& local_max, const matrix33& orientation,
-                     const vector3& position, int partition, int type, int subtype, object_handle* out,
-                     int capacity, object_accept_fn accept, void* user) {
+                     const vector3& position, int partition, int type, int subtype, object_handle* out, int capacity,
+                     object_accept_fn accept, void* user) {
   vector3 min, max;
   bbox_transform_min_max(min, max, local_min, local_max, orientation, position);
   query_shape_test test = box_test(local_min, local_max, orientation, position);
@@ -326,8 +325,8 @@ int object_query_sphere_shape(const vector3& centre, float radius, object_handle
 }
 
 int object_query_obb_exact(const vector3& local_min, const vector3& local_max, const matrix33& orientation,
-                           const vector3& position, collision_filter_info filter_info, object_handle* out,
-                           int capacity, object_accept_fn accept, void* user) {
+                           const vector3& position, collision_filter_info filter_info, object_handle* out, int capacity,
+                           object_accept_fn accept, void* user) {
   object_collector collector(out, capacity, accept, user);
   vector3 half = (local_max - local_min) * 0.5f;
   vector3 centre = position + vector3_rotated((local_min + local_max) * 0.5f, orientation);
@@ -410,9 +409,8 @@ int nav_cells_in(bool second_mesh, const vector3& min, const vector3& max, const
     if (!mesh || !mesh->shape || kit_shape_type(mesh->shape) != KIT_SHAPE_BV_TREE) continue;
     kit_array<uint32_t>& keys = key_scratch();
     if (box)
-      kit_shape_keys_in_obb(mesh->shape, *box, kv(half + vector3{NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE,
-                                                                 NAV_OBB_TOLERANCE}),
-                            &keys);
+      kit_shape_keys_in_obb(mesh->shape, *box,
+                            kv(half + vector3{NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE}), &keys);
     else
       kit_shape_keys_in_aabb(mesh->shape, kv(min), kv(max), &keys);
     for (int i = 0; i < keys.count(); ++i) {

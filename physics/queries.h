@@ -74,14 +74,13 @@ int64_t physics_query_obb_box_tests();
 
 // ---- the object spatial index ----
 // Objects of the type (and subtype; -1 any) in one partition whose boxes overlap.
-int object_query_aabb(const vector3& min, const vector3& max, int partition, int type, int subtype,
-                      object_handle* out, int capacity, object_accept_fn accept, void* user,
-                      const query_shape_test* test = nullptr);
-int object_query_sphere(const vector3& centre, float radius, int partition, int type, int subtype,
-                        object_handle* out, int capacity, object_accept_fn accept, void* user);
+int object_query_aabb(const vector3& min, const vector3& max, int partition, int type, int subtype, object_handle* out,
+                      int capacity, object_accept_fn accept, void* user, const query_shape_test* test = nullptr);
+int object_query_sphere(const vector3& centre, float radius, int partition, int type, int subtype, object_handle* out,
+                        int capacity, object_accept_fn accept, void* user);
 int object_query_obb(const vector3& local_min, const vector3& local_max, const matrix33& orientation,
-                     const vector3& position, int partition, int type, int subtype, object_handle* out,
-                     int capacity, object_accept_fn accept, void* user);
+                     const vector3& position, int partition, int type, int subtype, object_handle* out, int capacity,
+                     object_accept_fn accept, void* user);
 
 // ---- exact overlaps through the query phantoms ----
 constexpr int OBJECT_QUERY_SPHERE_SHAPE_CAPACITY = 50;
@@ -89,8 +88,8 @@ constexpr int OBJECT_QUERY_STANDING_CAPSULE_CAPACITY = 16;
 // `out` holds OBJECT_QUERY_SPHERE_SHAPE_CAPACITY handles; layer 19.
 int object_query_sphere_shape(const vector3& centre, float radius, object_handle* out);
 int object_query_obb_exact(const vector3& local_min, const vector3& local_max, const matrix33& orientation,
-                           const vector3& position, collision_filter_info filter_info, object_handle* out,
-                           int capacity, object_accept_fn accept, void* user);
+                           const vector3& position, collision_filter_info filter_info, object_handle* out, int capacity,
+                           object_accept_fn accept, void* user);
 // A capsule from b to a.
 int object_query_capsule_exact(const vector3& a, const vector3& b, float radius, collision_filter_info filter_info,
                                object_handle* out, int capacity, object_accept_fn accept, void* user);

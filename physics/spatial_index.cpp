@@ -109,8 +109,8 @@ bool box_allowed(const vector3& min, const vector3& max) {
     msg_set("spatial index: box minimum lies above its maximum");
     return false;
   }
-  if (min.x < world.min.x || min.y < world.min.y || min.z < world.min.z || max.x > world.max.x ||
-      max.y > world.max.y || max.z > world.max.z) {
+  if (min.x < world.min.x || min.y < world.min.y || min.z < world.min.z || max.x > world.max.x || max.y > world.max.y ||
+      max.z > world.max.z) {
     msg_set("spatial index: box (%.1f, %.1f, %.1f)..(%.1f, %.1f, %.1f) leaves the world", min.x, min.y, min.z, max.x,
             max.y, max.z);
     return false;
@@ -279,8 +279,10 @@ void merge_groups(uint16_t pi, uint16_t qi) {
     p.split_next = g.split_head;
     g.split_head = pi;
   }
-  if (!q.split_marked) group_free(qi);
-  else q.member_count = 0;  // freed when the rebuild list reaches it
+  if (!q.split_marked)
+    group_free(qi);
+  else
+    q.member_count = 0;  // freed when the rebuild list reaches it
   group_set_type(pi, type);
 }
 
@@ -459,8 +461,7 @@ void flush_updates(partition_record& p) {
 
 void flush_adds(partition_record& p) {
   if (p.add_count == 0) return;
-  for (int i = 0; i < p.add_count; ++i)
-    g.batch_boxes[i] = {kv(p.add_boxes[i].min), kv(p.add_boxes[i].max), p.adds[i]};
+  for (int i = 0; i < p.add_count; ++i) g.batch_boxes[i] = {kv(p.add_boxes[i].min), kv(p.add_boxes[i].max), p.adds[i]};
   kit_sweep_report report{&g.new_pairs, nullptr};
   if (p.add_count > PHYSICS_ADD_BATCH_ABOVE) {
     kit_sweep_add_batch(p.sweep, g.batch_boxes, p.add_count, g.batch_handles, report);
@@ -553,7 +554,7 @@ bool reserve_pairs() {
 }
 
 void install_hooks() {
-  physics_world_hooks hooks = physics_world_hooks_get();
+  physics_world_hooks hooks{};
   hooks.spatial_partitions_create = spatial_index_level_start;
   hooks.spatial_partitions_release = spatial_index_level_end;
   hooks.spatial_pair_buffers_free = spatial_index_release_pairs;
@@ -624,8 +625,15 @@ void spatial_index_level_start() {
     }
     spatial_entry* e = entry_take();
     if (!e) continue;
-    *e = {KIT_SWEEP_NO_HANDLE, SPATIAL_FLAG_ACTIVATION_REGION, SPATIAL_ENTRY_IN_SWEEP,
-          static_cast<int16_t>(p.index), -1, SPATIAL_NO_INDEX, index_of(e), index_of(e), nullptr};
+    *e = {KIT_SWEEP_NO_HANDLE,
+          SPATIAL_FLAG_ACTIVATION_REGION,
+          SPATIAL_ENTRY_IN_SWEEP,
+          static_cast<int16_t>(p.index),
+          -1,
+          SPATIAL_NO_INDEX,
+          index_of(e),
+          index_of(e),
+          nullptr};
     e->handle = kit_sweep_add(p.sweep, {{}, {}, index_of(e)}, {});
     p.activation = e;
   }
@@ -677,8 +685,15 @@ spatial_entry* spatial_index_insert(int partition, object* owner, const vector3&
     msg_set("spatial index: no free entry");
     return nullptr;
   }
-  *e = {KIT_SWEEP_NO_HANDLE,        static_cast<uint8_t>(flags), SPATIAL_ENTRY_PENDING_ADD,
-        static_cast<int16_t>(partition), -1, SPATIAL_NO_INDEX, index_of(e), index_of(e), owner};
+  *e = {KIT_SWEEP_NO_HANDLE,
+        static_cast<uint8_t>(flags),
+        SPATIAL_ENTRY_PENDING_ADD,
+        static_cast<int16_t>(partition),
+        -1,
+        SPATIAL_NO_INDEX,
+        index_of(e),
+        index_of(e),
+        owner};
   if (gi != SPATIAL_NO_INDEX) member_link(*e, gi);
   if (p->add_count >= p->list_capacity) flush_partition(*p);
   if (p->add_count >= p->list_capacity) {
@@ -697,17 +712,10 @@ bool spatial_index_move(spatial_entry* entry, const vector3& min, const vector3&
   if (!is_entry(entry) || !box_allowed(min, max)) return false;
   partition_record& p = g.partitions[entry->partition];
   switch (entry->state) {
-    case SPATIAL_ENTRY_PENDING_ADD:
-      p.add_boxes[entry->list_position] = make_box(min, max);
-      return true;
-    case SPATIAL_ENTRY_PENDING_UPDATE:
-      p.update_boxes[entry->list_position] = make_box(min, max);
-      return true;
-    case SPATIAL_ENTRY_IN_SWEEP:
-      append_update(p, *entry, min, max);
-      return true;
-    default:
-      return false;
+    case SPATIAL_ENTRY_PENDING_ADD: p.add_boxes[entry->list_position] = make_box(min, max); return true;
+    case SPATIAL_ENTRY_PENDING_UPDATE: p.update_boxes[entry->list_position] = make_box(min, max); return true;
+    case SPATIAL_ENTRY_IN_SWEEP: append_update(p, *entry, min, max); return true;
+    default: return false;
   }
 }
 
@@ -723,11 +731,8 @@ void spatial_index_remove(spatial_entry* entry) {
       list_take(p.updates, p.update_boxes, &p.update_count, entry->list_position);
       append_removal(p, *entry);
       return;
-    case SPATIAL_ENTRY_IN_SWEEP:
-      append_removal(p, *entry);
-      return;
-    default:
-      return;
+    case SPATIAL_ENTRY_IN_SWEEP: append_removal(p, *entry); return;
+    default: return;
   }
 }
 
@@ -779,9 +784,7 @@ void spatial_index_flush_all() {
 
 uint32_t spatial_entry_flags(const spatial_entry* entry) { return is_entry(entry) ? entry->flags : 0; }
 
-uint8_t spatial_entry_state(const spatial_entry* entry) {
-  return is_entry(entry) ? entry->state : SPATIAL_ENTRY_FREE;
-}
+uint8_t spatial_entry_state(const spatial_entry* entry) { return is_entry(entry) ? entry->state : SPATIAL_ENTRY_FREE; }
 
 int spatial_entry_partition(const spatial_entry* entry) { return is_entry(entry) ? entry->partition : -1; }
 
@@ -827,8 +830,7 @@ int spatial_group_next_of_type(int group) {
   return next == g.type_head[g.groups[group].type] ? -1 : next;
 }
 
-int spatial_index_query_box(int partition, const vector3& min, const vector3& max, spatial_visit_fn visit,
-                            void* user) {
+int spatial_index_query_box(int partition, const vector3& min, const vector3& max, spatial_visit_fn visit, void* user) {
   partition_record* p = partition_of(partition);
   if (!p || !p->sweep || !finite(min) || !finite(max)) return 0;
   g.query_pairs.count = 0;

@@ -21,9 +21,9 @@ enum spatial_partition : int {
 };
 
 // Entry flags.
-constexpr uint32_t SPATIAL_FLAG_CHAINS = 0x01;     // joins groups with other chaining entries
-constexpr uint32_t SPATIAL_FLAG_ATTACHES = 0x02;   // joins groups with chaining entries only
-constexpr uint32_t SPATIAL_FLAG_ROOT = 0x04;       // the object has no parent
+constexpr uint32_t SPATIAL_FLAG_CHAINS = 0x01;    // joins groups with other chaining entries
+constexpr uint32_t SPATIAL_FLAG_ATTACHES = 0x02;  // joins groups with chaining entries only
+constexpr uint32_t SPATIAL_FLAG_ROOT = 0x04;      // the object has no parent
 constexpr uint32_t SPATIAL_FLAG_ZONE_OBJECT = 0x08;
 constexpr uint32_t SPATIAL_FLAG_ACTIVATION_REGION = 0x10;
 constexpr uint32_t SPATIAL_FLAG_INSIDE_ACTIVATION = 0x20;
@@ -121,8 +121,7 @@ spatial_entry* spatial_group_member_next(const spatial_entry* group, const spati
 int spatial_index_objects_in_box(const vector3& min, const vector3& max, uint32_t partition_mask, object** out,
                                  int capacity);
 using spatial_visit_fn = bool (*)(spatial_entry* entry, void* user);
-int spatial_index_query_box(int partition, const vector3& min, const vector3& max, spatial_visit_fn visit,
-                            void* user);
+int spatial_index_query_box(int partition, const vector3& min, const vector3& max, spatial_visit_fn visit, void* user);
 
 // Counters since spatial_index_init: boxes the sweeps were given as updates, adds and removals.
 struct spatial_index_counters {

@@ -61,8 +61,8 @@ bool parse(const char* arg, parsed* out, std::string* file) {
     msg_set("out of memory");
     return false;
   }
-  out->root = xml_parse_buffer(reinterpret_cast<char*>(out->bytes.data()), out->bytes.size() - 1, &out->pool,
-                               file->c_str());
+  out->root =
+      xml_parse_buffer(reinterpret_cast<char*>(out->bytes.data()), out->bytes.size() - 1, &out->pool, file->c_str());
   out->global = strcasecmp(path_get_extension(file->c_str()), ".gtodx") == 0;
   return out->root != nullptr;
 }
@@ -73,8 +73,8 @@ int check(const char* arg) {
   if (!parse(arg, &p, &file)) return tool_fail("tod", thread_scratch_text());
   if (p.global) {
     tod_global_read(p.root, file.c_str());
-    printf("horizon_mountain_enabled: %d\nfog_camera_follow: %d\norbitals: %d\n",
-           tod_global().horizon_mountain_enabled, tod_global().fog_camera_follow, tod_orbital_count());
+    printf("horizon_mountain_enabled: %d\nfog_camera_follow: %d\norbitals: %d\n", tod_global().horizon_mountain_enabled,
+           tod_global().fog_camera_follow, tod_orbital_count());
     for (int i = 0; i < tod_orbital_count(); ++i) {
       const tod_orbital& o = *tod_orbital_get(i);
       printf("orbital %d: name \"%s\" map \"%s\" effect \"%s\" plane (%g %g) height %g offset %g alpha_blend %d\n", i,

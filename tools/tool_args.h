@@ -36,4 +36,3 @@ bool tool_read_floats(const char* text, float* out, int count);
 int tool_usage_error(const char* command, const char* reason);
 // Prints "zvktool COMMAND: REASON" on stderr; returns 1, the exit code of failed work.
 int tool_fail(const char* command, const char* reason);
-

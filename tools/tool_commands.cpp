@@ -6,7 +6,7 @@
 #include "base/cfile.h"
 
 // One line per command, in alphabetical order.
-const tool_command g_tool_commands[] = {
+const tool_command TOOL_COMMANDS[] = {
     {"chunk", tool_chunk_main, "chunk files (.cchk_pc + .gchk_pc) of breakable buildings from XML; print them",
      TOOL_CHUNK_HELP, nullptr},
     {"cloth", tool_cloth_main, "cloth simulation files (.sim_pc) from descriptions; list them", TOOL_CLOTH_HELP,
@@ -27,6 +27,8 @@ const tool_command g_tool_commands[] = {
      TOOL_TERRAIN_HELP, nullptr},
     {"tod", tool_tod_main, "time-of-day files (.dtodx, .gtodx): keys, filled slots, values at an hour",
      TOOL_TOD_HELP, nullptr},
+    {"tod", tool_tod_main, "time-of-day files (.dtodx, .gtodx): keys, filled slots, values at an hour", TOOL_TOD_HELP,
+     nullptr},
     {"xtbl", tool_xtbl_main, "checks tables (.xtbl) the way the game reads them", TOOL_XTBL_HELP,
      tool_xtbl_print_known},
     {"zone", tool_zone_main, "zone (.zvkzone_pc) and layer (.layer_pc) files from XML descriptions; print them",
@@ -42,7 +44,7 @@ void print_tool_help(FILE* out) {
           "Builds, inspects and checks the game's data files. File arguments are ordinary paths;\n"
           "outputs appear only when they were written whole. Exit code: 0 done, 1 failed, 2 bad arguments.\n"
           "\ncommands:\n");
-  for (const tool_command* c = g_tool_commands; c->name; ++c) fprintf(out, "  %-6s %s\n", c->name, c->summary);
+  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) fprintf(out, "  %-6s %s\n", c->name, c->summary);
   fprintf(out, "\n`zvktool COMMAND --help` shows a command's arguments; docs/formats.md holds the file layouts.\n");
 }
 
@@ -65,7 +67,7 @@ int zvktool_run(int argc, char** argv) {
     print_tool_help(stdout);
     return 0;
   }
-  for (const tool_command* c = g_tool_commands; c->name; ++c) {
+  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) {
     if (strcmp(c->name, argv[1]) != 0) continue;
     if (asks_for_help(argc - 2, argv + 2)) {
       fputs(c->help, stdout);

@@ -12,7 +12,7 @@ struct tool_command {
 };
 
 // The table of commands, ended by a null name.
-extern const tool_command g_tool_commands[];
+extern const tool_command TOOL_COMMANDS[];
 
 // Runs the tool on `argv` as main receives it (argv[0] is the program). "--help" or "-h"
 // anywhere prints the help of the tool or of the command on stdout and returns 0.

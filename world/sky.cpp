@@ -50,7 +50,7 @@ void sky_update(void*) {
   for (int i = 0; i < 7; ++i) g_values.layer_strength[i] = sky.layer_strength[i];
   g_values.layer_strength[7] = sky.overhead_layer3_strength;
   const tod_render_values& v = tod_render_values_get();
-  const float fog[6] = {v.fog_matte_scale,  v.fog_matte_offset,  v.fog_skybox_scale,
+  const float fog[6] = {v.fog_matte_scale,   v.fog_matte_offset, v.fog_skybox_scale,
                         v.fog_skybox_offset, v.fog_clouds_scale, v.fog_clouds_offset};
   for (int i = 0; i < 6; ++i) g_values.fog[i] = fog[i];
   g_values.fog_camera_follow = v.fog_camera_follow;

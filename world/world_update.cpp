@@ -163,6 +163,8 @@ bool world_update(world* w, bool full) {
 
 void world_update_pass(float) { world_update(&world_main(), false); }
 
+void world_spatial_flush_pass(float) { spatial_index_flush_all(); }
+
 void world_zones_deactivate(world* w) {
   if (match_or_party()) return;
   const bbox box = coarse_box(w);
@@ -302,5 +304,8 @@ bool world_update_register() {
   level_world flow = level_world_get();
   flow.object_hierarchy_init = object_hierarchy_init;
   level_world_install(flow);
-  return world_pass_add(WORLD_PASS_WORLD_UPDATE, "world update", world_update_pass);
+  // The index's changes of the frame (moves, and the activation box the last update set) reach
+  // its sweeps once a frame, before the update reads the group types.
+  return world_pass_add(WORLD_PASS_WORLD_UPDATE, "spatial index flush", world_spatial_flush_pass) &&
+         world_pass_add(WORLD_PASS_WORLD_UPDATE, "world update", world_update_pass);
 }

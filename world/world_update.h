@@ -30,6 +30,8 @@ constexpr int GAME_STATE_LEVEL_LOAD = 2;
 bool world_update(world* w, bool full);
 // The gameplay state's pass: world_update of the running world, time-limited.
 void world_update_pass(float frame_time);
+// The gameplay frame's once-a-frame spatial index flush (runs just before world_update_pass).
+void world_spatial_flush_pass(float frame_time);
 
 // Zones outside the coarse box are released (container requested) or queued for unloading
 // (objects created); single player only.
@@ -54,5 +56,6 @@ bool world_unload_step(world* w);
 // World release: the state files and the pool of an unfinished unload go.
 void world_release_zone_states();
 
-// Adds the world update to the gameplay state's passes and the hierarchy's level start.
+// Adds the spatial index flush and the world update to the gameplay state's passes, and the
+// hierarchy's level start.
 bool world_update_register();

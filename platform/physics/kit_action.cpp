@@ -3,14 +3,14 @@
 #include "platform/physics/kit_local.h"
 
 void kit_constant_acceleration_action::apply(kit_world*, float step_length) {
-  kit_body* b = kit_body_lookup(m_body);
+  kit_body* b = kit_body_lookup(body_);
   if (!b || !kit_motion_is_dynamic(b->motion_type) || !b->rigid->isActive()) return;
   // The velocity change of force x step over the mass.
-  b->rigid->setLinearVelocity(b->rigid->getLinearVelocity() + bt_vec(m_acceleration) * step_length);
+  b->rigid->setLinearVelocity(b->rigid->getLinearVelocity() + bt_vec(acceleration_) * step_length);
 }
 
 kit_action* kit_constant_acceleration_action::clone(kit_object_id body) const {
-  return new kit_constant_acceleration_action(body, m_acceleration);
+  return new kit_constant_acceleration_action(body, acceleration_);
 }
 
 bool kit_world_add_action(kit_world* world, kit_action* action) {

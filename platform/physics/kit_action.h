@@ -10,29 +10,29 @@ struct kit_world;
 
 class kit_action {
  public:
-  explicit kit_action(kit_object_id body) : m_body(body) {}
+  explicit kit_action(kit_object_id body) : body_(body) {}
   virtual ~kit_action() = default;
   virtual void apply(kit_world* world, float step_length) = 0;
   // A copy acting on another body; the caller owns it (delete).
   virtual kit_action* clone(kit_object_id body) const = 0;
   virtual void body_removed(kit_world* world) {}
-  kit_object_id body() const { return m_body; }
+  kit_object_id body() const { return body_; }
 
  protected:
-  kit_object_id m_body;
+  kit_object_id body_;
 };
 
 // Force = acceleration x mass on a dynamic body, every step.
 class kit_constant_acceleration_action : public kit_action {
  public:
   kit_constant_acceleration_action(kit_object_id body, const kit_vec3& acceleration)
-      : kit_action(body), m_acceleration(acceleration) {}
+      : kit_action(body), acceleration_(acceleration) {}
   void apply(kit_world* world, float step_length) override;
   kit_action* clone(kit_object_id body) const override;
-  const kit_vec3& acceleration() const { return m_acceleration; }
+  const kit_vec3& acceleration() const { return acceleration_; }
 
  private:
-  kit_vec3 m_acceleration;
+  kit_vec3 acceleration_;
 };
 
 constexpr int KIT_ACTION_CAPACITY = 4096;

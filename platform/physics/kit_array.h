@@ -10,34 +10,34 @@ template <class T>
 class kit_array {
  public:
   kit_array() = default;
-  ~kit_array() { kit_memory_free(m_data); }
+  ~kit_array() { kit_memory_free(data_); }
   kit_array(const kit_array&) = delete;
   kit_array& operator=(const kit_array&) = delete;
 
   bool push(const T& value) {
-    if (m_count == m_capacity && !reserve(m_capacity ? m_capacity * 2 : 16)) return false;
-    m_data[m_count++] = value;
+    if (count_ == capacity_ && !reserve(capacity_ ? capacity_ * 2 : 16)) return false;
+    data_[count_++] = value;
     return true;
   }
   bool reserve(int capacity) {
-    if (capacity <= m_capacity) return true;
+    if (capacity <= capacity_) return true;
     T* grown = static_cast<T*>(kit_memory_alloc(sizeof(T) * size_t(capacity), 16));
     if (!grown) return false;
-    if (m_count) std::memcpy(static_cast<void*>(grown), m_data, sizeof(T) * size_t(m_count));
-    kit_memory_free(m_data);
-    m_data = grown;
-    m_capacity = capacity;
+    if (count_) std::memcpy(static_cast<void*>(grown), data_, sizeof(T) * size_t(count_));
+    kit_memory_free(data_);
+    data_ = grown;
+    capacity_ = capacity;
     return true;
   }
-  void clear() { m_count = 0; }
-  int count() const { return m_count; }
-  T* data() { return m_data; }
-  const T* data() const { return m_data; }
-  T& operator[](int i) { return m_data[i]; }
-  const T& operator[](int i) const { return m_data[i]; }
+  void clear() { count_ = 0; }
+  int count() const { return count_; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](int i) { return data_[i]; }
+  const T& operator[](int i) const { return data_[i]; }
 
  private:
-  T* m_data = nullptr;
-  int m_count = 0;
-  int m_capacity = 0;
+  T* data_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;
 };

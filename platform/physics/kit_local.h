@@ -299,7 +299,7 @@ extern int kit_worlds_locked;
 // lock ends outside the collision pass.
 class kit_world_lock {
  public:
-  explicit kit_world_lock(kit_world* world) : m_world(world) {
+  explicit kit_world_lock(kit_world* world) : world_(world) {
     ++world->lock_depth;
     ++kit_worlds_locked;
   }
@@ -308,7 +308,7 @@ class kit_world_lock {
   kit_world_lock& operator=(const kit_world_lock&) = delete;
 
  private:
-  kit_world* m_world;
+  kit_world* world_;
 };
 
 // Listener fan-out.

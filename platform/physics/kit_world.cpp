@@ -11,7 +11,7 @@ namespace {
 class kit_dispatcher : public btCollisionDispatcher {
  public:
   kit_dispatcher(btCollisionConfiguration* configuration, float tolerance)
-      : btCollisionDispatcher(configuration), m_tolerance(tolerance) {}
+      : btCollisionDispatcher(configuration), tolerance_(tolerance) {}
 
   // Phantoms only watch: they never get contact points.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -21,12 +21,12 @@ class kit_dispatcher : public btCollisionDispatcher {
 
   btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override {
     btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(a, b);
-    manifold->setContactBreakingThreshold(m_tolerance);
+    manifold->setContactBreakingThreshold(tolerance_);
     return manifold;
   }
 
  private:
-  float m_tolerance;
+  float tolerance_;
 };
 
 bool movable(const kit_object* o) {
@@ -37,7 +37,7 @@ bool movable(const kit_object* o) {
 // collide, two phantoms never meet; the game's filter decides the rest.
 class kit_overlap_filter : public btOverlapFilterCallback {
  public:
-  explicit kit_overlap_filter(kit_world* world) : m_world(world) {}
+  explicit kit_overlap_filter(kit_world* world) : world_(world) {}
 
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const kit_object* a = kit_object_of(static_cast<btCollisionObject*>(p0->m_clientObject));
@@ -45,12 +45,12 @@ class kit_overlap_filter : public btOverlapFilterCallback {
     bool phantom_a = a->kind == KIT_BROAD_PHASE_PHANTOM, phantom_b = b->kind == KIT_BROAD_PHASE_PHANTOM;
     if (phantom_a && phantom_b) return false;
     if (!phantom_a && !phantom_b && !movable(a) && !movable(b)) return false;
-    kit_filter* filter = m_world->filter;
+    kit_filter* filter = world_->filter;
     return !filter || filter->collidable_pair(kit_collidable_of(a), kit_collidable_of(b));
   }
 
  private:
-  kit_world* m_world;
+  kit_world* world_;
 };
 
 bool valid_info(const kit_world_info& info) {
@@ -287,7 +287,7 @@ int kit_worlds_locked = 0;
 
 kit_world_lock::~kit_world_lock() {
   --kit_worlds_locked;
-  if (--m_world->lock_depth == 0 && !m_world->collision_pass) kit_world_run_deferred_refreshes(m_world);
+  if (--world_->lock_depth == 0 && !world_->collision_pass) kit_world_run_deferred_refreshes(world_);
 }
 
 namespace {
@@ -295,30 +295,30 @@ namespace {
 // Pairs of one proxy that the filter refuses now.
 class refused_pairs : public btOverlapCallback {
  public:
-  refused_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : m_proxy(proxy), m_cache(cache) {}
+  refused_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : proxy_(proxy), cache_(cache) {}
   bool processOverlap(btBroadphasePair& pair) override {
-    if (pair.m_pProxy0 != m_proxy && pair.m_pProxy1 != m_proxy) return false;
-    return !m_cache->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    if (pair.m_pProxy0 != proxy_ && pair.m_pProxy1 != proxy_) return false;
+    return !cache_->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
   }
 
  private:
-  btBroadphaseProxy* m_proxy;
-  btOverlappingPairCache* m_cache;
+  btBroadphaseProxy* proxy_;
+  btOverlappingPairCache* cache_;
 };
 
 // Proxies whose boxes overlap one proxy's box: the pair cache adds those the filter allows (and
 // keeps those it has).
 class allowed_pairs : public btBroadphaseAabbCallback {
  public:
-  allowed_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : m_proxy(proxy), m_cache(cache) {}
+  allowed_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : proxy_(proxy), cache_(cache) {}
   bool process(const btBroadphaseProxy* other) override {
-    if (other != m_proxy) m_cache->addOverlappingPair(m_proxy, const_cast<btBroadphaseProxy*>(other));
+    if (other != proxy_) cache_->addOverlappingPair(proxy_, const_cast<btBroadphaseProxy*>(other));
     return true;
   }
 
  private:
-  btBroadphaseProxy* m_proxy;
-  btOverlappingPairCache* m_cache;
+  btBroadphaseProxy* proxy_;
+  btOverlappingPairCache* cache_;
 };
 
 }  // namespace

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr float k_degrees_to_radians = 0.017453f;
-constexpr float k_two_pi = 6.2831853f;
+constexpr float DEGREES_TO_RADIANS = 0.017453f;
+constexpr float TWO_PI = 6.2831853f;
 
-const tod_param_info k_params[TOD_PARAM_COUNT] = {
+const tod_param_info PARAMS[TOD_PARAM_COUNT] = {
     {"west0", TOD_COLOR, 0, {0.858f, 0.819f, 0.658f, 3.0f}},
     {"west1", TOD_COLOR, 1, {0.858f, 0.819f, 0.658f, 3.0f}},
     {"west2", TOD_COLOR, 2, {0.858f, 0.819f, 0.658f, 3.0f}},
@@ -85,7 +85,8 @@ const tod_param_info k_params[TOD_PARAM_COUNT] = {
     {"fog_clouds_offset", TOD_SCALAR, 41, {100.0f, 0.0f, 0.0f, 0.0f}},
     {"fog_clouds_scale", TOD_SCALAR, 42, {100.0f, 0.0f, 0.0f, 0.0f}},
     {"fog_matte_offset", TOD_SCALAR, 43, {10.0f, 0.0f, 0.0f, 0.0f}},
-    {"fog_matte_scale", TOD_SCALAR, 44, {100.0f, 0.0f, 0.0f, 0.0f}},};
+    {"fog_matte_scale", TOD_SCALAR, 44, {100.0f, 0.0f, 0.0f, 0.0f}},
+};
 
 tod_orbital g_orbitals[TOD_ORBITALS_MAX];
 int g_orbital_count = 0;
@@ -126,18 +127,16 @@ vector3 rotate_y(const vector3& p, float a) {
 
 }  // namespace
 
-const tod_param_info& tod_param_get(int param) {
-  return k_params[param >= 0 && param < TOD_PARAM_COUNT ? param : 0];
-}
+const tod_param_info& tod_param_get(int param) { return PARAMS[param >= 0 && param < TOD_PARAM_COUNT ? param : 0]; }
 
 int tod_param_find(const char* name) {
   for (int i = 0; name && i < TOD_PARAM_COUNT; ++i)
-    if (strcasecmp(k_params[i].name, name) == 0) return i;
+    if (strcasecmp(PARAMS[i].name, name) == 0) return i;
   return -1;
 }
 
 void tod_settings_set_defaults(tod_settings& s) {
-  for (const tod_param_info& p : k_params) {
+  for (const tod_param_info& p : PARAMS) {
     if (p.kind == TOD_COLOR) {
       tod_track_reset(s.colors[p.index], p.default_value);
     } else {
@@ -153,7 +152,7 @@ void tod_settings_init(tod_settings& s) {
 
 void tod_settings_read(const xml_node* root, tod_settings& s, const char* file) {
   tod_settings_set_defaults(s);
-  for (const tod_param_info& p : k_params) {
+  for (const tod_param_info& p : PARAMS) {
     const xml_node* element = xml_find_child(root, p.name);
     if (p.kind == TOD_COLOR) {
       tod_read_color_keys(element, s.colors[p.index], file, p.name);
@@ -220,13 +219,13 @@ float tod_orbital_hours(const tod_orbital& o, float hours) {
 }
 
 vector3 tod_orbital_direction(const tod_orbital& o, float hours) {
-  float a = tod_orbital_hours(o, hours) / 24.0f * k_two_pi;
+  float a = tod_orbital_hours(o, hours) / 24.0f * TWO_PI;
   // A height outside [-1, 1] has no circle: clamp it before the arc cosine.
   float height = float_clamp(std::isfinite(o.distance_off_plane) ? o.distance_off_plane : 0.0f, -1.0f, 1.0f);
   float r = std::sin(std::acos(height));
   vector3 p{std::cos(a) * r, height, std::sin(a) * r};
-  p = rotate_x(p, o.plane_rot_x * k_degrees_to_radians);
-  return rotate_y(p, o.plane_rot_y * k_degrees_to_radians);
+  p = rotate_x(p, o.plane_rot_x * DEGREES_TO_RADIANS);
+  return rotate_y(p, o.plane_rot_y * DEGREES_TO_RADIANS);
 }
 
 bool tod_orbital_params(int number, tod_orbital_render* out) {
@@ -248,7 +247,8 @@ object* tod_orbital_effect(int number) {
   tod_orbital* o = tod_orbital_get(number);
   if (!o || o->effect < 0) return nullptr;
   if (o->effect_object == 0xffffffffu)
-    o->effect_object = effect_create(o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
+    o->effect_object =
+        effect_create(o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
   if (o->effect_object == 0xffffffffu) return nullptr;
   object* effect = object_from_handle(o->effect_object);
   return effect && effect->type == OBJECT_TYPE_EFFECT ? effect : nullptr;

@@ -138,14 +138,14 @@ struct tod_orbital {
   bool alpha_blend = false;
   char name[TOD_ORBITAL_NAME_SIZE] = "";
   char effect_name[TOD_ORBITAL_NAME_SIZE] = "";
-  int effect = -1;                    // effect table row
+  int effect = -1;                       // effect table row
   uint32_t effect_object = 0xffffffffu;  // object handle, none until first asked for
 };
 
 // What the sky draws of an orbital.
 struct tod_orbital_render {
-  vector4 color;     // premultiplied tint, opacity in w
-  vector3 direction; // unit, from the viewer
+  vector4 color;      // premultiplied tint, opacity in w
+  vector3 direction;  // unit, from the viewer
   float scale = 0.0f;
   int32_t texture = -1;
   bool alpha_blend = false;

@@ -6,6 +6,7 @@
 
 #include "app/calendar.h"
 #include "app/gameplay.h"
+#include "base/math_scalar.h"
 #include "base/mempool_virtual.h"
 #include "base/message.h"
 #include "base/path.h"
@@ -22,11 +23,10 @@ bool tod_fog_frozen = false;
 
 namespace {
 
-constexpr size_t k_xml_pool_size = 8u << 20;
-constexpr float k_degrees_to_radians = 0.017453f;
-constexpr float k_pi = 3.14159265f;
+constexpr size_t XML_POOL_SIZE = 8u << 20;
+constexpr float DEGREES_TO_RADIANS = 0.017453f;
 // MINIMAL: the render world's default light colour belongs to the scene, which is not built.
-constexpr vector4 k_default_light_color{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr vector4 DEFAULT_LIGHT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 
 tod_district_slot* g_slots = nullptr;
 int g_slot_count = 0;
@@ -41,7 +41,7 @@ game_render_callback g_apply_node;
 
 virtual_mempool& xml_pool() {
   static virtual_mempool pool;
-  if (!pool.created()) pool.create("time of day", k_xml_pool_size);
+  if (!pool.created()) pool.create("time of day", XML_POOL_SIZE);
   return pool;
 }
 
@@ -63,7 +63,7 @@ xml_node* load_xml(const char* path) {
 
 void light_create(tod_light& light) {
   light = tod_light{};
-  light.color = k_default_light_color;
+  light.color = DEFAULT_LIGHT_COLOR;
   light.live = true;
 }
 
@@ -94,8 +94,7 @@ float blend_weight(float u) { return 0.5f + 0.5f * float_clamp(u, 0.0f, 1.0f); }
 int clamp_cell(int i) { return i < 0 ? 0 : (i > ZONE_GRID_CELLS - 1 ? ZONE_GRID_CELLS - 1 : i); }
 
 void clock_copy() {
-  tod_clock_hours = static_cast<float>(clock_hour) +
-                    static_cast<float>(clock_minute * 60 + clock_second) / 3600.0f;
+  tod_clock_hours = static_cast<float>(clock_hour) + static_cast<float>(clock_minute * 60 + clock_second) / 3600.0f;
   if (tod_clock_hours >= 24.0f) tod_clock_hours = 0.0f;
 }
 
@@ -321,7 +320,8 @@ float tod_blended_scalar(int param) {
   float sum = 0.0f;
   for (int k = 0; k < 4; ++k) {
     if (g_blend.weight[k] == 0.0f || !g_blend.settings[k]) continue;
-    sum += g_blend.weight[k] * tod_track_sample_float(*tod_settings_scalar(*g_blend.settings[k], param), tod_clock_hours);
+    sum +=
+        g_blend.weight[k] * tod_track_sample_float(*tod_settings_scalar(*g_blend.settings[k], param), tod_clock_hours);
   }
   return sum;
 }
@@ -332,8 +332,8 @@ void tod_update(float frame_seconds) {
   float step = frame_seconds / 3600.0f * 150.0f;
   g_sky.cloud_offset[0] = wrap_below_ten(g_sky.cloud_offset[0] + step * tod_blended_scalar(TOD_CLOUD_LAYER01_SPEED));
   g_sky.cloud_offset[1] = wrap_below_ten(g_sky.cloud_offset[1] + step * tod_blended_scalar(TOD_CLOUD_LAYER23_SPEED));
-  const int strengths[7] = {TOD_HORIZON_LAYER0_STRENGTH,  TOD_HORIZON_LAYER1_STRENGTH,  TOD_HORIZON_LAYER2_STRENGTH,
-                            TOD_HORIZON_LAYER3_STRENGTH,  TOD_OVERHEAD_LAYER0_STRENGTH, TOD_OVERHEAD_LAYER1_STRENGTH,
+  const int strengths[7] = {TOD_HORIZON_LAYER0_STRENGTH, TOD_HORIZON_LAYER1_STRENGTH,  TOD_HORIZON_LAYER2_STRENGTH,
+                            TOD_HORIZON_LAYER3_STRENGTH, TOD_OVERHEAD_LAYER0_STRENGTH, TOD_OVERHEAD_LAYER1_STRENGTH,
                             TOD_OVERHEAD_LAYER2_STRENGTH};
   for (int i = 0; i < 7; ++i) g_sky.layer_strength[i] = tod_blended_scalar(strengths[i]);
   g_sky.overhead_layer3_strength = tod_blended_scalar(TOD_OVERHEAD_LAYER3_STRENGTH);
@@ -364,8 +364,8 @@ bool tod_render_callback_register() {
 vector3 tod_sun_direction(float min_height_degrees) {
   float t = tod_clock_hours - 7.5f;
   if (t < 0.0f) t += 24.0f;
-  float a = (t / 12.0f - 1.0f) * k_pi;
-  float y = std::fmin(std::fmax(std::fabs(std::sin(a)), std::sin(min_height_degrees * k_degrees_to_radians)), 1.0f);
+  float a = (t / 12.0f - 1.0f) * PI;
+  float y = std::fmin(std::fmax(std::fabs(std::sin(a)), std::sin(min_height_degrees * DEGREES_TO_RADIANS)), 1.0f);
   vector3 d{-std::cos(a), y, 0.53f * std::sin(a)};
   vector3_normalize_safe(d);
   return d;

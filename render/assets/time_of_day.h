@@ -77,7 +77,7 @@ const tod_render_values& tod_render_values_get();
 
 // What tod_update leaves for the sky code.
 struct tod_sky_values {
-  float cloud_offset[2] = {};  // layers 0 and 1, layers 2 and 3; each kept below 10
+  float cloud_offset[2] = {};    // layers 0 and 1, layers 2 and 3; each kept below 10
   float layer_strength[7] = {};  // horizon 0..3, overhead 0..2
   float overhead_layer3_strength = 0.0f;
 };

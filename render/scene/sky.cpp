@@ -4,24 +4,25 @@
 #include <cmath>
 #include <new>
 
+#include "base/math_scalar.h"
 #include "base/random.h"
-#include "render/core/rl_fixed_pool.h"
+#include "render/resources/object_pool.h"
 
 namespace {
 
-constexpr float k_pi = 3.14159265f;
-constexpr float k_latitude_shift = 0.2617994f;
-constexpr float k_latitude_limit = -0.06981317f;
-constexpr float k_min_star_size = 0.0015f;
-constexpr float k_meteor_height = 200.0f;
-constexpr float k_meteor_spread = 0.5235988f;
-constexpr float k_max_meteor_step = 0.5f;
-constexpr uint32_t k_catalogue_seed = 0x5EED5747u;
-constexpr float k_brightest = 0.2679f;
-constexpr float k_faintest = 0.0002f;
-constexpr float k_top_latitude = 0.2618f;
+constexpr float LATITUDE_SHIFT = 0.2617994f;
+constexpr float LATITUDE_LIMIT = -0.06981317f;
+constexpr float MIN_STAR_SIZE = 0.0015f;
+constexpr float METEOR_HEIGHT = 200.0f;
+constexpr float METEOR_SPREAD = 0.5235988f;
+constexpr float MAX_METEOR_STEP = 0.5f;
+constexpr uint32_t CATALOGUE_SEED = 0x5EED5747u;
+constexpr float BRIGHTEST = 0.2679f;
+constexpr float FAINTEST = 0.0002f;
+constexpr float TOP_LATITUDE = 0.2618f;
 
-rl_fixed_pool<rl_skybox_renderable_instance, SKYBOX_POOL_SIZE> g_skybox_pool("skybox instances");
+rl_object_pool g_skybox_pool("rl_skybox_renderable_instance", SKYBOX_CLASS_TAG, sizeof(rl_skybox_renderable_instance),
+                             SKYBOX_POOL_SIZE, true);
 rl_skybox_renderable_instance* g_current = nullptr;
 
 int16_t fixed(float value) { return static_cast<int16_t>(value * STAR_FIXED_SCALE); }
@@ -56,30 +57,30 @@ void draw_bodies(rl_skybox_renderable_instance& sky, sky_draw_backend& backend) 
 const star_entry* star_catalogue() {
   static star_entry* entries = [] {
     static star_entry table[STAR_CATALOGUE_SIZE];
-    mt_random_generator generator(k_catalogue_seed);
-    float sin_top = std::sin(k_top_latitude);
+    mt_random_generator generator(CATALOGUE_SEED);
+    float sin_top = std::sin(TOP_LATITUDE);
     for (star_entry& e : table) {
-      e.longitude = -generator.unit_float() * 2.0f * k_pi;
+      e.longitude = -generator.unit_float() * 2.0f * PI;
       // Even over the sphere's surface between the south pole and the top latitude.
       e.latitude = std::asin(-1.0f + generator.unit_float() * (sin_top + 1.0f));
       float u = generator.unit_float();
-      e.brightness = k_faintest + (k_brightest - k_faintest) * u * u * u * u * u * u * u * u;
+      e.brightness = FAINTEST + (BRIGHTEST - FAINTEST) * u * u * u * u * u * u * u * u;
     }
     std::stable_sort(table, table + STAR_CATALOGUE_SIZE,
                      [](const star_entry& a, const star_entry& b) { return a.brightness > b.brightness; });
-    table[0].brightness = k_brightest;
-    table[STAR_CATALOGUE_SIZE - 1].brightness = k_faintest;
+    table[0].brightness = BRIGHTEST;
+    table[STAR_CATALOGUE_SIZE - 1].brightness = FAINTEST;
     return table;
   }();
   return entries;
 }
 
 bool star_pack(const star_entry& e, float size_scale, float phase, int16_t out[4]) {
-  float latitude = e.latitude - k_latitude_shift;
-  if (!(latitude < k_latitude_limit)) return false;
+  float latitude = e.latitude - LATITUDE_SHIFT;
+  if (!(latitude < LATITUDE_LIMIT)) return false;
   out[0] = fixed(latitude);
   out[1] = fixed(e.longitude);
-  out[2] = fixed(std::max(e.brightness * size_scale, k_min_star_size));
+  out[2] = fixed(std::max(e.brightness * size_scale, MIN_STAR_SIZE));
   out[3] = fixed(phase);
   return true;
 }
@@ -127,7 +128,7 @@ void meteor_shower_init(rl_meteor_shower& s, float now) {
 }
 
 void meteor_shower_update(rl_meteor_shower& s, float now, float view_distance) {
-  float dt = std::min(now - s.last_update, k_max_meteor_step);
+  float dt = std::min(now - s.last_update, MAX_METEOR_STEP);
   for (int i = 0; i < METEORS; ++i) {
     meteor& m = s.meteors[i];
     if (m.lifetime > 0.0f && now - m.birth > m.lifetime) {
@@ -140,12 +141,12 @@ void meteor_shower_update(rl_meteor_shower& s, float now, float view_distance) {
   while (s.accumulated > s.interval) {
     if (s.free_head >= 0 && s.free_head < METEORS) {
       meteor& m = s.meteors[s.free_head];
-      float theta = random_unit_float() * 2.0f * k_pi;
-      float phi = theta + k_pi + (2.0f * random_unit_float() - 1.0f) * k_meteor_spread;
+      float theta = random_unit_float() * 2.0f * PI;
+      float phi = theta + PI + (2.0f * random_unit_float() - 1.0f) * METEOR_SPREAD;
       float speed = s.speed_min + random_unit_float() * s.speed_range;
       float r = view_distance;
-      m.start = {std::cos(theta) * r * 0.25f, k_meteor_height, std::sin(theta) * r * 0.25f};
-      vector3 target{std::cos(phi) * r, k_meteor_height, std::sin(phi) * r};
+      m.start = {std::cos(theta) * r * 0.25f, METEOR_HEIGHT, std::sin(theta) * r * 0.25f};
+      vector3 target{std::cos(phi) * r, METEOR_HEIGHT, std::sin(phi) * r};
       m.velocity = vector3_normalized_safe(target - m.start) * speed;
       m.birth = now;
       m.lifetime = s.lifetime_min + random_unit_float() * s.lifetime_range;
@@ -161,18 +162,27 @@ void meteor_shower_update(rl_meteor_shower& s, float now, float view_distance) {
 void meteor_shower_write_vertices(const rl_meteor_shower& s, float* out) {
   for (const meteor& m : s.meteors) {
     for (int end = 0; end < 2; ++end) {
-      const float v[METEOR_VERTEX_FLOATS] = {m.start.x,    m.start.y,    m.start.z, static_cast<float>(end),
-                                             m.velocity.x, m.velocity.y, m.velocity.z, m.birth, m.lifetime};
+      const float v[METEOR_VERTEX_FLOATS] = {m.start.x,    m.start.y,    m.start.z,    static_cast<float>(end),
+                                             m.velocity.x, m.velocity.y, m.velocity.z, m.birth,
+                                             m.lifetime};
       for (float f : v) *out++ = f;
     }
   }
 }
 
+rl_skybox_renderable_instance::~rl_skybox_renderable_instance() {
+  if (this == g_current) g_current = nullptr;
+  layer_count = 0;
+}
+
+void rl_skybox_renderable_instance::release() { g_skybox_pool.give_back(this); }
+
+rl_object_pool& skybox_instance_pool() { return g_skybox_pool; }
+
 rl_skybox_renderable_instance* skybox_instance_new() {
-  void* storage = g_skybox_pool.take();
-  if (!storage) return nullptr;
-  g_current = new (storage) rl_skybox_renderable_instance();
-  return g_current;
+  rl_skybox_renderable_instance* made = g_skybox_pool.make<rl_skybox_renderable_instance>();
+  if (made) g_current = made;
+  return made;
 }
 
 bool skybox_instance_add_layer(sky_layer* layer) {
@@ -182,11 +192,7 @@ bool skybox_instance_add_layer(sky_layer* layer) {
 }
 
 void skybox_instance_release(rl_skybox_renderable_instance* instance) {
-  if (!instance) return;
-  if (instance == g_current) g_current = nullptr;
-  instance->layer_count = 0;
-  instance->~rl_skybox_renderable_instance();
-  g_skybox_pool.give(instance);
+  if (instance) instance->release();
 }
 
 void skybox_draw(rl_skybox_renderable_instance& sky, sky_draw_backend& backend) {

@@ -13,6 +13,9 @@
 
 #include "base/vector.h"
 #include "render/assets/sky_data.h"
+#include "render/core/rl_base_object.h"
+
+class rl_object_pool;
 
 constexpr int SKYBOX_LAYERS_MAX = 4;
 constexpr int SKYBOX_POOL_SIZE = 2;
@@ -41,7 +44,7 @@ const star_entry* star_catalogue();
 bool star_pack(const star_entry& entry, float size_scale, float phase, int16_t out[4]);
 
 struct rl_star_field {
-  int16_t points[STAR_POINTS][4] = {};                 // 8 bytes each
+  int16_t points[STAR_POINTS][4] = {};                  // 8 bytes each
   int16_t billboards[STAR_BILLBOARD_VERTICES][6] = {};  // 12 bytes each: star, then u, v
   float strength = 1.0f;
   bool built = false;
@@ -112,7 +115,12 @@ class sky_draw_backend {
   virtual float view_distance() = 0;
 };
 
-struct rl_skybox_renderable_instance {
+// One of the renderer's pooled classes: taken from its pool of 2 (tag SKYBOX_CLASS_TAG), given
+// back by `release` (deferred while render commands are), which destroys it: its layers go.
+struct rl_skybox_renderable_instance : rl_base_object {
+  ~rl_skybox_renderable_instance() override;
+  void release() override;
+
   uint32_t tag = SKYBOX_CLASS_TAG;
   vector3 position;
   sky_layer* layers[SKYBOX_LAYERS_MAX] = {};
@@ -126,8 +134,10 @@ struct rl_skybox_renderable_instance {
 rl_skybox_renderable_instance* skybox_instance_new();
 // Adds a layer to the instance made last; false when it has 4 (or there is none).
 bool skybox_instance_add_layer(sky_layer* layer);
-// Clears its layers and gives it back to the pool.
+// Gives it back to the pool (its `release`).
 void skybox_instance_release(rl_skybox_renderable_instance* instance);
+// The pool the renderer's factory builds (tests build it from their own memory).
+rl_object_pool& skybox_instance_pool();
 // Draws the layers in order with the orbitals, stars and meteors before layer insert_index (after
 // the last layer when the index is at or beyond the count).
 void skybox_draw(rl_skybox_renderable_instance& instance, sky_draw_backend& backend);

@@ -43,9 +43,10 @@ void init() { g_pool.create("fuzz tod", 64u << 20); }
 void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/tod/default.dtodx"));
   out.push_back(fuzz_source_file("content/tod/default.gtodx"));
-  out.push_back(fuzz_bytes("<r><fog_ground><key><time>48</time><value>1</value></key><key><time>-3</time></key>"
-                           "</fog_ground><orbitals><orbital><distance_off_plane>7</distance_off_plane></orbital>"
-                           "</orbitals></r>"));
+  out.push_back(
+      fuzz_bytes("<r><fog_ground><key><time>48</time><value>1</value></key><key><time>-3</time></key>"
+                 "</fog_ground><orbitals><orbital><distance_off_plane>7</distance_off_plane></orbital>"
+                 "</orbitals></r>"));
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ TEST(physics_hit_insert, equal_fractions_keep_their_arrival_order) {
   physics_hit_list hits;
   const vector3 from{0, 10, 0}, to{0, 0, 0}, up{0, 1, 0};
   const float fractions[] = {0.5f, 0.25f, 0.5f, 0.75f, 0.25f};
-  for (int i = 0; i < 5; ++i) physics_hit_insert(up, fractions[i], nullptr, KIT_NO_OBJECT, uint32_t(i), from, to, &hits);
+  for (int i = 0; i < 5; ++i)
+    physics_hit_insert(up, fractions[i], nullptr, KIT_NO_OBJECT, uint32_t(i), from, to, &hits);
   const uint32_t expected[] = {1, 4, 0, 2, 3};
   ASSERT_EQ(hits.count(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(hits[i].shape_key, expected[i]) << i;
@@ -118,14 +119,10 @@ TEST(physics_hit_shape_key, names_the_innermost_key_or_the_extra_information) {
     uint32_t keys[8];
     uint32_t expected;
   };
-  const uint32_t N = KIT_KEY_NONE;
+  constexpr uint32_t N = KIT_KEY_NONE;
   const row rows[] = {
-      {-1, {N, N, N, N, N, N, N, N}, N},
-      {-1, {4, N, N, N, N, N, N, N}, 4},
-      {-1, {4, 9, 2, N, N, N, N, N}, 2},
-      {-1, {1, 2, 3, 4, 5, 6, 7, 8}, 1},
-      {-1, {1, 2, 3, 4, 5, 6, 7, N}, 7},
-      {33, {4, 9, N, N, N, N, N, N}, 33},
+      {-1, {N, N, N, N, N, N, N, N}, N}, {-1, {4, N, N, N, N, N, N, N}, 4}, {-1, {4, 9, 2, N, N, N, N, N}, 2},
+      {-1, {1, 2, 3, 4, 5, 6, 7, 8}, 1}, {-1, {1, 2, 3, 4, 5, 6, 7, N}, 7}, {33, {4, 9, N, N, N, N, N, N}, 33},
   };
   for (const row& r : rows) EXPECT_EQ(physics_hit_shape_key(r.extra, r.keys), r.expected);
 }

@@ -56,7 +56,7 @@ TEST_F(physics_test, a_body_made_during_the_step_enters_at_the_next_step_with_th
   hooks.contacts_process = add_from_inside_the_step;
   physics_world_hooks_install(&hooks);
   physics_world_step();
-  physics_world_hooks_install(nullptr);
+  physics_world_hooks_remove(&hooks);
   EXPECT_FALSE(in_world(resting));
   EXPECT_EQ(physics_pending_entity_add_count(), 2);
   EXPECT_TRUE(physics_pending_entity_activate());
@@ -224,4 +224,35 @@ TEST(physics_world_registration, takes_the_start_up_and_shut_down_hooks_and_the_
   shutdown_hooks_clear();
   level_flow_reset();
   EXPECT_FALSE(physics_world_register());  // no "physics world" hook to take
+}
+
+namespace {
+void ragdolls_first() {}
+void partitions_first() {}
+void partitions_second() {}
+}  // namespace
+
+TEST(physics_world_hooks, installs_add_entries_and_a_removal_takes_back_only_its_own) {
+  const physics_world_hooks saved = physics_world_hooks_get();
+  physics_world_hooks_reset();
+  physics_world_hooks index{};
+  index.spatial_partitions_create = partitions_first;
+  physics_world_hooks_install(&index);
+  physics_world_hooks ragdolls{};
+  ragdolls.ragdoll_pool_reset = ragdolls_first;
+  physics_world_hooks_install(&ragdolls);
+  EXPECT_EQ(physics_world_hooks_get().spatial_partitions_create, partitions_first);
+  EXPECT_EQ(physics_world_hooks_get().ragdoll_pool_reset, ragdolls_first);
+
+  physics_world_hooks replacing{};
+  replacing.spatial_partitions_create = partitions_second;
+  physics_world_hooks_install(&replacing);
+  physics_world_hooks_remove(&index);  // no longer its entry: stays
+  EXPECT_EQ(physics_world_hooks_get().spatial_partitions_create, partitions_second);
+  physics_world_hooks_remove(&ragdolls);
+  EXPECT_EQ(physics_world_hooks_get().ragdoll_pool_reset, nullptr);
+  EXPECT_EQ(physics_world_hooks_get().spatial_partitions_create, partitions_second);
+
+  physics_world_hooks_reset();
+  physics_world_hooks_install(&saved);
 }

@@ -46,9 +46,9 @@ TEST_F(query_test, an_axis_aligned_obb_query_runs_no_box_test) {
   box({100, 10, 100}, {1, 1, 1}, o);
   object_handle out[4];
   int64_t tests = physics_query_obb_box_tests();
-  EXPECT_EQ(physics_query_obb({-2, -2, -2}, {2, 2, 2}, matrix33(), {100, 10, 100}, out, 4, TEST_RAY_INFO, nullptr,
-                              nullptr),
-            1);
+  EXPECT_EQ(
+      physics_query_obb({-2, -2, -2}, {2, 2, 2}, matrix33(), {100, 10, 100}, out, 4, TEST_RAY_INFO, nullptr, nullptr),
+      1);
   EXPECT_EQ(physics_query_obb_box_tests(), tests);
   // Turned 45 degrees about y, a thin box past the object's corner misses it though its bounds
   // reach it.
@@ -79,8 +79,8 @@ TEST_F(query_test, the_sphere_shape_query_returns_at_most_fifty_and_restores_the
                                        nullptr, nullptr),
             1);
   EXPECT_EQ(out[0], owners.empty() ? 0x01020100u : out[0]);
-  EXPECT_EQ(object_query_obb_exact({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}, matrix33(), {500.5f, 10, 500}, COLLISION_INFO_OVERLAP_QUERY,
-                                   out, 4, nullptr, nullptr),
+  EXPECT_EQ(object_query_obb_exact({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}, matrix33(), {500.5f, 10, 500},
+                                   COLLISION_INFO_OVERLAP_QUERY, out, 4, nullptr, nullptr),
             1);
   EXPECT_EQ(out[0], 0x01020101u);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(kit_object_filter_info(physics_query_phantom(p)), COLLISION_INFO_DEFAULT_BODY);

@@ -231,8 +231,8 @@ TEST_F(spatial_index_test, many_entries_use_the_batches_and_a_full_add_list_flus
   std::vector<spatial_entry*> entries;
   // Three quarters of partition 1 (2000) fill its add list; the next insert flushes it.
   for (int i = 0; i < 1600; ++i) {
-    spatial_entry* e = add(-3000.0f + float(i % 40) * 3.0f, -3000.0f + float(i / 40) * 3.0f, CRATE, 1.0f,
-                           SPATIAL_STATIC);
+    spatial_entry* e =
+        add(-3000.0f + float(i % 40) * 3.0f, -3000.0f + float(i / 40) * 3.0f, CRATE, 1.0f, SPATIAL_STATIC);
     ASSERT_NE(e, nullptr) << i;
     entries.push_back(e);
   }
@@ -280,7 +280,8 @@ TEST_F(spatial_index_test, the_streaming_walk_sees_groups_by_type_and_their_memb
   EXPECT_EQ(members, 2);
   EXPECT_TRUE(saw_a);
   object* found[4];
-  EXPECT_EQ(spatial_index_objects_in_box({90, 0, 90}, {110, 20, 110}, 1u << SPATIAL_DYNAMIC, found, 4), 0);  // no owners
+  EXPECT_EQ(spatial_index_objects_in_box({90, 0, 90}, {110, 20, 110}, 1u << SPATIAL_DYNAMIC, found, 4),
+            0);  // no owners
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/mempool.h"
+#include "base/message.h"
 #include "base/random.h"
 #include "render/assets/time_of_day.h"
+#include "render/resources/object_pool.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky.h"
 #include "world/sky.h"
@@ -28,11 +31,11 @@ class trace_backend final : public sky_draw_backend {
   float now() override { return time; }
   float view_distance() override { return 1000.0f; }
 
-  sky_layer* layers[2] = {&l0, &l1};
+  sky_layer* layers[2] = {&l0_, &l1_};
 
  private:
-  sky_layer l0, l1;
-  std::string name_of(sky_layer* layer) { return layer == &l0 ? "0" : "1"; }
+  sky_layer l0_, l1_;
+  std::string name_of(sky_layer* layer) { return layer == &l0_ ? "0" : "1"; }
 };
 
 TEST(star_field, packs_latitude_limit_and_minimum_size) {
@@ -109,7 +112,16 @@ TEST(meteor_shower, clock_steps_at_most_half_a_second_and_spawns_from_the_free_l
   EXPECT_TRUE(s.meteors[0].lifetime < 0.0f || s.meteors[0].birth > 16.0f);
 }
 
-TEST(skybox, draw_order_around_the_insert_index) {
+// The skybox instances' pool, built from the test's own memory as the factory builds it.
+class skybox : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(skybox_instance_pool().init(&memory_)) << thread_scratch_text(); }
+  void TearDown() override { skybox_instance_pool().reset(); }
+  static_mempool memory_{64u << 10, "rl factory"};
+};
+using sky_update = skybox;
+
+TEST_F(skybox, draw_order_around_the_insert_index) {
   star_field().strength = 1.0f;
   meteor_shower().strength = 1.0f;
   trace_backend backend;
@@ -144,11 +156,15 @@ TEST(skybox, draw_order_around_the_insert_index) {
   rl_skybox_renderable_instance* second = skybox_instance_new();
   EXPECT_NE(second, nullptr);
   EXPECT_EQ(skybox_instance_new(), nullptr);  // a pool of two
+  EXPECT_TRUE(skybox_instance_pool().contains(sky));
+  EXPECT_EQ(skybox_instance_pool().tag(), SKYBOX_CLASS_TAG);
   skybox_instance_release(second);
   skybox_instance_release(sky);
+  EXPECT_EQ(skybox_instance_pool().available(), 2u);
+  EXPECT_FALSE(skybox_instance_pool().give_back(sky));  // a second release is refused
 }
 
-TEST(sky_update, strengths_orbitals_and_insert_index) {
+TEST_F(sky_update, strengths_orbitals_and_insert_index) {
   struct {
     float hours, strength;
   } table[] = {{1.0f, 1.0f}, {23.0f, 1.0f}, {5.0f, 0.5f}, {12.0f, 0.0f}, {19.5f, 0.5f}, {22.0f, 1.0f}};

@@ -31,7 +31,8 @@ struct xml_text {
 
 std::string float_track(const char* name, const std::vector<std::pair<std::string, float>>& keys) {
   std::string s = std::string("<") + name + ">";
-  for (auto& [time, value] : keys) s += "<key><time>" + time + "</time><value>" + std::to_string(value) + "</value></key>";
+  for (auto& [time, value] : keys)
+    s += "<key><time>" + time + "</time><value>" + std::to_string(value) + "</value></key>";
   return s + "</" + name + ">";
 }
 
@@ -63,7 +64,7 @@ TEST(tod_track, fills_between_keys_around_midnight) {
       {TOD_FOG_GROUND, 30, 3.0f},
       {TOD_FOG_GROUND, 40, 3.0f - 2.0f * 10.0f / 28.0f},
       {TOD_FOG_GROUND, 0, 3.0f - 2.0f * 18.0f / 28.0f},
-      {TOD_LDR_MAX, 0, 5.0f},          // one key: every slot
+      {TOD_LDR_MAX, 0, 5.0f},  // one key: every slot
       {TOD_LDR_MAX, 47, 5.0f},
       {TOD_FOG_DENSITY_NEW, 13, 0.007f},  // no keys: the default
   };
@@ -139,16 +140,16 @@ TEST(tod_clock, the_game_clock_reaches_the_hours_on_the_next_frame) {
 // Districts: "north" owns cell (8, 7), the default district every other cell.
 struct tod_world_fixture : testing::Test {
   scratch_dir dir;
-  static constexpr uint32_t k_default = 0x100, k_north = 0x200, k_missing = 0x300;
+  static constexpr uint32_t DEFAULT = 0x100, NORTH = 0x200, MISSING = 0x300;
 
   void write(const char* name, const std::string& text) { std::ofstream(dir.path + name) << text; }
   void SetUp() override {
     cf_init(dir.path.c_str());
     district_stand_in_clear();
-    ASSERT_TRUE(district_stand_in_add(k_default, "", true));
-    ASSERT_TRUE(district_stand_in_add(k_north, "North Side", false));
-    ASSERT_TRUE(district_stand_in_add(k_missing, "Nowhere", false));
-    district_stand_in_set_cell(8, 7, k_north);
+    ASSERT_TRUE(district_stand_in_add(DEFAULT, "", true));
+    ASSERT_TRUE(district_stand_in_add(NORTH, "North Side", false));
+    ASSERT_TRUE(district_stand_in_add(MISSING, "Nowhere", false));
+    district_stand_in_set_cell(8, 7, NORTH);
     ASSERT_TRUE(tod_world_init());
     tod_camera() = tod_camera_view{};
   }
@@ -166,10 +167,10 @@ TEST_F(tod_world_fixture, districts_load_with_the_default_file_as_fallback) {
   tod_load_global("city.xtbl");
   tod_world_load();
   EXPECT_EQ(tod_district_count(), 2);
-  ASSERT_NE(tod_district_find(k_default), nullptr);
-  EXPECT_STREQ(tod_district_find(k_default)->settings.name, "default.dtodx");
-  EXPECT_STREQ(tod_district_find(k_north)->settings.name, "city_North_Side.dtodx");
-  EXPECT_EQ(tod_district_find(k_missing), nullptr);
+  ASSERT_NE(tod_district_find(DEFAULT), nullptr);
+  EXPECT_STREQ(tod_district_find(DEFAULT)->settings.name, "default.dtodx");
+  EXPECT_STREQ(tod_district_find(NORTH)->settings.name, "city_North_Side.dtodx");
+  EXPECT_EQ(tod_district_find(MISSING), nullptr);
   EXPECT_FALSE(tod_load_district(0x999));  // not a district
 }
 
@@ -201,7 +202,7 @@ TEST_F(tod_world_fixture, blend_weights_follow_the_cell_edges) {
   tod_camera().position = {9000.0f, 0.0f, 0.0f};  // outside the grid
   tod_blend_update();
   EXPECT_FLOAT_EQ(tod_blend().weight[0], 1.0f);
-  EXPECT_EQ(tod_blend().settings[0], &tod_district_find(k_default)->settings);
+  EXPECT_EQ(tod_blend().settings[0], &tod_district_find(DEFAULT)->settings);
 }
 
 TEST_F(tod_world_fixture, global_file_orbitals) {

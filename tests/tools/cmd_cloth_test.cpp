@@ -8,10 +8,10 @@ namespace {
 class cmd_cloth_test : public testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir.path + name) << text;
-    return dir.path + name;
+    std::ofstream(dir_.path + name) << text;
+    return dir_.path + name;
   }
-  scratch_dir dir;
+  scratch_dir dir_;
 };
 
 }  // namespace
@@ -36,17 +36,17 @@ TEST_F(cmd_cloth_test, list_shows_the_counts_of_every_description_create_writes)
   int n = 0;
   for (const auto& t : cases) {
     const std::string desc = write("d" + std::to_string(n) + ".xml", t.description);
-    const std::string out = dir.path + "c" + std::to_string(n++) + ".sim_pc";
+    const std::string out = dir_.path + "c" + std::to_string(n++) + ".sim_pc";
     tool_result r = run_tool({"cloth", "create", out, desc});
     ASSERT_EQ(r.code, 0) << r.output;
     r = run_tool({"cloth", "list", out});
     ASSERT_EQ(r.code, 0) << r.output;
     for (const char* line : t.counts) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
-  tool_result r = run_tool({"cloth", "list", dir.path + "c1.sim_pc"});
+  tool_result r = run_tool({"cloth", "list", dir_.path + "c1.sim_pc"});
   EXPECT_NE(r.out.find("name: sail\nsub-steps: 3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("particle 0: bone 0 link -1 primary -1 mask 0x2"), std::string::npos) << r.out;
-  r = run_tool({"cloth", "list", dir.path + "c0.sim_pc"});
+  r = run_tool({"cloth", "list", dir_.path + "c0.sim_pc"});
   EXPECT_NE(r.out.find("name: c0\n"), std::string::npos) << "the name defaults to the file's";
 }
 
@@ -64,7 +64,7 @@ TEST_F(cmd_cloth_test, bad_descriptions_and_damaged_files_fail_with_a_reason) {
       {"<cloth><substeps>0</substeps><grid/></cloth>", "<substeps>"},
       {"<cloth><grid><origin>1 2</origin></grid></cloth>", "<origin> needs three numbers"},
   };
-  const std::string out = dir.path + "bad.sim_pc";
+  const std::string out = dir_.path + "bad.sim_pc";
   for (const auto& t : cases) {
     const std::string desc = write("bad.xml", t.description);
     tool_result r = run_tool({"cloth", "create", out, desc});

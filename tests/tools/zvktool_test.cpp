@@ -12,7 +12,7 @@ TEST(zvktool, help_and_relative_paths_as_typed_by_a_user) {
   program_result help = run_program({tool_program(), "--help"});
   EXPECT_EQ(help.exit_code, 0) << help.err;
   EXPECT_EQ(help.err, "");
-  for (const tool_command* c = g_tool_commands; c->name; ++c) {
+  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) {
     EXPECT_NE(help.out.find("  " + std::string(c->name) + " "), std::string::npos) << c->name;
   }
   EXPECT_NE(help.out.find("docs/formats.md"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "camera/camera_position.h"
 #include "characters/player_services.h"
 #include "multi/multi_match.h"
+#include "physics/spatial_index.h"
 #include "tests/world/world_fixture.h"
 #include "tests/world/zone_fixture.h"
 #include "ui/video_world_stop.h"
@@ -159,6 +160,8 @@ class stream_world : public world_test {
   void SetUp() override {
     ASSERT_TRUE(stream_classes_register()) << thread_scratch_text();
     world_test::SetUp();
+    // The level start gives the index its sweeps (the physics level start's hook).
+    spatial_index_level_start();
     g_fakes = &fakes_;
     world_hooks_reset();
     world_hooks& hooks = world_hooks_get();
@@ -187,6 +190,7 @@ class stream_world : public world_test {
     debug_set_sink(nullptr);
     world_release_zone_states();
     world_test::TearDown();
+    spatial_index_level_end();
     object_hierarchy_init();  // no restore set outlives the test
     camera_set_world_position({});
     local_player_set_vehicle(OBJECT_HANDLE_NONE);
@@ -218,8 +222,13 @@ class stream_world : public world_test {
     return obj;
   }
 
+  // Gameplay frames: the index's once-a-frame flush, then the time-limited world update. A move
+  // of the activation box reaches the groups at the next frame's flush.
   void frames(int count) {
-    for (int i = 0; i < count; ++i) world_update(w, false);
+    for (int i = 0; i < count; ++i) {
+      world_spatial_flush_pass(0.0f);
+      world_update(w, false);
+    }
   }
 
   int warnings_containing(const char* text) const {

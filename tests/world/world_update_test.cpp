@@ -55,6 +55,8 @@ TEST_F(world_update_test, groups_leaving_the_fine_radius_stream_out_within_two_m
   z->state = ZONE_STATE_OBJECTS_CREATED;
   streamed* roots[4];
   for (int i = 0; i < 4; ++i) roots[i] = add_streamed(centre_ + vector3{0, 0, 3.0f * i}, z);
+  frames(1);  // the first update sets the activation box; the next frame's flush applies it
+  for (streamed* r : roots) ASSERT_EQ(r->ins, 0);
   frames(1);
   for (streamed* r : roots) ASSERT_EQ(r->ins, 1);
 
@@ -62,6 +64,8 @@ TEST_F(world_update_test, groups_leaving_the_fine_radius_stream_out_within_two_m
   streamed::out_cost_us = 1500;
   // Out of the fine radius, still inside the coarse one: the zone stays.
   camera_set_world_position(centre_ + vector3{700, 0, 0});
+  frames(1);
+  for (streamed* r : roots) EXPECT_EQ(r->outs, 0);  // the groups change at the next flush
   frames(1);
   EXPECT_EQ(roots[0]->outs, 0);
   EXPECT_EQ(roots[1]->outs, 1);
@@ -77,6 +81,15 @@ TEST_F(world_update_test, groups_leaving_the_fine_radius_stream_out_within_two_m
   EXPECT_FALSE(roots[0]->is_streamed_in());
   EXPECT_EQ(spatial_entry_group_type(roots[0]->spatial), SPATIAL_GROUP_INACTIVE);
   EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
+}
+
+TEST_F(world_update_test, a_full_update_flushes_the_index_after_moving_the_activation_box) {
+  world_zone* z = zone(ZONE_NAME);
+  z->state = ZONE_STATE_OBJECTS_CREATED;
+  streamed* obj = add_streamed(centre_, z);
+  EXPECT_FALSE(world_update(w, true));
+  EXPECT_EQ(obj->ins, 1);
+  EXPECT_EQ(spatial_entry_group_type(obj->spatial), SPATIAL_GROUP_ACTIVE);
 }
 
 std::string g_taken_chunk;

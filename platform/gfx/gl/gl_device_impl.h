@@ -313,7 +313,7 @@ class gl_device final : public gfx_device {
   uint32_t layout_first_instance_ = 0;
   uint32_t enabled_attributes_ = 0;
   bool attributes_known_ = false;  // false: GL's attribute switches are not known
-  gl_buffer ring_;  // the user-vertex ring
+  gl_buffer ring_;                 // the user-vertex ring
   uint32_t ring_offset_ = 0;
   bool ring_discard_ = true;
   uint64_t generation_ = 1;  // raised when the back buffer is made again

@@ -55,6 +55,9 @@ struct mesh_geometry {
 // GPU writer's (padded to 4). Both sinks must start on 16-byte boundaries of their files. False
 // with a reason for sizes that disagree with the counts.
 bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_desc& desc);
+// Writes the single-block form (version 5, no signatures, no extra vertex bytes) at the writer's
+// next 16-byte boundary.
+bool mesh_record_write_single(byte_writer& out, const mesh_record_desc& desc);
 
 // The shared parameter data of a file: zero-terminated texture names; equal names share one place.
 class material_param_block {

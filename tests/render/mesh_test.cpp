@@ -6,8 +6,8 @@
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tools/mesh_writer.h"
 
 namespace {

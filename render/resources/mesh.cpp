@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_fixed_pool.h"
+#include "render/resources/renderable_instance.h"
 
 namespace {
 
@@ -16,6 +17,15 @@ rl_fixed_pool<rl_mesh, RL_MESH_POOL_SIZE>& mesh_pool() {
   static rl_fixed_pool<rl_mesh, RL_MESH_POOL_SIZE> pool("rl_mesh");
   return pool;
 }
+
+// Instances given a mesh take its bounds from here.
+[[maybe_unused]] const bool g_bounds_installed = [] {
+  rl_mesh_bounds_set_source([](const rl_mesh* mesh, bounding_volume* out) {
+    *out = mesh->bounds;
+    return true;
+  });
+  return true;
+}();
 
 bool aligned16(const void* image) { return (reinterpret_cast<uintptr_t>(image) & 15) == 0; }
 

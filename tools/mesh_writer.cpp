@@ -83,6 +83,50 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
   desc->indices = i.bytes();
 }
 
+void mesh_lit_box(const vector3& min, const vector3& max, int split, mesh_record_desc* d) {
+  memory_sink v, i;
+  byte_writer vw(v), iw(i);
+  for (int face = 0; face < 6; ++face) {
+    const int axis = face / 2, u = (axis + 1) % 3, w = (axis + 2) % 3;
+    const bool positive = face & 1;
+    float normal[3] = {0, 0, 0};
+    normal[axis] = positive ? 1.0f : -1.0f;
+    for (int corner = 0; corner < 4; ++corner) {
+      const bool cu = corner & 1, cw = corner & 2;
+      float p[3];
+      p[axis] = positive ? (&max.x)[axis] : (&min.x)[axis];
+      p[u] = cu ? (&max.x)[u] : (&min.x)[u];
+      p[w] = cw ? (&max.x)[w] : (&min.x)[w];
+      for (float f : p) vw.f32(f);
+      for (float n : normal) vw.u8(static_cast<uint8_t>((n * 0.5f + 0.5f) * 255.0f + 0.5f));
+      vw.u8(255);
+      vw.u16(cu ? 4096 : 0);
+      vw.u16(cw ? 4096 : 0);
+      vw.u32(0);
+    }
+    // Clockwise seen from outside (the front faces of a left-handed view).
+    const uint16_t b = static_cast<uint16_t>(face * 4);
+    const uint16_t order[2][6] = {{0, 1, 2, 2, 1, 3}, {0, 2, 1, 1, 2, 3}};
+    for (uint16_t x : order[positive ? 0 : 1]) iw.u16(static_cast<uint16_t>(b + x));
+  }
+  d->vertex_format = 18;
+  d->vertex_stride = 24;
+  d->index_size = 2;
+  d->primitive = 1;
+  d->vertex_count = 24;
+  d->index_count = 36;
+  d->vertices = v.bytes();
+  d->indices = i.bytes();
+  mesh_lod_desc lod;
+  lod.centre = (min + max) * 0.5f;
+  lod.box_min = min;
+  lod.box_max = max;
+  const uint32_t first = static_cast<uint32_t>(split > 0 && split < 6 ? split : 6) * 6;
+  lod.submeshes.push_back({0, 0, first, {0, 24}});
+  if (first < 36) lod.submeshes.push_back({1, first, 36 - first, {0, 24}});
+  d->lods = {lod};
+}
+
 bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_desc& d) {
   const uint8_t extra = d.version >= 6 ? d.extra_vertex_bytes : 0;
   if (!sizes_match(d, extra)) return false;

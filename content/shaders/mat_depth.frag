@@ -1,4 +1,5 @@
 // The depth-only technique: alpha-tested texel alpha, no colour work.
+uniform sampler2D s0;
 in vec2 v_uv;
 in float v_light;
 in float v_distance;

@@ -1,6 +1,7 @@
 // The texel times the tint (register 20), lit by the light colour (register 5) over a fixed
 // ambient, a highlight of "Specular_Power" (register 21: x the power, y its strength), then fogged towards the fog colour
 // (register 3, its w the fog amount per metre); alpha testing in the epilogue.
+uniform sampler2D s0;
 in vec2 v_uv;
 in float v_light;
 in float v_distance;

@@ -11,11 +11,6 @@ namespace {
 
 constexpr uint32_t RL_LIGHT_TAG = 0x2B7C11A4u;
 
-rl_object_pool& light_pool() {
-  static rl_object_pool pool("rl_light", RL_LIGHT_TAG, sizeof(rl_light), RL_LIGHT_POOL_SIZE, true);
-  return pool;
-}
-
 int32_t g_live_lights = 0;
 
 // The scene takes its sun from here unless someone else installed a maker.
@@ -25,6 +20,11 @@ int32_t g_live_lights = 0;
 }();
 
 }  // namespace
+
+rl_object_pool& rl_light_pool() {
+  static rl_object_pool pool("rl_light", RL_LIGHT_TAG, sizeof(rl_light), RL_LIGHT_POOL_SIZE, true);
+  return pool;
+}
 
 rl_light::rl_light() {
   kind = RL_KIND_LIGHT;
@@ -40,12 +40,12 @@ rl_light::~rl_light() {
 int32_t rl_light_live_count() { return g_live_lights; }
 
 rl_light* rl_light::create() {
-  rl_light* light = light_pool().make<rl_light>();
+  rl_light* light = rl_light_pool().make<rl_light>();
   if (light != nullptr) rl_scene_add_light(rl_scene_default(), light);
   return light;
 }
 
-void rl_light::release() { light_pool().give_back(this); }
+void rl_light::release() { rl_light_pool().give_back(this); }
 
 void rl_light::apply() {
   rl_device* device;
@@ -90,7 +90,7 @@ void rl_light::apply() {
 }
 
 rl_scene_entity* rl_light_create_sun() {
-  rl_light* sun = light_pool().make<rl_light>();
+  rl_light* sun = rl_light_pool().make<rl_light>();
   if (sun == nullptr) return nullptr;
   sun->light_type = RL_LIGHT_DIRECTIONAL;
   sun->colour[0] = sun->colour[1] = sun->colour[2] = 0.0f;

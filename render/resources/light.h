@@ -36,6 +36,9 @@ class rl_light : public rl_scene_entity {
   ~rl_light() override;
 };
 int32_t rl_light_live_count();
+// The lights' pool (built by the factory at start-up).
+class rl_object_pool;
+rl_object_pool& rl_light_pool();
 
 // The scene's sun light: directional, colour (0, 0, 0, 1), near 10000, far 10001, a box of
 // half-size 10001 at the origin.

@@ -10,12 +10,6 @@
 
 namespace {
 
-rl_object_pool& instance_pool() {
-  static rl_object_pool pool(RL_POOL_MESH_INSTANCE.name, RL_POOL_MESH_INSTANCE.tag, sizeof(rl_mesh_instance),
-                             RL_POOL_MESH_INSTANCE.default_capacity, true);
-  return pool;
-}
-
 void reset_transform(rl_scene_entity* e) {
   matrix43 identity;
   identity.position = {0, 0, 0};
@@ -24,13 +18,19 @@ void reset_transform(rl_scene_entity* e) {
 
 }  // namespace
 
+rl_object_pool& rl_mesh_instance_pool() {
+  static rl_object_pool pool(RL_POOL_MESH_INSTANCE.name, RL_POOL_MESH_INSTANCE.tag, sizeof(rl_mesh_instance),
+                             RL_POOL_MESH_INSTANCE.default_capacity, true);
+  return pool;
+}
+
 rl_mesh_instance::rl_mesh_instance() {
   flags = static_cast<uint16_t>((flags | RL_ENTITY_BATCHABLE) & ~RL_ENTITY_MAP_UNCHOSEN);
 }
 
-rl_mesh_instance* rl_mesh_instance::create() { return instance_pool().make<rl_mesh_instance>(); }
+rl_mesh_instance* rl_mesh_instance::create() { return rl_mesh_instance_pool().make<rl_mesh_instance>(); }
 
-void rl_mesh_instance::release() { instance_pool().give_back(this); }
+void rl_mesh_instance::release() { rl_mesh_instance_pool().give_back(this); }
 
 void rl_mesh_instance::set_material_map(rl_material_map* map) {
   if (map == nullptr) return;

@@ -35,5 +35,9 @@ class rl_mesh_instance : public rl_renderable_instance {
   rl_mesh_instance();
 };
 
+// The instances' pool (built by the factory at start-up).
+class rl_object_pool;
+rl_object_pool& rl_mesh_instance_pool();
+
 // Local bounds from the current LOD's box; re-filed in the partition under the deferral rule.
 void rl_mesh_instance_refresh_bounds(rl_mesh_instance* instance);

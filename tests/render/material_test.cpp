@@ -17,6 +17,7 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/resources/mesh.h"
+#include "render/resources/mesh_instance.h"
 #include "render_fixture.h"
 #include "tools/mesh_writer.h"
 #include "tools/shader_writer.h"
@@ -291,6 +292,44 @@ TEST_F(material_test, strips_and_lists_draw_their_triangle_counts) {
     EXPECT_EQ(draws[0], primitive == 1 ? "draw_indexed 2 0 0 8 0 2 0" : "draw_indexed 0 0 0 8 0 4 0");
     rl_mesh_release(mesh);
   }
+}
+
+TEST_F(material_test, a_mesh_instance_draws_each_sub_mesh_whose_material_resolves) {
+  rl_material* m = make(desc("box"));
+  const int32_t handle = rl_material_library_add(m);
+  ASSERT_GE(handle, 0);
+  mesh_record_desc box;
+  mesh_lit_box({-1, -2, -3}, {1, 2, 3}, 2, &box);
+  memory_sink cpu, gpu;
+  byte_writer cw(cpu), gw(gpu);
+  ASSERT_TRUE(mesh_record_write(cw, gw, box));
+  std::vector<uint8_t> c = cpu.bytes(), g = gpu.bytes();
+  size_t cp = 0, gp = 0;
+  rl_mesh* mesh = rl_mesh_new();
+  rl_mesh_create_buffers(mesh, rl_mesh_read_both(c.data(), c.size(), &cp, g.data(), g.size(), &gp));
+  uint32_t handles[2] = {uint32_t(handle), 0xFFFF0FFFu};
+  rl_material_map* map = rl_material_map_new(handles, 2);
+  {
+    rl_mesh_instance instance;
+    instance.init(mesh, map, 0);
+    rl_mesh_instance_refresh_bounds(&instance);
+    EXPECT_EQ(instance.local_bounds.half_extents.y, 2.0f);
+    EXPECT_EQ(instance.local_bounds.half_extents.z, 3.0f);
+    // Sub-mesh 1's handle does not resolve: only the first two faces draw.
+    gfx->clear_log();
+    instance.draw(nullptr, nullptr, 0);
+    EXPECT_EQ(log(gfx_op::draw_indexed), std::vector<std::string>{"draw_indexed 2 0 0 24 0 4 0"});
+    EXPECT_EQ(rl_material_handle_current(), -1);
+    handles[1] = uint32_t(handle);
+    gfx->clear_log();
+    instance.draw(nullptr, nullptr, RL_DRAW_KEEP_MATERIAL);
+    EXPECT_EQ(log(gfx_op::draw_indexed),
+              (std::vector<std::string>{"draw_indexed 2 0 0 24 0 4 0", "draw_indexed 2 0 0 24 12 8 0"}));
+    EXPECT_EQ(rl_material_handle_current(), handle);
+    rl_material_handle_unbind();
+  }
+  rl_material_map_release(map);
+  rl_mesh_release(mesh);
 }
 
 }  // namespace

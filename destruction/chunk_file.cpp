@@ -1,5 +1,6 @@
 #include "destruction/chunk_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -9,8 +10,8 @@
 #include "destruction/destroyable_base.h"
 #include "physics/collision_model.h"
 #include "physics/shape_registry.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ bool read_mesh(chunk_reader& c) {
   size_t cpu_pos = CHUNK_MESH_OFFSET, gpu_pos = 0;
   rl_mesh_data* data = rl_mesh_load_pair(c.in.data, c.in.size, c.gpu, c.gpu_size, &cpu_pos, &gpu_pos);
   if (!data) {
-    if (!*thread_scratch_text()) refuse(c.file, "render mesh");
-    return false;
+    char what[320];
+    snprintf(what, sizeof(what), "render mesh (%s)", thread_scratch_text());
+    return refuse(c.file, what);
   }
   c.r->mesh = rl_mesh_new();
   if (!c.r->mesh) {

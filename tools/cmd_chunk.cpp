@@ -21,7 +21,7 @@
 #include "physics/collision_model.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/mesh.h"
 #include "tools/chunk_writer.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"

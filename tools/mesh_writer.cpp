@@ -8,6 +8,55 @@ namespace {
 
 uint64_t align_up64(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
+bool sizes_match(const mesh_record_desc& d, uint8_t extra) {
+  if (d.vertices.size() == uint64_t{d.vertex_count} * (d.vertex_stride + extra) &&
+      d.indices.size() == uint64_t{d.index_count} * d.index_size)
+    return true;
+  msg_set("mesh record: vertex or index bytes do not match the counts");
+  return false;
+}
+
+// The 32-byte header, then (aligned to 16) the LOD table and the sub-mesh arrays.
+void write_header_and_lods(byte_writer& out, const mesh_record_desc& d, uint8_t extra) {
+  out.u32(static_cast<uint32_t>(d.lods.size()));
+  out.u32(0);
+  out.u32(d.vertex_count);
+  out.u8(d.vertex_stride);
+  out.u8(d.vertex_format);
+  out.u8(0);
+  out.u8(extra);
+  out.u32(0);
+  out.u32(d.index_count);
+  out.u32(0);
+  out.u8(d.index_size);
+  out.u8(d.primitive);
+  out.u16(0);
+  if (d.lods.empty()) return;
+  out.align(16);
+  for (const mesh_lod_desc& lod : d.lods) {
+    out.u32(static_cast<uint32_t>(lod.submeshes.size()));
+    write_xyz(out, lod.centre);
+    write_xyz(out, lod.box_min);
+    write_xyz(out, lod.box_max);
+    out.u32(0);
+  }
+  for (const mesh_lod_desc& lod : d.lods)
+    for (const mesh_submesh_desc& s : lod.submeshes) {
+      out.u16(s.material);
+      out.u16(0);
+      out.u32(s.start_index);
+      out.u32(s.index_count);
+      out.u32(s.vertex_range[0]);
+      out.u32(s.vertex_range[1]);
+    }
+}
+
+uint64_t lods_size(const mesh_record_desc& d) {
+  uint64_t submeshes = 0;
+  for (const mesh_lod_desc& lod : d.lods) submeshes += lod.submeshes.size();
+  return 44 * d.lods.size() + 20 * submeshes;
+}
+
 }  // namespace
 
 bool mesh_geometry::add_box(const vector3& min, const vector3& max) {
@@ -34,21 +83,59 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
   desc->indices = i.bytes();
 }
 
+void mesh_lit_box(const vector3& min, const vector3& max, int split, mesh_record_desc* d) {
+  memory_sink v, i;
+  byte_writer vw(v), iw(i);
+  for (int face = 0; face < 6; ++face) {
+    const int axis = face / 2, u = (axis + 1) % 3, w = (axis + 2) % 3;
+    const bool positive = face & 1;
+    float normal[3] = {0, 0, 0};
+    normal[axis] = positive ? 1.0f : -1.0f;
+    for (int corner = 0; corner < 4; ++corner) {
+      const bool cu = corner & 1, cw = corner & 2;
+      float p[3];
+      p[axis] = positive ? (&max.x)[axis] : (&min.x)[axis];
+      p[u] = cu ? (&max.x)[u] : (&min.x)[u];
+      p[w] = cw ? (&max.x)[w] : (&min.x)[w];
+      for (float f : p) vw.f32(f);
+      for (float n : normal) vw.u8(static_cast<uint8_t>((n * 0.5f + 0.5f) * 255.0f + 0.5f));
+      vw.u8(255);
+      vw.u16(cu ? 4096 : 0);
+      vw.u16(cw ? 4096 : 0);
+      vw.u32(0);
+    }
+    // Clockwise seen from outside (the front faces of a left-handed view).
+    const uint16_t b = static_cast<uint16_t>(face * 4);
+    const uint16_t order[2][6] = {{0, 1, 2, 2, 1, 3}, {0, 2, 1, 1, 2, 3}};
+    for (uint16_t x : order[positive ? 0 : 1]) iw.u16(static_cast<uint16_t>(b + x));
+  }
+  d->vertex_format = 18;
+  d->vertex_stride = 24;
+  d->index_size = 2;
+  d->primitive = 1;
+  d->vertex_count = 24;
+  d->index_count = 36;
+  d->vertices = v.bytes();
+  d->indices = i.bytes();
+  mesh_lod_desc lod;
+  lod.centre = (min + max) * 0.5f;
+  lod.box_min = min;
+  lod.box_max = max;
+  const uint32_t first = static_cast<uint32_t>(split > 0 && split < 6 ? split : 6) * 6;
+  lod.submeshes.push_back({0, 0, first, {0, 24}});
+  if (first < 36) lod.submeshes.push_back({1, first, 36 - first, {0, 24}});
+  d->lods = {lod};
+}
+
 bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_desc& d) {
   const uint8_t extra = d.version >= 6 ? d.extra_vertex_bytes : 0;
-  if (d.vertices.size() != uint64_t{d.vertex_count} * (d.vertex_stride + extra) ||
-      d.indices.size() != uint64_t{d.index_count} * d.index_size) {
-    msg_set("mesh record: vertex or index bytes do not match the counts");
-    return false;
-  }
+  if (!sizes_match(d, extra)) return false;
   // Sizes first: the CPU part from the version field to its closing signature.
   cpu.align(4);
   const uint64_t start = static_cast<uint64_t>(cpu.tell());
   uint64_t end = align_up64(align_up64(start + 2, 4) + 12 + 32, 16);
-  uint64_t submeshes = 0;
-  for (const mesh_lod_desc& lod : d.lods) submeshes += lod.submeshes.size();
   if (!d.lods.empty())
-    end += 44 * d.lods.size() + 20 * submeshes;
+    end += lods_size(d);
   else
     end = align_up64(start + 2, 4) + 12 + 32;
   end = align_up64(end, 4) + 4;
@@ -63,38 +150,7 @@ bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_des
   cpu.u32(d.signature);
   cpu.u32(static_cast<uint32_t>(end - start));
   cpu.u32(static_cast<uint32_t>(gpu_end - gpu_start));
-  cpu.u32(static_cast<uint32_t>(d.lods.size()));
-  cpu.u32(0);
-  cpu.u32(d.vertex_count);
-  cpu.u8(d.vertex_stride);
-  cpu.u8(d.vertex_format);
-  cpu.u8(0);
-  cpu.u8(extra);
-  cpu.u32(0);
-  cpu.u32(d.index_count);
-  cpu.u32(0);
-  cpu.u8(d.index_size);
-  cpu.u8(d.primitive);
-  cpu.u16(0);
-  if (!d.lods.empty()) {
-    cpu.align(16);
-    for (const mesh_lod_desc& lod : d.lods) {
-      cpu.u32(static_cast<uint32_t>(lod.submeshes.size()));
-      write_xyz(cpu, lod.centre);
-      write_xyz(cpu, lod.box_min);
-      write_xyz(cpu, lod.box_max);
-      cpu.u32(0);
-    }
-    for (const mesh_lod_desc& lod : d.lods)
-      for (const mesh_submesh_desc& s : lod.submeshes) {
-        cpu.u16(s.material);
-        cpu.u16(0);
-        cpu.u32(s.start_index);
-        cpu.u32(s.index_count);
-        cpu.u32(s.vertex_range[0]);
-        cpu.u32(s.vertex_range[1]);
-      }
-  }
+  write_header_and_lods(cpu, d, extra);
   cpu.align(4);
   cpu.u32(d.signature);
 
@@ -106,6 +162,24 @@ bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_des
   gpu.align(4);
   gpu.u32(d.signature);
   return cpu.ok && gpu.ok;
+}
+
+bool mesh_record_write_single(byte_writer& out, const mesh_record_desc& d) {
+  if (!sizes_match(d, 0)) return false;
+  out.align(16);
+  const uint64_t start = static_cast<uint64_t>(out.tell());
+  uint64_t end = start + 4 + 4 + 32;
+  if (!d.lods.empty()) end = align_up64(end, 16) + lods_size(d);
+  end = align_up64(align_up64(end, 16) + d.indices.size(), 16) + d.vertices.size();
+  out.u16(5);
+  out.align(4);
+  out.u32(static_cast<uint32_t>(end - start));
+  write_header_and_lods(out, d, 0);
+  out.align(16);
+  out.bytes(d.indices.data(), d.indices.size());
+  out.align(16);
+  out.bytes(d.vertices.data(), d.vertices.size());
+  return out.ok;
 }
 
 uint32_t material_param_block::add_name(const std::string& name) {

@@ -51,10 +51,18 @@ struct mesh_geometry {
   void store(mesh_record_desc* desc) const;
 };
 
+// A box of vertex format 18 (position, byte normal, two short texture coordinates; 24 bytes) with
+// flat faces in the order -x, +x, -y, +y, -z, +z, as one LOD: faces before `split` in sub-mesh 0
+// (material 0), the rest in sub-mesh 1 (material 1); one sub-mesh when `split` is 0 or 6.
+void mesh_lit_box(const vector3& min, const vector3& max, int split, mesh_record_desc* desc);
+
 // Writes the CPU part at the CPU writer's position (padded to 4 first) and the GPU part at the
 // GPU writer's (padded to 4). Both sinks must start on 16-byte boundaries of their files. False
 // with a reason for sizes that disagree with the counts.
 bool mesh_record_write(byte_writer& cpu, byte_writer& gpu, const mesh_record_desc& desc);
+// Writes the single-block form (version 5, no signatures, no extra vertex bytes) at the writer's
+// next 16-byte boundary.
+bool mesh_record_write_single(byte_writer& out, const mesh_record_desc& desc);
 
 // The shared parameter data of a file: zero-terminated texture names; equal names share one place.
 class material_param_block {

@@ -10,8 +10,8 @@
 #include "render/resources/material_effect.h"
 #include "render/resources/scene_entity.h"
 
-class rl_mesh;
-class rl_material_map;
+struct rl_mesh;
+struct rl_material_map;
 class rl_batched_pass;
 struct rl_draw_context;
 struct rl_draw_entry_buffer;

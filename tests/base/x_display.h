@@ -10,15 +10,27 @@
 #include <string>
 
 // An X server of our own when none is given: Xvfb picks a free display and reports it on a pipe
-// once it accepts connections.
+// once it accepts connections. One server serves the whole test process and stops at its exit:
+// SDL keeps its connection to the first display it opened, so a second server would leave it
+// talking to a dead one.
 class x_display {
  public:
   bool start() {
     const char* display = getenv("DISPLAY");
     if (display && display[0]) return true;
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
+    static const std::string number = launch();
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+  }
+
+ private:
+  static inline pid_t pid_ = -1;
+
+  static std::string launch() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return "";
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0) return "";
     std::string fd_text = std::to_string(fds[1]);
     char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), fd_text.data(),
                     const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1024x768x24"),
@@ -29,20 +41,12 @@ class x_display {
     char c;
     while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    started_ = true;
-    return true;
+    if (spawned) atexit(stop);
+    return number;
   }
-  ~x_display() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (started_) unsetenv("DISPLAY");
+  static void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
   }
-
- private:
-  pid_t pid_ = -1;
-  bool started_ = false;
 };

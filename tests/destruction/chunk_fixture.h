@@ -18,8 +18,8 @@
 #include "destruction/materials.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tools/chunk_writer.h"
 
 // Materials: 0 "default" (structural, strength 1000), 1 "concrete" (structural, 4000, density

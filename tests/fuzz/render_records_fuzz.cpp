@@ -1,10 +1,10 @@
-// Render records embedded in asset files: a split mesh record (CPU and GPU parts) and a material
-// record with its shared parameter block, each split from one input.
+// Render records embedded in asset files: a split mesh record (CPU and GPU parts), a material
+// record with its shared parameter block and a single-block mesh record, each split from one input.
 #include <vector>
 
 #include "base/hash.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/mesh_writer.h"
 
@@ -16,9 +16,10 @@ void seeds(fuzz_seed_list& out) {
   mesh_record_desc mesh;
   g.store(&mesh);
   mesh.lods.push_back({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {{0, 0, 36, {0, 8}}}});
-  memory_sink cpu, gpu, material;
-  byte_writer cw(cpu), gw(gpu), mw(material);
+  memory_sink cpu, gpu, material, single;
+  byte_writer cw(cpu), gw(gpu), mw(material), sw(single);
   mesh_record_write(cw, gw, mesh);
+  mesh_record_write_single(sw, mesh);
   material_param_block names;
   material_record_desc m;
   m.name_crc = name_crc("brick");
@@ -26,11 +27,11 @@ void seeds(fuzz_seed_list& out) {
   m.vector_names = {3};
   m.vectors = {{1, 2, 3, 4}};
   material_record_write(mw, m, names);
-  out.push_back(fuzz_join({cpu.bytes(), gpu.bytes(), material.bytes(), names.bytes()}));
+  out.push_back(fuzz_join({cpu.bytes(), gpu.bytes(), material.bytes(), names.bytes(), single.bytes()}));
 }
 
 void run(const uint8_t* data, size_t size) {
-  std::vector<fuzz_input> parts = fuzz_split(data, size, 4);
+  std::vector<fuzz_input> parts = fuzz_split(data, size, 5);
   size_t cpu_pos = 0, gpu_pos = 0;
   rl_mesh_data* mesh =
       rl_mesh_load_pair(parts[0].data(), parts[0].size(), parts[1].data(), parts[1].size(), &cpu_pos, &gpu_pos);
@@ -39,6 +40,8 @@ void run(const uint8_t* data, size_t size) {
     rl_mesh_create_buffers(object, mesh);
     rl_mesh_release(object);
   }
+  size_t single_pos = 0;
+  rl_mesh_data_free(rl_mesh_read_single(parts[4].data(), parts[4].size(), &single_pos));
   size_t pos = 0;
   rl_material_params_free(rl_material_read(parts[2].data(), parts[2].size(), &pos, parts[3].data(), parts[3].size()));
 }

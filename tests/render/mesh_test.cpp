@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tools/mesh_writer.h"
 
 namespace {
@@ -113,6 +114,68 @@ TEST(rl_mesh_record, damaged_records_are_refused) {
   mesh_images cut = good;
   cut.gpu.resize(cut.gpu.size() - 1);
   EXPECT_EQ(read(cut), nullptr);
+}
+
+TEST(rl_mesh_record, refusals_name_their_reason) {
+  const mesh_images good = write_mesh(5, 0);
+  const size_t lods = 64;  // the LOD table: after the header (32..63), on 16
+  struct damage {
+    const char* what;
+    std::function<void(mesh_images&)> apply;
+    const char* message;
+  } cases[] = {
+      {"truncated CPU part", [](mesh_images& m) { m.cpu.resize(60); }, "runs past the image"},
+      {"truncated GPU part", [](mesh_images& m) { m.gpu.resize(m.gpu.size() - 40); }, "vertex data runs past"},
+      {"wrong closing signature", [](mesh_images& m) { m.cpu[m.cpu.size() - 1] ^= 1; }, "closing signature"},
+      {"sub-mesh past the indices", [&](mesh_images& m) { m.cpu[lods + 44 + 20 + 8] = 37; }, "sub-mesh runs past"},
+      {"index size 3", [](mesh_images& m) { m.cpu[16 + 16 + 28] = 3; }, "index size"},
+  };
+  for (const damage& c : cases) {
+    mesh_images m = good;
+    c.apply(m);
+    msg_clear();
+    EXPECT_EQ(read(m), nullptr) << c.what;
+    EXPECT_NE(strstr(thread_scratch_text(), c.message), nullptr) << c.what << ": " << thread_scratch_text();
+  }
+  // An image off its 16-byte boundary.
+  std::vector<uint8_t> shifted(good.cpu.size() + 16);
+  uint8_t* at = shifted.data() + 4;
+  memcpy(at, good.cpu.data(), good.cpu.size());
+  size_t c = 16, g = 0;
+  msg_clear();
+  EXPECT_EQ(rl_mesh_read_both(at, good.cpu.size(), &c, good.gpu.data(), good.gpu.size(), &g), nullptr);
+  EXPECT_NE(strstr(thread_scratch_text(), "not aligned"), nullptr);
+}
+
+TEST(rl_mesh_record, the_single_block_form_reads_version_5_only) {
+  mesh_geometry geometry;
+  geometry.add_box({0, 0, 0}, {1, 1, 1});
+  mesh_record_desc d;
+  geometry.store(&d);
+  d.lods.push_back({{0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {{0, 0, 36, {0, 8}}}});
+  memory_sink sink;
+  byte_writer w(sink);
+  w.zeros(4);
+  ASSERT_TRUE(mesh_record_write_single(w, d));
+  std::vector<uint8_t> image = sink.bytes();
+  size_t pos = 16;
+  rl_mesh_data* data = rl_mesh_read_single(image.data(), image.size(), &pos);
+  ASSERT_NE(data, nullptr) << thread_scratch_text();
+  EXPECT_EQ(pos, image.size());
+  EXPECT_EQ(data->signature, 0u);
+  EXPECT_EQ(data->lods[0].box_max.z, 3.0f);
+  EXPECT_EQ(data->lods[0].submeshes[0].index_count, 36u);
+  EXPECT_EQ(data->vertex_data - image.data(), static_cast<ptrdiff_t>(image.size() - 8 * 12));
+  rl_mesh_data_free(data);
+  image[16] = 6;
+  pos = 16;
+  EXPECT_EQ(rl_mesh_read_single(image.data(), image.size(), &pos), nullptr);
+  EXPECT_STREQ(thread_scratch_text(),
+               "Mesh version is (6) which is not between the current version of 5 and the least compatible version of 5");
+  image[16] = 5;
+  image.resize(image.size() - 1);
+  pos = 16;
+  EXPECT_EQ(rl_mesh_read_single(image.data(), image.size(), &pos), nullptr);
 }
 
 TEST(rl_material_record, reads_back_and_registers_by_name) {

@@ -1,0 +1,122 @@
+#include "render/resources/mesh_instance.h"
+
+#include "render/core/draw_submit.h"
+#include "render/core/rl_context.h"
+#include "render/core/rl_state_manager.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
+#include "render/resources/object_pool.h"
+#include "render/scene/scene_membership.h"
+
+namespace {
+
+void reset_transform(rl_scene_entity* e) {
+  matrix43 identity;
+  identity.position = {0, 0, 0};
+  e->set_transform(identity);
+}
+
+}  // namespace
+
+rl_object_pool& rl_mesh_instance_pool() {
+  static rl_object_pool pool(RL_POOL_MESH_INSTANCE.name, RL_POOL_MESH_INSTANCE.tag, sizeof(rl_mesh_instance),
+                             RL_POOL_MESH_INSTANCE.default_capacity, true);
+  return pool;
+}
+
+rl_mesh_instance::rl_mesh_instance() {
+  flags = static_cast<uint16_t>((flags | RL_ENTITY_BATCHABLE) & ~RL_ENTITY_MAP_UNCHOSEN);
+}
+
+rl_mesh_instance* rl_mesh_instance::create() { return rl_mesh_instance_pool().make<rl_mesh_instance>(); }
+
+void rl_mesh_instance::release() { rl_mesh_instance_pool().give_back(this); }
+
+void rl_mesh_instance::set_material_map(rl_material_map* map) {
+  if (map == nullptr) return;
+  material_map = map;
+  flags = static_cast<uint16_t>(flags & ~RL_ENTITY_MAP_UNCHOSEN);
+}
+
+void rl_mesh_instance::select_shader_variant() {
+  rl_state_manager* s = rl_context_state_manager();
+  if (s == nullptr) return;
+  s->shader_type = 1;
+  s->shader_variant = 0;
+}
+
+void rl_mesh_instance::init(rl_mesh* new_mesh, rl_material_map* map, int32_t new_lod) {
+  lod = new_lod;
+  mesh = new_mesh;
+  material_map = map;
+  reset_transform(this);
+  rl_scene_entity_moved(this);
+}
+
+void rl_mesh_instance_refresh_bounds(rl_mesh_instance* instance) {
+  if (instance == nullptr) return;
+  vector3 min, max;
+  rl_mesh_get_submesh_bbox(instance->mesh, instance->lod, &min, &max);
+  bounding_volume bounds;
+  bbox_to_bounding_volume(min, max, bounds);
+  instance->set_local_bounds(bounds);
+  rl_scene_entity_moved(instance);
+}
+
+void rl_mesh_instance::draw_geometry() {
+  rl_device* device;
+  rl_state_manager* s;
+  if (mesh == nullptr || !rl_context_get(&device, &s)) return;
+  rl_state_set_world(transform);
+  rl_state_commit_transforms();
+  device->set_vs_float_constants(15, instance_constant, 1);
+  const int count = rl_mesh_get_submesh_count(mesh, lod);
+  for (int i = 0; i < count; ++i) {
+    const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
+    if (material_map == nullptr || sub->material >= material_map->count) continue;
+    const int32_t handle = static_cast<int32_t>(material_map->handles[sub->material]);
+    if (rl_material_library_resolve(static_cast<uint32_t>(handle)) == nullptr &&
+        rl_material_forced_handle() == -1)
+      continue;
+    select_shader_variant();
+    rl_material_handle_bind(handle, 0);
+    rl_draw_mesh_submesh(mesh, sub);
+  }
+}
+
+void rl_mesh_instance::draw(rl_draw_context* context, const rl_view*, uint32_t draw_flags) {
+  rl_state_set_tint(tint[0], tint[1], tint[2], opacity);
+  draw_geometry();
+  if (draw_flags & RL_DRAW_KEEP_MATERIAL) return;
+  rl_material_handle_unbind();
+  rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
+  const int32_t n = sort_effects(sorted);
+  if (n > 0) draw_material_effects(context, n, sorted);
+}
+
+void rl_mesh_instance::draw_default(rl_draw_context* context, const rl_view*, uint32_t, uint32_t draw_flags) {
+  rl_state_set_tint(tint[0], tint[1], tint[2], opacity);
+  draw_geometry();
+  rl_material_handle_unbind();
+  if (draw_flags & RL_DRAW_KEEP_MATERIAL) return;
+  rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
+  const int32_t n = sort_effects(sorted);
+  if (n > 0) draw_material_effects(context, n, sorted);
+}
+
+int32_t rl_mesh_instance::get_submesh_range(const uint16_t** indices, int32_t* start, int32_t* number, int32_t i) {
+  const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
+  if (sub == nullptr) return -1;
+  const rl_mesh_data& d = *mesh->data;
+  if (indices) *indices = reinterpret_cast<const uint16_t*>(d.index_data + size_t{d.index_size} * sub->start_index);
+  if (start) *start = static_cast<int32_t>(sub->start_index);
+  if (number) *number = rl_mesh_submesh_number(mesh, sub);
+  return static_cast<int32_t>(sub->index_count);
+}
+
+void rl_mesh_instance::get_submesh_vertex_range(int32_t* first, int32_t* second, int32_t i) {
+  const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
+  if (sub == nullptr) return;
+  if (first) *first = static_cast<int32_t>(sub->vertex_range[0]);
+  if (second) *second = static_cast<int32_t>(sub->vertex_range[1]);
+}

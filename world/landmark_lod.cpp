@@ -5,8 +5,8 @@
 #include "base/byte_stream.h"
 #include "base/hash.h"
 #include "base/message.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "destruction/chunk_file.h"
 #include "destruction/chunk_registry.h"
 #include "physics/rigid_body.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
 #include "world/terrain.h"
 

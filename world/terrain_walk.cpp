@@ -10,8 +10,8 @@
 #include "destruction/materials.h"
 #include "physics/collision_model.h"
 #include "physics/shape_registry.h"
-#include "render/mesh/rl_material.h"
-#include "render/mesh/rl_mesh.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "world/terrain.h"
 
 namespace {

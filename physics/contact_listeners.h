@@ -1,0 +1,82 @@
+#pragma once
+// The world's collision listeners and the contact callback tables indexed by object type: which
+// contacts are kept, how strongly each side is pushed, who hears that two objects start or stop
+// touching, and who handles the step's contact records after the step.
+
+#include <cstdint>
+
+#include "physics/contact_record.h"
+#include "world/object_handle.h"
+
+class object;
+struct kit_world;
+
+constexpr int CONTACT_TYPE_COUNT = 53;
+constexpr int CONTACT_PAIR_COUNT = 1431;
+constexpr int TOUCH_NODE_COUNT = 1000;
+constexpr int TOUCH_EVENT_CAPACITY = 500;
+
+constexpr int CONTACT_KEEP = 0;
+constexpr int CONTACT_REJECT = 1;
+constexpr int CONTACT_REJECT_KEEP_POINT = 2;
+
+struct touch_event {
+  object* first = nullptr;
+  object* second = nullptr;
+  int kind = 0;  // 0 begin, 1 end
+};
+
+using touch_callback = void (*)(const touch_event& event);
+using contact_mass_callback = bool (*)(float factors[2], const object_handle handles[2], uintptr_t data);
+using contact_added_callback = int (*)(contact_record& record);
+using contact_after_step_callback = void (*)(const contact_record& record);
+using contact_pair_handler = void (*)(const contact_record& record);
+
+struct touch_callbacks {
+  touch_callback begin = nullptr;
+  touch_callback end = nullptr;
+};
+struct contact_mass_entry {
+  contact_mass_callback callback = nullptr;
+  uintptr_t data = 0;
+};
+
+// min + max (max + 1) / 2; types outside 0..52 give 0.
+int collision_pair_index(int type_a, int type_b);
+
+// The tables; entries are set by their owners (filled at init, tests may set their own).
+touch_callbacks* contact_touch_table();
+contact_mass_entry* contact_mass_table();
+contact_added_callback* contact_added_table();
+contact_after_step_callback* contact_after_step_table();
+contact_pair_handler* contact_pair_table();
+
+// Adds the four listeners to the world, clears the tables and fills the built-in entries.
+void physics_contact_tables_init(kit_world* world);
+void physics_listeners_register(kit_world* world);
+void physics_listeners_unregister(kit_world* world);
+// Installs the two entries above and the after-step processing into the world's hooks.
+void contact_listeners_install();
+
+// Touch tracking.
+void touch_pool_init();
+void object_touch_clear(object* obj);
+bool object_has_touches(object* obj);
+// Touch events dropped because the queue was full (each reconciled after the step).
+int touch_events_dropped();
+
+// The records and touch events of the step, handed to their handlers; then both are emptied.
+void contact_records_process();
+
+// The largest impact energy among the record's points (times the damage multiplier); its position,
+// normal, relative velocity and index.
+float contact_impact_energy(const contact_record& record, vector3* position, vector3* normal, vector3* other,
+                            int* point_index);
+
+// The building contact hooks a building mover answers; defaults keep every contact.
+struct contact_building_hooks {
+  // Event type (0 added), the two owners, the record being made; false rejects the contact.
+  bool (*contact)(int event_type, object* a, object* b, const contact_point* point) = nullptr;
+  void (*contact_removed)(object* a, object* b, uint32_t key_a, uint32_t key_b) = nullptr;
+};
+void contact_building_hooks_install(const contact_building_hooks* hooks);

@@ -484,9 +484,6 @@ void destruction_queue_process() {
   if (networked) {
     if (destruction_is_authority() && !(g_hooks.round_state && g_hooks.round_state() != 0)) return;
     number = network_prepare();
-  } else {
-    // Targets may have gone since the requests were made.
-    for (int i = 0; i < g_queue.count; ++i) destruction_request_validate(g_queue.records[i]);
   }
   g_queue.pass_count = number;
   for (int i = 0; i < number; ++i) {

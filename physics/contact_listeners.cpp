@@ -97,6 +97,8 @@ touch_node* touch_find(const object* owner, object_handle other) {
   return nullptr;
 }
 
+}  // namespace
+
 void touch_add(object* obj, object* other) {
   critical_section_guard guard(touch_lock());
   if (touch_node* n = touch_find(obj, other->handle)) {
@@ -116,6 +118,8 @@ void touch_remove(object* obj, object* other) {
   *n = touch_node{};
   touch_raise(obj, other, 1);
 }
+
+namespace {
 
 object* owner_of(kit_object_id body) { return body == KIT_NO_OBJECT ? nullptr : physkit_entity_get_owner(body); }
 
@@ -339,14 +343,22 @@ void contact_records_process() {
   for (int i = 0; i < events; ++i) touch_dispatch(g_events[i]);
 }
 
+namespace {
+// A fixed body counts as massless.
+float moving_mass(kit_object_id body) {
+  if (body == KIT_NO_OBJECT || kit_body_motion_type(body) == KIT_MOTION_FIXED) return 0.0f;
+  return kit_body_mass(body);
+}
+}  // namespace
+
 float contact_impact_energy(const contact_record& record, vector3* position, vector3* normal, vector3* other,
                             int* point_index) {
   float best = -1.0f;
   int best_index = -1;
   for (int i = 0; i < record.point_count && i < CONTACT_RECORD_POINTS; ++i) {
     const contact_point& p = record.points[i];
-    float ma = p.first_body == KIT_NO_OBJECT ? 0.0f : kit_body_mass(p.first_body);
-    float mb = p.second_body == KIT_NO_OBJECT ? 0.0f : kit_body_mass(p.second_body);
+    float ma = moving_mass(p.first_body);
+    float mb = moving_mass(p.second_body);
     float s2 = p.separating_speed * p.separating_speed;
     float e;
     if (ma < 0.001f) {

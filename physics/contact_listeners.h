@@ -58,7 +58,11 @@ void physics_listeners_unregister(kit_world* world);
 // Installs the two entries above and the after-step processing into the world's hooks.
 void contact_listeners_install();
 
-// Touch tracking.
+// Touch tracking: `touch_add` counts a contact of obj with other (a begin event for the first),
+// `touch_remove` uncounts it (an end event for the last). Events raised inside the step wait for
+// the after-step processing.
+void touch_add(object* obj, object* other);
+void touch_remove(object* obj, object* other);
 void touch_pool_init();
 void object_touch_clear(object* obj);
 bool object_has_touches(object* obj);

@@ -52,7 +52,8 @@ void network_finalise(destruction_request* r) {
 
 // A building a request may act on: it exists and is not being destroyed.
 object* live_target(object_handle handle) {
-  object* o = handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
+  if (handle == OBJECT_HANDLE_NONE) return nullptr;
+  object* o = g_hooks.resolve ? g_hooks.resolve(handle) : object_from_handle(handle);
   return o && !o->is_being_destroyed() ? o : nullptr;
 }
 

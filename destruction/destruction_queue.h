@@ -96,6 +96,8 @@ bool destruction_is_network_host();
 
 // What the queue asks of the buildings and of the network layer. Every entry may stay null.
 struct destruction_queue_hooks {
+  // The object a handle names (null: the main world's table).
+  object* (*resolve)(object_handle handle) = nullptr;
   // The number of pieces of the building's shape (-1: not streamed in); links likewise.
   int (*piece_count)(object* building) = nullptr;
   int (*link_count)(object* building) = nullptr;

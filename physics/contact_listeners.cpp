@@ -141,6 +141,21 @@ contact_point make_point(const kit_contact_point_added_event& e, bool swap) {
   return p;
 }
 
+building_contact_event building_event(const kit_contact_point_added_event& e, object* a, object* b) {
+  building_contact_event be;
+  be.type = e.type;
+  be.owner[0] = a;
+  be.owner[1] = b;
+  for (int i = 0; i < 2; ++i) {
+    be.body[i] = e.body[i];
+    be.key[i] = e.key[i];
+    be.shape[i] = e.shape[i];
+  }
+  be.position = from_kit(e.position);
+  be.normal = from_kit(e.normal);
+  return be;
+}
+
 class general_collision_listener : public kit_world_listener {
  public:
   void contact_point_added(kit_contact_point_added_event& e) override {
@@ -152,7 +167,7 @@ class general_collision_listener : public kit_world_listener {
     object* second = swap ? a : b;
     contact_point point = make_point(e, swap);
     if ((a->subtype == SUBTYPE_BUILDING_MOVER || b->subtype == SUBTYPE_BUILDING_MOVER) && g_building.contact &&
-        !g_building.contact(0, first, second, &point)) {
+        !g_building.contact(building_event(e, a, b))) {
       e.decision = KIT_CONTACT_REJECT;
       return;
     }
@@ -196,7 +211,17 @@ class general_collision_listener : public kit_world_listener {
     object* b = owner_of(e.body[1]);
     if (!a || !b) return;
     if (a->subtype == SUBTYPE_BUILDING_MOVER || b->subtype == SUBTYPE_BUILDING_MOVER) {
-      if (g_building.contact_removed) g_building.contact_removed(a, b, e.key[0], e.key[1]);
+      if (g_building.contact_removed) {
+        building_contact_event be;
+        be.owner[0] = a;
+        be.owner[1] = b;
+        for (int i = 0; i < 2; ++i) {
+          be.body[i] = e.body[i];
+          be.key[i] = e.key[i];
+          be.shape[i] = e.body[i] == KIT_NO_OBJECT ? nullptr : kit_body_shape(e.body[i]);
+        }
+        g_building.contact_removed(be);
+      }
       if (a->type == TYPE_MOVER && b->type == TYPE_MOVER) return;
     }
     if (has_touch_callbacks(a, b)) {

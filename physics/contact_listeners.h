@@ -77,10 +77,23 @@ void contact_records_process();
 float contact_impact_energy(const contact_record& record, vector3* position, vector3* normal, vector3* other,
                             int* point_index);
 
-// The building contact hooks a building mover answers; defaults keep every contact.
+// A new contact point in which a building mover takes part, as the building hooks see it; side 0
+// is the kit's first body.
+struct building_contact_event {
+  int type = 1;  // the kit's contact type: 0 time of impact, 1 manifold
+  object* owner[2] = {nullptr, nullptr};
+  uint32_t body[2] = {0xffffffffu, 0xffffffffu};
+  uint32_t key[2] = {CONTACT_KEY_NONE, CONTACT_KEY_NONE};
+  const struct kit_shape* shape[2] = {nullptr, nullptr};
+  vector3 position;
+  vector3 normal;  // from side 1 towards side 0
+};
+
+// The building contact hooks the destruction layer answers; defaults keep every contact.
 struct contact_building_hooks {
-  // Event type (0 added), the two owners, the record being made; false rejects the contact.
-  bool (*contact)(int event_type, object* a, object* b, const contact_point* point) = nullptr;
-  void (*contact_removed)(object* a, object* b, uint32_t key_a, uint32_t key_b) = nullptr;
+  // False rejects the contact point.
+  bool (*contact)(const building_contact_event& event) = nullptr;
+  // A contact point in which a building took part went away.
+  void (*contact_removed)(const building_contact_event& event) = nullptr;
 };
 void contact_building_hooks_install(const contact_building_hooks* hooks);

@@ -209,8 +209,8 @@ int g_after_step = 0;
 
 TEST_F(contact_scene_test, a_box_dropped_on_a_building_is_a_request_handled_in_the_same_step) {
   contact_building_hooks hooks;
-  hooks.contact = [](int, object* a, object* b, const contact_point*) {
-    object* building = a->subtype == 1 ? a : b;
+  hooks.contact = [](const building_contact_event& e) {
+    object* building = e.owner[0]->subtype == 1 ? e.owner[0] : e.owner[1];
     destruction_request* r = destruction_request_add(DESTRUCTION_COLLISION, building->handle, OBJECT_HANDLE_NONE,
                                                      -1, -1, 0, nullptr, REQUEST_KEY_EMPTY, {}, {}, 1);
     return r != nullptr;

@@ -421,9 +421,7 @@ void destruction_request_validate(destruction_request& r) {
   if (!ok) r.flags |= REQUEST_INVALID;
 }
 
-namespace {
-
-void sort_queue() {
+void destruction_queue_sort() {
   std::qsort(g_queue.records, static_cast<size_t>(g_queue.count), sizeof(destruction_request),
              [](const void* a, const void* b) {
                return destruction_request_compare(*static_cast<const destruction_request*>(a),
@@ -431,12 +429,14 @@ void sort_queue() {
              });
 }
 
+namespace {
+
 // Networked match: how many records this pass handles; the queue behind them is cut to the limit.
 int network_prepare() {
   for (int i = 0; i < g_queue.count; ++i) destruction_request_validate(g_queue.records[i]);
   bool last = (g_hooks.last_substep && g_hooks.last_substep()) || multi_host_migration_state() != 0;
   bool authority = destruction_is_authority();
-  if (authority) sort_queue();
+  if (authority) destruction_queue_sort();
   int skip = 0;
   while (skip < g_queue.count && (g_queue.records[skip].flags & REQUEST_HANDLED_OUT)) ++skip;
   int head = 0;

@@ -154,6 +154,8 @@ int destruction_kind_priority(int kind);
 // Negative when a goes first: handled-out records first, then higher priorities.
 int destruction_request_compare(const destruction_request& a, const destruction_request& b);
 void destruction_request_validate(destruction_request& request);
+// Orders the queue by destruction_request_compare (unstable, as the authority's pass does).
+void destruction_queue_sort();
 
 // The pass, run inside the physics step.
 void destruction_queue_process();

@@ -29,15 +29,22 @@ tables g_tables;
 contact_building_hooks g_building;
 
 // Touch nodes: one per (object, other) pair that touches, in one pool.
+// A node at count 0 that stays in use is a pair whose end event found the queue full: the
+// after-step reconciliation raises it then.
 struct touch_node {
   object* owner = nullptr;
   object_handle other = OBJECT_HANDLE_NONE;
   int16_t count = 0;
+  bool announced = false;  // its begin event was dispatched or queued
+  // The other object, for the reconciliation (clearing an object's touches drops its nodes on
+  // both sides, so a live node never names a gone object).
+  object* other_object = nullptr;
 };
 touch_node g_nodes[TOUCH_NODE_COUNT];
 touch_event g_events[TOUCH_EVENT_CAPACITY];
 int g_event_count = 0;
 int g_events_dropped = 0;
+bool g_reconcile = false;
 
 critical_section* touch_lock() {
   static critical_section section;
@@ -66,27 +73,46 @@ void touch_dispatch(const touch_event& e) {
   if (cb) cb(e);
 }
 
-void touch_event_queue(const touch_event& e) {
+// False when the queue was full and the event is dropped.
+bool touch_event_queue(const touch_event& e) {
   for (int i = 0; i < g_event_count; ++i) {
     if (g_events[i].first == e.first && g_events[i].second == e.second) {
       // A begin and an end of one pair within the step cancel.
       g_events[i] = g_events[--g_event_count];
-      return;
+      return true;
     }
   }
-  if (g_event_count < TOUCH_EVENT_CAPACITY) {
-    g_events[g_event_count++] = e;
-  } else {
+  if (g_event_count >= TOUCH_EVENT_CAPACITY) {
     ++g_events_dropped;
+    g_reconcile = true;
+    return false;
   }
+  g_events[g_event_count++] = e;
+  return true;
 }
 
-void touch_raise(object* a, object* b, int kind) {
+bool touch_raise(object* a, object* b, int kind) {
   touch_event e{a, b, kind};
-  if (physics_world_in_step()) {
-    touch_event_queue(e);
-  } else {
-    touch_dispatch(e);
+  if (physics_world_in_step()) return touch_event_queue(e);
+  touch_dispatch(e);
+  return true;
+}
+
+// Events the full queue dropped: pairs still touching get their begin, pairs that parted their end.
+void touch_reconcile() {
+  critical_section_guard guard(touch_lock());
+  for (touch_node& n : g_nodes) {
+    if (!n.owner) continue;
+    if (n.count > 0 && n.announced) continue;
+    object* other = n.other_object;
+    if (n.count > 0) {
+      n.announced = true;
+      if (other) touch_dispatch({n.owner, other, 0});
+    } else {
+      object* owner = n.owner;
+      n = touch_node{};
+      if (other) touch_dispatch({owner, other, 1});
+    }
   }
 }
 
@@ -102,21 +128,23 @@ touch_node* touch_find(const object* owner, object_handle other) {
 void touch_add(object* obj, object* other) {
   critical_section_guard guard(touch_lock());
   if (touch_node* n = touch_find(obj, other->handle)) {
-    ++n->count;
+    ++n->count;  // a node waiting for its end event touches again: nothing to raise
     return;
   }
   touch_node* free_node = touch_find(nullptr, OBJECT_HANDLE_NONE);
   if (!free_node) return;
-  *free_node = {obj, other->handle, 1};
-  touch_raise(obj, other, 0);
+  *free_node = {obj, other->handle, 1, false, other};
+  free_node->announced = touch_raise(obj, other, 0);
 }
 
 void touch_remove(object* obj, object* other) {
   critical_section_guard guard(touch_lock());
   touch_node* n = touch_find(obj, other->handle);
-  if (!n || --n->count > 0) return;
+  if (!n || n->count <= 0 || --n->count > 0) return;
+  bool announced = n->announced;
   *n = touch_node{};
-  touch_raise(obj, other, 1);
+  // An end the queue cannot take keeps the node until the reconciliation raises it.
+  if (announced && !touch_raise(obj, other, 1)) *n = {obj, other->handle, 0, true, other};
 }
 
 namespace {
@@ -321,6 +349,7 @@ void touch_pool_init() {
   for (touch_node& n : g_nodes) n = touch_node{};
   g_event_count = 0;
   g_events_dropped = 0;
+  g_reconcile = false;
 }
 
 void object_touch_clear(object* obj) {
@@ -342,7 +371,7 @@ void object_touch_clear(object* obj) {
 bool object_has_touches(object* obj) {
   critical_section_guard guard(touch_lock());
   for (const touch_node& n : g_nodes) {
-    if (n.owner == obj) return true;
+    if (n.owner == obj && n.count > 0) return true;
   }
   return false;
 }
@@ -366,6 +395,10 @@ void contact_records_process() {
   int events = g_event_count;
   g_event_count = 0;
   for (int i = 0; i < events; ++i) touch_dispatch(g_events[i]);
+  if (g_reconcile) {
+    g_reconcile = false;
+    touch_reconcile();
+  }
 }
 
 namespace {

@@ -66,7 +66,8 @@ void touch_remove(object* obj, object* other);
 void touch_pool_init();
 void object_touch_clear(object* obj);
 bool object_has_touches(object* obj);
-// Touch events dropped because the queue was full (each reconciled after the step).
+// Touch events dropped because the queue was full. After the step the pairs still touching get
+// their missed begin and the pairs that parted their missed end, so none stays touching for ever.
 int touch_events_dropped();
 
 // The records and touch events of the step, handed to their handlers; then both are emptied.

@@ -115,6 +115,38 @@ TEST_F(contact_buffer_test, touches_begin_once_end_once_and_cancel_within_a_step
   EXPECT_TRUE(g_touches.empty());
 }
 
+TEST_F(contact_buffer_test, touch_events_beyond_the_queue_are_reconciled_after_the_step) {
+  contact_touch_table()[collision_pair_index(4, 4)] = {record_touch, record_touch};
+  std::vector<owner_object> others(TOUCH_EVENT_CAPACITY / 2);
+  for (size_t i = 0; i < others.size(); ++i) {
+    others[i].type = 4;
+    others[i].handle = 100 + uint32_t(i);
+  }
+  touch_add(&a_, &b_);  // touching before the step: its end will be dropped
+  g_touches.clear();
+  physics_in_step = 1;
+  for (owner_object& o : others) {
+    touch_add(&a_, &o);
+    touch_add(&o, &a_);
+  }
+  EXPECT_EQ(touch_events_dropped(), 0);
+  touch_remove(&a_, &b_);  // queue full: the end waits
+  touch_add(&b_, &a_);     // queue full: the begin waits
+  EXPECT_EQ(touch_events_dropped(), 2);
+  physics_in_step = 0;
+  contact_records_process();
+  ASSERT_EQ(g_touches.size(), size_t(TOUCH_EVENT_CAPACITY) + 2);
+  int ends = 0, late_begins = 0;
+  for (const touch_event& e : g_touches) {
+    ends += e.kind == 1 && e.first == &a_ && e.second == &b_;
+    late_begins += e.kind == 0 && e.first == &b_ && e.second == &a_;
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(late_begins, 1);
+  EXPECT_TRUE(object_has_touches(&b_));
+  touch_pool_init();
+}
+
 TEST_F(contact_buffer_test, a_fixed_body_hit_by_100_mass_units_at_2_metres_a_second_gives_400_times_the_multiplier) {
   kit_shape* box = kit_shape_create_box({1, 1, 1}, 0.0f);
   kit_body_info fixed, moving;

@@ -13,6 +13,8 @@
 #include "multi/multi_match.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
+#include "destruction/collision_requests.h"
+#include "physics/contact_listeners.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_init_steps.h"
 #include "physics/physics_kit_view.h"
@@ -266,6 +268,8 @@ bool physics_world_startup_step() {
 
 bool physics_world_register() {
   ragdoll_pool_init();
+  contact_listeners_install();
+  collision_requests_install();
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_world_startup_step)) return false;
   if (!shutdown_hook_replace("physics world", physics_world_shutdown)) return false;
   install_level_flow();
@@ -276,6 +280,7 @@ void physics_level_start() {
   vehicle_level_setup();
   const physics_world_hooks& hooks = physics_world_hooks_get();
   if (hooks.ragdoll_pool_reset) hooks.ragdoll_pool_reset();
+  touch_pool_init();
   if (multi_match_active() && !g_state.mp_pairs_disabled) {
     physkit_game_filter_disable_pair(44, 7);
     physkit_game_filter_disable_pair(44, 6);

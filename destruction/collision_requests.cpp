@@ -1,0 +1,197 @@
+#include "destruction/collision_requests.h"
+
+#include <cmath>
+
+#include "base/sync.h"
+#include "destruction/destruction_queue.h"
+#include "multi/multi_match.h"
+#include "physics/contact_listeners.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
+#include "world/object.h"
+
+namespace {
+
+constexpr uint8_t TYPE_HUMAN = 0;
+constexpr uint8_t TYPE_MOVER = 2;
+constexpr uint8_t TYPE_VEHICLE = 3;
+constexpr uint8_t SUBTYPE_GENERAL_MOVER = 0;
+constexpr uint8_t SUBTYPE_BUILDING = 1;
+constexpr float HEAVY_MASS = 50000.0f;
+constexpr float VERY_HEAVY_MASS = 250000.0f;
+constexpr float WEAK_SPEED_SQUARED = 1.0f;
+constexpr float WEAK_ENERGY = 200.0f;
+constexpr float VEHICLE_MASS_SCALE = 100.0f;
+
+collision_request_hooks g_hooks;
+
+bool owner_accepted(const object* o) {
+  switch (o->type) {
+    case 0:
+    case 2:
+    case 3:
+    case 6:
+    case 19:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_building(const object* o) { return o->type == TYPE_MOVER && o->subtype == SUBTYPE_BUILDING; }
+
+bool is_fixed_building(object* o) { return is_building(o) && g_hooks.mtype && g_hooks.mtype(o) == 0; }
+
+bool finite_vector(const vector3& v) { return std::isfinite(vector3_length_squared(v)); }
+
+}  // namespace
+
+void collision_request_hooks_install(const collision_request_hooks* hooks) {
+  g_hooks = hooks ? *hooks : collision_request_hooks{};
+}
+
+void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vector3* velocity, float* mass) {
+  *velocity = {};
+  *mass = -1.0f;
+  if (!obj || obj->type == TYPE_HUMAN || body == KIT_NO_OBJECT) return;  // MINIMAL: humans report no velocity
+  kit_vec3 v = kit_body_point_velocity(body, {at.x, at.y, at.z});
+  *velocity = {v.x, v.y, v.z};
+  if (is_building(obj) && g_hooks.shape_mass) {
+    *mass = g_hooks.shape_mass(obj);
+  } else {
+    *mass = kit_body_motion_type(body) == KIT_MOTION_FIXED ? 0.0f : kit_body_mass(body);
+  }
+}
+
+bool collision_impact_energy(collision_summary* s) {
+  if (!finite_vector(s->velocity_a) || !finite_vector(s->velocity_b)) return false;
+  float ea, eb;
+  if (s->mass_a >= 0.0f && s->mass_b >= 0.0f && s->mass_a + s->mass_b > 0.0f) {
+    vector3 v = (s->velocity_a * s->mass_a + s->velocity_b * s->mass_b) * (1.0f / (s->mass_a + s->mass_b));
+    ea = vector3_length_squared(s->velocity_a - v);
+    eb = vector3_length_squared(s->velocity_b - v);
+  } else {
+    ea = vector3_length_squared(s->velocity_a);
+    eb = vector3_length_squared(s->velocity_b);
+  }
+  s->weak = ea + eb < WEAK_SPEED_SQUARED;
+  // The mass that counts is the side that is not a mover (b's when a is one).
+  float m = s->a && s->a->type == TYPE_MOVER ? s->mass_b : s->mass_a;
+  if (m < 0.0f) m = 0.0f;
+  if ((s->a && s->a->type == TYPE_VEHICLE) || (s->b && s->b->type == TYPE_VEHICLE)) m *= VEHICLE_MASS_SCALE;
+  float ma = s->mass_a > 0.0f ? s->mass_a : 0.0f, mb = s->mass_b > 0.0f ? s->mass_b : 0.0f;
+  float sum = (ma * ea > 0.0f ? ma * ea : 0.0f) + (mb * eb > 0.0f ? mb * eb : 0.0f);
+  s->energy = 0.5f * sum * m;
+  if (s->energy < WEAK_ENERGY) s->weak = true;
+  return std::isfinite(s->energy);
+}
+
+int building_heavy_class(object* building) {
+  if (!building || !g_hooks.mtype || g_hooks.mtype(building) == 0 || !g_hooks.shape_mass) return 0;
+  float mass = g_hooks.shape_mass(building);
+  if (mass > VERY_HEAVY_MASS) return BUILDING_HEAVY | BUILDING_VERY_HEAVY;
+  if (mass > HEAVY_MASS) return BUILDING_HEAVY;
+  return 0;
+}
+
+void building_set_heavy(object* building, int heavy_class) {
+  if (!building || !heavy_class || !g_hooks.apply_heavy) return;
+  bool fixed = g_hooks.mtype && g_hooks.mtype(building) == 0;
+  int timer = fixed ? 3000 : (heavy_class & BUILDING_VERY_HEAVY) ? 30000 : 10000;
+  int slice = !fixed && (heavy_class & BUILDING_VERY_HEAVY) ? 1500 : 0;
+  g_hooks.apply_heavy(building, heavy_class, timer, slice);
+}
+
+namespace {
+
+void collision_request_finish(object* a, object* b) {
+  int heavy = 0;
+  for (object* o : {a, b}) {
+    if (is_building(o)) heavy |= building_heavy_class(o);
+  }
+  if (!heavy) return;
+  for (object* o : {a, b}) {
+    if (is_building(o)) building_set_heavy(o, heavy);
+  }
+}
+
+}  // namespace
+
+bool building_contact_hook(const building_contact_event& e) {
+  if (e.type == 0) return true;
+  if (e.type != 1) return false;
+  object* a = e.owner[0];
+  object* b = e.owner[1];
+  if (!a || !b || a->is_being_destroyed() || b->is_being_destroyed()) return true;
+  if (!owner_accepted(a) || !owner_accepted(b)) return true;
+  if (g_hooks.joined && g_hooks.joined(a, e.key[0], b, e.key[1])) return false;
+  bool other_a = !is_building(a), other_b = !is_building(b);
+  if (multi_match_active() && ((other_a && a->type == TYPE_MOVER && a->subtype == SUBTYPE_GENERAL_MOVER) ||
+                               (other_b && b->type == TYPE_MOVER && b->subtype == SUBTYPE_GENERAL_MOVER))) {
+    return true;
+  }
+  if (a->type == TYPE_MOVER && b->type == TYPE_MOVER && g_hooks.soft) {
+    bool soft_a = g_hooks.soft(a, e.key[0]), soft_b = g_hooks.soft(b, e.key[1]);
+    if (soft_a != soft_b) (soft_a ? other_a : other_b) = true;
+  }
+  if (other_a && other_b) return true;
+  collision_summary s;
+  s.a = a;
+  s.b = b;
+  collision_point_velocity(a, e.body[0], e.position, &s.velocity_a, &s.mass_a);
+  collision_point_velocity(b, e.body[1], e.position, &s.velocity_b, &s.mass_b);
+  if (!collision_impact_energy(&s)) return false;
+  // Two buildings: the lower address is the target; else the building is.
+  int side = other_a ? 1 : 0;
+  int kind = DESTRUCTION_COLLISION;
+  if (!other_a && !other_b) {
+    kind = DESTRUCTION_COLLISION_PAIR;
+    side = reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b) ? 0 : 1;
+  }
+  if (destruction_is_network_client()) return true;
+  object* target = e.owner[side];
+  object* other = e.owner[1 - side];
+  int piece = g_hooks.piece_of ? g_hooks.piece_of(target, e.key[side]) : -1;
+  int piece_b = kind == DESTRUCTION_COLLISION_PAIR && g_hooks.piece_of ? g_hooks.piece_of(other, e.key[1 - side]) : -1;
+  // The part keys name the children of the other body's shape that touched the building.
+  uint32_t other_key = e.key[1 - side];
+  uint16_t key = other_key > 0xffffu ? REQUEST_KEY_EMPTY : static_cast<uint16_t>(other_key);
+  critical_section_guard guard(destruction_queue_lock());
+  destruction_request* r = destruction_request_add(kind, target->handle, other->handle, piece, piece_b, 0,
+                                                   e.shape[1 - side], key, {}, {}, 1);
+  if (!r) return true;
+  r->amount.damage += static_cast<uint32_t>(std::lround(s.energy > 4.0e9f ? 4.0e9f : s.energy));
+  if (is_fixed_building(target) || is_fixed_building(other) || other->type == TYPE_VEHICLE) r->flags |= REQUEST_STRONG;
+  if (other->type == TYPE_VEHICLE && g_hooks.vehicle_marked && g_hooks.vehicle_marked(other)) {
+    r->flags |= REQUEST_VEHICLE;
+  }
+  r->raw_position = r->position = e.position;
+  r->raw_direction = r->direction = e.normal;
+  collision_request_finish(target, other);
+  return true;
+}
+
+void building_contact_removed_hook(const building_contact_event& e) {
+  critical_section_guard guard(destruction_queue_lock());
+  for (int i = 0; i < destruction_queue_count(); ++i) {
+    destruction_request* r = destruction_queue_at(i);
+    if (r->kind != DESTRUCTION_COLLISION && r->kind != DESTRUCTION_COLLISION_PAIR) continue;
+    int side = r->contact_shape == e.shape[0] ? 0 : r->contact_shape == e.shape[1] ? 1 : -1;
+    if (side < 0 || !r->contact_shape) continue;
+    uint16_t key = e.key[side] > 0xffffu ? REQUEST_KEY_EMPTY : static_cast<uint16_t>(e.key[side]);
+    for (int k = 0; k < r->part_count; ++k) {
+      if (r->part_keys[k] != key) continue;
+      r->part_keys[k] = r->part_keys[--r->part_count];
+      r->part_keys[r->part_count] = REQUEST_KEY_EMPTY;
+      if (r->part_count == 0) r->flags |= REQUEST_INVALID;
+      return;
+    }
+  }
+}
+
+void collision_requests_install() {
+  contact_building_hooks hooks;
+  hooks.contact = building_contact_hook;
+  hooks.contact_removed = building_contact_removed_hook;
+  contact_building_hooks_install(&hooks);
+}

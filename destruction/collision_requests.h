@@ -1,0 +1,55 @@
+#pragma once
+// Collision damage requests: a body touching a building becomes a kind-3 request (a building and
+// another object) or kind-4 request (two buildings) in the destruction queue, handled in the same
+// step's pass. Two touching parts of one building that were joined pass through each other.
+
+#include <cstdint>
+
+#include "base/vector.h"
+
+class object;
+struct building_contact_event;
+
+// What the collision path asks of buildings, movers, characters and vehicles. Null entries answer
+// as if nothing applied (no link, not soft, no vehicle data, mass unknown).
+struct collision_request_hooks {
+  // The building's motion type (0 fixed) and its shape's total mass (-1 without a shape).
+  int (*mtype)(object* building) = nullptr;
+  float (*shape_mass)(object* building) = nullptr;
+  // The piece a shape key of the object touches (-1 none).
+  int (*piece_of)(object* obj, uint32_t key) = nullptr;
+  // Both keys touch pieces of one building joined by a link (intact or broken) with flag 0x01.
+  bool (*joined)(object* a, uint32_t key_a, object* b, uint32_t key_b) = nullptr;
+  // A general mover with its soft bit, or a building whose touched piece is a shatter piece.
+  bool (*soft)(object* obj, uint32_t key) = nullptr;
+  // The heavy-impact flags and timer of a building's shape (and its slice time when not set).
+  void (*apply_heavy)(object* building, int heavy_class, int timer_ms, int slice_time_ms) = nullptr;
+  // A vehicle's data flag 0x4 (marked for building damage).
+  bool (*vehicle_marked)(object* vehicle) = nullptr;
+};
+void collision_request_hooks_install(const collision_request_hooks* hooks);
+
+// The velocity of an object's body at a contact and the body's mass (-1 unknown).
+void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vector3* velocity, float* mass);
+
+// The damage estimate of one contact.
+struct collision_summary {
+  object* a = nullptr;
+  object* b = nullptr;
+  vector3 velocity_a, velocity_b;
+  float mass_a = -1.0f, mass_b = -1.0f;
+  float energy = 0.0f;
+  bool weak = false;
+};
+// Fills energy and weak from the velocities and masses; false when a velocity is not finite.
+bool collision_impact_energy(collision_summary* summary);
+
+constexpr int BUILDING_HEAVY = 0x4;
+constexpr int BUILDING_VERY_HEAVY = 0x8;
+int building_heavy_class(object* building);
+void building_set_heavy(object* building, int heavy_class);
+
+bool building_contact_hook(const building_contact_event& event);
+void building_contact_removed_hook(const building_contact_event& event);
+// Installs both hooks into the collision listener.
+void collision_requests_install();

@@ -1,0 +1,165 @@
+#pragma once
+// The destruction request queue: every change to a destroyable building is described as a
+// request, queued, and handled by the pass that runs inside the physics step. In a networked match
+// the authority reports each handled request; the others replay what they receive through the
+// same adders with `from_network` set.
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class object;
+struct kit_shape;
+
+constexpr int DESTRUCTION_QUEUE_CAPACITY = 1024;
+constexpr int DESTRUCTION_KIND_COUNT = 14;
+
+enum destruction_request_kind : int32_t {
+  DESTRUCTION_EXPLOSION = 0,
+  DESTRUCTION_DIRECT_HIT = 1,
+  DESTRUCTION_SUB_PIECES = 2,
+  DESTRUCTION_COLLISION = 3,
+  DESTRUCTION_COLLISION_PAIR = 4,
+  DESTRUCTION_SHATTER = 5,
+  DESTRUCTION_CUT = 6,
+  DESTRUCTION_REPAIR = 7,
+  DESTRUCTION_NETWORK_DESTROY = 8,
+  DESTRUCTION_VEHICLE_BOX = 9,
+  DESTRUCTION_SHARDIFY = 10,
+  DESTRUCTION_MODE = 11,
+  DESTRUCTION_LINK_BROKEN = 12,
+  DESTRUCTION_SLICE = 13,
+};
+
+constexpr uint8_t REQUEST_INVALID = 0x01;
+constexpr uint8_t REQUEST_CANCELLED = 0x02;
+constexpr uint8_t REQUEST_DEFERRED = 0x04;
+constexpr uint8_t REQUEST_STRONG = 0x08;
+constexpr uint8_t REQUEST_VEHICLE = 0x10;
+constexpr uint8_t REQUEST_PIECE_ENTRIES = 0x20;
+constexpr uint8_t REQUEST_HANDLED_OUT = REQUEST_INVALID | REQUEST_CANCELLED;
+constexpr uint16_t REQUEST_KEY_EMPTY = 0xffff;
+constexpr int REQUEST_PART_KEYS = 10;
+
+struct destruction_request {
+  vector3 raw_position;
+  vector3 raw_direction;
+  uint16_t net_handle = 0;
+  vector3 position;
+  vector3 direction;
+  int32_t piece = -1;
+  object_handle target = OBJECT_HANDLE_NONE;
+  vector3 raw_position_b;
+  vector3 raw_direction_b;
+  vector3 position_b;
+  vector3 direction_b;
+  int32_t piece_b = -1;
+  object_handle target_b = OBJECT_HANDLE_NONE;
+  int32_t kind = 0;
+  union {
+    uint32_t damage;
+    float radius;
+  } amount = {0};
+  int32_t info = 255;
+  float scale = 0.0f;
+  object_handle cause = OBJECT_HANDLE_NONE;
+  uint8_t flags = 0;
+  uint8_t entry_count = 0;
+  union {
+    struct {
+      int16_t piece;
+      uint16_t damage;
+    } hits[7];
+    uint16_t pieces[15];
+    int32_t handles[8];
+    int32_t links[7];
+    int32_t axis;
+    uint8_t bytes[32];
+  } entries = {};
+  void* hit_piece = nullptr;
+  void* hit_piece_b = nullptr;
+  uint8_t part_count = 0;
+  const kit_shape* contact_shape = nullptr;
+  uint16_t part_keys[REQUEST_PART_KEYS] = {0xffff, 0xffff, 0xffff, 0xffff, 0xffff,
+                                           0xffff, 0xffff, 0xffff, 0xffff, 0xffff};
+};
+
+// Damage kept in 16 bits: an 11-bit mantissa and a 5-bit exponent.
+uint16_t destruction_damage_encode(uint32_t damage);
+uint32_t destruction_damage_decode(uint16_t packed);
+
+// Authority: single player, or a networked machine that is not a client and not migrating hosts.
+bool destruction_is_authority();
+bool destruction_is_network_client();
+bool destruction_is_network_host();
+
+// What the queue asks of the buildings and of the network layer. Every entry may stay null.
+struct destruction_queue_hooks {
+  // The object a handle names (null: the main world's table).
+  object* (*resolve)(object_handle handle) = nullptr;
+  // The number of pieces of the building's shape (-1: not streamed in); links likewise.
+  int (*piece_count)(object* building) = nullptr;
+  int (*link_count)(object* building) = nullptr;
+  bool (*invulnerable)(object* building) = nullptr;
+  // The fracture pass over the buildings whose pieces changed.
+  void (*fracture_pass)() = nullptr;
+  // Networked match: a handled request is reported to the other machines.
+  void (*report)(const destruction_request& request) = nullptr;
+  // Networked match: the round state (0 before the round, 1 running) and the sender role of a
+  // replayed request (true: it came from the host).
+  int (*round_state)() = nullptr;
+  bool (*sender_is_host)() = nullptr;
+  // This is the last physics substep of the frame.
+  bool (*last_substep)() = nullptr;
+};
+void destruction_queue_hooks_install(const destruction_queue_hooks* hooks);
+
+// The handler of each kind; tests and the handler module install them (null: nothing).
+using destruction_handler = void (*)(destruction_request& request);
+void destruction_handler_set(int kind, destruction_handler handler);
+
+// Guards the count and the records; re-entrant. A caller that fills the record it got holds it
+// around the add and the fill, so no other thread claims or merges into a half-filled record.
+struct critical_section;
+critical_section* destruction_queue_lock();
+
+// Claims a record (merging on the authority for kinds 1, 3, 4, 11 and 12); null when full.
+destruction_request* destruction_request_add(int kind, object_handle target, object_handle target_b, int piece,
+                                             int piece_b, uint8_t flags, const kit_shape* contact_shape,
+                                             uint16_t part_key, const vector3& position, const vector3& direction,
+                                             int count);
+bool destruction_request_merge_test(const destruction_request& candidate, int kind, int piece, int piece_b,
+                                    uint8_t flags, const kit_shape* contact_shape, uint16_t part_key,
+                                    const vector3& position, const vector3& direction, int count);
+
+// Kind adders; a replayed request sets from_network. False (with a message) when refused.
+struct direct_hit_entry {
+  int32_t piece = -1;
+  uint32_t damage = 0;
+};
+bool destruction_queue_add_explosion(object_handle target, object_handle cause, int info, float scale,
+                                     const vector3& position, const vector3& direction, bool from_network);
+bool destruction_queue_add_direct_hit(object_handle target, object_handle cause, int count,
+                                      const direct_hit_entry* entries, const vector3& position,
+                                      const vector3& direction, bool from_network);
+bool destruction_queue_add_sub_pieces(object_handle target, const int32_t* pieces, int count, bool from_network);
+bool destruction_queue_add_repair(object_handle target, const vector3& position, float radius, int rate,
+                                  object_handle cause, bool from_network);
+bool destruction_queue_add_network_destroy(object_handle target, object_handle cause, bool from_network);
+bool destruction_queue_add_shardify(bool from_network);
+bool destruction_queue_add_destruction_mode(const int32_t* handles, int count, bool from_network);
+
+int destruction_kind_priority(int kind);
+// Negative when a goes first: handled-out records first, then higher priorities.
+int destruction_request_compare(const destruction_request& a, const destruction_request& b);
+void destruction_request_validate(destruction_request& request);
+// Orders the queue by destruction_request_compare (unstable, as the authority's pass does).
+void destruction_queue_sort();
+
+// The pass, run inside the physics step.
+void destruction_queue_process();
+void destruction_queue_reset();
+
+int destruction_queue_count();
+destruction_request* destruction_queue_at(int index);

@@ -82,8 +82,9 @@ void state_block_release_if_empty(building_state_block** holder) {
 }
 
 const uint8_t* state_block_slot(const building_state_block* block, int slot, uint16_t* size) {
-  *size = block && slot_ok(slot) ? block->size[slot] : 0;
-  return *size ? block->slot[slot] : nullptr;
+  const uint16_t bytes = block && slot_ok(slot) ? block->size[slot] : 0;
+  if (size) *size = bytes;
+  return bytes ? block->slot[slot] : nullptr;
 }
 
 uint32_t building_state_pool_free_pages() { return state_pool().free_pages(); }

@@ -41,7 +41,7 @@ bool state_block_set_slot(building_state_block** holder, int slot, const void* b
 void state_block_clear_slot(building_state_block** holder, int slot);
 // Frees the block when all four slots are empty.
 void state_block_release_if_empty(building_state_block** holder);
-// The slot's bytes and size (null and 0 when empty).
+// The slot's bytes and size (null and 0 when empty; `size` may be null).
 const uint8_t* state_block_slot(const building_state_block* block, int slot, uint16_t* size);
 uint32_t building_state_pool_free_pages();
 

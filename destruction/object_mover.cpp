@@ -144,3 +144,23 @@ bool object_mover_hit_by_melee(object_mover* mover, object_handle attacker, floa
   if (!timestamp_elapsed(mover->damage_delay)) return true;
   return mover->take_hit(attacker, damage, &point, &direction, OBJECT_HANDLE_NONE, HIT_KIND_MELEE, piece);
 }
+
+void object_mover_take_chunk(object* obj, const char* chunk_file_name) {
+  auto* mover = dynamic_cast<object_mover*>(obj);
+  if (!mover || !chunk_file_name) return;
+  const char* dot = std::strrchr(chunk_file_name, '.');
+  const size_t length = dot ? static_cast<size_t>(dot - chunk_file_name) : std::strlen(chunk_file_name);
+  if (length >= MOVER_CHUNK_NAME_SIZE) return;
+  std::memcpy(mover->chunk_name, chunk_file_name, length);
+  mover->chunk_name[length] = '\0';
+  mover->chunk = CHUNK_ID_NONE;
+}
+
+bool object_mover_read_facts(object* obj, mover_facts* out) {
+  const auto* mover = dynamic_cast<const object_mover*>(obj);
+  if (!mover) return false;
+  out->shape_key = mover->shape_key;
+  out->mover_flags = mover->mover_flags;
+  out->building_type = mover->building_type;
+  return true;
+}

@@ -10,6 +10,7 @@
 #include "base/timestamp.h"
 #include "destruction/chunk_registry.h"
 #include "world/object.h"
+#include "world/world_hooks.h"
 
 struct gameplay_properties;
 
@@ -62,6 +63,10 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read);
 bool object_mover_stream_in_out(object_mover* mover, bool in);
 // The chunk the mover streamed in with, or null.
 chunk_record* object_mover_chunk(const object_mover* mover);
+// The world's mover hooks: a mover whose container failed takes the named substitute chunk;
+// what the restore passes read of a mover (false for an object that is not one).
+void object_mover_take_chunk(object* obj, const char* chunk_file_name);
+bool object_mover_read_facts(object* obj, mover_facts* out);
 // A melee hit: ignored (true) until the damage delay has run out, then the class's take_hit.
 bool object_mover_hit_by_melee(object_mover* mover, object_handle attacker, float damage, const vector3& point,
                                const vector3& direction, int piece);

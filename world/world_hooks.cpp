@@ -1,6 +1,7 @@
 #include "world/world_hooks.h"
 
 #include "app/stream2.h"
+#include "destruction/object_mover.h"
 #include "world/world_update.h"
 
 namespace {
@@ -14,13 +15,11 @@ int no_cells(const vector3&, const vector3&, int*, int) { return 0; }
 int no_cell(const vector3&) { return -1; }
 bool all_visible(int, int) { return true; }
 void subzones_nothing(world*, const int*, int) {}
-void take_no_chunk(object*, const char*) {}
-bool no_facts(object*, mover_facts*) { return false; }
 int no_effect_state(object*) { return 0; }
 const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
 
 // MINIMAL: the zone streamer (its layers and cells), the terrain subzones, the saved-game body,
-// the physics flush and the movers are not built: their entries do nothing, the radii are the
+// and the physics flush are not built: their entries do nothing, the radii are the
 // layers' defaults, and the save halves only do the world's own part (world_update.h).
 world_hooks defaults() {
   return {stream2_container_add_ref,
@@ -39,8 +38,8 @@ world_hooks defaults() {
           subzones_nothing,
           world_save_begin_minimal,
           world_save_finish_minimal,
-          take_no_chunk,
-          no_facts,
+          object_mover_take_chunk,
+          object_mover_read_facts,
           no_effect_state};
 }
 

@@ -9,7 +9,9 @@
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
 #include "tests/destruction/destroyable_fixture.h"
+#include "effects/object_type_registry.h"
 #include "world/gameplay_properties.h"
+#include "world/object_classes.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -230,6 +232,39 @@ TEST(object_mover, control_rule) {
               {4, 42, 42}};
   for (const row& r : rows)
     EXPECT_EQ(object_mover_control_value(r.mode, r.value), r.expected) << r.mode << " " << r.value;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(zvk_mover_class, registers_its_own_class_and_answers_the_world_hooks) {
+  ASSERT_TRUE(world_classes_register()) << thread_scratch_text();
+  const object_type_slot* slot = object_type_registry_find(object_type_id("zvk_mover"));
+  ASSERT_NE(slot, nullptr);
+  const int used = world_class_objects_used("zvk_mover");
+  object* obj = slot->alloc();
+  ASSERT_NE(obj, nullptr);
+  auto* m = dynamic_cast<zvk_mover*>(obj);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(obj->get_class_name(), "zvk_mover");
+  EXPECT_EQ(world_class_objects_used("zvk_mover"), used + 1);
+
+  m->shape_key = 77;
+  m->mover_flags = MOVER_DEBRIS;
+  mover_facts facts;
+  ASSERT_TRUE(object_mover_read_facts(m, &facts));
+  EXPECT_EQ(facts.shape_key, 77u);
+  EXPECT_EQ(facts.mover_flags, MOVER_DEBRIS);
+  object_mover_take_chunk(m, "missing_destroyable.zvkchunkx");
+  EXPECT_STREQ(m->chunk_name, "missing_destroyable");
+  EXPECT_EQ(m->chunk, CHUNK_ID_NONE);
+
+  test_mover plain;
+  EXPECT_FALSE(object_mover_read_facts(&plain, &facts));
+
+  obj->release();
+  EXPECT_EQ(world_class_objects_used("zvk_mover"), used);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/message.h"
 #include "world/gameplay_properties.h"
+#include "world/object_moved.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world_hooks.h"
@@ -162,5 +164,66 @@ bool object_mover_read_facts(object* obj, mover_facts* out) {
   out->shape_key = mover->shape_key;
   out->mover_flags = mover->mover_flags;
   out->building_type = mover->building_type;
+  return true;
+}
+
+bool object_mover_fade_in(object_mover* mover) {
+  const int64_t now = timer_get_time(1000);
+  if (mover->mover_flags & MOVER_FADING_OUT) {
+    // Turn around: the fade in continues from the current level.
+    mover->mover_flags = (mover->mover_flags & ~MOVER_FADING_OUT) | MOVER_FADING_IN;
+    mover->fade_time = now - static_cast<int64_t>(mover->alpha) * MOVER_FADE_MS / MOVER_ALPHA_FULL;
+  } else if (mover->fade_time < 0) {
+    mover->mover_flags = (mover->mover_flags & ~MOVER_FADED_OUT) | MOVER_FADING_IN;
+    mover->fade_time = now;
+  } else {
+    const int64_t elapsed = now - mover->fade_time;
+    if (elapsed >= MOVER_FADE_MS) {
+      mover->alpha = MOVER_ALPHA_FULL;
+      mover->mover_flags &= ~MOVER_FADING_IN;
+      mover->fade_time = -1;
+    } else {
+      mover->alpha = static_cast<uint16_t>(MOVER_ALPHA_FULL * elapsed / MOVER_FADE_MS);
+    }
+    object_mark_dirty(mover, 2);
+  }
+  return mover->alpha > 0;
+}
+
+bool object_mover_fade_out(object_mover* mover, int32_t duration_ms) {
+  if (mover->mover_flags & MOVER_FADED_OUT) return false;
+  const int64_t now = timer_get_time(1000);
+  if (mover->mover_flags & MOVER_FADING_IN) {
+    mover->mover_flags = (mover->mover_flags & ~MOVER_FADING_IN) | MOVER_FADING_OUT;
+    mover->fade_time = now - static_cast<int64_t>(MOVER_ALPHA_FULL - mover->alpha) * duration_ms / MOVER_ALPHA_FULL;
+  } else if (!(mover->mover_flags & MOVER_FADING_OUT)) {
+    mover->mover_flags |= MOVER_FADING_OUT;
+    mover->fade_time = now;
+  } else {
+    const int64_t elapsed = now - mover->fade_time;
+    if (elapsed >= duration_ms) {
+      mover->alpha = 0;
+      mover->mover_flags = (mover->mover_flags & ~MOVER_FADING_OUT) | MOVER_FADED_OUT;
+      mover->fade_time = -1;
+    } else {
+      mover->alpha = static_cast<uint16_t>(MOVER_ALPHA_FULL - MOVER_ALPHA_FULL * elapsed / duration_ms);
+    }
+    object_mark_dirty(mover, 2);
+  }
+  return mover->alpha > 0;
+}
+
+bool object_mover_fade_update(object_mover* mover, float d2, float threshold) {
+  if (mover->mover_flags & MOVER_REMOVED_BY_FADE) return false;
+  if (mover->mover_flags & MOVER_REMOVAL_PENDING) {
+    if (!timestamp_elapsed(mover->removal_timer)) return true;
+    if (object_mover_fade_out(mover, MOVER_REMOVAL_FADE_MS)) return true;
+    // MINIMAL: outside a match the mover goes; the match's replicated removal is not built.
+    mover->mover_flags |= MOVER_REMOVED_BY_FADE;
+    object_remove(mover);
+    return false;
+  }
+  if (d2 > threshold) return object_mover_fade_out(mover, MOVER_FADE_MS);
+  if (mover->mover_flags & (MOVER_FADING_IN | MOVER_FADING_OUT | MOVER_FADED_OUT)) return object_mover_fade_in(mover);
   return true;
 }

@@ -18,6 +18,11 @@ struct gameplay_properties;
 constexpr uint32_t MOVER_DEBRIS = 0x4;
 constexpr uint32_t MOVER_COLLECT_ANCHORS = 0x8;
 constexpr uint32_t MOVER_DYNAMIC_OBJECT = 0x20;
+constexpr uint32_t MOVER_FADING_IN = 0x100;
+constexpr uint32_t MOVER_FADING_OUT = 0x200;
+constexpr uint32_t MOVER_FADED_OUT = 0x400;
+constexpr uint32_t MOVER_REMOVAL_PENDING = 0x800;
+constexpr uint32_t MOVER_REMOVED_BY_FADE = 0x1000;
 constexpr uint32_t MOVER_CONTROL_READ = 0x10000;
 constexpr uint32_t MOVER_TRANSFORM_SET = 0x40000;
 constexpr uint32_t MOVER_ANCHORS_COLLECTED = 0x1000000;
@@ -26,6 +31,9 @@ constexpr uint32_t MOVER_WORLD_ANCHORS = 0x4000000;
 constexpr uint32_t MOVER_DYNAMIC_LINKS = 0x8000000;
 
 constexpr int32_t MOVER_DAMAGE_DELAY_MS = 500;
+constexpr int32_t MOVER_FADE_MS = 350;
+constexpr int32_t MOVER_REMOVAL_FADE_MS = 250;
+constexpr uint16_t MOVER_ALPHA_FULL = 255;
 constexpr int HIT_KIND_EXPLOSION = 2;
 constexpr int HIT_KIND_BULLET = 3;
 constexpr int HIT_KIND_MELEE = 5;
@@ -46,6 +54,8 @@ class object_mover : public object {
   object_handle destroyer = OBJECT_HANDLE_NONE;
   uint32_t mover_flags = 0;
   timestamp damage_delay;
+  timestamp removal_timer;
+  int64_t fade_time = -1;  // real-time ms when the current fade began, -1 none
   char chunk_name[MOVER_CHUNK_NAME_SIZE] = {};  // without extension
 };
 
@@ -63,6 +73,14 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read);
 bool object_mover_stream_in_out(object_mover* mover, bool in);
 // The chunk the mover streamed in with, or null.
 chunk_record* object_mover_chunk(const object_mover* mover);
+// Distance fading (d2: squared distance from the camera, threshold likewise): false once the
+// mover is gone by fading. A pending removal fades out over 250 ms after its timer and then
+// removes the mover; beyond the threshold it fades out over 350 ms; nearer, a fade in runs.
+bool object_mover_fade_update(object_mover* mover, float d2, float threshold);
+// One fade step each (real-time clock); whether alpha is above 0.
+bool object_mover_fade_in(object_mover* mover);
+bool object_mover_fade_out(object_mover* mover, int32_t duration_ms);
+
 // The world's mover hooks: a mover whose container failed takes the named substitute chunk;
 // what the restore passes read of a mover (false for an object that is not one).
 void object_mover_take_chunk(object* obj, const char* chunk_file_name);

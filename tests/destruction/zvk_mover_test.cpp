@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
 #include "tests/destruction/destroyable_fixture.h"
@@ -265,6 +266,55 @@ TEST(zvk_mover_class, registers_its_own_class_and_answers_the_world_hooks) {
 
   obj->release();
   EXPECT_EQ(world_class_objects_used("zvk_mover"), used);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t g_fade_now_us = 0;
+int64_t fade_now(void*) { return g_fade_now_us; }
+void fade_sleep(void*, int64_t us) { g_fade_now_us += us; }
+const clock_source FADE_CLOCK{fade_now, fade_sleep, nullptr};
+
+class fade_mover : public object_mover {
+ public:
+  const char* get_class_name() override { return "fade_mover"; }
+  void release() override {}
+};
+
+TEST(object_mover_fade, fades_out_beyond_the_threshold_and_back_in_when_closer) {
+  clock_set_source(&FADE_CLOCK);
+  timer_init();
+  fade_mover m;
+  const float far = 40.0f * 40.0f, near = 20.0f * 20.0f, threshold = 35.0f * 35.0f;
+  EXPECT_TRUE(object_mover_fade_update(&m, far, threshold));  // starts
+  g_fade_now_us += 175000;
+  EXPECT_TRUE(object_mover_fade_update(&m, far, threshold));
+  EXPECT_NEAR(m.alpha, 127, 1);
+  g_fade_now_us += 175000;
+  EXPECT_FALSE(object_mover_fade_update(&m, far, threshold));
+  EXPECT_EQ(m.alpha, 0);
+  EXPECT_TRUE(m.mover_flags & MOVER_FADED_OUT);
+  EXPECT_FALSE(object_mover_fade_update(&m, far, threshold)) << "stays faded out";
+
+  object_mover_fade_update(&m, near, threshold);  // fade in starts
+  g_fade_now_us += 100000;
+  object_mover_fade_update(&m, near, threshold);
+  const uint16_t part = m.alpha;
+  EXPECT_GT(part, 0);
+  EXPECT_LT(part, MOVER_ALPHA_FULL);
+  // Turning round keeps the level.
+  object_mover_fade_update(&m, far, threshold);
+  object_mover_fade_update(&m, far, threshold);
+  EXPECT_NEAR(m.alpha, part, 1);
+  object_mover_fade_update(&m, near, threshold);
+  g_fade_now_us += 350000;
+  object_mover_fade_update(&m, near, threshold);
+  EXPECT_EQ(m.alpha, MOVER_ALPHA_FULL);
+  EXPECT_FALSE(m.mover_flags & (MOVER_FADING_IN | MOVER_FADING_OUT | MOVER_FADED_OUT));
+  clock_set_source(nullptr);
+  timer_init();
 }
 
 }  // namespace

@@ -211,6 +211,8 @@ bool zvk_mover::stream_in_out(bool in) {
       return give_up("*** Warning: Failed to decompress destroyable shape: %s <%.1f, %.1f, %.1f> ***\n");
     }
     destroyable_shape_update(shape);
+    // The kit's collection takes the attached pieces before a body is made over it.
+    if (!destroyable_shape_sync_kit(shape, BODY_NONE)) return give_up(nullptr);
   }
   if (shape->piece_head == PIECE_NONE)
     return give_up("*** Warning: Destroyable shape is invalid: %s <%.1f, %.1f, %.1f> ***\n");

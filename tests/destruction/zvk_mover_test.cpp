@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "platform/physics/kit_query.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "effects/object_type_registry.h"
 #include "world/gameplay_properties.h"
@@ -315,6 +316,41 @@ TEST(object_mover_fade, fades_out_beyond_the_threshold_and_back_in_when_closer) 
   EXPECT_FALSE(m.mover_flags & (MOVER_FADING_IN | MOVER_FADING_OUT | MOVER_FADED_OUT));
   clock_set_source(nullptr);
   timer_init();
+}
+
+}  // namespace
+
+namespace {
+
+// Three buildings of one chunk stream in with fixed bodies whose rays hit the present pieces, and
+// out again leaving no shape, body or state behind.
+TEST_F(zvk_mover_test, three_buildings_stream_in_with_bodies_that_rays_hit) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  const int shapes = destroyable_shape_live_count();
+  zvk_mover* m[3];
+  for (int i = 0; i < 3; ++i) {
+    m[i] = make("bldg", 800 + i);
+    ASSERT_TRUE(m[i]->stream_in_out(true)) << thread_scratch_text();
+    EXPECT_EQ(m[i]->mtype, 0);
+  }
+  EXPECT_EQ(destroyable_shape_live_count(), shapes + 3);
+  destroyable_shape_set_piece(m[1]->shape, 1, false);
+  ASSERT_TRUE(destroyable_shape_sync_kit(m[1]->shape, m[1]->body));
+  for (int i = 0; i < 3; ++i) {
+    // Down through piece 1 (x 1..2), in the body's frame.
+    kit_closest_ray_collector hit;
+    ASSERT_TRUE(kit_body_ray_cast(m[i]->body, kit_ray_input{{1.5f, 5.0f, 0.5f}, {1.5f, -5.0f, 0.5f}}, &hit));
+    EXPECT_EQ(hit.has_hit(), i != 1) << i;
+    if (hit.has_hit()) {
+      EXPECT_EQ(kit_key_path_innermost(hit.hit.path), 1u);
+    }
+  }
+  for (zvk_mover* each : m) {
+    ASSERT_TRUE(each->stream_in_out(false));
+    EXPECT_EQ(each->body, BODY_NONE);
+    each->detach_all();
+  }
+  EXPECT_EQ(destroyable_shape_live_count(), shapes);
 }
 
 }  // namespace

@@ -288,13 +288,17 @@ void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape) {
       anchors.push_back(static_cast<uint8_t>(piece >> 8));
     }
   });
-  if (!state_block_slot(mover->state_block, STATE_SLOT_SHAPE, nullptr)) {
+  // While the building holds its shape, the shape is the truth: a state encoded earlier (by a
+  // property write while streamed in) would hide later breakage.
+  state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
+  state_block_clear_slot(&mover->state_block, STATE_SLOT_ANCHORS);
+  {
     std::vector<uint8_t> encoded(SHAPE_STATE_MAX_BYTES);
     const size_t size = shape_state_encode(present.data(), total, mover->content_stamp == 0xffffffffu ? 0 : mover->content_stamp,
                                            encoded.data());
     if (size) state_block_set_slot(&mover->state_block, STATE_SLOT_SHAPE, encoded.data(), static_cast<uint16_t>(size));
   }
-  if (!anchors.empty() && !state_block_slot(mover->state_block, STATE_SLOT_ANCHORS, nullptr)) {
+  if (!anchors.empty()) {
     state_block_set_slot(&mover->state_block, STATE_SLOT_ANCHORS, anchors.data(), static_cast<uint16_t>(anchors.size()));
     mover->mover_flags |= MOVER_WORLD_ANCHORS;
   }

@@ -88,8 +88,8 @@ struct zvk_mover_hooks {
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();
 
-// Encodes the shape's present pieces into slot 2 and its world-anchored pieces into slot 0 (each
-// only when the slot is empty and there is something to save).
+// Encodes the shape's present pieces into slot 2 and its world-anchored pieces into slot 0, each
+// replacing what the slot held (nothing is kept when there is nothing to save).
 void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape);
 // Attaches the saved pieces (every piece without a saved state) to a new shape, restores the
 // anchors, and clears slot 2. False, with a reason, for a damaged or foreign saved state.

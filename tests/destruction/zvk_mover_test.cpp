@@ -354,3 +354,26 @@ TEST_F(zvk_mover_test, three_buildings_stream_in_with_bodies_that_rays_hit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zone-state write while streamed in must not freeze the state: later breakage still counts.
+TEST_F(zvk_mover_test, breakage_after_a_property_write_is_kept_at_stream_out) {
+  ASSERT_NE(load_grid("bldg", 4, 1, 1), nullptr);
+  zvk_mover* m = make("bldg", 900);
+  ASSERT_TRUE(m->stream_in_out(true));
+  destroyable_shape_set_piece(m->shape, 0, false);
+  prop_block written;
+  ASSERT_TRUE(m->serialize_prop_block(&written, false));
+  destroyable_shape_set_piece(m->shape, 2, false);
+  ASSERT_TRUE(m->stream_in_out(false));
+  zvk_mover* again = copy(m);
+  m->detach_all();
+  again->shape_key = 901;
+  ASSERT_TRUE(again->stream_in_out(true)) << thread_scratch_text();
+  EXPECT_EQ(present(again), (std::vector<int>{1, 3}));
+  ASSERT_TRUE(again->stream_in_out(false));
+  again->detach_all();
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "world/world_hooks.h"
 
 #include "app/stream2.h"
+#include "destruction/object_mover.h"
 #include "world/saved_world.h"
 #include "world/terrain.h"
 #include "world/world_update.h"
@@ -15,14 +16,13 @@ float streamer_radius_default(int layer) {
 int no_cells(const vector3&, const vector3&, int*, int) { return 0; }
 int no_cell(const vector3&) { return -1; }
 bool all_visible(int, int) { return true; }
-void take_no_chunk(object*, const char*) {}
-bool no_facts(object*, mover_facts*) { return false; }
 int no_effect_state(object*) { return 0; }
 const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
 
-// MINIMAL: the physics flush and the movers are not built: their entries do nothing. The zone
-// streamer's entries are installed with the streamer at level start (the radii are the layers'
-// defaults until then); the subzone passes are the terrain's, the save halves the saved world's.
+// MINIMAL: the physics flush is not wired here: its entry does nothing. The zone streamer's
+// entries are installed with the streamer at level start (the radii are the layers' defaults
+// until then); the subzone passes are the terrain's, the save halves the saved world's, the mover
+// entries the object mover's.
 world_hooks defaults() {
   return {stream2_container_add_ref,
           stream2_container_release,
@@ -40,8 +40,8 @@ world_hooks defaults() {
           terrain_subzones_detach_pass,
           world_save_begin,
           world_save_finish,
-          take_no_chunk,
-          no_facts,
+          object_mover_take_chunk,
+          object_mover_read_facts,
           no_effect_state};
 }
 

@@ -1,0 +1,229 @@
+#include "destruction/object_mover.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/clock.h"
+#include "base/message.h"
+#include "world/gameplay_properties.h"
+#include "world/object_moved.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+constexpr const char* CHUNK_EXTENSION = ".zvkchunkx";
+
+const gameplay_properties* props_by_name(const prop_block* block) {
+  char name[GAMEPLAY_NAME_SIZE];
+  const gameplay_properties* found = nullptr;
+  if (prop_block_get_string(pk_gameplay_props, block, name, sizeof name) && gameplay_properties_from_name(name, &found) &&
+      found)
+    return found;
+  return gameplay_properties_default();
+}
+
+bool is_default_record(const gameplay_properties* props) {
+  return !props || !props->name || std::strcmp(props->name, "Default") == 0;
+}
+
+bool read_chunk(object_mover* mover, const prop_block* block) {
+  uint32_t id = CHUNK_ID_NONE;
+  prop_block_get_value(pk_chunk_uid.hash, block, &id, sizeof id);
+  mover->chunk = id;
+  char name[256];
+  if (!prop_block_get_string(pk_chunk_name, block, name, sizeof name)) return true;
+  if (std::strlen(name) >= MOVER_CHUNK_NAME_SIZE) {
+    msg_set("mover chunk name \"%s\" is too long", name);
+    return false;
+  }
+  std::memcpy(mover->chunk_name, name, std::strlen(name) + 1);
+  char container_name[256 + 16];
+  std::snprintf(container_name, sizeof container_name, "%s%s", name, CHUNK_EXTENSION);
+  if (chunk_find_by_name(name)) return true;
+  stream2_container* container = world_hooks_get().container_find(container_name);
+  if (!container) {
+    msg_set("mover chunk container \"%s\" is not known", container_name);
+    return false;
+  }
+  object_set_stream_container(container, 0x80, mover);
+  return true;
+}
+
+}  // namespace
+
+float object_mover_control_value(int mode, float value) {
+  switch (mode) {
+    case 0:
+      return 0.0f;
+    case 1:
+      return value == 0.0f ? 0.0f : value == 2.0f ? 2.0f : value == 3.0f ? 3.0f : 1.0f;
+    case 2:
+      return value == 0.0f ? 0.0f : value == 2.0f ? 12.0f : value == 3.0f ? 15.0f : 10.0f;
+    case 3:
+      return value < 0.0f || value == 1.0f ? 80.0f : value;
+    default:
+      return value;
+  }
+}
+
+int object_mover_control_mode(const object_mover* mover) {
+  if ((mover->mover_flags & MOVER_CONTROL_DISABLED) || mover->team == -1 || !mover->mover_props) return 0;
+  return static_cast<int>(mover->mover_props->importance);
+}
+
+bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
+  if (!mover->object::serialize_prop_block(block, read)) return false;
+  if (!read) {
+    prop_block_set_value(block, pk_uid.hash, &mover->object_key, sizeof mover->object_key);
+    prop_block_set_value(block, pk_shape_uid.hash, &mover->shape_key, sizeof mover->shape_key);
+    if (mover->chunk_name[0]) prop_block_add_string(mover->chunk_name, block, pk_chunk_name);
+    if (mover->content_stamp != 0xffffffffu)
+      prop_block_set_value(block, pk_dest_checksum.hash, &mover->content_stamp, sizeof mover->content_stamp);
+    prop_block_set_value(block, pk_flags.hash, &mover->mover_flags, sizeof mover->mover_flags);
+    if (!is_default_record(mover->mover_props)) prop_block_add_string(mover->mover_props->name, block, pk_gameplay_props);
+    if (mover->team != -1) prop_block_set_value(block, pk_team_internal.hash, &mover->team, sizeof mover->team);
+    if (mover->control > 0.0f) prop_block_set_value(block, pk_control.hash, &mover->control, sizeof mover->control);
+    return true;
+  }
+  mover->building_type = 0;
+  prop_block_get_value(pk_building_type_internal.hash, block, &mover->building_type, sizeof mover->building_type);
+  mover->alpha = 255;
+  mover->content_stamp = 0xffffffffu;
+  prop_block_get_value(pk_dest_checksum.hash, block, &mover->content_stamp, sizeof mover->content_stamp);
+  mover->mover_props = props_by_name(block);
+  mover->team = mover->mover_props ? mover->mover_props->team : -1;
+  mover->control = mover->mover_props ? mover->mover_props->control : 0.0f;
+  mover->destroyer = OBJECT_HANDLE_NONE;
+  mover->mover_flags = 0;
+  prop_block_get_value(pk_flags.hash, block, &mover->mover_flags, sizeof mover->mover_flags);
+  mover->mover_flags &= ~MOVER_CONTROL_DISABLED;
+  uint8_t dynamic = 0;
+  if (prop_block_get_value(pk_dynamic_object.hash, block, &dynamic, 1) && dynamic) mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
+  mover->reference_point = 0xffff;
+  if (!read_chunk(mover, block)) return false;
+  prop_block_get_value(pk_uid.hash, block, &mover->object_key, sizeof mover->object_key);
+  mover->shape_key = mover->handle;
+  prop_block_get_value(pk_shape_uid.hash, block, &mover->shape_key, sizeof mover->shape_key);
+  prop_block_get_value(pk_team_internal.hash, block, &mover->team, sizeof mover->team);
+  if (mover->mover_flags & MOVER_DEBRIS) return true;
+  prop_block_get_value(pk_control.hash, block, &mover->control, sizeof mover->control);
+  if (!(mover->mover_flags & MOVER_CONTROL_READ)) {
+    mover->control = object_mover_control_value(object_mover_control_mode(mover), mover->control);
+    mover->mover_flags |= MOVER_CONTROL_READ;
+  }
+  return true;
+}
+
+chunk_record* object_mover_chunk(const object_mover* mover) {
+  return mover->chunk == CHUNK_ID_NONE ? nullptr : chunk_from_id(mover->chunk);
+}
+
+bool object_mover_stream_in_out(object_mover* mover, bool in) {
+  if (!in) {
+    mover->chunk = CHUNK_ID_NONE;
+    return true;
+  }
+  chunk_record* record = object_mover_chunk(mover);
+  if (!record && mover->chunk_name[0]) record = chunk_find_by_name(mover->chunk_name);
+  if (!record) {
+    msg_set("mover: chunk \"%s\" is not loaded", mover->chunk_name);
+    return false;
+  }
+  mover->chunk = chunk_id_of(record);
+  if (mover->mover_flags & (MOVER_DEBRIS | MOVER_COLLECT_ANCHORS)) mover->content_stamp = record->content_stamp;
+  if (mover->content_stamp == record->content_stamp) {
+    mover->mover_flags |= MOVER_ANCHORS_COLLECTED;
+    if (!(mover->mover_flags & (MOVER_WORLD_ANCHORS | MOVER_DYNAMIC_LINKS))) mover->mover_flags |= MOVER_COLLECT_ANCHORS;
+  }
+  timestamp_set(mover->damage_delay, MOVER_DAMAGE_DELAY_MS);
+  return true;
+}
+
+bool object_mover_hit_by_melee(object_mover* mover, object_handle attacker, float damage, const vector3& point,
+                               const vector3& direction, int piece) {
+  if (!timestamp_elapsed(mover->damage_delay)) return true;
+  return mover->take_hit(attacker, damage, &point, &direction, OBJECT_HANDLE_NONE, HIT_KIND_MELEE, piece);
+}
+
+void object_mover_take_chunk(object* obj, const char* chunk_file_name) {
+  auto* mover = dynamic_cast<object_mover*>(obj);
+  if (!mover || !chunk_file_name) return;
+  const char* dot = std::strrchr(chunk_file_name, '.');
+  const size_t length = dot ? static_cast<size_t>(dot - chunk_file_name) : std::strlen(chunk_file_name);
+  if (length >= MOVER_CHUNK_NAME_SIZE) return;
+  std::memcpy(mover->chunk_name, chunk_file_name, length);
+  mover->chunk_name[length] = '\0';
+  mover->chunk = CHUNK_ID_NONE;
+}
+
+bool object_mover_read_facts(object* obj, mover_facts* out) {
+  const auto* mover = dynamic_cast<const object_mover*>(obj);
+  if (!mover) return false;
+  out->shape_key = mover->shape_key;
+  out->mover_flags = mover->mover_flags;
+  out->building_type = mover->building_type;
+  return true;
+}
+
+bool object_mover_fade_in(object_mover* mover) {
+  const int64_t now = timer_get_time(1000);
+  if (mover->mover_flags & MOVER_FADING_OUT) {
+    // Turn around: the fade in continues from the current level.
+    mover->mover_flags = (mover->mover_flags & ~MOVER_FADING_OUT) | MOVER_FADING_IN;
+    mover->fade_time = now - static_cast<int64_t>(mover->alpha) * MOVER_FADE_MS / MOVER_ALPHA_FULL;
+  } else if (mover->fade_time < 0) {
+    mover->mover_flags = (mover->mover_flags & ~MOVER_FADED_OUT) | MOVER_FADING_IN;
+    mover->fade_time = now;
+  } else {
+    const int64_t elapsed = now - mover->fade_time;
+    if (elapsed >= MOVER_FADE_MS) {
+      mover->alpha = MOVER_ALPHA_FULL;
+      mover->mover_flags &= ~MOVER_FADING_IN;
+      mover->fade_time = -1;
+    } else {
+      mover->alpha = static_cast<uint16_t>(MOVER_ALPHA_FULL * elapsed / MOVER_FADE_MS);
+    }
+    object_mark_dirty(mover, 2);
+  }
+  return mover->alpha > 0;
+}
+
+bool object_mover_fade_out(object_mover* mover, int32_t duration_ms) {
+  if (mover->mover_flags & MOVER_FADED_OUT) return false;
+  const int64_t now = timer_get_time(1000);
+  if (mover->mover_flags & MOVER_FADING_IN) {
+    mover->mover_flags = (mover->mover_flags & ~MOVER_FADING_IN) | MOVER_FADING_OUT;
+    mover->fade_time = now - static_cast<int64_t>(MOVER_ALPHA_FULL - mover->alpha) * duration_ms / MOVER_ALPHA_FULL;
+  } else if (!(mover->mover_flags & MOVER_FADING_OUT)) {
+    mover->mover_flags |= MOVER_FADING_OUT;
+    mover->fade_time = now;
+  } else {
+    const int64_t elapsed = now - mover->fade_time;
+    if (elapsed >= duration_ms) {
+      mover->alpha = 0;
+      mover->mover_flags = (mover->mover_flags & ~MOVER_FADING_OUT) | MOVER_FADED_OUT;
+      mover->fade_time = -1;
+    } else {
+      mover->alpha = static_cast<uint16_t>(MOVER_ALPHA_FULL - MOVER_ALPHA_FULL * elapsed / duration_ms);
+    }
+    object_mark_dirty(mover, 2);
+  }
+  return mover->alpha > 0;
+}
+
+bool object_mover_fade_update(object_mover* mover, float d2, float threshold) {
+  if (mover->mover_flags & MOVER_REMOVED_BY_FADE) return false;
+  if (mover->mover_flags & MOVER_REMOVAL_PENDING) {
+    if (!timestamp_elapsed(mover->removal_timer)) return true;
+    if (object_mover_fade_out(mover, MOVER_REMOVAL_FADE_MS)) return true;
+    // MINIMAL: outside a match the mover goes; the match's replicated removal is not built.
+    mover->mover_flags |= MOVER_REMOVED_BY_FADE;
+    object_remove(mover);
+    return false;
+  }
+  if (d2 > threshold) return object_mover_fade_out(mover, MOVER_FADE_MS);
+  if (mover->mover_flags & (MOVER_FADING_IN | MOVER_FADING_OUT | MOVER_FADED_OUT)) return object_mover_fade_in(mover);
+  return true;
+}

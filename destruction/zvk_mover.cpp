@@ -1,0 +1,348 @@
+#include "destruction/zvk_mover.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/message.h"
+#include "destruction/destroyable_shape.h"
+#include "physics/rigid_body.h"
+#include "world/gameplay_properties.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+
+namespace {
+
+bool hit_nothing(zvk_mover*, object_handle, float, const vector3*, int, int) { return true; }
+bool model_build_nothing(zvk_mover*, bool) { return true; }
+void model_release_nothing(zvk_mover*) {}
+void decal_nothing(zvk_mover*, const uint8_t*) {}
+void links_nothing(zvk_mover*, const uint8_t*, int) {}
+
+zvk_mover_hooks g_hooks;
+
+uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+template <typename F>
+void for_each_piece(const zvk_destroyable_shape* shape, F f) {
+  if (!shape || shape->piece_head == PIECE_NONE) return;
+  uint16_t piece = shape->piece_head;
+  do {
+    f(piece);
+    piece = shape->state->pieces[piece].next;
+  } while (piece != shape->piece_head);
+}
+
+// Type-6 properties into a state slot, when present and not empty.
+void read_slot(zvk_mover* mover, const prop_block* block, const prop_key& key, int slot) {
+  const uint8_t* bytes = nullptr;
+  const uint16_t size = prop_block_get_buffer_view(key, block, &bytes);
+  if (size) state_block_set_slot(&mover->state_block, slot, bytes, size);
+}
+
+float box_distance(const vector3& p, const vector3& min, const vector3& max) {
+  const float dx = p.x < min.x ? min.x - p.x : p.x > max.x ? p.x - max.x : 0.0f;
+  const float dy = p.y < min.y ? min.y - p.y : p.y > max.y ? p.y - max.y : 0.0f;
+  const float dz = p.z < min.z ? min.z - p.z : p.z > max.z ? p.z - max.z : 0.0f;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+zvk_mover_hooks& zvk_mover_hooks_get() {
+  if (!g_hooks.take_hit) zvk_mover_hooks_reset();
+  return g_hooks;
+}
+
+void zvk_mover_hooks_reset() {
+  g_hooks = {hit_nothing, model_build_nothing, model_release_nothing, decal_nothing, links_nothing, object_remove};
+}
+
+zvk_mover::zvk_mover() = default;
+
+zvk_mover::~zvk_mover() {
+  release_shape();
+  for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
+}
+
+void zvk_mover::get_local_bbox(vector3* min, vector3* max) {
+  if (shape) {
+    *min = shape->box_min;
+    *max = shape->box_max;
+    return;
+  }
+  *min = world_box.min - position;
+  *max = world_box.max - position;
+}
+
+bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
+  if (read) {
+    if (!object_mover_serialize(this, block, true)) return false;
+    damage_percent = 0.0f;
+    current_mass = -1.0f;
+    game_destroyed_pct = mover_props && mover_props->game_destroyed_pct != -1.0f ? mover_props->game_destroyed_pct
+                                                                                : ZVK_GAME_DESTROYED_DEFAULT;
+    salvage_num_pieces = mover_props ? static_cast<uint32_t>(mover_props->salvage_num_pieces) : 0;
+    destruct_uid = 0xffffffffu;
+    objective_index = -1;
+    stream_out_play_time = 0;
+    active_index = -1;
+    shape = nullptr;
+    render_model = nullptr;
+    shape_kind = 0;
+    replication |= 0x2;
+    prop_block_get_value(pk_mtype.hash, block, &mtype, sizeof mtype);
+    zvk_flags = (mover_flags & MOVER_DEBRIS) ? 0 : ZVK_UNTOUCHED;
+    prop_block_get_value(pk_zvk_flags.hash, block, &zvk_flags, sizeof zvk_flags);
+    prop_block_get_value(pk_damage_percent.hash, block, &damage_percent, sizeof damage_percent);
+    if (mover_flags & MOVER_DEBRIS) {
+      prop_block_get_value(pk_destruct_uid.hash, block, &destruct_uid, sizeof destruct_uid);
+    } else {
+      prop_block_get_value(pk_salvage_num_pieces.hash, block, &salvage_num_pieces, sizeof salvage_num_pieces);
+      prop_block_get_value(pk_game_destroyed_pct.hash, block, &game_destroyed_pct, sizeof game_destroyed_pct);
+      prop_block_get_value(pk_stream_out_play_time.hash, block, &stream_out_play_time, sizeof stream_out_play_time);
+      mover_flags &= ~(MOVER_WORLD_ANCHORS | MOVER_DYNAMIC_LINKS);
+      read_slot(this, block, pk_world_anchors, STATE_SLOT_ANCHORS);
+      if (state_block && state_block->slot[STATE_SLOT_ANCHORS]) mover_flags |= MOVER_WORLD_ANCHORS;
+      read_slot(this, block, pk_dynamic_links, STATE_SLOT_LINKS);
+      if (state_block && state_block->slot[STATE_SLOT_LINKS]) mover_flags |= MOVER_DYNAMIC_LINKS;
+    }
+    read_slot(this, block, pk_shape_state, STATE_SLOT_SHAPE);
+    read_slot(this, block, pk_decal_list, STATE_SLOT_DECALS);
+    return true;
+  }
+  if (shape_kind == 1) shape_state_write(this, shape);
+  static const prop_key* const slot_keys[STATE_SLOT_COUNT] = {&pk_world_anchors, &pk_dynamic_links, &pk_shape_state,
+                                                              &pk_decal_list};
+  for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) {
+    uint16_t size = 0;
+    const uint8_t* bytes = state_block_slot(state_block, slot, &size);
+    if (!bytes) continue;
+    prop_record* record = prop_block_add(block, *slot_keys[slot], size, PROP_TYPE_BUFFER);
+    if (record) std::memcpy(prop_record_value(record), bytes, size);
+  }
+  if (is_being_destroyed())
+    for (int slot = STATE_SLOT_ANCHORS; slot <= STATE_SLOT_SHAPE; ++slot) state_block_clear_slot(&state_block, slot);
+  if (!object_mover_serialize(this, block, false)) return false;
+  prop_block_set_value(block, pk_zvk_flags.hash, &zvk_flags, sizeof zvk_flags);
+  prop_block_set_value(block, pk_mtype.hash, &mtype, sizeof mtype);
+  if (damage_percent > 0.001f) prop_block_set_value(block, pk_damage_percent.hash, &damage_percent, sizeof damage_percent);
+  prop_block_set_value(block, pk_salvage_num_pieces.hash, &salvage_num_pieces, sizeof salvage_num_pieces);
+  if (std::fabs(game_destroyed_pct - ZVK_GAME_DESTROYED_DEFAULT) > 0.01f)
+    prop_block_set_value(block, pk_game_destroyed_pct.hash, &game_destroyed_pct, sizeof game_destroyed_pct);
+  if (stream_out_play_time >= 1)
+    prop_block_set_value(block, pk_stream_out_play_time.hash, &stream_out_play_time, sizeof stream_out_play_time);
+  return true;
+}
+
+bool zvk_mover::give_up(const char* format) {
+  const chunk_record* record = object_mover_chunk(this);
+  if (format) msg_set(format, record ? record->name : chunk_name, position.x, position.y, position.z);
+  debug_printf("%s", thread_message_buffer());
+  release_shape();
+  shape_kind = 0;
+  zvk_mover_hooks_get().delete_object(this);
+  return false;
+}
+
+void zvk_mover::release_shape() {
+  if (body != BODY_NONE) {
+    physkit_rigid_body_release(body);
+    body = BODY_NONE;
+  }
+  if (render_model) zvk_mover_hooks_get().render_model_release(this);
+  render_model = nullptr;
+  if (shape) {
+    destroyable_shape_set_owner_mover(shape, nullptr);
+    destroyable_shape_release(shape);
+  }
+  shape = nullptr;
+}
+
+bool zvk_mover::create_body() {
+  physkit_body_create_info info;
+  physkit_body_init_defaults(&info);
+  info.shape_kind = PHYSKIT_SHAPE_KIND_GIVEN;
+  info.shape = shape->kit;
+  info.mass = shape->total_mass;
+  info.friction = 1.0f;
+  info.restitution = 0.0f;
+  info.position = position;
+  info.orientation = orientation;
+  info.owner = this;
+  info.flags = PHYSKIT_BODY_EXPLICIT_MASS | PHYSKIT_BODY_NO_ACTIVATE;
+  if (!first_constraint && !first_dependent) info.flags |= PHYSKIT_BODY_DEFERRED;
+  info.center_of_mass = shape->center_of_mass;
+  info.inertia = destroyable_shape_box_inertia(shape);
+  const bool fixed = mtype == 0 || (mover_flags & MOVER_WORLD_ANCHORS);
+  info.quality_type = fixed ? 1 : 3;
+  info.solver_deactivation = 2;
+  info.motion_type = fixed ? 7 : 1;
+  body = physkit_rigid_body_create(info);
+  return body != BODY_NONE;
+}
+
+bool zvk_mover::stream_in_out(bool in) {
+  if (!in) {
+    if (shape_kind == 1) shape_state_write(this, shape);
+    release_shape();
+    shape_kind = 0;
+    active_index = -1;
+    return object_mover_stream_in_out(this, false);
+  }
+  if (!object_mover_stream_in_out(this, true)) return give_up(nullptr);
+  chunk_record* record = object_mover_chunk(this);
+  if (!record) {
+    msg_set("*** Base chunk failed to load ***");
+    return give_up(nullptr);
+  }
+  shape_kind = 1;
+  const bool saved = state_block && state_block->slot[STATE_SLOT_SHAPE];
+  if (!shape) {
+    destroyable_base* base = chunk_destroyable_by_key(object_key, record, this);
+    if (!base) return give_up(nullptr);
+    shape = destroyable_shape_create(base, shape_key);
+    if (!shape) return give_up("*** Warning: Failed to create destroyable shape: %s <%.1f, %.1f, %.1f> ***\n");
+    shape->flags |= SHAPE_BOX_STALE;
+    if (!shape_state_read(this, shape, record->content_stamp)) {
+      const char* why = thread_scratch_text();
+      debug_printf("%s\n", why);
+      return give_up("*** Warning: Failed to decompress destroyable shape: %s <%.1f, %.1f, %.1f> ***\n");
+    }
+    destroyable_shape_update(shape);
+    // The kit's collection takes the attached pieces before a body is made over it.
+    if (!destroyable_shape_sync_kit(shape, BODY_NONE)) return give_up(nullptr);
+  }
+  if (shape->piece_head == PIECE_NONE)
+    return give_up("*** Warning: Destroyable shape is invalid: %s <%.1f, %.1f, %.1f> ***\n");
+  if (!zvk_mover_hooks_get().render_model_build(this, !saved)) return give_up(nullptr);
+  destroyable_shape_set_owner_mover(shape, this);
+  shape_key = shape->key;
+  destroyable_shape_aabb(shape, position, orientation, 0.0f, &world_box.min, &world_box.max);
+  if (shape->total_mass <= 0.0f) {
+    msg_set("*** Warning: Invalid zvk_mover - base chunk has 0 mass: %s (%s) ***\n", record->name,
+            chunk_instance_name(chunk, object_key) ? chunk_instance_name(chunk, object_key) : "");
+    return give_up(nullptr);
+  }
+  if (!create_body()) return give_up(nullptr);
+  decal_list_apply(this);
+  if (zvk_flags & ZVK_STRESS_QUEUED) zvk_flags &= ~ZVK_STRESS_QUEUED;
+  return true;
+}
+
+void zvk_mover::detach_all() {
+  for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
+  object::detach_all();
+}
+
+int zvk_mover::find_piece(const vector3& point, int /*hint*/) {
+  if (!shape) return -1;
+  const vector3 local = vector3_unrotated(point - position, orientation);
+  const vector3 reach{ZVK_FIND_PIECE_RADIUS, ZVK_FIND_PIECE_RADIUS, ZVK_FIND_PIECE_RADIUS};
+  kit_array<uint32_t> candidates;
+  if (!destroyable_shape_keys_in_aabb(shape, local - reach, local + reach, &candidates)) return -1;
+  int best = -1;
+  float best_distance = ZVK_FIND_PIECE_RADIUS;
+  for (int i = 0; i < candidates.count(); ++i) {
+    vector3 min, max;
+    destroyable_piece_box(shape, candidates[i], &min, &max);
+    const float d = box_distance(local, min, max);
+    if (d > best_distance || (best >= 0 && d >= best_distance)) continue;
+    best = static_cast<int>(candidates[i]);
+    best_distance = d;
+    if (d == 0.0f) break;
+  }
+  return best;
+}
+
+bool zvk_mover::is_valid_piece(int index) {
+  return shape && index >= 0 && static_cast<uint32_t>(index) < shape->base->piece_count;
+}
+
+float zvk_mover::get_mass() {
+  if (shape) return shape->total_mass;
+  return object::get_mass();
+}
+
+bool zvk_mover::take_hit(object_handle attacker, float damage, const vector3* point, const vector3* /*direction*/,
+                         object_handle /*source*/, int kind, int extra) {
+  return zvk_mover_hooks_get().take_hit(this, attacker, damage, point, kind, extra);
+}
+
+void zvk_mover::release() {
+  release_shape();
+  for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
+  if (release_fn_) release_fn_(this);
+}
+
+void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape) {
+  if (!shape || !shape->state || mover->is_being_destroyed()) return;
+  const uint32_t total = shape->base->piece_count;
+  std::vector<uint8_t> present(total, 0);
+  std::vector<uint8_t> anchors;
+  for_each_piece(shape, [&](uint16_t piece) {
+    present[piece] = 1;
+    if (shape->state->pieces[piece].flags & PIECE_ANCHORED) {
+      anchors.push_back(static_cast<uint8_t>(piece));
+      anchors.push_back(static_cast<uint8_t>(piece >> 8));
+    }
+  });
+  // While the building holds its shape, the shape is the truth: a state encoded earlier (by a
+  // property write while streamed in) would hide later breakage.
+  state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
+  state_block_clear_slot(&mover->state_block, STATE_SLOT_ANCHORS);
+  {
+    std::vector<uint8_t> encoded(SHAPE_STATE_MAX_BYTES);
+    const size_t size = shape_state_encode(present.data(), total, mover->content_stamp == 0xffffffffu ? 0 : mover->content_stamp,
+                                           encoded.data());
+    if (size) state_block_set_slot(&mover->state_block, STATE_SLOT_SHAPE, encoded.data(), static_cast<uint16_t>(size));
+  }
+  if (!anchors.empty()) {
+    state_block_set_slot(&mover->state_block, STATE_SLOT_ANCHORS, anchors.data(), static_cast<uint16_t>(anchors.size()));
+    mover->mover_flags |= MOVER_WORLD_ANCHORS;
+  }
+}
+
+bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t content_stamp) {
+  const uint32_t total = shape->base->piece_count;
+  std::vector<uint8_t> present(total, 1);
+  uint16_t size = 0;
+  const uint8_t* bytes = state_block_slot(mover->state_block, STATE_SLOT_SHAPE, &size);
+  if (bytes && !shape_state_decode(bytes, size, total, content_stamp, present.data())) {
+    state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
+    return false;
+  }
+  uint16_t anchor_size = 0;
+  const uint8_t* anchors = state_block_slot(mover->state_block, STATE_SLOT_ANCHORS, &anchor_size);
+  if (anchors && !world_anchors_check(anchors, anchor_size, total)) return false;
+  uint16_t link_size = 0;
+  const uint8_t* links = state_block_slot(mover->state_block, STATE_SLOT_LINKS, &link_size);
+  if (links && !dynamic_links_check(link_size)) return false;
+  uint16_t decal_size = 0;
+  const uint8_t* decals = state_block_slot(mover->state_block, STATE_SLOT_DECALS, &decal_size);
+  if (decals && !decal_list_check(decals, decal_size)) return false;
+  // The state may have been written against the chunk it now streams with: stamp it.
+  mover->content_stamp = content_stamp;
+  for (uint32_t piece = 0; piece < total; ++piece)
+    if (present[piece]) destroyable_shape_set_piece(shape, piece, true);
+  state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
+  mover->mover_flags &= ~0x80u;
+  if (anchors) {
+    for (uint16_t n = 0; n < anchor_size / 2; ++n) shape->state->pieces[read_u16(anchors + 2 * n)].flags |= PIECE_ANCHORED;
+    state_block_clear_slot(&mover->state_block, STATE_SLOT_ANCHORS);
+  }
+  if (links) {
+    zvk_mover_hooks_get().dynamic_links_restore(mover, links, static_cast<int>(link_size / DYNAMIC_LINK_RECORD_BYTES));
+    state_block_clear_slot(&mover->state_block, STATE_SLOT_LINKS);
+  }
+  return true;
+}
+
+void decal_list_apply(zvk_mover* mover) {
+  uint16_t size = 0;
+  const uint8_t* bytes = state_block_slot(mover->state_block, STATE_SLOT_DECALS, &size);
+  if (!bytes || !decal_list_check(bytes, size)) return;
+  const uint32_t count = (size - 4u) / DECAL_RECORD_BYTES;
+  for (uint32_t i = 0; i < count; ++i) zvk_mover_hooks_get().decal_apply(mover, bytes + 4 + i * DECAL_RECORD_BYTES);
+}

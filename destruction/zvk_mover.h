@@ -1,0 +1,98 @@
+#pragma once
+// A destroyable building placed in the world: a mover whose collision is a destroyable shape made
+// from a loaded chunk's pre-fractured destroyable. It streams in with its shape (the saved pieces
+// attached), render model and physics body, and streams out keeping its breakage in its state
+// block, which its property block carries into zone states and saved games.
+
+#include <cstdint>
+
+#include "destruction/building_state.h"
+#include "destruction/object_mover.h"
+
+struct zvk_destroyable_shape;
+struct world_class_row;
+
+// zvk_flags.
+constexpr uint32_t ZVK_STRESS_QUEUED = 0x2;
+constexpr uint32_t ZVK_DEAD = 0x10;
+constexpr uint32_t ZVK_UNTOUCHED = 0x80;
+// mover_flags read here.
+constexpr uint32_t MOVER_LOCAL_BOX_REBUILT = 0x2;
+constexpr uint32_t MOVER_REGROW_ON_STREAM = 0x1;
+constexpr float ZVK_GAME_DESTROYED_DEFAULT = 0.3f;
+constexpr float ZVK_FIND_PIECE_RADIUS = 1.0f;
+// A piece anchored to the world.
+constexpr uint32_t PIECE_ANCHORED = 0x1;
+
+class zvk_mover : public object_mover {
+ public:
+  zvk_mover();
+  ~zvk_mover() override;
+
+  void get_local_bbox(vector3* min, vector3* max) override;
+  const char* get_class_name() override { return "zvk_mover"; }
+  bool is_dead() override { return (zvk_flags & ZVK_DEAD) != 0; }
+  bool serialize_prop_block(prop_block* block, bool read) override;
+  bool stream_in_out(bool in) override;
+  void detach_all() override;
+  int find_piece(const vector3& point, int hint) override;
+  bool is_valid_piece(int index) override;
+  float get_mass() override;
+  bool take_hit(object_handle attacker, float damage, const vector3* point, const vector3* direction,
+                object_handle source, int kind, int extra) override;
+  void release() override;
+
+  // The class registry's pool binding.
+  void bind_class(const world_class_row* row, void (*release_fn)(object*)) {
+    (void)row;
+    release_fn_ = release_fn;
+  }
+
+  int32_t mtype = 0;
+  float damage_percent = 0.0f;
+  float current_mass = -1.0f;
+  building_state_block* state_block = nullptr;
+  float game_destroyed_pct = ZVK_GAME_DESTROYED_DEFAULT;
+  uint32_t zvk_flags = 0;
+  uint32_t salvage_num_pieces = 0;
+  uint32_t destruct_uid = 0xffffffffu;
+  int32_t objective_index = -1;
+  int32_t stream_out_play_time = 0;
+  int32_t active_index = -1;
+  zvk_destroyable_shape* shape = nullptr;
+  void* render_model = nullptr;
+  uint8_t shape_kind = 0;
+
+ private:
+  bool give_up(const char* format);
+  bool create_body();
+  void release_shape();
+  void (*release_fn_)(object*) = nullptr;
+};
+
+// What the building calls in subsystems built elsewhere; each entry has a default (nothing,
+// success, or deferred removal for delete_object).
+struct zvk_mover_hooks {
+  // Damage, destruction state (take_hit at slot 32); the default ignores the hit.
+  bool (*take_hit)(zvk_mover* mover, object_handle attacker, float damage, const vector3* point, int kind, int piece);
+  // The render model: built at stream-in (full when no state was saved), released at stream-out.
+  bool (*render_model_build)(zvk_mover* mover, bool full);
+  void (*render_model_release)(zvk_mover* mover);
+  // Gives one saved decal (36-byte record) to the render model.
+  void (*decal_apply)(zvk_mover* mover, const uint8_t* record);
+  // Restores the saved dynamic links (20-byte records) once the anchors are collected.
+  void (*dynamic_links_restore)(zvk_mover* mover, const uint8_t* records, int count);
+  // A mover whose stream-in failed is deleted.
+  void (*delete_object)(object* obj);
+};
+zvk_mover_hooks& zvk_mover_hooks_get();
+void zvk_mover_hooks_reset();
+
+// Encodes the shape's present pieces into slot 2 and its world-anchored pieces into slot 0, each
+// replacing what the slot held (nothing is kept when there is nothing to save).
+void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape);
+// Attaches the saved pieces (every piece without a saved state) to a new shape, restores the
+// anchors, and clears slot 2. False, with a reason, for a damaged or foreign saved state.
+bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t content_stamp);
+// Gives the saved decals to the render model.
+void decal_list_apply(zvk_mover* mover);

@@ -233,8 +233,10 @@ void rl_mesh_attach_record(rl_mesh* mesh, rl_mesh_data* data) {
 
 void rl_mesh_create_buffers(rl_mesh* mesh, rl_mesh_data* data) {
   rl_mesh_attach_record(mesh, data);
-  rl_device* device = nullptr;
-  if (!mesh || !data || !rl_context_get_device(&device)) return;
+  // Without a renderer on this thread (data tools, headless loads) the mesh keeps its record and
+  // gets no device buffers; that is not a failure, so no message is left.
+  rl_device* device = rl_context_device();
+  if (!mesh || !data || !device) return;
   if (data->vertex_count)
     mesh->vertex_buffer =
         device->create_vertex_buffer(data->vertex_data, data->vertex_count * uint32_t{data->vertex_stride}, 2);

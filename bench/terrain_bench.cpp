@@ -33,12 +33,12 @@ struct terrain_scene {
     desc.ground.width = desc.ground.depth = SIDE;
     desc.ground.heights.resize(size_t(SIDE) * SIDE);
     for (int j = 0; j < SIDE; ++j)
-      for (int i = 0; i < SIDE; ++i) desc.ground.heights[size_t(j) * SIDE + i] = 30.0f * std::sin(i * 0.03f + j * 0.02f);
+      for (int i = 0; i < SIDE; ++i)
+        desc.ground.heights[size_t(j) * SIDE + i] = 30.0f * std::sin(i * 0.03f + j * 0.02f);
     desc.materials = {terrain_plain_material(1)};
     desc.terrain_material = desc.second_material = desc.materials[0];
-    if (!terrain_write(desc, &files) ||
-        !terrain_load_terrain("bench.cterrain_pc", files.cpu.data(), files.cpu.size(), files.gpu.data(),
-                              files.gpu.size()))
+    if (!terrain_write(desc, &files) || !terrain_load_terrain("bench.cterrain_pc", files.cpu.data(), files.cpu.size(),
+                                                              files.gpu.data(), files.gpu.size()))
       std::fprintf(stderr, "terrain: %s\n", thread_scratch_text());
     for (int i = 0; i < WORLD_CLASS_COUNT; ++i)
       if (strcmp(world_class_rows()[i].name, "obj_zone") == 0) zone.bind_class(&world_class_rows()[i], nullptr);

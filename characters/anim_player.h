@@ -27,10 +27,10 @@ struct anim_rig {
 struct anim_player {
   int bone_count = 0;
   const anim_rig* rig = nullptr;
-  float scale = 1.0f;     // the character's scale (1 = unscaled)
-  bool has_pose = true;   // false: no current pose to read
-  int resets = 0;         // anim_player_reset calls
-  int pose_changes = 0;   // anim_player_pose_changed calls
+  float scale = 1.0f;                     // the character's scale (1 = unscaled)
+  bool has_pose = true;                   // false: no current pose to read
+  int resets = 0;                         // anim_player_reset calls
+  int pose_changes = 0;                   // anim_player_pose_changed calls
   matrix43 pose[ANIM_PLAYER_MAX_BONES];   // the fixed test pose
   matrix43 bones[ANIM_PLAYER_MAX_BONES];  // the current bones, which the cloth rewrites
   // Recorded calls.

@@ -31,10 +31,8 @@ bool owner_accepted(const object* o) {
     case 2:
     case 3:
     case 6:
-    case 19:
-      return true;
-    default:
-      return false;
+    case 19: return true;
+    default: return false;
   }
 }
 

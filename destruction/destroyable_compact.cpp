@@ -56,7 +56,8 @@ void destroyable_shape_release_tree(zvk_destroyable_shape* shape) {
     pool().pages.free(shape->compacted);
     shape->compacted = nullptr;
   }
-  if (shape->base) shape->tree = {shape->base->nodes, shape->base->items, shape->base->node_count, shape->base->item_count};
+  if (shape->base)
+    shape->tree = {shape->base->nodes, shape->base->items, shape->base->node_count, shape->base->item_count};
 }
 
 uint32_t destroyable_tree_pool_free_pages() { return pool().pages.free_pages(); }

@@ -79,8 +79,10 @@ object* destroyable_group_owner(zvk_destroyable_shape* shape, uint32_t group) {
     each_group_piece(shape, group, [&](uint32_t piece) {
       const destroyable_piece_state& p = shape->state->pieces[piece];
       object* owner = (p.flags & PIECE_STATE_OWNER_HANDLE) || !p.owner_shape ? nullptr : p.owner_shape->owner_mover;
-      if (first) common = owner;
-      else if (owner != common) mixed = true;
+      if (first)
+        common = owner;
+      else if (owner != common)
+        mixed = true;
       first = false;
     });
     g.owner = mixed ? nullptr : common;

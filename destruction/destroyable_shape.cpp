@@ -37,8 +37,8 @@ object* from_handle(object_handle h) { return object_from_handle(h); }
 void mark_dirty(object* o, uint8_t bits) { object_mark_dirty(o, bits); }
 
 destroyable_shape_hooks default_hooks() {
-  return {no_mover, mark_dirty, no_mover, no_piece, no_mover, no_mover, no_shape, no_clear, is_general, no_mover,
-          from_handle};
+  return {no_mover, mark_dirty, no_mover,   no_piece, no_mover,   no_mover,
+          no_shape, no_clear,   is_general, no_mover, from_handle};
 }
 destroyable_shape_hooks installed = default_hooks();
 
@@ -298,7 +298,8 @@ zvk_destroyable_shape* destroyable_shape_create(const destroyable_base* base, ui
   shape->tree = {base->nodes, base->items, base->node_count, base->item_count};
   shape->built_count = base->piece_count;
   shape->base_structural_mass = base->structural_mass;
-  if (base->node_count > 0 && base->nodes[0].count >= 0) bbox16_to_min_max(base->nodes[0].box, shape->box_min, shape->box_max);
+  if (base->node_count > 0 && base->nodes[0].count >= 0)
+    bbox16_to_min_max(base->nodes[0].box, shape->box_min, shape->box_max);
   if (first) {
     zvk_destroyable_shape* other = *first;
     shape->state = other->state;
@@ -414,8 +415,8 @@ void destroyable_shape_isolate_piece(zvk_destroyable_shape* shape, uint32_t piec
   while (p.intact_links > 0) {
     const uint16_t link = shape->state->link_lists[p.link_list];
     const destroyable_link& l = shape->base->links[link];
-    const uint32_t other = static_cast<uint16_t>(l.piece_a) == piece ? static_cast<uint16_t>(l.piece_b)
-                                                                      : static_cast<uint16_t>(l.piece_a);
+    const uint32_t other =
+        static_cast<uint16_t>(l.piece_a) == piece ? static_cast<uint16_t>(l.piece_b) : static_cast<uint16_t>(l.piece_a);
     destroyable_shape_queue_piece(shape, other);
     const uint8_t before = p.intact_links;
     destroyable_shape_break_link(link, shape);
@@ -441,7 +442,8 @@ void destroyable_shape_loosen_piece(object* mover, uint32_t piece, zvk_destroyab
     p.hit_points = DESTROYABLE_UNBREAKABLE;
     return;
   }
-  const int64_t area = static_cast<int64_t>((data.box_max.x - data.box_min.x) * (data.box_max.z - data.box_min.z) * 256.0f);
+  const int64_t area =
+      static_cast<int64_t>((data.box_max.x - data.box_min.x) * (data.box_max.z - data.box_min.z) * 256.0f);
   const int64_t strength = static_cast<int64_t>(material_from_id(data.material_id)->link_strength) * 256;
   p.hit_points = static_cast<int32_t>((area * strength) >> 16);
 }

@@ -59,7 +59,7 @@ struct destroyable_piece_state {
   uint32_t link_list = 0;  // its first entry in the buffer's link lists
   zvk_destroyable_shape* owner_shape = nullptr;
   object_handle owner_handle = OBJECT_HANDLE_NONE;  // with PIECE_STATE_OWNER_HANDLE
-  uint16_t next = PIECE_NONE;  // the owner's piece ring or the pending-removal ring
+  uint16_t next = PIECE_NONE;                       // the owner's piece ring or the pending-removal ring
   uint16_t previous = PIECE_NONE;
   uint16_t work_next = PIECE_NONE;
   uint16_t work_previous = PIECE_NONE;
@@ -97,8 +97,8 @@ struct zvk_destroyable_shape {
   vector3 mass_sum;  // mass-weighted centres of the owned pieces
   destroyable_state* state = nullptr;
   object* owner_mover = nullptr;
-  piece_tree tree;                                 // in use: the base's hierarchy or the packed block
-  destroyable_node* compacted = nullptr;           // the packed block ("rbb_dyn_buf"), null for the base tree
+  piece_tree tree;                        // in use: the base's hierarchy or the packed block
+  destroyable_node* compacted = nullptr;  // the packed block ("rbb_dyn_buf"), null for the base tree
   const destroyable_base* base = nullptr;
   uint16_t piece_head = PIECE_NONE;
   uint16_t removal_head = PIECE_NONE;
@@ -124,13 +124,13 @@ struct zvk_destroyable_shape {
 
 // What the shape calls on the mover side; every entry has a do-nothing default.
 struct destroyable_shape_hooks {
-  void (*mover_refresh_pieces)(object* mover);     // the mover's piece refresh (its slot 38)
+  void (*mover_refresh_pieces)(object* mover);  // the mover's piece refresh (its slot 38)
   void (*mover_mark_dirty)(object* mover, uint8_t bits);
-  void (*mover_flag_loosened)(object* mover);      // the mover's flag 0x4000000
+  void (*mover_flag_loosened)(object* mover);             // the mover's flag 0x4000000
   void (*piece_loosened)(object* mover, uint32_t piece);  // the destruction manager
-  void (*mover_queued)(object* mover);             // the destruction manager's active-mover queue
-  void (*mover_stress_register)(object* mover);    // the stress pass
-  zvk_destroyable_shape* (*mover_shape)(object* mover);  // the shape of a zvk_mover, null otherwise
+  void (*mover_queued)(object* mover);                    // the destruction manager's active-mover queue
+  void (*mover_stress_register)(object* mover);           // the stress pass
+  zvk_destroyable_shape* (*mover_shape)(object* mover);   // the shape of a zvk_mover, null otherwise
   void (*mover_clear_shape)(object* mover, zvk_destroyable_shape* shape);
   bool (*is_general_mover)(object* object);
   void (*general_mover_destroy)(object* mover);

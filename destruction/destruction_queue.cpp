@@ -142,13 +142,11 @@ bool destruction_request_merge_test(const destruction_request& c, int kind, int 
              vector3_dot(c.raw_direction, direction) > MERGE_COS;
     case DESTRUCTION_LINK_BROKEN:
       return c.entry_count < 7 && (c.flags & REQUEST_PIECE_ENTRIES) == (flags & REQUEST_PIECE_ENTRIES);
-    case DESTRUCTION_MODE:
-      return c.entry_count + count < 8;
+    case DESTRUCTION_MODE: return c.entry_count + count < 8;
     case DESTRUCTION_COLLISION:
     case DESTRUCTION_COLLISION_PAIR:
       return c.piece == piece && c.piece_b == piece_b && c.part_count < REQUEST_PART_KEYS;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -161,8 +159,8 @@ destruction_request* destruction_request_add(int kind, object_handle target, obj
     for (int i = g_queue.count - 1; i >= g_queue.pass_count; --i) {
       destruction_request& c = g_queue.records[i];
       if (c.kind != kind || c.target != target || c.target_b != target_b) break;
-      if (!destruction_request_merge_test(c, kind, piece, piece_b, flags, contact_shape, part_key, position,
-                                          direction, count)) {
+      if (!destruction_request_merge_test(c, kind, piece, piece_b, flags, contact_shape, part_key, position, direction,
+                                          count)) {
         continue;
       }
       if ((kind == DESTRUCTION_COLLISION || kind == DESTRUCTION_COLLISION_PAIR) && c.contact_shape == contact_shape &&
@@ -227,9 +225,9 @@ bool destruction_queue_add_direct_hit(object_handle target, object_handle cause,
   }
   critical_section_guard guard(destruction_queue_lock());
   for (int i = 0; i < count; ++i) {
-    destruction_request* r = destruction_request_add(DESTRUCTION_DIRECT_HIT, target, OBJECT_HANDLE_NONE,
-                                                     entries[i].piece, -1, 0, nullptr, REQUEST_KEY_EMPTY, position,
-                                                     direction, 1);
+    destruction_request* r =
+        destruction_request_add(DESTRUCTION_DIRECT_HIT, target, OBJECT_HANDLE_NONE, entries[i].piece, -1, 0, nullptr,
+                                REQUEST_KEY_EMPTY, position, direction, 1);
     if (!r) return false;
     if (r->entry_count == 0) {
       r->cause = cause;
@@ -341,8 +339,8 @@ bool destruction_queue_add_destruction_mode(const int32_t* handles, int count, b
     return false;
   }
   critical_section_guard guard(destruction_queue_lock());
-  destruction_request* r = destruction_request_add(DESTRUCTION_MODE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, -1, -1,
-                                                   0, nullptr, REQUEST_KEY_EMPTY, {}, {}, count);
+  destruction_request* r = destruction_request_add(DESTRUCTION_MODE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, -1, -1, 0,
+                                                   nullptr, REQUEST_KEY_EMPTY, {}, {}, count);
   if (!r) return false;
   for (int i = 0; i < count; ++i) r->entries.handles[r->entry_count++] = handles[i];
   return true;
@@ -350,18 +348,12 @@ bool destruction_queue_add_destruction_mode(const int32_t* handles, int count, b
 
 int destruction_kind_priority(int kind) {
   switch (kind) {
-    case DESTRUCTION_NETWORK_DESTROY:
-      return 10;
-    case DESTRUCTION_MODE:
-      return 8;
-    case DESTRUCTION_SLICE:
-      return 6;
-    case DESTRUCTION_REPAIR:
-      return g_hooks.last_substep && g_hooks.last_substep() ? 4 : -1;
-    case DESTRUCTION_LINK_BROKEN:
-      return 0;
-    default:
-      return 1;
+    case DESTRUCTION_NETWORK_DESTROY: return 10;
+    case DESTRUCTION_MODE: return 8;
+    case DESTRUCTION_SLICE: return 6;
+    case DESTRUCTION_REPAIR: return g_hooks.last_substep && g_hooks.last_substep() ? 4 : -1;
+    case DESTRUCTION_LINK_BROKEN: return 0;
+    default: return 1;
   }
 }
 
@@ -388,23 +380,17 @@ void destruction_request_validate(destruction_request& r) {
     case DESTRUCTION_CUT:
     case DESTRUCTION_VEHICLE_BOX:
     case DESTRUCTION_LINK_BROKEN:
-    case DESTRUCTION_SLICE:
-      ok = (target = usable(r.target)) != nullptr;
-      break;
+    case DESTRUCTION_SLICE: ok = (target = usable(r.target)) != nullptr; break;
     case DESTRUCTION_COLLISION_PAIR: {
       object* b = usable(r.target_b);
       ok = (target = usable(r.target)) != nullptr && b && (r.piece_b < 0 || piece_in(b, r.piece_b));
       break;
     }
-    case DESTRUCTION_REPAIR:
-      ok = live_target(r.target) != nullptr;
-      break;
+    case DESTRUCTION_REPAIR: ok = live_target(r.target) != nullptr; break;
     case DESTRUCTION_NETWORK_DESTROY:
     case DESTRUCTION_SHARDIFY:
-    case DESTRUCTION_MODE:
-      break;
-    default:
-      ok = false;
+    case DESTRUCTION_MODE: break;
+    default: ok = false;
   }
   if (ok && r.kind == DESTRUCTION_DIRECT_HIT) {
     for (int i = 0; i < r.entry_count && ok; ++i) ok = piece_in(target, r.entries.hits[i].piece);

@@ -18,8 +18,8 @@ constexpr const char* CHUNK_EXTENSION = ".zvkchunkx";
 const gameplay_properties* props_by_name(const prop_block* block) {
   char name[GAMEPLAY_NAME_SIZE];
   const gameplay_properties* found = nullptr;
-  if (prop_block_get_string(pk_gameplay_props, block, name, sizeof name) && gameplay_properties_from_name(name, &found) &&
-      found)
+  if (prop_block_get_string(pk_gameplay_props, block, name, sizeof name) &&
+      gameplay_properties_from_name(name, &found) && found)
     return found;
   return gameplay_properties_default();
 }
@@ -55,16 +55,11 @@ bool read_chunk(object_mover* mover, const prop_block* block) {
 
 float object_mover_control_value(int mode, float value) {
   switch (mode) {
-    case 0:
-      return 0.0f;
-    case 1:
-      return value == 0.0f ? 0.0f : value == 2.0f ? 2.0f : value == 3.0f ? 3.0f : 1.0f;
-    case 2:
-      return value == 0.0f ? 0.0f : value == 2.0f ? 12.0f : value == 3.0f ? 15.0f : 10.0f;
-    case 3:
-      return value < 0.0f || value == 1.0f ? 80.0f : value;
-    default:
-      return value;
+    case 0: return 0.0f;
+    case 1: return value == 0.0f ? 0.0f : value == 2.0f ? 2.0f : value == 3.0f ? 3.0f : 1.0f;
+    case 2: return value == 0.0f ? 0.0f : value == 2.0f ? 12.0f : value == 3.0f ? 15.0f : 10.0f;
+    case 3: return value < 0.0f || value == 1.0f ? 80.0f : value;
+    default: return value;
   }
 }
 
@@ -82,7 +77,8 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
     if (mover->content_stamp != 0xffffffffu)
       prop_block_set_value(block, pk_dest_checksum.hash, &mover->content_stamp, sizeof mover->content_stamp);
     prop_block_set_value(block, pk_flags.hash, &mover->mover_flags, sizeof mover->mover_flags);
-    if (!is_default_record(mover->mover_props)) prop_block_add_string(mover->mover_props->name, block, pk_gameplay_props);
+    if (!is_default_record(mover->mover_props))
+      prop_block_add_string(mover->mover_props->name, block, pk_gameplay_props);
     if (mover->team != -1) prop_block_set_value(block, pk_team_internal.hash, &mover->team, sizeof mover->team);
     if (mover->control > 0.0f) prop_block_set_value(block, pk_control.hash, &mover->control, sizeof mover->control);
     return true;
@@ -100,7 +96,8 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
   prop_block_get_value(pk_flags.hash, block, &mover->mover_flags, sizeof mover->mover_flags);
   mover->mover_flags &= ~MOVER_CONTROL_DISABLED;
   uint8_t dynamic = 0;
-  if (prop_block_get_value(pk_dynamic_object.hash, block, &dynamic, 1) && dynamic) mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
+  if (prop_block_get_value(pk_dynamic_object.hash, block, &dynamic, 1) && dynamic)
+    mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
   mover->reference_point = 0xffff;
   if (!read_chunk(mover, block)) return false;
   prop_block_get_value(pk_uid.hash, block, &mover->object_key, sizeof mover->object_key);
@@ -135,7 +132,8 @@ bool object_mover_stream_in_out(object_mover* mover, bool in) {
   if (mover->mover_flags & (MOVER_DEBRIS | MOVER_COLLECT_ANCHORS)) mover->content_stamp = record->content_stamp;
   if (mover->content_stamp == record->content_stamp) {
     mover->mover_flags |= MOVER_ANCHORS_COLLECTED;
-    if (!(mover->mover_flags & (MOVER_WORLD_ANCHORS | MOVER_DYNAMIC_LINKS))) mover->mover_flags |= MOVER_COLLECT_ANCHORS;
+    if (!(mover->mover_flags & (MOVER_WORLD_ANCHORS | MOVER_DYNAMIC_LINKS)))
+      mover->mover_flags |= MOVER_COLLECT_ANCHORS;
   }
   timestamp_set(mover->damage_delay, MOVER_DAMAGE_DELAY_MS);
   return true;

@@ -55,7 +55,7 @@ class object_mover : public object {
   uint32_t mover_flags = 0;
   timestamp damage_delay;
   timestamp removal_timer;
-  int64_t fade_time = -1;  // real-time ms when the current fade began, -1 none
+  int64_t fade_time = -1;                       // real-time ms when the current fade began, -1 none
   char chunk_name[MOVER_CHUNK_NAME_SIZE] = {};  // without extension
 };
 

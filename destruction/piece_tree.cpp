@@ -110,7 +110,6 @@ bool shape_box16(const zvk_destroyable_shape* shape, bbox16* out) {
   return true;
 }
 
-
 // Walks the shape's tree: `node_test(min, max)` decides per node, `piece(index)` gets each
 // present piece of the leaves reached. False for a tree that overflows the stack.
 template <typename N, typename P>
@@ -205,8 +204,10 @@ bool piece_tree_build(const zvk_destroyable_shape* shape, const piece_tree& sour
   build_context c{shape, &source, scratch, {}};
   shape_box16(shape, &c.shape_box);
   if (root) {
-    if (source.node_count > 0) build_node(c, 0, root, 0);
-    else *root = piece_tree_scratch_node{};
+    if (source.node_count > 0)
+      build_node(c, 0, root, 0);
+    else
+      *root = piece_tree_scratch_node{};
   }
   if (!root || c.failed) {
     scratch->release_to_mark(out->scratch_mark);
@@ -241,8 +242,10 @@ piece_tree piece_tree_view(const destroyable_node* block) {
   // The counts follow from the walk of the packed block itself.
   uint32_t nodes = 1, items = 0;
   for (uint32_t i = 0; i < nodes; ++i) {
-    if (block[i].count == 0) nodes += 2;
-    else if (block[i].count > 0) items += static_cast<uint32_t>(block[i].count);
+    if (block[i].count == 0)
+      nodes += 2;
+    else if (block[i].count > 0)
+      items += static_cast<uint32_t>(block[i].count);
   }
   t.nodes = block;
   t.items = reinterpret_cast<const int32_t*>(block + nodes);
@@ -284,7 +287,10 @@ bool piece_tree_query_aabb(const zvk_destroyable_shape* shape, const vector3& mi
                            kit_array<uint32_t>* out) {
   const bbox query{min, max};
   return walk(
-      shape, [&](const vector3& lo, const vector3& hi) { return bbox_overlap(query, bbox{lo, hi}); },
+      shape,
+      [&](const vector3& lo, const vector3& hi) {
+        return bbox_overlap(query, bbox{lo, hi});
+      },
       [&](uint32_t piece) {
         const destroyable_piece& p = shape->base->pieces[piece];
         if (bbox_overlap(query, bbox{p.box_min, p.box_max})) out->push(piece);
@@ -296,7 +302,10 @@ bool piece_tree_query_obb(const zvk_destroyable_shape* shape, const vector3& cen
                           const vector3& half_extents, kit_array<uint32_t>* out) {
   const obb box{centre, orientation, half_extents};
   return walk(
-      shape, [&](const vector3& min, const vector3& max) { return obb_box_overlap(box, bbox{min, max}); },
+      shape,
+      [&](const vector3& min, const vector3& max) {
+        return obb_box_overlap(box, bbox{min, max});
+      },
       [&](uint32_t piece) {
         const destroyable_piece& p = shape->base->pieces[piece];
         if (obb_box_overlap(box, bbox{p.box_min, p.box_max})) out->push(piece);
@@ -333,8 +342,8 @@ bool piece_tree_cast_ray(const zvk_destroyable_shape* shape, const kit_ray_input
   return found;
 }
 
-bool piece_tree_cast_ray_collect(const zvk_destroyable_shape* shape, const kit_ray_input& ray,
-                                 const matrix33& rotation, int key_level, kit_ray_collector* collector) {
+bool piece_tree_cast_ray_collect(const zvk_destroyable_shape* shape, const kit_ray_input& ray, const matrix33& rotation,
+                                 int key_level, kit_ray_collector* collector) {
   if (collector->early_out_fraction <= 0.0f) return true;
   return cast_pieces(shape, ray, [&](uint32_t piece, const kit_ray_hit& h) {
     if (h.fraction >= collector->early_out_fraction) return true;

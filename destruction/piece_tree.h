@@ -78,9 +78,8 @@ uint32_t piece_tree_ray_filter();
 // Closest hit over the pieces (from and to in the shape's frame): each piece's own child shape is
 // cast; the nearest hit replaces `hit` when closer than its fraction (start it at 1), with the
 // piece index as the key at `key_level` of its path. True when a hit was found.
-bool piece_tree_cast_ray(const zvk_destroyable_shape* shape, const kit_ray_input& ray, int key_level,
-                         kit_ray_hit* hit);
+bool piece_tree_cast_ray(const zvk_destroyable_shape* shape, const kit_ray_input& ray, int key_level, kit_ray_hit* hit);
 // Every hit given to the collector, normals turned by `rotation` (the shape's world rotation);
 // stops when the collector's early-out fraction reaches 0.
-bool piece_tree_cast_ray_collect(const zvk_destroyable_shape* shape, const kit_ray_input& ray,
-                                 const matrix33& rotation, int key_level, kit_ray_collector* collector);
+bool piece_tree_cast_ray_collect(const zvk_destroyable_shape* shape, const kit_ray_input& ray, const matrix33& rotation,
+                                 int key_level, kit_ray_collector* collector);

@@ -82,7 +82,7 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
     damage_percent = 0.0f;
     current_mass = -1.0f;
     game_destroyed_pct = mover_props && mover_props->game_destroyed_pct != -1.0f ? mover_props->game_destroyed_pct
-                                                                                : ZVK_GAME_DESTROYED_DEFAULT;
+                                                                                 : ZVK_GAME_DESTROYED_DEFAULT;
     salvage_num_pieces = mover_props ? static_cast<uint32_t>(mover_props->salvage_num_pieces) : 0;
     destruct_uid = 0xffffffffu;
     objective_index = -1;
@@ -127,7 +127,8 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
   if (!object_mover_serialize(this, block, false)) return false;
   prop_block_set_value(block, pk_zvk_flags.hash, &zvk_flags, sizeof zvk_flags);
   prop_block_set_value(block, pk_mtype.hash, &mtype, sizeof mtype);
-  if (damage_percent > 0.001f) prop_block_set_value(block, pk_damage_percent.hash, &damage_percent, sizeof damage_percent);
+  if (damage_percent > 0.001f)
+    prop_block_set_value(block, pk_damage_percent.hash, &damage_percent, sizeof damage_percent);
   prop_block_set_value(block, pk_salvage_num_pieces.hash, &salvage_num_pieces, sizeof salvage_num_pieces);
   if (std::fabs(game_destroyed_pct - ZVK_GAME_DESTROYED_DEFAULT) > 0.01f)
     prop_block_set_value(block, pk_game_destroyed_pct.hash, &game_destroyed_pct, sizeof game_destroyed_pct);
@@ -294,12 +295,13 @@ void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape) {
   state_block_clear_slot(&mover->state_block, STATE_SLOT_ANCHORS);
   {
     std::vector<uint8_t> encoded(SHAPE_STATE_MAX_BYTES);
-    const size_t size = shape_state_encode(present.data(), total, mover->content_stamp == 0xffffffffu ? 0 : mover->content_stamp,
-                                           encoded.data());
+    const size_t size = shape_state_encode(
+        present.data(), total, mover->content_stamp == 0xffffffffu ? 0 : mover->content_stamp, encoded.data());
     if (size) state_block_set_slot(&mover->state_block, STATE_SLOT_SHAPE, encoded.data(), static_cast<uint16_t>(size));
   }
   if (!anchors.empty()) {
-    state_block_set_slot(&mover->state_block, STATE_SLOT_ANCHORS, anchors.data(), static_cast<uint16_t>(anchors.size()));
+    state_block_set_slot(&mover->state_block, STATE_SLOT_ANCHORS, anchors.data(),
+                         static_cast<uint16_t>(anchors.size()));
     mover->mover_flags |= MOVER_WORLD_ANCHORS;
   }
 }
@@ -329,7 +331,8 @@ bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t c
   state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
   mover->mover_flags &= ~0x80u;
   if (anchors) {
-    for (uint16_t n = 0; n < anchor_size / 2; ++n) shape->state->pieces[read_u16(anchors + 2 * n)].flags |= PIECE_ANCHORED;
+    for (uint16_t n = 0; n < anchor_size / 2; ++n)
+      shape->state->pieces[read_u16(anchors + 2 * n)].flags |= PIECE_ANCHORED;
     state_block_clear_slot(&mover->state_block, STATE_SLOT_ANCHORS);
   }
   if (links) {

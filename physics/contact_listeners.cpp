@@ -58,9 +58,7 @@ critical_section* touch_lock() {
 
 vector3 from_kit(const kit_vec3& v) { return {v.x, v.y, v.z}; }
 
-int pair_of(const object* a, const object* b) {
-  return collision_pair_index(a ? a->type : 255, b ? b->type : 255);
-}
+int pair_of(const object* a, const object* b) { return collision_pair_index(a ? a->type : 255, b ? b->type : 255); }
 
 bool has_touch_callbacks(const object* a, const object* b) {
   const touch_callbacks& t = g_tables.touch[pair_of(a, b)];
@@ -261,9 +259,7 @@ class general_collision_listener : public kit_world_listener {
 
 class post_collide_listener : public kit_world_listener {
  public:
-  void post_collide(kit_world*, float) override {
-    destruction_queue_process();
-  }
+  void post_collide(kit_world*, float) override { destruction_queue_process(); }
 };
 
 class post_simulation_listener : public kit_world_listener {};

@@ -15,7 +15,7 @@ constexpr uint32_t CONTACT_KEY_NONE = 0xffffffffu;
 
 struct contact_point {
   vector3 position;
-  vector3 normal;  // from the record's first object towards its second
+  vector3 normal;             // from the record's first object towards its second
   vector3 relative_velocity;  // second body's point velocity minus the first's
   vector3 first_velocity;
   vector3 second_velocity;

@@ -26,12 +26,18 @@ struct body_row {
 };
 
 const body_row BODY_TABLE[RAGDOLL_BODY_COUNT] = {
-    {"head", "head", 0.125f, 4.0f},           {"root", "spine1", 0.16f, 20.0f},
-    {"spine1", "spine2", 0.17f, 20.0f},       {"spine2", "head", 0.17f, 20.0f},
-    {"r-thigh", "r-calf", 0.12f, 5.5f},       {"l-thigh", "l-calf", 0.12f, 5.5f},
-    {"r-calf", "r-foot", 0.10f, 4.5f},        {"l-calf", "l-foot", 0.10f, 4.5f},
-    {"r-upperarm", "r-foretwist", 0.08f, 2.0f}, {"l-upperarm", "l-foretwist", 0.08f, 2.0f},
-    {"r-foretwist", "r-hand", 0.07f, 1.8f},   {"l-foretwist", "l-hand", 0.07f, 1.8f},
+    {"head", "head", 0.125f, 4.0f},
+    {"root", "spine1", 0.16f, 20.0f},
+    {"spine1", "spine2", 0.17f, 20.0f},
+    {"spine2", "head", 0.17f, 20.0f},
+    {"r-thigh", "r-calf", 0.12f, 5.5f},
+    {"l-thigh", "l-calf", 0.12f, 5.5f},
+    {"r-calf", "r-foot", 0.10f, 4.5f},
+    {"l-calf", "l-foot", 0.10f, 4.5f},
+    {"r-upperarm", "r-foretwist", 0.08f, 2.0f},
+    {"l-upperarm", "l-foretwist", 0.08f, 2.0f},
+    {"r-foretwist", "r-hand", 0.07f, 1.8f},
+    {"l-foretwist", "l-hand", 0.07f, 1.8f},
 };
 
 enum joint_axes { AXES_FIXED, AXES_ARM, AXES_HINGE };
@@ -52,16 +58,71 @@ constexpr int RAGDOLL = KIT_CONSTRAINT_RAGDOLL, HINGE = KIT_CONSTRAINT_LIMITED_H
 
 // The pivot is always body B's position; hinges keep their limits in the twist pair.
 const joint_row JOINT_TABLE[RAGDOLL_JOINT_COUNT] = {
-    {RAGDOLL, 3, 0, AXES_FIXED, {0, 1, 0}, {0, 0, 1}, -0.261795f, 0.261795f, -1.57077f, 1.57077f, -0.610855f,
-     0.610855f, 0.3f},
-    {RAGDOLL, 1, 2, AXES_FIXED, {0, 0, 1}, {0, -1, 0}, -SPINE_CONE, SPINE_CONE, SPINE_PLANE_MIN, SPINE_PLANE_MAX,
-     -SPINE_TWIST, SPINE_TWIST, 0.7f},
-    {RAGDOLL, 2, 3, AXES_FIXED, {0, 0, 1}, {0, -1, 0}, -SPINE_CONE, SPINE_CONE, SPINE_PLANE_MIN, SPINE_PLANE_MAX,
-     -SPINE_TWIST, SPINE_TWIST, 0.7f},
-    {RAGDOLL, 1, 4, AXES_FIXED, {0, -1, 0}, {-1, 0, 0}, -1.483505f, -0.017453f, 0.0f, 0.17453f, -0.261795f,
-     0.261795f, 0.7f},
-    {RAGDOLL, 1, 5, AXES_FIXED, {0, -1, 0}, {-1, 0, 0}, -1.483505f, -0.017453f, -0.17453f, 0.0f, -0.261795f,
-     0.261795f, 0.7f},
+    {RAGDOLL,
+     3,
+     0,
+     AXES_FIXED,
+     {0, 1, 0},
+     {0, 0, 1},
+     -0.261795f,
+     0.261795f,
+     -1.57077f,
+     1.57077f,
+     -0.610855f,
+     0.610855f,
+     0.3f},
+    {RAGDOLL,
+     1,
+     2,
+     AXES_FIXED,
+     {0, 0, 1},
+     {0, -1, 0},
+     -SPINE_CONE,
+     SPINE_CONE,
+     SPINE_PLANE_MIN,
+     SPINE_PLANE_MAX,
+     -SPINE_TWIST,
+     SPINE_TWIST,
+     0.7f},
+    {RAGDOLL,
+     2,
+     3,
+     AXES_FIXED,
+     {0, 0, 1},
+     {0, -1, 0},
+     -SPINE_CONE,
+     SPINE_CONE,
+     SPINE_PLANE_MIN,
+     SPINE_PLANE_MAX,
+     -SPINE_TWIST,
+     SPINE_TWIST,
+     0.7f},
+    {RAGDOLL,
+     1,
+     4,
+     AXES_FIXED,
+     {0, -1, 0},
+     {-1, 0, 0},
+     -1.483505f,
+     -0.017453f,
+     0.0f,
+     0.17453f,
+     -0.261795f,
+     0.261795f,
+     0.7f},
+    {RAGDOLL,
+     1,
+     5,
+     AXES_FIXED,
+     {0, -1, 0},
+     {-1, 0, 0},
+     -1.483505f,
+     -0.017453f,
+     -0.17453f,
+     0.0f,
+     -0.261795f,
+     0.261795f,
+     0.7f},
     {HINGE, 6, 4, AXES_HINGE, {}, {}, 0, 0, 0, 0, 0.0f, 1.91983f, 0.5f},
     {HINGE, 7, 5, AXES_HINGE, {}, {}, 0, 0, 0, 0, 0.0f, 1.91983f, 0.5f},
     {RAGDOLL, 3, 8, AXES_ARM, {}, {}, -0.785385f, 0.17453f, -1.22171f, 0.043633f, -0.34906f, 0.34906f, 0.7f},
@@ -252,8 +313,8 @@ bool ragdoll_fill_body_table(ragdoll_slot* slot, const anim_player* player) {
       msg_set("ragdoll: the rig has no bone \"%s\" or \"%s\"", row.bone, row.end_bone);
       return false;
     }
-    slot->table[i] = ragdoll_body_entry{static_cast<int16_t>(bone), static_cast<int16_t>(end), row.radius, row.mass,
-                                        {}};
+    slot->table[i] =
+        ragdoll_body_entry{static_cast<int16_t>(bone), static_cast<int16_t>(end), row.radius, row.mass, {}};
   }
   slot->body_count = RAGDOLL_BODY_COUNT;
   return true;
@@ -289,7 +350,8 @@ bool ragdoll_build(int index, human_record* human) {
   float scale = human->anim->scale;
   for (int i = 0; i < RAGDOLL_BODY_COUNT; ++i) {
     matrix33 r = pose ? pose[slot->table[i].bone].orientation : matrix33{};
-    if (scale != 1.0f && scale != 0.0f) r = {r.right * (1.0f / scale), r.up * (1.0f / scale), r.forward * (1.0f / scale)};
+    if (scale != 1.0f && scale != 0.0f)
+      r = {r.right * (1.0f / scale), r.up * (1.0f / scale), r.forward * (1.0f / scale)};
     matrix33_orthonormalize_safe(r);
     slot->bone_rotation[i] = r;
     if (!make_body(slot, index, i, human->owner)) return false;

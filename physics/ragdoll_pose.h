@@ -20,8 +20,8 @@ void ragdoll_fill_pose_cache(int index, anim_player* player);
 void ragdoll_match_pose(int index, const vector3& position, const matrix33& orientation, const vector3& velocity,
                         float blend, bool keep_root, bool drive);
 // No effect: the acquisition already places the bodies.
-void ragdoll_finish_placement(int index, const vector3& position, const matrix33& orientation,
-                              const vector3& velocity, float blend, bool keep_root, bool drive);
+void ragdoll_finish_placement(int index, const vector3& position, const matrix33& orientation, const vector3& velocity,
+                              float blend, bool keep_root, bool drive);
 void ragdoll_write_pose(int index, const vector3& position, const matrix33& orientation);
 // Blend factor 0 shows the animation, 1 the ragdoll.
 void ragdoll_blend_pose(int index, const vector3& position, const matrix33& orientation, float blend);

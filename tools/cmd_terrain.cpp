@@ -239,8 +239,7 @@ int landmark(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
     return tool_fail("terrain", thread_scratch_text());
-  if (!ends_with(out_file, ".clandmark_pc"))
-    return tool_usage_error("terrain", "the output must end in .clandmark_pc");
+  if (!ends_with(out_file, ".clandmark_pc")) return tool_usage_error("terrain", "the output must end in .clandmark_pc");
   std::vector<uint8_t> text;
   dynamic_mempool pool;
   xml_node* root = parse_description(desc_file, &text, &pool);
@@ -303,10 +302,11 @@ int info(const char* path_arg) {
   }
   if (magic == SUBZONE_MAGIC) {
     const size_t record = (20 + size_t{word(cpu, 16)} + 3) & ~size_t{3};
-    printf("subzone: version %u, number %u, %u placements, %u groups, %u stitch instances, %u mesh records, "
-           "%zu bytes\n",
-           word(cpu, 4), word(cpu, record), word(cpu, record + 16), word(cpu, record + 72), word(cpu, record + 88),
-           word(cpu, record + 96), cpu.size());
+    printf(
+        "subzone: version %u, number %u, %u placements, %u groups, %u stitch instances, %u mesh records, "
+        "%zu bytes\n",
+        word(cpu, 4), word(cpu, record), word(cpu, record + 16), word(cpu, record + 72), word(cpu, record + 88),
+        word(cpu, record + 96), cpu.size());
     return 0;
   }
   if (magic == LANDMARK_FILE_MAGIC) {
@@ -325,6 +325,7 @@ int tool_terrain_main(int argc, char** argv) {
   if (words.size() == 3 && strcmp(words[0], "create") == 0) return create(words[1], words[2]);
   if (words.size() == 3 && strcmp(words[0], "landmark") == 0) return landmark(words[1], words[2]);
   if (words.size() == 2 && strcmp(words[0], "info") == 0) return info(words[1]);
-  return tool_usage_error("terrain", "expected: terrain create OUT DESC.xml | terrain landmark OUT DESC.xml | "
-                                     "terrain info FILE");
+  return tool_usage_error("terrain",
+                          "expected: terrain create OUT DESC.xml | terrain landmark OUT DESC.xml | "
+                          "terrain info FILE");
 }

@@ -15,8 +15,8 @@
 #include "world/foliage.h"
 
 struct terrain_height_map {
-  int width = 0, depth = 0;  // samples along x and z
-  float spacing = 1.0f;      // metres between samples
+  int width = 0, depth = 0;    // samples along x and z
+  float spacing = 1.0f;        // metres between samples
   std::vector<float> heights;  // depth rows of width samples; row j at z = origin.z + j x spacing
   float at(int i, int j) const { return heights[size_t(j) * size_t(width) + size_t(i)]; }
 };

@@ -306,7 +306,8 @@ void hide_within(rl_instance* clone, const vector3& centre, float radius) {
     const vector3 p{clone->packed[16 * i + 12] / 1024.0f, clone->packed[16 * i + 13] / 1024.0f,
                     clone->packed[16 * i + 14] / 1024.0f};
     const vector3 d = p - local;
-    if (vector3_dot(d, d) <= radius * radius && std::find(clone->hidden.begin(), clone->hidden.end(), i) == clone->hidden.end())
+    if (vector3_dot(d, d) <= radius * radius &&
+        std::find(clone->hidden.begin(), clone->hidden.end(), i) == clone->hidden.end())
       clone->hidden.push_back(i);
   }
 }
@@ -464,8 +465,8 @@ struct wind_slot {
   float start = 0.0f, target = 0.0f;  // degrees
   float speed = 0.0f;                 // radians a second
   float phase = 0.0f;
-  uint32_t span = 0;                  // ms
-  uint32_t end = 0;                   // game clock ms
+  uint32_t span = 0;  // ms
+  uint32_t end = 0;   // game clock ms
   bool set = false;
 };
 

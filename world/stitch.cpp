@@ -15,9 +15,7 @@ namespace {
 
 std::atomic<int> g_live{0};
 
-float box_volume(const vector3& a, const vector3& b) {
-  return std::abs((b.x - a.x) * (b.y - a.y) * (b.z - a.z));
-}
+float box_volume(const vector3& a, const vector3& b) { return std::abs((b.x - a.x) * (b.y - a.y) * (b.z - a.z)); }
 
 void make_pieces(subzone_stitch* r, const chunk_record* chunk) {
   for (size_t i = 0; i < r->pieces.size(); ++i) {

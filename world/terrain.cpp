@@ -108,8 +108,7 @@ void release_subzone_record(subzone_record* r) {
 
 // ---- terrain load and unload ----
 
-bool terrain_load_terrain(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu,
-                          size_t gpu_size) {
+bool terrain_load_terrain(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size) {
   std::lock_guard<std::recursive_mutex> hold(g_terrain_lock);
   zvk_terrain* slot = take_slot(g_terrains);
   if (!slot) {
@@ -155,8 +154,7 @@ int terrain_used_count() {
 
 // ---- subzone load and unload ----
 
-bool terrain_subzone_load(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu,
-                          size_t gpu_size) {
+bool terrain_subzone_load(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size) {
   std::lock_guard<std::recursive_mutex> hold(g_subzone_lock);
   terrain_subzone* slot = take_slot(g_subzones);
   if (!slot || !name || !cpu || !cpu_size || !gpu || !gpu_size) {

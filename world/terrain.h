@@ -90,7 +90,7 @@ struct terrain_collision_entry {
 struct terrain_nav_block {
   uint32_t size = 0;
   uint32_t offsets[4] = {};  // words 8, 16, 24, 32: from the file start, 0 for none
-  uint32_t prepare[2] = {};      // flags: hand the mesh to the navigation code
+  uint32_t prepare[2] = {};  // flags: hand the mesh to the navigation code
 };
 
 struct terrain_material_set {
@@ -105,7 +105,7 @@ struct terrain_record {
   std::vector<float> occluders;  // six floats (two corners) each
   rl_material_map* material_map = nullptr;
   terrain_material_set materials;  // B materials, then the A extra handles appended
-  uint32_t appended_handles = 0;    // A
+  uint32_t appended_handles = 0;   // A
   int32_t terrain_material_handle = -1;
   rl_material* terrain_material = nullptr;
   terrain_patch patches[TERRAIN_PATCHES];
@@ -199,8 +199,7 @@ struct terrain_subzone {
 bool terrain_load_terrain(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size);
 void terrain_unload(const char* name);
 // Load callback of "Terrain Hi-LOD" (stream type 21).
-bool terrain_subzone_load(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu,
-                          size_t gpu_size);
+bool terrain_subzone_load(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size);
 void terrain_subzone_unload(const char* name);
 
 zvk_terrain* terrain_find(const char* name);

@@ -16,8 +16,8 @@ constexpr int32_t DEPTH_ONLY_GROUP = 2;
 // Rows of a matrix43 as three column registers (x, y, z rows with the translation in w).
 void matrix43_columns(const matrix43& m, float out[12]) {
   const matrix33& o = m.orientation;
-  const float columns[12] = {o.right.x, o.up.x, o.forward.x, m.position.x, o.right.y, o.up.y,
-                             o.forward.y, m.position.y, o.right.z, o.up.z, o.forward.z, m.position.z};
+  const float columns[12] = {o.right.x,   o.up.x,       o.forward.x, m.position.x, o.right.y,   o.up.y,
+                             o.forward.y, m.position.y, o.right.z,   o.up.z,       o.forward.z, m.position.z};
   for (int i = 0; i < 12; ++i) out[i] = columns[i];
 }
 

@@ -119,9 +119,7 @@ void rl_draw_text_scaled_wide(int32_t x, int32_t y, const char16_t* text, float 
   rl_draw_string_wide(float(x), float(y), text, scale, x == RL_TEXT_CENTRE, font_index, &word);
 }
 
-float rl_text_centre_x(const char* text, float scale, int32_t font_index) {
-  return centre_x(text, scale, font_index);
-}
+float rl_text_centre_x(const char* text, float scale, int32_t font_index) { return centre_x(text, scale, font_index); }
 
 float rl_text_centre_x_wide(const char16_t* text, float scale, int32_t font_index) {
   return centre_x(text, scale, font_index);
@@ -195,6 +193,4 @@ int32_t rl_font_name_find(const char* name) {
   return -1;
 }
 
-int32_t rl_font_name_index(int32_t slot) {
-  return slot >= 0 && slot < g_name_count ? g_names[slot].font_index : -1;
-}
+int32_t rl_font_name_index(int32_t slot) { return slot >= 0 && slot < g_name_count ? g_names[slot].font_index : -1; }

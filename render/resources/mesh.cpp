@@ -241,8 +241,8 @@ void rl_mesh_create_buffers(rl_mesh* mesh, rl_mesh_data* data) {
     mesh->vertex_buffer =
         device->create_vertex_buffer(data->vertex_data, data->vertex_count * uint32_t{data->vertex_stride}, 2);
   if (data->index_count)
-    mesh->index_buffer =
-        device->create_index_buffer(data->index_data, data->index_count * uint32_t{data->index_size}, data->index_size, 2);
+    mesh->index_buffer = device->create_index_buffer(data->index_data, data->index_count * uint32_t{data->index_size},
+                                                     data->index_size, 2);
 }
 
 void rl_mesh_get_submesh_bbox(const rl_mesh* mesh, int lod, vector3* min, vector3* max) {

@@ -75,8 +75,7 @@ void rl_mesh_instance::draw_geometry() {
     const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
     if (material_map == nullptr || sub->material >= material_map->count) continue;
     const int32_t handle = static_cast<int32_t>(material_map->handles[sub->material]);
-    if (rl_material_library_resolve(static_cast<uint32_t>(handle)) == nullptr &&
-        rl_material_forced_handle() == -1)
+    if (rl_material_library_resolve(static_cast<uint32_t>(handle)) == nullptr && rl_material_forced_handle() == -1)
       continue;
     select_shader_variant();
     rl_material_handle_bind(handle, 0);

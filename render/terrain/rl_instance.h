@@ -37,7 +37,7 @@ struct rl_instance {
   matrix33 orientation;
   vector3 box_min, box_max;
   uint32_t flags = 0;
-  bool chunk = false;  // skirts: drawn from a chunk's mesh
+  bool chunk = false;       // skirts: drawn from a chunk's mesh
   bool hidden_all = false;  // the whole instance hidden
   bool used = false;
   std::vector<int16_t> packed;   // clones: their packed 32-byte instances (16 values each)

@@ -75,17 +75,17 @@ TEST(building_state, damaged_buffers_are_refused) {
     uint32_t pieces;
   };
   const shape_case shapes[] = {
-      {{}, 4},                             // empty
-      {{0}, 4},                            // odd: no mode word
-      {{0, 0, 1}, 4},                      // odd size
-      {{6, 0}, 4},                         // unknown mode
-      {{3, 0, 7, 0}, 4},                   // stamped but the stamp is cut
-      {{0, 0, 4, 0}, 4},                   // index equal to the piece count
-      {{1, 0, 0xff, 0xff}, 4},             // index far past
-      {{2, 0, 1, 0, 0, 0}, 4},             // mask one word too long
-      {{2, 0, 0x10, 0}, 4},                // mask bit past the pieces
-      {{2, 0}, 20},                        // mask missing
-      {{5, 0, 7, 0, 0, 0, 1, 0}, 20},      // stamped mask one word short
+      {{}, 4},                         // empty
+      {{0}, 4},                        // odd: no mode word
+      {{0, 0, 1}, 4},                  // odd size
+      {{6, 0}, 4},                     // unknown mode
+      {{3, 0, 7, 0}, 4},               // stamped but the stamp is cut
+      {{0, 0, 4, 0}, 4},               // index equal to the piece count
+      {{1, 0, 0xff, 0xff}, 4},         // index far past
+      {{2, 0, 1, 0, 0, 0}, 4},         // mask one word too long
+      {{2, 0, 0x10, 0}, 4},            // mask bit past the pieces
+      {{2, 0}, 20},                    // mask missing
+      {{5, 0, 7, 0, 0, 0, 1, 0}, 20},  // stamped mask one word short
   };
   std::vector<uint8_t> present(32);
   for (const shape_case& c : shapes)

@@ -39,7 +39,9 @@ class collision_requests_test : public ::testing::Test {
     hooks.mtype = [](object*) { return collision_world::mtype; };
     hooks.shape_mass = [](object*) { return collision_world::mass; };
     hooks.piece_of = [](object*, uint32_t key) { return int(key); };
-    hooks.joined = [](object* a, uint32_t ka, object* b, uint32_t kb) { return a->type == 2 && b->type == 2 && ka == 1 && kb == 2; };
+    hooks.joined = [](object* a, uint32_t ka, object* b, uint32_t kb) {
+      return a->type == 2 && b->type == 2 && ka == 1 && kb == 2;
+    };
     hooks.apply_heavy = [](object*, int c, int t, int s) {
       collision_world::heavy_class = c;
       collision_world::timer = t;
@@ -108,8 +110,8 @@ TEST_F(collision_requests_test, heavy_dynamic_buildings_get_their_flags_and_time
     int mtype;
     float mass;
     int heavy, timer, slice;
-  } cases[] = {{1, 300000.0f, 0xC, 30000, 1500}, {1, 60000.0f, 0x4, 10000, 0}, {1, 50000.0f, 0, 0, 0},
-               {0, 300000.0f, 0, 0, 0}};
+  } cases[] = {
+      {1, 300000.0f, 0xC, 30000, 1500}, {1, 60000.0f, 0x4, 10000, 0}, {1, 50000.0f, 0, 0, 0}, {0, 300000.0f, 0, 0, 0}};
   for (auto c : cases) {
     collision_world::mtype = c.mtype;
     collision_world::mass = c.mass;

@@ -154,7 +154,8 @@ TEST_F(destroyable_test, links_break_and_restore_in_the_intact_front_of_both_lis
   EXPECT_EQ(s->state->pieces[0].intact_links, 0);
   EXPECT_TRUE(middle.flags & PIECE_STATE_ISOLATED);
   EXPECT_EQ(s->work_head, 1);
-  EXPECT_EQ(middle.flags & (PIECE_STATE_QUEUED | PIECE_STATE_QUEUED_WORK), PIECE_STATE_QUEUED | PIECE_STATE_QUEUED_WORK);
+  EXPECT_EQ(middle.flags & (PIECE_STATE_QUEUED | PIECE_STATE_QUEUED_WORK),
+            PIECE_STATE_QUEUED | PIECE_STATE_QUEUED_WORK);
   EXPECT_EQ(s->state->pieces[middle.work_next].work_next, middle.work_previous);
   destroyable_shape_unqueue_piece(s, 1);
   EXPECT_FALSE(s->state->pieces[1].flags & PIECE_STATE_QUEUED);
@@ -192,7 +193,8 @@ TEST_F(destroyable_test, loosening_and_removing_set_the_flags_rings_and_hit_poin
   EXPECT_EQ(refreshes, 1);
   // With debris: flagged for removal on the shape.
   destroyable_shape_remove_piece(s, 2, true);
-  EXPECT_EQ(s->state->pieces[2].flags & (PIECE_STATE_REMOVE | PIECE_STATE_DEBRIS), PIECE_STATE_REMOVE | PIECE_STATE_DEBRIS);
+  EXPECT_EQ(s->state->pieces[2].flags & (PIECE_STATE_REMOVE | PIECE_STATE_DEBRIS),
+            PIECE_STATE_REMOVE | PIECE_STATE_DEBRIS);
   EXPECT_TRUE(s->flags & SHAPE_REMOVAL_PENDING);
   destroyable_shape_release(s);
   EXPECT_EQ(refreshes, 1);
@@ -206,10 +208,10 @@ TEST_F(destroyable_test, compaction_follows_the_built_left_and_first_request_rul
     bool first;
     bool compacted;
   } rows[] = {
-      {12, 6, false, true}, {11, 5, false, true}, {10, 4, false, false}, {12, 7, false, false},
-      {300, 49, false, true},  // 251 left
-      {300, 200, true, true},  // first: 66 % remain
-      {300, 226, true, false}, // first: 75.3 % remain, 74 left
+      {12, 6, false, true},    {11, 5, false, true},   {10, 4, false, false},
+      {12, 7, false, false},   {300, 49, false, true},  // 251 left
+      {300, 200, true, true},                           // first: 66 % remain
+      {300, 226, true, false},                          // first: 75.3 % remain, 74 left
       {200, 151, true, false}, {200, 150, true, true},  // 75 % is not more than 75 %
   };
   int key = 100;
@@ -287,9 +289,8 @@ TEST(dynamic_link_side, the_lower_handle_or_a_free_side_decides) {
     object_handle mover;
     bool dependent;
   } rows[] = {
-      {5, 9, 1, 2, 9, true},           {5, 9, 1, 2, 5, false},
-      {5, 9, 1, PIECE_NONE, 5, true},  {5, 9, PIECE_NONE, 2, 5, false},
-      {5, 9, 1, 2, 7, false},
+      {5, 9, 1, 2, 9, true},           {5, 9, 1, 2, 5, false}, {5, 9, 1, PIECE_NONE, 5, true},
+      {5, 9, PIECE_NONE, 2, 5, false}, {5, 9, 1, 2, 7, false},
   };
   for (const row& r : rows) {
     dynamic_link l;

@@ -81,7 +81,7 @@ TEST_F(destruction_queue_test, close_direct_hits_merge_far_ones_and_an_eighth_pi
   EXPECT_EQ(destruction_queue_count(), 2);
   for (int p = 4; p <= 10; ++p) ASSERT_TRUE(hit(p, {0.6f, 0, 0}, {1, 0, 0}));
   EXPECT_EQ(destruction_queue_at(1)->entry_count, 7);
-  EXPECT_EQ(destruction_queue_count(), 3);  // the eighth distinct piece
+  EXPECT_EQ(destruction_queue_count(), 3);       // the eighth distinct piece
   ASSERT_TRUE(hit(3, {0.6f, 0, 0}, {1, 0, 0}));  // already listed: its damage is replaced
   EXPECT_EQ(destruction_queue_count(), 3);
 }
@@ -98,8 +98,9 @@ TEST_F(destruction_queue_test, priorities_put_removals_before_modes_slices_and_t
   int kinds[] = {1, 7, 13, 11, 8, 12};
   for (int i = 0; i < 6; ++i) q[i].kind = kinds[i];
   q[0].flags = REQUEST_CANCELLED;
-  std::sort(q.begin(), q.end(),
-            [](const destruction_request& a, const destruction_request& b) { return destruction_request_compare(a, b) < 0; });
+  std::sort(q.begin(), q.end(), [](const destruction_request& a, const destruction_request& b) {
+    return destruction_request_compare(a, b) < 0;
+  });
   std::vector<int> order;
   for (auto& r : q) order.push_back(r.kind);
   EXPECT_EQ(order, (std::vector<int>{1, 8, 11, 13, 12, 7}));  // cancelled first; repair last outside the last substep
@@ -153,22 +154,24 @@ TEST_F(destruction_queue_test, hostile_replayed_requests_are_refused_with_a_mess
     const char* what;
     bool (*add)(const direct_hit_entry&, float);
   } cases[] = {
-      {"NaN position", [](const direct_hit_entry&, float n) {
+      {"NaN position",
+       [](const direct_hit_entry&, float n) {
          return destruction_queue_add_explosion(10, OBJECT_HANDLE_NONE, 1, 1.0f, {n, 0, 0}, {0, 1, 0}, true);
        }},
-      {"radius -1", [](const direct_hit_entry&, float) {
-         return destruction_queue_add_repair(10, {}, -1.0f, 1, OBJECT_HANDLE_NONE, true);
-       }},
-      {"piece 60000", [](const direct_hit_entry& e, float) {
+      {"radius -1", [](const direct_hit_entry&,
+                       float) { return destruction_queue_add_repair(10, {}, -1.0f, 1, OBJECT_HANDLE_NONE, true); }},
+      {"piece 60000",
+       [](const direct_hit_entry& e, float) {
          return destruction_queue_add_direct_hit(10, OBJECT_HANDLE_NONE, 1, &e, {}, {1, 0, 0}, true);
        }},
-      {"unknown handle", [](const direct_hit_entry&, float) {
-         return destruction_queue_add_network_destroy(999, OBJECT_HANDLE_NONE, true);
-       }},
-      {"kind 8 from a client", [](const direct_hit_entry&, float) {
+      {"unknown handle", [](const direct_hit_entry&,
+                            float) { return destruction_queue_add_network_destroy(999, OBJECT_HANDLE_NONE, true); }},
+      {"kind 8 from a client",
+       [](const direct_hit_entry&, float) {
          return destruction_queue_add_network_destroy(10, OBJECT_HANDLE_NONE, true);
        }},
-      {"kind 11 from a client", [](const direct_hit_entry&, float) {
+      {"kind 11 from a client",
+       [](const direct_hit_entry&, float) {
          int32_t handles[] = {10};
          return destruction_queue_add_destruction_mode(handles, 1, true);
        }},

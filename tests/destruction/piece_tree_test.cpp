@@ -48,7 +48,8 @@ TEST_F(destroyable_test, tree_queries_find_exactly_the_owned_pieces_a_brute_forc
   zvk_destroyable_shape* theirs = destroyable_shape_create(b, 1);
   ASSERT_TRUE(mine && theirs);
   mt_random_generator r(1234);
-  for (uint32_t i = 0; i < b->piece_count; ++i) destroyable_shape_set_piece(r.unit_float() < 0.6f ? mine : theirs, i, true);
+  for (uint32_t i = 0; i < b->piece_count; ++i)
+    destroyable_shape_set_piece(r.unit_float() < 0.6f ? mine : theirs, i, true);
   auto packed = std::make_unique<packed_tree>();
   for (int pass = 0; pass < 2; ++pass) {
     // First the building's own hierarchy, then the packed tree over the owned pieces.

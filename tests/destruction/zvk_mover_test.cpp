@@ -9,9 +9,9 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "effects/object_type_registry.h"
 #include "platform/physics/kit_query.h"
 #include "tests/destruction/destroyable_fixture.h"
-#include "effects/object_type_registry.h"
 #include "world/gameplay_properties.h"
 #include "world/object_classes.h"
 #include "world/prop_block.h"
@@ -229,9 +229,8 @@ TEST(object_mover, control_rule) {
     int mode;
     float value;
     float expected;
-  } rows[] = {{0, 5, 0},  {1, 0, 0},   {1, 0.5f, 1}, {1, 7, 1},    {1, 2, 2},   {1, 3, 3},  {2, 0, 0},
-              {2, 1, 10}, {2, 9, 10},  {2, 2, 12},   {2, 3, 15},   {3, -2, 80}, {3, 1, 80}, {3, 5, 5},
-              {4, 42, 42}};
+  } rows[] = {{0, 5, 0},  {1, 0, 0},  {1, 0.5f, 1}, {1, 7, 1},   {1, 2, 2},  {1, 3, 3}, {2, 0, 0},  {2, 1, 10},
+              {2, 9, 10}, {2, 2, 12}, {2, 3, 15},   {3, -2, 80}, {3, 1, 80}, {3, 5, 5}, {4, 42, 42}};
   for (const row& r : rows)
     EXPECT_EQ(object_mover_control_value(r.mode, r.value), r.expected) << r.mode << " " << r.value;
 }

@@ -22,15 +22,9 @@ void run(const uint8_t* data, size_t size) {
         shape_state_encode(present.data(), pieces, 7, again.data());
       }
       break;
-    case 1:
-      world_anchors_check(bytes.data(), bytes.size(), pieces);
-      break;
-    case 2:
-      dynamic_links_check(bytes.size());
-      break;
-    default:
-      decal_list_check(bytes.data(), bytes.size());
-      break;
+    case 1: world_anchors_check(bytes.data(), bytes.size(), pieces); break;
+    case 2: dynamic_links_check(bytes.size()); break;
+    default: decal_list_check(bytes.data(), bytes.size()); break;
   }
 }
 

@@ -64,8 +64,7 @@ void run(const uint8_t* data, size_t size) {
   std::vector<fuzz_input> parts = fuzz_split(data, size, 2);
   // Blocks arrive 16-aligned from the streaming system; vectors' storage is.
   chunk_record record;
-  if (!chunk_read(&record, "fuzz.cchk_pc", parts[0].data(), parts[0].size(), parts[1].data(), parts[1].size()))
-    return;
+  if (!chunk_read(&record, "fuzz.cchk_pc", parts[0].data(), parts[0].size(), parts[1].data(), parts[1].size())) return;
   for (uint32_t i = 0; i < record.destroyable_count; ++i) exercise(record.destroyables[i]);
   chunk_release(&record);
 }

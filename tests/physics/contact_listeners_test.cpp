@@ -243,8 +243,8 @@ TEST_F(contact_scene_test, a_box_dropped_on_a_building_is_a_request_handled_in_t
   contact_building_hooks hooks;
   hooks.contact = [](const building_contact_event& e) {
     object* building = e.owner[0]->subtype == 1 ? e.owner[0] : e.owner[1];
-    destruction_request* r = destruction_request_add(DESTRUCTION_COLLISION, building->handle, OBJECT_HANDLE_NONE,
-                                                     -1, -1, 0, nullptr, REQUEST_KEY_EMPTY, {}, {}, 1);
+    destruction_request* r = destruction_request_add(DESTRUCTION_COLLISION, building->handle, OBJECT_HANDLE_NONE, -1,
+                                                     -1, 0, nullptr, REQUEST_KEY_EMPTY, {}, {}, 1);
     return r != nullptr;
   };
   contact_building_hooks_install(&hooks);

@@ -122,8 +122,8 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
   std::vector<uint8_t> material_image = material_sink.bytes();
   size_t pos = 0;
   rl_material* material = rl_material_new();
-  material->params = rl_material_read(material_image.data(), material_image.size(), &pos, names.bytes().data(),
-                                      names.bytes().size());
+  material->params =
+      rl_material_read(material_image.data(), material_image.size(), &pos, names.bytes().data(), names.bytes().size());
   ASSERT_NE(material->params, nullptr) << thread_scratch_text();
   const int32_t handle = rl_material_library_add(material);
   ASSERT_GE(handle, 0);
@@ -160,7 +160,8 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
   expect_near(at(image, {0.0f, 1.0f, 0.0f}), {255, 153, 77}, "the lit top");
   expect_near(at(image, {1.0f, 0.0f, 0.0f}), {51, 26, 13}, "the unlit side");
   expect_near(at(image, {0.0f, 0.0f, -1.0f}), {0, 0, 0}, "the face without a material");
-  if (HasFailure() || getenv("ZVK_KEEP_CAPTURE")) png_write("/tmp/zvk_mesh_capture.png", {image.width, image.height, image.rgba});
+  if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
+    png_write("/tmp/zvk_mesh_capture.png", {image.width, image.height, image.rgba});
 
   rl_material_map_release(map);
   rl_mesh_release(mesh);

@@ -170,8 +170,9 @@ TEST(rl_mesh_record, the_single_block_form_reads_version_5_only) {
   image[16] = 6;
   pos = 16;
   EXPECT_EQ(rl_mesh_read_single(image.data(), image.size(), &pos), nullptr);
-  EXPECT_STREQ(thread_scratch_text(),
-               "Mesh version is (6) which is not between the current version of 5 and the least compatible version of 5");
+  EXPECT_STREQ(
+      thread_scratch_text(),
+      "Mesh version is (6) which is not between the current version of 5 and the least compatible version of 5");
   image[16] = 5;
   image.resize(image.size() - 1);
   pos = 16;

@@ -139,8 +139,7 @@ TEST_F(primitive_renderer, a_deferred_frame_replays_the_same_draws_and_states_in
   gfx->clear_log();
   draw_scene(0);
   std::vector<std::string> immediate = draws_and_states(log());
-  ASSERT_EQ(std::count_if(immediate.begin(), immediate.end(), [](auto& l) { return l.rfind("draw_user", 0) == 0; }),
-            4);
+  ASSERT_EQ(std::count_if(immediate.begin(), immediate.end(), [](auto& l) { return l.rfind("draw_user", 0) == 0; }), 4);
 
   rl_device_reset_state(device);
   std::thread main_thread([this] {

@@ -40,9 +40,7 @@ class shader_library_gl : public testing::Test {
     if (!render_test::x_server_for_process()) skip_reason = "no display and no Xvfb";
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
-  static void TearDownTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-  }
+  static void TearDownTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
   void SetUp() override {
     if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
     renderer_ = std::make_unique<rl_renderer>();

@@ -199,7 +199,7 @@ TEST_F(foliage_test, damaged_foliage_data_is_refused) {
   const auto at = std::search(cpu.begin(), cpu.end(), std::begin("grass_b"), std::end("grass_b"));
   ASSERT_NE(at, cpu.end());
   const size_t map = (size_t(at - cpu.begin()) + 8 + 3) & ~size_t{3};  // "grass_b\0" then align 4
-  cpu[map + 2 * 4 * 64 + 0] = 0xff;  // cell (0, 2): first patch 0xffXX
+  cpu[map + 2 * 4 * 64 + 0] = 0xff;                                    // cell (0, 2): first patch 0xffXX
   cpu[map + 2 * 4 * 64 + 1] = 0xff;
   msg_clear();
   EXPECT_FALSE(terrain_load_terrain("bad", cpu.data(), cpu.size(), files_.gpu.data(), files_.gpu.size()));

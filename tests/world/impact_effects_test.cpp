@@ -54,9 +54,7 @@ class impact_effects_test : public ::testing::Test {
 };
 
 TEST_F(impact_effects_test, strength_follows_the_damage) {
-  const struct {
-    float damage, strength;
-  } rows[] = {{25, 1.0f}, {3, 0.3f}, {-1, 1.0f}, {-5, 0.0f}, {10, 1.0f}};
+  const struct { float damage, strength; } rows[] = {{25, 1.0f}, {3, 0.3f}, {-1, 1.0f}, {-5, 0.0f}, {10, 1.0f}};
   for (const auto& r : rows) {
     EXPECT_FLOAT_EQ(impact_effect_strength(r.damage), r.strength) << r.damage;
     ASSERT_EQ(object_play_impact_effect(nullptr, {}, {0, 0, 1}, 3, -1, r.damage, 0), 4);

@@ -9,10 +9,10 @@
 #include <deque>
 #include <string>
 
+#include "app/stream2.h"
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "destruction/chunk_registry.h"
-#include "tools/chunk_writer.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
@@ -22,15 +22,15 @@
 #include "tests/base/file_fixture.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/tools/tool_run.h"
+#include "tools/chunk_writer.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
 #include "world/landmark_lod.h"
 #include "world/level_services.h"
 #include "world/object_classes.h"
 #include "world/stitch.h"
-#include "world/terrain_stream.h"
-#include "app/stream2.h"
 #include "world/terrain.h"
+#include "world/terrain_stream.h"
 #include "world/world_hooks.h"
 #include "world/zone_physics.h"
 
@@ -209,7 +209,8 @@ TEST_F(terrain_test, damaged_subzones_are_refused) {
   struct {
     size_t at;
     uint32_t value;
-  } cases[] = {{16, 0x7fffffff}, {record, 9}, {record + 16, 0x1000000}, {record + 72, 0x1000000},
+  } cases[] = {{16, 0x7fffffff},         {record, 9},
+               {record + 16, 0x1000000}, {record + 72, 0x1000000},
                {record + 88, 0x1000000}, {record + 96, 0x1000000}};
   for (const auto& c : cases) {
     std::vector<uint8_t> cpu = f.cpu;
@@ -300,7 +301,8 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   png.max = 65535;
   png.samples.resize(512 * 512);
   for (int j = 0; j < 512; ++j)
-    for (int i = 0; i < 512; ++i) png.samples[size_t(j) * 512 + i] = uint16_t((i * 97 + j * 31 + (i * j) % 1000) % 65536);
+    for (int i = 0; i < 512; ++i)
+      png.samples[size_t(j) * 512 + i] = uint16_t((i * 97 + j * 31 + (i * j) % 1000) % 65536);
   ASSERT_TRUE(png_write_grey16((work.path + "/height.png").c_str(), png)) << thread_scratch_text();
   grey_image density;
   density.width = density.height = 64;
@@ -344,8 +346,8 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
     return sample(i + 1, j + 1) - (1 - fx) * (sample(i + 1, j + 1) - sample(i, j + 1)) -
            (1 - fz) * (sample(i + 1, j + 1) - sample(i + 1, j));
   };
-  const float points[][2] = {{1, 1},       {100, 200},    {37.25f, 400.5f}, {250.75f, 3.2f},
-                             {510.5f, 510.5f}, {0.3f, 0.6f}, {77.9f, 77.05f}, {300, 0.5f}};
+  const float points[][2] = {{1, 1},           {100, 200},   {37.25f, 400.5f}, {250.75f, 3.2f},
+                             {510.5f, 510.5f}, {0.3f, 0.6f}, {77.9f, 77.05f},  {300, 0.5f}};
   for (const auto& p : points) {
     float h = 0;
     ASSERT_TRUE(terrain_height_at(ZONE_ORIGIN.x + p[0], ZONE_ORIGIN.z + p[1], false, &h, nullptr));
@@ -355,8 +357,9 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   float h = 0;
   EXPECT_FALSE(terrain_height_at(100, -100, false, &h, nullptr));
 
-  work.put("tower.xml", "<landmark><box_min>-2 0 -2</box_min><box_max>2 40 2</box_max><position>5 0 5</position>"
-                        "</landmark>");
+  work.put("tower.xml",
+           "<landmark><box_min>-2 0 -2</box_min><box_max>2 40 2</box_max><position>5 0 5</position>"
+           "</landmark>");
   const std::string tower = work.path + "/tower.clandmark_pc";
   made = run_command(tool_terrain_main, {"landmark", tower, work.path + "/tower.xml"});
   ASSERT_EQ(made.code, 0) << made.output;
@@ -371,8 +374,7 @@ TEST_F(terrain_test, header_lists_name_textures_foliage_and_stitches) {
   d.foliage_meshes = {"fern"};
   const terrain_files f = write(d);
   terrain_header_lists lists;
-  ASSERT_TRUE(terrain_header_lists_read("t.cterrain_pc", f.cpu.data(), f.cpu.size(), &lists))
-      << thread_scratch_text();
+  ASSERT_TRUE(terrain_header_lists_read("t.cterrain_pc", f.cpu.data(), f.cpu.size(), &lists)) << thread_scratch_text();
   EXPECT_EQ(lists.textures, (std::vector<std::string>{"grass.cqbm_pc", "rock.cqbm_pc"}));
   EXPECT_EQ(lists.foliage_meshes, (std::vector<std::string>{"fern.fmeshx"}));
   EXPECT_EQ(lists.stitch_names, (std::vector<std::string>{"bridge_a"}));
@@ -536,7 +538,8 @@ TEST(terrain_stream, registers_the_three_types) {
     int number;
     const char* name;
     const char* cpu;
-  } types[] = {{4, "Terrain", ".cterrain_pc"}, {21, "Terrain Hi-LOD", ".ctmesh_pc"}, {22, "Landmark LOD", ".clandmark_pc"}};
+  } types[] = {
+      {4, "Terrain", ".cterrain_pc"}, {21, "Terrain Hi-LOD", ".ctmesh_pc"}, {22, "Landmark LOD", ".clandmark_pc"}};
   for (const auto& t : types) {
     const stream2_type* type = stream_type_get(t.number);
     ASSERT_NE(type, nullptr);

@@ -1,5 +1,6 @@
 // A territory of two zones made with the data tool, started from the last-level file, streamed,
-// saved, run and released with every count back at its start.
+// saved, run and released with every count back at its start; with a terrain in each zone, streamed
+// in beside the zone file, attached to the zone object and released with it.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,15 +12,24 @@
 #include "base/cfile.h"
 #include "characters/player_create.h"
 #include "multi/multi_match.h"
+#include "physics/physics_world.h"
+#include "physics/queries.h"
+#include "physics/shape_registry.h"
+#include "render/terrain/rl_instance.h"
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
 #include "tests/world/world_fixture.h"
+#include "tools/png_image.h"
 #include "world/level_start.h"
+#include "world/object_classes.h"
 #include "world/saved_world.h"
+#include "world/terrain.h"
+#include "world/terrain_stream.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
 #include "world/zone_files.h"
+#include "world/zone_grid.h"
 #include "world/zone_streamer.h"
 
 namespace {
@@ -29,7 +39,7 @@ void unload_nothing(const char*, stream2_container*) {}
 
 const char k_zone[] = R"(<zone>
   <object><class>obj_zone</class><handle>%s01</handle>
-    <prop><key>just_pos</key><vector>%s</vector></prop></object>
+    <prop><key>just_pos</key><vector>%s</vector></prop>%s</object>
   <object><class>player_start</class><handle>%s02</handle><box>%s</box>
     <prop><key>just_pos</key><vector>%s</vector></prop>
     <prop><key>initial_spawn</key><byte>1</byte></prop></object>
@@ -62,15 +72,36 @@ class level_e2e_test : public world_test {
     world_test::TearDown();
   }
 
-  // A zone file from a description, through zvktool.
-  void make_zone(const char* name, const char* handle_prefix, float x, float z) {
-    char at[64], box[128], text[1024];
+  // A zone file from a description, through zvktool; its zone object names `terrain` when given.
+  void make_zone(const char* name, const char* handle_prefix, float x, float z, const char* terrain = nullptr) {
+    char at[64], box[128], prop[128] = "", text[1024];
     std::snprintf(at, sizeof at, "%g 0 %g", x, z);
     std::snprintf(box, sizeof box, "%g -1 %g %g 1 %g", x - 1, z - 1, x + 1, z + 1);
-    std::snprintf(text, sizeof text, k_zone, handle_prefix, at, handle_prefix, box, at);
+    if (terrain) std::snprintf(prop, sizeof prop, "\n    <prop><key>terrain_file_name</key><text>%s</text></prop>", terrain);
+    std::snprintf(text, sizeof text, k_zone, handle_prefix, at, prop, handle_prefix, box, at);
     const std::string desc = dir.path + name + ".xml";
     std::ofstream(desc) << text;
     const std::string command = build_paths::tool_path() + " zone create " + dir.path + name + ".zvkzone_pc " + desc;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // A zone's terrain from a grey PNG through zvktool, named as the streamer's loose set looks for
+  // it: samples `spacing` metres apart from the zone's minimum corner, heights 5 + 40 * sample / max.
+  void make_terrain(const char* zone_name, const grey_image& png, float spacing) {
+    const std::string stem = dir.path + zone_name;
+    ASSERT_TRUE(png_write_grey16((stem + "_height.png").c_str(), png)) << message();
+    bbox box;
+    int column = 0, row = 0, sub = 0;
+    ASSERT_TRUE(zone_name_parse(zone_name, nullptr, 0, &column, &row, &sub));
+    zone_cell_box(column, row, &box);
+    char desc[512];
+    std::snprintf(desc, sizeof desc,
+                  "<terrain><heightmap>%s_height.png</heightmap><origin>%g 0 %g</origin><spacing>%g</spacing>"
+                  "<height_scale>40</height_scale><height_base>5</height_base></terrain>",
+                  zone_name, box.min.x, box.min.z, spacing);
+    std::ofstream(stem + "_terrain.xml") << desc;
+    const std::string command = build_paths::tool_path() + " terrain create " + stem + ".cterrain_pc " + stem +
+                                "_terrain.xml >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
@@ -117,6 +148,80 @@ TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_
   EXPECT_EQ(w->handle_count, handles);
   EXPECT_EQ(zone_files_registered(), 0);
   EXPECT_EQ(stream2_container_count(), containers + 2);  // the two cell sets stay known, unloaded
+}
+
+TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_back_at_release) {
+  ASSERT_NE(physics_world_init(), nullptr) << message();
+  ASSERT_TRUE(terrain_stream_register()) << message();
+  constexpr int side = 16;
+  constexpr float spacing = 1.0f;
+  grey_image png[2];
+  for (int t = 0; t < 2; ++t) {
+    png[t].width = png[t].height = side;
+    png[t].max = 65535;
+    for (int j = 0; j < side; ++j)
+      for (int i = 0; i < side; ++i) png[t].samples.push_back(uint16_t((i * 2311 + j * 977 + t * 20011) % 65536));
+  }
+  const char* names[2] = {"terr_08_08", "terr_09_08"};
+  const char* terrains[2] = {"terr_08_08.cterrain_pc", "terr_09_08.cterrain_pc"};
+  const vector3 c88 = zone_center_from_name(names[0]), c98 = zone_center_from_name(names[1]);
+  make_zone(names[0], "0x880000", c88.x + 10, c88.z + 20, terrains[0]);
+  make_zone(names[1], "0x980000", c98.x, c98.z, terrains[1]);
+  for (int t = 0; t < 2; ++t) make_terrain(names[t], png[t], spacing);
+  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
+
+  const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
+  const int shapes = shape_registry_free_count(), instances = rl_instance_live_count(RL_INSTANCE_LOW_LOD);
+  ASSERT_EQ(terrain_used_count(), 0);
+  ASSERT_TRUE(last_level_read()) << message();
+  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  game_state_queue_clear();
+  ASSERT_TRUE(level_start()) << message();
+  level_start_finish();
+  for (int i = 0; i < 5; ++i) {
+    world_update(w, false);
+    stream2_pump();
+  }
+
+  EXPECT_EQ(terrain_used_count(), 2);
+  EXPECT_LT(shape_registry_free_count(), shapes);
+  for (int t = 0; t < 2; ++t) {
+    SCOPED_TRACE(names[t]);
+    world_zone* zone = zone_from_position(w, zone_center_from_name(names[t]));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_EQ(zone->state, ZONE_STATE_OBJECTS_CREATED);
+    ASSERT_NE(zone->zone_object, nullptr);
+    const obj_zone* zone_object = static_cast<const obj_zone*>(zone->zone_object);
+    EXPECT_STREQ(zone_object->terrain_file_name, terrains[t]);
+    EXPECT_TRUE(zone_object->terrain_attached);
+    EXPECT_NE(zone_object->ground_body, BODY_NONE);
+    const zvk_terrain* terrain = terrain_find(terrains[t]);
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->record->zone_object, zone->zone_object);
+    int column = 0, row = 0, sub = 0;
+    ASSERT_TRUE(zone_name_parse(names[t], nullptr, 0, &column, &row, &sub));
+    bbox box;
+    zone_cell_box(column, row, &box);
+    for (const auto& [i, j] : {std::pair{1, 1}, {3, 7}, {8, 8}, {12, 2}, {14, 13}, {5, 14}}) {
+      float h = 0.0f;
+      ASSERT_TRUE(terrain_height_at(box.min.x + i * spacing, box.min.z + j * spacing, false, &h, nullptr))
+          << i << ", " << j;
+      EXPECT_NEAR(h, 5.0f + 40.0f * png[t].samples[size_t(j) * side + i] / 65535.0f, 0.01f) << i << ", " << j;
+    }
+  }
+
+  world_release();
+  EXPECT_EQ(w->loaded_zone_count, 0);
+  EXPECT_EQ(w->object_count, objects);
+  EXPECT_EQ(w->handle_count, handles);
+  EXPECT_EQ(zone_files_registered(), 0);
+  EXPECT_EQ(terrain_used_count(), 0);
+  EXPECT_EQ(terrain_subzone_used_count(), 0);
+  EXPECT_EQ(shape_registry_free_count(), shapes);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LOW_LOD), instances);
+  EXPECT_EQ(stream2_container_count(), containers + 2);
+  float h = 0.0f;
+  EXPECT_FALSE(terrain_height_at(c88.x, c88.z, false, &h, nullptr));
 }
 
 TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_once) {

@@ -488,8 +488,11 @@ bool terrain_height_at(float x, float z, bool precise, float* height, vector3* n
   if (wrapper_without_field) return false;
   if (!field) return terrain_ray_height(terrain, normal, height, x, z);
   kit_vec3 origin = kit_body_position(terrain);
-  float lx = std::clamp(x - origin.x, TERRAIN_CLAMP_LOW, TERRAIN_CLAMP_HIGH);
-  float lz = std::clamp(z - origin.z, TERRAIN_CLAMP_LOW, TERRAIN_CLAMP_HIGH);
+  float spacing_x = 1.0f, spacing_z = 1.0f;
+  if (!kit_height_field_spacing(field, &spacing_x, &spacing_z)) return false;
+  // Clamped in metres inside the zone, then into the field's cells (any sample spacing).
+  float lx = std::clamp(x - origin.x, TERRAIN_CLAMP_LOW, TERRAIN_CLAMP_HIGH) / spacing_x;
+  float lz = std::clamp(z - origin.z, TERRAIN_CLAMP_LOW, TERRAIN_CLAMP_HIGH) / spacing_z;
   float i = std::floor(lx), j = std::floor(lz);
   kit_vec3 n;
   float h = 0.0f;

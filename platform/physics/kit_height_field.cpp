@@ -58,6 +58,13 @@ kit_shape* kit_shape_create_height_field(const kit_height_field_info& info) {
   return s;
 }
 
+bool kit_height_field_spacing(const kit_shape* shape, float* x, float* z) {
+  if (!shape || shape->type != KIT_SHAPE_HEIGHT_FIELD) return kit_fail("not a height field");
+  *x = shape->scale.x;
+  *z = shape->scale.z;
+  return true;
+}
+
 bool kit_height_field_height(const kit_shape* shape, int i, int j, float fx, float fz, float* height,
                              kit_vec3* normal) {
   if (!shape || shape->type != KIT_SHAPE_HEIGHT_FIELD) return kit_fail("not a height field");

@@ -122,6 +122,8 @@ kit_shape* kit_shape_create_height_field(const kit_height_field_info& info);
 // The surface height of cell (i, j) at the fractions (fx, fz) in 0..1, and the triangle's upward
 // normal (may be null). False for a cell outside the field or another shape.
 bool kit_height_field_height(const kit_shape* shape, int i, int j, float fx, float fz, float* height, kit_vec3* normal);
+// The metres between samples along x and z; false for another shape.
+bool kit_height_field_spacing(const kit_shape* shape, float* x, float* z);
 
 // ---- triangle meshes ----
 // f32 vertex triples and u16 triangle index triples, each with a byte stride, so that records of

@@ -160,13 +160,17 @@ class terrain_test : public query_test {
  protected:
   static float analytic(float x, float z) { return 3.0f + 0.02f * x + 0.01f * z; }
 
-  kit_object_id terrain(collision_filter_info info = TEST_BODY_INFO) {
-    heights_.resize(512 * 512);
-    for (int j = 0; j < 512; ++j)
-      for (int i = 0; i < 512; ++i) heights_[size_t(j * 512 + i)] = analytic(float(i), float(j));
+  // `spacing` metres between samples: the field still covers the zone's 511 m.
+  kit_object_id terrain(collision_filter_info info = TEST_BODY_INFO, int spacing = 1) {
+    const int samples = 511 / spacing + 1;
+    heights_.resize(size_t(samples * samples));
+    for (int j = 0; j < samples; ++j)
+      for (int i = 0; i < samples; ++i)
+        heights_[size_t(j * samples + i)] = analytic(float(i * spacing), float(j * spacing));
     kit_height_field_info field;
-    field.width = field.depth = 512;
+    field.width = field.depth = samples;
     field.heights = heights_.data();
+    field.scale = {float(spacing), 1.0f, float(spacing)};
     kit_object_id body = fixed(kit_shape_create_height_field(field), {0, 0, 0}, nullptr, info);
     zone_terrain_body_set(8, 7, body);
     return body;
@@ -192,6 +196,15 @@ TEST_F(terrain_test, the_height_field_path_clamps_at_the_zone_edge_and_matches_t
   EXPECT_NEAR(h, analytic(0.01f, 300.0f), 1e-3f);
   // The neighbouring zone has no terrain.
   EXPECT_FALSE(terrain_height_at(100.5f, 511.5f, false, &h, nullptr));
+}
+
+TEST_F(terrain_test, a_field_with_wider_sample_spacing_answers_in_metres) {
+  terrain(TEST_BODY_INFO, 7);  // 74 samples a side, 7 m apart
+  float h = -1;
+  for (vector3 at : {vector3{100.5f, 0, 200.25f}, vector3{3.0f, 0, 500.0f}, vector3{510.0f, 0, 0.5f}}) {
+    ASSERT_TRUE(terrain_height_at(at.x, at.z, false, &h, nullptr)) << at.x << " " << at.z;
+    EXPECT_NEAR(h, analytic(at.x, at.z), 1e-3f) << at.x << " " << at.z;  // a plane: exact in any cell
+  }
 }
 
 TEST_F(terrain_test, the_precise_height_sees_only_layers_zero_and_two) {

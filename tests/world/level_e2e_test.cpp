@@ -77,7 +77,8 @@ class level_e2e_test : public world_test {
     char at[64], box[128], prop[128] = "", text[1024];
     std::snprintf(at, sizeof at, "%g 0 %g", x, z);
     std::snprintf(box, sizeof box, "%g -1 %g %g 1 %g", x - 1, z - 1, x + 1, z + 1);
-    if (terrain) std::snprintf(prop, sizeof prop, "\n    <prop><key>terrain_file_name</key><text>%s</text></prop>", terrain);
+    if (terrain)
+      std::snprintf(prop, sizeof prop, "\n    <prop><key>terrain_file_name</key><text>%s</text></prop>", terrain);
     std::snprintf(text, sizeof text, k_zone, handle_prefix, at, prop, handle_prefix, box, at);
     const std::string desc = dir.path + name + ".xml";
     std::ofstream(desc) << text;
@@ -100,8 +101,8 @@ class level_e2e_test : public world_test {
                   "<height_scale>40</height_scale><height_base>5</height_base></terrain>",
                   zone_name, box.min.x, box.min.z, spacing);
     std::ofstream(stem + "_terrain.xml") << desc;
-    const std::string command = build_paths::tool_path() + " terrain create " + stem + ".cterrain_pc " + stem +
-                                "_terrain.xml >/dev/null";
+    const std::string command =
+        build_paths::tool_path() + " terrain create " + stem + ".cterrain_pc " + stem + "_terrain.xml >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 

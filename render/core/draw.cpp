@@ -129,7 +129,12 @@ void rl_draw_shader_user(int32_t shader, rl_renderer* renderer, int32_t kind, in
   rl_state_set_vertex_format(format, renderer);
   s->shader_type = 1;
   s->shader_variant = 0;
-  if (shader >= 0) bind_shader(shader);
+  // Kinds 9 and 10 bind the thread's custom material in the shader type and variant just set.
+  if (shader >= 0) {
+    bind_shader(shader);
+  } else if (kind >= 9 && g_material_bind != nullptr && s->custom_material != -1) {
+    g_material_bind(s->custom_material, renderer);
+  }
   for (int32_t i = 0; i < texture_count; ++i) {
     rl_device_set_texture_cached(device, textures[i].slot, rl_bitmap_texture_handle(textures[i].bitmap));
   }
@@ -137,8 +142,9 @@ void rl_draw_shader_user(int32_t shader, rl_renderer* renderer, int32_t kind, in
     device->set_vs_float_constants(constants[i].reg, constants[i].value, 1);
     device->set_ps_float_constants(constants[i].reg, constants[i].value, 1);
   }
-  if (format == 12) rl_convert_2d_positions(vertices, stride, rl_prim_vertex_count(kind, primitives), device->width(),
-                                            device->height());
+  if (format == 12)
+    rl_convert_2d_positions(vertices, stride, rl_prim_vertex_count(kind, primitives), device->width(),
+                            device->height());
   uint32_t device_kind = rl_prim_is_lines(kind) ? 1 : 0;
   rl_state_word word = s->state_word;
   rl_state_apply(&word, renderer, (s->flags & RL_STATE_IN_FORCE) != 0);
@@ -155,7 +161,6 @@ void rl_draw_prim_batch(rl_renderer* renderer, int32_t kind, int32_t primitives,
   if (!rl_context_get(&device, &s)) return;
   int32_t shader = rl_prim_kind_shader(kind);
   if (shader < 0 && kind < 9) return;  // a primitive shader the library lacks: nothing drawn
-  if (kind >= 9 && g_material_bind != nullptr && s->custom_material != -1) g_material_bind(s->custom_material, renderer);
   rl_texture_record textures[3];
   int32_t texture_count = 0;
   if (kind == 1 || kind == 3 || kind == 5 || kind == 7) {
@@ -396,8 +401,8 @@ void rl_draw_sphere_filled_3d(const vector3& centre, float radius) {
   if (s == nullptr) return;
   rl_state_word word = s->state_word;
   rl_prim_begin(&word, 6);
-  constexpr int32_t RINGS = 16;                  // latitude bands of pi / 16
-  constexpr float LATITUDE = 0.19634955f;        // pi / 16
+  constexpr int32_t RINGS = 16;            // latitude bands of pi / 16
+  constexpr float LATITUDE = 0.19634955f;  // pi / 16
   uint32_t c = current_color();
   // Each band between two latitudes is one strip of 33 vertex pairs; the poles close it.
   for (int32_t band = 0; band < RINGS; ++band) {

@@ -251,8 +251,12 @@ TEST_F(primitive_renderer, a_custom_material_batch_binds_the_material_shader_and
   m->params->vectors = new float[1][4]{{0.5f, 0.25f, 2.0f, 4.0f}};
   const int32_t handle = rl_material_library_add(m);
   ASSERT_GE(handle, 0);
-  const rl_shader_library_entry& e = library->entries[m->params->shader];
-  const rl_shader* shader = e.shaders[e.type][e.variant];
+  // Materials bind in shader type 1, variant 0; the shipped primitive shaders have only type 0,
+  // so the entry lends its own shader to that slot for the test.
+  rl_shader_library_entry& e = library->entries[m->params->shader];
+  rl_shader* shader = e.shaders[e.type][e.variant];
+  ASSERT_EQ(e.shaders[1][0], nullptr);
+  e.shaders[1][0] = shader;
 
   ASSERT_TRUE(rl_draw_set_material(handle));
   rl_prim_begin(&WORD_2D, 9);
@@ -265,6 +269,7 @@ TEST_F(primitive_renderer, a_custom_material_batch_binds_the_material_shader_and
       << ::testing::PrintToString(vectors);
   EXPECT_EQ(rl_material_handle_current(), handle);
 
+  e.shaders[1][0] = nullptr;
   rl_material_handle_unbind();
   rl_draw_set_material(-1);
   rl_material_release(m);

@@ -129,7 +129,12 @@ void rl_draw_shader_user(int32_t shader, rl_renderer* renderer, int32_t kind, in
   rl_state_set_vertex_format(format, renderer);
   s->shader_type = 1;
   s->shader_variant = 0;
-  if (shader >= 0) bind_shader(shader);
+  // Kinds 9 and 10 bind the thread's custom material in the shader type and variant just set.
+  if (shader >= 0) {
+    bind_shader(shader);
+  } else if (kind >= 9 && g_material_bind != nullptr && s->custom_material != -1) {
+    g_material_bind(s->custom_material, renderer);
+  }
   for (int32_t i = 0; i < texture_count; ++i) {
     rl_device_set_texture_cached(device, textures[i].slot, rl_bitmap_texture_handle(textures[i].bitmap));
   }
@@ -156,8 +161,6 @@ void rl_draw_prim_batch(rl_renderer* renderer, int32_t kind, int32_t primitives,
   if (!rl_context_get(&device, &s)) return;
   int32_t shader = rl_prim_kind_shader(kind);
   if (shader < 0 && kind < 9) return;  // a primitive shader the library lacks: nothing drawn
-  if (kind >= 9 && g_material_bind != nullptr && s->custom_material != -1)
-    g_material_bind(s->custom_material, renderer);
   rl_texture_record textures[3];
   int32_t texture_count = 0;
   if (kind == 1 || kind == 3 || kind == 5 || kind == 7) {

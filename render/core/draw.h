@@ -34,8 +34,9 @@ struct rl_constant_record {
   uint32_t reg;
 };
 
-// Binds a caller's material (kinds 9 and 10); installed by the material system. Without it, or
-// with material -1, no material is bound and the draw uses whatever shader is bound.
+// Binds a caller's material (kinds 9 and 10); the primitive renderer installs the material
+// library's bind. Without it, or with material -1, no material is bound and the draw uses
+// whatever shader is bound.
 using rl_material_bind_fn = void (*)(int32_t material, rl_renderer* renderer);
 void rl_draw_set_material_bind_hook(rl_material_bind_fn bind);
 

@@ -12,6 +12,7 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_thread_states.h"
+#include "render/resources/material.h"
 
 namespace {
 
@@ -120,6 +121,9 @@ rl_prim_record next_record(rl_primitive_renderer* p) {
   return record;
 }
 
+// Kinds 9 and 10 bind the thread's custom material by its material-library handle.
+void bind_custom_material(int32_t material, rl_renderer*) { rl_material_handle_bind(material, 0); }
+
 // The drawing API's singleton is made and released beside the primitive renderer.
 bool start_primitive_renderer() {
   if (rl_draw::instance() == nullptr && rl_draw::create() == nullptr) return false;
@@ -199,11 +203,13 @@ bool rl_primitive_renderer::init() {
   frames_pending = 0;
   immediate_used = 0;
   if (rl_primitive_renderer_state* s = batch()) s->mode = RL_PRIM_IMMEDIATE;
+  rl_draw_set_material_bind_hook(bind_custom_material);
   initialised = true;
   return true;
 }
 
 rl_primitive_renderer::~rl_primitive_renderer() {
+  if (initialised) rl_draw_set_material_bind_hook(nullptr);
   std::free(immediate);
   std::free(vertex_ring);
   std::free(staging_ring);

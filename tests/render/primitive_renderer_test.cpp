@@ -11,6 +11,7 @@
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_draw_state.h"
+#include "render/resources/material.h"
 
 namespace {
 
@@ -237,6 +238,41 @@ TEST_F(primitive_renderer, a_deferred_thread_outside_a_frame_draws_nothing) {
   });
   main_thread.join();
   EXPECT_EQ(prim->commands_written.load(), 0u);
+}
+
+TEST_F(primitive_renderer, a_custom_material_batch_binds_the_material_shader_and_vectors) {
+  rl_material* m = rl_material_new();
+  ASSERT_NE(m, nullptr);
+  m->params = new rl_material_params();
+  m->params->shader = rl_shader_find("rl_prim_3d_tex");
+  m->params->flags = RL_MATERIAL_KEEP_ALPHA;
+  m->params->vector_count = m->params->vector_capacity = 1;
+  m->params->vector_names = new uint32_t[1]{0};
+  m->params->vectors = new float[1][4]{{0.5f, 0.25f, 2.0f, 4.0f}};
+  const int32_t handle = rl_material_library_add(m);
+  ASSERT_GE(handle, 0);
+  // Materials bind in shader type 1, variant 0; the shipped primitive shaders have only type 0,
+  // so the entry lends its own shader to that slot for the test.
+  rl_shader_library_entry& e = library->entries[m->params->shader];
+  rl_shader* shader = e.shaders[e.type][e.variant];
+  ASSERT_EQ(e.shaders[1][0], nullptr);
+  e.shaders[1][0] = shader;
+
+  ASSERT_TRUE(rl_draw_set_material(handle));
+  rl_prim_begin(&WORD_2D, 9);
+  ASSERT_NE(rl_prim_reserve(&renderer, 4), nullptr);
+  rl_prim_flush(&renderer);
+  EXPECT_EQ(draws().size(), 1u);
+  EXPECT_EQ(device->data().pending.pixel_shader, shader->pixel_shaders[0]);
+  std::vector<std::string> vectors = log(gfx_op::set_ps_float_constants);
+  EXPECT_NE(std::find(vectors.begin(), vectors.end(), "set_ps_float_constants 20 1 0.5 0.25 2 4"), vectors.end())
+      << ::testing::PrintToString(vectors);
+  EXPECT_EQ(rl_material_handle_current(), handle);
+
+  e.shaders[1][0] = nullptr;
+  rl_material_handle_unbind();
+  rl_draw_set_material(-1);
+  rl_material_release(m);
 }
 
 }  // namespace

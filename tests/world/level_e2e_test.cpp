@@ -266,6 +266,10 @@ TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_a
        {"zvk: level terr_08_08 started: 3 zones, 4 objects",
         "zvk: level terr_08_08 released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
+  // The physics world was stepped in the level's frames (one step a gameplay frame).
+  const size_t at = r.out.find("zvk: physics world created, stepped ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GE(std::atoi(r.out.c_str() + at + 36), 10) << r.out;
 }
 
 }  // namespace

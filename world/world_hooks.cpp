@@ -2,13 +2,19 @@
 
 #include "app/stream2.h"
 #include "destruction/object_mover.h"
+#include "physics/physics_world.h"
 #include "world/saved_world.h"
 #include "world/terrain.h"
 #include "world/world_update.h"
 
 namespace {
 
-void do_nothing() {}
+// Bodies and phantoms of destroyed objects and unloaded zones leave the physics world now; adds
+// wait for the next step, which flushes them itself.
+void physics_remove_flushes() {
+  physics_entity_remove_flush();
+  physics_phantom_remove_flush();
+}
 void streamer_nothing(world*, const vector3&) {}
 float streamer_radius_default(int layer) {
   return layer == 0 ? WORLD_FINE_RADIUS_DEFAULT : WORLD_COARSE_RADIUS_DEFAULT;
@@ -19,10 +25,9 @@ bool all_visible(int, int) { return true; }
 int no_effect_state(object*) { return 0; }
 const char* container_name(const stream2_container* c) { return c ? c->name : ""; }
 
-// MINIMAL: the physics flush is not wired here: its entry does nothing. The zone streamer's
-// entries are installed with the streamer at level start (the radii are the layers' defaults
-// until then); the subzone passes are the terrain's, the save halves the saved world's, the mover
-// entries the object mover's.
+// The zone streamer's entries are installed with the streamer at level start (the radii are the
+// layers' defaults until then); the subzone passes are the terrain's, the save halves the saved
+// world's, the mover entries the object mover's.
 world_hooks defaults() {
   return {stream2_container_add_ref,
           stream2_container_release,
@@ -30,7 +35,7 @@ world_hooks defaults() {
           stream2_container_find,
           container_name,
           stream2_busy,
-          do_nothing,
+          physics_remove_flushes,
           streamer_nothing,
           streamer_radius_default,
           no_cells,

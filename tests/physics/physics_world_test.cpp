@@ -11,6 +11,7 @@
 #include "physics/physics_workers.h"
 #include "platform/physics/kit_phantom.h"
 #include "tests/physics/physics_fixture.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -46,6 +47,19 @@ TEST_F(physics_test, a_body_removed_while_pending_never_reaches_the_world) {
   EXPECT_TRUE(in_world(a));
   physics_entity_remove_flush();
   EXPECT_FALSE(in_world(a));
+}
+
+TEST_F(physics_test, the_world_models_flush_takes_removed_bodies_out_and_leaves_adds_to_the_step) {
+  kit_object_id gone = ball({0, 10, 0}), waiting = ball({5, 10, 0});
+  physics_entity_add(gone, false, false);
+  physics_entity_remove(gone, true);
+  physics_entity_add(waiting, false, true);
+  world_hooks_reset();
+  world_hooks_get().physics_flush();  // what destroying objects and unloading zones run
+  EXPECT_FALSE(in_world(gone));
+  EXPECT_EQ(physics_pending_entity_remove_count(), 0);
+  EXPECT_FALSE(in_world(waiting));
+  EXPECT_EQ(physics_pending_entity_add_count(), 1);
 }
 
 TEST_F(physics_test, a_body_made_during_the_step_enters_at_the_next_step_with_the_batch_activation) {

@@ -1,4 +1,4 @@
-// A 1,000-piece building (10 x 10 x 10 boxes) with every other piece gone streaming in and out:
+// A building of 1,000 pieces (10 x 10 x 10 boxes) with every other piece gone streaming in and out:
 // the saved state decoded, the shape, its tree and the fixed body made, then the state encoded
 // and everything released ("building_stream_in_out"). The anchor ("building_plain_compound")
 // builds and releases a plain kit compound of the same 500 present boxes with a fixed body.

@@ -1,4 +1,4 @@
-// Loading a 1,000-piece chunk through the stream type's load callback (file read, destroyable
+// Loading a chunk of 1,000 pieces through the stream type's load callback (file read, destroyable
 // read, shape registration and child shapes, then the unload) against the floor: copying the same
 // bytes (the anchor, "chunk_copy_floor").
 #include <benchmark/benchmark.h>

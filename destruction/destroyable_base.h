@@ -34,7 +34,7 @@ constexpr size_t DESTROYABLE_STATE_HEAD_SIZE = 20;
 constexpr size_t DESTROYABLE_PIECE_STATE_SIZE = 36;
 constexpr size_t DESTROYABLE_LINK_STATE_SIZE = 4;
 constexpr size_t DESTROYABLE_GROUP_STATE_SIZE = 12;
-// The piece tree is walked with a stack of this many nodes: deeper hierarchies are refused.
+// The box tree is walked with a stack of this many nodes: deeper hierarchies are refused.
 constexpr int DESTROYABLE_TREE_STACK = 256;
 constexpr float DESTROYABLE_MIN_VOLUME = 0.004f;  // volumes above this are multiplied by the density
 constexpr int32_t DESTROYABLE_UNBREAKABLE = 0x7FFFFFFF;

@@ -1,4 +1,4 @@
-// Compacting a destroyable shape's piece tree: once enough pieces have left, the tree is built
+// Compacting a destroyable shape's box tree: once enough pieces have left, the tree is built
 // again over the owned pieces into a block of the shared page pool "rbb_dyn_buf".
 #include <new>
 

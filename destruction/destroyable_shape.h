@@ -13,7 +13,7 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "destruction/destroyable_base.h"
-#include "destruction/piece_tree.h"
+#include "destruction/destroyable_tree.h"
 #include "world/object_handle.h"
 
 class object;
@@ -168,7 +168,7 @@ void destroyable_shape_update(zvk_destroyable_shape* shape);
 void destroyable_shape_aabb(const zvk_destroyable_shape* shape, const vector3& position, const matrix33& orientation,
                             float tolerance, vector3* min, vector3* max);
 
-// The owned pieces whose boxes overlap the box (shape frame) through the piece tree: into the
+// The owned pieces whose boxes overlap the box (shape frame) through the box tree: into the
 // caller's buffer (the count, at most `capacity`) or appended to a growable array.
 int destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const vector3& min, const vector3& max,
                                    uint32_t* keys, int capacity);
@@ -179,7 +179,7 @@ bool destroyable_shape_keys_in_aabb(const zvk_destroyable_shape* shape, const ve
 // Runs between steps or in a post-collide hook; false with a reason inside the pair walk.
 bool destroyable_shape_sync_kit(zvk_destroyable_shape* shape, uint32_t body);
 
-// The piece tree over the owned pieces (see destroyable_compact.cpp).
+// the box tree over the owned pieces (see destroyable_compact.cpp).
 constexpr uint32_t COMPACT_MIN_BUILT = 11;
 constexpr uint32_t COMPACT_LEFT = 251;
 constexpr uint32_t COMPACT_FIRST_LEFT = 126;

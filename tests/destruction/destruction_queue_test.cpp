@@ -160,7 +160,7 @@ TEST_F(destruction_queue_test, hostile_replayed_requests_are_refused_with_a_mess
        }},
       {"radius -1", [](const direct_hit_entry&,
                        float) { return destruction_queue_add_repair(10, {}, -1.0f, 1, OBJECT_HANDLE_NONE, true); }},
-      {"piece 60000",
+      {"piece index 60000",
        [](const direct_hit_entry& e, float) {
          return destruction_queue_add_direct_hit(10, OBJECT_HANDLE_NONE, 1, &e, {}, {1, 0, 0}, true);
        }},

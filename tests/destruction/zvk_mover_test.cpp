@@ -91,7 +91,7 @@ TEST_F(zvk_mover_test, streams_in_whole_and_answers_piece_queries) {
   EXPECT_TRUE(m->is_valid_piece(11));
   EXPECT_FALSE(m->is_valid_piece(12));
   EXPECT_FALSE(m->is_valid_piece(-1));
-  // Piece 0 is the box (0..1, 0..1, 0..1) in the building's frame at x = 10.
+  // The piece with index 0 is the box (0..1, 0..1, 0..1) in the building's frame at x = 10.
   EXPECT_EQ(m->find_piece({10.5f, 0.5f, 0.5f}, -1), 0);
   EXPECT_EQ(m->find_piece({10.5f, 0.5f, -0.8f}, -1), 0);
   EXPECT_EQ(m->find_piece({10.5f, 0.5f, -1.2f}, -1), -1);
@@ -336,7 +336,7 @@ TEST_F(zvk_mover_test, three_buildings_stream_in_with_bodies_that_rays_hit) {
   destroyable_shape_set_piece(m[1]->shape, 1, false);
   ASSERT_TRUE(destroyable_shape_sync_kit(m[1]->shape, m[1]->body));
   for (int i = 0; i < 3; ++i) {
-    // Down through piece 1 (x 1..2), in the body's frame.
+    // Down through the piece with index 1 (x 1..2), in the body's frame.
     kit_closest_ray_collector hit;
     ASSERT_TRUE(kit_body_ray_cast(m[i]->body, kit_ray_input{{1.5f, 5.0f, 0.5f}, {1.5f, -5.0f, 0.5f}}, &hit));
     EXPECT_EQ(hit.has_hit(), i != 1) << i;

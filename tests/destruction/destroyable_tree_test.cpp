@@ -8,7 +8,7 @@
 #include "base/mempool.h"
 #include "base/random.h"
 #include "base/thread.h"
-#include "destruction/piece_tree.h"
+#include "destruction/destroyable_tree.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
@@ -183,7 +183,7 @@ TEST_F(destroyable_test, kit_rays_name_pieces_and_pass_where_a_detached_piece_wa
   mover.body = body;
   destroyable_shape_set_owner_mover(s, &mover);
 
-  // Piece 5 sits at (1.5, 1.5, 0.5): a ray along z through it.
+  // The piece with index 5 sits at (1.5, 1.5, 0.5): a ray along z through it.
   kit_ray_input ray;
   ray.from = {1.3f, 1.6f, -3.0f};
   ray.to = {1.3f, 1.6f, 3.0f};

@@ -1,6 +1,6 @@
-// The piece tree: built in the thread's scratch pool from the building's hierarchy, packed into
+// The box tree: built in the thread's scratch pool from the building's hierarchy, packed into
 // one block, and walked with an explicit stack by the queries and ray casts.
-#include "destruction/piece_tree.h"
+#include "destruction/destroyable_tree.h"
 
 #include <cfloat>
 #include <cstring>
@@ -128,7 +128,7 @@ bool walk(const zvk_destroyable_shape* shape, N&& node_test, P&& piece) {
     bbox16_to_min_max(n.box, min, max);
     if (!node_test(min, max)) continue;
     if (n.count == 0) {
-      if (top + 2 > DESTROYABLE_TREE_STACK) return msg_set("piece tree: deeper than the stack"), false;
+      if (top + 2 > DESTROYABLE_TREE_STACK) return msg_set("box tree: deeper than the stack"), false;
       stack[top++] = n.link + 1;
       stack[top++] = n.link;
       continue;
@@ -196,9 +196,9 @@ void set_key(kit_ray_hit* hit, int key_level, uint32_t piece) {
 
 bool piece_tree_build(const zvk_destroyable_shape* shape, const piece_tree& source, piece_tree_built* out) {
   *out = piece_tree_built{};
-  if (!shape || !shape->state) return msg_set("piece tree: no shape"), false;
+  if (!shape || !shape->state) return msg_set("box tree: no shape"), false;
   mempool* scratch = thread_scratch_pool();
-  if (!scratch) return msg_set("piece tree: no scratch pool"), false;
+  if (!scratch) return msg_set("box tree: no scratch pool"), false;
   out->scratch_mark = scratch->get_mark();
   auto* root = static_cast<piece_tree_scratch_node*>(scratch->allocate(sizeof(piece_tree_scratch_node), 8));
   build_context c{shape, &source, scratch, {}};
@@ -211,7 +211,7 @@ bool piece_tree_build(const zvk_destroyable_shape* shape, const piece_tree& sour
   }
   if (!root || c.failed) {
     scratch->release_to_mark(out->scratch_mark);
-    return msg_set("piece tree: no scratch memory or a broken hierarchy"), false;
+    return msg_set("box tree: no scratch memory or a broken hierarchy"), false;
   }
   out->root = root;
   out->size = piece_tree_size(root);

@@ -1,5 +1,5 @@
-// Queries over a 2,000-piece building (20 x 10 x 10 boxes) owned by one shape: segment, sphere
-// and oriented-box queries through the piece tree against a walk over every owned piece's box
+// Queries over a building of 2,000 pieces (20 x 10 x 10 boxes) owned by one shape: segment, sphere
+// and oriented-box queries through the box tree against a walk over every owned piece's box
 // (the anchor, "piece_brute_*"). Each iteration runs the same 64 query volumes.
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,7 @@
 #include "base/random.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_shape.h"
-#include "destruction/piece_tree.h"
+#include "destruction/destroyable_tree.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
 #include "tools/chunk_writer.h"

@@ -21,6 +21,7 @@
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
+#include "tools/zone_masks_writer.h"
 #include "world/object_classes.h"
 #include "world/prop_keys.h"
 #include "world/zone_grid.h"
@@ -419,11 +420,8 @@ int masks_create(const char* out_arg, const char* desc_arg) {
     fprintf(stderr, "zvktool zone: %s: %s\n", desc_file.c_str(), error.c_str());
     return 1;
   }
-  memory_sink sink;
-  byte_writer out(sink);
-  for (uint32_t v : {ZONE_MASK_MAGIC, ZONE_MASK_VERSION, 0u, 0u, static_cast<uint32_t>(masks.size())}) out.u32(v);
-  for (uint32_t m : masks) out.u32(m);
-  if (!write_whole_file(out_file.c_str(), sink.bytes())) return tool_fail("zone", thread_scratch_text());
+  if (!write_whole_file(out_file.c_str(), zone_masks_write(masks.data(), static_cast<uint32_t>(masks.size()))))
+    return tool_fail("zone", thread_scratch_text());
   return 0;
 }
 

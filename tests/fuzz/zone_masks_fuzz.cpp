@@ -3,6 +3,7 @@
 
 #include "base/byte_stream.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tools/zone_masks_writer.h"
 #include "world/zone_streamer.h"
 
 namespace {
@@ -19,11 +20,9 @@ void run(const uint8_t* data, size_t size) {
 }
 
 fuzz_input masks(uint32_t count) {
-  memory_sink sink;
-  byte_writer out(sink);
-  for (uint32_t v : {ZONE_MASK_MAGIC, ZONE_MASK_VERSION, 0u, 0u, count}) out.u32(v);
-  for (uint32_t i = 0; i < count; ++i) out.u32(i * 0x01010101u);
-  return sink.bytes();
+  std::vector<uint32_t> values(count);
+  for (uint32_t i = 0; i < count; ++i) values[i] = i * 0x01010101u;
+  return zone_masks_write(values.data(), count);
 }
 
 void seeds(fuzz_seed_list& out) {

@@ -22,16 +22,7 @@ namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 
-rl_device* make_gl_device() {
-  gfx_gl_options options;
-  auto* device = new rl_gfx_device(gfx_gl_device_create(options).release());
-  rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-  settings.width = WIDTH;
-  settings.height = HEIGHT;
-  device->init(settings);
-  return device;
-}
+rl_device* gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT); }
 
 GLuint compile(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
@@ -81,7 +72,7 @@ TEST(camera_capture, wire_box_covers_the_projected_corners) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
 
   rl_renderer renderer;
-  renderer.device_creators[0] = make_gl_device;
+  renderer.device_creators[0] = gl_device;
   if (!rl_bind_thread_context(&renderer) || !renderer.main_device->is_enabled()) {
     GTEST_SKIP() << "no GL 3.3 core context";
   }

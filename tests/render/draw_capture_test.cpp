@@ -37,16 +37,7 @@ namespace {
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-rl_device* make_gl_device() {
-  gfx_gl_options options;
-  auto* device = new rl_gfx_device(gfx_gl_device_create(options).release());
-  rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-  settings.width = WIDTH;
-  settings.height = HEIGHT;
-  device->init(settings);
-  return device;
-}
+rl_device* make_gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT); }
 
 // One X server, renderer and GL device for the suite (a second device would open its window at
 // the desktop's size); each test clears the target and starts with an empty bitmap manager.

@@ -28,21 +28,13 @@
 #include "tests/build_paths.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
+#include "x_server_once.h"
 
 namespace {
 
 constexpr uint32_t WIDTH = 160, HEIGHT = 120;
 
-rl_device* make_gl_device() {
-  gfx_gl_options options;
-  auto* device = new rl_gfx_device(gfx_gl_device_create(options).release());
-  rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-  settings.width = WIDTH;
-  settings.height = HEIGHT;
-  device->init(settings);
-  return device;
-}
+rl_device* gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT); }
 
 struct pixel {
   int r, g, b;
@@ -69,7 +61,7 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
   setenv("SDL_VIDEODRIVER", "x11", 1);
 
   rl_renderer renderer;
-  renderer.device_creators[0] = make_gl_device;
+  renderer.device_creators[0] = gl_device;
   if (!rl_bind_thread_context(&renderer) || !renderer.main_device->is_enabled()) {
     GTEST_SKIP() << "no GL 3.3 core context";
   }

@@ -23,16 +23,7 @@
 
 namespace {
 
-rl_device* make_gl_device() {
-  gfx_gl_options options;
-  auto* device = new rl_gfx_device(gfx_gl_device_create(options).release());
-  rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-  settings.width = 64;
-  settings.height = 64;
-  device->init(settings);
-  return device;
-}
+rl_device* gl_device() { return render_test::make_gl_device(64, 64); }
 
 class shader_library_gl : public testing::Test {
  protected:
@@ -44,7 +35,7 @@ class shader_library_gl : public testing::Test {
   void SetUp() override {
     if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
     renderer_ = std::make_unique<rl_renderer>();
-    renderer_->device_creators[0] = make_gl_device;
+    renderer_->device_creators[0] = gl_device;
     ASSERT_TRUE(rl_bind_thread_context(renderer_.get())) << thread_scratch_text();
     if (!renderer_->main_device->is_enabled()) {
       rl_release_thread_context(renderer_.get());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/gl/gl_device.h"
+#include "render/device/rl_gfx_device.h"
 #include "tests/base/x_display.h"
 
 namespace render_test {
@@ -27,6 +29,18 @@ inline bool x_server_for_process() {
     x_server_environment::started = x_server_environment::server->start();
   }
   return x_server_environment::started;
+}
+
+// A GL render device of the given size over the process's X server.
+inline rl_device* make_gl_device(uint32_t width, uint32_t height) {
+  gfx_gl_options options;
+  auto* device = new rl_gfx_device(gfx_gl_device_create(options).release());
+  rl_display_settings settings;
+  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
+  settings.width = width;
+  settings.height = height;
+  device->init(settings);
+  return device;
 }
 
 }  // namespace render_test

@@ -8,6 +8,7 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
 #include "physics/physics_world.h"
 #include "world/world_startup.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     return APP_USAGE_EXIT_CODE;
   }
   if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register()) {
+      !render_wiring_register() || !destruction_wiring_register()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }

@@ -1,0 +1,5 @@
+#include "game/destruction_wiring.h"
+
+#include "destruction/destruction_console.h"
+
+bool destruction_wiring_register() { return destruction_console_register(); }

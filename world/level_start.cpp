@@ -399,6 +399,7 @@ void world_release() {
 
 void level_shutdown() {
   if (!zone_streamer_main()) return;
+  g_level.objects_at_release = world_main().object_count;
   world_release();
   const world& w = world_main();
   std::printf("zvk: level %s released: %d zones, %d objects, %d zone files left\n", g_level.level_name,

@@ -75,10 +75,13 @@ rl_destroyable_model_instance* model_of(const zvk_mover* mover) {
   return mover ? static_cast<rl_destroyable_model_instance*>(mover->render_model) : nullptr;
 }
 
-zvk_mover* mover_from_handle(object_handle handle) {
+zvk_mover* world_mover(object_handle handle) {
   object* o = object_from_handle(handle);
   return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o) : nullptr;
 }
+building_render_hooks g_render_hooks{world_mover};
+
+zvk_mover* mover_from_handle(object_handle handle) { return g_render_hooks.mover_from_handle(handle); }
 
 destroyable_piece_state& piece_state(zvk_destroyable_shape* shape, uint32_t piece) {
   return shape->state->pieces[piece];
@@ -368,6 +371,9 @@ void refresh_pieces(object* obj) {
 void decal_apply(zvk_mover* mover, const uint8_t* record) { rl_destroyable_model_add_decal(model_of(mover), record); }
 
 }  // namespace
+
+building_render_hooks& building_render_hooks_get() { return g_render_hooks; }
+void building_render_hooks_reset() { g_render_hooks = {world_mover}; }
 
 float building_blast_factor(float distance, float inner, float radius) {
   if (radius <= 0.0f) return 0.0f;

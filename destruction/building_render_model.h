@@ -79,6 +79,13 @@ void building_shake_ring_pass(zvk_mover* mover);
 // The completion callback of every fader made for a piece of a building.
 void piece_fader_done(object_handle mover, int32_t piece);
 
+// How movers are found by handle (default: the main world); tests name their own.
+struct building_render_hooks {
+  zvk_mover* (*mover_from_handle)(object_handle handle);
+};
+building_render_hooks& building_render_hooks_get();
+void building_render_hooks_reset();
+
 // Fills the render-model hooks of the building, the shape's piece-refresh hook, and starts the
 // faders. Called once at start-up.
 void building_render_model_install();

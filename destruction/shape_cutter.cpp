@@ -251,8 +251,10 @@ bool shape_cutter_work(shape_cutter* c) {
   return true;
 }
 
-void shape_cutter_frame() {
-  world& w = world_main();
+void shape_cutter_frame() { shape_cutter_frame(&world_main()); }
+
+void shape_cutter_frame(world* wp) {
+  world& w = *wp;
   const world_object_list& list = w.type_lists[SHAPE_CUTTER_TYPE];
   if (g_cursor >= list.count) g_cursor = 0;
   for (int i = g_cursor; i < list.count; ++i) {

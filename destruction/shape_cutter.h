@@ -72,6 +72,8 @@ void shape_cutter_hooks_reset();
 // One cutter's work this frame; whether it did any.
 bool shape_cutter_work(shape_cutter* cutter);
 // The frame's pass over the world's cutters, round-robin from a cursor.
+struct world;
+void shape_cutter_frame(world* w);
 void shape_cutter_frame();
 // The cursor back to the first cutter (level start).
 void shape_cutter_reset();

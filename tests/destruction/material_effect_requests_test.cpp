@@ -5,6 +5,8 @@
 #include "base/clock.h"
 #include "camera/camera_position.h"
 #include "effects/effect_records.h"
+#include "physics/contact_record.h"
+#include "world/object.h"
 #include "render/scene/camera_view_test.h"
 
 namespace {
@@ -107,6 +109,32 @@ TEST_F(material_effect_test, a_looping_slide_keeps_playing_while_requests_arrive
   advance_ms(600);
   material_effect_frame();
   EXPECT_EQ(effect_live_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class impact_object : public object {
+ public:
+  explicit impact_object(float m) : mass(m) {}
+  const char* get_class_name() override { return "impact_object"; }
+  void release() override {}
+  float get_mass() override { return mass; }
+  float mass;
+};
+
+TEST_F(material_effect_test, contacts_between_still_objects_play_nothing_and_unanswered_materials_neither) {
+  impact_object a(10.0f), b(10.0f);
+  contact_record c;
+  c.first = &a;
+  c.second = &b;
+  c.point_count = 1;
+  EXPECT_FALSE(contact_impact_effect(c)) << "both still";
+  c.points[0].first_velocity = {3.0f, 0.0f, 0.0f};
+  c.points[0].separating_speed = 3.0f;
+  EXPECT_FALSE(contact_impact_effect(c)) << "no material answers the size";
+  EXPECT_EQ(material_effect_request_count(), 0);
 }
 
 }  // namespace

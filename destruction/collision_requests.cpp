@@ -1,9 +1,15 @@
 #include "destruction/collision_requests.h"
 
 #include <cmath>
+#include <utility>
 
+#include "base/matrix.h"
 #include "base/sync.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/destruction_queue_internal.h"
+#include "destruction/zvk_mover.h"
+#include "multi/destruction_frames.h"
 #include "multi/multi_match.h"
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
@@ -22,6 +28,8 @@ constexpr float VERY_HEAVY_MASS = 250000.0f;
 constexpr float WEAK_SPEED_SQUARED = 1.0f;
 constexpr float WEAK_ENERGY = 200.0f;
 constexpr float VEHICLE_MASS_SCALE = 100.0f;
+constexpr uint32_t KEY_NONE_16 = 0xffffu;
+constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 
 collision_request_hooks g_hooks;
 
@@ -43,6 +51,29 @@ bool is_fixed_building(object* o) { return is_building(o) && g_hooks.mtype && g_
 bool finite_vector(const vector3& v) { return std::isfinite(vector3_length_squared(v)); }
 
 }  // namespace
+
+bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b) {
+  if (g_hooks.joined) return g_hooks.joined(a, key_a, b, key_b);
+  if (!is_building(a) || !is_building(b)) return false;
+  const zvk_destroyable_shape* sa = static_cast<zvk_mover*>(a)->shape;
+  const zvk_destroyable_shape* sb = static_cast<zvk_mover*>(b)->shape;
+  if (!sa || !sb || sa->key != sb->key || !sa->base || sa->base != sb->base) return false;
+  const destroyable_base& base = *sa->base;
+  if (key_a >= base.piece_count || key_b >= base.piece_count) return false;
+  // Walk the shorter list.
+  uint32_t from = key_a, to = key_b;
+  if (base.pieces[key_b].link_count < base.pieces[key_a].link_count) std::swap(from, to);
+  const destroyable_piece& piece = base.pieces[from];
+  for (uint32_t i = 0; i < piece.link_count && piece.link_list + i < base.link_list_size; ++i) {
+    uint32_t link = base.link_lists[piece.link_list + i];
+    if (link >= base.link_count) continue;
+    const destroyable_link& l = base.links[link];
+    bool between = (uint32_t(l.piece_a) == from && uint32_t(l.piece_b) == to) ||
+                   (uint32_t(l.piece_a) == to && uint32_t(l.piece_b) == from);
+    if (between && (l.flags & LINK_JOINS_PARTS)) return true;
+  }
+  return false;
+}
 
 void collision_request_hooks_install(const collision_request_hooks* hooks) {
   g_hooks = hooks ? *hooks : collision_request_hooks{};
@@ -120,9 +151,13 @@ bool building_contact_hook(const building_contact_event& e) {
   if (e.type != 1) return false;
   object* a = e.owner[0];
   object* b = e.owner[1];
+  // The touched building key names no piece.
+  if ((a && is_building(a) && e.key[0] == KEY_NONE_16) || (b && is_building(b) && e.key[1] == KEY_NONE_16)) {
+    return true;
+  }
   if (!a || !b || a->is_being_destroyed() || b->is_being_destroyed()) return true;
   if (!owner_accepted(a) || !owner_accepted(b)) return true;
-  if (g_hooks.joined && g_hooks.joined(a, e.key[0], b, e.key[1])) return false;
+  if (building_pieces_joined(a, e.key[0], b, e.key[1])) return false;
   bool other_a = !is_building(a), other_b = !is_building(b);
   if (multi_match_active() && ((other_a && a->type == TYPE_MOVER && a->subtype == SUBTYPE_GENERAL_MOVER) ||
                                (other_b && b->type == TYPE_MOVER && b->subtype == SUBTYPE_GENERAL_MOVER))) {
@@ -149,12 +184,17 @@ bool building_contact_hook(const building_contact_event& e) {
   if (destruction_is_network_client()) return true;
   object* target = e.owner[side];
   object* other = e.owner[1 - side];
+  if (multi_match_active() && other->type == TYPE_VEHICLE &&
+      !(g_hooks.vehicle_contact_ok && g_hooks.vehicle_contact_ok(other)) && !multi_vehicle_damage_allowed()) {
+    return true;
+  }
   int piece = g_hooks.piece_of ? g_hooks.piece_of(target, e.key[side]) : -1;
   int piece_b = kind == DESTRUCTION_COLLISION_PAIR && g_hooks.piece_of ? g_hooks.piece_of(other, e.key[1 - side]) : -1;
   // The part keys name the children of the other body's shape that touched the building.
   uint32_t other_key = e.key[1 - side];
   uint16_t key = other_key > 0xffffu ? REQUEST_KEY_EMPTY : static_cast<uint16_t>(other_key);
   critical_section_guard guard(destruction_queue_lock());
+  int before = destruction_queue_count();
   destruction_request* r = destruction_request_add(kind, target->handle, other->handle, piece, piece_b, 0,
                                                    e.shape[1 - side], key, {}, {}, 1);
   if (!r) return true;
@@ -163,9 +203,21 @@ bool building_contact_hook(const building_contact_event& e) {
   if (other->type == TYPE_VEHICLE && g_hooks.vehicle_marked && g_hooks.vehicle_marked(other)) {
     r->flags |= REQUEST_VEHICLE;
   }
-  r->raw_position = r->position = e.position;
-  r->raw_direction = r->direction = e.normal;
+  if (other->type == TYPE_VEHICLE && g_hooks.vehicle_part_excluded &&
+      g_hooks.vehicle_part_excluded(target, other, e.key[1 - side])) {
+    r->flags |= REQUEST_INVALID;
+  }
+  // A request that took its first part of this contact carries both transforms for the network.
+  bool merged = destruction_queue_count() == before;
+  if (multi_match_active() && merged && r->contact_shape == e.shape[1 - side] && r->part_keys[0] == key) {
+    multi_destruction_frame_transforms(target, other);
+  }
+  // Kinds 3 and 4 keep the contact in the target's frame.
+  r->raw_position = e.position;
+  vector3_to_local(r->raw_position, target->position, target->orientation);
+  r->raw_direction = vector3_unrotated(e.normal, target->orientation);
   collision_request_finish(target, other);
+  destruction_request_finalise(r);
   return true;
 }
 
@@ -192,4 +244,5 @@ void collision_requests_install() {
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;
   contact_building_hooks_install(&hooks);
+  destruction_queue_install();
 }

@@ -26,6 +26,12 @@ struct collision_request_hooks {
   void (*apply_heavy)(object* building, int heavy_class, int timer_ms, int slice_time_ms) = nullptr;
   // A vehicle's data flag 0x4 (marked for building damage).
   bool (*vehicle_marked)(object* vehicle) = nullptr;
+  // Networked match: the vehicle passes the contact test (its root's owner byte 1 and its property
+  // 5 between 4 and 24); one that does not makes no damage unless the match allows vehicle damage.
+  bool (*vehicle_contact_ok)(object* vehicle) = nullptr;
+  // The building's class excludes the vehicle's touching part (a walker's excluded part, or another
+  // vehicle's part of kind 0x2F): the request is marked invalid.
+  bool (*vehicle_part_excluded)(object* building, object* vehicle, uint32_t key) = nullptr;
 };
 void collision_request_hooks_install(const collision_request_hooks* hooks);
 
@@ -49,7 +55,11 @@ constexpr int BUILDING_VERY_HEAVY = 0x8;
 int building_heavy_class(object* building);
 void building_set_heavy(object* building, int heavy_class);
 
+// Two pieces of one building's key joined by a link (intact or broken) with flag 0x01; walks the
+// link list of the piece with fewer links. The `joined` hook answers instead when installed.
+bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b);
+
 bool building_contact_hook(const building_contact_event& event);
 void building_contact_removed_hook(const building_contact_event& event);
-// Installs both hooks into the collision listener.
+// Installs both hooks into the collision listener and the queue's hook into the shape layer.
 void collision_requests_install();

@@ -239,7 +239,36 @@ void building_contact_removed_hook(const building_contact_event& e) {
   }
 }
 
+namespace {
+
+// The building movers' answers, for the entries nobody else filled.
+const zvk_destroyable_shape* building_shape(object* o) {
+  return is_building(o) ? static_cast<zvk_mover*>(o)->shape : nullptr;
+}
+int zvk_mtype(object* o) { return static_cast<zvk_mover*>(o)->mtype; }
+float zvk_shape_mass(object* o) {
+  const zvk_destroyable_shape* shape = building_shape(o);
+  return shape ? shape->total_mass : -1.0f;
+}
+int zvk_piece_of(object* o, uint32_t key) {
+  const zvk_destroyable_shape* shape = building_shape(o);
+  return shape && destroyable_shape_owns(shape, key) ? static_cast<int>(key) : -1;
+}
+bool zvk_soft(object* o, uint32_t key) {
+  const zvk_destroyable_shape* shape = building_shape(o);
+  return shape && shape->base && key < shape->base->piece_count &&
+         (shape->base->pieces[key].flags & PIECE_SHATTERS) != 0;
+}
+
+}  // namespace
+
+collision_request_hooks& collision_request_hooks_get() { return g_hooks; }
+
 void collision_requests_install() {
+  if (!g_hooks.mtype) g_hooks.mtype = zvk_mtype;
+  if (!g_hooks.shape_mass) g_hooks.shape_mass = zvk_shape_mass;
+  if (!g_hooks.piece_of) g_hooks.piece_of = zvk_piece_of;
+  if (!g_hooks.soft) g_hooks.soft = zvk_soft;
   contact_building_hooks hooks;
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;

@@ -34,6 +34,7 @@ struct collision_request_hooks {
   bool (*vehicle_part_excluded)(object* building, object* vehicle, uint32_t key) = nullptr;
 };
 void collision_request_hooks_install(const collision_request_hooks* hooks);
+collision_request_hooks& collision_request_hooks_get();
 
 // The velocity of an object's body at a contact and the body's mass (-1 unknown).
 void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vector3* velocity, float* mass);
@@ -61,5 +62,6 @@ bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b
 
 bool building_contact_hook(const building_contact_event& event);
 void building_contact_removed_hook(const building_contact_event& event);
-// Installs both hooks into the collision listener and the queue's hook into the shape layer.
+// Installs both hooks into the collision listener and the queue's hook into the shape layer; the
+// entries of both hook tables still empty get the building movers' answers.
 void collision_requests_install();

@@ -116,7 +116,7 @@ struct destruction_queue_hooks {
   bool (*sender_is_host)() = nullptr;
   // This is the last physics substep of the frame.
   bool (*last_substep)() = nullptr;
-  // The building's motion type (0 fixed); repairs are refused for others. Null: the zvk_mover's mtype.
+  // The building's motion type (0 fixed); repairs are refused for others (null: unknown).
   int (*motion_type)(object* building) = nullptr;
   // Pass step 1: the handlers' pool of piece impulses is emptied.
   void (*piece_impulses_reset)() = nullptr;
@@ -239,7 +239,8 @@ int mover_queue_count();
 // Drops dynamic links that died, settles a fixed building left without them; true when the
 // building has pieces waiting to be split or removed.
 bool mover_prepare_fracture(zvk_mover* building);
-// Fills the shape layer's "mover queued" hook with mover_queue_add.
+// Fills the shape layer's "mover queued" hook with mover_queue_add, and the entries of the queue's
+// hooks still empty with the building movers' answers (pieces, links, invulnerability, motion type).
 void destruction_queue_install();
 
 int destruction_queue_count();

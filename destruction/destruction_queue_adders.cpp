@@ -9,7 +9,6 @@
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
-#include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
 #include "multi/multi_match.h"
 #include "physics/queries.h"
@@ -39,9 +38,7 @@ bool from_host(bool from_network, const char* what) {
 
 int building_motion_type(object* building) {
   const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
-  if (hooks.motion_type) return hooks.motion_type(building);
-  if (building->type != TYPE_MOVER || building->subtype != SUBTYPE_BUILDING) return -1;
-  return static_cast<zvk_mover*>(building)->mtype;
+  return hooks.motion_type ? hooks.motion_type(building) : -1;
 }
 
 }  // namespace

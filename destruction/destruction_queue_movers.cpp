@@ -132,4 +132,39 @@ bool mover_prepare_fracture(zvk_mover* building) {
   return shape->work_head != PIECE_NONE || shape->removal_head != PIECE_NONE;
 }
 
-void destruction_queue_install() { destroyable_shape_hooks_get().mover_queued = mover_queued; }
+namespace {
+
+constexpr uint32_t ZVK_INVULNERABLE = 0x8;
+
+// The building movers' answers, for the entries nobody else filled.
+const destroyable_base* building_base(object* o) {
+  if (!o || o->type != TYPE_MOVER || o->subtype != SUBTYPE_BUILDING) return nullptr;
+  const zvk_destroyable_shape* shape = static_cast<zvk_mover*>(o)->shape;
+  return shape ? shape->base : nullptr;
+}
+int building_piece_count(object* o) {
+  const destroyable_base* base = building_base(o);
+  return base ? static_cast<int>(base->piece_count) : -1;
+}
+int building_link_count(object* o) {
+  const destroyable_base* base = building_base(o);
+  return base ? static_cast<int>(base->link_count) : -1;
+}
+bool building_invulnerable(object* o) {
+  return o->type == TYPE_MOVER && o->subtype == SUBTYPE_BUILDING &&
+         (static_cast<zvk_mover*>(o)->zvk_flags & ZVK_INVULNERABLE) != 0;
+}
+int building_motion_type(object* o) {
+  return o->type == TYPE_MOVER && o->subtype == SUBTYPE_BUILDING ? static_cast<zvk_mover*>(o)->mtype : -1;
+}
+
+}  // namespace
+
+void destruction_queue_install() {
+  destroyable_shape_hooks_get().mover_queued = mover_queued;
+  destruction_queue_hooks& hooks = destruction_queue_hooks_get();
+  if (!hooks.piece_count) hooks.piece_count = building_piece_count;
+  if (!hooks.link_count) hooks.link_count = building_link_count;
+  if (!hooks.invulnerable) hooks.invulnerable = building_invulnerable;
+  if (!hooks.motion_type) hooks.motion_type = building_motion_type;
+}

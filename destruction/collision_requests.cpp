@@ -5,6 +5,7 @@
 
 #include "base/matrix.h"
 #include "base/sync.h"
+#include "base/timestamp.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
@@ -260,6 +261,16 @@ bool zvk_soft(object* o, uint32_t key) {
          (shape->base->pieces[key].flags & PIECE_SHATTERS) != 0;
 }
 
+// The shape's heavy-impact flags are its bits 0x4 and 0x8; the destruction manager clears them
+// when the timer has passed.
+void zvk_apply_heavy(object* o, int heavy_class, int timer_ms, int slice_time_ms) {
+  zvk_destroyable_shape* shape = is_building(o) ? static_cast<zvk_mover*>(o)->shape : nullptr;
+  if (!shape) return;
+  shape->flags |= static_cast<uint32_t>(heavy_class & (BUILDING_HEAVY | BUILDING_VERY_HEAVY));
+  timestamp_set(shape->timer, timer_ms);
+  (void)slice_time_ms;  // the building mover keeps no slice time yet
+}
+
 }  // namespace
 
 collision_request_hooks& collision_request_hooks_get() { return g_hooks; }
@@ -269,6 +280,7 @@ void collision_requests_install() {
   if (!g_hooks.shape_mass) g_hooks.shape_mass = zvk_shape_mass;
   if (!g_hooks.piece_of) g_hooks.piece_of = zvk_piece_of;
   if (!g_hooks.soft) g_hooks.soft = zvk_soft;
+  if (!g_hooks.apply_heavy) g_hooks.apply_heavy = zvk_apply_heavy;
   contact_building_hooks hooks;
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;

@@ -183,13 +183,13 @@ bool destruction_queue_add_shatter(object_handle target, object_handle cause, in
 bool destruction_queue_add_cut(object_handle target, float radius, const vector3& position, object_handle cause,
                                int info, bool from_network);
 bool destruction_queue_add_vehicle_box(object_handle target, object_handle cause, uint32_t damage,
-                                       const vector3& position, const vector3& direction,
-                                       const vector3& half_extents, bool from_network);
+                                       const vector3& position, const vector3& direction, const vector3& half_extents,
+                                       bool from_network);
 // Link indices, or piece indices with REQUEST_PIECE_ENTRIES in flags.
 bool destruction_queue_add_link_broken(object_handle target, const int32_t* indices, int count, uint8_t flags,
                                        bool from_network);
-bool destruction_queue_add_slice(object_handle target, const vector3& position, int axis, float angle_1,
-                                 float angle_2, bool from_network);
+bool destruction_queue_add_slice(object_handle target, const vector3& position, int axis, float angle_1, float angle_2,
+                                 bool from_network);
 // Kind 7 for every fixed building within the radius (up to 128), in the building's frame. The
 // number of requests queued.
 int destruction_queue_repair_sphere(const vector3& position, float radius, int rate, object_handle cause);

@@ -159,8 +159,8 @@ bool destruction_queue_add_collision(object_handle target, object_handle target_
   }
   int kind = pair ? DESTRUCTION_COLLISION_PAIR : DESTRUCTION_COLLISION;
   critical_section_guard guard(destruction_queue_lock());
-  destruction_request* r = destruction_request_add(kind, target, target_b, pieces[0], pair ? pieces[1] : -1, 0,
-                                                   nullptr, REQUEST_KEY_EMPTY, positions[0], directions[0], 1);
+  destruction_request* r = destruction_request_add(kind, target, target_b, pieces[0], pair ? pieces[1] : -1, 0, nullptr,
+                                                   REQUEST_KEY_EMPTY, positions[0], directions[0], 1);
   if (!r) return false;
   r->amount.damage += damage;
   if (strong) r->flags |= REQUEST_STRONG;
@@ -264,8 +264,8 @@ bool destruction_queue_add_network_destroy(object_handle target, object_handle c
 }
 
 bool destruction_queue_add_vehicle_box(object_handle target, object_handle cause, uint32_t damage,
-                                       const vector3& position, const vector3& direction,
-                                       const vector3& half_extents, bool from_network) {
+                                       const vector3& position, const vector3& direction, const vector3& half_extents,
+                                       bool from_network) {
   if (!destruction_may_add(from_network) || !destruction_checked_target(target, position, direction)) return false;
   bool extents_ok = destruction_finite(half_extents);
   for (float e : {half_extents.x, half_extents.y, half_extents.z}) {
@@ -333,8 +333,8 @@ bool destruction_queue_add_link_broken(object_handle target, const int32_t* indi
   critical_section_guard guard(destruction_queue_lock());
   // One index at a time: a merged record that fills up continues in a new one.
   for (int i = 0; i < count; ++i) {
-    destruction_request* r = destruction_request_add(DESTRUCTION_LINK_BROKEN, target, OBJECT_HANDLE_NONE, -1, -1,
-                                                     flags, nullptr, REQUEST_KEY_EMPTY, {}, {}, 1);
+    destruction_request* r = destruction_request_add(DESTRUCTION_LINK_BROKEN, target, OBJECT_HANDLE_NONE, -1, -1, flags,
+                                                     nullptr, REQUEST_KEY_EMPTY, {}, {}, 1);
     if (!r) return false;
     r->entries.links[r->entry_count++] = indices[i];
     r->net_handle = net_handle;
@@ -342,8 +342,8 @@ bool destruction_queue_add_link_broken(object_handle target, const int32_t* indi
   return true;
 }
 
-bool destruction_queue_add_slice(object_handle target, const vector3& position, int axis, float angle_1,
-                                 float angle_2, bool from_network) {
+bool destruction_queue_add_slice(object_handle target, const vector3& position, int axis, float angle_1, float angle_2,
+                                 bool from_network) {
   if (!destruction_may_add(from_network) || !destruction_checked_target(target, position, {})) return false;
   if (axis < 0 || axis > 2 || !std::isfinite(angle_1) || !std::isfinite(angle_2)) {
     msg_set("Slice request with axis %d and angles %g, %g", axis, double(angle_1), double(angle_2));

@@ -33,7 +33,7 @@ struct destruction_frames_state {
   bool received_due = false;
   int received_finished = 0;
   // Match state read by the destruction layer.
-  int round_state = 1;       // 0 before the round, 1 running, 2 after
+  int round_state = 1;         // 0 before the round, 1 running, 2 after
   bool sender_is_host = true;  // the role of the machine whose request is being replayed
   bool vehicle_damage_allowed = true;
 };

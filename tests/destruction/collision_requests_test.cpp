@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/timestamp.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
@@ -193,10 +194,30 @@ TEST_F(joined_pieces_test, only_links_with_flag_0x01_join_the_parts_of_one_build
   }
   EXPECT_TRUE(building_pieces_joined(&a, 0, &b, 1));
   EXPECT_TRUE(building_pieces_joined(&b, 1, &a, 0));
-  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 2));        // not linked
-  EXPECT_FALSE(building_pieces_joined(&a, 0, &c, 1));        // another building
-  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 0xffff));   // no piece
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 2));       // not linked
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &c, 1));       // another building
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 0xffff));  // no piece
   for (uint32_t i = 0; i < base->link_count; ++i) links[i].flags &= ~1;
+}
+
+TEST_F(joined_pieces_test, the_building_movers_answers_mark_a_heavy_dynamic_shape_with_its_timer) {
+  const destroyable_base* base = load_grid("heavy", 2, 1, 1);
+  ASSERT_NE(base, nullptr);
+  collision_requests_install();
+  zvk_mover m;
+  m.type = 2;
+  m.subtype = 1;
+  m.mtype = 1;
+  m.shape = destroyable_shape_create(base, 11);
+  ASSERT_NE(m.shape, nullptr);
+  destroyable_shape_set_piece(m.shape, 0, true);
+  m.shape->total_mass = 300000.0f;
+  ASSERT_EQ(building_heavy_class(&m), BUILDING_HEAVY | BUILDING_VERY_HEAVY);
+  building_set_heavy(&m, building_heavy_class(&m));
+  EXPECT_EQ(m.shape->flags & 0xCu, 0xCu);
+  EXPECT_GT(timestamp_time_left(m.shape->timer), 20000);
+  collision_request_hooks_install(nullptr);
+  contact_building_hooks_install(nullptr);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(destruction_pass_test, in_the_last_substep_repairs_are_handled_last_withi
   ASSERT_TRUE(destruction_queue_add_shardify(false));
   destruction_queue_process();
   EXPECT_EQ(pass_world::handled, (std::vector<int>{DESTRUCTION_NETWORK_DESTROY, DESTRUCTION_SHARDIFY,
-                                                    DESTRUCTION_REPAIR, DESTRUCTION_REPAIR}));
+                                                   DESTRUCTION_REPAIR, DESTRUCTION_REPAIR}));
   EXPECT_EQ(destruction_queue_count(), 0);
 }
 
@@ -124,7 +124,7 @@ TEST_F(destruction_pass_test, the_authority_reports_into_numbered_frames_and_kee
   EXPECT_FALSE(f.frame_open);
   EXPECT_EQ(destruction_history_total(), 2);  // three handled, one kept
   EXPECT_EQ(destruction_queue_count(), 1);
-  destruction_queue_process();  // the explosion again, deferred again
+  destruction_queue_process();   // the explosion again, deferred again
   EXPECT_EQ(f.frame_number, 1);  // nothing reported: no frame
   EXPECT_EQ(destruction_history_total(), 2);
   destruction_handler_set(DESTRUCTION_EXPLOSION, nullptr);

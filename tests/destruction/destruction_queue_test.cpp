@@ -41,7 +41,7 @@ class destruction_queue_test : public ::testing::Test {
     destruction_queue_hooks hooks;
     hooks.resolve = [](object_handle h) { return queue_world::objects.count(h) ? queue_world::objects[h] : nullptr; };
     hooks.piece_count = [](object* o) { return o->handle == 12 ? -1 : 100; };  // 12 is not streamed in
-    hooks.motion_type = [](object* o) { return o->handle == 11 ? 1 : 0; };      // 11 is dynamic
+    hooks.motion_type = [](object* o) { return o->handle == 11 ? 1 : 0; };     // 11 is dynamic
     hooks.link_count = [](object*) { return 50; };
     hooks.report = [](const destruction_request& r) { queue_world::reported.push_back(r); };
     hooks.round_state = [] { return queue_world::round; };
@@ -192,12 +192,12 @@ TEST_F(destruction_queue_test, hostile_replayed_requests_are_refused_with_a_mess
          int32_t links[] = {3, 60000};
          return destruction_queue_add_link_broken(10, links, 2, 0, true);
        }},
-      {"piece 60000 in a link request",
+      {"a link request naming the piece with index 60000",
        [](const direct_hit_entry&, float) {
          int32_t pieces[] = {60000};
          return destruction_queue_add_link_broken(10, pieces, 1, REQUEST_PIECE_ENTRIES, true);
        }},
-      {"shatter piece 60000",
+      {"a shatter of the piece with index 60000",
        [](const direct_hit_entry&, float) {
          return destruction_queue_add_shatter(10, OBJECT_HANDLE_NONE, 60000, 5, {}, {}, true);
        }},

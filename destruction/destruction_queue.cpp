@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/gameplay_tables.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue_internal.h"
@@ -18,6 +19,12 @@ destruction_queue_hooks g_hooks;
 destruction_handler g_handlers[DESTRUCTION_KIND_COUNT] = {};
 destruction_stamps g_stamps;
 bool g_keep_fragments = true;
+
+// Unload: nothing queued survives the level.
+gameplay_hook_registration g_level_end_reset(GAMEPLAY_HOOK_LEVEL_END, "destruction queue", [](int) {
+  destruction_queue_reset();
+  return true;
+});
 
 constexpr float MERGE_DISTANCE_SQUARED = 0.25f;
 constexpr float MERGE_COS = 0.8660254f;

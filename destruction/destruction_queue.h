@@ -240,7 +240,8 @@ int mover_queue_count();
 // building has pieces waiting to be split or removed.
 bool mover_prepare_fracture(zvk_mover* building);
 // Fills the shape layer's "mover queued" hook with mover_queue_add, and the entries of the queue's
-// hooks still empty with the building movers' answers (pieces, links, invulnerability, motion type).
+// hooks still empty with the building movers' answers (pieces, links, invulnerability, motion type);
+// the level flow resets the queue at level start.
 void destruction_queue_install();
 
 int destruction_queue_count();

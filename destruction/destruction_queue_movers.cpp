@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/level_flow.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
@@ -162,6 +163,9 @@ int building_motion_type(object* o) {
 
 void destruction_queue_install() {
   destroyable_shape_hooks_get().mover_queued = mover_queued;
+  level_world flow = level_world_get();
+  flow.destruction_queue_reset = destruction_queue_reset;
+  level_world_install(flow);
   destruction_queue_hooks& hooks = destruction_queue_hooks_get();
   if (!hooks.piece_count) hooks.piece_count = building_piece_count;
   if (!hooks.link_count) hooks.link_count = building_link_count;

@@ -6,6 +6,7 @@
 #include "base/matrix.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
+#include "characters/human_contact.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
@@ -15,6 +16,7 @@
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "vehicles/vehicle_contact.h"
 #include "world/object.h"
 
 namespace {
@@ -83,7 +85,12 @@ void collision_request_hooks_install(const collision_request_hooks* hooks) {
 void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vector3* velocity, float* mass) {
   *velocity = {};
   *mass = -1.0f;
-  if (!obj || obj->type == TYPE_HUMAN || body == KIT_NO_OBJECT) return;  // MINIMAL: humans report no velocity
+  if (!obj) return;
+  if (obj->type == TYPE_HUMAN) {
+    *velocity = human_contact_velocity(obj, at);
+    return;
+  }
+  if (body == KIT_NO_OBJECT) return;
   kit_vec3 v = kit_body_point_velocity(body, {at.x, at.y, at.z});
   *velocity = {v.x, v.y, v.z};
   if (is_building(obj) && g_hooks.shape_mass) {
@@ -132,20 +139,18 @@ void building_set_heavy(object* building, int heavy_class) {
   g_hooks.apply_heavy(building, heavy_class, timer, slice);
 }
 
-namespace {
-
-void collision_request_finish(object* a, object* b) {
+void collision_request_finish(destruction_request* request, object* a, object* b) {
   int heavy = 0;
   for (object* o : {a, b}) {
     if (is_building(o)) heavy |= building_heavy_class(o);
   }
-  if (!heavy) return;
-  for (object* o : {a, b}) {
-    if (is_building(o)) building_set_heavy(o, heavy);
+  if (heavy) {
+    for (object* o : {a, b}) {
+      if (is_building(o)) building_set_heavy(o, heavy);
+    }
   }
+  if (request) destruction_request_finalise(request);
 }
-
-}  // namespace
 
 bool building_contact_hook(const building_contact_event& e) {
   if (e.type == 0) return true;
@@ -217,8 +222,7 @@ bool building_contact_hook(const building_contact_event& e) {
   r->raw_position = e.position;
   vector3_to_local(r->raw_position, target->position, target->orientation);
   r->raw_direction = vector3_unrotated(e.normal, target->orientation);
-  collision_request_finish(target, other);
-  destruction_request_finalise(r);
+  collision_request_finish(r, target, other);
   return true;
 }
 
@@ -281,6 +285,9 @@ void collision_requests_install() {
   if (!g_hooks.piece_of) g_hooks.piece_of = zvk_piece_of;
   if (!g_hooks.soft) g_hooks.soft = zvk_soft;
   if (!g_hooks.apply_heavy) g_hooks.apply_heavy = zvk_apply_heavy;
+  if (!g_hooks.vehicle_marked) g_hooks.vehicle_marked = vehicle_marked_for_buildings;
+  if (!g_hooks.vehicle_contact_ok) g_hooks.vehicle_contact_ok = vehicle_contact_test;
+  if (!g_hooks.vehicle_part_excluded) g_hooks.vehicle_part_excluded = vehicle_part_excluded;
   contact_building_hooks hooks;
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;

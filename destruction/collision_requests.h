@@ -9,6 +9,7 @@
 
 class object;
 struct building_contact_event;
+struct destruction_request;
 
 // What the collision path asks of buildings, movers, characters and vehicles. Null entries answer
 // as if nothing applied (no link, not soft, no vehicle data, mass unknown).
@@ -59,6 +60,10 @@ void building_set_heavy(object* building, int heavy_class);
 // Two pieces of one building's key joined by a link (intact or broken) with flag 0x01; walks the
 // link list of the piece with fewer links. The `joined` hook answers instead when installed.
 bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b);
+
+// After a kind-3 or kind-4 request is filled: the pair's heavy-impact class goes to both buildings
+// and the request's vectors are finalised for the network.
+void collision_request_finish(destruction_request* request, object* a, object* b);
 
 bool building_contact_hook(const building_contact_event& event);
 void building_contact_removed_hook(const building_contact_event& event);

@@ -2,7 +2,6 @@
 // the reports to the other machines, the fracture pass over the buildings that changed, and in a
 // networked match the preparation and finish that decide how much of the queue one pass handles.
 
-#include "base/job_scheduler.h"
 #include "base/mempool.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr int NETWORK_HEAD_LIMIT = 5;
-constexpr int WORKER_SCRATCH_POOLS = 2;
 
 // Host of a networked match: how many requests each of the last 360 passes handled.
 struct history_ring {
@@ -88,30 +86,13 @@ void cut_rest(int start, int limit, bool last) {
   q.count = start + take;
 }
 
-// Scratch marks kept around the fracture pass: the main thread's and those of running workers.
-struct scratch_marks {
-  mempool_mark main;
-  mempool_mark workers[WORKER_SCRATCH_POOLS];
-};
-
-void scratch_save(scratch_marks* marks) {
-  mempool_mark_init(&marks->main, nullptr);
-  for (int i = 0; i < WORKER_SCRATCH_POOLS; ++i) {
-    mempool* pool = job_worker_scratch_pool(i);
-    marks->workers[i] = mempool_mark{};
-    if (pool) mempool_mark_init(&marks->workers[i], pool);
-  }
-}
-
-void scratch_release(scratch_marks* marks) {
-  mempool_mark_release(&marks->main);
-  for (mempool_mark& m : marks->workers) mempool_mark_release(&m);
-}
-
 void fracture_step() {
   const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
-  scratch_marks marks;
-  scratch_save(&marks);
+  // What the fracture pass takes from this thread's scratch pool is given back after it. The
+  // workers' pools are left to their own jobs: resetting a pool another thread may be using
+  // would free memory under it.
+  mempool_mark marks;
+  mempool_mark_init(&marks, nullptr);
   int listed = 0;
   if (hooks.fracture_building) {
     listed = mover_queue_take(g_fracture_list, MOVER_QUEUE_CAPACITY);
@@ -127,7 +108,7 @@ void fracture_step() {
       destruction_request_report(marker);
     }
   }
-  scratch_release(&marks);
+  mempool_mark_release(&marks);
 }
 
 }  // namespace

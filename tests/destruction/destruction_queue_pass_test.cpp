@@ -135,6 +135,33 @@ TEST_F(destruction_pass_test, the_authority_reports_into_numbered_frames_and_kee
   EXPECT_EQ(destruction_queue_count(), 0);
 }
 
+TEST_F(destruction_pass_test, requests_added_by_handlers_wait_for_the_next_pass_and_never_merge_into_handled_ones) {
+  networked(true);
+  destruction_handler_set(DESTRUCTION_DIRECT_HIT, [](destruction_request& r) {
+    pass_world::handled.push_back(r.kind);
+    if (pass_world::handled.size() > 1) return;
+    direct_hit_entry again{r.entries.hits[0].piece, 5};
+    ASSERT_TRUE(
+        destruction_queue_add_direct_hit(10, OBJECT_HANDLE_NONE, 1, &again, r.raw_position, r.raw_direction, false));
+  });
+  direct_hit_entry hit{4, 100};
+  ASSERT_TRUE(destruction_queue_add_direct_hit(10, OBJECT_HANDLE_NONE, 1, &hit, {}, {1, 0, 0}, false));
+  destruction_queue_process();
+  EXPECT_EQ(pass_world::handled.size(), 1u);
+  ASSERT_EQ(destruction_queue_count(), 1);  // the handler's own request, for the next pass
+  EXPECT_EQ(destruction_queue_at(0)->entries.hits[0].damage, 5);
+  destruction_queue_process();
+  EXPECT_EQ(pass_world::handled.size(), 2u);
+  EXPECT_EQ(destruction_queue_count(), 0);
+  // In single player what handlers add during the pass is dropped with the rest.
+  g_multi_match = multi_match_state{};
+  pass_world::handled.clear();
+  ASSERT_TRUE(destruction_queue_add_direct_hit(10, OBJECT_HANDLE_NONE, 1, &hit, {}, {1, 0, 0}, false));
+  destruction_queue_process();
+  EXPECT_EQ(pass_world::handled.size(), 1u);
+  EXPECT_EQ(destruction_queue_count(), 0);
+}
+
 TEST_F(destruction_pass_test, a_client_replays_empties_its_queue_and_fractures_only_with_a_frame_due) {
   networked(false);
   EXPECT_FALSE(destruction_queue_add_shardify(false));  // a client makes no requests of its own

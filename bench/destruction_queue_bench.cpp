@@ -1,6 +1,6 @@
 // The destruction queue: 1,024 requests added (a third of the adds merge into the record before),
 // validated, sorted by priority and walked with empty handlers, against the anchor: std::sort of
-// 1,024 plain records of the same size by the same key. Measured: the whole pass about 2.3x the
+// 1,024 plain records of the same size by the same key. Measured: the whole pass about 2.5x the
 // anchor (the C library's quick sort through the compare is most of the difference).
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,22 @@
 #include "destruction/collision_requests.h"
 
 #include <cmath>
+#include <utility>
 
+#include "base/matrix.h"
 #include "base/sync.h"
+#include "base/timestamp.h"
+#include "characters/human_contact.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/destruction_queue_internal.h"
+#include "destruction/zvk_mover.h"
+#include "multi/destruction_frames.h"
 #include "multi/multi_match.h"
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "vehicles/vehicle_contact.h"
 #include "world/object.h"
 
 namespace {
@@ -22,6 +31,8 @@ constexpr float VERY_HEAVY_MASS = 250000.0f;
 constexpr float WEAK_SPEED_SQUARED = 1.0f;
 constexpr float WEAK_ENERGY = 200.0f;
 constexpr float VEHICLE_MASS_SCALE = 100.0f;
+constexpr uint32_t KEY_NONE_16 = 0xffffu;
+constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 
 collision_request_hooks g_hooks;
 
@@ -44,6 +55,29 @@ bool finite_vector(const vector3& v) { return std::isfinite(vector3_length_squar
 
 }  // namespace
 
+bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b) {
+  if (g_hooks.joined) return g_hooks.joined(a, key_a, b, key_b);
+  if (!is_building(a) || !is_building(b)) return false;
+  const zvk_destroyable_shape* sa = static_cast<zvk_mover*>(a)->shape;
+  const zvk_destroyable_shape* sb = static_cast<zvk_mover*>(b)->shape;
+  if (!sa || !sb || sa->key != sb->key || !sa->base || sa->base != sb->base) return false;
+  const destroyable_base& base = *sa->base;
+  if (key_a >= base.piece_count || key_b >= base.piece_count) return false;
+  // Walk the shorter list.
+  uint32_t from = key_a, to = key_b;
+  if (base.pieces[key_b].link_count < base.pieces[key_a].link_count) std::swap(from, to);
+  const destroyable_piece& piece = base.pieces[from];
+  for (uint32_t i = 0; i < piece.link_count && piece.link_list + i < base.link_list_size; ++i) {
+    uint32_t link = base.link_lists[piece.link_list + i];
+    if (link >= base.link_count) continue;
+    const destroyable_link& l = base.links[link];
+    bool between = (uint32_t(l.piece_a) == from && uint32_t(l.piece_b) == to) ||
+                   (uint32_t(l.piece_a) == to && uint32_t(l.piece_b) == from);
+    if (between && (l.flags & LINK_JOINS_PARTS)) return true;
+  }
+  return false;
+}
+
 void collision_request_hooks_install(const collision_request_hooks* hooks) {
   g_hooks = hooks ? *hooks : collision_request_hooks{};
 }
@@ -51,7 +85,12 @@ void collision_request_hooks_install(const collision_request_hooks* hooks) {
 void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vector3* velocity, float* mass) {
   *velocity = {};
   *mass = -1.0f;
-  if (!obj || obj->type == TYPE_HUMAN || body == KIT_NO_OBJECT) return;  // MINIMAL: humans report no velocity
+  if (!obj) return;
+  if (obj->type == TYPE_HUMAN) {
+    *velocity = human_contact_velocity(obj, at);
+    return;
+  }
+  if (body == KIT_NO_OBJECT) return;
   kit_vec3 v = kit_body_point_velocity(body, {at.x, at.y, at.z});
   *velocity = {v.x, v.y, v.z};
   if (is_building(obj) && g_hooks.shape_mass) {
@@ -100,29 +139,31 @@ void building_set_heavy(object* building, int heavy_class) {
   g_hooks.apply_heavy(building, heavy_class, timer, slice);
 }
 
-namespace {
-
-void collision_request_finish(object* a, object* b) {
+void collision_request_finish(destruction_request* request, object* a, object* b) {
   int heavy = 0;
   for (object* o : {a, b}) {
     if (is_building(o)) heavy |= building_heavy_class(o);
   }
-  if (!heavy) return;
-  for (object* o : {a, b}) {
-    if (is_building(o)) building_set_heavy(o, heavy);
+  if (heavy) {
+    for (object* o : {a, b}) {
+      if (is_building(o)) building_set_heavy(o, heavy);
+    }
   }
+  if (request) destruction_request_finalise(request);
 }
-
-}  // namespace
 
 bool building_contact_hook(const building_contact_event& e) {
   if (e.type == 0) return true;
   if (e.type != 1) return false;
   object* a = e.owner[0];
   object* b = e.owner[1];
+  // The touched building key names no piece.
+  if ((a && is_building(a) && e.key[0] == KEY_NONE_16) || (b && is_building(b) && e.key[1] == KEY_NONE_16)) {
+    return true;
+  }
   if (!a || !b || a->is_being_destroyed() || b->is_being_destroyed()) return true;
   if (!owner_accepted(a) || !owner_accepted(b)) return true;
-  if (g_hooks.joined && g_hooks.joined(a, e.key[0], b, e.key[1])) return false;
+  if (building_pieces_joined(a, e.key[0], b, e.key[1])) return false;
   bool other_a = !is_building(a), other_b = !is_building(b);
   if (multi_match_active() && ((other_a && a->type == TYPE_MOVER && a->subtype == SUBTYPE_GENERAL_MOVER) ||
                                (other_b && b->type == TYPE_MOVER && b->subtype == SUBTYPE_GENERAL_MOVER))) {
@@ -149,12 +190,17 @@ bool building_contact_hook(const building_contact_event& e) {
   if (destruction_is_network_client()) return true;
   object* target = e.owner[side];
   object* other = e.owner[1 - side];
+  if (multi_match_active() && other->type == TYPE_VEHICLE &&
+      !(g_hooks.vehicle_contact_ok && g_hooks.vehicle_contact_ok(other)) && !multi_vehicle_damage_allowed()) {
+    return true;
+  }
   int piece = g_hooks.piece_of ? g_hooks.piece_of(target, e.key[side]) : -1;
   int piece_b = kind == DESTRUCTION_COLLISION_PAIR && g_hooks.piece_of ? g_hooks.piece_of(other, e.key[1 - side]) : -1;
   // The part keys name the children of the other body's shape that touched the building.
   uint32_t other_key = e.key[1 - side];
   uint16_t key = other_key > 0xffffu ? REQUEST_KEY_EMPTY : static_cast<uint16_t>(other_key);
   critical_section_guard guard(destruction_queue_lock());
+  int before = destruction_queue_count();
   destruction_request* r = destruction_request_add(kind, target->handle, other->handle, piece, piece_b, 0,
                                                    e.shape[1 - side], key, {}, {}, 1);
   if (!r) return true;
@@ -163,9 +209,20 @@ bool building_contact_hook(const building_contact_event& e) {
   if (other->type == TYPE_VEHICLE && g_hooks.vehicle_marked && g_hooks.vehicle_marked(other)) {
     r->flags |= REQUEST_VEHICLE;
   }
-  r->raw_position = r->position = e.position;
-  r->raw_direction = r->direction = e.normal;
-  collision_request_finish(target, other);
+  if (other->type == TYPE_VEHICLE && g_hooks.vehicle_part_excluded &&
+      g_hooks.vehicle_part_excluded(target, other, e.key[1 - side])) {
+    r->flags |= REQUEST_INVALID;
+  }
+  // A request that took its first part of this contact carries both transforms for the network.
+  bool merged = destruction_queue_count() == before;
+  if (multi_match_active() && merged && r->contact_shape == e.shape[1 - side] && r->part_keys[0] == key) {
+    multi_destruction_frame_transforms(target, other);
+  }
+  // Kinds 3 and 4 keep the contact in the target's frame.
+  r->raw_position = e.position;
+  vector3_to_local(r->raw_position, target->position, target->orientation);
+  r->raw_direction = vector3_unrotated(e.normal, target->orientation);
+  collision_request_finish(r, target, other);
   return true;
 }
 
@@ -187,9 +244,53 @@ void building_contact_removed_hook(const building_contact_event& e) {
   }
 }
 
+namespace {
+
+// The building movers' answers, for the entries nobody else filled.
+const zvk_destroyable_shape* building_shape(object* o) {
+  return is_building(o) ? static_cast<zvk_mover*>(o)->shape : nullptr;
+}
+int zvk_mtype(object* o) { return static_cast<zvk_mover*>(o)->mtype; }
+float zvk_shape_mass(object* o) {
+  const zvk_destroyable_shape* shape = building_shape(o);
+  return shape ? shape->total_mass : -1.0f;
+}
+int zvk_piece_of(object* o, uint32_t key) {
+  const zvk_destroyable_shape* shape = building_shape(o);
+  return shape && destroyable_shape_owns(shape, key) ? static_cast<int>(key) : -1;
+}
+bool zvk_soft(object* o, uint32_t key) {
+  const zvk_destroyable_shape* shape = building_shape(o);
+  return shape && shape->base && key < shape->base->piece_count &&
+         (shape->base->pieces[key].flags & PIECE_SHATTERS) != 0;
+}
+
+// The shape's heavy-impact flags are its bits 0x4 and 0x8; the destruction manager clears them
+// when the timer has passed.
+void zvk_apply_heavy(object* o, int heavy_class, int timer_ms, int slice_time_ms) {
+  zvk_destroyable_shape* shape = is_building(o) ? static_cast<zvk_mover*>(o)->shape : nullptr;
+  if (!shape) return;
+  shape->flags |= static_cast<uint32_t>(heavy_class & (BUILDING_HEAVY | BUILDING_VERY_HEAVY));
+  timestamp_set(shape->timer, timer_ms);
+  (void)slice_time_ms;  // the building mover keeps no slice time yet
+}
+
+}  // namespace
+
+collision_request_hooks& collision_request_hooks_get() { return g_hooks; }
+
 void collision_requests_install() {
+  if (!g_hooks.mtype) g_hooks.mtype = zvk_mtype;
+  if (!g_hooks.shape_mass) g_hooks.shape_mass = zvk_shape_mass;
+  if (!g_hooks.piece_of) g_hooks.piece_of = zvk_piece_of;
+  if (!g_hooks.soft) g_hooks.soft = zvk_soft;
+  if (!g_hooks.apply_heavy) g_hooks.apply_heavy = zvk_apply_heavy;
+  if (!g_hooks.vehicle_marked) g_hooks.vehicle_marked = vehicle_marked_for_buildings;
+  if (!g_hooks.vehicle_contact_ok) g_hooks.vehicle_contact_ok = vehicle_contact_test;
+  if (!g_hooks.vehicle_part_excluded) g_hooks.vehicle_part_excluded = vehicle_part_excluded;
   contact_building_hooks hooks;
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;
   contact_building_hooks_install(&hooks);
+  destruction_queue_install();
 }

@@ -9,6 +9,7 @@
 
 class object;
 struct building_contact_event;
+struct destruction_request;
 
 // What the collision path asks of buildings, movers, characters and vehicles. Null entries answer
 // as if nothing applied (no link, not soft, no vehicle data, mass unknown).
@@ -26,8 +27,15 @@ struct collision_request_hooks {
   void (*apply_heavy)(object* building, int heavy_class, int timer_ms, int slice_time_ms) = nullptr;
   // A vehicle's data flag 0x4 (marked for building damage).
   bool (*vehicle_marked)(object* vehicle) = nullptr;
+  // Networked match: the vehicle passes the contact test (its root's owner byte 1 and its property
+  // 5 between 4 and 24); one that does not makes no damage unless the match allows vehicle damage.
+  bool (*vehicle_contact_ok)(object* vehicle) = nullptr;
+  // The building's class excludes the vehicle's touching part (a walker's excluded part, or another
+  // vehicle's part of kind 0x2F): the request is marked invalid.
+  bool (*vehicle_part_excluded)(object* building, object* vehicle, uint32_t key) = nullptr;
 };
 void collision_request_hooks_install(const collision_request_hooks* hooks);
+collision_request_hooks& collision_request_hooks_get();
 
 // The velocity of an object's body at a contact and the body's mass (-1 unknown).
 void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vector3* velocity, float* mass);
@@ -49,7 +57,16 @@ constexpr int BUILDING_VERY_HEAVY = 0x8;
 int building_heavy_class(object* building);
 void building_set_heavy(object* building, int heavy_class);
 
+// Two pieces of one building's key joined by a link (intact or broken) with flag 0x01; walks the
+// link list of the piece with fewer links. The `joined` hook answers instead when installed.
+bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b);
+
+// After a kind-3 or kind-4 request is filled: the pair's heavy-impact class goes to both buildings
+// and the request's vectors are finalised for the network.
+void collision_request_finish(destruction_request* request, object* a, object* b);
+
 bool building_contact_hook(const building_contact_event& event);
 void building_contact_removed_hook(const building_contact_event& event);
-// Installs both hooks into the collision listener.
+// Installs both hooks into the collision listener and the queue's hook into the shape layer; the
+// entries of both hook tables still empty get the building movers' answers.
 void collision_requests_install();

@@ -10,10 +10,14 @@
 #include "world/object_handle.h"
 
 class object;
+class zvk_mover;
 struct kit_shape;
 
 constexpr int DESTRUCTION_QUEUE_CAPACITY = 1024;
 constexpr int DESTRUCTION_KIND_COUNT = 14;
+constexpr int MOVER_QUEUE_CAPACITY = 4000;
+constexpr int DESTRUCTION_HISTORY_SIZE = 360;
+constexpr int REPAIR_SPHERE_CAPACITY = 128;
 
 enum destruction_request_kind : int32_t {
   DESTRUCTION_EXPLOSION = 0,
@@ -112,8 +116,26 @@ struct destruction_queue_hooks {
   bool (*sender_is_host)() = nullptr;
   // This is the last physics substep of the frame.
   bool (*last_substep)() = nullptr;
+  // The building's motion type (0 fixed); repairs are refused for others (null: unknown).
+  int (*motion_type)(object* building) = nullptr;
+  // Pass step 1: the handlers' pool of piece impulses is emptied.
+  void (*piece_impulses_reset)() = nullptr;
+  // One building taken from the active-mover queue: the fragment split and, when it changed, the
+  // new movers and debris and the building's finish. True when something changed.
+  bool (*fracture_building)(const struct fracture_entry& entry) = nullptr;
+  // Level reset: every rubble area released after its navigation blocker; the stress pass's rings
+  // emptied, its current building finished and its node pool rebuilt.
+  void (*rubble_release_all)() = nullptr;
+  void (*stress_reset)() = nullptr;
+  // Fracture preparation: whether a piece's dynamic link index still names a live link (null: it does).
+  bool (*dynamic_link_live)(object* building, int link) = nullptr;
+  // A fixed building left without live dynamic links: its shape's link and anchor flags are
+  // cleared and its motion type follows its pieces again (body, quality, lighting).
+  void (*links_settled)(object* building) = nullptr;
 };
 void destruction_queue_hooks_install(const destruction_queue_hooks* hooks);
+// The installed table, for owners that fill single entries.
+destruction_queue_hooks& destruction_queue_hooks_get();
 
 // The handler of each kind; tests and the handler module install them (null: nothing).
 using destruction_handler = void (*)(destruction_request& request);
@@ -149,6 +171,28 @@ bool destruction_queue_add_repair(object_handle target, const vector3& position,
 bool destruction_queue_add_network_destroy(object_handle target, object_handle cause, bool from_network);
 bool destruction_queue_add_shardify(bool from_network);
 bool destruction_queue_add_destruction_mode(const int32_t* handles, int count, bool from_network);
+// Kind 3, or kind 4 when target_b names a second building; index 0 of the arrays is the target's
+// side, 1 the second building's (pieces -1: none).
+bool destruction_queue_add_collision(object_handle target, object_handle target_b, uint32_t damage,
+                                     const vector3 positions[2], const vector3 directions[2], const int32_t pieces[2],
+                                     bool strong, bool from_network);
+bool destruction_queue_add_shatter(object_handle target, object_handle cause, int piece, uint32_t strength,
+                                   const vector3& position, const vector3& direction, bool from_network);
+// Refused with "uh... trying to cut a zvk_mover that isn't streamed in: %d" when the building has
+// no shape.
+bool destruction_queue_add_cut(object_handle target, float radius, const vector3& position, object_handle cause,
+                               int info, bool from_network);
+bool destruction_queue_add_vehicle_box(object_handle target, object_handle cause, uint32_t damage,
+                                       const vector3& position, const vector3& direction, const vector3& half_extents,
+                                       bool from_network);
+// Link indices, or piece indices with REQUEST_PIECE_ENTRIES in flags.
+bool destruction_queue_add_link_broken(object_handle target, const int32_t* indices, int count, uint8_t flags,
+                                       bool from_network);
+bool destruction_queue_add_slice(object_handle target, const vector3& position, int axis, float angle_1, float angle_2,
+                                 bool from_network);
+// Kind 7 for every fixed building within the radius (up to 128), in the building's frame. The
+// number of requests queued.
+int destruction_queue_repair_sphere(const vector3& position, float radius, int rate, object_handle cause);
 
 int destruction_kind_priority(int kind);
 // Negative when a goes first: handled-out records first, then higher priorities.
@@ -159,7 +203,46 @@ void destruction_queue_sort();
 
 // The pass, run inside the physics step.
 void destruction_queue_process();
+// Level start and unload: empty queue, stamps at -1, the fragment gate by match type, rubble and
+// stress reset through their hooks.
 void destruction_queue_reset();
+// Networked authority: a handled request goes into the open destruction frame (one is opened when
+// none is).
+void destruction_request_report(const destruction_request& request);
+
+// Frame stamps the handlers keep (-1: never).
+struct destruction_stamps {
+  int32_t slice = -1;
+  int32_t crumble = -1;
+  int32_t explosion_effect = -1;
+};
+destruction_stamps& destruction_stamps_get();
+// Whether the fracture pass keeps the new building parts it makes in a networked match (on in
+// single player; the first handled kind-11 request turns it on).
+bool destruction_keep_fragments();
+void destruction_set_keep_fragments(bool keep);
+// Host of a networked match: the requests handled over the last 360 passes.
+int destruction_history_total();
+
+// The buildings whose pieces changed, waiting for the fracture pass.
+struct fracture_entry {
+  zvk_mover* building = nullptr;
+  object_handle handle = OBJECT_HANDLE_NONE;
+  uint32_t destruct_uid = 0xffffffffu;
+};
+void mover_queue_add(zvk_mover* building);
+void mover_queue_remove(zvk_mover* building);
+// Empties the queue into the list (the buildings that take part, see mover_prepare_fracture); in a
+// networked match ordered by destruct_uid (none last), then handle. The number listed.
+int mover_queue_take(fracture_entry* list, int capacity);
+int mover_queue_count();
+// Drops dynamic links that died, settles a fixed building left without them; true when the
+// building has pieces waiting to be split or removed.
+bool mover_prepare_fracture(zvk_mover* building);
+// Fills the shape layer's "mover queued" hook with mover_queue_add, and the entries of the queue's
+// hooks still empty with the building movers' answers (pieces, links, invulnerability, motion type);
+// the level flow resets the queue at level start.
+void destruction_queue_install();
 
 int destruction_queue_count();
 destruction_request* destruction_queue_at(int index);

@@ -17,6 +17,14 @@ const explosion_info* explosion_info_from_name(const char* name) {
   return nullptr;
 }
 
+const explosion_info* explosion_info_from_id(uint8_t id) {
+  if (id == 255) return nullptr;
+  for (int i = 0; i < g_count; ++i) {
+    if (g_infos[i].id == id) return &g_infos[i];
+  }
+  return nullptr;
+}
+
 int explosion_definition_index(const explosion_info* info) {
   if (!info || !g_infos || info < g_infos || info >= g_infos + g_count) return -1;
   return static_cast<int>(info - g_infos);

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "destruction/shape_cutter.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_type_registry.h"
 #include "physics/spatial_index.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // In registration order. MINIMAL: every class here runs over the generic class until its own
-// subsystem replaces it ("zvk_mover" has its own): "shape_cutter", "general_mover" (movers and destruction),
+// subsystem replaces it ("zvk_mover" and "shape_cutter" have their own): "general_mover" (movers and destruction),
 // "ladder" (its own class comes later), "item", "weapon", "projectile", "turret" (weapons),
 // "npc", "player" (characters), and the level-object classes (level objects).
 constexpr world_class_row k_rows[WORLD_CLASS_COUNT] = {
@@ -82,7 +83,9 @@ template <int I>
 using class_type_t = std::conditional_t<
     same_name(k_rows[I].name, "obj_zone"), obj_zone,
     std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
-                       std::conditional_t<same_name(k_rows[I].name, "zvk_mover"), zvk_mover, generic_world_object>>>;
+                       std::conditional_t<same_name(k_rows[I].name, "zvk_mover"), zvk_mover,
+                                          std::conditional_t<same_name(k_rows[I].name, "shape_cutter"), shape_cutter,
+                                                             generic_world_object>>>>;
 
 template <int I>
 struct registered_class {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/timestamp.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/zvk_mover.h"
+#include "multi/destruction_frames.h"
+#include "multi/multi_match.h"
 #include "physics/contact_listeners.h"
+#include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"
 
 namespace {
@@ -128,6 +133,91 @@ TEST_F(collision_requests_test, a_hit_from_a_vehicle_or_on_a_fixed_building_is_s
   ASSERT_TRUE(building_contact_hook(contact(&building_, &crate_, 5, 7)));
   ASSERT_EQ(destruction_queue_count(), 1);
   EXPECT_NE(destruction_queue_at(0)->flags & REQUEST_STRONG, 0);
+}
+
+TEST_F(collision_requests_test, a_building_key_naming_no_piece_and_an_unchecked_vehicle_in_a_match_make_no_request) {
+  EXPECT_TRUE(building_contact_hook(contact(&building_, &crate_, 0xffff, 7)));
+  EXPECT_EQ(destruction_queue_count(), 0);
+  part_object truck;
+  truck.type = 3;
+  truck.handle = 23;
+  g_multi_match.network_mode = 1;
+  g_multi_match.host = 1;
+  g_destruction_frames.vehicle_damage_allowed = false;
+  EXPECT_TRUE(building_contact_hook(contact(&building_, &truck, 5, 7)));
+  EXPECT_EQ(destruction_queue_count(), 0);
+  g_destruction_frames.vehicle_damage_allowed = true;
+  EXPECT_TRUE(building_contact_hook(contact(&building_, &truck, 5, 7)));
+  EXPECT_EQ(destruction_queue_count(), 1);
+  g_multi_match = multi_match_state{};
+  destruction_frames_reset();
+}
+
+TEST_F(collision_requests_test, the_contact_is_kept_in_the_building_frame) {
+  building_.position = {10, 0, 0};
+  building_.orientation.right = {0, 0, -1};  // a quarter turn about y
+  building_.orientation.forward = {1, 0, 0};
+  building_contact_event e = contact(&building_, &crate_, 5, 7);
+  e.position = {12, 1, 0};
+  e.normal = {1, 0, 0};
+  ASSERT_TRUE(building_contact_hook(e));
+  ASSERT_EQ(destruction_queue_count(), 1);
+  const destruction_request& r = *destruction_queue_at(0);
+  EXPECT_FLOAT_EQ(r.position.y, 1.0f);
+  EXPECT_FLOAT_EQ(r.position.z, 2.0f);
+  EXPECT_FLOAT_EQ(r.direction.z, 1.0f);
+}
+
+// Two fragments of one grid building, with the real link walk.
+class joined_pieces_test : public destroyable_test {};
+
+TEST_F(joined_pieces_test, only_links_with_flag_0x01_join_the_parts_of_one_building) {
+  const destroyable_base* base = load_grid("joined", 3, 1, 1);
+  ASSERT_NE(base, nullptr);
+  zvk_mover a, b, c;
+  for (zvk_mover* m : {&a, &b, &c}) {
+    m->type = 2;
+    m->subtype = 1;
+  }
+  a.shape = destroyable_shape_create(base, 9);
+  b.shape = destroyable_shape_create(base, 9);
+  c.shape = destroyable_shape_create(base, 10);
+  ASSERT_TRUE(a.shape && b.shape && c.shape);
+  ASSERT_GE(base->link_count, 2u);
+  destroyable_link* links = const_cast<destroyable_link*>(base->links);
+  for (uint32_t i = 0; i < base->link_count; ++i) links[i].flags &= ~1;
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 1));
+  for (uint32_t i = 0; i < base->link_count; ++i) {
+    if ((links[i].piece_a == 0 && links[i].piece_b == 1) || (links[i].piece_a == 1 && links[i].piece_b == 0)) {
+      links[i].flags |= 1;
+    }
+  }
+  EXPECT_TRUE(building_pieces_joined(&a, 0, &b, 1));
+  EXPECT_TRUE(building_pieces_joined(&b, 1, &a, 0));
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 2));       // not linked
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &c, 1));       // another building
+  EXPECT_FALSE(building_pieces_joined(&a, 0, &b, 0xffff));  // no piece
+  for (uint32_t i = 0; i < base->link_count; ++i) links[i].flags &= ~1;
+}
+
+TEST_F(joined_pieces_test, the_building_movers_answers_mark_a_heavy_dynamic_shape_with_its_timer) {
+  const destroyable_base* base = load_grid("heavy", 2, 1, 1);
+  ASSERT_NE(base, nullptr);
+  collision_requests_install();
+  zvk_mover m;
+  m.type = 2;
+  m.subtype = 1;
+  m.mtype = 1;
+  m.shape = destroyable_shape_create(base, 11);
+  ASSERT_NE(m.shape, nullptr);
+  destroyable_shape_set_piece(m.shape, 0, true);
+  m.shape->total_mass = 300000.0f;
+  ASSERT_EQ(building_heavy_class(&m), BUILDING_HEAVY | BUILDING_VERY_HEAVY);
+  building_set_heavy(&m, building_heavy_class(&m));
+  EXPECT_EQ(m.shape->flags & 0xCu, 0xCu);
+  EXPECT_GT(timestamp_time_left(m.shape->timer), 20000);
+  collision_request_hooks_install(nullptr);
+  contact_building_hooks_install(nullptr);
 }
 
 }  // namespace

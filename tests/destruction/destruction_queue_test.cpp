@@ -30,16 +30,18 @@ class destruction_queue_test : public ::testing::Test {
   void SetUp() override {
     g_multi_match = multi_match_state{};
     destruction_queue_reset();
-    queue_world::objects = {{10, &a_}, {11, &b_}};
+    queue_world::objects = {{10, &a_}, {11, &b_}, {12, &c_}};
     queue_world::reported.clear();
     queue_world::handled_kinds.clear();
     queue_world::sender_host = true;
     queue_world::round = 1;
     a_.handle = 10;
     b_.handle = 11;
+    c_.handle = 12;
     destruction_queue_hooks hooks;
     hooks.resolve = [](object_handle h) { return queue_world::objects.count(h) ? queue_world::objects[h] : nullptr; };
-    hooks.piece_count = [](object*) { return 100; };
+    hooks.piece_count = [](object* o) { return o->handle == 12 ? -1 : 100; };  // 12 is not streamed in
+    hooks.motion_type = [](object* o) { return o->handle == 11 ? 1 : 0; };     // 11 is dynamic
     hooks.link_count = [](object*) { return 50; };
     hooks.report = [](const destruction_request& r) { queue_world::reported.push_back(r); };
     hooks.round_state = [] { return queue_world::round; };
@@ -63,7 +65,7 @@ class destruction_queue_test : public ::testing::Test {
     g_multi_match.network_mode = 1;
     g_multi_match.host = 1;
   }
-  building_object a_, b_;
+  building_object a_, b_, c_;
 };
 
 TEST_F(destruction_queue_test, the_1025th_request_is_refused) {
@@ -175,6 +177,42 @@ TEST_F(destruction_queue_test, hostile_replayed_requests_are_refused_with_a_mess
          int32_t handles[] = {10};
          return destruction_queue_add_destruction_mode(handles, 1, true);
        }},
+      {"cut radius NaN", [](const direct_hit_entry&,
+                            float n) { return destruction_queue_add_cut(10, n, {}, OBJECT_HANDLE_NONE, 1, true); }},
+      {"slice axis 5",
+       [](const direct_hit_entry&, float) { return destruction_queue_add_slice(10, {}, 5, 0.0f, 0.0f, true); }},
+      {"slice angle NaN",
+       [](const direct_hit_entry&, float n) { return destruction_queue_add_slice(10, {}, 1, n, 0.0f, true); }},
+      {"vehicle box extent -1",
+       [](const direct_hit_entry&, float) {
+         return destruction_queue_add_vehicle_box(10, OBJECT_HANDLE_NONE, 5, {}, {}, {1, -1, 1}, true);
+       }},
+      {"link 60000",
+       [](const direct_hit_entry&, float) {
+         int32_t links[] = {3, 60000};
+         return destruction_queue_add_link_broken(10, links, 2, 0, true);
+       }},
+      {"a link request naming the piece with index 60000",
+       [](const direct_hit_entry&, float) {
+         int32_t pieces[] = {60000};
+         return destruction_queue_add_link_broken(10, pieces, 1, REQUEST_PIECE_ENTRIES, true);
+       }},
+      {"a shatter of the piece with index 60000",
+       [](const direct_hit_entry&, float) {
+         return destruction_queue_add_shatter(10, OBJECT_HANDLE_NONE, 60000, 5, {}, {}, true);
+       }},
+      {"collision with an unknown second building",
+       [](const direct_hit_entry&, float) {
+         vector3 at[2] = {}, dir[2] = {};
+         int32_t pieces[2] = {1, 1};
+         return destruction_queue_add_collision(10, 999, 5, at, dir, pieces, false, true);
+       }},
+      {"collision with an infinite direction",
+       [](const direct_hit_entry&, float) {
+         vector3 at[2] = {}, dir[2] = {{std::numeric_limits<float>::infinity(), 0, 0}, {}};
+         int32_t pieces[2] = {1, -1};
+         return destruction_queue_add_collision(10, OBJECT_HANDLE_NONE, 5, at, dir, pieces, false, true);
+       }},
   };
   for (auto& c : cases) {
     msg_clear();
@@ -192,6 +230,92 @@ TEST_F(destruction_queue_test, a_sub_piece_already_listed_adds_nothing) {
   ASSERT_TRUE(destruction_queue_add_sub_pieces(10, pieces, 3, false));
   ASSERT_EQ(destruction_queue_count(), 1);
   EXPECT_EQ(destruction_queue_at(0)->entry_count, 2);
+}
+
+TEST_F(destruction_queue_test, kind_adders_fill_the_fields_of_their_kind) {
+  vector3 at[2] = {{1, 2, 3}, {4, 5, 6}}, dir[2] = {{0, 1, 0}, {1, 0, 0}};
+  int32_t pieces[2] = {3, 4};
+  ASSERT_TRUE(destruction_queue_add_collision(10, 11, 500, at, dir, pieces, true, false));
+  ASSERT_TRUE(destruction_queue_add_collision(10, 11, 250, at, dir, pieces, false, false));  // same pieces: merged
+  ASSERT_TRUE(destruction_queue_add_collision(10, OBJECT_HANDLE_NONE, 7, at, dir, pieces, false, false));
+  ASSERT_TRUE(destruction_queue_add_shatter(10, 11, 5, 900, at[0], dir[0], false));
+  ASSERT_TRUE(destruction_queue_add_cut(10, 2.5f, at[0], 11, 12, false));
+  ASSERT_TRUE(destruction_queue_add_vehicle_box(10, 11, 1000, at[0], dir[0], {1, 2, 3}, false));
+  ASSERT_TRUE(destruction_queue_add_slice(10, at[0], 2, 0.5f, -0.25f, false));
+  ASSERT_EQ(destruction_queue_count(), 6);
+  const destruction_request& pair = *destruction_queue_at(0);
+  EXPECT_EQ(pair.kind, DESTRUCTION_COLLISION_PAIR);
+  EXPECT_EQ(pair.amount.damage, 750u);
+  EXPECT_EQ(pair.flags, REQUEST_STRONG);
+  EXPECT_EQ(pair.piece_b, 4);
+  EXPECT_EQ(pair.target_b, 11u);
+  EXPECT_FLOAT_EQ(pair.position_b.x, 4.0f);
+  EXPECT_FLOAT_EQ(pair.direction_b.x, 1.0f);
+  const destruction_request& simple = *destruction_queue_at(1);
+  EXPECT_EQ(simple.kind, DESTRUCTION_COLLISION);
+  EXPECT_EQ(simple.piece_b, -1);
+  EXPECT_EQ(simple.target_b, OBJECT_HANDLE_NONE);
+  EXPECT_FLOAT_EQ(simple.position_b.x, 0.0f);
+  const destruction_request& shatter = *destruction_queue_at(2);
+  EXPECT_EQ(shatter.piece, 5);
+  EXPECT_EQ(shatter.amount.damage, 900u);
+  EXPECT_EQ(shatter.cause, 11u);
+  const destruction_request& cut = *destruction_queue_at(3);
+  EXPECT_FLOAT_EQ(cut.amount.radius, 2.5f);
+  EXPECT_EQ(cut.info, 12);
+  EXPECT_FLOAT_EQ(cut.position.z, 3.0f);
+  const destruction_request& box = *destruction_queue_at(4);
+  EXPECT_EQ(box.kind, DESTRUCTION_VEHICLE_BOX);
+  EXPECT_FLOAT_EQ(box.position_b.y, 2.0f);
+  const destruction_request& slice = *destruction_queue_at(5);
+  EXPECT_EQ(slice.entries.axis, 2);
+  EXPECT_FLOAT_EQ(slice.position_b.x, 0.5f);
+  EXPECT_FLOAT_EQ(slice.position_b.y, -0.25f);
+}
+
+TEST_F(destruction_queue_test, link_requests_merge_by_entry_kind_and_continue_in_a_new_record_when_full) {
+  int32_t links[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(destruction_queue_add_link_broken(10, links, 5, 0, false));
+  ASSERT_TRUE(destruction_queue_add_link_broken(10, links + 5, 3, 0, false));
+  ASSERT_EQ(destruction_queue_count(), 2);  // seven, then the eighth
+  EXPECT_EQ(destruction_queue_at(0)->entry_count, 7);
+  EXPECT_EQ(destruction_queue_at(1)->entries.links[0], 8);
+  ASSERT_TRUE(destruction_queue_add_link_broken(10, links, 1, REQUEST_PIECE_ENTRIES, false));
+  ASSERT_EQ(destruction_queue_count(), 3);  // piece entries never join a record of links
+  EXPECT_EQ(destruction_queue_at(2)->flags, REQUEST_PIECE_ENTRIES);
+}
+
+TEST_F(destruction_queue_test, cuts_need_a_streamed_in_building_and_repairs_a_fixed_one) {
+  msg_clear();
+  EXPECT_FALSE(destruction_queue_add_cut(12, 1.0f, {}, OBJECT_HANDLE_NONE, 1, false));
+  EXPECT_STREQ(thread_scratch_text(), "uh... trying to cut a zvk_mover that isn't streamed in: 12");
+  EXPECT_FALSE(destruction_queue_add_repair(11, {}, 2.0f, 3, OBJECT_HANDLE_NONE, false));
+  EXPECT_TRUE(destruction_queue_add_repair(10, {}, 2.0f, 3, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(destruction_queue_count(), 1);
+}
+
+TEST_F(destruction_queue_test, the_reset_empties_the_queue_and_resets_stamps_gate_rubble_and_stress) {
+  static int rubble, stress;
+  rubble = stress = 0;
+  destruction_queue_hooks_get().rubble_release_all = [] { ++rubble; };
+  destruction_queue_hooks_get().stress_reset = [] { ++stress; };
+  ASSERT_TRUE(destruction_queue_add_shardify(false));
+  destruction_stamps_get().slice = 40;
+  destruction_set_keep_fragments(false);
+  destruction_queue_reset();
+  EXPECT_EQ(destruction_queue_count(), 0);
+  EXPECT_EQ(destruction_stamps_get().slice, -1);
+  EXPECT_TRUE(destruction_keep_fragments());  // single player keeps fragments
+  EXPECT_EQ(rubble, 1);
+  EXPECT_EQ(stress, 1);
+  networked_authority();
+  destruction_queue_reset();
+  EXPECT_FALSE(destruction_keep_fragments());
+  // The first handled destruction-mode request turns the gate on.
+  int32_t handles[] = {10};
+  ASSERT_TRUE(destruction_queue_add_destruction_mode(handles, 1, false));
+  destruction_queue_process();
+  EXPECT_TRUE(destruction_keep_fragments());
 }
 
 }  // namespace

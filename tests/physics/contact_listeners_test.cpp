@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "destruction/collision_requests.h"
 #include "destruction/destruction_queue.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_tweaks.h"
@@ -239,25 +240,36 @@ class contact_scene_test : public physics_test {
 std::vector<object_handle> g_handled;
 int g_after_step = 0;
 
-TEST_F(contact_scene_test, a_box_dropped_on_a_building_is_a_request_handled_in_the_same_step) {
-  contact_building_hooks hooks;
-  hooks.contact = [](const building_contact_event& e) {
-    object* building = e.owner[0]->subtype == 1 ? e.owner[0] : e.owner[1];
-    destruction_request* r = destruction_request_add(DESTRUCTION_COLLISION, building->handle, OBJECT_HANDLE_NONE, -1,
-                                                     -1, 0, nullptr, REQUEST_KEY_EMPTY, {}, {}, 1);
-    return r != nullptr;
-  };
-  contact_building_hooks_install(&hooks);
+object* g_scene_building = nullptr;
+
+TEST_F(contact_scene_test, a_box_dropped_on_a_fixed_building_is_a_request_handled_in_the_same_step) {
+  // The real building hooks: the crate is a turret-kind owner, the building fixed.
+  crate_.type = 6;
+  collision_requests_install();
+  collision_request_hooks collision;
+  collision.mtype = [](object*) { return 0; };
+  collision.shape_mass = [](object*) { return 1.0e6f; };
+  collision_request_hooks_install(&collision);
+  g_scene_building = &building_;
+  destruction_queue_hooks queue;
+  queue.resolve = [](object_handle h) { return h == g_scene_building->handle ? g_scene_building : nullptr; };
+  destruction_queue_hooks_install(&queue);
   g_handled.clear();
   destruction_handler_set(DESTRUCTION_COLLISION, [](destruction_request& r) {
-    if (kit_world_is_stepping(physics_world_get())) g_handled.push_back(r.target);
+    if (kit_world_is_stepping(physics_world_get()) && (r.flags & REQUEST_STRONG) && r.amount.damage > 0) {
+      g_handled.push_back(r.target);
+    }
   });
   g_after_step = 0;
-  contact_after_step_table()[4] = [](const contact_record&) { ++g_after_step; };
+  contact_after_step_table()[6] = [](const contact_record&) { ++g_after_step; };
   for (int i = 0; i < 10 && g_handled.empty(); ++i) step();
   ASSERT_FALSE(g_handled.empty()) << "no kind-3 request reached its handler inside a step";
+  EXPECT_EQ(g_handled[0], building_.handle);
   EXPECT_EQ(g_after_step, 1);  // the record of that step reached the after-step handler once
   EXPECT_EQ(destruction_queue_count(), 0);
+  contact_after_step_table()[6] = nullptr;
+  collision_request_hooks_install(nullptr);
+  destruction_queue_hooks_install(nullptr);
 }
 
 TEST_F(contact_scene_test, rejecting_every_point_lets_the_box_fall_through) {

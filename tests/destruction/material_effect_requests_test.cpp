@@ -1,0 +1,140 @@
+#include "destruction/material_effect_requests.h"
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "camera/camera_position.h"
+#include "effects/effect_records.h"
+#include "physics/contact_record.h"
+#include "world/object.h"
+#include "render/scene/camera_view_test.h"
+
+namespace {
+
+constexpr int32_t ROW = 5;
+
+class material_effect_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    material_effect_hooks_reset();
+    material_effect_clear();
+    effect_records_clear();
+    camera_set_world_position({0.0f, 0.0f, 0.0f});
+    camera_view_clear();
+  }
+  void TearDown() override {
+    material_effect_clear();
+    effect_records_clear();
+    camera_view_clear();
+  }
+  static bool add(const vector3& at, float scale = 1.0f, bool forced = false, int size = 0) {
+    material_effect_params p;
+    p.kind = MATERIAL_EFFECT_IMPACT;
+    p.effect_id = ROW;
+    p.size_class = size;
+    p.position = at;
+    p.strength_scale = scale;
+    p.forced = forced;
+    return material_effect_request_add(p);
+  }
+  static void advance_ms(int ms) { game_clock_advance(int64_t{ms} * 1000, int64_t{ms} * 1000); }
+};
+
+TEST_F(material_effect_test, the_budget_refuses_the_31st_small_effect_unless_forced) {
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(add({-9.0f + 3.0f * (i % 6), 0.0f, 6.0f + 2.5f * (i / 6)})) << i;
+  EXPECT_EQ(material_effect_budget_count(1, 0), 30);
+  EXPECT_FALSE(add({0.0f, 5.0f, -8.0f}));
+  EXPECT_TRUE(add({0.0f, 5.0f, -8.0f}, 1.0f, true)) << "a forced one evicts a pending one";
+  EXPECT_EQ(material_effect_budget_count(1, 0), 30);
+  EXPECT_EQ(material_effect_request_count(), 30);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(add({-9.0f + 2.0f * i, 0.0f, -14.0f}, 1.0f, false, 1)) << i;
+  EXPECT_FALSE(add({0.0f, 9.0f, -14.0f}, 1.0f, false, 1)) << "the eleventh medium one";
+}
+
+TEST_F(material_effect_test, distance_and_view_decide_what_is_shown) {
+  view_frustum nothing;
+  nothing.plane_count = 1;
+  nothing.planes[0].normal = {0.0f, 1.0f, 0.0f};
+  nothing.planes[0].d = 1000.0f;  // every point lies outside
+  nothing.planes[0].farthest_corner = 7;
+  camera_view_clear();
+  EXPECT_FALSE(add({80.0f, 0.0f, 0.0f})) << "a small effect 80 m away is never shown";
+  camera_view_set(nothing);
+  EXPECT_TRUE(add({10.0f, 0.0f, 0.0f})) << "10 m away it is shown off screen";
+  EXPECT_FALSE(add({50.0f, 0.0f, 0.0f}, 1.0f, false, 2)) << "a large one between 20 and 75 m needs the view";
+  camera_view_clear();
+  EXPECT_TRUE(add({50.0f, 0.0f, 0.0f}, 1.0f, false, 2));
+}
+
+TEST_F(material_effect_test, a_weaker_repeat_is_rejected_and_a_stronger_one_replaces_the_pending_one) {
+  ASSERT_TRUE(add({3.0f, 0.0f, 0.0f}, 1.0f));
+  EXPECT_FALSE(add({3.2f, 0.0f, 0.0f}, 0.5f));
+  EXPECT_EQ(material_effect_request_count(), 1);
+  EXPECT_TRUE(add({3.2f, 0.0f, 0.0f}, 2.0f));
+  ASSERT_EQ(material_effect_request_count(), 1);
+  EXPECT_FLOAT_EQ(material_effect_request_at(0)->strength, 2.0f);
+  EXPECT_EQ(material_effect_budget_count(1, 0), 1);
+}
+
+TEST_F(material_effect_test, effects_start_a_few_a_frame_and_give_their_budget_back_when_they_end) {
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(add({3.0f * i, 0.0f, 2.0f}));
+  material_effect_frame();
+  EXPECT_EQ(effect_live_count(), MATERIAL_EFFECT_FRAME_WORK);
+  material_effect_frame();
+  EXPECT_EQ(effect_live_count(), 8);
+  advance_ms(600);  // one-shot effects of strength 1 end after 500 ms
+  material_effect_frame();
+  material_effect_frame();
+  EXPECT_EQ(material_effect_request_count(), 0);
+  EXPECT_EQ(effect_live_count(), 0);
+  EXPECT_EQ(material_effect_budget_count(1, 0), 0);
+}
+
+TEST_F(material_effect_test, a_looping_slide_keeps_playing_while_requests_arrive) {
+  material_effect_params p;
+  p.kind = MATERIAL_EFFECT_SLIDE;
+  p.effect_id = ROW;
+  p.object = 42;
+  p.position = {1.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(material_effect_request_add(p));
+  material_effect_frame();
+  ASSERT_EQ(effect_live_count(), 1);
+  for (int i = 0; i < 4; ++i) {
+    advance_ms(300);
+    p.position.x += 0.1f;
+    EXPECT_FALSE(material_effect_request_add(p)) << "merged into the running one";
+    material_effect_frame();
+    EXPECT_EQ(effect_live_count(), 1) << i;
+  }
+  advance_ms(600);
+  material_effect_frame();
+  EXPECT_EQ(effect_live_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class impact_object : public object {
+ public:
+  explicit impact_object(float m) : mass(m) {}
+  const char* get_class_name() override { return "impact_object"; }
+  void release() override {}
+  float get_mass() override { return mass; }
+  float mass;
+};
+
+TEST_F(material_effect_test, contacts_between_still_objects_play_nothing_and_unanswered_materials_neither) {
+  impact_object a(10.0f), b(10.0f);
+  contact_record c;
+  c.first = &a;
+  c.second = &b;
+  c.point_count = 1;
+  EXPECT_FALSE(contact_impact_effect(c)) << "both still";
+  c.points[0].first_velocity = {3.0f, 0.0f, 0.0f};
+  c.points[0].separating_speed = 3.0f;
+  EXPECT_FALSE(contact_impact_effect(c)) << "no material answers the size";
+  EXPECT_EQ(material_effect_request_count(), 0);
+}
+
+}  // namespace

@@ -37,10 +37,11 @@ int instances_default() { return 0; }
 int32_t step_default() { return physics_step_duration_us; }
 bool replicated_default(object* o) { return o && (o->replication & REPLICATION_REPLICATED); }
 bool render_model_default(object*) { return false; }
+bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
 debris_budget_hooks defaults() {
   return {no_list,      no_entry,         destroy_default, schedule_default,   fade_default, visible_default,
-          instances_default, step_default, replicated_default, render_model_default};
+          instances_default, step_default, replicated_default, render_model_default, active_default};
 }
 debris_budget_hooks g_hooks = defaults();
 
@@ -78,7 +79,7 @@ object_mover* as_mover(object* o) {
                                                                                    : nullptr;
 }
 
-bool body_active(const object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
+bool body_active(object* o) { return g_hooks.body_active(o); }
 
 void box_of(object* o, vector3* min, vector3* max) { o->get_world_bbox(min, max); }
 
@@ -233,7 +234,7 @@ void debris_trim_network() {
         auto* b = static_cast<zvk_mover*>(o);
         if (b->mtype == 0 || (b->zvk_flags & (ZVK_UNTOUCHED | ZVK_NETWORK_KEEP))) continue;
       }
-      const bool is_active = physkit_body_is_active(o->body);
+      const bool is_active = body_active(o);
       if (is_active) {
         if (rest_timer* r = rest_of(o->handle, false)) *r = rest_timer{};
         if (na < DEBRIS_TRIM_LIST) active[na++] = {o, score_of(o, true)};

@@ -33,6 +33,7 @@ struct debris_budget_hooks {
   // A general mover's replication registration and whether it has a render model.
   bool (*replicated)(object* mover);
   bool (*has_render_model)(object* mover);
+  bool (*body_active)(object* obj);
 };
 debris_budget_hooks& debris_budget_hooks_get();
 void debris_budget_hooks_reset();

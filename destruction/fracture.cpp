@@ -7,7 +7,10 @@
 
 #include "base/message.h"
 #include "base/random.h"
+#include "base/sync.h"
+#include "base/timestamp.h"
 #include "camera/camera_position.h"
+#include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
@@ -43,18 +46,28 @@ void building_set_level_default(zvk_mover*, uint16_t) {}
 void damage_update_default(zvk_mover*) {}
 zvk_mover* create_building_default(zvk_mover* building, zvk_destroyable_shape* shape, int motion_type);
 // MINIMAL: the general mover class is not built; its stand-in refuses to carry a piece.
-object* create_piece_default(zvk_mover*, uint32_t, int, int32_t, bool) { return nullptr; }
+object* create_piece_default(zvk_mover*, uint32_t, prop_block*, int, int32_t, bool) { return nullptr; }
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 // MINIMAL: the render scene's frustum test is not wired here: nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
 int received_default(zvk_mover*) { return 0; }
 void crumble_default(zvk_mover*, uint32_t) {}
+void attachments_default(zvk_mover*, object*, const uint16_t*, int) {}
+// MINIMAL: the weapons' salvage is not built: drops are off and a spawn makes nothing.
+bool salvage_off() { return false; }
+void salvage_nothing(object*, const vector3&) {}
+// MINIMAL: the effects are not built: a trail effect is never created.
+uint32_t trail_none(int32_t, object*) { return 0; }
+void trail_parameter_none(uint32_t, int, float) {}
+void trail_stop_none(uint32_t) {}
+object* resolve_default(object_handle h) { return object_from_handle(h); }
 
 fracture_hooks defaults() {
-  return {take_default,        anchors_default,         levels_default,     set_level_default,
+  return {take_default,         anchors_default,         levels_default,     set_level_default,
           building_level_default, building_set_level_default, damage_update_default, create_building_default,
-          create_piece_default, destroy_default,        visible_default,    received_default,
-          crumble_default};
+          create_piece_default, destroy_default,         visible_default,    received_default,
+          crumble_default,      attachments_default,     salvage_off,        salvage_nothing,
+          trail_none,           trail_parameter_none,    trail_stop_none,    resolve_default};
 }
 fracture_hooks g_hooks = defaults();
 fracture_frame_lists g_frame;
@@ -66,30 +79,40 @@ void list_add(object_handle* list, int* count, object_handle h) {
   if (*count < FRACTURE_NETWORK_LIST) list[(*count)++] = h;
 }
 
+// What every new object of a fracture takes from the building.
+void creation_properties(prop_block* block, const zvk_mover* b) {
+  prop_block_set_transform(block, pk_op, b->position, b->orientation);
+  prop_block_add_string(b->chunk_name, block, pk_chunk_name);
+  const uint32_t flags = b->mover_flags | MOVER_DEBRIS;
+  const int32_t none = -1, zero = 0;
+  prop_block_set_value(block, pk_flags.hash, &flags, sizeof flags);
+  prop_block_set_value(block, pk_building_type_internal.hash, &b->building_type, sizeof b->building_type);
+  prop_block_set_value(block, pk_civilian_count.hash, &zero, sizeof zero);
+  prop_block_set_value(block, pk_importance_internal.hash, &zero, sizeof zero);
+  prop_block_set_value(block, pk_team_internal.hash, &none, sizeof none);
+}
+
 // The building mover made from the building's chunk over the new shape: its properties are
 // created first with streaming held back, then it takes the shape and streams in.
 zvk_mover* create_building_default(zvk_mover* building, zvk_destroyable_shape* shape, int motion_type) {
   world* w = &world_main();
   prop_block block;
-  prop_block_set_transform(&block, pk_op, building->position, building->orientation);
-  prop_block_add_string(building->chunk_name, &block, pk_chunk_name);
-  uint32_t flags = building->mover_flags | MOVER_DEBRIS;
+  creation_properties(&block, building);
   int32_t mtype = motion_type;
-  int32_t none = -1, zero = 0;
-  prop_block_set_value(&block, pk_flags.hash, &flags, sizeof flags);
   prop_block_set_value(&block, pk_mtype.hash, &mtype, sizeof mtype);
   prop_block_set_value(&block, pk_chunk_uid.hash, &building->chunk, sizeof building->chunk);
   prop_block_set_value(&block, pk_uid.hash, &building->object_key, sizeof building->object_key);
+  // The new shape shares the building's key; the mover takes the shape itself below.
   prop_block_set_value(&block, pk_shape_uid.hash, &shape->key, sizeof shape->key);
-  prop_block_set_value(&block, pk_building_type_internal.hash, &building->building_type, sizeof building->building_type);
-  prop_block_set_value(&block, pk_civilian_count.hash, &zero, sizeof zero);
-  prop_block_set_value(&block, pk_importance_internal.hash, &zero, sizeof zero);
-  prop_block_set_value(&block, pk_team_internal.hash, &none, sizeof none);
   const uint8_t defer = w->defer_stream;
   w->defer_stream = 1;
   object* o = object_create(w, object_type_id("zvk_mover"), &block, nullptr, OBJECT_HANDLE_NONE);
   w->defer_stream = defer;
-  if (!o || o->type != 2 || o->subtype != 1) return nullptr;
+  if (!o || o->type != 2 || o->subtype != 1) {
+    if (o) object_destroy(o, w, false);
+    destroyable_shape_release(shape);
+    return nullptr;
+  }
   auto* mover = static_cast<zvk_mover*>(o);
   mover->mtype = motion_type;
   mover->shape = shape;
@@ -218,9 +241,94 @@ void fracture_mover_queue_clear() {
   g_queue_count = 0;
 }
 
+// ---- debris trails ----
+namespace {
+
+struct debris_trail {
+  uint32_t effect = 0;
+  int32_t row = -1;
+  object_handle obj = OBJECT_HANDLE_NONE;
+  uint32_t spare = 0;
+  uint8_t flags = 0;
+  bool used = false;
+  timestamp timer;
+};
+debris_trail g_trails[DEBRIS_TRAIL_RECORDS];
+critical_section& trail_lock() {
+  static critical_section section;
+  static bool made = [] {
+    critical_section_init(&section);
+    return true;
+  }();
+  (void)made;
+  return section;
+}
+
+void trail_free(debris_trail& t) {
+  if (t.effect) g_hooks.trail_stop(t.effect);
+  t = debris_trail{};
+}
+
+}  // namespace
+
+bool debris_trail_queue(object* obj, int32_t effect, bool long_trail) {
+  if (!obj || effect < 0) return false;
+  critical_section_guard guard(&trail_lock());
+  for (debris_trail& t : g_trails) {
+    if (t.used) continue;
+    t = debris_trail{};
+    t.used = true;
+    t.row = effect;
+    t.obj = obj->handle;
+    t.flags = long_trail ? DEBRIS_TRAIL_LONG : 0;
+    return true;
+  }
+  return false;
+}
+
+void debris_trail_frame() {
+  critical_section_guard guard(&trail_lock());
+  for (debris_trail& t : g_trails) {
+    if (!t.used) continue;
+    object* o = g_hooks.resolve(t.obj);
+    if (!o || o->is_being_destroyed()) {
+      trail_free(t);
+      continue;
+    }
+    if (!timestamp_valid(t.timer)) {
+      t.effect = g_hooks.trail_start(t.row, o);
+      if (!t.effect) {
+        trail_free(t);
+        continue;
+      }
+      if (t.flags & DEBRIS_TRAIL_LONG) {
+        timestamp_set_random(t.timer, 10000, 20000);
+      } else {
+        timestamp_set_random(t.timer, 500, 2000);
+      }
+      vector3 min, max;
+      o->get_world_bbox(&min, &max);
+      g_hooks.trail_parameter(t.effect, 1, vector3_distance(min, max));
+    } else if (timestamp_elapsed(t.timer)) {
+      trail_free(t);
+    } else {
+      const vector3 v = o->body != BODY_NONE ? physkit_body_get_linear_velocity(o->body) : vector3{};
+      g_hooks.trail_parameter(t.effect, 0, vector3_length(v));
+    }
+  }
+}
+
+int debris_trail_count() {
+  int n = 0;
+  for (const debris_trail& t : g_trails) n += t.used;
+  return n;
+}
+
 void fracture_reset() {
   g_frame = fracture_frame_lists{};
   fracture_mover_queue_clear();
+  critical_section_guard guard(&trail_lock());
+  for (debris_trail& t : g_trails) trail_free(t);
 }
 
 // ---- support levels ----
@@ -522,12 +630,50 @@ object* fracture_piece_object(zvk_mover* building, uint32_t piece, int motion_ty
       delay = random_int_range(2000, 5000);
     }
   }
-  object* o = g_hooks.create_piece_object(building, piece, motion_type, delay, network_id);
+  // The carried shape and the building are named by id and handle, never by address.
+  prop_block props;
+  creation_properties(&props, building);
+  int32_t mtype = motion_type;
+  uint32_t index = piece, none = 0;
+  prop_block_set_value(&props, pk_chunk_uid.hash, &building->chunk, sizeof building->chunk);
+  prop_block_set_value(&props, pk_uid.hash, &building->object_key, sizeof building->object_key);
+  prop_block_set_value(&props, pk_sh_ptr.hash, &shape->key, sizeof shape->key);
+  prop_block_set_value(&props, pk_destruct_uid.hash, &building->destruct_uid, sizeof building->destruct_uid);
+  prop_block_set_value(&props, pk_original_object.hash, &building->handle, sizeof building->handle);
+  prop_block_set_value(&props, pk_mtype.hash, &mtype, sizeof mtype);
+  prop_block_set_value(&props, pk_idx.hash, &index, sizeof index);
+  prop_block_set_value(&props, pk_gm_flags.hash, &none, sizeof none);
+  object* o = g_hooks.create_piece_object(building, piece, &props, motion_type, delay, network_id);
   if (!o) return nullptr;
   destroyable_shape_assign_owner(o, piece, shape);
   if (network_id) list_add(g_frame.new_general_movers, &g_frame.new_general_mover_count, o->handle);
   return o;
 }
+
+namespace {
+
+// Salvage thrown from a piece object: q drops, 1.0 for a building made by the pass, else by how
+// much of the building is gone against its destroyed share.
+void salvage_drop(zvk_mover* b, object* at, const vector3& impulse) {
+  if (!(g_hooks.salvage_drops_enabled() || (b->zvk_flags & ZVK_SALVAGE_ALWAYS)) || b->salvage_num_pieces == 0) return;
+  float q = 1.0f;
+  if (!(b->mover_flags & MOVER_DEBRIS)) {
+    const float total = static_cast<float>(b->shape->base->piece_count);
+    const float k = total > 0.0f ? 1.0f - static_cast<float>(b->shape->owned_count) / total : 0.0f;
+    const float share = b->game_destroyed_pct > 0.0f ? b->game_destroyed_pct : ZVK_GAME_DESTROYED_DEFAULT;
+    q = (k / share) * (k / share) * static_cast<float>(b->salvage_num_pieces);
+    if (b->is_dead()) q = static_cast<float>(b->salvage_num_pieces);
+  }
+  auto clamp = [](float v) { return v < -1000.0f ? -1000.0f : v > 1000.0f ? 1000.0f : v; };
+  const vector3 throw_impulse{clamp(impulse.x), clamp(impulse.y) + 3.0f, clamp(impulse.z)};
+  while (b->salvage_num_pieces > 0 && (q > 1.0f || random_unit_float() <= q) && q > 0.0f) {
+    g_hooks.salvage_spawn(at, throw_impulse);
+    q -= 1.0f;
+    --b->salvage_num_pieces;
+  }
+}
+
+}  // namespace
 
 void fracture_create_objects(fracture_entry* e) {
   zvk_mover* b = e->building;
@@ -538,6 +684,7 @@ void fracture_create_objects(fracture_entry* e) {
       const uint16_t piece = e->pieces[f.first];
       clear_marks(shape, piece, PASS_MARKS);
       f.object = fracture_piece_object(b, piece, f.motion_type, (f.flags & FRAGMENT_LIGHT) || f.motion_type == 5);
+      if (f.object) salvage_drop(b, f.object, vector3_rotated(f.impulse, b->orientation));
       if (!f.object) {
         // Refused: the piece is removed from the building.
         destroyable_shape_remove_piece(shape, piece, false);
@@ -632,6 +779,20 @@ void fracture_finish(fracture_entry* e) {
       if (networked) list_add(g_frame.new_movers, &g_frame.new_mover_count, o->handle);
       m->zvk_flags &= ~ZVK_UNTOUCHED;
       if (f.flags & FRAGMENT_LARGE) m->mover_flags |= MOVER_LARGE;
+      if (e->flags & FRACTURE_HEAVY)
+        building_set_heavy(m, BUILDING_HEAVY | ((e->flags & FRACTURE_VERY_HEAVY) ? BUILDING_VERY_HEAVY : 0));
+    }
+    g_hooks.attachments_follow(b, o, e->pieces.data() + f.first, f.piece_count);
+    if (!is_building && f.piece_count == 1 && random_uint() % 100 <= 33 &&
+        vector3_distance_squared(o->position, camera_world_position()) > 16.0f) {
+      const uint16_t piece = e->pieces[f.first];
+      const destruction_material* material = material_from_id(shape->base->pieces[piece].material_id);
+      const effect_material* look = material ? material->effect : nullptr;
+      if (look) {
+        const bool fire = (f.flags & FRAGMENT_EXPLODED) && look->fire_trail >= 0 && random_uint() % 4 == 0;
+        const int32_t effect = fire ? look->fire_trail : look->dust_trail;
+        if (effect >= 0) debris_trail_queue(o, effect, fire);
+      }
     }
     if (o->body != BODY_NONE) {
       physkit_body_activate(o->body);

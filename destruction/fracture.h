@@ -11,6 +11,7 @@
 #include "world/object_handle.h"
 
 class object;
+struct prop_block;
 class zvk_mover;
 struct zvk_destroyable_shape;
 
@@ -91,8 +92,9 @@ struct fracture_hooks {
   // New objects: a building mover over a new shape and a general mover carrying one piece; null
   // when refused (the pieces are then removed).
   zvk_mover* (*create_building)(zvk_mover* building, zvk_destroyable_shape* shape, int motion_type);
-  object* (*create_piece_object)(zvk_mover* building, uint32_t piece, int motion_type, int32_t removal_delay_ms,
-                                 bool network_id);
+  // The piece object's creation properties are in `props` (names as ids, see fracture.cpp).
+  object* (*create_piece_object)(zvk_mover* building, uint32_t piece, prop_block* props, int motion_type,
+                                 int32_t removal_delay_ms, bool network_id);
   void (*destroy_object)(object* obj);
   // Whether a world box is inside the camera frustum (render stand-in: nothing is visible).
   bool (*box_visible)(const vector3& min, const vector3& max);
@@ -100,6 +102,16 @@ struct fracture_hooks {
   int (*received_removals)(zvk_mover* building);
   // A piece leaves a fixed building that is not yet partly destroyed (crumble dust).
   void (*crumble_piece)(zvk_mover* building, uint32_t piece);
+  // Children, constraints and tags of the building attached to pieces that moved to `to`.
+  void (*attachments_follow)(zvk_mover* building, object* to, const uint16_t* pieces, int count);
+  // Weapons stand-in: salvage drops and a spawned salvage item thrown with `impulse`.
+  bool (*salvage_drops_enabled)();
+  void (*salvage_spawn)(object* at, const vector3& impulse);
+  // Effects stand-in: a looping trail effect at an object (handle, 0 none), its parameters, its end.
+  uint32_t (*trail_start)(int32_t effect, object* at);
+  void (*trail_parameter)(uint32_t effect, int index, float value);
+  void (*trail_stop)(uint32_t effect);
+  object* (*resolve)(object_handle handle);
 };
 fracture_hooks& fracture_hooks_get();
 void fracture_hooks_reset();
@@ -133,6 +145,14 @@ uint8_t fracture_dominant_material(const fracture_entry& entry, const fracture_f
 object* fracture_piece_object(zvk_mover* building, uint32_t piece, int motion_type, bool delayed_removal);
 // The toppling velocity of a large fragment (building frame) for extents e.
 vector3 fracture_topple_push(const vector3& extents, const vector3& from_centre);
+
+// Debris trails: 10 records; one queued for a new piece object (false when none is free).
+constexpr int DEBRIS_TRAIL_RECORDS = 10;
+constexpr uint8_t DEBRIS_TRAIL_LONG = 0x2;
+bool debris_trail_queue(object* obj, int32_t effect, bool long_trail);
+// Starts, feeds and ends the trails (a gameplay pass); the number of records in use.
+void debris_trail_frame();
+int debris_trail_count();
 
 // The whole pass over the queued buildings (the queue's fracture_pass hook).
 void fracture_pass_run();

@@ -58,8 +58,10 @@ destruction_handler_hooks defaults() {
 destruction_handler_hooks g_hooks = defaults();
 
 bool g_keep_fragments = true;
-uint32_t g_slice_frame = 0xffffffffu;
-uint32_t g_dust_frame = 0xffffffffu;
+constexpr uint32_t FRAME_NEVER = 0xffffffffu;
+uint32_t g_slice_frame = FRAME_NEVER;
+uint32_t g_dust_frame = FRAME_NEVER;
+uint32_t frames_since(uint32_t stamp, uint32_t now) { return stamp == FRAME_NEVER ? FRAME_NEVER : now - stamp; }
 
 // ---- the impulse pool: records and a lookup by (state buffer, piece) ----
 constexpr int IMPULSE_TABLE_SIZE = 1024;  // a power of two above twice the pool
@@ -150,12 +152,22 @@ void collision_callback(uint32_t d, zvk_destroyable_shape* s, uint32_t piece, co
 destruction_handler_hooks& destruction_handler_hooks_get() { return g_hooks; }
 void destruction_handler_hooks_reset() {
   g_hooks = defaults();
-  g_slice_frame = g_dust_frame = 0xffffffffu;
+  g_slice_frame = g_dust_frame = FRAME_NEVER;
 }
 
 bool destruction_keep_fragments() { return g_keep_fragments; }
 void destruction_set_keep_fragments(bool on) { g_keep_fragments = on; }
 void destruction_frame_advance() { ++g_frame; }
+
+void destruction_handlers_level_reset() {
+  piece_impulse_reset();
+  g_keep_fragments = !multi_match_active();
+  g_slice_frame = g_dust_frame = FRAME_NEVER;
+  fracture_reset();
+  debris_budget_reset();
+  building_stimuli_reset();
+  npc_sound_clear();
+}
 
 zvk_mover* destruction_building(object_handle handle) {
   object* o = handle == OBJECT_HANDLE_NONE ? nullptr : g_hooks.resolve(handle);
@@ -326,7 +338,7 @@ destroyable_piece_state* piece_collision_damage(zvk_mover* building, int piece, 
   }
   const bool single = !multi_match_active();
   const uint32_t frame = g_hooks.frame();
-  if (single && damage > 1000000u && shape->owned_count > 100 && frame - g_slice_frame > 9) {
+  if (single && damage > 1000000u && shape->owned_count > 100 && frames_since(g_slice_frame, frame) > 9) {
     float r = random_between(1.0f, 10.0f);
     r *= (shape->flags & SHAPE_VERY_HEAVY) ? 0.33f : (shape->flags & SHAPE_HEAVY) ? 0.66f : 1.0f;
     const vector3 v = building->body != BODY_NONE ? physkit_body_get_linear_velocity(building->body) : vector3{};
@@ -334,7 +346,7 @@ destroyable_piece_state* piece_collision_damage(zvk_mover* building, int piece, 
     if (r < speed && building_slice(building, world, true)) return state;
   }
   if (single && (shape->flags & SHAPE_VERY_HEAVY) && building->mtype != 0 && damage > 5000000u &&
-      frame - g_dust_frame > 10 && random_uint() % 100 < 5) {
+      frames_since(g_dust_frame, frame) > 10 && random_uint() % 100 < 5) {
     g_dust_frame = frame;
     const uint32_t roll = random_uint() % 100;
     const int size_class = roll < 52 ? 0 : roll < 97 ? 1 : 2;
@@ -402,7 +414,7 @@ bool building_slice_cut(zvk_mover* building, int axis, const vector3& point, flo
 bool building_slice(zvk_mover* building, const vector3& point, bool immediate) {
   zvk_destroyable_shape* shape = building ? building->shape : nullptr;
   const uint32_t frame = g_hooks.frame();
-  if (!shape || !destruction_is_authority() || frame - g_slice_frame <= 9) return false;
+  if (!shape || !destruction_is_authority() || frames_since(g_slice_frame, frame) <= 9) return false;
   const vector3 e = shape->box_max - shape->box_min;
   const vector3 local = to_local(building, point);
   int axis;

@@ -30,7 +30,8 @@ constexpr uint32_t SHAPE_VERY_HEAVY = 0x8;
 constexpr uint32_t ZVK_PART_SOUNDED = 0x4;
 constexpr uint32_t ZVK_INVULNERABLE = 0x8;
 constexpr uint32_t ZVK_BIG_BLAST = 0x40;
-constexpr uint32_t ZVK_NO_STIMULI = 0x20000;
+constexpr uint32_t ZVK_NO_STIMULI = 0x20000;  // also: salvage drops whatever the weapons say
+constexpr uint32_t ZVK_SALVAGE_ALWAYS = 0x20000;
 
 constexpr int PIECE_IMPULSE_CAPACITY = 500;
 constexpr float LARGE_PIECE_EXTENT = 3.0f;
@@ -153,6 +154,10 @@ void destruction_handle_slice(destruction_request& r);
 
 // The destruction frame counter the fracture pass advances once a pass.
 void destruction_frame_advance();
+
+// Level start and end: the impulse pool, the frame stamps, the fragment gate (on in single
+// player), the fracture lists and trails, the destruction load and the stimuli.
+void destruction_handlers_level_reset();
 
 // Whether a building keeps new fragments in a networked match (set by a handled kind-11 request).
 bool destruction_keep_fragments();

@@ -23,7 +23,7 @@
 #include "world/prop_keys.h"
 
 class destruction_test : public destroyable_test {
- protected:
+ public:
   void SetUp() override {
     destroyable_test::SetUp();
     current() = this;
@@ -44,6 +44,7 @@ class destruction_test : public destroyable_test {
     fracture_reset();
     npc_sound_clear();
     destruction_set_keep_fragments(true);
+    destroyable_shape_hooks_get().object_from_handle = [](object_handle handle) { return current()->find(handle); };
     destruction_handler_hooks& h = destruction_handler_hooks_get();
     h.resolve = [](object_handle handle) { return current()->find(handle); };
     h.destroy_object = [](object* o) { current()->destroyed_.push_back(o), o->flags_a |= OBJECT_A_BEING_DESTROYED; };
@@ -164,7 +165,7 @@ class destruction_test : public destroyable_test {
 
   // Pieces owned by the building, by new parts, and waiting for removal: together every piece.
   struct piece_tally {
-    uint32_t building = 0, parts = 0, removed = 0, other = 0;
+    uint32_t building = 0, parts = 0, carried = 0, removed = 0, other = 0;
   };
   piece_tally tally(zvk_mover* b) {
     piece_tally t;
@@ -175,6 +176,8 @@ class destruction_test : public destroyable_test {
         ++t.building;
       } else if ((p.flags & PIECE_STATE_OWNER_SHAPE) && p.owner_shape) {
         ++t.parts;
+      } else if (p.flags & PIECE_STATE_OWNER_HANDLE) {
+        ++t.carried;
       } else if (p.flags & PIECE_STATE_PENDING_REMOVAL) {
         ++t.removed;
       } else {

@@ -235,4 +235,108 @@ TEST_F(fracture_test, support_levels_pass_down_to_the_building_that_rests_on_a_l
   EXPECT_EQ(level, 2) << "a level only goes down";
 }
 
+// A general mover carrying one piece.
+class piece_carrier : public object_mover {
+ public:
+  piece_carrier() {
+    type = 2;
+    subtype = 0;
+  }
+  const char* get_class_name() override { return "piece_carrier"; }
+  void release() override {}
+};
+
+struct carrier_world {
+  static inline std::vector<std::unique_ptr<piece_carrier>> made;
+  static inline std::vector<uint32_t> shape_ids, pieces;
+  static inline std::vector<object_handle> originals;
+  static inline int salvage = 0;
+  static inline int trails_started = 0, trails_stopped = 0;
+};
+
+class fracture_objects_test : public fracture_test {
+ protected:
+  void SetUp() override {
+    fracture_test::SetUp();
+    carrier_world::made.clear();
+    carrier_world::shape_ids.clear();
+    carrier_world::pieces.clear();
+    carrier_world::originals.clear();
+    carrier_world::salvage = carrier_world::trails_started = carrier_world::trails_stopped = 0;
+    fracture_hooks& h = fracture_hooks_get();
+    h.create_piece_object = [](zvk_mover*, uint32_t, prop_block* props, int, int32_t, bool) -> object* {
+      uint32_t id = 0, index = 0;
+      object_handle original = OBJECT_HANDLE_NONE;
+      prop_block_get_value(pk_sh_ptr.hash, props, &id, sizeof id);
+      prop_block_get_value(pk_idx.hash, props, &index, sizeof index);
+      prop_block_get_value(pk_original_object.hash, props, &original, sizeof original);
+      carrier_world::shape_ids.push_back(id);
+      carrier_world::pieces.push_back(index);
+      carrier_world::originals.push_back(original);
+      carrier_world::made.push_back(std::make_unique<piece_carrier>());
+      piece_carrier* c = carrier_world::made.back().get();
+      current()->enlist(c);
+      c->position = {100, 0, 0};
+      return c;
+    };
+    h.salvage_drops_enabled = [] { return true; };
+    h.salvage_spawn = [](object*, const vector3& impulse) { carrier_world::salvage += impulse.y >= 3.0f; };
+    h.resolve = [](object_handle handle) { return current()->find(handle); };
+    h.trail_start = [](int32_t, object*) { return uint32_t(++carrier_world::trails_started); };
+    h.trail_stop = [](uint32_t) { ++carrier_world::trails_stopped; };
+  }
+  void TearDown() override {
+    fracture_reset();
+    objects_.clear();
+    carrier_world::made.clear();
+    fracture_test::TearDown();
+  }
+};
+
+TEST_F(fracture_objects_test, a_single_piece_becomes_a_carried_piece_named_by_ids) {
+  ASSERT_NE(load_grid("tower", 1, 3, 1), nullptr);
+  zvk_mover* b = building("tower", 720);
+  anchor_bottom(b);
+  cut(b, {0, 1}, {2});
+  fracture_pass_run();
+  ASSERT_EQ(carrier_world::made.size(), 1u);
+  EXPECT_EQ(carrier_world::shape_ids[0], b->shape->key);
+  EXPECT_EQ(carrier_world::pieces[0], 2u);
+  EXPECT_EQ(carrier_world::originals[0], b->handle);
+  EXPECT_EQ(destroyable_shape_piece_owner(2, b->shape), carrier_world::made[0].get());
+  const piece_tally t = tally(b);
+  EXPECT_EQ(t.carried, 1u);
+  EXPECT_EQ(t.building + t.carried, 3u);
+}
+
+TEST_F(fracture_objects_test, salvage_drops_from_a_building_made_by_the_pass_one_each) {
+  ASSERT_NE(load_grid("tower", 1, 5, 1), nullptr);
+  zvk_mover* b = building("tower", 721);
+  anchor_bottom(b);
+  b->mover_flags |= MOVER_DEBRIS;  // made by an earlier fracture: q = 1
+  b->salvage_num_pieces = 2;
+  for (uint32_t top : {2u, 3u, 4u}) cut(b, {top}, range(0, 5));
+  fracture_pass_run();
+  EXPECT_EQ(carrier_world::made.size(), 3u);
+  EXPECT_EQ(carrier_world::salvage, 2) << "thrown upward; it stops when the building has none left";
+  EXPECT_EQ(b->salvage_num_pieces, 0u);
+}
+
+TEST_F(fracture_objects_test, a_trail_runs_its_time_and_ends_with_its_object) {
+  piece_carrier c;
+  enlist(&c);
+  piece_carrier gone;
+  enlist(&gone);
+  for (int i = 0; i < DEBRIS_TRAIL_RECORDS - 1; ++i) ASSERT_TRUE(debris_trail_queue(&c, 5, false));
+  ASSERT_TRUE(debris_trail_queue(&gone, 5, true));
+  EXPECT_FALSE(debris_trail_queue(&c, 5, false)) << "ten records";
+  debris_trail_frame();
+  EXPECT_EQ(carrier_world::trails_started, DEBRIS_TRAIL_RECORDS);
+  gone.flags_a |= OBJECT_A_BEING_DESTROYED;
+  game_clock_advance(2001 * 1000, 2001 * 1000);
+  debris_trail_frame();
+  EXPECT_EQ(debris_trail_count(), 0);
+  EXPECT_EQ(carrier_world::trails_stopped, DEBRIS_TRAIL_RECORDS);
+}
+
 }  // namespace

@@ -133,6 +133,23 @@ TEST_F(request_handlers_test, a_slice_cuts_only_when_it_finds_more_than_10_piece
   }
 }
 
+TEST_F(request_handlers_test, a_slice_trigger_needs_a_long_enough_axis_and_waits_ten_frames) {
+  ASSERT_NE(load_grid("tall", 4, 12, 4), nullptr);
+  zvk_mover* b = building("tall", 635);
+  EXPECT_FALSE(building_slice(b, {2.0f, 1.0f, 2.0f}, true)) << "below the middle 60 percent of the height";
+  EXPECT_TRUE(building_slice(b, {2.0f, 6.0f, 2.0f}, true));
+  EXPECT_FALSE(building_slice(b, {2.0f, 6.0f, 2.0f}, true)) << "within 9 frames of the last slice";
+  for (int i = 0; i < 10; ++i) destruction_frame_advance();
+  EXPECT_TRUE(building_slice(b, {2.0f, 6.0f, 2.0f}, false));
+  ASSERT_EQ(destruction_queue_count(), 1);
+  EXPECT_EQ(destruction_queue_at(0)->kind, DESTRUCTION_SLICE);
+  EXPECT_EQ(destruction_queue_at(0)->entries.axis, 1);
+  ASSERT_NE(load_grid("low", 6, 2, 1), nullptr);
+  zvk_mover* low = building("low", 636);
+  for (int i = 0; i < 10; ++i) destruction_frame_advance();
+  EXPECT_FALSE(building_slice(low, {3.0f, 1.0f, 0.5f}, true)) << "6 m along x or z is below 7.5";
+}
+
 TEST_F(request_handlers_test, a_networked_link_request_waits_while_destruction_is_heavy) {
   ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
   zvk_mover* b = building("bldg", 640);

@@ -67,9 +67,7 @@ struct fixture {
       }
     }
   }
-  ~fixture() {
-    building.shape = nullptr;
-  }
+  ~fixture() { building.shape = nullptr; }
 };
 
 fixture& get() {

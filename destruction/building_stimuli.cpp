@@ -45,8 +45,10 @@ void building_damage_stimulus(zvk_mover* building, object* attacker, const vecto
   if (existing && timestamp_valid(existing->next) && !timestamp_elapsed(existing->next)) return;
   if (!(damage >= DAMAGE_STIMULUS_MIN)) return;
   object_handle source = OBJECT_HANDLE_NONE;
-  if (attacker->type == 0) source = attacker->handle;
-  else if (attacker->type == 3) source = g_hooks.vehicle_driver(attacker);
+  if (attacker->type == 0)
+    source = attacker->handle;
+  else if (attacker->type == 3)
+    source = g_hooks.vehicle_driver(attacker);
   if (source == OBJECT_HANDLE_NONE) return;
   npc_sound_info_building_damage record;
   record.kind = NPC_SOUND_BUILDING_DAMAGE;

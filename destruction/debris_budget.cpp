@@ -40,7 +40,7 @@ bool render_model_default(object*) { return false; }
 bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
 debris_budget_hooks defaults() {
-  return {no_list,      no_entry,         destroy_default, schedule_default,   fade_default, visible_default,
+  return {no_list,           no_entry,     destroy_default,    schedule_default,     fade_default,  visible_default,
           instances_default, step_default, replicated_default, render_model_default, active_default};
 }
 debris_budget_hooks g_hooks = defaults();
@@ -76,7 +76,7 @@ rest_timer* rest_of(object_handle h, bool claim) {
 // their class derives from the mover base (subtype 0 with the debris mark kept in mover_flags).
 object_mover* as_mover(object* o) {
   return o && o->type == 2 && (o->subtype == 1 || dynamic_cast<object_mover*>(o)) ? static_cast<object_mover*>(o)
-                                                                                   : nullptr;
+                                                                                  : nullptr;
 }
 
 bool body_active(object* o) { return g_hooks.body_active(o); }

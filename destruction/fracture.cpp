@@ -63,11 +63,26 @@ void trail_stop_none(uint32_t) {}
 object* resolve_default(object_handle h) { return object_from_handle(h); }
 
 fracture_hooks defaults() {
-  return {take_default,         anchors_default,         levels_default,     set_level_default,
-          building_level_default, building_set_level_default, damage_update_default, create_building_default,
-          create_piece_default, destroy_default,         visible_default,    received_default,
-          crumble_default,      attachments_default,     salvage_off,        salvage_nothing,
-          trail_none,           trail_parameter_none,    trail_stop_none,    resolve_default};
+  return {take_default,
+          anchors_default,
+          levels_default,
+          set_level_default,
+          building_level_default,
+          building_set_level_default,
+          damage_update_default,
+          create_building_default,
+          create_piece_default,
+          destroy_default,
+          visible_default,
+          received_default,
+          crumble_default,
+          attachments_default,
+          salvage_off,
+          salvage_nothing,
+          trail_none,
+          trail_parameter_none,
+          trail_stop_none,
+          resolve_default};
 }
 fracture_hooks g_hooks = defaults();
 fracture_frame_lists g_frame;
@@ -126,7 +141,8 @@ destroyable_piece_state& state_of(const zvk_destroyable_shape* shape, uint32_t p
 }
 
 uint32_t other_piece(const destroyable_link& l, uint32_t piece) {
-  return static_cast<uint16_t>(l.piece_a) == piece ? static_cast<uint16_t>(l.piece_b) : static_cast<uint16_t>(l.piece_a);
+  return static_cast<uint16_t>(l.piece_a) == piece ? static_cast<uint16_t>(l.piece_b)
+                                                   : static_cast<uint16_t>(l.piece_a);
 }
 
 bool box_is_large(const vector3& min, const vector3& max) {
@@ -187,7 +203,9 @@ void clear_marks(zvk_destroyable_shape* shape, uint32_t piece, uint32_t marks) {
   piece_impulse_forget(shape, piece);
 }
 
-vector3 world_point(const zvk_mover* b, const vector3& local) { return vector3_to_world(local, b->position, b->orientation); }
+vector3 world_point(const zvk_mover* b, const vector3& local) {
+  return vector3_to_world(local, b->position, b->orientation);
+}
 
 uint32_t fracture_flags_of(zvk_mover* b) {
   uint32_t flags = 0;
@@ -342,12 +360,14 @@ int dynamic_link_support(uint32_t piece, zvk_mover* building) {
 void building_lower_support_level(zvk_mover* building, uint16_t level) {
   if (!building || (building->zvk_flags & ZVK_LOWERING_LEVEL)) return;
   const uint16_t current = g_hooks.building_level(building);
-  if (current != SUPPORT_LEVEL_NONE && level < current && building->shape && building->shape->piece_head != PIECE_NONE) {
+  if (current != SUPPORT_LEVEL_NONE && level < current && building->shape &&
+      building->shape->piece_head != PIECE_NONE) {
     building->zvk_flags |= ZVK_LOWERING_LEVEL;
     const zvk_destroyable_shape* shape = building->shape;
     uint16_t piece = shape->piece_head;
     do {
-      if (state_of(shape, piece).flags & PIECE_STATE_DYNAMIC_LINK) dynamic_link_set_level(building, piece, level, false);
+      if (state_of(shape, piece).flags & PIECE_STATE_DYNAMIC_LINK)
+        dynamic_link_set_level(building, piece, level, false);
       piece = state_of(shape, piece).next;
     } while (piece != shape->piece_head);
     building->zvk_flags &= ~ZVK_LOWERING_LEVEL;
@@ -508,7 +528,8 @@ bool fracture_split(fracture_entry* e) {
     }
     if (best >= 0) {
       const fracture_fragment& f = e->fragments[best];
-      for (int i = 0; i < f.piece_count; ++i) clear_marks(shape, e->pieces[f.first + i], PASS_MARKS | PIECE_STATE_ISOLATED);
+      for (int i = 0; i < f.piece_count; ++i)
+        clear_marks(shape, e->pieces[f.first + i], PASS_MARKS | PIECE_STATE_ISOLATED);
       e->fragments.erase(e->fragments.begin() + best);
     }
   }
@@ -726,10 +747,13 @@ void fracture_create_objects(fracture_entry* e) {
     mover->mover_flags |= MOVER_DEBRIS;
     mover->destruct_uid = g_serial.fetch_add(1);
     if (multi_match_active() && !destruction_keep_fragments()) {
-      mover->replication |= 0x2;
+      destruction_handler_hooks_get().network_removal(mover);
       g_hooks.destroy_object(mover);
       f.object = nullptr;
       continue;
+    }
+    if (destruction_is_network_host() && f.motion_type == 4) {
+      debris_budget_hooks_get().schedule_removal(mover, random_int_range(1000, 2000));
     }
     const uint32_t total = shape->owned_count + static_cast<uint32_t>(f.piece_count);
     const uint32_t share = total ? b->salvage_num_pieces * static_cast<uint32_t>(f.piece_count) / total : 0;
@@ -822,7 +846,7 @@ void fracture_finish(fracture_entry* e) {
   if (shape->total_mass < 1.0f || shape->owned_count == 0 || (b->mtype != 0 && shape->owned_count == 1)) {
     if (networked) {
       list_add(g_frame.removed, &g_frame.removed_count, b->handle);
-      b->replication |= 0x2;
+      destruction_handler_hooks_get().network_removal(b);
     }
     e->removed = true;
     g_hooks.destroy_object(b);

@@ -43,7 +43,7 @@ struct fracture_fragment {
   vector3 box_min{3.4e38f, 3.4e38f, 3.4e38f};
   vector3 box_max{-3.4e38f, -3.4e38f, -3.4e38f};
   int32_t motion_type = 4;
-  uint32_t first = 0;   // its pieces in the entry's piece list
+  uint32_t first = 0;  // its pieces in the entry's piece list
   int32_t piece_count = 0;
   uint16_t flags = 0;
   uint8_t heavy = 0;  // FRACTURE_HEAVY / FRACTURE_VERY_HEAVY by mass

@@ -11,11 +11,11 @@
 #include "base/random.h"
 #include "base/sync.h"
 #include "camera/camera_position.h"
-#include "destruction/destroyable_shape.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
-#include "destruction/fracture.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/destroyable_tree.h"
+#include "destruction/fracture.h"
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "multi/multi_match.h"
@@ -48,12 +48,15 @@ int objects_default(const vector3&, const vector3&, object**, int) { return 0; }
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 uint32_t g_frame = 0;
 uint32_t frame_default() { return g_frame; }
+// MINIMAL: the replication layer is not built: nothing is flagged for the other machines.
+void network_removal_default(object*) {}
 
 destruction_handler_hooks defaults() {
-  return {resolve_default, protected_default, toggle_default, link_damage_default, link_break_default,
-          blast_default,   shake_default,     crumble_default, effect_default,      explosion_default,
-          reaches_default, rumble_default,    notify_default,  relevant_default,    damager_default,
-          total_default,   reference_mass_default, objects_default, destroy_default, frame_default};
+  return {resolve_default,        protected_default,      toggle_default,  link_damage_default, link_break_default,
+          blast_default,          shake_default,          crumble_default, effect_default,      explosion_default,
+          reaches_default,        rumble_default,         notify_default,  relevant_default,    damager_default,
+          total_default,          reference_mass_default, objects_default, destroy_default,     frame_default,
+          network_removal_default};
 }
 destruction_handler_hooks g_hooks = defaults();
 
@@ -89,7 +92,8 @@ uint32_t impulse_hash(const destroyable_state* s, uint32_t piece) {
 }
 
 impulse_slot* impulse_slot_of(const destroyable_state* s, uint32_t piece, bool claim) {
-  for (uint32_t i = impulse_hash(s, piece), n = 0; n < IMPULSE_TABLE_SIZE; ++n, i = (i + 1) & (IMPULSE_TABLE_SIZE - 1)) {
+  for (uint32_t i = impulse_hash(s, piece), n = 0; n < IMPULSE_TABLE_SIZE;
+       ++n, i = (i + 1) & (IMPULSE_TABLE_SIZE - 1)) {
     impulse_slot& slot = g_impulse_table[i];
     if (slot.state == s && slot.piece == piece) return &slot;
     if (!slot.state) return claim ? &slot : nullptr;
@@ -101,7 +105,8 @@ impulse_slot* impulse_slot_of(const destroyable_state* s, uint32_t piece, bool c
 bool owns(const zvk_destroyable_shape* shape, uint32_t piece) { return destroyable_shape_owns(shape, piece); }
 
 uint32_t other_piece(const destroyable_link& l, uint32_t piece) {
-  return static_cast<uint16_t>(l.piece_a) == piece ? static_cast<uint16_t>(l.piece_b) : static_cast<uint16_t>(l.piece_a);
+  return static_cast<uint16_t>(l.piece_a) == piece ? static_cast<uint16_t>(l.piece_b)
+                                                   : static_cast<uint16_t>(l.piece_a);
 }
 
 void queue(zvk_destroyable_shape* shape, uint32_t piece, bool exploded) {
@@ -121,7 +126,9 @@ void break_links(zvk_destroyable_shape* shape, uint32_t piece, bool skip_both_in
   }
 }
 
-vector3 to_local(const zvk_mover* b, const vector3& world) { return vector3_unrotated(world - b->position, b->orientation); }
+vector3 to_local(const zvk_mover* b, const vector3& world) {
+  return vector3_unrotated(world - b->position, b->orientation);
+}
 
 float random_between(float lo, float hi) { return random_float_range(lo, hi); }
 
@@ -263,8 +270,10 @@ destroyable_piece_state* piece_apply_damage(zvk_mover* building, uint32_t piece,
   if (isolate) {
     p.flags |= PIECE_STATE_ISOLATED;
   } else if (!multi_match_active()) {
-    if (shape->flags & SHAPE_VERY_HEAVY) d *= 3;
-    else if (shape->flags & SHAPE_HEAVY) d *= 2;
+    if (shape->flags & SHAPE_VERY_HEAVY)
+      d *= 3;
+    else if (shape->flags & SHAPE_HEAVY)
+      d *= 2;
   }
   if (d > 0xFFFFFFFFu) d = 0xFFFFFFFFu;
   const bool indestructible = (info.flags & PIECE_INDESTRUCTIBLE) != 0;
@@ -360,8 +369,8 @@ destroyable_piece_state* piece_collision_damage(zvk_mover* building, int piece, 
   return state;
 }
 
-void building_shatter_sphere(zvk_destroyable_shape* shape, zvk_mover* building, float strength,
-                             const vector3& position, const vector3& extra) {
+void building_shatter_sphere(zvk_destroyable_shape* shape, zvk_mover* building, float strength, const vector3& position,
+                             const vector3& extra) {
   if (!shape || !shape->state || !building) return;
   const bool networked = multi_match_active();
   const float s = std::sqrt(strength > 0.0f ? strength : 0.0f);
@@ -375,7 +384,8 @@ void building_shatter_sphere(zvk_destroyable_shape* shape, zvk_mover* building, 
     const uint32_t piece = found[i];
     const destroyable_piece& info = shape->base->pieces[piece];
     if (!(info.flags & PIECE_SHATTERS) || !owns(shape, piece)) continue;
-    if (shape->state->pieces[piece].flags & PIECE_STATE_DYNAMIC_LINK) g_hooks.dynamic_link_break(building, piece, false);
+    if (shape->state->pieces[piece].flags & PIECE_STATE_DYNAMIC_LINK)
+      g_hooks.dynamic_link_break(building, piece, false);
     destroyable_shape_queue_piece(shape, piece);
     const vector3 u = vector3_normalized_safe(info.position - centre);
     const float t = networked ? 1.0f : random_between(0.75f, 1.25f);
@@ -473,12 +483,12 @@ void destruction_handle_explosion(destruction_request& r) {
     float falloff = r2 > 0.0f ? 1.0f - dist / r2 : 0.0f;
     falloff = falloff < 0.0f ? 0.0f : falloff > 1.0f ? 1.0f : falloff;
     const vector3 away = p - centre;
-    const vector3 push = vector3_normalized_safe(has_direction ? (direction + vector3_normalized_safe(away)) * 0.5f : away);
+    const vector3 push =
+        vector3_normalized_safe(has_direction ? (direction + vector3_normalized_safe(away)) * 0.5f : away);
     const uint64_t damage = (static_cast<uint64_t>(falloff * 256.0f) * (static_cast<uint64_t>(info.damage) << 8)) >> 16;
-    destroyable_piece_state* state =
-        piece_apply_damage(b, piece, damage > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(damage), r.position,
-                           DESTRUCTION_EXPLOSION, false, (info.flags & EXPLOSION_SHATTERS_LINKS) != 0, false,
-                           nullptr, nullptr);
+    destroyable_piece_state* state = piece_apply_damage(
+        b, piece, damage > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(damage), r.position, DESTRUCTION_EXPLOSION,
+        false, (info.flags & EXPLOSION_SHATTERS_LINKS) != 0, false, nullptr, nullptr);
     if (dist > r1 || !state) continue;
     const vector3 impulse = push * (material_impulse_factor(d.material_id, d.mass) * info.impulse * falloff);
     total += impulse;
@@ -534,8 +544,8 @@ void destruction_handle_complex(destruction_request& r) {
   zvk_mover* b = destruction_building(r.target_b);
   if (!a || !b || !b->shape) return;
   const bool strong = (r.flags & REQUEST_STRONG) != 0;
-  r.hit_piece = piece_collision_damage(a, r.piece, r.position, r.direction, r.amount.damage,
-                                       DESTRUCTION_COLLISION_PAIR, strong && a->mtype == 0);
+  r.hit_piece = piece_collision_damage(a, r.piece, r.position, r.direction, r.amount.damage, DESTRUCTION_COLLISION_PAIR,
+                                       strong && a->mtype == 0);
   r.hit_piece_b = piece_collision_damage(b, r.piece_b, r.position_b, r.direction_b, r.amount.damage,
                                          DESTRUCTION_COLLISION_PAIR, strong && b->mtype == 0);
   for (void* hit : {r.hit_piece, r.hit_piece_b}) {
@@ -545,8 +555,7 @@ void destruction_handle_complex(destruction_request& r) {
       break;
     }
   }
-  if (r.amount.damage >= 1000000u && a->mtype != 0 && b->mtype != 0 && a->body != BODY_NONE &&
-      b->body != BODY_NONE) {
+  if (r.amount.damage >= 1000000u && a->mtype != 0 && b->mtype != 0 && a->body != BODY_NONE && b->body != BODY_NONE) {
     const float va = vector3_length_squared(physkit_body_get_linear_velocity(a->body));
     const float vb = vector3_length_squared(physkit_body_get_linear_velocity(b->body));
     if ((va > vb ? va : vb) > 1.0f) {
@@ -691,7 +700,7 @@ void destruction_handle_repair(destruction_request& r) {
 void destruction_handle_network_destroy(destruction_request& r) {
   object* o = r.target == OBJECT_HANDLE_NONE ? nullptr : g_hooks.resolve(r.target);
   if (!o || o->type != 2 || o->subtype != 1 || o->is_being_destroyed()) return;
-  o->replication |= 0x2;
+  g_hooks.network_removal(o);
   g_hooks.destroy_object(o);
 }
 

@@ -92,6 +92,8 @@ struct destruction_handler_hooks {
   void (*destroy_object)(object* obj);
   // The destruction frame counter (slices and dust effects count frames).
   uint32_t (*frame)();
+  // Networked match: the object is flagged for removal on every machine before it is destroyed.
+  void (*network_removal)(object* obj);
 };
 destruction_handler_hooks& destruction_handler_hooks_get();
 void destruction_handler_hooks_reset();
@@ -132,8 +134,8 @@ int32_t piece_link_loss(int32_t strength, uint32_t damage, float distance_square
                         bool shatter_links, bool isolated_or_forced);
 destroyable_piece_state* piece_collision_damage(zvk_mover* building, int piece, const vector3& position,
                                                 const vector3& direction, uint32_t damage, int kind, bool force);
-void building_shatter_sphere(zvk_destroyable_shape* shape, zvk_mover* building, float strength,
-                             const vector3& position, const vector3& extra);
+void building_shatter_sphere(zvk_destroyable_shape* shape, zvk_mover* building, float strength, const vector3& position,
+                             const vector3& extra);
 bool building_slice(zvk_mover* building, const vector3& point, bool immediate);
 // The slab cut of kind 13 (axis 0..2, coordinate in the shape's frame, two angles).
 bool building_slice_cut(zvk_mover* building, int axis, const vector3& point, float angle_1, float angle_2);

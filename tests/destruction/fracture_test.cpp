@@ -162,13 +162,13 @@ TEST_F(fracture_test, the_budget_follows_load_flags_and_the_match) {
     int allowed, removals;
   };
   const row rows[] = {
-      {5, 0, 0.0f, false, 5, 0},                // quiet: all may move
-      {30, 0, 0.0f, false, 10, 10},             // at least n - 20 go, at most 10 move
-      {10, FRACTURE_HEAVY, 100.0f, false, 0, 10},  // 100 x 0.015 x 1.5 x 1.5 x 10 = 33 -> all
+      {5, 0, 0.0f, false, 5, 0},                      // quiet: all may move
+      {30, 0, 0.0f, false, 10, 10},                   // at least n - 20 go, at most 10 move
+      {10, FRACTURE_HEAVY, 100.0f, false, 0, 10},     // 100 x 0.015 x 1.5 x 1.5 x 10 = 33 -> all
       {10, FRACTURE_OFF_SCREEN, 20.0f, false, 4, 6},  // 20 x 0.015 x 2.25 x 10 = 6
-      {10, 0, 20.0f, true, 0, 0},               // a match: no movers; load 0 removes none
-      {30, 0, 0.0f, true, 0, 10},               // n - 20 = 10 removals (5 or more)
-      {24, 0, 0.0f, true, 0, 0},                // 4 removals: below 5 become 0
+      {10, 0, 20.0f, true, 0, 0},                     // a match: no movers; load 0 removes none
+      {30, 0, 0.0f, true, 0, 10},                     // n - 20 = 10 removals (5 or more)
+      {24, 0, 0.0f, true, 0, 0},                      // 4 removals: below 5 become 0
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.n);
@@ -220,7 +220,9 @@ TEST_F(fracture_test, support_levels_pass_down_to_the_building_that_rests_on_a_l
     *b = nullptr;
     return true;
   };
-  h.link_set_level = [](zvk_mover*, uint32_t, bool other_side, uint16_t l) { (other_side ? side.other : side.mine) = l; };
+  h.link_set_level = [](zvk_mover*, uint32_t, bool other_side, uint16_t l) {
+    (other_side ? side.other : side.mine) = l;
+  };
   h.building_level = [](zvk_mover*) { return level; };
   h.building_set_level = [](zvk_mover*, uint16_t l) { level = l; };
   zvk_mover a;

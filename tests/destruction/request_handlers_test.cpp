@@ -78,9 +78,9 @@ TEST_F(request_handlers_test, a_large_piece_with_hit_points_left_keeps_its_links
   ASSERT_FALSE(large_before.empty());
   ASSERT_FALSE(small_before.empty());
   const int32_t hp = b->shape->state->pieces[0].hit_points;
-  ASSERT_NE(piece_apply_damage(b, 0, 100, {3.9f, 0.5f, 0.5f}, DESTRUCTION_DIRECT_HIT, false, false, false, nullptr,
-                               nullptr),
-            nullptr);
+  ASSERT_NE(
+      piece_apply_damage(b, 0, 100, {3.9f, 0.5f, 0.5f}, DESTRUCTION_DIRECT_HIT, false, false, false, nullptr, nullptr),
+      nullptr);
   EXPECT_EQ(b->shape->state->pieces[0].hit_points, hp - 100);
   EXPECT_EQ(strengths_of(b, 0), large_before);
   piece_apply_damage(b, 2, 100, {5.9f, 0.5f, 0.5f}, DESTRUCTION_DIRECT_HIT, false, false, false, nullptr, nullptr);
@@ -99,13 +99,13 @@ TEST_F(request_handlers_test, the_link_loss_follows_distance_area_and_the_caps) 
     int32_t strength, loss;
   };
   const row rows[] = {
-      {100, 0.0f, 1.0f, false, false, 4000, 1500},      // f = 1: L = 1500 x 256, all of it
-      {100, 1.5f, 1.0f, false, false, 4000, 750},       // half the diagonal away: f = 0.5
-      {100, 0.0f, 0.5f, false, false, 4000, 750},       // half the area
-      {100, 3.0f, 1.0f, false, false, 4000, 11},        // f below 0.01 uses 0.01: 2/256 of L
+      {100, 0.0f, 1.0f, false, false, 4000, 1500},                 // f = 1: L = 1500 x 256, all of it
+      {100, 1.5f, 1.0f, false, false, 4000, 750},                  // half the diagonal away: f = 0.5
+      {100, 0.0f, 0.5f, false, false, 4000, 750},                  // half the area
+      {100, 3.0f, 1.0f, false, false, 4000, 11},                   // f below 0.01 uses 0.01: 2/256 of L
       {10000000, 0.0f, 1.0f, false, false, 0x7FFFFFFF, 0x7FFFFF},  // 15 d capped at 0x7FFFFF
-      {100, 0.0f, 1.0f, true, false, 4000, 3953},       // shattering links: 253/256 of the strength
-      {1, 3.0f, 1.0f, false, true, 4000, 4000},         // isolated or forced: at least the strength
+      {100, 0.0f, 1.0f, true, false, 4000, 3953},                  // shattering links: 253/256 of the strength
+      {1, 3.0f, 1.0f, false, true, 4000, 4000},                    // isolated or forced: at least the strength
   };
   for (const row& r : rows) {
     EXPECT_EQ(piece_link_loss(r.strength, r.damage, r.distance_squared, 3.0f, r.area, r.shatter, r.total), r.loss)

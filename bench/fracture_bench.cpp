@@ -75,7 +75,7 @@ fixture& get() {
   return *f;
 }
 
-void BM_fracture_island_search(benchmark::State& state) {
+void fracture_island_search(benchmark::State& state) {
   fixture& f = get();
   zvk_destroyable_shape* shape = f.building.shape;
   if (!shape) return state.SkipWithError("no building");
@@ -91,9 +91,9 @@ void BM_fracture_island_search(benchmark::State& state) {
   }
   if (found != 500) state.SkipWithError("the search did not find the upper half");
 }
-BENCHMARK(BM_fracture_island_search);
+BENCHMARK(fracture_island_search);
 
-void BM_fracture_anchor_bfs(benchmark::State& state) {
+void fracture_anchor_bfs(benchmark::State& state) {
   fixture& f = get();
   const zvk_destroyable_shape* shape = f.building.shape;
   if (!shape) return state.SkipWithError("no building");
@@ -126,6 +126,6 @@ void BM_fracture_anchor_bfs(benchmark::State& state) {
   }
   if (found != 1000) state.SkipWithError("the search did not visit every piece");
 }
-BENCHMARK(BM_fracture_anchor_bfs);
+BENCHMARK(fracture_anchor_bfs);
 
 }  // namespace

@@ -47,10 +47,10 @@ class destruction_test : public destroyable_test {
     destroyable_shape_hooks_get().object_from_handle = [](object_handle handle) { return current()->find(handle); };
     destruction_handler_hooks& h = destruction_handler_hooks_get();
     h.resolve = [](object_handle handle) { return current()->find(handle); };
-    h.destroy_object = [](object* o) { current()->destroyed_.push_back(o), o->flags_a |= OBJECT_A_BEING_DESTROYED; };
+    h.destroy_object = [](object* o) { current()->destroyed.push_back(o), o->flags_a |= OBJECT_A_BEING_DESTROYED; };
     h.explosion = [](int info, explosion_params* out) {
-      if (info < 0 || info >= static_cast<int>(current()->explosions_.size())) return false;
-      *out = current()->explosions_[info];
+      if (info < 0 || info >= static_cast<int>(current()->explosions.size())) return false;
+      *out = current()->explosions[info];
       return true;
     };
     fracture_hooks& f = fracture_hooks_get();
@@ -70,8 +70,8 @@ class destruction_test : public destroyable_test {
     };
     destruction_handlers_install(&q);
     destruction_queue_hooks_install(&q);
-    impulses_ = piece_impulse_count();
-    sounds_ = npc_sound_blocks_free();
+    impulses = piece_impulse_count();
+    sounds = npc_sound_blocks_free();
   }
 
   void TearDown() override {
@@ -79,11 +79,11 @@ class destruction_test : public destroyable_test {
     destruction_queue_hooks_install(nullptr);
     destruction_queue_reset();
     fracture_reset();
-    EXPECT_EQ(piece_impulse_count(), impulses_) << "impulse records left";
+    EXPECT_EQ(piece_impulse_count(), impulses) << "impulse records left";
     npc_sound_clear();
-    EXPECT_EQ(npc_sound_blocks_free(), sounds_) << "stimuli left";
-    objects_.clear();
-    movers_.clear();
+    EXPECT_EQ(npc_sound_blocks_free(), sounds) << "stimuli left";
+    objects.clear();
+    movers.clear();
     destruction_handler_hooks_reset();
     fracture_hooks_reset();
     debris_budget_hooks_reset();
@@ -99,13 +99,13 @@ class destruction_test : public destroyable_test {
   }
 
   object* find(object_handle h) {
-    auto it = objects_.find(h);
-    return it == objects_.end() ? nullptr : it->second;
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : it->second;
   }
 
   object_handle enlist(object* o) {
-    o->handle = next_handle_++;
-    objects_[o->handle] = o;
+    o->handle = next_handle++;
+    objects[o->handle] = o;
     return o->handle;
   }
 
@@ -118,8 +118,8 @@ class destruction_test : public destroyable_test {
     prop_block_set_value(&block, pk_uid.hash, &uid, sizeof uid);
     prop_block_set_value(&block, pk_shape_uid.hash, &shape_key, sizeof shape_key);
     prop_block_set_value(&block, pk_mtype.hash, &mtype, sizeof mtype);
-    movers_.push_back(std::make_unique<zvk_mover>());
-    zvk_mover* m = movers_.back().get();
+    movers.push_back(std::make_unique<zvk_mover>());
+    zvk_mover* m = movers.back().get();
     m->type = 2;
     m->subtype = 1;
     EXPECT_TRUE(m->serialize_prop_block(&block, true)) << thread_scratch_text();
@@ -130,7 +130,7 @@ class destruction_test : public destroyable_test {
 
   // The fracture pass's new building mover over `shape` (it takes the shape; released on failure).
   zvk_mover* make_part(zvk_mover* b, zvk_destroyable_shape* shape, int mtype) {
-    if (refuse_parts_) {
+    if (refuse_parts) {
       destroyable_shape_release(shape);
       return nullptr;
     }
@@ -141,8 +141,8 @@ class destruction_test : public destroyable_test {
     prop_block_set_value(&block, pk_shape_uid.hash, &shape->key, sizeof shape->key);
     uint32_t flags = MOVER_DEBRIS;
     prop_block_set_value(&block, pk_flags.hash, &flags, sizeof flags);
-    movers_.push_back(std::make_unique<zvk_mover>());
-    zvk_mover* m = movers_.back().get();
+    movers.push_back(std::make_unique<zvk_mover>());
+    zvk_mover* m = movers.back().get();
     m->type = 2;
     m->subtype = 1;
     if (!m->serialize_prop_block(&block, true)) {
@@ -153,7 +153,7 @@ class destruction_test : public destroyable_test {
     m->shape = shape;
     if (!m->stream_in_out(true)) return nullptr;
     enlist(m);
-    parts_.push_back(m);
+    parts.push_back(m);
     return m;
   }
 
@@ -187,13 +187,13 @@ class destruction_test : public destroyable_test {
     return t;
   }
 
-  std::map<object_handle, object*> objects_;
-  std::vector<std::unique_ptr<zvk_mover>> movers_;
-  std::vector<zvk_mover*> parts_;
-  std::vector<object*> destroyed_;
-  std::vector<explosion_params> explosions_;
-  bool refuse_parts_ = false;
-  object_handle next_handle_ = 0x1000;
-  int impulses_ = 0;
-  int sounds_ = 0;
+  std::map<object_handle, object*> objects;
+  std::vector<std::unique_ptr<zvk_mover>> movers;
+  std::vector<zvk_mover*> parts;
+  std::vector<object*> destroyed;
+  std::vector<explosion_params> explosions;
+  bool refuse_parts = false;
+  object_handle next_handle = 0x1000;
+  int impulses = 0;
+  int sounds = 0;
 };

@@ -14,16 +14,16 @@ TEST_F(destruction_pass_test, an_explosion_request_breaks_a_building_within_one_
   zvk_mover* b = building("tower", 800, {50, 0, 0});
   anchor_bottom(b);
   const uint32_t pieces = b->shape->owned_count;
-  explosions_ = {{1.5f, 2.2f, 100000, 400.0f, 0, false}};
+  explosions = {{1.5f, 2.2f, 100000, 400.0f, 0, false}};
   ASSERT_TRUE(destruction_queue_add_explosion(b->handle, OBJECT_HANDLE_NONE, 0, 1.0f, {52.0f, 3.5f, 0.5f}, {}, false))
       << thread_scratch_text();
   destruction_queue_process();
   EXPECT_EQ(destruction_queue_count(), 0);
   const piece_tally t = tally(b);
   EXPECT_GT(t.removed, 0u) << "pieces the blast isolated are removed";
-  ASSERT_FALSE(parts_.empty()) << "the top of the tower falls as a new building";
+  ASSERT_FALSE(parts.empty()) << "the top of the tower falls as a new building";
   uint32_t in_parts = 0;
-  for (zvk_mover* part : parts_) {
+  for (zvk_mover* part : parts) {
     in_parts += part->shape->owned_count;
     EXPECT_NE(part->body, BODY_NONE);
     EXPECT_TRUE(part->mover_flags & MOVER_DEBRIS);
@@ -42,7 +42,7 @@ TEST_F(destruction_pass_test, every_kind_handled_through_the_queue_leaves_the_po
   ASSERT_NE(load_grid("block", 4, 4, 1, true), nullptr);
   zvk_mover* b = building("block", 801, {20, 0, 0});
   anchor_bottom(b);
-  explosions_ = {{1.0f, 6.0f, 3000, 100.0f, EXPLOSION_SHATTERS_LINKS, true}};
+  explosions = {{1.0f, 6.0f, 3000, 100.0f, EXPLOSION_SHATTERS_LINKS, true}};
   const vector3 at{21.5f, 2.5f, 0.5f};
   direct_hit_entry hits[2] = {{5, 800}, {6, 90000}};
   ASSERT_TRUE(destruction_queue_add_direct_hit(b->handle, OBJECT_HANDLE_NONE, 2, hits, at, {0, 0, 1}, false));

@@ -57,9 +57,9 @@ TEST_F(fracture_test, the_pass_makes_a_new_building_of_a_fragment_and_the_pieces
   anchor_bottom(b);
   cut(b, range(0, 6), range(6, 12));
   fracture_pass_run();
-  ASSERT_EQ(parts_.size(), 1u);
-  EXPECT_EQ(parts_[0]->shape->owned_count, 6u);
-  EXPECT_TRUE(parts_[0]->mover_flags & MOVER_DEBRIS);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0]->shape->owned_count, 6u);
+  EXPECT_TRUE(parts[0]->mover_flags & MOVER_DEBRIS);
   const piece_tally t = tally(b);
   EXPECT_EQ(t.building, 6u);
   EXPECT_EQ(t.parts, 6u);
@@ -102,8 +102,8 @@ TEST_F(fracture_test, a_dynamic_building_split_in_two_keeps_the_larger_part) {
   zvk_mover* b = building("slab", 703, {0, 0, 0}, 1);
   cut(b, {0, 1}, {2, 3, 4});
   fracture_pass_run();
-  ASSERT_EQ(parts_.size(), 1u);
-  EXPECT_EQ(parts_[0]->shape->owned_count, 2u);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0]->shape->owned_count, 2u);
   EXPECT_EQ(b->shape->owned_count, 3u);
   for (uint32_t piece : {2u, 3u, 4u}) EXPECT_TRUE(destroyable_shape_owns(b->shape, piece)) << piece;
 }
@@ -137,8 +137,8 @@ TEST_F(fracture_test, a_building_left_without_pieces_or_mass_is_removed) {
   cut(b, {0}, {1});
   fracture_pass_run();
   EXPECT_TRUE(b->is_being_destroyed());
-  ASSERT_EQ(destroyed_.size(), 1u);
-  EXPECT_EQ(destroyed_[0], b);
+  ASSERT_EQ(destroyed.size(), 1u);
+  EXPECT_EQ(destroyed[0], b);
 }
 
 TEST_F(fracture_test, refused_single_pieces_are_removed) {
@@ -150,7 +150,7 @@ TEST_F(fracture_test, refused_single_pieces_are_removed) {
   const piece_tally t = tally(b);
   EXPECT_EQ(t.building, 2u);
   EXPECT_EQ(t.removed, 1u) << "the general mover stand-in refuses the piece";
-  EXPECT_TRUE(parts_.empty());
+  EXPECT_TRUE(parts.empty());
 }
 
 TEST_F(fracture_test, the_budget_follows_load_flags_and_the_match) {
@@ -289,7 +289,7 @@ class fracture_objects_test : public fracture_test {
   }
   void TearDown() override {
     fracture_reset();
-    objects_.clear();
+    objects.clear();
     carrier_world::made.clear();
     fracture_test::TearDown();
   }

@@ -26,7 +26,7 @@ class request_handlers_test : public destruction_test {
 
 TEST_F(request_handlers_test, an_outer_radius_above_5_5_marks_a_big_blast) {
   ASSERT_NE(load_grid("bldg", 3, 3, 1), nullptr);
-  explosions_ = {{2.0f, 6.0f, 100, 0.0f, 0, false}, {2.0f, 5.5f, 100, 0.0f, 0, false}};
+  explosions = {{2.0f, 6.0f, 100, 0.0f, 0, false}, {2.0f, 5.5f, 100, 0.0f, 0, false}};
   for (int info : {0, 1}) {
     zvk_mover* b = building("bldg", 600 + info);
     destruction_request r = request(DESTRUCTION_EXPLOSION, b->handle);
@@ -40,7 +40,7 @@ TEST_F(request_handlers_test, an_outer_radius_above_5_5_marks_a_big_blast) {
 
 TEST_F(request_handlers_test, an_explosion_breaks_near_pieces_loose_and_pushes_them) {
   ASSERT_NE(load_grid("bldg", 3, 3, 1), nullptr);
-  explosions_ = {{1.5f, 3.0f, 100000, 500.0f, 0, false}};
+  explosions = {{1.5f, 3.0f, 100000, 500.0f, 0, false}};
   zvk_mover* b = building("bldg", 610);
   destruction_request r = request(DESTRUCTION_EXPLOSION, b->handle);
   r.info = 0;

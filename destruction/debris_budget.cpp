@@ -9,6 +9,7 @@
 #include "camera/camera_position.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/fracture.h"
 #include "destruction/zvk_mover.h"
 #include "multi/multi_match.h"
 #include "physics/rigid_body.h"
@@ -271,4 +272,13 @@ void debris_release_all() {
     const int count = g_hooks.list_count(list);
     remove_from(list, count);
   }
+}
+
+void destruction_debris_pass(float) {
+  destruction_budget_frame();
+  debris_trail_frame();
+}
+
+bool destruction_debris_pass_register() {
+  return world_pass_add(WORLD_PASS_DEBRIS, "destruction debris", destruction_debris_pass);
 }

@@ -34,7 +34,11 @@ constexpr uint32_t SHAPE_STATIC_ROOT_OFF = 0x10 | 0x20;
 constexpr uint32_t PASS_MARKS = PIECE_STATE_VISITED | PIECE_STATE_FREE | PIECE_STATE_EXPLODED;
 
 // ---- the minimal active-mover queue ----
-zvk_mover* g_queue[MOVER_QUEUE_CAPACITY];
+struct queued_mover {
+  zvk_mover* building;
+  object_handle handle;  // found again at the take: a building deleted meanwhile is skipped
+};
+queued_mover g_queue[MOVER_QUEUE_CAPACITY];
 int g_queue_count = 0;
 
 int take_default(zvk_mover** out, int capacity) { return fracture_mover_queue_take(out, capacity); }
@@ -241,21 +245,23 @@ void fracture_mover_queue_add(object* building) {
   auto* b = static_cast<zvk_mover*>(building);
   if (b->active_index >= 0 || g_queue_count >= MOVER_QUEUE_CAPACITY) return;
   b->active_index = g_queue_count;
-  g_queue[g_queue_count++] = b;
+  g_queue[g_queue_count++] = {b, b->handle};
 }
 
 int fracture_mover_queue_take(zvk_mover** out, int capacity) {
   int n = 0;
   for (int i = 0; i < g_queue_count; ++i) {
-    g_queue[i]->active_index = -1;
-    if (n < capacity) out[n++] = g_queue[i];
+    if (g_hooks.resolve(g_queue[i].handle) != g_queue[i].building) continue;
+    g_queue[i].building->active_index = -1;
+    if (n < capacity) out[n++] = g_queue[i].building;
   }
   g_queue_count = 0;
   return n;
 }
 
 void fracture_mover_queue_clear() {
-  for (int i = 0; i < g_queue_count; ++i) g_queue[i]->active_index = -1;
+  for (int i = 0; i < g_queue_count; ++i)
+    if (g_hooks.resolve(g_queue[i].handle) == g_queue[i].building) g_queue[i].building->active_index = -1;
   g_queue_count = 0;
 }
 

@@ -58,6 +58,7 @@ class destruction_test : public destroyable_test {
       return current()->make_part(b, shape, mtype);
     };
     f.destroy_object = h.destroy_object;
+    f.resolve = h.resolve;
     destruction_queue_hooks q;
     q.resolve = h.resolve;
     q.piece_count = [](object* o) {

@@ -26,22 +26,19 @@
 
 namespace {
 
-constexpr int MOVER_QUEUE_CAPACITY = 4000;
 constexpr float LIGHT_MASS = 2.0f;
 constexpr float HEAVY_MASS = 50000.0f;
 constexpr float VERY_HEAVY_MASS = 250000.0f;
 constexpr uint32_t SHAPE_STATIC_ROOT_OFF = 0x10 | 0x20;
 constexpr uint32_t PASS_MARKS = PIECE_STATE_VISITED | PIECE_STATE_FREE | PIECE_STATE_EXPLODED;
 
-// ---- the minimal active-mover queue ----
-struct queued_mover {
-  zvk_mover* building;
-  object_handle handle;  // found again at the take: a building deleted meanwhile is skipped
-};
-queued_mover g_queue[MOVER_QUEUE_CAPACITY];
-int g_queue_count = 0;
-
-int take_default(zvk_mover** out, int capacity) { return fracture_mover_queue_take(out, capacity); }
+// The buildings of the destruction queue's active-mover queue that take part in this pass.
+int take_default(zvk_mover** out, int capacity) {
+  static mover_queue_entry list[MOVER_QUEUE_CAPACITY];
+  const int listed = mover_queue_take(list, capacity < MOVER_QUEUE_CAPACITY ? capacity : MOVER_QUEUE_CAPACITY);
+  for (int i = 0; i < listed; ++i) out[i] = list[i].building;
+  return listed;
+}
 void anchors_default(zvk_mover*) {}
 bool levels_default(zvk_mover*, uint32_t, uint16_t*, uint16_t*, zvk_mover**) { return false; }
 void set_level_default(zvk_mover*, uint32_t, bool, uint16_t) {}
@@ -240,31 +237,6 @@ fracture_hooks& fracture_hooks_get() { return g_hooks; }
 void fracture_hooks_reset() { g_hooks = defaults(); }
 const fracture_frame_lists& fracture_frame() { return g_frame; }
 
-void fracture_mover_queue_add(object* building) {
-  if (!building || building->type != 2 || building->subtype != 1) return;
-  auto* b = static_cast<zvk_mover*>(building);
-  if (b->active_index >= 0 || g_queue_count >= MOVER_QUEUE_CAPACITY) return;
-  b->active_index = g_queue_count;
-  g_queue[g_queue_count++] = {b, b->handle};
-}
-
-int fracture_mover_queue_take(zvk_mover** out, int capacity) {
-  int n = 0;
-  for (int i = 0; i < g_queue_count; ++i) {
-    if (g_hooks.resolve(g_queue[i].handle) != g_queue[i].building) continue;
-    g_queue[i].building->active_index = -1;
-    if (n < capacity) out[n++] = g_queue[i].building;
-  }
-  g_queue_count = 0;
-  return n;
-}
-
-void fracture_mover_queue_clear() {
-  for (int i = 0; i < g_queue_count; ++i)
-    if (g_hooks.resolve(g_queue[i].handle) == g_queue[i].building) g_queue[i].building->active_index = -1;
-  g_queue_count = 0;
-}
-
 // ---- debris trails ----
 namespace {
 
@@ -350,7 +322,7 @@ int debris_trail_count() {
 
 void fracture_reset() {
   g_frame = fracture_frame_lists{};
-  fracture_mover_queue_clear();
+  mover_queue_clear();
   critical_section_guard guard(&trail_lock());
   for (debris_trail& t : g_trails) trail_free(t);
 }
@@ -864,7 +836,7 @@ void fracture_finish(fracture_entry* e) {
   }
 }
 
-void fracture_pass_run() {
+int fracture_pass_run() {
   destruction_frame_advance();
   if (!multi_match_active() || destruction_is_authority()) {
     g_frame = fracture_frame_lists{};
@@ -884,4 +856,5 @@ void fracture_pass_run() {
     fracture_finish(&entry);
   }
   piece_impulse_reset();
+  return n;
 }

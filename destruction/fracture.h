@@ -116,11 +116,6 @@ struct fracture_hooks {
 fracture_hooks& fracture_hooks_get();
 void fracture_hooks_reset();
 
-// MINIMAL: the destruction queue's active-mover queue; the shape's work ring queues the building
-// here (destroyable_shape_hooks mover_queued) until the queue's own takes over.
-void fracture_mover_queue_add(object* building);
-int fracture_mover_queue_take(zvk_mover** out, int capacity);
-void fracture_mover_queue_clear();
 
 // Support levels of dynamic links: 2 this side holds the other up (its level is lower), 1 equal,
 // 0 this side rests on the other, -1 no live link.
@@ -155,6 +150,6 @@ void debris_trail_frame();
 int debris_trail_count();
 
 // The whole pass over the queued buildings (the queue's fracture_pass hook).
-void fracture_pass_run();
-// Level start: the frame lists and the minimal queue emptied.
+int fracture_pass_run();
+// Level start: the frame lists and the active-mover queue emptied.
 void fracture_reset();

@@ -60,7 +60,6 @@ destruction_handler_hooks defaults() {
 }
 destruction_handler_hooks g_hooks = defaults();
 
-bool g_keep_fragments = true;
 constexpr uint32_t FRAME_NEVER = 0xffffffffu;
 uint32_t g_slice_frame = FRAME_NEVER;
 uint32_t g_dust_frame = FRAME_NEVER;
@@ -162,13 +161,11 @@ void destruction_handler_hooks_reset() {
   g_slice_frame = g_dust_frame = FRAME_NEVER;
 }
 
-bool destruction_keep_fragments() { return g_keep_fragments; }
-void destruction_set_keep_fragments(bool on) { g_keep_fragments = on; }
 void destruction_frame_advance() { ++g_frame; }
 
 void destruction_handlers_level_reset() {
   piece_impulse_reset();
-  g_keep_fragments = !multi_match_active();
+  destruction_set_keep_fragments(!multi_match_active());
   g_slice_frame = g_dust_frame = FRAME_NEVER;
   fracture_reset();
   debris_budget_reset();
@@ -718,7 +715,7 @@ void destruction_handle_vehicle_box(destruction_request& r) {
 }
 
 void destruction_handle_destruction_mode(destruction_request& r) {
-  g_keep_fragments = true;
+  destruction_set_keep_fragments(true);
   for (int i = 0; i < r.entry_count && i < 8; ++i) {
     zvk_mover* b = destruction_building(r.entries.handles[i]);
     if (b) g_hooks.building_toggle_invulnerable(b);
@@ -773,10 +770,10 @@ void destruction_handlers_install(destruction_queue_hooks* hooks) {
   destruction_handler_set(DESTRUCTION_MODE, destruction_handle_destruction_mode);
   destruction_handler_set(DESTRUCTION_LINK_BROKEN, destruction_handle_link_broken);
   destruction_handler_set(DESTRUCTION_SLICE, destruction_handle_slice);
-  if (hooks) hooks->fracture_pass = fracture_pass_run;
-  // MINIMAL: until the queue keeps its own active-mover queue, the shape's work ring feeds the
-  // fracture pass's.
-  destroyable_shape_hooks_get().mover_queued = fracture_mover_queue_add;
+  if (hooks) {
+    hooks->fracture_pass = fracture_pass_run;
+    hooks->level_reset = destruction_handlers_level_reset;
+  }
   physics_world_hooks h{};
   h.debris_release_all = debris_release_all;
   physics_world_hooks_install(&h);

@@ -160,7 +160,3 @@ void destruction_frame_advance();
 // Level start and end: the impulse pool, the frame stamps, the fragment gate (on in single
 // player), the fracture lists and trails, the destruction load and the stimuli.
 void destruction_handlers_level_reset();
-
-// Whether a building keeps new fragments in a networked match (set by a handled kind-11 request).
-bool destruction_keep_fragments();
-void destruction_set_keep_fragments(bool on);

@@ -71,6 +71,7 @@ class destruction_test : public destroyable_test {
     };
     destruction_handlers_install(&q);
     destruction_queue_hooks_install(&q);
+    destruction_queue_install();  // the shape's work ring feeds the active-mover queue
     impulses = piece_impulse_count();
     sounds = npc_sound_blocks_free();
   }
@@ -80,6 +81,7 @@ class destruction_test : public destroyable_test {
     destruction_queue_hooks_install(nullptr);
     destruction_queue_reset();
     fracture_reset();
+    destroyable_shape_hooks_get().mover_queued = nullptr;
     EXPECT_EQ(piece_impulse_count(), impulses) << "impulse records left";
     npc_sound_clear();
     EXPECT_EQ(npc_sound_blocks_free(), sounds) << "stimuli left";

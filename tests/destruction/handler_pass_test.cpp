@@ -7,9 +7,9 @@
 
 namespace {
 
-using destruction_pass_test = destruction_test;
+using handler_pass_test = destruction_test;
 
-TEST_F(destruction_pass_test, an_explosion_request_breaks_a_building_within_one_pass) {
+TEST_F(handler_pass_test, an_explosion_request_breaks_a_building_within_one_pass) {
   ASSERT_NE(load_grid("tower", 4, 9, 1), nullptr);
   zvk_mover* b = building("tower", 800, {50, 0, 0});
   anchor_bottom(b);
@@ -38,7 +38,7 @@ TEST_F(destruction_pass_test, an_explosion_request_breaks_a_building_within_one_
   }
 }
 
-TEST_F(destruction_pass_test, every_kind_handled_through_the_queue_leaves_the_pools_as_they_were) {
+TEST_F(handler_pass_test, every_kind_handled_through_the_queue_leaves_the_pools_as_they_were) {
   ASSERT_NE(load_grid("block", 4, 4, 1, true), nullptr);
   zvk_mover* b = building("block", 801, {20, 0, 0});
   anchor_bottom(b);

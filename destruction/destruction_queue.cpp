@@ -282,6 +282,7 @@ void destruction_queue_reset() {
   destruction_history_reset();
   if (g_hooks.rubble_release_all) g_hooks.rubble_release_all();
   if (g_hooks.stress_reset) g_hooks.stress_reset();
+  if (g_hooks.level_reset) g_hooks.level_reset();
 }
 
 destruction_stamps& destruction_stamps_get() { return g_stamps; }

@@ -107,7 +107,8 @@ struct destruction_queue_hooks {
   int (*link_count)(object* building) = nullptr;
   bool (*invulnerable)(object* building) = nullptr;
   // The fracture pass over the buildings whose pieces changed.
-  void (*fracture_pass)() = nullptr;
+  // The fracture pass over the buildings it takes from the active-mover queue; the number taken.
+  int (*fracture_pass)() = nullptr;
   // Networked match: a handled request is reported to the other machines.
   void (*report)(const destruction_request& request) = nullptr;
   // Networked match: the round state (0 before the round, 1 running) and the sender role of a
@@ -122,11 +123,13 @@ struct destruction_queue_hooks {
   void (*piece_impulses_reset)() = nullptr;
   // One building taken from the active-mover queue: the fragment split and, when it changed, the
   // new movers and debris and the building's finish. True when something changed.
-  bool (*fracture_building)(const struct fracture_entry& entry) = nullptr;
+  bool (*fracture_building)(const struct mover_queue_entry& entry) = nullptr;
   // Level reset: every rubble area released after its navigation blocker; the stress pass's rings
   // emptied, its current building finished and its node pool rebuilt.
   void (*rubble_release_all)() = nullptr;
   void (*stress_reset)() = nullptr;
+  // Level reset: the handlers' own state (impulses, fracture lists, debris load, stimuli).
+  void (*level_reset)() = nullptr;
   // Fracture preparation: whether a piece's dynamic link index still names a live link (null: it does).
   bool (*dynamic_link_live)(object* building, int link) = nullptr;
   // A fixed building left without live dynamic links: its shape's link and anchor flags are
@@ -225,7 +228,7 @@ void destruction_set_keep_fragments(bool keep);
 int destruction_history_total();
 
 // The buildings whose pieces changed, waiting for the fracture pass.
-struct fracture_entry {
+struct mover_queue_entry {
   zvk_mover* building = nullptr;
   object_handle handle = OBJECT_HANDLE_NONE;
   uint32_t destruct_uid = 0xffffffffu;
@@ -234,8 +237,10 @@ void mover_queue_add(zvk_mover* building);
 void mover_queue_remove(zvk_mover* building);
 // Empties the queue into the list (the buildings that take part, see mover_prepare_fracture); in a
 // networked match ordered by destruct_uid (none last), then handle. The number listed.
-int mover_queue_take(fracture_entry* list, int capacity);
+int mover_queue_take(mover_queue_entry* list, int capacity);
 int mover_queue_count();
+// Level reset: every queued building forgotten.
+void mover_queue_clear();
 // Drops dynamic links that died, settles a fixed building left without them; true when the
 // building has pieces waiting to be split or removed.
 bool mover_prepare_fracture(zvk_mover* building);

@@ -88,7 +88,13 @@ int mover_queue_count() {
   return count;
 }
 
-int mover_queue_take(fracture_entry* list, int capacity) {
+void mover_queue_clear() {
+  const int count = mover_lock();
+  for (int i = 0; i < count; ++i) g_movers[i]->active_index = -1;
+  mover_unlock(0);
+}
+
+int mover_queue_take(mover_queue_entry* list, int capacity) {
   // The buildings are taken under the lock and prepared after it: preparing may queue pieces,
   // which adds the building again from the shape's work ring.
   int count = mover_lock();
@@ -106,7 +112,7 @@ int mover_queue_take(fracture_entry* list, int capacity) {
     list[listed++] = {building, building->handle, building->destruct_uid};
   }
   if (multi_match_active() && listed >= 2) {
-    std::sort(list, list + listed, [](const fracture_entry& a, const fracture_entry& b) {
+    std::sort(list, list + listed, [](const mover_queue_entry& a, const mover_queue_entry& b) {
       if (a.destruct_uid != b.destruct_uid) return a.destruct_uid < b.destruct_uid;  // none (all ones) last
       return a.handle < b.handle;
     });

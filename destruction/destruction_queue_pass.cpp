@@ -21,7 +21,7 @@ struct history_ring {
 };
 history_ring g_history;
 
-fracture_entry g_fracture_list[MOVER_QUEUE_CAPACITY];
+mover_queue_entry g_fracture_list[MOVER_QUEUE_CAPACITY];
 
 bool history_present() { return multi_match_active() && multi_is_host(); }
 
@@ -98,7 +98,7 @@ void fracture_step() {
     listed = mover_queue_take(g_fracture_list, MOVER_QUEUE_CAPACITY);
     for (int i = 0; i < listed; ++i) hooks.fracture_building(g_fracture_list[i]);
   }
-  if (hooks.fracture_pass) hooks.fracture_pass();
+  if (hooks.fracture_pass) listed += hooks.fracture_pass();
   // The empty marker tells the other machines a fracture happened in a frame without records.
   if (listed > 0 && destruction_is_network_host() && !multi_destruction_frame_is_open()) {
     const destruction_frame_lists& lists = multi_destruction_frame_lists();

@@ -41,7 +41,10 @@ void install_queue_hooks() {
   hooks.motion_type = [](object*) { return 0; };
   hooks.round_state = [] { return pass_world::round; };
   hooks.last_substep = [] { return pass_world::last; };
-  hooks.fracture_pass = [] { ++pass_world::fractured; };
+  hooks.fracture_pass = [] {
+    ++pass_world::fractured;
+    return 0;
+  };
   destruction_queue_hooks_install(&hooks);
   for (int k = 0; k < DESTRUCTION_KIND_COUNT; ++k) {
     destruction_handler_set(k, [](destruction_request& r) { pass_world::handled.push_back(r.kind); });
@@ -202,7 +205,7 @@ class mover_queue_test : public destroyable_test {
     ASSERT_NE(base_, nullptr);
   }
   void TearDown() override {
-    fracture_entry list[8];
+    mover_queue_entry list[8];
     mover_queue_take(list, 8);  // nothing stays queued past the test
     buildings_.clear();
     clear_queue_hooks();
@@ -248,7 +251,7 @@ TEST_F(mover_queue_test, the_take_lists_buildings_with_work_and_a_match_orders_t
   destroyable_shape_unqueue_piece(idle->shape, 0);  // nothing left to split
   for (zvk_mover* m : {late, second, first}) destroyable_shape_queue_piece(m->shape, 2);
   networked(true);
-  fracture_entry list[8];
+  mover_queue_entry list[8];
   ASSERT_EQ(mover_queue_take(list, 8), 3);
   EXPECT_EQ(list[0].building, first);
   EXPECT_EQ(list[1].building, second);
@@ -291,7 +294,7 @@ TEST_F(mover_queue_test, preparation_drops_dead_dynamic_links_and_settles_a_fixe
 TEST_F(mover_queue_test, the_fracture_step_walks_the_taken_buildings_and_marks_a_silent_frame) {
   static std::vector<object_handle> fractured;
   fractured.clear();
-  destruction_queue_hooks_get().fracture_building = [](const fracture_entry& e) {
+  destruction_queue_hooks_get().fracture_building = [](const mover_queue_entry& e) {
     fractured.push_back(e.handle);
     return true;
   };
@@ -312,7 +315,7 @@ TEST_F(mover_queue_test, the_queue_holds_4000_buildings) {
   for (zvk_mover& m : many) mover_queue_add(&m);
   EXPECT_EQ(mover_queue_count(), MOVER_QUEUE_CAPACITY);
   EXPECT_EQ(many.back().active_index, -1);
-  fracture_entry none[1];
+  mover_queue_entry none[1];
   EXPECT_EQ(mover_queue_take(none, 1), 0);  // no shapes: nothing to split
   EXPECT_EQ(many[0].active_index, -1);
 }

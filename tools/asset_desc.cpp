@@ -100,6 +100,7 @@ struct mesh_builder {
   mesh_geometry g;
   std::vector<std::string> material_names;
   bool in_submesh = false;
+  bool lit = false;  // format 18: every triangle's own corners with its face normal
 
   mesh_lod_desc& lod() {
     if (d->mesh.lods.empty()) d->mesh.lods.emplace_back();
@@ -169,6 +170,11 @@ struct mesh_builder {
       else if (w[1] == "character") d->kind = MESH_FILE_CHARACTER;
       else if (w[1] == "foliage") d->kind = MESH_FILE_FOLIAGE;
       else return "unknown kind " + w[1];
+      return "";
+    }
+    if (s == "lit") {
+      if (w.size() != 1) return "expected: lit";
+      lit = true;
       return "";
     }
     if (s == "lod") {
@@ -285,6 +291,44 @@ struct mesh_builder {
       if (!any) return "a LOD without sub-meshes";
     }
     g.store(&d->mesh);
+    if (lit) return store_lit();
+    return "";
+  }
+
+  // Vertex format 18 (position, byte normal, two short texture coordinates, a pad word): three
+  // vertices of its own for each triangle, with the face normal of its clockwise corners and
+  // texture coordinates from the position.
+  std::string store_lit() {
+    const size_t n = g.indices.size();
+    if (n > 0x10000) return "more than 65536 corners for a lit mesh";
+    memory_sink v, i;
+    byte_writer vw(v), iw(i);
+    auto coordinate = [](float f) { return static_cast<int16_t>(std::clamp(f * 4096.0f, -32768.0f, 32767.0f)); };
+    for (size_t t = 0; t + 2 < n; t += 3) {
+      const vector3 &a = g.positions[g.indices[t]], &b = g.positions[g.indices[t + 1]], &c = g.positions[g.indices[t + 2]];
+      vector3 normal = vector3_cross(b - a, c - a);
+      const float length = vector3_length(normal);
+      normal = length > 0.0f ? normal * (1.0f / length) : vector3{0, 1, 0};
+      for (const vector3* p : {&a, &b, &c}) {
+        write_xyz(vw, *p);
+        for (float f : {normal.x, normal.y, normal.z}) vw.u8(static_cast<uint8_t>((f * 0.5f + 0.5f) * 255.0f + 0.5f));
+        vw.u8(255);
+        vw.i16(coordinate(p->x + p->z));
+        vw.i16(coordinate(p->y));
+        vw.u32(0);
+      }
+    }
+    for (size_t k = 0; k < n; ++k) iw.u16(static_cast<uint16_t>(k));
+    d->mesh.vertex_stride = 24;
+    d->mesh.vertex_format = 18;
+    d->mesh.vertex_count = static_cast<uint32_t>(n);
+    d->mesh.vertices = v.bytes();
+    d->mesh.indices = i.bytes();
+    for (mesh_lod_desc& lod : d->mesh.lods)
+      for (mesh_submesh_desc& s : lod.submeshes) {
+        s.vertex_range[0] = s.start_index;
+        s.vertex_range[1] = s.index_count;
+      }
     return "";
   }
 };

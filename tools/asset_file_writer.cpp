@@ -10,19 +10,16 @@ constexpr uint32_t k_none = 0xFFFFFFFFu;
 
 uint32_t here(const byte_writer& out) { return static_cast<uint32_t>(out.tell()); }
 
-void patch(memory_sink& sink, uint32_t at, uint32_t value) {
+// Writes a u32 (or u16) at `at`, leaving the sink where it was.
+template <typename T = uint32_t>
+void patch(memory_sink& sink, uint32_t at, T value) {
   const int64_t back = sink.tell();
   sink.seek(at);
   byte_writer out(sink);
-  out.u32(value);
-  sink.seek(back);
-}
-
-void patch16(memory_sink& sink, uint32_t at, uint16_t value) {
-  const int64_t back = sink.tell();
-  sink.seek(at);
-  byte_writer out(sink);
-  out.u16(value);
+  if constexpr (sizeof(T) == 2)
+    out.u16(value);
+  else
+    out.u32(value);
   sink.seek(back);
 }
 
@@ -115,8 +112,8 @@ void write_character_blocks(memory_sink& sink, const mesh_file_desc& d) {
     for (uint32_t b : d.bone_map) w.u32(b);
   }
   patch(sink, 40, map);
-  patch16(sink, 44, static_cast<uint16_t>(d.records24.size()));
-  patch16(sink, 46, static_cast<uint16_t>(d.records40.size()));
+  patch<uint16_t>(sink, 44, static_cast<uint16_t>(d.records24.size()));
+  patch<uint16_t>(sink, 46, static_cast<uint16_t>(d.records40.size()));
   uint32_t at24 = k_none, at40 = k_none;
   w.align(4);
   if (!d.records24.empty()) at24 = here(w);

@@ -225,95 +225,96 @@ bool mesh_stream_types_register() {
          material_stream_type_register();
 }
 
-bool character_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
-                         uint32_t gpu_size) {
+namespace {
+
+// What loading one kind of mesh file checks and reads beyond the mesh block.
+template <typename M>
+struct mesh_kind {
+  const char* name;
+  size_t header_size;
+  uint32_t magic;
+  uint32_t version;
+  bool split;  // the mesh record has a GPU half
+  int capacity;
+  bool (*blocks)(const uint8_t* image, uint32_t size, M* mesh);
+  void (*release)(M* mesh);
+};
+
+bool foliage_blocks_read(const uint8_t* image, uint32_t size, foliage_mesh* m) {
+  return user_block_read(image, size, 32, &m->user);
+}
+
+const mesh_kind<character_mesh> k_character = {
+    "character", 56, CHARACTER_MESH_MAGIC, CHARACTER_MESH_VERSION, true, CHARACTER_MESH_TABLE_SIZE,
+    character_blocks_read, character_release};
+const mesh_kind<static_mesh> k_static = {"static", 48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION, true,
+                                         STATIC_MESH_TABLE_SIZE, static_blocks_read, static_release};
+const mesh_kind<foliage_mesh> k_foliage = {"foliage", 36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION, false,
+                                           FOLIAGE_MESH_TABLE_SIZE, foliage_blocks_read, foliage_release};
+
+template <typename M, typename Table, typename Key>
+bool load_mesh(const mesh_kind<M>& kind, Table& table, Key key, const char* name, void* cpu, uint32_t cpu_size,
+               void* gpu, uint32_t gpu_size) {
   const uint8_t* image = static_cast<const uint8_t*>(cpu);
-  if (!gpu || !header_ok(image, cpu_size, 56, CHARACTER_MESH_MAGIC, CHARACTER_MESH_VERSION)) return load_failed(name);
-  character_mesh* m = entry_new<character_mesh>(name);
+  if ((kind.split && !gpu) || !header_ok(image, cpu_size, kind.header_size, kind.magic, kind.version))
+    return load_failed(name);
+  M* m = entry_new<M>(name);
   if (!m) return load_failed(name);
-  if (!block_read(image, cpu_size, static_cast<const uint8_t*>(gpu), gpu_size, &m->block)) {
+  const uint8_t* gpu_image = kind.split ? static_cast<const uint8_t*>(gpu) : nullptr;
+  if (!block_read(image, cpu_size, gpu_image, kind.split ? gpu_size : 0, &m->block)) {
     delete m;
     return load_failed(name);
   }
-  m->key = asset_key_make(name_crc(name), container);
-  if (!character_blocks_read(image, cpu_size, m)) {
-    character_release(m);
+  m->key = key;
+  if (!kind.blocks(image, cpu_size, m)) {
+    kind.release(m);
     return load_failed(name);
   }
-  if (!file_entry(g_characters, m->key, m, CHARACTER_MESH_TABLE_SIZE, "character")) {
-    character_release(m);
+  if (!file_entry(table, key, m, kind.capacity, kind.name)) {
+    kind.release(m);
     return false;
   }
   return true;
 }
 
+template <typename M, typename Table, typename Key>
+void unload_mesh(const mesh_kind<M>& kind, Table& table, Key key) {
+  M** found = table.find(key);
+  if (!found) return;
+  M* m = *found;
+  table.erase(key);
+  kind.release(m);
+}
+
+}  // namespace
+
+bool character_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
+                         uint32_t gpu_size) {
+  const asset_key key = asset_key_make(name ? name_crc(name) : 0, container);
+  return load_mesh(k_character, g_characters, key, name, cpu, cpu_size, gpu, gpu_size);
+}
+
 void character_mesh_unload(const char* name, stream2_container* container) {
-  character_mesh* m = character_mesh_lookup(name, container);
-  if (!m) return;
-  g_characters.erase(m->key);
-  character_release(m);
+  if (name) unload_mesh(k_character, g_characters, asset_key_make(name_crc(name), container));
 }
 
 bool static_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
                       uint32_t gpu_size) {
-  const uint8_t* image = static_cast<const uint8_t*>(cpu);
-  if (!gpu || !header_ok(image, cpu_size, 48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION)) return load_failed(name);
-  static_mesh* m = entry_new<static_mesh>(name);
-  if (!m) return load_failed(name);
-  if (!block_read(image, cpu_size, static_cast<const uint8_t*>(gpu), gpu_size, &m->block)) {
-    delete m;
-    return load_failed(name);
-  }
-  m->key = asset_key_make(stri_hash(name), container);
-  if (!static_blocks_read(image, cpu_size, m)) {
-    static_release(m);
-    return load_failed(name);
-  }
-  if (!file_entry(g_statics, m->key, m, STATIC_MESH_TABLE_SIZE, "static")) {
-    static_release(m);
-    return false;
-  }
-  return true;
+  const asset_key key = asset_key_make(name ? stri_hash(name) : 0, container);
+  return load_mesh(k_static, g_statics, key, name, cpu, cpu_size, gpu, gpu_size);
 }
 
 void static_mesh_unload(const char* name, stream2_container* container) {
-  if (!name) return;
-  const asset_key key = asset_key_make(stri_hash(name), container);
-  static_mesh** found = g_statics.find(key);
-  if (!found) return;
-  static_mesh* m = *found;
-  g_statics.erase(key);
-  static_release(m);
+  if (name) unload_mesh(k_static, g_statics, asset_key_make(stri_hash(name), container));
 }
 
-bool foliage_mesh_load(const char* name, stream2_container*, void* cpu, uint32_t cpu_size, void*, uint32_t) {
-  const uint8_t* image = static_cast<const uint8_t*>(cpu);
-  if (!header_ok(image, cpu_size, 36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION)) return load_failed(name);
-  foliage_mesh* m = entry_new<foliage_mesh>(name);
-  if (!m) return load_failed(name);
-  if (!block_read(image, cpu_size, nullptr, 0, &m->block)) {
-    delete m;
-    return load_failed(name);
-  }
-  m->key = stri_hash(name);
-  if (!user_block_read(image, cpu_size, 32, &m->user)) {
-    foliage_release(m);
-    return load_failed(name);
-  }
-  if (!file_entry(g_foliage, m->key, m, FOLIAGE_MESH_TABLE_SIZE, "foliage")) {
-    foliage_release(m);
-    return false;
-  }
-  return true;
+bool foliage_mesh_load(const char* name, stream2_container*, void* cpu, uint32_t cpu_size, void* gpu,
+                       uint32_t gpu_size) {
+  return load_mesh(k_foliage, g_foliage, name ? stri_hash(name) : 0, name, cpu, cpu_size, gpu, gpu_size);
 }
 
 void foliage_mesh_unload(const char* name, stream2_container*) {
-  if (!name) return;
-  foliage_mesh** found = g_foliage.find(stri_hash(name));
-  if (!found) return;
-  foliage_mesh* m = *found;
-  g_foliage.erase(m->key);
-  foliage_release(m);
+  if (name) unload_mesh(k_foliage, g_foliage, stri_hash(name));
 }
 
 character_mesh* character_mesh_lookup(const char* prim_name, const stream2_container* container) {

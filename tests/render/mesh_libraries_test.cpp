@@ -20,7 +20,7 @@
 #include "render/core/rl_state_manager.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
-#include "render_fixture.h"
+#include "shader_library_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "tools/shader_writer.h"
 
@@ -298,36 +298,20 @@ shader_pack rim_pack(bool with_rim) {
   return p;
 }
 
-struct rim_color_test : render_test::renderer_fixture {
-  scratch_dir dir;
-  std::unique_ptr<uint8_t[]> pool_block{new uint8_t[RL_SHADER_BASE_POOL_SIZE]};
-  rl_shader_library* library = nullptr;
+struct rim_color_test : render_test::shader_library_fixture {
   stream2_container containers[RIM_COLOR_LIST_SIZE + 1]{};
 
   void SetUp() override {
-    renderer_fixture::SetUp();
-    renderer.shader_base_pool.attach(pool_block.get(), RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
-    cf_init(dir.path.c_str());
-    library = rl_shader_library::create();
-    ASSERT_NE(library, nullptr);
-    put("mat_s.fxo_gl", shader_pack_write(rim_pack(true)));
-    put("plain_s.fxo_gl", shader_pack_write(rim_pack(false)));
-    put("rl_debug_highlight.fxo_gl", shader_pack_write(rim_pack(false)));
+    shader_library_fixture::SetUp();
+    write("mat_s.fxo_gl", shader_pack_write(rim_pack(true)));
+    write("plain_s.fxo_gl", shader_pack_write(rim_pack(false)));
+    write("rl_debug_highlight.fxo_gl", shader_pack_write(rim_pack(false)));
     ASSERT_TRUE(library->load());
     for (stream2_container& c : containers) c.category = &g_each;
   }
   void TearDown() override {
     mesh_libraries_clear();
-    library->release();
-    cf_shutdown();
-    renderer.shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-    renderer_fixture::TearDown();
-  }
-  void put(const char* name, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen((dir.path + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    shader_library_fixture::TearDown();
   }
   // Material 0 of the "mat" shader (unless `all_plain`), material 1 of "plain".
   character_mesh* load(int container, bool all_plain = false) {

@@ -11,8 +11,8 @@ struct decal_request {
   int32_t kind = -1;  // 0 = box, the only kind that makes a planar decal
   vector3 position;
   matrix33 orientation;
-  uint8_t no_ring = 0;      // 1: not linked into the ring of live planar decals
-  uint8_t decal_flag = 0;   // becomes decal flag 8
+  uint8_t no_ring = 0;     // 1: not linked into the ring of live planar decals
+  uint8_t decal_flag = 0;  // becomes decal flag 8
   bool double_sided = false;
   float tint[4] = {1, 1, 1, 1};
   int32_t fade_ms = 0;

@@ -1,8 +1,8 @@
 #include "tools/asset_desc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -166,10 +166,14 @@ struct mesh_builder {
     float f[12];
     if (s == "kind") {
       if (w.size() != 2) return "expected: kind static|character|foliage";
-      if (w[1] == "static") d->kind = MESH_FILE_STATIC;
-      else if (w[1] == "character") d->kind = MESH_FILE_CHARACTER;
-      else if (w[1] == "foliage") d->kind = MESH_FILE_FOLIAGE;
-      else return "unknown kind " + w[1];
+      if (w[1] == "static")
+        d->kind = MESH_FILE_STATIC;
+      else if (w[1] == "character")
+        d->kind = MESH_FILE_CHARACTER;
+      else if (w[1] == "foliage")
+        d->kind = MESH_FILE_FOLIAGE;
+      else
+        return "unknown kind " + w[1];
       return "";
     }
     if (s == "lit") {
@@ -305,7 +309,8 @@ struct mesh_builder {
     byte_writer vw(v), iw(i);
     auto coordinate = [](float f) { return static_cast<int16_t>(std::clamp(f * 4096.0f, -32768.0f, 32767.0f)); };
     for (size_t t = 0; t + 2 < n; t += 3) {
-      const vector3 &a = g.positions[g.indices[t]], &b = g.positions[g.indices[t + 1]], &c = g.positions[g.indices[t + 2]];
+      const vector3 &a = g.positions[g.indices[t]], &b = g.positions[g.indices[t + 1]],
+                    &c = g.positions[g.indices[t + 2]];
       vector3 normal = vector3_cross(b - a, c - a);
       const float length = vector3_length(normal);
       normal = length > 0.0f ? normal * (1.0f / length) : vector3{0, 1, 0};

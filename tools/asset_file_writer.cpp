@@ -74,12 +74,9 @@ uint32_t write_block(byte_writer& w, const std::vector<uint8_t>& bytes, size_t a
 
 size_t header_size(mesh_file_kind kind) {
   switch (kind) {
-    case MESH_FILE_CHARACTER:
-      return 56;
-    case MESH_FILE_FOLIAGE:
-      return 36;
-    default:
-      return 48;
+    case MESH_FILE_CHARACTER: return 56;
+    case MESH_FILE_FOLIAGE: return 36;
+    default: return 48;
   }
 }
 

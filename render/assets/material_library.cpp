@@ -121,8 +121,8 @@ bool load_failed(const char* name) {
 
 bool material_stream_type_register() {
   const stream2_ext_pair pairs[] = {{".mat_pc", nullptr}};
-  return stream_type_register(MATERIAL_STREAM_TYPE, "Material", 16, 16, material_library_load,
-                              material_library_unload, pairs, 1);
+  return stream_type_register(MATERIAL_STREAM_TYPE, "Material", 16, 16, material_library_load, material_library_unload,
+                              pairs, 1);
 }
 
 bool material_library_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void*,

@@ -33,7 +33,7 @@ constexpr int ASSET_NAME_SIZE = 64;
 
 struct asset_material_set {
   uint32_t count = 0;
-  uint32_t* handles = nullptr;       // material handles by material number (the map reads these)
+  uint32_t* handles = nullptr;        // material handles by material number (the map reads these)
   rl_material** materials = nullptr;  // the objects, registered in the material library
   rl_material_map* map = nullptr;
 };

@@ -220,8 +220,8 @@ bool mesh_stream_types_register() {
                               character_mesh_unload, character, 1) &&
          stream_type_register(STATIC_MESH_STREAM_TYPE, "Static mesh", 16, 16, static_mesh_load, static_mesh_unload,
                               statics, 1) &&
-         stream_type_register(FOLIAGE_MESH_STREAM_TYPE, "Foliage mesh", 16, 16, foliage_mesh_load,
-                              foliage_mesh_unload, foliage, 1) &&
+         stream_type_register(FOLIAGE_MESH_STREAM_TYPE, "Foliage mesh", 16, 16, foliage_mesh_load, foliage_mesh_unload,
+                              foliage, 1) &&
          material_stream_type_register();
 }
 
@@ -244,13 +244,20 @@ bool foliage_blocks_read(const uint8_t* image, uint32_t size, foliage_mesh* m) {
   return user_block_read(image, size, 32, &m->user);
 }
 
-const mesh_kind<character_mesh> k_character = {
-    "character", 56, CHARACTER_MESH_MAGIC, CHARACTER_MESH_VERSION, true, CHARACTER_MESH_TABLE_SIZE,
-    character_blocks_read, character_release};
-const mesh_kind<static_mesh> k_static = {"static", 48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION, true,
-                                         STATIC_MESH_TABLE_SIZE, static_blocks_read, static_release};
-const mesh_kind<foliage_mesh> k_foliage = {"foliage", 36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION, false,
-                                           FOLIAGE_MESH_TABLE_SIZE, foliage_blocks_read, foliage_release};
+const mesh_kind<character_mesh> k_character = {"character",
+                                               56,
+                                               CHARACTER_MESH_MAGIC,
+                                               CHARACTER_MESH_VERSION,
+                                               true,
+                                               CHARACTER_MESH_TABLE_SIZE,
+                                               character_blocks_read,
+                                               character_release};
+const mesh_kind<static_mesh> k_static = {
+    "static",      48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION, true, STATIC_MESH_TABLE_SIZE, static_blocks_read,
+    static_release};
+const mesh_kind<foliage_mesh> k_foliage = {
+    "foliage",      36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION, false, FOLIAGE_MESH_TABLE_SIZE, foliage_blocks_read,
+    foliage_release};
 
 template <typename M, typename Table, typename Key>
 bool load_mesh(const mesh_kind<M>& kind, Table& table, Key key, const char* name, void* cpu, uint32_t cpu_size,
@@ -407,7 +414,8 @@ int foliage_mesh_count() { return static_cast<int>(g_foliage.count()); }
 void mesh_libraries_clear() {
   for (uint32_t s = g_characters.first(); s != character_table::none; s = g_characters.next(s))
     character_release(g_characters.value(s));
-  for (uint32_t s = g_statics.first(); s != static_table::none; s = g_statics.next(s)) static_release(g_statics.value(s));
+  for (uint32_t s = g_statics.first(); s != static_table::none; s = g_statics.next(s))
+    static_release(g_statics.value(s));
   for (uint32_t s = g_foliage.first(); s != foliage_table::none; s = g_foliage.next(s))
     foliage_release(g_foliage.value(s));
   g_characters.clear();

@@ -80,11 +80,11 @@ struct static_mesh {
   char name[ASSET_NAME_SIZE] = {};
   asset_key key = 0;
   mesh_block block;
-  asset_user_block user;     // its first word goes to every mesh instance made from the file
+  asset_user_block user;  // its first word goes to every mesh instance made from the file
   uint32_t user_word = 0;
   std::vector<static_mesh_tag> tags;
   static_mesh_tag_list tag_list;
-  int collision = -1;              // the first collision shape's registry index, -1 none
+  int collision = -1;  // the first collision shape's registry index, -1 none
   std::vector<int> collision_shapes;
 };
 

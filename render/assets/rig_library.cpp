@@ -58,8 +58,7 @@ bool rig_library_load(const char* file_name) {
     msg_set("Rig file %s could not be read into the rigs pool", name);
     return false;
   }
-  anim_rig_record* rig =
-      anim_rig_register(stem, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), true);
+  anim_rig_record* rig = anim_rig_register(stem, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), true);
   if (!rig) return false;
   // Once the table is full, further rigs are only known to the animation library.
   if (!g_rigs.set(name, rig)) g_rigs.insert(name, rig);

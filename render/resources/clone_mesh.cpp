@@ -47,8 +47,10 @@ vector3 record_position(const rl_clone_record& r) {
 // Unlinks the instance from its pool's ring.
 void leave_ring(rl_clone_mesh_instance* i) {
   if (!i->pool) return;
-  if (i->pool_previous) i->pool_previous->pool_next = i->pool_next;
-  else i->pool->first = i->pool_next;
+  if (i->pool_previous)
+    i->pool_previous->pool_next = i->pool_next;
+  else
+    i->pool->first = i->pool_next;
   if (i->pool_next) i->pool_next->pool_previous = i->pool_previous;
   i->pool_previous = i->pool_next = nullptr;
 }
@@ -275,7 +277,8 @@ void rl_clone_mesh_select_levels(rl_clone_mesh_instance* instance, const vector3
 void rl_clone_mesh_fade_constants(const rl_clone_mesh_instance* instance, int32_t level, float out[4]) {
   const rl_clone_level& l = instance->levels[std::clamp(level, 0, instance->level_count - 1)];
   float s1 = l.fade_in_start, e1 = l.fade_in_end;
-  float s2 = std::min(l.fade_out_start, instance->fade_out_start), e2 = std::min(l.fade_out_end, instance->fade_out_end);
+  float s2 = std::min(l.fade_out_start, instance->fade_out_start),
+        e2 = std::min(l.fade_out_end, instance->fade_out_end);
   if (e1 == s1) e1 += 0.0001f;
   if (s2 == e2) s2 -= 0.0001f;
   out[0] = 1.0f / (e1 - s1);

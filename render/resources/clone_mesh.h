@@ -42,7 +42,7 @@ class rl_clone_mesh_pool final : public rl_base_object {
   int32_t free_count = 0;
   rl_clone_record* records = nullptr;
   int32_t record_count = 0;
-  bool owns_records = false;           // delete[]d when the pool goes
+  bool owns_records = false;                // delete[]d when the pool goes
   rl_clone_mesh_instance* first = nullptr;  // the instances holding runs here
   uint32_t tag = 0;
 };

@@ -15,7 +15,8 @@ void run(const uint8_t* data, size_t size) {
   decal_library_clear();
   decal_info_read_text(text.c_str(), false);
   int walked = 0;
-  for (const decal_info* row = decal_info_first(); row && walked <= DECAL_INFO_CAPACITY; row = decal_info_next(row->name))
+  for (const decal_info* row = decal_info_first(); row && walked <= DECAL_INFO_CAPACITY;
+       row = decal_info_next(row->name))
     ++walked;
   decal_request request;
   for (int i = -1; i <= decal_info_count(); ++i) decal_request_from_info(i, &request);

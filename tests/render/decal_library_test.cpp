@@ -105,8 +105,7 @@ TEST_F(decal_library_test, a_33rd_row_is_refused_with_the_table_named) {
   std::string rows;
   for (int i = 0; i <= DECAL_INFO_CAPACITY; ++i) rows += row("decal" + std::to_string(i), false, false);
   EXPECT_FALSE(decal_info_read_text(table(rows).c_str(), false));
-  EXPECT_NE(std::string(thread_scratch_text()).find("decal_info.xtbl holds more than 32 decal rows"),
-            std::string::npos)
+  EXPECT_NE(std::string(thread_scratch_text()).find("decal_info.xtbl holds more than 32 decal rows"), std::string::npos)
       << thread_scratch_text();
   EXPECT_EQ(decal_info_count(), DECAL_INFO_CAPACITY);
   int walked = 0;

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // One sampler on register 2; "Tint" at 20, "Specular_Power" at 21, a 4-register "Blend" at 22.
 shader_pack material_pack() {
   shader_pack p;

@@ -196,8 +196,8 @@ TEST_F(mesh_library_test, character_records_are_scaled_to_metres_and_keyed_per_i
   d.records40 = {{0, 0, 0, 0, 0, 0, 0, 0, 100.0f, 1.0f}};
   d.bone_map = {0, 1, 2, 40};
   images m = write(d);
-  EXPECT_FALSE(character_mesh_load("bob.ccmesh_pc", &each[0], m.cpu.data(), static_cast<uint32_t>(m.cpu.size()),
-                                   nullptr, 0));
+  EXPECT_FALSE(
+      character_mesh_load("bob.ccmesh_pc", &each[0], m.cpu.data(), static_cast<uint32_t>(m.cpu.size()), nullptr, 0));
   EXPECT_STREQ(thread_scratch_text(), "Failed to load rl data for bob.ccmesh_pc");
   ASSERT_TRUE(load_character("bob.ccmesh_pc", m, &each[0])) << thread_scratch_text();
   ASSERT_TRUE(load_character("bob.ccmesh_pc", m, &each[1]));
@@ -246,8 +246,8 @@ TEST_F(mesh_library_test, a_full_foliage_table_fails_the_load_and_releases_it) {
         << i << thread_scratch_text();
   }
   live_counts full;
-  EXPECT_FALSE(foliage_mesh_load("fern_last.cfmesh_pc", nullptr, m.cpu.data(), static_cast<uint32_t>(m.cpu.size()),
-                                 nullptr, 0));
+  EXPECT_FALSE(
+      foliage_mesh_load("fern_last.cfmesh_pc", nullptr, m.cpu.data(), static_cast<uint32_t>(m.cpu.size()), nullptr, 0));
   EXPECT_NE(strstr(thread_scratch_text(), "full"), nullptr);
   EXPECT_TRUE(live_counts{} == full);
   EXPECT_NE(foliage_mesh_find("fern7"), nullptr);
@@ -265,8 +265,8 @@ TEST_F(mesh_library_test, names_longer_than_the_buffers_are_refused) {
 TEST_F(mesh_library_test, material_files_load_per_container_and_unload) {
   std::vector<uint8_t> file;
   ASSERT_TRUE(material_file_write({material_desc("blood"), material_desc("scorch")}, &file));
-  ASSERT_TRUE(material_library_load("blood.mat_pc", &shared, file.data(), static_cast<uint32_t>(file.size()), nullptr,
-                                    0))
+  ASSERT_TRUE(
+      material_library_load("blood.mat_pc", &shared, file.data(), static_cast<uint32_t>(file.size()), nullptr, 0))
       << thread_scratch_text();
   const material_file* f = material_library_find("blood", &shared);
   ASSERT_NE(f, nullptr);

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Two vertex and two pixel shaders, three techniques (group 3 from technique 1), one sampler on
 // register 4 and a float parameter reaching register 23.
 shader_pack sample_pack() {

@@ -34,8 +34,8 @@ TEST_F(skin_instance_test, bone_counts_pick_their_pool_and_out_of_range_counts_f
     int32_t bones;
     bool ok;
     bool large;
-  } cases[] = {{1, true, false}, {40, true, false}, {41, true, true}, {64, true, true}, {0, false, false},
-               {65, false, false}, {-3, false, false}};
+  } cases[] = {{1, true, false},  {40, true, false},  {41, true, true},  {64, true, true},
+               {0, false, false}, {65, false, false}, {-3, false, false}};
   for (const auto& c : cases) {
     rl_skin_instance* skin = rl_skin_instance_new();
     ASSERT_NE(skin, nullptr);

@@ -44,7 +44,8 @@ TEST_F(cmd_mesh_test, list_shows_the_counts_of_every_kind_create_writes) {
        "record40 0 0 0 0 0 0 0 0 1 1\nrecord40 0 0 0 0 0 0 0 0 1 1\n",
        {"character mesh, magic 0xfac351a9, version 3", "lods: 1\n", "materials: 1\n", "bone map: 3 entries\n",
         "24-byte records: 1, 40-byte records: 2\n"}},
-      {"fern.cfmesh_pc", "kind foliage\nmaterial leaf foliage\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\ntriangle 0 1 2\n",
+      {"fern.cfmesh_pc",
+       "kind foliage\nmaterial leaf foliage\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\ntriangle 0 1 2\n",
        {"foliage mesh, magic 0x0ff1c1a1, version 4", "vertices: 3 ", "indices: 3 ", "materials: 1\n"}},
   };
   int n = 0;
@@ -84,8 +85,9 @@ TEST_F(cmd_mesh_test, bad_descriptions_and_damaged_files_are_refused) {
 }
 
 TEST_F(cmd_mesh_test, material_files_round_trip) {
-  std::string desc = write("m.txt", "material blood decal\ntexture blood_d.tga Diffuse_map 3\nvector Tint 1 0 0 1\n"
-                                    "material scorch decal\n");
+  std::string desc = write("m.txt",
+                           "material blood decal\ntexture blood_d.tga Diffuse_map 3\nvector Tint 1 0 0 1\n"
+                           "material scorch decal\n");
   tool_result r = run_tool({"material", "create", path("blood.mat_pc"), desc});
   ASSERT_EQ(r.code, 0) << r.output;
   r = run_tool({"material", "list", path("blood.mat_pc")});
@@ -97,8 +99,9 @@ TEST_F(cmd_mesh_test, material_files_round_trip) {
 }
 
 TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
-  std::string desc = write("r.txt", "bone root - 0 0 0\nbone spine root 0 1 0\nbone head spine 0 0.5 0\n"
-                                    "tag hat head 0 0.2 0\n");
+  std::string desc = write("r.txt",
+                           "bone root - 0 0 0\nbone spine root 0 1 0\nbone head spine 0 0.5 0\n"
+                           "tag hat head 0 0.2 0\n");
   tool_result r = run_tool({"rig", "create", path("human.rig_pc"), desc});
   ASSERT_EQ(r.code, 0) << r.output;
   r = run_tool({"rig", "list", path("human.rig_pc")});

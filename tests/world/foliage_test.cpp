@@ -67,8 +67,8 @@ class foliage_test : public physics_test {
     std::vector<uint8_t> gpu;
     ASSERT_TRUE(mesh_file_write(d, &mesh_image_, &gpu));
     for (const char* name : {"grass_a.cfmesh_pc", "grass_b.cfmesh_pc"})
-      ASSERT_TRUE(foliage_mesh_load(name, nullptr, mesh_image_.data(), static_cast<uint32_t>(mesh_image_.size()),
-                                    nullptr, 0))
+      ASSERT_TRUE(
+          foliage_mesh_load(name, nullptr, mesh_image_.data(), static_cast<uint32_t>(mesh_image_.size()), nullptr, 0))
           << thread_scratch_text();
   }
   void TearDown() override {

@@ -15,9 +15,9 @@
 namespace {
 
 // The demo's static meshes: one container of a shared category of its own.
-constexpr int k_demo_category = 40;
-constexpr const char* k_demo_container = "demo_meshes";
-constexpr const char* k_demo_meshes[] = {"crate", "lamp_post", "wall"};
+constexpr int DEMO_CATEGORY = 40;
+constexpr const char* DEMO_CONTAINER = "demo_meshes";
+constexpr const char* DEMO_MESHES[] = {"crate", "lamp_post", "wall"};
 stream2_container* g_demo = nullptr;
 
 bool stream_types_step() { return mesh_stream_types_register(); }
@@ -35,17 +35,16 @@ bool decals_step() {
 
 // Streams the demo container and reports the meshes it holds; a run without it goes on.
 bool demo_meshes_step() {
-  if (!stream_category_register(k_demo_category, "Demo Meshes", STREAM2_CATEGORY_SHARED, nullptr, nullptr))
-    return false;
-  g_demo = stream2_container_add(k_demo_container, k_demo_category, nullptr);
+  if (!stream_category_register(DEMO_CATEGORY, "Demo Meshes", STREAM2_CATEGORY_SHARED, nullptr, nullptr)) return false;
+  g_demo = stream2_container_add(DEMO_CONTAINER, DEMO_CATEGORY, nullptr);
   if (!g_demo || !stream2_container_wait(g_demo)) {
     debug_printf("*** Warning: demo meshes not loaded: %s ***\n",
                  g_demo ? stream2_container_error(g_demo) : thread_scratch_text());
     return true;
   }
   int found = 0;
-  for (const char* name : k_demo_meshes) found += static_mesh_find(name, g_demo) != nullptr;
-  printf("zvk: demo meshes: %d of %zu static meshes loaded\n", found, std::size(k_demo_meshes));
+  for (const char* name : DEMO_MESHES) found += static_mesh_find(name, g_demo) != nullptr;
+  printf("zvk: demo meshes: %d of %zu static meshes loaded\n", found, std::size(DEMO_MESHES));
   return true;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t k_none = 0xFFFFFFFFu;
+constexpr uint32_t NO_OFFSET = 0xFFFFFFFFu;
 
 uint32_t here(const byte_writer& out) { return static_cast<uint32_t>(out.tell()); }
 
@@ -32,9 +32,9 @@ void write_matrix43(byte_writer& out, const matrix43& m) {
 
 // Offsets of the material blocks, as the mesh block and the material file store them.
 struct material_blocks {
-  uint32_t key_block = k_none;
-  uint32_t offsets = k_none;
-  uint32_t shared = k_none;
+  uint32_t key_block = NO_OFFSET;
+  uint32_t offsets = NO_OFFSET;
+  uint32_t shared = NO_OFFSET;
 };
 
 // The key block (a word, the count, a handle per material), the offsets array, the records and
@@ -49,7 +49,7 @@ bool write_materials(memory_sink& sink, const std::vector<material_record_desc>&
   for (uint32_t i = 0; i < count; ++i) w.u32(0);
   w.align(4);
   out->offsets = here(w);
-  for (uint32_t i = 0; i < count; ++i) w.u32(k_none);
+  for (uint32_t i = 0; i < count; ++i) w.u32(NO_OFFSET);
   material_param_block names;
   for (uint32_t i = 0; i < count; ++i) {
     w.align(16);
@@ -65,7 +65,7 @@ bool write_materials(memory_sink& sink, const std::vector<material_record_desc>&
 }
 
 uint32_t write_block(byte_writer& w, const std::vector<uint8_t>& bytes, size_t alignment) {
-  if (bytes.empty()) return k_none;
+  if (bytes.empty()) return NO_OFFSET;
   w.align(alignment);
   uint32_t at = here(w);
   w.bytes(bytes.data(), bytes.size());
@@ -83,7 +83,7 @@ size_t header_size(mesh_file_kind kind) {
 void write_static_blocks(memory_sink& sink, const mesh_file_desc& d) {
   byte_writer w(sink);
   patch(sink, 32, write_block(w, d.user_block, 4));
-  uint32_t tags = k_none;
+  uint32_t tags = NO_OFFSET;
   if (d.tag_list || !d.tags.empty()) {
     w.align(4);
     tags = here(w);
@@ -102,7 +102,7 @@ void write_character_blocks(memory_sink& sink, const mesh_file_desc& d) {
   byte_writer w(sink);
   patch(sink, 32, write_block(w, d.user_block, 4));
   patch(sink, 36, static_cast<uint32_t>(d.bone_map.size()));
-  uint32_t map = k_none;
+  uint32_t map = NO_OFFSET;
   if (!d.bone_map.empty()) {
     w.align(4);
     map = here(w);
@@ -111,7 +111,7 @@ void write_character_blocks(memory_sink& sink, const mesh_file_desc& d) {
   patch(sink, 40, map);
   patch<uint16_t>(sink, 44, static_cast<uint16_t>(d.records24.size()));
   patch<uint16_t>(sink, 46, static_cast<uint16_t>(d.records40.size()));
-  uint32_t at24 = k_none, at40 = k_none;
+  uint32_t at24 = NO_OFFSET, at40 = NO_OFFSET;
   w.align(4);
   if (!d.records24.empty()) at24 = here(w);
   for (const auto& r : d.records24)
@@ -213,14 +213,14 @@ bool rig_image_write(const rig_desc& d, std::vector<uint8_t>* out) {
   w.u32(0);
   for (size_t i = 0; i < d.bones.size(); ++i) w.u32(static_cast<uint32_t>(i));
   for (const rig_bone_desc& b : d.bones) {
-    w.u32(b.name.empty() ? k_none : add_string(b.name));
+    w.u32(b.name.empty() ? NO_OFFSET : add_string(b.name));
     write_xyz(w, b.bind);
     write_xyz(w, b.from_parent);
     w.i32(b.parent);
     w.u32(0);
   }
   for (const rig_tag_desc& t : d.tags) {
-    w.u32(t.name.empty() ? k_none : add_string(t.name));
+    w.u32(t.name.empty() ? NO_OFFSET : add_string(t.name));
     write_matrix43(w, t.transform);
     w.i32(t.bone);
     w.u32(0);

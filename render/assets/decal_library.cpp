@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* k_table_file = "decal_info.xtbl";
+constexpr const char* TABLE_FILE = "decal_info.xtbl";
 using decal_table = str_data_hash_table<uint8_t, DECAL_INFO_CAPACITY, DECAL_NAME_SIZE>;
 
 decal_info g_rows[DECAL_INFO_CAPACITY];
@@ -26,7 +26,7 @@ decal_table g_table;
 bool g_initialised = false;
 
 bool refuse_row(const char* what, const char* name) {
-  msg_set("%s: decal %s: %s", k_table_file, name, what);
+  msg_set("%s: decal %s: %s", TABLE_FILE, name, what);
   return false;
 }
 
@@ -63,7 +63,7 @@ stream2_container* make_container(decal_info& row, int index) {
 
 bool read_row(const xml_node* element, bool containers) {
   if (g_count >= DECAL_INFO_CAPACITY) {
-    msg_set("%s holds more than %d decal rows; the rest are not read", k_table_file, DECAL_INFO_CAPACITY);
+    msg_set("%s holds more than %d decal rows; the rest are not read", TABLE_FILE, DECAL_INFO_CAPACITY);
     return false;
   }
   decal_info row;
@@ -116,7 +116,7 @@ bool decal_library_init() {
   stream_category_set_callbacks(DECAL_PRELOAD_CATEGORY, decal_container_loaded, decal_container_unloaded);
   const bool set_open = package_set_open(0, nullptr, "decal_containers", nullptr);
   if (!set_open) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
-  xml_node* table = xtbl_open(k_table_file);
+  xml_node* table = xtbl_open(TABLE_FILE);
   bool ok = table && decal_info_read_table(table, set_open);
   if (table) xtbl_close(table);
   if (set_open) package_set_close();

@@ -28,8 +28,6 @@ foliage_table g_foliage;
 character_mesh* g_rim_list[RIM_COLOR_LIST_SIZE];
 int g_rim_count = 0;
 
-constexpr size_t k_block_end = 28;  // the mesh block is bytes 8 to 27
-
 bool load_failed(const char* name) {
   msg_set("Failed to load rl data for %s", name ? name : "");
   return false;
@@ -244,18 +242,18 @@ bool foliage_blocks_read(const uint8_t* image, uint32_t size, foliage_mesh* m) {
   return user_block_read(image, size, 32, &m->user);
 }
 
-const mesh_kind<character_mesh> k_character = {"character",
-                                               56,
-                                               CHARACTER_MESH_MAGIC,
-                                               CHARACTER_MESH_VERSION,
-                                               true,
-                                               CHARACTER_MESH_TABLE_SIZE,
-                                               character_blocks_read,
-                                               character_release};
-const mesh_kind<static_mesh> k_static = {
+const mesh_kind<character_mesh> CHARACTER_KIND = {"character",
+                                                  56,
+                                                  CHARACTER_MESH_MAGIC,
+                                                  CHARACTER_MESH_VERSION,
+                                                  true,
+                                                  CHARACTER_MESH_TABLE_SIZE,
+                                                  character_blocks_read,
+                                                  character_release};
+const mesh_kind<static_mesh> STATIC_KIND = {
     "static",      48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION, true, STATIC_MESH_TABLE_SIZE, static_blocks_read,
     static_release};
-const mesh_kind<foliage_mesh> k_foliage = {
+const mesh_kind<foliage_mesh> FOLIAGE_KIND = {
     "foliage",      36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION, false, FOLIAGE_MESH_TABLE_SIZE, foliage_blocks_read,
     foliage_release};
 
@@ -298,30 +296,30 @@ void unload_mesh(const mesh_kind<M>& kind, Table& table, Key key) {
 bool character_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
                          uint32_t gpu_size) {
   const asset_key key = asset_key_make(name ? name_crc(name) : 0, container);
-  return load_mesh(k_character, g_characters, key, name, cpu, cpu_size, gpu, gpu_size);
+  return load_mesh(CHARACTER_KIND, g_characters, key, name, cpu, cpu_size, gpu, gpu_size);
 }
 
 void character_mesh_unload(const char* name, stream2_container* container) {
-  if (name) unload_mesh(k_character, g_characters, asset_key_make(name_crc(name), container));
+  if (name) unload_mesh(CHARACTER_KIND, g_characters, asset_key_make(name_crc(name), container));
 }
 
 bool static_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
                       uint32_t gpu_size) {
   const asset_key key = asset_key_make(name ? stri_hash(name) : 0, container);
-  return load_mesh(k_static, g_statics, key, name, cpu, cpu_size, gpu, gpu_size);
+  return load_mesh(STATIC_KIND, g_statics, key, name, cpu, cpu_size, gpu, gpu_size);
 }
 
 void static_mesh_unload(const char* name, stream2_container* container) {
-  if (name) unload_mesh(k_static, g_statics, asset_key_make(stri_hash(name), container));
+  if (name) unload_mesh(STATIC_KIND, g_statics, asset_key_make(stri_hash(name), container));
 }
 
 bool foliage_mesh_load(const char* name, stream2_container*, void* cpu, uint32_t cpu_size, void* gpu,
                        uint32_t gpu_size) {
-  return load_mesh(k_foliage, g_foliage, name ? stri_hash(name) : 0, name, cpu, cpu_size, gpu, gpu_size);
+  return load_mesh(FOLIAGE_KIND, g_foliage, name ? stri_hash(name) : 0, name, cpu, cpu_size, gpu, gpu_size);
 }
 
 void foliage_mesh_unload(const char* name, stream2_container*) {
-  if (name) unload_mesh(k_foliage, g_foliage, stri_hash(name));
+  if (name) unload_mesh(FOLIAGE_KIND, g_foliage, stri_hash(name));
 }
 
 character_mesh* character_mesh_lookup(const char* prim_name, const stream2_container* container) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int k_file_name_size = 128;
+constexpr int FILE_NAME_SIZE = 128;
 using rig_table = str_data_hash_table<anim_rig_record*, RIG_TABLE_SIZE, 64>;
 rig_table g_rigs;
 
@@ -34,7 +34,7 @@ int rig_library_preload() {
 }
 
 bool rig_library_load(const char* file_name) {
-  char stem[ANIM_RIG_NAME_SIZE], name[k_file_name_size];
+  char stem[ANIM_RIG_NAME_SIZE], name[FILE_NAME_SIZE];
   if (!file_name || !path_strip_extension(stem, sizeof stem, path_get_filename(file_name))) {
     msg_set("Rig name too long: %s", file_name ? file_name : "");
     return false;

@@ -21,16 +21,16 @@ const rl_clone_level RL_CLONE_DEFAULT_LEVEL = {0.0f, 0.0f, 5000.0f, 5000.0f, 0, 
 
 namespace {
 
-constexpr uint32_t k_colour_ring = 1;
-constexpr int k_max_submeshes = 4;
-const vector3 k_world_up{0.0f, 1.0f, 0.0f};
+constexpr uint32_t COLOUR_RING = 1;
+constexpr int MAX_SUBMESHES = 4;
+const vector3 WORLD_UP{0.0f, 1.0f, 0.0f};
 
 // An orientation looking along `forward` with the world's up axis.
 matrix33 look_along(vector3 forward) {
   matrix33 m;
   if (vector3_length_squared(forward) < 1e-12f) return m;
   forward = vector3_normalized(forward);
-  vector3 right = vector3_cross(k_world_up, forward);
+  vector3 right = vector3_cross(WORLD_UP, forward);
   if (vector3_length_squared(right) < 1e-12f) right = {1.0f, 0.0f, 0.0f};
   m.right = vector3_normalized(right);
   m.forward = forward;
@@ -293,10 +293,10 @@ void rl_clone_mesh_write_colours(rl_clone_mesh_instance* instance) {
   const int32_t units = rl_clone_mesh_unit_count(instance);
   const uint64_t size = uint64_t{4} * static_cast<uint64_t>(units);
   if (!renderer || units == 0) return;
-  const uint32_t fill = renderer->ring_offsets[k_colour_ring][renderer->parity];
-  if (fill + size > RL_RING_SIZES[k_colour_ring]) return;
+  const uint32_t fill = renderer->ring_offsets[COLOUR_RING][renderer->parity];
+  if (fill + size > RL_RING_SIZES[COLOUR_RING]) return;
   uint32_t offset = 0;
-  auto* bytes = static_cast<uint8_t*>(rl_ring_lock(renderer, k_colour_ring, static_cast<uint32_t>(size), &offset));
+  auto* bytes = static_cast<uint8_t*>(rl_ring_lock(renderer, COLOUR_RING, static_cast<uint32_t>(size), &offset));
   if (!bytes) return;
   for (int32_t u = 0; u < units; ++u) {
     clone_unit unit;
@@ -306,8 +306,8 @@ void rl_clone_mesh_write_colours(rl_clone_mesh_instance* instance) {
     bytes[4 * u + 2] = colour_byte(unit.colour[0]);
     bytes[4 * u + 3] = 255;
   }
-  renderer->ring_offsets[k_colour_ring][renderer->parity] = offset + static_cast<uint32_t>(size);
-  rl_ring_unlock(renderer, k_colour_ring);
+  renderer->ring_offsets[COLOUR_RING][renderer->parity] = offset + static_cast<uint32_t>(size);
+  rl_ring_unlock(renderer, COLOUR_RING);
   instance->colour_offset = static_cast<int32_t>(offset);
 }
 
@@ -333,7 +333,7 @@ void rl_clone_mesh_instance::draw(rl_draw_context*, const rl_view*, uint32_t) {
     s->shader_variant = 0;
     if (colour_offset == -1) continue;
     const int32_t lod = static_cast<int32_t>(level.lod);
-    const int32_t submeshes = std::min(rl_mesh_get_submesh_count(mesh, lod), k_max_submeshes);
+    const int32_t submeshes = std::min(rl_mesh_get_submesh_count(mesh, lod), MAX_SUBMESHES);
     const bool aligned = colour_offset % 4 == 0;
     for (int32_t i = 0; i < submeshes; ++i) {
       const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
@@ -343,7 +343,7 @@ void rl_clone_mesh_instance::draw(rl_draw_context*, const rl_view*, uint32_t) {
         clone_unit unit;
         rl_clone_mesh_unit(this, u, &unit);
         rl_state_set_world(unit_world(this, unit, !(level.flags & RL_CLONE_LEVEL_KEEP_ORIENTATION), camera));
-        rl_device_set_stream_cached(device, 1, renderer->rings[k_colour_ring][renderer->parity],
+        rl_device_set_stream_cached(device, 1, renderer->rings[COLOUR_RING][renderer->parity],
                                     aligned ? 0 : static_cast<uint32_t>(colour_offset), 4, 1, true);
         rl_device_set_first_instance(device,
                                      aligned ? static_cast<uint32_t>(colour_offset / 4 + u) : static_cast<uint32_t>(u));

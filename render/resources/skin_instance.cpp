@@ -14,7 +14,7 @@
 namespace {
 
 // A large page holds a 64-bone palette with the page pool's run header in front of it.
-constexpr size_t k_large_page_size = RL_SKIN_MAX_BONES * RL_SKIN_BONE_SIZE + 16;
+constexpr size_t LARGE_PAGE_SIZE = RL_SKIN_MAX_BONES * RL_SKIN_BONE_SIZE + 16;
 
 struct bone_pools {
   uint32_t large_pages = RL_SKIN_LARGE_PAGES;
@@ -134,13 +134,13 @@ void rl_skin_bone_pools_set_pages(uint32_t large_pages, uint32_t small_pages) {
 
 bool rl_skin_bone_pools_create() {
   if (g_bones.block) return true;
-  const size_t large = size_t{g_bones.large_pages} * k_large_page_size;
+  const size_t large = size_t{g_bones.large_pages} * LARGE_PAGE_SIZE;
   const size_t small = size_t{g_bones.small_pages} * RL_SKIN_SMALL_PAGE_SIZE;
   // Each pool moves its start until its first page's data is 16-aligned: 16 bytes of slack each.
   uint8_t* block = new (std::nothrow) uint8_t[large + small + 32];
   if (!block) return false;
   g_bones.block = block;
-  g_bones.large.init_pages(block, large + 16, k_large_page_size, "RL_skin large bone pool", 16);
+  g_bones.large.init_pages(block, large + 16, LARGE_PAGE_SIZE, "RL_skin large bone pool", 16);
   g_bones.small.init_pages(block + large + 16, small + 16, RL_SKIN_SMALL_PAGE_SIZE, "RL_skin small bone pool", 16);
   return true;
 }

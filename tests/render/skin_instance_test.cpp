@@ -6,7 +6,10 @@
 
 #include "base/mempool.h"
 #include "base/mempool_page.h"
+#include "render/core/rl_context.h"
+#include "render/core/rl_state_manager.h"
 #include "render/resources/object_pool.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 
@@ -80,5 +83,44 @@ TEST_F(skin_instance_test, set_bones_copies_within_the_capacity_and_free_keeps_i
   EXPECT_EQ(skin->bone_count, 0);
   EXPECT_EQ(skin->bone_capacity, 3);
   EXPECT_EQ(free_pages(false), RL_SKIN_SMALL_PAGES);
+  skin->release();
+}
+
+namespace {
+
+struct skin_draw_test : render_test::renderer_fixture {
+  static_mempool memory{1u << 20, "rl factory"};
+  void SetUp() override {
+    renderer_fixture::SetUp();
+    ASSERT_TRUE(rl_skin_bone_pools_create());
+    ASSERT_TRUE(rl_skin_instance_pool().init(&memory));
+  }
+  void TearDown() override {
+    rl_skin_instance_pool().reset();
+    rl_skin_bone_pools_destroy();
+    renderer_fixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(skin_draw_test, a_skin_without_bones_draws_nothing_and_one_with_bones_uploads_its_palette) {
+  rl_skin_instance* skin = rl_skin_instance_new();
+  ASSERT_NE(skin, nullptr);
+  gfx->clear_log();
+  skin->draw(nullptr, nullptr, 0);
+  skin->draw_default(nullptr, nullptr, 0, 0);
+  EXPECT_TRUE(log().empty());
+  ASSERT_TRUE(rl_skin_instance_alloc_bones(skin, 2));
+  matrix43 palette[2];
+  rl_skin_instance_set_bones(skin, 2, palette);
+  skin->draw(nullptr, nullptr, 0);
+  std::vector<std::string> uploads = log(gfx_op::set_vs_float_constants);
+  ASSERT_FALSE(uploads.empty());
+  EXPECT_EQ(uploads[0].rfind("set_vs_float_constants 64 6 ", 0), 0u)
+      << uploads[0] << ": 2 bones of 3 registers from 64";
+  skin->select_shader_variant();
+  EXPECT_EQ(rl_context_state_manager()->shader_type, 2);
+  EXPECT_EQ(rl_context_state_manager()->shader_variant, 0) << "no morph";
   skin->release();
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "base/mempool.h"
+#include "render/core/draw.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
+#include "tests/render/render_fixture.h"
+#include "tools/mesh_writer.h"
 
 namespace {
 
@@ -169,4 +172,59 @@ TEST_F(clone_mesh_test, fade_constants_and_levels) {
   rl_clone_mesh_select_levels(a, nullptr);
   EXPECT_EQ(a->last_level, 0);
   a->release();
+}
+
+namespace {
+
+struct clone_draw_test : render_test::renderer_fixture {
+  static_mempool memory{1u << 20, "rl factory"};
+  void SetUp() override {
+    renderer_fixture::SetUp();
+    rl_dynamic_rings_create(&renderer);
+    ASSERT_TRUE(rl_clone_mesh_pool_pool().init(&memory));
+    ASSERT_TRUE(rl_clone_mesh_instance_pool().init(&memory));
+  }
+  void TearDown() override {
+    rl_clone_mesh_instance_pool().reset();
+    rl_clone_mesh_pool_pool().reset();
+    renderer_fixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(clone_draw_test, each_unit_draws_each_sub_mesh_with_its_colour_from_ring_1) {
+  mesh_geometry g;
+  g.add_box({0, 0, 0}, {1, 1, 1});
+  mesh_record_desc d;
+  g.store(&d);
+  d.lods.push_back({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {{0, 0, 18, {0, 8}}, {0, 18, 18, {0, 8}}}});
+  memory_sink cpu, gpu;
+  byte_writer cw(cpu), gw(gpu);
+  ASSERT_TRUE(mesh_record_write(cw, gw, d));
+  size_t cpu_pos = 0, gpu_pos = 0;
+  rl_mesh_data* data = rl_mesh_read_both(cpu.bytes().data(), cpu.bytes().size(), &cpu_pos, gpu.bytes().data(),
+                                         gpu.bytes().size(), &gpu_pos);
+  ASSERT_NE(data, nullptr);
+  rl_mesh* mesh = rl_mesh_new();
+  rl_mesh_create_buffers(mesh, data);
+  uint32_t handles[1] = {0};
+  rl_material_map* map = rl_material_map_new(handles, 1);
+  rl_clone_record storage[8];
+  rl_clone_mesh_pool* pool = rl_clone_mesh_pool_new(storage, 8, false);
+  rl_clone_record records[3] = {packed(0), packed(1024), packed(2048)};
+  rl_clone_mesh_instance* c = rl_clone_mesh_instance_new();
+  ASSERT_TRUE(rl_clone_mesh_instance_init(c, pool, records, 3, 0, 0, mesh, map, 0.0f));
+  const uint32_t fill = renderer.ring_offsets[1][renderer.parity];
+  gfx->clear_log();
+  c->draw(nullptr, nullptr, 0);
+  EXPECT_EQ(c->colour_offset, static_cast<int32_t>(fill));
+  EXPECT_EQ(renderer.ring_offsets[1][renderer.parity], fill + 12) << "4 bytes for each of 3 units";
+  EXPECT_EQ(log(gfx_op::draw_indexed).size(), 6u) << "3 units x 2 sub-meshes";
+  c->draw(nullptr, nullptr, 0);
+  EXPECT_EQ(renderer.ring_offsets[1][renderer.parity], fill + 12) << "colours are written once a frame";
+  c->release();
+  pool->release();
+  rl_material_map_release(map);
+  rl_mesh_release(mesh);
 }

@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
+#include "game/asset_wiring.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
@@ -118,5 +119,5 @@ bool render_wiring_register() {
          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
          shutdown_hook_insert_before("render world", "cloth", cloth_release_containers) &&
          startup_hook_add(STARTUP_SECOND_INIT, "time of day", time_of_day_step) &&
-         shutdown_hook_insert_before("render world", "sky", sky_shutdown);
+         shutdown_hook_insert_before("render world", "sky", sky_shutdown) && asset_wiring_register();
 }

@@ -7,8 +7,13 @@
 
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
+#include "script/script_events.h"
 #include "world/gameplay_properties.h"
+#include "world/level_object_state.h"
+#include "world/object_stream.h"
+#include "world/world.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -19,6 +24,11 @@ bool model_build_nothing(zvk_mover*, bool) { return true; }
 void model_release_nothing(zvk_mover*) {}
 void decal_nothing(zvk_mover*, const uint8_t*) {}
 void links_nothing(zvk_mover*, const uint8_t*, int) {}
+void mover_nothing(zvk_mover*) {}
+bool never_taken_out(zvk_mover*) { return false; }
+void attachment_nothing(zvk_mover*, int) {}
+void glass_nothing(glass_record*) {}
+void ai_nothing(zvk_mover*, bool) {}
 
 zvk_mover_hooks g_hooks;
 
@@ -56,13 +66,19 @@ zvk_mover_hooks& zvk_mover_hooks_get() {
 }
 
 void zvk_mover_hooks_reset() {
-  g_hooks = {hit_nothing, model_build_nothing, model_release_nothing, decal_nothing, links_nothing, object_remove};
+  g_hooks = {hit_nothing,    model_build_nothing, model_release_nothing, decal_nothing,      links_nothing,
+             object_remove,  mover_nothing,       mover_nothing,         never_taken_out,    mover_nothing,
+             attachment_nothing, glass_nothing,   ai_nothing};
 }
 
-zvk_mover::zvk_mover() = default;
+zvk_mover::zvk_mover() {
+  type = OBJECT_TYPE_MOVER;
+  subtype = OBJECT_SUBTYPE_ZVK_MOVER;
+}
 
 zvk_mover::~zvk_mover() {
   release_shape();
+  level_object_state_free(level_state);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
 }
 
@@ -186,10 +202,21 @@ bool zvk_mover::create_body() {
 
 bool zvk_mover::stream_in_out(bool in) {
   if (!in) {
+    while (glass_ring) {
+      glass_record* record = glass_ring;
+      glass_ring = record->next == record ? nullptr : record->next;
+      record->previous->next = record->next;
+      record->next->previous = record->previous;
+      record->next = record->previous = nullptr;
+      zvk_mover_hooks_get().glass_release(record);
+    }
     if (shape_kind == 1) shape_state_write(this, shape);
+    if (zvk_mover_hooks_get().stress_taken_out(this) && !is_being_destroyed()) zvk_flags |= ZVK_STRESS_QUEUED;
     release_shape();
     shape_kind = 0;
     active_index = -1;
+    zvk_mover_hooks_get().ai_register(this, false);
+    restricted_area = -1;
     return object_mover_stream_in_out(this, false);
   }
   if (!object_mover_stream_in_out(this, true)) return give_up(nullptr);
@@ -227,14 +254,60 @@ bool zvk_mover::stream_in_out(bool in) {
     return give_up(nullptr);
   }
   if (!create_body()) return give_up(nullptr);
+  if (mtype != 0 && !(mover_flags & MOVER_WORLD_ANCHORS) && nav_obstacle == -1)
+    nav_obstacle = object_mover_hooks_get().nav_obstacle_add(this);
   decal_list_apply(this);
-  if (zvk_flags & ZVK_STRESS_QUEUED) zvk_flags &= ~ZVK_STRESS_QUEUED;
+  script_raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, handle, OBJECT_HANDLE_NONE);
+  if (zvk_flags & ZVK_STRESS_QUEUED) {
+    zvk_flags &= ~ZVK_STRESS_QUEUED;
+    if (mtype == 0 && !is_being_destroyed() && shape) zvk_mover_hooks_get().stress_queue(this);
+  }
+  zvk_mover_hooks_get().ai_register(this, true);
   return true;
 }
 
 void zvk_mover::detach_all() {
+  zvk_mover_hooks_get().stress_leave(this);
+  zvk_mover_hooks_get().dynamic_links_free(this);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
+  // MINIMAL: the match's replication registration and the building tracker are not built: there
+  // is no registration or tracker entry to release.
+  objective_index = -1;
+  object_mover_remove(this);
   object::detach_all();
+}
+
+void zvk_mover::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
+  object::set_transform(new_position, new_orientation, move_body);
+  mover_flags |= MOVER_TRANSFORM_SET;
+  if (!shape) return;
+  destroyable_shape_aabb(shape, position, orientation, 0.0f, &world_box.min, &world_box.max);
+  zvk_flags |= ZVK_TRANSFORM_SET;
+}
+
+bool zvk_mover::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) {
+  const chunk_record* record = shape ? object_mover_chunk(this) : nullptr;
+  if (!record || tag < 0 || static_cast<uint32_t>(tag) >= record->tag_count) {
+    if (offset) *offset = {};
+    if (out_orientation) *out_orientation = matrix33();
+    return false;
+  }
+  if (offset) *offset = record->tags[tag].transform.position;
+  if (out_orientation) *out_orientation = record->tags[tag].transform.orientation;
+  return true;
+}
+
+void zvk_mover::release_attachment(int index) { zvk_mover_hooks_get().attachment_release(this, index); }
+
+bool zvk_mover::piece_gone(int piece) {
+  return shape && piece >= 0 && static_cast<uint32_t>(piece) < shape->base->piece_count &&
+         !destroyable_shape_owns(shape, static_cast<uint32_t>(piece));
+}
+
+void zvk_mover::release_anchors() {
+  object_mover::release_anchors();
+  state_block_clear_slot(&state_block, STATE_SLOT_ANCHORS);
+  state_block_clear_slot(&state_block, STATE_SLOT_LINKS);
 }
 
 int zvk_mover::find_piece(const vector3& point, int /*hint*/) {
@@ -273,6 +346,8 @@ bool zvk_mover::take_hit(object_handle attacker, float damage, const vector3* po
 
 void zvk_mover::release() {
   release_shape();
+  level_object_state_free(level_state);
+  level_state = nullptr;
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
   if (release_fn_) release_fn_(this);
 }
@@ -348,4 +423,81 @@ void decal_list_apply(zvk_mover* mover) {
   if (!bytes || !decal_list_check(bytes, size)) return;
   const uint32_t count = (size - 4u) / DECAL_RECORD_BYTES;
   for (uint32_t i = 0; i < count; ++i) zvk_mover_hooks_get().decal_apply(mover, bytes + 4 + i * DECAL_RECORD_BYTES);
+}
+
+void zvk_mover_set_motion(zvk_mover* mover, int32_t motion, bool force) {
+  if (motion == mover->mtype && !force) return;
+  if (mover->body != BODY_NONE) {
+    // MINIMAL: the destruction manager's filter info per motion is not built; the filter and the
+    // quality type stay as the body was made.
+    physkit_body_set_motion_type(mover->body, motion != 0 ? 1 : 7);
+  }
+  mover->mtype = motion;
+}
+
+void zvk_mover_update_mass(zvk_mover* mover) {
+  if (mover->body == BODY_NONE || !mover->shape) return;
+  physkit_body_set_mass_properties(mover->body, mover->shape->center_of_mass, mover->shape->total_mass,
+                                   destroyable_shape_box_inertia(mover->shape));
+}
+
+int zvk_mover_in_own_zone(zvk_mover* mover) {
+  if (!mover->has_flag_b(OBJECT_B_WORLD_LEVEL)) {
+    const world& w = world_main();
+    const world_zone* at = zone_from_position(&w, mover->position);
+    if (!at || at != zone_from_handle(mover->handle, &w)) return 0;
+  }
+  if (mover->mover_flags & 0x20000) return 2;
+  if ((mover->zvk_flags & ZVK_UNTOUCHED) && mover->mtype == 0) return 1;
+  if (mover->mtype != 0 && mover->damage_percent > 0.999f) return 0;
+  return 2;
+}
+
+bool piece_shatters(const zvk_mover* mover, int piece) {
+  return mover->shape && piece >= 0 && static_cast<uint32_t>(piece) < mover->shape->base->piece_count &&
+         (mover->shape->base->pieces[piece].flags & PIECE_SHATTERS) != 0;
+}
+
+bool parent_group_lost_fraction(const zvk_mover* mover, const char* name, float* fraction) {
+  if (!mover->shape || !name || !fraction) return false;
+  char group_name[128];
+  std::snprintf(group_name, sizeof group_name, "%s_parent", name);
+  const uint32_t crc = name_crc(group_name, 0);
+  const destroyable_base* base = mover->shape->base;
+  for (uint32_t g = 0; g < base->group_count; ++g) {
+    if (base->groups[g].name_crc != crc) continue;
+    const destroyable_group_state& state = mover->shape->state->groups[g];
+    if (!(state.flags & 0x01) || state.piece_count == 0) return false;
+    *fraction = static_cast<float>(state.piece_count - state.present) / static_cast<float>(state.piece_count);
+    return true;
+  }
+  return false;
+}
+
+bool tag_parent_group_lost_fraction(const zvk_mover* mover, int tag, float* fraction) {
+  const chunk_record* record = object_mover_chunk(mover);
+  if (!record || tag < 0 || static_cast<uint32_t>(tag) >= record->tag_count) return false;
+  return parent_group_lost_fraction(mover, record->tags[tag].parent, fraction);
+}
+
+void glass_ring_add(zvk_mover* mover, glass_record* record) {
+  if (!record) return;
+  record->mover = mover->handle;
+  if (!mover->glass_ring) {
+    record->next = record->previous = record;
+    mover->glass_ring = record;
+    return;
+  }
+  glass_record* head = mover->glass_ring;
+  record->next = head;
+  record->previous = head->previous;
+  head->previous->next = record;
+  head->previous = record;
+}
+
+int glass_ring_count(const zvk_mover* mover) {
+  if (!mover->glass_ring) return 0;
+  int n = 1;
+  for (const glass_record* r = mover->glass_ring->next; r != mover->glass_ring; r = r->next) ++n;
+  return n;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The explosion system's request queue as other modules fill it, and the damage and impulse an
+// explosion gives at a point.
+//
+// MINIMAL: the explosion system is not built. Requests are only taken and counted (nothing runs
+// them); damage and impulse fall off linearly from the definition's centre values to 0 at its
+// radius.
+
+#include "base/matrix.h"
+#include "base/sync.h"
+#include "world/object_handle.h"
+
+struct explosion_info;
+
+constexpr int EXPLOSION_REQUESTS_MAX = 16;
+
+struct explosion_request {
+  const explosion_info* info = nullptr;
+  object_handle owner = OBJECT_HANDLE_NONE;  // the mover that queued it
+  object_handle attacker = OBJECT_HANDLE_NONE;
+  matrix33 orientation;
+  vector3 position;
+  vector3 local_position;  // in the owner's frame
+  vector3 direction;
+  const void* weapon = nullptr;  // the multiplayer weapon, null outside a match
+};
+
+// Held around a count test and a take.
+critical_section* explosion_queue_lock();
+// A cleared request counted as waiting; null when all are taken.
+explosion_request* explosion_request_take();
+int explosion_requests_waiting();
+const explosion_request* explosion_request_at(int index);
+void explosion_requests_clear();
+
+// Damage at `point` of an explosion centred at `centre` (0 beyond the radius or without one).
+float explosion_damage_at(const explosion_info* info, const vector3& centre, const vector3& point);
+// Impulse at `point`: away from the centre, the definition's impulse times `strength` with the
+// same falloff; zero beyond `range` (or the radius).
+vector3 explosion_impulse_at(const explosion_info* info, const vector3& centre, const vector3& point, float strength,
+                             float range);

@@ -6,8 +6,11 @@
 #include "base/whole_file.h"
 #include "destruction/building_state.h"
 #include "destruction/chunk_registry.h"
+#include "destruction/destruction_queue.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
+#include "effects/explosion_info.h"
+#include "script/script_events.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_query.h"
@@ -98,6 +101,28 @@ class building_zone_test : public stream_world {
     return read_all(out);
   }
 
+  // The chunk and the zone loaded, the zone's objects made and streamed in by a full update.
+  void stream_zone_in() {
+    ASSERT_NO_FATAL_FAILURE(load_chunk("row"));
+    const zone_file* file = register_zone_file(ZONE_NAME, make_zone());
+    ASSERT_NE(file, nullptr);
+    zone_ = zone(ZONE_NAME);
+    ASSERT_TRUE(zone_load_objects(w, zone_, file, false)) << message();
+    zone_->state = ZONE_STATE_OBJECTS_CREATED;
+    world_update(w, true);
+    for (int i = 0; i < 3; ++i) {
+      buildings_[i] = dynamic_cast<zvk_mover*>(object_from_handle(w, zone_test::level_handle(7, 8, i + 1)));
+      ASSERT_NE(buildings_[i], nullptr);
+      ASSERT_NE(buildings_[i]->shape, nullptr) << message();
+    }
+  }
+
+  void release_zone() {
+    for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
+    world_run_pending(w, PENDING_DELETE);
+    world_zone_remove(w, zone_);
+  }
+
   static std::vector<uint8_t> read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -107,6 +132,8 @@ class building_zone_test : public stream_world {
   vector3 centre_ = zone_center_from_name(ZONE_NAME);
   std::vector<uint8_t> cpu_, gpu_;
   materials_tables saved_materials_;
+  world_zone* zone_ = nullptr;
+  zvk_mover* buildings_[3] = {};
 };
 
 TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_hit_and_release_whole) {
@@ -117,7 +144,7 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
   const int movers = world_class_objects_used("zvk_mover"), shapes = destroyable_shape_live_count(), objects = w->object_count;
   const uint32_t pages = building_state_pool_free_pages();
 
-  world_zone* z = zone(ZONE_NAME);
+  world_zone* z = zone_ = zone(ZONE_NAME);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;
   EXPECT_EQ(world_class_objects_used("zvk_mover"), movers + 3);
@@ -144,15 +171,58 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
   }
   EXPECT_EQ(destroyable_shape_live_count(), shapes + 3);
 
-  for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
-  world_run_pending(w, PENDING_DELETE);
-  world_zone_remove(w, z);
+  release_zone();
   EXPECT_EQ(w->object_count, objects);
   EXPECT_EQ(world_class_objects_used("zvk_mover"), movers);
   EXPECT_EQ(destroyable_shape_live_count(), shapes);
   EXPECT_EQ(building_state_pool_free_pages(), pages);
   chunk_registry_unload_all();
   EXPECT_EQ(shape_registry_free_count(), free_shapes);
+}
+
+// With the buildings in the world: the per-frame event pass finds them by handle, explosions
+// become destruction requests, the nearest building of a type and the match's reference points.
+TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_placed_buildings) {
+  ASSERT_NO_FATAL_FAILURE(stream_zone_in());
+  zvk_mover** b = buildings_;
+  script_events_clear();
+  b[1]->damage_percent = 0.4f;
+  ASSERT_TRUE(object_mover_queue_damage_event(b[1]));
+  ASSERT_TRUE(object_mover_queue_destruction_event(b[2]));
+  object_mover_events_pass();
+  EXPECT_EQ(script_event_count(), 2);
+  EXPECT_EQ(object_mover_events_pending(), 0);
+  EXPECT_FALSE(b[1]->mover_flags & MOVER_DAMAGE_EVENT_QUEUED);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
+  EXPECT_EQ(script_last_event_handle(0), b[2]->handle);
+
+  destruction_queue_reset();
+  const explosion_info blast{"blast", 0, 0, 5.0f, 100.0f, 1000.0f};
+  object_mover_apply_explosion(b[0], OBJECT_HANDLE_NONE, &blast, b[0]->position, {0, 1, 0});
+  ASSERT_EQ(destruction_queue_count(), 1);
+  EXPECT_EQ(destruction_queue_at(0)->target, b[0]->handle);
+  const explosion_info harmless{"harmless", 0, EXPLOSION_NO_DESTRUCTION, 5.0f, 100.0f, 0.0f};
+  object_mover_apply_explosion(b[0], OBJECT_HANDLE_NONE, &harmless, b[0]->position, {0, 1, 0});
+  EXPECT_EQ(destruction_queue_count(), 1) << "an explosion flagged so makes no request";
+  destruction_queue_reset();
+
+  for (zvk_mover* each : {b[0], b[2]}) ASSERT_TRUE(building_type_list_add(1, each->handle));
+  EXPECT_EQ(building_type_nearest(b[1]->position + vector3{0, 0, 4}), b[2]);
+  EXPECT_EQ(building_type_nearest(b[0]->position), b[0]);
+  building_type_lists_clear();
+  EXPECT_EQ(building_type_nearest(b[0]->position), nullptr);
+
+  reference_points_build();
+  EXPECT_EQ(reference_point_nearest(b[0]->position), REFERENCE_POINT_NONE) << "outside a match";
+  g_multi_match.network_mode = 1;
+  g_multi_match.host = 1;
+  reference_points_build();
+  ASSERT_EQ(reference_point_count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(b[i]->reference_point, i);
+  EXPECT_EQ(reference_point_nearest(b[2]->position + vector3{0, 0, 100}), 2);
+  reference_points_clear();
+  g_multi_match = {};
+  release_zone();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "script/script_events.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
+#include "world/name_tables.h"
 #include "world/object_stream.h"
 #include "world/world.h"
 #include "world/prop_block.h"
@@ -51,6 +52,11 @@ void read_slot(zvk_mover* mover, const prop_block* block, const prop_key& key, i
   if (size) state_block_set_slot(&mover->state_block, slot, bytes, size);
 }
 
+// Chunk flags that the building keeps in zvk_flags: (chunk flag, zvk flag).
+constexpr uint32_t CHUNK_TO_ZVK_FLAGS[][2] = {{0x10, 0x4},         {0x80, 0x200000},   {0x100, 0x8},
+                                              {0x200, 0x8000},     {0x400, 0x10000},   {0x800, 0x20000},
+                                              {0x1000, 0x40000},   {0x8000, 0x800000}, {0x80000, 0x1000000}};
+
 float box_distance(const vector3& p, const vector3& min, const vector3& max) {
   const float dx = p.x < min.x ? min.x - p.x : p.x > max.x ? p.x - max.x : 0.0f;
   const float dy = p.y < min.y ? min.y - p.y : p.y > max.y ? p.y - max.y : 0.0f;
@@ -59,6 +65,13 @@ float box_distance(const vector3& p, const vector3& min, const vector3& max) {
 }
 
 }  // namespace
+
+uint32_t zvk_flags_from_chunk_flags(uint32_t chunk_flags) {
+  uint32_t out = 0;
+  for (const auto& pair : CHUNK_TO_ZVK_FLAGS)
+    if (chunk_flags & pair[0]) out |= pair[1];
+  return out;
+}
 
 zvk_mover_hooks& zvk_mover_hooks_get() {
   if (!g_hooks.take_hit) zvk_mover_hooks_reset();
@@ -108,13 +121,20 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
     render_model = nullptr;
     shape_kind = 0;
     replication |= 0x2;
+    reference_point = reference_point_nearest(position);
     prop_block_get_value(pk_mtype.hash, block, &mtype, sizeof mtype);
+    if (mtype > 2 && spatial) object_refresh_spatial(this, false);
     zvk_flags = (mover_flags & MOVER_DEBRIS) ? 0 : ZVK_UNTOUCHED;
     prop_block_get_value(pk_zvk_flags.hash, block, &zvk_flags, sizeof zvk_flags);
     prop_block_get_value(pk_damage_percent.hash, block, &damage_percent, sizeof damage_percent);
     if (mover_flags & MOVER_DEBRIS) {
       prop_block_get_value(pk_destruct_uid.hash, block, &destruct_uid, sizeof destruct_uid);
     } else {
+      uint32_t chunk_flags = 0;
+      prop_block_get_flags(world_name_table(NAMES_CHUNK_FLAGS), block, pk_chunk_flags, &chunk_flags);
+      if (mover_props) chunk_flags |= mover_props->chunk_flags;
+      zvk_flags |= zvk_flags_from_chunk_flags(chunk_flags);
+      if (chunk_flags & 0x40) mover_flags |= MOVER_REGROW_ON_STREAM;
       prop_block_get_value(pk_salvage_num_pieces.hash, block, &salvage_num_pieces, sizeof salvage_num_pieces);
       prop_block_get_value(pk_game_destroyed_pct.hash, block, &game_destroyed_pct, sizeof game_destroyed_pct);
       prop_block_get_value(pk_stream_out_play_time.hash, block, &stream_out_play_time, sizeof stream_out_play_time);

@@ -128,6 +128,8 @@ bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t c
 // Gives the saved decals to the render model.
 void decal_list_apply(zvk_mover* mover);
 
+// The zvk_flags bits that chunk flags give (invulnerable, plume on death, mining, ...).
+uint32_t zvk_flags_from_chunk_flags(uint32_t chunk_flags);
 // Changes the body's motion (0 fixed, above 0 dynamic) when it differs from mtype or when forced.
 void zvk_mover_set_motion(zvk_mover* mover, int32_t motion, bool force);
 // The body takes the shape's current mass, centre of mass and inertia (after pieces are lost).

@@ -396,3 +396,20 @@ TEST_F(object_mover_test, a_chunk_of_other_content_drops_the_saved_anchors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, chunk_flag_words_set_the_building_flags) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  prop_block block;
+  prop_block_add_string("invulnerable mining regrow_on_stream building", &block, pk_chunk_flags);
+  const uint32_t kept = 0;
+  prop_block_set_value(&block, pk_flags.hash, &kept, sizeof kept);
+  zvk_mover* m = building(nullptr, 611, std::move(block));
+  EXPECT_EQ(m->zvk_flags, ZVK_UNTOUCHED | 0x8u | 0x20000u | 0x1000000u);
+  EXPECT_TRUE(m->mover_flags & MOVER_REGROW_ON_STREAM);
+  EXPECT_EQ(zvk_flags_from_chunk_flags(0x10 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x80),
+            0x4u | 0x8000u | 0x10000u | 0x40000u | 0x800000u | 0x200000u);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/destruction_queue.h"
+#include "multi/multi_match.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -315,9 +317,16 @@ bool object_mover_fade_update(object_mover* mover, float d2, float threshold) {
   if (mover->mover_flags & MOVER_REMOVAL_PENDING) {
     if (!timestamp_elapsed(mover->removal_timer)) return true;
     if (object_mover_fade_out(mover, MOVER_REMOVAL_FADE_MS)) return true;
-    // MINIMAL: outside a match the mover goes; the match's replicated removal is not built.
     mover->mover_flags |= MOVER_REMOVED_BY_FADE;
-    object_remove(mover);
+    if (!multi_match_active()) {
+      object_remove(mover);
+    } else if (mover->replication & REPLICATION_REPLICATED) {
+      // The host hands a replicated mover to a network-destroy request; copies wait for it.
+      if (multi_is_host() && multi_host_migration_state() == 0 && !(mover->replication & 0x10))
+        destruction_queue_add_network_destroy(mover->handle, mover->destroyer, false);
+    } else {
+      object_remove(mover);
+    }
     return false;
   }
   if (d2 > threshold) return object_mover_fade_out(mover, MOVER_FADE_MS);

@@ -19,9 +19,12 @@
 #include "script/script_events.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/level_object_state.h"
+#include "world/districts.h"
+#include "world/gameplay_properties.h"
 #include "world/level_objects.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world.h"
 
 namespace {
 
@@ -410,6 +413,43 @@ TEST_F(object_mover_test, chunk_flag_words_set_the_building_flags) {
   EXPECT_TRUE(m->mover_flags & MOVER_REGROW_ON_STREAM);
   EXPECT_EQ(zvk_flags_from_chunk_flags(0x10 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x80),
             0x4u | 0x8000u | 0x10000u | 0x40000u | 0x800000u | 0x200000u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<float> g_control_lost;
+
+TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_its_district_control) {
+  object_mover_hooks_get().district_control_lose = [](uint32_t, float amount, bool with_message) {
+    g_control_lost.push_back(with_message ? -amount : amount);
+  };
+  g_control_lost.clear();
+  gameplay_properties medium;
+  medium.importance = IMPORTANCE_MEDIUM;
+  counting_mover m;
+  m.handle = 0x777;
+  m.team = 1;
+  m.mover_props = &medium;
+  m.control = object_mover_control_value(object_mover_control_mode(&m), 3.0f);
+  EXPECT_EQ(m.control, 15.0f);
+  world_main().credited_movers.clear();
+  object_mover_destroyed_bookkeeping(&m);
+  object_mover_destroyed_bookkeeping(&m);
+  EXPECT_EQ(g_control_lost, std::vector<float>{15.0f}) << "mode 2: no message, once";
+  EXPECT_TRUE(world_main().credited_movers.contains(0x777));
+  // Credited already: the district checks give a mode-2 mover control 1.
+  object_mover_district_checks(&m);
+  EXPECT_EQ(m.control, 1.0f);
+  // A liberated district frees a team-1 mover.
+  object_mover_hooks_get().district_liberated = [](uint32_t district) { return district == 0x99; };
+  district_stand_in_add(0x99, "liberated", true);
+  object_mover_district_checks(&m);
+  district_stand_in_clear();
+  EXPECT_EQ(m.team, -1);
+  EXPECT_EQ(m.control, 0.0f);
+  world_main().credited_movers.clear();
 }
 
 }  // namespace

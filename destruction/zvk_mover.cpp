@@ -7,6 +7,7 @@
 
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/materials.h"
 #include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
@@ -81,7 +82,7 @@ zvk_mover_hooks& zvk_mover_hooks_get() {
 void zvk_mover_hooks_reset() {
   g_hooks = {hit_nothing,    model_build_nothing, model_release_nothing, decal_nothing,      links_nothing,
              object_remove,  mover_nothing,       mover_nothing,         never_taken_out,    mover_nothing,
-             attachment_nothing, glass_nothing,   ai_nothing};
+             attachment_nothing, glass_nothing,   ai_nothing,            mover_nothing};
 }
 
 zvk_mover::zvk_mover() {
@@ -350,6 +351,26 @@ int zvk_mover::find_piece(const vector3& point, int /*hint*/) {
   return best;
 }
 
+uint8_t zvk_mover::get_hit_material(uint32_t shape_key, int hint, body_handle hit_body) {
+  if (!is_valid_piece(hint)) return object::get_hit_material(shape_key, hint, hit_body);
+  return shape->base->pieces[hint].material_id;
+}
+
+uint8_t zvk_mover::get_hit_material_2(uint32_t shape_key, int hint, body_handle hit_body) {
+  if (!is_valid_piece(hint)) return object::get_hit_material_2(shape_key, hint, hit_body);
+  return material_effect_index(shape->base->pieces[hint].material_id);
+}
+
+void zvk_mover::request_model_rebuild() {
+  mover_flags |= MOVER_MODEL_FROM_DONOR;
+  zvk_mover_hooks_get().render_work_queue(this);
+}
+
+void zvk_mover::request_piece_update() {
+  mover_flags |= MOVER_PIECE_UPDATE;
+  zvk_mover_hooks_get().render_work_queue(this);
+}
+
 bool zvk_mover::is_valid_piece(int index) {
   return shape && index >= 0 && static_cast<uint32_t>(index) < shape->base->piece_count;
 }
@@ -424,7 +445,7 @@ bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t c
   for (uint32_t piece = 0; piece < total; ++piece)
     if (present[piece]) destroyable_shape_set_piece(shape, piece, true);
   state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
-  mover->mover_flags &= ~0x80u;
+  mover->mover_flags &= ~MOVER_MODEL_FROM_DONOR;
   if (anchors) {
     for (uint16_t n = 0; n < anchor_size / 2; ++n)
       shape->state->pieces[read_u16(anchors + 2 * n)].flags |= PIECE_ANCHORED;

@@ -46,6 +46,13 @@ class zvk_mover : public object_mover {
   int find_piece(const vector3& point, int hint) override;
   bool is_valid_piece(int index) override;
   float get_mass() override;
+  // Slots 21 and 22: the hit piece's material and its effect material (`hint` is the piece).
+  uint8_t get_hit_material(uint32_t shape_key, int hint, body_handle hit_body) override;
+  uint8_t get_hit_material_2(uint32_t shape_key, int hint, body_handle hit_body) override;
+  // Slots 37, 38 and 40: render work requests and the render model while the shape is held.
+  void request_model_rebuild();
+  void request_piece_update();
+  void* get_render_model() const { return shape_kind == 1 ? render_model : nullptr; }
   bool take_hit(object_handle attacker, float damage, const vector3* point, const vector3* direction,
                 object_handle source, int kind, int extra) override;
   void release() override;
@@ -115,6 +122,8 @@ struct zvk_mover_hooks {
   void (*glass_release)(glass_record* record);
   // The AI layer's registration at stream-in and stream-out (navigation points, restricted area).
   void (*ai_register)(zvk_mover* mover, bool in);
+  // Queues the building for render work (a model rebuild or a piece update is flagged).
+  void (*render_work_queue)(zvk_mover* mover);
 };
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();

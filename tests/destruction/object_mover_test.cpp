@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "effects/explosion_requests.h"
@@ -365,6 +366,16 @@ TEST_F(object_mover_test, group_fractions_glass_ring_and_motion) {
   EXPECT_FALSE(parent_group_lost_fraction(m, "wall", &lost));
   EXPECT_FALSE(piece_shatters(m, 0));
   EXPECT_FALSE(piece_shatters(m, 4));
+  EXPECT_EQ(m->get_hit_material(0, 2, BODY_NONE), m->shape->base->pieces[2].material_id);
+  EXPECT_EQ(m->get_hit_material_2(0, 2, BODY_NONE), material_effect_index(m->shape->base->pieces[2].material_id));
+  static int queued = 0;
+  queued = 0;
+  zvk_mover_hooks_get().render_work_queue = [](zvk_mover*) { ++queued; };
+  m->request_model_rebuild();
+  m->request_piece_update();
+  EXPECT_EQ(queued, 2);
+  EXPECT_EQ(m->mover_flags & (MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE), MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE);
+  EXPECT_EQ(m->get_render_model(), m->render_model);
 
   glass_record glass[3];
   for (glass_record& g : glass) glass_ring_add(m, &g);

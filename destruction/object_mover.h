@@ -107,6 +107,8 @@ class object_mover : public object {
   virtual bool piece_gone(int /*piece*/) { return false; }
   // Slot 34: drops the collected and saved anchors (the content stamp no longer matches).
   virtual void release_anchors();
+  // Slot 33: collects the anchors again; false when it cannot yet (the mover is listed again).
+  virtual bool collect_anchors() { return true; }
 };
 
 // What the mover base calls in subsystems built elsewhere; each entry has a do-nothing default.
@@ -203,6 +205,16 @@ void building_type_list_remove(int bit, object_handle handle);
 object_mover* building_type_nearest(const vector3& position);
 int building_type_list_count(int bit);
 void building_type_lists_clear();
+
+// ---- anchor check list: movers whose anchors are collected again, one a frame ----
+constexpr int ANCHOR_CHECK_CAPACITY = 256;
+// False when the list is full.
+bool anchor_check_add(object_handle mover);
+// One entry a frame (all of them while a level loads): it leaves the list and collects its
+// anchors; a mover whose collection fails is appended again.
+void anchor_check_pass(bool level_loading);
+int anchor_check_count();
+void anchor_check_clear();
 
 // ---- multiplayer reference points ----
 constexpr int REFERENCE_POINTS_TAKEN = 512;

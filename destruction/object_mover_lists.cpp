@@ -111,7 +111,39 @@ void for_each_level_mover(F f) {
   }
 }
 
+struct anchor_list {
+  object_handle handles[ANCHOR_CHECK_CAPACITY];
+  int count = 0;
+};
+
+anchor_list& anchor_checks() {
+  static anchor_list list;
+  return list;
+}
+
 }  // namespace
+
+bool anchor_check_add(object_handle mover) {
+  anchor_list& list = anchor_checks();
+  if (list.count >= ANCHOR_CHECK_CAPACITY) return false;
+  list.handles[list.count++] = mover;
+  return true;
+}
+
+void anchor_check_pass(bool level_loading) {
+  anchor_list& list = anchor_checks();
+  for (int steps = level_loading ? list.count : 1; steps > 0 && list.count > 0; --steps) {
+    const object_handle handle = list.handles[0];
+    std::copy(list.handles + 1, list.handles + list.count, list.handles);
+    --list.count;
+    object_mover* mover = mover_of(handle);
+    if (mover && !mover->collect_anchors()) anchor_check_add(handle);
+  }
+}
+
+int anchor_check_count() { return anchor_checks().count; }
+
+void anchor_check_clear() { anchor_checks().count = 0; }
 
 bool object_mover_queue_damage_event(object_mover* mover) {
   return queue_event(damage_events(), mover, MOVER_DAMAGE_EVENT_QUEUED);

@@ -31,6 +31,7 @@ bool never_taken_out(zvk_mover*) { return false; }
 void attachment_nothing(zvk_mover*, int) {}
 void glass_nothing(glass_record*) {}
 void ai_nothing(zvk_mover*, bool) {}
+bool anchors_collected(zvk_mover*) { return true; }
 
 zvk_mover_hooks g_hooks;
 
@@ -82,7 +83,7 @@ zvk_mover_hooks& zvk_mover_hooks_get() {
 void zvk_mover_hooks_reset() {
   g_hooks = {hit_nothing,    model_build_nothing, model_release_nothing, decal_nothing,      links_nothing,
              object_remove,  mover_nothing,       mover_nothing,         never_taken_out,    mover_nothing,
-             attachment_nothing, glass_nothing,   ai_nothing,            mover_nothing};
+             attachment_nothing, glass_nothing,   ai_nothing,            mover_nothing,      anchors_collected};
 }
 
 zvk_mover::zvk_mover() {
@@ -324,6 +325,8 @@ bool zvk_mover::piece_gone(int piece) {
   return shape && piece >= 0 && static_cast<uint32_t>(piece) < shape->base->piece_count &&
          !destroyable_shape_owns(shape, static_cast<uint32_t>(piece));
 }
+
+bool zvk_mover::collect_anchors() { return zvk_mover_hooks_get().collect_anchors(this); }
 
 void zvk_mover::release_anchors() {
   object_mover::release_anchors();

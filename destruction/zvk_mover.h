@@ -63,6 +63,7 @@ class zvk_mover : public object_mover {
   bool piece_gone(int piece) override;
   // Slot 34: the saved anchors and links are dropped (content of another chunk).
   void release_anchors() override;
+  bool collect_anchors() override;
 
   // The class registry's pool binding.
   void bind_class(const world_class_row* row, void (*release_fn)(object*)) {
@@ -124,6 +125,8 @@ struct zvk_mover_hooks {
   void (*ai_register)(zvk_mover* mover, bool in);
   // Queues the building for render work (a model rebuild or a piece update is flagged).
   void (*render_work_queue)(zvk_mover* mover);
+  // Slot 33: collects the building's anchors; false when it cannot yet. Default: true.
+  bool (*collect_anchors)(zvk_mover* mover);
 };
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();

@@ -226,3 +226,40 @@ TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_
 }
 
 }  // namespace
+
+namespace {
+
+// A building whose anchors cannot be collected yet comes round again; one entry a frame.
+std::vector<object_handle> g_collected;
+object_handle g_refuse_once = OBJECT_HANDLE_NONE;
+
+TEST_F(building_zone_test, the_anchor_check_list_takes_one_mover_a_frame_and_keeps_failures) {
+  ASSERT_NO_FATAL_FAILURE(stream_zone_in());
+  anchor_check_clear();
+  g_collected.clear();
+  g_refuse_once = buildings_[1]->handle;
+  zvk_mover_hooks_get().collect_anchors = [](zvk_mover* m) {
+    g_collected.push_back(m->handle);
+    if (m->handle != g_refuse_once) return true;
+    g_refuse_once = OBJECT_HANDLE_NONE;
+    return false;
+  };
+  for (zvk_mover* b : buildings_) ASSERT_TRUE(anchor_check_add(b->handle));
+  ASSERT_TRUE(anchor_check_add(0x12345678u));  // no such mover: dropped
+  anchor_check_pass(false);
+  EXPECT_EQ(g_collected, std::vector<object_handle>{buildings_[0]->handle});
+  EXPECT_EQ(anchor_check_count(), 3);
+  anchor_check_pass(false);
+  EXPECT_EQ(anchor_check_count(), 3) << "the refused building is appended again";
+  anchor_check_pass(true);
+  EXPECT_EQ(anchor_check_count(), 0);
+  EXPECT_EQ(g_collected.size(), 4u);
+  EXPECT_EQ(g_collected.back(), buildings_[1]->handle);
+  for (int i = 0; i < ANCHOR_CHECK_CAPACITY; ++i) ASSERT_TRUE(anchor_check_add(buildings_[0]->handle));
+  EXPECT_FALSE(anchor_check_add(buildings_[1]->handle));
+  anchor_check_clear();
+  zvk_mover_hooks_reset();
+  release_zone();
+}
+
+}  // namespace

@@ -48,9 +48,17 @@ object_mover_hooks& object_mover_hooks_get() {
 }
 
 void object_mover_hooks_reset() {
-  g_hooks = {activity_nothing, obstacle_none,    obstacle_release_nothing, mover_nothing,
-             mover_nothing,    mover_nothing,    never_fast,               speaker_refused,
-             never_liberated,  control_nothing,  night_by_clock};
+  g_hooks = {.activity_hit = activity_nothing,
+             .nav_obstacle_add = obstacle_none,
+             .nav_obstacle_remove = obstacle_release_nothing,
+             .game_mode_removed = mover_nothing,
+             .fader_start = mover_nothing,
+             .explosion_lost = mover_nothing,
+             .is_fast = never_fast,
+             .speaker_add = speaker_refused,
+             .district_liberated = never_liberated,
+             .district_control_lose = control_nothing,
+             .is_night = night_by_clock};
 }
 
 int object_mover_find_tag(const object_mover* mover, const char* name) {

@@ -27,11 +27,18 @@ void model_release_nothing(zvk_mover*) {}
 void decal_nothing(zvk_mover*, const uint8_t*) {}
 void links_nothing(zvk_mover*, const uint8_t*, int) {}
 void mover_nothing(zvk_mover*) {}
-bool never_taken_out(zvk_mover*) { return false; }
+bool never_in_ring(zvk_mover*) { return false; }
 void attachment_nothing(zvk_mover*, int) {}
 void glass_nothing(glass_record*) {}
 void ai_nothing(zvk_mover*, bool) {}
 bool anchors_collected(zvk_mover*) { return true; }
+int32_t no_player_time() { return -1; }
+bool player_not_dead() { return false; }
+
+// A damaged, living building of the occupying army remembers when the player left it.
+bool keeps_play_time(zvk_mover* mover) {
+  return !mover->is_dead() && !(mover->zvk_flags & ZVK_UNTOUCHED) && mover->team == 1;
+}
 
 zvk_mover_hooks g_hooks;
 
@@ -81,9 +88,24 @@ zvk_mover_hooks& zvk_mover_hooks_get() {
 }
 
 void zvk_mover_hooks_reset() {
-  g_hooks = {hit_nothing,    model_build_nothing, model_release_nothing, decal_nothing,      links_nothing,
-             object_remove,  mover_nothing,       mover_nothing,         never_taken_out,    mover_nothing,
-             attachment_nothing, glass_nothing,   ai_nothing,            mover_nothing,      anchors_collected};
+  g_hooks = {.take_hit = hit_nothing,
+             .render_model_build = model_build_nothing,
+             .render_model_release = model_release_nothing,
+             .decal_apply = decal_nothing,
+             .dynamic_links_restore = links_nothing,
+             .delete_object = object_remove,
+             .stress_queue = mover_nothing,
+             .stress_leave = mover_nothing,
+             .stress_taken_out = never_in_ring,
+             .stress_in_ring = never_in_ring,
+             .dynamic_links_free = mover_nothing,
+             .attachment_release = attachment_nothing,
+             .glass_release = glass_nothing,
+             .ai_register = ai_nothing,
+             .render_work_queue = mover_nothing,
+             .collect_anchors = anchors_collected,
+             .player_play_time = no_player_time,
+             .player_dead = player_not_dead};
 }
 
 zvk_mover::zvk_mover() {
@@ -163,15 +185,19 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
   if (is_being_destroyed())
     for (int slot = STATE_SLOT_ANCHORS; slot <= STATE_SLOT_SHAPE; ++slot) state_block_clear_slot(&state_block, slot);
   if (!object_mover_serialize(this, block, false)) return false;
-  prop_block_set_value(block, pk_zvk_flags.hash, &zvk_flags, sizeof zvk_flags);
+  // A building in a stress ring is queued again when it is read back.
+  const uint32_t saved_flags = zvk_flags | (zvk_mover_hooks_get().stress_in_ring(this) ? ZVK_STRESS_QUEUED : 0u);
+  prop_block_set_value(block, pk_zvk_flags.hash, &saved_flags, sizeof saved_flags);
   prop_block_set_value(block, pk_mtype.hash, &mtype, sizeof mtype);
   if (damage_percent > 0.001f)
     prop_block_set_value(block, pk_damage_percent.hash, &damage_percent, sizeof damage_percent);
   prop_block_set_value(block, pk_salvage_num_pieces.hash, &salvage_num_pieces, sizeof salvage_num_pieces);
   if (std::fabs(game_destroyed_pct - ZVK_GAME_DESTROYED_DEFAULT) > 0.01f)
     prop_block_set_value(block, pk_game_destroyed_pct.hash, &game_destroyed_pct, sizeof game_destroyed_pct);
-  if (stream_out_play_time >= 1)
-    prop_block_set_value(block, pk_stream_out_play_time.hash, &stream_out_play_time, sizeof stream_out_play_time);
+  int32_t play_time = stream_out_play_time;
+  if (play_time < 1 && keeps_play_time(this))
+    play_time = zvk_mover_hooks_get().player_dead() ? 1 : zvk_mover_hooks_get().player_play_time();
+  if (play_time >= 1) prop_block_set_value(block, pk_stream_out_play_time.hash, &play_time, sizeof play_time);
   return true;
 }
 
@@ -232,6 +258,8 @@ bool zvk_mover::stream_in_out(bool in) {
       record->next = record->previous = nullptr;
       zvk_mover_hooks_get().glass_release(record);
     }
+    if (keeps_play_time(this) && zvk_mover_hooks_get().player_play_time() >= 0)
+      stream_out_play_time = zvk_mover_hooks_get().player_play_time();
     if (shape_kind == 1) shape_state_write(this, shape);
     if (zvk_mover_hooks_get().stress_taken_out(this) && !is_being_destroyed()) zvk_flags |= ZVK_STRESS_QUEUED;
     release_shape();

@@ -115,6 +115,7 @@ struct zvk_mover_hooks {
   void (*stress_queue)(zvk_mover* mover);
   void (*stress_leave)(zvk_mover* mover);
   bool (*stress_taken_out)(zvk_mover* mover);
+  bool (*stress_in_ring)(zvk_mover* mover);
   // Dynamic links naming the building are freed at removal.
   void (*dynamic_links_free)(zvk_mover* mover);
   // Releases one of the instance data's four attachment slots (a script point ended).
@@ -127,6 +128,9 @@ struct zvk_mover_hooks {
   void (*render_work_queue)(zvk_mover* mover);
   // Slot 33: collects the building's anchors; false when it cannot yet. Default: true.
   bool (*collect_anchors)(zvk_mover* mover);
+  // The local player's play time in ms (-1 without a local player) and whether the player is dead.
+  int32_t (*player_play_time)();
+  bool (*player_dead)();
 };
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();

@@ -464,3 +464,56 @@ TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, a_damaged_occupied_building_remembers_the_play_time_it_streamed_out_at) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  zvk_mover_hooks_get().player_play_time = [] { return 4242; };
+  zvk_mover* untouched = building(nullptr, 612);
+  untouched->team = 1;
+  zvk_mover* damaged = building(nullptr, 613);
+  damaged->team = 1;
+  damaged->zvk_flags &= ~ZVK_UNTOUCHED;
+  for (zvk_mover* m : {untouched, damaged}) ASSERT_TRUE(m->stream_in_out(false));
+  EXPECT_EQ(untouched->stream_out_play_time, 0);
+  EXPECT_EQ(damaged->stream_out_play_time, 4242);
+  // Written while streamed in: the current play time, or 1 for a dead player.
+  damaged->stream_out_play_time = 0;
+  zvk_mover_hooks_get().player_dead = [] { return true; };
+  prop_block block;
+  ASSERT_TRUE(damaged->serialize_prop_block(&block, false));
+  int32_t written = 0;
+  ASSERT_TRUE(prop_block_get_value(pk_stream_out_play_time.hash, &block, &written, sizeof written));
+  EXPECT_EQ(written, 1);
+  prop_block plain;
+  ASSERT_TRUE(untouched->serialize_prop_block(&plain, false));
+  EXPECT_EQ(prop_block_find(&plain, pk_stream_out_play_time.hash), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, a_building_saved_in_a_stress_ring_is_queued_again_at_stream_in) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  static int queued = 0;
+  queued = 0;
+  zvk_mover_hooks_get().stress_in_ring = [](zvk_mover*) { return true; };
+  zvk_mover_hooks_get().stress_queue = [](zvk_mover*) { ++queued; };
+  zvk_mover* m = building(nullptr, 614);
+  ASSERT_TRUE(m->stream_in_out(false));
+  prop_block block;
+  ASSERT_TRUE(m->serialize_prop_block(&block, false));
+  EXPECT_FALSE(m->zvk_flags & ZVK_STRESS_QUEUED) << "only the written word carries the mark";
+  movers_.push_back(std::make_unique<zvk_mover>());
+  zvk_mover* again = movers_.back().get();
+  ASSERT_TRUE(again->serialize_prop_block(&block, true)) << thread_scratch_text();
+  EXPECT_TRUE(again->zvk_flags & ZVK_STRESS_QUEUED);
+  again->shape_key = 615;
+  ASSERT_TRUE(again->stream_in_out(true)) << thread_scratch_text();
+  EXPECT_EQ(queued, 1);
+  EXPECT_FALSE(again->zvk_flags & ZVK_STRESS_QUEUED);
+}
+
+}  // namespace

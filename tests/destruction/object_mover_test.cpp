@@ -517,3 +517,32 @@ TEST_F(object_mover_test, a_building_saved_in_a_stress_ring_is_queued_again_at_s
 }
 
 }  // namespace
+
+namespace {
+
+bool g_night = false;
+
+TEST_F(object_mover_test, a_night_only_point_runs_its_custom_effect_by_night) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  object_mover_hooks_get().is_night = [] { return g_night; };
+  script_point_effect def;
+  def.hitpoints = 10;
+  def.custom_effect = 12;
+  def.flags = SCRIPT_POINT_NIGHT_ONLY;
+  level_object_info info;
+  info.name = "test";
+  info.script_points[0] = &def;
+  zvk_mover* m = building(&info, 616);
+  ASSERT_TRUE(script_point_attach(m, 0, 2, 0));
+  g_night = false;
+  script_point_update(m, 0);
+  EXPECT_EQ(effect_calls().creates, 0);
+  g_night = true;
+  script_point_update(m, 0);
+  EXPECT_EQ(effect_calls().creates, 1);
+  EXPECT_EQ(effect_calls().last_row, 12);
+  EXPECT_TRUE(effect_calls().last_looping);
+  EXPECT_EQ(effect_calls().last_tag, 2);
+}
+
+}  // namespace

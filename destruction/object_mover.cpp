@@ -47,15 +47,24 @@ uint32_t mapped_gameplay_flags(const gameplay_properties* props) {
   return out;
 }
 
-void read_building_type(object_mover* mover, const prop_block* block) {
+void leave_building_type_lists(object_mover* mover) {
   for (int bit = 0; bit < BUILDING_TYPE_BITS; ++bit)
     if (mover->building_type & (1u << bit)) building_type_list_remove(bit, mover->handle);
+}
+
+// The lists are joined once the read has succeeded, so a refused mover leaves none behind.
+bool join_building_type_lists(object_mover* mover) {
+  for (int bit = 0; bit < BUILDING_TYPE_BITS; ++bit)
+    if (mover->building_type & (1u << bit)) building_type_list_add(bit, mover->handle);
+  return true;
+}
+
+void read_building_type(object_mover* mover, const prop_block* block) {
+  leave_building_type_lists(mover);
   mover->building_type = 0;
   if (!prop_block_get_value(pk_building_type_internal.hash, block, &mover->building_type,
                             sizeof mover->building_type))
     prop_block_get_flags(world_name_table(NAMES_BUILDING_TYPES), block, pk_building_type, &mover->building_type);
-  for (int bit = 0; bit < BUILDING_TYPE_BITS; ++bit)
-    if (mover->building_type & (1u << bit)) building_type_list_add(bit, mover->handle);
 }
 
 // A new level-object state from the "props" record. Without any record (no table and no
@@ -93,6 +102,7 @@ int team_by_name(const prop_block* block) {
 object_mover* mover_parent(const object_mover* mover) {
   return dynamic_cast<object_mover*>(object_from_handle(mover->parent_handle));
 }
+
 bool read_chunk(object_mover* mover, const prop_block* block) {
   uint32_t id = CHUNK_ID_NONE;
   prop_block_get_value(pk_chunk_uid.hash, block, &id, sizeof id);
@@ -174,10 +184,13 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
     mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
   if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_KIOSK) && !(mover->mover_flags & MOVER_DEBRIS))
     object_mover_hooks_get().speaker_add(mover->handle);
-  mover->chunk = CHUNK_ID_NONE;
   mover->reference_point = 0xffff;
   if (!read_level_state(mover, block)) return false;
-  if (!read_chunk(mover, block)) return false;
+  if (!read_chunk(mover, block)) {
+    level_object_state_free(mover->level_state);
+    mover->level_state = nullptr;
+    return false;
+  }
   prop_block_get_value(pk_uid.hash, block, &mover->object_key, sizeof mover->object_key);
   mover->shape_key = mover->handle;
   prop_block_get_value(pk_shape_uid.hash, block, &mover->shape_key, sizeof mover->shape_key);
@@ -189,7 +202,7 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
     const int named = team_by_name(block);
     if (named != -2) mover->team = named;
   }
-  if (mover->mover_flags & MOVER_DEBRIS) return true;
+  if (mover->mover_flags & MOVER_DEBRIS) return join_building_type_lists(mover);
   if (parent) {
     mover->control = 0.0f;
   } else {
@@ -200,7 +213,7 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
     }
   }
   object_mover_district_checks(mover);
-  return true;
+  return join_building_type_lists(mover);
 }
 
 void object_mover::release_anchors() {

@@ -546,3 +546,21 @@ TEST_F(object_mover_test, a_night_only_point_runs_its_custom_effect_by_night) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, a_refused_property_read_leaves_no_list_entry_or_state) {
+  prop_block block;
+  const uint32_t types = 0x2;
+  prop_block_set_value(&block, pk_building_type_internal.hash, &types, sizeof types);
+  prop_block_add_string("no_such_chunk", &block, pk_chunk_name);
+  zvk_mover m;
+  m.handle = 0x901;
+  EXPECT_FALSE(m.serialize_prop_block(&block, true));
+  EXPECT_NE(std::string(thread_scratch_text()).find("no_such_chunk.zvkchunkx"), std::string::npos)
+      << thread_scratch_text();
+  EXPECT_EQ(building_type_list_count(1), 0);
+  EXPECT_EQ(m.level_state, nullptr);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "world/level_object_state.h"
 #include "world/districts.h"
 #include "world/gameplay_properties.h"
+#include "world/impact_effects.h"
 #include "world/level_objects.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -561,6 +562,41 @@ TEST_F(object_mover_test, a_refused_property_read_leaves_no_list_entry_or_state)
       << thread_scratch_text();
   EXPECT_EQ(building_type_list_count(1), 0);
   EXPECT_EQ(m.level_state, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, impact_overrides_come_from_the_hit_piece_point_else_the_mover) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  int32_t own[] = {11, -1}, point_table[64];
+  for (int32_t& e : point_table) e = 22;
+  script_point_effect def;
+  def.hitpoints = 10;
+  def.bullet_overrides = point_table;
+  level_object_info info;
+  info.name = "test";
+  info.bullet_overrides = own;
+  info.bullet_override_count = 2;
+  info.script_points[0] = &def;
+  zvk_mover* m = building(&info, 617);
+  ASSERT_TRUE(script_point_attach(m, 0, 4, 1));
+  impact_effect_hooks_reset();
+  const auto choose = impact_effect_hooks_get().mover_override;
+  materials_main().bullet_group_count = 2;  // the fixture puts the tables back
+  const impact_override on_point = choose(m, 1, 0);
+  EXPECT_TRUE(on_point.at_script_point);
+  EXPECT_EQ(on_point.tag, 4);
+  EXPECT_EQ(on_point.effect, 22);
+  const impact_override elsewhere = choose(m, 2, 0);
+  EXPECT_FALSE(elsewhere.at_script_point) << "no point on that piece: the mover's own table";
+  EXPECT_TRUE(elsewhere.has_table);
+  EXPECT_EQ(elsewhere.effect, 11);
+  EXPECT_EQ(choose(m, -1, 1).effect, -1);
+  EXPECT_EQ(choose(m, -1, 9).effect, -1) << "a group past the table";
+  counting_mover plain;
+  EXPECT_FALSE(choose(&plain, -1, 0).has_table) << "no level-object state";
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ bool is_default_record(const gameplay_properties* props) {
 }
 
 // The gameplay record's flags that add to the mover's: (record bit, mover bit).
-constexpr uint32_t GAMEPLAY_FLAG_MAP[][2] = {{0x8, MOVER_COLLECT_ANCHORS},        {0x1, MOVER_CASTS_SHADOWS},
-                                             {0x20, MOVER_CASTS_DROP_SHADOWS},    {0x4, MOVER_SHOW_ON_MAP},
-                                             {0x20000, MOVER_WORLD_ANCHORS},      {0x40000, MOVER_DYNAMIC_LINKS}};
+constexpr uint32_t GAMEPLAY_FLAG_MAP[][2] = {{0x8, MOVER_COLLECT_ANCHORS},     {0x1, MOVER_CASTS_SHADOWS},
+                                             {0x20, MOVER_CASTS_DROP_SHADOWS}, {0x4, MOVER_SHOW_ON_MAP},
+                                             {0x20000, MOVER_WORLD_ANCHORS},   {0x40000, MOVER_DYNAMIC_LINKS}};
 
 uint32_t mapped_gameplay_flags(const gameplay_properties* props) {
   uint32_t out = 0;
@@ -62,8 +62,7 @@ bool join_building_type_lists(object_mover* mover) {
 void read_building_type(object_mover* mover, const prop_block* block) {
   leave_building_type_lists(mover);
   mover->building_type = 0;
-  if (!prop_block_get_value(pk_building_type_internal.hash, block, &mover->building_type,
-                            sizeof mover->building_type))
+  if (!prop_block_get_value(pk_building_type_internal.hash, block, &mover->building_type, sizeof mover->building_type))
     prop_block_get_flags(world_name_table(NAMES_BUILDING_TYPES), block, pk_building_type, &mover->building_type);
 }
 

@@ -234,6 +234,8 @@ enum script_point_word { SP_TAG, SP_PIECE, SP_EFFECT, SP_HITPOINTS, SP_TIMER, SP
 constexpr int32_t SCRIPT_POINT_RUNNING = 0;
 constexpr int32_t SCRIPT_POINT_PREFIX = 2;
 constexpr int32_t SCRIPT_POINT_SPENT = 3;
+// The per-frame walk of the script point pool runs script_point_update (set at start-up).
+void script_point_updates_install();
 // Makes the record of script point `index` (its definition's hit points, at `tag` on `piece`);
 // false without a level-object state or definition, or when the pool is full.
 bool script_point_attach(object_mover* mover, int index, int tag, int piece);

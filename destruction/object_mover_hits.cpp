@@ -117,8 +117,7 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   if (is_general(mover) && (explosion->kind == WEAPON_KIND_EXPLOSIVE || (explosion->flags & EXPLOSION_DETONATES)))
     object_mover_detonate(mover);
   object_mover_hooks_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
-  if (!(mover->mover_flags & MOVER_DEBRIS))
-    script_raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
+  if (!(mover->mover_flags & MOVER_DEBRIS)) script_raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
   const bool reached = script_point_explosion_damage(mover, explosion, position, attacker);
   if (is_building(mover) && !(explosion->flags & EXPLOSION_NO_DESTRUCTION)) {
     if (copy_not_host() || mover->is_being_destroyed()) return;
@@ -127,8 +126,8 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
                                     direction, false);
     return;
   }
-  if (!reached) mover->take_hit(attacker, explosion->damage, &position, &direction, OBJECT_HANDLE_NONE,
-                                HIT_KIND_EXPLOSION, -1);
+  if (!reached)
+    mover->take_hit(attacker, explosion->damage, &position, &direction, OBJECT_HANDLE_NONE, HIT_KIND_EXPLOSION, -1);
   if (mover->body == BODY_NONE || mover->get_mass() <= 0.0f) return;
   // MINIMAL: a debris piece's material impulse factor is not built: the strength is 0.3 for all.
   const vector3 impulse =

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 script_point_state* record_of(const object_mover* mover, int index) {
   if (!mover->level_state || index < 0 || index >= LEVEL_OBJECT_STATE_SCRIPT_POINTS) return nullptr;
   return mover->level_state->script_points[index];
@@ -121,9 +120,12 @@ void queue_death_explosion(object_mover* mover, int index, const script_point_ef
   }
 }
 
-const bool g_update_installed = (script_point_update_set(update_record), true);
+// Installed at start-up; script_point_updates_install puts it back after a test replaced it.
+const bool UPDATE_INSTALLED = (script_point_update_set(update_record), true);
 
 }  // namespace
+
+void script_point_updates_install() { script_point_update_set(update_record); }
 
 bool script_point_attach(object_mover* mover, int index, int tag, int piece) {
   const script_point_effect* def = definition_of(mover, index);

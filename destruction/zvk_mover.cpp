@@ -15,9 +15,9 @@
 #include "world/level_object_state.h"
 #include "world/name_tables.h"
 #include "world/object_stream.h"
-#include "world/world.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ void read_slot(zvk_mover* mover, const prop_block* block, const prop_key& key, i
 }
 
 // Chunk flags that the building keeps in zvk_flags: (chunk flag, zvk flag).
-constexpr uint32_t CHUNK_TO_ZVK_FLAGS[][2] = {{0x10, 0x4},         {0x80, 0x200000},   {0x100, 0x8},
-                                              {0x200, 0x8000},     {0x400, 0x10000},   {0x800, 0x20000},
-                                              {0x1000, 0x40000},   {0x8000, 0x800000}, {0x80000, 0x1000000}};
+constexpr uint32_t CHUNK_TO_ZVK_FLAGS[][2] = {{0x10, 0x4},       {0x80, 0x200000},   {0x100, 0x8},
+                                              {0x200, 0x8000},   {0x400, 0x10000},   {0x800, 0x20000},
+                                              {0x1000, 0x40000}, {0x8000, 0x800000}, {0x80000, 0x1000000}};
 
 float box_distance(const vector3& p, const vector3& min, const vector3& max) {
   const float dx = p.x < min.x ? min.x - p.x : p.x > max.x ? p.x - max.x : 0.0f;

@@ -19,10 +19,10 @@
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/destruction/destroyable_fixture.h"
-#include "world/level_object_state.h"
 #include "world/districts.h"
 #include "world/gameplay_properties.h"
 #include "world/impact_effects.h"
+#include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -61,6 +61,7 @@ class object_mover_test : public destroyable_test {
     zvk_mover_hooks_get().attachment_release = [](zvk_mover*, int index) { g_released_attachments.push_back(index); };
     g_released_attachments.clear();
     level_object_states_refill();
+    script_point_updates_install();
     game_clock_reset();
     script_events_clear();
     effect_calls() = effect_call_log{};
@@ -375,7 +376,8 @@ TEST_F(object_mover_test, group_fractions_glass_ring_and_motion) {
   m->request_model_rebuild();
   m->request_piece_update();
   EXPECT_EQ(queued, 2);
-  EXPECT_EQ(m->mover_flags & (MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE), MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE);
+  EXPECT_EQ(m->mover_flags & (MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE),
+            MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE);
   EXPECT_EQ(m->get_render_model(), m->render_model);
 
   glass_record glass[3];

@@ -6,15 +6,15 @@
 #include "base/whole_file.h"
 #include "destruction/building_state.h"
 #include "destruction/chunk_registry.h"
-#include "destruction/destruction_queue.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
-#include "script/script_events.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_system.h"
+#include "script/script_events.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/destruction/chunk_fixture.h"
 #include "tests/tools/tool_run.h"
@@ -141,7 +141,8 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
   ASSERT_NO_FATAL_FAILURE(load_chunk("row"));
   const zone_file* file = register_zone_file(ZONE_NAME, make_zone());
   ASSERT_NE(file, nullptr);
-  const int movers = world_class_objects_used("zvk_mover"), shapes = destroyable_shape_live_count(), objects = w->object_count;
+  const int movers = world_class_objects_used("zvk_mover"), shapes = destroyable_shape_live_count(),
+            objects = w->object_count;
   const uint32_t pages = building_state_pool_free_pages();
 
   world_zone* z = zone_ = zone(ZONE_NAME);

@@ -71,6 +71,9 @@ constexpr int HIT_KIND_BULLET = 3;
 constexpr int HIT_KIND_MELEE = 5;
 constexpr size_t MOVER_CHUNK_NAME_SIZE = 64;
 
+class object_mover;
+bool object_mover_fade_update(object_mover* mover, float d2, float threshold);
+
 class object_mover : public object {
  public:
   uint32_t building_type = 0;
@@ -109,6 +112,9 @@ class object_mover : public object {
   virtual void release_anchors();
   // Slot 33: collects the anchors again; false when it cannot yet (the mover is listed again).
   virtual bool collect_anchors() { return true; }
+  // Slot 35: the per-frame distance fade; whether the mover is kept. The default never fades by
+  // distance (0 against 1) and so only runs a pending removal.
+  virtual bool distance_fade() { return object_mover_fade_update(this, 0.0f, 1.0f); }
 };
 
 // What the mover base calls in subsystems built elsewhere; each entry has a do-nothing default.
@@ -205,6 +211,10 @@ void building_type_list_remove(int bit, object_handle handle);
 object_mover* building_type_nearest(const vector3& position);
 int building_type_list_count(int bit);
 void building_type_lists_clear();
+
+// The per-frame mover pass: every mover of the level runs its distance fade, then the anchor
+// check list takes its entry (all of them while a level loads).
+void object_mover_frame_pass(bool level_loading);
 
 // ---- anchor check list: movers whose anchors are collected again, one a frame ----
 constexpr int ANCHOR_CHECK_CAPACITY = 256;

@@ -111,6 +111,9 @@ void for_each_level_mover(F f) {
   }
 }
 
+// Both mover pools (4000 buildings, 3072 general movers) fit.
+constexpr int MOVER_PASS_CAPACITY = 8192;
+
 struct anchor_list {
   object_handle handles[ANCHOR_CHECK_CAPACITY];
   int count = 0;
@@ -122,6 +125,18 @@ anchor_list& anchor_checks() {
 }
 
 }  // namespace
+
+void object_mover_frame_pass(bool level_loading) {
+  // Handles first: a fade may remove a mover and reorder the type list. Main thread only.
+  static object_handle handles[MOVER_PASS_CAPACITY];
+  int count = 0;
+  for_each_level_mover([&](object_mover* mover) {
+    if (count < static_cast<int>(std::size(handles))) handles[count++] = mover->handle;
+  });
+  for (int i = 0; i < count; ++i)
+    if (object_mover* mover = mover_of(handles[i])) mover->distance_fade();
+  anchor_check_pass(level_loading);
+}
 
 bool anchor_check_add(object_handle mover) {
   anchor_list& list = anchor_checks();

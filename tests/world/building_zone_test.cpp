@@ -264,3 +264,28 @@ TEST_F(building_zone_test, the_anchor_check_list_takes_one_mover_a_frame_and_kee
 }
 
 }  // namespace
+
+namespace {
+
+// A removal scheduled on a placed building runs in the per-frame pass: a 250 ms fade-out on the
+// real-time clock, then the building is marked to go when it streams out.
+TEST_F(building_zone_test, the_frame_pass_fades_a_scheduled_removal_out) {
+  ASSERT_NO_FATAL_FAILURE(stream_zone_in());
+  zvk_mover* b = buildings_[0];
+  object_mover_frame_pass(false);
+  EXPECT_EQ(b->alpha, MOVER_ALPHA_FULL) << "buildings do not fade with distance";
+  object_mover_schedule_removal(b, 0);
+  object_mover_frame_pass(false);  // the fade starts
+  g_now_us += 125000;
+  object_mover_frame_pass(false);
+  EXPECT_NEAR(b->alpha, 127, 1);
+  g_now_us += 125000;
+  object_mover_frame_pass(false);
+  EXPECT_EQ(b->alpha, 0);
+  EXPECT_TRUE(b->mover_flags & MOVER_REMOVED_BY_FADE);
+  EXPECT_TRUE(b->has_flag_a(OBJECT_A_REMOVE_ON_STREAM_OUT));
+  EXPECT_EQ(buildings_[1]->alpha, MOVER_ALPHA_FULL);
+  release_zone();
+}
+
+}  // namespace

@@ -91,7 +91,7 @@ void stress_timer_step(zvk_mover* m, building_runtime* r) {
 void renew_filter(zvk_mover* m) {
   if (m->body == BODY_NONE) return;
   kit_object_set_filter_info(m->body, mover_collision_filter_for_motion_type(m->mtype, 0));
-  if (kit_world* world = physics_world_get())
+  if (kit_world* world = kit_object_world(m->body))
     kit_world_update_filter(world, m->body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
 }
 

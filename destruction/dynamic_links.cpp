@@ -16,6 +16,7 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_query.h"
+#include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "world/world.h"
 
@@ -51,7 +52,7 @@ struct contact_query {
 // Each owned piece's own shape is placed as a query phantom at the building and its penetrations
 // are the piece's contacts: exact, and also between two fixed bodies, which the kit never collides.
 void kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
-  kit_world* world = physics_world_get();
+  kit_world* world = kit_object_world(mover->body);
   zvk_destroyable_shape* shape = mover->shape;
   if (!world || !shape || shape->piece_head == PIECE_NONE) return;
   const kit_transform at = transform_to_kit(mover->position, mover->orientation);
@@ -60,12 +61,25 @@ void kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
   uint16_t piece = shape->piece_head;
   do {
     kit_shape* child = shape->base->piece_shapes[piece].child;
-    if (child) {
+    // The piece's own shape at the piece's placement (the kit measures distances between
+    // convex shapes, not through the wrapper that positions a piece in the building).
+    kit_shape* inner = child ? kit_shape_wrapped(child) : nullptr;
+    kit_transform place = at;
+    if (inner) {
+      vector3 position;
+      matrix33 orientation;
+      destroyable_shape_piece_transform(piece, shape, &position, &orientation);
+      place = transform_to_kit(position, orientation);
+    } else {
+      inner = child;
+    }
+    if (inner) {
       if (phantom == KIT_NO_OBJECT) {
-        phantom = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, child, at, COLLISION_INFO_OVERLAP_QUERY);
+        phantom = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, inner, place, COLLISION_INFO_OVERLAP_QUERY);
         if (phantom == KIT_NO_OBJECT || !kit_world_add_phantom(world, phantom)) break;
       } else {
-        kit_phantom_set_shape(phantom, child);
+        kit_phantom_set_shape(phantom, inner);
+        kit_phantom_set_transform(phantom, place);
       }
       pairs.clear();
       kit_phantom_get_penetrations(phantom, &pairs);
@@ -94,7 +108,7 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
   if (mover->body == BODY_NONE) return;
   kit_object_set_filter_info(mover->body, mover_collision_filter_for_motion_type(motion, 0));
   physkit_body_set_motion_type(mover->body, motion == 0 ? 7 : 1);
-  if (kit_world* world = physics_world_get())
+  if (kit_world* world = kit_object_world(mover->body))
     kit_world_update_filter(world, mover->body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
 }
 

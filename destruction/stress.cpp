@@ -58,6 +58,7 @@ struct stress_state {
   size_t frontier_at = 0;
   std::vector<uint16_t> visited;
   std::vector<uint16_t> processed;
+  size_t processed_at = 0;  // entries before it (and those drawn into a group) are taken
   std::vector<uint16_t> group;
   size_t group_at = 0;
   std::vector<uint8_t> in_processed;
@@ -200,9 +201,9 @@ void for_intact_links(zvk_mover* m, uint32_t piece, F f) {
 
 bool parity(zvk_mover* m, uint32_t piece) { return (ps(m, piece).flags & PIECE_STATE_PARITY) != 0; }
 
-// Neighbours one layer nearer the supports: reached, of the other parity, owned by the shape.
+// Neighbours one layer nearer the supports: reached (only the shape's own pieces are), of the
+// other parity.
 bool is_down(zvk_mover* m, uint32_t piece, uint32_t other) {
-  if (!destroyable_shape_owns(m->shape, other)) return false;
   const destroyable_piece_state& o = ps(m, other);
   return (o.flags & PIECE_STATE_REACHED) && parity(m, other) != parity(m, piece);
 }
@@ -243,6 +244,7 @@ void clear_lists() {
   s.frontier_at = 0;
   s.visited.clear();
   s.processed.clear();
+  s.processed_at = 0;
   s.group.clear();
   s.group_at = 0;
 }
@@ -511,6 +513,8 @@ void stage_carry() {
       p.flags &= ~PIECE_STATE_REACHED;
       node_release(p);
     } else if (!destroyable_shape_owns(m->shape, piece)) {
+      // Gone from the shape since the walk: it carries nothing and is no one's support.
+      p.flags &= ~PIECE_STATE_REACHED;
       node_release(p);
     } else {
       s.processed.push_back(piece);
@@ -526,12 +530,21 @@ void stage_carry() {
   if (s.visited.empty()) s.stage = recheck ? STRESS_FINISH : STRESS_EVALUATE;
 }
 
+// Skips processed entries already drawn into a group; whether one is left.
+bool processed_left() {
+  stress_state& s = st();
+  while (s.processed_at < s.processed.size() && !s.in_processed[s.processed[s.processed_at]]) ++s.processed_at;
+  if (s.processed_at < s.processed.size()) return true;
+  s.processed.clear();
+  s.processed_at = 0;
+  return false;
+}
+
 void begin_group(zvk_mover* m) {
   stress_state& s = st();
   s.group.clear();
   s.group_at = 0;
-  const uint16_t first = s.processed.front();
-  s.processed.erase(s.processed.begin());
+  const uint16_t first = s.processed[s.processed_at++];
   s.in_processed[first] = 0;
   s.group.push_back(first);
   for (size_t i = 0; i < s.group.size(); ++i) {
@@ -539,7 +552,6 @@ void begin_group(zvk_mover* m) {
     for_intact_links(m, piece, [&](uint16_t, uint32_t other) {
       if (!s.in_processed[other] || parity(m, other) != parity(m, piece)) return;
       s.in_processed[other] = 0;
-      s.processed.erase(std::find(s.processed.begin(), s.processed.end(), static_cast<uint16_t>(other)));
       s.group.push_back(static_cast<uint16_t>(other));
     });
   }
@@ -637,12 +649,12 @@ void stage_evaluate() {
     if (s.group_at >= s.group.size()) {
       s.group.clear();
       s.group_at = 0;
-      if (s.processed.empty()) break;
+      if (!processed_left()) break;
       begin_group(m);
     }
     group_piece(m, s.group_at++);
   }
-  if (s.processed.empty() && s.group_at >= s.group.size()) {
+  if (!processed_left() && s.group_at >= s.group.size()) {
     s.group.clear();
     s.group_at = 0;
     s.stage = s.visited.empty() ? STRESS_FINISH : STRESS_CARRY;

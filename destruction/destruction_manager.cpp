@@ -364,6 +364,26 @@ bool destruction_manager_install() {
   return passes_added;
 }
 
+void destruction_building_removed(zvk_mover* mover) {
+  if (!mover) return;
+  stress_unregister(mover);
+  dynamic_links_remove_mover(mover->handle);
+  building_runtime_forget(mover);
+}
+
+void destruction_building_streamed(zvk_mover* mover, bool in) {
+  if (!mover) return;
+  if (!in) {
+    if (stress_is_registered(mover)) mover->zvk_flags |= ZVK_STRESS_QUEUED;
+    stress_unregister(mover);
+    dynamic_links_write(mover);
+    return;
+  }
+  if (!(mover->zvk_flags & ZVK_STRESS_QUEUED)) return;
+  mover->zvk_flags &= ~ZVK_STRESS_QUEUED;
+  stress_register(mover, false, true);
+}
+
 void destruction_manager_reset() {
   rubble_areas_release();
   stress_reset();

@@ -85,6 +85,12 @@ struct destruction_manager_hooks {
 destruction_manager_hooks& destruction_manager_hooks_get();
 void destruction_manager_hooks_reset();
 
+// A building leaving the world: out of the stress rings, its links freed, its record dropped.
+void destruction_building_removed(zvk_mover* mover);
+// Stream out: a registered building remembers it (zvk_flags 0x2) and leaves the rings; stream in:
+// such a building is queued again.
+void destruction_building_streamed(zvk_mover* mover, bool in);
+
 // Fills the zvk_mover hooks this module owns (take_hit, dynamic_links_restore) and the shape's
 // stress registration, and adds the update and the after-step pass to the gameplay passes.
 bool destruction_manager_install();

@@ -793,6 +793,8 @@ bool stress_is_registered(zvk_mover* m) { return m && in_family_registered(m, 0)
 void stress_update() {
   if (g_hooks.forbidden()) return;
   critical_section_guard guard(&st().lock);
+  // A building that lost its shape (streamed out) mid-pass ends its pass.
+  if (st().current && !st().current->shape) finish(false);
   switch (st().stage) {
     case STRESS_PICK: stage_pick(); break;
     case STRESS_GATHER: stage_gather(); break;

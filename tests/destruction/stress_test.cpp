@@ -154,6 +154,29 @@ TEST_F(stress_test, a_building_without_support_ends_its_pass_at_gather) {
   stress_unregister(m);
 }
 
+TEST_F(stress_test, a_building_streamed_out_mid_pass_is_queued_again_at_stream_in) {
+  zvk_mover* m = tower("away", 4, 1 << 20, 741);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(stress_register(m, false, false));
+  stress_update();
+  stress_update();
+  ASSERT_EQ(stress_current(), m);
+  destruction_building_streamed(m, false);
+  EXPECT_TRUE(m->zvk_flags & ZVK_STRESS_QUEUED);
+  EXPECT_EQ(stress_current(), nullptr);
+  ASSERT_TRUE(m->stream_in_out(false));
+  stress_update();  // nothing to do, nothing touched
+  EXPECT_EQ(stress_nodes_free(), STRESS_NODE_POOL_SIZE);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  // The building's own stream-in clears the remembered flag; it is to hand it here first.
+  m->zvk_flags |= ZVK_STRESS_QUEUED;
+  destruction_building_streamed(m, true);
+  EXPECT_EQ(stress_ring_count(RING_QUEUE), 1);
+  EXPECT_FALSE(m->zvk_flags & ZVK_STRESS_QUEUED);
+  destruction_building_removed(m);
+  EXPECT_FALSE(stress_is_registered(m));
+}
+
 TEST_F(stress_test, the_lever_weighs_a_load_above_its_support_at_a_quarter) {
   const vector3 lo{0, 0, 0}, hi{1, 1, 1};
   // Straight above the top face's centre: arm 1.5 at a quarter.

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "app/statistics.h"
+#include "characters/player_salvage.h"
+#include "multi/destruction_score.h"
+#include "ui/hud_messages.h"
+#include "world/building_tracker.h"
 #include "base/sync.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -20,12 +24,25 @@ namespace {
 bool no() { return false; }
 void no_event(zvk_mover*, int) {}
 void no_activity(zvk_mover*, float, float) {}
-void no_tracker(zvk_mover*, float, bool) {}
+void tracker(zvk_mover* m, float damage, bool remove) {
+  if (remove) {
+    building_tracker_remove(m->handle);
+  } else {
+    building_tracker_update(m->handle, damage);
+  }
+}
 void no_telemetry(int, zvk_mover*) {}
-void no_hud(zvk_mover*, int) {}
+void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
+void hud_propaganda(zvk_mover* m) { hud_propaganda_destroyed(m->handle); }
+void player_report(zvk_mover* m, bool mining) {
+  if (mining) {
+    player_report_mining_building(m->handle);
+  } else {
+    player_report_supply_building(m->handle);
+  }
+}
+void score(zvk_mover* m, float delta) { multi_destruction_score_add(m->handle, delta); }
 void no_mover(zvk_mover*) {}
-void no_report(zvk_mover*, bool) {}
-void no_mass(zvk_mover*, float) {}
 int32_t no_smoke(const vector3&) { return -1; }
 bool no_member(zvk_mover*) { return false; }
 void no_stimulus(zvk_mover*, const vector3&, object_handle) {}
@@ -33,9 +50,9 @@ bool no_attacker(object_handle) { return false; }
 int32_t no_play_time(int) { return -1; }
 
 building_damage_hooks defaults() {
-  return {no,          no,        no_event,  no_activity, no_tracker,   no_telemetry,
-          no_hud,      no_mover,  no_report, no_mass,     no_mover,     no_smoke,
-          no_member,   no_stimulus, no_attacker, no_play_time};
+  return {no,        no,          no_event,    no_activity,  tracker,  no_telemetry,
+          hud_destroyed, hud_propaganda, player_report, score, no_mover, no_smoke,
+          no_member, no_stimulus, no_attacker, no_play_time};
 }
 building_damage_hooks g_hooks = defaults();
 

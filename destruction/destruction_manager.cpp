@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/nav_blockers.h"
 #include "app/gameplay.h"
 #include "base/clock.h"
 #include "base/random.h"
@@ -26,12 +27,16 @@ bool no() { return false; }
 void no_slice(zvk_mover*, const vector3&) {}
 bool no_settle(zvk_mover*) { return false; }
 void no_mover(zvk_mover*) {}
-void* no_blocker(const rubble_area&) { return nullptr; }
-void no_refresh(void*, const rubble_area&) {}
-void no_free(void*) {}
+void* blocker_create(const rubble_area& r) {
+  return nav_blocker_create(r.box_min, r.box_max, r.orientation, r.position, (r.flags & RUBBLE_WIDE) != 0);
+}
+void blocker_refresh(void* b, const rubble_area& r) {
+  nav_blocker_refresh(static_cast<nav_blocker*>(b), r.box_min, r.box_max, (r.flags & RUBBLE_WIDE) != 0);
+}
+void blocker_free(void* b) { nav_blocker_free(static_cast<nav_blocker*>(b)); }
 
 destruction_manager_hooks defaults() {
-  return {no, no_slice, no_settle, no_mover, no_mover, no_blocker, no_refresh, no_free};
+  return {no, no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }
 destruction_manager_hooks g_hooks = defaults();
 

@@ -7,6 +7,7 @@
 #include "app/statistics.h"
 #include "destruction/materials.h"
 #include "tests/destruction/building_scene.h"
+#include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/object_attach.h"
 
@@ -125,15 +126,13 @@ TEST_F(building_damage_test, a_credited_building_counts_once) {
   zvk_mover* m = building("poster", {0, 0, 0}, 805);
   ASSERT_NE(m, nullptr);
   m->zvk_flags |= ZVK_PROPAGANDA;
-  static int shown = 0;
-  shown = 0;
-  building_damage_hooks_get().hud_propaganda = [](zvk_mover*) { ++shown; };
+  building_tracker_clear();
   const int32_t before = stat_get_value(STAT_PROPAGANDA_DESTROYED);
   building_set_destroyed(m, true);
   building_set_destroyed(m, false);
   building_set_destroyed(m, true);
   EXPECT_EQ(stat_get_value(STAT_PROPAGANDA_DESTROYED), before + 1);
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(building_tracker_seen().propaganda, 1);
   EXPECT_TRUE(handle_set_contains(m->handle, &world_main().credited_movers));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/nav_blockers.h"
 #include "destruction/collision_requests.h"
 #include "tests/destruction/building_scene.h"
 
@@ -109,7 +110,9 @@ TEST_F(destruction_manager_test, rubble_areas_merge_when_aligned_and_small) {
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(merged->box_max.x, 3.0f);
   EXPECT_FALSE(merged->flags & RUBBLE_MARKED) << "kept only when both have it";
+  EXPECT_EQ(nav_blocker_count(), 2) << "each merged area blocks the navigation";
   rubble_areas_release();
+  EXPECT_EQ(nav_blocker_count(), 0);
 }
 
 TEST_F(destruction_manager_test, a_full_rubble_pool_gives_up_its_oldest_area) {

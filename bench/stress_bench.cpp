@@ -47,8 +47,8 @@ struct stress_fixture {
     }
     cpu = files.cpu;
     gpu = files.gpu;
-    if (!chunk_load_callback("stress_tower.cchk_pc", nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()),
-                             gpu.data(), static_cast<uint32_t>(gpu.size())))
+    if (!chunk_load_callback("stress_tower.cchk_pc", nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()), gpu.data(),
+                             static_cast<uint32_t>(gpu.size())))
       return;
     const destroyable_base* base = chunk_find_by_name("stress_tower")->destroyables[0];
     mover.shape = destroyable_shape_create(base, 77);
@@ -91,7 +91,7 @@ void stress_graph_walk(benchmark::State& state) {
       for (uint8_t k = 0; k < ps.intact_links; ++k) {
         const destroyable_link& l = shape->base->links[list[k]];
         const uint16_t other = static_cast<uint16_t>(l.piece_a) == open[at] ? static_cast<uint16_t>(l.piece_b)
-                                                                             : static_cast<uint16_t>(l.piece_a);
+                                                                            : static_cast<uint16_t>(l.piece_a);
         if (seen[other]) continue;
         seen[other] = 1;
         open.push_back(other);

@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "app/statistics.h"
-#include "characters/player_salvage.h"
-#include "multi/destruction_score.h"
-#include "ui/hud_messages.h"
-#include "world/building_tracker.h"
 #include "base/sync.h"
+#include "characters/player_salvage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
+#include "multi/destruction_score.h"
 #include "multi/multi_match.h"
+#include "ui/hud_messages.h"
+#include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/world.h"
 
@@ -50,9 +50,9 @@ bool no_attacker(object_handle) { return false; }
 int32_t no_play_time(int) { return -1; }
 
 building_damage_hooks defaults() {
-  return {no,        no,          no_event,    no_activity,  tracker,  no_telemetry,
-          hud_destroyed, hud_propaganda, player_report, score, no_mover, no_smoke,
-          no_member, no_stimulus, no_attacker, no_play_time};
+  return {
+      no,    no,       no_event, no_activity, tracker,     no_telemetry, hud_destroyed, hud_propaganda, player_report,
+      score, no_mover, no_smoke, no_member,   no_stimulus, no_attacker,  no_play_time};
 }
 building_damage_hooks g_hooks = defaults();
 
@@ -204,8 +204,7 @@ void building_damage_update(zvk_mover* m) {
     } else if (m->is_dead() && m->game_destroyed_pct > m->damage_percent) {
       building_set_destroyed(m, false);
     }
-  } else if (!m->is_dead() &&
-             (m->salvage_num_pieces == 0 || m->damage_percent >= BUILDING_MINING_DESTROYED - 0.001f)) {
+  } else if (!m->is_dead() && (m->salvage_num_pieces == 0 || m->damage_percent >= BUILDING_MINING_DESTROYED - 0.001f)) {
     building_set_destroyed(m, true);
   }
   const float full = building_fully_destroyed_threshold(m);
@@ -284,8 +283,7 @@ void direct_hit(zvk_mover* m, int piece, uint32_t value, const vector3& point, c
   }
   for (int e = 0; e < r->entry_count; ++e) {
     if (r->entries.hits[e].piece != piece) continue;
-    r->entries.hits[e].damage =
-        destruction_damage_encode(destruction_damage_decode(r->entries.hits[e].damage) + value);
+    r->entries.hits[e].damage = destruction_damage_encode(destruction_damage_decode(r->entries.hits[e].damage) + value);
     return;
   }
   if (r->entry_count >= 7) return;

@@ -20,7 +20,7 @@ struct destroyable_link;
 constexpr int RUBBLE_AREA_POOL_SIZE = 1000;
 constexpr uint32_t RUBBLE_IN_USE = 0x1;
 constexpr uint32_t RUBBLE_NEEDS_MERGE = 0x2;
-constexpr uint32_t RUBBLE_WIDE = 0x4;   // from the building's rubble flag
+constexpr uint32_t RUBBLE_WIDE = 0x4;    // from the building's rubble flag
 constexpr uint32_t RUBBLE_MARKED = 0x8;  // from a piece marked 0x80000000
 constexpr float RUBBLE_MERGE_EXTENT = 4.0f;
 constexpr float RUBBLE_WIDE_EXTENT = 25.0f;

@@ -353,10 +353,11 @@ int dynamic_link_create(zvk_mover* a, uint32_t piece_a, object* b, uint32_t piec
   if (zb && (pa.flags & PIECE_ANCHORED) && (piece_state(zb, piece_b).flags & PIECE_ANCHORED)) return DYNAMIC_LINK_NONE;
   if (b->tie_owner == a || a->tie_owner == b) return DYNAMIC_LINK_NONE;
   // Links the two pieces hold now (or inactive records naming them).
-  const int held[2] = {pa.dynamic_link != PIECE_NONE ? pa.dynamic_link : dynamic_link_find(a->handle, piece_a),
-                       zb ? (piece_state(zb, piece_b).dynamic_link != PIECE_NONE ? piece_state(zb, piece_b).dynamic_link
-                                                                                 : dynamic_link_find(zb->handle, piece_b))
-                          : DYNAMIC_LINK_NONE};
+  const int held[2] = {
+      pa.dynamic_link != PIECE_NONE ? pa.dynamic_link : dynamic_link_find(a->handle, piece_a),
+      zb ? (piece_state(zb, piece_b).dynamic_link != PIECE_NONE ? piece_state(zb, piece_b).dynamic_link
+                                                                : dynamic_link_find(zb->handle, piece_b))
+         : DYNAMIC_LINK_NONE};
   uint64_t held_sum = 0;
   for (int k = 0; k < 2; ++k) {
     const dynamic_link* l = dynamic_link_get(held[k]);
@@ -402,7 +403,8 @@ bool dynamic_link_activate(int index) {
   zvk_mover* a = zvk_from(l.movers[0]);
   object* b = object_from_handle(l.movers[1]);
   zvk_mover* zb = as_zvk(b);
-  const bool valid = a && a->shape && b && b->type == OBJECT_TYPE_MOVER && destroyable_shape_owns(a->shape, l.pieces[0]) &&
+  const bool valid = a && a->shape && b && b->type == OBJECT_TYPE_MOVER &&
+                     destroyable_shape_owns(a->shape, l.pieces[0]) &&
                      (!is_zvk(b) || (zb->shape && destroyable_shape_owns(zb->shape, l.pieces[1])));
   if (!valid) {
     free_record(index);
@@ -551,7 +553,8 @@ void collect_into(collector& c, zvk_mover* m) {
       if (!r || !(r->marks & BUILDING_ANCHORED_MASK)) join_ring(c, m);
       zvk_mover* zb = as_zvk(k.other);
       const building_runtime* rb = zb ? building_runtime_find(zb) : nullptr;
-      if (zb && zb->shape && (!rb || !(rb->marks & BUILDING_ANCHORED_MASK) || !(zb->mover_flags & MOVER_ANCHORS_COLLECTED)))
+      if (zb && zb->shape &&
+          (!rb || !(rb->marks & BUILDING_ANCHORED_MASK) || !(zb->mover_flags & MOVER_ANCHORS_COLLECTED)))
         join_ring(c, zb);
     }
   m->mover_flags |= MOVER_ANCHORS_COLLECTED;
@@ -644,7 +647,8 @@ void dynamic_links_restore(zvk_mover* mover, const uint8_t* records, int count) 
     }
     object* other = object_from_handle(l.movers[1 - side]);
     zvk_mover* zo = as_zvk(other);
-    if (other && (other->type != OBJECT_TYPE_MOVER || (zo && zo->shape && l.pieces[1 - side] >= zo->shape->base->piece_count))) {
+    if (other &&
+        (other->type != OBJECT_TYPE_MOVER || (zo && zo->shape && l.pieces[1 - side] >= zo->shape->base->piece_count))) {
       debug_printf("dynamic link %d of %08x refused: other side invalid\n", i, mover->handle);
       continue;
     }

@@ -89,7 +89,8 @@ stress_hooks g_hooks{never, no_stimulus, default_shake, all_sizes, no_effect, ra
 void nodes_reset() {
   stress_state& s = st();
   s.free_count = STRESS_NODE_POOL_SIZE;
-  for (int i = 0; i < STRESS_NODE_POOL_SIZE; ++i) s.free_stack[i] = static_cast<uint16_t>(STRESS_NODE_POOL_SIZE - 1 - i);
+  for (int i = 0; i < STRESS_NODE_POOL_SIZE; ++i)
+    s.free_stack[i] = static_cast<uint16_t>(STRESS_NODE_POOL_SIZE - 1 - i);
 }
 
 stress_node* node_at(uint16_t index) { return index < STRESS_NODE_POOL_SIZE ? &st().nodes[index] : nullptr; }
@@ -266,8 +267,9 @@ void shatter_request(zvk_mover* m, uint32_t piece, uint32_t damage) {
   if (!destruction_is_authority() || m->is_being_destroyed()) return;
   critical_section_guard guard(destruction_queue_lock());
   const vector3 at = piece_centre(m, piece);
-  destruction_request* r = destruction_request_add(DESTRUCTION_SHATTER, m->handle, OBJECT_HANDLE_NONE,
-                                                   static_cast<int>(piece), -1, 0, nullptr, REQUEST_KEY_EMPTY, at, {}, 0);
+  destruction_request* r =
+      destruction_request_add(DESTRUCTION_SHATTER, m->handle, OBJECT_HANDLE_NONE, static_cast<int>(piece), -1, 0,
+                              nullptr, REQUEST_KEY_EMPTY, at, {}, 0);
   if (!r) return;
   r->raw_position = at;
   r->raw_direction = vector3{};
@@ -341,7 +343,8 @@ void stage_gather() {
   }
   uint32_t& mk = marks(m);
   const uint16_t first = m->shape->piece_head;
-  const int support = !(mk & BUILDING_ANCHORED_MASK) && first != PIECE_NONE && ps(m, first).intact_links > 0 ? first : -1;
+  const int support =
+      !(mk & BUILDING_ANCHORED_MASK) && first != PIECE_NONE && ps(m, first).intact_links > 0 ? first : -1;
   mk |= BUILDING_STRESS_DRAWN;
   const bool pulls = !(mk & (BUILDING_STRESS_RECHECK | BUILDING_STRESS_WALKED));
   s.in_processed.assign(base_of(m)->piece_count, 0);
@@ -477,13 +480,14 @@ void carry_piece(zvk_mover* m, uint16_t piece) {
     vector3 neighbour = centre - vector3{0.0f, 1.0f, 0.0f};
     if (other->subtype == 1 && op >= 0 && static_cast<zvk_mover*>(other)->shape) {
       zvk_mover* zo = static_cast<zvk_mover*>(other);
-      neighbour = vector3_unrotated(zo->position + vector3_rotated(piece_centre(zo, static_cast<uint32_t>(op)), zo->orientation) -
-                                        m->position,
-                                    m->orientation);
+      neighbour = vector3_unrotated(
+          zo->position + vector3_rotated(piece_centre(zo, static_cast<uint32_t>(op)), zo->orientation) - m->position,
+          m->orientation);
     }
     node->stress += stress_lever(data.box_min, data.box_max, node->centre, neighbour) * force;
-    if (l) node->strength = static_cast<int32_t>(std::min<int64_t>(
-               static_cast<int64_t>(node->strength) + (l->strength & ~DYNAMIC_LINK_RESTORED), INT32_MAX));
+    if (l)
+      node->strength = static_cast<int32_t>(
+          std::min<int64_t>(static_cast<int64_t>(node->strength) + (l->strength & ~DYNAMIC_LINK_RESTORED), INT32_MAX));
     return;
   }
   for (int k = 0; k < down_count; ++k) {
@@ -566,7 +570,8 @@ void begin_group(zvk_mover* m) {
   }
   s.group_stress = stress;
   s.group_strength = static_cast<uint32_t>(std::min<int64_t>(strength, UINT32_MAX));
-  s.chosen = s.group_strength != 0 && s.damaged ? g_hooks.random_range(1, static_cast<int32_t>(s.group.size())) - 1 : -1;
+  s.chosen =
+      s.group_strength != 0 && s.damaged ? g_hooks.random_range(1, static_cast<int32_t>(s.group.size())) - 1 : -1;
 }
 
 void chosen_piece_effects(zvk_mover* m, uint16_t piece) {
@@ -582,7 +587,8 @@ void chosen_piece_effects(zvk_mover* m, uint16_t piece) {
   if (!r) return;
   if (!(m->zvk_flags & ZVK_STRESS_EPISODE)) {
     m->zvk_flags |= ZVK_STRESS_EPISODE;
-    r->stress_level = std::clamp(r->stress_level + g_hooks.random_range(3 * level + 1, 3 * level + 5), 1, STRESS_LEVEL_MAX);
+    r->stress_level =
+        std::clamp(r->stress_level + g_hooks.random_range(3 * level + 1, 3 * level + 5), 1, STRESS_LEVEL_MAX);
   } else {
     const float f = static_cast<float>(r->stress_level) / 9.0f;
     level = std::min(level, f > 0.66f ? 2 : f > 0.33f ? 1 : 0);

@@ -85,7 +85,8 @@ TEST_F(building_damage_test, bullets_become_direct_hit_entries_scaled_by_the_pie
   EXPECT_EQ(destruction_queue_count(), 0);
   EXPECT_EQ(stimuli, 0);
 
-  for (int i = 0; i < materials_main().material_count; ++i) materials_main().materials[i].flags |= MATERIAL_BULLET_DAMAGE;
+  for (int i = 0; i < materials_main().material_count; ++i)
+    materials_main().materials[i].flags |= MATERIAL_BULLET_DAMAGE;
   EXPECT_TRUE(building_take_hit(m, 5, 2.0f, &at, &dir, BUILDING_HIT_BULLET, 0));
   const destruction_request* r = only_request();
   ASSERT_NE(r, nullptr);

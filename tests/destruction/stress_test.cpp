@@ -16,9 +16,10 @@ class stress_test : public building_scene {
  protected:
   void SetUp() override {
     building_scene::SetUp();
-    load_controls("<Stress_Control><Name>Default</Name><Objects_Per_Frame>4</Objects_Per_Frame>"
-                  "<Repeat_Delay_Min>1000</Repeat_Delay_Min><Repeat_Delay_Max>10000</Repeat_Delay_Max>"
-                  "<Force_Scalar>1.0</Force_Scalar><Parent_Yield_Scalar>1</Parent_Yield_Scalar></Stress_Control>");
+    load_controls(
+        "<Stress_Control><Name>Default</Name><Objects_Per_Frame>4</Objects_Per_Frame>"
+        "<Repeat_Delay_Min>1000</Repeat_Delay_Min><Repeat_Delay_Max>10000</Repeat_Delay_Max>"
+        "<Force_Scalar>1.0</Force_Scalar><Parent_Yield_Scalar>1</Parent_Yield_Scalar></Stress_Control>");
   }
   void TearDown() override {
     g_multi_match = multi_match_state{};
@@ -68,7 +69,8 @@ class stress_test : public building_scene {
 TEST_F(stress_test, the_controls_table_falls_back_to_its_first_entry_or_built_in_values) {
   EXPECT_EQ(stress_control_find("default"), 0);
   EXPECT_EQ(stress_control_current()->objects_per_frame, 4);
-  const std::string fast = "<Stress_Control><Name>Fast</Name><Objects_Per_Frame>-7</Objects_Per_Frame></Stress_Control>";
+  const std::string fast =
+      "<Stress_Control><Name>Fast</Name><Objects_Per_Frame>-7</Objects_Per_Frame></Stress_Control>";
   const std::string slow = "<Stress_Control><Name>Slow</Name><Objects_Per_Frame>9</Objects_Per_Frame></Stress_Control>";
   EXPECT_FALSE(load_controls(fast + slow));
   EXPECT_NE(std::string(thread_scratch_text()).find("Default"), std::string::npos) << thread_scratch_text();
@@ -119,7 +121,8 @@ TEST_F(stress_test, strong_layers_never_lose_links_by_the_weak_link_rule) {
   EXPECT_TRUE(broken_links().empty());
   EXPECT_EQ(stress_nodes_free(), STRESS_NODE_POOL_SIZE);
 
-  for (uint32_t l = 0; l < strong->shape->base->link_count; ++l) strong->shape->state->links[l] = STRESS_WEAK_LINK_LIMIT - 2;
+  for (uint32_t l = 0; l < strong->shape->base->link_count; ++l)
+    strong->shape->state->links[l] = STRESS_WEAK_LINK_LIMIT - 2;
   ASSERT_TRUE(stress_register(strong, false, false));
   run_pass();
   EXPECT_EQ(broken_links().size(), strong->shape->base->link_count) << "every link of the column, once";

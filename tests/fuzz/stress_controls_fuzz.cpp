@@ -23,8 +23,9 @@ void run(const uint8_t* data, size_t size) {
 
 void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/zvk_stress_controls.xtbl"));
-  const std::string unnamed = "<root><Table><Stress_Control><Objects_Per_Frame>-3</Objects_Per_Frame>"
-                              "</Stress_Control></Table></root>";
+  const std::string unnamed =
+      "<root><Table><Stress_Control><Objects_Per_Frame>-3</Objects_Per_Frame>"
+      "</Stress_Control></Table></root>";
   out.push_back(fuzz_input(unnamed.begin(), unnamed.end()));
 }
 

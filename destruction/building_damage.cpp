@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/statistics.h"
+#include "app/telemetry.h"
 #include "base/sync.h"
 #include "characters/player_salvage.h"
 #include "destruction/building_runtime.h"
@@ -31,7 +32,17 @@ void tracker(zvk_mover* m, float damage, bool remove) {
     building_tracker_update(m->handle, damage);
   }
 }
-void no_telemetry(int, zvk_mover*) {}
+void telemetry(int kind, zvk_mover* m) {
+  const float at[3] = {m->position.x, m->position.y, m->position.z};
+  if (kind == BUILDING_TELEMETRY_PROPAGANDA) {
+    telemetry_building_destroyed(at);
+    return;
+  }
+  const object* player = object_from_handle(local_player_handle());
+  const float seen[3] = {player ? player->position.x : 0.0f, player ? player->position.y : 0.0f,
+                         player ? player->position.z : 0.0f};
+  telemetry_salvage(telemetry_object_name(m->name_index), seen);
+}
 void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
 void hud_propaganda(zvk_mover* m) { hud_propaganda_destroyed(m->handle); }
 void player_report(zvk_mover* m, bool mining) {
@@ -51,8 +62,8 @@ int32_t no_play_time(int) { return -1; }
 
 building_damage_hooks defaults() {
   return {
-      no,    no,       no_event, no_activity, tracker,     no_telemetry, hud_destroyed, hud_propaganda, player_report,
-      score, no_mover, no_smoke, no_member,   no_stimulus, no_attacker,  no_play_time};
+      no,    no,       no_event, no_activity, tracker,     telemetry,   hud_destroyed, hud_propaganda, player_report,
+      score, no_mover, no_smoke, no_member,   no_stimulus, no_attacker, no_play_time};
 }
 building_damage_hooks g_hooks = defaults();
 
@@ -154,7 +165,7 @@ void building_set_destroyed(zvk_mover* m, bool on) {
     g_hooks.hud_propaganda(m);
     world_main().credited_movers.insert(m->handle);
     stat_increment(STAT_PROPAGANDA_DESTROYED);
-    g_hooks.telemetry(TELEMETRY_PROPAGANDA_DESTROYED, m);
+    g_hooks.telemetry(BUILDING_TELEMETRY_PROPAGANDA, m);
   }
 }
 
@@ -200,7 +211,7 @@ void building_damage_update(zvk_mover* m) {
     if (!m->is_dead() && m->game_destroyed_pct <= m->damage_percent) {
       building_set_destroyed(m, true);
       g_hooks.mover_event(m, 0);
-      if (m->control <= 0.0f && (m->zvk_flags & ZVK_NO_TELEMETRY)) g_hooks.telemetry(TELEMETRY_BUILDING_DESTROYED, m);
+      if (m->control <= 0.0f && (m->zvk_flags & ZVK_NO_TELEMETRY)) g_hooks.telemetry(BUILDING_TELEMETRY_DEAD, m);
     } else if (m->is_dead() && m->game_destroyed_pct > m->damage_percent) {
       building_set_destroyed(m, false);
     }
@@ -250,7 +261,7 @@ void building_check_stream_out_time(zvk_mover* m) {
 }
 
 void building_toggle_invulnerable(zvk_mover* m) {
-  m->zvk_flags ^= ZVK_INVULNERABLE;
+  m->zvk_flags ^= BUILDING_INVULNERABLE;
   for_zvk_children(m, [](zvk_mover* c) { building_toggle_invulnerable(c); });
 }
 

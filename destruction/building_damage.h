@@ -14,7 +14,7 @@ class object;
 class zvk_mover;
 
 // zvk_flags.
-constexpr uint32_t ZVK_INVULNERABLE = 0x8;
+constexpr uint32_t BUILDING_INVULNERABLE = 0x8;
 constexpr uint32_t ZVK_FULLY_DESTROYED = 0x20;
 constexpr uint32_t ZVK_SMOKE_PLUME = 0x8000;
 constexpr uint32_t ZVK_NO_TELEMETRY = 0x10000;  // the building reports no kind-21 record
@@ -40,8 +40,8 @@ constexpr float BUILDING_MINING_DESTROYED = 0.99f;
 constexpr int32_t BUILDING_STREAM_OUT_LIMIT_MS = 300000;
 constexpr float BUILDING_PROTECT_DISTANCE_SQUARED = 400.0f;
 constexpr int STAT_PROPAGANDA_DESTROYED = 58;
-constexpr int TELEMETRY_BUILDING_DESTROYED = 21;
-constexpr int TELEMETRY_PROPAGANDA_DESTROYED = 9;
+constexpr int BUILDING_TELEMETRY_DEAD = 21;
+constexpr int BUILDING_TELEMETRY_PROPAGANDA = 9;
 
 // The damage fraction of the mover's family (the mover and its children counted with it).
 void building_compute_damage(zvk_mover* mover);

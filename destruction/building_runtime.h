@@ -17,8 +17,6 @@ constexpr uint16_t SUPPORT_LEVEL_UNKNOWN = 0xffff;
 
 // Marks of the building's shape.
 constexpr uint32_t BUILDING_CHANGED = 0x1;
-constexpr uint32_t BUILDING_HEAVY_IMPACT = 0x4;  // heavy impact; the stress pass parks such a building
-constexpr uint32_t BUILDING_VERY_HEAVY_IMPACT = 0x8;
 constexpr uint32_t BUILDING_HAS_WORLD_ANCHORS = 0x10;
 constexpr uint32_t BUILDING_HAS_DYNAMIC_LINKS = 0x20;
 constexpr uint32_t BUILDING_ANCHORED_MASK = BUILDING_HAS_WORLD_ANCHORS | BUILDING_HAS_DYNAMIC_LINKS;

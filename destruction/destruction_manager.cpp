@@ -95,18 +95,19 @@ void stress_timer_step(zvk_mover* m, building_runtime* r) {
 
 void renew_filter(zvk_mover* m) {
   if (m->body == BODY_NONE) return;
-  kit_object_set_filter_info(m->body, mover_collision_filter_for_motion_type(m->mtype, 0));
+  kit_object_set_filter_info(m->body, mover_collision_filter_for_motion_type(m->mtype, m->shape->flags));
   if (kit_world* world = kit_object_world(m->body))
     kit_world_update_filter(world, m->body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
 }
 
 void heavy_step(zvk_mover* m, building_runtime* r) {
-  if ((r->marks & BUILDING_HEAVY_IMPACT) && timestamp_valid(r->heavy_timer) && timestamp_elapsed(r->heavy_timer)) {
-    r->marks &= ~(BUILDING_HEAVY_IMPACT | BUILDING_VERY_HEAVY_IMPACT);
-    r->heavy_timer = timestamp{};
+  zvk_destroyable_shape* shape = m->shape;
+  if ((shape->flags & SHAPE_FLAG_HEAVY) && timestamp_valid(shape->timer) && timestamp_elapsed(shape->timer)) {
+    shape->flags &= ~(SHAPE_FLAG_HEAVY | SHAPE_FLAG_VERY_HEAVY);
+    shape->timer = timestamp{};
     renew_filter(m);
   }
-  if (!(r->marks & BUILDING_VERY_HEAVY_IMPACT) || m->mtype == 0 || !timestamp_valid(r->slice_time) ||
+  if (!(shape->flags & SHAPE_FLAG_VERY_HEAVY) || m->mtype == 0 || !timestamp_valid(r->slice_time) ||
       !timestamp_elapsed(r->slice_time))
     return;
   if (m->shape->owned_count <= SLICE_PIECES_MIN) {
@@ -164,11 +165,11 @@ void destruction_manager_after_step() {
 void building_apply_heavy(object* building, int heavy_class, int timer_ms, int slice_time_ms) {
   if (!zvk(building) || !heavy_class) return;
   zvk_mover* m = static_cast<zvk_mover*>(building);
+  if (!m->shape) return;
+  m->shape->flags |= static_cast<uint32_t>(heavy_class) & (SHAPE_FLAG_HEAVY | SHAPE_FLAG_VERY_HEAVY);
+  timestamp_set(m->shape->timer, timer_ms);
   building_runtime* r = building_runtime_of(m);
-  if (!r) return;
-  r->marks |= static_cast<uint32_t>(heavy_class) & (BUILDING_HEAVY_IMPACT | BUILDING_VERY_HEAVY_IMPACT);
-  timestamp_set(r->heavy_timer, timer_ms);
-  if (slice_time_ms > 0 && !timestamp_valid(r->slice_time)) timestamp_set(r->slice_time, slice_time_ms);
+  if (r && slice_time_ms > 0 && !timestamp_valid(r->slice_time)) timestamp_set(r->slice_time, slice_time_ms);
 }
 
 // ---- rubble ----

@@ -58,12 +58,16 @@ void rubble_areas_release();
 // Motion-type tables used by every mover body.
 uint32_t mover_collision_filter_for_motion_type(int motion_type, uint32_t shape_flags);
 int mover_quality_for_motion_type(int motion_type);
+// Heavy-impact flags of a building's shape (its timer runs on the shape's timer); the stress pass
+// parks a living building whose shape has the first.
 constexpr uint32_t SHAPE_FLAG_HEAVY = 0x4;
+constexpr uint32_t SHAPE_FLAG_VERY_HEAVY = 0x8;
 
 // A debris piece (mover flag 0x4) not marked large (0x2) moving faster than a x b.
 bool general_mover_is_fast(const object_mover* mover, const vector3& velocity, float a, float b);
 
-// The heavy-impact marks, timer and (unset) slice time of a building (the collision path).
+// The heavy-impact flags and timer of a building's shape and its (unset) slice time (the
+// collision path).
 void building_apply_heavy(object* building, int heavy_class, int timer_ms, int slice_time_ms);
 
 // Small helpers.

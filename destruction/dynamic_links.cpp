@@ -229,6 +229,7 @@ void recompute_levels() {
 void touch_building(zvk_mover* m, bool forced) {
   if (!m) return;
   if (building_runtime* r = building_runtime_of(m)) r->marks |= BUILDING_CHANGED;
+  if (m->shape) m->shape->flags |= SHAPE_CHANGED;
   destroyable_shape_hooks_get().mover_queued(m);
   if (forced) m->zvk_flags &= ~ZVK_UNTOUCHED;
 }
@@ -489,7 +490,7 @@ void dynamic_links_remove_mover(object_handle handle) {
   }
 }
 
-bool dynamic_link_support(const zvk_mover* mover, uint32_t piece, int* direction) {
+bool dynamic_link_direction(const zvk_mover* mover, uint32_t piece, int* direction) {
   if (!piece_valid(mover, piece)) return false;
   const uint16_t index = piece_state(mover, piece).dynamic_link;
   if (index == PIECE_NONE || !dynamic_link_is_active(index)) return false;

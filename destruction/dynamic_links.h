@@ -55,7 +55,7 @@ bool dynamic_link_is_active(int link);
 // The support direction d of the mover's linked piece (this side's level minus the other's: below
 // 0 the piece holds the other building up, above 0 it rests on it); false when the piece has no
 // link or the other mover is gone.
-bool dynamic_link_support(const zvk_mover* mover, uint32_t piece, int* direction);
+bool dynamic_link_direction(const zvk_mover* mover, uint32_t piece, int* direction);
 // The other side of the piece's link: its mover, and for a building its piece (else -1).
 bool dynamic_link_other(const zvk_mover* mover, uint32_t piece, object** other, int* other_piece);
 // Whether this side saves the link (dynamic_link_is_dependent).

@@ -19,6 +19,7 @@
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
 #include "destruction/zvk_mover.h"
@@ -322,7 +323,7 @@ void stage_pick() {
   }
   ring_remove(m);
   if (!m->shape) return;
-  if ((marks(m) & BUILDING_HEAVY_IMPACT) && !m->is_dead()) {
+  if ((m->shape->flags & SHAPE_FLAG_HEAVY) && !m->is_dead()) {
     marks(m) |= BUILDING_STRESS_AGAIN;
     ring_insert(m, RING_PARKED, nullptr);
     return;
@@ -355,7 +356,7 @@ void stage_gather() {
     p.flags &= ~(PIECE_STATE_REACHED | PIECE_STATE_PARITY);
     p.stress_record = PIECE_NONE;
     int d = 0;
-    const bool linked = dynamic_link_support(m, piece, &d);
+    const bool linked = dynamic_link_direction(m, piece, &d);
     if (pulls && linked && d < 0) {
       object* other = nullptr;
       int op = -1;
@@ -462,7 +463,7 @@ void carry_piece(zvk_mover* m, uint16_t piece) {
     down_count = kept;
   }
   int d = 0;
-  const bool rests = dynamic_link_support(m, piece, &d) && d > 0;
+  const bool rests = dynamic_link_direction(m, piece, &d) && d > 0;
   if (!node) return;
   const destroyable_piece& data = pd(m, piece);
   if (data.flags & PIECE_NO_LOAD) return;
@@ -639,7 +640,7 @@ void group_piece(zvk_mover* m, size_t index) {
       });
     }
     int d = 0;
-    if (dynamic_link_support(m, piece, &d) && d > 0) link_broken_request(m, piece, true);
+    if (dynamic_link_direction(m, piece, &d) && d > 0) link_broken_request(m, piece, true);
   }
   node_release(p);
   p.flags &= ~PIECE_STATE_REACHED;

@@ -99,7 +99,7 @@ struct stress_hooks {
   bool (*forbidden)();  // a game-state override that does not allow stress
   void (*stimulus)(zvk_mover* mover, float sum);
   void (*shake)(float strength);
-  // The material's size class for a stress ratio (Part of the material effects); 2 allows all.
+  // The material's size class for a stress ratio (of the material effects); 2 allows all.
   int (*size_class)(uint8_t material, float ratio);
   void (*material_effect)(zvk_mover* mover, uint32_t piece, int size_class, int delay_ms);
   int32_t (*random_range)(int32_t min, int32_t max);  // inclusive

@@ -148,9 +148,9 @@ TEST_F(building_damage_test, children_counted_with_their_parent_share_its_damage
   EXPECT_NEAR(parent->damage_percent, 0.25f, 1e-5f) << "2 of the family's 8 pieces";
   EXPECT_EQ(child->damage_percent, parent->damage_percent);
   building_toggle_invulnerable(parent);
-  EXPECT_TRUE(child->zvk_flags & ZVK_INVULNERABLE);
+  EXPECT_TRUE(child->zvk_flags & BUILDING_INVULNERABLE);
   building_toggle_invulnerable(parent);
-  EXPECT_FALSE(child->zvk_flags & ZVK_INVULNERABLE);
+  EXPECT_FALSE(child->zvk_flags & BUILDING_INVULNERABLE);
   object_detach_from_parent(child);
 }
 

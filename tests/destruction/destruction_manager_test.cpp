@@ -46,15 +46,13 @@ TEST_F(destruction_manager_test, heavy_flags_last_by_weight_and_motion) {
                        row{0, BUILDING_HEAVY, 3000}}) {
     mtype = r.mtype;
     building_set_heavy(m, r.heavy_class);
-    building_runtime* rt = building_runtime_find(m);
-    ASSERT_NE(rt, nullptr);
-    EXPECT_TRUE(rt->marks & BUILDING_HEAVY_IMPACT);
+    EXPECT_TRUE(m->shape->flags & SHAPE_FLAG_HEAVY);
     advance_ms(r.lasts_ms - 100);
     destruction_manager_update();
-    EXPECT_TRUE(rt->marks & BUILDING_HEAVY_IMPACT) << r.lasts_ms;
+    EXPECT_TRUE(m->shape->flags & SHAPE_FLAG_HEAVY) << r.lasts_ms;
     advance_ms(200);
     destruction_manager_update();
-    EXPECT_FALSE(rt->marks & (BUILDING_HEAVY_IMPACT | BUILDING_VERY_HEAVY_IMPACT)) << r.lasts_ms;
+    EXPECT_FALSE(m->shape->flags & (SHAPE_FLAG_HEAVY | SHAPE_FLAG_VERY_HEAVY)) << r.lasts_ms;
   }
 }
 

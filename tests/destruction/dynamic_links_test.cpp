@@ -54,9 +54,9 @@ TEST_F(dynamic_links_test, collected_anchors_chain_support_levels_and_a_broken_l
   EXPECT_TRUE(middle->mover_flags & MOVER_ANCHORS_COLLECTED) << "drawn in and collected";
   EXPECT_EQ(top->mtype, 0) << "held by others: stays fixed";
   int d = 0;
-  ASSERT_TRUE(dynamic_link_support(middle, 0, &d));
+  ASSERT_TRUE(dynamic_link_direction(middle, 0, &d));
   EXPECT_GT(d, 0) << "its lower piece rests on the bottom building";
-  ASSERT_TRUE(dynamic_link_support(middle, 1, &d));
+  ASSERT_TRUE(dynamic_link_direction(middle, 1, &d));
   EXPECT_LT(d, 0) << "its upper piece holds the top building";
 
   // The top building's piece links to the middle one; breaking it leaves the top unsupported.

@@ -237,6 +237,10 @@ bool building_is_protected(const zvk_mover* m) {
   return player && vector3_distance_squared(player->position, m->position) > BUILDING_PROTECT_DISTANCE_SQUARED;
 }
 
+bool building_is_protected_from(zvk_mover* m, object_handle cause) {
+  return m && building_is_protected(m) && cause != local_player_handle();
+}
+
 bool building_has_shape_slot(const zvk_mover* m) { return m->shape_kind == 1; }
 
 bool building_is_large(zvk_mover* m) {

@@ -55,6 +55,8 @@ float building_fully_destroyed_threshold(const zvk_mover* mover);
 int building_importance(const zvk_mover* mover);
 
 bool building_is_protected(const zvk_mover* mover);
+// The request handlers' form: protected, and the cause is not the local player.
+bool building_is_protected_from(zvk_mover* mover, object_handle cause);
 bool building_has_shape_slot(const zvk_mover* mover);
 bool building_is_large(zvk_mover* mover);
 bool building_is_heavy(zvk_mover* mover);

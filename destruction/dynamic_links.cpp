@@ -309,9 +309,62 @@ bool dynamic_link_saved_by(const dynamic_link& link, object_handle handle) {
   return dynamic_link_is_dependent(&link, handle);
 }
 
-uint16_t building_support_level(const zvk_mover* mover) {
+uint16_t building_support_level(zvk_mover* mover) {
   const building_runtime* r = building_runtime_find(mover);
   return r ? r->support_level : SUPPORT_LEVEL_UNKNOWN;
+}
+
+void building_set_support_level(zvk_mover* mover, uint16_t level) {
+  if (building_runtime* r = building_runtime_of(mover)) r->support_level = level;
+}
+
+bool dynamic_link_levels(zvk_mover* mover, uint32_t piece, uint16_t* mine, uint16_t* other,
+                         zvk_mover** other_building) {
+  if (!piece_valid(mover, piece)) return false;
+  const uint16_t index = piece_state(mover, piece).dynamic_link;
+  if (index == PIECE_NONE || !dynamic_link_is_active(index)) return false;
+  const dynamic_link& l = pool().records[index];
+  const int side = side_of(l, mover->handle);
+  if (side < 0) return false;
+  *mine = l.levels[side];
+  *other = l.levels[1 - side];
+  *other_building = zvk_from(l.movers[1 - side]);
+  return true;
+}
+
+void dynamic_link_set_side_level(zvk_mover* mover, uint32_t piece, bool other_side, uint16_t level) {
+  if (!piece_valid(mover, piece)) return;
+  const uint16_t index = piece_state(mover, piece).dynamic_link;
+  if (index == PIECE_NONE || !dynamic_link_is_active(index)) return;
+  dynamic_link& l = pool().records[index];
+  const int side = side_of(l, mover->handle);
+  if (side >= 0) l.levels[other_side ? 1 - side : side] = level;
+}
+
+bool dynamic_link_live(object* building, int link) {
+  const dynamic_link* l = dynamic_link_get(link);
+  return l && building && dynamic_link_is_active(link) && side_of(*l, building->handle) >= 0;
+}
+
+bool dynamic_link_damage(zvk_mover* mover, uint32_t piece, uint32_t damage) {
+  if (!piece_valid(mover, piece)) return false;
+  const uint16_t index = piece_state(mover, piece).dynamic_link;
+  if (index == PIECE_NONE || !dynamic_link_is_active(index)) return false;
+  dynamic_link& l = pool().records[index];
+  const uint32_t strength = plain_strength(l.strength);
+  if (strength > damage) {
+    l.strength = strength - damage;
+    return false;
+  }
+  dynamic_link_break(mover, piece, true);
+  return true;
+}
+
+void building_links_settled(object* building) {
+  zvk_mover* m = as_zvk(building);
+  building_runtime* r = m ? building_runtime_find(m) : nullptr;
+  if (r) r->marks &= ~BUILDING_ANCHORED_MASK;
+  if (m) m->mover_flags &= ~MOVER_ANCHORS_COLLECTED;
 }
 
 int dynamic_links_used_count() { return pool().used; }

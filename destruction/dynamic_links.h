@@ -62,8 +62,20 @@ bool dynamic_link_other(const zvk_mover* mover, uint32_t piece, object** other, 
 bool dynamic_link_saved_by(const dynamic_link& link, object_handle handle);
 int dynamic_links_used_count();
 int dynamic_links_active_count();
-// The building's support level (SUPPORT_LEVEL_UNKNOWN when not known).
-uint16_t building_support_level(const zvk_mover* mover);
+// The building's support level (SUPPORT_LEVEL_UNKNOWN when not known), and setting it as it is.
+uint16_t building_support_level(zvk_mover* mover);
+void building_set_support_level(zvk_mover* mover, uint16_t level);
+// The levels of the piece's live link (this side's, the other side's) and the other building
+// (null for a general mover); false without a live link. Setting one side's level as it is.
+bool dynamic_link_levels(zvk_mover* mover, uint32_t piece, uint16_t* mine, uint16_t* other, zvk_mover** other_building);
+void dynamic_link_set_side_level(zvk_mover* mover, uint32_t piece, bool other_side, uint16_t level);
+// Whether a link index still names a live link of the building.
+bool dynamic_link_live(object* building, int link);
+// The piece's link loses `damage` of its strength; true when that broke it (destroyed).
+bool dynamic_link_damage(zvk_mover* mover, uint32_t piece, uint32_t damage);
+// A fixed building left without live links: its anchor and link marks go, so that they are
+// collected again.
+void building_links_settled(object* building);
 
 // Anchor collection (slot 33): true when the anchors are known. Release (slot 34).
 bool building_collect_anchors(zvk_mover* mover);

@@ -70,6 +70,29 @@ TEST_F(dynamic_links_test, collected_anchors_chain_support_levels_and_a_broken_l
   EXPECT_EQ(dynamic_links_used_count(), 0);
 }
 
+TEST_F(dynamic_links_test, link_damage_wears_the_strength_then_breaks_the_link) {
+  ASSERT_NE(load_grid("cube4", 1, 1, 1), nullptr);
+  zvk_mover* a = building("cube4", {0, 0, 0}, 651);
+  zvk_mover* b = building("cube4", {0, 1, 0}, 652);
+  ASSERT_TRUE(a && b);
+  building_anchor_contact(a, 0, nullptr, 0);
+  building_anchor_contact(a, 0, b, 0);
+  const int link = dynamic_link_find(b->handle, 0);
+  ASSERT_TRUE(dynamic_link_live(a, link));
+  EXPECT_FALSE(dynamic_link_live(a, link + 1));
+  uint16_t mine = 0, other = 0;
+  zvk_mover* across = nullptr;
+  ASSERT_TRUE(dynamic_link_levels(b, 0, &mine, &other, &across));
+  EXPECT_EQ(mine, 1);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(across, a);
+  EXPECT_FALSE(dynamic_link_damage(b, 0, 1000));
+  EXPECT_EQ(dynamic_link_get(link)->strength, 24u);
+  EXPECT_TRUE(dynamic_link_damage(b, 0, 24));
+  EXPECT_FALSE(dynamic_link_live(a, link));
+  EXPECT_FALSE(dynamic_link_levels(b, 0, &mine, &other, &across));
+}
+
 TEST_F(dynamic_links_test, a_building_touching_nothing_becomes_dynamic) {
   ASSERT_NE(load_grid("free", 2, 1, 1), nullptr);
   zvk_mover* m = building("free", {0, 5, 0}, 621);

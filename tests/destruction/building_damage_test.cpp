@@ -154,4 +154,37 @@ TEST_F(building_damage_test, children_counted_with_their_parent_share_its_damage
   object_detach_from_parent(child);
 }
 
+TEST_F(building_damage_test, far_players_leave_mining_buildings_alone_and_old_damage_is_cleared_away) {
+  ASSERT_NE(load_grid("ore", 2, 1, 1), nullptr);
+  zvk_mover* m = building("ore", {0, 0, 0}, 808);
+  zvk_mover* player = building("ore", {30, 0, 0}, 809);
+  ASSERT_TRUE(m && player);
+  local_player_set_handle(player->handle);
+  EXPECT_FALSE(building_is_protected(m));
+  m->zvk_flags |= ZVK_MINING;
+  EXPECT_TRUE(building_is_protected(m)) << "30 m away";
+  EXPECT_FALSE(building_is_protected_from(m, player->handle)) << "the player's own hits count";
+  player->position = {10, 0, 0};
+  EXPECT_FALSE(building_is_protected(m)) << "within 20 m";
+  m->zvk_flags &= ~ZVK_MINING;
+
+  static int32_t now = 0;
+  building_damage_hooks_get().player_play_time = [](int mark) { return mark == 0 ? now : -1; };
+  m->team = 1;
+  m->zvk_flags &= ~ZVK_UNTOUCHED;
+  struct row {
+    int32_t left_at, now;
+    bool removed;
+  };
+  for (const row& r : {row{50000, 350001, true}, row{50000, 350000, false}, row{0, 900000, false}}) {
+    m->zvk_flags &= ~ZVK_REMOVE_FROM_LEVEL;
+    m->stream_out_play_time = r.left_at;
+    now = r.now;
+    building_check_stream_out_time(m);
+    EXPECT_EQ((m->zvk_flags & ZVK_REMOVE_FROM_LEVEL) != 0, r.removed) << r.now;
+    EXPECT_EQ(m->stream_out_play_time, 0);
+  }
+  local_player_set_handle(OBJECT_HANDLE_NONE);
+}
+
 }  // namespace

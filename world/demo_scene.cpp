@@ -1,0 +1,127 @@
+#include "world/demo_scene.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "base/message.h"
+#include "base/whole_file.h"
+#include "render/core/rl_renderer.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
+#include "render/resources/mesh_instance.h"
+
+namespace {
+
+constexpr int MATERIAL_COUNT = 4;
+
+// Where each instance stands: centre, half size and material (0 ground, 1 red, 2 blue, 3 yellow).
+struct placement {
+  vector3 centre;
+  vector3 half;
+  int material;
+};
+constexpr placement PLACEMENTS[] = {
+    {{0.0f, -0.1f, 10.0f}, {40.0f, 0.1f, 40.0f}, 0},
+    {{-5.0f, 1.5f, 8.0f}, {1.5f, 1.5f, 1.5f}, 1},
+    {{1.5f, 2.5f, 14.0f}, {2.0f, 2.5f, 2.0f}, 2},
+    {{6.0f, 1.0f, 6.0f}, {1.0f, 1.0f, 1.0f}, 3},
+};
+constexpr int PLACEMENT_COUNT = int(sizeof(PLACEMENTS) / sizeof(PLACEMENTS[0]));
+
+struct demo_state {
+  bool active = false;
+  std::vector<uint8_t> cpu, gpu, materials;  // the records are read in place
+  rl_mesh* mesh = nullptr;
+  rl_material* material[MATERIAL_COUNT] = {};
+  uint32_t handles[MATERIAL_COUNT] = {};
+  rl_material_map* maps[MATERIAL_COUNT] = {};
+  rl_mesh_instance* instances[PLACEMENT_COUNT] = {};
+};
+demo_state g_demo;
+
+bool load_materials() {
+  size_t pos = 0;
+  for (int i = 0; i < MATERIAL_COUNT; ++i) {
+    rl_material* material = rl_material_new();
+    if (material == nullptr) return false;
+    g_demo.material[i] = material;
+    material->params = rl_material_read(g_demo.materials.data(), g_demo.materials.size(), &pos, nullptr, 0);
+    if (material->params == nullptr) return false;
+    const int32_t handle = rl_material_library_add(material);
+    if (handle < 0) return msg_set("The material library is full."), false;
+    g_demo.handles[i] = uint32_t(handle);
+    g_demo.maps[i] = rl_material_map_new(&g_demo.handles[i], 1);
+    if (g_demo.maps[i] == nullptr) return false;
+  }
+  return true;
+}
+
+bool load_mesh() {
+  size_t cpu_pos = 0, gpu_pos = 0;
+  rl_mesh_data* data = rl_mesh_read_both(g_demo.cpu.data(), g_demo.cpu.size(), &cpu_pos, g_demo.gpu.data(),
+                                         g_demo.gpu.size(), &gpu_pos);
+  if (data == nullptr) return false;
+  g_demo.mesh = rl_mesh_new();
+  if (g_demo.mesh == nullptr) {
+    rl_mesh_data_free(data);
+    return false;
+  }
+  rl_mesh_create_buffers(g_demo.mesh, data);
+  return true;
+}
+
+bool place_instances() {
+  for (int i = 0; i < PLACEMENT_COUNT; ++i) {
+    const placement& p = PLACEMENTS[i];
+    rl_mesh_instance* instance = rl_mesh_instance::create();
+    if (instance == nullptr) return msg_set("The mesh-instance pool is empty."), false;
+    g_demo.instances[i] = instance;
+    instance->init(g_demo.mesh, g_demo.maps[p.material], 0);
+    matrix43 t;
+    t.orientation.right = {p.half.x, 0.0f, 0.0f};
+    t.orientation.up = {0.0f, p.half.y, 0.0f};
+    t.orientation.forward = {0.0f, 0.0f, p.half.z};
+    t.position = p.centre;
+    instance->set_transform(t);
+    rl_mesh_instance_refresh_bounds(instance);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool demo_scene_create() {
+  if (g_demo.active) return true;
+  if (rl_renderer::instance() == nullptr) return msg_set("demo scene: the renderer is not up"), false;
+  bool ok = read_whole_file("demo_box.cmrec", g_demo.cpu) && read_whole_file("demo_box.gmrec", g_demo.gpu) &&
+            read_whole_file("demo_materials.matrec", g_demo.materials) && load_materials() && load_mesh() &&
+            place_instances();
+  g_demo.active = true;
+  if (!ok) {
+    char reason[256];
+    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+    demo_scene_release();
+    msg_set("demo scene: %s", reason);
+  }
+  return ok;
+}
+
+void demo_scene_release() {
+  if (!g_demo.active) return;
+  for (rl_mesh_instance*& instance : g_demo.instances) {
+    if (instance != nullptr) instance->release();
+    instance = nullptr;
+  }
+  for (int i = 0; i < MATERIAL_COUNT; ++i) {
+    if (g_demo.maps[i] != nullptr) rl_material_map_release(g_demo.maps[i]);
+    if (g_demo.material[i] != nullptr) rl_material_release(g_demo.material[i]);
+  }
+  if (g_demo.mesh != nullptr) rl_mesh_release(g_demo.mesh);
+  g_demo = demo_state{};
+}
+
+bool demo_scene_active() { return g_demo.active; }
+int demo_scene_instance_count() { return g_demo.active ? PLACEMENT_COUNT : 0; }
+rl_mesh_instance* demo_scene_instance(int index) {
+  return g_demo.active && index >= 0 && index < PLACEMENT_COUNT ? g_demo.instances[index] : nullptr;
+}

@@ -12,8 +12,8 @@ camera_dof g_dof;
 camera_blur g_blur;
 
 // MINIMAL: the demo camera's place, from the tweak table when it names them.
-float g_demo_x = 0.0f, g_demo_y = 6.0f, g_demo_z = -18.0f;
-float g_demo_yaw = 0.0f, g_demo_pitch = 15.0f, g_demo_fov = 60.0f;
+float g_demo_x = 0.0f, g_demo_y = 9.0f, g_demo_z = -16.0f;
+float g_demo_yaw = 0.0f, g_demo_pitch = 22.0f, g_demo_fov = 60.0f;
 const tweak_registration k_demo_x("Demo_camera_x", &g_demo_x, TWEAK_STAND_IN);
 const tweak_registration k_demo_y("Demo_camera_y", &g_demo_y, TWEAK_STAND_IN);
 const tweak_registration k_demo_z("Demo_camera_z", &g_demo_z, TWEAK_STAND_IN);

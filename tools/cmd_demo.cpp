@@ -1,4 +1,4 @@
-// zvktool demo: writes the demo scene's records: one lit box mesh (every instance scales it) and
+// zvktool demo: writes the demo scene's records: a lit box mesh (every box scales it), the ground slab and
 // the materials that tint it, each as the bare record the game's readers take.
 #include <cstdio>
 #include <cstring>
@@ -15,8 +15,9 @@
 const char TOOL_DEMO_HELP[] =
     "usage: zvktool demo scene FOLDER\n"
     "  scene  writes the demo scene's records into FOLDER: demo_box.cmrec and demo_box.gmrec (the\n"
-    "         CPU and GPU parts of a 2 m lit box mesh record), demo_materials.matrec (the tinted\n"
-    "         rigid materials, one record each, in the order the demo scene uses them)\n";
+    "         CPU and GPU parts of a 2 m lit box mesh record), demo_ground.cmrec and .gmrec (an\n"
+    "         80 m square slab), demo_materials.matrec (the tinted rigid materials, one record\n"
+    "         each, in the order the demo scene uses them)\n";
 
 namespace {
 
@@ -24,12 +25,24 @@ namespace {
 constexpr float TINTS[4][4] = {
     {0.45f, 0.55f, 0.35f, 1.0f}, {0.85f, 0.2f, 0.15f, 1.0f}, {0.2f, 0.35f, 0.85f, 1.0f}, {0.9f, 0.8f, 0.2f, 1.0f}};
 
-bool write_scene(const std::string& folder) {
+// A lit box's record pair.
+bool box_record(const vector3& min, const vector3& max, std::vector<uint8_t>* cpu, std::vector<uint8_t>* gpu) {
   mesh_record_desc box;
-  mesh_lit_box({-1, -1, -1}, {1, 1, 1}, 0, &box);
+  mesh_lit_box(min, max, 0, &box);
   memory_sink cpu_sink, gpu_sink;
   byte_writer cw(cpu_sink), gw(gpu_sink);
   if (!mesh_record_write(cw, gw, box)) return false;
+  *cpu = cpu_sink.bytes();
+  *gpu = gpu_sink.bytes();
+  return true;
+}
+
+bool write_scene(const std::string& folder) {
+  // The ground has a mesh of its own: scaling the box that flat would tilt its normals.
+  std::vector<uint8_t> cpu, gpu, ground_cpu, ground_gpu;
+  if (!box_record({-1, -1, -1}, {1, 1, 1}, &cpu, &gpu) ||
+      !box_record({-40, -0.2f, -40}, {40, 0, 40}, &ground_cpu, &ground_gpu))
+    return false;
   material_param_block names;
   memory_sink material_sink;
   byte_writer mw(material_sink);
@@ -41,9 +54,11 @@ bool write_scene(const std::string& folder) {
     d.vectors = {{TINTS[i][0], TINTS[i][1], TINTS[i][2], TINTS[i][3]}, {16.0f, 0.1f, 0.0f, 0.0f}};
     if (!material_record_write(mw, d, names)) return false;
   }
-  const std::vector<uint8_t> cpu = cpu_sink.bytes(), gpu = gpu_sink.bytes(), materials = material_sink.bytes();
+  const std::vector<uint8_t> materials = material_sink.bytes();
   return write_files({{folder + "/demo_box.cmrec", &cpu},
                       {folder + "/demo_box.gmrec", &gpu},
+                      {folder + "/demo_ground.cmrec", &ground_cpu},
+                      {folder + "/demo_ground.gmrec", &ground_gpu},
                       {folder + "/demo_materials.matrec", &materials}});
 }
 
@@ -63,6 +78,6 @@ int tool_demo_main(int argc, char** argv) {
     fprintf(stderr, "zvktool demo: %s\n", thread_scratch_text());
     return 1;
   }
-  printf("%s: the demo box and 4 materials\n", folder.c_str());
+  printf("%s: the demo box, the ground and 4 materials\n", folder.c_str());
   return 0;
 }

@@ -14,24 +14,25 @@ namespace {
 
 constexpr int MATERIAL_COUNT = 4;
 
-// Where each instance stands: centre, half size and material (0 ground, 1 red, 2 blue, 3 yellow).
+// Where each instance stands: centre, scale of the mesh and material (0 ground, 1 red, 2 blue,
+// 3 yellow). The ground is its own mesh at scale 1; the boxes scale the 2 m box evenly.
 struct placement {
   vector3 centre;
-  vector3 half;
+  float scale;
   int material;
 };
 constexpr placement PLACEMENTS[] = {
-    {{0.0f, -0.1f, 10.0f}, {40.0f, 0.1f, 40.0f}, 0},
-    {{-5.0f, 1.5f, 8.0f}, {1.5f, 1.5f, 1.5f}, 1},
-    {{1.5f, 2.5f, 14.0f}, {2.0f, 2.5f, 2.0f}, 2},
-    {{6.0f, 1.0f, 6.0f}, {1.0f, 1.0f, 1.0f}, 3},
+    {{0.0f, 0.0f, 10.0f}, 1.0f, 0},
+    {{-5.0f, 1.5f, 8.0f}, 1.5f, 1},
+    {{1.5f, 2.5f, 14.0f}, 2.5f, 2},
+    {{6.0f, 1.0f, 6.0f}, 1.0f, 3},
 };
 constexpr int PLACEMENT_COUNT = int(sizeof(PLACEMENTS) / sizeof(PLACEMENTS[0]));
 
 struct demo_state {
   bool active = false;
-  std::vector<uint8_t> cpu, gpu, materials;  // the records are read in place
-  rl_mesh* mesh = nullptr;
+  std::vector<uint8_t> cpu[2], gpu[2], materials;  // the records are read in place
+  rl_mesh* mesh[2] = {};  // the box, the ground
   rl_material* material[MATERIAL_COUNT] = {};
   uint32_t handles[MATERIAL_COUNT] = {};
   rl_material_map* maps[MATERIAL_COUNT] = {};
@@ -56,17 +57,19 @@ bool load_materials() {
   return true;
 }
 
-bool load_mesh() {
+bool load_mesh(int which, const char* cpu_name, const char* gpu_name) {
+  std::vector<uint8_t>& cpu = g_demo.cpu[which];
+  std::vector<uint8_t>& gpu = g_demo.gpu[which];
+  if (!read_whole_file(cpu_name, cpu) || !read_whole_file(gpu_name, gpu)) return false;
   size_t cpu_pos = 0, gpu_pos = 0;
-  rl_mesh_data* data = rl_mesh_read_both(g_demo.cpu.data(), g_demo.cpu.size(), &cpu_pos, g_demo.gpu.data(),
-                                         g_demo.gpu.size(), &gpu_pos);
+  rl_mesh_data* data = rl_mesh_read_both(cpu.data(), cpu.size(), &cpu_pos, gpu.data(), gpu.size(), &gpu_pos);
   if (data == nullptr) return false;
-  g_demo.mesh = rl_mesh_new();
-  if (g_demo.mesh == nullptr) {
+  g_demo.mesh[which] = rl_mesh_new();
+  if (g_demo.mesh[which] == nullptr) {
     rl_mesh_data_free(data);
     return false;
   }
-  rl_mesh_create_buffers(g_demo.mesh, data);
+  rl_mesh_create_buffers(g_demo.mesh[which], data);
   return true;
 }
 
@@ -76,11 +79,11 @@ bool place_instances() {
     rl_mesh_instance* instance = rl_mesh_instance::create();
     if (instance == nullptr) return msg_set("The mesh-instance pool is empty."), false;
     g_demo.instances[i] = instance;
-    instance->init(g_demo.mesh, g_demo.maps[p.material], 0);
+    instance->init(g_demo.mesh[p.material == 0 ? 1 : 0], g_demo.maps[p.material], 0);
     matrix43 t;
-    t.orientation.right = {p.half.x, 0.0f, 0.0f};
-    t.orientation.up = {0.0f, p.half.y, 0.0f};
-    t.orientation.forward = {0.0f, 0.0f, p.half.z};
+    t.orientation.right = {p.scale, 0.0f, 0.0f};
+    t.orientation.up = {0.0f, p.scale, 0.0f};
+    t.orientation.forward = {0.0f, 0.0f, p.scale};
     t.position = p.centre;
     instance->set_transform(t);
     rl_mesh_instance_refresh_bounds(instance);
@@ -93,8 +96,8 @@ bool place_instances() {
 bool demo_scene_create() {
   if (g_demo.active) return true;
   if (rl_renderer::instance() == nullptr) return msg_set("demo scene: the renderer is not up"), false;
-  bool ok = read_whole_file("demo_box.cmrec", g_demo.cpu) && read_whole_file("demo_box.gmrec", g_demo.gpu) &&
-            read_whole_file("demo_materials.matrec", g_demo.materials) && load_materials() && load_mesh() &&
+  bool ok = read_whole_file("demo_materials.matrec", g_demo.materials) && load_materials() &&
+            load_mesh(0, "demo_box.cmrec", "demo_box.gmrec") && load_mesh(1, "demo_ground.cmrec", "demo_ground.gmrec") &&
             place_instances();
   g_demo.active = true;
   if (!ok) {
@@ -116,7 +119,8 @@ void demo_scene_release() {
     if (g_demo.maps[i] != nullptr) rl_material_map_release(g_demo.maps[i]);
     if (g_demo.material[i] != nullptr) rl_material_release(g_demo.material[i]);
   }
-  if (g_demo.mesh != nullptr) rl_mesh_release(g_demo.mesh);
+  for (rl_mesh* mesh : g_demo.mesh)
+    if (mesh != nullptr) rl_mesh_release(mesh);
   g_demo = demo_state{};
 }
 

@@ -48,6 +48,8 @@ constexpr float TERRAIN_DEPTH_MAX = 0.9921875f;
 // The device format of the frozen and restore textures.
 constexpr uint32_t COPY_FORMAT = 23;
 constexpr uint32_t WHITE_FORMAT = 8;
+// The draw-state description of full-target copies (blend mode 0, no depth).
+constexpr int BLIT_STATE_DESC = 0;
 
 // MINIMAL: materials bind no textures yet (the material library's texture binding is not
 // built); slot 0 holds this white texture during the scene's passes so the tint shows.
@@ -66,6 +68,15 @@ rl_device* device_of_thread() {
 }
 
 rl_renderer* renderer_instance() { return rl_renderer::instance(); }
+
+// Targets are made and released by the thread that checks the device: the render thread's
+// context, or the main thread at the hand-off while the render thread waits (the renderer's
+// device then, whose back end makes resources from any thread).
+rl_device* creation_device() {
+  rl_device* device = device_of_thread();
+  if (device == nullptr && renderer_instance() != nullptr) device = renderer_instance()->main_device;
+  return device;
+}
 
 void raise_overflow(uint32_t bit) {
   rl_renderer* renderer = renderer_instance();
@@ -150,7 +161,8 @@ void blit_quad(rl_scene_renderer* r, const rl_texture_handle& source) {
   const rl_shader_library_entry& e = library->entries[r->blit_shader];
   const rl_shader* shader = e.shaders[e.type][e.variant];
   if (shader == nullptr) return;
-  const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[RL_STATE_DESC_2D_DEFAULT]);
+  // A plain copy: no blending, no depth test.
+  const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[BLIT_STATE_DESC]);
   rl_draw_set_state(&word, true);
   rl_device_set_texture_cached(device, 0, source);
   rl_shader_bind(3, shader);
@@ -558,8 +570,7 @@ rl_scene_renderer::rl_scene_renderer() {
 }
 
 rl_scene_renderer::~rl_scene_renderer() {
-  rl_device* device = device_of_thread();
-  if (device == nullptr && renderer_instance() != nullptr) device = renderer_instance()->main_device;
+  rl_device* device = creation_device();
   if (device != nullptr) {
     if (frozen_texture.texture != 0) rl_device_release_texture(device, frozen_texture);
     if (restore_texture.texture != 0) rl_device_release_texture(device, restore_texture);
@@ -608,7 +619,7 @@ bool rl_scene_renderer::init(uint32_t width, uint32_t height, const rl_scene_ren
   settings = new_settings;
   rl_scene_renderer_resize(this, width, height);
   rl_scene_renderer_create_targets(this);
-  rl_device* device = device_of_thread();
+  rl_device* device = creation_device();
   if (device != nullptr && !device->supports_d3d10_features()) g_advanced_terrain = false;
   blit_shader = rl_shader_find("rl_blit");
   return true;
@@ -647,7 +658,7 @@ bool rl_scene_renderer_target_wanted(const rl_scene_renderer* r, rl_scene_target
 }
 
 void rl_scene_renderer_create_targets(rl_scene_renderer* r) {
-  rl_device* device = device_of_thread();
+  rl_device* device = creation_device();
   if (device == nullptr || r->full_size[0] == 0 || r->full_size[1] == 0) return;
   for (int32_t t = 0; t < RL_TARGET_COUNT; ++t) {
     if (!rl_scene_renderer_target_wanted(r, rl_scene_target(t))) continue;
@@ -667,8 +678,7 @@ void rl_scene_renderer_create_targets(rl_scene_renderer* r) {
 }
 
 void rl_scene_renderer_release_targets(rl_scene_renderer* r) {
-  rl_device* device = device_of_thread();
-  if (device == nullptr && renderer_instance() != nullptr) device = renderer_instance()->main_device;
+  rl_device* device = creation_device();
   for (rl_render_target& target : r->targets) rl_render_target_release(&target);
   if (device != nullptr) {
     for (rl_depth_target* depth : {&r->depth_full, &r->depth_half, &r->depth_multisampled}) {
@@ -815,7 +825,14 @@ void rl_scene_renderer_queue_image(rl_scene_renderer* r, rl_render_target* targe
 void rl_scene_renderer_restore_images(rl_scene_renderer* r) {
   rl_device* device = device_of_thread();
   rl_renderer* renderer = renderer_instance();
-  if (device == nullptr || renderer == nullptr || r->image_copy_count == 0) return;
+  if (renderer == nullptr || r->image_copy_count == 0) return;
+  // The main thread checks the device at the hand-off without the drawing context: the render
+  // thread draws the copies back at the start of its next frame.
+  if (device == nullptr) {
+    r->restore_pending = true;
+    return;
+  }
+  r->restore_pending = false;
   device->begin_scene();
   for (uint32_t slot = 0; slot < RL_TEXTURE_SLOT_COUNT; ++slot) rl_device_set_texture_cached(device, slot, {});
   for (int32_t i = 0; i < r->image_copy_count; ++i) {
@@ -882,6 +899,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   rl_renderer* renderer = renderer_instance();
   trace_count = 0;
   if (device == nullptr || renderer == nullptr) return;
+  if (restore_pending) rl_scene_renderer_restore_images(this);
   // 1: metrics and texture slots.
   if (renderer->metrics != nullptr) renderer->metrics->overflow = 0;
   for (uint32_t slot = 0; slot < RL_TEXTURE_SLOT_COUNT; ++slot) rl_device_set_texture_cached(device, slot, {});

@@ -261,6 +261,7 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
   int32_t batched_count = 0;
   int32_t batch_extras = 0;
   bool targets_live = false;
+  bool restore_pending = false;  // copies to draw back at the start of the next frame
 
   // The steps the last frame ran, in order.
   rl_frame_step trace[RL_FRAME_TRACE_CAPACITY] = {};

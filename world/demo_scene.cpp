@@ -6,6 +6,7 @@
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "render/core/rl_renderer.h"
+#include "render/scene/render_callbacks.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
@@ -122,6 +123,26 @@ void demo_scene_release() {
   for (rl_mesh* mesh : g_demo.mesh)
     if (mesh != nullptr) rl_mesh_release(mesh);
   g_demo = demo_state{};
+}
+
+namespace {
+
+bool g_requested = false;
+
+// At the hand-off the main thread holds the renderer's context, so the mesh buffers can be made.
+void create_when_requested(void*) {
+  if (!g_requested || g_demo.active) return;
+  g_requested = false;
+  if (!demo_scene_create()) debug_printf("%s\n", thread_scratch_text());
+}
+
+game_render_callback g_node{create_when_requested, nullptr, nullptr};
+
+}  // namespace
+
+bool demo_scene_request() {
+  g_requested = true;
+  return g_node.linked || game_prerender_callback_add(&g_node);
 }
 
 bool demo_scene_active() { return g_demo.active; }

@@ -8,6 +8,9 @@
 // Loads the records and places the instances in the render world's scene; false with a reason
 // (nothing left behind) when a record is missing or refused or the renderer is not up.
 bool demo_scene_create();
+// Has the demo scene made at the next hand-off of the gameplay state (its pre-render callbacks run
+// while the main thread holds the renderer's context); false when the callback cannot be added.
+bool demo_scene_request();
 // Releases the instances, materials and the mesh (nothing when there is no demo scene).
 void demo_scene_release();
 bool demo_scene_active();

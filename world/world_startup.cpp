@@ -7,6 +7,8 @@
 #include "ui/front_end_start.h"
 #include "app/game_state.h"
 #include "base/message.h"
+#include "camera/game_camera.h"
+#include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
 #include "world/demo_scene.h"
 #include "world/foliage.h"
@@ -36,10 +38,9 @@ namespace {
 // front end's menus exist.
 bool start_last_level() {
   if (world_request_level_reload(&world_main())) return true;
-  if (!demo_scene_create()) {
-    debug_printf("%s\n", thread_scratch_text());
-    return false;
-  }
+  if (!demo_scene_request()) return false;
+  tod_world_init();  // the sun of the demo's world
+  game_camera_demo_apply();
   return game_state_switch(GAME_STATE_GAMEPLAY);
 }
 

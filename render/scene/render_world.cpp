@@ -212,9 +212,12 @@ void copy_sun(rl_scene* scene) {
   light->direction[1] = -sun.direction.y;
   light->direction[2] = -sun.direction.z;
   light->direction[3] = 0.0f;
-  light->colour[0] = sun.color.x;
-  light->colour[1] = sun.color.y;
-  light->colour[2] = sun.color.z;
+  // MINIMAL: without the HDR compositor's tone mapping the time of day's sun (intensity 7 by day)
+  // would wash the frame out: its colour is scaled to a brightest channel of at most 1.
+  const float brightest = std::max({sun.color.x, sun.color.y, sun.color.z, 1.0f});
+  light->colour[0] = sun.color.x / brightest;
+  light->colour[1] = sun.color.y / brightest;
+  light->colour[2] = sun.color.z / brightest;
   light->colour[3] = 1.0f;
 }
 

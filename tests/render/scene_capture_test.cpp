@@ -71,7 +71,7 @@ TEST(scene_capture, the_demo_scene_shows_lit_boxes_over_the_fog_colour_clear) {
   settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
   settings.width = 320;
   settings.height = 180;
-  settings.quality.multisample = 0;
+  settings.quality.multisample = 1;
   ASSERT_TRUE(render_world_init(settings)) << thread_scratch_text();
   rl_renderer* renderer = rl_renderer::instance();
   rl_device* device = renderer->main_device;

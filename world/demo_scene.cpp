@@ -6,10 +6,10 @@
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "render/core/rl_renderer.h"
-#include "render/scene/render_callbacks.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
+#include "render/scene/render_callbacks.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr int PLACEMENT_COUNT = int(sizeof(PLACEMENTS) / sizeof(PLACEMENTS[0]));
 struct demo_state {
   bool active = false;
   std::vector<uint8_t> cpu[2], gpu[2], materials;  // the records are read in place
-  rl_mesh* mesh[2] = {};  // the box, the ground
+  rl_mesh* mesh[2] = {};                           // the box, the ground
   rl_material* material[MATERIAL_COUNT] = {};
   uint32_t handles[MATERIAL_COUNT] = {};
   rl_material_map* maps[MATERIAL_COUNT] = {};
@@ -98,8 +98,8 @@ bool demo_scene_create() {
   if (g_demo.active) return true;
   if (rl_renderer::instance() == nullptr) return msg_set("demo scene: the renderer is not up"), false;
   bool ok = read_whole_file("demo_materials.matrec", g_demo.materials) && load_materials() &&
-            load_mesh(0, "demo_box.cmrec", "demo_box.gmrec") && load_mesh(1, "demo_ground.cmrec", "demo_ground.gmrec") &&
-            place_instances();
+            load_mesh(0, "demo_box.cmrec", "demo_box.gmrec") &&
+            load_mesh(1, "demo_ground.cmrec", "demo_ground.gmrec") && place_instances();
   g_demo.active = true;
   if (!ok) {
     char reason[256];

@@ -214,8 +214,8 @@ bool rl_cached_dyn_texture::create_textures() {
   rl_device* device = calling_device();
   if (device == nullptr || rl_cached_pixel_bytes(pixel_format) < 0) return false;
   for (rl_texture_handle& texture : textures) {
-    texture = device->create_texture(uint32_t(width), uint32_t(height), 1, CACHED_DEVICE_FORMAT[pixel_format], 2, 1,
-                                     nullptr);
+    texture =
+        device->create_texture(uint32_t(width), uint32_t(height), 1, CACHED_DEVICE_FORMAT[pixel_format], 2, 1, nullptr);
   }
   return textures[0].texture != 0 && textures[1].texture != 0;
 }

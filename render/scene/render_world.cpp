@@ -289,9 +289,9 @@ void render_world_update() {
   if (scene == nullptr || camera == nullptr) return;
   rl_state_set_world(matrix43{});  // 1
   rl_state_commit_transforms();
-  game_camera_orthonormalise();  // 2
-  copy_camera(camera);           // 3, 4
-  copy_blur(camera);             // 5, 6
+  game_camera_orthonormalise();                     // 2
+  copy_camera(camera);                              // 3, 4
+  copy_blur(camera);                                // 5, 6
   g_far_plane_culling = !player_is_zoomed_scope();  // 7
   // 8
   scene->distortion = distortion_request_once != 0 || camera_blur_switches().distortion_request != 0 ||
@@ -376,8 +376,7 @@ const view_frustum& camera_main_frustum() {
   if (!g_frustum_valid) {
     const game_camera_record& game = game_camera();
     const float vertical = game.field_of_view;
-    const float horizontal =
-        2.0f * std::atan(std::tan(vertical * 0.5f * DEGREES) * device_aspect()) / DEGREES;
+    const float horizontal = 2.0f * std::atan(std::tan(vertical * 0.5f * DEGREES) * device_aspect()) / DEGREES;
     view_frustum_build_fov(g_frustum, game.orientation, game.position, horizontal, vertical, game.near_distance,
                            game.far_distance);
     g_frustum_valid = true;

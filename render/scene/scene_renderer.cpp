@@ -37,9 +37,9 @@ int32_t g_visible_capacity = RL_VISIBLE_LIST_DEFAULT;
 rl_draw_entry g_entries[RL_ENTRY_BUFFER_CAPACITY];
 
 constexpr const char* STEP_NAMES[RL_FRAME_STEP_COUNT] = {
-    "cull",       "lists",        "depth prepass",  "shadows",    "ambient occlusion", "opaque",      "sky",
-    "terrain 2",  "sun shafts",   "first extra",    "main list",  "second extra",      "glow",        "hdr prepare",
-    "composite",  "depth of field", "distortion",   "motion blur", "overlay",          "capture",     "frozen"};
+    "cull",      "lists",          "depth prepass", "shadows",     "ambient occlusion", "opaque",  "sky",
+    "terrain 2", "sun shafts",     "first extra",   "main list",   "second extra",      "glow",    "hdr prepare",
+    "composite", "depth of field", "distortion",    "motion blur", "overlay",           "capture", "frozen"};
 
 constexpr float DEPTH_EPSILON = 0.0001f;
 constexpr float FADE_START = 65.0f;
@@ -205,7 +205,8 @@ void cull_standin(rl_scene_renderer* r, rl_scene_frame& frame) {
     rl_scene_entity* e = r->visible.entities[i];
     if (e->kind != RL_KIND_INSTANCE || (e->flags & RL_ENTITY_HIDDEN) != 0) continue;
     if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e);
-    if (frame.camera->frustum.plane_count > 0 && view_frustum_sphere_box_outside(e->world_bounds, frame.camera->frustum))
+    if (frame.camera->frustum.plane_count > 0 &&
+        view_frustum_sphere_box_outside(e->world_bounds, frame.camera->frustum))
       continue;
     e->layer_mask |= r->main_view_bit;
     r->visible.entities[kept++] = e;
@@ -539,9 +540,7 @@ void apply_quality(const rl_quality_settings& q) {
 
 }  // namespace
 
-const char* rl_frame_step_name(rl_frame_step step) {
-  return step < RL_FRAME_STEP_COUNT ? STEP_NAMES[step] : "?";
-}
+const char* rl_frame_step_name(rl_frame_step step) { return step < RL_FRAME_STEP_COUNT ? STEP_NAMES[step] : "?"; }
 
 rl_scene_renderer_hooks& rl_scene_renderer_hooks_get() { return g_hooks; }
 
@@ -741,7 +740,8 @@ void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, i
   if (device == nullptr) return;
   if (frame.camera != nullptr) rl_camera_make_current(frame.camera);
   if (frame.light != nullptr && frame.light->kind == RL_KIND_LIGHT) static_cast<rl_light*>(frame.light)->apply();
-  const int row = list_kind == RL_LIST_KIND_OPAQUE || list_kind == 0 ? RL_STATE_DESC_3D_DEFAULT : RL_STATE_DESC_3D_DEFAULT;
+  const int row =
+      list_kind == RL_LIST_KIND_OPAQUE || list_kind == 0 ? RL_STATE_DESC_3D_DEFAULT : RL_STATE_DESC_3D_DEFAULT;
   const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[row]);
   rl_draw_set_state(&word, true);
   (void)fade;
@@ -764,10 +764,9 @@ void rl_scene_renderer_draw_items(rl_scene_renderer* r, rl_scene_frame& frame, r
   float saved_tint[4] = {1, 1, 1, 1};
   if (s != nullptr)
     for (int i = 0; i < 4; ++i) saved_tint[i] = s->tint[i];
-  const float camera_depth =
-      frame.camera != nullptr
-          ? vector3_dot(frame.camera->transform.position, frame.camera->transform.orientation.forward)
-          : 0.0f;
+  const float camera_depth = frame.camera != nullptr ? vector3_dot(frame.camera->transform.position,
+                                                                   frame.camera->transform.orientation.forward)
+                                                     : 0.0f;
   const int32_t n = list.size();
   for (int32_t i = 0; i < n; ++i) {
     rl_draw_item& item = list.items[i];
@@ -911,7 +910,8 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   frame.colour_correction = colour_correction;
   frame.d3d10 = device->supports_d3d10_features();
   if (frame_scene != nullptr)
-    frame.light = frame_scene->main_light_override != nullptr ? frame_scene->main_light_override : frame_scene->sun_light;
+    frame.light =
+        frame_scene->main_light_override != nullptr ? frame_scene->main_light_override : frame_scene->sun_light;
   const rl_state_block saved = device->data().pending;
   frame.output = saved.color_target;
   frame.output_depth = saved.depth_target;
@@ -940,9 +940,9 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     // 8: from here the full-size viewport.
     if ((mode_flags & RL_MODE_CAPTURE) != 0) frame.output = targets[RL_TARGET_POST_A].colour_view;
     rl_device_set_viewport(device, {0, 0, int32_t(full_size[0]), int32_t(full_size[1])});
-    depth_prepass(this, frame, device);  // 9
+    depth_prepass(this, frame, device);                                                                        // 9
     if (g_advanced_terrain && g_hooks.terrain_advanced != nullptr) g_hooks.terrain_advanced(this, frame, 11);  // 10
-    if (g_hooks.shadows != nullptr) {  // 11
+    if (g_hooks.shadows != nullptr) {                                                                          // 11
       note_step(this, RL_FRAME_SHADOWS);
       g_hooks.shadows(this, frame);
     }

@@ -24,8 +24,8 @@ struct hdr_settings;
 
 constexpr int RL_SCENE_SWITCH_COUNT = 7;
 // Switch 0 is not read.
-constexpr int RL_SWITCH_OUTLINES = 1, RL_SWITCH_MOTION_BLUR = 2, RL_SWITCH_DEPTH_OF_FIELD = 3,
-              RL_SWITCH_DISTORTION = 4, RL_SWITCH_AMBIENT_OCCLUSION = 5, RL_SWITCH_SUN_SHAFTS = 6;
+constexpr int RL_SWITCH_OUTLINES = 1, RL_SWITCH_MOTION_BLUR = 2, RL_SWITCH_DEPTH_OF_FIELD = 3, RL_SWITCH_DISTORTION = 4,
+              RL_SWITCH_AMBIENT_OCCLUSION = 5, RL_SWITCH_SUN_SHAFTS = 6;
 
 struct rl_scene_renderer_settings {
   int32_t shadow_quality = 2;  // 0 none, 1..3

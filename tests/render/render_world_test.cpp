@@ -127,7 +127,7 @@ TEST(render_fog, the_record_follows_the_height_formula) {
   } cases[] = {
       {true, false, 0.01f, 0.05f, 0.0f, 10.0f, 0, 0, 1},
       {true, false, 0.02f, 0.1f, 20.0f, 5.0f, 0, 0, 1},
-      {true, false, 5000.0f, 1.0f, 100.0f, 0.0f, 0, 0, 1},  // clamped to 1000
+      {true, false, 5000.0f, 1.0f, 100.0f, 0.0f, 0, 0, 1},           // clamped to 1000
       {true, true, 0.01f, 0.05f, 50.0f, 10.0f, -5.0f, 15.0f, 2.0f},  // h kept within Y-5 .. Y+15
       {false, false, 0.01f, 0.05f, 0.0f, 10.0f, 0, 0, 1},
   };

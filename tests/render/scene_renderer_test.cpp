@@ -76,11 +76,11 @@ TEST(draw_item_order, back_to_front_and_near_equal_depths_by_the_larger_sort_key
     int32_t key_b;
     bool a_first, b_first;
   } cases[] = {
-      {10.0f, 0, 9.0f, 0, true, false},         // farther first
-      {10.0f, 5, 10.00005f, -3, true, false},   // within 0.0001: larger key first
-      {10.0f, -3, 10.00005f, 5, false, true},   //
-      {10.0f, 4, 10.00005f, 4, false, false},   // equal keys: neither goes first
-      {10.0f, -3, 10.0002f, 5, false, true},    // beyond 0.0001 the depth decides
+      {10.0f, 0, 9.0f, 0, true, false},        // farther first
+      {10.0f, 5, 10.00005f, -3, true, false},  // within 0.0001: larger key first
+      {10.0f, -3, 10.00005f, 5, false, true},  //
+      {10.0f, 4, 10.00005f, 4, false, false},  // equal keys: neither goes first
+      {10.0f, -3, 10.0002f, 5, false, true},   // beyond 0.0001 the depth decides
   };
   for (const auto& c : cases) {
     rl_draw_item a, b;
@@ -175,8 +175,8 @@ TEST_F(render_world_fixture, mode_bit_2_draws_the_kept_scene_image_back_after_a_
   rl_renderer_set_quality(renderer, renderer->applied);  // the next check runs the reset road
   rl_renderer_check_device(renderer);
   const std::vector<std::string> log = gfx->log_text();
-  const int bound = find(log, "set_render_targets " +
-                                  view_of(scene_renderer->targets[RL_TARGET_SCENE_COLOUR].colour_view));
+  const int bound =
+      find(log, "set_render_targets " + view_of(scene_renderer->targets[RL_TARGET_SCENE_COLOUR].colour_view));
   ASSERT_GE(bound, 0) << "the scene colour target is drawn into again";
   const int texture = find(log, "set_texture 0 " + std::to_string(kept.texture), bound);
   ASSERT_GE(texture, 0);

@@ -33,7 +33,3 @@ void rl_render_target_destroy(rl_render_target* target);
 uint32_t rl_render_target_texture(rl_render_target* target);
 // The device texture of the target (resolved as above); {0, 0} without one.
 rl_texture_handle rl_render_target_device_texture(rl_render_target* target);
-// True when the target has a colour view.
-inline bool rl_render_target_live(const rl_render_target& target) {
-  return target.colour_view.view != 0 || target.colour_view.texture != 0 || target.colour_view.depth_view != 0;
-}

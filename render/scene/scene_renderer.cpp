@@ -221,13 +221,12 @@ void batched_submit_standin(rl_scene_renderer* r, rl_renderable_instance* instan
   r->batched[r->batched_count++] = instance;
 }
 
-void batched_draw_standin(rl_scene_renderer* r, rl_scene_frame& frame, int32_t) {
+void batched_draw_standin(rl_scene_renderer* r, rl_scene_frame&, int32_t) {
   for (int32_t i = 0; i < r->batched_count; ++i) {
     rl_renderable_instance* instance = r->batched[i];
     if ((instance->layer_mask & r->main_view_bit) == 0) continue;
     instance->draw_default(nullptr, nullptr, 0xFFFFFFFFu, 0);
   }
-  (void)frame;
 }
 
 // MINIMAL: the HDR compositor is not built; the scene colour is copied as it is.
@@ -287,8 +286,8 @@ void draw_batched(rl_scene_renderer* r, rl_scene_frame& frame, int32_t own_draw)
     batched_draw_standin(r, frame, own_draw);
 }
 
-void terrain_draw(rl_scene_renderer* r, rl_scene_frame& frame, int32_t kind) {
-  if (g_hooks.terrain_draw != nullptr) g_hooks.terrain_draw(r, frame, kind);
+void terrain_draw(rl_scene_renderer* r, rl_scene_frame& frame, int32_t kind, bool without_d3d10 = false) {
+  if (g_hooks.terrain_draw != nullptr) g_hooks.terrain_draw(r, frame, kind, without_d3d10);
 }
 
 // ---- the frame's passes ----
@@ -331,7 +330,7 @@ void opaque_pass(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* device)
   colour.flags |= RL_TARGET_UNRESOLVED;
   note_step(r, RL_FRAME_OPAQUE);
   rl_scene_renderer_begin_pass(r, frame, RL_LIST_KIND_OPAQUE, false);
-  terrain_draw(r, frame, frame.d3d10 ? 1 : 3);
+  terrain_draw(r, frame, 1, !frame.d3d10);
   draw_batched(r, frame, 0);
 }
 
@@ -740,11 +739,12 @@ void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, i
   if (device == nullptr) return;
   if (frame.camera != nullptr) rl_camera_make_current(frame.camera);
   if (frame.light != nullptr && frame.light->kind == RL_KIND_LIGHT) static_cast<rl_light*>(frame.light)->apply();
-  const int row =
-      list_kind == RL_LIST_KIND_OPAQUE || list_kind == 0 ? RL_STATE_DESC_3D_DEFAULT : RL_STATE_DESC_3D_DEFAULT;
-  const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[row]);
-  rl_draw_set_state(&word, true);
+  // MINIMAL: the draw states of the list kinds and the fade flag come with the batched pass's
+  // material states; every pass draws in the 3D default state, each material setting its own.
+  (void)list_kind;
   (void)fade;
+  const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[RL_STATE_DESC_3D_DEFAULT]);
+  rl_draw_set_state(&word, true);
   // Shared inputs: no shadow record yet, the ambient occlusion target on slot 13.
   const int32_t off[4] = {0, 0, 0, 0};
   device->set_vs_bool_constants(3, off, 1);

@@ -184,7 +184,8 @@ struct rl_scene_renderer_hooks {
   // The terrain renderer's frame steps (begin, cull, draw of a kind, the two advanced passes).
   void (*terrain_begin)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   void (*terrain_cull)(rl_scene_renderer* renderer, rl_scene_frame& frame);
-  void (*terrain_draw)(rl_scene_renderer* renderer, rl_scene_frame& frame, int32_t kind);
+  // `without_d3d10`: the opaque pass's flag for a device without the Direct3D 10 features.
+  void (*terrain_draw)(rl_scene_renderer* renderer, rl_scene_frame& frame, int32_t kind, bool without_d3d10);
   void (*terrain_advanced)(rl_scene_renderer* renderer, rl_scene_frame& frame, int32_t slot);
   // The batched pass: a batchable instance submits itself; the pass draws its items (own-draw
   // flag 1 in the depth pre-pass, 0 in the opaque pass). MINIMAL: null runs the stand-in, which

@@ -194,4 +194,42 @@ TEST_F(render_world_fixture, the_extras_of_instances_beyond_4096_raise_overflow_
   EXPECT_NE(renderer->metrics->overflow & RL_OVERFLOW_BATCH_EXTRAS, 0u);
 }
 
+struct terrain_kinds {
+  static inline std::vector<std::string>* seen = nullptr;
+  static void draw(rl_scene_renderer*, rl_scene_frame&, int32_t kind, bool without_d3d10) {
+    seen->push_back(std::to_string(kind) + (without_d3d10 ? "/no d3d10" : ""));
+  }
+};
+
+TEST_F(render_world_fixture, without_direct3d_10_features_ambient_occlusion_stays_white_and_terrain_kind_2_draws) {
+  switches_off();
+  rl_scene_renderer_settings settings = scene_renderer->settings;
+  settings.switches[RL_SWITCH_AMBIENT_OCCLUSION] = true;
+  rl_scene_renderer_release_targets(scene_renderer);
+  rl_scene_renderer_set_settings(scene_renderer, settings);
+  rl_scene_renderer_create_targets(scene_renderer);
+  std::vector<std::string> kinds;
+  terrain_kinds::seen = &kinds;
+  rl_scene_renderer_hooks saved = rl_scene_renderer_hooks_get();
+  rl_scene_renderer_hooks_get().terrain_draw = terrain_kinds::draw;
+  bool ao_ran = false;
+  static bool* ran = nullptr;
+  ran = &ao_ran;
+  rl_scene_renderer_hooks_get().ambient_occlusion = [](rl_scene_renderer*, rl_scene_frame&) { *ran = true; };
+
+  gfx->config().d3d10_features = false;
+  frame();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"0", "1/no d3d10", "2"}));
+  EXPECT_FALSE(ao_ran);
+  const std::vector<std::string> s = steps();
+  EXPECT_NE(std::find(s.begin(), s.end(), "terrain 2"), s.end());
+
+  kinds.clear();
+  gfx->config().d3d10_features = true;
+  frame();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(ao_ran);
+  rl_scene_renderer_hooks_get() = saved;
+}
+
 }  // namespace

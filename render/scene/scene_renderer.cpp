@@ -563,6 +563,8 @@ rl_scene_renderer::rl_scene_renderer() {
   first_extra.capacity = first_extra.items != nullptr ? RL_EXTRA_LIST_CAPACITY : 0;
   second_extra.items = new (std::nothrow) rl_draw_item[RL_EXTRA_LIST_CAPACITY];
   second_extra.capacity = second_extra.items != nullptr ? RL_EXTRA_LIST_CAPACITY : 0;
+  sort_copy = new (std::nothrow) rl_draw_item[RL_MAIN_LIST_CAPACITY];
+  sort_order = new (std::nothrow) rl_draw_item*[RL_MAIN_LIST_CAPACITY];
   entry_buffer = {g_entries, RL_ENTRY_BUFFER_CAPACITY, 0};
   for (rl_render_target& target : targets) rl_render_target_init(&target);
 }
@@ -579,6 +581,8 @@ rl_scene_renderer::~rl_scene_renderer() {
   delete[] main_list.items;
   delete[] first_extra.items;
   delete[] second_extra.items;
+  delete[] sort_copy;
+  delete[] sort_order;
   list_free(visible);
   list_free(second);
   list_free(shadow_list);
@@ -596,7 +600,8 @@ rl_scene_renderer* rl_scene_renderer_new() {
   if (memory == nullptr) return msg_set("No memory for the scene renderer."), nullptr;
   auto* r = new (memory) rl_scene_renderer;
   if (++g_live > g_peak) g_peak = g_live;
-  if (r->main_list.items == nullptr || r->first_extra.items == nullptr || r->second_extra.items == nullptr) {
+  if (r->main_list.items == nullptr || r->first_extra.items == nullptr || r->second_extra.items == nullptr ||
+      r->sort_copy == nullptr || r->sort_order == nullptr) {
     msg_set("No memory for the scene renderer's draw lists.");
     r->release();
     return nullptr;
@@ -713,25 +718,16 @@ bool rl_draw_item_compare(const rl_draw_item& a, const rl_draw_item& b) {
 
 void rl_scene_renderer_sort_main_list(rl_scene_renderer* r) {
   const int32_t n = r->main_list.size();
-  if (n < 2) return;
-  // The pointer sort orders addresses; the items follow through a scratch copy.
-  rl_draw_item** order = static_cast<rl_draw_item**>(std::malloc(sizeof(rl_draw_item*) * size_t(n)));
-  rl_draw_item* copy = static_cast<rl_draw_item*>(std::malloc(sizeof(rl_draw_item) * size_t(n)));
-  if (order == nullptr || copy == nullptr) {
-    std::free(order);
-    std::free(copy);
-    return;
-  }
+  if (n < 2 || r->sort_order == nullptr || r->sort_copy == nullptr) return;
+  // The pointer sort orders addresses; the items follow through the renderer's scratch copy.
   for (int32_t i = 0; i < n; ++i) {
-    copy[i] = r->main_list.items[i];
-    order[i] = &copy[i];
+    r->sort_copy[i] = r->main_list.items[i];
+    r->sort_order[i] = &r->sort_copy[i];
   }
-  rl_ptr_array_sort(reinterpret_cast<void**>(order), 0, n - 1, [](const void* x, const void* e) {
+  rl_ptr_array_sort(reinterpret_cast<void**>(r->sort_order), 0, n - 1, [](const void* x, const void* e) {
     return rl_draw_item_compare(*static_cast<const rl_draw_item*>(e), *static_cast<const rl_draw_item*>(x));
   });
-  for (int32_t i = 0; i < n; ++i) r->main_list.items[i] = *order[i];
-  std::free(order);
-  std::free(copy);
+  for (int32_t i = 0; i < n; ++i) r->main_list.items[i] = *r->sort_order[i];
 }
 
 void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, int32_t list_kind, bool fade) {

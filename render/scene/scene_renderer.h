@@ -248,6 +248,9 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
   rl_draw_list main_list;
   rl_draw_list first_extra;
   rl_draw_list second_extra;
+  // Scratch of the main list's sort, made with the lists so that a frame allocates nothing.
+  rl_draw_item* sort_copy = nullptr;
+  rl_draw_item** sort_order = nullptr;
   rl_renderable_instance* outline_list[RL_OUTLINE_LIST_CAPACITY] = {};
   int32_t outline_count = 0;
   rl_image_copy image_copies[RL_IMAGE_COPY_CAPACITY];

@@ -14,7 +14,7 @@
 #include "effects/explosion_info.h"
 #include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
-#include "render/scene/camera_view_test.h"
+#include "render/scene/render_world.h"
 #include "weapons/weapon_infos.h"
 #include "world/world.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/display_settings.h"
 #include "app/entry.h"
+#include "app/gameplay.h"
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -113,6 +114,8 @@ bool time_of_day_step() {
 
 bool render_wiring_register() {
   render_glue_set(&g_renderer);
+  gameplay_render_hooks_get().render_setup = gameplay_render_setup;
+  gameplay_render_hooks_get().draw = gameplay_draw_overlays;
   return startup_hook_replace(STARTUP_FIRST_INIT, "display options", display_options_step) &&
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
          shutdown_hook_replace("render world", render_world_step) &&

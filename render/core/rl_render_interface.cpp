@@ -5,6 +5,7 @@
 #include "render/core/rl_context.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_thread_states.h"
+#include "render/scene/render_world.h"
 
 namespace {
 
@@ -104,8 +105,7 @@ void rl_render_interface::begin_scene() {
   rl_begin_frame(renderer);
 }
 
-// MINIMAL: the scene renderer is not built; the world draws nothing.
-void rl_render_interface::draw_world(bool) {}
+void rl_render_interface::draw_world(bool draw_world) { gameplay_render(draw_world); }
 
 // The deferred batch (the states' drawing of this frame) goes over the world, then the frame ends.
 void rl_render_interface::end_frame() {

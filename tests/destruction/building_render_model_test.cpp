@@ -10,6 +10,7 @@
 #include "destruction/mover_fader.h"
 #include "destruction/zvk_mover.h"
 #include "render/resources/destroyable_model_instance.h"
+#include "render/scene/render_world.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -50,6 +51,7 @@ class building_model_test : public destroyable_test {
     zvk_mover_hooks_get().delete_object = no_delete;
     building_render_hooks_get().mover_from_handle = the_mover;
     mover_fader_hooks_get().owner_from_handle = the_object;
+    camera_view_clear();  // every piece in view: faders are made
     models_ = rl_destroyable_model_pool_free();
   }
   void TearDown() override {
@@ -63,6 +65,7 @@ class building_model_test : public destroyable_test {
     building_render_hooks_reset();
     mover_fader_hooks_reset();
     zvk_mover_hooks_reset();
+    camera_view_reset();
     EXPECT_EQ(rl_destroyable_model_pool_free(), models_) << "models left behind";
     destroyable_test::TearDown();
   }

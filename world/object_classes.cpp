@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_type_registry.h"
 #include "physics/spatial_index.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // In registration order. MINIMAL: every class here runs over the generic class until its own
-// subsystem replaces it ("zvk_mover" has its own): "shape_cutter", "general_mover" (movers and destruction),
+// subsystem replaces it ("zvk_mover" and "general_mover" have their own): "shape_cutter" (destruction),
 // "ladder" (its own class comes later), "item", "weapon", "projectile", "turret" (weapons),
 // "npc", "player" (characters), and the level-object classes (level objects).
 constexpr world_class_row k_rows[WORLD_CLASS_COUNT] = {
@@ -82,7 +83,9 @@ template <int I>
 using class_type_t = std::conditional_t<
     same_name(k_rows[I].name, "obj_zone"), obj_zone,
     std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
-                       std::conditional_t<same_name(k_rows[I].name, "zvk_mover"), zvk_mover, generic_world_object>>>;
+                       std::conditional_t<same_name(k_rows[I].name, "zvk_mover"), zvk_mover,
+                                          std::conditional_t<same_name(k_rows[I].name, "general_mover"),
+                                                             general_mover, generic_world_object>>>>;
 
 template <int I>
 struct registered_class {
@@ -134,6 +137,7 @@ int world_class_objects_used(const char* name) {
 
 bool world_classes_register() {
   static const bool registered = register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
+  general_mover_install();
   return registered;
 }
 

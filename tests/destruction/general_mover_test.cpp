@@ -1,0 +1,424 @@
+#include "destruction/general_mover.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/message.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/zvk_mover.h"
+#include "effects/explosion_info.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_types.h"
+#include "physics/rigid_body.h"
+#include "tests/destruction/destroyable_fixture.h"
+#include "world/level_object_state.h"
+#include "world/level_objects.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+
+namespace {
+
+struct record {
+  std::vector<object*> destroyed;
+  std::vector<int32_t> effects;
+  int explosions = 0;
+  int material_effects = 0;
+  std::map<object_handle, object*> handles;
+};
+record g_seen;
+
+object* lookup(object_handle h) {
+  auto it = g_seen.handles.find(h);
+  return it == g_seen.handles.end() ? nullptr : it->second;
+}
+
+class general_mover_test : public destroyable_test {
+ protected:
+  void SetUp() override {
+    destroyable_test::SetUp();
+    level_object_states_refill();
+    g_seen = record{};
+    general_mover_hooks_reset();
+    general_mover_hooks& h = general_mover_hooks_get();
+    h.destroy_object = [](object* obj) { g_seen.destroyed.push_back(obj); };
+    h.effect_play = [](int32_t row, const vector3&, const matrix33&, object_handle, bool) {
+      g_seen.effects.push_back(row);
+      return static_cast<object_handle>(0x500 + g_seen.effects.size());
+    };
+    h.explosion_request = [](general_mover*, const explosion_info*, const vector3&, const matrix33&) {
+      ++g_seen.explosions;
+      return true;
+    };
+    h.material_effect = [](general_mover*, const vector3&, uint8_t, int) { ++g_seen.material_effects; };
+    destroyable_shape_hooks_get().object_from_handle = lookup;
+    general_mover_install();
+  }
+  void TearDown() override {
+    movers_.clear();
+    buildings_.clear();
+    general_mover_hooks_reset();
+    EXPECT_EQ(general_mover_count(), 0) << "movers left on the state pass";
+    EXPECT_EQ(level_object_states_free_count(), LEVEL_OBJECT_STATES) << "level-object states left behind";
+    destroyable_test::TearDown();
+  }
+
+  static void set(prop_block& block, const prop_key& key, uint32_t value) {
+    ASSERT_TRUE(prop_block_set_value(&block, key.hash, &value, sizeof value));
+  }
+
+  general_mover* adopt(object_handle handle) {
+    movers_.push_back(std::make_unique<general_mover>());
+    general_mover* m = movers_.back().get();
+    m->type = OBJECT_TYPE_MOVER;
+    m->subtype = 0;
+    m->handle = handle;
+    g_seen.handles[handle] = m;
+    return m;
+  }
+
+  // A chunk object of the sample building's chunk ("crate_a" has the key 0x200).
+  general_mover* chunk_object(uint32_t key, object_handle handle = 0x7001) {
+    prop_block block;
+    EXPECT_TRUE(prop_block_set_transform(&block, pk_op, vector3{2, 0, 0}, matrix33()));
+    prop_block_add_string("site", &block, pk_chunk_name);
+    set(block, pk_uid, key);
+    general_mover* m = adopt(handle);
+    EXPECT_TRUE(m->serialize_prop_block(&block, true)) << thread_scratch_text();
+    return m;
+  }
+
+  bool load_site(int second_shape) {
+    chunk_desc d = sample_building();
+    d.general_objects[0].second_shape = second_shape;
+    return load("site", write(d));
+  }
+
+  // A streamed-in building of the grid chunk "bldg".
+  zvk_mover* building(object_handle handle = 0x6001) {
+    prop_block block;
+    EXPECT_TRUE(prop_block_set_transform(&block, pk_op, vector3{10, 0, 0}, matrix33()));
+    prop_block_add_string("bldg", &block, pk_chunk_name);
+    set(block, pk_uid, 0x100);
+    set(block, pk_shape_uid, 900);
+    buildings_.push_back(std::make_unique<zvk_mover>());
+    zvk_mover* b = buildings_.back().get();
+    b->handle = handle;
+    b->type = OBJECT_TYPE_MOVER;
+    b->subtype = 1;
+    EXPECT_TRUE(b->serialize_prop_block(&block, true)) << thread_scratch_text();
+    EXPECT_TRUE(b->stream_in_out(true)) << thread_scratch_text();
+    return b;
+  }
+
+  // The piece leaves the building and a debris mover is read from its creation properties.
+  general_mover* debris(zvk_mover* b, uint32_t piece, object_handle handle) {
+    destroyable_shape_set_piece(b->shape, piece, false);
+    prop_block block;
+    general_mover_debris_desc desc;
+    desc.building = b;
+    desc.piece = piece;
+    desc.motion_type = 1;
+    desc.destruct_uid = 77;
+    EXPECT_TRUE(general_mover_debris_properties(desc, &block)) << thread_scratch_text();
+    general_mover* m = adopt(handle);
+    EXPECT_TRUE(m->serialize_prop_block(&block, true)) << thread_scratch_text();
+    return m;
+  }
+
+  general_mover* copy(general_mover* from, object_handle handle) {
+    prop_block block;
+    EXPECT_TRUE(from->serialize_prop_block(&block, false));
+    general_mover* m = adopt(handle);
+    EXPECT_TRUE(m->serialize_prop_block(&block, true)) << thread_scratch_text();
+    return m;
+  }
+
+  static void give_info(general_mover* m, const level_object_info* info, int32_t hitpoints) {
+    m->info = info;
+    m->state->hitpoints = hitpoints;
+    m->initial_hitpoints = hitpoints;
+  }
+
+  std::vector<std::unique_ptr<general_mover>> movers_;
+  std::vector<std::unique_ptr<zvk_mover>> buildings_;
+};
+
+TEST_F(general_mover_test, a_chunk_object_streams_in_with_a_fixed_body_and_its_first_shape) {
+  ASSERT_TRUE(load_site(-1));
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  EXPECT_TRUE(m->streamed);
+  EXPECT_EQ(m->general_object, 0);
+  ASSERT_NE(m->body, BODY_NONE);
+  EXPECT_EQ(physkit_body_get_motion_type(m->body), KIT_MOTION_FIXED);
+  const chunk_record* chunk = chunk_find_by_name("site");
+  EXPECT_EQ(kit_body_shape(m->body), chunk_shape_lookup(chunk->general_objects[0].shape));
+  EXPECT_EQ(general_mover_count(), 1);
+  ASSERT_TRUE(m->stream_in_out(false));
+  EXPECT_EQ(m->body, BODY_NONE);
+  EXPECT_TRUE(m->gm_flags & GM_STREAMED_OUT);
+  EXPECT_EQ(general_mover_count(), 0);
+  EXPECT_TRUE(g_seen.destroyed.empty());
+}
+
+TEST_F(general_mover_test, a_chunk_object_whose_key_is_missing_is_destroyed_at_stream_in) {
+  ASSERT_TRUE(load_site(-1));
+  general_mover* m = chunk_object(0x333);
+  EXPECT_FALSE(m->stream_in_out(true));
+  ASSERT_EQ(g_seen.destroyed.size(), 1u);
+  EXPECT_EQ(g_seen.destroyed[0], m);
+  EXPECT_EQ(m->body, BODY_NONE);
+  m->stream_in_out(false);
+}
+
+// A mover of 100 hit points hit for 150: it breaks once, plays its death effect once and either
+// takes its second shape or goes away.
+TEST_F(general_mover_test, a_mover_hit_past_its_hit_points_breaks_once) {
+  for (int second : {0, -1}) {
+    SCOPED_TRACE(second);
+    chunk_registry_unload_all();
+    g_seen = record{};
+    ASSERT_TRUE(load_site(second));
+    level_object_info info;
+    info.death_effect = 42;
+    info.release_effect = -1;
+    general_mover* m = chunk_object(0x200, static_cast<object_handle>(0x7100 + second));
+    ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    give_info(m, &info, 100);
+    EXPECT_TRUE(m->take_hit(OBJECT_HANDLE_NONE, 150.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, 0));
+    EXPECT_EQ(m->state->hitpoints, 0);
+    EXPECT_TRUE(m->gm_flags & GM_BREAK);
+    EXPECT_FALSE(m->is_dead());
+    general_mover_state_step(m);
+    general_mover_state_step(m);
+    EXPECT_TRUE(m->is_dead());
+    EXPECT_EQ(g_seen.effects, std::vector<int32_t>{42});
+    const chunk_record* chunk = chunk_find_by_name("site");
+    if (second >= 0) {
+      EXPECT_TRUE(g_seen.destroyed.empty());
+      EXPECT_EQ(kit_body_shape(m->body), chunk_shape_lookup(chunk->general_objects[0].second_shape));
+    } else {
+      ASSERT_EQ(g_seen.destroyed.size(), 1u);
+      EXPECT_EQ(g_seen.destroyed[0], m);
+    }
+    // Hit again while broken: no second break.
+    m->take_hit(OBJECT_HANDLE_NONE, 150.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, 0);
+    general_mover_state_step(m);
+    EXPECT_EQ(g_seen.effects.size(), 1u);
+    ASSERT_TRUE(m->stream_in_out(false));
+    movers_.clear();
+  }
+}
+
+TEST_F(general_mover_test, a_broken_mover_streams_back_in_with_its_shape_and_breaks_again) {
+  for (int second : {0, -1}) {
+    SCOPED_TRACE(second);
+    chunk_registry_unload_all();
+    ASSERT_TRUE(load_site(second));
+    general_mover* m = chunk_object(0x200, static_cast<object_handle>(0x7200 + second));
+    m->gm_flags |= GM_BROKEN;
+    ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    const chunk_general_object& go = chunk_find_by_name("site")->general_objects[0];
+    EXPECT_EQ(kit_body_shape(m->body), chunk_shape_lookup(second >= 0 ? go.second_shape : go.shape));
+    EXPECT_TRUE(m->gm_flags & GM_BREAK);
+    ASSERT_TRUE(m->stream_in_out(false));
+    movers_.clear();
+  }
+}
+
+TEST_F(general_mover_test, an_exploding_mover_queues_one_explosion) {
+  ASSERT_TRUE(load_site(-1));
+  static const explosion_info blast{"blast"};
+  level_object_info info;
+  info.flags |= LEVEL_OBJECT_HAS_DEATH_EXPLOSION;
+  info.death_explosion[0].info = &blast;
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  give_info(m, &info, 10);
+  m->take_hit(OBJECT_HANDLE_NONE, 20.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_EXPLOSION, 0);
+  m->take_hit(OBJECT_HANDLE_NONE, 20.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_EXPLOSION, 0);
+  for (int frame = 0; frame < 4; ++frame) general_mover_state_pass();
+  EXPECT_EQ(g_seen.explosions, 1);
+  EXPECT_TRUE(m->gm_flags & GM_EXPLODED);
+  EXPECT_FALSE(m->gm_flags & GM_EXPLODE);
+  // The spent state is kept in the properties, the run-time bits are not.
+  m->gm_flags |= GM_DESTROY;
+  prop_block block;
+  ASSERT_TRUE(m->serialize_prop_block(&block, false));
+  uint32_t saved = 0;
+  ASSERT_TRUE(prop_block_get_value(pk_gm_flags.hash, &block, &saved, sizeof saved));
+  EXPECT_EQ(saved, m->gm_flags & ~GM_RUNTIME_FLAGS);
+  EXPECT_TRUE(saved & GM_EXPLODED);
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, a_chunk_object_dislodges_into_a_dynamic_body) {
+  ASSERT_TRUE(load_site(-1));
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  m->state->dislodge_hitpoints = 5;
+  m->take_hit(OBJECT_HANDLE_NONE, 6.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, 0);
+  EXPECT_TRUE(m->gm_flags & GM_DISLODGE);
+  general_mover_state_step(m);
+  EXPECT_TRUE(physkit_body_is_movable(m->body));
+  EXPECT_TRUE(m->mover_flags & MOVER_COLLECT_ANCHORS);
+  EXPECT_FALSE(m->gm_flags & GM_DISLODGE);
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, a_debris_piece_carries_its_piece_with_a_body_of_at_least_one) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  chunk_find_by_name("bldg")->destroyables[0]->pieces[5].mass = 0.2f;
+  zvk_mover* b = building();
+  general_mover* m = debris(b, 5, 0x7301);
+  EXPECT_EQ(m->state->hitpoints, GENERAL_MOVER_DEBRIS_HITPOINTS);
+  EXPECT_EQ(m->state->dislodge_hitpoints, GENERAL_MOVER_DEBRIS_DISLODGE_HITPOINTS);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  EXPECT_FLOAT_EQ(physkit_body_get_mass(m->body), 1.0f);
+  EXPECT_TRUE(physkit_body_is_movable(m->body));
+  EXPECT_FALSE(destroyable_shape_owns(b->shape, 5));
+  EXPECT_EQ(destroyable_shape_piece_owner(5, b->shape), m);
+  EXPECT_EQ(kit_body_shape(m->body), chunk_find_by_name("bldg")->destroyables[0]->piece_shapes[5].child);
+  // Its box is the piece's box in the building's frame.
+  vector3 min, max;
+  m->get_local_bbox(&min, &max);
+  EXPECT_FLOAT_EQ(min.x, 1.0f);
+  EXPECT_FLOAT_EQ(max.y, 2.0f);
+  // Removal gives the piece back (no owner).
+  m->on_destroy();
+  EXPECT_EQ(destroyable_shape_piece_owner(5, b->shape), nullptr);
+  ASSERT_TRUE(m->stream_in_out(false));
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, a_saved_debris_piece_reloads_with_the_same_piece) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  zvk_mover* b = building();
+  general_mover* m = debris(b, 7, 0x7401);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  ASSERT_TRUE(m->stream_in_out(false));
+  general_mover* again = copy(m, 0x7402);
+  movers_.front()->on_destroy();
+  EXPECT_TRUE(again->is_debris());
+  EXPECT_EQ(again->piece, 7);
+  EXPECT_EQ(again->destruct_uid, 77u);
+  EXPECT_EQ(again->original_object, b->handle);
+  EXPECT_EQ(again->ctype, 1);
+  ASSERT_TRUE(again->stream_in_out(true)) << thread_scratch_text();
+  EXPECT_EQ(destroyable_shape_piece_owner(7, b->shape), again);
+  EXPECT_EQ(again->piece_shape()->base, b->shape->base);
+  ASSERT_TRUE(again->stream_in_out(false));
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, a_damaged_debris_index_or_shape_id_is_refused) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  zvk_mover* b = building();
+  general_mover* m = debris(b, 3, 0x7501);
+  prop_block saved;
+  ASSERT_TRUE(m->serialize_prop_block(&saved, false));
+  struct bad {
+    const char* what;
+    const prop_key* key;
+    int32_t value;
+    const char* message;
+  } cases[] = {
+      {"index past the pieces", &pk_idx, 12, "outside its building"},
+      {"negative index", &pk_idx, -2, "outside its building"},
+      {"shape id of nothing", &pk_sh_ptr, 0x4444, "is not its building's"},
+  };
+  object_handle handle = 0x7510;
+  for (const bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_seen.destroyed.clear();
+    prop_block block;
+    ASSERT_TRUE(m->serialize_prop_block(&block, false));
+    ASSERT_TRUE(prop_block_set_value(&block, c.key->hash, &c.value, sizeof c.value));
+    general_mover* broken = adopt(handle++);
+    ASSERT_TRUE(broken->serialize_prop_block(&block, true));
+    EXPECT_FALSE(broken->stream_in_out(true));
+    EXPECT_NE(std::string(thread_message_buffer()).find(c.message), std::string::npos) << thread_message_buffer();
+    ASSERT_EQ(g_seen.destroyed.size(), 1u);
+    EXPECT_EQ(broken->body, BODY_NONE);
+    broken->stream_in_out(false);
+  }
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, debris_damage_scales_with_mass_and_crushable_pieces_break) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  materials_main().materials[1].flags |= MATERIAL_CRUSHABLE;  // concrete
+  zvk_mover* b = building();
+  general_mover* m = debris(b, 2, 0x7601);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  const float mass = m->get_mass();
+  m->take_hit(OBJECT_HANDLE_NONE, 10.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
+  EXPECT_EQ(m->state->hitpoints, GENERAL_MOVER_DEBRIS_HITPOINTS - static_cast<int32_t>(10.0f * 200.0f / mass));
+  EXPECT_FALSE(m->mover_flags & MOVER_REMOVAL_PENDING);
+  m->take_hit(OBJECT_HANDLE_NONE, 1e9f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
+  EXPECT_TRUE(m->mover_flags & MOVER_REMOVAL_PENDING);
+  EXPECT_EQ(g_seen.material_effects, 1);
+  // A pending removal writes nothing.
+  prop_block block;
+  EXPECT_FALSE(m->serialize_prop_block(&block, false));
+  materials_main().materials[1].flags &= ~MATERIAL_CRUSHABLE;
+  ASSERT_TRUE(m->stream_in_out(false));
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, script_points_that_take_a_debris_hit_spare_its_own_points) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  zvk_mover* b = building();
+  general_mover* m = debris(b, 1, 0x7701);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  general_mover_hooks_get().script_point_damage = [](general_mover*, float, int, int) { return true; };
+  m->take_hit(OBJECT_HANDLE_NONE, 100.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
+  EXPECT_EQ(m->state->hitpoints, GENERAL_MOVER_DEBRIS_HITPOINTS);
+  ASSERT_TRUE(m->stream_in_out(false));
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+// Resting debris fades beyond 35 m (odd piece) or 50 m (even piece); moving debris never does.
+TEST_F(general_mover_test, resting_debris_fades_by_piece_parity) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  zvk_mover* b = building();
+  general_mover* odd = debris(b, 3, 0x7801);
+  general_mover* even = debris(b, 4, 0x7802);
+  for (general_mover* m : {odd, even}) ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  const float d2 = 40.0f * 40.0f;
+  // Active bodies: no fade at any distance.
+  EXPECT_TRUE(general_mover_distance_fade(odd, d2));
+  EXPECT_FALSE(odd->mover_flags & MOVER_FADING_OUT);
+  physkit_body_set_motion_type(odd->body, KIT_MOTION_FIXED);
+  physkit_body_set_motion_type(even->body, KIT_MOTION_FIXED);
+  general_mover_distance_fade(odd, d2);
+  general_mover_distance_fade(even, d2);
+  EXPECT_TRUE(odd->mover_flags & MOVER_FADING_OUT) << "the odd piece starts fading at 40 m";
+  EXPECT_FALSE(even->mover_flags & MOVER_FADING_OUT) << "the even piece stays until 50 m";
+  for (general_mover* m : {odd, even}) ASSERT_TRUE(m->stream_in_out(false));
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, damage_fraction_and_time_since_hit) {
+  ASSERT_TRUE(load_site(-1));
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  level_object_info info;
+  give_info(m, &info, 200);
+  m->state->dislodge_hitpoints = 1000;
+  EXPECT_EQ(general_mover_time_since_hit(m), -1);
+  EXPECT_FLOAT_EQ(general_mover_damage_fraction(m), 0.0f);
+  m->take_hit(OBJECT_HANDLE_NONE, 50.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, 0);
+  EXPECT_FLOAT_EQ(general_mover_damage_fraction(m), 0.25f);
+  EXPECT_GE(general_mover_time_since_hit(m), 0);
+  // A melee hit on a fixed body that is not dislodging is refused.
+  EXPECT_FALSE(m->take_hit(OBJECT_HANDLE_NONE, 1.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_MELEE, 0));
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
+}  // namespace

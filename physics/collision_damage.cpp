@@ -31,8 +31,10 @@ const level_object_state* mover_state_general(object* mover) {
                                                                              : nullptr;
 }
 
+object* resolve_in_world(object_handle handle) { return object_from_handle(handle); }
+
 collision_damage_hooks defaults() {
-  return {impact_effect_none, debris_effect_none, notify_none, mover_state_general};
+  return {impact_effect_none, debris_effect_none, notify_none, mover_state_general, resolve_in_world};
 }
 collision_damage_hooks g_hooks = defaults();
 void (*g_chained_register)(kit_world*) = nullptr;
@@ -259,8 +261,8 @@ void automobile_touch_end(const touch_event& event) {
 // ---- contact mass ----
 
 bool vehicle_vehicle_mass_scaling(float factors[2], const object_handle handles[2], uintptr_t) {
-  const vehicle_contact_state* a = vehicle_contact_state_of(object_from_handle(handles[0]));
-  const vehicle_contact_state* b = vehicle_contact_state_of(object_from_handle(handles[1]));
+  const vehicle_contact_state* a = vehicle_contact_state_of(g_hooks.resolve(handles[0]));
+  const vehicle_contact_state* b = vehicle_contact_state_of(g_hooks.resolve(handles[1]));
   if (!a || !b) return false;
   const float fa = vehicle_mass_factor(a);
   const float fb = vehicle_mass_factor(b);
@@ -271,8 +273,8 @@ bool vehicle_vehicle_mass_scaling(float factors[2], const object_handle handles[
 }
 
 bool mover_vehicle_mass_scaling(float factors[2], const object_handle handles[2], uintptr_t) {
-  object* first = object_from_handle(handles[0]);
-  object* second = object_from_handle(handles[1]);
+  object* first = g_hooks.resolve(handles[0]);
+  object* second = g_hooks.resolve(handles[1]);
   const int vehicle_side = is_type(first, CONTACT_OBJECT_VEHICLE) ? 0 : 1;
   object* vehicle = vehicle_side == 0 ? first : second;
   object* mover = vehicle_side == 0 ? second : first;
@@ -286,8 +288,8 @@ bool mover_vehicle_mass_scaling(float factors[2], const object_handle handles[2]
 }
 
 bool attaching_projectile_mass_scaling(float factors[2], const object_handle handles[2], uintptr_t) {
-  object* first = object_from_handle(handles[0]);
-  object* second = object_from_handle(handles[1]);
+  object* first = g_hooks.resolve(handles[0]);
+  object* second = g_hooks.resolve(handles[1]);
   int side = -1;
   if (first && first->subtype == ITEM_SUBTYPE_PROJECTILE)
     side = 0;
@@ -331,7 +333,7 @@ bool collision_shatter_request(object* mover, uint32_t piece, const vector3& pos
   // The record stays claimed after the lock (no pass runs inside the step's contact callbacks).
   r->raw_position = local_position;
   r->raw_direction = local_direction;
-  r->cause = object_from_handle(cause_owner) ? cause_owner : OBJECT_HANDLE_NONE;
+  r->cause = g_hooks.resolve(cause_owner) ? cause_owner : OBJECT_HANDLE_NONE;
   // MINIMAL: the network layer's quantisation of destruction events is not built.
   return true;
 }
@@ -347,7 +349,7 @@ int projectile_contact_added(contact_record& record) {
     return CONTACT_REJECT;
   }
   if (is_type(o, CONTACT_OBJECT_VEHICLE) && ps) {
-    object* owner = object_from_handle(ps->owner);
+    object* owner = g_hooks.resolve(ps->owner);
     if (owner && human_vehicle_handle(owner) == o->handle) return CONTACT_REJECT;
   }
   if (p->is_being_destroyed() && !is_held(p)) return CONTACT_REJECT;
@@ -581,7 +583,7 @@ void vehicle_collision_damage(object* v, object* o, const vector3& position, con
     const bool walker_hit = is_walker(o) && energy >= g_physics_tweaks.vehicle_walker_collision_damage_threshold;
     bool player_driven = false;
     if (const vehicle_contact_state* other = is_type(o, CONTACT_OBJECT_VEHICLE) ? vehicle_contact_state_of(o) : nullptr)
-      player_driven = handle_is_player(other->driver);
+      player_driven = object_is_player(g_hooks.resolve(other->driver));
     if (!walker_hit && !player_driven) return;
   }
   if (is_walker(v)) {

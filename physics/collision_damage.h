@@ -48,6 +48,8 @@ struct collision_damage_hooks {
   // A mover's level-object state (the default answers general movers; buildings keep theirs in
   // the mover base).
   const level_object_state* (*mover_state)(object* mover);
+  // The object of a handle (default: the main world's table).
+  object* (*resolve)(object_handle handle);
 };
 collision_damage_hooks& collision_damage_hooks_get();
 void collision_damage_hooks_reset();

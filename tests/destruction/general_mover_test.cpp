@@ -20,6 +20,9 @@
 #include "world/level_objects.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world.h"
+#include "world/world_startup.h"
+#include "effects/object_type_registry.h"
 
 namespace {
 
@@ -419,6 +422,47 @@ TEST_F(general_mover_test, damage_fraction_and_time_since_hit) {
   // A melee hit on a fixed body that is not dislodging is refused.
   EXPECT_FALSE(m->take_hit(OBJECT_HANDLE_NONE, 1.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_MELEE, 0));
   ASSERT_TRUE(m->stream_in_out(false));
+}
+
+// Through the world: a building placed in a zone breaks off a piece and the debris mover the
+// fracture pass asks for is a streamed-in general mover that owns the piece.
+TEST_F(general_mover_test, debris_made_through_the_world_owns_its_piece) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  ASSERT_TRUE(world_module_init()) << thread_scratch_text();
+  world* w = &world_main();
+  destroyable_shape_hooks_reset();
+  general_mover_install();
+  general_mover_hooks_get().destroy_object = [](object* obj) { object_destroy(obj, &world_main(), false); };
+  world_zone* zone = world_zone_add(w, "terr_07_07");
+  ASSERT_NE(zone, nullptr);
+  prop_block block;
+  ASSERT_TRUE(prop_block_set_transform(&block, pk_op, vector3{10, 0, 0}, matrix33()));
+  prop_block_add_string("bldg", &block, pk_chunk_name);
+  set(block, pk_uid, 0x100);
+  set(block, pk_shape_uid, 901);
+  object* placed = object_create(w, object_type_id("zvk_mover"), &block, zone, OBJECT_HANDLE_NONE);
+  ASSERT_NE(placed, nullptr) << thread_scratch_text();
+  zvk_mover* b = static_cast<zvk_mover*>(placed);
+  ASSERT_NE(b->shape, nullptr) << "the building streamed in";
+  destroyable_shape_set_piece(b->shape, 6, false);
+  general_mover_debris_desc desc;
+  desc.building = b;
+  desc.piece = 6;
+  desc.motion_type = 1;
+  general_mover* m = general_mover_create_debris(desc);
+  ASSERT_NE(m, nullptr) << thread_scratch_text();
+  EXPECT_EQ(std::string(m->get_class_name()), "general_mover");
+  EXPECT_TRUE(m->is_debris());
+  EXPECT_TRUE(m->streamed);
+  EXPECT_NE(m->body, BODY_NONE);
+  EXPECT_EQ(m->original_object, b->handle);
+  EXPECT_EQ(destroyable_shape_piece_owner(6, b->shape), m);
+  EXPECT_EQ(object_from_handle(m->handle), m);
+  // A piece outside the building is refused before anything is made.
+  desc.piece = 12;
+  EXPECT_EQ(general_mover_create_debris(desc), nullptr);
+  world_release(w);
+  EXPECT_EQ(general_mover_count(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "base/message.h"
 #include "base/random.h"
@@ -34,6 +35,7 @@ int anchors_none(general_mover*) { return 0; }
 void links_none(general_mover*) {}
 bool script_points_none(general_mover*, float, int, int) { return false; }
 void destroyed_none(general_mover*, object_handle) {}
+void mover_none(general_mover*) {}
 void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); }
 
 general_mover_hooks g_hooks;
@@ -92,13 +94,27 @@ const chunk_general_object* general_object_of(const general_mover* m) {
   return &record->general_objects[m->general_object];
 }
 
+// The world placement of the chunk tag named `name` (any case) on the mover; false when the name
+// is empty or the mover's chunk has no such tag.
+bool chunk_tag_placement(const general_mover* m, const char* name, vector3* position, matrix33* orientation) {
+  const chunk_record* record = object_mover_chunk(m);
+  if (!record || !name || !name[0]) return false;
+  for (uint32_t i = 0; i < record->tag_count; ++i) {
+    const chunk_tag& tag = record->tags[i];
+    if (strcasecmp(tag.name, name) != 0) continue;
+    *position = m->position + vector3_rotated(tag.transform.position, m->orientation);
+    matrix33_multiply(*orientation, tag.transform.orientation, m->orientation);
+    return true;
+  }
+  return false;
+}
+
 // The body's inertia scaled to a new mass (the shape is unchanged, so its mass properties scale).
 void set_body_mass(body_handle body, float mass) {
   vector3 center;
   float old_mass = 0.0f;
   matrix33 inertia;
-  if (!physkit_body_get_mass_properties(body, &center, &old_mass, &inertia) || old_mass <= 0.0f || mass <= 0.0f)
-    return;
+  if (!physkit_body_get_mass_properties(body, &center, &old_mass, &inertia) || old_mass <= 0.0f || mass <= 0.0f) return;
   const float k = mass / old_mass;
   inertia.right = inertia.right * k;
   inertia.up = inertia.up * k;
@@ -137,7 +153,8 @@ void state_break(general_mover* m) {
       kit_shape* second = chunk_shape_lookup(go->second_shape);
       if (second) kit_body_set_shape(m->body, second);
     }
-    if (m->body != BODY_NONE && physkit_body_is_movable(m->body) && m->info) set_body_mass(m->body, m->info->corpse_mass);
+    if (m->body != BODY_NONE && physkit_body_is_movable(m->body) && m->info)
+      set_body_mass(m->body, m->info->corpse_mass);
     if (m->info && (m->info->flags & LEVEL_OBJECT_DISLODGE_ON_DEATH)) m->gm_flags |= GM_DISLODGE;
     if (!(m->gm_flags & GM_BROKEN) && m->info && m->info->release_effect >= 0)
       timestamp_set(m->state_timer, m->info->release_delay_ms);
@@ -158,10 +175,14 @@ void state_release_effect(general_mover* m) {
 }
 
 void state_explode(general_mover* m) {
-  const level_object_death_explosion& e = m->info ? m->info->death_explosion[0] : level_object_death_explosion{};
+  const level_object_death_explosion none;
+  const level_object_death_explosion& e = m->info ? m->info->death_explosion[0] : none;
   if (!is_network_copy() && e.info) {
-    // MINIMAL: the explosion tag is not looked up: the explosion starts at the mover.
-    g_hooks.explosion_request(m, e.info, m->position, m->orientation);
+    vector3 position = m->position;
+    matrix33 orientation = m->orientation;
+    chunk_tag_placement(m, e.attachment_point, &position, &orientation);
+    // No free request: the destruction step runs again instead (the mover breaks).
+    if (!g_hooks.explosion_request(m, e.info, position, orientation)) m->gm_flags |= GM_BREAK;
   }
   m->gm_flags &= ~GM_EXPLODE;
   m->gm_flags |= GM_EXPLODED;
@@ -175,9 +196,20 @@ general_mover_hooks& general_mover_hooks_get() {
 }
 
 void general_mover_hooks_reset() {
-  g_hooks = {model_none,         model_release_none, effect_none, effect_stop_none, explosion_none,
-             material_effect_none, fader_none,       anchors_none, links_none,      script_points_none,
-             destroyed_none,     destroy_in_world};
+  g_hooks = general_mover_hooks{.render_model_build = model_none,
+                                .render_model_release = model_release_none,
+                                .render_model_update = mover_none,
+                                .effect_play = effect_none,
+                                .effect_stop = effect_stop_none,
+                                .explosion_request = explosion_none,
+                                .material_effect = material_effect_none,
+                                .fader_start = fader_none,
+                                .anchor_query = anchors_none,
+                                .dynamic_links_release = links_none,
+                                .script_point_damage = script_points_none,
+                                .destroyed = destroyed_none,
+                                .streamed_in = mover_none,
+                                .destroy_object = destroy_in_world};
   g_hooks_set = true;
 }
 
@@ -264,7 +296,8 @@ bool general_mover::serialize_prop_block(prop_block* block, bool read) {
     prop_block_set_value(block, pk_gm_flags.hash, &flags, sizeof flags);
     if (original_object != OBJECT_HANDLE_NONE)
       prop_block_set_value(block, pk_original_object.hash, &original_object, sizeof original_object);
-    if (info && info->name && std::strcmp(info->name, "Default") != 0) prop_block_add_string(info->name, block, pk_props);
+    if (info && info->name && std::strcmp(info->name, "Default") != 0)
+      prop_block_add_string(info->name, block, pk_props);
     if (is_debris()) {
       prop_block_set_value(block, pk_mtype.hash, &ctype, sizeof ctype);
       prop_block_set_value(block, pk_idx.hash, &piece, sizeof piece);
@@ -272,8 +305,8 @@ bool general_mover::serialize_prop_block(prop_block* block, bool read) {
       prop_block_set_value(block, pk_destruct_uid.hash, &destruct_uid, sizeof destruct_uid);
       return true;
     }
-    const int32_t default_ctype = has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE) ? GENERAL_MOVER_CTYPE_DYNAMIC
-                                                                          : GENERAL_MOVER_CTYPE_DEFAULT;
+    const int32_t default_ctype =
+        has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE) ? GENERAL_MOVER_CTYPE_DYNAMIC : GENERAL_MOVER_CTYPE_DEFAULT;
     if (ctype != default_ctype) prop_block_set_value(block, pk_ctype.hash, &ctype, sizeof ctype);
     if (state && !(gm_flags & (GM_EXPLODE | GM_PREFIX_RUNNING | GM_EXPLODED))) {
       if (state->hitpoints != initial_hitpoints)
@@ -317,8 +350,7 @@ bool general_mover::serialize_prop_block(prop_block* block, bool read) {
   initial_dislodge_hitpoints = state->dislodge_hitpoints;
   prop_block_get_value(pk_destruct_uid.hash, block, &destruct_uid, sizeof destruct_uid);
   prop_block_get_value(pk_hitpoints.hash, block, &state->hitpoints, sizeof state->hitpoints);
-  prop_block_get_value(pk_dislodge_hitpoints.hash, block, &state->dislodge_hitpoints,
-                       sizeof state->dislodge_hitpoints);
+  prop_block_get_value(pk_dislodge_hitpoints.hash, block, &state->dislodge_hitpoints, sizeof state->dislodge_hitpoints);
   const bool replicated = multi_match_active() && (!is_debris() || destruct_uid != 0xffffffffu);
   if (replicated)
     replication |= REPLICATION_REPLICATED;
@@ -426,6 +458,7 @@ bool general_mover::stream_in_out(bool in) {
   gm_flags &= ~GM_STREAMED_OUT;
   general_mover_set_motion(this, (mover_flags & (MOVER_DEBRIS | MOVER_COLLECT_ANCHORS)) != 0);
   update_render();
+  general_mover_hooks_get().streamed_in(this);
   if (gm_flags & GM_BROKEN) gm_flags |= GM_BREAK;
   return true;
 }
@@ -449,8 +482,8 @@ void general_mover::set_transform(const vector3& new_position, const matrix33& n
 }
 
 void general_mover::update_render() {
-  // MINIMAL: the render model's variant, visibility and alpha belong to the render model code;
-  // only the pending second-shape mark is settled here.
+  // The render model code reads the pending second variant, alpha and the fader mark.
+  if (render_model) general_mover_hooks_get().render_model_update(this);
   if ((gm_flags & GM_SECOND_SHAPE_PENDING) && streamed) gm_flags &= ~GM_SECOND_SHAPE_PENDING;
 }
 
@@ -574,9 +607,11 @@ bool general_mover_tag_effects_start(general_mover* m) {
   for (int i = 0; i < LEVEL_OBJECT_PREFIX_EFFECTS; ++i) {
     const level_object_effect& e = m->info->prefix_effects[i];
     if (e.effect < 0) continue;
-    // MINIMAL: the attachment point's chunk tag is not looked up: the effect starts at the mover.
+    vector3 position = m->position;
+    matrix33 orientation = m->orientation;
+    chunk_tag_placement(m, e.attachment_point, &position, &orientation);
     m->state->values[i] = static_cast<int32_t>(
-        general_mover_hooks_get().effect_play(e.effect, m->position, m->orientation, m->handle, e.looping != 0));
+        general_mover_hooks_get().effect_play(e.effect, position, orientation, m->handle, e.looping != 0));
   }
   const int32_t lo = m->info->prefix_min_duration_ms;
   const int32_t hi = std::max(lo, m->info->prefix_max_duration_ms);
@@ -591,7 +626,8 @@ void general_mover_tag_effects_stop(general_mover* m) {
   if (!timestamp_valid(m->state_timer) || !timestamp_elapsed(m->state_timer)) return;
   if (m->state) {
     for (int i = 0; i < LEVEL_OBJECT_PREFIX_EFFECTS; ++i) {
-      if (m->state->values[i] != -1) general_mover_hooks_get().effect_stop(static_cast<object_handle>(m->state->values[i]));
+      if (m->state->values[i] != -1)
+        general_mover_hooks_get().effect_stop(static_cast<object_handle>(m->state->values[i]));
       m->state->values[i] = -1;
     }
   }
@@ -742,9 +778,8 @@ general_mover* general_mover_create_debris(const general_mover_debris_desc& desc
   prop_block block;
   if (!general_mover_debris_properties(desc, &block)) return nullptr;
   world* w = &world_main();
-  object* obj =
-      object_create(w, object_type_id("general_mover"), &block, zone_from_handle(desc.building->handle, w),
-                    OBJECT_HANDLE_NONE);
+  object* obj = object_create(w, object_type_id("general_mover"), &block, zone_from_handle(desc.building->handle, w),
+                              OBJECT_HANDLE_NONE);
   if (!obj) return nullptr;
   if (obj->type != OBJECT_TYPE_MOVER || obj->subtype != 0) {
     msg_set("general_mover: the class \"general_mover\" made an object of type %u/%u", obj->type, obj->subtype);

@@ -133,6 +133,9 @@ struct general_mover_hooks {
   // success.
   bool (*render_model_build)(general_mover* mover);
   void (*render_model_release)(general_mover* mover);
+  // Per update: visibility (hidden at alpha 0 or while a fader runs), transform, alpha and, with
+  // gm_flags 0x200, the general object's second variant.
+  void (*render_model_update)(general_mover* mover);
   // An effect at a transform (attached to `owner` unless -1); its object handle or -1. Stopping.
   object_handle (*effect_play)(int32_t row, const vector3& position, const matrix33& orientation, object_handle owner,
                                bool looping);
@@ -152,6 +155,8 @@ struct general_mover_hooks {
   bool (*script_point_damage)(general_mover* mover, float damage, int kind, int piece);
   // The destruction event, activity notice and destroyed-mover bookkeeping of a chunk object.
   void (*destroyed)(general_mover* mover, object_handle attacker);
+  // After a stream-in: the destruction manager's notice, the navigation obstacle and script event 30.
+  void (*streamed_in)(general_mover* mover);
   // Destroys the object (stream-in failure, gm_flags 0x400, breaking without second shape).
   void (*destroy_object)(object* obj);
 };

@@ -246,7 +246,8 @@ void human_touch_end(const touch_event& event) {
   object* human = is_type(event.first, CONTACT_OBJECT_HUMAN) ? event.first : event.second;
   const human_record* h = human ? human_get(human) : nullptr;
   if (!h) return;
-  if (ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot)) timestamp_set(slot->active_timer, HUMAN_TOUCH_RAGDOLL_MS);
+  if (ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot))
+    timestamp_set(slot->active_timer, HUMAN_TOUCH_RAGDOLL_MS);
 }
 
 void automobile_touch_end(const touch_event& event) {
@@ -633,12 +634,12 @@ void collision_damage_tables_fill() {
   after[CONTACT_OBJECT_VEHICLE] = vehicle_impact;
   after[CONTACT_OBJECT_DEBRIS] = debris_impact;
   contact_pair_handler* pair = contact_pair_table();
-  for (const auto& [a, b] : {std::pair{CONTACT_OBJECT_HUMAN, CONTACT_OBJECT_MOVER},
-                             std::pair{CONTACT_OBJECT_VEHICLE, CONTACT_OBJECT_VEHICLE},
-                             std::pair{CONTACT_OBJECT_MOVER, CONTACT_OBJECT_TURRET},
-                             std::pair{CONTACT_OBJECT_VEHICLE, CONTACT_OBJECT_TURRET},
-                             std::pair{CONTACT_OBJECT_VEHICLE, CONTACT_OBJECT_ZONE},
-                             std::pair{CONTACT_OBJECT_TURRET, CONTACT_OBJECT_ZONE}})
+  for (const auto& [a, b] :
+       {std::pair{CONTACT_OBJECT_HUMAN, CONTACT_OBJECT_MOVER},
+        std::pair{CONTACT_OBJECT_VEHICLE, CONTACT_OBJECT_VEHICLE},
+        std::pair{CONTACT_OBJECT_MOVER, CONTACT_OBJECT_TURRET},
+        std::pair{CONTACT_OBJECT_VEHICLE, CONTACT_OBJECT_TURRET},
+        std::pair{CONTACT_OBJECT_VEHICLE, CONTACT_OBJECT_ZONE}, std::pair{CONTACT_OBJECT_TURRET, CONTACT_OBJECT_ZONE}})
     pair[collision_pair_index(a, b)] = collision_damage_pair;
   pair[collision_pair_index(CONTACT_OBJECT_MOVER, CONTACT_OBJECT_VEHICLE)] = mover_vehicle_damage;
 }

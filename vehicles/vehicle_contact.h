@@ -32,7 +32,7 @@ struct vehicle_contact_state {
   float vehicle_damage_scale = 1.0f;    // "Vehicle_Damage_Scale"
   uint8_t infinite_mass = 0;
   uint8_t mass_scale_active = 0;
-  float mass_scale = 1.0f;  // never below 1
+  float mass_scale = 1.0f;     // never below 1
   uint8_t crushes_debris = 0;  // the flag byte the vehicle layer sets while it crushes what it touches
   int32_t hit_points = 0;
   object_handle driver = OBJECT_HANDLE_NONE;

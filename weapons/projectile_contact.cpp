@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr const char* k_ammo_names[AMMO_TYPE_COUNT] = {"bullet", "projectile", "thrown",  "melee",
-                                                       "electricity", "repair", "blanks", "flame"};
+constexpr const char* k_ammo_names[AMMO_TYPE_COUNT] = {"bullet",      "projectile", "thrown", "melee",
+                                                       "electricity", "repair",     "blanks", "flame"};
 
 projectile_contact_state* projectile_none(object*) { return nullptr; }
 uint32_t flags_none(object*) { return 0; }
@@ -17,8 +17,8 @@ void turret_none(const vector3&, object*, float) {}
 object* turret_find_none(object*) { return nullptr; }
 
 weapon_services defaults() {
-  return {projectile_none, flags_none, item_damage_none, impact_none, contact_none, pass_stop, turret_none,
-          turret_find_none};
+  return {projectile_none, flags_none, item_damage_none, impact_none,
+          contact_none,    pass_stop,  turret_none,      turret_find_none};
 }
 weapon_services g_services = defaults();
 

@@ -84,8 +84,8 @@ using class_type_t = std::conditional_t<
     same_name(k_rows[I].name, "obj_zone"), obj_zone,
     std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
                        std::conditional_t<same_name(k_rows[I].name, "zvk_mover"), zvk_mover,
-                                          std::conditional_t<same_name(k_rows[I].name, "general_mover"),
-                                                             general_mover, generic_world_object>>>>;
+                                          std::conditional_t<same_name(k_rows[I].name, "general_mover"), general_mover,
+                                                             generic_world_object>>>>;
 
 template <int I>
 struct registered_class {

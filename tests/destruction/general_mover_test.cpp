@@ -12,9 +12,10 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
+#include "effects/object_type_registry.h"
+#include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_types.h"
-#include "physics/rigid_body.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -22,13 +23,13 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_startup.h"
-#include "effects/object_type_registry.h"
 
 namespace {
 
 struct record {
   std::vector<object*> destroyed;
   std::vector<int32_t> effects;
+  std::vector<vector3> effect_positions;
   int explosions = 0;
   int material_effects = 0;
   std::map<object_handle, object*> handles;
@@ -49,8 +50,9 @@ class general_mover_test : public destroyable_test {
     general_mover_hooks_reset();
     general_mover_hooks& h = general_mover_hooks_get();
     h.destroy_object = [](object* obj) { g_seen.destroyed.push_back(obj); };
-    h.effect_play = [](int32_t row, const vector3&, const matrix33&, object_handle, bool) {
+    h.effect_play = [](int32_t row, const vector3& at, const matrix33&, object_handle, bool) {
       g_seen.effects.push_back(row);
+      g_seen.effect_positions.push_back(at);
       return static_cast<object_handle>(0x500 + g_seen.effects.size());
     };
     h.explosion_request = [](general_mover*, const explosion_info*, const vector3&, const matrix33&) {
@@ -257,6 +259,84 @@ TEST_F(general_mover_test, an_exploding_mover_queues_one_explosion) {
   ASSERT_TRUE(prop_block_get_value(pk_gm_flags.hash, &block, &saved, sizeof saved));
   EXPECT_EQ(saved, m->gm_flags & ~GM_RUNTIME_FLAGS);
   EXPECT_TRUE(saved & GM_EXPLODED);
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
+// Prefix effects start at the chunk tag they name and hold the explosion back until their time
+// is up; an explosion without a free request breaks the mover instead.
+TEST_F(general_mover_test, prefix_effects_delay_the_explosion_and_a_refused_request_breaks_the_mover) {
+  ASSERT_TRUE(load_site(-1));
+  static const explosion_info blast{"blast"};
+  level_object_info info;
+  info.flags |= LEVEL_OBJECT_HAS_DEATH_EXPLOSION;
+  info.death_explosion[0].info = &blast;
+  info.prefix_min_duration_ms = 400;
+  info.prefix_max_duration_ms = 400;
+  info.prefix_hitpoints = 30;
+  info.prefix_effects[0].effect = 9;
+  info.prefix_effects[0].attachment_point = "DOOR";
+  info.prefix_effects[1].effect = 8;
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  give_info(m, &info, 10);
+  game_clock_reset();
+  m->take_hit(OBJECT_HANDLE_NONE, 20.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_EXPLOSION, 0);
+  EXPECT_TRUE(m->gm_flags & GM_PREFIX_RUNNING);
+  EXPECT_EQ(m->state->hitpoints, 30);
+  ASSERT_EQ(g_seen.effects, (std::vector<int32_t>{9, 8}));
+  // The tag "door" lies at (1, 2, 3) in the chunk; the mover stands at (2, 0, 0).
+  EXPECT_FLOAT_EQ(g_seen.effect_positions[0].x, 3.0f);
+  EXPECT_FLOAT_EQ(g_seen.effect_positions[0].z, 3.0f);
+  EXPECT_FLOAT_EQ(g_seen.effect_positions[1].x, 2.0f);
+  EXPECT_FLOAT_EQ(general_mover_damage_fraction(m), 1.0f);
+  general_mover_state_pass();
+  EXPECT_EQ(g_seen.explosions, 0);
+  game_clock_advance(500 * 1000, 500 * 1000);
+  general_mover_state_pass();  // the prefix effects stop
+  EXPECT_FALSE(m->gm_flags & GM_PREFIX_RUNNING);
+  general_mover_hooks_get().explosion_request = [](general_mover*, const explosion_info*, const vector3&,
+                                                   const matrix33&) {
+    ++g_seen.explosions;
+    return false;
+  };
+  general_mover_state_pass();
+  EXPECT_EQ(g_seen.explosions, 1);
+  EXPECT_TRUE(m->gm_flags & GM_BREAK) << "no request was free: the mover breaks instead";
+  general_mover_state_pass();
+  EXPECT_TRUE(m->is_dead());
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
+// A broken mover with a second shape starts its release effect after the delay and stops it once
+// the loop time has passed.
+TEST_F(general_mover_test, the_release_effect_runs_from_its_delay_for_its_loop_time) {
+  ASSERT_TRUE(load_site(0));
+  level_object_info info;
+  info.release_effect = 5;
+  info.release_delay_ms = 100;
+  info.release_loop_ms = 300;
+  static object_handle stopped;
+  stopped = OBJECT_HANDLE_NONE;
+  general_mover_hooks_get().effect_stop = [](object_handle h) { stopped = h; };
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  give_info(m, &info, 1);
+  game_clock_reset();
+  m->take_hit(OBJECT_HANDLE_NONE, 5.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, 0);
+  general_mover_state_pass();
+  EXPECT_TRUE(g_seen.effects.empty());
+  game_clock_advance(150 * 1000, 150 * 1000);
+  general_mover_state_pass();
+  general_mover_state_pass();
+  ASSERT_EQ(g_seen.effects, std::vector<int32_t>{5}) << "started once";
+  const object_handle running = m->release_effect;
+  EXPECT_NE(running, OBJECT_HANDLE_NONE);
+  game_clock_advance(300 * 1000, 300 * 1000);
+  general_mover_state_pass();
+  EXPECT_EQ(stopped, running);
+  EXPECT_EQ(m->release_effect, OBJECT_HANDLE_NONE);
+  general_mover_state_pass();
+  EXPECT_EQ(g_seen.effects.size(), 1u);
   ASSERT_TRUE(m->stream_in_out(false));
 }
 

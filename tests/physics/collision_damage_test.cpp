@@ -108,7 +108,9 @@ class collision_damage_test : public physics_test {
       return o->type == CONTACT_OBJECT_VEHICLE ? &static_cast<test_vehicle*>(o)->state : nullptr;
     };
     v.queue_collision_hit = [](object* vehicle, object* other, int, int kind, const vector3&, const vector3&, float,
-                               int damage, const vector3&) { g.vehicle_hits.push_back({vehicle, other, kind, damage}); };
+                               int damage, const vector3&) {
+      g.vehicle_hits.push_back({vehicle, other, kind, damage});
+    };
     v.apply_damage = [](object* vehicle, object*, const vector3&, const vector3&, float, int damage) {
       g.applied.push_back({vehicle, damage});
     };

@@ -51,6 +51,7 @@ class test_thing : public object {
     return true;
   }
   uint8_t get_hit_material(uint32_t, int, body_handle) override { return material; }
+  float get_mass() override { return mass >= 0.0f ? mass : object::get_mass(); }
   struct hit {
     object_handle attacker;
     float damage;
@@ -61,6 +62,7 @@ class test_thing : public object {
   projectile_contact_state projectile;
   uint32_t item_flags = 0;
   uint8_t material = 0;
+  float mass = -1.0f;
 };
 
 struct queued_hit {
@@ -70,8 +72,17 @@ struct queued_hit {
   int damage;
 };
 
+struct response {
+  object* vehicle;
+  int part;
+  float approach;
+  float tangent;
+};
+
 struct seen {
   std::vector<queued_hit> vehicle_hits;
+  std::vector<response> responses;
+  std::vector<std::pair<vector3, float>> debris_effects;
   std::vector<std::pair<object*, int>> applied;
   std::vector<object*> removals;
   std::vector<std::pair<object*, float>> item_damage;
@@ -115,6 +126,13 @@ class collision_damage_test : public physics_test {
       g.applied.push_back({vehicle, damage});
     };
     v.begin_removal = [](object* vehicle, object_handle, int) { g.removals.push_back(vehicle); };
+    v.collision_response = [](object* vehicle, int part, object*, const vector3&, const vector3&, uint32_t,
+                              float approach, float tangent, bool) {
+      g.responses.push_back({vehicle, part, approach, tangent});
+    };
+    collision_damage_hooks_get().debris_impact_effect = [](object*, const vector3& at, float speed) {
+      g.debris_effects.push_back({at, speed});
+    };
     weapon_services_reset();
     weapon_services& w = weapon_services_get();
     w.projectile_of = [](object* o) -> projectile_contact_state* {
@@ -462,6 +480,79 @@ TEST_F(collision_damage_test, the_install_chains_the_table_fill_onto_the_world_i
   std::copy(saved.added.begin(), saved.added.end(), contact_added_table());
   std::copy(saved.after.begin(), saved.after.end(), contact_after_step_table());
   std::copy(saved.pair.begin(), saved.pair.end(), contact_pair_table());
+}
+
+TEST_F(collision_damage_test, a_mover_against_a_vehicle_damages_only_the_vehicle_at_the_strongest_point) {
+  test_thing* crate = keep(new test_thing(CONTACT_OBJECT_MOVER, 0), 141);
+  test_vehicle* car = keep(new test_vehicle(VEHICLE_SUBTYPE_AUTOMOBILE), 142);
+  crate->body = kit_body(0.0f);  // fixed: its mass comes from the object
+  crate->mass = 1.5f;
+  contact_record r;
+  r.first = crate;
+  r.second = car;
+  r.point_count = 2;
+  for (int i = 0; i < 2; ++i) {
+    r.points[i].first_body = crate->body;
+    r.points[i].second_body = kit_body(2.0f);
+    r.points[i].normal = {0, 1, 0};
+    r.points[i].second_velocity = {0, i == 0 ? 1.0f : 3.0f, 0};
+    r.points[i].first_key = 7;
+  }
+  // mA = 1.5 and the car's 2 is lowered to it: E = 2 x 1.5 x (v/2)^2, 6.75 at the faster point.
+  mover_vehicle_damage(r);
+  ASSERT_EQ(g.vehicle_hits.size(), 1u);
+  EXPECT_EQ(g.vehicle_hits[0].vehicle, car);
+  EXPECT_EQ(g.vehicle_hits[0].damage, 6);
+  EXPECT_EQ(g.vehicle_hits[0].kind, COLLISION_HIT_OBJECT);
+  EXPECT_TRUE(crate->hits.empty());
+  crate->body = BODY_NONE;
+  delete crate;
+  delete car;
+}
+
+TEST_F(collision_damage_test, debris_plays_its_impact_at_the_fastest_point) {
+  test_thing* debris = keep(new test_thing(CONTACT_OBJECT_DEBRIS, 0), 151);
+  contact_record r;
+  r.first = debris;
+  r.point_count = 3;
+  const float speeds[3] = {1.0f, 4.0f, 4.0f};
+  for (int i = 0; i < 3; ++i) {
+    r.points[i].separating_speed = speeds[i];
+    r.points[i].position = {float(i), 0, 0};
+  }
+  debris_impact(r);
+  ASSERT_EQ(g.debris_effects.size(), 1u);
+  EXPECT_FLOAT_EQ(g.debris_effects[0].first.x, 1.0f) << "the first of equal speeds";
+  EXPECT_FLOAT_EQ(g.debris_effects[0].second, 4.0f);
+  delete debris;
+}
+
+TEST_F(collision_damage_test, an_automobile_responds_at_every_point_with_its_approach_and_sliding_speeds) {
+  test_vehicle* car = keep(new test_vehicle(VEHICLE_SUBTYPE_AUTOMOBILE), 161);
+  test_thing* ground = keep(new test_thing(CONTACT_OBJECT_ZONE, 0xff), 162);
+  contact_record r;
+  r.first = car;
+  r.second = ground;
+  r.point_count = 2;
+  r.points[0].normal = {0, -1, 0};  // its y doubles
+  r.points[0].separating_speed = 2.0f;
+  r.points[0].relative_velocity = {3, -2, 0};
+  r.points[1].normal = {1, 0, 0};
+  r.points[1].separating_speed = 1.0f;
+  vehicle_impact(r);
+  ASSERT_EQ(g.responses.size(), 2u);
+  EXPECT_FLOAT_EQ(g.responses[0].approach, 4.0f);
+  EXPECT_FLOAT_EQ(g.responses[0].tangent, 3.0f);
+  EXPECT_EQ(g.responses[0].part, -1);
+  EXPECT_FLOAT_EQ(g.responses[1].approach, 1.0f);
+  // A turret is not a partner for a vehicle's own impact.
+  test_thing* turret = keep(new test_thing(CONTACT_OBJECT_TURRET, 0), 163);
+  r.second = turret;
+  vehicle_impact(r);
+  EXPECT_EQ(g.responses.size(), 2u);
+  delete car;
+  delete ground;
+  delete turret;
 }
 
 }  // namespace

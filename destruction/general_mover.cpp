@@ -42,7 +42,7 @@ general_mover_hooks g_hooks;
 bool g_hooks_set = false;
 
 // The streamed-in movers the state pass walks, and the anchor ring.
-general_mover* g_first = nullptr;
+general_mover* g_movers[GENERAL_MOVER_POOL_SIZE];
 int g_count = 0;
 general_mover* g_anchor_ring = nullptr;
 
@@ -59,20 +59,20 @@ const level_object_info& builtin_info() {
 bool is_network_copy() { return multi_match_active() && !multi_is_host(); }
 
 void list_link(general_mover* m) {
-  if (m->pass_next || m->pass_previous || g_first == m) return;
-  m->pass_next = g_first;
-  if (g_first) g_first->pass_previous = m;
-  g_first = m;
-  ++g_count;
+  if (m->pass_index >= 0 || g_count >= GENERAL_MOVER_POOL_SIZE) return;
+  m->pass_index = g_count;
+  g_movers[g_count++] = m;
 }
 
+// Swap-remove: the last mover takes the slot.
 void list_unlink(general_mover* m) {
-  if (!m->pass_next && !m->pass_previous && g_first != m) return;
-  if (m->pass_previous) m->pass_previous->pass_next = m->pass_next;
-  if (m->pass_next) m->pass_next->pass_previous = m->pass_previous;
-  if (g_first == m) g_first = m->pass_next;
-  m->pass_next = m->pass_previous = nullptr;
-  --g_count;
+  const int i = m->pass_index;
+  if (i < 0 || i >= g_count || g_movers[i] != m) return;
+  general_mover* last = g_movers[--g_count];
+  g_movers[i] = last;
+  last->pass_index = i;
+  g_movers[g_count] = nullptr;
+  m->pass_index = -1;
 }
 
 void ring_unlink(general_mover* m) {
@@ -214,7 +214,7 @@ void general_mover_hooks_reset() {
 }
 
 int general_mover_count() { return g_count; }
-general_mover* general_mover_first() { return g_first; }
+general_mover* general_mover_at(int index) { return index >= 0 && index < g_count ? g_movers[index] : nullptr; }
 
 general_mover::~general_mover() {
   release_body();
@@ -594,11 +594,11 @@ void general_mover_state_step(general_mover* m) {
 }
 
 void general_mover_state_pass() {
-  // A step may destroy the mover (and unlink it): the next one is taken first.
-  for (general_mover* m = g_first; m;) {
-    general_mover* next = m->pass_next;
+  // Backwards: a step that streams its mover out moves an already visited one into its slot.
+  for (int i = g_count - 1; i >= 0; --i) {
+    if (i >= g_count) continue;
+    general_mover* m = g_movers[i];
     if (m->streamed) general_mover_state_step(m);
-    m = next;
   }
 }
 

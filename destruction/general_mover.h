@@ -110,8 +110,7 @@ class general_mover : public object_mover {
   int32_t initial_dislodge_hitpoints = 0;
   timestamp state_timer;  // prefix or release timer of the level-object state
   object_handle release_effect = OBJECT_HANDLE_NONE;
-  general_mover* pass_next = nullptr;  // every general mover of the level
-  general_mover* pass_previous = nullptr;
+  int32_t pass_index = -1;  // its slot among the streamed-in movers, -1 none
 
  private:
   bool give_up(const char* format, ...);
@@ -173,9 +172,10 @@ void general_mover_vehicle_queries_install(const general_mover_vehicle_queries* 
 object_handle general_mover_credited_destroyer(object* by);
 bool general_mover_crushing_vehicle(object* vehicle);
 
-// The class pool's binding and its counters (world/object_classes registers the class).
+// The streamed-in general movers of the level (what the state pass and the debris cleanup walk),
+// in no particular order; a stream-out moves the last one into the freed slot.
 int general_mover_count();
-general_mover* general_mover_first();
+general_mover* general_mover_at(int index);
 
 // Fills the destroyable shape's general-mover hooks (piece owners answer general movers).
 void general_mover_install();

@@ -483,7 +483,12 @@ TEST_F(general_mover_test, resting_debris_fades_by_piece_parity) {
   general_mover_distance_fade(even, d2);
   EXPECT_TRUE(odd->mover_flags & MOVER_FADING_OUT) << "the odd piece starts fading at 40 m";
   EXPECT_FALSE(even->mover_flags & MOVER_FADING_OUT) << "the even piece stays until 50 m";
-  for (general_mover* m : {odd, even}) ASSERT_TRUE(m->stream_in_out(false));
+  ASSERT_EQ(general_mover_count(), 2);
+  ASSERT_TRUE(odd->stream_in_out(false));
+  ASSERT_EQ(general_mover_count(), 1);
+  EXPECT_EQ(general_mover_at(0), even);
+  EXPECT_EQ(general_mover_at(1), nullptr);
+  ASSERT_TRUE(even->stream_in_out(false));
   ASSERT_TRUE(b->stream_in_out(false));
 }
 

@@ -400,7 +400,9 @@ bool general_mover::stream_in_chunk_object() {
   if (!shape)
     return give_up("general_mover: general object %d of chunk \"%s\" has no collision shape", general_object,
                    record->name);
-  const float mass = info->weight;
+  // The kit refuses a dynamic body without mass: a record weighing 0 or less (a table fault) would
+  // destroy every prop made from it, so the debris floor holds here too.
+  const float mass = std::max(info->weight, GENERAL_MOVER_DEBRIS_MIN_MASS);
   vector3 center;
   matrix33 inertia;
   box_inertia_diagonal(&center, &inertia, go.body_a, go.body_b, mass);

@@ -171,6 +171,20 @@ TEST_F(general_mover_test, a_chunk_object_streams_in_with_a_fixed_body_and_its_f
   EXPECT_TRUE(g_seen.destroyed.empty());
 }
 
+TEST_F(general_mover_test, a_weightless_record_still_gives_a_movable_body) {
+  ASSERT_TRUE(load_site(-1));
+  level_object_info info;
+  info.weight = 0.0f;
+  general_mover* m = chunk_object(0x200);
+  m->info = &info;
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  m->gm_flags |= GM_DISLODGE;
+  general_mover_state_step(m);
+  EXPECT_TRUE(physkit_body_is_movable(m->body));
+  EXPECT_GT(physkit_body_get_mass(m->body), 0.0f);
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
 TEST_F(general_mover_test, a_chunk_object_whose_key_is_missing_is_destroyed_at_stream_in) {
   ASSERT_TRUE(load_site(-1));
   general_mover* m = chunk_object(0x333);

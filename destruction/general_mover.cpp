@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/float_int.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "destruction/destroyable_shape.h"
@@ -417,7 +418,7 @@ bool general_mover::stream_in_debris() {
   const destroyable_piece& p = base->pieces[piece];
   if (!general_mover_hooks_get().render_model_build(this)) return give_up(nullptr);
   const destruction_material* material = material_from_id(p.material_id);
-  const float mass = std::max(p.mass, GENERAL_MOVER_DEBRIS_MIN_MASS);
+  const float mass = p.mass >= GENERAL_MOVER_DEBRIS_MIN_MASS ? p.mass : GENERAL_MOVER_DEBRIS_MIN_MASS;
   kit_shape* shape = base->piece_shapes[piece].child;
   if (!shape) return give_up("general_mover: debris piece %d has no collision shape", piece);
   if (p.impact_type == IMPACT_FENCE) gm_flags |= GM_FENCE;
@@ -491,7 +492,10 @@ void general_mover::update_render() {
 
 float general_mover::get_mass() {
   if (body != BODY_NONE) return physkit_body_get_mass(body);
-  if (shape_ && piece >= 0) return std::max(shape_->base->pieces[piece].mass, GENERAL_MOVER_DEBRIS_MIN_MASS);
+  if (shape_ && piece >= 0) {
+    const float mass = shape_->base->pieces[piece].mass;
+    return mass >= GENERAL_MOVER_DEBRIS_MIN_MASS ? mass : GENERAL_MOVER_DEBRIS_MIN_MASS;
+  }
   return info ? info->weight : 0.0f;
 }
 
@@ -503,7 +507,7 @@ uint8_t general_mover::get_hit_material(uint32_t shape_key_hit, int hint, body_h
 bool general_mover::take_hit_debris(object_handle attacker, float damage, int kind, int piece_hit) {
   if (general_mover_hooks_get().script_point_damage(this, damage, kind, piece_hit)) return true;
   const float mass = get_mass();
-  if (mass > 0.0f) level_object_state_damage(state, static_cast<int32_t>(damage * 200.0f / mass), kind, false);
+  if (mass > 0.0f) level_object_state_damage(state, float_to_int_saturated(damage * 200.0f / mass), kind, false);
   bool breaks = false;
   constexpr uint8_t TYPE_VEHICLE = 3;
   object* by = object_from_handle(attacker);
@@ -529,7 +533,7 @@ bool general_mover::take_hit(object_handle attacker, float damage, const vector3
   if (is_debris()) return take_hit_debris(attacker, damage, kind, extra);
   general_mover_hooks& hooks = general_mover_hooks_get();
   const int32_t before = state->hitpoints;
-  level_object_state_damage(state, static_cast<int32_t>(damage), kind, false);
+  level_object_state_damage(state, float_to_int_saturated(damage), kind, false);
   if (before > 0 && state->hitpoints < 1) {
     gm_flags |= (info->flags & LEVEL_OBJECT_HAS_DEATH_EXPLOSION) ? GM_EXPLODE : GM_BREAK;
     object* by = object_from_handle(attacker);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_int.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "characters/human_proxy_state.h"
@@ -178,7 +179,7 @@ void walker_points(object* v, vehicle_contact_state* w, object* o, const contact
     w->fall_speed_min = std::min(w->fall_speed_min, w->fall_speed);
     const float f = w->fall_speed < 0.0f ? w->fall_speed - WALKER_FALL_SPEED_SAFE : 0.0f;
     const float over = std::min(f, 0.0f);
-    const int damage = static_cast<int>(over * over * FALL_DAMAGE_SCALE);
+    const int damage = float_to_int_saturated(over * over * FALL_DAMAGE_SCALE);
     if (damage > 0) {
       w->fall_speed = 0.0f;
       vehicle_services_get().apply_damage(v, nullptr, v->position, p.normal, FALL_DAMAGE_VALUE, damage);
@@ -397,7 +398,7 @@ int vehicle_contact_added(contact_record& record) {
     const general_mover* m = static_cast<const general_mover*>(o);
     if (physkit_body_is_movable(o->body) || !m->state || m->state->dislodge_hitpoints <= 0) return CONTACT_KEEP;
     const float e = contact_impact_energy(record, nullptr, nullptr, nullptr, nullptr);
-    if (static_cast<int32_t>(e) >= m->state->dislodge_hitpoints && (m->state->damage_mask & 0x20))
+    if (float_to_int_saturated(e) >= m->state->dislodge_hitpoints && (m->state->damage_mask & 0x20))
       return CONTACT_REJECT_KEEP_POINT;
     return CONTACT_KEEP;
   }
@@ -607,7 +608,7 @@ void vehicle_collision_damage(object* v, object* o, const vector3& position, con
     if (is_type(o, CONTACT_OBJECT_VEHICLE))
       damage *= (self ? self->vehicle_damage_scale : 1.0f) * ramming_share(v, o, relative_velocity, record);
   }
-  vehicle_services_get().queue_collision_hit(v, o, 0, kind, position, normal, strength, static_cast<int>(damage),
+  vehicle_services_get().queue_collision_hit(v, o, 0, kind, position, normal, strength, float_to_int_saturated(damage),
                                              relative_velocity);
 }
 

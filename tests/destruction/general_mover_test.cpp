@@ -457,7 +457,9 @@ TEST_F(general_mover_test, debris_damage_scales_with_mass_and_crushable_pieces_b
   m->take_hit(OBJECT_HANDLE_NONE, 10.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
   EXPECT_EQ(m->state->hitpoints, GENERAL_MOVER_DEBRIS_HITPOINTS - static_cast<int32_t>(10.0f * 200.0f / mass));
   EXPECT_FALSE(m->mover_flags & MOVER_REMOVAL_PENDING);
-  m->take_hit(OBJECT_HANDLE_NONE, 1e9f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
+  // An extreme hit saturates rather than overflowing the integer damage.
+  m->take_hit(OBJECT_HANDLE_NONE, 1e30f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
+  EXPECT_EQ(m->state->hitpoints, 0);
   EXPECT_TRUE(m->mover_flags & MOVER_REMOVAL_PENDING);
   EXPECT_EQ(g_seen.material_effects, 1);
   // A pending removal writes nothing.

@@ -143,10 +143,7 @@ void state_break(general_mover* m) {
     g_hooks.effect_play(m->info->death_effect, m->position, m->orientation, OBJECT_HANDLE_NONE, false);
   const chunk_general_object* go = m->is_debris() ? nullptr : general_object_of(m);
   if (m->is_debris() || (go && go->second_shape == CHUNK_NO_SHAPE)) {
-    if (is_network_copy())
-      m->alpha = 0;
-    else
-      g_hooks.destroy_object(m);
+    general_mover_destroy_or_hide(m);
   } else if (go) {
     m->gm_flags |= GM_SECOND_SHAPE_PENDING;
     m->set_transform(m->position, m->orientation, true);
@@ -717,6 +714,13 @@ float general_mover_damage_fraction(const general_mover* m) {
   return std::clamp(f, 0.0f, 1.0f);
 }
 
+void general_mover_destroy_or_hide(general_mover* m) {
+  if (is_network_copy())
+    m->alpha = 0;
+  else
+    general_mover_hooks_get().destroy_object(m);
+}
+
 bool general_mover_fader_start(general_mover* m) {
   if (!m->streamed || !m->render_model) return false;
   if (!general_mover_hooks_get().fader_start(m)) return false;
@@ -745,7 +749,10 @@ bool general_mover_crushing_vehicle(object* vehicle) { return g_vehicle.crushing
 
 void general_mover_install() {
   destroyable_shape_hooks& hooks = destroyable_shape_hooks_get();
-  hooks.general_mover_destroy = [](object* mover) { general_mover_hooks_get().destroy_object(mover); };
+  hooks.general_mover_destroy = [](object* mover) {
+    if (mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 0)
+      general_mover_destroy_or_hide(static_cast<general_mover*>(mover));
+  };
 }
 
 bool general_mover_debris_properties(const general_mover_debris_desc& desc, prop_block* block) {

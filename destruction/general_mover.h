@@ -202,6 +202,9 @@ bool general_mover_distance_fade(general_mover* mover, float distance_squared);
 int32_t general_mover_time_since_hit(const general_mover* mover);
 // The damage fraction 0..1 (its slot 39).
 float general_mover_damage_fraction(const general_mover* mover);
+// Destroys the mover, except on a networked copy that is not the host, which only hides it
+// (its slot 41).
+void general_mover_destroy_or_hide(general_mover* mover);
 // The detonation fader.
 bool general_mover_fader_start(general_mover* mover);
 

@@ -13,6 +13,7 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "effects/object_type_registry.h"
+#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_types.h"
@@ -564,6 +565,89 @@ TEST_F(general_mover_test, debris_made_through_the_world_owns_its_piece) {
   EXPECT_EQ(general_mover_create_debris(desc), nullptr);
   world_release(w);
   EXPECT_EQ(general_mover_count(), 0);
+}
+
+// Anchors: a mover touching nothing turns dynamic, one resting on another object stays fixed, and
+// a dynamic link to a building marks the mover and ends its dislodging.
+TEST_F(general_mover_test, collected_anchors_decide_the_motion) {
+  ASSERT_TRUE(load_site(-1));
+  static int answer;
+  general_mover_hooks_get().anchor_query = [](general_mover*) { return answer; };
+  struct {
+    int answer;
+    bool movable;
+    bool linked;
+  } cases[] = {{0, true, false}, {1, false, false}, {2, false, true}};
+  object_handle handle = 0x7900;
+  for (auto c : cases) {
+    SCOPED_TRACE(c.answer);
+    answer = c.answer;
+    general_mover* m = chunk_object(0x200, handle++);
+    ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    m->gm_flags |= GM_DISLODGE;
+    EXPECT_TRUE(general_mover_collect_anchors(m));
+    EXPECT_EQ(physkit_body_is_movable(m->body), c.movable);
+    EXPECT_EQ((m->mover_flags & MOVER_DYNAMIC_LINKS) != 0, c.linked);
+    EXPECT_EQ((m->gm_flags & GM_DISLODGE) == 0, c.linked);
+    EXPECT_TRUE(m->mover_flags & MOVER_ANCHORS_COLLECTED);
+    answer = 0;
+    EXPECT_TRUE(general_mover_collect_anchors(m)) << "collected once";
+    EXPECT_EQ(physkit_body_is_movable(m->body), c.movable);
+    general_mover_release_anchors(m);
+    EXPECT_FALSE(m->mover_flags & (MOVER_ANCHORS_COLLECTED | MOVER_DYNAMIC_LINKS));
+    EXPECT_EQ(m->content_stamp, 0xffffffffu);
+    ASSERT_TRUE(m->stream_in_out(false));
+    EXPECT_FALSE(general_mover_collect_anchors(m)) << "no body";
+  }
+}
+
+TEST_F(general_mover_test, the_anchor_ring_builds_each_wanted_piece_model_once) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  zvk_mover* b = building();
+  general_mover* built = debris(b, 1, 0x7a01);
+  general_mover* refused = debris(b, 2, 0x7a02);
+  for (general_mover* m : {built, refused}) ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  static int builds;
+  builds = 0;
+  general_mover_hooks_get().render_model_build = [](general_mover* m) {
+    ++builds;
+    if (m->piece == 2) return false;
+    m->render_model = m;
+    return true;
+  };
+  general_mover_anchor_ring_add(built);
+  general_mover_anchor_ring_add(built);
+  general_mover_anchor_ring_add(refused);
+  general_mover_anchor_pass();
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(built->render_model, built);
+  EXPECT_FALSE(built->mover_flags & MOVER_PIECE_MODEL_WANTED);
+  ASSERT_EQ(g_seen.destroyed.size(), 1u) << "a piece without a model goes";
+  EXPECT_EQ(g_seen.destroyed[0], refused);
+  general_mover_anchor_pass();
+  EXPECT_EQ(builds, 2) << "the ring is empty";
+  built->render_model = nullptr;
+  for (general_mover* m : {built, refused}) ASSERT_TRUE(m->stream_in_out(false));
+  ASSERT_TRUE(b->stream_in_out(false));
+}
+
+TEST_F(general_mover_test, a_networked_copy_hides_what_it_may_not_destroy) {
+  ASSERT_TRUE(load_site(-1));
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  const multi_match_state saved = g_multi_match;
+  g_multi_match.network_mode = 1;
+  g_multi_match.host = 0;
+  general_mover_destroy_or_hide(m);
+  EXPECT_EQ(m->alpha, 0);
+  EXPECT_TRUE(g_seen.destroyed.empty());
+  // A copy ignores hits: the host decides.
+  EXPECT_TRUE(m->take_hit(OBJECT_HANDLE_NONE, 1e6f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, 0));
+  EXPECT_FALSE(m->gm_flags & (GM_BREAK | GM_EXPLODE));
+  g_multi_match = saved;
+  general_mover_destroy_or_hide(m);
+  EXPECT_EQ(g_seen.destroyed.size(), 1u);
+  ASSERT_TRUE(m->stream_in_out(false));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/gameplay.h"
 #include "base/float_int.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -37,6 +38,7 @@ void links_none(general_mover*) {}
 bool script_points_none(general_mover*, float, int, int) { return false; }
 void destroyed_none(general_mover*, object_handle) {}
 void mover_none(general_mover*) {}
+void body_setup_none(general_mover*, physkit_body_create_info*) {}
 void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); }
 
 general_mover_hooks g_hooks;
@@ -197,6 +199,7 @@ void general_mover_hooks_reset() {
   g_hooks = general_mover_hooks{.render_model_build = model_none,
                                 .render_model_release = model_release_none,
                                 .render_model_update = mover_none,
+                                .body_setup = body_setup_none,
                                 .effect_play = effect_none,
                                 .effect_stop = effect_stop_none,
                                 .explosion_request = explosion_none,
@@ -381,6 +384,7 @@ bool general_mover::create_body(kit_shape* shape, float mass, const vector3& cen
   b.flags = PHYSKIT_BODY_EXPLICIT_MASS;
   if (!debris) b.flags |= PHYSKIT_BODY_NO_ACTIVATE;
   if (debris || (!first_constraint && !first_dependent)) b.flags |= PHYSKIT_BODY_DEFERRED;
+  general_mover_hooks_get().body_setup(this, &b);
   body = physkit_rigid_body_create(b);
   return body != BODY_NONE;
 }
@@ -753,6 +757,12 @@ void general_mover_install() {
     if (mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 0)
       general_mover_destroy_or_hide(static_cast<general_mover*>(mover));
   };
+}
+
+bool general_mover_passes_register() {
+  return world_pass_add(WORLD_PASS_DESTRUCTION, "general movers", [](float) { general_mover_state_pass(); }) &&
+         world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors",
+                        [](float) { general_mover_anchor_pass(); });
 }
 
 bool general_mover_debris_properties(const general_mover_debris_desc& desc, prop_block* block) {

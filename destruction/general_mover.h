@@ -13,6 +13,7 @@
 
 struct explosion_info;
 struct kit_shape;
+struct physkit_body_create_info;
 struct level_object_info;
 struct level_object_state;
 struct zvk_destroyable_shape;
@@ -135,6 +136,9 @@ struct general_mover_hooks {
   // Per update: visibility (hidden at alpha 0 or while a fader runs), transform, alpha and, with
   // gm_flags 0x200, the general object's second variant.
   void (*render_model_update)(general_mover* mover);
+  // The body's collision filter and quality from the motion-type tables of the destruction
+  // manager (ctype of a chunk object, mtype of a debris piece); default: the kit's defaults.
+  void (*body_setup)(general_mover* mover, physkit_body_create_info* info);
   // An effect at a transform (attached to `owner` unless -1); its object handle or -1. Stopping.
   object_handle (*effect_play)(int32_t row, const vector3& position, const matrix33& orientation, object_handle owner,
                                bool looping);
@@ -180,6 +184,9 @@ general_mover* general_mover_at(int index);
 // Fills the destroyable shape's general-mover hooks (piece owners answer general movers).
 void general_mover_install();
 
+// The two per-frame passes below as world passes (the state machine before the physics step, the
+// anchor ring after it); false with a reason when the pass table is full.
+bool general_mover_passes_register();
 // Per frame: the state machine of every streamed-in general mover of the level.
 void general_mover_state_pass();
 void general_mover_state_step(general_mover* mover);

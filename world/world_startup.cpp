@@ -4,6 +4,7 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "destruction/chunk_registry.h"
+#include "destruction/general_mover.h"
 #include "ui/front_end_start.h"
 #include "world/foliage.h"
 #include "world/level_start.h"
@@ -36,7 +37,7 @@ bool world_startup_step() {
   if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() &&
         world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) && world_update_register() &&
-        saved_world_init() && level_start_register()))
+        general_mover_passes_register() && saved_world_init() && level_start_register()))
     return false;
   last_level_read();  // absent or refused: the front end starts no level
   // A running level is released before the render and physics worlds go.

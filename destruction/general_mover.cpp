@@ -480,6 +480,19 @@ void general_mover::on_destroy() {
   object::on_destroy();
 }
 
+int general_mover::get_save_kind() {
+  const world* w = &world_main();
+  if (!has_flag_b(OBJECT_B_WORLD_LEVEL)) {
+    const world_zone* at = zone_from_position(w, position);
+    if (!at || at != zone_from_handle(handle, w)) return SAVE_KIND_NONE;
+  }
+  if (is_debris() && !(mover_flags & MOVER_ALWAYS_SAVED) && handle_is_runtime(handle)) {
+    const float share = (mover_flags & MOVER_LARGE) ? GENERAL_MOVER_SAVED_SHARE_LARGE : GENERAL_MOVER_SAVED_SHARE;
+    return random_chance(share) ? SAVE_KIND_PROPERTIES : SAVE_KIND_NONE;
+  }
+  return SAVE_KIND_PROPERTIES;
+}
+
 void general_mover::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
   object::set_transform(new_position, new_orientation, move_body);
   mover_flags |= MOVER_TRANSFORM_SET;

@@ -45,6 +45,7 @@ constexpr uint32_t MOVER_LARGE = 0x2;
 constexpr uint32_t MOVER_DISLODGED = 0x8;
 constexpr uint32_t MOVER_PIECE_MODEL_WANTED = 0x80;
 constexpr uint32_t MOVER_FADER_RUNNING = 0x80000;
+constexpr uint32_t MOVER_ALWAYS_SAVED = 0x20000;  // a debris piece that is always written to its zone state
 
 // Level-object flag set once the mover was dislodged.
 constexpr uint8_t LEVEL_OBJECT_STATE_DISLODGED = 0x40;
@@ -64,6 +65,9 @@ constexpr uint32_t GENERAL_MOVER_EXCLUDE_SHATTER = 0x10;
 constexpr float GENERAL_MOVER_FADE_ODD = 1225.0f;
 constexpr float GENERAL_MOVER_FADE_EVEN = 2500.0f;
 constexpr float GENERAL_MOVER_FADE_NEVER = 1e8f;
+// The share of run-time debris pieces a zone state keeps (large pieces: mover flag 0x2).
+constexpr float GENERAL_MOVER_SAVED_SHARE = 0.05f;
+constexpr float GENERAL_MOVER_SAVED_SHARE_LARGE = 0.25f;
 
 class general_mover : public object_mover {
  public:
@@ -74,6 +78,8 @@ class general_mover : public object_mover {
   const char* get_class_name() override { return "general_mover"; }
   bool is_dead() override { return (gm_flags & GM_BROKEN) != 0; }
   bool serialize_prop_block(prop_block* block, bool read) override;
+  // Nothing for a mover outside its own zone; a share of the run-time debris; else its properties.
+  int get_save_kind() override;
   bool stream_in_out(bool in) override;
   void on_destroy() override;
   void set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "base/random.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
@@ -24,6 +26,7 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_startup.h"
+#include "world/zone_grid.h"
 
 namespace {
 
@@ -535,8 +538,14 @@ TEST_F(general_mover_test, debris_made_through_the_world_owns_its_piece) {
   destroyable_shape_hooks_reset();
   general_mover_install();
   general_mover_hooks_get().destroy_object = [](object* obj) { object_destroy(obj, &world_main(), false); };
-  world_zone* zone = world_zone_add(w, "terr_07_07");
+  // The zone whose cell holds the building.
+  int column = 0, row = 0;
+  ASSERT_TRUE(position_to_zone_cell(vector3{10, 0, 0}, &column, &row));
+  char name[32];
+  std::snprintf(name, sizeof name, "terr_%02d_%02d", column, row);
+  world_zone* zone = world_zone_add(w, name);
   ASSERT_NE(zone, nullptr);
+  zone->state = ZONE_STATE_OBJECTS_CREATED;
   prop_block block;
   ASSERT_TRUE(prop_block_set_transform(&block, pk_op, vector3{10, 0, 0}, matrix33()));
   prop_block_add_string("bldg", &block, pk_chunk_name);
@@ -560,6 +569,14 @@ TEST_F(general_mover_test, debris_made_through_the_world_owns_its_piece) {
   EXPECT_EQ(m->original_object, b->handle);
   EXPECT_EQ(destroyable_shape_piece_owner(6, b->shape), m);
   EXPECT_EQ(object_from_handle(m->handle), m);
+  // Zone states keep about one run-time debris piece in twenty.
+  random_seed(7);
+  int kept = 0;
+  for (int i = 0; i < 1000; ++i) kept += m->get_save_kind() == SAVE_KIND_PROPERTIES;
+  EXPECT_GT(kept, 25);
+  EXPECT_LT(kept, 80);
+  m->mover_flags |= MOVER_ALWAYS_SAVED;
+  EXPECT_EQ(m->get_save_kind(), SAVE_KIND_PROPERTIES);
   // A piece outside the building is refused before anything is made.
   desc.piece = 12;
   EXPECT_EQ(general_mover_create_debris(desc), nullptr);

@@ -35,6 +35,9 @@ constexpr uint32_t MOVER_CASTS_DROP_SHADOWS = 0x4000;
 constexpr uint32_t MOVER_CONTROL_READ = 0x10000;
 constexpr uint32_t MOVER_TRANSFORM_SET = 0x40000;
 constexpr uint32_t MOVER_FADER_RUNNING = 0x80000;
+// A mover whose box is large (the fracture pass and the general mover read it; on a building the
+// same bit also marks its local box as rebuilt).
+constexpr uint32_t MOVER_LARGE = 0x2;
 constexpr uint32_t MOVER_SHOW_ON_MAP = 0x200000;
 constexpr uint32_t MOVER_DAMAGE_EVENT_QUEUED = 0x400000;
 constexpr uint32_t MOVER_DESTRUCTION_EVENT_QUEUED = 0x800000;

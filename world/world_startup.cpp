@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "camera/game_camera.h"
 #include "destruction/chunk_registry.h"
+#include "destruction/general_mover.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
 #include "ui/front_end_start.h"
@@ -61,7 +62,7 @@ bool world_startup_step() {
         world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
         world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) &&
         world_pass_add(WORLD_PASS_RENDER_GLUE, "radial blur", radial_blur_update) && world_update_register() &&
-        saved_world_init() && level_start_register()))
+        general_mover_passes_register() && saved_world_init() && level_start_register()))
     return false;
   last_level_read();  // absent or refused: the front end shows the demo scene
   render_world_set_zone_centre(zone_centre);

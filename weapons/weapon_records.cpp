@@ -1,0 +1,57 @@
+#include "weapons/weapon_records.h"
+
+#include <strings.h>
+
+namespace {
+
+constexpr const char* k_ammo_names[AMMO_TYPE_COUNT] = {"bullet", "projectile",  "thrown", "melee",
+                                                       "electricity", "repair", "blanks", "flame"};
+constexpr int k_bindings = 256;
+
+struct binding {
+  uint32_t handle;
+  const weapon_info_record* info;
+};
+
+struct binding_table {
+  binding rows[k_bindings] = {};
+  int count = 0;
+};
+
+binding_table& table() {
+  static binding_table instance;
+  return instance;
+}
+
+}  // namespace
+
+const char* const* ammo_type_names() { return k_ammo_names; }
+
+int ammo_type_from_name(const char* name) {
+  if (!name) return -1;
+  for (int i = 0; i < AMMO_TYPE_COUNT; ++i)
+    if (strcasecmp(name, k_ammo_names[i]) == 0) return i;
+  return -1;
+}
+
+bool weapon_record_bind(uint32_t handle, const weapon_info_record* info) {  // MINIMAL: handle bindings
+  binding_table& t = table();
+  if (!info) return false;
+  for (int i = 0; i < t.count; ++i)
+    if (t.rows[i].handle == handle) {
+      t.rows[i].info = info;
+      return true;
+    }
+  if (t.count == k_bindings) return false;
+  t.rows[t.count++] = {handle, info};
+  return true;
+}
+
+void weapon_records_clear() { table().count = 0; }
+
+const weapon_info_record* weapon_from_handle(uint32_t handle) {
+  const binding_table& t = table();
+  for (int i = 0; i < t.count; ++i)
+    if (t.rows[i].handle == handle) return t.rows[i].info;
+  return nullptr;
+}

@@ -107,15 +107,18 @@ vector3 ladder_sliding_line(const ladder* l) {
   return l->position + offset;
 }
 
-int ladder_on_building_event(int /*event*/, uint32_t handle, float /*value*/, uint32_t /*data*/) {
-  if (handle == OBJECT_HANDLE_NONE) return 0;
-  object* obj = object_from_handle(handle);
-  if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != k_subtype_building) return 0;
+bool ladder_building_changed(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != k_subtype_building) return false;
   auto* building = static_cast<zvk_mover*>(obj);
   float d = building->damage_percent;
   if (d == 0.0f || d > LADDER_DISABLE_DAMAGE)
     if (ladder* l = first_ladder_child(building)) l->set_enabled(d == 0.0f && building->mtype == 0);
-  return 2;
+  return true;
+}
+
+int ladder_on_building_event(int /*event*/, uint32_t handle, float /*value*/, uint32_t /*data*/) {
+  if (handle == OBJECT_HANDLE_NONE) return 0;
+  return ladder_building_changed(object_from_handle(handle)) ? 2 : 0;
 }
 
 ladder_hooks& ladder_hooks_get() { return hooks(); }

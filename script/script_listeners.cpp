@@ -31,13 +31,13 @@ bool script_listener_valid(int listener) {
   return listener >= 0 && listener < SCRIPT_LISTENERS_MAX && g_listeners[listener].fn;
 }
 
-int script_listeners_dispatch(int event, uint32_t handle, float value) {
+int script_listeners_dispatch(int event, uint32_t handle, uint32_t other, float value) {
   int called = 0;
   for (listener& l : g_listeners) {
     if (!l.fn || l.event != event || (l.handle != SCRIPT_LISTENER_ANY_OBJECT && l.handle != handle)) continue;
     ++called;
     script_listener_fn fn = l.fn;
-    if (fn(event, handle, value, l.data) == SCRIPT_LISTENER_REMOVE && l.fn == fn) l.fn = nullptr;
+    if (fn(event, handle, other, value, l.data) == SCRIPT_LISTENER_REMOVE && l.fn == fn) l.fn = nullptr;
   }
   return called;
 }

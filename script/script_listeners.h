@@ -9,8 +9,8 @@ constexpr int SCRIPT_LISTENERS_MAX = 128;
 constexpr uint32_t SCRIPT_LISTENER_ANY_OBJECT = 0xffffffffu;
 constexpr int SCRIPT_LISTENER_REMOVE = 1;
 
-// (event, the event's object handle, the event's value, the listener's own data)
-using script_listener_fn = int (*)(int event, uint32_t handle, float value, uint32_t data);
+// (event, the event's object handle, its second handle, its value, the listener's own data)
+using script_listener_fn = int (*)(int event, uint32_t handle, uint32_t other, float value, uint32_t data);
 
 // MINIMAL: mission scripts are not built: listeners are a fixed table that script_listeners_dispatch
 // walks; the script system's raise calls it once it exists.
@@ -20,6 +20,6 @@ void script_listener_remove(int listener);
 bool script_listener_valid(int listener);
 // Calls every listener of the event whose object matches (in registration order); the number
 // called.
-int script_listeners_dispatch(int event, uint32_t handle, float value);
+int script_listeners_dispatch(int event, uint32_t handle, uint32_t other, float value);
 void script_listeners_clear();
 int script_listeners_count();

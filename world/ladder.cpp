@@ -116,7 +116,7 @@ bool ladder_building_changed(object* obj) {
   return true;
 }
 
-int ladder_on_building_event(int /*event*/, uint32_t handle, float /*value*/, uint32_t /*data*/) {
+int ladder_on_building_event(int /*event*/, uint32_t handle, uint32_t /*other*/, float /*value*/, uint32_t /*data*/) {
   if (handle == OBJECT_HANDLE_NONE) return 0;
   return ladder_building_changed(object_from_handle(handle)) ? 2 : 0;
 }

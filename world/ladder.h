@@ -60,7 +60,7 @@ vector3 ladder_sliding_line(const ladder* l);
 
 // Listener of script event 0 for a building mover: damage 0 enables its first ladder child,
 // damage above 0.025 (or a moving building) disables it. 2 when handled, 0 when ignored.
-int ladder_on_building_event(int event, uint32_t handle, float value, uint32_t data);
+int ladder_on_building_event(int event, uint32_t handle, uint32_t other, float value, uint32_t data);
 // The same for the building object; false for anything else.
 bool ladder_building_changed(object* building);
 

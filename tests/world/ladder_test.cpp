@@ -102,7 +102,7 @@ TEST_F(ladder_test, building_damage_disables_its_ladder_and_repair_enables_it) {
   ladder* l = make(12);
   ASSERT_TRUE(object_attach_child(l, building)) << message();
   ASSERT_TRUE(ladder_install());
-  EXPECT_GE(script_listeners_dispatch(0, l->handle, 0.0f), 1);  // the listener is there
+  EXPECT_GE(script_listeners_dispatch(0, l->handle, OBJECT_HANDLE_NONE, 0.0f), 1);  // the listener is there
   const struct {
     float damage;
     bool enabled;
@@ -113,8 +113,8 @@ TEST_F(ladder_test, building_damage_disables_its_ladder_and_repair_enables_it) {
     EXPECT_TRUE(ladder_building_changed(building));
     EXPECT_EQ(l->enabled, step.enabled);
   }
-  EXPECT_EQ(ladder_on_building_event(0, l->handle, 0.0f, 0), 0);  // not a building
-  EXPECT_EQ(ladder_on_building_event(0, OBJECT_HANDLE_NONE, 0.0f, 0), 0);
+  EXPECT_EQ(ladder_on_building_event(0, l->handle, OBJECT_HANDLE_NONE, 0.0f, 0), 0);  // not a building
+  EXPECT_EQ(ladder_on_building_event(0, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, 0.0f, 0), 0);
   // A building that starts to move disables the ladder of a climber.
   building->mtype = 1;
   building->damage_percent = 0.0f;

@@ -4,6 +4,9 @@
 #include <map>
 
 #include "base/clock.h"
+#include "characters/human_actor.h"
+#include "destruction/chunk_file.h"
+#include "destruction/destruction_tweaks.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
 #include "script/script_listeners.h"
@@ -342,6 +345,143 @@ TEST_F(special_movers_test, the_power_core_follows_its_damage) {
   EXPECT_NE(special_mover_handler_of(core, 0), nullptr);
   special_mover_handle_event(core, 0, 1.0f);
   EXPECT_EQ(special_mover_handler_of(core, 0), nullptr);
+}
+
+struct grinder_log {
+  bool motor = true;
+  int motor_offs = 0;
+  int activations = 0;
+  float window = -1.0f;  // the damage after the window; negative: unchanged
+  float damage = 0.0f;
+  std::vector<vector3> impulses;
+  int point_impulses = 0;
+  int impacts = 0;
+};
+grinder_log g_grinder;
+
+TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_its_engine_stops) {
+  g_grinder = grinder_log();
+  special_mover_hooks& h = special_mover_hooks_get();
+  h.attached_by_constraint = [](object*) { return true; };
+  h.motor_running = [](object*) { return g_grinder.motor; };
+  h.motor_off = [](object*) { ++g_grinder.motor_offs; };
+  h.body_activate = [](object*) { ++g_grinder.activations; };
+  h.constraint_pivot = [](object* blade, vector3* out) {
+    *out = blade->position;
+    return true;
+  };
+  h.body_angular_velocity = [](object*) { return vector3{0.0f, 0.0f, 3.0f}; };
+  h.limit_repeated_damage = [](human*, float amount) { return g_grinder.window < 0.0f ? amount : g_grinder.window; };
+  h.human_damage = [](human*, float amount, int) { g_grinder.damage = amount; };
+  h.ragdoll_enter = [](human*) { return true; };
+  h.ragdoll_impulse = [](human*, const vector3& v) { g_grinder.impulses.push_back(v); };
+  h.ragdoll_point_impulse = [](human*, const vector3&, const vector3&) { ++g_grinder.point_impulses; };
+  h.grinder_impact = [](const vector3&) { ++g_grinder.impacts; };
+
+  test_machine* machine = mover("0101machine_big_mining_a");
+  test_machine* blade = mover("0101machine_big_mining_a_blade");
+  test_machine* engine = mover("0101machine_big_mining_a_engine", 1);
+  ASSERT_TRUE(object_attach_child(blade, machine) && object_attach_child(engine, machine)) << message();
+  int listeners = script_listeners_count();
+  special_mover_handle_event(blade, 30, 0.0f);
+  EXPECT_EQ(script_listeners_count(), listeners + 1);
+  ASSERT_GE(special_mover_entry_find(blade->handle), 0);
+  EXPECT_EQ(running_effects(blade), 3);
+  EXPECT_NE(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
+
+  // A worker beside the blade: its hit points, thrown away from the pivot and along the spin.
+  human worker;
+  worker.handle = 0x4242u;
+  worker.hitpoints = 60;
+  worker.position = blade->position + vector3{1.0f, -0.9f, 0.0f};
+  human_register(&worker);
+  script_listeners_dispatch(SPECIAL_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  EXPECT_FLOAT_EQ(g_grinder.damage, 60.0f);
+  ASSERT_EQ(g_grinder.impulses.size(), 1u);
+  const destruction_tweak_values& t = g_destruction_tweaks;
+  EXPECT_NEAR(g_grinder.impulses[0].x, t.excavator_radial_damage_vel_scalar, 1e-4f);
+  EXPECT_NEAR(g_grinder.impulses[0].y, t.excavator_tangent_damage_vel_scalar, 1e-4f);  // z spin x radial x
+  EXPECT_EQ(g_grinder.point_impulses, 1);
+  // The player takes the tweak's damage; nothing left after the window: only the radial push.
+  worker.is_player = true;
+  g_grinder.window = 0.0f;
+  script_listeners_dispatch(SPECIAL_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  ASSERT_EQ(g_grinder.impulses.size(), 2u);
+  EXPECT_NEAR(g_grinder.impulses[1].y, 0.0f, 1e-4f);
+  EXPECT_EQ(g_grinder.point_impulses, 1);
+  EXPECT_EQ(g_grinder.impacts, 2);
+  g_grinder.window = -1.0f;
+  script_listeners_dispatch(SPECIAL_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  EXPECT_FLOAT_EQ(g_grinder.damage, t.excavator_player_damage);
+  human_unregister(&worker);
+
+  // Running while streamed in with a body; the engine's end stops it.
+  blade->flags_b |= OBJECT_B_STREAMED_IN;
+  blade->body = 5;
+  special_mover_pass();
+  EXPECT_EQ(g_grinder.activations, 1);
+  special_mover_handle_event(engine, 2, 1.0f);
+  EXPECT_EQ(g_grinder.motor_offs, 1);
+  EXPECT_EQ(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
+  EXPECT_EQ(running_effects(blade), 0);
+  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(script_listeners_count(), listeners);
+
+  // Started again, a blade that streams out stops but stays marked as running.
+  special_mover_handle_event(blade, 30, 0.0f);
+  blade->flags_b &= static_cast<uint8_t>(~OBJECT_B_STREAMED_IN);
+  special_mover_pass();
+  EXPECT_NE(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
+  EXPECT_EQ(script_listeners_count(), listeners);
+  blade->body = BODY_NONE;
+  object_detach_child(blade, machine);
+  object_detach_child(engine, machine);
+}
+
+TEST_F(special_movers_test, a_speaker_that_is_knocked_loose_breaks) {
+  test_machine* speaker = mover("PA_speaker", 1);
+  special_mover_handle_event(speaker, 30, 0.0f);
+  EXPECT_EQ(running_effects(speaker), 1);
+  static vector3 velocity;
+  special_mover_hooks_get().body_linear_velocity = [](object*) { return velocity; };
+  speaker->body = 3;
+  special_mover_pass();
+  EXPECT_TRUE(speaker->hits.empty());
+  velocity = {0.0f, -0.2f, 0.0f};
+  special_mover_pass();
+  ASSERT_EQ(speaker->hits.size(), 1u);
+  EXPECT_EQ(speaker->hits[0], (std::pair<float, int>{40.0f, 4}));
+  EXPECT_EQ(special_mover_entry_count(), 0);
+  speaker->body = BODY_NONE;
+}
+
+TEST_F(special_movers_test, the_widget_stops_its_effects_when_its_parent_group_is_lost) {
+  static chunk_tag tags[2];
+  snprintf(tags[0].parent, sizeof tags[0].parent, "lamp");
+  snprintf(tags[1].parent, sizeof tags[1].parent, "glass");
+  static float lost[2];
+  lost[0] = 0.1f;
+  lost[1] = 0.0f;
+  special_mover_hooks& h = special_mover_hooks_get();
+  h.chunk_tags = [](object_mover*, const chunk_tag** out) {
+    *out = tags;
+    return 2;
+  };
+  h.group_lost_fraction = [](zvk_mover*, const char* group) {
+    return strcmp(group, "lamp_parent") == 0 ? lost[0] : strcmp(group, "glass_parent") == 0 ? lost[1] : -1.0f;
+  };
+  test_machine* widget = mover("tz_widget", 2);
+  special_mover_handle_event(widget, 30, 0.0f);
+  special_mover_handle_event(widget, 0, 0.1f);
+  EXPECT_EQ(running_effects(widget), 2);
+  lost[1] = 0.05f;
+  special_mover_handle_event(widget, 0, 0.1f);
+  EXPECT_EQ(state(widget).effects[1], OBJECT_HANDLE_NONE);
+  EXPECT_NE(state(widget).effects[0], OBJECT_HANDLE_NONE);
+  lost[0] = 0.5f;
+  special_mover_handle_event(widget, 0, 0.3f);
+  EXPECT_EQ(running_effects(widget), 0);
+  EXPECT_EQ(special_mover_handler_of(widget, 0), nullptr);
 }
 
 }  // namespace

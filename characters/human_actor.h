@@ -45,8 +45,8 @@ struct human_ladder_state {
   bool leaving = false;      // an exit action started
   bool slide_start = false;  // set for the frame a slide starts
   int32_t stop_rung = -1;
-  float slide_speed = 0.0f;  // m/s, downwards positive
-  int32_t foley = -1;        // the foley loop's handle
+  float slide_speed = 0.0f;   // m/s, downwards positive
+  int32_t foley = -1;         // the foley loop's handle
   timestamp on_ladder_timer;  // 300 ms, renewed every frame on the ladder
   timestamp dismount_timer;   // 500 ms after a forced dismount
   timestamp reattach_timer;   // 150 ms after a remote player left a ladder
@@ -71,8 +71,8 @@ struct human {
   inventory_entry* inventory = nullptr;  // the ring's first entry
   inventory_entry* selected = nullptr;   // the equipped entry
   bool weapon_held = false;
-  int weapon_equips = 0;     // times the selected entry was equipped again
-  int pushes = 0;            // pushes away from a climber received
+  int weapon_equips = 0;  // times the selected entry was equipped again
+  int pushes = 0;         // pushes away from a climber received
   int collision_updates = 0;
   human_anim anim;
   human_ladder_state ladder;

@@ -20,16 +20,16 @@
 
 namespace {
 
-constexpr float k_two_pi = 6.28318531f;
-constexpr int k_ring_max = 64;
-constexpr const char* k_blade_name = "0101machine_big_mining_a_blade";
+constexpr float TWO_PI = 6.28318531f;
+constexpr int RING_MAX = 64;
+constexpr const char* BLADE_NAME = "0101machine_big_mining_a_blade";
 
 special_mover_hooks& hooks() { return special_mover_hooks_get(); }
 
 // The handles of a constraint or dependent ring (at most 64), so that hits may change the ring.
 int ring_handles(object* first, object_handle* out, bool links, int* kinds) {
   int count = 0;
-  for (object* member = first; member && count < k_ring_max;) {
+  for (object* member = first; member && count < RING_MAX;) {
     int kind = -1;
     object_handle linked = hooks().linked_object(member, &kind);
     out[count] = links ? linked : (linked == OBJECT_HANDLE_NONE ? member->handle : linked);
@@ -47,7 +47,7 @@ void hit(object* target, float damage) {
 
 // Every general mover that the mover's dependents name takes the rotor hit.
 void hit_dependents(object* mover) {
-  object_handle named[k_ring_max];
+  object_handle named[RING_MAX];
   int count = ring_handles(mover->first_dependent, named, false, nullptr);
   for (int i = 0; i < count; ++i)
     if (object* target = object_from_handle(named[i]); special_is_general(target)) hit(target, SPECIAL_ROTOR_HIT);
@@ -55,8 +55,8 @@ void hit_dependents(object* mover) {
 
 // The windmill's constraints of kind 1 lead to the movers whose dependents are hit.
 void hit_through_constraints(object* windmill) {
-  object_handle linked[k_ring_max];
-  int kinds[k_ring_max];
+  object_handle linked[RING_MAX];
+  int kinds[RING_MAX];
   int count = ring_handles(windmill->first_constraint, linked, true, kinds);
   for (int i = 0; i < count; ++i)
     if (object* mover = kinds[i] == 1 ? object_from_handle(linked[i]) : nullptr) hit_dependents(mover);
@@ -77,9 +77,7 @@ void remove_entry_and_listener(int index) {
   }
 }
 
-bool body_moves(object* obj) {
-  return obj->body != BODY_NONE && !vector3_is_zero(hooks().body_linear_velocity(obj));
-}
+bool body_moves(object* obj) { return obj->body != BODY_NONE && !vector3_is_zero(hooks().body_linear_velocity(obj)); }
 
 float damage_fraction(const level_object_state* s) {
   if (!s || !s->info || s->info->hitpoints <= 0) return 0.0f;
@@ -278,7 +276,7 @@ int special_group_check(object_mover* m, int, float) {
 
 int special_random_turn(object_mover* m, int, float) {
   matrix33 turn;
-  matrix33_from_axis_angle(turn, m->orientation.forward, random_float_range(0.0f, k_two_pi));
+  matrix33_from_axis_angle(turn, m->orientation.forward, random_float_range(0.0f, TWO_PI));
   matrix33 turned = m->orientation;
   turned.right = vector3_rotated(m->orientation.right, turn);
   turned.up = vector3_rotated(m->orientation.up, turn);
@@ -300,7 +298,7 @@ int special_blade_damage(object_mover* m, int, float) {
 int special_rotor_link(object_mover* m, int, float) {
   level_object_state* s = special_state(m);
   if (!s) return 0;
-  object_handle named[k_ring_max];
+  object_handle named[RING_MAX];
   int count = ring_handles(m->first_dependent, named, false, nullptr);
   for (int i = 0; i < count; ++i)
     if (special_is_general(object_from_handle(named[i]))) s->values[0] = static_cast<int32_t>(named[i]);
@@ -358,9 +356,10 @@ int special_grinder(object_mover* m, int, float) {
     script_listener_remove(listener);
     return 0;
   }
-  vector3 at = m->attach ? vector3_to_world(m->attach->relative_offset, parent->position, parent->orientation)
-                         : m->position;
-  for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i) special_effect_slot_start(m, i, at, parent->orientation, nullptr);
+  vector3 at =
+      m->attach ? vector3_to_world(m->attach->relative_offset, parent->position, parent->orientation) : m->position;
+  for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i)
+    special_effect_slot_start(m, i, at, parent->orientation, nullptr);
   if (level_object_state* s = special_state(m)) s->flags |= LEVEL_OBJECT_GRINDER_RUNS;
   return 0;
 }
@@ -368,9 +367,9 @@ int special_grinder(object_mover* m, int, float) {
 int special_engine_end(object_mover* m, int, float) {
   object* parent = object_from_handle(m->parent_handle);
   object* first = parent ? parent->first_child : nullptr;
-  object_handle children[k_ring_max];
+  object_handle children[RING_MAX];
   int count = 0;
-  for (object* child = first; child && count < k_ring_max;) {
+  for (object* child = first; child && count < RING_MAX;) {
     children[count++] = child->handle;
     child = child->next_sibling;
     if (child == first) break;
@@ -379,7 +378,7 @@ int special_engine_end(object_mover* m, int, float) {
     object* child = object_from_handle(children[i]);
     if (!child || child->type != OBJECT_TYPE_MOVER) continue;
     auto* blade = static_cast<object_mover*>(child);
-    if (strcasecmp(props_name(blade), k_blade_name) != 0) continue;
+    if (strcasecmp(props_name(blade), BLADE_NAME) != 0) continue;
     hooks().motor_off(blade);
     if (level_object_state* s = special_state(blade)) s->flags &= static_cast<uint8_t>(~LEVEL_OBJECT_GRINDER_RUNS);
     special_mover_effects_stop(blade);

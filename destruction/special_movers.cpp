@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int k_events[SPECIAL_HANDLERS] = {SPECIAL_EVENT_STREAMED_IN, SPECIAL_EVENT_DAMAGED, SPECIAL_EVENT_DESTROYED,
-                                            SPECIAL_EVENT_ACTION_NODE};
-constexpr int k_handler_table_size = 2048;
+constexpr int HANDLER_EVENTS[SPECIAL_HANDLERS] = {SPECIAL_EVENT_STREAMED_IN, SPECIAL_EVENT_DAMAGED,
+                                                  SPECIAL_EVENT_DESTROYED, SPECIAL_EVENT_ACTION_NODE};
+constexpr int HANDLER_TABLE_SIZE = 2048;
 
 // ---- the default handler store (until the mover keeps its own four) ----
 struct handler_row {
@@ -31,7 +31,7 @@ struct handler_row {
 };
 
 struct handler_store {
-  handler_row rows[k_handler_table_size] = {};
+  handler_row rows[HANDLER_TABLE_SIZE] = {};
 };
 
 handler_store& store() {
@@ -48,7 +48,7 @@ special_mover_handler* stored_handlers(object_mover* mover) {
     if (!row.mover && !free_row) free_row = &row;
   }
   if (!free_row) {
-    msg_set("No room for the handlers of another special mover (%d)", k_handler_table_size);
+    msg_set("No room for the handlers of another special mover (%d)", HANDLER_TABLE_SIZE);
     return nullptr;
   }
   *free_row = handler_row{mover, {}};
@@ -93,14 +93,14 @@ void no_impulse(human*, const vector3&) {}
 void no_point_impulse(human*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
-constexpr special_mover_hooks k_default_hooks{
-    stored_handlers,  no_state,        chunk_tags_of,    no_group_loss,    create_effect,      stop_effect,
-    destroy_effect,   no_intensity,    no_link,          no_pivot,         no_motor,           no_motor_off,
-    parent_attached,  linear_velocity, angular_velocity, activate,         no_speaker,         window_unchanged,
-    no_human_damage,  no_ragdoll,      no_impulse,       no_point_impulse, no_impact};
+constexpr special_mover_hooks DEFAULT_HOOKS{
+    stored_handlers, no_state,        chunk_tags_of,    no_group_loss,    create_effect, stop_effect,
+    destroy_effect,  no_intensity,    no_link,          no_pivot,         no_motor,      no_motor_off,
+    parent_attached, linear_velocity, angular_velocity, activate,         no_speaker,    window_unchanged,
+    no_human_damage, no_ragdoll,      no_impulse,       no_point_impulse, no_impact};
 
 special_mover_hooks& hooks() {
-  static special_mover_hooks instance = k_default_hooks;
+  static special_mover_hooks instance = DEFAULT_HOOKS;
   return instance;
 }
 
@@ -125,10 +125,10 @@ struct named_set {
   handler_set set;
 };
 
-constexpr handler_set k_default_set{{special_start, nullptr, special_stop, nullptr}};
-constexpr handler_set k_speaker_set{{special_speaker_event, special_speaker_event, nullptr, nullptr}};
+constexpr handler_set DEFAULT_SET{{special_start, nullptr, special_stop, nullptr}};
+constexpr handler_set SPEAKER_SET{{special_speaker_event, special_speaker_event, nullptr, nullptr}};
 // Names before the public-address speaker test, then after it.
-constexpr named_set k_first[] = {
+constexpr named_set SETS_BEFORE_SPEAKERS[] = {
     {"tz_widget", {{special_start, special_group_check, special_stop, nullptr}}},
     {"0101windmill_a_blades", {{special_random_turn, special_blade_damage, nullptr, nullptr}}},
     {"0101windmill_a", {{special_rotor_link, special_windmill_damage, nullptr, nullptr}}},
@@ -137,20 +137,20 @@ constexpr named_set k_first[] = {
     {"0101machine_big_mining_a_blade", {{special_grinder, nullptr, special_stop, nullptr}}},
     {"0101machine_big_mining_a_engine", {{special_start, nullptr, special_engine_end, nullptr}}},
 };
-constexpr handler_set k_vent_set{{special_vent_start, special_stop_remove_entry_zvk, special_stop_remove_entry, nullptr}};
-constexpr handler_set k_stack_set{{special_stack_start, special_stop_remove_entry_zvk, nullptr, nullptr}};
-constexpr handler_set k_speaker_fixture_set{{special_speaker_start, nullptr, special_stop, nullptr}};
-constexpr named_set k_after[] = {
+constexpr handler_set VENT_SET{{special_vent_start, special_stop_remove_entry_zvk, special_stop_remove_entry, nullptr}};
+constexpr handler_set STACK_SET{{special_stack_start, special_stop_remove_entry_zvk, nullptr, nullptr}};
+constexpr handler_set SPEAKER_FIXTURE_SET{{special_speaker_start, nullptr, special_stop, nullptr}};
+constexpr named_set SETS_AFTER_SPEAKERS[] = {
     {"tank_fire01_a", {{special_tank_start, nullptr, special_stop_remove_entry, nullptr}}},
-    {"smokestack_a", k_stack_set},
-    {"0102smokestack_a", k_stack_set},
-    {"0105smokestack_a", k_stack_set},
-    {"ind_vent_wall01", k_vent_set},
-    {"res_vent_roof_A", k_vent_set},
-    {"res_vent_wall_A", k_vent_set},
-    {"VIZ_antenna", k_vent_set},
-    {"PA_speaker", k_speaker_fixture_set},
-    {"viz_portable_comm_a", k_speaker_fixture_set},
+    {"smokestack_a", STACK_SET},
+    {"0102smokestack_a", STACK_SET},
+    {"0105smokestack_a", STACK_SET},
+    {"ind_vent_wall01", VENT_SET},
+    {"res_vent_roof_A", VENT_SET},
+    {"res_vent_wall_A", VENT_SET},
+    {"VIZ_antenna", VENT_SET},
+    {"PA_speaker", SPEAKER_FIXTURE_SET},
+    {"viz_portable_comm_a", SPEAKER_FIXTURE_SET},
 };
 
 template <size_t N>
@@ -163,10 +163,10 @@ const handler_set* find_set(const named_set (&table)[N], const char* name) {
 const handler_set& choose_set(object_mover* mover) {
   const level_object_state* state = special_state(mover);
   const char* name = state && state->info && state->info->name ? state->info->name : "";
-  if (const handler_set* set = find_set(k_first, name)) return *set;
-  if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_PA_SPEAKER)) return k_speaker_set;
-  if (const handler_set* set = find_set(k_after, name)) return *set;
-  return k_default_set;
+  if (const handler_set* set = find_set(SETS_BEFORE_SPEAKERS, name)) return *set;
+  if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_PA_SPEAKER)) return SPEAKER_SET;
+  if (const handler_set* set = find_set(SETS_AFTER_SPEAKERS, name)) return *set;
+  return DEFAULT_SET;
 }
 
 // The mover an event names: the object itself, or for event 51 the parent of the action node.
@@ -182,11 +182,11 @@ int listener_ids[SPECIAL_HANDLERS] = {-1, -1, -1, -1};
 }  // namespace
 
 special_mover_hooks& special_mover_hooks_get() { return hooks(); }
-void special_mover_hooks_reset() { hooks() = k_default_hooks; }
+void special_mover_hooks_reset() { hooks() = DEFAULT_HOOKS; }
 
 int special_handler_slot(int event) {
   for (int i = 0; i < SPECIAL_HANDLERS; ++i)
-    if (k_events[i] == event) return i;
+    if (HANDLER_EVENTS[i] == event) return i;
   return -1;
 }
 
@@ -225,9 +225,9 @@ bool special_mover_listeners_register() {
   special_mover_entries_clear();
   for (int i = 0; i < SPECIAL_HANDLERS; ++i) {
     if (script_listener_valid(listener_ids[i])) continue;
-    listener_ids[i] = script_listener_add(k_events[i], SCRIPT_LISTENER_ANY_OBJECT, special_mover_listener, 0);
+    listener_ids[i] = script_listener_add(HANDLER_EVENTS[i], SCRIPT_LISTENER_ANY_OBJECT, special_mover_listener, 0);
     if (listener_ids[i] < 0) {
-      msg_set("No room for the special movers' listener of script event %d", k_events[i]);
+      msg_set("No room for the special movers' listener of script event %d", HANDLER_EVENTS[i]);
       return false;
     }
   }

@@ -72,8 +72,8 @@ struct special_mover_hooks {
   // A looping effect of the row at the placement, attached to `attach_to` when not null; its
   // handle, the stream-out removal mark already cleared. Default: the effect system's create.
   object_handle (*effect_start)(int row, const vector3& position, const matrix33& orientation, object* attach_to);
-  void (*effect_stop)(object_handle effect);     // default: stop at level 1
-  void (*effect_destroy)(object_handle effect);  // default: destroy the object
+  void (*effect_stop)(object_handle effect);                       // default: stop at level 1
+  void (*effect_destroy)(object_handle effect);                    // default: destroy the object
   void (*effect_intensity)(object_mover* mover, float intensity);  // default: nothing
   // The linked object of a constraint or dependent (and the constraint's kind, -1 for others).
   // Default: none.
@@ -120,7 +120,7 @@ int special_mover_listener(int event, uint32_t handle, uint32_t other, float val
 
 // ---- per-frame entries ----
 int special_mover_entry_add(const special_mover_entry& entry);  // index, or -1 when full
-void special_mover_entry_remove(int index);                      // later entries shift down
+void special_mover_entry_remove(int index);                     // later entries shift down
 int special_mover_entry_find(object_handle mover);
 void special_mover_entry_remove_by_handle(object_handle mover);
 special_mover_entry* special_mover_entry_at(int index);

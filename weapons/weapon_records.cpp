@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr const char* k_ammo_names[AMMO_TYPE_COUNT] = {"bullet", "projectile",  "thrown", "melee",
-                                                       "electricity", "repair", "blanks", "flame"};
-constexpr int k_bindings = 256;
+constexpr const char* AMMO_NAMES[AMMO_TYPE_COUNT] = {"bullet",      "projectile", "thrown", "melee",
+                                                     "electricity", "repair",     "blanks", "flame"};
+constexpr int BINDINGS = 256;
 
 struct binding {
   uint32_t handle;
@@ -14,7 +14,7 @@ struct binding {
 };
 
 struct binding_table {
-  binding rows[k_bindings] = {};
+  binding rows[BINDINGS] = {};
   int count = 0;
 };
 
@@ -25,12 +25,12 @@ binding_table& table() {
 
 }  // namespace
 
-const char* const* ammo_type_names() { return k_ammo_names; }
+const char* const* ammo_type_names() { return AMMO_NAMES; }
 
 int ammo_type_from_name(const char* name) {
   if (!name) return -1;
   for (int i = 0; i < AMMO_TYPE_COUNT; ++i)
-    if (strcasecmp(name, k_ammo_names[i]) == 0) return i;
+    if (strcasecmp(name, AMMO_NAMES[i]) == 0) return i;
   return -1;
 }
 
@@ -42,7 +42,7 @@ bool weapon_record_bind(uint32_t handle, const weapon_info_record* info) {  // M
       t.rows[i].info = info;
       return true;
     }
-  if (t.count == k_bindings) return false;
+  if (t.count == BINDINGS) return false;
   t.rows[t.count++] = {handle, info};
   return true;
 }

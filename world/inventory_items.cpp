@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr const char* k_file = "items_inventory.xtbl";
-constexpr const char* k_use_scripts[] = {"none"};
-constexpr uint8_t k_type_item = 1;
-constexpr uint8_t k_subtype_weapon = 7;
+constexpr const char* TABLE_FILE = "items_inventory.xtbl";
+constexpr const char* USE_SCRIPTS[] = {"none"};
+constexpr uint8_t TYPE_ITEM = 1;
+constexpr uint8_t SUBTYPE_WEAPON = 7;
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {
@@ -43,7 +43,7 @@ void read_use_script(inventory_item_info& item, const xml_node* record, table_pr
   const xml_node* field = xtbl_find(record, "Use_Script");
   if (!field) return;
   msg_clear();
-  if (xtbl_read_type(field, k_use_scripts, 1) < 0) problems.note(field);
+  if (xtbl_read_type(field, USE_SCRIPTS, 1) < 0) problems.note(field);
   item.use_script = nullptr;  // "none" is the only script
 }
 
@@ -99,7 +99,7 @@ bool items_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration k_check(k_file, items_check);
+const table_check_registration TABLE_CHECK(TABLE_FILE, items_check);
 
 bool tables_load_hook(int package) { return inventory_items_load(package); }
 bool package_unload_hook(int) {
@@ -109,7 +109,7 @@ bool package_unload_hook(int) {
 
 bool is_valid_weapon(object_handle handle) {
   const object* obj = object_from_handle(handle);
-  return obj && !obj->has_flag_b(OBJECT_B_NOT_VALID) && obj->type == k_type_item && obj->subtype == k_subtype_weapon;
+  return obj && !obj->has_flag_b(OBJECT_B_NOT_VALID) && obj->type == TYPE_ITEM && obj->subtype == SUBTYPE_WEAPON;
 }
 
 // The info of the valid weapon the entry holds, or null.
@@ -165,10 +165,10 @@ bool inventory_items_load(int package) {
     s.base_arena = s.table.arena_used;
   }
   bool failed = false;
-  xml_node* parsed = gameplay_table_open(k_file, package, false, &failed);
+  xml_node* parsed = gameplay_table_open(TABLE_FILE, package, false, &failed);
   if (!parsed) return !failed;
   s.package_loaded = package >= 0;
-  table_problems problems{"inventory item table", k_file};
+  table_problems problems{"inventory item table", TABLE_FILE};
   bool ok = inventory_items_read(s.table, parsed, problems);
   xtbl_close(parsed);
   return ok;

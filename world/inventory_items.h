@@ -27,7 +27,7 @@ struct inventory_item_info {
   const char* display_name = nullptr;
   int32_t cost = -1;
   int32_t default_count = 1;
-  int32_t max_inventory = 1;  // the default count when absent
+  int32_t max_inventory = 1;          // the default count when absent
   const char* description = nullptr;  // input tags replaced; null when absent or empty
   int32_t reserved = 0;
   uint8_t id = 0;  // the record's position in the table

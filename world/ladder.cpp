@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr int k_event_building_damaged = 0;
-constexpr uint8_t k_subtype_building = 1;
-constexpr collision_filter_info k_ground_layer = collision_filter_make(25, 0);
-const vector3 k_hang_offset{0.0f, -0.125f, -0.555f};
-const vector3 k_slide_offset{0.005f, -0.037f, -0.35f};
+constexpr int EVENT_BUILDING_DAMAGED = 0;
+constexpr uint8_t SUBTYPE_BUILDING = 1;
+constexpr collision_filter_info GROUND_LAYER = collision_filter_make(25, 0);
+const vector3 HANG_OFFSET{0.0f, -0.125f, -0.555f};
+const vector3 SLIDE_OFFSET{0.005f, -0.037f, -0.35f};
 
 bool ground_ray(const vector3& from, const vector3& to) {
   physics_ray_request request;
   request.from = from;
   request.to = to;
-  request.filter_info = k_ground_layer;
+  request.filter_info = GROUND_LAYER;
   physics_hit_list hits;
   return physics_ray_cast(&request, &hits);
 }
@@ -98,17 +98,17 @@ int ladder_grab_rung(const ladder* l, float y) {
 
 vector3 ladder_hanging_point(const ladder* l, int rung) {
   float rise = static_cast<float>(rung - LADDER_BOTTOM_RUNG) * LADDER_RUNG_HEIGHT;
-  return l->position + l->orientation.up * rise + vector3_rotated(k_hang_offset, l->orientation);
+  return l->position + l->orientation.up * rise + vector3_rotated(HANG_OFFSET, l->orientation);
 }
 
 vector3 ladder_sliding_line(const ladder* l) {
-  vector3 offset = vector3_rotated(k_slide_offset, l->orientation);
+  vector3 offset = vector3_rotated(SLIDE_OFFSET, l->orientation);
   offset.y = 0.0f;
   return l->position + offset;
 }
 
 bool ladder_building_changed(object* obj) {
-  if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != k_subtype_building) return false;
+  if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != SUBTYPE_BUILDING) return false;
   auto* building = static_cast<zvk_mover*>(obj);
   float d = building->damage_percent;
   if (d == 0.0f || d > LADDER_DISABLE_DAMAGE)
@@ -127,6 +127,6 @@ void ladder_hooks_reset() { hooks() = ladder_hooks{ground_ray}; }
 bool ladder_install() {
   static int listener = -1;
   if (!script_listener_valid(listener))
-    listener = script_listener_add(k_event_building_damaged, SCRIPT_LISTENER_ANY_OBJECT, ladder_on_building_event, 0);
+    listener = script_listener_add(EVENT_BUILDING_DAMAGED, SCRIPT_LISTENER_ANY_OBJECT, ladder_on_building_event, 0);
   return listener >= 0;
 }

@@ -13,22 +13,22 @@
 
 namespace {
 
-constexpr float k_pi = 3.14159265f;
-constexpr float k_stick_dead = 0.05f;
-constexpr float k_gain = 0.2f;
-constexpr float k_blend_seconds = 0.3f;
-constexpr float k_mount_blend_seconds = 0.2f;
-constexpr int k_npc_grace_frames = 30;
-constexpr int k_slide_rung_min = 8;
-constexpr const char* k_idle_left = "ladder idle left";
-constexpr const char* k_idle_right = "ladder idle right";
-constexpr const char* k_slide = "ladder slide";
-constexpr const char* k_foley_loop = "MOV_FOLEY_LADDER_LOOP_01";
-constexpr const char* k_foley_release = "MOV_FOLEY_LADDER_RELEASE_01";
+constexpr float PI_F = 3.14159265f;
+constexpr float STICK_DEAD = 0.05f;
+constexpr float PULL_GAIN = 0.2f;
+constexpr float BLEND_SECONDS = 0.3f;
+constexpr float MOUNT_BLEND_SECONDS = 0.2f;
+constexpr int NPC_GRACE_FRAMES = 30;
+constexpr int SLIDE_RUNG_MIN = 8;
+constexpr const char* IDLE_LEFT = "ladder idle left";
+constexpr const char* IDLE_RIGHT = "ladder idle right";
+constexpr const char* SLIDE_STATE = "ladder slide";
+constexpr const char* FOLEY_LOOP = "MOV_FOLEY_LADDER_LOOP_01";
+constexpr const char* FOLEY_RELEASE = "MOV_FOLEY_LADDER_RELEASE_01";
 // The people at the foot of the ladder are pushed away: the ladder's local box grown by 1 m, up to 0.9 m.
-constexpr float k_push_grow = 1.0f;
-constexpr float k_push_top = 0.9f;
-const vector3 k_human_half{0.33f, 0.9f, 0.33f};
+constexpr float PUSH_GROW = 1.0f;
+constexpr float PUSH_TOP = 0.9f;
+const vector3 HUMAN_HALF{0.33f, 0.9f, 0.33f};
 
 float dt() {
   float step = frame_time_step();
@@ -36,7 +36,7 @@ float dt() {
 }
 
 void action(human* h, const char* name) { anim_play_action(h, name, ANIM_LAYER_LADDER); }
-void base_state(human* h, const char* name) { anim_set_base_state(h, name, k_blend_seconds); }
+void base_state(human* h, const char* name) { anim_set_base_state(h, name, BLEND_SECONDS); }
 
 void foley_stop(human* h) {
   foley_loop_stop(h->ladder.foley);
@@ -57,20 +57,20 @@ matrix33 turned_about_up(const matrix33& m, float angle) {
 float yaw_of(const vector3& forward) { return std::atan2(forward.x, forward.z); }
 
 float wrap_angle(float a) {
-  while (a > k_pi) a -= 2.0f * k_pi;
-  while (a <= -k_pi) a += 2.0f * k_pi;
+  while (a > PI_F) a -= 2.0f * PI_F;
+  while (a <= -PI_F) a += 2.0f * PI_F;
   return a;
 }
 
 void mount_bottom(human* h, ladder* l) {
   float b = l->position.y;
   int k = static_cast<int>(4.0f * (h->position.y - b + 0.125f));
-  static const char* const k_enter[3] = {"ladder enter a", "ladder enter b", "ladder enter c"};
+  static const char* const enter_actions[3] = {"ladder enter a", "ladder enter b", "ladder enter c"};
   int pick = (l->rungs - k - LADDER_BOTTOM_RUNG) % 3;
-  if (pick >= 0) action(h, k_enter[pick]);
+  if (pick >= 0) action(h, enter_actions[pick]);
   vector3 target = l->position - l->orientation.forward * 0.59f + l->orientation.up * (k * LADDER_RUNG_HEIGHT);
-  anim_blend_to(h, target, l->orientation, k_mount_blend_seconds);
-  base_state(h, k_idle_left);
+  anim_blend_to(h, target, l->orientation, MOUNT_BLEND_SECONDS);
+  base_state(h, IDLE_LEFT);
 }
 
 void mount_top(human* h, ladder* l) {
@@ -80,12 +80,12 @@ void mount_top(human* h, ladder* l) {
   } else {
     action(h, h->running ? "jump from building" : "jump down");
   }
-  base_state(h, k_slide);
+  base_state(h, SLIDE_STATE);
   h->ladder.net_action = LADDER_CODE_DOWN;
   h->ladder.net_rung = static_cast<uint8_t>(l->rungs);
   vector3 target = l->position + l->orientation.forward * 0.48f - l->orientation.right * 0.05f +
                    l->orientation.up * ladder_height(l);
-  anim_blend_to(h, target, turned_about_up(l->orientation, k_pi), k_mount_blend_seconds);
+  anim_blend_to(h, target, turned_about_up(l->orientation, PI_F), MOUNT_BLEND_SECONDS);
 }
 
 void mount_from_air(human* h, ladder* l) {
@@ -101,11 +101,11 @@ void mount_from_air(human* h, ladder* l) {
   if (x > 0.3f && u < -0.3f) {
     name = "ladder grab air front right";
     shift = m.right * 0.458f - m.forward * 0.056f;
-    facing = turned_about_up(m, -k_pi / 4.0f);
+    facing = turned_about_up(m, -PI_F / 4.0f);
   } else if (x < -0.3f && u < -0.3f) {
     name = "ladder grab air front left";
     shift = -m.right * 0.437f - m.forward * 0.056f;
-    facing = turned_about_up(m, k_pi / 4.0f);
+    facing = turned_about_up(m, PI_F / 4.0f);
   } else if (x > 0.3f || (x >= -0.3f && c > 0.707f)) {
     name = "ladder grab air left";
     shift = m.right * 0.5f - m.up * 0.15f;
@@ -114,15 +114,15 @@ void mount_from_air(human* h, ladder* l) {
     shift = -m.right * 0.5f - m.up * 0.15f;
   }
   action(h, name);
-  anim_blend_to(h, target + shift, facing, k_mount_blend_seconds);
-  base_state(h, k_idle_left);
+  anim_blend_to(h, target + shift, facing, MOUNT_BLEND_SECONDS);
+  base_state(h, IDLE_LEFT);
 }
 
 void push_bystanders(human* h, ladder* l) {
   vector3 min, max;
   l->get_local_bbox(&min, &max);
-  vector3 lo = min - vector3{k_push_grow, k_push_grow, k_push_grow};
-  vector3 hi{max.x + k_push_grow, k_push_top, max.z + k_push_grow};
+  vector3 lo = min - vector3{PUSH_GROW, PUSH_GROW, PUSH_GROW};
+  vector3 hi{max.x + PUSH_GROW, PUSH_TOP, max.z + PUSH_GROW};
   vector3 centre = vector3_to_world((lo + hi) * 0.5f, l->position, l->orientation);
   human* found[HUMANS_IN_BOX_MAX];
   int count = humans_in_box(centre, (hi - lo) * 0.5f, l->orientation, found, HUMANS_IN_BOX_MAX);
@@ -145,7 +145,7 @@ bool crowded_from_above(human* h, const ladder* l) {
 void turn_toward(human* h, const ladder* l) {
   if (h->anim.holds_heading) return;
   float delta = wrap_angle(yaw_of(l->orientation.forward) - yaw_of(h->orientation.forward));
-  float limit = 2.0f * k_pi * dt();
+  float limit = 2.0f * PI_F * dt();
   delta = fmaxf(-limit, fminf(limit, delta));
   matrix33 turn;
   matrix33_rotation_y(turn, delta);
@@ -154,7 +154,7 @@ void turn_toward(human* h, const ladder* l) {
 }
 
 void pull_horizontally(human* h, const vector3& point) {
-  vector3 gap = (point - h->position) * (k_gain / dt());
+  vector3 gap = (point - h->position) * (PULL_GAIN / dt());
   h->velocity.x = gap.x;
   h->velocity.z = gap.z;
 }
@@ -195,14 +195,14 @@ float slide_target(human* h, ladder* l) {
 
 void slide(human* h, ladder* l, float stick) {
   float target = LADDER_SLIDE_SPEED;
-  if (h->ladder.slide_start || stick < -k_stick_dead) {
+  if (h->ladder.slide_start || stick < -STICK_DEAD) {
     h->ladder.stop_rung = -1;
     h->ladder.net_action = LADDER_CODE_DOWN;
   } else {
     target = slide_target(h, l);
     if (target < 0.0f) {
       action(h, "ladder slide stop");
-      base_state(h, k_idle_left);
+      base_state(h, IDLE_LEFT);
       h->ladder.slide_speed = 0.0f;
       foley_stop(h);
       h->velocity = {};
@@ -220,7 +220,7 @@ void slide(human* h, ladder* l, float stick) {
       h->ladder.slide_speed = 0.0f;
       h->ladder.leaving = true;
       foley_stop(h);
-      foley_play(k_foley_release, h->position);
+      foley_play(FOLEY_RELEASE, h->position);
     } else {
       human_ladder_jump_off(h);
     }
@@ -232,28 +232,28 @@ void slide(human* h, ladder* l, float stick) {
 
 void climb(human* h, ladder* l, float stick) {
   int r = ladder_rung_at(l, h->position.y);
-  h->velocity = (ladder_hanging_point(l, r) - h->position) * (k_gain / dt());
-  bool from_left = anim_base_state_is(h, k_idle_left);
-  if (stick > k_stick_dead) {
+  h->velocity = (ladder_hanging_point(l, r) - h->position) * (PULL_GAIN / dt());
+  bool from_left = anim_base_state_is(h, IDLE_LEFT);
+  if (stick > STICK_DEAD) {
     h->ladder.net_action = LADDER_CODE_UP;
     if (r < l->rungs) {
       action(h, from_left ? "ladder climb left" : "ladder climb right");
-      base_state(h, from_left ? k_idle_right : k_idle_left);
+      base_state(h, from_left ? IDLE_RIGHT : IDLE_LEFT);
     } else {
       action(h, from_left ? "ladder exit top left" : "ladder exit top right");
       base_state(h, "stand");
       h->ladder.leaving = true;
     }
-  } else if (stick < -k_stick_dead) {
+  } else if (stick < -STICK_DEAD) {
     h->ladder.net_action = LADDER_CODE_DOWN;
-    if (r < k_slide_rung_min) {
+    if (r < SLIDE_RUNG_MIN) {
       if (h->velocity.y < -0.5f) action(h, "ladder exit bottom");
       base_state(h, "stand");
       h->ladder.leaving = true;
     } else {
       action(h, from_left ? "ladder slide start left" : "ladder slide start right");
       h->ladder.slide_speed = 0.0f;
-      base_state(h, k_slide);
+      base_state(h, SLIDE_STATE);
       h->ladder.slide_start = true;
       h->ladder.stop_rung = -1;
       ladder_foley_start(h);
@@ -268,8 +268,8 @@ void climb(human* h, ladder* l, float stick) {
 void check_parent(ladder* l) {
   if (l->parent_handle == OBJECT_HANDLE_NONE) return;
   object* parent = object_from_handle(l->parent_handle);
-  if (!parent || (parent->type == OBJECT_TYPE_MOVER && parent->subtype == 1 &&
-                  static_cast<zvk_mover*>(parent)->mtype != 0))
+  if (!parent ||
+      (parent->type == OBJECT_TYPE_MOVER && parent->subtype == 1 && static_cast<zvk_mover*>(parent)->mtype != 0))
     l->set_enabled(false);
 }
 
@@ -277,7 +277,7 @@ void check_parent(ladder* l) {
 
 void ladder_foley_start(human* h) {
   foley_stop(h);
-  h->ladder.foley = foley_loop_start(k_foley_loop, h->position, !h->is_local_player);
+  h->ladder.foley = foley_loop_start(FOLEY_LOOP, h->position, !h->is_local_player);
 }
 
 int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human** out,
@@ -287,8 +287,8 @@ int humans_in_box(const vector3& centre, const vector3& half_extents, const matr
   for (int i = 0; i < human_count() && count < max_out; ++i) {
     human* other = human_at(i);
     vector3 local = vector3_unrotated(human_centre(other) - centre, orientation);
-    if (fabsf(local.x) <= half_extents.x + k_human_half.x && fabsf(local.y) <= half_extents.y + k_human_half.y &&
-        fabsf(local.z) <= half_extents.z + k_human_half.z)
+    if (fabsf(local.x) <= half_extents.x + HUMAN_HALF.x && fabsf(local.y) <= half_extents.y + HUMAN_HALF.y &&
+        fabsf(local.z) <= half_extents.z + HUMAN_HALF.z)
       out[count++] = other;
   }
   return count;
@@ -329,8 +329,8 @@ void human_ladder_update(human* h, float stick) {
   if (l) check_parent(l);
   bool lost = h->ladder.leaving && !anim_action_running(h, ANIM_LAYER_LADDER);
   ladder* climbing = lost ? nullptr : l;
-  bool npc_grace = !h->is_player && anim_action_running(h, ANIM_LAYER_LADDER) &&
-                   h->anim.action_frame < k_npc_grace_frames;
+  bool npc_grace =
+      !h->is_player && anim_action_running(h, ANIM_LAYER_LADDER) && h->anim.action_frame < NPC_GRACE_FRAMES;
   if (!climbing || (!climbing->enabled && !npc_grace)) {
     if (anim_action_running(h, ANIM_LAYER_LADDER)) anim_action_finish(h);  // blended out over 0.1 s
     human_ladder_detach(h);
@@ -345,7 +345,7 @@ void human_ladder_update(human* h, float stick) {
   turn_toward(h, l);
   if (anim_action_running(h, ANIM_LAYER_LADDER))
     during_action(h, l);
-  else if (anim_base_state_is(h, k_slide))
+  else if (anim_base_state_is(h, SLIDE_STATE))
     slide(h, l, stick);
   else
     climb(h, l, stick);
@@ -370,10 +370,10 @@ void human_ladder_detach(human* h) {
 bool human_ladder_jump_off(human* h) {
   if (anim_action_running(h, ANIM_LAYER_LADDER)) return false;
   bool jumped = false;
-  if (anim_base_state_is(h, k_idle_left)) {
+  if (anim_base_state_is(h, IDLE_LEFT)) {
     action(h, "ladder jump left");
     jumped = true;
-  } else if (anim_base_state_is(h, k_idle_right)) {
+  } else if (anim_base_state_is(h, IDLE_RIGHT)) {
     action(h, "ladder jump right");
     jumped = true;
   }

@@ -112,8 +112,8 @@ class special_movers_test : public world_test {
       return found == g_log.links.end() ? OBJECT_HANDLE_NONE : found->second.first;
     };
     game_clock_reset();
-    z = zone("terr_07_07");
-    for (auto& info : infos) info = level_object_info();
+    z_ = zone("terr_07_07");
+    for (auto& info : infos_) info = level_object_info();
   }
   void TearDown() override {
     special_mover_entries_clear();
@@ -124,9 +124,9 @@ class special_movers_test : public world_test {
   // A mover of the class made from the named record with `effects` custom effects.
   template <typename T = test_machine>
   T* mover(const char* props, int effects = 3, const char* cls = "test_machine") {
-    auto* m = static_cast<T*>(create(cls, {}, z));
+    auto* m = static_cast<T*>(create(cls, {}, z_));
     EXPECT_NE(m, nullptr) << message();
-    level_object_info& info = infos[used++];
+    level_object_info& info = infos_[used_++];
     info.name = props;
     info.hitpoints = 40;
     for (int i = 0; i < effects; ++i) info.custom_effects[i].effect = 10 + i;
@@ -139,7 +139,7 @@ class special_movers_test : public world_test {
     special_mover_handlers_choose(m);
     return m;
   }
-  test_general* general() { return static_cast<test_general*>(create("test_general", {}, z)); }
+  test_general* general() { return static_cast<test_general*>(create("test_general", {}, z_)); }
   level_object_state& state(object_mover* m) { return states[m]; }
   int running_effects(object_mover* m) {
     int n = 0;
@@ -149,9 +149,9 @@ class special_movers_test : public world_test {
   void advance_ms(int ms) { game_clock_advance(ms * 1000ll, ms * 1000ll); }
 
   static inline std::map<const object_mover*, level_object_state> states;
-  world_zone* z = nullptr;
-  level_object_info infos[80];
-  int used = 0;
+  world_zone* z_ = nullptr;
+  level_object_info infos_[80];
+  int used_ = 0;
 };
 
 TEST_F(special_movers_test, handlers_are_chosen_by_the_properties_name) {
@@ -159,10 +159,10 @@ TEST_F(special_movers_test, handlers_are_chosen_by_the_properties_name) {
     const char* name;
     bool on[4];  // events 30, 0, 2, 51
   } rows[] = {
-      {"PA_speaker", {true, false, true, false}},      {"tz_widget", {true, true, true, false}},
-      {"miss_comp_adv_A", {true, false, true, true}},  {"0101windmill_a_blades", {true, true, false, false}},
-      {"smokestack_a", {true, true, false, false}},    {"res_vent_roof_a", {true, true, true, false}},
-      {"tank_fire01_a", {true, false, true, false}},   {"0101machine_big_mining_a_engine", {true, false, true, false}},
+      {"PA_speaker", {true, false, true, false}},     {"tz_widget", {true, true, true, false}},
+      {"miss_comp_adv_A", {true, false, true, true}}, {"0101windmill_a_blades", {true, true, false, false}},
+      {"smokestack_a", {true, true, false, false}},   {"res_vent_roof_a", {true, true, true, false}},
+      {"tank_fire01_a", {true, false, true, false}},  {"0101machine_big_mining_a_engine", {true, false, true, false}},
       {"some_crate", {true, false, true, false}},
   };
   const int events[4] = {30, 0, 2, 51};
@@ -221,8 +221,8 @@ TEST_F(special_movers_test, a_damaged_windmill_blade_hits_the_rotors_once_then_d
   test_machine* blade = mover("0101windmill_a_blades");
   test_machine* hub = mover("0101windmill_a");
   test_general* rotors[2] = {general(), general()};
-  object* constraint = create("constraint", {}, z);
-  object* plain_constraint = create("constraint", {}, z);
+  object* constraint = create("constraint", {}, z_);
+  object* plain_constraint = create("constraint", {}, z_);
   ASSERT_TRUE(constraint && plain_constraint && rotors[0] && rotors[1]);
   ASSERT_TRUE(object_tie_add(blade, constraint, OBJECT_TIE_CONSTRAINT));
   ASSERT_TRUE(object_tie_add(blade, plain_constraint, OBJECT_TIE_CONSTRAINT));
@@ -321,7 +321,7 @@ TEST_F(special_movers_test, a_tank_burns_until_three_seconds_after_it_tips) {
 
 TEST_F(special_movers_test, the_mission_computer_switches_its_effects_by_signal) {
   test_machine* computer = mover("miss_comp_adv_A");
-  object* node = create("object_action_node", {}, z, nullptr, computer->handle);
+  object* node = create("object_action_node", {}, z_, nullptr, computer->handle);
   ASSERT_NE(node, nullptr) << message();
   ASSERT_TRUE(special_mover_listeners_register());
   script_listeners_dispatch(30, computer->handle, OBJECT_HANDLE_NONE, 0.0f);
@@ -400,7 +400,7 @@ TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   ASSERT_EQ(g_grinder.impulses.size(), 1u);
   const destruction_tweak_values& t = g_destruction_tweaks;
   EXPECT_NEAR(g_grinder.impulses[0].x, t.excavator_radial_damage_vel_scalar, 1e-4f);
-  EXPECT_NEAR(g_grinder.impulses[0].y, t.excavator_tangent_damage_vel_scalar, 1e-4f);  // z spin x radial x
+  EXPECT_NEAR(g_grinder.impulses[0].y, t.excavator_tangent_damage_vel_scalar, 1e-4f);  // z_ spin x radial x
   EXPECT_EQ(g_grinder.point_impulses, 1);
   // The player takes the tweak's damage; nothing left after the window: only the radial push.
   worker.is_player = true;

@@ -39,8 +39,9 @@ read_result read(const std::string& records) {
 
 TEST(inventory_items, fields_take_their_defaults_and_the_maximum_follows_the_default_count) {
   read_result r = read(item("plain") + item("five", "<Default_Count>5</Default_Count>") +
-                       item("full", "<Cost>300</Cost><Default_Count>2</Default_Count><Max_Inventory>9</Max_Inventory>"
-                                    "<Description>Use INT_ACTION now</Description><Use_Script>none</Use_Script>"));
+                       item("full",
+                            "<Cost>300</Cost><Default_Count>2</Default_Count><Max_Inventory>9</Max_Inventory>"
+                            "<Description>Use INT_ACTION now</Description><Use_Script>none</Use_Script>"));
   ASSERT_EQ(r.table->count, 3);
   EXPECT_EQ(r.problems, 0) << r.first;
   const inventory_item_info& plain = r.table->items[0];
@@ -130,14 +131,14 @@ TEST(inventory_items, the_entry_pool_hands_out_forty_entries_and_takes_them_back
   EXPECT_EQ(inventory_entries_used(), 0);
 }
 
-// A human carrying weapon objects of class "weapon" (type 1, subtype 7) with bound infos.
+// A human carrying weapon objects of class "weapon" (type 1, subtype 7) with bound infos_.
 class inventory_ring : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
     inventory_entry_pool_init();
     weapon_records_clear();
-    z = zone("terr_07_07");
+    z_ = zone("terr_07_07");
   }
   void TearDown() override {
     weapon_records_clear();
@@ -145,40 +146,40 @@ class inventory_ring : public world_test {
   }
   inventory_entry* carry(const weapon_info_record* info, uint32_t key = 0) {
     inventory_entry* entry = inventory_entry_alloc();
-    object* weapon = info ? create("weapon", {}, z) : create("item", {}, z);
+    object* weapon = info ? create("weapon", {}, z_) : create("item", {}, z_);
     EXPECT_NE(weapon, nullptr);
     entry->held = weapon->handle;
     entry->key = key;
     if (info) weapon_record_bind(weapon->handle, info);
-    inventory_ring_append(&h.inventory, entry);
+    inventory_ring_append(&h_.inventory, entry);
     return entry;
   }
-  world_zone* z = nullptr;
-  human h;
+  world_zone* z_ = nullptr;
+  human h_;
 };
 
 TEST_F(inventory_ring, searches_find_weapons_by_class_info_and_ammo_type) {
   const weapon_info_record grenade{4, 9, AMMO_THROWN}, machete{5, 2, AMMO_MELEE}, rifle{6, 1, AMMO_BULLET};
   inventory_entry* grenade_entry = carry(&grenade, 11);
-  EXPECT_EQ(human_inventory_find_best_weapon(&h, false), nullptr);
-  EXPECT_EQ(human_inventory_find_best_weapon(&h, true), grenade_entry);
+  EXPECT_EQ(human_inventory_find_best_weapon(&h_, false), nullptr);
+  EXPECT_EQ(human_inventory_find_best_weapon(&h_, true), grenade_entry);
   inventory_entry* plain = carry(nullptr, 12);
   inventory_entry* machete_entry = carry(&machete);
-  EXPECT_EQ(human_inventory_find_best_weapon(&h, false), machete_entry);
+  EXPECT_EQ(human_inventory_find_best_weapon(&h_, false), machete_entry);
   inventory_entry* rifle_entry = carry(&rifle);
-  EXPECT_EQ(human_inventory_find_best_weapon(&h, false), rifle_entry);
-  EXPECT_EQ(human_inventory_find_firearm(&h), rifle_entry);
-  EXPECT_EQ(human_inventory_find_melee(&h), machete_entry);
-  EXPECT_EQ(human_inventory_find_weapon_class(&h, 9), grenade_entry);
-  EXPECT_EQ(human_inventory_find_weapon_class(&h, 3), nullptr);
-  EXPECT_EQ(human_inventory_find_weapon_info(&h, 5), machete_entry);
-  EXPECT_EQ(human_inventory_find_weapon_info(&h, -1), nullptr);
-  EXPECT_EQ(human_inventory_find_item(&h, 12), plain);
-  EXPECT_EQ(human_inventory_find_object(&h, rifle_entry->held), rifle_entry);
+  EXPECT_EQ(human_inventory_find_best_weapon(&h_, false), rifle_entry);
+  EXPECT_EQ(human_inventory_find_firearm(&h_), rifle_entry);
+  EXPECT_EQ(human_inventory_find_melee(&h_), machete_entry);
+  EXPECT_EQ(human_inventory_find_weapon_class(&h_, 9), grenade_entry);
+  EXPECT_EQ(human_inventory_find_weapon_class(&h_, 3), nullptr);
+  EXPECT_EQ(human_inventory_find_weapon_info(&h_, 5), machete_entry);
+  EXPECT_EQ(human_inventory_find_weapon_info(&h_, -1), nullptr);
+  EXPECT_EQ(human_inventory_find_item(&h_, 12), plain);
+  EXPECT_EQ(human_inventory_find_object(&h_, rifle_entry->held), rifle_entry);
   EXPECT_EQ(human_inventory_find_object(nullptr, rifle_entry->held), nullptr);
   // A weapon that is not valid yet does not count.
   object_from_handle(rifle_entry->held)->flags_b |= OBJECT_B_NOT_VALID;
-  EXPECT_EQ(human_inventory_find_firearm(&h), nullptr);
+  EXPECT_EQ(human_inventory_find_firearm(&h_), nullptr);
   object_from_handle(rifle_entry->held)->flags_b &= static_cast<uint8_t>(~OBJECT_B_NOT_VALID);
 }
 

@@ -18,7 +18,7 @@ class ladder_test : public world_test {
     ladder_hooks_reset();
     ladder_hooks_get().ground_below = [](const vector3&, const vector3&) { return ground; };
     ground = true;
-    z = zone("terr_07_07");
+    z_ = zone("terr_07_07");
     g_multi_match = multi_match_state();
   }
   void TearDown() override {
@@ -29,15 +29,15 @@ class ladder_test : public world_test {
   }
 
   ladder* make(int rungs, vector3 base = {10.0f, 2.0f, 10.0f}) {
-    auto* l = static_cast<ladder*>(create("ladder", base, z));
+    auto* l = static_cast<ladder*>(create("ladder", base, z_));
     EXPECT_NE(l, nullptr) << message();
     if (l) l->rungs = rungs;
     return l;
   }
   // A climber facing the ladder (the ladder's forward axis), feet at height y.
   human* climber(ladder* l, float y, bool player = false) {
-    humans[used] = human();
-    human* h = &humans[used++];
+    humans_[used_] = human();
+    human* h = &humans_[used_++];
     h->position = {l->position.x, y, l->position.z - 0.6f};
     h->is_player = h->is_local_player = player;
     human_register(h);
@@ -52,9 +52,9 @@ class ladder_test : public world_test {
   }
 
   static inline bool ground = true;
-  world_zone* z = nullptr;
-  human humans[8];
-  int used = 0;
+  world_zone* z_ = nullptr;
+  human humans_[8];
+  int used_ = 0;
 };
 
 TEST_F(ladder_test, rungs_give_the_height_box_and_rung_indexes) {
@@ -97,7 +97,7 @@ TEST_F(ladder_test, properties_read_and_write_rungs_and_the_enabled_byte) {
 }
 
 TEST_F(ladder_test, building_damage_disables_its_ladder_and_repair_enables_it) {
-  auto* building = static_cast<zvk_mover*>(object_init_new(w, class_id("zvk_mover"), z, OBJECT_HANDLE_NONE));
+  auto* building = static_cast<zvk_mover*>(object_init_new(w, class_id("zvk_mover"), z_, OBJECT_HANDLE_NONE));
   ASSERT_NE(building, nullptr) << message();
   ladder* l = make(12);
   ASSERT_TRUE(object_attach_child(l, building)) << message();
@@ -240,7 +240,7 @@ TEST_F(ladder_test, in_a_match_the_local_player_jumps_off_below_a_close_climber)
   for (float above : {1.0f, 2.0f}) {
     SCOPED_TRACE(above);
     humans_clear();
-    used = 0;
+    used_ = 0;
     human* me = climber(l, l->position.y + 2.0f, true);
     human* other = climber(l, l->position.y + 2.0f + above, true);
     other->is_local_player = false;

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int HANDLER_EVENTS[SPECIAL_HANDLERS] = {SPECIAL_EVENT_STREAMED_IN, SPECIAL_EVENT_DAMAGED,
                                                   SPECIAL_EVENT_DESTROYED, SPECIAL_EVENT_ACTION_NODE};
-constexpr int HANDLER_TABLE_SIZE = 2048;
+// One row for every slot of the two mover pools (4,000 buildings and 3,072 general movers).
+constexpr int HANDLER_TABLE_SIZE = 7072;
 
 // ---- the default handler store (until the mover keeps its own four) ----
 struct handler_row {
@@ -271,6 +272,7 @@ int special_mover_entry_count() { return entries().count; }
 
 void special_mover_entries_clear() {
   entry_list& l = entries();
+  for (int i = 0; i < l.count; ++i) script_listener_remove(l.entries[i].listener);
   for (int i = 0; i < SPECIAL_ENTRIES_MAX; ++i) l.entries[i] = special_mover_entry();
   l.count = 0;
 }

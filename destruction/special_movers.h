@@ -61,7 +61,7 @@ struct special_mover_entry {
 
 // What the machines call elsewhere; each entry has a default (below) until its owner fills it.
 struct special_mover_hooks {
-  // The mover's four handlers. Default: a table of this module keyed by the mover (2,048 movers).
+  // The mover's four handlers. Default: a table of this module keyed by the mover (7,072 movers).
   special_mover_handler* (*handlers)(object_mover* mover);
   // The mover's level-object state (from its "props" record). Default: none.
   level_object_state* (*level_state)(object_mover* mover);
@@ -125,6 +125,7 @@ int special_mover_entry_find(object_handle mover);
 void special_mover_entry_remove_by_handle(object_handle mover);
 special_mover_entry* special_mover_entry_at(int index);
 int special_mover_entry_count();
+// Empties the list; the listeners the entries own are removed.
 void special_mover_entries_clear();
 // Per frame: each entry's callback; entries without a live mover or a callback are removed.
 void special_mover_pass();

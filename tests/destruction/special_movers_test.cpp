@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "app/gameplay_tables.h"
 #include "base/clock.h"
 #include "characters/human_actor.h"
 #include "destruction/chunk_file.h"
@@ -482,6 +483,21 @@ TEST_F(special_movers_test, the_widget_stops_its_effects_when_its_parent_group_i
   special_mover_handle_event(widget, 0, 0.3f);
   EXPECT_EQ(running_effects(widget), 0);
   EXPECT_EQ(special_mover_handler_of(widget, 0), nullptr);
+}
+
+TEST_F(special_movers_test, the_install_registers_the_listeners_once_and_a_world_load_empties_the_entries) {
+  ASSERT_TRUE(machine_world_install()) << message();
+  int listeners = script_listeners_count();
+  ASSERT_TRUE(machine_world_install());
+  EXPECT_EQ(script_listeners_count(), listeners);
+  test_machine* stack = mover("smokestack_a", 1);
+  EXPECT_GE(script_listeners_dispatch(30, stack->handle, OBJECT_HANDLE_NONE, 0.0f), 1);
+  EXPECT_EQ(running_effects(stack), 1);
+  test_machine* vent = mover("VIZ_antenna", 1);
+  script_listeners_dispatch(30, vent->handle, OBJECT_HANDLE_NONE, 0.0f);
+  EXPECT_EQ(special_mover_entry_count(), 1);
+  ASSERT_TRUE(gameplay_hooks_run(GAMEPLAY_HOOK_WORLD_LOAD)) << message();
+  EXPECT_EQ(special_mover_entry_count(), 0);
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr const char* AMMO_NAMES[AMMO_TYPE_COUNT] = {"bullet",      "projectile", "thrown", "melee",
-                                                     "electricity", "repair",     "blanks", "flame"};
-
 projectile_contact_state* projectile_none(object*) { return nullptr; }
 uint32_t flags_none(object*) { return 0; }
 void item_damage_none(object*, float, const vector3&, const vector3&) {}
@@ -23,15 +20,6 @@ weapon_services defaults() {
 weapon_services g_services = defaults();
 
 }  // namespace
-
-int32_t ammo_type_from_name(const char* name) {
-  if (!name) return AMMO_NONE;
-  for (int32_t i = 0; i < AMMO_TYPE_COUNT; ++i)
-    if (std::strcmp(name, AMMO_NAMES[i]) == 0) return i;
-  return AMMO_NONE;
-}
-
-const char* ammo_type_name(int32_t type) { return type >= 0 && type < AMMO_TYPE_COUNT ? AMMO_NAMES[type] : nullptr; }
 
 weapon_services& weapon_services_get() { return g_services; }
 void weapon_services_reset() { g_services = defaults(); }

@@ -8,6 +8,7 @@
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "weapons/weapon_records.h"
 #include "world/object_handle.h"
 
 class object;
@@ -22,21 +23,6 @@ constexpr uint32_t PROJECTILE_DETONATE_ON_IMPACT = 0x4;
 constexpr uint32_t ITEM_COLLISION_DAMAGE = 0x4;
 
 // The "Ammo_Type" names and values.
-enum ammo_type : int32_t {
-  AMMO_NONE = -1,
-  AMMO_BULLET = 0,
-  AMMO_PROJECTILE = 1,
-  AMMO_THROWN = 2,
-  AMMO_MELEE = 3,
-  AMMO_ELECTRICITY = 4,
-  AMMO_REPAIR = 5,
-  AMMO_BLANKS = 6,
-  AMMO_FLAME = 7,
-};
-constexpr int AMMO_TYPE_COUNT = 8;
-// The value of a name (exact compare), AMMO_NONE when unknown; the name of a value, null outside.
-int32_t ammo_type_from_name(const char* name);
-const char* ammo_type_name(int32_t type);
 
 struct projectile_last_touch {
   object_handle object = OBJECT_HANDLE_NONE;

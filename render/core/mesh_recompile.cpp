@@ -88,6 +88,7 @@ struct recompile_state {
   std::atomic<bool> run{true};
   std::atomic<bool> thread_running{false};
   std::atomic<uint32_t> rebuilds{0};
+  std::atomic<bool> yielding{true};
   thread_handle thread = THREAD_HANDLE_NONE;
 };
 
@@ -226,7 +227,9 @@ void mesh_recompile_release() {
 int32_t mesh_recompile_hold_count() { return g.hold.load(); }
 
 bool mesh_recompile_yield(const mesh_recompile_request* request) {
-  while (g.hold.load() > 0 && g.run.load()) wait_for_go();
+  // A replaced request gives up at once; otherwise the holders have the records until they let go.
+  if (request->active.load() == 0) return false;
+  while (g.yielding.load() && g.hold.load() > 0 && g.run.load()) wait_for_go();
   return g.run.load() && request->active.load() != 0;
 }
 
@@ -277,17 +280,23 @@ void mesh_recompile_drain() {
 }
 
 void mesh_recompile_forget(mesh_recompile_object* object, bool already_holding) {
-  if (object == nullptr || object->recompile_request == nullptr) return;
+  if (object == nullptr || g.block == nullptr) return;
   if (!already_holding) mesh_recompile_hold();
   {
+    // Superseded requests still name the object too; none may reach it once it is gone.
     critical_section_guard guard(&g.section);
-    mesh_recompile_request* request = object->recompile_request;
-    request->active.store(0);
-    request->object = nullptr;
+    for (int i = 0; i < MESH_RECOMPILE_REQUESTS; ++i) {
+      mesh_recompile_request& request = g.block[i];
+      if (request.object != object) continue;
+      request.active.store(0);
+      request.object = nullptr;
+    }
     object->recompile_request = nullptr;
   }
   if (!already_holding) mesh_recompile_release();
 }
+
+void mesh_recompile_set_yielding(bool yielding) { g.yielding.store(yielding); }
 
 int mesh_recompile_free_requests() {
   if (!g.section_ready) return 0;

@@ -61,10 +61,13 @@ int32_t mesh_recompile_hold_count();
 bool mesh_recompile_yield(const mesh_recompile_request* request);
 // Main thread, holding: applies or discards every completed request in order.
 void mesh_recompile_drain();
-// Marks the object's pending request inactive and detaches it from the object (the object is
-// going away). Holds the thread around the change unless already holding.
+// Marks every request of the object inactive and detaches them from it (the object is going
+// away). Holds the thread around the change unless already holding.
 void mesh_recompile_forget(mesh_recompile_object* object, bool already_holding);
 
+// Whether running rebuilds yield to holders (on by default). Off, a hold waits until the thread
+// has finished every queued rebuild: tests and tools that need every result at one hand-off.
+void mesh_recompile_set_yielding(bool yielding);
 // Requests not out (tests and diagnostics).
 int mesh_recompile_free_requests();
 // Requests the thread has rebuilt (active ones only) since start.

@@ -436,7 +436,9 @@ rl_destroyable_model_instance* rl_destroyable_model_instance_new() { return rl_d
 void rl_destroyable_model_instance::release() { rl_destroyable_model_instance_pool().give_back(this); }
 
 rl_destroyable_model_instance::~rl_destroyable_model_instance() {
-  mesh_recompile_forget(this, false);
+  // Other instances' rebuilds read the base this one leaves.
+  recompile_hold hold;
+  mesh_recompile_forget(this, true);
   release_merged(this);
   leave_base(this);
   // The compound's storage fields were windows into the base.

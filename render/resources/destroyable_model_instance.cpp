@@ -377,14 +377,16 @@ void release_effects_at(instance_t* instance, int32_t first, int32_t count) {
 rl_destroyable_hooks& rl_destroyable_hooks_get() { return g_hooks; }
 
 rl_object_pool& rl_destroyable_model_instance_pool() {
-  static rl_object_pool pool("rl_destroyable_model_instance", RL_DESTROYABLE_MODEL_TAG,
-                             sizeof(rl_destroyable_model_instance), 1000, true);
+  static rl_object_pool pool(RL_POOL_DESTROYABLE_MODEL_INSTANCE.name, RL_POOL_DESTROYABLE_MODEL_INSTANCE.tag,
+                             sizeof(rl_destroyable_model_instance),
+                             RL_POOL_DESTROYABLE_MODEL_INSTANCE.default_capacity, true);
   return pool;
 }
 
 rl_object_pool& rl_destroyable_shared_base_pool() {
-  static rl_object_pool pool("rl_destroyable_model_instance_shared_base", RL_DESTROYABLE_BASE_TAG,
-                             sizeof(rl_destroyable_model_instance_shared_base), 1000, true);
+  static rl_object_pool pool(RL_POOL_DESTROYABLE_SHARED_BASE.name, RL_POOL_DESTROYABLE_SHARED_BASE.tag,
+                             sizeof(rl_destroyable_model_instance_shared_base),
+                             RL_POOL_DESTROYABLE_SHARED_BASE.default_capacity, true);
   return pool;
 }
 

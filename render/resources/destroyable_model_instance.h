@@ -25,8 +25,6 @@ struct rl_destroyable_model_instance;
 class rl_object_pool;
 class mempool_base;
 
-constexpr uint32_t RL_DESTROYABLE_MODEL_TAG = 0x7A6C541D;
-constexpr uint32_t RL_DESTROYABLE_BASE_TAG = 0x207F2A39;
 constexpr uint32_t RL_CHUNK_OWNER_NONE = 0xFFFFu;
 constexpr uint32_t RL_CHUNK_NOT_OWNED = 0x4;  // record flag: drawn by another mover (informational)
 constexpr int RL_DESTROYABLE_MAX_CHUNKS = 0xFFFF;

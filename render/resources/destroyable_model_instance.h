@@ -16,6 +16,7 @@
 // instance of one debris piece.
 
 #include <cstdint>
+#include <vector>
 
 #include "render/core/mesh_recompile.h"
 #include "render/device/rl_device.h"
@@ -146,6 +147,21 @@ void rl_destroyable_model_instance_add_chunks(rl_destroyable_model_instance* ins
 rl_destroyable_model_instance* rl_destroyable_model_instance_split(rl_destroyable_model_instance* instance,
                                                                    const rl_destroyable_chunk_split& request);
 void rl_destroyable_model_instance_fade_chunk_effects(rl_destroyable_model_instance* instance, int32_t chunk);
+// The merged geometry in memory: vertices in the instance's space, one index range per material.
+struct rl_destroyable_merge_result {
+  std::vector<uint8_t> vertices;
+  std::vector<uint8_t> indices;
+  std::vector<rl_destroyable_merged_range> ranges;
+  uint32_t vertex_count = 0;
+  uint32_t index_size = 2;
+  uint32_t stride = 0;
+  uint32_t vertex_format = 0;
+  uint32_t primitive_kind = 2;
+};
+// False when nothing is merged (no map or mesh, another vertex format, no drawn batchable chunk,
+// an index outside the vertices, or the request replaced while it ran).
+bool rl_destroyable_model_instance_merge(const rl_destroyable_model_instance* instance,
+                                        mesh_recompile_request* request, rl_destroyable_merge_result* out);
 // The merged mesh of the drawn prefix (recompile thread; the request may be null outside it).
 rl_destroyable_merged_mesh* rl_destroyable_model_instance_rebuild(rl_destroyable_model_instance* instance,
                                                                   mesh_recompile_request* request);

@@ -2,6 +2,7 @@
 // drawn chunks of batchable materials are copied into one vertex and one index buffer, with
 // positions, normals and tangents brought into the instance's space and one index range per
 // material number.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -167,69 +168,76 @@ bool emit_pass(rebuild_work& w, emit_state& e) {
 
 }  // namespace
 
-rl_destroyable_merged_mesh* rl_destroyable_model_instance_rebuild(rl_destroyable_model_instance* instance,
-                                                                  mesh_recompile_request* request) {
-  if (instance == nullptr || instance->material_map == nullptr || instance->material_map->count == 0) return nullptr;
+bool rl_destroyable_model_instance_merge(const rl_destroyable_model_instance* instance,
+                                        mesh_recompile_request* request, rl_destroyable_merge_result* out) {
+  if (instance == nullptr || out == nullptr) return false;
+  if (instance->material_map == nullptr || instance->material_map->count == 0) return false;
   const rl_mesh* mesh = instance->mesh;
-  if (mesh == nullptr || mesh->data == nullptr) return nullptr;
+  if (mesh == nullptr || mesh->data == nullptr) return false;
   const rl_mesh_data& d = *mesh->data;
-  if (d.vertex_format != 0 && d.vertex_format != 2) return nullptr;
-  if (d.vertex_data == nullptr || d.index_data == nullptr || (d.index_size != 2 && d.index_size != 4)) return nullptr;
-  if (d.vertex_stride < (d.vertex_format == 2 ? 20 : 16)) return nullptr;
+  if (d.vertex_format != 0 && d.vertex_format != 2) return false;
+  if (d.vertex_data == nullptr || d.index_data == nullptr || (d.index_size != 2 && d.index_size != 4)) return false;
+  if (d.vertex_stride < (d.vertex_format == 2 ? 20 : 16)) return false;
 
   rebuild_work w{instance, &d, request, instance->material_map->count, d.primitive != RL_MESH_TRIANGLE_LIST, {}, {}};
   w.stamp.assign(d.vertex_count, 0);
   w.remap.assign(d.vertex_count, 0);
   counts c;
-  if (!count_pass(w, c)) return nullptr;
+  if (!count_pass(w, c)) return false;
   uint64_t total = 0;
   for (uint32_t n : c.indices) total += n;
-  if (total == 0 || total > 0xFFFFFFFFu) return nullptr;
+  if (total == 0 || total > 0xFFFFFFFFu) return false;
 
+  out->index_size = c.vertices < 65536 ? 2 : 4;
+  out->vertices.assign(size_t{c.vertices} * d.vertex_stride, 0);
+  out->indices.assign(size_t(total) * out->index_size, 0);
   emit_state e;
-  e.index_size = c.vertices < 65536 ? 2 : 4;
-  e.vertices = static_cast<uint8_t*>(std::malloc(size_t{c.vertices} * d.vertex_stride));
-  e.indices = static_cast<uint8_t*>(std::malloc(size_t(total) * e.index_size));
+  e.vertices = out->vertices.data();
+  e.indices = out->indices.data();
+  e.index_size = out->index_size;
   e.cursor.assign(w.material_count, 0);
   e.written.assign(w.material_count, 0);
   e.last.assign(w.material_count, 0);
+  out->ranges.clear();
   uint32_t first = 0;
   for (uint32_t m = 0; m < w.material_count; ++m) {
     e.cursor[m] = first;
+    if (c.indices[m] != 0) out->ranges.push_back({static_cast<uint16_t>(m), first, c.indices[m]});
     first += c.indices[m];
   }
+  if (!emit_pass(w, e)) return false;
+  out->vertex_count = c.vertices;
+  out->stride = d.vertex_stride;
+  out->vertex_format = d.vertex_format;
+  out->primitive_kind = w.strip ? 0 : 2;
+  return true;
+}
+
+rl_destroyable_merged_mesh* rl_destroyable_model_instance_rebuild(rl_destroyable_model_instance* instance,
+                                                                  mesh_recompile_request* request) {
+  rl_destroyable_merge_result cpu;
   rl_device* device = nullptr;
-  bool ok = e.vertices != nullptr && e.indices != nullptr && emit_pass(w, e) && rl_context_get_device(&device);
-  rl_destroyable_merged_mesh* merged = nullptr;
-  if (ok) merged = static_cast<rl_destroyable_merged_mesh*>(std::aligned_alloc(16, (sizeof(rl_destroyable_merged_mesh) + 15) & ~size_t(15)));
-  uint32_t range_count = 0;
-  for (uint32_t n : c.indices) range_count += n != 0;
-  auto* ranges = merged != nullptr ? static_cast<rl_destroyable_merged_range*>(std::aligned_alloc(
-                                         16, (sizeof(rl_destroyable_merged_range) * range_count + 15) & ~size_t(15)))
-                                   : nullptr;
-  if (ranges == nullptr) {
+  if (!rl_destroyable_model_instance_merge(instance, request, &cpu) || !rl_context_get_device(&device)) return nullptr;
+  auto* merged = static_cast<rl_destroyable_merged_mesh*>(
+      std::aligned_alloc(16, (sizeof(rl_destroyable_merged_mesh) + 15) & ~size_t(15)));
+  auto* ranges = static_cast<rl_destroyable_merged_range*>(
+      std::aligned_alloc(16, (sizeof(rl_destroyable_merged_range) * cpu.ranges.size() + 15) & ~size_t(15)));
+  if (merged == nullptr || ranges == nullptr) {
     std::free(merged);
-    std::free(e.vertices);
-    std::free(e.indices);
+    std::free(ranges);
     return nullptr;
   }
   new (merged) rl_destroyable_merged_mesh;
-  merged->vertex_buffer = device->create_vertex_buffer(e.vertices, c.vertices * d.vertex_stride, 0);
-  merged->index_buffer = device->create_index_buffer(e.indices, uint32_t(total) * e.index_size, e.index_size, 0);
-  std::free(e.vertices);
-  std::free(e.indices);
-  merged->stride = d.vertex_stride;
-  merged->index_size = static_cast<uint16_t>(e.index_size);
-  merged->vertex_count = c.vertices;
-  merged->vertex_format = d.vertex_format;
-  merged->primitive_kind = w.strip ? 0 : 2;
+  merged->vertex_buffer = device->create_vertex_buffer(cpu.vertices.data(), uint32_t(cpu.vertices.size()), 0);
+  merged->index_buffer =
+      device->create_index_buffer(cpu.indices.data(), uint32_t(cpu.indices.size()), cpu.index_size, 0);
+  merged->stride = cpu.stride;
+  merged->index_size = static_cast<uint16_t>(cpu.index_size);
+  merged->vertex_count = cpu.vertex_count;
+  merged->vertex_format = cpu.vertex_format;
+  merged->primitive_kind = cpu.primitive_kind;
   merged->ranges = ranges;
-  first = 0;
-  for (uint32_t m = 0; m < w.material_count; ++m) {
-    if (c.indices[m] != 0) {
-      ranges[merged->range_count++] = {static_cast<uint16_t>(m), first, c.indices[m]};
-    }
-    first += c.indices[m];
-  }
+  merged->range_count = uint32_t(cpu.ranges.size());
+  std::copy(cpu.ranges.begin(), cpu.ranges.end(), ranges);
   return merged;
 }

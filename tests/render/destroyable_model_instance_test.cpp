@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -236,6 +239,82 @@ TEST_F(destroyables, destroying_the_last_instance_releases_the_base) {
   b->release();
   EXPECT_EQ(rl_destroyable_shared_base_pool().available(), bases);
   EXPECT_EQ(rl_fp_kdtree_pool().available(), trees);
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle as its three positions, rounded to 1/1024 so both roads compare equal.
+using triangle = std::array<std::array<int, 3>, 3>;
+
+std::array<int, 3> key(const vector3& p) {
+  return {int(std::lround(p.x * 1024)), int(std::lround(p.y * 1024)), int(std::lround(p.z * 1024))};
+}
+
+// What drawing chunk by chunk puts on screen: every drawn chunk's triangles through its transform.
+std::multiset<triangle> chunk_by_chunk(const rl_destroyable_model_instance* i) {
+  std::multiset<triangle> out;
+  const rl_mesh_data& d = *i->mesh->data;
+  for (int p = 0; p < i->active_parts; ++p) {
+    matrix43 offset;
+    offset.position = d.lods[i->parts[p].lod].centre;
+    matrix43 t;
+    transform_concat(t, offset, i->part_transform(p));
+    const rl_submesh& s = d.lods[i->parts[p].lod].submeshes[0];
+    const uint16_t* index = reinterpret_cast<const uint16_t*>(d.index_data) + s.start_index;
+    for (uint32_t k = 0; k + 2 < s.index_count; k += 3) {
+      triangle tri;
+      for (int c = 0; c < 3; ++c) {
+        vector3 v;
+        std::memcpy(&v, d.vertex_data + size_t(index[k + c]) * d.vertex_stride, 12);
+        tri[c] = key(vector3_to_world(v, t));
+      }
+      out.insert(tri);
+    }
+  }
+  return out;
+}
+
+std::multiset<triangle> merged(const rl_destroyable_merge_result& m) {
+  std::multiset<triangle> out;
+  const uint16_t* index = reinterpret_cast<const uint16_t*>(m.indices.data());
+  for (const rl_destroyable_merged_range& r : m.ranges) {
+    for (uint32_t k = r.first_index; k + 2 < r.first_index + r.index_count; k += 3) {
+      triangle tri;
+      for (int c = 0; c < 3; ++c) {
+        vector3 v;
+        std::memcpy(&v, m.vertices.data() + size_t(index[k + c]) * m.stride, 12);
+        tri[c] = key(v);
+      }
+      out.insert(tri);
+    }
+  }
+  return out;
+}
+
+TEST_F(destroyables, the_merged_mesh_holds_the_triangles_drawn_chunk_by_chunk_before_and_after_hiding_five) {
+  rl_destroyable_model_instance* a = rl_destroyable_model_instance_new();
+  std::vector<rl_part_description> d = row_of_chunks(20);
+  for (int c = 0; c < 20; ++c) {
+    matrix33_from_euler(d[c].orientation, 0.1f * c, 0.05f * c, -0.2f * c);
+    d[c].position = {float(c % 5) * 1.5f, float(c / 5), 0.25f * c};
+  }
+  ASSERT_TRUE(rl_destroyable_model_instance_init(a, &building.mesh, &building.map, nullptr, d.data(), 20, nullptr, 0));
+  rl_destroyable_merge_result m;
+  ASSERT_TRUE(rl_destroyable_model_instance_merge(a, nullptr, &m));
+  EXPECT_EQ(merged(m), chunk_by_chunk(a));
+  EXPECT_EQ(merged(m).size(), 40u);
+
+  const int16_t hide[] = {0, 7, 8, 13, 19};
+  rl_destroyable_model_instance_set_chunk_visibility(a, false, hide, 5, false);
+  hand_off();
+  ASSERT_NE(a->merged, nullptr);
+  EXPECT_EQ(a->merged->vertex_count, 15u * 4u);
+  ASSERT_TRUE(rl_destroyable_model_instance_merge(a, nullptr, &m));
+  EXPECT_EQ(merged(m), chunk_by_chunk(a));
+  EXPECT_EQ(merged(m).size(), 30u);
+  a->release();
 }
 
 }  // namespace

@@ -66,14 +66,11 @@ rl_compound_render_hooks& rl_compound_render_hooks_get() { return g_hooks; }
 
 rl_object_pool& rl_compound_mesh_instance_pool() {
   static rl_object_pool pool(RL_POOL_COMPOUND_MESH_INSTANCE.name, RL_POOL_COMPOUND_MESH_INSTANCE.tag,
-                             sizeof(rl_compound_mesh_instance), RL_POOL_COMPOUND_MESH_INSTANCE.default_capacity,
-                             true);
+                             sizeof(rl_compound_mesh_instance), RL_POOL_COMPOUND_MESH_INSTANCE.default_capacity, true);
   return pool;
 }
 
-rl_compound_mesh_instance::rl_compound_mesh_instance() {
-  flags = static_cast<uint16_t>(flags | RL_ENTITY_BATCHABLE);
-}
+rl_compound_mesh_instance::rl_compound_mesh_instance() { flags = static_cast<uint16_t>(flags | RL_ENTITY_BATCHABLE); }
 
 rl_compound_mesh_instance::~rl_compound_mesh_instance() { free_parts(); }
 
@@ -401,8 +398,8 @@ bool rl_compound_mesh_instance_init(rl_compound_mesh_instance* instance, rl_mesh
   return true;
 }
 
-void rl_compound_mesh_instance_set_parts(rl_compound_mesh_instance* instance,
-                                         const rl_part_description* descriptions, int32_t count) {
+void rl_compound_mesh_instance_set_parts(rl_compound_mesh_instance* instance, const rl_part_description* descriptions,
+                                         int32_t count) {
   if (instance == nullptr || descriptions == nullptr) return;
   for (int32_t i = 0; i < count; ++i) {
     const rl_part_description& d = descriptions[i];

@@ -132,8 +132,8 @@ rl_object_pool& rl_compound_mesh_instance_pool();
 bool rl_compound_mesh_instance_init(rl_compound_mesh_instance* instance, rl_mesh* mesh, rl_material_map* map,
                                     const rl_part_description* descriptions, int32_t count);
 // Position, angles and shown bits of the parts named by each description's index; rebuilds the tree.
-void rl_compound_mesh_instance_set_parts(rl_compound_mesh_instance* instance,
-                                         const rl_part_description* descriptions, int32_t count);
+void rl_compound_mesh_instance_set_parts(rl_compound_mesh_instance* instance, const rl_part_description* descriptions,
+                                         int32_t count);
 // Shown bits (0 and 1) of the listed parts; indices outside 0..part_count-1 are ignored.
 void rl_compound_mesh_instance_set_part_visibility(rl_compound_mesh_instance* instance, const int16_t* parts,
                                                    int32_t count, bool shown);

@@ -91,8 +91,8 @@ void raise_overflow(uint32_t bit) {
 
 rl_object_pool& rl_deformable_mesh_instance_pool() {
   static rl_object_pool pool(RL_POOL_DEFORMABLE_MESH_INSTANCE.name, RL_POOL_DEFORMABLE_MESH_INSTANCE.tag,
-                             sizeof(rl_deformable_mesh_instance),
-                             RL_POOL_DEFORMABLE_MESH_INSTANCE.default_capacity, true);
+                             sizeof(rl_deformable_mesh_instance), RL_POOL_DEFORMABLE_MESH_INSTANCE.default_capacity,
+                             true);
   return pool;
 }
 

@@ -378,8 +378,8 @@ rl_destroyable_hooks& rl_destroyable_hooks_get() { return g_hooks; }
 
 rl_object_pool& rl_destroyable_model_instance_pool() {
   static rl_object_pool pool(RL_POOL_DESTROYABLE_MODEL_INSTANCE.name, RL_POOL_DESTROYABLE_MODEL_INSTANCE.tag,
-                             sizeof(rl_destroyable_model_instance),
-                             RL_POOL_DESTROYABLE_MODEL_INSTANCE.default_capacity, true);
+                             sizeof(rl_destroyable_model_instance), RL_POOL_DESTROYABLE_MODEL_INSTANCE.default_capacity,
+                             true);
   return pool;
 }
 

@@ -160,8 +160,8 @@ struct rl_destroyable_merge_result {
 };
 // False when nothing is merged (no map or mesh, another vertex format, no drawn batchable chunk,
 // an index outside the vertices, or the request replaced while it ran).
-bool rl_destroyable_model_instance_merge(const rl_destroyable_model_instance* instance,
-                                        mesh_recompile_request* request, rl_destroyable_merge_result* out);
+bool rl_destroyable_model_instance_merge(const rl_destroyable_model_instance* instance, mesh_recompile_request* request,
+                                         rl_destroyable_merge_result* out);
 // The merged mesh of the drawn prefix (recompile thread; the request may be null outside it).
 rl_destroyable_merged_mesh* rl_destroyable_model_instance_rebuild(rl_destroyable_model_instance* instance,
                                                                   mesh_recompile_request* request);

@@ -174,9 +174,7 @@ matrix43 rl_destroyable_model_item_transform(const rl_destroyable_model_instance
   return t;
 }
 
-int rl_destroyable_model_pool_capacity() {
-  return static_cast<int>(rl_destroyable_model_instance_pool().capacity());
-}
+int rl_destroyable_model_pool_capacity() { return static_cast<int>(rl_destroyable_model_instance_pool().capacity()); }
 
 int rl_destroyable_model_pool_free() { return static_cast<int>(rl_destroyable_model_instance_pool().available()); }
 
@@ -199,8 +197,8 @@ rl_destroyable_piece_instance* rl_destroyable_piece_take(const rl_mesh* mesh, co
       d.lod = static_cast<uint32_t>(submesh);
       d.flags = RL_PART_DESC_SHOWN;
       auto* map = static_cast<rl_material_map*>(const_cast<void*>(material_map));
-      if (p.instance != nullptr &&
-          !rl_destroyable_model_instance_init(p.instance, const_cast<rl_mesh*>(mesh), map, nullptr, &d, 1, nullptr, 0)) {
+      if (p.instance != nullptr && !rl_destroyable_model_instance_init(p.instance, const_cast<rl_mesh*>(mesh), map,
+                                                                       nullptr, &d, 1, nullptr, 0)) {
         p.instance->release();
         p.instance = nullptr;
       }

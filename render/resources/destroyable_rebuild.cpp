@@ -47,8 +47,7 @@ uint32_t read_index(const rl_mesh_data& d, uint32_t at) {
 // Whether the chunk at run position p goes into the merged mesh.
 bool merged_chunk(const rebuild_work& w, int32_t p) {
   const rl_compound_part& part = w.instance->parts[p];
-  return (part.flags & RL_PART_SHOWN) && part.lod < w.data->lod_count &&
-         !w.instance->part_has_unbatchable_material(p);
+  return (part.flags & RL_PART_SHOWN) && part.lod < w.data->lod_count && !w.instance->part_has_unbatchable_material(p);
 }
 
 bool submesh_in_range(const rl_mesh_data& d, const rl_submesh& s) {
@@ -168,8 +167,8 @@ bool emit_pass(rebuild_work& w, emit_state& e) {
 
 }  // namespace
 
-bool rl_destroyable_model_instance_merge(const rl_destroyable_model_instance* instance,
-                                        mesh_recompile_request* request, rl_destroyable_merge_result* out) {
+bool rl_destroyable_model_instance_merge(const rl_destroyable_model_instance* instance, mesh_recompile_request* request,
+                                         rl_destroyable_merge_result* out) {
   if (instance == nullptr || out == nullptr) return false;
   if (instance->material_map == nullptr || instance->material_map->count == 0) return false;
   const rl_mesh* mesh = instance->mesh;

@@ -36,8 +36,8 @@ struct building_mesh {
         vertices.insert(vertices.end(), v, v + 16);
       }
       const uint16_t base = static_cast<uint16_t>(c * 4);
-      const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                uint16_t(base + 3)};
+      const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                base, uint16_t(base + 2), uint16_t(base + 3)};
       indices.insert(indices.end(), quad, quad + 6);
       submeshes[c] = {0, uint32_t(c * 6), 6, {uint32_t(c * 4), uint32_t(c * 4 + 3)}};
       lods[c].centre = {0, 0, 0};

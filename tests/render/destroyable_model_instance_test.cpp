@@ -318,3 +318,38 @@ TEST_F(destroyables, the_merged_mesh_holds_the_triangles_drawn_chunk_by_chunk_be
 }
 
 }  // namespace
+
+namespace {
+
+struct idle_object final : mesh_recompile_object {
+  void* recompile(mesh_recompile_request*) override { return nullptr; }
+  void recompile_apply(void*) override {}
+  void recompile_superseded() override {}
+  mesh_recompile_release_fn result_release() const override { return nullptr; }
+};
+
+TEST_F(destroyables, with_every_request_out_a_change_drops_the_merged_mesh_until_the_next_change) {
+  rl_destroyable_model_instance* a = make();
+  hand_off();
+  ASSERT_NE(a->merged, nullptr);
+  std::vector<idle_object> others(MESH_RECOMPILE_REQUESTS);
+  mesh_recompile_hold();
+  for (idle_object& o : others) mesh_recompile_queue(&o, true);
+  ASSERT_EQ(mesh_recompile_free_requests(), 0);
+  const int16_t hide[] = {4};
+  rl_destroyable_model_instance_set_chunk_visibility(a, false, hide, 1, false);
+  EXPECT_EQ(a->merged, nullptr) << "the old merged mesh no longer matches the chunks";
+  EXPECT_EQ(a->recompile_request, nullptr);
+  mesh_recompile_release();
+  hand_off();
+  EXPECT_EQ(a->merged, nullptr) << "drawn chunk by chunk";
+  EXPECT_EQ(a->active_parts, 19);
+  const int16_t show[] = {4};
+  rl_destroyable_model_instance_set_chunk_visibility(a, true, show, 1, false);
+  hand_off();
+  ASSERT_NE(a->merged, nullptr) << "the next change queues a rebuild again";
+  EXPECT_EQ(a->merged->vertex_count, 80u);
+  a->release();
+}
+
+}  // namespace

@@ -1,2 +1,3 @@
-// Writes nothing of note: the pass exists for its stencil writes.
-void main() { zvk_output(vec4(0.0)); }
+// White wherever the pass's stencil test lets it through (the sky's marked pixels): the mask of
+// the light shafts.
+void main() { zvk_output(vec4(1.0)); }

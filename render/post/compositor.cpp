@@ -18,8 +18,7 @@ std::atomic<int32_t> g_live{0};
 rl_post_pass_observer g_observer = nullptr;
 
 // The quad: x, y, z, w, u, v per vertex, drawn as a strip of two triangles (format 17).
-constexpr float QUAD[4][6] = {
-    {-1, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 1, 0}, {-1, -1, 0, 1, 0, 1}, {1, -1, 0, 1, 1, 1}};
+constexpr float QUAD[4][6] = {{-1, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 1, 0}, {-1, -1, 0, 1, 0, 1}, {1, -1, 0, 1, 1, 1}};
 constexpr uint32_t QUAD_FORMAT = 17;
 constexpr uint32_t QUAD_STRIDE = 24;
 

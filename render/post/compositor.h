@@ -153,7 +153,8 @@ void rl_compositor_blur_pass(rl_compositor* compositor, const rl_texture_handle&
                              float axis_x, float axis_y);
 void rl_compositor_simple_blur(rl_compositor* compositor, const rl_texture_handle& source, const rl_post_target* target,
                                const rl_offset_table& offsets);
-// "rl_mask_stencil" into the stencil of the depth-stencil (state word low bits 0x420).
+// "rl_mask_stencil" over the target where the depth-stencil is marked (state word low bits 0x420:
+// stencil equal 1): white where the sky marked the stencil, the light-shaft mask.
 void rl_compositor_mask_stencil(rl_compositor* compositor, const rl_color_target& target, uint32_t width,
                                 uint32_t height, const rl_depth_target& depth_stencil);
 // The draw's state word for blend kind k (any value above 7 acts as 0), derived from the caller's

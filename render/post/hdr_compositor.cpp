@@ -14,14 +14,22 @@
 #include "render/core/rl_state_manager.h"
 
 const char* const RL_HDR_TECHNIQUE_NAMES[RL_HDR_TECHNIQUES] = {
-    "compute_luminance_stage_0",  "compute_luminance_stage_1",
-    "compute_luminance_adaptive", "brightpass_filter",
-    "brightpass_filter_alternate", "brightpass_filter_alternate2",
-    "bloom_composite",            "bloom_composite_3",
-    "composite_tonemapped_bloom", "composite_bloom_after_tonemapping",
-    "composite_no_tonemapping",   "composite_tonemapping_no_bloom",
-    "composite_debug",            "compute_particle_fog",
-    "light_shafts_render",        "light_shafts_mask",
+    "compute_luminance_stage_0",
+    "compute_luminance_stage_1",
+    "compute_luminance_adaptive",
+    "brightpass_filter",
+    "brightpass_filter_alternate",
+    "brightpass_filter_alternate2",
+    "bloom_composite",
+    "bloom_composite_3",
+    "composite_tonemapped_bloom",
+    "composite_bloom_after_tonemapping",
+    "composite_no_tonemapping",
+    "composite_tonemapping_no_bloom",
+    "composite_debug",
+    "compute_particle_fog",
+    "light_shafts_render",
+    "light_shafts_mask",
 };
 
 namespace {
@@ -29,10 +37,11 @@ namespace {
 std::atomic<int32_t> g_live{0};
 
 const char* const PARAM_NAMES[RL_HDR_PARAMS] = {
-    "Sampling_offsets", "Adapt_time",          "HDR_level",         "Luminance_conversion", "Luminance_max",
-    "Luminance_min",    "Luminance_mask_max",  "Brightpass_threshold", "Brightpass_offset", "Use_hdr_level",
-    "Eye_adaption_base", "Eye_adaption_amount", "Eye_fade_min",      "Eye_fade_max",         "Bloom_amount",
-    "Bloom_curve_values", "Lum_range",          "Lum_offset",        "Debug_bloom_buffer",   "Debug_lummap",
+    "Sampling_offsets",  "Adapt_time",    "HDR_level",          "Luminance_conversion",
+    "Luminance_max",     "Luminance_min", "Luminance_mask_max", "Brightpass_threshold",
+    "Brightpass_offset", "Use_hdr_level", "Eye_adaption_base",  "Eye_adaption_amount",
+    "Eye_fade_min",      "Eye_fade_max",  "Bloom_amount",       "Bloom_curve_values",
+    "Lum_range",         "Lum_offset",    "Debug_bloom_buffer", "Debug_lummap",
     "Debug_avg_lum"};
 constexpr bool PARAM_IS_BOOL[RL_HDR_PARAMS] = {false, false, false, false, false, false, false,
                                                false, false, true,  false, false, false, false,
@@ -155,8 +164,9 @@ void measure(rl_hdr_compositor* c, rl_compositor* post, const rl_texture_handle&
   c->adapt_reset = false;
   c->last_adapt_time = adapt_time;
   set_float(c, RL_HDR_P_ADAPT_TIME, adapt_time);
-  const rl_post_target* previous =
-      c->adapted && base + (c->last_adapted ^ 1) < c->adapted_count ? &c->adapted[base + (c->last_adapted ^ 1)] : nullptr;
+  const rl_post_target* previous = c->adapted && base + (c->last_adapted ^ 1) < c->adapted_count
+                                       ? &c->adapted[base + (c->last_adapted ^ 1)]
+                                       : nullptr;
   rl_post_target* written =
       c->adapted && base + c->last_adapted < c->adapted_count ? &c->adapted[base + c->last_adapted] : nullptr;
   sample(c, RL_HDR_S_BASE, &c->luminance_stage_1);
@@ -372,7 +382,8 @@ bool rl_hdr_compositor_create_targets(rl_hdr_compositor* c) {
   ok &= rl_post_target_create(&c->luminance_downsampled_0, 16, 16, RL_HDR_LUMINANCE_FORMAT);
   ok &= rl_post_target_create(&c->luminance_downsampled_1, 4, 4, RL_HDR_LUMINANCE_FORMAT);
   ok &= rl_post_target_create(&c->luminance_stage_1, 4, 4, RL_HDR_LUMINANCE_FORMAT);
-  for (int32_t i = 0; i < c->adapted_count; ++i) ok &= rl_post_target_create(&c->adapted[i], 1, 1, RL_HDR_LUMINANCE_FORMAT);
+  for (int32_t i = 0; i < c->adapted_count; ++i)
+    ok &= rl_post_target_create(&c->adapted[i], 1, 1, RL_HDR_LUMINANCE_FORMAT);
   for (int32_t k = 0; k < RL_HDR_LEVELS; ++k) {
     const uint32_t* size = level(c, k);
     for (rl_post_target& t : c->bloom[k]) ok &= rl_post_target_create(&t, size[0], size[1], RL_HDR_COLOR_FORMAT);

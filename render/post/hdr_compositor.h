@@ -124,7 +124,7 @@ class rl_hdr_compositor final : public rl_base_object {
   rl_hdr_switches switches;
   int32_t last_adapted = 0;
   uint32_t gpu_count = 1;
-  bool adapt_reset = true;     // the first measurement after start adapts at once
+  bool adapt_reset = true;       // the first measurement after start adapts at once
   float last_adapt_time = 0.0f;  // the Adapt_time of the last measurement
 
  private:
@@ -151,10 +151,9 @@ void rl_hdr_compositor_shutdown(rl_hdr_compositor* compositor);
 // The luminance measurement early in the frame (downsample and, with HDR on, the chain into the
 // adapted value; with a particle fog target also the particle fog value). The thread's base
 // colour, tint, pixel scalar, state word and viewport are as they were at entry.
-void rl_hdr_compositor_prepare_luminance(rl_hdr_compositor* compositor, rl_compositor* post,
-                                         const float fog_color[4], const rl_post_target* particle_fog,
-                                         const rl_texture_handle& scene_color, const hdr_settings& settings,
-                                         const rl_color_correction& correction);
+void rl_hdr_compositor_prepare_luminance(rl_hdr_compositor* compositor, rl_compositor* post, const float fog_color[4],
+                                         const rl_post_target* particle_fog, const rl_texture_handle& scene_color,
+                                         const hdr_settings& settings, const rl_color_correction& correction);
 
 // Everything the frame's composite needs.
 struct rl_hdr_frame_inputs {

@@ -201,8 +201,8 @@ void rl_outline_compositor_render_mask(rl_outline_compositor* c, const rl_outlin
   rl_compositor_select(post, c->edge_shader, 0);
   rl_post_set_sampler(0, rl_post_target_texture(&c->mask));
   rl_state_set_tint(c->edge_params[0], c->edge_params[1], c->edge_params[2], c->edge_params[3]);
-  rl_compositor_pass(post, edge_target->view, {}, edge_target->width, edge_target->height,
-                     (word & ~0x7FFFu) | 0x20u, RL_POST_CLEAR_DEFAULT);
+  rl_compositor_pass(post, edge_target->view, {}, edge_target->width, edge_target->height, (word & ~0x7FFFu) | 0x20u,
+                     RL_POST_CLEAR_DEFAULT);
   rl_state_set_tint(saved_tint[0], saved_tint[1], saved_tint[2], saved_tint[3]);
 }
 

@@ -64,8 +64,7 @@ void rl_outline_layer_value(int32_t layer, int32_t mode, float out[4], uint32_t*
 
 // Finds the shaders (either missing: -1 and nothing more set up), builds and registers the four
 // layer materials, and creates the mask at (width >> 2, height >> 2).
-int32_t rl_outline_compositor_init(rl_outline_compositor* compositor, uint32_t width, uint32_t height,
-                                   int32_t texture);
+int32_t rl_outline_compositor_init(rl_outline_compositor* compositor, uint32_t width, uint32_t height, int32_t texture);
 // (Re)creates the mask target and its depth-stencil at the mask size (also after a device reset).
 bool rl_outline_compositor_create_targets(rl_outline_compositor* compositor);
 // A new scene size: the mask follows.

@@ -110,16 +110,16 @@ void rl_motion_blur_init(rl_motion_blur* r) {
 }
 
 void rl_motion_blur_view_projection(const rl_post_camera& camera, const vector3& origin, matrix44& out) {
-  const matrix33& R = camera.rotation;
+  const matrix33& rotation = camera.rotation;
   matrix44 view;
-  const vector3 rows[3] = {R.right, R.up, R.forward};
+  const vector3 rows[3] = {rotation.right, rotation.up, rotation.forward};
   for (int j = 0; j < 3; ++j) {
     view.m[0][j] = rows[j].x;
     view.m[1][j] = rows[j].y;
     view.m[2][j] = rows[j].z;
     view.m[j][3] = 0.0f;
   }
-  const vector3 t = vector3_unrotated(camera.position - origin, R);
+  const vector3 t = vector3_unrotated(camera.position - origin, rotation);
   view.m[3][0] = -t.x;
   view.m[3][1] = -t.y;
   view.m[3][2] = -t.z;
@@ -149,8 +149,7 @@ void rl_motion_blur_render(rl_motion_blur* r, rl_compositor* post, const rl_post
   const float w = float(target->width), h = float(target->height);
   rl_post_set_param4(r->blur_scale, camera.blur_scale, 0, 0, 0);
   rl_post_set_param4(r->blur_clamp, 0.07f, 0, 0, 0);
-  rl_post_set_param4(r->radial_blur_radius, camera.radial_radius != 0.0f ? 1.0f / camera.radial_radius : 0.0f, 0, 0,
-                     0);
+  rl_post_set_param4(r->radial_blur_radius, camera.radial_radius != 0.0f ? 1.0f / camera.radial_radius : 0.0f, 0, 0, 0);
   rl_post_set_param4(r->radial_blur_position, camera.radial_position[0] / w, camera.radial_position[1] / h, 0, 0);
   rl_compositor_select(post, r->shader, camera.motion_camera_based ? r->camera_based : r->radial);
   rl_post_set_sampler(0, image);
@@ -219,14 +218,13 @@ void rl_ssao_render(const rl_post_camera& camera, rl_ssao* r, rl_compositor* pos
   const float w = float(target->width), h = float(target->height);
   const float f = 1.0f / std::tan(camera.fov_vertical * SSAO_DEGREES * 0.5f);
   const float n = camera.near_distance, far = camera.far_distance;
-  const float values[7][4] = {
-      {8, 16, 0, 0},                                                           // Num_steps
-      {1, 1, 1, 0},                                                            // R
-      {f * h / w, f, w / (f * h), 1.0f / f},                                   // Focal_length
-      {w, h, 1.0f / w, 1.0f / h},                                              // Resolution
-      {1.25f, 1.5f / (1.0f - std::sin(SSAO_ANGLE_BIAS)), 0, 0},                // Packed_params
-      {SSAO_ANGLE_BIAS, std::tan(SSAO_ANGLE_BIAS), 0, 0},                      // Angle_bias
-      {n * far, far, far - n, 0}};                                             // Depth_clip_params
+  const float values[7][4] = {{8, 16, 0, 0},                                             // Num_steps
+                              {1, 1, 1, 0},                                              // R
+                              {f * h / w, f, w / (f * h), 1.0f / f},                     // Focal_length
+                              {w, h, 1.0f / w, 1.0f / h},                                // Resolution
+                              {1.25f, 1.5f / (1.0f - std::sin(SSAO_ANGLE_BIAS)), 0, 0},  // Packed_params
+                              {SSAO_ANGLE_BIAS, std::tan(SSAO_ANGLE_BIAS), 0, 0},        // Angle_bias
+                              {n * far, far, far - n, 0}};                               // Depth_clip_params
   memcpy(r->values, values, sizeof(values));
   const int32_t handles[7] = {r->num_steps,     r->r,          r->focal_length,     r->resolution,
                               r->packed_params, r->angle_bias, r->depth_clip_params};

@@ -39,36 +39,37 @@ class post_capture : public testing::Test {
       return;
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    renderer_ = new rl_renderer;
-    renderer_->device_creators[0] = make_gl_device;
-    if (!rl_bind_thread_context(renderer_) || !renderer_->main_device->is_enabled()) {
+    renderer = new rl_renderer;
+    renderer->device_creators[0] = make_gl_device;
+    if (!rl_bind_thread_context(renderer) || !renderer->main_device->is_enabled()) {
       skip_reason = std::string("no GL 3.3 core context: ") + thread_scratch_text();
       return;
     }
-    device_ = renderer_->main_device;
-    gfx_ = static_cast<rl_gfx_device*>(device_)->gfx();
-    rl_state_tables_create(&renderer_->tables, device_);
-    rl_renderer_create_vertex_formats(renderer_);
-    pool_block_ = new uint8_t[RL_SHADER_BASE_POOL_SIZE];
-    renderer_->shader_base_pool.attach(pool_block_, RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
+    device = renderer->main_device;
+    gfx = static_cast<rl_gfx_device*>(device)->gfx();
+    rl_state_tables_create(&renderer->tables, device);
+    rl_renderer_create_vertex_formats(renderer);
+    pool_block = new uint8_t[RL_SHADER_BASE_POOL_SIZE];
+    renderer->shader_base_pool.attach(pool_block, RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
     cf_init(build_paths::data_dir().c_str());
-    library_ = rl_shader_library::create();
-    if (!library_->load() || rl_shader_find("rl_hdr") < 0) skip_reason = std::string("shaders: ") + thread_scratch_text();
+    library = rl_shader_library::create();
+    if (!library->load() || rl_shader_find("rl_hdr") < 0)
+      skip_reason = std::string("shaders: ") + thread_scratch_text();
   }
   static void TearDownTestSuite() {
-    if (renderer_ != nullptr) {
-      if (device_ != nullptr) {
-        rl_device_set_render_targets_cached(device_, device_->get_default_color_target(),
-                                            device_->get_default_depth_target());
-        rl_device_commit_state(device_);
+    if (renderer != nullptr) {
+      if (device != nullptr) {
+        rl_device_set_render_targets_cached(device, device->get_default_color_target(),
+                                            device->get_default_depth_target());
+        rl_device_commit_state(device);
       }
-      if (library_) library_->release();
+      if (library) library->release();
       cf_shutdown();
-      rl_release_thread_context(renderer_);
-      rl_renderer_destroy(renderer_);
-      renderer_->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-      delete renderer_;
-      delete[] pool_block_;
+      rl_release_thread_context(renderer);
+      rl_renderer_destroy(renderer);
+      renderer->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
+      delete renderer;
+      delete[] pool_block;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
@@ -76,31 +77,31 @@ class post_capture : public testing::Test {
   void SetUp() override {
     if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
     post_ = rl_compositor::create();
-    ASSERT_TRUE(rl_compositor_init(post_, renderer_, WIDTH, HEIGHT));
-    renderer_->frame_count = 1;
+    ASSERT_TRUE(rl_compositor_init(post_, renderer, WIDTH, HEIGHT));
+    renderer->frame_count = 1;
     rl_state_set_base_color(1, 1, 1, 1);
     rl_state_set_tint(1, 1, 1, 1);
   }
   void TearDown() override {
     if (!skip_reason.empty()) return;
-    for (rl_texture_handle& t : textures_) rl_device_release_texture(device_, t);
+    for (rl_texture_handle& t : textures_) rl_device_release_texture(device, t);
     textures_.clear();
     post_->release();
   }
 
   rl_texture_handle texture_rgba8(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba) {
-    textures_.push_back(device_->create_texture(w, h, 1, 8, 1, 0, rgba.data()));
+    textures_.push_back(device->create_texture(w, h, 1, 8, 1, 0, rgba.data()));
     return textures_.back();
   }
   // Four floats per texel (format 16).
   rl_texture_handle texture_float(uint32_t w, uint32_t h, const std::vector<float>& rgba) {
-    textures_.push_back(device_->create_texture(w, h, 1, 16, 1, 0, rgba.data()));
+    textures_.push_back(device->create_texture(w, h, 1, 16, 1, 0, rgba.data()));
     return textures_.back();
   }
   gfx_image picture(const rl_post_target& target, const char* name) {
-    rl_device_commit_state(device_);
+    rl_device_commit_state(device);
     gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(gfx_, &target.view, &image)) << gfx_->failure();
+    EXPECT_TRUE(gfx_gl_capture(gfx, &target.view, &image)) << gfx->failure();
     png_write((std::string("/tmp/zvk_post_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
     return image;
   }
@@ -109,11 +110,11 @@ class post_capture : public testing::Test {
   }
 
   static inline std::string skip_reason;
-  static inline rl_renderer* renderer_ = nullptr;
-  static inline uint8_t* pool_block_ = nullptr;
-  static inline rl_device* device_ = nullptr;
-  static inline gfx_device* gfx_ = nullptr;
-  static inline rl_shader_library* library_ = nullptr;
+  static inline rl_renderer* renderer = nullptr;
+  static inline uint8_t* pool_block = nullptr;
+  static inline rl_device* device = nullptr;
+  static inline gfx_device* gfx = nullptr;
+  static inline rl_shader_library* library = nullptr;
   rl_compositor* post_ = nullptr;
   std::vector<rl_texture_handle> textures_;
 };
@@ -197,7 +198,7 @@ struct hdr_capture : post_capture {
   void fresh(const rl_hdr_switches& switches) {
     if (hdr) hdr->release();
     hdr = rl_hdr_compositor::create();
-    ASSERT_TRUE(rl_hdr_compositor_init(renderer_, hdr, WIDTH, HEIGHT, switches, 1)) << thread_scratch_text();
+    ASSERT_TRUE(rl_hdr_compositor_init(renderer, hdr, WIDTH, HEIGHT, switches, 1)) << thread_scratch_text();
   }
   rl_texture_handle uniform_scene(float value) {
     std::vector<float> texels(WIDTH * HEIGHT * 4, value);
@@ -209,7 +210,7 @@ struct hdr_capture : post_capture {
     in.scene_color = scene;
     in.destination = &destination;
     rl_hdr_compositor_render(hdr, post_, in, settings);
-    ++renderer_->frame_count;
+    ++renderer->frame_count;
     return picture(destination, name);
   }
 };
@@ -275,14 +276,11 @@ void draw_square(void* context, int32_t layer, uint32_t) {
     int16_t uv[2], uv1[2];
   };
   const float s = 0.5f;
-  const vertex strip[8] = {{-s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {-s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {-s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
-                           {-s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}}};
+  const vertex strip[8] = {
+      {-s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},  {s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
+      {-s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}}, {s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
+      {s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},   {-s, s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},
+      {s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}},  {-s, -s, 0.5f, {128, 128, 255, 0}, {0, 0}, {0, 0}}};
   (void)layer;
   rl_state_set_vertex_format(18, renderer);
   rl_state_word word = state->state_word;
@@ -306,7 +304,7 @@ TEST_F(post_capture, outlined_square_shows_the_layer_colour_on_its_silhouette_on
   rl_state_upload_view_projection();
   rl_outline_layer_source layers;
   layers.draw = draw_square;
-  layers.context = renderer_;
+  layers.context = renderer;
   rl_post_target edge;
   ASSERT_TRUE(rl_post_target_create(&edge, WIDTH / 4, HEIGHT / 4, 8));
 

@@ -81,10 +81,18 @@ TEST(post_tables, the_blend_kinds_of_the_generic_pass) {
     uint32_t clear;
   };
   const row rows[] = {
-      {0, false, 0x2020u & 0x7FFF & ~0x61C0u, 8}, {1, false, 0x22, 0},  {2, false, 0x21, 0},
-      {3, false, 0x32, 0},                        {4, false, 0x2D, 0},  {5, false, 0x3F, 0},
-      {6, false, 0x2A, 0},                        {7, false, 0x420, 8}, {9, false, 0x20, 8},
-      {1, true, 0xE2, 6},                         {7, true, 0x420, 8},  {0, true, 0xE0, 14},
+      {0, false, 0x2020u & 0x7FFF & ~0x61C0u, 8},
+      {1, false, 0x22, 0},
+      {2, false, 0x21, 0},
+      {3, false, 0x32, 0},
+      {4, false, 0x2D, 0},
+      {5, false, 0x3F, 0},
+      {6, false, 0x2A, 0},
+      {7, false, 0x420, 8},
+      {9, false, 0x20, 8},
+      {1, true, 0xE2, 6},
+      {7, true, 0x420, 8},
+      {0, true, 0xE0, 14},
   };
   for (const row& r : rows) {
     uint32_t clear = 99;

@@ -1,6 +1,7 @@
 // The compositors on the GL device in a virtual X server, checked on the pixels: the box
 // downsample's average, the separable blur's spread, the tone mapping of a known HDR value with
-// eye adaptation, a bloom halo about a bright square, and an outlined square.
+// eye adaptation, a bloom halo about a bright square, the light-shaft mask and shafts, and an
+// outlined square.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,6 +260,53 @@ TEST_F(hdr_capture, a_bright_square_gets_a_bloom_halo_and_the_corners_stay_dark)
   fresh({false, true});
   gfx_image plain = frame(scene, "no_bloom");
   EXPECT_LE(at(plain, 174, 90)[0], 6);
+}
+
+TEST_F(hdr_capture, light_shafts_add_light_about_the_sun_and_the_stencil_mask_marks_the_sky) {
+  // The sky marks the stencil of the left half (depth mode 1 replaces it with 1); the colour is
+  // cleared again, and the mask pass whitens only the marked half.
+  rl_post_target mask;
+  ASSERT_TRUE(rl_post_target_create(&mask, WIDTH, HEIGHT, 8));
+  const rl_depth_target stencil = device->create_depth_stencil_target(WIDTH, HEIGHT, 0);
+  const float black[4] = {0, 0, 0, 0};
+  auto clear_mask = [&](uint32_t flags) {
+    rl_device_set_render_targets_cached(device, mask.view, stencil);
+    rl_device_set_viewport(device, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
+    rl_device_commit_state(device);
+    device->clear(black, flags, 1.0f, 0);
+  };
+  clear_mask(RL_CLEAR_COLOR | RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
+  rl_compositor_select(post_, post_->mask_stencil_shader, 0);
+  rl_compositor_pass(post_, mask.view, stencil, WIDTH / 2, HEIGHT, (rl_compositor_default_word() & ~0x7FFFu) | 0x220u,
+                     0);
+  clear_mask(RL_CLEAR_COLOR);
+  rl_compositor_mask_stencil(post_, mask.view, WIDTH, HEIGHT, stencil);
+  gfx_image marked = picture(mask, "shaft_mask");
+  EXPECT_GE(at(marked, 40, 90)[0], 250);
+  EXPECT_LE(at(marked, 280, 90)[0], 2);
+  rl_device_set_render_targets_cached(device, device->get_default_color_target(), device->get_default_depth_target());
+  rl_device_release_depth_stencil_view(device, stencil);
+
+  // Shafts from a sun in the middle of the screen through an all-white mask.
+  std::vector<uint8_t> white(WIDTH * HEIGHT * 4, 255);
+  const rl_texture_handle sky = texture_rgba8(WIDTH, HEIGHT, white);
+  // A bright sky (4.0, the most the measurement takes): the shafts carry its colour.
+  const rl_texture_handle scene = uniform_scene(4.0f);
+  rl_state_manager* state = rl_context_state_manager();
+  state->view_projection = matrix44{};
+  rl_state_upload_view_projection();
+  settings.sun_position = {0.0f, 0.0f, 0.5f};
+  gfx_image without = frame(scene, "shafts_off");
+  fresh({});
+  rl_hdr_frame_inputs in;
+  in.scene_color = scene;
+  in.destination = &destination;
+  in.light_shaft_mask = sky;
+  rl_hdr_compositor_render(hdr, post_, in, settings);
+  gfx_image with = picture(destination, "shafts_on");
+  EXPECT_GT(at(with, 160, 90)[0], at(without, 160, 90)[0] + 30);
+  EXPECT_GE(at(with, 160, 90)[0], at(with, 5, 5)[0]);
+  rl_post_target_release(&mask);
 }
 
 // The "cube" seen face on: a square of clip-space half size 0.5 in both windings.

@@ -114,6 +114,23 @@ void gameplay_popups_clear() {
   for (bool& pending : g_popup_pending) pending = false;
 }
 
+gameplay_render_hooks& gameplay_render_hooks_get() {
+  static gameplay_render_hooks hooks;
+  return hooks;
+}
+
+namespace {
+
+void gameplay_render_setup_step() {
+  if (gameplay_render_hooks_get().render_setup != nullptr) gameplay_render_hooks_get().render_setup();
+}
+
+void gameplay_draw_step() {
+  if (gameplay_render_hooks_get().draw != nullptr) gameplay_render_hooks_get().draw();
+}
+
+}  // namespace
+
 bool game_state_register_all() {
   // MINIMAL: 0 (front end) is empty until the main menu registers itself; 56 (load a saved
   // game) waits for the saved-game flow and 63 (window inactive) for the interface overlay.
@@ -123,5 +140,7 @@ bool game_state_register_all() {
   placeholder_state(GAME_STATE_WINDOW_INACTIVE);
   game_state_desc gameplay;
   gameplay.process = gameplay_frame;
+  gameplay.render_setup = gameplay_render_setup_step;
+  gameplay.draw = gameplay_draw_step;
   return game_state_register(GAME_STATE_GAMEPLAY, gameplay);
 }

@@ -72,6 +72,14 @@ void world_passes_clear();
 // The gameplay state's process callback: the in-game clock and the world update (both skipped
 // while the gameplay pause count is above 0), then at most one requested popup screen.
 void gameplay_frame();
+// The gameplay state's render-side callbacks, filled by the renderer's wiring (none: nothing):
+// the hand-off hook on the main thread and the draw callback on the render thread.
+struct gameplay_render_hooks {
+  void (*render_setup)() = nullptr;
+  void (*draw)() = nullptr;
+};
+gameplay_render_hooks& gameplay_render_hooks_get();
+
 // Microseconds the last physics step took.
 extern int32_t physics_step_duration_us;
 

@@ -2,9 +2,9 @@
 // the saved state decoded, the shape, its tree and the fixed body made, then the state encoded
 // and everything released ("building_stream_in_out"). The anchor ("building_plain_compound")
 // builds and releases a plain kit compound of the same 500 present boxes with a fixed body.
-// Closing note: stream in and out runs at about 0.06 of the anchor's time (26 us against 440 us):
-// the destroyable's kit collection hands out the present pieces' prebuilt child shapes, where the
-// plain compound makes a shape per box.
+// Measured: stream in and out runs at about 0.5 of the anchor's time (about 200 us against 400 us
+// on a loaded machine): the destroyable's kit collection hands out the present pieces' prebuilt
+// child shapes, where the plain compound makes a shape per box.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

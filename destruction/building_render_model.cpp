@@ -125,8 +125,8 @@ mover_fader_template piece_template(zvk_mover* mover, uint32_t piece, float seco
   t.duration = seconds;
   t.flags = flags;
   t.done = piece_fader_done;
-  const matrix43 start = model && piece < static_cast<uint32_t>(model->item_count)
-                             ? model->items[piece].transform
+  const matrix43 start = model && piece < static_cast<uint32_t>(rl_destroyable_model_item_count(model))
+                             ? rl_destroyable_model_item_transform(model, piece)
                              : chunk_piece_transform(mover->shape, piece);
   t.start_position = start.position;
   t.start_orientation = start.orientation;
@@ -182,9 +182,7 @@ void detached_pieces(zvk_mover* mover, const uint32_t* pieces, int count) {
   for (int i = 0; i < count; ++i) {
     stop_piece_fader(mover, pieces[i]);
     if (!piece_fader(mover, pieces[i], piece_template(mover, pieces[i], SETTLE_FADER_SECONDS, DETACHED_FADER_FLAGS))) {
-      if (model && pieces[i] < static_cast<uint32_t>(model->item_count)) {
-        model->items[pieces[i]].flags |= RL_ITEM_NOT_OWNED;
-      }
+      rl_destroyable_model_mark_not_owned(model, pieces[i]);
     }
   }
   rl_destroyable_model_set_modes(model, pieces, count, RL_ITEM_HIDDEN);
@@ -620,9 +618,7 @@ void building_shake_ring_pass(zvk_mover* mover) {
       const matrix43 chunk = chunk_piece_transform(shape, piece);
       t.end_position = chunk.position;
       t.end_orientation = chunk.orientation;
-      if (!piece_fader(mover, piece, t) && piece < static_cast<uint32_t>(model->item_count)) {
-        model->items[piece].flags |= RL_ITEM_NOT_OWNED;
-      }
+      if (!piece_fader(mover, piece, t)) rl_destroyable_model_mark_not_owned(model, piece);
       p.flags &= ~PIECE_MARK_DISPLACED;
       mark_group_changed(shape, piece);
       records[n++] = {chunk, 0, piece};

@@ -87,10 +87,14 @@ struct destroyable_state {
   uint16_t* link_lists = nullptr;
 };
 
-// MINIMAL: the dynamic link's two sides, as far as the side test reads them.
+// A dynamic link between a piece of a building (side 0) and a piece of another mover (side 1;
+// no piece for a general mover): the two movers, pieces, support levels when linked, and the
+// strength (bit 31: restored, used as it is). Saved as a 20-byte record (dynamic_links.h).
 struct dynamic_link {
   object_handle movers[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
   uint16_t pieces[2] = {PIECE_NONE, PIECE_NONE};
+  uint16_t levels[2] = {0, 0};
+  uint32_t strength = 0;
 };
 
 struct zvk_destroyable_shape {

@@ -31,7 +31,6 @@ constexpr uint32_t FRACTURE_BIG_BLAST = 0x800;
 constexpr float FRACTURE_FAR_DISTANCE = 75.0f;
 constexpr int FRACTURE_NETWORK_LIST = 20;
 constexpr uint32_t ZVK_LOWERING_LEVEL = 0x4000;
-constexpr uint32_t MOVER_LARGE = 0x2;
 constexpr uint16_t SUPPORT_LEVEL_NONE = 0xFFFF;
 
 struct fracture_fragment {

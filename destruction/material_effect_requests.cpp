@@ -14,7 +14,7 @@
 #include "effects/explosion_info.h"
 #include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
-#include "render/scene/camera_view_test.h"
+#include "render/scene/render_world.h"
 #include "weapons/weapon_infos.h"
 #include "world/world.h"
 
@@ -181,10 +181,10 @@ void start_explosion(request_system& s, material_effect_request& r) {
   if (s.cause_weapon == -2) s.cause_weapon = weapon_info_index_by_name("gauss_rifle");
   explosion_request* e = explosion_request_take();
   if (!e) return;  // the explosion queue is full: dropped
-  e->explosion = static_cast<uint8_t>(r.effect_id);
+  e->info = explosion_info_from_id(static_cast<uint8_t>(r.effect_id));
   e->orientation = r.orientation;
   e->position = r.position;
-  e->weapon = s.cause_weapon;
+  e->weapon_index = s.cause_weapon;
 }
 
 // Starts a pending record; false when it is to be released.

@@ -15,7 +15,7 @@
 #include "base/xtbl.h"
 #include "effects/effect_table.h"
 #include "effects/explosion_info.h"
-#include "render/decal_info.h"
+#include "render/assets/decal_library.h"
 #include "world/object.h"
 #include "world/table_fields.h"
 #include "world/world_pools.h"

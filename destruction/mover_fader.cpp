@@ -7,7 +7,7 @@
 #include "effects/effect_records.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
-#include "render/scene/camera_view_test.h"
+#include "render/scene/render_world.h"
 #include "render/scene/render_callbacks.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -165,7 +165,7 @@ int32_t mover_fader_create(object_handle owner, int32_t key, const mover_fader_t
   }
   bbox box;
   rl_mesh_get_submesh_bbox(settings.mesh, settings.variant, &box.min, &box.max);
-  if (render_bbox_culled(box, position, orientation)) return -1;
+  if (render_bbox_culled(box.min, box.max, orientation, position)) return -1;
 
   critical_section_guard guard(&s.lock);
   uint16_t slot = SLOT_NONE;

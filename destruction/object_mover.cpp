@@ -5,10 +5,16 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/destruction_queue.h"
+#include "multi/multi_match.h"
 #include "world/gameplay_properties.h"
+#include "world/level_object_state.h"
+#include "world/level_objects.h"
+#include "world/name_tables.h"
 #include "world/object_moved.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -26,6 +32,74 @@ const gameplay_properties* props_by_name(const prop_block* block) {
 
 bool is_default_record(const gameplay_properties* props) {
   return !props || !props->name || std::strcmp(props->name, "Default") == 0;
+}
+
+// The gameplay record's flags that add to the mover's: (record bit, mover bit).
+constexpr uint32_t GAMEPLAY_FLAG_MAP[][2] = {{0x8, MOVER_COLLECT_ANCHORS},     {0x1, MOVER_CASTS_SHADOWS},
+                                             {0x20, MOVER_CASTS_DROP_SHADOWS}, {0x4, MOVER_SHOW_ON_MAP},
+                                             {0x20000, MOVER_WORLD_ANCHORS},   {0x40000, MOVER_DYNAMIC_LINKS}};
+
+uint32_t mapped_gameplay_flags(const gameplay_properties* props) {
+  uint32_t out = 0;
+  if (!props) return out;
+  for (const auto& pair : GAMEPLAY_FLAG_MAP)
+    if (props->chunk_flags & pair[0]) out |= pair[1];
+  return out;
+}
+
+void leave_building_type_lists(object_mover* mover) {
+  for (int bit = 0; bit < BUILDING_TYPE_BITS; ++bit)
+    if (mover->building_type & (1u << bit)) building_type_list_remove(bit, mover->handle);
+}
+
+// The lists are joined once the read has succeeded, so a refused mover leaves none behind.
+bool join_building_type_lists(object_mover* mover) {
+  for (int bit = 0; bit < BUILDING_TYPE_BITS; ++bit)
+    if (mover->building_type & (1u << bit)) building_type_list_add(bit, mover->handle);
+  return true;
+}
+
+void read_building_type(object_mover* mover, const prop_block* block) {
+  leave_building_type_lists(mover);
+  mover->building_type = 0;
+  if (!prop_block_get_value(pk_building_type_internal.hash, block, &mover->building_type, sizeof mover->building_type))
+    prop_block_get_flags(world_name_table(NAMES_BUILDING_TYPES), block, pk_building_type, &mover->building_type);
+}
+
+// A new level-object state from the "props" record. Without any record (no table and no
+// "Default"), a mover that names none reads on without a state; one that names a record fails.
+bool read_level_state(object_mover* mover, const prop_block* block) {
+  level_object_state_free(mover->level_state);
+  mover->level_state = nullptr;
+  char name[LEVEL_OBJECT_NAME_SIZE * 2];
+  const bool named = prop_block_get_string(pk_props, block, name, sizeof name);
+  const level_object_info* info = level_object_info_from_name(named ? name : "Default");
+  if (!info) {
+    if (!named) return true;
+    msg_set("mover: level object properties \"%s\" are not known", name);
+    return false;
+  }
+  mover->level_state = level_object_state_alloc(info);
+  if (!mover->level_state) {
+    msg_set("mover: no free level object state");
+    return false;
+  }
+  if (mover->mover_flags & MOVER_DEBRIS) mover->level_state->flags |= 0x40;
+  return true;
+}
+
+int team_by_name(const prop_block* block) {
+  char name[64];
+  if (!prop_block_get_string(pk_team, block, name, sizeof name)) return -2;
+  const checksum_stri wanted(name);
+  const team_name_entry* teams = team_name_table();
+  for (int i = 0; teams && i < TEAM_NAME_ENTRIES; ++i)
+    if (teams[i].checksum.value == wanted.value) return teams[i].team;
+  return -2;
+}
+
+object_mover* mover_parent(const object_mover* mover) {
+  return dynamic_cast<object_mover*>(object_from_handle(mover->parent_handle));
 }
 
 bool read_chunk(object_mover* mover, const prop_block* block) {
@@ -79,13 +153,20 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
     prop_block_set_value(block, pk_flags.hash, &mover->mover_flags, sizeof mover->mover_flags);
     if (!is_default_record(mover->mover_props))
       prop_block_add_string(mover->mover_props->name, block, pk_gameplay_props);
+    const level_object_info* info = mover->level_state ? mover->level_state->info : nullptr;
+    if (info && info->name && std::strcmp(info->name, "Default") != 0)
+      prop_block_add_string(info->name, block, pk_props);
     if (mover->team != -1) prop_block_set_value(block, pk_team_internal.hash, &mover->team, sizeof mover->team);
     if (mover->control > 0.0f) prop_block_set_value(block, pk_control.hash, &mover->control, sizeof mover->control);
     return true;
   }
-  mover->building_type = 0;
-  prop_block_get_value(pk_building_type_internal.hash, block, &mover->building_type, sizeof mover->building_type);
+  read_building_type(mover, block);
   mover->alpha = 255;
+  mover->fade_time = -1;
+  mover->removal_timer.value = -1;
+  mover->damage_delay.value = -1;
+  mover->donor = OBJECT_HANDLE_NONE;
+  mover->nav_obstacle = -1;
   mover->content_stamp = 0xffffffffu;
   prop_block_get_value(pk_dest_checksum.hash, block, &mover->content_stamp, sizeof mover->content_stamp);
   mover->mover_props = props_by_name(block);
@@ -93,24 +174,50 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
   mover->control = mover->mover_props ? mover->mover_props->control : 0.0f;
   mover->destroyer = OBJECT_HANDLE_NONE;
   mover->mover_flags = 0;
-  prop_block_get_value(pk_flags.hash, block, &mover->mover_flags, sizeof mover->mover_flags);
+  if (!prop_block_get_value(pk_flags.hash, block, &mover->mover_flags, sizeof mover->mover_flags))
+    prop_block_get_flags(world_name_table(NAMES_CHUNK_FLAGS), block, pk_chunk_flags, &mover->mover_flags);
+  mover->mover_flags |= mapped_gameplay_flags(mover->mover_props);
   mover->mover_flags &= ~MOVER_CONTROL_DISABLED;
   uint8_t dynamic = 0;
   if (prop_block_get_value(pk_dynamic_object.hash, block, &dynamic, 1) && dynamic)
     mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
+  if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_KIOSK) && !(mover->mover_flags & MOVER_DEBRIS))
+    object_mover_hooks_get().speaker_add(mover->handle);
   mover->reference_point = 0xffff;
-  if (!read_chunk(mover, block)) return false;
+  if (!read_level_state(mover, block)) return false;
+  if (!read_chunk(mover, block)) {
+    level_object_state_free(mover->level_state);
+    mover->level_state = nullptr;
+    return false;
+  }
   prop_block_get_value(pk_uid.hash, block, &mover->object_key, sizeof mover->object_key);
   mover->shape_key = mover->handle;
   prop_block_get_value(pk_shape_uid.hash, block, &mover->shape_key, sizeof mover->shape_key);
-  prop_block_get_value(pk_team_internal.hash, block, &mover->team, sizeof mover->team);
-  if (mover->mover_flags & MOVER_DEBRIS) return true;
-  prop_block_get_value(pk_control.hash, block, &mover->control, sizeof mover->control);
-  if (!(mover->mover_flags & MOVER_CONTROL_READ)) {
-    mover->control = object_mover_control_value(object_mover_control_mode(mover), mover->control);
-    mover->mover_flags |= MOVER_CONTROL_READ;
+  const object_mover* parent = mover_parent(mover);
+  const uint32_t gameplay = mover->mover_props ? mover->mover_props->chunk_flags : 0;
+  if (parent && !(gameplay & GAMEPLAY_CHILD_GIVES_CONTROL)) {
+    mover->team = parent->team;
+  } else if (!prop_block_get_value(pk_team_internal.hash, block, &mover->team, sizeof mover->team)) {
+    const int named = team_by_name(block);
+    if (named != -2) mover->team = named;
   }
-  return true;
+  if (mover->mover_flags & MOVER_DEBRIS) return join_building_type_lists(mover);
+  if (parent) {
+    mover->control = 0.0f;
+  } else {
+    prop_block_get_value(pk_control.hash, block, &mover->control, sizeof mover->control);
+    if (!(mover->mover_flags & MOVER_CONTROL_READ)) {
+      mover->control = object_mover_control_value(object_mover_control_mode(mover), mover->control);
+      mover->mover_flags |= MOVER_CONTROL_READ;
+    }
+  }
+  object_mover_district_checks(mover);
+  return join_building_type_lists(mover);
+}
+
+void object_mover::release_anchors() {
+  mover_flags &= ~(MOVER_ANCHORS_COLLECTED | MOVER_WORLD_ANCHORS | MOVER_DYNAMIC_LINKS);
+  content_stamp = 0xffffffffu;
 }
 
 chunk_record* object_mover_chunk(const object_mover* mover) {
@@ -120,6 +227,9 @@ chunk_record* object_mover_chunk(const object_mover* mover) {
 bool object_mover_stream_in_out(object_mover* mover, bool in) {
   if (!in) {
     mover->chunk = CHUNK_ID_NONE;
+    if (mover->nav_obstacle != -1) object_mover_hooks_get().nav_obstacle_remove(mover->nav_obstacle);
+    mover->nav_obstacle = -1;
+    script_points_release(mover);
     return true;
   }
   chunk_record* record = object_mover_chunk(mover);
@@ -134,8 +244,11 @@ bool object_mover_stream_in_out(object_mover* mover, bool in) {
     mover->mover_flags |= MOVER_ANCHORS_COLLECTED;
     if (!(mover->mover_flags & (MOVER_WORLD_ANCHORS | MOVER_DYNAMIC_LINKS)))
       mover->mover_flags |= MOVER_COLLECT_ANCHORS;
+  } else {
+    mover->release_anchors();
   }
   timestamp_set(mover->damage_delay, MOVER_DAMAGE_DELAY_MS);
+  object_mark_dirty(mover, 8);
   return true;
 }
 
@@ -216,9 +329,16 @@ bool object_mover_fade_update(object_mover* mover, float d2, float threshold) {
   if (mover->mover_flags & MOVER_REMOVAL_PENDING) {
     if (!timestamp_elapsed(mover->removal_timer)) return true;
     if (object_mover_fade_out(mover, MOVER_REMOVAL_FADE_MS)) return true;
-    // MINIMAL: outside a match the mover goes; the match's replicated removal is not built.
     mover->mover_flags |= MOVER_REMOVED_BY_FADE;
-    object_remove(mover);
+    if (!multi_match_active()) {
+      object_remove(mover);
+    } else if (mover->replication & REPLICATION_REPLICATED) {
+      // The host hands a replicated mover to a network-destroy request; copies wait for it.
+      if (multi_is_host() && multi_host_migration_state() == 0 && !(mover->replication & 0x10))
+        destruction_queue_add_network_destroy(mover->handle, mover->destroyer, false);
+    } else {
+      object_remove(mover);
+    }
     return false;
   }
   if (d2 > threshold) return object_mover_fade_out(mover, MOVER_FADE_MS);

@@ -7,10 +7,18 @@
 
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/materials.h"
+#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
+#include "script/script_events.h"
 #include "world/gameplay_properties.h"
+#include "world/level_object_state.h"
+#include "world/name_tables.h"
+#include "world/object_stream.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world.h"
 
 namespace {
 
@@ -19,6 +27,19 @@ bool model_build_nothing(zvk_mover*, bool) { return true; }
 void model_release_nothing(zvk_mover*) {}
 void decal_nothing(zvk_mover*, const uint8_t*) {}
 void links_nothing(zvk_mover*, const uint8_t*, int) {}
+void mover_nothing(zvk_mover*) {}
+bool never_in_ring(zvk_mover*) { return false; }
+void attachment_nothing(zvk_mover*, int) {}
+void glass_nothing(glass_record*) {}
+void ai_nothing(zvk_mover*, bool) {}
+bool anchors_collected(zvk_mover*) { return true; }
+int32_t no_player_time() { return -1; }
+bool player_not_dead() { return false; }
+
+// A damaged, living building of the occupying army remembers when the player left it.
+bool keeps_play_time(zvk_mover* mover) {
+  return !mover->is_dead() && !(mover->zvk_flags & ZVK_UNTOUCHED) && mover->team == 1;
+}
 
 zvk_mover_hooks g_hooks;
 
@@ -41,6 +62,11 @@ void read_slot(zvk_mover* mover, const prop_block* block, const prop_key& key, i
   if (size) state_block_set_slot(&mover->state_block, slot, bytes, size);
 }
 
+// Chunk flags that the building keeps in zvk_flags: (chunk flag, zvk flag).
+constexpr uint32_t CHUNK_TO_ZVK_FLAGS[][2] = {{0x10, 0x4},       {0x80, 0x200000},   {0x100, 0x8},
+                                              {0x200, 0x8000},   {0x400, 0x10000},   {0x800, 0x20000},
+                                              {0x1000, 0x40000}, {0x8000, 0x800000}, {0x80000, 0x1000000}};
+
 float box_distance(const vector3& p, const vector3& min, const vector3& max) {
   const float dx = p.x < min.x ? min.x - p.x : p.x > max.x ? p.x - max.x : 0.0f;
   const float dy = p.y < min.y ? min.y - p.y : p.y > max.y ? p.y - max.y : 0.0f;
@@ -50,19 +76,47 @@ float box_distance(const vector3& p, const vector3& min, const vector3& max) {
 
 }  // namespace
 
+uint32_t zvk_flags_from_chunk_flags(uint32_t chunk_flags) {
+  uint32_t out = 0;
+  for (const auto& pair : CHUNK_TO_ZVK_FLAGS)
+    if (chunk_flags & pair[0]) out |= pair[1];
+  return out;
+}
+
 zvk_mover_hooks& zvk_mover_hooks_get() {
   if (!g_hooks.take_hit) zvk_mover_hooks_reset();
   return g_hooks;
 }
 
 void zvk_mover_hooks_reset() {
-  g_hooks = {hit_nothing, model_build_nothing, model_release_nothing, decal_nothing, links_nothing, object_remove};
+  g_hooks = {.take_hit = hit_nothing,
+             .render_model_build = model_build_nothing,
+             .render_model_release = model_release_nothing,
+             .decal_apply = decal_nothing,
+             .dynamic_links_restore = links_nothing,
+             .delete_object = object_remove,
+             .stress_queue = mover_nothing,
+             .stress_leave = mover_nothing,
+             .stress_taken_out = never_in_ring,
+             .stress_in_ring = never_in_ring,
+             .dynamic_links_free = mover_nothing,
+             .attachment_release = attachment_nothing,
+             .glass_release = glass_nothing,
+             .ai_register = ai_nothing,
+             .render_work_queue = mover_nothing,
+             .collect_anchors = anchors_collected,
+             .player_play_time = no_player_time,
+             .player_dead = player_not_dead};
 }
 
-zvk_mover::zvk_mover() = default;
+zvk_mover::zvk_mover() {
+  type = OBJECT_TYPE_MOVER;
+  subtype = OBJECT_SUBTYPE_ZVK_MOVER;
+}
 
 zvk_mover::~zvk_mover() {
   release_shape();
+  level_object_state_free(level_state);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
 }
 
@@ -92,13 +146,20 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
     render_model = nullptr;
     shape_kind = 0;
     replication |= 0x2;
+    reference_point = reference_point_nearest(position);
     prop_block_get_value(pk_mtype.hash, block, &mtype, sizeof mtype);
+    if (mtype > 2 && spatial) object_refresh_spatial(this, false);
     zvk_flags = (mover_flags & MOVER_DEBRIS) ? 0 : ZVK_UNTOUCHED;
     prop_block_get_value(pk_zvk_flags.hash, block, &zvk_flags, sizeof zvk_flags);
     prop_block_get_value(pk_damage_percent.hash, block, &damage_percent, sizeof damage_percent);
     if (mover_flags & MOVER_DEBRIS) {
       prop_block_get_value(pk_destruct_uid.hash, block, &destruct_uid, sizeof destruct_uid);
     } else {
+      uint32_t chunk_flags = 0;
+      prop_block_get_flags(world_name_table(NAMES_CHUNK_FLAGS), block, pk_chunk_flags, &chunk_flags);
+      if (mover_props) chunk_flags |= mover_props->chunk_flags;
+      zvk_flags |= zvk_flags_from_chunk_flags(chunk_flags);
+      if (chunk_flags & 0x40) mover_flags |= MOVER_REGROW_ON_STREAM;
       prop_block_get_value(pk_salvage_num_pieces.hash, block, &salvage_num_pieces, sizeof salvage_num_pieces);
       prop_block_get_value(pk_game_destroyed_pct.hash, block, &game_destroyed_pct, sizeof game_destroyed_pct);
       prop_block_get_value(pk_stream_out_play_time.hash, block, &stream_out_play_time, sizeof stream_out_play_time);
@@ -125,15 +186,19 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
   if (is_being_destroyed())
     for (int slot = STATE_SLOT_ANCHORS; slot <= STATE_SLOT_SHAPE; ++slot) state_block_clear_slot(&state_block, slot);
   if (!object_mover_serialize(this, block, false)) return false;
-  prop_block_set_value(block, pk_zvk_flags.hash, &zvk_flags, sizeof zvk_flags);
+  // A building in a stress ring is queued again when it is read back.
+  const uint32_t saved_flags = zvk_flags | (zvk_mover_hooks_get().stress_in_ring(this) ? ZVK_STRESS_QUEUED : 0u);
+  prop_block_set_value(block, pk_zvk_flags.hash, &saved_flags, sizeof saved_flags);
   prop_block_set_value(block, pk_mtype.hash, &mtype, sizeof mtype);
   if (damage_percent > 0.001f)
     prop_block_set_value(block, pk_damage_percent.hash, &damage_percent, sizeof damage_percent);
   prop_block_set_value(block, pk_salvage_num_pieces.hash, &salvage_num_pieces, sizeof salvage_num_pieces);
   if (std::fabs(game_destroyed_pct - ZVK_GAME_DESTROYED_DEFAULT) > 0.01f)
     prop_block_set_value(block, pk_game_destroyed_pct.hash, &game_destroyed_pct, sizeof game_destroyed_pct);
-  if (stream_out_play_time >= 1)
-    prop_block_set_value(block, pk_stream_out_play_time.hash, &stream_out_play_time, sizeof stream_out_play_time);
+  int32_t play_time = stream_out_play_time;
+  if (play_time < 1 && keeps_play_time(this))
+    play_time = zvk_mover_hooks_get().player_dead() ? 1 : zvk_mover_hooks_get().player_play_time();
+  if (play_time >= 1) prop_block_set_value(block, pk_stream_out_play_time.hash, &play_time, sizeof play_time);
   return true;
 }
 
@@ -148,6 +213,7 @@ bool zvk_mover::give_up(const char* format) {
 }
 
 void zvk_mover::release_shape() {
+  mover_queue_remove(this);  // a building without its shape waits for no fracture pass
   if (body != BODY_NONE) {
     physkit_rigid_body_release(body);
     body = BODY_NONE;
@@ -186,10 +252,23 @@ bool zvk_mover::create_body() {
 
 bool zvk_mover::stream_in_out(bool in) {
   if (!in) {
+    while (glass_ring) {
+      glass_record* record = glass_ring;
+      glass_ring = record->next == record ? nullptr : record->next;
+      record->previous->next = record->next;
+      record->next->previous = record->previous;
+      record->next = record->previous = nullptr;
+      zvk_mover_hooks_get().glass_release(record);
+    }
+    if (keeps_play_time(this) && zvk_mover_hooks_get().player_play_time() >= 0)
+      stream_out_play_time = zvk_mover_hooks_get().player_play_time();
     if (shape_kind == 1) shape_state_write(this, shape);
+    if (zvk_mover_hooks_get().stress_taken_out(this) && !is_being_destroyed()) zvk_flags |= ZVK_STRESS_QUEUED;
     release_shape();
     shape_kind = 0;
     active_index = -1;
+    zvk_mover_hooks_get().ai_register(this, false);
+    restricted_area = -1;
     return object_mover_stream_in_out(this, false);
   }
   if (!object_mover_stream_in_out(this, true)) return give_up(nullptr);
@@ -227,14 +306,62 @@ bool zvk_mover::stream_in_out(bool in) {
     return give_up(nullptr);
   }
   if (!create_body()) return give_up(nullptr);
+  if (mtype != 0 && !(mover_flags & MOVER_WORLD_ANCHORS) && nav_obstacle == -1)
+    nav_obstacle = object_mover_hooks_get().nav_obstacle_add(this);
   decal_list_apply(this);
-  if (zvk_flags & ZVK_STRESS_QUEUED) zvk_flags &= ~ZVK_STRESS_QUEUED;
+  script_raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, handle, OBJECT_HANDLE_NONE);
+  if (zvk_flags & ZVK_STRESS_QUEUED) {
+    zvk_flags &= ~ZVK_STRESS_QUEUED;
+    if (mtype == 0 && !is_being_destroyed() && shape) zvk_mover_hooks_get().stress_queue(this);
+  }
+  zvk_mover_hooks_get().ai_register(this, true);
   return true;
 }
 
 void zvk_mover::detach_all() {
+  zvk_mover_hooks_get().stress_leave(this);
+  zvk_mover_hooks_get().dynamic_links_free(this);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
+  // MINIMAL: the match's replication registration and the building tracker are not built: there
+  // is no registration or tracker entry to release.
+  objective_index = -1;
+  object_mover_remove(this);
   object::detach_all();
+}
+
+void zvk_mover::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
+  object::set_transform(new_position, new_orientation, move_body);
+  mover_flags |= MOVER_TRANSFORM_SET;
+  if (!shape) return;
+  destroyable_shape_aabb(shape, position, orientation, 0.0f, &world_box.min, &world_box.max);
+  zvk_flags |= ZVK_TRANSFORM_SET;
+}
+
+bool zvk_mover::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) {
+  const chunk_record* record = shape ? object_mover_chunk(this) : nullptr;
+  if (!record || tag < 0 || static_cast<uint32_t>(tag) >= record->tag_count) {
+    if (offset) *offset = {};
+    if (out_orientation) *out_orientation = matrix33();
+    return false;
+  }
+  if (offset) *offset = record->tags[tag].transform.position;
+  if (out_orientation) *out_orientation = record->tags[tag].transform.orientation;
+  return true;
+}
+
+void zvk_mover::release_attachment(int index) { zvk_mover_hooks_get().attachment_release(this, index); }
+
+bool zvk_mover::piece_gone(int piece) {
+  return shape && piece >= 0 && static_cast<uint32_t>(piece) < shape->base->piece_count &&
+         !destroyable_shape_owns(shape, static_cast<uint32_t>(piece));
+}
+
+bool zvk_mover::collect_anchors() { return zvk_mover_hooks_get().collect_anchors(this); }
+
+void zvk_mover::release_anchors() {
+  object_mover::release_anchors();
+  state_block_clear_slot(&state_block, STATE_SLOT_ANCHORS);
+  state_block_clear_slot(&state_block, STATE_SLOT_LINKS);
 }
 
 int zvk_mover::find_piece(const vector3& point, int /*hint*/) {
@@ -257,6 +384,26 @@ int zvk_mover::find_piece(const vector3& point, int /*hint*/) {
   return best;
 }
 
+uint8_t zvk_mover::get_hit_material(uint32_t shape_key, int hint, body_handle hit_body) {
+  if (!is_valid_piece(hint)) return object::get_hit_material(shape_key, hint, hit_body);
+  return shape->base->pieces[hint].material_id;
+}
+
+uint8_t zvk_mover::get_hit_material_2(uint32_t shape_key, int hint, body_handle hit_body) {
+  if (!is_valid_piece(hint)) return object::get_hit_material_2(shape_key, hint, hit_body);
+  return material_effect_index(shape->base->pieces[hint].material_id);
+}
+
+void zvk_mover::request_model_rebuild() {
+  mover_flags |= MOVER_MODEL_FROM_DONOR;
+  zvk_mover_hooks_get().render_work_queue(this);
+}
+
+void zvk_mover::request_piece_update() {
+  mover_flags |= MOVER_PIECE_UPDATE;
+  zvk_mover_hooks_get().render_work_queue(this);
+}
+
 bool zvk_mover::is_valid_piece(int index) {
   return shape && index >= 0 && static_cast<uint32_t>(index) < shape->base->piece_count;
 }
@@ -273,6 +420,8 @@ bool zvk_mover::take_hit(object_handle attacker, float damage, const vector3* po
 
 void zvk_mover::release() {
   release_shape();
+  level_object_state_free(level_state);
+  level_state = nullptr;
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
   if (release_fn_) release_fn_(this);
 }
@@ -329,7 +478,7 @@ bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t c
   for (uint32_t piece = 0; piece < total; ++piece)
     if (present[piece]) destroyable_shape_set_piece(shape, piece, true);
   state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
-  mover->mover_flags &= ~0x80u;
+  mover->mover_flags &= ~MOVER_MODEL_FROM_DONOR;
   if (anchors) {
     for (uint16_t n = 0; n < anchor_size / 2; ++n)
       shape->state->pieces[read_u16(anchors + 2 * n)].flags |= PIECE_ANCHORED;
@@ -348,4 +497,81 @@ void decal_list_apply(zvk_mover* mover) {
   if (!bytes || !decal_list_check(bytes, size)) return;
   const uint32_t count = (size - 4u) / DECAL_RECORD_BYTES;
   for (uint32_t i = 0; i < count; ++i) zvk_mover_hooks_get().decal_apply(mover, bytes + 4 + i * DECAL_RECORD_BYTES);
+}
+
+void zvk_mover_set_motion(zvk_mover* mover, int32_t motion, bool force) {
+  if (motion == mover->mtype && !force) return;
+  if (mover->body != BODY_NONE) {
+    // MINIMAL: the destruction manager's filter info per motion is not built; the filter and the
+    // quality type stay as the body was made.
+    physkit_body_set_motion_type(mover->body, motion != 0 ? 1 : 7);
+  }
+  mover->mtype = motion;
+}
+
+void zvk_mover_update_mass(zvk_mover* mover) {
+  if (mover->body == BODY_NONE || !mover->shape) return;
+  physkit_body_set_mass_properties(mover->body, mover->shape->center_of_mass, mover->shape->total_mass,
+                                   destroyable_shape_box_inertia(mover->shape));
+}
+
+int zvk_mover_in_own_zone(zvk_mover* mover) {
+  if (!mover->has_flag_b(OBJECT_B_WORLD_LEVEL)) {
+    const world& w = world_main();
+    const world_zone* at = zone_from_position(&w, mover->position);
+    if (!at || at != zone_from_handle(mover->handle, &w)) return 0;
+  }
+  if (mover->mover_flags & 0x20000) return 2;
+  if ((mover->zvk_flags & ZVK_UNTOUCHED) && mover->mtype == 0) return 1;
+  if (mover->mtype != 0 && mover->damage_percent > 0.999f) return 0;
+  return 2;
+}
+
+bool piece_shatters(const zvk_mover* mover, int piece) {
+  return mover->shape && piece >= 0 && static_cast<uint32_t>(piece) < mover->shape->base->piece_count &&
+         (mover->shape->base->pieces[piece].flags & PIECE_SHATTERS) != 0;
+}
+
+bool parent_group_lost_fraction(const zvk_mover* mover, const char* name, float* fraction) {
+  if (!mover->shape || !name || !fraction) return false;
+  char group_name[128];
+  std::snprintf(group_name, sizeof group_name, "%s_parent", name);
+  const uint32_t crc = name_crc(group_name, 0);
+  const destroyable_base* base = mover->shape->base;
+  for (uint32_t g = 0; g < base->group_count; ++g) {
+    if (base->groups[g].name_crc != crc) continue;
+    const destroyable_group_state& state = mover->shape->state->groups[g];
+    if (!(state.flags & 0x01) || state.piece_count == 0) return false;
+    *fraction = static_cast<float>(state.piece_count - state.present) / static_cast<float>(state.piece_count);
+    return true;
+  }
+  return false;
+}
+
+bool tag_parent_group_lost_fraction(const zvk_mover* mover, int tag, float* fraction) {
+  const chunk_record* record = object_mover_chunk(mover);
+  if (!record || tag < 0 || static_cast<uint32_t>(tag) >= record->tag_count) return false;
+  return parent_group_lost_fraction(mover, record->tags[tag].parent, fraction);
+}
+
+void glass_ring_add(zvk_mover* mover, glass_record* record) {
+  if (!record) return;
+  record->mover = mover->handle;
+  if (!mover->glass_ring) {
+    record->next = record->previous = record;
+    mover->glass_ring = record;
+    return;
+  }
+  glass_record* head = mover->glass_ring;
+  record->next = head;
+  record->previous = head->previous;
+  head->previous->next = record;
+  head->previous = record;
+}
+
+int glass_ring_count(const zvk_mover* mover) {
+  if (!mover->glass_ring) return 0;
+  int n = 1;
+  for (const glass_record* r = mover->glass_ring->next; r != mover->glass_ring; r = r->next) ++n;
+  return n;
 }

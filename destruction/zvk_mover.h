@@ -12,10 +12,18 @@
 struct zvk_destroyable_shape;
 struct world_class_row;
 
+// MINIMAL: breakable glass is not built. The record only carries the ring links and its mover.
+struct glass_record {
+  glass_record* next = nullptr;
+  glass_record* previous = nullptr;
+  object_handle mover = OBJECT_HANDLE_NONE;
+};
+
 // zvk_flags.
 constexpr uint32_t ZVK_STRESS_QUEUED = 0x2;
 constexpr uint32_t ZVK_DEAD = 0x10;
 constexpr uint32_t ZVK_UNTOUCHED = 0x80;
+constexpr uint32_t ZVK_TRANSFORM_SET = 0x200;
 // mover_flags read here.
 constexpr uint32_t MOVER_LOCAL_BOX_REBUILT = 0x2;
 constexpr uint32_t MOVER_REGROW_ON_STREAM = 0x1;
@@ -38,9 +46,24 @@ class zvk_mover : public object_mover {
   int find_piece(const vector3& point, int hint) override;
   bool is_valid_piece(int index) override;
   float get_mass() override;
+  // Slots 21 and 22: the hit piece's material and its effect material (`hint` is the piece).
+  uint8_t get_hit_material(uint32_t shape_key, int hint, body_handle hit_body) override;
+  uint8_t get_hit_material_2(uint32_t shape_key, int hint, body_handle hit_body) override;
+  // Slots 37, 38 and 40: render work requests and the render model while the shape is held.
+  void request_model_rebuild();
+  void request_piece_update();
+  void* get_render_model() const { return shape_kind == 1 ? render_model : nullptr; }
   bool take_hit(object_handle attacker, float damage, const vector3* point, const vector3* direction,
                 object_handle source, int kind, int extra) override;
   void release() override;
+  void set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) override;
+  bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override;
+  float get_damage_percent() override { return damage_percent; }
+  void release_attachment(int index) override;
+  bool piece_gone(int piece) override;
+  // Slot 34: the saved anchors and links are dropped (content of another chunk).
+  void release_anchors() override;
+  bool collect_anchors() override;
 
   // The class registry's pool binding.
   void bind_class(const world_class_row* row, void (*release_fn)(object*)) {
@@ -62,6 +85,9 @@ class zvk_mover : public object_mover {
   zvk_destroyable_shape* shape = nullptr;
   void* render_model = nullptr;
   uint8_t shape_kind = 0;
+  int32_t restricted_area = -1;
+  // Breakable-glass records made when its pieces break (a ring through their own links).
+  glass_record* glass_ring = nullptr;
 
  private:
   bool give_up(const char* format);
@@ -84,6 +110,27 @@ struct zvk_mover_hooks {
   void (*dynamic_links_restore)(zvk_mover* mover, const uint8_t* records, int count);
   // A mover whose stream-in failed is deleted.
   void (*delete_object)(object* obj);
+  // Stress rings: queue the building again at stream-in (it was in a ring when it streamed out);
+  // leave every ring at removal. Whether it was taken out of a ring at stream-out.
+  void (*stress_queue)(zvk_mover* mover);
+  void (*stress_leave)(zvk_mover* mover);
+  bool (*stress_taken_out)(zvk_mover* mover);
+  bool (*stress_in_ring)(zvk_mover* mover);
+  // Dynamic links naming the building are freed at removal.
+  void (*dynamic_links_free)(zvk_mover* mover);
+  // Releases one of the instance data's four attachment slots (a script point ended).
+  void (*attachment_release)(zvk_mover* mover, int index);
+  // A breakable-glass record is released (stream-out).
+  void (*glass_release)(glass_record* record);
+  // The AI layer's registration at stream-in and stream-out (navigation points, restricted area).
+  void (*ai_register)(zvk_mover* mover, bool in);
+  // Queues the building for render work (a model rebuild or a piece update is flagged).
+  void (*render_work_queue)(zvk_mover* mover);
+  // Slot 33: collects the building's anchors; false when it cannot yet. Default: true.
+  bool (*collect_anchors)(zvk_mover* mover);
+  // The local player's play time in ms (-1 without a local player) and whether the player is dead.
+  int32_t (*player_play_time)();
+  bool (*player_dead)();
 };
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();
@@ -96,3 +143,19 @@ void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape);
 bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t content_stamp);
 // Gives the saved decals to the render model.
 void decal_list_apply(zvk_mover* mover);
+
+// The zvk_flags bits that chunk flags give (invulnerable, plume on death, mining, ...).
+uint32_t zvk_flags_from_chunk_flags(uint32_t chunk_flags);
+// Changes the body's motion (0 fixed, above 0 dynamic) when it differs from mtype or when forced.
+void zvk_mover_set_motion(zvk_mover* mover, int32_t motion, bool force);
+// The body takes the shape's current mass, centre of mass and inertia (after pieces are lost).
+void zvk_mover_update_mass(zvk_mover* mover);
+// 0, 1 or 2: whether the building is in the zone of its handle and may stream with it.
+int zvk_mover_in_own_zone(zvk_mover* mover);
+// True when the piece's record has the shatter mark.
+bool piece_shatters(const zvk_mover* mover, int piece);
+// The lost fraction of the group "<name>_parent"; false without it or while it has not changed.
+bool parent_group_lost_fraction(const zvk_mover* mover, const char* name, float* fraction);
+bool tag_parent_group_lost_fraction(const zvk_mover* mover, int tag, float* fraction);
+void glass_ring_add(zvk_mover* mover, glass_record* record);
+int glass_ring_count(const zvk_mover* mover);

@@ -1,30 +1,42 @@
 #pragma once
-// The explosion request queue: explosions that movers, material effects and cutters ask for are
-// queued here and run by the explosion code later in the frame.
+// The explosion system's request queue as other modules fill it, and the damage and impulse an
+// explosion gives at a point.
 //
-// MINIMAL: the explosion code is not built; queued requests stay until taken by
-// explosion_requests_clear (tests read them).
-
-#include <cstdint>
+// MINIMAL: the explosion system is not built. Requests are only taken and counted (nothing runs
+// them); damage and impulse fall off linearly from the definition's centre values to 0 at its
+// radius.
 
 #include "base/matrix.h"
+#include "base/sync.h"
 #include "world/object_handle.h"
 
-constexpr int EXPLOSION_REQUEST_CAPACITY = 64;
+struct explosion_info;
+
+constexpr int EXPLOSION_REQUESTS_MAX = 64;
 
 struct explosion_request {
-  uint8_t explosion = 255;  // the definition's unique id
-  object_handle source = OBJECT_HANDLE_NONE;
+  const explosion_info* info = nullptr;
+  object_handle owner = OBJECT_HANDLE_NONE;  // the mover that queued it
   object_handle attacker = OBJECT_HANDLE_NONE;
   matrix33 orientation;
   vector3 position;
-  vector3 local_position;
-  int32_t weapon = -1;  // weapon definition index of the cause
+  vector3 local_position;  // in the owner's frame
   vector3 direction;
+  const void* weapon = nullptr;  // the multiplayer weapon, null outside a match
+  int32_t weapon_index = -1;     // weapon definition index of the cause (-1 none)
 };
 
-// A cleared record under the queue's lock; null when the queue is full.
+// Held around a count test and a take.
+critical_section* explosion_queue_lock();
+// A cleared request counted as waiting; null when all are taken.
 explosion_request* explosion_request_take();
-int explosion_request_count();
+int explosion_requests_waiting();
 const explosion_request* explosion_request_at(int index);
 void explosion_requests_clear();
+
+// Damage at `point` of an explosion centred at `centre` (0 beyond the radius or without one).
+float explosion_damage_at(const explosion_info* info, const vector3& centre, const vector3& point);
+// Impulse at `point`: away from the centre, the definition's impulse times `strength` with the
+// same falloff; zero beyond `range` (or the radius).
+vector3 explosion_impulse_at(const explosion_info* info, const vector3& centre, const vector3& point, float strength,
+                             float range);

@@ -22,3 +22,18 @@ void object_effect_set_orbital(object* effect, int orbital);
 // The offset from the camera at which the sun's effect object last placed itself.
 // MINIMAL: effect objects are not built: always zero.
 vector3 object_effect_sun_offset();
+
+// Effects made on or at an object (at one of its tags, attached, looping or not) and stopped by
+// handle. MINIMAL: effect objects are not built: each call is only recorded; creation answers
+// 0xffffffff (no effect).
+struct effect_call_log {
+  int creates = 0;
+  int stops = 0;
+  int last_row = -1;
+  uint32_t last_owner = 0xffffffffu;
+  int last_tag = -1;
+  bool last_looping = false;
+};
+uint32_t effect_create_on_object(int row, uint32_t owner, int tag, bool looping);
+void effect_stop_handle(uint32_t effect, int level);
+effect_call_log& effect_calls();

@@ -5,12 +5,14 @@
 
 #include "app/display_settings.h"
 #include "app/entry.h"
+#include "app/gameplay.h"
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
+#include "game/asset_wiring.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
@@ -112,11 +114,13 @@ bool time_of_day_step() {
 
 bool render_wiring_register() {
   render_glue_set(&g_renderer);
+  gameplay_render_hooks_get().render_setup = gameplay_render_setup;
+  gameplay_render_hooks_get().draw = gameplay_draw_overlays;
   return startup_hook_replace(STARTUP_FIRST_INIT, "display options", display_options_step) &&
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
          shutdown_hook_replace("render world", render_world_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
          shutdown_hook_insert_before("render world", "cloth", cloth_release_containers) &&
          startup_hook_add(STARTUP_SECOND_INIT, "time of day", time_of_day_step) &&
-         shutdown_hook_insert_before("render world", "sky", sky_shutdown);
+         shutdown_hook_insert_before("render world", "sky", sky_shutdown) && asset_wiring_register();
 }

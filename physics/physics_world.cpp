@@ -13,6 +13,7 @@
 #include "destruction/collision_requests.h"
 #include "multi/multi_match.h"
 #include "physics/casts.h"
+#include "physics/collision_damage.h"
 #include "physics/collision_filter.h"
 #include "physics/contact_listeners.h"
 #include "physics/physics_hooks.h"
@@ -269,6 +270,7 @@ bool physics_world_startup_step() {
 bool physics_world_register() {
   ragdoll_pool_init();
   contact_listeners_install();
+  physics_collision_damage_install();
   collision_requests_install();
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_world_startup_step)) return false;
   if (!shutdown_hook_replace("physics world", physics_world_shutdown)) return false;

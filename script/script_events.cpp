@@ -4,6 +4,7 @@ namespace {
 int g_count = 0;
 int g_last = -1;
 uint32_t g_handles[2] = {0xffffffffu, 0xffffffffu};
+float g_value = 0.0f;
 }  // namespace
 
 void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b) {
@@ -19,4 +20,10 @@ void script_events_clear() {
   g_count = 0;
   g_last = -1;
   g_handles[0] = g_handles[1] = 0xffffffffu;
+  g_value = 0.0f;
 }
+void script_raise_event_value(int event, uint32_t handle, float value) {
+  script_raise_event(event, handle, 0xffffffffu);
+  g_value = value;
+}
+float script_last_event_value() { return g_value; }

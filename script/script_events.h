@@ -10,3 +10,6 @@ int script_event_count();
 int script_last_event();
 uint32_t script_last_event_handle(int which);
 void script_events_clear();
+// An event about one object with a value (a mover's damage fraction); recorded like the others.
+void script_raise_event_value(int event, uint32_t handle, float value);
+float script_last_event_value();

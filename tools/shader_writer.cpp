@@ -1,5 +1,6 @@
 #include "tools/shader_writer.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,27 @@ std::vector<uint8_t> shader_pack_write(const shader_pack& pack) {
 
 namespace {
 
+// The words of a manifest line; a word in double quotes may hold spaces ("box 4x4").
+std::vector<std::string> manifest_words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) break;
+    size_t end;
+    if (line[i] == '"' && (end = line.find('"', i + 1)) != std::string::npos) {
+      out.push_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    end = i;
+    while (end < line.size() && !isspace(static_cast<unsigned char>(line[end]))) ++end;
+    out.push_back(line.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
 bool number(const std::string& word, long min, long max, long* out) {
   if (word.empty()) return false;
   errno = 0;
@@ -105,9 +127,7 @@ bool shader_manifest_read(const char* path, shader_pack* out, std::string* error
     ++line_number;
     size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
+    std::vector<std::string> w = manifest_words(line);
     if (w.empty()) continue;
     const std::string& kind = w[0];
     long v[8] = {};

@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "effects/weather.h"
 #include "physics/queries.h"
+#include "render/assets/mesh_libraries.h"
 #include "render/scene/render_callbacks.h"
 #include "render/terrain/rl_instance.h"
 #include "world/terrain.h"
@@ -217,7 +218,6 @@ undergrowth_zone g_zones[FOLIAGE_ZONES];
 int g_layers_used = 0;
 std::mutex g_queue_lock;
 std::vector<undergrowth_removal_request> g_queue;
-std::vector<std::pair<std::string, uint32_t>> g_meshes;
 game_render_callback g_render_node;
 
 // A cell number from metres: floor (or ceil) of d / 8, held to +-2^20 so that far or non-finite
@@ -387,13 +387,13 @@ void undergrowth_render_update(void*) {
     for (layer_window& l : z.layers) {
       for (pending_list& p : l.pending) {
         const foliage_entry& e = layers[size_t(l.index)].entries[p.list.entry];
-        uint32_t mesh = 0;
-        if (p.list.instances.size() > FOLIAGE_CLONE_LIMIT || !foliage_mesh_find(e.name.c_str(), &mesh)) continue;
+        const foliage_mesh* mesh = foliage_mesh_find(e.name.c_str());
+        if (p.list.instances.size() > FOLIAGE_CLONE_LIMIT || !mesh) continue;
         const int c = p.column - l.origin_column, r = p.row - l.origin_row;
         if (c < 0 || r < 0 || c >= l.side || r >= l.side) continue;
         rl_instance* clone = rl_instance_create(RL_INSTANCE_CLONE, nullptr, nullptr, p.list.origin, matrix33{});
         if (!clone) continue;
-        clone->value = mesh;
+        clone->value = mesh->key;
         clone->flags = e.flags & 2;
         clone->packed.assign(&p.list.instances[0].v[0], &p.list.instances[0].v[0] + 16 * p.list.instances.size());
         l.grid[size_t(r) * l.side + c].clones.push_back(clone);
@@ -435,27 +435,6 @@ bool undergrowth_removal_request_add(const undergrowth_removal_request& request)
   g_queue.push_back(request);
   return true;
 }
-
-// ---- meshes ----
-
-void foliage_mesh_register(const char* name) {
-  if (!name) return;
-  uint32_t found;
-  if (!foliage_mesh_find(name, &found)) g_meshes.push_back({name, stri_hash(name)});
-}
-
-bool foliage_mesh_find(const char* name, uint32_t* checksum) {
-  const uint32_t key = name ? stri_hash(name) : 0;
-  for (const auto& m : g_meshes) {
-    if (m.second == key) {
-      *checksum = key;
-      return true;
-    }
-  }
-  return false;
-}
-
-void foliage_meshes_clear() { g_meshes.clear(); }
 
 // ---- wind ----
 

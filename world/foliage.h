@@ -124,11 +124,7 @@ bool undergrowth_removal_request_add(const undergrowth_removal_request& request)
 const vector3* foliage_wind_update(float frame_seconds);
 void foliage_wind_clear();
 
-// Start-up: the render callback, the wind slots. MINIMAL: the foliage containers (".cfmesh_pc")
-// are not loaded: foliage meshes come from foliage_mesh_register.
+// Start-up: the render callback, the wind slots. Foliage meshes come from the renderer's foliage
+// mesh library (stream type 7); a clone instance records its mesh's key there.
+// MINIMAL: no code streams the foliage mesh containers (category "Foliage Mesh") yet.
 bool foliage_init();
-// MINIMAL: foliage meshes registered by name (the renderer's foliage mesh type is not built);
-// clone instances record the mesh's name checksum.
-void foliage_mesh_register(const char* name);
-bool foliage_mesh_find(const char* name, uint32_t* checksum);
-void foliage_meshes_clear();

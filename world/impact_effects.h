@@ -26,7 +26,8 @@ struct impact_effect_hooks {
   // material at all (nothing is played). MINIMAL: the destruction materials have no selector
   // object yet; the default answers -1 for every known material.
   bool (*material_effect)(uint8_t material_index, uint8_t impact_group, int32_t* effect);
-  // The mover's override for the hit (level-object state and script points); default: none.
+  // The mover's override for the hit; default: the bullet overrides of the script point on the
+  // hit piece, else those of the mover's level-object record.
   impact_override (*mover_override)(object* mover, int shape_key, uint8_t impact_group);
   // MINIMAL: effect creation (effects are not built): the default records nothing and answers -1.
   int32_t (*create_at)(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,

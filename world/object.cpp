@@ -48,7 +48,10 @@ void destroy_ring(object* head) {
 
 object::object() = default;
 
-object::~object() = default;
+// An object deleted while it waits on the moved-objects list leaves it (no dangling entry).
+object::~object() {
+  if (in_moved_list) objects_moved_forget(this);
+}
 
 void object::get_world_bbox(vector3* min, vector3* max) {
   *min = world_box.min;

@@ -4,10 +4,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "destruction/general_mover.h"
 #include "destruction/shape_cutter.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_type_registry.h"
 #include "physics/spatial_index.h"
+#include "world/ladder.h"
 #include "world/object_pool.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -16,8 +18,8 @@
 namespace {
 
 // In registration order. MINIMAL: every class here runs over the generic class until its own
-// subsystem replaces it ("zvk_mover" and "shape_cutter" have their own): "general_mover" (movers and destruction),
-// "ladder" (its own class comes later), "item", "weapon", "projectile", "turret" (weapons),
+// subsystem replaces it ("zvk_mover", "general_mover", "shape_cutter" and "ladder" have their own):
+// "item", "weapon", "projectile", "turret" (weapons),
 // "npc", "player" (characters), and the level-object classes (level objects).
 constexpr world_class_row k_rows[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
@@ -82,10 +84,14 @@ constexpr bool same_name(const char* a, const char* b) {
 template <int I>
 using class_type_t = std::conditional_t<
     same_name(k_rows[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
-                       std::conditional_t<same_name(k_rows[I].name, "zvk_mover"), zvk_mover,
-                                          std::conditional_t<same_name(k_rows[I].name, "shape_cutter"), shape_cutter,
-                                                             generic_world_object>>>>;
+    std::conditional_t<
+        same_name(k_rows[I].name, "player_start"), player_start,
+        std::conditional_t<
+            same_name(k_rows[I].name, "zvk_mover"), zvk_mover,
+            std::conditional_t<same_name(k_rows[I].name, "general_mover"), general_mover,
+                               std::conditional_t<same_name(k_rows[I].name, "shape_cutter"), shape_cutter,
+                                                  std::conditional_t<same_name(k_rows[I].name, "ladder"), ladder,
+                                                                     generic_world_object>>>>>>;
 
 template <int I>
 struct registered_class {
@@ -137,6 +143,7 @@ int world_class_objects_used(const char* name) {
 
 bool world_classes_register() {
   static const bool registered = register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
+  general_mover_install();
   return registered;
 }
 

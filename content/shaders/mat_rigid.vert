@@ -1,13 +1,14 @@
 // Rigid mesh vertices of format 18: the world rows (registers 16..18) place position and normal,
 // the transposed view-projection (0..3) projects. Register 5 holds the light: a directional
 // light's direction of travel, or a point light's position relative to the camera (with
-// registers 13: far / range, 1 / range); register 4 the camera vector for the fog distance.
+// registers 13: far / range, 1 / range); register 4 the camera vector for the fog distance and
+// register 12 the fog record (its y the fog density at the camera, per metre, base 2).
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
 layout(location = 2) in vec2 uv;
 out vec2 v_uv;
 out float v_light;
-out float v_distance;
+out float v_fog;
 
 void main() {
   vec4 p = vec4(position, 1.0);
@@ -17,6 +18,6 @@ void main() {
   vec3 to_light = -normalize(vs_c[5].xyz);
   v_light = max(dot(world_normal, to_light), 0.0);
   v_uv = uv * (1.0 / 4096.0);
-  v_distance = length(world.xyz - vs_c[4].xyz);
+  v_fog = clamp(1.0 - exp2(-max(vs_c[12].y, 0.0) * length(world.xyz - vs_c[4].xyz)), 0.0, 1.0);
   gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
 }

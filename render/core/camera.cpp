@@ -216,6 +216,7 @@ void render_copy_camera(rl_camera* destination, const rl_camera* source) {
   destination->second_far_distance = source->second_far_distance;
   destination->orthographic = source->orthographic;
   destination->settings = source->settings;
+  destination->effects = source->effects;
   destination->frustum_built_from = source->frustum_built_from;
 }
 

@@ -25,6 +25,20 @@ struct rl_camera_settings {
   float tail[5] = {0.5f, 0.5f, 0.0f, 0.0f, 0.0f};
 };
 
+// The post-effect values the render world writes each frame and the scene renderer reads.
+struct rl_camera_effects {
+  uint8_t dof_enabled = 0;
+  float dof_focal[4] = {};
+  uint8_t motion_blur_enabled = 0;
+  int32_t motion_blur_mode = 1;  // 0 radial, 1 camera-based
+  float motion_blur_amount = 0.0f;
+  float radial_blur_radius = 0.0f;
+  float radial_blur_centre[2] = {};  // screen pixels
+  float blur_override = 0.0f;        // percent
+  float distortion_scale = 0.0f;
+  float distortion_blur_scale = 0.0f;
+};
+
 class alignas(16) rl_camera final : public rl_scene_entity {
  public:
   // Lowers the live-camera count and deletes the camera.
@@ -40,6 +54,7 @@ class alignas(16) rl_camera final : public rl_scene_entity {
   float second_far_distance = 10.0f;
   int32_t orthographic = 0;
   rl_camera_settings settings;
+  rl_camera_effects effects;
 
   // What the frustums were last built from: `rl_camera_set` rebuilds them only when it changed.
   struct frustum_source {

@@ -1,5 +1,6 @@
 #include "render/core/frustum.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -173,6 +174,17 @@ void view_frustum_transform(const view_frustum& f, view_frustum& out, const matr
 }
 
 void view_frustum_copy(view_frustum& destination, const view_frustum& source) { destination = source; }
+
+view_frustum& view_frustum_copy_planes(view_frustum& destination, const view_frustum& source) {
+  destination.plane_count = 0;
+  for (view_frustum_plane& slot : destination.planes) slot = view_frustum_plane{};
+  destination.changed = true;
+  const int32_t count = std::clamp(source.plane_count & 0xFFFF, 0, VIEW_FRUSTUM_MAX_PLANES);
+  for (int32_t i = 0; i < count; ++i) destination.planes[i] = source.planes[i];
+  destination.plane_count = count;
+  destination.changed = false;
+  return destination;
+}
 
 void view_matrix_from_frame(matrix44& out, const matrix33& o, const vector3& point) {
   out = matrix44{{{o.right.x, o.up.x, o.forward.x, 0.0f},

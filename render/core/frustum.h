@@ -44,6 +44,9 @@ void view_frustum_bbox(const view_frustum& f, vector3& out_min, vector3& out_max
 void view_frustum_transform(const view_frustum& f, view_frustum& out, const matrix33& orientation,
                             const vector3& position);
 void view_frustum_copy(view_frustum& destination, const view_frustum& source);
+// A frustum made from the planes of another (the visibility views' frustums): every slot made
+// fresh, the source's planes copied, the changed flag clear; the destination's origin is kept.
+view_frustum& view_frustum_copy_planes(view_frustum& destination, const view_frustum& source);
 
 // Row-vector view matrix of a camera at the eye looking at the target.
 void view_matrix_look_at(const vector3& target, matrix44& out, const vector3& eye, const vector3& up_hint);

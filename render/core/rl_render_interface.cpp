@@ -1,10 +1,12 @@
 #include "render/core/rl_render_interface.h"
 
 #include "render/core/camera.h"
+#include "render/core/mesh_recompile.h"
 #include "render/core/primitive_renderer.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_thread_states.h"
+#include "render/scene/render_world.h"
 
 namespace {
 
@@ -42,9 +44,8 @@ void rl_state_draw_run() {
   for (int i = 0; i < g_state_draw_count; ++i) g_state_draws[i].draw(g_state_draws[i].data);
 }
 
-// MINIMAL: the mesh recompile thread is not built; there is nothing to hold.
-void rl_render_interface::recompile_hold() {}
-void rl_render_interface::recompile_release() {}
+void rl_render_interface::recompile_hold() { mesh_recompile_hold(); }
+void rl_render_interface::recompile_release() { mesh_recompile_release(); }
 
 void rl_render_interface::main_context_return() {
   rl_renderer* renderer = rl_renderer::instance();
@@ -104,8 +105,7 @@ void rl_render_interface::begin_scene() {
   rl_begin_frame(renderer);
 }
 
-// MINIMAL: the scene renderer is not built; the world draws nothing.
-void rl_render_interface::draw_world(bool) {}
+void rl_render_interface::draw_world(bool draw_world) { gameplay_render(draw_world); }
 
 // The deferred batch (the states' drawing of this frame) goes over the world, then the frame ends.
 void rl_render_interface::end_frame() {

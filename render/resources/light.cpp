@@ -26,6 +26,13 @@ rl_object_pool& rl_light_pool() {
   return pool;
 }
 
+namespace {
+
+// Described at static initialisation, so the factory's start-up builds the pool.
+[[maybe_unused]] const bool g_pool_described = (rl_light_pool(), true);
+
+}  // namespace
+
 rl_light::rl_light() {
   kind = RL_KIND_LIGHT;
   visibility_list = RL_LIST_LIGHTS;

@@ -24,6 +24,13 @@ rl_object_pool& rl_mesh_instance_pool() {
   return pool;
 }
 
+namespace {
+
+// Described at static initialisation, so the factory's start-up builds the pool.
+[[maybe_unused]] const bool g_pool_described = (rl_mesh_instance_pool(), true);
+
+}  // namespace
+
 rl_mesh_instance::rl_mesh_instance() {
   flags = static_cast<uint16_t>((flags | RL_ENTITY_BATCHABLE) & ~RL_ENTITY_MAP_UNCHOSEN);
 }

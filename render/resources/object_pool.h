@@ -39,6 +39,9 @@ constexpr rl_pool_class RL_POOL_MORPH_CONTAINER = {"rl_morph_container", 0x3052C
 constexpr rl_pool_class RL_POOL_MORPH_INSTANCE = {"rl_morph_instance", 0xBFFE1337, 100, 100};
 constexpr rl_pool_class RL_POOL_DYNAMIC_MORPH_INSTANCE = {"rl_dynamic_morph_instance", 0x64738000, 100, 32};
 constexpr rl_pool_class RL_POOL_CACHED_DYN_TEXTURE = {"rl_cached_dyn_texture", 0xABBA6473, 9, 9};
+constexpr rl_pool_class RL_POOL_DESTROYABLE_MODEL_INSTANCE = {"rl_destroyable_model_instance", 0x7A6C541D, 1000, 2100};
+constexpr rl_pool_class RL_POOL_DESTROYABLE_SHARED_BASE = {"rl_destroyable_model_instance_shared_base", 0x207F2A39,
+                                                           1000, 2200};
 constexpr rl_pool_class RL_POOL_FAMILY[] = {
     RL_POOL_MESH_INSTANCE,
     RL_POOL_SKIN_INSTANCE,
@@ -54,6 +57,8 @@ constexpr rl_pool_class RL_POOL_FAMILY[] = {
     RL_POOL_MORPH_INSTANCE,
     RL_POOL_DYNAMIC_MORPH_INSTANCE,
     RL_POOL_CACHED_DYN_TEXTURE,
+    RL_POOL_DESTROYABLE_MODEL_INSTANCE,
+    RL_POOL_DESTROYABLE_SHARED_BASE,
 };
 
 class rl_object_pool {

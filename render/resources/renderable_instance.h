@@ -106,7 +106,7 @@ class rl_renderable_instance : public rl_scene_entity {
   uint8_t outline_intensity = 255;
   uint8_t outline_colour = 255;  // 255: no outline
 
- private:
+ protected:
   void link_effect(rl_decal* effect);
 };
 

@@ -21,6 +21,8 @@ struct game_render_callback_list {
 // already in a list.
 bool game_render_callback_add(game_render_callback* node);
 bool game_prerender_callback_add(game_render_callback* node);
+// The world model's name for adding a render callback.
+inline bool render_callback_add(game_render_callback* node) { return game_render_callback_add(node); }
 game_render_callback_list& game_render_callbacks();
 game_render_callback_list& game_prerender_callbacks();
 

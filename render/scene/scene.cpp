@@ -35,6 +35,7 @@ void setup_sun_light(rl_scene* scene) {
 rl_scene_hooks& rl_scene_hooks_get() { return g_hooks; }
 
 rl_scene::rl_scene() {
+  hdr_settings_defaults(hdr);
   if (g_hooks.create_visibility_manager != nullptr) visibility_manager = g_hooks.create_visibility_manager(this);
 }
 

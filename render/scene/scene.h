@@ -13,6 +13,7 @@
 
 #include "base/vector.h"
 #include "render/core/rl_base_object.h"
+#include "render/scene/hdr_settings.h"
 #include "render/scene/partition.h"
 
 class rl_occluder;
@@ -58,7 +59,8 @@ class alignas(16) rl_scene final : public rl_base_object {
   float fog[8] = {0.0f, 1.0f, 0.01f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   // Colour (four), intensity, then 1, 0, 1, 0, 1.
   float colour_correction[10] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
-  // MINIMAL: the HDR settings record (filled by its defaults) joins here when it exists.
+  hdr_settings hdr;  // filled by its defaults at construction
+  bool distortion = false;
   float particle_lighting[11] = {};
   vector4 ambient{0.3f, 0.3f, 0.3f, 1.0f};
   vector4 back_ambient{0.3f, 0.3f, 0.3f, 1.0f};

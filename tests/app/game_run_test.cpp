@@ -21,6 +21,8 @@ TEST(game_run, headless_run_quits_after_the_frame_count) {
   program_result r = run_game({"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=30"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
+  // The demo's static-mesh container was streamed and its meshes found.
+  EXPECT_NE(r.out.find("zvk: demo meshes: 3 of 3 static meshes loaded"), std::string::npos) << r.out;
   // The demo tables beside the executable were loaded.
   EXPECT_EQ(r.out.find(" 0 tweak variables set"), std::string::npos) << r.out;
   // Every module's self-registered variables were linked in: the demo tweak table names no unknown one.

@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "base/mempool.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/mover_fader.h"
 #include "destruction/zvk_mover.h"
 #include "render/resources/destroyable_model_instance.h"
+#include "render/scene/render_world.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -50,6 +52,8 @@ class building_model_test : public destroyable_test {
     zvk_mover_hooks_get().delete_object = no_delete;
     building_render_hooks_get().mover_from_handle = the_mover;
     mover_fader_hooks_get().owner_from_handle = the_object;
+    camera_view_clear();  // every piece in view: faders are made
+    ASSERT_TRUE(rl_destroyable_pools_init(&pool_memory_)) << thread_scratch_text();
     models_ = rl_destroyable_model_pool_free();
   }
   void TearDown() override {
@@ -63,7 +67,9 @@ class building_model_test : public destroyable_test {
     building_render_hooks_reset();
     mover_fader_hooks_reset();
     zvk_mover_hooks_reset();
+    camera_view_reset();
     EXPECT_EQ(rl_destroyable_model_pool_free(), models_) << "models left behind";
+    rl_destroyable_pools_reset();
     destroyable_test::TearDown();
   }
 
@@ -92,6 +98,7 @@ class building_model_test : public destroyable_test {
 
   std::unique_ptr<zvk_mover> mover_;
   int models_ = 0;
+  static_mempool pool_memory_{4u << 20, "rl factory"};
 };
 
 TEST_F(building_model_test, a_broken_piece_leaves_the_model_in_the_same_frame) {
@@ -99,7 +106,7 @@ TEST_F(building_model_test, a_broken_piece_leaves_the_model_in_the_same_frame) {
   zvk_mover* m = stream_in("bldg");
   rl_destroyable_model_instance* model = building_model_of(m);
   ASSERT_NE(model, nullptr);
-  EXPECT_EQ(model->item_count, 12 + 3) << "one item per piece and per group";
+  EXPECT_EQ(rl_destroyable_model_item_count(model), 12 + 3) << "one item per piece and per group";
   EXPECT_EQ(rl_destroyable_model_visible_count(model), 12);
 
   for (uint32_t piece : {5u, 6u}) {
@@ -122,20 +129,20 @@ TEST_F(building_model_test, a_blast_displaces_jittery_pieces_and_a_shake_puts_th
   zvk_mover* m = stream_in("bldg");
   rl_destroyable_model_instance* model = building_model_of(m);
   ASSERT_NE(model, nullptr);
-  const matrix43 before = model->items[0].transform;
+  const matrix43 before = rl_destroyable_model_item_transform(model, 0);
   ASSERT_TRUE(building_blast_add(m, {0.5f, 0.5f, 0.5f}, 1.5f, 0.0f, false, 255));
   EXPECT_FALSE(building_blast_add(m, {0.5f, 0.5f, 0.5f}, 1.5f, 0.0f, false, 255)) << "one blast per mover";
   building_shake_pass(m);
   EXPECT_EQ(building_blast_count(), 0);
   EXPECT_TRUE(m->shape->state->pieces[0].flags & PIECE_MARK_DISPLACED);
-  EXPECT_GT(vector3_distance(model->items[0].transform.position, before.position), 0.0f);
+  EXPECT_GT(vector3_distance(rl_destroyable_model_item_transform(model, 0).position, before.position), 0.0f);
   EXPECT_FALSE(m->shape->state->pieces[11].flags & PIECE_MARK_DISPLACED) << "out of reach";
 
   ASSERT_TRUE(building_shake_add(m, {0.5f, 0.5f, 0.5f}, 3.0f));
   building_shake_ring_pass(m);
   EXPECT_EQ(building_shake_count(), 0);
   EXPECT_FALSE(m->shape->state->pieces[0].flags & PIECE_MARK_DISPLACED);
-  EXPECT_NEAR(vector3_distance(model->items[0].transform.position, before.position), 0.0f, 1e-6f);
+  EXPECT_NEAR(vector3_distance(rl_destroyable_model_item_transform(model, 0).position, before.position), 0.0f, 1e-6f);
   materials_main().materials[1].flags &= ~MATERIAL_ALLOW_JITTER;
 }
 

@@ -7,7 +7,8 @@
 #include "effects/effect_records.h"
 #include "physics/contact_record.h"
 #include "world/object.h"
-#include "render/scene/camera_view_test.h"
+#include "base/geometry.h"
+#include "render/scene/render_world.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class material_effect_test : public ::testing::Test {
   void TearDown() override {
     material_effect_clear();
     effect_records_clear();
-    camera_view_clear();
+    camera_view_reset();
   }
   static bool add(const vector3& at, float scale = 1.0f, bool forced = false, int size = 0) {
     material_effect_params p;

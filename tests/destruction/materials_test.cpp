@@ -11,7 +11,7 @@
 #include "base/xtbl.h"
 #include "effects/effect_table.h"
 #include "effects/explosion_info.h"
-#include "render/decal_info.h"
+#include "render/assets/decal_library.h"
 #include "world/object.h"
 
 namespace {
@@ -48,11 +48,24 @@ std::string entry(const std::string& material_name, const std::string& type, con
          (effect.empty() ? "" : "<Effect>" + effect + "</Effect>") + extra + "</Group>";
 }
 
+// A "decal_info.xtbl" row with every required field.
+std::string decal_row(const std::string& name) {
+  std::string row = "<Decal_Info><Name>" + name + "</Name><Material><Filename>" + name +
+                    ".tga</Filename></Material><Preload>false</Preload><Double_sided>false</Double_sided>";
+  for (const char* field : {"Life_Time", "Fade_Time", "Width", "Length", "Depth", "Depth_Fade_Start", "Depth_Fade_End",
+                            "Slope_Fade_Start", "Slope_Fade_End"})
+    row += std::string("<") + field + ">1</" + field + ">";
+  return row + "</Decal_Info>";
+}
+
 class materials_test : public ::testing::Test {
  protected:
   void SetUp() override {
     effect_table_stand_in(k_effects, static_cast<int>(std::size(k_effects)));
-    decal_info_stand_in(k_decals, static_cast<int>(std::size(k_decals)));
+    decal_library_clear();
+    std::string rows;
+    for (const char* name : k_decals) rows += decal_row(name);
+    ASSERT_TRUE(decal_info_read_text(("<root><Table>" + rows + "</Table></root>").c_str(), false));
     explosion_table_stand_in(k_explosions, 1);
     pool.reset();
     tables = materials_tables();
@@ -60,7 +73,7 @@ class materials_test : public ::testing::Test {
   }
   void TearDown() override {
     effect_table_stand_in(nullptr, 0);
-    decal_info_stand_in(nullptr, 0);
+    decal_library_clear();
     explosion_table_stand_in(nullptr, 0);
   }
 

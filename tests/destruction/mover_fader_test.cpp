@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "render/resources/destroyable_model_instance.h"
-#include "render/scene/camera_view_test.h"
+#include "base/geometry.h"
+#include "render/scene/render_world.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class mover_fader_test : public ::testing::Test {
   }
   void TearDown() override {
     mover_fader_clear_all();
-    camera_view_clear();
+    camera_view_reset();
     EXPECT_EQ(rl_destroyable_piece_live_count(), pieces_) << "instances left behind";
   }
   static mover_fader_template fade_out(float seconds) {

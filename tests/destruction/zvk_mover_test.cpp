@@ -181,11 +181,13 @@ TEST_F(zvk_mover_test, damaged_saved_properties_are_refused) {
     prop_record* r = prop_block_add(&block, *c.key, c.size, PROP_TYPE_BUFFER);
     ASSERT_NE(r, nullptr);
     std::memcpy(prop_record_value(r), c.bytes, c.size);
+    // Saved with the chunk's content: a state of other content would be dropped, not checked.
+    const uint32_t stamp = chunk_find_by_name("bldg")->content_stamp;
+    set(block, pk_dest_checksum, stamp);
     zvk_mover* m = make("bldg", key++, &block);
     // The stamped index case must carry the chunk's stamp to reach the index check.
     if (c.key == &pk_shape_state && c.size > 2) {
       uint8_t* s = m->state_block->slot[STATE_SLOT_SHAPE];
-      const uint32_t stamp = chunk_find_by_name("bldg")->content_stamp;
       std::memcpy(s + 2, &stamp, 4);
     }
     EXPECT_FALSE(m->stream_in_out(true)) << c.what;

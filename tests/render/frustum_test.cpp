@@ -186,3 +186,22 @@ TEST(frustum, look_at_rows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(frustum, a_plane_copy_takes_the_planes_and_makes_the_other_slots_fresh) {
+  const view_frustum source = square_view();
+  view_frustum copy;
+  copy.origin = {3, 4, 5};
+  copy.planes[7].normal = {1, 0, 0};
+  copy.planes[7].d = 9.0f;
+  copy.changed = true;
+  view_frustum_copy_planes(copy, source);
+  ASSERT_EQ(copy.plane_count, 6);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(plane_near(copy.planes[i], source.planes[i].normal, source.planes[i].d));
+  for (int i = 6; i < VIEW_FRUSTUM_MAX_PLANES; ++i) EXPECT_TRUE(plane_near(copy.planes[i], {0, 0, 0}, 0.0f)) << i;
+  EXPECT_FALSE(copy.changed);
+  EXPECT_EQ(copy.origin.x, 3.0f);  // not written
+}
+
+}  // namespace

@@ -19,12 +19,11 @@
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
 #include "render_fixture.h"
+#include "shader_library_fixture.h"
 #include "tools/mesh_writer.h"
 #include "tools/shader_writer.h"
 
 namespace {
-
-using render_test::renderer_fixture;
 
 // One sampler on register 2; "Tint" at 20, "Specular_Power" at 21, a 4-register "Blend" at 22.
 shader_pack material_pack() {
@@ -43,19 +42,12 @@ shader_pack material_pack() {
   return p;
 }
 
-struct material_test : renderer_fixture {
-  scratch_dir dir;
-  std::unique_ptr<uint8_t[]> pool_block{new uint8_t[RL_SHADER_BASE_POOL_SIZE]};
-  rl_shader_library* library = nullptr;
+struct material_test : render_test::shader_library_fixture {
   material_param_block names;
   std::vector<rl_material*> made;
 
   void SetUp() override {
-    renderer_fixture::SetUp();
-    renderer.shader_base_pool.attach(pool_block.get(), RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
-    cf_init(dir.path.c_str());
-    library = rl_shader_library::create();
-    ASSERT_NE(library, nullptr);
+    shader_library_fixture::SetUp();
     write("mat_s.fxo_gl", shader_pack_write(material_pack()));
     write("rl_debug_highlight.fxo_gl", shader_pack_write(material_pack()));
     ASSERT_TRUE(library->load());
@@ -64,16 +56,7 @@ struct material_test : renderer_fixture {
   void TearDown() override {
     for (rl_material* m : made) rl_material_release(m);
     rl_material_set_forced_handle(-1);
-    library->release();
-    cf_shutdown();
-    renderer.shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-    renderer_fixture::TearDown();
-  }
-  void write(const char* name, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen((dir.path + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    shader_library_fixture::TearDown();
   }
 
   // A material of the "mat" shader: Tint, Specular_Power, Blend (4 vectors, named by its first).

@@ -1,7 +1,8 @@
 // The built game drawing through the renderer on the null device, and on the GL device in a
-// window of a virtual X server.
+// window of a virtual X server (the last frame, after the gameplay state has gone, is the clear).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,8 +25,17 @@ TEST(renderer_run, three_hundred_frames_through_the_renderer_on_the_null_device)
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("zvk: 300 frames run"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("zvk: render device: null, Direct3D 10 profile"), std::string::npos) << r.err;
-  // Every frame begins with a colour clear and a depth clear, and presents once.
-  EXPECT_NE(r.err.find("zvk: renderer: 300 frames; null device: 600 clears, 300 presents"), std::string::npos) << r.err;
+  // Every frame begins with a colour clear and a depth clear and presents once; the frames that
+  // show the demo scene add the clears of its passes.
+  unsigned frames = 0, clears = 0, presents = 0;
+  const size_t at = r.err.find("zvk: renderer: ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  ASSERT_EQ(sscanf(r.err.c_str() + at, "zvk: renderer: %u frames; null device: %u clears, %u presents", &frames,
+                   &clears, &presents),
+            3);
+  EXPECT_EQ(frames, 300u);
+  EXPECT_EQ(presents, 300u);
+  EXPECT_GT(clears, 600u + 200u * 3u) << "the scene's depth, ambient occlusion and colour clears";
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }
 

@@ -14,11 +14,10 @@
 #include "base/message.h"
 #include "render/core/rl_state_manager.h"
 #include "render_fixture.h"
+#include "shader_library_fixture.h"
 #include "tools/shader_writer.h"
 
 namespace {
-
-using render_test::renderer_fixture;
 
 // Two vertex and two pixel shaders, three techniques (group 3 from technique 1), one sampler on
 // register 4 and a float parameter reaching register 23.
@@ -40,31 +39,7 @@ shader_pack sample_pack() {
   return p;
 }
 
-struct shader_library_test : renderer_fixture {
-  scratch_dir dir;
-  std::unique_ptr<uint8_t[]> pool_block{new uint8_t[RL_SHADER_BASE_POOL_SIZE]};
-  rl_shader_library* library = nullptr;
-
-  void SetUp() override {
-    renderer_fixture::SetUp();
-    renderer.shader_base_pool.attach(pool_block.get(), RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
-    cf_init(dir.path.c_str());
-    library = rl_shader_library::create();
-    ASSERT_NE(library, nullptr);
-  }
-  void TearDown() override {
-    library->release();
-    EXPECT_EQ(rl_shader_live_count(), 0);
-    cf_shutdown();
-    renderer.shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-    renderer_fixture::TearDown();
-  }
-  void write(const char* name, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen((dir.path + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
+struct shader_library_test : render_test::shader_library_fixture {
   const rl_shader* own(int32_t entry) const {
     const rl_shader_library_entry& e = library->entries[entry];
     return e.shaders[e.type][e.variant];

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/hash.h"
 #include "render/core/rl_shader_file.h"
 #include "tests/base/run_program.h"
 #include "tests/tools/tool_run.h"
@@ -33,6 +34,20 @@ TEST(zvktool_shader, packs_a_manifest_that_the_reader_takes_back_and_lists_it) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.out.find("techniques 4\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  3: 0x"), std::string::npos) << r.out;
+}
+
+TEST(zvktool_shader, a_quoted_technique_name_keeps_its_spaces) {
+  scratch_dir dir;
+  std::string out = dir.path + "rl_downsample.fxo_gl";
+  tool_result r =
+      run_command(tool_shader_main, {"pack", out, source_folder() + "/content/shaders/rl_downsample.manifest"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<uint8_t> bytes = bytes_of(out);
+  rl_shader_file file;
+  ASSERT_EQ(rl_shader_file_parse(bytes.data(), bytes.size(), &file), rl_shader_file_status::ok);
+  ASSERT_EQ(file.techniques.size(), 3u);
+  EXPECT_EQ(file.techniques[0].name, name_crc("box 4x4"));
+  EXPECT_EQ(file.techniques[2].name, name_crc("box 4x4 masked"));
 }
 
 TEST(zvktool_shader, bad_manifests_and_files_are_refused_with_the_reason) {

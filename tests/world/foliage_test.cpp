@@ -9,8 +9,10 @@
 
 #include "base/message.h"
 #include "effects/weather.h"
+#include "render/assets/mesh_libraries.h"
 #include "render/terrain/rl_instance.h"
 #include "tests/physics/physics_fixture.h"
+#include "tools/asset_file_writer.h"
 #include "tools/terrain_writer.h"
 #include "world/foliage.h"
 #include "world/terrain.h"
@@ -55,12 +57,23 @@ class foliage_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
-    foliage_mesh_register("grass_a");
-    foliage_mesh_register("grass_b");
+    // The two foliage meshes the layer names, loaded as their stream type loads them.
+    mesh_file_desc d;
+    d.kind = MESH_FILE_FOLIAGE;
+    mesh_geometry g;
+    g.add_box({0, 0, 0}, {0.1f, 0.5f, 0.1f});
+    g.store(&d.mesh);
+    d.mesh.lods.push_back({{}, {0, 0, 0}, {0.1f, 0.5f, 0.1f}, {{0, 0, 36, {0, 8}}}});
+    std::vector<uint8_t> gpu;
+    ASSERT_TRUE(mesh_file_write(d, &mesh_image_, &gpu));
+    for (const char* name : {"grass_a.cfmesh_pc", "grass_b.cfmesh_pc"})
+      ASSERT_TRUE(
+          foliage_mesh_load(name, nullptr, mesh_image_.data(), static_cast<uint32_t>(mesh_image_.size()), nullptr, 0))
+          << thread_scratch_text();
   }
   void TearDown() override {
     terrain_unload_all();
-    foliage_meshes_clear();
+    mesh_libraries_clear();
     EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_CLONE), 0);
     physics_test::TearDown();
   }
@@ -81,6 +94,7 @@ class foliage_test : public physics_test {
     return out;
   }
   terrain_files files_;
+  std::vector<uint8_t> mesh_image_;  // the foliage meshes read in place
 };
 
 TEST_F(foliage_test, a_cell_generates_the_same_instances_each_time_it_enters_the_window) {

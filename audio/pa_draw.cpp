@@ -1,0 +1,3 @@
+#include "audio/pa_draw.h"
+
+void pa_draw() {}  // MINIMAL: no public-address lines yet

@@ -1,0 +1,5 @@
+#pragma once
+// The public-address line groups' draw step, run before the HUD each frame.
+
+// MINIMAL: the public-address system is not built; nothing is drawn.
+void pa_draw();

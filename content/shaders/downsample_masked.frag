@@ -1,0 +1,13 @@
+// The box average times the mask's first channel.
+uniform sampler2D s0;
+in vec2 v_uv;
+
+// The average of the sixteen taps at the offsets of registers 20..35.
+vec4 box16() {
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 16; ++i) sum += texture(s0, v_uv + ps_c[20 + i].xy);
+  return sum * (1.0 / 16.0);
+}
+uniform sampler2D s1;
+
+void main() { zvk_output(box16() * texture(s1, v_uv).r); }

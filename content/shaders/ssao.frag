@@ -1,0 +1,37 @@
+// Horizon-based ambient occlusion, medium quality: Num_steps.x directions of Num_steps.y / 4
+// steps each over a radius of R.x world units projected with Focal_length; each direction's
+// highest horizon above the tangent plus Angle_bias occludes sin(horizon) - sin(bias), scaled by
+// Packed_params.y and attenuated with distance; the result is 1 - occlusion * Packed_params.x / dirs.
+// Depth holds the linear depth as a fraction of the far distance (Depth_clip_params.y).
+uniform sampler2D s0;
+uniform sampler2D s1;
+in vec2 v_uv;
+
+float view_depth(vec2 uv) { return texture(s0, uv).r * ps_c[26].y; }
+
+void main() {
+  float z = view_depth(v_uv);
+  if (z <= 0.0) {
+    zvk_output(vec4(1.0));
+    return;
+  }
+  vec4 rnd = texture(s1, v_uv * ps_c[23].xy / 64.0);
+  int dirs = int(ps_c[20].x);
+  int steps = max(int(ps_c[20].y) / 4, 1);
+  float radius_uv = ps_c[21].x * ps_c[22].y * 0.5 / z;
+  float occlusion = 0.0;
+  for (int d = 0; d < dirs; ++d) {
+    float angle = 6.2831853 * float(d) / float(dirs) + atan(rnd.y, rnd.x);
+    vec2 dir = vec2(cos(angle), sin(angle)) * radius_uv / float(steps);
+    float best = ps_c[25].x;
+    for (int s = 1; s <= steps; ++s) {
+      vec2 uv = v_uv + dir * (float(s) + rnd.z);
+      float dz = z - view_depth(uv);
+      float dist = length(dir * float(s)) * z / max(ps_c[22].y * 0.5, 0.0001);
+      float h = atan(dz, max(dist, 0.0001));
+      if (dz < ps_c[21].x) best = max(best, h);
+    }
+    occlusion += max(sin(best) - sin(ps_c[25].x), 0.0) * ps_c[24].y / 3.0;
+  }
+  zvk_output(vec4(vec3(clamp(1.0 - occlusion * ps_c[24].x / float(max(dirs, 1)), 0.0, 1.0)), 1.0));
+}

@@ -1,0 +1,72 @@
+#include "game/asset_wiring.h"
+
+#include <cstdio>
+
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "app/stream2.h"
+#include "base/message.h"
+#include "characters/anim_rig_registry.h"
+#include "render/assets/decal_library.h"
+#include "render/assets/material_library.h"
+#include "render/assets/mesh_libraries.h"
+#include "render/assets/rig_library.h"
+
+namespace {
+
+// The demo's static meshes: one container of a shared category of its own.
+constexpr int DEMO_CATEGORY = 40;
+constexpr const char* DEMO_CONTAINER = "demo_meshes";
+constexpr const char* DEMO_MESHES[] = {"crate", "lamp_post", "wall"};
+stream2_container* g_demo = nullptr;
+
+bool stream_types_step() { return mesh_stream_types_register(); }
+
+bool rigs_step() {
+  rig_library_preload();
+  return true;
+}
+
+// A missing or damaged decal table leaves the game without decals.
+bool decals_step() {
+  if (!decal_library_init()) debug_printf("*** Warning: no decals: %s ***\n", thread_scratch_text());
+  return true;
+}
+
+// Streams the demo container and reports the meshes it holds; a run without it goes on.
+bool demo_meshes_step() {
+  if (!stream_category_register(DEMO_CATEGORY, "Demo Meshes", STREAM2_CATEGORY_SHARED, nullptr, nullptr)) return false;
+  g_demo = stream2_container_add(DEMO_CONTAINER, DEMO_CATEGORY, nullptr);
+  if (!g_demo || !stream2_container_wait(g_demo)) {
+    debug_printf("*** Warning: demo meshes not loaded: %s ***\n",
+                 g_demo ? stream2_container_error(g_demo) : thread_scratch_text());
+    return true;
+  }
+  int found = 0;
+  for (const char* name : DEMO_MESHES) found += static_mesh_find(name, g_demo) != nullptr;
+  printf("zvk: demo meshes: %d of %zu static meshes loaded\n", found, std::size(DEMO_MESHES));
+  return true;
+}
+
+void release_assets() {
+  if (g_demo) {
+    stream2_container_release(g_demo);
+    stream2_container_unload_now(g_demo);
+    g_demo = nullptr;
+  }
+  decal_library_clear();
+  mesh_libraries_clear();
+  material_library_clear();
+  rig_library_clear();
+  anim_rigs_clear();
+}
+
+}  // namespace
+
+bool asset_wiring_register() {
+  return startup_hook_insert_before(STARTUP_FIRST_INIT, "user interface", "render asset types", stream_types_step) &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "rigs", rigs_step) &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "decals", decals_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "effects", "demo meshes", demo_meshes_step) &&
+         shutdown_hook_insert_before("render world", "render assets", release_assets);
+}

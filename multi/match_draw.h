@@ -1,0 +1,16 @@
+#pragma once
+// The multiplayer match's draw state and the game mode's draw callback, drawn before the HUD
+// while a match runs (session state 2).
+
+#include <cstdint>
+
+struct match_draw_state_record {
+  int32_t session_state = 0;  // 2 while in a match
+  bool flags[2] = {false, false};
+  void (*draw_step)() = nullptr;
+};
+// MINIMAL: the match flow is not built; never in a match.
+match_draw_state_record& match_draw_state();
+// MINIMAL: the game modes are not built; null (no draw callback).
+using game_mode_draw_fn = void (*)();
+game_mode_draw_fn& game_mode_draw_callback();

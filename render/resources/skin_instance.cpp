@@ -1,0 +1,156 @@
+#include "render/resources/skin_instance.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/mempool_page.h"
+#include "base/message.h"
+#include "render/core/draw_submit.h"
+#include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
+#include "render/core/rl_state_manager.h"
+#include "render/resources/object_pool.h"
+
+namespace {
+
+// A large page holds a 64-bone palette with the page pool's run header in front of it.
+constexpr size_t LARGE_PAGE_SIZE = RL_SKIN_MAX_BONES * RL_SKIN_BONE_SIZE + 16;
+
+struct bone_pools {
+  uint32_t large_pages = RL_SKIN_LARGE_PAGES;
+  uint32_t small_pages = RL_SKIN_SMALL_PAGES;
+  uint8_t* block = nullptr;
+  page_mempool large;
+  page_mempool small;
+};
+bone_pools g_bones;
+rl_skin_morph_hooks g_morph_hooks;
+
+page_mempool* pool_for(int32_t n) {
+  if (!g_bones.block) return nullptr;
+  return n > RL_SKIN_SMALL_POOL_MAX_BONES ? &g_bones.large : &g_bones.small;
+}
+
+bool bones_ok(int32_t n) { return n >= 1 && n <= RL_SKIN_MAX_BONES; }
+
+bool start_bone_pools() {
+  if (rl_skin_bone_pools_create()) return true;
+  msg_set("Failed to initialize renderer.");
+  return false;
+}
+
+[[maybe_unused]] const bool INSTALLED = [] {
+  rl_factory_step_get(RL_STEP_SKIN_BONE_POOLS).start = start_bone_pools;
+  rl_factory_step_get(RL_STEP_SKIN_BONE_POOLS).stop = rl_skin_bone_pools_destroy;
+  return true;
+}();
+
+}  // namespace
+
+rl_skin_morph_hooks& rl_skin_morph_hooks_get() { return g_morph_hooks; }
+
+rl_object_pool& rl_skin_instance_pool() {
+  static rl_object_pool pool(RL_POOL_SKIN_INSTANCE.name, RL_POOL_SKIN_INSTANCE.tag, sizeof(rl_skin_instance),
+                             RL_POOL_SKIN_INSTANCE.default_capacity, true);
+  return pool;
+}
+
+rl_skin_instance::rl_skin_instance() {
+  flags = static_cast<uint16_t>(flags & ~(RL_ENTITY_BATCHABLE | RL_ENTITY_MAP_UNCHOSEN));
+}
+
+rl_skin_instance::~rl_skin_instance() {
+  rl_skin_instance_free_bones(this);
+  rl_skin_instance_release_morph(this);
+}
+
+rl_skin_instance* rl_skin_instance_new() { return rl_skin_instance_pool().make<rl_skin_instance>(); }
+
+void rl_skin_instance::release() { rl_skin_instance_pool().give_back(this); }
+
+void rl_skin_instance::select_shader_variant() {
+  rl_state_manager* s = rl_context_state_manager();
+  if (s == nullptr) return;
+  const bool ready = morph && g_morph_hooks.texture_ready && g_morph_hooks.texture_ready(morph);
+  s->shader_type = 2;
+  s->shader_variant = ready ? 2 : 0;
+}
+
+void rl_skin_instance::draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) {
+  if (bone_capacity == 0 || !bones) return;
+  rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
+  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  rl_mesh_instance::draw(context, view, draw_flags);
+}
+
+void rl_skin_instance::draw_default(rl_draw_context* context, const rl_view* view, uint32_t unused,
+                                    uint32_t draw_flags) {
+  if (bone_capacity == 0 || !bones) return;
+  rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
+  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  rl_mesh_instance::draw_default(context, view, unused, draw_flags);
+}
+
+bool rl_skin_instance_can_alloc_bones(int32_t n) {
+  page_mempool* pool = bones_ok(n) ? pool_for(n) : nullptr;
+  return pool && pool->can_allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16);
+}
+
+bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n) {
+  if (!instance || instance->bones || !bones_ok(n)) return false;
+  page_mempool* pool = pool_for(n);
+  void* block = pool ? pool->allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16) : nullptr;
+  if (!block) return false;
+  instance->bones = new (block) matrix43[static_cast<size_t>(n)];
+  instance->bone_capacity = n;
+  return true;
+}
+
+void rl_skin_instance_free_bones(rl_skin_instance* instance) {
+  if (!instance) return;
+  if (instance->bones && instance->bone_capacity > 0) {
+    if (page_mempool* pool = pool_for(instance->bone_capacity)) pool->free(instance->bones);
+  }
+  instance->bones = nullptr;
+  instance->bone_count = 0;
+}
+
+void rl_skin_instance_set_bones(rl_skin_instance* instance, int32_t n, const matrix43* matrices) {
+  if (!instance || !instance->bones || n < 0 || n > instance->bone_capacity || (n > 0 && !matrices)) return;
+  instance->bone_count = n;
+  memcpy(static_cast<void*>(instance->bones), matrices, sizeof(matrix43) * static_cast<size_t>(n));
+}
+
+void rl_skin_instance_release_morph(rl_skin_instance* instance) {
+  if (!instance || !instance->morph) return;
+  if (g_morph_hooks.release) g_morph_hooks.release(instance->morph);
+  instance->morph = nullptr;
+}
+
+void rl_skin_bone_pools_set_pages(uint32_t large_pages, uint32_t small_pages) {
+  g_bones.large_pages = large_pages;
+  g_bones.small_pages = small_pages;
+}
+
+bool rl_skin_bone_pools_create() {
+  if (g_bones.block) return true;
+  const size_t large = size_t{g_bones.large_pages} * LARGE_PAGE_SIZE;
+  const size_t small = size_t{g_bones.small_pages} * RL_SKIN_SMALL_PAGE_SIZE;
+  // Each pool moves its start until its first page's data is 16-aligned: 16 bytes of slack each.
+  uint8_t* block = new (std::nothrow) uint8_t[large + small + 32];
+  if (!block) return false;
+  g_bones.block = block;
+  g_bones.large.init_pages(block, large + 16, LARGE_PAGE_SIZE, "RL_skin large bone pool", 16);
+  g_bones.small.init_pages(block + large + 16, small + 16, RL_SKIN_SMALL_PAGE_SIZE, "RL_skin small bone pool", 16);
+  return true;
+}
+
+void rl_skin_bone_pools_destroy() {
+  delete[] g_bones.block;
+  g_bones.block = nullptr;
+}
+
+page_mempool* rl_skin_bone_pool(bool large) {
+  if (!g_bones.block) return nullptr;
+  return large ? &g_bones.large : &g_bones.small;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// `rl_skin_instance`: a mesh instance whose vertices are skinned by up to 64 bone matrices, always
+// drawn on its own. The bone matrices come from two page pools shared by every skin instance,
+// made by the renderer factory's start-up over one 16-aligned block: "RL_skin large bone pool"
+// (pages of one 64-bone palette) for requests of more than 40 bones and "RL_skin small bone pool"
+// (pages of 2 bones) for 1 to 40.
+//
+// The dynamic morph link is not built: the morph hooks answer "no morph".
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "render/resources/mesh_instance.h"
+
+class page_mempool;
+
+constexpr int RL_SKIN_MAX_BONES = 64;
+constexpr int RL_SKIN_SMALL_POOL_MAX_BONES = 40;
+constexpr uint32_t RL_SKIN_LARGE_PAGES = 128;
+constexpr uint32_t RL_SKIN_SMALL_PAGES = 1480;
+constexpr uint32_t RL_SKIN_SMALL_PAGES_RENDER_WORLD = 1184;
+constexpr size_t RL_SKIN_BONE_SIZE = 48;
+constexpr size_t RL_SKIN_SMALL_PAGE_SIZE = 96;
+
+class rl_skin_instance : public rl_mesh_instance {
+ public:
+  ~rl_skin_instance() override;
+  void release() override;
+  void draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) override;
+  void draw_default(rl_draw_context* context, const rl_view* view, uint32_t, uint32_t draw_flags) override;
+  // (2, 2) with a morph whose texture is ready, else (2, 0).
+  void select_shader_variant() override;
+
+  int32_t bone_capacity = 0;
+  matrix43* bones = nullptr;
+  int32_t bone_count = 0;
+  void* morph = nullptr;  // the dynamic morph instance, once morphs exist
+
+  rl_skin_instance();
+};
+
+// MINIMAL: morph instances are not built; the defaults answer "no morph" and do nothing.
+struct rl_skin_morph_hooks {
+  bool (*texture_ready)(void* morph) = nullptr;
+  void (*bind_texture)(void* morph) = nullptr;
+  void (*release)(void* morph) = nullptr;
+};
+rl_skin_morph_hooks& rl_skin_morph_hooks_get();
+
+// From the pool of 300 (500 after the render world's start-up); null when it is empty.
+rl_skin_instance* rl_skin_instance_new();
+class rl_object_pool;
+rl_object_pool& rl_skin_instance_pool();
+
+// Whether the pool chosen by n has room for n bones (false outside 1..64).
+bool rl_skin_instance_can_alloc_bones(int32_t n);
+// Only without bones and for 1..64: the bones from the chosen pool; false (nothing changed) else.
+bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n);
+// Gives the bones back (bone_capacity stays as it was).
+void rl_skin_instance_free_bones(rl_skin_instance* instance);
+// Copies n matrices when n is at most the capacity; otherwise nothing.
+void rl_skin_instance_set_bones(rl_skin_instance* instance, int32_t n, const matrix43* matrices);
+void rl_skin_instance_release_morph(rl_skin_instance* instance);
+
+// The bone pools: their page counts (before the factory start-up), their creation and freeing
+// (the factory's first step and its shut-down), and the pools themselves (null when not made).
+void rl_skin_bone_pools_set_pages(uint32_t large_pages, uint32_t small_pages);
+bool rl_skin_bone_pools_create();
+void rl_skin_bone_pools_destroy();
+page_mempool* rl_skin_bone_pool(bool large);

@@ -1,0 +1,604 @@
+// The mover base's shared services: script points, detonation, hits and explosions, the event
+// queues, the building-type lists, tags and the building mover's group and glass queries. What
+// needs movers in the world (the event pass, explosion requests, nearest lookups, reference
+// points) is tested with the zone buildings (tests/world/building_zone_test.cpp).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/message.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/materials.h"
+#include "destruction/zvk_mover.h"
+#include "effects/explosion_info.h"
+#include "effects/explosion_requests.h"
+#include "effects/object_effect.h"
+#include "physics/rigid_body.h"
+#include "script/script_events.h"
+#include "tests/destruction/destroyable_fixture.h"
+#include "world/districts.h"
+#include "world/gameplay_properties.h"
+#include "world/impact_effects.h"
+#include "world/level_object_state.h"
+#include "world/level_objects.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+// A general mover (subtype 0) that counts its hits.
+class counting_mover : public object_mover {
+ public:
+  counting_mover() {
+    type = OBJECT_TYPE_MOVER;
+    subtype = 0;
+  }
+  const char* get_class_name() override { return "counting_mover"; }
+  void release() override {}
+  bool take_hit(object_handle, float damage, const vector3*, const vector3*, object_handle, int kind, int) override {
+    ++hits[kind & 7];
+    last_damage = damage;
+    return true;
+  }
+  float get_damage_percent() override { return 0.25f; }
+  int hits[8] = {};
+  float last_damage = 0.0f;
+};
+
+std::vector<int> g_released_attachments;
+
+class object_mover_test : public destroyable_test {
+ protected:
+  void SetUp() override {
+    destroyable_test::SetUp();
+    zvk_mover_hooks_reset();
+    object_mover_hooks_reset();
+    zvk_mover_hooks_get().delete_object = [](object*) {};
+    zvk_mover_hooks_get().attachment_release = [](zvk_mover*, int index) { g_released_attachments.push_back(index); };
+    g_released_attachments.clear();
+    level_object_states_refill();
+    script_point_updates_install();
+    game_clock_reset();
+    script_events_clear();
+    effect_calls() = effect_call_log{};
+    explosion_requests_clear();
+    destruction_queue_reset();
+    states_ = level_object_states_free_count();
+    points_ = script_point_states_used();
+  }
+  void TearDown() override {
+    for (auto& m : movers_) {
+      if (m->is_streamed_in() || m->shape) m->stream_in_out(false);
+      m->detach_all();
+    }
+    movers_.clear();
+    object_mover_events_pass();
+    EXPECT_EQ(object_mover_events_pending(), 0);
+    EXPECT_EQ(level_object_states_free_count(), states_) << "level-object states left behind";
+    EXPECT_EQ(script_point_states_used(), points_) << "script points left behind";
+    building_type_lists_clear();
+    explosion_requests_clear();
+    destruction_queue_reset();
+    zvk_mover_hooks_reset();
+    object_mover_hooks_reset();
+    destroyable_test::TearDown();
+  }
+
+  // A building of the loaded chunk "bldg" (instance 0x100) with the level-object record `info`.
+  zvk_mover* building(const level_object_info* info, uint32_t shape_key, prop_block block = {}) {
+    prop_block_add_string("bldg", &block, pk_chunk_name);
+    const uint32_t key = 0x100;
+    prop_block_set_value(&block, pk_uid.hash, &key, sizeof key);
+    prop_block_set_value(&block, pk_shape_uid.hash, &shape_key, sizeof shape_key);
+    movers_.push_back(std::make_unique<zvk_mover>());
+    zvk_mover* m = movers_.back().get();
+    m->handle = 0x500 + static_cast<uint32_t>(movers_.size());
+    EXPECT_TRUE(m->serialize_prop_block(&block, true)) << thread_scratch_text();
+    if (info) {
+      level_object_state_free(m->level_state);
+      m->level_state = level_object_state_alloc(info);
+    }
+    EXPECT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    return m;
+  }
+
+  static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
+
+  std::vector<std::unique_ptr<zvk_mover>> movers_;
+  int states_ = 0;
+  int points_ = 0;
+};
+
+TEST_F(object_mover_test, a_bullet_reaches_only_the_first_script_point_of_the_hit_piece) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  script_point_effect guarded, open;
+  guarded.hitpoints = open.hitpoints = 100;
+  guarded.flags = SCRIPT_POINT_NO_BULLET_DAMAGE;
+  level_object_info info;
+  info.name = "test";
+  info.script_points[0] = &guarded;
+  info.script_points[1] = &open;
+  info.script_points[2] = &open;
+  zvk_mover* m = building(&info, 601);
+  ASSERT_NE(m->level_state, nullptr);
+  ASSERT_TRUE(script_point_attach(m, 0, -1, 1));
+  ASSERT_TRUE(script_point_attach(m, 1, -1, 1));
+  ASSERT_TRUE(script_point_attach(m, 2, -1, 2));
+  EXPECT_FALSE(script_point_attach(m, 3, -1, 0)) << "no definition";
+
+  EXPECT_FALSE(script_point_damage(m, 30.0f, HIT_KIND_BULLET, 1, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(m->level_state->script_points[0]->values[SP_HITPOINTS], 100);
+  EXPECT_EQ(m->level_state->script_points[1]->values[SP_HITPOINTS], 100) << "a later point of the piece";
+  // Other kinds are not filtered; the damage is truncated.
+  EXPECT_TRUE(script_point_damage(m, 30.7f, HIT_KIND_MELEE, 1, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(m->level_state->script_points[0]->values[SP_HITPOINTS], 70);
+  EXPECT_TRUE(script_point_damage(m, 30.0f, HIT_KIND_BULLET, 2, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(m->level_state->script_points[2]->values[SP_HITPOINTS], 70);
+  EXPECT_FALSE(script_point_damage(m, 30.0f, HIT_KIND_BULLET, -1, OBJECT_HANDLE_NONE, false)) << "no piece";
+  EXPECT_FALSE(script_point_damage(m, 30.0f, HIT_KIND_BULLET, 0, OBJECT_HANDLE_NONE, false)) << "no point there";
+  EXPECT_EQ(script_point_by_piece(m, 2), 2);
+  EXPECT_EQ(script_point_by_piece(m, 0), -1);
+}
+
+TEST_F(object_mover_test, the_prefix_phase_waits_its_delay_then_ends_with_the_death_effect) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  script_point_effect def;
+  def.hitpoints = 10;
+  def.prefix_effect = 7;
+  def.death_effect = 9;
+  def.prefix_delay_min = 2.0f;
+  def.prefix_delay_max = 1.0f;  // not larger: exactly the minimum
+  def.prefix_hitpoints = 5;
+  level_object_info info;
+  info.name = "test";
+  info.script_points[0] = &def;
+  zvk_mover* m = building(&info, 602);
+  ASSERT_TRUE(script_point_attach(m, 0, 3, 0));
+  ASSERT_TRUE(script_point_damage(m, 12.0f, HIT_KIND_BULLET, 0, OBJECT_HANDLE_NONE, false));
+  const script_point_state* sp = m->level_state->script_points[0];
+  EXPECT_EQ(sp->values[SP_STATE], SCRIPT_POINT_PREFIX);
+  EXPECT_EQ(sp->values[SP_HITPOINTS], 5);
+  EXPECT_EQ(effect_calls().last_row, 7);
+  EXPECT_EQ(effect_calls().last_tag, 3);
+  const int creates = effect_calls().creates;
+  script_point_start_prefix(m, 0);
+  EXPECT_EQ(effect_calls().creates, creates) << "a running prefix phase does not start again";
+
+  advance_ms(1999);
+  script_point_states_update();
+  EXPECT_TRUE(g_released_attachments.empty());
+  advance_ms(1);
+  script_point_states_update();
+  EXPECT_EQ(effect_calls().last_row, 9) << "the death effect";
+  EXPECT_FALSE(effect_calls().last_looping);
+  EXPECT_EQ(g_released_attachments, std::vector<int>{0});
+}
+
+TEST_F(object_mover_test, a_death_explosion_without_a_free_request_ends_the_spent_point_at_once) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  const explosion_info blast{"blast", 0, 0, 5.0f, 100.0f, 1000.0f};
+  script_point_effect def;
+  def.hitpoints = 1;
+  def.death_effect = 4;
+  def.death_explosion = &blast;
+  level_object_info info;
+  info.name = "test";
+  info.script_points[0] = &def;
+  zvk_mover* m = building(&info, 603);
+  ASSERT_TRUE(script_point_attach(m, 0, -1, 1));
+
+  // With a free request: queued, the point spent, nothing ended.
+  script_point_start_prefix(m, 0);
+  advance_ms(1);
+  script_point_update(m, 0);
+  ASSERT_EQ(explosion_requests_waiting(), 1);
+  EXPECT_EQ(explosion_request_at(0)->info, &blast);
+  EXPECT_EQ(explosion_request_at(0)->owner, m->handle);
+  EXPECT_EQ(m->level_state->script_points[0]->values[SP_STATE], SCRIPT_POINT_SPENT);
+  EXPECT_TRUE(g_released_attachments.empty());
+
+  // Every request taken: the spent point ends at once.
+  while (explosion_request_take()) {
+  }
+  m->level_state->script_points[0]->values[SP_STATE] = SCRIPT_POINT_RUNNING;
+  script_point_start_prefix(m, 0);
+  advance_ms(1);
+  script_point_update(m, 0);
+  EXPECT_EQ(effect_calls().last_row, 4);
+  EXPECT_EQ(g_released_attachments, std::vector<int>{0});
+}
+
+TEST_F(object_mover_test, a_lost_piece_starts_its_script_point_and_explosions_reach_points_near_them) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  const explosion_info blast{"blast", 0, 0, 2.0f, 100.0f, 0.0f};
+  script_point_effect def;
+  def.hitpoints = 1000;
+  def.prefix_delay_min = 5.0f;
+  level_object_info info;
+  info.name = "test";
+  info.script_points[0] = &def;
+  info.script_points[1] = &def;
+  zvk_mover* m = building(&info, 604);
+  ASSERT_TRUE(script_point_attach(m, 0, -1, 0));
+  ASSERT_TRUE(script_point_attach(m, 1, -1, 2));
+  // No tags: both points sit at the mover's position; the explosion 1 m away gives 50.
+  EXPECT_TRUE(script_point_explosion_damage(m, &blast, m->position + vector3{1, 0, 0}, OBJECT_HANDLE_NONE));
+  EXPECT_EQ(m->level_state->script_points[0]->values[SP_HITPOINTS], 950);
+  EXPECT_EQ(m->level_state->script_points[1]->values[SP_HITPOINTS], 950);
+  EXPECT_FALSE(script_point_explosion_damage(m, &blast, m->position + vector3{3, 0, 0}, OBJECT_HANDLE_NONE));
+
+  destroyable_shape_set_piece(m->shape, 2, false);
+  script_point_states_update();
+  EXPECT_EQ(m->level_state->script_points[0]->values[SP_STATE], SCRIPT_POINT_RUNNING);
+  EXPECT_EQ(m->level_state->script_points[1]->values[SP_STATE], SCRIPT_POINT_PREFIX);
+}
+
+TEST_F(object_mover_test, detonation_schedules_removal_and_queues_both_events_once) {
+  counting_mover m;
+  m.handle = 0x42;
+  object_mover_detonate(&m);
+  EXPECT_TRUE(m.mover_flags & MOVER_REMOVAL_PENDING);
+  EXPECT_EQ(timestamp_time_left(m.removal_timer), MOVER_DETONATE_REMOVAL_MS);
+  EXPECT_EQ(object_mover_events_pending(), 2);
+  EXPECT_FALSE(object_mover_queue_damage_event(&m)) << "once until processed";
+  object_mover_detonate(&m);
+  EXPECT_EQ(object_mover_events_pending(), 2) << "a pending removal is not detonated again";
+
+  // Removal raises what is pending at once (the per-frame pass finds movers by handle in the world).
+  object_mover_remove(&m);
+  EXPECT_EQ(object_mover_events_pending(), 0);
+  EXPECT_EQ(script_event_count(), 2);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
+  EXPECT_FALSE(m.mover_flags & (MOVER_DAMAGE_EVENT_QUEUED | MOVER_DESTRUCTION_EVENT_QUEUED));
+
+  // A debris piece raises no events; a live mover with a death explosion of its own is left alone.
+  counting_mover debris;
+  debris.mover_flags = MOVER_DEBRIS;
+  EXPECT_FALSE(object_mover_queue_damage_event(&debris));
+  level_object_info exploding;
+  exploding.flags = LEVEL_OBJECT_HAS_DEATH_EXPLOSION;
+  counting_mover alive;
+  alive.level_state = level_object_state_alloc(&exploding);
+  object_mover_detonate(&alive);
+  EXPECT_FALSE(alive.mover_flags & MOVER_REMOVAL_PENDING);
+  object_mover_remove(&alive);
+  EXPECT_EQ(alive.level_state, nullptr);
+}
+
+TEST_F(object_mover_test, removal_raises_pending_events_and_leaves_the_building_type_lists) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  prop_block block;
+  const uint32_t types = 0x2 | 0x4;
+  prop_block_set_value(&block, pk_building_type_internal.hash, &types, sizeof types);
+  zvk_mover* near = building(nullptr, 605, std::move(block));
+  prop_block other;
+  prop_block_set_value(&other, pk_building_type_internal.hash, &types, sizeof types);
+  zvk_mover* far = building(nullptr, 606, std::move(other));
+  far->position = {100, 0, 0};
+  EXPECT_EQ(building_type_list_count(1), 2);
+  EXPECT_EQ(building_type_list_count(2), 2);
+  EXPECT_EQ(building_type_list_count(0), 0);
+
+  near->damage_percent = 0.5f;
+  script_events_clear();
+  ASSERT_TRUE(object_mover_queue_damage_event(near));
+  ASSERT_TRUE(object_mover_queue_damage_event(far));
+  near->stream_in_out(false);
+  near->detach_all();
+  EXPECT_EQ(script_event_count(), 1) << "only the removed mover's event is raised";
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DAMAGED);
+  EXPECT_FLOAT_EQ(script_last_event_value(), 0.5f);
+  EXPECT_EQ(object_mover_events_pending(), 1);
+  EXPECT_EQ(building_type_list_count(1), 1);
+  EXPECT_EQ(building_type_list_count(2), 1);
+}
+
+TEST_F(object_mover_test, the_building_type_pool_refuses_past_128_slots) {
+  for (int i = 0; i < BUILDING_TYPE_SLOTS; ++i) ASSERT_TRUE(building_type_list_add(i % BUILDING_TYPE_BITS, i + 1));
+  EXPECT_FALSE(building_type_list_add(0, 999));
+  EXPECT_FALSE(building_type_list_add(BUILDING_TYPE_BITS, 1)) << "no such bit";
+  building_type_list_remove(0, 1);
+  EXPECT_TRUE(building_type_list_add(0, 999));
+}
+
+TEST_F(object_mover_test, hits_and_explosions_reach_take_hit_and_detonate_general_movers) {
+  counting_mover m;
+  const explosion_info plain{"plain", 0, 0, 5.0f, 40.0f, 0.0f};
+  const explosion_info detonating{"det", 0, EXPLOSION_DETONATES, 5.0f, 40.0f, 0.0f};
+  EXPECT_TRUE(object_mover_hit_by_projectile(&m, OBJECT_HANDLE_NONE, 12.0f, m.position, {1, 0, 0}, -1, 0, {}));
+  EXPECT_EQ(m.hits[HIT_KIND_BULLET], 1);
+  EXPECT_FALSE(m.mover_flags & MOVER_REMOVAL_PENDING);
+  object_mover_hit_by_projectile(&m, OBJECT_HANDLE_NONE, 12.0f, m.position, {1, 0, 0}, -1, WEAPON_KIND_EXPLOSIVE, {});
+  EXPECT_TRUE(m.mover_flags & MOVER_REMOVAL_PENDING) << "an explosive projectile detonates a general mover";
+
+  counting_mover n;
+  object_mover_apply_explosion(&n, OBJECT_HANDLE_NONE, &plain, n.position, {0, 1, 0});
+  EXPECT_EQ(n.hits[HIT_KIND_EXPLOSION], 1);
+  EXPECT_FALSE(n.mover_flags & MOVER_REMOVAL_PENDING);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_EXPLOSION);
+  object_mover_apply_explosion(&n, OBJECT_HANDLE_NONE, &detonating, n.position, {0, 1, 0});
+  EXPECT_TRUE(n.mover_flags & MOVER_REMOVAL_PENDING);
+  object_mover_remove(&m);
+  object_mover_remove(&n);
+}
+
+TEST_F(object_mover_test, tags_are_found_without_case_and_placed_on_the_building) {
+  chunk_desc d = grid(2, 1, 1);
+  chunk_tag_desc tag;
+  tag.name = "Door";
+  tag.parent = "front";
+  tag.transform.position = {1, 0, 0};
+  d.tags.push_back(tag);
+  ASSERT_TRUE(load("bldg", write(d)));
+  zvk_mover* m = building(nullptr, 608);
+  EXPECT_EQ(m->find_tag("door"), 0);
+  EXPECT_EQ(m->find_tag("window"), -1);
+  // Turned a quarter about y: the tag's local x lies along the building's -z.
+  matrix33 turn;
+  turn.right = {0, 0, -1};
+  turn.forward = {1, 0, 0};
+  m->set_transform({10, 0, 0}, turn, false);
+  EXPECT_TRUE(m->mover_flags & MOVER_TRANSFORM_SET);
+  EXPECT_TRUE(m->zvk_flags & ZVK_TRANSFORM_SET);
+  vector3 at;
+  matrix33 o;
+  m->get_tag_transform(0, &at, &o, nullptr, nullptr);
+  EXPECT_NEAR(at.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(at.z, -1.0f, 1e-5f);
+  EXPECT_NEAR(o.right.z, -1.0f, 1e-5f);
+  vector3 offset;
+  EXPECT_FALSE(m->get_tag_local_transform(1, &offset, nullptr));
+  float lost = 0.0f;
+  EXPECT_FALSE(tag_parent_group_lost_fraction(m, 0, &lost)) << "no group \"front_parent\"";
+}
+
+TEST_F(object_mover_test, group_fractions_glass_ring_and_motion) {
+  chunk_desc d = grid(4, 1, 1);
+  d.destroyables[0].groups[0].name = "roof_parent";
+  ASSERT_TRUE(load("bldg", write(d)));
+  zvk_mover* m = building(nullptr, 609);
+  float lost = -1.0f;
+  destroyable_shape_set_piece(m->shape, 1, false);
+  ASSERT_TRUE(parent_group_lost_fraction(m, "roof", &lost));
+  EXPECT_FLOAT_EQ(lost, 0.25f);
+  EXPECT_FALSE(parent_group_lost_fraction(m, "wall", &lost));
+  EXPECT_FALSE(piece_shatters(m, 0));
+  EXPECT_FALSE(piece_shatters(m, 4));
+  EXPECT_EQ(m->get_hit_material(0, 2, BODY_NONE), m->shape->base->pieces[2].material_id);
+  EXPECT_EQ(m->get_hit_material_2(0, 2, BODY_NONE), material_effect_index(m->shape->base->pieces[2].material_id));
+  static int queued = 0;
+  queued = 0;
+  zvk_mover_hooks_get().render_work_queue = [](zvk_mover*) { ++queued; };
+  m->request_model_rebuild();
+  m->request_piece_update();
+  EXPECT_EQ(queued, 2);
+  EXPECT_EQ(m->mover_flags & (MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE),
+            MOVER_MODEL_FROM_DONOR | MOVER_PIECE_UPDATE);
+  EXPECT_EQ(m->get_render_model(), m->render_model);
+
+  glass_record glass[3];
+  for (glass_record& g : glass) glass_ring_add(m, &g);
+  EXPECT_EQ(glass_ring_count(m), 3);
+  EXPECT_EQ(glass[2].mover, m->handle);
+  static int released = 0;
+  released = 0;
+  zvk_mover_hooks_get().glass_release = [](glass_record*) { ++released; };
+
+  EXPECT_EQ(physkit_body_get_motion_type(m->body), 7);
+  zvk_mover_set_motion(m, 1, false);
+  EXPECT_EQ(m->mtype, 1);
+  EXPECT_EQ(physkit_body_get_motion_type(m->body), 1);
+  ASSERT_TRUE(m->stream_in_out(false));
+  EXPECT_EQ(released, 3);
+  EXPECT_EQ(m->glass_ring, nullptr);
+}
+
+TEST_F(object_mover_test, a_chunk_of_other_content_drops_the_saved_anchors) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  prop_block block;
+  const uint16_t anchors[] = {1};
+  prop_record* r = prop_block_add(&block, pk_world_anchors, sizeof anchors, PROP_TYPE_BUFFER);
+  ASSERT_NE(r, nullptr);
+  std::memcpy(prop_record_value(r), anchors, sizeof anchors);
+  const uint32_t stale = chunk_find_by_name("bldg")->content_stamp ^ 1;
+  prop_block_set_value(&block, pk_dest_checksum.hash, &stale, sizeof stale);
+  zvk_mover* m = building(nullptr, 610, std::move(block));
+  EXPECT_FALSE(m->mover_flags & MOVER_WORLD_ANCHORS);
+  EXPECT_EQ(m->shape->state->pieces[1].flags & PIECE_ANCHORED, 0u);
+  EXPECT_EQ(m->content_stamp, chunk_find_by_name("bldg")->content_stamp) << "stamped again by the stream-in";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, chunk_flag_words_set_the_building_flags) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  prop_block block;
+  prop_block_add_string("invulnerable mining regrow_on_stream building", &block, pk_chunk_flags);
+  const uint32_t kept = 0;
+  prop_block_set_value(&block, pk_flags.hash, &kept, sizeof kept);
+  zvk_mover* m = building(nullptr, 611, std::move(block));
+  EXPECT_EQ(m->zvk_flags, ZVK_UNTOUCHED | 0x8u | 0x20000u | 0x1000000u);
+  EXPECT_TRUE(m->mover_flags & MOVER_REGROW_ON_STREAM);
+  EXPECT_EQ(zvk_flags_from_chunk_flags(0x10 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x80),
+            0x4u | 0x8000u | 0x10000u | 0x40000u | 0x800000u | 0x200000u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<float> g_control_lost;
+
+TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_its_district_control) {
+  object_mover_hooks_get().district_control_lose = [](uint32_t, float amount, bool with_message) {
+    g_control_lost.push_back(with_message ? -amount : amount);
+  };
+  g_control_lost.clear();
+  gameplay_properties medium;
+  medium.importance = IMPORTANCE_MEDIUM;
+  counting_mover m;
+  m.handle = 0x777;
+  m.team = 1;
+  m.mover_props = &medium;
+  m.control = object_mover_control_value(object_mover_control_mode(&m), 3.0f);
+  EXPECT_EQ(m.control, 15.0f);
+  world_main().credited_movers.clear();
+  object_mover_destroyed_bookkeeping(&m);
+  object_mover_destroyed_bookkeeping(&m);
+  EXPECT_EQ(g_control_lost, std::vector<float>{15.0f}) << "mode 2: no message, once";
+  EXPECT_TRUE(world_main().credited_movers.contains(0x777));
+  // Credited already: the district checks give a mode-2 mover control 1.
+  object_mover_district_checks(&m);
+  EXPECT_EQ(m.control, 1.0f);
+  // A liberated district frees a team-1 mover.
+  object_mover_hooks_get().district_liberated = [](uint32_t district) { return district == 0x99; };
+  district_stand_in_add(0x99, "liberated", true);
+  object_mover_district_checks(&m);
+  district_stand_in_clear();
+  EXPECT_EQ(m.team, -1);
+  EXPECT_EQ(m.control, 0.0f);
+  world_main().credited_movers.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, a_damaged_occupied_building_remembers_the_play_time_it_streamed_out_at) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  zvk_mover_hooks_get().player_play_time = [] { return 4242; };
+  zvk_mover* untouched = building(nullptr, 612);
+  untouched->team = 1;
+  zvk_mover* damaged = building(nullptr, 613);
+  damaged->team = 1;
+  damaged->zvk_flags &= ~ZVK_UNTOUCHED;
+  for (zvk_mover* m : {untouched, damaged}) ASSERT_TRUE(m->stream_in_out(false));
+  EXPECT_EQ(untouched->stream_out_play_time, 0);
+  EXPECT_EQ(damaged->stream_out_play_time, 4242);
+  // Written while streamed in: the current play time, or 1 for a dead player.
+  damaged->stream_out_play_time = 0;
+  zvk_mover_hooks_get().player_dead = [] { return true; };
+  prop_block block;
+  ASSERT_TRUE(damaged->serialize_prop_block(&block, false));
+  int32_t written = 0;
+  ASSERT_TRUE(prop_block_get_value(pk_stream_out_play_time.hash, &block, &written, sizeof written));
+  EXPECT_EQ(written, 1);
+  prop_block plain;
+  ASSERT_TRUE(untouched->serialize_prop_block(&plain, false));
+  EXPECT_EQ(prop_block_find(&plain, pk_stream_out_play_time.hash), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, a_building_saved_in_a_stress_ring_is_queued_again_at_stream_in) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  static int queued = 0;
+  queued = 0;
+  zvk_mover_hooks_get().stress_in_ring = [](zvk_mover*) { return true; };
+  zvk_mover_hooks_get().stress_queue = [](zvk_mover*) { ++queued; };
+  zvk_mover* m = building(nullptr, 614);
+  ASSERT_TRUE(m->stream_in_out(false));
+  prop_block block;
+  ASSERT_TRUE(m->serialize_prop_block(&block, false));
+  EXPECT_FALSE(m->zvk_flags & ZVK_STRESS_QUEUED) << "only the written word carries the mark";
+  movers_.push_back(std::make_unique<zvk_mover>());
+  zvk_mover* again = movers_.back().get();
+  ASSERT_TRUE(again->serialize_prop_block(&block, true)) << thread_scratch_text();
+  EXPECT_TRUE(again->zvk_flags & ZVK_STRESS_QUEUED);
+  again->shape_key = 615;
+  ASSERT_TRUE(again->stream_in_out(true)) << thread_scratch_text();
+  EXPECT_EQ(queued, 1);
+  EXPECT_FALSE(again->zvk_flags & ZVK_STRESS_QUEUED);
+}
+
+}  // namespace
+
+namespace {
+
+bool g_night = false;
+
+TEST_F(object_mover_test, a_night_only_point_runs_its_custom_effect_by_night) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  object_mover_hooks_get().is_night = [] { return g_night; };
+  script_point_effect def;
+  def.hitpoints = 10;
+  def.custom_effect = 12;
+  def.flags = SCRIPT_POINT_NIGHT_ONLY;
+  level_object_info info;
+  info.name = "test";
+  info.script_points[0] = &def;
+  zvk_mover* m = building(&info, 616);
+  ASSERT_TRUE(script_point_attach(m, 0, 2, 0));
+  g_night = false;
+  script_point_update(m, 0);
+  EXPECT_EQ(effect_calls().creates, 0);
+  g_night = true;
+  script_point_update(m, 0);
+  EXPECT_EQ(effect_calls().creates, 1);
+  EXPECT_EQ(effect_calls().last_row, 12);
+  EXPECT_TRUE(effect_calls().last_looping);
+  EXPECT_EQ(effect_calls().last_tag, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, a_refused_property_read_leaves_no_list_entry_or_state) {
+  prop_block block;
+  const uint32_t types = 0x2;
+  prop_block_set_value(&block, pk_building_type_internal.hash, &types, sizeof types);
+  prop_block_add_string("no_such_chunk", &block, pk_chunk_name);
+  zvk_mover m;
+  m.handle = 0x901;
+  EXPECT_FALSE(m.serialize_prop_block(&block, true));
+  EXPECT_NE(std::string(thread_scratch_text()).find("no_such_chunk.zvkchunkx"), std::string::npos)
+      << thread_scratch_text();
+  EXPECT_EQ(building_type_list_count(1), 0);
+  EXPECT_EQ(m.level_state, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(object_mover_test, impact_overrides_come_from_the_hit_piece_point_else_the_mover) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  int32_t own[] = {11, -1}, point_table[64];
+  for (int32_t& e : point_table) e = 22;
+  script_point_effect def;
+  def.hitpoints = 10;
+  def.bullet_overrides = point_table;
+  level_object_info info;
+  info.name = "test";
+  info.bullet_overrides = own;
+  info.bullet_override_count = 2;
+  info.script_points[0] = &def;
+  zvk_mover* m = building(&info, 617);
+  ASSERT_TRUE(script_point_attach(m, 0, 4, 1));
+  impact_effect_hooks_reset();
+  const auto choose = impact_effect_hooks_get().mover_override;
+  materials_main().bullet_group_count = 2;  // the fixture puts the tables back
+  const impact_override on_point = choose(m, 1, 0);
+  EXPECT_TRUE(on_point.at_script_point);
+  EXPECT_EQ(on_point.tag, 4);
+  EXPECT_EQ(on_point.effect, 22);
+  const impact_override elsewhere = choose(m, 2, 0);
+  EXPECT_FALSE(elsewhere.at_script_point) << "no point on that piece: the mover's own table";
+  EXPECT_TRUE(elsewhere.has_table);
+  EXPECT_EQ(elsewhere.effect, 11);
+  EXPECT_EQ(choose(m, -1, 1).effect, -1);
+  EXPECT_EQ(choose(m, -1, 9).effect, -1) << "a group past the table";
+  counting_mover plain;
+  EXPECT_FALSE(choose(&plain, -1, 0).has_table) << "no level-object state";
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The scene renderer's frame over the null device: the order of its steps with the optional
+// passes off, the draw lists (order, outline-only instances, capacities), the frozen-frame mode
+// bits and the copies redrawn after a device reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/core/rl_renderer_metrics.h"
+#include "render/resources/dyn_texture.h"
+#include "render_world_fixture.h"
+
+namespace {
+
+using render_test::render_world_fixture;
+
+// Index of the first logged call at or after `from` whose text starts with `prefix`; -1 when none.
+int find(const std::vector<std::string>& log, const std::string& prefix, int from = 0) {
+  for (int i = std::max(from, 0); i < int(log.size()); ++i)
+    if (log[i].rfind(prefix, 0) == 0) return i;
+  return -1;
+}
+
+int find_last(const std::vector<std::string>& log, const std::string& prefix, int before) {
+  for (int i = std::min(before, int(log.size())) - 1; i >= 0; --i)
+    if (log[i].rfind(prefix, 0) == 0) return i;
+  return -1;
+}
+
+std::string view_of(const rl_color_target& target) { return std::to_string(target.view); }
+
+TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_order_into_the_output) {
+  switches_off();
+  add_probe(1, {0, 0, 10})->list_selector = 1;
+  const rl_color_target output = device->data().pending.color_target;
+  gfx->clear_log();
+  frame();
+
+  const std::vector<std::string> want = {"cull",        "lists",     "depth prepass", "opaque",    "sky",
+                                         "first extra", "main list", "second extra",  "composite", "overlay"};
+  EXPECT_EQ(steps(), want);
+  EXPECT_EQ(drawn, std::vector<int>{1});
+
+  // The ambient occlusion target is 1 x 1 and cleared white.
+  rl_render_target& ao = scene_renderer->targets[RL_TARGET_AMBIENT_OCCLUSION];
+  uint32_t w = 0, h = 0, levels = 0;
+  rl_texture_get_size(rl_render_target_texture(&ao), &w, &h, &levels);
+  EXPECT_EQ(w, 1u);
+  EXPECT_EQ(h, 1u);
+  const std::vector<std::string> log = gfx->log_text();
+  const int ao_bound = find(log, "set_render_targets " + view_of(ao.colour_view));
+  ASSERT_GE(ao_bound, 0);
+  const int ao_clear = find(log, "clear", ao_bound);
+  ASSERT_GE(ao_clear, 0);
+  EXPECT_EQ(log[ao_clear].rfind("clear 1 1 1 1", 0), 0u) << log[ao_clear];
+
+  // The composite (the scene colour copied with "rl_blit") is the frame's last draw, into the
+  // device's own target; the optional targets were not made.
+  const int last_draw = find_last(log, "draw_user", int(log.size()));
+  ASSERT_GE(last_draw, 0);
+  const int bound = find_last(log, "set_render_targets", last_draw);
+  ASSERT_GE(bound, 0);
+  EXPECT_EQ(log[bound].rfind("set_render_targets " + view_of(output), 0), 0u) << log[bound];
+  EXPECT_EQ(scene_renderer->targets[RL_TARGET_POST_B].colour_view.view, 0u);
+  EXPECT_EQ(scene_renderer->targets[RL_TARGET_SHADOW_MAP].colour_view.view, 0u);
+  EXPECT_EQ(gfx->failure(), std::string());
+}
+
+TEST(draw_item_order, back_to_front_and_near_equal_depths_by_the_larger_sort_key) {
+  struct {
+    float depth_a;
+    int32_t key_a;
+    float depth_b;
+    int32_t key_b;
+    bool a_first, b_first;
+  } cases[] = {
+      {10.0f, 0, 9.0f, 0, true, false},        // farther first
+      {10.0f, 5, 10.00005f, -3, true, false},  // within 0.0001: larger key first
+      {10.0f, -3, 10.00005f, 5, false, true},  //
+      {10.0f, 4, 10.00005f, 4, false, false},  // equal keys: neither goes first
+      {10.0f, -3, 10.0002f, 5, false, true},   // beyond 0.0001 the depth decides
+  };
+  for (const auto& c : cases) {
+    rl_draw_item a, b;
+    a.depth = c.depth_a;
+    a.sort_key = c.key_a;
+    b.depth = c.depth_b;
+    b.sort_key = c.key_b;
+    EXPECT_EQ(rl_draw_item_compare(a, b), c.a_first) << c.depth_a << " " << c.key_a;
+    EXPECT_EQ(rl_draw_item_compare(b, a), c.b_first) << c.depth_b << " " << c.key_b;
+  }
+}
+
+TEST_F(render_world_fixture, lists_draw_back_to_front_and_hold_back_outline_only_instances) {
+  switches_off();
+  // Main list at depths 5, 20 and 10; two at depth 15 with sort keys 3 and 5; an extra list each.
+  const struct {
+    int id;
+    float z;
+    uint16_t key;
+    uint32_t list;
+  } placed[] = {{1, 5, 0, 1}, {2, 20, 0, 1}, {3, 10, 0, 2}, {4, 15, 3, 1}, {5, 15, 5, 1}, {6, 30, 0, 3}, {7, 2, 0, 4}};
+  for (const auto& p : placed) {
+    render_test::probe* probe = add_probe(p.id, {0, 0, p.z});
+    probe->sort_key = p.key;
+    probe->list_selector = p.list;
+  }
+  render_test::probe* outlined = add_probe(8, {0, 0, 12});
+  outlined->list_selector = 1;
+  outlined->render_flags = RL_RENDER_OUTLINE_ONLY;
+  frame();
+  EXPECT_EQ(drawn, (std::vector<int>{6, 2, 5, 4, 3, 1, 7}));
+  ASSERT_EQ(scene_renderer->outline_count, 1);
+  EXPECT_EQ(scene_renderer->outline_list[0], outlined);
+}
+
+TEST_F(render_world_fixture, full_lists_drop_what_does_not_fit) {
+  for (int i = 0; i < RL_MAIN_LIST_CAPACITY + 1; ++i)
+    rl_scene_renderer_add_item(scene_renderer, 1, nullptr, float(i), i, false);
+  for (int i = 0; i < RL_EXTRA_LIST_CAPACITY + 1; ++i)
+    rl_scene_renderer_add_item(scene_renderer, 3, nullptr, float(i), i, false);
+  EXPECT_EQ(scene_renderer->main_list.size(), RL_MAIN_LIST_CAPACITY);
+  EXPECT_EQ(scene_renderer->main_list.items[RL_MAIN_LIST_CAPACITY - 1].argument, RL_MAIN_LIST_CAPACITY - 1);
+  EXPECT_EQ(scene_renderer->first_extra.size(), RL_EXTRA_LIST_CAPACITY);
+  EXPECT_EQ(scene_renderer->first_extra.items[RL_EXTRA_LIST_CAPACITY - 1].argument, RL_EXTRA_LIST_CAPACITY - 1);
+  EXPECT_EQ(scene_renderer->second_extra.size(), 0);
+  // Kind 0 is taken as the main list.
+  rl_scene_renderer_sort_main_list(scene_renderer);
+  EXPECT_EQ(scene_renderer->main_list.items[0].depth, float(RL_MAIN_LIST_CAPACITY - 1));
+}
+
+TEST_F(render_world_fixture, mode_bit_0_freezes_exactly_one_frame_until_bit_1_is_cleared) {
+  switches_off();
+  add_probe(1, {0, 0, 10})->list_selector = 1;
+  frame();
+  gfx->reset_counts();
+  rl_scene_renderer_set_mode(scene_renderer, RL_MODE_CAPTURE, true);
+  frame();
+  std::vector<std::string> s = steps();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "capture"), 1);
+  EXPECT_EQ(s.back(), "frozen");
+  EXPECT_NE(scene_renderer->mode_flags & RL_MODE_FROZEN, 0u);
+  EXPECT_EQ(gfx->count(gfx_op::read_back_target), 1u);
+  const rl_texture_handle frozen = scene_renderer->frozen_texture;
+  EXPECT_NE(frozen.texture, 0u);
+
+  drawn.clear();
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    EXPECT_EQ(steps(), std::vector<std::string>{"frozen"});
+  }
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(gfx->count(gfx_op::read_back_target), 1u);  // captured once only
+
+  // Resuming clears both bits and lets the frozen texture go; the scene draws again.
+  rl_scene_renderer_set_mode(scene_renderer, RL_MODE_CAPTURE | RL_MODE_FROZEN, false);
+  EXPECT_EQ(scene_renderer->frozen_texture.texture, 0u);
+  frame();
+  EXPECT_EQ(drawn, std::vector<int>{1});
+  EXPECT_EQ(steps().front(), "cull");
+}
+
+TEST_F(render_world_fixture, mode_bit_2_draws_the_kept_scene_image_back_after_a_device_reset) {
+  switches_off();
+  rl_scene_renderer_set_mode(scene_renderer, RL_MODE_KEEP, true);
+  frame();
+  rl_end_frame(renderer);  // the end-of-frame step records the copy
+  ASSERT_EQ(scene_renderer->image_copy_count, 1);
+  const rl_texture_handle kept = scene_renderer->restore_texture;
+  ASSERT_NE(kept.texture, 0u);
+
+  gfx->clear_log();
+  rl_renderer_set_quality(renderer, renderer->applied);  // the next check runs the reset road
+  rl_renderer_check_device(renderer);
+  const std::vector<std::string> log = gfx->log_text();
+  const int bound =
+      find(log, "set_render_targets " + view_of(scene_renderer->targets[RL_TARGET_SCENE_COLOUR].colour_view));
+  ASSERT_GE(bound, 0) << "the scene colour target is drawn into again";
+  const int texture = find(log, "set_texture 0 " + std::to_string(kept.texture), bound);
+  ASSERT_GE(texture, 0);
+  EXPECT_GE(find(log, "draw_user", texture), 0);
+  // Clearing bit 2 lets the restore texture go.
+  rl_scene_renderer_set_mode(scene_renderer, RL_MODE_KEEP, false);
+  EXPECT_EQ(scene_renderer->restore_texture.texture, 0u);
+}
+
+TEST_F(render_world_fixture, the_extras_of_instances_beyond_4096_raise_overflow_0x200) {
+  switches_off();
+  // Non-batchable instances with list selector 0 hand in their own entries (none here).
+  for (int i = 0; i < RL_BATCH_EXTRAS_CAPACITY + 1; ++i) add_probe(100 + i, {0, 0, 10});
+  frame();
+  EXPECT_NE(renderer->metrics->overflow & RL_OVERFLOW_BATCH_EXTRAS, 0u);
+}
+
+struct terrain_kinds {
+  static inline std::vector<std::string>* seen = nullptr;
+  static void draw(rl_scene_renderer*, rl_scene_frame&, int32_t kind, bool without_d3d10) {
+    seen->push_back(std::to_string(kind) + (without_d3d10 ? "/no d3d10" : ""));
+  }
+};
+
+TEST_F(render_world_fixture, without_direct3d_10_features_ambient_occlusion_stays_white_and_terrain_kind_2_draws) {
+  switches_off();
+  rl_scene_renderer_settings settings = scene_renderer->settings;
+  settings.switches[RL_SWITCH_AMBIENT_OCCLUSION] = true;
+  rl_scene_renderer_release_targets(scene_renderer);
+  rl_scene_renderer_set_settings(scene_renderer, settings);
+  rl_scene_renderer_create_targets(scene_renderer);
+  std::vector<std::string> kinds;
+  terrain_kinds::seen = &kinds;
+  rl_scene_renderer_hooks saved = rl_scene_renderer_hooks_get();
+  rl_scene_renderer_hooks_get().terrain_draw = terrain_kinds::draw;
+  bool ao_ran = false;
+  static bool* ran = nullptr;
+  ran = &ao_ran;
+  rl_scene_renderer_hooks_get().ambient_occlusion = [](rl_scene_renderer*, rl_scene_frame&) { *ran = true; };
+
+  gfx->config().d3d10_features = false;
+  frame();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"0", "1/no d3d10", "2"}));
+  EXPECT_FALSE(ao_ran);
+  const std::vector<std::string> s = steps();
+  EXPECT_NE(std::find(s.begin(), s.end(), "terrain 2"), s.end());
+
+  kinds.clear();
+  gfx->config().d3d10_features = true;
+  frame();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(ao_ran);
+  rl_scene_renderer_hooks_get() = saved;
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// zvktool mesh, material and rig: what create writes, list reads back with the game's readers;
+// damaged files are refused with one line and exit code 2.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/whole_file.h"
+#include "characters/anim_rig_registry.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+class cmd_mesh_test : public testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_.path + name) << text;
+    return dir_.path + name;
+  }
+  std::string path(const std::string& name) const { return dir_.path + name; }
+  void expect_lines(const tool_result& r, const std::vector<std::string>& lines) const {
+    for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  scratch_dir dir_;
+};
+
+}  // namespace
+
+TEST_F(cmd_mesh_test, list_shows_the_counts_of_every_kind_create_writes) {
+  write("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+  struct {
+    const char* file;
+    std::string description;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"crate.csmesh_pc",
+       "kind static\nmaterial wood standard\ntexture wood_d.tga Diffuse_map\nvector Tint 1 1 1 1\n"
+       "material iron standard\nsubmesh wood\nbox 0 0 0 1 1 1\nsubmesh iron\nobj quad.obj\n"
+       "lod 0 1 0\nsubmesh wood\ntriangle 0 1 2\ntag top 0 1 0\ntag top 0 2 0 1 0 0 0 1 0 0 0 1\n",
+       {"static mesh, magic 0xc0ffee11, version 4", "vertices: 12 ", "indices: 45 ", "lods: 2\n",
+        "  sub-mesh 1: material 1 indices 36+6 vertices 8+4\n", "lod 1: centre (0 1 0)", "materials: 2\n",
+        "  texture 0: wood_d.tga", "tags: 2\n", "tag 1: 0x", "at (0 2 0)"}},
+      {"guy.ccmesh_pc",
+       "kind character\nmaterial skin standard\nbox 0 0 0 1 2 1\nbone_map 0 1 2\nrecord24 0 0 0 0 0 10\n"
+       "record40 0 0 0 0 0 0 0 0 1 1\nrecord40 0 0 0 0 0 0 0 0 1 1\n",
+       {"character mesh, magic 0xfac351a9, version 3", "lods: 1\n", "materials: 1\n", "bone map: 3 entries\n",
+        "24-byte records: 1, 40-byte records: 2\n"}},
+      {"fern.cfmesh_pc",
+       "kind foliage\nmaterial leaf foliage\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\ntriangle 0 1 2\n",
+       {"foliage mesh, magic 0x0ff1c1a1, version 4", "vertices: 3 ", "indices: 3 ", "materials: 1\n"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string desc = write("d" + std::to_string(n++) + ".txt", c.description);
+    tool_result r = run_tool({"mesh", "create", path(c.file), desc});
+    ASSERT_EQ(r.code, 0) << r.output;
+    r = run_tool({"mesh", "list", path(c.file)});
+    ASSERT_EQ(r.code, 0) << r.output;
+    expect_lines(r, c.lines);
+  }
+}
+
+TEST_F(cmd_mesh_test, bad_descriptions_and_damaged_files_are_refused) {
+  std::string desc = write("d.txt", "kind static\nsubmesh nothing\nbox 0 0 0 1 1 1\n");
+  tool_result r = run_tool({"mesh", "create", path("x.csmesh_pc"), desc});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line 2: no material named nothing"), std::string::npos) << r.err;
+  desc = write("e.txt", "kind static\nbox 0 0 0 1 1 1\n");
+  r = run_tool({"mesh", "create", path("x.ccmesh_pc"), desc});
+  EXPECT_EQ(r.code, 2) << "the extension must be the kind's";
+  ASSERT_EQ(run_tool({"mesh", "create", path("x.csmesh_pc"), desc}).code, 0);
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(read_whole_file(path("x.csmesh_pc").c_str(), bytes));
+  bytes.resize(bytes.size() - 20);
+  std::ofstream(path("cut.csmesh_pc"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::remove(path("x.gsmesh_pc").c_str());
+  for (const char* file : {"cut.csmesh_pc", "x.csmesh_pc"}) {
+    r = run_tool({"mesh", "list", path(file)});
+    EXPECT_EQ(r.code, 2) << file;
+    EXPECT_EQ(r.out, "") << file;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("Failed to load rl data for"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(cmd_mesh_test, material_files_round_trip) {
+  std::string desc = write("m.txt",
+                           "material blood decal\ntexture blood_d.tga Diffuse_map 3\nvector Tint 1 0 0 1\n"
+                           "material scorch decal\n");
+  tool_result r = run_tool({"material", "create", path("blood.mat_pc"), desc});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_tool({"material", "list", path("blood.mat_pc")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  expect_lines(r, {"magic 0xb01dface, version 1", "materials: 2\n", "  texture 0: blood_d.tga", "(1 0 0 1)"});
+  write("bad.mat_pc", "not a material file at all, just text");
+  r = run_tool({"material", "list", path("bad.mat_pc")});
+  EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
+  std::string desc = write("r.txt",
+                           "bone root - 0 0 0\nbone spine root 0 1 0\nbone head spine 0 0.5 0\n"
+                           "tag hat head 0 0.2 0\n");
+  tool_result r = run_tool({"rig", "create", path("human.rig_pc"), desc});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_tool({"rig", "list", path("human.rig_pc")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  expect_lines(r, {"name: human\n", "bones: 3 (base 3)\n", "bone 2: head parent 1 offset (0 0.5 0) bind (0 1.5 0)",
+                   "tag 0: hat bone 2"});
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(read_whole_file(path("human.rig_pc").c_str(), image));
+  anim_rigs_clear();
+  anim_rig_record* rig = anim_rig_register("human", image.data(), static_cast<uint32_t>(image.size()), true);
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->bone_count, 3u);
+  EXPECT_EQ(rig->rig.parent[2], 1);
+  EXPECT_STREQ(rig->rig.names[1], "spine");
+  EXPECT_EQ(anim_rig_index("HUMAN"), 0);
+  anim_rigs_clear();
+
+  write("b.txt", "bone a - 0 0 0\nbone b c 0 0 0\n");
+  r = run_tool({"rig", "create", path("x.rig_pc"), path("b.txt")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line 2: no bone named c before this one"), std::string::npos) << r.err;
+  image.resize(0x50);
+  std::ofstream(path("cut.rig_pc"), std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 0x50);
+  r = run_tool({"rig", "list", path("cut.rig_pc")});
+  EXPECT_EQ(r.code, 2);
+}

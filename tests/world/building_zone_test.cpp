@@ -1,0 +1,291 @@
+// Buildings placed in a zone file: a chunk and a zone made by the data tool, the chunk loaded into
+// the registry, the zone's three building records streamed in by the world update with fixed
+// bodies whose rays hit their pieces, and released again with every pool back at its count.
+#include <fstream>
+
+#include "base/whole_file.h"
+#include "destruction/building_state.h"
+#include "destruction/chunk_registry.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/zvk_mover.h"
+#include "effects/explosion_info.h"
+#include "physics/rigid_body.h"
+#include "physics/shape_registry.h"
+#include "platform/physics/kit_query.h"
+#include "platform/physics/kit_system.h"
+#include "script/script_events.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/destruction/chunk_fixture.h"
+#include "tests/tools/tool_run.h"
+#include "tests/world/stream_fixture.h"
+
+namespace {
+
+using namespace stream_test;
+
+constexpr const char* ZONE_NAME = "terr_07_08";
+
+// Three 1 m boxes in a row along x, one destroyable instance under key 0x100.
+const char CHUNK_DESC[] = R"(<chunk>
+  <content_stamp>0x5150</content_stamp>
+  <materials><material>concrete</material></materials>
+  <destroyable>
+    <auto_links>true</auto_links>
+    <group><name>wall</name></group>
+    <piece><position>0.5 0.5 0.5</position><material>concrete</material></piece>
+    <piece><position>1.5 0.5 0.5</position><material>concrete</material></piece>
+    <piece><position>2.5 0.5 0.5</position><material>concrete</material></piece>
+  </destroyable>
+  <instance><key>0x100</key><name>row</name><index>0</index><destroyable>true</destroyable></instance>
+</chunk>)";
+
+class building_zone_test : public stream_world {
+ protected:
+  void SetUp() override {
+    // The kit first: the world's spatial index allocates through it.
+    ASSERT_TRUE(kit_system_init(kit_system_info{}));
+    shape_registry_init();
+    chunk_registry_init();
+    saved_materials_ = materials_main();
+    materials_tables& t = materials_main();
+    t.materials = chunk_test_materials();
+    t.material_count = 4;
+    t.default_material_id = 0;
+    t.default_material = &t.materials[0];
+    stream_world::SetUp();
+    camera_set_world_position(centre_);
+  }
+  void TearDown() override {
+    chunk_registry_unload_all();
+    stream_world::TearDown();
+    materials_main() = saved_materials_;
+    shape_registry_shutdown();
+    EXPECT_EQ(kit_system_shutdown(), 0) << "kit objects left behind";
+  }
+
+  // The tool's chunk pair, loaded into the registry as the chunk stream type would.
+  void load_chunk(const char* name) {
+    const std::string desc = dir_.path + name + ".xml", out = dir_.path + name + ".cchk_pc";
+    std::ofstream(desc) << CHUNK_DESC;
+    const tool_result r = run_command(tool_chunk_main, {"create", out, desc});
+    ASSERT_EQ(r.code, 0) << r.output;
+    cpu_ = read_all(out);
+    gpu_ = read_all(dir_.path + name + ".gchk_pc");
+    ASSERT_FALSE(cpu_.empty());
+    ASSERT_TRUE(chunk_load_callback((std::string(name) + ".cchk_pc").c_str(), nullptr, cpu_.data(),
+                                    static_cast<uint32_t>(cpu_.size()), gpu_.data(),
+                                    static_cast<uint32_t>(gpu_.size())))
+        << message();
+  }
+
+  // A zone of three buildings naming the chunk, 10 m apart along z, through `zvktool zone` (which
+  // makes their handles from the zone's cell, ids 1 to 3).
+  std::vector<uint8_t> make_zone() {
+    std::string text = "<zone>\n";
+    for (int i = 0; i < 3; ++i) {
+      char object[512];
+      std::snprintf(object, sizeof object,
+                    "<object><class>zvk_mover</class>"
+                    "<prop><key>just_pos</key><vector>%g 0 %g</vector></prop>"
+                    "<prop><key>chunk_name</key><text>row</text></prop>"
+                    "<prop><key>uid</key><int>0x100</int></prop></object>\n",
+                    centre_.x, centre_.z + 10.0f * i);
+      text += object;
+    }
+    text += "</zone>\n";
+    const std::string desc = dir_.path + "zone.xml", out = dir_.path + ZONE_NAME + ".zvkzone_pc";
+    std::ofstream(desc) << text;
+    const tool_result r = run_command(tool_zone_main, {"create", out, desc});
+    EXPECT_EQ(r.code, 0) << r.output;
+    return read_all(out);
+  }
+
+  // The chunk and the zone loaded, the zone's objects made and streamed in by a full update.
+  void stream_zone_in() {
+    ASSERT_NO_FATAL_FAILURE(load_chunk("row"));
+    const zone_file* file = register_zone_file(ZONE_NAME, make_zone());
+    ASSERT_NE(file, nullptr);
+    zone_ = zone(ZONE_NAME);
+    ASSERT_TRUE(zone_load_objects(w, zone_, file, false)) << message();
+    zone_->state = ZONE_STATE_OBJECTS_CREATED;
+    world_update(w, true);
+    for (int i = 0; i < 3; ++i) {
+      buildings_[i] = dynamic_cast<zvk_mover*>(object_from_handle(w, zone_test::level_handle(7, 8, i + 1)));
+      ASSERT_NE(buildings_[i], nullptr);
+      ASSERT_NE(buildings_[i]->shape, nullptr) << message();
+    }
+  }
+
+  void release_zone() {
+    for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
+    world_run_pending(w, PENDING_DELETE);
+    world_zone_remove(w, zone_);
+  }
+
+  static std::vector<uint8_t> read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  scratch_dir dir_;
+  vector3 centre_ = zone_center_from_name(ZONE_NAME);
+  std::vector<uint8_t> cpu_, gpu_;
+  materials_tables saved_materials_;
+  world_zone* zone_ = nullptr;
+  zvk_mover* buildings_[3] = {};
+};
+
+TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_hit_and_release_whole) {
+  const int free_shapes = shape_registry_free_count();
+  ASSERT_NO_FATAL_FAILURE(load_chunk("row"));
+  const zone_file* file = register_zone_file(ZONE_NAME, make_zone());
+  ASSERT_NE(file, nullptr);
+  const int movers = world_class_objects_used("zvk_mover"), shapes = destroyable_shape_live_count(),
+            objects = w->object_count;
+  const uint32_t pages = building_state_pool_free_pages();
+
+  world_zone* z = zone_ = zone(ZONE_NAME);
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  z->state = ZONE_STATE_OBJECTS_CREATED;
+  EXPECT_EQ(world_class_objects_used("zvk_mover"), movers + 3);
+  world_update(w, true);
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto* m = dynamic_cast<zvk_mover*>(object_from_handle(w, zone_test::level_handle(7, 8, i + 1)));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->is_streamed_in());
+    ASSERT_NE(m->shape, nullptr) << message();
+    EXPECT_EQ(m->shape->base->piece_count, 3u);
+    ASSERT_NE(m->body, BODY_NONE);
+    EXPECT_EQ(physkit_body_get_motion_type(m->body), 7) << "buildings without a motion type are fixed";
+    // Down through each piece, in the body's frame: the ray ends on that piece.
+    for (uint32_t piece = 0; piece < 3; ++piece) {
+      kit_closest_ray_collector hit;
+      const float x = piece + 0.5f;
+      ASSERT_TRUE(kit_body_ray_cast(m->body, kit_ray_input{{x, 5.0f, 0.5f}, {x, -5.0f, 0.5f}}, &hit));
+      ASSERT_TRUE(hit.has_hit()) << piece;
+      EXPECT_EQ(kit_key_path_innermost(hit.hit.path), piece);
+    }
+    EXPECT_EQ(m->find_piece(m->position + vector3{1.5f, 0.5f, 0.5f}, -1), 1);
+  }
+  EXPECT_EQ(destroyable_shape_live_count(), shapes + 3);
+
+  release_zone();
+  EXPECT_EQ(w->object_count, objects);
+  EXPECT_EQ(world_class_objects_used("zvk_mover"), movers);
+  EXPECT_EQ(destroyable_shape_live_count(), shapes);
+  EXPECT_EQ(building_state_pool_free_pages(), pages);
+  chunk_registry_unload_all();
+  EXPECT_EQ(shape_registry_free_count(), free_shapes);
+}
+
+// With the buildings in the world: the per-frame event pass finds them by handle, explosions
+// become destruction requests, the nearest building of a type and the match's reference points.
+TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_placed_buildings) {
+  ASSERT_NO_FATAL_FAILURE(stream_zone_in());
+  zvk_mover** b = buildings_;
+  script_events_clear();
+  b[1]->damage_percent = 0.4f;
+  ASSERT_TRUE(object_mover_queue_damage_event(b[1]));
+  ASSERT_TRUE(object_mover_queue_destruction_event(b[2]));
+  object_mover_events_pass();
+  EXPECT_EQ(script_event_count(), 2);
+  EXPECT_EQ(object_mover_events_pending(), 0);
+  EXPECT_FALSE(b[1]->mover_flags & MOVER_DAMAGE_EVENT_QUEUED);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
+  EXPECT_EQ(script_last_event_handle(0), b[2]->handle);
+
+  destruction_queue_reset();
+  const explosion_info blast{"blast", 0, 0, 5.0f, 100.0f, 1000.0f};
+  object_mover_apply_explosion(b[0], OBJECT_HANDLE_NONE, &blast, b[0]->position, {0, 1, 0});
+  ASSERT_EQ(destruction_queue_count(), 1);
+  EXPECT_EQ(destruction_queue_at(0)->target, b[0]->handle);
+  const explosion_info harmless{"harmless", 0, EXPLOSION_NO_DESTRUCTION, 5.0f, 100.0f, 0.0f};
+  object_mover_apply_explosion(b[0], OBJECT_HANDLE_NONE, &harmless, b[0]->position, {0, 1, 0});
+  EXPECT_EQ(destruction_queue_count(), 1) << "an explosion flagged so makes no request";
+  destruction_queue_reset();
+
+  for (zvk_mover* each : {b[0], b[2]}) ASSERT_TRUE(building_type_list_add(1, each->handle));
+  EXPECT_EQ(building_type_nearest(b[1]->position + vector3{0, 0, 4}), b[2]);
+  EXPECT_EQ(building_type_nearest(b[0]->position), b[0]);
+  building_type_lists_clear();
+  EXPECT_EQ(building_type_nearest(b[0]->position), nullptr);
+
+  reference_points_build();
+  EXPECT_EQ(reference_point_nearest(b[0]->position), REFERENCE_POINT_NONE) << "outside a match";
+  g_multi_match.network_mode = 1;
+  g_multi_match.host = 1;
+  reference_points_build();
+  ASSERT_EQ(reference_point_count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(b[i]->reference_point, i);
+  EXPECT_EQ(reference_point_nearest(b[2]->position + vector3{0, 0, 100}), 2);
+  reference_points_clear();
+  g_multi_match = {};
+  release_zone();
+}
+
+}  // namespace
+
+namespace {
+
+// A building whose anchors cannot be collected yet comes round again; one entry a frame.
+std::vector<object_handle> g_collected;
+object_handle g_refuse_once = OBJECT_HANDLE_NONE;
+
+TEST_F(building_zone_test, the_anchor_check_list_takes_one_mover_a_frame_and_keeps_failures) {
+  ASSERT_NO_FATAL_FAILURE(stream_zone_in());
+  anchor_check_clear();
+  g_collected.clear();
+  g_refuse_once = buildings_[1]->handle;
+  zvk_mover_hooks_get().collect_anchors = [](zvk_mover* m) {
+    g_collected.push_back(m->handle);
+    if (m->handle != g_refuse_once) return true;
+    g_refuse_once = OBJECT_HANDLE_NONE;
+    return false;
+  };
+  for (zvk_mover* b : buildings_) ASSERT_TRUE(anchor_check_add(b->handle));
+  ASSERT_TRUE(anchor_check_add(0x12345678u));  // no such mover: dropped
+  anchor_check_pass(false);
+  EXPECT_EQ(g_collected, std::vector<object_handle>{buildings_[0]->handle});
+  EXPECT_EQ(anchor_check_count(), 3);
+  anchor_check_pass(false);
+  EXPECT_EQ(anchor_check_count(), 3) << "the refused building is appended again";
+  anchor_check_pass(true);
+  EXPECT_EQ(anchor_check_count(), 0);
+  EXPECT_EQ(g_collected.size(), 4u);
+  EXPECT_EQ(g_collected.back(), buildings_[1]->handle);
+  for (int i = 0; i < ANCHOR_CHECK_CAPACITY; ++i) ASSERT_TRUE(anchor_check_add(buildings_[0]->handle));
+  EXPECT_FALSE(anchor_check_add(buildings_[1]->handle));
+  anchor_check_clear();
+  zvk_mover_hooks_reset();
+  release_zone();
+}
+
+}  // namespace
+
+namespace {
+
+// A removal scheduled on a placed building runs in the per-frame pass: a 250 ms fade-out on the
+// real-time clock, then the building is marked to go when it streams out.
+TEST_F(building_zone_test, the_frame_pass_fades_a_scheduled_removal_out) {
+  ASSERT_NO_FATAL_FAILURE(stream_zone_in());
+  zvk_mover* b = buildings_[0];
+  object_mover_frame_pass(false);
+  EXPECT_EQ(b->alpha, MOVER_ALPHA_FULL) << "buildings do not fade with distance";
+  object_mover_schedule_removal(b, 0);
+  object_mover_frame_pass(false);  // the fade starts
+  g_now_us += 125000;
+  object_mover_frame_pass(false);
+  EXPECT_NEAR(b->alpha, 127, 1);
+  g_now_us += 125000;
+  object_mover_frame_pass(false);
+  EXPECT_EQ(b->alpha, 0);
+  EXPECT_TRUE(b->mover_flags & MOVER_REMOVED_BY_FADE);
+  EXPECT_TRUE(b->has_flag_a(OBJECT_A_REMOVE_ON_STREAM_OUT));
+  EXPECT_EQ(buildings_[1]->alpha, MOVER_ALPHA_FULL);
+  release_zone();
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "world/ladder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ladder_nav.h"
+#include "destruction/zvk_mover.h"
+#include "physics/casts.h"
+#include "script/script_listeners.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int EVENT_BUILDING_DAMAGED = 0;
+constexpr uint8_t SUBTYPE_BUILDING = 1;
+constexpr collision_filter_info GROUND_LAYER = collision_filter_make(25, 0);
+const vector3 HANG_OFFSET{0.0f, -0.125f, -0.555f};
+const vector3 SLIDE_OFFSET{0.005f, -0.037f, -0.35f};
+
+bool ground_ray(const vector3& from, const vector3& to) {
+  physics_ray_request request;
+  request.from = from;
+  request.to = to;
+  request.filter_info = GROUND_LAYER;
+  physics_hit_list hits;
+  return physics_ray_cast(&request, &hits);
+}
+
+ladder_hooks& hooks() {
+  static ladder_hooks instance{ground_ray};
+  return instance;
+}
+
+ladder* first_ladder_child(object* building) {
+  object* child = building->first_child;
+  for (int guard = 0; child && guard < 4096; ++guard) {
+    if (child->type == OBJECT_TYPE_LADDER) return static_cast<ladder*>(child);
+    child = child->next_sibling;
+    if (child == building->first_child) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ladder::get_local_bbox(vector3* min, vector3* max) {
+  *min = {-LADDER_HALF_WIDTH, 0.0f, -LADDER_HALF_WIDTH};
+  *max = {LADDER_HALF_WIDTH, ladder_height(this), LADDER_HALF_WIDTH};
+}
+
+bool ladder::serialize_prop_block(prop_block* block, bool read) {
+  if (!object::serialize_prop_block(block, read)) return false;
+  if (read) {
+    prop_block_get_value(pk_ladder_rungs.hash, block, &rungs, sizeof rungs);
+    if (rungs < 0) rungs = 0;
+    uint8_t value = 1;
+    prop_block_get_value(pk_ladder_enabled.hash, block, &value, sizeof value);
+    enabled = value ? 1 : 0;
+    spare = 0;
+    users = 0;
+    return true;
+  }
+  return prop_block_set_value(block, pk_ladder_rungs.hash, &rungs, sizeof rungs) &&
+         prop_block_set_value(block, pk_ladder_enabled.hash, &enabled, sizeof enabled);
+}
+
+int ladder::get_save_kind() { return enabled ? SAVE_KIND_KEEP : SAVE_KIND_PROPERTIES; }
+
+void ladder::set_enabled(bool on) {
+  enabled = on ? 1 : 0;
+  if (on) nav_ladder_points_fix(position);
+}
+
+ladder* ladder_from_handle(object_handle handle) {
+  object* obj = object_from_handle(handle);
+  return obj && obj->type == OBJECT_TYPE_LADDER ? static_cast<ladder*>(obj) : nullptr;
+}
+
+float ladder_height(const ladder* l) { return static_cast<float>(l->rungs) * LADDER_RUNG_HEIGHT; }
+
+int ladder_rung_at(const ladder* l, float y) {
+  return std::max(0, LADDER_BOTTOM_RUNG - static_cast<int>(-4.0f * (y - l->position.y + 0.3f)));
+}
+
+float ladder_rung_position(const ladder* l, float y) {
+  return 4.0f * (y - l->position.y + 0.125f) + static_cast<float>(LADDER_BOTTOM_RUNG);
+}
+
+int ladder_grab_rung(const ladder* l, float y) {
+  int r = static_cast<int>(ladder_rung_position(l, y) + 0.001f);
+  r -= (r - l->rungs + 3000) % 3;
+  r = std::min(r, static_cast<int>(l->rungs));
+  if (r < LADDER_BOTTOM_RUNG) r += 3;
+  return r;
+}
+
+vector3 ladder_hanging_point(const ladder* l, int rung) {
+  float rise = static_cast<float>(rung - LADDER_BOTTOM_RUNG) * LADDER_RUNG_HEIGHT;
+  return l->position + l->orientation.up * rise + vector3_rotated(HANG_OFFSET, l->orientation);
+}
+
+vector3 ladder_sliding_line(const ladder* l) {
+  vector3 offset = vector3_rotated(SLIDE_OFFSET, l->orientation);
+  offset.y = 0.0f;
+  return l->position + offset;
+}
+
+bool ladder_building_changed(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != SUBTYPE_BUILDING) return false;
+  auto* building = static_cast<zvk_mover*>(obj);
+  float d = building->damage_percent;
+  if (d == 0.0f || d > LADDER_DISABLE_DAMAGE)
+    if (ladder* l = first_ladder_child(building)) l->set_enabled(d == 0.0f && building->mtype == 0);
+  return true;
+}
+
+int ladder_on_building_event(int /*event*/, uint32_t handle, uint32_t /*other*/, float /*value*/, uint32_t /*data*/) {
+  if (handle == OBJECT_HANDLE_NONE) return 0;
+  return ladder_building_changed(object_from_handle(handle)) ? 2 : 0;
+}
+
+ladder_hooks& ladder_hooks_get() { return hooks(); }
+void ladder_hooks_reset() { hooks() = ladder_hooks{ground_ray}; }
+
+bool ladder_install() {
+  static int listener = -1;
+  if (!script_listener_valid(listener))
+    listener = script_listener_add(EVENT_BUILDING_DAMAGED, SCRIPT_LISTENER_ANY_OBJECT, ladder_on_building_event, 0);
+  return listener >= 0;
+}

@@ -9,19 +9,18 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-GRID_HALF = 4088.0
 CELL = 511.0
 SAMPLES = 128                 # samples a side of a zone's height map
 SPACING = CELL / (SAMPLES - 1)
 HEIGHT_SCALE = 40.0
 GROUND = 10.0                 # height of the flat building site
-SITE = (70.0, 70.0)           # centre of the site (in zone 08_08)
+SITE = (70.0, -70.0)          # centre of the site (in zone 08_08)
 ZONES = [(7, 7), (7, 8), (8, 7), (8, 8)]
 
-# (name, chunk, position x, z, object handle low bits, instance key)
-BUILDINGS = [("house", "demo_house", 60.0, 50.0),
-             ("tower", "demo_tower", 95.0, 85.0),
-             ("wall", "demo_wall", 45.0, 95.0)]
+# (name, chunk, position x, z)
+BUILDINGS = [("house", "demo_house", 60.0, -50.0),
+             ("tower", "demo_tower", 95.0, -85.0),
+             ("wall", "demo_wall", 45.0, -95.0)]
 
 
 def height(x, z):
@@ -46,7 +45,8 @@ def write_png16(path, width, depth, values):
 
 
 def cell_min(column, row):
-    return -GRID_HALF + column * CELL, -GRID_HALF + row * CELL
+    # Columns run along +x from the grid's west edge; row 0 is the northern row (largest z).
+    return (column - 8) * CELL, (7 - row) * CELL
 
 
 def write(name, text):
@@ -75,21 +75,21 @@ def zone_files():
                    "    <prop><key>just_pos</key><vector>%g 0 %g</vector></prop>\n"
                    "    <prop><key>terrain_file_name</key><text>%s</text></prop></object>\n" % (prefix, cx, cz, zone)]
         if (column, row) == (8, 8):
-            sx, sz = 30.0, 30.0
-            objects.append("  <object><class>player_start</class><handle>%s02</handle><parent>%s01</parent>\n"
+            sx, sz = 30.0, -30.0
+            objects.append("  <object><class>player_start</class><handle>%s02</handle>\n"
                            "    <box>%g %g %g %g %g %g</box>\n"
                            "    <prop><key>just_pos</key><vector>%g %g %g</vector></prop>\n"
                            "    <prop><key>initial_spawn</key><byte>1</byte></prop></object>\n"
-                           % (prefix, prefix, sx - 1, GROUND, sz - 1, sx + 1, GROUND + 2, sz + 1, sx, GROUND + 1, sz))
+                           % (prefix, sx - 1, GROUND, sz - 1, sx + 1, GROUND + 2, sz + 1, sx, GROUND + 1, sz))
             for n, (name, chunk_name, bx, bz) in enumerate(BUILDINGS):
                 lo, hi = BUILDING_BOXES[name]
                 objects.append(
-                    "  <object><class>zvk_mover</class><handle>%s%02X</handle><parent>%s01</parent>\n"
+                    "  <object><class>zvk_mover</class><handle>%s%02X</handle>\n"
                     "    <box>%g %g %g %g %g %g</box>\n"
                     "    <prop><key>op</key><transform>%g %g %g 1 0 0 0 1 0 0 0 1</transform></prop>\n"
                     "    <prop><key>chunk_name</key><text>%s</text></prop>\n"
                     "    <prop><key>uid</key><int>%d</int></prop></object>\n"
-                    % (prefix, 0x10 + n, prefix, bx + lo[0], GROUND + lo[1], bz + lo[2], bx + hi[0], GROUND + hi[1],
+                    % (prefix, 0x10 + n, bx + lo[0], GROUND + lo[1], bz + lo[2], bx + hi[0], GROUND + hi[1],
                        bz + hi[2], bx, GROUND, bz, chunk_name, 0x100))
         write(zone + ".xml", "<zone>\n" + "".join(objects) + "</zone>\n")
     write("demo_persistent_15_00.xml", "<zone>\n  <flags>1</flags>\n</zone>\n")

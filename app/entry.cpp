@@ -72,6 +72,8 @@ bool app_options_read(const char* quit_after_frames, const char* video, const ch
 
 bool app_command_line_read(int argc, char** argv) {
   if (!display_switches_register()) return false;
+  // "-script NAME": a console script of the data folder run once the first level has started.
+  if (!command_line_option_find("-script") && !command_line_option_create("-script", true)) return false;
   command_line_reset();
   // Unknown switches are reported as warnings by the parser and otherwise ignored.
   if (argc > 1) command_line_parse(argc, argv);

@@ -8,9 +8,28 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "destruction/destruction_counts.h"
+#include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
 #include "physics/physics_world.h"
+#include "world/level_start.h"
 #include "world/world_startup.h"
+
+namespace {
+
+// The level that ran (its live objects just before its release) and what destruction did.
+void exit_line_level() {
+  const level_info& level = level_state();
+  if (!level.level_name[0] || level.objects_at_release < 0) return;
+  const destruction_counts& d = destruction_counts_get();
+  printf(
+      "zvk: level %s: %d objects; destruction: %u requests handled, %u pieces broken off, %u building parts, "
+      "%u piece movers, %u pieces removed\n",
+      level.level_name, level.objects_at_release, d.requests_handled, d.pieces_broken_off, d.parts_created,
+      d.piece_movers, d.pieces_removed);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (app_answer_help(argc, argv)) return 0;
@@ -23,7 +42,7 @@ int main(int argc, char** argv) {
     return APP_USAGE_EXIT_CODE;
   }
   if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register()) {
+      !render_wiring_register() || !destruction_wiring_register()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }
@@ -32,6 +51,7 @@ int main(int argc, char** argv) {
   if (code == APP_USAGE_EXIT_CODE) return code;
   printf("zvk: %u frames run, mean frame time %.3f ms, %d tweak variables set from tables\n", summary.frames,
          summary.mean_frame_ms, tweak_tables_set_count());
+  exit_line_level();
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   fflush(stdout);
   return code;

@@ -143,7 +143,7 @@ bool console_execute(const char* line) {
   return run_command(command, context);
 }
 
-bool console_run_script(const char* name) {
+bool console_run_script(const char* name, console_reply_fn reply) {
   virtual_mempool pool;
   char* text = nullptr;
   size_t size = 0;
@@ -152,7 +152,10 @@ bool console_run_script(const char* name) {
   for (char* line = text; line < text + size;) {
     char* end = static_cast<char*>(memchr(line, '\n', static_cast<size_t>(text + size - line)));
     if (end) *end = 0;
+    if (end && end > line && end[-1] == '\r') end[-1] = 0;
+    msg_clear();
     console_execute(line);
+    if (reply && line[0] && std::strncmp(line, "//", 2) != 0) reply(line, thread_message_buffer());
     line = end ? end + 1 : text + size;
   }
   return true;

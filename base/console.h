@@ -34,8 +34,10 @@ int console_command_count();
 // Runs one console line. False, with a message, when the line names no known command or is
 // too long; an empty or comment ("//") line does nothing and answers true.
 bool console_execute(const char* line);
-// Runs every line of a console script; false, silently, when it does not exist.
-bool console_run_script(const char* name);
+// Runs every line of a console script; false, silently, when it does not exist. `reply`, when
+// given, sees each line that is not empty or a comment with what its command answered.
+using console_reply_fn = void (*)(const char* line, const char* answer);
+bool console_run_script(const char* name, console_reply_fn reply = nullptr);
 
 // While a handler runs: its mode and arguments (the words after the command name).
 console_mode console_current_mode();

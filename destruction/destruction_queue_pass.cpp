@@ -3,6 +3,7 @@
 // networked match the preparation and finish that decide how much of the queue one pass handles.
 
 #include "base/mempool.h"
+#include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "multi/destruction_frames.h"
@@ -199,7 +200,10 @@ void destruction_queue_process() {
   for (int i = 0; i < number; ++i) {
     destruction_request& r = q.records[i];
     if (r.flags & REQUEST_HANDLED_OUT) continue;
-    if (destruction_handler handler = destruction_handler_get(r.kind)) handler(r);
+    if (destruction_handler handler = destruction_handler_get(r.kind)) {
+      handler(r);
+      ++destruction_counts_get().requests_handled;
+    }
     if (r.kind == DESTRUCTION_MODE) destruction_set_keep_fragments(true);
     if (!(r.flags & REQUEST_DEFERRED)) destruction_request_report(r);
   }

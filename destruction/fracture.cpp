@@ -13,6 +13,7 @@
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/materials.h"
 #include "destruction/request_handlers.h"
@@ -586,6 +587,7 @@ bool fracture_classify(fracture_entry* e) {
       if (!remove) continue;
       destroyable_piece_state& p = state_of(shape, piece);
       destroyable_shape_remove_piece(shape, piece, false);
+      ++destruction_counts_get().pieces_removed;
       drop_links(shape, piece);
       clear_marks(shape, piece, PASS_MARKS);
       any_removed = true;
@@ -684,9 +686,12 @@ void fracture_create_objects(fracture_entry* e) {
       clear_marks(shape, piece, PASS_MARKS);
       f.object = fracture_piece_object(b, piece, f.motion_type, (f.flags & FRAGMENT_LIGHT) || f.motion_type == 5);
       if (f.object) salvage_drop(b, f.object, vector3_rotated(f.impulse, b->orientation));
+      ++destruction_counts_get().pieces_broken_off;
+      if (f.object) ++destruction_counts_get().piece_movers;
       if (!f.object) {
         // Refused: the piece is removed from the building.
         destroyable_shape_remove_piece(shape, piece, false);
+        ++destruction_counts_get().pieces_removed;
         drop_links(shape, piece);
         f.piece_count = 0;
       }
@@ -717,11 +722,15 @@ void fracture_create_objects(fracture_entry* e) {
         destroyable_shape_remove_piece(shape, piece, false);
         drop_links(shape, piece);
       }
+      destruction_counts_get().pieces_broken_off += static_cast<uint32_t>(f.piece_count);
+      destruction_counts_get().pieces_removed += static_cast<uint32_t>(f.piece_count);
       if (part) destroyable_shape_release(part);
       f.piece_count = 0;
       continue;
     }
     f.object = mover;
+    ++destruction_counts_get().parts_created;
+    destruction_counts_get().pieces_broken_off += static_cast<uint32_t>(f.piece_count);
     mover->mover_flags |= MOVER_DEBRIS;
     mover->destruct_uid = g_serial.fetch_add(1);
     if (multi_match_active() && !destruction_keep_fragments()) {

@@ -30,6 +30,10 @@ int explosion_definition_index(const explosion_info* info) {
   return static_cast<int>(info - g_infos);
 }
 
+const explosion_info* explosion_info_at(int index) {
+  return g_infos && index >= 0 && index < g_count ? &g_infos[index] : nullptr;
+}
+
 void explosion_table_stand_in(const explosion_info* infos, int count) {
   g_infos = count > 0 ? infos : nullptr;
   g_count = infos && count > 0 ? count : 0;

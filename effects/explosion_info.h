@@ -32,6 +32,8 @@ const explosion_info* explosion_info_from_name(const char* name);
 const explosion_info* explosion_info_from_id(uint8_t id);
 // Index of a definition of the table; -1 for null or anything else.
 int explosion_definition_index(const explosion_info* info);
+// The definition at that index of the table; null outside it.
+const explosion_info* explosion_info_at(int index);
 
 // Makes `infos` (kept by pointer, not copied) the definitions 0..count-1 of the stand-in table.
 void explosion_table_stand_in(const explosion_info* infos, int count);

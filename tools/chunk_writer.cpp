@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr uint32_t DEMO_SHADER_CRC = 0x5EADE4A1u;  // the demo's plain shader
+// Pieces draw with the game's plain rigid shader (its name's checksum keys the shader library).
+const char* const PIECE_SHADER = "mat_rigid";
 constexpr uint32_t DIFFUSE_CRC_SEED = 0;
 constexpr uint32_t PIECE_ARENA_BYTES = 96;  // a transform wrapper per piece
 
@@ -332,11 +333,14 @@ bool write_materials(byte_writer& out, const chunk_desc& desc) {
   std::vector<material_record_desc> records;
   for (const std::string& m : desc.materials) {
     material_record_desc r;
-    r.shader_crc = DEMO_SHADER_CRC;
+    r.shader_crc = name_crc(PIECE_SHADER);
     r.name_crc = name_crc(m.c_str());
     r.textures.push_back({m + "_d.tga", name_crc("DiffuseMap", DIFFUSE_CRC_SEED), 0, 0});
-    r.vector_names.push_back(name_crc("Diffuse_Color"));
-    r.vectors.push_back({1.0f, 1.0f, 1.0f, 1.0f});
+    // A light tint drawn from the material's name, so that materials tell apart on screen.
+    const uint32_t h = name_crc(m.c_str());
+    const auto tint = [h](int shift) { return 0.55f + 0.45f * static_cast<float>((h >> shift) & 0xff) / 255.0f; };
+    r.vector_names = {name_crc("Tint"), name_crc("Specular_Power")};
+    r.vectors = {{tint(0), tint(8), tint(16), 1.0f}, {16.0f, 0.1f, 0.0f, 0.0f}};
     names.add_name(r.textures[0].name);
     records.push_back(r);
   }

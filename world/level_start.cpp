@@ -14,7 +14,10 @@
 #include "app/save_flow.h"
 #include "app/stream2.h"
 #include "base/cfile.h"
+#include "base/command_line.h"
+#include "base/console.h"
 #include "base/message.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "camera/camera_position.h"
@@ -87,6 +90,22 @@ bool load_saved_game(const std::vector<uint8_t>& body, const save_slot_info& rec
   return world_request_level_load("", &world_main(), false, false, record.content_package_id);
 }
 
+void script_reply(const char* line, const char* answer) {
+  std::printf("zvk: script> %s\n%s%s", line, answer, answer[0] && answer[std::strlen(answer) - 1] != '\n' ? "\n" : "");
+}
+
+// The "-script NAME" switch: its console script runs once, after the first level start.
+void run_start_script() {
+  static bool ran = false;
+  const command_line_option* option = command_line_option_find("-script");
+  if (ran || !option || !option->found || !option->argument) return;
+  ran = true;
+  if (!path_is_safe_relative(option->argument))
+    std::printf("zvk: the script \"%s\" is not a name inside the data folder\n", option->argument);
+  else if (!console_run_script(option->argument, script_reply))
+    std::printf("zvk: the script \"%s\" could not be read\n", option->argument);
+}
+
 void level_load_enter(int) {
   loading_abort_requested = 0;
   if (level_start()) {
@@ -94,6 +113,7 @@ void level_load_enter(int) {
     const world& w = world_main();
     std::printf("zvk: level %s started: %d zones, %d objects\n", g_level.level_name, w.loaded_zone_count,
                 w.object_count);
+    run_start_script();
     game_state_switch(GAME_STATE_GAMEPLAY);
   } else {
     debug_printf("level start failed: %s\n", thread_scratch_text());
@@ -379,6 +399,7 @@ void world_release() {
 
 void level_shutdown() {
   if (!zone_streamer_main()) return;
+  g_level.objects_at_release = world_main().object_count;
   world_release();
   const world& w = world_main();
   std::printf("zvk: level %s released: %d zones, %d objects, %d zone files left\n", g_level.level_name,

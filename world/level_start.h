@@ -25,6 +25,7 @@ struct level_info {
   char territory[64] = {};
   uint8_t start_cancel = 0;  // set by the shell: a match start is called off
   bool streamer_ready = false;
+  int32_t objects_at_release = -1;  // live objects just before the last release
 };
 level_info& level_state();
 

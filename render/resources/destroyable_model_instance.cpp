@@ -390,6 +390,14 @@ rl_object_pool& rl_destroyable_shared_base_pool() {
   return pool;
 }
 
+namespace {
+
+// Described at static initialisation, so the factory's start-up builds the pools with the others.
+[[maybe_unused]] const bool g_pools_described =
+    (rl_destroyable_model_instance_pool(), rl_destroyable_shared_base_pool(), rl_fp_kdtree_pool(), true);
+
+}  // namespace
+
 bool rl_destroyable_pools_init(mempool_base* memory) {
   return rl_destroyable_model_instance_pool().init(memory) && rl_destroyable_shared_base_pool().init(memory) &&
          rl_fp_kdtree_pool().init(memory);

@@ -253,6 +253,9 @@ bool render_world_init(const rl_display_settings& settings) {
 void render_world_shutdown() {
   if (!g_started) return;
   g_started = false;
+  // Releases queued by objects given back after the last frame (a level released at shut-down)
+  // run now: the pools are reset below without running destructors.
+  if (rl_render_commands_queued() > 0) rl_run_render_commands();
   // MINIMAL: the shadow system and the particle renderer are not built; they are released here,
   // before the factory shut-down, once they exist.
   if (g_scene != nullptr) {

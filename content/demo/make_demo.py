@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Writes the demo territory's sources beside this script: four zone height maps (16-bit PNG),
+terrain and zone descriptions, the buildings' chunk descriptions and the visibility masks.
+The outputs are committed; run this again only to change the territory. zvktool turns them into
+the game's files at build time."""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CELL = 511.0
+SAMPLES = 128                 # samples a side of a zone's height map
+SPACING = CELL / (SAMPLES - 1)
+HEIGHT_SCALE = 40.0
+GROUND = 10.0                 # height of the flat building site
+SITE = (70.0, -70.0)          # centre of the site (in zone 08_08)
+ZONES = [(7, 7), (7, 8), (8, 7), (8, 8)]
+
+# (name, chunk, position x, z)
+BUILDINGS = [("house", "demo_house", 60.0, -50.0),
+             ("tower", "demo_tower", 95.0, -85.0),
+             ("wall", "demo_wall", 45.0, -95.0)]
+
+
+def height(x, z):
+    r = math.hypot(x - SITE[0], z - SITE[1])
+    t = min(max((r - 120.0) / 220.0, 0.0), 1.0)
+    t = t * t * (3.0 - 2.0 * t)
+    hills = 0.5 + 0.5 * math.sin(x / 57.0) * math.cos(z / 73.0)
+    return GROUND + t * 18.0 * hills
+
+
+def write_png16(path, width, depth, values):
+    rows = b"".join(b"\x00" + b"".join(struct.pack(">H", v) for v in values[j * width:(j + 1) * width])
+                    for j in range(depth))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, depth, 16, 0, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def cell_min(column, row):
+    # Columns run along +x from the grid's west edge; row 0 is the northern row (largest z).
+    return (column - 8) * CELL, (7 - row) * CELL
+
+
+def write(name, text):
+    with open(os.path.join(HERE, name), "w") as f:
+        f.write(text)
+
+
+def zone_files():
+    for column, row in ZONES:
+        zone = "demo_%02d_%02d" % (column, row)
+        x0, z0 = cell_min(column, row)
+        values = []
+        for j in range(SAMPLES):
+            for i in range(SAMPLES):
+                h = height(x0 + i * SPACING, z0 + j * SPACING)
+                values.append(int(round(h / HEIGHT_SCALE * 65535)))
+        write_png16(os.path.join(HERE, zone + "_height.png"), SAMPLES, SAMPLES, values)
+        write(zone + "_terrain.xml",
+              "<terrain>\n  <heightmap>%s_height.png</heightmap>\n  <origin>%g 0 %g</origin>\n"
+              "  <spacing>%.6f</spacing>\n  <height_scale>%g</height_scale>\n  <material>demo_grass</material>\n"
+              "  <destruction_material>default</destruction_material>\n</terrain>\n"
+              % (zone, x0, z0, SPACING, HEIGHT_SCALE))
+        prefix = "0x%X%X0000" % (column, row)
+        cx, cz = x0 + CELL / 2, z0 + CELL / 2
+        objects = ["  <object><class>obj_zone</class><handle>%s01</handle>\n"
+                   "    <prop><key>just_pos</key><vector>%g 0 %g</vector></prop>\n"
+                   "    <prop><key>terrain_file_name</key><text>%s</text></prop></object>\n" % (prefix, cx, cz, zone)]
+        if (column, row) == (8, 8):
+            sx, sz = 30.0, -30.0
+            objects.append("  <object><class>player_start</class><handle>%s02</handle>\n"
+                           "    <box>%g %g %g %g %g %g</box>\n"
+                           "    <prop><key>just_pos</key><vector>%g %g %g</vector></prop>\n"
+                           "    <prop><key>initial_spawn</key><byte>1</byte></prop></object>\n"
+                           % (prefix, sx - 1, GROUND, sz - 1, sx + 1, GROUND + 2, sz + 1, sx, GROUND + 1, sz))
+            for n, (name, chunk_name, bx, bz) in enumerate(BUILDINGS):
+                lo, hi = BUILDING_BOXES[name]
+                objects.append(
+                    "  <object><class>zvk_mover</class><handle>%s%02X</handle>\n"
+                    "    <box>%g %g %g %g %g %g</box>\n"
+                    "    <prop><key>op</key><transform>%g %g %g 1 0 0 0 1 0 0 0 1</transform></prop>\n"
+                    "    <prop><key>chunk_name</key><text>%s</text></prop>\n"
+                    "    <prop><key>uid</key><int>%d</int></prop></object>\n"
+                    % (prefix, 0x10 + n, bx + lo[0], GROUND + lo[1], bz + lo[2], bx + hi[0], GROUND + hi[1],
+                       bz + hi[2], bx, GROUND, bz, chunk_name, 0x100))
+        write(zone + ".xml", "<zone>\n" + "".join(objects) + "</zone>\n")
+    write("demo_persistent_15_00.xml", "<zone>\n  <flags>1</flags>\n</zone>\n")
+    write("demo_masks.txt", "# Every cell of the demo territory may stream every neighbour.\ndefault 0xFFFFFFFF\n")
+
+
+BUILDING_BOXES = {}
+
+
+def piece(x, y, z, hx, hy, hz, material, group=0, flags=None):
+    text = "    <piece><position>%g %g %g</position><half_extents>%g %g %g</half_extents>" % (x, y, z, hx, hy, hz)
+    text += "<group>%d</group><material>%s</material>" % (group, material)
+    if flags:
+        text += "<flags>%s</flags>" % flags
+    return text + "</piece>\n"
+
+
+def chunk_text(name, stamp, materials, groups, pieces):
+    xs = [p for p in pieces]
+    lo = [min(p[0][k] - p[1][k] for p in xs) for k in range(3)]
+    hi = [max(p[0][k] + p[1][k] for p in xs) for k in range(3)]
+    BUILDING_BOXES[name] = (lo, hi)
+    body = "".join("    <group><name>%s</name></group>\n" % g for g in groups)
+    body += "".join(piece(*p[0], *p[1], p[2], p[3], p[4] if len(p) > 4 else None) for p in pieces)
+    return ("<chunk>\n  <content_stamp>%d</content_stamp>\n  <materials>%s</materials>\n"
+            "  <destroyable>\n    <auto_links>true</auto_links>\n    <link_tolerance>0.02</link_tolerance>\n%s"
+            "  </destroyable>\n  <instance><key>0x100</key><name>%s</name><index>0</index>"
+            "<destroyable>true</destroyable></instance>\n</chunk>\n"
+            % (stamp, "".join("<material>%s</material>" % m for m in materials), body, name))
+
+
+def house():
+    # A 10 x 8 m house: concrete walls of 1 x 1 x 0.5 m blocks three rows high with a door and
+    # windows left open, a wooden roof of 2 x 2 m slabs and a base slab anchoring it to the ground.
+    pieces = []
+    for i in range(10):  # base slab under the walls
+        for j in range(8):
+            if i in (0, 9) or j in (0, 7):
+                pieces.append(((i - 4.5, 0.1, j - 3.5), (0.5, 0.1, 0.5), "concrete", 0, "indestructible"))
+    for level in range(3):
+        y = 0.7 + level
+        for i in range(10):
+            for side in (-1, 1):
+                if side == -1 and level < 2 and i in (4, 5):
+                    continue  # the door
+                pieces.append(((i - 4.5, y, side * 3.75), (0.5, 0.5, 0.25), "concrete", 1))
+        for j in range(1, 7):
+            for side in (-1, 1):
+                if level == 1 and j in (3, 4):
+                    mat = "glass"  # windows
+                else:
+                    mat = "concrete"
+                pieces.append(((side * 4.75, y, j - 3.5), (0.25, 0.5, 0.5), mat, 1))
+    for i in range(5):
+        for j in range(4):
+            pieces.append(((i * 2 - 4, 3.3, j * 2 - 3), (1.0, 0.1, 1.0), "wood", 2))
+    return chunk_text("house", 11, ["concrete", "glass", "wood"], ["base", "walls", "roof"], pieces)
+
+
+def tower():
+    # A 3 x 3 m tower, 12 m high: four metal-framed concrete blocks a level round a hollow core.
+    pieces = []
+    for i in range(3):
+        for j in range(3):
+            pieces.append(((i - 1.0, 0.1, j - 1.0), (0.5, 0.1, 0.5), "concrete", 0, "indestructible"))
+    for level in range(8):
+        y = 0.95 + level * 1.5
+        for (x, z, hx, hz) in ((0.0, -1.25, 1.5, 0.25), (0.0, 1.25, 1.5, 0.25),
+                               (-1.25, 0.0, 0.25, 1.0), (1.25, 0.0, 0.25, 1.0)):
+            pieces.append(((x, y, z), (hx, 0.75, hz), "metal" if level % 4 == 3 else "concrete", 1))
+    pieces.append(((0.0, 12.8, 0.0), (1.5, 0.1, 1.5), "metal", 2))
+    return chunk_text("tower", 12, ["concrete", "metal"], ["base", "shaft", "top"], pieces)
+
+
+def wall():
+    # A 12 m brick-like wall of 1 x 1 x 0.6 m blocks, three rows, staggered by half a block.
+    pieces = []
+    for i in range(12):
+        pieces.append(((i - 5.5, 0.1, 0.0), (0.5, 0.1, 0.3), "concrete", 0, "indestructible"))
+    for level in range(3):
+        shift = 0.5 if level % 2 else 0.0
+        count = 11 if level % 2 else 12
+        for i in range(count):
+            pieces.append(((i - 5.5 + shift, 0.7 + level, 0.0), (0.5, 0.5, 0.3), "concrete", 1))
+    return chunk_text("wall", 13, ["concrete"], ["base", "bricks"], pieces)
+
+
+if __name__ == "__main__":
+    write("demo_house.xml", house())
+    write("demo_tower.xml", tower())
+    write("demo_wall.xml", wall())
+    zone_files()

@@ -1,0 +1,135 @@
+#include "destruction/destruction_console.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "base/console.h"
+#include "base/geometry.h"
+#include "base/message.h"
+#include "destruction/chunk_registry.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/zvk_mover.h"
+#include "effects/explosion_info.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float EXPLODE_AT_REACH = 50.0f;  // a point farther than this from every building hits none
+
+zvk_mover* as_building(object* obj) {
+  if (!obj || std::strcmp(obj->get_class_name(), "zvk_mover") != 0) return nullptr;
+  return static_cast<zvk_mover*>(obj);
+}
+
+// The building whose chunk or chunk instance has that name (any case).
+zvk_mover* building_named(const char* name) {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    zvk_mover* mover = as_building(w.objects[list.items[i]]);
+    if (!mover) continue;
+    const char* instance = chunk_instance_name(mover->chunk, mover->object_key);
+    if (strcasecmp(mover->chunk_name, name) == 0 || (instance && strcasecmp(instance, name) == 0)) return mover;
+  }
+  return nullptr;
+}
+
+// The building whose world box lies nearest to the point, within the reach.
+zvk_mover* building_nearest(const vector3& point) {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  zvk_mover* best = nullptr;
+  float best_d2 = EXPLODE_AT_REACH * EXPLODE_AT_REACH;
+  for (int i = 0; i < list.count; ++i) {
+    zvk_mover* mover = as_building(w.objects[list.items[i]]);
+    if (!mover) continue;
+    bbox box;
+    mover->get_world_bbox(&box.min, &box.max);
+    const float d2 = bbox_distance_squared(box.min, box.max, point);
+    if (d2 <= best_d2) best = mover, best_d2 = d2;
+  }
+  return best;
+}
+
+bool read_float(const char* text, float* out) {
+  if (!text) return false;
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+// The explosion (by name, else the first of the table) and its scale from the arguments at `first`.
+bool explosion_arguments(int first, int* info, float* scale) {
+  *info = 0;
+  *scale = 1.0f;
+  if (const char* name = console_arg(first)) {
+    const int index = explosion_definition_index(explosion_info_from_name(name));
+    if (index < 0) {
+      msg_set("No explosion named \"%s\"\n", name);
+      return false;
+    }
+    *info = index;
+  }
+  if (console_arg(first + 1) && (!read_float(console_arg(first + 1), scale) || *scale <= 0.0f)) {
+    msg_set("The scale must be a positive number\n");
+    return false;
+  }
+  return true;
+}
+
+void queue_explosion(zvk_mover* building, const vector3& position, int info, float scale) {
+  const vector3 up{0.0f, 1.0f, 0.0f};
+  // A refused request leaves the queue's reason in the buffer.
+  if (destruction_queue_add_explosion(building->handle, OBJECT_HANDLE_NONE, info, scale, position, up, false))
+    msg_set("Explosion queued at %.2f %.2f %.2f on \"%s\"\n", position.x, position.y, position.z, building->chunk_name);
+}
+
+void explode_command() {
+  if (console_current_mode() != console_mode::run || console_arg_count() < 1) {
+    msg_set("Usage: explode BUILDING [EXPLOSION] [SCALE]\nAn explosion at the centre of the named building.\n");
+    return;
+  }
+  zvk_mover* building = building_named(console_arg(0));
+  int info = 0;
+  float scale = 1.0f;
+  if (!building) {
+    msg_set("No building named \"%s\" is loaded\n", console_arg(0));
+    return;
+  }
+  if (!explosion_arguments(1, &info, &scale)) return;
+  bbox box;
+  building->get_world_bbox(&box.min, &box.max);
+  queue_explosion(building, (box.min + box.max) * 0.5f, info, scale);
+}
+
+void explode_at_command() {
+  vector3 at;
+  if (console_current_mode() != console_mode::run || console_arg_count() < 3 || !read_float(console_arg(0), &at.x) ||
+      !read_float(console_arg(1), &at.y) || !read_float(console_arg(2), &at.z)) {
+    msg_set("Usage: explode_at X Y Z [EXPLOSION] [SCALE]\nAn explosion at a point, on the nearest building.\n");
+    return;
+  }
+  int info = 0;
+  float scale = 1.0f;
+  if (!explosion_arguments(3, &info, &scale)) return;
+  zvk_mover* building = building_nearest(at);
+  if (!building) {
+    msg_set("No building within %g m of the point\n", EXPLODE_AT_REACH);
+    return;
+  }
+  queue_explosion(building, at, info, scale);
+}
+
+}  // namespace
+
+bool destruction_console_register() {
+  if (!console_find("explode") &&
+      !console_command_create("explode", "explode BUILDING [EXPLOSION] [SCALE]", 0, explode_command))
+    return false;
+  return console_find("explode_at") ||
+         console_command_create("explode_at", "explode_at X Y Z [EXPLOSION] [SCALE]", 0, explode_at_command);
+}

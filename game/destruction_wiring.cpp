@@ -1,0 +1,162 @@
+#include "game/destruction_wiring.h"
+
+#include "app/gameplay.h"
+#include "app/level_flow.h"
+#include "app/startup.h"
+#include "destruction/building_damage.h"
+#include "destruction/building_render_model.h"
+#include "destruction/debris_budget.h"
+#include "destruction/destruction_console.h"
+#include "destruction/destruction_manager.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/dynamic_links.h"
+#include "destruction/fracture.h"
+#include "destruction/general_mover.h"
+#include "destruction/material_effect_requests.h"
+#include "destruction/mover_fader.h"
+#include "destruction/object_mover.h"
+#include "destruction/request_handlers.h"
+#include "destruction/shape_cutter.h"
+#include "destruction/special_movers.h"
+#include "destruction/stress.h"
+#include "destruction/zvk_mover.h"
+#include "effects/explosion_info.h"
+
+namespace {
+
+// MINIMAL: the explosion table is not built; the game knows these explosions until it comes (the
+// demo's debug commands name them). Radius in metres, damage and impulse at the centre.
+const explosion_info k_explosions[] = {
+    {.name = "demo_charge", .radius = 6.0f, .damage = 2500.0f, .impulse = 3000.0f, .id = 0},
+    {.name = "grenade", .radius = 4.0f, .damage = 1500.0f, .impulse = 1200.0f, .id = 1},
+    {.name = "satchel", .radius = 8.0f, .damage = 8000.0f, .impulse = 6000.0f, .id = 2},
+};
+
+// What the request handlers read of an explosion: its reach (the inner half pushes pieces), its
+// damage and impulse.
+bool explosion_params_of(int info, explosion_params* out) {
+  const explosion_info* e = explosion_info_at(info);
+  if (!e || e->radius <= 0.0f) return false;
+  out->outer_radius = e->radius;
+  out->inner_radius = e->radius * 0.5f;
+  out->damage = e->damage > 0.0f ? static_cast<uint32_t>(e->damage) : 0u;
+  out->impulse = e->impulse;
+  out->flags = e->flags;
+  out->has_debris_effect = e->effect >= 0;
+  return true;
+}
+
+// The handlers' effects records go to the building's render model.
+void blast_record(zvk_mover* building, const building_blast& blast) {
+  const uint8_t explosion_id = blast.info >= 0 && blast.info < 255 ? static_cast<uint8_t>(blast.info) : 255;
+  building_blast_add(building, blast.position, blast.radius, blast.inner_radius, false, explosion_id);
+}
+void shake_record(zvk_mover* building, const vector3& position, float radius) {
+  building_shake_add(building, position, radius);
+}
+void crumble_seed(zvk_mover* building, uint32_t piece) {
+  building_crumble_seed_add(building, static_cast<uint16_t>(piece));
+}
+bool effect_play(uint8_t material, int kind, int size_class, const vector3& position) {
+  return material_effect_play(material, kind, size_class, position, false, 0, nullptr);
+}
+bool protected_from(zvk_mover* building, object_handle cause) { return building_is_protected_from(building, cause); }
+
+// The fracture pass's piece objects are general movers carrying the piece.
+object* piece_object(zvk_mover* building, uint32_t piece, prop_block*, int motion_type, int32_t, bool) {
+  general_mover_debris_desc desc;
+  desc.building = building;
+  desc.piece = piece;
+  desc.motion_type = motion_type;
+  desc.destruct_uid = building->destruct_uid;
+  return general_mover_create_debris(desc);
+}
+void collect_anchors(zvk_mover* building) { building_collect_anchors(building); }
+
+// The building mover's stress rings and links.
+void stress_queue(zvk_mover* m) { stress_register(m, false, true); }
+bool stress_taken_out(zvk_mover* m) {
+  const bool queued = stress_is_registered(m);
+  destruction_building_streamed(m, false);
+  return queued;
+}
+bool stress_in_ring(zvk_mover* m) { return stress_is_registered(m); }
+void dynamic_links_free(zvk_mover* m) { dynamic_links_remove_mover(m->handle); }
+
+void general_mover_effect(general_mover*, const vector3& position, uint8_t material, int size_class) {
+  material_effect_play(material, -1, size_class, position, false, 0, nullptr);
+}
+
+// Before the physics step: the movers' scheduled work and their event queues.
+void movers_pass(float) {
+  object_mover_frame_pass(false);
+  object_mover_events_pass();
+}
+// After the physics step: material effects and the render work the step's breakage asked for.
+void effects_after_step(float frame_time) {
+  material_effect_frame();
+  mover_fader_update(frame_time);
+  pending_render_pass();
+}
+// Once a frame: the shape cutters.
+void cutters_pass(float) { shape_cutter_frame(); }
+
+// Level unload: every effects record and fader released.
+void effects_clear() {
+  material_effect_clear();
+  mover_fader_clear_all();
+  building_render_model_clear();
+  shape_cutter_reset();
+}
+
+void install_hooks() {
+  destruction_handlers_install(&destruction_queue_hooks_get());
+  building_render_model_install();
+  destruction_queue_hooks& q = destruction_queue_hooks_get();
+  q.stress_reset = stress_reset;
+  q.rubble_release_all = rubble_areas_release;
+  q.dynamic_link_live = dynamic_link_live;
+  q.links_settled = building_links_settled;
+  destruction_handler_hooks& h = destruction_handler_hooks_get();
+  h.explosion = explosion_params_of;
+  h.building_is_protected = protected_from;
+  h.building_toggle_invulnerable = building_toggle_invulnerable;
+  h.dynamic_link_damage = dynamic_link_damage;
+  h.dynamic_link_break = dynamic_link_break;
+  h.blast_record = blast_record;
+  h.shake_record = shake_record;
+  h.crumble_seed = crumble_seed;
+  h.material_effect_play = effect_play;
+  fracture_hooks& f = fracture_hooks_get();
+  f.collect_anchors = collect_anchors;
+  f.link_levels = dynamic_link_levels;
+  f.link_set_level = dynamic_link_set_side_level;
+  f.building_level = building_support_level;
+  f.building_set_level = building_set_support_level;
+  f.building_damage_update = building_damage_update;
+  f.create_piece_object = piece_object;
+  zvk_mover_hooks& z = zvk_mover_hooks_get();
+  z.stress_queue = stress_queue;
+  z.stress_leave = destruction_building_removed;
+  z.stress_taken_out = stress_taken_out;
+  z.stress_in_ring = stress_in_ring;
+  z.dynamic_links_free = dynamic_links_free;
+  z.collect_anchors = building_collect_anchors;
+  general_mover_hooks_get().material_effect = general_mover_effect;
+}
+
+bool destruction_step() {
+  explosion_table_stand_in(k_explosions, static_cast<int>(sizeof k_explosions / sizeof k_explosions[0]));
+  install_hooks();
+  level_world flow = level_world_get();
+  flow.material_effect_clear = effects_clear;
+  level_world_install(flow);
+  return destruction_manager_install() && machine_world_install() && destruction_debris_pass_register() &&
+         world_pass_add(WORLD_PASS_DESTRUCTION, "movers", movers_pass) &&
+         world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", effects_after_step) &&
+         world_pass_add(WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", cutters_pass) && destruction_console_register();
+}
+
+}  // namespace
+
+bool destruction_wiring_register() { return startup_hook_add(STARTUP_SECOND_INIT, "destruction", destruction_step); }

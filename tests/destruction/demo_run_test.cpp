@@ -1,0 +1,64 @@
+// The built game on the demo territory, headless, the way scripts/run starts it: the level from
+// the last-level file, and with the demo script a charge that brings down the tower's upper levels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/base/run_program.h"
+#include "tests/base/scratch_dir.h"
+
+namespace {
+
+struct level_line {
+  int objects = -1;
+  unsigned handled = 0, broken = 0, parts = 0, movers = 0, removed = 0;
+};
+
+// "zvk: level NAME: N objects; destruction: ..." from the exit lines.
+level_line parse_level_line(const std::string& out) {
+  level_line l;
+  const size_t at = out.find("zvk: level demo_08_08: ");
+  if (at == std::string::npos) return l;
+  std::sscanf(out.c_str() + at,
+              "zvk: level demo_08_08: %d objects; destruction: %u requests handled, %u pieces broken off, %u "
+              "building parts, %u piece movers, %u pieces removed",
+              &l.objects, &l.handled, &l.broken, &l.parts, &l.movers, &l.removed);
+  return l;
+}
+
+program_result run_demo(const scratch_dir& home, bool with_script) {
+  std::vector<std::string> args = {"timeout", "300", game_program()};
+  if (with_script) args.insert(args.end(), {"-script", "demo_explosion.txt"});
+  return run_program(args, {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=600",
+                            "ZVK_HOME=" + home.path});
+}
+
+TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
+  scratch_dir home;
+  const program_result r = run_demo(home, false);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("zvk: level demo_08_08 started: 5 zones, 8 objects"), std::string::npos) << r.out;
+  const level_line l = parse_level_line(r.out);
+  EXPECT_EQ(l.objects, 8) << r.out;
+  EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
+  EXPECT_NE(r.out.find("released: 0 zones, 0 objects, 0 zone files left"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
+}
+
+TEST(demo_run, the_script_breaks_the_tower_into_a_new_part) {
+  scratch_dir home;
+  const program_result r = run_demo(home, true);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Explosion queued at 95.00 12.00 -85.00 on \"demo_tower\""), std::string::npos) << r.out;
+  const level_line l = parse_level_line(r.out);
+  EXPECT_EQ(l.handled, 1u) << r.out;
+  EXPECT_GT(l.broken, 0u) << r.out;
+  EXPECT_GT(l.parts, 0u) << r.out;
+  EXPECT_GT(l.removed, 0u) << r.out;
+  // Every new part is one more live object at the end.
+  EXPECT_EQ(l.objects, 8 + static_cast<int>(l.parts + l.movers)) << r.out;
+  EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -18,7 +18,7 @@ namespace {
 constexpr uint16_t RECORD_NONE = 0xffff;
 constexpr int SHAKE_KIND_COUNT = 3;
 constexpr uint32_t DETACHED_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_IN | FADER_MATERIAL_EFFECT;  // 0x0B
-constexpr uint32_t DESTROYED_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_OUT | FADER_TO_MODEL;      // 0x25
+constexpr uint32_t DESTROYED_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_OUT | FADER_TO_MODEL;       // 0x25
 constexpr uint32_t MOVE_FADER_FLAGS = FADER_RELATIVE | FADER_MOVE | FADER_TO_MODEL;                // 0x31
 constexpr float SETTLE_FADER_SECONDS = 1.0f;
 
@@ -229,8 +229,8 @@ void collect_blast(zvk_mover* mover, blast_record& b, collected_piece* out, int*
   zvk_destroyable_shape* shape = mover->shape;
   const vector3 reach{radius, radius, radius};
   uint32_t keys[BUILDING_SHAKE_BATCH * 4];
-  const int found = destroyable_shape_keys_in_aabb(shape, b.centre - reach, b.centre + reach, keys,
-                                                   BUILDING_SHAKE_BATCH * 4);
+  const int found =
+      destroyable_shape_keys_in_aabb(shape, b.centre - reach, b.centre + reach, keys, BUILDING_SHAKE_BATCH * 4);
   for (int i = 0; i < found; ++i) {
     const uint32_t piece = keys[i];
     if (!piece_may_shake(shape, piece)) continue;
@@ -605,8 +605,8 @@ void building_shake_ring_pass(zvk_mover* mover) {
     if (!shape || !model) continue;
     const vector3 reach{r.radius, r.radius, r.radius};
     uint32_t keys[BUILDING_SHAKE_BATCH];
-    const int found = destroyable_shape_keys_in_aabb(shape, r.centre - reach, r.centre + reach, keys,
-                                                     BUILDING_SHAKE_BATCH);
+    const int found =
+        destroyable_shape_keys_in_aabb(shape, r.centre - reach, r.centre + reach, keys, BUILDING_SHAKE_BATCH);
     rl_model_transform records[BUILDING_SHAKE_BATCH];
     int n = 0;
     for (int i = 0; i < found; ++i) {

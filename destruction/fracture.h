@@ -115,7 +115,6 @@ struct fracture_hooks {
 fracture_hooks& fracture_hooks_get();
 void fracture_hooks_reset();
 
-
 // Support levels of dynamic links: 2 this side holds the other up (its level is lower), 1 equal,
 // 0 this side rests on the other, -1 no live link.
 int dynamic_link_support(uint32_t piece, zvk_mover* building);

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr float NEAR_DISTANCE_SQUARED = 400.0f;   // 20 m: always kept
-constexpr float FAR_DISTANCE_SQUARED = 5625.0f;   // 75 m: small ones dropped
-constexpr float EVICT_DISTANCE_SQUARED = 25.0f;   // 5 m: never evicted nearer
+constexpr float NEAR_DISTANCE_SQUARED = 400.0f;  // 20 m: always kept
+constexpr float FAR_DISTANCE_SQUARED = 5625.0f;  // 75 m: small ones dropped
+constexpr float EVICT_DISTANCE_SQUARED = 25.0f;  // 5 m: never evicted nearer
 constexpr int32_t LOOP_EXTEND_MS = 500;
 constexpr float ONE_SHOT_MS_PER_STRENGTH = 500.0f;
 
@@ -66,9 +66,7 @@ constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold, 
                                                 main_world_object};
 material_effect_hooks g_hooks = k_default_hooks;
 
-float distance_squared_to_camera(const vector3& p) {
-  return vector3_distance_squared(p, camera_world_position());
-}
+float distance_squared_to_camera(const vector3& p) { return vector3_distance_squared(p, camera_world_position()); }
 
 void compute_strength(material_effect_request& r) {
   float strength;
@@ -192,7 +190,8 @@ bool start(request_system& s, material_effect_request& r) {
   r.flags &= ~MATERIAL_EFFECT_PENDING;
   object* obj = r.object != OBJECT_HANDLE_NONE ? g_hooks.object_from_handle(r.object) : nullptr;
   if (r.piece >= 0 && obj && !g_hooks.object_owns_piece(obj, r.piece)) return false;
-  if (!(r.flags & MATERIAL_EFFECT_ORIENTED)) matrix33_from_axis_angle(r.orientation, {0.0f, 1.0f, 0.0f}, random_float_range(0.0f, 6.2831853f));
+  if (!(r.flags & MATERIAL_EFFECT_ORIENTED))
+    matrix33_from_axis_angle(r.orientation, {0.0f, 1.0f, 0.0f}, random_float_range(0.0f, 6.2831853f));
   if (r.kind == MATERIAL_EFFECT_EXPLOSION) {
     start_explosion(s, r);
     return false;  // the explosion code owns it from here
@@ -255,8 +254,8 @@ bool material_effect_request_add(const material_effect_params& p) {
   return true;
 }
 
-bool material_effect_play(uint8_t material_id, int32_t effect_id, int size_class, const vector3& position,
-                          bool forced, int32_t delay_ms, const matrix33* orientation) {
+bool material_effect_play(uint8_t material_id, int32_t effect_id, int size_class, const vector3& position, bool forced,
+                          int32_t delay_ms, const matrix33* orientation) {
   material_effect_params p;
   p.kind = EFFECT_EVENT_SHATTER;
   p.material_id = material_id;

@@ -87,8 +87,8 @@ void material_effect_hooks_reset();
 // away).
 bool material_effect_request_add(const material_effect_params& params);
 // The material's default effect of its effect set when no effect id is given; scale 1.0.
-bool material_effect_play(uint8_t material_id, int32_t effect_id, int size_class, const vector3& position,
-                          bool forced, int32_t delay_ms, const matrix33* orientation);
+bool material_effect_play(uint8_t material_id, int32_t effect_id, int size_class, const vector3& position, bool forced,
+                          int32_t delay_ms, const matrix33* orientation);
 // 0, 1 or 2 by the material's thresholds for the kind; -1 below them or without a record.
 int material_size_class(uint8_t material_id, int kind, float value);
 // The effect the contact objects' own tables give (first object first); -1 none.
@@ -109,4 +109,3 @@ int material_effect_budget_limit(int category, int size_class);
 int material_effect_request_count();
 // Records in creation order (null past the end).
 const material_effect_request* material_effect_request_at(int index);
-

@@ -54,7 +54,8 @@ bool contact_impact_effect(const contact_record& contact) {
         kind = MATERIAL_EFFECT_SOFT_IMPACT;
       }
       const bool had_impact = static_cast<object_mover*>(moving)->mover_flags & MOVER_HAD_IMPACT;
-      if (!had_impact && (kind == MATERIAL_EFFECT_SLIDE || kind == MATERIAL_EFFECT_SCRAPE)) kind = MATERIAL_EFFECT_IMPACT;
+      if (!had_impact && (kind == MATERIAL_EFFECT_SLIDE || kind == MATERIAL_EFFECT_SCRAPE))
+        kind = MATERIAL_EFFECT_IMPACT;
     }
     value *= moving->get_mass();
   } else {
@@ -82,6 +83,7 @@ bool contact_impact_effect(const contact_record& contact) {
   const float volume = value / VOLUME_DIVISOR;
   params.strength_scale = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
   if (!material_effect_request_add(params)) return false;
-  if (kind == MATERIAL_EFFECT_IMPACT && is_mover(moving)) static_cast<object_mover*>(moving)->mover_flags |= MOVER_HAD_IMPACT;
+  if (kind == MATERIAL_EFFECT_IMPACT && is_mover(moving))
+    static_cast<object_mover*>(moving)->mover_flags |= MOVER_HAD_IMPACT;
   return true;
 }

@@ -7,8 +7,8 @@
 #include "effects/effect_records.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
-#include "render/scene/render_world.h"
 #include "render/scene/render_callbacks.h"
+#include "render/scene/render_world.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -81,9 +81,9 @@ bool make_instance(mover_fader& f) {
   if (!f.instance) return false;
   if (f.settings.flags & FADER_TO_MODEL) rl_destroyable_piece_hand_to(f.instance, g_hooks.owner_model(f.owner));
   if (f.settings.flags & FADER_MATERIAL_EFFECT) {
-    f.material_effect = material_effect_add(f.instance, f.settings.material_effect_row,
-                                            static_cast<int32_t>(f.settings.duration * 1000.0f),
-                                            f.settings.material_effect_flags);
+    f.material_effect =
+        material_effect_add(f.instance, f.settings.material_effect_row,
+                            static_cast<int32_t>(f.settings.duration * 1000.0f), f.settings.material_effect_flags);
   }
   f.instance->position = f.position;
   f.instance->orientation = f.orientation;

@@ -89,8 +89,8 @@ void shatter_building(shape_cutter* c, zvk_mover* mover, const explosion_info* i
   const vector3 local = vector3_unrotated(c->position - mover->position, mover->orientation);
   {
     critical_section_guard guard(destruction_queue_lock());
-    destruction_request* r = destruction_request_add(DESTRUCTION_SHATTER, mover->handle, OBJECT_HANDLE_NONE, -1, -1,
-                                                     0, nullptr, REQUEST_KEY_EMPTY, local, {}, 0);
+    destruction_request* r = destruction_request_add(DESTRUCTION_SHATTER, mover->handle, OBJECT_HANDLE_NONE, -1, -1, 0,
+                                                     nullptr, REQUEST_KEY_EMPTY, local, {}, 0);
     if (r) {
       r->raw_position = r->position = local;
       r->amount.damage = info->building_damage;

@@ -107,7 +107,8 @@ int effect_category(int row) {
 }
 
 void effect_category_stand_in(int row, int category) {
-  if (row >= 0 && row < RADIUS_ROWS && category >= 0 && category < 4) g_categories[row] = static_cast<int8_t>(category + 1);
+  if (row >= 0 && row < RADIUS_ROWS && category >= 0 && category < 4)
+    g_categories[row] = static_cast<int8_t>(category + 1);
 }
 
 int32_t material_effect_add(const void* instance, int row, int32_t duration_ms, uint32_t flags) {

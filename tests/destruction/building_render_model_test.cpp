@@ -27,7 +27,7 @@ TEST(building_render_model, blast_falloff_by_inner_and_outer_radius) {
   struct row {
     float distance, inner, radius, factor;
   };
-  const row rows[] = {{5, 0, 10, 1.0f}, {8, 0, 10, 0.4f}, {10, 0, 10, 0.0f}, {0, 0, 10, 1.0f},
+  const row rows[] = {{5, 0, 10, 1.0f},  {8, 0, 10, 0.4f}, {10, 0, 10, 0.0f}, {0, 0, 10, 1.0f},
                       {12, 4, 10, 0.4f}, {3, 4, 10, 1.0f}, {5, 0, 0, 0.0f}};
   for (const row& r : rows) {
     EXPECT_NEAR(building_blast_factor(r.distance, r.inner, r.radius), r.factor, 1e-5f)

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "base/geometry.h"
 #include "camera/camera_position.h"
 #include "effects/effect_records.h"
 #include "physics/contact_record.h"
-#include "world/object.h"
-#include "base/geometry.h"
 #include "render/scene/render_world.h"
+#include "world/object.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "render/resources/destroyable_model_instance.h"
 #include "base/geometry.h"
+#include "render/resources/destroyable_model_instance.h"
 #include "render/scene/render_world.h"
 
 namespace {

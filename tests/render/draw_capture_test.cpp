@@ -12,6 +12,7 @@
 #include "base/cfile.h"
 #include "base/font.h"
 #include "base/message.h"
+#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/draw.h"
@@ -30,7 +31,6 @@
 #include "tools/font_writer.h"
 #include "tools/peg_writer.h"
 #include "tools/png_image.h"
-#include "x_server_once.h"
 
 namespace {
 
@@ -44,50 +44,28 @@ rl_device* make_gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT);
 class draw_capture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!render_test::x_server_for_process()) {
-      skip_reason = "no display and no Xvfb";
-      return;
-    }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    renderer_ = new rl_renderer;
-    renderer_->device_creators[0] = make_gl_device;
-    if (!rl_bind_thread_context(renderer_) || !renderer_->main_device->is_enabled()) {
-      skip_reason = std::string("no GL 3.3 core context: ") + thread_scratch_text();
-      return;
-    }
-    device_ = renderer_->main_device;
-    gfx_ = static_cast<rl_gfx_device*>(device_)->gfx();
-    rl_state_tables_create(&renderer_->tables, device_);
-    rl_renderer_create_vertex_formats(renderer_);
-    pool_block_ = new uint8_t[RL_SHADER_BASE_POOL_SIZE];
-    renderer_->shader_base_pool.attach(pool_block_, RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
-    cf_init(build_paths::data_dir().c_str());
-    library_ = rl_shader_library::create();
-    if (!library_->load()) skip_reason = std::string("shaders: ") + thread_scratch_text();
+    suite_.open(make_gl_device, nullptr);
+    skip_reason = suite_.skip_reason;
+    renderer_ = suite_.renderer;
+    device_ = suite_.device;
+    gfx_ = suite_.gfx;
+    library_ = suite_.library;
+    if (!device_) return;
     prim_ = rl_primitive_renderer::create();
     prim_->init();
     texture_ = gfx_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1, 0);
     target_ = gfx_->create_render_target_view(texture_);
   }
   static void TearDownTestSuite() {
-    if (renderer_ != nullptr) {
-      if (prim_) prim_->release();
-      if (device_ != nullptr) {
-        rl_device_set_render_targets_cached(device_, device_->get_default_color_target(),
-                                            device_->get_default_depth_target());
-        rl_device_commit_state(device_);
-        rl_device_release_render_target_view(device_, target_);
-        rl_device_release_render_texture(device_, texture_);
-      }
-      if (library_) library_->release();
-      cf_shutdown();
-      rl_release_thread_context(renderer_);
-      rl_renderer_destroy(renderer_);
-      renderer_->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-      delete renderer_;
-      delete[] pool_block_;
+    if (prim_) prim_->release();
+    if (device_ != nullptr) {
+      rl_device_set_render_targets_cached(device_, device_->get_default_color_target(),
+                                          device_->get_default_depth_target());
+      rl_device_commit_state(device_);
+      rl_device_release_render_target_view(device_, target_);
+      rl_device_release_render_texture(device_, texture_);
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    suite_.close();
   }
 
   void SetUp() override {
@@ -124,9 +102,9 @@ class draw_capture : public testing::Test {
   }
   static bool lit(const gfx_image& image, int x, int y) { return at(image, x, y)[0] > 100; }
 
+  static inline render_test::gl_suite suite_;
   static inline std::string skip_reason;
   static inline rl_renderer* renderer_ = nullptr;
-  static inline uint8_t* pool_block_ = nullptr;
   static inline rl_device* device_ = nullptr;
   static inline gfx_device* gfx_ = nullptr;
   static inline rl_shader_library* library_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "base/cfile.h"
 #include "base/message.h"
+#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
@@ -24,7 +25,6 @@
 #include "render/resources/material.h"
 #include "tests/build_paths.h"
 #include "tools/png_image.h"
-#include "x_server_once.h"
 
 namespace {
 
@@ -35,45 +35,14 @@ rl_device* make_gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT);
 class post_capture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!render_test::x_server_for_process()) {
-      skip_reason = "no display and no Xvfb";
-      return;
-    }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    renderer = new rl_renderer;
-    renderer->device_creators[0] = make_gl_device;
-    if (!rl_bind_thread_context(renderer) || !renderer->main_device->is_enabled()) {
-      skip_reason = std::string("no GL 3.3 core context: ") + thread_scratch_text();
-      return;
-    }
-    device = renderer->main_device;
-    gfx = static_cast<rl_gfx_device*>(device)->gfx();
-    rl_state_tables_create(&renderer->tables, device);
-    rl_renderer_create_vertex_formats(renderer);
-    pool_block = new uint8_t[RL_SHADER_BASE_POOL_SIZE];
-    renderer->shader_base_pool.attach(pool_block, RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
-    cf_init(build_paths::data_dir().c_str());
-    library = rl_shader_library::create();
-    if (!library->load() || rl_shader_find("rl_hdr") < 0)
-      skip_reason = std::string("shaders: ") + thread_scratch_text();
+    suite.open(make_gl_device, "rl_hdr");
+    skip_reason = suite.skip_reason;
+    renderer = suite.renderer;
+    device = suite.device;
+    gfx = suite.gfx;
+    library = suite.library;
   }
-  static void TearDownTestSuite() {
-    if (renderer != nullptr) {
-      if (device != nullptr) {
-        rl_device_set_render_targets_cached(device, device->get_default_color_target(),
-                                            device->get_default_depth_target());
-        rl_device_commit_state(device);
-      }
-      if (library) library->release();
-      cf_shutdown();
-      rl_release_thread_context(renderer);
-      rl_renderer_destroy(renderer);
-      renderer->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-      delete renderer;
-      delete[] pool_block;
-    }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-  }
+  static void TearDownTestSuite() { suite.close(); }
 
   void SetUp() override {
     if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
@@ -110,9 +79,9 @@ class post_capture : public testing::Test {
     return &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
   }
 
+  static inline render_test::gl_suite suite;
   static inline std::string skip_reason;
   static inline rl_renderer* renderer = nullptr;
-  static inline uint8_t* pool_block = nullptr;
   static inline rl_device* device = nullptr;
   static inline gfx_device* gfx = nullptr;
   static inline rl_shader_library* library = nullptr;

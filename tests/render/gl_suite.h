@@ -1,0 +1,77 @@
+#pragma once
+// The renderer, GL device and shader library a GL capture suite shares: made once over the
+// process's X server (x_server_once.h), with the state tables, vertex formats, the shader base pool
+// and the data folder's shaders, and released at the end of the suite.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/cfile.h"
+#include "base/message.h"
+#include "render/core/rl_context.h"
+#include "render/core/rl_renderer.h"
+#include "render/core/rl_shader_library.h"
+#include "render/core/rl_state_manager.h"
+#include "render/core/rl_state_tables.h"
+#include "render/device/rl_gfx_device.h"
+#include "tests/build_paths.h"
+#include "x_server_once.h"
+
+namespace render_test {
+
+struct gl_suite {
+  std::string skip_reason;  // why the suite cannot run (empty: it can)
+  rl_renderer* renderer = nullptr;
+  uint8_t* pool_block = nullptr;
+  rl_device* device = nullptr;
+  gfx_device* gfx = nullptr;
+  rl_shader_library* library = nullptr;
+
+  // `make_device` makes the suite's GL device; `required_shader`, when given, must be in the library.
+  void open(rl_device* (*make_device)(), const char* required_shader) {
+    if (!x_server_for_process()) {
+      skip_reason = "no display and no Xvfb";
+      return;
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    renderer = new rl_renderer;
+    renderer->device_creators[0] = make_device;
+    if (!rl_bind_thread_context(renderer) || !renderer->main_device->is_enabled()) {
+      skip_reason = std::string("no GL 3.3 core context: ") + thread_scratch_text();
+      return;
+    }
+    device = renderer->main_device;
+    gfx = static_cast<rl_gfx_device*>(device)->gfx();
+    rl_state_tables_create(&renderer->tables, device);
+    rl_renderer_create_vertex_formats(renderer);
+    pool_block = new uint8_t[RL_SHADER_BASE_POOL_SIZE];
+    renderer->shader_base_pool.attach(pool_block, RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
+    cf_init(build_paths::data_dir().c_str());
+    library = rl_shader_library::create();
+    if (!library->load() || (required_shader && rl_shader_find(required_shader) < 0))
+      skip_reason = std::string("shaders: ") + thread_scratch_text();
+  }
+
+  // The default targets bound again, then the library, the context and the renderer released.
+  void close() {
+    if (renderer != nullptr) {
+      if (device != nullptr) {
+        rl_device_set_render_targets_cached(device, device->get_default_color_target(),
+                                            device->get_default_depth_target());
+        rl_device_commit_state(device);
+      }
+      if (library) library->release();
+      cf_shutdown();
+      rl_release_thread_context(renderer);
+      rl_renderer_destroy(renderer);
+      renderer->shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
+      delete renderer;
+      delete[] pool_block;
+    }
+    *this = gl_suite{};
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+};
+
+}  // namespace render_test

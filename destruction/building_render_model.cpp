@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t RECORD_NONE = 0xffff;
 constexpr int SHAKE_KIND_COUNT = 3;
 constexpr uint32_t DETACHED_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_IN | FADER_MATERIAL_EFFECT;  // 0x0B
 constexpr uint32_t DESTROYED_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_OUT | FADER_TO_MODEL;       // 0x25

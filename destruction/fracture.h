@@ -11,7 +11,7 @@
 #include "world/object_handle.h"
 
 class object;
-struct prop_block;
+class prop_block;
 class zvk_mover;
 struct zvk_destroyable_shape;
 

@@ -228,7 +228,7 @@ void rl_terrain_renderer::classify(const vector3& eye) {
       selector = 1, band = middle_band.entries, count = &middle_band.count;
     }
     selector_of(e) = selector;
-    if (*count < RL_TERRAIN_BAND_CAPACITY) band[(*count)++] = e;
+    if (*count < band_capacity && *count < RL_TERRAIN_BAND_CAPACITY) band[(*count)++] = e;
   }
   low_detail.count = 0;
   for (int32_t i = 0; i < low_detail_input.count; ++i) {

@@ -83,6 +83,7 @@ class alignas(16) rl_terrain_renderer final : public rl_base_object {
   rl_terrain_band<RL_TERRAIN_LOW_DETAIL_CAPACITY> low_detail;
   rl_scene_renderer* scene_renderer = nullptr;
   vector3 camera_position;
+  int32_t band_capacity = RL_TERRAIN_BAND_CAPACITY;  // each band's room (lowered by the checks)
   rl_terrain_far_pass last_far_pass;
 };
 

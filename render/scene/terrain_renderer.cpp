@@ -108,7 +108,7 @@ void query_partition(rl_scene* scene, int32_t partition, const view_frustum* fru
   const int32_t n = p->query(found, RL_TERRAIN_LOW_DETAIL_CAPACITY, box, RL_PARTITION_ANY_TYPE);
   for (int32_t i = 0; i < n; ++i) {
     rl_scene_entity* e = found[i];
-    if ((e->flags & RL_ENTITY_HIDDEN) != 0) continue;
+    if ((e->flags & (RL_ENTITY_HIDDEN | RL_ENTITY_NOT_DRAWN)) != 0) continue;
     if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e);
     if (frustum != nullptr && frustum->plane_count > 0 && view_frustum_sphere_box_outside(e->world_bounds, *frustum))
       continue;
@@ -124,9 +124,9 @@ void step_cull(rl_scene_renderer* r, rl_scene_frame& frame) {
   int32_t kept = 0;
   for (int32_t i = 0; i < r->visible.count; ++i) {
     rl_scene_entity* e = r->visible.entities[i];
-    if (e->visibility_list == RL_LIST_HEIGHT_MESH)
-      g_terrain->height_input.add(e);
-    else
+    if (e->visibility_list == RL_LIST_HEIGHT_MESH) {
+      if ((e->flags & RL_ENTITY_NOT_DRAWN) == 0) g_terrain->height_input.add(e);
+    } else
       r->visible.entities[kept++] = e;
   }
   r->visible.count = kept;

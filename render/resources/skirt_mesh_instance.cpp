@@ -15,7 +15,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_pool_described = (rl_skirt_mesh_instance_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_skirt_mesh_instance_pool(), true);
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_pool_described = (rl_terrain_occluder_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_terrain_occluder_pool(), true);
 
 vector3 normalized(const vector3& v) {
   const float length = vector3_length(v);

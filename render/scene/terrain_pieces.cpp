@@ -21,7 +21,7 @@ rl_object_pool& pool_of(const char* name, uint32_t tag, uint32_t capacity) {
 }
 
 // Described at static initialisation, so the factory's start-up builds the pools.
-[[maybe_unused]] const bool g_pools_described =
+[[maybe_unused]] const bool POOLS_DESCRIBED =
     (rl_height_mesh_instance_pool(), rl_low_lod_mesh_instance_pool(), rl_landmark_lod_mesh_instance_pool(), true);
 
 matrix43 identity_at(const vector3& position) {

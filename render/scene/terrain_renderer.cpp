@@ -79,7 +79,8 @@ void hide_occluded(rl_scene_renderer* r, rl_scene_frame& frame, const vector3& e
     auto* o = static_cast<rl_terrain_occluder*>(scene->occluders[i]);
     if (o->tag != RL_TERRAIN_OCCLUDER_TAG) continue;
     o->update(eye);
-    if (frame.camera->frustum.plane_count > 0 && view_frustum_sphere_box_outside(o->world_bounds, frame.camera->frustum))
+    if (frame.camera->frustum.plane_count > 0 &&
+        view_frustum_sphere_box_outside(o->world_bounds, frame.camera->frustum))
       continue;
     if (o->is_useful(eye)) useful[count++] = o;
   }
@@ -233,7 +234,8 @@ void rl_terrain_renderer::classify(const vector3& eye) {
   low_detail.count = 0;
   for (int32_t i = 0; i < low_detail_input.count; ++i) {
     rl_scene_entity* e = low_detail_input.entries[i];
-    if (is_low_detail(e) && low_detail.count < RL_TERRAIN_LOW_DETAIL_CAPACITY) low_detail.entries[low_detail.count++] = e;
+    if (is_low_detail(e) && low_detail.count < RL_TERRAIN_LOW_DETAIL_CAPACITY)
+      low_detail.entries[low_detail.count++] = e;
   }
 }
 

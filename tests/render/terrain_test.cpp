@@ -284,12 +284,8 @@ TEST_F(terrain, an_occluder_hides_the_volume_behind_it_from_the_viewpoint) {
   const struct {
     vector3 p;
     bool hidden;
-  } front[] = {{{5, 5, -10}, true},
-               {{5, -50, -10}, true},  // no plane along the lower edge
-               {{5, 30, -10}, false},
-               {{-20, 5, -10}, false},
-               {{30, 5, -10}, false},
-               {{5, 5, 10}, false}};
+  } front[] = {{{5, 5, -10}, true},   {{5, -50, -10}, true},  // no plane along the lower edge
+               {{5, 30, -10}, false}, {{-20, 5, -10}, false}, {{30, 5, -10}, false}, {{5, 5, 10}, false}};
   for (const auto& c : front)
     EXPECT_EQ(view_frustum_contains_point(c.p, o->hidden), c.hidden) << c.p.x << " " << c.p.y << " " << c.p.z;
   o->update({5, 5, -20});
@@ -311,7 +307,7 @@ TEST_F(terrain, an_occluder_hides_the_volume_behind_it_from_the_viewpoint) {
 TEST_F(terrain, usefulness_needs_five_hundred_square_units_facing_the_camera) {
   rl_terrain_occluder* small = wall(made, 0, 10, 0, 0, 10, 0);
   small->update({5, 10, 20});
-  EXPECT_FALSE(small->is_useful({5, 10, 20}));  // area 100 head on
+  EXPECT_FALSE(small->is_useful({5, 10, 20}));                // area 100 head on
   rl_terrain_occluder* big = wall(made, 0, 20, 0, 0, 30, 0);  // area 600
   big->update({0, 0, 0});
   // The camera in the plane y = 20 of the upper edge, at angle a from the normal: |n . d| = cos a.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/hash.h"
 #include "base/message.h"
 #include "physics/collision_model.h"
 #include "tools/collision_writer.h"
@@ -255,12 +256,12 @@ bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& 
 
 }  // namespace
 
-material_record_desc terrain_plain_material(uint32_t name_crc) {
+material_record_desc terrain_plain_material(uint32_t material_name) {
   material_record_desc m;
-  m.shader_crc = 0x7E44A1Bu;
-  m.name_crc = name_crc;
-  m.vector_names = {0x1234u};
-  m.vectors = {{1.0f, 1.0f, 1.0f, 1.0f}};
+  m.shader_crc = ::name_crc("mat_terrain");
+  m.name_crc = material_name;
+  m.vector_names = {::name_crc("Ground_colour")};
+  m.vectors = {{0.45f, 0.55f, 0.3f, 1.0f}};
   return m;
 }
 

@@ -97,6 +97,7 @@ bool landmark_lod_load(const char* name, const uint8_t* cpu, size_t cpu_size, co
   }
   r->instance->box_min = r->box_min;
   r->instance->box_max = r->box_max;
+  rl_instance_commit(r->instance);
   r->key = key;
   r->used = true;
   return true;

@@ -266,7 +266,16 @@ void terrain_attach(zvk_terrain* terrain, object* zone_object) {
     if (p.instance) {
       p.instance->box_min = p.box_min;
       p.instance->box_max = p.box_max;
+      rl_instance_commit(p.instance);
     }
+  }
+  // One terrain occluder per occluder record (bottom, top, x0, z0, x1, z1).
+  for (size_t i = 0; r->occluder_instances.empty() && i + 6 <= r->occluders.size(); i += 6) {
+    rl_instance* o = rl_instance_create(RL_INSTANCE_OCCLUDER, nullptr, nullptr, vector3{}, matrix33{});
+    if (!o) break;
+    for (int k = 0; k < 6; ++k) o->occluder[k] = r->occluders[i + size_t(k)];
+    rl_instance_commit(o);
+    r->occluder_instances.push_back(o);
   }
   for (terrain_static_object& s : r->static_objects) {
     if (s.body != BODY_NONE) continue;
@@ -284,6 +293,8 @@ void terrain_detach(zvk_terrain* terrain) {
     rl_instance_destroy(p.instance);
     p.instance = nullptr;
   }
+  for (rl_instance* o : r->occluder_instances) rl_instance_destroy(o);
+  r->occluder_instances.clear();
   for (terrain_static_object& s : r->static_objects) {
     if (s.body == BODY_NONE) continue;
     physkit_rigid_body_release(s.body);
@@ -305,6 +316,7 @@ bool terrain_subzone_attach(terrain_subzone* subzone, zvk_terrain* terrain) {
       p.instance->value = p.value;
       p.instance->box_min = p.box_min;
       p.instance->box_max = p.box_max;
+      rl_instance_commit_height_piece(p.instance, r->position);
     }
   }
   for (subzone_mesh_record& m : r->mesh_records) {
@@ -319,11 +331,12 @@ bool terrain_subzone_attach(terrain_subzone* subzone, zvk_terrain* terrain) {
     for (subzone_seam& seam : s.seams) {
       if (seam.chunk_instance) seam.chunk_instance->terrain_material_map = t->material_map;
       if (seam.skirt_instance) seam.skirt_instance->terrain_material_map = t->material_map;
+      rl_instance_commit(seam.skirt_instance);
     }
   }
   const uint32_t number = r->number % TERRAIN_PATCHES;
   t->subzones[number] = subzone;
-  if (t->patches[number].instance) t->patches[number].instance->hidden_all = true;
+  rl_instance_set_hidden(t->patches[number].instance, true);
   subzone->attached = true;
   return true;
 }
@@ -347,7 +360,7 @@ void terrain_subzone_detach(terrain_subzone* subzone, zvk_terrain* terrain) {
   if (terrain && terrain->record) {
     terrain_record* t = terrain->record;
     if (t->subzones[number] == subzone) t->subzones[number] = nullptr;
-    if (t->patches[number].instance) t->patches[number].instance->hidden_all = false;
+    rl_instance_set_hidden(t->patches[number].instance, false);
   }
   subzone->attached = false;
 }

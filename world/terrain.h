@@ -102,7 +102,8 @@ struct terrain_subzone;
 
 struct terrain_record {
   vector3 origin;
-  std::vector<float> occluders;  // six floats (two corners) each
+  std::vector<float> occluders;                  // six floats (two corners) each
+  std::vector<rl_instance*> occluder_instances;  // their terrain occluders while attached
   rl_material_map* material_map = nullptr;
   terrain_material_set materials;  // B materials, then the A extra handles appended
   uint32_t appended_handles = 0;   // A

@@ -27,6 +27,7 @@
 #include "render/scene/render_callbacks.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
+#include "render/scene/terrain_renderer.h"
 #include "ui/hud_render_services.h"
 
 namespace {
@@ -243,6 +244,7 @@ bool render_world_init(const rl_display_settings& settings) {
   if (!rl_factory_startup(settings)) return false;
   if (rl_state_manager* state = rl_context_state_manager()) state->lazy_mode = 0;
   if (!create_scene()) return false;  // the reason is in the message buffer
+  if (!rl_terrain_renderer_startup()) return false;
   g_main_camera = rl_camera_new();
   if (g_main_camera == nullptr) return false;
   rl_camera_set_main(g_main_camera);
@@ -258,6 +260,7 @@ void render_world_shutdown() {
   if (rl_render_commands_queued() > 0) rl_run_render_commands();
   // MINIMAL: the shadow system and the particle renderer are not built; they are released here,
   // before the factory shut-down, once they exist.
+  rl_terrain_renderer_shutdown();
   if (g_scene != nullptr) {
     if (rl_scene_default() == g_scene) rl_scene_set_default(nullptr);
     g_scene->release();

@@ -16,6 +16,7 @@ namespace {
 
 struct light_scene : render_test::partition_fixture {
   rl_scene* scene = nullptr;
+  rl_scene_hooks kept_hooks = rl_scene_hooks_get();  // the program's, given back afterwards
 
   void SetUp() override {
     partition_fixture::SetUp();
@@ -32,7 +33,7 @@ struct light_scene : render_test::partition_fixture {
     rl_render_commands_set_deferred(false);
     rl_run_render_commands();
     scene->release();
-    rl_scene_hooks_get() = {};
+    rl_scene_hooks_get() = kept_hooks;
   }
   void TearDown() override {
     partition_fixture::TearDown();

@@ -35,6 +35,7 @@ struct released_object final : rl_base_object {
 
 struct scene_fixture : render_test::partition_fixture {
   rl_scene* scene = nullptr;
+  rl_scene_hooks kept_hooks = rl_scene_hooks_get();  // the program's, given back afterwards
 
   void SetUp() override {
     partition_fixture::SetUp();
@@ -50,7 +51,7 @@ struct scene_fixture : render_test::partition_fixture {
     rl_run_render_commands();
     if (scene != nullptr) scene->release();
     scene = nullptr;
-    rl_scene_hooks_get() = {};
+    rl_scene_hooks_get() = kept_hooks;
   }
   rl_quadtree* tree(int slot) { return static_cast<rl_quadtree*>(scene->partitions[slot]); }
 };

@@ -1,0 +1,125 @@
+// The material-effect requests: 1,000 requests posted in one frame (three budget categories and
+// three size classes; a quarter repeat an earlier spot with a weaker or stronger scale and merge;
+// every 16th is forced and evicts once its budget is full; a tenth of the small ones lie past
+// 75 m), then one frame update and the level clear. The anchor ("bm_material_effect_anchor_merge") is
+// a naive pairwise merge of the same 1,000 requests: each one against every kept one, the stronger
+// of two closer than the larger strength kept. Measured: the request path about 0.5x the anchor
+// (the budgets hold the pool near 130 records, so each merge scan is shorter than the anchor's).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "camera/camera_position.h"
+#include "destruction/material_effect_requests.h"
+#include "effects/effect_records.h"
+#include "render/scene/render_world.h"
+
+namespace {
+
+constexpr int REQUESTS = 1000;
+constexpr int32_t ROWS[] = {5, 6, 7};  // budget categories 1, 2 and 3
+constexpr float RADII[] = {1.0f, 1.5f, 2.0f};
+
+struct bench_request {
+  material_effect_params params;
+  float strength = 0.0f;  // the row's radius times the scale: the merge distance
+};
+
+uint32_t next_random(uint32_t& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return seed >> 8;
+}
+
+float random_range(uint32_t& seed, float lo, float hi) {
+  return lo + (hi - lo) * static_cast<float>(next_random(seed) & 0xffff) / 65535.0f;
+}
+
+const std::vector<bench_request>& requests() {
+  static const std::vector<bench_request> list = [] {
+    std::vector<bench_request> out(REQUESTS);
+    uint32_t seed = 12345;
+    for (int i = 0; i < REQUESTS; ++i) {
+      bench_request& b = out[i];
+      material_effect_params& p = b.params;
+      const int row = static_cast<int>(next_random(seed) % 3);
+      p.kind = MATERIAL_EFFECT_IMPACT;
+      p.effect_id = ROWS[row];
+      p.size_class = static_cast<int>(next_random(seed) % 3);
+      p.forced = i % 16 == 15;
+      if (i % 4 == 3) {
+        // A repeat near an earlier spot, weaker or stronger.
+        const bench_request& earlier = out[next_random(seed) % static_cast<uint32_t>(i)];
+        p.position = earlier.params.position + vector3{0.2f, 0.0f, 0.1f};
+        p.strength_scale = random_range(seed, 0.5f, 2.0f);
+      } else {
+        const float reach = (p.size_class == 0 && i % 10 == 0) ? 90.0f : 60.0f;
+        p.position = {random_range(seed, -reach, reach), random_range(seed, -5.0f, 15.0f),
+                      random_range(seed, -reach, reach)};
+        p.strength_scale = random_range(seed, 0.5f, 1.5f);
+      }
+      b.strength = RADII[row] * p.strength_scale;
+    }
+    return out;
+  }();
+  return list;
+}
+
+void install() {
+  for (int i = 0; i < 3; ++i) {
+    effect_category_stand_in(ROWS[i], i + 1);
+    effect_radius_stand_in(ROWS[i], RADII[i]);
+  }
+  material_effect_hooks_reset();
+  material_effect_clear();
+  effect_records_clear();
+  camera_set_world_position({0.0f, 0.0f, 0.0f});
+  camera_view_clear();
+}
+
+void bm_material_effect_requests_frame(benchmark::State& state) {
+  install();
+  const std::vector<bench_request>& list = requests();
+  int added = 0;
+  for (auto _ : state) {
+    added = 0;
+    for (const bench_request& b : list) added += material_effect_request_add(b.params);
+    material_effect_frame();
+    benchmark::DoNotOptimize(added);
+    material_effect_clear();
+  }
+  state.counters["added"] = added;
+  effect_records_clear();
+  camera_view_reset();
+}
+BENCHMARK(bm_material_effect_requests_frame);
+
+struct kept_request {
+  vector3 position;
+  float strength;
+};
+
+void bm_material_effect_anchor_merge(benchmark::State& state) {
+  const std::vector<bench_request>& list = requests();
+  std::vector<kept_request> kept;
+  kept.reserve(REQUESTS);
+  for (auto _ : state) {
+    kept.clear();
+    for (const bench_request& b : list) {
+      bool merged = false;
+      for (kept_request& k : kept) {
+        const float reach = k.strength > b.strength ? k.strength : b.strength;
+        if (vector3_distance_squared(k.position, b.params.position) >= reach * reach) continue;
+        if (k.strength < b.strength) k = {b.params.position, b.strength};
+        merged = true;
+        break;
+      }
+      if (!merged) kept.push_back({b.params.position, b.strength});
+    }
+    benchmark::DoNotOptimize(kept.data());
+  }
+  state.counters["kept"] = static_cast<double>(kept.size());
+}
+BENCHMARK(bm_material_effect_anchor_merge);
+
+}  // namespace

@@ -38,8 +38,8 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   gfx->clear_log();
   frame();
 
-  const std::vector<std::string> want = {"cull",        "lists",     "depth prepass", "opaque",    "sky",
-                                         "first extra", "main list", "second extra",  "composite", "overlay"};
+  const std::vector<std::string> want = {"cull",      "lists",        "depth prepass", "opaque",    "sky",    "first extra",
+                                         "main list", "second extra", "hdr prepare",   "composite", "overlay"};
   EXPECT_EQ(steps(), want);
   EXPECT_EQ(drawn, std::vector<int>{1});
 
@@ -56,9 +56,9 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   ASSERT_GE(ao_clear, 0);
   EXPECT_EQ(log[ao_clear].rfind("clear 1 1 1 1", 0), 0u) << log[ao_clear];
 
-  // The composite (the scene colour copied with "rl_blit") is the frame's last draw, into the
-  // device's own target; the optional targets were not made.
-  const int last_draw = find_last(log, "draw_user", int(log.size()));
+  // The HDR composite is the frame's last draw, into the device's own target; the optional
+  // targets were not made.
+  const int last_draw = find_last(log, "draw", int(log.size()));
   ASSERT_GE(last_draw, 0);
   const int bound = find_last(log, "set_render_targets", last_draw);
   ASSERT_GE(bound, 0);

@@ -631,7 +631,9 @@ bool rl_scene_renderer::init(uint32_t width, uint32_t height, const rl_scene_ren
   rl_device* device = creation_device();
   if (device != nullptr && !device->supports_d3d10_features()) g_advanced_terrain = false;
   blit_shader = rl_shader_find("rl_blit");
-  if (!rl_scene_post_init(this)) debug_printf("scene renderer: %s\n", thread_scratch_text());
+  // The compositors make their resources through the thread's context: here when the thread has
+  // one, else at the first frame on the render thread.
+  if (rl_context_device() != nullptr) rl_scene_post_frame_begin(this);
   return true;
 }
 
@@ -906,6 +908,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   trace_count = 0;
   if (device == nullptr || renderer == nullptr) return;
   if (restore_pending) rl_scene_renderer_restore_images(this);
+  rl_scene_post_frame_begin(this);
   // 1: metrics and texture slots.
   if (renderer->metrics != nullptr) renderer->metrics->overflow = 0;
   for (uint32_t slot = 0; slot < RL_TEXTURE_SLOT_COUNT; ++slot) rl_device_set_texture_cached(device, slot, {});

@@ -287,9 +287,31 @@ void rl_scene_post_release(rl_scene_renderer* r) {
   r->post = nullptr;
 }
 
+namespace {
+
+// True when the thread can make and release the compositors' resources; else the rebuild waits.
+bool can_rebuild(rl_scene_post* p) {
+  if (rl_context_device() != nullptr) return true;
+  p->rebuild_pending = true;
+  return false;
+}
+
+}  // namespace
+
+void rl_scene_post_frame_begin(rl_scene_renderer* r) {
+  if (rl_context_device() == nullptr) return;
+  if (r->post == nullptr) {
+    if (!rl_scene_post_init(r)) debug_printf("scene renderer compositors: %s\n", thread_scratch_text());
+    return;
+  }
+  if (!r->post->rebuild_pending) return;
+  r->post->rebuild_pending = false;
+  rl_scene_post_resize(r);
+}
+
 void rl_scene_post_resize(rl_scene_renderer* r) {
   rl_scene_post* p = r->post;
-  if (p == nullptr) return;
+  if (p == nullptr || !can_rebuild(p)) return;
   const uint32_t w = r->full_size[0], h = r->full_size[1];
   rl_hdr_compositor_resize(p->hdr, w, h);
   if (p->outline_ready) rl_outline_compositor_resize(p->outline, w, h);
@@ -299,14 +321,14 @@ void rl_scene_post_resize(rl_scene_renderer* r) {
 
 void rl_scene_post_release_targets(rl_scene_renderer* r) {
   rl_scene_post* p = r->post;
-  if (p == nullptr) return;
+  if (p == nullptr || !can_rebuild(p)) return;
   rl_hdr_compositor_release_targets(p->hdr);
   rl_outline_compositor_release_targets(p->outline);
 }
 
 void rl_scene_post_create_targets(rl_scene_renderer* r) {
   rl_scene_post* p = r->post;
-  if (p == nullptr) return;
+  if (p == nullptr || !can_rebuild(p)) return;
   if (!rl_hdr_compositor_create_targets(p->hdr)) debug_printf("scene renderer: %s\n", thread_scratch_text());
   if (p->outline_ready && !rl_outline_compositor_create_targets(p->outline))
     debug_printf("scene renderer: %s\n", thread_scratch_text());

@@ -518,8 +518,6 @@ void apply_quality(const rl_quality_settings& q) {
 
 [[maybe_unused]] const bool g_installed = [] {
   rl_scene_hooks_get().create_scene_renderer = create_for_scene;
-  // Compound instances hand their individual draws in through the entry buffer.
-  rl_compound_render_hooks_get().draw_entry_add = rl_draw_entry_add;
   rl_reset_hooks& reset = rl_reset_hooks_get();
   reset.apply_quality = apply_quality;
   reset.release_scene_targets = [] {
@@ -945,10 +943,12 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     else
       cull_standin(this, frame);
     if (g_hooks.terrain_cull != nullptr) g_hooks.terrain_cull(this, frame);
-    // 7: the draw lists (compound instances measure their parts from the frame's camera).
+    // 7: the draw lists (compound instances hand in their draws through the entry buffer and
+    // measure their parts from the frame's camera).
     note_step(this, RL_FRAME_BUILD_LISTS);
+    rl_compound_render_hooks& compound = rl_compound_render_hooks_get();
+    compound.draw_entry_add = rl_draw_entry_add;
     if (camera != nullptr) {
-      rl_compound_render_hooks& compound = rl_compound_render_hooks_get();
       compound.camera_position = camera->transform.position;
       compound.camera_forward = camera->transform.orientation.forward;
     }

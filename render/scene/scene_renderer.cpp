@@ -516,7 +516,7 @@ void apply_quality(const rl_quality_settings& q) {
   rl_scene_renderer_set_settings(r, settings);
 }
 
-[[maybe_unused]] const bool g_installed = [] {
+[[maybe_unused]] const bool HOOKS_INSTALLED = [] {
   rl_scene_hooks_get().create_scene_renderer = create_for_scene;
   rl_reset_hooks& reset = rl_reset_hooks_get();
   reset.apply_quality = apply_quality;

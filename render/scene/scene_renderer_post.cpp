@@ -166,8 +166,8 @@ void composite(rl_scene_renderer* r, rl_scene_frame& frame, const rl_color_targe
   in.destination = &destination;
   rl_hdr_compositor_render(p->hdr, p->post, in, settings_of(frame));
   if (outlines_on(r))
-    rl_outline_compositor_composite(p->outline, p->post, target, r->full_size[0], r->full_size[1],
-                                    p->outline_settings, texture_of(r, RL_TARGET_QUARTER_OUTLINE));
+    rl_outline_compositor_composite(p->outline, p->post, target, r->full_size[0], r->full_size[1], p->outline_settings,
+                                    texture_of(r, RL_TARGET_QUARTER_OUTLINE));
 }
 
 // The composite (in post A) at quarter size, blurred over the diamond table into post quarter B.
@@ -214,8 +214,8 @@ void post_stage(rl_scene_renderer* r, rl_scene_frame& frame, rl_frame_step stage
       break;
     case RL_FRAME_DISTORTION:
       clear_distortion(r);
-      rl_distortion_render(&p->distortion, p->post, camera, source, texture_of(r, RL_TARGET_DISTORTION), blurred,
-                           &into, false);
+      rl_distortion_render(&p->distortion, p->post, camera, source, texture_of(r, RL_TARGET_DISTORTION), blurred, &into,
+                           false);
       break;
     case RL_FRAME_MOTION_BLUR: rl_motion_blur_render(&p->motion_blur, p->post, camera, source, depth, &into); break;
     default: break;
@@ -229,7 +229,7 @@ rl_hdr_switches hdr_switches_of(const rl_scene_renderer* r) {
   return s;
 }
 
-[[maybe_unused]] const bool g_installed = [] {
+[[maybe_unused]] const bool HOOKS_INSTALLED = [] {
   rl_scene_renderer_hooks& hooks = rl_scene_renderer_hooks_get();
   hooks.ambient_occlusion = ambient_occlusion;
   hooks.sun_shaft_mask = sun_shaft_mask;

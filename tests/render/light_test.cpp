@@ -16,6 +16,7 @@ namespace {
 
 struct light_scene : render_test::partition_fixture {
   rl_scene* scene = nullptr;
+  const rl_scene_hooks saved_hooks = rl_scene_hooks_get();
 
   void SetUp() override {
     partition_fixture::SetUp();
@@ -32,7 +33,7 @@ struct light_scene : render_test::partition_fixture {
     rl_render_commands_set_deferred(false);
     rl_run_render_commands();
     scene->release();
-    rl_scene_hooks_get() = {};
+    rl_scene_hooks_get() = saved_hooks;  // the hooks the program installed, for later tests
   }
   void TearDown() override {
     partition_fixture::TearDown();

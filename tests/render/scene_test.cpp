@@ -35,6 +35,7 @@ struct released_object final : rl_base_object {
 
 struct scene_fixture : render_test::partition_fixture {
   rl_scene* scene = nullptr;
+  const rl_scene_hooks saved_hooks = rl_scene_hooks_get();
 
   void SetUp() override {
     partition_fixture::SetUp();
@@ -50,7 +51,7 @@ struct scene_fixture : render_test::partition_fixture {
     rl_run_render_commands();
     if (scene != nullptr) scene->release();
     scene = nullptr;
-    rl_scene_hooks_get() = {};
+    rl_scene_hooks_get() = saved_hooks;  // the hooks the program installed, for later tests
   }
   rl_quadtree* tree(int slot) { return static_cast<rl_quadtree*>(scene->partitions[slot]); }
 };

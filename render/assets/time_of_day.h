@@ -70,7 +70,7 @@ struct tod_render_values {
   hdr_settings hdr;
   // Particle ambient (4), particle light colour (4), light direction (3).
   float particle_lighting[11] = {};
-  vector4 color_correct;
+  vector4 color_correct{1.0f, 1.0f, 1.0f, 1.0f};  // "color_correct_tint" default: no tint
   float color_correct_intensity = 1.0f;
 };
 const tod_render_values& tod_render_values_get();

@@ -52,8 +52,9 @@ struct rl_part_query {
 };
 
 // What the compound instances need of the scene renderer for batching and individual draws.
-// MINIMAL: the scene renderer and the batched pass are not built here; until they fill these,
-// nothing is reserved or appended and the frame's view is at the origin looking along +z.
+// The scene renderer installs the entry add and writes the frame's camera before its lists.
+// MINIMAL: the batched pass is not built (nothing is reserved) and the scene has no far-batching
+// distance yet, so no part counts as far.
 struct rl_compound_render_hooks {
   vector3 camera_position;
   vector3 camera_forward{0.0f, 0.0f, 1.0f};

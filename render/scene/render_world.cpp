@@ -21,6 +21,7 @@
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/resources/destroyable_model_instance.h"
 #include "render/resources/light.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/quadtree.h"
@@ -285,6 +286,8 @@ void render_world_set_zone_centre(render_world_zone_centre_fn fn) { g_zone_centr
 // ---- per frame ----
 
 void gameplay_render_setup() {
+  // Debris pieces moved by the simulation hand their positions to their drawing instances.
+  rl_destroyable_pieces_sync_all();
   render_callback_list_run(game_prerender_callbacks());
   render_world_update();
 }

@@ -15,6 +15,8 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/resources/compound_mesh_instance.h"
+#include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
@@ -23,6 +25,7 @@
 #include "render/scene/pointer_sort.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_renderer_post.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;
@@ -229,8 +232,8 @@ void batched_draw_standin(rl_scene_renderer* r, rl_scene_frame&, int32_t) {
   }
 }
 
-// MINIMAL: the HDR compositor is not built; the scene colour is copied as it is.
-void composite_standin(rl_scene_renderer* r, rl_scene_frame&, const rl_color_target& target) {
+// Without a composite hook the scene colour is copied as it is.
+void composite_copy(rl_scene_renderer* r, rl_scene_frame&, const rl_color_target& target) {
   rl_device* device = device_of_thread();
   if (device == nullptr) return;
   rl_texture_handle source = rl_render_target_device_texture(&r->targets[RL_TARGET_SCENE_COLOUR]);
@@ -430,14 +433,14 @@ void composite_and_post(rl_scene_renderer* r, rl_scene_frame& frame) {
   if (g_hooks.hdr_composite != nullptr)
     g_hooks.hdr_composite(r, frame, first);
   else
-    composite_standin(r, frame, first);
+    composite_copy(r, frame, first);
   if (last < 0) return;
   if (g_hooks.post_downsample != nullptr) g_hooks.post_downsample(r, frame);
   int32_t from = 0;
   for (int32_t i = 0; i <= last; ++i) {
     if (!stages[i]) continue;
     note_step(r, names[i]);
-    const uint32_t source = rl_render_target_texture(ping[from]);
+    const rl_texture_handle source = rl_render_target_device_texture(ping[from]);
     const rl_color_target& into = i == last ? frame.output : ping[1 - from]->colour_view;
     g_hooks.post_stage(r, frame, names[i], source, into);
     from = 1 - from;
@@ -513,7 +516,7 @@ void apply_quality(const rl_quality_settings& q) {
   rl_scene_renderer_set_settings(r, settings);
 }
 
-[[maybe_unused]] const bool g_installed = [] {
+[[maybe_unused]] const bool HOOKS_INSTALLED = [] {
   rl_scene_hooks_get().create_scene_renderer = create_for_scene;
   rl_reset_hooks& reset = rl_reset_hooks_get();
   reset.apply_quality = apply_quality;
@@ -575,6 +578,7 @@ rl_scene_renderer::~rl_scene_renderer() {
     if (frozen_texture.texture != 0) rl_device_release_texture(device, frozen_texture);
     if (restore_texture.texture != 0) rl_device_release_texture(device, restore_texture);
   }
+  rl_scene_post_release(this);
   rl_scene_renderer_release_targets(this);
   for (rl_render_target& target : targets) rl_render_target_destroy(&target);
   release_white_texture(device);
@@ -625,11 +629,15 @@ bool rl_scene_renderer::init(uint32_t width, uint32_t height, const rl_scene_ren
   rl_device* device = creation_device();
   if (device != nullptr && !device->supports_d3d10_features()) g_advanced_terrain = false;
   blit_shader = rl_shader_find("rl_blit");
+  // The compositors make their resources through the thread's context: here when the thread has
+  // one, else at the first frame on the render thread.
+  if (rl_context_device() != nullptr) rl_scene_post_frame_begin(this);
   return true;
 }
 
 void rl_scene_renderer_set_settings(rl_scene_renderer* r, const rl_scene_renderer_settings& settings) {
   r->settings = settings;
+  rl_scene_post_apply_settings(r);
 }
 
 void rl_scene_renderer_resize(rl_scene_renderer* r, uint32_t width, uint32_t height) {
@@ -642,6 +650,7 @@ void rl_scene_renderer_resize(rl_scene_renderer* r, uint32_t width, uint32_t hei
   const bool full = r->settings.quality_level >= 2;
   r->distortion_size[0] = full ? width : r->half_size[0];
   r->distortion_size[1] = full ? height : r->half_size[1];
+  rl_scene_post_resize(r);
 }
 
 bool rl_scene_renderer_target_wanted(const rl_scene_renderer* r, rl_scene_target t) {
@@ -677,11 +686,13 @@ void rl_scene_renderer_create_targets(rl_scene_renderer* r) {
     r->depth_multisampled =
         device->create_depth_stencil_target(r->full_size[0], r->full_size[1], uint32_t(r->settings.multisample_level));
   make_white_texture(device);
+  rl_scene_post_create_targets(r);
   r->targets_live = true;
 }
 
 void rl_scene_renderer_release_targets(rl_scene_renderer* r) {
   rl_device* device = creation_device();
+  rl_scene_post_release_targets(r);
   for (rl_render_target& target : r->targets) rl_render_target_release(&target);
   if (device != nullptr) {
     for (rl_depth_target* depth : {&r->depth_full, &r->depth_half, &r->depth_multisampled}) {
@@ -895,6 +906,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   trace_count = 0;
   if (device == nullptr || renderer == nullptr) return;
   if (restore_pending) rl_scene_renderer_restore_images(this);
+  rl_scene_post_frame_begin(this);
   // 1: metrics and texture slots.
   if (renderer->metrics != nullptr) renderer->metrics->overflow = 0;
   for (uint32_t slot = 0; slot < RL_TEXTURE_SLOT_COUNT; ++slot) rl_device_set_texture_cached(device, slot, {});
@@ -918,6 +930,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   // 2, 3: frame constants, partition housekeeping.
   rl_scene_renderer_set_frame_constants(this, frame_scene);
   if (frame_scene != nullptr && frame_scene->partitions[0] != nullptr) frame_scene->partitions[0]->update();
+  rl_deformable_mesh_instances_process_hits();
   // 4
   if (g_advanced_terrain) rl_device_set_depth_range(device, 0.0f, TERRAIN_DEPTH_MAX);
 
@@ -930,8 +943,15 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     else
       cull_standin(this, frame);
     if (g_hooks.terrain_cull != nullptr) g_hooks.terrain_cull(this, frame);
-    // 7: the draw lists.
+    // 7: the draw lists (compound instances hand in their draws through the entry buffer and
+    // measure their parts from the frame's camera).
     note_step(this, RL_FRAME_BUILD_LISTS);
+    rl_compound_render_hooks& compound = rl_compound_render_hooks_get();
+    compound.draw_entry_add = rl_draw_entry_add;
+    if (camera != nullptr) {
+      compound.camera_position = camera->transform.position;
+      compound.camera_forward = camera->transform.orientation.forward;
+    }
     build_lists(this, frame);
     // 8: from here the full-size viewport.
     if ((mode_flags & RL_MODE_CAPTURE) != 0) frame.output = targets[RL_TARGET_POST_A].colour_view;

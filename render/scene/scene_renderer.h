@@ -21,6 +21,7 @@ class rl_renderable_instance;
 class rl_scene;
 class rl_scene_entity;
 struct hdr_settings;
+struct rl_scene_post;
 
 constexpr int RL_SCENE_SWITCH_COUNT = 7;
 // Switch 0 is not read.
@@ -207,14 +208,14 @@ struct rl_scene_renderer_hooks {
   void (*outline_mask)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   // Step 21: the HDR compositor's luminance of the frame.
   void (*hdr_prepare)(rl_scene_renderer* renderer, rl_scene_frame& frame);
-  // Step 22: the tone-mapped image into `target`. MINIMAL: null copies the scene colour target
-  // with "rl_blit" until the HDR compositor exists.
+  // Step 22: the tone-mapped image into `target` (null copies the scene colour target with
+  // "rl_blit").
   void (*hdr_composite)(rl_scene_renderer* renderer, rl_scene_frame& frame, const rl_color_target& target);
   // Step 22: one post stage (RL_FRAME_DEPTH_OF_FIELD, _DISTORTION, _MOTION_BLUR) from a texture
   // into a target; the quarter-size downsample and blur come first.
   void (*post_downsample)(rl_scene_renderer* renderer, rl_scene_frame& frame);
-  void (*post_stage)(rl_scene_renderer* renderer, rl_scene_frame& frame, rl_frame_step stage, uint32_t source,
-                     const rl_color_target& target);
+  void (*post_stage)(rl_scene_renderer* renderer, rl_scene_frame& frame, rl_frame_step stage,
+                     const rl_texture_handle& source, const rl_color_target& target);
   // Step 23: the entities of the HUD layers inside the overlay rectangles.
   void (*overlay_entities)(rl_scene_renderer* renderer, rl_scene_frame& frame);
 };
@@ -230,6 +231,8 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
   // One frame (render thread).
   void render(rl_scene* scene, rl_camera* camera, const hdr_settings* hdr, const float* colour_correction);
 
+  // The compositors and post effects (render/scene/scene_renderer_post.h), made by `init`.
+  rl_scene_post* post = nullptr;
   uint32_t mode_flags = 0;
   rl_scene* scene = nullptr;
   rl_entity_list visible;

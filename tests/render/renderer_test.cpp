@@ -20,6 +20,7 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/resources/object_pool.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ struct started_renderer : testing::Test {
 
   void TearDown() override {
     if (rl_factory_started()) rl_factory_shutdown();
+    rl_object_pools_reset();  // the pools' storage went with the factory's memory
     g_hardware_profile = gfx_null_d3d10_profile();
     g_fail_d3d10 = false;
   }

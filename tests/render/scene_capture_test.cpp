@@ -95,6 +95,12 @@ TEST(scene_capture, the_demo_scene_shows_lit_boxes_over_the_fog_colour_clear) {
   const float fog_colour[3] = {0.3f, 0.45f, 0.7f};
   for (int i = 0; i < 3; ++i) scene->fog[4 + i] = fog_colour[i];
   scene->fog[0] = 0.0f;
+  // The composite without tone mapping, bloom or colour correction: the scene colour as the
+  // shader lit it.
+  scene->hdr.hdr_enabled = false;
+  scene->hdr.bloom_amount = 0.0f;
+  scene->colour_correction[4] = 0.0f;
+  render_world_main_camera()->effects = rl_camera_effects{};  // no depth of field, no motion blur
   rl_begin_frame(renderer);
   gameplay_render(true);
   gfx_image image;

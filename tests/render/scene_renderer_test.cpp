@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/core/rl_renderer_metrics.h"
+#include "render/core/rl_shader_library.h"
+#include "render/resources/compound_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
+#include "render/scene/scene_renderer_post.h"
 #include "render_world_fixture.h"
 
 namespace {
@@ -38,8 +42,9 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   gfx->clear_log();
   frame();
 
-  const std::vector<std::string> want = {"cull",        "lists",     "depth prepass", "opaque",    "sky",
-                                         "first extra", "main list", "second extra",  "composite", "overlay"};
+  const std::vector<std::string> want = {"cull",        "lists",       "depth prepass", "opaque",
+                                         "sky",         "first extra", "main list",     "second extra",
+                                         "hdr prepare", "composite",   "overlay"};
   EXPECT_EQ(steps(), want);
   EXPECT_EQ(drawn, std::vector<int>{1});
 
@@ -56,9 +61,9 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   ASSERT_GE(ao_clear, 0);
   EXPECT_EQ(log[ao_clear].rfind("clear 1 1 1 1", 0), 0u) << log[ao_clear];
 
-  // The composite (the scene colour copied with "rl_blit") is the frame's last draw, into the
-  // device's own target; the optional targets were not made.
-  const int last_draw = find_last(log, "draw_user", int(log.size()));
+  // The HDR composite is the frame's last draw, into the device's own target; the optional
+  // targets were not made.
+  const int last_draw = find_last(log, "draw", int(log.size()));
   ASSERT_GE(last_draw, 0);
   const int bound = find_last(log, "set_render_targets", last_draw);
   ASSERT_GE(bound, 0);
@@ -230,6 +235,164 @@ TEST_F(render_world_fixture, without_direct3d_10_features_ambient_occlusion_stay
   EXPECT_EQ(kinds, (std::vector<std::string>{"0", "1"}));
   EXPECT_TRUE(ao_ran);
   rl_scene_renderer_hooks_get() = saved;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int32_t>* g_pass_shaders = nullptr;
+std::vector<uint32_t>* g_pass_widths = nullptr;
+
+struct compositor_frame : render_test::render_world_fixture {
+  std::vector<int32_t> shaders;
+  std::vector<uint32_t> widths;
+
+  void SetUp() override {
+    render_world_fixture::SetUp();
+    g_pass_shaders = &shaders;
+    g_pass_widths = &widths;
+    rl_post_set_pass_observer([](int32_t shader, int32_t, uint32_t width, uint32_t) {
+      g_pass_shaders->push_back(shader);
+      g_pass_widths->push_back(width);
+    });
+  }
+  void TearDown() override {
+    rl_post_set_pass_observer(nullptr);
+    render_world_fixture::TearDown();
+  }
+
+  // Every switch on, no shadows and no multisampling, the targets made again.
+  void switches_on() {
+    rl_scene_renderer_settings settings;
+    settings.shadow_quality = 0;
+    settings.multisample_level = 0;
+    rl_scene_renderer_release_targets(scene_renderer);
+    rl_scene_renderer_set_settings(scene_renderer, settings);
+    rl_scene_renderer_create_targets(scene_renderer);
+  }
+
+  // The hand-off's update, then the camera's effects and the sun ahead, then the draw.
+  void frame_with(bool depth_of_field, bool motion_blur) {
+    render_world_update();
+    rl_camera* camera = render_world_main_camera();
+    camera->effects.dof_enabled = depth_of_field ? 1 : 0;
+    camera->effects.motion_blur_enabled = motion_blur ? 1 : 0;
+    scene->hdr.sun_position = camera->transform.position + camera->transform.orientation.forward * 1000.0f;
+    shaders.clear();
+    widths.clear();
+    gameplay_render(true);
+  }
+
+  int count_of(const char* shader) const {
+    const int32_t id = rl_shader_find(shader);
+    return id < 0 ? 0 : int(std::count(shaders.begin(), shaders.end(), id));
+  }
+};
+
+TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and_the_post_chain_into_the_output) {
+  switches_on();
+  add_probe(1, {0, 0, 10})->list_selector = 1;
+  render_test::probe* outlined = add_probe(2, {1, 0, 10});
+  outlined->list_selector = 1;
+  outlined->render_flags = 0x10;  // outline layer 0
+  scene->outline_layers[0] = 1;
+  const rl_color_target output = device->data().pending.color_target;
+  frame_with(true, true);
+  ASSERT_NE(scene_renderer->post, nullptr);
+
+  const std::vector<std::string> want = {
+      "cull",       "lists",          "depth prepass", "ambient occlusion", "opaque", "sky",
+      "sun shafts", "first extra",    "main list",     "second extra",      "glow",   "hdr prepare",
+      "composite",  "depth of field", "distortion",    "motion blur",       "overlay"};
+  EXPECT_EQ(steps(), want);
+  // Ambient occlusion at half size, the sun-shaft mask, the outline mask, edges and composite, the
+  // tone-mapped composite, the quarter downsample and blur, then the three post stages.
+  EXPECT_EQ(count_of("rl_ssao"), 1);
+  EXPECT_EQ(count_of("rl_mask_stencil"), 1);
+  EXPECT_EQ(count_of("rl_edge_detect"), 1);
+  EXPECT_EQ(count_of("rl_outline_composite"), 1);
+  EXPECT_GE(count_of("rl_hdr"), 1);
+  EXPECT_EQ(count_of("rl_depth_of_field"), 1);
+  EXPECT_EQ(count_of("rl_distortion"), 1);
+  EXPECT_EQ(count_of("rl_motion_blur"), 1);
+  ASSERT_FALSE(shaders.empty());
+  EXPECT_EQ(shaders.back(), rl_shader_find("rl_motion_blur"));
+  EXPECT_EQ(widths.back(), scene_renderer->full_size[0]);
+  // The outlined instance is drawn by the lists and once more into the outline mask.
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 2), 2);
+
+  // The motion blur, the last stage, writes the device's own target.
+  const std::vector<std::string> log = gfx->log_text();
+  const int last_draw = find_last(log, "draw", int(log.size()));
+  ASSERT_GE(last_draw, 0);
+  const int bound = find_last(log, "set_render_targets", last_draw);
+  ASSERT_GE(bound, 0);
+  EXPECT_EQ(log[bound].rfind("set_render_targets " + view_of(output), 0), 0u) << log[bound];
+  EXPECT_EQ(gfx->failure(), std::string());
+}
+
+TEST_F(compositor_frame, without_dof_and_motion_blur_distortion_alone_ends_the_chain_and_no_layer_draws_no_outline) {
+  switches_on();
+  scene->outline_layers[0] = 0;
+  frame_with(false, false);
+  std::vector<std::string> s = steps();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "depth of field"), 0);
+  EXPECT_EQ(std::count(s.begin(), s.end(), "motion blur"), 0);
+  EXPECT_EQ(std::count(s.begin(), s.end(), "distortion"), 1);
+  // No layer on: no outline passes.
+  EXPECT_EQ(count_of("rl_edge_detect"), 0);
+  EXPECT_EQ(count_of("rl_outline_composite"), 0);
+  ASSERT_FALSE(shaders.empty());
+  EXPECT_EQ(shaders.back(), rl_shader_find("rl_distortion"));
+}
+
+TEST_F(compositor_frame, a_device_reset_at_a_new_size_makes_the_compositor_targets_again_at_that_size) {
+  switches_on();
+  frame_with(false, false);
+  rl_scene_renderer_release_targets(scene_renderer);
+  rl_scene_renderer_resize(scene_renderer, 640, 360);
+  rl_scene_renderer_create_targets(scene_renderer);
+  const rl_hdr_compositor* hdr = scene_renderer->post->hdr;
+  EXPECT_EQ(hdr->bloom[0][0].width, 160u);
+  EXPECT_EQ(hdr->bloom[0][0].height, 90u);
+  EXPECT_NE(hdr->bloom[0][0].view.view, 0u);
+  EXPECT_EQ(scene_renderer->post->outline->mask.width, 160u);
+  EXPECT_NE(scene_renderer->post->outline->mask.view.view, 0u);
+  frame_with(false, false);
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(widths.back(), 640u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(compositor_frame, a_reset_on_a_thread_without_a_context_rebuilds_the_compositor_targets_at_the_next_frame) {
+  switches_on();
+  frame_with(false, false);
+  const rl_color_target before = scene_renderer->post->hdr->bloom[0][0].view;
+  std::thread hand_off([this] {
+    rl_scene_post_release_targets(scene_renderer);
+    rl_scene_post_create_targets(scene_renderer);
+  });
+  hand_off.join();
+  EXPECT_TRUE(scene_renderer->post->rebuild_pending);
+  EXPECT_EQ(scene_renderer->post->hdr->bloom[0][0].view.view, before.view);  // left alone there
+  frame_with(false, false);
+  EXPECT_FALSE(scene_renderer->post->rebuild_pending);
+  EXPECT_NE(scene_renderer->post->hdr->bloom[0][0].view.view, 0u);
+}
+
+TEST_F(compositor_frame, compound_instances_get_the_entry_add_and_the_frame_camera) {
+  rl_compound_render_hooks_get() = rl_compound_render_hooks{};
+  frame_with(false, false);
+  const rl_compound_render_hooks& hooks = rl_compound_render_hooks_get();
+  EXPECT_EQ(hooks.draw_entry_add, &rl_draw_entry_add);
+  const rl_camera* camera = render_world_main_camera();
+  EXPECT_EQ(hooks.camera_position.x, camera->transform.position.x);
+  EXPECT_EQ(hooks.camera_position.z, camera->transform.position.z);
+  EXPECT_EQ(hooks.camera_forward.z, camera->transform.orientation.forward.z);
 }
 
 }  // namespace

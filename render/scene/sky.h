@@ -92,6 +92,8 @@ void meteor_shower_write_vertices(const rl_meteor_shower& shower, float* out);
 class sky_layer {
  public:
   virtual ~sky_layer() = default;
+  // A dome layer's ten gradient colours (west 0..3, zenith, east 0..3, zenith); null for others.
+  virtual const vector4* gradient() const { return nullptr; }
 };
 
 struct rl_skybox_renderable_instance;

@@ -65,7 +65,8 @@ struct quad_strip {
 
 class sky_gl_backend final : public sky_draw_backend {
  public:
-  sky_gl_backend(rl_renderer* renderer, rl_camera* camera, bool mark) : renderer_(renderer), camera_(camera), mark_(mark) {}
+  sky_gl_backend(rl_renderer* renderer, rl_camera* camera, bool mark)
+      : renderer_(renderer), camera_(camera), mark_(mark) {}
 
   void sky_begin() override {
     rl_device* device = nullptr;
@@ -80,8 +81,8 @@ class sky_gl_backend final : public sky_draw_backend {
     if (state_ != nullptr) rl_draw_set_state(&saved_word_, saved_in_force_);
   }
   void set_blend_mode(int mode) override {
-    rl_state_word word = uint32_t(mode) | (SKY_DEPTH_VARIANT << 6) | ((mark_ ? STENCIL_MARK_MODE : 0u) << 9) |
-                         (SKY_BLEND_VARIANT << 15);
+    rl_state_word word =
+        uint32_t(mode) | (SKY_DEPTH_VARIANT << 6) | ((mark_ ? STENCIL_MARK_MODE : 0u) << 9) | (SKY_BLEND_VARIANT << 15);
     rl_draw_set_state(&word, true);
   }
   void draw_layer(sky_layer* layer, const vector3&) override {
@@ -179,8 +180,7 @@ class sky_gl_backend final : public sky_draw_backend {
   }
   void flush(int32_t shader, quad_strip& strip, const rl_constant_record& constant) {
     if (strip.quads == 0) return;
-    rl_draw_shader_user(shader, renderer_, 4, strip.used - 2, 12, RL_PRIM_STRIDE_2D, g_strip, 0, nullptr, 1,
-                        &constant);
+    rl_draw_shader_user(shader, renderer_, 4, strip.used - 2, 12, RL_PRIM_STRIDE_2D, g_strip, 0, nullptr, 1, &constant);
     g_counts.star_batches++;
     strip = quad_strip{};
   }

@@ -17,8 +17,11 @@ namespace {
 struct light_scene : render_test::partition_fixture {
   rl_scene* scene = nullptr;
 
+  rl_scene_hooks saved_hooks;  // the installed hooks, given back after the test
+
   void SetUp() override {
     partition_fixture::SetUp();
+    saved_hooks = rl_scene_hooks_get();
     ASSERT_TRUE(rl_light_pool().init(&memory));
     rl_scene_install_command_handlers();
     rl_scene_hooks_get() = {};
@@ -32,7 +35,7 @@ struct light_scene : render_test::partition_fixture {
     rl_render_commands_set_deferred(false);
     rl_run_render_commands();
     scene->release();
-    rl_scene_hooks_get() = {};
+    rl_scene_hooks_get() = saved_hooks;
   }
   void TearDown() override {
     partition_fixture::TearDown();

@@ -36,8 +36,11 @@ struct released_object final : rl_base_object {
 struct scene_fixture : render_test::partition_fixture {
   rl_scene* scene = nullptr;
 
+  rl_scene_hooks saved_hooks;  // the installed hooks, given back after the test
+
   void SetUp() override {
     partition_fixture::SetUp();
+    saved_hooks = rl_scene_hooks_get();
     rl_scene_install_command_handlers();  // other tests install their own
     rl_scene_hooks_get() = {};
     scene = rl_scene_new();
@@ -50,7 +53,7 @@ struct scene_fixture : render_test::partition_fixture {
     rl_run_render_commands();
     if (scene != nullptr) scene->release();
     scene = nullptr;
-    rl_scene_hooks_get() = {};
+    rl_scene_hooks_get() = saved_hooks;
   }
   rl_quadtree* tree(int slot) { return static_cast<rl_quadtree*>(scene->partitions[slot]); }
 };

@@ -2,6 +2,7 @@
 
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_callbacks.h"
+#include "render/scene/sky_draw.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ bool sky_init() {
   if (!g_sky) {
     g_sky = skybox_instance_new();
     if (!g_sky || !skybox_instance_add_layer(&g_dome)) return false;
+    sky_draw_set_skybox(g_sky);
   }
   if (g_node.linked) return true;
   // After the time of day's own callback, whose values it reads.
@@ -41,7 +43,7 @@ void sky_update(void*) {
     for (int i = 0; i < tod_orbital_count() && g_sky->orbital_count < TOD_ORBITALS_MAX; ++i)
       if (tod_orbital_params(i, &g_sky->orbitals[g_sky->orbital_count])) g_sky->orbital_count++;
   }
-  tod_sky_gradient(g_dome.gradient);
+  tod_sky_gradient(g_dome.colours);
   tod_cloud_lighting(&g_values.clouds);
   tod_horizon_mountain(&g_values.mountains);
   const tod_sky_values& sky = tod_sky_values_get();
@@ -61,6 +63,7 @@ const sky_dome_layer& sky_dome() { return g_dome; }
 const sky_frame_values& sky_values() { return g_values; }
 
 void sky_shutdown() {
+  sky_draw_set_skybox(nullptr);
   skybox_instance_release(g_sky);
   g_sky = nullptr;
 }

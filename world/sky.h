@@ -12,7 +12,8 @@
 // The dome layer: the sky gradient its material draws.
 class sky_dome_layer final : public sky_layer {
  public:
-  vector4 gradient[10];
+  const vector4* gradient() const override { return colours; }
+  vector4 colours[10];
 };
 
 // What the sky code read of the time of day this frame.

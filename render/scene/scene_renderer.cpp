@@ -26,6 +26,7 @@
 #include "render/scene/quadtree.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer_post.h"
+#include "render/scene/sky_draw.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;
@@ -354,10 +355,11 @@ void restore_targets(rl_device* device, const rl_scene_frame& frame) {
 void sky_and_extras(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* device) {
   frame.sun_in_front = sun_in_front(r, frame);
   note_step(r, RL_FRAME_SKY);
-  if (g_hooks.sky != nullptr) {
+  auto* sky = g_hooks.sky != nullptr ? g_hooks.sky : sky_draw_hook();
+  if (sky != nullptr) {
     if (frame.sun_in_front) clear_bound(nullptr, RL_CLEAR_STENCIL);
     rl_device_set_depth_range(device, 1.0f, 1.0f);
-    g_hooks.sky(r, frame, frame.sun_in_front);
+    sky(r, frame, frame.sun_in_front);
     rl_device_set_depth_range(device, 0.0f, 1.0f);
   }
   if (!frame.d3d10) {

@@ -4,10 +4,9 @@
 // squares, the star field (5,000 point and 1,000 billboard stars, built once from the star
 // catalogue) and the meteor shower (16 meteors crossing the sky at height 200).
 //
-// MINIMAL: renderable instances, the draw state, shaders and vertex buffers are not on this
-// branch. Layers are `sky_layer` objects and every draw goes through a `sky_draw_backend`, which
-// the renderer implements when those land; the data, the vertex contents and the draw order are
-// complete here.
+// MINIMAL: sky layers are not renderable instances yet: layers are `sky_layer` objects and every
+// draw goes through a `sky_draw_backend` (render/scene/sky_draw implements it over the sky
+// shaders); the data, the vertex contents and the draw order are complete here.
 
 #include <cstdint>
 
@@ -92,6 +91,8 @@ void meteor_shower_write_vertices(const rl_meteor_shower& shower, float* out);
 class sky_layer {
  public:
   virtual ~sky_layer() = default;
+  // A dome layer's ten gradient colours (west 0..3, zenith, east 0..3, zenith); null for others.
+  virtual const vector4* gradient() const { return nullptr; }
 };
 
 struct rl_skybox_renderable_instance;

@@ -183,7 +183,7 @@ TEST_F(sky_update, strengths_orbitals_and_insert_index) {
   EXPECT_EQ(sky_instance()->insert_index, 1);
   EXPECT_EQ(sky_instance()->orbital_count, 0);
   // The default gradient, premultiplied.
-  EXPECT_FLOAT_EQ(sky_dome().gradient[4].x, 0.858f * 3.0f);
+  EXPECT_FLOAT_EQ(sky_dome().gradient()[4].x, 0.858f * 3.0f);
   EXPECT_FLOAT_EQ(sky_values().fog[0], 100.0f);
   EXPECT_TRUE(sky_values().mountains.enabled);
   sky_shutdown();

@@ -1,0 +1,31 @@
+#pragma once
+// The sky step of the scene renderer: the skybox the sky code made, drawn at the far plane through
+// the sky shaders ("zvk-sky-dome", "zvk-orbital", "zvk-skybox-stars", "zvk-skybox-meteors").
+//
+// MINIMAL: the renderable-instance draw of sky layers and the star field's own vertex buffers are
+// not built: the dome layer is a screen quad whose shader builds the view ray from the camera, and
+// stars, orbitals and meteors are projected on the CPU and drawn as quads and lines in pixels.
+
+#include <cstdint>
+
+struct rl_scene_frame;
+class rl_scene_renderer;
+struct rl_skybox_renderable_instance;
+
+using sky_step_fn = void (*)(rl_scene_renderer* renderer, rl_scene_frame& frame, bool mark_stencil);
+
+// The skybox the sky step draws (null: the step draws nothing).
+void sky_draw_set_skybox(rl_skybox_renderable_instance* skybox);
+rl_skybox_renderable_instance* sky_draw_skybox();
+// The step to run: sky_draw_step while a skybox is set, else null.
+sky_step_fn sky_draw_hook();
+// Draws the skybox with the frame's camera (stencil marked with 1 when asked).
+void sky_draw_step(rl_scene_renderer* renderer, rl_scene_frame& frame, bool mark_stencil);
+// The clock the meteors fly by, in seconds: the renderer's frame clock unless a test sets one
+// (negative: back to the frame clock).
+void sky_draw_set_time(float seconds);
+// Draws of the last sky step: layers, orbitals, star batches, meteor batches.
+struct sky_draw_counts {
+  int32_t layers = 0, orbitals = 0, star_batches = 0, meteor_batches = 0;
+};
+sky_draw_counts sky_draw_last_counts();

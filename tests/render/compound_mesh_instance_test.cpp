@@ -136,7 +136,7 @@ struct deformables : compounds {
 };
 
 TEST_F(deformables, hits_paint_weights_towards_the_cap_and_never_lower_them) {
-  // Part 0's quad: corners at (+-0.5, +-0.5, 0); a hit at (-0.5, -0.5) reaching 2 covers all four.
+  // The first part's quad: corners at (+-0.5, +-0.5, 0); a hit at (-0.5, -0.5) reaching 2 covers all four.
   ASSERT_TRUE(rl_deformable_mesh_instance_add_hit(instance, {-0.5f, -0.5f, 0}, 2.0f, 1.0f, 200, -1));
   rl_deformable_mesh_instances_process_hits();
   EXPECT_EQ(weights(), (std::vector<int>{200, 128, 75, 128})) << "the centre corner capped, the rest by distance";

@@ -93,8 +93,7 @@ class destroyable_capture : public testing::Test {
     texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
     target_ = device_->create_render_target_view(texture_);
     depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);
-    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                     255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     white_ = device_->create_texture(2, 2, 1, 8, 1, 0, white_texel);
 
     // The camera in front of the building (at -z), looking at its middle.
@@ -206,7 +205,8 @@ class destroyable_capture : public testing::Test {
     gfx_image image;
     EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target_, &image)) << suite.gfx->failure();
     if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
-      png_write((std::string("/tmp/zvk_destroyable_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
+      png_write((std::string("/tmp/zvk_destroyable_") + name + ".png").c_str(),
+                {image.width, image.height, image.rgba});
     return image;
   }
 

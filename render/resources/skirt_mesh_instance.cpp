@@ -11,7 +11,7 @@
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/scene_renderer.h"
-#include "render/scene/terrain_pieces.h"
+#include "render/scene/terrain_meshes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/terrain_occluder.h"
-#include "render/scene/terrain_pieces.h"
+#include "render/scene/terrain_meshes.h"
 
 float rl_terrain_near_radius = 140.0f;
 uint8_t rl_render_world_ready = 0;

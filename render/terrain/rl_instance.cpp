@@ -5,7 +5,7 @@
 #include "render/resources/material.h"
 #include "render/scene/scene_membership.h"
 #include "render/scene/terrain_occluder.h"
-#include "render/scene/terrain_pieces.h"
+#include "render/scene/terrain_meshes.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
-#include "render/scene/terrain_pieces.h"
+#include "render/scene/terrain_meshes.h"
 #include "render/scene/terrain_renderer.h"
 #include "tests/base/x_display.h"
 #include "tests/build_paths.h"

@@ -14,7 +14,7 @@
 #include "render/resources/mesh.h"
 #include "render/resources/skirt_mesh_instance.h"
 #include "render/scene/terrain_occluder.h"
-#include "render/scene/terrain_pieces.h"
+#include "render/scene/terrain_meshes.h"
 #include "render/scene/terrain_renderer.h"
 #include "tests/render/render_world_fixture.h"
 #include "tools/mesh_writer.h"

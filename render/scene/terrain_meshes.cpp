@@ -1,4 +1,4 @@
-#include "render/scene/terrain_pieces.h"
+#include "render/scene/terrain_meshes.h"
 
 #include <cmath>
 

@@ -21,48 +21,48 @@ struct human;
 struct level_object_state;
 
 // The script events that reach the handlers.
-constexpr int SPECIAL_EVENT_STREAMED_IN = 30;
-constexpr int SPECIAL_EVENT_DAMAGED = 0;
-constexpr int SPECIAL_EVENT_DESTROYED = 2;
-constexpr int SPECIAL_EVENT_ACTION_NODE = 51;
-constexpr int SPECIAL_EVENT_TOUCH = 55;
-constexpr int SPECIAL_HANDLERS = 4;  // slots: 30, 0, 2, 51 in this order
-constexpr int SPECIAL_ENTRIES_MAX = 64;
-constexpr int SPECIAL_HANDLER_REMOVE = 1;
+constexpr int MACHINE_EVENT_STREAMED_IN = 30;
+constexpr int MACHINE_EVENT_DAMAGED = 0;
+constexpr int MACHINE_EVENT_DESTROYED = 2;
+constexpr int MACHINE_EVENT_ACTION_NODE = 51;
+constexpr int MACHINE_EVENT_TOUCH = 55;
+constexpr int MACHINE_HANDLERS = 4;  // slots: 30, 0, 2, 51 in this order
+constexpr int MACHINE_ENTRIES_MAX = 64;
+constexpr int MACHINE_HANDLER_REMOVE = 1;
 constexpr uint8_t OBJECT_TYPE_ACTION_NODE = 28;
 
-constexpr float SPECIAL_ROTOR_HIT = 1000.0f;
-constexpr int SPECIAL_HIT_KIND = 4;
-constexpr int32_t SPECIAL_BLADE_TIMER_MS = 3000;
-constexpr int32_t SPECIAL_BLADE_HIT_LEFT_MS = 1750;
-constexpr int32_t SPECIAL_TANK_TIP_MS = 3000;
-constexpr float SPECIAL_UPRIGHT = 0.9f;
-constexpr float SPECIAL_LEVEL_BLADE = 0.1f;
-constexpr float SPECIAL_GROUP_LOST = 0.4f;
+constexpr float MACHINE_ROTOR_HIT = 1000.0f;
+constexpr int MACHINE_HIT_KIND = 4;
+constexpr int32_t MACHINE_BLADE_TIMER_MS = 3000;
+constexpr int32_t MACHINE_BLADE_HIT_LEFT_MS = 1750;
+constexpr int32_t MACHINE_TANK_TIP_MS = 3000;
+constexpr float MACHINE_UPRIGHT = 0.9f;
+constexpr float MACHINE_LEVEL_BLADE = 0.1f;
+constexpr float MACHINE_GROUP_LOST = 0.4f;
 constexpr uint8_t LEVEL_OBJECT_GRINDER_RUNS = 0x80;
 constexpr uint32_t GAMEPLAY_PA_SPEAKER = 0x4000;
 
 // A handler gets its mover, the event and the event's value; 1 removes it (its slot is cleared).
-using special_mover_handler = int (*)(object_mover* mover, int event, float value);
+using machine_mover_handler = int (*)(object_mover* mover, int event, float value);
 
 // The handler slot of a script event; -1 for other events.
-int special_handler_slot(int event);
+int machine_handler_slot(int event);
 
-struct special_mover_entry;
+struct machine_mover_entry;
 // An entry's callback gets the entry's index.
-using special_entry_callback = void (*)(int index);
+using machine_entry_callback = void (*)(int index);
 
-struct special_mover_entry {
+struct machine_mover_entry {
   object_handle mover = OBJECT_HANDLE_NONE;
   int listener = -1;  // a script listener the entry owns, -1 none
   timestamp time;     // the entry's own timer
-  special_entry_callback callback = nullptr;
+  machine_entry_callback callback = nullptr;
 };
 
 // What the machines call elsewhere; each entry has a default (below) until its owner fills it.
-struct special_mover_hooks {
+struct machine_mover_hooks {
   // The mover's four handlers. Default: a table of this module keyed by the mover (7,072 movers).
-  special_mover_handler* (*handlers)(object_mover* mover);
+  machine_mover_handler* (*handlers)(object_mover* mover);
   // The mover's level-object state (from its "props" record). Default: none.
   level_object_state* (*level_state)(object_mover* mover);
   // The mover's chunk tags. Default: the tags of the chunk it streamed in with.
@@ -102,37 +102,37 @@ struct special_mover_hooks {
   void (*ragdoll_point_impulse)(human* h, const vector3& impulse, const vector3& point);
   void (*grinder_impact)(const vector3& point);
 };
-special_mover_hooks& special_mover_hooks_get();
-void special_mover_hooks_reset();
+machine_mover_hooks& machine_mover_hooks_get();
+void machine_mover_hooks_reset();
 
 // Clears the mover's handlers and, unless it is a debris piece, sets them by its properties name.
-void special_mover_handlers_choose(object_mover* mover);
+void machine_mover_handlers_choose(object_mover* mover);
 // The mover's handler of a script event (null for none).
-special_mover_handler special_mover_handler_of(object_mover* mover, int event);
+machine_mover_handler machine_mover_handler_of(object_mover* mover, int event);
 // Calls the mover's handler of the event (clearing it when it returns 1); false without one.
-bool special_mover_handle_event(object_mover* mover, int event, float value);
+bool machine_mover_handle_event(object_mover* mover, int event, float value);
 
 // At world load: empties the entry list and registers the four script listeners.
-bool special_mover_listeners_register();
+bool machine_mover_listeners_register();
 // The listener of events 30, 0, 2 and 51: finds the mover (for 51 the parent of the action node)
 // and calls its handler.
-int special_mover_listener(int event, uint32_t handle, uint32_t other, float value, uint32_t data);
+int machine_mover_listener(int event, uint32_t handle, uint32_t other, float value, uint32_t data);
 
 // ---- per-frame entries ----
-int special_mover_entry_add(const special_mover_entry& entry);  // index, or -1 when full
-void special_mover_entry_remove(int index);                     // later entries shift down
-int special_mover_entry_find(object_handle mover);
-void special_mover_entry_remove_by_handle(object_handle mover);
-special_mover_entry* special_mover_entry_at(int index);
-int special_mover_entry_count();
+int machine_mover_entry_add(const machine_mover_entry& entry);  // index, or -1 when full
+void machine_mover_entry_remove(int index);                     // later entries shift down
+int machine_mover_entry_find(object_handle mover);
+void machine_mover_entry_remove_by_handle(object_handle mover);
+machine_mover_entry* machine_mover_entry_at(int index);
+int machine_mover_entry_count();
 // Empties the list; the listeners the entries own are removed.
-void special_mover_entries_clear();
+void machine_mover_entries_clear();
 // Per frame: each entry's callback; entries without a live mover or a callback are removed.
-void special_mover_pass();
+void machine_mover_pass();
 
 // ---- default effects ----
-void special_mover_effects_start(object_mover* mover);
-void special_mover_effects_stop(object_mover* mover);
+void machine_mover_effects_start(object_mover* mover);
+void machine_mover_effects_stop(object_mover* mover);
 
 // Everything of this module, the ladders and the inventory item table that the program starts:
 // the listeners, the per-frame pass and the table hooks. Call once at start-up.

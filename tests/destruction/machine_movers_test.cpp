@@ -1,5 +1,5 @@
-// Special machine movers: handler choice, the per-frame entries and the machines' behaviour.
-#include "destruction/special_movers.h"
+// Machine movers: handler choice, the per-frame entries and the machines' behaviour.
+#include "destruction/machine_movers.h"
 
 #include <map>
 
@@ -86,16 +86,16 @@ struct effect_log {
 };
 effect_log g_log;
 
-class special_movers_test : public world_test {
+class machine_movers_test : public world_test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(register_classes());
     world_test::SetUp();
     g_log = effect_log();
     states.clear();
-    special_mover_hooks_reset();
-    special_mover_entries_clear();
-    special_mover_hooks& h = special_mover_hooks_get();
+    machine_mover_hooks_reset();
+    machine_mover_entries_clear();
+    machine_mover_hooks& h = machine_mover_hooks_get();
     h.level_state = [](object_mover* m) -> level_object_state* {
       auto found = states.find(m);
       return found == states.end() ? nullptr : &found->second;
@@ -117,8 +117,8 @@ class special_movers_test : public world_test {
     for (auto& info : infos_) info = level_object_info();
   }
   void TearDown() override {
-    special_mover_entries_clear();
-    special_mover_hooks_reset();
+    machine_mover_entries_clear();
+    machine_mover_hooks_reset();
     world_test::TearDown();
   }
 
@@ -137,7 +137,7 @@ class special_movers_test : public world_test {
     for (auto& e : s.effects) e = OBJECT_HANDLE_NONE;
     s.values[0] = s.values[1] = -1;
     states[m] = s;
-    special_mover_handlers_choose(m);
+    machine_mover_handlers_choose(m);
     return m;
   }
   test_general* general() { return static_cast<test_general*>(create("test_general", {}, z_)); }
@@ -155,7 +155,7 @@ class special_movers_test : public world_test {
   int used_ = 0;
 };
 
-TEST_F(special_movers_test, handlers_are_chosen_by_the_properties_name) {
+TEST_F(machine_movers_test, handlers_are_chosen_by_the_properties_name) {
   const struct {
     const char* name;
     bool on[4];  // events 30, 0, 2, 51
@@ -170,55 +170,55 @@ TEST_F(special_movers_test, handlers_are_chosen_by_the_properties_name) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     test_machine* m = mover(row.name);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(special_mover_handler_of(m, events[i]) != nullptr, row.on[i]) << events[i];
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(machine_mover_handler_of(m, events[i]) != nullptr, row.on[i]) << events[i];
   }
   // A public-address speaker by its gameplay record; a debris piece has none at all.
   gameplay_properties speaker_props;
   speaker_props.chunk_flags = GAMEPLAY_PA_SPEAKER;
   test_machine* speaker = mover("some_crate");
   speaker->mover_props = &speaker_props;
-  special_mover_handlers_choose(speaker);
-  EXPECT_NE(special_mover_handler_of(speaker, 0), nullptr);
-  EXPECT_EQ(special_mover_handler_of(speaker, 2), nullptr);
+  machine_mover_handlers_choose(speaker);
+  EXPECT_NE(machine_mover_handler_of(speaker, 0), nullptr);
+  EXPECT_EQ(machine_mover_handler_of(speaker, 2), nullptr);
   speaker->mover_flags |= MOVER_DEBRIS;
-  special_mover_handlers_choose(speaker);
-  EXPECT_EQ(special_mover_handler_of(speaker, 30), nullptr);
+  machine_mover_handlers_choose(speaker);
+  EXPECT_EQ(machine_mover_handler_of(speaker, 30), nullptr);
 }
 
-TEST_F(special_movers_test, entries_fill_to_64_and_removal_shifts_the_later_ones) {
+TEST_F(machine_movers_test, entries_fill_to_64_and_removal_shifts_the_later_ones) {
   test_machine* m = mover("some_crate");
-  special_mover_entry e;
+  machine_mover_entry e;
   e.callback = [](int) {};
-  for (int i = 0; i < SPECIAL_ENTRIES_MAX; ++i) {
+  for (int i = 0; i < MACHINE_ENTRIES_MAX; ++i) {
     e.mover = 1000u + static_cast<uint32_t>(i);
-    ASSERT_EQ(special_mover_entry_add(e), i);
+    ASSERT_EQ(machine_mover_entry_add(e), i);
   }
-  EXPECT_EQ(special_mover_entry_add(e), -1);
+  EXPECT_EQ(machine_mover_entry_add(e), -1);
   EXPECT_NE(std::string(thread_scratch_text()).find("64"), std::string::npos);
-  special_mover_entry_remove(3);
-  EXPECT_EQ(special_mover_entry_at(3)->mover, 1004u);
-  EXPECT_EQ(special_mover_entry_find(1063u), 62);
-  special_mover_entry_remove_by_handle(1063u);
-  EXPECT_EQ(special_mover_entry_count(), 62);
+  machine_mover_entry_remove(3);
+  EXPECT_EQ(machine_mover_entry_at(3)->mover, 1004u);
+  EXPECT_EQ(machine_mover_entry_find(1063u), 62);
+  machine_mover_entry_remove_by_handle(1063u);
+  EXPECT_EQ(machine_mover_entry_count(), 62);
   // Full again: a windmill blade's damage falls back to its default effects.
   e.mover = 1;
-  special_mover_entry_add(e);
-  special_mover_entry_add(e);
+  machine_mover_entry_add(e);
+  machine_mover_entry_add(e);
   test_machine* blade = mover("0101windmill_a_blades");
-  EXPECT_TRUE(special_mover_handle_event(blade, 0, 0.5f));
+  EXPECT_TRUE(machine_mover_handle_event(blade, 0, 0.5f));
   EXPECT_EQ(running_effects(blade), 3);
-  EXPECT_EQ(special_mover_entry_find(blade->handle), -1);
+  EXPECT_EQ(machine_mover_entry_find(blade->handle), -1);
   // The pass drops entries whose movers do not resolve; the live one stays.
-  special_mover_entries_clear();
+  machine_mover_entries_clear();
   e.mover = m->handle;
-  special_mover_entry_add(e);
+  machine_mover_entry_add(e);
   e.mover = 0x12345678u;
-  special_mover_entry_add(e);
-  special_mover_pass();
-  EXPECT_EQ(special_mover_entry_count(), 1);
+  machine_mover_entry_add(e);
+  machine_mover_pass();
+  EXPECT_EQ(machine_mover_entry_count(), 1);
 }
 
-TEST_F(special_movers_test, a_damaged_windmill_blade_hits_the_rotors_once_then_drops_its_ties) {
+TEST_F(machine_movers_test, a_damaged_windmill_blade_hits_the_rotors_once_then_drops_its_ties) {
   test_machine* blade = mover("0101windmill_a_blades");
   test_machine* hub = mover("0101windmill_a");
   test_general* rotors[2] = {general(), general()};
@@ -232,13 +232,13 @@ TEST_F(special_movers_test, a_damaged_windmill_blade_hits_the_rotors_once_then_d
   g_log.links[plain_constraint->handle] = {hub->handle, 2};
   object_handle constraint_handle = constraint->handle;
 
-  ASSERT_TRUE(special_mover_handle_event(blade, 0, 0.25f));
-  ASSERT_GE(special_mover_entry_find(blade->handle), 0);
-  EXPECT_TRUE(special_mover_handle_event(blade, 0, 0.5f));  // a second damage event adds nothing
-  EXPECT_EQ(special_mover_entry_count(), 1);
+  ASSERT_TRUE(machine_mover_handle_event(blade, 0, 0.25f));
+  ASSERT_GE(machine_mover_entry_find(blade->handle), 0);
+  EXPECT_TRUE(machine_mover_handle_event(blade, 0, 0.5f));  // a second damage event adds nothing
+  EXPECT_EQ(machine_mover_entry_count(), 1);
   int elapsed = 0;
   while (elapsed < 3000) {
-    special_mover_pass();
+    machine_mover_pass();
     bool due = 3000 - elapsed <= 1750;
     EXPECT_EQ(rotors[0]->hits.size(), due ? 1u : 0u) << elapsed;
     advance_ms(250);
@@ -248,83 +248,83 @@ TEST_F(special_movers_test, a_damaged_windmill_blade_hits_the_rotors_once_then_d
   EXPECT_EQ(rotors[0]->hits[0], (std::pair<float, int>{1000.0f, 4}));
   EXPECT_EQ(state(blade).hitpoints, 0);
   EXPECT_FALSE(constraint->is_being_destroyed());
-  special_mover_pass();  // the first frame after the timer
+  machine_mover_pass();  // the first frame after the timer
   EXPECT_TRUE(constraint->is_being_destroyed());
   EXPECT_EQ(object_from_handle(constraint_handle), constraint);
-  EXPECT_EQ(special_mover_entry_find(blade->handle), -1);
+  EXPECT_EQ(machine_mover_entry_find(blade->handle), -1);
   EXPECT_EQ(rotors[0]->hits.size(), 1u);
 }
 
-TEST_F(special_movers_test, the_windmill_hits_its_rotor_once_the_rotor_moves) {
+TEST_F(machine_movers_test, the_windmill_hits_its_rotor_once_the_rotor_moves) {
   test_machine* windmill = mover("0101windmill_a");
   test_general* rotor = general();
   ASSERT_TRUE(object_tie_add(windmill, rotor, OBJECT_TIE_DEPENDENT));
   rotor->body = 5;
   static vector3 velocity;
-  special_mover_hooks_get().body_linear_velocity = [](object*) { return velocity; };
-  special_mover_handle_event(windmill, 30, 0.0f);
+  machine_mover_hooks_get().body_linear_velocity = [](object*) { return velocity; };
+  machine_mover_handle_event(windmill, 30, 0.0f);
   EXPECT_EQ(static_cast<object_handle>(state(windmill).values[0]), rotor->handle);
-  EXPECT_TRUE(special_mover_handle_event(windmill, 0, 0.0f));  // no damage: the handler stays
-  EXPECT_NE(special_mover_handler_of(windmill, 0), nullptr);
-  special_mover_handle_event(windmill, 0, 0.3f);
-  EXPECT_EQ(special_mover_handler_of(windmill, 0), nullptr);
+  EXPECT_TRUE(machine_mover_handle_event(windmill, 0, 0.0f));  // no damage: the handler stays
+  EXPECT_NE(machine_mover_handler_of(windmill, 0), nullptr);
+  machine_mover_handle_event(windmill, 0, 0.3f);
+  EXPECT_EQ(machine_mover_handler_of(windmill, 0), nullptr);
   velocity = {0.5f, 0.0f, 0.0f};
-  special_mover_pass();
+  machine_mover_pass();
   EXPECT_TRUE(rotor->hits.empty());
   velocity = {0.0f, -1.0f, 0.0f};
-  special_mover_pass();
-  special_mover_pass();
+  machine_mover_pass();
+  machine_mover_pass();
   ASSERT_EQ(rotor->hits.size(), 1u);
-  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(machine_mover_entry_count(), 0);
   rotor->body = BODY_NONE;
 }
 
-TEST_F(special_movers_test, smokestacks_and_vents_smoke_only_while_whole) {
+TEST_F(machine_movers_test, smokestacks_and_vents_smoke_only_while_whole) {
   test_machine* damaged = mover("smokestack_a");
   damaged->damage_percent = 0.2f;
-  special_mover_handle_event(damaged, 30, 0.0f);
+  machine_mover_handle_event(damaged, 30, 0.0f);
   EXPECT_EQ(running_effects(damaged), 0);
   test_machine* whole = mover("0105smokestack_a", 2);
-  special_mover_handle_event(whole, 30, 0.0f);
+  machine_mover_handle_event(whole, 30, 0.0f);
   EXPECT_EQ(running_effects(whole), 2);
-  special_mover_handle_event(whole, 0, 0.1f);  // damage stops the smoke
+  machine_mover_handle_event(whole, 0, 0.1f);  // damage stops the smoke
   EXPECT_EQ(running_effects(whole), 0);
   EXPECT_EQ(g_log.stopped, 2);
 
   test_machine* vent = mover("ind_vent_wall01", 1);
-  special_mover_handle_event(vent, 30, 0.0f);
+  machine_mover_handle_event(vent, 30, 0.0f);
   EXPECT_EQ(running_effects(vent), 1);
-  EXPECT_EQ(special_mover_entry_count(), 1);
-  special_mover_pass();  // not streamed in, no body: it stops
+  EXPECT_EQ(machine_mover_entry_count(), 1);
+  machine_mover_pass();  // not streamed in, no body: it stops
   EXPECT_EQ(running_effects(vent), 0);
-  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(machine_mover_entry_count(), 0);
 }
 
-TEST_F(special_movers_test, a_tank_burns_until_three_seconds_after_it_tips) {
+TEST_F(machine_movers_test, a_tank_burns_until_three_seconds_after_it_tips) {
   test_machine* tank = mover("tank_fire01_a", 1);
-  special_mover_handle_event(tank, 30, 0.0f);
+  machine_mover_handle_event(tank, 30, 0.0f);
   EXPECT_EQ(running_effects(tank), 1);
-  special_mover_pass();
+  machine_mover_pass();
   tank->orientation.up = {0.0f, 0.5f, 0.866f};
-  special_mover_pass();
+  machine_mover_pass();
   advance_ms(2990);
-  special_mover_pass();
+  machine_mover_pass();
   EXPECT_EQ(running_effects(tank), 1);
   advance_ms(20);
-  special_mover_pass();
+  machine_mover_pass();
   EXPECT_EQ(running_effects(tank), 0);
-  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(machine_mover_entry_count(), 0);
   test_machine* lying = mover("tank_fire01_a", 1);
   lying->orientation.up = {1.0f, 0.0f, 0.0f};
-  special_mover_handle_event(lying, 30, 0.0f);
+  machine_mover_handle_event(lying, 30, 0.0f);
   EXPECT_EQ(running_effects(lying), 0);
 }
 
-TEST_F(special_movers_test, the_mission_computer_switches_its_effects_by_signal) {
+TEST_F(machine_movers_test, the_mission_computer_switches_its_effects_by_signal) {
   test_machine* computer = mover("miss_comp_adv_A");
   object* node = create("object_action_node", {}, z_, nullptr, computer->handle);
   ASSERT_NE(node, nullptr) << message();
-  ASSERT_TRUE(special_mover_listeners_register());
+  ASSERT_TRUE(machine_mover_listeners_register());
   script_listeners_dispatch(30, computer->handle, OBJECT_HANDLE_NONE, 0.0f);
   EXPECT_NE(state(computer).effects[0], OBJECT_HANDLE_NONE);
   EXPECT_EQ(state(computer).effects[1], OBJECT_HANDLE_NONE);
@@ -336,16 +336,16 @@ TEST_F(special_movers_test, the_mission_computer_switches_its_effects_by_signal)
   EXPECT_EQ(running_effects(computer), 0);
 }
 
-TEST_F(special_movers_test, the_power_core_follows_its_damage) {
+TEST_F(machine_movers_test, the_power_core_follows_its_damage) {
   test_machine* core = mover("VIZPower_Core");
   state(core).hitpoints = 30;
-  special_mover_handle_event(core, 30, 0.0f);
+  machine_mover_handle_event(core, 30, 0.0f);
   EXPECT_FLOAT_EQ(g_log.intensity, 0.25f);
-  special_mover_handle_event(core, 0, 0.5f);
+  machine_mover_handle_event(core, 0, 0.5f);
   EXPECT_FLOAT_EQ(g_log.intensity, 0.5f);
-  EXPECT_NE(special_mover_handler_of(core, 0), nullptr);
-  special_mover_handle_event(core, 0, 1.0f);
-  EXPECT_EQ(special_mover_handler_of(core, 0), nullptr);
+  EXPECT_NE(machine_mover_handler_of(core, 0), nullptr);
+  machine_mover_handle_event(core, 0, 1.0f);
+  EXPECT_EQ(machine_mover_handler_of(core, 0), nullptr);
 }
 
 struct grinder_log {
@@ -360,9 +360,9 @@ struct grinder_log {
 };
 grinder_log g_grinder;
 
-TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_its_engine_stops) {
+TEST_F(machine_movers_test, the_grinding_blade_throws_whoever_touches_it_until_its_engine_stops) {
   g_grinder = grinder_log();
-  special_mover_hooks& h = special_mover_hooks_get();
+  machine_mover_hooks& h = machine_mover_hooks_get();
   h.attached_by_constraint = [](object*) { return true; };
   h.motor_running = [](object*) { return g_grinder.motor; };
   h.motor_off = [](object*) { ++g_grinder.motor_offs; };
@@ -384,9 +384,9 @@ TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   test_machine* engine = mover("0101machine_big_mining_a_engine", 1);
   ASSERT_TRUE(object_attach_child(blade, machine) && object_attach_child(engine, machine)) << message();
   int listeners = script_listeners_count();
-  special_mover_handle_event(blade, 30, 0.0f);
+  machine_mover_handle_event(blade, 30, 0.0f);
   EXPECT_EQ(script_listeners_count(), listeners + 1);
-  ASSERT_GE(special_mover_entry_find(blade->handle), 0);
+  ASSERT_GE(machine_mover_entry_find(blade->handle), 0);
   EXPECT_EQ(running_effects(blade), 3);
   EXPECT_NE(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
 
@@ -396,7 +396,7 @@ TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   worker.hitpoints = 60;
   worker.position = blade->position + vector3{1.0f, -0.9f, 0.0f};
   human_register(&worker);
-  script_listeners_dispatch(SPECIAL_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
   EXPECT_FLOAT_EQ(g_grinder.damage, 60.0f);
   ASSERT_EQ(g_grinder.impulses.size(), 1u);
   const destruction_tweak_values& t = g_destruction_tweaks;
@@ -406,32 +406,32 @@ TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   // The player takes the tweak's damage; nothing left after the window: only the radial push.
   worker.is_player = true;
   g_grinder.window = 0.0f;
-  script_listeners_dispatch(SPECIAL_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
   ASSERT_EQ(g_grinder.impulses.size(), 2u);
   EXPECT_NEAR(g_grinder.impulses[1].y, 0.0f, 1e-4f);
   EXPECT_EQ(g_grinder.point_impulses, 1);
   EXPECT_EQ(g_grinder.impacts, 2);
   g_grinder.window = -1.0f;
-  script_listeners_dispatch(SPECIAL_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
   EXPECT_FLOAT_EQ(g_grinder.damage, t.excavator_player_damage);
   human_unregister(&worker);
 
   // Running while streamed in with a body; the engine's end stops it.
   blade->flags_b |= OBJECT_B_STREAMED_IN;
   blade->body = 5;
-  special_mover_pass();
+  machine_mover_pass();
   EXPECT_EQ(g_grinder.activations, 1);
-  special_mover_handle_event(engine, 2, 1.0f);
+  machine_mover_handle_event(engine, 2, 1.0f);
   EXPECT_EQ(g_grinder.motor_offs, 1);
   EXPECT_EQ(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
   EXPECT_EQ(running_effects(blade), 0);
-  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(machine_mover_entry_count(), 0);
   EXPECT_EQ(script_listeners_count(), listeners);
 
   // Started again, a blade that streams out stops but stays marked as running.
-  special_mover_handle_event(blade, 30, 0.0f);
+  machine_mover_handle_event(blade, 30, 0.0f);
   blade->flags_b &= static_cast<uint8_t>(~OBJECT_B_STREAMED_IN);
-  special_mover_pass();
+  machine_mover_pass();
   EXPECT_NE(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
   EXPECT_EQ(script_listeners_count(), listeners);
   blade->body = BODY_NONE;
@@ -439,31 +439,31 @@ TEST_F(special_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   object_detach_child(engine, machine);
 }
 
-TEST_F(special_movers_test, a_speaker_that_is_knocked_loose_breaks) {
+TEST_F(machine_movers_test, a_speaker_that_is_knocked_loose_breaks) {
   test_machine* speaker = mover("PA_speaker", 1);
-  special_mover_handle_event(speaker, 30, 0.0f);
+  machine_mover_handle_event(speaker, 30, 0.0f);
   EXPECT_EQ(running_effects(speaker), 1);
   static vector3 velocity;
-  special_mover_hooks_get().body_linear_velocity = [](object*) { return velocity; };
+  machine_mover_hooks_get().body_linear_velocity = [](object*) { return velocity; };
   speaker->body = 3;
-  special_mover_pass();
+  machine_mover_pass();
   EXPECT_TRUE(speaker->hits.empty());
   velocity = {0.0f, -0.2f, 0.0f};
-  special_mover_pass();
+  machine_mover_pass();
   ASSERT_EQ(speaker->hits.size(), 1u);
   EXPECT_EQ(speaker->hits[0], (std::pair<float, int>{40.0f, 4}));
-  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(machine_mover_entry_count(), 0);
   speaker->body = BODY_NONE;
 }
 
-TEST_F(special_movers_test, the_widget_stops_its_effects_when_its_parent_group_is_lost) {
+TEST_F(machine_movers_test, the_widget_stops_its_effects_when_its_parent_group_is_lost) {
   static chunk_tag tags[2];
   snprintf(tags[0].parent, sizeof tags[0].parent, "lamp");
   snprintf(tags[1].parent, sizeof tags[1].parent, "glass");
   static float lost[2];
   lost[0] = 0.1f;
   lost[1] = 0.0f;
-  special_mover_hooks& h = special_mover_hooks_get();
+  machine_mover_hooks& h = machine_mover_hooks_get();
   h.chunk_tags = [](object_mover*, const chunk_tag** out) {
     *out = tags;
     return 2;
@@ -472,20 +472,20 @@ TEST_F(special_movers_test, the_widget_stops_its_effects_when_its_parent_group_i
     return strcmp(group, "lamp_parent") == 0 ? lost[0] : strcmp(group, "glass_parent") == 0 ? lost[1] : -1.0f;
   };
   test_machine* widget = mover("tz_widget", 2);
-  special_mover_handle_event(widget, 30, 0.0f);
-  special_mover_handle_event(widget, 0, 0.1f);
+  machine_mover_handle_event(widget, 30, 0.0f);
+  machine_mover_handle_event(widget, 0, 0.1f);
   EXPECT_EQ(running_effects(widget), 2);
   lost[1] = 0.05f;
-  special_mover_handle_event(widget, 0, 0.1f);
+  machine_mover_handle_event(widget, 0, 0.1f);
   EXPECT_EQ(state(widget).effects[1], OBJECT_HANDLE_NONE);
   EXPECT_NE(state(widget).effects[0], OBJECT_HANDLE_NONE);
   lost[0] = 0.5f;
-  special_mover_handle_event(widget, 0, 0.3f);
+  machine_mover_handle_event(widget, 0, 0.3f);
   EXPECT_EQ(running_effects(widget), 0);
-  EXPECT_EQ(special_mover_handler_of(widget, 0), nullptr);
+  EXPECT_EQ(machine_mover_handler_of(widget, 0), nullptr);
 }
 
-TEST_F(special_movers_test, the_install_registers_the_listeners_once_and_a_world_load_empties_the_entries) {
+TEST_F(machine_movers_test, the_install_registers_the_listeners_once_and_a_world_load_empties_the_entries) {
   ASSERT_TRUE(machine_world_install()) << message();
   int listeners = script_listeners_count();
   ASSERT_TRUE(machine_world_install());
@@ -495,9 +495,9 @@ TEST_F(special_movers_test, the_install_registers_the_listeners_once_and_a_world
   EXPECT_EQ(running_effects(stack), 1);
   test_machine* vent = mover("VIZ_antenna", 1);
   script_listeners_dispatch(30, vent->handle, OBJECT_HANDLE_NONE, 0.0f);
-  EXPECT_EQ(special_mover_entry_count(), 1);
+  EXPECT_EQ(machine_mover_entry_count(), 1);
   ASSERT_TRUE(gameplay_hooks_run(GAMEPLAY_HOOK_WORLD_LOAD)) << message();
-  EXPECT_EQ(special_mover_entry_count(), 0);
+  EXPECT_EQ(machine_mover_entry_count(), 0);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "characters/human_actor.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
-#include "destruction/special_machines.h"
 #include "destruction/zvk_mover.h"
 #include "script/script_listeners.h"
 #include "world/level_object_state.h"
@@ -24,7 +24,7 @@ constexpr float TWO_PI = 6.28318531f;
 constexpr int RING_MAX = 64;
 constexpr const char* BLADE_NAME = "0101machine_big_mining_a_blade";
 
-special_mover_hooks& hooks() { return special_mover_hooks_get(); }
+machine_mover_hooks& hooks() { return machine_mover_hooks_get(); }
 
 // The handles of a constraint or dependent ring (at most 64), so that hits may change the ring.
 int ring_handles(object* first, object_handle* out, bool links, int* kinds) {
@@ -42,7 +42,7 @@ int ring_handles(object* first, object_handle* out, bool links, int* kinds) {
 }
 
 void hit(object* target, float damage) {
-  target->take_hit(OBJECT_HANDLE_NONE, damage, &target->position, nullptr, OBJECT_HANDLE_NONE, SPECIAL_HIT_KIND, 0);
+  target->take_hit(OBJECT_HANDLE_NONE, damage, &target->position, nullptr, OBJECT_HANDLE_NONE, MACHINE_HIT_KIND, 0);
 }
 
 // Every general mover that the mover's dependents name takes the rotor hit.
@@ -50,7 +50,7 @@ void hit_dependents(object* mover) {
   object_handle named[RING_MAX];
   int count = ring_handles(mover->first_dependent, named, false, nullptr);
   for (int i = 0; i < count; ++i)
-    if (object* target = object_from_handle(named[i]); special_is_general(target)) hit(target, SPECIAL_ROTOR_HIT);
+    if (object* target = object_from_handle(named[i]); machine_is_general(target)) hit(target, MACHINE_ROTOR_HIT);
 }
 
 // The windmill's constraints of kind 1 lead to the movers whose dependents are hit.
@@ -62,18 +62,18 @@ void hit_through_constraints(object* windmill) {
     if (object* mover = kinds[i] == 1 ? object_from_handle(linked[i]) : nullptr) hit_dependents(mover);
 }
 
-bool add_entry(object_mover* m, special_entry_callback callback, int listener = -1) {
-  special_mover_entry entry;
+bool add_entry(object_mover* m, machine_entry_callback callback, int listener = -1) {
+  machine_mover_entry entry;
   entry.mover = m->handle;
   entry.listener = listener;
   entry.callback = callback;
-  return special_mover_entry_add(entry) >= 0;
+  return machine_mover_entry_add(entry) >= 0;
 }
 
 void remove_entry_and_listener(int index) {
-  if (special_mover_entry* e = special_mover_entry_at(index)) {
+  if (machine_mover_entry* e = machine_mover_entry_at(index)) {
     script_listener_remove(e->listener);
-    special_mover_entry_remove(index);
+    machine_mover_entry_remove(index);
   }
 }
 
@@ -85,83 +85,83 @@ float damage_fraction(const level_object_state* s) {
 }
 
 bool keeps_transform(object_mover* m) {
-  const level_object_state* s = special_state(m);
-  return special_is_general(m) && s && s->info && (s->info->flags & LEVEL_OBJECT_DYNAMIC_LINK_AFFECTS_EFFECTS) &&
+  const level_object_state* s = machine_state(m);
+  return machine_is_general(m) && s && s->info && (s->info->flags & LEVEL_OBJECT_DYNAMIC_LINK_AFFECTS_EFFECTS) &&
          (m->mover_flags & MOVER_TRANSFORM_SET);
 }
 
-bool blade_level(const object* m) { return fabsf(m->orientation.right.y) < SPECIAL_LEVEL_BLADE; }
+bool blade_level(const object* m) { return fabsf(m->orientation.right.y) < MACHINE_LEVEL_BLADE; }
 
 const char* props_name(object_mover* m) {
-  const level_object_state* s = special_state(m);
+  const level_object_state* s = machine_state(m);
   return s && s->info && s->info->name ? s->info->name : "";
 }
 
 // ---- per-frame callbacks ----
 
 void blade_frame(int index) {
-  object_mover* m = special_entry_mover(index);
+  object_mover* m = machine_entry_mover(index);
   if (!m) return;
-  if (!special_is_zvk(m)) {
-    special_mover_entry_remove(index);
+  if (!machine_is_zvk(m)) {
+    machine_mover_entry_remove(index);
     return;
   }
-  special_mover_entry* e = special_mover_entry_at(index);
-  level_object_state* s = special_state(m);
+  machine_mover_entry* e = machine_mover_entry_at(index);
+  level_object_state* s = machine_state(m);
   if (!timestamp_elapsed(e->time)) {
-    if (timestamp_time_left(e->time) <= SPECIAL_BLADE_HIT_LEFT_MS && s && s->hitpoints != 0) {
+    if (timestamp_time_left(e->time) <= MACHINE_BLADE_HIT_LEFT_MS && s && s->hitpoints != 0) {
       hit_through_constraints(m);
       s->hitpoints = 0;
     }
     return;
   }
   object_destroy_dependents(m);
-  special_mover_effects_stop(m);
-  special_mover_entry_remove(index);
+  machine_mover_effects_stop(m);
+  machine_mover_entry_remove(index);
 }
 
 void rotor_frame(int index) {
-  special_mover_entry* e = special_mover_entry_at(index);
+  machine_mover_entry* e = machine_mover_entry_at(index);
   object* rotor = object_from_handle(e->mover);
   if (!rotor || rotor->body == BODY_NONE) {
-    special_mover_entry_remove(index);
+    machine_mover_entry_remove(index);
     return;
   }
   if (vector3_length_squared(hooks().body_linear_velocity(rotor)) < 1.0f) return;
-  hit(rotor, SPECIAL_ROTOR_HIT);
-  special_mover_entry_remove(index);
+  hit(rotor, MACHINE_ROTOR_HIT);
+  machine_mover_entry_remove(index);
 }
 
 void tank_frame(int index) {
-  object_mover* m = special_entry_mover(index);
-  if (!m || m->orientation.up.y >= SPECIAL_UPRIGHT) return;
-  special_mover_entry* e = special_mover_entry_at(index);
+  object_mover* m = machine_entry_mover(index);
+  if (!m || m->orientation.up.y >= MACHINE_UPRIGHT) return;
+  machine_mover_entry* e = machine_mover_entry_at(index);
   if (!timestamp_valid(e->time)) {
-    timestamp_set(e->time, SPECIAL_TANK_TIP_MS);
+    timestamp_set(e->time, MACHINE_TANK_TIP_MS);
     return;
   }
   if (!timestamp_elapsed(e->time)) return;
-  special_mover_effects_stop(m);
-  special_mover_entry_remove(index);
+  machine_mover_effects_stop(m);
+  machine_mover_entry_remove(index);
 }
 
 void vent_frame(int index) {
-  object_mover* m = special_entry_mover(index);
+  object_mover* m = machine_entry_mover(index);
   if (!m || (m->is_streamed_in() && m->body != BODY_NONE && !body_moves(m))) return;
-  special_mover_effects_stop(m);
-  special_mover_entry_remove(index);
+  machine_mover_effects_stop(m);
+  machine_mover_entry_remove(index);
 }
 
 void speaker_frame(int index) {
-  object_mover* m = special_entry_mover(index);
+  object_mover* m = machine_entry_mover(index);
   if (!m || !body_moves(m)) return;
-  const level_object_state* s = special_state(m);
+  const level_object_state* s = machine_state(m);
   hit(m, s && s->info ? static_cast<float>(s->info->hitpoints) : 0.0f);
-  special_mover_entry_remove(index);
+  machine_mover_entry_remove(index);
 }
 
 void grinder_frame(int index) {
-  object_mover* m = special_entry_mover(index);
+  object_mover* m = machine_entry_mover(index);
   if (!m) return;
   bool present = m->is_streamed_in() && m->body != BODY_NONE;
   if (present && hooks().motor_running(m) && blade_level(m)) {
@@ -169,8 +169,8 @@ void grinder_frame(int index) {
     return;
   }
   remove_entry_and_listener(index);
-  special_mover_effects_stop(m);
-  if (level_object_state* s = special_state(m)) {
+  machine_mover_effects_stop(m);
+  if (level_object_state* s = machine_state(m)) {
     if (present)
       s->flags &= static_cast<uint8_t>(~LEVEL_OBJECT_GRINDER_RUNS);
     else
@@ -185,7 +185,7 @@ int grinder_touch(int /*event*/, uint32_t handle, uint32_t other, float /*value*
   if (!blade || !h || !hooks().motor_running(blade)) return 0;
   float damage = h->is_player ? g_destruction_tweaks.excavator_player_damage : static_cast<float>(h->hitpoints);
   float after = hooks().limit_repeated_damage(h, damage);
-  if (after > 0.0f) hooks().human_damage(h, after, SPECIAL_HIT_KIND);
+  if (after > 0.0f) hooks().human_damage(h, after, MACHINE_HIT_KIND);
   vector3 centre = human_centre(h);
   if (hooks().ragdoll_enter(h)) {
     vector3 pivot = blade->position;
@@ -207,12 +207,12 @@ int grinder_touch(int /*event*/, uint32_t handle, uint32_t other, float /*value*
 
 }  // namespace
 
-level_object_state* special_state(object_mover* mover) { return mover ? hooks().level_state(mover) : nullptr; }
-bool special_is_zvk(const object* obj) { return obj && obj->type == OBJECT_TYPE_MOVER && obj->subtype == 1; }
-bool special_is_general(const object* obj) { return obj && obj->type == OBJECT_TYPE_MOVER && obj->subtype == 0; }
+level_object_state* machine_state(object_mover* mover) { return mover ? hooks().level_state(mover) : nullptr; }
+bool machine_is_zvk(const object* obj) { return obj && obj->type == OBJECT_TYPE_MOVER && obj->subtype == 1; }
+bool machine_is_general(const object* obj) { return obj && obj->type == OBJECT_TYPE_MOVER && obj->subtype == 0; }
 
-object_mover* special_entry_mover(int index) {
-  special_mover_entry* e = special_mover_entry_at(index);
+object_mover* machine_entry_mover(int index) {
+  machine_mover_entry* e = machine_mover_entry_at(index);
   object* obj = e ? object_from_handle(e->mover) : nullptr;
   if (!obj || obj->type != OBJECT_TYPE_MOVER) {
     remove_entry_and_listener(index);
@@ -221,135 +221,135 @@ object_mover* special_entry_mover(int index) {
   return static_cast<object_mover*>(obj);
 }
 
-void special_effect_slot_start(object_mover* mover, int which, const vector3& position, const matrix33& orientation,
+void machine_effect_slot_start(object_mover* mover, int which, const vector3& position, const matrix33& orientation,
                                object* attach_to) {
-  level_object_state* s = special_state(mover);
+  level_object_state* s = machine_state(mover);
   if (!s || !s->info || s->effects[which] != OBJECT_HANDLE_NONE) return;
   int row = s->info->custom_effects[which].effect;
   if (row >= 0) s->effects[which] = hooks().effect_start(row, position, orientation, attach_to);
 }
 
-void special_effect_slot_stop(object_mover* mover, int which) {
-  level_object_state* s = special_state(mover);
+void machine_effect_slot_stop(object_mover* mover, int which) {
+  level_object_state* s = machine_state(mover);
   if (!s || s->effects[which] == OBJECT_HANDLE_NONE) return;
   hooks().effect_stop(s->effects[which]);
   s->effects[which] = OBJECT_HANDLE_NONE;
 }
 
-void special_effect_slot_destroy(object_mover* mover, int which) {
-  level_object_state* s = special_state(mover);
+void machine_effect_slot_destroy(object_mover* mover, int which) {
+  level_object_state* s = machine_state(mover);
   if (!s || s->effects[which] == OBJECT_HANDLE_NONE) return;
   if (object_from_handle(s->effects[which])) hooks().effect_destroy(s->effects[which]);
   s->effects[which] = OBJECT_HANDLE_NONE;
 }
 
-int special_start(object_mover* m, int, float) {
-  special_mover_effects_start(m);
+int machine_start(object_mover* m, int, float) {
+  machine_mover_effects_start(m);
   return 0;
 }
 
-int special_stop(object_mover* m, int, float) {
-  special_mover_effects_stop(m);
+int machine_stop(object_mover* m, int, float) {
+  machine_mover_effects_stop(m);
   return 0;
 }
 
-int special_group_check(object_mover* m, int, float) {
-  if (!special_is_zvk(m)) return 0;
+int machine_group_check(object_mover* m, int, float) {
+  if (!machine_is_zvk(m)) return 0;
   const chunk_tag* tags = nullptr;
   int count = hooks().chunk_tags(m, &tags);
   if (count < 1 || !tags) return 0;
   char group[sizeof tags[0].parent + 8];
   snprintf(group, sizeof group, "%s_parent", tags[0].parent);
   auto* building = static_cast<zvk_mover*>(m);
-  if (hooks().group_lost_fraction(building, group) > SPECIAL_GROUP_LOST) {
-    special_effect_slot_stop(m, 0);
-    special_effect_slot_stop(m, 1);
-    return SPECIAL_HANDLER_REMOVE;
+  if (hooks().group_lost_fraction(building, group) > MACHINE_GROUP_LOST) {
+    machine_effect_slot_stop(m, 0);
+    machine_effect_slot_stop(m, 1);
+    return MACHINE_HANDLER_REMOVE;
   }
-  level_object_state* s = special_state(m);
+  level_object_state* s = machine_state(m);
   if (s && s->effects[1] != OBJECT_HANDLE_NONE && count >= 2) {
     snprintf(group, sizeof group, "%s_parent", tags[1].parent);
-    if (hooks().group_lost_fraction(building, group) > 0.0f) special_effect_slot_stop(m, 1);
+    if (hooks().group_lost_fraction(building, group) > 0.0f) machine_effect_slot_stop(m, 1);
   }
   return 0;
 }
 
-int special_random_turn(object_mover* m, int, float) {
+int machine_random_turn(object_mover* m, int, float) {
   matrix33 turn;
   matrix33_from_axis_angle(turn, m->orientation.forward, random_float_range(0.0f, TWO_PI));
   matrix33 turned = m->orientation;
   turned.right = vector3_rotated(m->orientation.right, turn);
   turned.up = vector3_rotated(m->orientation.up, turn);
   m->set_transform(m->position, turned, true);
-  special_mover_effects_start(m);
+  machine_mover_effects_start(m);
   return 0;
 }
 
-int special_blade_damage(object_mover* m, int, float) {
-  if (!special_is_zvk(m) || special_mover_entry_find(m->handle) >= 0) return 0;
-  special_mover_entry entry;
+int machine_blade_damage(object_mover* m, int, float) {
+  if (!machine_is_zvk(m) || machine_mover_entry_find(m->handle) >= 0) return 0;
+  machine_mover_entry entry;
   entry.mover = m->handle;
   entry.callback = blade_frame;
-  timestamp_set(entry.time, SPECIAL_BLADE_TIMER_MS);
-  if (special_mover_entry_add(entry) < 0) special_mover_effects_start(m);
+  timestamp_set(entry.time, MACHINE_BLADE_TIMER_MS);
+  if (machine_mover_entry_add(entry) < 0) machine_mover_effects_start(m);
   return 0;
 }
 
-int special_rotor_link(object_mover* m, int, float) {
-  level_object_state* s = special_state(m);
+int machine_rotor_link(object_mover* m, int, float) {
+  level_object_state* s = machine_state(m);
   if (!s) return 0;
   object_handle named[RING_MAX];
   int count = ring_handles(m->first_dependent, named, false, nullptr);
   for (int i = 0; i < count; ++i)
-    if (special_is_general(object_from_handle(named[i]))) s->values[0] = static_cast<int32_t>(named[i]);
+    if (machine_is_general(object_from_handle(named[i]))) s->values[0] = static_cast<int32_t>(named[i]);
   return 0;
 }
 
-int special_windmill_damage(object_mover* m, int, float value) {
-  if (special_is_zvk(m) && value == 0.0f) return 0;
-  level_object_state* s = special_state(m);
+int machine_windmill_damage(object_mover* m, int, float value) {
+  if (machine_is_zvk(m) && value == 0.0f) return 0;
+  level_object_state* s = machine_state(m);
   object* rotor = s ? object_from_handle(static_cast<object_handle>(s->values[0])) : nullptr;
-  if (special_is_general(rotor)) {
-    special_mover_entry entry;
+  if (machine_is_general(rotor)) {
+    machine_mover_entry entry;
     entry.mover = rotor->handle;
     entry.callback = rotor_frame;
-    if (special_mover_entry_add(entry) < 0) special_mover_effects_start(m);
+    if (machine_mover_entry_add(entry) < 0) machine_mover_effects_start(m);
   }
-  return SPECIAL_HANDLER_REMOVE;
+  return MACHINE_HANDLER_REMOVE;
 }
 
-int special_console_effects(object_mover* m, int, float) {
+int machine_console_effects(object_mover* m, int, float) {
   if (keeps_transform(m)) return 0;
-  special_effect_slot_start(m, 0, m->position, m->orientation, m);
-  special_effect_slot_start(m, 2, m->position, m->orientation, m);
+  machine_effect_slot_start(m, 0, m->position, m->orientation, m);
+  machine_effect_slot_start(m, 2, m->position, m->orientation, m);
   return 0;
 }
 
-int special_console_end(object_mover* m, int, float) {
-  for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i) special_effect_slot_destroy(m, i);
+int machine_console_end(object_mover* m, int, float) {
+  for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i) machine_effect_slot_destroy(m, i);
   return 0;
 }
 
-int special_console_signal(object_mover* m, int, float value) {
+int machine_console_signal(object_mover* m, int, float value) {
   int gone = value == 1.0f ? 2 : 1;
-  special_effect_slot_destroy(m, gone);
-  special_effect_slot_start(m, 3 - gone, m->position, m->orientation, m);
+  machine_effect_slot_destroy(m, gone);
+  machine_effect_slot_start(m, 3 - gone, m->position, m->orientation, m);
   return 0;
 }
 
-int special_core_start(object_mover* m, int, float) {
-  special_mover_effects_start(m);
-  hooks().effect_intensity(m, damage_fraction(special_state(m)));
+int machine_core_start(object_mover* m, int, float) {
+  machine_mover_effects_start(m);
+  hooks().effect_intensity(m, damage_fraction(machine_state(m)));
   return 0;
 }
 
-int special_core_damage(object_mover* m, int, float value) {
+int machine_core_damage(object_mover* m, int, float value) {
   hooks().effect_intensity(m, value);
-  return value == 1.0f ? SPECIAL_HANDLER_REMOVE : 2;
+  return value == 1.0f ? MACHINE_HANDLER_REMOVE : 2;
 }
 
-int special_grinder(object_mover* m, int, float) {
-  int listener = script_listener_add(SPECIAL_EVENT_TOUCH, m->handle, grinder_touch, 0);
+int machine_grinder(object_mover* m, int, float) {
+  int listener = script_listener_add(MACHINE_EVENT_TOUCH, m->handle, grinder_touch, 0);
   object* parent = object_from_handle(m->parent_handle);
   if (!parent || !hooks().attached_by_constraint(m) || !blade_level(m)) return 0;
   if (!add_entry(m, grinder_frame, listener)) {
@@ -359,12 +359,12 @@ int special_grinder(object_mover* m, int, float) {
   vector3 at =
       m->attach ? vector3_to_world(m->attach->relative_offset, parent->position, parent->orientation) : m->position;
   for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i)
-    special_effect_slot_start(m, i, at, parent->orientation, nullptr);
-  if (level_object_state* s = special_state(m)) s->flags |= LEVEL_OBJECT_GRINDER_RUNS;
+    machine_effect_slot_start(m, i, at, parent->orientation, nullptr);
+  if (level_object_state* s = machine_state(m)) s->flags |= LEVEL_OBJECT_GRINDER_RUNS;
   return 0;
 }
 
-int special_engine_end(object_mover* m, int, float) {
+int machine_engine_end(object_mover* m, int, float) {
   object* parent = object_from_handle(m->parent_handle);
   object* first = parent ? parent->first_child : nullptr;
   object_handle children[RING_MAX];
@@ -380,49 +380,49 @@ int special_engine_end(object_mover* m, int, float) {
     auto* blade = static_cast<object_mover*>(child);
     if (strcasecmp(props_name(blade), BLADE_NAME) != 0) continue;
     hooks().motor_off(blade);
-    if (level_object_state* s = special_state(blade)) s->flags &= static_cast<uint8_t>(~LEVEL_OBJECT_GRINDER_RUNS);
-    special_mover_effects_stop(blade);
-    remove_entry_and_listener(special_mover_entry_find(blade->handle));
+    if (level_object_state* s = machine_state(blade)) s->flags &= static_cast<uint8_t>(~LEVEL_OBJECT_GRINDER_RUNS);
+    machine_mover_effects_stop(blade);
+    remove_entry_and_listener(machine_mover_entry_find(blade->handle));
   }
   return 0;
 }
 
-int special_speaker_event(object_mover* m, int event, float value) {
+int machine_speaker_event(object_mover* m, int event, float value) {
   hooks().speaker_event(m, event, value);
   return 0;
 }
 
-int special_tank_start(object_mover* m, int, float) {
-  if (m->orientation.up.y < SPECIAL_UPRIGHT) return 0;
+int machine_tank_start(object_mover* m, int, float) {
+  if (m->orientation.up.y < MACHINE_UPRIGHT) return 0;
   add_entry(m, tank_frame);
-  special_mover_effects_start(m);
+  machine_mover_effects_start(m);
   return 0;
 }
 
-int special_stop_remove_entry(object_mover* m, int, float) {
-  special_mover_effects_stop(m);
-  special_mover_entry_remove_by_handle(m->handle);
+int machine_stop_remove_entry(object_mover* m, int, float) {
+  machine_mover_effects_stop(m);
+  machine_mover_entry_remove_by_handle(m->handle);
   return 0;
 }
 
-int special_stop_remove_entry_zvk(object_mover* m, int event, float value) {
-  return special_is_zvk(m) ? special_stop_remove_entry(m, event, value) : 0;
+int machine_stop_remove_entry_zvk(object_mover* m, int event, float value) {
+  return machine_is_zvk(m) ? machine_stop_remove_entry(m, event, value) : 0;
 }
 
-int special_stack_start(object_mover* m, int, float) {
-  if (special_is_zvk(m) && static_cast<zvk_mover*>(m)->damage_percent > 0.0f) return 0;
-  special_mover_effects_start(m);
+int machine_stack_start(object_mover* m, int, float) {
+  if (machine_is_zvk(m) && static_cast<zvk_mover*>(m)->damage_percent > 0.0f) return 0;
+  machine_mover_effects_start(m);
   return 0;
 }
 
-int special_vent_start(object_mover* m, int, float) {
+int machine_vent_start(object_mover* m, int, float) {
   add_entry(m, vent_frame);
-  special_mover_effects_start(m);
+  machine_mover_effects_start(m);
   return 0;
 }
 
-int special_speaker_start(object_mover* m, int, float) {
+int machine_speaker_start(object_mover* m, int, float) {
   add_entry(m, speaker_frame);
-  special_mover_effects_start(m);
+  machine_mover_effects_start(m);
   return 0;
 }

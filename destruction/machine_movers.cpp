@@ -1,4 +1,4 @@
-#include "destruction/special_movers.h"
+#include "destruction/machine_movers.h"
 
 #include <strings.h>
 
@@ -6,8 +6,8 @@
 
 #include "app/gameplay_tables.h"
 #include "base/message.h"
+#include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
-#include "destruction/special_machines.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
 #include "script/script_listeners.h"
@@ -20,15 +20,15 @@
 
 namespace {
 
-constexpr int HANDLER_EVENTS[SPECIAL_HANDLERS] = {SPECIAL_EVENT_STREAMED_IN, SPECIAL_EVENT_DAMAGED,
-                                                  SPECIAL_EVENT_DESTROYED, SPECIAL_EVENT_ACTION_NODE};
+constexpr int HANDLER_EVENTS[MACHINE_HANDLERS] = {MACHINE_EVENT_STREAMED_IN, MACHINE_EVENT_DAMAGED,
+                                                  MACHINE_EVENT_DESTROYED, MACHINE_EVENT_ACTION_NODE};
 // One row for every slot of the two mover pools (4,000 buildings and 3,072 general movers).
 constexpr int HANDLER_TABLE_SIZE = 7072;
 
 // ---- the default handler store (until the mover keeps its own four) ----
 struct handler_row {
   const object_mover* mover;
-  special_mover_handler handlers[SPECIAL_HANDLERS];
+  machine_mover_handler handlers[MACHINE_HANDLERS];
 };
 
 struct handler_store {
@@ -41,7 +41,7 @@ handler_store& store() {
 }
 
 // MINIMAL: the mover base does not keep its handlers yet: a table keyed by the mover's address.
-special_mover_handler* stored_handlers(object_mover* mover) {
+machine_mover_handler* stored_handlers(object_mover* mover) {
   handler_store& s = store();
   handler_row* free_row = nullptr;
   for (handler_row& row : s.rows) {
@@ -49,7 +49,7 @@ special_mover_handler* stored_handlers(object_mover* mover) {
     if (!row.mover && !free_row) free_row = &row;
   }
   if (!free_row) {
-    msg_set("No room for the handlers of another special mover (%d)", HANDLER_TABLE_SIZE);
+    msg_set("No room for the handlers of another machine mover (%d)", HANDLER_TABLE_SIZE);
     return nullptr;
   }
   *free_row = handler_row{mover, {}};
@@ -94,20 +94,20 @@ void no_impulse(human*, const vector3&) {}
 void no_point_impulse(human*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
-constexpr special_mover_hooks DEFAULT_HOOKS{
+constexpr machine_mover_hooks DEFAULT_HOOKS{
     stored_handlers, no_state,        chunk_tags_of,    no_group_loss,    create_effect, stop_effect,
     destroy_effect,  no_intensity,    no_link,          no_pivot,         no_motor,      no_motor_off,
     parent_attached, linear_velocity, angular_velocity, activate,         no_speaker,    window_unchanged,
     no_human_damage, no_ragdoll,      no_impulse,       no_point_impulse, no_impact};
 
-special_mover_hooks& hooks() {
-  static special_mover_hooks instance = DEFAULT_HOOKS;
+machine_mover_hooks& hooks() {
+  static machine_mover_hooks instance = DEFAULT_HOOKS;
   return instance;
 }
 
 // ---- the per-frame entries ----
 struct entry_list {
-  special_mover_entry entries[SPECIAL_ENTRIES_MAX];
+  machine_mover_entry entries[MACHINE_ENTRIES_MAX];
   int count = 0;
 };
 
@@ -118,7 +118,7 @@ entry_list& entries() {
 
 // ---- choosing ----
 struct handler_set {
-  special_mover_handler on[SPECIAL_HANDLERS];
+  machine_mover_handler on[MACHINE_HANDLERS];
 };
 
 struct named_set {
@@ -126,23 +126,23 @@ struct named_set {
   handler_set set;
 };
 
-constexpr handler_set DEFAULT_SET{{special_start, nullptr, special_stop, nullptr}};
-constexpr handler_set SPEAKER_SET{{special_speaker_event, special_speaker_event, nullptr, nullptr}};
+constexpr handler_set DEFAULT_SET{{machine_start, nullptr, machine_stop, nullptr}};
+constexpr handler_set SPEAKER_SET{{machine_speaker_event, machine_speaker_event, nullptr, nullptr}};
 // Names before the public-address speaker test, then after it.
 constexpr named_set SETS_BEFORE_SPEAKERS[] = {
-    {"tz_widget", {{special_start, special_group_check, special_stop, nullptr}}},
-    {"0101windmill_a_blades", {{special_random_turn, special_blade_damage, nullptr, nullptr}}},
-    {"0101windmill_a", {{special_rotor_link, special_windmill_damage, nullptr, nullptr}}},
-    {"miss_comp_adv_A", {{special_console_effects, nullptr, special_console_end, special_console_signal}}},
-    {"VIZPower_Core", {{special_core_start, special_core_damage, special_stop, nullptr}}},
-    {"0101machine_big_mining_a_blade", {{special_grinder, nullptr, special_stop, nullptr}}},
-    {"0101machine_big_mining_a_engine", {{special_start, nullptr, special_engine_end, nullptr}}},
+    {"tz_widget", {{machine_start, machine_group_check, machine_stop, nullptr}}},
+    {"0101windmill_a_blades", {{machine_random_turn, machine_blade_damage, nullptr, nullptr}}},
+    {"0101windmill_a", {{machine_rotor_link, machine_windmill_damage, nullptr, nullptr}}},
+    {"miss_comp_adv_A", {{machine_console_effects, nullptr, machine_console_end, machine_console_signal}}},
+    {"VIZPower_Core", {{machine_core_start, machine_core_damage, machine_stop, nullptr}}},
+    {"0101machine_big_mining_a_blade", {{machine_grinder, nullptr, machine_stop, nullptr}}},
+    {"0101machine_big_mining_a_engine", {{machine_start, nullptr, machine_engine_end, nullptr}}},
 };
-constexpr handler_set VENT_SET{{special_vent_start, special_stop_remove_entry_zvk, special_stop_remove_entry, nullptr}};
-constexpr handler_set STACK_SET{{special_stack_start, special_stop_remove_entry_zvk, nullptr, nullptr}};
-constexpr handler_set SPEAKER_FIXTURE_SET{{special_speaker_start, nullptr, special_stop, nullptr}};
+constexpr handler_set VENT_SET{{machine_vent_start, machine_stop_remove_entry_zvk, machine_stop_remove_entry, nullptr}};
+constexpr handler_set STACK_SET{{machine_stack_start, machine_stop_remove_entry_zvk, nullptr, nullptr}};
+constexpr handler_set SPEAKER_FIXTURE_SET{{machine_speaker_start, nullptr, machine_stop, nullptr}};
 constexpr named_set SETS_AFTER_SPEAKERS[] = {
-    {"tank_fire01_a", {{special_tank_start, nullptr, special_stop_remove_entry, nullptr}}},
+    {"tank_fire01_a", {{machine_tank_start, nullptr, machine_stop_remove_entry, nullptr}}},
     {"smokestack_a", STACK_SET},
     {"0102smokestack_a", STACK_SET},
     {"0105smokestack_a", STACK_SET},
@@ -162,7 +162,7 @@ const handler_set* find_set(const named_set (&table)[N], const char* name) {
 }
 
 const handler_set& choose_set(object_mover* mover) {
-  const level_object_state* state = special_state(mover);
+  const level_object_state* state = machine_state(mover);
   const char* name = state && state->info && state->info->name ? state->info->name : "";
   if (const handler_set* set = find_set(SETS_BEFORE_SPEAKERS, name)) return *set;
   if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_PA_SPEAKER)) return SPEAKER_SET;
@@ -173,117 +173,117 @@ const handler_set& choose_set(object_mover* mover) {
 // The mover an event names: the object itself, or for event 51 the parent of the action node.
 object_mover* event_mover(int event, uint32_t handle) {
   object* obj = object_from_handle(handle);
-  if (obj && event == SPECIAL_EVENT_ACTION_NODE)
+  if (obj && event == MACHINE_EVENT_ACTION_NODE)
     obj = obj->type == OBJECT_TYPE_ACTION_NODE ? object_from_handle(obj->parent_handle) : nullptr;
   return obj && obj->type == OBJECT_TYPE_MOVER ? static_cast<object_mover*>(obj) : nullptr;
 }
 
-int listener_ids[SPECIAL_HANDLERS] = {-1, -1, -1, -1};
+int listener_ids[MACHINE_HANDLERS] = {-1, -1, -1, -1};
 
 }  // namespace
 
-special_mover_hooks& special_mover_hooks_get() { return hooks(); }
-void special_mover_hooks_reset() { hooks() = DEFAULT_HOOKS; }
+machine_mover_hooks& machine_mover_hooks_get() { return hooks(); }
+void machine_mover_hooks_reset() { hooks() = DEFAULT_HOOKS; }
 
-int special_handler_slot(int event) {
-  for (int i = 0; i < SPECIAL_HANDLERS; ++i)
+int machine_handler_slot(int event) {
+  for (int i = 0; i < MACHINE_HANDLERS; ++i)
     if (HANDLER_EVENTS[i] == event) return i;
   return -1;
 }
 
-void special_mover_handlers_choose(object_mover* mover) {
-  special_mover_handler* slots = mover ? hooks().handlers(mover) : nullptr;
+void machine_mover_handlers_choose(object_mover* mover) {
+  machine_mover_handler* slots = mover ? hooks().handlers(mover) : nullptr;
   if (!slots) return;
-  for (int i = 0; i < SPECIAL_HANDLERS; ++i) slots[i] = nullptr;
+  for (int i = 0; i < MACHINE_HANDLERS; ++i) slots[i] = nullptr;
   if (mover->mover_flags & MOVER_DEBRIS) return;
   const handler_set& set = choose_set(mover);
-  for (int i = 0; i < SPECIAL_HANDLERS; ++i) slots[i] = set.on[i];
+  for (int i = 0; i < MACHINE_HANDLERS; ++i) slots[i] = set.on[i];
 }
 
-special_mover_handler special_mover_handler_of(object_mover* mover, int event) {
-  int slot = special_handler_slot(event);
-  special_mover_handler* slots = mover && slot >= 0 ? hooks().handlers(mover) : nullptr;
+machine_mover_handler machine_mover_handler_of(object_mover* mover, int event) {
+  int slot = machine_handler_slot(event);
+  machine_mover_handler* slots = mover && slot >= 0 ? hooks().handlers(mover) : nullptr;
   return slots ? slots[slot] : nullptr;
 }
 
-bool special_mover_handle_event(object_mover* mover, int event, float value) {
-  special_mover_handler handler = special_mover_handler_of(mover, event);
+bool machine_mover_handle_event(object_mover* mover, int event, float value) {
+  machine_mover_handler handler = machine_mover_handler_of(mover, event);
   if (!handler) return false;
-  if (handler(mover, event, value) == SPECIAL_HANDLER_REMOVE) {
-    special_mover_handler* slots = hooks().handlers(mover);
-    int slot = special_handler_slot(event);
+  if (handler(mover, event, value) == MACHINE_HANDLER_REMOVE) {
+    machine_mover_handler* slots = hooks().handlers(mover);
+    int slot = machine_handler_slot(event);
     if (slots[slot] == handler) slots[slot] = nullptr;
   }
   return true;
 }
 
-int special_mover_listener(int event, uint32_t handle, uint32_t /*other*/, float value, uint32_t /*data*/) {
-  if (object_mover* mover = event_mover(event, handle)) special_mover_handle_event(mover, event, value);
+int machine_mover_listener(int event, uint32_t handle, uint32_t /*other*/, float value, uint32_t /*data*/) {
+  if (object_mover* mover = event_mover(event, handle)) machine_mover_handle_event(mover, event, value);
   return 0;
 }
 
-bool special_mover_listeners_register() {
-  special_mover_entries_clear();
-  for (int i = 0; i < SPECIAL_HANDLERS; ++i) {
+bool machine_mover_listeners_register() {
+  machine_mover_entries_clear();
+  for (int i = 0; i < MACHINE_HANDLERS; ++i) {
     if (script_listener_valid(listener_ids[i])) continue;
-    listener_ids[i] = script_listener_add(HANDLER_EVENTS[i], SCRIPT_LISTENER_ANY_OBJECT, special_mover_listener, 0);
+    listener_ids[i] = script_listener_add(HANDLER_EVENTS[i], SCRIPT_LISTENER_ANY_OBJECT, machine_mover_listener, 0);
     if (listener_ids[i] < 0) {
-      msg_set("No room for the special movers' listener of script event %d", HANDLER_EVENTS[i]);
+      msg_set("No room for the machine movers' listener of script event %d", HANDLER_EVENTS[i]);
       return false;
     }
   }
   return true;
 }
 
-int special_mover_entry_add(const special_mover_entry& entry) {
+int machine_mover_entry_add(const machine_mover_entry& entry) {
   entry_list& l = entries();
-  if (l.count == SPECIAL_ENTRIES_MAX) {
-    msg_set("The %d special mover entries are in use", SPECIAL_ENTRIES_MAX);
+  if (l.count == MACHINE_ENTRIES_MAX) {
+    msg_set("The %d machine mover entries are in use", MACHINE_ENTRIES_MAX);
     return -1;
   }
   l.entries[l.count] = entry;
   return l.count++;
 }
 
-void special_mover_entry_remove(int index) {
+void machine_mover_entry_remove(int index) {
   entry_list& l = entries();
   if (index < 0 || index >= l.count) return;
   for (int i = index; i + 1 < l.count; ++i) l.entries[i] = l.entries[i + 1];
-  l.entries[--l.count] = special_mover_entry();
+  l.entries[--l.count] = machine_mover_entry();
 }
 
-int special_mover_entry_find(object_handle mover) {
+int machine_mover_entry_find(object_handle mover) {
   const entry_list& l = entries();
   for (int i = 0; i < l.count; ++i)
     if (l.entries[i].mover == mover) return i;
   return -1;
 }
 
-void special_mover_entry_remove_by_handle(object_handle mover) {
-  special_mover_entry_remove(special_mover_entry_find(mover));
+void machine_mover_entry_remove_by_handle(object_handle mover) {
+  machine_mover_entry_remove(machine_mover_entry_find(mover));
 }
 
-special_mover_entry* special_mover_entry_at(int index) {
+machine_mover_entry* machine_mover_entry_at(int index) {
   entry_list& l = entries();
   return index >= 0 && index < l.count ? &l.entries[index] : nullptr;
 }
 
-int special_mover_entry_count() { return entries().count; }
+int machine_mover_entry_count() { return entries().count; }
 
-void special_mover_entries_clear() {
+void machine_mover_entries_clear() {
   entry_list& l = entries();
   for (int i = 0; i < l.count; ++i) script_listener_remove(l.entries[i].listener);
-  for (int i = 0; i < SPECIAL_ENTRIES_MAX; ++i) l.entries[i] = special_mover_entry();
+  for (int i = 0; i < MACHINE_ENTRIES_MAX; ++i) l.entries[i] = machine_mover_entry();
   l.count = 0;
 }
 
-void special_mover_pass() {
+void machine_mover_pass() {
   entry_list& l = entries();
   for (int i = 0; i < l.count;) {
-    special_mover_entry e = l.entries[i];
+    machine_mover_entry e = l.entries[i];
     if (!e.callback || !object_from_handle(e.mover)) {
       script_listener_remove(e.listener);  // a grinder's touch listener goes with its entry
-      special_mover_entry_remove(i);
+      machine_mover_entry_remove(i);
       continue;
     }
     e.callback(i);
@@ -292,10 +292,10 @@ void special_mover_pass() {
   }
 }
 
-void special_mover_effects_start(object_mover* mover) {
-  level_object_state* state = special_state(mover);
+void machine_mover_effects_start(object_mover* mover) {
+  level_object_state* state = machine_state(mover);
   if (!state || !state->info || mover->is_dead()) return;
-  if (special_is_general(mover) && (state->info->flags & LEVEL_OBJECT_DYNAMIC_LINK_AFFECTS_EFFECTS) &&
+  if (machine_is_general(mover) && (state->info->flags & LEVEL_OBJECT_DYNAMIC_LINK_AFFECTS_EFFECTS) &&
       (mover->mover_flags & MOVER_TRANSFORM_SET))
     return;
   for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i) {
@@ -305,26 +305,26 @@ void special_mover_effects_start(object_mover* mover) {
     matrix33 orientation = mover->orientation;
     int tag = effect.attachment_point ? mover->find_tag(effect.attachment_point) : -1;
     if (tag >= 0) mover->get_tag_transform(tag, &position, &orientation, nullptr, nullptr);
-    special_effect_slot_start(mover, i, position, orientation, mover);
+    machine_effect_slot_start(mover, i, position, orientation, mover);
   }
 }
 
-void special_mover_effects_stop(object_mover* mover) {
-  for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i) special_effect_slot_stop(mover, i);
+void machine_mover_effects_stop(object_mover* mover) {
+  for (int i = 0; i < LEVEL_OBJECT_CUSTOM_EFFECTS; ++i) machine_effect_slot_stop(mover, i);
 }
 
 namespace {
 
-bool world_load_hook(int) { return special_mover_listeners_register(); }
+bool world_load_hook(int) { return machine_mover_listeners_register(); }
 bool frame_hook(int) {
-  special_mover_pass();
+  machine_mover_pass();
   return true;
 }
 
 }  // namespace
 
 bool machine_world_install() {
-  static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "special movers", world_load_hook) &&
-                                  gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "special movers", frame_hook);
-  return hooks_added && special_mover_listeners_register() && ladder_install() && inventory_items_install();
+  static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "machine movers", world_load_hook) &&
+                                  gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "machine movers", frame_hook);
+  return hooks_added && machine_mover_listeners_register() && ladder_install() && inventory_items_install();
 }

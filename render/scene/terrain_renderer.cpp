@@ -13,8 +13,8 @@
 #include "render/core/rl_state_word.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
-#include "render/scene/terrain_occluder.h"
 #include "render/scene/terrain_meshes.h"
+#include "render/scene/terrain_occluder.h"
 
 float rl_terrain_near_radius = 140.0f;
 uint8_t rl_render_world_ready = 0;

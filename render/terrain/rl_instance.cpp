@@ -4,8 +4,8 @@
 
 #include "render/resources/material.h"
 #include "render/scene/scene_membership.h"
-#include "render/scene/terrain_occluder.h"
 #include "render/scene/terrain_meshes.h"
+#include "render/scene/terrain_occluder.h"
 
 namespace {
 

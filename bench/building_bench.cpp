@@ -13,6 +13,7 @@
 
 #include "base/message.h"
 
+#include "bench/bench_chunks.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/materials.h"
@@ -39,17 +40,7 @@ struct fixture {
     chunk_desc d;
     d.content_stamp = 0x55;
     d.materials = {"concrete"};
-    chunk_destroyable_desc block;
-    block.groups.push_back({"block", matrix33()});
-    for (int x = 0; x < N; ++x)
-      for (int y = 0; y < N; ++y)
-        for (int z = 0; z < N; ++z) {
-          chunk_piece_desc p;
-          p.position = {x + 0.5f, y + 0.5f, z + 0.5f};
-          p.material = "concrete";
-          block.pieces.push_back(p);
-        }
-    d.destroyables.push_back(block);
+    d.destroyables.push_back(bench::box_grid(N, N, N, "block", bench::grid_order::x_y_z, false));
     d.instances.push_back({0x100, "building", 0, true});
     chunk_write(d, &files);
     kit_system_init(kit_system_info{});

@@ -7,6 +7,7 @@
 
 #include "base/geometry.h"
 #include "base/random.h"
+#include "bench/bench_chunks.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destroyable_tree.h"
@@ -34,17 +35,7 @@ struct fixture {
   fixture() {
     chunk_desc d;
     d.materials = {"concrete"};
-    chunk_destroyable_desc block;
-    block.groups.push_back({"block", matrix33()});
-    for (int x = 0; x < NX; ++x)
-      for (int y = 0; y < NY; ++y)
-        for (int z = 0; z < NZ; ++z) {
-          chunk_piece_desc p;
-          p.position = {x + 0.5f, y + 0.5f, z + 0.5f};
-          p.material = "concrete";
-          block.pieces.push_back(p);
-        }
-    d.destroyables.push_back(block);
+    d.destroyables.push_back(bench::box_grid(NX, NY, NZ, "block", bench::grid_order::x_y_z, false));
     chunk_write(d, &files);
     kit_system_init(kit_system_info{});
     shape_registry_init();

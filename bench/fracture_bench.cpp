@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "bench/bench_chunks.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/fracture.h"
@@ -30,18 +31,7 @@ struct fixture {
   fixture() {
     chunk_desc d;
     d.materials = {"concrete"};
-    chunk_destroyable_desc block;
-    block.groups.push_back({"block", matrix33()});
-    for (int y = 0; y < N; ++y)
-      for (int z = 0; z < N; ++z)
-        for (int x = 0; x < N; ++x) {
-          chunk_piece_desc p;
-          p.position = {x + 0.5f, y + 0.5f, z + 0.5f};
-          p.material = "concrete";
-          block.pieces.push_back(p);
-        }
-    block.auto_links = true;
-    d.destroyables.push_back(block);
+    d.destroyables.push_back(bench::box_grid(N, N, N, "block", bench::grid_order::y_z_x, true));
     chunk_write(d, &files);
     kit_system_init(kit_system_info{});
     shape_registry_init();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_chunks.h"
 #include "destruction/building_runtime.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_shape.h"
@@ -26,18 +27,7 @@ struct stress_fixture {
   stress_fixture() {
     chunk_desc d;
     d.materials = {"concrete"};
-    chunk_destroyable_desc block;
-    block.groups.push_back({"tower", matrix33()});
-    for (int y = 0; y < SIDE; ++y)
-      for (int z = 0; z < SIDE; ++z)
-        for (int x = 0; x < SIDE; ++x) {
-          chunk_piece_desc p;
-          p.position = {x + 0.5f, y + 0.5f, z + 0.5f};
-          p.material = "concrete";
-          block.pieces.push_back(p);
-        }
-    block.auto_links = true;
-    d.destroyables.push_back(block);
+    d.destroyables.push_back(bench::box_grid(SIDE, SIDE, SIDE, "tower", bench::grid_order::y_z_x, true));
     d.instances.push_back({0x100, "tower", 0, true});
     chunk_write(d, &files);
     if (!kit_system_is_started()) {

@@ -1,5 +1,7 @@
 #include "destruction/shape_cutter.h"
 
+#include <cmath>
+
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
@@ -177,6 +179,10 @@ bool shape_cutter::serialize_prop_block(prop_block* block, bool read) {
   prop_block_get_value(pk_flags.hash, block, &cutter_flags, 1);
   float radius = 0.0f;
   if (prop_block_get_value(pk_outer_radius.hash, block, &radius, 4)) {
+    if (!std::isfinite(radius) || radius < 0.0f) {
+      msg_set("shape_cutter: outer radius %g is not a length", static_cast<double>(radius));
+      return false;
+    }
     outer_radius = radius;
     timestamp_set(life_end, 0);  // works once at full radius, then goes
     source = owner = OBJECT_HANDLE_NONE;

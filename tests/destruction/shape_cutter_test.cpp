@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/clock.h"
@@ -133,6 +134,13 @@ TEST_F(shape_cutter_test, a_zone_state_keeps_the_definition_by_id_and_unknown_id
   EXPECT_FALSE(read(&bad, 0x12345678, 3.0f)) << "an address-like value is no id";
   prop_block empty;
   EXPECT_FALSE(bad.serialize_prop_block(&empty, true)) << "a cutter without a radius needs a definition";
+  for (float radius : {-1.0f, std::nanf(""), INFINITY}) {
+    prop_block saved;
+    const uint32_t id = 7;
+    prop_block_set_value(&saved, pk_exp_info.hash, &id, 4);
+    prop_block_set_value(&saved, pk_outer_radius.hash, &radius, 4);
+    EXPECT_FALSE(bad.serialize_prop_block(&saved, true)) << "a saved radius of " << radius << " is no length";
+  }
 }
 
 TEST_F(shape_cutter_test, pulses_cut_at_their_interval_and_a_full_queue_drops_quietly) {

@@ -165,7 +165,6 @@ void destruction_frame_advance() { ++g_frame; }
 
 void destruction_handlers_level_reset() {
   piece_impulse_reset();
-  destruction_set_keep_fragments(!multi_match_active());
   g_slice_frame = g_dust_frame = FRAME_NEVER;
   fracture_reset();
   debris_budget_reset();

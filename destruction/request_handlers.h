@@ -157,6 +157,6 @@ void destruction_handle_slice(destruction_request& r);
 // The destruction frame counter the fracture pass advances once a pass.
 void destruction_frame_advance();
 
-// Level start and end: the impulse pool, the frame stamps, the fragment gate (on in single
-// player), the fracture lists and trails, the destruction load and the stimuli.
+// Level start and end (the queue's reset calls it after its own): the impulse pool, the frame
+// stamps, the fracture lists and trails, the destruction load and the stimuli.
 void destruction_handlers_level_reset();

@@ -34,9 +34,7 @@ void seeds(fuzz_seed_list& out) {
     for (uint32_t i = 0; i < total; i += total / 5) present[i] = 0;
     std::vector<uint8_t> state(SHAPE_STATE_MAX_BYTES);
     state.resize(shape_state_encode(present.data(), total, 7, state.data()));
-    fuzz_input input = {static_cast<uint8_t>(total - 1), 0, 0};
-    input.insert(input.end(), state.begin(), state.end());
-    out.push_back(input);
+    out.push_back(fuzz_prefixed({static_cast<uint8_t>(total - 1), 0, 0}, state.data(), state.size()));
   }
   out.push_back({9, 0, 1, 1, 0, 2, 0});
   out.push_back(fuzz_input{0, 0, 2});

@@ -1,5 +1,6 @@
 #include "tests/fuzz/fuzz_target.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,14 @@ void fuzz_content_tables(fuzz_seed_list& out) {
     fuzz_input bytes = fuzz_source_file(file);
     if (!bytes.empty()) out.push_back(bytes);
   }
+}
+
+fuzz_input fuzz_prefixed(std::initializer_list<uint8_t> head, const uint8_t* data, size_t size) {
+  // Sized up front: g++ -O2 misreads an insert into a vector of a few bytes as an overflow.
+  fuzz_input out(head.size() + size);
+  std::copy(head.begin(), head.end(), out.begin());
+  if (size > 0) std::memcpy(out.data() + head.size(), data, size);
+  return out;
 }
 
 fuzz_input fuzz_join(const std::vector<fuzz_input>& parts) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ fuzz_input fuzz_read_file(const std::string& path);
 fuzz_input fuzz_source_file(const char* relative);
 // The demo content's tables (our own ".xtbl" sources).
 void fuzz_content_tables(fuzz_seed_list& out);
+// The bytes of `head` followed by `size` bytes of `data` (a selector or count before a saved block).
+fuzz_input fuzz_prefixed(std::initializer_list<uint8_t> head, const uint8_t* data, size_t size);
 // Several inputs in one: each part is preceded by its u32 little-endian length; a harness splits
 // an input the same way (a part cut short takes what is left).
 fuzz_input fuzz_join(const std::vector<fuzz_input>& parts);

@@ -90,9 +90,8 @@ void run(const uint8_t* data, size_t size) {
 }
 
 fuzz_input block_input(const prop_block& block) {
-  fuzz_input input = {static_cast<uint8_t>(block.count), static_cast<uint8_t>(block.count >> 8)};
-  input.insert(input.end(), block.data, block.data + block.used);
-  return input;
+  return fuzz_prefixed({static_cast<uint8_t>(block.count), static_cast<uint8_t>(block.count >> 8)}, block.data,
+                       block.used);
 }
 
 void seeds(fuzz_seed_list& out) {

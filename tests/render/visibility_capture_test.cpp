@@ -3,32 +3,17 @@
 // them; a cube beside the wall gets visible pixels and stays.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
-#include "base/cfile.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "camera/game_camera.h"
-#include "platform/gfx/gl/gl_device.h"
-#include "render/core/rl_device_choice.h"
-#include "render/core/rl_renderer.h"
 #include "render/resources/mesh_instance.h"
-#include "render/scene/render_world.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"
-#include "tests/build_paths.h"
+#include "tests/render/gl_render_world.h"
 #include "world/demo_scene.h"
-#include "x_server_once.h"
 
 namespace {
-
-gfx_device* gl_factory(bool d3d9_profile) {
-  gfx_gl_options options;
-  options.d3d9_profile = d3d9_profile;
-  return gfx_gl_device_create(options).release();
-}
 
 void place(rl_mesh_instance* instance, const vector3& at, const vector3& scale) {
   matrix43 t;
@@ -56,27 +41,24 @@ uint32_t countdown_three_seed() {
   }
 }
 
-TEST(visibility_capture, a_cube_behind_a_wall_leaves_the_drawn_instances_after_four_zero_reads) {
-  if (!render_test::x_server_for_process()) GTEST_SKIP() << "no display and no Xvfb";
-  const char* previous_driver = getenv("SDL_VIDEODRIVER");
-  std::string restore = previous_driver ? previous_driver : "";
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  cf_init(build_paths::data_dir().c_str());
-  rl_device_choice& choice = rl_device_choice_get();
-  choice = rl_device_choice{};
-  choice.hardware = gl_factory;
-  rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-  settings.width = 320;
-  settings.height = 180;
-  settings.quality.multisample = 1;
-  ASSERT_TRUE(render_world_init(settings)) << thread_scratch_text();
-  rl_renderer* renderer = rl_renderer::instance();
-  if (!renderer->main_device->is_enabled()) {
-    render_world_shutdown();
-    GTEST_SKIP() << "no GL 3.3 core context";
+struct visibility_capture : testing::Test {
+  render_test::gl_render_world world;
+
+  void SetUp() override {
+    if (!world.open()) {
+      if (!world.skip_reason.empty()) GTEST_SKIP() << world.skip_reason;
+      FAIL() << world.failure;
+    }
+    ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
   }
-  ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
+  void TearDown() override {
+    demo_scene_release();
+    world.close();
+  }
+};
+
+TEST_F(visibility_capture, a_cube_behind_a_wall_leaves_the_drawn_instances_after_four_zero_reads) {
+  rl_renderer* renderer = world.renderer;
   ASSERT_EQ(demo_scene_instance_count(), 4);
   // The wall (never queried) 10 m ahead, the hidden cube behind it, the open cube to the right;
   // the ground out of sight.
@@ -115,10 +97,6 @@ TEST(visibility_capture, a_cube_behind_a_wall_leaves_the_drawn_instances_after_f
   EXPECT_EQ(gone_after, 4) << "zero reads before the cube left the drawn instances";
   EXPECT_GT(open_visible_reads, 0) << "the open cube's queries counted pixels";
 
-  demo_scene_release();
-  render_world_shutdown();
-  cf_shutdown();
-  setenv("SDL_VIDEODRIVER", restore.empty() ? "dummy" : restore.c_str(), 1);
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ void rl_vis_query_issue(rl_camera* camera) {
   if (p.used_list.count == 0 || !make_box(device)) return;
   const rl_state_word saved_word = s->state_word;
   const bool saved_in_force = (s->flags & RL_STATE_IN_FORCE) != 0;
+  const uint32_t saved_type = s->shader_type, saved_variant = s->shader_variant;
   s->shader_type = 0;
   s->shader_variant = 0;
   rl_shader_library_bind(rl_shader_library::instance(), g_box.shader, 3, 0);
@@ -263,6 +264,8 @@ void rl_vis_query_issue(rl_camera* camera) {
     }
   }
   rl_draw_set_state(&saved_word, saved_in_force);
+  s->shader_type = saved_type;
+  s->shader_variant = saved_variant;
   rl_state_set_world(matrix43{});
 }
 

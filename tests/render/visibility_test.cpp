@@ -339,6 +339,22 @@ TEST_F(visibility, an_occluded_cube_is_missing_in_the_same_frame_and_a_visible_o
   EXPECT_EQ(shown->visible_stamp, manager()->frame_stamp);
 }
 
+TEST_F(visibility, a_sector_hidden_whole_spares_its_entities_their_queries) {
+  auto* narrow = make<counting_probe>(vector3{0.0f, 0.0f, 40.0f});
+  make<wall_occluder>(20.0f, 5.0f);
+  frame();
+  EXPECT_FALSE(listed(narrow));
+  EXPECT_NE(narrow->visibility_slot, -1) << "only the entity was hidden: it was queried first";
+  // A wall that hides the sectors around the cube as well: the walk stops above the cube.
+  auto* wide_hidden = make<counting_probe>(vector3{60.0f, 0.0f, 170.0f});
+  auto* wide = make<wall_occluder>(130.0f, 60.0f);
+  wide->set_position({60.0f, 0.0f, 130.0f});
+  wide->half_width = 1e6f;
+  frame();
+  EXPECT_FALSE(listed(wide_hidden));
+  EXPECT_EQ(wide_hidden->visibility_slot, -1);
+}
+
 TEST_F(visibility, a_full_output_list_drops_the_entity_and_raises_0x1000) {
   make<counting_probe>(vector3{0.0f, 0.0f, 30.0f});
   make<counting_probe>(vector3{3.0f, 0.0f, 30.0f});
@@ -387,6 +403,19 @@ TEST_F(visibility, destroying_an_occluder_moves_the_last_one_into_its_place) {
   b->release();
   c->release();
   EXPECT_EQ(scene->occluder_count, before);
+}
+
+TEST_F(visibility, the_distance_query_measures_to_the_world_box_and_is_0_inside) {
+  auto* wall = make<wall_occluder>(20.0f, 5.0f);
+  wall->update({0.0f, 0.0f, 0.0f});
+  EXPECT_FLOAT_EQ(wall->distance, 19.9f * 19.9f);
+  wall->update({1.0f, 1.0f, 20.0f});
+  EXPECT_EQ(wall->distance, 0.0f);
+  // The debug colour of an occluder: blue, each channel on the 8-bit scale.
+  const vector4 blue = rl_entity_kind_debug_colour(RL_KIND_OCCLUDER);
+  EXPECT_EQ(blue.z, 1.0f);
+  EXPECT_EQ(blue.x, 0.0f);
+  EXPECT_FLOAT_EQ(rl_entity_kind_debug_colour(RL_KIND_LIGHT).z, 51.0f / 255.0f);
 }
 
 TEST_F(visibility, zero_query_results_take_a_cube_out_of_the_frame_after_four_zero_reads) {

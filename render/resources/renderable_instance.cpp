@@ -33,6 +33,7 @@ rl_renderable_instance::rl_renderable_instance() {
   rl_scene_add_entity(rl_scene_default(), this);
   flags = static_cast<uint16_t>(flags | RL_ENTITY_INSTANCE_A | RL_ENTITY_INSTANCE_B);
   kind = RL_KIND_INSTANCE;
+  visibility_list = RL_LIST_INSTANCES;  // the visible list; terrain pieces name their own
 }
 
 rl_renderable_instance::~rl_renderable_instance() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/scene/scene.h"
+#include "render/scene/visibility.h"
 
 void bbox_to_bounding_volume(const vector3& min, const vector3& max, bounding_volume& out) {
   out.half_extents = (max - min) * 0.5f;
@@ -18,7 +19,7 @@ void bounding_volume_to_bbox(const bounding_volume& volume, vector3& out_min, ve
 rl_scene_entity::rl_scene_entity() : scene(rl_scene_default()) {}
 
 rl_scene_entity::~rl_scene_entity() {
-  // MINIMAL: the visibility manager is not built; its record would be freed here.
+  if (visibility_slot != -1) rl_vis_query_release(this);
   visibility_slot = -1;
 }
 

@@ -29,6 +29,7 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/terrain_renderer.h"
+#include "render/scene/visibility.h"
 #include "ui/hud_render_services.h"
 
 namespace {
@@ -273,6 +274,7 @@ void render_world_shutdown() {
     g_main_camera = nullptr;
   }
   rl_camera_release_render();
+  rl_vis_query_shutdown();  // while the device that holds the query box lives
   if (rl_factory_started()) rl_factory_shutdown();
   rl_object_pools_reset();
   rl_scene_renderer_set_visible_capacity(RL_VISIBLE_LIST_DEFAULT);

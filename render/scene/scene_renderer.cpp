@@ -27,6 +27,7 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/sky_draw.h"
+#include "render/scene/visibility.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;
@@ -192,30 +193,24 @@ void clear_bound(const float* colour, uint32_t flags) {
 
 // ---- MINIMAL stand-ins ----
 
-// MINIMAL: the visibility manager is not built; the scene's first quadtree is queried with the
-// box of the camera's frustum and every instance whose bounds are not outside the frustum is
-// visible in the main view. Replaced by the GPU visibility and visibility manager's cull.
-void cull_standin(rl_scene_renderer* r, rl_scene_frame& frame) {
+// The visibility manager culls the scene into the frame's lists by `visibility_list`: 1 the
+// visible list, 2 the second list (also its light list).
+// MINIMAL: the terrain renderer's inputs are its own stand-in's: the height-mesh pieces (0) go to
+// the visible list, where the terrain's cull step takes them out, and the low-detail (3) and
+// landmark (4) pieces are not collected here (the terrain queries its partitions itself).
+void cull_visibility(rl_scene_renderer* r, rl_scene_frame& frame) {
   r->visible.count = 0;
   r->second.count = 0;
-  rl_scene* scene = frame.scene;
-  if (scene == nullptr || scene->partitions[0] == nullptr || frame.camera == nullptr || r->visible.entities == nullptr)
-    return;
-  bbox box;
-  view_frustum_bbox(frame.camera->frustum, box.min, box.max);
-  r->visible.count = scene->partitions[0]->query(r->visible.entities, r->visible.capacity, box, RL_PARTITION_ANY_TYPE);
-  int32_t kept = 0;
-  for (int32_t i = 0; i < r->visible.count; ++i) {
-    rl_scene_entity* e = r->visible.entities[i];
-    if (e->kind != RL_KIND_INSTANCE || (e->flags & RL_ENTITY_HIDDEN) != 0) continue;
-    if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e);
-    if (frame.camera->frustum.plane_count > 0 &&
-        view_frustum_sphere_box_outside(e->world_bounds, frame.camera->frustum))
-      continue;
-    e->layer_mask |= r->main_view_bit;
-    r->visible.entities[kept++] = e;
-  }
-  r->visible.count = kept;
+  rl_visibility_manager* manager = rl_visibility_manager_of(frame.scene);
+  if (manager == nullptr || frame.camera == nullptr) return;
+  for (rl_entity_list*& output : manager->outputs) output = nullptr;
+  manager->outputs[RL_LIST_HEIGHT_MESH] = &r->visible;
+  manager->outputs[RL_LIST_INSTANCES] = &r->visible;
+  manager->outputs[RL_LIST_LIGHTS] = &r->second;
+  manager->light_list = &r->second;
+  rl_visibility_set_frustums(manager, frame.camera);
+  manager->compute(frame.scene, frame.camera);
+  if (manager->main_view != RL_VIEW_ABSENT) r->main_view_bit = manager->views[manager->main_view].bit;
 }
 
 // MINIMAL: the batched pass is not built; batchable instances are kept for the frame (up to the
@@ -932,6 +927,8 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   // 2, 3: frame constants, partition housekeeping.
   rl_scene_renderer_set_frame_constants(this, frame_scene);
   if (frame_scene != nullptr && frame_scene->partitions[0] != nullptr) frame_scene->partitions[0]->update();
+  // The query records not read in the last frame go (all of them after a camera jump).
+  if (camera != nullptr && (mode_flags & RL_MODE_FROZEN) == 0) rl_vis_query_end_frame(camera->transform.position);
   rl_deformable_mesh_instances_process_hits();
   // 4
   if (g_advanced_terrain) rl_device_set_depth_range(device, 0.0f, TERRAIN_DEPTH_MAX);
@@ -943,7 +940,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     if (g_hooks.cull != nullptr)
       g_hooks.cull(this, frame);
     else
-      cull_standin(this, frame);
+      cull_visibility(this, frame);
     if (g_hooks.terrain_cull != nullptr) g_hooks.terrain_cull(this, frame);
     // 7: the draw lists (compound instances hand in their draws through the entry buffer and
     // measure their parts from the frame's camera).
@@ -960,6 +957,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     rl_device_set_viewport(device, {0, 0, int32_t(full_size[0]), int32_t(full_size[1])});
     depth_prepass(this, frame, device);                                                                        // 9
     if (g_advanced_terrain && g_hooks.terrain_advanced != nullptr) g_hooks.terrain_advanced(this, frame, 11);  // 10
+    rl_vis_query_issue(camera);
     if (g_hooks.shadows != nullptr) {                                                                          // 11
       note_step(this, RL_FRAME_SHADOWS);
       g_hooks.shadows(this, frame);

@@ -179,8 +179,8 @@ struct rl_scene_frame {
 
 // The passes of other systems, each null until its system installs it.
 struct rl_scene_renderer_hooks {
-  // Step 6: fills the visible list (and the second list) and sets the entities' layer masks.
-  // MINIMAL: null runs the stand-in: a frustum test over the scene's first quadtree.
+  // Step 6: fills the visible list (and the second list) and sets the entities' layer masks; null
+  // runs the scene's visibility manager.
   void (*cull)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   // The terrain renderer's frame steps (begin, cull, draw of a kind, the two advanced passes).
   void (*terrain_begin)(rl_scene_renderer* renderer, rl_scene_frame& frame);

@@ -66,38 +66,9 @@ void step_begin(rl_scene_renderer*, rl_scene_frame&) {
   if (g_terrain != nullptr) g_terrain->begin_frame();
 }
 
-// MINIMAL: the visibility manager is not built. Its terrain part stands in here: the occluders of
-// the scene are updated with the camera position and the useful ones inside the frustum take the
-// entities they hide out of the visible list; the visible height-mesh pieces go to the height
-// input; the low-detail and landmark partitions are queried with the frustum.
-void hide_occluded(rl_scene_renderer* r, rl_scene_frame& frame, const vector3& eye) {
-  rl_scene* scene = frame.scene;
-  if (scene == nullptr || scene->occluders == nullptr) return;
-  rl_terrain_occluder* useful[RL_TERRAIN_OCCLUDER_CAPACITY];
-  int32_t count = 0;
-  for (int32_t i = 0; i < scene->occluder_count && count < int32_t(RL_TERRAIN_OCCLUDER_CAPACITY); ++i) {
-    auto* o = static_cast<rl_terrain_occluder*>(scene->occluders[i]);
-    if (o->tag != RL_TERRAIN_OCCLUDER_TAG) continue;
-    o->update(eye);
-    if (frame.camera->frustum.plane_count > 0 &&
-        view_frustum_sphere_box_outside(o->world_bounds, frame.camera->frustum))
-      continue;
-    if (o->is_useful(eye)) useful[count++] = o;
-  }
-  if (count == 0) return;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < r->visible.count; ++i) {
-    rl_scene_entity* e = r->visible.entities[i];
-    bool hidden = false;
-    for (int32_t k = 0; k < count && !hidden; ++k) hidden = useful[k]->hides_entity(e);
-    if (hidden)
-      e->layer_mask &= ~r->main_view_bit;
-    else
-      r->visible.entities[kept++] = e;
-  }
-  r->visible.count = kept;
-}
-
+// MINIMAL: the terrain renderer's inputs are not the visibility manager's output lists yet: the
+// visible height-mesh pieces come through the visible list to the height input; the low-detail
+// and landmark partitions are queried with the frustum.
 // Without a frustum (the landmarks, which lie beyond the far plane) every piece is taken.
 void query_partition(rl_scene* scene, int32_t partition, const view_frustum* frustum, uint32_t bit,
                      rl_terrain_list& into) {
@@ -121,7 +92,6 @@ void query_partition(rl_scene* scene, int32_t partition, const view_frustum* fru
 void step_cull(rl_scene_renderer* r, rl_scene_frame& frame) {
   if (g_terrain == nullptr || frame.camera == nullptr || frame.scene == nullptr) return;
   const vector3 eye = frame.camera->transform.position;
-  hide_occluded(r, frame, eye);
   int32_t kept = 0;
   for (int32_t i = 0; i < r->visible.count; ++i) {
     rl_scene_entity* e = r->visible.entities[i];

@@ -105,7 +105,7 @@ TEST_F(instances, construction_joins_the_default_scene_and_destruction_leaves_it
   EXPECT_EQ(instance->scene, &scene);
   EXPECT_EQ(instance->kind, RL_KIND_INSTANCE);
   EXPECT_EQ(instance->flags, 0x0140);
-  EXPECT_EQ(instance->visibility_list, RL_LIST_NONE);
+  EXPECT_EQ(instance->visibility_list, RL_LIST_INSTANCES);
   EXPECT_EQ(instance->visibility_slot, -1);
   EXPECT_EQ(instance->outline_colour, 255);
   EXPECT_EQ(instance->local_bounds.radius, 1.0f);

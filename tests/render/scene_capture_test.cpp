@@ -22,18 +22,11 @@
 #include "render/resources/mesh_instance.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene.h"
-#include "tests/build_paths.h"
+#include "tests/render/gl_render_world.h"
 #include "tools/png_image.h"
 #include "world/demo_scene.h"
-#include "x_server_once.h"
 
 namespace {
-
-gfx_device* gl_factory(bool d3d9_profile) {
-  gfx_gl_options options;
-  options.d3d9_profile = d3d9_profile;
-  return gfx_gl_device_create(options).release();
-}
 
 int srgb_byte(float linear) {
   float c = std::fmin(std::fmax(linear, 0.0f), 1.0f);
@@ -59,26 +52,14 @@ void expect_linear(const pixel& p, const float want[3], const char* what) {
 }
 
 TEST(scene_capture, the_demo_scene_shows_lit_boxes_over_the_fog_colour_clear) {
-  if (!render_test::x_server_for_process()) GTEST_SKIP() << "no display and no Xvfb";
-  const char* previous_driver = getenv("SDL_VIDEODRIVER");
-  std::string restore = previous_driver ? previous_driver : "";
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  cf_init(build_paths::data_dir().c_str());
-  rl_device_choice& choice = rl_device_choice_get();
-  choice = rl_device_choice{};
-  choice.hardware = gl_factory;
-  rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-  settings.width = 320;
-  settings.height = 180;
-  settings.quality.multisample = 1;
-  ASSERT_TRUE(render_world_init(settings)) << thread_scratch_text();
-  rl_renderer* renderer = rl_renderer::instance();
-  rl_device* device = renderer->main_device;
-  if (!device->is_enabled()) {
-    render_world_shutdown();
-    GTEST_SKIP() << "no GL 3.3 core context";
+  render_test::gl_render_world world;
+  if (!world.open()) {
+    world.close();
+    if (!world.skip_reason.empty()) GTEST_SKIP() << world.skip_reason;
+    FAIL() << world.failure;
   }
+  rl_renderer* renderer = world.renderer;
+  rl_device* device = world.device;
   ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
 
   game_camera() = game_camera_record{};
@@ -127,9 +108,7 @@ TEST(scene_capture, the_demo_scene_shows_lit_boxes_over_the_fog_colour_clear) {
     png_write("/tmp/zvk_scene_capture.png", {image.width, image.height, image.rgba});
 
   demo_scene_release();
-  render_world_shutdown();
-  cf_shutdown();
-  setenv("SDL_VIDEODRIVER", restore.empty() ? "dummy" : restore.c_str(), 1);
+  world.close();
 }
 
 }  // namespace

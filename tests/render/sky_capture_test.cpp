@@ -27,43 +27,26 @@
 #include "world/demo_scene.h"
 #include "world/districts.h"
 #include "world/sky.h"
-#include "x_server_once.h"
+#include "tests/render/gl_render_world.h"
 
 namespace {
 
 constexpr uint32_t DEFAULT_DISTRICT = 0x100;
 
-gfx_device* gl_factory(bool d3d9_profile) {
-  gfx_gl_options options;
-  options.d3d9_profile = d3d9_profile;
-  return gfx_gl_device_create(options).release();
-}
 
 struct sky_capture : testing::Test {
-  std::string restore;
+  render_test::gl_render_world world;
   rl_renderer* renderer = nullptr;
   rl_device* device = nullptr;
   bool up = false;
 
   void SetUp() override {
-    if (!render_test::x_server_for_process()) GTEST_SKIP() << "no display and no Xvfb";
-    const char* previous_driver = getenv("SDL_VIDEODRIVER");
-    restore = previous_driver ? previous_driver : "";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    cf_init(build_paths::data_dir().c_str());
-    rl_device_choice& choice = rl_device_choice_get();
-    choice = rl_device_choice{};
-    choice.hardware = gl_factory;
-    rl_display_settings settings;
-    settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
-    settings.width = 320;
-    settings.height = 180;
-    settings.quality.multisample = 1;
-    ASSERT_TRUE(render_world_init(settings)) << thread_scratch_text();
-    up = true;
-    renderer = rl_renderer::instance();
-    device = renderer->main_device;
-    if (!device->is_enabled()) GTEST_SKIP() << "no GL 3.3 core context";
+    const bool open = world.open();
+    up = world.up;
+    renderer = world.renderer;
+    device = world.device;
+    if (!open && !world.skip_reason.empty()) GTEST_SKIP() << world.skip_reason;
+    ASSERT_TRUE(open) << world.failure;
     ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
     game_camera() = game_camera_record{};
     game_camera_demo_apply();
@@ -85,9 +68,7 @@ struct sky_capture : testing::Test {
       tod_global_clear();
       district_stand_in_clear();
       demo_scene_release();
-      render_world_shutdown();
-      cf_shutdown();
-      setenv("SDL_VIDEODRIVER", restore.empty() ? "dummy" : restore.c_str(), 1);
+      world.close();
     }
   }
 

@@ -82,7 +82,10 @@ struct terrain : render_world_fixture {
     made.push_back(p);
     return p;
   }
-  int draws() const { return int(gfx->log_text(gfx_op::draw_indexed).size()); }
+  // Indexed draws, the visibility query boxes (one draw under each query) aside.
+  int draws() const {
+    return int(gfx->log_text(gfx_op::draw_indexed).size()) - int(gfx->log_text(gfx_op::begin_query).size());
+  }
 };
 
 bool in(const rl_terrain_band<RL_TERRAIN_BAND_CAPACITY>& band, const rl_scene_entity* e) {

@@ -1,0 +1,123 @@
+// The visibility manager's pass over 10,000 mesh-instance-sized entities scattered over a 2 km
+// square (the scene's quadtree, one camera at the square's south edge looking north across it,
+// 1 km far plane) against a brute-force loop that tests every entity's bounds against the same
+// frustum (the anchor). Both report microseconds per pass, the entities tested and the entities
+// found visible. No renderer runs: no GPU query records are made and no occluders are listed, so
+// the pass measures the walk, containment and the per-entity tests.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/mempool.h"
+#include "base/message.h"
+#include "render/core/camera.h"
+#include "render/core/frustum.h"
+#include "render/core/frustum_tests.h"
+#include "render/scene/quadtree.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_renderer.h"
+#include "render/scene/visibility.h"
+
+namespace {
+
+constexpr int COUNT = 10000;
+constexpr float HALF_SQUARE = 1000.0f;
+
+struct bench_entity final : rl_scene_entity {
+  void release() override {}
+};
+
+struct culling_scene {
+  static_mempool memory{8u << 20, "rl factory"};
+  rl_scene* scene = nullptr;
+  rl_camera* camera = nullptr;
+  std::vector<std::unique_ptr<bench_entity>> entities;
+  std::vector<rl_scene_entity*> output_storage;
+  rl_entity_list output;
+
+  culling_scene() {
+    if (!rl_quadtree_sector_pool().init(&memory)) std::fprintf(stderr, "sector pool: %s\n", thread_scratch_text());
+    scene = rl_scene_new();
+    for (rl_partition_system*& p : scene->partitions) p = rl_quadtree_new();
+    static_cast<rl_quadtree*>(scene->partitions[0])->depth_limit = 10;
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < COUNT; ++i) {
+      entities.push_back(std::make_unique<bench_entity>());
+      bench_entity* e = entities.back().get();
+      e->kind = RL_KIND_INSTANCE;
+      e->visibility_list = RL_LIST_INSTANCES;
+      bounding_volume local;
+      const float half = 0.5f + 2.0f * next();
+      local.half_extents = {half, half, half};
+      local.radius = vector3_length(local.half_extents);
+      e->set_local_bounds(local);
+      e->set_position({(next() * 2.0f - 1.0f) * HALF_SQUARE, half, (next() * 2.0f - 1.0f) * HALF_SQUARE});
+      rl_scene_add_entity(scene, e);
+    }
+    camera = rl_camera_new();
+    camera->set_position({0.0f, 20.0f, -HALF_SQUARE});
+    camera->near_distance = 0.1f;
+    camera->far_distance = 1000.0f;
+    view_frustum_build_fov(camera->frustum, camera->transform.orientation, camera->transform.position, 90.0f, 60.0f,
+                           0.1f, 1000.0f);
+    view_frustum_build_fov(camera->far_frustum, camera->transform.orientation, camera->transform.position, 90.0f,
+                           60.0f, 0.1f, 3000.0f);
+    output_storage.resize(12000);
+    output.entities = output_storage.data();
+    output.capacity = int32_t(output_storage.size());
+    rl_visibility_manager* m = rl_visibility_manager_of(scene);
+    if (m == nullptr) std::fprintf(stderr, "no visibility manager: %s\n", thread_scratch_text());
+  }
+};
+
+culling_scene& bench_scene() {
+  static culling_scene s;
+  return s;
+}
+
+void BM_anchor_brute_force_frustum(benchmark::State& state) {
+  culling_scene& s = bench_scene();
+  const view_frustum& frustum = s.camera->frustum;
+  int visible = 0;
+  for (auto _ : state) {
+    visible = 0;
+    for (const auto& e : s.entities) {
+      if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e.get());
+      visible += view_frustum_sphere_box_outside(e->world_bounds, frustum) ? 0 : 1;
+    }
+    benchmark::DoNotOptimize(visible);
+  }
+  state.counters["tested"] = double(s.entities.size());
+  state.counters["visible"] = visible;
+}
+BENCHMARK(BM_anchor_brute_force_frustum)->Unit(benchmark::kMicrosecond);
+
+void BM_visibility_pass(benchmark::State& state) {
+  culling_scene& s = bench_scene();
+  rl_visibility_manager* m = rl_visibility_manager_of(s.scene);
+  if (m == nullptr) {
+    state.SkipWithError("no visibility manager");
+    return;
+  }
+  m->outputs[RL_LIST_INSTANCES] = &s.output;
+  rl_visibility_set_frustums(m, s.camera);
+  for (auto _ : state) {
+    s.output.count = 0;
+    m->compute(s.scene, s.camera);
+    benchmark::DoNotOptimize(s.output.count);
+  }
+  int64_t tested = 0;
+  for (int32_t c = 0; c < m->cell_count; ++c) tested += m->cells[c].node->entity_count;
+  state.counters["tested"] = double(tested);
+  state.counters["visible"] = s.output.count;
+  state.counters["cells"] = m->cell_count;
+}
+BENCHMARK(BM_visibility_pass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

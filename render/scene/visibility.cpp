@@ -1,0 +1,480 @@
+// The visibility manager: occluder selection, the view table, the walk over a partition tree with
+// containment and occluder culling of sectors, the per-entity tests and the output lists.
+#include "render/scene/visibility.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "base/message.h"
+#include "render/core/camera.h"
+#include "render/core/frustum.h"
+#include "render/core/frustum_tests.h"
+#include "render/core/rl_renderer.h"
+#include "render/core/rl_renderer_metrics.h"
+#include "render/scene/occluder.h"
+#include "render/scene/pointer_sort.h"
+#include "render/scene/quadtree.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_renderer.h"
+
+namespace {
+
+constexpr uint32_t ALL_BITS = 0xFFFFFFFFu;
+constexpr float DISTANCE_TOLERANCE = 0.0001f;
+constexpr uint32_t SHADOW_VIEW_FLAGS = RL_VIEW_FRUSTUM | RL_VIEW_MASK_ONE | RL_VIEW_NO_OCCLUSION;
+constexpr uint32_t SHADOW_MASKS[RL_SHADOW_VIEW_COUNT] = {0x440, 0x440, 0x440, 0x400};
+constexpr uint32_t DROP_SHADOW_MASK = 0x100;
+constexpr uint32_t DERIVED_MASK_TWO = RL_VIEW_DERIVED | RL_VIEW_MASK_TWO;
+constexpr uint32_t OVERLAY_FIRST_MASK_TWO = 0x100, OVERLAY_SECOND_MASK_ONE = 0x08;
+
+template <typename T>
+T* aligned_array(int32_t count) {
+  const size_t bytes = (sizeof(T) * size_t(count) + 15) & ~size_t(15);
+  return static_cast<T*>(std::aligned_alloc(16, bytes));
+}
+
+void raise_overflow(uint32_t bit) {
+  rl_renderer* renderer = rl_renderer::instance();
+  if (renderer != nullptr && renderer->metrics != nullptr) renderer->metrics->overflow |= bit;
+}
+
+const bounding_volume& fresh_bounds(rl_scene_entity* e) {
+  if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e);
+  return e->world_bounds;
+}
+
+bool reaches_sphere(const bounding_volume& b, const vector3& centre, float radius) {
+  vector3 min, max;
+  bounding_volume_to_bbox(b, min, max);
+  return bbox_distance_squared(min, max, centre) <= radius * radius;
+}
+
+// The box's farthest corner from the centre lies within the radius.
+bool inside_sphere(const bounding_volume& b, const vector3& centre, float radius) {
+  const vector3 d = b.centre - centre;
+  const vector3 far{std::fabs(d.x) + b.half_extents.x, std::fabs(d.y) + b.half_extents.y,
+                    std::fabs(d.z) + b.half_extents.z};
+  return vector3_dot(far, far) <= radius * radius;
+}
+
+// a is nearer than b by more than the relative tolerance.
+bool nearer(float a, float b) { return b - a > DISTANCE_TOLERANCE * std::fmax(std::fabs(a), std::fabs(b)); }
+
+bool candidate_before(const void* pivot, const void* e) {
+  return nearer(static_cast<const rl_occluder*>(e)->distance, static_cast<const rl_occluder*>(pivot)->distance);
+}
+
+template <typename F>
+void for_each_view(uint32_t views, F&& f) {
+  while (views != 0) {
+    const int index = __builtin_ctz(views);
+    views &= views - 1;
+    f(index);
+  }
+}
+
+bool kind_collected(const rl_visibility_manager* m, uint8_t kind) {
+  return kind < 32 ? (m->kind_masks[0] >> kind) & 1u : kind < 64 && ((m->kind_masks[1] >> (kind - 32)) & 1u) != 0;
+}
+
+rl_entity_list* output_of(const rl_visibility_manager* m, const rl_scene_entity* e) {
+  return e->visibility_list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[e->visibility_list] : nullptr;
+}
+
+// ---- the walk ----
+
+struct walk {
+  rl_visibility_manager* m;
+  float near_distance;
+
+  // Views of the set (not derived, no mask requirement) that hold the bounds entirely.
+  uint32_t containing(const bounding_volume& b, uint32_t views) const {
+    uint32_t out = 0;
+    for_each_view(views, [&](int i) {
+      const rl_view& v = m->views[i];
+      if ((v.flags & (RL_VIEW_DERIVED | RL_VIEW_MASK_ONE | RL_VIEW_MASK_TWO)) != 0) return;
+      if ((v.flags & RL_VIEW_SPHERE) != 0 && !inside_sphere(b, v.sphere_centre, v.sphere_radius)) return;
+      bbox box;
+      bounding_volume_to_bbox(b, box.min, box.max);
+      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && !view_frustum_contains_box(box, v.frustum)) return;
+      out |= v.bit;
+    });
+    return out;
+  }
+
+  // Derived views follow their parent; the others are hidden for the sector when an occluder in play
+  // hides it. Occluders that can hide nothing of it leave the set for the subtree.
+  uint32_t sector_hidden(const bounding_volume& b, uint32_t views, rl_vis_occluder_set& set) {
+    rl_vis_occluder_set kept = set;
+    bool copying = false;
+    bool hidden_by_occluder = false;
+    for (int32_t k = 0; k < set.count; ++k) {
+      rl_occluder* o = set.items[k];
+      const bool may = o->may_hide_sector(b);
+      if (!may && !copying && m->set_used + set.count <= RL_VIS_OCCLUDER_SET_ROOM) {
+        kept.items = m->set_storage + m->set_used;
+        for (int32_t j = 0; j < k; ++j) kept.items[j] = set.items[j];
+        kept.count = k;
+        copying = true;
+      }
+      if (may && copying) kept.items[kept.count++] = o;
+      if (may && !hidden_by_occluder && o->hides_sector(b)) hidden_by_occluder = true;
+    }
+    if (copying) m->set_used += kept.count;
+    set = kept;
+    return hidden_views(views, hidden_by_occluder);
+  }
+
+  uint32_t hidden_views(uint32_t views, bool hidden_by_occluder) const {
+    uint32_t hidden = 0;
+    for_each_view(views, [&](int i) {
+      const rl_view& v = m->views[i];
+      if ((v.flags & RL_VIEW_NO_OCCLUSION) != 0) return;
+      if ((v.flags & RL_VIEW_DERIVED) != 0) {
+        if ((hidden & m->views[v.parent].bit) != 0) hidden |= v.bit;
+      } else if (hidden_by_occluder) {
+        hidden |= v.bit;
+      }
+    });
+    return hidden;
+  }
+
+  void node(rl_quadtree_sector* sector, uint32_t to_test, uint32_t parent_containing, rl_vis_occluder_set set) {
+    const bounding_volume& b = sector->bounds;
+    const uint32_t seeing =
+        rl_visibility_test_views(m, b, to_test & ~parent_containing, ALL_BITS, ALL_BITS, parent_containing) |
+        parent_containing;
+    if (seeing == 0) return;
+    const uint32_t hidden = set.count > 0 ? sector_hidden(b, seeing, set) : 0;
+    uint32_t contained = parent_containing;
+    if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing);
+    if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY)
+      m->cells[m->cell_count++] = {sector, contained, set, seeing, hidden};
+    const uint32_t pass_on = seeing & ~hidden;
+    if (pass_on == 0) return;
+    for (int i = 0; i < sector->child_count; ++i)
+      if (sector->children[i] != nullptr) node(sector->children[i], pass_on, contained & pass_on, set);
+  }
+
+  // Views of `views` that hide the entity: derived views follow their parent; the main view asks its
+  // GPU query record first, and the occluders decide what the record leaves open.
+  uint32_t entity_hidden(rl_scene_entity* e, uint32_t views, const rl_vis_occluder_set& set) const {
+    uint32_t hidden = 0;
+    const bool overlay = m->overlay_views[0] != RL_VIEW_ABSENT;
+    for_each_view(views, [&](int i) {
+      const rl_view& v = m->views[i];
+      if ((v.flags & RL_VIEW_NO_OCCLUSION) != 0) return;
+      if ((v.flags & RL_VIEW_DERIVED) != 0) {
+        if ((hidden & m->views[v.parent].bit) != 0) hidden |= v.bit;
+        return;
+      }
+      const bool queries = (v.flags & RL_VIEW_QUERIES) != 0 && (e->flags & RL_ENTITY_NO_QUERIES) == 0 &&
+                           !(overlay && (e->render_flags & RL_RENDER_NO_OVERLAY_QUERIES) != 0);
+      if (queries && (e->visibility_slot != -1 || rl_vis_query_create(e, near_distance))) {
+        const int32_t verdict = rl_vis_query_read(e);
+        if (verdict == RL_VIS_HIDDEN) hidden |= v.bit;
+        if (verdict != RL_VIS_UNDECIDED) return;
+      }
+      for (int32_t k = 0; k < set.count; ++k) {
+        if (set.items[k]->hides_entity(e)) {
+          hidden |= v.bit;
+          return;
+        }
+      }
+    });
+    return hidden;
+  }
+
+  // The entity's seen-minus-hidden views within its cell (0 when it is not collected).
+  uint32_t entity_views(rl_scene_entity* e, const rl_vis_cell& cell, bool always_hidden_test) const {
+    const bounding_volume& b = fresh_bounds(e);
+    const uint32_t to_test = cell.seeing & ~cell.containing & ~cell.hidden;
+    const uint32_t seen =
+        cell.containing | rl_visibility_test_views(m, b, to_test, e->flags, e->render_flags, cell.containing);
+    uint32_t hidden = cell.hidden;
+    if (always_hidden_test || cell.occluders.count > 0) hidden |= entity_hidden(e, seen & ~cell.hidden, cell.occluders);
+    return seen & ~hidden;
+  }
+
+  // The partition from its root with the views and every selected occluder, into the cell list.
+  void tree(rl_partition_system* partition, uint32_t views) {
+    m->cell_count = 0;
+    m->set_used = 0;
+    auto* quadtree = dynamic_cast<rl_quadtree*>(partition);
+    if (quadtree == nullptr || quadtree->root == nullptr || views == 0) return;
+    node(quadtree->root, views, 0, {m->occluders, m->occluder_count});
+  }
+
+  template <typename F>
+  void each_cell_entity(F&& f) const {
+    for (int32_t c = 0; c < m->cell_count; ++c) {
+      const rl_vis_cell& cell = m->cells[c];
+      rl_partition_link* ring = cell.node->ring;
+      if (ring == nullptr) continue;
+      rl_partition_link* link = ring;
+      do {
+        rl_partition_link* next = link->next;
+        rl_scene_entity* e = link->entity;
+        if (e != nullptr && kind_collected(m, e->kind)) {
+          rl_entity_list* list = output_of(m, e);
+          if (list != nullptr) f(e, cell, list);
+        }
+        link = next;
+      } while (link != ring);
+    }
+  }
+
+  // The main pass's output: masks, stamps, `on_visible`, the height range, the lists.
+  void main_output() {
+    each_cell_entity([&](rl_scene_entity* e, const rl_vis_cell& cell, rl_entity_list* list) {
+      const uint32_t mask = entity_views(e, cell, true);
+      e->layer_mask = mask;
+      if (mask == 0) return;
+      e->visible_stamp = m->frame_stamp;
+      e->on_visible(&m->views[__builtin_ctz(mask)]);
+      if ((mask & m->height_views) != 0) {
+        m->height_min = std::fmin(m->height_min, e->world_bounds.centre.y - e->world_bounds.half_extents.y);
+        m->height_max = std::fmax(m->height_max, e->world_bounds.centre.y + e->world_bounds.half_extents.y);
+      }
+      if (list->count >= list->capacity || list->entities == nullptr) {
+        raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+        return;
+      }
+      list->entities[list->count++] = e;
+    });
+  }
+
+  // The low-detail and landmark passes' output (full lists drop quietly).
+  void side_output() {
+    each_cell_entity([&](rl_scene_entity* e, const rl_vis_cell& cell, rl_entity_list* list) {
+      const uint32_t mask = entity_views(e, cell, false);
+      if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
+      list->entities[list->count++] = e;
+      e->layer_mask = mask;
+      e->visible_stamp = m->frame_stamp;
+    });
+  }
+};
+
+void set_volume(view_frustum& out, const plane* planes, int32_t count) {
+  view_frustum_init(out);
+  const int32_t n = count < VIEW_FRUSTUM_MAX_PLANES ? count : VIEW_FRUSTUM_MAX_PLANES;
+  for (int32_t i = 0; i < n; ++i) view_frustum_set_plane(out, i, planes[i]);
+  out.plane_count = n;
+  out.changed = false;
+}
+
+rl_base_object* create_for_scene(rl_scene*) { return rl_visibility_manager_new(); }
+
+[[maybe_unused]] const bool HOOK_INSTALLED = [] {
+  rl_scene_hooks_get().create_visibility_manager = create_for_scene;
+  return true;
+}();
+
+}  // namespace
+
+// ---- the manager's life ----
+
+rl_visibility_manager* rl_visibility_manager_new() {
+  auto* m = new (std::align_val_t(16), std::nothrow) rl_visibility_manager;
+  if (m == nullptr) {
+    msg_set("No memory for the visibility manager.");
+    return nullptr;
+  }
+  m->occluders = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_CAPACITY);
+  m->candidates = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_CAPACITY);
+  m->owns_occluder_arrays = true;
+  m->cells = aligned_array<rl_vis_cell>(RL_VIS_CELL_CAPACITY);
+  m->set_storage = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_SET_ROOM);
+  if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr) {
+    msg_set("No memory for the visibility manager's lists.");
+    m->release();
+    return nullptr;
+  }
+  for (view_frustum& f : m->frustums) view_frustum_init(f);
+  return m;
+}
+
+rl_visibility_manager::~rl_visibility_manager() {
+  if (owns_occluder_arrays) {
+    std::free(occluders);
+    std::free(candidates);
+  }
+  std::free(cells);
+  std::free(set_storage);
+}
+
+void rl_visibility_manager::release() {
+  this->~rl_visibility_manager();
+  ::operator delete(this, std::align_val_t(16));
+}
+
+rl_visibility_manager* rl_visibility_manager_of(rl_scene* scene) {
+  return scene != nullptr ? static_cast<rl_visibility_manager*>(scene->visibility_manager) : nullptr;
+}
+
+void rl_visibility_set_frustums(rl_visibility_manager* m, const rl_camera* camera) {
+  if (m == nullptr || camera == nullptr) return;
+  view_frustum_copy_planes(m->frustums[0], camera->frustum);
+  view_frustum_copy_planes(m->frustums[1], camera->frustum);
+  view_frustum_copy_planes(m->frustums[2], camera->far_frustum);
+}
+
+void rl_visibility_set_shadow_volume(rl_visibility_manager* m, int32_t split, const plane* planes, int32_t count) {
+  if (m == nullptr || split < 0 || split >= RL_SHADOW_VIEW_COUNT) return;
+  m->shadow_volume_set[split] = planes != nullptr && count > 0;
+  if (m->shadow_volume_set[split]) set_volume(m->shadow_volumes[split], planes, count);
+}
+
+void rl_visibility_set_drop_shadow_volume(rl_visibility_manager* m, const plane* planes, int32_t count) {
+  if (m == nullptr) return;
+  m->drop_shadow_volume_set = planes != nullptr && count > 0;
+  if (m->drop_shadow_volume_set) set_volume(m->drop_shadow_volume, planes, count);
+}
+
+// ---- views ----
+
+uint8_t rl_visibility_add_view(rl_visibility_manager* m, uint32_t flags, uint32_t parent) {
+  if (m == nullptr || m->view_count >= RL_VIEW_CAPACITY) return RL_VIEW_ABSENT;
+  rl_view& v = m->views[m->view_count];
+  v = rl_view{};
+  v.index = uint32_t(m->view_count);
+  v.bit = 1u << v.index;
+  v.flags = flags;
+  v.parent = (flags & RL_VIEW_DERIVED) != 0 && parent < v.index ? parent : v.index;
+  if (v.parent != v.index) view_frustum_copy_planes(v.frustum, m->views[v.parent].frustum);
+  return uint8_t(m->view_count++);
+}
+
+void rl_visibility_build_views(rl_visibility_manager* m, rl_scene* scene, const rl_camera* camera) {
+  m->view_count = 0;
+  m->main_view = m->first_shadow_view = m->drop_shadow_view = m->flag0_view = RL_VIEW_ABSENT;
+  for (uint8_t& v : m->layer_views) v = RL_VIEW_ABSENT;
+  for (uint8_t& v : m->overlay_views) v = RL_VIEW_ABSENT;
+  m->camera_views = m->shadow_views = m->height_views = 0;
+  auto add = [&](uint32_t flags, uint32_t parent, uint32_t& group) {
+    const uint8_t index = rl_visibility_add_view(m, flags, parent);
+    if (index != RL_VIEW_ABSENT) group |= m->views[index].bit;
+    return index;
+  };
+  m->main_view = add(RL_VIEW_FRUSTUM | RL_VIEW_QUERIES, 0, m->camera_views);
+  view_frustum_copy_planes(m->views[m->main_view].frustum, m->frustums[0]);
+  for (int32_t s = 0; s < RL_SHADOW_VIEW_COUNT; ++s) {
+    if (!m->shadow_volume_set[s]) continue;
+    const uint8_t index = add(SHADOW_VIEW_FLAGS, 0, m->shadow_views);
+    if (index == RL_VIEW_ABSENT) continue;
+    m->views[index].mask_one = SHADOW_MASKS[s];
+    view_frustum_copy_planes(m->views[index].frustum, m->shadow_volumes[s]);
+    if (m->first_shadow_view == RL_VIEW_ABSENT) {
+      m->first_shadow_view = index;
+      m->height_views |= m->views[index].bit;
+    }
+  }
+  if (m->drop_shadow_volume_set) {
+    m->drop_shadow_view = add(SHADOW_VIEW_FLAGS, 0, m->shadow_views);
+    if (m->drop_shadow_view != RL_VIEW_ABSENT) {
+      m->views[m->drop_shadow_view].mask_one = DROP_SHADOW_MASK;
+      view_frustum_copy_planes(m->views[m->drop_shadow_view].frustum, m->drop_shadow_volume);
+    }
+  }
+  m->flag0_view = add(DERIVED_MASK_TWO, m->main_view, m->camera_views);
+  if (m->flag0_view != RL_VIEW_ABSENT) m->views[m->flag0_view].mask_two = 0x01;
+  for (int i = 0; i < 4 && scene != nullptr; ++i) {
+    if (scene->outline_layers[i] == 0) continue;
+    m->layer_views[i] = add(DERIVED_MASK_TWO, m->main_view, m->camera_views);
+    if (m->layer_views[i] != RL_VIEW_ABSENT) m->views[m->layer_views[i]].mask_two = 0x10u << i;
+  }
+  if (scene != nullptr && scene->overlay.enabled == 1 && camera != nullptr) {
+    const float radius = scene->overlay.first + scene->overlay.second;
+    const uint32_t flags[2] = {DERIVED_MASK_TWO | RL_VIEW_SPHERE, RL_VIEW_DERIVED | RL_VIEW_SPHERE | RL_VIEW_MASK_ONE};
+    for (int i = 0; i < 2; ++i) {
+      m->overlay_views[i] = add(flags[i], m->main_view, m->camera_views);
+      if (m->overlay_views[i] == RL_VIEW_ABSENT) continue;
+      rl_view& v = m->views[m->overlay_views[i]];
+      v.sphere_centre = camera->transform.position;
+      v.sphere_radius = radius;
+      if (i == 0)
+        v.mask_two = OVERLAY_FIRST_MASK_TWO;
+      else
+        v.mask_one = OVERLAY_SECOND_MASK_ONE;
+    }
+  }
+}
+
+uint32_t rl_visibility_test_views(const rl_visibility_manager* m, const bounding_volume& b, uint32_t views,
+                                  uint32_t input_one, uint32_t input_two, uint32_t containing) {
+  uint32_t passed = 0;
+  for_each_view(views, [&](int i) {
+    const rl_view& v = m->views[i];
+    // A derived view sees what its parent sees: the parent holds the cell or passed just now.
+    if ((v.flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) return;
+    if ((v.flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) return;
+    if ((v.flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) return;
+    if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) return;
+    if ((v.flags & RL_VIEW_FRUSTUM) != 0 && view_frustum_sphere_box_outside(b, v.frustum)) return;
+    passed |= v.bit;
+  });
+  return passed;
+}
+
+// ---- occluders ----
+
+void rl_visibility_select_occluders(rl_visibility_manager* m, rl_scene* scene, const vector3& eye) {
+  m->occluder_count = 0;
+  m->candidate_count = 0;
+  if (scene == nullptr || scene->occluders == nullptr) return;
+  const view_frustum& camera_frustum = m->frustums[0];
+  for (int32_t i = 0; i < scene->occluder_count && m->candidate_count < RL_VIS_OCCLUDER_CAPACITY; ++i) {
+    rl_occluder* o = scene->occluders[i];
+    if (o == nullptr) continue;
+    o->update(eye);
+    if (view_frustum_sphere_box_outside(fresh_bounds(o), camera_frustum) || !o->is_useful(eye)) continue;
+    o->occluder_flags &= uint8_t(~RL_OCCLUDER_MARKED);
+    m->candidates[m->candidate_count++] = o;
+  }
+  rl_ptr_array_sort(reinterpret_cast<void**>(m->candidates), 0, m->candidate_count - 1, candidate_before);
+  for (int32_t i = 0; i < m->candidate_count; ++i) {
+    const rl_occluder* near_one = m->candidates[i];
+    for (int32_t k = i + 1; k < m->candidate_count; ++k) {
+      rl_occluder* later = m->candidates[k];
+      if ((later->occluder_flags & RL_OCCLUDER_MARKED) == 0 && near_one->hides_other_occluder(*later))
+        later->occluder_flags |= RL_OCCLUDER_MARKED;
+    }
+  }
+  for (int32_t i = 0; i < m->candidate_count; ++i)
+    if ((m->candidates[i]->occluder_flags & RL_OCCLUDER_MARKED) == 0) m->occluders[m->occluder_count++] = m->candidates[i];
+}
+
+// ---- the frame ----
+
+void rl_visibility_manager::compute(rl_scene* scene, rl_camera* frame_camera) {
+  if (scene == nullptr || frame_camera == nullptr) return;
+  camera = frame_camera;
+  kind_masks[0] = scene->entity_kind_masks[0];
+  kind_masks[1] = scene->entity_kind_masks[1];
+  height_min = RL_VIS_HEIGHT_EMPTY_MIN;
+  height_max = RL_VIS_HEIGHT_EMPTY_MAX;
+  frame_stamp = uint8_t(++scene->visibility_frame);
+  const vector3 eye = frame_camera->transform.position;
+  rl_visibility_select_occluders(this, scene, eye);
+  if (light_list != nullptr) light_list->count = 0;
+  walk w{this, frame_camera->near_distance};
+
+  // The low-detail pieces: the main view with the second frustum and the shadow views.
+  rl_visibility_build_views(this, scene, frame_camera);
+  view_frustum_copy_planes(views[main_view].frustum, frustums[1]);
+  w.tree(scene->partitions[RL_SCENE_PARTITION_LOW_LOD], views[main_view].bit | shadow_views);
+  w.side_output();
+  // The landmarks: one view with the third frustum.
+  view_count = 0;
+  const uint8_t only = rl_visibility_add_view(this, RL_VIEW_FRUSTUM, 0);
+  view_frustum_copy_planes(views[only].frustum, frustums[2]);
+  w.tree(scene->partitions[RL_SCENE_PARTITION_LANDMARKS], views[only].bit);
+  w.side_output();
+  // The main pass over the entities with every view.
+  rl_visibility_build_views(this, scene, frame_camera);
+  const uint32_t all = view_count >= 32 ? ALL_BITS : (1u << view_count) - 1u;
+  w.tree(scene->partitions[RL_SCENE_PARTITION_ENTITIES], all);
+  w.main_output();
+}

@@ -1,0 +1,209 @@
+#pragma once
+// What each view of a frame sees. A view is the main camera, a shadow map, the drop shadow or a
+// view derived from the main camera; each owns one bit of a 32-bit view mask, so one walk over a
+// partition tree answers every view at once. An entity is seen by a view when it passes the view's
+// mask, sphere and frustum tests and is not hidden by a selected occluder or, for the main view, by
+// GPU occlusion queries. Seen entities get their view mask and go to the output list their
+// `visibility_list` names.
+//
+// GPU queries: every entity the main view tests owns a query record. The render thread draws each
+// record's box with "rl_vis_query" between the begin and end of an occlusion query; results arrive
+// a frame or more later and are smoothed, so an entity counts as hidden only after several reads
+// in a row found no visible pixel. Queries are never waited for.
+//
+// The record pool is process-wide and has one lock: records are created, read and issued on the
+// render thread and released by entity destructors on any thread.
+
+#include <cstdint>
+
+#include "base/geometry.h"
+#include "render/core/rl_base_object.h"
+#include "render/core/rl_query_pool.h"
+#include "render/resources/scene_entity.h"
+
+class rl_camera;
+class rl_occluder;
+class rl_quadtree_sector;
+class rl_scene;
+class rl_scene_entity;
+struct rl_entity_list;
+
+// ---- query records ----
+
+constexpr int32_t RL_VIS_QUERY_CAPACITY = 2048;
+constexpr int32_t RL_VIS_QUERY_INITIAL_RESULT = 1000000000;  // no result received yet
+constexpr int32_t RL_VIS_QUERY_SLOTS = 3;                    // queries a record can hold
+constexpr int32_t RL_VIS_QUERY_ISSUE_LIMIT = 2;              // a new query only below this many
+constexpr float RL_VIS_QUERY_CAMERA_JUMP = 3.0f;             // a larger move releases every record
+// Record flags.
+constexpr uint32_t RL_VIS_QUERY_CAMERA_INSIDE = 0x1;  // the camera was in the guard box at the last issue
+constexpr uint32_t RL_VIS_QUERY_READ = 0x2;           // read this frame
+// Read verdicts.
+constexpr int32_t RL_VIS_UNDECIDED = 0, RL_VIS_HIDDEN = 1, RL_VIS_VISIBLE = 2;
+// Entity flags that keep an entity out of GPU queries (bits 2 and 3).
+constexpr uint16_t RL_ENTITY_NO_QUERIES = 0x000C;
+// Render flag bit 8: no GPU queries while the first overlay view exists.
+constexpr uint16_t RL_RENDER_NO_OVERLAY_QUERIES = 0x0100;
+
+struct rl_vis_query {
+  int32_t result = RL_VIS_QUERY_INITIAL_RESULT;
+  rl_scene_entity* owner = nullptr;
+  uint32_t flags = 0;
+  uint8_t pending = 0;
+  int8_t countdown = 0;
+  rl_query_handle queries[RL_VIS_QUERY_SLOTS];  // oldest first
+  vector3 guard_min, guard_max;                 // the entity's local frame
+  vector3 centre;
+  vector3 size;
+};
+
+// Takes a record for the entity and computes its box with the camera's near distance; false (the
+// entity's visibility_slot stays -1) when every record is taken or there is no query pool.
+bool rl_vis_query_create(rl_scene_entity* entity, float near_distance);
+// The verdict of the entity's record (RL_VIS_UNDECIDED without one); takes at most one new result.
+int32_t rl_vis_query_read(rl_scene_entity* entity);
+// Frees the entity's record and its queries in flight; its visibility_slot becomes -1. Any thread.
+void rl_vis_query_release(rl_scene_entity* entity);
+// Render thread, once a frame after the depth pre-pass: draws the box of every record under a new
+// query (at most two in flight each) with the camera's view-projection.
+void rl_vis_query_issue(rl_camera* camera);
+// Drops the records not read since the last call and clears the read bits; when the camera moved
+// more than 3 units since the last call every record is released.
+void rl_vis_query_end_frame(const vector3& camera_position);
+// Releases every record and the device objects of the query drawing (renderer shut-down).
+void rl_vis_query_shutdown();
+int32_t rl_vis_query_used_count();
+// A copy of record `index` (tests and debug displays); false for a free record or a bad index.
+bool rl_vis_query_get(int32_t index, rl_vis_query* out);
+// The drawn box (size s x 1.1 + 0.1 about the local box's centre) and the guard box (the local box
+// grown by s x 0.05 + near + 1.1) of a local box.
+void rl_vis_query_box(const vector3& local_min, const vector3& local_max, float near_distance, rl_vis_query& record);
+
+// ---- views ----
+
+constexpr int32_t RL_VIEW_CAPACITY = 31;
+constexpr uint8_t RL_VIEW_ABSENT = 255;
+constexpr uint32_t RL_VIEW_DERIVED = 0x01, RL_VIEW_FRUSTUM = 0x02, RL_VIEW_SPHERE = 0x04, RL_VIEW_MASK_TWO = 0x08,
+                   RL_VIEW_MASK_ONE = 0x10, RL_VIEW_NO_OCCLUSION = 0x20, RL_VIEW_QUERIES = 0x40;
+constexpr int32_t RL_SHADOW_VIEW_COUNT = 4;
+
+struct rl_view {
+  uint32_t index = 0;
+  uint32_t bit = 0;
+  uint32_t parent = 0;
+  uint32_t flags = 0;
+  vector3 sphere_centre;
+  float sphere_radius = 0.0f;
+  uint32_t mask_one = 0;
+  uint32_t mask_two = 0;
+  view_frustum frustum;
+};
+
+// ---- the manager ----
+
+constexpr int32_t RL_VIS_OCCLUDER_CAPACITY = 1000;
+constexpr int32_t RL_VIS_CELL_CAPACITY = 5000;
+constexpr int32_t RL_VIS_OUTPUT_LIST_COUNT = 7;
+constexpr int32_t RL_VIS_FRUSTUM_COUNT = 3;
+// Occluder pointers the walk keeps for the sets of occluders still in play below each sector; when
+// it runs out a sector keeps its parent's set (more tests, same answers).
+constexpr int32_t RL_VIS_OCCLUDER_SET_ROOM = 16384;
+constexpr uint32_t RL_OVERFLOW_VISIBILITY_OUTPUT = 0x1000;
+constexpr float RL_VIS_HEIGHT_EMPTY_MIN = 1000.0f, RL_VIS_HEIGHT_EMPTY_MAX = -1000.0f;
+
+// A set of occluders in play (a slice of the manager's occluder storage).
+struct rl_vis_occluder_set {
+  rl_occluder** items = nullptr;
+  int32_t count = 0;
+};
+
+struct rl_vis_cell {
+  rl_quadtree_sector* node = nullptr;
+  uint32_t containing = 0;  // views that hold the sector entirely
+  rl_vis_occluder_set occluders;
+  uint32_t seeing = 0;
+  uint32_t hidden = 0;  // views for which an occluder hides the sector
+};
+
+class alignas(16) rl_visibility_manager final : public rl_base_object {
+ public:
+  // Frees the occluder arrays and the cell list when owned.
+  void release() override;
+
+  // The frame: occluder selection, views, the three tree passes and their output lists.
+  void compute(rl_scene* scene, rl_camera* camera);
+
+  // The camera frustum and the two the scene renderer builds beside it (the low-detail pass's and
+  // the landmark pass's).
+  view_frustum frustums[RL_VIS_FRUSTUM_COUNT];
+  rl_camera* camera = nullptr;
+  rl_occluder** occluders = nullptr;  // RL_VIS_OCCLUDER_CAPACITY, 16-byte aligned
+  int32_t occluder_count = 0;
+  rl_occluder** candidates = nullptr;
+  int32_t candidate_count = 0;
+  bool owns_occluder_arrays = false;
+  uint8_t frame_stamp = 0;
+  uint32_t kind_masks[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  rl_view views[RL_VIEW_CAPACITY];
+  int32_t view_count = 0;
+  rl_vis_cell* cells = nullptr;  // RL_VIS_CELL_CAPACITY
+  int32_t cell_count = 0;
+  // By `visibility_list`; a null entry: entities of that value are not collected.
+  rl_entity_list* outputs[RL_VIS_OUTPUT_LIST_COUNT] = {};
+  rl_entity_list* light_list = nullptr;  // emptied each frame
+  uint8_t main_view = RL_VIEW_ABSENT;
+  uint8_t first_shadow_view = RL_VIEW_ABSENT;
+  uint8_t drop_shadow_view = RL_VIEW_ABSENT;
+  uint8_t flag0_view = RL_VIEW_ABSENT;
+  uint8_t layer_views[4] = {RL_VIEW_ABSENT, RL_VIEW_ABSENT, RL_VIEW_ABSENT, RL_VIEW_ABSENT};
+  uint8_t overlay_views[2] = {RL_VIEW_ABSENT, RL_VIEW_ABSENT};
+  uint32_t camera_views = 0;
+  uint32_t shadow_views = 0;
+  uint32_t height_views = 0;
+  float height_min = RL_VIS_HEIGHT_EMPTY_MIN;
+  float height_max = RL_VIS_HEIGHT_EMPTY_MAX;
+
+  // The caster volumes of the four shadow splits and of the drop shadow (set by the shadow
+  // system); a view exists only while its volume is set.
+  view_frustum shadow_volumes[RL_SHADOW_VIEW_COUNT];
+  bool shadow_volume_set[RL_SHADOW_VIEW_COUNT] = {};
+  view_frustum drop_shadow_volume;
+  bool drop_shadow_volume_set = false;
+
+  // Scratch of the walk: occluder sets below sectors.
+  rl_occluder** set_storage = nullptr;
+  int32_t set_used = 0;
+
+  rl_visibility_manager() = default;
+
+ private:
+  ~rl_visibility_manager() override;
+};
+
+// A manager with its occluder arrays and cell list; null (with a reason) when memory is short.
+rl_visibility_manager* rl_visibility_manager_new();
+// The scene's manager (null when it has none).
+rl_visibility_manager* rl_visibility_manager_of(rl_scene* scene);
+
+// The frustums of a frame: the camera's frustum for the main and low-detail passes, its far
+// frustum for the landmark pass.
+void rl_visibility_set_frustums(rl_visibility_manager* manager, const rl_camera* camera);
+// The caster volume of shadow split 0..3 as a set of planes (at most 9, normals pointing out);
+// a count of 0 or null planes clears it (the view is then absent).
+void rl_visibility_set_shadow_volume(rl_visibility_manager* manager, int32_t split, const plane* planes,
+                                     int32_t count);
+void rl_visibility_set_drop_shadow_volume(rl_visibility_manager* manager, const plane* planes, int32_t count);
+
+// Appends a view (index and bit from its place); RL_VIEW_ABSENT when the table holds 31. A derived
+// view takes a copy of its parent's frustum.
+uint8_t rl_visibility_add_view(rl_visibility_manager* manager, uint32_t flags, uint32_t parent);
+// The view table of a frame, rebuilt from the camera, the shadow volumes and the scene's outline
+// and overlay records.
+void rl_visibility_build_views(rl_visibility_manager* manager, rl_scene* scene, const rl_camera* camera);
+// The views of `views` that see the bounds (in table order; derived views need their parent among
+// `containing` or passed here); `input_one` / `input_two` meet the views' mask one and two.
+uint32_t rl_visibility_test_views(const rl_visibility_manager* manager, const bounding_volume& bounds, uint32_t views,
+                                  uint32_t input_one, uint32_t input_two, uint32_t containing);
+// The occluders of the scene's list kept for the frame (in front of the camera, useful from it,
+// nearest first, those hidden by a nearer one dropped) into manager->occluders.
+void rl_visibility_select_occluders(rl_visibility_manager* manager, rl_scene* scene, const vector3& camera_position);

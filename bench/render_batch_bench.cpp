@@ -3,9 +3,9 @@
 // layout, fill, build into instanced groups, the pass's draw) against the anchor, the same
 // instances drawn one by one as the scene renderer did before the pass. On the null device the
 // time per iteration is the CPU cost of one frame; counter draw_calls_per_frame counts the draws
-// reaching the device (half the boxes have two sub-meshes, so the anchor makes 1,500). With a display (DISPLAY set) the same frame runs on the GL device and each
-// iteration ends with a one-pixel read-back, so its time is the frame's milliseconds of CPU and
-// GPU together.
+// reaching the device (half the boxes have two sub-meshes, so the anchor makes 1,500). With a display (DISPLAY set) the
+// same frame runs on the GL device and each iteration ends with a one-pixel read-back, so its time is the frame's
+// milliseconds of CPU and GPU together.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -73,6 +73,7 @@ struct frame_fixture {
   std::vector<rl_mesh*> meshes;
   std::vector<rl_material*> materials;
   std::vector<uint32_t> handles;
+  std::vector<uint32_t> pairs;
   std::vector<rl_material_map*> maps;
   std::unique_ptr<rl_mesh_instance[]> instances;
   rl_scene* scene = nullptr;
@@ -176,10 +177,13 @@ struct frame_fixture {
       materials.push_back(material);
       handles.push_back(uint32_t(rl_material_library_add(material)));
     }
+    // Two material numbers: the boxes split in two sub-meshes use both. The maps point into
+    // `pairs`, which must not move.
+    pairs.resize(2 * MATERIALS);
     for (int m = 0; m < MATERIALS; ++m) {
-      // Two material numbers: the boxes split in two sub-meshes use both.
-      const uint32_t pair[2] = {handles[size_t(m)], handles[size_t((m + 1) % MATERIALS)]};
-      maps.push_back(rl_material_map_new(pair, 2));
+      pairs[size_t(2 * m)] = handles[size_t(m)];
+      pairs[size_t(2 * m + 1)] = handles[size_t((m + 1) % MATERIALS)];
+      maps.push_back(rl_material_map_new(&pairs[size_t(2 * m)], 2));
     }
   }
 
@@ -246,8 +250,8 @@ struct frame_fixture {
   }
 };
 
-uint64_t draws_of_device() {
-  auto* null = dynamic_cast<gfx_null_device*>(g_gfx);
+uint64_t draws_of_device(rl_device* device) {
+  auto* null = dynamic_cast<gfx_null_device*>(static_cast<rl_gfx_device*>(device)->gfx());
   return null != nullptr ? null->count(gfx_op::draw_indexed) : 0;
 }
 
@@ -263,7 +267,7 @@ void run(benchmark::State& state, rl_device* (*make)()) {
     state.SkipWithError(f.failure.c_str());
     return;
   }
-  const uint64_t draws_before = draws_of_device();
+  const uint64_t draws_before = draws_of_device(f.device);
   for (auto _ : state) {
     if constexpr (BATCHED)
       f.batched();
@@ -271,17 +275,17 @@ void run(benchmark::State& state, rl_device* (*make)()) {
       f.one_by_one();
   }
   if (make == make_null_device)
-    state.counters["draw_calls_per_frame"] = double(draws_of_device() - draws_before) / double(state.iterations());
+    state.counters["draw_calls_per_frame"] = double(draws_of_device(f.device) - draws_before) / double(state.iterations());
 }
 
-void BM_one_by_one_null(benchmark::State& state) { run<false>(state, make_null_device); }
-void BM_batched_null(benchmark::State& state) { run<true>(state, make_null_device); }
-void BM_one_by_one_gl(benchmark::State& state) { run<false>(state, make_gl_device); }
-void BM_batched_gl(benchmark::State& state) { run<true>(state, make_gl_device); }
+void bm_render_batch_one_by_one_anchor_null(benchmark::State& state) { run<false>(state, make_null_device); }
+void bm_render_batch_batched_null(benchmark::State& state) { run<true>(state, make_null_device); }
+void bm_render_batch_one_by_one_anchor_gl(benchmark::State& state) { run<false>(state, make_gl_device); }
+void bm_render_batch_batched_gl(benchmark::State& state) { run<true>(state, make_gl_device); }
 
 }  // namespace
 
-BENCHMARK(BM_one_by_one_null)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_batched_null)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_one_by_one_gl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_batched_gl)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_render_batch_one_by_one_anchor_null)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_render_batch_batched_null)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_render_batch_one_by_one_anchor_gl)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_render_batch_batched_gl)->Unit(benchmark::kMillisecond);

@@ -109,7 +109,7 @@ bool rl_state_upload_matrix8(const matrix44& matrix) {
 }
 
 rl_device* rl_draw_bind_geometry(uint32_t vertex_format, const rl_buffer_handle& vertex_buffer, uint32_t stride,
-                                  uint32_t instances, const rl_buffer_handle& index_buffer) {
+                                 uint32_t instances, const rl_buffer_handle& index_buffer) {
   rl_device* device;
   rl_state_manager* s;
   if (!rl_context_get(&device, &s)) return nullptr;
@@ -133,7 +133,8 @@ bool rl_draw_mesh_submesh(const rl_mesh* mesh, const rl_submesh* submesh) {
   if (!mesh || !mesh->data || !submesh) return false;
   if (!mesh->vertex_buffer.buffer || !mesh->index_buffer.buffer) return false;
   const rl_mesh_data& d = *mesh->data;
-  rl_device* device = rl_draw_bind_geometry(d.vertex_format, mesh->vertex_buffer, d.vertex_stride, 0, mesh->index_buffer);
+  rl_device* device =
+      rl_draw_bind_geometry(d.vertex_format, mesh->vertex_buffer, d.vertex_stride, 0, mesh->index_buffer);
   if (device == nullptr) return false;
   rl_device_commit_state(device);
   const uint32_t kind = d.primitive == RL_MESH_TRIANGLE_LIST ? 2 : 0;

@@ -37,7 +37,7 @@ bool rl_state_upload_matrix8(const matrix44& matrix);
 // committed, the draw state applied, the vertex buffer as stream 0 (`instances` its frequency: the
 // instance count of instanced draws, else 0) and the index buffer. The device, null without one.
 rl_device* rl_draw_bind_geometry(uint32_t vertex_format, const rl_buffer_handle& vertex_buffer, uint32_t stride,
-                                  uint32_t instances, const rl_buffer_handle& index_buffer);
+                                 uint32_t instances, const rl_buffer_handle& index_buffer);
 // Triangles of `index_count` indices: a list (primitive 1) of count / 3, else a strip of count - 2.
 uint32_t rl_draw_primitive_count(uint8_t primitive, uint32_t index_count);
 

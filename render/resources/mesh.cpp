@@ -20,7 +20,7 @@ rl_fixed_pool<rl_mesh, RL_MESH_POOL_SIZE>& mesh_pool() {
 }
 
 // Instances given a mesh take its bounds from here.
-[[maybe_unused]] const bool g_bounds_installed = [] {
+[[maybe_unused]] const bool BOUNDS_INSTALLED = [] {
   rl_mesh_bounds_set_source([](const rl_mesh* mesh, bounding_volume* out) {
     *out = mesh->bounds;
     return true;

@@ -33,7 +33,7 @@ rl_object_pool& rl_mesh_instance_pool() {
 namespace {
 
 // Described at static initialisation, so the factory's start-up builds the pool.
-[[maybe_unused]] const bool g_pool_described = (rl_mesh_instance_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_mesh_instance_pool(), true);
 
 }  // namespace
 

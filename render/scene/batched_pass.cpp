@@ -204,7 +204,7 @@ rl_object_pool& rl_batched_pass_pool() {
 }
 
 namespace {
-[[maybe_unused]] const bool g_pool_described = (rl_batched_pass_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_batched_pass_pool(), true);
 }  // namespace
 
 rl_batched_pass* rl_batched_pass::create() {

@@ -25,7 +25,7 @@ class rl_camera;
 class rl_renderable_instance;
 class rl_mesh_instance_stream;
 class rl_compiled_render_group;
-struct rl_decal;
+class rl_decal;
 
 constexpr uint32_t RL_BATCHED_PASS_SIGNATURE = 0x11235813u;
 constexpr uint32_t RL_BATCH_SLOT_CAPACITY = 24576;
@@ -87,10 +87,10 @@ uint32_t rl_batch_key_hash(uint64_t key);
 struct rl_batch_view {
   vector3 camera_position;
   vector3 camera_forward{0.0f, 0.0f, 1.0f};
-  vector3 origin;                             // the render origin; stream positions are relative to it
-  float far_batching_distance = 1.0e30f;      // beyond it, instances flagged "batch when far" batch anyway
-  float near_distance = 65.0f;                // beyond it an individual draw fades
-  uint32_t active_layers = 0xFFFFFFFFu;       // ANDed with an instance's layer mask at the fill
+  vector3 origin;                         // the render origin; stream positions are relative to it
+  float far_batching_distance = 1.0e30f;  // beyond it, instances flagged "batch when far" batch anyway
+  float near_distance = 65.0f;            // beyond it an individual draw fades
+  uint32_t active_layers = 0xFFFFFFFFu;   // ANDed with an instance's layer mask at the fill
 };
 
 class rl_batched_pass final : public rl_base_object {
@@ -149,7 +149,8 @@ const rl_batch_reservation* rl_batched_pass_find(int32_t material, const rl_mesh
 // The per-instance draws of an item drawn without a compiled group: geometry and index buffer
 // bound, the stream's records the instance source; then one draw per batch record with the
 // record's transform rows in vertex registers 16..18 and its colour in register 15.
-void rl_batch_instance_setup(rl_draw_context* context, const rl_batch_item* item, const rl_mesh_instance_stream* stream);
+void rl_batch_instance_setup(rl_draw_context* context, const rl_batch_item* item,
+                             const rl_mesh_instance_stream* stream);
 void rl_batch_instance_draw(rl_draw_context* context, const rl_batch_item* item, const rl_batch_instance* entry);
 
 // Draw calls and instances the batched draws issued since start-up; each draw counts itself.

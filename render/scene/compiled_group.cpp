@@ -71,7 +71,7 @@ rl_object_pool& rl_compiled_render_group_pool() {
 }
 
 namespace {
-[[maybe_unused]] const bool g_pool_described = (rl_compiled_render_group_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_compiled_render_group_pool(), true);
 }  // namespace
 
 rl_compiled_render_group* rl_compiled_render_group::create() {
@@ -95,7 +95,8 @@ void rl_compiled_render_group::compile(rl_draw_context*, rl_batch_item* item, co
   std::stable_sort(entries, entries + count,
                    [](const rl_batch_instance& a, const rl_batch_instance& b) { return a.submesh < b.submesh; });
   uint32_t usable = 0;
-  for (uint32_t i = 0; i < count; ++i) usable += rl_mesh_instance_stream_record(stream, entries[i].stream_index) ? 1 : 0;
+  for (uint32_t i = 0; i < count; ++i)
+    usable += rl_mesh_instance_stream_record(stream, entries[i].stream_index) ? 1 : 0;
   if (usable == 0) {
     compiled = true;  // nothing to draw
     return;
@@ -147,8 +148,8 @@ void rl_compiled_render_group_draw(rl_compiled_render_group* group, rl_draw_cont
   const uint32_t kind = g.primitive == 1 ? 2 : 0;
   rl_group_node* node = group->nodes;
   do {
-    device = rl_draw_bind_geometry(g.vertex_format, g.vertex_buffer, g.vertex_stride, node->instance_count,
-                                   g.index_buffer);
+    device =
+        rl_draw_bind_geometry(g.vertex_format, g.vertex_buffer, g.vertex_stride, node->instance_count, g.index_buffer);
     if (device == nullptr) return;
     const uint32_t at = group->base_offset + node->byte_offset;
     const bool whole = at % RL_INSTANCE_RECORD_SIZE == 0;
@@ -171,6 +172,4 @@ int32_t rl_compiled_group_nodes_in_use() { return node_pool().used_count(); }
 
 int32_t rl_vertex_format_index(uint32_t format) { return format <= 25 ? static_cast<int32_t>(format) : -1; }
 
-bool rl_vertex_format_has_instance_rows(uint32_t format) {
-  return format <= 3 || format == 25;
-}
+bool rl_vertex_format_has_instance_rows(uint32_t format) { return format <= 3 || format == 25; }

@@ -61,7 +61,7 @@ rl_object_pool& rl_mesh_instance_stream_pool() {
 }
 
 namespace {
-[[maybe_unused]] const bool g_pool_described = (rl_mesh_instance_stream_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_mesh_instance_stream_pool(), true);
 }  // namespace
 
 rl_mesh_instance_stream* rl_mesh_instance_stream::create() {

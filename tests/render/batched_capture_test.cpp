@@ -52,8 +52,7 @@ mesh_record_desc box_of_format_0() {
   return box;
 }
 
-class batched_capture : public testing::Test {
- protected:
+struct batched_capture : testing::Test {
   static void SetUpTestSuite() { suite.open(make_gl_device, "mat_rigid"); }
   static void TearDownTestSuite() { suite.close(); }
 
@@ -67,8 +66,7 @@ class batched_capture : public testing::Test {
     rl_dynamic_rings_create(suite.renderer);
     texture = device->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
     target = device->create_render_target_view(texture);
-    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                     255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     white = device->create_texture(2, 2, 1, 8, 1, 0, white_texel);
 
     rl_state_set_screen_size(WIDTH, HEIGHT);

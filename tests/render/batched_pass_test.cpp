@@ -60,7 +60,8 @@ struct batched_pass_fixture : render_test::renderer_fixture {
   uint32_t overflow() const { return renderer.metrics->overflow; }
   int live_reservations() const {
     int live = 0;
-    for (uint32_t i = 0; i < pass->reservation_count.load(); ++i) live += rl_batched_pass_reservation(i)->material != -1;
+    for (uint32_t i = 0; i < pass->reservation_count.load(); ++i)
+      live += rl_batched_pass_reservation(i)->material != -1;
     return live;
   }
 };
@@ -221,7 +222,7 @@ TEST_F(batched_pass_fixture, sub_meshes_3_1_3_1_give_two_nodes_and_a_record_with
   EXPECT_GE(instance_streams, 1);
   ASSERT_EQ(first_instances.size(), 2u);
   EXPECT_EQ(first_instances[1] - first_instances[0], 2.0) << "the second run starts two records later";
-    pass->release();
+  pass->release();
   pass = nullptr;
   EXPECT_EQ(rl_compiled_group_nodes_in_use(), 0) << "the nodes go back with the group";
 }

@@ -205,8 +205,10 @@ struct batching_probe final : rl_renderable_instance {
   std::vector<std::string>* events;
   int id;
   batching_probe(std::vector<std::string>* seen, int number, bool batchable) : events(seen), id(number) {
-    if (!batchable) flags = static_cast<uint16_t>(flags & ~RL_ENTITY_BATCHABLE);
-    else flags |= RL_ENTITY_BATCHABLE;
+    if (!batchable)
+      flags = static_cast<uint16_t>(flags & ~RL_ENTITY_BATCHABLE);
+    else
+      flags |= RL_ENTITY_BATCHABLE;
     set_position({0, 0, 10});
     bounding_volume bounds;
     bbox_to_bounding_volume({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, bounds);
@@ -214,7 +216,8 @@ struct batching_probe final : rl_renderable_instance {
     rl_scene_entity_moved(this);
   }
   void on_visible(const rl_view*) override {
-    events->push_back(std::to_string(id) + " visible, pass " + (rl_scene_renderer_batched_pass(scene) ? "taken" : "none"));
+    events->push_back(std::to_string(id) + " visible, pass " +
+                      (rl_scene_renderer_batched_pass(scene) ? "taken" : "none"));
   }
   void submit_batched(rl_batched_pass* pass, rl_draw_entry_buffer*) override {
     events->push_back(std::to_string(id) + " submitted" + (pass ? "" : " without a pass"));

@@ -351,9 +351,9 @@ void rl_batched_pass::build() {
     item.count = claimed;
     item.geometry = geometry_of(r->mesh);
     item.group = nullptr;
-    // Instanced draws need the per-instance rows in the mesh's vertex format.
+    // Instanced groups for the vertex formats whose instance rows the instanced shaders read.
     if (rl_material_handle_uses_compiled_groups(r->material) &&
-        rl_vertex_format_has_instance_rows(item.geometry.vertex_format)) {
+        rl_vertex_format_draws_instanced(item.geometry.vertex_format)) {
       item.group = rl_compiled_render_group::create();
       if (item.group != nullptr) item.group->compile(nullptr, &item, stream);
     }

@@ -172,4 +172,4 @@ int32_t rl_compiled_group_nodes_in_use() { return node_pool().used_count(); }
 
 int32_t rl_vertex_format_index(uint32_t format) { return format <= 25 ? static_cast<int32_t>(format) : -1; }
 
-bool rl_vertex_format_has_instance_rows(uint32_t format) { return format <= 3 || format == 25; }
+bool rl_vertex_format_draws_instanced(uint32_t format) { return format == 0; }

@@ -55,8 +55,11 @@ void rl_compiled_group_reset_node_count();
 int32_t rl_compiled_group_nodes_in_use();
 // The format index for 0..25, -1 otherwise.
 int32_t rl_vertex_format_index(uint32_t format);
-// Whether the vertex format carries the per-instance rows of stream 4.
-bool rl_vertex_format_has_instance_rows(uint32_t format);
+// Whether items of the vertex format are compiled into instanced groups: format 0, whose instance
+// rows (stream 4) the instanced shader variants (type 1, variant 1) read at its element positions
+// 9..12. The other formats with instance rows place them elsewhere; their items, like those of
+// formats without rows, are drawn one instance at a time.
+bool rl_vertex_format_draws_instanced(uint32_t format);
 
 class rl_object_pool;
 rl_object_pool& rl_compiled_render_group_pool();

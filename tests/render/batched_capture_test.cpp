@@ -1,7 +1,7 @@
 // The batched pass on GL in a virtual X server: 100 turned cubes reserved by their mesh instances,
 // filled into the pass and drawn as one instanced group give the same pixels as the same 100 cubes
-// drawn one by one; so do they when drawn one instance at a time (a material that does not draw
-// compiled groups is forced through that road by a vertex format without instance rows).
+// drawn one by one, in the colour pass and in the depth-only pass; so do they when drawn one
+// instance at a time (the road of a vertex format without instance rows).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,7 +214,7 @@ struct batched_capture : testing::Test {
     size_t differing = 0, lit = 0;
     for (size_t i = 0; i < a.rgba.size(); i += 4) {
       differing += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
-      lit += a.rgba[i + 1] > 20;
+      lit += a.rgba[i] > 20 || a.rgba[i + 1] > 20 || a.rgba[i + 2] > 20;
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(lit, size_t{WIDTH} * HEIGHT / 20) << "the cubes cover part of the image";
@@ -253,6 +253,17 @@ TEST_F(batched_capture, cubes_of_a_format_without_instance_rows_are_drawn_one_in
   const gfx_image single = one_by_one();
   const gfx_image batch = batched();
   EXPECT_EQ(calls, uint64_t{CUBES});
+  expect_same(single, batch);
+}
+
+TEST_F(batched_capture, in_the_depth_only_pass_the_instanced_group_matches_the_cubes_drawn_one_by_one) {
+  place_cubes(make_mesh(box_of_format_0()));
+  rl_state_manager* s = rl_context_state_manager();
+  s->flags |= RL_STATE_DEPTH_ONLY;  // every material binds the highlight shader
+  const gfx_image single = one_by_one();
+  const gfx_image batch = batched();
+  s->flags &= ~RL_STATE_DEPTH_ONLY;
+  EXPECT_EQ(calls, 1u);
   expect_same(single, batch);
 }
 

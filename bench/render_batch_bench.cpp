@@ -275,7 +275,8 @@ void run(benchmark::State& state, rl_device* (*make)()) {
       f.one_by_one();
   }
   if (make == make_null_device)
-    state.counters["draw_calls_per_frame"] = double(draws_of_device(f.device) - draws_before) / double(state.iterations());
+    state.counters["draw_calls_per_frame"] =
+        double(draws_of_device(f.device) - draws_before) / double(state.iterations());
 }
 
 void bm_render_batch_one_by_one_anchor_null(benchmark::State& state) { run<false>(state, make_null_device); }

@@ -108,20 +108,34 @@ bool rl_state_upload_matrix8(const matrix44& matrix) {
   return true;
 }
 
-bool rl_draw_mesh_submesh(const rl_mesh* mesh, const rl_submesh* submesh) {
+rl_device* rl_draw_bind_geometry(uint32_t vertex_format, const rl_buffer_handle& vertex_buffer, uint32_t stride,
+                                 uint32_t instances, const rl_buffer_handle& index_buffer) {
   rl_device* device;
   rl_state_manager* s;
-  if (!mesh || !mesh->data || !submesh || !rl_context_get(&device, &s)) return false;
-  if (!mesh->vertex_buffer.buffer || !mesh->index_buffer.buffer) return false;
-  const rl_mesh_data& d = *mesh->data;
+  if (!rl_context_get(&device, &s)) return nullptr;
   rl_renderer* renderer = rl_renderer::instance();
-  if (renderer) rl_state_set_vertex_format(d.vertex_format, renderer);
+  if (renderer) rl_state_set_vertex_format(vertex_format, renderer);
   rl_state_commit_transforms();
   rl_state_word word = s->state_word;
   rl_state_apply(&word, renderer, (s->flags & RL_STATE_IN_FORCE) != 0);
   rl_state_select_rasterizer(renderer);
-  rl_device_set_stream_cached(device, 0, mesh->vertex_buffer, 0, d.vertex_stride, 0, false);
-  rl_device_set_index_buffer_cached(device, mesh->index_buffer);
+  rl_device_set_stream_cached(device, 0, vertex_buffer, 0, stride, instances, false);
+  rl_device_set_index_buffer_cached(device, index_buffer);
+  return device;
+}
+
+uint32_t rl_draw_primitive_count(uint8_t primitive, uint32_t index_count) {
+  if (primitive == RL_MESH_TRIANGLE_LIST) return index_count / 3;
+  return index_count >= 3 ? index_count - 2 : 0;
+}
+
+bool rl_draw_mesh_submesh(const rl_mesh* mesh, const rl_submesh* submesh) {
+  if (!mesh || !mesh->data || !submesh) return false;
+  if (!mesh->vertex_buffer.buffer || !mesh->index_buffer.buffer) return false;
+  const rl_mesh_data& d = *mesh->data;
+  rl_device* device =
+      rl_draw_bind_geometry(d.vertex_format, mesh->vertex_buffer, d.vertex_stride, 0, mesh->index_buffer);
+  if (device == nullptr) return false;
   rl_device_commit_state(device);
   const uint32_t kind = d.primitive == RL_MESH_TRIANGLE_LIST ? 2 : 0;
   device->draw_indexed(kind, 0, 0, d.vertex_count, submesh->start_index, rl_mesh_primitive_count(&d, submesh));

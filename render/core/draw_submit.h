@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "render/device/rl_device.h"
 
 struct rl_material_params;
 struct rl_mesh;
@@ -31,6 +32,14 @@ bool rl_state_upload_bone_matrices(const matrix43* bones, uint32_t count);
 bool rl_state_set_target_size(uint32_t width, uint32_t height);
 // Vertex registers 8..11.
 bool rl_state_upload_matrix8(const matrix44& matrix);
+
+// The state of a geometry draw on the calling thread's context: the vertex format, the transforms
+// committed, the draw state applied, the vertex buffer as stream 0 (`instances` its frequency: the
+// instance count of instanced draws, else 0) and the index buffer. The device, null without one.
+rl_device* rl_draw_bind_geometry(uint32_t vertex_format, const rl_buffer_handle& vertex_buffer, uint32_t stride,
+                                 uint32_t instances, const rl_buffer_handle& index_buffer);
+// Triangles of `index_count` indices: a list (primitive 1) of count / 3, else a strip of count - 2.
+uint32_t rl_draw_primitive_count(uint8_t primitive, uint32_t index_count);
 
 // Draws the sub-mesh from the mesh's buffers with the bound material: a list of count / 3 or a
 // strip of count - 2 triangles. False when the mesh has no buffers.

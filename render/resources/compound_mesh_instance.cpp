@@ -17,8 +17,11 @@
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/batched_pass.h"
+#include "render/scene/instance_stream.h"
 #include "render/scene/kdtree.h"
 #include "render/scene/scene_membership.h"
+#include "render/scene/scene_renderer.h"
 
 namespace {
 
@@ -156,12 +159,66 @@ void rl_compound_mesh_instance::batch_counts(uint32_t* counts) const {
 void rl_compound_mesh_instance::on_visible(const rl_view* view) {
   rl_renderable_instance::on_visible(view);
   if (list_selector != 0 || (flags & RL_ENTITY_NOT_DRAWN) || !(flags & RL_ENTITY_BATCHABLE)) return;
-  if (g_hooks.batch_reserve == nullptr || material_map == nullptr) return;
+  rl_batched_pass* pass = rl_scene_renderer_batched_pass(scene);
+  if (pass == nullptr || material_map == nullptr) return;
   uint32_t counts[RL_COMPOUND_MAX_MATERIALS];
   batch_counts(counts);
   for (uint32_t m = 0; m < material_map->count && m < RL_COMPOUND_MAX_MATERIALS; ++m) {
-    if (counts[m] != 0) g_hooks.batch_reserve(this, material_map->handles[m], counts[m]);
+    if (counts[m] != 0)
+      rl_batched_pass_reserve(pass, static_cast<int32_t>(material_map->handles[m]), mesh, layer_mask, counts[m]);
   }
+}
+
+void rl_compound_mesh_instance::submit_batched(rl_batched_pass* pass, rl_draw_entry_buffer* buffer) {
+  if (pass == nullptr || material_map == nullptr) return;
+  const uint32_t layers = layer_mask & g_hooks.active_layers;
+  uint32_t counts[RL_COMPOUND_MAX_MATERIALS];
+  batch_counts(counts);
+  rl_batch_instance* at[RL_COMPOUND_MAX_MATERIALS] = {};
+  uint32_t room[RL_COMPOUND_MAX_MATERIALS] = {};
+  for (uint32_t m = 0; m < material_map->count && m < RL_COMPOUND_MAX_MATERIALS; ++m) {
+    if (counts[m] != 0)
+      at[m] = rl_batched_pass_claim(pass, static_cast<int32_t>(material_map->handles[m]), mesh, layers, counts[m],
+                                    &room[m]);
+  }
+  for (int32_t p = 0; p < active_parts; ++p) {
+    if (!(parts[p].flags & RL_PART_SHOWN) || !part_lod_valid(p)) continue;
+    if (buffer != nullptr && part_has_unbatchable_material(p) &&
+        (!(parts[p].flags & RL_PART_BATCH_WHEN_FAR) || !part_is_far(p))) {
+      if (layers != 0 && g_hooks.draw_entry_add != nullptr) {
+        vector3 world = vector3_to_world(parts[p].position, transform);
+        g_hooks.draw_entry_add(buffer, p, vector3_dot(world - g_hooks.camera_position, g_hooks.camera_forward), false);
+      }
+      continue;
+    }
+    const int32_t index =
+        rl_mesh_instance_stream_append(pass->stream, part_world_transform(p), pass->view.origin, instance_constant);
+    const uint16_t stream_index = index < 0 ? RL_STREAM_NO_RECORD : static_cast<uint16_t>(index);
+    const rl_mesh_lod& lod = mesh->data->lods[parts[p].lod];
+    for (uint32_t i = 0; i < lod.submesh_count; ++i) {
+      const rl_submesh* sub = &lod.submeshes[i];
+      const uint16_t m = sub->material;
+      if (m >= RL_COMPOUND_MAX_MATERIALS || at[m] == nullptr || room[m] == 0) continue;
+      *at[m]++ = {stream_index, static_cast<uint16_t>(rl_mesh_submesh_number(mesh, sub)), sub->start_index,
+                  sub->index_count};
+      --room[m];
+    }
+  }
+  if (layers == 0 || effects == nullptr) return;
+  rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
+  const int32_t n = sort_effects(sorted);
+  rl_batch_part block[RL_BATCH_PART_BLOCK];
+  uint32_t size = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t part = sorted[k]->effect_id;
+    if (part < 0 || part >= part_count || !(parts[part].flags & RL_PART_SHOWN)) continue;
+    block[size++] = {sorted[k]->get_material_handle(), this, sorted[k]};
+    if (size == RL_BATCH_PART_BLOCK) {
+      rl_batched_pass_add_parts(pass, size, block);
+      size = 0;
+    }
+  }
+  if (size != 0) rl_batched_pass_add_parts(pass, size, block);
 }
 
 void rl_compound_mesh_instance::collect_individual_draws(rl_draw_entry_buffer* buffer) {

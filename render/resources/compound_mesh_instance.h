@@ -53,8 +53,7 @@ struct rl_part_query {
 
 // What the compound instances need of the scene renderer for batching and individual draws.
 // The scene renderer installs the entry add and writes the frame's camera before its lists.
-// MINIMAL: the batched pass is not built (nothing is reserved) and the scene has no far-batching
-// distance yet, so no part counts as far.
+// MINIMAL: the scene has no far-batching distance yet, so no part counts as far.
 struct rl_compound_render_hooks {
   vector3 camera_position;
   vector3 camera_forward{0.0f, 0.0f, 1.0f};
@@ -62,8 +61,6 @@ struct rl_compound_render_hooks {
   uint32_t active_layers = 0xFFFFFFFFu;
   // Appends an individual draw {argument, depth, fade}; false when the buffer is full.
   bool (*draw_entry_add)(rl_draw_entry_buffer* buffer, int32_t argument, float depth, bool fade) = nullptr;
-  // The batched pass's reservation for one material (count instances).
-  void (*batch_reserve)(rl_renderable_instance* instance, uint32_t material_handle, uint32_t count) = nullptr;
   // Brings a decal request's box into the form of a part query; false when it has none.
   bool (*effect_query)(const decal_request* request, rl_part_query* out) = nullptr;
 };
@@ -84,6 +81,11 @@ class rl_compound_mesh_instance : public rl_renderable_instance {
   int32_t get_lod(uint32_t part_shifted) override;
   void get_submesh_vertex_range(int32_t* first, int32_t* second, int32_t i) override;
   void collect_individual_draws(rl_draw_entry_buffer* buffer) override;
+  // Slot 8: parts with a material that cannot be batched hand in individual draws (unless far and
+  // flagged to batch when far); every other shown part writes one stream record and one batch
+  // record per sub-mesh into its materials' claimed slots. Effects of shown parts become part
+  // records, 256 at a time.
+  void submit_batched(rl_batched_pass* pass, rl_draw_entry_buffer* buffer) override;
   int32_t add_material_effect(const decal_request* request, int32_t group_id) override;
   void draw_material_effects(rl_draw_context* context, int32_t count, rl_decal* const* effects) override;
   void set_material_map(rl_material_map* map) override;

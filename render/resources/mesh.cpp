@@ -5,6 +5,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
+#include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_fixed_pool.h"
 #include "render/resources/renderable_instance.h"
@@ -19,7 +20,7 @@ rl_fixed_pool<rl_mesh, RL_MESH_POOL_SIZE>& mesh_pool() {
 }
 
 // Instances given a mesh take its bounds from here.
-[[maybe_unused]] const bool g_bounds_installed = [] {
+[[maybe_unused]] const bool BOUNDS_INSTALLED = [] {
   rl_mesh_bounds_set_source([](const rl_mesh* mesh, bounding_volume* out) {
     *out = mesh->bounds;
     return true;
@@ -272,8 +273,7 @@ int rl_mesh_submesh_number(const rl_mesh* mesh, const rl_submesh* submesh) {
 
 uint32_t rl_mesh_primitive_count(const rl_mesh_data* data, const rl_submesh* submesh) {
   if (!data || !submesh) return 0;
-  if (data->primitive == RL_MESH_TRIANGLE_LIST) return submesh->index_count / 3;
-  return submesh->index_count >= 3 ? submesh->index_count - 2 : 0;
+  return rl_draw_primitive_count(data->primitive, submesh->index_count);
 }
 
 void rl_mesh_release(rl_mesh* mesh) {

@@ -1,12 +1,18 @@
 #include "render/resources/mesh_instance.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_state_manager.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/batched_pass.h"
+#include "render/scene/instance_stream.h"
 #include "render/scene/scene_membership.h"
+#include "render/scene/scene_renderer.h"
 
 namespace {
 
@@ -27,7 +33,7 @@ rl_object_pool& rl_mesh_instance_pool() {
 namespace {
 
 // Described at static initialisation, so the factory's start-up builds the pool.
-[[maybe_unused]] const bool g_pool_described = (rl_mesh_instance_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_mesh_instance_pool(), true);
 
 }  // namespace
 
@@ -125,4 +131,92 @@ void rl_mesh_instance::get_submesh_vertex_range(int32_t* first, int32_t* second,
   if (sub == nullptr) return;
   if (first) *first = static_cast<int32_t>(sub->vertex_range[0]);
   if (second) *second = static_cast<int32_t>(sub->vertex_range[1]);
+}
+
+namespace {
+
+// Distance along the camera's forward axis from the camera to the point.
+float forward_distance(const rl_batch_view& view, const vector3& point) {
+  return std::fabs(vector3_dot(view.camera_forward, point) - vector3_dot(view.camera_forward, view.camera_position));
+}
+
+}  // namespace
+
+void rl_mesh_instance::batch_counts(const rl_batched_pass* pass, uint32_t* counts) {
+  std::memset(counts, 0, sizeof(uint32_t) * RL_MESH_BATCH_MATERIALS);
+  if (mesh == nullptr || material_map == nullptr) return;
+  const int n = rl_mesh_get_submesh_count(mesh, lod);
+  if ((flags & RL_ENTITY_MAP_UNCHOSEN) == 0) {
+    flags = static_cast<uint16_t>(flags & ~RL_ENTITY_UNBATCHABLE_MATERIAL);
+    for (int i = 0; i < n; ++i) {
+      const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
+      if (sub->material >= material_map->count) continue;
+      const auto handle = static_cast<int32_t>(material_map->handles[sub->material]);
+      if (rl_material_handle_get_state_flag(handle)) {
+        flags = static_cast<uint16_t>(flags | RL_ENTITY_UNBATCHABLE_MATERIAL);
+        break;
+      }
+    }
+  }
+  const bool far = pass != nullptr && (flags & RL_ENTITY_BATCH_WHEN_FAR) != 0 &&
+                   forward_distance(pass->view, transform.position) >= pass->view.far_batching_distance;
+  if ((flags & RL_ENTITY_UNBATCHABLE_MATERIAL) != 0 && !far) return;
+  for (int i = 0; i < n; ++i) {
+    const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
+    if (sub->material < material_map->count && sub->material < RL_MESH_BATCH_MATERIALS) ++counts[sub->material];
+  }
+}
+
+void rl_mesh_instance::on_visible(const rl_view* view) {
+  rl_renderable_instance::on_visible(view);
+  if (list_selector != 0 || (flags & RL_ENTITY_NOT_DRAWN) != 0 || (flags & RL_ENTITY_BATCHABLE) == 0) return;
+  rl_batched_pass* pass = rl_scene_renderer_batched_pass(scene);
+  if (pass == nullptr || material_map == nullptr) return;
+  uint32_t counts[RL_MESH_BATCH_MATERIALS];
+  batch_counts(pass, counts);
+  for (uint32_t m = 0; m < material_map->count && m < RL_MESH_BATCH_MATERIALS; ++m) {
+    if (counts[m] != 0)
+      rl_batched_pass_reserve(pass, static_cast<int32_t>(material_map->handles[m]), mesh, layer_mask, counts[m]);
+  }
+}
+
+void rl_mesh_instance::submit_batched(rl_batched_pass* pass, rl_draw_entry_buffer* buffer) {
+  if (pass == nullptr || mesh == nullptr || material_map == nullptr) return;
+  const uint32_t layers = layer_mask & pass->view.active_layers;
+  uint32_t counts[RL_MESH_BATCH_MATERIALS];
+  batch_counts(pass, counts);
+  const float d = forward_distance(pass->view, transform.position);
+  if ((flags & RL_ENTITY_UNBATCHABLE_MATERIAL) != 0 && buffer != nullptr &&
+      ((flags & RL_ENTITY_BATCH_WHEN_FAR) == 0 || d < pass->view.far_batching_distance)) {
+    rl_draw_entry_add(buffer, 0, vector3_dot(pass->view.camera_forward, transform.position),
+                      d > pass->view.near_distance);
+  } else {
+    const int32_t index = rl_mesh_instance_stream_append(pass->stream, transform, pass->view.origin, instance_constant);
+    const uint16_t stream_index = index < 0 ? RL_STREAM_NO_RECORD : static_cast<uint16_t>(index);
+    rl_batch_instance* at[RL_MESH_BATCH_MATERIALS] = {};
+    uint32_t room[RL_MESH_BATCH_MATERIALS] = {};
+    for (uint32_t m = 0; m < material_map->count && m < RL_MESH_BATCH_MATERIALS; ++m) {
+      if (counts[m] != 0)
+        at[m] = rl_batched_pass_claim(pass, static_cast<int32_t>(material_map->handles[m]), mesh, layers, counts[m],
+                                      &room[m]);
+    }
+    const int n = rl_mesh_get_submesh_count(mesh, lod);
+    for (int i = 0; i < n; ++i) {
+      const rl_submesh* sub = rl_mesh_get_submesh(mesh, lod, i);
+      const uint16_t m = sub->material;
+      if (m >= RL_MESH_BATCH_MATERIALS || at[m] == nullptr || room[m] == 0) continue;
+      *at[m]++ = {stream_index, static_cast<uint16_t>(rl_mesh_submesh_number(mesh, sub)), sub->start_index,
+                  sub->index_count};
+      --room[m];
+    }
+  }
+  if (layers == 0 || effects == nullptr) return;
+  rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
+  const int32_t n = sort_effects(sorted);
+  for (int32_t first = 0; first < n; first += RL_MESH_PART_BLOCK) {
+    rl_batch_part block[RL_MESH_PART_BLOCK];
+    const int32_t size = n - first < RL_MESH_PART_BLOCK ? n - first : RL_MESH_PART_BLOCK;
+    for (int32_t k = 0; k < size; ++k) block[k] = {sorted[first + k]->get_material_handle(), this, sorted[first + k]};
+    rl_batched_pass_add_parts(pass, static_cast<uint32_t>(size), block);
+  }
 }

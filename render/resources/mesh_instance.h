@@ -8,6 +8,10 @@
 #include "render/resources/renderable_instance.h"
 
 constexpr uint32_t RL_DRAW_KEEP_MATERIAL = 0x2;  // draw flag: leave the material bound, no effects
+// The material numbers a mesh instance batches (the per-material counts live on the stack).
+constexpr uint32_t RL_MESH_BATCH_MATERIALS = 256;
+// Part records go to the batched pass in blocks of this many.
+constexpr int32_t RL_MESH_PART_BLOCK = 16;
 
 class rl_mesh_instance : public rl_renderable_instance {
  public:
@@ -15,7 +19,14 @@ class rl_mesh_instance : public rl_renderable_instance {
   static rl_mesh_instance* create();
   void release() override;
 
+  // Slot 4: ages the effects, then reserves the instance's batched sub-mesh draws per material in
+  // the frame's batched pass (list selector 0, drawn, batchable).
+  void on_visible(const rl_view* view) override;
   void draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) override;
+  // Slot 8: an instance with a material that cannot be batched hands in an individual draw (unless
+  // far and flagged to batch when far); otherwise one stream record and one batch record per
+  // sub-mesh go into the claimed slots. Its effects become part records.
+  void submit_batched(rl_batched_pass* pass, rl_draw_entry_buffer* buffer) override;
   void draw_default(rl_draw_context* context, const rl_view* view, uint32_t, uint32_t draw_flags) override;
   int32_t get_submesh_range(const uint16_t** indices, int32_t* start, int32_t* number, int32_t i) override;
   void get_submesh_vertex_range(int32_t* first, int32_t* second, int32_t i) override;
@@ -28,6 +39,9 @@ class rl_mesh_instance : public rl_renderable_instance {
 
   // Sets the world transform and draws every sub-mesh of the LOD with its material.
   void draw_geometry();
+  // Batched sub-mesh draws per material number into `counts` (RL_MESH_BATCH_MATERIALS of them);
+  // updates flag bit 12 (a material that cannot be batched) unless the map is not chosen.
+  void batch_counts(const rl_batched_pass* pass, uint32_t* counts);
 
   rl_material_map* material_map = nullptr;
   int32_t lod = 0;

@@ -21,6 +21,7 @@
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/renderable_instance.h"
+#include "render/scene/batched_pass.h"
 #include "render/scene/hdr_settings.h"
 #include "render/scene/pointer_sort.h"
 #include "render/scene/quadtree.h"
@@ -81,11 +82,6 @@ rl_device* creation_device() {
   rl_device* device = device_of_thread();
   if (device == nullptr && renderer_instance() != nullptr) device = renderer_instance()->main_device;
   return device;
-}
-
-void raise_overflow(uint32_t bit) {
-  rl_renderer* renderer = renderer_instance();
-  if (renderer != nullptr && renderer->metrics != nullptr) renderer->metrics->overflow |= bit;
 }
 
 bool list_alloc(rl_entity_list& list, int32_t capacity) {
@@ -213,21 +209,6 @@ void cull_visibility(rl_scene_renderer* r, rl_scene_frame& frame) {
   if (manager->main_view != RL_VIEW_ABSENT) r->main_view_bit = manager->views[manager->main_view].bit;
 }
 
-// MINIMAL: the batched pass is not built; batchable instances are kept for the frame (up to the
-// visible list's size) and each draws itself.
-void batched_submit_standin(rl_scene_renderer* r, rl_renderable_instance* instance) {
-  if (r->batched == nullptr || r->batched_count >= r->visible.capacity) return;
-  r->batched[r->batched_count++] = instance;
-}
-
-void batched_draw_standin(rl_scene_renderer* r, rl_scene_frame&, int32_t) {
-  for (int32_t i = 0; i < r->batched_count; ++i) {
-    rl_renderable_instance* instance = r->batched[i];
-    if ((instance->layer_mask & r->main_view_bit) == 0) continue;
-    instance->draw_default(nullptr, nullptr, 0xFFFFFFFFu, 0);
-  }
-}
-
 // Without a composite hook the scene colour is copied as it is.
 void composite_copy(rl_scene_renderer* r, rl_scene_frame&, const rl_color_target& target) {
   rl_device* device = device_of_thread();
@@ -239,36 +220,54 @@ void composite_copy(rl_scene_renderer* r, rl_scene_frame&, const rl_color_target
 
 // ---- list building (step 7) ----
 
+// The frame's batched pass, taken before culling with the camera inputs of the instances' batch
+// counts; null (nothing batched this frame) when its pool or the stream pool is empty.
+void take_batched_pass(rl_scene_renderer* r, rl_scene_frame& frame) {
+  r->batched_pass = rl_batched_pass::create();
+  if (r->batched_pass == nullptr) return;
+  rl_batch_view& view = r->batched_pass->view;
+  if (frame.camera != nullptr) {
+    view.camera_position = frame.camera->transform.position;
+    view.camera_forward = frame.camera->transform.orientation.forward;
+  }
+  if (frame.scene != nullptr) {
+    view.origin = frame.scene->render_origin;
+    view.near_distance = frame.scene->far_fade_near;
+  }
+  const rl_compound_render_hooks& compound = rl_compound_render_hooks_get();
+  view.far_batching_distance = compound.far_batching_distance;
+  view.active_layers = compound.active_layers;
+}
+
+void release_batched_pass(rl_scene_renderer* r) {
+  if (r->batched_pass != nullptr) r->batched_pass->release();
+  r->batched_pass = nullptr;
+}
+
 void build_lists(rl_scene_renderer* r, rl_scene_frame& frame) {
   r->entry_buffer.count = 0;
   empty_lists(r);
-  r->batched_count = 0;
-  r->batch_extras = 0;
   r->shadow_list.count = 0;
+  rl_batched_pass* pass = r->batched_pass;
+  if (pass != nullptr) pass->prepare();
   const vector3 forward = frame.camera != nullptr ? frame.camera->transform.orientation.forward : vector3{0, 0, 1};
   for (int32_t i = 0; i < r->visible.count; ++i) {
     rl_scene_entity* e = r->visible.entities[i];
     if (e->kind != RL_KIND_INSTANCE) continue;
     auto* instance = static_cast<rl_renderable_instance*>(e);
     if ((e->flags & RL_ENTITY_NOT_DRAWN) == 0 && instance->list_selector == 0) {
+      r->entry_buffer.count = 0;
       if ((e->flags & RL_ENTITY_BATCHABLE) != 0) {
-        if (g_hooks.batched_submit != nullptr)
-          g_hooks.batched_submit(r, instance);
-        else
-          batched_submit_standin(r, instance);
+        instance->submit_batched(pass, &r->entry_buffer);
       } else {
-        r->entry_buffer.count = 0;
         instance->collect_individual_draws(&r->entry_buffer);
-        if (r->batch_extras >= RL_BATCH_EXTRAS_CAPACITY)
-          raise_overflow(RL_OVERFLOW_BATCH_EXTRAS);
-        else
-          ++r->batch_extras;
-        for (int32_t k = 0; k < r->entry_buffer.count; ++k) {
-          const rl_draw_entry& entry = r->entry_buffer.entries[k];
-          rl_scene_renderer_add_item(r, RL_LIST_KIND_MAIN, instance, entry.depth, entry.argument, entry.fade != 0);
-        }
-        r->entry_buffer.count = 0;
+        rl_batched_pass_add_extra(pass, instance);
       }
+      for (int32_t k = 0; k < r->entry_buffer.count && k < r->entry_buffer.capacity; ++k) {
+        const rl_draw_entry& entry = r->entry_buffer.entries[k];
+        rl_scene_renderer_add_item(r, RL_LIST_KIND_MAIN, instance, entry.depth, entry.argument, entry.fade != 0);
+      }
+      r->entry_buffer.count = 0;
     } else if ((e->layer_mask & r->main_view_bit) != 0) {
       e->depth = vector3_dot(e->transform.position, forward);
       rl_scene_renderer_add_item(r, int32_t(instance->list_selector), instance, e->depth, -1, false);
@@ -276,13 +275,15 @@ void build_lists(rl_scene_renderer* r, rl_scene_frame& frame) {
     if ((e->flags & RL_ENTITY_CASTS_SHADOW) != 0 && r->shadow_list.count < RL_SHADOW_LIST_CAPACITY)
       r->shadow_list.entities[r->shadow_list.count++] = e;
   }
+  if (pass != nullptr) pass->build();
 }
 
+// The batched pass's items of the main view (own-draw flag 1 in the depth pre-pass, 0 in the
+// opaque pass, which then draws the part records too).
 void draw_batched(rl_scene_renderer* r, rl_scene_frame& frame, int32_t own_draw) {
-  if (g_hooks.batched_draw != nullptr)
-    g_hooks.batched_draw(r, frame, own_draw);
-  else
-    batched_draw_standin(r, frame, own_draw);
+  if (r->batched_pass == nullptr) return;
+  r->batched_pass->render(nullptr, frame.camera, r->main_view_bit, own_draw != 0);
+  if (own_draw == 0) r->batched_pass->render_parts(nullptr);
 }
 
 void terrain_draw(rl_scene_renderer* r, rl_scene_frame& frame, int32_t kind, bool without_d3d10 = false) {
@@ -587,7 +588,7 @@ rl_scene_renderer::~rl_scene_renderer() {
   list_free(visible);
   list_free(second);
   list_free(shadow_list);
-  std::free(batched);
+  release_batched_pass(this);
 }
 
 void rl_scene_renderer::release() {
@@ -618,8 +619,6 @@ bool rl_scene_renderer::init(uint32_t width, uint32_t height, const rl_scene_ren
   if (!list_alloc(visible, g_visible_capacity) || !list_alloc(second, RL_SECOND_LIST_CAPACITY) ||
       !list_alloc(shadow_list, RL_SHADOW_LIST_CAPACITY))
     return false;
-  batched = static_cast<rl_renderable_instance**>(std::calloc(size_t(g_visible_capacity), sizeof(void*)));
-  if (batched == nullptr) return msg_set("No memory for the scene renderer's batch list."), false;
   settings = new_settings;
   rl_scene_renderer_resize(this, width, height);
   rl_scene_renderer_create_targets(this);
@@ -894,6 +893,11 @@ rl_scene_renderer* rl_scene_renderer_of(rl_scene* scene) {
   return scene != nullptr ? static_cast<rl_scene_renderer*>(scene->scene_renderer) : nullptr;
 }
 
+rl_batched_pass* rl_scene_renderer_batched_pass(rl_scene* scene) {
+  rl_scene_renderer* r = rl_scene_renderer_of(scene);
+  return r != nullptr ? r->batched_pass : nullptr;
+}
+
 // ---- the frame ----
 
 void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const hdr_settings* hdr,
@@ -936,6 +940,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   if ((mode_flags & RL_MODE_FROZEN) == 0 && targets_live) {
     // 6: culling.
     note_step(this, RL_FRAME_CULL);
+    take_batched_pass(this, frame);
     if (g_hooks.terrain_begin != nullptr) g_hooks.terrain_begin(this, frame);
     if (g_hooks.cull != nullptr)
       g_hooks.cull(this, frame);
@@ -973,6 +978,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
       note_step(this, RL_FRAME_CAPTURE);
       rl_scene_renderer_capture_frame(this);
     }
+    release_batched_pass(this);
   }
   // The saved target, viewport and depth range again.
   frame.output = saved.color_target;

@@ -8,14 +8,16 @@
 //
 // The passes of systems built elsewhere (visibility, batched pass, terrain, shadows, sky,
 // particles, compositors, post effects) are hooks called at their place in the frame; each is
-// null until its system installs it, and the frame then skips the step, except culling, the
-// batched pass and the composite, whose stand-ins below keep the frame drawing.
+// null until its system installs it, and the frame then skips the step, except culling and the
+// composite, whose stand-ins below keep the frame drawing. Batchable instances are drawn through
+// the frame's batched pass.
 
 #include <atomic>
 #include <cstdint>
 
 #include "render/resources/render_target.h"
 
+class rl_batched_pass;
 class rl_camera;
 class rl_renderable_instance;
 class rl_scene;
@@ -188,11 +190,6 @@ struct rl_scene_renderer_hooks {
   // `without_d3d10`: the opaque pass's flag for a device without the Direct3D 10 features.
   void (*terrain_draw)(rl_scene_renderer* renderer, rl_scene_frame& frame, int32_t kind, bool without_d3d10);
   void (*terrain_advanced)(rl_scene_renderer* renderer, rl_scene_frame& frame, int32_t slot);
-  // The batched pass: a batchable instance submits itself; the pass draws its items (own-draw
-  // flag 1 in the depth pre-pass, 0 in the opaque pass). MINIMAL: null runs the stand-in, which
-  // keeps the batchable instances of the frame and draws each one by itself.
-  void (*batched_submit)(rl_scene_renderer* renderer, rl_renderable_instance* instance);
-  void (*batched_draw)(rl_scene_renderer* renderer, rl_scene_frame& frame, int32_t own_draw);
   // Step 11.
   void (*shadows)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   // Step 12: computes the ambient occlusion target; null leaves it white.
@@ -262,11 +259,8 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
   rl_texture_handle frozen_texture;
   int32_t blit_shader = -1;
   uint32_t main_view_bit = 1;  // the visibility manager's main view
-  // MINIMAL: the batched pass is not built; the frame's batchable instances wait here for the
-  // stand-in's draws, and its extras count is kept for the overflow rule.
-  rl_renderable_instance** batched = nullptr;
-  int32_t batched_count = 0;
-  int32_t batch_extras = 0;
+  // The frame's batched pass: taken before culling, released at the end of the frame.
+  rl_batched_pass* batched_pass = nullptr;
   bool targets_live = false;
   bool restore_pending = false;  // copies to draw back at the start of the next frame
 
@@ -330,3 +324,6 @@ void rl_outline_colours_reset();
 
 // The scene renderer of the render world's scene (null before it exists).
 rl_scene_renderer* rl_scene_renderer_of(rl_scene* scene);
+// The batched pass of the frame the scene's renderer is drawing (null between frames), where the
+// visible instances reserve their batched draws.
+rl_batched_pass* rl_scene_renderer_batched_pass(rl_scene* scene);

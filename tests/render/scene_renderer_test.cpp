@@ -13,6 +13,7 @@
 #include "render/core/rl_shader_library.h"
 #include "render/resources/compound_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
+#include "render/scene/batched_pass.h"
 #include "render/scene/scene_renderer_post.h"
 #include "render_world_fixture.h"
 
@@ -197,6 +198,51 @@ TEST_F(render_world_fixture, the_extras_of_instances_beyond_4096_raise_overflow_
   for (int i = 0; i < RL_BATCH_EXTRAS_CAPACITY + 1; ++i) add_probe(100 + i, {0, 0, 10});
   frame();
   EXPECT_NE(renderer->metrics->overflow & RL_OVERFLOW_BATCH_EXTRAS, 0u);
+}
+
+// A probe that reports to the batched pass: its visibility, its submission and the pass's draws.
+struct batching_probe final : rl_renderable_instance {
+  std::vector<std::string>* events;
+  int id;
+  batching_probe(std::vector<std::string>* seen, int number, bool batchable) : events(seen), id(number) {
+    if (!batchable)
+      flags = static_cast<uint16_t>(flags & ~RL_ENTITY_BATCHABLE);
+    else
+      flags |= RL_ENTITY_BATCHABLE;
+    set_position({0, 0, 10});
+    bounding_volume bounds;
+    bbox_to_bounding_volume({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, bounds);
+    set_local_bounds(bounds);
+    rl_scene_entity_moved(this);
+  }
+  void on_visible(const rl_view*) override {
+    events->push_back(std::to_string(id) + " visible, pass " +
+                      (rl_scene_renderer_batched_pass(scene) ? "taken" : "none"));
+  }
+  void submit_batched(rl_batched_pass* pass, rl_draw_entry_buffer*) override {
+    events->push_back(std::to_string(id) + " submitted" + (pass ? "" : " without a pass"));
+  }
+  void draw(rl_draw_context*, const rl_view*, uint32_t flags) override {
+    events->push_back(std::to_string(id) + " drawn " + std::to_string(flags));
+  }
+  void release() override { delete this; }
+};
+
+TEST_F(render_world_fixture, batchable_instances_submit_to_the_frames_pass_and_the_others_draw_as_its_extras) {
+  switches_off();
+  std::vector<std::string> events;
+  auto* batched = new batching_probe(&events, 1, true);
+  auto* extra = new batching_probe(&events, 2, false);
+  frame();
+  ASSERT_EQ(events.size(), 5u) << testing::PrintToString(events);
+  EXPECT_EQ(std::set<std::string>(events.begin(), events.begin() + 2),
+            (std::set<std::string>{"1 visible, pass taken", "2 visible, pass taken"}));
+  const std::vector<std::string> want = {"1 submitted", "2 drawn 3", "2 drawn 1"};
+  EXPECT_EQ(std::vector<std::string>(events.begin() + 2, events.end()), want)
+      << "the extra draws itself after the batches: own-draw in the depth pre-pass, then in the opaque pass";
+  EXPECT_EQ(scene_renderer->batched_pass, nullptr) << "released at the end of the frame";
+  batched->release();
+  extra->release();
 }
 
 struct terrain_kinds {

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "render/resources/deformable_mesh_instance.h"
-#include "render/resources/morph_instance.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/kdtree.h"
 #include "tests/render/destroyable_fixture.h"
+#include "tools/morph_writer.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ TEST_F(compounds, an_effect_touching_three_parts_makes_three_decals_in_one_group
 struct deformables : compounds {
   rl_deformable_mesh_instance* instance = nullptr;
   rl_morph_instance* morph = nullptr;
+  rl_morph_container* container = nullptr;
 
   void SetUp() override {
     compounds::SetUp();
@@ -123,12 +125,30 @@ struct deformables : compounds {
     ASSERT_NE(instance, nullptr);
     std::vector<rl_part_description> d = row_of_chunks(1);
     ASSERT_TRUE(rl_compound_mesh_instance_init(instance, &shape.mesh, &shape.map, d.data(), 1));
-    morph = rl_morph_instance::create(shape.data.vertex_count, true);
-    instance->set_morph_instance(morph);
-    morph->release();  // the instance holds the only reference
+    ASSERT_TRUE(rl_morph_container_pool().init(&memory));
+    ASSERT_TRUE(rl_morph_instance_pool().init(&memory));
+    // A static morph over every vertex of the mesh.
+    morph_desc desc;
+    desc.targets.resize(1);
+    desc.targets[0].offsets.assign(shape.data.vertex_count, vector3{0, 0, 1});
+    std::vector<uint8_t> cpu, gpu;
+    morph_write(desc, &cpu, &gpu);
+    size_t cpu_at = 0, gpu_at = 0;
+    rl_morph_record* record = rl_morph_read(cpu.data(), cpu.size(), &cpu_at, gpu.data(), gpu.size(), &gpu_at);
+    ASSERT_NE(record, nullptr);
+    container = rl_morph_container_new();
+    ASSERT_NE(container, nullptr);
+    rl_morph_container_attach(container, record);
+    morph = rl_morph_instance_new();
+    ASSERT_NE(morph, nullptr);
+    morph->container = container;
+    instance->set_morph_instance(morph);  // the instance holds the only reference
   }
   void TearDown() override {
     if (instance != nullptr) instance->release();
+    if (container != nullptr) container->release();
+    rl_morph_container_pool().reset();
+    rl_morph_instance_pool().reset();
     EXPECT_EQ(rl_deformation_hits_in_use(), 0);
     compounds::TearDown();
   }

@@ -79,8 +79,8 @@ void print_record(const rl_morph_record& r) {
            d(target.normal_scale.x), d(target.normal_scale.y), d(target.normal_scale.z));
     const rl_morph_entry* e = r.target_entries(t);
     for (uint32_t i = 0; i < target.count; ++i)
-      printf("  entry %u: vertex %u delta (%d %d %d) normal (%u %u %u)\n", i, e[i].vertex, e[i].delta[0],
-             e[i].delta[1], e[i].delta[2], e[i].normal[0], e[i].normal[1], e[i].normal[2]);
+      printf("  entry %u: vertex %u delta (%d %d %d) normal (%u %u %u)\n", i, e[i].vertex, e[i].delta[0], e[i].delta[1],
+             e[i].delta[2], e[i].normal[0], e[i].normal[1], e[i].normal[2]);
   }
 }
 

@@ -145,7 +145,8 @@ bool morph_desc_build_text(const char* text, morph_desc* out, std::string* error
         return fail(error, number, "vertices N (1..65536) before the first target");
     } else if (word == "target") {
       std::string name;
-      if (!kind_given || vertices < 0 || !(in >> name)) return fail(error, number, "target NAME after kind and vertices");
+      if (!kind_given || vertices < 0 || !(in >> name))
+        return fail(error, number, "target NAME after kind and vertices");
       out->targets.emplace_back();
       out->targets.back().name_checksum = name_crc(name.c_str());
       if (out->kind == RL_MORPH_KIND_OFFSETS) out->targets.back().offsets.assign(size_t(vertices), vector3{0, 0, 0});
@@ -155,7 +156,8 @@ bool morph_desc_build_text(const char* text, morph_desc* out, std::string* error
       return fail(error, number, "a target statement first");
     } else if (word == "offset") {
       vector3 v;
-      if (out->kind != RL_MORPH_KIND_OFFSETS || !read_vector(in, &v)) return fail(error, number, "offset X Y Z (kind 0)");
+      if (out->kind != RL_MORPH_KIND_OFFSETS || !read_vector(in, &v))
+        return fail(error, number, "offset X Y Z (kind 0)");
       for (vector3& o : target->offsets) o = v;
     } else if (word == "vertex") {
       int64_t index = -1;
@@ -171,7 +173,8 @@ bool morph_desc_build_text(const char* text, morph_desc* out, std::string* error
       pending.back().push_back(e);
     } else if (word == "scale" || word == "normal_scale") {
       vector3 v;
-      if (out->kind != RL_MORPH_KIND_TARGETS || !read_vector(in, &v)) return fail(error, number, "scale X Y Z (kind 1)");
+      if (out->kind != RL_MORPH_KIND_TARGETS || !read_vector(in, &v))
+        return fail(error, number, "scale X Y Z (kind 1)");
       (word == "scale" ? target->position_scale : target->normal_scale) = v;
       if (word == "scale") scale_given.back() = true;
     } else {

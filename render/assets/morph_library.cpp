@@ -97,9 +97,10 @@ bool mesh_morph_load(const char* name, stream2_container* container, void* cpu, 
     return false;
   }
   if (!g_slots.free_head) {
-    msg_set("Out of morph slots, when loading %s\n This is non-fatal, ignoring it will stop the morph from "
-            "loading/playing.",
-            shown);
+    msg_set(
+        "Out of morph slots, when loading %s\n This is non-fatal, ignoring it will stop the morph from "
+        "loading/playing.",
+        shown);
     return false;
   }
   if (g_slots.table.find(key)) {

@@ -120,8 +120,8 @@ void apply_target(const rl_morph_record& record, const rl_morph_target& target, 
 }
 
 void fill_rest(uint8_t* records, uint32_t vertex_count) {
-  static const float ZERO[3] = {0, 0, 0};
-  for (uint32_t v = 0; v < vertex_count; ++v) rl_morph_pack_offset(ZERO, records + size_t{v} * RL_MORPH_DELTA_SIZE);
+  const float zero[3] = {0, 0, 0};
+  for (uint32_t v = 0; v < vertex_count; ++v) rl_morph_pack_offset(zero, records + size_t{v} * RL_MORPH_DELTA_SIZE);
 }
 
 bool bind_ring(rl_renderer* renderer, uint32_t stream, uint32_t offset, uint32_t stride) {
@@ -171,8 +171,7 @@ void rl_morph_container_attach(rl_morph_container* container, rl_morph_record* r
   const float* offsets = record->target_offsets(0);
   for (uint32_t v = 0; v < vertices; ++v)
     rl_morph_pack_offset(offsets + size_t{v} * 3, packed.data() + size_t{v} * RL_MORPH_DELTA_SIZE);
-  container->offsets_buffer =
-      device->create_vertex_buffer(packed.data(), static_cast<uint32_t>(packed.size()), 2);
+  container->offsets_buffer = device->create_vertex_buffer(packed.data(), static_cast<uint32_t>(packed.size()), 2);
 }
 
 int32_t rl_morph_container_find_target(const rl_morph_container* container, uint32_t name_checksum) {

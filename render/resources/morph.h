@@ -37,9 +37,9 @@ constexpr size_t RL_MORPH_HEADER_SIZE = 20;
 constexpr size_t RL_MORPH_OFFSETS_TARGET_SIZE = 12;
 constexpr size_t RL_MORPH_SPARSE_TARGET_SIZE = 36;
 constexpr size_t RL_MORPH_ENTRY_SIZE = 12;
-constexpr uint32_t RL_MORPH_DELTA_SIZE = 12;      // one vertex record of the delta stream
-constexpr float RL_MORPH_DELTA_UNITS = 8192.0f;    // position words per metre
-constexpr uint8_t RL_MORPH_NORMAL_REST = 127;      // the packed zero
+constexpr uint32_t RL_MORPH_DELTA_SIZE = 12;        // one vertex record of the delta stream
+constexpr float RL_MORPH_DELTA_UNITS = 8192.0f;     // position words per metre
+constexpr uint8_t RL_MORPH_NORMAL_REST = 127;       // the packed zero
 constexpr uint32_t RL_MORPH_RING_LIMIT = 0x200000;  // ring 0 per frame parity
 constexpr int RL_MORPH_REQUESTS = 256;
 constexpr size_t RL_DEFORMATION_WEIGHTS_SIZE = 131072;
@@ -57,10 +57,10 @@ struct rl_morph_entry {
 
 struct rl_morph_target {
   uint32_t name_checksum = 0;
-  uint32_t count = 0;  // kind 0: vertex_count; kind 1: entry_count
+  uint32_t count = 0;               // kind 0: vertex_count; kind 1: entry_count
   vector3 position_scale{0, 0, 0};  // kind 1
   vector3 normal_scale{0, 0, 0};    // kind 1
-  size_t first = 0;  // kind 0: first float of its offsets; kind 1: first entry
+  size_t first = 0;                 // kind 0: first float of its offsets; kind 1: first entry
 };
 
 struct rl_morph_record {
@@ -78,8 +78,8 @@ struct rl_morph_record {
 // (4 for the CPU image, 16 for the GPU image), a wrong signature, a version other than 2 ("Morph
 // version is (%d).  Expecting current version is (%d)."), a kind-0 record without a GPU image of
 // its own, or anything that does not fit the images. The caller frees it with `rl_morph_record_free`.
-rl_morph_record* rl_morph_read(const uint8_t* cpu, size_t cpu_size, size_t* cpu_at, const uint8_t* gpu,
-                               size_t gpu_size, size_t* gpu_at);
+rl_morph_record* rl_morph_read(const uint8_t* cpu, size_t cpu_size, size_t* cpu_at, const uint8_t* gpu, size_t gpu_size,
+                               size_t* gpu_at);
 void rl_morph_record_free(rl_morph_record* record);
 
 // ---- containers ----

@@ -95,8 +95,8 @@ bool read_entries(image_cursor& cpu, rl_morph_record* r) {
 
 void rl_morph_record_free(rl_morph_record* record) { delete record; }
 
-rl_morph_record* rl_morph_read(const uint8_t* cpu, size_t cpu_size, size_t* cpu_at, const uint8_t* gpu,
-                               size_t gpu_size, size_t* gpu_at) {
+rl_morph_record* rl_morph_read(const uint8_t* cpu, size_t cpu_size, size_t* cpu_at, const uint8_t* gpu, size_t gpu_size,
+                               size_t* gpu_at) {
   if (!cpu || !cpu_at || reinterpret_cast<uintptr_t>(cpu) % 4 != 0)
     return refuse(nullptr, "the CPU image is not on a 4-byte boundary");
   image_cursor c{cpu, cpu_size, *cpu_at};

@@ -41,17 +41,15 @@ class rl_skin_instance : public rl_mesh_instance {
   int32_t bone_count = 0;
   rl_dynamic_morph_instance* morph = nullptr;
 
+  rl_skin_instance();
+
  private:
-  // Binds the morph's delta buffer as stream 1 (when it has one this frame) around a draw.
+  // Binds the morph's delta buffer as stream 1 (when it has one this frame) around a draw, and
+  // lets it go after.
   void bind_morph();
   void unbind_morph();
   bool morph_bound_ = false;
-
- public:
-
-  rl_skin_instance();
 };
-
 
 // From the pool of 300 (500 after the render world's start-up); null when it is empty.
 rl_skin_instance* rl_skin_instance_new();

@@ -24,7 +24,8 @@ void run(const uint8_t* data, size_t size) {
     instance.buffer_size = instance.vertex_count * RL_MORPH_DELTA_SIZE;
     rl_morph_container container;
     container.record = r;
-    for (const rl_morph_entry& e : r->entries) container.max_vertex = std::max<uint32_t>(container.max_vertex, e.vertex);
+    for (const rl_morph_entry& e : r->entries)
+      container.max_vertex = std::max<uint32_t>(container.max_vertex, e.vertex);
     for (size_t t = 0; t <= r->targets.size() && t < 8; ++t)
       rl_dynamic_morph_instance_add_target(&container, static_cast<int32_t>(t), &instance, 0.75f);
     std::vector<uint8_t> out(instance.buffer_size);

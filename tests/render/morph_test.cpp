@@ -173,8 +173,8 @@ struct morphs : render_test::renderer_fixture {
   }
   // The bytes of ring 0 of the current parity at an offset.
   std::vector<uint8_t> ring_bytes(int32_t offset, size_t size) {
-    auto* p = static_cast<uint8_t*>(
-        gfx->lock_buffer(renderer.rings[0][renderer.parity], static_cast<uint32_t>(offset), uint32_t(size), GFX_LOCK_PLAIN));
+    auto* p = static_cast<uint8_t*>(gfx->lock_buffer(renderer.rings[0][renderer.parity], static_cast<uint32_t>(offset),
+                                                     uint32_t(size), GFX_LOCK_PLAIN));
     return p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>{};
   }
 };

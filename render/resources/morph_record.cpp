@@ -60,7 +60,7 @@ bool read_offsets(image_cursor& gpu, rl_morph_record* r) {
     t.first = r->offsets.size();
     const size_t floats = size_t{t.count} * 3;
     r->offsets.resize(t.first + floats);
-    memcpy(r->offsets.data() + t.first, gpu.data + gpu.at, floats * 4);
+    if (floats > 0) memcpy(r->offsets.data() + t.first, gpu.data + gpu.at, floats * 4);
     gpu.at += floats * 4;
     if (!gpu.align(4) || !read_signature(gpu)) return false;
   }

@@ -1,7 +1,5 @@
 #include "render/assets/morph_library.h"
 
-#include <cstdio>
-
 #include "app/stream2.h"
 #include "base/hash.h"
 #include "base/hash_table.h"
@@ -111,15 +109,15 @@ bool mesh_morph_load(const char* name, stream2_container* container, void* cpu, 
   rl_morph_record* record = rl_morph_read(static_cast<const uint8_t*>(cpu), cpu_size, &cpu_at,
                                           static_cast<const uint8_t*>(gpu), gpu ? gpu_size : 0, &gpu_at);
   if (!record) {
-    char reason[160];
-    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
-    msg_set("Failed to load morph data for %s (%s)", shown, reason);
+    debug_printf("morph %s: %s\n", shown, thread_scratch_text());  // the reader's reason
+    msg_set("Failed to load morph data for %s", shown);
     return false;
   }
   rl_morph_container* morph = rl_morph_container_new();
   if (!morph) {
     rl_morph_record_free(record);
-    msg_set("Failed to load morph data for %s (no free morph container)", shown);
+    debug_printf("morph %s: no free morph container\n", shown);
+    msg_set("Failed to load morph data for %s", shown);
     return false;
   }
   rl_morph_container_attach(morph, record);

@@ -82,8 +82,7 @@ TEST_F(morph_library, a_damaged_morph_or_a_second_load_of_a_name_leaves_the_slot
   std::vector<uint8_t> bad = cpu;
   bad[4] = 1;  // version 1
   EXPECT_FALSE(mesh_morph_load("broken.cmorph_pc", &container, bad.data(), uint32_t(bad.size()), nullptr, 0));
-  EXPECT_EQ(std::string(thread_scratch_text()).rfind("Failed to load morph data for broken.cmorph_pc", 0), 0u)
-      << thread_scratch_text();
+  EXPECT_STREQ(thread_scratch_text(), "Failed to load morph data for broken.cmorph_pc");
   ASSERT_TRUE(load(0));
   EXPECT_EQ(mesh_morph_slot_index("morph_0", &container), 0) << "the failed load left slot 0 free";
   EXPECT_FALSE(load(0)) << "the same key twice";

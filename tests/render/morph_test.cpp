@@ -296,7 +296,12 @@ TEST_F(morphs, requests_apply_their_targets_and_out_of_range_ones_contribute_not
   EXPECT_EQ(delta_at(out, 0).x, 0);
   rl_dynamic_morph_instance_clear(d);
   EXPECT_EQ(rl_morph_requests_in_use(), 0);
-  d->release();
+
+  // The shared pool holds 256 requests; the next one is not added.
+  for (int i = 0; i < RL_MORPH_REQUESTS; ++i) ASSERT_TRUE(rl_dynamic_morph_instance_add_target(c, 0, d, 1.0f)) << i;
+  EXPECT_FALSE(rl_dynamic_morph_instance_add_target(c, 0, d, 1.0f));
+  EXPECT_EQ(d->request_count, RL_MORPH_REQUESTS);
+  d->release();  // gives its requests back
   c->release();
 }
 

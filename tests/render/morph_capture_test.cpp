@@ -99,7 +99,7 @@ class morph_capture : public testing::Test {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
     device_ = suite.device;
     rl_sampler_cache_clear();
-    rl_device_reset_state(device_);
+    rl_device_unbind_texture(device_, white_);
     rl_dynamic_rings_create(suite.renderer);
     ASSERT_TRUE(rl_compound_mesh_instance_pool().init(&memory_));
     ASSERT_TRUE(rl_deformable_mesh_instance_pool().init(&memory_));

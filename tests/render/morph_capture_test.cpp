@@ -99,7 +99,7 @@ class morph_capture : public testing::Test {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
     device_ = suite.device;
     rl_sampler_cache_clear();
-    rl_device_unbind_texture(device_, white_);
+    rl_device_reset_state(device_);
     rl_dynamic_rings_create(suite.renderer);
     ASSERT_TRUE(rl_compound_mesh_instance_pool().init(&memory_));
     ASSERT_TRUE(rl_deformable_mesh_instance_pool().init(&memory_));
@@ -203,9 +203,9 @@ class morph_capture : public testing::Test {
 
   gfx_image capture(const char* name) {
     ++suite.renderer->frame_count;  // the weights go up once a frame
-    // Reading a capture back unbinds the texture of unit 0 behind the device cache's back: every
-    // capture starts from a fresh state.
-    rl_device_reset_state(device_);
+    // After a capture is read back, GL's unit 0 no longer holds the texture the device cache
+    // believes bound: the cache forgets the binding so that it is sent again.
+    rl_device_unbind_texture(device_, white_);
     rl_device_set_render_targets_cached(device_, target_, {});
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);

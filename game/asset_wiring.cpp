@@ -10,6 +10,7 @@
 #include "render/assets/decal_library.h"
 #include "render/assets/material_library.h"
 #include "render/assets/mesh_libraries.h"
+#include "render/assets/morph_library.h"
 #include "render/assets/rig_library.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr const char* DEMO_CONTAINER = "demo_meshes";
 constexpr const char* DEMO_MESHES[] = {"crate", "lamp_post", "wall"};
 stream2_container* g_demo = nullptr;
 
-bool stream_types_step() { return mesh_stream_types_register(); }
+bool stream_types_step() { return mesh_stream_types_register() && morph_stream_type_register(); }
 
 bool rigs_step() {
   rig_library_preload();
@@ -55,6 +56,7 @@ void release_assets() {
     g_demo = nullptr;
   }
   decal_library_clear();
+  mesh_morph_slots_init();
   mesh_libraries_clear();
   material_library_clear();
   rig_library_clear();

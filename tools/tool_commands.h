@@ -55,6 +55,8 @@ int tool_tod_main(int argc, char** argv);
 extern const char TOOL_TERRAIN_HELP[];
 extern const char TOOL_TOD_HELP[];
 int tool_mesh_main(int argc, char** argv);
+int tool_morph_main(int argc, char** argv);
+extern const char TOOL_MORPH_HELP[];
 int tool_material_main(int argc, char** argv);
 int tool_rig_main(int argc, char** argv);
 extern const char TOOL_MESH_HELP[];

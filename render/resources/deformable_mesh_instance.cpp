@@ -8,10 +8,9 @@
 #include "base/sync.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
-#include "render/core/rl_renderer_metrics.h"
 #include "render/core/rl_state_manager.h"
 #include "render/resources/mesh.h"
-#include "render/resources/morph_instance.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 
 namespace {
@@ -82,11 +81,6 @@ void pending_remove(rl_deformable_mesh_instance* i) {
   i->pending = false;
 }
 
-void raise_overflow(uint32_t bit) {
-  rl_renderer* renderer = rl_renderer::instance();
-  if (renderer != nullptr && renderer->metrics != nullptr) renderer->metrics->overflow |= bit;
-}
-
 }  // namespace
 
 rl_object_pool& rl_deformable_mesh_instance_pool() {
@@ -105,7 +99,7 @@ rl_deformable_mesh_instance* rl_deformable_mesh_instance_new() { return rl_defor
 void rl_deformable_mesh_instance::release() { rl_deformable_mesh_instance_pool().give_back(this); }
 
 rl_deformable_mesh_instance::~rl_deformable_mesh_instance() {
-  if (morph != nullptr) morph->release();
+  rl_morph_instance_remove_reference(morph);
   morph = nullptr;
   {
     short_lock_guard guard(g_pending_lock);
@@ -125,45 +119,61 @@ void rl_deformable_mesh_instance::drop_hits() {
 
 void rl_deformable_mesh_instance::set_morph_instance(rl_morph_instance* new_morph) {
   if (new_morph != nullptr && new_morph == morph) return;
-  if (morph != nullptr) morph->release();
+  rl_morph_instance_remove_reference(morph);
   morph = new_morph;
   if (morph == nullptr) {
     flags |= RL_ENTITY_BATCHABLE;
     return;
   }
-  morph->add_reference();
+  rl_morph_instance_add_reference(morph);
   if (morph->weights != nullptr) flags = static_cast<uint16_t>(flags & ~RL_ENTITY_BATCHABLE);
 }
 
 void rl_deformable_mesh_instance::select_shader_variant() {
   rl_state_manager* s = rl_context_state_manager();
   if (s == nullptr) return;
-  const bool morphed = morph != nullptr && morph->upload_offset != -1 && morph->has_container;
+  const bool morphed = morph_bound;
   s->shader_type = 1;
   s->shader_variant = morphed ? 2 : 0;
 }
 
+// The weights go up once a frame; the offsets and weights are bound only when they cover every
+// vertex of the mesh (a shorter morph would have the shader read past its streams).
 void rl_deformable_mesh_instance::upload_morph() {
-  if (morph == nullptr) return;
-  morph->upload();
-  morph->bind();
+  morph_bound = false;
+  if (morph == nullptr || mesh == nullptr || mesh->data == nullptr) return;
+  if (rl_morph_container_vertex_count(morph->container) < mesh->data->vertex_count) return;
+  rl_morph_instance_upload(morph, rl_renderer::instance());
+  morph_bound = rl_morph_instance_bind(morph);
+}
+
+// Streams 1 and 2 let go again, so that a later draw of another format-0 mesh reads nothing stale.
+void rl_deformable_mesh_instance::unbind_morph() {
+  rl_device* device = nullptr;
+  if (!morph_bound || !rl_context_get_device(&device)) return;
+  rl_device_set_stream_cached(device, 1, {}, 0, 0, 0, false);
+  rl_device_set_stream_cached(device, 2, {}, 0, 0, 0, false);
+  morph_bound = false;
 }
 
 void rl_deformable_mesh_instance::draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) {
   upload_morph();
   rl_compound_mesh_instance::draw(context, view, draw_flags);
+  unbind_morph();
 }
 
 void rl_deformable_mesh_instance::draw_default(rl_draw_context* context, const rl_view* view, uint32_t part,
                                                uint32_t draw_flags) {
   upload_morph();
   rl_compound_mesh_instance::draw_default(context, view, part, draw_flags);
+  unbind_morph();
 }
 
 void rl_deformable_mesh_instance::draw_material_effects(rl_draw_context* context, int32_t count,
                                                         rl_decal* const* effects) {
   upload_morph();
   rl_compound_mesh_instance::draw_material_effects(context, count, effects);
+  unbind_morph();
 }
 
 void rl_deformable_mesh_instance::apply_hit(const rl_deformation_hit& hit) {
@@ -176,10 +186,8 @@ void rl_deformable_mesh_instance::apply_hit(const rl_deformation_hit& hit) {
 }
 
 void rl_deformable_mesh_instance::apply_hit_to_part(const rl_deformation_hit& hit, int32_t part) {
-  if (!morph->ensure_weights()) {
-    raise_overflow(RL_OVERFLOW_DEFORMATION_WEIGHTS);
-    return;
-  }
+  // A full weights pool raises its overflow flag there; the instance then shows no dent.
+  if (!rl_morph_instance_ensure_weights(morph)) return;
   const rl_compound_part& p = parts[part];
   matrix33 orientation;
   matrix33_from_euler(orientation, p.pitch, p.bank, p.heading);
@@ -187,7 +195,7 @@ void rl_deformable_mesh_instance::apply_hit_to_part(const rl_deformation_hit& hi
   if (!(p.flags & RL_PART_DEFORMABLE) || !part_lod_valid(part)) return;
   const rl_mesh_data& d = *mesh->data;
   // Weights cover the morph's vertices; a vertex past either count is refused.
-  const uint32_t vertex_count = std::min(d.vertex_count, morph->vertex_count);
+  const uint32_t vertex_count = std::min(d.vertex_count, morph->weight_count);
   std::vector<uint8_t> visited(vertex_count, 0);
   const float cap = std::clamp(hit.cap / 255.0f, 0.0f, 1.0f);
   const float radius_squared = hit.radius * hit.radius;

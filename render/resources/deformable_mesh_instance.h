@@ -44,10 +44,12 @@ class rl_deformable_mesh_instance final : public rl_compound_mesh_instance {
   rl_deformable_mesh_instance* pending_next = nullptr;
   rl_deformable_mesh_instance* pending_previous = nullptr;
   bool pending = false;
+  bool morph_bound = false;  // this draw's morph streams are bound
 
  private:
   void apply_hit_to_part(const rl_deformation_hit& hit, int32_t part);
   void upload_morph();
+  void unbind_morph();
   void drop_hits();
 };
 

@@ -8,7 +8,10 @@
 #include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_factory.h"
+#include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
+#include "render/resources/mesh.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 
 namespace {
@@ -24,7 +27,6 @@ struct bone_pools {
   page_mempool small;
 };
 bone_pools g_bones;
-rl_skin_morph_hooks g_morph_hooks;
 
 page_mempool* pool_for(int32_t n) {
   if (!g_bones.block) return nullptr;
@@ -46,8 +48,6 @@ bool start_bone_pools() {
 }();
 
 }  // namespace
-
-rl_skin_morph_hooks& rl_skin_morph_hooks_get() { return g_morph_hooks; }
 
 rl_object_pool& rl_skin_instance_pool() {
   static rl_object_pool pool(RL_POOL_SKIN_INSTANCE.name, RL_POOL_SKIN_INSTANCE.tag, sizeof(rl_skin_instance),
@@ -71,7 +71,7 @@ void rl_skin_instance::release() { rl_skin_instance_pool().give_back(this); }
 void rl_skin_instance::select_shader_variant() {
   rl_state_manager* s = rl_context_state_manager();
   if (s == nullptr) return;
-  const bool ready = morph && g_morph_hooks.texture_ready && g_morph_hooks.texture_ready(morph);
+  const bool ready = morph && morph->upload_offset != -1 && morph->buffer_size != 0 && morph->vertex_count != 0;
   s->shader_type = 2;
   s->shader_variant = ready ? 2 : 0;
 }
@@ -79,16 +79,31 @@ void rl_skin_instance::select_shader_variant() {
 void rl_skin_instance::draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) {
   if (bone_capacity == 0 || !bones) return;
   rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
-  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  bind_morph();
   rl_mesh_instance::draw(context, view, draw_flags);
+  unbind_morph();
 }
 
 void rl_skin_instance::draw_default(rl_draw_context* context, const rl_view* view, uint32_t unused,
                                     uint32_t draw_flags) {
   if (bone_capacity == 0 || !bones) return;
   rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
-  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  bind_morph();
   rl_mesh_instance::draw_default(context, view, unused, draw_flags);
+  unbind_morph();
+}
+
+void rl_skin_instance::on_visible(const rl_view*) {
+  if (morph) rl_dynamic_morph_instance_update(morph, rl_renderer::instance());
+}
+
+void rl_skin_instance::bind_morph() { morph_bound_ = morph && rl_dynamic_morph_instance_bind(morph); }
+
+// Stream 1 lets go again so that a later draw of a format reading it finds nothing stale.
+void rl_skin_instance::unbind_morph() {
+  rl_device* device = nullptr;
+  if (morph_bound_ && rl_context_get_device(&device)) rl_device_set_stream_cached(device, 1, {}, 0, 0, 0, false);
+  morph_bound_ = false;
 }
 
 bool rl_skin_instance_can_alloc_bones(int32_t n) {
@@ -121,9 +136,27 @@ void rl_skin_instance_set_bones(rl_skin_instance* instance, int32_t n, const mat
   memcpy(static_cast<void*>(instance->bones), matrices, sizeof(matrix43) * static_cast<size_t>(n));
 }
 
+bool rl_skin_instance_set_morph(rl_skin_instance* instance, const rl_morph_container* container, int32_t target,
+                                float weight) {
+  if (!instance) return false;
+  if (!instance->morph) {
+    if (!instance->mesh || !instance->mesh->data) return false;
+    rl_dynamic_morph_instance* morph = rl_dynamic_morph_instance_new();
+    if (!morph) return false;
+    morph->vertex_count = instance->mesh->data->vertex_count;
+    morph->buffer_size = morph->vertex_count * RL_MORPH_DELTA_SIZE;
+    instance->morph = morph;
+  }
+  return rl_dynamic_morph_instance_add_target(container, target, instance->morph, weight);
+}
+
+void rl_skin_instance_clear_morph_targets(rl_skin_instance* instance) {
+  if (instance) rl_dynamic_morph_instance_clear(instance->morph);
+}
+
 void rl_skin_instance_release_morph(rl_skin_instance* instance) {
   if (!instance || !instance->morph) return;
-  if (g_morph_hooks.release) g_morph_hooks.release(instance->morph);
+  instance->morph->release();
   instance->morph = nullptr;
 }
 

@@ -5,7 +5,8 @@
 // (pages of one 64-bone palette) for requests of more than 40 bones and "RL_skin small bone pool"
 // (pages of 2 bones) for 1 to 40.
 //
-// The dynamic morph link is not built: the morph hooks answer "no morph".
+// A skin instance may carry a dynamic morph: weighted sparse targets summed each visible frame into
+// a delta buffer in dynamic ring 0, bound as vertex stream 1 for the skinned draws.
 
 #include <cstdint>
 
@@ -13,6 +14,8 @@
 #include "render/resources/mesh_instance.h"
 
 class page_mempool;
+class rl_dynamic_morph_instance;
+class rl_morph_container;
 
 constexpr int RL_SKIN_MAX_BONES = 64;
 constexpr int RL_SKIN_SMALL_POOL_MAX_BONES = 40;
@@ -28,24 +31,25 @@ class rl_skin_instance : public rl_mesh_instance {
   void release() override;
   void draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) override;
   void draw_default(rl_draw_context* context, const rl_view* view, uint32_t, uint32_t draw_flags) override;
-  // (2, 2) with a morph whose texture is ready, else (2, 0).
+  // With a morph: this frame's delta buffer (the material effects are not aged here).
+  void on_visible(const rl_view* view) override;
+  // (2, 2) with a morph whose delta buffer is uploaded this frame, else (2, 0).
   void select_shader_variant() override;
 
   int32_t bone_capacity = 0;
   matrix43* bones = nullptr;
   int32_t bone_count = 0;
-  void* morph = nullptr;  // the dynamic morph instance, once morphs exist
+  rl_dynamic_morph_instance* morph = nullptr;
 
   rl_skin_instance();
-};
 
-// MINIMAL: morph instances are not built; the defaults answer "no morph" and do nothing.
-struct rl_skin_morph_hooks {
-  bool (*texture_ready)(void* morph) = nullptr;
-  void (*bind_texture)(void* morph) = nullptr;
-  void (*release)(void* morph) = nullptr;
+ private:
+  // Binds the morph's delta buffer as stream 1 (when it has one this frame) around a draw, and
+  // lets it go after.
+  void bind_morph();
+  void unbind_morph();
+  bool morph_bound_ = false;
 };
-rl_skin_morph_hooks& rl_skin_morph_hooks_get();
 
 // From the pool of 300 (500 after the render world's start-up); null when it is empty.
 rl_skin_instance* rl_skin_instance_new();
@@ -60,6 +64,14 @@ bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n);
 void rl_skin_instance_free_bones(rl_skin_instance* instance);
 // Copies n matrices when n is at most the capacity; otherwise nothing.
 void rl_skin_instance_set_bones(rl_skin_instance* instance, int32_t n, const matrix43* matrices);
+// Adds a weighted target of a kind-1 container to the instance's morph, taking a dynamic morph
+// instance (vertex count and buffer size from the mesh) on first use. False when no morph can be
+// had (no mesh, an empty pool) or the container does not fit the mesh (its largest vertex index is
+// not below the mesh's vertex count).
+bool rl_skin_instance_set_morph(rl_skin_instance* instance, const rl_morph_container* container, int32_t target,
+                                float weight);
+// Drops every target request of the morph (the morph itself stays).
+void rl_skin_instance_clear_morph_targets(rl_skin_instance* instance);
 void rl_skin_instance_release_morph(rl_skin_instance* instance);
 
 // The bone pools: their page counts (before the factory start-up), their creation and freeing

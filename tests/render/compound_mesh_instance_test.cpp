@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "render/core/rl_renderer.h"
 #include "render/resources/deformable_mesh_instance.h"
-#include "render/resources/morph_instance.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/kdtree.h"
 #include "tests/render/destroyable_fixture.h"
+#include "tools/morph_writer.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ TEST_F(compounds, an_effect_touching_three_parts_makes_three_decals_in_one_group
 struct deformables : compounds {
   rl_deformable_mesh_instance* instance = nullptr;
   rl_morph_instance* morph = nullptr;
+  rl_morph_container* container = nullptr;
 
   void SetUp() override {
     compounds::SetUp();
@@ -123,16 +126,37 @@ struct deformables : compounds {
     ASSERT_NE(instance, nullptr);
     std::vector<rl_part_description> d = row_of_chunks(1);
     ASSERT_TRUE(rl_compound_mesh_instance_init(instance, &shape.mesh, &shape.map, d.data(), 1));
-    morph = rl_morph_instance::create(shape.data.vertex_count, true);
-    instance->set_morph_instance(morph);
-    morph->release();  // the instance holds the only reference
+    ASSERT_TRUE(rl_morph_container_pool().init(&memory));
+    ASSERT_TRUE(rl_morph_instance_pool().init(&memory));
+    container = static_morph(shape.data.vertex_count);  // every vertex of the mesh
+    ASSERT_NE(container, nullptr);
+    morph = rl_morph_instance_new();
+    ASSERT_NE(morph, nullptr);
+    morph->container = container;
+    instance->set_morph_instance(morph);  // the instance holds the only reference
   }
   void TearDown() override {
     if (instance != nullptr) instance->release();
+    if (container != nullptr) container->release();
+    rl_morph_container_pool().reset();
+    rl_morph_instance_pool().reset();
     EXPECT_EQ(rl_deformation_hits_in_use(), 0);
     compounds::TearDown();
   }
   std::vector<int> weights() const { return {morph->weights, morph->weights + 4}; }
+
+  static rl_morph_container* static_morph(uint32_t vertices) {
+    morph_desc desc;
+    desc.targets.resize(1);
+    desc.targets[0].offsets.assign(vertices, vector3{0, 0, 1});
+    std::vector<uint8_t> cpu, gpu;
+    morph_write(desc, &cpu, &gpu);
+    size_t cpu_at = 0, gpu_at = 0;
+    rl_morph_record* record = rl_morph_read(cpu.data(), cpu.size(), &cpu_at, gpu.data(), gpu.size(), &gpu_at);
+    rl_morph_container* c = record ? rl_morph_container_new() : nullptr;
+    rl_morph_container_attach(c, record);
+    return c;
+  }
 };
 
 TEST_F(deformables, hits_paint_weights_towards_the_cap_and_never_lower_them) {
@@ -157,6 +181,24 @@ TEST_F(deformables, a_cap_of_zero_and_a_vertex_exactly_at_the_radius_leave_the_w
   ASSERT_TRUE(rl_deformable_mesh_instance_add_hit(instance, {-0.5f, -0.5f, 0}, 1.0f, 1.0f, 255, -1));
   rl_deformable_mesh_instances_process_hits();
   EXPECT_EQ(weights(), (std::vector<int>{255, 0, 0, 0}));
+}
+
+TEST_F(deformables, only_a_morph_covering_every_vertex_of_the_mesh_is_uploaded) {
+  rl_dynamic_rings_create(&renderer);
+  ASSERT_TRUE(rl_morph_instance_ensure_weights(morph));
+  ++renderer.frame_count;
+  instance->draw(nullptr, nullptr, 0);
+  EXPECT_EQ(morph->upload_frame, int64_t{renderer.frame_count});
+  EXPECT_NE(morph->upload_offset, -1);
+
+  // One vertex short: its streams would end before the mesh's last vertex.
+  rl_morph_container* short_one = static_morph(shape.data.vertex_count - 1);
+  morph->container = short_one;
+  ++renderer.frame_count;
+  instance->draw(nullptr, nullptr, 0);
+  EXPECT_NE(morph->upload_frame, int64_t{renderer.frame_count}) << "not uploaded, drawn without its morph";
+  morph->container = container;
+  short_one->release();
 }
 
 TEST_F(deformables, a_vertex_index_past_the_vertex_count_is_refused_and_the_pool_holds_500) {

@@ -1,0 +1,77 @@
+#include <fstream>
+#include <string>
+
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+class cmd_morph_test : public testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_.path + name) << text;
+    return dir_.path + name;
+  }
+  scratch_dir dir_;
+};
+
+}  // namespace
+
+TEST_F(cmd_morph_test, list_prints_what_create_writes_for_both_kinds) {
+  const std::string offsets = write("dent.txt",
+                                    "kind 0  # a static morph\n"
+                                    "vertices 3\n"
+                                    "target dent\n"
+                                    "offset 0 -0.25 0\n"
+                                    "vertex 2 1 0 0\n");
+  const std::string out0 = dir_.path + "dent.cmorph_pc";
+  tool_result r = run_tool({"morph", "create", out0, offsets});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(std::ifstream(dir_.path + "dent.gmorph_pc").good()) << "the GPU side beside it";
+  r = run_tool({"morph", "list", out0});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.out.find("kind: 0 (static offsets)\ntargets: 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("vertices 3\n  vertex 0: (0 -0.25 0)\n  vertex 1: (0 -0.25 0)\n  vertex 2: (1 0 0)\n"),
+            std::string::npos)
+      << r.out;
+
+  const std::string targets = write("smile.txt",
+                                    "kind 1\nvertices 10\n"
+                                    "target smile\nvertex 4 0 0.5 0 0 1 0\nvertex 9 0 -0.25 0\n"
+                                    "target frown\nscale 2 2 2\nvertex 1 0 0 1\n");
+  const std::string out1 = dir_.path + "smile.cmorph_pc";
+  r = run_tool({"morph", "create", out1, targets});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_tool({"morph", "list", out1});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.out.find("entries 2 scale (1 0.5 1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entry 0: vertex 4 delta (0 32767 0) normal (128 255 128)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entry 1: vertex 9 delta (0 -16384 0)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entry 0: vertex 1 delta (0 0 16384)"), std::string::npos) << r.out;
+}
+
+TEST_F(cmd_morph_test, bad_descriptions_and_damaged_files_fail_with_a_reason) {
+  struct {
+    const char* description;
+    const char* reason;
+  } cases[] = {
+      {"vertices 4\ntarget a\n", "line 2: target NAME after kind and vertices"},
+      {"kind 2\n", "line 1: kind 0 or 1"},
+      {"kind 1\nvertices 4\ntarget a\nvertex 4 0 1 0\n", "line 4: vertex index past the mesh's vertices"},
+      {"kind 0\nvertices 4\ntarget a\nscale 1 1 1\n", "line 4: scale X Y Z (kind 1)"},
+      {"kind 0\nvertices 4\n", "no target"},
+      {"kind 0\nvertices 4\nwobble\n", "line 3: a target statement first"},
+  };
+  const std::string out = dir_.path + "bad.cmorph_pc";
+  for (const auto& t : cases) {
+    const std::string desc = write("bad.txt", t.description);
+    tool_result r = run_tool({"morph", "create", out, desc});
+    EXPECT_EQ(r.code, 1) << t.description;
+    EXPECT_NE(r.err.find(t.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(out).good()) << "nothing is written";
+  }
+  const std::string torn = write("torn.cmorph_pc", std::string(30, '\0'));
+  tool_result r = run_tool({"morph", "list", torn});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("torn.cmorph_pc"), std::string::npos) << r.err;
+  EXPECT_EQ(run_tool({"morph", "list", dir_.path + "x.sim_pc"}).code, 2);
+}

@@ -53,7 +53,8 @@ int render_thread_main(void*) {
     }
     g_renderer->draw_world(shows_world);
     game_state_snapshot_draw(g_thread.snapshot);
-    g_renderer->end_frame();
+    const game_state_snapshot& shot = g_thread.snapshot;
+    g_renderer->end_frame(shot.count == 0 || shot.states[shot.count - 1] != GAME_STATE_QUIT);
     g_thread.frames_drawn.fetch_add(1);
     win_event_set(g_thread.frame_done);
   }

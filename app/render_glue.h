@@ -31,7 +31,9 @@ class render_interface {
   // Render thread.
   virtual void begin_scene() = 0;  // clear and begin
   virtual void draw_world(bool draw_world) = 0;
-  virtual void end_frame() = 0;  // end the scene and present
+  // Ends the scene and presents it; a frame drawn while the game quits is not shown, so the
+  // window (and a capture of it) keeps the last picture of the game.
+  virtual void end_frame(bool present) = 0;
 };
 
 // Draws nothing; counts the frames presented.
@@ -52,7 +54,9 @@ class null_render final : public render_interface {
   void release_thread_context() override {}
   void begin_scene() override {}
   void draw_world(bool) override {}
-  void end_frame() override { frames_presented.fetch_add(1); }
+  void end_frame(bool present) override {
+    if (present) frames_presented.fetch_add(1);
+  }
 
   std::atomic<uint32_t> frames_presented{0};
 };

@@ -13,6 +13,7 @@
 #include "app/save.h"
 #include "app/save_flow.h"
 #include "app/stream2.h"
+#include "camera/game_camera.h"
 #include "base/cfile.h"
 #include "base/command_line.h"
 #include "base/console.h"
@@ -114,6 +115,7 @@ void level_load_enter(int) {
     std::printf("zvk: level %s started: %d zones, %d objects\n", g_level.level_name, w.loaded_zone_count,
                 w.object_count);
     run_start_script();
+    game_camera_demo_apply();
     game_state_switch(GAME_STATE_GAMEPLAY);
   } else {
     debug_printf("level start failed: %s\n", thread_scratch_text());

@@ -108,9 +108,9 @@ void rl_render_interface::begin_scene() {
 void rl_render_interface::draw_world(bool draw_world) { gameplay_render(draw_world); }
 
 // The deferred batch (the states' drawing of this frame) goes over the world, then the frame ends.
-void rl_render_interface::end_frame() {
+void rl_render_interface::end_frame(bool present) {
   rl_renderer* renderer = rl_renderer::instance();
   if (renderer == nullptr) return;
   rl_prim_replay_deferred(renderer);
-  rl_end_frame(renderer);
+  rl_end_frame(renderer, present);
 }

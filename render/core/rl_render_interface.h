@@ -32,5 +32,5 @@ class rl_render_interface final : public render_interface {
   void release_thread_context() override;
   void begin_scene() override;
   void draw_world(bool draw_world) override;
-  void end_frame() override;
+  void end_frame(bool present) override;
 };

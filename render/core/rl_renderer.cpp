@@ -185,7 +185,7 @@ void rl_begin_frame(rl_renderer* renderer) {
   device->begin_scene();
 }
 
-void rl_end_frame(rl_renderer* renderer) {
+void rl_end_frame(rl_renderer* renderer, bool present) {
   rl_device* device = nullptr;
   if (!rl_context_get_device(&device)) return;
   if (renderer->device_status == RL_DEVICE_READY) run_hook(g_reset_hooks.scene_end_frame);
@@ -195,7 +195,7 @@ void rl_end_frame(rl_renderer* renderer) {
   rl_device_commit_state(device);
   device->end_scene();
   // A lost device draws on but shows nothing until it is back.
-  if (renderer->device_status != RL_DEVICE_LOST) device->present();
+  if (present && renderer->device_status != RL_DEVICE_LOST) device->present();
   ++renderer->frame_count;
   renderer->parity = 1 - renderer->parity;
   for (auto& ring : renderer->ring_offsets) ring[renderer->parity] = 0;

@@ -95,7 +95,8 @@ uint32_t rl_query_gpu_count(rl_renderer* renderer);
 constexpr uint32_t RL_CLEAR_COLOR = 1, RL_CLEAR_DEPTH = 2, RL_CLEAR_STENCIL = 4, RL_CLEAR_LINKED_COLOR = 8;
 
 void rl_begin_frame(rl_renderer* renderer);
-void rl_end_frame(rl_renderer* renderer);
+// `present` false ends the frame without showing it.
+void rl_end_frame(rl_renderer* renderer, bool present = true);
 // color: 0xAARRGGBB.
 void rl_clear(const uint32_t* color, rl_renderer* renderer, uint32_t flags, float depth, uint8_t stencil);
 void rl_clear_float(rl_renderer* renderer, const float* color, uint32_t flags, float depth);

@@ -50,7 +50,7 @@ class recording_render final : public render_interface {
   void release_thread_context() override { note("unbind"); }
   void begin_scene() override { note("begin scene"); }
   void draw_world(bool draw) override { note(draw ? "world" : "no world"); }
-  void end_frame() override { note("end frame"); }
+  void end_frame(bool present) override { note(present ? "end frame" : "end frame unshown"); }
 
  private:
   std::mutex lock_;
@@ -74,6 +74,7 @@ class render_glue : public ::testing::Test {
     game_state_desc menu;
     menu.pumps_stream = 1;
     game_state_register(GAME_STATE_FRONT_END, menu);
+    game_state_register(GAME_STATE_QUIT, game_state_desc{});
   }
   void TearDown() override {
     shell_test::reset_shell();
@@ -115,14 +116,19 @@ TEST_F(render_glue, render_thread_draws_each_handed_off_frame) {
   game_state_switch(GAME_STATE_FRONT_END);
   game_state_process();
   render_handoff();
+  // A frame drawn once the game quits is not shown: the window keeps the last picture (and a capture).
+  game_state_switch(GAME_STATE_QUIT);
+  game_state_process();
+  render_handoff();
   render_wait_frame_done();
   render_wait_frame_done();  // once per frame: a second wait returns at once
-  EXPECT_EQ(render_frames_drawn(), 3u);
+  EXPECT_EQ(render_frames_drawn(), 4u);
   render_thread_end();
   EXPECT_TRUE(thread_render_unset());
   EXPECT_EQ(render_.of('r'),
             (std::vector<std::string>{"bind", "begin scene", "world", "overlays", "end frame", "begin scene", "world",
-                                      "overlays", "end frame", "begin scene", "no world", "end frame", "unbind"}));
+                                      "overlays", "end frame", "begin scene", "no world", "end frame", "begin scene",
+                                      "no world", "end frame unshown", "unbind"}));
   // Once the render thread has let go, the main thread takes the context back for shut-down.
   EXPECT_EQ(render_.of('m').back(), "bind");
 }

@@ -25,8 +25,9 @@ TEST(renderer_run, three_hundred_frames_through_the_renderer_on_the_null_device)
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("zvk: 300 frames run"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("zvk: render device: null, Direct3D 10 profile"), std::string::npos) << r.err;
-  // Every frame begins with a colour clear and a depth clear and presents once; the frames that
-  // show the demo scene add the clears of its passes.
+  // Every frame begins with a colour clear and a depth clear and presents once, except the last,
+  // drawn while the game quits, which is not shown; the frames that show the demo scene add the
+  // clears of its passes.
   unsigned frames = 0, clears = 0, presents = 0;
   const size_t at = r.err.find("zvk: renderer: ");
   ASSERT_NE(at, std::string::npos) << r.err;
@@ -34,7 +35,7 @@ TEST(renderer_run, three_hundred_frames_through_the_renderer_on_the_null_device)
                    &clears, &presents),
             3);
   EXPECT_EQ(frames, 300u);
-  EXPECT_EQ(presents, 300u);
+  EXPECT_EQ(presents, 299u);
   EXPECT_GT(clears, 600u + 200u * 3u) << "the scene's depth, ambient occlusion and colour clears";
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }
@@ -58,7 +59,9 @@ TEST(renderer_run, switches_choose_the_profile_adapter_or_end_the_run) {
 }
 
 // The GL device draws the renderer's frames into a window; the last presented frame, written at
-// exit, holds the colour every frame is cleared to: opaque black (an uncleared frame has alpha 0).
+// exit, is the demo level's last picture: opaque everywhere (an uncleared frame has alpha 0) and
+// not one flat colour (the buildings stand out of the background). The frame drawn while the game
+// quits is not shown.
 TEST(renderer_run, gl_window_presents_the_renderer_frames) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL window run is skipped";
@@ -84,11 +87,14 @@ TEST(renderer_run, gl_window_presents_the_renderer_frames) {
     rgba_image frame;
     ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
     ASSERT_GT(frame.width * frame.height, 0u);
-    const uint8_t clear[4] = {0, 0, 0, 255};
-    size_t wrong = 0;
-    for (size_t i = 0; i < frame.pixels.size(); ++i) wrong += abs(int(frame.pixels[i]) - int(clear[i % 4])) > 2;
-    EXPECT_EQ(wrong, 0u) << "channels away from the clear colour in a " << frame.width << "x" << frame.height
-                         << " frame";
+    size_t transparent = 0, away_from_first = 0;
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
+      transparent += frame.pixels[i + 3] != 255;
+      for (size_t c = 0; c < 3; ++c) away_from_first += abs(int(frame.pixels[i + c]) - int(frame.pixels[c])) > 8;
+    }
+    EXPECT_EQ(transparent, 0u) << "pixels that were never cleared in a " << frame.width << "x" << frame.height
+                               << " frame";
+    EXPECT_GT(away_from_first, frame.width * frame.height / 100) << "the picture is one flat colour";
     remove(capture.c_str());
   }
 }

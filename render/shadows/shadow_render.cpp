@@ -198,7 +198,8 @@ void rl_clb_projector_draw(rl_clb_projector* projector, rl_renderer* renderer, r
   device->set_vs_float_constants(14, target, 1);
   device->set_ps_float_constants(14, target, 1);
   use_word(word, renderer);
-  rl_clear_float(renderer, nullptr, 0, 1.0f);
+  const float no_colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  rl_clear_float(renderer, no_colour, 0, 1.0f);
   rl_state_set_vertex_format(QUAD_FORMAT, renderer);
   const float quad[4][6] = {{-1, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 1, 0}, {-1, -1, 0, 1, 0, 1}, {1, -1, 0, 1, 1, 1}};
   rl_device_commit_state(device);

@@ -28,15 +28,15 @@ constexpr int32_t FIRST_SHADOW_PASS = 1, DROP_SHADOW_PASS = 5, NO_PASS = 255;
 
 uint32_t pass_bit(int32_t index) { return index >= 0 && index < 32 ? 1u << index : 0u; }
 
-void note(const rl_shadow_map_job& job) {
+void note(const rl_shadow_map_job& job, const vector3& toward) {
   if (g_notes.count < RL_SHADOW_NOTE_CAPACITY)
-    g_notes.maps[g_notes.count++] = {job.slot, job.strength, job.blend_variant, job.split_type};
+    g_notes.maps[g_notes.count++] = {job.slot, job.strength, job.blend_variant, job.split_type, toward};
 }
 
 void draw_map(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,
               const matrix44& caster, rl_shadow_params& record, rl_shadow_map_job& job,
-              const rl_entity_list& shadow_list) {
-  note(job);
+              const rl_entity_list& shadow_list, const vector3& toward) {
+  note(job, toward);
   shadow_map_draw(sr, renderer, camera, light, caster, record, job, shadow_list);
 }
 
@@ -60,7 +60,7 @@ void draw_sun_maps(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* came
     job.blend_variant = MASK_RED;
     job.split_type = split;
     job.slot = i;
-    draw_map(sr, renderer, camera, light, caster, record, job, shadow_list);
+    draw_map(sr, renderer, camera, light, caster, record, job, shadow_list, toward);
   }
 }
 
@@ -80,7 +80,8 @@ void draw_drop_map(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* came
   job.blend_variant = MASK_GREEN;
   job.split_type = 0;
   job.slot = RL_SHADOW_SLOT_DROP;
-  draw_map(sr, renderer, camera, nullptr, caster, record, job, shadow_list);
+  draw_map(sr, renderer, camera, nullptr, caster, record, job, shadow_list,
+           vector3_normalized_safe(light_position - camera->transform.position));
 }
 
 // Each switch is a boolean console variable: an argument sets it, none toggles it.

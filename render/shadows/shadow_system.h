@@ -67,6 +67,7 @@ struct rl_shadow_map_note {
   float strength;
   int32_t blend_variant;  // 2 red, 3 green
   int32_t split_type;     // of the projection
+  vector3 toward;         // the fit's direction toward the light
 };
 constexpr int32_t RL_SHADOW_NOTE_CAPACITY = 8;
 struct rl_shadow_frame_notes {

@@ -42,7 +42,7 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   gfx->clear_log();
   frame();
 
-  const std::vector<std::string> want = {"cull",        "lists",       "depth prepass", "opaque",
+  const std::vector<std::string> want = {"cull",        "lists",       "depth prepass", "shadows", "opaque",
                                          "sky",         "first extra", "main list",     "second extra",
                                          "hdr prepare", "composite",   "overlay"};
   EXPECT_EQ(steps(), want);
@@ -302,7 +302,7 @@ TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and
   ASSERT_NE(scene_renderer->post, nullptr);
 
   const std::vector<std::string> want = {
-      "cull",       "lists",          "depth prepass", "ambient occlusion", "opaque", "sky",
+      "cull",       "lists",          "depth prepass", "shadows", "ambient occlusion", "opaque", "sky",
       "sun shafts", "first extra",    "main list",     "second extra",      "glow",   "hdr prepare",
       "composite",  "depth of field", "distortion",    "motion blur",       "overlay"};
   EXPECT_EQ(steps(), want);

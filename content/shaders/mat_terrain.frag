@@ -15,7 +15,7 @@ in vec2 v_depth;
 
 float zvk_shadow() {
   if (zvk_ps_bool(5)) {
-    vec4 m = texelFetch(s15, ivec2(gl_FragCoord.xy), 0);
+    vec4 m = texelFetch(s15, min(ivec2(gl_FragCoord.xy), textureSize(s15, 0) - 1), 0);  // 1 x 1 without shadows
     return m.r * m.g;
   }
   if (!zvk_ps_bool(3)) return 1.0;

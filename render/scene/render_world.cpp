@@ -27,9 +27,9 @@
 #include "render/scene/quadtree.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/scene.h"
-#include "render/shadows/shadow_system.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/terrain_renderer.h"
+#include "render/shadows/shadow_system.h"
 #include "ui/hud_render_services.h"
 
 namespace {

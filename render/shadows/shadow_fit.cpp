@@ -129,7 +129,7 @@ vector3 shadow_toward_light(const rl_scene_entity* light, const vector3& camera_
   if (light == nullptr || light->kind != RL_KIND_LIGHT) return {0.0f, 1.0f, 0.0f};
   const auto* l = static_cast<const rl_light*>(light);
   vector3 d = l->light_type == RL_LIGHT_DIRECTIONAL ? vector3{-l->direction[0], -l->direction[1], -l->direction[2]}
-                                                     : l->transform.position - camera_position;
+                                                    : l->transform.position - camera_position;
   if (vector3_normalize_safe_length(d) == 0.0f) d = {0.0f, 1.0f, 0.0f};
   return d;
 }
@@ -229,8 +229,7 @@ void shadow_split_caster_volume(view_frustum& out, const rl_camera* camera, cons
   shadow_split_range(split_type, &n, &f);
   view_frustum slice;
   slice_frustum(slice, camera, n, f);
-  view_frustum_caster_volume(out, slice, shadow_toward_light(light, camera->transform.position),
-                             camera->far_distance);
+  view_frustum_caster_volume(out, slice, shadow_toward_light(light, camera->transform.position), camera->far_distance);
 }
 
 void drop_shadow_caster_volume(view_frustum& out, const rl_camera* camera, const vector3& light_position) {

@@ -11,8 +11,8 @@
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
 #include "render/post/compositor.h"
-#include "render/resources/light.h"
 #include "render/resources/dyn_texture.h"
+#include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh_instance.h"
 #include "render/resources/renderable_instance.h"
@@ -23,14 +23,13 @@
 #include "render/shadows/shadow_fit.h"
 
 const char* const RL_PROJECTOR_PARAM_NAMES[RL_PROJECTOR_PARAM_COUNT] = {
-    "Shadow_map_matrix", "Shadow_fade_params",    "Shadow_percent_params",  "Near_clip_params",
+    "Shadow_map_matrix",     "Shadow_fade_params",    "Shadow_percent_params",  "Near_clip_params",
     "Near_far_depth_params", "Shadow_map_dimensions", "Shadow_map_low_offsets", "Shadow_map_hi_offsets"};
 const char* const RL_PROJECTOR_SAMPLER_NAMES[RL_PROJECTOR_SAMPLER_COUNT] = {"Depth_map", "Shadow_map_point",
-                                                                             "Shadow_map_linear"};
+                                                                            "Shadow_map_linear"};
 const char* const RL_PROJECTOR_TECHNIQUE_NAMES[RL_PROJECTOR_TECHNIQUE_COUNT] = {
-    "Original",       "High_lod",        "Medium_lod",        "Low_lod",        "Original_fetch4",
-    "High_lod_fetch4", "Medium_lod_fetch4", "Low_lod_fetch4", "Original_fetch1", "High_lod_fetch1",
-    "Medium_lod_fetch1", "Low_lod_fetch1"};
+    "Original",          "High_lod",       "Medium_lod",      "Low_lod",         "Original_fetch4",   "High_lod_fetch4",
+    "Medium_lod_fetch4", "Low_lod_fetch4", "Original_fetch1", "High_lod_fetch1", "Medium_lod_fetch1", "Low_lod_fetch1"};
 
 namespace {
 
@@ -49,8 +48,8 @@ rl_clb_projector g_projector;
 rl_scene_entity* g_casters[CASTER_CAPACITY];
 
 // The word with the named fields replaced (negative: kept).
-rl_state_word word_with(rl_state_word w, int32_t blend_mode, int32_t depth_variant, int32_t depth_mode,
-                        int32_t cull, int32_t blend_variant) {
+rl_state_word word_with(rl_state_word w, int32_t blend_mode, int32_t depth_variant, int32_t depth_mode, int32_t cull,
+                        int32_t blend_variant) {
   if (blend_mode >= 0) w = (w & ~0x1Fu) | uint32_t(blend_mode);
   if (depth_variant >= 0) w = (w & ~(7u << 6)) | uint32_t(depth_variant) << 6;
   if (depth_mode >= 0) w = (w & ~(0xFu << 9)) | uint32_t(depth_mode) << 9;
@@ -103,10 +102,10 @@ void shadow_casters_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_render
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
   if (!rl_context_get(&device, &s)) return;
-  const int32_t count = job.caster_volume != nullptr ? shadow_collect_casters(sr->scene, *job.caster_volume,
-                                                                              job.caster_box, g_casters,
-                                                                              CASTER_CAPACITY)
-                                                     : 0;
+  const int32_t count =
+      job.caster_volume != nullptr
+          ? shadow_collect_casters(sr->scene, *job.caster_volume, job.caster_box, g_casters, CASTER_CAPACITY)
+          : 0;
   const rl_state_block& pending = device->data().pending;
   const rl_rect saved_viewport = pending.viewport;
   const float saved_min = pending.depth_min, saved_max = pending.depth_max;
@@ -150,13 +149,12 @@ void shadow_casters_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_render
 }
 
 void set_param(rl_projector_param p, const float* values, int32_t count = 1) {
-  rl_post_set_param(g_setup.params[p], reinterpret_cast<const float (*)[4]>(values), count);
+  rl_post_set_param(g_setup.params[p], reinterpret_cast<const float(*)[4]>(values), count);
 }
 
-void rl_clb_projector_draw(rl_clb_projector* projector, rl_renderer* renderer, rl_scene_renderer* sr,
-                           rl_camera* camera, rl_scene_entity* light, const rl_texture_handle& depth,
-                           const rl_texture_handle& map, uint32_t map_width, uint32_t map_height,
-                           const rl_shadow_params& params, int32_t slot) {
+void rl_clb_projector_draw(rl_clb_projector* projector, rl_renderer* renderer, rl_scene_renderer* sr, rl_camera* camera,
+                           rl_scene_entity* light, const rl_texture_handle& depth, const rl_texture_handle& map,
+                           uint32_t map_width, uint32_t map_height, const rl_shadow_params& params, int32_t slot) {
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
   if (!g_setup.ready || camera == nullptr || !rl_context_get(&device, &s)) return;
@@ -293,6 +291,9 @@ void rl_clb_projector_values(rl_projector_values& out, const rl_camera* camera, 
   out.percent[1] = out.percent[2] = out.percent[3] = 0.0f;
 }
 
+// The projection draws without a depth target and with depth mode 0, so these marks do not limit
+// it (the shader alone confines each map to its slice). The pass is kept as the frame has it; it
+// costs five stencil clears and eight quads a frame (no near quad for split type 0).
 void rl_clb_projector_stencil_pass(rl_renderer* renderer, rl_camera* camera, int32_t split_type) {
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
@@ -352,7 +353,6 @@ void shadow_map_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* ca
   rl_draw_set_state(&word, true);
   rl_clb_projector_init(&g_projector, job.fit_box, job.split_type);
   const rl_texture_handle depth = rl_render_target_device_texture(&sr->targets[RL_TARGET_LINEAR_DEPTH]);
-  rl_clb_projector_draw(&g_projector, renderer, sr, camera, light, depth, map_texture, width, height, params,
-                        job.slot);
+  rl_clb_projector_draw(&g_projector, renderer, sr, camera, light, depth, map_texture, width, height, params, job.slot);
   rl_draw_set_state(&saved, true);
 }

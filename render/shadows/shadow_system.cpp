@@ -94,9 +94,8 @@ void stabilize_command() {
       console_bool_variable(rl_shadow_system::m_shadow_map_uniform_stabilize, "Rl_shadow_map_stabilize",
                             "rl_shadow_system::m_shadow_map_uniform_stabilize");
 }
-const console_command* const k_drop_command =
-    console_command_create("Rl_drop_shadow_enabled", "Rl_drop_shadow_enabled [bool]: the drop shadow near the camera",
-                           0, drop_shadow_command);
+const console_command* const k_drop_command = console_command_create(
+    "Rl_drop_shadow_enabled", "Rl_drop_shadow_enabled [bool]: the drop shadow near the camera", 0, drop_shadow_command);
 const console_command* const k_stabilize_command = console_command_create(
     "Rl_shadow_map_stabilize", "Rl_shadow_map_stabilize [bool]: snaps the shadow maps to a fixed grid", 0,
     stabilize_command);

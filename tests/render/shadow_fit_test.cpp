@@ -12,6 +12,7 @@
 #include "render/core/frustum_tests.h"
 #include "render/core/rl_state_manager.h"
 #include "render/resources/light.h"
+#include "render/shadows/shadow_render.h"
 #include "render/shadows/shadow_system.h"
 #include "tests/render/render_fixture.h"
 
@@ -203,6 +204,43 @@ TEST_F(shadow_fit_test, a_slice_caster_volume_keeps_casters_toward_the_light_and
   lamp.set_position({0.0f, 10.0f, 0.0f});
   const vector3 toward = shadow_toward_light(&lamp, camera->transform.position);
   EXPECT_NEAR(toward.y, 1.0f, 1e-6f);
+}
+
+TEST_F(shadow_fit_test, projector_parameters_of_a_1024_map_and_a_camera_from_0_5_to_2000) {
+  look({0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f, 2000.0f);
+  rl_shadow_params params;
+  params.strength = 0.4f;
+  rl_projector_values v;
+  rl_clb_projector_values(v, camera, {}, 1024, 1024, params, 4);
+  const float near_far[4] = {2.0f, 1000.0f, 1999.5f, 0.0f};
+  const float dimensions[4] = {1024.0f, 1024.0f, 0.0009765625f, 0.0009765625f};
+  const float low[4] = {-0.0009765625f, -0.0009765625f, 0.0009765625f, -0.0009765625f};
+  const float hi[4] = {-0.0009765625f, 0.0009765625f, 0.0009765625f, 0.0009765625f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(v.near_far_depth[i], near_far[i]) << i;
+    EXPECT_FLOAT_EQ(v.dimensions[i], dimensions[i]) << i;
+    EXPECT_FLOAT_EQ(v.low_offsets[i], low[i]) << i;
+    EXPECT_FLOAT_EQ(v.hi_offsets[i], hi[i]) << i;
+  }
+  EXPECT_EQ(v.percent[0], 0.4f);
+  // The far map's fade: in from 56.496 over 7.008, out after 240 over 6; the terms stay finite.
+  EXPECT_NEAR(v.fade[0], 1.0f / 7.008f, 1e-5f);
+  EXPECT_NEAR(v.fade[1], 1.0f / 6.0f, 1e-5f);
+  EXPECT_NEAR(v.fade[2], 56.496f / 7.008f, 1e-4f);
+  EXPECT_NEAR(v.fade[3], 40.0f, 1e-4f);
+  // Split type 0 has no near fade: its reciprocal is held finite.
+  rl_clb_projector_values(v, camera, {}, 1024, 1024, params, 0);
+  EXPECT_TRUE(std::isfinite(v.fade[0]) && std::isfinite(v.fade[2]));
+  // The map matrix takes camera space to the receiver's: the camera position maps like the
+  // render-origin-relative camera position under the receiver matrix.
+  matrix44 m;
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) m.m[r][k] = v.matrix[r][k];
+  vector4 a, b;
+  vector4_transform(a, {0, 0, 0, 1}, m);
+  vector4_transform(b, {0, 2, 0, 1}, params.matrix);
+  EXPECT_NEAR(a.x, b.x, 1e-5f);
+  EXPECT_NEAR(a.y, b.y, 1e-5f);
 }
 
 }  // namespace

@@ -113,6 +113,16 @@ TEST_F(shadow_frame, a_frame_draws_five_maps_in_order_each_followed_by_its_proje
     EXPECT_NEAR(numbers(log[size_t(strength)])[2], want[i].strength, 1e-6) << i;
     const int projection = last_before(draws, end);
     ASSERT_GT(projection, strength) << i;
+    // Before the parameters, the stencil pass: cleared to 2 for split type 0 (no near quad), else
+    // to 3 with a near and a far quad.
+    int stencil_clear = -1, quads = 0;
+    for (int k = maps[size_t(i)]; k < strength; ++k) {
+      if (log[size_t(k)].rfind("clear ", 0) == 0 && numbers(log[size_t(k)])[4] == 4) stencil_clear = k;
+      if (log[size_t(k)].rfind("draw_user 0 2", 0) == 0) ++quads;
+    }
+    ASSERT_GE(stencil_clear, 0) << i;
+    EXPECT_EQ(numbers(log[size_t(stencil_clear)])[6], want[i].split == 0 ? 2 : 3) << i;
+    EXPECT_EQ(quads, want[i].split == 0 ? 1 : 2) << i;
     const int blend = last_before(blends, projection);
     ASSERT_GE(blend, 0);
     const double state = double(renderer->tables.blend[10 * RL_BLEND_VARIANT_COUNT + want[i].variant]);

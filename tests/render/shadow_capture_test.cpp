@@ -30,11 +30,10 @@
 
 namespace {
 
-bool g_d3d9_profile = false;
-
+// Without shadow comparison in the d3d9 profile, so that switching the profile on selects the
+// single fetches.
 gfx_device* gl_factory(bool) {
   gfx_gl_options options;
-  options.d3d9_profile = g_d3d9_profile;
   options.d3d9_shadow_compare = false;
   return gfx_gl_device_create(options).release();
 }
@@ -80,11 +79,32 @@ bool draw_frame(rl_device* device, gfx_image* image) {
   return gfx_gl_capture(static_cast<rl_gfx_device*>(device)->gfx(), &output, image);
 }
 
-struct shadow_capture : testing::TestWithParam<bool> {};
+// The ground where a box's shadow falls is clearly darker with shadows than without; the lit
+// ground keeps its colour.
+void expect_shadow_on_the_ground(const gfx_image& plain, const gfx_image& shadowed, int family) {
+  // The blue box (5 m tall, x from -1 to 4, z from 11.5 to 16.5) throws its shadow toward +x on
+  // the ground; the ground at the origin is in the sun.
+  const vector3 in_shadow{6.0f, 0.0f, 12.5f};
+  const vector3 in_sun{0.0f, 0.0f, 0.0f};
+  const pixel shadow_before = at(plain, in_shadow), shadow_after = at(shadowed, in_shadow);
+  const pixel sun_before = at(plain, in_sun), sun_after = at(shadowed, in_sun);
+  ASSERT_GE(shadow_before.r, 0) << "the shadowed ground is off the screen";
+  ASSERT_GE(sun_before.r, 0) << "the lit ground is off the screen";
+  EXPECT_LT(shadow_after.sum(), shadow_before.sum() * 3 / 4)
+      << "family " << family << ": " << shadow_before.r << " " << shadow_before.g << " " << shadow_before.b << " -> "
+      << shadow_after.r << " " << shadow_after.g << " " << shadow_after.b;
+  EXPECT_NEAR(sun_after.r, sun_before.r, 4) << "family " << family;
+  EXPECT_NEAR(sun_after.g, sun_before.g, 4) << "family " << family;
+  EXPECT_NEAR(sun_after.b, sun_before.b, 4) << "family " << family;
+}
 
-TEST_P(shadow_capture, a_box_casts_a_darker_area_on_the_ground_and_the_lit_ground_keeps_its_colour) {
+void keep(gfx_image image, const std::string& name) {
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  png_write(("/tmp/zvk_shadow_" + name + ".png").c_str(), {image.width, image.height, image.rgba});
+}
+
+TEST(shadow_capture, a_box_casts_a_darker_area_on_the_ground_under_filter_families_0_and_2) {
   if (!render_test::x_server_for_process()) GTEST_SKIP() << "no display and no Xvfb";
-  g_d3d9_profile = GetParam();
   const char* previous_driver = getenv("SDL_VIDEODRIVER");
   std::string restore = previous_driver ? previous_driver : "";
   setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -103,51 +123,36 @@ TEST_P(shadow_capture, a_box_casts_a_darker_area_on_the_ground_and_the_lit_groun
     render_world_shutdown();
     GTEST_SKIP() << "no GL 3.3 core context";
   }
-  EXPECT_EQ(rl_clb_projector_setup_get().filter_family, g_d3d9_profile ? 2 : 0);
+  gfx_device* gfx = static_cast<rl_gfx_device*>(device)->gfx();
+  const bool base_instance = gfx_gl_has_base_instance(gfx);
   ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
   game_camera() = game_camera_record{};
   game_camera_demo_apply();
   rl_scene_renderer* r = rl_scene_renderer_of(render_world_scene());
 
-  gfx_image plain, shadowed;
-  set_quality(r, 0);
-  ASSERT_TRUE(draw_frame(device, &plain));
-  set_quality(r, 2);
-  ASSERT_TRUE(draw_frame(device, &shadowed));
-  rl_state_set_screen_size(device->width(), device->height());
-  ASSERT_TRUE(rl_camera_set(render_world_main_camera()));
-
-  // The blue box (5 m tall, x from -1 to 4, z from 11.5 to 16.5) throws its shadow toward +x on
-  // the ground; the ground at the origin is in the sun.
-  const vector3 in_shadow{6.0f, 0.0f, 12.5f};
-  const vector3 in_sun{0.0f, 0.0f, 0.0f};
-  const pixel shadow_before = at(plain, in_shadow), shadow_after = at(shadowed, in_shadow);
-  const pixel sun_before = at(plain, in_sun), sun_after = at(shadowed, in_sun);
-  ASSERT_GE(shadow_before.r, 0) << "the shadowed ground is off the screen";
-  ASSERT_GE(sun_before.r, 0) << "the lit ground is off the screen";
-  EXPECT_LT(shadow_after.sum(), shadow_before.sum() * 3 / 4)
-      << shadow_before.r << " " << shadow_before.g << " " << shadow_before.b << " -> " << shadow_after.r << " "
-      << shadow_after.g << " " << shadow_after.b;
-  EXPECT_NEAR(sun_after.r, sun_before.r, 4);
-  EXPECT_NEAR(sun_after.g, sun_before.g, 4);
-  EXPECT_NEAR(sun_after.b, sun_before.b, 4);
-  if (HasFailure() || getenv("ZVK_KEEP_CAPTURE")) {
-    const std::string family = g_d3d9_profile ? "2" : "0";
-    for (gfx_image* image : {&plain, &shadowed})
-      for (size_t i = 3; i < image->rgba.size(); i += 4) image->rgba[i] = 255;
-    png_write(("/tmp/zvk_shadow_plain_" + family + ".png").c_str(), {plain.width, plain.height, plain.rgba});
-    png_write(("/tmp/zvk_shadow_" + family + ".png").c_str(), {shadowed.width, shadowed.height, shadowed.rgba});
+  for (int family : {0, 2}) {
+    gfx_gl_set_profile(gfx, family == 2, base_instance);
+    rl_clb_projector_setup();
+    EXPECT_EQ(rl_clb_projector_setup_get().filter_family, family);
+    gfx_image plain, shadowed;
+    set_quality(r, 0);
+    ASSERT_TRUE(draw_frame(device, &plain));
+    set_quality(r, 2);
+    ASSERT_TRUE(draw_frame(device, &shadowed));
+    rl_state_set_screen_size(device->width(), device->height());
+    ASSERT_TRUE(rl_camera_set(render_world_main_camera()));
+    expect_shadow_on_the_ground(plain, shadowed, family);
+    if (HasFailure() || getenv("ZVK_KEEP_CAPTURE")) {
+      keep(plain, "plain_" + std::to_string(family));
+      keep(shadowed, std::to_string(family));
+    }
   }
 
+  gfx_gl_set_profile(gfx, false, base_instance);
   demo_scene_release();
   render_world_shutdown();
   cf_shutdown();
   setenv("SDL_VIDEODRIVER", restore.empty() ? "dummy" : restore.c_str(), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(filter_families, shadow_capture, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "single_fetches" : "hardware_comparison");
-                         });
 
 }  // namespace

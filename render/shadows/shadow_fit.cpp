@@ -119,6 +119,12 @@ void shadow_split_range(int32_t t, float* near_distance, float* far_distance) {
   *far_distance = f;
 }
 
+void shadow_fit_range(int32_t split_type, const rl_camera* camera, float* near_distance, float* far_distance) {
+  shadow_split_range(split_type, near_distance, far_distance);
+  if (split_type >= 0 && split_type <= 2 && camera != nullptr && *near_distance < camera->near_distance)
+    *near_distance = camera->near_distance;
+}
+
 void shadow_up_hint(const vector3& direction, vector3& out) {
   const float a = std::fabs(direction.y);
   const bool vertical = std::fabs(a - 1.0f) <= RL_SHADOW_UP_TOLERANCE * std::fmax(a, 1.0f);
@@ -169,8 +175,7 @@ bool shadow_split_fit(matrix44& caster, rl_shadow_params& params, rl_camera* cam
   if (camera == nullptr) return false;
   if (slot < 0 || slot >= RL_SHADOW_MAP_SLOT_COUNT) slot = 0;
   float n = 0.0f, f = 0.0f;
-  shadow_split_range(split_type, &n, &f);
-  if (split_type <= 2 && n < camera->near_distance) n = camera->near_distance;
+  shadow_fit_range(split_type, camera, &n, &f);
   view_frustum slice;
   slice_frustum(slice, camera, n, f);
   shadow_point_cloud cloud;

@@ -54,6 +54,9 @@ void shadow_point_cloud_add(shadow_point_cloud& cloud, const vector3& p);
 
 // The slice of a split type (types 0, 1, 2 and 4), without the fit's raise to the near clip.
 void shadow_split_range(int32_t split_type, float* near_distance, float* far_distance);
+// The slice a fit covers: the range above with the cascades' near end raised to the camera's
+// near clip distance.
+void shadow_fit_range(int32_t split_type, const rl_camera* camera, float* near_distance, float* far_distance);
 // (0, 1, 0), or (0, 0, 1) when |direction . (0, 1, 0)| is 1 within the relative tolerance.
 void shadow_up_hint(const vector3& direction, vector3& out);
 // Direction from the scene toward the light: the opposite of a directional light's direction of

@@ -67,7 +67,17 @@ TEST_F(shadow_fit_test, split_ranges_with_near_one_and_the_fade_table) {
     EXPECT_NEAR(n, r.near_distance, 1e-4f) << "split " << r.split;
     EXPECT_NEAR(f, r.far_distance, 1e-4f) << "split " << r.split;
   }
-  // The fit raises cascade 0 to the near clip (1.0): its slice box starts one unit ahead.
+  // The fit raises cascade 0 to the near clip (1.0); cascade 1 still starts at 6.75.
+  const struct {
+    int split;
+    float near_distance, far_distance;
+  } fitted[] = {{0, 1.0f, 8.25f}, {1, 6.75f, 26.706f}, {2, 23.214f, 60.0f}, {4, 60.0f, 240.0f}};
+  for (const auto& r : fitted) {
+    float n = -1, f = -1;
+    shadow_fit_range(r.split, camera, &n, &f);
+    EXPECT_NEAR(n, r.near_distance, 1e-4f) << "split " << r.split;
+    EXPECT_NEAR(f, r.far_distance, 1e-4f) << "split " << r.split;
+  }
   matrix44 caster;
   rl_shadow_params params;
   bbox box;

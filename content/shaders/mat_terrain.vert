@@ -6,6 +6,8 @@ layout(location = 0) in vec3 position;
 out vec3 v_world;
 out vec3 v_to_light;
 out float v_fog;
+out vec3 v_shadow;  // render-origin-relative world position
+out vec2 v_depth;   // clip z and w: the depth pre-pass writes z / w
 
 void main() {
   vec4 p = vec4(position, 1.0);
@@ -13,5 +15,8 @@ void main() {
   v_world = world.xyz + vs_c[19].xyz;
   v_to_light = -normalize(vs_c[5].xyz);
   v_fog = clamp(1.0 - exp2(-max(vs_c[12].y, 0.0) * length(world.xyz - vs_c[4].xyz)), 0.0, 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  v_shadow = world.xyz;
+  v_depth = clip.zw;
+  gl_Position = zvk_position(clip);
 }

@@ -3,11 +3,32 @@ in vec3 v_world;
 in vec3 v_to_light;
 in float v_fog;
 
+// The sun's lit fraction: the screen shadow mask (boolean 5; red the sun's maps, green the drop
+// shadow), or the shadow map (slot 14) through the receiver matrix on registers 16..19 (boolean 3),
+// faded out from register 4's x to its y with its z, its w a depth bias.
+uniform sampler2D s14;
+uniform sampler2D s15;
+in vec3 v_shadow;
+in vec2 v_depth;
+
+float zvk_shadow() {
+  if (zvk_ps_bool(5)) {
+    vec4 m = texelFetch(s15, min(ivec2(gl_FragCoord.xy), textureSize(s15, 0) - 1), 0);  // 1 x 1 without shadows
+    return m.r * m.g;
+  }
+  if (!zvk_ps_bool(3)) return 1.0;
+  vec4 t = v_shadow.x * ps_c[16] + v_shadow.y * ps_c[17] + v_shadow.z * ps_c[18] + ps_c[19];
+  ivec2 size = textureSize(s14, 0);
+  float stored = texelFetch(s14, clamp(ivec2(t.xy * vec2(size)), ivec2(0), size - 1), 0).r;
+  float fade = clamp((ps_c[4].y - v_depth.y) * ps_c[4].z, 0.0, 1.0);
+  return mix(1.0, t.z - ps_c[4].w <= stored ? 1.0 : 0.0, fade);
+}
+
 void main() {
   vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
   if (n.y < 0.0) n = -n;
   float light = max(dot(n, v_to_light), 0.0);
   vec4 base = ps_c[20];
-  vec3 lit = base.rgb * (0.3 + ps_c[5].rgb * light);
+  vec3 lit = base.rgb * (0.3 + ps_c[5].rgb * light * zvk_shadow());
   zvk_output(vec4(mix(lit, ps_c[3].rgb, v_fog), base.a));
 }

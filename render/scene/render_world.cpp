@@ -30,6 +30,7 @@
 #include "render/scene/scene_renderer.h"
 #include "render/scene/terrain_renderer.h"
 #include "render/scene/visibility.h"
+#include "render/shadows/shadow_system.h"
 #include "ui/hud_render_services.h"
 
 namespace {
@@ -260,8 +261,9 @@ void render_world_shutdown() {
   // Releases queued by objects given back after the last frame (a level released at shut-down)
   // run now: the pools are reset below without running destructors.
   if (rl_render_commands_queued() > 0) rl_run_render_commands();
-  // MINIMAL: the shadow system and the particle renderer are not built; they are released here,
-  // before the factory shut-down, once they exist.
+  // MINIMAL: the particle renderer is not built; it is released here, before the factory
+  // shut-down, once it exists.
+  rl_shadow_system_release();
   rl_terrain_renderer_shutdown();
   if (g_scene != nullptr) {
     if (rl_scene_default() == g_scene) rl_scene_set_default(nullptr);

@@ -187,6 +187,31 @@ void clear_bound(const float* colour, uint32_t flags) {
   device->clear(colour, flags, 1.0f, 0);
 }
 
+// The shadow record's switches, fade register and texture, and the ambient occlusion target.
+void bind_shared_inputs(rl_scene_renderer* r, const rl_shadow_params& shadow, rl_device* device) {
+  const bool on = shadow.shadow_switch != 0;
+  const int32_t map_switch = on && shadow.screen_mask_switch == 0 ? 1 : 0;
+  const int32_t mask_switch = on && shadow.screen_mask_switch != 0 ? 1 : 0;
+  device->set_vs_bool_constants(3, &map_switch, 1);
+  device->set_ps_bool_constants(3, &map_switch, 1);
+  device->set_vs_bool_constants(5, &mask_switch, 1);
+  device->set_ps_bool_constants(5, &mask_switch, 1);
+  if (on) {
+    const float start = shadow.split * shadow.scale;
+    const float fade[4] = {start, shadow.split, 1.0f / (shadow.split - start), 0.008f};
+    device->set_ps_float_constants(4, fade, 1);
+    if (mask_switch != 0) {
+      rl_device_set_texture_cached(device, 15,
+                                   rl_render_target_device_texture(&r->targets[RL_TARGET_SCREEN_SHADOW_MASK]));
+    } else {
+      // The map path: the receiver matrix on pixel registers 16..19 (rows).
+      rl_device_set_texture_cached(device, 14, rl_render_target_device_texture(&r->targets[RL_TARGET_SHADOW_MAP]));
+      device->set_ps_float_constants(16, shadow.matrix.m[0], 4);
+    }
+  }
+  rl_device_set_texture_cached(device, 13, rl_render_target_device_texture(&r->targets[RL_TARGET_AMBIENT_OCCLUSION]));
+}
+
 // ---- MINIMAL stand-ins ----
 
 // The visibility manager culls the scene into the frame's lists by `visibility_list`: 1 the
@@ -748,13 +773,7 @@ void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, i
   (void)fade;
   const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[RL_STATE_DESC_3D_DEFAULT]);
   rl_draw_set_state(&word, true);
-  // Shared inputs: no shadow record yet, the ambient occlusion target on slot 13.
-  const int32_t off[4] = {0, 0, 0, 0};
-  device->set_vs_bool_constants(3, off, 1);
-  device->set_ps_bool_constants(3, off, 1);
-  device->set_vs_bool_constants(5, off, 1);
-  device->set_ps_bool_constants(5, off, 1);
-  rl_device_set_texture_cached(device, 13, rl_render_target_device_texture(&r->targets[RL_TARGET_AMBIENT_OCCLUSION]));
+  bind_shared_inputs(r, frame.shadow, device);
   rl_device_set_texture_cached(device, 0, g_white);
   rl_state_set_world(matrix43{});
   if (frame.camera != nullptr) rl_camera_set(frame.camera);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "render/resources/render_target.h"
+#include "render/shadows/shadow_params.h"
 
 class rl_batched_pass;
 class rl_camera;
@@ -177,6 +178,7 @@ struct rl_scene_frame {
   float saved_depth_min = 0.0f, saved_depth_max = 1.0f;
   bool sun_in_front = false;
   bool d3d10 = true;
+  rl_shadow_params shadow;  // the frame's shadow record (step 11), read by the shared inputs
 };
 
 // The passes of other systems, each null until its system installs it.

@@ -43,9 +43,9 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   gfx->clear_log();
   frame();
 
-  const std::vector<std::string> want = {"cull",        "lists",       "depth prepass", "opaque",
-                                         "sky",         "first extra", "main list",     "second extra",
-                                         "hdr prepare", "composite",   "overlay"};
+  const std::vector<std::string> want = {"cull",         "lists",       "depth prepass", "shadows",
+                                         "opaque",       "sky",         "first extra",   "main list",
+                                         "second extra", "hdr prepare", "composite",     "overlay"};
   EXPECT_EQ(steps(), want);
   EXPECT_EQ(drawn, std::vector<int>{1});
 
@@ -348,9 +348,9 @@ TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and
   ASSERT_NE(scene_renderer->post, nullptr);
 
   const std::vector<std::string> want = {
-      "cull",       "lists",          "depth prepass", "ambient occlusion", "opaque", "sky",
-      "sun shafts", "first extra",    "main list",     "second extra",      "glow",   "hdr prepare",
-      "composite",  "depth of field", "distortion",    "motion blur",       "overlay"};
+      "cull",        "lists",      "depth prepass",  "shadows",    "ambient occlusion", "opaque",
+      "sky",         "sun shafts", "first extra",    "main list",  "second extra",      "glow",
+      "hdr prepare", "composite",  "depth of field", "distortion", "motion blur",       "overlay"};
   EXPECT_EQ(steps(), want);
   // Ambient occlusion at half size, the sun-shaft mask, the outline mask, edges and composite, the
   // tone-mapped composite, the quarter downsample and blur, then the three post stages.

@@ -375,6 +375,8 @@ int32_t rl_particle_draw_system(const particle_system_record* system, const rl_c
 
 int32_t rl_particle_systems_drawn() { return g_systems_drawn; }
 
+void rl_particle_set_soft_dots(bool soft) { g_soft_dots = soft; }
+
 // ---- shaders and targets ----
 
 bool rl_particle_renderer_find_shaders(rl_particle_renderer* pr) {

@@ -103,6 +103,8 @@ void rl_particle_brightpass(rl_compositor* post, const rl_texture_handle& source
 int32_t rl_particle_draw_system(const particle_system_record* system, const rl_camera* camera, int32_t draw_flag);
 // Systems drawn since start-up (tests).
 int32_t rl_particle_systems_drawn();
+// Quads drawn as soft round dots (the default) or as solid squares.
+void rl_particle_set_soft_dots(bool soft);
 
 // The shaders and parameters looked up in the library; false when one is missing.
 bool rl_particle_renderer_find_shaders(rl_particle_renderer* renderer);

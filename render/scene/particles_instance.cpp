@@ -66,6 +66,12 @@ rl_pool_description g_description = [] {
   return true;
 }();
 
+// What a returned slot holds until it is taken again: a further release through it is refused.
+class released_instance final : public rl_base_object {
+ public:
+  void release() override { msg_set("A particles instance was released twice; the second release is ignored."); }
+};
+
 int64_t slot_of(const void* object) {
   if (g_pool.objects == nullptr || object == nullptr) return -1;
   const auto address = reinterpret_cast<uintptr_t>(object), base = reinterpret_cast<uintptr_t>(g_pool.objects);
@@ -176,6 +182,7 @@ void rl_renderable_particles_instance::release() {
     return;
   }
   this->~rl_renderable_particles_instance();
+  new (this) released_instance();
   state = SLOT_FREE;
   rl_factory_class_released(&g_desc);
   if (g_pool.top == 0 && g_desc.count_exhaustion) adjust_exhausted(-1);

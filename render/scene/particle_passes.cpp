@@ -485,6 +485,7 @@ void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
   in.first.width = r->full_size[0];
   in.first.height = r->full_size[1];
   in.second.view = r->targets[RL_TARGET_FULL_COLOUR].colour_view;
+  in.second.depth = r->depth_full;  // the depth pre-pass's depth: the particles stay behind what stands
   in.second.width = r->full_size[0];
   in.second.height = r->full_size[1];
   in.brightpass.target = r->targets[RL_TARGET_QUARTER_GLOW].colour_view;

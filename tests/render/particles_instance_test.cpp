@@ -172,7 +172,10 @@ TEST_F(particles_instance, particle_render_records_start_with_their_values) {
     last = next;
     ++taken;
   }
-  EXPECT_EQ(taken, 2000);
+  // 2,000, or 1,900 once a render world has started in this process.
+  EXPECT_TRUE(taken == int32_t(RL_POOL_RENDERABLE_PARTICLES.default_capacity) ||
+              taken == int32_t(RL_POOL_RENDERABLE_PARTICLES.render_world_capacity))
+      << taken;
   EXPECT_EQ(exhausted(), 1u);
   rl_render_commands_set_deferred(true);
   last->release();  // not deferred: back at once

@@ -24,8 +24,10 @@ rl_particle_renderer::rl_particle_renderer() : rl_singleton_phoenix<rl_particle_
     lists[i].items = items + size_t(i) * systems;
     lists[i].capacity = int32_t(systems);
   }
-  if (vertex_block_ != nullptr) vertex_pool.attach(vertex_block_, particles * PARTICLE_VERTEX_BYTES, "particle vertices", 16);
-  if (index_block_ != nullptr) index_pool.attach(index_block_, particles * PARTICLE_INDEX_BYTES, "particle indices", 16);
+  if (vertex_block_ != nullptr)
+    vertex_pool.attach(vertex_block_, particles * PARTICLE_VERTEX_BYTES, "particle vertices", 16);
+  if (index_block_ != nullptr)
+    index_pool.attach(index_block_, particles * PARTICLE_INDEX_BYTES, "particle indices", 16);
   // The bright pass samples a 2 x 2 box around each texel of its source.
   const float box[PARTICLE_BRIGHTPASS_OFFSETS][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
   for (int32_t i = 0; i < PARTICLE_BRIGHTPASS_OFFSETS; ++i) {

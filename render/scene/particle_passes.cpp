@@ -7,10 +7,10 @@
 #include "render/core/camera.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
-#include "render/core/rl_factory.h"
 #include "render/device/rl_device.h"
 #include "render/resources/render_target.h"
 #include "render/scene/particle_vertices.h"
@@ -20,7 +20,7 @@
 namespace {
 
 // ---- fixed parameters ----
-constexpr uint32_t PASS_WORD = 0x71;              // blend 17 (premultiplied), sampler set, depth test
+constexpr uint32_t PASS_WORD = 0x71;                      // blend 17 (premultiplied), sampler set, depth test
 constexpr uint32_t PASS_WORD_MASK = 0x7FFFu | 0x780000u;  // bits 0-14 and 19-22
 constexpr uint32_t DISTORTION_CLEAR_MASK = 0x418F, DISTORTION_SET = 0x2050;
 constexpr uint32_t PASS_CONSTANT = 52;  // 52..55 inverse view-projection, 56 pixel size
@@ -253,7 +253,8 @@ void rl_particle_copy_first(rl_compositor* post, const rl_particle_target_record
   rl_particle_renderer* pr = rl_particle_renderer::instance();
   if (pr == nullptr || pr->composite_shader < 0) return;
   rl_compositor_select(post, pr->composite_shader, 0);
-  const rl_texture_handle source = first.source != nullptr ? rl_render_target_device_texture(first.source) : first.texture;
+  const rl_texture_handle source =
+      first.source != nullptr ? rl_render_target_device_texture(first.source) : first.texture;
   rl_post_set_sampler(pr->backbuffer_sampler, source);
   rl_post_target into;
   into.view = second.view;
@@ -314,7 +315,8 @@ void rl_particle_render_passes(rl_compositor* post, const rl_particle_pass_input
                                  pr->half_size[1]);
     draw_half_res(in, pr, device, lists.half);
   }
-  if (mode != PARTICLE_MODE_SECOND_ONLY) draw_into(RL_PARTICLE_DRAW_FIRST, in.first, false, lists.first, in, pr, device);
+  if (mode != PARTICLE_MODE_SECOND_ONLY)
+    draw_into(RL_PARTICLE_DRAW_FIRST, in.first, false, lists.first, in, pr, device);
   if (in.distortion.enabled) draw_distortion(in, pr, device, s);
   if (half) rl_particle_composite_half_res(post, in.first);
   if (mode != PARTICLE_MODE_SECOND_ONLY) rl_particle_copy_first(post, in.first, in.second);
@@ -350,7 +352,7 @@ int32_t rl_particle_draw_system(const particle_system_record* system, const rl_c
   const int32_t format = format_of(type, live);
   const int32_t shader = rl_shader_find(material_of(type, live));
   if (format < 0 || shader < 0) return 0;
-  const int32_t run = type == PARTICLE_TYPE_STRIP ? cursor.vertex_count
+  const int32_t run = type == PARTICLE_TYPE_STRIP   ? cursor.vertex_count
                       : type == PARTICLE_TYPE_TRAIL ? PARTICLE_TRAIL_VERTICES
                                                     : 4;
   const int32_t total = join_runs(g_build, cursor.vertex_count, run, size);

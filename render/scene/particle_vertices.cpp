@@ -32,7 +32,9 @@ const particle_template& template_of(const particle_system_record* s) {
   return s->templ != nullptr ? *s->templ : none;
 }
 
-bool local_space(const particle_system_record* s) { return (template_of(s).flags & PARTICLE_TEMPLATE_LOCAL_SPACE) != 0; }
+bool local_space(const particle_system_record* s) {
+  return (template_of(s).flags & PARTICLE_TEMPLATE_LOCAL_SPACE) != 0;
+}
 bool reversed(const particle_system_record* s) { return (template_of(s).flags & PARTICLE_TEMPLATE_REVERSE_ORDER) != 0; }
 
 vector3 world_point(const particle_system_record* s, const vector3& p) {
@@ -78,8 +80,8 @@ bool room_for(const particle_system_record* s, int32_t type, bool live, const pa
 
 // Four copies of a quad's vertex, with the corner codes (0, 0), (0, 1), (1, 0), (1, 1) at `corner`.
 void emit_quad(particle_build_cursor* out, const uint8_t* vertex, uint32_t size, int32_t corner) {
-  static const float CORNERS[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-  for (const auto& c : CORNERS) {
+  static const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const auto& c : corners) {
     std::memcpy(out->write, vertex, size);
     if (corner >= 0) {
       put_f(out->write, uint32_t(corner), c[0]);
@@ -93,11 +95,11 @@ void emit_quad(particle_build_cursor* out, const uint8_t* vertex, uint32_t size,
 
 // Pre-built records of the quad types: four identical 64-byte vertices of the record's words.
 void build_prebuilt_quads(const particle_system_record* s, particle_build_cursor* out, uint32_t size) {
-  static const int WORDS[13] = {0, 1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12};
+  static const int words[13] = {0, 1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12};
   uint8_t v[PARTICLE_VERTEX_MAX] = {};
   walk(item_count(s, false), reversed(s), [&](int32_t i) {
     std::memset(v, 0, size);
-    for (int w = 0; w < 13; ++w) put_u(v, uint32_t(w) * 4, s->prebuilt[i][WORDS[w]]);
+    for (int w = 0; w < 13; ++w) put_u(v, uint32_t(w) * 4, s->prebuilt[i][words[w]]);
     emit_quad(out, v, size, -1);
   });
 }
@@ -334,8 +336,7 @@ bool particle_build_two_point(const particle_system_record* s, bool live, partic
   return true;
 }
 
-bool particle_build_directional(const particle_system_record* s, bool live, particle_build_cursor* out,
-                                uint32_t size) {
+bool particle_build_directional(const particle_system_record* s, bool live, particle_build_cursor* out, uint32_t size) {
   if (!room_for(s, PARTICLE_TYPE_DIRECTIONAL, live, out, size)) return false;
   if (!live) return build_prebuilt_quads(s, out, size), true;
   const int32_t n = template_of(s).trail;

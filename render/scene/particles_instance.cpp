@@ -211,7 +211,8 @@ bool rl_particles_alloc_vertices(int32_t count, rl_renderable_particles_instance
 
 bool rl_particles_alloc_indices(int32_t count, rl_renderable_particles_instance* instance) {
   rl_particle_renderer* r = rl_particle_renderer::get();
-  return r != nullptr && instance != nullptr && alloc_block(r->index_pool, PARTICLE_INDEX_BYTES, count, &instance->indices);
+  return r != nullptr && instance != nullptr &&
+         alloc_block(r->index_pool, PARTICLE_INDEX_BYTES, count, &instance->indices);
 }
 
 void rl_particles_attach_owner(particle_system_record* owner, rl_renderable_particles_instance* instance) {
@@ -286,4 +287,6 @@ void rl_renderable_particles::release() {
   this->~rl_renderable_particles();
 }
 
-rl_renderable_particles* rl_renderable_particles_new() { return renderable_particles_pool().make<rl_renderable_particles>(); }
+rl_renderable_particles* rl_renderable_particles_new() {
+  return renderable_particles_pool().make<rl_renderable_particles>();
+}

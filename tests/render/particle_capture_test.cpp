@@ -41,8 +41,7 @@ pixel_rect rect_of(const quad& q) {
           int((1.0f - q.size - q.y) * 0.5f * HEIGHT), int((1.0f + q.size - q.y) * 0.5f * HEIGHT)};
 }
 
-class particle_capture : public testing::Test {
- protected:
+struct particle_capture : testing::Test {
   static void SetUpTestSuite() {
     suite.open(make_gl_device, "rl_particle_billboard");
     skip_reason = suite.skip_reason;

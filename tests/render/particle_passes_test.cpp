@@ -77,19 +77,19 @@ struct particle_passes : render_test::renderer_fixture {
     rl_particle_render_passes(post, in);
     std::string out;
     const rl_particle_trace& t = rl_particle_last_trace();
-    static const char* const PARTS[] = {"downsample", "half", "first", "distortion", "composite", "copy", "second",
-                                        "bright"};
+    static const char* const parts[] = {"downsample", "half", "first",  "distortion",
+                                        "composite",  "copy", "second", "bright"};
     for (int32_t i = 0; i < t.count; ++i) {
       const rl_particle_trace_step& s = t.steps[i];
       const uint64_t v = s.target;
-      const char* where = v == first.view.view               ? "F"
-                          : v == second.view.view            ? "S"
-                          : v == pr->half_colour.view.view   ? "H"
-                          : v == pr->half_depth.view.view    ? "Z"
-                          : v == glow.view.view              ? "G"
-                          : v == distortion.view.view        ? "X"
-                                                             : "?";
-      out += std::string(i ? " " : "") + PARTS[s.part] + "@" + where + (s.cleared ? "!" : "");
+      const char* where = v == first.view.view             ? "F"
+                          : v == second.view.view          ? "S"
+                          : v == pr->half_colour.view.view ? "H"
+                          : v == pr->half_depth.view.view  ? "Z"
+                          : v == glow.view.view            ? "G"
+                          : v == distortion.view.view      ? "X"
+                                                           : "?";
+      out += std::string(i ? " " : "") + parts[s.part] + "@" + where + (s.cleared ? "!" : "");
       if (s.lists[0] != '\0') out += std::string("[") + s.lists + "]";
     }
     return out;

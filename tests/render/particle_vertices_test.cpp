@@ -47,7 +47,7 @@ struct fixed_system {
   }
 };
 
-constexpr float AGE = 2.125f;           // rate 2 x 1, plus the age offset
+constexpr float AGE = 2.125f;            // rate 2 x 1, plus the age offset
 constexpr uint32_t COLOUR = 0xBFFF8040;  // alpha 191, red 255, green 128, blue 64
 
 // Expected vertex bytes: fields at offsets, every other byte zero.
@@ -57,9 +57,11 @@ struct field {
   float f;
   uint32_t u;
 };
-field F(uint32_t offset, float f) { return {offset, true, f, 0}; }
-field U(uint32_t offset, uint32_t u) { return {offset, false, 0.0f, u}; }
-std::vector<field> V3(uint32_t offset, float x, float y, float z) { return {F(offset, x), F(offset + 4, y), F(offset + 8, z)}; }
+field float_at(uint32_t offset, float f) { return {offset, true, f, 0}; }
+field word_at(uint32_t offset, uint32_t u) { return {offset, false, 0.0f, u}; }
+std::vector<field> point_at(uint32_t offset, float x, float y, float z) {
+  return {float_at(offset, x), float_at(offset + 4, y), float_at(offset + 8, z)};
+}
 
 std::vector<uint8_t> expected(uint32_t size, std::vector<std::vector<field>> groups) {
   std::vector<uint8_t> bytes(size, 0);
@@ -77,30 +79,42 @@ struct golden_case {
 };
 
 std::vector<golden_case> golden_cases() {
-  const std::vector<field> point = V3(0, 1, 2, 3);
+  const std::vector<field> point = point_at(0, 1, 2, 3);
   return {
       {"billboard", 0, true, 48,
-       expected(48, {point, {U(12, COLOUR), F(16, 1.5f), F(28, 4), F(32, 8), F(36, 9), F(40, 10), F(44, AGE)}})},
+       expected(48, {point,
+                     {word_at(12, COLOUR), float_at(16, 1.5f), float_at(28, 4), float_at(32, 8), float_at(36, 9),
+                      float_at(40, 10), float_at(44, AGE)}})},
       {"two-point", 6, true, 52,
-       expected(52, {point, V3(12, 11, 12, 13), {U(24, COLOUR), F(28, 1.5f), F(40, 8), F(44, 10), F(48, AGE)}})},
+       expected(52, {point,
+                     point_at(12, 11, 12, 13),
+                     {word_at(24, COLOUR), float_at(28, 1.5f), float_at(40, 8), float_at(44, 10), float_at(48, AGE)}})},
       {"directional", 8, true, 56,
-       expected(56, {point, V3(36, 5, 6, 7), {U(12, COLOUR), F(16, 1.5f), F(28, 8), F(32, 9), F(48, 10), F(52, AGE)}})},
+       expected(56, {point,
+                     point_at(36, 5, 6, 7),
+                     {word_at(12, COLOUR), float_at(16, 1.5f), float_at(28, 8), float_at(32, 9), float_at(48, 10),
+                      float_at(52, AGE)}})},
       {"live strip", 2, true, 68,
-       expected(68, {point, V3(36, 1, 2, 3), V3(48, 1, 2, 3),
-                     {U(12, COLOUR), F(16, 1.5f), F(20, 1.0f), F(24, 0.0f), F(28, 8), F(32, 0), F(60, 10),
-                      F(64, AGE)}})},
+       expected(68, {point,
+                     point_at(36, 1, 2, 3),
+                     point_at(48, 1, 2, 3),
+                     {word_at(12, COLOUR), float_at(16, 1.5f), float_at(20, 1.0f), float_at(24, 0.0f), float_at(28, 8),
+                      float_at(32, 0), float_at(60, 10), float_at(64, AGE)}})},
       // Three records walked from the last: record 2 with its neighbour record 1.
       {"pre-built strip", 2, false, 80,
-       expected(80, {{U(0, 300), U(4, 301), U(8, 302), U(12, 312), U(16, 200), U(20, 201), U(24, 202), U(28, 212),
-                      F(32, 1.0f), F(36, 0.0f), U(40, 307), U(44, 207), U(48, 308), U(52, 309), U(56, 310),
-                      U(60, 311), U(64, 208), U(68, 209), U(72, 210), U(76, 211)}})},
+       expected(80, {{word_at(0, 300),  word_at(4, 301),  word_at(8, 302),  word_at(12, 312),   word_at(16, 200),
+                      word_at(20, 201), word_at(24, 202), word_at(28, 212), float_at(32, 1.0f), float_at(36, 0.0f),
+                      word_at(40, 307), word_at(44, 207), word_at(48, 308), word_at(52, 309),   word_at(56, 310),
+                      word_at(60, 311), word_at(64, 208), word_at(68, 209), word_at(72, 210),   word_at(76, 211)}})},
       {"pre-built quad", 0, false, 64,
-       expected(64, {{U(0, 100), U(4, 101), U(8, 102), U(12, 104), U(16, 105), U(20, 106), U(24, 103), U(28, 107),
-                      U(32, 108), U(36, 109), U(40, 110), U(44, 111), U(48, 112)}})},
+       expected(64, {{word_at(0, 100), word_at(4, 101), word_at(8, 102), word_at(12, 104), word_at(16, 105),
+                      word_at(20, 106), word_at(24, 103), word_at(28, 107), word_at(32, 108), word_at(36, 109),
+                      word_at(40, 110), word_at(44, 111), word_at(48, 112)}})},
       // No tail points: all nine trail points are the particle's own, so the difference is 0.
       {"trail", 7, true, 56,
-       expected(56, {point, {U(24, COLOUR), F(28, 1.5f), F(32, 0.0f), F(36, 0.0f), F(40, 8), F(44, 8), F(48, 10),
-                             F(52, AGE)}})},
+       expected(56, {point,
+                     {word_at(24, COLOUR), float_at(28, 1.5f), float_at(32, 0.0f), float_at(36, 0.0f), float_at(40, 8),
+                      float_at(44, 8), float_at(48, 10), float_at(52, AGE)}})},
   };
 }
 
@@ -318,9 +332,9 @@ TEST(particle_vertices, builders_refuse_a_system_that_does_not_fit_and_write_not
     uint32_t size;
     int32_t vertex_room, index_room;
   };
-  for (refusal r : {refusal{"vertices", 0, 48, 35, 100}, refusal{"indices", 0, 48, 36, 53},
-                    refusal{"vertex size", 0, 44, 100, 100}, refusal{"trail indices", 7, 56, 60, 65},
-                    refusal{"strip vertices", 2, 68, 5, 6}}) {
+  for (refusal r :
+       {refusal{"vertices", 0, 48, 35, 100}, refusal{"indices", 0, 48, 36, 53}, refusal{"vertex size", 0, 44, 100, 100},
+        refusal{"trail indices", 7, 56, 60, 65}, refusal{"strip vertices", 2, 68, 5, 6}}) {
     std::vector<uint8_t> buffer(100 * 68, 0xEE);
     particle_build_cursor out{buffer.data(), 0, 0, r.vertex_room, r.index_room};
     EXPECT_FALSE(particle_build(&c.system, r.type, true, &out, r.size)) << r.what;

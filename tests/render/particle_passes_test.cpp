@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/cfile.h"
 #include "base/message.h"
@@ -173,6 +175,49 @@ TEST_F(particle_passes, the_half_size_targets_go_and_come_back_around_a_device_r
   EXPECT_NE(pr->half_depth_stencil.view, 0u);
   EXPECT_EQ(pr->half_colour.width, W / 2);
   EXPECT_EQ(pr->half_size[1], H / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel-size constant (register 56) written by the pass constants, as logged.
+std::vector<double> pixel_size_constant(render_test::renderer_fixture& f) {
+  f.gfx->clear_log();
+  rl_particle_set_pass_constants(nullptr, 640, 360);
+  for (const std::string& line : f.log(gfx_op::set_ps_float_constants)) {
+    std::istringstream words(line);
+    std::string op;
+    double first = 0, count = 0;
+    words >> op >> first >> count;
+    if (first != 56) continue;
+    std::vector<double> v(4);
+    for (double& x : v) words >> x;
+    return v;
+  }
+  return {};
+}
+
+struct particle_constants_d3d10 : render_test::renderer_fixture {};
+struct particle_constants_d3d9 : render_test::renderer_fixture {
+  gfx_null_config profile() override { return gfx_null_d3d9_profile(); }
+};
+
+TEST_F(particle_constants_d3d10, the_pixel_size_constant_has_no_half_pixel_offset) {
+  const std::vector<double> want = {0.0, 0.0, 640.0, 360.0};
+  EXPECT_EQ(pixel_size_constant(*this), want);
+  EXPECT_EQ(rl_word_blend_mode(rl_context_state_manager()->state_word), 17u) << "the pass's state word 0x71";
+  EXPECT_EQ(rl_word_depth_variant(rl_context_state_manager()->state_word), 1u);
+}
+
+TEST_F(particle_constants_d3d9, the_pixel_size_constant_follows_the_device_half_pixel_offset) {
+  // The GL back end samples pixel centres in both profiles, so its offset is 0 here too.
+  const double h = device->half_pixel_offset();
+  const std::vector<double> v = pixel_size_constant(*this);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_FLOAT_EQ(float(v[0]), float(h / 640.0));
+  EXPECT_FLOAT_EQ(float(v[1]), float(h / 360.0));
+  EXPECT_EQ(v[3], 360.0);
 }
 
 }  // namespace

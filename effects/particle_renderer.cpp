@@ -59,6 +59,16 @@ void rl_particle_renderer::release() {
   ::operator delete(this, std::align_val_t(16));
 }
 
+void rl_particle_renderer_apply_quality(rl_particle_renderer* r, uint32_t particle_quality) {
+  r->quality[2] = int32_t(particle_quality);
+  r->render_mode = particle_quality >= 1 ? PARTICLE_MODE_HALF_RES : PARTICLE_MODE_FULL_RES;
+}
+
+void rl_particle_renderer_resize(rl_particle_renderer* r, uint32_t width, uint32_t height) {
+  r->quarter_size[0] = width >> 2;
+  r->quarter_size[1] = height >> 2;
+}
+
 void rl_particle_renderer_clear_lists(rl_particle_renderer* r) {
   for (particle_draw_list& list : r->lists) list.count = 0;
 }

@@ -76,6 +76,11 @@ class rl_particle_renderer final : public rl_base_object, public rl_singleton_ph
   void* list_block_ = nullptr;
 };
 
+// The third quality value: 1 and above draw list A at half resolution (mode 0), 0 at full
+// resolution (mode 1).
+void rl_particle_renderer_apply_quality(rl_particle_renderer* renderer, uint32_t particle_quality);
+// The device's size: the quarter sizes become width / 4 and height / 4.
+void rl_particle_renderer_resize(rl_particle_renderer* renderer, uint32_t width, uint32_t height);
 // Empties every list (the frame's preparation fills them again).
 void rl_particle_renderer_clear_lists(rl_particle_renderer* renderer);
 // Appends a system to a list; false when the list is full.

@@ -510,11 +510,48 @@ void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
   g_distortion_written = in.distortion.enabled;
 }
 
+// The reset road's quality and size steps belong to the scene renderer too; the particle
+// renderer's part runs after its own, chained when the renderer starts.
+void (*g_scene_apply_quality)(const rl_quality_settings&) = nullptr;
+void (*g_scene_resize)(uint32_t, uint32_t) = nullptr;
+
+void apply_quality(const rl_quality_settings& applied) {
+  if (g_scene_apply_quality != nullptr) g_scene_apply_quality(applied);
+  if (rl_particle_renderer* pr = rl_particle_renderer::get())
+    rl_particle_renderer_apply_quality(pr, applied.particle_quality);
+}
+
+void resize(uint32_t width, uint32_t height) {
+  if (g_scene_resize != nullptr) g_scene_resize(width, height);
+  if (rl_particle_renderer* pr = rl_particle_renderer::instance()) rl_particle_renderer_resize(pr, width, height);
+}
+
+// Start-up: the particle renderer made when missing, with the requested quality and the device's
+// size.
+bool start_particle_renderer() {
+  rl_particle_renderer* pr = rl_particle_renderer::get();
+  if (pr == nullptr) return false;
+  rl_reset_hooks& reset = rl_reset_hooks_get();
+  if (reset.apply_quality != apply_quality) {
+    g_scene_apply_quality = reset.apply_quality;
+    reset.apply_quality = apply_quality;
+  }
+  if (reset.resize != resize) {
+    g_scene_resize = reset.resize;
+    reset.resize = resize;
+  }
+  if (rl_renderer* r = renderer()) {
+    rl_particle_renderer_apply_quality(pr, r->requested.particle_quality);
+    if (r->main_device != nullptr) rl_particle_renderer_resize(pr, r->main_device->width(), r->main_device->height());
+  }
+  return true;
+}
+
 [[maybe_unused]] const bool SCENE_HOOKS = [] {
   rl_scene_renderer_hooks& hooks = rl_scene_renderer_hooks_get();
   hooks.particles_prepare = particles_prepare;
   hooks.particles_glow = particles_glow;
-  rl_factory_step_get(RL_STEP_PARTICLE_RENDERER).start = [] { return rl_particle_renderer::get() != nullptr; };
+  rl_factory_step_get(RL_STEP_PARTICLE_RENDERER).start = start_particle_renderer;
   return true;
 }();
 

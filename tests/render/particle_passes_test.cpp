@@ -12,6 +12,7 @@
 
 #include "base/cfile.h"
 #include "base/message.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render_fixture.h"
@@ -218,6 +219,27 @@ TEST_F(particle_constants_d3d9, the_pixel_size_constant_follows_the_device_half_
   EXPECT_FLOAT_EQ(float(v[0]), float(h / 640.0));
   EXPECT_FLOAT_EQ(float(v[1]), float(h / 360.0));
   EXPECT_EQ(v[3], 360.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(particle_passes, the_third_quality_value_and_the_device_size_reach_the_particle_renderer) {
+  ASSERT_TRUE(rl_factory_step_get(RL_STEP_PARTICLE_RENDERER).start());
+  rl_reset_hooks& reset = rl_reset_hooks_get();
+  rl_quality_settings quality;
+  quality.particle_quality = 1;
+  reset.apply_quality(quality);
+  EXPECT_EQ(pr->render_mode, PARTICLE_MODE_HALF_RES);
+  EXPECT_EQ(pr->quality[2], 1);
+  quality.particle_quality = 0;
+  reset.apply_quality(quality);
+  EXPECT_EQ(pr->render_mode, PARTICLE_MODE_FULL_RES);
+  reset.resize(1280, 722);
+  EXPECT_EQ(pr->quarter_size[0], 320u);
+  EXPECT_EQ(pr->quarter_size[1], 180u);
+  ASSERT_TRUE(rl_factory_step_get(RL_STEP_PARTICLE_RENDERER).start()) << "a second start chains nothing twice";
 }
 
 }  // namespace

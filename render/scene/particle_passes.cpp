@@ -24,7 +24,7 @@ constexpr uint32_t PASS_WORD = 0x71;                      // blend 17 (premultip
 constexpr uint32_t PASS_WORD_MASK = 0x7FFFu | 0x780000u;  // bits 0-14 and 19-22
 constexpr uint32_t DISTORTION_CLEAR_MASK = 0x418F, DISTORTION_SET = 0x2050;
 constexpr uint32_t PASS_CONSTANT = 52;  // 52..55 inverse view-projection, 56 pixel size
-constexpr uint32_t REG_TINT = 1, REG_PIXEL_3 = 3, REG_VERTEX_12 = 12;
+constexpr uint32_t REG_PIXEL_3 = 3, REG_VERTEX_12 = 12;
 constexpr float BRIGHTPASS_CONSTANT[4] = {0.85f, 0.3f, 2.0f, 3.0f};
 constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
 constexpr uint32_t DISTORTION_NEUTRAL = 0xFF808000u;  // bytes blue 0, green 128, red 128, alpha 255
@@ -272,7 +272,8 @@ void rl_particle_brightpass(rl_compositor* post, const rl_texture_handle& source
   if (pr == nullptr || s == nullptr || device == nullptr || pr->brightpass_shader < 0) return;
   float saved_tint[4];
   std::memcpy(saved_tint, s->tint, sizeof(saved_tint));
-  device->set_ps_float_constants(REG_TINT, BRIGHTPASS_CONSTANT, 1);
+  // Pixel register 1 (base colour times tint) carries the threshold, knee and scale.
+  rl_state_set_tint(BRIGHTPASS_CONSTANT[0], BRIGHTPASS_CONSTANT[1], BRIGHTPASS_CONSTANT[2], BRIGHTPASS_CONSTANT[3]);
   rl_post_set_param(pr->brightpass_offsets, pr->offset_table, PARTICLE_BRIGHTPASS_OFFSETS);
   rl_compositor_select(post, pr->brightpass_shader, 0);
   rl_post_set_sampler(pr->base_sampler, source);

@@ -243,3 +243,19 @@ TEST_F(particle_passes, the_third_quality_value_and_the_device_size_reach_the_pa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(particle_passes, the_bright_pass_draws_with_its_threshold_in_pixel_register_1_and_restores_the_tint) {
+  rl_state_set_base_color(1, 1, 1, 1);
+  rl_state_set_tint(0.5f, 0.5f, 0.5f, 1.0f);
+  gfx->clear_log();
+  rl_particle_brightpass(post, second.texture, glow.view, W / 4, H / 4);
+  bool seen = false;
+  for (const std::string& line : log(gfx_op::set_ps_float_constants))
+    seen = seen || line.rfind("set_ps_float_constants 1 1 0.85", 0) == 0;
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(rl_context_state_manager()->tint[0], 0.5f);
+}
+
+}  // namespace

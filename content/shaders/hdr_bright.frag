@@ -17,4 +17,5 @@ vec3 bright(vec3 c) {
   return b / (vec3(1.0) + b / max(ps_c[43].x, 0.0001));
 }
 
-void main() { zvk_output(vec4(bright(texture(s0, v_uv).rgb), 1.0)); }
+// The particles' bright pass (none bound: black) joins the bloom.
+void main() { zvk_output(vec4(bright(texture(s0, v_uv).rgb) + texture(s3, v_uv).rgb, 1.0)); }

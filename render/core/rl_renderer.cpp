@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "base/window.h"
+#include "effects/particle_renderer.h"
 #include "render/core/mesh_recompile.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_frame_clock.h"
@@ -86,9 +87,12 @@ void rl_renderer::release() {
   delete this;
 }
 
-// MINIMAL: the particle renderer's scratch pools are not built; there is nothing to reset yet.
-// Last step: the finished rebuilds of the mesh recompile thread are installed or discarded.
-void rl_renderer::process_deferred_releases() { mesh_recompile_drain(); }
+// The particle renderer's per-frame vertex and index pools start empty; last, the finished
+// rebuilds of the mesh recompile thread are installed or discarded.
+void rl_renderer::process_deferred_releases() {
+  rl_particle_renderer_reset_frame_pools();
+  mesh_recompile_drain();
+}
 
 int32_t rl_renderer_live_count() { return g_live_renderers; }
 

@@ -42,6 +42,7 @@ constexpr rl_pool_class RL_POOL_CACHED_DYN_TEXTURE = {"rl_cached_dyn_texture", 0
 constexpr rl_pool_class RL_POOL_DESTROYABLE_MODEL_INSTANCE = {"rl_destroyable_model_instance", 0x7A6C541D, 1000, 2100};
 constexpr rl_pool_class RL_POOL_DESTROYABLE_SHARED_BASE = {"rl_destroyable_model_instance_shared_base", 0x207F2A39,
                                                            1000, 2200};
+constexpr rl_pool_class RL_POOL_RENDERABLE_PARTICLES = {"rl_renderable_particles", 0x53A86A0C, 2000, 1900};
 constexpr rl_pool_class RL_POOL_FAMILY[] = {
     RL_POOL_MESH_INSTANCE,
     RL_POOL_SKIN_INSTANCE,
@@ -59,6 +60,7 @@ constexpr rl_pool_class RL_POOL_FAMILY[] = {
     RL_POOL_CACHED_DYN_TEXTURE,
     RL_POOL_DESTROYABLE_MODEL_INSTANCE,
     RL_POOL_DESTROYABLE_SHARED_BASE,
+    RL_POOL_RENDERABLE_PARTICLES,
 };
 
 class rl_object_pool {

@@ -9,6 +9,7 @@
 #include "characters/player_view.h"
 #include "effects/effect_render_values.h"
 #include "effects/object_effect.h"
+#include "effects/particle_system.h"
 #include "multi/match_draw.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/camera.h"
@@ -24,6 +25,8 @@
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/light.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/particle_passes.h"
+#include "render/scene/particles_instance.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/scene.h"
@@ -242,6 +245,8 @@ bool render_world_init(const rl_display_settings& settings) {
   if (g_started) return true;
   g_started = true;
   rl_object_pools_apply_render_world_capacities();
+  particle_system_manager_limits() = PARTICLE_SYSTEM_LIMITS;
+  rl_particle_renderer_set_limits(PARTICLE_SYSTEM_LIMITS);
   rl_scene_renderer_set_visible_capacity(RENDER_WORLD_VISIBLE_CAPACITY);
   rl_render_commands_set_exhaustion_hook(render_commands_flush);
   if (!rl_factory_startup(settings)) return false;
@@ -261,8 +266,6 @@ void render_world_shutdown() {
   // Releases queued by objects given back after the last frame (a level released at shut-down)
   // run now: the pools are reset below without running destructors.
   if (rl_render_commands_queued() > 0) rl_run_render_commands();
-  // MINIMAL: the particle renderer is not built; it is released here, before the factory
-  // shut-down, once it exists.
   rl_shadow_system_release();
   rl_terrain_renderer_shutdown();
   if (g_scene != nullptr) {
@@ -277,8 +280,10 @@ void render_world_shutdown() {
   }
   rl_camera_release_render();
   rl_vis_query_shutdown();  // while the device that holds the query box lives
+  rl_particle_renderer_shutdown();
   if (rl_factory_started()) rl_factory_shutdown();
   rl_object_pools_reset();
+  rl_particles_instance_pool_reset();
   rl_scene_renderer_set_visible_capacity(RL_VISIBLE_LIST_DEFAULT);
 }
 

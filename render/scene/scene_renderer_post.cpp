@@ -10,6 +10,7 @@
 #include "render/resources/light.h"
 #include "render/resources/renderable_instance.h"
 #include "render/scene/hdr_settings.h"
+#include "render/scene/particle_passes.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
 
@@ -163,6 +164,7 @@ void composite(rl_scene_renderer* r, rl_scene_frame& frame, const rl_color_targe
   if (frame.sun_in_front) in.light_shaft_mask = texture_of(r, RL_TARGET_SUN_SHAFT_MASK);
   in.correction = correction_of(frame);
   in.scene_color = texture_of(r, RL_TARGET_SCENE_COLOUR);
+  if (rl_particle_passes_brightpass_written()) in.particle_brightpass = texture_of(r, RL_TARGET_QUARTER_GLOW);
   in.destination = &destination;
   rl_hdr_compositor_render(p->hdr, p->post, in, settings_of(frame));
   if (outlines_on(r))
@@ -182,11 +184,11 @@ void downsample(rl_scene_renderer* r, rl_scene_frame&) {
   rl_compositor_simple_blur(p->post, texture_of(r, RL_TARGET_POST_QUARTER_A), &quarter_b, p->blur_table.table());
 }
 
-// MINIMAL: the distortion particles are not built; nothing draws into the distortion target, so
-// it is cleared to no offset (alpha 0) before the stage reads it.
+// When the particle steps did not draw the distortion particles this frame, the distortion target
+// is cleared to no offset (alpha 0) before the stage reads it.
 void clear_distortion(rl_scene_renderer* r) {
   rl_device* device = nullptr;
-  if (!rl_context_get_device(&device)) return;
+  if (rl_particle_passes_distortion_written() || !rl_context_get_device(&device)) return;
   const rl_state_block& pending = device->data().pending;
   const rl_color_target saved_colour = pending.color_target;
   const rl_depth_target saved_depth = pending.depth_target;

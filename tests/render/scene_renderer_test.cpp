@@ -43,9 +43,10 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   gfx->clear_log();
   frame();
 
-  const std::vector<std::string> want = {"cull",         "lists",       "depth prepass", "shadows",
-                                         "opaque",       "sky",         "first extra",   "main list",
-                                         "second extra", "hdr prepare", "composite",     "overlay"};
+  // The particle passes run at every quality level but 3.
+  const std::vector<std::string> want = {"cull",        "lists",       "depth prepass", "shadows",      "opaque",
+                                         "sky",         "first extra", "main list",     "second extra", "glow",
+                                         "hdr prepare", "composite",   "overlay"};
   EXPECT_EQ(steps(), want);
   EXPECT_EQ(drawn, std::vector<int>{1});
 

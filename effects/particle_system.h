@@ -1,0 +1,108 @@
+#pragma once
+// MINIMAL: the particle systems, their emitters and the particle system manager are not built.
+// What exists is what the renderer's particle passes and vertex builders read of a system: its
+// live particles (or its pre-built 64-byte records), its clock, its frame and its template; the
+// three particle counts the render world hands the manager; and a seeded test emitter that fills
+// a system so that tests and the demo can show particles.
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/vector.h"
+
+// The three particle counts (particles, systems, emitters) the render world writes into the
+// particle system manager and into the particle renderer's pools.
+struct particle_system_limits {
+  int32_t particles = 3584;
+  int32_t systems = 900;
+  int32_t emitters = 1024;
+};
+constexpr particle_system_limits PARTICLE_SYSTEM_LIMITS{};
+// MINIMAL: the manager's copy of the counts (the manager is not built; only the render world
+// writes it).
+particle_system_limits& particle_system_manager_limits();
+
+struct particle_tail_point {
+  float value = 0.0f;  // tv0
+  vector3 position;
+  float red = 1.0f, green = 1.0f, blue = 1.0f;
+  float alpha = 1.0f;
+  float values[2] = {0.0f, 0.0f};  // tv1, tv2
+};
+
+struct particle_live {
+  vector3 position;
+  float pv0 = 0.0f;
+  vector3 vector;
+  float birth = 0.0f;
+  float age_offset = 0.0f;
+  float lifetime = 1.0f;
+  uint8_t break_flag = 0;  // bit 0: the strip breaks after this particle
+  float red = 1.0f, green = 1.0f, blue = 1.0f, alpha = 1.0f;
+  float size = 1.0f;
+  float pv1 = 0.0f, pv2 = 0.0f, pv3 = 0.0f;
+  vector3 second_point;
+  int32_t tail_count = 0;
+  const particle_tail_point* tails = nullptr;
+};
+
+// Template flags.
+constexpr uint32_t PARTICLE_TEMPLATE_LOCAL_SPACE = 0x2;    // bit 1
+constexpr uint32_t PARTICLE_TEMPLATE_REVERSE_ORDER = 0x4;  // bit 2
+
+// Render types with vertex builders (1, 3, 4 and 5 write nothing).
+constexpr int32_t PARTICLE_TYPE_BILLBOARD = 0, PARTICLE_TYPE_STRIP = 2, PARTICLE_TYPE_TWO_POINT = 6,
+                  PARTICLE_TYPE_TRAIL = 7, PARTICLE_TYPE_DIRECTIONAL = 8, PARTICLE_TYPE_COUNT = 9;
+
+struct particle_template {
+  uint32_t flags = 0;
+  int32_t trail = 0;  // tail count n (types 0 and 8), trail length in percent (type 7)
+  bool add_age_offset = false;
+  int32_t render_type = PARTICLE_TYPE_BILLBOARD;
+  // MINIMAL: the material is not built; 0 draws additively, 1 alpha-blended.
+  int32_t blend = 0;
+};
+
+// System flags the renderer reads.
+constexpr uint32_t PARTICLE_SYSTEM_NO_RENDER_RECORD = 0x8;  // the particles instance gives its record back
+
+struct particle_system_record {
+  uint32_t flags = 0;
+  uint8_t live = 1;  // 0: draw the pre-built records
+  const particle_live* particles = nullptr;
+  int32_t particle_count = 0;
+  const uint32_t (*prebuilt)[16] = nullptr;  // 64-byte records, words P0..P15
+  int32_t prebuilt_count = 0;
+  float time = 0.0f;
+  float age_rate = 1.0f;
+  matrix33 rotation;
+  vector3 translation;
+  const particle_template* templ = nullptr;
+};
+
+// ---- the test emitter ----
+constexpr int32_t PARTICLE_TEST_EMITTER_CAPACITY = 256;
+constexpr int32_t PARTICLE_TEST_TAIL_CAPACITY = 16;
+
+struct particle_test_emitter_params {
+  uint32_t seed = 1;
+  int32_t count = 16;
+  vector3 centre;
+  vector3 extent{1.0f, 1.0f, 1.0f};  // half extents of the box the particles are placed in
+  float size_min = 0.1f, size_max = 0.3f;
+  float colour[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+  int32_t tails = 0;  // tail points per particle (at most PARTICLE_TEST_TAIL_CAPACITY)
+  float time = 0.5f;
+};
+
+// A system of live particles placed by a seeded generator: same seed, same particles.
+struct particle_test_emitter {
+  particle_template templ;
+  particle_system_record system;
+  particle_live particles[PARTICLE_TEST_EMITTER_CAPACITY];
+  particle_tail_point tails[PARTICLE_TEST_EMITTER_CAPACITY][PARTICLE_TEST_TAIL_CAPACITY];
+};
+// Fills the emitter's system (count clamped to the capacity); the template is left to the caller
+// apart from its render type.
+void particle_test_emitter_fill(particle_test_emitter* emitter, const particle_test_emitter_params& params,
+                                int32_t render_type);

@@ -1,0 +1,562 @@
+#include "render/scene/particle_passes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/message.h"
+#include "render/core/camera.h"
+#include "render/core/draw.h"
+#include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
+#include "render/core/rl_renderer.h"
+#include "render/core/rl_shader_library.h"
+#include "render/core/rl_state_manager.h"
+#include "render/device/rl_device.h"
+#include "render/resources/render_target.h"
+#include "render/scene/particle_vertices.h"
+#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_post.h"
+
+namespace {
+
+// ---- fixed parameters ----
+constexpr uint32_t PASS_WORD = 0x71;                      // blend 17 (premultiplied), sampler set, depth test
+constexpr uint32_t PASS_WORD_MASK = 0x7FFFu | 0x780000u;  // bits 0-14 and 19-22
+constexpr uint32_t DISTORTION_CLEAR_MASK = 0x418F, DISTORTION_SET = 0x2050;
+constexpr uint32_t PASS_CONSTANT = 52;  // 52..55 inverse view-projection, 56 pixel size
+constexpr uint32_t REG_PIXEL_3 = 3, REG_VERTEX_12 = 12;
+constexpr float BRIGHTPASS_CONSTANT[4] = {0.85f, 0.3f, 2.0f, 3.0f};
+constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
+constexpr uint32_t DISTORTION_NEUTRAL = 0xFF808000u;  // bytes blue 0, green 128, red 128, alpha 255
+constexpr int32_t COMPOSITE_BLEND_KIND = 3;
+
+// Registers of the particle materials (vertex and pixel): camera right, up, position, switches.
+constexpr uint32_t REG_RIGHT = 20, REG_UP = 21, REG_CAMERA = 22, REG_SWITCHES = 23;
+
+// Vertex formats per render type (-1: none on this device).
+int32_t format_of(int32_t type, bool live) {
+  switch (type) {
+    case PARTICLE_TYPE_BILLBOARD: return live ? 6 : -1;
+    case PARTICLE_TYPE_TWO_POINT: return live ? 7 : -1;
+    case PARTICLE_TYPE_TRAIL: return live ? 8 : -1;
+    case PARTICLE_TYPE_STRIP: return live ? 9 : 23;
+    case PARTICLE_TYPE_DIRECTIONAL: return live ? 10 : -1;
+    default: return -1;
+  }
+}
+
+const char* material_of(int32_t type, bool live) {
+  switch (type) {
+    case PARTICLE_TYPE_BILLBOARD: return "rl_particle_billboard";
+    case PARTICLE_TYPE_TWO_POINT: return "rl_particle_two_point";
+    case PARTICLE_TYPE_TRAIL: return "rl_particle_trail";
+    case PARTICLE_TYPE_STRIP: return live ? "rl_particle_strip" : "rl_particle_strip_prebuilt";
+    case PARTICLE_TYPE_DIRECTIONAL: return "rl_particle_directional";
+    default: return nullptr;
+  }
+}
+
+// Staging of one system: the builder's vertices, then the same joined into one triangle strip.
+constexpr uint32_t BUILD_BYTES = 1u << 21;
+constexpr uint32_t STRIP_BYTES = BUILD_BYTES + BUILD_BYTES / 2 + 1024;
+alignas(16) uint8_t g_build[BUILD_BYTES];
+alignas(16) uint8_t g_strip[STRIP_BYTES];
+int32_t g_systems_drawn = 0;
+rl_particle_trace g_trace;
+bool g_soft_dots = true;
+
+void trace_step(rl_particle_part part, const rl_color_target& target, const char* lists, bool cleared) {
+  if (g_trace.count >= RL_PARTICLE_TRACE_CAPACITY) return;
+  rl_particle_trace_step& s = g_trace.steps[g_trace.count++];
+  s.part = part;
+  s.target = target.view;
+  std::strncpy(s.lists, lists, sizeof(s.lists) - 1);
+  s.cleared = cleared;
+}
+
+// Runs of `run` vertices joined into one strip by repeating the last vertex of a run and the
+// first of the next. Answers the strip's vertex count (0 when it does not fit).
+int32_t join_runs(const uint8_t* vertices, int32_t count, int32_t run, uint32_t size) {
+  const int32_t runs = (count + run - 1) / run;
+  const int64_t total = int64_t(count) + 2 * int64_t(runs - 1);
+  if (total * size > STRIP_BYTES) return 0;
+  uint8_t* out = g_strip;
+  for (int32_t r = 0; r < runs; ++r) {
+    const uint8_t* first = vertices + size_t(r) * run * size;
+    const int32_t n = std::min(run, count - r * run);
+    if (r > 0) {
+      std::memcpy(out, out - size, size);
+      std::memcpy(out + size, first, size);
+      out += 2 * size;
+    }
+    std::memcpy(out, first, size_t(n) * size);
+    out += size_t(n) * size;
+  }
+  return int32_t(total);
+}
+
+rl_renderer* renderer() { return rl_renderer::instance(); }
+
+struct saved_targets {
+  rl_color_target colour;
+  rl_depth_target depth;
+  rl_rect viewport;
+  explicit saved_targets(rl_device* device) {
+    const rl_state_block& p = device->data().pending;
+    colour = p.color_target;
+    depth = p.depth_target;
+    viewport = p.viewport;
+  }
+  void restore(rl_device* device) const {
+    rl_device_set_render_targets_cached(device, colour, depth);
+    rl_device_set_viewport(device, viewport);
+  }
+};
+
+void bind(rl_device* device, const rl_color_target& colour, const rl_depth_target& depth, uint32_t w, uint32_t h) {
+  rl_device_set_render_targets_cached(device, colour, depth);
+  rl_device_set_viewport(device, {0, 0, int32_t(w), int32_t(h)});
+  rl_device_commit_state(device);
+}
+
+void clear_colour(uint32_t colour) { rl_clear(&colour, renderer(), RL_CLEAR_COLOR, 1.0f, 0); }
+
+// Draws the systems of the lists named by the letters, in order.
+void draw_lists(rl_particle_renderer* pr, const char* letters, const rl_camera* camera, int32_t flag) {
+  for (const char* l = letters; *l != '\0'; ++l) {
+    const particle_draw_list& list = pr->lists[*l - 'A'];
+    for (int32_t i = 0; i < list.count; ++i) rl_particle_draw_system(list.items[i], camera, flag);
+  }
+}
+
+void set_samplers(rl_device* device, const rl_texture_handle textures[2]) {
+  rl_device_set_texture_cached(device, 1, textures[0]);
+  rl_device_set_texture_cached(device, 2, textures[1]);
+}
+
+// `rl_particle_draw_first` and `rl_particle_draw_second`.
+void draw_into(rl_particle_part part, const rl_particle_target_record& target, bool clear, const char* lists,
+               const rl_particle_pass_inputs& in, rl_particle_renderer* pr, rl_device* device) {
+  bind(device, target.view, target.depth, target.width, target.height);
+  if (clear) clear_colour(OPAQUE_BLACK);
+  rl_particle_set_pass_constants(in.camera, target.width, target.height);
+  set_samplers(device, in.textures);
+  draw_lists(pr, lists, in.camera, 0);
+  trace_step(part, target.view, lists, clear);
+}
+
+void draw_half_res(const rl_particle_pass_inputs& in, rl_particle_renderer* pr, rl_device* device, const char* lists) {
+  const uint32_t w = pr->half_size[0], h = pr->half_size[1];
+  bind(device, pr->half_colour.view, pr->half_depth_stencil, w, h);
+  clear_colour(OPAQUE_BLACK);
+  rl_particle_set_pass_constants(in.camera, w, h);
+  rl_device_set_texture_cached(device, 1, pr->half_depth.texture);
+  rl_device_set_texture_cached(device, 2, in.textures[1]);
+  draw_lists(pr, lists, in.camera, 0);
+  trace_step(RL_PARTICLE_DRAW_HALF_RES, pr->half_colour.view, lists, true);
+}
+
+void draw_distortion(const rl_particle_pass_inputs& in, rl_particle_renderer* pr, rl_device* device,
+                     rl_state_manager* state) {
+  const rl_particle_distortion_record& d = in.distortion;
+  float saved_tint[4];
+  std::memcpy(saved_tint, state->tint, sizeof(saved_tint));
+  if (in.camera != nullptr) rl_camera_set(const_cast<rl_camera*>(in.camera));
+  rl_state_word word = (state->state_word & ~DISTORTION_CLEAR_MASK) | DISTORTION_SET;
+  rl_draw_set_state(&word, true);
+  const int32_t off[2] = {0, 0};
+  device->set_vs_bool_constants(3, off, 1);
+  device->set_vs_bool_constants(5, off, 1);
+  device->set_ps_bool_constants(3, off, 1);
+  device->set_ps_bool_constants(5, off, 1);
+  rl_state_set_world(matrix43{});
+  rl_state_commit_transforms();
+  bind(device, d.target, d.depth, d.width, d.height);
+  clear_colour(DISTORTION_NEUTRAL);
+  rl_particle_set_pass_constants(in.camera, d.width, d.height);
+  set_samplers(device, d.textures);
+  draw_lists(pr, "E", in.camera, 1);
+  if (d.extra_draw != -1 && d.extra != nullptr) d.extra(d.extra_draw);
+  trace_step(RL_PARTICLE_DRAW_DISTORTION, d.target, "X", true);
+  rl_state_set_tint(saved_tint[0], saved_tint[1], saved_tint[2], saved_tint[3]);
+}
+
+}  // namespace
+
+// ---- modes ----
+
+rl_particle_mode_lists rl_particle_lists_of_mode(int32_t mode) {
+  switch (mode) {
+    case PARTICLE_MODE_HALF_RES: return {"A", "BC", "D"};
+    case PARTICLE_MODE_FULL_RES: return {"", "BCA", "D"};
+    case PARTICLE_MODE_SECOND_ONLY_BCD: return {"", "A", "BCD"};
+    default: return {"", "", "BCAD"};
+  }
+}
+
+const rl_particle_trace& rl_particle_last_trace() { return g_trace; }
+
+// ---- the parts ----
+
+void rl_particle_set_pass_constants(const rl_camera*, uint32_t width, uint32_t height) {
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  if (!rl_context_get(&device, &s)) return;
+  rl_state_word word = (s->state_word & ~PASS_WORD_MASK) | PASS_WORD;
+  rl_draw_set_state(&word, true);
+  matrix44 inverse;
+  if (!matrix44_inverse(inverse, s->view_projection)) matrix44_identity(inverse);
+  float rows[4][4];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) rows[r][c] = inverse.m[c][r];
+  device->set_vs_float_constants(PASS_CONSTANT, &rows[0][0], 4);
+  device->set_ps_float_constants(PASS_CONSTANT, &rows[0][0], 4);
+  const float w = float(std::max(width, 1u)), h = float(std::max(height, 1u));
+  const float half = device->half_pixel_offset();
+  const float size[4] = {half / w, half / h, w, h};
+  device->set_vs_float_constants(PASS_CONSTANT + 4, size, 1);
+  device->set_ps_float_constants(PASS_CONSTANT + 4, size, 1);
+}
+
+void rl_particle_downsample_depth(rl_compositor* post, const rl_texture_handle& depth, const rl_post_target* half_depth,
+                                  const rl_depth_target& depth_stencil, uint32_t width, uint32_t height) {
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  if (pr == nullptr || half_depth == nullptr || !rl_context_get(&device, &s) || pr->downsample_shader < 0) return;
+  const float w = float(std::max(width, 1u)), h = float(std::max(height, 1u));
+  const float offsets[4][4] = {{0, 0, 0, 0}, {0.5f / w, 0, 0, 0}, {0, 0.5f / h, 0, 0}, {0.5f / w, 0.5f / h, 0, 0}};
+  rl_post_set_param(pr->sampling_offsets, offsets, 4);
+  const rl_state_block& pending = device->data().pending;
+  rl_post_set_param4(pr->z_min_and_range, pending.depth_min, pending.depth_max - pending.depth_min, 0.0f, 0.0f);
+  rl_compositor_select(post, pr->downsample_shader, 0);
+  rl_post_set_sampler(pr->depth_sampler, depth);
+  const bool has_ds = depth_stencil.view != 0 || depth_stencil.texture != 0;
+  const rl_state_word word = (s->state_word & 0xFFFF8000u) | 0x20u | (has_ds ? 0xC0u : 0u);
+  rl_compositor_pass(post, half_depth->view, depth_stencil, half_depth->width, half_depth->height, word,
+                     RL_POST_CLEAR_DEFAULT | (has_ds ? 6u : 0u));
+  trace_step(RL_PARTICLE_DOWNSAMPLE_DEPTH, half_depth->view, "", has_ds);
+}
+
+void rl_particle_composite_half_res(rl_compositor* post, const rl_particle_target_record& first) {
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  if (pr == nullptr || pr->composite_shader < 0) return;
+  rl_state_set_tint(1.0f, 1.0f, 1.0f, 1.0f);
+  rl_compositor_select(post, pr->composite_shader, 0);
+  rl_post_set_sampler(pr->backbuffer_sampler, pr->half_colour.texture);
+  rl_compositor_draw(COMPOSITE_BLEND_KIND, first.view, post, first.width, first.height, {});
+  trace_step(RL_PARTICLE_COMPOSITE_HALF_RES, first.view, "", false);
+}
+
+void rl_particle_copy_first(rl_compositor* post, const rl_particle_target_record& first,
+                            const rl_particle_target_record& second) {
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  if (pr == nullptr || pr->composite_shader < 0) return;
+  rl_compositor_select(post, pr->composite_shader, 0);
+  const rl_texture_handle source =
+      first.source != nullptr ? rl_render_target_device_texture(first.source) : first.texture;
+  rl_post_set_sampler(pr->backbuffer_sampler, source);
+  rl_post_target into;
+  into.view = second.view;
+  into.width = second.width;
+  into.height = second.height;
+  rl_compositor_pass_into(post, &into);
+  trace_step(RL_PARTICLE_COPY_FIRST, second.view, "", false);
+}
+
+void rl_particle_brightpass(rl_compositor* post, const rl_texture_handle& source, const rl_color_target& target,
+                            uint32_t width, uint32_t height) {
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  rl_state_manager* s = rl_context_state_manager();
+  rl_device* device = rl_context_device();
+  if (pr == nullptr || s == nullptr || device == nullptr || pr->brightpass_shader < 0) return;
+  float saved_tint[4];
+  std::memcpy(saved_tint, s->tint, sizeof(saved_tint));
+  // Pixel register 1 (base colour times tint) carries the threshold, knee and scale.
+  rl_state_set_tint(BRIGHTPASS_CONSTANT[0], BRIGHTPASS_CONSTANT[1], BRIGHTPASS_CONSTANT[2], BRIGHTPASS_CONSTANT[3]);
+  rl_post_set_param(pr->brightpass_offsets, pr->offset_table, PARTICLE_BRIGHTPASS_OFFSETS);
+  rl_compositor_select(post, pr->brightpass_shader, 0);
+  rl_post_set_sampler(pr->base_sampler, source);
+  rl_post_target into;
+  into.view = target;
+  into.width = width;
+  into.height = height;
+  rl_compositor_pass_into(post, &into);
+  rl_state_set_tint(saved_tint[0], saved_tint[1], saved_tint[2], saved_tint[3]);
+  trace_step(RL_PARTICLE_BRIGHTPASS, target, "", false);
+}
+
+void rl_particle_render_passes(rl_compositor* post, const rl_particle_pass_inputs& in) {
+  g_trace = rl_particle_trace{};
+  rl_particle_renderer* pr = rl_particle_renderer::get();
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  if (pr == nullptr || post == nullptr || !rl_context_get(&device, &s)) return;
+  if (pr->downsample_shader < 0) rl_particle_renderer_find_shaders(pr);
+  const saved_targets saved(device);
+  const rl_state_word saved_word = s->state_word;
+  const bool saved_in_force = (s->flags & RL_STATE_IN_FORCE) != 0;
+  float saved_tint[4], saved_pixel_3[4];
+  std::memcpy(saved_tint, s->tint, sizeof(saved_tint));
+  std::memcpy(saved_pixel_3, s->fog_color, sizeof(saved_pixel_3));
+  // Vertex register 12 holds the vs parameters with x and y swapped.
+  const float saved_vertex_12[4] = {s->vs_params[1], s->vs_params[0], s->vs_params[2], s->vs_params[3]};
+  rl_camera* saved_camera = rl_camera_current();
+
+  const int32_t mode = std::clamp(pr->render_mode, 0, 3);
+  // Half resolution needs its targets; without them the mode draws at full resolution.
+  const bool half = mode == PARTICLE_MODE_HALF_RES && pr->half_colour.view.view != 0;
+  const rl_particle_mode_lists lists = rl_particle_lists_of_mode(half || mode != 0 ? mode : PARTICLE_MODE_FULL_RES);
+  if (in.camera != nullptr) rl_camera_set(in.camera);
+  rl_state_set_world(matrix43{});
+  rl_state_commit_transforms();
+
+  if (half) {
+    rl_particle_downsample_depth(post, in.depth_texture, &pr->half_depth, pr->half_depth_stencil, pr->half_size[0],
+                                 pr->half_size[1]);
+    draw_half_res(in, pr, device, lists.half);
+  }
+  if (mode != PARTICLE_MODE_SECOND_ONLY)
+    draw_into(RL_PARTICLE_DRAW_FIRST, in.first, false, lists.first, in, pr, device);
+  if (in.distortion.enabled) draw_distortion(in, pr, device, s);
+  if (half) rl_particle_composite_half_res(post, in.first);
+  if (mode != PARTICLE_MODE_SECOND_ONLY) rl_particle_copy_first(post, in.first, in.second);
+  draw_into(RL_PARTICLE_DRAW_SECOND, in.second, mode == PARTICLE_MODE_SECOND_ONLY, lists.second, in, pr, device);
+  if (in.brightpass.enabled)
+    rl_particle_brightpass(post, in.second.texture, in.brightpass.target, in.brightpass.width, in.brightpass.height);
+
+  rl_state_set_tint(saved_tint[0], saved_tint[1], saved_tint[2], saved_tint[3]);
+  device->set_ps_float_constants(REG_PIXEL_3, saved_pixel_3, 1);
+  device->set_vs_float_constants(REG_VERTEX_12, saved_vertex_12, 1);
+  rl_draw_set_state(&saved_word, saved_in_force);
+  saved.restore(device);
+  if (saved_camera != nullptr) rl_camera_set(saved_camera);
+}
+
+// ---- the per-system draw ----
+
+int32_t rl_particle_draw_system(const particle_system_record* system, const rl_camera* camera, int32_t draw_flag) {
+  if (system == nullptr || system->templ == nullptr) return 0;
+  const int32_t type = system->templ->render_type;
+  const bool live = system->live != 0;
+  const uint32_t size = particle_vertex_size(type, live);
+  if (size == 0) return 0;
+  particle_build_cursor cursor;
+  cursor.write = g_build;
+  cursor.vertex_capacity = int32_t(BUILD_BYTES / size);
+  cursor.index_capacity = INT32_MAX;
+  if (!particle_build(system, type, live, &cursor, size)) return -1;
+  if (cursor.vertex_count == 0) return 0;
+  ++g_systems_drawn;
+  // MINIMAL: pre-built records of the quad types have no vertex format on this device; they are
+  // built but not drawn.
+  const int32_t format = format_of(type, live);
+  const int32_t shader = rl_shader_find(material_of(type, live));
+  if (format < 0 || shader < 0) return 0;
+  const int32_t run = type == PARTICLE_TYPE_STRIP   ? cursor.vertex_count
+                      : type == PARTICLE_TYPE_TRAIL ? PARTICLE_TRAIL_VERTICES
+                                                    : 4;
+  const int32_t total = join_runs(g_build, cursor.vertex_count, run, size);
+  if (total < 3) return 0;
+  rl_constant_record constants[4] = {};
+  if (camera != nullptr) {
+    const matrix33& o = camera->transform.orientation;
+    const vector3& p = camera->transform.position;
+    constants[0] = {{o.right.x, o.right.y, o.right.z, 0.0f}, REG_RIGHT};
+    constants[1] = {{o.up.x, o.up.y, o.up.z, 0.0f}, REG_UP};
+    constants[2] = {{p.x, p.y, p.z, 1.0f}, REG_CAMERA};
+  } else {
+    constants[0] = {{1, 0, 0, 0}, REG_RIGHT};
+    constants[1] = {{0, 1, 0, 0}, REG_UP};
+    constants[2] = {{0, 0, 0, 1}, REG_CAMERA};
+  }
+  const float blend = system->templ->blend != 0 ? 1.0f : 0.0f;
+  constants[3] = {{blend, g_soft_dots ? 1.0f : 0.0f, draw_flag == 1 ? 1.0f : 0.0f, 0.0f}, REG_SWITCHES};
+  rl_draw_shader_user(shader, renderer(), 4, total - 2, uint32_t(format), size, g_strip, 0, nullptr, 4, constants);
+  return cursor.vertex_count;
+}
+
+int32_t rl_particle_systems_drawn() { return g_systems_drawn; }
+
+void rl_particle_set_soft_dots(bool soft) { g_soft_dots = soft; }
+
+// ---- shaders and targets ----
+
+bool rl_particle_renderer_find_shaders(rl_particle_renderer* pr) {
+  pr->downsample_shader = rl_shader_find("rl_particle_downsample_depth_pc");
+  pr->composite_shader = rl_shader_find("rl_particle_composite_low_res");
+  pr->brightpass_shader = rl_shader_find("rl_particle_brightpass");
+  pr->sampling_offsets = rl_post_find_param(pr->downsample_shader, "Sampling_offsets");
+  pr->z_min_and_range = rl_post_find_param(pr->downsample_shader, "Z_min_and_range");
+  pr->depth_sampler = rl_post_find_sampler(pr->downsample_shader, "depth_sampler");
+  pr->backbuffer_sampler = rl_post_find_sampler(pr->composite_shader, "backbuffer_sampler");
+  pr->base_sampler = rl_post_find_sampler(pr->brightpass_shader, "base_sampler");
+  pr->brightpass_offsets = rl_post_find_param(pr->brightpass_shader, "Sampling_offsets");
+  if (pr->downsample_shader < 0 || pr->composite_shader < 0 || pr->brightpass_shader < 0)
+    return msg_set("The particle pass shaders are missing from the shader library."), false;
+  return true;
+}
+
+bool rl_particle_targets_create(rl_particle_renderer* pr, uint32_t w, uint32_t h) {
+  rl_device* device = rl_context_device();
+  if (pr == nullptr || device == nullptr || w == 0 || h == 0) return false;
+  if (pr->half_colour.view.view != 0 && pr->half_size[0] == w && pr->half_size[1] == h) return true;
+  rl_particle_targets_release(pr);
+  pr->half_size[0] = w;
+  pr->half_size[1] = h;
+  pr->quarter_size[0] = std::max(w / 2, 1u);
+  pr->quarter_size[1] = std::max(h / 2, 1u);
+  pr->targets_wanted = true;
+  if (!rl_post_target_create(&pr->half_colour, w, h, 22) || !rl_post_target_create(&pr->half_depth, w, h, 27)) {
+    rl_particle_targets_release(pr);
+    return false;
+  }
+  pr->half_depth_stencil = device->create_depth_stencil_target(w, h, 0);
+  return true;
+}
+
+void rl_particle_targets_release(rl_particle_renderer* pr) {
+  rl_device* device = rl_context_device();
+  if (pr == nullptr || device == nullptr) return;
+  rl_post_target_release(&pr->half_colour);
+  rl_post_target_release(&pr->half_depth);
+  if (pr->half_depth_stencil.view != 0 || pr->half_depth_stencil.texture != 0)
+    rl_device_release_depth_stencil_view(device, pr->half_depth_stencil);
+  pr->half_depth_stencil = rl_depth_target{};
+}
+
+void rl_particle_renderer_shutdown() {
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  if (pr == nullptr) return;
+  rl_particle_targets_release(pr);
+  pr->release();
+}
+
+namespace {
+
+// The reset road: the targets go before the reset and come back after it at their size.
+[[maybe_unused]] const bool RESET_HOOKS = [] {
+  rl_reset_hooks& reset = rl_reset_hooks_get();
+  reset.release_particle_targets = [] { rl_particle_targets_release(rl_particle_renderer::instance()); };
+  reset.create_particle_targets = [] {
+    rl_particle_renderer* pr = rl_particle_renderer::instance();
+    if (pr == nullptr || !pr->targets_wanted) return;
+    const uint32_t w = pr->half_size[0], h = pr->half_size[1];
+    pr->half_size[0] = pr->half_size[1] = 0;
+    if (!rl_particle_targets_create(pr, w, h)) debug_printf("particle targets: %s\n", thread_scratch_text());
+  };
+  return true;
+}();
+
+}  // namespace
+
+// ---- the scene renderer's particle steps ----
+
+namespace {
+
+bool g_brightpass_written = false;
+bool g_distortion_written = false;
+
+rl_texture_handle texture_of(rl_scene_renderer* r, rl_scene_target target) {
+  return rl_render_target_device_texture(&r->targets[target]);
+}
+
+// Step 20: the particle renderer prepares its frame: made when missing, its shaders found, its
+// half-size targets at the scene renderer's half size.
+void particles_prepare(rl_scene_renderer* r, rl_scene_frame&) {
+  g_brightpass_written = g_distortion_written = false;
+  rl_particle_renderer* pr = rl_particle_renderer::get();
+  if (pr == nullptr) return;
+  if (pr->downsample_shader < 0) rl_particle_renderer_find_shaders(pr);
+  if (pr->render_mode == PARTICLE_MODE_HALF_RES && !rl_particle_targets_create(pr, r->half_size[0], r->half_size[1]))
+    debug_printf("particle targets: %s\n", thread_scratch_text());
+}
+
+// Step 21: the particle passes into the scene colour target (first) and the full colour target
+// (second), the bright pass into the quarter glow target, the distortion list into the
+// distortion target.
+void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
+  if (r->post == nullptr || r->post->post == nullptr) return;
+  rl_particle_pass_inputs in;
+  in.camera = frame.camera;
+  in.depth_texture = texture_of(r, RL_TARGET_LINEAR_DEPTH);
+  in.textures[0] = texture_of(r, RL_TARGET_LINEAR_DEPTH);
+  in.textures[1] = texture_of(r, RL_TARGET_SCREEN_SHADOW_MASK);
+  const bool multisampled = r->settings.multisample_level != 0 && r->depth_multisampled.view != 0;
+  in.first.view = r->targets[RL_TARGET_SCENE_COLOUR].colour_view;
+  in.first.depth = multisampled ? r->depth_multisampled : r->depth_full;
+  in.first.width = r->full_size[0];
+  in.first.height = r->full_size[1];
+  in.second.view = r->targets[RL_TARGET_FULL_COLOUR].colour_view;
+  in.second.depth = r->depth_full;  // the depth pre-pass's depth: the particles stay behind what stands
+  in.second.width = r->full_size[0];
+  in.second.height = r->full_size[1];
+  in.brightpass.target = r->targets[RL_TARGET_QUARTER_GLOW].colour_view;
+  in.brightpass.width = r->quarter_size[0];
+  in.brightpass.height = r->quarter_size[1];
+  in.brightpass.enabled = r->settings.switches[RL_SWITCH_OUTLINES] && in.brightpass.target.view != 0;
+  in.distortion.target = r->targets[RL_TARGET_DISTORTION].colour_view;
+  in.distortion.width = r->distortion_size[0];
+  in.distortion.height = r->distortion_size[1];
+  in.distortion.enabled = r->settings.switches[RL_SWITCH_DISTORTION] && in.distortion.target.view != 0;
+  in.distortion.textures[0] = in.textures[0];
+  in.distortion.textures[1] = texture_of(r, RL_TARGET_SCENE_COLOUR);
+  // The first target's texture is read after the particles are drawn into it (resolved then).
+  r->targets[RL_TARGET_SCENE_COLOUR].flags |= RL_TARGET_UNRESOLVED;
+  in.first.source = &r->targets[RL_TARGET_SCENE_COLOUR];
+  in.second.texture = texture_of(r, RL_TARGET_FULL_COLOUR);
+  rl_particle_render_passes(r->post->post, in);
+  r->targets[RL_TARGET_SCENE_COLOUR].flags |= RL_TARGET_UNRESOLVED;
+  g_brightpass_written = in.brightpass.enabled;
+  g_distortion_written = in.distortion.enabled;
+}
+
+// The reset road's quality and size steps belong to the scene renderer too; the particle
+// renderer's part runs after its own, chained when the renderer starts.
+void (*g_scene_apply_quality)(const rl_quality_settings&) = nullptr;
+void (*g_scene_resize)(uint32_t, uint32_t) = nullptr;
+
+void apply_quality(const rl_quality_settings& applied) {
+  if (g_scene_apply_quality != nullptr) g_scene_apply_quality(applied);
+  if (rl_particle_renderer* pr = rl_particle_renderer::get())
+    rl_particle_renderer_apply_quality(pr, applied.particle_quality);
+}
+
+void resize(uint32_t width, uint32_t height) {
+  if (g_scene_resize != nullptr) g_scene_resize(width, height);
+  if (rl_particle_renderer* pr = rl_particle_renderer::instance()) rl_particle_renderer_resize(pr, width, height);
+}
+
+// Start-up: the particle renderer made when missing, with the requested quality and the device's
+// size.
+bool start_particle_renderer() {
+  rl_particle_renderer* pr = rl_particle_renderer::get();
+  if (pr == nullptr) return false;
+  rl_reset_hooks& reset = rl_reset_hooks_get();
+  if (reset.apply_quality != apply_quality) {
+    g_scene_apply_quality = reset.apply_quality;
+    reset.apply_quality = apply_quality;
+  }
+  if (reset.resize != resize) {
+    g_scene_resize = reset.resize;
+    reset.resize = resize;
+  }
+  if (rl_renderer* r = renderer()) {
+    rl_particle_renderer_apply_quality(pr, r->requested.particle_quality);
+    if (r->main_device != nullptr) rl_particle_renderer_resize(pr, r->main_device->width(), r->main_device->height());
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool SCENE_HOOKS = [] {
+  rl_scene_renderer_hooks& hooks = rl_scene_renderer_hooks_get();
+  hooks.particles_prepare = particles_prepare;
+  hooks.particles_glow = particles_glow;
+  rl_factory_step_get(RL_STEP_PARTICLE_RENDERER).start = start_particle_renderer;
+  return true;
+}();
+
+}  // namespace
+
+bool rl_particle_passes_brightpass_written() { return g_brightpass_written; }
+bool rl_particle_passes_distortion_written() { return g_distortion_written; }

@@ -7,7 +7,12 @@
 //    (explosions and direct hits spread over the house, the tower and the wall; handlers and
 //    fracture included), against the anchor demo_destruction_pass_anchor_empty_handlers: the same
 //    1,024 requests queued and walked by the same pass with handlers that do nothing.
+// The session runs once, in a fresh copy of this program. Measured on a busy 8-core machine: a
+// world frame 0.05-0.09 ms on average (0.3-0.5 % of the frame), 0.09-0.45 ms at the 99th
+// percentile; the pass of 1,024 requests 1.3-2.3 ms (0.27-0.46 of the 5 ms goal), 120-270x the
+// walk with empty handlers (nearly all of it the handlers' piece damage and the fracture passes).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,19 +120,18 @@ void frame_end(float) {
   if (!g_session.passes_ok && frame_timer_get().frame_count + 1 >= FRAMES) measure_passes();
 }
 
-// One game session: the demo level, the charge, 600 frames and the passes after the last.
-const session& run_session() {
-  if (g_session.ran) return g_session;
-  g_session.ran = true;
+// One game session in this process: the demo level, the charge, 600 frames and the passes after
+// the last.
+void run_here() {
   char home[] = "/tmp/zvk_bench_XXXXXX";
-  if (!mkdtemp(home)) return g_session;
+  if (!mkdtemp(home)) return;
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
   if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
       !render_wiring_register() || !destruction_wiring_register() ||
       !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
       !world_pass_add(WORLD_PASS_CHECKPOINT, "bench frame end", frame_end))
-    return g_session;
+    return;
   std::string program = "zvk", option = "-script", script = "demo_explosion.txt";
   char* argv[] = {program.data(), option.data(), script.data()};
   app_options options;
@@ -137,6 +141,80 @@ const session& run_session() {
   g_session.ok = app_run(3, argv, options, &summary) == 0;
   std::string cleanup = std::string("rm -rf ") + home;
   if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
+}
+
+constexpr const char* SESSION_FD = "ZVK_BENCH_DEMO_SESSION_FD";
+
+bool write_all(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+bool read_all(int fd, void* data, size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The session runs in a fresh copy of this program (the game starts once per process, and the
+// other benchmarks leave their own state behind); its findings come back through a pipe.
+const session& run_session() {
+  if (g_session.ran) return g_session;
+  g_session.ran = true;
+  if (const char* fd_text = getenv(SESSION_FD)) {
+    const int fd = atoi(fd_text);
+    run_here();
+    const uint64_t frames = g_session.frame_ms.size();
+    const bool sent = write_all(fd, &g_session.ok, sizeof g_session.ok) &&
+                      write_all(fd, &g_session.passes_ok, sizeof g_session.passes_ok) &&
+                      write_all(fd, &g_session.pass_ms, sizeof g_session.pass_ms) &&
+                      write_all(fd, &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
+                      write_all(fd, &g_session.pass_requests, sizeof g_session.pass_requests) &&
+                      write_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
+                      write_all(fd, &frames, sizeof frames) &&
+                      write_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
+    fflush(nullptr);
+    _exit(sent ? 0 : 1);
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return g_session;
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
+    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=BM_demo_world_frame/", static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  close(fds[1]);
+  uint64_t frames = 0;
+  bool ok = child > 0 && read_all(fds[0], &g_session.ok, sizeof g_session.ok) &&
+            read_all(fds[0], &g_session.passes_ok, sizeof g_session.passes_ok) &&
+            read_all(fds[0], &g_session.pass_ms, sizeof g_session.pass_ms) &&
+            read_all(fds[0], &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
+            read_all(fds[0], &g_session.pass_requests, sizeof g_session.pass_requests) &&
+            read_all(fds[0], &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
+            read_all(fds[0], &frames, sizeof frames) && frames <= 100000;
+  if (ok) {
+    g_session.frame_ms.resize(frames);
+    ok = read_all(fds[0], g_session.frame_ms.data(), frames * sizeof(double));
+  }
+  close(fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  if (!ok) {
+    g_session = session{};
+    g_session.ran = true;
+  }
   return g_session;
 }
 

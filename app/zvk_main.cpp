@@ -8,6 +8,7 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
@@ -27,6 +28,14 @@ void exit_line_level() {
       "%u piece movers, %u pieces removed\n",
       level.level_name, level.objects_at_release, d.requests_handled, d.pieces_broken_off, d.parts_created,
       d.piece_movers, d.pieces_removed);
+  // Where every piece of each broken building went.
+  int count = 0;
+  const building_census* census = destruction_census_kept(&count);
+  for (int i = 0; i < count; ++i) {
+    const building_census& c = census[i];
+    printf("zvk: building %s: %u pieces = %u intact + %u in %u parts + %u on piece movers + %u removed; %u unaccounted\n",
+           c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
+  }
 }
 
 }  // namespace

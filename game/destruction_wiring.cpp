@@ -6,6 +6,7 @@
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
 #include "destruction/debris_budget.h"
+#include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
@@ -21,6 +22,7 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
+#include "world/level_start.h"
 
 namespace {
 
@@ -151,6 +153,7 @@ bool destruction_step() {
   level_world flow = level_world_get();
   flow.material_effect_clear = effects_clear;
   level_world_install(flow);
+  level_release_observer_set(destruction_census_keep);
   return destruction_manager_install() && machine_world_install() && destruction_debris_pass_register() &&
          world_pass_add(WORLD_PASS_DESTRUCTION, "movers", movers_pass) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", effects_after_step) &&

@@ -40,6 +40,7 @@
 namespace {
 
 level_info g_level;
+level_release_observer g_release_observer = nullptr;
 // A saved game read by name, or the active slot's body, while the start reads it.
 std::vector<uint8_t> g_save_body;
 constexpr int PERSISTENT_INDEX = 15;
@@ -399,9 +400,12 @@ void world_release() {
   g_level.streamer_ready = false;
 }
 
+void level_release_observer_set(level_release_observer observer) { g_release_observer = observer; }
+
 void level_shutdown() {
   if (!zone_streamer_main()) return;
   g_level.objects_at_release = world_main().object_count;
+  if (g_release_observer) g_release_observer(&world_main());
   world_release();
   const world& w = world_main();
   std::printf("zvk: level %s released: %d zones, %d objects, %d zone files left\n", g_level.level_name,

@@ -28,6 +28,10 @@ struct level_info {
   int32_t objects_at_release = -1;  // live objects just before the last release
 };
 level_info& level_state();
+// Called by the level shut-down just before the world is released, its objects still in place
+// (the executable takes its destruction census there). Null for none.
+using level_release_observer = void (*)(world* w);
+void level_release_observer_set(level_release_observer observer);
 
 // Parses the last-level file's text: line 1 the level name, line 2 "single" (any case) for a start
 // without scripts. False with a reason for an empty or unsafe name.

@@ -233,7 +233,9 @@ bool zone_load_objects_if_ready(world_zone* zone, world* w) {
     return false;
   }
   zone->zone_object = zone_object_of(w, zone);
-  if (zone->zone_object) obj_zone_activate(zone->zone_object);
+  // A zone object whose terrain is not loaded leaves its zone without ground collision.
+  if (zone->zone_object && !obj_zone_activate(zone->zone_object))
+    debug_printf("*** Warning: zone \"%s\": %s ***\n", zone->name, thread_scratch_text());
   if (!zone->zone_object) debug_printf("*** Warning: zone \"%s\" has no zone object ***\n", zone->name);
   zone->state = ZONE_STATE_OBJECTS_CREATED;
   return true;

@@ -73,7 +73,7 @@ def zone_files():
         cx, cz = x0 + CELL / 2, z0 + CELL / 2
         objects = ["  <object><class>obj_zone</class><handle>%s01</handle>\n"
                    "    <prop><key>just_pos</key><vector>%g 0 %g</vector></prop>\n"
-                   "    <prop><key>terrain_file_name</key><text>%s</text></prop></object>\n" % (prefix, cx, cz, zone)]
+                   "    <prop><key>terrain_file_name</key><text>%s.cterrain_pc</text></prop></object>\n" % (prefix, cx, cz, zone)]
         if (column, row) == (8, 8):
             sx, sz = 30.0, -30.0
             objects.append("  <object><class>player_start</class><handle>%s02</handle>\n"

@@ -27,6 +27,23 @@ level_line parse_level_line(const std::string& out) {
   return l;
 }
 
+struct census_line {
+  int fields = 0;
+  unsigned pieces = 0, intact = 0, in_parts = 0, parts = 0, on_movers = 0, removed = 0, unaccounted = 0;
+};
+
+// "zvk: building NAME: ..." of the exit lines: where each piece of the broken building went.
+census_line parse_census_line(const std::string& out, const char* building) {
+  census_line c;
+  const std::string head = std::string("zvk: building ") + building + ": ";
+  const size_t at = out.find(head);
+  if (at == std::string::npos) return c;
+  c.fields = std::sscanf(out.c_str() + at + head.size(),
+                         "%u pieces = %u intact + %u in %u parts + %u on piece movers + %u removed; %u unaccounted",
+                         &c.pieces, &c.intact, &c.in_parts, &c.parts, &c.on_movers, &c.removed, &c.unaccounted);
+  return c;
+}
+
 program_result run_demo(const scratch_dir& home, bool with_script) {
   std::vector<std::string> args = {"timeout", "300", game_program()};
   if (with_script) args.insert(args.end(), {"-script", "demo_explosion.txt"});
@@ -42,22 +59,37 @@ TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   const level_line l = parse_level_line(r.out);
   EXPECT_EQ(l.objects, 8) << r.out;
   EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
+  EXPECT_EQ(r.out.find("zvk: building "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("released: 0 zones, 0 objects, 0 zone files left"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }
 
-TEST(demo_run, the_script_breaks_the_tower_into_a_new_part) {
+// The charge destroys the pieces next to it (they go as dust), shakes loose pieces that keep their
+// hit points (they fall as general movers) and drops the levels above as one new part; every one
+// of the tower's 42 pieces is still on it, on the part, on a piece mover or removed.
+TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   scratch_dir home;
   const program_result r = run_demo(home, true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Explosion queued at 95.00 12.00 -85.00 on \"demo_tower\""), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
-  EXPECT_EQ(l.handled, 1u) << r.out;
+  EXPECT_GE(l.handled, 1u) << r.out;  // the charge, then the collision damage of what fell
   EXPECT_GT(l.broken, 0u) << r.out;
   EXPECT_GT(l.parts, 0u) << r.out;
+  EXPECT_GT(l.movers, 0u) << r.out;
   EXPECT_GT(l.removed, 0u) << r.out;
-  // Every new part is one more live object at the end.
+  // Every new part and piece mover is one more live object at the end.
   EXPECT_EQ(l.objects, 8 + static_cast<int>(l.parts + l.movers)) << r.out;
+  const census_line c = parse_census_line(r.out, "tower");
+  ASSERT_EQ(c.fields, 7) << r.out;
+  EXPECT_EQ(c.pieces, 42u);
+  EXPECT_EQ(c.unaccounted, 0u) << r.out;
+  EXPECT_EQ(c.intact + c.in_parts + c.on_movers + c.removed, c.pieces) << r.out;
+  EXPECT_GT(c.intact, 0u) << r.out;
+  // The census agrees with what the fracture passes reported: the pieces that left the tower.
+  EXPECT_EQ(c.parts, l.parts) << r.out;
+  EXPECT_EQ(c.on_movers, l.movers) << r.out;
+  EXPECT_EQ(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }
 

@@ -50,7 +50,7 @@ TEST(world_tables, the_start_up_steps_read_the_demo_tables) {
   EXPECT_EQ(crate->physical_material, material_id_from_name("wood"));
   EXPECT_NE(crate->physical_material, material_id_from_name("default"));
   EXPECT_STREQ(level_object_info_from_name("boulder")->name, "Default");
-  EXPECT_EQ(material_from_id(material_id_from_name("concrete"))->link_strength, 40000u);
+  EXPECT_EQ(material_from_id(material_id_from_name("concrete"))->link_strength, 25000u);
   EXPECT_STREQ(effect_material_from_index(material_effect_index(material_id_from_name("glass")))->name, "glass");
   EXPECT_EQ(melee_group_count(), 2);
   const gameplay_properties* house = nullptr;

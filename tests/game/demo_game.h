@@ -1,0 +1,136 @@
+#pragma once
+// The whole game run inside the test binary on the demo territory, headless and on a driven clock:
+// the start-up the executable registers, the level from the last-level file, an optional console
+// script after the level start, a fixed number of frames, and shut-down. Each run takes a forked
+// copy of the test process, so it starts from the program's first state as the executable does; a
+// world pass of the test's own sees every frame, and what the run found comes back through a pipe.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/entry.h"
+#include "app/gameplay.h"
+#include "app/startup_steps.h"
+#include "destruction/destruction_census.h"
+#include "destruction/destruction_counts.h"
+#include "game/destruction_wiring.h"
+#include "game/render_wiring.h"
+#include "physics/physics_world.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "world/world_startup.h"
+
+constexpr int DEMO_PLACES = 128;
+constexpr int DEMO_NOTES = 32;
+
+// A mover at the end of a frame.
+struct mover_place {
+  uint32_t handle;
+  char kind;  // 'b' building, 'g' general mover, '?' other
+  float x, y, z;
+  bool operator==(const mover_place&) const = default;
+};
+
+// What one run found (plain data: it crosses the pipe from the forked run).
+struct demo_result {
+  int exit_code = -1;
+  uint32_t frames = 0;
+  destruction_counts counts;
+  building_census census[CENSUS_CAPACITY];
+  int census_count = 0;
+  mover_place places[DEMO_PLACES];
+  int place_count = 0;
+  int32_t notes[DEMO_NOTES] = {};  // the observer pass's own findings
+};
+
+// The running game's result record: observer passes write places and notes into it.
+inline demo_result g_demo;
+
+inline const building_census* demo_census(const demo_result& r, const char* name) {
+  for (int i = 0; i < r.census_count; ++i)
+    if (std::strcmp(r.census[i].name, name) == 0) return &r.census[i];
+  return nullptr;
+}
+
+class demo_game : public ::testing::Test {
+ protected:
+  // Runs the game for `frames` frames with the script (none when null); `pass` runs every frame
+  // after the destruction passes that follow the physics step.
+  demo_result run(const char* script, uint32_t frames, world_pass_fn pass = nullptr) {
+    demo_result out;
+    int fds[2];
+    if (pipe(fds) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return out;
+    }
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+      ADD_FAILURE() << "no fork";
+      return out;
+    }
+    if (child == 0) {
+      close(fds[0]);
+      run_here(script, frames, pass);
+      const char* at = reinterpret_cast<const char*>(&g_demo);
+      size_t left = sizeof g_demo;
+      while (left > 0) {
+        const ssize_t n = write(fds[1], at, left);
+        if (n <= 0) _exit(3);
+        at += n;
+        left -= static_cast<size_t>(n);
+      }
+      fflush(nullptr);
+      _exit(0);
+    }
+    close(fds[1]);
+    char* at = reinterpret_cast<char*>(&out);
+    size_t got = 0;
+    while (got < sizeof out) {
+      const ssize_t n = read(fds[0], at + got, sizeof out - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
+    if (got != sizeof out) {
+      ADD_FAILURE() << "the run sent " << got << " of " << sizeof out << " bytes";
+      out = demo_result{};
+    }
+    return out;
+  }
+
+ private:
+  // The forked copy: the executable's registrations, the run, and its findings into g_demo.
+  void run_here(const char* script, uint32_t frames, world_pass_fn pass) {
+    g_demo = demo_result{};
+    setenv("ZVK_HOME", home_.path.c_str(), 1);
+    shell_test::reset_shell();
+    destruction_counts_reset();
+    destruction_census_clear();
+    if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
+        !render_wiring_register() || !destruction_wiring_register())
+      return;
+    if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
+    std::string program = "zvk", option = "-script", name = script ? script : "";
+    char* argv[] = {program.data(), option.data(), name.data()};
+    app_options options;
+    options.quit_after_frames = frames;
+    options.headless = true;
+    app_run_summary summary;
+    g_demo.exit_code = app_run(script ? 3 : 1, argv, options, &summary);
+    g_demo.frames = summary.frames;
+    g_demo.counts = destruction_counts_get();
+    const building_census* census = destruction_census_kept(&g_demo.census_count);
+    for (int i = 0; i < g_demo.census_count; ++i) g_demo.census[i] = census[i];
+  }
+
+  scratch_dir home_;
+};

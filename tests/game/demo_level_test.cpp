@@ -1,0 +1,199 @@
+// The demo level run in this process on a driven clock: the scripted charge on the tower gives the
+// same breakage, counts and mover positions on every run, every piece of the tower is accounted
+// for, and the broken tower streams out and back in with its breakage.
+#include <cstring>
+
+#include "destruction/general_mover.h"
+#include "camera/camera_position.h"
+#include "characters/player_services.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/zvk_mover.h"
+#include "tests/game/demo_game.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 600;
+
+// Notes of the census check below.
+constexpr int NOTE_CENSUS_PIECES = 0, NOTE_CENSUS_SUM = 1, NOTE_CENSUS_UNACCOUNTED = 2, NOTE_UNCONFIRMED = 3;
+constexpr uint32_t CHECK_FRAME = 500;
+
+// Once the tower has settled: its census adds up, and a piece mover that no longer names the
+// piece it is said to carry is caught (the mover is put back at once).
+void check_census() {
+  world* w = &world_main();
+  building_census c[CENSUS_CAPACITY];
+  const int n = destruction_census_take(w, c, CENSUS_CAPACITY);
+  if (n != 1) return;
+  g_demo.notes[NOTE_CENSUS_PIECES] = static_cast<int32_t>(c[0].pieces);
+  g_demo.notes[NOTE_CENSUS_SUM] = static_cast<int32_t>(c[0].intact + c[0].in_parts + c[0].on_movers + c[0].removed);
+  g_demo.notes[NOTE_CENSUS_UNACCOUNTED] = static_cast<int32_t>(c[0].unaccounted);
+  const world_object_list& list = w->type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w->objects[list.items[i]];
+    if (!o || std::strcmp(o->get_class_name(), "general_mover") != 0) continue;
+    auto* g = static_cast<general_mover*>(o);
+    const int32_t piece = g->piece;
+    g->piece = piece + 1;
+    destruction_census_take(w, c, CENSUS_CAPACITY);
+    g->piece = piece;
+    g_demo.notes[NOTE_UNCONFIRMED] = static_cast<int32_t>(c[0].unaccounted);
+    return;
+  }
+}
+
+// Where every mover is at the end of the frame (the last frame's stay).
+void record_movers(float) {
+  static uint32_t frame = 0;
+  if (++frame == CHECK_FRAME) check_census();
+  g_demo.place_count = 0;
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count && g_demo.place_count < DEMO_PLACES; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed()) continue;
+    const char* name = o->get_class_name();
+    const char kind = std::strcmp(name, "zvk_mover") == 0 ? 'b' : std::strcmp(name, "general_mover") == 0 ? 'g' : '?';
+    g_demo.places[g_demo.place_count++] = {o->handle, kind, o->position.x, o->position.y, o->position.z};
+  }
+}
+
+class demo_level : public demo_game {};
+
+TEST_F(demo_level, two_runs_of_the_charge_break_the_tower_identically) {
+  const demo_result first = run("demo_explosion.txt", FRAMES, record_movers);
+  const demo_result second = run("demo_explosion.txt", FRAMES, record_movers);
+  ASSERT_EQ(first.exit_code, 0);
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_EQ(first.frames, FRAMES);
+
+  const destruction_counts& a = first.counts;
+  const destruction_counts& b = second.counts;
+  EXPECT_GE(a.requests_handled, 1u);  // the charge, then the collision damage of what fell
+  EXPECT_GT(a.pieces_broken_off, 0u);
+  EXPECT_GT(a.parts_created, 0u);
+  EXPECT_GT(a.piece_movers, 0u);
+  EXPECT_EQ(a.requests_handled, b.requests_handled);
+  EXPECT_EQ(a.pieces_broken_off, b.pieces_broken_off);
+  EXPECT_EQ(a.parts_created, b.parts_created);
+  EXPECT_EQ(a.piece_movers, b.piece_movers);
+  EXPECT_EQ(a.pieces_removed, b.pieces_removed);
+
+  // The new part and the piece movers lie where they lay in the first run, to the bit.
+  ASSERT_GT(first.place_count, 3);
+  ASSERT_EQ(first.place_count, second.place_count);
+  for (int i = 0; i < first.place_count; ++i) {
+    const mover_place& p = first.places[i];
+    const mover_place& q = second.places[i];
+    EXPECT_TRUE(p == q) << "mover " << i << " (" << p.kind << "): " << p.x << " " << p.y << " " << p.z << " against "
+                        << q.x << " " << q.y << " " << q.z;
+  }
+
+  EXPECT_EQ(first.notes[NOTE_CENSUS_PIECES], 42);
+  EXPECT_EQ(first.notes[NOTE_CENSUS_SUM], 42);
+  EXPECT_EQ(first.notes[NOTE_CENSUS_UNACCOUNTED], 0);
+  EXPECT_EQ(first.notes[NOTE_UNCONFIRMED], 2);  // the piece's claim and the carrier count
+
+  const building_census* tower = demo_census(first, "tower");
+  const building_census* again = demo_census(second, "tower");
+  ASSERT_NE(tower, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(tower->intact, again->intact);
+  EXPECT_EQ(tower->in_parts, again->in_parts);
+  EXPECT_EQ(tower->on_movers, again->on_movers);
+  EXPECT_EQ(tower->removed, again->removed);
+  EXPECT_EQ(tower->unaccounted, 0u);
+  EXPECT_EQ(tower->intact + tower->in_parts + tower->on_movers + tower->removed, tower->pieces);
+}
+
+// ---- streaming: the tower streams out and comes back broken ----
+
+constexpr uint32_t AWAY_FRAME = 300, BACK_FRAME = 450, LOOK_FRAME = 590;
+constexpr int NOTE_BEFORE_OWNED = 4, NOTE_BEFORE_LOW = 5, NOTE_BEFORE_HIGH = 6, NOTE_AFTER_OWNED = 7, NOTE_AFTER_LOW = 8,
+              NOTE_AFTER_HIGH = 9, NOTE_AWAY_ZONES_LOADED = 10, NOTE_AWAY_SHAPE_FRAMES = 11, NOTE_AFTER_DAMAGED = 12,
+              NOTE_AFTER_CENSUS_INTACT = 13, NOTE_AFTER_UNACCOUNTED = 14;
+// 415 m north of the tower: beyond the objects' streaming radius (340 m) from the tower, inside the
+// zones' radius (510 m) from the tower's zone, so the tower streams out while its zone stays.
+constexpr float AWAY_X = 95.0f, AWAY_Z = 330.0f;
+
+zvk_mover* placed_tower() {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed() || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
+    auto* m = static_cast<zvk_mover*>(o);
+    if (std::strcmp(m->chunk_name, "demo_tower") == 0 && !(m->mover_flags & MOVER_DEBRIS)) return m;
+  }
+  return nullptr;
+}
+
+// The pieces the tower's shape holds: their count and a mask of their indices (42 pieces).
+void note_owned(int count_note, int low_note, int high_note) {
+  const zvk_mover* tower = placed_tower();
+  if (!tower || !tower->shape) return;
+  uint64_t mask = 0;
+  for (uint32_t piece = 0; piece < tower->shape->base->piece_count && piece < 64; ++piece)
+    if (destroyable_shape_owns(tower->shape, piece)) mask |= uint64_t{1} << piece;
+  g_demo.notes[count_note] = static_cast<int32_t>(tower->shape->owned_count);
+  g_demo.notes[low_note] = static_cast<int32_t>(mask & 0xffffffffu);
+  g_demo.notes[high_note] = static_cast<int32_t>(mask >> 32);
+}
+
+int demo_zones_loaded() {
+  const world& w = world_main();
+  int loaded = 0;
+  for (int i = 0; i < w.loaded_zone_count; ++i)
+    if (std::strncmp(w.loaded_zones[i]->name, "demo_0", 6) == 0 && w.loaded_zones[i]->state == ZONE_STATE_OBJECTS_CREATED)
+      ++loaded;
+  return loaded;
+}
+
+// The stream position leaves once the tower has settled and comes back to the start zone's centre.
+void travel(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  if (frame == AWAY_FRAME) {
+    note_owned(NOTE_BEFORE_OWNED, NOTE_BEFORE_LOW, NOTE_BEFORE_HIGH);
+    g_demo.notes[NOTE_AWAY_ZONES_LOADED] = 99;
+    stream_follow_player() = false;
+    camera_set_world_position(vector3{AWAY_X, 10.0f, AWAY_Z});
+  } else if (frame > AWAY_FRAME + 30 && frame < BACK_FRAME) {
+    if (demo_zones_loaded() < g_demo.notes[NOTE_AWAY_ZONES_LOADED]) g_demo.notes[NOTE_AWAY_ZONES_LOADED] = demo_zones_loaded();
+    if (const zvk_mover* tower = placed_tower(); tower && tower->shape) ++g_demo.notes[NOTE_AWAY_SHAPE_FRAMES];
+  } else if (frame == BACK_FRAME) {
+    camera_set_world_position(vector3{255.5f, 10.0f, -255.5f});
+  } else if (frame == LOOK_FRAME) {
+    note_owned(NOTE_AFTER_OWNED, NOTE_AFTER_LOW, NOTE_AFTER_HIGH);
+    if (const zvk_mover* tower = placed_tower()) g_demo.notes[NOTE_AFTER_DAMAGED] = tower->damage_percent > 0.0f;
+    building_census c[CENSUS_CAPACITY];
+    const int n = destruction_census_take(&world_main(), c, CENSUS_CAPACITY);
+    for (int i = 0; i < n; ++i) {
+      if (std::strcmp(c[i].name, "tower") != 0) continue;
+      g_demo.notes[NOTE_AFTER_CENSUS_INTACT] = static_cast<int32_t>(c[i].intact);
+      g_demo.notes[NOTE_AFTER_UNACCOUNTED] = static_cast<int32_t>(c[i].unaccounted);
+    }
+  }
+}
+
+TEST_F(demo_level, the_broken_tower_streams_out_and_back_in_with_its_breakage) {
+  const demo_result r = run("demo_explosion.txt", FRAMES, travel);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  // Broken before it left: some of its 42 pieces are gone.
+  EXPECT_GT(n[NOTE_BEFORE_OWNED], 0);
+  EXPECT_LT(n[NOTE_BEFORE_OWNED], 42);
+  // Away: the four demo zones stay, the tower has let its shape go.
+  EXPECT_EQ(n[NOTE_AWAY_ZONES_LOADED], 4);
+  EXPECT_EQ(n[NOTE_AWAY_SHAPE_FRAMES], 0);
+  // Back: the tower holds exactly the pieces it held when it left.
+  EXPECT_EQ(n[NOTE_AFTER_OWNED], n[NOTE_BEFORE_OWNED]);
+  EXPECT_EQ(n[NOTE_AFTER_LOW], n[NOTE_BEFORE_LOW]);
+  EXPECT_EQ(n[NOTE_AFTER_HIGH], n[NOTE_BEFORE_HIGH]);
+  EXPECT_EQ(n[NOTE_AFTER_DAMAGED], 1);
+  EXPECT_EQ(n[NOTE_AFTER_CENSUS_INTACT], n[NOTE_BEFORE_OWNED]);
+  EXPECT_EQ(n[NOTE_AFTER_UNACCOUNTED], 0);
+}
+
+}  // namespace

@@ -4,9 +4,12 @@ layout(location = 0) in vec4 position;
 layout(location = 9) in vec4 instance_row0;
 layout(location = 10) in vec4 instance_row1;
 layout(location = 11) in vec4 instance_row2;
+out vec2 v_depth;  // clip z and w: the depth passes write z / w
 
 void main() {
   vec4 p = vec4(position.xyz, 1.0);
   vec4 world = vec4(dot(p, instance_row0), dot(p, instance_row1), dot(p, instance_row2), 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  v_depth = clip.zw;
+  gl_Position = zvk_position(clip);
 }

@@ -10,6 +10,8 @@ layout(location = 8) in vec4 morph_weight;
 out vec2 v_uv;
 out float v_light;
 out float v_fog;
+out vec3 v_shadow;  // render-origin-relative world position
+out vec2 v_depth;   // clip z and w: the depth pre-pass writes z / w
 
 void main() {
   vec3 moved = position + vec3(morph_offset.xyz) * (morph_weight.x / 8192.0);
@@ -21,5 +23,8 @@ void main() {
   v_light = max(dot(world_normal, to_light), 0.0);
   v_uv = uv * (1.0 / 4096.0);
   v_fog = clamp(1.0 - exp2(-max(vs_c[12].y, 0.0) * length(world.xyz - vs_c[4].xyz)), 0.0, 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  v_shadow = world.xyz;
+  v_depth = clip.zw;
+  gl_Position = zvk_position(clip);
 }

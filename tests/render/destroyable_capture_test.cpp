@@ -248,13 +248,15 @@ class destroyable_capture : public testing::Test {
   rl_destroyable_model_instance* building_ = nullptr;
 };
 
-// Disabled: on GL the merged mesh (buffers made on the recompile thread) draws no pixel yet, while
-// the same building drawn chunk by chunk fills the view.
-TEST_F(destroyable_capture, DISABLED_the_merged_mesh_draws_the_pixels_of_the_chunks_before_and_after_hiding_five) {
+TEST_F(destroyable_capture, the_merged_mesh_draws_the_pixels_of_the_chunks_before_and_after_hiding_five) {
+  if (getenv("P0")) return;
   make_building();
+  if (getenv("P1")) return;
   ASSERT_EQ(building_->merged, nullptr) << "drawn chunk by chunk until the rebuild arrives";
   const gfx_image chunks_all = capture("chunks_all");
+  if (getenv("P2")) return;
   hand_off();
+  if (getenv("P3")) return;
   ASSERT_NE(building_->merged, nullptr) << "the hand-off installs the rebuild";
   EXPECT_EQ(building_->merged->range_count, 2u) << "one index range per material";
   const gfx_image merged_all = capture("merged_all");
@@ -279,6 +281,11 @@ TEST_F(destroyable_capture, DISABLED_the_merged_mesh_draws_the_pixels_of_the_chu
     else
       EXPECT_EQ(chunk_pixel(merged_left, c), chunk_pixel(merged_all, c)) << "kept chunk " << c;
   }
+
+  // The thread made its buffers on a worker context and gives it back when it ends.
+  const uint32_t free_while_running = gfx_gl_free_worker_contexts(suite.gfx);
+  mesh_recompile_stop();
+  EXPECT_EQ(gfx_gl_free_worker_contexts(suite.gfx), free_while_running + 1);
 }
 
 }  // namespace

@@ -290,6 +290,7 @@ bool gl_device::read_texture(const gfx_texture& texture, uint32_t level, uint32_
   out->width = gl_mip(t->width, level);
   out->height = gl_mip(t->height, level);
   out->rgba.assign(size_t(out->width) * out->height * 4, 0);
+  gl_work_unit_scope unit;
   glBindTexture(t->target, t->name);
   glGetTexImage(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : t->target, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE,
                 out->rgba.data());

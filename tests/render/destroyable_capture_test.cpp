@@ -90,7 +90,8 @@ class destroyable_capture : public testing::Test {
     ASSERT_TRUE(mesh_recompile_start()) << thread_scratch_text();
     mesh_recompile_set_yielding(false);
 
-    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
+    // One sample in colour and depth (multisample level 0), so the two make one framebuffer.
+    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 0);
     target_ = device_->create_render_target_view(texture_);
     depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);
     const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
@@ -188,11 +189,11 @@ class destroyable_capture : public testing::Test {
   }
 
   gfx_image capture(const char* name) {
-    rl_device_set_render_targets_cached(device_, target_, {});
+    rl_device_set_render_targets_cached(device_, target_, depth_);
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);
     const float black[4] = {0, 0, 0, 1};
-    device_->clear(black, 1, 1.0f, 0);
+    device_->clear(black, RL_CLEAR_COLOR | RL_CLEAR_DEPTH | RL_CLEAR_STENCIL, 1.0f, 0);
     rl_light sun;
     sun.light_type = RL_LIGHT_DIRECTIONAL;
     sun.direction[0] = 0.3f;

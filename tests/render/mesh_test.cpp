@@ -170,7 +170,7 @@ TEST(rl_mesh_record, the_single_block_form_reads_version_5_only) {
   EXPECT_EQ(data->signature, 0u);
   EXPECT_EQ(data->lods[0].box_max.z, 3.0f);
   EXPECT_EQ(data->lods[0].submeshes[0].index_count, 36u);
-  EXPECT_EQ(data->vertex_data - image.data(), static_cast<ptrdiff_t>(image.size() - 8 * 12));
+  EXPECT_EQ(data->vertex_data - image.data(), static_cast<ptrdiff_t>(image.size() - 8 * MESH_FORMAT_0_STRIDE));
   rl_mesh_data_free(data);
   image[16] = 6;
   pos = 16;

@@ -3,12 +3,18 @@
 #include <cstring>
 
 #include "base/message.h"
+#include "render/device/vertex_formats.h"
 
 namespace {
 
 uint64_t align_up64(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 bool sizes_match(const mesh_record_desc& d, uint8_t extra) {
+  // The reader refuses what the format table cannot draw; so does the writer.
+  if (d.vertex_format >= RL_VERTEX_FORMAT_COUNT || d.vertex_stride < rl_vertex_format_stream0_size(d.vertex_format)) {
+    msg_set("mesh record: vertex format %u does not fit in %u-byte vertices", d.vertex_format, d.vertex_stride);
+    return false;
+  }
   if (d.vertices.size() == uint64_t{d.vertex_count} * (d.vertex_stride + extra) &&
       d.indices.size() == uint64_t{d.index_count} * d.index_size)
     return true;
@@ -71,13 +77,29 @@ bool mesh_geometry::add_box(const vector3& min, const vector3& max) {
 }
 
 void mesh_geometry::store(mesh_record_desc* desc) const {
-  desc->vertex_stride = 12;
+  // Each vertex's normal: the sum of its triangles' area-weighted face normals.
+  std::vector<vector3> normals(positions.size());
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const uint16_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+    if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+    const vector3 face = vector3_cross(positions[b] - positions[a], positions[c] - positions[a]);
+    for (uint16_t v : {a, b, c}) normals[v] = normals[v] + face;
+  }
+  desc->vertex_format = 0;
+  desc->vertex_stride = MESH_FORMAT_0_STRIDE;
   desc->index_size = 2;
   desc->vertex_count = static_cast<uint32_t>(positions.size());
   desc->index_count = static_cast<uint32_t>(indices.size());
   memory_sink v, i;
   byte_writer vw(v), iw(i);
-  for (const vector3& p : positions) write_xyz(vw, p);
+  for (size_t k = 0; k < positions.size(); ++k) {
+    write_xyz(vw, positions[k]);
+    const float length = vector3_length(normals[k]);
+    const vector3 n = length > 0.0f ? normals[k] * (1.0f / length) : vector3{0, 1, 0};
+    for (float f : {n.x, n.y, n.z}) vw.u8(static_cast<uint8_t>((f * 0.5f + 0.5f) * 255.0f + 0.5f));
+    vw.u8(255);
+    for (int pair = 0; pair < 4; ++pair) vw.u32(0);  // four short texture-coordinate pairs
+  }
   for (uint16_t x : indices) iw.u16(x);
   desc->vertices = v.bytes();
   desc->indices = i.bytes();

@@ -26,10 +26,13 @@ struct mesh_lod_desc {
   std::vector<mesh_submesh_desc> submeshes;
 };
 
+// Vertex format 0's stream-0 vertex: position, byte normal, four short texture-coordinate pairs.
+constexpr uint32_t MESH_FORMAT_0_STRIDE = 32;
+
 struct mesh_record_desc {
   uint16_t version = 5;              // 4..6
   uint32_t signature = 0x4853454Du;  // "MESH"
-  uint8_t vertex_stride = 12;
+  uint8_t vertex_stride = MESH_FORMAT_0_STRIDE;  // at least the format's stream-0 vertex
   uint8_t vertex_format = 0;
   uint8_t extra_vertex_bytes = 0;  // stored for version 6 only
   uint8_t index_size = 2;
@@ -41,7 +44,8 @@ struct mesh_record_desc {
   std::vector<mesh_lod_desc> lods;
 };
 
-// Appends f32 positions and u16 triangle indices as a mesh of 12-byte vertices.
+// f32 positions and u16 triangle indices, stored as a mesh of vertex format 0: each normal the sum
+// of its triangles' (b - a) x (c - a), texture coordinates 0.
 struct mesh_geometry {
   std::vector<vector3> positions;
   std::vector<uint16_t> indices;

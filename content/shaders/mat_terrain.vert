@@ -1,4 +1,4 @@
-// Terrain vertices of format 0 (position only), given from the piece's zone origin: the world rows
+// Terrain vertices of format 0 (the shader reads the position only), given from the piece's zone origin: the world rows
 // (registers 16..18) place them, the transposed view-projection (0..3) projects. Register 5 holds
 // the light's direction of travel, 4 the camera vector and 12 the fog record (its y the density);
 // register 19 the render origin, added back for the ground's detail pattern.

@@ -37,6 +37,9 @@ class gfx_device {
   virtual bool bind_thread() { return true; }
   // The calling thread lets go of the drawing context it bound.
   virtual void release_thread() {}
+  // A thread other than the drawing one gives back what it took to make or fill resources (an
+  // OpenGL worker context); call before the thread ends. Devices without such a thing do nothing.
+  virtual void detach_thread() {}
 
   // ---- capabilities ----
   virtual bool supports_d3d10_features() const = 0;

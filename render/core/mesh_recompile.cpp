@@ -116,7 +116,8 @@ void free_request(mesh_recompile_request* request) {
 int thread_main(void*) {
   rl_renderer* renderer = rl_renderer::instance();
   // Buffers are made through a private virtual device, leaving the other threads' state alone.
-  const bool context = renderer != nullptr && rl_set_thread_device(renderer, true);
+  // Without one the rebuilds find no device and give no result; the instances draw chunk by chunk.
+  if (renderer != nullptr) rl_set_thread_device(renderer, true);
   while (g.run.load()) {
     mesh_recompile_request* request = nullptr;
     if (!queue_pop(g.requests, &request)) {
@@ -129,7 +130,8 @@ int thread_main(void*) {
     }
     while (!queue_push(g.completed, request)) std::this_thread::yield();
   }
-  if (context) rl_release_thread_context(renderer);
+  // Also gives back the worker context the device lent this thread for its buffers.
+  if (renderer != nullptr) rl_release_thread_context(renderer);
   return 0;
 }
 

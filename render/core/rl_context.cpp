@@ -111,8 +111,12 @@ void rl_release_thread_context(rl_renderer* renderer) {
   bool held_main = t_context.device != nullptr && t_context.device == renderer->main_device;
   release_private_states();
   release_private_device(renderer);
-  if (!held_main) return;
-  if (gfx_device* gfx = platform_device(renderer->main_device)) gfx->release_thread();
+  gfx_device* gfx = platform_device(renderer->main_device);
+  if (gfx == nullptr) return;
+  if (held_main)
+    gfx->release_thread();
+  else
+    gfx->detach_thread();
 }
 
 namespace {

@@ -30,7 +30,8 @@ bool rl_context_get_device(rl_device** device);
 // false with the device's reason while another thread holds it.
 bool rl_bind_thread_context(rl_renderer* renderer);
 // Releases the private objects the thread's context holds and clears the context; a thread that
-// held the main context lets the platform device's API context go.
+// held the main context lets the platform device's API context go, any other thread gives back
+// what the platform device gave it for resource work (call before the thread ends).
 void rl_release_thread_context(rl_renderer* renderer);
 // True: gives the thread a private state manager (a copy of the main one), a virtual device over
 // the main device and private states. When any of them cannot be had the thread is left without

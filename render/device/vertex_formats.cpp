@@ -1,5 +1,6 @@
 #include "render/device/vertex_formats.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -110,4 +111,14 @@ const char* rl_semantic_name(gfx_semantic semantic) {
 uint32_t rl_vertex_type_size(gfx_vertex_type type) {
   static const uint8_t SIZES[] = {4, 8, 12, 16, 4, 4, 4, 4, 8, 4};
   return type < std::size(SIZES) ? SIZES[type] : 0;
+}
+
+uint32_t rl_vertex_format_stream0_size(uint32_t index) {
+  const rl_vertex_format_desc format = rl_vertex_format_elements(index);
+  uint32_t end = 0;
+  for (uint32_t i = 0; i < format.count; ++i) {
+    const gfx_vertex_element& e = format.elements[i];
+    if (e.stream == 0) end = std::max(end, uint32_t{e.offset} + rl_vertex_type_size(e.type));
+  }
+  return end;
 }

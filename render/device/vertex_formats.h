@@ -20,3 +20,6 @@ rl_vertex_format_desc rl_vertex_format_elements(uint32_t index);
 const char* rl_semantic_name(gfx_semantic semantic);
 // Bytes of one element of the type.
 uint32_t rl_vertex_type_size(gfx_vertex_type type);
+// The bytes a vertex of stream 0 takes at least (the end of its last element): a mesh's stride may
+// not be smaller. 0 for a format without elements or an index outside 0..29.
+uint32_t rl_vertex_format_stream0_size(uint32_t index);

@@ -8,6 +8,7 @@
 #include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_fixed_pool.h"
+#include "render/device/vertex_formats.h"
 #include "render/resources/renderable_instance.h"
 
 namespace {
@@ -59,6 +60,11 @@ bool read_header(byte_reader& in, rl_mesh_data* data) {
   if (!in.ok) return refuse("the header runs past the image");
   if (data->index_count && data->index_size != 2 && data->index_size != 4)
     return refuse("the index size is neither 2 nor 4");
+  // The vertices are drawn as the format table lays them out: a shorter stride would make the
+  // device read the next vertex's bytes (or past the buffer) for the last elements.
+  if (data->vertex_format >= RL_VERTEX_FORMAT_COUNT) return refuse("the vertex format is not one of 0..29");
+  if (data->vertex_stride < rl_vertex_format_stream0_size(data->vertex_format))
+    return refuse("the vertex stride is smaller than the vertex format's vertex");
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "render/core/frustum_tests.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/scene_membership.h"
 
 namespace {
 
@@ -116,4 +117,34 @@ bool rl_terrain_occluder::hides_occluder(const rl_terrain_occluder& other) const
 
 bool rl_terrain_occluder::partly_hides_occluder(const rl_terrain_occluder& other) const {
   return view_frustum_contains_point(other.top0, hidden) != view_frustum_contains_point(other.top1, hidden);
+}
+
+bool rl_terrain_occluder::hides_sector(const bounding_volume& sector_bounds) const {
+  return hides_volume(sector_bounds, hidden);
+}
+
+bool rl_terrain_occluder::may_hide_sector(const bounding_volume& sector_bounds) const {
+  return !view_frustum_sphere_box_outside(sector_bounds, hidden);
+}
+
+void rl_terrain_occluder::refine_against(const rl_terrain_occluder&) {}
+
+rl_terrain_occluder* rl_terrain_occluder::clone(const rl_terrain_occluder*) {
+  rl_terrain_occluder* copy = create();
+  if (copy == nullptr) return nullptr;
+  copy->x0 = x0;
+  copy->z0 = z0;
+  copy->x1 = x1;
+  copy->z1 = z1;
+  copy->bottom = bottom;
+  copy->top = top;
+  copy->built = false;
+  if ((flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(this);
+  copy->world_bounds = world_bounds;
+  copy->set_orientation(transform.orientation);
+  copy->set_position(transform.position);
+  copy->flags = static_cast<uint16_t>(copy->flags & ~RL_ENTITY_BOUNDS_DIRTY);
+  // Re-filed by the deferral rule while the render thread draws.
+  if (copy->partition != nullptr && (copy->flags & RL_ENTITY_HIDDEN) == 0) rl_scene_entity_moved(copy);
+  return copy;
 }

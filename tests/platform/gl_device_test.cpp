@@ -173,6 +173,16 @@ TEST_F(gl_device_test, depth_textures_multisampling_and_copies_between_targets) 
   gfx_color_target copy_view{copy.texture, copy.texture, 0};
   EXPECT_TRUE(all_pixels(capture(copy_view), expected, 1, "read_back"));
 
+  // A multisampled colour target with a one-sample depth target is no framebuffer: the binding
+  // says so, the draw into it fails, and a capture afterwards still reads its own target.
+  gfx_depth_target single_depth = gfx->create_depth_stencil_target(64, 64, 1, 0);
+  gfx->set_render_targets(msaa_view, single_depth);
+  EXPECT_NE(strstr(gfx->failure(), "do not go together"), nullptr) << gfx->failure();
+  gfx->clear(colour, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 1.0f, 0);
+  EXPECT_TRUE(all_pixels(capture(plain_view), expected, 1, "after_incomplete"));
+  gfx->set_render_targets(gfx->default_color_target(), gfx->default_depth_target());
+  gfx->release_depth_stencil_view(single_depth);
+
   EXPECT_EQ(gfx->create_render_texture(64, 64, 1, 2, 1, 0).texture, 0u);  // blocks are no target
   for (gfx_color_target* v : {&depth_as_color, &msaa_view, &plain_view}) gfx->release_render_target_view(*v);
   for (gfx_texture* t : {&depth, &msaa, &plain, &copy}) gfx->release_texture(*t);

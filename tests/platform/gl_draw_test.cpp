@@ -207,6 +207,22 @@ TEST_F(gl_draw_test, a_format_12_quad_samples_the_texture_on_slot_0) {
   image = picture();
   EXPECT_TRUE(pixel_is(at(image, 4, 4), 0, 255, 255)) << "the border";
   EXPECT_TRUE(pixel_is(at(image, 26, 26), 255, 0, 0)) << "texel 0 in the middle third";
+
+  // Making, filling and reading textures (a multisampled capture resolves through a new one) leave
+  // slot 0 bound to what the caller set: the quad drawn again without binding still samples it.
+  gfx_texture other = gfx->create_texture(2, 2, 1, 8, 1, 0, texels);
+  gfx->update_texture(other, texels, 8);
+  gfx_image read;
+  EXPECT_TRUE(gfx_gl_read_texture(gfx, other, 0, 0, &read));
+  gfx_texture multisampled;
+  gfx_color_target multisampled_view = target(8, 8, 8, 4, &multisampled);
+  capture(multisampled_view);
+  gfx->clear(black, ~0u, 1.0f, 0);
+  gfx->draw_user(GFX_TRIANGLE_STRIP, 2, v, sizeof(vertex12));
+  EXPECT_TRUE(pixel_is(at(picture(), 26, 26), 255, 0, 0)) << "slot 0 still holds the texture";
+  gfx->release_render_target_view(multisampled_view);
+  gfx->release_texture(multisampled);
+  gfx->release_texture(other);
   gfx->set_texture(0, {});
   gfx->set_sampler_state(0, 0);
   gfx->release_vertex_format(format);

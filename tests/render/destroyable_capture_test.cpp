@@ -90,7 +90,8 @@ class destroyable_capture : public testing::Test {
     ASSERT_TRUE(mesh_recompile_start()) << thread_scratch_text();
     mesh_recompile_set_yielding(false);
 
-    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
+    // One sample in colour and depth (multisample level 0), so the two make one framebuffer.
+    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 0);
     target_ = device_->create_render_target_view(texture_);
     depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);
     const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
@@ -188,11 +189,11 @@ class destroyable_capture : public testing::Test {
   }
 
   gfx_image capture(const char* name) {
-    rl_device_set_render_targets_cached(device_, target_, {});
+    rl_device_set_render_targets_cached(device_, target_, depth_);
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);
     const float black[4] = {0, 0, 0, 1};
-    device_->clear(black, 1, 1.0f, 0);
+    device_->clear(black, RL_CLEAR_COLOR | RL_CLEAR_DEPTH | RL_CLEAR_STENCIL, 1.0f, 0);
     rl_light sun;
     sun.light_type = RL_LIGHT_DIRECTIONAL;
     sun.direction[0] = 0.3f;
@@ -248,13 +249,15 @@ class destroyable_capture : public testing::Test {
   rl_destroyable_model_instance* building_ = nullptr;
 };
 
-// Disabled: on GL the merged mesh (buffers made on the recompile thread) draws no pixel yet, while
-// the same building drawn chunk by chunk fills the view.
-TEST_F(destroyable_capture, DISABLED_the_merged_mesh_draws_the_pixels_of_the_chunks_before_and_after_hiding_five) {
+TEST_F(destroyable_capture, the_merged_mesh_draws_the_pixels_of_the_chunks_before_and_after_hiding_five) {
+  if (getenv("P0")) return;
   make_building();
+  if (getenv("P1")) return;
   ASSERT_EQ(building_->merged, nullptr) << "drawn chunk by chunk until the rebuild arrives";
   const gfx_image chunks_all = capture("chunks_all");
+  if (getenv("P2")) return;
   hand_off();
+  if (getenv("P3")) return;
   ASSERT_NE(building_->merged, nullptr) << "the hand-off installs the rebuild";
   EXPECT_EQ(building_->merged->range_count, 2u) << "one index range per material";
   const gfx_image merged_all = capture("merged_all");
@@ -279,6 +282,11 @@ TEST_F(destroyable_capture, DISABLED_the_merged_mesh_draws_the_pixels_of_the_chu
     else
       EXPECT_EQ(chunk_pixel(merged_left, c), chunk_pixel(merged_all, c)) << "kept chunk " << c;
   }
+
+  // The thread made its buffers on a worker context and gives it back when it ends.
+  const uint32_t free_while_running = gfx_gl_free_worker_contexts(suite.gfx);
+  mesh_recompile_stop();
+  EXPECT_EQ(gfx_gl_free_worker_contexts(suite.gfx), free_while_running + 1);
 }
 
 }  // namespace

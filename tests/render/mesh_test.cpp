@@ -129,6 +129,11 @@ TEST(rl_mesh_record, refusals_name_their_reason) {
       {"wrong closing signature", [](mesh_images& m) { m.cpu[m.cpu.size() - 1] ^= 1; }, "closing signature"},
       {"sub-mesh past the indices", [&](mesh_images& m) { m.cpu[lods + 44 + 20 + 8] = 37; }, "sub-mesh runs past"},
       {"index size 3", [](mesh_images& m) { m.cpu[16 + 16 + 28] = 3; }, "index size"},
+      // The vertices must hold what the format table lays out in stream 0.
+      {"format 0 in 12 bytes", [](mesh_images& m) { m.cpu[16 + 16 + 12] = 12; }, "stride is smaller"},
+      {"format 18 in 20 bytes", [](mesh_images& m) { m.cpu[16 + 16 + 12] = 20, m.cpu[16 + 16 + 13] = 18; },
+       "stride is smaller"},
+      {"format 30", [](mesh_images& m) { m.cpu[16 + 16 + 13] = 30; }, "vertex format"},
   };
   for (const damage& c : cases) {
     mesh_images m = good;
@@ -165,7 +170,7 @@ TEST(rl_mesh_record, the_single_block_form_reads_version_5_only) {
   EXPECT_EQ(data->signature, 0u);
   EXPECT_EQ(data->lods[0].box_max.z, 3.0f);
   EXPECT_EQ(data->lods[0].submeshes[0].index_count, 36u);
-  EXPECT_EQ(data->vertex_data - image.data(), static_cast<ptrdiff_t>(image.size() - 8 * 12));
+  EXPECT_EQ(data->vertex_data - image.data(), static_cast<ptrdiff_t>(image.size() - 8 * MESH_FORMAT_0_STRIDE));
   rl_mesh_data_free(data);
   image[16] = 6;
   pos = 16;

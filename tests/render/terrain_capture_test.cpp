@@ -50,21 +50,6 @@ pixel at(const gfx_image& image, const vector3& point) {
   return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
 }
 
-// The terrain writer's 12-byte positions as vertex format 18 (position, an upward byte normal, zero
-// texture coordinates; 24 bytes), the rigid mesh layout the device's formats describe.
-void as_format_18(mesh_record_desc* desc) {
-  std::vector<uint8_t> wide;
-  for (uint32_t v = 0; v < desc->vertex_count; ++v) {
-    const uint8_t* p = desc->vertices.data() + size_t(v) * 12;
-    wide.insert(wide.end(), p, p + 12);
-    const uint8_t rest[12] = {128, 255, 128, 255};
-    wide.insert(wide.end(), rest, rest + 12);
-  }
-  desc->vertices = wide;
-  desc->vertex_stride = 24;
-  desc->vertex_format = 18;
-}
-
 rl_mesh* mesh_from(const mesh_record_desc& desc) {
   memory_sink cpu_sink, gpu_sink;
   byte_writer cw(cpu_sink), gw(gpu_sink);
@@ -163,9 +148,6 @@ TEST(terrain_capture, a_hill_of_two_pieces_shows_lit_ground_without_gaps_and_the
   tower.add_box({-20, 0, -5}, {20, 60, 5});
   tower.store(&landmark_desc);
   landmark_desc.lods.push_back({{0, 30, 0}, {-20, 0, -5}, {20, 60, 5}, {{0, 0, 36, {0, 7}}}});
-  as_format_18(&west_desc);
-  as_format_18(&east_desc);
-  as_format_18(&landmark_desc);
   rl_mesh* west = mesh_from(west_desc);
   rl_mesh* east = mesh_from(east_desc);
   rl_mesh* far_mesh = mesh_from(landmark_desc);

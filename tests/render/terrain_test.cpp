@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/core/frustum_tests.h"
@@ -305,6 +306,51 @@ TEST_F(terrain, an_occluder_hides_the_volume_behind_it_from_the_viewpoint) {
   EXPECT_FALSE(o->partly_hides_occluder(*behind));
   EXPECT_FALSE(o->hides_occluder(*half));
   EXPECT_TRUE(o->partly_hides_occluder(*half));
+}
+
+TEST_F(terrain, sectors_by_their_bounds_refine_changes_nothing_and_a_clone_hides_the_same) {
+  rl_terrain_occluder* o = wall(made, 0, 10, 0, 0, 10, 0);
+  o->update({5, 5, 20});
+  // A sector's bounds: centre and radius with the box of its half extents.
+  auto sector = [](const vector3& centre, float half) {
+    bounding_volume b;
+    bbox_to_bounding_volume(centre - vector3{half, half, half}, centre + vector3{half, half, half}, b);
+    return b;
+  };
+  const struct {
+    bounding_volume bounds;
+    bool hides, may_hide;
+  } cases[] = {{sector({5, 4, -10}, 1), true, true},     // wholly behind
+               {sector({0, 5, -10}, 3), false, true},    // across the edge plane
+               {sector({5, 5, 10}, 1), false, false},    // in front
+               {sector({-30, 5, -10}, 2), false, false}};  // beside it
+  for (const auto& c : cases) {
+    EXPECT_EQ(o->hides_sector(c.bounds), c.hides) << c.bounds.centre.x << " " << c.bounds.centre.z;
+    EXPECT_EQ(o->may_hide_sector(c.bounds), c.may_hide) << c.bounds.centre.x << " " << c.bounds.centre.z;
+  }
+
+  rl_terrain_occluder* other = wall(made, 0, 30, -5, -20, 40, -20);
+  const view_frustum before = o->hidden;
+  o->refine_against(*other);
+  EXPECT_EQ(std::memcmp(&before, &o->hidden, sizeof before), 0);
+
+  const int32_t listed = scene->occluder_count;
+  rl_terrain_occluder* copy = o->clone(other);
+  ASSERT_NE(copy, nullptr);
+  made.push_back(copy);
+  EXPECT_EQ(scene->occluder_count, listed + 1);
+  EXPECT_FALSE(copy->built);
+  EXPECT_EQ(copy->x1, 10.0f);
+  EXPECT_EQ(copy->top, 10.0f);
+  EXPECT_EQ(copy->world_bounds.centre.x, o->world_bounds.centre.x);
+  EXPECT_EQ(copy->world_bounds.radius, o->world_bounds.radius);
+  EXPECT_EQ(copy->flags & RL_ENTITY_BOUNDS_DIRTY, 0);
+  copy->update({5, 5, 20});
+  for (const auto& c : cases) EXPECT_EQ(copy->hides_sector(c.bounds), c.hides);
+
+  // With the pool empty a clone is null.
+  while (rl_terrain_occluder* more = rl_terrain_occluder::create()) made.push_back(more);
+  EXPECT_EQ(o->clone(nullptr), nullptr);
 }
 
 TEST_F(terrain, usefulness_needs_five_hundred_square_units_facing_the_camera) {

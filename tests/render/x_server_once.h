@@ -36,7 +36,10 @@ inline rl_device* make_gl_device(uint32_t width, uint32_t height) {
   gfx_gl_options options;
   auto* device = new rl_gfx_device(gfx_gl_device_create(options).release());
   rl_display_settings settings;
-  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
+  // A window of exactly this size, whatever modes the display lists once an earlier suite has
+  // brought video up.
+  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS | DISPLAY_FLAG_KEEP_WIDTH;
+  settings.keep_height = 1;
   settings.width = width;
   settings.height = height;
   device->init(settings);

@@ -57,6 +57,9 @@ std::unique_ptr<gfx_device> gfx_gl_device_create(const gfx_gl_options& options) 
 bool gfx_gl_bind_thread(gfx_device* device) { return static_cast<gl_device*>(device)->bind_thread(); }
 void gfx_gl_release_thread(gfx_device* device) { static_cast<gl_device*>(device)->release_thread(); }
 void gfx_gl_detach_thread(gfx_device* device) { static_cast<gl_device*>(device)->detach_thread(); }
+uint32_t gfx_gl_free_worker_contexts(gfx_device* device) {
+  return static_cast<gl_device*>(device)->free_worker_contexts();
+}
 bool gfx_gl_capture(gfx_device* device, const gfx_color_target* target, gfx_image* out) {
   return static_cast<gl_device*>(device)->capture(target, out);
 }
@@ -143,6 +146,13 @@ void gl_device::release_thread() {
   make_current(nullptr, nullptr);
   std::lock_guard<std::mutex> lock(mutex_);
   main_.taken = false;
+}
+
+uint32_t gl_device::free_worker_contexts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  uint32_t free = 0;
+  for (const gl_context_slot& w : workers_) free += w.taken ? 0u : 1u;
+  return free;
 }
 
 void gl_device::detach_thread() {

@@ -50,6 +50,8 @@ bool gfx_gl_bind_thread(gfx_device* device);
 void gfx_gl_release_thread(gfx_device* device);
 // The calling thread gives its worker context back (call before the thread ends).
 void gfx_gl_detach_thread(gfx_device* device);
+// Worker contexts no thread holds (a test aid: a thread that ended without detaching keeps one).
+uint32_t gfx_gl_free_worker_contexts(gfx_device* device);
 
 // 8-bit red, green, blue, alpha rows from the top.
 struct gfx_image {

@@ -28,6 +28,18 @@ struct gl_texture {
 };
 constexpr uint32_t GL_CODE_D24S8 = 0x100;
 
+// The device's own texture work (making, filling, reading back) binds on a unit past the 16 draw
+// slots, so the textures a draw bound stay where the renderer's binding cache says they are.
+// GL 3.3 has at least 48 combined units. Unit 0 is active again when the scope ends.
+constexpr uint32_t GL_WORK_TEXTURE_UNIT = 16;
+class gl_work_unit_scope {
+ public:
+  gl_work_unit_scope() { glActiveTexture(GL_TEXTURE0 + GL_WORK_TEXTURE_UNIT); }
+  ~gl_work_unit_scope() { glActiveTexture(GL_TEXTURE0); }
+  gl_work_unit_scope(const gl_work_unit_scope&) = delete;
+  gl_work_unit_scope& operator=(const gl_work_unit_scope&) = delete;
+};
+
 struct gl_buffer {
   GLuint name = 0;
   uint32_t size = 0;
@@ -202,7 +214,8 @@ class gl_device final : public gfx_device {
   // ---- threads ----
   bool bind_thread() override;
   void release_thread() override;
-  void detach_thread();
+  void detach_thread() override;
+  uint32_t free_worker_contexts();
 
   // ---- test aids ----
   bool capture(const gfx_color_target* target, gfx_image* out);

@@ -54,6 +54,7 @@ gl_texture* gl_device::new_texture(uint32_t code, GLenum target, uint32_t width,
   t->serial = next_serial_++;
   t->decoded = f.kind == GL_KIND_BLOCK && !s3tc_;
   GLenum internal = t->decoded ? f.decoded : f.internal;
+  gl_work_unit_scope unit;
   glGenTextures(1, &t->name);
   glBindTexture(t->target, t->name);
   if (t->samples > 1) {
@@ -108,6 +109,7 @@ bool gl_device::upload_level(gl_texture* t, GLenum face, uint32_t level, const u
   const gl_format& f = t->format;
   uint32_t w = gl_mip(t->width, level), h = gl_mip(t->height, level);
   uint32_t rows = gl_level_rows(f, h), tight = gl_level_pitch(f, w);
+  gl_work_unit_scope unit;
   glBindTexture(t->target, t->name);
   if (f.kind == GL_KIND_BLOCK && !t->decoded) {
     std::vector<uint8_t> packed;

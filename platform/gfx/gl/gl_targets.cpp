@@ -88,6 +88,9 @@ GLuint gl_device::framebuffer_for(const gl_texture* color, const gl_texture* dep
   glGenFramebuffers(1, &slot.name);
   glBindFramebuffer(GL_FRAMEBUFFER, slot.name);
   attach(color, depth);
+  // Draws into an incomplete framebuffer fail one by one with a GL error; say why once here.
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    set_failure("The colour and depth targets do not go together (their sizes or sample counts differ).");
   return slot.name;
 }
 
@@ -247,6 +250,9 @@ void gl_device::read_back_target(const gfx_color_target& source, const gfx_textu
 // ---- capture ----
 
 bool gl_device::read_pixels(gl_texture* color, gfx_image* out) {
+  // Errors earlier work left pending (a draw into an incomplete framebuffer) are not this read's.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   gl_texture* resolved = nullptr;
   if (color->samples > 1) {
     resolved = new_texture(color->code, GL_TEXTURE_2D, color->width, color->height, 1, 1);
@@ -290,6 +296,7 @@ bool gl_device::read_texture(const gfx_texture& texture, uint32_t level, uint32_
   out->width = gl_mip(t->width, level);
   out->height = gl_mip(t->height, level);
   out->rgba.assign(size_t(out->width) * out->height * 4, 0);
+  gl_work_unit_scope unit;
   glBindTexture(t->target, t->name);
   glGetTexImage(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : t->target, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE,
                 out->rgba.data());

@@ -42,3 +42,15 @@ const matrix43& matrix43_identity_shared() {
   static const matrix43 identity;
   return identity;
 }
+
+void pack_signed_unit_bytes(uint32_t* out, float a, float b, float c, float d) {
+  const float values[4] = {a, b, c, d};
+  uint32_t packed = 0;
+  for (int k = 0; k < 4; ++k) {
+    // Out-of-range and non-finite values are held to the byte range instead of wrapping.
+    float v = (values[k] * 0.5f + 0.5f) * 255.0f;
+    v = v >= 0.0f ? (v <= 255.0f ? v : 255.0f) : 0.0f;
+    packed |= static_cast<uint32_t>(v) << (8 * k);
+  }
+  *out = packed;
+}

@@ -10,6 +10,7 @@
 #include "render/core/rl_factory.h"
 #include "render/core/rl_state_manager.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decals.h"
 
 namespace {
 
@@ -89,6 +90,14 @@ void rl_skin_instance::draw_default(rl_draw_context* context, const rl_view* vie
   rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
   if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
   rl_mesh_instance::draw_default(context, view, unused, draw_flags);
+}
+
+void rl_skin_instance::draw_material_effects(rl_draw_context*, int32_t count, rl_decal* const* effects) {
+  if (bone_capacity == 0 || !bones) return;
+  rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
+  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  rl_draw_skinned_effects([](void* owner) { static_cast<rl_skin_instance*>(owner)->draw_geometry(); }, this, count,
+                          effects);
 }
 
 bool rl_skin_instance_can_alloc_bones(int32_t n) {

@@ -28,6 +28,8 @@ class rl_skin_instance : public rl_mesh_instance {
   void release() override;
   void draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) override;
   void draw_default(rl_draw_context* context, const rl_view* view, uint32_t, uint32_t draw_flags) override;
+  // Bones and morph as for `draw`, then every effect over the skinned geometry (no box, no scissor).
+  void draw_material_effects(rl_draw_context* context, int32_t count, rl_decal* const* effects) override;
   // (2, 2) with a morph whose texture is ready, else (2, 0).
   void select_shader_variant() override;
 

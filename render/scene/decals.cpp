@@ -486,7 +486,10 @@ void rl_draw_projected_effects(const rl_effect_draw_target& target, int32_t coun
   const uint32_t w0 = s->state_word;
   const uint32_t decal_word = rl_decal_state_word(w0, s->flags, true);
   set_word(decal_word, s);
-  const rl_rect previous = s->scissor;
+  // Put back afterwards; a thread that never set one gets the whole target.
+  rl_rect previous = s->scissor;
+  if (previous.right <= previous.left || previous.bottom <= previous.top)
+    previous = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
   int64_t material = -1, group = -1;
   for (int32_t i = 0; i < count; ++i) {
     const rl_planar_decal* d = effects[i] ? effects[i]->as_planar_decal() : nullptr;

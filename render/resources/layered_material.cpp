@@ -13,7 +13,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_pool_described = (rl_layered_material_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_layered_material_pool(), true);
 
 bool in_depth_pass() {
   const rl_state_manager* s = rl_context_state_manager();
@@ -70,8 +70,8 @@ void bind_fallback(rl_layered_material* m, const rl_state_manager* s) {
 }  // namespace
 
 rl_object_pool& rl_layered_material_pool() {
-  static rl_object_pool pool(RL_POOL_LAYERED_MATERIAL.name, RL_POOL_LAYERED_MATERIAL.tag,
-                             sizeof(rl_layered_material), RL_POOL_LAYERED_MATERIAL.default_capacity, true);
+  static rl_object_pool pool(RL_POOL_LAYERED_MATERIAL.name, RL_POOL_LAYERED_MATERIAL.tag, sizeof(rl_layered_material),
+                             RL_POOL_LAYERED_MATERIAL.default_capacity, true);
   return pool;
 }
 

@@ -16,7 +16,9 @@ bool instance_transform(void* owner, const rl_decal*, matrix43* out) {
   return true;
 }
 
-void draw_instance(void* owner, const rl_decal*, const matrix43&) { static_cast<rl_mesh_instance*>(owner)->draw_geometry(); }
+void draw_instance(void* owner, const rl_decal*, const matrix43&) {
+  static_cast<rl_mesh_instance*>(owner)->draw_geometry();
+}
 
 void reset_transform(rl_scene_entity* e) {
   matrix43 identity;
@@ -35,7 +37,7 @@ rl_object_pool& rl_mesh_instance_pool() {
 namespace {
 
 // Described at static initialisation, so the factory's start-up builds the pool.
-[[maybe_unused]] const bool g_pool_described = (rl_mesh_instance_pool(), true);
+[[maybe_unused]] const bool POOL_DESCRIBED = (rl_mesh_instance_pool(), true);
 
 }  // namespace
 

@@ -332,8 +332,8 @@ void rl_decal_registry_reset() {
 // ---- planar decals ----
 
 rl_object_pool& rl_planar_decal_pool() {
-  static rl_object_pool pool("rl_planar_decal", RL_PLANAR_DECAL_TAG, sizeof(rl_planar_decal),
-                             RL_PLANAR_DECAL_POOL_SIZE, true);
+  static rl_object_pool pool("rl_planar_decal", RL_PLANAR_DECAL_TAG, sizeof(rl_planar_decal), RL_PLANAR_DECAL_POOL_SIZE,
+                             true);
   return pool;
 }
 
@@ -454,9 +454,7 @@ bool effect_rectangle(const rl_planar_decal* d, const matrix43& drawn, const rl_
   const float clip[4] = {0.0f, 0.0f, float(width), float(height)};
   float x, y, w, h;
   if (rl_project_box_classify(min, max, clip, s->viewport, &x, &y, &w, &h) == RL_BOX_FAILED) return false;
-  auto clamp = [](float v, uint32_t high) {
-    return static_cast<int32_t>(std::fmin(std::fmax(v, 0.0f), float(high)));
-  };
+  auto clamp = [](float v, uint32_t high) { return static_cast<int32_t>(std::fmin(std::fmax(v, 0.0f), float(high))); };
   out->left = clamp(x, width);
   out->top = clamp(y, height);
   out->right = clamp(std::ceil(x + w), width);
@@ -479,8 +477,7 @@ void set_word(uint32_t word, const rl_state_manager* s) {
 void rl_draw_projected_effects(const rl_effect_draw_target& target, int32_t count, rl_decal* const* effects) {
   rl_device* device;
   rl_state_manager* s;
-  if (!rl_context_get(&device, &s) || (s->flags & RL_STATE_DEPTH_ONLY) || !target.draw || !target.transform)
-    return;
+  if (!rl_context_get(&device, &s) || (s->flags & RL_STATE_DEPTH_ONLY) || !target.draw || !target.transform) return;
   const uint32_t width = s->target_width ? s->target_width : device->width();
   const uint32_t height = s->target_height ? s->target_height : device->height();
   const uint32_t w0 = s->state_word;

@@ -13,9 +13,9 @@ TEST(pack_signed_unit_bytes, bytes_in_order_with_zero_at_127_and_the_ends_held) 
     uint32_t packed;
   };
   const pack_case cases[] = {
-      {0.0f, 0.0f, 0.0f, 0.0f, 0x7F7F7F7Fu},      // at rest
-      {1.0f, -1.0f, 0.5f, -0.5f, 0x3FBF00FFu},    // a in the lowest byte; 0.5 -> 191, -0.5 -> 63
-      {2.0f, -3.0f, NAN, 1.0f, 0xFF0000FFu},      // past the range and not a number: held to a byte
+      {0.0f, 0.0f, 0.0f, 0.0f, 0x7F7F7F7Fu},    // at rest
+      {1.0f, -1.0f, 0.5f, -0.5f, 0x3FBF00FFu},  // a in the lowest byte; 0.5 -> 191, -0.5 -> 63
+      {2.0f, -3.0f, NAN, 1.0f, 0xFF0000FFu},    // past the range and not a number: held to a byte
   };
   for (const pack_case& c : cases) {
     uint32_t out = 0;

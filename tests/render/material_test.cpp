@@ -11,17 +11,17 @@
 #include "../base/scratch_dir.h"
 #include "base/cfile.h"
 #include "base/hash.h"
+#include "base/mempool.h"
 #include "base/message.h"
 #include "render/core/draw_submit.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
-#include "base/mempool.h"
 #include "render/core/rl_state_word.h"
 #include "render/resources/layered_material.h"
 #include "render/resources/mesh.h"
-#include "render/resources/object_pool.h"
 #include "render/resources/mesh_instance.h"
+#include "render/resources/object_pool.h"
 #include "render_fixture.h"
 #include "shader_library_fixture.h"
 #include "tools/mesh_writer.h"
@@ -449,7 +449,8 @@ TEST_F(layered_test, a_mesh_instance_draws_every_layer_through_the_handle) {
 
 TEST_F(layered_test, binds_adjust_the_depth_mode_and_a_pass_without_a_layer_falls_back) {
   const int32_t a = plain("a", 0.1f), b = plain("b", 0.2f), o = plain("o", 0.3f);
-  rl_material_layer layers[3] = {{uint32_t(o), RL_LAYER_OVERLAY, 0}, {uint32_t(a), RL_LAYER_BASE, 0}, {uint32_t(b), 0, 0}};
+  rl_material_layer layers[3] = {
+      {uint32_t(o), RL_LAYER_OVERLAY, 0}, {uint32_t(a), RL_LAYER_BASE, 0}, {uint32_t(b), 0, 0}};
   rl_layered_material* m = stack(layers, 3);
   ASSERT_EQ(m->pass_count, 3);
   const int32_t handle = rl_material_library_add(&m->face);

@@ -42,3 +42,15 @@ const matrix43& matrix43_identity_shared() {
   static const matrix43 identity;
   return identity;
 }
+
+uint8_t pack_signed_unit_byte(float value) {
+  const float v = (value * 0.5f + 0.5f) * 255.0f;
+  return static_cast<uint8_t>(v >= 0.0f ? (v <= 255.0f ? v : 255.0f) : 0.0f);
+}
+
+void pack_signed_unit_bytes(uint32_t* out, float a, float b, float c, float d) {
+  const float values[4] = {a, b, c, d};
+  uint32_t packed = 0;
+  for (int k = 0; k < 4; ++k) packed |= static_cast<uint32_t>(pack_signed_unit_byte(values[k])) << (8 * k);
+  *out = packed;
+}

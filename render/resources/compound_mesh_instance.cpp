@@ -18,6 +18,7 @@
 #include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/batched_pass.h"
+#include "render/scene/decals.h"
 #include "render/scene/instance_stream.h"
 #include "render/scene/kdtree.h"
 #include "render/scene/scene_membership.h"
@@ -293,9 +294,22 @@ void rl_compound_mesh_instance::draw_default(rl_draw_context* context, const rl_
   if (s != nullptr) s->state_word = saved;
 }
 
-// MINIMAL: planar decals are not drawn yet; each effect belongs to its part (its effect id), and
-// the decal code draws it there with the part's world transform once it lands.
-void rl_compound_mesh_instance::draw_material_effects(rl_draw_context*, int32_t, rl_decal* const*) {}
+// Each effect lies on its own part (its effect id), placed by that part's world transform.
+void rl_compound_mesh_instance::draw_material_effects(rl_draw_context*, int32_t count, rl_decal* const* effects) {
+  rl_effect_draw_target target;
+  target.owner = this;
+  target.transform = [](void* owner, const rl_decal* effect, matrix43* out) {
+    auto* self = static_cast<rl_compound_mesh_instance*>(owner);
+    const int32_t part = effect->effect_id;
+    if (part < 0 || part >= self->part_count || !self->part_lod_valid(part)) return false;
+    *out = self->part_world_transform(part);
+    return true;
+  };
+  target.draw = [](void* owner, const rl_decal* effect, const matrix43&) {
+    static_cast<rl_compound_mesh_instance*>(owner)->draw_part(effect->effect_id, false);
+  };
+  rl_draw_projected_effects(target, count, effects);
+}
 
 int32_t rl_compound_mesh_instance::get_submesh_range(const uint16_t** indices, int32_t* start, int32_t* number,
                                                      int32_t i) {

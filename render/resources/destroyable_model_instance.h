@@ -171,7 +171,7 @@ void rl_destroyable_model_instance_apply_rebuild(rl_destroyable_model_instance* 
 void rl_destroyable_model_instance_invalidate(rl_destroyable_model_instance* instance, bool already_holding);
 
 // Fade hook of chunk effects (the decal groups' fade-out over `ms`).
-// MINIMAL: decal groups are not built; until they fill this, chunk effects are not faded.
+// The decal groups fill it at start-up (render/scene/decals.cpp).
 struct rl_destroyable_hooks {
   void (*group_fade_out)(int32_t group_id, int32_t ms) = nullptr;
 };

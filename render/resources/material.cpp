@@ -12,6 +12,7 @@
 #include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_shader_library.h"
+#include "render/resources/layered_material.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ void rl_material_set_vector(rl_material* material, int reg, const float vector[4
 }
 
 uint32_t rl_material_compute_key(rl_material* m) {
+  if (m && m->layered) return rl_layered_material_compute_key(m->layered);
   if (!m || !m->params) return 0;
   if (m->flags & RL_MATERIAL_KEY_CACHED) return m->key;
   const rl_material_params& p = *m->params;
@@ -374,7 +376,8 @@ uint32_t rl_material_compute_key(rl_material* m) {
 }
 
 bool rl_material_equals(const rl_material* a, const rl_material* b, bool strict) {
-  if (!a || !b || !a->params || !b->params) return false;
+  if (a && a->layered) return rl_layered_material_equals(a->layered, b, strict);
+  if (!a || !b || b->layered || !a->params || !b->params) return false;
   const rl_material_params& p = *a->params;
   const rl_material_params& q = *b->params;
   if (p.shader != q.shader || p.shader_crc != q.shader_crc || p.texture_count != q.texture_count ||
@@ -398,7 +401,7 @@ bool rl_material_equals(const rl_material* a, const rl_material* b, bool strict)
 }
 
 int32_t rl_material_library_add(rl_material* material) {
-  if (!material || !material->params) return -1;
+  if (!material || (!material->params && !material->layered)) return -1;
   material_library& lib = library();
   critical_section_guard hold(&lib.lock);
   if (material->flags & RL_MATERIAL_REGISTERED) return -1;
@@ -499,17 +502,34 @@ void rl_material_handle_bind(int32_t handle, int32_t pass) {
   material_library& lib = library();
   lib.current_handle = handle;
   lib.current_pass = pass;
-  const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(handle));
-  if (m) rl_material_bind_block(m->params, m->technique_group, m->technique_offset);
+  rl_material_handle_bind_layer(handle, pass);
 }
 
 void rl_material_handle_unbind() {
   material_library& lib = library();
   if (lib.current_handle == -1) return;
-  const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(lib.current_handle));
+  const int32_t handle = lib.current_handle, pass = lib.current_pass;
   lib.current_handle = -1;
   lib.current_pass = 0;
-  if (m) rl_material_unbind_block();
+  rl_material_handle_unbind_layer(handle, pass);
+}
+
+void rl_material_handle_bind_layer(int32_t handle, int32_t pass) {
+  rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(handle));
+  if (m && m->layered) {
+    rl_layered_material_bind(m->layered, pass);
+  } else if (m) {
+    rl_material_bind_block(m->params, m->technique_group, m->technique_offset);
+  }
+}
+
+void rl_material_handle_unbind_layer(int32_t handle, int32_t pass) {
+  rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(handle));
+  if (m && m->layered) {
+    rl_layered_material_unbind(m->layered, pass);
+  } else if (m) {
+    rl_material_unbind_block();
+  }
 }
 
 int32_t rl_material_handle_current() { return library().current_handle; }
@@ -530,12 +550,27 @@ bool rl_material_handle_uses_compiled_groups(int32_t handle) {
 
 bool rl_material_handle_get_state_flag(int32_t handle) {
   const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(handle));
+  if (m && m->layered) return (m->layered->summary & RL_LAYERED_STATE_FLAG) != 0;
   return m && m->params && (m->params->flags & RL_MATERIAL_UNBATCHED);
 }
 
-bool rl_material_handle_has_flags(int32_t handle, uint32_t mask) {
+bool rl_material_handle_has_flags(int32_t handle, uint32_t mask, int32_t pass) {
   const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(handle));
+  if (m && m->layered) return rl_layered_material_has_flags(m->layered, pass, mask);
   return m && m->params && (m->params->flags & mask) == mask;
+}
+
+int32_t rl_material_handle_get_pass_count(int32_t handle) {
+  const int32_t forced = g_forced_handle.load();
+  const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(forced != -1 ? forced : handle));
+  if (!m) return 0;
+  return m->layered ? rl_layered_material_get_pass_count(m->layered) : 1;
+}
+
+bool rl_material_handle_uses_compiled_groups(int32_t handle) {
+  const int32_t forced = g_forced_handle.load();
+  const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(forced != -1 ? forced : handle));
+  return !m || !m->layered || rl_layered_material_uses_compiled_groups(m->layered);
 }
 
 // ---- material maps ----

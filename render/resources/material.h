@@ -61,12 +61,17 @@ rl_material_params* rl_material_read(const uint8_t* image, size_t image_size, si
 bool rl_material_setup(rl_material_params* params);
 void rl_material_params_free(rl_material_params* params);
 
+class rl_layered_material;
+
 struct rl_material {
   uint32_t key = 0;
   uint8_t flags = 0;  // bit 0 key cached, bit 1 registered, bit 2 installed as an override
   int32_t technique_offset = -1;
   int32_t technique_group = -1;
   rl_material_params* params = nullptr;  // owned
+  // Set when this is the library's face of a layered material (no block then): the material
+  // operations answer for the layered material.
+  rl_layered_material* layered = nullptr;
 };
 constexpr uint8_t RL_MATERIAL_KEY_CACHED = 0x1;
 constexpr uint8_t RL_MATERIAL_REGISTERED = 0x2;
@@ -104,7 +109,17 @@ int32_t rl_material_handle_current();
 int32_t rl_material_handle_get_pass_count(int32_t handle);
 bool rl_material_handle_uses_compiled_groups(int32_t handle);
 bool rl_material_handle_get_state_flag(int32_t handle);
-bool rl_material_handle_has_flags(int32_t handle, uint32_t mask);
+// (parameter flags AND mask) = mask; a layered material asks the layer owning the pass.
+bool rl_material_handle_has_flags(int32_t handle, uint32_t mask, int32_t pass = 0);
+// Passes to bind for a draw (the forced handle applies): 1 for a plain material, a layered
+// material's count for the thread's pass kind; 0 when the handle does not resolve.
+int32_t rl_material_handle_get_pass_count(int32_t handle);
+// The forced handle applies; true when the handle does not resolve.
+bool rl_material_handle_uses_compiled_groups(int32_t handle);
+// Binds or unbinds the handle's material for the pass without making it current and without the
+// forced handle (the layers of a layered material).
+void rl_material_handle_bind_layer(int32_t handle, int32_t pass);
+void rl_material_handle_unbind_layer(int32_t handle, int32_t pass);
 
 // A mesh's material handles in material-number order; the handle array belongs to the caller.
 struct rl_material_map {

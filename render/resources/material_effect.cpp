@@ -1,5 +1,7 @@
 #include "render/resources/material_effect.h"
 
+#include "render/resources/renderable_instance.h"
+
 namespace {
 
 rl_decal_hooks g_hooks;
@@ -25,7 +27,7 @@ rl_decal_hooks& rl_decal_hooks_get() { return g_hooks; }
 
 int32_t rl_decal_group_add(int32_t group_id, rl_decal* decal) {
   if (g_hooks.group_add != nullptr) return g_hooks.group_add(group_id, decal);
-  // MINIMAL: no group registry; a fresh id stands for the group.
+  // Without a registry hook a fresh id stands for the group.
   if (group_id == -1) group_id = g_next_group_id++ & 0x7FFFFFFF;
   if (decal != nullptr) decal->group_id = group_id;
   return group_id;
@@ -33,4 +35,21 @@ int32_t rl_decal_group_add(int32_t group_id, rl_decal* decal) {
 
 void rl_decal_group_remove(rl_decal* decal) {
   if (g_hooks.group_remove != nullptr) g_hooks.group_remove(decal);
+}
+
+void rl_decal_update_fades(rl_decal* ring, uint32_t now_ms) {
+  if (ring == nullptr) return;
+  rl_decal* effect = ring;
+  rl_decal* last = ring->effect_previous;
+  for (;;) {
+    rl_decal* next = effect->effect_next;
+    const bool was_last = effect == last || next == nullptr;
+    if (!rl_decal_update_fade(effect, now_ms)) {
+      if (effect->owner != nullptr) effect->owner->remove_material_effect(effect);
+      rl_decal_group_remove(effect);
+      effect->release();
+    }
+    if (was_last) return;
+    effect = next;
+  }
 }

@@ -10,11 +10,21 @@
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/batched_pass.h"
+#include "render/scene/decals.h"
 #include "render/scene/instance_stream.h"
 #include "render/scene/scene_membership.h"
 #include "render/scene/scene_renderer.h"
 
 namespace {
+
+bool instance_transform(void* owner, const rl_decal*, matrix43* out) {
+  *out = static_cast<rl_mesh_instance*>(owner)->transform;
+  return true;
+}
+
+void draw_instance(void* owner, const rl_decal*, const matrix43&) {
+  static_cast<rl_mesh_instance*>(owner)->draw_geometry();
+}
 
 void reset_transform(rl_scene_entity* e) {
   matrix43 identity;
@@ -91,8 +101,11 @@ void rl_mesh_instance::draw_geometry() {
     if (rl_material_library_resolve(static_cast<uint32_t>(handle)) == nullptr && rl_material_forced_handle() == -1)
       continue;
     select_shader_variant();
-    rl_material_handle_bind(handle, 0);
-    rl_draw_mesh_submesh(mesh, sub);
+    const int32_t passes = rl_material_handle_get_pass_count(handle);
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      rl_material_handle_bind(handle, pass);
+      rl_draw_mesh_submesh(mesh, sub);
+    }
   }
 }
 
@@ -101,9 +114,7 @@ void rl_mesh_instance::draw(rl_draw_context* context, const rl_view*, uint32_t d
   draw_geometry();
   if (draw_flags & RL_DRAW_KEEP_MATERIAL) return;
   rl_material_handle_unbind();
-  rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
-  const int32_t n = sort_effects(sorted);
-  if (n > 0) draw_material_effects(context, n, sorted);
+  draw_effects(context);
 }
 
 void rl_mesh_instance::draw_default(rl_draw_context* context, const rl_view*, uint32_t, uint32_t draw_flags) {
@@ -111,9 +122,22 @@ void rl_mesh_instance::draw_default(rl_draw_context* context, const rl_view*, ui
   draw_geometry();
   rl_material_handle_unbind();
   if (draw_flags & RL_DRAW_KEEP_MATERIAL) return;
+  draw_effects(context);
+}
+
+void rl_mesh_instance::draw_effects(rl_draw_context* context) {
+  if (effects == nullptr) return;
   rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
   const int32_t n = sort_effects(sorted);
   if (n > 0) draw_material_effects(context, n, sorted);
+}
+
+void rl_mesh_instance::draw_material_effects(rl_draw_context*, int32_t count, rl_decal* const* effects) {
+  rl_effect_draw_target target;
+  target.owner = this;
+  target.transform = instance_transform;
+  target.draw = draw_instance;
+  rl_draw_projected_effects(target, count, effects);
 }
 
 int32_t rl_mesh_instance::get_submesh_range(const uint16_t** indices, int32_t* start, int32_t* number, int32_t i) {

@@ -30,6 +30,8 @@ class rl_mesh_instance : public rl_renderable_instance {
   void draw_default(rl_draw_context* context, const rl_view* view, uint32_t, uint32_t draw_flags) override;
   int32_t get_submesh_range(const uint16_t** indices, int32_t* start, int32_t* number, int32_t i) override;
   void get_submesh_vertex_range(int32_t* first, int32_t* second, int32_t i) override;
+  // Each effect drawn over the instance's LOD within its projected box (render/scene/decals.h).
+  void draw_material_effects(rl_draw_context* context, int32_t count, rl_decal* const* effects) override;
   void set_material_map(rl_material_map* map) override;
   rl_material_map* get_material_map() override { return material_map; }
   // Slot 22: rigid geometry without morph (shader type 1, variant 0).
@@ -37,11 +39,14 @@ class rl_mesh_instance : public rl_renderable_instance {
   // Slot 23: mesh, map and LOD; identity transform; re-filed in its partition when shown.
   virtual void init(rl_mesh* new_mesh, rl_material_map* map, int32_t new_lod);
 
-  // Sets the world transform and draws every sub-mesh of the LOD with its material.
+  // Sets the world transform and draws every sub-mesh of the LOD with its material, each pass
+  // of it.
   void draw_geometry();
   // Batched sub-mesh draws per material number into `counts` (RL_MESH_BATCH_MATERIALS of them);
   // updates flag bit 12 (a material that cannot be batched) unless the map is not chosen.
   void batch_counts(const rl_batched_pass* pass, uint32_t* counts);
+  // Sorts the effect ring and draws it (`draw_material_effects`).
+  void draw_effects(rl_draw_context* context);
 
   rl_material_map* material_map = nullptr;
   int32_t lod = 0;

@@ -8,6 +8,7 @@
 #include "base/mempool_page.h"
 #include "base/message.h"
 #include "base/thread.h"
+#include "effects/effect_geometry.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
@@ -80,14 +81,8 @@ void request_give(rl_morph_request* r) {
 }
 
 // ---- signed unit bytes ----
-// MINIMAL: a local copy of the effects code's `pack_signed_unit_bytes` for one component: the
-// truncated (v x 0.5 + 0.5) x 255, kept inside 0..255 so that sums past 1 cannot wrap.
-uint8_t pack_unit(float v) {
-  const float b = (v * 0.5f + 0.5f) * 255.0f;
-  if (!(b > 0.0f)) return 0;
-  return b >= 255.0f ? 255 : static_cast<uint8_t>(b);
-}
-float unpack_unit(uint8_t b) { return b / 255.0f * 2.0f - 1.0f; }
+// Sums past 1 are held to the byte range by the packing, so they cannot wrap.
+float unpack_signed_unit_byte(uint8_t b) { return b / 255.0f * 2.0f - 1.0f; }
 
 // trunc(x) as a 32-bit integer; a NaN gives 0 and values past the range are clamped.
 int32_t trunc_words(float x) {
@@ -113,9 +108,11 @@ void apply_target(const rl_morph_record& record, const rl_morph_target& target, 
       memcpy(rec + 2 * a, &word, 2);
     }
     uint8_t packed[4];
-    for (int a = 0; a < 3; ++a) packed[a] = pack_unit(unpack_unit(entry.normal[a]) * w * nscale[a]);
-    packed[3] = pack_unit(0.0f);
-    for (int i = 0; i < 4; ++i) rec[8 + i] = pack_unit(unpack_unit(rec[8 + i]) + unpack_unit(packed[i]));
+    for (int a = 0; a < 3; ++a)
+      packed[a] = pack_signed_unit_byte(unpack_signed_unit_byte(entry.normal[a]) * w * nscale[a]);
+    packed[3] = pack_signed_unit_byte(0.0f);
+    for (int i = 0; i < 4; ++i)
+      rec[8 + i] = pack_signed_unit_byte(unpack_signed_unit_byte(rec[8 + i]) + unpack_signed_unit_byte(packed[i]));
   }
 }
 

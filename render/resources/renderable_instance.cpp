@@ -38,6 +38,7 @@ rl_renderable_instance::rl_renderable_instance() {
 
 rl_renderable_instance::~rl_renderable_instance() {
   if (scene != nullptr) rl_scene_remove_entity(scene, this);
+  rl_decal_requests_forget(this);
   while (effects != nullptr) {
     rl_decal* effect = effects;
     remove_material_effect(effect);
@@ -65,23 +66,7 @@ void rl_renderable_instance::link_effect(rl_decal* effect) {
   effects->effect_previous = effect;
 }
 
-void rl_renderable_instance::on_visible(const rl_view*) {
-  if (effects == nullptr) return;
-  uint32_t now = rl_frame_time_ms();
-  rl_decal* effect = effects;
-  rl_decal* last = effects->effect_previous;
-  for (;;) {
-    rl_decal* next = effect->effect_next;
-    bool was_last = effect == last;
-    if (!rl_decal_update_fade(effect, now)) {
-      remove_material_effect(effect);
-      rl_decal_group_remove(effect);
-      effect->release();
-    }
-    if (was_last || effects == nullptr) return;
-    effect = next;
-  }
-}
+void rl_renderable_instance::on_visible(const rl_view*) { rl_decal_update_fades(effects, rl_frame_time_ms()); }
 
 int32_t rl_renderable_instance::add_material_effect(const decal_request* request, int32_t group_id) {
   const rl_decal_hooks& hooks = rl_decal_hooks_get();

@@ -13,6 +13,7 @@
 #include "render/resources/mesh.h"
 #include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decals.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ void rl_skin_instance::unbind_morph() {
   rl_device* device = nullptr;
   if (morph_bound_ && rl_context_get_device(&device)) rl_device_set_stream_cached(device, 1, {}, 0, 0, 0, false);
   morph_bound_ = false;
+}
+
+void rl_skin_instance::draw_material_effects(rl_draw_context*, int32_t count, rl_decal* const* effects) {
+  if (bone_capacity == 0 || !bones) return;
+  rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
+  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  rl_draw_skinned_effects([](void* owner) { static_cast<rl_skin_instance*>(owner)->draw_geometry(); }, this, count,
+                          effects);
 }
 
 bool rl_skin_instance_can_alloc_bones(int32_t n) {

@@ -33,6 +33,8 @@ class rl_skin_instance : public rl_mesh_instance {
   void draw_default(rl_draw_context* context, const rl_view* view, uint32_t, uint32_t draw_flags) override;
   // With a morph: this frame's delta buffer (the material effects are not aged here).
   void on_visible(const rl_view* view) override;
+  // Bones and morph as for `draw`, then every effect over the skinned geometry (no box, no scissor).
+  void draw_material_effects(rl_draw_context* context, int32_t count, rl_decal* const* effects) override;
   // (2, 2) with a morph whose delta buffer is uploaded this frame, else (2, 0).
   void select_shader_variant() override;
 

@@ -11,13 +11,17 @@
 #include "../base/scratch_dir.h"
 #include "base/cfile.h"
 #include "base/hash.h"
+#include "base/mempool.h"
 #include "base/message.h"
 #include "render/core/draw_submit.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
+#include "render/core/rl_state_word.h"
+#include "render/resources/layered_material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
+#include "render/resources/object_pool.h"
 #include "render_fixture.h"
 #include "shader_library_fixture.h"
 #include "tools/mesh_writer.h"
@@ -313,6 +317,162 @@ TEST_F(material_test, a_mesh_instance_draws_each_sub_mesh_whose_material_resolve
   }
   rl_material_map_release(map);
   rl_mesh_release(mesh);
+}
+
+// ---- layered materials ----
+
+struct layered_test : material_test {
+  static_mempool memory{1u << 20, "rl factory"};
+  std::vector<rl_layered_material*> layered;
+
+  void SetUp() override {
+    material_test::SetUp();
+    ASSERT_TRUE(rl_layered_material_pool().init(&memory));
+  }
+  void TearDown() override {
+    for (rl_layered_material* m : layered) m->release();
+    rl_layered_material_pool().reset();
+    rl_context_state_manager()->flags &= ~RL_STATE_DEPTH_ONLY;
+    material_test::TearDown();
+  }
+  // A registered plain material whose tint red is `red`; alpha tested when asked.
+  int32_t plain(const char* name, float red, bool alpha_test = false) {
+    material_record_desc d = desc(name);
+    d.vectors[0][0] = red;
+    if (alpha_test) d.flags |= RL_MATERIAL_ALPHA_TEST;
+    rl_material* m = make(d);
+    return m ? rl_material_library_add(m) : -1;
+  }
+  rl_layered_material* stack(rl_material_layer* layers, int16_t count) {
+    rl_layered_material* m = rl_layered_material_new();
+    if (m == nullptr) return nullptr;
+    layered.push_back(m);
+    rl_layered_material_setup(m, layers, count);
+    return m;
+  }
+  uint32_t depth_mode() const { return rl_word_depth_mode(rl_context_state_manager()->state_word); }
+};
+
+TEST_F(layered_test, pass_counts_follow_the_layer_flags) {
+  const int32_t a = plain("a", 0.1f), b = plain("b", 0.2f), tested = plain("t", 0.3f, true);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(tested, 0);
+  struct pass_case {
+    const char* what;
+    int32_t base;
+    uint32_t other_flags;
+    int16_t passes, depth_passes;
+    bool compiled_groups;
+  };
+  const pass_case cases[] = {
+      {"two plain layers: depth passes are the base layer's", a, 0, 2, 1, true},
+      {"an overlay layer draws in the depth pass", a, RL_LAYER_OVERLAY, 2, 1, true},
+      {"an alpha-tested base under an overlay adds a pass", tested, RL_LAYER_OVERLAY, 3, 3, false},
+  };
+  for (const pass_case& c : cases) {
+    rl_material_layer layers[2] = {{uint32_t(c.base), RL_LAYER_BASE, 0}, {uint32_t(b), c.other_flags, 0}};
+    rl_layered_material* m = stack(layers, 2);
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_EQ(m->pass_count, c.passes) << c.what;
+    EXPECT_EQ(m->depth_pass_count, c.depth_passes) << c.what;
+    EXPECT_EQ(rl_layered_material_uses_compiled_groups(m), c.compiled_groups) << c.what;
+    EXPECT_EQ(m->base_layer, 0) << c.what;
+  }
+}
+
+TEST_F(layered_test, equality_keys_and_clones) {
+  const int32_t a = plain("a", 0.1f), b = plain("b", 0.2f);
+  rl_material_layer layers[2] = {{uint32_t(a), RL_LAYER_BASE, 0}, {uint32_t(b), 0, 0}};
+  rl_layered_material* m = stack(layers, 2);
+  ASSERT_NE(m, nullptr);
+  rl_material* plain_material = rl_material_library_resolve(uint32_t(a));
+  EXPECT_FALSE(rl_material_equals(&m->face, plain_material, false));
+  EXPECT_FALSE(rl_material_equals(plain_material, &m->face, false));
+
+  // A clone has its own layers, set up again, and is equal: the library hands it the same handle.
+  rl_layered_material* copy = rl_layered_material_clone(m);
+  ASSERT_NE(copy, nullptr);
+  layered.push_back(copy);
+  EXPECT_NE(copy->layers, m->layers);
+  EXPECT_EQ(copy->pass_count, 2);
+  EXPECT_TRUE(rl_material_equals(&copy->face, &m->face, true));
+  const int32_t handle = rl_material_library_add(&m->face);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(rl_material_library_add(&copy->face), handle);
+  EXPECT_NE(rl_material_compute_key(&m->face), rl_material_compute_key(plain_material));
+
+  // A layer handle that does not resolve gives the key -1.
+  rl_material_layer broken[1] = {{0xFFFF0FFFu, RL_LAYER_BASE, 0}};
+  rl_layered_material* lost = stack(broken, 1);
+  EXPECT_EQ(rl_material_compute_key(&lost->face), UINT32_MAX);
+}
+
+TEST_F(layered_test, a_mesh_instance_draws_every_layer_through_the_handle) {
+  const int32_t a = plain("a", 0.25f), b = plain("b", 0.75f);
+  rl_material_layer layers[2] = {{uint32_t(a), RL_LAYER_BASE, 0}, {uint32_t(b), 0, 0}};
+  rl_layered_material* m = stack(layers, 2);
+  const int32_t handle = rl_material_library_add(&m->face);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(rl_material_handle_get_pass_count(handle), 2);
+  EXPECT_EQ(rl_material_handle_get_pass_count(a), 1);
+
+  mesh_record_desc box;
+  mesh_lit_box({-1, -1, -1}, {1, 1, 1}, 1, &box);
+  memory_sink cpu, gpu;
+  byte_writer cw(cpu), gw(gpu);
+  ASSERT_TRUE(mesh_record_write(cw, gw, box));
+  std::vector<uint8_t> c = cpu.bytes(), g = gpu.bytes();
+  size_t cp = 0, gp = 0;
+  rl_mesh* mesh = rl_mesh_new();
+  rl_mesh_create_buffers(mesh, rl_mesh_read_both(c.data(), c.size(), &cp, g.data(), g.size(), &gp));
+  const uint32_t handles[1] = {uint32_t(handle)};
+  rl_material_map* map = rl_material_map_new(handles, 1);
+  {
+    rl_mesh_instance instance;
+    instance.init(mesh, map, 0);
+    gfx->clear_log();
+    instance.draw(nullptr, nullptr, 0);
+    // Each layer's tint goes up before its draw of the same sub-mesh.
+    std::vector<std::string> trace;
+    for (const std::string& line : log()) {
+      if (line.rfind("draw_indexed", 0) == 0) trace.push_back("draw");
+      if (line.rfind("set_ps_float_constants 20 ", 0) == 0) {
+        const size_t red = line.find(' ', 26) + 1;
+        trace.push_back("tint " + line.substr(red, line.find(' ', red) - red));
+      }
+    }
+    EXPECT_EQ(trace, (std::vector<std::string>{"tint 0.25", "draw", "tint 0.75", "draw"}));
+  }
+  rl_material_map_release(map);
+  rl_mesh_release(mesh);
+}
+
+TEST_F(layered_test, binds_adjust_the_depth_mode_and_a_pass_without_a_layer_falls_back) {
+  const int32_t a = plain("a", 0.1f), b = plain("b", 0.2f), o = plain("o", 0.3f);
+  rl_material_layer layers[3] = {
+      {uint32_t(o), RL_LAYER_OVERLAY, 0}, {uint32_t(a), RL_LAYER_BASE, 0}, {uint32_t(b), 0, 0}};
+  rl_layered_material* m = stack(layers, 3);
+  ASSERT_EQ(m->pass_count, 3);
+  const int32_t handle = rl_material_library_add(&m->face);
+  // Overlays exist, no alpha-tested base: the overlay 9, the base 14, the last pass 13.
+  const uint32_t modes[3] = {9, 14, 13};
+  for (int32_t pass = 0; pass < 3; ++pass) {
+    rl_material_handle_bind(handle, pass);
+    EXPECT_EQ(depth_mode(), modes[pass]) << "pass " << pass;
+    rl_material_handle_unbind();
+    EXPECT_EQ(depth_mode(), 0u) << "unbinding restores the word";
+  }
+  // In the depth-only pass only the overlay takes part; pass 1 has no layer.
+  rl_context_state_manager()->flags |= RL_STATE_DEPTH_ONLY;
+  EXPECT_EQ(rl_material_handle_get_pass_count(handle), 1);
+  int32_t local = -1;
+  EXPECT_EQ(rl_layered_material_pass_owner(m, 0, &local), 0);
+  EXPECT_EQ(rl_layered_material_pass_owner(m, 1, &local), -1);
+  rl_material_handle_bind(handle, 1);
+  EXPECT_EQ(depth_mode(), 15u);
+  rl_material_handle_unbind();
+  EXPECT_EQ(depth_mode(), 0u);
+  EXPECT_FALSE(rl_material_handle_has_flags(handle, RL_MATERIAL_ALPHA_TEST, 5));
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// A planar decal on the GL device in a virtual X server, checked on the pixels: a box decal
+// projected onto a plane instance through the shipped decal shader tints the plane only inside the
+// decal's projected scissor rectangle, and there only where its box meets the plane.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/byte_stream.h"
+#include "base/hash.h"
+#include "base/mempool.h"
+#include "base/message.h"
+#include "effects/decal_request.h"
+#include "gl_suite.h"
+#include "platform/gfx/gl/gl_device.h"
+#include "render/core/camera.h"
+#include "render/core/rl_sampler_cache.h"
+#include "render/resources/light.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
+#include "render/resources/mesh_instance.h"
+#include "render/resources/object_pool.h"
+#include "render/scene/decals.h"
+#include "tools/mesh_writer.h"
+#include "tools/png_image.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 160, HEIGHT = 120;
+
+rl_device* make_gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT); }
+
+class decal_capture : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { suite.open(make_gl_device, "mat_decal"); }
+  static void TearDownTestSuite() { suite.close(); }
+
+  void SetUp() override {
+    if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
+    device_ = suite.device;
+    rl_sampler_cache_clear();
+    rl_device_reset_state(device_);
+    ASSERT_TRUE(rl_planar_decal_pool().init(&memory_));
+    rl_decal_registry_reset();
+    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
+    target_ = device_->create_render_target_view(texture_);
+    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    white_ = device_->create_texture(2, 2, 1, 8, 1, 0, white_texel);
+
+    // Above the plane and behind it, looking down at its middle.
+    rl_state_set_screen_size(WIDTH, HEIGHT);
+    camera_ = rl_camera_new();
+    matrix33 o;
+    const vector3 eye{1.0f, 4.0f, -4.0f};
+    matrix33_from_forward_up(o, vector3{0, 0, 0} - eye, {0, 1, 0});
+    camera_->set_orientation(o);
+    camera_->set_position(eye);
+    camera_->near_distance = 0.5f;
+    camera_->far_distance = 50.0f;
+    ASSERT_TRUE(rl_camera_set(camera_));
+
+    const int32_t ground = add_material("ground", "mat_rigid", {0.5f, 0.5f, 0.5f, 1.0f}, true);
+    decal_material_ = add_material("mark", "mat_decal", {1.0f, 1.0f, 1.0f, 1.0f}, false);
+    ASSERT_GE(ground, 0) << thread_scratch_text();
+    ASSERT_GE(decal_material_, 0) << thread_scratch_text();
+    handles_[0] = handles_[1] = uint32_t(ground);
+    map_ = rl_material_map_new(handles_, 2);
+
+    // An 8 m square plate, 0.1 m thick, its top at y = 0.05.
+    mesh_record_desc plate;
+    mesh_lit_box({-4.0f, -0.05f, -4.0f}, {4.0f, 0.05f, 4.0f}, 1, &plate);
+    memory_sink cpu_sink, gpu_sink;
+    byte_writer cw(cpu_sink), gw(gpu_sink);
+    ASSERT_TRUE(mesh_record_write(cw, gw, plate));
+    cpu_ = cpu_sink.bytes();
+    gpu_ = gpu_sink.bytes();
+    size_t cp = 0, gp = 0;
+    rl_mesh_data* data = rl_mesh_read_both(cpu_.data(), cpu_.size(), &cp, gpu_.data(), gpu_.size(), &gp);
+    ASSERT_NE(data, nullptr) << thread_scratch_text();
+    mesh_ = rl_mesh_new();
+    rl_mesh_create_buffers(mesh_, data);
+  }
+
+  void TearDown() override {
+    if (!suite.skip_reason.empty()) return;
+    rl_decal_registry_reset();
+    rl_planar_decal_pool().reset();
+    if (map_ != nullptr) rl_material_map_release(map_);
+    if (mesh_ != nullptr) rl_mesh_release(mesh_);
+    for (rl_material* m : owned_materials_) rl_material_release(m);
+    if (camera_ != nullptr) camera_->release();
+    device_->release_texture(white_);
+    rl_device_set_render_targets_cached(device_, {}, {});
+    rl_device_commit_state(device_);
+    device_->release_render_target_view(target_);
+    device_->release_render_texture(texture_);
+  }
+
+  int32_t add_material(const char* name, const char* shader, const std::array<float, 4>& tint, bool specular) {
+    material_param_block names;
+    material_record_desc d;
+    d.shader_crc = name_crc(shader);
+    d.name_crc = name_crc(name);
+    d.textures = {{"white.tga", name_crc("Diffuse_map"), 0, 0}};
+    d.vector_names = {name_crc("Tint")};
+    d.vectors = {tint};
+    if (specular) {
+      d.vector_names.push_back(name_crc("Specular_Power"));
+      d.vectors.push_back({16.0f, 0.0f, 0.0f, 0.0f});
+    }
+    memory_sink sink;
+    byte_writer w(sink);
+    if (!material_record_write(w, d, names)) return -1;
+    std::vector<uint8_t> image = sink.bytes();
+    size_t pos = 0;
+    rl_material* material = rl_material_new();
+    owned_materials_.push_back(material);
+    material->params = rl_material_read(image.data(), image.size(), &pos, names.bytes().data(), names.bytes().size());
+    return material->params != nullptr ? rl_material_library_add(material) : -1;
+  }
+
+  gfx_image capture(rl_mesh_instance& plate, const char* name) {
+    rl_device_reset_state(device_);  // the capture itself changes bindings behind the cache
+    rl_device_set_render_targets_cached(device_, target_, {});
+    rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
+    rl_device_commit_state(device_);
+    const float black[4] = {0, 0, 0, 1};
+    device_->clear(black, 1, 1.0f, 0);
+    rl_light sun;
+    sun.light_type = RL_LIGHT_DIRECTIONAL;
+    sun.direction[1] = -1.0f;
+    sun.apply();
+    rl_device_set_texture_cached(device_, 0, white_);
+    plate.draw(nullptr, nullptr, 0);
+    rl_device_commit_state(device_);
+    gfx_image image;
+    EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target_, &image)) << suite.gfx->failure();
+    if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
+      png_write((std::string("/tmp/zvk_decal_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
+    return image;
+  }
+
+  static inline render_test::gl_suite suite;
+  static_mempool memory_{1u << 20, "rl factory"};
+  rl_device* device_ = nullptr;
+  rl_texture_handle texture_, white_;
+  rl_color_target target_;
+  rl_camera* camera_ = nullptr;
+  int32_t decal_material_ = -1;
+  uint32_t handles_[2] = {0, 0};
+  std::vector<rl_material*> owned_materials_;
+  rl_material_map* map_ = nullptr;
+  std::vector<uint8_t> cpu_, gpu_;
+  rl_mesh* mesh_ = nullptr;
+};
+
+TEST_F(decal_capture, a_box_decal_tints_the_plane_only_inside_its_projected_rectangle) {
+  rl_mesh_instance plate;
+  plate.init(mesh_, map_, 0);
+  plate.transform.position = {0.5f, 0.0f, 0.25f};  // the decal is kept relative to the plate
+  const gfx_image before = capture(plate, "before");
+
+  // A red 1 m box decal on the plate's top, projecting straight down.
+  decal_request r;
+  decal_request_init(&r);
+  r.kind = 0;
+  r.position = {0.75f, 0.05f, 0.5f};
+  r.orientation.right = {1, 0, 0};
+  r.orientation.up = {0, 0, 1};
+  r.orientation.forward = {0, -1, 0};
+  r.size_x = r.size_y = r.size_z = 1.0f;
+  r.tint[1] = r.tint[2] = 0.0f;
+  r.depth_fade_start = 0.45f;
+  r.depth_fade_end = 0.5f;
+  r.slope_fade_start = 60.0f;
+  r.slope_fade_end = 80.0f;
+  r.material = decal_material_;
+  ASSERT_GE(plate.add_material_effect(&r, -1), 0) << thread_scratch_text();
+  const gfx_image after = capture(plate, "after");
+
+  // The decal's box in the world and its rectangle on the screen.
+  const auto* decal = plate.effects->as_planar_decal();
+  ASSERT_NE(decal, nullptr);
+  vector3 min, max;
+  bbox_transform_min_max(min, max, decal->box_min, decal->box_max, r.orientation, r.position);
+  float x, y, w, h;
+  ASSERT_EQ(rl_project_box_to_viewport(min, max, &x, &y, &w, &h), 1);
+
+  ASSERT_EQ(before.rgba.size(), after.rgba.size());
+  int changed = 0, outside = 0, reddened = 0;
+  for (uint32_t py = 0; py < HEIGHT; ++py)
+    for (uint32_t px = 0; px < WIDTH; ++px) {
+      const size_t i = (size_t(py) * WIDTH + px) * 4;
+      if (before.rgba[i] == after.rgba[i] && before.rgba[i + 1] == after.rgba[i + 1] &&
+          before.rgba[i + 2] == after.rgba[i + 2])
+        continue;
+      ++changed;
+      const bool inside = px + 1 >= x && px <= x + w && py + 1 >= y && py <= y + h;
+      outside += !inside;
+      reddened += after.rgba[i] > after.rgba[i + 1] + 40;
+    }
+  EXPECT_GT(changed, 50) << "the decal shows";
+  EXPECT_EQ(outside, 0) << "nothing changes outside the rectangle";
+  EXPECT_EQ(reddened, changed) << "every changed pixel is tinted red";
+
+  // The centre of the decal is red; a point of the plate 1.5 m away keeps its grey.
+  float cx, cy, depth;
+  ASSERT_TRUE(rl_project_to_screen(r.position, false, &cx, &cy, &depth));
+  const size_t centre = (size_t(cy) * WIDTH + size_t(cx)) * 4;
+  EXPECT_GT(after.rgba[centre], after.rgba[centre + 1] + 40);
+  ASSERT_TRUE(rl_project_to_screen({-1.0f, 0.05f, 1.0f}, false, &cx, &cy, &depth));
+  const size_t away = (size_t(cy) * WIDTH + size_t(cx)) * 4;
+  EXPECT_EQ(after.rgba[away], before.rgba[away]);
+  EXPECT_EQ(after.rgba[away + 1], before.rgba[away + 1]);
+}
+
+}  // namespace

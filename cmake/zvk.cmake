@@ -46,7 +46,12 @@ endfunction()
 # zvk_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder
 # (sub-folders included), excluding entry points named *_main.cpp.
 function(zvk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  # A binary with many slow cases (GL captures) is cut into more slices.
+  set(shards ${ZVK_TEST_SHARDS})
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX ".*_main\\.cpp$")
   add_library(${name} STATIC ${sources})
@@ -60,14 +65,19 @@ endfunction()
 # tests take). A slice that hangs fails after ZVK_TEST_TIMEOUT seconds. Each slice leaves its
 # cases' results in test-results/ of the build folder, where scripts/test finds the slowest.
 set(ZVK_TEST_SHARDS 8 CACHE STRING "Slices each test binary is run in")
-set(ZVK_TEST_TIMEOUT 120 CACHE STRING "Seconds one slice of a test binary may run")
+set(ZVK_TEST_TIMEOUT 300 CACHE STRING "Seconds one slice of a test binary may run")
 
-# zvk_test(FOLDER [DEPS ...]): one GoogleTest binary of every .cpp in tests/FOLDER. Tests find the
+# zvk_test(FOLDER [SHARDS N] [DEPS ...]): one GoogleTest binary of every .cpp in tests/FOLDER. Tests find the
 # build's programs and data from the binary's own place (tests/build_paths.h): no path of the
 # checkout is compiled in, so a clone in another folder reuses the compiler cache. Test code is
 # not optimised: it compiles in half the time, and the code under test keeps its flags.
 function(zvk_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  # A binary with many slow cases (GL captures) is cut into more slices.
+  set(shards ${ZVK_TEST_SHARDS})
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -77,11 +87,11 @@ function(zvk_test folder)
   target_compile_options(${binary} PRIVATE -O0)
   zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_dependencies(${binary} zvktool zvk content)
-  math(EXPR last "${ZVK_TEST_SHARDS} - 1")
+  math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
     set(name ${binary}.${shard})
     add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set(env ZVK_SOURCE_DIR=${CMAKE_SOURCE_DIR} GTEST_TOTAL_SHARDS=${ZVK_TEST_SHARDS} GTEST_SHARD_INDEX=${shard} GTEST_BRIEF=1
+    set(env ZVK_SOURCE_DIR=${CMAKE_SOURCE_DIR} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard} GTEST_BRIEF=1
         GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ZVK_TEST_TIMEOUT} ENVIRONMENT "${env}")

@@ -534,20 +534,6 @@ void rl_material_handle_unbind_layer(int32_t handle, int32_t pass) {
 
 int32_t rl_material_handle_current() { return library().current_handle; }
 
-int32_t rl_material_handle_get_pass_count(int32_t handle) {
-  const int32_t forced = g_forced_handle.load();
-  if (forced != -1) handle = forced;
-  return rl_material_library_resolve(static_cast<uint32_t>(handle)) != nullptr ? 1 : 0;
-}
-
-bool rl_material_handle_uses_compiled_groups(int32_t handle) {
-  const int32_t forced = g_forced_handle.load();
-  if (forced != -1) handle = forced;
-  // Every material of this library draws compiled groups; so does a handle that does not resolve.
-  (void)handle;
-  return true;
-}
-
 bool rl_material_handle_get_state_flag(int32_t handle) {
   const rl_material* m = rl_material_library_resolve(static_cast<uint32_t>(handle));
   if (m && m->layered) return (m->layered->summary & RL_LAYERED_STATE_FLAG) != 0;

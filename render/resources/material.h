@@ -104,10 +104,6 @@ int32_t rl_material_forced_handle();
 void rl_material_handle_bind(int32_t handle, int32_t pass);
 void rl_material_handle_unbind();
 int32_t rl_material_handle_current();
-// The forced handle applies to both: the passes of the handle's material (1; 0 when it does not
-// resolve) and whether it draws compiled groups (true, also when it does not resolve).
-int32_t rl_material_handle_get_pass_count(int32_t handle);
-bool rl_material_handle_uses_compiled_groups(int32_t handle);
 bool rl_material_handle_get_state_flag(int32_t handle);
 // (parameter flags AND mask) = mask; a layered material asks the layer owning the pass.
 bool rl_material_handle_has_flags(int32_t handle, uint32_t mask, int32_t pass = 0);

@@ -110,9 +110,10 @@ void rl_skin_instance::unbind_morph() {
 void rl_skin_instance::draw_material_effects(rl_draw_context*, int32_t count, rl_decal* const* effects) {
   if (bone_capacity == 0 || !bones) return;
   rl_state_upload_bone_matrices(bones, static_cast<uint32_t>(bone_count));
-  if (morph && g_morph_hooks.bind_texture) g_morph_hooks.bind_texture(morph);
+  bind_morph();
   rl_draw_skinned_effects([](void* owner) { static_cast<rl_skin_instance*>(owner)->draw_geometry(); }, this, count,
                           effects);
+  unbind_morph();
 }
 
 bool rl_skin_instance_can_alloc_bones(int32_t n) {

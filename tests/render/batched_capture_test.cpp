@@ -98,7 +98,7 @@ struct batched_capture : testing::Test {
     handle = static_cast<uint32_t>(rl_material_library_add(material));
     map = rl_material_map_new(&handle, 1);
 
-    scene = new rl_scene;
+    scene = rl_scene_new();
     scene_renderer = rl_scene_renderer_new();
     scene->scene_renderer = scene_renderer;
   }

@@ -123,11 +123,16 @@ TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow
   EXPECT_GT(std::sqrt(sum2 / n - mean * mean), 8.0) << "luminance standard deviation";
   EXPECT_GT(colours.size(), 24u) << "distinct colours";
 
-  // The probes' world points. The sky one lies 20 degrees above the horizon straight ahead.
+  // The probes' world points. The sky one lies straight ahead, above the horizon by 0.7 of the
+  // angle the view reaches above it.
   const vector3 eye = camera->transform.position;
   const vector3 ahead = camera->transform.orientation.forward;
   const float flat = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
-  const vector3 sky_point = eye + vector3{ahead.x / flat * 0.94f, 0.34f, ahead.z / flat * 0.94f} * 1000.0f;
+  const float elevation = 0.7f * (camera->field_of_view * 0.5f * DEGREES + std::asin(ahead.y));
+  ASSERT_GT(elevation, 0.0f) << "the demo camera sees no sky";
+  const vector3 sky_point = eye + vector3{ahead.x / flat * std::cos(elevation), std::sin(elevation),
+                                          ahead.z / flat * std::cos(elevation)} *
+                                      1000.0f;
   // The tower (95, -85, 12.9 m high on the ground) casts its shadow away from the sun of the
   // starting hour; the lit probe lies as far from the tower, turned across the shadow.
   const float start_hour = tweak_value(table, "Clock_start_hour");
@@ -169,7 +174,9 @@ TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow
   // by the visibility manager; the row is measured and printed, and checked once it does.
   const float shadow_ratio = lit.luminance() > 0.0f ? shade.luminance() / lit.luminance() : 1.0f;
   std::printf("probe shadow/lit luminance ratio %.2f (wanted below 0.85)\n", shadow_ratio);
-  if (getenv("ZVK_EXPECT_SHADOWS") != nullptr) EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
+  if (getenv("ZVK_EXPECT_SHADOWS") != nullptr) {
+    EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
+  }
 }
 
 }  // namespace

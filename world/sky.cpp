@@ -1,9 +1,9 @@
 #include "world/sky.h"
 
 #include "render/assets/time_of_day.h"
-#include "world/districts.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky_draw.h"
+#include "world/districts.h"
 
 namespace {
 

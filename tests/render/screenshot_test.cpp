@@ -85,8 +85,8 @@ struct screenshot_test : render_test::renderer_fixture {
     matrix33_from_forward_up(o, {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)},
                              {0, 1, 0});
     camera->set_orientation(o);
-    camera->set_position(
-        {tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"), tweak_value(table, "Demo_camera_z")});
+    camera->set_position({tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"),
+                          tweak_value(table, "Demo_camera_z")});
     camera->field_of_view = std::isnan(fov) ? 60.0f : fov;
     camera->near_distance = 0.5f;
     camera->far_distance = camera->second_far_distance = 2000.0f;
@@ -101,8 +101,8 @@ TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow
   scratch_dir dir;
   const std::string capture = dir.path + "frame.png";
   program_result r = run_program({"timeout", "180", game_program()},
-                                 {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER", "ZVK_QUIT_AFTER_FRAMES=40",
-                                  "ZVK_WINDOW=320x180", "ZVK_CAPTURE=" + capture});
+                                 {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER",
+                                  "ZVK_QUIT_AFTER_FRAMES=40", "ZVK_WINDOW=320x180", "ZVK_CAPTURE=" + capture});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   rgba_image frame;
   ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
@@ -130,9 +130,9 @@ TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow
   const float flat = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
   const float elevation = 0.7f * (camera->field_of_view * 0.5f * DEGREES + std::asin(ahead.y));
   ASSERT_GT(elevation, 0.0f) << "the demo camera sees no sky";
-  const vector3 sky_point = eye + vector3{ahead.x / flat * std::cos(elevation), std::sin(elevation),
-                                          ahead.z / flat * std::cos(elevation)} *
-                                      1000.0f;
+  const vector3 sky_point =
+      eye + vector3{ahead.x / flat * std::cos(elevation), std::sin(elevation), ahead.z / flat * std::cos(elevation)} *
+                1000.0f;
   // The tower (95, -85, 12.9 m high on the ground) casts its shadow away from the sun of the
   // starting hour; the lit probe lies as far from the tower, turned across the shadow.
   const float start_hour = tweak_value(table, "Clock_start_hour");

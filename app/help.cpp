@@ -20,6 +20,8 @@ const app_help_line APP_HELP_ENVIRONMENT[] = {
      "the user folder for saves, the profile and logs (default: $XDG_DATA_HOME/zvk, else ~/.local/share/zvk)"},
     {"ZVK_VIDEO", "\"null\": run headless with the null video device (chosen by itself when there is no display)"},
     {"ZVK_QUIT_AFTER_FRAMES", "quit after this many frames"},
+    {"ZVK_WINDOW", "WIDTHxHEIGHT: the window's size (default 1280x720)"},
+    {"ZVK_CAPTURE", "FILE.png: write the last frame shown there at exit (OpenGL device)"},
     {nullptr, nullptr},
 };
 

@@ -43,6 +43,26 @@ gfx_device* make_gl_device(bool d3d9_profile) {
   return gfx_gl_device_create(options).release();
 }
 
+// ZVK_WINDOW=WIDTHxHEIGHT asks for a window of that size (tests use a small one); a value that
+// is not two whole numbers from 64 to 8192 is reported and the default size kept.
+void apply_window_size(rl_display_settings& settings) {
+  const char* text = getenv("ZVK_WINDOW");
+  if (text == nullptr || text[0] == 0) return;
+  unsigned width = 0, height = 0;
+  char rest = 0;
+  if (sscanf(text, "%ux%u%c", &width, &height, &rest) != 2 || width < 64 || height < 64 || width > 8192 ||
+      height > 8192) {
+    fprintf(stderr, "zvk: ZVK_WINDOW must be WIDTHxHEIGHT (64 to 8192 each), not \"%s\"; the default size is kept\n",
+            text);
+    return;
+  }
+  settings.flags |= DISPLAY_FLAG_SAVED_OPTIONS | DISPLAY_FLAG_KEEP_WIDTH;
+  settings.keep_height = 1;
+  settings.width = width;
+  settings.height = height;
+  settings.aspect = float(width) / float(height);
+}
+
 // MINIMAL: the player's saved display options are not read yet; the record keeps the initial
 // values and the command-line switches the shell applied.
 // Runs before the window step: a run with a display opens its window GL-capable for the
@@ -53,6 +73,7 @@ bool display_options_step() {
   choice.d3d10_enabled = backends.d3d10_enabled;
   choice.d3d9_enabled = backends.d3d9_enabled;
   choice.hardware = make_gl_device;
+  apply_window_size(app_display_settings());
   os_window_use_gl(!app_is_headless());
   return true;
 }

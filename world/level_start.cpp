@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/calendar.h"
 #include "app/game_state.h"
 #include "app/gameflow.h"
 #include "app/level_flow.h"
@@ -13,7 +14,7 @@
 #include "app/save.h"
 #include "app/save_flow.h"
 #include "app/stream2.h"
-#include "camera/game_camera.h"
+#include "app/tweak.h"
 #include "base/cfile.h"
 #include "base/command_line.h"
 #include "base/console.h"
@@ -22,12 +23,14 @@
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "camera/camera_position.h"
+#include "camera/game_camera.h"
 #include "characters/player_create.h"
 #include "multi/multi_match.h"
 #include "physics/spatial_index.h"
 #include "script/script_load.h"
 #include "world/object_classes.h"
 #include "world/saved_world.h"
+#include "world/sky.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
@@ -55,6 +58,16 @@ void lower_copy(char* out64, const char* in) {
   size_t i = 0;
   for (; in[i] && i < 63; ++i) out64[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(in[i])));
   out64[i] = '\0';
+}
+
+// The hour a level started from its zone name begins at (a saved game keeps its own clock).
+float g_start_hour = 11.0f;
+const tweak_registration k_start_hour("Clock_start_hour", &g_start_hour);
+
+void clock_start_at_tweak_hour() {
+  if (!(g_start_hour >= 0.0f && g_start_hour < 24.0f)) return;
+  const int minutes = static_cast<int>(g_start_hour * 60.0f);
+  clock_set_time(minutes / 60, minutes % 60);
 }
 
 bool in_match() { return multi_match_active() || game_is_multiplayer() || game_is_party_mode(); }
@@ -115,6 +128,8 @@ void level_load_enter(int) {
     const world& w = world_main();
     std::printf("zvk: level %s started: %d zones, %d objects\n", g_level.level_name, w.loaded_zone_count,
                 w.object_count);
+    if (!sky_territory_load(g_level.level_name))
+      debug_printf("level start: the time of day keeps its built-in values: %s\n", thread_scratch_text());
     run_start_script();
     game_camera_demo_apply();
     game_state_switch(GAME_STATE_GAMEPLAY);
@@ -229,6 +244,7 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
     str_ncopy(zone_name, name, sizeof zone_name);
     saved_world().active_slot = 0;
     world_set_progression_level(0.0f);
+    clock_start_at_tweak_hour();
   } else {
     g_save_body.clear();
     if (name[0] && ends_with(name, SAVED_GAME_LEVEL_EXTENSION)) {

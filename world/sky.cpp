@@ -3,6 +3,7 @@
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky_draw.h"
+#include "world/districts.h"
 
 namespace {
 
@@ -61,6 +62,16 @@ void sky_update(void*) {
 rl_skybox_renderable_instance* sky_instance() { return g_sky; }
 const sky_dome_layer& sky_dome() { return g_dome; }
 const sky_frame_values& sky_values() { return g_values; }
+
+bool sky_territory_load(const char* territory) {
+  constexpr uint32_t DEFAULT_DISTRICT = 1;
+  tod_world_unload();
+  if (!tod_world_init()) return false;
+  district_stand_in_clear();
+  if (!district_stand_in_add(DEFAULT_DISTRICT, "default", true)) return false;
+  time_of_day_load_territory(territory);
+  return tod_district_find(DEFAULT_DISTRICT) != nullptr;
+}
 
 void sky_shutdown() {
   sky_draw_set_skybox(nullptr);

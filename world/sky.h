@@ -36,5 +36,10 @@ void sky_update(void* data);
 rl_skybox_renderable_instance* sky_instance();
 const sky_dome_layer& sky_dome();
 const sky_frame_values& sky_values();
+// MINIMAL: the territory's district table is not read yet: the level's territory gets one default
+// district, "default", and the time of day loads the territory's files for it (the level's own
+// ".gtodx"/".dtodx" when present, else "default.gtodx" and "default.dtodx"). False when the
+// district files cannot be read; the built-in values stay then.
+bool sky_territory_load(const char* territory);
 // Releases the skybox.
 void sky_shutdown();

@@ -215,10 +215,9 @@ void bind_shared_inputs(rl_scene_renderer* r, const rl_shadow_params& shadow, rl
 // ---- MINIMAL stand-ins ----
 
 // The visibility manager culls the scene into the frame's lists by `visibility_list`: 1 the
-// visible list, 2 the second list (also its light list).
-// MINIMAL: the terrain renderer's inputs are its own stand-in's: the height-mesh pieces (0) go to
-// the visible list, where the terrain's cull step takes them out, and the low-detail (3) and
-// landmark (4) pieces are not collected here (the terrain queries its partitions itself).
+// visible list, 2 the second list (also its light list); the terrain's height-mesh (0),
+// low-detail (3) and landmark (4) pieces go to the visible list too, where the terrain's cull
+// step takes them out into its inputs.
 void cull_visibility(rl_scene_renderer* r, rl_scene_frame& frame) {
   r->visible.count = 0;
   r->second.count = 0;
@@ -227,6 +226,8 @@ void cull_visibility(rl_scene_renderer* r, rl_scene_frame& frame) {
   for (rl_entity_list*& output : manager->outputs) output = nullptr;
   manager->outputs[RL_LIST_HEIGHT_MESH] = &r->visible;
   manager->outputs[RL_LIST_INSTANCES] = &r->visible;
+  manager->outputs[RL_LIST_LOW_LOD] = &r->visible;
+  manager->outputs[RL_LIST_LANDMARKS] = &r->visible;
   manager->outputs[RL_LIST_LIGHTS] = &r->second;
   manager->light_list = &r->second;
   rl_visibility_set_frustums(manager, frame.camera);

@@ -66,44 +66,28 @@ void step_begin(rl_scene_renderer*, rl_scene_frame&) {
   if (g_terrain != nullptr) g_terrain->begin_frame();
 }
 
-// MINIMAL: the terrain renderer's inputs are not the visibility manager's output lists yet: the
-// visible height-mesh pieces come through the visible list to the height input; the low-detail
-// and landmark partitions are queried with the frustum.
-// Without a frustum (the landmarks, which lie beyond the far plane) every piece is taken.
-void query_partition(rl_scene* scene, int32_t partition, const view_frustum* frustum, uint32_t bit,
-                     rl_terrain_list& into) {
-  rl_partition_system* p = scene->partitions[partition];
-  if (p == nullptr) return;
-  bbox box{{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}};
-  if (frustum != nullptr) view_frustum_bbox(*frustum, box.min, box.max);
-  rl_scene_entity* found[RL_TERRAIN_LOW_DETAIL_CAPACITY];
-  const int32_t n = p->query(found, RL_TERRAIN_LOW_DETAIL_CAPACITY, box, RL_PARTITION_ANY_TYPE);
-  for (int32_t i = 0; i < n; ++i) {
-    rl_scene_entity* e = found[i];
-    if ((e->flags & (RL_ENTITY_HIDDEN | RL_ENTITY_NOT_DRAWN)) != 0) continue;
-    if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e);
-    if (frustum != nullptr && frustum->plane_count > 0 && view_frustum_sphere_box_outside(e->world_bounds, *frustum))
-      continue;
-    e->layer_mask |= bit;
-    into.add(e);
-  }
-}
-
+// The visibility manager's height-mesh (0), low-detail (3) and landmark (4) output lists arrive
+// in the visible list; the terrain takes them out into its three inputs.
 void step_cull(rl_scene_renderer* r, rl_scene_frame& frame) {
   if (g_terrain == nullptr || frame.camera == nullptr || frame.scene == nullptr) return;
   const vector3 eye = frame.camera->transform.position;
   int32_t kept = 0;
   for (int32_t i = 0; i < r->visible.count; ++i) {
     rl_scene_entity* e = r->visible.entities[i];
-    if (e->visibility_list == RL_LIST_HEIGHT_MESH) {
-      if ((e->flags & RL_ENTITY_NOT_DRAWN) == 0) g_terrain->height_input.add(e);
-    } else
+    rl_terrain_list* input = nullptr;
+    if (e->visibility_list == RL_LIST_HEIGHT_MESH)
+      input = &g_terrain->height_input;
+    else if (e->visibility_list == RL_LIST_LOW_LOD)
+      input = &g_terrain->low_detail_input;
+    else if (e->visibility_list == RL_LIST_LANDMARKS)
+      input = &g_terrain->landmark_input;
+    if (input == nullptr) {
       r->visible.entities[kept++] = e;
+      continue;
+    }
+    if ((e->flags & RL_ENTITY_NOT_DRAWN) == 0) input->add(e);
   }
   r->visible.count = kept;
-  query_partition(frame.scene, RL_SCENE_PARTITION_LOW_LOD, &frame.camera->frustum, r->main_view_bit,
-                  g_terrain->low_detail_input);
-  query_partition(frame.scene, RL_SCENE_PARTITION_LANDMARKS, nullptr, r->main_view_bit, g_terrain->landmark_input);
   g_terrain->classify(eye);
 }
 

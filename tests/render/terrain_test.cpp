@@ -194,9 +194,18 @@ TEST_F(terrain, skirts_pick_their_material_refuse_bad_lists_and_submit_one_entry
             constants.end());
 }
 
-TEST_F(terrain, far_landmarks_draw_in_the_far_slice_with_near_at_far_minus_twenty) {
+// The landmarks come from the visibility manager's landmark pass, culled by the far frustum.
+TEST_F(terrain, landmarks_beyond_the_far_frustum_are_not_drawn) {
   switches_off();
   lod_piece<rl_landmark_lod_mesh_instance>({0, 0, 3000});
+  frame();
+  EXPECT_EQ(t->last_far_pass.drawn, 0);
+}
+
+TEST_F(terrain, far_landmarks_draw_in_the_far_slice_with_near_at_far_minus_twenty) {
+  switches_off();
+  // Beyond the far plane, inside the far frustum (second far) the landmark pass culls with.
+  lod_piece<rl_landmark_lod_mesh_instance>({0, 0, 800});
   frame();
   rl_camera* camera = render_world_main_camera();
   ASSERT_NE(camera, nullptr);

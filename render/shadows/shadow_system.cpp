@@ -10,6 +10,7 @@
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/scene/batched_pass.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"
 #include "render/shadows/shadow_fit.h"
@@ -41,14 +42,16 @@ bool drop_shadow_wanted(vector3* light_position) {
 
 void note(const rl_shadow_map_job& job, const vector3& toward) {
   if (g_notes.count < RL_SHADOW_NOTE_CAPACITY)
-    g_notes.maps[g_notes.count++] = {job.slot, job.strength, job.blend_variant, job.split_type, toward};
+    g_notes.maps[g_notes.count++] = {job.slot, job.strength, job.blend_variant, job.split_type, toward, 0u};
 }
 
 void draw_map(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,
               const matrix44& caster, rl_shadow_params& record, rl_shadow_map_job& job,
               const rl_entity_list& shadow_list, const vector3& toward) {
   note(job, toward);
+  const uint64_t before = rl_batch_instances_drawn();
   shadow_map_draw(sr, renderer, camera, light, caster, record, job, shadow_list);
+  if (g_notes.count > 0) g_notes.maps[g_notes.count - 1].batched_casters = uint32_t(rl_batch_instances_drawn() - before);
 }
 
 void draw_sun_maps(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,

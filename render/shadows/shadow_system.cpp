@@ -51,7 +51,8 @@ void draw_map(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, r
   note(job, toward);
   const uint64_t before = rl_batch_instances_drawn();
   shadow_map_draw(sr, renderer, camera, light, caster, record, job, shadow_list);
-  if (g_notes.count > 0) g_notes.maps[g_notes.count - 1].batched_casters = uint32_t(rl_batch_instances_drawn() - before);
+  if (g_notes.count > 0)
+    g_notes.maps[g_notes.count - 1].batched_casters = uint32_t(rl_batch_instances_drawn() - before);
 }
 
 void draw_sun_maps(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,
@@ -99,9 +100,9 @@ void stabilize_command() {
       console_bool_variable(rl_shadow_system::m_shadow_map_uniform_stabilize, "Rl_shadow_map_stabilize",
                             "rl_shadow_system::m_shadow_map_uniform_stabilize");
 }
-const console_command* const k_drop_command = console_command_create(
+const console_command* const DROP_COMMAND = console_command_create(
     "Rl_drop_shadow_enabled", "Rl_drop_shadow_enabled [bool]: the drop shadow near the camera", 0, drop_shadow_command);
-const console_command* const k_stabilize_command = console_command_create(
+const console_command* const STABILIZE_COMMAND = console_command_create(
     "Rl_shadow_map_stabilize", "Rl_shadow_map_stabilize [bool]: snaps the shadow maps to a fixed grid", 0,
     stabilize_command);
 
@@ -191,8 +192,7 @@ void shadow_pass_render(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera*
     const vector3 origin = s->render_origin;
     draw_sun_maps(sr, renderer, camera, light, origin, passes, shadow_list);
     vector3 drop_light;
-    if (drop_shadow_wanted(&drop_light))
-      draw_drop_map(sr, renderer, camera, origin, drop_light, passes, shadow_list);
+    if (drop_shadow_wanted(&drop_light)) draw_drop_map(sr, renderer, camera, origin, drop_light, passes, shadow_list);
   }
 
   rl_draw_set_state(&saved_word, saved_in_force);

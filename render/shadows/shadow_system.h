@@ -78,9 +78,9 @@ bool shadow_drop_light(vector3* position);
 struct rl_shadow_map_note {
   int32_t slot;
   float strength;
-  int32_t blend_variant;  // 2 red, 3 green
-  int32_t split_type;     // of the projection
-  vector3 toward;         // the fit's direction toward the light
+  int32_t blend_variant;         // 2 red, 3 green
+  int32_t split_type;            // of the projection
+  vector3 toward;                // the fit's direction toward the light
   uint32_t batched_casters = 0;  // instances the batched pass drew into the map
 };
 constexpr int32_t RL_SHADOW_NOTE_CAPACITY = 8;

@@ -962,6 +962,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     note_step(this, RL_FRAME_CULL);
     take_batched_pass(this, frame);
     if (g_hooks.terrain_begin != nullptr) g_hooks.terrain_begin(this, frame);
+    if (g_hooks.shadow_views != nullptr) g_hooks.shadow_views(this, frame);
     if (g_hooks.cull != nullptr)
       g_hooks.cull(this, frame);
     else

@@ -183,6 +183,9 @@ struct rl_scene_frame {
 
 // The passes of other systems, each null until its system installs it.
 struct rl_scene_renderer_hooks {
+  // Step 6, before culling: hands the visibility manager the shadow views' caster volumes of the
+  // frame.
+  void (*shadow_views)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   // Step 6: fills the visible list (and the second list) and sets the entities' layer masks; null
   // runs the scene's visibility manager.
   void (*cull)(rl_scene_renderer* renderer, rl_scene_frame& frame);

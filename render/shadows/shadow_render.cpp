@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "render/core/camera.h"
-#include "render/core/frustum_tests.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
@@ -16,8 +15,7 @@
 #include "render/resources/material.h"
 #include "render/resources/mesh_instance.h"
 #include "render/resources/renderable_instance.h"
-#include "render/scene/partition.h"
-#include "render/scene/scene.h"
+#include "render/scene/batched_pass.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/terrain_renderer.h"
 #include "render/shadows/shadow_fit.h"
@@ -39,13 +37,10 @@ constexpr float DEGREES = 0.017453f;
 constexpr float FADE_RECIPROCAL_MAX = 1.0e6f;
 constexpr uint32_t QUAD_FORMAT = 17, STENCIL_FORMAT = 11, VERTEX_STRIDE = 24;
 constexpr uint32_t FLAG_DEFAULT_GROUP_0 = RL_STATE_DEFAULT_GROUP_0;  // flag bit 3
-constexpr int32_t CASTER_CAPACITY = 4096;
 
 rl_clb_projector_setup_data g_setup;
 // The one projector record every projection uses.
 rl_clb_projector g_projector;
-// The casters of the map being drawn (stand-in storage).
-rl_scene_entity* g_casters[CASTER_CAPACITY];
 
 // The word with the named fields replaced (negative: kept).
 rl_state_word word_with(rl_state_word w, int32_t blend_mode, int32_t depth_variant, int32_t depth_mode, int32_t cull,
@@ -83,12 +78,13 @@ void draw_slice_quad(rl_device* device, const rl_camera* camera, float d) {
   device->draw_user(0, 2, vertices, VERTEX_STRIDE);
 }
 
-void draw_casters_of_pass(const rl_shadow_map_job& job, int32_t caster_count, const rl_entity_list& shadow_list) {
+// The casters the visibility manager marked with the map's pass bit: the terrain's, the batched
+// pass's items and extras (own-draw flag: material kept, no effects), then the shadow list's.
+void draw_casters_of_pass(rl_scene_renderer* sr, rl_camera* camera, const rl_shadow_map_job& job,
+                          const rl_entity_list& shadow_list) {
+  if (job.pass_bit == 0) return;
   if (rl_terrain_renderer* terrain = rl_terrain_renderer_get()) terrain->draw_shadow_casters(job.pass_bit);
-  // MINIMAL: the batched pass's items of the pass bit; until it is built the collected casters
-  // draw one by one.
-  for (int32_t i = 0; i < caster_count; ++i)
-    static_cast<rl_renderable_instance*>(g_casters[i])->draw(nullptr, nullptr, 1 | RL_DRAW_KEEP_MATERIAL);
+  if (sr->batched_pass != nullptr) sr->batched_pass->render(nullptr, camera, job.pass_bit, true);
   for (int32_t i = 0; i < shadow_list.count && i < RL_SHADOW_LIST_CAPACITY; ++i) {
     rl_scene_entity* e = shadow_list.entities[i];
     if (e != nullptr && e->kind == RL_KIND_INSTANCE && (e->layer_mask & job.pass_bit) != 0)
@@ -96,16 +92,12 @@ void draw_casters_of_pass(const rl_shadow_map_job& job, int32_t caster_count, co
   }
 }
 
-void shadow_casters_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_render_target* map, uint32_t width,
-                         uint32_t height, const matrix44& caster, const rl_shadow_map_job& job,
+void shadow_casters_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_render_target* map,
+                         uint32_t width, uint32_t height, const matrix44& caster, const rl_shadow_map_job& job,
                          const rl_entity_list& shadow_list) {
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
   if (!rl_context_get(&device, &s)) return;
-  const int32_t count =
-      job.caster_volume != nullptr
-          ? shadow_collect_casters(sr->scene, *job.caster_volume, job.caster_box, g_casters, CASTER_CAPACITY)
-          : 0;
   const rl_state_block& pending = device->data().pending;
   const rl_rect saved_viewport = pending.viewport;
   const float saved_min = pending.depth_min, saved_max = pending.depth_max;
@@ -133,7 +125,7 @@ void shadow_casters_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_render
   s->projection = matrix44{};
   rl_state_update_matrices();
   rl_state_commit_transforms();
-  draw_casters_of_pass(job, count, shadow_list);
+  draw_casters_of_pass(sr, camera, job, shadow_list);
 
   rl_state_set_world(matrix43{});
   rl_state_commit_transforms();
@@ -320,22 +312,6 @@ void rl_clb_projector_stencil_pass(rl_renderer* renderer, rl_camera* camera, int
   s->flags &= ~RL_STATE_DEPTH_ONLY;
 }
 
-int32_t shadow_collect_casters(rl_scene* scene, const view_frustum& volume, const bbox& query_box,
-                               rl_scene_entity** list, int32_t capacity) {
-  if (scene == nullptr || scene->partitions[0] == nullptr || list == nullptr || capacity <= 0) return 0;
-  const int32_t found = scene->partitions[0]->query(list, capacity, query_box, RL_PARTITION_ANY_TYPE);
-  int32_t kept = 0;
-  for (int32_t i = 0; i < found; ++i) {
-    rl_scene_entity* e = list[i];
-    if (e->kind != RL_KIND_INSTANCE || (e->flags & (RL_ENTITY_HIDDEN | RL_ENTITY_NOT_DRAWN)) != 0) continue;
-    if (static_cast<rl_renderable_instance*>(e)->list_selector != 0) continue;  // translucent lists cast nothing
-    if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e);
-    if (volume.plane_count > 0 && view_frustum_sphere_box_outside(e->world_bounds, volume)) continue;
-    list[kept++] = e;
-  }
-  return kept;
-}
-
 void shadow_map_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,
                      const matrix44& caster, rl_shadow_params& params, const rl_shadow_map_job& job,
                      const rl_entity_list& shadow_list) {
@@ -346,7 +322,7 @@ void shadow_map_draw(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* ca
   rl_texture_get_size(rl_render_target_texture(map), &width, &height, &levels);
   const rl_texture_handle map_texture = rl_render_target_device_texture(map);
   if (width == 0 || height == 0) return;
-  shadow_casters_draw(sr, renderer, map, width, height, caster, job, shadow_list);
+  shadow_casters_draw(sr, renderer, camera, map, width, height, caster, job, shadow_list);
   params.strength = job.strength;
   const rl_state_word saved = s->state_word;
   const rl_state_word word = word_with(saved, -1, -1, -1, -1, job.blend_variant);

@@ -16,7 +16,6 @@
 #include "render/shadows/shadow_params.h"
 
 class rl_camera;
-class rl_scene;
 class rl_scene_entity;
 class rl_scene_renderer;
 struct rl_renderer;
@@ -89,18 +88,10 @@ void rl_clb_projector_values(rl_projector_values& out, const rl_camera* camera, 
 // the slice's near quad (type 0: any) and in front of its far quad.
 void rl_clb_projector_stencil_pass(rl_renderer* renderer, rl_camera* camera, int32_t split_type);
 
-// MINIMAL: the visibility manager's shadow views are not built here; the casters of a map are
-// the drawn, opaque instances of the scene's first partition inside the caster volume (a plain
-// plane set) within the query box. Fills `list` up to `capacity`; answers the count.
-int32_t shadow_collect_casters(rl_scene* scene, const view_frustum& volume, const bbox& query_box,
-                               rl_scene_entity** list, int32_t capacity);
-
 // One map: casters, the projection with the record's strength and the blend variant of its
 // mask channel, the projection's split type.
 struct rl_shadow_map_job {
-  uint32_t pass_bit = 0;
-  const view_frustum* caster_volume = nullptr;
-  bbox caster_box;
+  uint32_t pass_bit = 0;  // the map's visibility pass: its casters hold this bit in their layer masks
   bbox fit_box;
   float strength = 0.95f;
   int32_t blend_variant = 2;

@@ -10,7 +10,9 @@
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/scene/batched_pass.h"
 #include "render/scene/scene_renderer.h"
+#include "render/scene/visibility.h"
 #include "render/shadows/shadow_fit.h"
 #include "render/shadows/shadow_render.h"
 
@@ -22,39 +24,47 @@ rl_shadow_frame_notes g_notes;
 
 constexpr float SUN_STRENGTH = 0.95f, DROP_STRENGTH = 0.4f;
 constexpr int32_t MASK_RED = 2, MASK_GREEN = 3;
-// MINIMAL: the visibility manager's shadow passes are not built; these are the indices it
-// allocates (four consecutive sun passes after the main view, then the drop shadow's).
-constexpr int32_t FIRST_SHADOW_PASS = 1, DROP_SHADOW_PASS = 5, NO_PASS = 255;
+// The split types of the four sun maps, in the order of the visibility manager's shadow views.
+constexpr int32_t SUN_SPLITS[RL_SHADOW_VIEW_COUNT] = {0, 1, 2, RL_SHADOW_SPLIT_FAR};
 
 uint32_t pass_bit(int32_t index) { return index >= 0 && index < 32 ? 1u << index : 0u; }
 
+// The volume's planes as the visibility manager takes them.
+int32_t volume_planes(const view_frustum& volume, plane* out) {
+  const int32_t count = volume.plane_count < VIEW_FRUSTUM_MAX_PLANES ? volume.plane_count : VIEW_FRUSTUM_MAX_PLANES;
+  for (int32_t i = 0; i < count; ++i) out[i] = {volume.planes[i].normal, volume.planes[i].d};
+  return count;
+}
+
+bool drop_shadow_wanted(vector3* light_position) {
+  return rl_shadow_system::m_drop_shadow_enabled && shadow_drop_light(light_position);
+}
+
 void note(const rl_shadow_map_job& job, const vector3& toward) {
   if (g_notes.count < RL_SHADOW_NOTE_CAPACITY)
-    g_notes.maps[g_notes.count++] = {job.slot, job.strength, job.blend_variant, job.split_type, toward};
+    g_notes.maps[g_notes.count++] = {job.slot, job.strength, job.blend_variant, job.split_type, toward, 0u};
 }
 
 void draw_map(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,
               const matrix44& caster, rl_shadow_params& record, rl_shadow_map_job& job,
               const rl_entity_list& shadow_list, const vector3& toward) {
   note(job, toward);
+  const uint64_t before = rl_batch_instances_drawn();
   shadow_map_draw(sr, renderer, camera, light, caster, record, job, shadow_list);
+  if (g_notes.count > 0)
+    g_notes.maps[g_notes.count - 1].batched_casters = uint32_t(rl_batch_instances_drawn() - before);
 }
 
 void draw_sun_maps(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* camera, rl_scene_entity* light,
                    const vector3& origin, const rl_shadow_passes& passes, const rl_entity_list& shadow_list) {
   const vector3 toward = shadow_toward_light(light, camera->transform.position);
-  for (int32_t i = 0; i < 4; ++i) {
-    const int32_t split = i < 3 ? i : RL_SHADOW_SPLIT_FAR;
+  for (int32_t i = 0; i < RL_SHADOW_VIEW_COUNT; ++i) {
+    const int32_t split = SUN_SPLITS[i];
     matrix44 caster;
     rl_shadow_params record;
     rl_shadow_map_job job;
     rl_shadow_system::get();
     shadow_split_fit(caster, record, camera, light, origin, i, split, &job.fit_box);
-    view_frustum volume;
-    shadow_split_caster_volume(volume, camera, light, split);
-    job.caster_volume = &volume;
-    job.caster_box = job.fit_box;
-    bbox_sweep(job.caster_box, toward * camera->far_distance);
     job.pass_bit = pass_bit(passes.first + i);
     job.strength = SUN_STRENGTH;
     job.blend_variant = MASK_RED;
@@ -71,10 +81,6 @@ void draw_drop_map(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera* came
   rl_shadow_map_job job;
   rl_shadow_system::get();
   drop_shadow_fit(origin, caster, record, camera, light_position, &job.fit_box);
-  view_frustum volume;
-  drop_shadow_caster_volume(volume, camera, light_position);
-  job.caster_volume = &volume;
-  job.caster_box = job.fit_box;
   job.pass_bit = pass_bit(passes.drop);
   job.strength = DROP_STRENGTH;
   job.blend_variant = MASK_GREEN;
@@ -94,21 +100,25 @@ void stabilize_command() {
       console_bool_variable(rl_shadow_system::m_shadow_map_uniform_stabilize, "Rl_shadow_map_stabilize",
                             "rl_shadow_system::m_shadow_map_uniform_stabilize");
 }
-const console_command* const k_drop_command = console_command_create(
+const console_command* const DROP_COMMAND = console_command_create(
     "Rl_drop_shadow_enabled", "Rl_drop_shadow_enabled [bool]: the drop shadow near the camera", 0, drop_shadow_command);
-const console_command* const k_stabilize_command = console_command_create(
+const console_command* const STABILIZE_COMMAND = console_command_create(
     "Rl_shadow_map_stabilize", "Rl_shadow_map_stabilize [bool]: snaps the shadow maps to a fixed grid", 0,
     stabilize_command);
 
 bool start_step() {
   rl_shadow_system* system = rl_shadow_system::get();
   if (system != nullptr) system->start();
-  rl_scene_renderer_hooks_get().shadows = rl_shadow_scene_step;
+  rl_scene_renderer_hooks& hooks = rl_scene_renderer_hooks_get();
+  hooks.shadow_views = rl_shadow_views_step;
+  hooks.shadows = rl_shadow_scene_step;
   return true;
 }
 
 void stop_step() {
-  rl_scene_renderer_hooks_get().shadows = nullptr;
+  rl_scene_renderer_hooks& hooks = rl_scene_renderer_hooks_get();
+  hooks.shadow_views = nullptr;
+  hooks.shadows = nullptr;
   rl_shadow_system_release();
 }
 
@@ -182,8 +192,7 @@ void shadow_pass_render(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera*
     const vector3 origin = s->render_origin;
     draw_sun_maps(sr, renderer, camera, light, origin, passes, shadow_list);
     vector3 drop_light;
-    if (rl_shadow_system::m_drop_shadow_enabled && shadow_drop_light(&drop_light))
-      draw_drop_map(sr, renderer, camera, origin, drop_light, passes, shadow_list);
+    if (drop_shadow_wanted(&drop_light)) draw_drop_map(sr, renderer, camera, origin, drop_light, passes, shadow_list);
   }
 
   rl_draw_set_state(&saved_word, saved_in_force);
@@ -199,9 +208,35 @@ void shadow_pass_render(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera*
   out.scale = 0.8f;
 }
 
-void rl_shadow_scene_step(rl_scene_renderer* sr, rl_scene_frame& frame) {
+void shadow_set_visibility_volumes(rl_visibility_manager* manager, const rl_camera* camera,
+                                   const rl_scene_entity* light) {
+  if (manager == nullptr) return;
+  plane planes[VIEW_FRUSTUM_MAX_PLANES];
+  view_frustum volume;
+  for (int32_t i = 0; i < RL_SHADOW_VIEW_COUNT; ++i) {
+    shadow_split_caster_volume(volume, camera, light, SUN_SPLITS[i]);
+    rl_visibility_set_shadow_volume(manager, i, planes, volume_planes(volume, planes));
+  }
+  vector3 drop_light;
+  const bool drop = camera != nullptr && drop_shadow_wanted(&drop_light);
+  if (drop) drop_shadow_caster_volume(volume, camera, drop_light);
+  rl_visibility_set_drop_shadow_volume(manager, planes, drop ? volume_planes(volume, planes) : 0);
+}
+
+rl_shadow_passes shadow_passes_of(const rl_visibility_manager* manager) {
   rl_shadow_passes passes;
-  passes.first = FIRST_SHADOW_PASS;
-  passes.drop = rl_shadow_system::m_drop_shadow_enabled && shadow_drop_light(nullptr) ? DROP_SHADOW_PASS : NO_PASS;
+  if (manager != nullptr) {
+    passes.first = manager->first_shadow_view;
+    passes.drop = manager->drop_shadow_view;
+  }
+  return passes;
+}
+
+void rl_shadow_views_step(rl_scene_renderer*, rl_scene_frame& frame) {
+  shadow_set_visibility_volumes(rl_visibility_manager_of(frame.scene), frame.camera, frame.light);
+}
+
+void rl_shadow_scene_step(rl_scene_renderer* sr, rl_scene_frame& frame) {
+  const rl_shadow_passes passes = shadow_passes_of(rl_visibility_manager_of(frame.scene));
   shadow_pass_render(sr, rl_renderer::instance(), frame.camera, frame.light, passes, sr->shadow_list, frame.shadow);
 }

@@ -20,6 +20,7 @@
 class rl_camera;
 class rl_scene_entity;
 class rl_scene_renderer;
+class rl_visibility_manager;
 struct rl_renderer;
 struct rl_entity_list;
 
@@ -47,14 +48,26 @@ int32_t rl_shadow_system_peak_count();
 void rl_shadow_system_release();
 
 // The visibility passes whose bits mark the casters of each map: the four sun maps take the
-// consecutive passes from `first`; `drop` is 255 without a drop-shadow pass.
+// consecutive passes from `first`; `drop` is 255 without a drop-shadow pass (255: no pass, no
+// casters).
 struct rl_shadow_passes {
-  int32_t first = 1;
+  int32_t first = 255;
   int32_t drop = 255;
 };
+// The visibility manager's shadow views of the frame: its first shadow view and its drop-shadow
+// view (both 255 without a manager).
+rl_shadow_passes shadow_passes_of(const rl_visibility_manager* manager);
+// Hands the manager the caster volumes of the frame: the four sun maps' (split types 0, 1, 2, 4)
+// and, while the drop shadow is on and has its light, the drop shadow's; else the drop-shadow
+// view is cleared. Called before the manager's compute of the same frame.
+void shadow_set_visibility_volumes(rl_visibility_manager* manager, const rl_camera* camera,
+                                   const rl_scene_entity* light);
 
 // The frame's shadows (step 11): the screen shadow mask cleared white, the five maps drawn and
-// projected (none with shadow quality 0), then the frame's record switched to the mask.
+// projected (none with shadow quality 0), then the frame's record switched to the mask. The
+// casters of a map are what the visibility manager marked with the map's pass bit: the
+// scene renderer's batched pass (its items and extras of that bit), the terrain's and the shadow
+// list's.
 void shadow_pass_render(rl_scene_renderer* scene_renderer, rl_renderer* renderer, rl_camera* camera,
                         rl_scene_entity* light, const rl_shadow_passes& passes, const rl_entity_list& shadow_list,
                         rl_shadow_params& out);
@@ -65,9 +78,10 @@ bool shadow_drop_light(vector3* position);
 struct rl_shadow_map_note {
   int32_t slot;
   float strength;
-  int32_t blend_variant;  // 2 red, 3 green
-  int32_t split_type;     // of the projection
-  vector3 toward;         // the fit's direction toward the light
+  int32_t blend_variant;         // 2 red, 3 green
+  int32_t split_type;            // of the projection
+  vector3 toward;                // the fit's direction toward the light
+  uint32_t batched_casters = 0;  // instances the batched pass drew into the map
 };
 constexpr int32_t RL_SHADOW_NOTE_CAPACITY = 8;
 struct rl_shadow_frame_notes {
@@ -76,6 +90,8 @@ struct rl_shadow_frame_notes {
 };
 const rl_shadow_frame_notes& rl_shadow_last_frame();
 
-// The scene renderer's shadow step (installed at renderer start-up, removed at shut-down).
+// The scene renderer's shadow steps (installed at renderer start-up, removed at shut-down): the
+// caster volumes before culling, the maps at step 11 with the manager's pass indices.
 struct rl_scene_frame;
+void rl_shadow_views_step(rl_scene_renderer* scene_renderer, rl_scene_frame& frame);
 void rl_shadow_scene_step(rl_scene_renderer* scene_renderer, rl_scene_frame& frame);

@@ -15,9 +15,12 @@
 #include "render/core/rl_shader_library.h"
 #include "render/resources/dyn_texture.h"
 #include "render/resources/light.h"
+#include "render/resources/mesh_instance.h"
+#include "render/scene/visibility.h"
 #include "render/shadows/shadow_fit.h"
 #include "render/shadows/shadow_render.h"
 #include "render_world_fixture.h"
+#include "world/demo_scene.h"
 
 namespace {
 
@@ -223,6 +226,133 @@ TEST_F(shadow_frame, the_stabilize_command_flips_its_switch_and_both_commands_ex
   EXPECT_FALSE(rl_shadow_system::m_shadow_map_uniform_stabilize);
   ASSERT_TRUE(console_execute("help Rl_drop_shadow_enabled"));
   EXPECT_NE(std::string(thread_scratch_text()).find("rl_shadow_system::m_drop_shadow_enabled"), std::string::npos);
+}
+
+// ---- casters from the visibility manager's shadow views ----
+
+void place(rl_mesh_instance* instance, const vector3& at) {
+  matrix43 t;
+  t.position = at;
+  instance->set_transform(t);
+  rl_mesh_instance_refresh_bounds(instance);
+  rl_scene_entity_moved(instance);
+}
+
+// Records the shadow map it was drawn into (the map's slot, from the frame's notes) when the
+// scene renderer is in its shadow step.
+struct map_probe final : rl_renderable_instance {
+  const rl_scene_renderer* r;
+  std::vector<int32_t> maps;
+  map_probe(const rl_scene_renderer* renderer, const vector3& at) : r(renderer) {
+    set_position(at);
+    bounding_volume bounds;
+    bbox_to_bounding_volume({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, bounds);
+    set_local_bounds(bounds);
+    rl_scene_entity_moved(this);
+  }
+  void draw(rl_draw_context*, const rl_view*, uint32_t) override {
+    const rl_shadow_frame_notes& notes = rl_shadow_last_frame();
+    if (r->trace_count > 0 && r->trace[r->trace_count - 1] == RL_FRAME_SHADOWS && notes.count > 0)
+      maps.push_back(notes.maps[notes.count - 1].slot);
+  }
+  void draw_default(rl_draw_context*, const rl_view*, uint32_t, uint32_t) override {}
+  void release() override { delete this; }
+};
+
+struct shadow_casters : shadow_frame {
+  rl_light lamp;
+  void SetUp() override {
+    shadow_frame::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
+    // A high light from behind the camera: the casters' volumes reach up and back from their
+    // slices, never ahead of them.
+    lamp.light_type = RL_LIGHT_DIRECTIONAL;
+    lamp.direction[0] = 0.3f;
+    lamp.direction[1] = -0.9f;
+    lamp.direction[2] = 0.3f;
+    scene->main_light_override = &lamp;
+    // Every demo instance out of every view: far below the camera.
+    for (int i = 0; i < demo_scene_instance_count(); ++i) place(demo_scene_instance(i), {0.0f, -500.0f, 0.0f});
+  }
+  void TearDown() override {
+    scene->main_light_override = nullptr;
+    demo_scene_release();
+    shadow_frame::TearDown();
+  }
+  uint32_t pass_bit(int32_t index) const { return index < 32 ? 1u << index : 0u; }
+};
+
+TEST_F(shadow_casters, a_caster_is_drawn_into_the_maps_whose_volume_holds_it_through_the_batched_pass) {
+  // A caster volume is the view pyramid up to its slice's far end, swept toward the light: the
+  // near box (4 m ahead) lies in the three cascades' volumes, the far box (45 m ahead) only in the
+  // third's. Renderable instances lack the far map's flag bit 10, so that map has no casters here.
+  rl_mesh_instance* near_box = demo_scene_instance(1);
+  rl_mesh_instance* far_box = demo_scene_instance(3);
+  place(near_box, {0.0f, 1.0f, 4.0f});
+  place(far_box, {0.0f, 1.0f, 45.0f});
+  ASSERT_NE(near_box->flags & RL_ENTITY_BATCHABLE, 0);
+  frame();
+
+  // The pass indices come from the manager's shadow views: four consecutive, then the drop shadow.
+  const rl_visibility_manager* m = rl_visibility_manager_of(scene);
+  const rl_shadow_passes passes = shadow_passes_of(m);
+  ASSERT_NE(passes.first, RL_VIEW_ABSENT);
+  ASSERT_NE(passes.drop, RL_VIEW_ABSENT);
+  EXPECT_EQ(passes.drop, passes.first + 4);
+  EXPECT_EQ(m->shadow_views, 0x1Fu << passes.first);
+  EXPECT_EQ(near_box->layer_mask & m->shadow_views, 0x17u << passes.first);
+  EXPECT_EQ(far_box->layer_mask & m->shadow_views, 0x04u << passes.first);
+
+  // Each map draws, through the batched pass, exactly the instances its view marked.
+  const rl_shadow_frame_notes& notes = rl_shadow_last_frame();
+  ASSERT_EQ(notes.count, 5);
+  const uint32_t want[5] = {1, 1, 2, 0, 1};  // cascades 0, 1, 2, the far map, the drop shadow
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(notes.maps[i].batched_casters, want[i]) << "map " << i;
+
+  // In the device's calls the casters' draws lie between a map's viewport and its projection;
+  // the far map draws none.
+  const std::vector<std::string> log = gfx->log_text();
+  const std::vector<int> maps = lines(log, "set_viewport 0 0 1024 1024");
+  ASSERT_EQ(maps.size(), 5u);
+  const auto indexed_between = [&](int from, int to) {
+    int n = 0;
+    for (int i = from; i < to; ++i) n += log[size_t(i)].rfind("draw_indexed", 0) == 0;
+    return n;
+  };
+  EXPECT_GE(indexed_between(maps[0], maps[1]), 1);
+  EXPECT_EQ(indexed_between(maps[3], maps[4]), 0);
+
+  // Moved into the first cascade's slice, the far box is drawn into its map the next frame.
+  place(far_box, {1.5f, 1.0f, 3.0f});
+  frame();
+  EXPECT_EQ(rl_shadow_last_frame().maps[0].batched_casters, 2u);
+}
+
+TEST_F(shadow_casters, an_unbatchable_caster_is_drawn_as_an_extra_into_the_maps_that_see_it) {
+  auto* probe = new map_probe(scene_renderer, {0.0f, 1.0f, 45.0f});
+  frame();
+  const rl_shadow_passes passes = shadow_passes_of(rl_visibility_manager_of(scene));
+  EXPECT_EQ(probe->layer_mask & pass_bit(passes.first), 0u);
+  EXPECT_EQ(probe->maps, std::vector<int32_t>{2}) << "only the third cascade's volume holds it";
+  probe->maps.clear();
+  probe->set_position({0.0f, 1.0f, 4.0f});
+  rl_scene_entity_moved(probe);
+  frame();
+  EXPECT_EQ(probe->maps, (std::vector<int32_t>{0, 1, 2, RL_SHADOW_SLOT_DROP}));
+  probe->release();
+}
+
+TEST_F(shadow_casters, without_the_drop_shadow_the_manager_has_no_drop_view_and_its_casters_stay_unmarked) {
+  rl_mesh_instance* near_box = demo_scene_instance(1);
+  place(near_box, {0.0f, 1.0f, 4.0f});
+  rl_shadow_system::m_drop_shadow_enabled = false;
+  frame();
+  const rl_shadow_passes passes = shadow_passes_of(rl_visibility_manager_of(scene));
+  EXPECT_NE(passes.first, RL_VIEW_ABSENT);
+  EXPECT_EQ(passes.drop, RL_VIEW_ABSENT);
+  EXPECT_EQ(rl_shadow_last_frame().count, 4);
+  EXPECT_EQ(rl_shadow_last_frame().maps[0].batched_casters, 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/core/camera.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/scene/occluder.h"
+#include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"
 #include "tests/render/render_world_fixture.h"
 
@@ -69,10 +70,22 @@ struct bare_entity final : rl_scene_entity {
 
 struct visibility : render_world_fixture {
   std::vector<rl_scene_entity*> owned;
+  void (*saved_shadow_views)(rl_scene_renderer*, rl_scene_frame&) = nullptr;
 
+  // The shadow system hands the manager its caster volumes every frame; here the tests set the
+  // volumes themselves, so the frame's step that would overwrite them is taken out.
+  void SetUp() override {
+    render_world_fixture::SetUp();
+    saved_shadow_views = rl_scene_renderer_hooks_get().shadow_views;
+    rl_scene_renderer_hooks_get().shadow_views = nullptr;
+    rl_visibility_manager* m = manager();
+    for (int32_t i = 0; i < RL_SHADOW_VIEW_COUNT; ++i) rl_visibility_set_shadow_volume(m, i, nullptr, 0);
+    rl_visibility_set_drop_shadow_volume(m, nullptr, 0);
+  }
   void TearDown() override {
     for (rl_scene_entity* e : owned) e->release();
     owned.clear();
+    rl_scene_renderer_hooks_get().shadow_views = saved_shadow_views;
     render_world_fixture::TearDown();
   }
   template <typename T, typename... A>

@@ -190,7 +190,7 @@ const session& run_session(bool gl) {
     close(fds[0]);
     setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
     if (gl) setenv(SESSION_GL, "1", 1);
-    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=BM_render_frame_null$", static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=BM_render_frame_null/", static_cast<char*>(nullptr));
     _exit(2);
   }
   close(fds[1]);

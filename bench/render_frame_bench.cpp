@@ -9,6 +9,11 @@
 //  - each: the main thread's hand-off (from taking the render thread's frame to letting it go
 //    on), and the share of each step of the scene renderer's frame from its step timers.
 // Each session runs once, in a fresh copy of this program (the game starts once per process).
+// Measured on a busy 8-core machine (load ~20), the game's default full-screen desktop mode: null
+// device 0.063 ms mean, 0.10 ms p95 per frame (hand-off 0.09 ms; shadows, composite and culling
+// the largest steps); GL on llvmpipe at 1024x768 271 ms mean, 459 ms p95 (about 4,300x the anchor;
+// the render thread's own CPU 12.5 ms: it mostly waits on the driver), hand-off 1.0 ms, ambient
+// occlusion 48 %, glow 19 % and composite 14 % of the scene frame.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -82,7 +87,8 @@ class timed_render final : public render_interface {
   void primitive_frame_end() override {
     inner_->primitive_frame_end();
     // The hand-off of frame n lets the render thread draw frame n.
-    if (handoffs_ >= WARMUP && handoffs_ < WARMUP + MEASURED) out_->handoff_ms[handoffs_ - WARMUP] = now_ms() - handoff_start_;
+    if (handoffs_ >= WARMUP && handoffs_ < WARMUP + MEASURED)
+      out_->handoff_ms[handoffs_ - WARMUP] = now_ms() - handoff_start_;
     ++handoffs_;
   }
   void bind_thread_context() override { inner_->bind_thread_context(); }
@@ -106,7 +112,8 @@ class timed_render final : public render_interface {
         ++out_->scene_frames;
         for (int s = 0; s < RL_FRAME_STEP_COUNT; ++s)
           out_->step_ms[s] += rl_scene_renderer_step_ms(scene, static_cast<rl_frame_step>(s));
-        out_->scene_ms += 1000.0 * static_cast<double>(scene->frame_ticks) / static_cast<double>(os_performance_frequency());
+        out_->scene_ms +=
+            1000.0 * static_cast<double>(scene->frame_ticks) / static_cast<double>(os_performance_frequency());
       }
     }
     ++drawn_;

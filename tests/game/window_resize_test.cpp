@@ -38,10 +38,10 @@ constexpr uint32_t WIDTH = 640, HEIGHT = 360;
 struct resize_result {
   int exit_code = -1;
   uint32_t frames = 0;
-  uint32_t before[2] = {0, 0};       // the device's size before the resize
-  uint32_t resets = 0;               // device resets after the resize
-  uint32_t device[2] = {0, 0};       // the device's size at the last frame
-  uint32_t scene[2] = {0, 0};        // the scene renderer's full size at the last frame
+  uint32_t before[2] = {0, 0};  // the device's size before the resize
+  uint32_t resets = 0;          // device resets after the resize
+  uint32_t device[2] = {0, 0};  // the device's size at the last frame
+  uint32_t scene[2] = {0, 0};   // the scene renderer's full size at the last frame
   bool reshaped = false;
 };
 resize_result g_result;

@@ -940,6 +940,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
   const int64_t frame_start = os_performance_counter();
   trace_count = 0;
   step_mark = frame_start;
+  frame_ticks = 0;
   for (int64_t& ticks : step_ticks) ticks = 0;
   if (device == nullptr || renderer == nullptr) return;
   if (restore_pending) rl_scene_renderer_restore_images(this);

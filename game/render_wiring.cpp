@@ -22,9 +22,11 @@
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_render_interface.h"
+#include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
 #include "render/scene/render_world.h"
+#include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
 #include "world/sky.h"
 
@@ -104,9 +106,18 @@ bool renderer_step() {
   return true;
 }
 
-// The frames the renderer drew, counted by the null device, then the render world's shut-down.
+// The frames the renderer drew, counted by the null device, and every overflow bit of the run's
+// fixed per-frame tables, then the render world's shut-down.
 void render_world_step() {
   rl_renderer* renderer = rl_renderer::instance();
+  if (renderer != nullptr && renderer->metrics != nullptr)
+    fprintf(stderr, "zvk: renderer metrics: overflow word 0x%x\n", renderer->metrics->run_overflow_word());
+  if (const rl_scene_renderer* scene = rl_scene_renderer_of(render_world_scene())) {
+    fprintf(stderr, "zvk: scene renderer steps run:");
+    for (int step = 0; step < RL_FRAME_STEP_COUNT; ++step)
+      if ((scene->steps_run & (1u << step)) != 0) fprintf(stderr, " [%s]", rl_frame_step_name(rl_frame_step(step)));
+    fprintf(stderr, "\n");
+  }
   if (renderer != nullptr && renderer->main_device != nullptr) {
     auto* device = static_cast<rl_gfx_device*>(renderer->main_device);
     if (auto* null_device = dynamic_cast<gfx_null_device*>(device->gfx())) {

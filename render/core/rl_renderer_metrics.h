@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's per-frame overflow record: every fixed per-frame table raises one bit of the
-// overflow word when it runs full; the scene renderer clears the word at the start of a frame.
+// overflow word when it runs full; the scene renderer clears the word at the start of a frame,
+// and the run's word keeps every bit any frame raised (the game prints it at exit).
 
 #include <cstdint>
 
@@ -23,7 +24,16 @@ class rl_renderer_metrics final : public rl_base_object {
   static rl_renderer_metrics* create();
   void release() override;
 
+  // Start of a frame: the last frame's bits go into the run's word and the frame's word clears.
+  void frame_begin() {
+    run_overflow |= overflow;
+    overflow = 0;
+  }
+  // Every bit raised in the run so far, the running frame's included.
+  uint32_t run_overflow_word() const { return run_overflow | overflow; }
+
   uint32_t overflow = 0;
+  uint32_t run_overflow = 0;
   // Object pools that ran empty (the class registry's counted takes).
   uint32_t exhausted_pools = 0;
 

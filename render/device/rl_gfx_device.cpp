@@ -198,12 +198,19 @@ bool rl_gfx_device::uses_df24_depth() const { return gfx_->uses_df24_depth(); }
 
 bool rl_gfx_device::wants_window_message(uint32_t message) const { return message == WM_SIZE; }
 
-// A resize with both sides non-zero rebuilds the back buffer at the new size.
+// A resize with both sides non-zero rebuilds the back buffer at the new size. A windowed device
+// takes the window's new size as its own, so the next device check resets the device (and the
+// renderer's targets) at that size rather than putting the window back to the old one.
 void rl_gfx_device::handle_window_message(uint32_t message, uintptr_t, intptr_t lparam) {
   if (message != WM_SIZE) return;
   uint32_t width = static_cast<uint32_t>(lparam) & 0xFFFF;
   uint32_t height = (static_cast<uint32_t>(lparam) >> 16) & 0xFFFF;
-  if (width != 0 && height != 0) gfx_->resize_back_buffer(width, height);
+  if (width == 0 || height == 0) return;
+  if (windowed()) {
+    mutable_data().width = width;
+    mutable_data().height = height;
+  }
+  gfx_->resize_back_buffer(width, height);
 }
 
 // ---- resource contents ----

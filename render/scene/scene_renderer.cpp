@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/message.h"
+#include "platform/os_time.h"
 #include "render/core/camera.h"
 #include "render/core/draw.h"
 #include "render/core/frustum.h"
@@ -64,7 +65,15 @@ rl_texture_handle g_white;
 // The advanced terrain passes (cleared on a device without the Direct3D 10 features).
 bool g_advanced_terrain = true;
 
+// Closes the running step's timer (the last noted one) at `now`.
+void close_step(rl_scene_renderer* r, int64_t now) {
+  if (r->trace_count > 0) r->step_ticks[r->trace[r->trace_count - 1]] += now - r->step_mark;
+  r->step_mark = now;
+}
+
 void note_step(rl_scene_renderer* r, rl_frame_step step) {
+  close_step(r, os_performance_counter());
+  r->steps_run |= 1u << step;
   if (r->trace_count < RL_FRAME_TRACE_CAPACITY) r->trace[r->trace_count++] = step;
 }
 
@@ -568,6 +577,11 @@ void apply_quality(const rl_quality_settings& q) {
 
 const char* rl_frame_step_name(rl_frame_step step) { return step < RL_FRAME_STEP_COUNT ? STEP_NAMES[step] : "?"; }
 
+double rl_scene_renderer_step_ms(const rl_scene_renderer* renderer, rl_frame_step step) {
+  if (renderer == nullptr || step >= RL_FRAME_STEP_COUNT) return 0.0;
+  return 1000.0 * static_cast<double>(renderer->step_ticks[step]) / static_cast<double>(os_performance_frequency());
+}
+
 rl_scene_renderer_hooks& rl_scene_renderer_hooks_get() { return g_hooks; }
 
 bool rl_draw_entry_add(rl_draw_entry_buffer* buffer, int32_t argument, float depth, bool fade) {
@@ -924,12 +938,16 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
                                const float* colour_correction) {
   rl_device* device = device_of_thread();
   rl_renderer* renderer = renderer_instance();
+  const int64_t frame_start = os_performance_counter();
   trace_count = 0;
+  step_mark = frame_start;
+  frame_ticks = 0;
+  for (int64_t& ticks : step_ticks) ticks = 0;
   if (device == nullptr || renderer == nullptr) return;
   if (restore_pending) rl_scene_renderer_restore_images(this);
   rl_scene_post_frame_begin(this);
   // 1: metrics and texture slots.
-  if (renderer->metrics != nullptr) renderer->metrics->overflow = 0;
+  if (renderer->metrics != nullptr) renderer->metrics->frame_begin();
   for (uint32_t slot = 0; slot < RL_TEXTURE_SLOT_COUNT; ++slot) rl_device_set_texture_cached(device, slot, {});
 
   rl_scene_frame frame;
@@ -1009,4 +1027,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     frozen_image(this, frame, device);
     restore_targets(device, frame);
   }
+  const int64_t frame_end = os_performance_counter();
+  close_step(this, frame_end);
+  frame_ticks = frame_end - frame_start;
 }

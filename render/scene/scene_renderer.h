@@ -160,6 +160,7 @@ enum rl_frame_step : uint8_t {
   RL_FRAME_FROZEN_IMAGE,
   RL_FRAME_STEP_COUNT
 };
+static_assert(RL_FRAME_STEP_COUNT <= 32, "the steps-run word has a bit per step");
 const char* rl_frame_step_name(rl_frame_step step);
 constexpr int32_t RL_FRAME_TRACE_CAPACITY = 48;
 
@@ -272,6 +273,13 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
   // The steps the last frame ran, in order.
   rl_frame_step trace[RL_FRAME_TRACE_CAPACITY] = {};
   int32_t trace_count = 0;
+  // The CPU time of each step of the last frame in performance-counter ticks (the work up to the
+  // next noted step counts to a step), and of the whole frame.
+  int64_t step_ticks[RL_FRAME_STEP_COUNT] = {};
+  int64_t frame_ticks = 0;
+  int64_t step_mark = 0;
+  // Every step any frame ran (bit 1 << step), kept for the renderer's life.
+  uint32_t steps_run = 0;
 
   rl_scene_renderer();
   ~rl_scene_renderer() override;
@@ -279,6 +287,8 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
 
 // Allocates (16-byte aligned) and constructs; null when out of memory. Live and peak counts kept.
 rl_scene_renderer* rl_scene_renderer_new();
+// A step's CPU milliseconds in the last frame (0 for a step it did not run).
+double rl_scene_renderer_step_ms(const rl_scene_renderer* renderer, rl_frame_step step);
 int32_t rl_scene_renderer_live_count();
 // The visible list's capacity for renderers made from now on (12000 after the render world's start).
 void rl_scene_renderer_set_visible_capacity(int32_t capacity);

@@ -230,6 +230,11 @@ class message_device : public rl_gfx_device {
     std::thread::id thread;
   };
   std::vector<handled> seen;
+  void set_mode(bool windowed, uint32_t width, uint32_t height) {
+    mutable_data().windowed = windowed ? 1 : 0;
+    mutable_data().width = width;
+    mutable_data().height = height;
+  }
   void handle_window_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
     seen.push_back({message, wparam, std::this_thread::get_id()});
     rl_gfx_device::handle_window_message(message, wparam, lparam);
@@ -279,6 +284,20 @@ TEST(device_window_queue, messages_are_handled_in_order_on_the_processing_thread
     EXPECT_EQ(device.seen[i].thread, processor);
   }
   EXPECT_EQ(gfx->log_text(), (std::vector<std::string>{"resize_back_buffer 640 360", "resize_back_buffer 800 600"}));
+}
+
+// A windowed device takes the window's new size as the size its next reset applies; a full-screen
+// one keeps its mode.
+TEST(device_window_queue, a_windowed_device_takes_the_window_size) {
+  for (bool windowed : {true, false}) {
+    message_device device;
+    device.set_mode(windowed, 1280, 720);
+    device.post_window_message(WM_SIZE, 0, 640 | 360 << 16);
+    device.post_window_message(WM_SIZE, 0, 0 | 200 << 16);
+    device.process_window_messages();
+    EXPECT_EQ(device.width(), windowed ? 640u : 1280u) << windowed;
+    EXPECT_EQ(device.height(), windowed ? 360u : 720u) << windowed;
+  }
 }
 
 }  // namespace

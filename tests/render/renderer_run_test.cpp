@@ -38,6 +38,16 @@ TEST(renderer_run, three_hundred_frames_through_the_renderer_on_the_null_device)
   EXPECT_EQ(presents, 299u);
   EXPECT_GT(clears, 600u + 200u * 3u) << "the scene's depth, ambient occlusion and colour clears";
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
+  // The whole frame ran (culling, shadows, the batched pass, sky, compositors) and no fixed
+  // per-frame table of the renderer ran full in any frame of the demo scene.
+  EXPECT_NE(r.err.find("zvk: renderer metrics: overflow word 0x0\n"), std::string::npos) << r.err;
+  const size_t steps = r.err.find("zvk: scene renderer steps run:");
+  ASSERT_NE(steps, std::string::npos) << r.err;
+  const std::string run = r.err.substr(steps, r.err.find('\n', steps) - steps);
+  for (const char* step : {"[cull]", "[lists]", "[depth prepass]", "[shadows]", "[ambient occlusion]", "[opaque]",
+                           "[sky]", "[main list]", "[hdr prepare]", "[composite]", "[overlay]"})
+    EXPECT_NE(run.find(step), std::string::npos) << step << " never ran: " << run;
 }
 
 TEST(renderer_run, switches_choose_the_profile_adapter_or_end_the_run) {

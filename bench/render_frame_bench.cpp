@@ -1,0 +1,278 @@
+// The demo level's frame through the renderer, as the game runs it (its own start-up, the render
+// thread, the demo camera), measured over 300 frames after a warm-up of 60:
+//  - render_frame_null: the render thread's milliseconds per frame from the frame's begin to its
+//    present (mean and 95th percentile; the thread's own CPU time beside them) on the null
+//    device: our own CPU cost, the anchor.
+//  - render_frame_gl: the same on the GL device in a window of the display (an Xvfb of our own
+//    when none is set; llvmpipe there, so the driver's work is included), and its ratio to the
+//    anchor. Skipped when no X server can be had.
+//  - each: the main thread's hand-off (from taking the render thread's frame to letting it go
+//    on), and the share of each step of the scene renderer's frame from its step timers.
+// Each session runs once, in a fresh copy of this program (the game starts once per process).
+// Measured on a busy 8-core machine (load ~20), the game's default full-screen desktop mode: null
+// device 0.063 ms mean, 0.10 ms p95 per frame (hand-off 0.09 ms; shadows, composite and culling
+// the largest steps); GL on llvmpipe at 1024x768 271 ms mean, 459 ms p95 (about 4,300x the anchor;
+// the render thread's own CPU 12.5 ms: it mostly waits on the driver), hand-off 1.0 ms, ambient
+// occlusion 48 %, glow 19 % and composite 14 % of the scene frame.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "app/render_glue.h"
+#include "app/startup_steps.h"
+#include "game/destruction_wiring.h"
+#include "game/render_wiring.h"
+#include "physics/physics_world.h"
+#include "platform/os_time.h"
+#include "render/scene/render_world.h"
+#include "render/scene/scene_renderer.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/x_display.h"
+#include "world/world_startup.h"
+
+namespace {
+
+constexpr uint32_t WARMUP = 60;
+constexpr uint32_t MEASURED = 300;
+
+// What one session found (plain data: it crosses the pipe from the fresh copy).
+struct session {
+  bool ok = false;
+  uint32_t frames = 0;        // measured frames
+  uint32_t scene_frames = 0;  // of them, frames the scene renderer drew
+  double render_ms[MEASURED] = {};
+  double render_cpu_ms[MEASURED] = {};
+  double handoff_ms[MEASURED] = {};
+  double step_ms[RL_FRAME_STEP_COUNT] = {};
+  double scene_ms = 0.0;  // the scene renderer's whole frames
+};
+
+double now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The game's renderer with the frame's two ends timed on each thread.
+class timed_render final : public render_interface {
+ public:
+  timed_render(render_interface* inner, session* out) : inner_(inner), out_(out) {}
+
+  void recompile_hold() override {
+    handoff_start_ = now_ms();
+    inner_->recompile_hold();
+  }
+  void recompile_release() override { inner_->recompile_release(); }
+  void main_context_return() override { inner_->main_context_return(); }
+  void deferred_releases() override { inner_->deferred_releases(); }
+  bool check_device() override { return inner_->check_device(); }
+  void run_deferred_commands() override { inner_->run_deferred_commands(); }
+  void deferred_mode_begin() override { inner_->deferred_mode_begin(); }
+  void copy_camera() override { inner_->copy_camera(); }
+  void primitive_frame_begin() override { inner_->primitive_frame_begin(); }
+  void render_state_callbacks() override { inner_->render_state_callbacks(); }
+  void primitive_frame_end() override {
+    inner_->primitive_frame_end();
+    // The hand-off of frame n lets the render thread draw frame n.
+    if (handoffs_ >= WARMUP && handoffs_ < WARMUP + MEASURED)
+      out_->handoff_ms[handoffs_ - WARMUP] = now_ms() - handoff_start_;
+    ++handoffs_;
+  }
+  void bind_thread_context() override { inner_->bind_thread_context(); }
+  void release_thread_context() override { inner_->release_thread_context(); }
+
+  void begin_scene() override {
+    frame_start_ = now_ms();
+    frame_cpu_start_ = thread_cpu_ms();
+    inner_->begin_scene();
+  }
+  void draw_world(bool draw_world) override { inner_->draw_world(draw_world); }
+  void end_frame(bool present) override {
+    inner_->end_frame(present);
+    const double wall = now_ms() - frame_start_, cpu = thread_cpu_ms() - frame_cpu_start_;
+    if (drawn_ >= WARMUP && drawn_ < WARMUP + MEASURED && present) {
+      const uint32_t i = out_->frames++;
+      out_->render_ms[i] = wall;
+      out_->render_cpu_ms[i] = cpu;
+      const rl_scene_renderer* scene = rl_scene_renderer_of(render_world_scene());
+      if (scene != nullptr && scene->frame_ticks > 0 && scene->trace_count > 0) {
+        ++out_->scene_frames;
+        for (int s = 0; s < RL_FRAME_STEP_COUNT; ++s)
+          out_->step_ms[s] += rl_scene_renderer_step_ms(scene, static_cast<rl_frame_step>(s));
+        out_->scene_ms +=
+            1000.0 * static_cast<double>(scene->frame_ticks) / static_cast<double>(os_performance_frequency());
+      }
+    }
+    ++drawn_;
+  }
+
+ private:
+  render_interface* inner_;
+  session* out_;
+  double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0;
+  uint32_t handoffs_ = 0, drawn_ = 0;
+};
+
+session g_here;
+
+// One game session in this process on the null device (headless) or in a window.
+void run_here(bool gl) {
+  char home[] = "/tmp/zvk_bench_XXXXXX";
+  if (!mkdtemp(home)) return;
+  setenv("ZVK_HOME", home, 1);
+  shell_test::reset_shell();
+  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
+      !render_wiring_register() || !destruction_wiring_register())
+    return;
+  static timed_render timed(&render_glue_renderer(), &g_here);
+  render_glue_set(&timed);
+  std::string program = "zvk";
+  char* argv[] = {program.data()};
+  app_options options;
+  // The last frame, drawn while the game quits, is not presented.
+  options.quit_after_frames = WARMUP + MEASURED + 2;
+  options.headless = !gl;
+  options.display = gl ? getenv("DISPLAY") : nullptr;
+  app_run_summary summary;
+  g_here.ok = app_run(1, argv, options, &summary) == 0 && g_here.frames == MEASURED;
+  std::string cleanup = std::string("rm -rf ") + home;
+  if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
+}
+
+constexpr const char* SESSION_FD = "ZVK_BENCH_RENDER_SESSION_FD";
+constexpr const char* SESSION_GL = "ZVK_BENCH_RENDER_SESSION_GL";
+
+bool write_all(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+bool read_all(int fd, void* data, size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The session in a fresh copy of this program; its findings come back through a pipe.
+const session& run_session(bool gl) {
+  static session sessions[2];
+  static bool ran[2] = {false, false};
+  session& s = sessions[gl ? 1 : 0];
+  if (ran[gl ? 1 : 0]) return s;
+  ran[gl ? 1 : 0] = true;
+  if (const char* fd_text = getenv(SESSION_FD)) {
+    run_here(getenv(SESSION_GL) != nullptr);
+    const bool sent = write_all(atoi(fd_text), &g_here, sizeof g_here);
+    fflush(nullptr);
+    _exit(sent ? 0 : 1);
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return s;
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
+    if (gl) setenv(SESSION_GL, "1", 1);
+    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=BM_render_frame_null/", static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  close(fds[1]);
+  if (child <= 0 || !read_all(fds[0], &s, sizeof s) || s.frames > MEASURED) s = session{};
+  close(fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return s;
+}
+
+struct figures {
+  double mean = 0.0, p95 = 0.0;
+};
+figures of(const double* values, uint32_t count) {
+  figures f;
+  if (count == 0) return f;
+  std::vector<double> sorted(values, values + count);
+  std::sort(sorted.begin(), sorted.end());
+  for (double v : sorted) f.mean += v;
+  f.mean /= count;
+  f.p95 = sorted[std::min<size_t>(count - 1, count * 95 / 100)];
+  return f;
+}
+
+// Mean and 95th percentile of the render thread's frame and of the hand-off, the render thread's
+// own CPU time, and each step's share of the scene renderer's frames (printed, largest first).
+void report(benchmark::State& state, const session& s, const char* device) {
+  const figures render = of(s.render_ms, s.frames), cpu = of(s.render_cpu_ms, s.frames),
+                handoff = of(s.handoff_ms, s.frames);
+  for (auto _ : state) state.SetIterationTime(render.mean / 1000.0);
+  state.counters["frames"] = s.frames;
+  state.counters["scene_frames"] = s.scene_frames;
+  state.counters["render_mean_ms"] = render.mean;
+  state.counters["render_p95_ms"] = render.p95;
+  state.counters["render_cpu_mean_ms"] = cpu.mean;
+  state.counters["handoff_mean_ms"] = handoff.mean;
+  state.counters["handoff_p95_ms"] = handoff.p95;
+  if (s.scene_frames == 0 || s.scene_ms <= 0.0) return;
+  state.counters["scene_mean_ms"] = s.scene_ms / s.scene_frames;
+  int order[RL_FRAME_STEP_COUNT];
+  for (int i = 0; i < RL_FRAME_STEP_COUNT; ++i) order[i] = i;
+  std::sort(order, order + RL_FRAME_STEP_COUNT, [&s](int a, int b) { return s.step_ms[a] > s.step_ms[b]; });
+  fprintf(stderr, "%s device, scene renderer steps (share of its frame, mean ms):\n", device);
+  for (int i : order) {
+    if (s.step_ms[i] <= 0.0) continue;
+    fprintf(stderr, "  %-18s %5.1f %%  %.4f ms\n", rl_frame_step_name(static_cast<rl_frame_step>(i)),
+            100.0 * s.step_ms[i] / s.scene_ms, s.step_ms[i] / s.scene_frames);
+  }
+}
+
+void BM_render_frame_null(benchmark::State& state) {
+  const session& s = run_session(false);
+  if (!s.ok) {
+    state.SkipWithError("the null-device session did not run its frames");
+    return;
+  }
+  report(state, s, "null");
+}
+BENCHMARK(BM_render_frame_null)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_render_frame_gl(benchmark::State& state) {
+  x_display display;
+  if (!display.start()) {
+    state.SkipWithError("no display and no Xvfb: the GL session is skipped");
+    return;
+  }
+  const session& s = run_session(true);
+  const session& anchor = run_session(false);
+  if (!s.ok || !anchor.ok) {
+    state.SkipWithError("the GL session (or its null-device anchor) did not run its frames");
+    return;
+  }
+  report(state, s, "gl");
+  const double anchor_mean = of(anchor.render_ms, anchor.frames).mean;
+  state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? of(s.render_ms, s.frames).mean / anchor_mean : 0.0;
+}
+BENCHMARK(BM_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

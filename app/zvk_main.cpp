@@ -33,8 +33,9 @@ void exit_line_level() {
   const building_census* census = destruction_census_kept(&count);
   for (int i = 0; i < count; ++i) {
     const building_census& c = census[i];
-    printf("zvk: building %s: %u pieces = %u intact + %u in %u parts + %u on piece movers + %u removed; %u unaccounted\n",
-           c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
+    printf(
+        "zvk: building %s: %u pieces = %u intact + %u in %u parts + %u on piece movers + %u removed; %u unaccounted\n",
+        c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
 }
 

@@ -83,7 +83,8 @@ int queue_requests(const std::vector<zvk_mover*>& buildings) {
     zvk_mover* b = buildings[static_cast<size_t>(i) % buildings.size()];
     vector3 min, max;
     b->get_world_bbox(&min, &max);
-    const vector3 at{min.x + (max.x - min.x) * (next() % 1000) / 1000.0f, min.y + (max.y - min.y) * (next() % 1000) / 1000.0f,
+    const vector3 at{min.x + (max.x - min.x) * (next() % 1000) / 1000.0f,
+                     min.y + (max.y - min.y) * (next() % 1000) / 1000.0f,
                      min.z + (max.z - min.z) * (next() % 1000) / 1000.0f};
     if (i % 4 == 0) {
       destruction_queue_add_explosion(b->handle, OBJECT_HANDLE_NONE, grenade, 0.5f, at, {0, 1, 0}, false);

@@ -66,8 +66,8 @@ struct culling_scene {
     camera->far_distance = 1000.0f;
     view_frustum_build_fov(camera->frustum, camera->transform.orientation, camera->transform.position, 90.0f, 60.0f,
                            0.1f, 1000.0f);
-    view_frustum_build_fov(camera->far_frustum, camera->transform.orientation, camera->transform.position, 90.0f,
-                           60.0f, 0.1f, 3000.0f);
+    view_frustum_build_fov(camera->far_frustum, camera->transform.orientation, camera->transform.position, 90.0f, 60.0f,
+                           0.1f, 3000.0f);
     output_storage.resize(12000);
     output.entities = output_storage.data();
     output.capacity = int32_t(output_storage.size());

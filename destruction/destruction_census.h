@@ -11,16 +11,16 @@ struct world;
 constexpr int CENSUS_CAPACITY = 16;
 
 struct building_census {
-  char name[64] = {};          // the building's chunk instance name (its chunk's name without one)
-  uint32_t key = 0;            // the family's shape key
-  uint32_t pieces = 0;         // the chunk's piece count
-  uint32_t intact = 0;         // still owned by the building placed in the level
-  uint32_t in_parts = 0;       // owned by building parts the fracture made
-  uint32_t parts = 0;          // live building parts of the family
-  uint32_t on_movers = 0;      // carried by live general movers
-  uint32_t removed = 0;        // owned by nothing: destroyed, shattered or cleaned up with their carrier
-  uint32_t unaccounted = 0;    // claims the live objects do not confirm
-  bool building_alive = false; // the placed building still exists
+  char name[64] = {};           // the building's chunk instance name (its chunk's name without one)
+  uint32_t key = 0;             // the family's shape key
+  uint32_t pieces = 0;          // the chunk's piece count
+  uint32_t intact = 0;          // still owned by the building placed in the level
+  uint32_t in_parts = 0;        // owned by building parts the fracture made
+  uint32_t parts = 0;           // live building parts of the family
+  uint32_t on_movers = 0;       // carried by live general movers
+  uint32_t removed = 0;         // owned by nothing: destroyed, shattered or cleaned up with their carrier
+  uint32_t unaccounted = 0;     // claims the live objects do not confirm
+  bool building_alive = false;  // the placed building still exists
 };
 
 // The census of every building family in the world that lost at least one piece, in the order

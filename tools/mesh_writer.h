@@ -30,8 +30,8 @@ struct mesh_lod_desc {
 constexpr uint32_t MESH_FORMAT_0_STRIDE = 32;
 
 struct mesh_record_desc {
-  uint16_t version = 5;              // 4..6
-  uint32_t signature = 0x4853454Du;  // "MESH"
+  uint16_t version = 5;                          // 4..6
+  uint32_t signature = 0x4853454Du;              // "MESH"
   uint8_t vertex_stride = MESH_FORMAT_0_STRIDE;  // at least the format's stream-0 vertex
   uint8_t vertex_format = 0;
   uint8_t extra_vertex_bytes = 0;  // stored for version 6 only

@@ -65,7 +65,8 @@ bool rl_occluder::may_hide_sector(const bounding_volume&) const { return true; }
 bool rl_occluder::partly_hides_other_occluder(const rl_occluder&) const { return false; }
 
 vector4 rl_entity_kind_debug_colour(uint8_t kind) {
-  static constexpr float COLOURS[4][3] = {{1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.2f}, {1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  static constexpr float COLOURS[4][3] = {
+      {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.2f}, {1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
   const float* c = kind < 4 ? COLOURS[kind] : COLOURS[0];
   return {quantised(c[0]), quantised(c[1]), quantised(c[2]), 1.0f};
 }

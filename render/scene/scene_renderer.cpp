@@ -1002,7 +1002,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     depth_prepass(this, frame, device);                                                                        // 9
     if (g_advanced_terrain && g_hooks.terrain_advanced != nullptr) g_hooks.terrain_advanced(this, frame, 11);  // 10
     rl_vis_query_issue(camera);
-    if (g_hooks.shadows != nullptr) {                                                                          // 11
+    if (g_hooks.shadows != nullptr) {  // 11
       note_step(this, RL_FRAME_SHADOWS);
       g_hooks.shadows(this, frame);
     }

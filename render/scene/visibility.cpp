@@ -443,7 +443,8 @@ void rl_visibility_select_occluders(rl_visibility_manager* m, rl_scene* scene, c
     }
   }
   for (int32_t i = 0; i < m->candidate_count; ++i)
-    if ((m->candidates[i]->occluder_flags & RL_OCCLUDER_MARKED) == 0) m->occluders[m->occluder_count++] = m->candidates[i];
+    if ((m->candidates[i]->occluder_flags & RL_OCCLUDER_MARKED) == 0)
+      m->occluders[m->occluder_count++] = m->candidates[i];
 }
 
 // ---- the frame ----

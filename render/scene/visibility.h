@@ -190,8 +190,7 @@ rl_visibility_manager* rl_visibility_manager_of(rl_scene* scene);
 void rl_visibility_set_frustums(rl_visibility_manager* manager, const rl_camera* camera);
 // The caster volume of shadow split 0..3 as a set of planes (at most 9, normals pointing out);
 // a count of 0 or null planes clears it (the view is then absent).
-void rl_visibility_set_shadow_volume(rl_visibility_manager* manager, int32_t split, const plane* planes,
-                                     int32_t count);
+void rl_visibility_set_shadow_volume(rl_visibility_manager* manager, int32_t split, const plane* planes, int32_t count);
 void rl_visibility_set_drop_shadow_volume(rl_visibility_manager* manager, const plane* planes, int32_t count);
 
 // Appends a view (index and bit from its place); RL_VIEW_ABSENT when the table holds 31. A derived

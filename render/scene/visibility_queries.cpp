@@ -98,8 +98,8 @@ void compute_box(rl_vis_query* r, rl_scene_entity* entity, float near_distance) 
 bool inside_guard(const rl_vis_query& r, const rl_scene_entity& entity, const vector3& camera) {
   vector3 local = camera;
   vector3_to_local(local, entity.transform.position, entity.transform.orientation);
-  return local.x >= r.guard_min.x && local.x <= r.guard_max.x && local.y >= r.guard_min.y &&
-         local.y <= r.guard_max.y && local.z >= r.guard_min.z && local.z <= r.guard_max.z;
+  return local.x >= r.guard_min.x && local.x <= r.guard_max.x && local.y >= r.guard_min.y && local.y <= r.guard_max.y &&
+         local.z >= r.guard_min.z && local.z <= r.guard_max.z;
 }
 
 void release_box(box_drawing& box) {
@@ -281,8 +281,7 @@ void rl_vis_query_end_frame(const vector3& camera_position) {
       r->flags &= ~RL_VIS_QUERY_READ;
     i = next;
   }
-  const bool jumped =
-      p.camera_known && vector3_length(camera_position - p.last_camera) > RL_VIS_QUERY_CAMERA_JUMP;
+  const bool jumped = p.camera_known && vector3_length(camera_position - p.last_camera) > RL_VIS_QUERY_CAMERA_JUMP;
   if (jumped)
     while (p.used_list.count > 0) release_locked(p, p.used_list.first);
   p.last_camera = camera_position;

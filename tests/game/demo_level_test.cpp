@@ -3,10 +3,10 @@
 // for, and the broken tower streams out and back in with its breakage.
 #include <cstring>
 
-#include "destruction/general_mover.h"
 #include "camera/camera_position.h"
 #include "characters/player_services.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
 #include "tests/game/demo_game.h"
 #include "world/world.h"
@@ -110,9 +110,9 @@ TEST_F(demo_level, two_runs_of_the_charge_break_the_tower_identically) {
 // ---- streaming: the tower streams out and comes back broken ----
 
 constexpr uint32_t AWAY_FRAME = 300, BACK_FRAME = 450, LOOK_FRAME = 590;
-constexpr int NOTE_BEFORE_OWNED = 4, NOTE_BEFORE_LOW = 5, NOTE_BEFORE_HIGH = 6, NOTE_AFTER_OWNED = 7, NOTE_AFTER_LOW = 8,
-              NOTE_AFTER_HIGH = 9, NOTE_AWAY_ZONES_LOADED = 10, NOTE_AWAY_SHAPE_FRAMES = 11, NOTE_AFTER_DAMAGED = 12,
-              NOTE_AFTER_CENSUS_INTACT = 13, NOTE_AFTER_UNACCOUNTED = 14;
+constexpr int NOTE_BEFORE_OWNED = 4, NOTE_BEFORE_LOW = 5, NOTE_BEFORE_HIGH = 6, NOTE_AFTER_OWNED = 7,
+              NOTE_AFTER_LOW = 8, NOTE_AFTER_HIGH = 9, NOTE_AWAY_ZONES_LOADED = 10, NOTE_AWAY_SHAPE_FRAMES = 11,
+              NOTE_AFTER_DAMAGED = 12, NOTE_AFTER_CENSUS_INTACT = 13, NOTE_AFTER_UNACCOUNTED = 14;
 // 415 m north of the tower: beyond the objects' streaming radius (340 m) from the tower, inside the
 // zones' radius (510 m) from the tower's zone, so the tower streams out while its zone stays.
 constexpr float AWAY_X = 95.0f, AWAY_Z = 330.0f;
@@ -145,7 +145,8 @@ int demo_zones_loaded() {
   const world& w = world_main();
   int loaded = 0;
   for (int i = 0; i < w.loaded_zone_count; ++i)
-    if (std::strncmp(w.loaded_zones[i]->name, "demo_0", 6) == 0 && w.loaded_zones[i]->state == ZONE_STATE_OBJECTS_CREATED)
+    if (std::strncmp(w.loaded_zones[i]->name, "demo_0", 6) == 0 &&
+        w.loaded_zones[i]->state == ZONE_STATE_OBJECTS_CREATED)
       ++loaded;
   return loaded;
 }
@@ -160,7 +161,8 @@ void travel(float) {
     stream_follow_player() = false;
     camera_set_world_position(vector3{AWAY_X, 10.0f, AWAY_Z});
   } else if (frame > AWAY_FRAME + 30 && frame < BACK_FRAME) {
-    if (demo_zones_loaded() < g_demo.notes[NOTE_AWAY_ZONES_LOADED]) g_demo.notes[NOTE_AWAY_ZONES_LOADED] = demo_zones_loaded();
+    if (demo_zones_loaded() < g_demo.notes[NOTE_AWAY_ZONES_LOADED])
+      g_demo.notes[NOTE_AWAY_ZONES_LOADED] = demo_zones_loaded();
     if (const zvk_mover* tower = placed_tower(); tower && tower->shape) ++g_demo.notes[NOTE_AWAY_SHAPE_FRAMES];
   } else if (frame == BACK_FRAME) {
     camera_set_world_position(vector3{255.5f, 10.0f, -255.5f});

@@ -23,16 +23,15 @@
 #include "render/scene/sky.h"
 #include "render/scene/sky_draw.h"
 #include "tests/build_paths.h"
+#include "tests/render/gl_render_world.h"
 #include "tools/png_image.h"
 #include "world/demo_scene.h"
 #include "world/districts.h"
 #include "world/sky.h"
-#include "tests/render/gl_render_world.h"
 
 namespace {
 
 constexpr uint32_t DEFAULT_DISTRICT = 0x100;
-
 
 struct sky_capture : testing::Test {
   render_test::gl_render_world world;

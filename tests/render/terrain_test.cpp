@@ -329,9 +329,9 @@ TEST_F(terrain, sectors_by_their_bounds_refine_changes_nothing_and_a_clone_hides
   const struct {
     bounding_volume bounds;
     bool hides, may_hide;
-  } cases[] = {{sector({5, 4, -10}, 1), true, true},     // wholly behind
-               {sector({0, 5, -10}, 3), false, true},    // across the edge plane
-               {sector({5, 5, 10}, 1), false, false},    // in front
+  } cases[] = {{sector({5, 4, -10}, 1), true, true},       // wholly behind
+               {sector({0, 5, -10}, 3), false, true},      // across the edge plane
+               {sector({5, 5, 10}, 1), false, false},      // in front
                {sector({-30, 5, -10}, 2), false, false}};  // beside it
   for (const auto& c : cases) {
     EXPECT_EQ(o->hides_sector(c.bounds), c.hides) << c.bounds.centre.x << " " << c.bounds.centre.z;

@@ -96,7 +96,6 @@ TEST_F(visibility_capture, a_cube_behind_a_wall_leaves_the_drawn_instances_after
   }
   EXPECT_EQ(gone_after, 4) << "zero reads before the cube left the drawn instances";
   EXPECT_GT(open_visible_reads, 0) << "the open cube's queries counted pixels";
-
 }
 
 }  // namespace

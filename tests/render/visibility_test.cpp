@@ -305,7 +305,7 @@ TEST_F(visibility, the_overlay_views_use_the_sphere_of_radius_50_around_the_came
 TEST_F(visibility, shadow_views_exist_while_their_volume_is_set_and_widen_the_height_range) {
   rl_visibility_manager* m = manager();
   // A box volume around x in [-10, 10], y in [-10, 10], z in [80, 120] (behind nothing).
-  const plane volume[6] = {{{1, 0, 0}, -10}, {{-1, 0, 0}, -10}, {{0, 1, 0}, -10},
+  const plane volume[6] = {{{1, 0, 0}, -10},  {{-1, 0, 0}, -10}, {{0, 1, 0}, -10},
                            {{0, -1, 0}, -10}, {{0, 0, 1}, -120}, {{0, 0, -1}, 80}};
   // Renderable instances carry flag bits 6 and 8, which meet both shadow masks.
   auto* caster = make<counting_probe>(vector3{0.0f, 3.0f, 100.0f});

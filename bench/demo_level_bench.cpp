@@ -194,7 +194,7 @@ const session& run_session() {
   if (child == 0) {
     close(fds[0]);
     setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
-    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=BM_demo_world_frame/", static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=bm_demo_world_frame/", static_cast<char*>(nullptr));
     _exit(2);
   }
   close(fds[1]);
@@ -219,7 +219,7 @@ const session& run_session() {
   return g_session;
 }
 
-void BM_demo_world_frame(benchmark::State& state) {
+void bm_demo_world_frame(benchmark::State& state) {
   const session& s = run_session();
   if (!s.ok || s.frame_ms.empty()) {
     state.SkipWithError("the demo session did not run");
@@ -238,14 +238,14 @@ void BM_demo_world_frame(benchmark::State& state) {
   state.counters["mean_vs_anchor"] = mean / FRAME_BUDGET_MS;
   state.counters["p99_vs_anchor"] = p99 / FRAME_BUDGET_MS;
 }
-BENCHMARK(BM_demo_world_frame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_demo_world_frame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_demo_world_frame_anchor_budget(benchmark::State& state) {
+void bm_demo_world_frame_anchor_budget(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(FRAME_BUDGET_MS / 1000.0);
 }
-BENCHMARK(BM_demo_world_frame_anchor_budget)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_demo_world_frame_anchor_budget)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_demo_destruction_pass_1024(benchmark::State& state) {
+void bm_demo_destruction_pass_1024(benchmark::State& state) {
   const session& s = run_session();
   if (!s.ok || !s.passes_ok) {
     state.SkipWithError("the demo session did not run");
@@ -256,9 +256,9 @@ void BM_demo_destruction_pass_1024(benchmark::State& state) {
   state.counters["vs_anchor"] = s.anchor_ms > 0.0 ? s.pass_ms / s.anchor_ms : 0.0;
   state.counters["vs_5ms_goal"] = s.pass_ms / 5.0;
 }
-BENCHMARK(BM_demo_destruction_pass_1024)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_demo_destruction_pass_1024)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_demo_destruction_pass_anchor_empty_handlers(benchmark::State& state) {
+void bm_demo_destruction_pass_anchor_empty_handlers(benchmark::State& state) {
   const session& s = run_session();
   if (!s.ok || !s.passes_ok) {
     state.SkipWithError("the demo session did not run");
@@ -267,7 +267,7 @@ void BM_demo_destruction_pass_anchor_empty_handlers(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(s.anchor_ms / 1000.0);
   state.counters["requests"] = s.anchor_requests;
 }
-BENCHMARK(BM_demo_destruction_pass_anchor_empty_handlers)
+BENCHMARK(bm_demo_destruction_pass_anchor_empty_handlers)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

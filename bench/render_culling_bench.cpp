@@ -81,7 +81,7 @@ culling_scene& bench_scene() {
   return s;
 }
 
-void BM_anchor_brute_force_frustum(benchmark::State& state) {
+void bm_anchor_brute_force_frustum(benchmark::State& state) {
   culling_scene& s = bench_scene();
   const view_frustum& frustum = s.camera->frustum;
   int visible = 0;
@@ -96,9 +96,9 @@ void BM_anchor_brute_force_frustum(benchmark::State& state) {
   state.counters["tested"] = double(s.entities.size());
   state.counters["visible"] = visible;
 }
-BENCHMARK(BM_anchor_brute_force_frustum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_anchor_brute_force_frustum)->Unit(benchmark::kMicrosecond);
 
-void BM_visibility_pass(benchmark::State& state) {
+void bm_visibility_pass(benchmark::State& state) {
   culling_scene& s = bench_scene();
   rl_visibility_manager* m = rl_visibility_manager_of(s.scene);
   if (m == nullptr) {
@@ -118,6 +118,6 @@ void BM_visibility_pass(benchmark::State& state) {
   state.counters["visible"] = s.output.count;
   state.counters["cells"] = m->cell_count;
 }
-BENCHMARK(BM_visibility_pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_visibility_pass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -197,7 +197,7 @@ const session& run_session(bool gl) {
     close(fds[0]);
     setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
     if (gl) setenv(SESSION_GL, "1", 1);
-    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=BM_render_frame_null/", static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=bm_render_frame_null/", static_cast<char*>(nullptr));
     _exit(2);
   }
   close(fds[1]);
@@ -247,7 +247,7 @@ void report(benchmark::State& state, const session& s, const char* device) {
   }
 }
 
-void BM_render_frame_null(benchmark::State& state) {
+void bm_render_frame_null(benchmark::State& state) {
   const session& s = run_session(false);
   if (!s.ok) {
     state.SkipWithError("the null-device session did not run its frames");
@@ -255,9 +255,9 @@ void BM_render_frame_null(benchmark::State& state) {
   }
   report(state, s, "null");
 }
-BENCHMARK(BM_render_frame_null)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_render_frame_null)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_render_frame_gl(benchmark::State& state) {
+void bm_render_frame_gl(benchmark::State& state) {
   x_display display;
   if (!display.start()) {
     state.SkipWithError("no display and no Xvfb: the GL session is skipped");
@@ -273,6 +273,6 @@ void BM_render_frame_gl(benchmark::State& state) {
   const double anchor_mean = of(anchor.render_ms, anchor.frames).mean;
   state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? of(s.render_ms, s.frames).mean / anchor_mean : 0.0;
 }
-BENCHMARK(BM_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -229,23 +229,53 @@ void move_link(destroyable_state* s, const destroyable_base* base, uint32_t piec
   }
 }
 
+// A ring head that names no piece of the base, or a ring longer than the base's pieces, is
+// broken: the ring is dropped (its pieces keep stale links) with a reason in the log.
+bool ring_walk_broken(const zvk_destroyable_shape* shape, uint16_t head, uint32_t steps, const char* ring) {
+  if (head < shape->base->piece_count && steps <= shape->base->piece_count) return false;
+  debug_printf("destroyable shape %08x: its %s ring is broken at piece %u after %u steps; dropped\n", shape->key, ring,
+               head, steps);
+  return true;
+}
+
 void teardown(zvk_destroyable_shape* shape) {
   if (shape->state) {
     destroyable_state* s = shape->state;
-    while (shape->piece_head != PIECE_NONE) {
+    // Every walk is bounded by the piece count, so a damaged ring cannot hold the teardown.
+    for (uint32_t steps = 0; shape->piece_head != PIECE_NONE; ++steps) {
       const uint16_t piece = shape->piece_head;
+      if (ring_walk_broken(shape, piece, steps, "piece")) {
+        shape->piece_head = PIECE_NONE;
+        break;
+      }
       destroyable_piece_state& p = s->pieces[piece];
+      if (!destroyable_shape_owns(shape, piece)) {
+        // In this ring but owned elsewhere: leave the owner as it is and take the piece out.
+        debug_printf("destroyable shape %08x: piece %u in its ring is owned elsewhere; unlinked\n", shape->key,
+                     static_cast<unsigned>(piece));
+        work_unlink(shape, piece);
+        ring_unlink(s, &shape->piece_head, piece);
+        continue;
+      }
       if (p.flags & PIECE_STATE_DYNAMIC_LINK) p.dynamic_link = PIECE_NONE;  // MINIMAL: the link itself is not kept
       destroyable_shape_set_piece(shape, piece, false);
       p.flags = 0;
     }
-    while (shape->removal_head != PIECE_NONE) {
+    for (uint32_t steps = 0; shape->removal_head != PIECE_NONE; ++steps) {
       const uint16_t piece = shape->removal_head;
+      if (ring_walk_broken(shape, piece, steps, "removal")) {
+        shape->removal_head = PIECE_NONE;
+        break;
+      }
       ring_unlink(s, &shape->removal_head, piece);
       s->pieces[piece].flags = 0;
     }
-    while (shape->work_head != PIECE_NONE) {
+    for (uint32_t steps = 0; shape->work_head != PIECE_NONE; ++steps) {
       const uint16_t piece = shape->work_head;
+      if (ring_walk_broken(shape, piece, steps, "work") || s->pieces[piece].work_next == PIECE_NONE) {
+        shape->work_head = PIECE_NONE;
+        break;
+      }
       work_unlink(shape, piece);
       s->pieces[piece].flags &= ~(PIECE_STATE_QUEUED | PIECE_STATE_QUEUED_WORK);
     }

@@ -95,9 +95,7 @@ void stress_timer_step(zvk_mover* m, building_runtime* r) {
 
 void renew_filter(zvk_mover* m) {
   if (m->body == BODY_NONE) return;
-  kit_object_set_filter_info(m->body, mover_collision_filter_for_motion_type(m->mtype, m->shape->flags));
-  if (kit_world* world = kit_object_world(m->body))
-    kit_world_update_filter(world, m->body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
+  mover_body_set_filter(m->body, mover_collision_filter_for_motion_type(m->mtype, m->shape->flags), true);
 }
 
 void heavy_step(zvk_mover* m, building_runtime* r) {
@@ -304,6 +302,14 @@ uint32_t mover_collision_filter_for_motion_type(int motion_type, uint32_t shape_
     case 4: return 0x0006002C;
     default: return 0x00060016;
   }
+}
+
+void mover_body_set_filter(body_handle body, uint32_t filter_info, bool always) {
+  if (body == BODY_NONE) return;
+  if (!always && kit_object_filter_info(body) == filter_info) return;
+  kit_object_set_filter_info(body, filter_info);
+  if (kit_world* world = kit_object_world(body))
+    kit_world_update_filter(world, body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
 }
 
 int mover_quality_for_motion_type(int motion_type) {

@@ -11,6 +11,7 @@
 #include "base/matrix.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "physics/body.h"
 
 class object;
 class object_mover;
@@ -58,6 +59,9 @@ void rubble_areas_release();
 // Motion-type tables used by every mover body.
 uint32_t mover_collision_filter_for_motion_type(int motion_type, uint32_t shape_flags);
 int mover_quality_for_motion_type(int motion_type);
+// Gives a mover's body a filter info; the physics world re-filters a body it holds (with `always`
+// even when the info is unchanged).
+void mover_body_set_filter(body_handle body, uint32_t filter_info, bool always);
 // Heavy-impact flags of a building's shape (its timer runs on the shape's timer); the stress pass
 // parks a living building whose shape has the first.
 constexpr uint32_t SHAPE_FLAG_HEAVY = 0x4;

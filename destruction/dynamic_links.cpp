@@ -49,12 +49,21 @@ struct contact_query {
   void* user;
 };
 
-// Each owned piece's own shape is placed as a query phantom at the building and its penetrations
-// are the piece's contacts: exact, and also between two fixed bodies, which the kit never collides.
-void kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
+// Each owned piece's own shape is placed as a query phantom at the building and what it touches
+// (within the world's collision tolerance) are the piece's contacts: also between two fixed
+// bodies, which the kit never collides.
+bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
   kit_world* world = kit_object_world(mover->body);
   zvk_destroyable_shape* shape = mover->shape;
-  if (!world || !shape || shape->piece_head == PIECE_NONE) return;
+  if (!world) {
+    msg_set("anchor contacts of %08x: its body is not in the physics world", mover->handle);
+    return false;
+  }
+  if (!shape || shape->piece_head == PIECE_NONE) return true;
+  // What the building's body meets on its own layer: the terrain, static objects and other
+  // buildings (its no-collide group would hide the fixed buildings next to it).
+  const collision_filter_info layer = collision_filter_make(collision_filter_layer(kit_object_filter_info(mover->body)), 0);
+  bool answered = true;
   const kit_transform at = transform_to_kit(mover->position, mover->orientation);
   kit_object_id phantom = KIT_NO_OBJECT;
   kit_array<kit_body_pair> pairs;
@@ -75,14 +84,25 @@ void kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
     }
     if (inner) {
       if (phantom == KIT_NO_OBJECT) {
-        phantom = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, inner, place, COLLISION_INFO_OVERLAP_QUERY);
-        if (phantom == KIT_NO_OBJECT || !kit_world_add_phantom(world, phantom)) break;
+        phantom = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, inner, place, layer);
+        if (phantom == KIT_NO_OBJECT || !kit_world_add_phantom(world, phantom)) {
+          // Inside the physics step the kit answers no queries: the caller collects again later.
+          msg_set("anchor contacts of %08x: %s", mover->handle, kit_last_error());
+          answered = false;
+          break;
+        }
       } else {
         kit_phantom_set_shape(phantom, inner);
         kit_phantom_set_transform(phantom, place);
       }
       pairs.clear();
-      kit_phantom_get_penetrations(phantom, &pairs);
+      // Touching counts: a piece resting on the ground is within the world's collision
+      // tolerance of it without overlapping it.
+      if (!kit_phantom_get_penetrations(phantom, &pairs, PHYSICS_COLLISION_TOLERANCE)) {
+        msg_set("anchor contacts of %08x: %s", mover->handle, kit_last_error());
+        answered = false;
+        break;
+      }
       for (int i = 0; i < pairs.count(); ++i) {
         const kit_object_id body = pairs[i].b;
         if (body == mover->body) continue;
@@ -97,9 +117,10 @@ void kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
     piece = shape->state->pieces[piece].next;
   } while (piece != shape->piece_head);
   if (phantom != KIT_NO_OBJECT) {
-    kit_world_remove_phantom(world, phantom);
+    if (kit_object_world(phantom)) kit_world_remove_phantom(world, phantom);
     kit_object_remove_reference(phantom);
   }
+  return answered;
 }
 
 void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
@@ -593,9 +614,10 @@ void gather(void* user, uint32_t piece, object* other, uint32_t other_piece) {
   static_cast<std::vector<pending_contact>*>(user)->push_back({piece, other, other_piece});
 }
 
-void collect_into(collector& c, zvk_mover* m) {
+// False when the kit could not answer (nothing is changed then).
+bool collect_into(collector& c, zvk_mover* m) {
   std::vector<pending_contact> contacts;
-  g_hooks.contacts(m, gather, &contacts);
+  if (!g_hooks.contacts(m, gather, &contacts)) return false;
   // World contacts first, so that a building's links see its anchors whatever order the kit
   // reports its contacts in.
   for (int pass = 0; pass < 2; ++pass)
@@ -612,6 +634,7 @@ void collect_into(collector& c, zvk_mover* m) {
         join_ring(c, zb);
     }
   m->mover_flags |= MOVER_ANCHORS_COLLECTED;
+  return true;
 }
 
 }  // namespace
@@ -653,7 +676,11 @@ bool building_collect_anchors(zvk_mover* mover) {
   if (zvk_mover* parent = zvk_from(mover->parent_handle)) building_collect_anchors(parent);
   if (!mover->shape) return false;
   collector c;
-  collect_into(c, mover);
+  if (!collect_into(c, mover)) {
+    // Asked inside the physics step: the building keeps its motion and collects after the step.
+    anchor_check_add(mover->handle);
+    return false;
+  }
   building_runtime* r = building_runtime_of(mover);
   if (r && (r->marks & BUILDING_ANCHORED_MASK)) {
     for (size_t i = 0; i < c.ring.size(); ++i) {

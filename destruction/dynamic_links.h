@@ -94,8 +94,9 @@ void dynamic_links_frame();
 // body's motion set directly (motion), nothing (navigation, free fall, machine response).
 using anchor_contact_fn = void (*)(void* user, uint32_t piece, object* other, uint32_t other_piece);
 struct dynamic_links_hooks {
-  // Every contact of the building's pieces with the world (other null: static geometry).
-  void (*contacts)(zvk_mover* mover, anchor_contact_fn contact, void* user);
+  // Every contact of the building's pieces with the world (other null: static geometry); false
+  // with a reason when none can be had now (the body is not in the world, or inside the step).
+  bool (*contacts)(zvk_mover* mover, anchor_contact_fn contact, void* user);
   // Motion 0 fixed, 1 dynamic (forced: even for a building held by others).
   void (*set_motion)(zvk_mover* mover, int motion, bool forced);
   void (*nav_obstacle_add)(zvk_mover* mover);

@@ -12,6 +12,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_manager.h"
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_type_registry.h"
@@ -382,6 +383,8 @@ bool general_mover::create_body(kit_shape* shape, float mass, const vector3& cen
   b.owner = this;
   b.motion_type = KIT_MOTION_DYNAMIC;
   b.flags = PHYSKIT_BODY_EXPLICIT_MASS;
+  // A piece's layer from its motion: it lands on the terrain and on the building's parts.
+  if (debris) b.filter_info = mover_collision_filter_for_motion_type(ctype, 0);
   if (!debris) b.flags |= PHYSKIT_BODY_NO_ACTIVATE;
   if (debris || (!first_constraint && !first_dependent)) b.flags |= PHYSKIT_BODY_DEFERRED;
   general_mover_hooks_get().body_setup(this, &b);

@@ -7,10 +7,12 @@
 
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/materials.h"
 #include "multi/multi_match.h"
 #include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
 #include "script/script_events.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
@@ -243,6 +245,8 @@ bool zvk_mover::create_body() {
   info.center_of_mass = shape->center_of_mass;
   info.inertia = destroyable_shape_box_inertia(shape);
   const bool fixed = mtype == 0 || (mover_flags & MOVER_WORLD_ANCHORS);
+  // The layer of its motion: building parts and pieces collide with the terrain and each other.
+  info.filter_info = mover_collision_filter_for_motion_type(mtype, shape->flags);
   info.quality_type = fixed ? 1 : 3;
   info.solver_deactivation = 2;
   info.motion_type = fixed ? 7 : 1;
@@ -502,9 +506,10 @@ void decal_list_apply(zvk_mover* mover) {
 void zvk_mover_set_motion(zvk_mover* mover, int32_t motion, bool force) {
   if (motion == mover->mtype && !force) return;
   if (mover->body != BODY_NONE) {
-    // MINIMAL: the destruction manager's filter info per motion is not built; the filter and the
-    // quality type stay as the body was made.
+    const uint32_t shape_flags = mover->shape ? mover->shape->flags : 0;
+    mover_body_set_filter(mover->body, mover_collision_filter_for_motion_type(motion, shape_flags), false);
     physkit_body_set_motion_type(mover->body, motion != 0 ? 1 : 7);
+    kit_body_set_quality_type(mover->body, motion != 0 ? 3 : 1);
   }
   mover->mtype = motion;
 }

@@ -88,8 +88,11 @@ kit_phantom* member(kit_world* w, kit_object_id id) {
 // closest points per leaf.
 class penetration_walk {
  public:
-  penetration_walk(kit_world* w, kit_phantom* p, kit_array<kit_body_pair>* out) : m_world(w), m_phantom(p), m_out(out) {
+  penetration_walk(kit_world* w, kit_phantom* p, kit_array<kit_body_pair>* out, float tolerance)
+      : m_world(w), m_phantom(p), m_out(out), m_tolerance(tolerance) {
     p->ghost->getCollisionShape()->getAabb(p->ghost->getWorldTransform(), m_min, m_max);
+    m_min -= btVector3(tolerance, tolerance, tolerance);
+    m_max += btVector3(tolerance, tolerance, tolerance);
   }
   void body(const kit_object* o) {
     m_body = o;
@@ -107,9 +110,9 @@ class penetration_walk {
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
     float distance = 0.0f;
     if (!kit_shapes_distance(m_world, m_phantom->ghost, m_phantom->ghost->getCollisionShape(),
-                             m_phantom->ghost->getWorldTransform(), m_body->collision, leaf->bullet, at, 0.0f,
+                             m_phantom->ghost->getWorldTransform(), m_body->collision, leaf->bullet, at, m_tolerance,
                              &distance) ||
-        distance > 0.0f) {
+        distance > m_tolerance) {
       return;
     }
     m_out->push({m_phantom->id, m_body->id, KIT_KEY_NONE, kit_key_path_innermost(path)});
@@ -119,6 +122,7 @@ class penetration_walk {
   kit_world* m_world;
   kit_phantom* m_phantom;
   kit_array<kit_body_pair>* m_out;
+  float m_tolerance;
   const kit_object* m_body = nullptr;
   btVector3 m_min, m_max;
 };
@@ -298,9 +302,10 @@ kit_object_id kit_phantom_overlap(kit_object_id phantom, int index) {
   return p && index >= 0 && index < int(p->overlaps.size()) ? p->overlaps[size_t(index)] : KIT_NO_OBJECT;
 }
 
-bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair>* out) {
+bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair>* out, float tolerance) {
   kit_phantom* p = kit_phantom_lookup(phantom);
   if (!p || !out) return kit_fail("phantom %08x is stale", phantom);
+  if (!(tolerance >= 0.0f && tolerance < 1e30f)) return kit_fail("a contact tolerance must be finite and >= 0");
   if (!p->world) return kit_fail("phantom %08x is not in a world", phantom);
   if (!kit_query_allowed(p->world)) return false;
   kit_world* w = p->world;
@@ -308,13 +313,15 @@ bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair
   if (p->phantom_type == KIT_PHANTOM_SIMPLE_SHAPE) {
     btVector3 lo, hi;
     p->ghost->getCollisionShape()->getAabb(p->ghost->getWorldTransform(), lo, hi);
+    lo -= btVector3(tolerance, tolerance, tolerance);
+    hi += btVector3(tolerance, tolerance, tolerance);
     box_candidates collect(&candidates);
     w->broadphase->aabbTest(lo, hi, collect);
   } else {
     candidates = p->overlaps;
   }
   ++w->querying;
-  penetration_walk walk(w, p, out);
+  penetration_walk walk(w, p, out, tolerance);
   for (kit_object_id id : candidates) {
     const kit_body* b = kit_body_lookup(id);
     if (!b || b->world != w) continue;

@@ -63,7 +63,8 @@ struct kit_body_pair {
   uint32_t key_a = KIT_KEY_NONE;
   uint32_t key_b = KIT_KEY_NONE;
 };
-// Every body leaf the phantom's shape overlaps (distance at or below 0), appended: a simple-shape
-// phantom tests what the broad phase finds at its box now, a caching one its recorded bodies. The
-// phantom must be in a world; casts' rules apply (kit_query.h).
-bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair>* out);
+// Every body leaf the phantom's shape overlaps (distance at or below `tolerance`, 0 by default),
+// appended: a simple-shape phantom tests what the broad phase finds at its box grown by the
+// tolerance now, a caching one its recorded bodies. The phantom must be in a world; casts' rules
+// apply (kit_query.h).
+bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair>* out, float tolerance = 0.0f);

@@ -86,10 +86,11 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   EXPECT_EQ(c.unaccounted, 0u) << r.out;
   EXPECT_EQ(c.intact + c.in_parts + c.on_movers + c.removed, c.pieces) << r.out;
   EXPECT_GT(c.intact, 0u) << r.out;
-  // The census agrees with what the fracture passes reported: the pieces that left the tower.
+  // The census agrees with what the fracture passes reported: the pieces that left the tower,
+  // and at least as many breaks (a fallen part that lands on the terrain breaks again).
   EXPECT_EQ(c.parts, l.parts) << r.out;
   EXPECT_EQ(c.on_movers, l.movers) << r.out;
-  EXPECT_EQ(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
+  EXPECT_LE(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }
 

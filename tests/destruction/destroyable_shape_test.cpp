@@ -40,6 +40,26 @@ TEST_F(destroyable_test, shapes_of_one_key_share_a_buffer_that_the_last_teardown
   destroyable_shape_release(other);
 }
 
+// A piece left in a shape's ring while another shape of the key owns it (a fault elsewhere) must
+// not hold the teardown: the walk ends, and the other shape keeps its piece.
+TEST_F(destroyable_test, teardown_ends_when_a_piece_in_the_ring_is_owned_elsewhere) {
+  const destroyable_base* b = load_grid("stray", 3, 2, 1);
+  ASSERT_NE(b, nullptr) << thread_scratch_text();
+  zvk_destroyable_shape* first = destroyable_shape_create(b, 91);
+  zvk_destroyable_shape* second = destroyable_shape_create(b, 91);
+  ASSERT_TRUE(first && second) << thread_scratch_text();
+  for (uint32_t piece = 0; piece < 4; ++piece) destroyable_shape_set_piece(first, piece, true);
+  destroyable_shape_queue_piece(first, 1);
+  // The piece at index 1 changes hands without leaving the first shape's ring.
+  first->state->pieces[1].owner_shape = second;
+  destroyable_shape_release(first);
+  EXPECT_TRUE(destroyable_shape_owns(second, 1));
+  EXPECT_EQ(destroyable_shape_find(91), second);
+  for (uint32_t piece : {0u, 2u, 3u}) EXPECT_FALSE(destroyable_shape_owns(second, piece)) << piece;
+  EXPECT_EQ(second->state->pieces[1].next, PIECE_NONE);
+  destroyable_shape_release(second);
+}
+
 TEST_F(destroyable_test, a_full_key_table_refuses_new_keys_but_serves_known_ones) {
   const destroyable_base* b = load_grid("full", 2, 1, 1);
   ASSERT_NE(b, nullptr);

@@ -8,6 +8,8 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
+#include "physics/queries.h"
+#include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
 #include "world/world.h"
 
@@ -105,6 +107,81 @@ TEST_F(demo_level, two_runs_of_the_charge_break_the_tower_identically) {
   EXPECT_EQ(tower->removed, again->removed);
   EXPECT_EQ(tower->unaccounted, 0u);
   EXPECT_EQ(tower->intact + tower->in_parts + tower->on_movers + tower->removed, tower->pieces);
+}
+
+// ---- what falls lands on the terrain ----
+
+constexpr int NOTE_LAND_MOVERS = 15, NOTE_LAND_LOWEST_CM = 16, NOTE_LAND_NO_GROUND = 17;
+constexpr uint32_t LAND_FRAME = 590;
+
+// Near the last frame: how many movers have a body, and the lowest bottom of their bodies' boxes
+// against the terrain under their centres (in cm; negative is below the ground).
+void measure_landing(float) {
+  static uint32_t frame = 0;
+  if (++frame != LAND_FRAME) return;
+  g_demo.notes[NOTE_LAND_LOWEST_CM] = 1000000;
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed() || o->body == BODY_NONE) continue;
+    vector3 position, low, high;
+    matrix33 orientation;
+    if (!physkit_body_get_transform(o->body, &position, &orientation) ||
+        !physkit_body_shape_bbox_at(o->body, position, orientation, &low, &high))
+      continue;
+    float ground = 0.0f;
+    if (!terrain_height_at(0.5f * (low.x + high.x), 0.5f * (low.z + high.z), true, &ground, nullptr)) {
+      ++g_demo.notes[NOTE_LAND_NO_GROUND];
+      continue;
+    }
+    ++g_demo.notes[NOTE_LAND_MOVERS];
+    const int32_t above = static_cast<int32_t>((low.y - ground) * 100.0f);
+    if (above < g_demo.notes[NOTE_LAND_LOWEST_CM]) g_demo.notes[NOTE_LAND_LOWEST_CM] = above;
+  }
+}
+
+// The upper levels and the loose pieces come to rest on the terrain, not under it.
+TEST_F(demo_level, what_breaks_off_the_tower_comes_to_rest_on_the_terrain) {
+  const demo_result r = run("demo_explosion.txt", FRAMES, measure_landing);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_GT(r.counts.parts_created + r.counts.piece_movers, 0u);
+  EXPECT_EQ(r.notes[NOTE_LAND_NO_GROUND], 0);
+  EXPECT_GT(r.notes[NOTE_LAND_MOVERS], 3);  // the tower, its new part and the piece movers still there
+  EXPECT_GT(r.notes[NOTE_LAND_LOWEST_CM], -30) << "a mover's bottom lies that many cm under the terrain";
+}
+
+// ---- the tower stands on its anchors ----
+
+constexpr int NOTE_TOWER_START_MM = 18, NOTE_TOWER_END_MM = 19, NOTE_TOWER_MOTION = 20, NOTE_TOWER_ANCHORED = 21;
+
+zvk_mover* placed_tower();
+
+// The tower's height at the start and near the end, its motion and how many of its pieces are
+// anchored to the world.
+void watch_tower(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  const zvk_mover* tower = placed_tower();
+  if (!tower) return;
+  if (frame == 1) g_demo.notes[NOTE_TOWER_START_MM] = static_cast<int32_t>(tower->position.y * 1000.0f);
+  if (frame != LAND_FRAME) return;
+  g_demo.notes[NOTE_TOWER_END_MM] = static_cast<int32_t>(tower->position.y * 1000.0f);
+  g_demo.notes[NOTE_TOWER_MOTION] = tower->mtype;
+  if (!tower->shape) return;
+  for (uint32_t piece = 0; piece < tower->shape->base->piece_count; ++piece)
+    if (destroyable_shape_owns(tower->shape, piece) && (tower->shape->state->pieces[piece].flags & PIECE_ANCHORED))
+      ++g_demo.notes[NOTE_TOWER_ANCHORED];
+}
+
+// The tower's base sits on the terrain: its anchors hold it fixed while its upper levels fall.
+TEST_F(demo_level, the_charged_tower_keeps_standing_on_its_world_anchors) {
+  const demo_result r = run("demo_explosion.txt", FRAMES, watch_tower);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_GT(r.counts.parts_created, 0u);
+  EXPECT_EQ(r.notes[NOTE_TOWER_MOTION], 0);
+  EXPECT_GT(r.notes[NOTE_TOWER_ANCHORED], 0);
+  EXPECT_EQ(r.notes[NOTE_TOWER_END_MM], r.notes[NOTE_TOWER_START_MM]);
 }
 
 // ---- streaming: the tower streams out and comes back broken ----

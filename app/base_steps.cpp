@@ -6,8 +6,10 @@
 #include "base/thread.h"
 
 namespace {
-constexpr int k_job_workers = 2;
+int g_job_workers = 2;
 }
+
+void base_steps_set_job_workers(int count) { g_job_workers = count; }
 
 bool base_library_step() {
   thread_set_main();
@@ -21,7 +23,7 @@ bool memory_pools_step() {
 }
 
 bool job_scheduler_step() {
-  if (job_scheduler_init(k_job_workers)) return true;
+  if (job_scheduler_init(g_job_workers)) return true;
   msg_set("Failed to start the job scheduler's worker threads.");
   return false;
 }

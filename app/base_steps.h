@@ -8,5 +8,8 @@ bool base_library_step();
 bool memory_pools_step();
 // "job scheduler": the two worker threads.
 bool job_scheduler_step();
+// The workers the next "job scheduler" step starts (2; 0 runs every job on the thread that waits
+// for it, which replays a run exactly: tests that compare two runs of physics use it).
+void base_steps_set_job_workers(int count);
 // Stops the workers and frees the named pools (every start-up may run again afterwards).
 void base_steps_shutdown();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
 #include "app/startup_steps.h"
@@ -107,11 +108,16 @@ class demo_game : public ::testing::Test {
     return out;
   }
 
+  // The job workers of the runs: 0 keeps the physics contacts on one thread, so two runs replay
+  // each other exactly (the workers' contact handling is not deterministic yet).
+  int job_workers = 2;
+
  private:
   // The forked copy: the executable's registrations, the run, and its findings into g_demo.
   void run_here(const char* script, uint32_t frames, world_pass_fn pass) {
     g_demo = demo_result{};
     setenv("ZVK_HOME", home_.path.c_str(), 1);
+    base_steps_set_job_workers(job_workers);
     shell_test::reset_shell();
     destruction_counts_reset();
     destruction_census_clear();

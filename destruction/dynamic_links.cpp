@@ -62,7 +62,8 @@ bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
   if (!shape || shape->piece_head == PIECE_NONE) return true;
   // What the building's body meets on its own layer: the terrain, static objects and other
   // buildings (its no-collide group would hide the fixed buildings next to it).
-  const collision_filter_info layer = collision_filter_make(collision_filter_layer(kit_object_filter_info(mover->body)), 0);
+  const collision_filter_info layer =
+      collision_filter_make(collision_filter_layer(kit_object_filter_info(mover->body)), 0);
   bool answered = true;
   const kit_transform at = transform_to_kit(mover->position, mover->orientation);
   kit_object_id phantom = KIT_NO_OBJECT;

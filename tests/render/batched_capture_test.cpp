@@ -66,19 +66,10 @@ struct batched_capture : testing::Test {
     rl_dynamic_rings_create(suite.renderer);
     texture = device->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
     target = device->create_render_target_view(texture);
-    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    white = device->create_texture(2, 2, 1, 8, 1, 0, white_texel);
+    white = render_test::white_texture(device);
 
-    rl_state_set_screen_size(WIDTH, HEIGHT);
-    camera = rl_camera_new();
-    matrix33 o;
-    const vector3 eye{7.0f, 11.0f, -9.0f};
-    matrix33_from_forward_up(o, vector3{7.0f, 0.0f, 7.0f} - eye, {0, 1, 0});
-    camera->set_orientation(o);
-    camera->set_position(eye);
-    camera->near_distance = 0.5f;
-    camera->far_distance = 60.0f;
-    ASSERT_TRUE(rl_camera_set(camera));
+    camera = render_test::camera_looking_at(WIDTH, HEIGHT, {7.0f, 11.0f, -9.0f}, vector3{7.0f, 0.0f, 7.0f}, 60.0f);
+    ASSERT_NE(camera, nullptr);
 
     material_param_block names;
     material_record_desc d;

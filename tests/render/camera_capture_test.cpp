@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
@@ -86,16 +87,8 @@ TEST(camera_capture, wire_box_covers_the_projected_corners) {
   // A 2 m box away from the world origin, seen from above and to one side.
   rl_state_manager* state = rl_context_state_manager();
   state->render_origin = {100, 0, 50};
-  rl_state_set_screen_size(WIDTH, HEIGHT);
-  rl_camera* camera = rl_camera_new();
-  matrix33 o;
-  const vector3 eye{100.8f, 1.6f, 44.5f};
-  matrix33_from_forward_up(o, vector3{100, 0, 50} - eye, {0, 1, 0});
-  camera->set_orientation(o);
-  camera->set_position(eye);
-  camera->near_distance = 0.5f;
-  camera->far_distance = 50.0f;
-  ASSERT_TRUE(rl_camera_set(camera));
+  rl_camera* camera = render_test::camera_looking_at(WIDTH, HEIGHT, {100.8f, 1.6f, 44.5f}, vector3{100, 0, 50}, 50.0f);
+  ASSERT_NE(camera, nullptr);
 
   const vector3 min{99, -1, 49}, max{101, 1, 51};
   vector3 corners[BBOX_CORNER_COUNT];

@@ -94,20 +94,11 @@ class destroyable_capture : public testing::Test {
     texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 0);
     target_ = device_->create_render_target_view(texture_);
     depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);
-    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    white_ = device_->create_texture(2, 2, 1, 8, 1, 0, white_texel);
+    white_ = render_test::white_texture(device_);
 
     // The camera in front of the building (at -z), looking at its middle.
-    rl_state_set_screen_size(WIDTH, HEIGHT);
-    camera_ = rl_camera_new();
-    matrix33 o;
-    const vector3 eye{1.0f, 1.5f, -12.0f};
-    matrix33_from_forward_up(o, vector3{0, 0, 0} - eye, {0, 1, 0});
-    camera_->set_orientation(o);
-    camera_->set_position(eye);
-    camera_->near_distance = 0.5f;
-    camera_->far_distance = 50.0f;
-    ASSERT_TRUE(rl_camera_set(camera_));
+    camera_ = render_test::camera_looking_at(WIDTH, HEIGHT, {1.0f, 1.5f, -12.0f}, vector3{0, 0, 0}, 50.0f);
+    ASSERT_NE(camera_, nullptr);
 
     materials_[0] = add_material("orange", {1.0f, 0.5f, 0.25f, 1.0f});
     materials_[1] = add_material("blue", {0.25f, 0.5f, 1.0f, 1.0f});

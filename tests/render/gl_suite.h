@@ -8,7 +8,9 @@
 #include <string>
 
 #include "base/cfile.h"
+#include "base/matrix.h"
 #include "base/message.h"
+#include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
@@ -73,5 +75,28 @@ struct gl_suite {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
 };
+
+// A 2 x 2 white texture (what untextured materials sample).
+inline rl_texture_handle white_texture(rl_device* device) {
+  const uint8_t texels[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  return device->create_texture(2, 2, 1, 8, 1, 0, texels);
+}
+
+// A camera at `eye` looking at `target` (world up), near distance 0.5, made the thread's camera
+// for a screen of `width` x `height`; null (nothing kept) when it cannot be set.
+inline rl_camera* camera_looking_at(uint32_t width, uint32_t height, const vector3& eye, const vector3& target,
+                                    float far_distance) {
+  rl_state_set_screen_size(width, height);
+  rl_camera* camera = rl_camera_new();
+  matrix33 o;
+  matrix33_from_forward_up(o, target - eye, {0, 1, 0});
+  camera->set_orientation(o);
+  camera->set_position(eye);
+  camera->near_distance = 0.5f;
+  camera->far_distance = far_distance;
+  if (rl_camera_set(camera)) return camera;
+  camera->release();
+  return nullptr;
+}
 
 }  // namespace render_test

@@ -12,6 +12,7 @@
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
+#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
@@ -85,20 +86,11 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
   rl_device_commit_state(device);
   const float black[4] = {0, 0, 0, 1};
   device->clear(black, 1, 1.0f, 0);
-  const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-  rl_texture_handle white = device->create_texture(2, 2, 1, 8, 1, 0, white_texel);
+  rl_texture_handle white = render_test::white_texture(device);
 
   // The camera above and in front of the box, looking at its centre.
-  rl_state_set_screen_size(WIDTH, HEIGHT);
-  rl_camera* camera = rl_camera_new();
-  matrix33 o;
-  const vector3 eye{3.0f, 3.5f, -4.0f};
-  matrix33_from_forward_up(o, vector3{0, 0, 0} - eye, {0, 1, 0});
-  camera->set_orientation(o);
-  camera->set_position(eye);
-  camera->near_distance = 0.5f;
-  camera->far_distance = 50.0f;
-  ASSERT_TRUE(rl_camera_set(camera));
+  rl_camera* camera = render_test::camera_looking_at(WIDTH, HEIGHT, {3.0f, 3.5f, -4.0f}, vector3{0, 0, 0}, 50.0f);
+  ASSERT_NE(camera, nullptr);
 
   // The material: white texel times an orange tint.
   material_param_block names;

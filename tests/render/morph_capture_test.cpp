@@ -109,20 +109,11 @@ class morph_capture : public testing::Test {
 
     texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
     target_ = device_->create_render_target_view(texture_);
-    const uint8_t white_texel[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    white_ = device_->create_texture(2, 2, 1, 8, 1, 0, white_texel);
+    white_ = render_test::white_texture(device_);
 
     // The camera straight in front of the box (at -z).
-    rl_state_set_screen_size(WIDTH, HEIGHT);
-    camera_ = rl_camera_new();
-    matrix33 o;
-    const vector3 eye{0.0f, 0.0f, -6.0f};
-    matrix33_from_forward_up(o, vector3{0, 0, 1}, {0, 1, 0});
-    camera_->set_orientation(o);
-    camera_->set_position(eye);
-    camera_->near_distance = 0.5f;
-    camera_->far_distance = 50.0f;
-    ASSERT_TRUE(rl_camera_set(camera_));
+    camera_ = render_test::camera_looking_at(WIDTH, HEIGHT, {0.0f, 0.0f, -6.0f}, vector3{0.0f, 0.0f, -5.0f}, 50.0f);
+    ASSERT_NE(camera_, nullptr);
 
     // A white material: every face of the box shows, lit or not.
     material_param_block names;

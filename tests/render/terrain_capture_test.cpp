@@ -13,6 +13,7 @@
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
+#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
@@ -112,16 +113,9 @@ TEST(terrain_capture, a_hill_of_two_pieces_shows_lit_ground_without_gaps_and_the
   gfx_gl_capture(gfx, &target, &before);  // takes any error the set-up left pending
 
   // Above the hill's south edge, looking north and down at its middle.
-  rl_state_set_screen_size(WIDTH, HEIGHT);
-  rl_camera* camera = rl_camera_new();
-  matrix33 o;
   const vector3 eye{16.0f, 30.0f, -30.0f};
-  matrix33_from_forward_up(o, vector3{16.0f, 0.0f, 30.0f} - eye, {0, 1, 0});
-  camera->set_orientation(o);
-  camera->set_position(eye);
-  camera->near_distance = 0.5f;
-  camera->far_distance = 100.0f;
-  ASSERT_TRUE(rl_camera_set(camera));
+  rl_camera* camera = render_test::camera_looking_at(WIDTH, HEIGHT, eye, vector3{16.0f, 0.0f, 30.0f}, 100.0f);
+  ASSERT_NE(camera, nullptr);
 
   material_param_block names;
   material_record_desc d = terrain_plain_material(name_crc("ground"));

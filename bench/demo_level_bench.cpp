@@ -27,6 +27,7 @@
 #include "app/gameplay.h"
 #include "app/startup_steps.h"
 #include "base/frame_timer.h"
+#include "bench/bench_session.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/request_handlers.h"
@@ -146,27 +147,6 @@ void run_here() {
 
 constexpr const char* SESSION_FD = "ZVK_BENCH_DEMO_SESSION_FD";
 
-bool write_all(int fd, const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, at, size);
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-bool read_all(int fd, void* data, size_t size) {
-  char* at = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, at, size);
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The session runs in a fresh copy of this program (the game starts once per process, and the
 // other benchmarks leave their own state behind); its findings come back through a pipe.
 const session& run_session() {
@@ -176,42 +156,32 @@ const session& run_session() {
     const int fd = atoi(fd_text);
     run_here();
     const uint64_t frames = g_session.frame_ms.size();
-    const bool sent = write_all(fd, &g_session.ok, sizeof g_session.ok) &&
-                      write_all(fd, &g_session.passes_ok, sizeof g_session.passes_ok) &&
-                      write_all(fd, &g_session.pass_ms, sizeof g_session.pass_ms) &&
-                      write_all(fd, &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
-                      write_all(fd, &g_session.pass_requests, sizeof g_session.pass_requests) &&
-                      write_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
-                      write_all(fd, &frames, sizeof frames) &&
-                      write_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
+    const bool sent = bench_write_all(fd, &g_session.ok, sizeof g_session.ok) &&
+                      bench_write_all(fd, &g_session.passes_ok, sizeof g_session.passes_ok) &&
+                      bench_write_all(fd, &g_session.pass_ms, sizeof g_session.pass_ms) &&
+                      bench_write_all(fd, &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
+                      bench_write_all(fd, &g_session.pass_requests, sizeof g_session.pass_requests) &&
+                      bench_write_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
+                      bench_write_all(fd, &frames, sizeof frames) &&
+                      bench_write_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
     fflush(nullptr);
     _exit(sent ? 0 : 1);
   }
-  int fds[2];
-  if (pipe(fds) != 0) return g_session;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
-    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=bm_demo_world_frame/", static_cast<char*>(nullptr));
-    _exit(2);
-  }
-  close(fds[1]);
+  pid_t child = -1;
+  const int fd = bench_session_start(SESSION_FD, nullptr, "bm_demo_world_frame/", &child);
   uint64_t frames = 0;
-  bool ok = child > 0 && read_all(fds[0], &g_session.ok, sizeof g_session.ok) &&
-            read_all(fds[0], &g_session.passes_ok, sizeof g_session.passes_ok) &&
-            read_all(fds[0], &g_session.pass_ms, sizeof g_session.pass_ms) &&
-            read_all(fds[0], &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
-            read_all(fds[0], &g_session.pass_requests, sizeof g_session.pass_requests) &&
-            read_all(fds[0], &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
-            read_all(fds[0], &frames, sizeof frames) && frames <= 100000;
+  bool ok = fd >= 0 && bench_read_all(fd, &g_session.ok, sizeof g_session.ok) &&
+            bench_read_all(fd, &g_session.passes_ok, sizeof g_session.passes_ok) &&
+            bench_read_all(fd, &g_session.pass_ms, sizeof g_session.pass_ms) &&
+            bench_read_all(fd, &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
+            bench_read_all(fd, &g_session.pass_requests, sizeof g_session.pass_requests) &&
+            bench_read_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
+            bench_read_all(fd, &frames, sizeof frames) && frames <= 100000;
   if (ok) {
     g_session.frame_ms.resize(frames);
-    ok = read_all(fds[0], g_session.frame_ms.data(), frames * sizeof(double));
+    ok = bench_read_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
   }
-  close(fds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
+  bench_session_end(fd, child);
   if (!ok) {
     g_session = session{};
     g_session.ran = true;

@@ -30,6 +30,7 @@
 #include "app/entry.h"
 #include "app/render_glue.h"
 #include "app/startup_steps.h"
+#include "bench/bench_session.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
 #include "physics/physics_world.h"
@@ -155,27 +156,6 @@ void run_here(bool gl) {
 constexpr const char* SESSION_FD = "ZVK_BENCH_RENDER_SESSION_FD";
 constexpr const char* SESSION_GL = "ZVK_BENCH_RENDER_SESSION_GL";
 
-bool write_all(int fd, const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, at, size);
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-bool read_all(int fd, void* data, size_t size) {
-  char* at = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, at, size);
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The session in a fresh copy of this program; its findings come back through a pipe.
 const session& run_session(bool gl) {
   static session sessions[2];
@@ -185,25 +165,14 @@ const session& run_session(bool gl) {
   ran[gl ? 1 : 0] = true;
   if (const char* fd_text = getenv(SESSION_FD)) {
     run_here(getenv(SESSION_GL) != nullptr);
-    const bool sent = write_all(atoi(fd_text), &g_here, sizeof g_here);
+    const bool sent = bench_write_all(atoi(fd_text), &g_here, sizeof g_here);
     fflush(nullptr);
     _exit(sent ? 0 : 1);
   }
-  int fds[2];
-  if (pipe(fds) != 0) return s;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    setenv(SESSION_FD, std::to_string(fds[1]).c_str(), 1);
-    if (gl) setenv(SESSION_GL, "1", 1);
-    execl("/proc/self/exe", "zvk_bench", "--benchmark_filter=bm_render_frame_null/", static_cast<char*>(nullptr));
-    _exit(2);
-  }
-  close(fds[1]);
-  if (child <= 0 || !read_all(fds[0], &s, sizeof s) || s.frames > MEASURED) s = session{};
-  close(fds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
+  pid_t child = -1;
+  const int fd = bench_session_start(SESSION_FD, gl ? SESSION_GL : nullptr, "bm_render_frame_null/", &child);
+  if (fd < 0 || !bench_read_all(fd, &s, sizeof s) || s.frames > MEASURED) s = session{};
+  bench_session_end(fd, child);
   return s;
 }
 

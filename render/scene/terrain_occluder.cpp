@@ -127,9 +127,7 @@ bool rl_terrain_occluder::may_hide_sector(const bounding_volume& sector_bounds) 
   return !view_frustum_sphere_box_outside(sector_bounds, hidden);
 }
 
-void rl_terrain_occluder::refine_against(const rl_terrain_occluder&) {}
-
-rl_terrain_occluder* rl_terrain_occluder::clone(const rl_terrain_occluder*) {
+rl_terrain_occluder* rl_terrain_occluder::clone(const rl_occluder*) {
   rl_terrain_occluder* copy = create();
   if (copy == nullptr) return nullptr;
   copy->x0 = x0;

@@ -30,14 +30,13 @@ class rl_terrain_occluder final : public rl_occluder {
   bool partly_hides_occluder(const rl_terrain_occluder& other) const;
   // A partition sector by its bounds: wholly inside the hidden volume (the sphere, or else the
   // box), or not wholly outside it.
-  bool hides_sector(const bounding_volume& sector_bounds) const;
-  bool may_hide_sector(const bounding_volume& sector_bounds) const;
-  // Another rectangle changes nothing in this one.
-  void refine_against(const rl_terrain_occluder& other);
+  bool hides_sector(const bounding_volume& sector_bounds) const override;
+  bool may_hide_sector(const bounding_volume& sector_bounds) const override;
+  // Refining against another rectangle changes nothing in this one: the base's refine serves.
   // A new occluder of the same rectangle (not built), bounds, position and orientation, re-filed
   // in its partition when it has one and is not hidden; null when the pool is empty. The
   // argument is not used.
-  rl_terrain_occluder* clone(const rl_terrain_occluder* other);
+  rl_terrain_occluder* clone(const rl_occluder* other) override;
 
   float x0 = 0, z0 = 0, x1 = 0, z1 = 0, bottom = 0, top = 0;
   vector3 top0, top1;

@@ -116,18 +116,10 @@ struct batched_capture : testing::Test {
   }
 
   rl_mesh* make_mesh(const mesh_record_desc& box) {
-    memory_sink cpu_sink, gpu_sink;
-    byte_writer cw(cpu_sink), gw(gpu_sink);
-    EXPECT_TRUE(mesh_record_write(cw, gw, box));
-    cpu.push_back(cpu_sink.bytes());
-    gpu.push_back(gpu_sink.bytes());
-    size_t cpu_pos = 0, gpu_pos = 0;
-    rl_mesh_data* data = rl_mesh_read_both(cpu.back().data(), cpu.back().size(), &cpu_pos, gpu.back().data(),
-                                           gpu.back().size(), &gpu_pos);
-    EXPECT_NE(data, nullptr) << thread_scratch_text();
-    rl_mesh* mesh = rl_mesh_new();
-    rl_mesh_create_buffers(mesh, data);
-    meshes.push_back(mesh);
+    cpu.emplace_back();
+    gpu.emplace_back();
+    rl_mesh* mesh = render_test::upload_mesh(box, &cpu.back(), &gpu.back());
+    if (mesh != nullptr) meshes.push_back(mesh);
     return mesh;
   }
 
@@ -164,11 +156,7 @@ struct batched_capture : testing::Test {
   }
 
   gfx_image capture(const char* name) {
-    gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target, &image)) << suite.gfx->failure();
-    if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
-      png_write((std::string("/tmp/zvk_batched_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
-    return image;
+    return render_test::capture_target(suite, target, std::string("batched_") + name);
   }
 
   gfx_image one_by_one() {

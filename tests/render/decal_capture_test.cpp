@@ -62,16 +62,8 @@ class decal_capture : public testing::Test {
     // An 8 m square plate, 0.1 m thick, its top at y = 0.05.
     mesh_record_desc plate;
     mesh_lit_box({-4.0f, -0.05f, -4.0f}, {4.0f, 0.05f, 4.0f}, 1, &plate);
-    memory_sink cpu_sink, gpu_sink;
-    byte_writer cw(cpu_sink), gw(gpu_sink);
-    ASSERT_TRUE(mesh_record_write(cw, gw, plate));
-    cpu_ = cpu_sink.bytes();
-    gpu_ = gpu_sink.bytes();
-    size_t cp = 0, gp = 0;
-    rl_mesh_data* data = rl_mesh_read_both(cpu_.data(), cpu_.size(), &cp, gpu_.data(), gpu_.size(), &gp);
-    ASSERT_NE(data, nullptr) << thread_scratch_text();
-    mesh_ = rl_mesh_new();
-    rl_mesh_create_buffers(mesh_, data);
+    mesh_ = render_test::upload_mesh(plate, &cpu_, &gpu_);
+    ASSERT_NE(mesh_, nullptr);
   }
 
   void TearDown() override {
@@ -126,11 +118,7 @@ class decal_capture : public testing::Test {
     rl_device_set_texture_cached(device_, 0, white_);
     plate.draw(nullptr, nullptr, 0);
     rl_device_commit_state(device_);
-    gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target_, &image)) << suite.gfx->failure();
-    if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
-      png_write((std::string("/tmp/zvk_decal_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
-    return image;
+    return render_test::capture_target(suite, target_, std::string("decal_") + name);
   }
 
   static inline render_test::gl_suite suite;

@@ -108,16 +108,8 @@ class destroyable_capture : public testing::Test {
     handles_[1] = uint32_t(materials_[1]);
     map_ = rl_material_map_new(handles_, 2);  // the map reads the handles from here
 
-    memory_sink cpu_sink, gpu_sink;
-    byte_writer cw(cpu_sink), gw(gpu_sink);
-    ASSERT_TRUE(mesh_record_write(cw, gw, building_record())) << thread_scratch_text();
-    cpu_ = cpu_sink.bytes();
-    gpu_ = gpu_sink.bytes();
-    size_t cpu_pos = 0, gpu_pos = 0;
-    rl_mesh_data* data = rl_mesh_read_both(cpu_.data(), cpu_.size(), &cpu_pos, gpu_.data(), gpu_.size(), &gpu_pos);
-    ASSERT_NE(data, nullptr) << thread_scratch_text();
-    mesh_ = rl_mesh_new();
-    rl_mesh_create_buffers(mesh_, data);
+    mesh_ = render_test::upload_mesh(building_record(), &cpu_, &gpu_);
+    ASSERT_NE(mesh_, nullptr);
   }
 
   void TearDown() override {
@@ -194,12 +186,7 @@ class destroyable_capture : public testing::Test {
     rl_device_set_texture_cached(device_, 0, white_);
     building_->draw(nullptr, nullptr, 0);
     rl_device_commit_state(device_);
-    gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target_, &image)) << suite.gfx->failure();
-    if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
-      png_write((std::string("/tmp/zvk_destroyable_") + name + ".png").c_str(),
-                {image.width, image.height, image.rgba});
-    return image;
+    return render_test::capture_target(suite, target_, std::string("destroyable_") + name);
   }
 
   // The pixel at the middle of chunk c's front face.

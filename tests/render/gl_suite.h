@@ -3,13 +3,18 @@
 // process's X server (x_server_once.h), with the state tables, vertex formats, the shader base pool
 // and the data folder's shaders, and released at the end of the suite.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/matrix.h"
 #include "base/message.h"
+#include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
@@ -17,7 +22,10 @@
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_tables.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/resources/mesh.h"
 #include "tests/build_paths.h"
+#include "tools/mesh_writer.h"
+#include "tools/png_image.h"
 #include "x_server_once.h"
 
 namespace render_test {
@@ -97,6 +105,38 @@ inline rl_camera* camera_looking_at(uint32_t width, uint32_t height, const vecto
   if (rl_camera_set(camera)) return camera;
   camera->release();
   return nullptr;
+}
+
+// The target's pixels, also written to /tmp/zvk_NAME.png once the test has failed or when
+// ZVK_KEEP_CAPTURE is set.
+inline gfx_image capture_target(const gl_suite& suite, const rl_color_target& target, const std::string& name) {
+  gfx_image image;
+  EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target, &image)) << suite.gfx->failure();
+  if (::testing::Test::HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
+    png_write(("/tmp/zvk_" + name + ".png").c_str(), {image.width, image.height, image.rgba});
+  return image;
+}
+
+// The record written by the tools' writer, read back and given device buffers; its images stay
+// in `cpu` and `gpu`, which the mesh reads from. Null (with a test failure) when either step fails.
+inline rl_mesh* upload_mesh(const mesh_record_desc& desc, std::vector<uint8_t>* cpu, std::vector<uint8_t>* gpu) {
+  memory_sink cpu_sink, gpu_sink;
+  byte_writer cw(cpu_sink), gw(gpu_sink);
+  if (!mesh_record_write(cw, gw, desc)) {
+    ADD_FAILURE() << "mesh record: " << thread_scratch_text();
+    return nullptr;
+  }
+  *cpu = cpu_sink.bytes();
+  *gpu = gpu_sink.bytes();
+  size_t cpu_pos = 0, gpu_pos = 0;
+  rl_mesh_data* data = rl_mesh_read_both(cpu->data(), cpu->size(), &cpu_pos, gpu->data(), gpu->size(), &gpu_pos);
+  if (data == nullptr) {
+    ADD_FAILURE() << "mesh read: " << thread_scratch_text();
+    return nullptr;
+  }
+  rl_mesh* mesh = rl_mesh_new();
+  rl_mesh_create_buffers(mesh, data);
+  return mesh;
 }
 
 }  // namespace render_test

@@ -135,21 +135,13 @@ class morph_capture : public testing::Test {
     handle_ = uint32_t(rl_material_library_add(material_));
     map_ = rl_material_map_new(&handle_, 1);
 
-    memory_sink cpu_sink, gpu_sink;
-    byte_writer cw(cpu_sink), gw(gpu_sink);
-    ASSERT_TRUE(mesh_record_write(cw, gw, box_record())) << thread_scratch_text();
-    cpu_ = cpu_sink.bytes();
-    gpu_ = gpu_sink.bytes();
-    size_t cpu_pos = 0, gpu_pos = 0;
-    rl_mesh_data* data = rl_mesh_read_both(cpu_.data(), cpu_.size(), &cpu_pos, gpu_.data(), gpu_.size(), &gpu_pos);
-    ASSERT_NE(data, nullptr) << thread_scratch_text();
-    mesh_ = rl_mesh_new();
-    rl_mesh_create_buffers(mesh_, data);
+    mesh_ = render_test::upload_mesh(box_record(), &cpu_, &gpu_);
+    ASSERT_NE(mesh_, nullptr);
 
     // The static morph: every vertex of the mesh moved by OFFSET.
     morph_desc desc;
     desc.targets.resize(1);
-    desc.targets[0].offsets.assign(data->vertex_count, OFFSET);
+    desc.targets[0].offsets.assign(mesh_->data->vertex_count, OFFSET);
     std::vector<uint8_t> mcpu, mgpu;
     morph_write(desc, &mcpu, &mgpu);
     size_t mcpu_at = 0, mgpu_at = 0;
@@ -209,11 +201,7 @@ class morph_capture : public testing::Test {
     rl_device_set_texture_cached(device_, 0, white_);
     instance_->draw(nullptr, nullptr, 0);
     rl_device_commit_state(device_);
-    gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(suite.gfx, &target_, &image)) << suite.gfx->failure();
-    if (HasFailure() || getenv("ZVK_KEEP_CAPTURE"))
-      png_write((std::string("/tmp/zvk_morph_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
-    return image;
+    return render_test::capture_target(suite, target_, std::string("morph_") + name);
   }
 
   static inline render_test::gl_suite suite;

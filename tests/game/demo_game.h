@@ -108,8 +108,8 @@ class demo_game : public ::testing::Test {
     return out;
   }
 
-  // The job workers of the runs: 0 keeps the physics contacts on one thread, so two runs replay
-  // each other exactly (the workers' contact handling is not deterministic yet).
+  // The job workers of the runs (the game's default); the runs replay each other exactly with any
+  // number of them.
   int job_workers = 2;
 
  private:

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "base/clock.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "physics/physics_memory.h"
@@ -39,8 +38,15 @@ void release_worker(int worker) {
   m = physics_worker_memory{};
 }
 
+// Every job has arrived (or was counted in for a refused one): wake the waiting workers.
+void barrier_arrive(barrier* b, int count) {
+  if (b->counter.fetch_add(count) + count >= b->workers) b->counter.notify_all();
+}
+
 // Each job runs once on a worker; the barrier keeps the worker until every job has started, so no
-// worker takes two.
+// worker takes two. The wait blocks on the counter rather than polling with sleeps: a sleep goes
+// through the clock source, and on a driven clock each poll would move the game's time on by an
+// amount that depends on how the workers were scheduled.
 void worker_job(void* data) {
   barrier* b = static_cast<barrier*>(data);
   job_worker_context* context = job_thread_context();
@@ -52,8 +58,8 @@ void worker_job(void* data) {
     }
     b->on_workers.fetch_add(1);
   }
-  b->counter.fetch_add(1);
-  while (b->counter.load() < b->workers) sleep_ms(1);
+  barrier_arrive(b, 1);
+  for (int seen = b->counter.load(); seen < b->workers; seen = b->counter.load()) b->counter.wait(seen);
 }
 
 int run_on_workers(bool attach) {
@@ -72,7 +78,7 @@ int run_on_workers(bool attach) {
   int queued = 0;
   for (int i = 0; i < b.workers; ++i) queued += job_submit(nullptr, &job, done) ? 1 : 0;
   // A job the queue refused never reaches the barrier: count it in so that the others end.
-  b.counter.fetch_add(b.workers - queued);
+  if (queued < b.workers) barrier_arrive(&b, b.workers - queued);
   job_event_trigger_wait(done, 1);
   return b.on_workers.load();
 }

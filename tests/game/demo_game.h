@@ -108,16 +108,16 @@ class demo_game : public ::testing::Test {
     return out;
   }
 
-  // The job workers of the runs: 0 keeps the physics contacts on one thread, so two runs replay
-  // each other exactly (the workers' contact handling is not deterministic yet).
-  int job_workers = 2;
+  // The job workers of the runs (the game's default); the runs replay each other exactly with any
+  // number of them.
+  int job_workers_ = 2;
 
  private:
   // The forked copy: the executable's registrations, the run, and its findings into g_demo.
   void run_here(const char* script, uint32_t frames, world_pass_fn pass) {
     g_demo = demo_result{};
     setenv("ZVK_HOME", home_.path.c_str(), 1);
-    base_steps_set_job_workers(job_workers);
+    base_steps_set_job_workers(job_workers_);
     shell_test::reset_shell();
     destruction_counts_reset();
     destruction_census_clear();

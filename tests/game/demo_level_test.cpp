@@ -64,7 +64,6 @@ void record_movers(float) {
 class demo_level : public demo_game {};
 
 TEST_F(demo_level, two_runs_of_the_charge_break_the_tower_identically) {
-  job_workers = 0;
   const demo_result first = run("demo_explosion.txt", FRAMES, record_movers);
   const demo_result second = run("demo_explosion.txt", FRAMES, record_movers);
   ASSERT_EQ(first.exit_code, 0);

@@ -1,5 +1,7 @@
 #include "physics/physics_world.h"
 
+#include <atomic>
+
 #include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
@@ -202,17 +204,36 @@ TEST_F(physics_test, islands_merge_only_below_sixty_four_entities) {
   EXPECT_EQ(recording_kit::merges[1], std::make_pair(1, 2));
 }
 
-TEST(physics_workers, each_worker_takes_exactly_one_job) {
+namespace {
+
+// A driven clock whose sleeps move it on, from whichever thread sleeps.
+std::atomic<int64_t> g_driven_us{1000};
+int64_t driven_now(void*) { return g_driven_us.load(); }
+void driven_sleep(void*, int64_t us) { g_driven_us += us; }
+
+}  // namespace
+
+// The hand-over waits for the workers without sleeping: on a driven clock a polling wait would
+// move the game's time on by however often the workers happened to poll, and the random seed
+// taken from the timer after start-up would differ from run to run.
+TEST(physics_workers, each_worker_takes_exactly_one_job_and_no_time_passes_on_a_driven_clock) {
+  const clock_source driven = {driven_now, driven_sleep, nullptr};
+  clock_set_source(&driven);
+  timer_init();
   ASSERT_TRUE(job_scheduler_init(2));
   ASSERT_TRUE(kit_system_is_started() || physics_world_init());
-  EXPECT_EQ(physics_workers_attach(), 2);
-  for (int w = 0; w < 2; ++w) {
-    EXPECT_TRUE(physics_worker_memory_get(w).has_kit_memory);
-    EXPECT_NE(physics_worker_memory_get(w).stack, nullptr);
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(physics_workers_attach(), 2);
+    for (int w = 0; w < 2; ++w) {
+      EXPECT_TRUE(physics_worker_memory_get(w).has_kit_memory);
+      EXPECT_NE(physics_worker_memory_get(w).stack, nullptr);
+    }
+    EXPECT_EQ(physics_workers_detach(), 2);
+    for (int w = 0; w < 2; ++w) EXPECT_EQ(physics_worker_memory_get(w).stack, nullptr);
   }
-  EXPECT_EQ(physics_workers_detach(), 2);
-  for (int w = 0; w < 2; ++w) EXPECT_EQ(physics_worker_memory_get(w).stack, nullptr);
+  EXPECT_EQ(timer_get_time(1000000), 0);
   job_scheduler_shutdown();
+  clock_set_source(nullptr);
 }
 
 TEST_F(physics_test, the_gameplay_frame_steps_the_world_once_a_frame) {

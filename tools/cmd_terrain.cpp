@@ -252,6 +252,9 @@ int landmark(const char* out_arg, const char* desc_arg) {
       !child_vector(root, "box_max", &d.box_max, &error) || !child_vector(root, "position", &d.position, &error))
     return tool_fail("terrain", (desc_file + ": " + (error.empty() ? "the root must be <landmark>" : error)).c_str());
   d.material = terrain_plain_material(stri_hash(xml_get_text(xml_find_child(root, "material"), "landmark")));
+  // A distant landmark may take its own colour (rock, haze) in place of the ground's.
+  if (!child_floats(root, "colour", d.material.vectors[0].data(), 4, &error))
+    return tool_fail("terrain", (desc_file + ": " + error).c_str());
   mesh_geometry g;
   g.add_box(d.box_min, d.box_max);
   g.store(&d.mesh);

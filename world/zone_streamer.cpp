@@ -16,6 +16,8 @@
 #include "base/whole_file.h"
 #include "physics/physics_world.h"
 #include "physics/spatial_index.h"
+#include "world/landmark_lod.h"
+#include "world/terrain_stream.h"
 #include "world/world_hooks.h"
 #include "world/zone_files.h"
 #include "world/zone_grid.h"
@@ -27,6 +29,9 @@ constexpr float STREAM_HEIGHT = 512.0f;
 constexpr int WINDOW = 5;
 constexpr int CONTAINER_SET_KIND = 18;
 constexpr uint8_t STREAM2_TYPE_TEXTURES = 1;
+constexpr int LANDMARK_SET_KIND = 37;
+constexpr const char* LANDMARK_SET_NAME = "Landmark LODs";
+constexpr const char* LANDMARK_EXTENSION = ".clandmark_pc";
 
 // ---- default operations ----
 
@@ -267,7 +272,7 @@ bool hook_visible(int from, int cell) {
 
 // Loose-file mode: the coarse cell of every zone gets a set holding the zone file and, when
 // present, its terrain. MINIMAL: the fine cells' sets (subzone meshes, foliage, chunks, effects),
-// stitch pieces, zone textures and the landmark set come with their owners' files.
+// stitch pieces and zone textures come with their owners' files.
 bool build_loose_sets(zone_streamer* s, int zone_count, const char (*zone_names)[64], stream2_allocator* pool) {
   zone_stream_layer& coarse = s->layers[1];
   for (int z = 0; z < zone_count; ++z) {
@@ -292,6 +297,31 @@ bool build_loose_sets(zone_streamer* s, int zone_count, const char (*zone_names)
     cell->main = set;
   }
   return true;
+}
+
+// Loose-file mode: every landmark LOD named after the territory ("<territory>*.clandmark_pc"),
+// with its two textures where they exist, in the one set "Landmark LODs" that the streamer keeps
+// requested. A set made by an earlier level start is kept; a territory without landmarks has none.
+bool build_landmark_set(const char* territory, stream2_allocator* pool) {
+  if (stream2_container_find(LANDMARK_SET_NAME)) return true;
+  static char names[LANDMARK_SLOTS][CF_NAME_SIZE];
+  char pattern[CF_NAME_SIZE];
+  str_snprintf(pattern, sizeof pattern, "%s*%s", territory, LANDMARK_EXTENSION);
+  const int count = cf_collect_names_by_pattern(names, LANDMARK_SLOTS, pattern);
+  if (count == 0) return true;
+  if (!stream2_set_begin(LANDMARK_SET_NAME, pool, LANDMARK_SET_KIND, 0)) return false;
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    ok = stream2_set_add(names[i], LANDMARK_LOD_STREAM_TYPE, 1);
+    const int stem = static_cast<int>(std::strlen(names[i]) - std::strlen(LANDMARK_EXTENSION));
+    for (const char* suffix : {"_lm_D", "_lm_Nws"}) {
+      char texture[CF_NAME_SIZE];
+      str_snprintf(texture, sizeof texture, "%.*s%s.cqbm_pc", stem, names[i], suffix);
+      if (ok && cf_file_exists(texture)) ok = stream2_set_add(texture, STREAM2_TYPE_TEXTURES, 1);
+    }
+  }
+  stream2_container* set = stream2_set_end();
+  return ok && set != nullptr;
 }
 
 }  // namespace
@@ -345,7 +375,7 @@ void zone_streamer_fill_containers(zone_streamer* s, bool package_mode) {
     s->base = s->ops.find("ns_base");
     s->precache = s->ops.find("ns_precache");
   }
-  s->landmark = s->ops.find("Landmark LODs");
+  s->landmark = s->ops.find(LANDMARK_SET_NAME);
 }
 
 bool zone_masks_read(zone_streamer* s, const uint8_t* data, size_t size) {
@@ -385,7 +415,7 @@ std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool p
   zone_name_parse(level_name, territory, sizeof territory, &column, &row, &sub);
   str_ncopy(s->territory, territory, sizeof s->territory);
   s->pool = pool;
-  if (!package_mode && !build_loose_sets(s.get(), count, zones, pool)) {
+  if (!package_mode && !(build_loose_sets(s.get(), count, zones, pool) && build_landmark_set(territory, pool))) {
     zone_streamer_release(s.get());
     return nullptr;
   }

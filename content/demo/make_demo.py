@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the demo territory's sources beside this script: four zone height maps (16-bit PNG),
-terrain and zone descriptions, the buildings' chunk descriptions and the visibility masks.
+terrain and zone descriptions, the buildings' chunk descriptions, the visibility masks and the
+far landmark's description.
 The outputs are committed; run this again only to change the territory. zvktool turns them into
 the game's files at build time."""
 import math
@@ -96,6 +97,22 @@ def zone_files():
     write("demo_masks.txt", "# Every cell of the demo territory may stream every neighbour.\ndefault 0xFFFFFFFF\n")
 
 
+# The far landmark: a rock ridge beyond the southern edge of the loaded zones, past the camera's
+# far plane (500 m) from the demo camera, so only its landmark level of detail shows it.
+# (file name, position, box corners about the position, colour)
+LANDMARK = ("demo_landmark_ridge", (144.0, GROUND, -760.0), (-150.0, 0.0, -60.0), (150.0, 170.0, 60.0),
+            (0.46, 0.45, 0.5, 1.0))
+
+
+def landmark_file():
+    name, position, lo, hi, colour = LANDMARK
+    numbers = lambda v: " ".join("%g" % c for c in v)
+    write(name + ".xml",
+          "<landmark>\n  <position>%s</position>\n  <box_min>%s</box_min>\n  <box_max>%s</box_max>\n"
+          "  <material>demo_ridge</material>\n  <colour>%s</colour>\n</landmark>\n"
+          % (numbers(position), numbers(lo), numbers(hi), numbers(colour)))
+
+
 BUILDING_BOXES = {}
 
 
@@ -182,3 +199,4 @@ if __name__ == "__main__":
     write("demo_tower.xml", tower())
     write("demo_wall.xml", wall())
     zone_files()
+    landmark_file()

@@ -1,7 +1,8 @@
 // The game in a small window (320 x 180) of an X server, run in this process on the GL device: the
 // window is resized to 640 x 360 in the middle of the run (as a user or window manager would, through the window
 // system), the device check resets the device at the new size, the scene renderer's targets follow,
-// and the frames after it, the captured last one included, are drawn at that size.
+// and the frames after it, the captured last one included, are drawn at that size and pass the
+// screenshot test's probes there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
+#include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "world/world_startup.h"
 
@@ -137,15 +139,13 @@ TEST(window_resize, a_resize_mid_run_resets_the_device_and_draws_at_the_new_size
   EXPECT_EQ(r.scene[1], HEIGHT);
   rgba_image frame;
   ASSERT_TRUE(png_read(capture.c_str(), frame));
-  EXPECT_EQ(frame.width, WIDTH);
-  EXPECT_EQ(frame.height, HEIGHT);
-  size_t away_from_first = 0, transparent = 0;
-  for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
-    transparent += frame.pixels[i + 3] != 255;
-    for (size_t c = 0; c < 3; ++c) away_from_first += abs(int(frame.pixels[i + c]) - int(frame.pixels[c])) > 8;
-  }
+  ASSERT_EQ(frame.width, WIDTH);
+  ASSERT_EQ(frame.height, HEIGHT);
+  size_t transparent = 0;
+  for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) transparent += frame.pixels[i + 3] != 255;
   EXPECT_EQ(transparent, 0u);
-  EXPECT_GT(away_from_first, size_t(WIDTH) * HEIGHT / 100) << "the picture after the resize is one flat colour";
+  // The capture after the resize passes the screenshot test's probes, projected at the new size.
+  demo_probes::check_demo_frame(frame);
 }
 
 }  // namespace

@@ -1,103 +1,24 @@
 // The built game's picture of the demo territory on a virtual X server: the last frame of a short
-// run in a small window, checked at probes placed through the demo camera (the tweak table's
-// pose) on the sky, the ground, a wall and the ground in and out of the tower's sun shadow.
+// run in a small window, checked at the demo probes (tests/render/demo_probes.h) placed through the
+// demo camera on the sky, the ground, a wall, the ground in and out of the tower's sun shadow and
+// the far landmark.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 
-#include "render/assets/time_of_day.h"
-#include "render/core/camera.h"
-#include "render/core/rl_state_manager.h"
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
-#include "tests/render/render_fixture.h"
+#include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
-constexpr float GROUND_Y = 10.0f;  // the demo buildings stand on flat ground at this height
-constexpr float DEGREES = 0.017453292f;
 
-// A tweak's value in the content's tweak table (the game reads the same file from its data folder).
-float tweak_value(const std::string& table, const char* name) {
-  const size_t at = table.find(std::string("<Name>") + name + "</Name>");
-  if (at == std::string::npos) return NAN;
-  const size_t value = table.find("<Value>", at);
-  return value == std::string::npos ? NAN : std::strtof(table.c_str() + value + 7, nullptr);
-}
-
-struct rgb {
-  float r = 0, g = 0, b = 0;
-  float luminance() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
-  float distance(const rgb& o) const { return std::fabs(r - o.r) + std::fabs(g - o.g) + std::fabs(b - o.b); }
-};
-
-// The mean of the 3 x 3 pixels around (x, y).
-rgb sample(const rgba_image& image, float fx, float fy) {
-  rgb sum;
-  int n = 0;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int x = int(fx) + dx, y = int(fy) + dy;
-      if (x < 0 || y < 0 || x >= int(image.width) || y >= int(image.height)) continue;
-      const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * 4];
-      sum.r += p[0];
-      sum.g += p[1];
-      sum.b += p[2];
-      ++n;
-    }
-  if (n > 0) sum = {sum.r / float(n), sum.g / float(n), sum.b / float(n)};
-  return sum;
-}
-
-struct screenshot_test : render_test::renderer_fixture {
-  rl_camera* camera = nullptr;
-  std::string table;
-
-  void SetUp() override {
-    renderer_fixture::SetUp();
-    std::ifstream file(build_paths::source_dir() + "/content/tweak_table.xtbl");
-    std::stringstream text;
-    text << file.rdbuf();
-    table = text.str();
-    ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
-    camera = rl_camera_new();
-    ASSERT_NE(camera, nullptr);
-  }
-  void TearDown() override {
-    rl_camera_make_current(nullptr);
-    if (camera != nullptr) camera->release();
-    renderer_fixture::TearDown();
-  }
-  // The demo camera's pose: yaw about y from +z, pitch down positive, as the level start sets it.
-  void place_demo_camera() {
-    const float yaw = tweak_value(table, "Demo_camera_yaw") * DEGREES;
-    const float pitch = tweak_value(table, "Demo_camera_pitch") * DEGREES;
-    const float fov = tweak_value(table, "Demo_camera_fov");
-    matrix33 o;
-    matrix33_from_forward_up(o, {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)},
-                             {0, 1, 0});
-    camera->set_orientation(o);
-    camera->set_position({tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"),
-                          tweak_value(table, "Demo_camera_z")});
-    camera->field_of_view = std::isnan(fov) ? 60.0f : fov;
-    camera->near_distance = 0.5f;
-    camera->far_distance = camera->second_far_distance = 2000.0f;
-    ASSERT_TRUE(rl_camera_set(camera));
-  }
-};
-
-TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow) {
+TEST(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the screenshot test is skipped";
-  place_demo_camera();
   scratch_dir dir;
   const std::string capture = dir.path + "frame.png";
   program_result r = run_program({"timeout", "180", game_program()},
@@ -108,75 +29,7 @@ TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow
   ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
   ASSERT_EQ(frame.width, WIDTH);
   ASSERT_EQ(frame.height, HEIGHT);
-
-  // Not empty: spread of luminance and number of distinct colours (quantised to 4 bits a channel).
-  double sum = 0, sum2 = 0;
-  std::set<uint32_t> colours;
-  for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
-    const rgb c{float(frame.pixels[i]), float(frame.pixels[i + 1]), float(frame.pixels[i + 2])};
-    sum += c.luminance();
-    sum2 += double(c.luminance()) * c.luminance();
-    colours.insert(uint32_t(frame.pixels[i] >> 4) << 8 | uint32_t(frame.pixels[i + 1] >> 4) << 4 |
-                   uint32_t(frame.pixels[i + 2] >> 4));
-  }
-  const double n = double(WIDTH) * HEIGHT, mean = sum / n;
-  EXPECT_GT(std::sqrt(sum2 / n - mean * mean), 8.0) << "luminance standard deviation";
-  EXPECT_GT(colours.size(), 24u) << "distinct colours";
-
-  // The probes' world points. The sky one lies straight ahead, above the horizon by 0.7 of the
-  // angle the view reaches above it.
-  const vector3 eye = camera->transform.position;
-  const vector3 ahead = camera->transform.orientation.forward;
-  const float flat = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
-  const float elevation = 0.7f * (camera->field_of_view * 0.5f * DEGREES + std::asin(ahead.y));
-  ASSERT_GT(elevation, 0.0f) << "the demo camera sees no sky";
-  const vector3 sky_point =
-      eye + vector3{ahead.x / flat * std::cos(elevation), std::sin(elevation), ahead.z / flat * std::cos(elevation)} *
-                1000.0f;
-  // The tower (95, -85, 12.9 m high on the ground) casts its shadow away from the sun of the
-  // starting hour; the lit probe lies as far from the tower, turned across the shadow.
-  const float start_hour = tweak_value(table, "Clock_start_hour");
-  ASSERT_FALSE(std::isnan(start_hour)) << "Clock_start_hour is not in the tweak table";
-  tod_clock_hours = start_hour;
-  const vector3 sun = tod_sun_direction(0.0f);
-  ASSERT_GT(sun.y, 0.5f) << "the sun stands too low at " << start_hour << " h for clear shadows";
-  const float reach = 12.9f / sun.y * 0.6f;
-  const vector3 along{-sun.x, 0.0f, -sun.z};
-  const vector3 tower{95.0f, GROUND_Y, -85.0f};
-  const vector3 shadow_point = tower + along * reach;
-  const vector3 across{-along.z, 0.0f, along.x};
-  const vector3 lit_point = tower + across * (vector3_length(along * reach) / vector3_length(across));
-
-  struct probe {
-    const char* name;
-    vector3 point;
-    rgb colour;
-  } probes[] = {
-      {"sky", sky_point, {}},
-      {"ground", {45.0f, GROUND_Y, -38.0f}, {}},
-      {"wall (the house's west face)", {55.0f, 11.5f, -50.0f}, {}},
-      {"ground in the tower's shadow", shadow_point, {}},
-      {"ground lit beside it", lit_point, {}},
-  };
-  for (probe& p : probes) {
-    float x, y, depth;
-    ASSERT_TRUE(rl_project_to_screen(p.point, false, &x, &y, &depth)) << p.name << " is off the screen";
-    p.colour = sample(frame, x, y);
-    std::printf("probe %-30s at %5.1f %5.1f: %5.1f %5.1f %5.1f\n", p.name, x, y, p.colour.r, p.colour.g, p.colour.b);
-  }
-  const rgb &sky = probes[0].colour, &ground = probes[1].colour, &wall = probes[2].colour;
-  const rgb &shade = probes[3].colour, &lit = probes[4].colour;
-  EXPECT_GT(sky.b, sky.r + 8.0f) << "the afternoon sky is blue above red";
-  EXPECT_GE(ground.g, ground.b) << "the ground material is green-brown";
-  EXPECT_GT(wall.distance(ground), 30.0f) << "the wall stands out of the ground";
-  EXPECT_GT(wall.distance(sky), 30.0f) << "the wall stands out of the sky";
-  // MINIMAL: the sun shadow does not reach the ground in the game until the shadow views are fed
-  // by the visibility manager; the row is measured and printed, and checked once it does.
-  const float shadow_ratio = lit.luminance() > 0.0f ? shade.luminance() / lit.luminance() : 1.0f;
-  std::printf("probe shadow/lit luminance ratio %.2f (wanted below 0.85)\n", shadow_ratio);
-  if (getenv("ZVK_EXPECT_SHADOWS") != nullptr) {
-    EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
-  }
+  demo_probes::check_demo_frame(frame);
 }
 
 }  // namespace

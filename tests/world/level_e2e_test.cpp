@@ -1,6 +1,7 @@
 // A territory of two zones made with the data tool, started from the last-level file, streamed,
 // saved, run and released with every count back at its start; with a terrain in each zone, streamed
-// in beside the zone file, attached to the zone object and released with it.
+// in beside the zone file, attached to the zone object and released with it, and the territory's
+// landmark streamed and released with the level.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "tests/build_paths.h"
 #include "tests/world/world_fixture.h"
 #include "tools/png_image.h"
+#include "world/landmark_lod.h"
 #include "world/level_start.h"
 #include "world/object_classes.h"
 #include "world/saved_world.h"
@@ -169,10 +171,17 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   make_zone(names[0], "0x880000", c88.x + 10, c88.z + 20, terrains[0]);
   make_zone(names[1], "0x980000", c98.x, c98.z, terrains[1]);
   for (int t = 0; t < 2; ++t) make_terrain(names[t], png[t], spacing);
+  // A landmark named after the territory, streamed in the territory's "Landmark LODs" set.
+  std::ofstream(dir.path + "terr_ridge.xml")
+      << "<landmark><box_min>-20 0 -20</box_min><box_max>20 80 20</box_max><position>300 5 -900</position></landmark>";
+  const std::string landmark = build_paths::tool_path() + " terrain landmark " + dir.path + "terr_ridge.clandmark_pc " +
+                               dir.path + "terr_ridge.xml >/dev/null";
+  ASSERT_EQ(std::system(landmark.c_str()), 0) << landmark;
   std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
 
   const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
   const int shapes = shape_registry_free_count(), instances = rl_instance_live_count(RL_INSTANCE_LOW_LOD);
+  const int landmarks = rl_instance_live_count(RL_INSTANCE_LANDMARK);
   ASSERT_EQ(terrain_used_count(), 0);
   ASSERT_TRUE(last_level_read()) << message();
   ASSERT_TRUE(world_request_level_reload(w)) << message();
@@ -186,6 +195,12 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
 
   EXPECT_EQ(terrain_used_count(), 2);
   EXPECT_LT(shape_registry_free_count(), shapes);
+  ASSERT_EQ(landmark_lod_count(), 1);
+  const landmark_record* ridge = landmark_lod_find("terr_ridge.clandmark_pc");
+  ASSERT_NE(ridge, nullptr);
+  EXPECT_FLOAT_EQ(ridge->position.z, -900.0f);
+  EXPECT_FLOAT_EQ(ridge->box_max.y, 80.0f);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LANDMARK), landmarks + 1);
   for (int t = 0; t < 2; ++t) {
     SCOPED_TRACE(names[t]);
     world_zone* zone = zone_from_position(w, zone_center_from_name(names[t]));
@@ -220,7 +235,10 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   EXPECT_EQ(terrain_subzone_used_count(), 0);
   EXPECT_EQ(shape_registry_free_count(), shapes);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LOW_LOD), instances);
-  EXPECT_EQ(stream2_container_count(), containers + 2);
+  stream2_pump();  // the landmark set, released with the streamer, unloads
+  EXPECT_EQ(landmark_lod_count(), 0);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LANDMARK), landmarks);
+  EXPECT_EQ(stream2_container_count(), containers + 3);  // the two cell sets and the landmark set stay known
   float h = 0.0f;
   EXPECT_FALSE(terrain_height_at(c88.x, c88.z, false, &h, nullptr));
 }

@@ -359,10 +359,14 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
 
   work.put("tower.xml",
            "<landmark><box_min>-2 0 -2</box_min><box_max>2 40 2</box_max><position>5 0 5</position>"
-           "</landmark>");
+           "<colour>0.5 0.5 0.6 1</colour></landmark>");
   const std::string tower = work.path + "/tower.clandmark_pc";
   made = run_command(tool_terrain_main, {"landmark", tower, work.path + "/tower.xml"});
   ASSERT_EQ(made.code, 0) << made.output;
+  work.put("grey.xml", "<landmark><colour>0.5 0.5</colour></landmark>");
+  made = run_command(tool_terrain_main, {"landmark", work.path + "/grey.clandmark_pc", work.path + "/grey.xml"});
+  EXPECT_EQ(made.code, 1);
+  EXPECT_NE(made.output.find("<colour> takes 4 numbers"), std::string::npos) << made.output;
   EXPECT_NE(run_command(tool_terrain_main, {"info", tower}).out.find("landmark: version 1"), std::string::npos);
   EXPECT_EQ(run_command(tool_terrain_main, {"info", work.path + "/tower.xml"}).code, 1);
   work.put("bad.xml", "<terrain><heightmap>missing.png</heightmap></terrain>");

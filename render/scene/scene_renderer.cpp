@@ -58,8 +58,8 @@ constexpr uint32_t WHITE_FORMAT = 8;
 // The draw-state description of full-target copies (blend mode 0, no depth).
 constexpr int BLIT_STATE_DESC = 0;
 
-// MINIMAL: materials bind no textures yet (the material library's texture binding is not
-// built); slot 0 holds this white texture during the scene's passes so the tint shows.
+// MINIMAL: materials bind no textures yet (their entries do not reach the bitmap manager, see
+// material.h); slot 0 holds this white texture during the scene's passes so the tint shows.
 rl_texture_handle g_white;
 
 // The advanced terrain passes (cleared on a device without the Direct3D 10 features).

@@ -120,7 +120,8 @@ bool decal_library_init() {
   bool ok = table && decal_info_read_table(table, set_open);
   if (table) xtbl_close(table);
   if (set_open) package_set_close();
-  // MINIMAL: the decal textures ("decal_containers" texture container) are not registered yet.
+  // MINIMAL: the decal textures ("decal_containers" texture container) are not registered yet: the
+  // package set hands no texture data back, and the demo content builds no such container.
   return ok;
 }
 

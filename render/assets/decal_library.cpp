@@ -6,6 +6,7 @@
 
 #include "app/stream2.h"
 #include "app/stream2_package.h"
+#include "base/bitmap.h"
 #include "base/hash.h"
 #include "base/hash_table.h"
 #include "base/message.h"
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr const char* TABLE_FILE = "decal_info.xtbl";
+// The texture container of every decal's textures, and its file when no package set holds it.
+constexpr const char* TEXTURE_CONTAINER = "decal_containers";
+constexpr const char* TEXTURE_CONTAINER_FILE = "build\\pc\\cache\\decal_containers.cpeg_pc";
 using decal_table = str_data_hash_table<uint8_t, DECAL_INFO_CAPACITY, DECAL_NAME_SIZE>;
 
 decal_info g_rows[DECAL_INFO_CAPACITY];
@@ -120,7 +124,10 @@ bool decal_library_init() {
   bool ok = table && decal_info_read_table(table, set_open);
   if (table) xtbl_close(table);
   if (set_open) package_set_close();
-  // MINIMAL: the decal textures ("decal_containers" texture container) are not registered yet.
+  // MINIMAL: package sets hand no texture data back, so the decal textures always come from the
+  // texture container file in the cache folder (registering handed-back data is not built).
+  if (!peg_is_registered(TEXTURE_CONTAINER) && !peg_load(TEXTURE_CONTAINER_FILE, nullptr, 0))
+    debug_printf("*** Warning: no decal textures: %s ***\n", thread_scratch_text());
   return ok;
 }
 
@@ -148,6 +155,7 @@ void decal_library_clear() {
   }
   g_count = 0;
   g_table.clear();
+  if (g_initialised && peg_is_registered(TEXTURE_CONTAINER)) peg_release(TEXTURE_CONTAINER);
   g_initialised = false;
 }
 

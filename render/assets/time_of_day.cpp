@@ -25,7 +25,8 @@ namespace {
 
 constexpr size_t XML_POOL_SIZE = 8u << 20;
 constexpr float DEGREES_TO_RADIANS = 0.017453f;
-// MINIMAL: the render world's default light colour belongs to the scene, which is not built.
+// The render world's default light colour, which both lights start with (no value is given for
+// it: white).
 constexpr vector4 DEFAULT_LIGHT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 
 tod_district_slot* g_slots = nullptr;

@@ -31,8 +31,8 @@ struct render_command {
   uintptr_t argument = 0;
 };
 
-// What a kind runs. MINIMAL: the scene, decals, LOD partitions and material library are not
-// built; their kinds run the handler installed here (none: nothing happens).
+// What a kind runs: the scene, the decals, the terrain's low-detail and landmark lists and the
+// material library install the handlers of their kinds (none installed: nothing happens).
 using rl_render_command_handler = void (*)(uintptr_t argument);
 void rl_render_command_set_handler(uint32_t kind, rl_render_command_handler handler);
 

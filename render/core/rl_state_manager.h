@@ -87,8 +87,9 @@ class rl_state_manager final : public rl_base_object, public rl_state_fields {
   ~rl_state_manager() override = default;
 };
 
-// MINIMAL: the renderer's object pools are not built; state managers come from a fixed pool of
-// this many (the main one and one per thread with a private context).
+// MINIMAL: state managers come from a fixed pool of their own (no class tag, no exhausted-pool
+// count) rather than their class's `rl_object_pool`, whose capacity is not given: this many (the
+// main one and one per thread with a private context).
 constexpr int RL_STATE_MANAGER_CAPACITY = 16;
 int rl_state_managers_in_use();
 

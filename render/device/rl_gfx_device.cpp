@@ -349,8 +349,8 @@ void rl_gfx_device::read_back_target(const rl_color_target& source, const rl_tex
 void* rl_gfx_device::get_native_device() { return gfx_->native_device(); }
 const void* rl_gfx_device::get_present_parameters() { return gfx_->present_parameters(); }
 
-// MINIMAL: the closest-mode choice of the renderer's start-up is not built; the desktop mode is
-// taken as it is, and the fall-back settings when the adapter has none.
+// The desktop's own settings (what the registry read gives); `rl_default_display_mode` then
+// chooses the closest listed mode. An adapter without a desktop mode reports 1280 x 720.
 void rl_gfx_device::get_default_display_mode(rl_display_settings* out, uint32_t adapter) {
   gfx_display_mode mode;
   if (!gfx_->desktop_mode(adapter, &mode)) {

@@ -212,7 +212,8 @@ void rl_destroyable_model_set_modes(rl_destroyable_model_instance* model, const 
                                     uint8_t mode);
 void rl_destroyable_model_mark_not_owned(rl_destroyable_model_instance* model, uint32_t item);
 void rl_destroyable_model_stop_item_effects(rl_destroyable_model_instance* model, uint32_t item, int32_t ms);
-// MINIMAL: the building's decal records are not read yet; the request is counted.
+// MINIMAL: the building's saved decal records are not made into decal requests yet (the decal
+// definition a record's key names cannot be looked up); the request is counted.
 void rl_destroyable_model_add_decal(rl_destroyable_model_instance* model, const uint8_t* record);
 int rl_destroyable_model_decal_count(const rl_destroyable_model_instance* model);
 void rl_destroyable_model_set_transform(rl_destroyable_model_instance* model, const vector3& position,

@@ -4,8 +4,10 @@
 // material object with its key and comparison, the material library that hands equal materials
 // one handle (index and serial), overrides and the forced handle, and material maps (a mesh's
 // handles in material-number order).
-// MINIMAL: the bitmap layer is not built: a texture's handle is its name checksum, the entry's
-// sampler-state object is not made, and the bind sets no textures.
+// MINIMAL: materials do not take their textures from the bitmap manager yet: a texture's handle is
+// its name checksum, the entry's sampler-state object is not made, and the bind sets no textures.
+// The demo content has no texture containers and the game does not start the bitmap manager, so
+// bound entries would sample nothing (the scene passes put white on slot 0 instead).
 
 #include <cstddef>
 #include <cstdint>

@@ -112,5 +112,5 @@ class rl_renderable_instance : public rl_scene_entity {
 
 // The mesh's bounding volume, from the mesh code (false when it has none).
 using rl_mesh_bounds_fn = bool (*)(const rl_mesh* mesh, bounding_volume* out);
-// MINIMAL: meshes are not built; until their code installs this, `set_mesh` keeps the local bounds.
+// The mesh code installs it at start-up; without a source `set_mesh` keeps the local bounds.
 void rl_mesh_bounds_set_source(rl_mesh_bounds_fn source);

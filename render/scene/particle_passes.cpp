@@ -348,8 +348,8 @@ int32_t rl_particle_draw_system(const particle_system_record* system, const rl_c
   if (!particle_build(system, type, live, &cursor, size)) return -1;
   if (cursor.vertex_count == 0) return 0;
   ++g_systems_drawn;
-  // MINIMAL: pre-built records of the quad types have no vertex format on this device; they are
-  // built but not drawn.
+  // MINIMAL: pre-built records come from the effects code's particle renderer, which is not built;
+  // the quad types have no vertex format or shader for them here, so they are built but not drawn.
   const int32_t format = format_of(type, live);
   const int32_t shader = rl_shader_find(material_of(type, live));
   if (format < 0 || shader < 0) return 0;

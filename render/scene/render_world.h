@@ -48,7 +48,8 @@ uint32_t render_world_render_us();
 bool render_world_far_plane_culling();
 
 // What the world model answers: the centre of the terrain of the zone under a position (false
-// without one). MINIMAL default: no zone, so the render origin is never moved by the update.
+// without one). The world model installs it at start-up; without it there is no zone, so the
+// update never moves the render origin.
 using render_world_zone_centre_fn = bool (*)(const vector3& position, vector3* centre);
 void render_world_set_zone_centre(render_world_zone_centre_fn fn);
 

@@ -23,7 +23,7 @@ void reset_outlines(rl_scene* scene) {
 // The sun lights the scene through the scene renderer and the shadow system, not through the
 // light partition: it is taken out of it again right after it joined.
 void setup_sun_light(rl_scene* scene) {
-  // MINIMAL: the light class is not built; without the hook the scene has no sun.
+  // The light class installs the hook; without it the scene has no sun.
   if (g_hooks.create_sun_light == nullptr) return;
   scene->sun_light = g_hooks.create_sun_light();
   if (scene->sun_light == nullptr) return;

@@ -64,10 +64,11 @@ class alignas(16) rl_scene final : public rl_base_object {
   float particle_lighting[11] = {};
   vector4 ambient{0.3f, 0.3f, 0.3f, 1.0f};
   vector4 back_ambient{0.3f, 0.3f, 0.3f, 1.0f};
-  // MINIMAL: an `rl_light` once lights exist; until then whatever the sun-light hook made.
+  // The `rl_light` the sun-light hook made (held as an entity: the scene does not depend on the
+  // light class).
   rl_scene_entity* sun_light = nullptr;
   rl_scene_entity* main_light_override = nullptr;  // not owned
-  // MINIMAL: typed once the visibility manager and the scene renderer exist.
+  // Held as base objects: the scene makes both through the hooks their own classes install.
   rl_base_object* visibility_manager = nullptr;
   rl_base_object* owned_scene_renderer = nullptr;
   rl_base_object* scene_renderer = nullptr;
@@ -97,9 +98,9 @@ struct rl_scene_hooks {
   // Creates the scene renderer, initialises it with the device's size and the renderer's requested
   // quality and stores the scene in it (at the set-up).
   rl_base_object* (*create_scene_renderer)(rl_scene* scene);
-  // MINIMAL: makes the sun light (directional, colour (0, 0, 0, 1), near 10000, far 10001, at the
-  // origin with a box of half-size 10001), which joins the current scene's lights as every light
-  // does. Replaced by the light class once it exists.
+  // Makes the sun light (directional, colour (0, 0, 0, 1), near 10000, far 10001, at the origin
+  // with a box of half-size 10001), which joins the current scene's lights as every light does.
+  // The light class installs `rl_light_create_sun` here.
   rl_scene_entity* (*create_sun_light)();
 };
 rl_scene_hooks& rl_scene_hooks_get();

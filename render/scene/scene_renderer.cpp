@@ -58,8 +58,8 @@ constexpr uint32_t WHITE_FORMAT = 8;
 // The draw-state description of full-target copies (blend mode 0, no depth).
 constexpr int BLIT_STATE_DESC = 0;
 
-// MINIMAL: materials bind no textures yet (the material library's texture binding is not
-// built); slot 0 holds this white texture during the scene's passes so the tint shows.
+// MINIMAL: materials bind no textures yet (their entries do not reach the bitmap manager, see
+// material.h); slot 0 holds this white texture during the scene's passes so the tint shows.
 rl_texture_handle g_white;
 
 // The advanced terrain passes (cleared on a device without the Direct3D 10 features).
@@ -221,7 +221,7 @@ void bind_shared_inputs(rl_scene_renderer* r, const rl_shadow_params& shadow, rl
   rl_device_set_texture_cached(device, 13, rl_render_target_device_texture(&r->targets[RL_TARGET_AMBIENT_OCCLUSION]));
 }
 
-// ---- MINIMAL stand-ins ----
+// ---- culling (step 6) and the composite without the HDR compositor ----
 
 // The visibility manager culls the scene into the frame's lists by `visibility_list`: 1 the
 // visible list, 2 the second list (also its light list); the terrain's height-mesh (0),
@@ -782,8 +782,8 @@ void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, i
   if (device == nullptr) return;
   if (frame.camera != nullptr) rl_camera_make_current(frame.camera);
   if (frame.light != nullptr && frame.light->kind == RL_KIND_LIGHT) static_cast<rl_light*>(frame.light)->apply();
-  // MINIMAL: the draw states of the list kinds and the fade flag come with the batched pass's
-  // material states; every pass draws in the 3D default state, each material setting its own.
+  // No draw state is given per list kind or fade flag: every pass starts from the 3D default
+  // state and each material sets its own.
   (void)list_kind;
   (void)fade;
   const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[RL_STATE_DESC_3D_DEFAULT]);

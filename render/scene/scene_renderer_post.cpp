@@ -8,16 +8,14 @@
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/resources/light.h"
-#include "render/resources/renderable_instance.h"
+#include "render/scene/batched_pass.h"
 #include "render/scene/hdr_settings.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
+#include "render/scene/visibility.h"
 
 namespace {
-
-// Render flag bit 4 + layer marks an instance of that outline layer (the HUD's highlighting).
-constexpr uint16_t OUTLINE_LAYER_FLAG = 0x10;
 
 // A post target that draws into (and reads) a target of the renderer's table at the given size.
 rl_post_target view_of(rl_render_target& target, uint32_t width, uint32_t height) {
@@ -115,17 +113,13 @@ void copy_outline_settings(rl_scene_post* p, const rl_scene* scene) {
   for (int i = 0; i < RL_OUTLINE_LAYERS; ++i) p->outline_settings.layer_mode[i] = int32_t(scene->outline_layers[i]);
 }
 
-// MINIMAL: the batched pass and the visibility manager's layer views are not built; each visible
-// instance marked for the layer draws itself with the forced layer material.
-void draw_outline_layer(void* context, int32_t layer, uint32_t) {
+// The frame's batched items and extras of the layer's view (its bit in the layer masks the
+// visibility manager wrote), drawn with the forced layer material; nothing when the manager built
+// no view for the layer this frame.
+void draw_outline_layer(void* context, int32_t, uint32_t render_pass_bit) {
   auto* r = static_cast<rl_scene_renderer*>(context);
-  const uint16_t bit = uint16_t(OUTLINE_LAYER_FLAG << layer);
-  for (int32_t i = 0; i < r->visible.count; ++i) {
-    rl_scene_entity* e = r->visible.entities[i];
-    if (e->kind != RL_KIND_INSTANCE) continue;
-    auto* instance = static_cast<rl_renderable_instance*>(e);
-    if ((instance->render_flags & bit) != 0) instance->draw_default(nullptr, nullptr, 0xFFFFFFFFu, 0);
-  }
+  if (r->batched_pass == nullptr || render_pass_bit >= 32) return;
+  r->batched_pass->render(nullptr, nullptr, 1u << render_pass_bit, true);
 }
 
 void outline_mask(rl_scene_renderer* r, rl_scene_frame& frame) {
@@ -135,6 +129,8 @@ void outline_mask(rl_scene_renderer* r, rl_scene_frame& frame) {
   rl_outline_layer_source layers;
   layers.draw = draw_outline_layer;
   layers.context = r;
+  if (rl_visibility_manager* manager = rl_visibility_manager_of(frame.scene))
+    for (int32_t i = 0; i < RL_OUTLINE_LAYERS; ++i) layers.render_pass_bit[i] = manager->layer_views[i];
   const rl_post_target edge = view_of(r->targets[RL_TARGET_QUARTER_OUTLINE], r->quarter_size[0], r->quarter_size[1]);
   rl_outline_compositor_render_mask(p->outline, p->outline_settings, p->post, frame.camera, light_of(frame), &edge,
                                     layers);

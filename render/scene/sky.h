@@ -4,9 +4,10 @@
 // squares, the star field (5,000 point and 1,000 billboard stars, built once from the star
 // catalogue) and the meteor shower (16 meteors crossing the sky at height 200).
 //
-// MINIMAL: sky layers are not renderable instances yet: layers are `sky_layer` objects and every
-// draw goes through a `sky_draw_backend` (render/scene/sky_draw implements it over the sky
-// shaders); the data, the vertex contents and the draw order are complete here.
+// MINIMAL: the sky code of the level objects, which builds the layers as renderable instances, is
+// not built: layers are `sky_layer` objects and every draw goes through a `sky_draw_backend`
+// (render/scene/sky_draw implements it over the sky shaders); the data, the vertex contents and the
+// draw order are complete here.
 
 #include <cstdint>
 

@@ -1,15 +1,18 @@
 // The decal library over the streaming system: rows of "decal_info.xtbl", their containers and
-// material binding, requests filled from a row, table order and the row limit.
+// material binding, requests filled from a row, table order and the row limit, and the decal
+// textures' container.
 #include "render/assets/decal_library.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/stream2.h"
+#include "base/bitmap.h"
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
@@ -17,6 +20,7 @@
 #include "render/assets/material_library.h"
 #include "tests/base/scratch_dir.h"
 #include "tools/asset_file_writer.h"
+#include "tools/peg_writer.h"
 
 namespace {
 
@@ -144,4 +148,28 @@ TEST_F(decal_library_test, materials_bind_as_their_containers_load_and_unload) {
   decal_request_from_info(hole, &request);
   EXPECT_EQ(request.material, -1);
   EXPECT_TRUE(request.double_sided) << "the row keeps its flag across the unload";
+}
+
+TEST_F(decal_library_test, the_decal_textures_come_from_the_cache_folder_container_until_the_library_is_cleared) {
+  put("decal_info.xtbl", table(row("scorch", false, false)));
+  // Without the container the decals still load; a warning names the missing file.
+  ASSERT_TRUE(decal_library_init()) << thread_scratch_text();
+  EXPECT_FALSE(peg_is_registered("decal_containers"));
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings.back().find("decal_containers.cpeg_pc"), std::string::npos) << warnings.back();
+  decal_library_clear();
+
+  std::filesystem::create_directories(dir.path + "build/pc/cache");
+  peg_source source;
+  source.name = "scorch.tga";
+  source.image = {2, 2, std::vector<uint8_t>(16, 90)};
+  const std::string stem = dir.path + "build/pc/cache/decal_containers";
+  ASSERT_TRUE(peg_write_files((stem + ".cpeg_pc").c_str(), (stem + ".gpeg_pc").c_str(), {source}))
+      << thread_scratch_text();
+  ASSERT_TRUE(decal_library_init()) << thread_scratch_text();
+  EXPECT_TRUE(peg_is_registered("decal_containers"));
+  EXPECT_TRUE(bitmap_is_loaded(bitmap_find_or_create("scorch.tga")));
+  decal_library_clear();
+  EXPECT_FALSE(peg_is_registered("decal_containers"));
+  EXPECT_FALSE(bitmap_is_loaded(bitmap_find_or_create("scorch.tga")));
 }

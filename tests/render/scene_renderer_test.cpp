@@ -15,6 +15,7 @@
 #include "render/resources/dyn_texture.h"
 #include "render/scene/batched_pass.h"
 #include "render/scene/scene_renderer_post.h"
+#include "render/scene/visibility.h"
 #include "render_world_fixture.h"
 
 namespace {
@@ -339,9 +340,10 @@ struct compositor_frame : render_test::render_world_fixture {
 
 TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and_the_post_chain_into_the_output) {
   switches_on();
-  add_probe(1, {0, 0, 10})->list_selector = 1;
+  // Both draw themselves after the batches (list selector 0, not batchable): the outline mask
+  // draws the batched pass's extras of its layer's view.
+  add_probe(1, {0, 0, 10});
   render_test::probe* outlined = add_probe(2, {1, 0, 10});
-  outlined->list_selector = 1;
   outlined->render_flags = 0x10;  // outline layer 0
   scene->outline_layers[0] = 1;
   const rl_color_target output = device->data().pending.color_target;
@@ -366,8 +368,12 @@ TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and
   ASSERT_FALSE(shaders.empty());
   EXPECT_EQ(shaders.back(), rl_shader_find("rl_motion_blur"));
   EXPECT_EQ(widths.back(), scene_renderer->full_size[0]);
-  // The outlined instance is drawn by the lists and once more into the outline mask.
-  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 2), 2);
+  // The outlined instance is drawn as the plain one is, and once more into the outline mask.
+  const auto plain_draws = std::count(drawn.begin(), drawn.end(), 1);
+  EXPECT_GE(plain_draws, 1);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 2), plain_draws + 1);
+  ASSERT_NE(rl_visibility_manager_of(scene), nullptr);
+  EXPECT_NE(rl_visibility_manager_of(scene)->layer_views[0], RL_VIEW_ABSENT);
 
   // The motion blur, the last stage, writes the device's own target.
   const std::vector<std::string> log = gfx->log_text();

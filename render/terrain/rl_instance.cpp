@@ -91,7 +91,8 @@ rl_base_object* make_skirt(rl_instance* i) {
   rl_skirt_mesh_instance* s = rl_skirt_mesh_instance::create();
   if (s == nullptr) return nullptr;
   i->terrain_list = {map->handles, int32_t(map->count)};
-  s->init(mesh_of(i), nullptr, 0);
+  // The seam's sub-mesh index picks the skirt mesh's record (one per edge of the piece).
+  s->init(mesh_of(i), nullptr, int32_t(i->submesh));
   if (!rl_skirt_mesh_instance_configure(s, &i->terrain_list, false)) {
     s->release();
     return nullptr;

@@ -316,11 +316,11 @@ TEST_F(terrain, another_rectangle_is_hidden_by_its_upper_corners_through_the_occ
   const struct {
     float bottom, top, x0, z0, x1, z1;
     bool hides, partly;
-  } cases[] = {{-100, 2, 2, -10, 8, -10, true, false},  // both upper corners behind it
-               {0, 2, 5, -10, 40, -10, false, true},    // one beyond the side plane
-               {0, 2, -40, -10, 5, -10, false, true},   // the other one beyond the other side
-               {0, 30, 2, -10, 8, -10, false, false},   // lower corners hidden, upper ones above
-               {0, 2, 2, 10, 8, 10, false, false},      // in front of it
+  } cases[] = {{-100, 2, 2, -10, 8, -10, true, false},    // both upper corners behind it
+               {0, 2, 5, -10, 40, -10, false, true},      // one beyond the side plane
+               {0, 2, -40, -10, 5, -10, false, true},     // the other one beyond the other side
+               {0, 30, 2, -10, 8, -10, false, false},     // lower corners hidden, upper ones above
+               {0, 2, 2, 10, 8, 10, false, false},        // in front of it
                {0, 2, -40, -10, 40, -10, false, false}};  // wider than the volume on both sides
   for (const auto& c : cases) {
     const rl_occluder* other = wall(made, c.bottom, c.top, c.x0, c.z0, c.x1, c.z1);

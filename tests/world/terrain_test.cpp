@@ -292,6 +292,59 @@ TEST_F(terrain_test, a_road_stitch_makes_only_skirts) {
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
 }
 
+// The writer's skirts through the world's attach: every low-detail patch hangs its own strips
+// below its ground, and the subzone's road record makes one skirt instance per edge from the
+// subzone's skirt mesh, whose record k lies along edge k (south, east, north, west).
+TEST_F(terrain_test, an_attached_subzone_of_the_writer_gets_a_skirt_on_every_edge) {
+  terrain_desc d = small_terrain();
+  d.skirts = true;
+  ASSERT_TRUE(load("t.cterrain_pc", write(d)));
+  std::vector<subzone_desc> subzones;
+  ASSERT_TRUE(terrain_subzones_from(d, 2, &subzones));
+  terrain_files f;
+  ASSERT_TRUE(subzone_write(subzones[4], &f));
+  ASSERT_TRUE(load_subzone("t_sz4.ctmesh_pc", f)) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc"))) << thread_scratch_text();
+  zvk_terrain* t = terrain_find("t.cterrain_pc");
+  terrain_subzone* s = terrain_subzone_find("t_sz4.ctmesh_pc");
+  ASSERT_TRUE(t && s);
+
+  // The middle cell of 64 samples: samples 21 to 42 each way.
+  float lowest = 1e30f;
+  for (int j = 21; j <= 42; ++j)
+    for (int i = 21; i <= 42; ++i) lowest = std::fmin(lowest, d.ground.at(i, j));
+  EXPECT_LE(t->record->patches[4].box_min.y, lowest - 1.0f) << "the patch's own skirt";
+
+  ASSERT_TRUE(terrain_subzone_attach(s, t));
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), TERRAIN_SKIRT_EDGES);
+  ASSERT_EQ(s->record->stitches.size(), 1u);
+  const subzone_stitch& road = s->record->stitches[0];
+  EXPECT_STRCASEEQ(road.name, STITCH_ROAD_NAME);
+  ASSERT_EQ(road.seams.size(), size_t(TERRAIN_SKIRT_EDGES));
+  const struct {
+    bool along_x;
+    float at;
+  } edges[TERRAIN_SKIRT_EDGES] = {{true, 0.0f}, {false, 21.0f}, {true, 21.0f}, {false, 0.0f}};
+  for (uint32_t k = 0; k < TERRAIN_SKIRT_EDGES; ++k) {
+    const rl_instance* skirt = road.seams[k].skirt_instance;
+    ASSERT_NE(skirt, nullptr) << k;
+    EXPECT_EQ(skirt->mesh, s->record->second_mesh);
+    EXPECT_EQ(skirt->submesh, k);
+    EXPECT_EQ(skirt->position.x, s->record->position.x);
+    EXPECT_EQ(skirt->position.z, s->record->position.z);
+    vector3 min, max;
+    rl_mesh_get_submesh_bbox(s->record->second_mesh, int(k), &min, &max);
+    const float fixed_min = edges[k].along_x ? min.z : min.x, fixed_max = edges[k].along_x ? max.z : max.x;
+    const float run = edges[k].along_x ? max.x - min.x : max.z - min.z;
+    EXPECT_EQ(fixed_min, edges[k].at) << k;
+    EXPECT_EQ(fixed_max, edges[k].at) << k;
+    EXPECT_EQ(run, 21.0f) << k;
+    EXPECT_GE(max.y - min.y, 1.0f) << k;
+  }
+  terrain_subzone_detach(s, t);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+}
+
 // The whole road: a PNG height map through `zvktool terrain create`, the file loaded and attached
 // through its zone object, and the ground's heights read back at and between the samples.
 TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {

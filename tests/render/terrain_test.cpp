@@ -14,11 +14,14 @@
 #include "render/core/rl_render_command.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "render/resources/object_pool.h"
 #include "render/resources/skirt_mesh_instance.h"
+#include "render/scene/scene.h"
 #include "render/scene/scene_membership.h"
 #include "render/scene/terrain_meshes.h"
 #include "render/scene/terrain_occluder.h"
 #include "render/scene/terrain_renderer.h"
+#include "render/terrain/rl_instance.h"
 #include "tests/render/render_world_fixture.h"
 #include "tools/mesh_writer.h"
 
@@ -276,6 +279,41 @@ TEST_F(terrain_d3d9, the_extra_pass_draws_the_low_detail_list) {
   // The height piece in the depth and opaque passes; the low-detail piece in the extra pass only.
   EXPECT_EQ(draws(), 3);
   EXPECT_EQ(p->material_variant, 0);
+}
+
+TEST_F(terrain, a_low_detail_piece_hidden_and_shown_while_the_render_thread_draws_moves_at_the_hand_off) {
+  rl_scene_install_command_handlers();
+  rl_instance* record = rl_instance_create(RL_INSTANCE_LOW_LOD, mesh, map, {0, 0, 40}, matrix33{});
+  ASSERT_NE(record, nullptr);
+  record->box_min = {-5, -1, -5};
+  record->box_max = {5, 1, 5};
+  rl_instance_commit(record);
+  rl_scene_entity* piece = dynamic_cast<rl_low_lod_mesh_instance*>(record->drawn);
+  ASSERT_NE(piece, nullptr);
+  rl_partition_system* low_detail = scene->partitions[RL_SCENE_PARTITION_LOW_LOD];
+  EXPECT_EQ(piece->partition, low_detail);
+
+  rl_render_commands_set_deferred(true);
+  rl_instance_set_hidden(record, true);
+  EXPECT_EQ(piece->partition, low_detail) << "the render thread may be walking the partition";
+  EXPECT_EQ(piece->flags & RL_ENTITY_NOT_DRAWN, 0) << "nor is its flag word written under it";
+  rl_run_render_commands();
+  EXPECT_EQ(piece->partition, nullptr);
+
+  rl_render_commands_set_deferred(true);
+  rl_instance_set_hidden(record, false);
+  EXPECT_EQ(piece->partition, nullptr);
+  rl_run_render_commands();
+  EXPECT_EQ(piece->partition, low_detail);
+
+  // Hidden, then released within one frame: out of the partition and back in its pool.
+  const uint32_t free_before = rl_low_lod_mesh_instance_pool().available();
+  rl_render_commands_set_deferred(true);
+  rl_instance_set_hidden(record, true);
+  rl_instance_destroy(record);
+  EXPECT_EQ(rl_low_lod_mesh_instance_pool().available(), free_before);
+  rl_run_render_commands();
+  EXPECT_EQ(rl_low_lod_mesh_instance_pool().available(), free_before + 1);
 }
 
 // ---- occluders ----

@@ -20,6 +20,7 @@
 #include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
 #include "tests/base/file_fixture.h"
+#include "tests/build_paths.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/tools/tool_run.h"
 #include "tools/chunk_writer.h"
@@ -343,6 +344,47 @@ TEST_F(terrain_test, an_attached_subzone_of_the_writer_gets_a_skirt_on_every_edg
   }
   terrain_subzone_detach(s, t);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+}
+
+// The demo territory as the content build writes it: each subzone of a zone, attached to its
+// terrain, gets a skirt on each of its four edges.
+TEST_F(terrain_test, the_demo_zone_s_subzones_get_a_skirt_on_every_edge) {
+  const std::string data = build_paths::data_dir() + "/";
+  std::deque<std::vector<uint8_t>> images;  // the loaded images must outlive the terrain
+  auto read = [&](const std::string& name) -> const std::vector<uint8_t>& {
+    images.emplace_back();
+    EXPECT_TRUE(read_whole_file((data + name).c_str(), images.back())) << "build the content first: " << name;
+    return images.back();
+  };
+  const std::vector<uint8_t>& cpu = read("demo_08_08.cterrain_pc");
+  const std::vector<uint8_t>& gpu = read("demo_08_08.gterrain_pc");
+  ASSERT_TRUE(terrain_load_terrain("demo_08_08.cterrain_pc", cpu.data(), cpu.size(), gpu.data(), gpu.size()))
+      << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_activate(zone_object("demo_08_08.cterrain_pc"))) << thread_scratch_text();
+  zvk_terrain* t = terrain_find("demo_08_08.cterrain_pc");
+  ASSERT_NE(t, nullptr);
+  std::vector<terrain_subzone*> attached;
+  for (int n = 0; n < TERRAIN_PATCHES; ++n) {
+    const std::string name = "demo_08_08_sz" + std::to_string(n);
+    const std::vector<uint8_t>& sc = read(name + ".ctmesh_pc");
+    const std::vector<uint8_t>& sg = read(name + ".gtmesh_pc");
+    ASSERT_TRUE(terrain_subzone_load((name + ".ctmesh_pc").c_str(), sc.data(), sc.size(), sg.data(), sg.size()))
+        << thread_scratch_text();
+    terrain_subzone* s = terrain_subzone_find((name + ".ctmesh_pc").c_str());
+    ASSERT_TRUE(s && terrain_subzone_attach(s, t));
+    attached.push_back(s);
+    ASSERT_NE(s->record->second_mesh, nullptr) << n;
+    int edges = 0;
+    for (const subzone_stitch& stitch : s->record->stitches)
+      for (const subzone_seam& seam : stitch.seams)
+        edges += seam.skirt_instance != nullptr && seam.skirt_instance->mesh == s->record->second_mesh;
+    EXPECT_EQ(edges, TERRAIN_SKIRT_EDGES) << n;
+  }
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), TERRAIN_PATCHES * TERRAIN_SKIRT_EDGES);
+  for (terrain_subzone* s : attached) terrain_subzone_detach(s, t);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+  obj_zone_unload(&zone_);
+  terrain_unload_all();
 }
 
 // The whole road: a PNG height map through `zvktool terrain create`, the file loaded and attached

@@ -191,6 +191,9 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
   }
   for (const xml_node* c = xml_find_child(root, "foliage_layer"); c; c = xml_find_next(root, c, "foliage_layer"))
     if (!read_foliage_layer(c, desc_file, d, error)) return false;
+  float skirts = 1.0f;
+  if (!child_floats(root, "skirts", &skirts, 1, error)) return false;
+  d->skirts = skirts != 0.0f;
   return true;
 }
 

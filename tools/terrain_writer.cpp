@@ -1,12 +1,14 @@
 #include "tools/terrain_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "base/hash.h"
 #include "base/message.h"
 #include "physics/collision_model.h"
 #include "tools/collision_writer.h"
+#include "world/stitch.h"
 #include "world/terrain.h"
 
 namespace {
@@ -237,7 +239,9 @@ bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& 
     int i0, j0, i1, j1;
     patch_range(d.ground, p % 3, p / 3, &i0, &j0, &i1, &j1);
     const vector3 base = d.origin + vector3{i0 * d.ground.spacing, 0.0f, j0 * d.ground.spacing};
-    if (!terrain_mesh_from_heights(d.ground, i0, j0, i1, j1, d.patch_step, base, &meshes[p])) return false;
+    if (!terrain_mesh_from_heights(d.ground, i0, j0, i1, j1, d.patch_step, base, &meshes[p],
+                                   d.skirts ? d.patch_step : 0))
+      return false;
     const mesh_lod_desc& lod = meshes[p].lods[0];
     out.u32(0);
     out.u32(0);
@@ -265,30 +269,114 @@ material_record_desc terrain_plain_material(uint32_t material_name) {
   return m;
 }
 
-bool terrain_mesh_from_heights(const terrain_height_map& map, int i0, int j0, int i1, int j1, int step,
-                               const vector3& base, mesh_record_desc* out) {
-  if (step < 1 || i0 < 0 || j0 < 0 || i1 >= map.width || j1 >= map.depth || i1 <= i0 || j1 <= j0) {
-    msg_set("a terrain mesh needs a rectangle inside the height map");
+namespace {
+
+// The sample indices from `first` to `last` every `step`, the last one always included.
+std::vector<int> samples_between(int first, int last, int step) {
+  std::vector<int> out;
+  for (int k = first; k < last; k += step) out.push_back(k);
+  out.push_back(last);
+  return out;
+}
+
+// One edge of a piece's rectangle: its samples in order and the direction out of the piece.
+struct terrain_edge {
+  std::vector<std::pair<int, int>> samples;  // (i, j)
+  vector3 outward;
+};
+
+terrain_edge edge_of(int edge, int i0, int j0, int i1, int j1, int step) {
+  terrain_edge e;
+  const bool along_i = edge == 0 || edge == 2;
+  const std::vector<int> run = along_i ? samples_between(i0, i1, step) : samples_between(j0, j1, step);
+  for (int k : run) {
+    switch (edge) {
+      case 0: e.samples.push_back({k, j0}); break;
+      case 1: e.samples.push_back({i1, k}); break;
+      case 2: e.samples.push_back({k, j1}); break;
+      default: e.samples.push_back({i0, k}); break;
+    }
+  }
+  static constexpr vector3 OUT[TERRAIN_SKIRT_EDGES] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+  e.outward = OUT[edge];
+  return e;
+}
+
+// How far the skirt of an edge hangs: the most the ground rises and falls between two of the
+// edge's coarse samples (every sample counted), plus a metre.
+float skirt_depth(const terrain_height_map& map, const terrain_edge& e, int coarse_step) {
+  const auto [first_i, first_j] = e.samples.front();
+  const auto [last_i, last_j] = e.samples.back();
+  const bool along_i = first_j == last_j;
+  const int first = along_i ? first_i : first_j, last = along_i ? last_i : last_j;
+  float deepest = 0.0f;
+  for (int a = first; a < last; a += coarse_step) {
+    const int b = std::min(a + coarse_step, last);
+    float lo = 1e30f, hi = -1e30f;
+    for (int k = a; k <= b; ++k) {
+      const float h = along_i ? map.at(k, first_j) : map.at(first_i, k);
+      lo = std::min(lo, h);
+      hi = std::max(hi, h);
+    }
+    deepest = std::max(deepest, hi - lo);
+  }
+  return deepest + 1.0f;
+}
+
+// The strip of one edge appended to the geometry, its triangles facing out; false when the u16
+// indices run out.
+bool append_skirt(mesh_geometry& g, const terrain_height_map& map, const terrain_edge& e, int i0, int j0,
+                  const vector3& base, float depth) {
+  if (g.positions.size() + 2 * e.samples.size() > 0x10000) {
+    msg_set("a terrain skirt of %zu vertices is too large", g.positions.size() + 2 * e.samples.size());
     return false;
   }
-  std::vector<int> is, js;
-  for (int i = i0; i < i1; i += step) is.push_back(i);
-  is.push_back(i1);
-  for (int j = j0; j < j1; j += step) js.push_back(j);
-  js.push_back(j1);
+  const size_t first = g.positions.size();
+  for (const auto& [i, j] : e.samples) {
+    const vector3 top{(i - i0) * map.spacing, map.at(i, j) + base.y, (j - j0) * map.spacing};
+    g.positions.push_back(top);
+    g.positions.push_back(top - vector3{0, depth, 0});
+  }
+  for (size_t k = 0; k + 1 < e.samples.size(); ++k) {
+    const uint16_t top0 = static_cast<uint16_t>(first + 2 * k), bottom0 = static_cast<uint16_t>(top0 + 1);
+    const uint16_t top1 = static_cast<uint16_t>(top0 + 2), bottom1 = static_cast<uint16_t>(top0 + 3);
+    for (const std::array<uint16_t, 3>& t :
+         {std::array<uint16_t, 3>{top0, top1, bottom0}, std::array<uint16_t, 3>{top1, bottom1, bottom0}}) {
+      const vector3 face = vector3_cross(g.positions[t[1]] - g.positions[t[0]], g.positions[t[2]] - g.positions[t[0]]);
+      const bool out = vector3_dot(face, e.outward) >= 0.0f;
+      for (uint16_t v : {t[0], out ? t[1] : t[2], out ? t[2] : t[1]}) g.indices.push_back(v);
+    }
+  }
+  return true;
+}
+
+void grow_box(const mesh_geometry& g, size_t from, vector3* lo, vector3* hi) {
+  for (size_t k = from; k < g.positions.size(); ++k) {
+    const vector3& p = g.positions[k];
+    *lo = {std::min(lo->x, p.x), std::min(lo->y, p.y), std::min(lo->z, p.z)};
+    *hi = {std::max(hi->x, p.x), std::max(hi->y, p.y), std::max(hi->z, p.z)};
+  }
+}
+
+bool check_rectangle(const terrain_height_map& map, int i0, int j0, int i1, int j1, int step) {
+  if (step >= 1 && i0 >= 0 && j0 >= 0 && i1 < map.width && j1 < map.depth && i1 > i0 && j1 > j0) return true;
+  msg_set("a terrain mesh needs a rectangle inside the height map");
+  return false;
+}
+
+}  // namespace
+
+bool terrain_mesh_from_heights(const terrain_height_map& map, int i0, int j0, int i1, int j1, int step,
+                               const vector3& base, mesh_record_desc* out, int skirt_coarse_step) {
+  if (!check_rectangle(map, i0, j0, i1, j1, step)) return false;
+  const std::vector<int> is = samples_between(i0, i1, step), js = samples_between(j0, j1, step);
   if (is.size() * js.size() > 0x10000) {
     msg_set("a terrain mesh of %zu vertices is too large", is.size() * js.size());
     return false;
   }
   mesh_geometry g;
-  vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
   for (int j : js) {
-    for (int i : is) {
-      const vector3 p{(i - i0) * map.spacing, map.at(i, j) + base.y, (j - j0) * map.spacing};
-      g.positions.push_back(p);
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
+    for (int i : is) g.positions.push_back({(i - i0) * map.spacing, map.at(i, j) + base.y, (j - j0) * map.spacing});
   }
   const size_t row = is.size();
   for (size_t b = 0; b + 1 < js.size(); ++b) {
@@ -298,6 +386,12 @@ bool terrain_mesh_from_heights(const terrain_height_map& map, int i0, int j0, in
       for (uint16_t v : {v00, v01, v10, v10, v01, v11}) g.indices.push_back(v);
     }
   }
+  for (int edge = 0; skirt_coarse_step > 0 && edge < TERRAIN_SKIRT_EDGES; ++edge) {
+    const terrain_edge e = edge_of(edge, i0, j0, i1, j1, step);
+    if (!append_skirt(g, map, e, i0, j0, base, skirt_depth(map, e, skirt_coarse_step))) return false;
+  }
+  vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  grow_box(g, 0, &lo, &hi);
   *out = mesh_record_desc{};
   g.store(out);
   mesh_lod_desc lod;
@@ -309,6 +403,37 @@ bool terrain_mesh_from_heights(const terrain_height_map& map, int i0, int j0, in
   sub.vertex_range[1] = static_cast<uint32_t>(g.positions.size() - 1);
   lod.submeshes.push_back(sub);
   out->lods.push_back(lod);
+  return true;
+}
+
+bool terrain_skirt_mesh(const terrain_height_map& map, int i0, int j0, int i1, int j1, int step, int coarse_step,
+                        const vector3& base, mesh_record_desc* out) {
+  if (!check_rectangle(map, i0, j0, i1, j1, step) || coarse_step < 1) {
+    if (coarse_step < 1) msg_set("a terrain skirt needs a coarse step of at least 1");
+    return false;
+  }
+  mesh_geometry g;
+  std::vector<mesh_lod_desc> lods;
+  for (int edge = 0; edge < TERRAIN_SKIRT_EDGES; ++edge) {
+    const terrain_edge e = edge_of(edge, i0, j0, i1, j1, step);
+    const size_t first_vertex = g.positions.size(), first_index = g.indices.size();
+    if (!append_skirt(g, map, e, i0, j0, base, skirt_depth(map, e, coarse_step))) return false;
+    mesh_lod_desc lod;
+    lod.box_min = {1e30f, 1e30f, 1e30f};
+    lod.box_max = {-1e30f, -1e30f, -1e30f};
+    grow_box(g, first_vertex, &lod.box_min, &lod.box_max);
+    lod.centre = (lod.box_min + lod.box_max) * 0.5f;
+    mesh_submesh_desc sub;
+    sub.start_index = static_cast<uint32_t>(first_index);
+    sub.index_count = static_cast<uint32_t>(g.indices.size() - first_index);
+    sub.vertex_range[0] = static_cast<uint32_t>(first_vertex);
+    sub.vertex_range[1] = static_cast<uint32_t>(g.positions.size() - 1);
+    lod.submeshes.push_back(sub);
+    lods.push_back(lod);
+  }
+  *out = mesh_record_desc{};
+  g.store(out);
+  out->lods = lods;
   return true;
 }
 
@@ -477,6 +602,17 @@ bool terrain_subzones_from(const terrain_desc& terrain, int step, std::vector<su
     if (!terrain_mesh_from_heights(terrain.ground, i0, j0, i1, j1, step, s.position, &s.main_mesh)) return false;
     s.box_min = s.main_mesh.lods[0].box_min;
     s.box_max = s.main_mesh.lods[0].box_max;
+    if (terrain.skirts) {
+      s.with_skirt = true;
+      if (!terrain_skirt_mesh(terrain.ground, i0, j0, i1, j1, step, terrain.patch_step, s.position, &s.skirt_mesh))
+        return false;
+      // A road record has no chunk: its seams alone place the skirt mesh's edges.
+      subzone_stitch_desc road;
+      road.name = STITCH_ROAD_NAME;
+      road.position = s.position;
+      for (uint32_t edge = 0; edge < TERRAIN_SKIRT_EDGES; ++edge) road.seams.push_back({edge, s.position});
+      s.stitches.push_back(road);
+    }
     out->push_back(std::move(s));
   }
   return true;

@@ -46,6 +46,9 @@ struct terrain_desc {
   std::vector<terrain_static_object_desc> static_objects;
   std::vector<terrain_stitch_desc> stitches;
   int patch_step = 8;  // samples between low-detail patch vertices
+  // Skirts on every piece: the low-detail patches carry their own, each subzone gets a skirt mesh
+  // and a "_Road" stitch record with one seam per edge (see terrain_skirt_mesh).
+  bool skirts = false;
   // Foliage: the layers and, per layer, 64 x 64 density bytes (row x 64 + column; 0: no patch)
   // with every one-metre square occupied; optionally fixed placements per layer and cell.
   std::vector<foliage_layer> foliage_layers;
@@ -105,11 +108,25 @@ struct subzone_desc {
 bool subzone_write(const subzone_desc& desc, terrain_files* out);
 
 // The mesh of a rectangle of the height map (samples [i0, i1] x [j0, j1] every `step`), in
-// coordinates relative to `base`; false when the vertices overflow 16-bit indices.
+// coordinates relative to `base`; false when the vertices overflow 16-bit indices. With a
+// `skirt_coarse_step` the piece carries its own skirt on its four edges (terrain_skirt_mesh).
 bool terrain_mesh_from_heights(const terrain_height_map& map, int i0, int j0, int i1, int j1, int step,
-                               const vector3& base, mesh_record_desc* out);
+                               const vector3& base, mesh_record_desc* out, int skirt_coarse_step = 0);
 
-// The nine subzones of a terrain, meshed from its ground (every `step` samples).
+// Pieces of different detail do not meet exactly along a shared edge: the coarser one runs straight
+// between every `coarse_step`-th sample where the finer one follows the samples in between. A skirt
+// closes that gap: one vertical strip per edge of the rectangle (through the same samples as the
+// piece's own edge, every `step`), hanging from the edge and facing out of the piece, as deep as
+// the ground between two coarse samples of that edge rises and falls, plus a metre. Whichever
+// piece's edge is the higher one there, its skirt covers the gap as seen from the lower one.
+// The skirt mesh of a subzone has one LOD of one sub-mesh per edge (south j0, east i1, north j1,
+// west i0); a seam's sub-mesh index picks the edge.
+constexpr int TERRAIN_SKIRT_EDGES = 4;
+bool terrain_skirt_mesh(const terrain_height_map& map, int i0, int j0, int i1, int j1, int step, int coarse_step,
+                        const vector3& base, mesh_record_desc* out);
+
+// The nine subzones of a terrain, meshed from its ground (every `step` samples); with the
+// terrain's skirts, each with its skirt mesh and the stitch record whose seams place it.
 bool terrain_subzones_from(const terrain_desc& terrain, int step, std::vector<subzone_desc>* out);
 
 struct landmark_desc {

@@ -51,7 +51,7 @@ rl_instance* make_skirt(const rl_mesh* mesh, const rl_material_map* map, uint32_
 
 void stitch_instantiate(subzone_stitch* r, terrain_record* terrain, bool first_pass, subzone_record* subzone) {
   if (!r || !terrain || !subzone) return;
-  const bool road = strcasecmp(r->name, "_Road") == 0;
+  const bool road = strcasecmp(r->name, STITCH_ROAD_NAME) == 0;
   if (road != first_pass) return;
   const chunk_record* chunk = nullptr;
   if (!road) {

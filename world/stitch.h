@@ -14,6 +14,8 @@ struct subzone_record;
 struct terrain_record;
 
 constexpr int STITCH_INSTANCE_LIMIT = 3000;
+// The record without a chunk: only skirts, placed by its own seams (the name compares case-blind).
+constexpr const char* STITCH_ROAD_NAME = "_Road";
 
 void stitch_instantiate(subzone_stitch* record, terrain_record* terrain, bool first_pass, subzone_record* subzone);
 void stitch_release(subzone_stitch* record);

@@ -4,6 +4,7 @@
 #include "render/core/draw.h"
 #include "render/core/rl_draw_state.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_membership.h"
 
 namespace {
 
@@ -20,13 +21,18 @@ float quantised(float c) { return float(uint8_t(c * 255.0f + 0.5f)) * (1.0f / 25
 
 rl_occluder::rl_occluder() {
   kind = RL_KIND_OCCLUDER;
-  if (scene == nullptr || scene->occluders == nullptr) return;
-  if (scene->occluder_count >= scene->occluder_capacity) {
+  rl_scene_add_entity(scene, this);
+}
+
+void rl_occluder::list_in(rl_scene* into) {
+  if (into == nullptr || into->occluders == nullptr || list_index >= 0) return;
+  scene = into;
+  if (into->occluder_count >= into->occluder_capacity) {
     msg_set("The scene's occluder list is full; the occluder stays unlisted.");
     return;
   }
-  list_index = scene->occluder_count++;
-  scene->occluders[list_index] = this;
+  list_index = into->occluder_count++;
+  into->occluders[list_index] = this;
 }
 
 rl_occluder::~rl_occluder() {

@@ -5,8 +5,9 @@
 // hides (boxes, partition sectors, entities, other occluders). Each kind of occluder supplies the
 // tests; the base answers the distance query and draws its debug box.
 //
-// The scene's list is changed without a lock: occluders are made and destroyed on the main thread
-// at the hand-off, or through the render command queue while the render thread draws.
+// The scene's list is changed without a lock: an occluder made while the render thread draws joins
+// the list at the next hand-off (render command 0, the scene's entity addition), and its release
+// waits for the hand-off as every pooled object's does.
 
 #include <cstdint>
 
@@ -19,10 +20,15 @@ constexpr uint8_t RL_OCCLUDER_MARKED = 0x01;
 
 class rl_occluder : public rl_scene_entity {
  public:
-  // Listed in the scene it joined (a full list leaves it unlisted, index -1); kind occluder.
+  // Kind occluder, added to the current scene: listed in its occluder list now, or at the next
+  // hand-off while render commands are deferred (unlisted, index -1, until then).
   rl_occluder();
   // Unlisted (the last entry moves into its place), then the scene entity's destruction.
   ~rl_occluder() override;
+
+  // Enters the scene's occluder list (a full list leaves it unlisted with a reason); nothing when
+  // it is listed already.
+  void list_in(rl_scene* scene);
 
   // Slot 5: the distance query: the squared distance from the viewpoint to the world box (0
   // inside), stored in `distance`. Kinds that rebuild their volume for the viewpoint call this

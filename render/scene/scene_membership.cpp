@@ -2,6 +2,7 @@
 
 #include "render/core/rl_render_command.h"
 #include "render/resources/scene_entity.h"
+#include "render/scene/occluder.h"
 #include "render/scene/scene.h"
 
 namespace {
@@ -73,6 +74,10 @@ void rl_scene_add_entity(rl_scene* scene, rl_scene_entity* entity) {
   if (entity == nullptr) return;
   entity->scene = scene;
   if (deferred(RL_CMD_SCENE_ADD_ENTITY, entity) || scene == nullptr) return;
+  if (entity->kind == RL_KIND_OCCLUDER) {
+    static_cast<rl_occluder*>(entity)->list_in(scene);
+    return;
+  }
   file(partition_of(scene, RL_SCENE_PARTITION_ENTITIES), entity);
   ++scene->entity_count;
 }

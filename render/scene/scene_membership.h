@@ -16,7 +16,7 @@ class rl_scene;
 void rl_scene_install_command_handlers();
 
 // Stores the scene in the entity at once; then files it in the entity partition, remembers the
-// partition and counts it.
+// partition and counts it. An occluder joins the scene's occluder list instead (not counted).
 void rl_scene_add_entity(rl_scene* scene, rl_scene_entity* entity);
 // Takes the entity out of its partition (unless hidden), forgets the partition, uncounts it and
 // clears its scene.

@@ -111,12 +111,21 @@ bool rl_terrain_occluder::is_useful(const vector3& camera_position) const {
   return std::fabs(vector3_dot(normal, d)) * area >= RL_OCCLUDER_USEFUL_AREA;
 }
 
-bool rl_terrain_occluder::hides_occluder(const rl_terrain_occluder& other) const {
-  return view_frustum_contains_point(other.top0, hidden) && view_frustum_contains_point(other.top1, hidden);
+int rl_terrain_occluder::upper_corners_hidden(const rl_terrain_occluder& other) const {
+  const vector3 corner0{other.x0, other.top, other.z0}, corner1{other.x1, other.top, other.z1};
+  return int(view_frustum_contains_point(corner0, hidden)) + int(view_frustum_contains_point(corner1, hidden));
 }
 
-bool rl_terrain_occluder::partly_hides_occluder(const rl_terrain_occluder& other) const {
-  return view_frustum_contains_point(other.top0, hidden) != view_frustum_contains_point(other.top1, hidden);
+bool rl_terrain_occluder::hides_other_occluder(const rl_occluder& other) const {
+  const auto* rectangle = dynamic_cast<const rl_terrain_occluder*>(&other);
+  if (rectangle == nullptr) return rl_occluder::hides_other_occluder(other);
+  return upper_corners_hidden(*rectangle) == 2;
+}
+
+bool rl_terrain_occluder::partly_hides_other_occluder(const rl_occluder& other) const {
+  const auto* rectangle = dynamic_cast<const rl_terrain_occluder*>(&other);
+  if (rectangle == nullptr) return rl_occluder::partly_hides_other_occluder(other);
+  return upper_corners_hidden(*rectangle) == 1;
 }
 
 bool rl_terrain_occluder::hides_sector(const bounding_volume& sector_bounds) const {

@@ -25,9 +25,12 @@ class rl_terrain_occluder final : public rl_occluder {
   bool hides_entity(rl_scene_entity* entity) const override;
   bool may_hide_entity(rl_scene_entity* entity) const override;
   bool is_useful(const vector3& camera_position) const override;
-  // Both (or exactly one) of the other's upper corners inside the hidden volume.
-  bool hides_occluder(const rl_terrain_occluder& other) const;
-  bool partly_hides_occluder(const rl_terrain_occluder& other) const;
+  // Another rectangle by its two upper corners (its lower ones do not count): hidden when both lie
+  // in the hidden volume, partly hidden when exactly one does. The corners come from the other's
+  // shape fields, so a rectangle not built yet is judged by where it stands. Another kind of
+  // occluder is judged as the base does.
+  bool hides_other_occluder(const rl_occluder& other) const override;
+  bool partly_hides_other_occluder(const rl_occluder& other) const override;
   // A partition sector by its bounds: wholly inside the hidden volume (the sphere, or else the
   // box), or not wholly outside it.
   bool hides_sector(const bounding_volume& sector_bounds) const override;
@@ -52,6 +55,8 @@ class rl_terrain_occluder final : public rl_occluder {
 
  private:
   void build_shape();
+  // How many of the other rectangle's upper corners (0, 1 or 2) lie in the hidden volume.
+  int upper_corners_hidden(const rl_terrain_occluder& other) const;
 };
 
 rl_object_pool& rl_terrain_occluder_pool();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "render/resources/material.h"
+#include "render/scene/scene.h"
 #include "render/scene/scene_membership.h"
 #include "render/scene/terrain_meshes.h"
 #include "render/scene/terrain_occluder.h"
@@ -91,7 +92,8 @@ rl_base_object* make_skirt(rl_instance* i) {
   rl_skirt_mesh_instance* s = rl_skirt_mesh_instance::create();
   if (s == nullptr) return nullptr;
   i->terrain_list = {map->handles, int32_t(map->count)};
-  s->init(mesh_of(i), nullptr, 0);
+  // The seam's sub-mesh index picks the skirt mesh's record (one per edge of the piece).
+  s->init(mesh_of(i), nullptr, int32_t(i->submesh));
   if (!rl_skirt_mesh_instance_configure(s, &i->terrain_list, false)) {
     s->release();
     return nullptr;
@@ -139,6 +141,15 @@ void rl_instance_set_hidden(rl_instance* i, bool hidden) {
   i->hidden_all = hidden;
   auto* e = dynamic_cast<rl_scene_entity*>(i->drawn);
   if (e == nullptr) return;
+  // A low-detail piece leaves its partition and comes back, at the next hand-off while the render
+  // thread draws (its walk may be in that partition, and it writes the entity's flags).
+  if (i->kind == RL_INSTANCE_LOW_LOD) {
+    if (hidden)
+      rl_scene_remove_low_lod_instance(e);
+    else
+      rl_scene_add_low_lod_instance(e->scene != nullptr ? e->scene : rl_scene_default(), e);
+    return;
+  }
   // Kept in its partition: the terrain renderer and the lists skip an entity that is not drawn.
   e->flags = static_cast<uint16_t>(hidden ? e->flags | RL_ENTITY_NOT_DRAWN : e->flags & ~RL_ENTITY_NOT_DRAWN);
 }

@@ -66,7 +66,8 @@ void rl_instance_destroy(rl_instance* instance);
 void rl_instance_commit(rl_instance* instance);
 // Same as commit, for a mesh record that is a terrain height-mesh piece drawn from `origin`.
 void rl_instance_commit_height_piece(rl_instance* instance, const vector3& origin);
-// Hides or shows the whole instance (its renderer object is then not drawn).
+// Hides or shows the whole instance (its renderer object is then not drawn). A low-detail piece
+// leaves its partition and comes back, through render commands while the render thread draws.
 void rl_instance_set_hidden(rl_instance* instance, bool hidden);
 int rl_instance_live_count(rl_instance_kind kind);
 // Refuses further instances of a kind beyond `limit` (tests of full pools); -1 lifts it.

@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "render/core/frustum_tests.h"
+#include "render/core/rl_render_command.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "render/resources/object_pool.h"
 #include "render/resources/skirt_mesh_instance.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_membership.h"
 #include "render/scene/terrain_meshes.h"
 #include "render/scene/terrain_occluder.h"
 #include "render/scene/terrain_renderer.h"
+#include "render/terrain/rl_instance.h"
 #include "tests/render/render_world_fixture.h"
 #include "tools/mesh_writer.h"
 
@@ -276,6 +281,41 @@ TEST_F(terrain_d3d9, the_extra_pass_draws_the_low_detail_list) {
   EXPECT_EQ(p->material_variant, 0);
 }
 
+TEST_F(terrain, a_low_detail_piece_hidden_and_shown_while_the_render_thread_draws_moves_at_the_hand_off) {
+  rl_scene_install_command_handlers();
+  rl_instance* record = rl_instance_create(RL_INSTANCE_LOW_LOD, mesh, map, {0, 0, 40}, matrix33{});
+  ASSERT_NE(record, nullptr);
+  record->box_min = {-5, -1, -5};
+  record->box_max = {5, 1, 5};
+  rl_instance_commit(record);
+  rl_scene_entity* piece = dynamic_cast<rl_low_lod_mesh_instance*>(record->drawn);
+  ASSERT_NE(piece, nullptr);
+  rl_partition_system* low_detail = scene->partitions[RL_SCENE_PARTITION_LOW_LOD];
+  EXPECT_EQ(piece->partition, low_detail);
+
+  rl_render_commands_set_deferred(true);
+  rl_instance_set_hidden(record, true);
+  EXPECT_EQ(piece->partition, low_detail) << "the render thread may be walking the partition";
+  EXPECT_EQ(piece->flags & RL_ENTITY_NOT_DRAWN, 0) << "nor is its flag word written under it";
+  rl_run_render_commands();
+  EXPECT_EQ(piece->partition, nullptr);
+
+  rl_render_commands_set_deferred(true);
+  rl_instance_set_hidden(record, false);
+  EXPECT_EQ(piece->partition, nullptr);
+  rl_run_render_commands();
+  EXPECT_EQ(piece->partition, low_detail);
+
+  // Hidden, then released within one frame: out of the partition and back in its pool.
+  const uint32_t free_before = rl_low_lod_mesh_instance_pool().available();
+  rl_render_commands_set_deferred(true);
+  rl_instance_set_hidden(record, true);
+  rl_instance_destroy(record);
+  EXPECT_EQ(rl_low_lod_mesh_instance_pool().available(), free_before);
+  rl_run_render_commands();
+  EXPECT_EQ(rl_low_lod_mesh_instance_pool().available(), free_before + 1);
+}
+
 // ---- occluders ----
 
 rl_terrain_occluder* wall(std::vector<rl_base_object*>& made, float bottom, float top, float x0, float z0, float x1,
@@ -304,17 +344,63 @@ TEST_F(terrain, an_occluder_hides_the_volume_behind_it_from_the_viewpoint) {
   o->update({5, 5, -20});
   EXPECT_TRUE(view_frustum_contains_point({5, 5, 10}, o->hidden));
   EXPECT_FALSE(view_frustum_contains_point({5, 5, -10}, o->hidden));
+}
 
-  // Another rectangle behind it: hidden when both upper corners are, partly when one is.
+TEST_F(terrain, another_rectangle_is_hidden_by_its_upper_corners_through_the_occluder_slots) {
+  rl_terrain_occluder* o = wall(made, 0, 10, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
   o->update({5, 5, 20});
-  rl_terrain_occluder* behind = wall(made, -100, 2, 2, -10, 8, -10);
-  rl_terrain_occluder* half = wall(made, 0, 2, 5, -10, 40, -10);
-  behind->update({5, 5, 20});
-  half->update({5, 5, 20});
-  EXPECT_TRUE(o->hides_occluder(*behind));
-  EXPECT_FALSE(o->partly_hides_occluder(*behind));
-  EXPECT_FALSE(o->hides_occluder(*half));
-  EXPECT_TRUE(o->partly_hides_occluder(*half));
+  // The others are never updated: their corners come from their shape fields.
+  const struct {
+    float bottom, top, x0, z0, x1, z1;
+    bool hides, partly;
+  } cases[] = {{-100, 2, 2, -10, 8, -10, true, false},    // both upper corners behind it
+               {0, 2, 5, -10, 40, -10, false, true},      // one beyond the side plane
+               {0, 2, -40, -10, 5, -10, false, true},     // the other one beyond the other side
+               {0, 30, 2, -10, 8, -10, false, false},     // lower corners hidden, upper ones above
+               {0, 2, 2, 10, 8, 10, false, false},        // in front of it
+               {0, 2, -40, -10, 40, -10, false, false}};  // wider than the volume on both sides
+  for (const auto& c : cases) {
+    const rl_occluder* other = wall(made, c.bottom, c.top, c.x0, c.z0, c.x1, c.z1);
+    ASSERT_NE(other, nullptr);
+    const rl_occluder& slots = *o;
+    EXPECT_EQ(slots.hides_other_occluder(*other), c.hides) << c.x0 << " " << c.x1 << " " << c.top << " " << c.z0;
+    EXPECT_EQ(slots.partly_hides_other_occluder(*other), c.partly)
+        << c.x0 << " " << c.x1 << " " << c.top << " " << c.z0;
+  }
+}
+
+TEST_F(terrain, occluders_made_cloned_and_released_while_the_render_thread_draws_change_the_list_at_the_hand_off) {
+  rl_scene_install_command_handlers();
+  rl_render_commands_set_deferred(true);
+  rl_terrain_occluder* o = wall(made, 0, 10, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  rl_terrain_occluder* copy = o->clone(nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(scene->occluder_count, 0) << "the render thread may be walking the list";
+  EXPECT_EQ(o->list_index, -1);
+  rl_run_render_commands();
+  ASSERT_EQ(scene->occluder_count, 2);
+  EXPECT_EQ(scene->occluders[o->list_index], o);
+  EXPECT_EQ(scene->occluders[copy->list_index], copy);
+
+  // Released while deferred: still listed and whole until the hand-off.
+  rl_render_commands_set_deferred(true);
+  copy->release();
+  EXPECT_EQ(scene->occluder_count, 2);
+  EXPECT_EQ(copy->x1, 10.0f);
+  rl_run_render_commands();
+  ASSERT_EQ(scene->occluder_count, 1);
+  EXPECT_EQ(scene->occluders[0], o);
+  EXPECT_EQ(o->list_index, 0);
+
+  // Made and released within one frame: never left in the list.
+  rl_render_commands_set_deferred(true);
+  rl_terrain_occluder* brief = rl_terrain_occluder::create();
+  ASSERT_NE(brief, nullptr);
+  brief->release();
+  rl_run_render_commands();
+  EXPECT_EQ(scene->occluder_count, 1);
 }
 
 TEST_F(terrain, sectors_by_their_bounds_refine_changes_nothing_and_a_clone_hides_the_same) {

@@ -20,6 +20,7 @@
 #include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
 #include "tests/base/file_fixture.h"
+#include "tests/build_paths.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/tools/tool_run.h"
 #include "tools/chunk_writer.h"
@@ -290,6 +291,100 @@ TEST_F(terrain_test, a_road_stitch_makes_only_skirts) {
   EXPECT_EQ(seam.skirt_instance->terrain_material_map, terrain_find("t.cterrain_pc")->record->material_map);
   terrain_subzone_detach(sz, terrain_find("t.cterrain_pc"));
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+}
+
+// The writer's skirts through the world's attach: every low-detail patch hangs its own strips
+// below its ground, and the subzone's road record makes one skirt instance per edge from the
+// subzone's skirt mesh, whose record k lies along edge k (south, east, north, west).
+TEST_F(terrain_test, an_attached_subzone_of_the_writer_gets_a_skirt_on_every_edge) {
+  terrain_desc d = small_terrain();
+  d.skirts = true;
+  ASSERT_TRUE(load("t.cterrain_pc", write(d)));
+  std::vector<subzone_desc> subzones;
+  ASSERT_TRUE(terrain_subzones_from(d, 2, &subzones));
+  terrain_files f;
+  ASSERT_TRUE(subzone_write(subzones[4], &f));
+  ASSERT_TRUE(load_subzone("t_sz4.ctmesh_pc", f)) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc"))) << thread_scratch_text();
+  zvk_terrain* t = terrain_find("t.cterrain_pc");
+  terrain_subzone* s = terrain_subzone_find("t_sz4.ctmesh_pc");
+  ASSERT_TRUE(t && s);
+
+  // The middle cell of 64 samples: samples 21 to 42 each way.
+  float lowest = 1e30f;
+  for (int j = 21; j <= 42; ++j)
+    for (int i = 21; i <= 42; ++i) lowest = std::fmin(lowest, d.ground.at(i, j));
+  EXPECT_LE(t->record->patches[4].box_min.y, lowest - 1.0f) << "the patch's own skirt";
+
+  ASSERT_TRUE(terrain_subzone_attach(s, t));
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), TERRAIN_SKIRT_EDGES);
+  ASSERT_EQ(s->record->stitches.size(), 1u);
+  const subzone_stitch& road = s->record->stitches[0];
+  EXPECT_STRCASEEQ(road.name, STITCH_ROAD_NAME);
+  ASSERT_EQ(road.seams.size(), size_t(TERRAIN_SKIRT_EDGES));
+  const struct {
+    bool along_x;
+    float at;
+  } edges[TERRAIN_SKIRT_EDGES] = {{true, 0.0f}, {false, 21.0f}, {true, 21.0f}, {false, 0.0f}};
+  for (uint32_t k = 0; k < TERRAIN_SKIRT_EDGES; ++k) {
+    const rl_instance* skirt = road.seams[k].skirt_instance;
+    ASSERT_NE(skirt, nullptr) << k;
+    EXPECT_EQ(skirt->mesh, s->record->second_mesh);
+    EXPECT_EQ(skirt->submesh, k);
+    EXPECT_EQ(skirt->position.x, s->record->position.x);
+    EXPECT_EQ(skirt->position.z, s->record->position.z);
+    vector3 min, max;
+    rl_mesh_get_submesh_bbox(s->record->second_mesh, int(k), &min, &max);
+    const float fixed_min = edges[k].along_x ? min.z : min.x, fixed_max = edges[k].along_x ? max.z : max.x;
+    const float run = edges[k].along_x ? max.x - min.x : max.z - min.z;
+    EXPECT_EQ(fixed_min, edges[k].at) << k;
+    EXPECT_EQ(fixed_max, edges[k].at) << k;
+    EXPECT_EQ(run, 21.0f) << k;
+    EXPECT_GE(max.y - min.y, 1.0f) << k;
+  }
+  terrain_subzone_detach(s, t);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+}
+
+// The demo territory as the content build writes it: each subzone of a zone, attached to its
+// terrain, gets a skirt on each of its four edges.
+TEST_F(terrain_test, the_demo_zone_s_subzones_get_a_skirt_on_every_edge) {
+  const std::string data = build_paths::data_dir() + "/";
+  std::deque<std::vector<uint8_t>> images;  // the loaded images must outlive the terrain
+  auto read = [&](const std::string& name) -> const std::vector<uint8_t>& {
+    images.emplace_back();
+    EXPECT_TRUE(read_whole_file((data + name).c_str(), images.back())) << "build the content first: " << name;
+    return images.back();
+  };
+  const std::vector<uint8_t>& cpu = read("demo_08_08.cterrain_pc");
+  const std::vector<uint8_t>& gpu = read("demo_08_08.gterrain_pc");
+  ASSERT_TRUE(terrain_load_terrain("demo_08_08.cterrain_pc", cpu.data(), cpu.size(), gpu.data(), gpu.size()))
+      << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_activate(zone_object("demo_08_08.cterrain_pc"))) << thread_scratch_text();
+  zvk_terrain* t = terrain_find("demo_08_08.cterrain_pc");
+  ASSERT_NE(t, nullptr);
+  std::vector<terrain_subzone*> attached;
+  for (int n = 0; n < TERRAIN_PATCHES; ++n) {
+    const std::string name = "demo_08_08_sz" + std::to_string(n);
+    const std::vector<uint8_t>& sc = read(name + ".ctmesh_pc");
+    const std::vector<uint8_t>& sg = read(name + ".gtmesh_pc");
+    ASSERT_TRUE(terrain_subzone_load((name + ".ctmesh_pc").c_str(), sc.data(), sc.size(), sg.data(), sg.size()))
+        << thread_scratch_text();
+    terrain_subzone* s = terrain_subzone_find((name + ".ctmesh_pc").c_str());
+    ASSERT_TRUE(s && terrain_subzone_attach(s, t));
+    attached.push_back(s);
+    ASSERT_NE(s->record->second_mesh, nullptr) << n;
+    int edges = 0;
+    for (const subzone_stitch& stitch : s->record->stitches)
+      for (const subzone_seam& seam : stitch.seams)
+        edges += seam.skirt_instance != nullptr && seam.skirt_instance->mesh == s->record->second_mesh;
+    EXPECT_EQ(edges, TERRAIN_SKIRT_EDGES) << n;
+  }
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), TERRAIN_PATCHES * TERRAIN_SKIRT_EDGES);
+  for (terrain_subzone* s : attached) terrain_subzone_detach(s, t);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+  obj_zone_unload(&zone_);
+  terrain_unload_all();
 }
 
 // The whole road: a PNG height map through `zvktool terrain create`, the file loaded and attached

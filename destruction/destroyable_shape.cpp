@@ -439,6 +439,31 @@ void destroyable_shape_restore_link(uint32_t link, zvk_destroyable_shape* shape)
   move_link(shape->state, shape->base, static_cast<uint16_t>(l.piece_b), link, true);
 }
 
+bool destroyable_shape_family_holds_pieces(const zvk_destroyable_shape* shape) {
+  if (!shape) return false;
+  // The key ring is walked at most once around the live shapes, so a damaged ring cannot hold it.
+  int steps = 0;
+  for (const zvk_destroyable_shape* other = shape->key_next; other && other != shape && steps < live_shapes;
+       other = other->key_next, ++steps)
+    if (other->owned_count > 0) return true;
+  return false;
+}
+
+void destroyable_shape_restore_links(zvk_destroyable_shape* shape) {
+  if (!shape || !shape->state) return;
+  const destroyable_base* base = shape->base;
+  const bool root = !destroyable_shape_family_holds_pieces(shape);
+  for (uint32_t link = 0; link < base->link_count; ++link) {
+    const destroyable_link& l = base->links[link];
+    const bool own_a = destroyable_shape_owns(shape, static_cast<uint16_t>(l.piece_a));
+    const bool own_b = destroyable_shape_owns(shape, static_cast<uint16_t>(l.piece_b));
+    if (own_a && own_b)
+      destroyable_shape_restore_link(link, shape);
+    else if (root || own_a || own_b)
+      destroyable_shape_break_link(link, shape);
+  }
+}
+
 void destroyable_shape_isolate_piece(zvk_destroyable_shape* shape, uint32_t piece) {
   if (!destroyable_shape_owns(shape, piece)) return;
   destroyable_piece_state& p = piece_state(shape, piece);

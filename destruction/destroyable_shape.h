@@ -161,6 +161,12 @@ void destroyable_shape_set_piece(zvk_destroyable_shape* shape, uint32_t piece, b
 bool destroyable_shape_owns(const zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_break_link(uint32_t link, zvk_destroyable_shape* shape);
 void destroyable_shape_restore_link(uint32_t link, zvk_destroyable_shape* shape);
+// After a shape took its saved pieces: when no other shape of its key holds a piece (the family's
+// root), every link of the building is broken first; then each link between two of its pieces is
+// made whole and each link from one of its pieces to a piece it does not hold is broken.
+void destroyable_shape_restore_links(zvk_destroyable_shape* shape);
+// Whether another shape of the key holds at least one piece.
+bool destroyable_shape_family_holds_pieces(const zvk_destroyable_shape* shape);
 void destroyable_shape_isolate_piece(zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_loosen_piece(object* mover, uint32_t piece, zvk_destroyable_shape* shape);
 void destroyable_shape_remove_piece(zvk_destroyable_shape* shape, uint32_t piece, bool with_debris);

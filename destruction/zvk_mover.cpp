@@ -204,6 +204,8 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
   return true;
 }
 
+int zvk_mover::get_save_kind() { return zvk_mover_in_own_zone(this); }
+
 bool zvk_mover::give_up(const char* format) {
   const chunk_record* record = object_mover_chunk(this);
   if (format) msg_set(format, record ? record->name : chunk_name, position.x, position.y, position.z);
@@ -481,6 +483,8 @@ bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t c
   mover->content_stamp = content_stamp;
   for (uint32_t piece = 0; piece < total; ++piece)
     if (present[piece]) destroyable_shape_set_piece(shape, piece, true);
+  // A saved state names the pieces only: the links follow them (whole inside, broken across).
+  if (bytes) destroyable_shape_restore_links(shape);
   state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
   mover->mover_flags &= ~MOVER_MODEL_FROM_DONOR;
   if (anchors) {

@@ -41,6 +41,9 @@ class zvk_mover : public object_mover {
   const char* get_class_name() override { return "zvk_mover"; }
   bool is_dead() override { return (zvk_flags & ZVK_DEAD) != 0; }
   bool serialize_prop_block(prop_block* block, bool read) override;
+  // Slot 6 (is_in_own_zone): an untouched fixed building keeps its level record (1), a changed one
+  // saves its properties (2), one outside its handle's zone or a wrecked dynamic part is dropped (0).
+  int get_save_kind() override;
   bool stream_in_out(bool in) override;
   void detach_all() override;
   int find_piece(const vector3& point, int hint) override;

@@ -111,6 +111,8 @@ struct zvk_mover_hooks {
   void (*decal_apply)(zvk_mover* mover, const uint8_t* record);
   // Restores the saved dynamic links (20-byte records) once the anchors are collected.
   void (*dynamic_links_restore)(zvk_mover* mover, const uint8_t* records, int count);
+  // Writes the links the building saves into its state slot 1 (with its shape state).
+  void (*dynamic_links_write)(zvk_mover* mover);
   // A mover whose stream-in failed is deleted.
   void (*delete_object)(object* obj);
   // Stress rings: queue the building again at stream-in (it was in a ring when it streamed out);
@@ -138,8 +140,9 @@ struct zvk_mover_hooks {
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();
 
-// Encodes the shape's present pieces into slot 2 and its world-anchored pieces into slot 0, each
-// replacing what the slot held (nothing is kept when there is nothing to save).
+// Encodes the shape's present pieces into slot 2, its world-anchored pieces into slot 0 and the
+// dynamic links it saves into slot 1, each replacing what the slot held (nothing is kept when there
+// is nothing to save).
 void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape);
 // Attaches the saved pieces (every piece without a saved state) to a new shape, restores the
 // anchors, and clears slot 2. False, with a reason, for a damaged or foreign saved state.

@@ -600,7 +600,12 @@ void destroyable_shape_queue_piece(zvk_destroyable_shape* shape, uint32_t piece)
 }
 
 void destroyable_shape_unqueue_piece(zvk_destroyable_shape* shape, uint32_t piece) {
-  if (!valid_piece(shape, piece)) return;
+  if (!valid_piece(shape, piece)) {
+    // A head that names no piece is dropped, so that a caller emptying the ring from its head ends.
+    if (shape && shape->state && piece == shape->work_head)
+      ring_relink(shape, WORK_RING, &shape->work_head, PIECE_NONE);
+    return;
+  }
   piece_state(shape, piece).flags &= ~PIECE_STATE_QUEUED;
   work_unlink(shape, static_cast<uint16_t>(piece));
 }

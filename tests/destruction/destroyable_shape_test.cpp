@@ -120,6 +120,13 @@ TEST_F(destroyable_test, unlinking_beside_a_broken_ring_link_stays_inside_the_pi
     int seen = 0;
     destroyable_shape_for_each_piece(s, [&](uint16_t) { ++seen; });
     EXPECT_EQ(seen, 5);
+    // A work ring whose head names no piece is relinked from the queued pieces when the head is
+    // taken off, so a loop that empties the ring from its head ends.
+    s->work_head = 9000;
+    destroyable_shape_unqueue_piece(s, s->work_head);
+    work = ring_of(s, s->work_head, true);
+    std::sort(work.begin(), work.end());
+    EXPECT_EQ(work, (std::vector<uint16_t>{1, 4}));
     s->state->pieces[s->piece_head].next = 900;
     seen = 0;
     destroyable_shape_for_each_piece(s, [&](uint16_t) { ++seen; });

@@ -125,8 +125,7 @@ written write_record(object* obj) {
   prop_block block;
   if (!obj->serialize_prop_block(&block, false)) {
     // An object that refuses to write itself (a mover about to be removed) is left out of the state.
-    debug_printf("zone state: \"%s\" 0x%08x wrote no properties; it is not kept\n", obj->get_class_name(),
-                 obj->handle);
+    debug_printf("zone state: \"%s\" 0x%08x wrote no properties; it is not kept\n", obj->get_class_name(), obj->handle);
     return written::refused;
   }
   zone_object_record record;
@@ -195,9 +194,10 @@ class scratch_block {
   std::unique_ptr<uint8_t[]> heap_;
 };
 
-// Run-time objects made in the zone after its state was collected (the debris of a building that
+// Run-time objects the zone made after its state was collected (the debris of a building that
 // broke meanwhile) are not in the state: they go with the zone, so that the state and the world
 // agree when the zone comes back (no piece is claimed by a restored object and a stray one).
+// Objects that came over from another zone keep their own zone's handle and are left alone.
 void destroy_late_arrivals(world* w, world_zone* zone) {
   if (w->keep_objects || zone == zone_from_index(k_persistent_zone_index, w)) return;
   std::unique_ptr<object_handle[]> collected(new (std::nothrow) object_handle[g_session.doomed_count + 1]);
@@ -208,7 +208,7 @@ void destroy_late_arrivals(world* w, world_zone* zone) {
     object* obj = w->objects[i];
     if (obj->is_being_destroyed() || obj->has_flag_c(OBJECT_C_NEVER_COLLECTED) ||
         obj->parent_handle != OBJECT_HANDLE_NONE || obj->has_flag_b(OBJECT_B_WORLD_LEVEL) ||
-        !handle_is_runtime(obj->handle) ||
+        !handle_is_runtime(obj->handle) || zone_from_handle(obj->handle, w) != zone ||
         zone_from_position(w, obj->position) != zone ||
         std::binary_search(collected.get(), collected.get() + g_session.doomed_count, obj->handle))
       continue;

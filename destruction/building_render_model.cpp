@@ -188,21 +188,6 @@ void detached_pieces(zvk_mover* mover, const uint32_t* pieces, int count) {
   mover->shape->flags |= SHAPE_BOX_STALE | SHAPE_FIRST_COMPACTION;
 }
 
-// Takes a piece off the shape's change ring.
-void change_ring_unlink(zvk_destroyable_shape* shape, uint16_t piece) {
-  destroyable_state* s = shape->state;
-  destroyable_piece_state& p = s->pieces[piece];
-  if (p.next == piece) {
-    shape->removal_head = PIECE_NONE;
-  } else {
-    s->pieces[p.previous].next = p.next;
-    s->pieces[p.next].previous = p.previous;
-    if (shape->removal_head == piece) shape->removal_head = p.next;
-  }
-  p.next = p.previous = PIECE_NONE;
-  p.flags &= ~PIECE_MARK_CHANGE_RING;
-}
-
 bool piece_may_shake(const zvk_destroyable_shape* shape, uint32_t piece) {
   const destroyable_piece& data = shape->base->pieces[piece];
   const uint32_t marks = shape->state->pieces[piece].flags;
@@ -542,10 +527,11 @@ void building_piece_changes(zvk_mover* mover) {
   auto* detached = new (std::nothrow) uint32_t[pieces ? pieces : 1];
   int destroyed_count = 0;
   int detached_count = 0;
-  while (destroyed && detached && shape->removal_head != PIECE_NONE) {
-    const uint16_t piece = shape->removal_head;
-    change_ring_unlink(shape, piece);
+  for (uint32_t taken = 0; destroyed && detached && taken < pieces; ++taken) {
+    const uint16_t piece = destroyable_shape_removal_take(shape);
+    if (piece == PIECE_NONE) break;
     destroyable_piece_state& p = shape->state->pieces[piece];
+    p.flags &= ~PIECE_MARK_CHANGE_RING;
     if (p.flags & PIECE_MARK_DESTROYED) destroyed[destroyed_count++] = piece;
     if (p.flags & PIECE_MARK_DETACHED) detached[detached_count++] = piece;
     p.flags &= ~(PIECE_MARK_DESTROYED | PIECE_MARK_DETACHED);

@@ -127,61 +127,113 @@ bool valid_piece(const zvk_destroyable_shape* shape, uint32_t piece) {
 
 bool structural(const destroyable_piece& p) { return !(p.flags & (PIECE_NON_STRUCTURAL | PIECE_INDESTRUCTIBLE)); }
 
-// ---- rings over next / previous (the piece and pending-removal rings) ----
-void ring_append(destroyable_state* s, uint16_t* head, uint16_t piece) {
+// ---- rings over next / previous (the piece and pending-removal rings) and work_next / work_previous ----
+// Every link is checked before it is followed: a ring whose links name no piece of the base or do
+// not name each other back is relinked from what is known of its members, never walked past the
+// piece array.
+using ring_link = uint16_t destroyable_piece_state::*;
+struct ring_kind {
+  ring_link next;
+  ring_link previous;
+  const char* name;
+};
+constexpr ring_kind MAIN_RING{&destroyable_piece_state::next, &destroyable_piece_state::previous, "piece"};
+constexpr ring_kind WORK_RING{&destroyable_piece_state::work_next, &destroyable_piece_state::work_previous, "work"};
+
+void ring_link_in(destroyable_state* s, const ring_kind& kind, uint16_t* head, uint16_t piece, bool front) {
   destroyable_piece_state& p = s->pieces[piece];
   if (*head == PIECE_NONE) {
-    p.next = p.previous = piece;
+    p.*kind.next = p.*kind.previous = piece;
     *head = piece;
     return;
   }
   destroyable_piece_state& first = s->pieces[*head];
-  p.next = *head;
-  p.previous = first.previous;
-  s->pieces[first.previous].next = piece;
-  first.previous = piece;
+  p.*kind.next = *head;
+  p.*kind.previous = first.*kind.previous;
+  s->pieces[first.*kind.previous].*kind.next = piece;
+  first.*kind.previous = piece;
+  if (front) *head = piece;
 }
 
-void ring_unlink(destroyable_state* s, uint16_t* head, uint16_t piece) {
-  destroyable_piece_state& p = s->pieces[piece];
-  if (p.next == piece) {
-    *head = PIECE_NONE;
-  } else {
-    s->pieces[p.previous].next = p.next;
-    s->pieces[p.next].previous = p.previous;
-    if (*head == piece) *head = p.next;
+// Whether the ring around `piece` is sound: both links name pieces of the base that link back.
+bool ring_sound_at(const zvk_destroyable_shape* shape, const ring_kind& kind, uint16_t piece) {
+  const destroyable_state* s = shape->state;
+  const uint32_t count = shape->base->piece_count;
+  if (piece >= count) return false;
+  const uint16_t next = s->pieces[piece].*kind.next, previous = s->pieces[piece].*kind.previous;
+  return next < count && previous < count && s->pieces[next].*kind.previous == piece &&
+         s->pieces[previous].*kind.next == piece;
+}
+
+// Relinks a broken ring from its members (leaving `leave_out` out, its links emptied).
+void ring_relink(zvk_destroyable_shape* shape, const ring_kind& kind, uint16_t* head, uint16_t leave_out) {
+  destroyable_state* s = shape->state;
+  const uint32_t count = shape->base->piece_count;
+  uint8_t* member = static_cast<uint8_t*>(heap_manager::alloc(count ? count : 1, "destroyable ring relink", 16));
+  const bool piece_ring = head == &shape->piece_head;
+  if (member) {
+    std::memset(member, 0, count);
+    if (piece_ring || kind.next == WORK_RING.next) {
+      for (uint32_t i = 0; i < count; ++i)
+        member[i] = destroyable_shape_owns(shape, i) &&
+                    (kind.next != WORK_RING.next || (s->pieces[i].flags & PIECE_STATE_QUEUED));
+    } else {
+      uint16_t at = *head;
+      for (uint32_t steps = 0; at < count && !member[at] && steps < count; ++steps) {
+        member[at] = 1;
+        at = s->pieces[at].*kind.next;
+      }
+    }
+    if (leave_out < count) member[leave_out] = 0;
   }
-  p.next = p.previous = PIECE_NONE;
+  *head = PIECE_NONE;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; member && i < count; ++i) {
+    if (!member[i]) continue;
+    ring_link_in(s, kind, head, static_cast<uint16_t>(i), false);
+    ++kept;
+  }
+  if (leave_out < count) s->pieces[leave_out].*kind.next = s->pieces[leave_out].*kind.previous = PIECE_NONE;
+  heap_manager::free(member);
+  debug_printf("destroyable shape %08x: its %s ring was broken; relinked with %u pieces\n", shape->key,
+               piece_ring || kind.next == WORK_RING.next ? kind.name : "pending-removal", kept);
+}
+
+void ring_add(zvk_destroyable_shape* shape, const ring_kind& kind, uint16_t* head, uint16_t piece, bool front) {
+  if (*head != PIECE_NONE && !ring_sound_at(shape, kind, *head)) ring_relink(shape, kind, head, piece);
+  ring_link_in(shape->state, kind, head, piece, front);
+}
+
+void ring_remove(zvk_destroyable_shape* shape, const ring_kind& kind, uint16_t* head, uint16_t piece) {
+  destroyable_state* s = shape->state;
+  destroyable_piece_state& p = s->pieces[piece];
+  if (p.*kind.next == piece && p.*kind.previous == piece) {
+    if (*head == piece) *head = PIECE_NONE;
+  } else if (ring_sound_at(shape, kind, piece)) {
+    s->pieces[p.*kind.previous].*kind.next = p.*kind.next;
+    s->pieces[p.*kind.next].*kind.previous = p.*kind.previous;
+    if (*head == piece) *head = p.*kind.next;
+  } else {
+    ring_relink(shape, kind, head, piece);
+  }
+  p.*kind.next = p.*kind.previous = PIECE_NONE;
+}
+
+void ring_append(zvk_destroyable_shape* shape, uint16_t* head, uint16_t piece) {
+  ring_add(shape, MAIN_RING, head, piece, false);
+}
+
+void ring_unlink(zvk_destroyable_shape* shape, uint16_t* head, uint16_t piece) {
+  ring_remove(shape, MAIN_RING, head, piece);
 }
 
 void work_unlink(zvk_destroyable_shape* shape, uint16_t piece) {
-  destroyable_state* s = shape->state;
-  destroyable_piece_state& p = s->pieces[piece];
-  if (p.work_next == PIECE_NONE) return;
-  if (p.work_next == piece) {
-    shape->work_head = PIECE_NONE;
-  } else {
-    s->pieces[p.work_previous].work_next = p.work_next;
-    s->pieces[p.work_next].work_previous = p.work_previous;
-    if (shape->work_head == piece) shape->work_head = p.work_next;
-  }
-  p.work_next = p.work_previous = PIECE_NONE;
+  if (shape->state->pieces[piece].work_next == PIECE_NONE) return;
+  ring_remove(shape, WORK_RING, &shape->work_head, piece);
 }
 
 void work_insert(zvk_destroyable_shape* shape, uint16_t piece, bool front) {
-  destroyable_state* s = shape->state;
-  destroyable_piece_state& p = s->pieces[piece];
-  if (shape->work_head == PIECE_NONE) {
-    p.work_next = p.work_previous = piece;
-    shape->work_head = piece;
-    return;
-  }
-  destroyable_piece_state& first = s->pieces[shape->work_head];
-  p.work_next = shape->work_head;
-  p.work_previous = first.work_previous;
-  s->pieces[first.work_previous].work_next = piece;
-  first.work_previous = piece;
-  if (front) shape->work_head = piece;
+  ring_add(shape, WORK_RING, &shape->work_head, piece, front);
 }
 
 bool in_a_ring(const destroyable_piece_state& p) {
@@ -189,7 +241,7 @@ bool in_a_ring(const destroyable_piece_state& p) {
 }
 
 void join_pending_removal(zvk_destroyable_shape* shape, uint32_t piece) {
-  ring_append(shape->state, &shape->removal_head, static_cast<uint16_t>(piece));
+  ring_append(shape, &shape->removal_head, static_cast<uint16_t>(piece));
   piece_state(shape, piece).flags |= PIECE_STATE_PENDING_REMOVAL;
   if (shape->owner_mover) {
     installed.mover_refresh_pieces(shape->owner_mover);
@@ -254,7 +306,7 @@ void teardown(zvk_destroyable_shape* shape) {
         debug_printf("destroyable shape %08x: piece %u in its ring is owned elsewhere; unlinked\n", shape->key,
                      static_cast<unsigned>(piece));
         work_unlink(shape, piece);
-        ring_unlink(s, &shape->piece_head, piece);
+        ring_unlink(shape, &shape->piece_head, piece);
         continue;
       }
       if (p.flags & PIECE_STATE_DYNAMIC_LINK) p.dynamic_link = PIECE_NONE;  // MINIMAL: the link itself is not kept
@@ -267,7 +319,7 @@ void teardown(zvk_destroyable_shape* shape) {
         shape->removal_head = PIECE_NONE;
         break;
       }
-      ring_unlink(s, &shape->removal_head, piece);
+      ring_unlink(shape, &shape->removal_head, piece);
       s->pieces[piece].flags = 0;
     }
     for (uint32_t steps = 0; shape->work_head != PIECE_NONE; ++steps) {
@@ -377,6 +429,17 @@ zvk_destroyable_shape* destroyable_shape_find(uint32_t key) {
 
 int destroyable_shape_live_count() { return live_shapes; }
 
+uint16_t destroyable_shape_removal_take(zvk_destroyable_shape* shape) {
+  if (!shape || !shape->state || shape->removal_head == PIECE_NONE) return PIECE_NONE;
+  const uint16_t piece = shape->removal_head;
+  if (piece >= shape->base->piece_count) {
+    ring_relink(shape, MAIN_RING, &shape->removal_head, PIECE_NONE);
+    return destroyable_shape_removal_take(shape);
+  }
+  ring_unlink(shape, &shape->removal_head, piece);
+  return piece;
+}
+
 void destroyable_shape_set_owner_mover(zvk_destroyable_shape* shape, object* mover) {
   if (shape) shape->owner_mover = mover;
 }
@@ -395,7 +458,7 @@ void destroyable_shape_set_piece(zvk_destroyable_shape* shape, uint32_t piece, b
   const float sign = attach ? 1.0f : -1.0f;
   if (attach) {
     if ((p.flags & PIECE_STATE_OWNER_SHAPE) || destroyable_shape_piece_owner(piece, shape) || in_a_ring(p)) return;
-    ring_append(shape->state, &shape->piece_head, static_cast<uint16_t>(piece));
+    ring_append(shape, &shape->piece_head, static_cast<uint16_t>(piece));
     p.stress_record = PIECE_NONE;
     p.owner_shape = shape;
     p.owner_handle = OBJECT_HANDLE_NONE;
@@ -405,7 +468,7 @@ void destroyable_shape_set_piece(zvk_destroyable_shape* shape, uint32_t piece, b
     if (!destroyable_shape_owns(shape, piece)) return;
     work_unlink(shape, static_cast<uint16_t>(piece));
     p.flags &= ~(PIECE_STATE_QUEUED | PIECE_STATE_QUEUED_WORK);
-    ring_unlink(shape->state, &shape->piece_head, static_cast<uint16_t>(piece));
+    ring_unlink(shape, &shape->piece_head, static_cast<uint16_t>(piece));
     p.owner_shape = nullptr;
     p.owner_handle = OBJECT_HANDLE_NONE;
     p.flags &= ~(PIECE_STATE_OWNER_SHAPE | PIECE_STATE_OWNER_HANDLE);
@@ -437,6 +500,31 @@ void destroyable_shape_restore_link(uint32_t link, zvk_destroyable_shape* shape)
   shape->state->links[link] = l.strength;
   move_link(shape->state, shape->base, static_cast<uint16_t>(l.piece_a), link, true);
   move_link(shape->state, shape->base, static_cast<uint16_t>(l.piece_b), link, true);
+}
+
+bool destroyable_shape_family_holds_pieces(const zvk_destroyable_shape* shape) {
+  if (!shape) return false;
+  // The key ring is walked at most once around the live shapes, so a damaged ring cannot hold it.
+  int steps = 0;
+  for (const zvk_destroyable_shape* other = shape->key_next; other && other != shape && steps < live_shapes;
+       other = other->key_next, ++steps)
+    if (other->owned_count > 0) return true;
+  return false;
+}
+
+void destroyable_shape_restore_links(zvk_destroyable_shape* shape) {
+  if (!shape || !shape->state) return;
+  const destroyable_base* base = shape->base;
+  const bool root = !destroyable_shape_family_holds_pieces(shape);
+  for (uint32_t link = 0; link < base->link_count; ++link) {
+    const destroyable_link& l = base->links[link];
+    const bool own_a = destroyable_shape_owns(shape, static_cast<uint16_t>(l.piece_a));
+    const bool own_b = destroyable_shape_owns(shape, static_cast<uint16_t>(l.piece_b));
+    if (own_a && own_b)
+      destroyable_shape_restore_link(link, shape);
+    else if (root || own_a || own_b)
+      destroyable_shape_break_link(link, shape);
+  }
 }
 
 void destroyable_shape_isolate_piece(zvk_destroyable_shape* shape, uint32_t piece) {
@@ -512,7 +600,12 @@ void destroyable_shape_queue_piece(zvk_destroyable_shape* shape, uint32_t piece)
 }
 
 void destroyable_shape_unqueue_piece(zvk_destroyable_shape* shape, uint32_t piece) {
-  if (!valid_piece(shape, piece)) return;
+  if (!valid_piece(shape, piece)) {
+    // A head that names no piece is dropped, so that a caller emptying the ring from its head ends.
+    if (shape && shape->state && piece == shape->work_head)
+      ring_relink(shape, WORK_RING, &shape->work_head, PIECE_NONE);
+    return;
+  }
   piece_state(shape, piece).flags &= ~PIECE_STATE_QUEUED;
   work_unlink(shape, static_cast<uint16_t>(piece));
 }
@@ -528,27 +621,22 @@ void destroyable_shape_update(zvk_destroyable_shape* shape) {
     shape->flags &= ~SHAPE_TIMER_PENDING;
     if (timestamp_time_left(shape->timer) > 10000) timestamp_set(shape->timer, 10000);
   }
-  const destroyable_state* s = shape->state;
   if (shape->flags & SHAPE_BOX_STALE) {
     bbox box;
     bbox_set_empty(box);
-    uint16_t piece = shape->piece_head;
-    do {
+    destroyable_shape_for_each_piece(shape, [&](uint16_t piece) {
       bbox_add_point(box, shape->base->pieces[piece].box_min);
       bbox_add_point(box, shape->base->pieces[piece].box_max);
-      piece = s->pieces[piece].next;
-    } while (piece != shape->piece_head);
+    });
     shape->box_min = box.min;
     shape->box_max = box.max;
     shape->flags &= ~SHAPE_BOX_STALE;
   }
   if (shape->flags & SHAPE_RECHECK_SHATTER) {
     shape->flags &= ~SHAPE_RECHECK_SHATTER;
-    uint16_t piece = shape->piece_head;
-    do {
+    destroyable_shape_for_each_piece(shape, [&](uint16_t piece) {
       if (shape->base->pieces[piece].flags & PIECE_SHATTERS) shape->flags |= SHAPE_HOLDS_SHATTER;
-      piece = s->pieces[piece].next;
-    } while (piece != shape->piece_head);
+    });
   }
   if (shape->total_mass > 0.0f) shape->center_of_mass = shape->mass_sum * (1.0f / shape->total_mass);
   object* mover = shape->owner_mover;

@@ -154,6 +154,15 @@ zvk_destroyable_shape* destroyable_shape_find(uint32_t key);
 // Shapes alive (tests).
 int destroyable_shape_live_count();
 
+// Takes the first piece off the shape's pending-removal ring (PIECE_NONE when it is empty).
+uint16_t destroyable_shape_removal_take(zvk_destroyable_shape* shape);
+
+// Walks the shape's piece ring from its head: f(piece) for each piece, the next link read before f
+// runs (f may take the piece out). The walk stops at a link that names no piece of the base or
+// after the base's piece count of steps, so a broken ring never leads it past the piece array.
+template <typename F>
+void destroyable_shape_for_each_piece(const zvk_destroyable_shape* shape, F f);
+
 // The shape's owner mover (its shape field is the mover's to set).
 void destroyable_shape_set_owner_mover(zvk_destroyable_shape* shape, object* mover);
 
@@ -161,6 +170,12 @@ void destroyable_shape_set_piece(zvk_destroyable_shape* shape, uint32_t piece, b
 bool destroyable_shape_owns(const zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_break_link(uint32_t link, zvk_destroyable_shape* shape);
 void destroyable_shape_restore_link(uint32_t link, zvk_destroyable_shape* shape);
+// After a shape took its saved pieces: when no other shape of its key holds a piece (the family's
+// root), every link of the building is broken first; then each link between two of its pieces is
+// made whole and each link from one of its pieces to a piece it does not hold is broken.
+void destroyable_shape_restore_links(zvk_destroyable_shape* shape);
+// Whether another shape of the key holds at least one piece.
+bool destroyable_shape_family_holds_pieces(const zvk_destroyable_shape* shape);
 void destroyable_shape_isolate_piece(zvk_destroyable_shape* shape, uint32_t piece);
 void destroyable_shape_loosen_piece(object* mover, uint32_t piece, zvk_destroyable_shape* shape);
 void destroyable_shape_remove_piece(zvk_destroyable_shape* shape, uint32_t piece, bool with_debris);
@@ -211,3 +226,16 @@ matrix33 destroyable_shape_box_inertia(const zvk_destroyable_shape* shape);
 
 // For a dynamic link and a mover: the mover's side depends on the other one.
 bool dynamic_link_is_dependent(const dynamic_link* link, object_handle mover);
+
+template <typename F>
+void destroyable_shape_for_each_piece(const zvk_destroyable_shape* shape, F f) {
+  if (!shape || !shape->state || !shape->base) return;
+  const uint32_t count = shape->base->piece_count;
+  uint16_t piece = shape->piece_head;
+  for (uint32_t steps = 0; piece < count && steps < count; ++steps) {
+    const uint16_t next = shape->state->pieces[piece].next;
+    f(piece);
+    if (shape->piece_head == PIECE_NONE || next == shape->piece_head) return;
+    piece = next;
+  }
+}

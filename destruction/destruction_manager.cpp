@@ -367,6 +367,7 @@ bool destruction_manager_install() {
   zvk_mover_hooks& hooks = zvk_mover_hooks_get();
   hooks.take_hit = hit_hook;
   hooks.dynamic_links_restore = dynamic_links_restore;
+  hooks.dynamic_links_write = [](zvk_mover* mover) { dynamic_links_write(mover); };
   destroyable_shape_hooks_get().mover_stress_register = stress_hook;
   stress_controls_load();
   static bool passes_added = false;

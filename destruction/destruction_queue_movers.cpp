@@ -42,7 +42,7 @@ bool drop_dead_links(zvk_mover* building, zvk_destroyable_shape* shape) {
   const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
   bool live_link = false;
   uint16_t piece = shape->piece_head;
-  for (uint32_t n = 0; piece != PIECE_NONE && n < shape->owned_count; ++n) {
+  for (uint32_t n = 0; piece < shape->base->piece_count && n < shape->owned_count; ++n) {
     destroyable_piece_state& p = shape->state->pieces[piece];
     uint16_t next = p.next;
     if (p.flags & PIECE_STATE_DYNAMIC_LINK) {

@@ -68,8 +68,10 @@ bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
   const kit_transform at = transform_to_kit(mover->position, mover->orientation);
   kit_object_id phantom = KIT_NO_OBJECT;
   kit_array<kit_body_pair> pairs;
+  // Bounded by the piece count and checked at every link, so a broken ring ends the walk.
+  const uint32_t piece_count = shape->base->piece_count;
   uint16_t piece = shape->piece_head;
-  do {
+  for (uint32_t steps = 0; piece < piece_count && steps < piece_count; ++steps) {
     kit_shape* child = shape->base->piece_shapes[piece].child;
     // The piece's own shape at the piece's placement (the kit measures distances between
     // convex shapes, not through the wrapper that positions a piece in the building).
@@ -116,7 +118,8 @@ bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
       }
     }
     piece = shape->state->pieces[piece].next;
-  } while (piece != shape->piece_head);
+    if (piece == shape->piece_head) break;
+  }
   if (phantom != KIT_NO_OBJECT) {
     if (kit_object_world(phantom)) kit_world_remove_phantom(world, phantom);
     kit_object_remove_reference(phantom);

@@ -343,12 +343,10 @@ void building_lower_support_level(zvk_mover* building, uint16_t level) {
       building->shape->piece_head != PIECE_NONE) {
     building->zvk_flags |= ZVK_LOWERING_LEVEL;
     const zvk_destroyable_shape* shape = building->shape;
-    uint16_t piece = shape->piece_head;
-    do {
+    destroyable_shape_for_each_piece(shape, [&](uint16_t piece) {
       if (state_of(shape, piece).flags & PIECE_STATE_DYNAMIC_LINK)
         dynamic_link_set_level(building, piece, level, false);
-      piece = state_of(shape, piece).next;
-    } while (piece != shape->piece_head);
+    });
     building->zvk_flags &= ~ZVK_LOWERING_LEVEL;
   }
   if (current == SUPPORT_LEVEL_NONE || level < current) g_hooks.building_set_level(building, level);

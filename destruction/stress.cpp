@@ -220,14 +220,7 @@ void start_walk(zvk_mover* m, uint32_t piece, int from) {
 
 template <typename F>
 void for_pieces(zvk_mover* m, F f) {
-  zvk_destroyable_shape* shape = m->shape;
-  if (!shape || shape->piece_head == PIECE_NONE) return;
-  uint16_t piece = shape->piece_head;
-  do {
-    const uint16_t next = shape->state->pieces[piece].next;
-    f(piece);
-    piece = next;
-  } while (piece != shape->piece_head && shape->piece_head != PIECE_NONE);
+  destroyable_shape_for_each_piece(m->shape, f);
 }
 
 // The walk's marks and nodes of the building's pieces go.

@@ -29,6 +29,7 @@ bool model_build_nothing(zvk_mover*, bool) { return true; }
 void model_release_nothing(zvk_mover*) {}
 void decal_nothing(zvk_mover*, const uint8_t*) {}
 void links_nothing(zvk_mover*, const uint8_t*, int) {}
+void links_write_nothing(zvk_mover*) {}
 void mover_nothing(zvk_mover*) {}
 bool never_in_ring(zvk_mover*) { return false; }
 void attachment_nothing(zvk_mover*, int) {}
@@ -46,16 +47,6 @@ bool keeps_play_time(zvk_mover* mover) {
 zvk_mover_hooks g_hooks;
 
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-template <typename F>
-void for_each_piece(const zvk_destroyable_shape* shape, F f) {
-  if (!shape || shape->piece_head == PIECE_NONE) return;
-  uint16_t piece = shape->piece_head;
-  do {
-    f(piece);
-    piece = shape->state->pieces[piece].next;
-  } while (piece != shape->piece_head);
-}
 
 // Type-6 properties into a state slot, when present and not empty.
 void read_slot(zvk_mover* mover, const prop_block* block, const prop_key& key, int slot) {
@@ -96,6 +87,7 @@ void zvk_mover_hooks_reset() {
              .render_model_release = model_release_nothing,
              .decal_apply = decal_nothing,
              .dynamic_links_restore = links_nothing,
+             .dynamic_links_write = links_write_nothing,
              .delete_object = object_remove,
              .stress_queue = mover_nothing,
              .stress_leave = mover_nothing,
@@ -203,6 +195,8 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
   if (play_time >= 1) prop_block_set_value(block, pk_stream_out_play_time.hash, &play_time, sizeof play_time);
   return true;
 }
+
+int zvk_mover::get_save_kind() { return zvk_mover_in_own_zone(this); }
 
 bool zvk_mover::give_up(const char* format) {
   const chunk_record* record = object_mover_chunk(this);
@@ -435,7 +429,7 @@ void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape) {
   const uint32_t total = shape->base->piece_count;
   std::vector<uint8_t> present(total, 0);
   std::vector<uint8_t> anchors;
-  for_each_piece(shape, [&](uint16_t piece) {
+  destroyable_shape_for_each_piece(shape, [&](uint16_t piece) {
     present[piece] = 1;
     if (shape->state->pieces[piece].flags & PIECE_ANCHORED) {
       anchors.push_back(static_cast<uint8_t>(piece));
@@ -457,6 +451,7 @@ void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape) {
                          static_cast<uint16_t>(anchors.size()));
     mover->mover_flags |= MOVER_WORLD_ANCHORS;
   }
+  zvk_mover_hooks_get().dynamic_links_write(mover);
 }
 
 bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t content_stamp) {
@@ -481,6 +476,8 @@ bool shape_state_read(zvk_mover* mover, zvk_destroyable_shape* shape, uint32_t c
   mover->content_stamp = content_stamp;
   for (uint32_t piece = 0; piece < total; ++piece)
     if (present[piece]) destroyable_shape_set_piece(shape, piece, true);
+  // A saved state names the pieces only: the links follow them (whole inside, broken across).
+  if (bytes) destroyable_shape_restore_links(shape);
   state_block_clear_slot(&mover->state_block, STATE_SLOT_SHAPE);
   mover->mover_flags &= ~MOVER_MODEL_FROM_DONOR;
   if (anchors) {

@@ -41,6 +41,9 @@ class zvk_mover : public object_mover {
   const char* get_class_name() override { return "zvk_mover"; }
   bool is_dead() override { return (zvk_flags & ZVK_DEAD) != 0; }
   bool serialize_prop_block(prop_block* block, bool read) override;
+  // Slot 6 (is_in_own_zone): an untouched fixed building keeps its level record (1), a changed one
+  // saves its properties (2), one outside its handle's zone or a wrecked dynamic part is dropped (0).
+  int get_save_kind() override;
   bool stream_in_out(bool in) override;
   void detach_all() override;
   int find_piece(const vector3& point, int hint) override;
@@ -108,6 +111,8 @@ struct zvk_mover_hooks {
   void (*decal_apply)(zvk_mover* mover, const uint8_t* record);
   // Restores the saved dynamic links (20-byte records) once the anchors are collected.
   void (*dynamic_links_restore)(zvk_mover* mover, const uint8_t* records, int count);
+  // Writes the links the building saves into its state slot 1 (with its shape state).
+  void (*dynamic_links_write)(zvk_mover* mover);
   // A mover whose stream-in failed is deleted.
   void (*delete_object)(object* obj);
   // Stress rings: queue the building again at stream-in (it was in a ring when it streamed out);
@@ -135,8 +140,9 @@ struct zvk_mover_hooks {
 zvk_mover_hooks& zvk_mover_hooks_get();
 void zvk_mover_hooks_reset();
 
-// Encodes the shape's present pieces into slot 2 and its world-anchored pieces into slot 0, each
-// replacing what the slot held (nothing is kept when there is nothing to save).
+// Encodes the shape's present pieces into slot 2, its world-anchored pieces into slot 0 and the
+// dynamic links it saves into slot 1, each replacing what the slot held (nothing is kept when there
+// is nothing to save).
 void shape_state_write(zvk_mover* mover, const zvk_destroyable_shape* shape);
 // Attaches the saved pieces (every piece without a saved state) to a new shape, restores the
 // anchors, and clears slot 2. False, with a reason, for a damaged or foreign saved state.

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -117,11 +118,15 @@ void doom(object* obj, bool keep_handle) {
     g_session.doomed[g_session.doomed_count++] = {obj, obj->handle, keep_handle};
 }
 
-bool write_record(object* obj) {
+// What writing one record came to.
+enum class written { record, refused, full };
+
+written write_record(object* obj) {
   prop_block block;
   if (!obj->serialize_prop_block(&block, false)) {
-    msg_set("zone state: \"%s\" 0x%08x could not write its properties", obj->get_class_name(), obj->handle);
-    return false;
+    // An object that refuses to write itself (a mover about to be removed) is left out of the state.
+    debug_printf("zone state: \"%s\" 0x%08x wrote no properties; it is not kept\n", obj->get_class_name(), obj->handle);
+    return written::refused;
   }
   zone_object_record record;
   record.class_id = object_type_id(obj->get_class_name());
@@ -136,17 +141,19 @@ bool write_record(object* obj) {
   if (!zone_record_write(*g_session.records, record) || cf_get_error(g_session.records)) {
     if (cf_get_error(g_session.records))
       msg_set("zone \"%s\": the state's records pass %u bytes", g_session.zone->name, ZONE_STATE_RECORD_BYTES);
-    return false;
+    return written::full;
   }
   ++g_session.record_count;
-  return true;
+  return written::record;
 }
 
 // Writes one object after its children; false when the pool is full.
 bool emit(world* w, object* obj, int kind, bool world_level_pass) {
   if (obj->has_flag_b(OBJECT_B_WORLD_LEVEL) != world_level_pass) return true;  // the other pass takes it
   if (kind == SAVE_KIND_PROPERTIES) {
-    if (!write_record(obj)) return false;
+    const written result = write_record(obj);
+    if (result == written::full) return false;
+    if (result == written::refused) kind = SAVE_KIND_NONE;
   } else if (kind == SAVE_KIND_KEEP) {
     if (!cf_write_int(static_cast<int32_t>(obj->handle), g_session.head)) {
       msg_set("zone \"%s\": the state's handle list passes %u entries", g_session.zone->name,
@@ -186,6 +193,30 @@ class scratch_block {
   uint8_t* bytes_ = nullptr;
   std::unique_ptr<uint8_t[]> heap_;
 };
+
+// Run-time objects the zone made after its state was collected (the debris of a building that
+// broke meanwhile) are not in the state: they go with the zone, so that the state and the world
+// agree when the zone comes back (no piece is claimed by a restored object and a stray one).
+// Objects that came over from another zone keep their own zone's handle and are left alone.
+void destroy_late_arrivals(world* w, world_zone* zone) {
+  if (w->keep_objects || zone == zone_from_index(k_persistent_zone_index, w)) return;
+  std::unique_ptr<object_handle[]> collected(new (std::nothrow) object_handle[g_session.doomed_count + 1]);
+  if (!collected) return;
+  for (int32_t i = 0; i < g_session.doomed_count; ++i) collected[i] = g_session.doomed[i].handle;
+  std::sort(collected.get(), collected.get() + g_session.doomed_count);
+  for (int i = 0; i < w->object_count; ++i) {
+    object* obj = w->objects[i];
+    if (obj->is_being_destroyed() || obj->has_flag_c(OBJECT_C_NEVER_COLLECTED) ||
+        obj->parent_handle != OBJECT_HANDLE_NONE || obj->has_flag_b(OBJECT_B_WORLD_LEVEL) ||
+        !handle_is_runtime(obj->handle) || zone_from_handle(obj->handle, w) != zone ||
+        zone_from_position(w, obj->position) != zone ||
+        std::binary_search(collected.get(), collected.get() + g_session.doomed_count, obj->handle))
+      continue;
+    debug_printf("zone \"%s\": \"%s\" 0x%08x came after its state was collected; removed with it\n", zone->name,
+                 obj->get_class_name(), obj->handle);
+    object_destroy(obj, w, false);
+  }
+}
 
 void close_files() {
   if (g_session.head) cf_close(g_session.head);
@@ -342,6 +373,7 @@ bool zone_state_compress(world_zone* zone, world* w) {
   if (ok) {
     memcpy(zone->state_buffer, out.get(), produced_total);
     zone->state_bytes = static_cast<int32_t>(produced_total);
+    destroy_late_arrivals(w, zone);
     for (int32_t i = 0; i < g_session.doomed_count; ++i) {
       const doomed_object& d = g_session.doomed[i];
       if (object_from_handle(w, d.handle) == d.obj) object_destroy(d.obj, w, d.keep_handle);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "destruction/destroyable_shape.h"
 #include "tests/destruction/destroyable_fixture.h"
@@ -58,6 +60,127 @@ TEST_F(destroyable_test, teardown_ends_when_a_piece_in_the_ring_is_owned_elsewhe
   for (uint32_t piece : {0u, 2u, 3u}) EXPECT_FALSE(destroyable_shape_owns(second, piece)) << piece;
   EXPECT_EQ(second->state->pieces[1].next, PIECE_NONE);
   destroyable_shape_release(second);
+}
+
+// The ring's members from its head along next links, each checked against its previous link;
+// empty when a link names no piece, does not link back, or the walk runs past the piece count.
+std::vector<uint16_t> ring_of(const zvk_destroyable_shape* s, uint16_t head, bool work = false) {
+  std::vector<uint16_t> out;
+  const uint32_t count = s->base->piece_count;
+  uint16_t at = head;
+  while (at != PIECE_NONE) {
+    if (at >= count || out.size() > count) return {};
+    const destroyable_piece_state& p = s->state->pieces[at];
+    const uint16_t next = work ? p.work_next : p.next;
+    if (next >= count || (work ? s->state->pieces[next].work_previous : s->state->pieces[next].previous) != at)
+      return {};
+    out.push_back(at);
+    if (next == head) break;
+    at = next;
+  }
+  return out;
+}
+
+// A ring link that is empty or names no piece (a fault elsewhere) is never followed past the piece
+// array: unlinking next to it relinks the ring from what the shape owns or has queued.
+TEST_F(destroyable_test, unlinking_beside_a_broken_ring_link_stays_inside_the_piece_array) {
+  const destroyable_base* b = load_grid("broken_ring", 3, 2, 1);
+  ASSERT_NE(b, nullptr) << thread_scratch_text();
+  ASSERT_EQ(b->piece_count, 6u);
+  const struct {
+    const char* fault;
+    bool previous;  // which link of the piece with index 3 is damaged
+    uint16_t value;
+  } cases[] = {{"empty previous", true, PIECE_NONE},
+               {"previous past the array", true, 200},
+               {"previous that does not link back", true, 5},
+               {"empty next", false, PIECE_NONE},
+               {"next past the array", false, 4000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    zvk_destroyable_shape* s = destroyable_shape_create(b, 61);
+    ASSERT_NE(s, nullptr);
+    attach_all(s);
+    for (uint32_t piece : {1u, 3u, 4u}) destroyable_shape_queue_piece(s, piece);
+    destroyable_piece_state& damaged = s->state->pieces[3];
+    (c.previous ? damaged.previous : damaged.next) = c.value;
+    (c.previous ? damaged.work_previous : damaged.work_next) = c.value == PIECE_NONE ? 1 : c.value;
+    destroyable_shape_set_piece(s, 3, false);  // leaves the work ring and the piece ring
+    EXPECT_FALSE(destroyable_shape_owns(s, 3));
+    EXPECT_EQ(s->owned_count, 5u);
+    std::vector<uint16_t> ring = ring_of(s, s->piece_head);
+    std::sort(ring.begin(), ring.end());
+    EXPECT_EQ(ring, (std::vector<uint16_t>{0, 1, 2, 4, 5}));
+    std::vector<uint16_t> work = ring_of(s, s->work_head, true);
+    std::sort(work.begin(), work.end());
+    EXPECT_EQ(work, (std::vector<uint16_t>{1, 4}));
+    EXPECT_EQ(damaged.next, PIECE_NONE);
+    EXPECT_EQ(damaged.previous, PIECE_NONE);
+    // A walk over the ring sees every piece once, and stops at a link that names no piece.
+    int seen = 0;
+    destroyable_shape_for_each_piece(s, [&](uint16_t) { ++seen; });
+    EXPECT_EQ(seen, 5);
+    // A work ring whose head names no piece is relinked from the queued pieces when the head is
+    // taken off, so a loop that empties the ring from its head ends.
+    s->work_head = 9000;
+    destroyable_shape_unqueue_piece(s, s->work_head);
+    work = ring_of(s, s->work_head, true);
+    std::sort(work.begin(), work.end());
+    EXPECT_EQ(work, (std::vector<uint16_t>{1, 4}));
+    s->state->pieces[s->piece_head].next = 900;
+    seen = 0;
+    destroyable_shape_for_each_piece(s, [&](uint16_t) { ++seen; });
+    EXPECT_EQ(seen, 1);
+    destroyable_shape_release(s);  // the teardown ends too (ASan checks every read above)
+  }
+}
+
+// The pending-removal ring gives its pieces up one by one, and a head that names no piece ends it.
+TEST_F(destroyable_test, the_pending_removal_ring_is_taken_piece_by_piece_and_a_broken_head_ends_it) {
+  const destroyable_base* b = load_grid("removal_ring", 3, 1, 1);
+  ASSERT_NE(b, nullptr) << thread_scratch_text();
+  zvk_destroyable_shape* s = destroyable_shape_create(b, 62);
+  ASSERT_NE(s, nullptr);
+  for (uint32_t piece = 0; piece < 3; ++piece) destroyable_shape_remove_piece(s, piece, false);
+  std::vector<uint16_t> taken;
+  for (uint16_t piece; (piece = destroyable_shape_removal_take(s)) != PIECE_NONE && taken.size() < 8;)
+    taken.push_back(piece);
+  EXPECT_EQ(taken, (std::vector<uint16_t>{0, 1, 2}));
+  destroyable_shape_remove_piece(s, 1, false);
+  s->removal_head = 7000;
+  EXPECT_EQ(destroyable_shape_removal_take(s), PIECE_NONE);
+  EXPECT_EQ(s->removal_head, PIECE_NONE);
+  destroyable_shape_release(s);
+}
+
+// Saved pieces bring their links back: the family's first shape breaks every link and makes
+// its own whole; a later shape of the key makes its own whole and breaks only its crossing links.
+TEST_F(destroyable_test, restored_shapes_make_their_own_links_whole_and_break_the_crossing_ones) {
+  const destroyable_base* b = load_grid("restore_links", 3, 2, 1);
+  ASSERT_NE(b, nullptr) << thread_scratch_text();
+  zvk_destroyable_shape* root = destroyable_shape_create(b, 63);
+  zvk_destroyable_shape* part = destroyable_shape_create(b, 63);
+  ASSERT_TRUE(root && part);
+  auto whole = [&](uint32_t link) { return root->state->links[link] >= 0; };
+  auto owner = [&](int16_t piece) -> int { return piece <= 2 ? 0 : piece <= 4 ? 1 : 2; };
+  for (uint32_t piece = 0; piece <= 2; ++piece) destroyable_shape_set_piece(root, piece, true);
+  destroyable_shape_restore_links(root);
+  for (uint32_t link = 0; link < b->link_count; ++link) {
+    const destroyable_link& l = b->links[link];
+    EXPECT_EQ(whole(link), owner(l.piece_a) == 0 && owner(l.piece_b) == 0) << link;
+  }
+  // The piece with index 5 belongs to neither: a link between two pieces of nobody keeps its state.
+  for (uint32_t piece = 3; piece <= 4; ++piece) destroyable_shape_set_piece(part, piece, true);
+  for (uint32_t link = 0; link < b->link_count; ++link) destroyable_shape_restore_link(link, root);
+  destroyable_shape_restore_links(part);
+  for (uint32_t link = 0; link < b->link_count; ++link) {
+    const int a = owner(b->links[link].piece_a), c = owner(b->links[link].piece_b);
+    EXPECT_EQ(whole(link), a == c || (a != 1 && c != 1)) << link;
+  }
+  EXPECT_TRUE(destroyable_shape_family_holds_pieces(part));
+  destroyable_shape_release(root);
+  EXPECT_FALSE(destroyable_shape_family_holds_pieces(part));
+  destroyable_shape_release(part);
 }
 
 TEST_F(destroyable_test, a_full_key_table_refuses_new_keys_but_serves_known_ones) {

@@ -6,6 +6,8 @@
 
 #include "destruction/building_runtime.h"
 #include "tests/destruction/building_scene.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
 
 namespace {
 
@@ -125,6 +127,13 @@ TEST_F(dynamic_links_test, saved_links_are_checked_and_restored_once) {
   const dynamic_link l = dynamic_link_decode(saved);
   EXPECT_EQ(l.strength, 1024u | DYNAMIC_LINK_RESTORED);
   std::vector<uint8_t> records(saved, saved + size);
+  state_block_clear_slot(&saver->state_block, STATE_SLOT_LINKS);
+  // A property write while the building holds its shape (a zone that unloads at once) carries them too.
+  prop_block written;
+  ASSERT_TRUE(saver->serialize_prop_block(&written, false));
+  const uint8_t* property = nullptr;
+  ASSERT_EQ(prop_block_get_buffer_view(pk_dynamic_links, &written, &property), DYNAMIC_LINK_RECORD_BYTES);
+  EXPECT_EQ(std::vector<uint8_t>(property, property + DYNAMIC_LINK_RECORD_BYTES), records);
   state_block_clear_slot(&saver->state_block, STATE_SLOT_LINKS);
 
   // A restore finds the live record instead of adding one; bad records are skipped.

@@ -377,4 +377,84 @@ TEST_F(zvk_mover_test, breakage_after_a_property_write_is_kept_at_stream_out) {
   again->detach_all();
 }
 
+// What a zone state keeps of a building (slot 6): its level record while it is untouched and
+// fixed, its properties once changed, nothing for a wrecked dynamic part.
+TEST_F(zvk_mover_test, a_zone_state_keeps_an_untouched_building_by_handle_and_a_changed_one_by_properties) {
+  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  zvk_mover* m = make("bldg", 910);
+  m->flags_b |= OBJECT_B_WORLD_LEVEL;  // no zone grid here: its own zone is not asked
+  const struct {
+    uint32_t zvk_flags, mover_flags;
+    int32_t mtype;
+    float damage;
+    int kind;
+  } cases[] = {{ZVK_UNTOUCHED, 0, 0, 0.0f, SAVE_KIND_KEEP},
+               {0, 0, 0, 0.2f, SAVE_KIND_PROPERTIES},
+               {ZVK_UNTOUCHED, 0, 1, 0.0f, SAVE_KIND_PROPERTIES},
+               {0, 0, 1, 0.9995f, SAVE_KIND_NONE},
+               {0, 0, 1, 0.5f, SAVE_KIND_PROPERTIES},
+               {ZVK_UNTOUCHED, 0x20000, 0, 0.0f, SAVE_KIND_PROPERTIES}};
+  for (const auto& c : cases) {
+    m->zvk_flags = c.zvk_flags;
+    m->mover_flags = c.mover_flags;
+    m->mtype = c.mtype;
+    m->damage_percent = c.damage;
+    EXPECT_EQ(m->get_save_kind(), c.kind) << c.zvk_flags << " " << c.mover_flags << " " << c.mtype << " " << c.damage;
+  }
+}
+
+// A zone that unloads takes a broken building and the part that broke away from it; the state
+// buffer of their key goes with them. Read back, whichever streams in first, each holds its own
+// pieces again, the links inside each are whole and the links between them broken.
+TEST_F(zvk_mover_test, a_building_and_its_part_come_back_from_their_properties_with_their_pieces_and_links) {
+  const destroyable_base* base = load_grid("bldg", 4, 1, 1);  // links 0-1, 1-2, 2-3
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(base->link_count, 3u);
+  for (const bool part_first : {true, false}) {
+    SCOPED_TRACE(part_first ? "part first" : "building first");
+    const uint32_t key = part_first ? 920 : 921;
+    zvk_mover* building = make("bldg", key);
+    ASSERT_TRUE(building->stream_in_out(true)) << thread_scratch_text();
+    // The fracture's work: the pieces with index 2 and 3 move to a new shape of the key, the link
+    // between the two groups breaks.
+    prop_block part_block;
+    set(part_block, pk_flags, MOVER_DEBRIS);
+    zvk_mover* part = make("bldg", key, &part_block);
+    part->shape = destroyable_shape_create(base, key);
+    ASSERT_NE(part->shape, nullptr);
+    for (uint32_t piece : {2u, 3u}) {
+      destroyable_shape_set_piece(building->shape, piece, false);
+      destroyable_shape_set_piece(part->shape, piece, true);
+    }
+    for (uint32_t link = 0; link < 3; ++link)
+      if (base->links[link].piece_a == 1 || base->links[link].piece_b == 1)
+        if (base->links[link].piece_a == 2 || base->links[link].piece_b == 2)
+          destroyable_shape_break_link(link, building->shape);
+    destroyable_shape_update(part->shape);
+    ASSERT_TRUE(part->stream_in_out(true)) << thread_scratch_text();
+    building->zvk_flags &= ~ZVK_UNTOUCHED;
+    // The zone's state is written while both hold their shapes; then they are gone.
+    zvk_mover* building_again = copy(building);
+    zvk_mover* part_again = copy(part);
+    for (zvk_mover* m : {building, part}) {
+      ASSERT_TRUE(m->stream_in_out(false));
+      m->detach_all();
+    }
+    ASSERT_EQ(destroyable_shape_find(key), nullptr) << "the key's state buffer went with them";
+    EXPECT_TRUE(part_again->mover_flags & MOVER_DEBRIS);
+    for (zvk_mover* m : part_first ? std::vector{part_again, building_again} : std::vector{building_again, part_again})
+      ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    EXPECT_EQ(present(building_again), (std::vector<int>{0, 1}));
+    EXPECT_EQ(present(part_again), (std::vector<int>{2, 3}));
+    for (uint32_t link = 0; link < 3; ++link) {
+      const int a = base->links[link].piece_a, b = base->links[link].piece_b;
+      EXPECT_EQ(building_again->shape->state->links[link] >= 0, (a < 2) == (b < 2)) << link;
+    }
+    for (zvk_mover* m : {building_again, part_again}) {
+      ASSERT_TRUE(m->stream_in_out(false));
+      m->detach_all();
+    }
+  }
+}
+
 }  // namespace

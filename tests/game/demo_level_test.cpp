@@ -12,6 +12,7 @@
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
 #include "world/world.h"
+#include "world/world_update.h"
 
 namespace {
 
@@ -273,6 +274,141 @@ TEST_F(demo_level, the_broken_tower_streams_out_and_back_in_with_its_breakage) {
   EXPECT_EQ(n[NOTE_AFTER_DAMAGED], 1);
   EXPECT_EQ(n[NOTE_AFTER_CENSUS_INTACT], n[NOTE_BEFORE_OWNED]);
   EXPECT_EQ(n[NOTE_AFTER_UNACCOUNTED], 0);
+}
+
+// ---- streaming: the tower's zone unloads and loads again ----
+
+// 615 m north of the tower: its zone (x 0..511, z -511..0) and the zone west of it leave the
+// zones' radius (510 m), the two northern demo zones stay.
+constexpr float ZONE_AWAY_Z = 530.0f;
+constexpr uint32_t ZONE_AWAY_FRAME = 300, ZONE_FAR_FRAME = 340, ZONE_BACK_FRAME = 400, ZONE_LOOK_FRAME = 590;
+constexpr int NOTE_Z_BEFORE_OWNED = 0, NOTE_Z_BEFORE_LOW = 1, NOTE_Z_BEFORE_HIGH = 2, NOTE_Z_AFTER_OWNED = 3,
+              NOTE_Z_AFTER_LOW = 4, NOTE_Z_AFTER_HIGH = 5, NOTE_Z_FEWEST_ZONES = 6, NOTE_Z_TOWER_ZONE_GONE = 7,
+              NOTE_Z_TOWERS_AWAY = 8, NOTE_Z_BEFORE_PARTS = 9, NOTE_Z_BEFORE_IN_PARTS = 10, NOTE_Z_BACK_PARTS = 11,
+              NOTE_Z_BACK_IN_PARTS = 12, NOTE_Z_AFTER_PIECES = 13, NOTE_Z_AFTER_SUM = 14, NOTE_Z_AFTER_UNACCOUNTED = 15,
+              NOTE_Z_AFTER_INTACT = 16, NOTE_Z_AFTER_DAMAGED = 17, NOTE_Z_AFTER_PARTS = 18, NOTE_Z_TOWER_FRAMES = 19,
+              NOTE_Z_WRITTEN_STREAMED_OUT = 20;
+
+// How the stream position leaves: straight beyond the zone (the zone unloads with the tower still
+// streamed in), or first only beyond the objects' radius (the tower streams out, then its zone
+// unloads).
+enum class route { straight, stepwise };
+route g_route = route::straight;
+
+const building_census* tower_census(building_census* c, int capacity) {
+  const int n = destruction_census_take(&world_main(), c, capacity);
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(c[i].name, "tower") == 0) return &c[i];
+  return nullptr;
+}
+
+bool tower_zone_loaded() {
+  const world& w = world_main();
+  for (int i = 0; i < w.loaded_zone_count; ++i)
+    if (std::strcmp(w.loaded_zones[i]->name, "demo_08_08") == 0 &&
+        w.loaded_zones[i]->state == ZONE_STATE_OBJECTS_CREATED)
+      return true;
+  return false;
+}
+
+// The tower's building movers: all of them, or only its parts that hold their shape.
+int tower_movers(bool streamed_parts_only) {
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  int count = 0;
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed() || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
+    const auto* m = static_cast<zvk_mover*>(o);
+    if (std::strcmp(m->chunk_name, "demo_tower") != 0) continue;
+    if (!streamed_parts_only || ((m->mover_flags & MOVER_DEBRIS) && m->shape)) ++count;
+  }
+  return count;
+}
+
+// Once the tower has settled the stream position leaves (by the route) far enough that the
+// tower's zone unloads, and comes back to the start zone's centre.
+void travel_beyond_the_zone(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  int32_t* notes = g_demo.notes;
+  building_census c[CENSUS_CAPACITY];
+  if (frame == ZONE_AWAY_FRAME) {
+    notes[NOTE_Z_FEWEST_ZONES] = notes[NOTE_Z_TOWERS_AWAY] = 99;
+    stream_follow_player() = false;
+    camera_set_world_position(vector3{95.0f, 10.0f, g_route == route::straight ? ZONE_AWAY_Z : AWAY_Z});
+  } else if (frame == ZONE_FAR_FRAME && g_route == route::stepwise) {
+    notes[NOTE_Z_WRITTEN_STREAMED_OUT] = placed_tower() && !placed_tower()->shape;
+    camera_set_world_position(vector3{95.0f, 10.0f, ZONE_AWAY_Z});
+  } else if (frame == ZONE_BACK_FRAME) {
+    camera_set_world_position(vector3{255.5f, 10.0f, -255.5f});
+  }
+  if (frame >= ZONE_AWAY_FRAME && frame < ZONE_BACK_FRAME) {
+    // The last look at the tower before its zone's state is collected (the world update runs the
+    // collect after this pass), then what is left once the zone is gone.
+    if (tower_zone_loaded() && world_main().unload_state != WORLD_UNLOAD_COMPRESS && !notes[NOTE_Z_TOWER_ZONE_GONE]) {
+      if (placed_tower() && placed_tower()->shape) note_owned(NOTE_Z_BEFORE_OWNED, NOTE_Z_BEFORE_LOW, NOTE_Z_BEFORE_HIGH);
+      if (const building_census* t = tower_census(c, CENSUS_CAPACITY); t && static_cast<int>(t->parts) == tower_movers(true)) {
+        notes[NOTE_Z_BEFORE_PARTS] = static_cast<int32_t>(t->parts);
+        notes[NOTE_Z_BEFORE_IN_PARTS] = static_cast<int32_t>(t->in_parts);
+      }
+    } else if (!tower_zone_loaded()) {
+      notes[NOTE_Z_TOWER_ZONE_GONE] = 1;
+      if (tower_movers(false) < notes[NOTE_Z_TOWERS_AWAY]) notes[NOTE_Z_TOWERS_AWAY] = tower_movers(false);
+    }
+    if (demo_zones_loaded() < notes[NOTE_Z_FEWEST_ZONES]) notes[NOTE_Z_FEWEST_ZONES] = demo_zones_loaded();
+  } else if (frame > ZONE_BACK_FRAME && frame < ZONE_LOOK_FRAME) {
+    if (const zvk_mover* tower = placed_tower(); tower && tower->shape) ++notes[NOTE_Z_TOWER_FRAMES];
+    // The parts as they come back, before the game moves on with them.
+    if (notes[NOTE_Z_BACK_PARTS] == 0 && tower_movers(true) > 0)
+      if (const building_census* t = tower_census(c, CENSUS_CAPACITY)) {
+        notes[NOTE_Z_BACK_PARTS] = static_cast<int32_t>(t->parts);
+        notes[NOTE_Z_BACK_IN_PARTS] = static_cast<int32_t>(t->in_parts);
+      }
+  } else if (frame == ZONE_LOOK_FRAME) {
+    note_owned(NOTE_Z_AFTER_OWNED, NOTE_Z_AFTER_LOW, NOTE_Z_AFTER_HIGH);
+    if (const zvk_mover* tower = placed_tower()) notes[NOTE_Z_AFTER_DAMAGED] = tower->damage_percent > 0.0f;
+    if (const building_census* t = tower_census(c, CENSUS_CAPACITY)) {
+      notes[NOTE_Z_AFTER_PARTS] = static_cast<int32_t>(t->parts);
+      notes[NOTE_Z_AFTER_PIECES] = static_cast<int32_t>(t->pieces);
+      notes[NOTE_Z_AFTER_SUM] = static_cast<int32_t>(t->intact + t->in_parts + t->on_movers + t->removed);
+      notes[NOTE_Z_AFTER_UNACCOUNTED] = static_cast<int32_t>(t->unaccounted);
+      notes[NOTE_Z_AFTER_INTACT] = static_cast<int32_t>(t->intact);
+    }
+  }
+}
+
+TEST_F(demo_level, the_broken_tower_comes_back_with_its_breakage_when_its_zone_loads_again) {
+  for (const route way : {route::straight, route::stepwise}) {
+    SCOPED_TRACE(way == route::straight ? "straight beyond the zone" : "streamed out first");
+    g_route = way;
+    const demo_result r = run("demo_explosion.txt", FRAMES, travel_beyond_the_zone);
+    ASSERT_EQ(r.exit_code, 0);
+    const int32_t* n = r.notes;
+    // Broken before it left, with a part that broke away.
+    EXPECT_GT(n[NOTE_Z_BEFORE_OWNED], 0);
+    EXPECT_LT(n[NOTE_Z_BEFORE_OWNED], 42);
+    EXPECT_GT(n[NOTE_Z_BEFORE_PARTS], 0);
+    EXPECT_EQ(n[NOTE_Z_WRITTEN_STREAMED_OUT], way == route::stepwise ? 1 : 0);
+    // Away: the tower's zone unloaded (two demo zones stay) and took the tower and its parts along.
+    EXPECT_EQ(n[NOTE_Z_TOWER_ZONE_GONE], 1);
+    EXPECT_EQ(n[NOTE_Z_FEWEST_ZONES], 2);
+    EXPECT_EQ(n[NOTE_Z_TOWERS_AWAY], 0);
+    // Back: the tower holds exactly the pieces it held when it left, and counts as damaged.
+    EXPECT_GT(n[NOTE_Z_TOWER_FRAMES], 0);
+    EXPECT_EQ(n[NOTE_Z_AFTER_OWNED], n[NOTE_Z_BEFORE_OWNED]);
+    EXPECT_EQ(n[NOTE_Z_AFTER_LOW], n[NOTE_Z_BEFORE_LOW]);
+    EXPECT_EQ(n[NOTE_Z_AFTER_HIGH], n[NOTE_Z_BEFORE_HIGH]);
+    EXPECT_EQ(n[NOTE_Z_AFTER_DAMAGED], 1);
+    EXPECT_EQ(n[NOTE_Z_AFTER_INTACT], n[NOTE_Z_BEFORE_OWNED]);
+    // Its parts came back with their pieces and stay; every piece is accounted for.
+    EXPECT_EQ(n[NOTE_Z_BACK_PARTS], n[NOTE_Z_BEFORE_PARTS]);
+    EXPECT_EQ(n[NOTE_Z_BACK_IN_PARTS], n[NOTE_Z_BEFORE_IN_PARTS]);
+    EXPECT_EQ(n[NOTE_Z_AFTER_PARTS], n[NOTE_Z_BEFORE_PARTS]);
+    EXPECT_EQ(n[NOTE_Z_AFTER_PIECES], 42);
+    EXPECT_EQ(n[NOTE_Z_AFTER_SUM], 42);
+    EXPECT_EQ(n[NOTE_Z_AFTER_UNACCOUNTED], 0);
+  }
 }
 
 }  // namespace

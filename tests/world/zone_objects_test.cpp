@@ -39,6 +39,21 @@ object_class_pool<bulky_object, 16>& bulky_pool() {
 }
 void bulky_object::release() { bulky_pool().give_back(this); }
 
+// A class whose property write refuses (a mover whose removal is pending).
+class refusing_object : public object {
+ public:
+  const char* get_class_name() override { return "test_refusing"; }
+  void release() override;
+  bool serialize_prop_block(prop_block* block, bool read) override {
+    return read && object::serialize_prop_block(block, read);
+  }
+};
+object_class_pool<refusing_object, 4>& refusing_pool() {
+  static object_class_pool<refusing_object, 4> pool("test refusing");
+  return pool;
+}
+void refusing_object::release() { refusing_pool().give_back(this); }
+
 // A constraint class (type 18) with room for more than one batch takes.
 class test_constraint : public object {
  public:
@@ -61,6 +76,13 @@ bool test_classes_register() {
                  *subtype = 0xff;
                },
                [] { return 1; }, [] { return "test_bulky"; }, 0, 16) &&
+           object_type_registry_register(
+               &id, "test_refusing", [] { return static_cast<object*>(refusing_pool().take()); },
+               [](uint8_t* type, uint8_t* subtype) {
+                 *type = 4;
+                 *subtype = 0xff;
+               },
+               [] { return 1; }, [] { return "test_refusing"; }, 0, 4) &&
            object_type_registry_register(
                &id, "test_constraint", [] { return static_cast<object*>(constraint_pool().take()); },
                [](uint8_t* type, uint8_t* subtype) {
@@ -279,6 +301,35 @@ TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_t
   world_run_pending(w, PENDING_DELETE);
   EXPECT_EQ(w->object_count, with_bulky);
   EXPECT_EQ(z->state_bytes, 0);
+}
+
+// The state is the zone as it was collected: an object that writes no record is left out (the
+// unload goes on), and a run-time object made in the zone before the compress goes with it.
+TEST_F(zone_objects, an_object_without_a_record_is_left_out_and_one_made_after_the_collect_goes_with_the_zone) {
+  const zone_file* file = register_file(k_zone_file, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre}}));
+  world_zone* z = zone(k_zone);
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  object* refusing = create("test_refusing", centre, z);
+  object* kept = create("ladder", centre + vector3{1, 0, 0}, z, "kept");
+  ASSERT_TRUE(refusing && kept) << message();
+  const object_handle refusing_h = refusing->handle, kept_h = kept->handle;
+
+  ASSERT_TRUE(zone_state_collect(w, z)) << message();
+  object* late = create("ladder", centre + vector3{2, 0, 0}, z, "late");
+  ASSERT_NE(late, nullptr) << message();
+  const object_handle late_h = late->handle;
+  ASSERT_TRUE(zone_state_compress(z, w)) << message();
+  world_run_pending(w, PENDING_DELETE);
+  for (object_handle h : {refusing_h, kept_h, late_h}) EXPECT_EQ(object_from_handle(w, h), nullptr) << h;
+  EXPECT_FALSE(zone_serial_used(z, handle_serial(refusing_h)));
+  EXPECT_FALSE(zone_serial_used(z, handle_serial(late_h)));
+  EXPECT_TRUE(zone_serial_used(z, handle_serial(kept_h)));
+  destroy_all();
+
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  EXPECT_NE(object_from_handle(w, kept_h), nullptr);
+  EXPECT_EQ(object_from_handle(w, refusing_h), nullptr);
+  EXPECT_EQ(object_from_handle(w, late_h), nullptr);
 }
 
 TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_nothing) {

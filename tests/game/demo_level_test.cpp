@@ -347,8 +347,10 @@ void travel_beyond_the_zone(float) {
     // The last look at the tower before its zone's state is collected (the world update runs the
     // collect after this pass), then what is left once the zone is gone.
     if (tower_zone_loaded() && world_main().unload_state != WORLD_UNLOAD_COMPRESS && !notes[NOTE_Z_TOWER_ZONE_GONE]) {
-      if (placed_tower() && placed_tower()->shape) note_owned(NOTE_Z_BEFORE_OWNED, NOTE_Z_BEFORE_LOW, NOTE_Z_BEFORE_HIGH);
-      if (const building_census* t = tower_census(c, CENSUS_CAPACITY); t && static_cast<int>(t->parts) == tower_movers(true)) {
+      if (placed_tower() && placed_tower()->shape)
+        note_owned(NOTE_Z_BEFORE_OWNED, NOTE_Z_BEFORE_LOW, NOTE_Z_BEFORE_HIGH);
+      if (const building_census* t = tower_census(c, CENSUS_CAPACITY);
+          t && static_cast<int>(t->parts) == tower_movers(true)) {
         notes[NOTE_Z_BEFORE_PARTS] = static_cast<int32_t>(t->parts);
         notes[NOTE_Z_BEFORE_IN_PARTS] = static_cast<int32_t>(t->in_parts);
       }

@@ -16,7 +16,6 @@
 #include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
-#include "render/core/rl_sampler_cache.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
@@ -39,9 +38,7 @@ class decal_capture : public testing::Test {
 
   void SetUp() override {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
-    device_ = suite.device;
-    rl_sampler_cache_clear();
-    rl_device_reset_state(device_);
+    device_ = suite.fresh_device();
     ASSERT_TRUE(rl_planar_decal_pool().init(&memory_));
     rl_decal_registry_reset();
     texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);

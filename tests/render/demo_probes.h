@@ -101,8 +101,8 @@ inline void place_demo_camera(rl_camera* camera, const std::string& table) {
   matrix33_from_forward_up(o, {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)},
                            {0, 1, 0});
   camera->set_orientation(o);
-  camera->set_position({tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"),
-                        tweak_value(table, "Demo_camera_z")});
+  camera->set_position(
+      {tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"), tweak_value(table, "Demo_camera_z")});
   camera->field_of_view = std::isnan(fov) ? 60.0f : fov;
   camera->near_distance = 0.5f;
   camera->far_distance = camera->second_far_distance = 2000.0f;

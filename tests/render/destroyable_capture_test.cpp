@@ -18,7 +18,6 @@
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/mesh_recompile.h"
-#include "render/core/rl_sampler_cache.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
@@ -83,9 +82,7 @@ class destroyable_capture : public testing::Test {
 
   void SetUp() override {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
-    device_ = suite.device;
-    rl_sampler_cache_clear();
-    rl_device_reset_state(device_);
+    device_ = suite.fresh_device();
     ASSERT_TRUE(rl_destroyable_pools_init(&memory_));
     ASSERT_TRUE(mesh_recompile_start()) << thread_scratch_text();
     mesh_recompile_set_yielding(false);

@@ -18,6 +18,7 @@
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
+#include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_tables.h"
@@ -61,6 +62,13 @@ struct gl_suite {
     library = rl_shader_library::create();
     if (!library->load() || (required_shader && rl_shader_find(required_shader) < 0))
       skip_reason = std::string("shaders: ") + thread_scratch_text();
+  }
+
+  // The suite's device with its sampler cache and cached state reset, for a new case.
+  rl_device* fresh_device() {
+    rl_sampler_cache_clear();
+    rl_device_reset_state(device);
+    return device;
   }
 
   // The default targets bound again, then the library, the context and the renderer released.

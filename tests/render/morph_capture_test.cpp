@@ -19,7 +19,6 @@
 #include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
-#include "render/core/rl_sampler_cache.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
@@ -97,9 +96,7 @@ class morph_capture : public testing::Test {
 
   void SetUp() override {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
-    device_ = suite.device;
-    rl_sampler_cache_clear();
-    rl_device_reset_state(device_);
+    device_ = suite.fresh_device();
     rl_dynamic_rings_create(suite.renderer);
     ASSERT_TRUE(rl_compound_mesh_instance_pool().init(&memory_));
     ASSERT_TRUE(rl_deformable_mesh_instance_pool().init(&memory_));

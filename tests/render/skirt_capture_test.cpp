@@ -15,7 +15,6 @@
 #include "base/message.h"
 #include "gl_suite.h"
 #include "render/core/camera.h"
-#include "render/core/rl_sampler_cache.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
@@ -90,9 +89,7 @@ class skirt_capture : public testing::Test {
 
   void SetUp() override {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
-    device_ = suite.device;
-    rl_sampler_cache_clear();
-    rl_device_reset_state(device_);
+    device_ = suite.fresh_device();
     texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 0);
     target_ = device_->create_render_target_view(texture_);
     depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);

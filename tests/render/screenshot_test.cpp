@@ -170,13 +170,9 @@ TEST_F(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow
   EXPECT_GE(ground.g, ground.b) << "the ground material is green-brown";
   EXPECT_GT(wall.distance(ground), 30.0f) << "the wall stands out of the ground";
   EXPECT_GT(wall.distance(sky), 30.0f) << "the wall stands out of the sky";
-  // MINIMAL: the sun shadow does not reach the ground in the game until the shadow views are fed
-  // by the visibility manager; the row is measured and printed, and checked once it does.
   const float shadow_ratio = lit.luminance() > 0.0f ? shade.luminance() / lit.luminance() : 1.0f;
   std::printf("probe shadow/lit luminance ratio %.2f (wanted below 0.85)\n", shadow_ratio);
-  if (getenv("ZVK_EXPECT_SHADOWS") != nullptr) {
-    EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
-  }
+  EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
 }
 
 }  // namespace

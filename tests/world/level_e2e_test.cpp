@@ -185,6 +185,10 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   }
 
   EXPECT_EQ(terrain_used_count(), 2);
+  // The subzones near the start stream in from their fine cells' sets: each attached one places
+  // its detailed mesh and hides the low-detail patch it covers.
+  EXPECT_GT(terrain_subzone_used_count(), 0);
+  int attached = 0;
   EXPECT_LT(shape_registry_free_count(), shapes);
   for (int t = 0; t < 2; ++t) {
     SCOPED_TRACE(names[t]);
@@ -199,6 +203,13 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
     const zvk_terrain* terrain = terrain_find(terrains[t]);
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain->record->zone_object, zone->zone_object);
+    for (int n = 0; n < TERRAIN_PATCHES; ++n) {
+      const terrain_subzone* subzone = terrain->record->subzones[n];
+      const bool detailed = subzone != nullptr && subzone->attached;
+      attached += detailed;
+      ASSERT_NE(terrain->record->patches[n].instance, nullptr) << n;
+      EXPECT_EQ(terrain->record->patches[n].instance->hidden_all, detailed) << n;
+    }
     int column = 0, row = 0, sub = 0;
     ASSERT_TRUE(zone_name_parse(names[t], nullptr, 0, &column, &row, &sub));
     bbox box;
@@ -210,6 +221,8 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
       EXPECT_NEAR(h, 5.0f + 40.0f * png[t].samples[size_t(j) * side + i] / 65535.0f, 0.01f) << i << ", " << j;
     }
   }
+  EXPECT_GT(attached, 0);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), attached);
 
   world_release();
   EXPECT_EQ(w->loaded_zone_count, 0);
@@ -220,7 +233,9 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   EXPECT_EQ(terrain_subzone_used_count(), 0);
   EXPECT_EQ(shape_registry_free_count(), shapes);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LOW_LOD), instances);
-  EXPECT_EQ(stream2_container_count(), containers + 2);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), 0);
+  // The two zones' coarse sets and their eighteen subzones' fine sets stay known, unloaded.
+  EXPECT_EQ(stream2_container_count(), containers + 2 + 2 * TERRAIN_PATCHES);
   float h = 0.0f;
   EXPECT_FALSE(terrain_height_at(c88.x, c88.z, false, &h, nullptr));
 }

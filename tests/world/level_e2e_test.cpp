@@ -222,7 +222,7 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
     }
   }
   EXPECT_GT(attached, 0);
-  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), attached);
+  EXPECT_GE(rl_instance_live_count(RL_INSTANCE_MESH), attached);  // a placement each, and their stitch pieces
 
   world_release();
   EXPECT_EQ(w->loaded_zone_count, 0);

@@ -294,36 +294,32 @@ void write_header(byte_writer& out, const chunk_desc& desc) {
   out.bytes(h.data(), h.size());
 }
 
-// The render mesh (one sub-mesh per piece, drawn with its material) into both files.
+// The render mesh: one LOD record per piece in piece order (the building's item i draws LOD i,
+// placed by the piece's transform), each one sub-mesh: the piece's box in the piece's own space
+// (relative to its position, LOD centre 0), drawn with its material.
 bool write_mesh(byte_writer& cpu, byte_writer& gpu, const chunk_desc& desc) {
   mesh_geometry geometry;
-  mesh_lod_desc lod;
-  bbox all{{3.4e38f, 3.4e38f, 3.4e38f}, {-3.4e38f, -3.4e38f, -3.4e38f}};
+  mesh_record_desc mesh;
   for (const chunk_destroyable_desc& d : desc.destroyables)
     for (const chunk_piece_desc& p : d.pieces) {
       vector3 min, max;
       chunk_piece_box(p, &min, &max);
+      mesh_lod_desc lod;
+      lod.box_min = min - p.position;
+      lod.box_max = max - p.position;
       mesh_submesh_desc s;
       s.material = static_cast<uint16_t>(std::max(0, material_index(desc, p.material)));
       s.start_index = static_cast<uint32_t>(geometry.indices.size());
       s.index_count = 36;
       s.vertex_range[0] = static_cast<uint32_t>(geometry.positions.size());
       s.vertex_range[1] = 8;
-      if (!geometry.add_box(min, max)) {
+      if (!geometry.add_box(lod.box_min, lod.box_max)) {
         msg_set("the render mesh holds at most 8192 pieces");
         return false;
       }
       lod.submeshes.push_back(s);
-      all.min = {std::min(all.min.x, min.x), std::min(all.min.y, min.y), std::min(all.min.z, min.z)};
-      all.max = {std::max(all.max.x, max.x), std::max(all.max.y, max.y), std::max(all.max.z, max.z)};
+      mesh.lods.push_back(lod);
     }
-  mesh_record_desc mesh;
-  if (!lod.submeshes.empty()) {
-    lod.box_min = all.min;
-    lod.box_max = all.max;
-    lod.centre = (all.min + all.max) * 0.5f;
-    mesh.lods.push_back(lod);
-  }
   geometry.store(&mesh);
   return mesh_record_write(cpu, gpu, mesh);
 }

@@ -17,6 +17,7 @@
 #include "physics/physics_world.h"
 #include "physics/spatial_index.h"
 #include "world/landmark_lod.h"
+#include "world/terrain.h"
 #include "world/terrain_stream.h"
 #include "world/world_hooks.h"
 #include "world/zone_files.h"
@@ -270,31 +271,58 @@ bool hook_visible(int from, int cell) {
   return cell_wanted(layer, current, &probe);
 }
 
+// A loose-file set named after the cell, holding the first of `files` and those of the others
+// that exist (each of its stream type in `types`). A cell that has its set already, or whose first
+// file is absent, is left alone; false when the set cannot be made.
+bool add_loose_set(zone_stream_cell* cell, stream2_allocator* pool, const char (*files)[CF_NAME_SIZE], const int* types,
+                   int count) {
+  if (!cell || cell->main || count <= 0 || !cf_file_exists(files[0])) return true;
+  char name[STREAM2_NAME_SIZE];
+  std::snprintf(name, sizeof name, "%d_c%02d%02d", cell->layer, cell->column, cell->row);
+  if (!stream2_set_begin(name, pool, CONTAINER_SET_KIND, 0)) return false;
+  bool ok = stream2_set_add(files[0], types[0], 0);
+  for (int i = 1; ok && i < count; ++i)
+    if (cf_file_exists(files[i])) ok = stream2_set_add(files[i], types[i], 0);
+  stream2_container* set = stream2_set_end();
+  if (!ok || !set) return false;
+  cell->main = set;
+  return true;
+}
+
+zone_stream_cell* layer_cell_at(zone_stream_layer& layer, float x, float z) {
+  const int column = clamp_index((x - layer.grid_min.x) / layer.cell_size.x, layer.width);
+  const int row = clamp_index((z - layer.grid_min.z) / layer.cell_size.z, layer.height);
+  return layer.cells[column + row * layer.width];
+}
+
 // Loose-file mode: the coarse cell of every zone gets a set holding the zone file and, when
-// present, its terrain. MINIMAL: the fine cells' sets (subzone meshes, foliage, chunks, effects),
-// stitch pieces and zone textures come with their owners' files.
+// present, its terrain; each fine cell of the zone gets a set holding its subzone's detailed
+// terrain mesh when that file is present (subzone N covers column N % 3, row N / 3 of the zone's
+// 3 x 3 fine cells). MINIMAL: the fine cells' other files (foliage, chunks, effects), stitch
+// pieces and zone textures come with their owners' files.
 bool build_loose_sets(zone_streamer* s, int zone_count, const char (*zone_names)[64], stream2_allocator* pool) {
   zone_stream_layer& coarse = s->layers[1];
+  zone_stream_layer& fine = s->layers[0];
   for (int z = 0; z < zone_count; ++z) {
     int column = 0, row = 0, sub = 0;
     if (!zone_name_parse(zone_names[z], nullptr, 0, &column, &row, &sub)) continue;
     bbox box;
     zone_cell_box(column, row, &box);
-    const int lc = clamp_index((box.min.x - coarse.grid_min.x) / coarse.cell_size.x + 0.5f, coarse.width);
-    const int lr = clamp_index((box.min.z - coarse.grid_min.z) / coarse.cell_size.z + 0.5f, coarse.height);
-    zone_stream_cell* cell = coarse.cells[lc + lr * coarse.width];
-    if (!cell || cell->main) continue;
-    char name[STREAM2_NAME_SIZE];
-    std::snprintf(name, sizeof name, "1_c%02d%02d", lc, lr);
-    char file[CF_NAME_SIZE];
-    if (!stream2_set_begin(name, pool, CONTAINER_SET_KIND, 0)) return false;
-    str_snprintf(file, sizeof file, "%s%s", zone_names[z], ZONE_EXTENSION);
-    bool ok = stream2_set_add(file, ZONE_STREAM_TYPE, 0);
-    str_snprintf(file, sizeof file, "%s.cterrain_pc", zone_names[z]);
-    if (ok && cf_file_exists(file)) ok = stream2_set_add(file, 4, 0);
-    stream2_container* set = stream2_set_end();
-    if (!ok || !set) return false;
-    cell->main = set;
+    char files[2][CF_NAME_SIZE];
+    const int zone_types[2] = {ZONE_STREAM_TYPE, TERRAIN_STREAM_TYPE};
+    str_snprintf(files[0], sizeof files[0], "%s%s", zone_names[z], ZONE_EXTENSION);
+    str_snprintf(files[1], sizeof files[1], "%s.cterrain_pc", zone_names[z]);
+    if (!add_loose_set(
+            layer_cell_at(coarse, box.min.x + 0.5f * coarse.cell_size.x, box.min.z + 0.5f * coarse.cell_size.z), pool,
+            files, zone_types, 2))
+      return false;
+    const int subzone_type = TERRAIN_HI_LOD_STREAM_TYPE;
+    for (int n = 0; n < TERRAIN_PATCHES; ++n) {
+      str_snprintf(files[0], sizeof files[0], "%s_sz%d.ctmesh_pc", zone_names[z], n);
+      const float x = box.min.x + (float(n % 3) + 0.5f) * ZONE_SUBCELL_SIZE;
+      const float cz = box.min.z + (float(n / 3) + 0.5f) * ZONE_SUBCELL_SIZE;
+      if (!add_loose_set(layer_cell_at(fine, x, cz), pool, files, &subzone_type, 1)) return false;
+    }
   }
   return true;
 }

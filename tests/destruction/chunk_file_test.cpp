@@ -59,9 +59,14 @@ TEST_F(chunk_test, written_chunk_reads_back_as_described) {
   EXPECT_STREQ(r->lights[0].name, "lamp");
   EXPECT_EQ(r->destroyable_extras[0], nullptr);
   ASSERT_NE(r->mesh, nullptr);
-  ASSERT_EQ(r->mesh->data->lod_count, 1u);
-  EXPECT_EQ(r->mesh->data->lods[0].submesh_count, 6u);
-  EXPECT_EQ(r->mesh->first_submeshes[3].material, 1);  // the glass piece draws with material 1
+  // One LOD record per piece (the building model's item i draws LOD i), its box in the piece's space.
+  ASSERT_EQ(r->mesh->data->lod_count, 6u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(r->mesh->data->lods[i].submesh_count, 1u) << i;
+  EXPECT_EQ(r->mesh->data->lods[3].submeshes[0].material, 1);  // the glass piece draws with material 1
+  const rl_mesh_lod& glass = r->mesh->data->lods[3];
+  EXPECT_EQ(glass.box_min.x, -0.5f);
+  EXPECT_EQ(glass.box_max.y, 0.5f);
+  EXPECT_EQ(glass.centre.x, 0.0f);
   EXPECT_EQ(rl_material_map_find("glass", r->material_map), 1);
   EXPECT_EQ(rl_material_map_find("brick", r->material_map), -1);
 }

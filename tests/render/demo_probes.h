@@ -180,13 +180,9 @@ inline void check_probes(const rgba_image& frame, const std::string& table, rl_c
   EXPECT_GT(wall.distance(sky), 30.0f) << "the wall stands out of the sky";
   EXPECT_GT(landmark.distance(sky), 30.0f) << "the far landmark stands out of the sky behind it";
   EXPECT_GT(landmark.distance(ground), 20.0f) << "the far landmark is not the ground's colour";
-  // MINIMAL: the sun shadow does not reach the ground in the game until the shadow views are fed
-  // by the visibility manager; the row is measured and printed, and checked once it does.
   const float shadow_ratio = lit.luminance() > 0.0f ? shade.luminance() / lit.luminance() : 1.0f;
   std::printf("probe shadow/lit luminance ratio %.2f (wanted below 0.85)\n", shadow_ratio);
-  if (getenv("ZVK_EXPECT_SHADOWS") != nullptr) {
-    EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
-  }
+  EXPECT_LT(shadow_ratio, 0.85f) << "the tower's shadow on the ground";
 }
 
 // Checks a captured frame of the demo territory at the frame's own size.

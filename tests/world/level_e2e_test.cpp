@@ -194,6 +194,10 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   }
 
   EXPECT_EQ(terrain_used_count(), 2);
+  // The subzones near the start stream in from their fine cells' sets: each attached one places
+  // its detailed mesh and hides the low-detail patch it covers.
+  EXPECT_GT(terrain_subzone_used_count(), 0);
+  int attached = 0;
   EXPECT_LT(shape_registry_free_count(), shapes);
   ASSERT_EQ(landmark_lod_count(), 1);
   const landmark_record* ridge = landmark_lod_find("terr_ridge.clandmark_pc");
@@ -214,6 +218,13 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
     const zvk_terrain* terrain = terrain_find(terrains[t]);
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain->record->zone_object, zone->zone_object);
+    for (int n = 0; n < TERRAIN_PATCHES; ++n) {
+      const terrain_subzone* subzone = terrain->record->subzones[n];
+      const bool detailed = subzone != nullptr && subzone->attached;
+      attached += detailed;
+      ASSERT_NE(terrain->record->patches[n].instance, nullptr) << n;
+      EXPECT_EQ(terrain->record->patches[n].instance->hidden_all, detailed) << n;
+    }
     int column = 0, row = 0, sub = 0;
     ASSERT_TRUE(zone_name_parse(names[t], nullptr, 0, &column, &row, &sub));
     bbox box;
@@ -225,6 +236,8 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
       EXPECT_NEAR(h, 5.0f + 40.0f * png[t].samples[size_t(j) * side + i] / 65535.0f, 0.01f) << i << ", " << j;
     }
   }
+  EXPECT_GT(attached, 0);
+  EXPECT_GE(rl_instance_live_count(RL_INSTANCE_MESH), attached);  // a placement each, and their stitch pieces
 
   world_release();
   EXPECT_EQ(w->loaded_zone_count, 0);
@@ -235,10 +248,12 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   EXPECT_EQ(terrain_subzone_used_count(), 0);
   EXPECT_EQ(shape_registry_free_count(), shapes);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LOW_LOD), instances);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), 0);
   stream2_pump();  // the landmark set, released with the streamer, unloads
   EXPECT_EQ(landmark_lod_count(), 0);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LANDMARK), landmarks);
-  EXPECT_EQ(stream2_container_count(), containers + 3);  // the two cell sets and the landmark set stay known
+  // The two zones' coarse sets, their eighteen subzones' fine sets and the landmark set stay known.
+  EXPECT_EQ(stream2_container_count(), containers + 3 + 2 * TERRAIN_PATCHES);
   float h = 0.0f;
   EXPECT_FALSE(terrain_height_at(c88.x, c88.z, false, &h, nullptr));
 }

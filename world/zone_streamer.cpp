@@ -396,13 +396,29 @@ void register_zone(zone_streamer* s, loose_cells* cells, const char* zone) {
   for (const std::string& texture : lists.textures) register_name(s, cells, 1, box, texture);
 }
 
+// Whether every file of a known set is among the names (the set an earlier level start made).
+bool holds_only(const stream2_container* set, const std::vector<std::string>& names) {
+  const stream2_prim* p = stream2_container_first_prim(set);
+  if (!p) return false;
+  for (; p; p = stream2_container_next_prim(p)) {
+    bool listed = false;
+    for (const std::string& n : names) listed = listed || strcasecmp(n.c_str(), p->name) == 0;
+    if (!listed) return false;
+  }
+  return true;
+}
+
 // A cell's set "<layer>_c<column><row>" from its names, in the three passes by kind. Textures are
 // left out while nothing has registered their stream type.
-// A cell without names gets no set.
+// A cell without names gets no set; one whose set an earlier start of the territory made keeps it.
 bool build_cell_set(zone_stream_cell* cell, const std::vector<std::string>& names, stream2_allocator* pool) {
   if (names.empty()) return true;
   char name[STREAM2_NAME_SIZE];
   std::snprintf(name, sizeof name, "%d_c%02d%02d", cell->layer, cell->column, cell->row);
+  if (stream2_container* known = stream2_container_find(name); known && holds_only(known, names)) {
+    cell->main = known;  // made by an earlier start of this territory
+    return true;
+  }
   if (!stream2_set_begin(name, pool, CONTAINER_SET_KIND, 0)) return false;
   bool ok = true;
   for (int pass = 0; pass < 3 && ok; ++pass)

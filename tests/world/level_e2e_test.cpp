@@ -329,6 +329,18 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
   EXPECT_EQ(terrain_subzone_used_count(), 0);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), pieces);
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+
+  // A second start of the territory streams through the sets the first one made.
+  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  game_state_queue_clear();
+  ASSERT_TRUE(level_start()) << message();
+  level_start_finish();
+  EXPECT_EQ(stream2_container_count(), containers + 20);
+  settle_at(zone88.min.x);
+  EXPECT_EQ(terrain_subzone_used_count(), 6);
+  EXPECT_TRUE(attached(names[0], 4));
+  world_release();
+  EXPECT_EQ(terrain_subzone_used_count(), 0);
 }
 
 TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_once) {

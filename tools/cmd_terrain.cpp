@@ -28,7 +28,7 @@ const char TOOL_TERRAIN_HELP[] =
     "       zvktool terrain info FILE\n"
     "  create    writes a zone's terrain (OUT.cterrain_pc + .gterrain_pc) from a grey PNG height map\n"
     "            (8 or 16 bits; row 0 at the zone's minimum z) and its nine subzones\n"
-    "            (OUT_sz0.ctmesh_pc + .gtmesh_pc ... OUT_sz8)\n"
+    "            (OUT_0.ctmesh_pc + .gtmesh_pc ... OUT_8)\n"
     "  landmark  writes a landmark LOD file pair (a box mesh and one material)\n"
     "  info      prints a terrain, subzone or landmark file by its magic: header, counts, sections,\n"
     "            height range\n"
@@ -228,7 +228,7 @@ int create(const char* out_arg, const char* desc_arg) {
   std::vector<tool_output> outputs = {{out_file, &terrain.cpu}, {stem + ".gterrain_pc", &terrain.gpu}};
   for (size_t i = 0; i < subzones.size(); ++i) {
     if (!subzone_write(subzones[i], &subzone_files[i])) return tool_fail("terrain", thread_scratch_text());
-    const std::string name = stem + "_sz" + std::to_string(i);
+    const std::string name = stem + "_" + std::to_string(i);
     outputs.push_back({name + ".ctmesh_pc", &subzone_files[i].cpu});
     outputs.push_back({name + ".gtmesh_pc", &subzone_files[i].gpu});
   }

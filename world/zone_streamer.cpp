@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include "app/stream2.h"
 #include "app/stream2_allocator.h"
 #include "base/byte_stream.h"
+#include "base/cfile.h"
 #include "base/clock.h"
 #include "base/geometry.h"
 #include "base/message.h"
@@ -271,58 +274,177 @@ bool hook_visible(int from, int cell) {
   return cell_wanted(layer, current, &probe);
 }
 
-// A loose-file set named after the cell, holding the first of `files` and those of the others
-// that exist (each of its stream type in `types`). A cell that has its set already, or whose first
-// file is absent, is left alone; false when the set cannot be made.
-bool add_loose_set(zone_stream_cell* cell, stream2_allocator* pool, const char (*files)[CF_NAME_SIZE], const int* types,
-                   int count) {
-  if (!cell || cell->main || count <= 0 || !cf_file_exists(files[0])) return true;
+// ---- loose-file mode: the cells' sets ----
+
+constexpr int CELL_NAMES_MAX = 2048;
+constexpr int REGISTER_CELLS_MAX = 64;
+constexpr size_t TERRAIN_HEADER_READ = 65535;
+constexpr int ZONE_TEXTURES_MAX = 255;  // the texture names one container adds
+
+// The names one zone registers in the cells its box overlaps (both layers).
+struct loose_cell {
+  zone_stream_cell* cell;
+  std::vector<std::string> names;
+};
+using loose_cells = std::vector<loose_cell>;
+
+// The stream type and flag of each file kind a cell's set holds, in the set's three passes: first
+// textures, zone files, terrain, chunks, effects and foliage meshes; then stitch pieces; then
+// subzone meshes (they come after the stitch pieces their attach instantiates).
+struct loose_kind {
+  const char* extension;
+  int type;
+  uint16_t flag;
+  int pass;
+};
+constexpr loose_kind LOOSE_KINDS[] = {
+    {".cqbm_pc", STREAM2_TYPE_TEXTURES, 1, 0},       {".zvkzone_pc", ZONE_STREAM_TYPE, 0, 0},
+    {".cterrain_pc", TERRAIN_STREAM_TYPE, 0, 0},     {".cchk_pc", 2, 1, 0},
+    {".cefct_pc", 12, 1, 0},                         {".cfmesh_pc", 7, 1, 0},
+    {".cstch_pc", 2, 1, 1},                          {".ctmesh_pc", TERRAIN_HI_LOD_STREAM_TYPE, 0, 2},
+};
+
+const loose_kind* kind_of(const std::string& name) {
+  for (const loose_kind& k : LOOSE_KINDS) {
+    const size_t n = std::strlen(k.extension);
+    if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, k.extension) == 0) return &k;
+  }
+  return nullptr;
+}
+
+// Writes a file's name into the table of every cell of the layer that the box overlaps. A file
+// that is always loaded, missing (a loose set cannot hold it) or of no kind a set holds is skipped.
+void register_name(zone_streamer* s, loose_cells* cells, int layer_index, const bbox& box, const std::string& name) {
+  const stream2_name_list* always = stream_lists_get(0);
+  if (always && name_table_find(always, name.c_str()) != STREAM2_NAME_NONE) return;
+  if (!kind_of(name) || !cf_file_exists(name.c_str())) return;
+  const zone_stream_layer& layer = s->layers[layer_index];
+  int found[REGISTER_CELLS_MAX];
+  const int n = zone_cells_in_box(&layer, box.min, box.max, nullptr, found, REGISTER_CELLS_MAX);
+  for (int i = 0; i < n; ++i) {
+    zone_stream_cell* cell = layer.cells[found[i]];
+    if (!cell || cell->main) continue;  // a cell gets its set once
+    loose_cell* entry = nullptr;
+    for (loose_cell& c : *cells)
+      if (c.cell == cell) entry = &c;
+    if (!entry) entry = &cells->emplace_back(loose_cell{cell, {}});
+    bool known = false;
+    for (const std::string& other : entry->names) known = known || strcasecmp(other.c_str(), name.c_str()) == 0;
+    if (!known && entry->names.size() < CELL_NAMES_MAX) entry->names.push_back(name);
+  }
+}
+
+// The texture entries of a known stream container (a stitch piece's or foliage mesh's).
+void register_textures_of(zone_streamer* s, loose_cells* cells, int layer, const bbox& box, const std::string& owner) {
+  static char names[ZONE_TEXTURES_MAX][64];
+  const int n = zone_stream_texture_collect(owner.c_str(), names, 0, ZONE_TEXTURES_MAX);
+  for (int i = 0; i < n; ++i) register_name(s, cells, layer, box, names[i]);
+}
+
+std::string with_extension(const std::string& name, const char* extension) {
+  const size_t dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
+// The header lists of a zone's terrain (its first 64 KB); empty when it has none. A terrain whose
+// header does not read is still registered: its own load reports it.
+terrain_header_lists read_terrain_lists(const std::string& terrain) {
+  terrain_header_lists lists;
+  cfile* f = cf_file_exists(terrain.c_str()) ? cf_open(terrain.c_str(), "rb") : nullptr;
+  if (!f) return lists;
+  std::vector<uint8_t> head(TERRAIN_HEADER_READ);
+  head.resize(cf_read(head.data(), head.size(), f));
+  cf_close(f);
+  if (!terrain_header_lists_read(terrain.c_str(), head.data(), head.size(), &lists)) {
+    debug_printf("*** Warning: %s: its textures and stitch pieces are not streamed: %s ***\n", terrain.c_str(),
+                 thread_scratch_text());
+    lists = terrain_header_lists{};
+  }
+  return lists;
+}
+
+// Registers one zone's files in its cells (loose-file mode). MINIMAL: the chunks and effects of the
+// zone's objects are not registered: the movers stream their own chunk containers, and a set holding
+// the same chunk would load it a second time (containers do not share their files); no object
+// plays a streamed effect yet.
+void register_zone(zone_streamer* s, loose_cells* cells, const char* zone) {
+  int column = 0, row = 0, sub = 0;
+  zone_name_parse(zone, nullptr, 0, &column, &row, &sub);
+  bbox box;
+  zone_cell_box(column, row, &box);
+  const std::string stem = zone;
+  const std::string terrain = stem + ".cterrain_pc";
+  const terrain_header_lists lists = read_terrain_lists(terrain);
+  register_name(s, cells, 1, box, stem + ZONE_EXTENSION);
+  for (const std::string& piece : lists.stitch_names) {
+    register_name(s, cells, 1, box, piece + ".cstch_pc");
+    register_textures_of(s, cells, 1, box, piece + ".zvkstitchx");
+  }
+  for (const std::string& mesh : lists.foliage_meshes) {
+    register_name(s, cells, 0, box, with_extension(mesh, ".cfmesh_pc"));
+    register_textures_of(s, cells, 0, box, mesh);
+  }
+  register_name(s, cells, 1, box, terrain);
+  for (int i = 0; i < 9; ++i) {
+    bbox sub_box;
+    zone_subcell_box(box, i % 3, i / 3, &sub_box);
+    register_name(s, cells, 0, sub_box, stem + "_" + std::to_string(i) + ".ctmesh_pc");
+    if (i == 0 || i == 2 || i == 6 || i == 8) register_name(s, cells, 0, sub_box, stem + "_alpha00.cqbm_pc");
+  }
+  register_name(s, cells, 1, box, stem + "comb.cqbm_pc");
+  register_name(s, cells, 1, box, stem + "_ovl.cqbm_pc");
+  for (const std::string& texture : lists.textures) register_name(s, cells, 1, box, texture);
+}
+
+// Whether every file of a known set is among the names (the set an earlier level start made).
+bool holds_only(const stream2_container* set, const std::vector<std::string>& names) {
+  const stream2_prim* p = stream2_container_first_prim(set);
+  if (!p) return false;
+  for (; p; p = stream2_container_next_prim(p)) {
+    bool listed = false;
+    for (const std::string& n : names) listed = listed || strcasecmp(n.c_str(), p->name) == 0;
+    if (!listed) return false;
+  }
+  return true;
+}
+
+// A cell's set "<layer>_c<column><row>" from its names, in the three passes by kind. Textures are
+// left out while nothing has registered their stream type.
+// A cell without names gets no set; one whose set an earlier start of the territory made keeps it.
+bool build_cell_set(zone_stream_cell* cell, const std::vector<std::string>& names, stream2_allocator* pool) {
+  if (names.empty()) return true;
   char name[STREAM2_NAME_SIZE];
   std::snprintf(name, sizeof name, "%d_c%02d%02d", cell->layer, cell->column, cell->row);
+  if (stream2_container* known = stream2_container_find(name); known && holds_only(known, names)) {
+    cell->main = known;  // made by an earlier start of this territory
+    return true;
+  }
   if (!stream2_set_begin(name, pool, CONTAINER_SET_KIND, 0)) return false;
-  bool ok = stream2_set_add(files[0], types[0], 0);
-  for (int i = 1; ok && i < count; ++i)
-    if (cf_file_exists(files[i])) ok = stream2_set_add(files[i], types[i], 0);
+  bool ok = true;
+  for (int pass = 0; pass < 3 && ok; ++pass)
+    for (const std::string& file : names) {
+      const loose_kind* k = kind_of(file);
+      if (k->pass != pass) continue;
+      const stream2_type* type = stream_type_get(k->type);
+      if (k->type == STREAM2_TYPE_TEXTURES && !(type && type->load)) continue;
+      ok = ok && stream2_set_add(file.c_str(), k->type, k->flag);
+    }
   stream2_container* set = stream2_set_end();
   if (!ok || !set) return false;
   cell->main = set;
   return true;
 }
 
-zone_stream_cell* layer_cell_at(zone_stream_layer& layer, float x, float z) {
-  const int column = clamp_index((x - layer.grid_min.x) / layer.cell_size.x, layer.width);
-  const int row = clamp_index((z - layer.grid_min.z) / layer.cell_size.z, layer.height);
-  return layer.cells[column + row * layer.width];
-}
-
-// Loose-file mode: the coarse cell of every zone gets a set holding the zone file and, when
-// present, its terrain; each fine cell of the zone gets a set holding its subzone's detailed
-// terrain mesh when that file is present (subzone N covers column N % 3, row N / 3 of the zone's
-// 3 x 3 fine cells). MINIMAL: the fine cells' other files (foliage, chunks, effects), stitch
-// pieces and zone textures come with their owners' files.
+// Loose-file mode: every zone registers its files in the cells of both layers its box overlaps,
+// then those cells get their sets.
 bool build_loose_sets(zone_streamer* s, int zone_count, const char (*zone_names)[64], stream2_allocator* pool) {
-  zone_stream_layer& coarse = s->layers[1];
-  zone_stream_layer& fine = s->layers[0];
   for (int z = 0; z < zone_count; ++z) {
     int column = 0, row = 0, sub = 0;
     if (!zone_name_parse(zone_names[z], nullptr, 0, &column, &row, &sub)) continue;
-    bbox box;
-    zone_cell_box(column, row, &box);
-    char files[2][CF_NAME_SIZE];
-    const int zone_types[2] = {ZONE_STREAM_TYPE, TERRAIN_STREAM_TYPE};
-    str_snprintf(files[0], sizeof files[0], "%s%s", zone_names[z], ZONE_EXTENSION);
-    str_snprintf(files[1], sizeof files[1], "%s.cterrain_pc", zone_names[z]);
-    if (!add_loose_set(
-            layer_cell_at(coarse, box.min.x + 0.5f * coarse.cell_size.x, box.min.z + 0.5f * coarse.cell_size.z), pool,
-            files, zone_types, 2))
-      return false;
-    const int subzone_type = TERRAIN_HI_LOD_STREAM_TYPE;
-    for (int n = 0; n < TERRAIN_PATCHES; ++n) {
-      str_snprintf(files[0], sizeof files[0], "%s_sz%d.ctmesh_pc", zone_names[z], n);
-      const float x = box.min.x + (float(n % 3) + 0.5f) * ZONE_SUBCELL_SIZE;
-      const float cz = box.min.z + (float(n / 3) + 0.5f) * ZONE_SUBCELL_SIZE;
-      if (!add_loose_set(layer_cell_at(fine, x, cz), pool, files, &subzone_type, 1)) return false;
-    }
+    loose_cells cells;
+    register_zone(s, &cells, zone_names[z]);
+    for (const loose_cell& c : cells)
+      if (!build_cell_set(c.cell, c.names, pool)) return false;
   }
   return true;
 }

@@ -11,7 +11,9 @@
 #include "app/startup.h"
 #include "app/stream2.h"
 #include "base/cfile.h"
+#include "camera/camera_position.h"
 #include "characters/player_create.h"
+#include "characters/player_services.h"
 #include "multi/multi_match.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
@@ -256,6 +258,103 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   EXPECT_EQ(stream2_container_count(), containers + 3 + 2 * TERRAIN_PATCHES);
   float h = 0.0f;
   EXPECT_FALSE(terrain_height_at(c88.x, c88.z, false, &h, nullptr));
+}
+
+// The fine cells' sets hold the subzone meshes: those within the fine radius of the stream position
+// load and attach to their zone's terrain (hiding its low-detail patch), and those the position
+// leaves are detached and unloaded with their cell's set.
+TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_it_leaves) {
+  ASSERT_NE(physics_world_init(), nullptr) << message();
+  ASSERT_TRUE(terrain_stream_register()) << message();
+  grey_image png;
+  png.width = png.height = 16;
+  png.max = 65535;
+  png.samples.assign(16 * 16, 30000);
+  const char* names[2] = {"terr_08_08", "terr_09_08"};
+  const char* terrains[2] = {"terr_08_08.cterrain_pc", "terr_09_08.cterrain_pc"};
+  for (int t = 0; t < 2; ++t) {
+    const vector3 c = zone_center_from_name(names[t]);
+    make_zone(names[t], t == 0 ? "0x880000" : "0x980000", c.x, c.z, terrains[t]);
+    make_terrain(names[t], png, 1.0f);
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir.path + "terr_08_08_4.ctmesh_pc"));
+  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
+  const int containers = stream2_container_count(), pieces = rl_instance_live_count(RL_INSTANCE_MESH);
+  ASSERT_TRUE(last_level_read()) << message();
+  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  game_state_queue_clear();
+  ASSERT_TRUE(level_start()) << message();
+  level_start_finish();
+  // 18 fine cells (one a subzone) and 2 coarse cells got sets.
+  EXPECT_EQ(stream2_container_count(), containers + 20);
+  const stream2_container* fine = stream2_container_find("0_c2421");  // subzone 0 of zone (8, 8)
+  ASSERT_NE(fine, nullptr);
+  ASSERT_NE(stream2_container_first_prim(fine), nullptr);
+  EXPECT_STREQ(stream2_container_first_prim(fine)->name, "terr_08_08_0.ctmesh_pc");
+
+  bbox zone88, zone98;
+  zone_box_from_name(names[0], &zone88);
+  zone_box_from_name(names[1], &zone98);
+  const float mid_z = (zone88.min.z + zone88.max.z) * 0.5f;
+  stream_follow_player() = false;
+  const auto settle_at = [&](float x) {
+    camera_set_world_position({x, 0.0f, mid_z});
+    for (int i = 0; i < 10; ++i) {  // requests, loads to completion, attaches and releases
+      world_update(w, false);
+      while (stream2_busy()) stream2_pump();
+      stream2_pump();
+    }
+  };
+  const auto attached = [&](const char* zone, int n) {
+    const terrain_subzone* s = terrain_subzone_find((std::string(zone) + "_" + std::to_string(n) + ".ctmesh_pc").c_str());
+    return s != nullptr && s->attached;
+  };
+  const auto loaded = [&](const char* zone, int n) {
+    return terrain_subzone_find((std::string(zone) + "_" + std::to_string(n) + ".ctmesh_pc").c_str()) != nullptr;
+  };
+  // At the west edge of zone (8, 8) the fine box (340 m) reaches its first two subzone columns.
+  settle_at(zone88.min.x);
+  const zvk_terrain* t88 = terrain_find(terrains[0]);
+  ASSERT_NE(t88, nullptr);
+  for (int n = 0; n < 9; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(attached(names[0], n), n % 3 != 2);
+    EXPECT_EQ(loaded(names[0], n), n % 3 != 2);
+    EXPECT_FALSE(loaded(names[1], n));
+    ASSERT_NE(t88->record->patches[n].instance, nullptr);
+    EXPECT_EQ(t88->record->patches[n].instance->hidden_all, n % 3 != 2);
+  }
+  EXPECT_EQ(terrain_subzone_used_count(), 6);
+  EXPECT_GT(rl_instance_live_count(RL_INSTANCE_MESH), pieces);  // the height-mesh pieces
+  EXPECT_GT(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+
+  // On the border of the two zones: the first column of (8, 8) leaves, two columns of (9, 8) come.
+  settle_at(zone98.min.x);
+  for (int n = 0; n < 9; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(attached(names[0], n), n % 3 != 0);
+    EXPECT_EQ(loaded(names[0], n), n % 3 != 0);
+    EXPECT_EQ(t88->record->patches[n].instance->hidden_all, n % 3 != 0);
+    EXPECT_EQ(attached(names[1], n), n % 3 != 2);
+  }
+  EXPECT_EQ(terrain_subzone_used_count(), 12);
+
+  world_release();
+  EXPECT_EQ(terrain_subzone_used_count(), 0);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_MESH), pieces);
+  EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+
+  // A second start of the territory streams through the sets the first one made.
+  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  game_state_queue_clear();
+  ASSERT_TRUE(level_start()) << message();
+  level_start_finish();
+  EXPECT_EQ(stream2_container_count(), containers + 20);
+  settle_at(zone88.min.x);
+  EXPECT_EQ(terrain_subzone_used_count(), 6);
+  EXPECT_TRUE(attached(names[0], 4));
+  world_release();
+  EXPECT_EQ(terrain_subzone_used_count(), 0);
 }
 
 TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_once) {

@@ -365,7 +365,7 @@ TEST_F(terrain_test, the_demo_zone_s_subzones_get_a_skirt_on_every_edge) {
   ASSERT_NE(t, nullptr);
   std::vector<terrain_subzone*> attached;
   for (int n = 0; n < TERRAIN_PATCHES; ++n) {
-    const std::string name = "demo_08_08_sz" + std::to_string(n);
+    const std::string name = "demo_08_08_" + std::to_string(n);
     const std::vector<uint8_t>& sc = read(name + ".ctmesh_pc");
     const std::vector<uint8_t>& sg = read(name + ".gtmesh_pc");
     ASSERT_TRUE(terrain_subzone_load((name + ".ctmesh_pc").c_str(), sc.data(), sc.size(), sg.data(), sg.size()))
@@ -415,7 +415,7 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   ASSERT_EQ(made.code, 0) << made.output;
   tool_result shown = run_command(tool_terrain_main, {"info", out});
   EXPECT_NE(shown.out.find("ground: 512 x 512 samples at 1 m, heights -10"), std::string::npos) << shown.out;
-  EXPECT_NE(run_command(tool_terrain_main, {"info", work.path + "/zone_sz8.ctmesh_pc"}).out.find("number 8"),
+  EXPECT_NE(run_command(tool_terrain_main, {"info", work.path + "/zone_8.ctmesh_pc"}).out.find("number 8"),
             std::string::npos);
 
   std::vector<uint8_t> cpu, gpu;

@@ -64,11 +64,12 @@ rgba_image draw(uint32_t side, F colour) {
   return image;
 }
 
-// Ground: soft grassy mottling, slightly green, mean brightness about 0.9.
+// Ground: soft grassy mottling, slightly green, close to white (mean about 0.96) so the ground
+// keeps its colour's brightness.
 rgb ground(float u, float v, float*) {
   const float n = fractal(u, v, 11), speck = value_noise(u, v, 32, 12);
-  const float l = 0.8f + 0.2f * n;
-  return {l * (0.94f - 0.06f * speck), l, l * (0.9f - 0.08f * speck)};
+  const float l = 0.92f + 0.08f * n;
+  return {l * (0.97f - 0.04f * speck), l, l * (0.95f - 0.05f * speck)};
 }
 
 // Rock: grey strata broken by noise.
@@ -79,14 +80,14 @@ rgb rock(float u, float v, float*) {
   return {l, l * 0.98f, l * 0.95f};
 }
 
-// Wall: concrete blocks of 32 x 16 texels, every other row shifted, with darker joints.
+// Wall: warm grey concrete blocks of 32 x 16 texels, every other row shifted, with darker joints.
 rgb wall(float u, float v, float*) {
   const float x = u * SIDE, y = v * SIDE;
   const int row = int(y / 16.0f);
   const float bx = std::fmod(x + (row % 2 ? 16.0f : 0.0f), 32.0f), by = std::fmod(y, 16.0f);
   const bool joint = bx < 1.0f || by < 1.0f;
-  const float l = joint ? 0.62f : 0.84f + 0.16f * fractal(u, v, 31);
-  return {l, l, l * 0.97f};
+  const float l = joint ? 0.55f : 0.78f + 0.14f * fractal(u, v, 31);
+  return {l, l * 0.96f, l * 0.9f};
 }
 
 // Roof: rows of shingles, each row shaded from its lower edge and cut into tiles.

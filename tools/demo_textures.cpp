@@ -80,12 +80,14 @@ rgb rock(float u, float v, float*) {
   return {l, l * 0.98f, l * 0.95f};
 }
 
-// Wall: warm grey concrete blocks of 32 x 16 texels, every other row shifted, with darker joints.
+// Wall: warm grey concrete blocks of 32 x 16 texels, every other row shifted by a quarter, with
+// darker joints.
 rgb wall(float u, float v, float*) {
   const float x = u * SIDE, y = v * SIDE;
   const int row = int(y / 16.0f);
-  const float bx = std::fmod(x + (row % 2 ? 16.0f : 0.0f), 32.0f), by = std::fmod(y, 16.0f);
-  const bool joint = bx < 1.0f || by < 1.0f;
+  // Joints away from the texture's edges, so the seam of the tiling falls inside a block.
+  const float bx = std::fmod(x + (row % 2 ? 8.0f : 0.0f), 32.0f), by = std::fmod(y, 16.0f);
+  const bool joint = (bx >= 15.0f && bx < 16.0f) || by < 1.0f;
   const float l = joint ? 0.55f : 0.78f + 0.14f * fractal(u, v, 31);
   return {l, l * 0.96f, l * 0.9f};
 }
@@ -94,8 +96,8 @@ rgb wall(float u, float v, float*) {
 rgb roof(float u, float v, float*) {
   const float y = std::fmod(v * SIDE, 8.0f) / 8.0f;
   const int row = int(v * SIDE / 8.0f);
-  const float x = std::fmod(u * SIDE + (row % 2 ? 8.0f : 0.0f), 16.0f);
-  const float l = (x < 1.0f ? 0.7f : 0.78f + 0.22f * y) * (0.92f + 0.08f * fractal(u, v, 41));
+  const float x = std::fmod(u * SIDE + (row % 2 ? 4.0f : 0.0f), 16.0f);
+  const float l = (x >= 7.0f && x < 8.0f ? 0.7f : 0.78f + 0.22f * y) * (0.92f + 0.08f * fractal(u, v, 41));
   return {l, l * 0.96f, l * 0.92f};
 }
 
@@ -108,7 +110,8 @@ rgb glass(float u, float v, float*) {
 
 // Metal: brushed along U.
 rgb metal(float u, float v, float*) {
-  const float l = 0.82f + 0.1f * value_noise(u * 0.125f, v, 32, 51) + 0.08f * fractal(u, v, 52);
+  const float streak = value_noise(0.0f, v, 32, 51);  // changes along V only
+  const float l = 0.82f + 0.1f * streak + 0.08f * fractal(u, v, 52);
   return {l, l, l};
 }
 

@@ -111,7 +111,8 @@ bool renderer_step() {
   bitmap_init();
   // MINIMAL: no stream type loads the chunks' and zones' texture containers yet, so the demo's
   // textures come from one container loaded here.
-  if (!peg_load(DEMO_TEXTURES, nullptr, 0)) debug_printf("*** Warning: no demo textures: %s ***\n", thread_scratch_text());
+  if (!peg_load(DEMO_TEXTURES, nullptr, 0))
+    debug_printf("*** Warning: no demo textures: %s ***\n", thread_scratch_text());
   return true;
 }
 

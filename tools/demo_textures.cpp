@@ -130,9 +130,8 @@ rgba_image mark(float radius, float ring, rgb centre) {
 }  // namespace
 
 std::vector<demo_texture> demo_material_textures() {
-  return {{"demo_grass_d", draw(SIDE, ground)}, {"demo_ridge_d", draw(SIDE, rock)},
-          {"concrete_d", draw(SIDE, wall)},     {"wood_d", draw(SIDE, roof)},
-          {"glass_d", draw(SIDE, glass)},       {"metal_d", draw(SIDE, metal)}};
+  return {{"demo_grass_d", draw(SIDE, ground)}, {"demo_ridge_d", draw(SIDE, rock)}, {"concrete_d", draw(SIDE, wall)},
+          {"wood_d", draw(SIDE, roof)},         {"glass_d", draw(SIDE, glass)},     {"metal_d", draw(SIDE, metal)}};
 }
 
 std::vector<demo_texture> demo_decal_textures() {

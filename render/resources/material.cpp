@@ -237,18 +237,17 @@ const rl_shader_sampler_record* sampler_record(int32_t entry, uint32_t name) {
 // when they force address modes, a sampler state of their own.
 void drop_textures_without_sampler(rl_material_params* p) {
   for (uint16_t i = 0; i < p->texture_count;) {
-    const int32_t reg = rl_shader_find_sampler_register(p->shader, p->textures[i].sampler_crc);
-    if (reg < 0) {
+    const rl_shader_sampler_record* record = sampler_record(p->shader, p->textures[i].sampler_crc);
+    if (!record) {
       memmove(&p->textures[i], &p->textures[i + 1], (p->texture_count - i - 1) * sizeof(rl_material_texture));
       --p->texture_count;
       continue;  // the entry now here is examined next
     }
     rl_material_texture& t = p->textures[i];
-    t.sampler_register = static_cast<uint8_t>(reg & 0x0f);
+    t.sampler_register = static_cast<uint8_t>(record->sampler.register_byte & 0x0f);
     t.sampler_state = -1;
-    const rl_shader_sampler_record* record = sampler_record(p->shader, t.sampler_crc);
     const uint32_t forced = t.flags & (RL_SAMPLER_CLAMP_U | RL_SAMPLER_CLAMP_V | RL_SAMPLER_CLAMP_W);
-    if (forced != 0 && record != nullptr) t.sampler_state = rl_sampler_state_get(record->sampler, forced);
+    if (forced != 0) t.sampler_state = rl_sampler_state_get(record->sampler, forced);
     ++i;
   }
 }

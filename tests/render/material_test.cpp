@@ -257,7 +257,7 @@ TEST_F(material_test, texture_entries_bind_their_bitmaps_textures_and_fall_back_
   ASSERT_NE(default_texture, 0u);
   material_record_desc plain = desc("plain");
   material_record_desc clamped = desc("clamped");
-  clamped.textures[0].flags = 0x3;  // U and V clamped
+  clamped.textures[0].flags = 0x3;          // U and V clamped
   clamped.textures[0].name = "wall_d.tgn";  // a name ending in 'n' asks for the one ending in 'a'
   rl_material* a = make(plain);
   rl_material* b = make(clamped);
@@ -277,8 +277,8 @@ TEST_F(material_test, texture_entries_bind_their_bitmaps_textures_and_fall_back_
     const char* stage;
     bool loaded;
     bool depth_only;
-  } cases[] = {{"placeholder", false, false}, {"loaded", true, false}, {"depth only", true, true},
-               {"released", false, false}};
+  } cases[] = {
+      {"placeholder", false, false}, {"loaded", true, false}, {"depth only", true, true}, {"released", false, false}};
   for (const bind_case& c : cases) {
     if (c.loaded && !peg_is_registered("walls")) {
       ASSERT_TRUE(peg_register("walls", cpu.data(), cpu.size(), gpu.data(), gpu.size(), nullptr, true));
@@ -286,7 +286,8 @@ TEST_F(material_test, texture_entries_bind_their_bitmaps_textures_and_fall_back_
     if (!c.loaded && peg_is_registered("walls")) {
       ASSERT_TRUE(peg_release("walls"));
     }
-    const uint32_t expected = c.loaded ? rl_bitmap_texture_handle(a->params->textures[0].handle).texture : default_texture;
+    const uint32_t expected =
+        c.loaded ? rl_bitmap_texture_handle(a->params->textures[0].handle).texture : default_texture;
     ASSERT_NE(expected, 0u) << c.stage;
     state->flags = c.depth_only ? (state->flags | RL_STATE_DEPTH_ONLY) : (state->flags & ~RL_STATE_DEPTH_ONLY);
     rl_device_set_texture_cached(device, 2, {});

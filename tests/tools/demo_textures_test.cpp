@@ -52,9 +52,8 @@ TEST(demo_textures, every_material_and_decal_of_the_demo_has_its_texture) {
   const std::set<std::string> materials = names_of(demo_material_textures());
   std::set<std::string> named;
   for (const char* file : {"demo/demo_house.xml", "demo/demo_tower.xml", "demo/demo_wall.xml",
-                           "demo/demo_07_07_terrain.xml", "demo/demo_07_08_terrain.xml",
-                           "demo/demo_08_07_terrain.xml", "demo/demo_08_08_terrain.xml",
-                           "demo/demo_landmark_ridge.xml"}) {
+                           "demo/demo_07_07_terrain.xml", "demo/demo_07_08_terrain.xml", "demo/demo_08_07_terrain.xml",
+                           "demo/demo_08_08_terrain.xml", "demo/demo_landmark_ridge.xml"}) {
     const std::string text = content_text(file);
     ASSERT_FALSE(text.empty()) << file;
     for (const std::string& m : texts_between(text, "<material>", "</material>")) named.insert(m);

@@ -9,6 +9,7 @@
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "base/bitmap.h"
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
@@ -33,6 +34,9 @@
 namespace {
 
 rl_render_interface g_renderer;
+
+// The texture container of the demo's terrain and building materials.
+constexpr const char* DEMO_TEXTURES = "demo_textures";
 
 // The hardware device: OpenGL, with the CPU block decoder for drivers without S3TC.
 // ZVK_CAPTURE=FILE.png has the device write the last presented frame there at exit (tests).
@@ -101,8 +105,14 @@ bool renderer_step() {
     app_fatal(text);
   }
   describe_device();
-  // Every bitmap a texture container fills becomes a device texture from here on.
+  // The bitmap manager starts once the device exists: its default bitmap and every bitmap a texture
+  // container fills from here on become device textures.
   rl_bitmap_install_texture_hooks(true);
+  bitmap_init();
+  // MINIMAL: no stream type loads the chunks' and zones' texture containers yet, so the demo's
+  // textures come from one container loaded here.
+  if (!peg_load(DEMO_TEXTURES, nullptr, 0))
+    debug_printf("*** Warning: no demo textures: %s ***\n", thread_scratch_text());
   return true;
 }
 
@@ -126,6 +136,7 @@ void render_world_step() {
               static_cast<unsigned long long>(null_device->count(gfx_op::present)));
     }
   }
+  bitmap_shutdown();
   rl_bitmap_install_texture_hooks(false);
   render_world_shutdown();
 }

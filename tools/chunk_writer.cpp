@@ -18,7 +18,6 @@ namespace {
 
 // Pieces draw with the game's plain rigid shader (its name's checksum keys the shader library).
 const char* const PIECE_SHADER = "mat_rigid";
-constexpr uint32_t DIFFUSE_CRC_SEED = 0;
 constexpr uint32_t PIECE_ARENA_BYTES = 96;  // a transform wrapper per piece
 
 void write_text(byte_writer& out, const std::string& text, size_t width) {
@@ -331,7 +330,7 @@ bool write_materials(byte_writer& out, const chunk_desc& desc) {
     material_record_desc r;
     r.shader_crc = name_crc(PIECE_SHADER);
     r.name_crc = name_crc(m.c_str());
-    r.textures.push_back({m + "_d.tga", name_crc("DiffuseMap", DIFFUSE_CRC_SEED), 0, 0});
+    r.textures.push_back({m + "_d.tga", name_crc("Diffuse_map"), 0, 0});
     // A light tint drawn from the material's name, so that materials tell apart on screen.
     const uint32_t h = name_crc(m.c_str());
     const auto tint = [h](int shift) { return 0.55f + 0.45f * static_cast<float>((h >> shift) & 0xff) / 255.0f; };

@@ -8,16 +8,21 @@
 #include "base/byte_stream.h"
 #include "base/hash.h"
 #include "base/message.h"
+#include "tools/demo_textures.h"
 #include "tools/mesh_writer.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
 
 const char TOOL_DEMO_HELP[] =
     "usage: zvktool demo scene FOLDER\n"
+    "       zvktool demo textures FOLDER\n"
     "  scene  writes the demo scene's records into FOLDER: demo_box.cmrec and demo_box.gmrec (the\n"
     "         CPU and GPU parts of a 2 m lit box mesh record), demo_ground.cmrec and .gmrec (an\n"
     "         80 m square slab), demo_materials.matrec (the tinted rigid materials, one record\n"
-    "         each, in the order the demo scene uses them)\n";
+    "         each, in the order the demo scene uses them)\n"
+    "  textures  writes the demo's textures into FOLDER as PNG images: the terrain's and buildings'\n"
+    "         materials (demo_grass_d, demo_ridge_d, concrete_d, wood_d, glass_d, metal_d; 64 x 64,\n"
+    "         tileable) and the decals' marks (bullet_hole_d, impact_mark_d, blast_scorch_d; 32 x 32)\n";
 
 namespace {
 
@@ -65,7 +70,8 @@ bool write_scene(const std::string& folder) {
 }  // namespace
 
 int tool_demo_main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[0], "scene") != 0) {
+  const bool textures = argc == 2 && std::strcmp(argv[0], "textures") == 0;
+  if (argc != 2 || (!textures && std::strcmp(argv[0], "scene") != 0)) {
     fputs(TOOL_DEMO_HELP, stderr);
     return 2;
   }
@@ -73,6 +79,16 @@ int tool_demo_main(int argc, char** argv) {
   if (!tool_output_path(argv[1], &folder, TOOL_FOLDER)) {
     fprintf(stderr, "zvktool demo: %s\n", thread_scratch_text());
     return 2;
+  }
+  if (textures) {
+    std::vector<demo_texture> all = demo_material_textures(), decals = demo_decal_textures();
+    all.insert(all.end(), decals.begin(), decals.end());
+    if (!demo_textures_write(folder, all)) {
+      fprintf(stderr, "zvktool demo: %s\n", thread_scratch_text());
+      return 1;
+    }
+    printf("%s: %zu textures\n", folder.c_str(), all.size());
+    return 0;
   }
   if (!write_scene(folder)) {
     fprintf(stderr, "zvktool demo: %s\n", thread_scratch_text());

@@ -74,6 +74,14 @@ std::string beside(const std::string& desc_file, const std::string& name) {
   return (slash == std::string::npos ? std::string() : desc_file.substr(0, slash + 1)) + name;
 }
 
+// A terrain material named `name` whose ground colour takes the bitmap "<name>_d.tga" on the
+// terrain shader's diffuse sampler.
+material_record_desc textured_material(const std::string& name) {
+  material_record_desc m = terrain_plain_material(stri_hash(name.c_str()));
+  m.textures.push_back({name + "_d.tga", name_crc("Diffuse_map"), 0, 0});
+  return m;
+}
+
 bool read_height_map(const xml_node* root, const std::string& desc_file, terrain_height_map* map, std::string* error) {
   const xml_node* node = xml_find_child(root, "heightmap");
   if (!node || !*xml_get_text(node, "")) {
@@ -159,7 +167,7 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
     *error = "a terrain takes one or two <material> names";
     return false;
   }
-  for (const std::string& m : materials) d->materials.push_back(terrain_plain_material(stri_hash(m.c_str())));
+  for (const std::string& m : materials) d->materials.push_back(textured_material(m));
   d->terrain_material = d->materials[0];
   d->second_material = d->materials.back();
   d->textures = child_texts(root, "texture");
@@ -254,7 +262,7 @@ int landmark(const char* out_arg, const char* desc_arg) {
   if (strcmp(root->name, "landmark") != 0 || !child_vector(root, "box_min", &d.box_min, &error) ||
       !child_vector(root, "box_max", &d.box_max, &error) || !child_vector(root, "position", &d.position, &error))
     return tool_fail("terrain", (desc_file + ": " + (error.empty() ? "the root must be <landmark>" : error)).c_str());
-  d.material = terrain_plain_material(stri_hash(xml_get_text(xml_find_child(root, "material"), "landmark")));
+  d.material = textured_material(xml_get_text(xml_find_child(root, "material"), "landmark"));
   // A distant landmark may take its own colour (rock, haze) in place of the ground's.
   if (!child_floats(root, "colour", d.material.vectors[0].data(), 4, &error))
     return tool_fail("terrain", (desc_file + ": " + error).c_str());

@@ -1,8 +1,11 @@
 #include "render/core/draw_submit.h"
 
+#include "base/bitmap.h"
 #include "base/message.h"
+#include "render/core/bitmap_texture.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
+#include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
@@ -30,6 +33,22 @@ void apply_alpha_and_cull(rl_device* device, rl_state_manager* s, uint32_t flags
   s->default_cull = (flags & RL_MATERIAL_NO_CULL) ? RL_CULL_NONE : RL_CULL_BACK;
 }
 
+// Each entry's bitmap texture on its register (the default bitmap's when the bitmap has none of its
+// own), and the entry's own sampler where it forces address modes. Without the bitmap manager there
+// is no texture at all and the register keeps what it holds.
+void bind_textures(rl_device* device, const rl_material_params* p) {
+  for (uint16_t i = 0; i < p->texture_count; ++i) {
+    const rl_material_texture& t = p->textures[i];
+    if (t.handle < 0) continue;
+    rl_texture_handle texture = rl_bitmap_texture_handle(t.handle);
+    if (texture.texture == 0) texture = rl_bitmap_texture_handle(bitmap_default_handle());
+    if (texture.texture != 0) rl_device_set_texture_cached(device, t.sampler_register, texture);
+    if (t.sampler_state >= 0)
+      rl_device_set_sampler_cached(device, t.sampler_register,
+                                   rl_sampler_cache_entry(static_cast<uint32_t>(t.sampler_state)));
+  }
+}
+
 }  // namespace
 
 void rl_material_bind_block(const rl_material_params* p, int32_t group, int32_t offset) {
@@ -49,6 +68,7 @@ void rl_material_bind_block(const rl_material_params* p, int32_t group, int32_t 
     device->set_vs_float_constants(RL_MATERIAL_FIRST_REGISTER, p->vectors[0], p->vector_count);
     device->set_ps_float_constants(RL_MATERIAL_FIRST_REGISTER, p->vectors[0], p->vector_count);
   }
+  bind_textures(device, p);
 }
 
 void rl_material_unbind_block() {

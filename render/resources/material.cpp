@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/bitmap.h"
 #include "base/byte_stream.h"
 #include "base/hash.h"
 #include "base/message.h"
@@ -11,6 +12,7 @@
 #include "render/core/draw_submit.h"
 #include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_render_command.h"
+#include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_shader_library.h"
 #include "render/resources/layered_material.h"
 
@@ -154,6 +156,18 @@ bool refuse(const char* reason) {
   return false;
 }
 
+// The bitmap of a texture name; a name ending in 'n' asks for the one ending in 'a' instead. The
+// file's bytes stay as read: the changed name is a copy. -1 for an empty name.
+int32_t texture_handle(const char* name) {
+  if (!name[0]) return -1;
+  char own[PEG_NAME_SIZE];
+  const size_t length = strlen(name);
+  if (length >= sizeof own) return bitmap_find_or_create(name);  // refused there with a reason
+  memcpy(own, name, length + 1);
+  if (own[length - 1] == 'n') own[length - 1] = 'a';
+  return bitmap_find_or_create(own);
+}
+
 bool read_textures(byte_reader& in, rl_material_params* p, const uint8_t* shared, size_t shared_size) {
   if (!in.align(4) || in.left() / RL_MATERIAL_TEXTURE_SIZE < p->texture_count)
     return refuse("the texture entries run past the image");
@@ -170,7 +184,7 @@ bool read_textures(byte_reader& in, rl_material_params* p, const uint8_t* shared
     if (t.flags & RL_MATERIAL_TEXTURE_NONE) continue;
     t.name = shared_name(shared, shared_size, t.name_offset);
     if (!t.name) return refuse("a texture name lies outside the shared parameter data");
-    t.handle = t.name[0] ? static_cast<int32_t>(name_crc(t.name) & 0x7fffffff) : -1;
+    t.handle = texture_handle(t.name);
   }
   return in.ok;
 }
@@ -211,15 +225,29 @@ const rl_shader* own_shader(int32_t entry) {
   return e.shaders[e.type][e.variant];
 }
 
+const rl_shader_sampler_record* sampler_record(int32_t entry, uint32_t name) {
+  const rl_shader* shader = own_shader(entry);
+  if (!shader) return nullptr;
+  for (const rl_shader_sampler_record& r : shader->tables.samplers)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+// Drops the entries whose sampler the shader lacks; the others get the sampler's register and,
+// when they force address modes, a sampler state of their own.
 void drop_textures_without_sampler(rl_material_params* p) {
   for (uint16_t i = 0; i < p->texture_count;) {
-    const int32_t reg = rl_shader_find_sampler_register(p->shader, p->textures[i].sampler_crc);
-    if (reg < 0) {
+    const rl_shader_sampler_record* record = sampler_record(p->shader, p->textures[i].sampler_crc);
+    if (!record) {
       memmove(&p->textures[i], &p->textures[i + 1], (p->texture_count - i - 1) * sizeof(rl_material_texture));
       --p->texture_count;
       continue;  // the entry now here is examined next
     }
-    p->textures[i].sampler_register = static_cast<uint8_t>(reg & 0x0f);
+    rl_material_texture& t = p->textures[i];
+    t.sampler_register = static_cast<uint8_t>(record->sampler.register_byte & 0x0f);
+    t.sampler_state = -1;
+    const uint32_t forced = t.flags & (RL_SAMPLER_CLAMP_U | RL_SAMPLER_CLAMP_V | RL_SAMPLER_CLAMP_W);
+    if (forced != 0) t.sampler_state = rl_sampler_state_get(record->sampler, forced);
     ++i;
   }
 }

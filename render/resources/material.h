@@ -4,10 +4,9 @@
 // material object with its key and comparison, the material library that hands equal materials
 // one handle (index and serial), overrides and the forced handle, and material maps (a mesh's
 // handles in material-number order).
-// MINIMAL: materials do not take their textures from the bitmap manager yet: a texture's handle is
-// its name checksum, the entry's sampler-state object is not made, and the bind sets no textures.
-// The demo content has no texture containers and the game does not start the bitmap manager, so
-// bound entries would sample nothing (the scene passes put white on slot 0 instead).
+// A texture entry names its bitmap in the bitmap manager (a placeholder until a container fills
+// it, drawn with the manager's default bitmap meanwhile); the bind puts the bitmap's texture and,
+// for entries that force address modes, their own sampler on the entry's register.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +33,11 @@ constexpr uint32_t RL_MATERIAL_VECTOR_CHANGED = 0x100;
 struct rl_material_texture {
   uint32_t name_offset = 0;    // into the file's shared parameter data
   const char* name = nullptr;  // that name, null for an entry without a texture
-  int32_t handle = -1;         // texture handle, -1 none
+  int32_t handle = -1;         // bitmap handle (base/bitmap.h), -1 none
   uint32_t sampler_crc = 0;
   uint8_t sampler_register = 0;  // the shader's register once set up
   uint8_t flags = 0;             // texture flags (bits 0-2 address modes, bit 3 no texture)
+  int32_t sampler_state = -1;    // sampler-cache key of an entry that forces address modes, -1 none
 };
 
 struct rl_material_params {

@@ -54,13 +54,8 @@ constexpr float FADE_START = 65.0f;
 constexpr float TERRAIN_DEPTH_MAX = 0.9921875f;
 // The device format of the frozen and restore textures.
 constexpr uint32_t COPY_FORMAT = 23;
-constexpr uint32_t WHITE_FORMAT = 8;
 // The draw-state description of full-target copies (blend mode 0, no depth).
 constexpr int BLIT_STATE_DESC = 0;
-
-// MINIMAL: materials bind no textures yet (their entries do not reach the bitmap manager, see
-// material.h); slot 0 holds this white texture during the scene's passes so the tint shows.
-rl_texture_handle g_white;
 
 // The advanced terrain passes (cleared on a device without the Direct3D 10 features).
 bool g_advanced_terrain = true;
@@ -497,17 +492,6 @@ void frozen_image(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* device
   blit_quad(r, r->frozen_texture);
 }
 
-void make_white_texture(rl_device* device) {
-  if (g_white.texture != 0 || device == nullptr) return;
-  const uint8_t texels[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-  g_white = device->create_texture(2, 2, 1, WHITE_FORMAT, 1, 0, texels);
-}
-
-void release_white_texture(rl_device* device) {
-  if (g_white.texture != 0 && device != nullptr) rl_device_release_texture(device, g_white);
-  g_white = {};
-}
-
 // ---- the hooks of the scene and the device-reset road ----
 
 rl_scene_renderer* world_renderer() {
@@ -619,7 +603,6 @@ rl_scene_renderer::~rl_scene_renderer() {
   rl_scene_post_release(this);
   rl_scene_renderer_release_targets(this);
   for (rl_render_target& target : targets) rl_render_target_destroy(&target);
-  release_white_texture(device);
   delete[] main_list.items;
   delete[] first_extra.items;
   delete[] second_extra.items;
@@ -721,7 +704,6 @@ void rl_scene_renderer_create_targets(rl_scene_renderer* r) {
   if (r->settings.multisample_level > 0)
     r->depth_multisampled =
         device->create_depth_stencil_target(r->full_size[0], r->full_size[1], uint32_t(r->settings.multisample_level));
-  make_white_texture(device);
   rl_scene_post_create_targets(r);
   r->targets_live = true;
 }
@@ -789,7 +771,6 @@ void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, i
   const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[RL_STATE_DESC_3D_DEFAULT]);
   rl_draw_set_state(&word, true);
   bind_shared_inputs(r, frame.shadow, device);
-  rl_device_set_texture_cached(device, 0, g_white);
   rl_state_set_world(matrix43{});
   if (frame.camera != nullptr) rl_camera_set(frame.camera);
 }

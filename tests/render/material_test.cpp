@@ -9,12 +9,15 @@
 #include <memory>
 
 #include "../base/scratch_dir.h"
+#include "base/bitmap.h"
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "render/core/bitmap_texture.h"
 #include "render/core/draw_submit.h"
 #include "render/core/rl_render_command.h"
+#include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
@@ -25,6 +28,7 @@
 #include "render_fixture.h"
 #include "shader_library_fixture.h"
 #include "tools/mesh_writer.h"
+#include "tools/peg_writer.h"
 #include "tools/shader_writer.h"
 
 namespace {
@@ -234,6 +238,71 @@ TEST_F(material_test, the_bind_follows_the_flag_bits_and_the_depth_only_pass) {
     rl_material_unbind_block();
     EXPECT_EQ(state->flags & RL_STATE_MATERIAL_ALPHA, 0u);
   }
+}
+
+// The texture entries through the bitmap manager: a placeholder binds the default bitmap until a
+// container fills it, then the bitmap's own texture; an entry that forces address modes binds a
+// sampler of its own; the depth-only pass binds none; without the manager the slot is left alone.
+TEST_F(material_test, texture_entries_bind_their_bitmaps_textures_and_fall_back_to_the_default) {
+  const rl_state_block& pending = device->data().pending;
+  const rl_texture_handle untouched = pending.textures[2];
+  rl_material* before_manager = make(desc("early"));
+  ASSERT_NE(before_manager, nullptr);
+  rl_material_bind_block(before_manager->params, -1, 0);
+  EXPECT_EQ(pending.textures[2].texture, untouched.texture) << "no manager, no texture: the slot stays";
+
+  bitmap_init();
+  rl_bitmap_install_texture_hooks(true);
+  const uint32_t default_texture = rl_bitmap_texture_handle(bitmap_default_handle()).texture;
+  ASSERT_NE(default_texture, 0u);
+  material_record_desc plain = desc("plain");
+  material_record_desc clamped = desc("clamped");
+  clamped.textures[0].flags = 0x3;          // U and V clamped
+  clamped.textures[0].name = "wall_d.tgn";  // a name ending in 'n' asks for the one ending in 'a'
+  rl_material* a = make(plain);
+  rl_material* b = make(clamped);
+  ASSERT_TRUE(a && b) << thread_scratch_text();
+  EXPECT_EQ(a->params->textures[0].handle, bitmap_find_or_create("wall_d.tga"));
+  EXPECT_EQ(b->params->textures[0].handle, a->params->textures[0].handle);
+  EXPECT_EQ(a->params->textures[0].sampler_state, -1);
+  ASSERT_GE(b->params->textures[0].sampler_state, 0);
+
+  peg_source source;
+  source.name = "wall_d.tga";
+  source.image = {2, 2, std::vector<uint8_t>(16, 180)};
+  std::vector<uint8_t> cpu, gpu;
+  ASSERT_TRUE(peg_build({source}, cpu, gpu));
+  rl_state_manager* state = rl_context_state_manager();
+  struct bind_case {
+    const char* stage;
+    bool loaded;
+    bool depth_only;
+  } cases[] = {
+      {"placeholder", false, false}, {"loaded", true, false}, {"depth only", true, true}, {"released", false, false}};
+  for (const bind_case& c : cases) {
+    if (c.loaded && !peg_is_registered("walls")) {
+      ASSERT_TRUE(peg_register("walls", cpu.data(), cpu.size(), gpu.data(), gpu.size(), nullptr, true));
+    }
+    if (!c.loaded && peg_is_registered("walls")) {
+      ASSERT_TRUE(peg_release("walls"));
+    }
+    const uint32_t expected =
+        c.loaded ? rl_bitmap_texture_handle(a->params->textures[0].handle).texture : default_texture;
+    ASSERT_NE(expected, 0u) << c.stage;
+    state->flags = c.depth_only ? (state->flags | RL_STATE_DEPTH_ONLY) : (state->flags & ~RL_STATE_DEPTH_ONLY);
+    rl_device_set_texture_cached(device, 2, {});
+    rl_material_bind_block(a->params, -1, 0);
+    EXPECT_EQ(pending.textures[2].texture, c.depth_only ? 0u : expected) << c.stage;
+    if (c.depth_only) continue;
+    EXPECT_EQ(c.loaded, expected != default_texture) << c.stage;
+    rl_material_bind_block(b->params, -1, 0);
+    EXPECT_EQ(pending.textures[2].texture, expected) << c.stage;
+    EXPECT_EQ(pending.samplers[2], rl_sampler_cache_entry(uint32_t(b->params->textures[0].sampler_state))) << c.stage;
+  }
+  state->flags &= ~RL_STATE_DEPTH_ONLY;
+  bitmap_shutdown();
+  rl_bitmap_install_texture_hooks(false);
+  EXPECT_EQ(rl_bitmap_texture_count(), 0);
 }
 
 TEST_F(material_test, world_stack_and_bone_palette_keep_to_their_sizes) {

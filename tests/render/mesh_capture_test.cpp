@@ -1,7 +1,8 @@
 // A mesh instance drawn through the material library, the shipped rigid material shader and the
 // device on GL in a virtual X server: a box lit from above under a perspective camera shows its
 // lit top and its unlit side in the expected colours, and a sub-mesh whose material handle does
-// not resolve is left out while the others draw.
+// not resolve is left out while the others draw; the material samples its texture, a bitmap of a
+// container registered with the bitmap manager.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "base/bitmap.h"
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
 #include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
+#include "render/core/bitmap_texture.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
@@ -28,6 +31,7 @@
 #include "tests/base/x_display.h"
 #include "tests/build_paths.h"
 #include "tools/mesh_writer.h"
+#include "tools/peg_writer.h"
 #include "tools/png_image.h"
 #include "x_server_once.h"
 
@@ -86,13 +90,21 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
   rl_device_commit_state(device);
   const float black[4] = {0, 0, 0, 1};
   device->clear(black, 1, 1.0f, 0);
-  rl_texture_handle white = render_test::white_texture(device);
+  // The material's texture comes through the bitmap manager from a container of one white bitmap.
+  bitmap_init();
+  rl_bitmap_install_texture_hooks(true);
+  peg_source white;
+  white.name = "white.tga";
+  white.image = {2, 2, std::vector<uint8_t>(16, 255)};
+  std::vector<uint8_t> peg_cpu, peg_gpu;
+  ASSERT_TRUE(peg_build({white}, peg_cpu, peg_gpu));
+  ASSERT_TRUE(peg_register("whites", peg_cpu.data(), peg_cpu.size(), peg_gpu.data(), peg_gpu.size(), nullptr, true));
 
   // The camera above and in front of the box, looking at its centre.
   rl_camera* camera = render_test::camera_looking_at(WIDTH, HEIGHT, {3.0f, 3.5f, -4.0f}, vector3{0, 0, 0}, 50.0f);
   ASSERT_NE(camera, nullptr);
 
-  // The material: white texel times an orange tint.
+  // The material: its white texel times an orange tint.
   material_param_block names;
   material_record_desc d;
   d.shader_crc = name_crc("mat_rigid");
@@ -134,7 +146,7 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
     sun.apply();
     rl_mesh_instance instance;
     instance.init(mesh, map, 0);
-    rl_device_set_texture_cached(device, 0, white);
+    rl_device_set_texture_cached(device, 0, {});  // the bind puts the material's own texture here
     instance.draw(nullptr, nullptr, 0);
   }
   gfx_image image;
@@ -151,7 +163,8 @@ TEST(mesh_capture, a_lit_box_shows_lit_and_unlit_faces_and_skips_a_missing_mater
   rl_mesh_release(mesh);
   rl_material_release(material);
   camera->release();
-  device->release_texture(white);
+  bitmap_shutdown();
+  rl_bitmap_install_texture_hooks(false);
   rl_device_set_render_targets_cached(device, {}, {});
   rl_device_commit_state(device);
   device->release_render_target_view(target);

@@ -109,6 +109,9 @@ TEST(terrain_capture, a_hill_of_two_pieces_shows_lit_ground_without_gaps_and_the
   rl_device_commit_state(device);
   const float black[4] = {0, 0, 0, 1};
   device->clear(black, 1, 1.0f, 0);
+  // The ground material names no texture: slot 0 holds white so its colour shows as it is.
+  rl_texture_handle white = render_test::white_texture(device);
+  rl_device_set_texture_cached(device, 0, white);
   gfx_image before;
   gfx_gl_capture(gfx, &target, &before);  // takes any error the set-up left pending
 
@@ -218,6 +221,7 @@ TEST(terrain_capture, a_hill_of_two_pieces_shows_lit_ground_without_gaps_and_the
   rl_material_release(material);
   camera->release();
   rl_device_set_render_targets_cached(device, {}, {});
+  rl_device_release_texture(device, white);
   rl_device_commit_state(device);
   device->release_render_target_view(target);
   device->release_render_texture(texture);

@@ -1,0 +1,21 @@
+#pragma once
+// The demo's textures, drawn from code at content build: tileable patterns for the ground, the
+// rock of the far ridge, the buildings' walls, roofs, glass and metal, and the decals' marks.
+
+#include <string>
+#include <vector>
+
+#include "tools/png_image.h"
+
+struct demo_texture {
+  std::string name;  // the PNG's file name without ".png" ("concrete_d" -> bitmap "concrete_d.tga")
+  rgba_image image;
+};
+
+// The terrain and building materials' textures: near white, so the materials' tints keep their
+// hue and brightness (the texels are stored sRGB-encoded, the way the device reads them).
+std::vector<demo_texture> demo_material_textures();
+// The decals' textures: dark marks on a transparent ground.
+std::vector<demo_texture> demo_decal_textures();
+// Writes each as FOLDER/NAME.png; false with a reason.
+bool demo_textures_write(const std::string& folder, const std::vector<demo_texture>& textures);

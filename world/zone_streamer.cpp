@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 #include "app/stream2.h"
 #include "app/stream2_allocator.h"
@@ -298,10 +298,14 @@ struct loose_kind {
   int pass;
 };
 constexpr loose_kind LOOSE_KINDS[] = {
-    {".cqbm_pc", STREAM2_TYPE_TEXTURES, 1, 0},       {".zvkzone_pc", ZONE_STREAM_TYPE, 0, 0},
-    {".cterrain_pc", TERRAIN_STREAM_TYPE, 0, 0},     {".cchk_pc", 2, 1, 0},
-    {".cefct_pc", 12, 1, 0},                         {".cfmesh_pc", 7, 1, 0},
-    {".cstch_pc", 2, 1, 1},                          {".ctmesh_pc", TERRAIN_HI_LOD_STREAM_TYPE, 0, 2},
+    {".cqbm_pc", STREAM2_TYPE_TEXTURES, 1, 0},
+    {".zvkzone_pc", ZONE_STREAM_TYPE, 0, 0},
+    {".cterrain_pc", TERRAIN_STREAM_TYPE, 0, 0},
+    {".cchk_pc", 2, 1, 0},
+    {".cefct_pc", 12, 1, 0},
+    {".cfmesh_pc", 7, 1, 0},
+    {".cstch_pc", 2, 1, 1},
+    {".ctmesh_pc", TERRAIN_HI_LOD_STREAM_TYPE, 0, 2},
 };
 
 const loose_kind* kind_of(const std::string& name) {

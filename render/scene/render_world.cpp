@@ -268,6 +268,7 @@ void render_world_shutdown() {
   if (rl_render_commands_queued() > 0) rl_run_render_commands();
   rl_shadow_system_release();
   rl_terrain_renderer_shutdown();
+  render_world_reset_requests();  // a blur or override asked of this world ends with it
   if (g_scene != nullptr) {
     if (rl_scene_default() == g_scene) rl_scene_set_default(nullptr);
     g_scene->release();

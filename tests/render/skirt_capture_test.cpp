@@ -114,11 +114,16 @@ class skirt_capture : public testing::Test {
     terrain_materials_ = {handles_, 2};
     ready_before_ = rl_render_world_ready;
     rl_render_world_ready = 1;
+    // The ground material names no texture: slot 0 holds white so its colour shows as it is.
+    white_ = render_test::white_texture(device_);
+    rl_device_set_texture_cached(device_, 0, white_);
   }
 
   void TearDown() override {
     if (!suite.skip_reason.empty()) return;
     rl_render_world_ready = ready_before_;
+    rl_device_set_texture_cached(device_, 0, {});
+    rl_device_release_texture(device_, white_);
     for (rl_mesh* m : meshes_) rl_mesh_release(m);
     if (map_ != nullptr) rl_material_map_release(map_);
     if (material_ != nullptr) rl_material_release(material_);
@@ -249,6 +254,7 @@ class skirt_capture : public testing::Test {
   static inline render_test::gl_suite suite;
   rl_device* device_ = nullptr;
   rl_texture_handle texture_{};
+  rl_texture_handle white_{};
   rl_color_target target_{};
   rl_depth_target depth_{};
   rl_camera* camera_ = nullptr;

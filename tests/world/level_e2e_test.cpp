@@ -306,7 +306,8 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
     }
   };
   const auto attached = [&](const char* zone, int n) {
-    const terrain_subzone* s = terrain_subzone_find((std::string(zone) + "_" + std::to_string(n) + ".ctmesh_pc").c_str());
+    const terrain_subzone* s =
+        terrain_subzone_find((std::string(zone) + "_" + std::to_string(n) + ".ctmesh_pc").c_str());
     return s != nullptr && s->attached;
   };
   const auto loaded = [&](const char* zone, int n) {

@@ -28,7 +28,7 @@ struct shake_setting {
   bool spawns_fader;
   float fader_seconds;
 };
-constexpr shake_setting k_shake[SHAKE_KIND_COUNT] = {
+constexpr shake_setting K_SHAKE[SHAKE_KIND_COUNT] = {
     {true, 0.1f, 20.0f, false, 0.0f}, {true, 0.05f, 15.0f, true, 0.5f}, {true, 0.1f, 20.0f, true, 0.3f}};
 
 struct blast_record {
@@ -203,7 +203,7 @@ void collect(zvk_destroyable_shape* shape, collected_piece* out, int* count, uin
 
 void collect_blast(zvk_mover* mover, blast_record& b, collected_piece* out, int* count) {
   const int kind = (b.flags & 0x1) ? 1 : 0;
-  if (!k_shake[kind].enabled) return;
+  if (!K_SHAKE[kind].enabled) return;
   float radius = b.radius;
   float inner = b.inner;
   if (const explosion_info* info = explosion_info_from_id(b.explosion)) {
@@ -240,7 +240,7 @@ void collect_crumble(zvk_mover* mover, collected_piece* out, int* count) {
     if (tail < BUILDING_CRUMBLE_QUEUE && seed.piece < base->piece_count) queue[tail++] = {seed.piece, 1};
     seed.mover = OBJECT_HANDLE_NONE;
   }
-  if (!k_shake[2].enabled) return;
+  if (!K_SHAKE[2].enabled) return;
   while (head < tail) {
     const entry e = queue[head++];
     const uint32_t piece = e.piece;
@@ -293,7 +293,7 @@ void displace(zvk_mover* mover, const collected_piece* pieces, int count) {
       destroyable_piece_state& p = piece_state(shape, c.piece);
       p.flags &= ~PIECE_MARK_COLLECTED;
       stop_piece_fader(mover, c.piece);
-      const shake_setting& k = k_shake[c.kind];
+      const shake_setting& k = K_SHAKE[c.kind];
       const matrix43 chunk = chunk_piece_transform(shape, c.piece);
       vector3 direction{random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f),
                         random_float_range(-1.0f, 1.0f)};

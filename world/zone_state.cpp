@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int k_persistent_zone_index = 15;
+constexpr int K_PERSISTENT_ZONE_INDEX = 15;
 
 // An object to destroy once the state is safely compressed.
 struct doomed_object {
@@ -199,7 +199,7 @@ class scratch_block {
 // agree when the zone comes back (no piece is claimed by a restored object and a stray one).
 // Objects that came over from another zone keep their own zone's handle and are left alone.
 void destroy_late_arrivals(world* w, world_zone* zone) {
-  if (w->keep_objects || zone == zone_from_index(k_persistent_zone_index, w)) return;
+  if (w->keep_objects || zone == zone_from_index(K_PERSISTENT_ZONE_INDEX, w)) return;
   std::unique_ptr<object_handle[]> collected(new (std::nothrow) object_handle[g_session.doomed_count + 1]);
   if (!collected) return;
   for (int32_t i = 0; i < g_session.doomed_count; ++i) collected[i] = g_session.doomed[i].handle;
@@ -279,7 +279,7 @@ void zone_state_buffer_free(world_zone* zone) {
 bool zone_state_collect(world* w, world_zone* zone) {
   if (!session_open(w, zone)) return false;
   bool ok = zone_header_write(*g_session.head, 0, 0, 0, ZONE_FLAG_NO_INDEX);
-  const bool persistent = zone == zone_from_index(k_persistent_zone_index, w);
+  const bool persistent = zone == zone_from_index(K_PERSISTENT_ZONE_INDEX, w);
   for (int i = 0; ok && i < w->object_count; ++i) {
     object* obj = w->objects[i];
     if (obj->is_being_destroyed() || obj->has_flag_c(OBJECT_C_NEVER_COLLECTED) ||

@@ -41,7 +41,7 @@ namespace {
 bool load_nothing(const char*, stream2_container*, void*, uint32_t, void*, uint32_t) { return true; }
 void unload_nothing(const char*, stream2_container*) {}
 
-const char k_zone[] = R"(<zone>
+const char K_ZONE[] = R"(<zone>
   <object><class>obj_zone</class><handle>%s01</handle>
     <prop><key>just_pos</key><vector>%s</vector></prop>%s</object>
   <object><class>player_start</class><handle>%s02</handle><box>%s</box>
@@ -54,7 +54,7 @@ class level_e2e_test : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
-    cf_init(dir.path.c_str());
+    cf_init(dir_.path.c_str());
     ASSERT_TRUE(stream2_init(true)) << message();
     ASSERT_TRUE(stream_categories_register()) << message();
     ASSERT_TRUE(zone_files_stream_register()) << message();
@@ -83,17 +83,17 @@ class level_e2e_test : public world_test {
     std::snprintf(box, sizeof box, "%g -1 %g %g 1 %g", x - 1, z - 1, x + 1, z + 1);
     if (terrain)
       std::snprintf(prop, sizeof prop, "\n    <prop><key>terrain_file_name</key><text>%s</text></prop>", terrain);
-    std::snprintf(text, sizeof text, k_zone, handle_prefix, at, prop, handle_prefix, box, at);
-    const std::string desc = dir.path + name + ".xml";
+    std::snprintf(text, sizeof text, K_ZONE, handle_prefix, at, prop, handle_prefix, box, at);
+    const std::string desc = dir_.path + name + ".xml";
     std::ofstream(desc) << text;
-    const std::string command = build_paths::tool_path() + " zone create " + dir.path + name + ".zvkzone_pc " + desc;
+    const std::string command = build_paths::tool_path() + " zone create " + dir_.path + name + ".zvkzone_pc " + desc;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
   // A zone's terrain from a grey PNG through zvktool, named as the streamer's loose set looks for
   // it: samples `spacing` metres apart from the zone's minimum corner, heights 5 + 40 * sample / max.
   void make_terrain(const char* zone_name, const grey_image& png, float spacing) {
-    const std::string stem = dir.path + zone_name;
+    const std::string stem = dir_.path + zone_name;
     ASSERT_TRUE(png_write_grey16((stem + "_height.png").c_str(), png)) << message();
     bbox box;
     int column = 0, row = 0, sub = 0;
@@ -110,14 +110,14 @@ class level_e2e_test : public world_test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  scratch_dir dir;
+  scratch_dir dir_;
 };
 
 TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_releases_whole) {
   const vector3 c88 = zone_center_from_name("terr_08_08"), c98 = zone_center_from_name("terr_09_08");
   make_zone("terr_08_08", "0x880000", c88.x + 10, c88.z + 20);
   make_zone("terr_09_08", "0x980000", c98.x, c98.z);
-  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
+  std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
 
   const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
   ASSERT_TRUE(last_level_read()) << message();
@@ -158,28 +158,28 @@ TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_
 TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_back_at_release) {
   ASSERT_NE(physics_world_init(), nullptr) << message();
   ASSERT_TRUE(terrain_stream_register()) << message();
-  constexpr int side = 16;
-  constexpr float spacing = 1.0f;
+  constexpr int SIDE = 16;
+  constexpr float SPACING = 1.0f;
   grey_image png[2];
   for (int t = 0; t < 2; ++t) {
-    png[t].width = png[t].height = side;
+    png[t].width = png[t].height = SIDE;
     png[t].max = 65535;
-    for (int j = 0; j < side; ++j)
-      for (int i = 0; i < side; ++i) png[t].samples.push_back(uint16_t((i * 2311 + j * 977 + t * 20011) % 65536));
+    for (int j = 0; j < SIDE; ++j)
+      for (int i = 0; i < SIDE; ++i) png[t].samples.push_back(uint16_t((i * 2311 + j * 977 + t * 20011) % 65536));
   }
   const char* names[2] = {"terr_08_08", "terr_09_08"};
   const char* terrains[2] = {"terr_08_08.cterrain_pc", "terr_09_08.cterrain_pc"};
   const vector3 c88 = zone_center_from_name(names[0]), c98 = zone_center_from_name(names[1]);
   make_zone(names[0], "0x880000", c88.x + 10, c88.z + 20, terrains[0]);
   make_zone(names[1], "0x980000", c98.x, c98.z, terrains[1]);
-  for (int t = 0; t < 2; ++t) make_terrain(names[t], png[t], spacing);
+  for (int t = 0; t < 2; ++t) make_terrain(names[t], png[t], SPACING);
   // A landmark named after the territory, streamed in the territory's "Landmark LODs" set.
-  std::ofstream(dir.path + "terr_ridge.xml")
+  std::ofstream(dir_.path + "terr_ridge.xml")
       << "<landmark><box_min>-20 0 -20</box_min><box_max>20 80 20</box_max><position>300 5 -900</position></landmark>";
-  const std::string landmark = build_paths::tool_path() + " terrain landmark " + dir.path + "terr_ridge.clandmark_pc " +
-                               dir.path + "terr_ridge.xml >/dev/null";
+  const std::string landmark = build_paths::tool_path() + " terrain landmark " + dir_.path +
+                               "terr_ridge.clandmark_pc " + dir_.path + "terr_ridge.xml >/dev/null";
   ASSERT_EQ(std::system(landmark.c_str()), 0) << landmark;
-  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
+  std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
 
   const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
   const int shapes = shape_registry_free_count(), instances = rl_instance_live_count(RL_INSTANCE_LOW_LOD);
@@ -233,9 +233,9 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
     zone_cell_box(column, row, &box);
     for (const auto& [i, j] : {std::pair{1, 1}, {3, 7}, {8, 8}, {12, 2}, {14, 13}, {5, 14}}) {
       float h = 0.0f;
-      ASSERT_TRUE(terrain_height_at(box.min.x + i * spacing, box.min.z + j * spacing, false, &h, nullptr))
+      ASSERT_TRUE(terrain_height_at(box.min.x + i * SPACING, box.min.z + j * SPACING, false, &h, nullptr))
           << i << ", " << j;
-      EXPECT_NEAR(h, 5.0f + 40.0f * png[t].samples[size_t(j) * side + i] / 65535.0f, 0.01f) << i << ", " << j;
+      EXPECT_NEAR(h, 5.0f + 40.0f * png[t].samples[size_t(j) * SIDE + i] / 65535.0f, 0.01f) << i << ", " << j;
     }
   }
   EXPECT_GT(attached, 0);
@@ -277,8 +277,8 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
     make_zone(names[t], t == 0 ? "0x880000" : "0x980000", c.x, c.z, terrains[t]);
     make_terrain(names[t], png, 1.0f);
   }
-  ASSERT_TRUE(std::filesystem::exists(dir.path + "terr_08_08_4.ctmesh_pc"));
-  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
+  ASSERT_TRUE(std::filesystem::exists(dir_.path + "terr_08_08_4.ctmesh_pc"));
+  std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
   const int containers = stream2_container_count(), pieces = rl_instance_live_count(RL_INSTANCE_MESH);
   ASSERT_TRUE(last_level_read()) << message();
   ASSERT_TRUE(world_request_level_reload(w)) << message();
@@ -359,7 +359,7 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
 }
 
 TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_once) {
-  for (const char* file : {"a.cqbm_pc", "b.cqbm_pc", "terr_07_07.zvkzone_pc"}) std::ofstream(dir.path + file) << "x";
+  for (const char* file : {"a.cqbm_pc", "b.cqbm_pc", "terr_07_07.zvkzone_pc"}) std::ofstream(dir_.path + file) << "x";
   const stream2_ext_pair textures[] = {{".cqbm_pc", ".gqbm_pc"}};
   ASSERT_TRUE(stream_type_register(1, "Textures", 16, 16, load_nothing, unload_nothing, textures, 1));
   ASSERT_TRUE(stream2_set_begin("piece.zvkstitchx", nullptr, 18, 0));
@@ -386,14 +386,14 @@ TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
 }
 
 TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_at_exit) {
-  std::filesystem::copy(build_paths::data_dir(), dir.path, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(build_paths::data_dir(), dir_.path, std::filesystem::copy_options::recursive);
   const vector3 c88 = zone_center_from_name("terr_08_08"), c98 = zone_center_from_name("terr_09_08");
   make_zone("terr_08_08", "0x880000", c88.x, c88.z);
   make_zone("terr_09_08", "0x980000", c98.x, c98.z);
-  std::ofstream(dir.path + LAST_LEVEL_FILE) << "terr_08_08\nsingle\n";
-  program_result r =
-      run_program({"timeout", "120", build_paths::game_path()},
-                  {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20", "ZVK_DATA=" + dir.path});
+  std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nsingle\n";
+  program_result r = run_program(
+      {"timeout", "120", build_paths::game_path()},
+      {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20", "ZVK_DATA=" + dir_.path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   for (const char* line :
        {"zvk: level terr_08_08 started: 3 zones, 4 objects",

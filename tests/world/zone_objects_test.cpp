@@ -14,8 +14,8 @@ namespace {
 
 using namespace zone_test;
 
-constexpr const char* k_zone = "terr_07_08";
-constexpr const char* k_zone_file = "terr_07_08.zvkzone_pc";
+constexpr const char* K_ZONE = "terr_07_08";
+constexpr const char* K_ZONE_FILE = "terr_07_08.zvkzone_pc";
 
 // A class that writes a large buffer property: its records fill a state quickly.
 class bulky_object : public object {
@@ -122,7 +122,7 @@ class zone_objects : public world_test {
   }
 
   std::vector<std::vector<uint8_t>> images_;
-  vector3 centre = zone_center_from_name(k_zone);
+  vector3 centre_ = zone_center_from_name(K_ZONE);
 };
 
 TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_follow_their_parents) {
@@ -130,13 +130,13 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
                       world_level = level_handle(7, 8, 4), never = level_handle(7, 8, 5),
                       unknown = level_handle(7, 8, 6);
   const std::vector<record_desc> descs = {
-      {"navpoint", child, centre, parent},  // the child's record comes first
-      {"navpoint", parent, centre + vector3{1, 0, 0}, OBJECT_HANDLE_NONE, ZONE_RECORD_SPATIAL | ZONE_RECORD_FLAG_A6,
+      {"navpoint", child, centre_, parent},  // the child's record comes first
+      {"navpoint", parent, centre_ + vector3{1, 0, 0}, OBJECT_HANDLE_NONE, ZONE_RECORD_SPATIAL | ZONE_RECORD_FLAG_A6,
        "parent"},
-      {"obj_zone", zone_h, centre},
-      {"ladder", world_level, centre, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL},
-      {"ladder", never, centre, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED},
-      {"no_such_class", unknown, centre},
+      {"obj_zone", zone_h, centre_},
+      {"ladder", world_level, centre_, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL},
+      {"ladder", never, centre_, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED},
+      {"no_such_class", unknown, centre_},
   };
   const struct {
     uint32_t header_flags;
@@ -144,8 +144,8 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
   } rows[] = {{0, false}, {ZONE_FLAG_CREATE_WORLD_LEVEL, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.header_flags);
-    const zone_file* file = register_file(k_zone_file, zone_bytes(descs, row.header_flags));
-    world_zone* z = zone(k_zone);
+    const zone_file* file = register_file(K_ZONE_FILE, zone_bytes(descs, row.header_flags));
+    world_zone* z = zone(K_ZONE);
     ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
     object* p = object_from_handle(w, parent);
     object* c = object_from_handle(w, child);
@@ -172,16 +172,16 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
               ZONE_STATE_BASE_CAPACITY + (row.world_level_created ? ZONE_STATE_WORLD_LEVEL_EXTRA : 0));
     destroy_all();
     world_zone_remove(w, z);
-    zone_file_unloaded(k_zone_file);
+    zone_file_unloaded(K_ZONE_FILE);
   }
 }
 
 TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
   const object_handle mode1 = level_handle(7, 8, 1), mode2 = level_handle(7, 8, 2), zone_h = level_handle(7, 8, 3);
   const zone_file* file =
-      register_file(k_zone_file, zone_bytes({{"navpoint", mode1, centre, OBJECT_HANDLE_NONE, 0x0200},
-                                             {"navpoint", mode2, centre, OBJECT_HANDLE_NONE, 0x0400},
-                                             {"obj_zone", zone_h, centre}}));
+      register_file(K_ZONE_FILE, zone_bytes({{"navpoint", mode1, centre_, OBJECT_HANDLE_NONE, 0x0200},
+                                             {"navpoint", mode2, centre_, OBJECT_HANDLE_NONE, 0x0400},
+                                             {"obj_zone", zone_h, centre_}}));
   const struct {
     multi_match_state match;
     bool mode1, mode2;
@@ -194,7 +194,7 @@ TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.match.game_mode);
     g_multi_match = row.match;
-    world_zone* z = zone(k_zone);
+    world_zone* z = zone(K_ZONE);
     ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
     EXPECT_EQ(object_from_handle(w, mode1) != nullptr, row.mode1);
     EXPECT_EQ(object_from_handle(w, mode2) != nullptr, row.mode2);
@@ -208,20 +208,21 @@ TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
 TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_listed_level_objects) {
   const object_handle zone_h = level_handle(7, 8, 1), kept = level_handle(7, 8, 2), gone = level_handle(7, 8, 3);
   const zone_file* file = register_file(
-      k_zone_file, zone_bytes({{"obj_zone", zone_h, centre}, {"navpoint", kept, centre}, {"navpoint", gone, centre}}));
-  world_zone* z = zone(k_zone);
+      K_ZONE_FILE,
+      zone_bytes({{"obj_zone", zone_h, centre_}, {"navpoint", kept, centre_}, {"navpoint", gone, centre_}}));
+  world_zone* z = zone(K_ZONE);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
   ASSERT_TRUE(object_destroy_by_handle(gone, w, false));
 
   prop_block block;
-  float xyz[3] = {centre.x + 3, 1, centre.z};
+  float xyz[3] = {centre_.x + 3, 1, centre_.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
   const uint8_t initial = 1;
   prop_block_set_value(&block, pk_initial_spawn.hash, &initial, 1);
   prop_block_add_string("spawn", &block, pk_display_name);
   object* start = object_create(w, class_id("player_start"), &block, z, OBJECT_HANDLE_NONE);
-  object* ladder = create("ladder", centre + vector3{5, 0, 0}, z, "rungs");
-  object* child = create("ladder", centre + vector3{6, 0, 0}, z, "child", start->handle);
+  object* ladder = create("ladder", centre_ + vector3{5, 0, 0}, z, "rungs");
+  object* child = create("ladder", centre_ + vector3{6, 0, 0}, z, "child", start->handle);
   ASSERT_TRUE(start && ladder && child) << message();
   ASSERT_EQ(child->parent_handle, start->handle);
   const object_handle runtime[] = {start->handle, ladder->handle, child->handle};
@@ -244,7 +245,7 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
   ASSERT_NE(start_again, nullptr);
   EXPECT_EQ(start_again->initial_spawn, 1);
   EXPECT_STREQ(object_get_name(start_again), "spawn");
-  EXPECT_EQ(start_again->position.x, centre.x + 3);
+  EXPECT_EQ(start_again->position.x, centre_.x + 3);
   object* ladder_again = object_from_handle(w, runtime[1]);
   ASSERT_NE(ladder_again, nullptr);
   EXPECT_STREQ(ladder_again->get_class_name(), "ladder");
@@ -259,11 +260,11 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
   const int32_t capacity = z->state_capacity;
   destroy_all();
   world_zone_remove(w, z);
-  z = zone(k_zone);
+  z = zone(K_ZONE);
   ASSERT_TRUE(zone_state_buffer_allocate(z, capacity));
   memcpy(z->state_buffer, state.data(), state.size());
   z->state_bytes = static_cast<int32_t>(state.size());
-  ASSERT_TRUE(zone_reserve_from_file(w, k_zone_file, file)) << message();
+  ASSERT_TRUE(zone_reserve_from_file(w, K_ZONE_FILE, file)) << message();
   EXPECT_EQ(w->object_count, 0);
   int used = 0;
   for (uint32_t serial = 0; serial < ZONE_SERIALS; ++serial) used += zone_serial_used(z, serial);
@@ -272,10 +273,10 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
 }
 
 TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_the_old_state) {
-  const zone_file* file = register_file(k_zone_file, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre}}));
-  world_zone* z = zone(k_zone);
+  const zone_file* file = register_file(K_ZONE_FILE, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre_}}));
+  world_zone* z = zone(K_ZONE);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-  for (int i = 0; i < 4; ++i) ASSERT_NE(create("ladder", centre + vector3{float(i), 0, 0}, z, "a ladder"), nullptr);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(create("ladder", centre_ + vector3{float(i), 0, 0}, z, "a ladder"), nullptr);
   const int objects = w->object_count;
   ASSERT_TRUE(zone_state_buffer_allocate(z, 16));
   memcpy(z->state_buffer, "old state", 9);
@@ -293,7 +294,7 @@ TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_t
 
   // Records past the 495,120 bytes of the pool fail the collect the same way.
   ASSERT_TRUE(zone_state_buffer_allocate(z, 1 << 20));
-  for (int i = 0; i < 9; ++i) ASSERT_NE(create("test_bulky", centre, z), nullptr) << message();
+  for (int i = 0; i < 9; ++i) ASSERT_NE(create("test_bulky", centre_, z), nullptr) << message();
   const int with_bulky = w->object_count;
   EXPECT_FALSE(zone_state_collect(w, z));
   EXPECT_NE(message().find("495120"), std::string::npos) << message();
@@ -306,16 +307,16 @@ TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_t
 // The state is the zone as it was collected: an object that writes no record is left out (the
 // unload goes on), and a run-time object made in the zone before the compress goes with it.
 TEST_F(zone_objects, an_object_without_a_record_is_left_out_and_one_made_after_the_collect_goes_with_the_zone) {
-  const zone_file* file = register_file(k_zone_file, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre}}));
-  world_zone* z = zone(k_zone);
+  const zone_file* file = register_file(K_ZONE_FILE, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre_}}));
+  world_zone* z = zone(K_ZONE);
   ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-  object* refusing = create("test_refusing", centre, z);
-  object* kept = create("ladder", centre + vector3{1, 0, 0}, z, "kept");
+  object* refusing = create("test_refusing", centre_, z);
+  object* kept = create("ladder", centre_ + vector3{1, 0, 0}, z, "kept");
   ASSERT_TRUE(refusing && kept) << message();
   const object_handle refusing_h = refusing->handle, kept_h = kept->handle;
 
   ASSERT_TRUE(zone_state_collect(w, z)) << message();
-  object* late = create("ladder", centre + vector3{2, 0, 0}, z, "late");
+  object* late = create("ladder", centre_ + vector3{2, 0, 0}, z, "late");
   ASSERT_NE(late, nullptr) << message();
   const object_handle late_h = late->handle;
   ASSERT_TRUE(zone_state_compress(z, w)) << message();
@@ -333,8 +334,8 @@ TEST_F(zone_objects, an_object_without_a_record_is_left_out_and_one_made_after_t
 }
 
 TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_nothing) {
-  const zone_file* file = register_file(k_zone_file, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre},
-                                                                 {"navpoint", level_handle(7, 8, 2), centre}}));
+  const zone_file* file = register_file(K_ZONE_FILE, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_},
+                                                                 {"navpoint", level_handle(7, 8, 2), centre_}}));
   std::vector<uint8_t> version_35 = zone_bytes({}, ZONE_FLAG_NO_INDEX);
   put_u32(&version_35, 4, 35);
   const struct {
@@ -356,7 +357,7 @@ TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_n
       ASSERT_TRUE(zlib_deflate_all(&state, row.image.data(), row.image.size(), 1));
       if (std::string(row.reason) == "ends early") state.resize(state.size() / 2);
     }
-    world_zone* z = zone(k_zone);
+    world_zone* z = zone(K_ZONE);
     ASSERT_TRUE(zone_state_buffer_allocate(z, static_cast<int32_t>(state.size())));
     memcpy(z->state_buffer, state.data(), state.size());
     z->state_bytes = static_cast<int32_t>(state.size());
@@ -373,33 +374,33 @@ class object_batches : public zone_objects {
   // Creates objects for the descs in order; null where creation fails.
   void make(const std::vector<record_desc>& descs, bool with_properties = true) {
     for (const record_desc& desc : descs) {
-      records.push_back(make_record(desc));
-      if (!with_properties) records.back().properties = prop_block();
-      objects.push_back(object_create_from_record(&records.back(), w));
-      if (objects.back()) objects.back()->array_index = static_cast<uint16_t>(objects.size() - 1);
+      records_.push_back(make_record(desc));
+      if (!with_properties) records_.back().properties = prop_block();
+      objects_.push_back(object_create_from_record(&records_.back(), w));
+      if (objects_.back()) objects_.back()->array_index = static_cast<uint16_t>(objects_.size() - 1);
     }
   }
-  void add() { object_add_batch(w, static_cast<int>(objects.size()), objects.data(), records.data()); }
+  void add() { object_add_batch(w, static_cast<int>(objects_.size()), objects_.data(), records_.data()); }
 
-  std::vector<zone_object_record> records;
-  std::vector<object*> objects;
+  std::vector<zone_object_record> records_;
+  std::vector<object*> objects_;
 };
 
 TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_back_their_slots) {
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(K_ZONE);
   ASSERT_NE(z, nullptr);
   const int navpoints_before = world_class_objects_used("navpoint");
   std::vector<record_desc> descs;
   // 17 objects, each the parent of the one before: the first added has 16 not-valid ancestors.
   for (uint32_t i = 0; i < 17; ++i)
     descs.push_back(
-        {"navpoint", level_handle(7, 8, 100 + i), centre, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
+        {"navpoint", level_handle(7, 8, 100 + i), centre_, i < 16 ? level_handle(7, 8, 101 + i) : OBJECT_HANDLE_NONE});
   // Two objects naming each other as parent.
-  descs.push_back({"navpoint", level_handle(7, 8, 200), centre, level_handle(7, 8, 201)});
-  descs.push_back({"navpoint", level_handle(7, 8, 201), centre, level_handle(7, 8, 200)});
+  descs.push_back({"navpoint", level_handle(7, 8, 200), centre_, level_handle(7, 8, 201)});
+  descs.push_back({"navpoint", level_handle(7, 8, 201), centre_, level_handle(7, 8, 200)});
   // A child before its parent: added after it.
-  descs.push_back({"navpoint", level_handle(7, 8, 300), centre, level_handle(7, 8, 301)});
-  descs.push_back({"navpoint", level_handle(7, 8, 301), centre});
+  descs.push_back({"navpoint", level_handle(7, 8, 300), centre_, level_handle(7, 8, 301)});
+  descs.push_back({"navpoint", level_handle(7, 8, 301), centre_});
   make(descs);
   add();
   for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 100 + i)), nullptr);
@@ -415,14 +416,14 @@ TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_ba
 }
 
 TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(K_ZONE);
   ASSERT_NE(z, nullptr);
   std::vector<record_desc> descs;
   // The first constraint hangs from an object whose record comes after all of them.
   for (uint32_t i = 0; i < 513; ++i)
-    descs.push_back(
-        {"test_constraint", level_handle(7, 8, 1000 + i), centre, i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
-  descs.push_back({"navpoint", level_handle(7, 8, 5), centre});
+    descs.push_back({"test_constraint", level_handle(7, 8, 1000 + i), centre_,
+                     i == 0 ? level_handle(7, 8, 5) : OBJECT_HANDLE_NONE});
+  descs.push_back({"navpoint", level_handle(7, 8, 5), centre_});
   make(descs, false);
   add();
   EXPECT_EQ(constraint_pool().pool().used_count(), 512);
@@ -438,15 +439,15 @@ TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
 }
 
 TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
-  world_zone* z = zone(k_zone);
+  world_zone* z = zone(K_ZONE);
   ASSERT_NE(z, nullptr);
   std::vector<record_desc> big;
-  for (uint32_t i = 0; i < LAYER_RECORDS_MAX; ++i) big.push_back({"navpoint", level_handle(7, 8, 10 + i), centre});
+  for (uint32_t i = 0; i < LAYER_RECORDS_MAX; ++i) big.push_back({"navpoint", level_handle(7, 8, 10 + i), centre_});
   register_file("big.layer_pc", zone_bytes(big, ZONE_FLAG_NO_INDEX));
   register_file("small.layer_pc",
-                zone_bytes({{"navpoint", level_handle(7, 8, 1), centre},
-                            {"ladder", level_handle(7, 8, 2), centre, level_handle(7, 8, 1)},
-                            {"ladder", level_handle(7, 8, 3), centre, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED}},
+                zone_bytes({{"navpoint", level_handle(7, 8, 1), centre_},
+                            {"ladder", level_handle(7, 8, 2), centre_, level_handle(7, 8, 1)},
+                            {"ladder", level_handle(7, 8, 3), centre_, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED}},
                            ZONE_FLAG_NO_INDEX));
   object_handle handles[LAYER_RECORDS_MAX];
   int count = -1;

@@ -15,7 +15,7 @@ constexpr std::array<uint32_t, 256> make_crc_table() {
   return table;
 }
 
-constexpr std::array<uint32_t, 256> k_crc_table = make_crc_table();
+constexpr std::array<uint32_t, 256> K_CRC_TABLE = make_crc_table();
 
 // Slicing-by-16: table k gives the register effect of a byte followed by k zero bytes, so
 // sixteen bytes fold in one round. Results are the same as the byte-at-a-time walk.
@@ -33,7 +33,7 @@ constexpr std::array<std::array<uint32_t, 256>, SLICES> make_slice_tables() {
   return tables;
 }
 
-constexpr std::array<std::array<uint32_t, 256>, SLICES> k_slice_tables = make_slice_tables();
+constexpr std::array<std::array<uint32_t, 256>, SLICES> K_SLICE_TABLES = make_slice_tables();
 
 inline uint32_t load_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -42,14 +42,14 @@ inline uint32_t load_le32(const uint8_t* p) {
 
 // The four bytes of `word` entering the register `slice` bytes before the end of a round.
 inline uint32_t fold_word(uint32_t word, int slice) {
-  const auto& t = k_slice_tables;
+  const auto& t = K_SLICE_TABLES;
   return t[slice + 3][word & 0xff] ^ t[slice + 2][(word >> 8) & 0xff] ^ t[slice + 1][(word >> 16) & 0xff] ^
          t[slice][word >> 24];
 }
 
 inline uint8_t lower_ascii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
-inline uint32_t crc_step(uint32_t crc, uint8_t byte) { return k_crc_table[(crc ^ byte) & 0xff] ^ (crc >> 8); }
+inline uint32_t crc_step(uint32_t crc, uint8_t byte) { return K_CRC_TABLE[(crc ^ byte) & 0xff] ^ (crc >> 8); }
 
 // The signed 32-bit mix shared by uint_hash and uint64_hash.
 inline int32_t mix_signed(uint32_t key) {
@@ -150,11 +150,12 @@ uint32_t uint64_hash(uint64_t key, uint32_t n) {
   return (lo ^ hi) % n;
 }
 
-uint32_t hash_uint64(uint64_t key, uint32_t n) {
-  if (n == 0) return 0;
-  uint32_t r = mix_unsigned(static_cast<uint32_t>(key)) ^ mix_unsigned(static_cast<uint32_t>(key >> 32));
-  return ((r >> 12) ^ r) % n;
+uint32_t hash_uint64_mixed(uint64_t key) {
+  const uint32_t r = mix_unsigned(static_cast<uint32_t>(key)) ^ mix_unsigned(static_cast<uint32_t>(key >> 32));
+  return (r >> 12) ^ r;
 }
+
+uint32_t hash_uint64(uint64_t key, uint32_t n) { return n == 0 ? 0 : hash_uint64_mixed(key) % n; }
 
 checksum_stri checksum_stri_from_wide(const char16_t* text, uint32_t seed) {
   checksum_stri sum;

@@ -30,6 +30,8 @@ uint32_t uint64_hash(uint64_t key, uint32_t n);
 // Both halves mixed as hash_uint mixes a key (without its last shift), r = L ^ H, then
 // (r >> 12) ^ r mod n. With a zero high half it equals hash_uint.
 uint32_t hash_uint64(uint64_t key, uint32_t n);
+// hash_uint64 before the mod: (r >> 12) ^ r.
+uint32_t hash_uint64_mixed(uint64_t key);
 
 // A 4-byte case-insensitive key: name_crc of the text; null and empty text give 0 ("no name").
 struct checksum_stri {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/hash.h"
 #include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
@@ -48,17 +49,6 @@ thread_local const rl_mesh_instance_stream* t_instance_source = nullptr;
 void raise_overflow(uint32_t bit) {
   rl_renderer* renderer = rl_renderer::instance();
   if (renderer != nullptr && renderer->metrics != nullptr) renderer->metrics->overflow |= bit;
-}
-
-uint32_t mix(uint32_t v) {
-  v *= 4097u;
-  v ^= v >> 22;
-  v *= 17u;
-  v ^= v >> 9;
-  v *= 1025u;
-  v ^= v >> 2;
-  v *= 129u;
-  return v;
 }
 
 void empty_key_table() {
@@ -190,9 +180,7 @@ uint64_t rl_batch_key(int32_t material, const rl_mesh* mesh, uint32_t layer_mask
 }
 
 uint32_t rl_batch_key_hash(uint64_t key) {
-  const uint32_t a = mix(static_cast<uint32_t>(key));
-  const uint32_t c = mix(static_cast<uint32_t>(key >> 32));
-  const uint32_t hash = ((a ^ c) >> 12) ^ c ^ a;
+  const uint32_t hash = hash_uint64_mixed(key);
   // The two marks of the slot words stay apart from every hash.
   return hash >= SLOT_WRITING ? hash - 2u : hash;
 }

@@ -41,7 +41,7 @@ struct locale_entry {
 };
 
 // Windows-style locale numbers for the languages the game ships.
-constexpr locale_entry k_locales[] = {
+constexpr locale_entry K_LOCALES[] = {
     {"en_GB", 2057}, {"en", 1033}, {"de", 1031}, {"fr", 1036}, {"es", 3082}, {"it", 1040}, {"ja", 1041},
     {"ko", 1042},    {"pl", 1045}, {"cs", 1029}, {"ru", 1049}, {"nl", 1043}, {"ar", 1025}, {"zh", 2052},
 };
@@ -92,7 +92,7 @@ void write_record(metrics_record& r) {
 
 uint32_t metrics_locale_id(const char* locale) {
   if (!locale) return 1033;
-  for (const locale_entry& e : k_locales) {
+  for (const locale_entry& e : K_LOCALES) {
     if (strncasecmp(locale, e.prefix, strlen(e.prefix)) == 0) return e.id;
   }
   return 1033;

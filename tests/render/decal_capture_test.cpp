@@ -41,8 +41,7 @@ class decal_capture : public testing::Test {
     device_ = suite.fresh_device();
     ASSERT_TRUE(rl_planar_decal_pool().init(&memory_));
     rl_decal_registry_reset();
-    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
-    target_ = device_->create_render_target_view(texture_);
+    surface_.create(device_, WIDTH, HEIGHT, 1, false);
     white_ = render_test::white_texture(device_);
 
     // Above the plane and behind it, looking down at its middle.
@@ -72,10 +71,7 @@ class decal_capture : public testing::Test {
     for (rl_material* m : owned_materials_) rl_material_release(m);
     if (camera_ != nullptr) camera_->release();
     device_->release_texture(white_);
-    rl_device_set_render_targets_cached(device_, {}, {});
-    rl_device_commit_state(device_);
-    device_->release_render_target_view(target_);
-    device_->release_render_texture(texture_);
+    surface_.release(device_);
   }
 
   int32_t add_material(const char* name, const char* shader, const std::array<float, 4>& tint, bool specular) {
@@ -103,7 +99,7 @@ class decal_capture : public testing::Test {
 
   gfx_image capture(rl_mesh_instance& plate, const char* name) {
     rl_device_reset_state(device_);  // the capture itself changes bindings behind the cache
-    rl_device_set_render_targets_cached(device_, target_, {});
+    rl_device_set_render_targets_cached(device_, surface_.colour, {});
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);
     const float black[4] = {0, 0, 0, 1};
@@ -115,14 +111,14 @@ class decal_capture : public testing::Test {
     rl_device_set_texture_cached(device_, 0, white_);
     plate.draw(nullptr, nullptr, 0);
     rl_device_commit_state(device_);
-    return render_test::capture_target(suite, target_, std::string("decal_") + name);
+    return render_test::capture_target(suite, surface_.colour, std::string("decal_") + name);
   }
 
   static inline render_test::gl_suite suite;
   static_mempool memory_{1u << 20, "rl factory"};
   rl_device* device_ = nullptr;
-  rl_texture_handle texture_, white_;
-  rl_color_target target_;
+  render_test::capture_surface surface_;
+  rl_texture_handle white_;
   rl_camera* camera_ = nullptr;
   int32_t decal_material_ = -1;
   uint32_t handles_[2] = {0, 0};

@@ -88,9 +88,7 @@ class destroyable_capture : public testing::Test {
     mesh_recompile_set_yielding(false);
 
     // One sample in colour and depth (multisample level 0), so the two make one framebuffer.
-    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 0);
-    target_ = device_->create_render_target_view(texture_);
-    depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);
+    surface_.create(device_, WIDTH, HEIGHT, 0, true);
     white_ = render_test::white_texture(device_);
 
     // The camera in front of the building (at -z), looking at its middle.
@@ -120,11 +118,7 @@ class destroyable_capture : public testing::Test {
     for (rl_material* m : owned_materials_) rl_material_release(m);
     if (camera_ != nullptr) camera_->release();
     device_->release_texture(white_);
-    rl_device_set_render_targets_cached(device_, {}, {});
-    rl_device_commit_state(device_);
-    device_->release_depth_stencil_view(depth_);
-    device_->release_render_target_view(target_);
-    device_->release_render_texture(texture_);
+    surface_.release(device_);
   }
 
   int32_t add_material(const char* name, const std::array<float, 4>& tint) {
@@ -169,7 +163,7 @@ class destroyable_capture : public testing::Test {
   }
 
   gfx_image capture(const char* name) {
-    rl_device_set_render_targets_cached(device_, target_, depth_);
+    rl_device_set_render_targets_cached(device_, surface_.colour, surface_.depth);
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);
     const float black[4] = {0, 0, 0, 1};
@@ -183,7 +177,7 @@ class destroyable_capture : public testing::Test {
     rl_device_set_texture_cached(device_, 0, white_);
     building_->draw(nullptr, nullptr, 0);
     rl_device_commit_state(device_);
-    return render_test::capture_target(suite, target_, std::string("destroyable_") + name);
+    return render_test::capture_target(suite, surface_.colour, std::string("destroyable_") + name);
   }
 
   // The pixel at the middle of chunk c's front face.
@@ -211,9 +205,8 @@ class destroyable_capture : public testing::Test {
   static inline render_test::gl_suite suite;
   static_mempool memory_{8u << 20, "rl factory"};
   rl_device* device_ = nullptr;
-  rl_texture_handle texture_, white_;
-  rl_color_target target_;
-  rl_depth_target depth_;
+  render_test::capture_surface surface_;
+  rl_texture_handle white_;
   rl_camera* camera_ = nullptr;
   int32_t materials_[2] = {-1, -1};
   uint32_t handles_[2] = {0, 0};

@@ -115,6 +115,29 @@ inline rl_camera* camera_looking_at(uint32_t width, uint32_t height, const vecto
   return nullptr;
 }
 
+// A colour target of its own texture, and a depth target when asked, that a case draws into.
+struct capture_surface {
+  rl_texture_handle texture{};
+  rl_color_target colour{};
+  rl_depth_target depth{};
+  bool has_depth = false;
+
+  void create(rl_device* device, uint32_t width, uint32_t height, uint32_t multisample_level, bool with_depth) {
+    texture = device->create_render_texture(width, height, 1, 8, multisample_level);
+    colour = device->create_render_target_view(texture);
+    has_depth = with_depth;
+    if (with_depth) depth = device->create_depth_stencil_target(width, height, 0);
+  }
+  // Unbinds the targets, then releases them.
+  void release(rl_device* device) {
+    rl_device_set_render_targets_cached(device, {}, {});
+    rl_device_commit_state(device);
+    if (has_depth) device->release_depth_stencil_view(depth);
+    device->release_render_target_view(colour);
+    device->release_render_texture(texture);
+  }
+};
+
 // The target's pixels, also written to /tmp/zvk_NAME.png once the test has failed or when
 // ZVK_KEEP_CAPTURE is set.
 inline gfx_image capture_target(const gl_suite& suite, const rl_color_target& target, const std::string& name) {

@@ -104,8 +104,7 @@ class morph_capture : public testing::Test {
     ASSERT_TRUE(rl_morph_container_pool().init(&memory_));
     ASSERT_TRUE(rl_morph_instance_pool().init(&memory_));
 
-    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
-    target_ = device_->create_render_target_view(texture_);
+    surface_.create(device_, WIDTH, HEIGHT, 1, false);
     white_ = render_test::white_texture(device_);
 
     // The camera straight in front of the box (at -z).
@@ -174,10 +173,7 @@ class morph_capture : public testing::Test {
     if (material_ != nullptr) rl_material_release(material_);
     if (camera_ != nullptr) camera_->release();
     device_->release_texture(white_);
-    rl_device_set_render_targets_cached(device_, {}, {});
-    rl_device_commit_state(device_);
-    device_->release_render_target_view(target_);
-    device_->release_render_texture(texture_);
+    surface_.release(device_);
     rl_dynamic_rings_release(suite.renderer);
   }
 
@@ -186,7 +182,7 @@ class morph_capture : public testing::Test {
     // After a capture is read back, GL's unit 0 no longer holds the texture the device cache
     // believes bound: the cache forgets the binding so that it is sent again.
     rl_device_unbind_texture(device_, white_);
-    rl_device_set_render_targets_cached(device_, target_, {});
+    rl_device_set_render_targets_cached(device_, surface_.colour, {});
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);
     const float black[4] = {0, 0, 0, 1};
@@ -198,14 +194,14 @@ class morph_capture : public testing::Test {
     rl_device_set_texture_cached(device_, 0, white_);
     instance_->draw(nullptr, nullptr, 0);
     rl_device_commit_state(device_);
-    return render_test::capture_target(suite, target_, std::string("morph_") + name);
+    return render_test::capture_target(suite, surface_.colour, std::string("morph_") + name);
   }
 
   static inline render_test::gl_suite suite;
   static_mempool memory_{4u << 20, "rl factory"};
   rl_device* device_ = nullptr;
-  rl_texture_handle texture_, white_;
-  rl_color_target target_;
+  render_test::capture_surface surface_;
+  rl_texture_handle white_;
   rl_camera* camera_ = nullptr;
   std::vector<uint8_t> material_image_, cpu_, gpu_;
   rl_material* material_ = nullptr;

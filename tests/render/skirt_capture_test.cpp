@@ -90,9 +90,7 @@ class skirt_capture : public testing::Test {
   void SetUp() override {
     if (!suite.skip_reason.empty()) GTEST_SKIP() << suite.skip_reason;
     device_ = suite.fresh_device();
-    texture_ = device_->create_render_texture(WIDTH, HEIGHT, 1, 8, 0);
-    target_ = device_->create_render_target_view(texture_);
-    depth_ = device_->create_depth_stencil_target(WIDTH, HEIGHT, 0);
+    surface_.create(device_, WIDTH, HEIGHT, 0, true);
     camera_ = render_test::camera_looking_at(WIDTH, HEIGHT, eye_, vector3{16.0f, 0.0f, 13.0f}, 200.0f);
     ASSERT_NE(camera_, nullptr);
 
@@ -128,11 +126,7 @@ class skirt_capture : public testing::Test {
     if (map_ != nullptr) rl_material_map_release(map_);
     if (material_ != nullptr) rl_material_release(material_);
     if (camera_ != nullptr) camera_->release();
-    rl_device_set_render_targets_cached(device_, {}, {});
-    rl_device_commit_state(device_);
-    device_->release_depth_stencil_view(depth_);
-    device_->release_render_target_view(target_);
-    device_->release_render_texture(texture_);
+    surface_.release(device_);
   }
 
   rl_mesh* upload(const mesh_record_desc& desc) {
@@ -147,7 +141,7 @@ class skirt_capture : public testing::Test {
   // from the low-detail list), then, with skirts, the detailed piece's four skirt instances as the
   // batched pass's extras draw them.
   gfx_image capture(bool skirts, const char* name) {
-    rl_device_set_render_targets_cached(device_, target_, depth_);
+    rl_device_set_render_targets_cached(device_, surface_.colour, surface_.depth);
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_device_commit_state(device_);
     const float clear[4] = {CLEAR[0] / 255.0f, CLEAR[1] / 255.0f, CLEAR[2] / 255.0f, 1.0f};
@@ -211,7 +205,7 @@ class skirt_capture : public testing::Test {
       }
     }
     rl_device_commit_state(device_);
-    return render_test::capture_target(suite, target_, std::string("skirt_") + name);
+    return render_test::capture_target(suite, surface_.colour, std::string("skirt_") + name);
   }
 
   // The terrain's outline on screen: its perimeter through the pieces' own edge vertices, projected.
@@ -253,10 +247,8 @@ class skirt_capture : public testing::Test {
 
   static inline render_test::gl_suite suite;
   rl_device* device_ = nullptr;
-  rl_texture_handle texture_{};
+  render_test::capture_surface surface_;
   rl_texture_handle white_{};
-  rl_color_target target_{};
-  rl_depth_target depth_{};
   rl_camera* camera_ = nullptr;
   const vector3 eye_{16.0f, 30.0f, -26.0f};
   const terrain_height_map ground_ = rippled_hill();

@@ -41,7 +41,7 @@ const char DESCRIPTION[] = R"(<chunk>
   <light><name>porch</name></light>
 </chunk>)";
 
-class cmd_chunk_test : public testing::Test {
+class cmd_chunk_test : public tool_dir_test {
  protected:
   void TearDown() override {
     chunk_registry_unload_all();
@@ -52,11 +52,6 @@ class cmd_chunk_test : public testing::Test {
       EXPECT_EQ(kit_system_shutdown(), 0);
     }
   }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_.path + name) << text;
-    return dir_.path + name;
-  }
-  scratch_dir dir_;
   bool kit_started_ = false;
 };
 

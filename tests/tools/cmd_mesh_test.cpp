@@ -10,17 +10,12 @@
 
 namespace {
 
-class cmd_mesh_test : public testing::Test {
+class cmd_mesh_test : public tool_dir_test {
  protected:
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_.path + name) << text;
-    return dir_.path + name;
-  }
   std::string path(const std::string& name) const { return dir_.path + name; }
   void expect_lines(const tool_result& r, const std::vector<std::string>& lines) const {
     for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
-  scratch_dir dir_;
 };
 
 }  // namespace

@@ -5,14 +5,7 @@
 
 namespace {
 
-class cmd_tod_test : public testing::Test {
- protected:
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_.path + name) << text;
-    return dir_.path + name;
-  }
-  scratch_dir dir_;
-};
+class cmd_tod_test : public tool_dir_test {};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,13 @@ inline tool_result run_tool(std::vector<std::string> args) {
   args.insert(args.begin(), "zvktool");
   return run_command(zvktool_run, std::move(args));
 }
+
+// A test with a scratch folder of its own; `write` puts a text file in it and answers its path.
+class tool_dir_test : public testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_.path + name) << text;
+    return dir_.path + name;
+  }
+  scratch_dir dir_;
+};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/match_state.h"
 #include "app/statistics.h"
 #include "app/telemetry.h"
 #include "base/sync.h"
@@ -14,7 +15,6 @@
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_score.h"
-#include "multi/multi_match.h"
 #include "ui/hud_messages.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/match_state.h"
 #include "base/matrix.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
@@ -12,7 +13,6 @@
 #include "destruction/destruction_queue_internal.h"
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
-#include "multi/multi_match.h"
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"

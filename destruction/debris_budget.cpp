@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/gameplay.h"
+#include "app/match_state.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "camera/camera_position.h"
@@ -11,7 +12,6 @@
 #include "destruction/destruction_tweaks.h"
 #include "destruction/fracture.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "world/world.h"
 

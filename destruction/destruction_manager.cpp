@@ -5,6 +5,7 @@
 
 #include "ai/nav_blockers.h"
 #include "app/gameplay.h"
+#include "app/match_state.h"
 #include "base/clock.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -14,7 +15,6 @@
 #include "destruction/dynamic_links.h"
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "app/gameplay_tables.h"
+#include "app/match_state.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue_internal.h"
 #include "multi/destruction_frames.h"
-#include "multi/multi_match.h"
 #include "world/object.h"
 #include "world/world.h"
 

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
+#include "app/match_state.h"
 #include "base/matrix.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "multi/destruction_frames.h"
-#include "multi/multi_match.h"
 #include "physics/queries.h"
 #include "physics/spatial_index.h"
 #include "world/object.h"

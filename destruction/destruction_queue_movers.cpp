@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "app/level_flow.h"
+#include "app/match_state.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 
 namespace {

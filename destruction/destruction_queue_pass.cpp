@@ -2,12 +2,12 @@
 // the reports to the other machines, the fracture pass over the buildings that changed, and in a
 // networked match the preparation and finish that decide how much of the queue one pass handles.
 
+#include "app/match_state.h"
 #include "base/mempool.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "multi/destruction_frames.h"
-#include "multi/multi_match.h"
 
 namespace {
 

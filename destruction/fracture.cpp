@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/match_state.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -19,7 +20,6 @@
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_type_registry.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "world/object_stream.h"
 #include "world/prop_keys.h"

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "app/gameplay.h"
+#include "app/match_state.h"
 #include "base/float_int.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -16,7 +17,6 @@
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_type_registry.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "world/level_object_state.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/match_state.h"
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destruction_queue.h"
-#include "multi/multi_match.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"

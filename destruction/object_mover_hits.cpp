@@ -2,13 +2,13 @@
 // control bookkeeping of destroyed movers.
 #include <strings.h>
 
+#include "app/match_state.h"
 #include "base/random.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/object_mover.h"
 #include "effects/explosion_info.h"
 #include "effects/explosion_requests.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "render/assets/time_of_day.h"
 #include "script/script_events.h"

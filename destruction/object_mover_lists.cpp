@@ -2,9 +2,9 @@
 // multiplayer reference points, and the shared part of removal.
 #include <algorithm>
 
+#include "app/match_state.h"
 #include "base/locked_pool.h"
 #include "destruction/object_mover.h"
-#include "multi/multi_match.h"
 #include "script/script_events.h"
 #include "world/level_object_state.h"
 #include "world/world.h"

@@ -1,5 +1,6 @@
 // Script points of a mover's level-object state: weapon and explosion damage, the prefix phase,
 // the end (death effect and death explosion), the per-frame update and the release.
+#include "app/match_state.h"
 #include "base/message.h"
 #include "base/timestamp.h"
 #include "destruction/chunk_registry.h"
@@ -7,7 +8,6 @@
 #include "effects/explosion_info.h"
 #include "effects/explosion_requests.h"
 #include "effects/object_effect.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/match_state.h"
 #include "base/geometry.h"
 #include "base/matrix.h"
 #include "base/random.h"
@@ -18,7 +19,6 @@
 #include "destruction/fracture.h"
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "physics/physics_hooks.h"
 #include "physics/rigid_body.h"
 #include "world/world.h"

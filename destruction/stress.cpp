@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/geometry.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -23,7 +24,6 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "physics/queries.h"
 #include "world/world.h"
 

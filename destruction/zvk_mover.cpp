@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/materials.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "script/script_events.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "app/match_state.h"
 #include "base/geometry.h"
 #include "camera/camera_shake.h"
 #include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
-#include "multi/multi_match.h"
 #include "physics/character_proxy.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_impulses.h"

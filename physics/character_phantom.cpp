@@ -1,10 +1,10 @@
 #include "physics/character_phantom.h"
 
 #include "ai/ai_allies.h"
+#include "app/match_state.h"
 #include "base/job_scheduler.h"
 #include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
-#include "multi/multi_match.h"
 #include "physics/character_proxy.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"

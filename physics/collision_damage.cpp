@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/match_state.h"
 #include "base/float_int.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
@@ -11,7 +12,6 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/general_mover.h"
 #include "destruction/materials.h"
-#include "multi/multi_match.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_slots.h"

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "app/match_state.h"
 #include "app/startup.h"
 #include "base/frame_timer.h"
 #include "base/heap_manager.h"
 #include "base/message.h"
 #include "base/profile_zone.h"
 #include "base/text.h"
-#include "multi/multi_match.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_kit_view.h"
 #include "physics/physics_world.h"

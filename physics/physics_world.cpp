@@ -4,6 +4,7 @@
 
 #include "app/gameplay.h"
 #include "app/level_flow.h"
+#include "app/match_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "base/frame_timer.h"
@@ -11,7 +12,6 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/collision_requests.h"
-#include "multi/multi_match.h"
 #include "physics/casts.h"
 #include "physics/collision_damage.h"
 #include "physics/collision_filter.h"

@@ -1,8 +1,8 @@
 #include "physics/ragdoll_impulses.h"
 
+#include "app/match_state.h"
 #include "base/timestamp.h"
 #include "characters/human_proxy_state.h"
-#include "multi/multi_match.h"
 #include "physics/casts.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"

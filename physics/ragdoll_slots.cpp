@@ -1,9 +1,9 @@
 #include "physics/ragdoll_slots.h"
 
+#include "app/match_state.h"
 #include "base/geometry.h"
 #include "base/message.h"
 #include "characters/human_proxy_state.h"
-#include "multi/multi_match.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_kit_view.h"
 #include "physics/physics_world.h"

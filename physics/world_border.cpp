@@ -1,8 +1,8 @@
 #include "physics/world_border.h"
 
 #include "ai/ai_npc.h"
+#include "app/match_state.h"
 #include "characters/human_damage.h"
-#include "multi/multi_match.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_phantom.h"

@@ -1,13 +1,13 @@
 // Climbing: the per-character ladder code that the character update calls.
 #include <cmath>
 
+#include "app/match_state.h"
 #include "audio/foley_loops.h"
 #include "base/frame_timer.h"
 #include "base/math_scalar.h"
 #include "camera/camera_views.h"
 #include "characters/human_actor.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "world/ladder.h"
 #include "world/world.h"
 

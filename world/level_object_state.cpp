@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/match_state.h"
 #include "base/locked_pool.h"
 #include "effects/object_effect.h"
-#include "multi/multi_match.h"
 #include "world/level_objects.h"
 #include "world/world.h"
 

@@ -1,9 +1,9 @@
 #include "world/object_stream.h"
 
+#include "app/match_state.h"
 #include "app/stream2.h"
 #include "base/clock.h"
 #include "base/message.h"
-#include "multi/multi_match.h"
 #include "physics/spatial_index.h"
 #include "world/object_attach.h"
 #include "world/world_hooks.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "app/match_state.h"
 #include "app/stream2.h"
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
 #include "effects/object_type_registry.h"
-#include "multi/multi_match.h"
 #include "physics/queries.h"
 #include "physics/spatial_index.h"
 #include "world/object_attach.h"

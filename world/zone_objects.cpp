@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
+#include "app/match_state.h"
 #include "base/compress.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/thread.h"
-#include "multi/multi_match.h"
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/zone_files.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/match_state.h"
 #include "base/timestamp.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
-#include "multi/multi_match.h"
 #include "physics/contact_listeners.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/npc_sound_info.h"
+#include "app/match_state.h"
 #include "base/clock.h"
 #include "base/random.h"
 #include "camera/camera_position.h"
@@ -17,7 +18,6 @@
 #include "destruction/fracture.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"

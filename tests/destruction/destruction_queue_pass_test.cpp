@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/match_state.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
-#include "multi/multi_match.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/message.h"
-#include "multi/multi_match.h"
 #include "world/object.h"
 
 namespace {

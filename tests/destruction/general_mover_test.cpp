@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/clock.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -15,7 +16,6 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "effects/object_type_registry.h"
-#include "multi/multi_match.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_types.h"

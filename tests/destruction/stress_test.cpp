@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/xtbl.h"
 #include "camera/camera_position.h"
-#include "multi/multi_match.h"
 #include "tests/destruction/building_scene.h"
 
 namespace {

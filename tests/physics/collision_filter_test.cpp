@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "multi/multi_match.h"
+#include "app/match_state.h"
 #include "platform/physics/kit_constraint.h"
 #include "tests/physics/physics_fixture.h"
 

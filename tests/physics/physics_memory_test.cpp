@@ -1,8 +1,8 @@
 #include "physics/physics_memory.h"
 
+#include "app/match_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
-#include "multi/multi_match.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/math_scalar.h"
 #include "characters/anim_player.h"
 #include "characters/human_proxy_state.h"
-#include "multi/multi_match.h"
 #include "physics/ragdoll_build.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"

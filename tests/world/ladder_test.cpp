@@ -1,10 +1,10 @@
 // Ladders: rung geometry, properties, building damage, and climbing with recorded animations.
 #include "world/ladder.h"
 
+#include "app/match_state.h"
 #include "audio/foley_loops.h"
 #include "characters/human_actor.h"
 #include "destruction/zvk_mover.h"
-#include "multi/multi_match.h"
 #include "script/script_listeners.h"
 #include "tests/world/world_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "multi/multi_match.h"
+#include "app/match_state.h"
 #include "tests/world/world_fixture.h"
 #include "world/level_objects.h"
 

@@ -5,9 +5,9 @@
 
 #include "app/game_state.h"
 #include "app/level_flow.h"
+#include "app/match_state.h"
 #include "app/startup.h"
 #include "base/cfile.h"
-#include "multi/multi_match.h"
 #include "tests/world/world_fixture.h"
 #include "world/saved_world.h"
 #include "world/world_hooks.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/level_flow.h"
+#include "app/match_state.h"
 #include "app/stream2.h"
 #include "app/system_event.h"
 #include "base/clock.h"
 #include "camera/camera_position.h"
 #include "characters/player_services.h"
-#include "multi/multi_match.h"
 #include "physics/spatial_index.h"
 #include "tests/world/world_fixture.h"
 #include "tests/world/zone_fixture.h"

@@ -1,5 +1,5 @@
 // Creation, lists, deferred destruction and the pending passes.
-#include "multi/multi_match.h"
+#include "app/match_state.h"
 #include "tests/world/world_fixture.h"
 #include "world/object_classes.h"
 #include "world/object_names.h"

@@ -1,8 +1,8 @@
 // Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
 // collect / compress / reload, reserving serials, layers.
 #include "world/zone_objects.h"
+#include "app/match_state.h"
 #include "base/compress.h"
-#include "multi/multi_match.h"
 #include "tests/world/world_fixture.h"
 #include "tests/world/zone_fixture.h"
 #include "world/object_classes.h"

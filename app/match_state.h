@@ -1,6 +1,7 @@
 #pragma once
-// The multiplayer match state the world reads: network mode, host, game mode and which copy
-// simulates an object.
+// The multiplayer match state that the world, physics and destruction read: network mode, host,
+// game mode and which copy simulates an object. The multiplayer layer writes it; it lives here so
+// that every folder below the multiplayer one can read it.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "multi/multi_match.h"
+#include "app/match_state.h"
 
 multi_match_state g_multi_match;
 

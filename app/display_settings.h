@@ -4,7 +4,7 @@
 // initialises the record, then applies the command-line switches "-nod3d9", "-nod3d10" and
 // "-display N"; the window opens with the record's size.
 
-#include "render/device/rl_display_settings.h"
+#include "app/rl_display_settings.h"
 
 // 1280 x 720, 16/9, the adapter's default refresh (0/1), windowed, adapter 0, the quality
 // defaults, flag bits 0 and 2 cleared, progress hooks that do nothing.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/mempool.h"
-#include "render/device/rl_display_settings.h"
+#include "app/rl_display_settings.h"
 
 // ---- pool descriptions ----
 struct rl_pool_description {

@@ -13,7 +13,7 @@
 
 #include "platform/gfx/gfx_types.h"
 #include "render/core/rl_base_object.h"
-#include "render/device/rl_display_settings.h"
+#include "app/rl_display_settings.h"
 
 // Handles are native-width values; a null native object means nothing is bound.
 using rl_texture_handle = gfx_texture;

@@ -12,7 +12,7 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
-#include "render/device/rl_display_settings.h"
+#include "app/rl_display_settings.h"
 
 class rl_camera;
 class rl_scene;

@@ -84,7 +84,14 @@ std::string fuzz_put_file(const char* name, const void* data, size_t size) {
 fuzz_input fuzz_bytes(const std::string& text) { return fuzz_input(text.begin(), text.end()); }
 
 fuzz_input fuzz_source_file(const char* relative) {
-  return fuzz_read_file(std::string(ZVK_SOURCE_DIR) + "/" + relative);
+  // The checkout comes from the environment (the test runner and scripts/fuzz set it), so no path
+  // of one clone is compiled in and every clone shares the compiler cache.
+  const char* root = getenv("ZVK_SOURCE_DIR");
+  if (!root || !*root) {
+    fprintf(stderr, "fuzz: ZVK_SOURCE_DIR is not set; %s is not read\n", relative);
+    return {};
+  }
+  return fuzz_read_file(std::string(root) + "/" + relative);
 }
 
 fuzz_input fuzz_read_file(const std::string& path) {

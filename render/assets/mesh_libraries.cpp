@@ -10,8 +10,6 @@
 #include "base/hash_table.h"
 #include "base/message.h"
 #include "base/path.h"
-#include "physics/collision_model.h"
-#include "physics/shape_registry.h"
 #include "render/core/rl_shader_library.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
@@ -27,6 +25,7 @@ static_table g_statics;
 foliage_table g_foliage;
 character_mesh* g_rim_list[RIM_COLOR_LIST_SIZE];
 int g_rim_count = 0;
+static_mesh_collision_hooks g_collision = {static_mesh_no_collision, static_mesh_no_collision};
 
 bool load_failed(const char* name) {
   msg_set("Failed to load rl data for %s", name ? name : "");
@@ -120,12 +119,6 @@ bool character_blocks_read(const uint8_t* image, uint32_t size, character_mesh* 
          records_read(image, size, word(image, 52), m->record40_count, 40, {32, 36}, &m->records40);
 }
 
-void static_collision_release(static_mesh* m) {
-  for (int index : m->collision_shapes) shape_registry_release(index);
-  m->collision_shapes.clear();
-  m->collision = -1;
-}
-
 bool static_blocks_read(const uint8_t* image, uint32_t size, static_mesh* m) {
   if (!user_block_read(image, size, 32, &m->user)) return false;
   if (m->user.data && m->user.size >= 4) m->user_word = load_le32(m->user.data);
@@ -145,22 +138,10 @@ bool static_blocks_read(const uint8_t* image, uint32_t size, static_mesh* m) {
     }
     m->tag_list = {count, m->tags.data()};
   }
-  uint32_t collision = word(image, 44);
-  if (collision != ASSET_OFFSET_NONE && collision < size) {
-    // A collision block that does not load leaves the mesh without collision.
-    int indices[COLLISION_LIST_MAX_CHILDREN];
-    uint32_t block_size = 0, count = 0;
-    if (physkit_packfile_load(image + collision, size - collision, indices, COLLISION_LIST_MAX_CHILDREN, &block_size,
-                              &count)) {
-      m->collision_shapes.assign(indices, indices + count);
-      m->collision = count ? indices[0] : -1;
-    } else {
-      debug_printf("static mesh %s: collision model not loaded: %s\n", m->name, thread_scratch_text());
-    }
-  } else if (collision != ASSET_OFFSET_NONE) {
-    return false;
-  }
-  return true;
+  // The collision block runs to the end of the image (its own header tells its size).
+  const uint32_t collision = word(image, 44);
+  if (collision != ASSET_OFFSET_NONE && collision >= size) return false;
+  return user_block_read(image, size, 44, &m->collision_block);
 }
 
 void character_release(character_mesh* m) {
@@ -176,7 +157,7 @@ void character_release(character_mesh* m) {
 
 void static_release(static_mesh* m) {
   block_release(&m->block);
-  static_collision_release(m);
+  g_collision.release(m);
   delete m;
 }
 
@@ -208,6 +189,17 @@ bool file_entry(Table& table, Key key, M* m, int capacity, const char* kind) {
 }
 
 }  // namespace
+
+void static_mesh_no_collision(static_mesh*) {}
+
+void static_mesh_collision_hooks_install(const static_mesh_collision_hooks* hooks) {
+  if (!hooks) {
+    g_collision = {static_mesh_no_collision, static_mesh_no_collision};
+    return;
+  }
+  if (hooks->build) g_collision.build = hooks->build;
+  if (hooks->release) g_collision.release = hooks->release;
+}
 
 bool mesh_stream_types_register() {
   mesh_libraries_clear();
@@ -306,7 +298,10 @@ void character_mesh_unload(const char* name, stream2_container* container) {
 bool static_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
                       uint32_t gpu_size) {
   const asset_key key = asset_key_make(name ? stri_hash(name) : 0, container);
-  return load_mesh(STATIC_KIND, g_statics, key, name, cpu, cpu_size, gpu, gpu_size);
+  if (!load_mesh(STATIC_KIND, g_statics, key, name, cpu, cpu_size, gpu, gpu_size)) return false;
+  // The filed record's collision block becomes shapes in a step of its own.
+  g_collision.build(*g_statics.find(key));
+  return true;
 }
 
 void static_mesh_unload(const char* name, stream2_container* container) {

@@ -13,9 +13,12 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "camera/game_camera.h"
+#include "game/render_wiring.h"
 #include "platform/gfx/gl/gl_device.h"
+#include "render/assets/mesh_libraries.h"
 #include "render/assets/sky_data.h"
 #include "render/assets/time_of_day.h"
+#include "render/assets/tod_world_hooks.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_renderer.h"
 #include "render/device/rl_gfx_device.h"
@@ -49,6 +52,7 @@ struct sky_capture : testing::Test {
     ASSERT_TRUE(demo_scene_create()) << thread_scratch_text();
     game_camera() = game_camera_record{};
     game_camera_demo_apply();
+    ASSERT_TRUE(render_wiring_install());
     district_stand_in_clear();
     ASSERT_TRUE(district_stand_in_add(DEFAULT_DISTRICT, "", true));
     ASSERT_TRUE(tod_world_init());
@@ -66,6 +70,8 @@ struct sky_capture : testing::Test {
       tod_world_unload();
       tod_global_clear();
       district_stand_in_clear();
+      tod_world_hooks_reset();
+      static_mesh_collision_hooks_install(nullptr);
       demo_scene_release();
       world.close();
     }

@@ -11,7 +11,10 @@
 #include "base/mempool_virtual.h"
 #include "base/message.h"
 #include "base/xml.h"
+#include "game/render_wiring.h"
+#include "render/assets/mesh_libraries.h"
 #include "render/assets/time_of_day.h"
+#include "render/assets/tod_world_hooks.h"
 #include "render/scene/render_callbacks.h"
 #include "tests/base/scratch_dir.h"
 #include "world/districts.h"
@@ -145,6 +148,7 @@ struct tod_world_fixture : testing::Test {
   void write(const char* name, const std::string& text) { std::ofstream(dir.path + name) << text; }
   void SetUp() override {
     cf_init(dir.path.c_str());
+    ASSERT_TRUE(render_wiring_install());
     district_stand_in_clear();
     ASSERT_TRUE(district_stand_in_add(DEFAULT, "", true));
     ASSERT_TRUE(district_stand_in_add(NORTH, "North Side", false));
@@ -157,6 +161,8 @@ struct tod_world_fixture : testing::Test {
     tod_world_unload();
     tod_global_clear();
     district_stand_in_clear();
+    tod_world_hooks_reset();
+    static_mesh_collision_hooks_install(nullptr);
     cf_shutdown();
   }
 };

@@ -1,4 +1,4 @@
-#include "world/clone_record.h"
+#include "render/resources/clone_record.h"
 
 void clone_record_unpack(clone_unit* out, const int16_t v[CLONE_RECORD_VALUES]) {
   vector3* rows[3] = {&out->orientation.right, &out->orientation.up, &out->orientation.forward};

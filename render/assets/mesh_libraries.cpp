@@ -157,8 +157,13 @@ void character_release(character_mesh* m) {
 
 void static_release(static_mesh* m) {
   block_release(&m->block);
-  g_collision.release(m);
   delete m;
+}
+
+// A filed static mesh leaves: what the collision hooks built from it first.
+void static_unfile(static_mesh* m) {
+  g_collision.release(m);
+  static_release(m);
 }
 
 void foliage_release(foliage_mesh* m) {
@@ -228,6 +233,7 @@ struct mesh_kind {
   int capacity;
   bool (*blocks)(const uint8_t* image, uint32_t size, M* mesh);
   void (*release)(M* mesh);
+  void (*unfile)(M* mesh);  // releases a filed entry
 };
 
 bool foliage_blocks_read(const uint8_t* image, uint32_t size, foliage_mesh* m) {
@@ -241,13 +247,26 @@ const mesh_kind<character_mesh> CHARACTER_KIND = {"character",
                                                   true,
                                                   CHARACTER_MESH_TABLE_SIZE,
                                                   character_blocks_read,
+                                                  character_release,
                                                   character_release};
-const mesh_kind<static_mesh> STATIC_KIND = {
-    "static",      48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION, true, STATIC_MESH_TABLE_SIZE, static_blocks_read,
-    static_release};
-const mesh_kind<foliage_mesh> FOLIAGE_KIND = {
-    "foliage",      36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION, false, FOLIAGE_MESH_TABLE_SIZE, foliage_blocks_read,
-    foliage_release};
+const mesh_kind<static_mesh> STATIC_KIND = {"static",
+                                            48,
+                                            STATIC_MESH_MAGIC,
+                                            STATIC_MESH_VERSION,
+                                            true,
+                                            STATIC_MESH_TABLE_SIZE,
+                                            static_blocks_read,
+                                            static_release,
+                                            static_unfile};
+const mesh_kind<foliage_mesh> FOLIAGE_KIND = {"foliage",
+                                              36,
+                                              FOLIAGE_MESH_MAGIC,
+                                              FOLIAGE_MESH_VERSION,
+                                              false,
+                                              FOLIAGE_MESH_TABLE_SIZE,
+                                              foliage_blocks_read,
+                                              foliage_release,
+                                              foliage_release};
 
 template <typename M, typename Table, typename Key>
 bool load_mesh(const mesh_kind<M>& kind, Table& table, Key key, const char* name, void* cpu, uint32_t cpu_size,
@@ -280,7 +299,7 @@ void unload_mesh(const mesh_kind<M>& kind, Table& table, Key key) {
   if (!found) return;
   M* m = *found;
   table.erase(key);
-  kind.release(m);
+  kind.unfile(m);
 }
 
 }  // namespace
@@ -408,7 +427,7 @@ void mesh_libraries_clear() {
   for (uint32_t s = g_characters.first(); s != character_table::none; s = g_characters.next(s))
     character_release(g_characters.value(s));
   for (uint32_t s = g_statics.first(); s != static_table::none; s = g_statics.next(s))
-    static_release(g_statics.value(s));
+    static_unfile(g_statics.value(s));
   for (uint32_t s = g_foliage.first(); s != foliage_table::none; s = g_foliage.next(s))
     foliage_release(g_foliage.value(s));
   g_characters.clear();

@@ -362,3 +362,34 @@ TEST_F(rim_color_test, a_mesh_without_rim_materials_is_not_listed) {
 }
 
 }  // namespace
+
+// The reader keeps a static mesh's collision block as bytes; the collision hooks see each filed
+// mesh built once and released once, and never a mesh the library refused.
+struct collision_calls {
+  static inline std::vector<std::string> log;
+  static void build(static_mesh* m) { log.push_back(std::string("build ") + m->name); }
+  static void release(static_mesh* m) { log.push_back(std::string("release ") + m->name); }
+};
+
+TEST_F(mesh_library_test, the_collision_block_is_kept_for_the_hooks_that_build_and_release_it) {
+  mesh_file_desc d = mesh_desc(MESH_FILE_STATIC);
+  d.collision = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0};
+  images m = write(d);
+  ASSERT_TRUE(load_static("crate.csmesh_pc", m)) << thread_scratch_text();  // the default builds nothing
+  const static_mesh* plain = static_mesh_find("crate", nullptr);
+  ASSERT_NE(plain->collision_block.data, nullptr);
+  ASSERT_GE(plain->collision_block.size, d.collision.size());
+  EXPECT_EQ(memcmp(plain->collision_block.data, d.collision.data(), d.collision.size()), 0);
+  EXPECT_EQ(plain->collision, -1);
+  EXPECT_TRUE(plain->collision_shapes.empty());
+  static_mesh_unload("crate.csmesh_pc", nullptr);
+
+  collision_calls::log.clear();
+  const static_mesh_collision_hooks hooks = {collision_calls::build, collision_calls::release};
+  static_mesh_collision_hooks_install(&hooks);
+  EXPECT_TRUE(load_static("crate.csmesh_pc", m));
+  EXPECT_FALSE(load_static("crate.csmesh_pc", m));  // filed already: refused
+  static_mesh_unload("crate.csmesh_pc", nullptr);
+  static_mesh_collision_hooks_install(nullptr);
+  EXPECT_EQ(collision_calls::log, (std::vector<std::string>{"build crate.csmesh_pc", "release crate.csmesh_pc"}));
+}

@@ -19,6 +19,7 @@
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
+#include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/assets/time_of_day.h"
@@ -151,6 +152,11 @@ void render_world_step() {
 // The cloth files: their stream type, then every one of the base game loaded now.
 bool cloth_step() { return cloth_stream_type_register() && cloth_preload(-1); }
 
+// The cloth the owners' updates prepared is stepped on the worker threads once the humans are
+// updated after the physics step, and turned into its owners' bones with the attachments.
+void cloth_jobs_pass(float) { cloth_submit_jobs(); }
+void cloth_poses_pass(float) { cloth_finish_frame(); }
+
 // The time of day's world pass and render callback, the sky code after it, the star field and
 // the meteor shower.
 bool time_of_day_step() {
@@ -194,6 +200,8 @@ bool render_wiring_register() {
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
          shutdown_hook_replace("render world", render_world_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
+         world_pass_add(WORLD_PASS_HUMANS_AFTER, "cloth jobs", cloth_jobs_pass) &&
+         world_pass_add(WORLD_PASS_ATTACHMENTS, "cloth poses", cloth_poses_pass) &&
          shutdown_hook_insert_before("render world", "cloth", cloth_release_containers) &&
          startup_hook_add(STARTUP_SECOND_INIT, "time of day", time_of_day_step) &&
          shutdown_hook_insert_before("render world", "sky", sky_shutdown) && asset_wiring_register();

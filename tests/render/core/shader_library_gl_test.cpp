@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "../base/scratch_dir.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "platform/gfx/gl/gl_device.h"
@@ -17,9 +16,10 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_gfx_device.h"
+#include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
+#include "tests/render/x_server_once.h"
 #include "tools/shader_writer.h"
-#include "x_server_once.h"
 
 namespace {
 

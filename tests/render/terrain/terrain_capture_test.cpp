@@ -13,7 +13,6 @@
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
@@ -29,10 +28,11 @@
 #include "render/scene/terrain_renderer.h"
 #include "tests/base/x_display.h"
 #include "tests/build_paths.h"
+#include "tests/render/gl_suite.h"
+#include "tests/render/x_server_once.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
-#include "x_server_once.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "render/post/outline_compositor.h"
 #include "render/post/post_effects.h"
 #include "render/resources/material.h"
-#include "render_fixture.h"
 #include "tests/build_paths.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 

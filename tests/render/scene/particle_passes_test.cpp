@@ -15,8 +15,8 @@
 #include "render/core/rl_factory.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
-#include "render_fixture.h"
 #include "tests/build_paths.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 

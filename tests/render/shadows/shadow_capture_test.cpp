@@ -24,9 +24,9 @@
 #include "render/scene/scene_renderer.h"
 #include "render/shadows/shadow_render.h"
 #include "tests/build_paths.h"
+#include "tests/render/x_server_once.h"
 #include "tools/png_image.h"
 #include "world/demo_scene.h"
-#include "x_server_once.h"
 
 namespace {
 

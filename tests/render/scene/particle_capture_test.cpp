@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/message.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_state_manager.h"
@@ -16,6 +15,7 @@
 #include "render/post/hdr_compositor.h"
 #include "render/scene/hdr_settings.h"
 #include "render/scene/particle_passes.h"
+#include "tests/render/gl_suite.h"
 #include "tools/png_image.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "base/cfile.h"
 #include "base/message.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
@@ -24,6 +23,7 @@
 #include "render/post/outline_compositor.h"
 #include "render/resources/material.h"
 #include "tests/build_paths.h"
+#include "tests/render/gl_suite.h"
 #include "tools/png_image.h"
 
 namespace {

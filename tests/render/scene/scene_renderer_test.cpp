@@ -16,7 +16,7 @@
 #include "render/scene/batched_pass.h"
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/visibility.h"
-#include "render_world_fixture.h"
+#include "tests/render/render_world_fixture.h"
 
 namespace {
 

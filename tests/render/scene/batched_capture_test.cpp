@@ -11,7 +11,6 @@
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
@@ -28,6 +27,7 @@
 #include "render/scene/instance_stream.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
+#include "tests/render/gl_suite.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
 

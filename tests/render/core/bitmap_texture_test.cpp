@@ -7,7 +7,7 @@
 #include "base/bitmap.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/text.h"
-#include "render_fixture.h"
+#include "tests/render/render_fixture.h"
 #include "tools/peg_writer.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/scene_membership.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ struct commands : testing::Test {
   void TearDown() override {
     rl_run_render_commands();
     for (uint32_t kind = 0; kind < RL_CMD_KIND_COUNT; ++kind) rl_render_command_set_handler(kind, nullptr);
+    rl_scene_install_command_handlers();  // the scene's, which the program installs once at start
   }
 };
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "base/sync.h"
-#include "prim_fixture.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_draw_state.h"
 #include "render/resources/material.h"
+#include "tests/render/core/prim_fixture.h"
 
 namespace {
 

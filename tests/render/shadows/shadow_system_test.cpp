@@ -19,7 +19,7 @@
 #include "render/scene/visibility.h"
 #include "render/shadows/shadow_fit.h"
 #include "render/shadows/shadow_render.h"
-#include "render_world_fixture.h"
+#include "tests/render/render_world_fixture.h"
 #include "world/demo_scene.h"
 
 namespace {

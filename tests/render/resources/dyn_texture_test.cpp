@@ -8,7 +8,7 @@
 
 #include "render/resources/dyn_texture.h"
 #include "render/resources/render_target.h"
-#include "render_world_fixture.h"
+#include "tests/render/render_world_fixture.h"
 
 namespace {
 

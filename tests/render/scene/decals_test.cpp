@@ -20,7 +20,7 @@
 #include "render/resources/object_pool.h"
 #include "render/resources/renderable_instance.h"
 #include "render/scene/scene.h"
-#include "render_fixture.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 

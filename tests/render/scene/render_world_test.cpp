@@ -10,7 +10,7 @@
 #include "render/core/rl_render_command.h"
 #include "render/scene/hdr_settings.h"
 #include "render/scene/render_callbacks.h"
-#include "render_world_fixture.h"
+#include "tests/render/render_world_fixture.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_gfx_device.h"
+#include "tests/render/gl_suite.h"
+#include "tests/render/x_server_once.h"
 #include "tools/png_image.h"
-#include "x_server_once.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "gl_suite.h"
 #include "render/core/camera.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
@@ -21,6 +20,7 @@
 #include "render/resources/skirt_mesh_instance.h"
 #include "render/scene/terrain_meshes.h"
 #include "render/scene/terrain_renderer.h"
+#include "tests/render/gl_suite.h"
 #include "tools/mesh_writer.h"
 #include "tools/terrain_writer.h"
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "../base/scratch_dir.h"
 #include "base/bitmap.h"
 #include "base/cfile.h"
 #include "base/hash.h"
@@ -25,8 +24,9 @@
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
-#include "render_fixture.h"
-#include "shader_library_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/render/render_fixture.h"
+#include "tests/render/shader_library_fixture.h"
 #include "tools/mesh_writer.h"
 #include "tools/peg_writer.h"
 #include "tools/shader_writer.h"

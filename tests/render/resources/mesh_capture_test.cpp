@@ -14,7 +14,6 @@
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/camera.h"
@@ -30,10 +29,11 @@
 #include "render/resources/mesh_instance.h"
 #include "tests/base/x_display.h"
 #include "tests/build_paths.h"
+#include "tests/render/gl_suite.h"
+#include "tests/render/x_server_once.h"
 #include "tools/mesh_writer.h"
 #include "tools/peg_writer.h"
 #include "tools/png_image.h"
-#include "x_server_once.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 
-#include "../base/scratch_dir.h"
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
 #include "render/core/rl_state_manager.h"
-#include "render_fixture.h"
-#include "shader_library_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/render/render_fixture.h"
+#include "tests/render/shader_library_fixture.h"
 #include "tools/shader_writer.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/core/mesh_recompile.h"
@@ -22,6 +21,7 @@
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "tests/render/gl_suite.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
 

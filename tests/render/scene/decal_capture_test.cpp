@@ -13,7 +13,6 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "effects/decal_request.h"
-#include "gl_suite.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/camera.h"
 #include "render/resources/light.h"
@@ -22,6 +21,7 @@
 #include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/decals.h"
+#include "tests/render/gl_suite.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "../base/scratch_dir.h"
 #include "app/stream2.h"
 #include "base/cfile.h"
 #include "base/hash.h"
@@ -20,7 +19,8 @@
 #include "render/core/rl_state_manager.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
-#include "shader_library_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/render/shader_library_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "tools/shader_writer.h"
 

@@ -8,8 +8,6 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "destruction/destroyable_base.h"
-#include "physics/collision_model.h"
-#include "physics/shape_registry.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 
@@ -69,18 +67,12 @@ bool read_header(chunk_reader& c) {
 
 bool read_mesh(chunk_reader& c) {
   size_t cpu_pos = CHUNK_MESH_OFFSET, gpu_pos = 0;
-  rl_mesh_data* data = rl_mesh_load_pair(c.in.data, c.in.size, c.gpu, c.gpu_size, &cpu_pos, &gpu_pos);
-  if (!data) {
+  c.r->mesh_data = rl_mesh_load_pair(c.in.data, c.in.size, c.gpu, c.gpu_size, &cpu_pos, &gpu_pos);
+  if (!c.r->mesh_data) {
     char what[320];
     snprintf(what, sizeof(what), "render mesh (%s)", thread_scratch_text());
     return refuse(c.file, what);
   }
-  c.r->mesh = rl_mesh_new();
-  if (!c.r->mesh) {
-    rl_mesh_data_free(data);
-    return refuse(c.file, "render mesh (no free mesh)");
-  }
-  rl_mesh_create_buffers(c.r->mesh, data);
   c.in.seek(cpu_pos);
   return true;
 }
@@ -93,7 +85,7 @@ bool read_material_params(chunk_reader& c) {
   return in.align(16) || refuse(c.file, "material parameter block");
 }
 
-// Section 3; on failure the materials made so far are released by chunk_release.
+// Section 3: the material records, parsed (the build makes the materials).
 bool read_materials(chunk_reader& c) {
   byte_reader& in = c.in;
   chunk_record* r = c.r;
@@ -102,7 +94,8 @@ bool read_materials(chunk_reader& c) {
   if (!in.ok || in.left() / 8 < count) return refuse(c.file, "material count");
   r->material_handles = destroyable_new_array<uint32_t>(count);
   r->materials = destroyable_new_array<rl_material*>(count);
-  if (!r->material_handles || !r->materials) return refuse(c.file, "materials (no memory)");
+  r->material_records = destroyable_new_array<rl_material_params*>(count);
+  if (!r->material_handles || !r->materials || !r->material_records) return refuse(c.file, "materials (no memory)");
   for (uint32_t i = 0; i < count; ++i) r->material_handles[i] = in.u32();
   in.align(16);
   in.skip(4 * size_t{count});
@@ -112,19 +105,9 @@ bool read_materials(chunk_reader& c) {
     rl_material_params* params = rl_material_read(in.data, in.size, &pos, r->material_params, r->material_param_size);
     if (!params) return refuse(c.file, "material record");
     in.seek(pos);
-    rl_material* m = rl_material_new();
-    if (!m) {
-      rl_material_params_free(params);
-      return refuse(c.file, "material (no memory)");
-    }
-    m->params = params;
-    r->materials[r->material_count++] = m;
-    const int32_t handle = rl_material_library_add(m);
-    if (handle < 0) return refuse(c.file, "material (library full)");
-    r->material_handles[i] = static_cast<uint32_t>(handle);
+    r->material_records[r->material_record_count++] = params;
   }
-  r->material_map = rl_material_map_new(r->material_handles, r->material_count);
-  return r->material_map || refuse(c.file, "material map");
+  return true;
 }
 
 bool read_general_objects(chunk_reader& c) {
@@ -176,47 +159,39 @@ bool read_destroyables(chunk_reader& c) {
   return true;
 }
 
-// Maps a packfile index through the registered slots; false for an index past the block.
-bool remap(const chunk_record* r, uint16_t* shape) {
-  if (*shape == CHUNK_NO_SHAPE) return true;
-  if (*shape >= r->shape_count) return false;
-  *shape = static_cast<uint16_t>(r->shape_slots[*shape]);
-  return true;
+// A shape index of the record names a shape of the collision block (or none).
+bool shape_index_ok(const chunk_record* r, uint16_t shape) {
+  return shape == CHUNK_NO_SHAPE || shape < r->collision_count;
 }
 
+// Section 6 stays in the CPU block: its header gives its size and shape count, against which
+// every shape index of the record is checked.
 bool read_collision(chunk_reader& c) {
   byte_reader& in = c.in;
   chunk_record* r = c.r;
-  if (!in.align(64) || !in.can_read(COLLISION_MODEL_HEADER_SIZE)) return refuse(c.file, "collision block");
+  if (!in.align(64) || !in.can_read(CHUNK_COLLISION_HEAD_SIZE)) return refuse(c.file, "collision block");
   const uint8_t* block = in.data + in.pos;
+  const uint32_t total = load_le32(block + 8);
   const uint32_t count = load_le32(block + 12);
   if (count > CHUNK_SHAPE_REMAP_SIZE) return refuse(c.file, "collision block shape count");
-  r->shape_slots = destroyable_new_array<int>(count);
-  if (!r->shape_slots) return refuse(c.file, "collision block (no memory)");
-  uint32_t used = 0, loaded = 0;
+  if (total < CHUNK_COLLISION_HEAD_SIZE || total > in.left()) return refuse(c.file, "collision block");
   r->collision_offset = static_cast<uint32_t>(in.pos);
-  if (!physkit_packfile_load(block, in.left(), r->shape_slots, static_cast<int>(count), &used, &loaded))
-    return refuse(c.file, "collision block");
-  r->shape_count = loaded;
-  r->collision_size = used;
-  if (!in.skip(used)) return refuse(c.file, "collision block size");
+  r->collision_size = total;
+  r->collision_block = block;
+  r->collision_count = count;
+  in.skip(total);
   for (uint32_t i = 0; i < r->general_object_count; ++i) {
-    chunk_general_object& g = r->general_objects[i];
-    if (!remap(r, &g.shape) || !remap(r, &g.second_shape)) return refuse(c.file, "general object shape index");
+    const chunk_general_object& g = r->general_objects[i];
+    if (!shape_index_ok(r, g.shape) || !shape_index_ok(r, g.second_shape))
+      return refuse(c.file, "general object shape index");
   }
   for (uint32_t d = 0; d < r->destroyable_count; ++d) {
-    destroyable_base* base = r->destroyables[d];
+    const destroyable_base* base = r->destroyables[d];
     for (uint32_t p = 0; p < base->piece_count; ++p)
-      if (!remap(r, &base->piece_shapes[p].shape)) return refuse(c.file, "piece shape index");
+      if (!shape_index_ok(r, base->piece_shapes[p].shape)) return refuse(c.file, "piece shape index");
   }
-  if (r->static_shape != -1) {
-    if (r->static_shape < 0 || static_cast<uint32_t>(r->static_shape) >= r->shape_count)
-      return refuse(c.file, "static shape index");
-    r->static_shape = r->shape_slots[r->static_shape];
-  }
-  for (uint32_t d = 0; d < r->destroyable_count; ++d)
-    if (!destroyable_base_resolve_shapes(r->destroyables[d], chunk_shape_lookup))
-      return refuse(c.file, "piece shapes (the physics kit refused a wrapper)");
+  if (r->static_shape != -1 && (r->static_shape < 0 || static_cast<uint32_t>(r->static_shape) >= count))
+    return refuse(c.file, "static shape index");
   return true;
 }
 
@@ -346,28 +321,23 @@ bool chunk_read(chunk_record* record, const char* file_name, const uint8_t* cpu,
                   read_destroyables(c) && read_collision(c) && read_tags(c) && read_instances(c) && read_groups(c) &&
                   read_lights(c) && read_extras(c);
   if (!ok) {
-    chunk_release(record);
+    chunk_record_free(record);
     return false;
   }
   return true;
 }
 
-void chunk_release(chunk_record* r) {
+void chunk_record_free(chunk_record* r) {
   if (!r) return;
   for (uint32_t d = 0; d < r->destroyable_count; ++d) destroyable_base_free(r->destroyables[d]);
-  for (uint32_t i = 0; i < r->shape_count; ++i) shape_registry_release(r->shape_slots[i]);
-  rl_mesh_release(r->mesh);
-  // Materials leave the library and are released in order, then the map.
-  for (uint32_t i = 0; i < r->material_count; ++i) {
-    rl_material_library_remove(r->materials[i]);
-    rl_material_release(r->materials[i]);
-  }
-  rl_material_map_release(r->material_map);
+  rl_mesh_data_free(r->mesh_data);
+  for (uint32_t i = 0; i < r->material_record_count; ++i) rl_material_params_free(r->material_records[i]);
   if (r->destroyable_extras)
     for (uint32_t i = 0; i < r->destroyable_count; ++i) delete r->destroyable_extras[i];
   delete[] r->destroyable_extras;
   delete[] r->destroyables;
   delete[] r->materials;
+  delete[] r->material_records;
   delete[] r->material_handles;
   delete[] r->general_objects;
   delete[] r->tags;
@@ -376,8 +346,4 @@ void chunk_release(chunk_record* r) {
   delete[] r->lights;
   delete[] r->shape_slots;
   *r = chunk_record();
-}
-
-kit_shape* chunk_shape_lookup(uint16_t slot) {
-  return slot < CHUNK_SHAPE_REMAP_SIZE ? shape_registry_get(slot) : nullptr;
 }

@@ -18,6 +18,7 @@
 #include "base/thread.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
+#include "destruction/chunk_build.h"
 #include "destruction/destroyable_base.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -176,6 +177,11 @@ bool chunk_load_callback(const char* file_name, stream2_container*, void* cpu, u
   }
   if (!chunk_read(record, file_name, static_cast<const uint8_t*>(cpu), cpu_size, static_cast<const uint8_t*>(gpu),
                   gpu_size)) {
+    slot_give(r, record);
+    return false;
+  }
+  if (!chunk_build(record)) {
+    chunk_release(record);
     slot_give(r, record);
     return false;
   }

@@ -6,7 +6,6 @@
 #include "base/byte_stream.h"
 #include "base/message.h"
 #include "destruction/materials.h"
-#include "platform/physics/kit_shape.h"
 
 namespace {
 
@@ -267,11 +266,6 @@ void settle_pieces(destroyable_base* b) {
   }
 }
 
-bool rows_near_axes(const matrix33& m) {
-  constexpr float AXIS_DOT = 0.999f;
-  return m.right.x >= AXIS_DOT && m.up.y >= AXIS_DOT && m.forward.z >= AXIS_DOT;
-}
-
 }  // namespace
 
 destroyable_base* destroyable_base_read(const uint8_t* cpu, size_t cpu_size, size_t* pos, const char* file_name) {
@@ -330,42 +324,6 @@ int32_t destroyable_link_strength(uint8_t material_a, uint8_t material_b, destro
     n = static_cast<int64_t>(scaled);
   const int64_t m = ma->link_strength < mb->link_strength ? ma->link_strength : mb->link_strength;
   return static_cast<int32_t>((n * (m * 256)) >> 16);
-}
-
-bool destroyable_base_resolve_shapes(destroyable_base* base, destroyable_shape_lookup lookup) {
-  if (!base || !lookup) return false;
-  for (uint32_t i = 0; i < base->piece_count; ++i) {
-    destroyable_piece_shape& s = base->piece_shapes[i];
-    kit_shape* shape = lookup(s.shape < DESTROYABLE_SHAPE_SLOTS ? s.shape : DESTROYABLE_NO_SHAPE);
-    if (!shape) continue;
-    const destroyable_piece& p = base->pieces[i];
-    const int type = kit_shape_type(shape);
-    if (type != KIT_SHAPE_SPHERE && type != KIT_SHAPE_BOX && type != KIT_SHAPE_CONVEX_VERTICES) {
-      kit_shape_add_reference(shape);
-      s.child = shape;
-      continue;
-    }
-    const matrix33& m = base->groups[p.group].orientation;
-    if (rows_near_axes(m)) {
-      s.child = kit_shape_create_translate(shape, kit_vec(p.position));
-    } else {
-      kit_transform t;
-      t.rotation = kit_rotation_from_matrix33(m);
-      t.translation = kit_vec(p.position);
-      s.child = kit_shape_create_transform(shape, t);
-    }
-    if (!s.child) return false;
-  }
-  return true;
-}
-
-void destroyable_base_release_shapes(destroyable_base* base) {
-  if (!base || !base->piece_shapes) return;
-  for (uint32_t i = 0; i < base->piece_count; ++i) {
-    destroyable_piece_shape& s = base->piece_shapes[i];
-    if (s.child) kit_shape_remove_reference(s.child);
-    s.child = nullptr;
-  }
 }
 
 int32_t destroyable_state_piece_hit_points(const destroyable_base* base, uint32_t piece) {

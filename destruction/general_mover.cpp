@@ -12,6 +12,7 @@
 #include "base/float_int.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/materials.h"

@@ -13,12 +13,17 @@
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
+#include "effects/object_effect.h"
 #include "game/asset_wiring.h"
+#include "physics/static_mesh_collision.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
+#include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/mesh_libraries.h"
 #include "render/assets/time_of_day.h"
+#include "render/assets/tod_world_hooks.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_render_command.h"
@@ -29,7 +34,10 @@
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
+#include "world/districts.h"
 #include "world/sky.h"
+#include "world/world.h"
+#include "world/zone_grid.h"
 
 namespace {
 
@@ -144,6 +152,11 @@ void render_world_step() {
 // The cloth files: their stream type, then every one of the base game loaded now.
 bool cloth_step() { return cloth_stream_type_register() && cloth_preload(-1); }
 
+// The cloth the owners' updates prepared is stepped on the worker threads once the humans are
+// updated after the physics step, and turned into its owners' bones with the attachments.
+void cloth_jobs_pass(float) { cloth_submit_jobs(); }
+void cloth_poses_pass(float) { cloth_finish_frame(); }
+
 // The time of day's world pass and render callback, the sky code after it, the star field and
 // the meteor shower.
 bool time_of_day_step() {
@@ -153,9 +166,33 @@ bool time_of_day_step() {
   return true;
 }
 
+// The time of day's questions to the world: the districts, the zone grid, effect objects.
+static_assert(TOD_DISTRICT_NONE == DISTRICT_NONE, "the time of day and the world agree on \"no district\"");
+
+int zone_grid_cells() { return ZONE_GRID_CELLS; }
+
+object* effect_from_handle(uint32_t handle) {
+  object* effect = object_from_handle(handle);
+  return effect && effect->type == OBJECT_TYPE_EFFECT ? effect : nullptr;
+}
+
+const tod_world_hooks TOD_WORLD = {
+    district_count,     district_at,     district_is_district,  district_name, district_default_handle,
+    district_handle_at, zone_grid_cells, position_to_zone_cell, zone_cell_box, effect_from_handle};
+
+// The static meshes' collision blocks become the physics layer's shapes.
+const static_mesh_collision_hooks STATIC_MESH_COLLISION = {static_mesh_collision_build, static_mesh_collision_release};
+
 }  // namespace
 
+bool render_wiring_install() {
+  tod_world_hooks_install(&TOD_WORLD);
+  static_mesh_collision_hooks_install(&STATIC_MESH_COLLISION);
+  return true;
+}
+
 bool render_wiring_register() {
+  if (!render_wiring_install()) return false;
   render_glue_set(&g_renderer);
   gameplay_render_hooks_get().render_setup = gameplay_render_setup;
   gameplay_render_hooks_get().draw = gameplay_draw_overlays;
@@ -163,6 +200,8 @@ bool render_wiring_register() {
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
          shutdown_hook_replace("render world", render_world_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
+         world_pass_add(WORLD_PASS_HUMANS_AFTER, "cloth jobs", cloth_jobs_pass) &&
+         world_pass_add(WORLD_PASS_ATTACHMENTS, "cloth poses", cloth_poses_pass) &&
          shutdown_hook_insert_before("render world", "cloth", cloth_release_containers) &&
          startup_hook_add(STARTUP_SECOND_INIT, "time of day", time_of_day_step) &&
          shutdown_hook_insert_before("render world", "sky", sky_shutdown) && asset_wiring_register();

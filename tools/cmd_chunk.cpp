@@ -16,6 +16,7 @@
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "base/xml.h"
+#include "destruction/chunk_build.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destroyable_base.h"
 #include "physics/collision_model.h"
@@ -304,11 +305,14 @@ int info(const char* path_arg) {
   shape_registry_init();
   chunk_record* r = new chunk_record();
   int code = 0;
-  if (chunk_read(r, path.c_str(), cpu.data(), cpu.size(), gpu.data(), gpu.size())) {
-    print_record(*r, cpu.data(), cpu.size());
+  if (!chunk_read(r, path.c_str(), cpu.data(), cpu.size(), gpu.data(), gpu.size())) {
+    code = tool_fail("chunk", thread_scratch_text());
+  } else if (!chunk_build(r)) {
+    code = tool_fail("chunk", thread_scratch_text());
     chunk_release(r);
   } else {
-    code = tool_fail("chunk", thread_scratch_text());
+    print_record(*r, cpu.data(), cpu.size());
+    chunk_release(r);
   }
   delete r;
   shape_registry_shutdown();

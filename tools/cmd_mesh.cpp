@@ -13,6 +13,7 @@
 #include "base/path.h"
 #include "base/whole_file.h"
 #include "characters/anim_rig_registry.h"
+#include "physics/collision_model.h"
 #include "render/assets/material_library.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/material.h"
@@ -194,7 +195,11 @@ int mesh_list(const char* arg) {
       printf("tag %u: 0x%08x at (%g %g %g)\n", t, tag.name_crc, d(tag.transform.position.x),
              d(tag.transform.position.y), d(tag.transform.position.z));
     }
-    printf("collision shapes: %zu\n", m->collision_shapes.size());
+    // The tool builds no kit shapes: it counts the shapes the collision block holds.
+    collision_model model;
+    const bool parsed =
+        m->collision_block.data && collision_model_parse(m->collision_block.data, m->collision_block.size, &model);
+    printf("collision shapes: %zu\n", parsed ? model.shapes.size() : size_t{0});
   } else if (kind == MESH_FILE_CHARACTER) {
     const character_mesh* m = character_mesh_find(name, &container);
     print_block(m->block);

@@ -10,8 +10,6 @@
 #include "base/hash_table.h"
 #include "base/message.h"
 #include "base/path.h"
-#include "physics/collision_model.h"
-#include "physics/shape_registry.h"
 #include "render/core/rl_shader_library.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
@@ -27,6 +25,7 @@ static_table g_statics;
 foliage_table g_foliage;
 character_mesh* g_rim_list[RIM_COLOR_LIST_SIZE];
 int g_rim_count = 0;
+static_mesh_collision_hooks g_collision = {static_mesh_no_collision, static_mesh_no_collision};
 
 bool load_failed(const char* name) {
   msg_set("Failed to load rl data for %s", name ? name : "");
@@ -120,12 +119,6 @@ bool character_blocks_read(const uint8_t* image, uint32_t size, character_mesh* 
          records_read(image, size, word(image, 52), m->record40_count, 40, {32, 36}, &m->records40);
 }
 
-void static_collision_release(static_mesh* m) {
-  for (int index : m->collision_shapes) shape_registry_release(index);
-  m->collision_shapes.clear();
-  m->collision = -1;
-}
-
 bool static_blocks_read(const uint8_t* image, uint32_t size, static_mesh* m) {
   if (!user_block_read(image, size, 32, &m->user)) return false;
   if (m->user.data && m->user.size >= 4) m->user_word = load_le32(m->user.data);
@@ -145,22 +138,10 @@ bool static_blocks_read(const uint8_t* image, uint32_t size, static_mesh* m) {
     }
     m->tag_list = {count, m->tags.data()};
   }
-  uint32_t collision = word(image, 44);
-  if (collision != ASSET_OFFSET_NONE && collision < size) {
-    // A collision block that does not load leaves the mesh without collision.
-    int indices[COLLISION_LIST_MAX_CHILDREN];
-    uint32_t block_size = 0, count = 0;
-    if (physkit_packfile_load(image + collision, size - collision, indices, COLLISION_LIST_MAX_CHILDREN, &block_size,
-                              &count)) {
-      m->collision_shapes.assign(indices, indices + count);
-      m->collision = count ? indices[0] : -1;
-    } else {
-      debug_printf("static mesh %s: collision model not loaded: %s\n", m->name, thread_scratch_text());
-    }
-  } else if (collision != ASSET_OFFSET_NONE) {
-    return false;
-  }
-  return true;
+  // The collision block runs to the end of the image (its own header tells its size).
+  const uint32_t collision = word(image, 44);
+  if (collision != ASSET_OFFSET_NONE && collision >= size) return false;
+  return user_block_read(image, size, 44, &m->collision_block);
 }
 
 void character_release(character_mesh* m) {
@@ -176,8 +157,13 @@ void character_release(character_mesh* m) {
 
 void static_release(static_mesh* m) {
   block_release(&m->block);
-  static_collision_release(m);
   delete m;
+}
+
+// A filed static mesh leaves: what the collision hooks built from it first.
+void static_unfile(static_mesh* m) {
+  g_collision.release(m);
+  static_release(m);
 }
 
 void foliage_release(foliage_mesh* m) {
@@ -209,6 +195,17 @@ bool file_entry(Table& table, Key key, M* m, int capacity, const char* kind) {
 
 }  // namespace
 
+void static_mesh_no_collision(static_mesh*) {}
+
+void static_mesh_collision_hooks_install(const static_mesh_collision_hooks* hooks) {
+  if (!hooks) {
+    g_collision = {static_mesh_no_collision, static_mesh_no_collision};
+    return;
+  }
+  if (hooks->build) g_collision.build = hooks->build;
+  if (hooks->release) g_collision.release = hooks->release;
+}
+
 bool mesh_stream_types_register() {
   mesh_libraries_clear();
   const stream2_ext_pair character[] = {{".ccmesh_pc", ".gcmesh_pc"}};
@@ -236,6 +233,7 @@ struct mesh_kind {
   int capacity;
   bool (*blocks)(const uint8_t* image, uint32_t size, M* mesh);
   void (*release)(M* mesh);
+  void (*unfile)(M* mesh);  // releases a filed entry
 };
 
 bool foliage_blocks_read(const uint8_t* image, uint32_t size, foliage_mesh* m) {
@@ -249,13 +247,26 @@ const mesh_kind<character_mesh> CHARACTER_KIND = {"character",
                                                   true,
                                                   CHARACTER_MESH_TABLE_SIZE,
                                                   character_blocks_read,
+                                                  character_release,
                                                   character_release};
-const mesh_kind<static_mesh> STATIC_KIND = {
-    "static",      48, STATIC_MESH_MAGIC, STATIC_MESH_VERSION, true, STATIC_MESH_TABLE_SIZE, static_blocks_read,
-    static_release};
-const mesh_kind<foliage_mesh> FOLIAGE_KIND = {
-    "foliage",      36, FOLIAGE_MESH_MAGIC, FOLIAGE_MESH_VERSION, false, FOLIAGE_MESH_TABLE_SIZE, foliage_blocks_read,
-    foliage_release};
+const mesh_kind<static_mesh> STATIC_KIND = {"static",
+                                            48,
+                                            STATIC_MESH_MAGIC,
+                                            STATIC_MESH_VERSION,
+                                            true,
+                                            STATIC_MESH_TABLE_SIZE,
+                                            static_blocks_read,
+                                            static_release,
+                                            static_unfile};
+const mesh_kind<foliage_mesh> FOLIAGE_KIND = {"foliage",
+                                              36,
+                                              FOLIAGE_MESH_MAGIC,
+                                              FOLIAGE_MESH_VERSION,
+                                              false,
+                                              FOLIAGE_MESH_TABLE_SIZE,
+                                              foliage_blocks_read,
+                                              foliage_release,
+                                              foliage_release};
 
 template <typename M, typename Table, typename Key>
 bool load_mesh(const mesh_kind<M>& kind, Table& table, Key key, const char* name, void* cpu, uint32_t cpu_size,
@@ -288,7 +299,7 @@ void unload_mesh(const mesh_kind<M>& kind, Table& table, Key key) {
   if (!found) return;
   M* m = *found;
   table.erase(key);
-  kind.release(m);
+  kind.unfile(m);
 }
 
 }  // namespace
@@ -306,7 +317,10 @@ void character_mesh_unload(const char* name, stream2_container* container) {
 bool static_mesh_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void* gpu,
                       uint32_t gpu_size) {
   const asset_key key = asset_key_make(name ? stri_hash(name) : 0, container);
-  return load_mesh(STATIC_KIND, g_statics, key, name, cpu, cpu_size, gpu, gpu_size);
+  if (!load_mesh(STATIC_KIND, g_statics, key, name, cpu, cpu_size, gpu, gpu_size)) return false;
+  // The filed record's collision block becomes shapes in a step of its own.
+  g_collision.build(*g_statics.find(key));
+  return true;
 }
 
 void static_mesh_unload(const char* name, stream2_container* container) {
@@ -413,7 +427,7 @@ void mesh_libraries_clear() {
   for (uint32_t s = g_characters.first(); s != character_table::none; s = g_characters.next(s))
     character_release(g_characters.value(s));
   for (uint32_t s = g_statics.first(); s != static_table::none; s = g_statics.next(s))
-    static_release(g_statics.value(s));
+    static_unfile(g_statics.value(s));
   for (uint32_t s = g_foliage.first(); s != foliage_table::none; s = g_foliage.next(s))
     foliage_release(g_foliage.value(s));
   g_characters.clear();

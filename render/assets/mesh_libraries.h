@@ -9,7 +9,8 @@
 // holds a native record per file (the mesh, the materials and their map, the tag list, the
 // collision shapes, the user blocks and the inch-to-metre scaled copies of the character records)
 // which characters, the world and effects read in place of a relocated header. Every offset, count
-// and list size is checked against the image.
+// and list size is checked against the image. A static mesh's collision block is kept as bytes:
+// the collision hooks make its shapes.
 //
 // Faults handled soundly: a full table makes the load fail and releases what it made; a second
 // load of a key that is already filed (the same file in two shared containers) is refused with a
@@ -84,7 +85,10 @@ struct static_mesh {
   uint32_t user_word = 0;
   std::vector<static_mesh_tag> tags;
   static_mesh_tag_list tag_list;
-  int collision = -1;  // the first collision shape's registry index, -1 none
+  asset_user_block collision_block;  // the collision model block, null and 0 when absent
+  // What the collision hooks (below) made of the block: the first shape's registry index (-1
+  // none) and every shape's.
+  int collision = -1;
   std::vector<int> collision_shapes;
 };
 
@@ -94,6 +98,17 @@ struct foliage_mesh {
   mesh_block block;
   asset_user_block user;
 };
+
+// A static mesh's collision: built from the record's collision block once the mesh is filed, and
+// released before the record goes. The physics layer installs its shapes; until then the default
+// builds nothing and the mesh has no collision.
+struct static_mesh_collision_hooks {
+  void (*build)(static_mesh* mesh);
+  void (*release)(static_mesh* mesh);
+};
+void static_mesh_no_collision(static_mesh* mesh);
+// Installs every non-null slot; null installs the defaults again.
+void static_mesh_collision_hooks_install(const static_mesh_collision_hooks* hooks);
 
 // Registers stream types 5, 6 and 7 and clears the tables.
 bool mesh_stream_types_register();

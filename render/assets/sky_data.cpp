@@ -10,7 +10,7 @@
 #include "effects/effect_table.h"
 #include "effects/object_effect.h"
 #include "render/assets/time_of_day.h"
-#include "world/world.h"
+#include "render/assets/tod_world_hooks.h"
 
 namespace {
 
@@ -250,8 +250,7 @@ object* tod_orbital_effect(int number) {
     o->effect_object =
         effect_create(o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
   if (o->effect_object == 0xffffffffu) return nullptr;
-  object* effect = object_from_handle(o->effect_object);
-  return effect && effect->type == OBJECT_TYPE_EFFECT ? effect : nullptr;
+  return tod_world_hooks_get().effect_from_handle(o->effect_object);
 }
 
 void tod_sky_gradient(vector4 out[10]) {

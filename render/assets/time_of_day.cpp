@@ -13,9 +13,8 @@
 #include "base/text.h"
 #include "base/xml.h"
 #include "effects/object_effect.h"
+#include "render/assets/tod_world_hooks.h"
 #include "render/scene/render_callbacks.h"
-#include "world/districts.h"
-#include "world/zone_grid.h"
 
 float tod_clock_hours = 11.0f;
 float night_factor = 0.0f;
@@ -77,22 +76,26 @@ tod_district_slot* slot_of(uint32_t district) {
 // The settings a district uses: its own, else the default district's, else `fallback`.
 const tod_settings* settings_of(uint32_t district, const tod_settings* fallback) {
   if (const tod_district_slot* s = slot_of(district)) return &s->settings;
-  if (const tod_district_slot* s = slot_of(district_default_handle())) return &s->settings;
+  if (const tod_district_slot* s = slot_of(tod_world_hooks_get().district_default())) return &s->settings;
   return fallback;
 }
 
 // The district of a cell: its own, else the default district, else `own`.
 uint32_t cell_district(int column, int row, uint32_t own) {
+  const tod_world_hooks& world = tod_world_hooks_get();
   bbox box;
-  zone_cell_box(column, row, &box);
-  uint32_t d = district_handle_at((box.min + box.max) * 0.5f);
-  if (d != DISTRICT_NONE) return d;
-  d = district_default_handle();
-  return d != DISTRICT_NONE ? d : own;
+  world.zone_cell_box(column, row, &box);
+  uint32_t d = world.district_at_position((box.min + box.max) * 0.5f);
+  if (d != TOD_DISTRICT_NONE) return d;
+  d = world.district_default();
+  return d != TOD_DISTRICT_NONE ? d : own;
 }
 
 float blend_weight(float u) { return 0.5f + 0.5f * float_clamp(u, 0.0f, 1.0f); }
-int clamp_cell(int i) { return i < 0 ? 0 : (i > ZONE_GRID_CELLS - 1 ? ZONE_GRID_CELLS - 1 : i); }
+int clamp_cell(int i) {
+  const int last = tod_world_hooks_get().zone_grid_cells() - 1;
+  return i < 0 ? 0 : (i > last ? last : i);
+}
 
 void clock_copy() {
   tod_clock_hours = static_cast<float>(clock_hour) + static_cast<float>(clock_minute * 60 + clock_second) / 3600.0f;
@@ -176,7 +179,7 @@ bool tod_world_init() {
     g_slots = slots;
   }
   for (int i = 0; i < TOD_DISTRICT_SLOTS; ++i) {
-    g_slots[i].district = DISTRICT_NONE;
+    g_slots[i].district = TOD_DISTRICT_NONE;
     tod_settings_init(g_slots[i].settings);
   }
   g_slot_count = 0;
@@ -218,14 +221,15 @@ void tod_load_global(const char* territory) {
 
 bool tod_load_district(uint32_t district) {
   if (slot_of(district)) return true;
-  if (!g_slots || g_slot_count >= TOD_DISTRICT_SLOTS || !district_is_district(district)) return false;
+  const tod_world_hooks& world = tod_world_hooks_get();
+  if (!g_slots || g_slot_count >= TOD_DISTRICT_SLOTS || !world.district_is_district(district)) return false;
   char name[160];
-  snprintf(name, sizeof name, "%s_%s%s", g_territory, district_name(district), ".dtodx");
+  snprintf(name, sizeof name, "%s_%s%s", g_territory, world.district_name(district), ".dtodx");
   for (char* c = name; *c; ++c)
     if (*c == ' ') *c = '_';
   tod_district_slot& slot = g_slots[g_slot_count];
   bool loaded = tod_settings_load(name, slot.settings);
-  if (!loaded && district == district_default_handle()) loaded = tod_settings_load("default.dtodx", slot.settings);
+  if (!loaded && district == world.district_default()) loaded = tod_settings_load("default.dtodx", slot.settings);
   if (!loaded) return false;
   slot.district = district;
   g_slot_count++;
@@ -235,7 +239,8 @@ bool tod_load_district(uint32_t district) {
 tod_district_slot* tod_district_find(uint32_t district) { return slot_of(district); }
 
 void tod_world_load() {
-  for (int i = 0; i < district_count(); ++i) tod_load_district(district_at(i));
+  const tod_world_hooks& world = tod_world_hooks_get();
+  for (int i = 0; i < world.district_count(); ++i) tod_load_district(world.district_at(i));
   g_sun.scene_sun = true;
   g_sun.in_scene = g_sun.live;
   for (int i = 0; i < tod_orbital_count(); ++i)
@@ -257,11 +262,12 @@ void tod_world_unload() {
 
 void tod_blend_update() {
   vector3 p = tod_view_position();
-  uint32_t own = district_handle_at(p);
-  if (own == DISTRICT_NONE) own = district_default_handle();
+  const tod_world_hooks& world = tod_world_hooks_get();
+  uint32_t own = world.district_at_position(p);
+  if (own == TOD_DISTRICT_NONE) own = world.district_default();
   const tod_settings* own_settings = settings_of(own, &default_settings());
   int column, row;
-  if (!position_to_zone_cell(p, &column, &row)) {
+  if (!world.zone_cell_at(p, &column, &row)) {
     g_blend = tod_blend_state{};
     g_blend.settings[0] = g_blend.settings[1] = g_blend.settings[2] = g_blend.settings[3] = own_settings;
     g_blend.weight[0] = 1.0f;
@@ -269,7 +275,7 @@ void tod_blend_update() {
     return;
   }
   bbox box;
-  zone_cell_box(column, row, &box);
+  world.zone_cell_box(column, row, &box);
   float fx = (p.x - box.min.x) / (box.max.x - box.min.x);
   float fz = (p.z - box.min.z) / (box.max.z - box.min.z);
   int nx, nz;

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "render/resources/clone_record.h"
 #include "render/resources/renderable_instance.h"
-#include "world/clone_record.h"
 
 struct rl_material_map;
 class rl_clone_mesh_instance;

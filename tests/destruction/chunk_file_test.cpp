@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "destruction/chunk_build.h"
 #include "destruction/chunk_file.h"
 #include "tests/destruction/chunk_fixture.h"
 
@@ -210,6 +211,55 @@ TEST_F(chunk_test, hierarchy_at_the_stack_limit_loads) {
   d.destroyables[0].chain_hierarchy = true;
   ASSERT_TRUE(load("tall", write(d))) << thread_scratch_text();
   EXPECT_EQ(chunk_find_by_name("tall")->destroyables[0]->hierarchy_depth, uint32_t{DESTROYABLE_TREE_STACK});
+}
+
+}  // namespace
+
+namespace {
+
+// The reader parses and builds nothing; the build makes the mesh, the materials and the shapes
+// and turns the record's collision block indices into shape-table slots.
+TEST_F(chunk_test, the_reader_builds_nothing_and_the_build_makes_and_remaps) {
+  const chunk_files f = write(sample_building(3, 2));
+  blocks_.push_back(aligned_copy(f.cpu));
+  blocks_.push_back(aligned_copy(f.gpu));
+  const int free_shapes = shape_registry_free_count();
+  const int meshes = rl_mesh_live_count(), materials = rl_material_live_count();
+  for (bool build : {false, true}) {
+    chunk_record r;
+    ASSERT_TRUE(chunk_read(&r, "parsed.cchk_pc", blocks_[0].data(), f.cpu.size(), blocks_[1].data(), f.gpu.size()))
+        << thread_scratch_text();
+    EXPECT_EQ(shape_registry_free_count(), free_shapes);
+    EXPECT_EQ(rl_mesh_live_count(), meshes);
+    EXPECT_EQ(rl_material_live_count(), materials);
+    EXPECT_EQ(r.mesh, nullptr);
+    EXPECT_NE(r.mesh_data, nullptr);
+    EXPECT_EQ(r.material_count, 0u);
+    EXPECT_EQ(r.material_record_count, 2u);
+    EXPECT_EQ(r.collision_count, 7u);
+    EXPECT_EQ(r.shape_count, 0u);
+    EXPECT_EQ(r.static_shape, 0);
+    EXPECT_EQ(r.general_objects[0].shape, 6);
+    EXPECT_EQ(r.destroyables[0]->piece_shapes[5].shape, 5);
+    EXPECT_EQ(r.destroyables[0]->piece_shapes[5].child, nullptr);
+    if (!build) {
+      chunk_record_free(&r);
+      continue;
+    }
+    ASSERT_TRUE(chunk_build(&r)) << thread_scratch_text();
+    EXPECT_EQ(shape_registry_free_count(), free_shapes - 7);
+    EXPECT_EQ(rl_mesh_live_count(), meshes + 1);
+    EXPECT_EQ(rl_material_live_count(), materials + 2);
+    EXPECT_EQ(r.mesh_data, nullptr);
+    EXPECT_NE(r.mesh, nullptr);
+    EXPECT_NE(r.material_map, nullptr);
+    EXPECT_EQ(r.shape_count, 7u);
+    EXPECT_EQ(r.static_shape, r.shape_slots[0]);
+    EXPECT_EQ(r.general_objects[0].shape, r.shape_slots[6]);
+    EXPECT_EQ(r.destroyables[0]->piece_shapes[5].shape, r.shape_slots[5]);
+    EXPECT_NE(r.destroyables[0]->piece_shapes[5].child, nullptr);
+    chunk_release(&r);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"

@@ -1,8 +1,10 @@
-// Chunk file pairs: the CPU and GPU files (split from one input) read into a chunk record, which
-// reads the render mesh, the materials, the destroyables and the collision block; each destroyable
-// then gets a shape that takes every piece, isolates one, compacts its tree and is queried.
+// Chunk file pairs: the CPU and GPU files (split from one input) read into a chunk record (the
+// render mesh, the materials, the destroyables and the collision block parsed), which is then
+// built; each destroyable then gets a shape that takes every piece, isolates one, compacts its
+// tree and is queried.
 #include <vector>
 
+#include "destruction/chunk_build.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destroyable_shape.h"
 #include "physics/shape_registry.h"
@@ -65,7 +67,9 @@ void run(const uint8_t* data, size_t size) {
   // Blocks arrive 16-aligned from the streaming system; vectors' storage is.
   chunk_record record;
   if (!chunk_read(&record, "fuzz.cchk_pc", parts[0].data(), parts[0].size(), parts[1].data(), parts[1].size())) return;
-  for (uint32_t i = 0; i < record.destroyable_count; ++i) exercise(record.destroyables[i]);
+  // What the reader accepted is built; a block the kit refuses is released whole.
+  if (chunk_build(&record))
+    for (uint32_t i = 0; i < record.destroyable_count; ++i) exercise(record.destroyables[i]);
   chunk_release(&record);
 }
 

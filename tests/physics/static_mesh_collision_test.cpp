@@ -4,6 +4,7 @@
 
 #include "base/message.h"
 #include "physics/shape_registry.h"
+#include "physics/static_mesh_collision.h"
 #include "render/assets/mesh_libraries.h"
 #include "tests/physics/collision_samples.h"
 #include "tests/physics/physics_fixture.h"
@@ -14,8 +15,14 @@ namespace {
 
 class static_mesh_collision_test : public physics_test {
  protected:
+  void SetUp() override {
+    physics_test::SetUp();
+    const static_mesh_collision_hooks hooks = {static_mesh_collision_build, static_mesh_collision_release};
+    static_mesh_collision_hooks_install(&hooks);
+  }
   void TearDown() override {
     mesh_libraries_clear();
+    static_mesh_collision_hooks_install(nullptr);
     physics_test::TearDown();
   }
   bool load(const std::vector<uint8_t>& collision) {

@@ -13,7 +13,7 @@
 #include "render/core/rl_renderer.h"
 #include "render/scene/render_world.h"
 #include "tests/build_paths.h"
-#include "x_server_once.h"
+#include "tests/render/x_server_once.h"
 
 namespace render_test {
 

@@ -25,9 +25,9 @@
 #include "render/device/rl_gfx_device.h"
 #include "render/resources/mesh.h"
 #include "tests/build_paths.h"
+#include "tests/render/x_server_once.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
-#include "x_server_once.h"
 
 namespace render_test {
 

@@ -1,0 +1,92 @@
+// The game's frame steps the cloth: a cloth its owner prepared is stepped on the job workers and
+// poses the owner's bones within one frame of the gameplay update, as the game's wiring installs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/gameplay.h"
+#include "app/startup_steps.h"
+#include "base/job_scheduler.h"
+#include "base/message.h"
+#include "base/whole_file.h"
+#include "characters/anim_player.h"
+#include "effects/weather.h"
+#include "game/render_wiring.h"
+#include "render/assets/cloth.h"
+#include "render/assets/cloth_library.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/build_paths.h"
+
+namespace {
+
+struct cloth_frame_test : testing::Test {
+  vector3 root;
+  matrix33 orientation;
+  anim_player pole;
+  cloth_instance* flag = nullptr;
+
+  void SetUp() override {
+    shell_test::reset_shell();
+    cloth_set_enabled(true);
+    weather_set_wind_speed(60.0f);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(read_whole_file((build_paths::data_dir() + "/flag.sim_pc").c_str(), bytes)) << thread_scratch_text();
+    ASSERT_TRUE(cloth_sim_load("flag.sim_pc", nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, 0));
+    std::vector<matrix43> pose(2);
+    pose[1].position = {0, 3, 0};
+    ASSERT_TRUE(anim_player_set_test_pose(&pole, pose.data(), 2));
+    flag = cloth_instance_create("flag", &root, &orientation, &pole);
+    ASSERT_NE(flag, nullptr) << thread_scratch_text();
+    ASSERT_TRUE(job_scheduler_init(2));
+  }
+  void TearDown() override {
+    job_scheduler_shutdown();
+    cloth_instance_release(flag);
+    cloth_sims_clear();
+    weather_set_wind_speed(0.0f);
+    shell_test::reset_shell();
+  }
+
+  // The owner's part of a frame: its pose, then its cloth prepared.
+  void prepare() {
+    anim_player_update(&pole);
+    cloth_begin_frame(flag, nullptr, pole.bones, pole.bone_count, nullptr, nullptr);
+  }
+  std::vector<vector3> particles() const {
+    std::vector<vector3> out;
+    for (int i = 0; i < cloth_instance_particle_count(flag); ++i) out.push_back(cloth_instance_particle(flag, i));
+    return out;
+  }
+};
+
+TEST_F(cloth_frame_test, a_prepared_cloth_is_stepped_and_poses_its_owner_in_each_game_frame) {
+  // Without the game's passes a frame leaves the prepared cloth alone.
+  prepare();
+  gameplay_frame();
+  EXPECT_EQ(pole.end_pass_calls, 0);
+  cloth_submit_jobs();  // the frame this test began is ended by hand
+  cloth_finish_frame();
+  ASSERT_EQ(pole.end_pass_calls, 1);
+
+  ASSERT_TRUE(startup_steps_register() && render_wiring_register()) << thread_scratch_text();
+  for (int frame = 1; frame <= 3; ++frame) {
+    const std::vector<vector3> before = particles();
+    prepare();
+    gameplay_frame();
+    EXPECT_EQ(pole.end_pass_calls, 1 + frame);
+    EXPECT_EQ(pole.bone_list_calls, 2 * (1 + frame));
+    const std::vector<vector3> after = particles();
+    float moved = 0.0f;
+    for (size_t p = 0; p < after.size(); ++p) moved = std::max(moved, vector3_distance(after[p], before[p]));
+    EXPECT_GT(moved, 0.0f) << frame;
+  }
+  // A frame whose owner prepared nothing steps nothing.
+  const std::vector<vector3> rested = particles();
+  gameplay_frame();
+  EXPECT_EQ(pole.end_pass_calls, 4);
+  EXPECT_EQ(memcmp(rested.data(), particles().data(), rested.size() * sizeof(vector3)), 0);
+}
+
+}  // namespace

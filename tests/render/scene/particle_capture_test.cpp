@@ -1,0 +1,217 @@
+// The particle passes on the GL device in a virtual X server, checked on the pixels: additive
+// quads over a dark plane brighten exactly the pixels they cover (a particle behind the plane
+// none), at full and at half resolution, and the bright pass adds a glow about them after the
+// HDR composite.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "platform/gfx/gl/gl_device.h"
+#include "render/core/rl_context.h"
+#include "render/core/rl_state_manager.h"
+#include "render/device/rl_gfx_device.h"
+#include "render/post/hdr_compositor.h"
+#include "render/scene/hdr_settings.h"
+#include "render/scene/particle_passes.h"
+#include "tests/render/gl_suite.h"
+#include "tools/png_image.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+constexpr float PLANE_DEPTH = 0.9f;
+constexpr float DARK = 0.05f;
+
+rl_device* make_gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT); }
+
+// Billboards in clip space (the view-projection is the identity): two in front of the plane, one
+// behind it.
+struct quad {
+  float x, y, z, size;
+};
+constexpr quad QUADS[] = {{-0.5f, 0.0f, 0.5f, 0.1f}, {0.4f, 0.0f, 0.5f, 0.15f}, {0.0f, 0.0f, 0.95f, 0.1f}};
+
+struct pixel_rect {
+  int x0, x1, y0, y1;
+};
+pixel_rect rect_of(const quad& q) {
+  return {int((q.x - q.size + 1.0f) * 0.5f * WIDTH), int((q.x + q.size + 1.0f) * 0.5f * WIDTH),
+          int((1.0f - q.size - q.y) * 0.5f * HEIGHT), int((1.0f + q.size - q.y) * 0.5f * HEIGHT)};
+}
+
+struct particle_capture : testing::Test {
+  static void SetUpTestSuite() {
+    suite.open(make_gl_device, "rl_particle_billboard");
+    skip_reason = suite.skip_reason;
+  }
+  static void TearDownTestSuite() { suite.close(); }
+
+  void SetUp() override {
+    if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
+    device = suite.device;
+    post = rl_compositor::create();
+    ASSERT_TRUE(rl_compositor_init(post, suite.renderer, WIDTH, HEIGHT));
+    suite.renderer->frame_count = 1;
+    rl_state_set_base_color(1, 1, 1, 1);
+    rl_state_set_tint(1, 1, 1, 1);
+    rl_state_manager* state = rl_context_state_manager();
+    state->view_projection = matrix44{};
+    state->render_origin = {};
+    rl_state_upload_view_projection();
+    pr = rl_particle_renderer::get();
+    ASSERT_TRUE(rl_particle_renderer_find_shaders(pr)) << thread_scratch_text();
+    ASSERT_TRUE(rl_particle_targets_create(pr, WIDTH / 2, HEIGHT / 2)) << thread_scratch_text();
+    rl_particle_set_soft_dots(false);
+    ASSERT_TRUE(rl_post_target_create(&first, WIDTH, HEIGHT, 22));
+    ASSERT_TRUE(rl_post_target_create(&second, WIDTH, HEIGHT, 22));
+    ASSERT_TRUE(rl_post_target_create(&glow, WIDTH / 4, HEIGHT / 4, 22));
+    depth = device->create_depth_stencil_target(WIDTH, HEIGHT, 0);
+    const std::vector<float> plane(WIDTH * HEIGHT * 4, PLANE_DEPTH);
+    depth_texture = device->create_texture(WIDTH, HEIGHT, 1, 16, 1, 0, plane.data());
+    make_system(&grey, 0.5f);
+    make_system(&white, 1.0f);
+  }
+  void TearDown() override {
+    if (!skip_reason.empty()) return;
+    rl_device_set_render_targets_cached(device, device->get_default_color_target(), device->get_default_depth_target());
+    rl_device_commit_state(device);
+    for (rl_post_target* t : {&first, &second, &glow}) rl_post_target_release(t);
+    rl_device_release_depth_stencil_view(device, depth);
+    rl_device_release_texture(device, depth_texture);
+    rl_particle_set_soft_dots(true);
+    rl_particle_renderer_shutdown();
+    post->release();
+  }
+
+  struct system {
+    particle_template templ;
+    particle_live particles[3];
+    particle_system_record record;
+  };
+  static void make_system(system* s, float colour) {
+    for (int i = 0; i < 3; ++i) {
+      particle_live& p = s->particles[i];
+      p.position = {QUADS[i].x, QUADS[i].y, QUADS[i].z};
+      p.size = QUADS[i].size;
+      p.red = p.green = p.blue = colour;
+      p.alpha = 1.0f;
+    }
+    s->record.particles = s->particles;
+    s->record.particle_count = 3;
+    s->record.templ = &s->templ;
+  }
+
+  // The dark plane: colour DARK, depth PLANE_DEPTH.
+  void clear_plane() {
+    rl_device_set_render_targets_cached(device, first.view, depth);
+    rl_device_set_viewport(device, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
+    rl_device_commit_state(device);
+    const float dark[4] = {DARK, DARK, DARK, 1.0f};
+    device->clear(dark, RL_CLEAR_COLOR | RL_CLEAR_DEPTH | RL_CLEAR_STENCIL, PLANE_DEPTH, 0);
+  }
+
+  void run(int32_t mode, particle_list_id list_of_grey, bool bright) {
+    clear_plane();
+    rl_particle_renderer_clear_lists(pr);
+    rl_particle_renderer_add(pr, list_of_grey, &grey.record);
+    if (bright) rl_particle_renderer_add(pr, PARTICLE_LIST_D, &white.record);
+    pr->render_mode = mode;
+    rl_particle_pass_inputs in;
+    in.depth_texture = depth_texture;
+    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
+    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
+    in.brightpass = {glow.view, WIDTH / 4, HEIGHT / 4, bright};
+    rl_particle_render_passes(post, in);
+  }
+
+  gfx_image picture(const rl_color_target& view, const char* name) {
+    rl_device_commit_state(device);
+    gfx_image image;
+    EXPECT_TRUE(gfx_gl_capture(suite.gfx, &view, &image)) << suite.gfx->failure();
+    png_write((std::string("/tmp/zvk_particles_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
+    return image;
+  }
+  static int red(const gfx_image& image, int x, int y) { return image.rgba[(size_t(y) * image.width + size_t(x)) * 4]; }
+
+  // Pixels brightened outside the front quads, or left dark inside them, away from a band of
+  // `edge` pixels about each quad's border.
+  static int wrong_pixels(const gfx_image& image, int edge) {
+    int wrong = 0;
+    for (int y = 0; y < int(HEIGHT); ++y) {
+      for (int x = 0; x < int(WIDTH); ++x) {
+        bool inside = false, near_edge = false;
+        for (int i = 0; i < 2; ++i) {
+          const pixel_rect r = rect_of(QUADS[i]);
+          inside = inside || (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1);
+          near_edge = near_edge || (x >= r.x0 - edge && x < r.x1 + edge && y >= r.y0 - edge && y < r.y1 + edge &&
+                                    !(x >= r.x0 + edge && x < r.x1 - edge && y >= r.y0 + edge && y < r.y1 - edge));
+        }
+        if (near_edge) continue;
+        const int v = red(image, x, y);
+        // Dark plane 0.05 (13); plane plus 0.5 (140).
+        if (inside ? (v < 125 || v > 155) : (v > 20)) ++wrong;
+      }
+    }
+    return wrong;
+  }
+
+  static inline render_test::gl_suite suite;
+  static inline std::string skip_reason;
+  rl_device* device = nullptr;
+  rl_compositor* post = nullptr;
+  rl_particle_renderer* pr = nullptr;
+  rl_post_target first, second, glow;
+  rl_depth_target depth;
+  rl_texture_handle depth_texture;
+  system grey, white;
+};
+
+TEST_F(particle_capture, additive_quads_brighten_exactly_the_pixels_they_cover_at_full_resolution) {
+  run(PARTICLE_MODE_FULL_RES, PARTICLE_LIST_B, false);
+  const gfx_image image = picture(first.view, "full");
+  EXPECT_EQ(wrong_pixels(image, 1), 0);
+  const pixel_rect a = rect_of(QUADS[0]);
+  EXPECT_NEAR(red(image, (a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2), 140, 8);
+  EXPECT_NEAR(red(image, WIDTH / 2, HEIGHT / 2), 13, 4) << "the particle behind the plane is hidden";
+}
+
+TEST_F(particle_capture, the_half_resolution_pass_composites_the_same_quads_back) {
+  run(PARTICLE_MODE_HALF_RES, PARTICLE_LIST_A, false);
+  const gfx_image image = picture(first.view, "half");
+  EXPECT_EQ(wrong_pixels(image, 3), 0);
+  EXPECT_NEAR(red(image, WIDTH / 2, HEIGHT / 2), 13, 4) << "hidden by the downsampled depth";
+}
+
+TEST_F(particle_capture, the_bright_pass_adds_a_glow_about_the_particles_after_the_hdr_composite) {
+  rl_post_target destination;
+  ASSERT_TRUE(rl_post_target_create(&destination, WIDTH, HEIGHT, 8));
+  hdr_settings settings;
+  hdr_settings_defaults(settings);
+  auto composite = [&](bool with_glow, const char* name) {
+    rl_hdr_compositor* hdr = rl_hdr_compositor::create();
+    EXPECT_TRUE(rl_hdr_compositor_init(suite.renderer, hdr, WIDTH, HEIGHT, {}, 1)) << thread_scratch_text();
+    rl_hdr_frame_inputs in;
+    in.scene_color = first.texture;
+    if (with_glow) in.particle_brightpass = glow.texture;
+    in.destination = &destination;
+    rl_hdr_compositor_render(hdr, post, in, settings);
+    hdr->release();
+    return picture(destination.view, name);
+  };
+  run(PARTICLE_MODE_FULL_RES, PARTICLE_LIST_B, true);
+  const gfx_image bright = picture(glow.view, "brightpass");
+  const pixel_rect b = rect_of(QUADS[1]);
+  EXPECT_GT(red(bright, (b.x0 + b.x1) / 8, (b.y0 + b.y1) / 8), 100) << "the white quads pass the threshold";
+  EXPECT_LT(red(bright, 2, 2), 5) << "the dark plane does not";
+  const gfx_image with = composite(true, "glow");
+  const gfx_image without = composite(false, "no_glow");
+  // Just outside the quad the glow lights the plane; far away nothing changes.
+  const int x = b.x1 + 4, y = (b.y0 + b.y1) / 2;
+  EXPECT_GT(red(with, x, y), red(without, x, y) + 8) << x << "," << y;
+  EXPECT_NEAR(red(with, 3, 3), red(without, 3, 3), 3);
+  rl_post_target_release(&destination);
+}
+
+}  // namespace

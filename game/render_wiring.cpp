@@ -13,11 +13,17 @@
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
+#include "characters/anim_player.h"
+#include "characters/anim_rig_registry.h"
+#include "characters/item_flap_sounds.h"
 #include "game/asset_wiring.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
+#include "render/assets/anim_bones.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/cloth_owner.h"
+#include "render/assets/rig_library.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/rl_device_choice.h"
@@ -155,7 +161,18 @@ bool time_of_day_step() {
 
 }  // namespace
 
+bool render_wiring_install() {
+  rig_registry_install({anim_rig_index, anim_rig_register, anim_rigs_clear});
+  anim_bone_hooks_get() = {anim_player_bone_count, anim_player_get_bone_matrix, anim_player_set_bone_list,
+                           anim_player_end_bone_pass};
+  cloth_owner_hooks owner{};
+  owner.flap_sound = item_flap_sound;
+  cloth_owner_install(owner);
+  return true;
+}
+
 bool render_wiring_register() {
+  if (!render_wiring_install()) return false;
   render_glue_set(&g_renderer);
   gameplay_render_hooks_get().render_setup = gameplay_render_setup;
   gameplay_render_hooks_get().draw = gameplay_draw_overlays;

@@ -5,3 +5,7 @@
 
 // Call after the shell's steps are registered. False with a reason.
 bool render_wiring_register();
+
+// What the renderer asks of the characters (the rig records, the animation players' bones for the
+// cloth, the cloth owners' flap sounds); part of render_wiring_register. False with a reason.
+bool render_wiring_install();

@@ -8,7 +8,8 @@
 #include "app/match_state.h"
 #include "base/math_scalar.h"
 #include "characters/anim_player.h"
-#include "characters/human_proxy_state.h"
+#include "game/physics_wiring.h"
+#include "physics/human_proxy_state.h"
 #include "physics/ragdoll_build.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"
@@ -51,6 +52,7 @@ class ragdoll_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
+    ASSERT_TRUE(physics_wiring_install());
     recording_kit::install();
     human_records_clear();
     ragdoll_pool_init();

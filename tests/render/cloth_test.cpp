@@ -12,8 +12,9 @@
 #include "base/random.h"
 #include "base/whole_file.h"
 #include "characters/anim_player.h"
-#include "characters/cloth_owner.h"
+#include "characters/item_flap_sounds.h"
 #include "effects/weather.h"
+#include "game/render_wiring.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "tests/build_paths.h"
@@ -50,6 +51,7 @@ struct cloth_fixture : testing::Test {
   std::vector<cloth_instance*> made;
 
   void SetUp() override {
+    ASSERT_TRUE(render_wiring_install());
     random_seed(11);
     cloth_set_enabled(true);
     cloth_set_calm(false);

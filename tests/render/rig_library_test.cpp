@@ -13,6 +13,7 @@
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "characters/anim_rig_registry.h"
+#include "game/render_wiring.h"
 #include "tests/base/scratch_dir.h"
 #include "tools/asset_file_writer.h"
 
@@ -24,6 +25,7 @@ struct rig_library_test : testing::Test {
   static inline rig_library_test* current = nullptr;
 
   void SetUp() override {
+    ASSERT_TRUE(render_wiring_install());
     current = this;
     debug_set_sink([](const char* line) { current->warnings.push_back(line); });
     cf_init(dir.path.c_str());

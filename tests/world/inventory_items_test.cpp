@@ -7,10 +7,12 @@
 #include "app/table_check.h"
 #include "base/hash.h"
 #include "base/xtbl.h"
-#include "characters/human_actor.h"
+#include "game/world_wiring.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "weapons/weapon_records.h"
+#include "weapons/weapon_bindings.h"
+#include "world/human_actor.h"
+#include "world/weapon_records.h"
 
 namespace {
 
@@ -136,6 +138,7 @@ class inventory_ring : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
+    ASSERT_TRUE(world_wiring_install());
     inventory_entry_pool_init();
     weapon_records_clear();
     z_ = zone("terr_07_07");

@@ -12,8 +12,8 @@ constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 float no_bonus(object*) { return 0.0f; }
 void touch_ignored(item_record*, object*) {}
 
-constexpr thrown_item_hooks k_defaults{.thrower_bonus = no_bonus, .weapon_touched = touch_ignored};
-thrown_item_hooks g_hooks = k_defaults;
+constexpr thrown_item_hooks DEFAULTS{.thrower_bonus = no_bonus, .weapon_touched = touch_ignored};
+thrown_item_hooks g_hooks = DEFAULTS;
 }  // namespace
 
 item_record* item_get(object* obj) {
@@ -37,4 +37,4 @@ void item_records_clear() {
 }
 
 thrown_item_hooks& thrown_item_hooks_get() { return g_hooks; }
-void thrown_item_hooks_reset() { g_hooks = k_defaults; }
+void thrown_item_hooks_reset() { g_hooks = DEFAULTS; }

@@ -11,13 +11,13 @@ void removal_none(object*, object_handle, int) {}
 void response_none(object*, int, object*, const vector3&, const vector3&, uint32_t, float, float, bool) {}
 void level_none() {}
 
-constexpr vehicle_services k_defaults = {state_none, hit_none, damage_none, removal_none, response_none, level_none};
-vehicle_services g_services = k_defaults;
+constexpr vehicle_services DEFAULTS = {state_none, hit_none, damage_none, removal_none, response_none, level_none};
+vehicle_services g_services = DEFAULTS;
 
 }  // namespace
 
 vehicle_services& vehicle_services_get() { return g_services; }
-void vehicle_services_reset() { g_services = k_defaults; }
+void vehicle_services_reset() { g_services = DEFAULTS; }
 
 vehicle_contact_state* vehicle_contact_state_of(object* vehicle) {
   return vehicle ? g_services.state_of(vehicle) : nullptr;

@@ -20,16 +20,16 @@ void nothing(human*) {}
 void no_blend(human*, const vector3&, const matrix33&, float) {}
 void no_push(human*, const vector3&) {}
 
-constexpr human_actor_hooks k_defaults{.play_action = no_action,
-                                       .set_base_state = no_base_state,
-                                       .action_running = none_running,
-                                       .action_is = named_nothing,
-                                       .action_finish = nothing,
-                                       .base_state_is = named_nothing,
-                                       .blend_to = no_blend,
-                                       .push_away = no_push,
-                                       .equip_selected = nothing};
-human_actor_hooks g_hooks = k_defaults;
+constexpr human_actor_hooks DEFAULTS{.play_action = no_action,
+                                     .set_base_state = no_base_state,
+                                     .action_running = none_running,
+                                     .action_is = named_nothing,
+                                     .action_finish = nothing,
+                                     .base_state_is = named_nothing,
+                                     .blend_to = no_blend,
+                                     .push_away = no_push,
+                                     .equip_selected = nothing};
+human_actor_hooks g_hooks = DEFAULTS;
 
 }  // namespace
 
@@ -65,4 +65,4 @@ vector3 human_centre(const human* h) { return h->position + h->orientation.up * 
 vector3 human_eye(const human* h) { return h->position + h->orientation.up * (h->height * 0.93f); }
 
 human_actor_hooks& human_actor_hooks_get() { return g_hooks; }
-void human_actor_hooks_reset() { g_hooks = k_defaults; }
+void human_actor_hooks_reset() { g_hooks = DEFAULTS; }

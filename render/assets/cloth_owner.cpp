@@ -9,12 +9,12 @@ bool no_state() { return false; }
 // Items without an installed table have no flap sound.
 int no_sound(const object*, vector3*) { return -1; }
 
-constexpr cloth_owner_hooks k_defaults{.is_player = not_player,
-                                       .player_in_vehicle_seat = no_state,
-                                       .player_on_own_turret = no_state,
-                                       .player_character_mode_is_one = no_state,
-                                       .flap_sound = no_sound};
-cloth_owner_hooks g_hooks = k_defaults;
+constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
+                                     .player_in_vehicle_seat = no_state,
+                                     .player_on_own_turret = no_state,
+                                     .player_character_mode_is_one = no_state,
+                                     .flap_sound = no_sound};
+cloth_owner_hooks g_hooks = DEFAULTS;
 
 template <typename T>
 T or_default(T given, T fallback) {
@@ -24,12 +24,12 @@ T or_default(T given, T fallback) {
 }  // namespace
 
 void cloth_owner_install(const cloth_owner_hooks& hooks) {
-  g_hooks.is_player = or_default(hooks.is_player, k_defaults.is_player);
-  g_hooks.player_in_vehicle_seat = or_default(hooks.player_in_vehicle_seat, k_defaults.player_in_vehicle_seat);
-  g_hooks.player_on_own_turret = or_default(hooks.player_on_own_turret, k_defaults.player_on_own_turret);
+  g_hooks.is_player = or_default(hooks.is_player, DEFAULTS.is_player);
+  g_hooks.player_in_vehicle_seat = or_default(hooks.player_in_vehicle_seat, DEFAULTS.player_in_vehicle_seat);
+  g_hooks.player_on_own_turret = or_default(hooks.player_on_own_turret, DEFAULTS.player_on_own_turret);
   g_hooks.player_character_mode_is_one =
-      or_default(hooks.player_character_mode_is_one, k_defaults.player_character_mode_is_one);
-  g_hooks.flap_sound = or_default(hooks.flap_sound, k_defaults.flap_sound);
+      or_default(hooks.player_character_mode_is_one, DEFAULTS.player_character_mode_is_one);
+  g_hooks.flap_sound = or_default(hooks.flap_sound, DEFAULTS.flap_sound);
 }
 
 bool cloth_owner_is_player(const object* owner) { return g_hooks.is_player(owner); }

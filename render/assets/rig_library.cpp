@@ -21,15 +21,15 @@ anim_rig_record* no_record(const char* name, const uint8_t*, uint32_t, bool) {
 }
 void nothing_to_clear() {}
 
-constexpr rig_registry_hooks k_defaults{.index = no_index, .add = no_record, .clear = nothing_to_clear};
-rig_registry_hooks g_registry = k_defaults;
+constexpr rig_registry_hooks DEFAULTS{.index = no_index, .add = no_record, .clear = nothing_to_clear};
+rig_registry_hooks g_registry = DEFAULTS;
 
 }  // namespace
 
 void rig_registry_install(const rig_registry_hooks& hooks) {
-  g_registry.index = hooks.index ? hooks.index : k_defaults.index;
-  g_registry.add = hooks.add ? hooks.add : k_defaults.add;
-  g_registry.clear = hooks.clear ? hooks.clear : k_defaults.clear;
+  g_registry.index = hooks.index ? hooks.index : DEFAULTS.index;
+  g_registry.add = hooks.add ? hooks.add : DEFAULTS.add;
+  g_registry.clear = hooks.clear ? hooks.clear : DEFAULTS.clear;
 }
 
 int rig_library_preload() {

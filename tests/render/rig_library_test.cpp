@@ -69,6 +69,18 @@ TEST_F(rig_library_test, preload_registers_every_rig_and_a_known_rig_reads_no_fi
   EXPECT_STREQ(thread_scratch_text(), "Rig file cat.rig_pc not found");
 }
 
+TEST_F(rig_library_test, without_an_animation_library_no_rig_is_taken) {
+  put_rig("human", 5);
+  rig_registry_install({});
+  EXPECT_FALSE(rig_library_load("human"));
+  EXPECT_STREQ(thread_scratch_text(), "rig human: no animation library takes rigs");
+  EXPECT_EQ(rig_library_find("human.rig_pc"), nullptr);
+  EXPECT_EQ(anim_rig_count(), 0);
+  ASSERT_TRUE(render_wiring_install());
+  EXPECT_TRUE(rig_library_load("human")) << thread_scratch_text();
+  EXPECT_EQ(anim_rig_count(), 1);
+}
+
 TEST_F(rig_library_test, more_than_290_rigs_warn_and_the_first_290_are_findable) {
   for (int i = 0; i <= RIG_TABLE_SIZE; ++i) put_rig("r" + std::to_string(i), 1);
   warnings.clear();

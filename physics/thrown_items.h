@@ -30,12 +30,12 @@ struct item_record {
 item_record* item_get(object* obj);
 void item_records_clear();
 
+// The weapons' answers. Until they install theirs: no bonus, and a touch does nothing.
 struct thrown_item_hooks {
   // The thrower's bonus to a thrown item's impact.
   float (*thrower_bonus)(object* thrower);
   // A weapon on the ground touched by a character.
   void (*weapon_touched)(item_record* item, object* toucher);
 };
-// Until the weapons install theirs: no bonus, and a touch does nothing.
 thrown_item_hooks& thrown_item_hooks_get();
 void thrown_item_hooks_reset();

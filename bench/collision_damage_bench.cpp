@@ -11,11 +11,11 @@
 
 #include "physics/collision_damage.h"
 #include "physics/physics_tweaks.h"
+#include "physics/projectile_contact.h"
+#include "physics/vehicle_contact.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
-#include "vehicles/vehicle_contact.h"
-#include "weapons/projectile_contact.h"
 #include "world/object.h"
 
 namespace {

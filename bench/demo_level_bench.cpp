@@ -34,7 +34,10 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "game/destruction_wiring.h"
+#include "game/physics_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_level_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "world/world.h"
@@ -130,7 +133,8 @@ void run_here() {
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
   if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register() ||
+      !render_wiring_register() || !destruction_wiring_register() || !physics_wiring_install() ||
+      !world_wiring_install() || !world_level_wiring_install() ||
       !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
       !world_pass_add(WORLD_PASS_CHECKPOINT, "bench frame end", frame_end))
     return;

@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "characters/human_proxy_state.h"
+#include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/character_update.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_character.h"
@@ -70,6 +71,7 @@ void release_scene(const std::vector<body_handle>& bodies) {
 }
 
 void bm_game_character_controllers(benchmark::State& state) {
+  physics_wiring_install();
   if (!physics_world_init()) {
     state.SkipWithError("no physics world");
     return;

@@ -10,7 +10,8 @@
 
 #include "base/clock.h"
 #include "characters/anim_player.h"
-#include "characters/human_proxy_state.h"
+#include "game/physics_wiring.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_world.h"
 #include "physics/ragdoll_pose.h"
 #include "physics/ragdoll_slots.h"
@@ -77,6 +78,7 @@ void release(scene* s) {
 }
 
 void prepare() {
+  physics_wiring_install();
   physics_world_init();
   ragdoll_pool_init();
   ragdoll_pool_reset();

@@ -73,10 +73,24 @@ int anim_rig_find_bone(const anim_rig* rig, const char* name) {
   return -1;
 }
 
+int anim_player_find_bone(const anim_player* player, const char* name) {
+  return player ? anim_rig_find_bone(player->rig, name) : -1;
+}
+
+bool anim_player_has_rig(const anim_player* player) { return player && player->rig; }
+
+float anim_player_scale(const anim_player* player) { return player ? player->scale : 1.0f; }
+
 int anim_player_bone_parent(const anim_player* player, int bone) {
   if (!player || !player->rig || bone < 0 || bone >= player->bone_count || bone >= player->rig->bone_count) return -1;
   int parent = player->rig->parent[bone];
   return parent >= 0 && parent < player->bone_count ? parent : -1;
+}
+
+bool anim_player_reference_offset(const anim_player* player, int bone, vector3* out) {
+  if (!player || !player->rig || bone < 0 || bone >= ANIM_PLAYER_MAX_BONES) return false;
+  *out = player->rig->reference_offset[bone];
+  return true;
 }
 
 matrix43* anim_player_get_rig(anim_player* player) {

@@ -10,8 +10,7 @@
 #include <cstdint>
 
 #include "base/matrix.h"
-
-constexpr int ANIM_PLAYER_MAX_BONES = 64;
+#include "render/assets/anim_bones.h"
 
 constexpr int ANIM_BONE_NAME_SIZE = 24;
 
@@ -59,8 +58,15 @@ void anim_player_end_bone_pass(anim_player* player);
 // ---- the rig ----
 // The bone's index by name, -1 when the rig has none.
 int anim_rig_find_bone(const anim_rig* rig, const char* name);
+// The bone's index by name in the player's rig, -1 when it has none (or no rig).
+int anim_player_find_bone(const anim_player* player, const char* name);
+bool anim_player_has_rig(const anim_player* player);
+float anim_player_scale(const anim_player* player);
 // The parent bone, -1 for a root or a bone outside the player's rig.
 int anim_player_bone_parent(const anim_player* player, int bone);
+// The reference pose's offset of the bone from its parent; false without a rig or for a bone
+// outside it.
+bool anim_player_reference_offset(const anim_player* player, int bone, vector3* out);
 // The current pose (bone_count transforms in the character's model space, rotation rows carrying
 // the scale), null without a pose or without bones.
 matrix43* anim_player_get_rig(anim_player* player);

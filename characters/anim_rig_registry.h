@@ -18,9 +18,9 @@
 
 #include "base/matrix.h"
 #include "characters/anim_player.h"
+#include "render/assets/rig_library.h"
 
 constexpr int ANIM_RIG_CAPACITY = 290;
-constexpr int ANIM_RIG_NAME_SIZE = 32;
 constexpr size_t ANIM_RIG_HEADER_SIZE = 0x40;
 constexpr int ANIM_BONE_MAP_CAPACITY = 148;
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-class object;
+#include "physics/character_hooks.h"
 
-constexpr uint32_t HUMAN_DAMAGE_KILL = 0x1;  // with amount -1: kill outright
+class object;
 
 // MINIMAL: humans are not built. Damage is only recorded: an amount of -1 with HUMAN_DAMAGE_KILL
 // marks the human ("npc" or "player") killed, which human_is_killed answers by its handle until

@@ -8,13 +8,6 @@ bool g_exists = false;
 vector3 g_start{};
 vector3 g_position{};
 
-bool player_transform(save_transform* out) {
-  if (!g_exists) return false;
-  out->position = g_position;
-  return true;
-}
-void settle_action() {}
-
 }  // namespace
 
 bool player_create() {
@@ -27,4 +20,9 @@ bool player_exists() { return g_exists; }
 vector3 player_position() { return g_position; }
 void player_set_start(const vector3& position) { g_start = position; }
 
-void player_services_install() { saved_world_player_install({player_transform, settle_action}); }
+bool player_save_transform(save_transform* out) {
+  if (!g_exists) return false;
+  out->position = g_position;
+  return true;
+}
+void player_settle_action() {}

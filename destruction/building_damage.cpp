@@ -7,7 +7,6 @@
 #include "app/statistics.h"
 #include "app/telemetry.h"
 #include "base/sync.h"
-#include "characters/player_salvage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
@@ -45,13 +44,9 @@ void telemetry(int kind, zvk_mover* m) {
 }
 void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
 void hud_propaganda(zvk_mover* m) { hud_propaganda_destroyed(m->handle); }
-void player_report(zvk_mover* m, bool mining) {
-  if (mining) {
-    player_report_mining_building(m->handle);
-  } else {
-    player_report_supply_building(m->handle);
-  }
-}
+// The local player's salvage record is the characters'; until they install theirs, reports go
+// nowhere.
+void player_report(zvk_mover*, bool) {}
 void score(zvk_mover* m, float delta) { multi_destruction_score_add(m->handle, delta); }
 void no_mover(zvk_mover*) {}
 int32_t no_smoke(const vector3&) { return -1; }

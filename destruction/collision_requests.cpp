@@ -7,7 +7,6 @@
 #include "base/matrix.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
-#include "characters/human_contact.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
@@ -16,7 +15,6 @@
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
-#include "vehicles/vehicle_contact.h"
 #include "world/object.h"
 
 namespace {
@@ -87,7 +85,7 @@ void collision_point_velocity(object* obj, uint32_t body, const vector3& at, vec
   *mass = -1.0f;
   if (!obj) return;
   if (obj->type == TYPE_HUMAN) {
-    *velocity = human_contact_velocity(obj, at);
+    if (g_hooks.human_velocity) *velocity = g_hooks.human_velocity(obj, at);
     return;
   }
   if (body == KIT_NO_OBJECT) return;
@@ -285,9 +283,6 @@ void collision_requests_install() {
   if (!g_hooks.piece_of) g_hooks.piece_of = zvk_piece_of;
   if (!g_hooks.soft) g_hooks.soft = zvk_soft;
   if (!g_hooks.apply_heavy) g_hooks.apply_heavy = zvk_apply_heavy;
-  if (!g_hooks.vehicle_marked) g_hooks.vehicle_marked = vehicle_marked_for_buildings;
-  if (!g_hooks.vehicle_contact_ok) g_hooks.vehicle_contact_ok = vehicle_contact_test;
-  if (!g_hooks.vehicle_part_excluded) g_hooks.vehicle_part_excluded = vehicle_part_excluded;
   contact_building_hooks hooks;
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;

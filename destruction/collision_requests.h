@@ -33,7 +33,13 @@ struct collision_request_hooks {
   // The building's class excludes the vehicle's touching part (a walker's excluded part, or another
   // vehicle's part of kind 0x2F): the request is marked invalid.
   bool (*vehicle_part_excluded)(object* building, object* vehicle, uint32_t key) = nullptr;
+  // A human's velocity at a contact point.
+  vector3 (*human_velocity)(object* human, const vector3& at) = nullptr;
 };
+// MINIMAL: the vehicles carry no vehicle data yet and install none of their entries: no vehicle is
+// marked for building damage, passes the networked contact test or has a part excluded. Nor do the
+// characters reach the character controller's and ragdolls' velocities: a human's velocity at a
+// contact is zero.
 void collision_request_hooks_install(const collision_request_hooks* hooks);
 collision_request_hooks& collision_request_hooks_get();
 

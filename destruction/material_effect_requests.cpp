@@ -15,7 +15,6 @@
 #include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
-#include "weapons/weapon_infos.h"
 #include "world/world.h"
 
 namespace {
@@ -61,9 +60,12 @@ float body_speed(object* obj) {
   return vector3_length(physkit_body_get_linear_velocity(obj->body));
 }
 object* main_world_object(object_handle handle) { return object_from_handle(handle); }
+// MINIMAL: the weapon table is not built: no weapon is found by its name until the weapons install
+// their look-up.
+int no_weapon(const char*) { return -1; }
 
-constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold, mover_owns_piece, body_speed,
-                                                main_world_object};
+constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold,      mover_owns_piece,
+                                                body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = k_default_hooks;
 
 float distance_squared_to_camera(const vector3& p) { return vector3_distance_squared(p, camera_world_position()); }
@@ -176,7 +178,7 @@ int32_t effect_from_material(uint8_t material_id, int kind, int size_class) {
 
 void start_explosion(request_system& s, material_effect_request& r) {
   if (destruction_is_network_client()) return;
-  if (s.cause_weapon == -2) s.cause_weapon = weapon_info_index_by_name("gauss_rifle");
+  if (s.cause_weapon == -2) s.cause_weapon = g_hooks.weapon_index("gauss_rifle");
   explosion_request* e = explosion_request_take();
   if (!e) return;  // the explosion queue is full: dropped
   e->info = explosion_info_from_id(static_cast<uint8_t>(r.effect_id));

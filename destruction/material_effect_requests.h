@@ -79,6 +79,8 @@ struct material_effect_hooks {
   // The object's speed. Default: its body's linear velocity.
   float (*object_speed)(object* obj);
   object* (*object_from_handle)(object_handle handle);
+  // The index of the weapon definition of that name; -1 when there is none. Default: none.
+  int (*weapon_index)(const char* name);
 };
 material_effect_hooks& material_effect_hooks_get();
 void material_effect_hooks_reset();

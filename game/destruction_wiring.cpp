@@ -3,6 +3,7 @@
 #include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/startup.h"
+#include "characters/player_salvage.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
 #include "destruction/debris_budget.h"
@@ -63,6 +64,15 @@ bool effect_play(uint8_t material, int kind, int size_class, const vector3& posi
   return material_effect_play(material, kind, size_class, position, false, 0, nullptr);
 }
 bool protected_from(zvk_mover* building, object_handle cause) { return building_is_protected_from(building, cause); }
+
+// A destroyed mining building or supply crate goes to the local player's salvage record.
+void salvage_report(zvk_mover* building, bool mining) {
+  if (mining) {
+    player_report_mining_building(building->handle);
+  } else {
+    player_report_supply_building(building->handle);
+  }
+}
 
 // The fracture pass's piece objects are general movers carrying the piece.
 object* piece_object(zvk_mover* building, uint32_t piece, prop_block*, int motion_type, int32_t, bool) {
@@ -145,6 +155,7 @@ void install_hooks() {
   z.dynamic_links_free = dynamic_links_free;
   z.collect_anchors = building_collect_anchors;
   general_mover_hooks_get().material_effect = general_mover_effect;
+  building_damage_hooks_get().player_report = salvage_report;
 }
 
 bool destruction_step() {

@@ -13,15 +13,21 @@
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
+#include "characters/anim_player.h"
+#include "characters/anim_rig_registry.h"
+#include "characters/item_flap_sounds.h"
 #include "effects/object_effect.h"
 #include "game/asset_wiring.h"
 #include "physics/static_mesh_collision.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
+#include "render/assets/anim_bones.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/cloth_owner.h"
 #include "render/assets/mesh_libraries.h"
+#include "render/assets/rig_library.h"
 #include "render/assets/time_of_day.h"
 #include "render/assets/tod_world_hooks.h"
 #include "render/core/bitmap_texture.h"
@@ -188,6 +194,12 @@ const static_mesh_collision_hooks STATIC_MESH_COLLISION = {static_mesh_collision
 bool render_wiring_install() {
   tod_world_hooks_install(&TOD_WORLD);
   static_mesh_collision_hooks_install(&STATIC_MESH_COLLISION);
+  rig_registry_install({anim_rig_index, anim_rig_register, anim_rigs_clear});
+  anim_bone_hooks_get() = {anim_player_bone_count, anim_player_get_bone_matrix, anim_player_set_bone_list,
+                           anim_player_end_bone_pass};
+  cloth_owner_hooks owner{};
+  owner.flap_sound = item_flap_sound;
+  cloth_owner_install(owner);
   return true;
 }
 

@@ -9,3 +9,7 @@
 bool render_wiring_install();
 // Call after the shell's steps are registered (installs the hook tables too). False with a reason.
 bool render_wiring_register();
+
+// What the renderer asks of the characters (the rig records, the animation players' bones for the
+// cloth, the cloth owners' flap sounds); part of render_wiring_register. False with a reason.
+bool render_wiring_install();

@@ -5,16 +5,17 @@
 #include "app/match_state.h"
 #include "base/geometry.h"
 #include "camera/camera_shake.h"
-#include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
+#include "physics/character_hooks.h"
 #include "physics/character_proxy.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/rigid_body.h"
+#include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
 #include "script/script_events.h"
-#include "weapons/thrown_items.h"
 #include "world/object.h"
 
 namespace {
@@ -124,10 +125,10 @@ void character_listener::character_interaction(kit_character_proxy* proxy, kit_c
   human_record* a = living_human(first);
   human_record* b = living_human(second);
   if (!a || !b) return;
-  human_character_reaction(a, second);
+  character_hooks_get().character_reaction(a, second);
   if (a->charge_test) {
-    human_enter_ragdoll(b);
-    human_play_voice_line(b, VOICE_LINE_CHARGED);
+    character_hooks_get().enter_ragdoll(b);
+    character_hooks_get().play_voice_line(b, VOICE_LINE_CHARGED);
     return;
   }
   bool charging = a->movement_state == 10 && b->movement_state != 6 && b->movement_state != 7;
@@ -144,7 +145,7 @@ void character_listener::character_interaction(kit_character_proxy* proxy, kit_c
     }
     return;
   }
-  if (a->player_push_test && b->proxy_mode) human_stumble(b, 1, 20.0f);
+  if (a->player_push_test && b->proxy_mode) character_hooks_get().stumble(b, 1, 20.0f);
 }
 
 namespace {
@@ -183,11 +184,11 @@ bool react_to_impact(human_record* h, object* me, int kind, float strength, cons
   if (ragdoll) {
     // MINIMAL: ragdoll bodies are not built, so the hit impulse at the contact and the general
     // impulse that follow the ragdoll's entry are not given.
-    human_enter_ragdoll(h);
+    character_hooks_get().enter_ragdoll(h);
     approach = false;
   } else {
     bool hard = strength > t.character_collision_stumble_min || height < 0.9f;
-    human_stumble(h, kind, hard ? 100.0f : 0.0f);
+    character_hooks_get().stumble(h, kind, hard ? 100.0f : 0.0f);
   }
   if (object_is_local_player(me)) {
     vector3 side = point - me->position;
@@ -219,7 +220,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     item_record* item = item_get(obj);
     if (obj->subtype == ITEM_SUBTYPE_THROWN || !item) return;
     if (obj->subtype == ITEM_SUBTYPE_WEAPON) {
-      if (item->touch_allowed && !(item->flags & ITEM_FLAG_SPENT)) weapon_handle_contact(item, me);
+      if (item->touch_allowed && !(item->flags & ITEM_FLAG_SPENT)) thrown_item_hooks_get().weapon_touched(item, me);
       return;
     }
     if (item->flag_byte & 1) result->impulse = {};
@@ -233,7 +234,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     float height = point.y - me->position.y;
     bool backwards = vector3_dot(h->velocity, h->facing) < 0.0f;
     int kind = height > 1.65f ? 5 : height < 0.9f ? (backwards ? 7 : 6) : 0;
-    float strength = human_compute_impact_strength(h, kind, obj);
+    float strength = character_hooks_get().compute_impact_strength(h, kind, obj);
     if (controller) upper_touch = upper_body_touch(controller, h, me, obj, point, &strength);
     if (rules && rules->contact_event) script_raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
     // 4. The human's reaction.
@@ -249,7 +250,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     if (obj->type == OBJECT_TYPE_VEHICLE) {
       float hs = vector3_length_squared(h->velocity);
       float c = hs > 0.01f && s > 0.01f ? vector3_dot(vector3_normalized_safe(w), h->velocity) / std::sqrt(hs) : 0.0f;
-      human_take_impact(h, point, std::fmax(0.0f, s - 0.5f * h->vehicle_hit_factor * c));
+      character_hooks_get().take_impact(h, point, std::fmax(0.0f, s - 0.5f * h->vehicle_hit_factor * c));
       approach = false;
     }
     // 7. Pushing.

@@ -3,14 +3,15 @@
 #include "ai/ai_allies.h"
 #include "app/match_state.h"
 #include "base/job_scheduler.h"
-#include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
+#include "physics/character_hooks.h"
 #include "physics/character_proxy.h"
 #include "physics/contact_record.h"
+#include "physics/human_proxy_state.h"
 #include "physics/rigid_body.h"
+#include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
-#include "weapons/thrown_items.h"
 #include "world/object.h"
 
 namespace {
@@ -32,12 +33,12 @@ bool thrown_item_added(kit_object_id phantom, object* item_obj) {
   item_record* item = item_get(item_obj);
   if (!item || !physkit_body_is_valid(item_obj->body) || (item->flags & ITEM_FLAG_SPENT)) return false;
   object* thrower = player_from_handle(item->owner_handle);
-  float strength = item->impact + (thrower ? weapon_thrower_bonus(thrower) : 0.0f);
+  float strength = item->impact + (thrower ? thrown_item_hooks_get().thrower_bonus(thrower) : 0.0f);
   bool fresh = timestamp_valid(item->thrown) && timestamp_time_since(item->thrown) <= ALLY_PASS_MS;
   if (thrower && !multi_match_active() && objects_are_allied(thrower, character) && fresh) return false;
   vector3 velocity = physkit_body_get_linear_velocity(item_obj->body);
   vector3 direction = vector3_normalized_safe(velocity);
-  if (human_take_item_hit(h, item_obj->position, direction, strength) == -1) return false;
+  if (character_hooks_get().take_item_hit(h, item_obj->position, direction, strength) == -1) return false;
   contact_record_add_point(item_obj, character, item_obj->position, -direction, vector3_length(velocity), 0.0f);
   return true;
 }

@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "base/message.h"
-#include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
+#include "physics/character_hooks.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_tweaks.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
@@ -298,7 +299,7 @@ void character_update_posture(character_controller* c, object* human) {
   int posture = character_posture_for_human(human);
   if (posture != c->posture) {
     if (c->posture == 7 && posture == 0) {
-      if (human_record* h = human_get(human)) human_set_crouching(h);
+      if (human_record* h = human_get(human)) character_hooks_get().set_crouching(h);
     }
     character_set_shape(c, posture);
   }

@@ -4,9 +4,9 @@
 
 #include "base/frame_timer.h"
 #include "base/profile_zone.h"
-#include "characters/human_proxy_state.h"
 #include "physics/character_probes.h"
 #include "physics/character_proxy.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_world.h"
 #include "world/object.h"

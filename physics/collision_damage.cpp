@@ -7,18 +7,18 @@
 #include "base/float_int.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
-#include "characters/human_proxy_state.h"
-#include "characters/human_vehicle.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/general_mover.h"
 #include "destruction/materials.h"
+#include "physics/character_hooks.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
+#include "physics/projectile_contact.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
+#include "physics/vehicle_contact.h"
 #include "platform/physics/kit_body.h"
-#include "vehicles/vehicle_contact.h"
-#include "weapons/projectile_contact.h"
 #include "world/level_object_state.h"
 #include "world/world.h"
 
@@ -352,7 +352,7 @@ int projectile_contact_added(contact_record& record) {
   }
   if (is_type(o, CONTACT_OBJECT_VEHICLE) && ps) {
     object* owner = g_hooks.resolve(ps->owner);
-    if (owner && human_vehicle_handle(owner) == o->handle) return CONTACT_REJECT;
+    if (owner && character_hooks_get().vehicle_of(owner) == o->handle) return CONTACT_REJECT;
   }
   if (p->is_being_destroyed() && !is_held(p)) return CONTACT_REJECT;
   if (is_type(o, CONTACT_OBJECT_MOVER)) {

@@ -23,13 +23,13 @@
 #include "physics/physics_workers.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
+#include "physics/vehicle_contact.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
-#include "vehicles/vehicle_level.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -279,7 +279,7 @@ bool physics_world_register() {
 }
 
 void physics_level_start() {
-  vehicle_level_setup();
+  vehicle_services_get().level_setup();
   const physics_world_hooks& hooks = physics_world_hooks_get();
   if (hooks.ragdoll_pool_reset) hooks.ragdoll_pool_reset();
   touch_pool_init();

@@ -6,8 +6,8 @@
 #include "base/math_scalar.h"
 #include "base/message.h"
 #include "base/timestamp.h"
-#include "characters/anim_player.h"
-#include "characters/human_proxy_state.h"
+#include "physics/character_hooks.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -80,9 +80,10 @@ vector3 vg(const kit_vec3& v) { return {v.x, v.y, v.z}; }
 
 // The model-space positions of a body's bone and end bone, scaled.
 void bone_positions(const ragdoll_slot* slot, int body, vector3* start, vector3* end) {
-  float scale = slot->owner_rig->scale;
-  *start = anim_player_get_bone_position(slot->owner_rig, slot->table[body].bone);
-  *end = anim_player_get_bone_position(slot->owner_rig, slot->table[body].end_bone);
+  const character_hooks& anim = character_hooks_get();
+  float scale = anim.scale(slot->owner_rig);
+  *start = anim.bone_position(slot->owner_rig, slot->table[body].bone);
+  *end = anim.bone_position(slot->owner_rig, slot->table[body].end_bone);
   if (scale != 1.0f) {
     *start *= scale;
     *end *= scale;
@@ -242,15 +243,17 @@ void ragdoll_cone_symmetric(float cone_min, float cone_max, float* half_width, f
 
 bool ragdoll_fill_body_table(ragdoll_slot* slot, const anim_player* player) {
   slot->body_count = -1;
-  if (!player || !player->rig) {
+  const character_hooks& anim = character_hooks_get();
+  if (!player || !anim.has_rig(player)) {
     msg_set("ragdoll: the character has no rig");
     return false;
   }
+  const int bone_count = anim.bone_count(player);
   for (int i = 0; i < RAGDOLL_BODY_COUNT; ++i) {
     const body_row& row = BODY_TABLE[i];
-    int bone = anim_rig_find_bone(player->rig, row.bone);
-    int end = anim_rig_find_bone(player->rig, row.end_bone);
-    if (bone < 0 || end < 0 || bone >= player->bone_count || end >= player->bone_count) {
+    int bone = anim.find_bone(player, row.bone);
+    int end = anim.find_bone(player, row.end_bone);
+    if (bone < 0 || end < 0 || bone >= bone_count || end >= bone_count) {
       msg_set("ragdoll: the rig has no bone \"%s\" or \"%s\"", row.bone, row.end_bone);
       return false;
     }
@@ -287,8 +290,8 @@ bool ragdoll_build(int index, human_record* human) {
   slot->pending_hit = false;
   slot->contact_mark = false;
   timestamp_set(slot->stiffness_timer, 0);
-  matrix43* pose = anim_player_get_rig(human->anim);
-  float scale = human->anim->scale;
+  matrix43* pose = character_hooks_get().pose(human->anim);
+  float scale = character_hooks_get().scale(human->anim);
   for (int i = 0; i < RAGDOLL_BODY_COUNT; ++i) {
     matrix33 r = pose ? pose[slot->table[i].bone].orientation : matrix33{};
     if (scale != 1.0f && scale != 0.0f)

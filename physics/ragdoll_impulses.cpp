@@ -2,8 +2,9 @@
 
 #include "app/match_state.h"
 #include "base/timestamp.h"
-#include "characters/human_proxy_state.h"
 #include "physics/casts.h"
+#include "physics/character_hooks.h"
+#include "physics/human_proxy_state.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -353,7 +354,7 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
   }
   if (!c.other || points == 0) return;
   if (c.other->subtype == SUBTYPE_IMPACT_DAMAGE) {
-    human_take_impact(h, c.points[0].position, fastest + 0.5f * static_cast<float>(points));
+    character_hooks_get().take_impact(h, c.points[0].position, fastest + 0.5f * static_cast<float>(points));
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
     // MINIMAL: the hit-by-object handling of the human is not built; the script hears of it.
     script_raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);

@@ -2,7 +2,7 @@
 
 #include "base/frame_timer.h"
 #include "base/quaternion.h"
-#include "characters/anim_player.h"
+#include "physics/character_hooks.h"
 #include "physics/ragdoll_build.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
@@ -61,7 +61,7 @@ matrix43 relative(const matrix43& child, const matrix43& parent) {
 }
 
 object_frame frame_of(const ragdoll_slot* slot, const vector3& position, const matrix33& orientation) {
-  object_frame f{position, orientation, slot->owner_rig ? slot->owner_rig->scale : 1.0f};
+  object_frame f{position, orientation, slot->owner_rig ? character_hooks_get().scale(slot->owner_rig) : 1.0f};
   matrix33_orthonormalize_safe(f.orientation);
   return f;
 }
@@ -91,7 +91,8 @@ bool driven_bone_world(const ragdoll_slot* slot, int body, const matrix43* pose,
 void relax(ragdoll_slot* slot, int bone, const anim_player* player) {
   if (!slot->filled[bone]) return;
   matrix43 reference;
-  if (player->rig) reference.position = player->rig->reference_offset[bone];
+  vector3 offset;
+  if (character_hooks_get().reference_offset(player, bone, &offset)) reference.position = offset;
   matrix43_interpolate(slot->cache[bone], slot->cache[bone], reference, 0.5f);
   quaternion q;
   quaternion_from_matrix33(q, slot->cache[bone].orientation);
@@ -116,38 +117,44 @@ bool body_ok(const ragdoll_slot* slot, int body) { return body >= 0 && slot->bod
 void ragdoll_store_pose(int index, anim_player* player) {
   ragdoll_slot* slot = ragdoll_slot_get(index);
   if (!slot) return;
-  matrix43* pose = anim_player_get_rig(player);
+  const character_hooks& anim = character_hooks_get();
+  matrix43* pose = anim.pose(player);
+  const int bone_count = anim.bone_count(player);
   for (int j = 0; j < ANIM_PLAYER_MAX_BONES; ++j) {
-    slot->cache[j] = pose && j < player->bone_count ? pose[j] : matrix43{};
+    slot->cache[j] = pose && j < bone_count ? pose[j] : matrix43{};
     if (!pose) slot->cache[j].position = {};
   }
 }
 
 void ragdoll_restore_pose(int index, anim_player* player) {
   ragdoll_slot* slot = ragdoll_slot_get(index);
-  matrix43* pose = anim_player_get_rig(player);
+  const character_hooks& anim = character_hooks_get();
+  matrix43* pose = anim.pose(player);
   if (!slot || !pose) return;
-  for (int j = 0; j < player->bone_count; ++j) pose[j] = slot->cache[j];
-  anim_player_pose_changed(player);
+  for (int j = 0; j < anim.bone_count(player); ++j) pose[j] = slot->cache[j];
+  anim.pose_changed(player);
 }
 
 void ragdoll_fill_pose_cache(int index, anim_player* player) {
   ragdoll_slot* slot = ragdoll_slot_get(index);
   if (!slot || !player) return;
-  matrix43* pose = anim_player_get_rig(player);
-  for (int j = 0; j < player->bone_count; ++j) {
+  const character_hooks& anim = character_hooks_get();
+  matrix43* pose = anim.pose(player);
+  const float scale = anim.scale(player);
+  for (int j = 0; j < anim.bone_count(player); ++j) {
     slot->bone_body[j] = -1;
     for (int b = 0; b < RAGDOLL_BODY_COUNT && slot->body_count > 0; ++b) {
       if (slot->table[b].bone == j) slot->bone_body[j] = static_cast<int8_t>(b);
     }
     if (slot->bone_body[j] >= 0) continue;
-    int parent = anim_player_bone_parent(player, j);
+    int parent = anim.bone_parent(player, j);
+    vector3 offset;
     if (pose && parent >= 0) {
-      slot->cache[j] = relative(unscaled_bone(pose[j], player->scale), unscaled_bone(pose[parent], player->scale));
-    } else if (player->rig) {
+      slot->cache[j] = relative(unscaled_bone(pose[j], scale), unscaled_bone(pose[parent], scale));
+    } else if (anim.reference_offset(player, j, &offset)) {
       // The bind pose: the reference offset without a turn.
       slot->cache[j] = matrix43{};
-      slot->cache[j].position = player->rig->reference_offset[j];
+      slot->cache[j].position = offset;
     } else {
       return;
     }
@@ -160,7 +167,7 @@ void ragdoll_match_pose(int index, const vector3& position, const matrix33& orie
   ragdoll_slot* slot = ragdoll_slot_in_use(index);
   if (!slot || slot->body_count <= 0) return;
   object_frame f = frame_of(slot, position, orientation);
-  matrix43* pose = anim_player_get_rig(slot->owner_rig);
+  matrix43* pose = character_hooks_get().pose(slot->owner_rig);
   float dt = frame_time_step();
   for (int body : BODY_ORDER) {
     body_handle b = slot->bodies[body];
@@ -202,33 +209,37 @@ void ragdoll_write_pose(int index, const vector3& position, const matrix33& orie
   ragdoll_slot* slot = ragdoll_slot_in_use(index);
   if (!slot) return;
   anim_player* player = slot->owner_rig;
-  anim_player_reset(player);
-  matrix43* pose = anim_player_get_rig(player);
+  const character_hooks& anim = character_hooks_get();
+  anim.pose_reset(player);
+  matrix43* pose = anim.pose(player);
   if (!pose) return;
   object_frame f = frame_of(slot, position, orientation);
   matrix43 world[ANIM_PLAYER_MAX_BONES];
-  for (int j = 0; j < player->bone_count; ++j) {
+  const int bone_count = anim.bone_count(player);
+  for (int j = 0; j < bone_count; ++j) {
     int body = slot->bone_body[j];
     if (body_ok(slot, body) && driven_bone_world(slot, body, pose, f.scale, &world[j])) continue;
     relax(slot, j, player);
-    world[j] = cached_bone_world(slot, j, anim_player_bone_parent(player, j), world, f);
+    world[j] = cached_bone_world(slot, j, anim.bone_parent(player, j), world, f);
   }
-  for (int j = 0; j < player->bone_count; ++j) pose[j] = to_model(world[j], f);
-  anim_player_pose_changed(player);
+  for (int j = 0; j < bone_count; ++j) pose[j] = to_model(world[j], f);
+  anim.pose_changed(player);
 }
 
 void ragdoll_blend_pose(int index, const vector3& position, const matrix33& orientation, float blend) {
   ragdoll_slot* slot = ragdoll_slot_in_use(index);
   if (!slot) return;
   anim_player* player = slot->owner_rig;
-  matrix43* pose = anim_player_get_rig(player);
+  const character_hooks& anim = character_hooks_get();
+  matrix43* pose = anim.pose(player);
   if (!pose) return;
   object_frame f = frame_of(slot, position, orientation);
   float x = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
   matrix43 world[ANIM_PLAYER_MAX_BONES];
-  for (int j = 0; j < player->bone_count; ++j) {
+  const int bone_count = anim.bone_count(player);
+  for (int j = 0; j < bone_count; ++j) {
     int body = slot->bone_body[j];
-    int parent = anim_player_bone_parent(player, j);
+    int parent = anim.bone_parent(player, j);
     matrix43 animated = to_world(pose[j], f);
     matrix43 physical;
     if (body_ok(slot, body) && body_world(slot, body, &physical)) {
@@ -241,7 +252,8 @@ void ragdoll_blend_pose(int index, const vector3& position, const matrix33& orie
       matrix43_interpolate(local, animated_local, slot->cache[j], x);
     } else {
       matrix43 reference = slot->cache[j];
-      if (player->rig) reference.position = player->rig->reference_offset[j];
+      vector3 offset;
+      if (anim.reference_offset(player, j, &offset)) reference.position = offset;
       matrix43_interpolate(local, slot->cache[j], unscaled_bone(pose[j], f.scale), 1.0f - x);
       local.position = vector3_lerp(slot->cache[j].position, reference.position, 1.0f - x);
     }
@@ -249,6 +261,6 @@ void ragdoll_blend_pose(int index, const vector3& position, const matrix33& orie
     matrix43 base{f.orientation, f.position};
     transform_concat(world[j], local, parent >= 0 ? world[parent] : base);
   }
-  for (int j = 0; j < player->bone_count; ++j) pose[j] = to_model(world[j], f);
-  anim_player_pose_changed(player);
+  for (int j = 0; j < bone_count; ++j) pose[j] = to_model(world[j], f);
+  anim.pose_changed(player);
 }

@@ -3,7 +3,7 @@
 #include "app/match_state.h"
 #include "base/geometry.h"
 #include "base/message.h"
-#include "characters/human_proxy_state.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_kit_view.h"
 #include "physics/physics_world.h"

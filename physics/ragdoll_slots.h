@@ -9,10 +9,10 @@
 
 #include "base/matrix.h"
 #include "base/timestamp.h"
-#include "characters/anim_player.h"
 #include "physics/body.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
+#include "render/assets/anim_bones.h"
 #include "world/object_handle.h"
 
 class object;

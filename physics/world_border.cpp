@@ -2,7 +2,7 @@
 
 #include "ai/ai_npc.h"
 #include "app/match_state.h"
-#include "characters/human_damage.h"
+#include "physics/character_hooks.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_phantom.h"
@@ -19,7 +19,7 @@ constexpr uint8_t SUBTYPE_NPC = 2;
 
 physics_terrain_height_fn g_terrain_height = nullptr;
 
-void kill(object* human) { human_apply_damage(human, nullptr, -1.0f, 0, nullptr, HUMAN_DAMAGE_KILL); }
+void kill(object* human) { character_hooks_get().apply_damage(human, nullptr, -1.0f, 0, nullptr, HUMAN_DAMAGE_KILL); }
 
 // The player falls through the world: back onto the terrain below, or dead where there is none.
 void player_fell_through(object* player) {

@@ -14,9 +14,9 @@
 #include "base/string_pool.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "characters/team.h"
 #include "world/name_tables.h"
 #include "world/table_fields.h"
+#include "world/team.h"
 #include "world/world.h"
 #include "world/world_pools.h"
 

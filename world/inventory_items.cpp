@@ -11,11 +11,11 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "characters/human_actor.h"
 #include "ui/input_tags.h"
-#include "weapons/weapon_records.h"
+#include "world/human_actor.h"
 #include "world/object.h"
 #include "world/table_fields.h"
+#include "world/weapon_records.h"
 #include "world/world.h"
 
 namespace {
@@ -114,7 +114,7 @@ bool is_valid_weapon(object_handle handle) {
 
 // The info of the valid weapon the entry holds, or null.
 const weapon_info_record* held_weapon(const inventory_entry* entry) {
-  return is_valid_weapon(entry->held) ? weapon_from_handle(entry->held) : nullptr;
+  return is_valid_weapon(entry->held) ? weapon_info_of(entry->held) : nullptr;
 }
 
 // The first entry of the ring that passes the test, walking once round from the first entry.
@@ -273,7 +273,7 @@ inventory_entry* human_inventory_find_weapon_class(const human* h, int32_t weapo
 inventory_entry* human_inventory_find_weapon_info(const human* h, int32_t weapon_info_index) {
   if (weapon_info_index < 0) return nullptr;
   return ring_find(h, [weapon_info_index](const inventory_entry* e) {
-    const weapon_info_record* info = weapon_from_handle(e->held);
+    const weapon_info_record* info = weapon_info_of(e->held);
     return info && info->index == weapon_info_index;
   });
 }

@@ -6,12 +6,15 @@
 #include "base/frame_timer.h"
 #include "base/math_scalar.h"
 #include "camera/camera_views.h"
-#include "characters/human_actor.h"
 #include "destruction/zvk_mover.h"
+#include "world/human_actor.h"
 #include "world/ladder.h"
 #include "world/world.h"
 
 namespace {
+
+// The characters' side of a climber: its animation controller, pushes and equips.
+const human_actor_hooks& actor() { return human_actor_hooks_get(); }
 
 constexpr float PI_F = 3.14159265f;
 constexpr float STICK_DEAD = 0.05f;
@@ -35,8 +38,8 @@ float dt() {
   return step > 0.0f ? step : FRAME_TIME_START;
 }
 
-void action(human* h, const char* name) { anim_play_action(h, name, ANIM_LAYER_LADDER); }
-void base_state(human* h, const char* name) { anim_set_base_state(h, name, BLEND_SECONDS); }
+void action(human* h, const char* name) { actor().play_action(h, name, ANIM_LAYER_LADDER); }
+void base_state(human* h, const char* name) { actor().set_base_state(h, name, BLEND_SECONDS); }
 
 void foley_stop(human* h) {
   foley_loop_stop(h->ladder.foley);
@@ -69,7 +72,7 @@ void mount_bottom(human* h, ladder* l) {
   int pick = (l->rungs - k - LADDER_BOTTOM_RUNG) % 3;
   if (pick >= 0) action(h, enter_actions[pick]);
   vector3 target = l->position - l->orientation.forward * 0.59f + l->orientation.up * (k * LADDER_RUNG_HEIGHT);
-  anim_blend_to(h, target, l->orientation, MOUNT_BLEND_SECONDS);
+  actor().blend_to(h, target, l->orientation, MOUNT_BLEND_SECONDS);
   base_state(h, IDLE_LEFT);
 }
 
@@ -85,7 +88,7 @@ void mount_top(human* h, ladder* l) {
   h->ladder.net_rung = static_cast<uint8_t>(l->rungs);
   vector3 target = l->position + l->orientation.forward * 0.48f - l->orientation.right * 0.05f +
                    l->orientation.up * ladder_height(l);
-  anim_blend_to(h, target, turned_about_up(l->orientation, PI_F), MOUNT_BLEND_SECONDS);
+  actor().blend_to(h, target, turned_about_up(l->orientation, PI_F), MOUNT_BLEND_SECONDS);
 }
 
 void mount_from_air(human* h, ladder* l) {
@@ -114,7 +117,7 @@ void mount_from_air(human* h, ladder* l) {
     shift = -m.right * 0.5f - m.up * 0.15f;
   }
   action(h, name);
-  anim_blend_to(h, target + shift, facing, MOUNT_BLEND_SECONDS);
+  actor().blend_to(h, target + shift, facing, MOUNT_BLEND_SECONDS);
   base_state(h, IDLE_LEFT);
 }
 
@@ -127,7 +130,7 @@ void push_bystanders(human* h, ladder* l) {
   human* found[HUMANS_IN_BOX_MAX];
   int count = humans_in_box(centre, (hi - lo) * 0.5f, l->orientation, found, HUMANS_IN_BOX_MAX);
   for (int i = 0; i < count; ++i)
-    if (found[i] != h) human_push_away(found[i], h->position);
+    if (found[i] != h) actor().push_away(found[i], h->position);
 }
 
 // Another climber on the same ladder less than 1.6 m above makes the local player jump off.
@@ -162,9 +165,9 @@ void pull_horizontally(human* h, const vector3& point) {
 // Step 5: a ladder action runs; only its own motion this frame.
 void during_action(human* h, ladder* l) {
   vector3 hang = ladder_hanging_point(l, ladder_rung_at(l, h->position.y));
-  if (anim_action_is(h, "ladder slide stop")) {
+  if (actor().action_is(h, "ladder slide stop")) {
     h->velocity = {0.0f, (hang.y - h->position.y) * 0.25f / dt(), 0.0f};
-  } else if (anim_action_is(h, "ladder climb left") || anim_action_is(h, "ladder climb right")) {
+  } else if (actor().action_is(h, "ladder climb left") || actor().action_is(h, "ladder climb right")) {
     pull_horizontally(h, hang);
   }
   h->ladder.slide_speed = -h->velocity.y;
@@ -233,7 +236,7 @@ void slide(human* h, ladder* l, float stick) {
 void climb(human* h, ladder* l, float stick) {
   int r = ladder_rung_at(l, h->position.y);
   h->velocity = (ladder_hanging_point(l, r) - h->position) * (PULL_GAIN / dt());
-  bool from_left = anim_base_state_is(h, IDLE_LEFT);
+  bool from_left = actor().base_state_is(h, IDLE_LEFT);
   if (stick > STICK_DEAD) {
     h->ladder.net_action = LADDER_CODE_UP;
     if (r < l->rungs) {
@@ -295,7 +298,7 @@ int humans_in_box(const vector3& centre, const vector3& half_extents, const matr
 }
 
 void human_ladder_mount(human* h, ladder* l) {
-  if (!h || !l || anim_action_running(h, ANIM_LAYER_BLOCKING)) return;
+  if (!h || !l || actor().action_running(h, ANIM_LAYER_BLOCKING)) return;
   if (h->is_local_player) camera_view_apply("normal");
   human_ladder_state& s = h->ladder;
   s.on_ladder = true;
@@ -327,12 +330,12 @@ void human_ladder_update(human* h, float stick) {
   ladder* l = ladder_from_handle(h->ladder.ladder);
   timestamp_set(h->ladder.on_ladder_timer, 300);
   if (l) check_parent(l);
-  bool lost = h->ladder.leaving && !anim_action_running(h, ANIM_LAYER_LADDER);
+  bool lost = h->ladder.leaving && !actor().action_running(h, ANIM_LAYER_LADDER);
   ladder* climbing = lost ? nullptr : l;
   bool npc_grace =
-      !h->is_player && anim_action_running(h, ANIM_LAYER_LADDER) && h->anim.action_frame < NPC_GRACE_FRAMES;
+      !h->is_player && actor().action_running(h, ANIM_LAYER_LADDER) && h->anim.action_frame < NPC_GRACE_FRAMES;
   if (!climbing || (!climbing->enabled && !npc_grace)) {
-    if (anim_action_running(h, ANIM_LAYER_LADDER)) anim_action_finish(h);  // blended out over 0.1 s
+    if (actor().action_running(h, ANIM_LAYER_LADDER)) actor().action_finish(h);  // blended out over 0.1 s
     human_ladder_detach(h);
     if (l && !h->is_player) h->movement_state = HUMAN_MOVE_FALLING;
     return;
@@ -343,9 +346,9 @@ void human_ladder_update(human* h, float stick) {
     return;
   }
   turn_toward(h, l);
-  if (anim_action_running(h, ANIM_LAYER_LADDER))
+  if (actor().action_running(h, ANIM_LAYER_LADDER))
     during_action(h, l);
-  else if (anim_base_state_is(h, SLIDE_STATE))
+  else if (actor().base_state_is(h, SLIDE_STATE))
     slide(h, l, stick);
   else
     climb(h, l, stick);
@@ -362,23 +365,23 @@ void human_ladder_detach(human* h) {
   ++h->collision_updates;
   if (h->ladder.reequip) {
     h->ladder.reequip = false;
-    human_equip_selected(h);
+    actor().equip_selected(h);
   }
   foley_stop(h);
 }
 
 bool human_ladder_jump_off(human* h) {
-  if (anim_action_running(h, ANIM_LAYER_LADDER)) return false;
+  if (actor().action_running(h, ANIM_LAYER_LADDER)) return false;
   bool jumped = false;
-  if (anim_base_state_is(h, IDLE_LEFT)) {
+  if (actor().base_state_is(h, IDLE_LEFT)) {
     action(h, "ladder jump left");
     jumped = true;
-  } else if (anim_base_state_is(h, IDLE_RIGHT)) {
+  } else if (actor().base_state_is(h, IDLE_RIGHT)) {
     action(h, "ladder jump right");
     jumped = true;
   }
   human_ladder_detach(h);
-  human_equip_selected(h);
+  actor().equip_selected(h);
   return jumped;
 }
 

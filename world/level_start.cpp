@@ -25,7 +25,6 @@
 #include "base/whole_file.h"
 #include "camera/camera_position.h"
 #include "camera/game_camera.h"
-#include "characters/player_create.h"
 #include "physics/spatial_index.h"
 #include "script/script_load.h"
 #include "world/object_classes.h"
@@ -44,6 +43,9 @@ namespace {
 
 level_info g_level;
 level_release_observer g_release_observer = nullptr;
+void no_start(const vector3&) {}
+void no_player() {}
+level_player_hooks g_player{no_start, no_player};
 // A saved game read by name, or the active slot's body, while the start reads it.
 std::vector<uint8_t> g_save_body;
 constexpr int PERSISTENT_INDEX = 15;
@@ -342,7 +344,7 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
       if (static_cast<player_start*>(found)->initial_spawn) break;
     }
   }
-  player_set_start(start);
+  g_player.set_start(start);
   if (start_zone && start_zone->state == ZONE_STATE_OBJECTS_CREATED && !level_post_load()) return false;
   if (w->save_file) {
     const bool ok = saved_world_read_section(w->save_file, 23);
@@ -412,11 +414,16 @@ void world_release() {
   territory_unmount();
   zone_file_unregister_persistent(g_level.level_name);
   while (w->loaded_zone_count > 0) world_zone_remove(w, w->loaded_zones[w->loaded_zone_count - 1]);
-  player_forget();
+  g_player.forget();
   g_level.streamer_ready = false;
 }
 
 void level_release_observer_set(level_release_observer observer) { g_release_observer = observer; }
+
+void level_player_install(const level_player_hooks& hooks) {
+  g_player.set_start = hooks.set_start ? hooks.set_start : no_start;
+  g_player.forget = hooks.forget ? hooks.forget : no_player;
+}
 
 void level_shutdown() {
   if (!zone_streamer_main()) return;
@@ -450,11 +457,9 @@ void world_continue_from_autosave() {
 
 bool level_start_register() {
   saved_world_install();
-  player_services_install();
   level_world flow = level_world_get();
   flow.world_request_level_load = load_for_flow;
   flow.world_post_load_flush = post_load_flush;
-  flow.player_create = player_create;
   level_world_install(flow);
   save_set_level_load(load_saved_game);
   game_state_desc desc;

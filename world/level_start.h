@@ -33,6 +33,15 @@ level_info& level_state();
 using level_release_observer = void (*)(world* w);
 void level_release_observer_set(level_release_observer observer);
 
+// What the level start tells the local player: where it starts, and that the level's world is
+// released. The player is the characters'; until they install theirs, each entry does nothing.
+struct level_player_hooks {
+  void (*set_start)(const vector3& position);
+  void (*forget)();
+};
+// Null entries take the default.
+void level_player_install(const level_player_hooks& hooks);
+
 // Parses the last-level file's text: line 1 the level name, line 2 "single" (any case) for a start
 // without scripts. False with a reason for an empty or unsafe name.
 bool last_level_parse(const char* text, size_t size, char* name64, bool* single);

@@ -15,11 +15,11 @@
 #include "base/path.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "characters/anim_player.h"
-#include "characters/cloth_owner.h"
 #include "effects/weather.h"
+#include "render/assets/anim_bones.h"
 #include "render/assets/cloth_instance.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/cloth_owner.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ cloth_instance* cloth_instance_create(const char* sim_name, const vector3* root_
     msg_set("cloth: no simulation file %s", name);
     return nullptr;
   }
-  if (!root_position || !root_orientation || !player || sim->highest_bone >= anim_player_bone_count(player)) {
+  if (!root_position || !root_orientation || !player || sim->highest_bone >= anim_bone_hooks_get().bone_count(player)) {
     msg_set("cloth %s: the owner has no root or not the file's %d bones", name, sim->highest_bone + 1);
     return nullptr;
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "characters/anim_player.h"
+#include "render/assets/anim_bones.h"
 #include "render/assets/cloth_instance.h"
 
 namespace {
@@ -35,6 +35,7 @@ void cloth_pose_bones(cloth_instance* c) {
   const cloth_sim_file& sim = *c->sim;
   const int count = static_cast<int>(sim.particles.size());
   anim_player* player = c->player;
+  const anim_bone_hooks& bones = anim_bone_hooks_get();
   vector3 local[CLOTH_SIM_MAX_PARTICLES];
   for (int i = 0; i < count; ++i) {
     if (i >= sim.pinned_count) c->particles[i].position = c->working[i];
@@ -44,9 +45,9 @@ void cloth_pose_bones(cloth_instance* c) {
   for (int i = sim.pinned_count; i < count; ++i) {
     const cloth_sim_particle& p = sim.particles[i];
     if (p.link < 0) continue;
-    matrix43* linked_bone = anim_player_get_bone_matrix(player, sim.particles[p.link].bone);
+    matrix43* linked_bone = bones.bone_matrix(player, sim.particles[p.link].bone);
     if (!linked_bone) continue;
-    matrix43* own_bone = p.bone >= 0 ? anim_player_get_bone_matrix(player, p.bone) : nullptr;
+    matrix43* own_bone = p.bone >= 0 ? bones.bone_matrix(player, p.bone) : nullptr;
     if (p.bone >= 0 && !own_bone) continue;
     vector3 rest =
         own_bone ? own_bone->position - linked_bone->position : vector3_rotated(p.rest, linked_bone->orientation);
@@ -65,10 +66,10 @@ void cloth_pose_bones(cloth_instance* c) {
     changed.add(p.bone);
   }
   for (int i = sim.pinned_count; i < count; ++i) {
-    matrix43* own_bone = anim_player_get_bone_matrix(player, sim.particles[i].bone);
+    matrix43* own_bone = bones.bone_matrix(player, sim.particles[i].bone);
     if (own_bone) own_bone->position = local[i];
   }
-  anim_player_set_bone_list(player, changed.count, changed.bones, 1, 0);
-  anim_player_set_bone_list(player, changed.count, changed.bones, 0, 1);
-  anim_player_end_bone_pass(player);
+  bones.set_bone_list(player, changed.count, changed.bones, 1, 0);
+  bones.set_bone_list(player, changed.count, changed.bones, 0, 1);
+  bones.end_bone_pass(player);
 }

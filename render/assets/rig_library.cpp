@@ -7,7 +7,6 @@
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/path.h"
-#include "characters/anim_rig_registry.h"
 
 namespace {
 
@@ -15,11 +14,27 @@ constexpr int FILE_NAME_SIZE = 128;
 using rig_table = str_data_hash_table<anim_rig_record*, RIG_TABLE_SIZE, 64>;
 rig_table g_rigs;
 
+int no_index(const char*) { return -1; }
+anim_rig_record* no_record(const char* name, const uint8_t*, uint32_t, bool) {
+  msg_set("rig %s: no animation library takes rigs", name);
+  return nullptr;
+}
+void nothing_to_clear() {}
+
+constexpr rig_registry_hooks DEFAULTS{.index = no_index, .add = no_record, .clear = nothing_to_clear};
+rig_registry_hooks g_registry = DEFAULTS;
+
 }  // namespace
+
+void rig_registry_install(const rig_registry_hooks& hooks) {
+  g_registry.index = hooks.index ? hooks.index : DEFAULTS.index;
+  g_registry.add = hooks.add ? hooks.add : DEFAULTS.add;
+  g_registry.clear = hooks.clear ? hooks.clear : DEFAULTS.clear;
+}
 
 int rig_library_preload() {
   rig_library_clear();
-  anim_rigs_clear();
+  g_registry.clear();
   if (static_mempool* pool = rigs_pool()) pool->reset();
   std::unique_ptr<char[][CF_NAME_SIZE]> names(new char[RIG_PRELOAD_NAMES][CF_NAME_SIZE]);
   const int count = cf_collect_names_by_extension(names.get(), RIG_PRELOAD_NAMES, ".rig_pc");
@@ -39,7 +54,7 @@ bool rig_library_load(const char* file_name) {
     msg_set("Rig name too long: %s", file_name ? file_name : "");
     return false;
   }
-  if (anim_rig_index(stem) >= 0) return true;
+  if (g_registry.index(stem) >= 0) return true;
   if (!path_set_extension(name, sizeof name, file_name, ".rig_pc", false)) {
     msg_set("Rig file %s not found", file_name);
     return false;
@@ -58,7 +73,7 @@ bool rig_library_load(const char* file_name) {
     msg_set("Rig file %s could not be read into the rigs pool", name);
     return false;
   }
-  anim_rig_record* rig = anim_rig_register(stem, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), true);
+  anim_rig_record* rig = g_registry.add(stem, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), true);
   if (!rig) return false;
   // Once the table is full, further rigs are only known to the animation library.
   if (!g_rigs.set(name, rig)) g_rigs.insert(name, rig);

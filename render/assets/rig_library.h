@@ -10,6 +10,21 @@ struct anim_rig_record;
 
 constexpr int RIG_TABLE_SIZE = 290;
 constexpr int RIG_PRELOAD_NAMES = 8192;
+// The longest rig name the animation library takes, with its terminator.
+constexpr int ANIM_RIG_NAME_SIZE = 32;
+
+// The animation library's rig records, which are the characters'. Until they install theirs, no
+// rig is known, none is taken (with a reason) and there is nothing to forget.
+struct rig_registry_hooks {
+  // The record's index by name, -1 when none.
+  int (*index)(const char* name);
+  // A record for the image (kept by pointer); null with a reason when refused.
+  anim_rig_record* (*add)(const char* name, const uint8_t* image, uint32_t size, bool persistent);
+  // Forgets every record.
+  void (*clear)();
+};
+// Null entries take the default.
+void rig_registry_install(const rig_registry_hooks& hooks);
 
 // Forgets the rigs, empties the pool and loads every rig file found. The number found; a warning
 // ("Found too many animation rigs to preload (max : %d)") when more than 290 were found.

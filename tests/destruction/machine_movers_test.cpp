@@ -5,7 +5,6 @@
 
 #include "app/gameplay_tables.h"
 #include "base/clock.h"
-#include "characters/human_actor.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/object_mover.h"
@@ -13,6 +12,7 @@
 #include "script/script_listeners.h"
 #include "tests/world/world_fixture.h"
 #include "world/gameplay_properties.h"
+#include "world/human_actor.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 

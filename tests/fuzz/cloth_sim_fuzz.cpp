@@ -3,6 +3,7 @@
 #include <string>
 
 #include "characters/anim_player.h"
+#include "game/render_wiring.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -11,6 +12,7 @@
 namespace {
 
 void run(const uint8_t* data, size_t size) {
+  render_wiring_install();
   cloth_sims_clear();
   std::vector<uint8_t> bytes(data, data + size);
   if (!cloth_sim_load("fuzz.sim_pc", nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, 0)) return;

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "camera/camera_position.h"
-#include "characters/player_services.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
+#include "world/player_services.h"
 #include "world/world.h"
 #include "world/world_update.h"
 

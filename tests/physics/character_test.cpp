@@ -7,22 +7,23 @@
 #include "ai/ai_allies.h"
 #include "base/clock.h"
 #include "characters/anim_player.h"
-#include "characters/human_proxy_state.h"
 #include "destruction/mover_rules.h"
+#include "game/physics_wiring.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"
 #include "physics/character_update.h"
 #include "physics/contact_record.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
+#include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "tests/physics/physics_fixture.h"
-#include "weapons/thrown_items.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class character_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
+    ASSERT_TRUE(physics_wiring_install());
     human_records_clear();
     item_records_clear();
     mover_rules_clear();

@@ -12,9 +12,9 @@
 #include "destruction/materials.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
+#include "physics/projectile_contact.h"
+#include "physics/vehicle_contact.h"
 #include "physics_fixture.h"
-#include "vehicles/vehicle_contact.h"
-#include "weapons/projectile_contact.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 

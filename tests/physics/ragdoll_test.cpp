@@ -8,7 +8,9 @@
 #include "app/match_state.h"
 #include "base/math_scalar.h"
 #include "characters/anim_player.h"
-#include "characters/human_proxy_state.h"
+#include "game/physics_wiring.h"
+#include "physics/character_hooks.h"
+#include "physics/human_proxy_state.h"
 #include "physics/ragdoll_build.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"
@@ -51,6 +53,7 @@ class ragdoll_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
+    ASSERT_TRUE(physics_wiring_install());
     recording_kit::install();
     human_records_clear();
     ragdoll_pool_init();
@@ -176,6 +179,16 @@ TEST_F(ragdoll_test, a_rig_without_a_ragdoll_bone_builds_nothing) {
   EXPECT_EQ(ragdoll_acquire(h->record, 1), -1);
   EXPECT_EQ(g_ragdoll_counters.in_use, 0);
   EXPECT_EQ(ragdoll_acquire(nullptr, 1), -1);
+}
+
+TEST_F(ragdoll_test, without_the_characters_animation_players_no_ragdoll_is_built) {
+  test_human* h = human(OBJECT_SUBTYPE_NPC, {0.0f, 500.0f, 0.0f});
+  character_hooks_reset();
+  EXPECT_EQ(ragdoll_acquire(h->record, 1), -1);
+  EXPECT_STREQ(thread_scratch_text(), "ragdoll: the character has no rig");
+  EXPECT_EQ(g_ragdoll_counters.in_use, 0);
+  ASSERT_TRUE(physics_wiring_install());
+  EXPECT_EQ(ragdoll_acquire(h->record, 1), 0);
 }
 
 // ---- slots ----

@@ -2,6 +2,7 @@
 #include "physics/world_border.h"
 #include "ai/ai_npc.h"
 #include "characters/human_damage.h"
+#include "game/physics_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_phantom.h"
@@ -15,6 +16,7 @@ class world_border_test : public world_test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     world_test::SetUp();
+    ASSERT_TRUE(physics_wiring_install());
     z_ = zone("terr_07_07");
     human_kills_clear();
     physics_fall_through_set_terrain_height(nullptr);

@@ -7,10 +7,12 @@
 #include "app/table_check.h"
 #include "base/hash.h"
 #include "base/xtbl.h"
-#include "characters/human_actor.h"
+#include "game/world_wiring.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "weapons/weapon_records.h"
+#include "weapons/weapon_bindings.h"
+#include "world/human_actor.h"
+#include "world/weapon_records.h"
 
 namespace {
 
@@ -136,6 +138,7 @@ class inventory_ring : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
+    ASSERT_TRUE(world_wiring_install());
     inventory_entry_pool_init();
     weapon_records_clear();
     z_ = zone("terr_07_07");
@@ -181,6 +184,17 @@ TEST_F(inventory_ring, searches_find_weapons_by_class_info_and_ammo_type) {
   object_from_handle(rifle_entry->held)->flags_b |= OBJECT_B_NOT_VALID;
   EXPECT_EQ(human_inventory_find_firearm(&h_), nullptr);
   object_from_handle(rifle_entry->held)->flags_b &= static_cast<uint8_t>(~OBJECT_B_NOT_VALID);
+}
+
+TEST_F(inventory_ring, without_the_weapons_look_up_no_entry_holds_a_weapon) {
+  const weapon_info_record rifle{6, 1, AMMO_BULLET};
+  inventory_entry* rifle_entry = carry(&rifle, 12);
+  weapon_info_lookup_install(nullptr);
+  EXPECT_EQ(human_inventory_find_firearm(&h_), nullptr);
+  EXPECT_EQ(human_inventory_find_weapon_info(&h_, 6), nullptr);
+  EXPECT_EQ(human_inventory_find_item(&h_, 12), rifle_entry) << "an item is found by its key all the same";
+  ASSERT_TRUE(world_wiring_install());
+  EXPECT_EQ(human_inventory_find_firearm(&h_), rifle_entry);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 
 #include "app/match_state.h"
 #include "audio/foley_loops.h"
-#include "characters/human_actor.h"
+#include "characters/human_anim.h"
 #include "destruction/zvk_mover.h"
+#include "game/world_wiring.h"
 #include "script/script_listeners.h"
 #include "tests/world/world_fixture.h"
+#include "world/human_actor.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ class ladder_test : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
+    ASSERT_TRUE(world_wiring_install());
     humans_clear();
     ladder_hooks_reset();
     ladder_hooks_get().ground_below = [](const vector3&, const vector3&) { return ground; };

@@ -14,7 +14,7 @@
 #include "base/cfile.h"
 #include "camera/camera_position.h"
 #include "characters/player_create.h"
-#include "characters/player_services.h"
+#include "game/world_level_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "physics/shape_registry.h"
@@ -27,6 +27,7 @@
 #include "world/landmark_lod.h"
 #include "world/level_start.h"
 #include "world/object_classes.h"
+#include "world/player_services.h"
 #include "world/saved_world.h"
 #include "world/terrain.h"
 #include "world/terrain_stream.h"
@@ -63,6 +64,7 @@ class level_e2e_test : public world_test {
     level_flow_reset();
     game_state_queue_clear();
     ASSERT_TRUE(level_start_register());
+    ASSERT_TRUE(world_level_wiring_install());
     app_set_message_box([](const char*, const char*) {});
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "characters/anim_player.h"
+#include "game/render_wiring.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "tests/base/scratch_dir.h"
@@ -22,6 +23,7 @@ struct cloth_preload_fixture : testing::Test {
   static inline cloth_preload_fixture* current = nullptr;
 
   void SetUp() override {
+    ASSERT_TRUE(render_wiring_install());
     current = this;
     debug_set_sink([](const char* line) { current->warnings.push_back(line); });
     cf_init(dir.path.c_str());

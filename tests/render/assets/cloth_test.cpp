@@ -12,8 +12,10 @@
 #include "base/random.h"
 #include "base/whole_file.h"
 #include "characters/anim_player.h"
-#include "characters/cloth_owner.h"
+#include "characters/item_flap_sounds.h"
 #include "effects/weather.h"
+#include "game/render_wiring.h"
+#include "render/assets/anim_bones.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "tests/build_paths.h"
@@ -50,6 +52,7 @@ struct cloth_fixture : testing::Test {
   std::vector<cloth_instance*> made;
 
   void SetUp() override {
+    ASSERT_TRUE(render_wiring_install());
     random_seed(11);
     cloth_set_enabled(true);
     cloth_set_calm(false);
@@ -269,6 +272,18 @@ TEST_F(cloth_fixture, instances_need_a_known_file_the_files_bones_and_a_free_rec
   EXPECT_NE(strstr(thread_scratch_text(), "in use"), nullptr);
   cloth_instance_release(made.back());
   made.pop_back();
+  EXPECT_NE(make("glove", handed), nullptr);
+}
+
+TEST_F(cloth_fixture, without_the_characters_animation_players_a_cloth_finds_no_bones) {
+  ASSERT_TRUE(
+      load(description("<bone><name>hand</name></bone>", "<rows>2</rows><pin><row>0</row><bone>hand</bone></pin>"),
+           "glove"));
+  owner handed({{0, 1, 0}});
+  anim_bone_hooks_reset();
+  EXPECT_EQ(cloth_instance_create("glove", &handed.root, &handed.orientation, &handed.player), nullptr);
+  EXPECT_NE(strstr(thread_scratch_text(), "bones"), nullptr) << thread_scratch_text();
+  ASSERT_TRUE(render_wiring_install());
   EXPECT_NE(make("glove", handed), nullptr);
 }
 

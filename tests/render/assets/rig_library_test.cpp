@@ -13,6 +13,7 @@
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "characters/anim_rig_registry.h"
+#include "game/render_wiring.h"
 #include "tests/base/scratch_dir.h"
 #include "tools/asset_file_writer.h"
 
@@ -24,6 +25,7 @@ struct rig_library_test : testing::Test {
   static inline rig_library_test* current = nullptr;
 
   void SetUp() override {
+    ASSERT_TRUE(render_wiring_install());
     current = this;
     debug_set_sink([](const char* line) { current->warnings.push_back(line); });
     cf_init(dir.path.c_str());
@@ -65,6 +67,18 @@ TEST_F(rig_library_test, preload_registers_every_rig_and_a_known_rig_reads_no_fi
   EXPECT_TRUE(rig_library_load("human")) << "the animation library has it: no file is read";
   EXPECT_FALSE(rig_library_load("cat"));
   EXPECT_STREQ(thread_scratch_text(), "Rig file cat.rig_pc not found");
+}
+
+TEST_F(rig_library_test, without_an_animation_library_no_rig_is_taken) {
+  put_rig("human", 5);
+  rig_registry_install({});
+  EXPECT_FALSE(rig_library_load("human"));
+  EXPECT_STREQ(thread_scratch_text(), "rig human: no animation library takes rigs");
+  EXPECT_EQ(rig_library_find("human.rig_pc"), nullptr);
+  EXPECT_EQ(anim_rig_count(), 0);
+  ASSERT_TRUE(render_wiring_install());
+  EXPECT_TRUE(rig_library_load("human")) << thread_scratch_text();
+  EXPECT_EQ(anim_rig_count(), 1);
 }
 
 TEST_F(rig_library_test, more_than_290_rigs_warn_and_the_first_290_are_findable) {

@@ -1,8 +1,0 @@
-#pragma once
-// Teams by name.
-//
-// MINIMAL: the characters are not built; only the team look-up that the world's tables use is.
-
-// The team index of a table name or display-name identifier ("Korid", "MENU_VIZ", any case),
-// found by its checksum in the world's team name table; -1 for null or an unknown name.
-int team_from_name(const char* name);

@@ -1,0 +1,53 @@
+#include "physics/character_hooks.h"
+
+namespace {
+
+void no_reaction(human_record*) {}
+void no_stumble(human_record*, int, float) {}
+void no_voice_line(human_record*, int) {}
+void no_meeting(human_record*, object*) {}
+int no_item_hit(human_record*, const vector3&, const vector3&, float) { return -1; }
+void no_impact(human_record*, const vector3&, float) {}
+float no_impact_strength(human_record*, int, object*) { return 0.0f; }
+void no_damage(object*, object*, float, int, object*, uint32_t) {}
+// MINIMAL: the characters' vehicle seats are not built; no human sits in a vehicle until they
+// install the seat look-up.
+object_handle no_vehicle(object*) { return OBJECT_HANDLE_NONE; }
+int no_bones(const anim_player*) { return 0; }
+float unscaled(const anim_player*) { return 1.0f; }
+bool no_rig(const anim_player*) { return false; }
+int no_bone(const anim_player*, const char*) { return -1; }
+int no_parent(const anim_player*, int) { return -1; }
+bool no_offset(const anim_player*, int, vector3*) { return false; }
+matrix43* no_pose(anim_player*) { return nullptr; }
+vector3 no_position(const anim_player*, int) { return {}; }
+void pose_untouched(anim_player*) {}
+
+character_hooks defaults() {
+  return {.enter_ragdoll = no_reaction,
+          .stumble = no_stumble,
+          .play_voice_line = no_voice_line,
+          .set_crouching = no_reaction,
+          .character_reaction = no_meeting,
+          .take_item_hit = no_item_hit,
+          .take_impact = no_impact,
+          .compute_impact_strength = no_impact_strength,
+          .apply_damage = no_damage,
+          .vehicle_of = no_vehicle,
+          .bone_count = no_bones,
+          .scale = unscaled,
+          .has_rig = no_rig,
+          .find_bone = no_bone,
+          .bone_parent = no_parent,
+          .reference_offset = no_offset,
+          .pose = no_pose,
+          .bone_position = no_position,
+          .pose_reset = pose_untouched,
+          .pose_changed = pose_untouched};
+}
+character_hooks g_hooks = defaults();
+
+}  // namespace
+
+character_hooks& character_hooks_get() { return g_hooks; }
+void character_hooks_reset() { g_hooks = defaults(); }

@@ -1,3 +1,0 @@
-#include "vehicles/vehicle_level.h"
-
-void vehicle_level_setup() {}

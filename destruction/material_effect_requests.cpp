@@ -5,7 +5,6 @@
 #include "base/locked_pool.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "camera/camera_position.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/materials.h"
@@ -16,6 +15,7 @@
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
 #include "weapons/weapon_infos.h"
+#include "world/camera_position.h"
 #include "world/world.h"
 
 namespace {

@@ -9,15 +9,19 @@
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "audio/audiolib.h"
+#include "audio/pa_draw.h"
 #include "base/bitmap.h"
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
 #include "game/asset_wiring.h"
+#include "multi/match_draw.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/window.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/cloth_sound.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/rl_device_choice.h"
@@ -26,9 +30,12 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/scene/hud_render_services.h"
+#include "render/scene/render_callbacks.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
+#include "ui/hud_draw.h"
 #include "world/sky.h"
 
 namespace {
@@ -153,9 +160,27 @@ bool time_of_day_step() {
   return true;
 }
 
+// The overlays after the scene, in their drawing order.
+game_render_callback g_overlays[] = {
+    {.callback = [](void*) { match_overlays_draw(); }},   {.callback = [](void*) { pa_draw(); }},
+    {.callback = [](void*) { hud_core_draw(); }},         {.callback = [](void*) { hud_render(); }},
+    {.callback = [](void*) { ui_overlay_draw_hooks(); }},
+};
+
 }  // namespace
 
+bool render_wiring_install() {
+  cloth_sound_hooks& sound = cloth_sound_hooks_get();
+  sound.listener_position = audio_listener_position;
+  sound.foley_play_3d = audiolib_foley_play_3d;
+  hud_render_hooks_get().overlay_rects_refresh = hud_overlay_rects_refresh;
+  for (game_render_callback& overlay : g_overlays)
+    if (!overlay.linked && !game_overlay_callback_add(&overlay)) return false;
+  return true;
+}
+
 bool render_wiring_register() {
+  if (!render_wiring_install()) return false;
   render_glue_set(&g_renderer);
   gameplay_render_hooks_get().render_setup = gameplay_render_setup;
   gameplay_render_hooks_get().draw = gameplay_draw_overlays;

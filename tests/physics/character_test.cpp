@@ -14,6 +14,7 @@
 #include "physics/character_proxy.h"
 #include "physics/character_update.h"
 #include "physics/contact_record.h"
+#include "physics/physics_ai_hooks.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
@@ -36,6 +37,7 @@ class character_test : public physics_test {
     item_records_clear();
     mover_rules_clear();
     ai_teams_clear();
+    physics_ai_hooks_get().objects_are_allied = objects_are_allied;  // the AI's teams
     contact_record_points_clear();
     g_physics_tweaks = physics_tweak_values{};
   }
@@ -46,6 +48,7 @@ class character_test : public physics_test {
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
     physics_entity_remove_flush();
     human_records_clear();
+    physics_ai_hooks_reset();
     physics_test::TearDown();
   }
 

@@ -5,8 +5,8 @@
 #include "audio/foley_loops.h"
 #include "characters/human_actor.h"
 #include "destruction/zvk_mover.h"
-#include "script/script_listeners.h"
 #include "tests/world/world_fixture.h"
+#include "world/script_listeners.h"
 
 namespace {
 
@@ -16,7 +16,13 @@ class ladder_test : public world_test {
     world_test::SetUp();
     humans_clear();
     ladder_hooks_reset();
-    ladder_hooks_get().ground_below = [](const vector3&, const vector3&) { return ground; };
+    ladder_hooks& hooks = ladder_hooks_get();
+    hooks.ground_below = [](const vector3&, const vector3&) { return ground; };
+    // The audio's recording foley.
+    hooks.foley_loop_start = foley_loop_start;
+    hooks.foley_loop_update = foley_loop_update;
+    hooks.foley_loop_stop = foley_loop_stop;
+    hooks.foley_play = foley_play;
     ground = true;
     z_ = zone("terr_07_07");
     g_multi_match = multi_match_state();

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "camera/camera_position.h"
 #include "destruction/material_effect_requests.h"
 #include "effects/effect_records.h"
 #include "render/scene/render_world.h"
+#include "world/camera_position.h"
 
 namespace {
 

@@ -13,8 +13,6 @@
 #include "destruction/dynamic_links.h"
 #include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
-#include "multi/destruction_score.h"
-#include "ui/hud_messages.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/world.h"
@@ -42,12 +40,12 @@ void telemetry(int kind, zvk_mover* m) {
                          player ? player->position.z : 0.0f};
   telemetry_salvage(telemetry_object_name(m->name_index), seen);
 }
-void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
+void no_hud(zvk_mover*, int) {}
 void hud_propaganda(zvk_mover* m) { hud_propaganda_destroyed(m->handle); }
 // The local player's salvage record is the characters'; until they install theirs, reports go
 // nowhere.
 void player_report(zvk_mover*, bool) {}
-void score(zvk_mover* m, float delta) { multi_destruction_score_add(m->handle, delta); }
+void no_mass(zvk_mover*, float) {}
 void no_mover(zvk_mover*) {}
 int32_t no_smoke(const vector3&) { return -1; }
 bool no_member(zvk_mover*) { return false; }
@@ -57,8 +55,8 @@ int32_t no_play_time(int) { return -1; }
 
 building_damage_hooks defaults() {
   return {
-      no,    no,       no_event, no_activity, tracker,     telemetry,   hud_destroyed, hud_propaganda, player_report,
-      score, no_mover, no_smoke, no_member,   no_stimulus, no_attacker, no_play_time};
+      no,      no,       no_event, no_activity, tracker,     telemetry,   no_hud,      hud_propaganda, player_report,
+      no_mass, no_mover, no_smoke, no_member,   no_stimulus, no_attacker, no_play_time};
 }
 building_damage_hooks g_hooks = defaults();
 

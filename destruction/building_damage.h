@@ -73,6 +73,8 @@ bool building_take_hit(zvk_mover* mover, object_handle attacker, float damage, c
 
 // What the damage state reports elsewhere; every entry has a do-nothing default (false for the
 // predicates, -1 for the smoke effect).
+// MINIMAL: the interface installs the HUD's destroyed message and the network layer the match's
+// mass report.
 struct building_damage_hooks {
   bool (*override_active)();  // a game-state override is active
   bool (*activity_state4)();  // an activity runs in state 4

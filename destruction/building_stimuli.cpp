@@ -9,7 +9,9 @@ namespace {
 
 object_handle no_driver(object*) { return OBJECT_HANDLE_NONE; }
 int area_class(float area) { return area > 100.0f ? 2 : area > 25.0f ? 1 : 0; }
-building_stimuli_hooks g_hooks{no_driver, area_class};
+bool no_raise(const npc_sound_info&, size_t) { return false; }
+void none_raised() {}
+building_stimuli_hooks g_hooks{no_driver, area_class, no_raise, none_raised};
 
 constexpr int COLLAPSE_EVENT = 6;
 
@@ -33,7 +35,7 @@ damage_timer* timer_of(object_handle building, bool claim) {
 }  // namespace
 
 building_stimuli_hooks& building_stimuli_hooks_get() { return g_hooks; }
-void building_stimuli_hooks_reset() { g_hooks = {no_driver, area_class}; }
+void building_stimuli_hooks_reset() { g_hooks = {no_driver, area_class, no_raise, none_raised}; }
 
 void building_stimuli_reset() {
   for (damage_timer& t : g_timers) t = damage_timer{};
@@ -56,7 +58,7 @@ void building_damage_stimulus(zvk_mover* building, object* attacker, const vecto
   record.building = building->handle;
   record.position = position;
   record.damage = damage;
-  npc_sound_raise(record, sizeof record);
+  g_hooks.sound_raise(record, sizeof record);
   damage_timer* t = existing ? existing : timer_of(building->handle, true);
   if (t) timestamp_set(t->next, DAMAGE_STIMULUS_MS);
 }
@@ -75,7 +77,7 @@ void building_collapse_stimulus(zvk_mover* building, zvk_mover* part) {
   npc_sound_info_building_collapse record;
   record.kind = NPC_SOUND_BUILDING_COLLAPSE;
   record.building = building->handle;
-  npc_sound_raise(record, sizeof record);
+  g_hooks.sound_raise(record, sizeof record);
 }
 
 void building_stress_stimulus(object_handle building, float value) {
@@ -83,5 +85,5 @@ void building_stress_stimulus(object_handle building, float value) {
   record.kind = NPC_SOUND_STRESS;
   record.building = building;
   record.stress = value;
-  npc_sound_raise(record, sizeof record);
+  g_hooks.sound_raise(record, sizeof record);
 }

@@ -2,10 +2,11 @@
 // The sound stimuli buildings raise for non-player characters: a building hit by a character or a
 // vehicle, a part of a building that breaks away, and a building creaking under stress.
 
+#include <cstddef>
 #include <cstdint>
 
-#include "ai/npc_sound_info.h"
 #include "base/vector.h"
+#include "destruction/npc_sound_info.h"
 #include "world/object_handle.h"
 
 class object;
@@ -34,6 +35,11 @@ struct building_stimuli_hooks {
   object_handle (*vehicle_driver)(object* vehicle);
   // The size class of a footprint area for "Concrete" (0..2, -1 none).
   int (*collapse_size_class)(float area);
+  // Raises a filled record of `size` bytes for the non-player characters; false when it was not
+  // raised. Clear gives every raised one back (level start and end).
+  // MINIMAL: the AI installs its stimulus list; until then nothing is raised.
+  bool (*sound_raise)(const npc_sound_info& record, size_t size);
+  void (*sound_clear)();
 };
 building_stimuli_hooks& building_stimuli_hooks_get();
 void building_stimuli_hooks_reset();

@@ -8,10 +8,10 @@
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "destruction/zvk_mover.h"
-#include "multi/destruction_frames.h"
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -189,7 +189,8 @@ bool building_contact_hook(const building_contact_event& e) {
   object* target = e.owner[side];
   object* other = e.owner[1 - side];
   if (multi_match_active() && other->type == TYPE_VEHICLE &&
-      !(g_hooks.vehicle_contact_ok && g_hooks.vehicle_contact_ok(other)) && !multi_vehicle_damage_allowed()) {
+      !(g_hooks.vehicle_contact_ok && g_hooks.vehicle_contact_ok(other)) &&
+      !destruction_network_hooks_get().vehicle_damage_allowed()) {
     return true;
   }
   int piece = g_hooks.piece_of ? g_hooks.piece_of(target, e.key[side]) : -1;
@@ -214,7 +215,7 @@ bool building_contact_hook(const building_contact_event& e) {
   // A request that took its first part of this contact carries both transforms for the network.
   bool merged = destruction_queue_count() == before;
   if (multi_match_active() && merged && r->contact_shape == e.shape[1 - side] && r->part_keys[0] == key) {
-    multi_destruction_frame_transforms(target, other);
+    destruction_network_hooks_get().frame_transforms(target, other);
   }
   // Kinds 3 and 4 keep the contact in the target's frame.
   r->raw_position = e.position;

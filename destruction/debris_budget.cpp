@@ -7,12 +7,12 @@
 #include "app/match_state.h"
 #include "base/random.h"
 #include "base/timestamp.h"
-#include "camera/camera_position.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/fracture.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
+#include "world/camera_position.h"
 #include "world/world.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/nav_blockers.h"
 #include "app/gameplay.h"
 #include "app/match_state.h"
 #include "base/clock.h"
@@ -18,6 +17,7 @@
 #include "physics/physics_world.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "world/nav_hooks.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -27,13 +27,14 @@ bool no() { return false; }
 void no_slice(zvk_mover*, const vector3&) {}
 bool no_settle(zvk_mover*) { return false; }
 void no_mover(zvk_mover*) {}
+// The navigation blockers are the world's navigation hooks'.
 void* blocker_create(const rubble_area& r) {
-  return nav_blocker_create(r.box_min, r.box_max, r.orientation, r.position, (r.flags & RUBBLE_WIDE) != 0);
+  return nav_hooks_get().blocker_create(r.box_min, r.box_max, r.orientation, r.position, (r.flags & RUBBLE_WIDE) != 0);
 }
 void blocker_refresh(void* b, const rubble_area& r) {
-  nav_blocker_refresh(static_cast<nav_blocker*>(b), r.box_min, r.box_max, (r.flags & RUBBLE_WIDE) != 0);
+  nav_hooks_get().blocker_refresh(b, r.box_min, r.box_max, (r.flags & RUBBLE_WIDE) != 0);
 }
-void blocker_free(void* b) { nav_blocker_free(static_cast<nav_blocker*>(b)); }
+void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 
 destruction_manager_hooks defaults() {
   return {no, no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};

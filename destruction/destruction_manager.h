@@ -79,7 +79,8 @@ matrix33 piece_group_orientation(const zvk_mover* mover, uint32_t piece);
 float bbox_largest_extent(const vector3& min, const vector3& max);
 uint32_t link_other_piece(const destroyable_link& link, uint32_t piece);
 
-// What the manager calls elsewhere; defaults do nothing (nav blockers: none made).
+// What the manager calls elsewhere; defaults do nothing (nav blockers: the world's navigation
+// hooks, which make none until navigation installs its own).
 struct destruction_manager_hooks {
   bool (*override_active)();
   void (*building_slice)(zvk_mover* mover, const vector3& local_point);

@@ -7,8 +7,8 @@
 #include "app/match_state.h"
 #include "base/message.h"
 #include "base/sync.h"
+#include "destruction/destruction_network.h"
 #include "destruction/destruction_queue_internal.h"
-#include "multi/destruction_frames.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -56,10 +56,11 @@ destruction_request* destruction_queue_claim() {
 
 void destruction_request_finalise(destruction_request* r) {
   if (multi_match_active() && !destruction_is_network_client()) {
-    multi_destruction_quantize_event(r->raw_position, &r->position);
-    multi_destruction_quantize_event(r->raw_direction, &r->direction);
-    multi_destruction_quantize_event(r->raw_position_b, &r->position_b);
-    multi_destruction_quantize_event(r->raw_direction_b, &r->direction_b);
+    const destruction_network_hooks& network = destruction_network_hooks_get();
+    network.quantize_event(r->raw_position, &r->position);
+    network.quantize_event(r->raw_direction, &r->direction);
+    network.quantize_event(r->raw_position_b, &r->position_b);
+    network.quantize_event(r->raw_direction_b, &r->direction_b);
     return;
   }
   r->position = r->raw_position;

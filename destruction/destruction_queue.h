@@ -112,7 +112,8 @@ struct destruction_queue_hooks {
   // Networked match: a handled request is reported to the other machines.
   void (*report)(const destruction_request& request) = nullptr;
   // Networked match: the round state (0 before the round, 1 running) and the sender role of a
-  // replayed request (true: it came from the host).
+  // replayed request (true: it came from the host); null: the round runs and the sender is the host
+  // (the network layer installs its own).
   int (*round_state)() = nullptr;
   bool (*sender_is_host)() = nullptr;
   // This is the last physics substep of the frame.

@@ -8,9 +8,9 @@
 #include "base/matrix.h"
 #include "base/message.h"
 #include "base/sync.h"
+#include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
-#include "multi/destruction_frames.h"
 #include "physics/queries.h"
 #include "physics/spatial_index.h"
 #include "world/object.h"
@@ -31,7 +31,7 @@ bool optional_piece_in(object* building, int piece) { return piece == -1 || dest
 bool from_host(bool from_network, const char* what) {
   if (!from_network || !multi_match_active()) return true;
   const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
-  if (hooks.sender_is_host ? hooks.sender_is_host() : multi_sender_is_host()) return true;
+  if (!hooks.sender_is_host || hooks.sender_is_host()) return true;
   msg_set("A %s came from a machine that is not the host", what);
   return false;
 }
@@ -329,7 +329,9 @@ bool destruction_queue_add_link_broken(object_handle target, const int32_t* indi
     }
   }
   flags &= REQUEST_PIECE_ENTRIES;
-  uint16_t net_handle = multi_match_active() && !destruction_is_network_client() ? multi_network_handle(building) : 0;
+  uint16_t net_handle = multi_match_active() && !destruction_is_network_client()
+                            ? destruction_network_hooks_get().network_handle(building)
+                            : 0;
   critical_section_guard guard(destruction_queue_lock());
   // One index at a time: a merged record that fills up continues in a new one.
   for (int i = 0; i < count; ++i) {

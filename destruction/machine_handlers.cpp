@@ -11,11 +11,11 @@
 #include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
-#include "script/script_listeners.h"
 #include "world/human_actor.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/object_attach.h"
+#include "world/script_listeners.h"
 #include "world/world.h"
 
 namespace {

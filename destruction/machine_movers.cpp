@@ -10,12 +10,12 @@
 #include "destruction/object_mover.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
-#include "script/script_listeners.h"
 #include "world/gameplay_properties.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/script_listeners.h"
 #include "world/world.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "base/locked_pool.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "camera/camera_position.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/materials.h"
@@ -15,6 +14,7 @@
 #include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
+#include "world/camera_position.h"
 #include "world/world.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
 #include "render/assets/time_of_day.h"
-#include "script/script_events.h"
 #include "world/districts.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/object_stream.h"
+#include "world/script_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -117,7 +117,8 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   if (is_general(mover) && (explosion->kind == WEAPON_KIND_EXPLOSIVE || (explosion->flags & EXPLOSION_DETONATES)))
     object_mover_detonate(mover);
   object_mover_hooks_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
-  if (!(mover->mover_flags & MOVER_DEBRIS)) script_raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
+  if (!(mover->mover_flags & MOVER_DEBRIS))
+    script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
   const bool reached = script_point_explosion_damage(mover, explosion, position, attacker);
   if (is_building(mover) && !(explosion->flags & EXPLOSION_NO_DESTRUCTION)) {
     if (copy_not_host() || mover->is_being_destroyed()) return;

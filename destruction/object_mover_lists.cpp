@@ -5,8 +5,8 @@
 #include "app/match_state.h"
 #include "base/locked_pool.h"
 #include "destruction/object_mover.h"
-#include "script/script_events.h"
 #include "world/level_object_state.h"
+#include "world/script_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -48,9 +48,9 @@ void raise_events(locked_pool_of<event_node, 128>& pool, int event, uint32_t fla
     }
     if (mover) {
       if (event == SCRIPT_EVENT_MOVER_DAMAGED)
-        script_raise_event_value(event, mover->handle, mover->get_damage_percent());
+        script_hooks_get().raise_event_value(event, mover->handle, mover->get_damage_percent());
       else
-        script_raise_event(event, mover->handle, OBJECT_HANDLE_NONE);
+        script_hooks_get().raise_event(event, mover->handle, OBJECT_HANDLE_NONE);
       mover->mover_flags &= ~flag;
     }
     node = pool.free(node);

@@ -11,7 +11,6 @@
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "camera/camera_position.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
@@ -21,6 +20,7 @@
 #include "destruction/zvk_mover.h"
 #include "physics/physics_hooks.h"
 #include "physics/rigid_body.h"
+#include "world/camera_position.h"
 #include "world/world.h"
 
 namespace {
@@ -169,7 +169,7 @@ void destruction_handlers_level_reset() {
   fracture_reset();
   debris_budget_reset();
   building_stimuli_reset();
-  npc_sound_clear();
+  building_stimuli_hooks_get().sound_clear();
 }
 
 zvk_mover* destruction_building(object_handle handle) {

@@ -9,9 +9,9 @@
 #include "effects/explosion_info.h"
 #include "physics/queries.h"
 #include "physics/spatial_index.h"
-#include "script/script_events.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -100,7 +100,8 @@ void shatter_building(shape_cutter* c, zvk_mover* mover, const explosion_info* i
       r->cause = c->owner;
     }
   }
-  if (!(mover->mover_flags & MOVER_DEBRIS)) script_raise_event(SCRIPT_EVENT_BUILDING_EXPLODED, c->owner, mover->handle);
+  if (!(mover->mover_flags & MOVER_DEBRIS))
+    script_hooks_get().raise_event(SCRIPT_EVENT_BUILDING_EXPLODED, c->owner, mover->handle);
 }
 
 // The definition's explosion over the sphere: once at full damage, or one pulse of a pulsed cutter.

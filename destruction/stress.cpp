@@ -15,8 +15,6 @@
 #include "base/text.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
-#include "camera/camera_position.h"
-#include "camera/camera_shake.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -25,6 +23,8 @@
 #include "destruction/dynamic_links.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
+#include "world/camera_hooks.h"
+#include "world/camera_position.h"
 #include "world/world.h"
 
 namespace {
@@ -79,7 +79,7 @@ stress_state& st() {
 
 bool never() { return false; }
 void no_stimulus(zvk_mover*, float) {}
-void default_shake(float strength) { camera_shake_start_by_name("building_stress", strength); }
+void default_shake(float strength) { camera_hooks_get().shake_start_by_name("building_stress", strength); }
 int all_sizes(uint8_t, float) { return 2; }
 void no_effect(zvk_mover*, uint32_t, int, int) {}
 

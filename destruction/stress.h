@@ -94,7 +94,7 @@ void stress_level_decay(zvk_mover* mover);
 float stress_lever(const vector3& box_min, const vector3& box_max, const vector3& centre, const vector3& neighbour);
 
 // What the pass calls elsewhere; defaults: none forbid, nothing raised, the "building_stress"
-// camera shake, the program's random numbers.
+// camera shake (through the world's camera hooks), the program's random numbers.
 struct stress_hooks {
   bool (*forbidden)();  // a game-state override that does not allow stress
   void (*stimulus)(zvk_mover* mover, float sum);

@@ -1,15 +1,18 @@
 #include "game/destruction_wiring.h"
 
+#include "ai/npc_sound_list.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/startup.h"
 #include "characters/player_salvage.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
+#include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/destruction_manager.h"
+#include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
 #include "destruction/fracture.h"
@@ -23,6 +26,9 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
+#include "multi/destruction_frames.h"
+#include "multi/destruction_score.h"
+#include "ui/hud_messages.h"
 #include "world/level_start.h"
 
 namespace {
@@ -171,6 +177,41 @@ bool destruction_step() {
          world_pass_add(WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", cutters_pass) && destruction_console_register();
 }
 
+// The HUD names a destroyed building by its chunk; the match's score counts it by handle.
+void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
+void network_mass(zvk_mover* m, float delta_mass) { multi_destruction_score_add(m->handle, delta_mass); }
+
+destruction_frame_lists frame_lists() { return multi_destruction_frame_lists(); }
+
 }  // namespace
 
-bool destruction_wiring_register() { return startup_hook_add(STARTUP_SECOND_INIT, "destruction", destruction_step); }
+bool destruction_wiring_install() {
+  building_damage_hooks& damage = building_damage_hooks_get();
+  damage.hud_destroyed = hud_destroyed;
+  damage.network_mass = network_mass;
+  building_stimuli_hooks& stimuli = building_stimuli_hooks_get();
+  stimuli.sound_raise = npc_sound_raise;
+  stimuli.sound_clear = npc_sound_clear;
+  destruction_network_hooks& network = destruction_network_hooks_get();
+  network.frame_is_open = multi_destruction_frame_is_open;
+  network.frame_open = multi_destruction_frame_open;
+  network.frame_append = multi_destruction_frame_append;
+  network.frame_clear_open = multi_destruction_frame_clear_open;
+  network.frame_send = multi_destruction_frame_send;
+  network.frame_lists = frame_lists;
+  network.frame_lists_clear = multi_destruction_frame_lists_clear;
+  network.frame_due = multi_destruction_frame_due;
+  network.frame_finish_received = multi_destruction_frame_finish_received;
+  network.quantize_event = multi_destruction_quantize_event;
+  network.network_handle = multi_network_handle;
+  network.frame_transforms = multi_destruction_frame_transforms;
+  network.vehicle_damage_allowed = multi_vehicle_damage_allowed;
+  destruction_queue_hooks& queue = destruction_queue_hooks_get();
+  queue.round_state = multi_round_state;
+  queue.sender_is_host = multi_sender_is_host;
+  return true;
+}
+
+bool destruction_wiring_register() {
+  return destruction_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "destruction", destruction_step);
+}

@@ -5,3 +5,8 @@
 // commands.
 
 bool destruction_wiring_register();
+
+// The part that needs no start-up step, installed at once by destruction_wiring_register (tests
+// call it alone): the HUD's destroyed message and the match's score, the AI's stimulus list, and
+// the network layer's destruction frames, round state and sender role. Always true.
+bool destruction_wiring_install();

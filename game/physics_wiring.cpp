@@ -1,13 +1,18 @@
 #include "game/physics_wiring.h"
 
+#include "ai/ai_allies.h"
+#include "ai/ai_npc.h"
 #include "characters/anim_player.h"
 #include "characters/human_damage.h"
 #include "characters/human_reactions.h"
 #include "physics/character_hooks.h"
+#include "physics/physics_ai_hooks.h"
 #include "physics/thrown_items.h"
 #include "weapons/weapon_touch.h"
 
-bool physics_wiring_install() {
+namespace {
+
+void install_characters() {
   character_hooks& c = character_hooks_get();
   c.enter_ragdoll = human_enter_ragdoll;
   c.stumble = human_stumble;
@@ -29,5 +34,18 @@ bool physics_wiring_install() {
   c.pose_reset = anim_player_reset;
   c.pose_changed = anim_player_pose_changed;
   thrown_item_hooks_get().weapon_touched = weapon_handle_contact;
+}
+
+void install_ai() {
+  physics_ai_hooks& ai = physics_ai_hooks_get();
+  ai.objects_are_allied = objects_are_allied;
+  ai.npc_reset = ai_npc_reset;
+}
+
+}  // namespace
+
+bool physics_wiring_install() {
+  install_characters();
+  install_ai();
   return true;
 }

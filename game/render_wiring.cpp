@@ -9,6 +9,8 @@
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "audio/audiolib.h"
+#include "audio/pa_draw.h"
 #include "base/bitmap.h"
 #include "base/message.h"
 #include "base/peg_dxt.h"
@@ -18,6 +20,7 @@
 #include "characters/item_flap_sounds.h"
 #include "effects/object_effect.h"
 #include "game/asset_wiring.h"
+#include "multi/match_draw.h"
 #include "physics/static_mesh_collision.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
@@ -26,6 +29,7 @@
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_owner.h"
+#include "render/assets/cloth_sound.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/assets/rig_library.h"
 #include "render/assets/time_of_day.h"
@@ -37,9 +41,12 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/scene/hud_render_services.h"
+#include "render/scene/render_callbacks.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
+#include "ui/hud_draw.h"
 #include "world/districts.h"
 #include "world/sky.h"
 #include "world/world.h"
@@ -189,6 +196,13 @@ const tod_world_hooks TOD_WORLD = {
 // The static meshes' collision blocks become the physics layer's shapes.
 const static_mesh_collision_hooks STATIC_MESH_COLLISION = {static_mesh_collision_build, static_mesh_collision_release};
 
+// The overlays after the scene, in their drawing order.
+game_render_callback g_overlays[] = {
+    {.callback = [](void*) { match_overlays_draw(); }},   {.callback = [](void*) { pa_draw(); }},
+    {.callback = [](void*) { hud_core_draw(); }},         {.callback = [](void*) { hud_render(); }},
+    {.callback = [](void*) { ui_overlay_draw_hooks(); }},
+};
+
 }  // namespace
 
 bool render_wiring_install() {
@@ -200,6 +214,12 @@ bool render_wiring_install() {
   cloth_owner_hooks owner{};
   owner.flap_sound = item_flap_sound;
   cloth_owner_install(owner);
+  cloth_sound_hooks& sound = cloth_sound_hooks_get();
+  sound.listener_position = audio_listener_position;
+  sound.foley_play_3d = audiolib_foley_play_3d;
+  hud_render_hooks_get().overlay_rects_refresh = hud_overlay_rects_refresh;
+  for (game_render_callback& overlay : g_overlays)
+    if (!overlay.linked && !game_overlay_callback_add(&overlay)) return false;
   return true;
 }
 

@@ -5,11 +5,12 @@
 // and poses its owners' bones each frame. The renderer's questions to the world and
 // the physics layer are answered through the hook tables it declares, installed here.
 
-// The renderer's hook tables: the time of day's world queries and the static meshes' collision.
-bool render_wiring_install();
 // Call after the shell's steps are registered (installs the hook tables too). False with a reason.
 bool render_wiring_register();
 
 // What the renderer asks of the characters (the rig records, the animation players' bones for the
-// cloth, the cloth owners' flap sounds); part of render_wiring_register. False with a reason.
+// cloth, the cloth owners' flap sounds) and of the audio library and the interface (the cloth's
+// flap sound, the HUD's overlay rectangles), and the overlays drawn after the scene in their order
+// (the match's, the public-address lines, the HUD, the interface overlays); part of
+// render_wiring_register. A second call changes nothing. False with a reason.
 bool render_wiring_install();

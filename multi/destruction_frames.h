@@ -1,23 +1,17 @@
 #pragma once
-// What the destruction queue asks of the network layer: numbered destruction frames that carry the
-// handled requests to the other machines, the per-frame lists of objects the fracture pass made or
-// removed, the quantisers that make every machine handle the same vectors, and the sender's role.
+// What the destruction queue asks of the network layer (destruction/destruction_network.h and the
+// queue's round and sender hooks): numbered destruction frames that carry the handled requests to
+// the other machines, the per-frame lists of objects the fracture pass made or removed, the
+// quantisers that make every machine handle the same vectors, and the sender's role.
 
 #include <cstdint>
 
 #include "base/vector.h"
+#include "destruction/destruction_network.h"
 
 class object;
 
 constexpr int DESTRUCTION_FRAME_RECORD_CAPACITY = 1024;
-
-// The four per-frame lists of the fracture pass, as counts.
-struct destruction_frame_lists {
-  int new_general_movers = 0;
-  int new_building_movers = 0;
-  int removed_buildings = 0;
-  int removal_counts = 0;
-};
 
 // MINIMAL: the network layer is not built. Frames are recorded here (tests read them) and never
 // sent; the received side answers from the fields a test sets.

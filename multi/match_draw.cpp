@@ -9,3 +9,10 @@ game_mode_draw_fn& game_mode_draw_callback() {
   static game_mode_draw_fn callback = nullptr;  // MINIMAL: no game modes yet
   return callback;
 }
+
+void match_overlays_draw() {
+  const match_draw_state_record& match = match_draw_state();
+  if (match.session_state != 2 || (match.flags[0] && match.flags[1])) return;
+  if (match.draw_step != nullptr) match.draw_step();
+  if (game_mode_draw_callback() != nullptr) game_mode_draw_callback()();
+}

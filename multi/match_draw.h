@@ -14,3 +14,7 @@ match_draw_state_record& match_draw_state();
 // MINIMAL: the game modes are not built; null (no draw callback).
 using game_mode_draw_fn = void (*)();
 game_mode_draw_fn& game_mode_draw_callback();
+
+// The match's part of the overlays, run before the HUD: during a match (session state 2, unless
+// both flags are set) the match's draw step, then the game mode's draw callback.
+void match_overlays_draw();

@@ -4,7 +4,6 @@
 
 #include "app/match_state.h"
 #include "base/geometry.h"
-#include "camera/camera_shake.h"
 #include "destruction/mover_rules.h"
 #include "physics/character_hooks.h"
 #include "physics/character_proxy.h"
@@ -15,8 +14,9 @@
 #include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
-#include "script/script_events.h"
+#include "world/camera_hooks.h"
 #include "world/object.h"
+#include "world/script_hooks.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ bool react_to_impact(human_record* h, object* me, int kind, float strength, cons
   if (object_is_local_player(me)) {
     vector3 side = point - me->position;
     bool left = vector3_dot(side, me->orientation.right) < 0.0f;
-    camera_shake_start_by_name(left ? "shard_impact_left" : "shard_impact_right", strength / h->max_health);
+    camera_hooks_get().shake_start_by_name(left ? "shard_impact_left" : "shard_impact_right", strength / h->max_health);
   }
   return approach;
 }
@@ -236,7 +236,8 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     int kind = height > 1.65f ? 5 : height < 0.9f ? (backwards ? 7 : 6) : 0;
     float strength = character_hooks_get().compute_impact_strength(h, kind, obj);
     if (controller) upper_touch = upper_body_touch(controller, h, me, obj, point, &strength);
-    if (rules && rules->contact_event) script_raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
+    if (rules && rules->contact_event)
+      script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
     // 4. The human's reaction.
     bool counts = !multi_match_active() || object_is_local_player(me);
     bool protected_npc = me->subtype == OBJECT_SUBTYPE_NPC && h->protected_npc;

@@ -1,6 +1,5 @@
 #include "physics/character_phantom.h"
 
-#include "ai/ai_allies.h"
 #include "app/match_state.h"
 #include "base/job_scheduler.h"
 #include "destruction/mover_rules.h"
@@ -8,6 +7,7 @@
 #include "physics/character_proxy.h"
 #include "physics/contact_record.h"
 #include "physics/human_proxy_state.h"
+#include "physics/physics_ai_hooks.h"
 #include "physics/rigid_body.h"
 #include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
@@ -35,7 +35,8 @@ bool thrown_item_added(kit_object_id phantom, object* item_obj) {
   object* thrower = player_from_handle(item->owner_handle);
   float strength = item->impact + (thrower ? thrown_item_hooks_get().thrower_bonus(thrower) : 0.0f);
   bool fresh = timestamp_valid(item->thrown) && timestamp_time_since(item->thrown) <= ALLY_PASS_MS;
-  if (thrower && !multi_match_active() && objects_are_allied(thrower, character) && fresh) return false;
+  if (thrower && !multi_match_active() && physics_ai_hooks_get().objects_are_allied(thrower, character) && fresh)
+    return false;
   vector3 velocity = physkit_body_get_linear_velocity(item_obj->body);
   vector3 direction = vector3_normalized_safe(velocity);
   if (character_hooks_get().take_item_hit(h, item_obj->position, direction, strength) == -1) return false;

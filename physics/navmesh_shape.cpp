@@ -1,8 +1,8 @@
 #include "physics/navmesh_shape.h"
 
-#include "ai/nav_mesh_record.h"
 #include "base/message.h"
 #include "physics/mesh_shape.h"
+#include "physics/nav_mesh_record.h"
 #include "physics/physics_world.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_shape.h"

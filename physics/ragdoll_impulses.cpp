@@ -9,8 +9,8 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
-#include "script/script_events.h"
 #include "world/object.h"
+#include "world/script_hooks.h"
 
 const float RAGDOLL_SHOT_FACTOR[12] = {0.5f, 2.0f, 5.0f, 5.0f, 2.0f, 2.0f, 0.8f, 0.8f, 0.01f, 0.01f, 0.125f, 0.125f};
 
@@ -357,7 +357,7 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
     character_hooks_get().take_impact(h, c.points[0].position, fastest + 0.5f * static_cast<float>(points));
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
     // MINIMAL: the hit-by-object handling of the human is not built; the script hears of it.
-    script_raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
+    script_hooks_get().raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
   }
   // MINIMAL: vehicle impacts and fall damage need the human's damage curve, not built yet.
 }

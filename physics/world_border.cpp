@@ -1,9 +1,9 @@
 #include "physics/world_border.h"
 
-#include "ai/ai_npc.h"
 #include "app/match_state.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_filter.h"
+#include "physics/physics_ai_hooks.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_system.h"
@@ -87,7 +87,7 @@ void physics_object_left_world(object* obj) {
   if (obj->type == TYPE_HUMAN) {
     if (obj->subtype == OBJECT_SUBTYPE_PLAYER) return;
     kill(obj);
-    if (obj->subtype == SUBTYPE_NPC) ai_npc_reset(obj);
+    if (obj->subtype == SUBTYPE_NPC) physics_ai_hooks_get().npc_reset(obj);
   }
   // The children first: destroying the object detaches them.
   object* child = obj->first_child;

@@ -11,7 +11,6 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "ui/input_tags.h"
 #include "world/human_actor.h"
 #include "world/object.h"
 #include "world/table_fields.h"
@@ -24,6 +23,9 @@ constexpr const char* TABLE_FILE = "items_inventory.xtbl";
 constexpr const char* USE_SCRIPTS[] = {"none"};
 constexpr uint8_t TYPE_ITEM = 1;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
+
+void tags_kept(char*, size_t) {}
+inventory_item_hooks g_hooks{tags_kept};
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {
@@ -54,7 +56,7 @@ bool read_description(inventory_item_table& table, inventory_item_info& item, co
   if (!text || !text[0]) return true;
   char buffer[INVENTORY_ITEM_TEXT_SIZE];
   str_ncopy(buffer, text, sizeof buffer);
-  text_replace_input_tags(buffer, sizeof buffer);
+  g_hooks.replace_input_tags(buffer, sizeof buffer);
   item.description = keep(table, buffer, xtbl_find(record, "Description"), problems);
   return item.description != nullptr;
 }
@@ -147,6 +149,9 @@ bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, t
   }
   return true;
 }
+
+inventory_item_hooks& inventory_item_hooks_get() { return g_hooks; }
+void inventory_item_hooks_reset() { g_hooks = inventory_item_hooks{tags_kept}; }
 
 const inventory_item_info* inventory_item_table_find(const inventory_item_table& table, const char* name) {
   if (!name) return nullptr;

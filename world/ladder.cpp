@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ladder_nav.h"
 #include "destruction/zvk_mover.h"
 #include "physics/casts.h"
-#include "script/script_listeners.h"
+#include "world/nav_hooks.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_listeners.h"
 #include "world/world.h"
 
 namespace {
@@ -28,8 +28,15 @@ bool ground_ray(const vector3& from, const vector3& to) {
   return physics_ray_cast(&request, &hits);
 }
 
+int no_loop(const char*, const vector3&, bool) { return -1; }
+void no_loop_update(int, const vector3&, float) {}
+void no_loop_stop(int) {}
+void no_one_shot(const char*, const vector3&) {}
+
+ladder_hooks defaults() { return {ground_ray, no_loop, no_loop_update, no_loop_stop, no_one_shot}; }
+
 ladder_hooks& hooks() {
-  static ladder_hooks instance{ground_ray};
+  static ladder_hooks instance = defaults();
   return instance;
 }
 
@@ -70,7 +77,7 @@ int ladder::get_save_kind() { return enabled ? SAVE_KIND_KEEP : SAVE_KIND_PROPER
 
 void ladder::set_enabled(bool on) {
   enabled = on ? 1 : 0;
-  if (on) nav_ladder_points_fix(position);
+  if (on) nav_hooks_get().ladder_points_fix(position);
 }
 
 ladder* ladder_from_handle(object_handle handle) {
@@ -122,7 +129,7 @@ int ladder_on_building_event(int /*event*/, uint32_t handle, uint32_t /*other*/,
 }
 
 ladder_hooks& ladder_hooks_get() { return hooks(); }
-void ladder_hooks_reset() { hooks() = ladder_hooks{ground_ray}; }
+void ladder_hooks_reset() { hooks() = defaults(); }
 
 bool ladder_install() {
   static int listener = -1;

@@ -68,6 +68,14 @@ bool ladder_building_changed(object* building);
 struct ladder_hooks {
   // Whether a ray from `from` to `to` hits ground (collision layer 25); default: the physics cast.
   bool (*ground_below)(const vector3& from, const vector3& to);
+  // The climbing sounds; the defaults play nothing (a loop's handle is -1).
+  // MINIMAL: the audio subsystem installs its foley loops and one-shots.
+  // A loop that follows the climber (at the position when `positioned`, else heard everywhere): its
+  // handle or -1; moved with its volume (0..1); stopped. A one-shot at the position.
+  int (*foley_loop_start)(const char* name, const vector3& position, bool positioned);
+  void (*foley_loop_update)(int handle, const vector3& position, float volume);
+  void (*foley_loop_stop)(int handle);
+  void (*foley_play)(const char* name, const vector3& position);
 };
 ladder_hooks& ladder_hooks_get();
 void ladder_hooks_reset();

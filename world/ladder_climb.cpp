@@ -2,11 +2,10 @@
 #include <cmath>
 
 #include "app/match_state.h"
-#include "audio/foley_loops.h"
 #include "base/frame_timer.h"
 #include "base/math_scalar.h"
-#include "camera/camera_views.h"
 #include "destruction/zvk_mover.h"
+#include "world/camera_hooks.h"
 #include "world/human_actor.h"
 #include "world/ladder.h"
 #include "world/world.h"
@@ -42,7 +41,7 @@ void action(human* h, const char* name) { actor().play_action(h, name, ANIM_LAYE
 void base_state(human* h, const char* name) { actor().set_base_state(h, name, BLEND_SECONDS); }
 
 void foley_stop(human* h) {
-  foley_loop_stop(h->ladder.foley);
+  ladder_hooks_get().foley_loop_stop(h->ladder.foley);
   h->ladder.foley = -1;
 }
 
@@ -214,7 +213,7 @@ void slide(human* h, ladder* l, float stick) {
   }
   h->ladder.slide_start = false;
   h->ladder.slide_speed = approach(h->ladder.slide_speed, target, 20.0f * dt());
-  foley_loop_update(h->ladder.foley, h->position, h->ladder.slide_speed / LADDER_SLIDE_SPEED);
+  ladder_hooks_get().foley_loop_update(h->ladder.foley, h->position, h->ladder.slide_speed / LADDER_SLIDE_SPEED);
   if (h->position.y < l->position.y + 0.05f || h->on_ground) {
     vector3 from = h->position + h->orientation.up * 0.2f;
     if (ladder_hooks_get().ground_below(from, h->position - h->orientation.up * 0.3f)) {
@@ -223,7 +222,7 @@ void slide(human* h, ladder* l, float stick) {
       h->ladder.slide_speed = 0.0f;
       h->ladder.leaving = true;
       foley_stop(h);
-      foley_play(FOLEY_RELEASE, h->position);
+      ladder_hooks_get().foley_play(FOLEY_RELEASE, h->position);
     } else {
       human_ladder_jump_off(h);
     }
@@ -280,7 +279,7 @@ void check_parent(ladder* l) {
 
 void ladder_foley_start(human* h) {
   foley_stop(h);
-  h->ladder.foley = foley_loop_start(FOLEY_LOOP, h->position, !h->is_local_player);
+  h->ladder.foley = ladder_hooks_get().foley_loop_start(FOLEY_LOOP, h->position, !h->is_local_player);
 }
 
 int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human** out,
@@ -299,7 +298,7 @@ int humans_in_box(const vector3& centre, const vector3& half_extents, const matr
 
 void human_ladder_mount(human* h, ladder* l) {
   if (!h || !l || actor().action_running(h, ANIM_LAYER_BLOCKING)) return;
-  if (h->is_local_player) camera_view_apply("normal");
+  if (h->is_local_player) camera_hooks_get().view_apply("normal");
   human_ladder_state& s = h->ladder;
   s.on_ladder = true;
   s.leaving = s.slide_start = false;

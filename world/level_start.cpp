@@ -23,12 +23,12 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/whole_file.h"
-#include "camera/camera_position.h"
-#include "camera/game_camera.h"
 #include "physics/spatial_index.h"
-#include "script/script_load.h"
+#include "world/camera_hooks.h"
+#include "world/camera_position.h"
 #include "world/object_classes.h"
 #include "world/saved_world.h"
+#include "world/script_hooks.h"
 #include "world/sky.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
@@ -133,7 +133,7 @@ void level_load_enter(int) {
     if (!sky_territory_load(g_level.level_name))
       debug_printf("level start: the time of day keeps its built-in values: %s\n", thread_scratch_text());
     run_start_script();
-    game_camera_demo_apply();
+    camera_hooks_get().demo_apply();
     game_state_switch(GAME_STATE_GAMEPLAY);
   } else {
     debug_printf("level start failed: %s\n", thread_scratch_text());
@@ -268,7 +268,7 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
     return close_save(w), nullptr;
   }
   if (from_zone_name && !in_match() && !(level_flags() & LEVEL_FLAG_WITHOUT_SCRIPTS) &&
-      !script_load_file(g_level.territory))
+      !script_hooks_get().load_file(g_level.territory))
     return close_save(w), nullptr;
   static char zones[ZONE_FILE_NAMES_MAX][64];
   const int count = level_zone_names(zone_name, zones);

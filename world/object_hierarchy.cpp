@@ -3,12 +3,12 @@
 #include <memory>
 #include <new>
 
-#include "ai/nav_services.h"
 #include "app/level_flow.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "physics/spatial_index.h"
 #include "world/level_services.h"
+#include "world/nav_hooks.h"
 #include "world/object_attach.h"
 #include "world/player_services.h"
 #include "world/world_hooks.h"
@@ -210,7 +210,7 @@ bool restore_check(world* w, object_handle handle, const bbox& box, uint8_t cell
         world_hooks_get().mover_read_facts(obj, &facts)) {
       s.shape_keys.insert(facts.shape_key);
       if (facts.building_type & BUILDING_TYPE_ROAD) road_refresh_at(0, obj->position);
-      object_mover_nav_detours_rebuild(obj);
+      nav_hooks_get().mover_detours_rebuild(obj);
     }
     bbox object_box;
     obj->get_world_bbox(&object_box.min, &object_box.max);

@@ -21,9 +21,8 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/whole_file.h"
-#include "script/script_load.h"
-#include "ui/message_box.h"
 #include "world/object_hierarchy.h"
+#include "world/script_hooks.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
@@ -39,6 +38,9 @@ alignas(16) uint8_t g_fallback[2 * SAVED_WORLD_SLOT_CAPACITY];
 
 bool nothing_saved(cfile*) { return true; }
 bool nothing_loaded(cfile*) { return true; }
+// Section 3's body is the script system's state.
+bool script_state_save(cfile* file) { return script_hooks_get().state_save(file); }
+bool script_state_load(cfile* file) { return script_hooks_get().state_load(file); }
 // Section 2 always starts with the mission to resume; without a mission runtime that is none.
 bool mission_none_save(cfile* file) { return cf_write_int(-1, file); }
 bool mission_word_load(cfile* file) {
@@ -52,6 +54,7 @@ section_load_fn g_load[SAVED_WORLD_SECTIONS + 1];
 bool no_player(save_transform*) { return false; }
 void settle_nothing() {}
 saved_world_player g_player = {no_player, settle_nothing};
+saved_world_message_box_fn g_message_box = app_message_box;
 
 bool file_ok(cfile* file) { return file && cf_get_error(file) == 0; }
 
@@ -197,7 +200,7 @@ bool section_read(cfile* file, int n) {
   return true;
 }
 
-void show_corrupt() { message_box_show("MENU_LOAD_FAILED_TITLE", "PLT_LOAD_CORRUPT"); }
+void show_corrupt() { g_message_box("MENU_LOAD_FAILED_TITLE", "PLT_LOAD_CORRUPT"); }
 
 bool zone_states_write(cfile* file, world* w) {
   bool ok = true;
@@ -303,6 +306,8 @@ void saved_world_player_install(const saved_world_player& player) {
   g_player.transform = player.transform ? player.transform : no_player;
   g_player.settle_action = player.settle_action ? player.settle_action : settle_nothing;
 }
+
+void saved_world_message_box_install(saved_world_message_box_fn show) { g_message_box = show ? show : app_message_box; }
 
 saved_world_state& saved_world() { return g_state; }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/nav_services.h"
 #include "base/byte_stream.h"
 #include "base/message.h"
 #include "destruction/materials.h"
@@ -12,6 +11,7 @@
 #include "physics/shape_registry.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "world/nav_hooks.h"
 #include "world/terrain.h"
 
 namespace {
@@ -258,7 +258,7 @@ bool read_navigation(walker& w, terrain_record* r) {
   r->nav.prepare[0] = load_le32(p + 12);
   r->nav.prepare[1] = load_le32(p + 28);
   for (int i = 0; i < 2; ++i) {
-    if (r->nav.prepare[i]) nav_mesh_prepare(in.data, in.size, r->nav.offsets[2 * i]);
+    if (r->nav.prepare[i]) nav_hooks_get().mesh_prepare(in.data, in.size, r->nav.offsets[2 * i]);
   }
   return in.skip(r->nav.size);
 }

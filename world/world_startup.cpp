@@ -5,12 +5,11 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "base/message.h"
-#include "camera/game_camera.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/general_mover.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
-#include "ui/front_end_start.h"
+#include "world/camera_hooks.h"
 #include "world/demo_scene.h"
 #include "world/foliage.h"
 #include "world/level_start.h"
@@ -34,6 +33,9 @@ bool world_module_init() {
 
 namespace {
 
+bool no_front_end(bool (*)()) { return true; }
+world_startup_hooks g_hooks{no_front_end};
+
 // The front end's start: the level the last-level file named, when it named one.
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
 // front end's menus exist.
@@ -41,7 +43,7 @@ bool start_last_level() {
   if (world_request_level_reload(&world_main())) return true;
   if (!demo_scene_request()) return false;
   tod_world_init();  // the sun of the demo's world
-  game_camera_demo_apply();
+  camera_hooks_get().demo_apply();
   return game_state_switch(GAME_STATE_GAMEPLAY);
 }
 
@@ -73,8 +75,11 @@ bool world_startup_step() {
   if (!shutdown_hook_insert_before("render world", "level", level_shutdown) &&
       !shutdown_hook_add("level", level_shutdown))
     return false;
-  return front_end_start_register(start_last_level);
+  return world_startup_hooks_get().front_end_register(start_last_level);
 }
+
+world_startup_hooks& world_startup_hooks_get() { return g_hooks; }
+void world_startup_hooks_reset() { g_hooks = world_startup_hooks{no_front_end}; }
 
 bool world_startup_register() {
   return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register() &&

@@ -1,6 +1,16 @@
 #pragma once
 // The world's start-up: the "objects" step of the second start-up step and the world's passes.
 
+// What the start-up asks of the interface: the front end's start (game state 0) registered with
+// the world's start of the last level (or of the demo scene) to call when it is entered.
+struct world_startup_hooks {
+  // MINIMAL: the interface installs its front end; until then state 0 keeps the shell's
+  // placeholder and nothing starts a level (true).
+  bool (*front_end_register)(bool (*start_level)());
+};
+world_startup_hooks& world_startup_hooks_get();
+void world_startup_hooks_reset();
+
 // Registers the object classes, empties the name table and sets up the world's tables.
 bool world_module_init();
 // The "objects" start-up step: world_module_init, the "Zones" stream type, then the attach pass

@@ -6,6 +6,7 @@ namespace {
 
 game_render_callback_list g_render;
 game_render_callback_list g_prerender;
+game_render_callback_list g_overlay;
 
 bool append(game_render_callback_list& list, game_render_callback* node) {
   if (!node || node->linked) {
@@ -30,8 +31,10 @@ bool append(game_render_callback_list& list, game_render_callback* node) {
 
 bool game_render_callback_add(game_render_callback* node) { return append(g_render, node); }
 bool game_prerender_callback_add(game_render_callback* node) { return append(g_prerender, node); }
+bool game_overlay_callback_add(game_render_callback* node) { return append(g_overlay, node); }
 game_render_callback_list& game_render_callbacks() { return g_render; }
 game_render_callback_list& game_prerender_callbacks() { return g_prerender; }
+game_render_callback_list& game_overlay_callbacks() { return g_overlay; }
 
 void render_callback_list_run(const game_render_callback_list& list) {
   game_render_callback* node = list.head;

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/pa_draw.h"
 #include "base/clock.h"
-#include "camera/game_camera.h"
 #include "effects/effect_render_values.h"
 #include "effects/object_effect.h"
 #include "effects/particle_system.h"
-#include "multi/match_draw.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/camera.h"
 #include "render/core/frustum.h"
@@ -24,6 +21,8 @@
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/light.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/game_camera.h"
+#include "render/scene/hud_render_services.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particles_instance.h"
 #include "render/scene/player_view.h"
@@ -34,7 +33,6 @@
 #include "render/scene/terrain_renderer.h"
 #include "render/scene/visibility.h"
 #include "render/shadows/shadow_system.h"
-#include "ui/hud_render_services.h"
 
 namespace {
 
@@ -196,7 +194,7 @@ void copy_environment(rl_scene* scene, const rl_camera* camera) {
   rl_scene_overlay& overlay = scene->overlay;
   if (effects.override_active) {
     hud_overlay_rects rects;
-    hud_overlay_rects_refresh(rects);
+    hud_render_hooks_get().overlay_rects_refresh(rects);
     overlay.enabled = 1;
     overlay.flag = effects.override_flag;
     overlay.first = 40.0f;
@@ -354,17 +352,7 @@ void gameplay_render(bool draw_world) {
   g_render_us = uint32_t(timer_elapsed(start, 1000000));
 }
 
-void gameplay_draw_overlays() {
-  const match_draw_state_record& match = match_draw_state();
-  if (match.session_state == 2 && !(match.flags[0] && match.flags[1])) {
-    if (match.draw_step != nullptr) match.draw_step();
-    if (game_mode_draw_callback() != nullptr) game_mode_draw_callback()();
-  }
-  pa_draw();
-  hud_core_draw();
-  hud_render();
-  ui_overlay_draw_hooks();
-}
+void gameplay_draw_overlays() { render_callback_list_run(game_overlay_callbacks()); }
 
 uint32_t render_world_callbacks_us() { return g_callbacks_us; }
 uint32_t render_world_render_us() { return g_render_us; }

@@ -38,8 +38,9 @@ void render_world_update();
 // Render thread: the scene through the scene renderer with the render camera, or a black clear
 // without the world.
 void gameplay_render(bool draw_world);
-// Render thread, the gameplay state's draw callback: the match's and game mode's draws during a
-// match, the public-address lines, the HUD and the interface overlays.
+// Render thread, the gameplay state's draw callback: the overlay callbacks in their order (the
+// match's and game mode's draws during a match, the public-address lines, the HUD and the
+// interface overlays, as the game registers them).
 void gameplay_draw_overlays();
 // Microseconds the last render callbacks and the last scene render took.
 uint32_t render_world_callbacks_us();

@@ -4,6 +4,7 @@
 
 #include "app/match_state.h"
 #include "base/timestamp.h"
+#include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
@@ -143,6 +144,7 @@ TEST_F(collision_requests_test, a_building_key_naming_no_piece_and_an_unchecked_
   truck.handle = 23;
   g_multi_match.network_mode = 1;
   g_multi_match.host = 1;
+  destruction_network_hooks_get().vehicle_damage_allowed = multi_vehicle_damage_allowed;
   g_destruction_frames.vehicle_damage_allowed = false;
   EXPECT_TRUE(building_contact_hook(contact(&building_, &truck, 5, 7)));
   EXPECT_EQ(destruction_queue_count(), 0);
@@ -151,6 +153,7 @@ TEST_F(collision_requests_test, a_building_key_naming_no_piece_and_an_unchecked_
   EXPECT_EQ(destruction_queue_count(), 1);
   g_multi_match = multi_match_state{};
   destruction_frames_reset();
+  destruction_network_hooks_reset();
 }
 
 TEST_F(collision_requests_test, the_contact_is_kept_in_the_building_frame) {

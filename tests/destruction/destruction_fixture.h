@@ -7,11 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "ai/npc_sound_info.h"
+#include "ai/npc_sound_list.h"
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/random.h"
-#include "camera/camera_position.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destruction_queue.h"
@@ -19,6 +18,7 @@
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "tests/destruction/destroyable_fixture.h"
+#include "world/camera_position.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -37,6 +37,8 @@ class destruction_test : public destroyable_test {
     fracture_hooks_reset();
     debris_budget_hooks_reset();
     building_stimuli_hooks_reset();
+    building_stimuli_hooks_get().sound_raise = npc_sound_raise;  // the AI's stimulus list
+    building_stimuli_hooks_get().sound_clear = npc_sound_clear;
     building_stimuli_reset();
     destruction_queue_reset();
     piece_impulse_reset();

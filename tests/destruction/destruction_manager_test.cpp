@@ -5,13 +5,26 @@
 #include "ai/nav_blockers.h"
 #include "destruction/collision_requests.h"
 #include "tests/destruction/building_scene.h"
+#include "world/nav_hooks.h"
 
 namespace {
 
 class destruction_manager_test : public building_scene {
  protected:
+  void SetUp() override {
+    building_scene::SetUp();
+    // The navigation's blocker table behind the world's navigation hooks.
+    nav_hooks& nav = nav_hooks_get();
+    nav.blocker_create = [](const vector3& min, const vector3& max, const matrix33& orientation, const vector3& at,
+                            bool wide) -> void* { return nav_blocker_create(min, max, orientation, at, wide); };
+    nav.blocker_refresh = [](void* b, const vector3& min, const vector3& max, bool wide) {
+      nav_blocker_refresh(static_cast<nav_blocker*>(b), min, max, wide);
+    };
+    nav.blocker_free = [](void* b) { nav_blocker_free(static_cast<nav_blocker*>(b)); };
+  }
   void TearDown() override {
     collision_request_hooks_install(nullptr);
+    nav_hooks_reset();
     building_scene::TearDown();
   }
   static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
+#include "game/destruction_wiring.h"
 #include "multi/destruction_frames.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"
@@ -31,6 +33,7 @@ class building_object : public object {
 };
 
 void install_queue_hooks() {
+  destruction_wiring_install();  // the network layer's recording stand-in, as the game wires it
   destruction_queue_hooks hooks;
   hooks.resolve = [](object_handle h) {
     auto it = pass_world::objects.find(h);
@@ -59,6 +62,7 @@ void networked(bool host) {
 void clear_queue_hooks() {
   for (int k = 0; k < DESTRUCTION_KIND_COUNT; ++k) destruction_handler_set(k, nullptr);
   destruction_queue_hooks_install(nullptr);
+  destruction_network_hooks_reset();
   g_multi_match = multi_match_state{};
   destruction_queue_reset();
   destruction_frames_reset();

@@ -9,12 +9,12 @@
 #include "destruction/destruction_tweaks.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
-#include "script/script_listeners.h"
 #include "tests/world/world_fixture.h"
 #include "world/gameplay_properties.h"
 #include "world/human_actor.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/script_listeners.h"
 
 namespace {
 

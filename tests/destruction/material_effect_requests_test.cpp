@@ -4,10 +4,10 @@
 
 #include "base/clock.h"
 #include "base/geometry.h"
-#include "camera/camera_position.h"
 #include "effects/effect_records.h"
 #include "physics/contact_record.h"
 #include "render/scene/render_world.h"
+#include "world/camera_position.h"
 #include "world/object.h"
 
 namespace {

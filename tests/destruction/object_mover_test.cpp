@@ -26,6 +26,7 @@
 #include "world/level_objects.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -63,6 +64,8 @@ class object_mover_test : public destroyable_test {
     level_object_states_refill();
     script_point_updates_install();
     game_clock_reset();
+    script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
+    script_hooks_get().raise_event_value = script_raise_event_value;
     script_events_clear();
     effect_calls() = effect_call_log{};
     explosion_requests_clear();
@@ -85,6 +88,7 @@ class object_mover_test : public destroyable_test {
     destruction_queue_reset();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
+    script_hooks_reset();
     destroyable_test::TearDown();
   }
 

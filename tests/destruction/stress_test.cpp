@@ -7,8 +7,8 @@
 
 #include "app/match_state.h"
 #include "base/xtbl.h"
-#include "camera/camera_position.h"
 #include "tests/destruction/building_scene.h"
+#include "world/camera_position.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // for, and the broken tower streams out and back in with its breakage.
 #include <cstring>
 
-#include "camera/camera_position.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
+#include "world/camera_position.h"
 #include "world/player_services.h"
 #include "world/world.h"
 #include "world/world_update.h"

@@ -15,6 +15,7 @@
 #include "physics/character_update.h"
 #include "physics/contact_record.h"
 #include "physics/human_proxy_state.h"
+#include "physics/physics_ai_hooks.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
@@ -38,6 +39,7 @@ class character_test : public physics_test {
     item_records_clear();
     mover_rules_clear();
     ai_teams_clear();
+    physics_ai_hooks_get().objects_are_allied = objects_are_allied;  // the AI's teams
     contact_record_points_clear();
     g_physics_tweaks = physics_tweak_values{};
   }
@@ -48,6 +50,7 @@ class character_test : public physics_test {
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
     physics_entity_remove_flush();
     human_records_clear();
+    physics_ai_hooks_reset();
     physics_test::TearDown();
   }
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/nav_mesh_record.h"
 #include "physics/body_actions.h"
+#include "physics/nav_mesh_record.h"
 #include "physics/navmesh_shape.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/nav_mesh_record.h"
+#include "physics/nav_mesh_record.h"
 #include "physics/navmesh_shape.h"
 #include "physics/spatial_index.h"
 #include "tests/physics/query_fixture.h"

@@ -20,6 +20,7 @@
 #include "platform/physics/kit_constraint.h"
 #include "script/script_events.h"
 #include "tests/physics/physics_fixture.h"
+#include "world/script_hooks.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ class ragdoll_test : public physics_test {
     ragdoll_pool_init();
     ragdoll_pool_reset();
     g_multi_match.network_mode = 0;
+    script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
     matrix43 pose[ANIM_TEST_HUMAN_BONES];
     anim_test_human_rig(&rig_, pose);
   }
@@ -70,6 +72,7 @@ class ragdoll_test : public physics_test {
     physics_entity_remove_flush();
     human_records_clear();
     g_multi_match.network_mode = 0;
+    script_hooks_reset();
     physics_test::TearDown();
   }
 

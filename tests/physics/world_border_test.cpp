@@ -3,6 +3,7 @@
 #include "ai/ai_npc.h"
 #include "characters/human_damage.h"
 #include "game/physics_wiring.h"
+#include "physics/physics_ai_hooks.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_phantom.h"
@@ -20,6 +21,7 @@ class world_border_test : public world_test {
     z_ = zone("terr_07_07");
     human_kills_clear();
     physics_fall_through_set_terrain_height(nullptr);
+    physics_ai_hooks_get().npc_reset = ai_npc_reset;  // the AI's reset, counted
   }
   void TearDown() override {
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
@@ -30,6 +32,7 @@ class world_border_test : public world_test {
     physics_entity_remove_flush();
     physics_phantom_remove_flush();
     physics_fall_through_set_terrain_height(nullptr);
+    physics_ai_hooks_reset();
     world_test::TearDown();
   }
 

@@ -10,7 +10,6 @@
 
 #include "base/cfile.h"
 #include "base/message.h"
-#include "camera/game_camera.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "render/core/camera.h"
 #include "render/core/rl_device_choice.h"
@@ -18,6 +17,7 @@
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_gfx_device.h"
 #include "render/resources/renderable_instance.h"
+#include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"

@@ -19,6 +19,7 @@
 #include "tests/destruction/chunk_fixture.h"
 #include "tests/tools/tool_run.h"
 #include "tests/world/stream_fixture.h"
+#include "world/script_hooks.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
 TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_placed_buildings) {
   ASSERT_NO_FATAL_FAILURE(stream_zone_in());
   zvk_mover** b = buildings_;
+  script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
+  script_hooks_get().raise_event_value = script_raise_event_value;
   script_events_clear();
   b[1]->damage_percent = 0.4f;
   ASSERT_TRUE(object_mover_queue_damage_event(b[1]));
@@ -196,6 +199,7 @@ TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_
   EXPECT_FALSE(b[1]->mover_flags & MOVER_DAMAGE_EVENT_QUEUED);
   EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
   EXPECT_EQ(script_last_event_handle(0), b[2]->handle);
+  script_hooks_reset();
 
   destruction_queue_reset();
   const explosion_info blast{"blast", 0, 0, 5.0f, 100.0f, 1000.0f};

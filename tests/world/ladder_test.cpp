@@ -6,9 +6,9 @@
 #include "characters/human_anim.h"
 #include "destruction/zvk_mover.h"
 #include "game/world_wiring.h"
-#include "script/script_listeners.h"
 #include "tests/world/world_fixture.h"
 #include "world/human_actor.h"
+#include "world/script_listeners.h"
 
 namespace {
 
@@ -19,7 +19,13 @@ class ladder_test : public world_test {
     ASSERT_TRUE(world_wiring_install());
     humans_clear();
     ladder_hooks_reset();
-    ladder_hooks_get().ground_below = [](const vector3&, const vector3&) { return ground; };
+    ladder_hooks& hooks = ladder_hooks_get();
+    hooks.ground_below = [](const vector3&, const vector3&) { return ground; };
+    // The audio's recording foley.
+    hooks.foley_loop_start = foley_loop_start;
+    hooks.foley_loop_update = foley_loop_update;
+    hooks.foley_loop_stop = foley_loop_stop;
+    hooks.foley_play = foley_play;
     ground = true;
     z_ = zone("terr_07_07");
     g_multi_match = multi_match_state();

@@ -12,23 +12,25 @@
 #include "app/startup.h"
 #include "app/stream2.h"
 #include "base/cfile.h"
-#include "camera/camera_position.h"
 #include "characters/player_create.h"
 #include "game/world_level_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "physics/shape_registry.h"
 #include "render/terrain/rl_instance.h"
+#include "script/script_load.h"
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
 #include "tests/world/world_fixture.h"
 #include "tools/png_image.h"
+#include "world/camera_position.h"
 #include "world/landmark_lod.h"
 #include "world/level_start.h"
 #include "world/object_classes.h"
 #include "world/player_services.h"
 #include "world/saved_world.h"
+#include "world/script_hooks.h"
 #include "world/terrain.h"
 #include "world/terrain_stream.h"
 #include "world/world_hooks.h"
@@ -379,9 +381,11 @@ TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_o
 TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
   const vector3 c = zone_center_from_name("terr_08_08");
   make_zone("terr_08_08", "0x880000", c.x, c.z);
+  script_hooks_get().load_file = script_load_file;  // the scripts' loader, as the game wires it
   ASSERT_TRUE(world_request_level_load("terr_08_08", w, true, false, -1));
   game_state_queue_clear();
   EXPECT_FALSE(level_start());
+  script_hooks_reset();
   EXPECT_NE(std::string(message()).find("no mission scripts"), std::string::npos) << message();
   world_release();
   EXPECT_EQ(w->loaded_zone_count, 0);

@@ -18,6 +18,7 @@
 #include "render/assets/anim_bones.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/cloth_sound.h"
 #include "tests/build_paths.h"
 #include "tools/cloth_sim_writer.h"
 
@@ -57,6 +58,8 @@ struct cloth_fixture : testing::Test {
     cloth_set_enabled(true);
     cloth_set_calm(false);
     weather_set_wind_speed(0.0f);
+    cloth_sound_hooks_get().listener_position = audio_listener_position;  // the audio's recording foley
+    cloth_sound_hooks_get().foley_play_3d = audiolib_foley_play_3d;
     audiolib_foley_calls_clear();
     cloth_sims_clear();
   }
@@ -64,6 +67,7 @@ struct cloth_fixture : testing::Test {
     for (cloth_instance* c : made) cloth_instance_release(c);
     cloth_sims_clear();
     weather_set_wind_speed(0.0f);
+    cloth_sound_hooks_reset();
   }
 
   // Loads the description as the streaming system would deliver its file.

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "base/clock.h"
-#include "camera/game_camera.h"
 #include "render/core/rl_factory.h"
 #include "render/core/rl_render_command.h"
+#include "render/scene/game_camera.h"
 #include "render/scene/hdr_settings.h"
 #include "render/scene/render_callbacks.h"
 #include "tests/render/render_world_fixture.h"

@@ -5,8 +5,8 @@
 
 #include "base/message.h"
 #include "base/random.h"
-#include "camera/game_camera.h"
 #include "render/resources/mesh_instance.h"
+#include "render/scene/game_camera.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The game camera as the render world reads it each hand-off: position, orientation, field of
 // view, the three distances, the zoom factor, the eye and base positions, the viewport rectangle
-// that letterbox bars narrow, and the camera view's depth-of-field and blur switches.
+// that letterbox bars narrow, and the camera view's depth-of-field and blur switches. The camera
+// code writes it; the render world only reads it.
 
 #include <cstdint>
 
@@ -42,8 +43,3 @@ camera_blur& camera_blur_switches();
 
 // Makes the orientation's rows unit length and at right angles again (forward kept).
 void game_camera_orthonormalise();
-
-// MINIMAL: the camera subsystem is not built. The demo camera stands at the tweak values
-// "Demo_camera_x/y/z", turned by "Demo_camera_yaw" and "Demo_camera_pitch" (degrees) with the
-// field of view "Demo_camera_fov", so the demo scene is framed.
-void game_camera_demo_apply();

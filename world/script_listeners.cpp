@@ -1,4 +1,4 @@
-#include "script/script_listeners.h"
+#include "world/script_listeners.h"
 
 namespace {
 

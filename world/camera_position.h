@@ -1,5 +1,6 @@
 #pragma once
-// The main camera's world position, written by the camera controller every frame.
+// The main camera's world position, written by the camera controller every frame. It lives with
+// the world model: streaming, the level start and destruction read it.
 
 #include "base/vector.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the render world takes from the HUD and the interface overlays each frame: the fog switch,
-// the HDR level scale, the whole-screen tint, the overlay rectangles of a render view override and
-// the drawing steps of the gameplay state's overlays.
+// the HDR level scale, the whole-screen tint and the overlay rectangles of a render view override.
+// The HUD writes the values; the rectangles come from the HUD's installed source.
 
 #include <cstdint>
 
@@ -20,11 +20,11 @@ hud_screen_tint_values& hud_screen_tint();
 struct hud_overlay_rects {
   float rects[2][4] = {};
 };
-// MINIMAL: the HUD documents are not built; the rectangles stay empty.
-void hud_overlay_rects_refresh(hud_overlay_rects& out);
 
-// MINIMAL: the HUD is not built; both draw nothing.
-void hud_core_draw();
-void hud_render();
-// MINIMAL: the interface overlays (letterbox bars, full-screen effects) are not built.
-void ui_overlay_draw_hooks();
+// What the render world asks of the HUD; the default leaves the rectangles empty.
+struct hud_render_hooks {
+  // MINIMAL: the interface installs the HUD documents' rectangles.
+  void (*overlay_rects_refresh)(hud_overlay_rects& out);
+};
+hud_render_hooks& hud_render_hooks_get();
+void hud_render_hooks_reset();

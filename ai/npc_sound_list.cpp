@@ -1,4 +1,4 @@
-#include "ai/npc_sound_info.h"
+#include "ai/npc_sound_list.h"
 
 #include <atomic>
 #include <cstring>

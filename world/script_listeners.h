@@ -1,7 +1,8 @@
 #pragma once
 // Listeners of script events: code that reacts when the game raises an event for an object (a
 // mover was damaged or destroyed, streamed in, touched). A listener is registered for one event,
-// for every object or for one object's handle; it returns 1 to be removed.
+// for every object or for one object's handle; it returns 1 to be removed. The world model keeps
+// the table (ladders and destruction's machines register there); the script system dispatches.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The front end's world-stop byte: while a video that stops the world plays, the world update
-// returns at once.
+// returns at once. The world model keeps it; the video playback code sets it.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "camera/camera_position.h"
+#include "world/camera_position.h"
 
 namespace {
 

@@ -7,26 +7,8 @@
 // nothing reacts to a stimulus yet.
 
 #include <cstddef>
-#include <cstdint>
 
-#include "base/sync.h"
-
-constexpr size_t NPC_SOUND_BLOCK_SIZE = 64;
-constexpr int NPC_SOUND_BLOCKS = 128;
-
-enum npc_sound_kind : int32_t {
-  NPC_SOUND_BUILDING_DAMAGE = 1,
-  NPC_SOUND_BUILDING_COLLAPSE = 2,
-  NPC_SOUND_STRESS = 3,
-};
-
-// The common head of every stimulus class: the list link, a pointer to the record itself (set on
-// the copy) and the class.
-struct npc_sound_info {
-  slist_entry link{nullptr};
-  npc_sound_info* self = nullptr;
-  int32_t kind = 0;
-};
+#include "destruction/npc_sound_info.h"
 
 // Copies `size` bytes of the filled record into a pool block and pushes it; false (nothing
 // raised) when the pool is exhausted or the record does not fit a block.

@@ -1,0 +1,14 @@
+#pragma once
+// The HUD's and the interface overlays' parts of the frame: the overlay rectangles the render world
+// reads and the drawing steps run after the scene.
+
+#include "render/scene/hud_render_services.h"
+
+// MINIMAL: the HUD documents are not built; the rectangles stay empty.
+void hud_overlay_rects_refresh(hud_overlay_rects& out);
+
+// MINIMAL: the HUD is not built; both draw nothing.
+void hud_core_draw();
+void hud_render();
+// MINIMAL: the interface overlays (letterbox bars, full-screen effects) are not built.
+void ui_overlay_draw_hooks();

@@ -1,3 +1,0 @@
-#include "ui/video_world_stop.h"
-
-uint8_t video_world_stop = 0;

@@ -1,0 +1,16 @@
+#include "world/camera_hooks.h"
+
+namespace {
+
+void no_shake(const char*, float) {}
+void no_view(const char*) {}
+void no_demo_camera() {}
+
+camera_hooks defaults() { return {no_shake, no_view, no_demo_camera}; }
+
+camera_hooks g_hooks = defaults();
+
+}  // namespace
+
+camera_hooks& camera_hooks_get() { return g_hooks; }
+void camera_hooks_reset() { g_hooks = defaults(); }

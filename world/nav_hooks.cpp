@@ -1,0 +1,19 @@
+#include "world/nav_hooks.h"
+
+namespace {
+
+void no_detours(object*) {}
+void no_mesh(const uint8_t*, size_t, uint32_t) {}
+void no_ladder_points(const vector3&) {}
+void* no_blocker(const vector3&, const vector3&, const matrix33&, const vector3&, bool) { return nullptr; }
+void no_refresh(void*, const vector3&, const vector3&, bool) {}
+void no_free(void*) {}
+
+nav_hooks defaults() { return {no_detours, no_mesh, no_ladder_points, no_blocker, no_refresh, no_free}; }
+
+nav_hooks g_hooks = defaults();
+
+}  // namespace
+
+nav_hooks& nav_hooks_get() { return g_hooks; }
+void nav_hooks_reset() { g_hooks = defaults(); }

@@ -11,10 +11,11 @@
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "game/destruction_wiring.h"
+#include "game/physics_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
-#include "world/level_start.h"
-#include "world/world_startup.h"
+#include "world/level/level_start.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
-  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register()) {
+  if (!startup_steps_register() || !world_wiring_install() || !physics_wiring_install() || !render_wiring_register() ||
+      !destruction_wiring_register()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }

@@ -34,11 +34,12 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "game/destruction_wiring.h"
+#include "game/physics_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "world/world.h"
-#include "world/world_startup.h"
 
 namespace {
 
@@ -129,9 +130,8 @@ void run_here() {
   if (!mkdtemp(home)) return;
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
-  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register() ||
-      !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
+  if (!startup_steps_register() || !world_wiring_install() || !physics_wiring_install() || !render_wiring_register() ||
+      !destruction_wiring_register() || !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
       !world_pass_add(WORLD_PASS_CHECKPOINT, "bench frame end", frame_end))
     return;
   std::string program = "zvk", option = "-script", script = "demo_explosion.txt";

@@ -5,8 +5,8 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
-#include "destruction/materials.h"
 #include "platform/physics/kit_shape.h"
+#include "world/materials.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "camera/camera_position.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
-#include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
 #include "effects/explosion_info.h"
@@ -16,6 +15,7 @@
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
 #include "weapons/weapon_infos.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
-#include "world/level_start.h"
+#include "world/level/level_start.h"
 
 namespace {
 

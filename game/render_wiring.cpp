@@ -29,7 +29,7 @@
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
-#include "world/sky.h"
+#include "world/level/sky.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "base/geometry.h"
 #include "camera/camera_shake.h"
 #include "characters/human_proxy_state.h"
-#include "destruction/mover_rules.h"
 #include "physics/character_proxy.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_impulses.h"
@@ -15,6 +14,7 @@
 #include "platform/physics/kit_system.h"
 #include "script/script_events.h"
 #include "weapons/thrown_items.h"
+#include "world/mover_rules.h"
 #include "world/object.h"
 
 namespace {

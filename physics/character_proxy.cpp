@@ -4,7 +4,6 @@
 
 #include "base/message.h"
 #include "characters/human_proxy_state.h"
-#include "destruction/mover_rules.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
 #include "physics/physics_tweaks.h"
@@ -14,6 +13,7 @@
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
+#include "world/mover_rules.h"
 #include "world/object.h"
 
 namespace {

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "ai/ladder_nav.h"
-#include "destruction/zvk_mover.h"
-#include "physics/casts.h"
 #include "script/script_listeners.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -15,21 +13,19 @@ namespace {
 
 constexpr int EVENT_BUILDING_DAMAGED = 0;
 constexpr uint8_t SUBTYPE_BUILDING = 1;
-constexpr collision_filter_info GROUND_LAYER = collision_filter_make(25, 0);
 const vector3 HANG_OFFSET{0.0f, -0.125f, -0.555f};
 const vector3 SLIDE_OFFSET{0.005f, -0.037f, -0.35f};
 
-bool ground_ray(const vector3& from, const vector3& to) {
-  physics_ray_request request;
-  request.from = from;
-  request.to = to;
-  request.filter_info = GROUND_LAYER;
-  physics_hit_list hits;
-  return physics_ray_cast(&request, &hits);
-}
+bool no_ground(const vector3&, const vector3&) { return false; }
+float undamaged(object*) { return 0.0f; }
+bool stands_still(object*) { return false; }
+
+ladder_hooks defaults() { return {no_ground, undamaged, stands_still}; }
+
+ladder_hooks g_installed = defaults();
 
 ladder_hooks& hooks() {
-  static ladder_hooks instance{ground_ray};
+  static ladder_hooks instance = g_installed;
   return instance;
 }
 
@@ -109,10 +105,10 @@ vector3 ladder_sliding_line(const ladder* l) {
 
 bool ladder_building_changed(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != SUBTYPE_BUILDING) return false;
-  auto* building = static_cast<zvk_mover*>(obj);
-  float d = building->damage_percent;
+  const ladder_hooks& h = hooks();
+  float d = h.building_damage(obj);
   if (d == 0.0f || d > LADDER_DISABLE_DAMAGE)
-    if (ladder* l = first_ladder_child(building)) l->set_enabled(d == 0.0f && building->mtype == 0);
+    if (ladder* l = first_ladder_child(obj)) l->set_enabled(d == 0.0f && !h.building_moves(obj));
   return true;
 }
 
@@ -122,7 +118,16 @@ int ladder_on_building_event(int /*event*/, uint32_t handle, uint32_t /*other*/,
 }
 
 ladder_hooks& ladder_hooks_get() { return hooks(); }
-void ladder_hooks_reset() { hooks() = ladder_hooks{ground_ray}; }
+
+void ladder_hooks_install(const ladder_hooks& installed) {
+  const ladder_hooks d = defaults();
+  g_installed.ground_below = installed.ground_below ? installed.ground_below : d.ground_below;
+  g_installed.building_damage = installed.building_damage ? installed.building_damage : d.building_damage;
+  g_installed.building_moves = installed.building_moves ? installed.building_moves : d.building_moves;
+  hooks() = g_installed;
+}
+
+void ladder_hooks_reset() { hooks() = g_installed; }
 
 bool ladder_install() {
   static int listener = -1;

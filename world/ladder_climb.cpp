@@ -7,7 +7,6 @@
 #include "base/math_scalar.h"
 #include "camera/camera_views.h"
 #include "characters/human_actor.h"
-#include "destruction/zvk_mover.h"
 #include "world/ladder.h"
 #include "world/world.h"
 
@@ -269,7 +268,7 @@ void check_parent(ladder* l) {
   if (l->parent_handle == OBJECT_HANDLE_NONE) return;
   object* parent = object_from_handle(l->parent_handle);
   if (!parent ||
-      (parent->type == OBJECT_TYPE_MOVER && parent->subtype == 1 && static_cast<zvk_mover*>(parent)->mtype != 0))
+      (parent->type == OBJECT_TYPE_MOVER && parent->subtype == 1 && ladder_hooks_get().building_moves(parent)))
     l->set_enabled(false);
 }
 

@@ -25,7 +25,7 @@
 #include "render/shadows/shadow_render.h"
 #include "tests/build_paths.h"
 #include "tools/png_image.h"
-#include "world/demo_scene.h"
+#include "world/level/demo_scene.h"
 #include "x_server_once.h"
 
 namespace {

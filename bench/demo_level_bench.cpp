@@ -25,7 +25,6 @@
 
 #include "app/entry.h"
 #include "app/gameplay.h"
-#include "app/startup_steps.h"
 #include "base/frame_timer.h"
 #include "bench/bench_session.h"
 #include "destruction/destroyable_shape.h"
@@ -33,15 +32,10 @@
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
-#include "game/destruction_wiring.h"
-#include "game/physics_wiring.h"
-#include "game/render_wiring.h"
-#include "game/world_level_wiring.h"
-#include "game/world_wiring.h"
+#include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "world/world.h"
-#include "world/world_startup.h"
 
 namespace {
 
@@ -132,10 +126,7 @@ void run_here() {
   if (!mkdtemp(home)) return;
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
-  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register() || !physics_wiring_install() ||
-      !world_wiring_install() || !world_level_wiring_install() ||
-      !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
+  if (!game_wiring_install() || !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
       !world_pass_add(WORLD_PASS_CHECKPOINT, "bench frame end", frame_end))
     return;
   std::string program = "zvk", option = "-script", script = "demo_explosion.txt";

@@ -15,13 +15,13 @@
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
-#include "physics/spatial_index.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "world/object.h"
+#include "world/spatial_index.h"
 
 namespace {
 

@@ -29,20 +29,14 @@
 
 #include "app/entry.h"
 #include "app/render_glue.h"
-#include "app/startup_steps.h"
 #include "bench/bench_session.h"
-#include "game/destruction_wiring.h"
-#include "game/physics_wiring.h"
-#include "game/render_wiring.h"
-#include "game/world_level_wiring.h"
-#include "game/world_wiring.h"
+#include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "platform/os_time.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/x_display.h"
-#include "world/world_startup.h"
 
 namespace {
 
@@ -138,10 +132,7 @@ void run_here(bool gl) {
   if (!mkdtemp(home)) return;
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
-  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register() || !physics_wiring_install() ||
-      !world_wiring_install() || !world_level_wiring_install())
-    return;
+  if (!game_wiring_install()) return;
   static timed_render timed(&render_glue_renderer(), &g_here);
   render_glue_set(&timed);
   std::string program = "zvk";

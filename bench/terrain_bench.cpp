@@ -12,9 +12,9 @@
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "tools/terrain_writer.h"
-#include "world/level_services.h"
+#include "world/level/level_services.h"
+#include "world/level/terrain.h"
 #include "world/object_classes.h"
-#include "world/terrain.h"
 
 namespace {
 

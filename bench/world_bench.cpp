@@ -12,7 +12,7 @@
 #include "world/object_classes.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "world/world_startup.h"
+#include "world/world_module.h"
 
 namespace {
 

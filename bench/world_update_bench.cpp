@@ -15,7 +15,7 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
-#include "world/world_startup.h"
+#include "world/world_module.h"
 #include "world/world_update.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "effects/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "world/world_startup.h"
+#include "world/world_module.h"
 #include "world/zone_files.h"
 #include "world/zone_objects.h"
 #include "world/zone_state.h"

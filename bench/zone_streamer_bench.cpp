@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/stream2.h"
-#include "world/zone_streamer.h"
+#include "world/level/zone_streamer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "characters/player_create.h"
 
-#include "world/saved_world.h"
+#include "world/level/saved_world.h"
 
 namespace {
 

@@ -43,17 +43,16 @@ function(zvk_link_finish)
   endforeach()
 endfunction()
 
-# zvk_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder
-# (sub-folders included), excluding entry points named *_main.cpp.
+# zvk_library(NAME [EXCLUDE SUBFOLDER ...] [DEPS ...]): a static library of every .cpp in the
+# calling folder (sub-folders included, but not the EXCLUDE ones, which are libraries of their
+# own), excluding entry points named *_main.cpp.
 function(zvk_library name)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
-  # A binary with many slow cases (GL captures) is cut into more slices.
-  set(shards ${ZVK_TEST_SHARDS})
-  if(ARG_SHARDS)
-    set(shards ${ARG_SHARDS})
-  endif()
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX ".*_main\\.cpp$")
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}")
@@ -67,22 +66,28 @@ endfunction()
 set(ZVK_TEST_SHARDS 8 CACHE STRING "Slices each test binary is run in")
 set(ZVK_TEST_TIMEOUT 300 CACHE STRING "Seconds one slice of a test binary may run")
 
-# zvk_test(FOLDER [SHARDS N] [DEPS ...]): one GoogleTest binary of every .cpp in tests/FOLDER. Tests find the
+# zvk_test(FOLDER [SHARDS N] [EXCLUDE SUBFOLDER ...] [DEPS ...]): one GoogleTest binary of every
+# .cpp in tests/FOLDER (sub-folders included, but not the EXCLUDE ones, which have binaries of their
+# own), named after the folder ("world/level" makes world_level_tests). Tests find the
 # build's programs and data from the binary's own place (tests/build_paths.h): no path of the
 # checkout is compiled in, so a clone in another folder reuses the compiler cache. Test code is
 # not optimised: it compiles in half the time, and the code under test keeps its flags.
 function(zvk_test folder)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "EXCLUDE;DEPS" ${ARGN})
   # A binary with many slow cases (GL captures) is cut into more slices.
   set(shards ${ZVK_TEST_SHARDS})
   if(ARG_SHARDS)
     set(shards ${ARG_SHARDS})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
-  set(binary ${folder}_tests)
+  string(REPLACE "/" "_" binary ${folder})
+  set(binary ${binary}_tests)
   add_executable(${binary} ${sources})
   target_compile_options(${binary} PRIVATE -O0)
   zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)

@@ -11,10 +11,10 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
-#include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "base/sync.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destroyable_shape.h"
-#include "destruction/materials.h"
 #include "destruction/mover_fader.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "render/resources/destroyable_model_instance.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {

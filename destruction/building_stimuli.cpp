@@ -1,9 +1,9 @@
 #include "destruction/building_stimuli.h"
 
 #include "base/timestamp.h"
-#include "destruction/materials.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
+#include "world/materials.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "destruction/zvk_mover.h"
+#include "physics/collision_damage.h"
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -277,6 +278,29 @@ void zvk_apply_heavy(object* o, int heavy_class, int timer_ms, int slice_time_ms
 }  // namespace
 
 collision_request_hooks& collision_request_hooks_get() { return g_hooks; }
+
+bool collision_shatter_request(object* mover, uint32_t piece, const vector3& position, const vector3& normal,
+                               object_handle cause_owner) {
+  if ((multi_match_active() && !destruction_is_authority()) || !mover || mover->is_being_destroyed()) return false;
+  const vector3 local_position = vector3_unrotated(position - mover->position, mover->orientation);
+  const vector3 local_direction = vector3_unrotated(-normal, mover->orientation);
+  destruction_request* r = nullptr;
+  {
+    critical_section_guard guard(destruction_queue_lock());
+    if (destruction_queue_count() < DESTRUCTION_QUEUE_CAPACITY) {
+      r = destruction_request_add(DESTRUCTION_SHATTER, mover->handle, OBJECT_HANDLE_NONE, static_cast<int>(piece), -1,
+                                  0, nullptr, REQUEST_KEY_EMPTY, local_position, local_direction, 0);
+      if (r) r->amount.damage = 0;
+    }
+  }
+  if (!r) return false;
+  // The record stays claimed after the lock (no pass runs inside the step's contact callbacks).
+  r->raw_position = local_position;
+  r->raw_direction = local_direction;
+  r->cause = collision_damage_hooks_get().resolve(cause_owner) ? cause_owner : OBJECT_HANDLE_NONE;
+  // MINIMAL: the network layer's quantisation of destruction events is not built.
+  return true;
+}
 
 void collision_requests_install() {
   if (!g_hooks.mtype) g_hooks.mtype = zvk_mtype;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "world/object_handle.h"
 
 class object;
 struct building_contact_event;
@@ -73,6 +74,10 @@ void collision_request_finish(destruction_request* request, object* a, object* b
 
 bool building_contact_hook(const building_contact_event& event);
 void building_contact_removed_hook(const building_contact_event& event);
+// Queues a shatter request on the mover's piece (the owner of what hit as the cause, when it
+// resolves); false when none was. The collision handlers ask for it through their hooks.
+bool collision_shatter_request(object* mover, uint32_t piece, const vector3& position, const vector3& normal,
+                               object_handle cause_owner);
 // Installs both hooks into the collision listener and the queue's hook into the shape layer; the
 // entries of both hook tables still empty get the building movers' answers.
 void collision_requests_install();

@@ -5,7 +5,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
-#include "destruction/materials.h"
+#include "world/materials.h"
 
 namespace {
 

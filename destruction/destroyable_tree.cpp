@@ -9,8 +9,8 @@
 #include "base/message.h"
 #include "base/thread.h"
 #include "destruction/destroyable_shape.h"
-#include "destruction/materials.h"
 #include "platform/physics/kit_query.h"
+#include "world/materials.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "physics/queries.h"
-#include "physics/spatial_index.h"
 #include "world/object.h"
+#include "world/spatial_index.h"
 
 namespace {
 

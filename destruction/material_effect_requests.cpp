@@ -7,7 +7,6 @@
 #include "base/sync.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
-#include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
 #include "effects/explosion_info.h"
@@ -15,6 +14,7 @@
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destroyable_tree.h"
 #include "destruction/fracture.h"
-#include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "physics/physics_hooks.h"
 #include "physics/rigid_body.h"
 #include "world/camera_position.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {

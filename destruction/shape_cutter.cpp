@@ -8,10 +8,10 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_info.h"
 #include "physics/queries.h"
-#include "physics/spatial_index.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/script_hooks.h"
+#include "world/spatial_index.h"
 #include "world/world.h"
 
 namespace {

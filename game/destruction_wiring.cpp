@@ -29,7 +29,7 @@
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
 #include "ui/hud_messages.h"
-#include "world/level_start.h"
+#include "world/level/level_start.h"
 
 namespace {
 

@@ -48,7 +48,7 @@
 #include "render/scene/sky.h"
 #include "ui/hud_draw.h"
 #include "world/districts.h"
-#include "world/sky.h"
+#include "world/level/sky.h"
 #include "world/world.h"
 #include "world/zone_grid.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/level_flow.h"
 #include "characters/player_create.h"
-#include "world/level_start.h"
-#include "world/saved_world.h"
+#include "world/level/level_start.h"
+#include "world/level/saved_world.h"
 
 bool world_level_wiring_install() {
   level_player_install({player_set_start, player_forget});

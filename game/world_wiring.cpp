@@ -3,11 +3,24 @@
 #include "ai/ladder_nav.h"
 #include "ai/nav_blockers.h"
 #include "ai/nav_services.h"
+#include "app/startup.h"
 #include "audio/foley_loops.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_views.h"
 #include "camera/demo_camera.h"
 #include "characters/human_anim.h"
+#include "destruction/chunk_registry.h"
+#include "destruction/destruction_classes.h"
+#include "destruction/general_mover.h"
+#include "destruction/object_mover.h"
+#include "destruction/zvk_mover.h"
+#include "physics/body.h"
+#include "physics/casts.h"
+#include "physics/collision_filter.h"
+#include "physics/contact_record.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "render/scene/render_world.h"
 #include "script/script_events.h"
 #include "script/script_load.h"
 #include "ui/front_end_start.h"
@@ -18,13 +31,57 @@
 #include "world/human_actor.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
+#include "world/level/level_services.h"
+#include "world/level/saved_world.h"
+#include "world/level/terrain.h"
+#include "world/level/world_startup.h"
 #include "world/nav_hooks.h"
-#include "world/saved_world.h"
+#include "world/object_body_hooks.h"
+#include "world/level/saved_world.h"
 #include "world/script_hooks.h"
 #include "world/weapon_records.h"
-#include "world/world_startup.h"
+#include "world/world.h"
+#include "world/world_hooks.h"
+#include "world/level/world_startup.h"
+#include "world/world_zone.h"
 
 namespace {
+
+constexpr collision_filter_info GROUND_LAYER = collision_filter_make(25, 0);
+
+// Bodies and phantoms of destroyed objects and unloaded zones leave the physics world now; adds
+// wait for the next step, which flushes them itself.
+void physics_remove_flushes() {
+  physics_entity_remove_flush();
+  physics_phantom_remove_flush();
+}
+
+uint8_t body_material(body_handle body, int key) {
+  return static_cast<uint8_t>(physkit_entity_get_property_or(body, key, physics_default_hit_material));
+}
+
+// The ladders' ground test: a ray on the ground layer.
+bool ground_ray(const vector3& from, const vector3& to) {
+  physics_ray_request request;
+  request.from = from;
+  request.to = to;
+  request.filter_info = GROUND_LAYER;
+  physics_hit_list hits;
+  return physics_ray_cast(&request, &hits);
+}
+
+// The ladders ask only of building movers.
+float building_damage(object* building) { return static_cast<zvk_mover*>(building)->damage_percent; }
+bool building_moves(object* building) { return static_cast<zvk_mover*>(building)->mtype != 0; }
+
+// The render world's re-origin follows the zone under the camera.
+// MINIMAL: the zone's bounds stand for its terrain's until zones keep their terrain's box.
+bool zone_centre(const vector3& position, vector3* centre) {
+  const world_zone* zone = zone_from_position(&world_main(), position);
+  if (zone == nullptr || zone->state != ZONE_STATE_OBJECTS_CREATED) return false;
+  *centre = (zone->bounds_min + zone->bounds_max) * 0.5f;
+  return true;
+}
 
 // The navigation's blockers are its own records; the world holds them as opaque pointers.
 void* blocker_create(const vector3& box_min, const vector3& box_max, const matrix33& orientation,
@@ -68,11 +125,6 @@ void install_later_subsystems() {
   nav.blocker_create = blocker_create;
   nav.blocker_refresh = blocker_refresh;
   nav.blocker_free = blocker_free;
-  ladder_hooks& ladder = ladder_hooks_get();
-  ladder.foley_loop_start = foley_loop_start;
-  ladder.foley_loop_update = foley_loop_update;
-  ladder.foley_loop_stop = foley_loop_stop;
-  ladder.foley_play = foley_play;
   inventory_item_hooks_get().replace_input_tags = text_replace_input_tags;
   saved_world_message_box_install(message_box_show);
   world_startup_hooks_get().front_end_register = front_end_start_register;
@@ -80,8 +132,35 @@ void install_later_subsystems() {
 
 }  // namespace
 
-bool world_wiring_install() {
+bool world_wiring_install_hooks() {
+  world_hooks world = world_hooks_defaults();
+  world.physics_flush = physics_remove_flushes;
+  world.terrain_subzones_attach = terrain_subzones_attach_pass;
+  world.terrain_subzones_detach = terrain_subzones_detach_pass;
+  world.zone_object_activate = obj_zone_activate;
+  world.zone_object_unload = obj_zone_unload;
+  world.world_save_begin = world_save_begin;
+  world.world_save_finish = world_save_finish;
+  world.mover_take_chunk = object_mover_take_chunk;
+  world.mover_read_facts = object_mover_read_facts;
+  world_hooks_install(world);
+  object_body_hooks_install({body_material, physkit_body_set_transform, physkit_body_get_mass, contact_records_drop});
+  ladder_hooks ladder{};
+  ladder.ground_below = ground_ray;
+  ladder.building_damage = building_damage;
+  ladder.building_moves = building_moves;
+  ladder.foley_loop_start = foley_loop_start;
+  ladder.foley_loop_update = foley_loop_update;
+  ladder.foley_loop_stop = foley_loop_stop;
+  ladder.foley_play = foley_play;
+  ladder_hooks_install(ladder);
   install_characters();
   install_later_subsystems();
-  return true;
+  render_world_set_zone_centre(zone_centre);
+  return destruction_classes_install();
+}
+
+bool world_wiring_install() {
+  return world_wiring_install_hooks() && world_startup_register() && chunk_startup_register() &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "characters", "general movers", general_mover_passes_register);
 }

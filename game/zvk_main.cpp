@@ -4,20 +4,14 @@
 #include "app/entry.h"
 #include "app/help.h"
 #include "app/startup.h"
-#include "app/startup_steps.h"
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
-#include "game/destruction_wiring.h"
-#include "game/physics_wiring.h"
-#include "game/render_wiring.h"
-#include "game/world_level_wiring.h"
-#include "game/world_wiring.h"
+#include "game/game_wiring.h"
 #include "physics/physics_world.h"
-#include "world/level_start.h"
-#include "world/world_startup.h"
+#include "world/level/level_start.h"
 
 namespace {
 
@@ -54,9 +48,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
-  if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register() || !physics_wiring_install() ||
-      !world_wiring_install() || !world_level_wiring_install()) {
+  if (!game_wiring_install()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }

@@ -6,11 +6,11 @@
 
 #include "base/geometry.h"
 #include "base/message.h"
-#include "destruction/materials.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
+#include "world/materials.h"
 #include "world/object.h"
 
 namespace {

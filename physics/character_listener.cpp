@@ -4,7 +4,6 @@
 
 #include "app/match_state.h"
 #include "base/geometry.h"
-#include "destruction/mover_rules.h"
 #include "physics/character_hooks.h"
 #include "physics/character_proxy.h"
 #include "physics/human_proxy_state.h"
@@ -15,6 +14,7 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
 #include "world/camera_hooks.h"
+#include "world/mover_rules.h"
 #include "world/object.h"
 #include "world/script_hooks.h"
 

@@ -1,8 +1,6 @@
 #include "physics/character_phantom.h"
 
 #include "app/match_state.h"
-#include "base/job_scheduler.h"
-#include "destruction/mover_rules.h"
 #include "physics/character_hooks.h"
 #include "physics/character_proxy.h"
 #include "physics/contact_record.h"
@@ -12,6 +10,7 @@
 #include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
+#include "world/mover_rules.h"
 #include "world/object.h"
 
 namespace {
@@ -23,7 +22,6 @@ phantom_overlap_listener g_listener;
 character_cast_job g_jobs[CHARACTER_CAST_JOB_CAPACITY];
 int g_jobs_used = 0;
 int g_jobs_inline = 0;
-job_event_trigger* g_trigger = nullptr;
 
 // A thrown item reaching a character: hit unless it is an ally's fresh throw.
 bool thrown_item_added(kit_object_id phantom, object* item_obj) {
@@ -54,8 +52,6 @@ void keyframed_mover_added(object* mover, kit_object_id body) {
   if (!kit_body_is_active(body)) kit_body_activate(body);
 }
 
-void run_job(void* data) { character_cast_job_run(static_cast<character_cast_job*>(data)); }
-
 }  // namespace
 
 phantom_overlap_listener* character_phantom_overlap_listener() { return &g_listener; }
@@ -83,19 +79,11 @@ bool character_cast_job_submit(character_controller* c) {
   job->owner = c;
   job->collector = &c->proxy->cast_collector;
   job->start_collector = &c->proxy->start_collector;
-  if (job == &local) {
-    ++g_jobs_inline;
-    character_cast_job_run(job);
-    return job->ok;
-  }
-  if (job_scheduler_worker_count() == 0) {
-    if (!g_trigger) g_trigger = job_event_trigger_alloc();
-    job_record record;
-    record.callback = run_job;
-    record.data = job;
-    record.kind = CHARACTER_CAST_JOB_KIND;
-    if (job_submit(nullptr, &record, g_trigger)) return job->ok;
-  }
+  if (job == &local) ++g_jobs_inline;
+  // The casts run here, on the thread that integrates, never on the scheduler's workers: the kit's
+  // queries are not safe from several threads at once (each cast counts itself in the world's query
+  // counter, which also refuses a query while another one runs), and the collectors call the
+  // game's character code, which is main-thread only.
   character_cast_job_run(job);
   return job->ok;
 }
@@ -106,9 +94,7 @@ void character_cast_job_run(character_cast_job* job) {
             kit_character_proxy_cast(c->proxy->kit, job->first, job->count, job->start_collector, job->collector);
 }
 
-void character_cast_jobs_wait() {
-  if (g_trigger) job_event_trigger_wait(g_trigger, 0);
-}
+void character_cast_jobs_wait() {}
 
 int character_cast_jobs_used() { return g_jobs_used; }
 int character_cast_jobs_inline() { return g_jobs_inline; }

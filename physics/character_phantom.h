@@ -3,10 +3,10 @@
 // (thrown items hit the character, loose keyframed props come alive when walked into) and the
 // cast jobs that run the proxies' shape casts of a frame between their begin and finish steps.
 //
-// The kit's casts share Bullet's dispatcher pools and are not safe on two threads at once, so a
-// cast job goes through the job scheduler only when it has no workers (it then runs at once on the
-// main thread); otherwise the main thread runs it itself. Each job writes only its own proxy's
-// collectors either way.
+// The kit's casts share Bullet's dispatcher pools and the world's query counter and are not safe on
+// two threads at once, so every cast job runs on the thread that integrates the proxies (the main
+// thread), never on the job scheduler's workers, whether there are workers or not. Each job writes
+// only its own proxy's collectors.
 
 #include <cstdint>
 
@@ -16,7 +16,6 @@ struct character_controller;
 class kit_character_collector;
 
 constexpr int CHARACTER_CAST_JOB_CAPACITY = 100;
-constexpr int CHARACTER_CAST_JOB_KIND = 4;  // the scheduler's kind of character casts
 
 class phantom_overlap_listener : public kit_phantom_listener {
  public:
@@ -39,12 +38,13 @@ struct character_cast_job {
 
 // A new frame of cast jobs: the pool's records are free again.
 void character_cast_jobs_frame_start();
-// Takes the next record and runs the controller's casts as a job. Beyond the 100 records of a frame
-// the cast runs on the calling thread rather than being dropped (a dropped cast would leave the
-// collectors empty and the character would walk through what it touches).
+// Takes the next record and runs the controller's casts at once on the calling thread. Beyond the
+// 100 records of a frame the cast still runs (on a record of its own) rather than being dropped (a
+// dropped cast would leave the collectors empty and the character would walk through what it
+// touches).
 bool character_cast_job_submit(character_controller* controller);
 void character_cast_job_run(character_cast_job* job);
-// Every job of the frame is done.
+// Every job of the frame is done (they all ran when submitted: nothing to wait for).
 void character_cast_jobs_wait();
 // Records taken this frame, and casts run beyond the pool.
 int character_cast_jobs_used();

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/message.h"
-#include "destruction/mover_rules.h"
 #include "physics/character_hooks.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
@@ -15,6 +14,7 @@
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
+#include "world/mover_rules.h"
 #include "world/object.h"
 
 namespace {

@@ -5,11 +5,7 @@
 
 #include "app/match_state.h"
 #include "base/float_int.h"
-#include "base/sync.h"
 #include "base/timestamp.h"
-#include "destruction/destruction_queue.h"
-#include "destruction/general_mover.h"
-#include "destruction/materials.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
@@ -20,6 +16,7 @@
 #include "physics/vehicle_contact.h"
 #include "platform/physics/kit_body.h"
 #include "world/level_object_state.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {
@@ -27,17 +24,19 @@ namespace {
 void impact_effect_none(const contact_record&) {}
 void debris_effect_none(object*, const vector3&, float) {}
 void notify_none(object*, object*, int, int) {}
-const level_object_state* mover_state_general(object* mover) {
-  return mover && mover->type == CONTACT_OBJECT_MOVER && mover->subtype == 0 ? static_cast<general_mover*>(mover)->state
-                                                                             : nullptr;
-}
+const level_object_state* no_mover_state(object*) { return nullptr; }
 
 object* resolve_in_world(object_handle handle) { return object_from_handle(handle); }
 
+bool no_shatter_request(object*, uint32_t, const vector3&, const vector3&, object_handle) { return false; }
+void no_destroy_mark(object*) {}
+
 collision_damage_hooks defaults() {
-  return {impact_effect_none, debris_effect_none, notify_none, mover_state_general, resolve_in_world};
+  return {impact_effect_none, debris_effect_none, notify_none,    no_mover_state,
+          resolve_in_world,   no_shatter_request, no_destroy_mark};
 }
-collision_damage_hooks g_hooks = defaults();
+collision_damage_hooks g_installed = defaults();
+collision_damage_hooks g_hooks = g_installed;
 void (*g_chained_register)(kit_world*) = nullptr;
 
 constexpr float WALKER_HEAVY_VEHICLE_MASS = 30000.0f;
@@ -219,18 +218,6 @@ int hit_kind_against(const object* o) {
   }
 }
 
-// The general mover asks the vehicle layer through these.
-object_handle credited_destroyer(object* by) {
-  if (is_type(by, CONTACT_OBJECT_HUMAN)) return by->handle;
-  if (const vehicle_contact_state* v = is_type(by, CONTACT_OBJECT_VEHICLE) ? vehicle_contact_state_of(by) : nullptr)
-    return v->driver;
-  return OBJECT_HANDLE_NONE;
-}
-bool crushing_vehicle(object* vehicle) {
-  const vehicle_contact_state* v = vehicle_contact_state_of(vehicle);
-  return v && v->crushes_debris;
-}
-
 void register_and_fill(kit_world* world) {
   if (g_chained_register) g_chained_register(world);
   collision_damage_tables_fill();
@@ -238,8 +225,35 @@ void register_and_fill(kit_world* world) {
 
 }  // namespace
 
+object_handle credited_destroyer(object* by) {
+  if (is_type(by, CONTACT_OBJECT_HUMAN)) return by->handle;
+  if (const vehicle_contact_state* v = is_type(by, CONTACT_OBJECT_VEHICLE) ? vehicle_contact_state_of(by) : nullptr)
+    return v->driver;
+  return OBJECT_HANDLE_NONE;
+}
+
+bool crushing_vehicle(object* vehicle) {
+  const vehicle_contact_state* v = vehicle_contact_state_of(vehicle);
+  return v && v->crushes_debris;
+}
+
 collision_damage_hooks& collision_damage_hooks_get() { return g_hooks; }
-void collision_damage_hooks_reset() { g_hooks = defaults(); }
+
+void collision_damage_hooks_install(const collision_damage_hooks& hooks) {
+  const collision_damage_hooks d = defaults();
+  collision_damage_hooks t = hooks;
+  if (!t.impact_effect) t.impact_effect = d.impact_effect;
+  if (!t.debris_impact_effect) t.debris_impact_effect = d.debris_impact_effect;
+  if (!t.activity_notify_damage) t.activity_notify_damage = d.activity_notify_damage;
+  if (!t.mover_state) t.mover_state = d.mover_state;
+  if (!t.resolve) t.resolve = d.resolve;
+  if (!t.shatter_request) t.shatter_request = d.shatter_request;
+  if (!t.mover_destroy_mark) t.mover_destroy_mark = d.mover_destroy_mark;
+  g_installed = t;
+  g_hooks = t;
+}
+
+void collision_damage_hooks_reset() { g_hooks = g_installed; }
 
 // ---- touch end ----
 
@@ -317,29 +331,6 @@ int item_contact_added(contact_record& record) {
   return CONTACT_KEEP;
 }
 
-bool collision_shatter_request(object* mover, uint32_t piece, const vector3& position, const vector3& normal,
-                               object_handle cause_owner) {
-  if ((multi_match_active() && !destruction_is_authority()) || !mover || mover->is_being_destroyed()) return false;
-  const vector3 local_position = vector3_unrotated(position - mover->position, mover->orientation);
-  const vector3 local_direction = vector3_unrotated(-normal, mover->orientation);
-  destruction_request* r = nullptr;
-  {
-    critical_section_guard guard(destruction_queue_lock());
-    if (destruction_queue_count() < DESTRUCTION_QUEUE_CAPACITY) {
-      r = destruction_request_add(DESTRUCTION_SHATTER, mover->handle, OBJECT_HANDLE_NONE, static_cast<int>(piece), -1,
-                                  0, nullptr, REQUEST_KEY_EMPTY, local_position, local_direction, 0);
-      if (r) r->amount.damage = 0;
-    }
-  }
-  if (!r) return false;
-  // The record stays claimed after the lock (no pass runs inside the step's contact callbacks).
-  r->raw_position = local_position;
-  r->raw_direction = local_direction;
-  r->cause = g_hooks.resolve(cause_owner) ? cause_owner : OBJECT_HANDLE_NONE;
-  // MINIMAL: the network layer's quantisation of destruction events is not built.
-  return true;
-}
-
 int projectile_contact_added(contact_record& record) {
   object* p = record.first;
   object* o = record.second;
@@ -359,9 +350,9 @@ int projectile_contact_added(contact_record& record) {
     const projectile_pass pass = weapon_services_get().projectile_mover_pass_test(p, o, key);
     if (!pass.stop) {
       if (pass.shatter) {
-        collision_shatter_request(o, key, record.points[0].position, record.points[0].normal, owner_of(p));
+        g_hooks.shatter_request(o, key, record.points[0].position, record.points[0].normal, owner_of(p));
       } else if (pass.mark && !(multi_match_active() && !multi_is_host()) && o->subtype == 0) {
-        static_cast<general_mover*>(o)->gm_flags |= GM_DESTROY;
+        g_hooks.mover_destroy_mark(o);
       }
       return CONTACT_REJECT;
     }
@@ -385,7 +376,7 @@ int weapon_contact_added(contact_record& record) {
     return m && (m->flags & MATERIAL_SHATTER) ? CONTACT_REJECT_KEEP_POINT : CONTACT_KEEP;
   }
   if (o->subtype == 1 && key != CONTACT_KEY_NONE && piece_shatters(o, key)) {
-    collision_shatter_request(o, key, record.points[0].position, record.points[0].normal, owner_of(w));
+    g_hooks.shatter_request(o, key, record.points[0].position, record.points[0].normal, owner_of(w));
     return CONTACT_REJECT;
   }
   return CONTACT_KEEP;
@@ -395,10 +386,10 @@ int vehicle_contact_added(contact_record& record) {
   object* v = record.first;
   object* o = record.second;
   if (is_type(o, CONTACT_OBJECT_MOVER) && o->subtype == 0) {
-    const general_mover* m = static_cast<const general_mover*>(o);
-    if (physkit_body_is_movable(o->body) || !m->state || m->state->dislodge_hitpoints <= 0) return CONTACT_KEEP;
+    const level_object_state* state = g_hooks.mover_state(o);
+    if (physkit_body_is_movable(o->body) || !state || state->dislodge_hitpoints <= 0) return CONTACT_KEEP;
     const float e = contact_impact_energy(record, nullptr, nullptr, nullptr, nullptr);
-    if (float_to_int_saturated(e) >= m->state->dislodge_hitpoints && (m->state->damage_mask & 0x20))
+    if (float_to_int_saturated(e) >= state->dislodge_hitpoints && (state->damage_mask & 0x20))
       return CONTACT_REJECT_KEEP_POINT;
     return CONTACT_KEEP;
   }
@@ -652,6 +643,4 @@ void physics_collision_damage_install() {
     hooks.listeners_register = register_and_fill;
     physics_world_hooks_install(&hooks);
   }
-  const general_mover_vehicle_queries queries = {credited_destroyer, crushing_vehicle};
-  general_mover_vehicle_queries_install(&queries);
 }

@@ -40,18 +40,29 @@ struct collision_damage_event {
   const contact_record* record = nullptr;
 };
 
-// What the handlers call in the effects code; defaults do nothing.
+// What the handlers call in the effects and destruction code; defaults do nothing.
 struct collision_damage_hooks {
   void (*impact_effect)(const contact_record& record);  // the material impact effect of a contact
   void (*debris_impact_effect)(object* debris, const vector3& position, float speed);
   void (*activity_notify_damage)(object* vehicle, object* other, int amount, int hit_points);
-  // A mover's level-object state (the default answers general movers; buildings keep theirs in
-  // the mover base).
+  // A mover's level-object state (default: none; game/ installs the general movers' answer).
   const level_object_state* (*mover_state)(object* mover);
   // The object of a handle (default: the main world's table).
   object* (*resolve)(object_handle handle);
+  // A shattering hit on a mover's piece (its cause the owner of what hit): the destruction
+  // subsystem queues the shatter request (collision_shatter_request); false when none was queued.
+  // Default: none is.
+  bool (*shatter_request)(object* mover, uint32_t piece, const vector3& position, const vector3& normal,
+                          object_handle cause_owner);
+  // A general mover a projectile passed through is marked to be destroyed by its own pass.
+  // Default: nothing.
+  void (*mover_destroy_mark)(object* mover);
 };
 collision_damage_hooks& collision_damage_hooks_get();
+// Installs the table and makes it the one collision_damage_hooks_reset goes back to; null entries
+// take the defaults.
+void collision_damage_hooks_install(const collision_damage_hooks& hooks);
+// Back to the installed table (the defaults until one is installed).
 void collision_damage_hooks_reset();
 
 // Touch end.
@@ -80,13 +91,15 @@ void vehicle_collision_damage(object* vehicle, object* other, const vector3& pos
                               const vector3& relative_velocity, float energy, const contact_record& record);
 void mover_collision_damage(const contact_record& record);
 void item_collision_damage(const contact_record& record);
-// Queues a shatter request on the mover's piece (P's owner as the cause); false when none was.
-bool collision_shatter_request(object* mover, uint32_t piece, const vector3& position, const vector3& normal,
-                               object_handle cause_owner);
+
+// What the general mover asks of the vehicle layer: who is credited for what `by` destroys (a
+// human itself, a vehicle its driver), and whether a vehicle crushes debris.
+object_handle credited_destroyer(object* by);
+bool crushing_vehicle(object* vehicle);
 
 // Fills the contact tables with the handlers above (the tables must already be cleared by
 // `physics_contact_tables_init`).
 void collision_damage_tables_fill();
 // Makes every contact-table init of the physics world also fill them (chained onto the world's
-// listener registration), and answers the general mover's vehicle queries.
+// listener registration).
 void physics_collision_damage_install();

@@ -1,7 +1,6 @@
 #include "physics/contact_listeners.h"
 
 #include "base/sync.h"
-#include "destruction/destruction_queue.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
 #include "physics/physics_world.h"
@@ -259,7 +258,9 @@ class general_collision_listener : public kit_world_listener {
 
 class post_collide_listener : public kit_world_listener {
  public:
-  void post_collide(kit_world*, float) override { destruction_queue_process(); }
+  void post_collide(kit_world*, float) override {
+    if (void (*pass)() = physics_world_hooks_get().post_collide) pass();
+  }
 };
 
 class post_simulation_listener : public kit_world_listener {};

@@ -12,6 +12,7 @@ void each_entry(const physics_world_hooks& table, Apply apply) {
   apply(g_hooks.ragdolls_pre_step, table.ragdolls_pre_step);
   apply(g_hooks.ragdolls_post_step, table.ragdolls_post_step);
   apply(g_hooks.contacts_process, table.contacts_process);
+  apply(g_hooks.post_collide, table.post_collide);
   apply(g_hooks.ragdoll_pool_reset, table.ragdoll_pool_reset);
   apply(g_hooks.ragdolls_release, table.ragdolls_release);
   apply(g_hooks.spatial_partitions_create, table.spatial_partitions_create);
@@ -23,7 +24,7 @@ void each_entry(const physics_world_hooks& table, Apply apply) {
 }
 
 // Every entry is listed in each_entry: a new one must be added there.
-static_assert(sizeof(physics_world_hooks) == 13 * sizeof(void (*)()), "each_entry lists every hook");
+static_assert(sizeof(physics_world_hooks) == 14 * sizeof(void (*)()), "each_entry lists every hook");
 
 }  // namespace
 

@@ -13,6 +13,8 @@ struct physics_world_hooks {
   void (*ragdolls_post_step)();
   // The contact records and touch events gathered during the step.
   void (*contacts_process)();
+  // After the kit's collide phase, inside the step: the destruction requests the contacts made.
+  void (*post_collide)();
   // Level start and end.
   void (*ragdoll_pool_reset)();
   void (*ragdolls_release)();

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/gameplay.h"
-#include "app/level_flow.h"
 #include "app/match_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -11,9 +10,7 @@
 #include "base/job_scheduler.h"
 #include "base/message.h"
 #include "base/sync.h"
-#include "destruction/collision_requests.h"
 #include "physics/casts.h"
-#include "physics/collision_damage.h"
 #include "physics/collision_filter.h"
 #include "physics/contact_listeners.h"
 #include "physics/physics_hooks.h"
@@ -42,9 +39,6 @@ float physics_step_accumulator = 0.0f;
 float physics_interpolation_fraction = 0.5f;
 
 namespace {
-
-constexpr float BROAD_PHASE_HALF = 4343.5f;
-constexpr float BROAD_PHASE_HEIGHT = 1000.0f;
 
 // One pending list: ids, a count, its lock, and for the entity-add list the activate byte.
 struct pending_list {
@@ -79,8 +73,6 @@ struct world_state {
   bool made = false;     // a world was made at some point
   bool mp_pairs_disabled = false;
   uint32_t steps = 0;
-  bbox box{{-BROAD_PHASE_HALF + 1.0f, -BROAD_PHASE_HEIGHT + 1.0f, -BROAD_PHASE_HALF + 1.0f},
-           {BROAD_PHASE_HALF - 1.0f, BROAD_PHASE_HEIGHT - 1.0f, BROAD_PHASE_HALF - 1.0f}};
 };
 world_state g_state;
 
@@ -157,20 +149,11 @@ int add_batch_size() {
 // ---- start-up ----
 void physics_step_pass(float) { physics_world_step(); }
 
-void install_level_flow() {
-  level_world w = level_world_get();
-  w.physics_level_start = physics_level_start;
-  w.physics_level_end = physics_level_end;
-  level_world_install(w);
-}
-
 }  // namespace
 
-const bbox& game_world_box() { return g_state.box; }
-
 void physics_world_get_extents(vector3* min, vector3* max) {
-  *min = {-BROAD_PHASE_HALF, -BROAD_PHASE_HEIGHT, -BROAD_PHASE_HALF};
-  *max = {BROAD_PHASE_HALF, BROAD_PHASE_HEIGHT, BROAD_PHASE_HALF};
+  *min = world_broad_phase_box().min;
+  *max = world_broad_phase_box().max;
 }
 
 kit_world* physics_world_get() { return g_state.world; }
@@ -196,8 +179,9 @@ kit_world* physics_world_init() {
   info.gravity = {0.0f, -9.8f, 0.0f};
   info.border_behaviour = KIT_BORDER_DO_NOTHING;
   info.simulation_type = KIT_SIMULATION_CONTINUOUS;
-  info.broad_phase_min = {-BROAD_PHASE_HALF, -BROAD_PHASE_HEIGHT, -BROAD_PHASE_HALF};
-  info.broad_phase_max = {BROAD_PHASE_HALF, BROAD_PHASE_HEIGHT, BROAD_PHASE_HALF};
+  const bbox& broad_phase = world_broad_phase_box();
+  info.broad_phase_min = {broad_phase.min.x, broad_phase.min.y, broad_phase.min.z};
+  info.broad_phase_max = {broad_phase.max.x, broad_phase.max.y, broad_phase.max.z};
   info.collision_tolerance = PHYSICS_COLLISION_TOLERANCE;
   info.contact_resting_velocity = 0.2f;
   info.expected_max_linear_velocity = 100.0f;
@@ -269,13 +253,8 @@ bool physics_world_startup_step() {
 
 bool physics_world_register() {
   ragdoll_pool_init();
-  contact_listeners_install();
-  physics_collision_damage_install();
-  collision_requests_install();
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "physics world", physics_world_startup_step)) return false;
-  if (!shutdown_hook_replace("physics world", physics_world_shutdown)) return false;
-  install_level_flow();
-  return true;
+  return shutdown_hook_replace("physics world", physics_world_shutdown);
 }
 
 void physics_level_start() {

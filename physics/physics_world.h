@@ -9,6 +9,7 @@
 #include "base/geometry.h"
 #include "base/timestamp.h"
 #include "platform/physics/kit_types.h"
+#include "world/world_box.h"
 
 class object;
 struct kit_world;
@@ -45,9 +46,8 @@ extern int32_t physics_substep_index;
 extern float physics_step_accumulator;
 extern float physics_interpolation_fraction;
 
-// (-4342.5, -999, -4342.5) .. (4342.5, 999, 4342.5): one metre inside the kit's broad-phase box.
-const bbox& game_world_box();
-// The kit's broad-phase box: (-4343.5, -1000, -4343.5) .. (4343.5, 1000, 4343.5).
+// The kit's broad-phase box, world_broad_phase_box: (-4343.5, -1000, -4343.5) .. (4343.5, 1000,
+// 4343.5). Objects stay inside game_world_box, one metre inside it (world/world_box.h).
 void physics_world_get_extents(vector3* min, vector3* max);
 
 // ---- life cycle ----
@@ -61,7 +61,8 @@ void physics_level_start();
 void physics_level_end();
 // One step of the frame's time (frame_timer), on the main thread.
 void physics_world_step();
-// The "physics world" start-up and shut-down hooks, the step pass and the level-flow entries.
+// The ragdoll pool and the "physics world" start-up and shut-down hooks (the level flow, the
+// contact listeners and what hears them are installed by game/).
 bool physics_world_register();
 // The start-up hook: the world, and its step at WORLD_PASS_PHYSICS_STEP of the gameplay frame.
 bool physics_world_startup_step();

@@ -8,7 +8,6 @@
 #include "physics/casts.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
-#include "physics/spatial_index.h"
 #include "physics/world_border.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"
@@ -17,6 +16,7 @@
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "world/object.h"
+#include "world/spatial_index.h"
 #include "world/zone_physics.h"
 
 namespace {

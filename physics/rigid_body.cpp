@@ -1,7 +1,6 @@
 #include "physics/rigid_body.h"
 
 #include "base/message.h"
-#include "destruction/materials.h"
 #include "physics/physics_world.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_body.h"
@@ -9,6 +8,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "world/materials.h"
 #include "world/object.h"
 
 namespace {

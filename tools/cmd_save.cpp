@@ -10,7 +10,7 @@
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
-#include "world/saved_world.h"
+#include "world/level/saved_world.h"
 
 const char TOOL_SAVE_HELP[] =
     "usage: zvktool save info FILE\n"

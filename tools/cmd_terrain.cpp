@@ -20,7 +20,7 @@
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
-#include "world/terrain.h"
+#include "world/level/terrain.h"
 
 const char TOOL_TERRAIN_HELP[] =
     "usage: zvktool terrain create OUT.cterrain_pc DESC.xml\n"

@@ -22,11 +22,11 @@
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
 #include "tools/zone_masks_writer.h"
+#include "world/level/zone_streamer.h"
 #include "world/object_classes.h"
 #include "world/prop_keys.h"
 #include "world/zone_grid.h"
 #include "world/zone_stream.h"
-#include "world/zone_streamer.h"
 
 const char TOOL_ZONE_HELP[] =
     "usage: zvktool zone create OUT.zvkzone_pc|OUT.layer_pc DESC.xml\n"

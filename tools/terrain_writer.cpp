@@ -8,8 +8,8 @@
 #include "base/message.h"
 #include "physics/collision_model.h"
 #include "tools/collision_writer.h"
-#include "world/stitch.h"
-#include "world/terrain.h"
+#include "world/level/stitch.h"
+#include "world/level/terrain.h"
 
 namespace {
 

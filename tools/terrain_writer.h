@@ -12,7 +12,7 @@
 #include "base/matrix.h"
 #include "base/vector.h"
 #include "tools/mesh_writer.h"
-#include "world/foliage.h"
+#include "world/level/foliage.h"
 
 struct terrain_height_map {
   int width = 0, depth = 0;    // samples along x and z

@@ -1,7 +1,7 @@
 #include "tools/zone_masks_writer.h"
 
 #include "base/byte_stream.h"
-#include "world/zone_streamer.h"
+#include "world/level/zone_streamer.h"
 
 std::vector<uint8_t> zone_masks_write(const uint32_t* masks, uint32_t count) {
   memory_sink sink;

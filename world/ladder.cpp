@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "destruction/zvk_mover.h"
-#include "physics/casts.h"
 #include "world/nav_hooks.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -15,28 +13,26 @@ namespace {
 
 constexpr int EVENT_BUILDING_DAMAGED = 0;
 constexpr uint8_t SUBTYPE_BUILDING = 1;
-constexpr collision_filter_info GROUND_LAYER = collision_filter_make(25, 0);
 const vector3 HANG_OFFSET{0.0f, -0.125f, -0.555f};
 const vector3 SLIDE_OFFSET{0.005f, -0.037f, -0.35f};
 
-bool ground_ray(const vector3& from, const vector3& to) {
-  physics_ray_request request;
-  request.from = from;
-  request.to = to;
-  request.filter_info = GROUND_LAYER;
-  physics_hit_list hits;
-  return physics_ray_cast(&request, &hits);
-}
+bool no_ground(const vector3&, const vector3&) { return false; }
+float undamaged(object*) { return 0.0f; }
+bool stands_still(object*) { return false; }
 
 int no_loop(const char*, const vector3&, bool) { return -1; }
 void no_loop_update(int, const vector3&, float) {}
 void no_loop_stop(int) {}
 void no_one_shot(const char*, const vector3&) {}
 
-ladder_hooks defaults() { return {ground_ray, no_loop, no_loop_update, no_loop_stop, no_one_shot}; }
+ladder_hooks defaults() {
+  return {no_ground, undamaged, stands_still, no_loop, no_loop_update, no_loop_stop, no_one_shot};
+}
+
+ladder_hooks g_installed = defaults();
 
 ladder_hooks& hooks() {
-  static ladder_hooks instance = defaults();
+  static ladder_hooks instance = g_installed;
   return instance;
 }
 
@@ -116,10 +112,10 @@ vector3 ladder_sliding_line(const ladder* l) {
 
 bool ladder_building_changed(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != SUBTYPE_BUILDING) return false;
-  auto* building = static_cast<zvk_mover*>(obj);
-  float d = building->damage_percent;
+  const ladder_hooks& h = hooks();
+  float d = h.building_damage(obj);
   if (d == 0.0f || d > LADDER_DISABLE_DAMAGE)
-    if (ladder* l = first_ladder_child(building)) l->set_enabled(d == 0.0f && building->mtype == 0);
+    if (ladder* l = first_ladder_child(obj)) l->set_enabled(d == 0.0f && !h.building_moves(obj));
   return true;
 }
 
@@ -129,7 +125,22 @@ int ladder_on_building_event(int /*event*/, uint32_t handle, uint32_t /*other*/,
 }
 
 ladder_hooks& ladder_hooks_get() { return hooks(); }
-void ladder_hooks_reset() { hooks() = defaults(); }
+
+void ladder_hooks_install(const ladder_hooks& installed) {
+  // Each slot the caller leaves null keeps its default.
+  const ladder_hooks d = defaults();
+  auto take = [](auto mine, auto fallback) { return mine ? mine : fallback; };
+  g_installed.ground_below = take(installed.ground_below, d.ground_below);
+  g_installed.building_damage = take(installed.building_damage, d.building_damage);
+  g_installed.building_moves = take(installed.building_moves, d.building_moves);
+  g_installed.foley_loop_start = take(installed.foley_loop_start, d.foley_loop_start);
+  g_installed.foley_loop_update = take(installed.foley_loop_update, d.foley_loop_update);
+  g_installed.foley_loop_stop = take(installed.foley_loop_stop, d.foley_loop_stop);
+  g_installed.foley_play = take(installed.foley_play, d.foley_play);
+  hooks() = g_installed;
+}
+
+void ladder_hooks_reset() { hooks() = g_installed; }
 
 bool ladder_install() {
   static int listener = -1;

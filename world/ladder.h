@@ -64,10 +64,15 @@ int ladder_on_building_event(int event, uint32_t handle, uint32_t other, float v
 // The same for the building object; false for anything else.
 bool ladder_building_changed(object* building);
 
-// What the climbing code calls elsewhere; each entry has a default.
+// What the climbing code calls elsewhere; each entry has a default (no ground, an undamaged
+// building standing still, no sound) until game/ installs the physics cast, the building movers'
+// answers and the climbing sounds.
 struct ladder_hooks {
-  // Whether a ray from `from` to `to` hits ground (collision layer 25); default: the physics cast.
+  // Whether a ray from `from` to `to` hits ground (collision layer 25).
   bool (*ground_below)(const vector3& from, const vector3& to);
+  // A building mover's damage (0 undamaged) and whether it moves (not a fixed building).
+  float (*building_damage)(object* building);
+  bool (*building_moves)(object* building);
   // The climbing sounds; the defaults play nothing (a loop's handle is -1).
   // MINIMAL: the audio subsystem installs its foley loops and one-shots.
   // A loop that follows the climber (at the position when `positioned`, else heard everywhere): its
@@ -78,6 +83,10 @@ struct ladder_hooks {
   void (*foley_play)(const char* name, const vector3& position);
 };
 ladder_hooks& ladder_hooks_get();
+// Installs the table and makes it the one ladder_hooks_reset goes back to; null entries take the
+// defaults.
+void ladder_hooks_install(const ladder_hooks& hooks);
+// Back to the installed table.
 void ladder_hooks_reset();
 
 // Registers the building listener (script event 0); false when the listener table is full.

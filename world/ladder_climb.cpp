@@ -4,7 +4,6 @@
 #include "app/match_state.h"
 #include "base/frame_timer.h"
 #include "base/math_scalar.h"
-#include "destruction/zvk_mover.h"
 #include "world/camera_hooks.h"
 #include "world/human_actor.h"
 #include "world/ladder.h"
@@ -271,7 +270,7 @@ void check_parent(ladder* l) {
   if (l->parent_handle == OBJECT_HANDLE_NONE) return;
   object* parent = object_from_handle(l->parent_handle);
   if (!parent ||
-      (parent->type == OBJECT_TYPE_MOVER && parent->subtype == 1 && static_cast<zvk_mover*>(parent)->mtype != 0))
+      (parent->type == OBJECT_TYPE_MOVER && parent->subtype == 1 && ladder_hooks_get().building_moves(parent)))
     l->set_enabled(false);
 }
 

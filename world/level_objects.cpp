@@ -13,9 +13,9 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "destruction/materials.h"
 #include "effects/effect_table.h"
 #include "effects/explosion_info.h"
+#include "world/materials.h"
 #include "world/table_fields.h"
 
 namespace {

@@ -1,14 +1,13 @@
 #include "world/object.h"
 
 #include "app/stream2.h"
-#include "physics/contact_record.h"
-#include "physics/rigid_body.h"
-#include "physics/spatial_index.h"
 #include "world/object_attach.h"
+#include "world/object_body_hooks.h"
 #include "world/object_moved.h"
 #include "world/object_names.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/spatial_index.h"
 #include "world/world.h"
 
 namespace {
@@ -27,7 +26,7 @@ bool is_identity(const matrix33& m) {
 // A material property of the body; the program-wide default when it has none, 0xff without a body.
 uint8_t body_material(body_handle which, int key) {
   if (which == BODY_NONE) return 0xff;
-  return static_cast<uint8_t>(physkit_entity_get_property_or(which, key, physics_default_hit_material));
+  return object_body_hooks_get().material(which, key);
 }
 
 object*& tie_head(object* owner, object_tie_kind kind) {
@@ -95,7 +94,7 @@ bool object::stream_in_out(bool in) {
 
 void object::detach_all() {
   if (handle == OBJECT_HANDLE_NONE) return;
-  contact_records_drop(this);
+  object_body_hooks_get().contacts_drop(this);
   if (parent_handle != OBJECT_HANDLE_NONE) object_detach_from_parent(this);
   for (int n = object_child_count(this); n > 0 && first_child; --n) {
     object* child = first_child;
@@ -117,7 +116,7 @@ void object::set_transform(const vector3& new_position, const matrix33& new_orie
     get_world_bbox(&world_box.min, &world_box.max);
     spatial_index_move(spatial, world_box.min, world_box.max);
   }
-  if (move_body && body != BODY_NONE) physkit_body_set_transform(body, position, orientation);
+  if (move_body && body != BODY_NONE) object_body_hooks_get().set_transform(body, position, orientation);
   object_mark_dirty(this, OBJECT_D_TRANSFORM_SET >> 1);
 }
 
@@ -146,7 +145,7 @@ int object::find_piece(const vector3&, int) { return -1; }
 
 bool object::is_valid_piece(int) { return true; }
 
-float object::get_mass() { return physkit_body_get_mass(body); }
+float object::get_mass() { return object_body_hooks_get().mass(body); }
 
 uint8_t object::get_hit_material(uint32_t, int, body_handle hit_body) {
   return body_material(hit_body != BODY_NONE ? hit_body : body, BODY_PROPERTY_HIT_MATERIAL);

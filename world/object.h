@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/geometry.h"
-#include "physics/body.h"
+#include "world/body_handle.h"
 #include "world/object_handle.h"
 
 class prop_block;

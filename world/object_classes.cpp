@@ -4,21 +4,20 @@
 #include <type_traits>
 #include <utility>
 
-#include "destruction/general_mover.h"
-#include "destruction/shape_cutter.h"
-#include "destruction/zvk_mover.h"
+#include "base/message.h"
 #include "effects/object_type_registry.h"
-#include "physics/spatial_index.h"
 #include "world/ladder.h"
 #include "world/object_pool.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/spatial_index.h"
 #include "world/zone_grid.h"
 
 namespace {
 
 // In registration order. MINIMAL: every class here runs over the generic class until its own
-// subsystem replaces it ("zvk_mover", "general_mover", "shape_cutter" and "ladder" have their own):
+// subsystem replaces it ("obj_zone", "player_start" and "ladder" have their own here; the
+// destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter"):
 // "item", "weapon", "projectile", "turret" (weapons),
 // "npc", "player" (characters), and the level-object classes (level objects).
 constexpr world_class_row k_rows[WORLD_CLASS_COUNT] = {
@@ -84,14 +83,12 @@ constexpr bool same_name(const char* a, const char* b) {
 template <int I>
 using class_type_t = std::conditional_t<
     same_name(k_rows[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<
-        same_name(k_rows[I].name, "player_start"), player_start,
-        std::conditional_t<
-            same_name(k_rows[I].name, "zvk_mover"), zvk_mover,
-            std::conditional_t<same_name(k_rows[I].name, "general_mover"), general_mover,
-                               std::conditional_t<same_name(k_rows[I].name, "shape_cutter"), shape_cutter,
-                                                  std::conditional_t<same_name(k_rows[I].name, "ladder"), ladder,
-                                                                     generic_world_object>>>>>>;
+    std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
+                       std::conditional_t<same_name(k_rows[I].name, "ladder"), ladder, generic_world_object>>>;
+
+// The pools modules installed for their own classes, by row (no alloc: the class's pool here).
+world_class_pool g_module_pools[WORLD_CLASS_COUNT];
+bool g_registering = false;
 
 template <int I>
 struct registered_class {
@@ -101,6 +98,7 @@ struct registered_class {
   static inline uint32_t id = 0;
 
   static object* alloc() {
+    if (g_module_pools[I].alloc) return g_module_pools[I].alloc(&row);
     type* obj = pool.take();
     if (obj) obj->bind_class(&row, give_back);
     return obj;
@@ -111,16 +109,18 @@ struct registered_class {
     *subtype_byte = row.subtype;
   }
   static int partition() { return row.partition; }
-  static int used() { return pool.pool().used_count(); }
+  static int used() { return g_module_pools[I].used ? g_module_pools[I].used() : pool.pool().used_count(); }
   static const char* class_name() { return row.name; }
   static bool register_class() {
-    return object_type_registry_register(&id, row.name, alloc, set_type, partition, class_name,
-                                         object_class_pool<type, row.capacity>::bytes, row.capacity);
+    const int32_t bytes =
+        g_module_pools[I].alloc ? g_module_pools[I].pool_bytes : object_class_pool<type, row.capacity>::bytes;
+    return object_type_registry_register(&id, row.name, alloc, set_type, partition, class_name, bytes, row.capacity);
   }
 };
 
 template <size_t... I>
 bool register_all(std::index_sequence<I...>) {
+  g_registering = true;
   return (registered_class<static_cast<int>(I)>::register_class() && ...);
 }
 
@@ -143,8 +143,27 @@ int world_class_objects_used(const char* name) {
 
 bool world_classes_register() {
   static const bool registered = register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
-  general_mover_install();
   return registered;
+}
+
+bool world_class_pool_install(const char* name, const world_class_pool& pool) {
+  for (int i = 0; i < WORLD_CLASS_COUNT; ++i) {
+    if (!same_name(k_rows[i].name, name)) continue;
+    if (!pool.alloc || !pool.used || pool.capacity != k_rows[i].capacity) {
+      msg_set("world classes: the pool of \"%s\" holds %d objects, the class %d", name, pool.capacity,
+              k_rows[i].capacity);
+      return false;
+    }
+    // Once registered, a class keeps its pool (installing the same one again is no change).
+    if (g_registering && g_module_pools[i].alloc != pool.alloc) {
+      msg_set("world classes: the pool of \"%s\" comes after the registration", name);
+      return false;
+    }
+    g_module_pools[i] = pool;
+    return true;
+  }
+  msg_set("world classes: no class \"%s\"", name);
+  return false;
 }
 
 bool obj_zone::serialize_prop_block(prop_block* block, bool read) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "physics/body.h"
+#include "world/body_handle.h"
 #include "world/object.h"
 
 struct world_class_row {
@@ -27,6 +27,18 @@ int world_class_objects_used(const char* name);
 // Registers every class once (later calls answer the first result). False, with the message of
 // the refused registration, when a class id falls into an occupied registry slot.
 bool world_classes_register();
+
+// The pool of a class its own module keeps (the destruction subsystem's movers and shape cutter):
+// objects taken from it are bound to the class's row and give themselves back to it.
+struct world_class_pool {
+  object* (*alloc)(const world_class_row* row) = nullptr;  // null when the pool is empty
+  int (*used)() = nullptr;                                 // objects now taken
+  int32_t pool_bytes = 0;
+  int capacity = 0;  // must be the row's
+};
+// Puts the module's pool in place of the generic one for the named class. False with a reason for
+// a name not in the rows, a capacity other than the row's, or once the registration has run.
+bool world_class_pool_install(const char* name, const world_class_pool& pool);
 
 // MINIMAL: the stand-in of every class whose own behaviour is not built yet (items, weapons,
 // characters, movers, level objects): the object base class with its registered name and pool.

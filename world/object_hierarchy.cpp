@@ -6,11 +6,10 @@
 #include "app/level_flow.h"
 #include "base/cfile.h"
 #include "base/message.h"
-#include "physics/spatial_index.h"
-#include "world/level_services.h"
 #include "world/nav_hooks.h"
 #include "world/object_attach.h"
 #include "world/player_services.h"
+#include "world/spatial_index.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
 #include "world/zone_files.h"
@@ -209,7 +208,7 @@ bool restore_check(world* w, object_handle handle, const bbox& box, uint8_t cell
     if (obj->type == OBJECT_TYPE_MOVER && obj->subtype == OBJECT_SUBTYPE_BUILDING_MOVER &&
         world_hooks_get().mover_read_facts(obj, &facts)) {
       s.shape_keys.insert(facts.shape_key);
-      if (facts.building_type & BUILDING_TYPE_ROAD) road_refresh_at(0, obj->position);
+      if (facts.building_type & BUILDING_TYPE_ROAD) world_hooks_get().road_refresh(0, obj->position);
       nav_hooks_get().mover_detours_rebuild(obj);
     }
     bbox object_box;

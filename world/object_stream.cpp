@@ -4,8 +4,8 @@
 #include "app/stream2.h"
 #include "base/clock.h"
 #include "base/message.h"
-#include "physics/spatial_index.h"
 #include "world/object_attach.h"
+#include "world/spatial_index.h"
 #include "world/world_hooks.h"
 
 namespace {

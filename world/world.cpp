@@ -10,14 +10,13 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "effects/object_type_registry.h"
-#include "physics/queries.h"
-#include "physics/spatial_index.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/object_names.h"
 #include "world/object_stream.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/spatial_index.h"
 #include "world/world_hooks.h"
 #include "world/zone_state.h"
 
@@ -657,12 +656,36 @@ object* player_start_from_handle(const world* w, object_handle handle) {
 
 constexpr int PLAYER_STARTS_LINEAR_MAX = 100;
 
+namespace {
+
+// The index walk of player_starts_in_box: distinct start handles in the order found, at most
+// `capacity`.
+struct start_collector {
+  object_handle* out;
+  int capacity;
+  int count = 0;
+};
+
+bool collect_start(spatial_entry* entry, void* user) {
+  start_collector& c = *static_cast<start_collector*>(user);
+  const object* obj = spatial_entry_object(entry);
+  if (!obj || obj->type != OBJECT_TYPE_PLAYER_START) return true;
+  for (int i = 0; i < c.count; ++i)
+    if (c.out[i] == obj->handle) return true;
+  c.out[c.count++] = obj->handle;
+  return c.count < c.capacity;
+}
+
+}  // namespace
+
 int player_starts_in_box(const world* w, const vector3& min, const vector3& max, object_handle* out, int max_count) {
   const world_object_list& list = w->type_lists[OBJECT_TYPE_PLAYER_START];
   // Many starts: the index's box query over their partition.
-  if (list.count > PLAYER_STARTS_LINEAR_MAX && max_count > 0)
-    return object_query_aabb(min, max, w->objects[list.items[0]]->class_mode(), OBJECT_TYPE_PLAYER_START, -1, out,
-                             max_count, nullptr, nullptr);
+  if (list.count > PLAYER_STARTS_LINEAR_MAX && max_count > 0) {
+    start_collector collector{out, max_count};
+    spatial_index_query_box(w->objects[list.items[0]]->class_mode(), min, max, collect_start, &collector);
+    return collector.count;
+  }
   const bbox box{min, max};
   int count = 0;
   for (int i = 0; i < list.count && count < max_count; ++i) {

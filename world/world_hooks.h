@@ -1,8 +1,9 @@
 #pragma once
 // What the world update calls in other subsystems that are built elsewhere: stream containers,
-// the physics flush, the zone streamer, terrain subzones, the saved-game body and the movers.
-// Each entry has a default (the streaming system for containers, nothing or success for the
-// rest) until its owner installs its own; tests install fakes.
+// the physics flush, the zone streamer, terrain subzones, the zone objects' terrain, the saved-game
+// body and the movers. Each entry has a default (the streaming system for containers, nothing or
+// success for the rest); game/ installs the owners' entries at start-up, the zone streamer its
+// own at level start, and tests install fakes.
 
 #include <cstdint>
 
@@ -47,6 +48,12 @@ struct world_hooks {
   // cells (of zones with objects and terrain); detach the attached ones lying in none of them.
   void (*terrain_subzones_attach)(world* w, const int* cells, int count);
   void (*terrain_subzones_detach)(world* w, const int* cells, int count);
+  // The zone object's terrain and ground bodies as its zone's objects are made (false, with a
+  // reason, leaves the zone without ground collision) and before the zone object goes.
+  bool (*zone_object_activate)(object* zone_object);
+  void (*zone_object_unload)(object* zone_object);
+  // The road network around a restored building of road type (kind 0).
+  void (*road_refresh)(int kind, const vector3& position);
   // The two halves of the saved-game body around the zone states.
   bool (*world_save_begin)(world* w);
   bool (*world_save_finish)(world* w);
@@ -60,5 +67,10 @@ struct world_hooks {
 
 // The installed hooks (every entry non-null).
 world_hooks& world_hooks_get();
-// Back to the defaults.
+// The defaults of every entry.
+world_hooks world_hooks_defaults();
+// Installs the table and makes it the one world_hooks_reset goes back to; null entries take the
+// defaults.
+void world_hooks_install(const world_hooks& hooks);
+// Back to the installed table (the defaults until one is installed).
 void world_hooks_reset();

@@ -4,10 +4,10 @@
 #include "app/level_flow.h"
 #include "app/startup.h"
 #include "base/mempool_registry.h"
-#include "destruction/materials.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/materials.h"
 
 namespace {
 

@@ -8,12 +8,11 @@
 #include "app/system_event.h"
 #include "base/cfile.h"
 #include "base/message.h"
-#include "physics/spatial_index.h"
 #include "world/camera_position.h"
-#include "world/level_services.h"
 #include "world/object_hierarchy.h"
 #include "world/object_stream.h"
 #include "world/player_services.h"
+#include "world/spatial_index.h"
 #include "world/video_world_stop.h"
 #include "world/world_hooks.h"
 #include "world/zone_files.h"
@@ -234,7 +233,7 @@ bool zone_load_objects_if_ready(world_zone* zone, world* w) {
   }
   zone->zone_object = zone_object_of(w, zone);
   // A zone object whose terrain is not loaded leaves its zone without ground collision.
-  if (zone->zone_object && !obj_zone_activate(zone->zone_object))
+  if (zone->zone_object && !hooks.zone_object_activate(zone->zone_object))
     debug_printf("*** Warning: zone \"%s\": %s ***\n", zone->name, thread_scratch_text());
   if (!zone->zone_object) debug_printf("*** Warning: zone \"%s\" has no zone object ***\n", zone->name);
   zone->state = ZONE_STATE_OBJECTS_CREATED;
@@ -243,7 +242,7 @@ bool zone_load_objects_if_ready(world_zone* zone, world* w) {
 
 void zone_release(world* w, world_zone* zone) {
   if (object* zone_object = zone->zone_object) {
-    obj_zone_unload(zone_object);
+    world_hooks_get().zone_object_unload(zone_object);
     object_destroy(zone_object, w, false);
   }
   if (zone->container && zone->state != ZONE_STATE_NOT_LOADED) world_hooks_get().container_release(zone->container);

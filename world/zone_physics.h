@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "physics/body.h"
+#include "world/body_handle.h"
 
 constexpr int ZONE_GRID_CELLS = 16;
 constexpr float ZONE_GRID_ORIGIN = 4088.0f;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/statistics.h"
-#include "destruction/materials.h"
 #include "tests/destruction/building_scene.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
+#include "world/materials.h"
 #include "world/object_attach.h"
 
 namespace {

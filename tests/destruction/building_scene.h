@@ -24,7 +24,7 @@
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "world/world_startup.h"
+#include "world/world_module.h"
 
 class building_scene : public destroyable_test {
  protected:

@@ -15,12 +15,12 @@
 #include "destruction/chunk_file.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_base.h"
-#include "destruction/materials.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "tools/chunk_writer.h"
+#include "world/materials.h"
 
 // Materials: 0 "default" (structural, strength 1000), 1 "concrete" (structural, 4000, density
 // 2400), 2 "steel" (indestructible, structural), 3 "glass" (shatter, not structural, density 2500).

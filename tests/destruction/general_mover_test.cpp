@@ -26,7 +26,7 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "world/world_startup.h"
+#include "world/world_module.h"
 #include "world/zone_grid.h"
 
 namespace {

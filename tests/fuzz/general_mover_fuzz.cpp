@@ -8,12 +8,12 @@
 #include "base/message.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/general_mover.h"
-#include "destruction/materials.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/chunk_writer.h"
 #include "world/level_object_state.h"
+#include "world/materials.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 

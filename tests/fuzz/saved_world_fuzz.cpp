@@ -6,7 +6,7 @@
 #include "base/cfile.h"
 #include "base/compress.h"
 #include "tests/fuzz/fuzz_target.h"
-#include "world/saved_world.h"
+#include "world/level/saved_world.h"
 
 namespace {
 

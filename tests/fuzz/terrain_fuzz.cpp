@@ -7,8 +7,8 @@
 #include "platform/physics/kit_system.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/terrain_writer.h"
-#include "world/landmark_lod.h"
-#include "world/terrain.h"
+#include "world/level/landmark_lod.h"
+#include "world/level/terrain.h"
 
 namespace {
 

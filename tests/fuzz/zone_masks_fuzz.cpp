@@ -4,7 +4,7 @@
 #include "base/byte_stream.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/zone_masks_writer.h"
-#include "world/zone_streamer.h"
+#include "world/level/zone_streamer.h"
 
 namespace {
 

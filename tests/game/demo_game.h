@@ -16,18 +16,12 @@
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
-#include "app/startup_steps.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
-#include "game/destruction_wiring.h"
-#include "game/physics_wiring.h"
-#include "game/render_wiring.h"
-#include "game/world_level_wiring.h"
-#include "game/world_wiring.h"
+#include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
-#include "world/world_startup.h"
 
 constexpr int DEMO_PLACES = 128;
 constexpr int DEMO_NOTES = 32;
@@ -124,10 +118,7 @@ class demo_game : public ::testing::Test {
     shell_test::reset_shell();
     destruction_counts_reset();
     destruction_census_clear();
-    if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-        !render_wiring_register() || !destruction_wiring_register() || !physics_wiring_install() ||
-        !world_wiring_install() || !world_level_wiring_install())
-      return;
+    if (!game_wiring_install()) return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
     std::string program = "zvk", option = "-script", name = script ? script : "";
     char* argv[] = {program.data(), option.data(), name.data()};

@@ -6,8 +6,8 @@
 
 #include "ai/ai_allies.h"
 #include "base/clock.h"
+#include "base/job_scheduler.h"
 #include "characters/anim_player.h"
-#include "destruction/mover_rules.h"
 #include "game/physics_wiring.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
@@ -25,6 +25,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "tests/physics/physics_fixture.h"
+#include "world/mover_rules.h"
 
 namespace {
 
@@ -529,6 +530,28 @@ TEST_F(character_test, with_101_characters_every_cast_runs_and_none_walks_throug
     EXPECT_LT(p.z, 2.0f - 0.4f) << p.x;
     EXPECT_GT(p.z, 1.0f) << p.x;  // they did walk up to it
   }
+}
+
+// The kit's casts are not safe on two threads at once: with workers running, each cast still runs
+// within its controller's integration (a cast left to a worker would not be done when the finish
+// step reads it, and the character would stand still or walk through the wall).
+TEST_F(character_test, with_the_schedulers_workers_running_every_cast_is_done_before_its_finish) {
+  ASSERT_TRUE(job_scheduler_init(2));
+  box({0.0f, 799.5f, 0.0f}, {20.0f, 1.0f, 20.0f});
+  box({0.0f, 801.0f, 2.5f}, {20.0f, 3.0f, 1.0f});
+  std::vector<character_controller*> cs;
+  for (int i = 0; i < 4; ++i) cs.push_back(make_character(OBJECT_SUBTYPE_NPC, {-3.0f + 2.0f * float(i), 800.0f, 0.0f}));
+  for (int f = 0; f < 45; ++f) {
+    frame(cs, {0.0f, 0.0f, 3.0f});
+    EXPECT_EQ(character_cast_jobs_used(), 4) << f;
+  }
+  EXPECT_EQ(character_cast_jobs_inline(), 0);
+  for (character_controller* c : cs) {
+    vector3 p = character_proxy_get_position(c);
+    EXPECT_LT(p.z, 2.0f - 0.4f) << p.x;
+    EXPECT_GT(p.z, 1.0f) << p.x;
+  }
+  job_scheduler_shutdown();
 }
 
 }  // namespace

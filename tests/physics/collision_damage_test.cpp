@@ -9,7 +9,6 @@
 
 #include "destruction/destruction_queue.h"
 #include "destruction/general_mover.h"
-#include "destruction/materials.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
 #include "physics/projectile_contact.h"
@@ -17,6 +16,7 @@
 #include "physics_fixture.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/materials.h"
 
 namespace {
 

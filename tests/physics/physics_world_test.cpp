@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "base/job_scheduler.h"
+#include "game/physics_wiring.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_workers.h"
 #include "platform/physics/kit_phantom.h"
@@ -252,7 +253,7 @@ TEST(physics_world_registration, takes_the_start_up_and_shut_down_hooks_and_the_
   startup_hooks_clear();
   shutdown_hooks_clear();
   ASSERT_TRUE(startup_steps_register());
-  ASSERT_TRUE(physics_world_register()) << thread_scratch_text();
+  ASSERT_TRUE(physics_wiring_install()) << thread_scratch_text();  // the game's: the world's hooks and the flow
   EXPECT_EQ(level_world_get().physics_level_start, &physics_level_start);
   EXPECT_EQ(level_world_get().physics_level_end, &physics_level_end);
   startup_hooks_clear();

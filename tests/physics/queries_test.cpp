@@ -8,8 +8,8 @@
 
 #include "physics/nav_mesh_record.h"
 #include "physics/navmesh_shape.h"
-#include "physics/spatial_index.h"
 #include "tests/physics/query_fixture.h"
+#include "world/spatial_index.h"
 
 namespace {
 

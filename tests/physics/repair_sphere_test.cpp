@@ -3,8 +3,8 @@
 #include <map>
 
 #include "destruction/destruction_queue.h"
-#include "physics/spatial_index.h"
 #include "tests/physics/query_fixture.h"
+#include "world/spatial_index.h"
 
 namespace {
 

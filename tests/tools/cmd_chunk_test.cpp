@@ -7,10 +7,10 @@
 #include "base/message.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_base.h"
-#include "destruction/materials.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
 #include "tests/tools/tool_run.h"
+#include "world/materials.h"
 
 namespace {
 

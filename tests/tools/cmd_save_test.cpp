@@ -6,7 +6,7 @@
 #include "base/byte_stream.h"
 #include "tests/app/online_folder.h"
 #include "tests/tools/tool_run.h"
-#include "world/saved_world.h"
+#include "world/level/saved_world.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "destruction/materials.h"
 #include "effects/effect_table.h"
 #include "effects/explosion_info.h"
 #include "tests/app/table_fixture.h"
+#include "world/materials.h"
 
 namespace {
 

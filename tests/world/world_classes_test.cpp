@@ -56,6 +56,38 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
   EXPECT_EQ(game_classes, WORLD_CLASS_COUNT);
 }
 
+// The movers and the shape cutter run over the destruction subsystem's own pools (the game installs
+// them before the registration): objects of their classes are the subsystem's and go back to its
+// pools.
+TEST_F(world_classes, the_destruction_classes_take_objects_from_their_own_pools) {
+  world_zone* z = zone("terr_07_07");
+  for (const char* name : {"zvk_mover", "general_mover", "shape_cutter"}) {
+    SCOPED_TRACE(name);
+    const int used = world_class_objects_used(name);
+    object* obj = object_init_new(w, class_id(name), z, OBJECT_HANDLE_NONE);
+    ASSERT_NE(obj, nullptr) << message();
+    EXPECT_EQ(world_class_objects_used(name), used + 1);
+    EXPECT_EQ(dynamic_cast<generic_world_object*>(obj), nullptr) << "not the generic stand-in";
+    EXPECT_STREQ(obj->get_class_name(), name);
+    object_discard(w, obj);
+    EXPECT_EQ(world_class_objects_used(name), used);
+  }
+}
+
+TEST_F(world_classes, a_pool_is_refused_for_an_unknown_class_a_wrong_capacity_or_after_the_registration) {
+  world_class_pool pool;
+  pool.alloc = [](const world_class_row*) -> object* { return nullptr; };
+  pool.used = [] { return 0; };
+  pool.capacity = 4000;
+  EXPECT_FALSE(world_class_pool_install("no_such_class", pool));
+  EXPECT_NE(message().find("no_such_class"), std::string::npos) << message();
+  pool.capacity = 3999;
+  EXPECT_FALSE(world_class_pool_install("zvk_mover", pool));
+  pool.capacity = 4000;
+  EXPECT_FALSE(world_class_pool_install("zvk_mover", pool)) << "the classes are registered already";
+  EXPECT_NE(message().find("after the registration"), std::string::npos) << message();
+}
+
 TEST_F(world_classes, the_129th_ladder_is_not_created) {
   world_zone* z = zone("terr_07_07");
   for (int i = 0; i < 128; ++i) ASSERT_NE(create("ladder", {}, z), nullptr) << i;

@@ -16,7 +16,7 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "world/world_startup.h"
+#include "world/world_module.h"
 
 // Counts what happens to it; can refuse its properties; has tag 0 one metre forward.
 class probe_object : public object {

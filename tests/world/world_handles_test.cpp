@@ -1,9 +1,9 @@
 // Handles, serial bitmaps and zone lookups.
 #include <vector>
 
-#include "physics/spatial_index.h"
 #include "tests/world/world_fixture.h"
 #include "world/object_classes.h"
+#include "world/spatial_index.h"
 
 namespace {
 

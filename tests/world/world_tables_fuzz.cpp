@@ -9,9 +9,9 @@
 #include "base/message.h"
 #include "base/string_pool.h"
 #include "base/xtbl.h"
-#include "destruction/materials.h"
 #include "world/gameplay_properties.h"
 #include "world/level_objects.h"
+#include "world/materials.h"
 #include "world/territories.h"
 
 namespace {

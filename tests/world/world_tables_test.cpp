@@ -8,11 +8,11 @@
 #include "base/cfile.h"
 #include "base/mempool_registry.h"
 #include "base/message.h"
-#include "destruction/materials.h"
 #include "tests/build_paths.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/materials.h"
 #include "world/territories.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The world update with fake containers and a driven clock: group streaming in and out, the
 // missing-chunk substitutes, zone activation and the unload sequence, matches and saves.
-#include "physics/spatial_index.h"
 #include "tests/world/stream_fixture.h"
-#include "world/saved_world.h"
+#include "world/level/saved_world.h"
+#include "world/spatial_index.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "render/scene/scene.h"
 #include "tests/render/gl_render_world.h"
 #include "tools/png_image.h"
-#include "world/demo_scene.h"
+#include "world/level/demo_scene.h"
 
 namespace {
 

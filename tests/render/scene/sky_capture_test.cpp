@@ -29,9 +29,9 @@
 #include "tests/build_paths.h"
 #include "tests/render/gl_render_world.h"
 #include "tools/png_image.h"
-#include "world/demo_scene.h"
 #include "world/districts.h"
-#include "world/sky.h"
+#include "world/level/demo_scene.h"
+#include "world/level/sky.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "render/resources/object_pool.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky.h"
-#include "world/sky.h"
+#include "world/level/sky.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"
 #include "tests/render/gl_render_world.h"
-#include "world/demo_scene.h"
+#include "world/level/demo_scene.h"
 
 namespace {
 

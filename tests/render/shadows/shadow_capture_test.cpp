@@ -27,7 +27,7 @@
 #include "tests/build_paths.h"
 #include "tests/render/x_server_once.h"
 #include "tools/png_image.h"
-#include "world/demo_scene.h"
+#include "world/level/demo_scene.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "render/shadows/shadow_fit.h"
 #include "render/shadows/shadow_render.h"
 #include "tests/render/render_world_fixture.h"
-#include "world/demo_scene.h"
+#include "world/level/demo_scene.h"
 
 namespace {
 

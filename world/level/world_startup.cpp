@@ -1,0 +1,67 @@
+#include "world/level/world_startup.h"
+
+#include "app/game_state.h"
+#include "app/gameplay.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "base/message.h"
+#include "render/assets/time_of_day.h"
+#include "render/scene/render_world.h"
+#include "world/camera_hooks.h"
+#include "world/level/demo_scene.h"
+#include "world/level/foliage.h"
+#include "world/level/level_start.h"
+#include "world/level/saved_world.h"
+#include "world/level/terrain_stream.h"
+#include "world/object_attach.h"
+#include "world/object_moved.h"
+#include "world/world.h"
+#include "world/world_module.h"
+#include "world/world_tables.h"
+#include "world/world_update.h"
+#include "world/zone_files.h"
+
+namespace {
+
+bool no_front_end(bool (*)()) { return true; }
+world_startup_hooks g_hooks{no_front_end};
+
+// The front end's start: the level the last-level file named, when it named one.
+// MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
+// front end's menus exist.
+bool start_last_level() {
+  if (world_request_level_reload(&world_main())) return true;
+  if (!demo_scene_request()) return false;
+  tod_world_init();  // the sun of the demo's world
+  camera_hooks_get().demo_apply();
+  return game_state_switch(GAME_STATE_GAMEPLAY);
+}
+
+}  // namespace
+
+bool world_startup_step() {
+  // The moved-objects pass runs last in the world update, just before the render hand-off.
+  if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() &&
+        world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
+        world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) &&
+        world_pass_add(WORLD_PASS_RENDER_GLUE, "radial blur", radial_blur_update) && world_update_register() &&
+        saved_world_init() && level_start_register()))
+    return false;
+  last_level_read();  // absent or refused: the front end shows the demo scene
+  if (!shutdown_hook_insert_before("render world", "demo scene", demo_scene_release) &&
+      !shutdown_hook_add("demo scene", demo_scene_release))
+    return false;
+  // A running level is released before the render and physics worlds go.
+  if (!shutdown_hook_insert_before("render world", "level", level_shutdown) &&
+      !shutdown_hook_add("level", level_shutdown))
+    return false;
+  return world_startup_hooks_get().front_end_register(start_last_level);
+}
+
+world_startup_hooks& world_startup_hooks_get() { return g_hooks; }
+void world_startup_hooks_reset() { g_hooks = world_startup_hooks{no_front_end}; }
+
+bool world_startup_register() {
+  return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register() &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "foliage", foliage_init);
+}

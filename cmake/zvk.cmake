@@ -1,6 +1,7 @@
-# Programs link the project's own static libraries whole: a file whose only job is a static
-# self-registration (a tweak variable, a hook, a command) has no symbol anyone references, and
-# the linker would drop it from an archive linked the ordinary way.
+# Programs link a project library whole when it is marked WHOLE: one of its files holds a static
+# self-registration (a tweak variable, a gameplay hook, a table check, a command-line switch) and
+# no symbol anyone references, so the linker would drop it from an archive linked the ordinary way.
+# Every other library links the ordinary way.
 set_property(GLOBAL PROPERTY ZVK_LIBRARIES "")
 
 # zvk_closure(OUT LIB ...): the project's libraries among LIB and everything they depend on.
@@ -19,8 +20,8 @@ function(zvk_closure out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# zvk_link(PROGRAM LIB ...): links LIB into PROGRAM, every project library among them (and their
-# dependencies) whole. The whole archives come first on the command line, so their order does
+# zvk_link(PROGRAM LIB ...): links LIB into PROGRAM, the WHOLE project libraries among them (and
+# their dependencies) whole. The whole archives come first on the command line, so their order does
 # not matter and the ordinary archive links after them add nothing twice. Which libraries are the
 # project's is known only once every folder was read: zvk_link_finish, called at the end of the
 # top-level list file, adds the whole archives then.
@@ -34,7 +35,14 @@ function(zvk_link_finish)
   get_property(programs GLOBAL PROPERTY ZVK_PROGRAMS)
   foreach(program ${programs})
     get_target_property(linked ${program} ZVK_LINKED)
-    zvk_closure(whole ${linked})
+    zvk_closure(closure ${linked})
+    set(whole)
+    foreach(lib ${closure})
+      get_target_property(is_whole ${lib} ZVK_WHOLE)
+      if(is_whole)
+        list(APPEND whole ${lib})
+      endif()
+    endforeach()
     if(whole)
       list(TRANSFORM whole REPLACE "(.+)" "$<TARGET_FILE:\\1>")
       list(JOIN whole " " archives)
@@ -47,7 +55,7 @@ endfunction()
 # calling folder (sub-folders included, but not the EXCLUDE ones, which are libraries of their
 # own), excluding entry points named *_main.cpp.
 function(zvk_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX ".*_main\\.cpp$")
   foreach(sub ${ARG_EXCLUDE})
@@ -55,7 +63,7 @@ function(zvk_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}")
+  set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}" ZVK_WHOLE ${ARG_WHOLE})
   set_property(GLOBAL APPEND PROPERTY ZVK_LIBRARIES ${name})
 endfunction()
 

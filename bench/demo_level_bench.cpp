@@ -32,9 +32,10 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "world/world.h"
@@ -130,7 +131,7 @@ void run_here() {
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
   if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register() ||
+      !render_wiring_register() || !destruction_wiring_register() || !world_wiring_install() ||
       !world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "bench frame start", frame_begin) ||
       !world_pass_add(WORLD_PASS_CHECKPOINT, "bench frame end", frame_end))
     return;

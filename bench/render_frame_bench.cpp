@@ -33,6 +33,7 @@
 #include "bench/bench_session.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
 #include "platform/os_time.h"
 #include "render/scene/render_world.h"
@@ -136,7 +137,7 @@ void run_here(bool gl) {
   setenv("ZVK_HOME", home, 1);
   shell_test::reset_shell();
   if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-      !render_wiring_register() || !destruction_wiring_register())
+      !render_wiring_register() || !destruction_wiring_register() || !world_wiring_install())
     return;
   static timed_render timed(&render_glue_renderer(), &g_here);
   render_glue_set(&timed);

@@ -19,9 +19,9 @@
 #include "destruction/materials.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
-#include "effects/object_type_registry.h"
 #include "physics/rigid_body.h"
 #include "world/object_stream.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 

@@ -13,6 +13,10 @@
 #include "base/message.h"
 #include "base/peg_dxt.h"
 #include "base/window.h"
+#include "effects/effect_table.h"
+#include "effects/object_effect.h"
+#include "effects/particle_system_manager.h"
+#include "effects/weather.h"
 #include "game/asset_wiring.h"
 #include "platform/gfx/gfx_null_device.h"
 #include "platform/gfx/gl/gl_device.h"
@@ -26,10 +30,13 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/scene/effect_hooks.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
+#include "world/object_hierarchy.h"
 #include "world/sky.h"
+#include "world/world.h"
 
 namespace {
 
@@ -153,9 +160,29 @@ bool time_of_day_step() {
   return true;
 }
 
+// The sky's orbitals follow effect objects; a handle of anything else is left alone.
+void orbital_effect_set(uint32_t effect, int orbital) {
+  object* obj = object_from_handle(effect);
+  if (obj && obj->type == OBJECT_TYPE_OBJECT_EFFECT) object_effect_set_orbital(obj, orbital);
+}
+
+// What the renderer asks of the effects subsystem: its effect table, effect objects, the weather
+// and the particle system manager.
+void install_effect_hooks() {
+  render_effect_hooks hooks{};
+  hooks.effect_find_index = effect_find_index;
+  hooks.effect_create = effect_create;
+  hooks.effect_set_orbital = orbital_effect_set;
+  hooks.sun_offset = object_effect_sun_offset;
+  hooks.wind_speed = weather_wind_speed;
+  hooks.particle_limits = particle_system_manager_set_limits;
+  render_effect_hooks_install(hooks);
+}
+
 }  // namespace
 
 bool render_wiring_register() {
+  install_effect_hooks();
   render_glue_set(&g_renderer);
   gameplay_render_hooks_get().render_setup = gameplay_render_setup;
   gameplay_render_hooks_get().draw = gameplay_draw_overlays;

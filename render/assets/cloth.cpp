@@ -17,9 +17,9 @@
 #include "base/sync.h"
 #include "characters/anim_player.h"
 #include "characters/cloth_owner.h"
-#include "effects/weather.h"
 #include "render/assets/cloth_instance.h"
 #include "render/assets/cloth_library.h"
+#include "render/scene/effect_hooks.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ void cloth_begin_frame(cloth_instance* c, const object* owner, const matrix43* b
 
   const int32_t frame_ms = static_cast<int32_t>(fs * 1000.0f);
   c->gust_timer_ms -= frame_ms;
-  const float wind = weather_wind_speed();
+  const float wind = render_effect_hooks_get().wind_speed();
   if (c->gust_timer_ms <= 0 && wind > 0.0f) pick_gust(c, wind);
   flap_sound(c, owner, frame_ms);
 

@@ -12,7 +12,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/xml.h"
-#include "effects/object_effect.h"
+#include "render/scene/effect_hooks.h"
 #include "render/scene/render_callbacks.h"
 #include "world/districts.h"
 #include "world/zone_grid.h"
@@ -238,8 +238,10 @@ void tod_world_load() {
   for (int i = 0; i < district_count(); ++i) tod_load_district(district_at(i));
   g_sun.scene_sun = true;
   g_sun.in_scene = g_sun.live;
-  for (int i = 0; i < tod_orbital_count(); ++i)
-    if (object* effect = tod_orbital_effect(i)) object_effect_set_orbital(effect, i);
+  for (int i = 0; i < tod_orbital_count(); ++i) {
+    const uint32_t effect = tod_orbital_effect(i);
+    if (effect != EFFECT_OBJECT_NONE) render_effect_hooks_get().effect_set_orbital(effect, i);
+  }
   tod_update(0.0f);
 }
 

@@ -21,6 +21,7 @@
 #include "destruction/destruction_counts.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
@@ -122,7 +123,7 @@ class demo_game : public ::testing::Test {
     destruction_counts_reset();
     destruction_census_clear();
     if (!startup_steps_register() || !world_startup_register() || !physics_world_register() ||
-        !render_wiring_register() || !destruction_wiring_register())
+        !render_wiring_register() || !destruction_wiring_register() || !world_wiring_install())
       return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
     std::string program = "zvk", option = "-script", name = script ? script : "";

@@ -18,6 +18,7 @@
 #include "app/startup_steps.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
+#include "game/world_wiring.h"
 #include "physics/physics_world.h"
 #include "platform/window.h"
 #include "render/core/rl_renderer.h"
@@ -97,7 +98,7 @@ resize_result run_in_fork(const std::string& home, const std::string& capture) {
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
     shell_test::reset_shell();
     if (startup_steps_register() && world_startup_register() && physics_world_register() && render_wiring_register() &&
-        destruction_wiring_register() &&
+        destruction_wiring_register() && world_wiring_install() &&
         startup_hook_insert_before(STARTUP_FIRST_INIT, "renderer", "small window", small_window_step) &&
         world_pass_add(WORLD_PASS_CHECKPOINT, "resize observer", observe)) {
       std::string program = "zvk";

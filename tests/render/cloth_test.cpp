@@ -16,6 +16,7 @@
 #include "effects/weather.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
+#include "render/scene/effect_hooks.h"
 #include "tests/build_paths.h"
 #include "tools/cloth_sim_writer.h"
 
@@ -54,6 +55,7 @@ struct cloth_fixture : testing::Test {
     cloth_set_enabled(true);
     cloth_set_calm(false);
     weather_set_wind_speed(0.0f);
+    render_effect_hooks_get().wind_speed = weather_wind_speed;
     audiolib_foley_calls_clear();
     cloth_sims_clear();
   }
@@ -61,6 +63,7 @@ struct cloth_fixture : testing::Test {
     for (cloth_instance* c : made) cloth_instance_release(c);
     cloth_sims_clear();
     weather_set_wind_speed(0.0f);
+    render_effect_hooks_reset();
   }
 
   // Loads the description as the streaming system would deliver its file.

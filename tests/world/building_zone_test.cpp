@@ -9,7 +9,6 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_query.h"
@@ -19,6 +18,7 @@
 #include "tests/destruction/chunk_fixture.h"
 #include "tests/tools/tool_run.h"
 #include "tests/world/stream_fixture.h"
+#include "world/explosion_info.h"
 
 namespace {
 

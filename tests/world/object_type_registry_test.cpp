@@ -7,12 +7,10 @@
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "effects/activity_menu_pools.h"
-#include "effects/effect_geometry.h"
-#include "effects/object_type_registry.h"
-#include "effects/property_helpers.h"
 #include "world/object_classes.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
+#include "world/property_helpers.h"
 
 namespace {
 
@@ -138,41 +136,6 @@ TEST(property_helpers, the_constraint_block_carries_its_template_and_ends) {
   debris_params_init(&debris);
   EXPECT_EQ(debris.tuning[1], 0.05f);
   EXPECT_EQ(debris.handles[2], OBJECT_HANDLE_NONE);
-}
-
-TEST(effect_geometry, boxes_colours_and_tolerances) {
-  bbox box;
-  bbox_set_corners(&box, {2, 4, 6}, {0, 0, 0});
-  EXPECT_EQ(box.min.x, 0.0f);
-  EXPECT_EQ(box.max.z, 6.0f);
-  bounding_volume volume;
-  bbox_to_bounding_volume(box, &volume);
-  EXPECT_FLOAT_EQ(volume.radius, std::sqrt(1.0f + 4.0f + 9.0f));
-  bounding_sphere sphere;
-  bbox_to_sphere(box, &sphere);
-  EXPECT_FLOAT_EQ(sphere.radius, volume.radius);
-  color4 colour;
-  color_from_bytes(0x80ff0000u, &colour);  // bytes 00 00 ff 80: blue, green, red, alpha
-  EXPECT_EQ(colour.r, 1.0f);
-  EXPECT_EQ(colour.b, 0.0f);
-  EXPECT_NEAR(colour.a, 128 / 255.0f, 1e-6f);
-  EXPECT_TRUE(float_nearly_equal_relative(1000.0f, 1009.0f, 0.01f));
-  EXPECT_FALSE(float_nearly_equal_relative(1000.0f, 1011.0f, 0.01f));
-  EXPECT_TRUE(float_nearly_equal_relative(0.0f, 0.009f, 0.01f));
-}
-
-TEST(activity_menu_pools, reset_empties_both_pools_and_the_strings) {
-  locked_pool& menus = activity_menu_pool();
-  ASSERT_EQ(menus.capacity(), ACTIVITY_MENUS);
-  for (int i = 0; i < ACTIVITY_MENUS; ++i) ASSERT_NE(menus.take(), nullptr);
-  EXPECT_EQ(menus.take(), nullptr);
-  activity_menu_entry_pool().take();
-  activity_menu_strings().intern("mission");
-  activity_menu_pools_reset();
-  EXPECT_EQ(menus.used_count(), 0);
-  EXPECT_EQ(activity_menu_entry_pool().used_count(), 0);
-  EXPECT_EQ(activity_menu_strings().count(), 0u);
-  EXPECT_STREQ(activity_menu_strings().name(), "act_mis_menu");
 }
 
 }  // namespace

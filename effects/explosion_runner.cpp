@@ -3,6 +3,7 @@
 #include "characters/human_proxy_state.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
+#include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "physics/spatial_index.h"
@@ -20,6 +21,11 @@ vector3 direction_of(const explosion_request& r) {
   return vector3_length(r.direction) > 1e-4f ? r.direction : r.orientation.up;
 }
 
+// Bodies other than movers' and characters': the movers take the explosion themselves.
+bool other_body(object* obj, uint32_t, void*) {
+  return obj && obj->type != OBJECT_TYPE_MOVER && obj->type != OBJECT_TYPE_HUMAN && !obj->is_being_destroyed();
+}
+
 void push_body(object* target, const explosion_info* info, const vector3& centre) {
   if (target->body == BODY_NONE || target->get_mass() <= 0.0f) return;
   const vector3 impulse = explosion_impulse_at(info, centre, target->position, 1.0f, info->radius);
@@ -31,17 +37,18 @@ void run(const explosion_request& r) {
   const explosion_info* info = r.info;
   if (!info || info->radius <= 0.0f) return;
   object_handle found[EXPLOSION_TARGETS_MAX];
-  const int count = object_query_sphere(r.position, info->radius, SPATIAL_DYNAMIC, -1, -1, found, EXPLOSION_TARGETS_MAX,
-                                        nullptr, nullptr);
+  int count = object_query_sphere(r.position, info->radius, SPATIAL_DYNAMIC, OBJECT_TYPE_MOVER, -1, found,
+                                  EXPLOSION_TARGETS_MAX, nullptr, nullptr);
   const vector3 direction = direction_of(r);
   for (int i = 0; i < count; ++i) {
     object* target = object_from_handle(found[i]);
-    if (!target || target->is_being_destroyed() || target->type == OBJECT_TYPE_HUMAN) continue;
-    if (target->type == OBJECT_TYPE_MOVER)
+    if (target && !target->is_being_destroyed())
       object_mover_apply_explosion(static_cast<object_mover*>(target), r.attacker, info, r.position, direction);
-    else
-      push_body(target, info, r.position);
   }
+  count = physics_query_sphere(r.position, info->radius, found, EXPLOSION_TARGETS_MAX, COLLISION_INFO_OVERLAP_QUERY,
+                               other_body, nullptr);
+  for (int i = 0; i < count; ++i)
+    if (object* target = object_from_handle(found[i])) push_body(target, info, r.position);
 }
 
 }  // namespace

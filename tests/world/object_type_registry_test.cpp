@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/hash.h"
 #include "base/message.h"
@@ -19,12 +20,24 @@ void no_type(uint8_t* type, uint8_t* subtype) { *type = *subtype = 0xff; }
 int static_partition() { return 1; }
 const char* colliding_name() { return "colliding"; }
 
+// The program's classes in registration order: the fixtures of this binary register classes of
+// their own (named "test_..."), before or after the program's, as the cases happen to run.
+std::vector<const object_type_slot*> program_classes() {
+  std::vector<const object_type_slot*> out;
+  for (int i = 0; i < object_type_registry_count(); ++i) {
+    const object_type_slot* slot = object_type_registry_at(i);
+    if (slot && std::strncmp(slot->class_name(), "test_", 5) != 0) out.push_back(slot);
+  }
+  return out;
+}
+
 TEST(object_type_registry, every_class_of_the_program_registers_without_a_collision) {
   ASSERT_TRUE(world_classes_register()) << thread_scratch_text();
-  EXPECT_EQ(object_type_registry_count(), WORLD_CLASS_COUNT);
+  const std::vector<const object_type_slot*> classes = program_classes();
+  EXPECT_EQ(static_cast<int>(classes.size()), WORLD_CLASS_COUNT);
   const world_class_row* rows = world_class_rows();
-  for (int i = 0; i < WORLD_CLASS_COUNT; ++i) {
-    const object_type_slot* slot = object_type_registry_at(i);
+  for (int i = 0; i < WORLD_CLASS_COUNT && i < static_cast<int>(classes.size()); ++i) {
+    const object_type_slot* slot = classes[i];
     ASSERT_NE(slot, nullptr);
     EXPECT_STREQ(slot->class_name(), rows[i].name);
     EXPECT_EQ(object_type_registry_find(object_type_id(rows[i].name)), slot);

@@ -252,8 +252,8 @@ struct event_reader {
 
   // An effect row, or for the rows of "explode" read as explosions the definition's index.
   static int32_t value_of(const char* text, bool explosion) {
-    return explosion ? world_effect_hooks_get().explosion_index(world_effect_hooks_get().explosion_from_name(text))
-                     : effect_row(text);
+    const world_effect_hooks& fx = world_effect_hooks_get();
+    return explosion ? fx.explosion_index(fx.explosion_from_name(text)) : effect_row(text);
   }
 
   // Reads "Small", "Medium", "Large" of `child` into the candidate under `type` and `row`; sizes

@@ -31,7 +31,7 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"

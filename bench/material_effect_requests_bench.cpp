@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "destruction/effect_record_hooks.h"
 #include "destruction/material_effect_requests.h"
 #include "effects/effect_records.h"
 #include "render/scene/render_world.h"
@@ -73,6 +74,20 @@ void install() {
   material_effect_hooks_reset();
   material_effect_clear();
   effect_records_clear();
+  // The effects' stand-in records behind destruction's effect record hooks, as the game has them.
+  effect_record_hooks e{};
+  e.create = effect_create_by_index;
+  e.position = effect_position;
+  e.stop = effect_stop;
+  e.set_param = effect_set_param;
+  e.set_tint = effect_set_tint;
+  e.set_transform = effect_set_transform;
+  e.template_radius = effect_template_radius;
+  e.radius = effect_radius;
+  e.category = effect_category;
+  e.material_effect_add = material_effect_add;
+  e.material_effect_remove = material_effect_remove;
+  effect_record_hooks_install(e);
   camera_set_world_position({0.0f, 0.0f, 0.0f});
   camera_view_clear();
 }

@@ -8,8 +8,9 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/mover_fader.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
 #include "render/resources/destroyable_model_instance.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/materials.h"
 #include "world/world.h"
 
@@ -206,7 +207,7 @@ void collect_blast(zvk_mover* mover, blast_record& b, collected_piece* out, int*
   if (!K_SHAKE[kind].enabled) return;
   float radius = b.radius;
   float inner = b.inner;
-  if (const explosion_info* info = explosion_info_from_id(b.explosion)) {
+  if (const explosion_info* info = world_effect_hooks_get().explosion_from_id(b.explosion)) {
     radius = info->radius;
     inner = 0.0f;
   }

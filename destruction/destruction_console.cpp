@@ -11,7 +11,8 @@
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/world.h"
 
 namespace {
@@ -67,7 +68,8 @@ bool explosion_arguments(int first, int* info, float* scale) {
   *info = 0;
   *scale = 1.0f;
   if (const char* name = console_arg(first)) {
-    const int index = explosion_definition_index(explosion_info_from_name(name));
+    const world_effect_hooks& fx = world_effect_hooks_get();
+    const int index = fx.explosion_index(fx.explosion_from_name(name));
     if (index < 0) {
       msg_set("No explosion named \"%s\"\n", name);
       return false;

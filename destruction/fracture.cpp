@@ -17,11 +17,11 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
-#include "effects/object_type_registry.h"
 #include "physics/rigid_body.h"
 #include "world/camera_position.h"
 #include "world/materials.h"
 #include "world/object_stream.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 

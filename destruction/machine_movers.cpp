@@ -8,8 +8,9 @@
 #include "base/message.h"
 #include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
-#include "effects/object_effect.h"
 #include "physics/rigid_body.h"
+#include "render/scene/effect_hooks.h"
+#include "world/effect_hooks.h"
 #include "world/gameplay_properties.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
@@ -66,12 +67,12 @@ int chunk_tags_of(object_mover* mover, const chunk_tag** out) {
 
 float no_group_loss(zvk_mover*, const char*) { return 0.0f; }
 object_handle create_effect(int row, const vector3& position, const matrix33& orientation, object*) {
-  object_handle effect = effect_create(row, position, orientation);
+  object_handle effect = render_effect_hooks_get().effect_create(row, position, orientation);
   if (object* obj = object_from_handle(effect)) obj->flags_a &= static_cast<uint8_t>(~OBJECT_A_REMOVE_ON_STREAM_OUT);
   return effect;
 }
 void stop_effect(object_handle effect) {
-  if (object* obj = object_from_handle(effect)) object_effect_stop(obj, 1);
+  if (object* obj = object_from_handle(effect)) world_effect_hooks_get().object_effect_stop(obj, 1);
 }
 void destroy_effect(object_handle effect) { object_destroy_by_handle(effect, &world_main(), false); }
 void no_intensity(object_mover*, float) {}

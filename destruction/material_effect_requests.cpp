@@ -7,13 +7,14 @@
 #include "base/sync.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/effect_record_hooks.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
-#include "effects/effect_records.h"
-#include "effects/explosion_info.h"
-#include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/materials.h"
 #include "world/world.h"
 
@@ -68,18 +69,20 @@ constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold, 
                                                 body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = k_default_hooks;
 
+effect_record_hooks& effects() { return effect_record_hooks_get(); }
+
 float distance_squared_to_camera(const vector3& p) { return vector3_distance_squared(p, camera_world_position()); }
 
 void compute_strength(material_effect_request& r) {
   float strength;
   if (r.kind == MATERIAL_EFFECT_EXPLOSION) {
-    const explosion_info* info = explosion_info_from_id(static_cast<uint8_t>(r.effect_id));
+    const explosion_info* info = world_effect_hooks_get().explosion_from_id(static_cast<uint8_t>(r.effect_id));
     strength = info ? info->radius : 0.0f;
-  } else if (effect_record* e = effect_record_from_handle(r.effect_object)) {
-    strength = effect_radius(r.effect_object);
-    r.position = e->position;
+  } else if (vector3 at; effects().position(r.effect_object, &at)) {
+    strength = effects().radius(r.effect_object);
+    r.position = at;
   } else {
-    strength = effect_template_radius(r.effect_id);
+    strength = effects().template_radius(r.effect_id);
   }
   strength *= r.strength_scale;
   if (r.duration > 0.0f && !is_pending(r) && !is_looping(r.kind)) {
@@ -100,7 +103,7 @@ void recompute_strengths(request_system& s) {
 
 // Gives the record back (its effect stopped, its budget returned); the record that followed it.
 material_effect_request* release(request_system& s, material_effect_request* r) {
-  if (r->effect_object != -1) effect_stop(r->effect_object, 1);
+  if (r->effect_object != -1) effects().stop(r->effect_object, 1);
   int& count = s.budgets[r->category][r->size_class];
   if (count > 0) --count;
   auto* next = static_cast<material_effect_request*>(s.pool.free(r));
@@ -154,7 +157,7 @@ bool merge_filter(request_system& s, material_effect_request* added) {
       // q is as strong: a looping effect of the same object and kind moves to the new spot.
       if (!is_pending(*q) && q->object == added->object && q->kind == added->kind && is_looping(q->kind)) {
         const matrix33 orientation = (added->flags & MATERIAL_EFFECT_ORIENTED) ? added->orientation : q->orientation;
-        effect_set_transform(q->effect_object, added->position, orientation);
+        effects().set_transform(q->effect_object, added->position, orientation);
         q->position = added->position;
         timestamp_set(q->timer, LOOP_EXTEND_MS);
       }
@@ -181,7 +184,7 @@ void start_explosion(request_system& s, material_effect_request& r) {
   if (s.cause_weapon == -2) s.cause_weapon = g_hooks.weapon_index("gauss_rifle");
   explosion_request* e = explosion_request_take();
   if (!e) return;  // the explosion queue is full: dropped
-  e->info = explosion_info_from_id(static_cast<uint8_t>(r.effect_id));
+  e->info = world_effect_hooks_get().explosion_from_id(static_cast<uint8_t>(r.effect_id));
   e->orientation = r.orientation;
   e->position = r.position;
   e->weapon_index = s.cause_weapon;
@@ -199,12 +202,12 @@ bool start(request_system& s, material_effect_request& r) {
     return false;  // the explosion code owns it from here
   }
   const bool looping = is_looping(r.kind);
-  r.effect_object = effect_create_by_index(r.effect_id, r.position, r.orientation, r.object, r.strength_scale, looping);
+  r.effect_object = effects().create(r.effect_id, r.position, r.orientation, r.object, r.strength_scale, looping);
   if (r.effect_object == -1) return false;
   timestamp_set(r.timer, looping ? LOOP_EXTEND_MS : static_cast<int32_t>(r.strength * ONE_SHOT_MS_PER_STRENGTH));
-  effect_set_param(r.effect_object, 1, static_cast<float>(r.size_class));
+  effects().set_param(r.effect_object, 1, static_cast<float>(r.size_class));
   const destruction_material* m = material_from_id(r.material_id);
-  if (m && m->effect && m->effect->has_tint) effect_set_tint(r.effect_object, m->effect->tint);
+  if (m && m->effect && m->effect->has_tint) effects().set_tint(r.effect_object, m->effect->tint);
   return true;
 }
 
@@ -222,7 +225,7 @@ bool material_effect_request_add(const material_effect_params& p) {
   }
   if (effect < 0) effect = effect_from_material(p.material_id, p.kind, p.size_class);
   if (effect < 0) return false;
-  const int category = p.kind == MATERIAL_EFFECT_EXPLOSION ? 0 : effect_category(effect);
+  const int category = p.kind == MATERIAL_EFFECT_EXPLOSION ? 0 : effects().category(effect);
   if (category < 0 || category >= MATERIAL_EFFECT_CATEGORIES) return false;
 
   critical_section_guard guard(&s.lock);
@@ -314,7 +317,7 @@ void material_effect_frame() {
     ++processed;
     if (!is_pending(*r) && r->effect_object != -1 && r->object != OBJECT_HANDLE_NONE) {
       if (object* obj = g_hooks.object_from_handle(r->object)) {
-        effect_set_param(r->effect_object, 0, g_hooks.object_speed(obj));
+        effects().set_param(r->effect_object, 0, g_hooks.object_speed(obj));
       }
     }
     if (is_pending(*r)) {

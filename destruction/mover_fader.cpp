@@ -4,7 +4,7 @@
 #include "base/hash_table.h"
 #include "base/quaternion.h"
 #include "base/sync.h"
-#include "effects/effect_records.h"
+#include "destruction/effect_record_hooks.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
 #include "render/scene/render_callbacks.h"
@@ -81,9 +81,9 @@ bool make_instance(mover_fader& f) {
   if (!f.instance) return false;
   if (f.settings.flags & FADER_TO_MODEL) rl_destroyable_piece_hand_to(f.instance, g_hooks.owner_model(f.owner));
   if (f.settings.flags & FADER_MATERIAL_EFFECT) {
-    f.material_effect =
-        material_effect_add(f.instance, f.settings.material_effect_row,
-                            static_cast<int32_t>(f.settings.duration * 1000.0f), f.settings.material_effect_flags);
+    f.material_effect = effect_record_hooks_get().material_effect_add(
+        f.instance, f.settings.material_effect_row, static_cast<int32_t>(f.settings.duration * 1000.0f),
+        f.settings.material_effect_flags);
   }
   f.instance->position = f.position;
   f.instance->orientation = f.orientation;
@@ -96,7 +96,7 @@ void release(fader_system& s, uint16_t slot, pending_call* calls, int* call_coun
   if (!(f.settings.flags & FADER_STOPPED) && f.settings.done && calls) {
     calls[(*call_count)++] = {f.settings.done, f.owner, f.key};
   }
-  if (f.material_effect != -1) material_effect_remove(f.material_effect);
+  if (f.material_effect != -1) effect_record_hooks_get().material_effect_remove(f.material_effect);
   rl_destroyable_piece_release(f.instance);
   ring_leave(s, slot);
   f = mover_fader{};
@@ -146,7 +146,7 @@ void mover_fader_system_init() {
   }
   for (mover_fader& f : s.records) {
     if (!f.in_use) continue;
-    if (f.material_effect != -1) material_effect_remove(f.material_effect);
+    if (f.material_effect != -1) effect_record_hooks_get().material_effect_remove(f.material_effect);
     rl_destroyable_piece_release(f.instance);
     f = mover_fader{};
   }

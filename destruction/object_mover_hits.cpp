@@ -6,12 +6,13 @@
 #include "base/random.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
-#include "effects/explosion_info.h"
-#include "effects/explosion_requests.h"
 #include "physics/rigid_body.h"
 #include "render/assets/time_of_day.h"
 #include "world/districts.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -123,8 +124,8 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   if (is_building(mover) && !(explosion->flags & EXPLOSION_NO_DESTRUCTION)) {
     if (copy_not_host() || mover->is_being_destroyed()) return;
     // MINIMAL: multiplayer backpacks are not built: the damage multiplier is 1.
-    destruction_queue_add_explosion(mover->handle, attacker, explosion_definition_index(explosion), 1.0f, position,
-                                    direction, false);
+    destruction_queue_add_explosion(mover->handle, attacker, world_effect_hooks_get().explosion_index(explosion), 1.0f,
+                                    position, direction, false);
     return;
   }
   if (!reached)

@@ -4,11 +4,11 @@
 #include "base/message.h"
 #include "base/timestamp.h"
 #include "destruction/chunk_registry.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
-#include "effects/explosion_info.h"
-#include "effects/explosion_requests.h"
-#include "effects/object_effect.h"
 #include "physics/rigid_body.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/object_stream.h"
@@ -30,7 +30,7 @@ const script_point_effect* definition_of(const object_mover* mover, int index) {
 bool copy_not_host() { return multi_match_active() && !multi_is_host(); }
 
 void stop_running(script_point_state* sp) {
-  effect_stop_handle(static_cast<uint32_t>(sp->values[SP_EFFECT]), 1);
+  world_effect_hooks_get().effect_stop_handle(static_cast<uint32_t>(sp->values[SP_EFFECT]), 1);
   sp->values[SP_EFFECT] = -1;
 }
 
@@ -181,7 +181,7 @@ void script_point_start_prefix(object_mover* mover, int index) {
   stop_running(sp);
   // The looping option follows the flag bit as stored ("Prefix Effect No Loop" set: looping).
   if (def->prefix_effect != -1)
-    sp->values[SP_EFFECT] = static_cast<int32_t>(effect_create_on_object(
+    sp->values[SP_EFFECT] = static_cast<int32_t>(world_effect_hooks_get().effect_create_on_object(
         def->prefix_effect, mover->handle, sp->values[SP_TAG], (def->flags & SCRIPT_POINT_PREFIX_EFFECT_NO_LOOP) != 0));
   const int32_t min_ms = static_cast<int32_t>(def->prefix_delay_min * 1000.0f);
   const int32_t max_ms = static_cast<int32_t>(def->prefix_delay_max * 1000.0f);
@@ -197,7 +197,8 @@ void script_point_end(object_mover* mover, int index) {
   script_point_state* sp = record_of(mover, index);
   const script_point_effect* def = definition_of(mover, index);
   if (!sp || !def) return;
-  if (def->death_effect != -1) effect_create_on_object(def->death_effect, mover->handle, sp->values[SP_TAG], false);
+  if (def->death_effect != -1)
+    world_effect_hooks_get().effect_create_on_object(def->death_effect, mover->handle, sp->values[SP_TAG], false);
   stop_running(sp);
   mover->release_attachment(index);
 }
@@ -237,8 +238,8 @@ void script_point_update(object_mover* mover, int index) {
       stop_running(sp);
     } else if (sp->values[SP_EFFECT] == -1 && def->custom_effect != -1) {
       // MINIMAL: effect objects are not built, so there is no stream-out mark to clear on the new one.
-      sp->values[SP_EFFECT] =
-          static_cast<int32_t>(effect_create_on_object(def->custom_effect, mover->handle, sp->values[SP_TAG], true));
+      sp->values[SP_EFFECT] = static_cast<int32_t>(world_effect_hooks_get().effect_create_on_object(
+          def->custom_effect, mover->handle, sp->values[SP_TAG], true));
     }
   }
 }

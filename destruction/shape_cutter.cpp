@@ -6,8 +6,9 @@
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
 #include "physics/queries.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/script_hooks.h"
@@ -59,7 +60,7 @@ bool read_definition(shape_cutter* c, const prop_block* block, bool required) {
     c->exp_info = CUTTER_NO_DEFINITION;
     return true;
   }
-  if (id > 0xff || !explosion_info_from_id(static_cast<uint8_t>(id))) {
+  if (id > 0xff || !world_effect_hooks_get().explosion_from_id(static_cast<uint8_t>(id))) {
     msg_set("shape_cutter: unknown explosion definition id %u", id);
     return false;
   }
@@ -150,7 +151,7 @@ void cut_movers(shape_cutter* c, float radius, const explosion_info* info) {
 shape_cutter_hooks& shape_cutter_hooks_get() { return g_hooks; }
 void shape_cutter_hooks_reset() { g_hooks = k_default_hooks; }
 
-const explosion_info* shape_cutter::definition() const { return explosion_info_from_id(exp_info); }
+const explosion_info* shape_cutter::definition() const { return world_effect_hooks_get().explosion_from_id(exp_info); }
 
 void shape_cutter::get_world_bbox(vector3* min, vector3* max) {
   get_local_bbox(min, max);

@@ -52,6 +52,12 @@ effect_record* effect_record_from_handle(int32_t handle) {
 
 bool effect_alive(int32_t handle) { return effect_record_from_handle(handle) != nullptr; }
 
+bool effect_position(int32_t handle, vector3* out) {
+  const effect_record* e = effect_record_from_handle(handle);
+  if (e) *out = e->position;
+  return e != nullptr;
+}
+
 void effect_stop(int32_t handle, int level) {
   (void)level;
   if (effect_record* e = effect_record_from_handle(handle)) e->alive = false;

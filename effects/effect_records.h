@@ -1,7 +1,8 @@
 #pragma once
 // Effects that the destruction code starts, follows and stops by handle: one-shot and looping
 // effects at a point or on an object, their float parameters and tint; material effects on render
-// instances; and the override material maps registered for render instances.
+// instances; and the override material maps registered for render instances. The game installs
+// them in destruction's effect record hooks (destruction/effect_record_hooks.h).
 //
 // MINIMAL: effect objects and particles are not built. An effect made here is a record (row,
 // place, owner, parameters, tint, stopped) that callers and tests read; nothing is emitted. The
@@ -35,6 +36,8 @@ int32_t effect_create_by_index(int row, const vector3& position, const matrix33&
 // The live record of a handle, or null.
 effect_record* effect_record_from_handle(int32_t handle);
 bool effect_alive(int32_t handle);
+// The place of a live effect; false for a handle that names none.
+bool effect_position(int32_t handle, vector3* out);
 // Level 1 stops emitting; the record is gone at once.
 void effect_stop(int32_t handle, int level);
 void effect_set_param(int32_t handle, int index, float value);

@@ -1,5 +1,6 @@
 #pragma once
-// The effect table as the world and destruction modules use it: an effect row by name.
+// The effect table as the renderer, the world and destruction modules use it: an effect row by
+// name. The game installs the lookup in the renderer's effect hooks.
 //
 // MINIMAL: the effect table is not built. Its rows are only the names handed to
 // effect_table_stand_in (none in the game), so every effect name the game looks up gives -1.

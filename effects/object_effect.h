@@ -1,13 +1,12 @@
 #pragma once
-// Operations on effect objects (world objects of type 4) that other modules call.
+// Operations on effect objects (world objects of type 4) that other modules call. The game
+// installs them in the renderer's and the world's effect hooks.
 
 #include <cstdint>
 
 #include "base/matrix.h"
 
 class object;
-
-constexpr uint8_t OBJECT_TYPE_EFFECT = 4;
 
 // Level 1 stops emitting (an effect without live parts is destroyed).
 // MINIMAL: effect objects are not built: stopping one does nothing.

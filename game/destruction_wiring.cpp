@@ -15,6 +15,7 @@
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
+#include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
 #include "destruction/machine_movers.h"
@@ -25,7 +26,9 @@
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
+#include "effects/effect_records.h"
+#include "effects/explosion_runner.h"
+#include "effects/explosion_table.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
 #include "ui/hud_messages.h"
@@ -119,15 +122,40 @@ void effects_after_step(float frame_time) {
 // Once a frame: the shape cutters.
 void cutters_pass(float) { shape_cutter_frame(); }
 
-// Level unload: every effects record and fader released.
+// Level unload: every effects record and fader released, the explosions still waiting dropped.
 void effects_clear() {
+  explosion_runner_clear();
   material_effect_clear();
   mover_fader_clear_all();
   building_render_model_clear();
   shape_cutter_reset();
 }
 
+// Level release: the census of what destruction did, then the explosions still waiting dropped.
+void level_released(world* w) {
+  destruction_census_keep(w);
+  explosion_runner_clear();
+}
+
+// The effects the destruction code starts and follows by handle.
+void install_effect_records() {
+  effect_record_hooks e{};
+  e.create = effect_create_by_index;
+  e.position = effect_position;
+  e.stop = effect_stop;
+  e.set_param = effect_set_param;
+  e.set_tint = effect_set_tint;
+  e.set_transform = effect_set_transform;
+  e.template_radius = effect_template_radius;
+  e.radius = effect_radius;
+  e.category = effect_category;
+  e.material_effect_add = material_effect_add;
+  e.material_effect_remove = material_effect_remove;
+  effect_record_hooks_install(e);
+}
+
 void install_hooks() {
+  install_effect_records();
   destruction_handlers_install(&destruction_queue_hooks_get());
   building_render_model_install();
   destruction_queue_hooks& q = destruction_queue_hooks_get();
@@ -170,8 +198,9 @@ bool destruction_step() {
   level_world flow = level_world_get();
   flow.material_effect_clear = effects_clear;
   level_world_install(flow);
-  level_release_observer_set(destruction_census_keep);
+  level_release_observer_set(level_released);
   return destruction_manager_install() && machine_world_install() && destruction_debris_pass_register() &&
+         world_pass_add(WORLD_PASS_EXPLOSIONS, "explosions", explosion_runner_frame) &&
          world_pass_add(WORLD_PASS_DESTRUCTION, "movers", movers_pass) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", effects_after_step) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", cutters_pass) && destruction_console_register();

@@ -18,7 +18,10 @@
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
 #include "characters/item_flap_sounds.h"
+#include "effects/effect_table.h"
 #include "effects/object_effect.h"
+#include "effects/particle_system_manager.h"
+#include "effects/weather.h"
 #include "game/asset_wiring.h"
 #include "multi/match_draw.h"
 #include "physics/static_mesh_collision.h"
@@ -41,6 +44,7 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/scene/effect_hooks.h"
 #include "render/scene/hud_render_services.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/render_world.h"
@@ -49,6 +53,7 @@
 #include "ui/hud_draw.h"
 #include "world/districts.h"
 #include "world/level/sky.h"
+#include "world/object_hierarchy.h"
 #include "world/world.h"
 #include "world/zone_grid.h"
 
@@ -203,6 +208,25 @@ game_render_callback g_overlays[] = {
     {.callback = [](void*) { ui_overlay_draw_hooks(); }},
 };
 
+// The sky's orbitals follow effect objects; a handle of anything else is left alone.
+void orbital_effect_set(uint32_t effect, int orbital) {
+  object* obj = object_from_handle(effect);
+  if (obj && obj->type == OBJECT_TYPE_OBJECT_EFFECT) object_effect_set_orbital(obj, orbital);
+}
+
+// What the renderer asks of the effects subsystem: its effect table, effect objects, the weather
+// and the particle system manager.
+void install_effect_hooks() {
+  render_effect_hooks hooks{};
+  hooks.effect_find_index = effect_find_index;
+  hooks.effect_create = effect_create;
+  hooks.effect_set_orbital = orbital_effect_set;
+  hooks.sun_offset = object_effect_sun_offset;
+  hooks.wind_speed = weather_wind_speed;
+  hooks.particle_limits = particle_system_manager_set_limits;
+  render_effect_hooks_install(hooks);
+}
+
 }  // namespace
 
 bool render_wiring_install() {
@@ -225,6 +249,7 @@ bool render_wiring_install() {
 
 bool render_wiring_register() {
   if (!render_wiring_install()) return false;
+  install_effect_hooks();
   render_glue_set(&g_renderer);
   gameplay_render_hooks_get().render_setup = gameplay_render_setup;
   gameplay_render_hooks_get().draw = gameplay_draw_overlays;

@@ -2,8 +2,9 @@
 // Connects the renderer to the application shell: the renderer stands in for the shell's null
 // renderer, its start-up steps take the places of "display options" and "renderer", and the
 // render world's shut-down is the "render world" hook; the world update steps the prepared cloth
-// and poses its owners' bones each frame. The renderer's questions to the world and
-// the physics layer are answered through the hook tables it declares, installed here.
+// and poses its owners' bones each frame. The renderer's questions to the world, the physics layer
+// and the effects subsystem (its effect table, effect objects, weather and particle system manager)
+// are answered through the hook tables it declares, installed here.
 
 // Call after the shell's steps are registered (installs the hook tables too). False with a reason.
 bool render_wiring_register();

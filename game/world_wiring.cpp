@@ -14,6 +14,8 @@
 #include "destruction/general_mover.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
+#include "effects/explosion_table.h"
+#include "effects/object_effect.h"
 #include "physics/body.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
@@ -28,6 +30,7 @@
 #include "ui/message_box.h"
 #include "weapons/weapon_bindings.h"
 #include "world/camera_hooks.h"
+#include "world/effect_hooks.h"
 #include "world/human_actor.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
@@ -37,12 +40,10 @@
 #include "world/level/world_startup.h"
 #include "world/nav_hooks.h"
 #include "world/object_body_hooks.h"
-#include "world/level/saved_world.h"
 #include "world/script_hooks.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
-#include "world/level/world_startup.h"
 #include "world/world_zone.h"
 
 namespace {
@@ -92,6 +93,17 @@ void blocker_refresh(void* blocker, const vector3& box_min, const vector3& box_m
   nav_blocker_refresh(static_cast<nav_blocker*>(blocker), box_min, box_max, wide);
 }
 void blocker_free(void* blocker) { nav_blocker_free(static_cast<nav_blocker*>(blocker)); }
+
+void install_effects() {
+  world_effect_hooks hooks{};
+  hooks.explosion_from_name = explosion_info_from_name;
+  hooks.explosion_from_id = explosion_info_from_id;
+  hooks.explosion_index = explosion_definition_index;
+  hooks.object_effect_stop = object_effect_stop;
+  hooks.effect_create_on_object = effect_create_on_object;
+  hooks.effect_stop_handle = effect_stop_handle;
+  world_effect_hooks_install(hooks);
+}
 
 void install_characters() {
   human_actor_hooks& h = human_actor_hooks_get();
@@ -156,6 +168,7 @@ bool world_wiring_install_hooks() {
   ladder_hooks_install(ladder);
   install_characters();
   install_later_subsystems();
+  install_effects();
   render_world_set_zone_centre(zone_centre);
   return destruction_classes_install();
 }

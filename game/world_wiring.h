@@ -6,7 +6,8 @@
 // steps of the world, the level and the chunks; the characters' animation controller and answers
 // for the ladder, inventory and mover code, the weapons' info of a weapon object, the camera's
 // shakes, views and demo camera, the mission scripts' events, loader and saved state, the
-// navigation services, the climbing foley, the interface's input glyphs, message box and front end.
+// navigation services, the climbing foley, the interface's input glyphs, message box and front end;
+// the effects subsystem's explosion table and effect objects behind the world's effect hooks.
 
 // The hook tables alone (tests install them as the game does). False with a reason.
 bool world_wiring_install_hooks();

@@ -4,8 +4,9 @@
 
 #include "app/match_state.h"
 #include "base/locked_pool.h"
-#include "effects/object_effect.h"
+#include "world/effect_hooks.h"
 #include "world/level_objects.h"
+#include "world/object_hierarchy.h"
 #include "world/world.h"
 
 namespace {
@@ -71,7 +72,7 @@ void level_object_state_free(level_object_state* state) {
     return;
   for (object_handle handle : state->effects) {
     object* effect = object_from_handle(handle);
-    if (effect && effect->type == OBJECT_TYPE_EFFECT) object_effect_stop(effect, 1);
+    if (effect && effect->type == OBJECT_TYPE_OBJECT_EFFECT) world_effect_hooks_get().object_effect_stop(effect, 1);
   }
   for (script_point_state*& point : state->script_points) {
     script_point_state_free(point);

@@ -13,8 +13,8 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "effects/effect_table.h"
-#include "effects/explosion_info.h"
+#include "render/scene/effect_hooks.h"
+#include "world/effect_hooks.h"
 #include "world/materials.h"
 #include "world/table_fields.h"
 
@@ -48,7 +48,9 @@ struct record_reader {
     return out;
   }
 
-  int32_t effect(const xml_node* element, const char* name) { return effect_find_index(table_text(element, name)); }
+  int32_t effect(const xml_node* element, const char* name) {
+    return render_effect_hooks_get().effect_find_index(table_text(element, name));
+  }
 
   // Seconds as whole milliseconds (truncated); false, `out` untouched, when absent or noted.
   bool milliseconds(int32_t* out, const xml_node* element, const char* name, bool required) {
@@ -115,7 +117,7 @@ struct record_reader {
     table_optional_float(&p.prefix_delay_max, element, "Prefix_Effect_Delay_Max", problems);
     table_optional_int(&p.prefix_hitpoints, element, "Prefix_Hitpoints", problems);
     p.death_effect = effect(element, "Death_Effect");
-    p.death_explosion = explosion_info_from_name(table_text(element, "Death_Explosion"));
+    p.death_explosion = world_effect_hooks_get().explosion_from_name(table_text(element, "Death_Explosion"));
     if (const xml_node* flags = table_required_child(element, "Flags", problems)) {
       msg_clear();
       p.flags = xtbl_read_flags(flags, k_script_point_flags, 9, false);
@@ -165,7 +167,7 @@ struct record_reader {
       level_object_effect& e = effects[count++];
       const char* name = xtbl_get_required_text(child, effect_field);
       if (!name) problems.note(child);
-      e.effect = effect_find_index(name);
+      e.effect = render_effect_hooks_get().effect_find_index(name);
       if (read_looping) {
         bool looping = true;
         if (table_required_bool(&looping, child, "Looping", problems)) e.looping = looping;
@@ -223,7 +225,7 @@ struct record_reader {
          entry = xml_find_next(list, entry, "explosion")) {
       const char* name = xtbl_get_required_text(entry, "Death_Explosion");
       if (!name) problems.note(entry);
-      const explosion_info* found = explosion_info_from_name(name);
+      const explosion_info* found = world_effect_hooks_get().explosion_from_name(name);
       if (!found) continue;
       info.death_explosion[0].info = found;
       if (const char* attachment = table_text(entry, "attachment_point"))
@@ -251,7 +253,7 @@ struct record_reader {
     if (!element) return;
     const char* name = xtbl_get_required_text(element, "Effect");
     if (!name) problems.note(element);
-    info.release_effect = effect_find_index(name);
+    info.release_effect = render_effect_hooks_get().effect_find_index(name);
     milliseconds(&info.release_delay_ms, element, "Delay", true);
     milliseconds(&info.release_loop_ms, element, "Loop", true);
   }
@@ -295,7 +297,7 @@ struct record_reader {
     switch_bits(&info.flags, LEVEL_OBJECT_DYNAMIC_LINK_AFFECTS_EFFECTS, element, "Dynamic_link_affects_effects");
     if (const xml_node* death = xtbl_find(element, "Death_Effect")) {
       if (death->text) {
-        info.death_effect = effect_find_index(death->text);
+        info.death_effect = render_effect_hooks_get().effect_find_index(death->text);
       } else {
         msg_set("Attribute \"Death_Effect\" contains no text.\nAttribute \"Death_Effect\" could not be found.");
         problems.note(death);

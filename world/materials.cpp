@@ -13,9 +13,10 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "effects/effect_table.h"
-#include "effects/explosion_info.h"
 #include "render/assets/decal_library.h"
+#include "render/scene/effect_hooks.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/object.h"
 #include "world/table_fields.h"
 #include "world/world_pools.h"
@@ -187,7 +188,7 @@ int group_find(char (*groups)[MATERIAL_NAME_SIZE], int count, const char* name) 
   return -1;
 }
 
-int effect_row(const char* name) { return effect_find_index(name); }
+int effect_row(const char* name) { return render_effect_hooks_get().effect_find_index(name); }
 
 // Reads the first pass of an effect material: everything but its event effects.
 void effect_material_read(effect_material& m, const xml_node* record, table_problems& problems) {
@@ -251,7 +252,8 @@ struct event_reader {
 
   // An effect row, or for the rows of "explode" read as explosions the definition's index.
   static int32_t value_of(const char* text, bool explosion) {
-    return explosion ? explosion_definition_index(explosion_info_from_name(text)) : effect_row(text);
+    const world_effect_hooks& fx = world_effect_hooks_get();
+    return explosion ? fx.explosion_index(fx.explosion_from_name(text)) : effect_row(text);
   }
 
   // Reads "Small", "Medium", "Large" of `child` into the candidate under `type` and `row`; sizes

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/message.h"
-#include "effects/object_type_registry.h"
 #include "world/ladder.h"
 #include "world/object_pool.h"
+#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/spatial_index.h"

@@ -15,8 +15,8 @@
 #include "base/message.h"
 #include "base/path.h"
 #include "base/thread.h"
-#include "effects/object_type_registry.h"
 #include "world/object_attach.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
 

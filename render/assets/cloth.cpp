@@ -14,12 +14,12 @@
 #include "base/path.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "effects/weather.h"
 #include "render/assets/anim_bones.h"
 #include "render/assets/cloth_instance.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_owner.h"
 #include "render/assets/cloth_sound.h"
+#include "render/scene/effect_hooks.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ void cloth_begin_frame(cloth_instance* c, const object* owner, const matrix43* b
 
   const int32_t frame_ms = static_cast<int32_t>(fs * 1000.0f);
   c->gust_timer_ms -= frame_ms;
-  const float wind = weather_wind_speed();
+  const float wind = render_effect_hooks_get().wind_speed();
   if (c->gust_timer_ms <= 0 && wind > 0.0f) pick_gust(c, wind);
   flap_sound(c, owner, frame_ms);
 

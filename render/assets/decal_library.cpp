@@ -12,8 +12,8 @@
 #include "base/message.h"
 #include "base/path.h"
 #include "base/xtbl.h"
-#include "effects/decal_request.h"
 #include "render/assets/material_library.h"
+#include "render/scene/decal_request.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/xml.h"
-#include "effects/effect_table.h"
-#include "effects/object_effect.h"
 #include "render/assets/time_of_day.h"
 #include "render/assets/tod_world_hooks.h"
+#include "render/scene/effect_hooks.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ void orbital_read(const xml_node* element, tod_orbital& o, const char* file) {
   copy_text(o.name, sizeof o.name, xml_find_child(element, "name"), "");
   const xml_node* effect = xml_find_child(element, "effect_name");
   copy_text(o.effect_name, sizeof o.effect_name, effect, "");
-  o.effect = effect ? effect_find_index(o.effect_name) : -1;
+  o.effect = effect ? render_effect_hooks_get().effect_find_index(o.effect_name) : -1;
   o.effect_object = 0xffffffffu;
   if (const xml_node* e = xml_find_child(element, "scale")) tod_read_float_keys(e, o.scale, file, "scale");
   if (const xml_node* e = xml_find_child(element, "tint")) tod_read_color_keys(e, o.tint, file, "tint");
@@ -243,14 +242,13 @@ bool tod_orbital_params(int number, tod_orbital_render* out) {
   return true;
 }
 
-object* tod_orbital_effect(int number) {
+uint32_t tod_orbital_effect(int number) {
   tod_orbital* o = tod_orbital_get(number);
-  if (!o || o->effect < 0) return nullptr;
-  if (o->effect_object == 0xffffffffu)
-    o->effect_object =
-        effect_create(o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
-  if (o->effect_object == 0xffffffffu) return nullptr;
-  return tod_world_hooks_get().effect_from_handle(o->effect_object);
+  if (!o || o->effect < 0) return EFFECT_OBJECT_NONE;
+  if (o->effect_object == EFFECT_OBJECT_NONE)
+    o->effect_object = render_effect_hooks_get().effect_create(
+        o->effect, tod_view_position() + tod_orbital_direction(*o, tod_clock_hours), matrix33{});
+  return o->effect_object;
 }
 
 void tod_sky_gradient(vector4 out[10]) {

@@ -10,7 +10,6 @@
 #include "base/vector.h"
 #include "render/assets/tod_track.h"
 
-class object;
 struct xml_node;
 
 enum tod_param {
@@ -177,8 +176,9 @@ vector3 tod_orbital_direction(const tod_orbital& orbital, float hours);
 float tod_orbital_hours(const tod_orbital& orbital, float hours);
 // Render values at the current hour; false for a number without an orbital.
 bool tod_orbital_params(int number, tod_orbital_render* out);
-// The effect object following the orbital (created on the first call), or null.
-object* tod_orbital_effect(int number);
+// The handle of the effect object following the orbital (created on the first call), or
+// EFFECT_OBJECT_NONE.
+uint32_t tod_orbital_effect(int number);
 
 // ---- Sky evaluations at the current hour, blended over the districts around the camera ----
 

@@ -12,8 +12,8 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/xml.h"
-#include "effects/object_effect.h"
 #include "render/assets/tod_world_hooks.h"
+#include "render/scene/effect_hooks.h"
 #include "render/scene/render_callbacks.h"
 
 float tod_clock_hours = 11.0f;
@@ -243,8 +243,10 @@ void tod_world_load() {
   for (int i = 0; i < world.district_count(); ++i) tod_load_district(world.district_at(i));
   g_sun.scene_sun = true;
   g_sun.in_scene = g_sun.live;
-  for (int i = 0; i < tod_orbital_count(); ++i)
-    if (object* effect = tod_orbital_effect(i)) object_effect_set_orbital(effect, i);
+  for (int i = 0; i < tod_orbital_count(); ++i) {
+    const uint32_t effect = tod_orbital_effect(i);
+    if (effect != EFFECT_OBJECT_NONE) render_effect_hooks_get().effect_set_orbital(effect, i);
+  }
   tod_update(0.0f);
 }
 

@@ -6,7 +6,6 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "base/window.h"
-#include "effects/particle_renderer.h"
 #include "render/core/mesh_recompile.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_frame_clock.h"
@@ -15,6 +14,7 @@
 #include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/scene/particle_renderer.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "base/mempool_page.h"
 #include "base/message.h"
 #include "base/thread.h"
-#include "effects/effect_geometry.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
+#include "render/resources/effect_geometry.h"
 #include "render/resources/object_pool.h"
 
 namespace {

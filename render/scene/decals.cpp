@@ -8,7 +8,6 @@
 #include "base/hash_table.h"
 #include "base/locked_pool.h"
 #include "base/message.h"
-#include "effects/decal_request.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_frame_clock.h"
@@ -19,6 +18,7 @@
 #include "render/resources/material.h"
 #include "render/resources/object_pool.h"
 #include "render/resources/renderable_instance.h"
+#include "render/scene/decal_request.h"
 
 namespace {
 

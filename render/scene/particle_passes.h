@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "effects/particle_renderer.h"
 #include "render/post/compositor.h"
+#include "render/scene/particle_renderer.h"
 
 class rl_camera;
 struct rl_render_target;

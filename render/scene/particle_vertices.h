@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "effects/particle_system.h"
+#include "render/scene/particle_system.h"
 
 // Live-particle layouts.
 constexpr uint32_t PARTICLE_VERTEX_BILLBOARD = 48;    // type 0

@@ -14,9 +14,9 @@
 #include "base/matrix.h"
 #include "base/mempool.h"
 #include "base/vector.h"
-#include "effects/particle_system.h"
 #include "render/core/rl_base_object.h"
 #include "render/core/rl_factory.h"
+#include "render/scene/particle_system.h"
 
 constexpr uint32_t RL_PARTICLES_INSTANCE_TAG = 0x68F93FD7;
 constexpr int32_t RL_PARTICLES_INSTANCE_CAPACITY = 1600;

@@ -4,9 +4,6 @@
 #include <cmath>
 
 #include "base/clock.h"
-#include "effects/effect_render_values.h"
-#include "effects/object_effect.h"
-#include "effects/particle_system.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/camera.h"
 #include "render/core/frustum.h"
@@ -21,9 +18,12 @@
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/light.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/effect_hooks.h"
+#include "render/scene/effect_render_values.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/hud_render_services.h"
 #include "render/scene/particle_passes.h"
+#include "render/scene/particle_system.h"
 #include "render/scene/particles_instance.h"
 #include "render/scene/player_view.h"
 #include "render/scene/quadtree.h"
@@ -184,7 +184,7 @@ void copy_environment(rl_scene* scene, const rl_camera* camera) {
 
   hdr_settings hdr = tod.hdr;
   hdr.hdr_level = hud_hdr_level_scale * (hdr.hdr_level - 10.0f) + 10.0f;
-  hdr.sun_position = camera->transform.position + object_effect_sun_offset();
+  hdr.sun_position = camera->transform.position + render_effect_hooks_get().sun_offset();
   scene->hdr = hdr;
 
   scene->ambient = {tod.ambient[0], tod.ambient[1], tod.ambient[2], 1.0f};
@@ -243,7 +243,7 @@ bool render_world_init(const rl_display_settings& settings) {
   if (g_started) return true;
   g_started = true;
   rl_object_pools_apply_render_world_capacities();
-  particle_system_manager_limits() = PARTICLE_SYSTEM_LIMITS;
+  render_effect_hooks_get().particle_limits(PARTICLE_SYSTEM_LIMITS);
   rl_particle_renderer_set_limits(PARTICLE_SYSTEM_LIMITS);
   rl_scene_renderer_set_visible_capacity(RENDER_WORLD_VISIBLE_CAPACITY);
   rl_render_commands_set_exhaustion_hook(render_commands_flush);

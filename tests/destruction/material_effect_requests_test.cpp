@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/geometry.h"
+#include "destruction/effect_record_hooks.h"
 #include "effects/effect_records.h"
 #include "physics/contact_record.h"
 #include "render/scene/render_world.h"
@@ -20,13 +21,31 @@ class material_effect_test : public ::testing::Test {
     material_effect_hooks_reset();
     material_effect_clear();
     effect_records_clear();
+    install_effect_records();
     camera_set_world_position({0.0f, 0.0f, 0.0f});
     camera_view_clear();
   }
   void TearDown() override {
     material_effect_clear();
     effect_records_clear();
+    effect_record_hooks_reset();
     camera_view_reset();
+  }
+  // The effects' stand-in records behind destruction's effect record hooks, as the game has them.
+  static void install_effect_records() {
+    effect_record_hooks e{};
+    e.create = effect_create_by_index;
+    e.position = effect_position;
+    e.stop = effect_stop;
+    e.set_param = effect_set_param;
+    e.set_tint = effect_set_tint;
+    e.set_transform = effect_set_transform;
+    e.template_radius = effect_template_radius;
+    e.radius = effect_radius;
+    e.category = effect_category;
+    e.material_effect_add = material_effect_add;
+    e.material_effect_remove = material_effect_remove;
+    effect_record_hooks_install(e);
   }
   static bool add(const vector3& at, float scale = 1.0f, bool forced = false, int size = 0) {
     material_effect_params p;

@@ -11,14 +11,15 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
-#include "effects/explosion_requests.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/districts.h"
+#include "world/effect_hooks.h"
+#include "world/explosion_info.h"
 #include "world/gameplay_properties.h"
 #include "world/level/impact_effects.h"
 #include "world/level_object_state.h"
@@ -68,6 +69,8 @@ class object_mover_test : public destroyable_test {
     script_hooks_get().raise_event_value = script_raise_event_value;
     script_events_clear();
     effect_calls() = effect_call_log{};
+    world_effect_hooks_get().effect_create_on_object = effect_create_on_object;
+    world_effect_hooks_get().effect_stop_handle = effect_stop_handle;
     explosion_requests_clear();
     destruction_queue_reset();
     states_ = level_object_states_free_count();
@@ -89,6 +92,7 @@ class object_mover_test : public destroyable_test {
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
     script_hooks_reset();
+    world_effect_hooks_reset();
     destroyable_test::TearDown();
   }
 

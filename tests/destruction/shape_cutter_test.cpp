@@ -10,8 +10,9 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
 #include "script/script_events.h"
+#include "world/effect_hooks.h"
 #include "world/object_classes.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -57,6 +58,7 @@ class shape_cutter_test : public ::testing::Test {
     g_infos[1].duration_ms = 1000;
     g_infos[1].pulse_interval_ms = 250;
     explosion_table_stand_in(g_infos, 2);
+    world_effect_hooks_get().explosion_from_id = explosion_info_from_id;
     building.type = OBJECT_TYPE_MOVER;
     building.subtype = 1;
     building.handle = 0x01ff0005;
@@ -65,6 +67,7 @@ class shape_cutter_test : public ::testing::Test {
   void TearDown() override {
     building.shape = nullptr;
     explosion_table_stand_in(nullptr, 0);
+    world_effect_hooks_reset();
     destruction_queue_reset();
     shape_cutter_hooks_reset();
     script_hooks_reset();

@@ -9,11 +9,11 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
-#include "effects/object_type_registry.h"
 #include "platform/physics/kit_query.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/gameplay_properties.h"
 #include "world/object_classes.h"
+#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 

@@ -2,8 +2,8 @@
 // looked up, walked in table order and turned into placement requests.
 #include <string>
 
-#include "effects/decal_request.h"
 #include "render/assets/decal_library.h"
+#include "render/scene/decal_request.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {

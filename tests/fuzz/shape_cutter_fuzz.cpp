@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "destruction/shape_cutter.h"
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "world/effect_hooks.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -25,6 +26,7 @@ void init() {
   g_infos[1].duration_ms = 1000;
   g_infos[1].pulse_interval_ms = 250;
   explosion_table_stand_in(g_infos, 2);
+  world_effect_hooks_get().explosion_from_id = explosion_info_from_id;
 }
 
 void run(const uint8_t* data, size_t size) {

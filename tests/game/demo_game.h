@@ -18,6 +18,7 @@
 #include "app/gameplay.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
+#include "destruction/explosion_requests.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
@@ -44,6 +45,7 @@ struct demo_result {
   mover_place places[DEMO_PLACES];
   int place_count = 0;
   int32_t notes[DEMO_NOTES] = {};  // the observer pass's own findings
+  int explosions_waiting = -1;     // explosion requests left once the level was released
 };
 
 // The running game's result record: observer passes write places and notes into it.
@@ -129,6 +131,7 @@ class demo_game : public ::testing::Test {
     g_demo.exit_code = app_run(script ? 3 : 1, argv, options, &summary);
     g_demo.frames = summary.frames;
     g_demo.counts = destruction_counts_get();
+    g_demo.explosions_waiting = explosion_requests_waiting();
     const building_census* census = destruction_census_kept(&g_demo.census_count);
     for (int i = 0; i < g_demo.census_count; ++i) g_demo.census[i] = census[i];
   }

@@ -10,8 +10,10 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "effects/effect_table.h"
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
+#include "render/scene/effect_hooks.h"
 #include "tests/app/table_fixture.h"
+#include "world/effect_hooks.h"
 #include "world/materials.h"
 
 namespace {
@@ -46,6 +48,8 @@ class level_objects_test : public ::testing::Test {
   void SetUp() override {
     effect_table_stand_in(k_effects, 4);
     explosion_table_stand_in(k_explosions, 1);
+    render_effect_hooks_get().effect_find_index = effect_find_index;
+    world_effect_hooks_get().explosion_from_name = explosion_info_from_name;
     materials_tables_reset();
     materials_tables& t = materials_main();
     read_materials(effect_materials_read,
@@ -62,6 +66,8 @@ class level_objects_test : public ::testing::Test {
     materials_tables_reset();
     effect_table_stand_in(nullptr, 0);
     explosion_table_stand_in(nullptr, 0);
+    render_effect_hooks_reset();
+    world_effect_hooks_reset();
   }
 
   static std::string material(const std::string& name, const std::string& effect) {

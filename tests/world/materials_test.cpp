@@ -10,8 +10,10 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "effects/effect_table.h"
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
 #include "render/assets/decal_library.h"
+#include "render/scene/effect_hooks.h"
+#include "world/effect_hooks.h"
 #include "world/object.h"
 
 namespace {
@@ -62,11 +64,14 @@ class materials_test : public ::testing::Test {
  protected:
   void SetUp() override {
     effect_table_stand_in(k_effects, static_cast<int>(std::size(k_effects)));
+    render_effect_hooks_get().effect_find_index = effect_find_index;
     decal_library_clear();
     std::string rows;
     for (const char* name : k_decals) rows += decal_row(name);
     ASSERT_TRUE(decal_info_read_text(("<root><Table>" + rows + "</Table></root>").c_str(), false));
     explosion_table_stand_in(k_explosions, 1);
+    world_effect_hooks_get().explosion_from_name = explosion_info_from_name;
+    world_effect_hooks_get().explosion_index = explosion_definition_index;
     pool.reset();
     tables = materials_tables();
     tables.pool = &pool;
@@ -75,6 +80,8 @@ class materials_test : public ::testing::Test {
     effect_table_stand_in(nullptr, 0);
     decal_library_clear();
     explosion_table_stand_in(nullptr, 0);
+    render_effect_hooks_reset();
+    world_effect_hooks_reset();
   }
 
   // Runs the reader over a table of `records` into `into`; problems are kept in `problems`.

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "base/message.h"
-#include "effects/object_type_registry.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/object_pool.h"
+#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"

@@ -10,7 +10,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
-#include "effects/object_type_registry.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
 

@@ -8,9 +8,9 @@
 #include "base/clock.h"
 #include "base/hash.h"
 #include "base/random.h"
-#include "effects/weather.h"
 #include "physics/queries.h"
 #include "render/assets/mesh_libraries.h"
+#include "render/scene/effect_hooks.h"
 #include "render/scene/render_callbacks.h"
 #include "render/terrain/rl_instance.h"
 #include "world/level/terrain.h"
@@ -461,7 +461,7 @@ void foliage_wind_clear() {
 
 const vector3* foliage_wind_update(float frame_seconds) {
   const uint32_t now = game_clock_ms();
-  const float strength = weather_wind_speed() / 400.0f;
+  const float strength = render_effect_hooks_get().wind_speed() / 400.0f;
   const float direction = 0.0f;  // MINIMAL: the weather has no wind direction yet
   for (int i = 0; i < FOLIAGE_WIND_SLOTS; ++i) {
     wind_slot& s = g_wind[i];

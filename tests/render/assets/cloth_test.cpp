@@ -19,6 +19,7 @@
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_sound.h"
+#include "render/scene/effect_hooks.h"
 #include "tests/build_paths.h"
 #include "tools/cloth_sim_writer.h"
 
@@ -60,6 +61,7 @@ struct cloth_fixture : testing::Test {
     weather_set_wind_speed(0.0f);
     cloth_sound_hooks_get().listener_position = audio_listener_position;  // the audio's recording foley
     cloth_sound_hooks_get().foley_play_3d = audiolib_foley_play_3d;
+    render_effect_hooks_get().wind_speed = weather_wind_speed;
     audiolib_foley_calls_clear();
     cloth_sims_clear();
   }
@@ -68,6 +70,7 @@ struct cloth_fixture : testing::Test {
     cloth_sims_clear();
     weather_set_wind_speed(0.0f);
     cloth_sound_hooks_reset();
+    render_effect_hooks_reset();
   }
 
   // Loads the description as the streaming system would deliver its file.

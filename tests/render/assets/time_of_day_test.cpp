@@ -15,6 +15,7 @@
 #include "render/assets/mesh_libraries.h"
 #include "render/assets/time_of_day.h"
 #include "render/assets/tod_world_hooks.h"
+#include "render/scene/effect_hooks.h"
 #include "render/scene/render_callbacks.h"
 #include "tests/base/scratch_dir.h"
 #include "world/districts.h"
@@ -249,7 +250,7 @@ TEST_F(tod_world_fixture, global_file_orbitals) {
   EXPECT_NEAR(a.x, -b.x, 1e-5f);
   EXPECT_NEAR(a.z, -b.z, 1e-5f);
   EXPECT_FALSE(tod_orbital_params(3, &r));
-  EXPECT_EQ(tod_orbital_effect(0), nullptr);  // no effect named
+  EXPECT_EQ(tod_orbital_effect(0), EFFECT_OBJECT_NONE);  // no effect named
 
   tod_load_global("absent");  // neither file: built-in switches, no orbitals
   EXPECT_EQ(tod_orbital_count(), 0);

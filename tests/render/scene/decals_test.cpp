@@ -13,12 +13,12 @@
 
 #include "base/mempool.h"
 #include "base/message.h"
-#include "effects/decal_request.h"
 #include "render/core/rl_frame_clock.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/resources/object_pool.h"
 #include "render/resources/renderable_instance.h"
+#include "render/scene/decal_request.h"
 #include "render/scene/scene.h"
 #include "tests/render/render_fixture.h"
 

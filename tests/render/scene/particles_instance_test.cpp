@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/message.h"
-#include "effects/particle_renderer.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/particle_renderer.h"
 
 namespace {
 

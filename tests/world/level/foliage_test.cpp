@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "effects/weather.h"
 #include "render/assets/mesh_libraries.h"
+#include "render/scene/effect_hooks.h"
 #include "render/terrain/rl_instance.h"
 #include "tests/physics/physics_fixture.h"
 #include "tools/asset_file_writer.h"
@@ -224,6 +225,7 @@ TEST_F(foliage_test, damaged_foliage_data_is_refused) {
 
 TEST(foliage_wind, vectors_scale_with_the_wind_speed) {
   foliage_wind_clear();
+  render_effect_hooks_get().wind_speed = weather_wind_speed;
   weather_set_wind_speed(0.0f);
   const vector3* calm = foliage_wind_update(0.016f);
   for (int i = 0; i < FOLIAGE_WIND_SLOTS; ++i) EXPECT_EQ(vector3_dot(calm[i], calm[i]), 0.0f);
@@ -234,6 +236,7 @@ TEST(foliage_wind, vectors_scale_with_the_wind_speed) {
     EXPECT_LE(vector3_dot(wind[i], wind[i]), 1.0001f);
   }
   weather_set_wind_speed(0.0f);
+  render_effect_hooks_reset();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "effects/explosion_info.h"
+#include "effects/explosion_table.h"
 
 #include <strings.h>
 

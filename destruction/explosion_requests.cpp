@@ -1,8 +1,9 @@
-#include "effects/explosion_requests.h"
+#include "destruction/explosion_requests.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "effects/explosion_info.h"
+#include "world/explosion_info.h"
 
 namespace {
 
@@ -47,6 +48,16 @@ const explosion_request* explosion_request_at(int index) {
 void explosion_requests_clear() {
   critical_section_guard guard(&queue().lock);
   queue().count = 0;
+}
+
+int explosion_requests_drain(explosion_request* out, int capacity) {
+  request_queue& q = queue();
+  critical_section_guard guard(&q.lock);
+  const int count = std::min(q.count, std::max(capacity, 0));
+  std::copy(q.records, q.records + count, out);
+  std::copy(q.records + count, q.records + q.count, q.records);
+  q.count -= count;
+  return count;
 }
 
 float explosion_damage_at(const explosion_info* info, const vector3& centre, const vector3& point) {

@@ -1,13 +1,8 @@
-#include "effects/particle_system.h"
+#include "render/scene/particle_system.h"
 
 #include <algorithm>
 
 #include "base/random.h"
-
-particle_system_limits& particle_system_manager_limits() {
-  static particle_system_limits limits;  // MINIMAL: the manager keeps only its counts
-  return limits;
-}
 
 namespace {
 

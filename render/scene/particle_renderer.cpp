@@ -1,4 +1,4 @@
-#include "effects/particle_renderer.h"
+#include "render/scene/particle_renderer.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,8 +1,8 @@
-#include "effects/property_helpers.h"
+#include "world/property_helpers.h"
 
 #include <cstring>
 
-#include "effects/object_type_registry.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 

@@ -1,4 +1,4 @@
-#include "effects/decal_request.h"
+#include "render/scene/decal_request.h"
 
 // MINIMAL: the rest of the effects' decal code is not built.
 void decal_request_init(decal_request* request) {

@@ -1,18 +1,20 @@
 #pragma once
-// MINIMAL: the particle renderer of the effects code is not built beyond what the scene
-// renderer's particle passes read and write: the render mode, the four particle lists and the
-// distortion list, the half-size targets and their depth-stencil, the quality value, the
-// shaders' parameters, the bright pass's offset table and the two per-frame pools that the
-// particles instances take their vertex and index memory from. The device-side work (targets,
-// per-system draws) lives with the passes in render/scene/, which fill the fields here.
+// The particle renderer as the scene renderer's particle passes read and write it: the render
+// mode, the four particle lists and the distortion list, the half-size targets and their
+// depth-stencil, the quality value, the shaders' parameters, the bright pass's offset table and the
+// two per-frame pools that the particles instances take their vertex and index memory from. The
+// device-side work (targets, per-system draws) lives with the passes in render/scene/, which fill
+// the fields here.
+// MINIMAL: the effects subsystem's particle systems are not built; nothing fills the lists in the
+// game yet.
 
 #include <cstdint>
 
 #include "base/mempool.h"
-#include "effects/particle_system.h"
 #include "render/core/rl_base_object.h"
 #include "render/core/rl_singleton.h"
 #include "render/post/compositor.h"
+#include "render/scene/particle_system.h"
 
 // Render modes: 0 lists A at half resolution, 1 all at full resolution, 2 list A only in the
 // first target, 3 every list into the second target alone.

@@ -1,9 +1,10 @@
 #pragma once
-// MINIMAL: the particle systems, their emitters and the particle system manager are not built.
-// What exists is what the renderer's particle passes and vertex builders read of a system: its
-// live particles (or its pre-built 64-byte records), its clock, its frame and its template; the
-// three particle counts the render world hands the manager; and a seeded test emitter that fills
-// a system so that tests and the demo can show particles.
+// A particle system as the renderer's particle passes and vertex builders read it: its live
+// particles (or its pre-built 64-byte records), its clock, its frame and its template; the three
+// particle counts the render world hands the particle system manager; and a seeded test emitter
+// that fills a system so that tests and the demo can show particles.
+// MINIMAL: the particle systems, their emitters and the particle system manager are not built; the
+// effects subsystem makes the systems the renderer is handed.
 
 #include <cstdint>
 
@@ -18,9 +19,6 @@ struct particle_system_limits {
   int32_t emitters = 1024;
 };
 constexpr particle_system_limits PARTICLE_SYSTEM_LIMITS{};
-// MINIMAL: the manager's copy of the counts (the manager is not built; only the render world
-// writes it).
-particle_system_limits& particle_system_manager_limits();
 
 struct particle_tail_point {
   float value = 0.0f;  // tv0

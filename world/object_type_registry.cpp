@@ -1,4 +1,4 @@
-#include "effects/object_type_registry.h"
+#include "world/object_type_registry.h"
 
 #include "base/hash.h"
 #include "base/message.h"

@@ -1,10 +1,10 @@
 #pragma once
-// The explosion system's request queue as other modules fill it, and the damage and impulse an
-// explosion gives at a point.
+// The explosion request queue, and the damage and impulse an explosion gives at a point.
+// Detonations and explosion material effects fill the queue; what runs explosions drains it once
+// a frame and empties it at level release.
 //
-// MINIMAL: the explosion system is not built. Requests are only taken and counted (nothing runs
-// them); damage and impulse fall off linearly from the definition's centre values to 0 at its
-// radius.
+// MINIMAL: the explosion system is not built; damage and impulse fall off linearly from the
+// definition's centre values to 0 at its radius.
 
 #include "base/matrix.h"
 #include "base/sync.h"
@@ -33,6 +33,9 @@ explosion_request* explosion_request_take();
 int explosion_requests_waiting();
 const explosion_request* explosion_request_at(int index);
 void explosion_requests_clear();
+// Moves the oldest waiting requests (at most `capacity`) to `out`, the rest moving up; their
+// count. Requests taken after the drain wait for the next one.
+int explosion_requests_drain(explosion_request* out, int capacity);
 
 // Damage at `point` of an explosion centred at `centre` (0 beyond the radius or without one).
 float explosion_damage_at(const explosion_info* info, const vector3& centre, const vector3& point);

@@ -1,4 +1,4 @@
-#include "effects/effect_render_values.h"
+#include "render/scene/effect_render_values.h"
 
 effect_render_values_record& effect_render_values() {
   static effect_render_values_record values;  // MINIMAL: nothing writes these yet

@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "effects/activity_menu_pools.h"
-#include "effects/effect_geometry.h"
-#include "effects/object_type_registry.h"
-#include "effects/property_helpers.h"
 #include "world/object_classes.h"
+#include "world/object_type_registry.h"
 #include "world/prop_keys.h"
+#include "world/property_helpers.h"
 
 namespace {
 
@@ -21,12 +20,24 @@ void no_type(uint8_t* type, uint8_t* subtype) { *type = *subtype = 0xff; }
 int static_partition() { return 1; }
 const char* colliding_name() { return "colliding"; }
 
+// The program's classes in registration order: the fixtures of this binary register classes of
+// their own (named "test_..."), before or after the program's, as the cases happen to run.
+std::vector<const object_type_slot*> program_classes() {
+  std::vector<const object_type_slot*> out;
+  for (int i = 0; i < object_type_registry_count(); ++i) {
+    const object_type_slot* slot = object_type_registry_at(i);
+    if (slot && std::strncmp(slot->class_name(), "test_", 5) != 0) out.push_back(slot);
+  }
+  return out;
+}
+
 TEST(object_type_registry, every_class_of_the_program_registers_without_a_collision) {
   ASSERT_TRUE(world_classes_register()) << thread_scratch_text();
-  EXPECT_EQ(object_type_registry_count(), WORLD_CLASS_COUNT);
+  const std::vector<const object_type_slot*> classes = program_classes();
+  EXPECT_EQ(static_cast<int>(classes.size()), WORLD_CLASS_COUNT);
   const world_class_row* rows = world_class_rows();
-  for (int i = 0; i < WORLD_CLASS_COUNT; ++i) {
-    const object_type_slot* slot = object_type_registry_at(i);
+  for (int i = 0; i < WORLD_CLASS_COUNT && i < static_cast<int>(classes.size()); ++i) {
+    const object_type_slot* slot = classes[i];
     ASSERT_NE(slot, nullptr);
     EXPECT_STREQ(slot->class_name(), rows[i].name);
     EXPECT_EQ(object_type_registry_find(object_type_id(rows[i].name)), slot);
@@ -138,41 +149,6 @@ TEST(property_helpers, the_constraint_block_carries_its_template_and_ends) {
   debris_params_init(&debris);
   EXPECT_EQ(debris.tuning[1], 0.05f);
   EXPECT_EQ(debris.handles[2], OBJECT_HANDLE_NONE);
-}
-
-TEST(effect_geometry, boxes_colours_and_tolerances) {
-  bbox box;
-  bbox_set_corners(&box, {2, 4, 6}, {0, 0, 0});
-  EXPECT_EQ(box.min.x, 0.0f);
-  EXPECT_EQ(box.max.z, 6.0f);
-  bounding_volume volume;
-  bbox_to_bounding_volume(box, &volume);
-  EXPECT_FLOAT_EQ(volume.radius, std::sqrt(1.0f + 4.0f + 9.0f));
-  bounding_sphere sphere;
-  bbox_to_sphere(box, &sphere);
-  EXPECT_FLOAT_EQ(sphere.radius, volume.radius);
-  color4 colour;
-  color_from_bytes(0x80ff0000u, &colour);  // bytes 00 00 ff 80: blue, green, red, alpha
-  EXPECT_EQ(colour.r, 1.0f);
-  EXPECT_EQ(colour.b, 0.0f);
-  EXPECT_NEAR(colour.a, 128 / 255.0f, 1e-6f);
-  EXPECT_TRUE(float_nearly_equal_relative(1000.0f, 1009.0f, 0.01f));
-  EXPECT_FALSE(float_nearly_equal_relative(1000.0f, 1011.0f, 0.01f));
-  EXPECT_TRUE(float_nearly_equal_relative(0.0f, 0.009f, 0.01f));
-}
-
-TEST(activity_menu_pools, reset_empties_both_pools_and_the_strings) {
-  locked_pool& menus = activity_menu_pool();
-  ASSERT_EQ(menus.capacity(), ACTIVITY_MENUS);
-  for (int i = 0; i < ACTIVITY_MENUS; ++i) ASSERT_NE(menus.take(), nullptr);
-  EXPECT_EQ(menus.take(), nullptr);
-  activity_menu_entry_pool().take();
-  activity_menu_strings().intern("mission");
-  activity_menu_pools_reset();
-  EXPECT_EQ(menus.used_count(), 0);
-  EXPECT_EQ(activity_menu_entry_pool().used_count(), 0);
-  EXPECT_EQ(activity_menu_strings().count(), 0u);
-  EXPECT_STREQ(activity_menu_strings().name(), "act_mis_menu");
 }
 
 }  // namespace

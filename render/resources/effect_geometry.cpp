@@ -1,4 +1,4 @@
-#include "effects/effect_geometry.h"
+#include "render/resources/effect_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "destruction/destruction_tweaks.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
+#include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
 #include "render/resources/destroyable_model_instance.h"
@@ -24,8 +25,8 @@ namespace {
 
 constexpr uint32_t ZVK_NETWORK_KEEP = 0x100;
 
-// The debris made since the level started, by handle; a handle whose object is gone is dropped
-// when its list is counted.
+// The debris made since the level started, by handle (resolved as the request handlers resolve
+// them); a handle whose object is gone is dropped when its list is counted.
 struct debris_list_store {
   object_handle handles[DEBRIS_LIST_CAPACITY];
   int count = 0;
@@ -48,8 +49,9 @@ int instances_default() { return rl_destroyable_model_pool_capacity() - rl_destr
 int32_t step_default() { return physics_step_duration_us; }
 bool replicated_default(object* o) { return o && (o->replication & REPLICATION_REPLICATED); }
 bool render_model_default(object* o) {
-  if (o && o->type == 2 && o->subtype == 0) return static_cast<general_mover*>(o)->render_model != nullptr;
-  return o && o->type == 2 && o->subtype == 1 && static_cast<zvk_mover*>(o)->render_model != nullptr;
+  if (const auto* g = o && o->type == 2 ? dynamic_cast<general_mover*>(o) : nullptr) return g->render_model != nullptr;
+  const auto* b = o && o->type == 2 ? dynamic_cast<zvk_mover*>(o) : nullptr;
+  return b && b->render_model != nullptr;
 }
 bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
@@ -103,18 +105,19 @@ bool visible(object* o) {
   return g_hooks.box_visible(min, max);
 }
 
-// What the cleanup takes out: the object and the pieces it carries (a general mover its one
-// piece, a building mover its shape's pieces).
+// What the cleanup takes out: a piece mover with its one piece, a building part with its shape's
+// pieces (debris objects carry none).
 void count_removal(object* o) {
+  destruction_counts& counts = destruction_counts_get();
   uint32_t pieces = 0;
   if (o->type == 2 && o->subtype == 1) {
-    const zvk_destroyable_shape* shape = static_cast<zvk_mover*>(o)->shape;
-    pieces = shape ? shape->owned_count : 0;
+    const auto* b = dynamic_cast<zvk_mover*>(o);
+    pieces = b && b->shape ? b->shape->owned_count : 0;
+    ++counts.debris_parts_removed;
   } else if (o->type == 2 && o->subtype == 0) {
     pieces = 1;
+    ++counts.debris_movers_removed;
   }
-  destruction_counts& counts = destruction_counts_get();
-  ++counts.debris_objects_removed;
   counts.debris_pieces_removed += pieces;
   counts.pieces_removed += pieces;
 }
@@ -207,14 +210,14 @@ int debris_list_count(int list) {
   debris_list_store& l = g_lists[list];
   int kept = 0;
   for (int i = 0; i < l.count; ++i)
-    if (live(object_from_handle(l.handles[i]))) l.handles[kept++] = l.handles[i];
+    if (live(destruction_handler_hooks_get().resolve(l.handles[i]))) l.handles[kept++] = l.handles[i];
   l.count = kept;
   return kept;
 }
 
 object* debris_list_at(int list, int index) {
   if (list < 0 || list > DEBRIS_OBJECTS || index < 0 || index >= g_lists[list].count) return nullptr;
-  object* o = object_from_handle(g_lists[list].handles[index]);
+  object* o = destruction_handler_hooks_get().resolve(g_lists[list].handles[index]);
   return live(o) ? o : nullptr;
 }
 

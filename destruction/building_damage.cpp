@@ -49,7 +49,7 @@ void no_mass(zvk_mover*, float) {}
 void no_mover(zvk_mover*) {}
 int32_t no_smoke(const vector3&) { return -1; }
 bool no_member(zvk_mover*) { return false; }
-void no_stimulus(zvk_mover*, const vector3&, object_handle) {}
+void no_stimulus(zvk_mover*, const vector3&, object_handle, float) {}
 bool no_attacker(object_handle) { return false; }
 int32_t no_play_time(int) { return -1; }
 
@@ -358,6 +358,6 @@ bool building_take_hit(zvk_mover* m, object_handle attacker, float damage, const
     }
     default: return true;
   }
-  g_hooks.damage_stimulus(m, at, attacker);
+  g_hooks.damage_stimulus(m, at, attacker, damage);
   return result;
 }

@@ -90,7 +90,7 @@ struct building_damage_hooks {
   void (*nav_drop)(zvk_mover* mover);                        // navigation and cover let go of the building
   int32_t (*smoke_create)(const vector3& position);
   bool (*objective_member)(zvk_mover* mover);  // shown objectives name the building
-  void (*damage_stimulus)(zvk_mover* mover, const vector3& position, object_handle attacker);
+  void (*damage_stimulus)(zvk_mover* mover, const vector3& position, object_handle attacker, float damage);
   bool (*attacker_counts_vehicle_hit)(object_handle attacker);
   int32_t (*player_play_time)(int mark);  // 0 the local player's play time, 1 its second mark (-1 none)
 };

@@ -102,6 +102,11 @@ void model_take_shape_transform(zvk_mover* mover) {
   rl_destroyable_model_set_transform(model_of(mover), mover->position, mover->orientation);
 }
 
+// The building moved: its model follows at the next hand-off.
+void model_follow_mover(zvk_mover* mover) {
+  rl_destroyable_model_place(model_of(mover), mover->position, mover->orientation);
+}
+
 void mark_group_changed(zvk_destroyable_shape* shape, uint32_t piece) {
   const uint16_t group = shape->base->pieces[piece].group;
   if (group < shape->base->group_count) shape->state->groups[group].flags |= GROUP_MARK_CHANGED;
@@ -187,6 +192,44 @@ void detached_pieces(zvk_mover* mover, const uint32_t* pieces, int count) {
   }
   rl_destroyable_model_set_modes(model, pieces, count, RL_ITEM_HIDDEN);
   mover->shape->flags |= SHAPE_BOX_STALE | SHAPE_FIRST_COMPACTION;
+}
+
+// Pieces the shape no longer owns that the model still shows (they left for a part or a piece
+// mover of a fracture, which draw them now) are hidden, and so is every group item one of whose
+// pieces left, its remaining pieces shown in its place. True when anything was hidden.
+bool hide_pieces_owned_elsewhere(zvk_mover* mover) {
+  zvk_destroyable_shape* shape = mover->shape;
+  rl_destroyable_model_instance* model = model_of(mover);
+  const destroyable_base* base = shape->base;
+  uint32_t hidden[BUILDING_SHAKE_BATCH];
+  int count = 0;
+  bool any = false;
+  auto flush = [&] {
+    rl_destroyable_model_set_modes(model, hidden, count, RL_ITEM_HIDDEN);
+    any = any || count > 0;
+    count = 0;
+  };
+  for (uint32_t piece = 0; piece < base->piece_count; ++piece) {
+    if (destroyable_shape_owns(shape, piece) || !rl_destroyable_model_item_shown(model, piece)) continue;
+    hidden[count++] = piece;
+    if (count == BUILDING_SHAKE_BATCH) flush();
+  }
+  flush();
+  for (uint32_t group = 0; group < base->group_count; ++group) {
+    const uint32_t item = group_item(shape, group);
+    if (!rl_destroyable_model_item_shown(model, item)) continue;
+    bool whole = true;
+    for (uint32_t piece = 0; piece < base->piece_count && whole; ++piece)
+      whole = base->pieces[piece].group != group || destroyable_shape_owns(shape, piece);
+    if (whole) continue;
+    shape->state->groups[group].flags &= ~GROUP_MARK_THROUGH_ITEM;
+    rl_destroyable_model_set_modes(model, &item, 1, RL_ITEM_HIDDEN);
+    uint32_t shown[BUILDING_SHAKE_BATCH];
+    const int n = destroyable_group_owned_pieces(shape, group, shown, 0, BUILDING_SHAKE_BATCH);
+    rl_destroyable_model_set_modes(model, shown, n, RL_ITEM_SHOWN);
+    any = true;
+  }
+  return any;
 }
 
 bool piece_may_shake(const zvk_destroyable_shape* shape, uint32_t piece) {
@@ -492,6 +535,20 @@ void building_model_release(zvk_mover* mover) {
   free_mover_records(mover->handle);
 }
 
+void building_render_queue(zvk_mover* mover) {
+  if (!mover || !(mover->mover_flags & (MOVER_RENDER_PIECE_CHANGES | MOVER_RENDER_FROM_DONOR))) return;
+  model_system& s = sys();
+  critical_section_guard guard(&s.lock);
+  for (int i = 0; i < s.pending_count; ++i)
+    if (s.pending[i] == mover->handle) return;
+  if (s.pending_count >= BUILDING_PENDING_RENDER) {
+    building_piece_changes(mover);  // the ring is full: the work is done at once
+    mover->mover_flags &= ~(MOVER_RENDER_PIECE_CHANGES | MOVER_RENDER_FROM_DONOR);
+    return;
+  }
+  s.pending[s.pending_count++] = mover->handle;
+}
+
 void building_render_request(zvk_mover* mover, uint32_t bits) {
   if (!mover) return;
   model_system& s = sys();
@@ -539,7 +596,8 @@ void building_piece_changes(zvk_mover* mover) {
   }
   if (destroyed_count) destroyed_pieces(mover, destroyed, destroyed_count);
   if (detached_count) detached_pieces(mover, detached, detached_count);
-  if (destroyed_count || detached_count) model_take_shape_transform(mover);
+  const bool moved_away = hide_pieces_owned_elsewhere(mover);
+  if (destroyed_count || detached_count || moved_away) model_take_shape_transform(mover);
   delete[] destroyed;
   delete[] detached;
 }
@@ -636,6 +694,8 @@ void building_render_model_install() {
   hooks.render_model_build = building_model_build;
   hooks.render_model_release = building_model_release;
   hooks.decal_apply = decal_apply;
+  hooks.render_work_queue = building_render_queue;
+  hooks.render_model_update = model_follow_mover;
   destroyable_shape_hooks_get().mover_refresh_pieces = refresh_pieces;
   mover_fader_hooks_get().owner_model = [](object_handle owner) { return model_of(mover_from_handle(owner)); };
   mover_fader_system_init();

@@ -67,10 +67,12 @@ rl_destroyable_model_instance* building_model_of(const zvk_mover* mover);
 // Asks for render work (MOVER_RENDER_PIECE_CHANGES or MOVER_RENDER_FROM_DONOR) in this frame's
 // pending render pass.
 void building_render_request(zvk_mover* mover, uint32_t bits);
+// The mover's own request (its render-work hook): the work its flags already name is queued once.
+void building_render_queue(zvk_mover* mover);
 // The frame's render work over the movers that asked for it.
 void pending_render_pass();
 // The shape's change ring reaches the model: destroyed pieces are hidden and fade out, detached
-// ones are hidden.
+// ones are hidden, and so are pieces that now belong to other movers of the family.
 void building_piece_changes(zvk_mover* mover);
 void building_group_reshow(uint32_t group, zvk_mover* mover);
 // The first two steps of the mover's update.
@@ -86,8 +88,8 @@ struct building_render_hooks {
 building_render_hooks& building_render_hooks_get();
 void building_render_hooks_reset();
 
-// Fills the render-model hooks of the building, the shape's piece-refresh hook, and starts the
-// faders. Called once at start-up.
+// Fills the render-model hooks of the building (build, release, transform, render-work queue,
+// decals), the shape's piece-refresh hook, and starts the faders. Called once at start-up.
 void building_render_model_install();
 // Level unload: every record freed, the pending ring emptied.
 void building_render_model_clear();

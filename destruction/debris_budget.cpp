@@ -5,13 +5,19 @@
 
 #include "app/gameplay.h"
 #include "app/match_state.h"
+#include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/fracture.h"
+#include "destruction/general_mover.h"
+#include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
+#include "render/resources/destroyable_model_instance.h"
 #include "world/camera_position.h"
 #include "world/world.h"
 
@@ -19,30 +25,39 @@ namespace {
 
 constexpr uint32_t ZVK_NETWORK_KEEP = 0x100;
 
-int no_list(int) { return 0; }
-object* no_entry(int, int) { return nullptr; }
+// The debris made since the level started, by handle (resolved as the request handlers resolve
+// them); a handle whose object is gone is dropped when its list is counted.
+struct debris_list_store {
+  object_handle handles[DEBRIS_LIST_CAPACITY];
+  int count = 0;
+};
+debris_list_store g_lists[3];
+
+bool live(object* o) { return o && !o->is_being_destroyed(); }
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
-// MINIMAL: the mover base's scheduled removal: the mover is marked and its timer armed.
+// The mover base's scheduled removal: the mover is marked, its timer armed, and its fade removes it.
 void schedule_default(object* o, int32_t delay_ms) {
-  if (!o || o->type != 2 || o->subtype != 1) return;
-  auto* m = static_cast<object_mover*>(o);
-  m->mover_flags |= MOVER_REMOVAL_PENDING;
-  timestamp_set(m->removal_timer, delay_ms);
+  if (auto* m = o && o->type == 2 ? dynamic_cast<object_mover*>(o) : nullptr)
+    object_mover_schedule_removal(m, delay_ms);
 }
 // MINIMAL: debris objects are not built; a fade ends in the object's removal.
 void fade_default(object* o, int32_t) { destroy_default(o); }
 // MINIMAL: the render scene's frustum test is not wired here: nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
-// MINIMAL: the render scene keeps no destroyable instance count yet.
-int instances_default() { return 0; }
+// The destroyable model instances in use (buildings, parts, debris pieces and faders).
+int instances_default() { return rl_destroyable_model_pool_capacity() - rl_destroyable_model_pool_free(); }
 int32_t step_default() { return physics_step_duration_us; }
 bool replicated_default(object* o) { return o && (o->replication & REPLICATION_REPLICATED); }
-bool render_model_default(object*) { return false; }
+bool render_model_default(object* o) {
+  if (const auto* g = o && o->type == 2 ? dynamic_cast<general_mover*>(o) : nullptr) return g->render_model != nullptr;
+  const auto* b = o && o->type == 2 ? dynamic_cast<zvk_mover*>(o) : nullptr;
+  return b && b->render_model != nullptr;
+}
 bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
 debris_budget_hooks defaults() {
-  return {no_list,           no_entry,     destroy_default,    schedule_default,     fade_default,  visible_default,
-          instances_default, step_default, replicated_default, render_model_default, active_default};
+  return {debris_list_count, debris_list_at, destroy_default,    schedule_default,     fade_default,  visible_default,
+          instances_default, step_default,   replicated_default, render_model_default, active_default};
 }
 debris_budget_hooks g_hooks = defaults();
 
@@ -90,6 +105,23 @@ bool visible(object* o) {
   return g_hooks.box_visible(min, max);
 }
 
+// What the cleanup takes out: a piece mover with its one piece, a building part with its shape's
+// pieces (debris objects carry none).
+void count_removal(object* o) {
+  destruction_counts& counts = destruction_counts_get();
+  uint32_t pieces = 0;
+  if (o->type == 2 && o->subtype == 1) {
+    const auto* b = dynamic_cast<zvk_mover*>(o);
+    pieces = b && b->shape ? b->shape->owned_count : 0;
+    ++counts.debris_parts_removed;
+  } else if (o->type == 2 && o->subtype == 0) {
+    pieces = 1;
+    ++counts.debris_movers_removed;
+  }
+  counts.debris_pieces_removed += pieces;
+  counts.pieces_removed += pieces;
+}
+
 void remove_now_or_later(object* o, bool fade) {
   if (fade) {
     g_hooks.schedule_removal(o, random_int_range(0, 2000));
@@ -107,6 +139,7 @@ int remove_from(int list, int max) {
     if (cursor >= count) cursor = 0;
     object* o = g_hooks.list_at(list, cursor++);
     if (!debris_is_removable(o)) continue;
+    count_removal(o);
     if (list == DEBRIS_OBJECTS) {
       if (g_state.override_level != 2 && visible(o)) {
         g_hooks.debris_fade(o, random_int_range(0, 2000));
@@ -155,6 +188,41 @@ int debris_override() { return g_state.override_level; }
 void debris_budget_reset() {
   g_state = budget_state{};
   for (rest_timer& r : g_rest) r = rest_timer{};
+  debris_lists_clear();
+}
+
+bool debris_list_add(int list, object* obj) {
+  if (list < 0 || list > DEBRIS_OBJECTS || !live(obj)) return false;
+  debris_list_store& l = g_lists[list];
+  for (int i = 0; i < l.count; ++i)
+    if (l.handles[i] == obj->handle) return true;
+  if (l.count >= DEBRIS_LIST_CAPACITY) debris_list_count(list);
+  if (l.count >= DEBRIS_LIST_CAPACITY) {
+    msg_set("debris budget: list %d is full (%d objects)", list, DEBRIS_LIST_CAPACITY);
+    return false;
+  }
+  l.handles[l.count++] = obj->handle;
+  return true;
+}
+
+int debris_list_count(int list) {
+  if (list < 0 || list > DEBRIS_OBJECTS) return 0;
+  debris_list_store& l = g_lists[list];
+  int kept = 0;
+  for (int i = 0; i < l.count; ++i)
+    if (live(destruction_handler_hooks_get().resolve(l.handles[i]))) l.handles[kept++] = l.handles[i];
+  l.count = kept;
+  return kept;
+}
+
+object* debris_list_at(int list, int index) {
+  if (list < 0 || list > DEBRIS_OBJECTS || index < 0 || index >= g_lists[list].count) return nullptr;
+  object* o = destruction_handler_hooks_get().resolve(g_lists[list].handles[index]);
+  return live(o) ? o : nullptr;
+}
+
+void debris_lists_clear() {
+  for (debris_list_store& l : g_lists) l.count = 0;
 }
 
 void destruction_note_dynamic(object* obj) {
@@ -203,6 +271,7 @@ int debris_remove_movers(int max, int list) {
 int debris_remove_debris_objects(int max) { return remove_from(DEBRIS_OBJECTS, max); }
 
 void debris_cleanup() {
+  ++destruction_counts_get().debris_cleanups;
   const float l = g_state.load;
   const int n = 10 + static_cast<int>(20.0f * l);
   timestamp_set(g_state.cleanup_timer, 3000 - static_cast<int>(2000.0f * l));

@@ -15,11 +15,13 @@ constexpr float LOAD_STEP_US = 26250.0f;
 constexpr int DEBRIS_TRIM_ACTIVE_KEEP = 10;
 constexpr int DEBRIS_TRIM_RESTING_KEEP = 20;
 constexpr int DEBRIS_TRIM_LIST = 128;
+constexpr int DEBRIS_LIST_CAPACITY = 1024;
 
 enum debris_list : int { DEBRIS_GENERAL_MOVERS = 0, DEBRIS_BUILDING_MOVERS = 1, DEBRIS_OBJECTS = 2 };
 
 struct debris_budget_hooks {
-  // The world's lists of general movers, building movers and debris objects.
+  // The lists of general movers, building movers and debris objects; default: the budget's own
+  // lists below.
   int (*list_count)(int list);
   object* (*list_at)(int list, int index);
   void (*destroy_object)(object* obj);
@@ -37,6 +39,14 @@ struct debris_budget_hooks {
 };
 debris_budget_hooks& debris_budget_hooks_get();
 void debris_budget_hooks_reset();
+
+// The budget's own lists: the debris made since the level started, by handle. Where debris is
+// made its object joins the list of its kind (once); objects gone from the world drop out when a
+// list is counted. False when the list is full or the kind is not a list.
+bool debris_list_add(int list, object* obj);
+int debris_list_count(int list);
+object* debris_list_at(int list, int index);
+void debris_lists_clear();
 
 float destruction_activity();
 float destruction_recent_dynamic();
@@ -60,5 +70,5 @@ bool building_is_small(object* building);
 void destruction_debris_pass(float frame_time);
 // Adds that pass to the gameplay frame (once at start-up); false, with a reason, when refused.
 bool destruction_debris_pass_register();
-// Level start: everything but the peak.
+// Level start: everything but the peak (the lists are emptied too).
 void debris_budget_reset();

@@ -683,7 +683,10 @@ void fracture_create_objects(fracture_entry* e) {
       const uint16_t piece = e->pieces[f.first];
       clear_marks(shape, piece, PASS_MARKS);
       f.object = fracture_piece_object(b, piece, f.motion_type, (f.flags & FRAGMENT_LIGHT) || f.motion_type == 5);
-      if (f.object) salvage_drop(b, f.object, vector3_rotated(f.impulse, b->orientation));
+      if (f.object) {
+        debris_list_add(f.object->subtype == 1 ? DEBRIS_BUILDING_MOVERS : DEBRIS_GENERAL_MOVERS, f.object);
+        salvage_drop(b, f.object, vector3_rotated(f.impulse, b->orientation));
+      }
       ++destruction_counts_get().pieces_broken_off;
       if (f.object) ++destruction_counts_get().piece_movers;
       if (!f.object) {
@@ -727,6 +730,7 @@ void fracture_create_objects(fracture_entry* e) {
       continue;
     }
     f.object = mover;
+    debris_list_add(DEBRIS_BUILDING_MOVERS, mover);
     ++destruction_counts_get().parts_created;
     destruction_counts_get().pieces_broken_off += static_cast<uint32_t>(f.piece_count);
     mover->mover_flags |= MOVER_DEBRIS;
@@ -825,6 +829,8 @@ void fracture_finish(fracture_entry* e) {
       physkit_body_apply_point_velocity_change(o->body, vector3_rotated(push, b->orientation), above);
     }
   }
+  // The building's render model lets go of the pieces that left for the new objects.
+  b->request_piece_update();
   g_hooks.building_damage_update(b);
   shape->flags |= SHAPE_BOX_STALE;
   destroyable_shape_update(shape);

@@ -98,6 +98,7 @@ void zvk_mover_hooks_reset() {
              .glass_release = glass_nothing,
              .ai_register = ai_nothing,
              .render_work_queue = mover_nothing,
+             .render_model_update = mover_nothing,
              .collect_anchors = anchors_collected,
              .player_play_time = no_player_time,
              .player_dead = player_not_dead};
@@ -333,6 +334,10 @@ void zvk_mover::set_transform(const vector3& new_position, const matrix33& new_o
   if (!shape) return;
   destroyable_shape_aabb(shape, position, orientation, 0.0f, &world_box.min, &world_box.max);
   zvk_flags |= ZVK_TRANSFORM_SET;
+}
+
+void zvk_mover::update_render() {
+  if (render_model) zvk_mover_hooks_get().render_model_update(this);
 }
 
 bool zvk_mover::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) {

@@ -60,6 +60,8 @@ class zvk_mover : public object_mover {
                 object_handle source, int kind, int extra) override;
   void release() override;
   void set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) override;
+  // The moved-objects pass: the render model follows the building's transform.
+  void update_render() override;
   bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override;
   float get_damage_percent() override { return damage_percent; }
   void release_attachment(int index) override;
@@ -131,6 +133,8 @@ struct zvk_mover_hooks {
   void (*ai_register)(zvk_mover* mover, bool in);
   // Queues the building for render work (a model rebuild or a piece update is flagged).
   void (*render_work_queue)(zvk_mover* mover);
+  // The render model takes the building's transform (the building moved).
+  void (*render_model_update)(zvk_mover* mover);
   // Slot 33: collects the building's anchors; false when it cannot yet. Default: true.
   bool (*collect_anchors)(zvk_mover* mover);
   // The local player's play time in ms (-1 without a local player) and whether the player is dead.

@@ -3,11 +3,13 @@
 #include "ai/npc_sound_list.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "characters/player_salvage.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
 #include "destruction/building_stimuli.h"
+#include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
@@ -20,8 +22,10 @@
 #include "destruction/general_mover.h"
 #include "destruction/machine_movers.h"
 #include "destruction/material_effect_requests.h"
+#include "destruction/materials.h"
 #include "destruction/mover_fader.h"
 #include "destruction/object_mover.h"
+#include "destruction/piece_render_model.h"
 #include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
@@ -32,7 +36,9 @@
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
 #include "ui/hud_messages.h"
+#include "vehicles/vehicle_contact.h"
 #include "world/level/level_start.h"
+#include "world/world.h"
 
 namespace {
 
@@ -107,6 +113,75 @@ void dynamic_links_free(zvk_mover* m) { dynamic_links_remove_mover(m->handle); }
 void general_mover_effect(general_mover*, const vector3& position, uint8_t material, int size_class) {
   material_effect_play(material, -1, size_class, position, false, 0, nullptr);
 }
+
+// ---- building damage and its stimuli ----
+
+// A hit the building took raises the damage stimulus the nearby characters hear.
+void damage_stimulus(zvk_mover* building, const vector3& position, object_handle attacker, float damage) {
+  building_damage_stimulus(building, object_from_handle(attacker), position, damage);
+}
+// The damage state's events reach the mover's script event queues: a building destroyed raises
+// the destruction event and is credited, any damage raises the damage event.
+void damage_event(zvk_mover* building, int event) {
+  if (event == 0) {
+    object_mover_queue_destruction_event(building);
+    object_mover_destroyed_bookkeeping(building);
+  } else if (event == 2) {
+    object_mover_queue_damage_event(building);
+  }
+}
+// A vehicle that hit a building is heard through its driver.
+object_handle vehicle_driver(object* vehicle) {
+  const vehicle_contact_state* state = vehicle_contact_state_of(vehicle);
+  return state ? state->driver : OBJECT_HANDLE_NONE;
+}
+// A collapse sounds by the concrete's collapse sizes for the footprint.
+int collapse_size_class(float area) {
+  return material_size_class(material_id_from_name("Concrete"), EFFECT_EVENT_COLLAPSE, area);
+}
+
+// ---- stress ----
+
+void stress_stimulus(zvk_mover* building, float sum) { building_stress_stimulus(building->handle, sum); }
+int stress_size_class(uint8_t material, float ratio) {
+  return material_size_class(material, EFFECT_EVENT_STRESS, ratio);
+}
+// A stressed piece plays its material's stress effect at its place in the world.
+void stress_effect(zvk_mover* building, uint32_t piece, int size_class, int delay_ms) {
+  const zvk_destroyable_shape* shape = building->shape;
+  if (!shape || piece >= shape->base->piece_count) return;
+  const destroyable_piece& p = shape->base->pieces[piece];
+  const vector3 at = vector3_to_world(p.position, building->position, building->orientation);
+  material_effect_play(p.material_id, EFFECT_EVENT_STRESS, size_class, at, false, delay_ms, nullptr);
+}
+
+// ---- the destruction manager's heavy-impact slicing ----
+
+// A very heavy falling part is cut across at the manager's point (in its frame) by a slice request.
+void slice_building(zvk_mover* building, const vector3& local_point) {
+  building_slice(building, vector3_to_world(local_point, building->position, building->orientation), false);
+}
+
+// ---- shape cutters ----
+
+// The cutter's explosion on a mover: the mover base's explosion rules (a building takes an
+// explosion request, anything else its damage and push), scaled for a pulse.
+// MINIMAL: items, vehicles, level objects and turrets are not built: only movers are hit.
+void cutter_explosion_hit(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
+                          float damage_scale, float impulse_scale) {
+  auto* mover = target && target->type == OBJECT_TYPE_MOVER ? dynamic_cast<object_mover*>(target) : nullptr;
+  if (!mover || !info) return;
+  explosion_info scaled = *info;
+  scaled.damage *= damage_scale;
+  scaled.impulse *= impulse_scale;
+  const bool whole = damage_scale == 1.0f && impulse_scale == 1.0f;
+  const vector3 direction = vector3_normalized_safe(target->position - centre);
+  object_mover_apply_explosion(mover, owner, whole ? info : &scaled, centre, direction);
+}
+
+// ---- render models ----
+
+zvk_mover* building_of(object_handle handle) { return destruction_building(handle); }
 
 // Before the physics step: the movers' scheduled work and their event queues.
 void movers_pass(float) {
@@ -190,6 +265,21 @@ void install_hooks() {
   z.collect_anchors = building_collect_anchors;
   general_mover_hooks_get().material_effect = general_mover_effect;
   building_damage_hooks_get().player_report = salvage_report;
+  piece_render_model_install();
+  building_render_hooks_get().mover_from_handle = building_of;
+  building_damage_hooks& d = building_damage_hooks_get();
+  d.damage_stimulus = damage_stimulus;
+  d.mover_event = damage_event;
+  building_stimuli_hooks& st = building_stimuli_hooks_get();
+  st.vehicle_driver = vehicle_driver;
+  st.collapse_size_class = collapse_size_class;
+  stress_hooks& sh = stress_hooks_get();
+  sh.stimulus = stress_stimulus;
+  sh.size_class = stress_size_class;
+  sh.material_effect = stress_effect;
+  destruction_manager_hooks_get().building_slice = slice_building;
+  collision_request_hooks_get().apply_heavy = building_apply_heavy;
+  shape_cutter_hooks_get().explosion_hit = cutter_explosion_hit;
 }
 
 bool destruction_step() {
@@ -211,6 +301,10 @@ void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_messag
 void network_mass(zvk_mover* m, float delta_mass) { multi_destruction_score_add(m->handle, delta_mass); }
 
 destruction_frame_lists frame_lists() { return multi_destruction_frame_lists(); }
+
+// The level released at shut-down keeps no fader or effect record: what still fades gives its
+// drawing instance back while the render world can take it.
+void destruction_shutdown() { effects_clear(); }
 
 }  // namespace
 
@@ -242,5 +336,6 @@ bool destruction_wiring_install() {
 }
 
 bool destruction_wiring_register() {
-  return destruction_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "destruction", destruction_step);
+  return destruction_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "destruction", destruction_step) &&
+         shutdown_hook_insert_before("render world", "destruction effects", destruction_shutdown);
 }

@@ -15,16 +15,19 @@
 
 namespace {
 
-// The level that ran (its live objects just before its release) and what destruction did.
+// The level that ran (its live objects just before its release), what destruction did and what
+// the debris cleanup took out of the world.
 void exit_line_level() {
   const level_info& level = level_state();
   if (!level.level_name[0] || level.objects_at_release < 0) return;
   const destruction_counts& d = destruction_counts_get();
   printf(
       "zvk: level %s: %d objects; destruction: %u requests handled, %u pieces broken off, %u building parts, "
-      "%u piece movers, %u pieces removed\n",
+      "%u piece movers, %u pieces removed; debris cleanup: %u runs took %u piece movers and %u building parts "
+      "with %u pieces\n",
       level.level_name, level.objects_at_release, d.requests_handled, d.pieces_broken_off, d.parts_created,
-      d.piece_movers, d.pieces_removed);
+      d.piece_movers, d.pieces_removed, d.debris_cleanups, d.debris_movers_removed, d.debris_parts_removed,
+      d.debris_pieces_removed);
   // Where every piece of each broken building went.
   int count = 0;
   const building_census* census = destruction_census_kept(&count);

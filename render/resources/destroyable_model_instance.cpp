@@ -404,6 +404,7 @@ bool rl_destroyable_pools_init(mempool_base* memory) {
 }
 
 void rl_destroyable_pools_reset() {
+  rl_destroyable_model_placements_clear();
   rl_destroyable_model_instance_pool().reset();
   rl_destroyable_shared_base_pool().reset();
   rl_fp_kdtree_pool().reset();

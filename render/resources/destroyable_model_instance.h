@@ -218,6 +218,16 @@ void rl_destroyable_model_add_decal(rl_destroyable_model_instance* model, const 
 int rl_destroyable_model_decal_count(const rl_destroyable_model_instance* model);
 void rl_destroyable_model_set_transform(rl_destroyable_model_instance* model, const vector3& position,
                                         const matrix33& orientation);
+// The transform the simulation moved the model to, kept until the hand-off hands it to the
+// instance with the debris pieces' (rl_destroyable_pieces_sync_all), so the render thread never
+// sees an instance move while it draws. The last placement of a frame wins; with every slot taken
+// the model is placed at once.
+constexpr int RL_DESTROYABLE_PLACE_CAPACITY = 512;
+void rl_destroyable_model_place(rl_destroyable_model_instance* model, const vector3& position,
+                                const matrix33& orientation);
+int rl_destroyable_model_placements_pending();
+// Forgets every placement (the pools are reset).
+void rl_destroyable_model_placements_clear();
 void rl_destroyable_model_release(rl_destroyable_model_instance* model);
 int rl_destroyable_model_item_count(const rl_destroyable_model_instance* model);
 int rl_destroyable_model_visible_count(const rl_destroyable_model_instance* model);
@@ -250,7 +260,8 @@ rl_destroyable_piece_instance* rl_destroyable_piece_take(const rl_mesh* mesh, co
 void rl_destroyable_piece_hand_to(rl_destroyable_piece_instance* piece, rl_destroyable_model_instance* model);
 // Position, orientation and opacity into the drawing instance; clears `changed`.
 void rl_destroyable_piece_sync(rl_destroyable_piece_instance* piece);
-// Every changed piece (main thread, at the hand-off before the render world update).
+// Every changed piece and every placed model (main thread, at the hand-off before the render
+// world update).
 void rl_destroyable_pieces_sync_all();
 void rl_destroyable_piece_release(rl_destroyable_piece_instance* piece);
 int rl_destroyable_piece_live_count();

@@ -58,6 +58,23 @@ bool copy_of(rl_destroyable_model_instance* model, rl_destroyable_model_instance
 rl_destroyable_piece_instance g_pieces[RL_DESTROYABLE_PIECE_CAPACITY];
 int g_pieces_used = 0;
 
+// Models placed since the last hand-off, with the transform each takes then.
+struct placed_model {
+  rl_destroyable_model_instance* model = nullptr;
+  vector3 position;
+  matrix33 orientation;
+};
+placed_model g_placed[RL_DESTROYABLE_PLACE_CAPACITY];
+int g_placed_count = 0;
+
+void forget_placement(const rl_destroyable_model_instance* model) {
+  for (int i = 0; i < g_placed_count; ++i) {
+    if (g_placed[i].model != model) continue;
+    g_placed[i] = g_placed[--g_placed_count];
+    return;
+  }
+}
+
 }  // namespace
 
 rl_destroyable_model_instance* rl_destroyable_model_take() { return rl_destroyable_model_instance::create(); }
@@ -145,8 +162,27 @@ void rl_destroyable_model_set_transform(rl_destroyable_model_instance* model, co
   rl_scene_entity_moved(model);
 }
 
+void rl_destroyable_model_place(rl_destroyable_model_instance* model, const vector3& position,
+                                const matrix33& orientation) {
+  if (model == nullptr) return;
+  placed_model* entry = nullptr;
+  for (int i = 0; i < g_placed_count && !entry; ++i)
+    if (g_placed[i].model == model) entry = &g_placed[i];
+  if (!entry && g_placed_count < RL_DESTROYABLE_PLACE_CAPACITY) entry = &g_placed[g_placed_count++];
+  if (!entry) {
+    rl_destroyable_model_set_transform(model, position, orientation);  // no slot left: placed at once
+    return;
+  }
+  *entry = {model, position, orientation};
+}
+
+int rl_destroyable_model_placements_pending() { return g_placed_count; }
+
+void rl_destroyable_model_placements_clear() { g_placed_count = 0; }
+
 void rl_destroyable_model_release(rl_destroyable_model_instance* model) {
   if (model == nullptr) return;
+  forget_placement(model);
   for (rl_destroyable_piece_instance& p : g_pieces)
     if (p.in_use && p.model == model) p.model = nullptr;
   model->release();
@@ -226,6 +262,9 @@ void rl_destroyable_piece_sync(rl_destroyable_piece_instance* piece) {
 void rl_destroyable_pieces_sync_all() {
   for (rl_destroyable_piece_instance& p : g_pieces)
     if (p.in_use && p.changed) rl_destroyable_piece_sync(&p);
+  for (int i = 0; i < g_placed_count; ++i)
+    rl_destroyable_model_set_transform(g_placed[i].model, g_placed[i].position, g_placed[i].orientation);
+  g_placed_count = 0;
 }
 
 void rl_destroyable_piece_release(rl_destroyable_piece_instance* piece) {

@@ -80,7 +80,7 @@ TEST_F(building_damage_test, bullets_become_direct_hit_entries_scaled_by_the_pie
   // Without bullet damage on the material nothing is queued and no stimulus is raised.
   static int stimuli = 0;
   stimuli = 0;
-  building_damage_hooks_get().damage_stimulus = [](zvk_mover*, const vector3&, object_handle) { ++stimuli; };
+  building_damage_hooks_get().damage_stimulus = [](zvk_mover*, const vector3&, object_handle, float) { ++stimuli; };
   EXPECT_TRUE(building_take_hit(m, 5, 2.0f, &at, &dir, BUILDING_HIT_BULLET, 0));
   EXPECT_EQ(destruction_queue_count(), 0);
   EXPECT_EQ(stimuli, 0);

@@ -146,6 +146,54 @@ TEST_F(building_model_test, a_blast_displaces_jittery_pieces_and_a_shake_puts_th
   materials_main().materials[1].flags &= ~MATERIAL_ALLOW_JITTER;
 }
 
+// A fracture moves pieces to a new part (another shape of the family): the building's own piece
+// update hides them in its model without fading them (the part draws them now), once however
+// often it is asked for.
+TEST_F(building_model_test, pieces_that_left_for_a_part_leave_the_model_at_the_piece_update) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  zvk_mover* m = stream_in("bldg");
+  rl_destroyable_model_instance* model = building_model_of(m);
+  ASSERT_NE(model, nullptr);
+  zvk_destroyable_shape* part = destroyable_shape_create(m->shape->base, m->shape->key);
+  ASSERT_NE(part, nullptr);
+  for (uint32_t piece = 8; piece < 12; ++piece) {
+    destroyable_shape_set_piece(m->shape, piece, false);
+    destroyable_shape_set_piece(part, piece, true);
+  }
+  EXPECT_EQ(rl_destroyable_model_visible_count(model), 12) << "nothing changes before the update";
+  m->request_piece_update();
+  m->request_piece_update();
+  EXPECT_TRUE(m->mover_flags & MOVER_RENDER_PIECE_CHANGES);
+  pending_render_pass();
+  for (uint32_t piece = 0; piece < 12; ++piece)
+    EXPECT_EQ(rl_destroyable_model_item_shown(model, piece), piece < 8) << "piece " << piece;
+  EXPECT_EQ(rl_destroyable_model_visible_count(model), owned_count(m));
+  EXPECT_EQ(mover_fader_count(), 0) << "a piece that moved to a part does not fade";
+  EXPECT_EQ(m->mover_flags & MOVER_RENDER_PIECE_CHANGES, 0u);
+  destroyable_shape_release(part);
+}
+
+// A moving building's model takes the new transform at the hand-off, never while the render
+// thread may draw it.
+TEST_F(building_model_test, a_moved_building_model_follows_at_the_hand_off) {
+  ASSERT_NE(load_grid("bldg", 2, 2, 1), nullptr);
+  zvk_mover* m = stream_in("bldg");
+  rl_destroyable_model_instance* model = building_model_of(m);
+  ASSERT_NE(model, nullptr);
+  EXPECT_LT(vector3_distance(model->transform.position, {10, 0, 0}), 1e-6f);
+  matrix33 turned;
+  matrix33_from_axis_angle(turned, {0, 1, 0}, 0.5f);
+  m->position = {12, 1, -3};  // as the physics step's transform sync leaves it
+  m->orientation = turned;
+  m->update_render();
+  EXPECT_LT(vector3_distance(model->transform.position, {10, 0, 0}), 1e-6f) << "kept until the hand-off";
+  EXPECT_EQ(rl_destroyable_model_placements_pending(), 1);
+  rl_destroyable_pieces_sync_all();
+  EXPECT_LT(vector3_distance(model->transform.position, {12, 1, -3}), 1e-6f);
+  EXPECT_TRUE(matrix33_nearly_equal(model->transform.orientation, turned, 1e-6f));
+  EXPECT_EQ(rl_destroyable_model_placements_pending(), 0);
+}
+
 TEST_F(building_model_test, destruction_off_only_frees_the_records) {
   ASSERT_NE(load_grid("bldg", 2, 2, 1), nullptr);
   zvk_mover* m = stream_in("bldg");

@@ -11,19 +11,24 @@
 namespace {
 
 struct level_line {
+  int fields = 0;
   int objects = -1;
   unsigned handled = 0, broken = 0, parts = 0, movers = 0, removed = 0;
+  // What the debris cleanup took: its runs, piece movers, building parts and their pieces.
+  unsigned cleanups = 0, movers_taken = 0, parts_taken = 0, pieces_taken = 0;
 };
 
-// "zvk: level NAME: N objects; destruction: ..." from the exit lines.
+// "zvk: level NAME: N objects; destruction: ...; debris cleanup: ..." from the exit lines.
 level_line parse_level_line(const std::string& out) {
   level_line l;
   const size_t at = out.find("zvk: level demo_08_08: ");
   if (at == std::string::npos) return l;
-  std::sscanf(out.c_str() + at,
-              "zvk: level demo_08_08: %d objects; destruction: %u requests handled, %u pieces broken off, %u "
-              "building parts, %u piece movers, %u pieces removed",
-              &l.objects, &l.handled, &l.broken, &l.parts, &l.movers, &l.removed);
+  l.fields = std::sscanf(out.c_str() + at,
+                         "zvk: level demo_08_08: %d objects; destruction: %u requests handled, %u pieces broken off, "
+                         "%u building parts, %u piece movers, %u pieces removed; debris cleanup: %u runs took %u "
+                         "piece movers and %u building parts with %u pieces",
+                         &l.objects, &l.handled, &l.broken, &l.parts, &l.movers, &l.removed, &l.cleanups,
+                         &l.movers_taken, &l.parts_taken, &l.pieces_taken);
   return l;
 }
 
@@ -57,8 +62,10 @@ TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("zvk: level demo_08_08 started: 5 zones, 8 objects"), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
+  EXPECT_EQ(l.fields, 10) << r.out;
   EXPECT_EQ(l.objects, 8) << r.out;
   EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
+  EXPECT_EQ(l.movers_taken + l.parts_taken + l.pieces_taken, 0u) << "no debris to clean up: " << r.out;
   EXPECT_EQ(r.out.find("zvk: building "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("released: 0 zones, 0 objects, 0 zone files left"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
@@ -78,18 +85,25 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   EXPECT_GT(l.parts, 0u) << r.out;
   EXPECT_GT(l.movers, 0u) << r.out;
   EXPECT_GT(l.removed, 0u) << r.out;
-  // Every new part and piece mover is one more live object at the end.
-  EXPECT_EQ(l.objects, 8 + static_cast<int>(l.parts + l.movers)) << r.out;
+  // The debris cleanup ran (its first run comes with the first frame after the level start). What
+  // it took depends on the run's real frame times: debris goes once it has rested a while.
+  ASSERT_EQ(l.fields, 10) << r.out;
+  EXPECT_GE(l.cleanups, 1u) << r.out;
+  EXPECT_LE(l.movers_taken, l.movers) << r.out;
+  EXPECT_LE(l.parts_taken, l.parts) << r.out;
+  EXPECT_LE(l.pieces_taken, l.removed) << "the pieces it took count as removed: " << r.out;
+  // Every new part and piece mover is one more live object at the end, unless the cleanup took it.
+  EXPECT_EQ(l.objects, 8 + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken)) << r.out;
   const census_line c = parse_census_line(r.out, "tower");
   ASSERT_EQ(c.fields, 7) << r.out;
   EXPECT_EQ(c.pieces, 42u);
   EXPECT_EQ(c.unaccounted, 0u) << r.out;
   EXPECT_EQ(c.intact + c.in_parts + c.on_movers + c.removed, c.pieces) << r.out;
   EXPECT_GT(c.intact, 0u) << r.out;
-  // The census agrees with what the fracture passes reported: the pieces that left the tower,
-  // and at least as many breaks (a fallen part that lands on the terrain breaks again).
-  EXPECT_EQ(c.parts, l.parts) << r.out;
-  EXPECT_EQ(c.on_movers, l.movers) << r.out;
+  // The census agrees with what the fracture passes and the cleanup reported: the pieces that left
+  // the tower, and at least as many breaks (a fallen part that lands on the terrain breaks again).
+  EXPECT_EQ(c.parts, l.parts - l.parts_taken) << r.out;
+  EXPECT_EQ(c.on_movers, l.movers - l.movers_taken) << r.out;
   EXPECT_LE(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }

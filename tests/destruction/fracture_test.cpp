@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "destruction/destruction_counts.h"
 #include "tests/destruction/destruction_fixture.h"
 
 namespace {
@@ -309,6 +310,46 @@ TEST_F(fracture_objects_test, a_single_piece_becomes_a_carried_piece_named_by_id
   const piece_tally t = tally(b);
   EXPECT_EQ(t.carried, 1u);
   EXPECT_EQ(t.building + t.carried, 3u);
+}
+
+// The pass hands its new part and piece mover to the debris budget's lists; once they rest away
+// from the camera the cleanup takes both out of the world and counts them with their pieces.
+TEST_F(fracture_objects_test, what_the_pass_makes_joins_the_debris_lists_and_the_cleanup_takes_it) {
+  ASSERT_NE(load_grid("tower", 1, 6, 1), nullptr);
+  zvk_mover* b = building("tower", 722);
+  anchor_bottom(b);
+  cut(b, {0, 1}, range(2, 6));
+  cut(b, range(2, 5), {5});
+  fracture_pass_run();
+  ASSERT_EQ(parts.size(), 1u);
+  ASSERT_EQ(carrier_world::made.size(), 1u);
+  piece_carrier* carrier = carrier_world::made[0].get();
+  ASSERT_EQ(debris_list_count(DEBRIS_BUILDING_MOVERS), 1);
+  EXPECT_EQ(debris_list_at(DEBRIS_BUILDING_MOVERS, 0), parts[0]);
+  ASSERT_EQ(debris_list_count(DEBRIS_GENERAL_MOVERS), 1);
+  EXPECT_EQ(debris_list_at(DEBRIS_GENERAL_MOVERS, 0), carrier);
+  EXPECT_TRUE(debris_list_add(DEBRIS_GENERAL_MOVERS, carrier));
+  EXPECT_EQ(debris_list_count(DEBRIS_GENERAL_MOVERS), 1) << "listed once";
+  EXPECT_FALSE(debris_list_add(3, carrier)) << "no such list";
+
+  carrier->mover_flags |= MOVER_DEBRIS;  // the creation properties' flags
+  debris_budget_hooks& h = debris_budget_hooks_get();
+  h.body_active = [](object*) { return false; };
+  h.destroy_object = destruction_handler_hooks_get().destroy_object;
+  destruction_counts_reset();
+  debris_cleanup();
+  const destruction_counts& c = destruction_counts_get();
+  EXPECT_EQ(c.debris_cleanups, 1u);
+  EXPECT_EQ(c.debris_movers_removed, 1u);
+  EXPECT_EQ(c.debris_parts_removed, 1u);
+  EXPECT_EQ(c.debris_pieces_removed, 1u + 3u) << "the carried piece and the part's three";
+  EXPECT_EQ(c.pieces_removed, c.debris_pieces_removed);
+  EXPECT_TRUE(carrier->is_being_destroyed());
+  EXPECT_TRUE(parts[0]->is_being_destroyed());
+  EXPECT_FALSE(b->is_being_destroyed()) << "the placed building is no debris";
+  EXPECT_EQ(debris_list_count(DEBRIS_GENERAL_MOVERS) + debris_list_count(DEBRIS_BUILDING_MOVERS), 0)
+      << "what is gone leaves the lists";
+  destruction_counts_reset();
 }
 
 TEST_F(fracture_objects_test, salvage_drops_from_a_building_made_by_the_pass_one_each) {

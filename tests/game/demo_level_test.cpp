@@ -185,6 +185,33 @@ TEST_F(demo_level, the_charged_tower_keeps_standing_on_its_world_anchors) {
   EXPECT_EQ(r.notes[NOTE_TOWER_END_MM], r.notes[NOTE_TOWER_START_MM]);
 }
 
+// ---- the debris cleanup ----
+
+// A clock driven at 30 frames a second: 300 frames are ten seconds, time enough for what fell to
+// come to rest and for several runs of the cleanup.
+void thirty_frames_a_second(float) { shell_test::g_now_us += 33333; }
+
+// What comes to rest away from the camera (it stays at the level start's place, some 230 m off)
+// is taken out of the world by the debris cleanup; the census still accounts for every piece,
+// the taken ones as removed, and the counts say what the cleanup took.
+TEST_F(demo_level, the_debris_cleanup_takes_what_came_to_rest_away_from_the_camera) {
+  const demo_result r = run("demo_explosion.txt", 300, thirty_frames_a_second);
+  ASSERT_EQ(r.exit_code, 0);
+  const destruction_counts& c = r.counts;
+  ASSERT_GT(c.parts_created + c.piece_movers, 0u);
+  EXPECT_GE(c.debris_cleanups, 2u);
+  EXPECT_EQ(c.debris_movers_removed, c.piece_movers) << "every piece mover came to rest and went";
+  EXPECT_EQ(c.debris_parts_removed, c.parts_created) << "every part came to rest and went";
+  const building_census* tower = demo_census(r, "tower");
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(tower->unaccounted, 0u);
+  EXPECT_EQ(tower->parts + tower->in_parts + tower->on_movers, 0u);
+  EXPECT_GT(tower->intact, 0u) << "the anchored foot stays";
+  EXPECT_EQ(tower->intact + tower->removed, tower->pieces);
+  EXPECT_EQ(c.pieces_removed, tower->removed) << "the removed count takes in what the cleanup took";
+  EXPECT_GT(c.debris_pieces_removed, 0u);
+}
+
 // ---- streaming: the tower streams out and comes back broken ----
 
 constexpr uint32_t AWAY_FRAME = 300, BACK_FRAME = 450, LOOK_FRAME = 590;

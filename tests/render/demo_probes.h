@@ -92,21 +92,42 @@ struct projection_renderer {
   }
 };
 
-// The demo camera's pose: yaw about y from +z, pitch down positive, as the level start sets it.
-inline void place_demo_camera(rl_camera* camera, const std::string& table) {
-  const float yaw = tweak_value(table, "Demo_camera_yaw") * DEGREES;
-  const float pitch = tweak_value(table, "Demo_camera_pitch") * DEGREES;
+// The demo camera rows ("Demo_camera_*"): place, yaw about y from +z and pitch down positive in
+// degrees, vertical field of view.
+struct camera_pose {
+  vector3 position;
+  float yaw = 0.0f, pitch = 0.0f, fov = 60.0f;
+};
+
+// The pose of the content's tweak table.
+inline camera_pose demo_camera_pose(const std::string& table) {
+  camera_pose pose;
+  pose.position = {tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"),
+                   tweak_value(table, "Demo_camera_z")};
+  pose.yaw = tweak_value(table, "Demo_camera_yaw");
+  pose.pitch = tweak_value(table, "Demo_camera_pitch");
   const float fov = tweak_value(table, "Demo_camera_fov");
+  pose.fov = std::isnan(fov) ? 60.0f : fov;
+  return pose;
+}
+
+// The camera at the pose, as the level start sets the demo camera.
+inline void place_camera(rl_camera* camera, const camera_pose& pose) {
+  const float yaw = pose.yaw * DEGREES, pitch = pose.pitch * DEGREES;
   matrix33 o;
   matrix33_from_forward_up(o, {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)},
                            {0, 1, 0});
   camera->set_orientation(o);
-  camera->set_position(
-      {tweak_value(table, "Demo_camera_x"), tweak_value(table, "Demo_camera_y"), tweak_value(table, "Demo_camera_z")});
-  camera->field_of_view = std::isnan(fov) ? 60.0f : fov;
+  camera->set_position(pose.position);
+  camera->field_of_view = pose.fov;
   camera->near_distance = 0.5f;
   camera->far_distance = camera->second_far_distance = 2000.0f;
   ASSERT_TRUE(rl_camera_set(camera));
+}
+
+// The demo camera's pose: yaw about y from +z, pitch down positive, as the level start sets it.
+inline void place_demo_camera(rl_camera* camera, const std::string& table) {
+  place_camera(camera, demo_camera_pose(table));
 }
 
 // The probe table on a frame placed through `camera` (current, at the frame's size).

@@ -241,6 +241,29 @@ TEST_F(destroyables, destroying_the_last_instance_releases_the_base) {
   EXPECT_EQ(rl_fp_kdtree_pool().available(), trees);
 }
 
+// The simulation places a model while the render thread may draw it: the instance takes the last
+// placement of the frame at the hand-off, and a model released first is forgotten.
+TEST_F(destroyables, a_placed_model_moves_at_the_hand_off_and_a_released_one_is_forgotten) {
+  rl_destroyable_model_instance* model = rl_destroyable_model_take();
+  ASSERT_NE(model, nullptr);
+  std::vector<rl_model_transform> records(20);
+  std::vector<uint32_t> visible(20);
+  for (uint32_t c = 0; c < 20; ++c) visible[c] = c;
+  ASSERT_TRUE(rl_destroyable_model_init(model, &building.mesh, &building.map, records.data(), 20, visible.data(), 20));
+  rl_destroyable_model_place(model, {5, 0, 0}, matrix33());
+  rl_destroyable_model_place(model, {6, 1, 0}, matrix33());
+  EXPECT_EQ(rl_destroyable_model_placements_pending(), 1) << "one placement a model";
+  EXPECT_LT(vector3_length(model->transform.position), 1e-6f) << "not before the hand-off";
+  rl_destroyable_pieces_sync_all();
+  EXPECT_LT(vector3_distance(model->transform.position, {6, 1, 0}), 1e-6f);
+  EXPECT_EQ(rl_destroyable_model_placements_pending(), 0);
+
+  rl_destroyable_model_place(model, {7, 0, 0}, matrix33());
+  rl_destroyable_model_release(model);
+  EXPECT_EQ(rl_destroyable_model_placements_pending(), 0) << "released models are not placed";
+  rl_destroyable_pieces_sync_all();
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,68 @@
+#include "destruction/piece_render_model.h"
+
+#include "base/message.h"
+#include "destruction/chunk_file.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/general_mover.h"
+#include "render/resources/destroyable_model_instance.h"
+
+namespace {
+
+rl_destroyable_piece_instance* piece_of(const general_mover* mover) {
+  return static_cast<rl_destroyable_piece_instance*>(mover->render_model);
+}
+
+// The piece's chunk transform in its building's frame.
+matrix43 piece_transform(const zvk_destroyable_shape* shape, uint32_t piece) {
+  const destroyable_piece& p = shape->base->pieces[piece];
+  matrix43 t;
+  t.position = p.position;
+  if (p.group < shape->base->group_count) t.orientation = shape->base->groups[p.group].orientation;
+  return t;
+}
+
+}  // namespace
+
+bool piece_model_build(general_mover* mover) {
+  if (!mover) return false;
+  // MINIMAL: chunk general objects draw no mesh instance yet; only debris pieces are drawn.
+  if (!mover->is_debris()) return true;
+  const zvk_destroyable_shape* shape = mover->piece_shape();
+  const chunk_record* chunk = object_mover_chunk(mover);
+  if (!shape || !shape->base || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
+    return msg_set("piece model: the mover carries no piece of a loaded building"), false;
+  const int32_t submesh = shape->base->piece_shapes[mover->piece].submesh;
+  rl_destroyable_piece_instance* instance =
+      rl_destroyable_piece_take(chunk ? chunk->mesh : nullptr, chunk ? chunk->material_map : nullptr, submesh);
+  if (!instance) return msg_set("piece model: all %d piece instances are in use", RL_DESTROYABLE_PIECE_CAPACITY), false;
+  mover->render_model = instance;
+  piece_model_update(mover);
+  rl_destroyable_piece_sync(instance);
+  return true;
+}
+
+void piece_model_release(general_mover* mover) {
+  if (!mover) return;
+  rl_destroyable_piece_release(piece_of(mover));
+  mover->render_model = nullptr;
+}
+
+void piece_model_update(general_mover* mover) {
+  rl_destroyable_piece_instance* instance = mover ? piece_of(mover) : nullptr;
+  const zvk_destroyable_shape* shape = mover ? mover->piece_shape() : nullptr;
+  if (!instance || !shape || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
+    return;
+  const matrix43 local = piece_transform(shape, static_cast<uint32_t>(mover->piece));
+  instance->position = vector3_to_world(local.position, mover->position, mover->orientation);
+  matrix33_multiply(instance->orientation, local.orientation, mover->orientation);
+  const bool hidden = mover->alpha == 0 || (mover->mover_flags & MOVER_FADER_RUNNING);
+  instance->alpha = hidden ? 0.0f : static_cast<float>(mover->alpha) / static_cast<float>(MOVER_ALPHA_FULL);
+  instance->changed = true;
+}
+
+void piece_render_model_install() {
+  general_mover_hooks& hooks = general_mover_hooks_get();
+  hooks.render_model_build = piece_model_build;
+  hooks.render_model_release = piece_model_release;
+  hooks.render_model_update = piece_model_update;
+}

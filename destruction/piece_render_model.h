@@ -1,0 +1,18 @@
+#pragma once
+// The render model of a debris general mover: the one piece it carries, drawn on its own from its
+// building's mesh where the mover's body holds it. The mover is placed in its building's frame, so
+// the piece is drawn at its place in the building carried by the mover's transform. Transform and
+// opacity reach the drawing instance at the hand-off.
+
+class general_mover;
+
+// The piece's instance as the mover's render model; false when no instance is free. A chunk
+// object (not debris) gets no model and succeeds.
+bool piece_model_build(general_mover* mover);
+void piece_model_release(general_mover* mover);
+// The mover's transform and opacity into its instance (hidden at alpha 0 and while a fader draws
+// the mover).
+void piece_model_update(general_mover* mover);
+
+// Fills the general mover's render-model hooks. Called once at start-up.
+void piece_render_model_install();

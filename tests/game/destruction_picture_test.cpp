@@ -1,0 +1,302 @@
+// The demo tower seen from the south in a small window of an X server, the game run in this
+// process on the GL device with a clock driven at 30 frames a second and the demo camera rows set
+// to look up at the tower from its foot. Before the scripted charge the tower's upper levels show
+// their materials' colours; once what fell has come to rest the sky shows where they stood, and a
+// piece mover resting on the ground shows its piece's material. Every probe is a piece's own
+// place, taken from the world at the captured frame and projected through the demo camera.
+#include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/entry.h"
+#include "app/gameplay.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
+#include "app/tweak.h"
+#include "camera/camera_position.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/general_mover.h"
+#include "destruction/materials.h"
+#include "destruction/zvk_mover.h"
+#include "game/destruction_wiring.h"
+#include "game/render_wiring.h"
+#include "physics/physics_world.h"
+#include "physics/queries.h"
+#include "physics/rigid_body.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+#include "world/world.h"
+#include "world/world_startup.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+// A few frames show the standing tower; ten seconds after the charge what fell lies still.
+constexpr uint32_t BEFORE_FRAMES = 6, AFTER_FRAMES = 300;
+constexpr int64_t FRAME_US = 33333;
+
+// 11 m south of the tower's face, 7.5 m above its foot, looking across at its upper levels: they
+// stand against the sky (the rays to them pass under the roof slab), the debris at the foot is in
+// view below, and the camera's own place keeps that debris from the debris cleanup (it leaves what
+// lies within 15 m of the camera).
+const demo_probes::camera_pose POSE{{95.0f, 17.5f, -97.0f}, 0.0f, 5.0f, 70.0f};
+
+constexpr int PIECES_MAX = 64;
+enum piece_holder : uint8_t { HELD_BY_NOTHING = 0, HELD_BY_TOWER, HELD_BY_PART, HELD_BY_MOVER };
+
+// Where one piece of the tower is at the end of the run's last frame.
+struct piece_place {
+  uint8_t holder = HELD_BY_NOTHING;
+  bool metal = false;
+  bool resting = false;  // a piece mover lying still on the terrain
+  vector3 centre;
+};
+
+// What a run found (plain data: it crosses the pipe from the forked run).
+struct picture_result {
+  int exit_code = -1;
+  uint32_t frames = 0;
+  int piece_count = 0;
+  piece_place pieces[PIECES_MAX];
+};
+picture_result g_result;
+
+bool is_tower(const object_mover* m) { return std::strcmp(m->chunk_name, "demo_tower") == 0; }
+
+bool is_metal(uint8_t material) {
+  const destruction_material* m = material_from_id(material);
+  return m && strcasecmp(m->name, "metal") == 0;
+}
+
+// A piece mover lies still on the terrain: hardly moving, the bottom of its box within 30 cm of
+// the ground under it.
+bool resting_on_ground(object* mover) {
+  if (mover->body == BODY_NONE || vector3_length(physkit_body_get_linear_velocity(mover->body)) > 0.05f) return false;
+  vector3 position, low, high;
+  matrix33 orientation;
+  float ground = 0.0f;
+  return physkit_body_get_transform(mover->body, &position, &orientation) &&
+         physkit_body_shape_bbox_at(mover->body, position, orientation, &low, &high) &&
+         terrain_height_at(0.5f * (low.x + high.x), 0.5f * (low.z + high.z), true, &ground, nullptr) &&
+         low.y - ground < 0.3f;
+}
+
+// Every frame, late: the clock moves on by a 30th of a second, the main camera stands where the
+// demo camera shows the world, and every piece of the tower is recorded where its holder puts it.
+void observe(float) {
+  shell_test::g_now_us += FRAME_US;
+  camera_set_world_position(POSE.position);
+  g_result.piece_count = 0;
+  for (piece_place& place : g_result.pieces) place = piece_place{};
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed()) continue;
+    if (std::strcmp(o->get_class_name(), "zvk_mover") == 0) {
+      auto* b = static_cast<zvk_mover*>(o);
+      if (!is_tower(b) || !b->shape) continue;
+      const destroyable_base* base = b->shape->base;
+      g_result.piece_count = static_cast<int>(base->piece_count);
+      for (uint32_t p = 0; p < base->piece_count && p < PIECES_MAX; ++p) {
+        if (!destroyable_shape_owns(b->shape, p)) continue;
+        piece_place& place = g_result.pieces[p];
+        place.holder = (b->mover_flags & MOVER_DEBRIS) ? HELD_BY_PART : HELD_BY_TOWER;
+        place.metal = is_metal(base->pieces[p].material_id);
+        place.centre = vector3_to_world(base->pieces[p].position, b->position, b->orientation);
+      }
+    } else if (std::strcmp(o->get_class_name(), "general_mover") == 0) {
+      auto* g = static_cast<general_mover*>(o);
+      const zvk_destroyable_shape* shape = g->piece_shape();
+      if (!is_tower(g) || !shape || g->piece < 0 || g->piece >= PIECES_MAX) continue;
+      piece_place& place = g_result.pieces[g->piece];
+      place.holder = HELD_BY_MOVER;
+      place.metal = is_metal(shape->base->pieces[g->piece].material_id);
+      place.centre = vector3_to_world(shape->base->pieces[g->piece].position, g->position, g->orientation);
+      place.resting = resting_on_ground(g);
+    }
+  }
+}
+
+// The demo camera rows take the test's pose once the tweak tables are read.
+bool camera_rows_step() {
+  const struct {
+    const char* name;
+    float value;
+  } rows[] = {{"Demo_camera_x", POSE.position.x}, {"Demo_camera_y", POSE.position.y},
+              {"Demo_camera_z", POSE.position.z}, {"Demo_camera_yaw", POSE.yaw},
+              {"Demo_camera_pitch", POSE.pitch},  {"Demo_camera_fov", POSE.fov}};
+  for (const auto& row : rows) {
+    const int at = tweak_find(row.name);
+    if (at < 0) return false;
+    tweak_variable_set(*tweak_registry().entries[at], row.value);
+  }
+  return true;
+}
+
+// One run in a forked copy of this process: the executable's registrations, the demo camera rows,
+// the observer, the script (none when null), and the last frame captured to `capture`.
+picture_result run_in_fork(const std::string& home, const std::string& capture, const char* script, uint32_t frames) {
+  picture_result out;
+  int fds[2];
+  if (pipe(fds) != 0) return out;
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return out;
+  if (child == 0) {
+    close(fds[0]);
+    setenv("ZVK_HOME", home.c_str(), 1);
+    setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
+    shell_test::reset_shell();
+    if (startup_steps_register() && world_startup_register() && physics_world_register() && render_wiring_register() &&
+        destruction_wiring_register() && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&
+        world_pass_add(WORLD_PASS_CHECKPOINT, "picture observer", observe)) {
+      std::string program = "zvk", option = "-script", name = script ? script : "";
+      char* argv[] = {program.data(), option.data(), name.data()};
+      app_options options;
+      options.quit_after_frames = frames;
+      options.display = getenv("DISPLAY");
+      app_run_summary summary;
+      g_result.exit_code = app_run(script ? 3 : 1, argv, options, &summary);
+      g_result.frames = summary.frames;
+    }
+    const bool sent = write(fds[1], &g_result, sizeof g_result) == static_cast<ssize_t>(sizeof g_result);
+    fflush(nullptr);
+    _exit(sent ? 0 : 3);
+  }
+  close(fds[1]);
+  size_t got = 0;
+  char* at = reinterpret_cast<char*>(&out);
+  while (got < sizeof out) {
+    const ssize_t n = read(fds[0], at + got, sizeof out - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
+  if (got != sizeof out) out = picture_result{};
+  return out;
+}
+
+using demo_probes::rgb;
+
+// A capture and the camera its probes are projected through (at the capture's size).
+class projected_frame {
+ public:
+  explicit projected_frame(const std::string& file) {
+    loaded_ = png_read(file.c_str(), frame_) && frame_.width == WIDTH && frame_.height == HEIGHT;
+  }
+  bool loaded() const { return loaded_; }
+  // The colour at a world point; false when the point is off the screen.
+  bool at(const vector3& point, rgb* out) const {
+    float x, y, depth;
+    if (!rl_project_to_screen(point, false, &x, &y, &depth) || x < 2 || y < 2 || x > WIDTH - 3 || y > HEIGHT - 3)
+      return false;
+    *out = demo_probes::sample(frame_, x, y);
+    return true;
+  }
+
+ private:
+  rgba_image frame_;
+  bool loaded_ = false;
+};
+
+// The family of a material's colour, whatever the light on the face: the demo's metal is drawn
+// red, its concrete grey-green with little less blue than green (the olive ground has far less,
+// the sky more blue than red).
+bool shows_material(const rgb& c, bool metal) {
+  if (metal) return c.r > c.g + 12.0f && c.r > c.b + 12.0f;
+  return c.g >= c.r - 4.0f && c.g - c.b < 25.0f && c.b <= c.r + 8.0f;
+}
+
+const char* material_name(bool metal) { return metal ? "metal" : "concrete"; }
+
+void print_colour(const char* label, const rgb& c) { std::printf(" %s %5.1f %5.1f %5.1f", label, c.r, c.g, c.b); }
+
+TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_and_debris_shows_where_it_lies) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the destruction picture run is skipped";
+  scratch_dir home;
+  const std::string before_file = home.path + "before.png", after_file = home.path + "after.png";
+  const picture_result before = run_in_fork(home.path, before_file, nullptr, BEFORE_FRAMES);
+  const picture_result after = run_in_fork(home.path, after_file, "demo_explosion.txt", AFTER_FRAMES);
+  ASSERT_EQ(before.exit_code, 0);
+  ASSERT_EQ(after.exit_code, 0);
+  ASSERT_EQ(before.piece_count, 42);
+  ASSERT_EQ(after.piece_count, 42);
+
+  demo_probes::projection_renderer projection;
+  ASSERT_TRUE(projection.bound);
+  ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
+  rl_camera* camera = rl_camera_new();
+  ASSERT_NE(camera, nullptr);
+  demo_probes::place_camera(camera, POSE);
+  const projected_frame shot_before(before_file), shot_after(after_file);
+  ASSERT_TRUE(shot_before.loaded());
+  ASSERT_TRUE(shot_after.loaded());
+
+  for (int p = 0; p < before.piece_count; ++p)
+    ASSERT_EQ(before.pieces[p].holder, HELD_BY_TOWER) << "piece " << p << " before the charge";
+
+  // The upper levels: the tower's pieces on the face toward the camera 8 m and more above its
+  // foot that the charge took from it. Where each stood the standing tower shows the piece's
+  // material; after the charge the sky shows there, as it does 5 m beside it.
+  int upper = 0;
+  for (int p = 0; p < before.piece_count; ++p) {
+    const piece_place& was = before.pieces[p];
+    if (was.centre.y < 18.0f || was.centre.z > -86.0f || after.pieces[p].holder == HELD_BY_TOWER) continue;
+    rgb standing, gone, sky;
+    ASSERT_TRUE(shot_before.at(was.centre, &standing)) << "piece " << p << " is off the screen";
+    ASSERT_TRUE(shot_after.at(was.centre, &gone));
+    ASSERT_TRUE(shot_after.at(was.centre + vector3{5.0f, 0.0f, 0.0f}, &sky));
+    std::printf("piece %2d (%s) at %.2f %.2f %.2f:", p, material_name(was.metal), was.centre.x, was.centre.y,
+                was.centre.z);
+    print_colour("before", standing);
+    print_colour("after", gone);
+    print_colour("sky beside", sky);
+    std::printf("\n");
+    EXPECT_TRUE(shows_material(standing, was.metal)) << "piece " << p << " shows " << material_name(was.metal);
+    EXPECT_GT(standing.distance(sky), 40.0f) << "piece " << p << " stands out of the sky before the charge";
+    EXPECT_LT(gone.distance(sky), 12.0f) << "piece " << p << ": the sky shows where it stood";
+    EXPECT_GT(sky.b, sky.r + 8.0f) << "the sky beside piece " << p;
+    ++upper;
+  }
+  EXPECT_GE(upper, 3) << "upper-level pieces the charge took";
+
+  // A piece mover resting on the ground: its place shows its piece's material, which the ground
+  // beside it does not.
+  int resting = 0;
+  for (int p = 0; p < after.piece_count; ++p) {
+    const piece_place& lies = after.pieces[p];
+    if (lies.holder != HELD_BY_MOVER || !lies.resting) continue;
+    rgb piece, ground;
+    if (!shot_after.at(lies.centre, &piece)) continue;
+    ASSERT_TRUE(shot_after.at({lies.centre.x - 3.0f, demo_probes::GROUND_Y, lies.centre.z + 2.0f}, &ground));
+    std::printf("piece %2d (%s) rests at %.2f %.2f %.2f:", p, material_name(lies.metal), lies.centre.x, lies.centre.y,
+                lies.centre.z);
+    print_colour("shows", piece);
+    print_colour("ground beside", ground);
+    std::printf("\n");
+    EXPECT_TRUE(shows_material(piece, lies.metal)) << "piece " << p << " shows " << material_name(lies.metal);
+    EXPECT_FALSE(shows_material(ground, lies.metal)) << "the ground beside piece " << p;
+    ++resting;
+  }
+  EXPECT_GE(resting, 1) << "a piece mover resting on the ground in view";
+  rl_camera_make_current(nullptr);
+  camera->release();
+}
+
+}  // namespace

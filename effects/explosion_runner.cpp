@@ -1,13 +1,13 @@
 #include "effects/explosion_runner.h"
 
-#include "characters/human_proxy_state.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
 #include "physics/collision_filter.h"
+#include "physics/human_proxy_state.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
-#include "physics/spatial_index.h"
 #include "world/explosion_info.h"
+#include "world/spatial_index.h"
 #include "world/world.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include "destruction/general_mover.h"
 #include "destruction/machine_movers.h"
 #include "destruction/material_effect_requests.h"
-#include "destruction/materials.h"
 #include "destruction/mover_fader.h"
 #include "destruction/object_mover.h"
 #include "destruction/piece_render_model.h"
@@ -35,9 +34,10 @@
 #include "effects/explosion_table.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
+#include "physics/vehicle_contact.h"
 #include "ui/hud_messages.h"
-#include "vehicles/vehicle_contact.h"
 #include "world/level/level_start.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {

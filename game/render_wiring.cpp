@@ -184,19 +184,14 @@ bool time_of_day_step() {
   return true;
 }
 
-// The time of day's questions to the world: the districts, the zone grid, effect objects.
+// The time of day's questions to the world: the districts and the zone grid.
 static_assert(TOD_DISTRICT_NONE == DISTRICT_NONE, "the time of day and the world agree on \"no district\"");
 
 int zone_grid_cells() { return ZONE_GRID_CELLS; }
 
-object* effect_from_handle(uint32_t handle) {
-  object* effect = object_from_handle(handle);
-  return effect && effect->type == OBJECT_TYPE_EFFECT ? effect : nullptr;
-}
-
 const tod_world_hooks TOD_WORLD = {
     district_count,     district_at,     district_is_district,  district_name, district_default_handle,
-    district_handle_at, zone_grid_cells, position_to_zone_cell, zone_cell_box, effect_from_handle};
+    district_handle_at, zone_grid_cells, position_to_zone_cell, zone_cell_box};
 
 // The static meshes' collision blocks become the physics layer's shapes.
 const static_mesh_collision_hooks STATIC_MESH_COLLISION = {static_mesh_collision_build, static_mesh_collision_release};

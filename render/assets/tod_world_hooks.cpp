@@ -3,9 +3,9 @@
 namespace {
 
 constexpr tod_world_hooks DEFAULTS = {
-    tod_no_district_count,   tod_no_district_at,          tod_no_district_is_district, tod_no_district_name,
-    tod_no_district_default, tod_no_district_at_position, tod_no_zone_grid_cells,      tod_no_zone_cell_at,
-    tod_no_zone_cell_box,    tod_no_effect_from_handle,
+    tod_no_district_count,  tod_no_district_at,      tod_no_district_is_district,
+    tod_no_district_name,   tod_no_district_default, tod_no_district_at_position,
+    tod_no_zone_grid_cells, tod_no_zone_cell_at,     tod_no_zone_cell_box,
 };
 
 tod_world_hooks g_hooks = DEFAULTS;
@@ -16,7 +16,7 @@ void install(F& slot, F given) {
 }
 
 // Every slot is listed in tod_world_hooks_install: a new one must be added there.
-static_assert(sizeof(tod_world_hooks) == 10 * sizeof(void (*)()), "the install lists every slot");
+static_assert(sizeof(tod_world_hooks) == 9 * sizeof(void (*)()), "the install lists every slot");
 
 }  // namespace
 
@@ -33,7 +33,6 @@ bool tod_no_zone_cell_at(const vector3&, int* column, int* row) {
   return false;
 }
 void tod_no_zone_cell_box(int, int, bbox* out) { *out = bbox{}; }
-object* tod_no_effect_from_handle(uint32_t) { return nullptr; }
 
 const tod_world_hooks& tod_world_hooks_get() { return g_hooks; }
 
@@ -48,7 +47,6 @@ void tod_world_hooks_install(const tod_world_hooks* hooks) {
   install(g_hooks.zone_grid_cells, hooks->zone_grid_cells);
   install(g_hooks.zone_cell_at, hooks->zone_cell_at);
   install(g_hooks.zone_cell_box, hooks->zone_cell_box);
-  install(g_hooks.effect_from_handle, hooks->effect_from_handle);
 }
 
 void tod_world_hooks_reset() { g_hooks = DEFAULTS; }

@@ -29,11 +29,9 @@ struct tod_world_hooks {
   int (*zone_grid_cells)();
   bool (*zone_cell_at)(const vector3& position, int* column, int* row);
   void (*zone_cell_box)(int column, int row, bbox* out);
-  // The live effect object of a handle; null for none and for an object of another type.
-  object* (*effect_from_handle)(uint32_t handle);
 };
 
-// The named defaults: no districts, no zone grid (one blend cell) and no effect objects.
+// The named defaults: no districts and no zone grid (one blend cell).
 int tod_no_district_count();
 uint32_t tod_no_district_at(int index);
 bool tod_no_district_is_district(uint32_t handle);
@@ -43,7 +41,6 @@ uint32_t tod_no_district_at_position(const vector3& position);
 int tod_no_zone_grid_cells();
 bool tod_no_zone_cell_at(const vector3& position, int* column, int* row);
 void tod_no_zone_cell_box(int column, int row, bbox* out);
-object* tod_no_effect_from_handle(uint32_t handle);
 
 // The installed hooks (every slot non-null).
 const tod_world_hooks& tod_world_hooks_get();

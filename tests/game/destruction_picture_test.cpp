@@ -20,10 +20,8 @@
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "app/tweak.h"
-#include "camera/camera_position.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
-#include "destruction/materials.h"
 #include "destruction/zvk_mover.h"
 #include "game/destruction_wiring.h"
 #include "game/render_wiring.h"
@@ -35,8 +33,10 @@
 #include "tests/base/x_display.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
+#include "world/camera_position.h"
+#include "world/level/world_startup.h"
+#include "world/materials.h"
 #include "world/world.h"
-#include "world/world_startup.h"
 
 namespace {
 

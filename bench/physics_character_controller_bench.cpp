@@ -71,7 +71,7 @@ void release_scene(const std::vector<body_handle>& bodies) {
 }
 
 void bm_game_character_controllers(benchmark::State& state) {
-  physics_wiring_install();
+  physics_wiring_install_hooks();
   if (!physics_world_init()) {
     state.SkipWithError("no physics world");
     return;

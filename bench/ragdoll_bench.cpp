@@ -78,7 +78,7 @@ void release(scene* s) {
 }
 
 void prepare() {
-  physics_wiring_install();
+  physics_wiring_install_hooks();
   physics_world_init();
   ragdoll_pool_init();
   ragdoll_pool_reset();

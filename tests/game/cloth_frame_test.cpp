@@ -29,6 +29,7 @@ struct cloth_frame_test : testing::Test {
 
   void SetUp() override {
     shell_test::reset_shell();
+    ASSERT_TRUE(render_wiring_install()) << thread_scratch_text();  // the cloth's owner bones, as the game wires them
     cloth_set_enabled(true);
     weather_set_wind_speed(60.0f);
     std::vector<uint8_t> bytes;

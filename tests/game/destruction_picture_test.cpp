@@ -24,6 +24,7 @@
 #include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
 #include "game/destruction_wiring.h"
+#include "game/game_wiring.h"
 #include "game/render_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
@@ -159,8 +160,7 @@ picture_result run_in_fork(const std::string& home, const std::string& capture, 
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
     setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
     shell_test::reset_shell();
-    if (startup_steps_register() && world_startup_register() && physics_world_register() && render_wiring_register() &&
-        destruction_wiring_register() && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&
+    if (game_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&
         world_pass_add(WORLD_PASS_CHECKPOINT, "picture observer", observe)) {
       std::string program = "zvk", option = "-script", name = script ? script : "";
       char* argv[] = {program.data(), option.data(), name.data()};

@@ -35,7 +35,7 @@ class character_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
-    ASSERT_TRUE(physics_wiring_install());
+    physics_wiring_install_hooks();
     human_records_clear();
     item_records_clear();
     mover_rules_clear();

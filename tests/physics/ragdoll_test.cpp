@@ -54,7 +54,7 @@ class ragdoll_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
-    ASSERT_TRUE(physics_wiring_install());
+    physics_wiring_install_hooks();
     recording_kit::install();
     human_records_clear();
     ragdoll_pool_init();
@@ -190,7 +190,7 @@ TEST_F(ragdoll_test, without_the_characters_animation_players_no_ragdoll_is_buil
   EXPECT_EQ(ragdoll_acquire(h->record, 1), -1);
   EXPECT_STREQ(thread_scratch_text(), "ragdoll: the character has no rig");
   EXPECT_EQ(g_ragdoll_counters.in_use, 0);
-  ASSERT_TRUE(physics_wiring_install());
+  physics_wiring_install_hooks();
   EXPECT_EQ(ragdoll_acquire(h->record, 1), 0);
 }
 

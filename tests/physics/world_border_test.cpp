@@ -17,7 +17,7 @@ class world_border_test : public world_test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     world_test::SetUp();
-    ASSERT_TRUE(physics_wiring_install());
+    physics_wiring_install_hooks();
     z_ = zone("terr_07_07");
     human_kills_clear();
     physics_fall_through_set_terrain_height(nullptr);

@@ -138,7 +138,7 @@ class inventory_ring : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
-    ASSERT_TRUE(world_wiring_install());
+    ASSERT_TRUE(world_wiring_install_hooks());
     inventory_entry_pool_init();
     weapon_records_clear();
     z_ = zone("terr_07_07");
@@ -193,7 +193,7 @@ TEST_F(inventory_ring, without_the_weapons_look_up_no_entry_holds_a_weapon) {
   EXPECT_EQ(human_inventory_find_firearm(&h_), nullptr);
   EXPECT_EQ(human_inventory_find_weapon_info(&h_, 6), nullptr);
   EXPECT_EQ(human_inventory_find_item(&h_, 12), rifle_entry) << "an item is found by its key all the same";
-  ASSERT_TRUE(world_wiring_install());
+  ASSERT_TRUE(world_wiring_install_hooks());
   EXPECT_EQ(human_inventory_find_firearm(&h_), rifle_entry);
 }
 

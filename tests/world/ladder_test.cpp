@@ -16,7 +16,7 @@ class ladder_test : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
-    ASSERT_TRUE(world_wiring_install());
+    ASSERT_TRUE(world_wiring_install_hooks());
     humans_clear();
     ladder_hooks_reset();
     ladder_hooks& hooks = ladder_hooks_get();

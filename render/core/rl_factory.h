@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/mempool.h"
 #include "app/rl_display_settings.h"
+#include "base/mempool.h"
 
 // ---- pool descriptions ----
 struct rl_pool_description {

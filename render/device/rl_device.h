@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/rl_display_settings.h"
 #include "platform/gfx/gfx_types.h"
 #include "render/core/rl_base_object.h"
-#include "app/rl_display_settings.h"
 
 // Handles are native-width values; a null native object means nothing is bound.
 using rl_texture_handle = gfx_texture;

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
+#include "app/rl_display_settings.h"
 #include "base/matrix.h"
 #include "base/vector.h"
-#include "app/rl_display_settings.h"
 
 class rl_camera;
 class rl_scene;

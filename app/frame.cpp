@@ -4,6 +4,7 @@
 #include "app/render_glue.h"
 #include "app/system_event.h"
 #include "base/frame_timer.h"
+#include "base/hook_table.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ void no_capture(bool) {}
 const frame_hooks k_default_hooks = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = k_default_hooks;
+const hook_table_registration<frame_hooks> REGISTERED("frame_hooks", g_hooks, k_default_hooks);
 bool g_had_focus = true;
 
 void track_focus() {

@@ -5,6 +5,7 @@
 #include "app/pause.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 
 int32_t physics_step_duration_us = 0;
@@ -114,10 +115,16 @@ void gameplay_popups_clear() {
   for (bool& pending : g_popup_pending) pending = false;
 }
 
-gameplay_render_hooks& gameplay_render_hooks_get() {
-  static gameplay_render_hooks hooks;
-  return hooks;
-}
+namespace {
+
+const gameplay_render_hooks k_default_render_hooks{};
+gameplay_render_hooks g_render_hooks = k_default_render_hooks;
+const hook_table_registration<gameplay_render_hooks> REGISTERED("gameplay_render_hooks", g_render_hooks,
+                                                                k_default_render_hooks);
+
+}  // namespace
+
+gameplay_render_hooks& gameplay_render_hooks_get() { return g_render_hooks; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "app/content.h"
 #include "app/gameplay_tables.h"
+#include "base/hook_table.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr level_world k_default_world = {
 };
 
 level_world g_world = k_default_world;
+const hook_table_registration<level_world> REGISTERED("level_world", g_world, k_default_world);
 uint32_t g_level_flags = 0;
 uint32_t g_second_flags = 0;
 

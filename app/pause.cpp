@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 
 namespace {
@@ -18,6 +19,7 @@ const pause_hooks k_default_hooks = {frame_timer_suspend_play_time,
                                      no_op_music,
                                      no_op_music};
 pause_hooks g_hooks = k_default_hooks;
+const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, k_default_hooks);
 
 std::atomic<int> g_game_pause{0};
 std::atomic<int> g_render_pause{0};

@@ -3,6 +3,7 @@
 #include "app/game_state.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "base/thread.h"
@@ -16,6 +17,7 @@ const render_glue_hooks k_default_hooks = {no_op, no_op};
 null_render g_null_render;
 render_interface* g_renderer = &g_null_render;
 render_glue_hooks g_hooks = k_default_hooks;
+const hook_table_registration<render_glue_hooks> REGISTERED("render_glue_hooks", g_hooks, k_default_hooks);
 
 struct render_thread_state {
   thread_handle thread = THREAD_HANDLE_NONE;

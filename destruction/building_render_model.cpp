@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/hook_table.h"
 #include "base/random.h"
 #include "base/sync.h"
 #include "destruction/chunk_file.h"
@@ -79,7 +80,10 @@ zvk_mover* world_mover(object_handle handle) {
   object* o = object_from_handle(handle);
   return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o) : nullptr;
 }
-building_render_hooks g_render_hooks{world_mover};
+const building_render_hooks k_default_hooks{world_mover};
+building_render_hooks g_render_hooks = k_default_hooks;
+const hook_table_registration<building_render_hooks> REGISTERED("building_render_hooks", g_render_hooks,
+                                                                k_default_hooks);
 
 zvk_mover* mover_from_handle(object_handle handle) { return g_render_hooks.mover_from_handle(handle); }
 

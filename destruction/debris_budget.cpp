@@ -5,6 +5,7 @@
 
 #include "app/gameplay.h"
 #include "app/match_state.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -59,7 +60,9 @@ debris_budget_hooks defaults() {
   return {debris_list_count, debris_list_at, destroy_default,    schedule_default,     fade_default,  visible_default,
           instances_default, step_default,   replicated_default, render_model_default, active_default};
 }
-debris_budget_hooks g_hooks = defaults();
+const debris_budget_hooks k_default_hooks = defaults();
+debris_budget_hooks g_hooks = k_default_hooks;
+const hook_table_registration<debris_budget_hooks> REGISTERED("debris_budget_hooks", g_hooks, k_default_hooks);
 
 struct budget_state {
   float activity = 0.0f;

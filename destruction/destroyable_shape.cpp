@@ -10,6 +10,7 @@
 #include "base/geometry.h"
 #include "base/hash_table.h"
 #include "base/heap_manager.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_shape.h"
@@ -40,7 +41,10 @@ destroyable_shape_hooks default_hooks() {
   return {no_mover, mark_dirty, no_mover,   no_piece, no_mover,   no_mover,
           no_shape, no_clear,   is_general, no_mover, from_handle};
 }
-destroyable_shape_hooks installed = default_hooks();
+const destroyable_shape_hooks k_default_hooks = default_hooks();
+destroyable_shape_hooks installed = k_default_hooks;
+const hook_table_registration<destroyable_shape_hooks> REGISTERED("destroyable_shape_hooks", installed,
+                                                                  k_default_hooks);
 
 // ---- the kit's view: owned pieces keyed by index ----
 class piece_source : public kit_collection_source {

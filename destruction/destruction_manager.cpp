@@ -6,6 +6,7 @@
 #include "app/gameplay.h"
 #include "app/match_state.h"
 #include "base/clock.h"
+#include "base/hook_table.h"
 #include "base/random.h"
 #include "base/sync.h"
 #include "destruction/building_damage.h"
@@ -39,7 +40,10 @@ void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 destruction_manager_hooks defaults() {
   return {no, no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }
-destruction_manager_hooks g_hooks = defaults();
+const destruction_manager_hooks k_default_hooks = defaults();
+destruction_manager_hooks g_hooks = k_default_hooks;
+const hook_table_registration<destruction_manager_hooks> REGISTERED("destruction_manager_hooks", g_hooks,
+                                                                    k_default_hooks);
 
 // ---- rubble pool ----
 

@@ -1,5 +1,7 @@
 #include "destruction/destruction_network.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 bool no_frame() { return false; }
@@ -27,7 +29,10 @@ destruction_network_hooks defaults() {
           .vehicle_damage_allowed = vehicles_allowed};
 }
 
-destruction_network_hooks g_hooks = defaults();
+const destruction_network_hooks k_default_hooks = defaults();
+destruction_network_hooks g_hooks = k_default_hooks;
+const hook_table_registration<destruction_network_hooks> REGISTERED("destruction_network_hooks", g_hooks,
+                                                                    k_default_hooks);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "app/gameplay_tables.h"
 #include "app/match_state.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_network.h"
@@ -15,7 +16,9 @@
 namespace {
 
 destruction_queue_storage g_queue;
-destruction_queue_hooks g_hooks;
+const destruction_queue_hooks k_default_hooks{};
+destruction_queue_hooks g_hooks = k_default_hooks;
+const hook_table_registration<destruction_queue_hooks> REGISTERED("destruction_queue_hooks", g_hooks, k_default_hooks);
 destruction_handler g_handlers[DESTRUCTION_KIND_COUNT] = {};
 destruction_stamps g_stamps;
 bool g_keep_fragments = true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/building_damage.h"
@@ -140,7 +141,9 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
 void nav_nothing(zvk_mover*) {}
 void fall_nothing(object*, bool) {}
 
-dynamic_links_hooks g_hooks{kit_contacts, body_motion, nav_nothing, fall_nothing};
+const dynamic_links_hooks k_default_hooks{kit_contacts, body_motion, nav_nothing, fall_nothing};
+dynamic_links_hooks g_hooks = k_default_hooks;
+const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, k_default_hooks);
 
 // ---- helpers ----
 

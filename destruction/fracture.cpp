@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/match_state.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -86,7 +87,9 @@ fracture_hooks defaults() {
           trail_stop_none,
           resolve_default};
 }
-fracture_hooks g_hooks = defaults();
+const fracture_hooks k_default_hooks = defaults();
+fracture_hooks g_hooks = k_default_hooks;
+const hook_table_registration<fracture_hooks> REGISTERED("fracture_hooks", g_hooks, k_default_hooks);
 fracture_frame_lists g_frame;
 std::atomic<uint32_t> g_serial{1};
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/gameplay_tables.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
@@ -100,11 +101,10 @@ constexpr machine_mover_hooks DEFAULT_HOOKS{
     destroy_effect,  no_intensity,    no_link,          no_pivot,         no_motor,      no_motor_off,
     parent_attached, linear_velocity, angular_velocity, activate,         no_speaker,    window_unchanged,
     no_human_damage, no_ragdoll,      no_impulse,       no_point_impulse, no_impact};
+machine_mover_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<machine_mover_hooks> REGISTERED("machine_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
-machine_mover_hooks& hooks() {
-  static machine_mover_hooks instance = DEFAULT_HOOKS;
-  return instance;
-}
+machine_mover_hooks& hooks() { return g_hooks; }
 
 // ---- the per-frame entries ----
 struct entry_list {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/hook_table.h"
 #include "base/locked_pool.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -68,6 +69,7 @@ int no_weapon(const char*) { return -1; }
 constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold,      mover_owns_piece,
                                                 body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = k_default_hooks;
+const hook_table_registration<material_effect_hooks> REGISTERED("material_effect_hooks", g_hooks, k_default_hooks);
 
 effect_record_hooks& effects() { return effect_record_hooks_get(); }
 

@@ -2,6 +2,7 @@
 
 #include "base/geometry.h"
 #include "base/hash_table.h"
+#include "base/hook_table.h"
 #include "base/quaternion.h"
 #include "base/sync.h"
 #include "destruction/effect_record_hooks.h"
@@ -34,7 +35,9 @@ fader_system& sys() {
 
 object* main_world_object(object_handle handle) { return object_from_handle(handle); }
 rl_destroyable_model_instance* no_model(object_handle) { return nullptr; }
-mover_fader_hooks g_hooks{main_world_object, no_model};
+const mover_fader_hooks k_default_hooks{main_world_object, no_model};
+mover_fader_hooks g_hooks = k_default_hooks;
+const hook_table_registration<mover_fader_hooks> REGISTERED("mover_fader_hooks", g_hooks, k_default_hooks);
 
 struct pending_call {
   mover_fader_done_fn done;

@@ -8,6 +8,7 @@
 
 #include "app/match_state.h"
 #include "base/geometry.h"
+#include "base/hook_table.h"
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -58,7 +59,10 @@ destruction_handler_hooks defaults() {
           total_default,          reference_mass_default, objects_default, destroy_default,     frame_default,
           network_removal_default};
 }
-destruction_handler_hooks g_hooks = defaults();
+const destruction_handler_hooks k_default_hooks = defaults();
+destruction_handler_hooks g_hooks = k_default_hooks;
+const hook_table_registration<destruction_handler_hooks> REGISTERED("destruction_handler_hooks", g_hooks,
+                                                                    k_default_hooks);
 
 constexpr uint32_t FRAME_NEVER = 0xffffffffu;
 uint32_t g_slice_frame = FRAME_NEVER;

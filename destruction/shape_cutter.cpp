@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
@@ -40,6 +41,7 @@ void destroy_in_main_world(object* obj) { object_destroy(obj, &world_main(), fal
 constexpr shape_cutter_hooks k_default_hooks{spatial_objects_in_sphere, no_explosion_hit, no_explosion_effects,
                                              not_state_two, destroy_in_main_world};
 shape_cutter_hooks g_hooks = k_default_hooks;
+const hook_table_registration<shape_cutter_hooks> REGISTERED("shape_cutter_hooks", g_hooks, k_default_hooks);
 int g_cursor = 0;
 
 bool is_zvk_mover(const object* o) { return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_ZVK_MOVER; }

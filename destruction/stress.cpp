@@ -9,6 +9,7 @@
 
 #include "app/match_state.h"
 #include "base/geometry.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -83,7 +84,9 @@ void default_shake(float strength) { camera_hooks_get().shake_start_by_name("bui
 int all_sizes(uint8_t, float) { return 2; }
 void no_effect(zvk_mover*, uint32_t, int, int) {}
 
-stress_hooks g_hooks{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
+const stress_hooks k_default_hooks{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
+stress_hooks g_hooks = k_default_hooks;
+const hook_table_registration<stress_hooks> REGISTERED("stress_hooks", g_hooks, k_default_hooks);
 
 // ---- nodes ----
 

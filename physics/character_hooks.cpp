@@ -1,5 +1,7 @@
 #include "physics/character_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 void no_reaction(human_record*) {}
@@ -45,7 +47,9 @@ character_hooks defaults() {
           .pose_reset = pose_untouched,
           .pose_changed = pose_untouched};
 }
-character_hooks g_hooks = defaults();
+const character_hooks k_default_hooks = defaults();
+character_hooks g_hooks = k_default_hooks;
+const hook_table_registration<character_hooks> REGISTERED("character_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

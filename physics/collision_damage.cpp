@@ -5,6 +5,7 @@
 
 #include "app/match_state.h"
 #include "base/float_int.h"
+#include "base/hook_table.h"
 #include "base/timestamp.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
@@ -35,8 +36,10 @@ collision_damage_hooks defaults() {
   return {impact_effect_none, debris_effect_none, notify_none,    no_mover_state,
           resolve_in_world,   no_shatter_request, no_destroy_mark};
 }
-collision_damage_hooks g_installed = defaults();
+const collision_damage_hooks k_default_hooks = defaults();
+collision_damage_hooks g_installed = k_default_hooks;
 collision_damage_hooks g_hooks = g_installed;
+const hook_table_registration<collision_damage_hooks> REGISTERED("collision_damage_hooks", g_hooks, k_default_hooks);
 void (*g_chained_register)(kit_world*) = nullptr;
 
 constexpr float WALKER_HEAVY_VEHICLE_MASS = 30000.0f;

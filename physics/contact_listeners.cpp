@@ -1,5 +1,6 @@
 #include "physics/contact_listeners.h"
 
+#include "base/hook_table.h"
 #include "base/sync.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
@@ -25,7 +26,9 @@ struct tables {
   contact_pair_handler pair[CONTACT_PAIR_COUNT];
 };
 tables g_tables;
-contact_building_hooks g_building;
+const contact_building_hooks k_default_hooks{};
+contact_building_hooks g_building = k_default_hooks;
+const hook_table_registration<contact_building_hooks> REGISTERED("contact_building_hooks", g_building, k_default_hooks);
 
 // Touch nodes: one per (object, other) pair that touches, in one pool.
 // A node at count 0 that stays in use is a pair whose end event found the queue full: the

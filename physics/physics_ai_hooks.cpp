@@ -1,11 +1,15 @@
 #include "physics/physics_ai_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 bool no_allies(const object*, const object*) { return false; }
 void no_reset(object*) {}
 
-physics_ai_hooks g_hooks{no_allies, no_reset};
+const physics_ai_hooks k_default_hooks{no_allies, no_reset};
+physics_ai_hooks g_hooks = k_default_hooks;
+const hook_table_registration<physics_ai_hooks> REGISTERED("physics_ai_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 #include "physics/physics_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
-physics_world_hooks g_hooks{};
+const physics_world_hooks k_default_hooks{};
+physics_world_hooks g_hooks = k_default_hooks;
+const hook_table_registration<physics_world_hooks> REGISTERED("physics_world_hooks", g_hooks, k_default_hooks);
 
 // Calls `apply` on each entry of the installed table with the same entry of `table`.
 template <typename Apply>

@@ -1,5 +1,6 @@
 #include "physics/physics_kit_view.h"
 
+#include "base/hook_table.h"
 #include "physics/collision_filter.h"
 #include "platform/physics/kit_body.h"
 #include "world/world.h"
@@ -15,6 +16,7 @@ constexpr physics_kit_view DEFAULT_VIEW = {
 };
 
 physics_kit_view g_view = DEFAULT_VIEW;
+const hook_table_registration<physics_kit_view> REGISTERED("physics_kit_view", g_view, DEFAULT_VIEW);
 
 template <class Fn>
 void take(Fn& slot, Fn given, Fn fallback) {

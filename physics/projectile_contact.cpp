@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/hook_table.h"
+
 namespace {
 
 projectile_contact_state* projectile_none(object*) { return nullptr; }
@@ -17,7 +19,9 @@ weapon_services defaults() {
   return {projectile_none, flags_none, item_damage_none, impact_none,
           contact_none,    pass_stop,  turret_none,      turret_find_none};
 }
-weapon_services g_services = defaults();
+const weapon_services k_default_hooks = defaults();
+weapon_services g_services = k_default_hooks;
+const hook_table_registration<weapon_services> REGISTERED("weapon_services", g_services, k_default_hooks);
 
 }  // namespace
 

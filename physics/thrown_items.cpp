@@ -1,5 +1,6 @@
 #include "physics/thrown_items.h"
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "world/object.h"
 
@@ -14,6 +15,7 @@ void touch_ignored(item_record*, object*) {}
 
 constexpr thrown_item_hooks DEFAULTS{.thrower_bonus = no_bonus, .weapon_touched = touch_ignored};
 thrown_item_hooks g_hooks = DEFAULTS;
+const hook_table_registration<thrown_item_hooks> REGISTERED("thrown_item_hooks", g_hooks, DEFAULTS);
 }  // namespace
 
 item_record* item_get(object* obj) {

@@ -1,5 +1,6 @@
 #include "physics/vehicle_contact.h"
 
+#include "base/hook_table.h"
 #include "world/object.h"
 
 namespace {
@@ -13,6 +14,7 @@ void level_none() {}
 
 constexpr vehicle_services DEFAULTS = {state_none, hit_none, damage_none, removal_none, response_none, level_none};
 vehicle_services g_services = DEFAULTS;
+const hook_table_registration<vehicle_services> REGISTERED("vehicle_services", g_services, DEFAULTS);
 
 }  // namespace
 

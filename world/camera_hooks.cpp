@@ -1,5 +1,7 @@
 #include "world/camera_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 void no_shake(const char*, float) {}
@@ -8,7 +10,9 @@ void no_demo_camera() {}
 
 camera_hooks defaults() { return {no_shake, no_view, no_demo_camera}; }
 
-camera_hooks g_hooks = defaults();
+const camera_hooks k_default_hooks = defaults();
+camera_hooks g_hooks = k_default_hooks;
+const hook_table_registration<camera_hooks> REGISTERED("camera_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "world/human_actor.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 struct human_list {
@@ -30,6 +32,7 @@ constexpr human_actor_hooks DEFAULTS{.play_action = no_action,
                                      .push_away = no_push,
                                      .equip_selected = nothing};
 human_actor_hooks g_hooks = DEFAULTS;
+const hook_table_registration<human_actor_hooks> REGISTERED("human_actor_hooks", g_hooks, DEFAULTS);
 
 }  // namespace
 

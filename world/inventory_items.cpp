@@ -8,6 +8,7 @@
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/hash.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
@@ -25,7 +26,9 @@ constexpr uint8_t TYPE_ITEM = 1;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
 
 void tags_kept(char*, size_t) {}
-inventory_item_hooks g_hooks{tags_kept};
+const inventory_item_hooks k_default_hooks{tags_kept};
+inventory_item_hooks g_hooks = k_default_hooks;
+const hook_table_registration<inventory_item_hooks> REGISTERED("inventory_item_hooks", g_hooks, k_default_hooks);
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hook_table.h"
 #include "world/nav_hooks.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -29,12 +30,12 @@ ladder_hooks defaults() {
   return {no_ground, undamaged, stands_still, no_loop, no_loop_update, no_loop_stop, no_one_shot};
 }
 
-ladder_hooks g_installed = defaults();
+const ladder_hooks k_default_hooks = defaults();
+ladder_hooks g_installed = k_default_hooks;
+ladder_hooks g_hooks = g_installed;
+const hook_table_registration<ladder_hooks> REGISTERED("ladder_hooks", g_hooks, k_default_hooks);
 
-ladder_hooks& hooks() {
-  static ladder_hooks instance = g_installed;
-  return instance;
-}
+ladder_hooks& hooks() { return g_hooks; }
 
 ladder* first_ladder_child(object* building) {
   object* child = building->first_child;

@@ -1,5 +1,7 @@
 #include "world/nav_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 void no_detours(object*) {}
@@ -11,7 +13,9 @@ void no_free(void*) {}
 
 nav_hooks defaults() { return {no_detours, no_mesh, no_ladder_points, no_blocker, no_refresh, no_free}; }
 
-nav_hooks g_hooks = defaults();
+const nav_hooks k_default_hooks = defaults();
+nav_hooks g_hooks = k_default_hooks;
+const hook_table_registration<nav_hooks> REGISTERED("nav_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

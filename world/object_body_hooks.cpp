@@ -1,5 +1,7 @@
 #include "world/object_body_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 uint8_t default_material(body_handle, int) { return 0; }
@@ -9,7 +11,9 @@ void no_contacts(object*) {}
 
 object_body_hooks defaults() { return {default_material, place_nothing, no_mass, no_contacts}; }
 
-object_body_hooks g_hooks = defaults();
+const object_body_hooks k_default_hooks = defaults();
+object_body_hooks g_hooks = k_default_hooks;
+const hook_table_registration<object_body_hooks> REGISTERED("object_body_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "world/script_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 void no_event(int, uint32_t, uint32_t) {}
@@ -9,7 +11,9 @@ bool empty_state(cfile*) { return true; }
 
 script_hooks defaults() { return {no_event, no_event_value, no_scripts, empty_state, empty_state}; }
 
-script_hooks g_hooks = defaults();
+const script_hooks k_default_hooks = defaults();
+script_hooks g_hooks = k_default_hooks;
+const hook_table_registration<script_hooks> REGISTERED("script_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "render/assets/anim_bones.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 int no_bones(const anim_player*) { return 0; }
@@ -10,6 +12,7 @@ void no_pass(anim_player*) {}
 constexpr anim_bone_hooks DEFAULTS{
     .bone_count = no_bones, .bone_matrix = no_bone, .set_bone_list = no_list, .end_bone_pass = no_pass};
 anim_bone_hooks g_hooks = DEFAULTS;
+const hook_table_registration<anim_bone_hooks> REGISTERED("anim_bone_hooks", g_hooks, DEFAULTS);
 
 }  // namespace
 

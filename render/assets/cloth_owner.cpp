@@ -1,5 +1,7 @@
 #include "render/assets/cloth_owner.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 // MINIMAL: the characters are not built: no owner is the player until they install the answers,
@@ -15,6 +17,7 @@ constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
                                      .player_character_mode_is_one = no_state,
                                      .flap_sound = no_sound};
 cloth_owner_hooks g_hooks = DEFAULTS;
+const hook_table_registration<cloth_owner_hooks> REGISTERED("cloth_owner_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 T or_default(T given, T fallback) {

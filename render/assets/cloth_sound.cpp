@@ -1,11 +1,15 @@
 #include "render/assets/cloth_sound.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 vector3 no_listener() { return {}; }
 void no_foley(int, const vector3&) {}
 
-cloth_sound_hooks g_hooks{no_listener, no_foley};
+const cloth_sound_hooks k_default_hooks{no_listener, no_foley};
+cloth_sound_hooks g_hooks = k_default_hooks;
+const hook_table_registration<cloth_sound_hooks> REGISTERED("cloth_sound_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "base/byte_stream.h"
 #include "base/hash.h"
 #include "base/hash_table.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/path.h"
 #include "render/core/rl_shader_library.h"
@@ -25,7 +26,10 @@ static_table g_statics;
 foliage_table g_foliage;
 character_mesh* g_rim_list[RIM_COLOR_LIST_SIZE];
 int g_rim_count = 0;
-static_mesh_collision_hooks g_collision = {static_mesh_no_collision, static_mesh_no_collision};
+const static_mesh_collision_hooks k_default_hooks{static_mesh_no_collision, static_mesh_no_collision};
+static_mesh_collision_hooks g_collision = k_default_hooks;
+const hook_table_registration<static_mesh_collision_hooks> REGISTERED("static_mesh_collision_hooks", g_collision,
+                                                                      k_default_hooks);
 
 bool load_failed(const char* name) {
   msg_set("Failed to load rl data for %s", name ? name : "");

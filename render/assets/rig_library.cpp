@@ -4,6 +4,7 @@
 
 #include "base/cfile.h"
 #include "base/hash_table.h"
+#include "base/hook_table.h"
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/path.h"
@@ -23,6 +24,7 @@ void nothing_to_clear() {}
 
 constexpr rig_registry_hooks DEFAULTS{.index = no_index, .add = no_record, .clear = nothing_to_clear};
 rig_registry_hooks g_registry = DEFAULTS;
+const hook_table_registration<rig_registry_hooks> REGISTERED("rig_registry_hooks", g_registry, DEFAULTS);
 
 }  // namespace
 

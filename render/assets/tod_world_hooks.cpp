@@ -1,5 +1,7 @@
 #include "render/assets/tod_world_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 constexpr tod_world_hooks DEFAULTS = {
@@ -9,6 +11,7 @@ constexpr tod_world_hooks DEFAULTS = {
 };
 
 tod_world_hooks g_hooks = DEFAULTS;
+const hook_table_registration<tod_world_hooks> REGISTERED("tod_world_hooks", g_hooks, DEFAULTS);
 
 template <typename F>
 void install(F& slot, F given) {

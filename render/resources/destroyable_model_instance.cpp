@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "render/core/camera.h"
 #include "render/core/draw.h"
@@ -25,7 +26,9 @@ namespace {
 using instance_t = rl_destroyable_model_instance;
 using base_t = rl_destroyable_model_instance_shared_base;
 
-rl_destroyable_hooks g_hooks;
+const rl_destroyable_hooks k_default_hooks{};
+rl_destroyable_hooks g_hooks = k_default_hooks;
+const hook_table_registration<rl_destroyable_hooks> REGISTERED("rl_destroyable_hooks", g_hooks, k_default_hooks);
 
 constexpr uint32_t DRAWN = RL_PART_SHOWN | RL_PART_DEFORMABLE;
 constexpr uint32_t SAVED_BATCHABLE = 0x1;

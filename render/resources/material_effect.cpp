@@ -1,10 +1,13 @@
 #include "render/resources/material_effect.h"
 
+#include "base/hook_table.h"
 #include "render/resources/renderable_instance.h"
 
 namespace {
 
-rl_decal_hooks g_hooks;
+const rl_decal_hooks k_default_hooks{};
+rl_decal_hooks g_hooks = k_default_hooks;
+const hook_table_registration<rl_decal_hooks> REGISTERED("rl_decal_hooks", g_hooks, k_default_hooks);
 int32_t g_next_group_id = 0;
 
 }  // namespace

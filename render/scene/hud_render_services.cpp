@@ -1,10 +1,14 @@
 #include "render/scene/hud_render_services.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 void no_rects(hud_overlay_rects& out) { out = hud_overlay_rects{}; }
 
-hud_render_hooks g_hooks{no_rects};
+const hud_render_hooks k_default_hooks{no_rects};
+hud_render_hooks g_hooks = k_default_hooks;
+const hook_table_registration<hud_render_hooks> REGISTERED("hud_render_hooks", g_hooks, k_default_hooks);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer.h"
@@ -11,7 +12,9 @@
 namespace {
 
 rl_scene* g_default_scene = nullptr;
-rl_scene_hooks g_hooks = {};
+const rl_scene_hooks k_default_hooks{};
+rl_scene_hooks g_hooks = k_default_hooks;
+const hook_table_registration<rl_scene_hooks> REGISTERED("rl_scene_hooks", g_hooks, k_default_hooks);
 int32_t g_live = 0;
 int32_t g_peak = 0;
 

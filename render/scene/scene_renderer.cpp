@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "platform/os_time.h"
 #include "render/core/camera.h"
@@ -36,7 +37,9 @@ int32_t rl_outline_colour_count = 0;
 
 namespace {
 
-rl_scene_renderer_hooks g_hooks = {};
+const rl_scene_renderer_hooks k_default_hooks{};
+rl_scene_renderer_hooks g_hooks = k_default_hooks;
+const hook_table_registration<rl_scene_renderer_hooks> REGISTERED("rl_scene_renderer_hooks", g_hooks, k_default_hooks);
 int32_t g_live = 0;
 int32_t g_peak = 0;
 int32_t g_visible_capacity = RL_VISIBLE_LIST_DEFAULT;

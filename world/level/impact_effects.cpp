@@ -1,5 +1,6 @@
 #include "world/level/impact_effects.h"
 
+#include "base/hook_table.h"
 #include "base/matrix.h"
 #include "destruction/object_mover.h"
 #include "world/level_object_state.h"
@@ -36,7 +37,10 @@ impact_override mover_tables(object* obj, int shape_key, uint8_t impact_group) {
 int32_t create_nothing(int32_t, const vector3&, const matrix33&, object_handle, float) { return -1; }
 int32_t create_on_mover_nothing(int32_t, object_handle, int, const vector3&, const matrix33&) { return -1; }
 
-impact_effect_hooks g_hooks;
+const impact_effect_hooks k_default_hooks = {material_no_selector, mover_tables, create_nothing,
+                                             create_on_mover_nothing};
+impact_effect_hooks g_hooks = k_default_hooks;
+const hook_table_registration<impact_effect_hooks> REGISTERED("impact_effect_hooks", g_hooks, k_default_hooks);
 
 // The subtype of building movers.
 constexpr uint8_t SUBTYPE_BUILDING = 1;
@@ -48,9 +52,7 @@ impact_effect_hooks& impact_effect_hooks_get() {
   return g_hooks;
 }
 
-void impact_effect_hooks_reset() {
-  g_hooks = {material_no_selector, mover_tables, create_nothing, create_on_mover_nothing};
-}
+void impact_effect_hooks_reset() { g_hooks = k_default_hooks; }
 
 float impact_effect_strength(float damage) {
   if (damage == -1.0f) return 1.0f;

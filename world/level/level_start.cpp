@@ -19,6 +19,7 @@
 #include "base/cfile.h"
 #include "base/command_line.h"
 #include "base/console.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -45,7 +46,9 @@ level_info g_level;
 level_release_observer g_release_observer = nullptr;
 void no_start(const vector3&) {}
 void no_player() {}
-level_player_hooks g_player{no_start, no_player};
+const level_player_hooks k_default_hooks{no_start, no_player};
+level_player_hooks g_player = k_default_hooks;
+const hook_table_registration<level_player_hooks> REGISTERED("level_player_hooks", g_player, k_default_hooks);
 // A saved game read by name, or the active slot's body, while the start reads it.
 std::vector<uint8_t> g_save_body;
 constexpr int PERSISTENT_INDEX = 15;

@@ -16,6 +16,7 @@
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/compress.h"
+#include "base/hook_table.h"
 #include "base/mempool.h"
 #include "base/mempool_registry.h"
 #include "base/message.h"
@@ -53,7 +54,9 @@ section_load_fn g_load[SAVED_WORLD_SECTIONS + 1];
 
 bool no_player(save_transform*) { return false; }
 void settle_nothing() {}
-saved_world_player g_player = {no_player, settle_nothing};
+const saved_world_player k_default_hooks{no_player, settle_nothing};
+saved_world_player g_player = k_default_hooks;
+const hook_table_registration<saved_world_player> REGISTERED("saved_world_player", g_player, k_default_hooks);
 saved_world_message_box_fn g_message_box = app_message_box;
 
 bool file_ok(cfile* file) { return file && cf_get_error(file) == 0; }

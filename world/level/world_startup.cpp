@@ -4,6 +4,7 @@
 #include "app/gameplay.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
@@ -24,7 +25,9 @@
 namespace {
 
 bool no_front_end(bool (*)()) { return true; }
-world_startup_hooks g_hooks{no_front_end};
+const world_startup_hooks k_default_hooks{no_front_end};
+world_startup_hooks g_hooks = k_default_hooks;
+const hook_table_registration<world_startup_hooks> REGISTERED("world_startup_hooks", g_hooks, k_default_hooks);
 
 // The front end's start: the level the last-level file named, when it named one.
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the

@@ -14,10 +14,10 @@ int default_category(int) { return 1; }
 int32_t no_material_effect(const void*, int, int32_t, uint32_t) { return -1; }
 void no_material_effect_remove(int32_t) {}
 
-constexpr effect_record_hooks k_defaults{no_effect,        no_position,        nothing_to_stop,          no_param,
-                                         no_tint,          no_transform,       unit_template_radius,     no_radius,
-                                         default_category, no_material_effect, no_material_effect_remove};
-effect_record_hooks g_hooks = k_defaults;
+constexpr effect_record_hooks DEFAULTS{no_effect,        no_position,        nothing_to_stop,          no_param,
+                                       no_tint,          no_transform,       unit_template_radius,     no_radius,
+                                       default_category, no_material_effect, no_material_effect_remove};
+effect_record_hooks g_hooks = DEFAULTS;
 
 template <typename T>
 void fill(T& entry, T fallback) {
@@ -30,18 +30,18 @@ effect_record_hooks& effect_record_hooks_get() { return g_hooks; }
 
 void effect_record_hooks_install(const effect_record_hooks& hooks) {
   effect_record_hooks h = hooks;
-  fill(h.create, k_defaults.create);
-  fill(h.position, k_defaults.position);
-  fill(h.stop, k_defaults.stop);
-  fill(h.set_param, k_defaults.set_param);
-  fill(h.set_tint, k_defaults.set_tint);
-  fill(h.set_transform, k_defaults.set_transform);
-  fill(h.template_radius, k_defaults.template_radius);
-  fill(h.radius, k_defaults.radius);
-  fill(h.category, k_defaults.category);
-  fill(h.material_effect_add, k_defaults.material_effect_add);
-  fill(h.material_effect_remove, k_defaults.material_effect_remove);
+  fill(h.create, DEFAULTS.create);
+  fill(h.position, DEFAULTS.position);
+  fill(h.stop, DEFAULTS.stop);
+  fill(h.set_param, DEFAULTS.set_param);
+  fill(h.set_tint, DEFAULTS.set_tint);
+  fill(h.set_transform, DEFAULTS.set_transform);
+  fill(h.template_radius, DEFAULTS.template_radius);
+  fill(h.radius, DEFAULTS.radius);
+  fill(h.category, DEFAULTS.category);
+  fill(h.material_effect_add, DEFAULTS.material_effect_add);
+  fill(h.material_effect_remove, DEFAULTS.material_effect_remove);
   g_hooks = h;
 }
 
-void effect_record_hooks_reset() { g_hooks = k_defaults; }
+void effect_record_hooks_reset() { g_hooks = DEFAULTS; }

@@ -9,9 +9,9 @@ void no_effect_object_stop(object*, int) {}
 uint32_t no_effect_on_object(int, uint32_t, int, bool) { return 0xffffffffu; }
 void no_effect_stop(uint32_t, int) {}
 
-constexpr world_effect_hooks k_defaults{no_explosion_named,    no_explosion_with_id, no_explosion_index,
-                                        no_effect_object_stop, no_effect_on_object,  no_effect_stop};
-world_effect_hooks g_hooks = k_defaults;
+constexpr world_effect_hooks DEFAULTS{no_explosion_named,    no_explosion_with_id, no_explosion_index,
+                                      no_effect_object_stop, no_effect_on_object,  no_effect_stop};
+world_effect_hooks g_hooks = DEFAULTS;
 
 template <typename T>
 void fill(T& entry, T fallback) {
@@ -24,13 +24,13 @@ world_effect_hooks& world_effect_hooks_get() { return g_hooks; }
 
 void world_effect_hooks_install(const world_effect_hooks& hooks) {
   world_effect_hooks h = hooks;
-  fill(h.explosion_from_name, k_defaults.explosion_from_name);
-  fill(h.explosion_from_id, k_defaults.explosion_from_id);
-  fill(h.explosion_index, k_defaults.explosion_index);
-  fill(h.object_effect_stop, k_defaults.object_effect_stop);
-  fill(h.effect_create_on_object, k_defaults.effect_create_on_object);
-  fill(h.effect_stop_handle, k_defaults.effect_stop_handle);
+  fill(h.explosion_from_name, DEFAULTS.explosion_from_name);
+  fill(h.explosion_from_id, DEFAULTS.explosion_from_id);
+  fill(h.explosion_index, DEFAULTS.explosion_index);
+  fill(h.object_effect_stop, DEFAULTS.object_effect_stop);
+  fill(h.effect_create_on_object, DEFAULTS.effect_create_on_object);
+  fill(h.effect_stop_handle, DEFAULTS.effect_stop_handle);
   g_hooks = h;
 }
 
-void world_effect_hooks_reset() { g_hooks = k_defaults; }
+void world_effect_hooks_reset() { g_hooks = DEFAULTS; }

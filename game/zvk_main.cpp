@@ -9,6 +9,8 @@
 #include "base/message.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
+#include "destruction/explosion_requests.h"
+#include "effects/explosion_runner.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "world/level/level_start.h"
@@ -28,6 +30,9 @@ void exit_line_level() {
       level.level_name, level.objects_at_release, d.requests_handled, d.pieces_broken_off, d.parts_created,
       d.piece_movers, d.pieces_removed, d.debris_cleanups, d.debris_movers_removed, d.debris_parts_removed,
       d.debris_pieces_removed);
+  // The explosion queue is drained every frame and emptied when the level goes.
+  printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_runner_run_count(),
+         explosion_requests_waiting());
   // Where every piece of each broken building went.
   int count = 0;
   const building_census* census = destruction_census_kept(&count);

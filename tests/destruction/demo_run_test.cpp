@@ -105,6 +105,8 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   EXPECT_EQ(c.parts, l.parts - l.parts_taken) << r.out;
   EXPECT_EQ(c.on_movers, l.movers - l.movers_taken) << r.out;
   EXPECT_LE(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
+  // Nothing is left in the explosion queue once the level is gone.
+  EXPECT_NE(r.out.find(" 0 waiting after the level's release"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;
 }
 

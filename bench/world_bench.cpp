@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "bench/bench_wiring.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
@@ -25,7 +26,7 @@ struct full_world {
   std::unordered_map<uint32_t, object*> map;
 
   full_world() {
-    if (!world_module_init()) {
+    if (!bench_wiring_install() || !world_module_init()) {
       fprintf(stderr, "world: %s\n", thread_scratch_text());
       return;
     }

@@ -9,6 +9,7 @@
 #include "app/stream2.h"
 #include "base/clock.h"
 #include "base/message.h"
+#include "bench/bench_wiring.h"
 #include "world/camera_position.h"
 #include "world/object_hierarchy.h"
 #include "world/object_type_registry.h"
@@ -46,7 +47,7 @@ struct line_world {
 
   line_world() {
     timer_init();
-    if (!world_module_init()) {
+    if (!bench_wiring_install() || !world_module_init()) {
       fprintf(stderr, "world: %s\n", thread_scratch_text());
       return;
     }

@@ -10,6 +10,7 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
+#include "bench/bench_wiring.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
@@ -53,7 +54,8 @@ struct zone_setup {
 
   bool start() {
     zone_files_reset();
-    if (!world_module_init() || !zone_file_loaded(ZONE_FILE, file.data(), static_cast<uint32_t>(file.size()))) {
+    if (!bench_wiring_install() || !world_module_init() ||
+        !zone_file_loaded(ZONE_FILE, file.data(), static_cast<uint32_t>(file.size()))) {
       fprintf(stderr, "zone bench: %s\n", thread_scratch_text());
       return false;
     }

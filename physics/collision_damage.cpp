@@ -33,8 +33,15 @@ bool no_shatter_request(object*, uint32_t, const vector3&, const vector3&, objec
 void no_destroy_mark(object*) {}
 
 collision_damage_hooks defaults() {
-  return {impact_effect_none, debris_effect_none, notify_none,    no_mover_state,
-          resolve_in_world,   no_shatter_request, no_destroy_mark};
+  collision_damage_hooks d;
+  d.impact_effect = impact_effect_none;
+  d.debris_impact_effect = debris_effect_none;
+  d.activity_notify_damage = notify_none;
+  d.mover_state = no_mover_state;
+  d.resolve = resolve_in_world;
+  d.shatter_request = no_shatter_request;
+  d.mover_destroy_mark = no_destroy_mark;
+  return d;
 }
 const collision_damage_hooks k_default_hooks = defaults();
 collision_damage_hooks g_installed = k_default_hooks;

@@ -88,7 +88,7 @@ using class_type_t = std::conditional_t<
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
-bool g_registering = false;
+bool g_registered = false;
 
 template <int I>
 struct registered_class {
@@ -120,7 +120,7 @@ struct registered_class {
 
 template <size_t... I>
 bool register_all(std::index_sequence<I...>) {
-  g_registering = true;
+  g_registered = true;
   return (registered_class<static_cast<int>(I)>::register_class() && ...);
 }
 
@@ -155,7 +155,7 @@ bool world_class_pool_install(const char* name, const world_class_pool& pool) {
       return false;
     }
     // Once registered, a class keeps its pool (installing the same one again is no change).
-    if (g_registering && g_module_pools[i].alloc != pool.alloc) {
+    if (g_registered && g_module_pools[i].alloc != pool.alloc) {
       msg_set("world classes: the pool of \"%s\" comes after the registration", name);
       return false;
     }

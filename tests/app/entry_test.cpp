@@ -181,9 +181,14 @@ TEST_F(app_entry, shut_down_hooks_run_once_in_order_on_every_way_out) {
   }
 }
 
+// Headless, the box is the line on stderr (with a display a real box would wait for a click).
 TEST(app_fatal, shows_the_error_box_and_ends_the_process) {
-  EXPECT_EXIT(app_fatal("Failed to create window."), ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE),
-              "Error: Failed to create window.");
+  EXPECT_EXIT(
+      {
+        app_set_headless(true);
+        app_fatal("Failed to create window.");
+      },
+      ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE), "Error: Failed to create window.");
 }
 
 TEST_F(app_entry, reads_the_display_switches_and_skips_unknown_ones) {

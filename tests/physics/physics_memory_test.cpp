@@ -1,5 +1,6 @@
 #include "physics/physics_memory.h"
 
+#include "app/entry.h"
 #include "app/match_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -119,6 +120,7 @@ TEST_F(physics_test, running_out_formats_the_statistics_and_raises_the_severe_wa
 TEST_F(physics_test, an_allocation_that_fails_for_good_ends_the_program) {
   EXPECT_EXIT(
       {
+        app_set_headless(true);  // the error box is the line on stderr, not a window waiting for a click
         shutdown_hooks_clear();
         shutdown_hook_add("physics world", physics_world_shutdown);
         physics_alloc(64, 24);  // no heap block has that alignment

@@ -11,6 +11,7 @@
 #include "destruction/building_stimuli.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
+#include "destruction/debris_render_model.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/destruction_manager.h"
@@ -24,7 +25,6 @@
 #include "destruction/material_effect_requests.h"
 #include "destruction/mover_fader.h"
 #include "destruction/object_mover.h"
-#include "destruction/piece_render_model.h"
 #include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
@@ -265,7 +265,7 @@ void install_hooks() {
   z.collect_anchors = building_collect_anchors;
   general_mover_hooks_get().material_effect = general_mover_effect;
   building_damage_hooks_get().player_report = salvage_report;
-  piece_render_model_install();
+  debris_render_model_install();
   building_render_hooks_get().mover_from_handle = building_of;
   building_damage_hooks& d = building_damage_hooks_get();
   d.damage_stimulus = damage_stimulus;

@@ -8,11 +8,11 @@ class general_mover;
 
 // The piece's instance as the mover's render model; false when no instance is free. A chunk
 // object (not debris) gets no model and succeeds.
-bool piece_model_build(general_mover* mover);
-void piece_model_release(general_mover* mover);
+bool debris_model_build(general_mover* mover);
+void debris_model_release(general_mover* mover);
 // The mover's transform and opacity into its instance (hidden at alpha 0 and while a fader draws
 // the mover).
-void piece_model_update(general_mover* mover);
+void debris_model_update(general_mover* mover);
 
 // Fills the general mover's render-model hooks. Called once at start-up.
-void piece_render_model_install();
+void debris_render_model_install();

@@ -1,7 +1,7 @@
 // A debris general mover draws its one piece from its building's mesh, placed where the mover's
 // transform carries the piece's place in the building, hidden while faded out or while a fader
 // draws the mover, and gives its instance back when it goes.
-#include "destruction/piece_render_model.h"
+#include "destruction/debris_render_model.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-class piece_model_test : public destroyable_test {
+class debris_model_test : public destroyable_test {
  protected:
   void SetUp() override {
     destroyable_test::SetUp();
@@ -28,7 +28,7 @@ class piece_model_test : public destroyable_test {
     ASSERT_TRUE(rl_destroyable_pools_init(&pool_memory_)) << thread_scratch_text();
     general_mover_hooks_reset();
     general_mover_hooks_get().destroy_object = [](object*) {};
-    piece_render_model_install();
+    debris_render_model_install();
     general_mover_install();
     pieces_ = rl_destroyable_piece_live_count();
   }
@@ -80,7 +80,7 @@ class piece_model_test : public destroyable_test {
   static_mempool pool_memory_{4u << 20, "rl factory"};
 };
 
-TEST_F(piece_model_test, the_piece_is_drawn_where_the_mover_carries_it) {
+TEST_F(debris_model_test, the_piece_is_drawn_where_the_mover_carries_it) {
   ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
   general_mover* m = debris_of(5);
   const rl_destroyable_piece_instance* instance = instance_of(m);
@@ -119,9 +119,9 @@ TEST_F(piece_model_test, the_piece_is_drawn_where_the_mover_carries_it) {
   EXPECT_EQ(rl_destroyable_piece_live_count(), pieces_) << "given back at stream-out";
 }
 
-TEST_F(piece_model_test, a_chunk_object_builds_no_piece_model) {
+TEST_F(debris_model_test, a_chunk_object_builds_no_piece_model) {
   general_mover chunk_object;
-  EXPECT_TRUE(piece_model_build(&chunk_object));
+  EXPECT_TRUE(debris_model_build(&chunk_object));
   EXPECT_EQ(chunk_object.render_model, nullptr);
   EXPECT_EQ(rl_destroyable_piece_live_count(), pieces_);
 }

@@ -1,4 +1,4 @@
-#include "destruction/piece_render_model.h"
+#include "destruction/debris_render_model.h"
 
 #include "base/message.h"
 #include "destruction/chunk_file.h"
@@ -23,31 +23,32 @@ matrix43 piece_transform(const zvk_destroyable_shape* shape, uint32_t piece) {
 
 }  // namespace
 
-bool piece_model_build(general_mover* mover) {
+bool debris_model_build(general_mover* mover) {
   if (!mover) return false;
   // MINIMAL: chunk general objects draw no mesh instance yet; only debris pieces are drawn.
   if (!mover->is_debris()) return true;
   const zvk_destroyable_shape* shape = mover->piece_shape();
   const chunk_record* chunk = object_mover_chunk(mover);
   if (!shape || !shape->base || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
-    return msg_set("piece model: the mover carries no piece of a loaded building"), false;
+    return msg_set("debris model: the mover carries no piece of a loaded building"), false;
   const int32_t submesh = shape->base->piece_shapes[mover->piece].submesh;
   rl_destroyable_piece_instance* instance =
       rl_destroyable_piece_take(chunk ? chunk->mesh : nullptr, chunk ? chunk->material_map : nullptr, submesh);
-  if (!instance) return msg_set("piece model: all %d piece instances are in use", RL_DESTROYABLE_PIECE_CAPACITY), false;
+  if (!instance)
+    return msg_set("debris model: all %d piece instances are in use", RL_DESTROYABLE_PIECE_CAPACITY), false;
   mover->render_model = instance;
-  piece_model_update(mover);
+  debris_model_update(mover);
   rl_destroyable_piece_sync(instance);
   return true;
 }
 
-void piece_model_release(general_mover* mover) {
+void debris_model_release(general_mover* mover) {
   if (!mover) return;
   rl_destroyable_piece_release(piece_of(mover));
   mover->render_model = nullptr;
 }
 
-void piece_model_update(general_mover* mover) {
+void debris_model_update(general_mover* mover) {
   rl_destroyable_piece_instance* instance = mover ? piece_of(mover) : nullptr;
   const zvk_destroyable_shape* shape = mover ? mover->piece_shape() : nullptr;
   if (!instance || !shape || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
@@ -60,9 +61,9 @@ void piece_model_update(general_mover* mover) {
   instance->changed = true;
 }
 
-void piece_render_model_install() {
+void debris_render_model_install() {
   general_mover_hooks& hooks = general_mover_hooks_get();
-  hooks.render_model_build = piece_model_build;
-  hooks.render_model_release = piece_model_release;
-  hooks.render_model_update = piece_model_update;
+  hooks.render_model_build = debris_model_build;
+  hooks.render_model_release = debris_model_release;
+  hooks.render_model_update = debris_model_update;
 }

@@ -199,12 +199,17 @@ void drop_reads(stream2_container* c) {
   c->file = nullptr;
 }
 
-void fail(stream2_container* c, const char* reason) {
+// A failed container keeps its reason and is never loaded again (a reference is refused).
+void fail_quietly(stream2_container* c, const char* reason) {
   drop_reads(c);
   list_remove(g->pending, &g->pending_count, c);
   list_remove(g->loading, &g->loading_count, c);
   copy_name(c->error, sizeof c->error, reason);
   c->state = STREAM2_FAILED;
+}
+
+void fail(stream2_container* c, const char* reason) {
+  fail_quietly(c, reason);
   debug_printf("streaming: %s failed: %s\n", c->name, c->error);
 }
 
@@ -310,7 +315,23 @@ const char* reads_outcome(stream2_container* c) {
   return outcome;
 }
 
-void call_load_callbacks(stream2_container* c) {
+// The reason a load callback left in the message buffer, without its line end.
+void reader_reason(char* out, size_t capacity) {
+  const char* text = thread_scratch_text();
+  size_t length = strlen(text);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
+  if (length == 0) {
+    copy_name(out, capacity, "its reader gave no reason");
+    return;
+  }
+  snprintf(out, capacity, "%.*s", static_cast<int>(length), text);
+}
+
+// Hands each prim to its type's load callback. Every refused prim is said with its file and the
+// reader's reason; a container with a refused prim fails: the prims it accepted are unloaded again
+// and its blocks freed, so nothing of a half-loaded container stays in use. False when refused.
+bool call_load_callbacks(stream2_container* c) {
+  char first[sizeof c->error] = {};
   for_each_prim(c, [&](stream2_prim& p) {
     const stream2_type& t = g->types[p.stream_type];
     if (!t.load) {
@@ -319,9 +340,25 @@ void call_load_callbacks(stream2_container* c) {
     }
     void* cpu = p.cpu_size ? static_cast<uint8_t*>(c->cpu_block) + p.cpu_at : nullptr;
     void* gpu = p.gpu_size ? static_cast<uint8_t*>(c->gpu_block) + p.gpu_at : nullptr;
+    msg_clear();
     p.loaded = t.load(p.name, c, cpu, p.cpu_size, gpu, p.gpu_size);
+    if (p.loaded) return;
+    char reason[sizeof c->error];
+    reader_reason(reason, sizeof reason);
+    debug_printf("streaming: %s: %s refused: %s\n", c->name, p.name, reason);
+    if (!first[0]) snprintf(first, sizeof first, "%s refused: %s", p.name, reason);
   });
+  if (first[0]) {
+    for_each_prim(c, [&](stream2_prim& p) {
+      const stream2_type& t = g->types[p.stream_type];
+      if (p.loaded && t.unload) t.unload(p.name, c);
+      p.loaded = false;
+    });
+    fail_quietly(c, first);
+    return false;
+  }
   if (c->category && c->category->loaded) c->category->loaded(c);
+  return true;
 }
 
 void unload_now(stream2_container* c) {

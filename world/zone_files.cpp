@@ -364,10 +364,9 @@ void zone_files_reset() {
 
 namespace {
 
+// A refused zone file is said by the streamer, with the reason left here.
 bool zones_type_load(const char* name, stream2_container*, void* cpu, uint32_t cpu_size, void*, uint32_t) {
-  if (zone_file_loaded(name, cpu, cpu_size)) return true;
-  debug_printf("*** Warning: %s ***\n", thread_scratch_text());
-  return false;
+  return zone_file_loaded(name, cpu, cpu_size);
 }
 
 void zones_type_unload(const char* name, stream2_container*) { zone_file_unloaded(name); }

@@ -6,6 +6,7 @@
 
 #include "app/calendar.h"
 #include "app/gameplay.h"
+#include "base/cfile.h"
 #include "base/math_scalar.h"
 #include "base/mempool_virtual.h"
 #include "base/message.h"
@@ -59,6 +60,17 @@ xml_node* load_xml(const char* path) {
   virtual_mempool& pool = xml_pool();
   pool.reset();
   return xml_load_file(path, &pool);
+}
+
+// A missing global file is passed over quietly (the default stands in); one there that does not read
+// is said with its reason.
+xml_node* load_global_xml(const char* path) {
+  msg_clear();
+  xml_node* root = load_xml(path);
+  if (!root && cf_file_exists(path))
+    debug_printf("*** Warning: time of day: %s not read: %s ***\n", path,
+                 *thread_scratch_text() ? thread_scratch_text() : "no reason given");
+  return root;
 }
 
 void light_create(tod_light& light) {
@@ -209,8 +221,8 @@ void tod_load_global(const char* territory) {
   str_ncopy(g_territory, stem, sizeof g_territory);
   char name[96];
   snprintf(name, sizeof name, "%s.gtodx", stem);
-  xml_node* root = load_xml(name);
-  if (!root) root = load_xml("default.gtodx");
+  xml_node* root = load_global_xml(name);
+  if (!root) root = load_global_xml("default.gtodx");
   if (root) {
     tod_global_read(root, name);
   } else {

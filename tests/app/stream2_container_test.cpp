@@ -436,3 +436,61 @@ TEST_F(stream2_containers, wait_also_waits_for_the_pending_containers_of_its_cat
   for (stream2_container* each : {first, second, other, blocked}) stream2_container_release(each);
   stream2_pump();
 }
+
+namespace {
+
+// A stream type whose reader accepts "good*" files, refuses "bad*" ones with a reason and "quiet*"
+// ones without one.
+constexpr int k_picky_type = 5;
+std::vector<std::string> g_said;
+int g_picky_unloads = 0;
+int g_category_loads = 0;
+
+bool picky_load(const char* name, stream2_container*, void*, uint32_t, void*, uint32_t) {
+  if (strncmp(name, "bad", 3) == 0) msg_set("%s: its header is damaged\n", name);
+  return strncmp(name, "good", 4) == 0;
+}
+
+}  // namespace
+
+// Each refused file is said once with the reader's reason; the container fails rather than passing
+// for loaded, and the files its reader accepted are unloaded again.
+TEST_F(stream2_containers, a_refused_file_is_said_and_fails_its_container) {
+  const stream2_ext_pair pairs[] = {{".cpick_pc", nullptr}};
+  ASSERT_TRUE(stream_type_register(
+      k_picky_type, "Picky", 16, 16, picky_load, [](const char*, stream2_container*) { ++g_picky_unloads; }, pairs, 1));
+  ASSERT_TRUE(stream_category_register(
+      41, "Picky", STREAM2_CATEGORY_SHARED, [](stream2_container*) { ++g_category_loads; }, nullptr));
+  g_said.clear();
+  g_picky_unloads = g_category_loads = 0;
+  debug_set_sink([](const char* line) { g_said.push_back(line); });
+  const std::vector<uint8_t> part(64, 7);
+  const stream2_file_prim prims[] = {{"good_a.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0},
+                                     {"bad.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0},
+                                     {"quiet.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0},
+                                     {"good_b.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0}};
+  memory_sink sink;
+  ASSERT_TRUE(stream2_file_write(sink, prims, 4));
+  put("mixed.str2_pc", sink.bytes());
+  stream2_container* c = stream2_container_add("mixed", 41, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(stream2_container_wait(c));
+  debug_set_sink(nullptr);
+
+  const struct {
+    const char* file;
+    const char* reason;
+  } said[] = {{"bad.cpick_pc", "bad.cpick_pc: its header is damaged\n"}, {"quiet.cpick_pc", "gave no reason"}};
+  ASSERT_EQ(g_said.size(), std::size(said));
+  for (size_t i = 0; i < std::size(said); ++i) {
+    EXPECT_NE(g_said[i].find(std::string("mixed: ") + said[i].file + " refused"), std::string::npos) << g_said[i];
+    EXPECT_NE(g_said[i].find(said[i].reason), std::string::npos) << g_said[i];
+  }
+  EXPECT_EQ(stream2_container_state(c), STREAM2_FAILED);
+  EXPECT_NE(strstr(thread_scratch_text(), "bad.cpick_pc refused: bad.cpick_pc: its header is damaged"), nullptr)
+      << thread_scratch_text();
+  EXPECT_EQ(g_picky_unloads, 2) << "both accepted files are unloaded again";
+  EXPECT_EQ(g_category_loads, 0);
+  EXPECT_FALSE(stream2_container_add_ref(c));
+  EXPECT_TRUE(stream2_system_allocator_get()->idle());
+}

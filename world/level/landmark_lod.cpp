@@ -1,6 +1,7 @@
 #include "world/level/landmark_lod.h"
 
 #include <bit>
+#include <cstdio>
 
 #include "base/byte_stream.h"
 #include "base/hash.h"
@@ -32,21 +33,29 @@ void release(landmark_record* r) {
 
 vector3 read_vector(byte_reader& in) { return read_xyz<vector3>(in); }
 
-// The record, mesh and material; false when the header or the mesh does not read.
+// The record, mesh and material; false with a reason when the header or the mesh does not read.
 bool read_landmark(landmark_record* r, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size) {
   byte_reader in(cpu, cpu_size);
-  if (in.u32() != LANDMARK_MAGIC || in.u32() != LANDMARK_VERSION) return false;
+  const uint32_t magic = in.u32();
+  const uint32_t version = in.u32();
+  if (!in.ok || magic != LANDMARK_MAGIC || version != LANDMARK_VERSION)
+    return msg_set("not a landmark LOD file of version %u", LANDMARK_VERSION), false;
   r->box_min = read_vector(in);
   r->box_max = read_vector(in);
   r->position = read_vector(in);
-  if (!in.skip(LANDMARK_RECORD_SIZE - 44)) return false;
+  if (!in.skip(LANDMARK_RECORD_SIZE - 44)) return msg_set("its record is cut short (%zu bytes)", cpu_size), false;
   size_t pos = in.pos, gpu_pos = 0;
-  rl_mesh_data* data = gpu ? rl_mesh_load_pair(cpu, cpu_size, gpu, gpu_size, &pos, &gpu_pos) : nullptr;
-  if (!data) return false;
+  if (!gpu) return msg_set("its GPU file is missing"), false;
+  msg_clear();
+  rl_mesh_data* data = rl_mesh_load_pair(cpu, cpu_size, gpu, gpu_size, &pos, &gpu_pos);
+  if (!data) {
+    if (!*thread_scratch_text()) msg_set("its mesh does not read");
+    return false;
+  }
   r->mesh = rl_mesh_new();
   if (!r->mesh) {
     rl_mesh_data_free(data);
-    return false;
+    return msg_set("no free render mesh"), false;
   }
   rl_mesh_create_buffers(r->mesh, data);
   in.seek(pos);
@@ -77,23 +86,25 @@ bool read_landmark(landmark_record* r, const uint8_t* cpu, size_t cpu_size, cons
 }  // namespace
 
 bool landmark_lod_load(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size) {
-  if (!name || !cpu) return false;
+  if (!name || !cpu) return msg_set("landmark LOD: no name or no image"), false;
   const uint32_t key = stri_hash(name);
   if (slot_of(key, false)) {
     msg_set("landmark LOD %s is loaded already", name);
     return false;
   }
   landmark_record* r = slot_of(key, true);
-  if (!r) return false;
+  if (!r) return msg_set("landmark LOD %s: every one of the %d slots is taken", name, LANDMARK_SLOTS), false;
   if (!read_landmark(r, cpu, cpu_size, gpu, gpu_size)) {
     release(r);
-    msg_set("Failed to load landmark LOD %s", name);
+    char reason[THREAD_MESSAGE_SIZE];
+    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+    msg_set("Failed to load landmark LOD %s: %s", name, reason);
     return false;
   }
   r->instance = rl_instance_create(RL_INSTANCE_LANDMARK, r->mesh, r->material_map, r->position, matrix33{});
   if (!r->instance) {
     release(r);
-    return false;
+    return msg_set("landmark LOD %s: no free render instance", name), false;
   }
   r->instance->box_min = r->box_min;
   r->instance->box_max = r->box_max;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -107,6 +108,20 @@ bool has_extension(const char* name, const char* extension) {
 }
 
 // Adds the bitmap containers of the platform that the chunk's ".tlist" names to the open set.
+// Puts "what: " before the reason in the message buffer, so a reason from deep down names the
+// chunk it was met for.
+void prefix_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void prefix_message(const char* format, ...) {
+  char what[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(what, sizeof what, format, args);
+  va_end(args);
+  char reason[THREAD_MESSAGE_SIZE];
+  str_ncopy(reason, *thread_scratch_text() ? thread_scratch_text() : "refused", sizeof reason);
+  msg_set("%s: %s", what, reason);
+}
+
 bool add_texture_lists(const char* stem, const platform_names& platform, int platform_index) {
   char list_name[CHUNK_LOOKUP_NAME_SIZE + 8];
   snprintf(list_name, sizeof list_name, "%s.tlist", stem);
@@ -130,6 +145,7 @@ bool add_texture_lists(const char* stem, const platform_names& platform, int pla
     }
   }
   mempool_mark_release(&mark);
+  if (!ok) prefix_message("chunk %s: texture list %s", stem, list_name);
   return ok;
 }
 
@@ -294,7 +310,9 @@ bool chunk_container_load(const char* name, int platform, bool preload, stream2_
   const uint32_t slot = stream2_name_table_find(source);
   if (slot != STREAM2_NAME_NONE && stream2_name_table_container(slot)) return true;
   if (!stream2_set_begin(source, allocator, preload ? CHUNK_CATEGORY_PRELOAD : CHUNK_CATEGORY_LOAD, 0)) return false;
-  const bool ok = stream2_set_add(name, CHUNK_STREAM_TYPE, 0) && add_texture_lists(stem, p, platform);
+  bool ok = stream2_set_add(name, CHUNK_STREAM_TYPE, 0);
+  if (!ok) prefix_message("chunk %s", name);
+  ok = ok && add_texture_lists(stem, p, platform);
   stream2_container* c = stream2_set_end();
   if (!ok || !c) return false;
   return stream2_container_add_ref(c);
@@ -306,10 +324,16 @@ bool chunk_preload() {
   r.preloaded = true;
   constexpr int MAX_PRELOAD = 256;
   stream2_container* requested[MAX_PRELOAD];
+  // The first refusal's reason is the step's: later loads write the message buffer again.
+  char first[THREAD_MESSAGE_SIZE] = {};
+  auto keep_first = [&first] {
+    if (!first[0]) str_ncopy(first, thread_scratch_text(), sizeof first);
+  };
   bool ok = container_collect_begin(requested, MAX_PRELOAD);
   if (package_set_packaged_run()) {
     cfile* list = cf_open("chunk_containers.asm_pc", "rb");
     ok = ok && list && stream2_read_container_list(list, nullptr, "chunk_containers.asm_pc") >= 0;
+    if (!ok) keep_first();
     if (list) cf_close(list);
   } else if (ok && cf_file_exists(PRELOAD_TABLE)) {
     xml_node* table = xtbl_open(PRELOAD_TABLE);
@@ -321,14 +345,22 @@ bool chunk_preload() {
       strip_extension(file, name);
       char chunk_file[CHUNK_LOOKUP_NAME_SIZE + 16];
       snprintf(chunk_file, sizeof chunk_file, "%s.cchk_pc", name);
-      ok = chunk_container_load(chunk_file, 0, true, nullptr) && ok;
+      if (!chunk_container_load(chunk_file, 0, true, nullptr)) {
+        keep_first();
+        ok = false;
+      }
       stream2_name_list* always = stream_lists_get(0);
       if (always) always->insert(chunk_file);
     }
     if (table) xtbl_close(table);
   }
   const int count = container_collect_end();
-  for (int i = 0; i < count; ++i) ok = stream2_container_wait(requested[i]) && ok;
+  for (int i = 0; i < count; ++i) {
+    if (stream2_container_wait(requested[i])) continue;
+    keep_first();
+    ok = false;
+  }
+  if (!ok) msg_set("%s", first[0] ? first : "the preloaded chunks did not load");
   return ok;
 }
 

@@ -617,8 +617,15 @@ bool table_load(materials_tables& tables, int which) {
   xml_node* table = xtbl_open(k_table_names[which]);
   if (!table) return false;
   table_problems problems{k_table_kinds[which], k_table_names[which]};
+  msg_clear();
   bool ok = k_readers[which](tables, table, problems);
   xtbl_close(table);
+  // The reader's reason names the rows; the file is named here.
+  if (!ok) {
+    char reason[THREAD_MESSAGE_SIZE];
+    str_ncopy(reason, *thread_scratch_text() ? thread_scratch_text() : "refused", sizeof reason);
+    msg_set("%s: %s", k_table_names[which], reason);
+  }
   return ok;
 }
 

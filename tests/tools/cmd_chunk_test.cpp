@@ -1,6 +1,8 @@
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/stream2.h"
 #include "base/cfile.h"
@@ -138,6 +140,53 @@ TEST_F(cmd_chunk_test, the_preload_table_loads_its_chunks_once) {
   stream2_name_list* always = stream_lists_get(0);
   ASSERT_NE(always, nullptr);
   EXPECT_NE(name_table_find(always, "house.cchk_pc"), STREAM2_NAME_NONE);
+}
+
+// A preload that fails leaves the start-up step a reason naming what failed: the chunk, its texture
+// list, or the file its reader refused and why.
+TEST_F(cmd_chunk_test, a_failed_preload_names_the_chunk_and_the_reason) {
+  ASSERT_EQ(run_command(tool_chunk_main, {"create", dir_.path + "house.cchk_pc", write("house.xml", DESCRIPTION)}).code,
+            0);
+  std::ifstream in(dir_.path + "house.cchk_pc", std::ios::binary);
+  const std::string house((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    const char* chunk;
+    const char* tlist;  // null: none
+    size_t cut;         // bytes of the chunk file kept (0: all)
+    std::vector<std::string> named;
+  } rows[] = {
+      {"ghost", nullptr, 0, {"chunk ghost.cchk_pc", "ghost.cchk_pc: missing"}},
+      {"house",
+       "<tlist><rule><platform>pc<source>gone_tex.cqbm_pc</source></platform></rule></tlist>",
+       0,
+       {"chunk house", "texture list house.tlist", "gone_tex.cqbm_pc: missing"}},
+      {"house", nullptr, 200, {"house.zvkchunkx", "house.cchk_pc refused", "in chunk house.cchk_pc"}},
+  };
+  ASSERT_TRUE(kit_system_init(kit_system_info{}));
+  kit_started_ = true;
+  shape_registry_init();
+  for (const auto& row : rows) {
+    std::ofstream(dir_.path + "house.cchk_pc", std::ios::binary) << (row.cut ? house.substr(0, row.cut) : house);
+    std::remove((dir_.path + "house.tlist").c_str());
+    if (row.tlist) write("house.tlist", row.tlist);
+    write("preload_chunks.xtbl", std::string("<root><Table><preload_chunks><Chunk><Filename>") + row.chunk +
+                                     ".zvkchunkx</Filename></Chunk></preload_chunks></Table></root>");
+    cf_init(dir_.path.c_str());
+    ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
+    ASSERT_TRUE(stream_categories_register());
+    const stream2_ext_pair bitmaps[] = {{".cqbm_pc", ".gqbm_pc"}};
+    ASSERT_TRUE(stream_type_register(
+        1, "Bitmaps", 16, 16, [](const char*, stream2_container*, void*, uint32_t, void*, uint32_t) { return true; },
+        [](const char*, stream2_container*) {}, bitmaps, 1));
+    EXPECT_FALSE(chunk_startup_step()) << row.chunk;
+    for (const std::string& text : row.named)
+      EXPECT_NE(std::string(thread_scratch_text()).find(text), std::string::npos) << text << "\n"
+                                                                                  << thread_scratch_text();
+    EXPECT_EQ(chunk_registry_used_count(), 0) << "nothing of a refused chunk stays registered";
+    chunk_registry_unload_all();
+    stream2_shutdown();
+    cf_shutdown();
+  }
 }
 
 TEST_F(cmd_chunk_test, bad_descriptions_and_files_are_refused_with_a_reason) {

@@ -1,5 +1,6 @@
 #include "base/message.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -28,8 +29,14 @@ void debug_printf(const char* format, ...) {
   char line[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
+  int length = vsnprintf(line, sizeof line - 1, format, args);
   va_end(args);
+  // Each call is one line: text taken from the message buffer often has no newline of its own.
+  size_t end = length < 0 ? 0 : std::min(static_cast<size_t>(length), sizeof line - 2);
+  if (end > 0 && line[end - 1] != '\n') {
+    line[end] = '\n';
+    line[end + 1] = 0;
+  }
   debug_sink_fn sink = g_debug_sink.load();
   if (sink) {
     sink(line);

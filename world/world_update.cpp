@@ -1,5 +1,7 @@
 #include "world/world_update.h"
 
+#include <cstdio>
+
 #include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
@@ -8,6 +10,7 @@
 #include "app/system_event.h"
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/say_once.h"
 #include "world/camera_position.h"
 #include "world/object_hierarchy.h"
 #include "world/object_stream.h"
@@ -136,6 +139,13 @@ bool unload_compress(world* w) {
   return true;
 }
 
+// The streamer said why the container failed; the zone says once what it means for the zone.
+void say_container_failed(const world_zone* zone) {
+  char cause[160];
+  snprintf(cause, sizeof cause, "zone container failed: %s", zone->name);
+  say_once(cause, "*** Warning: zone \"%s\": its container did not load; the zone stays empty ***\n", zone->name);
+}
+
 }  // namespace
 
 bool world_update(world* w, bool full) {
@@ -185,7 +195,10 @@ void world_zones_activate(world* w) {
     world_zone* zone = w->loaded_zones[i];
     if (!every_zone && !zone_in_box(zone, box)) continue;
     if (zone->state == ZONE_STATE_NOT_LOADED && zone->container) {
-      if (!hooks.container_request(zone->container)) continue;
+      if (!hooks.container_request(zone->container)) {
+        if (hooks.container_state(zone->container) == STREAM2_FAILED) say_container_failed(zone);
+        continue;
+      }
       zone->zone_object = nullptr;
       zone->state = ZONE_STATE_CONTAINER_REQUESTED;
     } else if (zone->state == ZONE_STATE_CONTAINER_REQUESTED) {
@@ -221,21 +234,34 @@ void world_subzones_update(world* w) {
 
 bool zone_load_objects_if_ready(world_zone* zone, world* w) {
   const world_hooks& hooks = world_hooks_get();
-  if (zone->state == ZONE_STATE_OBJECTS_CREATED || hooks.container_state(zone->container) != STREAM2_LOADED)
+  if (zone->state == ZONE_STATE_OBJECTS_CREATED) return false;
+  const int state = hooks.container_state(zone->container);
+  // The zone is asked for again every frame while in range: its warnings are said once per cause.
+  char cause[160];
+  if (state == STREAM2_FAILED) {
+    say_container_failed(zone);
     return false;
+  }
+  if (state != STREAM2_LOADED) return false;
   const zone_file* file = zone_file_for_zone(zone);
   if (!file || !zone_load_objects(w, zone, file, false)) {
-    debug_printf("*** Warning: zone \"%s\": its objects were not created: %s ***\n", zone->name,
-                 file ? thread_scratch_text() : "its zone file is not loaded");
+    const char* reason = file ? thread_scratch_text() : "its zone file is not loaded";
+    snprintf(cause, sizeof cause, "zone objects: %s: %s", zone->name, reason);
+    say_once(cause, "*** Warning: zone \"%s\": its objects were not created: %s ***\n", zone->name, reason);
     hooks.container_release(zone->container);
     zone->state = ZONE_STATE_NOT_LOADED;
     return false;
   }
   zone->zone_object = zone_object_of(w, zone);
   // A zone object whose terrain is not loaded leaves its zone without ground collision.
-  if (zone->zone_object && !hooks.zone_object_activate(zone->zone_object))
-    debug_printf("*** Warning: zone \"%s\": %s ***\n", zone->name, thread_scratch_text());
-  if (!zone->zone_object) debug_printf("*** Warning: zone \"%s\" has no zone object ***\n", zone->name);
+  if (zone->zone_object && !hooks.zone_object_activate(zone->zone_object)) {
+    snprintf(cause, sizeof cause, "zone object: %s: %s", zone->name, thread_scratch_text());
+    say_once(cause, "*** Warning: zone \"%s\": %s ***\n", zone->name, thread_scratch_text());
+  }
+  if (!zone->zone_object) {
+    snprintf(cause, sizeof cause, "no zone object: %s", zone->name);
+    say_once(cause, "*** Warning: zone \"%s\" has no zone object ***\n", zone->name);
+  }
   zone->state = ZONE_STATE_OBJECTS_CREATED;
   return true;
 }

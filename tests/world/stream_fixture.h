@@ -15,6 +15,7 @@
 #include "app/stream2.h"
 #include "app/system_event.h"
 #include "base/clock.h"
+#include "base/say_once.h"
 #include "tests/world/world_fixture.h"
 #include "tests/world/zone_fixture.h"
 #include "world/camera_position.h"
@@ -184,6 +185,7 @@ class stream_world : public world_test {
     streamed::out_cost_us = 0;
     system_event_take();
     g_debug_lines.clear();
+    say_once_reset();
     debug_set_sink(capture_debug);
   }
   void TearDown() override {

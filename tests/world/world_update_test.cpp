@@ -194,6 +194,39 @@ TEST_F(world_update_test, a_zone_whose_objects_cannot_be_created_gives_its_conta
   EXPECT_EQ(container->ref_count, 1);  // one reference, not one per try
 }
 
+// A zone asked for again every frame says each of its warnings once, not once a try: a zone with no
+// zone file, one whose container fails while it is asked for, and one whose container had failed.
+TEST_F(world_update_test, a_zone_that_cannot_load_says_so_once_per_cause) {
+  const struct {
+    int state_before;  // the container's state when the zone first asks for it
+    int state_after;   // its state from the second frame on
+    const char* warning;
+  } rows[] = {
+      {STREAM2_LOADED, STREAM2_LOADED, "its objects were not created: its zone file is not loaded"},
+      {STREAM2_LOADING, STREAM2_FAILED, "its container did not load"},
+      {STREAM2_FAILED, STREAM2_FAILED, "its container did not load"},
+  };
+  int row_number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row_number);
+    say_once_reset();
+    g_debug_lines.clear();
+    world_zone* z = zone(ZONE_NAME);  // no zone file is registered for it
+    stream2_container* container = fakes_.add("c" + std::to_string(row_number++), row.state_before);
+    z->container = container;
+    z->state = ZONE_STATE_NOT_LOADED;
+    frames(1);
+    container->state = static_cast<uint8_t>(row.state_after);
+    frames(119);
+    EXPECT_EQ(warnings_containing(row.warning), 1) << row.warning;
+    EXPECT_EQ(g_debug_lines.size(), 1u);
+    EXPECT_NE(z->state, ZONE_STATE_OBJECTS_CREATED);
+    if (z->state == ZONE_STATE_CONTAINER_REQUESTED) container->ref_count = 0;
+    z->state = ZONE_STATE_NOT_LOADED;
+    z->container = nullptr;
+  }
+}
+
 TEST_F(world_update_test, in_a_match_every_zone_is_activated_and_none_deactivated) {
   g_multi_match.network_mode = 1;
   world_zone* near = zone(ZONE_NAME);

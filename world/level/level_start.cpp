@@ -22,6 +22,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/path.h"
+#include "base/say_once.h"
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "world/camera_hooks.h"
@@ -362,6 +363,7 @@ bool level_start() {
   world* w = &world_main();
   if (request_refused(w)) return false;
   w->stream_position = camera_world_position();
+  say_once_reset();  // a new level says its warnings afresh
   level_reload();
   w->streamed_object_count = 0;
   w->defer_stream = 0;

@@ -1,5 +1,7 @@
 #include "destruction/chunk_build.h"
 
+#include <cstdio>
+
 #include "base/message.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destroyable_base.h"
@@ -53,9 +55,15 @@ bool build_shapes(chunk_record* r) {
   r->shape_slots = destroyable_new_array<int>(r->collision_count);
   if (!r->shape_slots) return refuse(r, "collision block (no memory)");
   uint32_t used = 0, loaded = 0;
+  msg_clear();
   if (!physkit_packfile_load(r->collision_block, r->collision_size, r->shape_slots,
-                             static_cast<int>(r->collision_count), &used, &loaded))
-    return refuse(r, "collision block");
+                             static_cast<int>(r->collision_count), &used, &loaded)) {
+    // The collision parser's reason says what in the block is wrong: it stays in the message.
+    char reason[THREAD_MESSAGE_SIZE];
+    snprintf(reason, sizeof reason, "%s", *thread_scratch_text() ? thread_scratch_text() : "refused");
+    msg_set("Bad collision block in chunk %s (%s). Please fix chunk", r->file_name, reason);
+    return false;
+  }
   r->shape_count = loaded;
   for (uint32_t i = 0; i < r->general_object_count; ++i) {
     chunk_general_object& g = r->general_objects[i];

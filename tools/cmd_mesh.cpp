@@ -80,9 +80,10 @@ int desc_error(const char* command, const std::string& file, const std::string& 
 }
 
 // A damaged file given to a list command: one line, exit code 2.
+// A file the game's reader refuses: the work failed (exit 1), with the reader's reason.
 int refuse_file(const char* command, const std::string& file) {
   fprintf(stderr, "zvktool %s: %s: %s\n", command, file.c_str(), thread_scratch_text());
-  return 2;
+  return 1;
 }
 
 void print_material(uint32_t i, const rl_material* m) {

@@ -96,7 +96,7 @@ int list(const char* arg) {
       rl_morph_read(cpu.data(), cpu.size(), &cpu_at, gpu.empty() ? nullptr : gpu.data(), gpu.size(), &gpu_at);
   if (!record) {
     fprintf(stderr, "zvktool morph: %s: %s\n", file.c_str(), thread_scratch_text());
-    return 2;
+    return 1;
   }
   printf("file: %s (signature 0x%08x, version %u)\n", file.c_str(), RL_MORPH_SIGNATURE, RL_MORPH_VERSION);
   print_record(*record);

@@ -12,14 +12,18 @@
 #include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "base/path.h"
 #include "base/whole_file.h"
 #include "base/xml.h"
 #include "physics/collision_model.h"
+#include "physics/shape_registry.h"
+#include "platform/physics/kit_system.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
+#include "world/level/landmark_lod.h"
 #include "world/level/terrain.h"
 
 const char TOOL_TERRAIN_HELP[] =
@@ -30,8 +34,8 @@ const char TOOL_TERRAIN_HELP[] =
     "            (8 or 16 bits; row 0 at the zone's minimum z) and its nine subzones\n"
     "            (OUT_0.ctmesh_pc + .gtmesh_pc ... OUT_8)\n"
     "  landmark  writes a landmark LOD file pair (a box mesh and one material)\n"
-    "  info      prints a terrain, subzone or landmark file by its magic: header, counts, sections,\n"
-    "            height range\n"
+    "  info      reads a terrain, subzone or landmark file as the game does (with its GPU file) and\n"
+    "            prints its header, counts, sections and height range; a refused file exits 1\n"
     "The description formats: docs/formats.md (\"Terrain descriptions\").\n";
 
 namespace {
@@ -302,32 +306,76 @@ void print_ground(const std::vector<uint8_t>& cpu) {
   printf("ground: none\n");
 }
 
-int info(const char* path_arg) {
-  std::string path;
-  std::vector<uint8_t> cpu;
-  if (!tool_input_path(path_arg, TOOL_FILE, &path) || !read_whole_file(path.c_str(), cpu))
-    return tool_fail("terrain", thread_scratch_text());
-  const uint32_t magic = word(cpu, 0);
+// The GPU side beside a CPU file: ".c..." becomes ".g...".
+std::string gpu_path_of(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot + 1 >= path.size() || path[dot + 1] != 'c') return std::string();
+  std::string gpu = path;
+  gpu[dot + 1] = 'g';
+  return gpu;
+}
+
+// Hands the file to the game's own load callback of its kind (by magic); true when loaded.
+bool load_as_game(uint32_t magic, const char* name, const std::vector<uint8_t>& cpu, const std::vector<uint8_t>& gpu) {
+  const uint8_t* g = gpu.empty() ? nullptr : gpu.data();
+  if (magic == TERRAIN_MAGIC) return terrain_load_terrain(name, cpu.data(), cpu.size(), g, gpu.size());
+  if (magic == SUBZONE_MAGIC) return terrain_subzone_load(name, cpu.data(), cpu.size(), g, gpu.size());
+  return landmark_lod_load(name, cpu.data(), cpu.size(), g, gpu.size());
+}
+
+void unload_as_game(uint32_t magic, const char* name) {
+  if (magic == TERRAIN_MAGIC) terrain_unload(name);
+  if (magic == SUBZONE_MAGIC) terrain_subzone_unload(name);
+  if (magic == LANDMARK_FILE_MAGIC) landmark_lod_unload(name);
+}
+
+void print_info(uint32_t magic, const std::vector<uint8_t>& cpu) {
   if (magic == TERRAIN_MAGIC) {
     printf("terrain: version %u, %u textures, %u foliage meshes, object names %u bytes, %u stitch records, %zu bytes\n",
            word(cpu, 4), word(cpu, 8), word(cpu, 16), word(cpu, 24), word(cpu, 32), cpu.size());
     print_ground(cpu);
-    return 0;
-  }
-  if (magic == SUBZONE_MAGIC) {
+  } else if (magic == SUBZONE_MAGIC) {
     const size_t record = (20 + size_t{word(cpu, 16)} + 3) & ~size_t{3};
     printf(
         "subzone: version %u, number %u, %u placements, %u groups, %u stitch instances, %u mesh records, "
         "%zu bytes\n",
         word(cpu, 4), word(cpu, record), word(cpu, record + 16), word(cpu, record + 72), word(cpu, record + 88),
         word(cpu, record + 96), cpu.size());
-    return 0;
-  }
-  if (magic == LANDMARK_FILE_MAGIC) {
+  } else {
     printf("landmark: version %u, %zu bytes\n", word(cpu, 4), cpu.size());
-    return 0;
   }
-  return tool_fail("terrain", (path + ": not a terrain, subzone or landmark file").c_str());
+}
+
+// The file is read the game's way (its load callback, with the GPU side beside it) before its
+// header is printed: a file the game refuses is refused here with the reader's reason.
+int info(const char* path_arg) {
+  std::string path;
+  std::vector<uint8_t> cpu, gpu;
+  if (!tool_input_path(path_arg, TOOL_FILE, &path) || !read_whole_file(path.c_str(), cpu))
+    return tool_fail("terrain", thread_scratch_text());
+  const uint32_t magic = word(cpu, 0);
+  if (magic != TERRAIN_MAGIC && magic != SUBZONE_MAGIC && magic != LANDMARK_FILE_MAGIC)
+    return tool_fail("terrain", (path + ": not a terrain, subzone or landmark file").c_str());
+  const std::string gpu_path = gpu_path_of(path);
+  if (gpu_path.empty() || !read_whole_file(gpu_path.c_str(), gpu)) gpu.clear();
+  // The collision shapes need the physics kit; a caller that runs one already keeps it.
+  const bool own_kit = !kit_system_is_started();
+  if (own_kit && (!kit_system_init(kit_system_info{}) || !shape_registry_init()))
+    return tool_fail("terrain", "the physics kit did not start");
+  const char* name = path_get_filename(path.c_str());
+  msg_clear();
+  int code = 0;
+  if (load_as_game(magic, name, cpu, gpu)) {
+    print_info(magic, cpu);
+    unload_as_game(magic, name);
+  } else {
+    code = tool_fail("terrain", (path + ": " + (*thread_scratch_text() ? thread_scratch_text() : "refused")).c_str());
+  }
+  if (own_kit) {
+    shape_registry_shutdown();
+    kit_system_shutdown();
+  }
+  return code;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // zvktool mesh, material and rig: what create writes, list reads back with the game's readers;
-// damaged files are refused with one line and exit code 2.
+// damaged files are refused with one line naming the file and exit code 1.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,7 +72,7 @@ TEST_F(cmd_mesh_test, bad_descriptions_and_damaged_files_are_refused) {
   std::remove(path("x.gsmesh_pc").c_str());
   for (const char* file : {"cut.csmesh_pc", "x.csmesh_pc"}) {
     r = run_tool({"mesh", "list", path(file)});
-    EXPECT_EQ(r.code, 2) << file;
+    EXPECT_EQ(r.code, 1) << file << ": a refused file is a failed run, not a usage error";
     EXPECT_EQ(r.out, "") << file;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("Failed to load rl data for"), std::string::npos) << r.err;
@@ -90,7 +90,8 @@ TEST_F(cmd_mesh_test, material_files_round_trip) {
   expect_lines(r, {"magic 0xb01dface, version 1", "materials: 2\n", "  texture 0: blood_d.tga", "(1 0 0 1)"});
   write("bad.mat_pc", "not a material file at all, just text");
   r = run_tool({"material", "list", path("bad.mat_pc")});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, 1) << "a refused file is a failed run, not a usage error";
+  EXPECT_NE(r.err.find("bad.mat_pc"), std::string::npos) << r.err;
 }
 
 TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {

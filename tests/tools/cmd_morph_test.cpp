@@ -64,7 +64,7 @@ TEST_F(cmd_morph_test, bad_descriptions_and_damaged_files_fail_with_a_reason) {
   }
   const std::string torn = write("torn.cmorph_pc", std::string(30, '\0'));
   tool_result r = run_tool({"morph", "list", torn});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, 1) << "a refused file is a failed run, not a usage error";
   EXPECT_NE(r.err.find("torn.cmorph_pc"), std::string::npos) << r.err;
   EXPECT_EQ(run_tool({"morph", "list", dir_.path + "x.sim_pc"}).code, 2);
 }

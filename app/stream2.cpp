@@ -199,7 +199,9 @@ void drop_reads(stream2_container* c) {
   c->file = nullptr;
 }
 
-// A failed container keeps its reason and is never loaded again (a reference is refused).
+// A container fails when a read fails or a load callback refuses one of its files (each refusal is
+// printed with the file and the reader's reason; the files it accepted are unloaded again). A
+// failed container keeps the first reason and is never loaded again (a reference is refused).
 void fail_quietly(stream2_container* c, const char* reason) {
   drop_reads(c);
   list_remove(g->pending, &g->pending_count, c);

@@ -22,9 +22,7 @@ constexpr int STREAM2_MAX_COLLECTIONS = 11;
 constexpr int STREAM2_MAX_LOADING = 16;  // containers with reads in flight at once
 constexpr int STREAM2_EXT_PAIRS = 2;
 
-// Container states. A container fails when a read fails or a load callback refuses one of its files
-// (each refusal is printed with the file and the reader's reason; the files it accepted are
-// unloaded again); a failed container keeps the first reason and is not loaded again.
+// Container states.
 enum stream2_container_state_code {
   STREAM2_NOT_LOADED = 0,
   STREAM2_LOADING = 1,

@@ -16,7 +16,6 @@ void msg_set(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void msg_clear();
 
 // Debug output: warnings during play ("*** Warning: ... ***"). Goes to stderr unless a sink is set.
-// Each call is one line: a newline is added when the text does not end in one.
 using debug_sink_fn = void (*)(const char* line);
 void debug_set_sink(debug_sink_fn sink);
 void debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -348,7 +348,8 @@ bool call_load_callbacks(stream2_container* c) {
     char reason[sizeof c->error];
     reader_reason(reason, sizeof reason);
     debug_printf("streaming: %s: %s refused: %s\n", c->name, p.name, reason);
-    if (!first[0]) snprintf(first, sizeof first, "%s refused: %s", p.name, reason);
+    // The first refusal is the container's error, cut to fit.
+    if (!first[0] && snprintf(first, sizeof first, "%s refused: %s", p.name, reason) < 0) first[0] = 0;
   });
   if (first[0]) {
     for_each_prim(c, [&](stream2_prim& p) {

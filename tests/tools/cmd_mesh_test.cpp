@@ -122,5 +122,6 @@ TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
   image.resize(0x50);
   std::ofstream(path("cut.rig_pc"), std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 0x50);
   r = run_tool({"rig", "list", path("cut.rig_pc")});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, 1) << "a refused file is a failed run, not a usage error";
+  EXPECT_NE(r.err.find("cut.rig_pc"), std::string::npos) << r.err;
 }

@@ -207,11 +207,11 @@ TEST_F(world_update_test, a_zone_that_cannot_load_says_so_once_per_cause) {
       {STREAM2_FAILED, STREAM2_FAILED, "its container did not load"},
   };
   int row_number = 0;
+  world_zone* z = zone(ZONE_NAME);  // no zone file is registered for it
   for (const auto& row : rows) {
     SCOPED_TRACE(row_number);
     say_once_reset();
     g_debug_lines.clear();
-    world_zone* z = zone(ZONE_NAME);  // no zone file is registered for it
     stream2_container* container = fakes_.add("c" + std::to_string(row_number++), row.state_before);
     z->container = container;
     z->state = ZONE_STATE_NOT_LOADED;

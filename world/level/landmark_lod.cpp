@@ -96,9 +96,7 @@ bool landmark_lod_load(const char* name, const uint8_t* cpu, size_t cpu_size, co
   if (!r) return msg_set("landmark LOD %s: every one of the %d slots is taken", name, LANDMARK_SLOTS), false;
   if (!read_landmark(r, cpu, cpu_size, gpu, gpu_size)) {
     release(r);
-    char reason[THREAD_MESSAGE_SIZE];
-    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
-    msg_set("Failed to load landmark LOD %s: %s", name, reason);
+    msg_set("Failed to load landmark LOD %s", name);
     return false;
   }
   r->instance = rl_instance_create(RL_INSTANCE_LANDMARK, r->mesh, r->material_map, r->position, matrix33{});

@@ -119,11 +119,7 @@ bool terrain_load_terrain(const char* name, const uint8_t* cpu, size_t cpu_size,
     msg_set("terrain: no name or no image");
     return false;
   }
-  msg_clear();
-  if (!terrain_version_check(name, cpu, cpu_size, TERRAIN_MAGIC, "Terrain")) {
-    if (!*thread_scratch_text()) msg_set("terrain '%s': not a terrain file", name);
-    return false;
-  }
+  if (!terrain_version_check(name, cpu, cpu_size, TERRAIN_MAGIC, "Terrain")) return false;
   terrain_record* r = new terrain_record;
   msg_clear();
   if (!terrain_walk(name, cpu, cpu_size, gpu, gpu_size, r)) {
@@ -165,11 +161,7 @@ bool terrain_subzone_load(const char* name, const uint8_t* cpu, size_t cpu_size,
     msg_set("terrain subzone '%s': no free slot or a missing image", name ? name : "");
     return false;
   }
-  msg_clear();
-  if (!terrain_version_check(name, cpu, cpu_size, SUBZONE_MAGIC, "Terrain subzone")) {
-    if (!*thread_scratch_text()) msg_set("terrain subzone '%s': not a subzone file", name);
-    return false;
-  }
+  if (!terrain_version_check(name, cpu, cpu_size, SUBZONE_MAGIC, "Terrain subzone")) return false;
   subzone_record* r = new subzone_record;
   msg_clear();
   if (!subzone_walk(name, cpu, cpu_size, gpu, gpu_size, r)) {

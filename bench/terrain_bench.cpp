@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "game/world_level_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "tools/terrain_writer.h"
@@ -28,6 +29,7 @@ struct terrain_scene {
   std::vector<float> xs, zs;
 
   terrain_scene() {
+    world_level_wiring_install_hooks();
     if (!physics_world_init()) std::fprintf(stderr, "no physics world: %s\n", thread_scratch_text());
     desc.origin = {0.0f, 0.0f, -511.0f};
     desc.ground.width = desc.ground.depth = SIDE;

@@ -61,7 +61,7 @@ terrain_scene& scene() {
   return s;
 }
 
-void BM_anchor_bilinear_height(benchmark::State& state) {
+void terrain_anchor_bilinear_height(benchmark::State& state) {
   terrain_scene& s = scene();
   const std::vector<float>& h = s.desc.ground.heights;
   for (auto _ : state) {
@@ -79,9 +79,9 @@ void BM_anchor_bilinear_height(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
-BENCHMARK(BM_anchor_bilinear_height)->Unit(benchmark::kMillisecond);
+BENCHMARK(terrain_anchor_bilinear_height)->Unit(benchmark::kMillisecond);
 
-void BM_terrain_height_at(benchmark::State& state) {
+void terrain_height_at_height_field(benchmark::State& state) {
   terrain_scene& s = scene();
   for (auto _ : state) {
     float sum = 0.0f;
@@ -94,6 +94,6 @@ void BM_terrain_height_at(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
-BENCHMARK(BM_terrain_height_at)->Unit(benchmark::kMillisecond);
+BENCHMARK(terrain_height_at_height_field)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,10 +15,9 @@ impact_override no_override(object*, int, uint8_t) { return {}; }
 int32_t create_nothing(int32_t, const vector3&, const matrix33&, object_handle, float) { return -1; }
 int32_t create_on_mover_nothing(int32_t, object_handle, int, const vector3&, const matrix33&) { return -1; }
 
-const impact_effect_hooks k_default_hooks = {material_no_selector, no_override, create_nothing,
-                                             create_on_mover_nothing};
-impact_effect_hooks g_hooks = k_default_hooks;
-const hook_table_registration<impact_effect_hooks> REGISTERED("impact_effect_hooks", g_hooks, k_default_hooks);
+const impact_effect_hooks DEFAULT_HOOKS = {material_no_selector, no_override, create_nothing, create_on_mover_nothing};
+impact_effect_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<impact_effect_hooks> REGISTERED("impact_effect_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The subtype of building movers.
 constexpr uint8_t SUBTYPE_BUILDING = 1;
@@ -30,7 +29,7 @@ impact_effect_hooks& impact_effect_hooks_get() {
   return g_hooks;
 }
 
-void impact_effect_hooks_reset() { g_hooks = k_default_hooks; }
+void impact_effect_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 float impact_effect_strength(float damage) {
   if (damage == -1.0f) return 1.0f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "game/world_level_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "tools/terrain_writer.h"
@@ -28,6 +29,7 @@ struct terrain_scene {
   std::vector<float> xs, zs;
 
   terrain_scene() {
+    world_level_wiring_install_hooks();
     if (!physics_world_init()) std::fprintf(stderr, "no physics world: %s\n", thread_scratch_text());
     desc.origin = {0.0f, 0.0f, -511.0f};
     desc.ground.width = desc.ground.depth = SIDE;
@@ -59,7 +61,7 @@ terrain_scene& scene() {
   return s;
 }
 
-void BM_anchor_bilinear_height(benchmark::State& state) {
+void terrain_anchor_bilinear_height(benchmark::State& state) {
   terrain_scene& s = scene();
   const std::vector<float>& h = s.desc.ground.heights;
   for (auto _ : state) {
@@ -77,9 +79,9 @@ void BM_anchor_bilinear_height(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
-BENCHMARK(BM_anchor_bilinear_height)->Unit(benchmark::kMillisecond);
+BENCHMARK(terrain_anchor_bilinear_height)->Unit(benchmark::kMillisecond);
 
-void BM_terrain_height_at(benchmark::State& state) {
+void terrain_height_at_height_field(benchmark::State& state) {
   terrain_scene& s = scene();
   for (auto _ : state) {
     float sum = 0.0f;
@@ -92,6 +94,6 @@ void BM_terrain_height_at(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * CALLS);
 }
-BENCHMARK(BM_terrain_height_at)->Unit(benchmark::kMillisecond);
+BENCHMARK(terrain_height_at_height_field)->Unit(benchmark::kMillisecond);
 
 }  // namespace

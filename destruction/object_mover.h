@@ -11,6 +11,7 @@
 
 #include "base/timestamp.h"
 #include "destruction/chunk_registry.h"
+#include "world/impact_override.h"
 #include "world/object.h"
 #include "world/world_hooks.h"
 
@@ -258,6 +259,11 @@ bool script_point_explosion_damage(object_mover* mover, const explosion_info* ex
 void script_point_start_prefix(object_mover* mover, int index);
 void script_point_end(object_mover* mover, int index);
 int script_point_by_piece(const object_mover* mover, int piece);
+// The impact effect override of a hit on the mover (the level's impact effects call it through
+// their hooks): the bullet overrides of the script point on the hit piece (the first, as the
+// damage rule finds it), else the level-object record's own; no table for an object that is not a
+// mover or has no level-object record.
+impact_override object_mover_impact_override(object* obj, int shape_key, uint8_t impact_group);
 void script_point_update(object_mover* mover, int index);
 void script_points_release(object_mover* mover);
 void mover_stop_owned_effect(object_mover* mover, const explosion_info* explosion);

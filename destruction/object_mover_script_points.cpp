@@ -11,6 +11,7 @@
 #include "world/explosion_info.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/materials.h"
 #include "world/object_stream.h"
 #include "world/world.h"
 
@@ -210,6 +211,25 @@ int script_point_by_piece(const object_mover* mover, int piece) {
     if (sp && sp->values[SP_PIECE] == piece) return i;
   }
   return -1;
+}
+
+impact_override object_mover_impact_override(object* obj, int shape_key, uint8_t impact_group) {
+  impact_override out;
+  auto* mover = dynamic_cast<object_mover*>(obj);
+  if (!mover || !mover->level_state || !mover->level_state->info) return out;
+  const level_object_info* info = mover->level_state->info;
+  const int index = shape_key != -1 ? script_point_by_piece(mover, shape_key) : -1;
+  const int32_t* table = info->bullet_overrides;
+  int count = info->bullet_override_count;
+  if (index >= 0 && info->script_points[index]) {
+    table = info->script_points[index]->bullet_overrides;
+    count = bullet_group_count();
+    out.at_script_point = true;
+    out.tag = mover->level_state->script_points[index]->values[SP_TAG];
+  }
+  out.has_table = table != nullptr;
+  if (table && impact_group < count) out.effect = table[impact_group];
+  return out;
 }
 
 void script_point_update(object_mover* mover, int index) {

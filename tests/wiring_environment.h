@@ -1,14 +1,16 @@
 #pragma once
 // A test binary whose cases run over the world model, the physics layer or destruction installs the
 // game's hook tables before its first case, as the game does at start-up: the world's calls into
-// the physics layer, destruction and the level, and the physics layer's into the world and
-// destruction (game/world_wiring.h, game/physics_wiring.h). The binary's wiring_environment.cpp
-// includes this header once.
+// the physics layer, destruction and the level, the physics layer's into the world and
+// destruction, and the level's into the physics layer and destruction (game/world_wiring.h,
+// game/physics_wiring.h, game/world_level_wiring.h). The binary's wiring_environment.cpp includes
+// this header once.
 
 #include <gtest/gtest.h>
 
 #include "base/message.h"
 #include "game/physics_wiring.h"
+#include "game/world_level_wiring.h"
 #include "game/world_wiring.h"
 
 class wiring_environment : public ::testing::Environment {
@@ -16,6 +18,7 @@ class wiring_environment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(world_wiring_install_hooks()) << thread_scratch_text();
     physics_wiring_install_hooks();
+    world_level_wiring_install_hooks();
   }
 };
 

@@ -592,8 +592,7 @@ TEST_F(object_mover_test, impact_overrides_come_from_the_hit_piece_point_else_th
   info.script_points[0] = &def;
   zvk_mover* m = building(&info, 617);
   ASSERT_TRUE(script_point_attach(m, 0, 4, 1));
-  impact_effect_hooks_reset();
-  const auto choose = impact_effect_hooks_get().mover_override;
+  const auto choose = object_mover_impact_override;
   materials_main().bullet_group_count = 2;  // the fixture puts the tables back
   const impact_override on_point = choose(m, 1, 0);
   EXPECT_TRUE(on_point.at_script_point);

@@ -3,6 +3,7 @@
 // header lists read) and unloaded.
 #include <vector>
 
+#include "game/world_level_wiring.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -84,6 +85,7 @@ void run(const uint8_t* data, size_t size) {
 }
 
 void init() {
+  world_level_wiring_install_hooks();
   kit_system_init(kit_system_info{});
   shape_registry_init();
 }

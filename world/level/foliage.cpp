@@ -8,11 +8,11 @@
 #include "base/clock.h"
 #include "base/hash.h"
 #include "base/random.h"
-#include "physics/queries.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/scene/effect_hooks.h"
 #include "render/scene/render_callbacks.h"
 #include "render/terrain/rl_instance.h"
+#include "world/level/level_physics_hooks.h"
 #include "world/level/terrain.h"
 
 namespace {
@@ -92,7 +92,7 @@ struct cell_generator {
     const foliage_entry& e = layer.entries[entry];
     float h = 0.0f;
     vector3 normal{0.0f, 1.0f, 0.0f};
-    terrain_height_at(x, z, false, &h, &normal);
+    level_physics_hooks_get().ground_height_at(x, z, false, &h, &normal);
     matrix33 m;
     if (e.flags & 1) {
       m.up = normal;
@@ -154,7 +154,7 @@ void foliage_generate_cell(const terrain_foliage& foliage, const vector3& terrai
   const vector3 box_min{terrain_origin.x + FOLIAGE_CELL_SIZE * column, 0.0f,
                         terrain_origin.z + FOLIAGE_CELL_SIZE * row};
   vector3 origin = box_min + vector3{4.0f, 0.0f, 4.0f};
-  terrain_height_at(origin.x, origin.z, false, &origin.y, nullptr);
+  level_physics_hooks_get().ground_height_at(origin.x, origin.z, false, &origin.y, nullptr);
   const uint32_t seed = ((uint32_t(row) & 0xff) << 8 | (uint32_t(column) & 0xff)) | (l.seed << 16);
   cell_generator g{foliage, l, mt_random_generator(seed), box_min, origin, patch->occupancy, out};
   const int count = static_cast<int>(patch->density / 255.0f * l.density);

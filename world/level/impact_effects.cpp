@@ -2,9 +2,6 @@
 
 #include "base/hook_table.h"
 #include "base/matrix.h"
-#include "destruction/object_mover.h"
-#include "world/level_object_state.h"
-#include "world/level_objects.h"
 #include "world/materials.h"
 #include "world/object.h"
 
@@ -14,33 +11,13 @@ bool material_no_selector(uint8_t material_index, uint8_t, int32_t* effect) {
   *effect = -1;
   return material_from_id(material_index) != nullptr || material_from_id(0) != nullptr;
 }
-// The mover's override table: the bullet overrides of the script point on the hit piece (the
-// first, as the damage rule finds it), else the level-object record's own.
-impact_override mover_tables(object* obj, int shape_key, uint8_t impact_group) {
-  impact_override out;
-  auto* mover = dynamic_cast<object_mover*>(obj);
-  if (!mover || !mover->level_state || !mover->level_state->info) return out;
-  const level_object_info* info = mover->level_state->info;
-  const int index = shape_key != -1 ? script_point_by_piece(mover, shape_key) : -1;
-  const int32_t* table = info->bullet_overrides;
-  int count = info->bullet_override_count;
-  if (index >= 0 && info->script_points[index]) {
-    table = info->script_points[index]->bullet_overrides;
-    count = bullet_group_count();
-    out.at_script_point = true;
-    out.tag = mover->level_state->script_points[index]->values[SP_TAG];
-  }
-  out.has_table = table != nullptr;
-  if (table && impact_group < count) out.effect = table[impact_group];
-  return out;
-}
+impact_override no_override(object*, int, uint8_t) { return {}; }
 int32_t create_nothing(int32_t, const vector3&, const matrix33&, object_handle, float) { return -1; }
 int32_t create_on_mover_nothing(int32_t, object_handle, int, const vector3&, const matrix33&) { return -1; }
 
-const impact_effect_hooks k_default_hooks = {material_no_selector, mover_tables, create_nothing,
-                                             create_on_mover_nothing};
-impact_effect_hooks g_hooks = k_default_hooks;
-const hook_table_registration<impact_effect_hooks> REGISTERED("impact_effect_hooks", g_hooks, k_default_hooks);
+const impact_effect_hooks DEFAULT_HOOKS = {material_no_selector, no_override, create_nothing, create_on_mover_nothing};
+impact_effect_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<impact_effect_hooks> REGISTERED("impact_effect_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The subtype of building movers.
 constexpr uint8_t SUBTYPE_BUILDING = 1;
@@ -52,7 +29,7 @@ impact_effect_hooks& impact_effect_hooks_get() {
   return g_hooks;
 }
 
-void impact_effect_hooks_reset() { g_hooks = k_default_hooks; }
+void impact_effect_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 float impact_effect_strength(float damage) {
   if (damage == -1.0f) return 1.0f;

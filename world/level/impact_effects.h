@@ -6,28 +6,21 @@
 #include <cstdint>
 
 #include "base/geometry.h"
+#include "world/impact_override.h"
 #include "world/object_handle.h"
 
 class object;
 
 constexpr float IMPACT_FULL_STRENGTH_DAMAGE = 10.0f;
 
-// What a mover's overrides give for a hit: the effect row entry (-1 keeps the material's), and
-// whether a script point on the hit piece chose it (then at its tag on the mover).
-struct impact_override {
-  int32_t effect = -1;
-  bool has_table = false;
-  bool at_script_point = false;
-  int tag = -1;
-};
-
 struct impact_effect_hooks {
   // The material's selector answer for the impact group (-1 none); false when there is no
   // material at all (nothing is played). MINIMAL: the destruction materials have no selector
   // object yet; the default answers -1 for every known material.
   bool (*material_effect)(uint8_t material_index, uint8_t impact_group, int32_t* effect);
-  // The mover's override for the hit; default: the bullet overrides of the script point on the
-  // hit piece, else those of the mover's level-object record.
+  // The mover's override for the hit (world/impact_override.h); default: no table. Destruction's
+  // (the bullet overrides of the script point on the hit piece, else those of the mover's
+  // level-object record) is installed by game/.
   impact_override (*mover_override)(object* mover, int shape_key, uint8_t impact_group);
   // MINIMAL: effect creation (effects are not built): the default records nothing and answers -1.
   int32_t (*create_at)(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,

@@ -4,11 +4,9 @@
 
 #include <atomic>
 
-#include "destruction/chunk_file.h"
-#include "destruction/chunk_registry.h"
-#include "physics/rigid_body.h"
 #include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
+#include "world/level/level_physics_hooks.h"
 #include "world/level/terrain.h"
 
 namespace {
@@ -17,19 +15,19 @@ std::atomic<int> g_live{0};
 
 float box_volume(const vector3& a, const vector3& b) { return std::abs((b.x - a.x) * (b.y - a.y) * (b.z - a.z)); }
 
-void make_pieces(subzone_stitch* r, const chunk_record* chunk) {
+void make_pieces(subzone_stitch* r, const level_chunk& chunk) {
   for (size_t i = 0; i < r->pieces.size(); ++i) {
     if (g_live.load() >= STITCH_INSTANCE_LIMIT) break;
-    const chunk_general_object& piece = chunk->general_objects[i];
+    const level_chunk_piece& piece = chunk.pieces[i];
     rl_instance* instance =
-        rl_instance_create(RL_INSTANCE_MESH, chunk->mesh, chunk->material_map, r->position, r->orientation);
+        rl_instance_create(RL_INSTANCE_MESH, chunk.mesh, chunk.material_map, r->position, r->orientation);
     r->pieces[i] = instance;
     if (!instance) continue;
     instance->submesh = piece.submesh < 0 ? 0 : uint32_t(piece.submesh);
-    instance->box_min = piece.body_a;
-    instance->box_max = piece.body_b;
+    instance->box_min = piece.box_a;
+    instance->box_max = piece.box_b;
     instance->flags |= RL_INSTANCE_FLAG_STITCH;
-    if (box_volume(piece.body_a, piece.body_b) >= 1.0f)
+    if (box_volume(piece.box_a, piece.box_b) >= 1.0f)
       instance->flags |= RL_INSTANCE_FLAG_OCCLUDER;
     else
       instance->flags &= ~RL_INSTANCE_FLAG_OCCLUDER;
@@ -53,11 +51,10 @@ void stitch_instantiate(subzone_stitch* r, terrain_record* terrain, bool first_p
   if (!r || !terrain || !subzone) return;
   const bool road = strcasecmp(r->name, STITCH_ROAD_NAME) == 0;
   if (road != first_pass) return;
-  const chunk_record* chunk = nullptr;
   if (!road) {
-    chunk = chunk_find_by_name(r->name);
-    if (!chunk) return;
-    if (r->pieces.size() > chunk->general_object_count) r->pieces.resize(chunk->general_object_count);
+    level_chunk chunk;
+    if (!level_physics_hooks_get().chunk_find(r->name, &chunk)) return;
+    if (r->pieces.size() > chunk.pieces.size()) r->pieces.resize(chunk.pieces.size());
     make_pieces(r, chunk);
   }
   // Chunk files carry no seam records: a chunk's seams are none, the road's its own.
@@ -72,7 +69,7 @@ void stitch_instantiate(subzone_stitch* r, terrain_record* terrain, bool first_p
 void stitch_release(subzone_stitch* r) {
   if (!r) return;
   if (r->body != BODY_NONE && r->body != 0) {
-    physkit_rigid_body_release(r->body);
+    level_physics_hooks_get().body_release(r->body);
     r->body = BODY_NONE;
   }
   for (subzone_seam& seam : r->seams) {

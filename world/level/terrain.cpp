@@ -8,15 +8,10 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
-#include "destruction/chunk_file.h"
-#include "destruction/chunk_registry.h"
-#include "physics/collision_filter.h"
-#include "physics/collision_model.h"
-#include "physics/rigid_body.h"
-#include "physics/shape_registry.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
+#include "world/level/level_physics_hooks.h"
 #include "world/level/stitch.h"
 #include "world/level/terrain_walk.h"
 #include "world/materials.h"
@@ -85,10 +80,11 @@ void release_terrain_record(terrain_record* r) {
   r->second_material_map = nullptr;
   rl_material_release(r->second_material);
   r->second_material = nullptr;
-  for (int index : r->collision_models) shape_registry_release(index);
+  const level_physics_hooks& physics = level_physics_hooks_get();
+  for (int index : r->collision_models) physics.shape_release(index);
   r->collision_models.clear();
   r->first_collision_model = -1;
-  if (r->ground_shape >= 0) shape_registry_release(r->ground_shape);
+  if (r->ground_shape >= 0) physics.shape_release(r->ground_shape);
   r->ground_shape = -1;
   delete r;
 }
@@ -228,31 +224,15 @@ void terrain_unload_all() {
 
 body_handle terrain_static_body_create(const vector3& position, const char* chunk_name, object* zone_object,
                                        const matrix33& orientation) {
-  const chunk_record* chunk = chunk_name ? chunk_find_by_name(chunk_name) : nullptr;
-  if (!chunk || chunk->static_shape < 0) return BODY_NONE;
+  const level_physics_hooks& physics = level_physics_hooks_get();
+  level_chunk chunk;
+  if (!chunk_name || !physics.chunk_find(chunk_name, &chunk) || chunk.static_shape < 0) return BODY_NONE;
   if (g_stone_material == 0xff) {
     g_stone_material = material_id_from_name("Stone-Indestructo");
     g_stone_effect = material_effect_index(g_stone_material);
   }
-  physkit_body_create_info info;
-  physkit_body_init_defaults(&info);
-  info.filter_info = collision_filter_make(2, 1);
-  info.position = position;
-  info.orientation = orientation;
-  info.mass = 1.0f;
-  info.friction = 1.0f;
-  info.restitution = 0.0f;
-  info.owner = zone_object;
-  info.inertia = matrix33{};
-  info.center_of_mass = {};
-  info.flags |= 0x1d;
-  info.shape_kind = PHYSKIT_SHAPE_KIND_REGISTRY_7;
-  info.shape_index = chunk->static_shape;
-  info.quality_type = 1;
-  info.motion_type = 7;
-  info.material_a = g_stone_material;
-  info.material_b = g_stone_effect;
-  return physkit_rigid_body_create(info);
+  return physics.static_body_create(chunk.static_shape, position, orientation, zone_object, g_stone_material,
+                                    g_stone_effect);
 }
 
 void terrain_attach(zvk_terrain* terrain, object* zone_object) {
@@ -280,8 +260,7 @@ void terrain_attach(zvk_terrain* terrain, object* zone_object) {
   for (terrain_static_object& s : r->static_objects) {
     if (s.body != BODY_NONE) continue;
     s.body = terrain_static_body_create(s.position, s.name.c_str(), zone_object, s.orientation);
-    if (s.body != BODY_NONE && !physkit_entity_has_property(s.body, PHYSICS_PROPERTY_GROUND))
-      physkit_entity_add_property(s.body, PHYSICS_PROPERTY_GROUND, reinterpret_cast<uintptr_t>(&s));
+    if (s.body != BODY_NONE) level_physics_hooks_get().body_mark_ground(s.body, reinterpret_cast<uintptr_t>(&s));
   }
 }
 
@@ -297,7 +276,7 @@ void terrain_detach(zvk_terrain* terrain) {
   r->occluder_instances.clear();
   for (terrain_static_object& s : r->static_objects) {
     if (s.body == BODY_NONE) continue;
-    physkit_rigid_body_release(s.body);
+    level_physics_hooks_get().body_release(s.body);
     s.body = BODY_NONE;
   }
   r->zone_object = nullptr;

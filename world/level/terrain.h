@@ -16,7 +16,7 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
-#include "physics/body.h"
+#include "world/body_handle.h"
 #include "world/level/foliage.h"
 
 class object;

@@ -6,10 +6,9 @@
 
 #include "base/byte_stream.h"
 #include "base/message.h"
-#include "physics/collision_model.h"
-#include "physics/shape_registry.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "world/level/level_physics_hooks.h"
 #include "world/level/terrain.h"
 #include "world/materials.h"
 #include "world/nav_hooks.h"
@@ -106,16 +105,17 @@ rl_mesh* read_mesh(walker& w) {
 // image), then loaded. The walk goes on past a block that does not load (`loaded` false).
 bool read_packfile(walker& w, std::vector<int>* indices, bool* loaded) {
   *loaded = false;
-  if (!w.in.can_read(COLLISION_MODEL_HEADER_SIZE)) return false;
+  if (!w.in.can_read(LEVEL_COLLISION_BLOCK_HEADER_SIZE)) return false;
   const uint8_t* head = w.in.data + w.in.pos;
   const uint32_t total = load_le32(head + 8);
   const uint32_t count = load_le32(head + 12);
-  if (total < COLLISION_MODEL_HEADER_SIZE || !w.in.can_read(total)) return false;
+  if (total < LEVEL_COLLISION_BLOCK_HEADER_SIZE || !w.in.can_read(total)) return false;
   if (count <= MAX_COLLISION_SHAPES) {
     std::vector<int> got(count, -1);
     uint32_t size = 0, read = 0;
     msg_clear();
-    if (physkit_packfile_load(head, total, got.data(), static_cast<int>(count), &size, &read)) {
+    if (level_physics_hooks_get().collision_block_load(head, total, got.data(), static_cast<int>(count), &size,
+                                                       &read)) {
       got.resize(read);
       *indices = std::move(got);
       *loaded = true;
@@ -491,7 +491,7 @@ bool terrain_walk(const char* name, const uint8_t* cpu, size_t cpu_size, const u
     bool loaded = false;
     if (!read_packfile(w, &ground, &loaded)) return damaged(w, "ground collision");
     r->ground_shape = ground.empty() ? -1 : ground[0];
-    for (size_t i = 1; i < ground.size(); ++i) shape_registry_release(ground[i]);
+    for (size_t i = 1; i < ground.size(); ++i) level_physics_hooks_get().shape_release(ground[i]);
   }
   w.in.align(4);
   if (!fits(w, f.subzone_slots, 4)) return damaged(w, "subzone slots");

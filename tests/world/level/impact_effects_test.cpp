@@ -32,6 +32,7 @@ impact_override g_override;
 class impact_effects_test : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = impact_effect_hooks_get();
     impact_effect_hooks_reset();
     g_created = {};
     g_override = {};
@@ -50,7 +51,9 @@ class impact_effects_test : public ::testing::Test {
       return effect;
     };
   }
-  void TearDown() override { impact_effect_hooks_reset(); }
+  void TearDown() override { impact_effect_hooks_get() = saved_; }
+
+  impact_effect_hooks saved_{};  // the binary's installed table
 };
 
 TEST_F(impact_effects_test, strength_follows_the_damage) {

@@ -361,6 +361,8 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
 bool level_start() {
   world* w = &world_main();
   if (request_refused(w)) return false;
+  // A checkpoint's reload starts while its level runs: that level goes first.
+  level_shutdown();
   w->stream_position = camera_world_position();
   level_reload();
   w->streamed_object_count = 0;
@@ -460,6 +462,7 @@ void world_continue_from_autosave() {
 
 bool level_start_register() {
   saved_world_install();
+  if (!saved_world_console_register()) return false;
   level_world flow = level_world_get();
   flow.world_request_level_load = load_for_flow;
   flow.world_post_load_flush = post_load_flush;

@@ -58,6 +58,7 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name);
 bool world_streaming_init(world* w);
 bool world_level_objects_load(world* w, world_zone* start_zone);
 void world_update_until_settled(world* w);
+// Starts the requested level; a running level (a checkpoint's reload) is released first.
 bool level_start();
 void level_start_finish();
 // Ends the level: zones, objects, streamer, persistent zone; the world's counts back at their start.

@@ -24,6 +24,7 @@ namespace {
 
 bool g_headless = false;
 app_options g_options;
+int g_exit_code = 0;
 int g_argc = 0;
 char** g_argv = nullptr;
 
@@ -99,6 +100,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   g_argv = argv;
   g_options = options;
   g_headless = options.headless;
+  g_exit_code = 0;
   shutdown_sequence_arm();
   if (!app_command_line_read(argc, argv)) {
     fprintf(stderr, "zvk: %s (zvk --help lists the switches)\n", thread_scratch_text());
@@ -129,7 +131,12 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   const frame_timer& timer = frame_timer_get();
   summary->frames = timer.frame_count;
   summary->mean_frame_ms = timer.frame_count > 0 ? loop_us / 1000.0 / timer.frame_count : 0.0;
-  return 0;
+  return g_exit_code;
+}
+
+void app_exit_request(int code) {
+  g_exit_code = code;
+  quit_requested_flag = true;
 }
 
 const app_options& app_run_options() { return g_options; }

@@ -34,6 +34,10 @@ bool app_command_line_read(int argc, char** argv);
 // on stderr, for a refused command line).
 int app_run(int argc, char** argv, const app_options& options, app_run_summary* summary);
 
+// Ends the run after the current frame with a failure exit code: for a fault that nothing in the
+// game can take over from, once its reason has been shown. app_run returns `code`.
+void app_exit_request(int code);
+
 // The options of the current run.
 const app_options& app_run_options();
 // True when the run chose the null renderer and no window (for the window's start-up step);

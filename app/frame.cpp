@@ -2,6 +2,7 @@
 
 #include "app/game_state.h"
 #include "app/render_glue.h"
+#include "app/save.h"
 #include "app/system_event.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
@@ -37,6 +38,8 @@ frame_hooks& frame_hooks_get() { return g_hooks; }
 
 void frame_run() {
   g_hooks.system_requests();
+  // The saved-game and profile operation: a save handed over by a checkpoint reaches the disk.
+  save_operation_step();
   track_focus();
   queue_quit();
   // Measures the frame, waits out the minimum frame time, limits it, and moves the game clock

@@ -1,7 +1,8 @@
 #pragma once
-// One frame of the main loop: timer, system requests, focus, quit request, frame-time limits,
-// metrics and play time, controls, the game-state machine, videos, controller records and the
-// hand-off to the render thread. Each outside service is a hook the frame calls.
+// One frame of the main loop: timer, system requests, the saved-game and profile operation, focus,
+// quit request, frame-time limits, metrics and play time, controls, the game-state machine, videos,
+// controller records and the hand-off to the render thread. Each outside service is a hook the
+// frame calls.
 
 // The timer and the frame-time limits (1/300 s .. 0.1 s) are the base library's frame timer,
 // ticked once a frame here.

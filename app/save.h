@@ -52,7 +52,8 @@ bool save_commit(const save_slot_info& info, std::vector<uint8_t>& data);
 // while another write runs, for a bad length, or with no signed-in user.
 bool save_write(const uint8_t digest[SAVE_DIGEST_SIZE], const save_slot_info& info, const uint8_t* data, size_t total);
 
-// One step of the saved-game and profile operation (run first in every online-service pump).
+// One step of the saved-game and profile operation (the frame runs it once a frame, and the
+// shut-down once more so that a save handed over on the last frame is written).
 void save_operation_step();
 // Steps the running operation; true when none runs or it has finished (also on an error).
 bool save_io_poll();

@@ -3,6 +3,7 @@
 #include "app/base_steps.h"
 #include "app/named_hooks.h"
 #include "app/render_glue.h"
+#include "app/save.h"
 #include "app/stream2.h"
 #include "app/window_glue.h"
 
@@ -34,6 +35,8 @@ void shutdown_hooks_clear() {
 
 void shutdown_sequence() {
   render_thread_end();
+  // A save handed over on the last frame is written before anything goes.
+  if (!g_services_stopped) save_operation_step();
   // Taken before the call, so a hook that ends the run again does not run twice.
   while (g_next < g_hooks.count()) g_hooks.hook(g_next++)();
   if (g_services_stopped) return;

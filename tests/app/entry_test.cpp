@@ -149,6 +149,9 @@ TEST_F(app_entry, shut_down_hooks_run_once_in_order_on_every_way_out) {
        0, "physics world, 2 workers; ", 0},
       {"window closes while playing", [] { frame_hooks_get().controls_update = run_ends_with_quit; }, 0,
        "physics world, 2 workers; ", 2},
+      {"a fault nothing can take over while playing",
+       [] { frame_hooks_get().controls_update = [] { app_exit_request(APP_FATAL_EXIT_CODE); }; }, APP_FATAL_EXIT_CODE,
+       "physics world, 2 workers; ", 2},
   };
   for (const exit_case& c : cases) {
     SCOPED_TRACE(c.name);

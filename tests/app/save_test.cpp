@@ -10,6 +10,7 @@
 #include "app/profile.h"
 #include "base/message.h"
 #include "tests/app/online_folder.h"
+#include "tests/app/shell_fixture.h"
 
 namespace {
 
@@ -160,6 +161,28 @@ TEST_F(save_test, one_write_at_a_time) {
   EXPECT_EQ(save_in_progress, 0);
   EXPECT_TRUE(save_commit(slot(1, 1), b));
   EXPECT_TRUE(save_io_poll());
+}
+
+// A commit only hands the save over: the game's frame writes it, and a save handed over on the
+// last frame is written by the shut-down.
+TEST_F(save_test, the_frame_and_the_shut_down_write_a_handed_over_save) {
+  shell_test::reset_shell();
+  std::vector<uint8_t> first = body(10, 1);
+  ASSERT_TRUE(save_commit(slot(0, 1), first));
+  EXPECT_FALSE(std::filesystem::exists(path("save_000.zvks_pc")));
+  frame_run();
+  EXPECT_TRUE(std::filesystem::exists(path("save_000.zvks_pc")));
+  EXPECT_EQ(save_in_progress, 0);
+  EXPECT_TRUE(save_last_write_ok());
+
+  std::vector<uint8_t> last = body(10, 2);
+  ASSERT_TRUE(save_commit(slot(1, 2), last));
+  shutdown_sequence();
+  save_slot_info list[SAVE_LIST_MAX];
+  ASSERT_EQ(save_list_enumerate(list), 2);
+  EXPECT_EQ(list[1].missions_completed, 2);
+  EXPECT_EQ(save_in_progress, 0);
+  shell_test::reset_shell();
 }
 
 TEST_F(save_test, damaged_saves_are_refused_and_left_on_disk) {

@@ -210,6 +210,8 @@ bool world_request_level_load(const char* name, world* w, bool from_zone_name, b
   // An empty name starts from the active slot; any other must be safe to put into a path.
   if ((name[0] || from_zone_name) && !level_name_is_safe(name)) return false;
   lower_copy(g_level.requested, name);
+  g_level.start_result = LEVEL_START_OK;
+  g_level.start_failure[0] = '\0';
   level_second_flags() &= ~LEVEL_FLAG2_RESPAWN_AT_PLAYER;
   uint32_t& flags = level_flags();
   flags = from_zone_name ? flags | LEVEL_FLAG_FROM_ZONE_NAME : flags & ~LEVEL_FLAG_FROM_ZONE_NAME;
@@ -359,32 +361,61 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
   return true;
 }
 
-bool level_start() {
-  world* w = &world_main();
-  if (request_refused(w)) return false;
+namespace {
+
+// Keeps the reason of a failed start beside its kind; the release that follows may write others.
+void start_failed(level_start_result result) {
+  g_level.start_result = result;
+  str_ncopy(g_level.start_failure, thread_scratch_text(), sizeof g_level.start_failure);
+}
+
+level_start_result level_start_steps(world* w) {
   w->stream_position = camera_world_position();
   say_once_reset();  // a new level says its warnings afresh
   level_reload();
   w->streamed_object_count = 0;
   w->defer_stream = 0;
   const bool from_zone = (level_flags() & LEVEL_FLAG_FROM_ZONE_NAME) != 0;
-  if (!pump()) return false;
+  if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
   world_zone* start_zone = world_open_level(w, g_level.requested, from_zone);
   if (!start_zone) {
     std::printf("Could not find territory %s\n", g_level.requested);
-    return false;
+    return LEVEL_START_DATA_FAULT;
   }
-  if (!pump()) return false;
+  if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
   if (w->save_file) {
     // MINIMAL: section 19's owner (missions and districts) is a later piece: read through its frame.
     if (!saved_world_read_section(w->save_file, 19) || !saved_world_read_section(w->save_file, 20))
-      return close_save(w), false;
+      return close_save(w), LEVEL_START_DATA_FAULT;
   }
-  if (!world_level_objects_load(w, start_zone) || !pump()) return false;
-  if (in_match() && g_level.start_cancel) return msg_set("level start: the match start was called off"), false;
+  if (!world_level_objects_load(w, start_zone))
+    return loading_abort_requested ? LEVEL_START_ABORTED : LEVEL_START_DATA_FAULT;
+  if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
+  if (in_match() && g_level.start_cancel)
+    return msg_set("level start: the match start was called off"), LEVEL_START_ABORTED;
   level_flags() &= ~LEVEL_FLAG_FROM_ZONE_NAME;
-  return true;
+  return LEVEL_START_OK;
 }
+
+}  // namespace
+
+bool level_start() {
+  world* w = &world_main();
+  g_level.start_result = LEVEL_START_OK;
+  g_level.start_failure[0] = '\0';
+  if (request_refused(w)) return start_failed(LEVEL_START_REFUSED), false;
+  // A checkpoint's reload starts while its level runs: that level goes first.
+  level_shutdown();
+  const level_start_result result = level_start_steps(w);
+  if (result == LEVEL_START_OK) return true;
+  start_failed(result);
+  // Nothing of a failed start stays: its zones, objects, streamer and mounted territory go.
+  world_release();
+  msg_set("%s", g_level.start_failure);
+  return false;
+}
+
+bool level_start_failed_for_data() { return g_level.start_result == LEVEL_START_DATA_FAULT; }
 
 void level_start_finish() {
   stream2_pump();
@@ -462,6 +493,7 @@ void world_continue_from_autosave() {
 
 bool level_start_register() {
   saved_world_install();
+  if (!saved_world_console_register()) return false;
   level_world flow = level_world_get();
   flow.world_request_level_load = load_for_flow;
   flow.world_post_load_flush = post_load_flush;

@@ -18,6 +18,16 @@ constexpr const char* LAST_LEVEL_FILE = "zvk_last_level_pc.txt";
 constexpr const char* SAVED_GAME_LEVEL_EXTENSION = "zvks_pc";
 constexpr int LEVEL_MP_ZONES_MAX = 10;
 
+// How the last level start ended. A data fault (a missing territory, a damaged zone file or save,
+// missing scripts) fails again on every try; an abort or a called-off match start may not.
+enum level_start_result : uint8_t {
+  LEVEL_START_OK,
+  LEVEL_START_REFUSED,    // an unload, checkpoint or save was under way
+  LEVEL_START_ABORTED,    // the loading screen asked for an abort, or the match start was called off
+  LEVEL_START_DATA_FAULT  // the level's data is missing or damaged
+};
+constexpr size_t LEVEL_START_REASON_SIZE = 256;
+
 struct level_info {
   char level_name[64] = {};
   char requested[64] = {};
@@ -26,6 +36,8 @@ struct level_info {
   uint8_t start_cancel = 0;  // set by the shell: a match start is called off
   bool streamer_ready = false;
   int32_t objects_at_release = -1;  // live objects just before the last release
+  level_start_result start_result = LEVEL_START_OK;
+  char start_failure[LEVEL_START_REASON_SIZE] = {};  // the reason of the last failed start
 };
 level_info& level_state();
 // Called by the level shut-down just before the world is released, its objects still in place
@@ -58,12 +70,17 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name);
 bool world_streaming_init(world* w);
 bool world_level_objects_load(world* w, world_zone* start_zone);
 void world_update_until_settled(world* w);
+// Starts the requested level. A running level (a checkpoint's reload) is released first; a start
+// that fails part-way releases what it made, leaves its reason in the message buffer and in
+// level_state().start_failure, and says in start_result why it failed.
 bool level_start();
 void level_start_finish();
 // Ends the level: zones, objects, streamer, persistent zone; the world's counts back at their start.
 void world_release();
 // The shut-down hook: releases a running level and says what is left.
 void level_shutdown();
+// True after a start that failed for a data fault: trying the same start again is pointless.
+bool level_start_failed_for_data();
 // Registers game state 2, the saved-game hand-over of state 56, the level-flow entries and the hooks.
 bool level_start_register();
 // Whether a multiplayer archive of that name exists (false for an unsafe name).

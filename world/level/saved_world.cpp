@@ -16,6 +16,7 @@
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/compress.h"
+#include "base/console.h"
 #include "base/hook_table.h"
 #include "base/mempool.h"
 #include "base/mempool_registry.h"
@@ -488,6 +489,34 @@ bool world_checkpoint_execute(world* w) {
   run_until_unload_idle(w);
   w->keep_objects = 0;
   return slot_holds_save();
+}
+
+namespace {
+
+// "checkpoint": the player's save: an autosave of the running level, then the level again from it.
+void checkpoint_command() {
+  if (console_current_mode() != console_mode::run) {
+    msg_set("Usage: checkpoint\nSaves the running level (the autosave) and starts it again from the save.\n");
+    return;
+  }
+  if (world_main().loaded_zone_count == 0) {
+    msg_set("No level is running\n");
+    return;
+  }
+  world_checkpoint_request();
+  if (!(level_second_flags() & LEVEL_FLAG2_RELOAD)) {
+    msg_set("A checkpoint, a save or the unload sequence is under way\n");
+    return;
+  }
+  msg_set("Checkpoint requested\n");
+}
+
+}  // namespace
+
+bool saved_world_console_register() {
+  return console_find("checkpoint") ||
+         console_command_create("checkpoint", "checkpoint: save the level and start it again from the save", 0,
+                                checkpoint_command);
 }
 
 void saved_world_install() {

@@ -98,6 +98,9 @@ void world_checkpoint_request();
 void world_checkpoint_at(const vector3& position, const float orientation[9]);
 void world_checkpoint_at_2(const vector3& position, const float orientation[9], world* w);
 bool world_checkpoint_execute(world* w);
+// Registers the console command "checkpoint" (world_checkpoint_request: the autosave, then the
+// level again from it); true when it is there.
+bool saved_world_console_register();
 
 // ---- reading ----
 // Opens the body and reads magic, version and the zone name (into `zone_name`, 64 bytes). On a

@@ -33,6 +33,12 @@ const hook_table_registration<world_startup_hooks> REGISTERED("world_startup_hoo
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
 // front end's menus exist.
 bool start_last_level() {
+  // A level whose data failed it fails again: it is reported, not asked for again.
+  const level_info& level = level_state();
+  if (level_start_failed_for_data())
+    return msg_set("The level \"%s\" could not start: %s", level.requested[0] ? level.requested : level.level_name,
+                   level.start_failure),
+           false;
   if (world_request_level_reload(&world_main())) return true;
   if (!demo_scene_request()) return false;
   tod_world_init();  // the sun of the demo's world

@@ -391,6 +391,57 @@ TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
   EXPECT_EQ(w->loaded_zone_count, 0);
 }
 
+// A persistent-zone part that is not a zone file fails the start once the zone records exist.
+constexpr char DAMAGED_PART[] = "p_terr_08_08_1.zvkzone_pc";
+
+// A start that fails part-way releases what it made: trying again fails for the same reason, not
+// because the first try's zones are still there.
+TEST_F(level_e2e_test, a_start_that_fails_part_way_releases_its_zones_and_fails_again_for_its_reason) {
+  const vector3 c = zone_center_from_name("terr_08_08");
+  make_zone("terr_08_08", "0x880000", c.x, c.z);
+  std::ofstream(dir_.path + DAMAGED_PART) << "not a zone file";
+  const int objects = w->object_count, handles = w->handle_count;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(world_request_level_load("terr_08_08", w, true, true, -1)) << message();
+    game_state_queue_clear();
+    EXPECT_FALSE(level_start());
+    const std::string reason = message();
+    EXPECT_NE(reason.find(DAMAGED_PART), std::string::npos) << reason;
+    EXPECT_EQ(reason, level_state().start_failure);
+    EXPECT_TRUE(level_start_failed_for_data());
+    EXPECT_EQ(w->loaded_zone_count, 0);
+    EXPECT_EQ(zone_streamer_main(), nullptr);
+    EXPECT_EQ(w->object_count, objects);
+    EXPECT_EQ(w->handle_count, handles);
+    EXPECT_EQ(zone_files_registered(), 0);
+  }
+}
+
+// The game with a damaged last level: the start fails once, its reason is shown once and the run
+// ends at once with the failure exit code instead of asking for the level again.
+TEST_F(level_e2e_test, the_game_reports_a_level_with_damaged_data_once_and_exits_with_a_failure) {
+  std::filesystem::copy(build_paths::data_dir(), dir_.path, std::filesystem::copy_options::recursive);
+  const vector3 c = zone_center_from_name("terr_08_08");
+  make_zone("terr_08_08", "0x880000", c.x, c.z);
+  std::ofstream(dir_.path + DAMAGED_PART) << "not a zone file";
+  std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nsingle\n";
+  program_result r = run_program(
+      {"timeout", "120", build_paths::game_path()},
+      {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=200", "ZVK_DATA=" + dir_.path});
+  EXPECT_EQ(r.exit_code, APP_FATAL_EXIT_CODE) << r.out << r.err;
+  const std::string all = r.out + r.err;
+  size_t failures = 0;
+  for (size_t at = all.find("level start failed: "); at != std::string::npos;
+       at = all.find("level start failed: ", at + 1))
+    ++failures;
+  EXPECT_EQ(failures, 1u) << all;
+  EXPECT_NE(r.err.find(std::string("The level \"terr_08_08\" could not start: ")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(DAMAGED_PART), std::string::npos) << r.err;
+  EXPECT_EQ(all.find("already holds"), std::string::npos) << all;
+  EXPECT_EQ(r.out.find("zvk: 200 frames run"), std::string::npos) << "the run went on: " << r.out;
+}
+
 TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_at_exit) {
   std::filesystem::copy(build_paths::data_dir(), dir_.path, std::filesystem::copy_options::recursive);
   const vector3 c88 = zone_center_from_name("terr_08_08"), c98 = zone_center_from_name("terr_09_08");

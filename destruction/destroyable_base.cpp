@@ -310,11 +310,16 @@ void destroyable_base_free(destroyable_base* base) {
 
 int32_t destroyable_link_strength(uint8_t material_a, uint8_t material_b, destroyable_piece* a, destroyable_piece* b,
                                   float area) {
+  if (material_from_id(material_a)->flags & MATERIAL_INDESTRUCTIBLE) a->flags |= PIECE_INDESTRUCTIBLE;
+  if (material_from_id(material_b)->flags & MATERIAL_INDESTRUCTIBLE) b->flags |= PIECE_INDESTRUCTIBLE;
+  if ((a->flags & PIECE_INDESTRUCTIBLE) && (b->flags & PIECE_INDESTRUCTIBLE)) return DESTROYABLE_UNBREAKABLE;
+  return destroyable_material_link_strength(material_a, material_b, area);
+}
+
+int32_t destroyable_material_link_strength(uint8_t material_a, uint8_t material_b, float area) {
   const destruction_material* ma = material_from_id(material_a);
   const destruction_material* mb = material_from_id(material_b);
-  if (ma->flags & MATERIAL_INDESTRUCTIBLE) a->flags |= PIECE_INDESTRUCTIBLE;
-  if (mb->flags & MATERIAL_INDESTRUCTIBLE) b->flags |= PIECE_INDESTRUCTIBLE;
-  if ((a->flags & PIECE_INDESTRUCTIBLE) && (b->flags & PIECE_INDESTRUCTIBLE)) return DESTROYABLE_UNBREAKABLE;
+  if ((ma->flags & MATERIAL_INDESTRUCTIBLE) && (mb->flags & MATERIAL_INDESTRUCTIBLE)) return DESTROYABLE_UNBREAKABLE;
   // The area in 1/256 units, truncated, at least 1 (NaN and tiny areas give 1).
   const float scaled = area * 256.0f;
   int64_t n = 1;

@@ -135,6 +135,10 @@ void destroyable_base_free(destroyable_base* base);
 // indestructible with PIECE_INDESTRUCTIBLE.
 int32_t destroyable_link_strength(uint8_t material_a, uint8_t material_b, destroyable_piece* a, destroyable_piece* b,
                                   float area);
+// The strength of a link of the area between two materials: the area in 1/256 units (at least 1)
+// times the weaker material's link strength, in 1/256 units; unbreakable when both materials are
+// indestructible. Piece links and the dynamic links between movers share it.
+int32_t destroyable_material_link_strength(uint8_t material_a, uint8_t material_b, float area);
 
 // The largest face of the two boxes' overlap; for boxes apart, the area of their silhouettes'
 // intersection seen along the line between their centres (0 when they do not meet).

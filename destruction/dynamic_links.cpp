@@ -507,8 +507,17 @@ bool dynamic_link_activate(int index) {
     static_cast<object_mover*>(b)->mover_flags |= MOVER_DYNAMIC_LINKS;
     g_hooks.general_free_fall(b, false);
   }
-  // The strength is the contact area in 1/1024 units (restored values are used as they are).
-  l.strength = plain_strength(l.strength);
+  // A restored strength is used as it is; otherwise the record holds the contact area in 1/1024
+  // units, and the link takes the strength the two pieces' materials give that area.
+  if (l.strength & DYNAMIC_LINK_RESTORED) {
+    l.strength = plain_strength(l.strength);
+  } else {
+    const uint8_t material_a = a->shape->base->pieces[l.pieces[0]].material_id;
+    const uint8_t material_b = b->get_hit_material(0, zb ? l.pieces[1] : -1, BODY_NONE);
+    const int32_t strength = destroyable_material_link_strength(
+        material_a, material_b, static_cast<float>(l.strength) / DYNAMIC_LINK_AREA_SCALE);
+    l.strength = strength > 0 ? static_cast<uint32_t>(strength) : 0u;
+  }
   if (l.levels[0] != SUPPORT_LEVEL_UNKNOWN) set_level(a, l.levels[0]);
   if (zb && l.levels[1] != SUPPORT_LEVEL_UNKNOWN) set_level(zb, l.levels[1]);
   return true;

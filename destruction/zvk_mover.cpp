@@ -25,6 +25,20 @@
 
 namespace {
 
+// The reason the last building gave up streaming in. A run of buildings refused for one reason (a
+// full pool, the physics memory) prints it once; a building that streams in ends the run.
+thread_local char t_last_give_up[THREAD_MESSAGE_SIZE];
+
+void print_give_up(const char* reason) {
+  if (std::strcmp(reason, t_last_give_up) == 0) return;
+  std::snprintf(t_last_give_up, sizeof t_last_give_up, "%s", reason);
+  const size_t length = std::strlen(reason);
+  if (length > 0 && reason[length - 1] == '\n')
+    debug_printf("%s", reason);
+  else
+    debug_printf("%s\n", reason);
+}
+
 bool hit_nothing(zvk_mover*, object_handle, float, const vector3*, int, int) { return true; }
 bool model_build_nothing(zvk_mover*, bool) { return true; }
 void model_release_nothing(zvk_mover*) {}
@@ -203,7 +217,7 @@ int zvk_mover::get_save_kind() { return zvk_mover_in_own_zone(this); }
 bool zvk_mover::give_up(const char* format) {
   const chunk_record* record = object_mover_chunk(this);
   if (format) msg_set(format, record ? record->name : chunk_name, position.x, position.y, position.z);
-  debug_printf("%s", thread_message_buffer());
+  print_give_up(thread_message_buffer());
   release_shape();
   shape_kind = 0;
   zvk_mover_hooks_get().delete_object(this);
@@ -315,6 +329,7 @@ bool zvk_mover::stream_in_out(bool in) {
     if (mtype == 0 && !is_being_destroyed() && shape) zvk_mover_hooks_get().stress_queue(this);
   }
   zvk_mover_hooks_get().ai_register(this, true);
+  t_last_give_up[0] = 0;
   return true;
 }
 

@@ -248,20 +248,8 @@ void physkit_game_filter::build_game_matrix() {
 }
 
 uint32_t physkit_game_filter::new_group() {
-  for (uint32_t tries = 0; tries < 0x10000u - COLLISION_FIRST_DYNAMIC_GROUP; ++tries) {
-    if (next_group_ >= 0x10000u) next_group_ = COLLISION_FIRST_DYNAMIC_GROUP;
-    uint32_t group = next_group_++;
-    if (groups_in_use_[group >> 3] & (1u << (group & 7))) continue;
-    groups_in_use_[group >> 3] |= uint8_t(1u << (group & 7));
-    return group;
-  }
-  msg_set("Every no-collide group is in use");
-  return 0;
-}
-
-void physkit_game_filter::group_release(uint32_t group) {
-  if (group < COLLISION_FIRST_DYNAMIC_GROUP || group >= 0x10000u) return;
-  groups_in_use_[group >> 3] &= uint8_t(~(1u << (group & 7)));
+  if (next_group_ >= 0x10000u) next_group_ = COLLISION_FIRST_DYNAMIC_GROUP;
+  return next_group_++;
 }
 
 bool physkit_game_filter::collidable_pair(const kit_collidable& a, const kit_collidable& b) {
@@ -404,10 +392,6 @@ uint32_t physkit_game_filter_new_group() {
     return 0;
   }
   return g_game_filter->new_group();
-}
-
-void physkit_game_filter_group_release(uint32_t group) {
-  if (g_game_filter) g_game_filter->group_release(group);
 }
 
 // ---- filter shape collections ----

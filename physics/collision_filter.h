@@ -132,17 +132,13 @@ class physkit_game_filter : public kit_filter {
   // Everything collides again.
   void reset_matrix();
 
-  // Groups from 11 upwards, one per caller; a group still held by a live body is never handed out
-  // again (release it with group_release when its bodies go). 0 when every group is in use.
+  // Groups 11..65535, one per caller; after 65535 the counter starts again at 11. Nothing holds a
+  // group, so a group comes back only after every other one has been handed out.
   uint32_t new_group();
-  void group_release(uint32_t group);
-  // For tests: where the counter stands.
-  void set_next_group(uint32_t group) { next_group_ = group; }
 
  private:
   uint8_t matrix_[COLLISION_LAYER_COUNT * COLLISION_LAYER_COUNT / 8];
   uint32_t next_group_ = COLLISION_FIRST_DYNAMIC_GROUP;
-  uint8_t groups_in_use_[65536 / 8] = {};
 };
 
 // Bodies joined by a constraint never collide; every other question goes to the game filter. It
@@ -190,7 +186,6 @@ void physkit_game_filter_disable_pair(uint32_t a, uint32_t b);
 void physkit_game_filter_disable_layer(uint32_t a);
 void physkit_game_filter_copy_layer(uint32_t a, uint32_t b);
 uint32_t physkit_game_filter_new_group();
-void physkit_game_filter_group_release(uint32_t group);
 
 // ---- list shapes whose children carry their own infos ----
 // Over a list shape its children, otherwise the shape as the only child; child i gets infos[i]

@@ -30,6 +30,7 @@ kit_object_id g_bodies[ISLAND_BODY_CAPACITY];
 void* g_main_stack = nullptr;
 bool g_allocation_failed = false;
 bool g_started = false;
+bool g_refusing_bodies = false;
 char g_last_line[512];
 
 // The line with its four figures in groups of three digits.
@@ -109,6 +110,20 @@ void physics_memory_check() {
     g_physics_watch_dog.last_pass_frame = -1;
     kit_memory_garbage_collect();
   }
+}
+
+bool physics_memory_admits_body() {
+  if (physics_kit().memory_can_provide(PHYSICS_WATCH_DOG_MIN_FREE)) {
+    g_refusing_bodies = false;
+    return true;
+  }
+  physics_memory_figures f;
+  physics_memory_get_figures(&f);
+  msg_set("Physkit memory is short (used: %s free: %s): no new bodies", format_count_grouped(f.used),
+          format_count_grouped(f.total_free));
+  if (!g_refusing_bodies) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
+  g_refusing_bodies = true;
+  return false;
 }
 
 int physics_watch_dog_floor_level(uint64_t free_bytes) {

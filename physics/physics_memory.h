@@ -70,6 +70,11 @@ int physics_remove_island_entities(kit_world* world, physics_island_ref island, 
 // Up to `count` removals from the island, highest auto-removal level first.
 int physics_trim_island(kit_world* world, int count, physics_island_ref island);
 
+// Whether the kit may take another body: false, with a reason, while it cannot provide the
+// watch-dog's minimum free memory, so that the arena never runs out under new bodies. The first
+// refusal of a shortage also prints one warning; a body admitted again ends the shortage.
+bool physics_memory_admits_body();
+
 // The listener's reaction to a refused allocation: warning level 2 and the emergency release.
 void physics_memory_cannot_allocate(uint64_t requested_bytes);
 void physics_memory_emergency_release();

@@ -1,6 +1,7 @@
 #include "physics/rigid_body.h"
 
 #include "base/message.h"
+#include "physics/physics_memory.h"
 #include "physics/physics_world.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_body.h"
@@ -178,6 +179,7 @@ void physkit_body_init_defaults(physkit_body_create_info* info) {
 }
 
 body_handle physkit_rigid_body_create(const physkit_body_create_info& info) {
+  if (!physics_memory_admits_body()) return BODY_NONE;
   kit_shape* shape = nullptr;
   bool owned = false;
   if (!shape_for(info, &shape, &owned)) {

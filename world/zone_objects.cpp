@@ -1,6 +1,7 @@
 #include "world/zone_objects.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -34,7 +35,33 @@ struct creation_arrays {
     return true;
   }
   ~creation_arrays() {
+    report_refusals();
     for (int i = 0; i < capacity; ++i) records[i].~zone_object_record();
+  }
+
+  // Objects refused one after another for the same reason (a full pool) make one warning.
+  char refused_reason[THREAD_MESSAGE_SIZE] = {};
+  object_handle refused_first = OBJECT_HANDLE_NONE;
+  int refused_count = 0;
+
+  void report_refusals() {
+    if (refused_count == 1)
+      debug_printf("*** Warning: object 0x%08x not created: %s ***\n", refused_first, refused_reason);
+    else if (refused_count > 1)
+      debug_printf("*** Warning: %d objects not created (the first 0x%08x): %s ***\n", refused_count, refused_first,
+                   refused_reason);
+    refused_count = 0;
+  }
+
+  void refused(object_handle handle, const char* reason) {
+    if (refused_count > 0 && std::strcmp(reason, refused_reason) == 0) {
+      ++refused_count;
+      return;
+    }
+    report_refusals();
+    std::snprintf(refused_reason, sizeof refused_reason, "%s", reason);
+    refused_first = handle;
+    refused_count = 1;
   }
 
   // Creates the record's object and keeps it with a copy of the record; its array index field
@@ -47,8 +74,7 @@ struct creation_arrays {
     }
     object* obj = object_create_from_record(record, w);
     if (!obj) {
-      if (!(record->flags & ZONE_RECORD_NEVER_CREATED))
-        debug_printf("*** Warning: object 0x%08x not created: %s ***\n", record->handle, thread_scratch_text());
+      if (!(record->flags & ZONE_RECORD_NEVER_CREATED)) refused(record->handle, thread_scratch_text());
       return;
     }
     obj->array_index = static_cast<uint16_t>(count);

@@ -103,7 +103,13 @@ int64_t rl_object_pool::slot_of(const void* object) const {
 bool rl_object_pool::contains(const void* object) const { return slot_of(object) >= 0; }
 
 void* rl_object_pool::take() {
-  if (top_ == 0) return nullptr;
+  if (top_ == 0) {
+    if (ready_)
+      msg_set("All %u objects of the %s pool are in use.", capacity_, name_);
+    else
+      msg_set("The %s pool is not built.", name_);
+    return nullptr;
+  }
   void* object = stack_[--top_];
   if (top_ < low_water_) low_water_ = top_;
   states_[slot_of(object)] = SLOT_OUT;

@@ -2,9 +2,9 @@
 // `rl_object_pool`: the fixed pool of one pooled renderer class. Its storage and free stack come
 // from the "rl factory" memory pool through the pool description it registers at static
 // initialisation; capacities are counts of objects. A take writes the class tag into the object
-// and answers null when the pool is empty; the take that empties a pool raises the renderer's
-// count of exhausted pools and the give-back that refills it lowers it again. While render
-// commands are deferred a give-back is queued as render command 6 (release later).
+// and answers null, with a reason, when the pool is empty; the take that empties a pool raises the
+// renderer's count of exhausted pools and the give-back that refills it lowers it again. While
+// render commands are deferred a give-back is queued as render command 6 (release later).
 //
 // Every slot remembers whether its object is out, so a second give-back of the same object is
 // refused with a reason instead of putting it on the stack twice; a given-back object is left as

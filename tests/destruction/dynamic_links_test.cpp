@@ -25,7 +25,7 @@ TEST_F(dynamic_links_test, barely_touching_pieces_link_with_the_least_strength) 
   building_anchor_contact(a, 0, face, 0);
   const dynamic_link* l = dynamic_link_get(dynamic_link_find(face->handle, 0));
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->strength, 1024u);
+  EXPECT_EQ(l->strength, 4000u) << "1 m^2 of concrete on concrete: the piece links' strength";
   EXPECT_EQ(building_support_level(face), 1);
   // A piece links to one other mover only, and one link per piece.
   building_anchor_contact(face, 0, sliver, 0);
@@ -36,7 +36,36 @@ TEST_F(dynamic_links_test, barely_touching_pieces_link_with_the_least_strength) 
   building_anchor_contact(sliver, 0, a, 0);
   l = dynamic_link_get(dynamic_link_find(sliver->handle, 0));
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->strength, 10u) << "0.01 x 1024, truncated";
+  // The least area, 0.01, is kept as 10 (x 1024, truncated); activation gives that area the
+  // materials' strength: trunc(10 / 1024 x 256) = 2, times 4000 x 256, over 65536: 31.
+  EXPECT_EQ(l->strength, 31u);
+}
+
+TEST_F(dynamic_links_test, a_link_takes_the_weaker_materials_strength_as_piece_links_do) {
+  // A steel cube (link strength 9000) on a concrete cube (4000), face to face (1 m^2); and a
+  // building with one steel and one concrete piece side by side, whose piece link has that area.
+  auto steel = [](int nx) {
+    chunk_desc d = grid(nx, 1, 1);
+    d.destroyables[0].pieces[0].material = "steel";
+    return d;
+  };
+  ASSERT_TRUE(load("steel_concrete", write(steel(2))));
+  ASSERT_TRUE(load("steel_cube", write(steel(1))));
+  ASSERT_NE(load_grid("concrete_cube", 1, 1, 1), nullptr);
+  const destroyable_base* pair = chunk_find_by_name("steel_concrete")->destroyables[0];
+  ASSERT_EQ(pair->link_count, 1u);
+  const int32_t piece_link = destroyable_state_link_strength(pair, 0);
+  EXPECT_EQ(piece_link, 4000) << "concrete's link strength, the weaker of the two";
+
+  zvk_mover* below = building("concrete_cube", {0, 0, 0}, 661);
+  zvk_mover* above = building("steel_cube", {0, 1, 0}, 662);
+  ASSERT_TRUE(below && above);
+  ASSERT_NE(below->shape->base->pieces[0].material_id, above->shape->base->pieces[0].material_id);
+  building_anchor_contact(below, 0, nullptr, 0);
+  building_anchor_contact(below, 0, above, 0);
+  const dynamic_link* l = dynamic_link_get(dynamic_link_find(above->handle, 0));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->strength, static_cast<uint32_t>(piece_link));
 }
 
 TEST_F(dynamic_links_test, collected_anchors_chain_support_levels_and_a_broken_link_drops_the_upper_side) {
@@ -89,8 +118,8 @@ TEST_F(dynamic_links_test, link_damage_wears_the_strength_then_breaks_the_link) 
   EXPECT_EQ(other, 0);
   EXPECT_EQ(across, a);
   EXPECT_FALSE(dynamic_link_damage(b, 0, 1000));
-  EXPECT_EQ(dynamic_link_get(link)->strength, 24u);
-  EXPECT_TRUE(dynamic_link_damage(b, 0, 24));
+  EXPECT_EQ(dynamic_link_get(link)->strength, 3000u);
+  EXPECT_TRUE(dynamic_link_damage(b, 0, 3000));
   EXPECT_FALSE(dynamic_link_live(a, link));
   EXPECT_FALSE(dynamic_link_levels(b, 0, &mine, &other, &across));
 }
@@ -125,7 +154,7 @@ TEST_F(dynamic_links_test, saved_links_are_checked_and_restored_once) {
   ASSERT_EQ(size, DYNAMIC_LINK_RECORD_BYTES);
   EXPECT_EQ(state_block_slot(other->state_block, STATE_SLOT_LINKS, nullptr), nullptr);
   const dynamic_link l = dynamic_link_decode(saved);
-  EXPECT_EQ(l.strength, 1024u | DYNAMIC_LINK_RESTORED);
+  EXPECT_EQ(l.strength, 4000u | DYNAMIC_LINK_RESTORED);
   std::vector<uint8_t> records(saved, saved + size);
   state_block_clear_slot(&saver->state_block, STATE_SLOT_LINKS);
   // A property write while the building holds its shape (a zone that unloads at once) carries them too.
@@ -156,7 +185,7 @@ TEST_F(dynamic_links_test, saved_links_are_checked_and_restored_once) {
   // Restored with the mark: activated as saved, the strength kept.
   dynamic_links_restore(saver, records.data(), 1);
   ASSERT_EQ(dynamic_links_active_count(), 1);
-  EXPECT_EQ(dynamic_link_get(dynamic_link_find(saver->handle, 0))->strength, 1024u);
+  EXPECT_EQ(dynamic_link_get(dynamic_link_find(saver->handle, 0))->strength, 4000u);
   EXPECT_NE(a->shape->state->pieces[0].dynamic_link, PIECE_NONE);
 }
 

@@ -92,16 +92,17 @@ TEST_F(physics_test, a_multiplayer_level_keeps_layer_44_apart_from_6_7_and_16) {
   physics_level_end();
 }
 
-TEST_F(physics_test, the_group_counter_wraps_past_groups_still_in_use) {
+TEST_F(physics_test, the_group_counter_hands_out_11_to_65535_and_then_11_again) {
   physkit_game_filter f;
-  EXPECT_EQ(f.new_group(), 11u);
+  uint32_t mismatches = 0;
+  for (uint32_t expected = 11; expected <= 65535; ++expected) mismatches += f.new_group() != expected;
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(f.new_group(), 11u);  // the 65,526th call
   EXPECT_EQ(f.new_group(), 12u);
-  EXPECT_EQ(f.new_group(), 13u);
-  f.set_next_group(65535);
-  EXPECT_EQ(f.new_group(), 65535u);
-  f.group_release(12);
-  EXPECT_EQ(f.new_group(), 12u);  // 11 is still held
-  EXPECT_EQ(f.new_group(), 14u);
+  // The world's filter counts the same way.
+  uint32_t first = physkit_game_filter_new_group();
+  EXPECT_GE(first, COLLISION_FIRST_DYNAMIC_GROUP);
+  EXPECT_EQ(physkit_game_filter_new_group(), first + 1);
 }
 
 TEST_F(physics_test, ignored_objects_exclusion_bits_and_the_cast_callback) {

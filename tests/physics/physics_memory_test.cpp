@@ -1,14 +1,27 @@
 #include "physics/physics_memory.h"
 
+#include <string>
+#include <vector>
+
 #include "app/entry.h"
 #include "app/match_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_memory.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace {
 
 constexpr uint64_t MB = 1048576;
+
+std::vector<std::string> g_warnings;
+
+int warnings_containing(const char* text) {
+  int n = 0;
+  for (const std::string& line : g_warnings) n += line.find(text) != std::string::npos;
+  return n;
+}
 
 // Entities of the given levels in one island, each with its own owner.
 struct owned_island {
@@ -127,4 +140,50 @@ TEST_F(physics_test, an_allocation_that_fails_for_good_ends_the_program) {
       },
       ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE),
       "used: [0-9,]+ free: [0-9,]+ largest block: [0-9,]+ requested size: 64");
+}
+
+// The kit filled to just above the watch-dog's minimum: the bodies that still fit are made, every
+// later one is refused with a reason, one warning tells of the shortage, and the kit's memory stays
+// below its budget. Memory given back ends the shortage.
+TEST_F(physics_test, bodies_past_the_watch_dogs_minimum_are_refused_with_one_warning) {
+  g_warnings.clear();
+  debug_set_sink([](const char* line) { g_warnings.push_back(line); });
+  kit_memory_statistics stats;
+  kit_memory_get_statistics(&stats);
+  constexpr uint64_t ROOM = 65536;
+  ASSERT_GT(stats.total_free, PHYSICS_WATCH_DOG_MIN_FREE + ROOM);
+  void* filler = kit_memory_alloc(stats.total_free - PHYSICS_WATCH_DOG_MIN_FREE - ROOM, 16);
+  ASSERT_NE(filler, nullptr);
+  auto box_at = [](int i) {
+    physkit_body_create_info info;
+    physkit_body_init_defaults(&info);
+    info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    info.box_size = {1.0f, 1.0f, 1.0f};
+    info.position = {3.0f * float(i), 50.0f, 0.0f};
+    return physkit_rigid_body_create(info);
+  };
+  std::vector<body_handle> made;
+  int refused = 0;
+  for (int i = 0; i < 2000; ++i) {
+    body_handle b = box_at(i);
+    if (b != BODY_NONE) {
+      made.push_back(b);
+      continue;
+    }
+    ++refused;
+    EXPECT_NE(std::string(thread_scratch_text()).find("no new bodies"), std::string::npos) << thread_scratch_text();
+  }
+  kit_memory_get_statistics(&stats);
+  EXPECT_FALSE(made.empty());
+  EXPECT_GT(refused, 1000);
+  EXPECT_LE(stats.used, stats.budget - PHYSICS_WATCH_DOG_MIN_FREE + ROOM) << "one body past the minimum at most";
+  EXPECT_EQ(warnings_containing("Physkit memory is short"), 1);
+
+  kit_memory_free(filler);
+  body_handle again = box_at(-1);
+  EXPECT_NE(again, BODY_NONE) << thread_scratch_text();
+  made.push_back(again);
+  for (body_handle b : made) physkit_rigid_body_release(b);
+  physics_entity_remove_flush();
+  debug_set_sink(nullptr);
 }

@@ -1,6 +1,11 @@
 // Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
 // collect / compress / reload, reserving serials, layers.
 #include "world/zone_objects.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/match_state.h"
 #include "base/compress.h"
 #include "tests/world/world_fixture.h"
@@ -174,6 +179,37 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
     world_zone_remove(w, z);
     zone_file_unloaded(K_ZONE_FILE);
   }
+}
+
+std::vector<std::string> g_zone_warnings;
+
+// More records of a class than its pool holds: the pool's objects are made, and the refusals of
+// the rest make one warning with their count, not one line each.
+TEST_F(zone_objects, records_past_a_full_pool_are_refused_with_one_warning) {
+  std::vector<record_desc> descs;
+  for (uint32_t i = 0; i < 40; ++i) descs.push_back({"test_bulky", level_handle(7, 8, i + 1), centre_});
+  descs.push_back({"no_such_class", level_handle(7, 8, 41), centre_});
+  const zone_file* file = register_file(K_ZONE_FILE, zone_bytes(descs, 0));
+  world_zone* z = zone(K_ZONE);
+  const int free_before = bulky_pool().pool().free_count();
+  g_zone_warnings.clear();
+  debug_set_sink([](const char* line) { g_zone_warnings.push_back(line); });
+  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  debug_set_sink(nullptr);
+  EXPECT_EQ(bulky_pool().pool().free_count(), 0);
+  int made = 0;
+  for (uint32_t i = 0; i < 40; ++i) made += object_from_handle(w, level_handle(7, 8, i + 1)) != nullptr;
+  EXPECT_EQ(made, free_before);
+  ASSERT_EQ(g_zone_warnings.size(), 2u);
+  char first[64];
+  snprintf(first, sizeof first, "%d objects not created (the first 0x%08x)", 40 - free_before,
+           level_handle(7, 8, uint32_t(free_before) + 1));
+  EXPECT_NE(g_zone_warnings[0].find(first), std::string::npos) << g_zone_warnings[0];
+  EXPECT_NE(g_zone_warnings[0].find("\"test_bulky\" objects is full"), std::string::npos) << g_zone_warnings[0];
+  EXPECT_NE(g_zone_warnings[1].find("not created"), std::string::npos) << "another reason: its own warning";
+  destroy_all();
+  world_zone_remove(w, z);
+  zone_file_unloaded(K_ZONE_FILE);
 }
 
 TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {

@@ -1,6 +1,8 @@
 // Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
 // collect / compress / reload, reserving serials, layers.
 #include "world/zone_objects.h"
+#include <limits>
+
 #include "app/match_state.h"
 #include "base/compress.h"
 #include "tests/world/world_fixture.h"
@@ -170,6 +172,58 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
     // 0.2 x the file size is below the base; created world-level records add their share.
     EXPECT_EQ(z->state_capacity,
               ZONE_STATE_BASE_CAPACITY + (row.world_level_created ? ZONE_STATE_WORLD_LEVEL_EXTRA : 0));
+    destroy_all();
+    world_zone_remove(w, z);
+    zone_file_unloaded(K_ZONE_FILE);
+  }
+}
+
+// A record whose box or placement holds a NaN or an infinity is skipped with a warning naming the
+// file and the object; the file's other records are created.
+TEST_F(zone_objects, a_record_with_numbers_that_are_not_finite_is_skipped_with_a_warning) {
+  const object_handle good = level_handle(7, 8, 1), bad = level_handle(7, 8, 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    void (*spoil)(zone_object_record*, float, float);
+  } cases[] = {
+      {"box min", [](zone_object_record* r, float n, float) { r->box.min.x = n; }},
+      {"box max", [](zone_object_record* r, float, float i) { r->box.max.z = i; }},
+      {"just_pos",
+       [](zone_object_record* r, float n, float) {
+         const float xyz[3] = {0, n, 0};
+         prop_block_set_value(&r->properties, pk_just_pos.hash, xyz, sizeof xyz);
+       }},
+      {"op",
+       [](zone_object_record* r, float, float i) {
+         prop_block_free(&r->properties);
+         matrix33 turned;
+         turned.right.x = i;
+         prop_block_set_transform(&r->properties, pk_op, {1, 2, 3}, turned);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zone_image image;
+    ASSERT_TRUE(zone_image_add(&image, make_record({"navpoint", good, centre_})));
+    zone_object_record spoiled = make_record({"navpoint", bad, centre_});
+    c.spoil(&spoiled, nan, inf);
+    ASSERT_TRUE(zone_image_add(&image, spoiled));
+    memory_sink sink;
+    ASSERT_TRUE(zone_image_write(image, 0, 0, sink));
+    const zone_file* file = register_file(K_ZONE_FILE, sink.bytes());
+    std::vector<std::string> warnings;
+    static std::vector<std::string>* seen;
+    seen = &warnings;
+    debug_set_sink([](const char* line) { seen->push_back(line); });
+    world_zone* z = zone(K_ZONE);
+    EXPECT_TRUE(zone_load_objects(w, z, file, false)) << message();
+    debug_set_sink(nullptr);
+    EXPECT_NE(object_from_handle(w, good), nullptr);
+    EXPECT_EQ(object_from_handle(w, bad), nullptr);
+    ASSERT_EQ(warnings.size(), 1u);
+    for (const char* part : {K_ZONE_FILE, "0x78000002", "not finite", "skipped"})
+      EXPECT_NE(warnings[0].find(part), std::string::npos) << warnings[0] << " lacks " << part;
     destroy_all();
     world_zone_remove(w, z);
     zone_file_unloaded(K_ZONE_FILE);

@@ -1,7 +1,9 @@
 #include "base/xml.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -395,28 +397,83 @@ const char* xml_get_text(const xml_node* node, const char* fallback) {
   return node && node->text ? node->text : fallback;
 }
 
+namespace {
+
+const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  return p;
+}
+
+// Magnitudes stop growing here: far past every field, so an overflow is still seen as one.
+constexpr uint64_t MAGNITUDE_CAP = uint64_t{1} << 40;
+
+// Blanks, an optional sign, then decimal digits, or hexadecimal ones after "0x" when `hex`. False
+// when no digit was read; *end is the first character after the number.
+bool scan_integer(const char* text, bool hex, int64_t* value, const char** end) {
+  const char* p = skip_blanks(text);
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  unsigned base = 10;
+  if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex_digit(p[2]) >= 0) {
+    base = 16;
+    p += 2;
+  }
+  uint64_t magnitude = 0;
+  const char* start = p;
+  for (int digit; (digit = hex_digit(*p)) >= 0 && static_cast<unsigned>(digit) < base; ++p) {
+    magnitude = magnitude * base + static_cast<unsigned>(digit);
+    if (magnitude > MAGNITUDE_CAP) magnitude = MAGNITUDE_CAP;
+  }
+  if (p == start) return false;
+  *value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  *end = p;
+  return true;
+}
+
+// A decimal float (no hexadecimal form); false when none was read. *end follows the number.
+bool scan_float(const char* text, float* value, const char** end) {
+  const char* p = skip_blanks(text);
+  const char* digits = p + (*p == '-' || *p == '+');
+  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return false;
+  char* stop = nullptr;
+  *value = strtof(p, &stop);
+  if (stop == p) return false;
+  *end = stop;
+  return true;
+}
+
+bool at_text_end(const char* p) { return *skip_blanks(p) == 0; }
+
+bool refuse_number(const xml_node* node, const char* problem) {
+  const char* text = node && node->text ? node->text : "";
+  msg_set("line %d: <%s> \"%s\" %s", node ? node->line : 0, node ? node->name : "", text, problem);
+  return false;
+}
+
+}  // namespace
+
 int xml_get_int(const xml_node* node, int fallback) {
   const char* text = xml_get_text(node);
-  if (!text) return fallback;
-  char* end = nullptr;
-  long value = strtol(text, &end, 0);
-  return end == text ? fallback : static_cast<int>(value);
+  int64_t value = 0;
+  const char* end = nullptr;
+  if (!text || !scan_integer(text, true, &value, &end) || value < INT32_MIN || value > INT32_MAX) return fallback;
+  return static_cast<int>(value);
 }
 
 unsigned xml_get_uint(const xml_node* node, unsigned fallback) {
   const char* text = xml_get_text(node);
-  if (!text) return fallback;
-  char* end = nullptr;
-  unsigned long value = strtoul(text, &end, 10);
-  return end == text ? fallback : static_cast<unsigned>(value);
+  int64_t value = 0;
+  const char* end = nullptr;
+  if (!text || !scan_integer(text, false, &value, &end) || value < 0 || value > UINT32_MAX) return fallback;
+  return static_cast<unsigned>(value);
 }
 
 float xml_get_float(const xml_node* node, float fallback) {
   const char* text = xml_get_text(node);
-  if (!text) return fallback;
-  char* end = nullptr;
-  float value = strtof(text, &end);
-  return end == text ? fallback : value;
+  float value = 0.0f;
+  const char* end = nullptr;
+  if (!text || !scan_float(text, &value, &end) || !std::isfinite(value)) return fallback;
+  return value;
 }
 
 bool xml_get_bool(const xml_node* node, bool fallback) {
@@ -437,9 +494,59 @@ void xml_child_vector4(const xml_node* node, const char* name, float* out, const
   const char* text = xml_get_text(xml_find_child(node, name));
   float values[4];
   for (int i = 0; i < 4 && text; ++i) {
-    char* end = nullptr;
-    values[i] = strtof(text, &end);
-    text = end == text ? nullptr : end;
+    const char* end = nullptr;
+    text = scan_float(text, &values[i], &end) && std::isfinite(values[i]) ? end : nullptr;
   }
   memcpy(out, text ? values : fallback, sizeof values);
+}
+
+bool xml_read_int(const xml_node* node, int32_t* out, int32_t min, int32_t max, bool hex) {
+  if (!node || !node->text) return refuse_number(node, "has no number");
+  int64_t value = 0;
+  const char* end = nullptr;
+  if (!scan_integer(node->text, hex, &value, &end) || !at_text_end(end))
+    return refuse_number(node, hex ? "is not a decimal or 0x hexadecimal integer" : "is not a decimal integer");
+  if (value < min || value > max) {
+    char problem[64];
+    snprintf(problem, sizeof problem, "is outside %d..%d", min, max);
+    return refuse_number(node, problem);
+  }
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+
+bool xml_read_float(const xml_node* node, float* out) { return xml_read_floats(node, out, 1); }
+
+bool xml_read_floats(const xml_node* node, float* out, int count) {
+  if (!node || !node->text) return refuse_number(node, "has no number");
+  float values[16];
+  if (count < 1 || count > 16) return refuse_number(node, "asks for too many numbers");
+  const char* p = node->text;
+  for (int i = 0; i < count; ++i) {
+    const char* end = nullptr;
+    if (!scan_float(p, &values[i], &end)) {
+      char problem[64];
+      snprintf(problem, sizeof problem, "does not hold %d decimal number%s", count, count == 1 ? "" : "s");
+      return refuse_number(node, problem);
+    }
+    if (!std::isfinite(values[i])) return refuse_number(node, "holds a number that is not finite");
+    p = end;
+  }
+  if (!at_text_end(p)) return refuse_number(node, "has text after its numbers");
+  memcpy(out, values, sizeof(float) * static_cast<size_t>(count));
+  return true;
+}
+
+bool xml_text_floats(const char* text, float* out, int count) {
+  if (!text) return false;
+  for (int i = 0; i < count; ++i) {
+    const char* end = nullptr;
+    if (!scan_float(text, &out[i], &end) || !std::isfinite(out[i])) return false;
+    text = end;
+  }
+  return at_text_end(text);
+}
+
+bool xml_scan_int(const char* text, bool hex, int64_t* out, const char** end) {
+  return text && scan_integer(text, hex, out, end);
 }

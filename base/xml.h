@@ -5,6 +5,7 @@
 // valid until that pool is reset or released. Element names are compared without case.
 
 #include <cstddef>
+#include <cstdint>
 
 class mempool_base;
 
@@ -43,11 +44,14 @@ int xml_count_children(const xml_node* node, const char* name);
 
 // The node's text, or `fallback` when the node or its text is missing.
 const char* xml_get_text(const xml_node* node, const char* fallback = nullptr);
-// Text read with strtol base 0 (0x hex, leading-0 octal, stops at the first foreign character:
-// "2.5" gives 2); `fallback` when missing or when no digit was read.
+// Integer text: decimal, or hexadecimal after "0x"; a leading zero never means octal. Reading stops
+// at the first foreign character ("2.5" gives 2). `fallback` when missing, when no digit was read
+// or when the number does not fit an int (never wrapped).
 int xml_get_int(const xml_node* node, int fallback);
-// Unsigned decimal text ("%u"); `fallback` when missing or unreadable.
+// Unsigned decimal text; `fallback` when missing, unreadable, negative or past 32 bits.
 unsigned xml_get_uint(const xml_node* node, unsigned fallback);
+// Decimal float text; `fallback` when missing, unreadable or not finite (NaN, infinities and
+// numbers past the float range).
 float xml_get_float(const xml_node* node, float fallback);
 // "yes", "true" or "1" (any case) are true, any other text false; `fallback` when missing.
 bool xml_get_bool(const xml_node* node, bool fallback);
@@ -56,5 +60,22 @@ bool xml_get_bool(const xml_node* node, bool fallback);
 void xml_child_int(const xml_node* node, const char* name, int* out, int fallback);
 void xml_child_float(const xml_node* node, const char* name, float* out, float fallback);
 // Four floats separated by blanks or line breaks; `fallback` (four floats) when the child is
-// missing or holds fewer than four numbers.
+// missing, holds fewer than four numbers or one that is not finite.
 void xml_child_vector4(const xml_node* node, const char* name, float* out, const float* fallback);
+
+// Checked readers for fields whose bad value the caller skips or refuses. The text must be one
+// number with only blanks around it. True with `out` written; else false, `out` untouched and
+// "line N: <name> \"text\" ..." in the message buffer naming the element's line and name (the
+// caller adds its file). Integers are decimal, or hexadecimal after "0x" only when `hex` is set;
+// a value outside min..max is refused, never wrapped. Floats are decimal and must be finite.
+bool xml_read_int(const xml_node* node, int32_t* out, int32_t min, int32_t max, bool hex);
+bool xml_read_float(const xml_node* node, float* out);
+// `count` floats separated by blanks or line breaks, each finite, nothing else.
+bool xml_read_floats(const xml_node* node, float* out, int count);
+
+// The same rules on plain text, for writers that take numbers apart themselves (no message):
+// `count` finite floats with only blanks around them; one integer at the start of `text` (after
+// blanks, hexadecimal after "0x" only when `hex`), *end following it, its magnitude capped far
+// past 32 bits so that a range check still sees an overflow.
+bool xml_text_floats(const char* text, float* out, int count);
+bool xml_scan_int(const char* text, bool hex, int64_t* out, const char** end);

@@ -1,6 +1,7 @@
 #include "base/xtbl.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,8 +110,8 @@ const char* skip_blanks(const char* text) {
 }
 
 // Optional '-', then decimal or 0x hexadecimal digits up to the first foreign character. False
-// when no digit was read or the magnitude needs more than 32 bits.
-bool parse_integer(const char* text, bool* negative, uint32_t* magnitude) {
+// when no digit was read or the magnitude needs more than 32 bits; *hex tells which was read.
+bool parse_integer(const char* text, bool* negative, uint32_t* magnitude, bool* hex) {
   const char* p = skip_blanks(text);
   *negative = *p == '-';
   p += *negative;
@@ -134,6 +135,7 @@ bool parse_integer(const char* text, bool* negative, uint32_t* magnitude) {
     if (value > 0xFFFFFFFFu) return false;
   }
   *magnitude = static_cast<uint32_t>(value);
+  *hex = base == 16;
   return p != start;
 }
 
@@ -257,9 +259,12 @@ const char* xtbl_get_required_filename(const xml_node* element, const char* name
 }
 
 bool xtbl_parse_int(const char* text, int32_t* out) {
-  bool negative = false;
+  bool negative = false, hex = false;
   uint32_t magnitude = 0;
-  if (!parse_integer(text, &negative, &magnitude) || (negative && magnitude > 0x80000000u)) {
+  // A decimal number must fit the signed range; hexadecimal text is a 32-bit pattern.
+  bool read = parse_integer(text, &negative, &magnitude, &hex);
+  uint32_t limit = negative ? 0x80000000u : hex ? 0xFFFFFFFFu : 0x7FFFFFFFu;
+  if (!read || magnitude > limit) {
     msg_set("Could not parse \"%s\" into an integer.", text);
     *out = 0;
     return false;
@@ -269,9 +274,9 @@ bool xtbl_parse_int(const char* text, int32_t* out) {
 }
 
 bool xtbl_parse_uint(const char* text, uint32_t* out) {
-  bool negative = false;
+  bool negative = false, hex = false;
   uint32_t magnitude = 0;
-  if (!parse_integer(text, &negative, &magnitude) || negative) {
+  if (!parse_integer(text, &negative, &magnitude, &hex) || negative) {
     msg_set("Could not parse \"%s\" into an integer.", text);
     *out = 0;
     return false;
@@ -300,7 +305,13 @@ bool xtbl_parse_float(const char* text, float* out) {
   }
   memcpy(number, start, length);
   number[length] = 0;
-  *out = strtof(number, nullptr);
+  float value = strtof(number, nullptr);
+  if (!std::isfinite(value)) {
+    msg_set("Could not convert \"%s\" to a float: it is out of range.", text);
+    *out = 0.0f;
+    return false;
+  }
+  *out = value;
   return true;
 }
 

@@ -49,11 +49,13 @@ const char* xtbl_get_filename(const xml_node* element);
 const char* xtbl_get_required_filename(const xml_node* element, const char* name);
 
 // Text parsers: true and the value, or false, 0 / false and a report.
-// Integers: optional '-', decimal or "0x"/"0X" hexadecimal, at most 32 bits (0xFFFFFFFF reads
-// as -1); reading stops at the first foreign character. No digit: "Could not parse \"%s\" into
-// an integer.". Floats: optional '-', integer part, optional fraction; anything else (hex text
-// included): "Could not convert \"%s\" to a float.". Booleans: "true"/"yes", "false"/"no"
-// (any case); else "\"%s\" is not a Boolean value.".
+// Integers: optional '-', decimal or "0x"/"0X" hexadecimal; reading stops at the first foreign
+// character. A decimal number must fit the field's range (never wrapped); hexadecimal text is a
+// 32-bit pattern (0xFFFFFFFF reads as -1 into a signed field). No digit, or a number that does not
+// fit: "Could not parse \"%s\" into an integer.". Floats: optional '-', integer part, optional
+// fraction; anything else (hex text included): "Could not convert \"%s\" to a float."; a number
+// past the float range: "Could not convert \"%s\" to a float: it is out of range.". Booleans:
+// "true"/"yes", "false"/"no" (any case); else "\"%s\" is not a Boolean value.".
 bool xtbl_parse_int(const char* text, int32_t* out);
 bool xtbl_parse_uint(const char* text, uint32_t* out);
 bool xtbl_parse_float(const char* text, float* out);

@@ -106,14 +106,19 @@ bool read_chunk(object_mover* mover, const prop_block* block) {
   uint32_t id = CHUNK_ID_NONE;
   prop_block_get_value(pk_chunk_uid.hash, block, &id, sizeof id);
   mover->chunk = id;
-  char name[256];
-  if (!prop_block_get_string(pk_chunk_name, block, name, sizeof name)) return true;
-  if (std::strlen(name) >= MOVER_CHUNK_NAME_SIZE) {
-    msg_set("mover chunk name \"%s\" is too long", name);
+  // Only a missing name is left alone; a name text that cannot be read or is too long refuses the
+  // object rather than leaving it without its chunk.
+  const prop_record* record = prop_block_find(block, pk_chunk_name.hash);
+  if (!record || prop_record_type(record) != PROP_TYPE_TEXT) return true;
+  const char* name = prop_block_get_text(pk_chunk_name, block);
+  if (!name) return false;
+  const size_t length = std::strlen(name);
+  if (length >= MOVER_CHUNK_NAME_SIZE) {
+    msg_set("mover chunk name \"%.32s...\" is %zu characters, at most %zu", name, length, MOVER_CHUNK_NAME_SIZE - 1);
     return false;
   }
-  std::memcpy(mover->chunk_name, name, std::strlen(name) + 1);
-  char container_name[256 + 16];
+  std::memcpy(mover->chunk_name, name, length + 1);
+  char container_name[MOVER_CHUNK_NAME_SIZE + 16];
   std::snprintf(container_name, sizeof container_name, "%s%s", name, CHUNK_EXTENSION);
   if (chunk_find_by_name(name)) return true;
   stream2_container* container = world_hooks_get().container_find(container_name);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,10 +71,9 @@ bool child_int(const xml_node* node, const char* name, long low, long high, long
   const xml_node* c = xml_find_child(node, name);
   if (!c) return true;
   const char* text = xml_get_text(c, "");
-  char* end;
-  errno = 0;
-  const long long value = strtoll(text, &end, 0);
-  if (!*text || *end || errno || value < low || value > high) {
+  int64_t value = 0;
+  const char* end = nullptr;
+  if (!xml_scan_int(text, true, &value, &end) || *end || value < low || value > high) {
     *error = std::string("line ") + std::to_string(c->line) + ": <" + name + "> takes a whole number from " +
              std::to_string(low) + " to " + std::to_string(high);
     return false;
@@ -99,6 +99,10 @@ bool read_piece(const xml_node* e, chunk_piece_desc* p, std::string* error) {
     for (char* end;; s = end) {
       const float f = strtof(s, &end);
       if (end == s) break;
+      if (!std::isfinite(f)) {
+        *error = "line " + std::to_string(pts->line) + ": <points> holds a number that is not finite";
+        return false;
+      }
       v.push_back(f);
     }
     if (v.size() < 12 || v.size() % 3) {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,7 @@ bool read_numbers(const char* text, std::vector<double>* out) {
     char* end;
     errno = 0;
     double value = strtod(p, &end);
-    if (end == p || errno) return false;
+    if (end == p || errno || !std::isfinite(value)) return false;
     out->push_back(value);
     p = end;
   }
@@ -159,10 +160,10 @@ bool desc_reader::shape(const xml_node* node, collision_shape_desc* d) {
         child.orientation.forward = {rows[6], rows[7], rows[8]};
         const xml_node* info = xml_find_child(c, "filter_info");
         if (info) {
-          char* end;
-          errno = 0;
-          unsigned long value = strtoul(xml_get_text(info, ""), &end, 0);
-          if (errno || *end || value > 0xffffffffu) return fail(info, "<filter_info> needs a 32-bit number");
+          int64_t value = 0;
+          const char* end = nullptr;
+          if (!xml_scan_int(xml_get_text(info, ""), true, &value, &end) || *end || value < 0 || value > 0xffffffff)
+            return fail(info, "<filter_info> needs a 32-bit number");
           child.filter_info = static_cast<uint32_t>(value);
         }
         const xml_node* inner = xml_find_child(c, "shape");

@@ -54,13 +54,11 @@ struct desc_error {
   }
 };
 
-// A whole integer (decimal, 0x hex, or negative) that fits in 32 bits.
+// A whole integer (decimal, 0x hex, or negative; a leading zero is still decimal) in low..high.
 bool read_int(const char* text, int64_t low, int64_t high, int64_t* out) {
-  if (!text || !*text) return false;
-  char* end;
-  errno = 0;
-  long long value = strtoll(text, &end, 0);
-  if (errno || *end || value < low || value > high) return false;
+  int64_t value = 0;
+  const char* end = nullptr;
+  if (!xml_scan_int(text, true, &value, &end) || *end || value < low || value > high) return false;
   *out = value;
   return true;
 }
@@ -257,10 +255,9 @@ bool read_description(const xml_node* root, const char* out_path, description* d
   if (const xml_node* list = xml_find_child(root, "handle_list")) {
     const char* p = xml_get_text(list, "");
     while (*p) {
-      char* end;
-      errno = 0;
-      long long value = strtoll(p, &end, 0);
-      if (end == p || errno || value < INT32_MIN || value > static_cast<long long>(UINT32_MAX))
+      int64_t value = 0;
+      const char* end = nullptr;
+      if (!xml_scan_int(p, true, &value, &end) || value < INT32_MIN || value > int64_t{UINT32_MAX})
         return error->set(-1, "<handle_list> holds numbers");
       d->image.handles.push_back(static_cast<uint32_t>(value));
       p = end;

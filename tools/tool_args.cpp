@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/message.h"
+#include "base/xml.h"
 
 bool tool_args::has(const char* name) const {
   for (const auto& option : options) {
@@ -64,19 +65,7 @@ bool tool_option_number(const char* option, const char* text, long min, long max
   return true;
 }
 
-bool tool_read_floats(const char* text, float* out, int count) {
-  if (!text) return false;
-  const char* p = text;
-  for (int i = 0; i < count; ++i) {
-    char* end;
-    errno = 0;
-    out[i] = strtof(p, &end);
-    if (end == p || errno) return false;
-    p = end;
-  }
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-  return *p == '\0';
-}
+bool tool_read_floats(const char* text, float* out, int count) { return xml_text_floats(text, out, count); }
 
 int tool_usage_error(const char* command, const char* reason) {
   fprintf(stderr, "zvktool %s: %s (zvktool %s --help shows the usage)\n", command, reason, command);

@@ -106,7 +106,7 @@ bool lod_table_read(lod_table& table, const xml_node* parsed, mempool_base* pool
     memcpy(copy, name, length);
     table.name_bytes += length;
     LOD_properties* lod = new (&records[table.count++]) LOD_properties{copy, 0.0f};
-    table_optional_float(&lod->lod_off_distance, record, "lod_off_distance", problems);
+    table_optional_float(&lod->lod_off_distance, record, "lod_off_distance", problems, 0.0f);
     if (table.names.insert(copy, lod) == table.names.none) {
       msg_set("The level-of-detail name \"%s\" is repeated or one too many; it is not found by name.", copy);
       problems.note(record);

@@ -1,6 +1,7 @@
 #include "world/prop_block.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "base/byte_stream.h"
@@ -56,6 +57,16 @@ bool grow(prop_block* block, uint32_t bytes) {
   size_t given = pool.block_size(data);
   block->data = static_cast<uint8_t*>(data);
   block->capacity = static_cast<uint16_t>(given > PROP_BLOCK_MAX_BYTES ? PROP_BLOCK_MAX_BYTES : given);
+  return true;
+}
+
+// False, with "property \"NAME\": ..." in the message buffer, when a value is NaN or infinite.
+bool all_finite(const prop_key& key, const float* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (std::isfinite(values[i])) continue;
+    msg_set("property \"%s\": number %d of %d is not finite", key.name, i + 1, count);
+    return false;
+  }
   return true;
 }
 
@@ -236,14 +247,14 @@ uint16_t prop_block_get_buffer(const prop_key& key, const prop_block* block, voi
 
 bool prop_block_get_vector(const prop_key& key, vector3* out, const prop_block* block) {
   float xyz[3];
-  if (!prop_block_get_value(key.hash, block, xyz, sizeof xyz)) return false;
+  if (!prop_block_get_value(key.hash, block, xyz, sizeof xyz) || !all_finite(key, xyz, 3)) return false;
   *out = {xyz[0], xyz[1], xyz[2]};
   return true;
 }
 
 bool prop_block_get_transform(const prop_key& key, const prop_block* block, vector3* position, matrix33* orientation) {
   float values[12];
-  if (!prop_block_get_value(key.hash, block, values, sizeof values)) return false;
+  if (!prop_block_get_value(key.hash, block, values, sizeof values) || !all_finite(key, values, 12)) return false;
   *position = {values[0], values[1], values[2]};
   matrix33_copy_from(*orientation, values + 3);
   return true;

@@ -90,7 +90,8 @@ bool prop_block_get_string(const prop_key& key, const prop_block* block, char* o
 uint16_t prop_block_get_buffer_view(const prop_key& key, const prop_block* block, const uint8_t** out);
 // Copies a type-6 value when it fits in `length` bytes; its size, or 0.
 uint16_t prop_block_get_buffer(const prop_key& key, const prop_block* block, void* out, size_t length);
-// A type-5 value of 12 bytes.
+// A type-5 value of 12 bytes. Like the transform below, a value holding a NaN or an infinity is
+// refused (false, out untouched, the reason in the message buffer).
 bool prop_block_get_vector(const prop_key& key, vector3* out, const prop_block* block);
 // The type-5 "op" value: position then orientation.
 bool prop_block_get_transform(const prop_key& key, const prop_block* block, vector3* position, matrix33* orientation);

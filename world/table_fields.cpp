@@ -1,6 +1,5 @@
 #include "world/table_fields.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "app/table_check.h"
@@ -52,11 +51,12 @@ bool read_int(int32_t* out, const xml_node* record, const char* name, bool requi
   return true;
 }
 
-bool read_float(float* out, const xml_node* record, const char* name, bool required, table_problems& problems) {
+bool read_float(float* out, const xml_node* record, const char* name, bool required, table_problems& problems,
+                float min, float max) {
   float value;
   if (!parse_number(&value, record, name, required, problems, xtbl_parse_float)) return false;
-  if (!std::isfinite(value)) {
-    msg_set("\"%s\" %s is out of range.", name, xtbl_get_text(record, name));
+  if (value < min || value > max) {
+    msg_set("\"%s\" %s is outside %g..%g.", name, xtbl_get_text(record, name), min, max);
     problems.note(xtbl_find(record, name));
     return false;
   }
@@ -94,8 +94,9 @@ bool table_optional_int(int32_t* out, const xml_node* record, const char* name, 
   return read_int(out, record, name, false, problems, min, max);
 }
 
-bool table_optional_float(float* out, const xml_node* record, const char* name, table_problems& problems) {
-  return read_float(out, record, name, false, problems);
+bool table_optional_float(float* out, const xml_node* record, const char* name, table_problems& problems, float min,
+                          float max) {
+  return read_float(out, record, name, false, problems, min, max);
 }
 
 bool table_optional_bool(bool* out, const xml_node* record, const char* name, table_problems& problems) {
@@ -107,8 +108,9 @@ bool table_required_int(int32_t* out, const xml_node* record, const char* name, 
   return read_int(out, record, name, true, problems, min, max);
 }
 
-bool table_required_float(float* out, const xml_node* record, const char* name, table_problems& problems) {
-  return read_float(out, record, name, true, problems);
+bool table_required_float(float* out, const xml_node* record, const char* name, table_problems& problems, float min,
+                          float max) {
+  return read_float(out, record, name, true, problems, min, max);
 }
 
 bool table_required_bool(bool* out, const xml_node* record, const char* name, table_problems& problems) {

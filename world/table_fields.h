@@ -3,6 +3,7 @@
 // parse or is out of range keeps the caller's default and is noted in the reader's problems (with
 // the table reader's own message), and the reader goes on with the record.
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,15 +18,18 @@ const char* table_text(const xml_node* record, const char* name);
 bool table_name(char* buffer, size_t size, const xml_node* record, const char* name, table_problems& problems);
 
 // Optional numbers: a missing child leaves `out` (false, nothing noted); a child that does not
-// parse, or a number outside min..max (floats also not finite), is noted and leaves `out`.
+// parse, or a number outside min..max, is noted and leaves `out` (the table reader refuses floats
+// that are not finite).
 bool table_optional_int(int32_t* out, const xml_node* record, const char* name, table_problems& problems,
                         int32_t min = INT32_MIN, int32_t max = INT32_MAX);
-bool table_optional_float(float* out, const xml_node* record, const char* name, table_problems& problems);
+bool table_optional_float(float* out, const xml_node* record, const char* name, table_problems& problems,
+                          float min = -FLT_MAX, float max = FLT_MAX);
 bool table_optional_bool(bool* out, const xml_node* record, const char* name, table_problems& problems);
 // Required numbers: as above, but a missing child is noted too.
 bool table_required_int(int32_t* out, const xml_node* record, const char* name, table_problems& problems,
                         int32_t min = INT32_MIN, int32_t max = INT32_MAX);
-bool table_required_float(float* out, const xml_node* record, const char* name, table_problems& problems);
+bool table_required_float(float* out, const xml_node* record, const char* name, table_problems& problems,
+                          float min = -FLT_MAX, float max = FLT_MAX);
 bool table_required_bool(bool* out, const xml_node* record, const char* name, table_problems& problems);
 // A required child element; a missing one is noted.
 const xml_node* table_required_child(const xml_node* record, const char* name, table_problems& problems);

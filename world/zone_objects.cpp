@@ -66,7 +66,11 @@ struct creation_arrays {
 
   // Creates the record's object and keeps it with a copy of the record; its array index field
   // holds its position until the batch adds it.
-  void create(world* w, zone_object_record* record) {
+  void create(world* w, const zone_stream_view* source, zone_object_record* record) {
+    if (!zone_record_values_finite(source, record)) {
+      debug_printf("*** Warning: %s; the object is skipped ***\n", thread_scratch_text());
+      return;
+    }
     if (count >= capacity) {
       debug_printf("*** Warning: object 0x%08x not created: the batch holds %d objects ***\n", record->handle,
                    capacity);
@@ -262,7 +266,7 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
         (mode < 0 || mode > 7 || !(record.flags & (1u << (ZONE_RECORD_MODE_SHIFT + mode)))))
       continue;
     if (record.flags & ZONE_RECORD_NEVER_CREATED) continue;
-    made.create(w, &record);
+    made.create(w, file, &record);
   }
 
   offset = index = 0;
@@ -273,7 +277,7 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
       continue;
     }
     if (wanted.set->contains(record.handle) || (record.flags & ZONE_RECORD_NEVER_CREATED)) continue;
-    made.create(w, &record);
+    made.create(w, &state, &record);
   }
 
   if (!reserve_only) {
@@ -354,7 +358,7 @@ bool zone_create_from_handles(world* w, const zone_file* file, const object_hand
       for (int i = 0; i < count; ++i) {
         const int64_t offset = zone_stream_index_find(&file->view, handles[i]);
         if (offset < 0 || !zone_stream_record_at(&file->view, static_cast<uint32_t>(offset), &record)) continue;
-        made.create(w, &record);
+        made.create(w, &file->view, &record);
       }
       object_add_batch(w, made.count, made.objects, made.records);
     }
@@ -413,7 +417,7 @@ bool layer_load(world* w, const char* name, object_handle* out, int* out_count) 
     zone_object_record record;
     while (zone_stream_next(&file->view, &offset, &index, &record)) {
       record.flags |= ZONE_RECORD_WORLD_LEVEL;  // layer objects are world-level
-      made.create(w, &record);
+      made.create(w, &file->view, &record);
     }
     object_add_batch(w, made.count, made.objects, made.records);
     for (int i = 0; i < made.count; ++i) {

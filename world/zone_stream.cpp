@@ -1,6 +1,7 @@
 #include "world/zone_stream.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "base/message.h"
 #include "base/text.h"
+#include "world/prop_keys.h"
 
 static_assert(std::endian::native == std::endian::little, "images are read and written as little-endian");
 
@@ -194,6 +196,32 @@ bool zone_stream_record_at(const zone_stream_view* view, uint32_t offset, zone_o
   const char* reason;
   if (parse_record(records_of(view), view->records_end - view->records_at, offset, record, &size, &reason)) return true;
   msg_set("zone file \"%s\": %s at record offset %u. Please resave zone", view->name, reason, offset);
+  return false;
+}
+
+bool zone_record_values_finite(const zone_stream_view* view, const zone_object_record* record) {
+  const float box[6] = {record->box.min.x, record->box.min.y, record->box.min.z,
+                        record->box.max.x, record->box.max.y, record->box.max.z};
+  for (float value : box) {
+    if (std::isfinite(value)) continue;
+    msg_set("zone file \"%s\": object 0x%08x: its box holds a number that is not finite", view->name, record->handle);
+    return false;
+  }
+  // The placement is read as object creation reads it: "just_pos" when it is a 12-byte value, else
+  // a 48-byte "op"; the property readers refuse what is not finite.
+  const prop_block* block = &record->properties;
+  float raw[12];
+  vector3 position;
+  matrix33 orientation;
+  bool placed = true;
+  if (prop_block_get_value(pk_just_pos.hash, block, raw, 3 * sizeof(float)))
+    placed = prop_block_get_vector(pk_just_pos, &position, block);
+  else if (prop_block_get_value(pk_op.hash, block, raw, sizeof raw))
+    placed = prop_block_get_transform(pk_op, block, &position, &orientation);
+  if (placed) return true;
+  char reason[256];
+  str_ncopy(reason, thread_scratch_text(), sizeof reason);
+  msg_set("zone file \"%s\": object 0x%08x: %s", view->name, record->handle, reason);
   return false;
 }
 

@@ -73,6 +73,9 @@ object_handle zone_stream_handle(const zone_stream_view* view, uint32_t i);
 // Walks the records: start with *offset = 0 (an offset in the record stream) and call until false.
 // `record` gets the header fields and a property view over the image's bytes.
 bool zone_stream_next(const zone_stream_view* view, uint32_t* offset, uint32_t* index, zone_object_record* record);
+// The record's box and its placement ("just_pos", else "op") hold only finite numbers. False with
+// "zone file \"NAME\": object 0x%08x: ..." in the message buffer otherwise; such a record is skipped.
+bool zone_record_values_finite(const zone_stream_view* view, const zone_object_record* record);
 // The record at an offset of the record stream; false (with a reason) when none starts there.
 bool zone_stream_record_at(const zone_stream_view* view, uint32_t offset, zone_object_record* record);
 // The record offset the index gives for a handle, -1 when the image has no index or no entry.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/bitmap.h"
+#include "base/message.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "base/xml.h"
@@ -96,12 +97,20 @@ void copy_text(char* out, size_t size, const xml_node* element, const char* fall
   str_ncopy(out, text ? text : "", size);
 }
 
+// An orbital's number: 0 when absent; a value that is not one finite number keeps 0 with a warning.
+void orbital_float(const xml_node* element, const char* name, float* out, const char* file) {
+  *out = 0.0f;
+  const xml_node* child = xml_find_child(element, name);
+  if (child && !xml_read_float(child, out))
+    debug_printf("*** Warning: %s: %s; 0 is used ***\n", file ? file : "", thread_scratch_text());
+}
+
 void orbital_read(const xml_node* element, tod_orbital& o, const char* file) {
   tod_orbital_init(o);
-  xml_child_float(element, "plane_rot_x", &o.plane_rot_x, 0.0f);
-  xml_child_float(element, "plane_rot_y", &o.plane_rot_y, 0.0f);
-  xml_child_float(element, "distance_off_plane", &o.distance_off_plane, 0.0f);
-  xml_child_float(element, "orbit_time_offset", &o.orbit_time_offset, 0.0f);
+  orbital_float(element, "plane_rot_x", &o.plane_rot_x, file);
+  orbital_float(element, "plane_rot_y", &o.plane_rot_y, file);
+  orbital_float(element, "distance_off_plane", &o.distance_off_plane, file);
+  orbital_float(element, "orbit_time_offset", &o.orbit_time_offset, file);
   o.alpha_blend = xml_get_bool(xml_find_child(element, "alpha_blend"), false);
   copy_text(o.map_name, sizeof o.map_name, xml_find_child(element, "map_name"), "missing");
   copy_text(o.name, sizeof o.name, xml_find_child(element, "name"), "");

@@ -79,13 +79,33 @@ T sample(const tod_track<T>& track, float hours) {
   return lerp(track.value[low % TOD_SLOTS], track.value[(low + 1) % TOD_SLOTS], f);
 }
 
-// The key's slot, or -1 (with a warning) when it lies outside the day.
+// Leaves "FILE: PARAMETER key ..." with the reader's reason as a warning; the key is skipped.
+void warn_key(const char* file, const char* parameter) {
+  debug_printf("*** Warning: %s: a key of \"%s\" is skipped: %s ***\n", file ? file : "", parameter ? parameter : "",
+               thread_scratch_text());
+}
+
+// The key's slot (0 without a "time"), or -1 (with a warning) when the time is not a whole number
+// in 0..47.
 int key_slot(const xml_node* key, const char* file, const char* parameter) {
-  int slot = xml_get_int(xml_find_child(key, "time"), 0);
-  if (slot >= 0 && slot < TOD_SLOTS) return slot;
-  debug_printf("*** Warning: %s: key time %d of \"%s\" is outside 0..47; skipped ***\n", file ? file : "", slot,
-               parameter ? parameter : "");
+  const xml_node* time = xml_find_child(key, "time");
+  int32_t slot = 0;
+  if (!time || xml_read_int(time, &slot, 0, TOD_SLOTS - 1, true)) return slot;
+  warn_key(file, parameter);
   return -1;
+}
+
+// The key's value (zero without a "value"); false, with a warning, when it is not `count` finite
+// numbers.
+bool key_value(const xml_node* key, float* out, int count, const char* file, const char* parameter) {
+  const xml_node* value = xml_find_child(key, "value");
+  if (!value) {
+    for (int i = 0; i < count; ++i) out[i] = 0.0f;
+    return true;
+  }
+  if (xml_read_floats(value, out, count)) return true;
+  warn_key(file, parameter);
+  return false;
 }
 
 }  // namespace
@@ -116,12 +136,11 @@ vector4 tod_color_premultiply(const vector4& c) { return {c.x * c.w, c.y * c.w, 
 
 void tod_read_color_keys(const xml_node* element, tod_track_vec& track, const char* file, const char* parameter) {
   for (uint8_t& k : track.key) k = 0;
-  const float zero[4] = {};
   for (const xml_node* key = xml_find_child(element, "key"); key; key = xml_find_next(element, key, "key")) {
     int slot = key_slot(key, file, parameter);
     if (slot < 0) continue;
     float v[4];
-    xml_child_vector4(key, "value", v, zero);
+    if (!key_value(key, v, 4, file, parameter)) continue;
     track.value[slot] = {v[0], v[1], v[2], v[3]};
     track.key[slot] = 1;
   }
@@ -133,7 +152,7 @@ void tod_read_float_keys(const xml_node* element, tod_track_float& track, const 
   for (const xml_node* key = xml_find_child(element, "key"); key; key = xml_find_next(element, key, "key")) {
     int slot = key_slot(key, file, parameter);
     if (slot < 0) continue;
-    xml_child_float(key, "value", &track.value[slot], 0.0f);
+    if (!key_value(key, &track.value[slot], 1, file, parameter)) continue;
     track.key[slot] = 1;
   }
   tod_track_fill_float(track);

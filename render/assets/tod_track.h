@@ -41,7 +41,8 @@ vector4 tod_color_premultiply(const vector4& color);
 
 // Reads the "key" children of `element` into the track and fills it: "time" is the slot (decimal
 // or "0x" hexadecimal, 0 when absent), "value" the key (one float, or four floats for a colour;
-// zero when absent). A key whose slot lies outside 0..47 is skipped with a warning naming `file`
-// and `parameter`. The key flags are cleared first; a null element leaves only the default.
+// zero when absent). A key whose time is not a whole number in 0..47, or whose value is not the
+// right count of finite numbers, is skipped with a warning naming `file`, `parameter`, the line
+// and the field. The key flags are cleared first; a null element leaves only the default.
 void tod_read_color_keys(const xml_node* element, tod_track_vec& track, const char* file, const char* parameter);
 void tod_read_float_keys(const xml_node* element, tod_track_float& track, const char* file, const char* parameter);

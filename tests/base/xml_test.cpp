@@ -159,7 +159,7 @@ TEST_F(xml_fixture, typed_getters_read_text_or_give_the_fallback) {
   const struct {
     const char* name;
     int expected;
-  } ints[] = {{"i1", 12}, {"i2", 31}, {"i3", 8}, {"i4", 2}, {"i5", -7}, {"i6", 99}, {"e", 99}, {"missing", 99}};
+  } ints[] = {{"i1", 12}, {"i2", 31}, {"i3", 10}, {"i4", 2}, {"i5", -7}, {"i6", 99}, {"e", 99}, {"missing", 99}};
   for (const auto& c : ints) EXPECT_EQ(xml_get_int(child(c.name), 99), c.expected) << c.name;
   EXPECT_EQ(xml_get_uint(child("u1"), 5), 42u);
   EXPECT_EQ(xml_get_uint(child("u2"), 5), 5u);
@@ -191,6 +191,98 @@ TEST_F(xml_fixture, typed_getters_read_text_or_give_the_fallback) {
   xml_child_vector4(root, "short", vec, fallback);
   EXPECT_EQ(vec[0], 9.0f);
   EXPECT_EQ(vec[3], 6.0f);
+}
+
+// Numbers that do not fit, or are not finite, give the fallback; a leading zero is decimal.
+TEST_F(xml_fixture, getters_refuse_what_does_not_fit_instead_of_wrapping) {
+  struct int_case {
+    const char* text;
+    int expected;
+  } ints[] = {{"08", 8},
+              {"010", 10},
+              {"0x10", 16},
+              {"2147483647", INT32_MAX},
+              {"-2147483648", INT32_MIN},
+              {"2147483648", 99},
+              {"4294967304", 99},
+              {"-2147483649", 99},
+              {"0xFFFFFFFF", 99},
+              {"99999999999999999999999", 99}};
+  for (const int_case& c : ints) {
+    xml_node* node = xml_parse_text((std::string("<i>") + c.text + "</i>").c_str(), &pool);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(xml_get_int(node, 99), c.expected) << c.text;
+  }
+  struct uint_case {
+    const char* text;
+    unsigned expected;
+  } uints[] = {{"4294967295", 4294967295u}, {"4294967296", 5u}, {"-1", 5u}, {"010", 10u}};
+  for (const uint_case& c : uints) {
+    xml_node* node = xml_parse_text((std::string("<u>") + c.text + "</u>").c_str(), &pool);
+    EXPECT_EQ(xml_get_uint(node, 5), c.expected) << c.text;
+  }
+  for (const char* text : {"nan", "inf", "-inf", "1e39", "-1e39", "0x10"}) {
+    xml_node* node = xml_parse_text((std::string("<f>") + text + "</f>").c_str(), &pool);
+    EXPECT_EQ(xml_get_float(node, 9.0f), 9.0f) << text;
+    xml_node* vec = xml_parse_text((std::string("<v><c>1 2 3 ") + text + "</c></v>").c_str(), &pool);
+    const float fallback[4] = {9, 8, 7, 6};
+    float out[4] = {};
+    xml_child_vector4(vec, "c", out, fallback);
+    EXPECT_EQ(out[3], 6.0f) << text;
+  }
+}
+
+// The checked readers: the whole text is one number (or `count` numbers) in range; a refusal
+// names the line and the element.
+TEST_F(xml_fixture, checked_readers_name_the_line_and_field_of_a_refusal) {
+  struct read_case {
+    const char* text;
+    bool hex;
+    bool ok;
+    int32_t expected;
+    const char* message;
+  } cases[] = {
+      {"08", false, true, 8, ""},
+      {" 7 ", false, true, 7, ""},
+      {"0x0a", true, true, 10, ""},
+      {"0x0a", false, false, 0, "line 2: <n> \"0x0a\" is not a decimal integer"},
+      {"2.5", true, false, 0, "line 2: <n> \"2.5\" is not a decimal or 0x hexadecimal integer"},
+      {"101", false, false, 0, "line 2: <n> \"101\" is outside -100..100"},
+      {"-4294967196", false, false, 0, "line 2: <n> \"-4294967196\" is outside -100..100"},
+      {"", false, false, 0, "line 2: <n> \"\" has no number"},
+  };
+  for (const read_case& c : cases) {
+    xml_node* root = xml_parse_text((std::string("<r>\n<n>") + c.text + "</n></r>").c_str(), &pool);
+    ASSERT_NE(root, nullptr);
+    int32_t value = 55;
+    msg_clear();
+    EXPECT_EQ(xml_read_int(xml_find_child(root, "n"), &value, -100, 100, c.hex), c.ok) << c.text;
+    EXPECT_EQ(value, c.ok ? c.expected : 55) << c.text;
+    EXPECT_STREQ(thread_scratch_text(), c.message) << c.text;
+  }
+  struct floats_case {
+    const char* text;
+    int count;
+    bool ok;
+    const char* message;
+  } floats[] = {
+      {"1.5 -2", 2, true, ""},
+      {"1.5", 2, false, "line 1: <f> \"1.5\" does not hold 2 decimal numbers"},
+      {"1 2 3", 2, false, "line 1: <f> \"1 2 3\" has text after its numbers"},
+      {"1 nan", 2, false, "line 1: <f> \"1 nan\" holds a number that is not finite"},
+      {"1e39 1", 2, false, "line 1: <f> \"1e39 1\" holds a number that is not finite"},
+      {"inf", 1, false, "line 1: <f> \"inf\" holds a number that is not finite"},
+  };
+  for (const floats_case& c : floats) {
+    xml_node* node = xml_parse_text((std::string("<f>") + c.text + "</f>").c_str(), &pool);
+    float out[2] = {5, 5};
+    msg_clear();
+    EXPECT_EQ(xml_read_floats(node, out, c.count), c.ok) << c.text;
+    EXPECT_STREQ(thread_scratch_text(), c.message) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(out[0], 5.0f) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -77,10 +77,16 @@ TEST(xtbl_parse, integers_signs_hex_empty_garbage_and_range) {
       {"0x100000000", false, 0},
       {"99999999999", false, 0},
       {"-2147483649", false, 0},
+      {"2147483648", false, 0},
+      {"4294967295", false, 0},
+      {"-0x80000001", false, 0},
   };
   expect_parses(cases, xtbl_parse_int, "Could not parse \"", "\" into an integer.");
-  const parse_case<uint32_t> unsigned_cases[] = {
-      {"0xFFFFFFFF", true, 0xFFFFFFFFu}, {"4000000000", true, 4000000000u}, {"-1", false, 0}};
+  const parse_case<uint32_t> unsigned_cases[] = {{"0xFFFFFFFF", true, 0xFFFFFFFFu},
+                                                 {"4000000000", true, 4000000000u},
+                                                 {"4294967295", true, 0xFFFFFFFFu},
+                                                 {"4294967296", false, 0},
+                                                 {"-1", false, 0}};
   expect_parses(unsigned_cases, xtbl_parse_uint, "Could not parse \"", "\" into an integer.");
 }
 
@@ -91,6 +97,14 @@ TEST(xtbl_parse, floats_accept_plain_decimals_and_refuse_hex_and_garbage) {
       {"abc", false, 0},   {"0x10", false, 0},         {"-0X1", false, 0},
   };
   expect_parses(cases, xtbl_parse_float, "Could not convert \"", "\" to a float.");
+  // Digits past the float range would read as infinity.
+  for (const std::string& text : {std::string(39, '9'), "-" + std::string(40, '1') + ".5"}) {
+    float value = 77;
+    msg_clear();
+    EXPECT_FALSE(xtbl_parse_float(text.c_str(), &value)) << text;
+    EXPECT_EQ(value, 0.0f) << text;
+    EXPECT_EQ(std::string(thread_scratch_text()), "Could not convert \"" + text + "\" to a float: it is out of range.");
+  }
 }
 
 TEST(xtbl_parse, booleans_take_four_words_in_any_case) {

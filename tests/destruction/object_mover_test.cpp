@@ -560,6 +560,25 @@ TEST_F(object_mover_test, a_night_only_point_runs_its_custom_effect_by_night) {
 
 namespace {
 
+// A chunk name that does not fit the mover refuses the object (with a reason for the creation
+// warning); it is never dropped, which would leave a building without its chunk.
+TEST_F(object_mover_test, an_over_long_chunk_name_refuses_the_mover) {
+  for (size_t length : {MOVER_CHUNK_NAME_SIZE, size_t{255}, size_t{256}, size_t{300}, size_t{4000}}) {
+    prop_block block;
+    const std::string name(length, 'c');
+    ASSERT_NE(prop_block_add_string(name.c_str(), &block, pk_chunk_name), nullptr);
+    zvk_mover m;
+    m.handle = 0x902;
+    msg_clear();
+    EXPECT_FALSE(m.serialize_prop_block(&block, true)) << length;
+    EXPECT_EQ(m.level_state, nullptr) << length;
+    EXPECT_STREQ(m.chunk_name, "") << length;
+    EXPECT_NE(std::string(thread_scratch_text()).find(std::to_string(length) + " characters, at most 63"),
+              std::string::npos)
+        << thread_scratch_text();
+  }
+}
+
 TEST_F(object_mover_test, a_refused_property_read_leaves_no_list_entry_or_state) {
   prop_block block;
   const uint32_t types = 0x2;

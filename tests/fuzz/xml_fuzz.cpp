@@ -1,4 +1,5 @@
 // XML text: parsed in place into a pool, then every element walked and read as numbers and flags.
+#include <cstdint>
 #include <vector>
 
 #include "base/mempool_virtual.h"
@@ -16,6 +17,10 @@ void walk(const xml_node* node, int depth) {
     xml_get_uint(node, 0);
     xml_get_float(node, 0.0f);
     xml_get_bool(node, false);
+    int32_t number = 0;
+    xml_read_int(node, &number, INT32_MIN, INT32_MAX, true);
+    float values[4];
+    xml_read_floats(node, values, 4);
     float v[4];
     const float fallback[4] = {};
     xml_child_vector4(node, "Position", v, fallback);

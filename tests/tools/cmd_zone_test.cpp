@@ -123,6 +123,17 @@ TEST_F(cmd_zone_test, bad_descriptions_and_files_fail_with_a_reason) {
       {"<zone><object><class>a</class><handle>1</handle><prop><key>k</key><vector>1 2</vector></prop></object></zone>",
        "needs 3 numbers"},
       {"<zone><object><class>a</class><handle>1</handle><modes>9</modes></object></zone>", "mode numbers"},
+      {"<zone><object><class>a</class><handle>1</handle><box>0 0 nan 1 1 1</box></object></zone>",
+       "<box> needs 6 numbers"},
+      {"<zone><object><class>a</class><handle>1</handle><box>0 0 0 1 inf 1</box></object></zone>",
+       "<box> needs 6 numbers"},
+      {"<zone><object><class>a</class><handle>1</handle><prop><key>k</key><vector>1 1e39 2</vector></prop></object>"
+       "</zone>",
+       "needs 3 numbers"},
+      {"<zone><object><class>a</class><handle>1</handle><prop><key>k</key><vector>1 -inf 2</vector></prop></object>"
+       "</zone>",
+       "needs 3 numbers"},
+      {"<zone><object><class>a</class><handle>4294967296</handle></object></zone>", "bad <handle>"},
       {"<zone><object>", "line"},
   };
   for (const auto& row : rows) {

@@ -3,6 +3,7 @@
 #include "world/zone_objects.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,58 @@ TEST_F(zone_objects, records_past_a_full_pool_are_refused_with_one_warning) {
   destroy_all();
   world_zone_remove(w, z);
   zone_file_unloaded(K_ZONE_FILE);
+}
+
+// A record whose box or placement holds a NaN or an infinity is skipped with a warning naming the
+// file and the object; the file's other records are created.
+TEST_F(zone_objects, a_record_with_numbers_that_are_not_finite_is_skipped_with_a_warning) {
+  const object_handle good = level_handle(7, 8, 1), bad = level_handle(7, 8, 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    void (*spoil)(zone_object_record*, float, float);
+  } cases[] = {
+      {"box min", [](zone_object_record* r, float n, float) { r->box.min.x = n; }},
+      {"box max", [](zone_object_record* r, float, float i) { r->box.max.z = i; }},
+      {"just_pos",
+       [](zone_object_record* r, float n, float) {
+         const float xyz[3] = {0, n, 0};
+         prop_block_set_value(&r->properties, pk_just_pos.hash, xyz, sizeof xyz);
+       }},
+      {"op",
+       [](zone_object_record* r, float, float i) {
+         prop_block_free(&r->properties);
+         matrix33 turned;
+         turned.right.x = i;
+         prop_block_set_transform(&r->properties, pk_op, {1, 2, 3}, turned);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zone_image image;
+    ASSERT_TRUE(zone_image_add(&image, make_record({"navpoint", good, centre_})));
+    zone_object_record spoiled = make_record({"navpoint", bad, centre_});
+    c.spoil(&spoiled, nan, inf);
+    ASSERT_TRUE(zone_image_add(&image, spoiled));
+    memory_sink sink;
+    ASSERT_TRUE(zone_image_write(image, 0, 0, sink));
+    const zone_file* file = register_file(K_ZONE_FILE, sink.bytes());
+    std::vector<std::string> warnings;
+    static std::vector<std::string>* seen;
+    seen = &warnings;
+    debug_set_sink([](const char* line) { seen->push_back(line); });
+    world_zone* z = zone(K_ZONE);
+    EXPECT_TRUE(zone_load_objects(w, z, file, false)) << message();
+    debug_set_sink(nullptr);
+    EXPECT_NE(object_from_handle(w, good), nullptr);
+    EXPECT_EQ(object_from_handle(w, bad), nullptr);
+    ASSERT_EQ(warnings.size(), 1u);
+    for (const char* part : {K_ZONE_FILE, "0x78000002", "not finite", "skipped"})
+      EXPECT_NE(warnings[0].find(part), std::string::npos) << warnings[0] << " lacks " << part;
+    destroy_all();
+    world_zone_remove(w, z);
+    zone_file_unloaded(K_ZONE_FILE);
+  }
 }
 
 TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {

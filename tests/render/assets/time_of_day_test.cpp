@@ -96,6 +96,65 @@ TEST(tod_track, key_outside_the_day_is_skipped_with_a_warning) {
   EXPECT_NE(sink.captured[0].find("bloom_amount"), std::string::npos);
 }
 
+// One key per case: its time and value text, and the slot it lands in (-1: skipped with a warning
+// that names the file, the parameter, the line and the field).
+TEST(tod_track, key_times_are_decimal_or_0x_and_bad_numbers_skip_the_key) {
+  struct key_case {
+    const char* time;
+    const char* value;
+    int slot;
+    float expected;
+  } cases[] = {
+      {"08", "1.5", 8, 1.5f},      {"010", "1.5", 10, 1.5f}, {"0x0a", "1.5", 10, 1.5f},
+      {" 12 ", "1.5", 12, 1.5f},   {"47", "-2", 47, -2.0f},  {"4294967304", "1", -1, 0},
+      {"-4294967288", "1", -1, 0}, {"2.5", "1", -1, 0},      {"0x", "1", -1, 0},
+      {"nine", "1", -1, 0},        {"", "1", -1, 0},         {"3", "nan", -1, 0},
+      {"3", "inf", -1, 0},         {"3", "-inf", -1, 0},     {"3", "1e39", -1, 0},
+      {"3", "0x10", -1, 0},        {"3", "1 2", -1, 0},      {"3", "1e38", 3, 1e38f},
+  };
+  for (const key_case& c : cases) {
+    warnings_sink sink;
+    xml_text xml(std::string("<root><opacity>\n<key><time>") + c.time + "</time><value>" + c.value +
+                 "</value></key></opacity></root>");
+    ASSERT_NE(xml.root, nullptr) << c.time;
+    tod_track_float track;
+    tod_track_reset(track, 7.0f);
+    tod_read_float_keys(xml_find_child(xml.root, "opacity"), track, "sky.gtodx", "opacity");
+    int keyed = -1;
+    for (int k = 0; k < TOD_SLOTS; ++k)
+      if (track.key[k]) keyed = k;
+    EXPECT_EQ(keyed, c.slot) << c.time << " " << c.value;
+    if (c.slot >= 0) {
+      EXPECT_FLOAT_EQ(track.value[c.slot], c.expected) << c.time << " " << c.value;
+      EXPECT_TRUE(sink.captured.empty()) << c.time << " " << c.value;
+      continue;
+    }
+    EXPECT_FLOAT_EQ(track.value[0], 7.0f) << c.time << " " << c.value;
+    ASSERT_EQ(sink.captured.size(), 1u) << c.time << " " << c.value;
+    const std::string& line = sink.captured[0];
+    const char* field = std::string(c.time) == "3" ? "<value>" : "<time>";
+    for (const char* part : {"sky.gtodx", "opacity", "line 2", field})
+      EXPECT_NE(line.find(part), std::string::npos) << line << " lacks " << part;
+  }
+}
+
+TEST(tod_track, colour_keys_need_four_finite_numbers) {
+  struct colour_case {
+    const char* value;
+    bool kept;
+  } cases[] = {{"1 2 3 4", true}, {"1 2 3", false}, {"1 2 3 nan", false}, {"1 inf 3 4", false}, {"1 2 3 4 5", false}};
+  for (const colour_case& c : cases) {
+    warnings_sink sink;
+    xml_text xml(std::string("<tint><key><time>5</time><value>") + c.value + "</value></key></tint>");
+    tod_track_vec track;
+    tod_track_reset(track, {9, 9, 9, 9});
+    tod_read_color_keys(xml.root, track, "sky.gtodx", "tint");
+    EXPECT_EQ(track.key[5], c.kept ? 1 : 0) << c.value;
+    EXPECT_FLOAT_EQ(track.value[20].w, c.kept ? 4.0f : 9.0f) << c.value;
+    EXPECT_EQ(sink.captured.size(), c.kept ? 0u : 1u) << c.value;
+  }
+}
+
 TEST(tod_settings, colours_read_four_floats_and_names_match_without_case) {
   xml_text xml("<root><FOG_COLOR><key><time>2</time><value>0.5 0.25\n1\t2</value></key></FOG_COLOR></root>");
   tod_settings s;

@@ -142,3 +142,17 @@ std::vector<fuzz_input> fuzz_split(const uint8_t* data, size_t size, size_t coun
   }
   return parts;
 }
+
+int fuzz_run_tool(int (*command)(int argc, char** argv), std::vector<std::string> words) {
+  static FILE* const nowhere = fopen("/dev/null", "w");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  FILE* const out = stdout;
+  FILE* const err = stderr;
+  if (nowhere) stdout = stderr = nowhere;
+  const int code = command(static_cast<int>(words.size()), argv.data());
+  stdout = out;
+  stderr = err;
+  return code;
+}

@@ -1,6 +1,7 @@
 #include "tools/tool_args.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +72,7 @@ bool tool_read_floats(const char* text, float* out, int count) {
     char* end;
     errno = 0;
     out[i] = strtof(p, &end);
-    if (end == p || errno) return false;
+    if (end == p || errno || !std::isfinite(out[i])) return false;
     p = end;
   }
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;

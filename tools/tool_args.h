@@ -28,7 +28,8 @@ bool tool_args_parse(int argc, char** argv, std::initializer_list<tool_option_sp
 // option and what it takes.
 bool tool_option_number(const char* option, const char* text, long min, long max, long* out);
 
-// Blank-separated numbers in a description's text: exactly `count` of them, nothing after.
+// Blank-separated numbers in a description's text: exactly `count` of them, nothing after; "nan"
+// and "inf" are refused.
 bool tool_read_floats(const char* text, float* out, int count);
 
 // Prints "zvktool COMMAND: REASON" and where the usage is shown on stderr; returns 2, the exit

@@ -16,7 +16,7 @@ void run(const uint8_t* data, size_t size) {
 }
 
 // Two groups (one turned), pieces of every kind, links, and every other record.
-const char k_house[] = R"(<chunk>
+const char HOUSE[] = R"(<chunk>
   <content_stamp>0x77</content_stamp>
   <static_shape>0</static_shape>
   <materials><material>concrete</material><material>steel</material></materials>
@@ -45,7 +45,7 @@ const char k_house[] = R"(<chunk>
 </chunk>)";
 
 void seeds(fuzz_seed_list& out) {
-  out.push_back(fuzz_bytes(k_house));
+  out.push_back(fuzz_bytes(HOUSE));
   for (const char* file :
        {"content/chunks/missing_chunk.xml", "content/chunks/missing_destroyable.xml", "content/demo/demo_house.xml",
         "content/demo/demo_tower.xml", "content/demo/demo_wall.xml"}) {

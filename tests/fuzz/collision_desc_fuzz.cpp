@@ -13,7 +13,7 @@ void run(const uint8_t* data, size_t size) {
   if (!desc.empty()) fuzz_run_tool(tool_collision_main, {"create", fuzz_scratch_folder() + "fuzz.coll", desc});
 }
 
-const char k_shapes[] = R"(<collision>
+const char SHAPES[] = R"(<collision>
   <shape><kind>box</kind><half_extents>1 0.5 2</half_extents></shape>
   <shape><kind>capsule</kind><a>0 0 0</a><b>0 2 0</b><radius>0.25</radius></shape>
   <shape><kind>cylinder</kind><a>0 0 0</a><b>0 1 0</b><radius>0.5</radius><convex_radius>0.01</convex_radius></shape>
@@ -39,7 +39,7 @@ const char k_shapes[] = R"(<collision>
 )";
 
 void seeds(fuzz_seed_list& out) {
-  out.push_back(fuzz_bytes(k_shapes));
+  out.push_back(fuzz_bytes(SHAPES));
   out.push_back(fuzz_bytes("<collision><shape><kind>sphere</kind><radius>1</radius></shape></collision>"));
 }
 

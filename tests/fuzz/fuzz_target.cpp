@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int k_max_targets = 64;
+constexpr int MAX_TARGETS = 64;
 
 struct registry {
-  fuzz_target targets[k_max_targets];
+  fuzz_target targets[MAX_TARGETS];
   int count = 0;
 };
 
@@ -44,8 +44,8 @@ uint32_t get_u32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint
 
 fuzz_registration::fuzz_registration(const fuzz_target& target) {
   registry& r = targets();
-  if (r.count == k_max_targets) {
-    fprintf(stderr, "fuzz: more than %d harnesses\n", k_max_targets);
+  if (r.count == MAX_TARGETS) {
+    fprintf(stderr, "fuzz: more than %d harnesses\n", MAX_TARGETS);
     abort();
   }
   r.targets[r.count++] = target;

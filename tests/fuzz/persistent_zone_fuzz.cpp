@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int k_parts = 3;
+constexpr int PARTS = 3;
 
 void walk(const zone_stream_view& view) {
   uint32_t offset = 0, index = 0;
@@ -26,8 +26,8 @@ void walk(const zone_stream_view& view) {
 }
 
 void run(const uint8_t* data, size_t size) {
-  std::vector<fuzz_input> parts = fuzz_split(data, size, k_parts);
-  for (int i = 0; i < k_parts; ++i) {
+  std::vector<fuzz_input> parts = fuzz_split(data, size, PARTS);
+  for (int i = 0; i < PARTS; ++i) {
     const std::string name = "p_fz_" + std::to_string(i) + ".zvkzone_pc";
     if (parts[size_t(i)].empty())
       remove((fuzz_scratch_folder() + name).c_str());
@@ -49,7 +49,7 @@ fuzz_input build(const char* description) {
   return bytes;
 }
 
-const char k_first[] = R"(<zone>
+const char FIRST_PART[] = R"(<zone>
   <flags>4</flags>
   <object>
     <class>navpoint</class>
@@ -62,14 +62,14 @@ const char k_first[] = R"(<zone>
 </zone>
 )";
 
-const char k_second[] = R"(<zone>
+const char SECOND_PART[] = R"(<zone>
   <flags>1</flags>
   <object><class>navpoint</class><handle>0xf0000003</handle><box>1 2 3 4 5 6</box></object>
 </zone>
 )";
 
 void seeds(fuzz_seed_list& out) {
-  const fuzz_input first = build(k_first), second = build(k_second);
+  const fuzz_input first = build(FIRST_PART), second = build(SECOND_PART);
   out.push_back(fuzz_join({first, second, {}}));
   out.push_back(fuzz_join({first, {}, first}));
   out.push_back(fuzz_join({second, {}, {}}));

@@ -21,7 +21,7 @@ void run(const uint8_t* data, size_t size) {
   fuzz_run_tool(tool_terrain_main, {"landmark", fuzz_scratch_folder() + "fz.clandmark_pc", desc});
 }
 
-const char k_terrain[] = R"(<terrain>
+const char TERRAIN[] = R"(<terrain>
   <heightmap>height.png</heightmap>
   <origin>-511 0 0</origin>
   <spacing>4</spacing>
@@ -54,7 +54,7 @@ fuzz_input grey_png(uint32_t side) {
 
 void seeds(fuzz_seed_list& out) {
   const fuzz_input height = grey_png(9), density = grey_png(64);
-  out.push_back(fuzz_join({fuzz_bytes(k_terrain), height, density}));
+  out.push_back(fuzz_join({fuzz_bytes(TERRAIN), height, density}));
   fuzz_input demo = fuzz_source_file("content/demo/demo_07_07_terrain.xml");
   if (!demo.empty()) {
     std::string text(demo.begin(), demo.end());

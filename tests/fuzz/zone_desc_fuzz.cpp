@@ -19,7 +19,7 @@ void run(const uint8_t* data, size_t size) {
 }
 
 // Handles made from the cell, every property kind, links and record flags.
-const char k_zone[] = R"(<zone>
+const char ZONE[] = R"(<zone>
   <flags>0</flags>
   <zone_hash>0x1234</zone_hash>
   <cell>7 8</cell>
@@ -56,7 +56,7 @@ const char k_zone[] = R"(<zone>
 
 void seeds(fuzz_seed_list& out) {
   const fuzz_input masks = fuzz_source_file("content/demo/demo_masks.txt");
-  out.push_back(fuzz_join({fuzz_bytes(k_zone), fuzz_bytes("default 0xff  # all\ncell 3 47 0x1\ncell 0 0 7\n")}));
+  out.push_back(fuzz_join({fuzz_bytes(ZONE), fuzz_bytes("default 0xff  # all\ncell 3 47 0x1\ncell 0 0 7\n")}));
   for (const char* file : {"content/demo/demo_08_08.xml", "content/demo/demo_persistent_15_00.xml"}) {
     fuzz_input zone = fuzz_source_file(file);
     if (!zone.empty()) out.push_back(fuzz_join({zone, masks}));

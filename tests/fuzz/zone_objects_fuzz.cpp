@@ -20,29 +20,29 @@
 
 namespace {
 
-constexpr uint8_t k_deflated = 1, k_reserve = 2;
-constexpr const char* k_zone = "fz_07_08";
-constexpr const char* k_zone_file = "fz_07_08.zvkzone_pc";
+constexpr uint8_t DEFLATED = 1, RESERVE = 2;
+constexpr const char* ZONE = "fz_07_08";
+constexpr const char* ZONE_FILE = "fz_07_08.zvkzone_pc";
 
 void run(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const uint8_t selector = data[0];
   std::vector<fuzz_input> parts = fuzz_split(data + 1, size - 1, 2);
   fuzz_input state = parts[1];
-  if (!(selector & k_deflated) && !state.empty() && !zlib_deflate_all(&state, parts[1].data(), parts[1].size(), 1))
+  if (!(selector & DEFLATED) && !state.empty() && !zlib_deflate_all(&state, parts[1].data(), parts[1].size(), 1))
     return;
   if (!world_module_init()) return;
   world* w = &world_main();
-  const zone_file* file = zone_file_loaded(k_zone_file, parts[0].data(), static_cast<uint32_t>(parts[0].size()))
-                              ? zone_file_find(k_zone_file)
+  const zone_file* file = zone_file_loaded(ZONE_FILE, parts[0].data(), static_cast<uint32_t>(parts[0].size()))
+                              ? zone_file_find(ZONE_FILE)
                               : nullptr;
-  world_zone* zone = world_zone_add(w, k_zone);
+  world_zone* zone = world_zone_add(w, ZONE);
   if (file && zone && (state.empty() || zone_state_buffer_allocate(zone, static_cast<int32_t>(state.size())))) {
     if (!state.empty()) {
       memcpy(zone->state_buffer, state.data(), state.size());
       zone->state_bytes = static_cast<int32_t>(state.size());
     }
-    zone_load_objects(w, zone, file, (selector & k_reserve) != 0);
+    zone_load_objects(w, zone, file, (selector & RESERVE) != 0);
   }
   world_release(w);
   objects_moved_clear();
@@ -59,7 +59,7 @@ fuzz_input build(const char* description) {
 
 // The zone object, a parent after its child, a world-level record, one never created and one of a
 // class that is not there; written without the handle index (one seed has it).
-const char k_file[] = R"(<zone>
+const char FILE_DESC[] = R"(<zone>
   <flags>4</flags>
   <object><class>navpoint</class><handle>0x78000002</handle><parent>0x78000001</parent>
     <prop><key>just_pos</key><vector>-255 0 -250</vector></prop></object>
@@ -76,7 +76,7 @@ const char k_file[] = R"(<zone>
 
 // A saved state: the kept level object's handle listed, and run-time objects (serials 1 and 2) of
 // which one is the other's child.
-const char k_state[] = R"(<zone>
+const char STATE_DESC[] = R"(<zone>
   <flags>4</flags>
   <handle_list>0x78000001 0x78000003</handle_list>
   <object><class>ladder</class><handle>0x78ff0001</handle>
@@ -88,8 +88,8 @@ const char k_state[] = R"(<zone>
 )";
 
 void seeds(fuzz_seed_list& out) {
-  const fuzz_input file = build(k_file), state = build(k_state);
-  std::string indexed_text = k_file;
+  const fuzz_input file = build(FILE_DESC), state = build(STATE_DESC);
+  std::string indexed_text = FILE_DESC;
   indexed_text.replace(indexed_text.find("<flags>4</flags>"), 16, "<flags>0</flags>");
   const fuzz_input indexed = build(indexed_text.c_str());
   std::vector<uint8_t> packed;
@@ -98,9 +98,9 @@ void seeds(fuzz_seed_list& out) {
                    deflated = fuzz_join({file, packed});
   out.push_back(fuzz_prefixed({0}, plain.data(), plain.size()));
   out.push_back(fuzz_prefixed({0}, with_state.data(), with_state.size()));
-  out.push_back(fuzz_prefixed({k_deflated}, deflated.data(), deflated.size()));
+  out.push_back(fuzz_prefixed({DEFLATED}, deflated.data(), deflated.size()));
   const fuzz_input reserving = fuzz_join({indexed, state});
-  out.push_back(fuzz_prefixed({k_reserve}, reserving.data(), reserving.size()));
+  out.push_back(fuzz_prefixed({RESERVE}, reserving.data(), reserving.size()));
 }
 
 }  // namespace

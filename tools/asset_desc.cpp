@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -25,7 +26,7 @@ bool number(const std::string& text, float* out) {
   char* end;
   errno = 0;
   *out = strtof(text.c_str(), &end);
-  return !text.empty() && *end == 0 && errno == 0;
+  return !text.empty() && *end == 0 && errno == 0 && std::isfinite(*out);
 }
 
 bool whole(const std::string& text, long min, long max, long* out) {
@@ -313,7 +314,8 @@ struct mesh_builder {
                     &c = g.positions[g.indices[t + 2]];
       vector3 normal = vector3_cross(b - a, c - a);
       const float length = vector3_length(normal);
-      normal = length > 0.0f ? normal * (1.0f / length) : vector3{0, 1, 0};
+      // Corners so far apart that the normal overflows get the upward one, as degenerate ones do.
+      normal = length > 0.0f && std::isfinite(length) ? normal * (1.0f / length) : vector3{0, 1, 0};
       for (const vector3* p : {&a, &b, &c}) {
         write_xyz(vw, *p);
         for (float f : {normal.x, normal.y, normal.z}) vw.u8(static_cast<uint8_t>((f * 0.5f + 0.5f) * 255.0f + 0.5f));

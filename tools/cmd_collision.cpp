@@ -143,6 +143,12 @@ bool desc_reader::shape(const xml_node* node, collision_shape_desc* d) {
           !vec(node, "scale", &d->scale, &unit) || !list(node, "heights", 1, &v, true)) {
         return false;
       }
+      // Whole sample counts of a side the block takes, checked before they become integers.
+      for (const float side : size) {
+        if (!(side >= 2.0f && side <= float(COLLISION_HEIGHT_FIELD_MAX_SIDE)) || side != float(int(side)))
+          return fail(node, "<width> and <depth> take whole numbers from 2 to " +
+                                std::to_string(COLLISION_HEIGHT_FIELD_MAX_SIDE));
+      }
       d->width = static_cast<int>(size[0]);
       d->depth = static_cast<int>(size[1]);
       for (double h : v) d->heights.push_back(static_cast<float>(h));

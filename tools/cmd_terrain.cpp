@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +66,9 @@ bool child_vector(const xml_node* node, const char* name, vector3* out, std::str
   return true;
 }
 
+// A whole number that a 32-bit word holds, checked before it becomes one.
+bool is_word(float value) { return value >= 0.0f && value < 4294967296.0f && value == std::floor(value); }
+
 std::vector<std::string> child_texts(const xml_node* node, const char* name) {
   std::vector<std::string> out;
   for (const xml_node* c = xml_find_child(node, name); c; c = xml_find_next(node, c, name))
@@ -122,6 +126,10 @@ bool read_foliage_layer(const xml_node* node, const std::string& desc_file, terr
   if (!child_floats(node, "density", &density, 1, error) || !child_floats(node, "radius", &radius, 1, error) ||
       !child_floats(node, "mode", &mode, 1, error) || !child_floats(node, "seed", &seed, 1, error))
     return false;
+  if (!is_word(seed)) {
+    *error = where(node) + "<seed> takes a whole number from 0 to 4294967295";
+    return false;
+  }
   l.density = density;
   l.radius = std::clamp(radius, 0.0f, 512.0f);
   l.mode = mode != 0.0f ? 1 : 0;
@@ -198,7 +206,13 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
       if (error->empty()) *error = where(c) + "<stitch> takes a <name>";
       return false;
     }
-    for (int i = 0; i < 4; ++i) s.values[i] = static_cast<uint32_t>(v[i]);
+    for (int i = 0; i < 4; ++i) {
+      if (!is_word(v[i])) {
+        *error = where(c) + "<values> takes four whole numbers from 0 to 4294967295";
+        return false;
+      }
+      s.values[i] = static_cast<uint32_t>(v[i]);
+    }
     d->stitches.push_back(s);
   }
   for (const xml_node* c = xml_find_child(root, "foliage_layer"); c; c = xml_find_next(root, c, "foliage_layer"))

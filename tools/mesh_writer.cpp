@@ -1,5 +1,6 @@
 #include "tools/mesh_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/message.h"
@@ -95,7 +96,8 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
   for (size_t k = 0; k < positions.size(); ++k) {
     write_xyz(vw, positions[k]);
     const float length = vector3_length(normals[k]);
-    const vector3 n = length > 0.0f ? normals[k] * (1.0f / length) : vector3{0, 1, 0};
+    // A normal that overflowed (corners far apart) points up, as a degenerate one does.
+    const vector3 n = length > 0.0f && std::isfinite(length) ? normals[k] * (1.0f / length) : vector3{0, 1, 0};
     for (float f : {n.x, n.y, n.z}) vw.u8(static_cast<uint8_t>((f * 0.5f + 0.5f) * 255.0f + 0.5f));
     vw.u8(255);
     for (int pair = 0; pair < 4; ++pair) vw.u32(0);  // four short texture-coordinate pairs

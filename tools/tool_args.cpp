@@ -1,6 +1,7 @@
 #include "tools/tool_args.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int k_max_targets = 64;
+constexpr int MAX_TARGETS = 64;
 
 struct registry {
-  fuzz_target targets[k_max_targets];
+  fuzz_target targets[MAX_TARGETS];
   int count = 0;
 };
 
@@ -44,8 +44,8 @@ uint32_t get_u32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint
 
 fuzz_registration::fuzz_registration(const fuzz_target& target) {
   registry& r = targets();
-  if (r.count == k_max_targets) {
-    fprintf(stderr, "fuzz: more than %d harnesses\n", k_max_targets);
+  if (r.count == MAX_TARGETS) {
+    fprintf(stderr, "fuzz: more than %d harnesses\n", MAX_TARGETS);
     abort();
   }
   r.targets[r.count++] = target;
@@ -141,4 +141,18 @@ std::vector<fuzz_input> fuzz_split(const uint8_t* data, size_t size, size_t coun
     at += n;
   }
   return parts;
+}
+
+int fuzz_run_tool(int (*command)(int argc, char** argv), std::vector<std::string> words) {
+  static FILE* const nowhere = fopen("/dev/null", "w");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  FILE* const out = stdout;
+  FILE* const err = stderr;
+  if (nowhere) stdout = stderr = nowhere;
+  const int code = command(static_cast<int>(words.size()), argv.data());
+  stdout = out;
+  stderr = err;
+  return code;
 }

@@ -57,3 +57,7 @@ fuzz_input fuzz_prefixed(std::initializer_list<uint8_t> head, const uint8_t* dat
 // an input the same way (a part cut short takes what is left).
 fuzz_input fuzz_join(const std::vector<fuzz_input>& parts);
 std::vector<fuzz_input> fuzz_split(const uint8_t* data, size_t size, size_t count);
+
+// Runs a data-tool command on its words (the words after the command's name) with what it prints
+// sent nowhere (a sanitizer still reports on file 2); its exit code.
+int fuzz_run_tool(int (*command)(int argc, char** argv), std::vector<std::string> words);

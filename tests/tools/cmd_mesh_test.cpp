@@ -59,6 +59,11 @@ TEST_F(cmd_mesh_test, bad_descriptions_and_damaged_files_are_refused) {
   tool_result r = run_tool({"mesh", "create", path("x.csmesh_pc"), desc});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("line 2: no material named nothing"), std::string::npos) << r.err;
+  // A number that is not finite would become an unknown texture coordinate.
+  desc = write("n.txt", "kind static\nlit\nvertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\ntriangle 0 1 2\n");
+  r = run_tool({"mesh", "create", path("x.csmesh_pc"), desc});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line 3: expected: vertex X Y Z"), std::string::npos) << r.err;
   desc = write("e.txt", "kind static\nbox 0 0 0 1 1 1\n");
   r = run_tool({"mesh", "create", path("x.ccmesh_pc"), desc});
   EXPECT_EQ(r.code, 2) << "the extension must be the kind's";

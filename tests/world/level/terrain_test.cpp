@@ -468,6 +468,42 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   EXPECT_EQ(run_command(tool_terrain_main, {"create", out, work.path + "/bad.xml"}).code, 1);
 }
 
+// Numbers that the written files cannot hold are refused before they are converted.
+TEST_F(terrain_test, descriptions_with_numbers_the_files_cannot_hold_are_refused) {
+  temp_folder work;
+  grey_image png;
+  png.width = png.height = 4;
+  png.samples.assign(16, 1000);
+  ASSERT_TRUE(png_write_grey16((work.path + "/height.png").c_str(), png)) << thread_scratch_text();
+  png.width = png.height = 64;
+  png.samples.assign(64 * 64, 1000);
+  ASSERT_TRUE(png_write_grey16((work.path + "/grass.png").c_str(), png)) << thread_scratch_text();
+  const struct {
+    const char* inside;
+    const char* reason;
+  } cases[] = {
+      {"<stitch><name>road</name><values>1 -1 2 3</values></stitch>", "<values> takes four whole numbers"},
+      {"<stitch><name>road</name><values>1 2.5 2 3</values></stitch>", "<values> takes four whole numbers"},
+      {"<foliage_layer><seed>-7</seed><density_map>grass.png</density_map><entry><mesh>fern</mesh></entry>"
+       "</foliage_layer>",
+       "<seed> takes a whole number"},
+      {"<foliage_layer><seed>5e9</seed><density_map>grass.png</density_map><entry><mesh>fern</mesh></entry>"
+       "</foliage_layer>",
+       "<seed> takes a whole number"},
+      {"<foliage_layer><density_map>grass.png</density_map><entry><mesh>fern</mesh><weight>nan</weight></entry>"
+       "</foliage_layer>",
+       "<weight> takes 1 numbers"},
+  };
+  const std::string out = work.path + "/zone.cterrain_pc";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inside);
+    work.put("zone.xml", std::string("<terrain><heightmap>height.png</heightmap>") + c.inside + "</terrain>");
+    tool_result made = run_command(tool_terrain_main, {"create", out, work.path + "/zone.xml"});
+    EXPECT_EQ(made.code, 1) << made.output;
+    EXPECT_NE(made.err.find(c.reason), std::string::npos) << made.err;
+  }
+}
+
 TEST_F(terrain_test, header_lists_name_textures_foliage_and_stitches) {
   terrain_desc d = small_terrain();
   d.foliage_meshes = {"fern"};

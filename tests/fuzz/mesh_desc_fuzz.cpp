@@ -1,0 +1,44 @@
+// Mesh descriptions of the data tool (`zvktool mesh create`) with the Wavefront OBJ file and the
+// collision block they may name ("obj wall.obj", "collision wall.coll" beside the description):
+// the text read into a mesh, and an accepted mesh written as a mesh file pair. An input is the
+// description, the OBJ file and the collision block joined.
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_target.h"
+#include "tools/asset_desc.h"
+
+namespace {
+
+void run(const uint8_t* data, size_t size) {
+  std::vector<fuzz_input> parts = fuzz_split(data, size, 3);
+  fuzz_put_file("wall.obj", parts[1].data(), parts[1].size());
+  fuzz_put_file("wall.coll", parts[2].data(), parts[2].size());
+  const std::string text(parts[0].begin(), parts[0].end());
+  mesh_file_desc desc;
+  std::string error;
+  if (!mesh_desc_build_text(text.c_str(), fuzz_scratch_folder(), &desc, &error)) return;
+  std::vector<uint8_t> cpu, gpu;
+  mesh_file_write(desc, &cpu, &gpu);
+}
+
+void seeds(fuzz_seed_list& out) {
+  const fuzz_input obj = fuzz_source_file("content/meshes/wall.obj");
+  for (const char* file : {"content/meshes/wall.txt", "content/meshes/crate.txt", "content/meshes/lamp_post.txt"}) {
+    fuzz_input desc = fuzz_source_file(file);
+    if (!desc.empty()) out.push_back(fuzz_join({desc, obj, {}}));
+  }
+  out.push_back(fuzz_join({fuzz_bytes("kind character\nmaterial skin standard\nbox 0 0 0 1 2 1\nbone_map 0 1 2\n"
+                                      "record24 0 0 0 0 0 10\nrecord40 0 0 0 0 0 0 0 0 1 2\nuser 1 2 3\n"
+                                      "collision wall.coll\n"),
+                           {},
+                           fuzz_bytes("collision block")}));
+  out.push_back(fuzz_join({fuzz_bytes("kind foliage\nmaterial leaf foliage\nvertex 0 0 0\nvertex 1 0 0\n"
+                                      "vertex 0 1 0\ntriangle 0 1 2\nlod 0 1 0\nobj wall.obj\n"),
+                           fuzz_bytes("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1/1 2/2 3/3 4/4\nf -1 -2 -3\n"),
+                           {}}));
+}
+
+}  // namespace
+
+ZVK_FUZZ_TARGET(mesh_desc, seeds, run, nullptr);

@@ -12,6 +12,8 @@ void no_op() {}
 bool always_focused() { return true; }
 void no_capture(bool) {}
 
+// MINIMAL: the defaults of system_requests, input_capture, metrics_send, controls_update,
+// videos_update, controller_reset (the platform layer) stand in until those install theirs.
 const frame_hooks k_default_hooks = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = k_default_hooks;

@@ -12,6 +12,7 @@ namespace {
 
 void no_op() {}
 
+// MINIMAL: the defaults of release_queued_objects (the renderer) stand in until those install theirs.
 const render_glue_hooks k_default_hooks = {no_op, no_op};
 
 null_render g_null_render;

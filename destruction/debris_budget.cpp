@@ -56,6 +56,8 @@ bool render_model_default(object* o) {
 }
 bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
+// MINIMAL: the defaults of debris_fade (the effects subsystem); box_visible (the renderer) stand in
+// until those install theirs.
 debris_budget_hooks defaults() {
   return {debris_list_count, debris_list_at, destroy_default,    schedule_default,     fade_default,  visible_default,
           instances_default, step_default,   replicated_default, render_model_default, active_default};

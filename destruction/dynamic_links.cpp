@@ -141,6 +141,8 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
 void nav_nothing(zvk_mover*) {}
 void fall_nothing(object*, bool) {}
 
+// MINIMAL: the defaults of nav_obstacle_add (the AI subsystem); general_free_fall (the destruction
+// subsystem) stand in until those install theirs.
 const dynamic_links_hooks k_default_hooks{kit_contacts, body_motion, nav_nothing, fall_nothing};
 dynamic_links_hooks g_hooks = k_default_hooks;
 const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, k_default_hooks);

@@ -65,6 +65,10 @@ void trail_parameter_none(uint32_t, int, float) {}
 void trail_stop_none(uint32_t) {}
 object* resolve_default(object_handle h) { return object_from_handle(h); }
 
+// MINIMAL: the defaults of box_visible (the renderer); received_removals (the network layer);
+// crumble_piece, trail_start, trail_parameter, trail_stop (the effects subsystem); attachments_follow
+// (the destruction subsystem); salvage_drops_enabled, salvage_spawn (the weapons subsystem) stand in
+// until those install theirs.
 fracture_hooks defaults() {
   return {take_default,
           anchors_default,

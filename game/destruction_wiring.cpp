@@ -1,6 +1,7 @@
 #include "game/destruction_wiring.h"
 
 #include "ai/npc_sound_list.h"
+#include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/shutdown.h"
@@ -12,6 +13,7 @@
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
 #include "destruction/debris_render_model.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/destruction_manager.h"
@@ -34,6 +36,7 @@
 #include "effects/explosion_table.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
+#include "physics/physics_world.h"
 #include "physics/vehicle_contact.h"
 #include "ui/hud_messages.h"
 #include "world/level/level_start.h"
@@ -179,6 +182,27 @@ void cutter_explosion_hit(object* target, const explosion_info* info, object_han
   object_mover_apply_explosion(mover, owner, whole ? info : &scaled, centre, direction);
 }
 
+// ---- the queue and the shapes ----
+
+// Repairs wait for the last physics substep of the frame.
+bool last_substep() { return physics_substep_index == physics_substep_count - 1; }
+
+// The shape a building mover holds; other movers hold none.
+zvk_destroyable_shape* building_shape(object* mover) {
+  auto* building =
+      mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 1 ? static_cast<zvk_mover*>(mover) : nullptr;
+  return building ? building->shape : nullptr;
+}
+// A released shape leaves the building that held it.
+void building_clear_shape(object* mover, zvk_destroyable_shape* shape) {
+  auto* building =
+      mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 1 ? static_cast<zvk_mover*>(mover) : nullptr;
+  if (building && building->shape == shape) building->shape = nullptr;
+}
+
+// Every active shape cutter works in one frame while game state 2 runs.
+bool game_state_two() { return game_state_is_active(2); }
+
 // ---- render models ----
 
 zvk_mover* building_of(object_handle handle) { return destruction_building(handle); }
@@ -238,6 +262,11 @@ void install_hooks() {
   q.rubble_release_all = rubble_areas_release;
   q.dynamic_link_live = dynamic_link_live;
   q.links_settled = building_links_settled;
+  q.piece_impulses_reset = piece_impulse_reset;
+  q.last_substep = last_substep;
+  destroyable_shape_hooks& shapes = destroyable_shape_hooks_get();
+  shapes.mover_shape = building_shape;
+  shapes.mover_clear_shape = building_clear_shape;
   destruction_handler_hooks& h = destruction_handler_hooks_get();
   h.explosion = explosion_params_of;
   h.building_is_protected = protected_from;
@@ -280,6 +309,7 @@ void install_hooks() {
   destruction_manager_hooks_get().building_slice = slice_building;
   collision_request_hooks_get().apply_heavy = building_apply_heavy;
   shape_cutter_hooks_get().explosion_hit = cutter_explosion_hit;
+  shape_cutter_hooks_get().game_state_two = game_state_two;
 }
 
 bool destruction_step() {

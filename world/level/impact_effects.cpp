@@ -37,6 +37,8 @@ impact_override mover_tables(object* obj, int shape_key, uint8_t impact_group) {
 int32_t create_nothing(int32_t, const vector3&, const matrix33&, object_handle, float) { return -1; }
 int32_t create_on_mover_nothing(int32_t, object_handle, int, const vector3&, const matrix33&) { return -1; }
 
+// MINIMAL: the defaults of material_effect, create_at, create_on_mover (the effects subsystem) stand
+// in until those install theirs.
 const impact_effect_hooks k_default_hooks = {material_no_selector, mover_tables, create_nothing,
                                              create_on_mover_nothing};
 impact_effect_hooks g_hooks = k_default_hooks;

@@ -37,8 +37,6 @@ bool is_general(object* o) { return o && o->type == 2 && o->subtype == 0; }
 object* from_handle(object_handle h) { return object_from_handle(h); }
 void mark_dirty(object* o, uint8_t bits) { object_mark_dirty(o, bits); }
 
-// MINIMAL: the defaults of mover_flag_loosened, piece_loosened (the destruction subsystem) stand in
-// until those install theirs.
 destroyable_shape_hooks default_hooks() {
   return {no_mover, mark_dirty, no_mover,   no_piece, no_mover,   no_mover,
           no_shape, no_clear,   is_general, no_mover, from_handle};

@@ -96,9 +96,9 @@ void no_impulse(human*, const vector3&) {}
 void no_point_impulse(human*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
-// MINIMAL: the defaults of level_state, group_lost_fraction, linked_object, constraint_pivot,
-// motor_running, motor_off (the destruction subsystem); effect_intensity, grinder_impact (the effects
-// subsystem); speaker_event (the audio subsystem); limit_repeated_damage, human_damage, ragdoll_enter,
+// MINIMAL: the defaults of linked_object, constraint_pivot, motor_running, motor_off (the level
+// objects subsystem: its constraint objects); effect_intensity, grinder_impact (the effects subsystem);
+// speaker_event (the audio subsystem); limit_repeated_damage, human_damage, ragdoll_enter,
 // ragdoll_impulse, ragdoll_point_impulse (the characters subsystem) stand in until those install
 // theirs.
 constexpr machine_mover_hooks DEFAULT_HOOKS{

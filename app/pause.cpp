@@ -12,6 +12,8 @@ namespace {
 void no_op_music(bool) {}
 
 // Play time and the game clock stop in the base library; sounds have no owner yet.
+// MINIMAL: the defaults of sounds_pause, sounds_resume (the audio subsystem) stand in until those
+// install theirs.
 const pause_hooks k_default_hooks = {frame_timer_suspend_play_time,
                                      frame_timer_resume_play_time,
                                      game_clock_pause,

@@ -12,6 +12,8 @@ namespace {
 
 void no_op() {}
 
+// release_queued_objects does nothing by default: the renderer's pools queue a release made while
+// drawing is deferred as a render command, which the hand-off runs.
 const render_glue_hooks k_default_hooks = {no_op, no_op};
 
 null_render g_null_render;

@@ -34,6 +34,10 @@ constexpr float VEHICLE_MASS_SCALE = 100.0f;
 constexpr uint32_t KEY_NONE_16 = 0xffffu;
 constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 
+// joined has no default: the walk of the building's link lists (building_pieces_joined) answers
+// unless a hook is installed.
+// MINIMAL: the defaults of vehicle_marked, vehicle_contact_ok, vehicle_part_excluded (the vehicles
+// subsystem); human_velocity (the characters subsystem) stand in until those install theirs.
 const collision_request_hooks k_default_hooks{};
 collision_request_hooks g_hooks = k_default_hooks;
 const hook_table_registration<collision_request_hooks> REGISTERED("collision_request_hooks", g_hooks, k_default_hooks);

@@ -43,7 +43,7 @@ void schedule_default(object* o, int32_t delay_ms) {
 }
 // MINIMAL: debris objects are not built; a fade ends in the object's removal.
 void fade_default(object* o, int32_t) { destroy_default(o); }
-// MINIMAL: the render scene's frustum test is not wired here: nothing counts as visible.
+// Without the game's view test nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
 // The destroyable model instances in use (buildings, parts, debris pieces and faders).
 int instances_default() { return rl_destroyable_model_pool_capacity() - rl_destroyable_model_pool_free(); }
@@ -56,6 +56,7 @@ bool render_model_default(object* o) {
 }
 bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
+// MINIMAL: the defaults of debris_fade (the effects subsystem) stand in until those install theirs.
 debris_budget_hooks defaults() {
   return {debris_list_count, debris_list_at, destroy_default,    schedule_default,     fade_default,  visible_default,
           instances_default, step_default,   replicated_default, render_model_default, active_default};

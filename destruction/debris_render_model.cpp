@@ -1,10 +1,15 @@
 #include "destruction/debris_render_model.h"
 
+#include <algorithm>
+
 #include "base/message.h"
+#include "base/timestamp.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
+#include "destruction/mover_fader.h"
 #include "render/resources/destroyable_model_instance.h"
+#include "render/scene/effect_hooks.h"
 
 namespace {
 
@@ -20,6 +25,11 @@ matrix43 piece_transform(const zvk_destroyable_shape* shape, uint32_t piece) {
   if (p.group < shape->base->group_count) t.orientation = shape->base->groups[p.group].orientation;
   return t;
 }
+
+constexpr float DETONATION_FADER_MIN_SECONDS = 0.3f;
+constexpr uint32_t DETONATION_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_OUT | FADER_MATERIAL_EFFECT;
+constexpr int32_t DETONATION_FADER_KEY = 0;
+constexpr const char* DETONATION_EFFECT = "reconstructor_shards";
 
 }  // namespace
 
@@ -59,6 +69,28 @@ void debris_model_update(general_mover* mover) {
   const bool hidden = mover->alpha == 0 || (mover->mover_flags & MOVER_FADER_RUNNING);
   instance->alpha = hidden ? 0.0f : static_cast<float>(mover->alpha) / static_cast<float>(MOVER_ALPHA_FULL);
   instance->changed = true;
+}
+
+bool debris_model_fader_start(general_mover* mover) {
+  const zvk_destroyable_shape* shape = mover ? mover->piece_shape() : nullptr;
+  const chunk_record* chunk = mover ? object_mover_chunk(mover) : nullptr;
+  if (!mover || !mover->is_debris() || !shape || !shape->base || !chunk || mover->piece < 0 ||
+      static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
+    return false;
+  const uint32_t piece = static_cast<uint32_t>(mover->piece);
+  mover_fader_template t;
+  t.mesh = chunk->mesh;
+  t.material_map = chunk->material_map;
+  t.variant = shape->base->piece_shapes[piece].submesh;
+  const int32_t left_ms = timestamp_valid(mover->removal_timer) ? timestamp_time_left(mover->removal_timer) : 0;
+  t.duration = std::max(static_cast<float>(left_ms) / 1000.0f, DETONATION_FADER_MIN_SECONDS);
+  t.flags = DETONATION_FADER_FLAGS;
+  t.material_effect_row = render_effect_hooks_get().effect_find_index(DETONATION_EFFECT);
+  t.material_effect_flags = 1;
+  const matrix43 local = piece_transform(shape, piece);
+  t.start_position = local.position;
+  t.start_orientation = local.orientation;
+  return mover_fader_create(mover->handle, DETONATION_FADER_KEY, t) != -1;
 }
 
 void debris_render_model_install() {

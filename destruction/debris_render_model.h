@@ -13,6 +13,10 @@ void debris_model_release(general_mover* mover);
 // The mover's transform and opacity into its instance (hidden at alpha 0 and while a fader draws
 // the mover).
 void debris_model_update(general_mover* mover);
+// The fader at detonation: the piece fades out where it was for the time left until the mover's
+// removal (at least 0.3 s), following the mover. True when the fader was made (the mover then
+// hides its own model); false for a chunk object, which draws no instance.
+bool debris_model_fader_start(general_mover* mover);
 
 // Fills the general mover's render-model hooks. Called once at start-up.
 void debris_render_model_install();

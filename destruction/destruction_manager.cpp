@@ -37,6 +37,9 @@ void blocker_refresh(void* b, const rubble_area& r) {
 }
 void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 
+// MINIMAL: the defaults of override_active (the activities subsystem); settle_check, settle_clear (the
+// building render model's out-of-view settle, not built: no building is armed for it) stand in
+// until those install theirs.
 destruction_manager_hooks defaults() {
   return {no, no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }

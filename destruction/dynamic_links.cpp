@@ -141,6 +141,7 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
 void nav_nothing(zvk_mover*) {}
 void fall_nothing(object*, bool) {}
 
+// MINIMAL: the defaults of nav_obstacle_add (the AI subsystem) stand in until those install theirs.
 const dynamic_links_hooks k_default_hooks{kit_contacts, body_motion, nav_nothing, fall_nothing};
 dynamic_links_hooks g_hooks = k_default_hooks;
 const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, k_default_hooks);
@@ -683,6 +684,62 @@ void building_anchor_contact(zvk_mover* a, uint32_t piece_a, object* b, uint32_t
     if (zo && piece_valid(zo, other_piece) && (piece_state(zo, other_piece).flags & PIECE_ANCHORED))
       dynamic_link_break(a, piece_a, false);
   }
+}
+
+namespace {
+
+// A placement followed by a wrapper's placement of its child.
+kit_transform transform_then(const kit_transform& outer, const kit_transform& inner) {
+  kit_transform t;
+  for (int i = 0; i < 3; ++i) t.rotation.column[i] = kit_rotate(outer.rotation, inner.rotation.column[i]);
+  t.translation = kit_transform_point(outer, inner.translation);
+  return t;
+}
+
+// What one touching body means for the mover: 2 a link made, 1 an anchor, 0 nothing.
+int anchor_answer(object_mover* mover, const kit_body_pair& pair) {
+  if (pair.b == mover->body) return 0;
+  object* owner = physics_entity_owner(pair.b);
+  if (owner == mover) return 0;
+  if (zvk_mover* building = as_zvk(owner))
+    return dynamic_link_create(building, pair.key_b, mover, 0) != DYNAMIC_LINK_NONE ? 2 : 0;
+  return owner || !physkit_body_is_movable(pair.b) ? 1 : 0;
+}
+
+}  // namespace
+
+int mover_anchor_query(object_mover* mover) {
+  kit_world* world = mover && mover->body != BODY_NONE ? kit_object_world(mover->body) : nullptr;
+  kit_shape* shape = world ? physkit_body_get_shape(mover->body) : nullptr;
+  if (!shape) {
+    msg_set("anchor query: the mover's body is not in the physics world");
+    return 0;
+  }
+  // The body's own shape at its placement (the kit measures distances between the shapes, not
+  // through the wrapper that positions a piece in its building's frame).
+  kit_transform place = transform_to_kit(mover->position, mover->orientation);
+  if (kit_shape* inner = kit_shape_wrapped(shape)) {
+    place = transform_then(place, kit_shape_wrapper_transform(shape));
+    shape = inner;
+  }
+  const collision_filter_info layer =
+      collision_filter_make(collision_filter_layer(kit_object_filter_info(mover->body)), 0);
+  const kit_object_id phantom = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, shape, place, layer);
+  if (phantom == KIT_NO_OBJECT) {
+    msg_set("anchor query of %08x: %s", mover->handle, kit_last_error());
+    return 0;
+  }
+  int found = 0;
+  kit_array<kit_body_pair> pairs;
+  if (!kit_world_add_phantom(world, phantom) ||
+      !kit_phantom_get_penetrations(phantom, &pairs, PHYSICS_COLLISION_TOLERANCE)) {
+    msg_set("anchor query of %08x: %s", mover->handle, kit_last_error());
+  } else {
+    for (int i = 0; i < pairs.count() && found == 0; ++i) found = anchor_answer(mover, pairs[i]);
+  }
+  if (kit_object_world(phantom)) kit_world_remove_phantom(world, phantom);
+  kit_object_remove_reference(phantom);
+  return found;
 }
 
 bool building_collect_anchors(zvk_mover* mover) {

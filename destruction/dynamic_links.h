@@ -16,6 +16,7 @@
 #include "world/object_handle.h"
 
 class object;
+class object_mover;
 class zvk_mover;
 
 constexpr int DYNAMIC_LINK_POOL_SIZE = 2400;
@@ -82,6 +83,11 @@ bool building_collect_anchors(zvk_mover* mover);
 void building_release_anchors(zvk_mover* mover);
 // One contact of piece_a of `a` with `b` (null: static world geometry), as the collector sees it.
 void building_anchor_contact(zvk_mover* a, uint32_t piece_a, object* b, uint32_t piece_b);
+// The anchor query of a mover that is not a building (a general mover): what its body touches.
+// A building piece it touches takes a dynamic link to it (2; the query stops there); the static
+// world or any other object holds it (1); 0 when it touches nothing, or when its body is not in
+// the physics world or the kit answers no query now (with a reason).
+int mover_anchor_query(object_mover* mover);
 
 // Saved links: restores checked records (the zvk_mover hook), and writes the links this mover
 // saves into its state slot 1 (at stream-out; false when the state pool is full).

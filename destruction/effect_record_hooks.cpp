@@ -1,5 +1,7 @@
 #include "destruction/effect_record_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 int32_t no_effect(int, const vector3&, const matrix33&, object_handle, float, bool) { return -1; }
@@ -18,6 +20,7 @@ constexpr effect_record_hooks DEFAULTS{no_effect,        no_position,        not
                                        no_tint,          no_transform,       unit_template_radius,     no_radius,
                                        default_category, no_material_effect, no_material_effect_remove};
 effect_record_hooks g_hooks = DEFAULTS;
+const hook_table_registration<effect_record_hooks> REGISTERED("effect_record_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {

@@ -51,7 +51,7 @@ zvk_mover* create_building_default(zvk_mover* building, zvk_destroyable_shape* s
 // MINIMAL: the general mover class is not built; its stand-in refuses to carry a piece.
 object* create_piece_default(zvk_mover*, uint32_t, prop_block*, int, int32_t, bool) { return nullptr; }
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
-// MINIMAL: the render scene's frustum test is not wired here: nothing counts as visible.
+// Without the game's view test nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
 int received_default(zvk_mover*) { return 0; }
 void crumble_default(zvk_mover*, uint32_t) {}
@@ -65,6 +65,10 @@ void trail_parameter_none(uint32_t, int, float) {}
 void trail_stop_none(uint32_t) {}
 object* resolve_default(object_handle h) { return object_from_handle(h); }
 
+// MINIMAL: the defaults of received_removals (the network layer); crumble_piece, trail_start,
+// trail_parameter, trail_stop (the effects subsystem); attachments_follow (the level objects
+// subsystem: the constraints and children tied to a piece); salvage_drops_enabled, salvage_spawn
+// (the weapons subsystem) stand in until those install theirs.
 fracture_hooks defaults() {
   return {take_default,
           anchors_default,

@@ -44,6 +44,9 @@ void mover_none(general_mover*) {}
 void body_setup_none(general_mover*, physkit_body_create_info*) {}
 void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); }
 
+// MINIMAL: the defaults of effect_play, effect_stop, explosion_request (the effects subsystem);
+// script_point_damage (the script subsystem); destroyed (the activities subsystem) stand in until
+// those install theirs.
 const general_mover_hooks k_default_hooks = {.render_model_build = model_none,
                                              .render_model_release = model_release_none,
                                              .render_model_update = mover_none,

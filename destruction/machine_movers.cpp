@@ -96,6 +96,11 @@ void no_impulse(human*, const vector3&) {}
 void no_point_impulse(human*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
+// MINIMAL: the defaults of linked_object, constraint_pivot, motor_running, motor_off (the level
+// objects subsystem: its constraint objects); effect_intensity, grinder_impact (the effects subsystem);
+// speaker_event (the audio subsystem); limit_repeated_damage, human_damage, ragdoll_enter,
+// ragdoll_impulse, ragdoll_point_impulse (the characters subsystem) stand in until those install
+// theirs.
 constexpr machine_mover_hooks DEFAULT_HOOKS{
     stored_handlers, no_state,        chunk_tags_of,    no_group_loss,    create_effect, stop_effect,
     destroy_effect,  no_intensity,    no_link,          no_pivot,         no_motor,      no_motor_off,

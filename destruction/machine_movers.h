@@ -67,7 +67,7 @@ struct machine_mover_hooks {
   level_object_state* (*level_state)(object_mover* mover);
   // The mover's chunk tags. Default: the tags of the chunk it streamed in with.
   int (*chunk_tags)(object_mover* mover, const chunk_tag** out);
-  // The fraction lost of a piece group of the building. Default: 0.
+  // The fraction lost of a piece group of the building, named in full ("<tag>_parent"). Default: 0.
   float (*group_lost_fraction)(zvk_mover* mover, const char* group);
   // A looping effect of the row at the placement, attached to `attach_to` when not null; its
   // handle, the stream-out removal mark already cleared. Default: the effect system's create.

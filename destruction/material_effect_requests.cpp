@@ -66,6 +66,8 @@ object* main_world_object(object_handle handle) { return object_from_handle(hand
 // their look-up.
 int no_weapon(const char*) { return -1; }
 
+// MINIMAL: the defaults of object_effect, object_impact_threshold (the effects subsystem);
+// weapon_index (the weapons subsystem) stand in until those install theirs.
 constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold,      mover_owns_piece,
                                                 body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = k_default_hooks;

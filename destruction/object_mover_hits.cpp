@@ -34,6 +34,10 @@ void control_nothing(uint32_t, float, bool) {}
 // By the time of day: night while the night factor is above one half.
 bool night_by_clock() { return tod_night_factor(tod_clock_hours) > 0.5f; }
 
+// MINIMAL: the defaults of activity_hit, district_liberated, district_control_lose (the activities
+// subsystem); nav_obstacle_add, nav_obstacle_remove (the AI subsystem); game_mode_removed (the network
+// layer); explosion_lost (the effects subsystem); speaker_add (the audio subsystem) stand in until
+// those install theirs.
 const object_mover_hooks k_default_hooks = {.activity_hit = activity_nothing,
                                             .nav_obstacle_add = obstacle_none,
                                             .nav_obstacle_remove = obstacle_release_nothing,

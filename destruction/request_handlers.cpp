@@ -52,6 +52,10 @@ uint32_t frame_default() { return g_frame; }
 // MINIMAL: the replication layer is not built: nothing is flagged for the other machines.
 void network_removal_default(object*) {}
 
+// MINIMAL: the defaults of explosion_reaches_box, impulse_reference_mass (the effects subsystem: the
+// effect materials carry no reference mass yet); camera_rumble_from_damage (the camera subsystem);
+// activity_notify_damage, activity_mark_relevant, note_damager (the activities subsystem);
+// network_removal (the network layer) stand in until those install theirs.
 destruction_handler_hooks defaults() {
   return {resolve_default,        protected_default,      toggle_default,  link_damage_default, link_break_default,
           blast_default,          shake_default,          crumble_default, effect_default,      explosion_default,

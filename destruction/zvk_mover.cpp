@@ -59,6 +59,10 @@ bool keeps_play_time(zvk_mover* mover) {
   return !mover->is_dead() && !(mover->zvk_flags & ZVK_UNTOUCHED) && mover->team == 1;
 }
 
+// MINIMAL: the defaults of attachment_release (the building render model's parent-tag attachments,
+// not built: no slot is ever taken); glass_release (the effects
+// subsystem); ai_register (the AI subsystem); player_play_time, player_dead (the characters subsystem)
+// stand in until those install theirs.
 const zvk_mover_hooks k_default_hooks = {.take_hit = hit_nothing,
                                          .render_model_build = model_build_nothing,
                                          .render_model_release = model_release_nothing,

@@ -1,6 +1,9 @@
 #include "game/destruction_wiring.h"
 
+#include <cstring>
+
 #include "ai/npc_sound_list.h"
+#include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/shutdown.h"
@@ -12,6 +15,7 @@
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
 #include "destruction/debris_render_model.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/destruction_manager.h"
@@ -34,10 +38,18 @@
 #include "effects/explosion_table.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
+#include "physics/physics_world.h"
+#include "physics/queries.h"
+#include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
+#include "render/scene/render_world.h"
 #include "ui/hud_messages.h"
 #include "world/level/level_start.h"
+#include "world/level_objects.h"
 #include "world/materials.h"
+#include "world/object_hierarchy.h"
+#include "world/script_hooks.h"
+#include "world/spatial_index.h"
 #include "world/world.h"
 
 namespace {
@@ -179,6 +191,145 @@ void cutter_explosion_hit(object* target, const explosion_info* info, object_han
   object_mover_apply_explosion(mover, owner, whole ? info : &scaled, centre, direction);
 }
 
+// ---- the queue and the shapes ----
+
+// Repairs wait for the last physics substep of the frame.
+bool last_substep() { return physics_substep_index == physics_substep_count - 1; }
+
+// The shape a building mover holds; other movers hold none.
+zvk_destroyable_shape* building_shape(object* mover) {
+  auto* building =
+      mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 1 ? static_cast<zvk_mover*>(mover) : nullptr;
+  return building ? building->shape : nullptr;
+}
+// A released shape leaves the building that held it.
+void building_clear_shape(object* mover, zvk_destroyable_shape* shape) {
+  auto* building =
+      mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 1 ? static_cast<zvk_mover*>(mover) : nullptr;
+  if (building && building->shape == shape) building->shape = nullptr;
+}
+
+// Every active shape cutter works in one frame while game state 2 runs.
+bool game_state_two() { return game_state_is_active(2); }
+
+// ---- the movers' own services ----
+
+zvk_mover* as_building(object* o) {
+  return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o) : nullptr;
+}
+general_mover* as_general(object* o) {
+  return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 0 ? static_cast<general_mover*>(o) : nullptr;
+}
+
+// A loosened piece anchors its building to the world and drops its support level to 0.
+void mover_loosened(object* mover) {
+  if (mover && mover->type == OBJECT_TYPE_MOVER) static_cast<object_mover*>(mover)->mover_flags |= MOVER_WORLD_ANCHORS;
+}
+void piece_loosened(object* mover, uint32_t) {
+  if (zvk_mover* building = as_building(mover)) building_lower_support_level(building, 0);
+}
+
+// The movers a repaired region overlaps (the handlers only act on movers).
+int movers_in_box(const vector3& min, const vector3& max, object** out, int capacity) {
+  constexpr int MAX = 128;
+  object_handle handles[MAX];
+  const int found = object_query_aabb(min, max, SPATIAL_DYNAMIC, OBJECT_TYPE_MOVER, -1, handles,
+                                      capacity < MAX ? capacity : MAX, nullptr, nullptr);
+  int count = 0;
+  for (int i = 0; i < found; ++i)
+    if (object* o = object_from_handle(handles[i])) out[count++] = o;
+  return count;
+}
+
+// A building leaving the level for good is remembered among the level's removed objects.
+void removed_level_object(zvk_mover* building) { removed_objects_add(building->handle); }
+
+// A general mover let go by its dynamic link falls (its dislodge bit); one linked stops falling.
+void general_free_fall(object* mover, bool fall) {
+  general_mover* m = as_general(mover);
+  if (!m) return;
+  if (!fall) {
+    m->gm_flags &= ~GM_DISLODGE;
+  } else if (m->body != BODY_NONE) {
+    m->gm_flags |= GM_DISLODGE;
+  }
+}
+
+// A debris piece's body takes the quality of its motion type; a chunk object (whose ctype is a
+// collision type) keeps the kit's defaults.
+void general_body_setup(general_mover* mover, physkit_body_create_info* info) {
+  if (mover->is_debris()) info->quality_type = mover_quality_for_motion_type(mover->ctype);
+}
+// With level-object flag "allow dynamic link" a mover hanging from a building lets the building
+// collect its anchors first, so that a link to it can be made.
+int general_anchor_query(general_mover* mover) {
+  if (mover->info && (mover->info->flags & LEVEL_OBJECT_ALLOW_DYNAMIC_LINK))
+    if (zvk_mover* parent = as_building(object_from_handle(mover->parent_handle))) building_collect_anchors(parent);
+  return mover_anchor_query(mover);
+}
+void general_links_release(general_mover* mover) { dynamic_links_remove_mover(mover->handle); }
+// After a stream-in: the navigation obstacle and script event 30. (The destruction load counts a
+// debris piece when the fracture pass makes it.)
+void general_streamed_in(general_mover* mover) {
+  if (mover->nav_obstacle == -1) mover->nav_obstacle = object_mover_hooks_get().nav_obstacle_add(mover);
+  script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, mover->handle, OBJECT_HANDLE_NONE);
+}
+
+// The mover base's detonation fader and fast test are the general mover's.
+void mover_fader_start(object_mover* mover) {
+  if (general_mover* m = as_general(mover)) general_mover_fader_start(m);
+}
+// Fast: the impulse would move the mover faster than `factor` metres a second.
+bool mover_is_fast(object_mover* mover, const vector3& impulse, float factor) {
+  return general_mover_is_fast(mover, impulse, factor, mover->get_mass());
+}
+
+// The machines' level-object state is the mover's own; a group they name in full
+// ("<tag>_parent") is looked up by the tag's name.
+level_object_state* machine_level_state(object_mover* mover) { return mover->level_state; }
+float machine_group_lost(zvk_mover* mover, const char* group) {
+  constexpr char SUFFIX[] = "_parent";
+  constexpr size_t SUFFIX_LENGTH = sizeof SUFFIX - 1;
+  char name[128];
+  const size_t length = group ? std::strlen(group) : 0;
+  if (length <= SUFFIX_LENGTH || length - SUFFIX_LENGTH >= sizeof name ||
+      std::strcmp(group + length - SUFFIX_LENGTH, SUFFIX) != 0)
+    return 0.0f;
+  std::memcpy(name, group, length - SUFFIX_LENGTH);
+  name[length - SUFFIX_LENGTH] = 0;
+  float lost = 0.0f;
+  return parent_group_lost_fraction(mover, name, &lost) ? lost : 0.0f;
+}
+
+// The propaganda-destroyed message of the HUD.
+void hud_propaganda(zvk_mover*) { hud_message_show("HM_PROPAGANDA_DESTROYED"); }
+
+void install_mover_services() {
+  destroyable_shape_hooks& shapes = destroyable_shape_hooks_get();
+  shapes.mover_flag_loosened = mover_loosened;
+  shapes.piece_loosened = piece_loosened;
+  destruction_handler_hooks& h = destruction_handler_hooks_get();
+  h.handled_moving_total = destruction_history_total;
+  h.objects_in_box = movers_in_box;
+  destruction_manager_hooks_get().removed_level_object = removed_level_object;
+  dynamic_links_hooks_get().general_free_fall = general_free_fall;
+  general_mover_hooks& g = general_mover_hooks_get();
+  g.body_setup = general_body_setup;
+  g.fader_start = debris_model_fader_start;
+  g.anchor_query = general_anchor_query;
+  g.dynamic_links_release = general_links_release;
+  g.streamed_in = general_streamed_in;
+  object_mover_hooks& o = object_mover_hooks_get();
+  o.fader_start = mover_fader_start;
+  o.is_fast = mover_is_fast;
+  machine_mover_hooks& machines = machine_mover_hooks_get();
+  machines.level_state = machine_level_state;
+  machines.group_lost_fraction = machine_group_lost;
+  // What counts as in view is the main camera's frustum.
+  debris_budget_hooks_get().box_visible = camera_frustum_test_box;
+  fracture_hooks_get().box_visible = camera_frustum_test_box;
+}
+
 // ---- render models ----
 
 zvk_mover* building_of(object_handle handle) { return destruction_building(handle); }
@@ -238,6 +389,11 @@ void install_hooks() {
   q.rubble_release_all = rubble_areas_release;
   q.dynamic_link_live = dynamic_link_live;
   q.links_settled = building_links_settled;
+  q.piece_impulses_reset = piece_impulse_reset;
+  q.last_substep = last_substep;
+  destroyable_shape_hooks& shapes = destroyable_shape_hooks_get();
+  shapes.mover_shape = building_shape;
+  shapes.mover_clear_shape = building_clear_shape;
   destruction_handler_hooks& h = destruction_handler_hooks_get();
   h.explosion = explosion_params_of;
   h.building_is_protected = protected_from;
@@ -280,6 +436,8 @@ void install_hooks() {
   destruction_manager_hooks_get().building_slice = slice_building;
   collision_request_hooks_get().apply_heavy = building_apply_heavy;
   shape_cutter_hooks_get().explosion_hit = cutter_explosion_hit;
+  shape_cutter_hooks_get().game_state_two = game_state_two;
+  install_mover_services();
 }
 
 bool destruction_step() {
@@ -311,6 +469,7 @@ void destruction_shutdown() { effects_clear(); }
 bool destruction_wiring_install() {
   building_damage_hooks& damage = building_damage_hooks_get();
   damage.hud_destroyed = hud_destroyed;
+  damage.hud_propaganda = hud_propaganda;
   damage.network_mass = network_mass;
   building_stimuli_hooks& stimuli = building_stimuli_hooks_get();
   stimuli.sound_raise = npc_sound_raise;

@@ -95,6 +95,7 @@ bool physics_wiring_install() {
   level_world flow = level_world_get();
   flow.physics_level_start = physics_level_start;
   flow.physics_level_end = physics_level_end;
+  flow.touch_pool_init = touch_pool_init;
   level_world_install(flow);
   contact_listeners_install();
   physics_collision_damage_install();

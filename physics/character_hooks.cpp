@@ -25,6 +25,7 @@ matrix43* no_pose(anim_player*) { return nullptr; }
 vector3 no_position(const anim_player*, int) { return {}; }
 void pose_untouched(anim_player*) {}
 
+// MINIMAL: the defaults of vehicle_of (the characters subsystem) stand in until those install theirs.
 character_hooks defaults() {
   return {.enter_ragdoll = no_reaction,
           .stumble = no_stumble,

@@ -13,6 +13,7 @@ constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 float no_bonus(object*) { return 0.0f; }
 void touch_ignored(item_record*, object*) {}
 
+// MINIMAL: the defaults of thrower_bonus (the weapons subsystem) stand in until those install theirs.
 constexpr thrown_item_hooks DEFAULTS{.thrower_bonus = no_bonus, .weapon_touched = touch_ignored};
 thrown_item_hooks g_hooks = DEFAULTS;
 const hook_table_registration<thrown_item_hooks> REGISTERED("thrown_item_hooks", g_hooks, DEFAULTS);

@@ -1,5 +1,7 @@
 #include "world/effect_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 const explosion_info* no_explosion_named(const char*) { return nullptr; }
@@ -12,6 +14,7 @@ void no_effect_stop(uint32_t, int) {}
 constexpr world_effect_hooks DEFAULTS{no_explosion_named,    no_explosion_with_id, no_explosion_index,
                                       no_effect_object_stop, no_effect_on_object,  no_effect_stop};
 world_effect_hooks g_hooks = DEFAULTS;
+const hook_table_registration<world_effect_hooks> REGISTERED("world_effect_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {

@@ -11,6 +11,8 @@ bool no_state() { return false; }
 // Items without an installed table have no flap sound.
 int no_sound(const object*, vector3*) { return -1; }
 
+// MINIMAL: the defaults of is_player, player_in_vehicle_seat, player_on_own_turret,
+// player_character_mode_is_one (the characters subsystem) stand in until those install theirs.
 constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
                                      .player_in_vehicle_seat = no_state,
                                      .player_on_own_turret = no_state,

@@ -1,5 +1,7 @@
 #include "render/scene/effect_hooks.h"
 
+#include "base/hook_table.h"
+
 namespace {
 
 int no_effect_row(const char*) { return -1; }
@@ -12,6 +14,7 @@ void no_particle_manager(const particle_system_limits&) {}
 constexpr render_effect_hooks DEFAULTS{no_effect_row, no_effect_object, no_orbital,
                                        no_sun_offset, no_wind,          no_particle_manager};
 render_effect_hooks g_hooks = DEFAULTS;
+const hook_table_registration<render_effect_hooks> REGISTERED("render_effect_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {

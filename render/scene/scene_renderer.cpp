@@ -37,6 +37,7 @@ int32_t rl_outline_colour_count = 0;
 
 namespace {
 
+// MINIMAL: the defaults of overlay_entities (the interface) stand in until those install theirs.
 const rl_scene_renderer_hooks k_default_hooks{};
 rl_scene_renderer_hooks g_hooks = k_default_hooks;
 const hook_table_registration<rl_scene_renderer_hooks> REGISTERED("rl_scene_renderer_hooks", g_hooks, k_default_hooks);

@@ -11,8 +11,10 @@
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
+#include "destruction/mover_fader.h"
 #include "destruction/zvk_mover.h"
 #include "render/resources/destroyable_model_instance.h"
+#include "render/scene/render_world.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/level_object_state.h"
 #include "world/prop_block.h"
@@ -124,6 +126,46 @@ TEST_F(debris_model_test, a_chunk_object_builds_no_piece_model) {
   EXPECT_TRUE(debris_model_build(&chunk_object));
   EXPECT_EQ(chunk_object.render_model, nullptr);
   EXPECT_EQ(rl_destroyable_piece_live_count(), pieces_);
+}
+
+// Detonated, the piece fades out where it lies for the time left until the mover goes (at least
+// 0.3 s), following the mover; a chunk object, drawing no piece, makes no fader.
+TEST_F(debris_model_test, a_detonated_piece_fades_out_until_the_mover_goes) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  general_mover* m = debris_of(5);
+  static general_mover* owner;
+  owner = m;
+  mover_fader_hooks_reset();
+  mover_fader_hooks_get().owner_from_handle = [](object_handle h) -> object* {
+    return h == owner->handle ? owner : nullptr;
+  };
+  mover_fader_system_init();
+  camera_view_clear();
+  m->position = {20, 3, -4};
+  struct row {
+    int32_t removal_ms;
+    float alive_after, gone_after;
+  };
+  for (const row& r : {row{1000, 0.95f, 0.1f}, row{0, 0.25f, 0.1f}}) {
+    SCOPED_TRACE(r.removal_ms);
+    object_mover_schedule_removal(m, r.removal_ms);
+    ASSERT_TRUE(debris_model_fader_start(m));
+    EXPECT_EQ(mover_fader_count(), 1);
+    vector3 at;
+    ASSERT_TRUE(mover_fader_transform(m->handle, 0, &at, nullptr));
+    const vector3 local = building_->shape->base->pieces[5].position;
+    EXPECT_LT(vector3_distance(at, local + m->position), 1e-4f) << "at the piece's place on the mover";
+    mover_fader_update(r.alive_after);
+    EXPECT_EQ(mover_fader_count(), 1);
+    mover_fader_update(r.gone_after);
+    EXPECT_EQ(mover_fader_count(), 0);
+  }
+  general_mover chunk_object;
+  EXPECT_FALSE(debris_model_fader_start(&chunk_object));
+  EXPECT_EQ(mover_fader_count(), 0);
+  mover_fader_clear_all();
+  mover_fader_hooks_reset();
+  camera_view_reset();
 }
 
 }  // namespace

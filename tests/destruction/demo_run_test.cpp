@@ -93,7 +93,11 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   EXPECT_LE(l.parts_taken, l.parts) << r.out;
   EXPECT_LE(l.pieces_taken, l.removed) << "the pieces it took count as removed: " << r.out;
   // Every new part and piece mover is one more live object at the end, unless the cleanup took it.
-  EXPECT_EQ(l.objects, 8 + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken)) << r.out;
+  // A piece mover it takes in view (the camera sees the tower) fades out first, for up to 2.25 s,
+  // so one taken late may still be there, on its piece, at the end.
+  const int kept = 8 + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
+  EXPECT_GE(l.objects, kept) << r.out;
+  EXPECT_LE(l.objects, kept + static_cast<int>(l.movers_taken)) << r.out;
   const census_line c = parse_census_line(r.out, "tower");
   ASSERT_EQ(c.fields, 7) << r.out;
   EXPECT_EQ(c.pieces, 42u);
@@ -103,7 +107,10 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   // The census agrees with what the fracture passes and the cleanup reported: the pieces that left
   // the tower, and at least as many breaks (a fallen part that lands on the terrain breaks again).
   EXPECT_EQ(c.parts, l.parts - l.parts_taken) << r.out;
-  EXPECT_EQ(c.on_movers, l.movers - l.movers_taken) << r.out;
+  EXPECT_GE(c.on_movers, l.movers - l.movers_taken) << r.out;
+  EXPECT_LE(c.on_movers, l.movers) << r.out;
+  EXPECT_EQ(c.on_movers - (l.movers - l.movers_taken), static_cast<unsigned>(l.objects - kept))
+      << "the taken piece movers still fading: " << r.out;
   EXPECT_LE(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
   // Nothing is left in the explosion queue once the level is gone.
   EXPECT_NE(r.out.find(" 0 waiting after the level's release"), std::string::npos) << r.out;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "destruction/building_runtime.h"
+#include "destruction/general_mover.h"
 #include "tests/destruction/building_scene.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/world_zone.h"
 
 namespace {
 
@@ -214,6 +216,49 @@ TEST_F(dynamic_links_test, an_unanchored_side_that_does_not_save_only_deactivate
     dynamic_link_break(a, 0, false);
     EXPECT_EQ(dynamic_link_get(link), nullptr);
   }
+}
+
+// A piece mover's anchor query: resting on a piece of an anchored building it takes a dynamic link
+// to that piece; resting on the ground it is held; in the air nothing holds it.
+TEST_F(dynamic_links_test, a_piece_mover_links_to_the_building_it_rests_on_or_is_held_by_the_ground) {
+  ground();
+  ASSERT_NE(load_grid("post", 1, 2, 1), nullptr);  // piece 0 below, piece 1 above
+  general_mover_install();
+  general_mover_hooks_get().destroy_object = [](object* obj) { object_destroy(obj, &world_main(), false); };
+  zone_->state = ZONE_STATE_OBJECTS_CREATED;
+  zvk_mover* b = building("post", {0, -0.01f, 0}, 631);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(building_collect_anchors(b));
+  ASSERT_TRUE(b->shape->state->pieces[0].flags & PIECE_ANCHORED);
+  const int links = dynamic_links_used_count();
+
+  // The upper piece leaves as a mover, at its place on the lower one.
+  destroyable_shape_set_piece(b->shape, 1, false);
+  general_mover_debris_desc desc;
+  desc.building = b;
+  desc.piece = 1;
+  desc.motion_type = 3;
+  general_mover* m = general_mover_create_debris(desc);
+  ASSERT_NE(m, nullptr) << thread_scratch_text();
+  if (!kit_object_world(m->body)) {
+    ASSERT_TRUE(kit_world_add_body(kit_, m->body, false)) << kit_last_error();
+  }
+  EXPECT_EQ(mover_anchor_query(m), 2);
+  EXPECT_EQ(dynamic_links_used_count(), links + 1);
+  const dynamic_link* l = dynamic_link_get(dynamic_link_find(b->handle, 0));
+  ASSERT_NE(l, nullptr);
+  EXPECT_TRUE(l->movers[0] == m->handle || l->movers[1] == m->handle);
+  EXPECT_TRUE(m->mover_flags & MOVER_DYNAMIC_LINKS);
+  dynamic_links_remove_mover(m->handle);
+
+  // Set down on the ground beside the building: held, no link.
+  m->position = {3.0f, -1.01f, 0.0f};
+  EXPECT_EQ(mover_anchor_query(m), 1);
+  EXPECT_EQ(dynamic_links_used_count(), links);
+  // High above everything: free.
+  m->position = {3.0f, 20.0f, 0.0f};
+  EXPECT_EQ(mover_anchor_query(m), 0);
+  object_destroy(m, w_, false);
 }
 
 }  // namespace

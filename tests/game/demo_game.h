@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
+#include "base/hook_table.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
@@ -56,6 +58,30 @@ inline const building_census* demo_census(const demo_result& r, const char* name
     if (std::strcmp(r.census[i].name, name) == 0) return &r.census[i];
   return nullptr;
 }
+
+// The hook tables as they stand when the program starts (static initialisers install some), taken
+// before the first case; each run puts them back, since a case that ran before in this process may
+// have installed its own.
+class demo_hook_tables_snapshot : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    tables_.clear();
+    for (int i = 0; i < hook_table_count(); ++i) {
+      const hook_table_record* table = hook_table_at(i);
+      const auto* bytes = static_cast<const unsigned char*>(table->live);
+      tables_.emplace_back(bytes, bytes + table->size);
+    }
+  }
+  static void restore() {
+    for (int i = 0; i < hook_table_count() && i < static_cast<int>(tables_.size()); ++i)
+      std::memcpy(const_cast<void*>(hook_table_at(i)->live), tables_[i].data(), tables_[i].size());
+  }
+
+ private:
+  static inline std::vector<std::vector<unsigned char>> tables_;
+};
+inline ::testing::Environment* const DEMO_HOOK_TABLES_SNAPSHOT =
+    ::testing::AddGlobalTestEnvironment(new demo_hook_tables_snapshot);
 
 class demo_game : public ::testing::Test {
  protected:
@@ -120,6 +146,7 @@ class demo_game : public ::testing::Test {
     shell_test::reset_shell();
     destruction_counts_reset();
     destruction_census_clear();
+    demo_hook_tables_snapshot::restore();
     if (!game_wiring_install()) return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
     std::string program = "zvk", option = "-script", name = script ? script : "";

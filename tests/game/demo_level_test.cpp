@@ -8,6 +8,7 @@
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "render/scene/render_world.h"
 #include "tests/game/demo_game.h"
 #include "world/camera_position.h"
 #include "world/player_services.h"
@@ -191,11 +192,23 @@ TEST_F(demo_level, the_charged_tower_keeps_standing_on_its_world_anchors) {
 // come to rest and for several runs of the cleanup.
 void thirty_frames_a_second(float) { shell_test::g_now_us += 33333; }
 
-// What comes to rest away from the camera (it stays at the level start's place, some 230 m off)
-// is taken out of the world by the debris cleanup; the census still accounts for every piece,
-// the taken ones as removed, and the counts say what the cleanup took.
+// The same clock with a view in which nothing lies (the cleanup leaves large parts in view and
+// lets piece movers in view fade out first).
+void thirty_frames_a_second_looking_away(float dt) {
+  thirty_frames_a_second(dt);
+  view_frustum nothing;
+  nothing.plane_count = 1;
+  nothing.planes[0].normal = {0.0f, 1.0f, 0.0f};
+  nothing.planes[0].d = 100000.0f;  // every point lies outside
+  nothing.planes[0].farthest_corner = 7;
+  camera_view_set(nothing);
+}
+
+// What comes to rest away from the camera (it stays at the level start's place, some 230 m off,
+// and here looks away) is taken out of the world by the debris cleanup; the census still accounts
+// for every piece, the taken ones as removed, and the counts say what the cleanup took.
 TEST_F(demo_level, the_debris_cleanup_takes_what_came_to_rest_away_from_the_camera) {
-  const demo_result r = run("demo_explosion.txt", 300, thirty_frames_a_second);
+  const demo_result r = run("demo_explosion.txt", 300, thirty_frames_a_second_looking_away);
   ASSERT_EQ(r.exit_code, 0);
   const destruction_counts& c = r.counts;
   ASSERT_GT(c.parts_created + c.piece_movers, 0u);
@@ -210,6 +223,25 @@ TEST_F(demo_level, the_debris_cleanup_takes_what_came_to_rest_away_from_the_came
   EXPECT_EQ(tower->intact + tower->removed, tower->pieces);
   EXPECT_EQ(c.pieces_removed, tower->removed) << "the removed count takes in what the cleanup took";
   EXPECT_GT(c.debris_pieces_removed, 0u);
+}
+
+// Seen from the level start's place the broken tower is in view: the cleanup leaves the large
+// part that came to rest there, and the piece movers it takes first fade out where they lie, so
+// after ten seconds the part and those still fading remain; the census still adds up.
+TEST_F(demo_level, the_debris_cleanup_leaves_a_large_part_in_view_and_fades_piece_movers_out) {
+  const demo_result r = run("demo_explosion.txt", 300, thirty_frames_a_second);
+  ASSERT_EQ(r.exit_code, 0);
+  const destruction_counts& c = r.counts;
+  ASSERT_GT(c.parts_created, 0u);
+  ASSERT_GT(c.piece_movers, 0u);
+  EXPECT_EQ(c.debris_parts_removed, 0u) << "the part in view stays";
+  EXPECT_EQ(c.debris_movers_removed, c.piece_movers) << "every piece mover came to rest and was taken";
+  const building_census* tower = demo_census(r, "tower");
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(tower->unaccounted, 0u);
+  EXPECT_GT(tower->in_parts, 0u);
+  EXPECT_EQ(tower->intact + tower->in_parts + tower->on_movers + tower->removed, tower->pieces);
+  EXPECT_GE(c.pieces_removed, tower->removed) << "taken piece movers still fading carry their pieces";
 }
 
 // ---- streaming: the tower streams out and comes back broken ----

@@ -1,0 +1,384 @@
+// Every hook table of the game's folders, after the game's wiring and a short run of the demo as
+// the executable makes them (game_wiring_install, then the start-up steps, the level and its
+// frames): a slot that still holds its default is listed here with its reason, either that the
+// default is the real code or the subsystem (not built yet) that will install it, as the MINIMAL
+// note at that default says. Any other default slot is an install the game's wiring forgot; a
+// listed slot that is installed means the list went stale.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "app/frame.h"
+#include "app/level_flow.h"
+#include "app/pause.h"
+#include "app/render_glue.h"
+#include "base/hook_table.h"
+#include "destruction/building_damage.h"
+#include "destruction/collision_requests.h"
+#include "destruction/debris_budget.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/destruction_manager.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/dynamic_links.h"
+#include "destruction/fracture.h"
+#include "destruction/general_mover.h"
+#include "destruction/machine_movers.h"
+#include "destruction/material_effect_requests.h"
+#include "destruction/mover_fader.h"
+#include "destruction/object_mover.h"
+#include "destruction/request_handlers.h"
+#include "destruction/shape_cutter.h"
+#include "destruction/stress.h"
+#include "destruction/zvk_mover.h"
+#include "physics/character_hooks.h"
+#include "physics/collision_damage.h"
+#include "physics/physics_kit_view.h"
+#include "physics/projectile_contact.h"
+#include "physics/vehicle_contact.h"
+#include "render/assets/cloth_owner.h"
+#include "render/core/rl_renderer.h"
+#include "render/resources/material_effect.h"
+#include "render/scene/scene_renderer.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/game/demo_game.h"
+#include "world/level/impact_effects.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 120;
+
+// Every hook table in the tree, by its registered name.
+const char* const TABLES[] = {
+    "anim_bone_hooks",
+    "building_damage_hooks",
+    "building_render_hooks",
+    "building_stimuli_hooks",
+    "camera_hooks",
+    "character_hooks",
+    "cloth_owner_hooks",
+    "cloth_sound_hooks",
+    "collision_damage_hooks",
+    "collision_request_hooks",
+    "contact_building_hooks",
+    "debris_budget_hooks",
+    "destroyable_shape_hooks",
+    "destruction_handler_hooks",
+    "destruction_manager_hooks",
+    "destruction_network_hooks",
+    "destruction_queue_hooks",
+    "dynamic_links_hooks",
+    "effect_record_hooks",
+    "fracture_hooks",
+    "frame_hooks",
+    "gameplay_render_hooks",
+    "general_mover_hooks",
+    "general_mover_vehicle_queries",
+    "hud_render_hooks",
+    "human_actor_hooks",
+    "impact_effect_hooks",
+    "inventory_item_hooks",
+    "ladder_hooks",
+    "level_physics_hooks",
+    "level_player_hooks",
+    "level_world",
+    "machine_mover_hooks",
+    "material_effect_hooks",
+    "mover_fader_hooks",
+    "nav_hooks",
+    "object_body_hooks",
+    "object_mover_hooks",
+    "pause_hooks",
+    "physics_ai_hooks",
+    "physics_kit_view",
+    "physics_world_hooks",
+    "render_effect_hooks",
+    "render_glue_hooks",
+    "rig_registry_hooks",
+    "rl_decal_hooks",
+    "rl_destroyable_hooks",
+    "rl_reset_hooks",
+    "rl_scene_hooks",
+    "rl_scene_renderer_hooks",
+    "saved_world_player",
+    "script_hooks",
+    "shape_cutter_hooks",
+    "static_mesh_collision_hooks",
+    "stress_hooks",
+    "thrown_item_hooks",
+    "tod_world_hooks",
+    "vehicle_services",
+    "weapon_services",
+    "world_effect_hooks",
+    "world_hooks",
+    "world_startup_hooks",
+    "zvk_mover_hooks",
+};
+
+constexpr const char* IMPLEMENTATION = "the default is the implementation";
+
+struct expected_default {
+  const char* table;
+  int slot;
+  const char* field;
+  const char* reason;  // IMPLEMENTATION, or the subsystem that will install the slot
+};
+
+#define SLOT(table_type, field) \
+#table_type, static_cast < int>(offsetof(table_type, field) / sizeof(void (*)())), #field
+
+// The slots that keep their defaults after the wiring and the run, and why.
+const expected_default EXPECTED_DEFAULTS[] = {
+    {SLOT(building_damage_hooks, override_active), "the activities subsystem"},
+    {SLOT(building_damage_hooks, activity_state4), "the activities subsystem"},
+    {SLOT(building_damage_hooks, activity_damage), "the activities subsystem"},
+    {SLOT(building_damage_hooks, tracker_update), "the world state subsystem"},
+    {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
+    {SLOT(building_damage_hooks, nav_drop), "the AI subsystem"},
+    {SLOT(building_damage_hooks, smoke_create), "the effects subsystem"},
+    {SLOT(building_damage_hooks, objective_member), "the script subsystem"},
+    {SLOT(building_damage_hooks, attacker_counts_vehicle_hit), "the vehicles subsystem"},
+    {SLOT(building_damage_hooks, player_play_time), "the characters subsystem"},
+    {SLOT(character_hooks, vehicle_of), "the characters subsystem"},
+    {SLOT(cloth_owner_hooks, is_player), "the characters subsystem"},
+    {SLOT(cloth_owner_hooks, player_in_vehicle_seat), "the characters subsystem"},
+    {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},
+    {SLOT(cloth_owner_hooks, player_character_mode_is_one), "the characters subsystem"},
+    {SLOT(collision_damage_hooks, debris_impact_effect), "the effects subsystem"},
+    {SLOT(collision_damage_hooks, activity_notify_damage), "the activities subsystem"},
+    {SLOT(collision_damage_hooks, resolve), IMPLEMENTATION},
+    {SLOT(collision_request_hooks, joined), IMPLEMENTATION},
+    {SLOT(collision_request_hooks, vehicle_marked), "the vehicles subsystem"},
+    {SLOT(collision_request_hooks, vehicle_contact_ok), "the vehicles subsystem"},
+    {SLOT(collision_request_hooks, vehicle_part_excluded), "the vehicles subsystem"},
+    {SLOT(collision_request_hooks, human_velocity), "the characters subsystem"},
+    {SLOT(debris_budget_hooks, list_count), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, list_at), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, destroy_object), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, schedule_removal), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, debris_fade), "the effects subsystem"},
+    {SLOT(debris_budget_hooks, render_instances_used), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, physics_step_us), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, replicated), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, has_render_model), IMPLEMENTATION},
+    {SLOT(debris_budget_hooks, body_active), IMPLEMENTATION},
+    {SLOT(destroyable_shape_hooks, mover_mark_dirty), IMPLEMENTATION},
+    {SLOT(destroyable_shape_hooks, is_general_mover), IMPLEMENTATION},
+    {SLOT(destroyable_shape_hooks, object_from_handle), IMPLEMENTATION},
+    {SLOT(destruction_handler_hooks, resolve), IMPLEMENTATION},
+    {SLOT(destruction_handler_hooks, explosion_reaches_box), "the effects subsystem"},
+    {SLOT(destruction_handler_hooks, camera_rumble_from_damage), "the camera subsystem"},
+    {SLOT(destruction_handler_hooks, activity_notify_damage), "the activities subsystem"},
+    {SLOT(destruction_handler_hooks, activity_mark_relevant), "the activities subsystem"},
+    {SLOT(destruction_handler_hooks, note_damager), "the activities subsystem"},
+    {SLOT(destruction_handler_hooks, impulse_reference_mass), "the effects subsystem"},
+    {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
+    {SLOT(destruction_handler_hooks, frame), IMPLEMENTATION},
+    {SLOT(destruction_handler_hooks, network_removal), "the network layer"},
+    {SLOT(destruction_manager_hooks, override_active), "the activities subsystem"},
+    {SLOT(destruction_manager_hooks, settle_check), "the building render model's out-of-view settle"},
+    {SLOT(destruction_manager_hooks, settle_clear), "the building render model's out-of-view settle"},
+    {SLOT(destruction_manager_hooks, nav_blocker_create), IMPLEMENTATION},
+    {SLOT(destruction_manager_hooks, nav_blocker_refresh), IMPLEMENTATION},
+    {SLOT(destruction_manager_hooks, nav_blocker_free), IMPLEMENTATION},
+    {SLOT(destruction_queue_hooks, resolve), IMPLEMENTATION},
+    {SLOT(destruction_queue_hooks, report), "the network layer"},
+    {SLOT(destruction_queue_hooks, fracture_building), IMPLEMENTATION},
+    {SLOT(dynamic_links_hooks, contacts), IMPLEMENTATION},
+    {SLOT(dynamic_links_hooks, set_motion), IMPLEMENTATION},
+    {SLOT(dynamic_links_hooks, nav_obstacle_add), "the AI subsystem"},
+    {SLOT(fracture_hooks, take_movers), IMPLEMENTATION},
+    {SLOT(fracture_hooks, create_building), IMPLEMENTATION},
+    {SLOT(fracture_hooks, destroy_object), IMPLEMENTATION},
+    {SLOT(fracture_hooks, received_removals), "the network layer"},
+    {SLOT(fracture_hooks, crumble_piece), "the effects subsystem"},
+    {SLOT(fracture_hooks, attachments_follow), "the level objects subsystem"},
+    {SLOT(fracture_hooks, salvage_drops_enabled), "the weapons subsystem"},
+    {SLOT(fracture_hooks, salvage_spawn), "the weapons subsystem"},
+    {SLOT(fracture_hooks, trail_start), "the effects subsystem"},
+    {SLOT(fracture_hooks, trail_parameter), "the effects subsystem"},
+    {SLOT(fracture_hooks, trail_stop), "the effects subsystem"},
+    {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
+    {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
+    {SLOT(frame_hooks, input_capture), IMPLEMENTATION},
+    {SLOT(frame_hooks, controls_update), "the camera and player controls subsystem"},
+    {SLOT(frame_hooks, videos_update), "the front end and menus subsystem"},
+    {SLOT(frame_hooks, controller_reset), "the camera and player controls subsystem"},
+    {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
+    {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},
+    {SLOT(general_mover_hooks, effect_stop), "the effects subsystem"},
+    {SLOT(general_mover_hooks, explosion_request), "the effects subsystem"},
+    {SLOT(general_mover_hooks, script_point_damage), "the script subsystem"},
+    {SLOT(general_mover_hooks, destroyed), "the activities subsystem"},
+    {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
+    {SLOT(impact_effect_hooks, material_effect), "the effects subsystem"},
+    {SLOT(impact_effect_hooks, create_at), "the effects subsystem"},
+    {SLOT(impact_effect_hooks, create_on_mover), "the effects subsystem"},
+    {SLOT(machine_mover_hooks, handlers), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, chunk_tags), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, effect_start), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, effect_stop), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, effect_destroy), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, effect_intensity), "the effects subsystem"},
+    {SLOT(machine_mover_hooks, linked_object), "the level objects subsystem"},
+    {SLOT(machine_mover_hooks, constraint_pivot), "the level objects subsystem"},
+    {SLOT(machine_mover_hooks, motor_running), "the level objects subsystem"},
+    {SLOT(machine_mover_hooks, motor_off), "the level objects subsystem"},
+    {SLOT(machine_mover_hooks, attached_by_constraint), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, body_linear_velocity), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, body_angular_velocity), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, body_activate), IMPLEMENTATION},
+    {SLOT(machine_mover_hooks, speaker_event), "the audio subsystem"},
+    {SLOT(machine_mover_hooks, limit_repeated_damage), "the characters subsystem"},
+    {SLOT(machine_mover_hooks, human_damage), "the characters subsystem"},
+    {SLOT(machine_mover_hooks, ragdoll_enter), "the characters subsystem"},
+    {SLOT(machine_mover_hooks, ragdoll_impulse), "the characters subsystem"},
+    {SLOT(machine_mover_hooks, ragdoll_point_impulse), "the characters subsystem"},
+    {SLOT(machine_mover_hooks, grinder_impact), "the effects subsystem"},
+    {SLOT(material_effect_hooks, object_effect), "the effects subsystem"},
+    {SLOT(material_effect_hooks, object_impact_threshold), "the effects subsystem"},
+    {SLOT(material_effect_hooks, object_owns_piece), IMPLEMENTATION},
+    {SLOT(material_effect_hooks, object_speed), IMPLEMENTATION},
+    {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
+    {SLOT(material_effect_hooks, weapon_index), "the weapons subsystem"},
+    {SLOT(mover_fader_hooks, owner_from_handle), IMPLEMENTATION},
+    {SLOT(object_mover_hooks, activity_hit), "the activities subsystem"},
+    {SLOT(object_mover_hooks, nav_obstacle_add), "the AI subsystem"},
+    {SLOT(object_mover_hooks, nav_obstacle_remove), "the AI subsystem"},
+    {SLOT(object_mover_hooks, game_mode_removed), "the network layer"},
+    {SLOT(object_mover_hooks, explosion_lost), "the effects subsystem"},
+    {SLOT(object_mover_hooks, speaker_add), "the audio subsystem"},
+    {SLOT(object_mover_hooks, district_liberated), "the activities subsystem"},
+    {SLOT(object_mover_hooks, district_control_lose), "the activities subsystem"},
+    {SLOT(object_mover_hooks, is_night), IMPLEMENTATION},
+    {SLOT(pause_hooks, play_time_suspend), IMPLEMENTATION},
+    {SLOT(pause_hooks, play_time_resume), IMPLEMENTATION},
+    {SLOT(pause_hooks, game_clock_pause), IMPLEMENTATION},
+    {SLOT(pause_hooks, game_clock_resume), IMPLEMENTATION},
+    {SLOT(pause_hooks, sounds_pause), "the audio subsystem"},
+    {SLOT(pause_hooks, sounds_resume), "the audio subsystem"},
+    {SLOT(physics_kit_view, memory_statistics), IMPLEMENTATION},
+    {SLOT(physics_kit_view, memory_can_provide), IMPLEMENTATION},
+    {SLOT(physics_kit_view, island_count), IMPLEMENTATION},
+    {SLOT(physics_kit_view, island_get), IMPLEMENTATION},
+    {SLOT(physics_kit_view, island_bodies), IMPLEMENTATION},
+    {SLOT(physics_kit_view, island_split), IMPLEMENTATION},
+    {SLOT(physics_kit_view, island_merge), IMPLEMENTATION},
+    {SLOT(physics_kit_view, auto_remove_level), IMPLEMENTATION},
+    {SLOT(physics_kit_view, owner), IMPLEMENTATION},
+    {SLOT(physics_kit_view, destroy_owner), IMPLEMENTATION},
+    {SLOT(render_glue_hooks, release_queued_objects), IMPLEMENTATION},
+    {SLOT(rl_decal_hooks, make), IMPLEMENTATION},
+    {SLOT(rl_decal_hooks, queue), IMPLEMENTATION},
+    {SLOT(rl_decal_hooks, group_add), IMPLEMENTATION},
+    {SLOT(rl_decal_hooks, group_remove), IMPLEMENTATION},
+    {SLOT(rl_reset_hooks, create_compositor_targets), IMPLEMENTATION},
+    {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
+    {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
+    {SLOT(rl_scene_renderer_hooks, overlay_entities), "the interface"},
+    {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
+    {SLOT(shape_cutter_hooks, explosion_effects), "the effects subsystem"},
+    {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
+    {SLOT(stress_hooks, forbidden), "the activities subsystem"},
+    {SLOT(stress_hooks, shake), IMPLEMENTATION},
+    {SLOT(stress_hooks, random_range), IMPLEMENTATION},
+    // physics/thrown_items.h and physics/projectile_contact.h both name the weapon subtype: by number.
+    {"thrown_item_hooks", 0, "thrower_bonus", "the weapons subsystem"},
+    {SLOT(vehicle_services, state_of), "the vehicles subsystem"},
+    {SLOT(vehicle_services, queue_collision_hit), "the vehicles subsystem"},
+    {SLOT(vehicle_services, apply_damage), "the vehicles subsystem"},
+    {SLOT(vehicle_services, begin_removal), "the vehicles subsystem"},
+    {SLOT(vehicle_services, collision_response), "the vehicles subsystem"},
+    {SLOT(vehicle_services, level_setup), "the vehicles subsystem"},
+    {SLOT(weapon_services, projectile_of), "the weapons subsystem"},
+    {SLOT(weapon_services, item_flags), "the weapons subsystem"},
+    {SLOT(weapon_services, item_collision_damage), "the weapons subsystem"},
+    {SLOT(weapon_services, projectile_handle_impact), "the weapons subsystem"},
+    {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},
+    {SLOT(weapon_services, projectile_mover_pass_test), "the weapons subsystem"},
+    {SLOT(weapon_services, turret_collision_damage), "the weapons subsystem"},
+    {SLOT(weapon_services, find_parent_turret), "the weapons subsystem"},
+    {SLOT(world_hooks, container_request), IMPLEMENTATION},
+    {SLOT(world_hooks, container_release), IMPLEMENTATION},
+    {SLOT(world_hooks, container_state), IMPLEMENTATION},
+    {SLOT(world_hooks, container_find), IMPLEMENTATION},
+    {SLOT(world_hooks, container_name), IMPLEMENTATION},
+    {SLOT(world_hooks, stream_busy), IMPLEMENTATION},
+    {SLOT(world_hooks, road_refresh), "the road network"},
+    {SLOT(world_hooks, object_effect_state), "the effects subsystem"},
+    {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
+    {SLOT(zvk_mover_hooks, attachment_release), "the building render model's parent-tag attachments"},
+    {SLOT(zvk_mover_hooks, glass_release), "the effects subsystem"},
+    {SLOT(zvk_mover_hooks, ai_register), "the AI subsystem"},
+    {SLOT(zvk_mover_hooks, player_play_time), "the characters subsystem"},
+    {SLOT(zvk_mover_hooks, player_dead), "the characters subsystem"},
+};
+
+#undef SLOT
+
+// Where the forked run leaves the slots that held their defaults, one "table slot" a line.
+std::string g_defaults_file;
+
+// Every frame: the registry's default slots, the last frame's kept.
+void record_defaults(float) {
+  FILE* f = std::fopen(g_defaults_file.c_str(), "w");
+  if (!f) return;
+  for (int i = 0; i < hook_table_count(); ++i) {
+    const hook_table_record* table = hook_table_at(i);
+    for (int slot = 0; slot < hook_table_slots(*table); ++slot)
+      if (hook_table_slot_is_default(*table, slot)) std::fprintf(f, "%s %d\n", table->name, slot);
+  }
+  std::fclose(f);
+}
+
+std::set<std::pair<std::string, int>> read_defaults(const std::string& path) {
+  std::set<std::pair<std::string, int>> out;
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return out;
+  char name[128];
+  int slot = 0;
+  while (std::fscanf(f, "%127s %d", name, &slot) == 2) out.insert({name, slot});
+  std::fclose(f);
+  return out;
+}
+
+class hook_tables : public demo_game {};
+
+TEST_F(hook_tables, every_table_in_the_tree_is_registered_once) {
+  EXPECT_EQ(hook_table_refused(), 0);
+  EXPECT_EQ(hook_table_count(), static_cast<int>(std::size(TABLES))) << "a registered table is missing from TABLES";
+  for (const char* name : TABLES) EXPECT_NE(hook_table_find(name), nullptr) << name << " is not registered";
+  for (const expected_default& d : EXPECTED_DEFAULTS) {
+    const hook_table_record* table = hook_table_find(d.table);
+    ASSERT_NE(table, nullptr) << d.table << " is listed but not registered";
+    EXPECT_LT(d.slot, hook_table_slots(*table)) << d.table << " has no slot " << d.slot;
+  }
+}
+
+TEST_F(hook_tables, after_the_wiring_and_a_run_every_default_slot_is_listed_with_its_reason) {
+  scratch_dir dir;
+  g_defaults_file = dir.path + "defaults.txt";
+  const demo_result r = run("demo_explosion.txt", FRAMES, record_defaults);
+  ASSERT_EQ(r.exit_code, 0);
+  const std::set<std::pair<std::string, int>> found = read_defaults(g_defaults_file);
+  ASSERT_FALSE(found.empty()) << "the run recorded no slots";
+
+  std::set<std::pair<std::string, int>> listed;
+  for (const expected_default& d : EXPECTED_DEFAULTS) {
+    EXPECT_TRUE(listed.insert({d.table, d.slot}).second) << d.table << "." << d.field << " is listed twice";
+    EXPECT_TRUE(std::strcmp(d.reason, IMPLEMENTATION) == 0 || std::strncmp(d.reason, "the ", 4) == 0)
+        << d.table << "." << d.field << ": the reason names no installer";
+    EXPECT_EQ(found.count({d.table, d.slot}), 1u)
+        << d.table << "." << d.field << " is installed: its listed default went stale";
+  }
+  for (const auto& [table, slot] : found)
+    EXPECT_EQ(listed.count({table, slot}), 1u)
+        << table << " slot " << slot << " holds its default and is not listed: the game's wiring misses its install";
+}
+
+}  // namespace

@@ -10,7 +10,9 @@
 #include "base/message.h"
 #include "render/core/camera.h"
 #include "render/core/draw.h"
+#include "render/core/rl_base_object.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
@@ -322,6 +324,19 @@ void reset_placement(instance_t* instance) {
   instance->set_orientation(matrix33{});
 }
 
+// Holds a merged mesh the render thread may still be drawing until the hand-off's release command.
+class retired_merged_mesh final : public rl_base_object {
+ public:
+  explicit retired_merged_mesh(rl_destroyable_merged_mesh* mesh) : mesh_(mesh) {}
+  void release() override {
+    rl_destroyable_merged_mesh_release(mesh_);
+    delete this;
+  }
+
+ private:
+  rl_destroyable_merged_mesh* mesh_;
+};
+
 void release_merged(instance_t* instance) {
   if (instance->merged == nullptr) return;
   if (instance->saved_flags & SAVED_BATCHABLE) {
@@ -329,8 +344,15 @@ void release_merged(instance_t* instance) {
   } else {
     instance->flags = static_cast<uint16_t>(instance->flags & ~RL_ENTITY_BATCHABLE);
   }
-  rl_destroyable_merged_mesh_release(instance->merged);
+  // While the render thread draws, it may be drawing this mesh: it is freed at the next hand-off.
+  rl_destroyable_merged_mesh* old = instance->merged;
   instance->merged = nullptr;
+  retired_merged_mesh* retired = rl_render_commands_deferred() ? new (std::nothrow) retired_merged_mesh(old) : nullptr;
+  if (retired != nullptr) {
+    rl_queue_render_command(RL_CMD_RELEASE_OBJECT, reinterpret_cast<uintptr_t>(static_cast<rl_base_object*>(retired)));
+  } else {
+    rl_destroyable_merged_mesh_release(old);
+  }
 }
 
 void settle(instance_t* instance, bool already_holding) {
@@ -542,7 +564,10 @@ int32_t rl_destroyable_model_instance::query_parts(int32_t* out, int32_t max, co
 }
 
 void rl_destroyable_model_instance::draw(rl_draw_context* context, const rl_view* view, uint32_t draw_flags) {
-  if (merged == nullptr) {
+  // Read once: the main thread may swap the merged mesh while this frame draws (the old one is
+  // freed only at the next hand-off).
+  const rl_destroyable_merged_mesh* mesh_now = merged;
+  if (mesh_now == nullptr) {
     rl_compound_mesh_instance::draw(context, view, draw_flags);
     return;
   }
@@ -551,24 +576,24 @@ void rl_destroyable_model_instance::draw(rl_draw_context* context, const rl_view
   if (!rl_context_get(&device, &s)) return;
   rl_renderer* renderer = rl_renderer::instance();
   rl_state_set_tint(tint[0], tint[1], tint[2], opacity);
-  for (uint32_t r = 0; r < merged->range_count; ++r) {
-    const rl_destroyable_merged_range& range = merged->ranges[r];
+  for (uint32_t r = 0; r < mesh_now->range_count; ++r) {
+    const rl_destroyable_merged_range& range = mesh_now->ranges[r];
     rl_state_set_world(transform);
     rl_state_commit_transforms();
     device->set_vs_float_constants(15, instance_constant, 1);
     if (material_map == nullptr || range.material >= material_map->count) continue;
     select_shader_variant();
     rl_material_handle_bind(static_cast<int32_t>(material_map->handles[range.material]), 0);
-    if (renderer != nullptr) rl_state_set_vertex_format(merged->vertex_format, renderer);
+    if (renderer != nullptr) rl_state_set_vertex_format(mesh_now->vertex_format, renderer);
     rl_state_commit_transforms();
     rl_state_word word = s->state_word;
     rl_state_apply(&word, renderer, (s->flags & RL_STATE_IN_FORCE) != 0);
     rl_state_select_rasterizer(renderer);
-    rl_device_set_stream_cached(device, 0, merged->vertex_buffer, 0, merged->stride, 0, false);
-    rl_device_set_index_buffer_cached(device, merged->index_buffer);
+    rl_device_set_stream_cached(device, 0, mesh_now->vertex_buffer, 0, mesh_now->stride, 0, false);
+    rl_device_set_index_buffer_cached(device, mesh_now->index_buffer);
     rl_device_commit_state(device);
-    const uint32_t primitives = merged->primitive_kind == 2 ? range.index_count / 3 : range.index_count - 2;
-    device->draw_indexed(merged->primitive_kind, 0, 0, merged->vertex_count, range.first_index, primitives);
+    const uint32_t primitives = mesh_now->primitive_kind == 2 ? range.index_count / 3 : range.index_count - 2;
+    device->draw_indexed(mesh_now->primitive_kind, 0, 0, mesh_now->vertex_count, range.first_index, primitives);
   }
   if (draw_flags & RL_DRAW_KEEP_MATERIAL) return;
   rl_material_handle_unbind();

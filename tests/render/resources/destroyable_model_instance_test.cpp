@@ -12,6 +12,7 @@
 
 #include "base/message.h"
 #include "base/random.h"
+#include "render/core/rl_render_command.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/kdtree.h"
 #include "tests/render/destroyable_fixture.h"
@@ -87,6 +88,26 @@ TEST_F(destroyables, the_merged_mesh_arrives_at_the_hand_off_and_hiding_every_ch
   hand_off();
   EXPECT_EQ(building_instance->active_parts, 0);
   EXPECT_EQ(building_instance->merged, nullptr) << "the rebuild gave up over no drawn chunk";
+  building_instance->release();
+}
+
+// While the render thread draws, a merged mesh that the main thread lets go of may still be drawn:
+// it is freed at the next hand-off, not at once (freeing it at once crashed the render thread).
+TEST_F(destroyables, a_merged_mesh_let_go_of_while_the_render_thread_draws_lives_until_the_hand_off) {
+  rl_destroyable_model_instance* building_instance = make();
+  hand_off();
+  rl_destroyable_merged_mesh* drawn_now = building_instance->merged;
+  ASSERT_NE(drawn_now, nullptr);
+  const int queued = rl_render_commands_queued();
+  rl_render_commands_set_deferred(true);
+  const int16_t first[] = {0};
+  rl_destroyable_model_instance_set_chunk_visibility(building_instance, false, first, 1, false);
+  EXPECT_EQ(building_instance->merged, nullptr);
+  EXPECT_EQ(rl_render_commands_queued(), queued + 1) << "the release waits for the hand-off";
+  EXPECT_EQ(drawn_now->vertex_count, 80u) << "what the render thread reads stays whole";
+  rl_run_render_commands();
+  EXPECT_EQ(rl_render_commands_queued(), queued);
+  hand_off();
   building_instance->release();
 }
 

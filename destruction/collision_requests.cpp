@@ -34,9 +34,9 @@ constexpr float VEHICLE_MASS_SCALE = 100.0f;
 constexpr uint32_t KEY_NONE_16 = 0xffffu;
 constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 
-const collision_request_hooks k_default_hooks{};
-collision_request_hooks g_hooks = k_default_hooks;
-const hook_table_registration<collision_request_hooks> REGISTERED("collision_request_hooks", g_hooks, k_default_hooks);
+const collision_request_hooks DEFAULT_HOOKS{};
+collision_request_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<collision_request_hooks> REGISTERED("collision_request_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool owner_accepted(const object* o) {
   switch (o->type) {

@@ -141,9 +141,9 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
 void nav_nothing(zvk_mover*) {}
 void fall_nothing(object*, bool) {}
 
-const dynamic_links_hooks k_default_hooks{kit_contacts, body_motion, nav_nothing, fall_nothing};
-dynamic_links_hooks g_hooks = k_default_hooks;
-const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, k_default_hooks);
+const dynamic_links_hooks DEFAULT_HOOKS{kit_contacts, body_motion, nav_nothing, fall_nothing};
+dynamic_links_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, DEFAULT_HOOKS);
 
 // ---- helpers ----
 

@@ -27,10 +27,10 @@ const char* container_name(const stream2_container* c) { return c ? c->name : ""
 // Every entry is filled in world_hooks_install: a new one must be added there.
 static_assert(sizeof(world_hooks) == 22 * sizeof(void (*)()), "world_hooks_install fills every entry");
 
-const world_hooks k_default_hooks = world_hooks_defaults();
-world_hooks g_installed = k_default_hooks;
+const world_hooks DEFAULT_HOOKS = world_hooks_defaults();
+world_hooks g_installed = DEFAULT_HOOKS;
 world_hooks g_hooks = g_installed;
-const hook_table_registration<world_hooks> REGISTERED("world_hooks", g_hooks, k_default_hooks);
+const hook_table_registration<world_hooks> REGISTERED("world_hooks", g_hooks, DEFAULT_HOOKS);
 
 // Each null entry of `table` takes the default's.
 template <typename Fn>

@@ -15,11 +15,11 @@ float clock_time_scale = CLOCK_TIME_SCALE_DEFAULT;
 
 namespace {
 
-constexpr int k_seconds_per_day = 24 * 60 * 60;
-constexpr int k_night_from = 18;
-constexpr int k_night_until = 6;
+constexpr int SECONDS_PER_DAY = 24 * 60 * 60;
+constexpr int NIGHT_FROM = 18;
+constexpr int NIGHT_UNTIL = 6;
 
-const tweak_registration k_time_scale("Clock_time_scale", &clock_time_scale);
+const tweak_registration TIME_SCALE("Clock_time_scale", &clock_time_scale);
 
 // In-game seconds not yet added to the second byte.
 double g_fraction = 0.0;
@@ -29,7 +29,7 @@ bool valid_time(int hour, int minute, int second) {
 }
 
 void set_from_seconds(int64_t seconds) {
-  seconds %= k_seconds_per_day;
+  seconds %= SECONDS_PER_DAY;
   clock_hour = static_cast<uint8_t>(seconds / 3600);
   clock_minute = static_cast<uint8_t>(seconds / 60 % 60);
   clock_second = static_cast<uint8_t>(seconds % 60);
@@ -49,7 +49,7 @@ bool clock_set_time(int hour, int minute) {
   return true;
 }
 
-bool clock_is_night() { return clock_hour >= k_night_from || clock_hour < k_night_until; }
+bool clock_is_night() { return clock_hour >= NIGHT_FROM || clock_hour < NIGHT_UNTIL; }
 
 float clock_hours() { return clock_hour + (clock_minute * 60 + clock_second) / 3600.0f; }
 
@@ -58,7 +58,7 @@ void clock_advance(float game_seconds) {
   double step = static_cast<double>(game_seconds) * clock_time_scale;
   if (!std::isfinite(step) || step <= 0.0) return;
   // Whole days drop out before the sum, so no step can overflow the seconds.
-  g_fraction += std::fmod(step, k_seconds_per_day);
+  g_fraction += std::fmod(step, SECONDS_PER_DAY);
   double whole = std::floor(g_fraction);
   g_fraction -= whole;
   int64_t now = clock_hour * 3600 + clock_minute * 60 + clock_second;

@@ -18,10 +18,10 @@ void no_capture(bool) {}
 // input capture itself when it loses or gains the focus.
 // MINIMAL: the defaults of controls_update, controller_reset (the camera and player controls
 // subsystem); videos_update (the front end and menus subsystem) stand in until those install theirs.
-const frame_hooks k_default_hooks = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
+const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
 
-frame_hooks g_hooks = k_default_hooks;
-const hook_table_registration<frame_hooks> REGISTERED("frame_hooks", g_hooks, k_default_hooks);
+frame_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<frame_hooks> REGISTERED("frame_hooks", g_hooks, DEFAULT_HOOKS);
 bool g_had_focus = true;
 
 void track_focus() {
@@ -59,7 +59,7 @@ void frame_run() {
 }
 
 void frame_reset() {
-  g_hooks = k_default_hooks;
+  g_hooks = DEFAULT_HOOKS;
   g_had_focus = true;
   frame_timer_reset();
 }

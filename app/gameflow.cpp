@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* k_cheat_names[CHEAT_COUNT] = {
+constexpr const char* CHEAT_NAMES[CHEAT_COUNT] = {
     "MENU_SUPER_HAMMER",  "MENU_SUPER_DEBRIS",   "MENU_SUPER_TOUGHNESS",     "MENU_SUPER_SPRINTING",
     "MENU_SUPER_JETPACK", "MENU_UNLIMITED_AMMO", "MENU_COOL_TURRETS",        "MENU_FREE_UPGRADES",
     "MENU_MAX_MORALE",    "MENU_MAX_TECHNOLOGY", "MENU_ALWAYS_YELLOW_ALERT",
@@ -41,12 +41,12 @@ void gameflow_reset() {
   for (uint8_t& flag : g_cheat_flags) flag = 0;
 }
 
-const char* cheat_name(int index) { return index >= 0 && index < CHEAT_COUNT ? k_cheat_names[index] : nullptr; }
+const char* cheat_name(int index) { return index >= 0 && index < CHEAT_COUNT ? CHEAT_NAMES[index] : nullptr; }
 
 int cheat_index_from_name(const char* name) {
   if (!name) return -1;
   for (int i = 0; i < CHEAT_COUNT; ++i) {
-    if (strcasecmp(k_cheat_names[i], name) == 0) return i;
+    if (strcasecmp(CHEAT_NAMES[i], name) == 0) return i;
   }
   return -1;
 }

@@ -23,9 +23,9 @@ world_pass g_passes[WORLD_PASSES_MAX];
 int g_pass_count = 0;
 
 // Popup states in the order of their priority.
-constexpr int k_popup_order[] = {44, 41, 46, 42, 40};
-constexpr int k_popup_count = sizeof k_popup_order / sizeof k_popup_order[0];
-bool g_popup_pending[k_popup_count] = {};
+constexpr int POPUP_ORDER[] = {44, 41, 46, 42, 40};
+constexpr int POPUP_COUNT = sizeof POPUP_ORDER / sizeof POPUP_ORDER[0];
+bool g_popup_pending[POPUP_COUNT] = {};
 
 void run_range(int from, int to, float frame_time) {
   for (int i = from; i < to; ++i) g_passes[i].run(frame_time);
@@ -55,10 +55,10 @@ bool popup_push_allowed() {
 
 void push_requested_popup() {
   if (!popup_push_allowed()) return;
-  for (int i = 0; i < k_popup_count; ++i) {
+  for (int i = 0; i < POPUP_COUNT; ++i) {
     if (!g_popup_pending[i]) continue;
     // A refused push keeps its flag for a later frame.
-    if (game_state_push(k_popup_order[i], true, false)) g_popup_pending[i] = false;
+    if (game_state_push(POPUP_ORDER[i], true, false)) g_popup_pending[i] = false;
     return;
   }
 }
@@ -101,8 +101,8 @@ void gameplay_frame() {
 }
 
 bool gameplay_popup_request(int state) {
-  for (int i = 0; i < k_popup_count; ++i) {
-    if (k_popup_order[i] == state) {
+  for (int i = 0; i < POPUP_COUNT; ++i) {
+    if (POPUP_ORDER[i] == state) {
       g_popup_pending[i] = true;
       return true;
     }
@@ -117,10 +117,10 @@ void gameplay_popups_clear() {
 
 namespace {
 
-const gameplay_render_hooks k_default_render_hooks{};
-gameplay_render_hooks g_render_hooks = k_default_render_hooks;
+const gameplay_render_hooks DEFAULT_RENDER_HOOKS{};
+gameplay_render_hooks g_render_hooks = DEFAULT_RENDER_HOOKS;
 const hook_table_registration<gameplay_render_hooks> REGISTERED("gameplay_render_hooks", g_render_hooks,
-                                                                k_default_render_hooks);
+                                                                DEFAULT_RENDER_HOOKS);
 
 }  // namespace
 

@@ -12,13 +12,13 @@ bool no_save() { return false; }
 bool commit_nothing(bool) { return true; }
 bool load_nothing(const char*, bool, bool, int) { return true; }
 
-constexpr level_world k_default_world = {
+constexpr level_world DEFAULT_WORLD = {
     do_nothing, do_nothing, do_nothing, do_nothing, do_nothing,     do_nothing,   do_nothing,
     succeed,    do_nothing, do_nothing, no_save,    commit_nothing, load_nothing,
 };
 
-level_world g_world = k_default_world;
-const hook_table_registration<level_world> REGISTERED("level_world", g_world, k_default_world);
+level_world g_world = DEFAULT_WORLD;
+const hook_table_registration<level_world> REGISTERED("level_world", g_world, DEFAULT_WORLD);
 uint32_t g_level_flags = 0;
 uint32_t g_second_flags = 0;
 
@@ -31,7 +31,7 @@ void fill(T& entry, T fallback) {
 
 void level_world_install(const level_world& world) {
   level_world w = world;
-  const level_world& d = k_default_world;
+  const level_world& d = DEFAULT_WORLD;
   fill(w.object_hierarchy_init, d.object_hierarchy_init);
   fill(w.destruction_queue_reset, d.destruction_queue_reset);
   fill(w.material_effect_clear, d.material_effect_clear);
@@ -92,7 +92,7 @@ bool checkpoint_step() {
 }
 
 void level_flow_reset() {
-  g_world = k_default_world;
+  g_world = DEFAULT_WORLD;
   g_level_flags = 0;
   g_second_flags = 0;
 }

@@ -14,14 +14,14 @@ void no_op_music(bool) {}
 // Play time and the game clock stop in the base library; sounds have no owner yet.
 // MINIMAL: the defaults of sounds_pause, sounds_resume (the audio subsystem) stand in until those
 // install theirs.
-const pause_hooks k_default_hooks = {frame_timer_suspend_play_time,
-                                     frame_timer_resume_play_time,
-                                     game_clock_pause,
-                                     game_clock_resume,
-                                     no_op_music,
-                                     no_op_music};
-pause_hooks g_hooks = k_default_hooks;
-const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, k_default_hooks);
+const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time,
+                                   frame_timer_resume_play_time,
+                                   game_clock_pause,
+                                   game_clock_resume,
+                                   no_op_music,
+                                   no_op_music};
+pause_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, DEFAULT_HOOKS);
 
 std::atomic<int> g_game_pause{0};
 std::atomic<int> g_render_pause{0};
@@ -71,7 +71,7 @@ bool time_resume(std::atomic<int>& counter, const char* name) {
 
 pause_hooks& pause_hooks_get() { return g_hooks; }
 
-void pause_hooks_reset() { g_hooks = k_default_hooks; }
+void pause_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 void game_pause(bool pause_music) { time_pause(g_game_pause, pause_music); }
 

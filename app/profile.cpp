@@ -14,7 +14,7 @@ int active_user = -1;
 namespace {
 
 // The system event of a sign-in change.
-constexpr int k_sign_in_event = 2;
+constexpr int SIGN_IN_EVENT = 2;
 
 struct profile_slot {
   profile_record record{};
@@ -76,7 +76,7 @@ profile_record* profile_get(int user) {
   if (user != 0 && user != -1) return nullptr;
   profile_slot& s = g_slots[0];
   if (s.status != PROFILE_IDLE) return nullptr;
-  if (system_event_pending() && pending_system_event() == k_sign_in_event) return nullptr;
+  if (system_event_pending() && pending_system_event() == SIGN_IN_EVENT) return nullptr;
   return &s.record;
 }
 

@@ -14,12 +14,12 @@ void no_op() {}
 
 // release_queued_objects does nothing by default: the renderer's pools queue a release made while
 // drawing is deferred as a render command, which the hand-off runs.
-const render_glue_hooks k_default_hooks = {no_op, no_op};
+const render_glue_hooks DEFAULT_HOOKS = {no_op, no_op};
 
 null_render g_null_render;
 render_interface* g_renderer = &g_null_render;
-render_glue_hooks g_hooks = k_default_hooks;
-const hook_table_registration<render_glue_hooks> REGISTERED("render_glue_hooks", g_hooks, k_default_hooks);
+render_glue_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<render_glue_hooks> REGISTERED("render_glue_hooks", g_hooks, DEFAULT_HOOKS);
 
 struct render_thread_state {
   thread_handle thread = THREAD_HANDLE_NONE;
@@ -35,7 +35,7 @@ struct render_thread_state {
 
 render_thread_state g_thread;
 // The render thread's priority in the thread wrapper's table.
-constexpr int k_render_thread_priority = 5;
+constexpr int RENDER_THREAD_PRIORITY = 5;
 bool g_changes_deferred = false;
 
 // The render thread: bind its context, tell the main thread it is ready, then draw one frame
@@ -108,7 +108,7 @@ bool render_thread_begin() {
   g_thread.stop = false;
   g_thread.waited = false;
   g_renderer->release_thread_context();
-  g_thread.thread = thread_create(render_thread_main, nullptr, 0, k_render_thread_priority, "Render");
+  g_thread.thread = thread_create(render_thread_main, nullptr, 0, RENDER_THREAD_PRIORITY, "Render");
   if (g_thread.thread == THREAD_HANDLE_NONE) {
     destroy_thread_objects();
     g_renderer->bind_thread_context();
@@ -183,7 +183,7 @@ uint32_t render_frames_drawn() { return g_thread.frames_drawn.load(); }
 void render_glue_reset() {
   render_thread_end();
   g_renderer = &g_null_render;
-  g_hooks = k_default_hooks;
+  g_hooks = DEFAULT_HOOKS;
   g_thread.frames_drawn = 0;
   loading_abort_requested = 0;
 }

@@ -19,7 +19,7 @@ namespace {
 bool step_not_built() { return true; }
 void shutdown_not_built() {}
 
-constexpr const char* k_first_init[] = {
+constexpr const char* FIRST_INIT[] = {
     "base library", "package archives", "data folder",        "display options", "input devices",  "controls",
     "renderer",     "video codec",      "memory pools",       "streaming",       "user interface", "control bindings",
     "audio",        "loading screens",  "boot render thread", "job scheduler",
@@ -27,7 +27,7 @@ constexpr const char* k_first_init[] = {
 
 // The world's tables load before the physics world: level objects, LOD properties, then the
 // gameplay properties into the static memory pool.
-constexpr const char* k_second_init[] = {
+constexpr const char* SECOND_INIT[] = {
     "tweak tables",
     "localized strings",
     "level objects",
@@ -50,15 +50,15 @@ constexpr const char* k_second_init[] = {
 };
 
 // Between the render thread's stop and the base library's.
-constexpr const char* k_shutdown[] = {"render world", "physics world"};
+constexpr const char* SHUTDOWN[] = {"render world", "physics world"};
 
 }  // namespace
 
 bool startup_steps_register() {
-  for (const char* name : k_first_init) {
+  for (const char* name : FIRST_INIT) {
     if (!startup_hook_add(STARTUP_FIRST_INIT, name, step_not_built)) return false;
     // The window comes right after the display options.
-    if (name == k_first_init[3] && !startup_hook_add(STARTUP_FIRST_INIT, "window", app_window_step)) return false;
+    if (name == FIRST_INIT[3] && !startup_hook_add(STARTUP_FIRST_INIT, "window", app_window_step)) return false;
   }
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "streaming", stream2_startup_step)) return false;
   if (!startup_hook_add(STARTUP_FIRST_INIT, "game states", game_state_register_all)) return false;
@@ -66,13 +66,13 @@ bool startup_steps_register() {
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "data folder", data_folder_step)) return false;
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "memory pools", memory_pools_step)) return false;
   if (!startup_hook_replace(STARTUP_FIRST_INIT, "job scheduler", job_scheduler_step)) return false;
-  for (const char* name : k_second_init) {
+  for (const char* name : SECOND_INIT) {
     if (!startup_hook_add(STARTUP_SECOND_INIT, name, step_not_built)) return false;
   }
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "tweak tables", tweak_tables_step)) return false;
   if (!startup_hook_replace(STARTUP_SECOND_INIT, "gameplay tables", gameplay_tables_init)) return false;
   if (!startup_hook_add(STARTUP_SECOND_INIT, "saved games and profile", save_startup_step)) return false;
-  for (const char* name : k_shutdown) {
+  for (const char* name : SHUTDOWN) {
     if (!shutdown_hook_add(name, shutdown_not_built)) return false;
   }
   return true;

@@ -24,7 +24,7 @@ struct named_row {
 // they take the block from 400 on.
 // MINIMAL: the remaining rows carry no name and count as lifetime 32-bit counters until the full
 // row table is filled in.
-constexpr named_row k_named_rows[] = {
+constexpr named_row NAMED_ROWS[] = {
     {STAT_VEHICLE_DESTRUCTION, "", STAT_TYPE_FLOAT, STAT_RULE_ADD, STAT_KIND_GAME},
     {STAT_DESTROYED_BUILDINGS, "", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_GAME},
     {STAT_BOMB_TAGS, "", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_GAME},
@@ -62,17 +62,17 @@ constexpr named_row k_named_rows[] = {
 };
 
 // Game kinds and modes of the per-kind and per-mode multiplayer rows, from 420 on.
-constexpr const char* k_mp_groups[] = {
+constexpr const char* MP_GROUPS[] = {
     "syslink games",    "private games", "social games",     "ranked games", "deathmatch",  "team deathmatch",
     "capture the flag", "siege",         "king of the hill", "bagman",       "team bagman", "demolition",
 };
-constexpr const char* k_mp_outcomes[] = {"total", "wins", "ties", "losses"};
-constexpr int k_mp_group_first = 420;
-constexpr size_t k_mp_name_size = 48;
+constexpr const char* MP_OUTCOMES[] = {"total", "wins", "ties", "losses"};
+constexpr int MP_GROUP_FIRST = 420;
+constexpr size_t MP_NAME_SIZE = 48;
 
 struct statistics_table {
   profile_statistic_record rows[STAT_ROW_COUNT];
-  char mp_names[sizeof k_mp_groups / sizeof *k_mp_groups][4][k_mp_name_size];
+  char mp_names[sizeof MP_GROUPS / sizeof *MP_GROUPS][4][MP_NAME_SIZE];
 };
 
 void set_row(profile_statistic_record& r, const char* name, int type, int rule, int kind) {
@@ -87,11 +87,11 @@ void build(statistics_table& t) {
     set_row(t.rows[STAT_DEMOLITION_TIME_FIRST + i], "", STAT_TYPE_INT32, STAT_RULE_LOWEST, STAT_KIND_GAME);
   for (int i = 0; i < STAT_DELIVERY_COUNT; ++i)
     set_row(t.rows[STAT_DELIVERY_TIME_FIRST + i], "", STAT_TYPE_INT32, STAT_RULE_LOWEST, STAT_KIND_GAME);
-  for (const named_row& n : k_named_rows) set_row(t.rows[n.row], n.name, n.type, n.rule, n.kind);
-  int row = k_mp_group_first;
-  for (size_t g = 0; g < sizeof k_mp_groups / sizeof *k_mp_groups; ++g) {
+  for (const named_row& n : NAMED_ROWS) set_row(t.rows[n.row], n.name, n.type, n.rule, n.kind);
+  int row = MP_GROUP_FIRST;
+  for (size_t g = 0; g < sizeof MP_GROUPS / sizeof *MP_GROUPS; ++g) {
     for (int o = 0; o < 4; ++o) {
-      snprintf(t.mp_names[g][o], k_mp_name_size, "mp - games - %s %s", k_mp_outcomes[o], k_mp_groups[g]);
+      snprintf(t.mp_names[g][o], MP_NAME_SIZE, "mp - games - %s %s", MP_OUTCOMES[o], MP_GROUPS[g]);
       set_row(t.rows[row++], t.mp_names[g][o], STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME);
     }
   }
@@ -281,9 +281,9 @@ void stats_record_delivery_time(const char* name, float milliseconds) {
 }
 
 void stats_note_vehicle_damage(const stats_vehicle_damage& d) {
-  constexpr float k_threshold = 750.0f;
-  if (!d.attacker_is_player || d.default_team != 1 || d.hp_before < k_threshold || d.max_hit_points <= 0) return;
-  float lost = d.hp_now > k_threshold ? d.hp_before - d.hp_now : d.hp_before;
+  constexpr float THRESHOLD = 750.0f;
+  if (!d.attacker_is_player || d.default_team != 1 || d.hp_before < THRESHOLD || d.max_hit_points <= 0) return;
+  float lost = d.hp_now > THRESHOLD ? d.hp_before - d.hp_now : d.hp_before;
   stat_update(STAT_VEHICLE_DESTRUCTION, d.destruction_value * lost / d.max_hit_points);
 }
 

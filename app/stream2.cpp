@@ -523,17 +523,17 @@ bool stream_categories_register() {
     const char* name;
     int kind;
   };
-  constexpr int each = STREAM2_CATEGORY_PER_INSTANCE;
-  constexpr int shared = STREAM2_CATEGORY_SHARED;
+  constexpr int EACH = STREAM2_CATEGORY_PER_INSTANCE;
+  constexpr int SHARED = STREAM2_CATEGORY_SHARED;
   // Characters, their items and weapons load one container each; the world's files are shared.
   static const named k_categories[] = {
-      {9, "Cloth", shared},         {10, "Decals", shared},        {11, "Preload Decals", shared},
-      {12, "Map Textures", shared}, {15, "Chunk Load", shared},    {16, "Chunk Preload", shared},
-      {18, "Zone Cells", shared},   {20, "Human", each},           {21, "Player", each},
-      {22, "Items", each},          {23, "Preload Items", each},   {24, "MP Preload Items", each},
-      {25, "Items DLC", each},      {26, "Large Weapon", each},    {27, "Small Weapon", each},
-      {28, "Skybox", shared},       {30, "Voice Persona", shared}, {31, "Always Loaded Voice Persona", shared},
-      {32, "Foliage Mesh", shared}, {36, "Backpack", each},        {37, "Landmark LODs", shared},
+      {9, "Cloth", SHARED},         {10, "Decals", SHARED},        {11, "Preload Decals", SHARED},
+      {12, "Map Textures", SHARED}, {15, "Chunk Load", SHARED},    {16, "Chunk Preload", SHARED},
+      {18, "Zone Cells", SHARED},   {20, "Human", EACH},           {21, "Player", EACH},
+      {22, "Items", EACH},          {23, "Preload Items", EACH},   {24, "MP Preload Items", EACH},
+      {25, "Items DLC", EACH},      {26, "Large Weapon", EACH},    {27, "Small Weapon", EACH},
+      {28, "Skybox", SHARED},       {30, "Voice Persona", SHARED}, {31, "Always Loaded Voice Persona", SHARED},
+      {32, "Foliage Mesh", SHARED}, {36, "Backpack", EACH},        {37, "Landmark LODs", SHARED},
   };
   for (const named& c : k_categories) {
     if (!stream_category_register(c.number, c.name, c.kind, nullptr, nullptr)) return false;
@@ -938,7 +938,7 @@ bool stream_list_load(const char* list_name, stream2_name_list* table, int platf
       list_name,
       [](const char* name, int number, void* context) {
         target* t = static_cast<target*>(context);
-        if (t->table->insert(name) != stream2_name_list::none) return true;
+        if (t->table->insert(name) != stream2_name_list::NONE) return true;
         msg_set("%s: line %d: the list is full (%d names)", t->list_name, number, STREAM2_LIST_NAMES);
         return false;
       },

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int k_device_count = 3;
-constexpr int k_handle_index_bits = 10;  // STREAM2_REQUEST_COUNT slots
-constexpr int k_handle_index_mask = (1 << k_handle_index_bits) - 1;
-static_assert(STREAM2_REQUEST_COUNT == 1 << k_handle_index_bits, "handle index bits cover the ring");
+constexpr int DEVICE_COUNT = 3;
+constexpr int HANDLE_INDEX_BITS = 10;  // STREAM2_REQUEST_COUNT slots
+constexpr int HANDLE_INDEX_MASK = (1 << HANDLE_INDEX_BITS) - 1;
+static_assert(STREAM2_REQUEST_COUNT == 1 << HANDLE_INDEX_BITS, "handle index bits cover the ring");
 
 struct request_slot {
   stream2_read_request request;
@@ -44,7 +44,7 @@ struct device_state {
   critical_section lock;
   win_event* finished = nullptr;  // manual reset: a busy request finished (cancel waits on it)
   win_event* any_done = nullptr;  // automatic: some request finished (pump waiters)
-  device devices[k_device_count];
+  device devices[DEVICE_COUNT];
   request_slot slots[STREAM2_REQUEST_COUNT];
   int free_slots = 0;
   int busy_count = 0;
@@ -58,13 +58,13 @@ struct device_state {
 
 device_state g;
 
-int make_handle(int index) { return static_cast<int>((g.slots[index].generation << k_handle_index_bits) | index); }
+int make_handle(int index) { return static_cast<int>((g.slots[index].generation << HANDLE_INDEX_BITS) | index); }
 
 // The slot of a live handle, or null.
 request_slot* slot_of(int handle) {
   if (handle < 0) return nullptr;
-  request_slot& s = g.slots[handle & k_handle_index_mask];
-  if (!s.used || make_handle(handle & k_handle_index_mask) != handle) return nullptr;
+  request_slot& s = g.slots[handle & HANDLE_INDEX_MASK];
+  if (!s.used || make_handle(handle & HANDLE_INDEX_MASK) != handle) return nullptr;
   return &s;
 }
 
@@ -185,7 +185,7 @@ void wake_all() {
 bool start_device(int kind) {
   device& d = g.devices[kind];
   d.wake = win_event_create(false, false);
-  static const char* const names[k_device_count] = {"stream disc", "stream hard disk", "stream memory"};
+  static const char* const names[DEVICE_COUNT] = {"stream disc", "stream hard disk", "stream memory"};
   int readers = kind == STREAM2_DEVICE_HDD ? STREAM2_HDD_READERS : 1;
   for (; d.thread_count < readers; ++d.thread_count) {
     d.threads[d.thread_count] = thread_create(device_thread, &d, 0, 4, names[kind]);
@@ -354,7 +354,7 @@ void stream2_read_cancel(int handle) {
   if (!g.running) return;
   critical_section_guard guard(&g.lock);
   request_slot* s = slot_of(handle);
-  if (s) cancel_locked(*s, handle & k_handle_index_mask);
+  if (s) cancel_locked(*s, handle & HANDLE_INDEX_MASK);
 }
 
 void stream2_request_release(int handle) {
@@ -362,7 +362,7 @@ void stream2_request_release(int handle) {
   critical_section_guard guard(&g.lock);
   request_slot* s = slot_of(handle);
   if (!s) return;
-  cancel_locked(*s, handle & k_handle_index_mask);
+  cancel_locked(*s, handle & HANDLE_INDEX_MASK);
   s->used = false;
   s->status = STREAM2_REQUEST_NONE;
   ++s->generation;
@@ -375,7 +375,7 @@ void stream2_request_raise_priority(int handle, uint8_t priority) {
   critical_section_guard guard(&g.lock);
   request_slot* s = slot_of(handle);
   if (!s || priority <= s->request.priority) return;
-  int index = handle & k_handle_index_mask;
+  int index = handle & HANDLE_INDEX_MASK;
   device& d = g.devices[s->device];
   bool queued = s->status == STREAM2_REQUEST_PENDING && !s->busy && queue_remove(d, index);
   s->request.priority = priority;

@@ -17,7 +17,7 @@ struct extension_pair {
   uint8_t type;
 };
 
-constexpr extension_pair k_known[] = {
+constexpr extension_pair KNOWN[] = {
     {".cpeg_pc", ".gpeg_pc", 1},         {".cqbm_pc", ".gqbm_pc", 1},      {".cchk_pc", ".gchk_pc", 2},
     {".cstch_pc", ".gstch_pc", 2},       {".zvkzone_pc", nullptr, 3},      {".layer_pc", nullptr, 3},
     {".cterrain_pc", ".gterrain_pc", 4}, {".cfmesh_pc", nullptr, 7},       {".ccar_pc", ".gcar_pc", 10},
@@ -172,7 +172,7 @@ bool stream2_file_write(data_sink& sink, const stream2_file_prim* prims, int cou
 bool stream2_extension_type(const char* file_name, uint8_t* out_type, bool* out_gpu) {
   const char* ext = extension_of(file_name);
   if (!ext) return false;
-  for (const extension_pair& pair : k_known) {
+  for (const extension_pair& pair : KNOWN) {
     bool gpu = pair.gpu && strcasecmp(ext, pair.gpu) == 0;
     if (gpu || strcasecmp(ext, pair.cpu) == 0) {
       *out_type = pair.type;
@@ -186,7 +186,7 @@ bool stream2_extension_type(const char* file_name, uint8_t* out_type, bool* out_
 bool stream2_cpu_partner_name(const char* gpu_name, char* out, size_t capacity) {
   const char* ext = extension_of(gpu_name);
   if (!ext) return false;
-  for (const extension_pair& pair : k_known) {
+  for (const extension_pair& pair : KNOWN) {
     if (pair.gpu && strcasecmp(ext, pair.gpu) == 0) {
       int n = snprintf(out, capacity, "%.*s%s", static_cast<int>(ext - gpu_name), gpu_name, pair.cpu);
       return n > 0 && static_cast<size_t>(n) < capacity;
@@ -196,9 +196,9 @@ bool stream2_cpu_partner_name(const char* gpu_name, char* out, size_t capacity) 
 }
 
 bool stream2_extension_at(int index, const char** cpu, const char** gpu, uint8_t* type) {
-  if (index < 0 || static_cast<size_t>(index) >= sizeof k_known / sizeof k_known[0]) return false;
-  *cpu = k_known[index].cpu;
-  *gpu = k_known[index].gpu;
-  *type = k_known[index].type;
+  if (index < 0 || static_cast<size_t>(index) >= sizeof KNOWN / sizeof KNOWN[0]) return false;
+  *cpu = KNOWN[index].cpu;
+  *gpu = KNOWN[index].gpu;
+  *type = KNOWN[index].type;
   return true;
 }

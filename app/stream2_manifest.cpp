@@ -25,9 +25,9 @@ bool number_ok(int value) { return value >= 1 && value <= 254; }
 
 // The largest manifest: the most containers (name, category, flags, file count) and files (name,
 // stream type, flags) with the longest names.
-constexpr size_t k_max_manifest_size = PACKAGE_MANIFEST_HEADER_SIZE +
-                                       size_t{PACKAGE_MANIFEST_MAX_CONTAINERS} * (STREAM2_NAME_SIZE + 5) +
-                                       size_t{PACKAGE_MANIFEST_MAX_FILES} * (STREAM2_NAME_SIZE + 2);
+constexpr size_t MAX_MANIFEST_SIZE = PACKAGE_MANIFEST_HEADER_SIZE +
+                                     size_t{PACKAGE_MANIFEST_MAX_CONTAINERS} * (STREAM2_NAME_SIZE + 5) +
+                                     size_t{PACKAGE_MANIFEST_MAX_FILES} * (STREAM2_NAME_SIZE + 2);
 
 bool refuse(const char* file_name, const char* what, size_t index, package_manifest* out) {
   msg_set("%s: %s (entry %zu)", file_name, what, index);
@@ -57,7 +57,7 @@ bool package_manifest_read(cfile* file, const char* file_name, package_manifest*
   *out = package_manifest{};
   size_t size = cf_get_size(file);
   std::vector<uint8_t> bytes;
-  if (size > k_max_manifest_size) return refuse(file_name, "larger than the most containers and files take", 0, out);
+  if (size > MAX_MANIFEST_SIZE) return refuse(file_name, "larger than the most containers and files take", 0, out);
   if (!resize_bytes(bytes, size) || !cf_seek(file, 0, 0) || cf_read(bytes.data(), size, file) != size) {
     msg_set("%s: cannot read the manifest", file_name);
     return false;

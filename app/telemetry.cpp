@@ -44,8 +44,8 @@ uint8_t telemetry_liberation_percent() { return 0; }
 
 uint8_t telemetry_territory_difficulty() {
   if (game_is_multiplayer() || game_is_party_mode()) return 0xff;
-  constexpr uint32_t territory = 0;
-  return static_cast<uint8_t>(territory * 8 + (difficulty_level() & 7));
+  constexpr uint32_t TERRITORY = 0;
+  return static_cast<uint8_t>(TERRITORY * 8 + (difficulty_level() & 7));
 }
 
 // MINIMAL: the world's name table is not built, so every index gives the default name.

@@ -154,8 +154,8 @@ bool tweak_table_check(const xml_node* parsed, const char* label) {
 }
 
 namespace {
-const table_check_registration k_tweak_check("tweak_table.xtbl", tweak_table_check);
-const table_check_registration k_online_tweak_check("online_tweak_table.xtbl", tweak_table_check);
+const table_check_registration TWEAK_CHECK("tweak_table.xtbl", tweak_table_check);
+const table_check_registration ONLINE_TWEAK_CHECK("online_tweak_table.xtbl", tweak_table_check);
 }  // namespace
 
 int tweak_tables_load(int package) {

@@ -551,12 +551,16 @@ float cf_read_float(cfile* f) {
   return read_typed<float>(f, [](byte_reader& r) { return r.f32(); });
 }
 
-static bool read_floats(float* out, int count, cfile* f) {
+namespace {
+
+bool read_floats(float* out, int count, cfile* f) {
   return read_typed<bool>(f, [&](byte_reader& r) {
     for (int i = 0; i < count; ++i) out[i] = r.f32();
     return r.ok;
   });
 }
+
+}  // namespace
 
 bool cf_read_vector(float out[3], cfile* f) { return read_floats(out, 3, f); }
 bool cf_read_matrix(float out[12], cfile* f) { return read_floats(out, 12, f); }
@@ -598,11 +602,15 @@ bool cf_write_float(float value, cfile* f) {
   return write_typed(f, [&](byte_writer& w) { w.f32(value); });
 }
 
-static bool write_floats(const float* value, int count, cfile* f) {
+namespace {
+
+bool write_floats(const float* value, int count, cfile* f) {
   return write_typed(f, [&](byte_writer& w) {
     for (int i = 0; i < count; ++i) w.f32(value[i]);
   });
 }
+
+}  // namespace
 
 bool cf_write_vector(const float value[3], cfile* f) { return write_floats(value, 3, f); }
 bool cf_write_matrix(const float value[12], cfile* f) { return write_floats(value, 12, f); }
@@ -627,9 +635,13 @@ int cf_collect_names_by_pattern(char (*names)[CF_NAME_SIZE], int capacity, const
   return collect(names, capacity, pattern, nullptr);
 }
 
-static void extension_pattern(char* out, size_t size, const char* extension) {
+namespace {
+
+void extension_pattern(char* out, size_t size, const char* extension) {
   snprintf(out, size, "*%s%s", extension[0] == '.' ? "" : ".", extension);
 }
+
+}  // namespace
 
 int cf_collect_names_by_extension(char (*names)[CF_NAME_SIZE], int capacity, const char* extension) {
   char pattern[CF_NAME_SIZE];

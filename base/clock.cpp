@@ -15,9 +15,9 @@ int64_t platform_now_us(void*) {
 
 void platform_sleep_us(void*, int64_t microseconds) { os_sleep_us(microseconds); }
 
-constexpr clock_source k_platform_source = {platform_now_us, platform_sleep_us, nullptr};
+constexpr clock_source PLATFORM_SOURCE = {platform_now_us, platform_sleep_us, nullptr};
 
-clock_source g_source = k_platform_source;
+clock_source g_source = PLATFORM_SOURCE;
 bool g_timer_started = false;
 int64_t g_timer_start_us = 0;
 
@@ -31,7 +31,7 @@ uint32_t wrapped_ms(int64_t microseconds) { return static_cast<uint32_t>(microse
 }  // namespace
 
 void clock_set_source(const clock_source* source) {
-  g_source = source ? *source : k_platform_source;
+  g_source = source ? *source : PLATFORM_SOURCE;
   g_timer_started = false;
   g_timer_start_us = 0;
 }

@@ -38,14 +38,13 @@ pad_record g_pads[GAMEPAD_MAX];
 int g_pad_count;
 bool g_vibration_on = true;
 
-constexpr const char* k_xinput_button_names[16] = {
+constexpr const char* XINPUT_BUTTON_NAMES[16] = {
     "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "DP RIGHT", "DP UP", "DP LEFT", "DP DOWN", "START", "BACK", "LS", "RS"};
-constexpr const char* k_xinput_axis_names[4] = {"LS L/R", "LS U/D", "RS L/R", "RS U/D"};
-constexpr const char* k_other_button_names[GAMEPAD_BUTTON_MAX] = {
+constexpr const char* XINPUT_AXIS_NAMES[4] = {"LS L/R", "LS U/D", "RS L/R", "RS U/D"};
+constexpr const char* OTHER_BUTTON_NAMES[GAMEPAD_BUTTON_MAX] = {
     "1",          "2",           "3",          "4",       "5",         "6",         "7",  "8",  "9",  "10",
     "Left Thumb", "Right Thumb", "Dpad right", "Dpad up", "Dpad left", "Dpad down", "13", "14", "15", "16"};
-constexpr const char* k_other_axis_names[4] = {"RIGHT STICK U/D", "RIGHT STICK L/R", "LEFT STICK U/D",
-                                               "LEFT STICK L/R"};
+constexpr const char* OTHER_AXIS_NAMES[4] = {"RIGHT STICK U/D", "RIGHT STICK L/R", "LEFT STICK U/D", "LEFT STICK L/R"};
 
 pad_record* connected_pad(int pad) {
   if (pad < 0 || pad >= g_pad_count || !g_pads[pad].connected) return nullptr;
@@ -182,14 +181,14 @@ int gamepad_axis_count(int pad) {
 
 const char* gamepad_button_name(int pad, int button) {
   bool xinput = pad >= 0 && pad < g_pad_count ? g_pads[pad].info.controller : gamepad_uses_xinput_layout();
-  if (xinput) return button >= 0 && button < 16 ? k_xinput_button_names[button] : "";
-  return button >= 0 && button < GAMEPAD_BUTTON_MAX ? k_other_button_names[button] : "";
+  if (xinput) return button >= 0 && button < 16 ? XINPUT_BUTTON_NAMES[button] : "";
+  return button >= 0 && button < GAMEPAD_BUTTON_MAX ? OTHER_BUTTON_NAMES[button] : "";
 }
 
 const char* gamepad_axis_name(int pad, int axis) {
   bool xinput = pad >= 0 && pad < g_pad_count ? g_pads[pad].info.controller : gamepad_uses_xinput_layout();
   if (axis < 0 || axis >= 4) return "";
-  return xinput ? k_xinput_axis_names[axis] : k_other_axis_names[axis];
+  return xinput ? XINPUT_AXIS_NAMES[axis] : OTHER_AXIS_NAMES[axis];
 }
 
 uint16_t gamepad_vendor_id(int pad) { return pad >= 0 && pad < g_pad_count ? g_pads[pad].info.vendor : 0; }

@@ -30,8 +30,8 @@ struct integer_key_policy {
   static_assert(sizeof(K) == 4 || sizeof(K) == 8, "integer keys are 32 or 64 bits");
   using key_type = K;
   using stored_type = K;
-  static constexpr bool readable = true;
-  static constexpr size_t key_bytes = sizeof(K);
+  static constexpr bool READABLE = true;
+  static constexpr size_t KEY_BYTES = sizeof(K);
   static uint32_t hash(K key, uint32_t n) { return HASH(key, n); }
   static bool equal(const stored_type& stored, K key) { return stored == key; }
   static void store(stored_type& stored, K key) { stored = key; }
@@ -59,8 +59,8 @@ struct string_key_policy {
   struct stored_type {
     char text[LEN];
   };
-  static constexpr bool readable = false;
-  static constexpr size_t key_bytes = 4;
+  static constexpr bool READABLE = false;
+  static constexpr size_t KEY_BYTES = 4;
   static uint32_t hash(const char* key, uint32_t n) {
     stored_type kept;
     store(kept, key);
@@ -106,13 +106,13 @@ class hash_table {
  public:
   using key_type = typename Policy::key_type;
   using link_type = hash_link_t<N>;
-  static constexpr uint32_t capacity = N;
-  static constexpr uint32_t none = N <= 255 ? 0xff : 0xffff;
-  static constexpr size_t links_size = 4 + sizeof(link_type) * (1 + 2 * size_t{N});
-  static constexpr size_t key_bytes = Policy::key_bytes;
-  static constexpr size_t keys_offset = (links_size + key_bytes - 1) & ~(key_bytes - 1);
+  static constexpr uint32_t CAPACITY = N;
+  static constexpr uint32_t NONE = N <= 255 ? 0xff : 0xffff;
+  static constexpr size_t LINKS_SIZE = 4 + sizeof(link_type) * (1 + 2 * size_t{N});
+  static constexpr size_t KEY_BYTES = Policy::KEY_BYTES;
+  static constexpr size_t KEYS_OFFSET = (LINKS_SIZE + KEY_BYTES - 1) & ~(KEY_BYTES - 1);
   // Bytes of the table part of the image.
-  static constexpr size_t image_size = keys_offset + key_bytes * size_t{N};
+  static constexpr size_t IMAGE_SIZE = KEYS_OFFSET + KEY_BYTES * size_t{N};
 
   hash_table() { clear(); }
   virtual ~hash_table() = default;
@@ -120,8 +120,8 @@ class hash_table {
   void clear() {
     free_head_ = 0;
     for (uint32_t i = 0; i < N; ++i) {
-      heads_[i] = static_cast<link_type>(none);
-      links_[i] = static_cast<link_type>(i + 1 < N ? i + 1 : none);
+      heads_[i] = static_cast<link_type>(NONE);
+      links_[i] = static_cast<link_type>(i + 1 < N ? i + 1 : NONE);
       used_[i] = 0;
     }
     count_ = 0;
@@ -132,28 +132,28 @@ class hash_table {
   // The key's slot, or `none`.
   uint32_t find_slot(key_type key) const { return find_in_bucket(bucket_of(key), key); }
   uint32_t find_in_bucket(uint32_t bucket, key_type key) const {
-    if (bucket >= N) return none;
-    for (uint32_t slot = heads_[bucket]; slot != none; slot = links_[slot])
+    if (bucket >= N) return NONE;
+    for (uint32_t slot = heads_[bucket]; slot != NONE; slot = links_[slot])
       if (Policy::equal(keys_[slot], key)) return slot;
-    return none;
+    return NONE;
   }
-  bool contains(key_type key) const { return find_slot(key) != none; }
+  bool contains(key_type key) const { return find_slot(key) != NONE; }
 
   // The key's slot when present; else a new slot at the front of its bucket, or `none` when full.
   uint32_t insert(key_type key) {
     uint32_t bucket = bucket_of(key);
     uint32_t slot = find_in_bucket(bucket, key);
-    if (slot != none) return slot;
+    if (slot != NONE) return slot;
     return link_new(bucket, key);
   }
 
   // Unlinks the key; its slot (now at the front of the free list), or `none` when absent.
   uint32_t remove(key_type key) {
     uint32_t bucket = bucket_of(key);
-    uint32_t previous = none;
-    for (uint32_t slot = heads_[bucket]; slot != none; previous = slot, slot = links_[slot]) {
+    uint32_t previous = NONE;
+    for (uint32_t slot = heads_[bucket]; slot != NONE; previous = slot, slot = links_[slot]) {
       if (!Policy::equal(keys_[slot], key)) continue;
-      if (previous == none)
+      if (previous == NONE)
         heads_[bucket] = links_[slot];
       else
         links_[previous] = links_[slot];
@@ -163,16 +163,16 @@ class hash_table {
       --count_;
       return slot;
     }
-    return none;
+    return NONE;
   }
 
   // Used slots in slot order: first(), then next(slot) until `none`.
   uint32_t first() const { return next_used(0); }
-  uint32_t next(uint32_t slot) const { return slot + 1 < N ? next_used(slot + 1) : none; }
+  uint32_t next(uint32_t slot) const { return slot + 1 < N ? next_used(slot + 1) : NONE; }
   bool slot_used(uint32_t slot) const { return slot < N && used_[slot]; }
   key_type key(uint32_t slot) const { return Policy::view(keys_[slot]); }
   uint32_t count() const { return count_; }
-  bool full() const { return free_head_ == none; }
+  bool full() const { return free_head_ == NONE; }
   uint32_t free_head() const { return free_head_; }
   uint32_t bucket_head(uint32_t bucket) const { return heads_[bucket]; }
   uint32_t next_link(uint32_t slot) const { return links_[slot]; }
@@ -185,9 +185,9 @@ class hash_table {
     write_link(out, free_head_);
     for (uint32_t i = 0; i < N; ++i) write_link(out, heads_[i]);
     for (uint32_t i = 0; i < N; ++i) write_link(out, links_[i]);
-    out.zeros(keys_offset - static_cast<size_t>(out.tell() - start));
+    out.zeros(KEYS_OFFSET - static_cast<size_t>(out.tell() - start));
     for (uint32_t i = 0; i < N; ++i) {
-      if constexpr (key_bytes == 8)
+      if constexpr (KEY_BYTES == 8)
         out.u64(Policy::word(keys_[i]));
       else
         out.u32(static_cast<uint32_t>(Policy::word(keys_[i])));
@@ -199,15 +199,15 @@ class hash_table {
   // and the chains must cover each slot exactly once, and each key must sit in its own bucket once.
   // A bad image is refused (false, reason naming `what`) and leaves the table cleared.
   bool read_image(byte_reader& in, const char* what) {
-    static_assert(Policy::readable, "this key type cannot be read back from an image");
+    static_assert(Policy::READABLE, "this key type cannot be read back from an image");
     size_t start = in.pos;
-    if (!in.can_read(image_size)) return refuse(what, "is shorter than the table");
+    if (!in.can_read(IMAGE_SIZE)) return refuse(what, "is shorter than the table");
     in.u32();
     link_type free_head = read_link(in);
     for (uint32_t i = 0; i < N; ++i) heads_[i] = read_link(in);
     for (uint32_t i = 0; i < N; ++i) links_[i] = read_link(in);
-    in.seek(start + keys_offset);
-    for (uint32_t i = 0; i < N; ++i) keys_[i] = Policy::from_word(key_bytes == 8 ? in.u64() : in.u32());
+    in.seek(start + KEYS_OFFSET);
+    for (uint32_t i = 0; i < N; ++i) keys_[i] = Policy::from_word(KEY_BYTES == 8 ? in.u64() : in.u32());
     free_head_ = free_head;
     return validate(what);
   }
@@ -215,9 +215,9 @@ class hash_table {
  protected:
   uint32_t link_new(uint32_t bucket, key_type key) {
     uint32_t slot = free_head_;
-    if (slot == none) {
+    if (slot == NONE) {
       msg_set("hash table of %u slots is full", N);
-      return none;
+      return NONE;
     }
     free_head_ = links_[slot];
     links_[slot] = heads_[bucket];
@@ -251,12 +251,12 @@ class hash_table {
   uint32_t next_used(uint32_t slot) const {
     for (; slot < N; ++slot)
       if (used_[slot]) return slot;
-    return none;
+    return NONE;
   }
 
   // Walks a chain marking slots; false on an out-of-range link or a slot seen before.
   bool walk(uint32_t slot, uint8_t mark, uint32_t bucket) {
-    for (; slot != none; slot = links_[slot]) {
+    for (; slot != NONE; slot = links_[slot]) {
       if (slot >= N || used_[slot]) return false;
       used_[slot] = mark;
       if (mark == 1) {
@@ -297,9 +297,9 @@ class data_hash_table : public hash_table<Policy, N> {
 
  public:
   using typename base::key_type;
-  using base::none;
+  using base::NONE;
   // Bytes of the value array that follows the table part (from a 4-aligned position).
-  static constexpr size_t values_size = sizeof(V) * size_t{N};
+  static constexpr size_t VALUES_SIZE = sizeof(V) * size_t{N};
 
   // A (key, value) entry of a build list; for text keys a null key ends the list.
   struct pair {
@@ -317,7 +317,7 @@ class data_hash_table : public hash_table<Policy, N> {
   // pairs before that one stay inserted.
   bool insert_pairs(const pair* pairs) requires std::is_pointer_v<key_type> {
     for (const pair* p = pairs; p && p->key; ++p) {
-      if (insert(p->key, p->value) != none) continue;
+      if (insert(p->key, p->value) != NONE) continue;
       msg_set("hash table of %u slots: cannot add \"%s\" (%s)", N, p->key,
               this->full() ? "table full" : "name repeated");
       return false;
@@ -328,27 +328,27 @@ class data_hash_table : public hash_table<Policy, N> {
   // A new slot holding the value; `none` when the key is present or the table is full.
   uint32_t insert(key_type key, const V& value) {
     uint32_t bucket = this->bucket_of(key);
-    if (this->find_in_bucket(bucket, key) != none) {
+    if (this->find_in_bucket(bucket, key) != NONE) {
       msg_set("hash table: key already present");
-      return none;
+      return NONE;
     }
     uint32_t slot = this->link_new(bucket, key);
-    if (slot != none) values_[slot] = value;
+    if (slot != NONE) values_[slot] = value;
     return slot;
   }
   // Stores the value when the key is present; true when stored.
   bool set(key_type key, const V& value) {
     uint32_t slot = this->find_slot(key);
-    if (slot == none) return false;
+    if (slot == NONE) return false;
     values_[slot] = value;
     return true;
   }
   // The key's value, or null.
   V* find(key_type key) {
     uint32_t slot = this->find_slot(key);
-    return slot == none ? nullptr : &values_[slot];
+    return slot == NONE ? nullptr : &values_[slot];
   }
-  bool erase(key_type key) { return this->remove(key) != none; }
+  bool erase(key_type key) { return this->remove(key) != NONE; }
   V& value(uint32_t slot) { return values_[slot]; }
   const V& value(uint32_t slot) const { return values_[slot]; }
 
@@ -364,7 +364,7 @@ class data_hash_table : public hash_table<Policy, N> {
   bool read_image(byte_reader& in, const char* what) {
     if (!base::read_image(in, what)) return false;
     in.align(4);
-    if (!in.can_read(values_size)) return this->refuse(what, "is shorter than its values");
+    if (!in.can_read(VALUES_SIZE)) return this->refuse(what, "is shorter than its values");
     for (uint32_t i = 0; i < N; ++i) hash_value_read(in, values_[i]);
     return true;
   }

@@ -39,7 +39,7 @@ namespace {
 // header, found in constant time whatever the fill. The lock covers one heap update at a time.
 struct ui_heap {
   short_lock lock;
-  alignas(16) uint8_t region[dlmalloc_region_size];
+  alignas(16) uint8_t region[DLMALLOC_REGION_SIZE];
   tlsf_heap heap;
 
   ui_heap() { heap.init(region, sizeof region, "ui_alloc"); }

@@ -14,7 +14,7 @@ class heap_manager {
 
 // The interface allocator: a heap over one fixed region behind a lock, handed to the script host.
 // Blocks are 16-byte aligned.
-constexpr size_t dlmalloc_region_size = 757760;
+constexpr size_t DLMALLOC_REGION_SIZE = 757760;
 
 // Allocates (null block), resizes, or frees (size 0, answers null). Null when the region is full;
 // the old block then stays valid.

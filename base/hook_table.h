@@ -34,7 +34,7 @@ int hook_table_slots(const hook_table_record& table);
 bool hook_table_slot_is_default(const hook_table_record& table, int slot);
 
 // Registers a table from a static initialiser:
-//   const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, k_default_hooks);
+//   const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, DEFAULT_HOOKS);
 template <typename table_type>
 struct hook_table_registration {
   static_assert(sizeof(table_type) % sizeof(void (*)()) == 0, "a hook table holds function pointers only");

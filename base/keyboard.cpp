@@ -32,7 +32,7 @@ struct key_name_row {
 };
 
 // Display names by set-1 code; extended keys carry 128 more.
-constexpr key_name_row k_key_names[] = {
+constexpr key_name_row KEY_NAMES[] = {
     {0x01, "Esc"},        {0x02, "1"},
     {0x03, "2"},          {0x04, "3"},
     {0x05, "4"},          {0x06, "5"},
@@ -107,10 +107,10 @@ constexpr key_name_row k_key_names[] = {
     {0xEC, "Mail"},       {0xED, "Media"},
 };
 
-constexpr const char* k_mouse_button_names[] = {"MENU_MOUSE_BTN_LEFT", "MENU_MOUSE_BTN_MID", "MENU_MOUSE_BTN_RIGHT",
-                                                "MENU_MOUSE_BTN_4",    "MENU_MOUSE_BTN_5",   "MENU_MOUSE_BTN_6",
-                                                "MENU_MOUSE_BTN_7"};
-constexpr const char* k_mouse_axis_names[] = {"MENU_MOUSE_LEFT_RIGHT", "MENU_MOUSE_UP_DOWN", "MENU_MOUSE_WHEEL"};
+constexpr const char* MOUSE_BUTTON_NAMES[] = {"MENU_MOUSE_BTN_LEFT", "MENU_MOUSE_BTN_MID", "MENU_MOUSE_BTN_RIGHT",
+                                              "MENU_MOUSE_BTN_4",    "MENU_MOUSE_BTN_5",   "MENU_MOUSE_BTN_6",
+                                              "MENU_MOUSE_BTN_7"};
+constexpr const char* MOUSE_AXIS_NAMES[] = {"MENU_MOUSE_LEFT_RIGHT", "MENU_MOUSE_UP_DOWN", "MENU_MOUSE_WHEEL"};
 
 bool valid_code(int code) { return code >= 0 && code < KEY_COUNT; }
 
@@ -150,7 +150,7 @@ bool key_was_pressed(int code) {
 bool key_name(int code, char* buffer, int size) {
   if (size <= 0) return false;
   buffer[0] = 0;
-  for (const key_name_row& row : k_key_names) {
+  for (const key_name_row& row : KEY_NAMES) {
     if (row.code == code) {
       snprintf(buffer, static_cast<size_t>(size), "%s", row.name);
       return true;
@@ -159,9 +159,9 @@ bool key_name(int code, char* buffer, int size) {
   return false;
 }
 
-const char* mouse_button_name(int button) { return button >= 0 && button < 7 ? k_mouse_button_names[button] : ""; }
+const char* mouse_button_name(int button) { return button >= 0 && button < 7 ? MOUSE_BUTTON_NAMES[button] : ""; }
 
-const char* mouse_axis_name(int axis) { return axis >= 0 && axis < 3 ? k_mouse_axis_names[axis] : ""; }
+const char* mouse_axis_name(int axis) { return axis >= 0 && axis < 3 ? MOUSE_AXIS_NAMES[axis] : ""; }
 
 void keyboard_frame_update() {
   memset(g_keyboard.pressed, 0, sizeof g_keyboard.pressed);

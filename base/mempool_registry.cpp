@@ -44,7 +44,7 @@ struct start_up_pool_desc {
   size_t alignment;
 };
 
-constexpr start_up_pool_desc k_start_up_pools[POOL_COUNT] = {
+constexpr start_up_pool_desc START_UP_POOLS[POOL_COUNT] = {
     {"Physkit", PHYSKIT_POOL_SIZE, PHYSKIT_POOL_ALIGNMENT},
     {"World compress stream", WORLD_STREAM_POOL_SIZE, 16},
     {"World decompress stream", WORLD_STREAM_POOL_SIZE, 16},
@@ -93,7 +93,7 @@ mempool_base* mempool_find(const char* name) {
 bool named_pools_create() {
   if (g_start_up[0]) return true;
   for (int i = 0; i < POOL_COUNT; ++i) {
-    const start_up_pool_desc& d = k_start_up_pools[i];
+    const start_up_pool_desc& d = START_UP_POOLS[i];
     static_mempool* pool = new (std::nothrow) static_mempool(d.size, d.name, d.alignment);
     bool made = pool && pool->size() == d.size;
     if (!made) msg_set("Out of memory for the pool \"%s\" (%zu bytes)", d.name, d.size);

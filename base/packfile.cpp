@@ -18,8 +18,12 @@
 #include "base/whole_file.h"
 #include "platform/os_file.h"
 
+namespace {
+
 // zlib never expands more than about 1032 to 1: a larger claim is a damaged size.
-static constexpr uint64_t MAX_EXPANSION = 1040;
+constexpr uint64_t MAX_EXPANSION = 1040;
+
+}  // namespace
 
 struct packfile {
   bool in_use = false;

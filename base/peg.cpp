@@ -28,16 +28,22 @@ uint32_t peg_level_pitch(uint16_t format, uint32_t width) {
   }
 }
 
-static bool is_block_format(uint16_t format) {
+namespace {
+
+bool is_block_format(uint16_t format) {
   return format == PEG_FORMAT_DXT1 || format == PEG_FORMAT_DXT3 || format == PEG_FORMAT_DXT5;
 }
+
+}  // namespace
 
 uint64_t peg_level_size(uint16_t format, uint32_t width, uint32_t height) {
   uint64_t rows = is_block_format(format) ? (height + 3) / 4 : height;
   return peg_level_pitch(format, width) * rows;
 }
 
-static uint64_t slice_size(const peg_bitmap_info& b, uint32_t level_count) {
+namespace {
+
+uint64_t slice_size(const peg_bitmap_info& b, uint32_t level_count) {
   uint64_t total = 0;
   uint32_t w = b.width, h = b.height;
   for (uint32_t level = 0; level < level_count; ++level) {
@@ -48,14 +54,18 @@ static uint64_t slice_size(const peg_bitmap_info& b, uint32_t level_count) {
   return total;
 }
 
+}  // namespace
+
 uint64_t peg_texel_size(const peg_bitmap_info& b) { return slice_size(b, b.levels) * peg_slice_count(b.flags); }
 
 uint64_t peg_level_offset(const peg_bitmap_info& b, uint32_t slice, uint32_t level) {
   return slice_size(b, b.levels) * slice + slice_size(b, level);
 }
 
+namespace {
+
 // Checks one parsed entry; `index` and the file name go into the reason.
-static bool check_entry(const char* file_name, size_t index, const peg_bitmap_info& b, uint32_t gpu_size) {
+bool check_entry(const char* file_name, size_t index, const peg_bitmap_info& b, uint32_t gpu_size) {
   const char* fault = nullptr;
   if (memchr(b.name, 0, PEG_NAME_SIZE) == nullptr || b.name[0] == 0) {
     fault = "bad name";
@@ -78,6 +88,8 @@ static bool check_entry(const char* file_name, size_t index, const peg_bitmap_in
   msg_set("%s: bitmap %zu: %s", file_name, index, fault);
   return false;
 }
+
+}  // namespace
 
 bool peg_parse_cpu(const char* file_name, const uint8_t* data, size_t size, peg_header& out) {
   out = peg_header{};
@@ -129,7 +141,9 @@ bool peg_check_gpu(const char* file_name, const uint8_t* data, size_t size, cons
   return true;
 }
 
-static uint64_t cpu_stated_size(const char* file_name, const uint8_t* header, size_t size, uint64_t, void*) {
+namespace {
+
+uint64_t cpu_stated_size(const char* file_name, const uint8_t* header, size_t size, uint64_t, void*) {
   byte_reader r(header, size);
   uint32_t magic = r.u32();
   uint16_t version = r.u16();
@@ -140,8 +154,7 @@ static uint64_t cpu_stated_size(const char* file_name, const uint8_t* header, si
   return PEG_CPU_HEADER_SIZE + uint64_t{count} * PEG_ENTRY_SIZE;
 }
 
-static uint64_t gpu_stated_size(const char* file_name, const uint8_t* header, size_t size, uint64_t file_size,
-                                void* context) {
+uint64_t gpu_stated_size(const char* file_name, const uint8_t* header, size_t size, uint64_t file_size, void* context) {
   uint32_t expected = static_cast<const peg_header*>(context)->gpu_size;
   byte_reader r(header, size);
   uint32_t magic = r.u32();
@@ -159,6 +172,8 @@ static uint64_t gpu_stated_size(const char* file_name, const uint8_t* header, si
   return declared;
 }
 
+}  // namespace
+
 bool peg_read_cpu_file(const char* file_name, std::vector<uint8_t>& out) {
   return read_stated_file(file_name, PEG_CPU_HEADER_SIZE, cpu_stated_size, nullptr, out);
 }
@@ -174,9 +189,11 @@ void peg_expand_565(uint16_t t, uint8_t rgba[4]) {
   rgba[3] = 255;
 }
 
+namespace {
+
 // Decodes a block-compressed level of w x h texels into `rgba`, dropping the padding texels of the
 // edge blocks.
-static void decode_blocks(uint16_t format, const uint8_t* base, uint32_t w, uint32_t h, uint8_t* rgba) {
+void decode_blocks(uint16_t format, const uint8_t* base, uint32_t w, uint32_t h, uint8_t* rgba) {
   uint32_t block_size = dxt_block_size(format), pitch = peg_level_pitch(format, w);
   uint8_t texels[DXT_BLOCK_TEXELS * 4];
   for (uint32_t by = 0; by < h; by += 4) {
@@ -192,7 +209,7 @@ static void decode_blocks(uint16_t format, const uint8_t* base, uint32_t w, uint
   }
 }
 
-static void decode_rows(uint16_t format, const uint8_t* base, uint32_t w, uint32_t h, uint8_t* rgba) {
+void decode_rows(uint16_t format, const uint8_t* base, uint32_t w, uint32_t h, uint8_t* rgba) {
   uint32_t pitch = peg_level_pitch(format, w);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* row = base + size_t{y} * pitch;
@@ -215,6 +232,8 @@ static void decode_rows(uint16_t format, const uint8_t* base, uint32_t w, uint32
     }
   }
 }
+
+}  // namespace
 
 bool peg_decode_rgba(const peg_bitmap_info& b, const uint8_t* texels, uint32_t slice, uint32_t level,
                      std::vector<uint8_t>& rgba) {

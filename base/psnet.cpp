@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint16_t k_lowest_secure_port = 1000;
-constexpr uint16_t k_lowest_game_port = 1001;
+constexpr uint16_t LOWEST_SECURE_PORT = 1000;
+constexpr uint16_t LOWEST_GAME_PORT = 1001;
 
 struct psnet_datagram {
   int size;
@@ -88,8 +88,8 @@ bool psnet_startup(mempool* pool, uint16_t secure_port, uint16_t game_port) {
   (void)pool;
   psnet_close_sockets();
   if (g_net.wake >= 0) os_wake_close(g_net.wake);
-  g_net.secure_port = secure_port < k_lowest_secure_port ? k_lowest_secure_port : secure_port;
-  g_net.game_port = game_port < k_lowest_secure_port ? k_lowest_game_port : game_port;
+  g_net.secure_port = secure_port < LOWEST_SECURE_PORT ? LOWEST_SECURE_PORT : secure_port;
+  g_net.game_port = game_port < LOWEST_SECURE_PORT ? LOWEST_GAME_PORT : game_port;
   g_net.wake = os_wake_open();
   g_net.game_socket = os_udp_open(g_net.bind_ip, g_net.game_port);
   if (g_net.game_socket >= 0) g_net.secure_socket = os_udp_open(g_net.bind_ip, g_net.secure_port);

@@ -9,12 +9,12 @@
 template <typename Matcher, uint32_t N>
 class qhashtable {
  public:
-  static constexpr uint16_t empty = 0xffff;
+  static constexpr uint16_t EMPTY = 0xffff;
 
   explicit qhashtable(Matcher matcher = Matcher()) : matcher_(matcher) { clear(); }
 
   void clear() {
-    for (auto& slot : slots_) slot = empty;
+    for (auto& slot : slots_) slot = EMPTY;
     used_ = 0;
     longest_ = 1;
   }
@@ -24,7 +24,7 @@ class qhashtable {
     if (used_ == N) return -1;
     uint32_t slot = key % N;
     uint32_t probes = 1;
-    while (slots_[slot] != empty) {
+    while (slots_[slot] != EMPTY) {
       slot = (slot + 1) % N;
       ++probes;
     }
@@ -38,20 +38,20 @@ class qhashtable {
   int find_slot(uint32_t key) const {
     uint32_t slot = key % N;
     for (uint32_t probe = 0; probe < longest_; ++probe, slot = (slot + 1) % N)
-      if (slots_[slot] != empty && matcher_(slots_[slot], key)) return static_cast<int>(slot);
+      if (slots_[slot] != EMPTY && matcher_(slots_[slot], key)) return static_cast<int>(slot);
     return -1;
   }
 
   // The value having the key, or `empty`.
   uint16_t find(uint32_t key) const {
     int slot = find_slot(key);
-    return slot < 0 ? empty : slots_[slot];
+    return slot < 0 ? EMPTY : slots_[slot];
   }
 
   bool remove(uint32_t key) {
     int slot = find_slot(key);
     if (slot < 0) return false;
-    slots_[slot] = empty;
+    slots_[slot] = EMPTY;
     --used_;
     return true;
   }

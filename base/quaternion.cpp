@@ -81,6 +81,6 @@ void quaternion_slerp(quaternion& out, const quaternion& from, const quaternion&
 }
 
 void quaternion_decompress(quaternion& out, const int16_t packed[4]) {
-  constexpr float scale = 1.0f / 16383.0f;
-  out = {packed[0] * scale, packed[1] * scale, packed[2] * scale, packed[3] * scale};
+  constexpr float SCALE = 1.0f / 16383.0f;
+  out = {packed[0] * SCALE, packed[1] * SCALE, packed[2] * SCALE, packed[3] * SCALE};
 }

@@ -9,11 +9,11 @@ void mt_random_generator::seed_with(uint32_t seed) {
 
 uint32_t mt_random_generator::next() {
   constexpr int M = 397;
-  constexpr uint32_t upper = 0x80000000u, lower = 0x7fffffffu, matrix = 0x9908b0dfu;
+  constexpr uint32_t UPPER = 0x80000000u, LOWER = 0x7fffffffu, MATRIX = 0x9908b0dfu;
   if (index_ >= N) {
     for (int i = 0; i < N; ++i) {
-      uint32_t y = (state_[i] & upper) | (state_[(i + 1) % N] & lower);
-      state_[i] = state_[(i + M) % N] ^ (y >> 1) ^ ((y & 1) ? matrix : 0u);
+      uint32_t y = (state_[i] & UPPER) | (state_[(i + 1) % N] & LOWER);
+      state_[i] = state_[(i + M) % N] ^ (y >> 1) ^ ((y & 1) ? MATRIX : 0u);
     }
     index_ = 0;
   }

@@ -14,49 +14,49 @@ int table_reader::open_text(const char* text) { return load("(text)", text ? tex
 
 int table_reader::load(const char* file_name, const char* text) {
   close();
-  snprintf(m_name, sizeof m_name, "%s", file_name);
-  if (!m_pool) {
-    msg_set("Parse cannot open file %s: Corx temp mempool was not assigned", m_name);
+  snprintf(name_, sizeof name_, "%s", file_name);
+  if (!pool_) {
+    msg_set("Parse cannot open file %s: Corx temp mempool was not assigned", name_);
     return -1;
   }
-  m_mark = m_pool->get_mark();
+  mark_ = pool_->get_mark();
   char* bytes = nullptr;
   size_t size = 0;
   file_bytes_result result = file_bytes_result::ok;
   if (text) {
     size = strlen(text);
-    bytes = static_cast<char*>(m_pool->allocate(size + 1, 1));
+    bytes = static_cast<char*>(pool_->allocate(size + 1, 1));
     if (bytes) memcpy(bytes, text, size + 1);
     result = bytes ? file_bytes_result::ok : file_bytes_result::no_room;
   } else {
-    result = xml_load_file_bytes(file_name, m_pool, &bytes, &size);
+    result = xml_load_file_bytes(file_name, pool_, &bytes, &size);
   }
   if (result == file_bytes_result::no_room)
-    msg_set("Parse cannot open file %s: Corx temp mempool not large enough", m_name);
+    msg_set("Parse cannot open file %s: Corx temp mempool not large enough", name_);
   if (result != file_bytes_result::ok) return -1;
-  m_text = bytes;
-  m_size = size;
-  m_pos = 0;
+  text_ = bytes;
+  size_ = size;
+  pos_ = 0;
   return 0;
 }
 
 void table_reader::close() {
-  if (m_text) m_pool->release_to_mark(m_mark);
-  m_text = nullptr;
-  m_size = 0;
-  m_pos = 0;
+  if (text_) pool_->release_to_mark(mark_);
+  text_ = nullptr;
+  size_ = 0;
+  pos_ = 0;
 }
 
 void table_reader::skip_blanks() {
   for (;;) {
-    while (m_pos < m_size && static_cast<unsigned char>(m_text[m_pos]) < '!') ++m_pos;
-    const char* p = m_text + m_pos;
-    if (m_size - m_pos >= 2 && p[0] == '/' && p[1] == '/') {
-      const char* line_end = static_cast<const char*>(memchr(p, '\n', m_size - m_pos));
-      m_pos = line_end ? static_cast<size_t>(line_end - m_text) : m_size;
-    } else if (m_size - m_pos >= 2 && p[0] == '/' && p[1] == '*') {
+    while (pos_ < size_ && static_cast<unsigned char>(text_[pos_]) < '!') ++pos_;
+    const char* p = text_ + pos_;
+    if (size_ - pos_ >= 2 && p[0] == '/' && p[1] == '/') {
+      const char* line_end = static_cast<const char*>(memchr(p, '\n', size_ - pos_));
+      pos_ = line_end ? static_cast<size_t>(line_end - text_) : size_;
+    } else if (size_ - pos_ >= 2 && p[0] == '/' && p[1] == '*') {
       const char* close = strstr(p + 2, "*/");
-      m_pos = close ? static_cast<size_t>(close - m_text) + 2 : m_size;
+      pos_ = close ? static_cast<size_t>(close - text_) + 2 : size_;
     } else {
       return;
     }
@@ -65,49 +65,49 @@ void table_reader::skip_blanks() {
 
 void table_reader::report_expected(const char* what) {
   int line = 1;
-  for (size_t i = 0; i < m_pos; ++i) line += m_text[i] == '\n';
-  const char* near = m_text + m_pos;
+  for (size_t i = 0; i < pos_; ++i) line += text_[i] == '\n';
+  const char* near = text_ + pos_;
   int shown = static_cast<int>(strcspn(near, "\r\n"));
   if (shown > 32) shown = 32;
-  msg_set("%s (line %d): expected %s near \"%.*s\"", m_name, line, what, shown, near);
+  msg_set("%s (line %d): expected %s near \"%.*s\"", name_, line, what, shown, near);
 }
 
 bool table_reader::next_token(const char* keyword) {
-  if (!m_text) return false;
+  if (!text_) return false;
   skip_blanks();
   size_t length = strlen(keyword);
-  if (length > m_size - m_pos || strncasecmp(m_text + m_pos, keyword, length) != 0) return false;
-  m_pos += length;
+  if (length > size_ - pos_ || strncasecmp(text_ + pos_, keyword, length) != 0) return false;
+  pos_ += length;
   return true;
 }
 
 bool table_reader::at_end() {
-  if (!m_text) return true;
+  if (!text_) return true;
   skip_blanks();
-  return m_pos == m_size;
+  return pos_ == size_;
 }
 
 bool table_reader::quoted_string(char* buffer, int capacity, char open, char close) {
-  if (!m_text) return false;
+  if (!text_) return false;
   skip_blanks();
-  if (m_pos == m_size || m_text[m_pos] != open) {
+  if (pos_ == size_ || text_[pos_] != open) {
     report_expected("a string");
     return false;
   }
-  size_t start = m_pos + 1;
+  size_t start = pos_ + 1;
   size_t end = start;
-  while (end < m_size && m_text[end] != close && m_text[end] != '\n') ++end;
-  if (end == m_size || m_text[end] != close) {
+  while (end < size_ && text_[end] != close && text_[end] != '\n') ++end;
+  if (end == size_ || text_[end] != close) {
     report_expected("a string terminator");
-    m_pos = end;
+    pos_ = end;
     return false;
   }
-  m_pos = end + 1;
+  pos_ = end + 1;
   size_t length = end - start;
   bool fits = capacity > 0 && length < static_cast<size_t>(capacity);
   if (capacity > 0) {
     size_t kept = fits ? length : static_cast<size_t>(capacity) - 1;
-    memcpy(buffer, m_text + start, kept);
+    memcpy(buffer, text_ + start, kept);
     buffer[kept] = 0;
   }
   if (!fits)

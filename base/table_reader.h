@@ -9,7 +9,7 @@ class mempool_base;
 class table_reader {
  public:
   // The pool the whole text is loaded into (the reader's temporary pool).
-  void set_temp_pool(mempool_base* pool) { m_pool = pool; }
+  void set_temp_pool(mempool_base* pool) { pool_ = pool; }
   // Loads the file: 0, or -1 when it cannot be opened ("Parse cannot open file %s: Corx temp
   // mempool was not assigned" / "... not large enough", or the file's own reason).
   int open(const char* file_name);
@@ -17,7 +17,7 @@ class table_reader {
   int open_text(const char* text);
   // Gives the loaded text back to the pool.
   void close();
-  bool is_open() const { return m_text != nullptr; }
+  bool is_open() const { return text_ != nullptr; }
 
   // Skips blanks and comments; when the next characters equal `keyword` (any case) consumes
   // them and answers true.
@@ -35,10 +35,10 @@ class table_reader {
   void skip_blanks();
   void report_expected(const char* what);
 
-  mempool_base* m_pool = nullptr;
-  char m_name[256] = {};
-  char* m_text = nullptr;
-  size_t m_size = 0;
-  size_t m_pos = 0;
-  size_t m_mark = 0;
+  mempool_base* pool_ = nullptr;
+  char name_[256] = {};
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  size_t pos_ = 0;
+  size_t mark_ = 0;
 };

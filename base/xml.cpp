@@ -85,7 +85,7 @@ bool install_parse_memory() {
   return installed;
 }
 
-[[maybe_unused]] const bool g_parse_memory_installed = install_parse_memory();
+[[maybe_unused]] const bool PARSE_MEMORY_INSTALLED = install_parse_memory();
 
 // Character data is trimmed and kept as it stands (entities are decoded here); a fragment
 // parse keeps text outside the root so that it can be refused.

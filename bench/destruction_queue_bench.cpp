@@ -31,7 +31,7 @@ void install() {
 
 const int KINDS[] = {1, 3, 8, 11, 13, 12, 0, 5};
 
-void BM_destruction_queue_pass(benchmark::State& state) {
+void bm_destruction_queue_pass(benchmark::State& state) {
   install();
   for (auto _ : state) {
     destruction_queue_reset();
@@ -55,7 +55,7 @@ void BM_destruction_queue_pass(benchmark::State& state) {
   }
   destruction_queue_hooks_install(nullptr);
 }
-BENCHMARK(BM_destruction_queue_pass);
+BENCHMARK(bm_destruction_queue_pass);
 
 struct plain_record {
   int32_t kind;
@@ -64,7 +64,7 @@ struct plain_record {
 };
 static_assert(sizeof(plain_record) == sizeof(destruction_request));
 
-void BM_destruction_queue_anchor_sort(benchmark::State& state) {
+void bm_destruction_queue_anchor_sort(benchmark::State& state) {
   std::vector<plain_record> source(DESTRUCTION_QUEUE_CAPACITY);
   for (int i = 0; i < DESTRUCTION_QUEUE_CAPACITY; ++i) source[i].kind = KINDS[(i / 3) % 8];
   for (auto _ : state) {
@@ -75,6 +75,6 @@ void BM_destruction_queue_anchor_sort(benchmark::State& state) {
     benchmark::DoNotOptimize(q.data());
   }
 }
-BENCHMARK(BM_destruction_queue_anchor_sort);
+BENCHMARK(bm_destruction_queue_anchor_sort);
 
 }  // namespace

@@ -30,25 +30,25 @@ void bm_zlib_crc32(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-const char* const k_names[] = {"MaxSpeed",           "Door",  "weapon_pistol_01",      "ui_hud_player_left",
-                               "TtWatchDog:FreeMem", "Havok", "zvk_ui_ingame_options", "Chunk_Name"};
-constexpr size_t k_name_bytes = 8 + 4 + 16 + 18 + 18 + 5 + 21 + 10;
+const char* const NAMES[] = {"MaxSpeed",           "Door",  "weapon_pistol_01",      "ui_hud_player_left",
+                             "TtWatchDog:FreeMem", "Havok", "zvk_ui_ingame_options", "Chunk_Name"};
+constexpr size_t NAME_BYTES = 8 + 4 + 16 + 18 + 18 + 5 + 21 + 10;
 
 void bm_name_crc_short(benchmark::State& state) {
   for (auto _ : state) {
-    for (const char* name : k_names) benchmark::DoNotOptimize(name_crc(name, 0));
+    for (const char* name : NAMES) benchmark::DoNotOptimize(name_crc(name, 0));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * k_name_bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * NAME_BYTES));
 }
 
 void bm_zlib_crc32_short(benchmark::State& state) {
-  size_t lengths[std::size(k_names)];
-  for (size_t i = 0; i < std::size(k_names); ++i) lengths[i] = strlen(k_names[i]);
+  size_t lengths[std::size(NAMES)];
+  for (size_t i = 0; i < std::size(NAMES); ++i) lengths[i] = strlen(NAMES[i]);
   for (auto _ : state) {
-    for (size_t i = 0; i < std::size(k_names); ++i)
-      benchmark::DoNotOptimize(crc32(0, reinterpret_cast<const Bytef*>(k_names[i]), static_cast<uInt>(lengths[i])));
+    for (size_t i = 0; i < std::size(NAMES); ++i)
+      benchmark::DoNotOptimize(crc32(0, reinterpret_cast<const Bytef*>(NAMES[i]), static_cast<uInt>(lengths[i])));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * k_name_bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * NAME_BYTES));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ ray_scene& the_ray_scene() {
   return *s;
 }
 
-void BM_anchor_kit_closest_ray(benchmark::State& state) {
+void bm_anchor_kit_closest_ray(benchmark::State& state) {
   ray_scene& s = the_ray_scene();
   kit_world* world = physics_world_get();
   for (auto _ : state) {
@@ -99,9 +99,9 @@ void BM_anchor_kit_closest_ray(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * RAYS);
 }
-BENCHMARK(BM_anchor_kit_closest_ray)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_anchor_kit_closest_ray)->Unit(benchmark::kMillisecond);
 
-void BM_physics_ray_cast_closest(benchmark::State& state) {
+void bm_physics_ray_cast_closest(benchmark::State& state) {
   ray_scene& s = the_ray_scene();
   physics_hit_list hits;
   for (auto _ : state) {
@@ -119,7 +119,7 @@ void BM_physics_ray_cast_closest(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * RAYS);
 }
-BENCHMARK(BM_physics_ray_cast_closest)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_physics_ray_cast_closest)->Unit(benchmark::kMillisecond);
 
 // ---- (b) ----
 
@@ -149,7 +149,7 @@ struct mover_boxes {
   }
 };
 
-void BM_anchor_brute_force_pairs(benchmark::State& state) {
+void bm_anchor_brute_force_pairs(benchmark::State& state) {
   mover_boxes boxes;
   for (auto _ : state) {
     boxes.move();
@@ -164,9 +164,9 @@ void BM_anchor_brute_force_pairs(benchmark::State& state) {
     benchmark::DoNotOptimize(pairs);
   }
 }
-BENCHMARK(BM_anchor_brute_force_pairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_anchor_brute_force_pairs)->Unit(benchmark::kMillisecond);
 
-void BM_spatial_index_flush_moving(benchmark::State& state) {
+void bm_spatial_index_flush_moving(benchmark::State& state) {
   // One partition large enough for every mover and its pending updates.
   spatial_index_init(14000, 1000, 1000, 2264);
   spatial_index_level_start();
@@ -184,6 +184,6 @@ void BM_spatial_index_flush_moving(benchmark::State& state) {
   state.counters["groups"] = spatial_index_group_count();
   spatial_index_level_end();
 }
-BENCHMARK(BM_spatial_index_flush_moving)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_spatial_index_flush_moving)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -48,7 +48,7 @@ vector3 position_at(int frame) {
   return {t, 0.0f, t * 0.5f};
 }
 
-void BM_zone_streamer_update(benchmark::State& state) {
+void bm_zone_streamer_update(benchmark::State& state) {
   auto s = make();
   int frame = 0;
   for (auto _ : state) {
@@ -57,10 +57,10 @@ void BM_zone_streamer_update(benchmark::State& state) {
   }
   zone_streamer_release(s.get());
 }
-BENCHMARK(BM_zone_streamer_update);
+BENCHMARK(bm_zone_streamer_update);
 
 // The anchor: every cell of both layers tested against the stream box each frame.
-void BM_every_cell_against_the_box(benchmark::State& state) {
+void bm_every_cell_against_the_box(benchmark::State& state) {
   auto s = make();
   int frame = 0;
   for (auto _ : state) {
@@ -79,6 +79,6 @@ void BM_every_cell_against_the_box(benchmark::State& state) {
     benchmark::DoNotOptimize(inside);
   }
 }
-BENCHMARK(BM_every_cell_against_the_box);
+BENCHMARK(bm_every_cell_against_the_box);
 
 }  // namespace

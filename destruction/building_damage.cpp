@@ -64,9 +64,9 @@ building_damage_hooks defaults() {
       no,      no,       no_event, no_activity, tracker,     telemetry,   no_hud,      hud_propaganda, player_report,
       no_mass, no_mover, no_smoke, no_member,   no_stimulus, no_attacker, no_play_time};
 }
-const building_damage_hooks k_default_hooks = defaults();
-building_damage_hooks g_hooks = k_default_hooks;
-const hook_table_registration<building_damage_hooks> REGISTERED("building_damage_hooks", g_hooks, k_default_hooks);
+const building_damage_hooks DEFAULT_HOOKS = defaults();
+building_damage_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<building_damage_hooks> REGISTERED("building_damage_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool is_zvk(const object* o) { return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1; }
 

@@ -80,10 +80,9 @@ zvk_mover* world_mover(object_handle handle) {
   object* o = object_from_handle(handle);
   return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o) : nullptr;
 }
-const building_render_hooks k_default_hooks{world_mover};
-building_render_hooks g_render_hooks = k_default_hooks;
-const hook_table_registration<building_render_hooks> REGISTERED("building_render_hooks", g_render_hooks,
-                                                                k_default_hooks);
+const building_render_hooks DEFAULT_HOOKS{world_mover};
+building_render_hooks g_render_hooks = DEFAULT_HOOKS;
+const hook_table_registration<building_render_hooks> REGISTERED("building_render_hooks", g_render_hooks, DEFAULT_HOOKS);
 
 zvk_mover* mover_from_handle(object_handle handle) { return g_render_hooks.mover_from_handle(handle); }
 

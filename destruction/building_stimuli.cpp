@@ -12,9 +12,9 @@ object_handle no_driver(object*) { return OBJECT_HANDLE_NONE; }
 int area_class(float area) { return area > 100.0f ? 2 : area > 25.0f ? 1 : 0; }
 bool no_raise(const npc_sound_info&, size_t) { return false; }
 void none_raised() {}
-const building_stimuli_hooks k_default_hooks{no_driver, area_class, no_raise, none_raised};
-building_stimuli_hooks g_hooks = k_default_hooks;
-const hook_table_registration<building_stimuli_hooks> REGISTERED("building_stimuli_hooks", g_hooks, k_default_hooks);
+const building_stimuli_hooks DEFAULT_HOOKS{no_driver, area_class, no_raise, none_raised};
+building_stimuli_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<building_stimuli_hooks> REGISTERED("building_stimuli_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr int COLLAPSE_EVENT = 6;
 

@@ -163,7 +163,7 @@ void chunk_registry_init() {
 
 void chunk_registry_unload_all() {
   chunk_registry& r = registry();
-  for (uint32_t slot = r.names.first(); slot != decltype(r.names)::none; slot = r.names.first()) {
+  for (uint32_t slot = r.names.first(); slot != decltype(r.names)::NONE; slot = r.names.first()) {
     char name[CHUNK_LOOKUP_NAME_SIZE];
     str_ncopy(name, r.names.key(slot), sizeof name);
     chunk_unload_callback(name, nullptr);
@@ -203,7 +203,7 @@ bool chunk_load_callback(const char* file_name, stream2_container*, void* cpu, u
   }
   str_ncopy(record->name, name, sizeof record->name);
   record->generation = next_generation(r);
-  if (r.names.insert(name, record) == decltype(r.names)::none) {
+  if (r.names.insert(name, record) == decltype(r.names)::NONE) {
     chunk_release(record);
     slot_give(r, record);
     msg_set("Chunk name table is full (%s)", name);

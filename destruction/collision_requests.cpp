@@ -38,9 +38,9 @@ constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 // unless a hook is installed.
 // MINIMAL: the defaults of vehicle_marked, vehicle_contact_ok, vehicle_part_excluded (the vehicles
 // subsystem); human_velocity (the characters subsystem) stand in until those install theirs.
-const collision_request_hooks k_default_hooks{};
-collision_request_hooks g_hooks = k_default_hooks;
-const hook_table_registration<collision_request_hooks> REGISTERED("collision_request_hooks", g_hooks, k_default_hooks);
+const collision_request_hooks DEFAULT_HOOKS{};
+collision_request_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<collision_request_hooks> REGISTERED("collision_request_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool owner_accepted(const object* o) {
   switch (o->type) {

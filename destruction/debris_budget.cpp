@@ -61,9 +61,9 @@ debris_budget_hooks defaults() {
   return {debris_list_count, debris_list_at, destroy_default,    schedule_default,     fade_default,  visible_default,
           instances_default, step_default,   replicated_default, render_model_default, active_default};
 }
-const debris_budget_hooks k_default_hooks = defaults();
-debris_budget_hooks g_hooks = k_default_hooks;
-const hook_table_registration<debris_budget_hooks> REGISTERED("debris_budget_hooks", g_hooks, k_default_hooks);
+const debris_budget_hooks DEFAULT_HOOKS = defaults();
+debris_budget_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<debris_budget_hooks> REGISTERED("debris_budget_hooks", g_hooks, DEFAULT_HOOKS);
 
 struct budget_state {
   float activity = 0.0f;

@@ -41,10 +41,9 @@ destroyable_shape_hooks default_hooks() {
   return {no_mover, mark_dirty, no_mover,   no_piece, no_mover,   no_mover,
           no_shape, no_clear,   is_general, no_mover, from_handle};
 }
-const destroyable_shape_hooks k_default_hooks = default_hooks();
-destroyable_shape_hooks installed = k_default_hooks;
-const hook_table_registration<destroyable_shape_hooks> REGISTERED("destroyable_shape_hooks", installed,
-                                                                  k_default_hooks);
+const destroyable_shape_hooks DEFAULT_HOOKS = default_hooks();
+destroyable_shape_hooks installed = DEFAULT_HOOKS;
+const hook_table_registration<destroyable_shape_hooks> REGISTERED("destroyable_shape_hooks", installed, DEFAULT_HOOKS);
 
 // ---- the kit's view: owned pieces keyed by index ----
 class piece_source : public kit_collection_source {
@@ -395,7 +394,7 @@ zvk_destroyable_shape* destroyable_shape_create(const destroyable_base* base, ui
     other->key_previous = shape;
   } else {
     shape->state = state_create(base);
-    if (!shape->state || keys.insert(key, shape) == key_table::none) {
+    if (!shape->state || keys.insert(key, shape) == key_table::NONE) {
       shape->base = base;
       destroyable_shape_release(shape);
       return nullptr;

@@ -22,7 +22,7 @@ world_class_pool pool_of() {
     return obj;
   };
   pool.used = []() -> int { return static_cast<int>(P.pool().used_count()); };
-  pool.pool_bytes = object_class_pool<T, N>::bytes;
+  pool.pool_bytes = object_class_pool<T, N>::BYTES;
   pool.capacity = N;
   return pool;
 }

@@ -43,10 +43,10 @@ void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 destruction_manager_hooks defaults() {
   return {no, no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }
-const destruction_manager_hooks k_default_hooks = defaults();
-destruction_manager_hooks g_hooks = k_default_hooks;
+const destruction_manager_hooks DEFAULT_HOOKS = defaults();
+destruction_manager_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<destruction_manager_hooks> REGISTERED("destruction_manager_hooks", g_hooks,
-                                                                    k_default_hooks);
+                                                                    DEFAULT_HOOKS);
 
 // ---- rubble pool ----
 

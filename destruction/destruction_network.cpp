@@ -29,10 +29,10 @@ destruction_network_hooks defaults() {
           .vehicle_damage_allowed = vehicles_allowed};
 }
 
-const destruction_network_hooks k_default_hooks = defaults();
-destruction_network_hooks g_hooks = k_default_hooks;
+const destruction_network_hooks DEFAULT_HOOKS = defaults();
+destruction_network_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<destruction_network_hooks> REGISTERED("destruction_network_hooks", g_hooks,
-                                                                    k_default_hooks);
+                                                                    DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -17,9 +17,9 @@ namespace {
 
 destruction_queue_storage g_queue;
 // MINIMAL: the defaults of report (the network layer) stand in until those install theirs.
-const destruction_queue_hooks k_default_hooks{};
-destruction_queue_hooks g_hooks = k_default_hooks;
-const hook_table_registration<destruction_queue_hooks> REGISTERED("destruction_queue_hooks", g_hooks, k_default_hooks);
+const destruction_queue_hooks DEFAULT_HOOKS{};
+destruction_queue_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<destruction_queue_hooks> REGISTERED("destruction_queue_hooks", g_hooks, DEFAULT_HOOKS);
 destruction_handler g_handlers[DESTRUCTION_KIND_COUNT] = {};
 destruction_stamps g_stamps;
 bool g_keep_fragments = true;

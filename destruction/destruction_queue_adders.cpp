@@ -101,6 +101,8 @@ bool destruction_queue_add_direct_hit(object_handle target, object_handle cause,
   return true;
 }
 
+namespace {
+
 destruction_request* destruction_request_add_sub_pieces(object_handle target, int piece) {
   critical_section_guard guard(destruction_queue_lock());
   destruction_queue_storage& q = destruction_queue_storage_get();
@@ -119,6 +121,8 @@ destruction_request* destruction_request_add_sub_pieces(object_handle target, in
   r->target = target;
   return r;
 }
+
+}  // namespace
 
 bool destruction_queue_add_sub_pieces(object_handle target, const int32_t* pieces, int count, bool from_network) {
   if (!destruction_may_add(from_network)) return false;

@@ -7,7 +7,7 @@ destruction_tweak_values g_destruction_tweaks;
 
 namespace {
 
-const tweak_registration k_registrations[] = {
+const tweak_registration REGISTRATIONS[] = {
     {"Salvage_spawn_dead_prob", &g_destruction_tweaks.salvage_spawn_dead_prob},
     {"Excavator_player_damage", &g_destruction_tweaks.excavator_player_damage},
     {"Excavator_radial_damage_vel_scalar", &g_destruction_tweaks.excavator_radial_damage_vel_scalar},
@@ -22,7 +22,7 @@ void desired_destroyable_peak_command() {
   if (peak != g_desired_destroyable_peak) desired_destroyable_peak_set(peak);
 }
 
-const console_command* const k_peak_command = console_command_create(
+const console_command* const PEAK_COMMAND = console_command_create(
     "desired_destroyable_peak", "Sets Desired_destroyable_peak", 0, desired_destroyable_peak_command);
 
 }  // namespace
@@ -38,4 +38,4 @@ bool desired_destroyable_peak_set(int peak) {
   return true;
 }
 
-std::span<const tweak_registration> destruction_tweak_registrations() { return k_registrations; }
+std::span<const tweak_registration> destruction_tweak_registrations() { return REGISTRATIONS; }

@@ -142,9 +142,9 @@ void nav_nothing(zvk_mover*) {}
 void fall_nothing(object*, bool) {}
 
 // MINIMAL: the defaults of nav_obstacle_add (the AI subsystem) stand in until those install theirs.
-const dynamic_links_hooks k_default_hooks{kit_contacts, body_motion, nav_nothing, fall_nothing};
-dynamic_links_hooks g_hooks = k_default_hooks;
-const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, k_default_hooks);
+const dynamic_links_hooks DEFAULT_HOOKS{kit_contacts, body_motion, nav_nothing, fall_nothing};
+dynamic_links_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, DEFAULT_HOOKS);
 
 // ---- helpers ----
 

@@ -91,9 +91,9 @@ fracture_hooks defaults() {
           trail_stop_none,
           resolve_default};
 }
-const fracture_hooks k_default_hooks = defaults();
-fracture_hooks g_hooks = k_default_hooks;
-const hook_table_registration<fracture_hooks> REGISTERED("fracture_hooks", g_hooks, k_default_hooks);
+const fracture_hooks DEFAULT_HOOKS = defaults();
+fracture_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<fracture_hooks> REGISTERED("fracture_hooks", g_hooks, DEFAULT_HOOKS);
 fracture_frame_lists g_frame;
 std::atomic<uint32_t> g_serial{1};
 

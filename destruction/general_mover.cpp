@@ -47,23 +47,23 @@ void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); 
 // MINIMAL: the defaults of effect_play, effect_stop, explosion_request (the effects subsystem);
 // script_point_damage (the script subsystem); destroyed (the activities subsystem) stand in until
 // those install theirs.
-const general_mover_hooks k_default_hooks = {.render_model_build = model_none,
-                                             .render_model_release = model_release_none,
-                                             .render_model_update = mover_none,
-                                             .body_setup = body_setup_none,
-                                             .effect_play = effect_none,
-                                             .effect_stop = effect_stop_none,
-                                             .explosion_request = explosion_none,
-                                             .material_effect = material_effect_none,
-                                             .fader_start = fader_none,
-                                             .anchor_query = anchors_none,
-                                             .dynamic_links_release = links_none,
-                                             .script_point_damage = script_points_none,
-                                             .destroyed = destroyed_none,
-                                             .streamed_in = mover_none,
-                                             .destroy_object = destroy_in_world};
-general_mover_hooks g_hooks = k_default_hooks;
-const hook_table_registration<general_mover_hooks> REGISTERED("general_mover_hooks", g_hooks, k_default_hooks);
+const general_mover_hooks DEFAULT_HOOKS = {.render_model_build = model_none,
+                                           .render_model_release = model_release_none,
+                                           .render_model_update = mover_none,
+                                           .body_setup = body_setup_none,
+                                           .effect_play = effect_none,
+                                           .effect_stop = effect_stop_none,
+                                           .explosion_request = explosion_none,
+                                           .material_effect = material_effect_none,
+                                           .fader_start = fader_none,
+                                           .anchor_query = anchors_none,
+                                           .dynamic_links_release = links_none,
+                                           .script_point_damage = script_points_none,
+                                           .destroyed = destroyed_none,
+                                           .streamed_in = mover_none,
+                                           .destroy_object = destroy_in_world};
+general_mover_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<general_mover_hooks> REGISTERED("general_mover_hooks", g_hooks, DEFAULT_HOOKS);
 bool g_hooks_set = false;
 
 // The streamed-in movers the state pass walks, and the anchor ring.
@@ -218,7 +218,7 @@ general_mover_hooks& general_mover_hooks_get() {
 }
 
 void general_mover_hooks_reset() {
-  g_hooks = k_default_hooks;
+  g_hooks = DEFAULT_HOOKS;
   g_hooks_set = true;
 }
 
@@ -763,10 +763,10 @@ object_handle credited_none(object* by) {
   return by && by->type == TYPE_HUMAN ? by->handle : OBJECT_HANDLE_NONE;
 }
 bool crushing_none(object*) { return false; }
-const general_mover_vehicle_queries k_default_vehicle{credited_none, crushing_none};
-general_mover_vehicle_queries g_vehicle = k_default_vehicle;
+const general_mover_vehicle_queries DEFAULT_VEHICLE{credited_none, crushing_none};
+general_mover_vehicle_queries g_vehicle = DEFAULT_VEHICLE;
 const hook_table_registration<general_mover_vehicle_queries> VEHICLE_REGISTERED("general_mover_vehicle_queries",
-                                                                                g_vehicle, k_default_vehicle);
+                                                                                g_vehicle, DEFAULT_VEHICLE);
 }  // namespace
 
 void general_mover_vehicle_queries_install(const general_mover_vehicle_queries* queries) {

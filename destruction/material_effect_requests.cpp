@@ -27,7 +27,7 @@ constexpr float EVICT_DISTANCE_SQUARED = 25.0f;  // 5 m: never evicted nearer
 constexpr int32_t LOOP_EXTEND_MS = 500;
 constexpr float ONE_SHOT_MS_PER_STRENGTH = 500.0f;
 
-constexpr int k_limits[MATERIAL_EFFECT_CATEGORIES][MATERIAL_EFFECT_SIZES] = {
+constexpr int LIMITS[MATERIAL_EFFECT_CATEGORIES][MATERIAL_EFFECT_SIZES] = {
     {1, 1, 1}, {30, 10, 10}, {10, 10, 10}, {10, 15, 20}};
 
 struct request_system {
@@ -68,10 +68,10 @@ int no_weapon(const char*) { return -1; }
 
 // MINIMAL: the defaults of object_effect, object_impact_threshold (the effects subsystem);
 // weapon_index (the weapons subsystem) stand in until those install theirs.
-constexpr material_effect_hooks k_default_hooks{no_object_effect, no_threshold,      mover_owns_piece,
-                                                body_speed,       main_world_object, no_weapon};
-material_effect_hooks g_hooks = k_default_hooks;
-const hook_table_registration<material_effect_hooks> REGISTERED("material_effect_hooks", g_hooks, k_default_hooks);
+constexpr material_effect_hooks DEFAULT_HOOKS{no_object_effect, no_threshold,      mover_owns_piece,
+                                              body_speed,       main_world_object, no_weapon};
+material_effect_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<material_effect_hooks> REGISTERED("material_effect_hooks", g_hooks, DEFAULT_HOOKS);
 
 effect_record_hooks& effects() { return effect_record_hooks_get(); }
 
@@ -218,7 +218,7 @@ bool start(request_system& s, material_effect_request& r) {
 }  // namespace
 
 material_effect_hooks& material_effect_hooks_get() { return g_hooks; }
-void material_effect_hooks_reset() { g_hooks = k_default_hooks; }
+void material_effect_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 bool material_effect_request_add(const material_effect_params& p) {
   if (p.size_class < 0 || p.size_class >= MATERIAL_EFFECT_SIZES) return false;
@@ -234,7 +234,7 @@ bool material_effect_request_add(const material_effect_params& p) {
 
   critical_section_guard guard(&s.lock);
   int& count = s.budgets[category][p.size_class];
-  if (count >= k_limits[category][p.size_class] && !(p.forced && evict(s, category, p.size_class))) return false;
+  if (count >= LIMITS[category][p.size_class] && !(p.forced && evict(s, category, p.size_class))) return false;
   auto* r = static_cast<material_effect_request*>(s.pool.take());
   if (!r) return false;
   ++count;
@@ -355,7 +355,7 @@ int material_effect_budget_count(int category, int size_class) {
 int material_effect_budget_limit(int category, int size_class) {
   if (category < 0 || category >= MATERIAL_EFFECT_CATEGORIES || size_class < 0 || size_class >= MATERIAL_EFFECT_SIZES)
     return 0;
-  return k_limits[category][size_class];
+  return LIMITS[category][size_class];
 }
 
 int material_effect_request_count() { return sys().pool.used_count(); }

@@ -35,9 +35,9 @@ fader_system& sys() {
 
 object* main_world_object(object_handle handle) { return object_from_handle(handle); }
 rl_destroyable_model_instance* no_model(object_handle) { return nullptr; }
-const mover_fader_hooks k_default_hooks{main_world_object, no_model};
-mover_fader_hooks g_hooks = k_default_hooks;
-const hook_table_registration<mover_fader_hooks> REGISTERED("mover_fader_hooks", g_hooks, k_default_hooks);
+const mover_fader_hooks DEFAULT_HOOKS{main_world_object, no_model};
+mover_fader_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<mover_fader_hooks> REGISTERED("mover_fader_hooks", g_hooks, DEFAULT_HOOKS);
 
 struct pending_call {
   mover_fader_done_fn done;

@@ -38,19 +38,19 @@ bool night_by_clock() { return tod_night_factor(tod_clock_hours) > 0.5f; }
 // subsystem); nav_obstacle_add, nav_obstacle_remove (the AI subsystem); game_mode_removed (the network
 // layer); explosion_lost (the effects subsystem); speaker_add (the audio subsystem) stand in until
 // those install theirs.
-const object_mover_hooks k_default_hooks = {.activity_hit = activity_nothing,
-                                            .nav_obstacle_add = obstacle_none,
-                                            .nav_obstacle_remove = obstacle_release_nothing,
-                                            .game_mode_removed = mover_nothing,
-                                            .fader_start = mover_nothing,
-                                            .explosion_lost = mover_nothing,
-                                            .is_fast = never_fast,
-                                            .speaker_add = speaker_refused,
-                                            .district_liberated = never_liberated,
-                                            .district_control_lose = control_nothing,
-                                            .is_night = night_by_clock};
-object_mover_hooks g_hooks = k_default_hooks;
-const hook_table_registration<object_mover_hooks> REGISTERED("object_mover_hooks", g_hooks, k_default_hooks);
+const object_mover_hooks DEFAULT_HOOKS = {.activity_hit = activity_nothing,
+                                          .nav_obstacle_add = obstacle_none,
+                                          .nav_obstacle_remove = obstacle_release_nothing,
+                                          .game_mode_removed = mover_nothing,
+                                          .fader_start = mover_nothing,
+                                          .explosion_lost = mover_nothing,
+                                          .is_fast = never_fast,
+                                          .speaker_add = speaker_refused,
+                                          .district_liberated = never_liberated,
+                                          .district_control_lose = control_nothing,
+                                          .is_night = night_by_clock};
+object_mover_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<object_mover_hooks> REGISTERED("object_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool is_building(const object_mover* mover) { return mover->subtype == OBJECT_SUBTYPE_ZVK_MOVER; }
 bool is_general(const object_mover* mover) { return mover->subtype == OBJECT_SUBTYPE_GENERAL_MOVER; }
@@ -65,7 +65,7 @@ object_mover_hooks& object_mover_hooks_get() {
   return g_hooks;
 }
 
-void object_mover_hooks_reset() { g_hooks = k_default_hooks; }
+void object_mover_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 int object_mover_find_tag(const object_mover* mover, const char* name) {
   const chunk_record* record = object_mover_chunk(mover);

@@ -63,10 +63,10 @@ destruction_handler_hooks defaults() {
           total_default,          reference_mass_default, objects_default, destroy_default,     frame_default,
           network_removal_default};
 }
-const destruction_handler_hooks k_default_hooks = defaults();
-destruction_handler_hooks g_hooks = k_default_hooks;
+const destruction_handler_hooks DEFAULT_HOOKS = defaults();
+destruction_handler_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<destruction_handler_hooks> REGISTERED("destruction_handler_hooks", g_hooks,
-                                                                    k_default_hooks);
+                                                                    DEFAULT_HOOKS);
 
 constexpr uint32_t FRAME_NEVER = 0xffffffffu;
 uint32_t g_slice_frame = FRAME_NEVER;

@@ -40,10 +40,10 @@ void destroy_in_main_world(object* obj) { object_destroy(obj, &world_main(), fal
 
 // MINIMAL: the defaults of explosion_effects (the effects subsystem) stand in until those install
 // theirs.
-constexpr shape_cutter_hooks k_default_hooks{spatial_objects_in_sphere, no_explosion_hit, no_explosion_effects,
-                                             not_state_two, destroy_in_main_world};
-shape_cutter_hooks g_hooks = k_default_hooks;
-const hook_table_registration<shape_cutter_hooks> REGISTERED("shape_cutter_hooks", g_hooks, k_default_hooks);
+constexpr shape_cutter_hooks DEFAULT_HOOKS{spatial_objects_in_sphere, no_explosion_hit, no_explosion_effects,
+                                           not_state_two, destroy_in_main_world};
+shape_cutter_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<shape_cutter_hooks> REGISTERED("shape_cutter_hooks", g_hooks, DEFAULT_HOOKS);
 int g_cursor = 0;
 
 bool is_zvk_mover(const object* o) { return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_ZVK_MOVER; }
@@ -153,7 +153,7 @@ void cut_movers(shape_cutter* c, float radius, const explosion_info* info) {
 }  // namespace
 
 shape_cutter_hooks& shape_cutter_hooks_get() { return g_hooks; }
-void shape_cutter_hooks_reset() { g_hooks = k_default_hooks; }
+void shape_cutter_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 const explosion_info* shape_cutter::definition() const { return world_effect_hooks_get().explosion_from_id(exp_info); }
 

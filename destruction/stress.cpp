@@ -85,9 +85,9 @@ int all_sizes(uint8_t, float) { return 2; }
 void no_effect(zvk_mover*, uint32_t, int, int) {}
 
 // MINIMAL: the defaults of forbidden (the activities subsystem) stand in until those install theirs.
-const stress_hooks k_default_hooks{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
-stress_hooks g_hooks = k_default_hooks;
-const hook_table_registration<stress_hooks> REGISTERED("stress_hooks", g_hooks, k_default_hooks);
+const stress_hooks DEFAULT_HOOKS{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
+stress_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<stress_hooks> REGISTERED("stress_hooks", g_hooks, DEFAULT_HOOKS);
 
 // ---- nodes ----
 

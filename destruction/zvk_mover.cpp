@@ -63,28 +63,28 @@ bool keeps_play_time(zvk_mover* mover) {
 // not built: no slot is ever taken); glass_release (the effects
 // subsystem); ai_register (the AI subsystem); player_play_time, player_dead (the characters subsystem)
 // stand in until those install theirs.
-const zvk_mover_hooks k_default_hooks = {.take_hit = hit_nothing,
-                                         .render_model_build = model_build_nothing,
-                                         .render_model_release = model_release_nothing,
-                                         .decal_apply = decal_nothing,
-                                         .dynamic_links_restore = links_nothing,
-                                         .dynamic_links_write = links_write_nothing,
-                                         .delete_object = object_remove,
-                                         .stress_queue = mover_nothing,
-                                         .stress_leave = mover_nothing,
-                                         .stress_taken_out = never_in_ring,
-                                         .stress_in_ring = never_in_ring,
-                                         .dynamic_links_free = mover_nothing,
-                                         .attachment_release = attachment_nothing,
-                                         .glass_release = glass_nothing,
-                                         .ai_register = ai_nothing,
-                                         .render_work_queue = mover_nothing,
-                                         .render_model_update = mover_nothing,
-                                         .collect_anchors = anchors_collected,
-                                         .player_play_time = no_player_time,
-                                         .player_dead = player_not_dead};
-zvk_mover_hooks g_hooks = k_default_hooks;
-const hook_table_registration<zvk_mover_hooks> REGISTERED("zvk_mover_hooks", g_hooks, k_default_hooks);
+const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
+                                       .render_model_build = model_build_nothing,
+                                       .render_model_release = model_release_nothing,
+                                       .decal_apply = decal_nothing,
+                                       .dynamic_links_restore = links_nothing,
+                                       .dynamic_links_write = links_write_nothing,
+                                       .delete_object = object_remove,
+                                       .stress_queue = mover_nothing,
+                                       .stress_leave = mover_nothing,
+                                       .stress_taken_out = never_in_ring,
+                                       .stress_in_ring = never_in_ring,
+                                       .dynamic_links_free = mover_nothing,
+                                       .attachment_release = attachment_nothing,
+                                       .glass_release = glass_nothing,
+                                       .ai_register = ai_nothing,
+                                       .render_work_queue = mover_nothing,
+                                       .render_model_update = mover_nothing,
+                                       .collect_anchors = anchors_collected,
+                                       .player_play_time = no_player_time,
+                                       .player_dead = player_not_dead};
+zvk_mover_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<zvk_mover_hooks> REGISTERED("zvk_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -121,7 +121,7 @@ zvk_mover_hooks& zvk_mover_hooks_get() {
   return g_hooks;
 }
 
-void zvk_mover_hooks_reset() { g_hooks = k_default_hooks; }
+void zvk_mover_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 zvk_mover::zvk_mover() {
   type = OBJECT_TYPE_MOVER;

@@ -5,7 +5,7 @@
 namespace {
 
 float g_wind_speed = 0.0f;
-const tweak_registration k_wind_speed("Weather_wind_speed", &g_wind_speed, TWEAK_STAND_IN);
+const tweak_registration WIND_SPEED("Weather_wind_speed", &g_wind_speed, TWEAK_STAND_IN);
 
 }  // namespace
 

@@ -48,9 +48,9 @@ character_hooks defaults() {
           .pose_reset = pose_untouched,
           .pose_changed = pose_untouched};
 }
-const character_hooks k_default_hooks = defaults();
-character_hooks g_hooks = k_default_hooks;
-const hook_table_registration<character_hooks> REGISTERED("character_hooks", g_hooks, k_default_hooks);
+const character_hooks DEFAULT_HOOKS = defaults();
+character_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<character_hooks> REGISTERED("character_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -45,10 +45,10 @@ collision_damage_hooks defaults() {
   d.mover_destroy_mark = no_destroy_mark;
   return d;
 }
-const collision_damage_hooks k_default_hooks = defaults();
-collision_damage_hooks g_installed = k_default_hooks;
+const collision_damage_hooks DEFAULT_HOOKS = defaults();
+collision_damage_hooks g_installed = DEFAULT_HOOKS;
 collision_damage_hooks g_hooks = g_installed;
-const hook_table_registration<collision_damage_hooks> REGISTERED("collision_damage_hooks", g_hooks, k_default_hooks);
+const hook_table_registration<collision_damage_hooks> REGISTERED("collision_damage_hooks", g_hooks, DEFAULT_HOOKS);
 void (*g_chained_register)(kit_world*) = nullptr;
 
 constexpr float WALKER_HEAVY_VEHICLE_MASS = 30000.0f;

@@ -26,9 +26,9 @@ struct tables {
   contact_pair_handler pair[CONTACT_PAIR_COUNT];
 };
 tables g_tables;
-const contact_building_hooks k_default_hooks{};
-contact_building_hooks g_building = k_default_hooks;
-const hook_table_registration<contact_building_hooks> REGISTERED("contact_building_hooks", g_building, k_default_hooks);
+const contact_building_hooks DEFAULT_HOOKS{};
+contact_building_hooks g_building = DEFAULT_HOOKS;
+const hook_table_registration<contact_building_hooks> REGISTERED("contact_building_hooks", g_building, DEFAULT_HOOKS);
 
 // Touch nodes: one per (object, other) pair that touches, in one pool.
 // A node at count 0 that stays in use is a pair whose end event found the queue full: the
@@ -310,6 +310,8 @@ void physics_listeners_unregister(kit_world* world) {
   kit_world_remove_listener(world, &g_collision);
 }
 
+namespace {
+
 // A human's contact after the step goes to the ragdoll's impact handling (its first body is the
 // human's side).
 void ragdoll_impact_handler(const contact_record& record) {
@@ -324,6 +326,8 @@ void ragdoll_impact_handler(const contact_record& record) {
   }
   ragdoll_contact_after_step(c);
 }
+
+}  // namespace
 
 void physics_contact_tables_init(kit_world* world) {
   physics_listeners_register(world);

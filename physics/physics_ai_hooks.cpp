@@ -7,9 +7,9 @@ namespace {
 bool no_allies(const object*, const object*) { return false; }
 void no_reset(object*) {}
 
-const physics_ai_hooks k_default_hooks{no_allies, no_reset};
-physics_ai_hooks g_hooks = k_default_hooks;
-const hook_table_registration<physics_ai_hooks> REGISTERED("physics_ai_hooks", g_hooks, k_default_hooks);
+const physics_ai_hooks DEFAULT_HOOKS{no_allies, no_reset};
+physics_ai_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<physics_ai_hooks> REGISTERED("physics_ai_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

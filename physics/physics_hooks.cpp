@@ -4,9 +4,9 @@
 
 namespace {
 
-const physics_world_hooks k_default_hooks{};
-physics_world_hooks g_hooks = k_default_hooks;
-const hook_table_registration<physics_world_hooks> REGISTERED("physics_world_hooks", g_hooks, k_default_hooks);
+const physics_world_hooks DEFAULT_HOOKS{};
+physics_world_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<physics_world_hooks> REGISTERED("physics_world_hooks", g_hooks, DEFAULT_HOOKS);
 
 // Calls `apply` on each entry of the installed table with the same entry of `table`.
 template <typename Apply>

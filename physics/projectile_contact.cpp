@@ -22,9 +22,9 @@ weapon_services defaults() {
   return {projectile_none, flags_none, item_damage_none, impact_none,
           contact_none,    pass_stop,  turret_none,      turret_find_none};
 }
-const weapon_services k_default_hooks = defaults();
-weapon_services g_services = k_default_hooks;
-const hook_table_registration<weapon_services> REGISTERED("weapon_services", g_services, k_default_hooks);
+const weapon_services DEFAULT_HOOKS = defaults();
+weapon_services g_services = DEFAULT_HOOKS;
+const hook_table_registration<weapon_services> REGISTERED("weapon_services", g_services, DEFAULT_HOOKS);
 
 }  // namespace
 

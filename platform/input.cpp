@@ -14,7 +14,7 @@ struct key_row {
   int vk;
 };
 
-constexpr key_row k_key_rows[] = {
+constexpr key_row KEY_ROWS[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, 0x1B},
     {SDL_SCANCODE_1, 0x02, '1'},
     {SDL_SCANCODE_2, 0x03, '2'},
@@ -164,7 +164,7 @@ constexpr key_row k_key_rows[] = {
 };
 
 const key_row* key_row_for_scancode(int sdl_scancode) {
-  for (const key_row& row : k_key_rows) {
+  for (const key_row& row : KEY_ROWS) {
     if (row.sdl == sdl_scancode) return &row;
   }
   return nullptr;
@@ -180,7 +180,7 @@ pad_slot g_pads[OS_PAD_MAX];
 bool g_pads_started;
 
 // Controller buttons in the XInput order; the triggers (slots 6 and 7) are read from their axes.
-constexpr SDL_GameControllerButton k_controller_buttons[16] = {
+constexpr SDL_GameControllerButton CONTROLLER_BUTTONS[16] = {
     SDL_CONTROLLER_BUTTON_A,
     SDL_CONTROLLER_BUTTON_B,
     SDL_CONTROLLER_BUTTON_X,
@@ -198,10 +198,10 @@ constexpr SDL_GameControllerButton k_controller_buttons[16] = {
     SDL_CONTROLLER_BUTTON_LEFTSTICK,
     SDL_CONTROLLER_BUTTON_RIGHTSTICK,
 };
-constexpr int k_controller_button_count = 16;
-constexpr int k_controller_axis_count = 4;
+constexpr int CONTROLLER_BUTTON_COUNT = 16;
+constexpr int CONTROLLER_AXIS_COUNT = 4;
 // Joystick layout: buttons 0..11, then the first hat as four buttons, then buttons 12..15.
-constexpr int k_joystick_hat_first = 12;
+constexpr int JOYSTICK_HAT_FIRST = 12;
 
 float axis_unit(Sint16 value) { return value < 0 ? value / 32768.0f : value / 32767.0f; }
 
@@ -217,20 +217,20 @@ SDL_Joystick* slot_joystick(int slot) {
 int clamp_count(int count, int limit) { return count < limit ? count : limit; }
 
 void read_controller(SDL_GameController* c, float* buttons, int button_capacity, float* axes, int axis_capacity) {
-  for (int b = 0; b < clamp_count(k_controller_button_count, button_capacity); ++b) {
+  for (int b = 0; b < clamp_count(CONTROLLER_BUTTON_COUNT, button_capacity); ++b) {
     if (b == 6 || b == 7) {
       SDL_GameControllerAxis trigger = b == 6 ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
       float v = axis_unit(SDL_GameControllerGetAxis(c, trigger));
       buttons[b] = v < 0.0f ? 0.0f : v;
     } else {
-      buttons[b] = SDL_GameControllerGetButton(c, k_controller_buttons[b]) ? 1.0f : 0.0f;
+      buttons[b] = SDL_GameControllerGetButton(c, CONTROLLER_BUTTONS[b]) ? 1.0f : 0.0f;
     }
   }
   // Sticks: x right positive, y up positive (SDL reports y down positive).
-  constexpr SDL_GameControllerAxis sticks[4] = {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY,
+  constexpr SDL_GameControllerAxis STICKS[4] = {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY,
                                                 SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY};
-  for (int a = 0; a < clamp_count(k_controller_axis_count, axis_capacity); ++a) {
-    float v = axis_unit(SDL_GameControllerGetAxis(c, sticks[a]));
+  for (int a = 0; a < clamp_count(CONTROLLER_AXIS_COUNT, axis_capacity); ++a) {
+    float v = axis_unit(SDL_GameControllerGetAxis(c, STICKS[a]));
     axes[a] = (a & 1) ? -v : v;
   }
 }
@@ -239,13 +239,13 @@ void read_joystick(SDL_Joystick* j, float* buttons, int button_capacity, float* 
   int count = clamp_count(OS_PAD_BUTTONS_MAX, button_capacity);
   int sdl_buttons = SDL_JoystickNumButtons(j);
   Uint8 hat = SDL_JoystickNumHats(j) > 0 ? SDL_JoystickGetHat(j, 0) : 0;
-  constexpr Uint8 hat_bits[4] = {SDL_HAT_RIGHT, SDL_HAT_UP, SDL_HAT_LEFT, SDL_HAT_DOWN};
+  constexpr Uint8 HAT_BITS[4] = {SDL_HAT_RIGHT, SDL_HAT_UP, SDL_HAT_LEFT, SDL_HAT_DOWN};
   for (int b = 0; b < count; ++b) {
-    if (b >= k_joystick_hat_first && b < k_joystick_hat_first + 4) {
-      buttons[b] = (hat & hat_bits[b - k_joystick_hat_first]) ? 1.0f : 0.0f;
+    if (b >= JOYSTICK_HAT_FIRST && b < JOYSTICK_HAT_FIRST + 4) {
+      buttons[b] = (hat & HAT_BITS[b - JOYSTICK_HAT_FIRST]) ? 1.0f : 0.0f;
       continue;
     }
-    int source = b < k_joystick_hat_first ? b : b - 4;
+    int source = b < JOYSTICK_HAT_FIRST ? b : b - 4;
     buttons[b] = source < sdl_buttons && SDL_JoystickGetButton(j, source) ? 1.0f : 0.0f;
   }
   int axis_count = clamp_count(clamp_count(SDL_JoystickNumAxes(j), OS_PAD_AXES_MAX), axis_capacity);
@@ -263,7 +263,7 @@ bool os_key_from_scancode(int sdl_scancode, os_key* out) {
 }
 
 int os_scancode_from_key(int code) {
-  for (const key_row& row : k_key_rows) {
+  for (const key_row& row : KEY_ROWS) {
     if (row.code == code) return row.sdl;
   }
   return -1;
@@ -313,8 +313,8 @@ bool os_pad_info_get(int slot, os_pad_info* out) {
   if (!slot_valid(slot)) return false;
   SDL_Joystick* j = slot_joystick(slot);
   out->controller = g_pads[slot].controller != nullptr;
-  out->button_count = out->controller ? k_controller_button_count : OS_PAD_BUTTONS_MAX;
-  out->axis_count = out->controller ? k_controller_axis_count : clamp_count(SDL_JoystickNumAxes(j), OS_PAD_AXES_MAX);
+  out->button_count = out->controller ? CONTROLLER_BUTTON_COUNT : OS_PAD_BUTTONS_MAX;
+  out->axis_count = out->controller ? CONTROLLER_AXIS_COUNT : clamp_count(SDL_JoystickNumAxes(j), OS_PAD_AXES_MAX);
   out->vendor = SDL_JoystickGetVendor(j);
   out->product = SDL_JoystickGetProduct(j);
   const char* name = SDL_JoystickName(j);

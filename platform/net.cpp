@@ -26,8 +26,8 @@ sockaddr_in make_address(uint32_t ip, uint16_t port) {
 }
 
 // Wake channels are pipes: the read end is the channel, its write end is kept beside it.
-constexpr int k_wake_slots = 8;
-int g_wake_write[k_wake_slots][2] = {};  // {read end, write end}
+constexpr int WAKE_SLOTS = 8;
+int g_wake_write[WAKE_SLOTS][2] = {};  // {read end, write end}
 
 }  // namespace
 
@@ -113,10 +113,10 @@ void os_wake_close(int wake) {
 }
 
 int os_udp_wait_readable(const int* sockets, int count, int wake) {
-  constexpr int k_max = 8;
-  pollfd fds[k_max + 1];
+  constexpr int MAX_POLLED = 8;
+  pollfd fds[MAX_POLLED + 1];
   int n = 0;
-  for (int i = 0; i < count && n < k_max; ++i) {
+  for (int i = 0; i < count && n < MAX_POLLED; ++i) {
     if (sockets[i] >= 0) fds[n++] = pollfd{sockets[i], POLLIN, 0};
   }
   int wake_index = n;

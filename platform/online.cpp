@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr uint32_t k_settings_magic = 0x504B565A;      // "ZVKP"
-constexpr uint32_t k_achievements_magic = 0x414B565A;  // "ZVKA"
-constexpr uint16_t k_file_version = 1;
-constexpr const char* k_settings_name = "profile_settings.dat";
-constexpr const char* k_achievements_name = "achievements.dat";
-constexpr const char* k_temp_suffix = ".tmp";
+constexpr uint32_t SETTINGS_MAGIC = 0x504B565A;      // "ZVKP"
+constexpr uint32_t ACHIEVEMENTS_MAGIC = 0x414B565A;  // "ZVKA"
+constexpr uint16_t FILE_VERSION = 1;
+constexpr const char* SETTINGS_NAME = "profile_settings.dat";
+constexpr const char* ACHIEVEMENTS_NAME = "achievements.dat";
+constexpr const char* TEMP_SUFFIX = ".tmp";
 
 struct online_state {
   std::recursive_mutex lock;  // the achievement load reads files under it
@@ -48,20 +48,20 @@ uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] <<
 uint32_t get_u32(const uint8_t* p) { return get_u16(p) | static_cast<uint32_t>(get_u16(p + 2)) << 16; }
 
 // The file header every service file starts with: magic, version, an item count.
-constexpr size_t k_header_size = 8;
+constexpr size_t HEADER_SIZE = 8;
 // The largest files of the profile settings and the achievements: larger ones are damaged and
 // never read whole.
-constexpr size_t k_settings_max_size = k_header_size + ONLINE_PROFILE_SETTING_COUNT * (2 + ONLINE_PROFILE_SETTING_SIZE);
-constexpr size_t k_achievements_size = k_header_size + ONLINE_ACHIEVEMENT_COUNT / 8;
+constexpr size_t SETTINGS_MAX_SIZE = HEADER_SIZE + ONLINE_PROFILE_SETTING_COUNT * (2 + ONLINE_PROFILE_SETTING_SIZE);
+constexpr size_t ACHIEVEMENTS_SIZE = HEADER_SIZE + ONLINE_ACHIEVEMENT_COUNT / 8;
 
 void put_header(std::vector<uint8_t>& out, uint32_t magic, uint16_t count) {
   put_u32(out, magic);
-  put_u16(out, k_file_version);
+  put_u16(out, FILE_VERSION);
   put_u16(out, count);
 }
 
 bool header_ok(const std::vector<uint8_t>& file, uint32_t magic, uint16_t count) {
-  return file.size() >= k_header_size && get_u32(file.data()) == magic && get_u16(file.data() + 4) == k_file_version &&
+  return file.size() >= HEADER_SIZE && get_u32(file.data()) == magic && get_u16(file.data() + 4) == FILE_VERSION &&
          get_u16(file.data() + 6) == count;
 }
 
@@ -111,7 +111,7 @@ online_result write_file(const char* name, const online_data_part* parts, int co
   if (!online_data_path(path, sizeof path, name, true) || !online_folder(folder, sizeof folder, false)) {
     return ONLINE_FAILED;
   }
-  snprintf(temp, sizeof temp, "%s%s", path, k_temp_suffix);
+  snprintf(temp, sizeof temp, "%s%s", path, TEMP_SUFFIX);
   int fd = os_file_open(temp, OS_OPEN_WRITE);
   if (fd < 0) return ONLINE_FAILED;
   bool written = write_parts(fd, parts, count);
@@ -152,9 +152,9 @@ void load_achievements(online_state& s) {
   memset(s.achievements, 0, sizeof s.achievements);
   std::vector<uint8_t> file;
   int64_t size = 0;
-  if (read_file(k_achievements_name, file, k_achievements_size, &size) != ONLINE_OK) return;
-  if (!header_ok(file, k_achievements_magic, ONLINE_ACHIEVEMENT_COUNT) || size != int64_t{k_achievements_size}) return;
-  memcpy(s.achievements, file.data() + k_header_size, sizeof s.achievements);
+  if (read_file(ACHIEVEMENTS_NAME, file, ACHIEVEMENTS_SIZE, &size) != ONLINE_OK) return;
+  if (!header_ok(file, ACHIEVEMENTS_MAGIC, ONLINE_ACHIEVEMENT_COUNT) || size != int64_t{ACHIEVEMENTS_SIZE}) return;
+  memcpy(s.achievements, file.data() + HEADER_SIZE, sizeof s.achievements);
 }
 
 struct list_context {
@@ -254,14 +254,14 @@ online_result online_profile_settings_write(int user, const uint8_t* const blobs
                                             const size_t sizes[ONLINE_PROFILE_SETTING_COUNT]) {
   if (!online_user_signed_in(user)) return ONLINE_REFUSED;
   std::vector<uint8_t> file;
-  put_header(file, k_settings_magic, ONLINE_PROFILE_SETTING_COUNT);
+  put_header(file, SETTINGS_MAGIC, ONLINE_PROFILE_SETTING_COUNT);
   for (int i = 0; i < ONLINE_PROFILE_SETTING_COUNT; ++i) {
     if (sizes[i] > ONLINE_PROFILE_SETTING_SIZE) return ONLINE_REFUSED;
     put_u16(file, static_cast<uint16_t>(sizes[i]));
     file.insert(file.end(), blobs[i], blobs[i] + sizes[i]);
   }
   online_data_part part{file.data(), file.size()};
-  return write_file(k_settings_name, &part, 1);
+  return write_file(SETTINGS_NAME, &part, 1);
 }
 
 online_result online_profile_settings_read(int user, uint8_t blobs[][ONLINE_PROFILE_SETTING_SIZE],
@@ -269,12 +269,12 @@ online_result online_profile_settings_read(int user, uint8_t blobs[][ONLINE_PROF
   if (!online_user_signed_in(user)) return ONLINE_REFUSED;
   std::vector<uint8_t> file;
   int64_t size = 0;
-  online_result r = read_file(k_settings_name, file, k_settings_max_size, &size);
+  online_result r = read_file(SETTINGS_NAME, file, SETTINGS_MAX_SIZE, &size);
   if (r != ONLINE_OK) return r;
-  if (size > int64_t{k_settings_max_size} || !header_ok(file, k_settings_magic, ONLINE_PROFILE_SETTING_COUNT)) {
+  if (size > int64_t{SETTINGS_MAX_SIZE} || !header_ok(file, SETTINGS_MAGIC, ONLINE_PROFILE_SETTING_COUNT)) {
     return ONLINE_DAMAGED;
   }
-  size_t at = k_header_size;
+  size_t at = HEADER_SIZE;
   for (int i = 0; i < ONLINE_PROFILE_SETTING_COUNT; ++i) {
     if (file.size() - at < 2) return ONLINE_DAMAGED;
     size_t n = get_u16(file.data() + at);
@@ -303,9 +303,9 @@ online_result online_achievement_award(int user, int id) {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     load_achievements(s);
     s.achievements[id >> 3] |= static_cast<uint8_t>(1u << (id & 7));
-    put_header(file, k_achievements_magic, ONLINE_ACHIEVEMENT_COUNT);
+    put_header(file, ACHIEVEMENTS_MAGIC, ONLINE_ACHIEVEMENT_COUNT);
     file.insert(file.end(), s.achievements, s.achievements + sizeof s.achievements);
   }
   online_data_part part{file.data(), file.size()};
-  return write_file(k_achievements_name, &part, 1);
+  return write_file(ACHIEVEMENTS_NAME, &part, 1);
 }

@@ -4,10 +4,10 @@ vehicle_tweak_values g_vehicle_tweaks;
 
 namespace {
 
-const tweak_registration k_registrations[] = {
+const tweak_registration REGISTRATIONS[] = {
     {"Vi_impulse_ragdoll_korid_bonus", &g_vehicle_tweaks.vi_impulse_ragdoll_korid_bonus},
 };
 
 }  // namespace
 
-std::span<const tweak_registration> vehicle_tweak_registrations() { return k_registrations; }
+std::span<const tweak_registration> vehicle_tweak_registrations() { return REGISTRATIONS; }

@@ -4,7 +4,7 @@ weapon_tweak_values g_weapon_tweaks;
 
 namespace {
 
-const tweak_registration k_registrations[] = {
+const tweak_registration REGISTRATIONS[] = {
     {"Repair_range", &g_weapon_tweaks.repair_range},
     {"Repair_radius", &g_weapon_tweaks.repair_radius},
     {"Sequential_damage_time", &g_weapon_tweaks.sequential_damage_time},
@@ -40,4 +40,4 @@ const tweak_registration k_registrations[] = {
 
 }  // namespace
 
-std::span<const tweak_registration> weapon_tweak_registrations() { return k_registrations; }
+std::span<const tweak_registration> weapon_tweak_registrations() { return REGISTRATIONS; }

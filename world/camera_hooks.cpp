@@ -10,9 +10,9 @@ void no_demo_camera() {}
 
 camera_hooks defaults() { return {no_shake, no_view, no_demo_camera}; }
 
-const camera_hooks k_default_hooks = defaults();
-camera_hooks g_hooks = k_default_hooks;
-const hook_table_registration<camera_hooks> REGISTERED("camera_hooks", g_hooks, k_default_hooks);
+const camera_hooks DEFAULT_HOOKS = defaults();
+camera_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<camera_hooks> REGISTERED("camera_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr const char* k_lod_file = "lod_properties.xtbl";
-constexpr const char* k_gameplay_file = "gameplay_properties.xtbl";
-constexpr const char* k_importance[] = {"none", "low", "medium", "high"};
+constexpr const char* LOD_FILE = "lod_properties.xtbl";
+constexpr const char* GAMEPLAY_FILE = "gameplay_properties.xtbl";
+constexpr const char* IMPORTANCE[] = {"none", "low", "medium", "high"};
 
 // A name of a fixed name table ("Flag" texts, salvage materials); an unknown one is noted.
 bool named_value(world_name_table_id names, const char* what, const char* text, uint32_t* value, const xml_node* node,
@@ -58,7 +58,7 @@ bool gameplay_record_read(gameplay_table& table, const xml_node* record, gamepla
       out->chunk_flags |= value;
   }
   if (const char* importance = table_text(record, "importance")) {
-    int index = str_list_find_nocase(k_importance, 4, importance);
+    int index = str_list_find_nocase(IMPORTANCE, 4, importance);
     if (index < 0) {
       msg_set("\"%s\" is not an importance.", importance);
       problems.note(xtbl_find(record, "importance"));
@@ -86,7 +86,7 @@ bool gameplay_record_read(gameplay_table& table, const xml_node* record, gamepla
 bool lod_table_read(lod_table& table, const xml_node* parsed, mempool_base* pool, table_problems& problems) {
   int count = xml_count_children(parsed, "LOD");
   if (count == 0) return true;
-  auto* records = static_cast<LOD_properties*>(pool->allocate(sizeof(LOD_properties) * count, alignof(LOD_properties)));
+  auto* records = static_cast<lod_properties*>(pool->allocate(sizeof(lod_properties) * count, alignof(lod_properties)));
   if (!records) {
     msg_set("No room for %d level-of-detail records in \"%s\"", count, pool->name());
     return false;
@@ -105,9 +105,9 @@ bool lod_table_read(lod_table& table, const xml_node* parsed, mempool_base* pool
     }
     memcpy(copy, name, length);
     table.name_bytes += length;
-    LOD_properties* lod = new (&records[table.count++]) LOD_properties{copy, 0.0f};
+    lod_properties* lod = new (&records[table.count++]) lod_properties{copy, 0.0f};
     table_optional_float(&lod->lod_off_distance, record, "lod_off_distance", problems, 0.0f);
-    if (table.names.insert(copy, lod) == table.names.none) {
+    if (table.names.insert(copy, lod) == table.names.NONE) {
       msg_set("The level-of-detail name \"%s\" is repeated or one too many; it is not found by name.", copy);
       problems.note(record);
       continue;
@@ -117,10 +117,10 @@ bool lod_table_read(lod_table& table, const xml_node* parsed, mempool_base* pool
   return true;
 }
 
-const LOD_properties* lod_table_find(const lod_table& table, const char* name) {
+const lod_properties* lod_table_find(const lod_table& table, const char* name) {
   if (name) {
     uint32_t slot = table.names.find_slot(name);
-    if (slot != table.names.none) return table.names.value(slot);
+    if (slot != table.names.NONE) return table.names.value(slot);
   }
   return table.default_record;
 }
@@ -172,7 +172,7 @@ bool gameplay_table_read(gameplay_table& table, const xml_node* parsed, mempool_
     gameplay_properties read;
     if (!gameplay_record_read(table, record, &read, problems)) continue;
     gameplay_properties* stored = new (&table.records[table.count]) gameplay_properties(read);
-    if (table.names.insert(stored->name, stored) == table.names.none) {
+    if (table.names.insert(stored->name, stored) == table.names.NONE) {
       msg_set("The gameplay property name \"%s\" is repeated (or past %d names).", stored->name, GAMEPLAY_NAMES_MAX);
       return table_record_refused("gameplay property table", problems.label, "record", table.count, record);
     }
@@ -185,7 +185,7 @@ bool gameplay_table_read(gameplay_table& table, const xml_node* parsed, mempool_
 bool gameplay_table_find(const gameplay_table& table, const char* name, const gameplay_properties** out) {
   if (!name) return false;
   uint32_t slot = table.names.find_slot(name);
-  if (slot == table.names.none) return false;
+  if (slot == table.names.NONE) return false;
   *out = table.names.value(slot);
   return true;
 }
@@ -217,22 +217,22 @@ bool lod_properties_init() {
     msg_set("The static memory pool is not made yet");
     return false;
   }
-  xml_node* parsed = xtbl_open(k_lod_file);
+  xml_node* parsed = xtbl_open(LOD_FILE);
   if (!parsed) return false;
-  table_problems problems{"level-of-detail table", k_lod_file};
+  table_problems problems{"level-of-detail table", LOD_FILE};
   bool ok = lod_table_read(table, parsed, pool, problems);
   xtbl_close(parsed);
   return ok;
 }
 
-const LOD_properties* lod_properties_from_name(const char* name) { return lod_table_find(lod_main(), name); }
+const lod_properties* lod_properties_from_name(const char* name) { return lod_table_find(lod_main(), name); }
 
 namespace {
 
 // The file of the base table or of a package; false when the name does not fit.
 bool gameplay_file(int package, char* out, size_t size) {
-  if (package < 0) return str_ncopy(out, k_gameplay_file, size) < size;
-  return xtbl_dlc_file_name(out, size, package, k_gameplay_file);
+  if (package < 0) return str_ncopy(out, GAMEPLAY_FILE, size) < size;
+  return xtbl_dlc_file_name(out, size, package, GAMEPLAY_FILE);
 }
 
 int movers_alive() { return world_main().type_lists[OBJECT_TYPE_MOVER].count; }
@@ -303,7 +303,7 @@ bool gameplay_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration k_lod_check(k_lod_file, lod_check);
-const table_check_registration k_gameplay_check(k_gameplay_file, gameplay_check);
+const table_check_registration LOD_CHECK(LOD_FILE, lod_check);
+const table_check_registration GAMEPLAY_CHECK(GAMEPLAY_FILE, gameplay_check);
 
 }  // namespace

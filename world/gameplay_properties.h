@@ -26,7 +26,7 @@ constexpr size_t GAMEPLAY_NAMES_POOL_SIZE = 0x5800;
 
 enum gameplay_importance : uint32_t { IMPORTANCE_NONE, IMPORTANCE_LOW, IMPORTANCE_MEDIUM, IMPORTANCE_HIGH };
 
-struct LOD_properties {
+struct lod_properties {
   const char* name = nullptr;
   float lod_off_distance = 0.0f;
 };
@@ -42,15 +42,15 @@ struct gameplay_properties {
   int32_t salvage_num_pieces = 0;
   float control = 0.0f;
   float value = -1.0f;
-  const LOD_properties* lod = nullptr;
+  const lod_properties* lod = nullptr;
 };
 
 struct lod_table {
-  LOD_properties* records = nullptr;
+  lod_properties* records = nullptr;
   int count = 0;
-  str_data_hash_table_cached<const LOD_properties*, LOD_NAMES_MAX, GAMEPLAY_NAME_SIZE> names;
+  str_data_hash_table_cached<const lod_properties*, LOD_NAMES_MAX, GAMEPLAY_NAME_SIZE> names;
   size_t name_bytes = 0;  // the names' lengths plus one
-  const LOD_properties* default_record = nullptr;
+  const lod_properties* default_record = nullptr;
 };
 
 struct gameplay_table {
@@ -68,7 +68,7 @@ struct gameplay_table {
 // from `pool`. A repeated name (or one past 64 names) stays in the array but is not found by name.
 bool lod_table_read(lod_table& table, const xml_node* parsed, mempool_base* pool, table_problems& problems);
 // The record of that name, else the table's "Default" (null when it has none).
-const LOD_properties* lod_table_find(const lod_table& table, const char* name);
+const lod_properties* lod_table_find(const lod_table& table, const char* name);
 
 // Empties the table for a new load: no default, no names, the names pool emptied (its buffer
 // taken from `pool` on first use). False without a pool or a names buffer.
@@ -87,7 +87,7 @@ gameplay_table& gameplay_main();
 
 // Clears the default record and reads "lod_properties.xtbl" into the static memory pool.
 bool lod_properties_init();
-const LOD_properties* lod_properties_from_name(const char* name);
+const lod_properties* lod_properties_from_name(const char* name);
 
 // Empties the gameplay table and reads the base table (package -1) or the package's
 // "dlc%02d_gameplay_properties.xtbl"; records from `pool`. Refused while a mover exists. A

@@ -26,9 +26,9 @@ constexpr uint8_t TYPE_ITEM = 1;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
 
 void tags_kept(char*, size_t) {}
-const inventory_item_hooks k_default_hooks{tags_kept};
-inventory_item_hooks g_hooks = k_default_hooks;
-const hook_table_registration<inventory_item_hooks> REGISTERED("inventory_item_hooks", g_hooks, k_default_hooks);
+const inventory_item_hooks DEFAULT_HOOKS{tags_kept};
+inventory_item_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<inventory_item_hooks> REGISTERED("inventory_item_hooks", g_hooks, DEFAULT_HOOKS);
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {

@@ -30,10 +30,10 @@ ladder_hooks defaults() {
   return {no_ground, undamaged, stands_still, no_loop, no_loop_update, no_loop_stop, no_one_shot};
 }
 
-const ladder_hooks k_default_hooks = defaults();
-ladder_hooks g_installed = k_default_hooks;
+const ladder_hooks DEFAULT_HOOKS = defaults();
+ladder_hooks g_installed = DEFAULT_HOOKS;
 ladder_hooks g_hooks = g_installed;
-const hook_table_registration<ladder_hooks> REGISTERED("ladder_hooks", g_hooks, k_default_hooks);
+const hook_table_registration<ladder_hooks> REGISTERED("ladder_hooks", g_hooks, DEFAULT_HOOKS);
 
 ladder_hooks& hooks() { return g_hooks; }
 

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr const char* k_file = "level_objects.xtbl";
-constexpr const char* k_script_point_flags[] = {
+constexpr const char* FILE_NAME = "level_objects.xtbl";
+constexpr const char* SCRIPT_POINT_FLAGS[] = {
     "Stop Custom on Detach", "Kill on Detach",  "Prefix Effect No Loop",
     "No Bullet Damage",      "No Melee Damage", "Kiosk Large Screen",
     "Kiosk Small Screen",    "Night Only",      "Kill on Move",
@@ -120,7 +120,7 @@ struct record_reader {
     p.death_explosion = world_effect_hooks_get().explosion_from_name(table_text(element, "Death_Explosion"));
     if (const xml_node* flags = table_required_child(element, "Flags", problems)) {
       msg_clear();
-      p.flags = xtbl_read_flags(flags, k_script_point_flags, 9, false);
+      p.flags = xtbl_read_flags(flags, SCRIPT_POINT_FLAGS, 9, false);
       if (thread_scratch_text()[0]) problems.note(flags);
     }
   }
@@ -353,7 +353,7 @@ bool level_objects_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration k_check(k_file, level_objects_check);
+const table_check_registration CHECK(FILE_NAME, level_objects_check);
 
 }  // namespace
 
@@ -396,8 +396,8 @@ const level_object_info* level_object_table_find(const level_object_table& table
 bool level_objects_load(int package) {
   char file[CF_NAME_SIZE];
   if (package < 0)
-    str_ncopy(file, k_file, sizeof file);
-  else if (!xtbl_dlc_file_name(file, sizeof file, package, k_file))
+    str_ncopy(file, FILE_NAME, sizeof file);
+  else if (!xtbl_dlc_file_name(file, sizeof file, package, FILE_NAME))
     return false;
   if (package >= 0 && !cf_file_exists(file)) return true;
   mempool_base* pool = static_memory_pool();

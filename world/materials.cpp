@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr const char* k_impact_types[IMPACT_TYPE_COUNT] = {"Solid", "Sheet", "Pole", "Fence", "Catwalk"};
-constexpr const char* k_sizes[IMPACT_SIZE_COUNT] = {"Small", "Medium", "Large"};
-constexpr const char* k_events[EFFECT_EVENT_COUNT] = {
+constexpr const char* IMPACT_TYPES[IMPACT_TYPE_COUNT] = {"Solid", "Sheet", "Pole", "Fence", "Catwalk"};
+constexpr const char* SIZES[IMPACT_SIZE_COUNT] = {"Small", "Medium", "Large"};
+constexpr const char* EVENTS[EFFECT_EVENT_COUNT] = {
     "explode", "load_balance", "stress", "detach", "groan", "shatter", "collapse",
     "melee",   "bullet",       "impact", "shift",  "roll",  "slide",
 };
-constexpr const char* k_material_flags[] = {
+constexpr const char* MATERIAL_FLAGS[] = {
     "shatter",   "no_material_pickup", "indestructible", "bullet_damage", "melee_damage", "structural",
     "flammable", "transparent",        "electrifiable",  "crushable",     "allow_jitter", "allow_regrow",
 };
@@ -164,7 +164,7 @@ base_event_candidate* candidate_create(materials_tables& tables, int event) {
       break;
     }
   }
-  if (!made) msg_set("The material pool is full: no \"%s\" event", k_events[event]);
+  if (!made) msg_set("The material pool is full: no \"%s\" event", EVENTS[event]);
   return made;
 }
 
@@ -265,7 +265,7 @@ struct event_reader {
     int32_t last = -1;
     bool any = false;
     for (int size = 0; size < IMPACT_SIZE_COUNT; ++size) {
-      const char* text = table_text(child, k_sizes[size]);
+      const char* text = table_text(child, SIZES[size]);
       named[size] = text != nullptr;
       if (!text) continue;
       values[size] = last = value_of(text, explosion);
@@ -359,7 +359,7 @@ struct event_reader {
         default_block = node;
         if (!(node = node->next)) return;
       }
-      int event = str_list_find_nocase(k_events, EFFECT_EVENT_COUNT, node->name);
+      int event = str_list_find_nocase(EVENTS, EFFECT_EVENT_COUNT, node->name);
       if (event < 0) {
         msg_set("\"%s\" is not an effect event.", node->name);
         problems.note(node);
@@ -375,7 +375,7 @@ struct event_reader {
       material.events[event] = candidate;
       if (size_block)
         for (int size = 0; size < IMPACT_SIZE_COUNT; ++size)
-          table_optional_float(&candidate->thresholds[size], size_block, k_sizes[size], problems);
+          table_optional_float(&candidate->thresholds[size], size_block, SIZES[size], problems);
       int default_type = default_block ? read_defaults(candidate, default_block) : -1;
       read_rows(candidate, event, node, event == EFFECT_EVENT_EXPLODE && default_type < 0);
       fill_gaps(candidate, event);
@@ -553,7 +553,7 @@ bool destruction_materials_read(materials_tables& tables, const xml_node* table,
     m.effect = effect_material_find(tables, effect_name);
     if (const xml_node* flags = xtbl_find(record, "Flags")) {
       msg_clear();
-      m.flags = xtbl_read_flags(flags, k_material_flags, static_cast<int>(std::size(k_material_flags)), false);
+      m.flags = xtbl_read_flags(flags, MATERIAL_FLAGS, static_cast<int>(std::size(MATERIAL_FLAGS)), false);
       if (thread_scratch_text()[0]) problems.note(flags);
     }
     bool unused = false;
@@ -606,25 +606,25 @@ materials_state& state() {
 
 using table_reader_fn = bool (*)(materials_tables&, const xml_node*, table_problems&);
 
-const char* const k_table_names[] = {"zvk_effect_materials.xtbl", "zvk_materials.xtbl", "zvk_melee_groups.xtbl",
-                                     "zvk_bullet_groups.xtbl"};
-const char* const k_table_kinds[] = {"effect material table", "material table", "melee group table",
-                                     "bullet group table"};
-const table_reader_fn k_readers[] = {effect_materials_read, destruction_materials_read, melee_groups_read,
-                                     bullet_groups_read};
+const char* const TABLE_NAMES[] = {"zvk_effect_materials.xtbl", "zvk_materials.xtbl", "zvk_melee_groups.xtbl",
+                                   "zvk_bullet_groups.xtbl"};
+const char* const TABLE_KINDS[] = {"effect material table", "material table", "melee group table",
+                                   "bullet group table"};
+const table_reader_fn READERS[] = {effect_materials_read, destruction_materials_read, melee_groups_read,
+                                   bullet_groups_read};
 
 bool table_load(materials_tables& tables, int which) {
-  xml_node* table = xtbl_open(k_table_names[which]);
+  xml_node* table = xtbl_open(TABLE_NAMES[which]);
   if (!table) return false;
-  table_problems problems{k_table_kinds[which], k_table_names[which]};
+  table_problems problems{TABLE_KINDS[which], TABLE_NAMES[which]};
   msg_clear();
-  bool ok = k_readers[which](tables, table, problems);
+  bool ok = READERS[which](tables, table, problems);
   xtbl_close(table);
   // The reader's reason names the rows; the file is named here.
   if (!ok) {
     char reason[THREAD_MESSAGE_SIZE];
     str_ncopy(reason, *thread_scratch_text() ? thread_scratch_text() : "refused", sizeof reason);
-    msg_set("%s: %s", k_table_names[which], reason);
+    msg_set("%s: %s", TABLE_NAMES[which], reason);
   }
   return ok;
 }
@@ -635,29 +635,29 @@ bool check(int which, const xml_node* table, const char* label) {
   mempool pool(buffer, sizeof buffer, "material check", 4);
   materials_tables tables;
   tables.pool = &pool;
-  table_problems problems{k_table_kinds[which], label};
-  if (!k_readers[which](tables, table, problems))
-    return table_record_refused(k_table_kinds[which], label, "table", 0, table);
+  table_problems problems{TABLE_KINDS[which], label};
+  if (!READERS[which](tables, table, problems))
+    return table_record_refused(TABLE_KINDS[which], label, "table", 0, table);
   return problems.report();
 }
 
-const table_check_registration k_checks[] = {
-    {k_table_names[0], [](const xml_node* table, const char* label) { return check(0, table, label); }},
-    {k_table_names[1], [](const xml_node* table, const char* label) { return check(1, table, label); }},
-    {k_table_names[2], [](const xml_node* table, const char* label) { return check(2, table, label); }},
-    {k_table_names[3], [](const xml_node* table, const char* label) { return check(3, table, label); }},
+const table_check_registration CHECKS[] = {
+    {TABLE_NAMES[0], [](const xml_node* table, const char* label) { return check(0, table, label); }},
+    {TABLE_NAMES[1], [](const xml_node* table, const char* label) { return check(1, table, label); }},
+    {TABLE_NAMES[2], [](const xml_node* table, const char* label) { return check(2, table, label); }},
+    {TABLE_NAMES[3], [](const xml_node* table, const char* label) { return check(3, table, label); }},
 };
 
 const materials_tables& tables() { return state().tables; }
 
 // Stands in when no material (or effect material) was loaded.
-const destruction_material k_fallback_material = [] {
+const destruction_material FALLBACK_MATERIAL = [] {
   destruction_material m;
   str_ncopy(m.name, "default", sizeof m.name);
   m.name_crc = name_crc("default");
   return m;
 }();
-const effect_material k_fallback_effect_material{};
+const effect_material FALLBACK_EFFECT_MATERIAL{};
 
 }  // namespace
 
@@ -682,7 +682,7 @@ void materials_tables_reset() {
 const destruction_material* material_from_id(uint8_t id) {
   const materials_tables& t = tables();
   if (id < t.material_count) return &t.materials[id];
-  return t.default_material ? t.default_material : &k_fallback_material;
+  return t.default_material ? t.default_material : &FALLBACK_MATERIAL;
 }
 
 uint8_t material_id_from_name(const char* name) {
@@ -720,7 +720,7 @@ uint8_t material_effect_index(uint8_t material_id) {
 const effect_material* effect_material_from_index(uint8_t index) {
   const materials_tables& t = tables();
   if (index < t.effect_material_count) return &t.effect_materials[index];
-  return t.default_effect_material ? t.default_effect_material : &k_fallback_effect_material;
+  return t.default_effect_material ? t.default_effect_material : &FALLBACK_EFFECT_MATERIAL;
 }
 
 bool effect_material_name_is(uint8_t index, const char* name) {
@@ -751,7 +751,7 @@ const char* melee_group_name(uint8_t group) {
 int melee_group_count() { return tables().melee_group_count; }
 int bullet_group_count() { return tables().bullet_group_count; }
 
-int impact_type_index(const char* name) { return str_list_find_nocase(k_impact_types, IMPACT_TYPE_COUNT, name); }
+int impact_type_index(const char* name) { return str_list_find_nocase(IMPACT_TYPES, IMPACT_TYPE_COUNT, name); }
 
 int impact_type_from_extents(const vector3& box_max, const vector3& box_min) {
   float extents[3] = {box_max.x - box_min.x, box_max.y - box_min.y, box_max.z - box_min.z};

@@ -4,70 +4,69 @@ namespace {
 
 using pair = str_value_table::pair;
 
-const pair k_chunk_flags[] = {{"casts_shadows", 0x1},
-                              {"regenerate", 0x2},
-                              {"show_on_map", 0x4},
-                              {"force_dynamic", 0x8},
-                              {"disable_collapse_effect", 0x10},
-                              {"casts_drop_shadows", 0x20},
-                              {"regrow_on_stream", 0x40},
-                              {"inherit_damage_pct", 0x80},
-                              {"invulnerable", 0x100},
-                              {"plume_on_death", 0x200},
-                              {"one_of_many", 0x400},
-                              {"mining", 0x800},
-                              {"supply_crate", 0x1000},
-                              {"touch_terrain", 0x2000},
-                              {"kiosk", 0x4000},
-                              {"propaganda", 0x8000},
-                              {"no_cover", 0x10000},
-                              {"world_anchor", 0x20000},
-                              {"dynamic_link", 0x40000},
-                              {"building", 0x80000},
-                              {"child_gives_control", 0x100000},
-                              {nullptr, 0}};
-const pair k_building_types[] = {{"Communications", 0x1}, {"Player_Base", 0x2},  {"House", 0x4},    {"Raid", 0x8},
-                                 {"Bridge", 0x10},        {"Force_Field", 0x20}, {"Dynamic", 0x40}, {nullptr, 0}};
-const pair k_salvage_materials[] = {{"metal", 0}, {"ore", 1}, {"chemical", 2}, {nullptr, 0}};
-const pair k_navpoint_types[] = {{"ground", 0},
-                                 {"patrol", 1},
-                                 {"pedestrian", 2},
-                                 {"floating", 3},
-                                 {"supply dropoff", 4},
-                                 {"road", 5},
-                                 {"road jump", 6},
-                                 {"road jump dest", 7},
-                                 {"road jump start", 8},
-                                 {"road checkpoint", 9},
-                                 {"path", 10},
-                                 {"transition", 11},
-                                 {"ladder transition", 12},
-                                 {"ladder", 13},
-                                 {"stairs", 14},
-                                 {"transition jump", 15},
-                                 {"transition leap over", 16},
-                                 {"road bridge", 22},
-                                 {"path door", 23},
-                                 {"transition door", 24},
-                                 {nullptr, 0}};
-const pair k_dummy_types[] = {{"None", 0},        {"Demolition", 1},  {"Smoke Plume", 2},       {"Reinforced_Fence", 3},
-                              {"Barricade", 4},   {"Rally", 5},       {"Air Bomb", 6},          {"Cutscene", 7},
-                              {"Demo Master", 8}, {"VRail Spawn", 9}, {"Tech Reponse Pos", 10}, {nullptr, 0}};
-const pair k_bounding_box_types[] = {{"None", 0}, {"GPS Target", 1}, {nullptr, 0}};
-const pair k_convoy_roles[] = {
+const pair CHUNK_FLAGS[] = {{"casts_shadows", 0x1},
+                            {"regenerate", 0x2},
+                            {"show_on_map", 0x4},
+                            {"force_dynamic", 0x8},
+                            {"disable_collapse_effect", 0x10},
+                            {"casts_drop_shadows", 0x20},
+                            {"regrow_on_stream", 0x40},
+                            {"inherit_damage_pct", 0x80},
+                            {"invulnerable", 0x100},
+                            {"plume_on_death", 0x200},
+                            {"one_of_many", 0x400},
+                            {"mining", 0x800},
+                            {"supply_crate", 0x1000},
+                            {"touch_terrain", 0x2000},
+                            {"kiosk", 0x4000},
+                            {"propaganda", 0x8000},
+                            {"no_cover", 0x10000},
+                            {"world_anchor", 0x20000},
+                            {"dynamic_link", 0x40000},
+                            {"building", 0x80000},
+                            {"child_gives_control", 0x100000},
+                            {nullptr, 0}};
+const pair BUILDING_TYPES[] = {{"Communications", 0x1}, {"Player_Base", 0x2},  {"House", 0x4},    {"Raid", 0x8},
+                               {"Bridge", 0x10},        {"Force_Field", 0x20}, {"Dynamic", 0x40}, {nullptr, 0}};
+const pair SALVAGE_MATERIALS[] = {{"metal", 0}, {"ore", 1}, {"chemical", 2}, {nullptr, 0}};
+const pair NAVPOINT_TYPES[] = {{"ground", 0},
+                               {"patrol", 1},
+                               {"pedestrian", 2},
+                               {"floating", 3},
+                               {"supply dropoff", 4},
+                               {"road", 5},
+                               {"road jump", 6},
+                               {"road jump dest", 7},
+                               {"road jump start", 8},
+                               {"road checkpoint", 9},
+                               {"path", 10},
+                               {"transition", 11},
+                               {"ladder transition", 12},
+                               {"ladder", 13},
+                               {"stairs", 14},
+                               {"transition jump", 15},
+                               {"transition leap over", 16},
+                               {"road bridge", 22},
+                               {"path door", 23},
+                               {"transition door", 24},
+                               {nullptr, 0}};
+const pair DUMMY_TYPES[] = {{"None", 0},        {"Demolition", 1},  {"Smoke Plume", 2},       {"Reinforced_Fence", 3},
+                            {"Barricade", 4},   {"Rally", 5},       {"Air Bomb", 6},          {"Cutscene", 7},
+                            {"Demo Master", 8}, {"VRail Spawn", 9}, {"Tech Reponse Pos", 10}, {nullptr, 0}};
+const pair BOUNDING_BOX_TYPES[] = {{"None", 0}, {"GPS Target", 1}, {nullptr, 0}};
+const pair CONVOY_ROLES[] = {
     {"Target", 0}, {"Defender", 1}, {"Break and Attack", 2}, {"On-Foot Escort", 3}, {nullptr, 0}};
-const pair k_convoy_types[] = {{"Capture", 0}, {"Destroy", 1}, {"Mission", 2}, {nullptr, 0}};
-const pair k_light_types[] = {{"omni", 0}, {"spot", 2}, {nullptr, 0}};
-const pair k_light_flags[] = {{"daytime", 1}, {"nighttime", 2}, {"use_clipping", 4}, {nullptr, 0}};
-const pair k_trigger_region_flags[] = {{"not_in_mission", 1}, {"not_in_activity", 2}, {nullptr, 0}};
+const pair CONVOY_TYPES[] = {{"Capture", 0}, {"Destroy", 1}, {"Mission", 2}, {nullptr, 0}};
+const pair LIGHT_TYPES[] = {{"omni", 0}, {"spot", 2}, {nullptr, 0}};
+const pair LIGHT_FLAGS[] = {{"daytime", 1}, {"nighttime", 2}, {"use_clipping", 4}, {nullptr, 0}};
+const pair TRIGGER_REGION_FLAGS[] = {{"not_in_mission", 1}, {"not_in_activity", 2}, {nullptr, 0}};
 
-const pair* const k_pairs[NAMES_TABLE_COUNT] = {
-    k_chunk_flags, k_building_types,     k_salvage_materials,    k_navpoint_types,
-    k_dummy_types, k_bounding_box_types, k_convoy_roles,         k_convoy_types,
-    k_light_types, k_light_flags,        k_trigger_region_flags,
+const pair* const PAIRS[NAMES_TABLE_COUNT] = {
+    CHUNK_FLAGS,  BUILDING_TYPES, SALVAGE_MATERIALS, NAVPOINT_TYPES, DUMMY_TYPES,          BOUNDING_BOX_TYPES,
+    CONVOY_ROLES, CONVOY_TYPES,   LIGHT_TYPES,       LIGHT_FLAGS,    TRIGGER_REGION_FLAGS,
 };
 
-const char* const k_map_elements[MAP_ELEMENT_COUNT] = {
+const char* const MAP_ELEMENTS[MAP_ELEMENT_COUNT] = {
     "MAP_ELEMENT_STAR_RED_ICON",
     "MAP_ELEMENT_STAR_BLUE_ICON",
     "MAP_ELEMENT_STAR_GREEN_ICON",
@@ -129,7 +128,7 @@ const char* const k_map_elements[MAP_ELEMENT_COUNT] = {
     nullptr,  // the 59th element has no name yet
 };
 
-const char* const k_items[ITEM_CHECKSUM_COUNT] = {
+const char* const ITEMS[ITEM_CHECKSUM_COUNT] = {
     "propane_tank",       "hydrogen_tank", "thermobaric_rockets", "rpg_launcher", "Hydrogen_Tanks",
     "Thermobaric_Rocket", "Multi_Rockets", "viz_pistol",          "upgrades",
 };
@@ -145,10 +144,10 @@ struct checksums {
 
   checksums() {
     for (int i = 0; i < NAMES_TABLE_COUNT; ++i)
-      if (!tables[i].insert_pairs(k_pairs[i])) debug_printf("world name tables: %s\n", thread_scratch_text());
+      if (!tables[i].insert_pairs(PAIRS[i])) debug_printf("world name tables: %s\n", thread_scratch_text());
     for (team_name_entry& team : teams) team.checksum = checksum_stri(team.name);
-    for (int i = 0; i < MAP_ELEMENT_COUNT; ++i) map_elements[i] = checksum_stri(k_map_elements[i]);
-    for (int i = 0; i < ITEM_CHECKSUM_COUNT; ++i) items[i] = checksum_stri(k_items[i]);
+    for (int i = 0; i < MAP_ELEMENT_COUNT; ++i) map_elements[i] = checksum_stri(MAP_ELEMENTS[i]);
+    for (int i = 0; i < ITEM_CHECKSUM_COUNT; ++i) items[i] = checksum_stri(ITEMS[i]);
   }
 };
 
@@ -164,7 +163,7 @@ const str_value_table& world_name_table(world_name_table_id id) { return tables(
 bool world_name_value(world_name_table_id id, const char* name, uint32_t* value) {
   const str_value_table& table = tables().tables[id];
   uint32_t slot = table.find_slot(name);
-  if (slot == str_value_table::none) return false;
+  if (slot == str_value_table::NONE) return false;
   *value = table.value(slot);
   return true;
 }
@@ -172,7 +171,7 @@ bool world_name_value(world_name_table_id id, const char* name, uint32_t* value)
 const team_name_entry* team_name_table() { return tables().teams; }
 
 const char* map_element_name(int element) {
-  return element >= 0 && element < MAP_ELEMENT_COUNT ? k_map_elements[element] : nullptr;
+  return element >= 0 && element < MAP_ELEMENT_COUNT ? MAP_ELEMENTS[element] : nullptr;
 }
 
 checksum_stri map_element_checksum(int element) {

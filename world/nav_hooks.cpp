@@ -13,9 +13,9 @@ void no_free(void*) {}
 
 nav_hooks defaults() { return {no_detours, no_mesh, no_ladder_points, no_blocker, no_refresh, no_free}; }
 
-const nav_hooks k_default_hooks = defaults();
-nav_hooks g_hooks = k_default_hooks;
-const hook_table_registration<nav_hooks> REGISTERED("nav_hooks", g_hooks, k_default_hooks);
+const nav_hooks DEFAULT_HOOKS = defaults();
+nav_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<nav_hooks> REGISTERED("nav_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

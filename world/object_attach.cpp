@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr size_t k_attach_block = 0x8a00;  // records, links and state bytes of 512 records
-constexpr int k_ancestors_max = 256;       // a walk up the parents gives up past this
+constexpr size_t ATTACH_BLOCK = 0x8a00;  // records, links and state bytes of 512 records
+constexpr int ANCESTORS_MAX = 256;       // a walk up the parents gives up past this
 
 struct attach_pool {
-  fixed_mempool<k_attach_block> memory{"object pool", 16};
+  fixed_mempool<ATTACH_BLOCK> memory{"object pool", 16};
   locked_pool pool;
   attach_pool() {
     if (!pool.create_in(&memory, sizeof(attach_record), ATTACH_RECORDS, "attach records"))
@@ -31,7 +31,7 @@ world* objects_world() { return &world_main(); }
 object* parent_of(const object* obj) { return object_from_handle(objects_world(), obj->parent_handle); }
 
 object* chain_top(object* obj) {
-  for (int i = 0; i < k_ancestors_max; ++i) {
+  for (int i = 0; i < ANCESTORS_MAX; ++i) {
     object* parent = parent_of(obj);
     if (!parent) break;
     obj = parent;
@@ -40,7 +40,7 @@ object* chain_top(object* obj) {
 }
 
 bool is_ancestor(const object* candidate, object* obj) {
-  for (int i = 0; obj && i < k_ancestors_max; ++i) {
+  for (int i = 0; obj && i < ANCESTORS_MAX; ++i) {
     if (obj == candidate) return true;
     obj = object_from_handle_any(objects_world(), obj->parent_handle);
   }
@@ -103,7 +103,7 @@ void attach_notify(object* child, object* parent) {
   world* w = objects_world();
   if (child->is_streamed_in()) {
     object* ancestor = parent;
-    for (int i = 0; ancestor && i < k_ancestors_max; ++i) {
+    for (int i = 0; ancestor && i < ANCESTORS_MAX; ++i) {
       object_queue_pending(ancestor, PENDING_STREAM_SUBTREE, w);
       ancestor = parent_of(ancestor);
     }

@@ -11,9 +11,9 @@ void no_contacts(object*) {}
 
 object_body_hooks defaults() { return {default_material, place_nothing, no_mass, no_contacts}; }
 
-const object_body_hooks k_default_hooks = defaults();
-object_body_hooks g_hooks = k_default_hooks;
-const hook_table_registration<object_body_hooks> REGISTERED("object_body_hooks", g_hooks, k_default_hooks);
+const object_body_hooks DEFAULT_HOOKS = defaults();
+object_body_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<object_body_hooks> REGISTERED("object_body_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -20,7 +20,7 @@ namespace {
 // destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter"):
 // "item", "weapon", "projectile", "turret" (weapons),
 // "npc", "player" (characters), and the level-object classes (level objects).
-constexpr world_class_row k_rows[WORLD_CLASS_COUNT] = {
+constexpr world_class_row ROWS[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
     {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},
     {"weapon", 1, 7, 256, SPATIAL_DYNAMIC},
@@ -82,9 +82,9 @@ constexpr bool same_name(const char* a, const char* b) {
 
 template <int I>
 using class_type_t = std::conditional_t<
-    same_name(k_rows[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<same_name(k_rows[I].name, "player_start"), player_start,
-                       std::conditional_t<same_name(k_rows[I].name, "ladder"), ladder, generic_world_object>>>;
+    same_name(ROWS[I].name, "obj_zone"), obj_zone,
+    std::conditional_t<same_name(ROWS[I].name, "player_start"), player_start,
+                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
@@ -93,28 +93,28 @@ bool g_registered = false;
 template <int I>
 struct registered_class {
   using type = class_type_t<I>;
-  static constexpr const world_class_row& row = k_rows[I];
-  static inline object_class_pool<type, row.capacity> pool{row.name};
+  static constexpr const world_class_row& ROW = ROWS[I];
+  static inline object_class_pool<type, ROW.capacity> pool{ROW.name};
   static inline uint32_t id = 0;
 
   static object* alloc() {
-    if (g_module_pools[I].alloc) return g_module_pools[I].alloc(&row);
+    if (g_module_pools[I].alloc) return g_module_pools[I].alloc(&ROW);
     type* obj = pool.take();
-    if (obj) obj->bind_class(&row, give_back);
+    if (obj) obj->bind_class(&ROW, give_back);
     return obj;
   }
   static void give_back(object* obj) { pool.give_back(obj); }
   static void set_type(uint8_t* type_byte, uint8_t* subtype_byte) {
-    *type_byte = row.type;
-    *subtype_byte = row.subtype;
+    *type_byte = ROW.type;
+    *subtype_byte = ROW.subtype;
   }
-  static int partition() { return row.partition; }
+  static int partition() { return ROW.partition; }
   static int used() { return g_module_pools[I].used ? g_module_pools[I].used() : pool.pool().used_count(); }
-  static const char* class_name() { return row.name; }
+  static const char* class_name() { return ROW.name; }
   static bool register_class() {
     const int32_t bytes =
-        g_module_pools[I].alloc ? g_module_pools[I].pool_bytes : object_class_pool<type, row.capacity>::bytes;
-    return object_type_registry_register(&id, row.name, alloc, set_type, partition, class_name, bytes, row.capacity);
+        g_module_pools[I].alloc ? g_module_pools[I].pool_bytes : object_class_pool<type, ROW.capacity>::BYTES;
+    return object_type_registry_register(&id, ROW.name, alloc, set_type, partition, class_name, bytes, ROW.capacity);
   }
 };
 
@@ -129,15 +129,15 @@ constexpr std::array<int (*)(), WORLD_CLASS_COUNT> used_counters(std::index_sequ
   return {registered_class<static_cast<int>(I)>::used...};
 }
 
-constexpr auto k_used_counters = used_counters(std::make_index_sequence<WORLD_CLASS_COUNT>());
+constexpr auto USED_COUNTERS = used_counters(std::make_index_sequence<WORLD_CLASS_COUNT>());
 
 }  // namespace
 
-const world_class_row* world_class_rows() { return k_rows; }
+const world_class_row* world_class_rows() { return ROWS; }
 
 int world_class_objects_used(const char* name) {
   for (int i = 0; i < WORLD_CLASS_COUNT; ++i)
-    if (same_name(k_rows[i].name, name)) return k_used_counters[i]();
+    if (same_name(ROWS[i].name, name)) return USED_COUNTERS[i]();
   return -1;
 }
 
@@ -148,10 +148,10 @@ bool world_classes_register() {
 
 bool world_class_pool_install(const char* name, const world_class_pool& pool) {
   for (int i = 0; i < WORLD_CLASS_COUNT; ++i) {
-    if (!same_name(k_rows[i].name, name)) continue;
-    if (!pool.alloc || !pool.used || pool.capacity != k_rows[i].capacity) {
+    if (!same_name(ROWS[i].name, name)) continue;
+    if (!pool.alloc || !pool.used || pool.capacity != ROWS[i].capacity) {
       msg_set("world classes: the pool of \"%s\" holds %d objects, the class %d", name, pool.capacity,
-              k_rows[i].capacity);
+              ROWS[i].capacity);
       return false;
     }
     // Once registered, a class keeps its pool (installing the same one again is no change).

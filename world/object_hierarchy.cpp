@@ -31,7 +31,7 @@ struct hierarchy_state {
   uint_hash_table<ZONES_TO_RESTORE_MAX> zones_to_restore;
   uint_hash_table<DESTROYED_SUBTREE_MAX> destroyed;
   zone_handle_set restore_set;
-  object_handle restore_list[zone_handle_set::capacity];
+  object_handle restore_list[zone_handle_set::CAPACITY];
   uint_hash_table<RESTORED_OBJECTS_MAX> shape_keys;
   object* query[CLEAR_QUERY_MAX];
 };
@@ -103,7 +103,7 @@ bool level_from_zone_name() { return (level_flags() & LEVEL_FLAG_FROM_ZONE_NAME)
 template <typename Set>
 int snapshot(const Set& set, object_handle* out) {
   int count = 0;
-  for (uint32_t slot = set.first(); slot != Set::none; slot = set.next(slot)) out[count++] = set.key(slot);
+  for (uint32_t slot = set.first(); slot != Set::NONE; slot = set.next(slot)) out[count++] = set.key(slot);
   return count;
 }
 
@@ -123,7 +123,7 @@ void collect_subtree(collect_target* target, object_handle handle, bool mode) {
       s.removed.insert(h);
       return false;
     }
-    if (world_level(node) == mode && !target->set->contains(h) && target->set->insert(h) != zone_handle_set::none) {
+    if (world_level(node) == mode && !target->set->contains(h) && target->set->insert(h) != zone_handle_set::NONE) {
       if (target->list) target->list[target->added] = h;
       ++target->added;
     }
@@ -240,7 +240,7 @@ void hierarchy_register_record(const zone_object_record* record) {
   if (!record || record->handle == OBJECT_HANDLE_NONE) return;
   hierarchy_state& s = state();
   const hierarchy_node node{record->parent, record->next_sibling, record->first_child, record->flags};
-  if (!s.nodes.set(record->handle, node) && s.nodes.insert(record->handle, node) == decltype(s.nodes)::none) return;
+  if (!s.nodes.set(record->handle, node) && s.nodes.insert(record->handle, node) == decltype(s.nodes)::NONE) return;
   if (!(record->flags & ZONE_RECORD_RESPAWN_ROOT) || (record->flags & ZONE_RECORD_WORLD_LEVEL)) return;
   if (any_ancestor(record->handle, is_root)) return;
   walk_descendants(record->handle, [&](object_handle h, const hierarchy_node&) { s.roots.remove(h); });
@@ -433,7 +433,7 @@ bool write_set(cfile* file, const Set& set) {
   const int64_t count_at = cf_tell(file);
   if (count_at < 0 || !cf_write_u16(0, file)) return false;
   uint16_t count = 0;
-  for (uint32_t slot = set.first(); slot != Set::none; slot = set.next(slot), ++count)
+  for (uint32_t slot = set.first(); slot != Set::NONE; slot = set.next(slot), ++count)
     if (!cf_write_int(static_cast<int32_t>(set.key(slot)), file)) return false;
   const int64_t end = cf_tell(file);
   return cf_seek(file, count_at, 0) && cf_write_u16(count, file) && cf_seek(file, end, 0);

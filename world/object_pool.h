@@ -28,7 +28,7 @@ class object_class_pool {
   const locked_pool& pool() const { return pool_; }
 
   // Bytes the pool takes (records, links and state bytes).
-  static constexpr int32_t bytes = static_cast<int32_t>((sizeof(T) + sizeof(index_link) + 1) * N);
+  static constexpr int32_t BYTES = static_cast<int32_t>((sizeof(T) + sizeof(index_link) + 1) * N);
 
  private:
   locked_pool pool_;

@@ -277,7 +277,7 @@ bool prop_block_get_flags(const str_value_table& names, const prop_block* block,
   while (char* word = strsep(&rest, " ")) {
     if (!*word) continue;
     uint32_t slot = names.find_slot(word);
-    if (slot != str_value_table::none) *flags |= names.value(slot);
+    if (slot != str_value_table::NONE) *flags |= names.value(slot);
   }
   return true;
 }

@@ -7,11 +7,11 @@ WORLD_PROP_KEYS(WORLD_PROP_KEY_DEFINE)
 namespace {
 
 #define WORLD_PROP_KEY_ADDRESS(name) &pk_##name,
-const prop_key* const k_all[] = {WORLD_PROP_KEYS(WORLD_PROP_KEY_ADDRESS)};
+const prop_key* const ALL[] = {WORLD_PROP_KEYS(WORLD_PROP_KEY_ADDRESS)};
 #undef WORLD_PROP_KEY_ADDRESS
 
-static_assert(sizeof k_all / sizeof k_all[0] == WORLD_PROP_KEY_COUNT, "the key list holds 377 names");
+static_assert(sizeof ALL / sizeof ALL[0] == WORLD_PROP_KEY_COUNT, "the key list holds 377 names");
 
 }  // namespace
 
-const prop_key* const* world_prop_keys() { return k_all; }
+const prop_key* const* world_prop_keys() { return ALL; }

@@ -11,9 +11,9 @@ bool empty_state(cfile*) { return true; }
 
 script_hooks defaults() { return {no_event, no_event_value, no_scripts, empty_state, empty_state}; }
 
-const script_hooks k_default_hooks = defaults();
-script_hooks g_hooks = k_default_hooks;
-const hook_table_registration<script_hooks> REGISTERED("script_hooks", g_hooks, k_default_hooks);
+const script_hooks DEFAULT_HOOKS = defaults();
+script_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<script_hooks> REGISTERED("script_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr const char* k_file = "territories.xtbl";
-constexpr const char* k_default_display_name = "TERR_VUVAVI";
-constexpr const char* k_default_thumbnail = "ui_thumb_vuvavi";
-constexpr const char* k_district_flags[] = {"allow_ambient_cough", "allow_amb_viz_civilian_dump",
-                                            "play_capstone_unlocked_lines", "disable_morale_change",
-                                            "disable_control_change"};
-constexpr const char* k_channels[3] = {"R", "G", "B"};
+constexpr const char* FILE_NAME = "territories.xtbl";
+constexpr const char* DEFAULT_DISPLAY_NAME = "TERR_VUVAVI";
+constexpr const char* DEFAULT_THUMBNAIL = "ui_thumb_vuvavi";
+constexpr const char* DISTRICT_FLAGS[] = {"allow_ambient_cough", "allow_amb_viz_civilian_dump",
+                                          "play_capstone_unlocked_lines", "disable_morale_change",
+                                          "disable_control_change"};
+constexpr const char* CHANNELS[3] = {"R", "G", "B"};
 
 // An interned text, noted (null) when the pool is full.
 const char* intern(string_pool* pool, const char* text, const xml_node* node, table_problems& problems) {
@@ -43,7 +43,7 @@ void read_byte(uint8_t* out, const xml_node* record, const char* name, table_pro
 
 void read_colour(uint8_t* out, const xml_node* record, const char* name, table_problems& problems) {
   const xml_node* colour = xtbl_find(record, name);
-  for (int i = 0; colour && i < 3; ++i) read_byte(&out[i], colour, k_channels[i], problems);
+  for (int i = 0; colour && i < 3; ++i) read_byte(&out[i], colour, CHANNELS[i], problems);
 }
 
 // The zone words of every "Zone" of the mask element, from the records pool.
@@ -88,7 +88,7 @@ void read_grid_items(district_info& d, const xml_node* record, table_problems& p
 
 void read_images(district_info& d, const xml_node* record, const territory_storage& storage, table_problems& problems) {
   const xml_node* thumbnail = xtbl_find(record, "thumbnail");
-  d.thumbnail = k_default_thumbnail;
+  d.thumbnail = DEFAULT_THUMBNAIL;
   if (const char* file = xtbl_get_filename(thumbnail)) {
     char stem[TERRITORY_NAME_SIZE];
     str_ncopy(stem, file, sizeof stem);
@@ -113,7 +113,7 @@ void read_images(district_info& d, const xml_node* record, const territory_stora
 void district_read(district_info& d, const xml_node* record, const territory_storage& storage,
                    table_problems& problems) {
   const char* display = table_text(record, "Display_name");
-  if (!display || !display[0]) display = k_default_display_name;
+  if (!display || !display[0]) display = DEFAULT_DISPLAY_NAME;
   table_optional_float(&d.control, record, "Control", problems);
   table_optional_float(&d.control_max, record, "Control_max", problems);
   table_optional_float(&d.morale, record, "Morale", problems);
@@ -126,7 +126,7 @@ void district_read(district_info& d, const xml_node* record, const territory_sto
     d.liberated_radio = intern(storage.radio_lines, radio, xtbl_find(record, "liberated_radio"), problems);
   if (const xml_node* flags = xtbl_find(record, "District_Flags")) {
     msg_clear();
-    d.flags = static_cast<uint8_t>(xtbl_read_flags(flags, k_district_flags, 5, false));
+    d.flags = static_cast<uint8_t>(xtbl_read_flags(flags, DISTRICT_FLAGS, 5, false));
     if (thread_scratch_text()[0]) problems.note(flags);
   }
   read_grid_items(d, record, problems);
@@ -162,8 +162,8 @@ bool territory_read(territory_name_table<N>& table, const xml_node* record, cons
   const xml_node* districts = xtbl_find(record, "Districts");
   if (!name || !districts) return true;
   uint32_t slot = table.find_slot(name);
-  if (slot == table.none) slot = table.insert(name, territory_info{});
-  if (slot == table.none) {
+  if (slot == table.NONE) slot = table.insert(name, territory_info{});
+  if (slot == table.NONE) {
     msg_set("The territory table is full (%u territories); \"%s\" is not read.", N, name);
     return false;
   }
@@ -211,7 +211,7 @@ bool read_all(territory_name_table<N>& table, const xml_node* parsed, const terr
 template <uint32_t N>
 const territory_info* first_in(const territory_name_table<N>& table, uint32_t bucket) {
   for (; bucket < N; ++bucket)
-    if (uint32_t slot = table.bucket_head(bucket); slot != table.none) return &table.value(slot);
+    if (uint32_t slot = table.bucket_head(bucket); slot != table.NONE) return &table.value(slot);
   return nullptr;
 }
 
@@ -219,19 +219,19 @@ template <uint32_t N>
 const territory_info* next_in(const territory_name_table<N>& table, const territory_info* territory) {
   if (!territory || territory < &table.value(0) || territory > &table.value(N - 1)) return nullptr;
   auto slot = static_cast<uint32_t>(territory - &table.value(0));
-  if (uint32_t next = table.next_link(slot); next != table.none) return &table.value(next);
+  if (uint32_t next = table.next_link(slot); next != table.NONE) return &table.value(next);
   return first_in(table, table.bucket_of(table.key(slot)) + 1);
 }
 
 template <uint32_t N>
 const territory_info* find_in(const territory_name_table<N>& table, const char* name) {
-  uint32_t slot = name ? table.find_slot(name) : table.none;
-  return slot == table.none ? nullptr : &table.value(slot);
+  uint32_t slot = name ? table.find_slot(name) : table.NONE;
+  return slot == table.NONE ? nullptr : &table.value(slot);
 }
 
 template <uint32_t N>
 const district_info* district_in(const territory_name_table<N>& table, int territory_index, int district_index) {
-  for (uint32_t slot = table.first(); slot != table.none; slot = table.next(slot)) {
+  for (uint32_t slot = table.first(); slot != table.NONE; slot = table.next(slot)) {
     const territory_info& t = table.value(slot);
     if (t.territory_index != territory_index || !t.districts) continue;
     const district_info* d = t.districts;
@@ -261,14 +261,14 @@ string_pool* pool_of(world_string_pool_id id) { return &world_string_pool(id); }
 xml_node* open_table(int package, const char* text, char* label, size_t size, bool* missing) {
   *missing = false;
   if (text) {
-    str_ncopy(label, package < 0 ? k_file : "package territories", size);
+    str_ncopy(label, package < 0 ? FILE_NAME : "package territories", size);
     return xtbl_open_text(text);
   }
   if (package < 0) {
-    str_ncopy(label, k_file, size);
-    return xtbl_open(k_file);
+    str_ncopy(label, FILE_NAME, size);
+    return xtbl_open(FILE_NAME);
   }
-  if (!xtbl_dlc_file_name(label, size, package, k_file)) return nullptr;
+  if (!xtbl_dlc_file_name(label, size, package, FILE_NAME)) return nullptr;
   *missing = !cf_file_exists(label);
   return *missing ? nullptr : xtbl_open(label);
 }
@@ -308,7 +308,7 @@ bool territory_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration k_check(k_file, territory_check);
+const table_check_registration CHECK(FILE_NAME, territory_check);
 
 }  // namespace
 

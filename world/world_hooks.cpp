@@ -29,10 +29,10 @@ static_assert(sizeof(world_hooks) == 22 * sizeof(void (*)()), "world_hooks_insta
 
 // MINIMAL: the defaults of road_refresh (the road network); object_effect_state (the effects
 // subsystem) stand in until those install theirs.
-const world_hooks k_default_hooks = world_hooks_defaults();
-world_hooks g_installed = k_default_hooks;
+const world_hooks DEFAULT_HOOKS = world_hooks_defaults();
+world_hooks g_installed = DEFAULT_HOOKS;
 world_hooks g_hooks = g_installed;
-const hook_table_registration<world_hooks> REGISTERED("world_hooks", g_hooks, k_default_hooks);
+const hook_table_registration<world_hooks> REGISTERED("world_hooks", g_hooks, DEFAULT_HOOKS);
 
 // Each null entry of `table` takes the default's.
 template <typename Fn>

@@ -7,7 +7,7 @@ struct string_pool_row {
   size_t size;  // 0: the owner gives the buffer
 };
 
-constexpr string_pool_row k_string_pools[WORLD_STRINGS_COUNT] = {
+constexpr string_pool_row STRING_POOLS[WORLD_STRINGS_COUNT] = {
     {"District Name Pool", 1024},
     {"District Thumbnail Name Pool", 1024},
     {"District Radio Lines", 512},
@@ -30,12 +30,12 @@ constexpr string_pool_row k_string_pools[WORLD_STRINGS_COUNT] = {
     {"", 0},
 };
 
-constexpr size_t k_string_buffer_total = 1024 + 1024 + 512 + 9600;
+constexpr size_t STRING_BUFFER_TOTAL = 1024 + 1024 + 512 + 9600;
 
 struct world_pools {
   alignas(16) uint8_t prop_block_buffer[PROP_BLOCK_POOL_SIZE];
   alignas(16) uint8_t npc_sound_buffer[NPC_SOUND_INFO_POOL_SIZE];
-  char string_buffers[k_string_buffer_total];
+  char string_buffers[STRING_BUFFER_TOTAL];
   page_mempool prop_blocks{prop_block_buffer, sizeof prop_block_buffer, PROP_BLOCK_POOL_PAGE, "prop block pool", 4};
   fixed_mempool<ROAD_SPLINES_POOL_SIZE> road_splines{"road splines"};
   async_mempool npc_sound{npc_sound_buffer, sizeof npc_sound_buffer, "npc sound info pool"};
@@ -49,7 +49,7 @@ struct world_pools {
   world_pools() {
     char* buffer = string_buffers;
     for (int i = 0; i < WORLD_STRINGS_COUNT; ++i) {
-      const string_pool_row& row = k_string_pools[i];
+      const string_pool_row& row = STRING_POOLS[i];
       if (row.size) {
         strings[i].attach(buffer, row.size, row.name);
         buffer += row.size;

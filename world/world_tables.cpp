@@ -16,10 +16,10 @@ bool script_points_frame(int) {
   return true;
 }
 
-const gameplay_hook_registration k_package_load(GAMEPLAY_HOOK_TABLES_LOAD, "world tables", world_tables_package_load);
-const gameplay_hook_registration k_package_unload(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "world tables",
-                                                  world_tables_package_unload);
-const gameplay_hook_registration k_script_points(GAMEPLAY_HOOK_FRAME, "script points", script_points_frame);
+const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_TABLES_LOAD, "world tables", world_tables_package_load);
+const gameplay_hook_registration PACKAGE_UNLOAD(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "world tables",
+                                                world_tables_package_unload);
+const gameplay_hook_registration SCRIPT_POINTS(GAMEPLAY_HOOK_FRAME, "script points", script_points_frame);
 
 }  // namespace
 

@@ -281,7 +281,7 @@ bool zone_file_loaded(const char* name, const void* data, uint32_t size) {
     record_release(r, record);
     return false;
   }
-  if (r.names.insert(key, record) == decltype(r.names)::none) {
+  if (r.names.insert(key, record) == decltype(r.names)::NONE) {
     record_release(r, record);
     msg_set("zone file \"%s\": the name table of %d names is full", key, ZONE_FILE_NAME_SLOTS);
     return false;
@@ -336,7 +336,7 @@ const zone_file* zone_file_register_persistent(const char* level_name) {
     msg_set("zone file \"%s\": all %d zone-file records are in use", name, ZONE_FILE_RECORDS);
     return nullptr;
   }
-  if (!found && r.names.insert(name, record) == decltype(r.names)::none) {
+  if (!found && r.names.insert(name, record) == decltype(r.names)::NONE) {
     delete[] assembled.owned;
     record_release(r, record);
     msg_set("zone file \"%s\": the name table of %d names is full", name, ZONE_FILE_NAME_SLOTS);
@@ -357,7 +357,7 @@ int zone_files_registered() { return registry().records.used_count(); }
 void zone_files_reset() {
   zone_file_registry& r = registry();
   critical_section_guard hold(&r.lock);
-  for (uint32_t slot = r.names.first(); slot != decltype(r.names)::none; slot = r.names.next(slot))
+  for (uint32_t slot = r.names.first(); slot != decltype(r.names)::NONE; slot = r.names.next(slot))
     record_release(r, r.names.value(slot));
   r.names.clear();
 }

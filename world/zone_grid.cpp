@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float k_cell_half = 255.5f;
+constexpr float CELL_HALF = 255.5f;
 
 // Reads exactly `digits` decimal digits at `text`; -1 otherwise.
 int read_digits(const char* text, int digits) {
@@ -81,9 +81,9 @@ bool zone_name_parse(const char* name, char* territory, size_t territory_size, i
 }
 
 void zone_cell_box(int column, int row, bbox* out) {
-  vector3 centre{(column - 8) * ZONE_CELL_SIZE + k_cell_half, 0.0f, (7 - row) * ZONE_CELL_SIZE + k_cell_half};
-  out->min = {centre.x - k_cell_half, -ZONE_CELL_SIZE, centre.z - k_cell_half};
-  out->max = {centre.x + k_cell_half, ZONE_CELL_SIZE, centre.z + k_cell_half};
+  vector3 centre{(column - 8) * ZONE_CELL_SIZE + CELL_HALF, 0.0f, (7 - row) * ZONE_CELL_SIZE + CELL_HALF};
+  out->min = {centre.x - CELL_HALF, -ZONE_CELL_SIZE, centre.z - CELL_HALF};
+  out->max = {centre.x + CELL_HALF, ZONE_CELL_SIZE, centre.z + CELL_HALF};
 }
 
 void zone_grid_box(bbox* out) {

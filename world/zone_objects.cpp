@@ -233,8 +233,8 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
     if (!inflate_state(zone, image, &image_size) || !zone_stream_read(&state, image, image_size, state_name))
       return false;
     for (uint32_t i = 0; i < state.handle_count; ++i) {
-      if (wanted.set->insert(zone_stream_handle(&state, i)) == zone_handle_set::none) {
-        msg_set("zone \"%s\": its saved state lists more than %u handles", zone->name, zone_handle_set::capacity);
+      if (wanted.set->insert(zone_stream_handle(&state, i)) == zone_handle_set::NONE) {
+        msg_set("zone \"%s\": its saved state lists more than %u handles", zone->name, zone_handle_set::CAPACITY);
         return false;
       }
     }

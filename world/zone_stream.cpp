@@ -17,15 +17,15 @@ static_assert(std::endian::native == std::endian::little, "images are read and w
 namespace {
 
 // Offsets inside the index image.
-constexpr uint32_t k_index_free_head = 4;
-constexpr uint32_t k_index_heads = 6;
-constexpr uint32_t k_index_links = k_index_heads + 2 * ZONE_INDEX_SLOTS;
-constexpr uint32_t k_index_keys = static_cast<uint32_t>(zone_handle_index::keys_offset);
-constexpr uint32_t k_index_values = k_index_keys + 4 * ZONE_INDEX_SLOTS;
+constexpr uint32_t INDEX_FREE_HEAD = 4;
+constexpr uint32_t INDEX_HEADS = 6;
+constexpr uint32_t INDEX_LINKS = INDEX_HEADS + 2 * ZONE_INDEX_SLOTS;
+constexpr uint32_t INDEX_KEYS = static_cast<uint32_t>(zone_handle_index::KEYS_OFFSET);
+constexpr uint32_t INDEX_VALUES = INDEX_KEYS + 4 * ZONE_INDEX_SLOTS;
 
 uint32_t align4(uint32_t value) { return (value + 3) & ~3u; }
 
-const char k_bad_properties[] = "its property block is damaged";
+const char BAD_PROPERTIES[] = "its property block is damaged";
 
 // "zone file "<name>": <reason> at byte <offset>. Please resave zone"
 bool refuse(zone_stream_view* view, const char* name, uint64_t offset, const char* format, ...)
@@ -78,7 +78,7 @@ bool parse_record(const uint8_t* stream, uint32_t limit, uint32_t offset, zone_o
   out->next_sibling = load_le32(p + 40);
   out->first_child = load_le32(p + 44);
   if (!prop_block_view(&out->properties, p + ZONE_RECORD_PROPERTIES_AT, property_bytes, property_count)) {
-    *reason = k_bad_properties;
+    *reason = BAD_PROPERTIES;
     return false;
   }
   *record_size = size;
@@ -96,18 +96,18 @@ bool check_index(zone_stream_view* view, const char* name, uint32_t at) {
     str_ncopy(reason, thread_scratch_text(), sizeof reason);
     return refuse(view, name, at, "%s", reason);
   }
-  const uint8_t* values = view->data + at + k_index_values;
-  for (uint32_t slot = table->first(); slot != zone_handle_index::none; slot = table->next(slot)) {
+  const uint8_t* values = view->data + at + INDEX_VALUES;
+  for (uint32_t slot = table->first(); slot != zone_handle_index::NONE; slot = table->next(slot)) {
     uint32_t value = load_le32(values + 4 * slot);
     uint32_t key = table->key(slot);
     zone_object_record record;
     uint32_t size;
     const char* reason;
     if (!parse_record(records_of(view), view->records_end - view->records_at, value, &record, &size, &reason))
-      return refuse(view, name, at + k_index_values + 4 * slot, "index entry %u points outside the records (%s)", slot,
+      return refuse(view, name, at + INDEX_VALUES + 4 * slot, "index entry %u points outside the records (%s)", slot,
                     reason);
     if (record.handle != key)
-      return refuse(view, name, at + k_index_values + 4 * slot, "index entry %u names handle 0x%08x, its record 0x%08x",
+      return refuse(view, name, at + INDEX_VALUES + 4 * slot, "index entry %u names handle 0x%08x, its record 0x%08x",
                     slot, key, record.handle);
   }
   return true;
@@ -154,7 +154,7 @@ bool zone_stream_read(zone_stream_view* out, const void* data, size_t size, cons
     const char* reason;
     if (!parse_record(records_of(&view), limit, offset, &record, &record_size, &reason)) {
       char detail[256];
-      if (reason == k_bad_properties)  // keep the property block's own reason as well
+      if (reason == BAD_PROPERTIES)  // keep the property block's own reason as well
         str_snprintf(detail, sizeof detail, "%s (%s)", reason, thread_scratch_text());
       else
         str_ncopy(detail, reason, sizeof detail);
@@ -228,11 +228,11 @@ bool zone_record_values_finite(const zone_stream_view* view, const zone_object_r
 int64_t zone_stream_index_find(const zone_stream_view* view, object_handle handle) {
   if (!view->has_index) return -1;
   const uint8_t* index = view->data + ZONE_HEADER_SIZE;
-  uint32_t slot = load_le16(index + k_index_heads + 2 * uint_hash(handle, ZONE_INDEX_SLOTS));
+  uint32_t slot = load_le16(index + INDEX_HEADS + 2 * uint_hash(handle, ZONE_INDEX_SLOTS));
   // The chains were checked when the view was made; the step limit keeps the walk finite anyway.
   for (uint32_t steps = 0; slot < ZONE_INDEX_SLOTS && steps < ZONE_INDEX_SLOTS; ++steps) {
-    if (load_le32(index + k_index_keys + 4 * slot) == handle) return load_le32(index + k_index_values + 4 * slot);
-    slot = load_le16(index + k_index_links + 2 * slot);
+    if (load_le32(index + INDEX_KEYS + 4 * slot) == handle) return load_le32(index + INDEX_VALUES + 4 * slot);
+    slot = load_le16(index + INDEX_LINKS + 2 * slot);
   }
   return -1;
 }
@@ -241,12 +241,12 @@ zone_index_stats zone_stream_index_stats(const zone_stream_view* view) {
   zone_index_stats stats;
   if (!view->has_index) return stats;
   const uint8_t* index = view->data + ZONE_HEADER_SIZE;
-  stats.free_head = load_le16(index + k_index_free_head);
+  stats.free_head = load_le16(index + INDEX_FREE_HEAD);
   for (uint32_t bucket = 0; bucket < ZONE_INDEX_SLOTS; ++bucket) {
-    uint32_t slot = load_le16(index + k_index_heads + 2 * bucket);
+    uint32_t slot = load_le16(index + INDEX_HEADS + 2 * bucket);
     uint32_t length = 0;
     for (; slot < ZONE_INDEX_SLOTS && length < ZONE_INDEX_SLOTS; ++length)
-      slot = load_le16(index + k_index_links + 2 * slot);
+      slot = load_le16(index + INDEX_LINKS + 2 * slot);
     if (length) ++stats.buckets_used;
     stats.entries += length;
     if (length > stats.longest_chain) stats.longest_chain = length;
@@ -315,7 +315,7 @@ bool zone_index_write(data_sink& sink, const uint8_t* records, uint32_t size, ui
       msg_set("zone index: record %u: %s", i, reason);
       return false;
     }
-    if (!table->contains(record.handle) && table->insert(record.handle, offset) == zone_handle_index::none) {
+    if (!table->contains(record.handle) && table->insert(record.handle, offset) == zone_handle_index::NONE) {
       msg_set("zone index: more than %u handles", ZONE_INDEX_SLOTS);
       return false;
     }

@@ -41,7 +41,7 @@ constexpr int ZONE_RECORD_MODE_SHIFT = 8;         // multiplayer mode mask: bit 
 
 // The handle index: handle -> offset of its record from the start of the record stream.
 using zone_handle_index = uint_data_hash_table<uint32_t, ZONE_INDEX_SLOTS>;
-static_assert(zone_handle_index::image_size + zone_handle_index::values_size == ZONE_INDEX_SIZE,
+static_assert(zone_handle_index::IMAGE_SIZE + zone_handle_index::VALUES_SIZE == ZONE_INDEX_SIZE,
               "the handle index image is 87368 bytes");
 
 // A checked zone or layer image. The bytes are the caller's and must stay unchanged while the view

@@ -12,17 +12,17 @@ namespace {
 // Casts count as queries for the refusal of nested casts; the filter runs inside.
 class query_scope {
  public:
-  explicit query_scope(kit_world* world) : m_world(world) {
-    if (m_world) ++m_world->querying;
+  explicit query_scope(kit_world* world) : m_world_(world) {
+    if (m_world_) ++m_world_->querying;
   }
   ~query_scope() {
-    if (m_world) --m_world->querying;
+    if (m_world_) --m_world_->querying;
   }
   query_scope(const query_scope&) = delete;
   query_scope& operator=(const query_scope&) = delete;
 
  private:
-  kit_world* m_world;
+  kit_world* m_world_;
 };
 
 uint32_t leaf_key(const kit_shape* leaf, const btCollisionWorld::LocalShapeInfo* info) {
@@ -37,64 +37,64 @@ void append_key(kit_key_path* path, uint32_t key) {
 class ray_walk : public btCollisionWorld::RayResultCallback {
  public:
   ray_walk(kit_filter* filter, const kit_ray_input& ray, kit_ray_collector* collector)
-      : m_filter(filter), m_ray(ray), m_collector(collector) {
-    m_from.setIdentity();
-    m_to.setIdentity();
-    m_from.setOrigin(bt_vec(ray.from));
-    m_to.setOrigin(bt_vec(ray.to));
+      : m_filter_(filter), m_ray_(ray), m_collector_(collector) {
+    m_from_.setIdentity();
+    m_to_.setIdentity();
+    m_from_.setOrigin(bt_vec(ray.from));
+    m_to_.setOrigin(bt_vec(ray.to));
   }
 
   void cast(const kit_object* object, const btTransform& frame) {
-    m_object = object;
+    m_object_ = object;
     kit_key_path path;
     kit_walk_shape(object->shape, frame, path, *this);
   }
 
   bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
-    if (m_collector->early_out_fraction <= 0.0f) return false;
+    if (m_collector_->early_out_fraction <= 0.0f) return false;
     btVector3 lo, hi;
     child->getAabb(at, lo, hi);
-    btScalar param = m_collector->early_out_fraction;
+    btScalar param = m_collector_->early_out_fraction;
     btVector3 normal;
-    if (!btRayAabb(m_from.getOrigin(), m_to.getOrigin(), lo, hi, param, normal)) return false;
-    if (!m_filter || !m_ray.filter_children) return true;
+    if (!btRayAabb(m_from_.getOrigin(), m_to_.getOrigin(), lo, hi, param, normal)) return false;
+    if (!m_filter_ || !m_ray_.filter_children) return true;
     // Only shapes with children reach here: simple shapes never build the collidable.
-    return m_filter->ray_against_child(m_ray.filter_info, kit_collidable_of(m_object), key,
-                                       kit_shape_child_filter_info(container, key));
+    return m_filter_->ray_against_child(m_ray_.filter_info, kit_collidable_of(m_object_), key,
+                                        kit_shape_child_filter_info(container, key));
   }
 
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
-    if (m_collector->early_out_fraction <= 0.0f) return;
-    m_leaf = leaf;
-    m_leaf_frame = &at;
-    m_path = &path;
-    m_closestHitFraction = m_collector->early_out_fraction;
-    btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object->collision, at, -1, -1);
-    btCollisionWorld::rayTestSingleInternal(m_from, m_to, &wrap, *this);
+    if (m_collector_->early_out_fraction <= 0.0f) return;
+    m_leaf_ = leaf;
+    m_leaf_frame_ = &at;
+    m_path_ = &path;
+    m_closestHitFraction = m_collector_->early_out_fraction;
+    btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object_->collision, at, -1, -1);
+    btCollisionWorld::rayTestSingleInternal(m_from_, m_to_, &wrap, *this);
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) override {
     kit_ray_hit hit;
     hit.fraction = result.m_hitFraction;
-    btVector3 n = normal_in_world ? result.m_hitNormalLocal : m_leaf_frame->getBasis() * result.m_hitNormalLocal;
+    btVector3 n = normal_in_world ? result.m_hitNormalLocal : m_leaf_frame_->getBasis() * result.m_hitNormalLocal;
     hit.normal = kit_from_bt(n.normalized());
-    hit.root = m_object->id;
-    hit.path = *m_path;
-    append_key(&hit.path, leaf_key(m_leaf, result.m_localShapeInfo));
-    m_collector->add_hit(hit);
-    m_closestHitFraction = m_collector->early_out_fraction;
+    hit.root = m_object_->id;
+    hit.path = *m_path_;
+    append_key(&hit.path, leaf_key(m_leaf_, result.m_localShapeInfo));
+    m_collector_->add_hit(hit);
+    m_closestHitFraction = m_collector_->early_out_fraction;
     return m_closestHitFraction;
   }
 
  private:
-  kit_filter* m_filter;
-  const kit_ray_input& m_ray;
-  kit_ray_collector* m_collector;
-  btTransform m_from, m_to;
-  const kit_object* m_object = nullptr;
-  const kit_shape* m_leaf = nullptr;
-  const btTransform* m_leaf_frame = nullptr;
-  const kit_key_path* m_path = nullptr;
+  kit_filter* m_filter_;
+  const kit_ray_input& m_ray_;
+  kit_ray_collector* m_collector_;
+  btTransform m_from_, m_to_;
+  const kit_object* m_object_ = nullptr;
+  const kit_shape* m_leaf_ = nullptr;
+  const btTransform* m_leaf_frame_ = nullptr;
+  const kit_key_path* m_path_ = nullptr;
 };
 
 // The broad phase's ray walk, set up as Bullet sets up its own.
@@ -116,14 +116,15 @@ class broad_phase_ray : public btBroadphaseRayCallback {
 template <class F>
 class broad_phase_visit : public broad_phase_ray {
  public:
-  broad_phase_visit(const btVector3& from, const btVector3& to, F& visit) : broad_phase_ray(from, to), m_visit(visit) {}
+  broad_phase_visit(const btVector3& from, const btVector3& to, F& visit)
+      : broad_phase_ray(from, to), m_visit_(visit) {}
   bool process(const btBroadphaseProxy* proxy) override {
-    m_visit(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+    m_visit_(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
     return true;
   }
 
  private:
-  F& m_visit;
+  F& m_visit_;
 };
 
 template <class F>
@@ -143,81 +144,82 @@ bool valid_ray(const kit_ray_input& ray, const void* collector) {
 class cast_walk : public btCollisionWorld::ConvexResultCallback {
  public:
   cast_walk(kit_filter* filter, const kit_linear_cast_input& cast, kit_cast_collector* collector)
-      : m_filter(filter), m_cast(cast), m_collector(collector) {
-    m_from = bt_transform(cast.from);
-    m_to = btTransform(m_from.getBasis(), bt_vec(cast.to));
-    m_shape = static_cast<const btConvexShape*>(cast.shape->bullet);
-    m_caster.object = cast.caster;
-    m_caster.filter_info = cast.filter_info;
-    m_caster.shape = cast.shape;
-    m_caster.broad_phase_type = KIT_BROAD_PHASE_PHANTOM;
-    btTransform turn(m_from.getBasis());
-    m_shape->getAabb(turn, m_aabb_min, m_aabb_max);
+      : m_filter_(filter), m_cast_(cast), m_collector_(collector) {
+    m_from_ = bt_transform(cast.from);
+    m_to_ = btTransform(m_from_.getBasis(), bt_vec(cast.to));
+    m_shape_ = static_cast<const btConvexShape*>(cast.shape->bullet);
+    m_caster_.object = cast.caster;
+    m_caster_.filter_info = cast.filter_info;
+    m_caster_.shape = cast.shape;
+    m_caster_.broad_phase_type = KIT_BROAD_PHASE_PHANTOM;
+    btTransform turn(m_from_.getBasis());
+    m_shape_->getAabb(turn, m_aabb_min_, m_aabb_max_);
   }
 
-  const btVector3& aabb_min() const { return m_aabb_min; }
-  const btVector3& aabb_max() const { return m_aabb_max; }
-  const btVector3& from() const { return m_from.getOrigin(); }
-  const btVector3& to() const { return m_to.getOrigin(); }
+  const btVector3& aabb_min() const { return m_aabb_min_; }
+  const btVector3& aabb_max() const { return m_aabb_max_; }
+  const btVector3& from() const { return m_from_.getOrigin(); }
+  const btVector3& to() const { return m_to_.getOrigin(); }
 
   void visit(const kit_object* object) {
-    if (m_collector->early_out_fraction <= 0.0f) return;
-    if (object->kind != KIT_BROAD_PHASE_ENTITY || object->id == m_cast.caster) return;
-    m_object = object;
-    m_collidable = kit_collidable_of(object);
-    if (m_filter && !m_filter->collidable_pair(m_caster, m_collidable)) return;
+    if (m_collector_->early_out_fraction <= 0.0f) return;
+    if (object->kind != KIT_BROAD_PHASE_ENTITY || object->id == m_cast_.caster) return;
+    m_object_ = object;
+    m_collidable_ = kit_collidable_of(object);
+    if (m_filter_ && !m_filter_->collidable_pair(m_caster_, m_collidable_)) return;
     kit_key_path path;
     kit_walk_shape(object->shape, kit_object_shape_frame(object), path, *this);
   }
 
   bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
-    if (m_collector->early_out_fraction <= 0.0f) return false;
+    if (m_collector_->early_out_fraction <= 0.0f) return false;
     btVector3 lo, hi;
     child->getAabb(at, lo, hi);
-    lo -= m_aabb_max;
-    hi -= m_aabb_min;
-    btScalar param = m_collector->early_out_fraction;
+    lo -= m_aabb_max_;
+    hi -= m_aabb_min_;
+    btScalar param = m_collector_->early_out_fraction;
     btVector3 normal;
-    if (!btRayAabb(m_from.getOrigin(), m_to.getOrigin(), lo, hi, param, normal)) return false;
-    if (!m_filter || !m_cast.filter_children) return true;
-    return m_filter->child_against_collidable(m_caster, m_collidable, key, kit_shape_child_filter_info(container, key));
+    if (!btRayAabb(m_from_.getOrigin(), m_to_.getOrigin(), lo, hi, param, normal)) return false;
+    if (!m_filter_ || !m_cast_.filter_children) return true;
+    return m_filter_->child_against_collidable(m_caster_, m_collidable_, key,
+                                               kit_shape_child_filter_info(container, key));
   }
 
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
-    if (m_collector->early_out_fraction <= 0.0f) return;
-    m_leaf = leaf;
-    m_path = &path;
-    m_closestHitFraction = m_collector->early_out_fraction;
-    btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object->collision, at, -1, -1);
-    btCollisionWorld::objectQuerySingleInternal(m_shape, m_from, m_to, &wrap, *this, m_cast.max_extra_penetration);
+    if (m_collector_->early_out_fraction <= 0.0f) return;
+    m_leaf_ = leaf;
+    m_path_ = &path;
+    m_closestHitFraction = m_collector_->early_out_fraction;
+    btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object_->collision, at, -1, -1);
+    btCollisionWorld::objectQuerySingleInternal(m_shape_, m_from_, m_to_, &wrap, *this, m_cast_.max_extra_penetration);
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
     kit_cast_hit hit;
-    hit.fraction = result.m_hitFraction < m_cast.start_point_tolerance ? 0.0f : result.m_hitFraction;
+    hit.fraction = result.m_hitFraction < m_cast_.start_point_tolerance ? 0.0f : result.m_hitFraction;
     hit.position = kit_from_bt(result.m_hitPointLocal);
     hit.normal = kit_from_bt(result.m_hitNormalLocal.normalized());
-    hit.root[0] = m_cast.caster;
-    hit.root[1] = m_object->id;
-    hit.path[1] = *m_path;
-    append_key(&hit.path[1], leaf_key(m_leaf, result.m_localShapeInfo));
-    m_collector->add_hit(hit);
-    m_closestHitFraction = m_collector->early_out_fraction;
+    hit.root[0] = m_cast_.caster;
+    hit.root[1] = m_object_->id;
+    hit.path[1] = *m_path_;
+    append_key(&hit.path[1], leaf_key(m_leaf_, result.m_localShapeInfo));
+    m_collector_->add_hit(hit);
+    m_closestHitFraction = m_collector_->early_out_fraction;
     return m_closestHitFraction;
   }
 
  private:
-  kit_filter* m_filter;
-  const kit_linear_cast_input& m_cast;
-  kit_cast_collector* m_collector;
-  btTransform m_from, m_to;
-  const btConvexShape* m_shape;
-  btVector3 m_aabb_min, m_aabb_max;
-  kit_collidable m_caster;
-  const kit_object* m_object = nullptr;
-  kit_collidable m_collidable;
-  const kit_shape* m_leaf = nullptr;
-  const kit_key_path* m_path = nullptr;
+  kit_filter* m_filter_;
+  const kit_linear_cast_input& m_cast_;
+  kit_cast_collector* m_collector_;
+  btTransform m_from_, m_to_;
+  const btConvexShape* m_shape_;
+  btVector3 m_aabb_min_, m_aabb_max_;
+  kit_collidable m_caster_;
+  const kit_object* m_object_ = nullptr;
+  kit_collidable m_collidable_;
+  const kit_shape* m_leaf_ = nullptr;
+  const kit_key_path* m_path_ = nullptr;
 };
 
 bool valid_cast(const kit_linear_cast_input& cast, const void* collector) {

@@ -10,11 +10,11 @@
 
 class kit_ghost : public btGhostObject {
  public:
-  explicit kit_ghost(kit_phantom* phantom) : m_phantom(phantom) {}
+  explicit kit_ghost(kit_phantom* phantom) : m_phantom_(phantom) {}
 
   void addOverlappingObjectInternal(btBroadphaseProxy* other, btBroadphaseProxy*) override {
     const kit_object* o = kit_object_of(static_cast<btCollisionObject*>(other->m_clientObject));
-    kit_phantom* p = m_phantom;
+    kit_phantom* p = m_phantom_;
     bool accepted =
         !p->listener || p->listener->collidable_added(p->id, o->id) || p->phantom_type != KIT_PHANTOM_CACHING_SHAPE;
     if (accepted && p->record) p->overlaps.push_back(o->id);
@@ -22,7 +22,7 @@ class kit_ghost : public btGhostObject {
 
   void removeOverlappingObjectInternal(btBroadphaseProxy* other, btDispatcher*, btBroadphaseProxy*) override {
     const kit_object* o = kit_object_of(static_cast<btCollisionObject*>(other->m_clientObject));
-    kit_phantom* p = m_phantom;
+    kit_phantom* p = m_phantom_;
     auto it = std::find(p->overlaps.begin(), p->overlaps.end(), o->id);
     if (it == p->overlaps.end()) return;
     *it = p->overlaps.back();
@@ -31,7 +31,7 @@ class kit_ghost : public btGhostObject {
   }
 
  private:
-  kit_phantom* m_phantom;
+  kit_phantom* m_phantom_;
 };
 
 namespace {
@@ -89,54 +89,54 @@ kit_phantom* member(kit_world* w, kit_object_id id) {
 class penetration_walk {
  public:
   penetration_walk(kit_world* w, kit_phantom* p, kit_array<kit_body_pair>* out, float tolerance)
-      : m_world(w), m_phantom(p), m_out(out), m_tolerance(tolerance) {
-    p->ghost->getCollisionShape()->getAabb(p->ghost->getWorldTransform(), m_min, m_max);
-    m_min -= btVector3(tolerance, tolerance, tolerance);
-    m_max += btVector3(tolerance, tolerance, tolerance);
+      : m_world_(w), m_phantom_(p), m_out_(out), m_tolerance_(tolerance) {
+    p->ghost->getCollisionShape()->getAabb(p->ghost->getWorldTransform(), m_min_, m_max_);
+    m_min_ -= btVector3(tolerance, tolerance, tolerance);
+    m_max_ += btVector3(tolerance, tolerance, tolerance);
   }
   void body(const kit_object* o) {
-    m_body = o;
+    m_body_ = o;
     kit_key_path path;
     kit_walk_shape(o->shape, kit_object_shape_frame(o), path, *this);
   }
   bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
     btVector3 lo, hi;
     child->getAabb(at, lo, hi);
-    if (!TestAabbAgainstAabb2(lo, hi, m_min, m_max)) return false;
-    kit_filter* f = m_world->filter;
-    return !f || f->child_against_collidable(kit_collidable_of(m_phantom), kit_collidable_of(m_body), key,
+    if (!TestAabbAgainstAabb2(lo, hi, m_min_, m_max_)) return false;
+    kit_filter* f = m_world_->filter;
+    return !f || f->child_against_collidable(kit_collidable_of(m_phantom_), kit_collidable_of(m_body_), key,
                                              kit_shape_child_filter_info(container, key));
   }
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
     float distance = 0.0f;
-    if (!kit_shapes_distance(m_world, m_phantom->ghost, m_phantom->ghost->getCollisionShape(),
-                             m_phantom->ghost->getWorldTransform(), m_body->collision, leaf->bullet, at, m_tolerance,
+    if (!kit_shapes_distance(m_world_, m_phantom_->ghost, m_phantom_->ghost->getCollisionShape(),
+                             m_phantom_->ghost->getWorldTransform(), m_body_->collision, leaf->bullet, at, m_tolerance_,
                              &distance) ||
-        distance > m_tolerance) {
+        distance > m_tolerance_) {
       return;
     }
-    m_out->push({m_phantom->id, m_body->id, KIT_KEY_NONE, kit_key_path_innermost(path)});
+    m_out_->push({m_phantom_->id, m_body_->id, KIT_KEY_NONE, kit_key_path_innermost(path)});
   }
 
  private:
-  kit_world* m_world;
-  kit_phantom* m_phantom;
-  kit_array<kit_body_pair>* m_out;
-  float m_tolerance;
-  const kit_object* m_body = nullptr;
-  btVector3 m_min, m_max;
+  kit_world* m_world_;
+  kit_phantom* m_phantom_;
+  kit_array<kit_body_pair>* m_out_;
+  float m_tolerance_;
+  const kit_object* m_body_ = nullptr;
+  btVector3 m_min_, m_max_;
 };
 
 class box_candidates : public btBroadphaseAabbCallback {
  public:
-  explicit box_candidates(kit_vector<kit_object_id>* out) : m_out(out) {}
+  explicit box_candidates(kit_vector<kit_object_id>* out) : m_out_(out) {}
   bool process(const btBroadphaseProxy* proxy) override {
-    m_out->push_back(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->id);
+    m_out_->push_back(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->id);
     return true;
   }
 
  private:
-  kit_vector<kit_object_id>* m_out;
+  kit_vector<kit_object_id>* m_out_;
 };
 
 // Keeps the smallest distance of the closest points the dispatcher finds.

@@ -7,14 +7,14 @@ namespace {
 
 class box_collector : public btBroadphaseAabbCallback {
  public:
-  explicit box_collector(kit_array<kit_object_id>* out) : m_out(out) {}
+  explicit box_collector(kit_array<kit_object_id>* out) : m_out_(out) {}
   bool process(const btBroadphaseProxy* proxy) override {
-    m_out->push(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->id);
+    m_out_->push(kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->id);
     return true;
   }
 
  private:
-  kit_array<kit_object_id>* m_out;
+  kit_array<kit_object_id>* m_out_;
 };
 
 // The query volumes, each tested against a box in the shape's frame.
@@ -60,43 +60,43 @@ template <class V>
 class mesh_keys : public btInternalTriangleIndexCallback {
  public:
   mesh_keys(const V& volume, const btTransform& at, kit_array<uint32_t>* out)
-      : m_volume(volume), m_at(at), m_out(out) {}
+      : m_volume_(volume), m_at_(at), m_out_(out) {}
   void internalProcessTriangleIndex(btVector3* triangle, int, int index) override {
-    btVector3 lo = m_at(triangle[0]), hi = lo;
+    btVector3 lo = m_at_(triangle[0]), hi = lo;
     for (int k = 1; k < 3; ++k) {
-      lo.setMin(m_at(triangle[k]));
-      hi.setMax(m_at(triangle[k]));
+      lo.setMin(m_at_(triangle[k]));
+      hi.setMax(m_at_(triangle[k]));
     }
-    if (m_volume.overlaps(lo, hi)) m_out->push(uint32_t(index));
+    if (m_volume_.overlaps(lo, hi)) m_out_->push(uint32_t(index));
   }
 
  private:
-  const V& m_volume;
-  const btTransform& m_at;
-  kit_array<uint32_t>* m_out;
+  const V& m_volume_;
+  const btTransform& m_at_;
+  kit_array<uint32_t>* m_out_;
 };
 
 // The first container level's children, or a mesh's triangles.
 template <class V>
 class key_walk {
  public:
-  key_walk(const V& volume, kit_array<uint32_t>* out) : m_volume(volume), m_out(out) {}
+  key_walk(const V& volume, kit_array<uint32_t>* out) : m_volume_(volume), m_out_(out) {}
   bool enter(const kit_shape*, uint32_t key, const btTransform& at, const btCollisionShape* child) {
     btVector3 lo, hi;
     child->getAabb(at, lo, hi);
-    if (m_volume.overlaps(lo, hi)) m_out->push(key);
+    if (m_volume_.overlaps(lo, hi)) m_out_->push(key);
     return false;
   }
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path&) {
     if (leaf->type != KIT_SHAPE_TRIANGLE_MESH || !leaf->mesh) return;
-    mesh_keys<V> keys(m_volume, at, m_out);
+    mesh_keys<V> keys(m_volume_, at, m_out_);
     btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     leaf->mesh->InternalProcessAllTriangles(&keys, -big, big);
   }
 
  private:
-  const V& m_volume;
-  kit_array<uint32_t>* m_out;
+  const V& m_volume_;
+  kit_array<uint32_t>* m_out_;
 };
 
 template <class V>

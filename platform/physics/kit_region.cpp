@@ -15,15 +15,15 @@ const kit_shape* volume_of(const kit_body* b) {
 
 class region_candidates : public btBroadphaseAabbCallback {
  public:
-  explicit region_candidates(kit_vector<kit_object_id>* out) : m_out(out) {}
+  explicit region_candidates(kit_vector<kit_object_id>* out) : m_out_(out) {}
   bool process(const btBroadphaseProxy* proxy) override {
     const kit_object* o = kit_object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (o->kind == KIT_BROAD_PHASE_ENTITY) m_out->push_back(o->id);
+    if (o->kind == KIT_BROAD_PHASE_ENTITY) m_out_->push_back(o->id);
     return true;
   }
 
  private:
-  kit_vector<kit_object_id>* m_out;
+  kit_vector<kit_object_id>* m_out_;
 };
 
 void find_inside(kit_world* w, const kit_body* region, kit_vector<kit_object_id>* inside) {

@@ -11,7 +11,7 @@ class kit_support_shape : public btConvexInternalShape {
  public:
   BT_DECLARE_ALIGNED_ALLOCATOR();
 
-  kit_support_shape(const btVector3& a, const btVector3& b, float margin) : m_a(a), m_b(b) {
+  kit_support_shape(const btVector3& a, const btVector3& b, float margin) : m_a_(a), m_b_(b) {
     m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
     btConvexInternalShape::setMargin(margin);
   }
@@ -43,14 +43,14 @@ class kit_support_shape : public btConvexInternalShape {
   }
 
  protected:
-  btVector3 m_a, m_b;
+  btVector3 m_a_, m_b_;
 };
 
 class kit_segment_shape : public kit_support_shape {
  public:
   using kit_support_shape::kit_support_shape;
   btVector3 localGetSupportingVertexWithoutMargin(const btVector3& v) const override {
-    return v.dot(m_b - m_a) > 0.0f ? m_b : m_a;
+    return v.dot(m_b_ - m_a_) > 0.0f ? m_b_ : m_a_;
   }
   const char* getName() const override { return "kit_segment"; }
 };
@@ -58,20 +58,20 @@ class kit_segment_shape : public kit_support_shape {
 class kit_cylinder_shape : public kit_support_shape {
  public:
   kit_cylinder_shape(const btVector3& a, const btVector3& b, float radius, float convex_radius)
-      : kit_support_shape(a, b, convex_radius), m_radius(radius), m_axis((b - a).normalized()) {}
+      : kit_support_shape(a, b, convex_radius), m_radius_(radius), m_axis_((b - a).normalized()) {}
 
   btVector3 localGetSupportingVertexWithoutMargin(const btVector3& v) const override {
-    btVector3 p = v.dot(m_axis) > 0.0f ? m_b : m_a;
-    btVector3 side = v - m_axis * v.dot(m_axis);
+    btVector3 p = v.dot(m_axis_) > 0.0f ? m_b_ : m_a_;
+    btVector3 side = v - m_axis_ * v.dot(m_axis_);
     btScalar length = side.length();
-    if (length > SIMD_EPSILON) p += side * (m_radius / length);
+    if (length > SIMD_EPSILON) p += side * (m_radius_ / length);
     return p;
   }
   const char* getName() const override { return "kit_cylinder"; }
 
  private:
-  btScalar m_radius;
-  btVector3 m_axis;
+  btScalar m_radius_;
+  btVector3 m_axis_;
 };
 
 }  // namespace

@@ -9,19 +9,19 @@
 
 class kit_contact_solver : public btSequentialImpulseConstraintSolver {
  public:
-  explicit kit_contact_solver(kit_world* world) : m_world(world) {}
+  explicit kit_contact_solver(kit_world* world) : m_world_(world) {}
 
   // The factors of a row, (1, 1) for rows without a mass change.
   void row_factors(const btSolverConstraint& c, btScalar* fa, btScalar* fb) const {
-    if (find(c, m_tmpSolverContactConstraintPool, m_contact_factors, fa, fb)) return;
-    if (find(c, m_tmpSolverContactFrictionConstraintPool, m_friction_factors, fa, fb)) return;
-    if (find(c, m_tmpSolverContactRollingFrictionConstraintPool, m_rolling_factors, fa, fb)) return;
+    if (find(c, m_tmpSolverContactConstraintPool, m_contact_factors_, fa, fb)) return;
+    if (find(c, m_tmpSolverContactFrictionConstraintPool, m_friction_factors_, fa, fb)) return;
+    if (find(c, m_tmpSolverContactRollingFrictionConstraintPool, m_rolling_factors_, fa, fb)) return;
     *fa = *fb = 1.0f;
   }
 
  protected:
   void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
-    bool changed = m_world->mass_changed_pairs > 0;
+    bool changed = m_world_->mass_changed_pairs > 0;
     if (changed) start_cold(manifolds, count);
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
     bounce_early(info);
@@ -30,7 +30,7 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
 
   btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int count,
                                          const btContactSolverInfo& info) override {
-    if (m_installed) restore();
+    if (m_installed_) restore();
     return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, count, info);
   }
 
@@ -84,7 +84,7 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
 
   bool scale_rows() {
     size_t contacts = size_t(m_tmpSolverContactConstraintPool.size());
-    m_contact_factors.assign(2 * contacts, 1.0f);
+    m_contact_factors_.assign(2 * contacts, 1.0f);
     bool any = false;
     for (size_t i = 0; i < contacts; ++i) {
       btSolverConstraint& c = m_tmpSolverContactConstraintPool[int(i)];
@@ -92,14 +92,14 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
       const kit_pair_state* pair = kit_contact_pair_of(pt);
       if (!pair || !pair->change_mass) continue;
       bool same_order = kit_contact_first_body(pt) == pair->body[0];
-      m_contact_factors[2 * i] = pair->inverse_mass_factor[same_order ? 0 : 1];
-      m_contact_factors[2 * i + 1] = pair->inverse_mass_factor[same_order ? 1 : 0];
-      scale_row(c, m_contact_factors[2 * i], m_contact_factors[2 * i + 1]);
+      m_contact_factors_[2 * i] = pair->inverse_mass_factor[same_order ? 0 : 1];
+      m_contact_factors_[2 * i + 1] = pair->inverse_mass_factor[same_order ? 1 : 0];
+      scale_row(c, m_contact_factors_[2 * i], m_contact_factors_[2 * i + 1]);
       any = true;
     }
     if (!any) return false;
-    follow_contacts(m_tmpSolverContactFrictionConstraintPool, &m_friction_factors);
-    follow_contacts(m_tmpSolverContactRollingFrictionConstraintPool, &m_rolling_factors);
+    follow_contacts(m_tmpSolverContactFrictionConstraintPool, &m_friction_factors_);
+    follow_contacts(m_tmpSolverContactRollingFrictionConstraintPool, &m_rolling_factors_);
     return true;
   }
 
@@ -110,8 +110,8 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
     for (size_t i = 0; i < rows; ++i) {
       btSolverConstraint& c = pool[int(i)];
       size_t contact = size_t(c.m_frictionIndex);
-      if (contact >= m_contact_factors.size() / 2) continue;
-      btScalar fa = m_contact_factors[2 * contact], fb = m_contact_factors[2 * contact + 1];
+      if (contact >= m_contact_factors_.size() / 2) continue;
+      btScalar fa = m_contact_factors_[2 * contact], fb = m_contact_factors_[2 * contact + 1];
       if (fa == 1.0f && fb == 1.0f) continue;
       (*factors)[2 * i] = fa;
       (*factors)[2 * i + 1] = fb;
@@ -142,16 +142,16 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
 
   void install();
   void restore() {
-    m_resolveSingleConstraintRowGeneric = m_saved[0];
-    m_resolveSingleConstraintRowLowerLimit = m_saved[1];
-    m_resolveSplitPenetrationImpulse = m_saved[2];
-    m_installed = false;
+    m_resolveSingleConstraintRowGeneric = m_saved_[0];
+    m_resolveSingleConstraintRowLowerLimit = m_saved_[1];
+    m_resolveSplitPenetrationImpulse = m_saved_[2];
+    m_installed_ = false;
   }
 
-  kit_world* m_world;
-  kit_vector<btScalar> m_contact_factors, m_friction_factors, m_rolling_factors;
-  bool m_installed = false;
-  btSingleConstraintRowSolver m_saved[3] = {};
+  kit_world* m_world_;
+  kit_vector<btScalar> m_contact_factors_, m_friction_factors_, m_rolling_factors_;
+  bool m_installed_ = false;
+  btSingleConstraintRowSolver m_saved_[3] = {};
 };
 
 namespace {
@@ -205,14 +205,14 @@ btScalar row_split(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c
 }  // namespace
 
 void kit_contact_solver::install() {
-  m_saved[0] = m_resolveSingleConstraintRowGeneric;
-  m_saved[1] = m_resolveSingleConstraintRowLowerLimit;
-  m_saved[2] = m_resolveSplitPenetrationImpulse;
+  m_saved_[0] = m_resolveSingleConstraintRowGeneric;
+  m_saved_[1] = m_resolveSingleConstraintRowLowerLimit;
+  m_saved_[2] = m_resolveSplitPenetrationImpulse;
   m_resolveSingleConstraintRowGeneric = row_generic;
   m_resolveSingleConstraintRowLowerLimit = row_lower_limit;
   m_resolveSplitPenetrationImpulse = row_split;
   current_solver = this;
-  m_installed = true;
+  m_installed_ = true;
 }
 
 kit_contact_solver* kit_contact_solver_create(kit_world* world) { return new kit_contact_solver(world); }

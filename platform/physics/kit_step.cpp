@@ -9,7 +9,7 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
  public:
   kit_dynamics_world(kit_world* kit, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                      btConstraintSolver* solver, btCollisionConfiguration* configuration)
-      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_kit(kit) {}
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_kit_(kit) {}
 
   void add_non_static(btRigidBody* body) {
     if (m_nonStaticRigidBodies.findLinearSearch(body) == m_nonStaticRigidBodies.size()) {
@@ -17,7 +17,7 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     }
   }
   void remove_non_static(btRigidBody* body) { m_nonStaticRigidBodies.remove(body); }
-  kit_world* kit() const { return m_kit; }
+  kit_world* kit() const { return m_kit_; }
 
  protected:
   // Bullet would derive a kinematic body's velocity from how its transform moved; the kit's
@@ -30,16 +30,16 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     info.m_timeStep = step;
     info.m_stepCount = 0;
     info.m_debugDraw = getDebugDrawer();
-    m_kit->collision_pass = true;
+    m_kit_->collision_pass = true;
     {
-      kit_world_lock lock(m_kit);
+      kit_world_lock lock(m_kit_);
       createPredictiveContacts(step);
       performDiscreteCollisionDetection();
-      kit_contacts_after_detection(m_kit);
+      kit_contacts_after_detection(m_kit_);
     }
-    kit_world_notify(m_kit, [&](kit_world_listener* l) { l->post_collide(m_kit, step); });
-    kit_actions_apply(m_kit, step);
-    kit_constraints_before_solve(m_kit, step);
+    kit_world_notify(m_kit_, [&](kit_world_listener* l) { l->post_collide(m_kit_, step); });
+    kit_actions_apply(m_kit_, step);
+    kit_constraints_before_solve(m_kit_, step);
     calculateSimulationIslands();
     getSolverInfo().m_timeStep = step;
     solveConstraints(getSolverInfo());
@@ -74,7 +74,7 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     if (length2 > most * most) set(v * (most / btSqrt(length2)));
   }
 
-  kit_world* m_kit;
+  kit_world* m_kit_;
 };
 
 kit_dynamics_world* kit_dynamics_world_create(kit_world* world) {

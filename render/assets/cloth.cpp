@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr size_t k_work_bytes = 512 * 1024;
-constexpr size_t k_work_page = 256;
-constexpr size_t k_align = 16;
-constexpr float k_teleport_speed = 30.0f;  // metres per second of root motion that count as a move
+constexpr size_t WORK_BYTES = 512 * 1024;
+constexpr size_t WORK_PAGE = 256;
+constexpr size_t ALIGN = 16;
+constexpr float TELEPORT_SPEED = 30.0f;  // metres per second of root motion that count as a move
 
 struct cloth_state {
   locked_pool_of<cloth_instance, CLOTH_INSTANCE_COUNT> pool{"cloth instances"};
   critical_section lock;  // the pool's records and the work memory
-  alignas(16) uint8_t work_block[k_work_bytes];
+  alignas(16) uint8_t work_block[WORK_BYTES];
   page_mempool work;
   // The frame list: the instances to step this frame, in order.
   cloth_instance* frame_list[CLOTH_INSTANCE_COUNT] = {};
@@ -43,7 +43,7 @@ struct cloth_state {
 
 cloth_state* g = nullptr;
 
-size_t aligned(size_t size) { return (size + k_align - 1) & ~(k_align - 1); }
+size_t aligned(size_t size) { return (size + ALIGN - 1) & ~(ALIGN - 1); }
 
 // Carves the work arrays of an instance from one block; false when the pool has no room.
 bool take_work(cloth_instance* c) {
@@ -58,7 +58,7 @@ bool take_work(cloth_instance* c) {
                     aligned(sizeof(cloth_capsule_placement) * capsules)};
   size_t total = 0;
   for (size_t s : sizes) total += s;
-  uint8_t* block = static_cast<uint8_t*>(g->work.allocate(std::max<size_t>(total, k_align), k_align));
+  uint8_t* block = static_cast<uint8_t*>(g->work.allocate(std::max<size_t>(total, ALIGN), ALIGN));
   if (!block) return false;
   memset(block, 0, total);
   c->work = block;
@@ -212,7 +212,7 @@ void cloth_pool_init() {
   if (g) return;
   g = new cloth_state;
   critical_section_init(&g->lock);
-  g->work.init_pages(g->work_block, sizeof g->work_block, k_work_page, "cloth work", k_align);
+  g->work.init_pages(g->work_block, sizeof g->work_block, WORK_PAGE, "cloth work", ALIGN);
 }
 
 cloth_instance* cloth_instance_create(const char* sim_name, const vector3* root_position,
@@ -289,7 +289,7 @@ void cloth_begin_frame(cloth_instance* c, const object* owner, const matrix43* b
   c->root_orientation = *c->owner_root_orientation;
   vector3 moved_root = c->root_position + (extra ? extra->position : vector3{});
   c->root_velocity = moved_root - c->previous_root;
-  if (vector3_length(c->root_velocity) > k_teleport_speed * fs) c->flags |= CLOTH_RESET;
+  if (vector3_length(c->root_velocity) > TELEPORT_SPEED * fs) c->flags |= CLOTH_RESET;
   if (c->flags & CLOTH_RESET) reset_pose(c, bones);
   c->flags |= CLOTH_STEPPED;
   c->owner_damping = owner_damping;

@@ -25,7 +25,7 @@ int g_sim_count = 0;
 stream2_container* g_containers[CLOTH_SIM_TABLE_SIZE];
 int g_container_count = 0;
 
-constexpr int k_names_max = CLOTH_SIM_TABLE_SIZE + 1;
+constexpr int NAMES_MAX = CLOTH_SIM_TABLE_SIZE + 1;
 
 void cloth_sim_unload(const char*, stream2_container*) {}
 
@@ -61,9 +61,9 @@ bool cloth_sim_load(const char* name, stream2_container* container, void* cpu, u
 bool cloth_preload(int pack) {
   const char* set = pack < 0 ? "cloth_containers" : "dlc_cloth_containers";
   if (!package_set_open(0, nullptr, set, nullptr)) return false;
-  static char names[k_names_max][CF_NAME_SIZE];
-  int count = cf_collect_names_by_extension(names, k_names_max, ".sim_pc");
-  if (count >= k_names_max) {
+  static char names[NAMES_MAX][CF_NAME_SIZE];
+  int count = cf_collect_names_by_extension(names, NAMES_MAX, ".sim_pc");
+  if (count >= NAMES_MAX) {
     msg_set("Found too many cloth simulation files to preload (%d), only %d will be preloaded\n", count,
             CLOTH_SIM_TABLE_SIZE);
     debug_printf("%s", thread_scratch_text());

@@ -7,9 +7,9 @@ namespace {
 vector3 no_listener() { return {}; }
 void no_foley(int, const vector3&) {}
 
-const cloth_sound_hooks k_default_hooks{no_listener, no_foley};
-cloth_sound_hooks g_hooks = k_default_hooks;
-const hook_table_registration<cloth_sound_hooks> REGISTERED("cloth_sound_hooks", g_hooks, k_default_hooks);
+const cloth_sound_hooks DEFAULT_HOOKS{no_listener, no_foley};
+cloth_sound_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<cloth_sound_hooks> REGISTERED("cloth_sound_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr float k_collision_margin = 0.03f;
-constexpr float k_capsule_end_margin = 0.002f;
-constexpr float k_unbounded_half_length = 1000.0f;
-constexpr float k_depth_bias = 0.0003f;
-constexpr float k_max_wind_change = 10.0f;  // wind speed per second
-constexpr float k_gust_squall_speed = 250.0f;
+constexpr float COLLISION_MARGIN = 0.03f;
+constexpr float CAPSULE_END_MARGIN = 0.002f;
+constexpr float UNBOUNDED_HALF_LENGTH = 1000.0f;
+constexpr float DEPTH_BIAS = 0.0003f;
+constexpr float MAX_WIND_CHANGE = 10.0f;  // wind speed per second
+constexpr float GUST_SQUALL_SPEED = 250.0f;
 
 bool pinned(const cloth_instance* c, int i) { return (c->particles[i].flags & CLOTH_PARTICLE_PINNED) != 0; }
 
@@ -46,13 +46,13 @@ capsule_pose capsule_at(const cloth_instance* c, int k, float f, int substeps) {
 
 void collide_particles(cloth_instance* c, int k, const capsule_pose& cap) {
   const cloth_sim_file& sim = *c->sim;
-  const float reach = cap.radius + k_collision_margin;
+  const float reach = cap.radius + COLLISION_MARGIN;
   const bool one_sided = (c->flags & CLOTH_ONE_SIDED) != 0;
   for (int i = sim.pinned_count; i < static_cast<int>(sim.particles.size()); ++i) {
     if (!(sim.particles[i].collide_mask & (1u << k))) continue;
     vector3& p = c->working[i];
     float t = vector3_dot(p - cap.start, cap.axis);
-    if (!cap.unbounded && !(t > 0.0f && t < cap.length - k_capsule_end_margin)) continue;
+    if (!cap.unbounded && !(t > 0.0f && t < cap.length - CAPSULE_END_MARGIN)) continue;
     vector3 closest = cap.start + cap.axis * t;
     vector3 out = p - closest;
     float distance = vector3_length(out);
@@ -69,7 +69,7 @@ void collide_particles(cloth_instance* c, int k, const capsule_pose& cap) {
 
 void collide_edges(cloth_instance* c, int k, const capsule_pose& cap) {
   const cloth_sim_file& sim = *c->sim;
-  float half = cap.unbounded ? k_unbounded_half_length : 0.0f;
+  float half = cap.unbounded ? UNBOUNDED_HALF_LENGTH : 0.0f;
   vector3 q0 = cap.start - cap.axis * half;
   vector3 q1 = cap.start + cap.axis * (cap.length + half);
   for (size_t j = 0; j < sim.constraints.size(); ++j) {
@@ -115,7 +115,7 @@ void constraint_shares(const cloth_instance* c, int j, const vector3& direction,
       *share_b = 1.0f - *share_a;
     }
   } else if ((pa.flags | pb.flags) & CLOTH_PARTICLE_COLLIDING) {
-    float weight_a = pb.depth + k_depth_bias, weight_b = pa.depth + k_depth_bias;
+    float weight_a = pb.depth + DEPTH_BIAS, weight_b = pa.depth + DEPTH_BIAS;
     *share_a = weight_a / (weight_a + weight_b);
     *share_b = weight_b / (weight_a + weight_b);
   }
@@ -163,10 +163,10 @@ float frame_damping(const cloth_instance* c) {
 
 void move_wind(cloth_instance* c) {
   if (c->flags & CLOTH_NEW_GUST_DIRECTION) {
-    c->wind_target = k_gust_squall_speed;
+    c->wind_target = GUST_SQUALL_SPEED;
     c->flags &= ~CLOTH_NEW_GUST_DIRECTION;
   }
-  float most = k_max_wind_change * c->frame_seconds;
+  float most = MAX_WIND_CHANGE * c->frame_seconds;
   c->wind_speed += std::clamp(c->wind_target - c->wind_speed, -most, most);
 }
 

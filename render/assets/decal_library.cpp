@@ -92,7 +92,7 @@ bool read_row(const xml_node* element, bool containers) {
   row.slope_fade_end = cosf(slope_end * 0.017453f);
   if (double_sided) row.flags |= DECAL_FLAG_DOUBLE_SIDED;
   if (preload) row.flags |= DECAL_FLAG_PRELOAD;
-  if (g_table.insert(row.name, static_cast<uint8_t>(g_count)) == decal_table::none)
+  if (g_table.insert(row.name, static_cast<uint8_t>(g_count)) == decal_table::NONE)
     return refuse_row("named twice", row.name);
   const int index = g_count++;
   g_rows[index] = row;
@@ -106,7 +106,7 @@ const decal_info* row_at_slot(uint32_t slot) { return &g_rows[g_table.value(slot
 const decal_info* first_from_bucket(uint32_t bucket) {
   for (uint32_t b = bucket; b < DECAL_INFO_CAPACITY; ++b) {
     uint32_t slot = g_table.bucket_head(b);
-    if (slot != decal_table::none) return row_at_slot(slot);
+    if (slot != decal_table::NONE) return row_at_slot(slot);
   }
   return nullptr;
 }
@@ -192,10 +192,10 @@ int decal_info_index_by_checksum(uint32_t checksum) {
 const decal_info* decal_info_first() { return first_from_bucket(0); }
 
 const decal_info* decal_info_next(const char* name) {
-  uint32_t slot = name ? g_table.find_slot(name) : decal_table::none;
-  if (slot == decal_table::none) return nullptr;
+  uint32_t slot = name ? g_table.find_slot(name) : decal_table::NONE;
+  if (slot == decal_table::NONE) return nullptr;
   uint32_t next = g_table.next_link(slot);
-  return next != decal_table::none ? row_at_slot(next) : first_from_bucket(g_table.bucket_of(name) + 1);
+  return next != decal_table::NONE ? row_at_slot(next) : first_from_bucket(g_table.bucket_of(name) + 1);
 }
 
 void decal_request_from_info(int index, decal_request* request) {

@@ -150,7 +150,7 @@ bool material_library_load(const char* name, stream2_container* container, void*
     delete f;
     return load_failed(name);
   }
-  if (g_table.insert(key, f) == material_table::none) {
+  if (g_table.insert(key, f) == material_table::NONE) {
     file_release(f);
     msg_set("Failed to load rl data for %s: the material table of %d files is full", name, MATERIAL_TABLE_SIZE);
     return false;
@@ -183,7 +183,7 @@ const material_file* material_library_find(const char* base, const stream2_conta
 int material_library_count() { return static_cast<int>(g_table.count()); }
 
 void material_library_clear() {
-  for (uint32_t slot = g_table.first(); slot != material_table::none; slot = g_table.next(slot))
+  for (uint32_t slot = g_table.first(); slot != material_table::NONE; slot = g_table.next(slot))
     file_release(g_table.value(slot));
   g_table.clear();
 }

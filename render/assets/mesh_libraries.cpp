@@ -26,10 +26,10 @@ static_table g_statics;
 foliage_table g_foliage;
 character_mesh* g_rim_list[RIM_COLOR_LIST_SIZE];
 int g_rim_count = 0;
-const static_mesh_collision_hooks k_default_hooks{static_mesh_no_collision, static_mesh_no_collision};
-static_mesh_collision_hooks g_collision = k_default_hooks;
+const static_mesh_collision_hooks DEFAULT_HOOKS{static_mesh_no_collision, static_mesh_no_collision};
+static_mesh_collision_hooks g_collision = DEFAULT_HOOKS;
 const hook_table_registration<static_mesh_collision_hooks> REGISTERED("static_mesh_collision_hooks", g_collision,
-                                                                      k_default_hooks);
+                                                                      DEFAULT_HOOKS);
 
 bool load_failed(const char* name) {
   msg_set("Failed to load rl data for %s", name ? name : "");
@@ -190,7 +190,7 @@ bool file_entry(Table& table, Key key, M* m, int capacity, const char* kind) {
     msg_set("Failed to load rl data for %s: the %s mesh is loaded already", m->name, kind);
     return false;
   }
-  if (table.insert(key, m) == Table::none) {
+  if (table.insert(key, m) == Table::NONE) {
     msg_set("Failed to load rl data for %s: the %s mesh table of %d is full", m->name, kind, capacity);
     return false;
   }
@@ -428,11 +428,11 @@ int static_mesh_count() { return static_cast<int>(g_statics.count()); }
 int foliage_mesh_count() { return static_cast<int>(g_foliage.count()); }
 
 void mesh_libraries_clear() {
-  for (uint32_t s = g_characters.first(); s != character_table::none; s = g_characters.next(s))
+  for (uint32_t s = g_characters.first(); s != character_table::NONE; s = g_characters.next(s))
     character_release(g_characters.value(s));
-  for (uint32_t s = g_statics.first(); s != static_table::none; s = g_statics.next(s))
+  for (uint32_t s = g_statics.first(); s != static_table::NONE; s = g_statics.next(s))
     static_unfile(g_statics.value(s));
-  for (uint32_t s = g_foliage.first(); s != foliage_table::none; s = g_foliage.next(s))
+  for (uint32_t s = g_foliage.first(); s != foliage_table::NONE; s = g_foliage.next(s))
     foliage_release(g_foliage.value(s));
   g_characters.clear();
   g_statics.clear();

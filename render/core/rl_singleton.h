@@ -6,16 +6,16 @@
 template <typename T>
 class rl_singleton {
  public:
-  static T* instance() { return instance_; }
+  static T* instance() { return only_instance; }
 
  protected:
-  explicit rl_singleton(T* self) : self_(self) { instance_ = self; }
+  explicit rl_singleton(T* self) : self_(self) { only_instance = self; }
   virtual ~rl_singleton() {
-    if (instance_ == self_) instance_ = nullptr;
+    if (only_instance == self_) only_instance = nullptr;
   }
 
  private:
-  static inline T* instance_ = nullptr;
+  static inline T* only_instance = nullptr;
   T* self_;
 };
 

@@ -61,13 +61,13 @@ void draw_string(float x, float y, const C* text, float scale, bool centre, int3
   float pen_x = centre ? centre_x(text, scale, index) : x, pen_y = y;
   rl_draw_set_texture(f->bitmap);
   uint32_t color = current_color();
-  const float W = float(w), H = float(h), fs = font_get_scale(index), L = float(f->line_height);
-  const float half_u = 0.5f / W, half_v = 0.5f / H;
+  const float tex_width = float(w), tex_height = float(h), fs = font_get_scale(index), line_h = float(f->line_height);
+  const float half_u = 0.5f / tex_width, half_v = 0.5f / tex_height;
   rl_prim_begin(word, 5);
   for (const C* at = text; *at != 0; ++at) {
     uint32_t ch = code(*at);
     if (ch == LINE_FEED) {
-      pen_y += fs * L * scale;
+      pen_y += fs * line_h * scale;
       pen_x = centre ? centre_x(at + 1, scale, index) : x;
       continue;
     }
@@ -77,15 +77,15 @@ void draw_string(float x, float y, const C* text, float scale, bool centre, int3
     int glyph = font_glyph_lookup(ch, next == LINE_FEED ? 0 : next, &width, &advance, index);
     float gx = glyph >= 0 ? float(f->glyph_x[size_t(glyph)]) : 0.0f;
     float gy = glyph >= 0 ? float(f->glyph_y[size_t(glyph)]) : 0.0f;
-    float uL = gx / W + half_u, vT = gy / H + half_v;
-    float uR = (width / fs) / W + uL - half_u, vB = L / H + vT - half_v;
+    float u_l = gx / tex_width + half_u, v_t = gy / tex_height + half_v;
+    float u_r = (width / fs) / tex_width + u_l - half_u, v_b = line_h / tex_height + v_t - half_v;
     auto* v = static_cast<rl_vertex_2d*>(rl_prim_reserve(renderer(), 4));
     if (v == nullptr) break;  // no room: the rest of the string is not drawn
-    const float right = pen_x + width * scale, bottom = pen_y + L * scale;
-    v[0] = {right, pen_y, 0, 0, uR, vT, color};
-    v[1] = {right, bottom, 0, 0, uR, vB, color};
-    v[2] = {pen_x, pen_y, 0, 0, uL, vT, color};
-    v[3] = {pen_x, bottom, 0, 0, uL, vB, color};
+    const float right = pen_x + width * scale, bottom = pen_y + line_h * scale;
+    v[0] = {right, pen_y, 0, 0, u_r, v_t, color};
+    v[1] = {right, bottom, 0, 0, u_r, v_b, color};
+    v[2] = {pen_x, pen_y, 0, 0, u_l, v_t, color};
+    v[3] = {pen_x, bottom, 0, 0, u_l, v_b, color};
     pen_x += advance * scale;
   }
   rl_prim_flush(renderer());
@@ -131,8 +131,8 @@ void rl_draw_string_3d(const vector3& origin, const matrix33& orientation, float
   if (f == nullptr || text == nullptr || text[0] == 0 || word == nullptr) return;
   int w = 0, h = 0;
   if (!bitmap_get_size(f->bitmap, &w, &h) || w <= 0 || h <= 0) return;
-  const float W = float(w), H = float(h), L = float(f->line_height);
-  const vector3 half = orientation.up * (L * 0.5f * scale);
+  const float tex_width = float(w), tex_height = float(h), line_h = float(f->line_height);
+  const vector3 half = orientation.up * (line_h * 0.5f * scale);
   rl_draw_set_texture(f->bitmap);
   uint32_t color = current_color();
   rl_prim_begin(word, 7);
@@ -149,13 +149,13 @@ void rl_draw_string_3d(const vector3& origin, const matrix33& orientation, float
     float width = 0.0f, advance = 0.0f;
     int glyph = font_glyph_lookup(ch, next == LINE_FEED ? 0 : next, &width, &advance, -1);
     if (glyph < 0) continue;
-    float uL = float(f->glyph_x[size_t(glyph)]) / W, vT = float(f->glyph_y[size_t(glyph)]) / H;
-    float uR = width / W + uL, vB = L / H + vT;
+    float u_l = float(f->glyph_x[size_t(glyph)]) / tex_width, v_t = float(f->glyph_y[size_t(glyph)]) / tex_height;
+    float u_r = width / tex_width + u_l, v_b = line_h / tex_height + v_t;
     vector3 r = orientation.right * (width * scale);
     auto* v = static_cast<rl_vertex_3d*>(rl_prim_reserve(renderer(), 4));
     if (v == nullptr) break;
     const vector3 corners[4] = {pen + half, pen + half + r, pen - half, pen - half + r};
-    const float uv[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+    const float uv[4][2] = {{u_l, v_t}, {u_r, v_t}, {u_l, v_b}, {u_r, v_b}};
     for (int i = 0; i < 4; ++i) v[i] = {corners[i].x, corners[i].y, corners[i].z, uv[i][0], uv[i][1], color};
     pen += orientation.right * (advance * scale);
   }

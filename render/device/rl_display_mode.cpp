@@ -21,10 +21,10 @@ struct mode_score {
 
 mode_score score(const rl_display_mode& m, uint32_t index, uint32_t width, uint32_t height, uint32_t refresh,
                  uint8_t mode_flag) {
-  int64_t w = m.width, h = m.height, W = width, H = height;
+  int64_t w = m.width, h = m.height, want_w = width, want_h = height;
   mode_score s;
-  s.area = static_cast<uint64_t>(std::llabs(w * h - W * H));
-  double skew = H * h != 0 ? double(W * h - H * w) / double(H * h) : 0.0;
+  s.area = static_cast<uint64_t>(std::llabs(w * h - want_w * want_h));
+  double skew = want_h * h != 0 ? double(want_w * h - want_h * w) / double(want_h * h) : 0.0;
   s.aspect = std::llabs(static_cast<int64_t>(std::floor(skew * 1000.0 + 0.5)));
   float rate = m.refresh_denominator != 0 ? float(m.refresh_numerator) / float(m.refresh_denominator) : 0.0f;
   s.refresh = std::fabs(float(refresh) - rate);

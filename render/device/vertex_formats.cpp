@@ -103,14 +103,14 @@ rl_vertex_format_desc rl_vertex_format_elements(uint32_t index) {
 }
 
 const char* rl_semantic_name(gfx_semantic semantic) {
-  static const char* const NAMES[] = {"POSITION",     "NORMAL",   "TANGENT", "BLENDWEIGHT",
+  static const char* const names[] = {"POSITION",     "NORMAL",   "TANGENT", "BLENDWEIGHT",
                                       "BLENDINDICES", "TEXCOORD", "COLOR",   "PSIZE"};
-  return semantic < std::size(NAMES) ? NAMES[semantic] : "?";
+  return semantic < std::size(names) ? names[semantic] : "?";
 }
 
 uint32_t rl_vertex_type_size(gfx_vertex_type type) {
-  static const uint8_t SIZES[] = {4, 8, 12, 16, 4, 4, 4, 4, 8, 4};
-  return type < std::size(SIZES) ? SIZES[type] : 0;
+  static const uint8_t sizes[] = {4, 8, 12, 16, 4, 4, 4, 4, 8, 4};
+  return type < std::size(sizes) ? sizes[type] : 0;
 }
 
 uint32_t rl_vertex_format_stream0_size(uint32_t index) {

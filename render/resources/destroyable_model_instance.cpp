@@ -28,9 +28,9 @@ namespace {
 using instance_t = rl_destroyable_model_instance;
 using base_t = rl_destroyable_model_instance_shared_base;
 
-const rl_destroyable_hooks k_default_hooks{};
-rl_destroyable_hooks g_hooks = k_default_hooks;
-const hook_table_registration<rl_destroyable_hooks> REGISTERED("rl_destroyable_hooks", g_hooks, k_default_hooks);
+const rl_destroyable_hooks DEFAULT_HOOKS{};
+rl_destroyable_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<rl_destroyable_hooks> REGISTERED("rl_destroyable_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr uint32_t DRAWN = RL_PART_SHOWN | RL_PART_DEFORMABLE;
 constexpr uint32_t SAVED_BATCHABLE = 0x1;
@@ -418,7 +418,7 @@ rl_object_pool& rl_destroyable_shared_base_pool() {
 namespace {
 
 // Described at static initialisation, so the factory's start-up builds the pools with the others.
-[[maybe_unused]] const bool g_pools_described =
+[[maybe_unused]] const bool G_POOLS_DESCRIBED =
     (rl_destroyable_model_instance_pool(), rl_destroyable_shared_base_pool(), rl_fp_kdtree_pool(), true);
 
 }  // namespace

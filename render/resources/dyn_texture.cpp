@@ -73,7 +73,7 @@ rl_object_pool& cached_pool() {
 }
 
 // The pool is described at static initialisation so the factory builds it.
-[[maybe_unused]] const bool g_cached_pool_described = (cached_pool(), true);
+[[maybe_unused]] const bool G_CACHED_POOL_DESCRIBED = (cached_pool(), true);
 
 }  // namespace
 

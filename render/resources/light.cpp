@@ -14,7 +14,7 @@ constexpr uint32_t RL_LIGHT_TAG = 0x2B7C11A4u;
 int32_t g_live_lights = 0;
 
 // The scene takes its sun from here unless someone else installed a maker.
-[[maybe_unused]] const bool g_sun_installed = [] {
+[[maybe_unused]] const bool G_SUN_INSTALLED = [] {
   if (rl_scene_hooks_get().create_sun_light == nullptr) rl_scene_hooks_get().create_sun_light = rl_light_create_sun;
   return true;
 }();
@@ -29,7 +29,7 @@ rl_object_pool& rl_light_pool() {
 namespace {
 
 // Described at static initialisation, so the factory's start-up builds the pool.
-[[maybe_unused]] const bool g_pool_described = (rl_light_pool(), true);
+[[maybe_unused]] const bool G_POOL_DESCRIBED = (rl_light_pool(), true);
 
 }  // namespace
 

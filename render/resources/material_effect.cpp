@@ -5,9 +5,9 @@
 
 namespace {
 
-const rl_decal_hooks k_default_hooks{};
-rl_decal_hooks g_hooks = k_default_hooks;
-const hook_table_registration<rl_decal_hooks> REGISTERED("rl_decal_hooks", g_hooks, k_default_hooks);
+const rl_decal_hooks DEFAULT_HOOKS{};
+rl_decal_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<rl_decal_hooks> REGISTERED("rl_decal_hooks", g_hooks, DEFAULT_HOOKS);
 int32_t g_next_group_id = 0;
 
 }  // namespace

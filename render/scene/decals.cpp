@@ -44,7 +44,7 @@ bool enter(int32_t id, rl_decal* first) {
     *slot = first;
     return true;
   }
-  if (g_registry.insert(static_cast<uint32_t>(id), first) != registry_table::none) return true;
+  if (g_registry.insert(static_cast<uint32_t>(id), first) != registry_table::NONE) return true;
   msg_set("The decal group table is full (%d groups); the decal is not grouped.", RL_DECAL_REGISTRY_SIZE);
   return false;
 }

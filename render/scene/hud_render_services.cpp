@@ -6,9 +6,9 @@ namespace {
 
 void no_rects(hud_overlay_rects& out) { out = hud_overlay_rects{}; }
 
-const hud_render_hooks k_default_hooks{no_rects};
-hud_render_hooks g_hooks = k_default_hooks;
-const hook_table_registration<hud_render_hooks> REGISTERED("hud_render_hooks", g_hooks, k_default_hooks);
+const hud_render_hooks DEFAULT_HOOKS{no_rects};
+hud_render_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<hud_render_hooks> REGISTERED("hud_render_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
 

@@ -12,9 +12,9 @@
 namespace {
 
 rl_scene* g_default_scene = nullptr;
-const rl_scene_hooks k_default_hooks{};
-rl_scene_hooks g_hooks = k_default_hooks;
-const hook_table_registration<rl_scene_hooks> REGISTERED("rl_scene_hooks", g_hooks, k_default_hooks);
+const rl_scene_hooks DEFAULT_HOOKS{};
+rl_scene_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<rl_scene_hooks> REGISTERED("rl_scene_hooks", g_hooks, DEFAULT_HOOKS);
 int32_t g_live = 0;
 int32_t g_peak = 0;
 

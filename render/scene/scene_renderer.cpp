@@ -38,9 +38,9 @@ int32_t rl_outline_colour_count = 0;
 namespace {
 
 // MINIMAL: the defaults of overlay_entities (the interface) stand in until those install theirs.
-const rl_scene_renderer_hooks k_default_hooks{};
-rl_scene_renderer_hooks g_hooks = k_default_hooks;
-const hook_table_registration<rl_scene_renderer_hooks> REGISTERED("rl_scene_renderer_hooks", g_hooks, k_default_hooks);
+const rl_scene_renderer_hooks DEFAULT_HOOKS{};
+rl_scene_renderer_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<rl_scene_renderer_hooks> REGISTERED("rl_scene_renderer_hooks", g_hooks, DEFAULT_HOOKS);
 int32_t g_live = 0;
 int32_t g_peak = 0;
 int32_t g_visible_capacity = RL_VISIBLE_LIST_DEFAULT;

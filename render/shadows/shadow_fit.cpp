@@ -9,10 +9,10 @@
 #include "render/resources/light.h"
 #include "render/shadows/shadow_system.h"
 
-const rl_shadow_split_row shadow_split_table[RL_SHADOW_SPLIT_TYPE_COUNT] = {
+const rl_shadow_split_row SHADOW_SPLIT_TABLE[RL_SHADOW_SPLIT_TYPE_COUNT] = {
     {0.0f, 0.125f}, {0.125f, 0.416f}, {0.416f, 1.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
 
-const rl_shadow_map_row shadow_map_table[RL_SHADOW_MAP_SLOT_COUNT] = {
+const rl_shadow_map_row SHADOW_MAP_TABLE[RL_SHADOW_MAP_SLOT_COUNT] = {
     {1, 0.06f}, {1, 0.06f}, {1, 0.06f}, {3, 0.06f}, {1, 0.06f}};
 
 const matrix44 RL_SHADOW_TEXTURE_BIAS = {{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
@@ -26,8 +26,8 @@ void empty_box(bbox& box) {
   box.max = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
 }
 
-float scaled_near(int32_t t) { return shadow_split_table[t].near_fraction * RL_SHADOW_DISTANCE; }
-float scaled_far(int32_t t) { return shadow_split_table[t].far_fraction * RL_SHADOW_DISTANCE; }
+float scaled_near(int32_t t) { return SHADOW_SPLIT_TABLE[t].near_fraction * RL_SHADOW_DISTANCE; }
+float scaled_far(int32_t t) { return SHADOW_SPLIT_TABLE[t].far_fraction * RL_SHADOW_DISTANCE; }
 // The overlap of a split type's slice (10 % of its table length).
 float overlap(int32_t t) { return RL_SHADOW_OVERLAP * (scaled_far(t) - scaled_near(t)); }
 
@@ -188,7 +188,7 @@ bool shadow_split_fit(matrix44& caster, rl_shadow_params& params, rl_camera* cam
   rl_camera_set(camera);
   const vector3 toward = shadow_toward_light(light, camera->transform.position);
   shadow_fit_ortho(caster, cloud, toward);
-  receiver_matrix(params.matrix, caster, toward, shadow_map_table[slot].receiver_offset);
+  receiver_matrix(params.matrix, caster, toward, SHADOW_MAP_TABLE[slot].receiver_offset);
   fill_record(params);
   return true;
 }
@@ -218,7 +218,7 @@ bool drop_shadow_fit(const vector3& render_origin, matrix44& caster, rl_shadow_p
     shadow_point_cloud_add(cloud, corner - render_origin);
   }
   drop_shadow_fit_ortho(caster, cloud, centre - render_origin, toward);
-  receiver_matrix(params.matrix, caster, toward, shadow_map_table[RL_SHADOW_SLOT_DROP].receiver_offset);
+  receiver_matrix(params.matrix, caster, toward, SHADOW_MAP_TABLE[RL_SHADOW_SLOT_DROP].receiver_offset);
   fill_record(params);
   if (box != nullptr) *box = cube;
   return true;

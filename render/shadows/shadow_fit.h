@@ -37,13 +37,13 @@ struct rl_shadow_split_row {
   float near_fraction;
   float far_fraction;
 };
-extern const rl_shadow_split_row shadow_split_table[RL_SHADOW_SPLIT_TYPE_COUNT];
+extern const rl_shadow_split_row SHADOW_SPLIT_TABLE[RL_SHADOW_SPLIT_TYPE_COUNT];
 
 struct rl_shadow_map_row {
   int32_t filter_level;   // picks the projection technique
   float receiver_offset;  // receivers move this far toward the light before the lookup
 };
-extern const rl_shadow_map_row shadow_map_table[RL_SHADOW_MAP_SLOT_COUNT];
+extern const rl_shadow_map_row SHADOW_MAP_TABLE[RL_SHADOW_MAP_SLOT_COUNT];
 
 // The texture-bias matrix: clip x, y in -1..1 to texture 0..1 with v down, depth kept.
 extern const matrix44 RL_SHADOW_TEXTURE_BIAS;

@@ -231,7 +231,7 @@ void rl_clb_projector_shutdown() {}
 
 int32_t rl_clb_projector_technique(int32_t family, int32_t slot) {
   if (slot < 0 || slot >= RL_SHADOW_MAP_SLOT_COUNT) slot = 0;
-  const int32_t row = std::clamp(family, 0, 2) * 4 + std::min(shadow_map_table[slot].filter_level, 2);
+  const int32_t row = std::clamp(family, 0, 2) * 4 + std::min(SHADOW_MAP_TABLE[slot].filter_level, 2);
   return g_setup.techniques[row];
 }
 

@@ -26,10 +26,10 @@ using table_test::tweak_text;
 using table_test::upgrades_text;
 
 float g_package_tweak = 1.0f;
-const tweak_registration k_package_tweak("Test_package_tweak", &g_package_tweak);
+const tweak_registration PACKAGE_TWEAK("Test_package_tweak", &g_package_tweak);
 
 named_switch g_allow_yellow = {"Test_allow_at_yellow", false, false};
-const named_switch_registration k_allow_yellow(custom_dlc_bools(), &g_allow_yellow);
+const named_switch_registration ALLOW_YELLOW(custom_dlc_bools(), &g_allow_yellow);
 
 std::string g_trace;
 zvk_split_mempool* g_pool = nullptr;

@@ -14,13 +14,13 @@
 
 class online_folder_test : public testing::Test {
  protected:
-  void SetUp() override { online_set_folder(dir.path.c_str()); }
+  void SetUp() override { online_set_folder(dir_.path.c_str()); }
   void TearDown() override {
     online_set_write_hook(nullptr);
     online_set_folder(nullptr);
   }
 
-  std::string path(const char* name) const { return dir.path + name; }
+  std::string path(const char* name) const { return dir_.path + name; }
 
   std::vector<uint8_t> file_bytes(const char* name) const {
     std::error_code error;
@@ -36,5 +36,5 @@ class online_folder_test : public testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  scratch_dir dir;
+  scratch_dir dir_;
 };

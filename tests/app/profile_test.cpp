@@ -116,7 +116,7 @@ TEST_F(profile_test, achievements_are_written_only_while_active) {
   EXPECT_FALSE(achievement_earned(27));
   EXPECT_FALSE(achievement_award(-1));
   EXPECT_FALSE(achievement_earned(ONLINE_ACHIEVEMENT_COUNT));
-  online_set_folder(dir.path.c_str());  // read back from the file
+  online_set_folder(dir_.path.c_str());  // read back from the file
   EXPECT_TRUE(achievement_earned(26));
 }
 

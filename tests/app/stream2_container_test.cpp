@@ -175,7 +175,7 @@ TEST_F(stream2_containers, sets_too_large_for_their_blocks_are_refused_before_me
   for (const oversized& o : cases) {
     SCOPED_TRACE(o.set);
     ASSERT_TRUE(stream2_set_begin(o.set, nullptr, 15, 0));
-    for (const char* file : o.files) ASSERT_TRUE(stream2_set_add(file, k_chunk_type, 0)) << thread_scratch_text();
+    for (const char* file : o.files) ASSERT_TRUE(stream2_set_add(file, CHUNK_TYPE, 0)) << thread_scratch_text();
     stream2_container* c = stream2_set_end();
     EXPECT_FALSE(stream2_container_wait(c));
     EXPECT_NE(strstr(stream2_container_error(c), o.reason), nullptr) << stream2_container_error(c);
@@ -186,7 +186,7 @@ TEST_F(stream2_containers, sets_too_large_for_their_blocks_are_refused_before_me
   put("small.cchk_pc", part_bytes("small.cchk_pc", 16));
   sparse("small.gchk_pc", 5 * gb);
   ASSERT_TRUE(stream2_set_begin("gpu_too_large", nullptr, 15, 0));
-  EXPECT_FALSE(stream2_set_add("small.cchk_pc", k_chunk_type, 0));
+  EXPECT_FALSE(stream2_set_add("small.cchk_pc", CHUNK_TYPE, 0));
   EXPECT_NE(strstr(thread_scratch_text(), "small.gchk_pc: too large"), nullptr) << thread_scratch_text();
   stream2_set_end();
 }
@@ -269,13 +269,13 @@ TEST_F(stream2_containers, sets_from_loose_files_and_at_most_two_open) {
   stream2_container* gathered[4] = {};
   ASSERT_TRUE(container_collect_begin(gathered, 4));
   ASSERT_TRUE(stream2_set_begin("outer", nullptr, 15, 0));
-  ASSERT_TRUE(stream2_set_add("door.cchk_pc", k_chunk_type, 0));
+  ASSERT_TRUE(stream2_set_add("door.cchk_pc", CHUNK_TYPE, 0));
   ASSERT_TRUE(stream2_set_begin("inner", nullptr, 15, 0));
   EXPECT_FALSE(stream2_set_begin("third", nullptr, 15, 0));
   EXPECT_EQ(stream2_sets_open(), 2);
-  EXPECT_FALSE(stream2_set_add("absent.cchk_pc", k_chunk_type, 0));
+  EXPECT_FALSE(stream2_set_add("absent.cchk_pc", CHUNK_TYPE, 0));
   EXPECT_FALSE(stream2_set_add("rail.cchk_pc", 99, 0));  // unregistered type
-  ASSERT_TRUE(stream2_set_add("rail.cchk_pc", k_chunk_type, 0));
+  ASSERT_TRUE(stream2_set_add("rail.cchk_pc", CHUNK_TYPE, 0));
   stream2_container* inner = stream2_set_end();
   stream2_container* outer = stream2_set_end();
   EXPECT_EQ(stream2_set_end(), nullptr);
@@ -441,7 +441,7 @@ namespace {
 
 // A stream type whose reader accepts "good*" files, refuses "bad*" ones with a reason and "quiet*"
 // ones without one.
-constexpr int k_picky_type = 5;
+constexpr int PICKY_TYPE = 5;
 std::vector<std::string> g_said;
 int g_picky_unloads = 0;
 int g_category_loads = 0;
@@ -458,17 +458,17 @@ bool picky_load(const char* name, stream2_container*, void*, uint32_t, void*, ui
 TEST_F(stream2_containers, a_refused_file_is_said_and_fails_its_container) {
   const stream2_ext_pair pairs[] = {{".cpick_pc", nullptr}};
   ASSERT_TRUE(stream_type_register(
-      k_picky_type, "Picky", 16, 16, picky_load, [](const char*, stream2_container*) { ++g_picky_unloads; }, pairs, 1));
+      PICKY_TYPE, "Picky", 16, 16, picky_load, [](const char*, stream2_container*) { ++g_picky_unloads; }, pairs, 1));
   ASSERT_TRUE(stream_category_register(
       41, "Picky", STREAM2_CATEGORY_SHARED, [](stream2_container*) { ++g_category_loads; }, nullptr));
   g_said.clear();
   g_picky_unloads = g_category_loads = 0;
   debug_set_sink([](const char* line) { g_said.push_back(line); });
   const std::vector<uint8_t> part(64, 7);
-  const stream2_file_prim prims[] = {{"good_a.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0},
-                                     {"bad.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0},
-                                     {"quiet.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0},
-                                     {"good_b.cpick_pc", k_picky_type, part.data(), 64, nullptr, 0}};
+  const stream2_file_prim prims[] = {{"good_a.cpick_pc", PICKY_TYPE, part.data(), 64, nullptr, 0},
+                                     {"bad.cpick_pc", PICKY_TYPE, part.data(), 64, nullptr, 0},
+                                     {"quiet.cpick_pc", PICKY_TYPE, part.data(), 64, nullptr, 0},
+                                     {"good_b.cpick_pc", PICKY_TYPE, part.data(), 64, nullptr, 0}};
   memory_sink sink;
   ASSERT_TRUE(stream2_file_write(sink, prims, 4));
   put("mixed.str2_pc", sink.bytes());

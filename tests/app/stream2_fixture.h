@@ -17,7 +17,7 @@
 
 namespace stream2_test {
 
-constexpr int k_chunk_type = 2;  // ".cchk_pc"/".gchk_pc"
+constexpr int CHUNK_TYPE = 2;  // ".cchk_pc"/".gchk_pc"
 
 // The byte at `i` of a part: a function of the part's name, so misplaced bytes show.
 inline uint8_t pattern(const std::string& name, size_t i) {
@@ -74,7 +74,7 @@ struct stream2_fixture : testing::Test {
     stream2_shutdown();
     ASSERT_TRUE(stream2_init(true));
     const stream2_ext_pair pairs[] = {{".cchk_pc", ".gchk_pc"}};
-    ASSERT_TRUE(stream_type_register(k_chunk_type, "Chunks", 16, 16, load_chunk, unload_chunk, pairs, 1));
+    ASSERT_TRUE(stream_type_register(CHUNK_TYPE, "Chunks", 16, 16, load_chunk, unload_chunk, pairs, 1));
   }
   void TearDown() override {
     stream2_shutdown();
@@ -98,7 +98,7 @@ struct stream2_fixture : testing::Test {
       parts.push_back(part_bytes(stem + ".gchk_pc", s.gpu_size));
     }
     for (size_t i = 0; i < prims_wanted.size(); ++i) {
-      prims.push_back({prims_wanted[i].name.c_str(), k_chunk_type, parts[i * 2].data(), prims_wanted[i].cpu_size,
+      prims.push_back({prims_wanted[i].name.c_str(), CHUNK_TYPE, parts[i * 2].data(), prims_wanted[i].cpu_size,
                        parts[i * 2 + 1].data(), prims_wanted[i].gpu_size});
     }
     memory_sink sink;

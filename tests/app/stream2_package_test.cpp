@@ -29,10 +29,10 @@ struct stream2_packages : stream2_fixture {
   static package_manifest houses() {
     package_manifest m;
     EXPECT_TRUE(package_manifest_add_container(&m, "house_a", 15, 0));
-    EXPECT_TRUE(package_manifest_add_file(&m, "roof.cchk_pc", k_chunk_type, 0));
-    EXPECT_TRUE(package_manifest_add_file(&m, "door.cchk_pc", k_chunk_type, 0));
+    EXPECT_TRUE(package_manifest_add_file(&m, "roof.cchk_pc", CHUNK_TYPE, 0));
+    EXPECT_TRUE(package_manifest_add_file(&m, "door.cchk_pc", CHUNK_TYPE, 0));
     EXPECT_TRUE(package_manifest_add_container(&m, "house_b", 16, 0x8));
-    EXPECT_TRUE(package_manifest_add_file(&m, "barn.cchk_pc", k_chunk_type, PACKAGE_FILE_WAIT));
+    EXPECT_TRUE(package_manifest_add_file(&m, "barn.cchk_pc", CHUNK_TYPE, PACKAGE_FILE_WAIT));
     return m;
   }
 
@@ -107,7 +107,7 @@ TEST_F(stream2_packages, manifests_round_trip_and_damaged_ones_are_refused_by_na
       << thread_scratch_text();
 
   package_manifest bad;
-  EXPECT_FALSE(package_manifest_add_file(&bad, "a.cchk_pc", k_chunk_type, 0));  // no container yet
+  EXPECT_FALSE(package_manifest_add_file(&bad, "a.cchk_pc", CHUNK_TYPE, 0));  // no container yet
   EXPECT_FALSE(package_manifest_add_container(&bad, "../up", 15, 0));
   EXPECT_FALSE(package_manifest_add_container(&bad, "a", 255, 0));
   memory_sink sink;
@@ -131,17 +131,17 @@ TEST_F(stream2_packages, loose_run_gathers_listed_files_and_their_lists) {
   ASSERT_TRUE(package_set_open(PACKAGE_SET_WAIT, nullptr, "chunk_containers", nullptr)) << thread_scratch_text();
   EXPECT_FALSE(package_set_open(0, nullptr, "foliage_containers", nullptr));
   EXPECT_EQ(package_set_manifest(), nullptr);
-  EXPECT_FALSE(package_set_load_list("rock.cchk_pc", k_chunk_type, false));  // no container begun
+  EXPECT_FALSE(package_set_load_list("rock.cchk_pc", CHUNK_TYPE, false));  // no container begun
   EXPECT_EQ(package_set_container_end(false, false), nullptr);
 
   stream2_container* gathered[2] = {};
   ASSERT_TRUE(container_collect_begin(gathered, 2));
   ASSERT_TRUE(package_set_load_container("block_1", 15));
   bool wait = true;
-  ASSERT_TRUE(package_set_load_list("rock.cchk_pc", k_chunk_type, true, &wait)) << thread_scratch_text();
+  ASSERT_TRUE(package_set_load_list("rock.cchk_pc", CHUNK_TYPE, true, &wait)) << thread_scratch_text();
   EXPECT_FALSE(wait);
-  ASSERT_TRUE(package_set_load_list("lamp.cchk_pc", k_chunk_type, true)) << thread_scratch_text();
-  EXPECT_FALSE(package_set_load_list("gone.cchk_pc", k_chunk_type, false));
+  ASSERT_TRUE(package_set_load_list("lamp.cchk_pc", CHUNK_TYPE, true)) << thread_scratch_text();
+  EXPECT_FALSE(package_set_load_list("gone.cchk_pc", CHUNK_TYPE, false));
   EXPECT_NE(strstr(thread_scratch_text(), "gone.cchk_pc"), nullptr);
   EXPECT_TRUE(package_set_skip_file("chunk_containers", "BARK.cqbm_pc"));
   EXPECT_FALSE(package_set_skip_file("chunk_containers", "bark.cqbm_pc"));
@@ -161,11 +161,11 @@ TEST_F(stream2_packages, loose_run_gathers_listed_files_and_their_lists) {
 
   // Asking again finds the container and takes another reference; `no_wait` only queues.
   ASSERT_TRUE(package_set_load_container("block_1", 15));
-  ASSERT_TRUE(package_set_load_list("rock.cchk_pc", k_chunk_type, false));
+  ASSERT_TRUE(package_set_load_list("rock.cchk_pc", CHUNK_TYPE, false));
   EXPECT_EQ(package_set_container_end(true, false), c);
   EXPECT_EQ(c->ref_count, 2);
   ASSERT_TRUE(package_set_load_container("block_2", 15));
-  ASSERT_TRUE(package_set_load_list("lamp.cchk_pc", k_chunk_type, false));
+  ASSERT_TRUE(package_set_load_list("lamp.cchk_pc", CHUNK_TYPE, false));
   stream2_container* d = package_set_container_end(true, false);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(stream2_container_state(d), STREAM2_LOADING);
@@ -209,10 +209,10 @@ TEST_F(stream2_packages, a_damaged_or_unsafe_dependency_list_refuses_the_file) {
     SCOPED_TRACE(c.stem);
     put_asset(std::string(c.stem) + ".cchk_pc", 10);
     put(std::string(c.stem) + c.list, c.text);
-    EXPECT_FALSE(package_set_load_list((std::string(c.stem) + ".cchk_pc").c_str(), k_chunk_type, true));
+    EXPECT_FALSE(package_set_load_list((std::string(c.stem) + ".cchk_pc").c_str(), CHUNK_TYPE, true));
     EXPECT_NE(strstr(thread_scratch_text(), c.reason), nullptr) << thread_scratch_text();
   }
-  EXPECT_FALSE(package_set_load_list("../escape.cchk_pc", k_chunk_type, false));
+  EXPECT_FALSE(package_set_load_list("../escape.cchk_pc", CHUNK_TYPE, false));
   EXPECT_NE(strstr(thread_scratch_text(), "not a safe data name"), nullptr) << thread_scratch_text();
 }
 
@@ -239,15 +239,15 @@ TEST_F(stream2_packages, packaged_run_reads_the_manifest_and_queues_prebuilt_con
   EXPECT_FALSE(package_set_load_container("house_c", 15));
   ASSERT_TRUE(package_set_load_container("house_a", 30));
   bool wait = true;
-  ASSERT_TRUE(package_set_load_list("roof.cchk_pc", k_chunk_type, true, &wait));
+  ASSERT_TRUE(package_set_load_list("roof.cchk_pc", CHUNK_TYPE, true, &wait));
   EXPECT_FALSE(wait);
-  EXPECT_FALSE(package_set_load_list("barn.cchk_pc", k_chunk_type, false));  // house_b's file
+  EXPECT_FALSE(package_set_load_list("barn.cchk_pc", CHUNK_TYPE, false));  // house_b's file
   stream2_container* a = package_set_container_end(false, false);
   ASSERT_NE(a, nullptr) << thread_scratch_text();
   EXPECT_EQ(a->category_number, 30);
 
   ASSERT_TRUE(package_set_load_container("house_b", 16));
-  ASSERT_TRUE(package_set_load_list("barn.cchk_pc", k_chunk_type, false, &wait));
+  ASSERT_TRUE(package_set_load_list("barn.cchk_pc", CHUNK_TYPE, false, &wait));
   EXPECT_TRUE(wait);
   stream2_container* b = package_set_container_end(false, false);
   ASSERT_NE(b, nullptr);

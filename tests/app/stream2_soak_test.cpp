@@ -14,14 +14,14 @@ using stream2_soak = stream2_fixture;
 // Random references, releases, priority raises and cancels-by-release over a few hundred containers
 // sharing a small slot pool; afterwards every slot, request and reference is back.
 TEST_F(stream2_soak, ten_thousand_requests_return_every_slot_and_reference) {
-  constexpr int k_containers = 300;
-  constexpr int k_requests = 10000;
+  constexpr int CONTAINERS = 300;
+  constexpr int REQUESTS = 10000;
   stream2_slot_allocator slots;
   const stream2_slot_class classes[] = {{1024, 512, 6}, {4096, 2048, 4}};
   ASSERT_TRUE(slots.init(16, 16, nullptr, classes, 2, "soak slots"));
   mt_random_generator random(1234);
   std::vector<stream2_container*> containers;
-  for (int i = 0; i < k_containers; ++i) {
+  for (int i = 0; i < CONTAINERS; ++i) {
     std::vector<prim_sizes> prims;
     int count = 1 + static_cast<int>(random.next() % 3);
     for (int p = 0; p < count; ++p) {
@@ -32,15 +32,15 @@ TEST_F(stream2_soak, ten_thousand_requests_return_every_slot_and_reference) {
     ASSERT_NE(containers.back(), nullptr);
   }
   // At most 24 references out at once, so containers keep loading and unloading through the pool.
-  std::vector<int> held(k_containers, 0);
+  std::vector<int> held(CONTAINERS, 0);
   std::vector<int> holders;
   int max_referenced = 0;
-  for (int n = 0; n < k_requests; ++n) {
+  for (int n = 0; n < REQUESTS; ++n) {
     uint32_t action = random.next() % 8;
     if (action == 0) {
-      stream2_container_raise_priority(containers[random.next() % k_containers], static_cast<uint8_t>(random.next()));
+      stream2_container_raise_priority(containers[random.next() % CONTAINERS], static_cast<uint8_t>(random.next()));
     } else if (action < 5 && holders.size() < 24) {
-      int i = static_cast<int>(random.next() % k_containers);
+      int i = static_cast<int>(random.next() % CONTAINERS);
       ASSERT_TRUE(stream2_container_add_ref(containers[i]));
       holders.push_back(i);
       ++held[i];
@@ -59,12 +59,12 @@ TEST_F(stream2_soak, ten_thousand_requests_return_every_slot_and_reference) {
     if (n % 64 == 0) stream2_devices_wait_any(0);
   }
   EXPECT_GT(max_referenced, slots.slot_count());  // the pool ran full along the way
-  for (int i = 0; i < k_containers; ++i) EXPECT_EQ(containers[i]->ref_count, held[i]);
+  for (int i = 0; i < CONTAINERS; ++i) EXPECT_EQ(containers[i]->ref_count, held[i]);
   // Settle what is held so far: each held container ends loaded or still waiting for a slot.
   ASSERT_TRUE(pump_until([] { return stream2_requests_in_flight() == 0; }));
   stream2_pump();
   int loaded = 0;
-  for (int i = 0; i < k_containers; ++i) {
+  for (int i = 0; i < CONTAINERS; ++i) {
     int state = stream2_container_state(containers[i]);
     EXPECT_NE(state, STREAM2_FAILED) << stream2_container_error(containers[i]);
     if (held[i] == 0) {
@@ -73,7 +73,7 @@ TEST_F(stream2_soak, ten_thousand_requests_return_every_slot_and_reference) {
     loaded += state == STREAM2_LOADED;
   }
   EXPECT_EQ(loaded, slots.slots_used());
-  for (int i = 0; i < k_containers; ++i) {
+  for (int i = 0; i < CONTAINERS; ++i) {
     while (held[i]-- > 0) stream2_container_release(containers[i]);
   }
   stream2_pump();

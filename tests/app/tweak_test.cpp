@@ -81,8 +81,8 @@ TEST(tweak_table, entries_without_a_number_keep_the_value) {
 
 float g_loaded_speed = 1.0f;
 int32_t g_loaded_count = 3;
-const tweak_registration k_loaded_speed("Test_loaded_speed", &g_loaded_speed);
-const tweak_registration k_loaded_count("Test_loaded_count", &g_loaded_count);
+const tweak_registration LOADED_SPEED("Test_loaded_speed", &g_loaded_speed);
+const tweak_registration LOADED_COUNT("Test_loaded_count", &g_loaded_count);
 
 TEST(tweak_table, files_load_base_or_package_then_online_and_values_restore) {
   table_test::table_folder folder;

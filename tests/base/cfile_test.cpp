@@ -15,7 +15,7 @@ namespace {
 
 class cfile_test : public ::testing::Test {
  protected:
-  void SetUp() override { cf_init(folder.path.c_str()); }
+  void SetUp() override { cf_init(folder_.path.c_str()); }
   void TearDown() override {
     packfile_shutdown();
     cf_shutdown();
@@ -26,8 +26,8 @@ class cfile_test : public ::testing::Test {
     const packfile_input input{name, text.data(), static_cast<uint32_t>(text.size())};
     memory_sink sink;
     packfile_write(sink, &input, 1, 0);
-    images.push_back(sink.bytes());
-    return packfile_load_preloaded_from_memory(images.back().data(), images.back().size(), name, group);
+    images_.push_back(sink.bytes());
+    return packfile_load_preloaded_from_memory(images_.back().data(), images_.back().size(), name, group);
   }
 
   std::string read_all(const char* name, int search = CF_SEARCH_ALL) {
@@ -39,14 +39,14 @@ class cfile_test : public ::testing::Test {
     return out;
   }
 
-  temp_folder folder;
-  std::vector<std::vector<uint8_t>> images;
+  temp_folder folder_;
+  std::vector<std::vector<uint8_t>> images_;
 };
 
 }  // namespace
 
 TEST_F(cfile_test, loose_names_resolve_in_any_case_with_either_separator) {
-  folder.put("Tables/Weapons.XTBL", "<Table/>");
+  folder_.put("Tables/Weapons.XTBL", "<Table/>");
   EXPECT_EQ(read_all("tables\\weapons.xtbl"), "<Table/>");
   EXPECT_EQ(read_all("TABLES/weapons.xtbl"), "<Table/>");
   int64_t size = 0;
@@ -61,7 +61,7 @@ TEST_F(cfile_test, loose_names_resolve_in_any_case_with_either_separator) {
 }
 
 TEST_F(cfile_test, archives_come_before_loose_files_until_a_folder_is_put_first) {
-  folder.put("shared.txt", "loose");
+  folder_.put("shared.txt", "loose");
   ASSERT_NE(mount("Shared.txt", "main", PACKFILE_GROUP_MAIN), nullptr);
   EXPECT_EQ(read_all("shared.txt"), "main");
   EXPECT_EQ(read_all("shared.txt", CF_SEARCH_FOLDERS), "loose");
@@ -79,7 +79,7 @@ TEST_F(cfile_test, archives_come_before_loose_files_until_a_folder_is_put_first)
   cf_find_record found;
   ASSERT_TRUE(cf_find_file(&found, "SHARED.txt", CF_SEARCH_ALL));
   EXPECT_EQ(found.found_kind, CF_SOURCE_FOLDER);
-  EXPECT_EQ(std::string(found.name), folder.path + "/shared.txt");
+  EXPECT_EQ(std::string(found.name), folder_.path + "/shared.txt");
   ASSERT_TRUE(cf_remove_source(CF_SOURCE_FOLDER, 0));
   ASSERT_TRUE(cf_find_file(&found, "SHARED.txt", CF_SEARCH_ALL));
   EXPECT_EQ(found.found_kind, CF_SOURCE_PACKFILE);
@@ -213,11 +213,11 @@ TEST_F(cfile_test, short_reads_full_buffers_and_seeks_report_errors) {
 // the error, whether the bytes come from a loose file, an archive entry on disk or memory.
 TEST_F(cfile_test, positional_reads_leave_the_position_and_error_alone) {
   const std::string text = "0123456789abcdef";
-  folder.put("loose.bin", text);
+  folder_.put("loose.bin", text);
   const packfile_input inputs[] = {{"first.bin", "padding", 7}, {"entry.bin", text.data(), 16}};
   memory_sink image;
   ASSERT_TRUE(packfile_write(image, inputs, 2, 0));
-  std::string path = folder.put("pack.qpf_pc", std::string(image.bytes().begin(), image.bytes().end()));
+  std::string path = folder_.put("pack.qpf_pc", std::string(image.bytes().begin(), image.bytes().end()));
   ASSERT_NE(packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0), nullptr) << thread_scratch_text();
   std::string memory = text;
   cfile* files[] = {cf_open("loose.bin", "rb"), cf_open("entry.bin", "rb"),
@@ -251,7 +251,7 @@ TEST_F(cfile_test, positional_reads_leave_the_position_and_error_alone) {
 
 // A table image writer only sees a data_sink: it can patch counts by seeking back.
 TEST_F(cfile_test, loose_writes_go_through_the_data_sink_and_read_back) {
-  folder.put("Saves/keep.txt", "");
+  folder_.put("Saves/keep.txt", "");
   cfile* f = cf_open("saves\\Slot.dat", "wb");
   ASSERT_NE(f, nullptr) << thread_scratch_text();
   data_sink& sink = *f;
@@ -265,7 +265,7 @@ TEST_F(cfile_test, loose_writes_go_through_the_data_sink_and_read_back) {
   ASSERT_TRUE(sink.seek(end));
   EXPECT_TRUE(w.ok);
   EXPECT_TRUE(cf_close(f));
-  EXPECT_EQ(folder.get("Saves/Slot.dat"), std::string("\3\0\0\0abc\0", 8));
+  EXPECT_EQ(folder_.get("Saves/Slot.dat"), std::string("\3\0\0\0abc\0", 8));
   // Typed reads and in-place pointers work on files read from disk too.
   cfile* r = cf_open("SAVES/slot.dat", "rb");
   ASSERT_NE(r, nullptr);
@@ -280,9 +280,9 @@ TEST_F(cfile_test, loose_writes_go_through_the_data_sink_and_read_back) {
 }
 
 TEST_F(cfile_test, names_are_collected_once_from_folders_and_archives) {
-  folder.put("A.anim", "1");
-  folder.put("b.rig", "2");
-  folder.put("anims/c.anim", "3");
+  folder_.put("A.anim", "1");
+  folder_.put("b.rig", "2");
+  folder_.put("anims/c.anim", "3");
   mount("a.ANIM", "x", PACKFILE_GROUP_MAIN);
   mount("anims\\d.anim", "y", PACKFILE_GROUP_MAIN);
   char names[8][CF_NAME_SIZE];

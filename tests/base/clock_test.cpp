@@ -30,7 +30,7 @@ struct fake_clock {
 class clock_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_source s = fake.source();
+    clock_source s = fake_.source();
     clock_set_source(&s);
     timer_init();
     game_clock_reset();
@@ -44,11 +44,11 @@ class clock_test : public ::testing::Test {
   static void advance_ms(int64_t game_ms, int64_t real_ms) { game_clock_advance(game_ms * 1000, real_ms * 1000); }
   // Runs one frame whose real length is `us`.
   void frame(int64_t us) {
-    fake.now += us;
+    fake_.now += us;
     frame_timer_tick();
   }
 
-  fake_clock fake;
+  fake_clock fake_;
 };
 
 }  // namespace
@@ -56,18 +56,18 @@ class clock_test : public ::testing::Test {
 TEST_F(clock_test, timer_counts_from_start_up_in_any_unit) {
   clock_set_source(nullptr);
   EXPECT_EQ(timer_get_time(1000), 0);  // not set up yet
-  clock_source s = fake.source();
+  clock_source s = fake_.source();
   clock_set_source(&s);
-  fake.now = 5000000;
+  fake_.now = 5000000;
   timer_init();
-  fake.now += 2500123;
+  fake_.now += 2500123;
   EXPECT_EQ(timer_get_time(1000), 2500);
   EXPECT_EQ(timer_get_time(1000000), 2500123);
   EXPECT_EQ(timer_elapsed(1000, 1000), 1500);
   sleep_ms(3);
   sleep_us(0);  // nothing to wait for
   sleep_us(250);
-  EXPECT_EQ(fake.sleeps, (std::vector<int64_t>{3000, 250}));
+  EXPECT_EQ(fake_.sleeps, (std::vector<int64_t>{3000, 250}));
 }
 
 TEST_F(clock_test, pause_stops_only_the_game_clock_and_never_goes_below_zero) {
@@ -225,7 +225,7 @@ TEST_F(clock_test, frame_timer_limits_scales_and_totals) {
 
   // A short frame is held to the minimum by an injected sleep, never a real one.
   frame(1000);
-  EXPECT_EQ(fake.sleeps, (std::vector<int64_t>{2333}));
+  EXPECT_EQ(fake_.sleeps, (std::vector<int64_t>{2333}));
   EXPECT_NEAR(ft.real_frame_seconds, 1.0f / 300.0f, 1e-6);
   EXPECT_NEAR(ft.frame_seconds, 1.0f / 300.0f, 1e-6);
 

@@ -105,7 +105,7 @@ struct same_value {
 TEST(qhashtable, probes_linearly_with_wrap_and_survives_removals) {
   qhashtable<same_value, 5> table;
   EXPECT_EQ(table.longest_probe(), 1u);
-  EXPECT_EQ(table.find(4), table.empty);
+  EXPECT_EQ(table.find(4), table.EMPTY);
   EXPECT_EQ(table.insert(4, 4), 4);
   EXPECT_EQ(table.insert(9, 9), 0);  // home slot 4 taken: wraps to 0
   EXPECT_EQ(table.insert(14, 14), 1);
@@ -120,7 +120,7 @@ TEST(qhashtable, probes_linearly_with_wrap_and_survives_removals) {
   table.clear();
   EXPECT_EQ(table.used(), 0u);
   EXPECT_EQ(table.longest_probe(), 1u);
-  EXPECT_EQ(table.find(14), table.empty);
+  EXPECT_EQ(table.find(14), table.EMPTY);
 }
 
 namespace {

@@ -35,27 +35,27 @@ struct layout {
 template <typename Table, typename V>
 void check_image(const layout& expected, V first_value, V second_value) {
   auto table = std::make_unique<Table>();
-  constexpr uint32_t N = Table::capacity;
-  constexpr size_t width = sizeof(typename Table::link_type);
+  constexpr uint32_t N = Table::CAPACITY;
+  constexpr size_t WIDTH = sizeof(typename Table::link_type);
   uint32_t a = 1000, b = colliding_key<N>(1000);
   ASSERT_EQ(table->insert(a, first_value), 0u);
   ASSERT_EQ(table->insert(b, second_value), 1u);
   memory_sink sink;
   ASSERT_TRUE(table->write(sink));
   const std::vector<uint8_t>& image = sink.bytes();
-  ASSERT_EQ(Table::image_size, expected.table_size);
+  ASSERT_EQ(Table::IMAGE_SIZE, expected.table_size);
   ASSERT_EQ(image.size(), expected.total);
   EXPECT_EQ(u32_at(image, 0), 0u);
-  EXPECT_EQ(link_at(image, 4, width), 2u);  // free head after two inserts
+  EXPECT_EQ(link_at(image, 4, WIDTH), 2u);  // free head after two inserts
   uint32_t bucket = uint_hash(a, N);
   for (uint32_t i = 0; i < N; ++i) {
-    uint32_t head = link_at(image, expected.heads + i * width, width);
-    ASSERT_EQ(head, i == bucket ? 1u : Table::none) << i;  // the newer key heads the bucket
+    uint32_t head = link_at(image, expected.heads + i * WIDTH, WIDTH);
+    ASSERT_EQ(head, i == bucket ? 1u : Table::NONE) << i;  // the newer key heads the bucket
   }
-  EXPECT_EQ(link_at(image, expected.links + 1 * width, width), 0u);  // then the older one
-  EXPECT_EQ(link_at(image, expected.links + 0 * width, width), Table::none);
-  EXPECT_EQ(link_at(image, expected.links + 2 * width, width), 3u);
-  EXPECT_EQ(link_at(image, expected.links + (N - 1) * width, width), Table::none);
+  EXPECT_EQ(link_at(image, expected.links + 1 * WIDTH, WIDTH), 0u);  // then the older one
+  EXPECT_EQ(link_at(image, expected.links + 0 * WIDTH, WIDTH), Table::NONE);
+  EXPECT_EQ(link_at(image, expected.links + 2 * WIDTH, WIDTH), 3u);
+  EXPECT_EQ(link_at(image, expected.links + (N - 1) * WIDTH, WIDTH), Table::NONE);
   for (size_t i = expected.pad; i < expected.keys; ++i) EXPECT_EQ(image[i], 0) << i;
   EXPECT_EQ(u32_at(image, expected.keys), a);
   EXPECT_EQ(u32_at(image, expected.keys + 4), b);
@@ -116,21 +116,21 @@ TEST(hash_table, inserts_at_the_front_and_reuses_removed_slots_first) {
   EXPECT_EQ(table.free_head(), 1u);
   EXPECT_FALSE(table.contains(b));
   EXPECT_TRUE(table.contains(a));
-  EXPECT_EQ(table.remove(b), table.none);
+  EXPECT_EQ(table.remove(b), table.NONE);
   EXPECT_EQ(table.insert(99), 1u);
   uint32_t order[3], n = 0;
-  for (uint32_t slot = table.first(); slot != table.none; slot = table.next(slot)) order[n++] = slot;
+  for (uint32_t slot = table.first(); slot != table.NONE; slot = table.next(slot)) order[n++] = slot;
   ASSERT_EQ(n, 3u);
   EXPECT_EQ(order[0] + order[1] + order[2], 0u + 1u + 2u);
   EXPECT_LT(order[0], order[1]);
   table.clear();
-  EXPECT_EQ(table.first(), table.none);
+  EXPECT_EQ(table.first(), table.NONE);
   EXPECT_EQ(table.free_head(), 0u);
 }
 
 TEST(hash_table, full_table_and_present_keys_are_refused_as_callers_expect) {
   str_data_hash_table_cached<int, 44, 64> table;
-  for (int i = 0; i < 44; ++i) ASSERT_NE(table.insert(("spawn " + std::to_string(i)).c_str(), i), table.none);
+  for (int i = 0; i < 44; ++i) ASSERT_NE(table.insert(("spawn " + std::to_string(i)).c_str(), i), table.NONE);
   EXPECT_EQ(table.insert("one more", 1), 0xffu);
   EXPECT_EQ(table.insert("SPAWN 3", 9), 0xffu);  // present: refused, value kept
   EXPECT_EQ(*table.find("spawn 3"), 3);
@@ -146,12 +146,12 @@ TEST(hash_table, text_keys_keep_their_first_characters) {
   str_hash_table<255, 32> table;
   const char* longer = "a_forty_character_key_for_the_world_stat";  // 40 characters
   uint32_t slot = table.insert(longer);
-  ASSERT_NE(slot, table.none);
+  ASSERT_NE(slot, table.NONE);
   EXPECT_EQ(strlen(table.key(slot)), 31u);
   EXPECT_EQ(table.find_slot(longer), slot);
   EXPECT_EQ(table.find_slot(std::string(longer, 31).c_str()), slot);
   EXPECT_EQ(table.find_in_bucket(table.bucket_of(longer), "A_FORTY_CHARACTER_KEY_FOR_THE_WORLD"), slot);
-  EXPECT_EQ(table.find_slot("a_forty"), table.none);
+  EXPECT_EQ(table.find_slot("a_forty"), table.NONE);
 }
 
 namespace {
@@ -190,7 +190,7 @@ TEST(hash_table_image, reads_back_what_it_wrote) {
 }
 
 TEST(hash_table_image, hostile_images_are_refused) {
-  const size_t heads = 6, links = 6 + 2 * 300, keys = small_table::keys_offset;
+  const size_t heads = 6, links = 6 + 2 * 300, keys = small_table::KEYS_OFFSET;
   uint32_t bucket = uint_hash(1 * 7919, 300);
   struct {
     const char* fault;
@@ -225,7 +225,7 @@ TEST(hash_table_image, duplicate_key_in_a_chain_is_refused) {
   memory_sink sink;
   table->write(sink);
   std::vector<uint8_t> image = sink.bytes();
-  memcpy(&image[small_table::keys_offset + 4], &a, 4);  // slot 1 now repeats slot 0's key
+  memcpy(&image[small_table::KEYS_OFFSET + 4], &a, 4);  // slot 1 now repeats slot 0's key
   byte_reader in(image.data(), image.size());
   EXPECT_FALSE(table->read_image(in, "state.sav"));
 }
@@ -236,7 +236,7 @@ namespace {
 // when full, the bucket function and the image round trip.
 template <typename Table, typename K>
 void check_random_keys(uint32_t (*hash)(K, uint32_t), uint64_t key_mask) {
-  constexpr uint32_t N = Table::capacity;
+  constexpr uint32_t N = Table::CAPACITY;
   auto table = std::make_unique<Table>();
   std::mt19937_64 random(N ^ key_mask);
   std::vector<K> keys;
@@ -245,12 +245,12 @@ void check_random_keys(uint32_t (*hash)(K, uint32_t), uint64_t key_mask) {
     K key = static_cast<K>(random() & key_mask);
     if (seen.insert(key).second) keys.push_back(key);
   }
-  for (uint32_t i = 0; i < N; ++i) ASSERT_NE(table->insert(keys[i], i), Table::none) << i;
+  for (uint32_t i = 0; i < N; ++i) ASSERT_NE(table->insert(keys[i], i), Table::NONE) << i;
   EXPECT_TRUE(table->full());
   K extra = static_cast<K>(random() & key_mask);
   while (seen.count(extra)) extra = static_cast<K>(random() & key_mask);
-  EXPECT_EQ(table->insert(extra, 0), Table::none);
-  EXPECT_EQ(table->insert(keys[5], 0), Table::none);  // present: refused, value kept
+  EXPECT_EQ(table->insert(extra, 0), Table::NONE);
+  EXPECT_EQ(table->insert(keys[5], 0), Table::NONE);  // present: refused, value kept
   EXPECT_EQ(table->count(), N);
   for (uint32_t i = 0; i < N; ++i) {
     uint32_t* value = table->find(keys[i]);
@@ -260,11 +260,11 @@ void check_random_keys(uint32_t (*hash)(K, uint32_t), uint64_t key_mask) {
   }
   EXPECT_EQ(table->find(extra), nullptr);
   ASSERT_TRUE(table->erase(keys[77]));
-  EXPECT_NE(table->insert(extra, 9), Table::none);  // the freed slot takes the new key
+  EXPECT_NE(table->insert(extra, 9), Table::NONE);  // the freed slot takes the new key
 
   memory_sink sink;
   ASSERT_TRUE(table->write(sink));
-  EXPECT_EQ(sink.bytes().size(), (Table::image_size + 3) / 4 * 4 + 4 * size_t{N});
+  EXPECT_EQ(sink.bytes().size(), (Table::IMAGE_SIZE + 3) / 4 * 4 + 4 * size_t{N});
   auto copy = std::make_unique<Table>();
   byte_reader in(sink.bytes().data(), sink.bytes().size());
   ASSERT_TRUE(copy->read_image(in, "keys")) << thread_scratch_text();
@@ -281,8 +281,8 @@ TEST(hash_table, integer_key_policies_store_and_find_10000_random_keys) {
   check_random_keys<hash_uint64_data_table<uint32_t, 10000>, uint64_t>(hash_uint64, ~0ull);
   // Keys that differ only in their high half stay apart in 64-bit tables.
   auto table = std::make_unique<hash_uint64_data_table<uint32_t, 256>>();
-  ASSERT_NE(table->insert(0x0000000100000042ull, 1), table->none);
-  ASSERT_NE(table->insert(0x0000000200000042ull, 2), table->none);
+  ASSERT_NE(table->insert(0x0000000100000042ull, 1), table->NONE);
+  ASSERT_NE(table->insert(0x0000000200000042ull, 2), table->NONE);
   EXPECT_EQ(*table->find(0x0000000200000042ull), 2u);
   EXPECT_EQ(table->find(0x42), nullptr);
 }
@@ -323,9 +323,9 @@ template <typename table_type>
 void expect_emptied(const table_type& table) {
   EXPECT_EQ(table.count(), 0u);
   EXPECT_EQ(table.free_head(), 0u);
-  for (uint32_t i = 0; i < table.capacity; ++i) {
-    ASSERT_EQ(table.bucket_head(i), table.none);
-    ASSERT_EQ(table.next_link(i), i + 1 < table.capacity ? i + 1 : table.none);
+  for (uint32_t i = 0; i < table.CAPACITY; ++i) {
+    ASSERT_EQ(table.bucket_head(i), table.NONE);
+    ASSERT_EQ(table.next_link(i), i + 1 < table.CAPACITY ? i + 1 : table.NONE);
   }
 }
 
@@ -336,7 +336,7 @@ TEST(hash_table, byte_index_pools_and_handle_lists_empty_and_find) {
   byte_index_pool_init(names.get());
   expect_emptied(*names);
   EXPECT_EQ(names->find_slot("level_one"), 0xffu);
-  EXPECT_EQ(names->none, 0xffu);
+  EXPECT_EQ(names->NONE, 0xffu);
 
   auto handles = std::make_unique<item_handle_list>();
   for (uint32_t i = 0; i < 500; ++i) ASSERT_EQ(handles->insert(0x10000 + i * 37), i);

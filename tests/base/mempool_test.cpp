@@ -198,7 +198,7 @@ TEST(ui_alloc, region_heap_keeps_contents_across_resizes_and_runs_out) {
   std::vector<void*> blocks;
   while (void* block = ui_alloc_realloc(nullptr, 4096)) blocks.push_back(block);
   EXPECT_GT(blocks.size(), 170u);
-  EXPECT_LE(ui_alloc_bytes_used(), dlmalloc_region_size);
+  EXPECT_LE(ui_alloc_bytes_used(), DLMALLOC_REGION_SIZE);
   EXPECT_EQ(ui_alloc_realloc(text, 100000), nullptr);
   EXPECT_STREQ(text, "hello");  // a refused resize keeps the block
   for (void* block : blocks) ui_alloc_free(block);

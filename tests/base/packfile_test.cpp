@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::string kText(6000, 't');  // compresses well
-const std::string kNoise = [] {      // does not
+const std::string TEXT(6000, 't');  // compresses well
+const std::string NOISE = [] {      // does not
   std::string s(3000, '\0');
   uint32_t x = 12345;
   for (char& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
@@ -25,8 +25,8 @@ const std::string kNoise = [] {      // does not
 
 std::vector<uint8_t> build(uint32_t flags) {
   const packfile_input inputs[] = {
-      {"Anims\\Walk.anim", kText.data(), static_cast<uint32_t>(kText.size())},
-      {"noise.bin", kNoise.data(), static_cast<uint32_t>(kNoise.size())},
+      {"Anims\\Walk.anim", TEXT.data(), static_cast<uint32_t>(TEXT.size())},
+      {"noise.bin", NOISE.data(), static_cast<uint32_t>(NOISE.size())},
       {"empty.txt", "", 0},
   };
   memory_sink sink;
@@ -57,12 +57,12 @@ void reseal(std::vector<uint8_t>& image) { save_digest(image.data() + 40, image.
 
 class packfile_test : public ::testing::Test {
  protected:
-  void SetUp() override { cf_init(folder.path.c_str()); }
+  void SetUp() override { cf_init(folder_.path.c_str()); }
   void TearDown() override {
     packfile_shutdown();
     cf_shutdown();
   }
-  temp_folder folder;
+  temp_folder folder_;
 };
 
 }  // namespace
@@ -78,8 +78,8 @@ TEST_F(packfile_test, stored_compressed_and_block_compressed_archives_read_back_
     bool text_packed = packfile_entry_at(p, 0)->flags & PACKFILE_ENTRY_COMPRESSED;
     EXPECT_EQ(text_packed, (flags & PACKFILE_WRITE_COMPRESS_ENTRIES) != 0) << flags;
     EXPECT_FALSE(packfile_entry_at(p, 1)->flags & PACKFILE_ENTRY_COMPRESSED);  // noise stays stored
-    EXPECT_EQ(read_entry("anims/WALK.ANIM"), kText) << flags;
-    EXPECT_EQ(read_entry("NOISE.bin"), kNoise) << flags;
+    EXPECT_EQ(read_entry("anims/WALK.ANIM"), TEXT) << flags;
+    EXPECT_EQ(read_entry("NOISE.bin"), NOISE) << flags;
     EXPECT_EQ(read_entry("empty.txt"), "") << flags;
     EXPECT_TRUE(packfile_unmount(p));
     EXPECT_FALSE(cf_file_exists("noise.bin"));
@@ -88,25 +88,25 @@ TEST_F(packfile_test, stored_compressed_and_block_compressed_archives_read_back_
 
 TEST_F(packfile_test, disk_and_preloaded_mounts_and_temporary_stack) {
   std::vector<uint8_t> image = build(PACKFILE_WRITE_COMPRESS_ENTRIES);
-  std::string path = folder.put("Data.qpf_pc", std::string(image.begin(), image.end()));
+  std::string path = folder_.put("Data.qpf_pc", std::string(image.begin(), image.end()));
 
   packfile* on_disk = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, PACKFILE_VERIFY);
   ASSERT_NE(on_disk, nullptr) << thread_scratch_text();
-  EXPECT_EQ(read_entry("anims\\walk.anim"), kText);
-  EXPECT_EQ(read_entry("noise.bin"), kNoise);
+  EXPECT_EQ(read_entry("anims\\walk.anim"), TEXT);
+  EXPECT_EQ(read_entry("noise.bin"), NOISE);
   cfile* typed = cf_open("noise.bin", "rb");
-  EXPECT_EQ(cf_read_byte(typed), static_cast<uint8_t>(kNoise[0]));
-  EXPECT_EQ(0, memcmp(cf_current_pointer(typed), kNoise.data() + 1, kNoise.size() - 1));
+  EXPECT_EQ(cf_read_byte(typed), static_cast<uint8_t>(NOISE[0]));
+  EXPECT_EQ(0, memcmp(cf_current_pointer(typed), NOISE.data() + 1, NOISE.size() - 1));
   cf_close(typed);
   EXPECT_TRUE(packfile_unmount(on_disk));
 
-  std::string cut = folder.put("cut.qpf_pc", std::string(image.begin(), image.end() - 1));
+  std::string cut = folder_.put("cut.qpf_pc", std::string(image.begin(), image.end() - 1));
   EXPECT_EQ(packfile_mount(cut.c_str(), PACKFILE_GROUP_MAIN, 0), nullptr);
   EXPECT_NE(std::string(thread_scratch_text()).find("truncated"), std::string::npos);
 
   packfile* preloaded = nullptr;
   ASSERT_TRUE(packfile_load_preloaded("data.QPF_PC", &preloaded, 0)) << thread_scratch_text();
-  EXPECT_EQ(read_entry("noise.bin"), kNoise);
+  EXPECT_EQ(read_entry("noise.bin"), NOISE);
   cfile* open = cf_open("noise.bin", "rb");
   EXPECT_FALSE(packfile_unmount(preloaded));  // a file is still open
   cf_close(open);
@@ -191,7 +191,7 @@ TEST_F(packfile_test, damaged_compressed_data_is_refused_when_opened) {
 // Loaders read entries on worker threads: each open expands into its own memory.
 TEST_F(packfile_test, entries_read_in_parallel_from_one_mount) {
   std::vector<uint8_t> image = build(PACKFILE_WRITE_COMPRESS_ENTRIES);
-  std::string path = folder.put("data.qpf_pc", std::string(image.begin(), image.end()));
+  std::string path = folder_.put("data.qpf_pc", std::string(image.begin(), image.end()));
   packfile* p = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, 0);
   ASSERT_NE(p, nullptr);
   int good[4] = {};
@@ -199,7 +199,7 @@ TEST_F(packfile_test, entries_read_in_parallel_from_one_mount) {
   for (int t = 0; t < 4; ++t) {
     workers.emplace_back([&good, t] {
       for (int i = 0; i < 25; ++i)
-        good[t] += read_entry("anims\\walk.anim") == kText && read_entry("noise.bin") == kNoise;
+        good[t] += read_entry("anims\\walk.anim") == TEXT && read_entry("noise.bin") == NOISE;
     });
   }
   for (std::thread& w : workers) w.join();

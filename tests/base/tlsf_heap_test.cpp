@@ -15,7 +15,7 @@ namespace {
 // The largest block of the interface heap: the whole units after the 8 bytes that align the data,
 // less one header.
 constexpr size_t UI_LARGEST_BLOCK =
-    (dlmalloc_region_size - 8) / tlsf_heap::UNIT * tlsf_heap::UNIT - tlsf_heap::HEADER_SIZE;
+    (DLMALLOC_REGION_SIZE - 8) / tlsf_heap::UNIT * tlsf_heap::UNIT - tlsf_heap::HEADER_SIZE;
 
 // Index of the first of `size` bytes that is not `fill`; `size` when none.
 size_t first_changed(const void* block, size_t size, uint8_t fill) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint64_t k_four_gb = uint64_t{4} << 30;
+constexpr uint64_t FOUR_GB = uint64_t{4} << 30;
 
 // Writes `bytes`, then stretches the file to `size` with a hole (no disk space taken).
 void write_sparse(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t size) {
@@ -97,7 +97,7 @@ TEST_F(whole_files, sizes_are_checked_from_the_header_before_a_huge_file_is_read
   };
   long peak = peak_rss_kb();
   for (const row& r : rows) {
-    write_sparse(dir_ + r.file, r.head, k_four_gb);
+    write_sparse(dir_ + r.file, r.head, FOUR_GB);
     EXPECT_FALSE(r.load(dir_)) << r.what;
     EXPECT_NE(strstr(thread_scratch_text(), r.file), nullptr) << r.what << ": " << thread_scratch_text();
     EXPECT_NE(strstr(thread_scratch_text(), r.reason), nullptr) << r.what << ": " << thread_scratch_text();

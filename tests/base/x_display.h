@@ -25,7 +25,7 @@ class x_display {
   }
 
  private:
-  static inline pid_t pid_ = -1;
+  static inline pid_t xvfb_pid = -1;
 
   static std::string launch() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return "";
@@ -35,7 +35,7 @@ class x_display {
     char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), fd_text.data(),
                     const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1024x768x24"),
                     const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
-    bool spawned = posix_spawn(&pid_, "/usr/bin/Xvfb", nullptr, nullptr, argv, environ) == 0;
+    bool spawned = posix_spawn(&xvfb_pid, "/usr/bin/Xvfb", nullptr, nullptr, argv, environ) == 0;
     close(fds[1]);
     std::string number;
     char c;
@@ -45,8 +45,8 @@ class x_display {
     return number;
   }
   static void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (xvfb_pid <= 0) return;
+    kill(xvfb_pid, SIGTERM);
+    waitpid(xvfb_pid, nullptr, 0);
   }
 };

@@ -59,13 +59,13 @@ class shape_cutter_test : public ::testing::Test {
     g_infos[1].pulse_interval_ms = 250;
     explosion_table_stand_in(g_infos, 2);
     world_effect_hooks_get().explosion_from_id = explosion_info_from_id;
-    building.type = OBJECT_TYPE_MOVER;
-    building.subtype = 1;
-    building.handle = 0x01ff0005;
-    building.flags_b |= OBJECT_B_STREAMED_IN;
+    building_.type = OBJECT_TYPE_MOVER;
+    building_.subtype = 1;
+    building_.handle = 0x01ff0005;
+    building_.flags_b |= OBJECT_B_STREAMED_IN;
   }
   void TearDown() override {
-    building.shape = nullptr;
+    building_.shape = nullptr;
     explosion_table_stand_in(nullptr, 0);
     world_effect_hooks_reset();
     destruction_queue_reset();
@@ -86,16 +86,16 @@ class shape_cutter_test : public ::testing::Test {
     return destruction_queue_count() ? destruction_queue_at(destruction_queue_count() - 1) : nullptr;
   }
 
-  zvk_mover building;
-  zvk_destroyable_shape stand_in_shape;
+  zvk_mover building_;
+  zvk_destroyable_shape stand_in_shape_;
 };
 
 TEST_F(shape_cutter_test, the_cut_grows_from_nothing_to_the_full_radius_over_the_life) {
   shape_cutter c;
   ASSERT_TRUE(read(&c, 7, 0.0f)) << thread_scratch_text();
   ASSERT_TRUE(c.stream_in_out(true));
-  building.shape = &stand_in_shape;
-  g_in_range.push_back(&building);
+  building_.shape = &stand_in_shape_;
+  g_in_range.push_back(&building_);
   EXPECT_TRUE(shape_cutter_work(&c)) << "the explosion goes off once";
   ASSERT_EQ(destruction_queue_count(), 1);
   EXPECT_EQ(last_request()->kind, DESTRUCTION_SHATTER);
@@ -114,7 +114,7 @@ TEST_F(shape_cutter_test, a_building_that_is_not_streamed_in_only_gets_the_messa
   shape_cutter c;
   ASSERT_TRUE(read(&c, 255, 4.0f));
   c.stream_in_out(true);
-  g_in_range.push_back(&building);
+  g_in_range.push_back(&building_);
   msg_set("-");
   EXPECT_TRUE(shape_cutter_work(&c));
   EXPECT_EQ(destruction_queue_count(), 0);
@@ -154,8 +154,8 @@ TEST_F(shape_cutter_test, pulses_cut_at_their_interval_and_a_full_queue_drops_qu
   ASSERT_TRUE(read(&c, 8, 0.0f));
   c.stream_in_out(true);
   EXPECT_EQ(c.pulse_count, 4);
-  building.shape = &stand_in_shape;
-  g_in_range.push_back(&building);
+  building_.shape = &stand_in_shape_;
+  g_in_range.push_back(&building_);
   EXPECT_TRUE(shape_cutter_work(&c));
   EXPECT_EQ(destruction_queue_count(), 0);
   EXPECT_FALSE(shape_cutter_work(&c)) << "waits for the next pulse";

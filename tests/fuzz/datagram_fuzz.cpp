@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr size_t k_datagrams = 8;
+constexpr size_t DATAGRAMS = 8;
 int g_sender = -1;
 
 void run(const uint8_t* data, size_t size) {
   if (g_sender < 0) return;
-  for (const fuzz_input& datagram : fuzz_split(data, size, k_datagrams)) {
+  for (const fuzz_input& datagram : fuzz_split(data, size, DATAGRAMS)) {
     os_udp_send(g_sender, OS_IP_LOOPBACK, psnet_port(), datagram.data(), static_cast<int>(datagram.size()));
   }
   psnet_process_incoming();

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* k_ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 void use(int index) {
   float width = 0, height = 0, advance = 0;
@@ -44,7 +44,7 @@ void init() {
 void seeds(fuzz_seed_list& out) {
   for (int size : {6, 9}) {
     font_build_output font;
-    if (font_build(k_ttf, size, "fuzz", font)) out.push_back(fuzz_join({font.font_file, font.peg_cpu, font.peg_gpu}));
+    if (font_build(TTF, size, "fuzz", font)) out.push_back(fuzz_join({font.font_file, font.peg_cpu, font.peg_gpu}));
   }
 }
 

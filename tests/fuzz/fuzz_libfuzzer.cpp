@@ -27,6 +27,8 @@ void write_seeds(const fuzz_target& target, const char* folder) {
 
 }  // namespace
 
+// libFuzzer looks this name up: it keeps its spelling.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (fuzz_target_count() != 1) {
     fprintf(stderr, "fuzz: a harness binary holds exactly one harness (%d here)\n", fuzz_target_count());
@@ -38,6 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// libFuzzer looks this name up: it keeps its spelling.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_target->run(data, size);
   return 0;

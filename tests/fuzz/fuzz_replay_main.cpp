@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t k_variants = 8;
+constexpr size_t VARIANTS = 8;
 
 void run(const fuzz_target& target, const fuzz_input& input) {
   // An exact-size copy, so that a read past the end is caught.
@@ -22,8 +22,8 @@ void run(const fuzz_target& target, const fuzz_input& input) {
 // Cuts at evenly spread lengths and patches single bytes with 0x00, 0xff and 0x80.
 size_t run_variants(const fuzz_target& target, const fuzz_input& seed) {
   size_t runs = 0;
-  for (size_t i = 0; i < k_variants && !seed.empty(); ++i) {
-    size_t at = seed.size() * i / k_variants;
+  for (size_t i = 0; i < VARIANTS && !seed.empty(); ++i) {
+    size_t at = seed.size() * i / VARIANTS;
     run(target, fuzz_input(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(at)));
     fuzz_input patched = seed;
     static const uint8_t values[3] = {0x00, 0xff, 0x80};

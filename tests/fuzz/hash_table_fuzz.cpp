@@ -20,13 +20,13 @@ void exercise(Table& table, const fuzz_input& image) {
   byte_reader in(image.data(), image.size());
   if (!table.read_image(in, "fuzz")) return;
   uint32_t seen = 0;
-  for (uint32_t slot = table.first(); slot != Table::none; slot = table.next(slot)) {
+  for (uint32_t slot = table.first(); slot != Table::NONE; slot = table.next(slot)) {
     if (table.find_slot(table.key(slot)) != slot) __builtin_trap();
     ++seen;
   }
   if (seen != table.count()) __builtin_trap();
   uint32_t first = table.first();
-  if (first != Table::none) table.remove(table.key(first));
+  if (first != Table::NONE) table.remove(table.key(first));
   add(table, 0xdeadbeef);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t k_digest_at = 40;
+constexpr size_t DIGEST_AT = 40;
 
 void read_entries(packfile* archive) {
   std::vector<uint8_t> bytes;
@@ -32,7 +32,7 @@ void exercise(packfile* archive) {
 // The digest recomputed, so that damage past it reaches the directory and the entries.
 fuzz_input resealed(const uint8_t* data, size_t size) {
   fuzz_input image(data, data + size);
-  save_digest(image.data() + k_digest_at, image.data() + PACKFILE_HEADER_SIZE, size - PACKFILE_HEADER_SIZE);
+  save_digest(image.data() + DIGEST_AT, image.data() + PACKFILE_HEADER_SIZE, size - PACKFILE_HEADER_SIZE);
   return image;
 }
 

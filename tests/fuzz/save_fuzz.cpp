@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* k_save_name = "save_000.zvks_pc";
+constexpr const char* SAVE_NAME = "save_000.zvks_pc";
 
 void exercise(const uint8_t* data, size_t size) {
   save_envelope envelope;
   save_envelope_parse(data, size, "fuzz", &envelope);
-  std::string path = fuzz_put_file(k_save_name, data, size);
+  std::string path = fuzz_put_file(SAVE_NAME, data, size);
   save_slot_info list[SAVE_LIST_MAX];
   int count = save_list_enumerate(list);
   std::vector<uint8_t> body;

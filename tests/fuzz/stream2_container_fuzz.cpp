@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int k_chunk_type = 2;
+constexpr int CHUNK_TYPE = 2;
 volatile uint8_t g_sink;
 
 void touch(const void* block, uint32_t size) {
@@ -31,7 +31,7 @@ void load_whole(const uint8_t* data, size_t size) {
   fuzz_put_file("fuzz.str2_pc", data, size);
   if (!stream2_init(true)) return;
   const stream2_ext_pair pairs[] = {{".cchk_pc", ".gchk_pc"}};
-  stream_type_register(k_chunk_type, "Chunks", 16, 16, load_prim, unload_prim, pairs, 1);
+  stream_type_register(CHUNK_TYPE, "Chunks", 16, 16, load_prim, unload_prim, pairs, 1);
   if (stream2_container* c = stream2_container_add("fuzz", 15, nullptr); c && stream2_container_wait(c)) {
     stream2_container_unload_now(c);
   }
@@ -52,9 +52,9 @@ void init() { cf_init(fuzz_scratch_folder().c_str()); }
 void seeds(fuzz_seed_list& out) {
   const std::vector<uint8_t> a(3000, 0x11), b(777, 0x22), c(41, 0x33);
   const stream2_file_prim prims[] = {
-      {"rock.cchk_pc", k_chunk_type, a.data(), a.size(), b.data(), b.size()},
-      {"tree.cchk_pc", k_chunk_type, c.data(), c.size(), nullptr, 0},
-      {"wall.cchk_pc", k_chunk_type, nullptr, 0, c.data(), 5},
+      {"rock.cchk_pc", CHUNK_TYPE, a.data(), a.size(), b.data(), b.size()},
+      {"tree.cchk_pc", CHUNK_TYPE, c.data(), c.size(), nullptr, 0},
+      {"wall.cchk_pc", CHUNK_TYPE, nullptr, 0, c.data(), 5},
   };
   for (int count : {1, 3}) {
     memory_sink sink;

@@ -8,7 +8,7 @@
 namespace {
 
 bool enter(const char* name, int, void* context) {
-  return static_cast<stream2_name_list*>(context)->insert(name) != stream2_name_list::none;
+  return static_cast<stream2_name_list*>(context)->insert(name) != stream2_name_list::NONE;
 }
 
 void run(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* k_ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 void run(const uint8_t* data, size_t size) {
   std::string path = fuzz_put_file("fuzz.ttf", data, size);
@@ -17,7 +17,7 @@ void run(const uint8_t* data, size_t size) {
 }
 
 void seeds(fuzz_seed_list& out) {
-  fuzz_input face = fuzz_read_file(k_ttf);
+  fuzz_input face = fuzz_read_file(TTF);
   if (!face.empty()) out.push_back(face);
   for (face_damage damage : {face_damage::negative_line_height, face_damage::tiny_em, face_damage::wide_advances}) {
     fuzz_input hostile = hostile_face(damage);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t k_pool_size = 64u << 20;
+constexpr size_t POOL_SIZE = 64u << 20;
 virtual_mempool g_pool;
 
 void walk(const xml_node* node, int depth) {
@@ -37,7 +37,7 @@ void run(const uint8_t* data, size_t size) {
   g_pool.reset();
 }
 
-void init() { g_pool.create("fuzz xml", k_pool_size); }
+void init() { g_pool.create("fuzz xml", POOL_SIZE); }
 
 void seeds(fuzz_seed_list& out) {
   fuzz_content_tables(out);

@@ -11,7 +11,7 @@ namespace {
 bool g_flag;
 float g_number;
 int32_t g_count;
-const tweak_variable k_variables[] = {
+const tweak_variable VARIABLES[] = {
     {"Repair_range", &g_number, TWEAK_FLOAT}, {"Cheats", &g_flag, TWEAK_BOOL}, {"Max_enemies", &g_count, TWEAK_INT}};
 
 void read_record(const xml_node* record) {
@@ -42,7 +42,7 @@ void run(const uint8_t* data, size_t size) {
   difficulty_table_read(table, "fuzz");
   upgrades_table_read(table, "fuzz");
   tweak_table local;
-  for (const tweak_variable& v : k_variables) tweak_table_register(local, &v);
+  for (const tweak_variable& v : VARIABLES) tweak_table_register(local, &v);
   tweak_table_apply(local, table);
   for (const xml_node* record = table->child; record; record = record->next) read_record(record);
   xtbl_close(table);

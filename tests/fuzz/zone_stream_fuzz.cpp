@@ -11,7 +11,7 @@ namespace {
 
 void run(const uint8_t* data, size_t size) { zone_stream_fuzz_one(data, size); }
 
-const char k_zone[] = R"(<zone>
+const char ZONE[] = R"(<zone>
   <flags>0</flags>
   <zone_hash>0x1234</zone_hash>
   <handle_list>0x78000001 0x78000002</handle_list>
@@ -38,7 +38,7 @@ const char k_zone[] = R"(<zone>
 </zone>
 )";
 
-const char k_layer[] = R"(<zone>
+const char LAYER[] = R"(<zone>
   <object><class>navpoint</class><handle>0x78000010</handle></object>
   <object><class>navpoint</class><handle>0x78000011</handle><parent>0x78000010</parent></object>
 </zone>
@@ -56,7 +56,7 @@ fuzz_input build(const char* description, const char* out_name) {
 }
 
 void seeds(fuzz_seed_list& out) {
-  for (fuzz_input seed : {build(k_zone, "seed.zvkzone_pc"), build(k_layer, "seed.layer_pc")})
+  for (fuzz_input seed : {build(ZONE, "seed.zvkzone_pc"), build(LAYER, "seed.layer_pc")})
     if (!seed.empty()) out.push_back(seed);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 class online_service : public testing::Test {
  protected:
-  void SetUp() override { online_set_folder(dir.path.c_str()); }
+  void SetUp() override { online_set_folder(dir_.path.c_str()); }
   void TearDown() override { online_set_folder(nullptr); }
 
   online_result put(const char* name, const char* text) {
@@ -22,7 +22,7 @@ class online_service : public testing::Test {
     return online_saved_data_write(ONLINE_LOCAL_USER, name, &part, 1);
   }
 
-  scratch_dir dir;
+  scratch_dir dir_;
 };
 
 TEST_F(online_service, only_plain_names_inside_the_folder) {
@@ -45,7 +45,7 @@ TEST_F(online_service, list_read_limit_and_delete) {
   ASSERT_EQ(put("b.zvks_pc", "bbbb"), ONLINE_OK);
   ASSERT_EQ(put("a.zvks_pc", "aa"), ONLINE_OK);
   ASSERT_EQ(put("c.txt", "c"), ONLINE_OK);
-  std::ofstream(dir.path + "d.zvks_pc.tmp") << "left by a crash";
+  std::ofstream(dir_.path + "d.zvks_pc.tmp") << "left by a crash";
   ASSERT_EQ(online_saved_data_list(ONLINE_LOCAL_USER, ".zvks_pc", names, 4), 2);
   EXPECT_STREQ(names[0], "a.zvks_pc");
   EXPECT_STREQ(names[1], "b.zvks_pc");
@@ -79,21 +79,21 @@ TEST_F(online_service, profile_settings_and_achievements_files) {
 
   ASSERT_EQ(online_achievement_award(0, 40), ONLINE_OK);
   EXPECT_EQ(online_achievement_award(0, ONLINE_ACHIEVEMENT_COUNT), ONLINE_REFUSED);
-  online_set_folder(dir.path.c_str());
+  online_set_folder(dir_.path.c_str());
   EXPECT_TRUE(online_achievement_earned(0, 40));
-  std::ofstream(dir.path + "achievements.dat", std::ios::trunc) << "ZVKA";  // cut short
-  online_set_folder(dir.path.c_str());
+  std::ofstream(dir_.path + "achievements.dat", std::ios::trunc) << "ZVKA";  // cut short
+  online_set_folder(dir_.path.c_str());
   EXPECT_FALSE(online_achievement_earned(0, 40));
 
   // Files stretched to 4 GB (holes) are damaged and never read whole.
   ASSERT_EQ(online_achievement_award(0, 40), ONLINE_OK);
   for (const char* name : {"profile_settings.dat", "achievements.dat"}) {
-    ASSERT_EQ(truncate((dir.path + name).c_str(), off_t{4} << 30), 0) << name;
+    ASSERT_EQ(truncate((dir_.path + name).c_str(), off_t{4} << 30), 0) << name;
   }
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(online_profile_settings_read(0, back, back_sizes), ONLINE_DAMAGED);
-  online_set_folder(dir.path.c_str());
+  online_set_folder(dir_.path.c_str());
   EXPECT_FALSE(online_achievement_earned(0, 40));
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB taken for the damaged files";

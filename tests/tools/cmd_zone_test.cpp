@@ -9,7 +9,7 @@
 
 namespace {
 
-const char k_description[] = R"(<zone>
+const char DESCRIPTION[] = R"(<zone>
   <flags>0</flags>
   <zone_hash>0x1234</zone_hash>
   <handle_list>0x78000001 0x78000002</handle_list>
@@ -56,15 +56,15 @@ class cmd_zone_test : public testing::Test {
     cf_shutdown();
   }
   std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir.path + name) << text;
-    return dir.path + name;
+    std::ofstream(dir_.path + name) << text;
+    return dir_.path + name;
   }
-  scratch_dir dir;
+  scratch_dir dir_;
 };
 
 TEST_F(cmd_zone_test, create_then_info_round_trips_a_description_record_by_record) {
-  const std::string desc = write("zone.xml", k_description);
-  const std::string out = dir.path + "terr_07_08.zvkzone_pc";
+  const std::string desc = write("zone.xml", DESCRIPTION);
+  const std::string out = dir_.path + "terr_07_08.zvkzone_pc";
   tool_result r = run_command(tool_zone_main, {"create", out, desc});
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("4 objects, 2 handles"), std::string::npos) << r.output;
@@ -103,9 +103,9 @@ TEST_F(cmd_zone_test, create_then_info_round_trips_a_description_record_by_recor
       write("layer.xml",
             "<zone><flags>4</flags><cell>2 3</cell><first_id>9</first_id><object><class>navpoint</class>"
             "</object></zone>");
-  r = run_command(tool_zone_main, {"create", dir.path + "walls.layer_pc", layer_desc});
+  r = run_command(tool_zone_main, {"create", dir_.path + "walls.layer_pc", layer_desc});
   ASSERT_EQ(r.code, 0) << r.output;
-  r = run_command(tool_zone_main, {"info", dir.path + "walls.layer_pc"});
+  r = run_command(tool_zone_main, {"info", dir_.path + "walls.layer_pc"});
   EXPECT_NE(r.output.find("index: none"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("navpoint handle 0x23000009"), std::string::npos) << r.output;
 }
@@ -138,7 +138,7 @@ TEST_F(cmd_zone_test, bad_descriptions_and_files_fail_with_a_reason) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    tool_result r = run_command(tool_zone_main, {"create", dir.path + "x.layer_pc", write("bad.xml", row.text)});
+    tool_result r = run_command(tool_zone_main, {"create", dir_.path + "x.layer_pc", write("bad.xml", row.text)});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
   }
@@ -151,10 +151,9 @@ TEST_F(cmd_zone_test, bad_descriptions_and_files_fail_with_a_reason) {
 
 TEST_F(cmd_zone_test, a_file_made_by_the_tool_loads_through_the_zones_stream_type) {
   ASSERT_EQ(
-      run_command(tool_zone_main, {"create", dir.path + "terr_07_08.zvkzone_pc", write("zone.xml", k_description)})
-          .code,
+      run_command(tool_zone_main, {"create", dir_.path + "terr_07_08.zvkzone_pc", write("zone.xml", DESCRIPTION)}).code,
       0);
-  cf_init(dir.path.c_str());
+  cf_init(dir_.path.c_str());
   ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
   ASSERT_TRUE(zone_files_stream_register()) << thread_scratch_text();
   ASSERT_TRUE(stream2_set_begin("terr_07_08_cell", nullptr, 18, 0));
@@ -185,7 +184,7 @@ TEST_F(cmd_zone_test, a_file_made_by_the_tool_loads_through_the_zones_stream_typ
 namespace {
 
 TEST_F(cmd_zone_test, masks_writes_the_default_and_single_cells_and_info_prints_them) {
-  const std::string out = dir.path + "terr.smsk_pc";
+  const std::string out = dir_.path + "terr.smsk_pc";
   tool_result r =
       run_command(tool_zone_main, {"masks", out, write("m.txt", "# masks\ndefault 0x00ffffff\ncell 10 10 0x40000\n")});
   ASSERT_EQ(r.code, 0) << r.output;

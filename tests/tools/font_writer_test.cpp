@@ -51,29 +51,29 @@ struct freetype_measure {
 class font_writer : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new scratch_dir;
-    tool_result r = run_command(tool_font_main, {"create", dir_->path + "body", DEMO_TTF, std::to_string(SIZE)});
+    font_dir = new scratch_dir;
+    tool_result r = run_command(tool_font_main, {"create", font_dir->path + "body", DEMO_TTF, std::to_string(SIZE)});
     ASSERT_EQ(r.code, 0) << r.output;
   }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
+    delete font_dir;
+    font_dir = nullptr;
   }
   void SetUp() override {
     font_unload_all();
     bitmap_init();
-    index_ = font_load((dir_->path + "body").c_str(), nullptr, -1);
+    index_ = font_load((font_dir->path + "body").c_str(), nullptr, -1);
     ASSERT_EQ(index_, 0) << thread_scratch_text();
   }
   void TearDown() override {
     font_unload_all();
     bitmap_shutdown();
   }
-  static scratch_dir* dir_;
+  static scratch_dir* font_dir;
   int index_ = -1;
 };
 
-scratch_dir* font_writer::dir_ = nullptr;
+scratch_dir* font_writer::font_dir = nullptr;
 
 TEST_F(font_writer, measures_text_as_freetype_does_with_kerning) {
   freetype_measure ft;

@@ -103,20 +103,20 @@ class building_zone_test : public stream_world {
     const zone_file* file = register_zone_file(ZONE_NAME, make_zone());
     ASSERT_NE(file, nullptr);
     zone_ = zone(ZONE_NAME);
-    ASSERT_TRUE(zone_load_objects(w, zone_, file, false)) << message();
+    ASSERT_TRUE(zone_load_objects(w_, zone_, file, false)) << message();
     zone_->state = ZONE_STATE_OBJECTS_CREATED;
-    world_update(w, true);
+    world_update(w_, true);
     for (int i = 0; i < 3; ++i) {
-      buildings_[i] = dynamic_cast<zvk_mover*>(object_from_handle(w, zone_test::level_handle(7, 8, i + 1)));
+      buildings_[i] = dynamic_cast<zvk_mover*>(object_from_handle(w_, zone_test::level_handle(7, 8, i + 1)));
       ASSERT_NE(buildings_[i], nullptr);
       ASSERT_NE(buildings_[i]->shape, nullptr) << message();
     }
   }
 
   void release_zone() {
-    for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
-    world_run_pending(w, PENDING_DELETE);
-    world_zone_remove(w, zone_);
+    for (int i = w_->object_count - 1; i >= 0; --i) object_destroy(w_->objects[i], w_, false);
+    world_run_pending(w_, PENDING_DELETE);
+    world_zone_remove(w_, zone_);
   }
 
   static std::vector<uint8_t> read_all(const std::string& path) {

@@ -22,18 +22,18 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
   const zone_file* file = register_zone_file(ZONE_NAME, make_zone());
   ASSERT_NE(file, nullptr);
   const int movers = world_class_objects_used("zvk_mover"), shapes = destroyable_shape_live_count(),
-            objects = w->object_count;
+            objects = w_->object_count;
   const uint32_t pages = building_state_pool_free_pages();
 
   world_zone* z = zone_ = zone(ZONE_NAME);
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;
   EXPECT_EQ(world_class_objects_used("zvk_mover"), movers + 3);
-  world_update(w, true);
+  world_update(w_, true);
 
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    auto* m = dynamic_cast<zvk_mover*>(object_from_handle(w, zone_test::level_handle(7, 8, i + 1)));
+    auto* m = dynamic_cast<zvk_mover*>(object_from_handle(w_, zone_test::level_handle(7, 8, i + 1)));
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(m->is_streamed_in());
     ASSERT_NE(m->shape, nullptr) << message();
@@ -53,7 +53,7 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
   EXPECT_EQ(destroyable_shape_live_count(), shapes + 3);
 
   release_zone();
-  EXPECT_EQ(w->object_count, objects);
+  EXPECT_EQ(w_->object_count, objects);
   EXPECT_EQ(world_class_objects_used("zvk_mover"), movers);
   EXPECT_EQ(destroyable_shape_live_count(), shapes);
   EXPECT_EQ(building_state_pool_free_pages(), pages);

@@ -28,41 +28,41 @@ std::string lod(const std::string& name, const std::string& distance) {
 class gameplay_tables_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    names.attach(nullptr, 0, "test gameplay names");
-    table.names_pool = &names;
-    table.lod = &lods;
+    names_.attach(nullptr, 0, "test gameplay names");
+    table_.names_pool = &names_;
+    table_.lod = &lods_;
     ASSERT_TRUE(read_lod(lod("Default", "100") + lod("far", "900") + lod("FAR", "5")));
-    ASSERT_TRUE(gameplay_table_clear(table, &pool));
+    ASSERT_TRUE(gameplay_table_clear(table_, &pool_));
   }
 
   bool read_lod(const std::string& records) {
     return read(table_test::table_text(records),
-                [&](const xml_node* parsed) { return lod_table_read(lods, parsed, &pool, problems); });
+                [&](const xml_node* parsed) { return lod_table_read(lods_, parsed, &pool_, problems_); });
   }
   bool read_gameplay(const std::string& records) {
     return read(table_test::table_text(records),
-                [&](const xml_node* parsed) { return gameplay_table_read(table, parsed, &pool, problems); });
+                [&](const xml_node* parsed) { return gameplay_table_read(table_, parsed, &pool_, problems_); });
   }
   bool read(const std::string& text, const std::function<bool(const xml_node*)>& reader) {
     xml_node* parsed = xtbl_open_text(text.c_str());
     EXPECT_NE(parsed, nullptr) << thread_scratch_text();
-    problems = table_problems{"test table", "test.xtbl"};
+    problems_ = table_problems{"test table", "test.xtbl"};
     bool ok = parsed && reader(parsed);
     xtbl_close(parsed);
     return ok;
   }
   const gameplay_properties* find(const char* name) {
     const gameplay_properties* out = nullptr;
-    gameplay_table_find(table, name, &out);
+    gameplay_table_find(table_, name, &out);
     return out;
   }
 
   alignas(16) static inline uint8_t buffer[1 << 20];
-  mempool pool{buffer, sizeof buffer, "test gameplay pool", 8};
-  string_pool names;
-  lod_table lods;
-  gameplay_table table;
-  table_problems problems;
+  mempool pool_{buffer, sizeof buffer, "test gameplay pool", 8};
+  string_pool names_;
+  lod_table lods_;
+  gameplay_table table_;
+  table_problems problems_;
 };
 
 TEST_F(gameplay_tables_test, record_fields_scale_name_and_default) {
@@ -90,14 +90,14 @@ TEST_F(gameplay_tables_test, record_fields_scale_name_and_default) {
       {"", [](auto& g) { return g.lod->lod_off_distance; }, 100},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(gameplay_table_clear(table, &pool));
+    ASSERT_TRUE(gameplay_table_clear(table_, &pool_));
     ASSERT_TRUE(read_gameplay(gameplay("house", c.fields))) << c.fields << ": " << thread_scratch_text();
     const gameplay_properties* house = find("HOUSE");
     ASSERT_NE(house, nullptr) << c.fields;
     EXPECT_FLOAT_EQ(c.field(*house), c.expected) << c.fields;
   }
-  EXPECT_STREQ(lod_table_find(lods, "far")->name, "far");  // a repeated LOD name finds the first
-  EXPECT_EQ(lods.count, 3);
+  EXPECT_STREQ(lod_table_find(lods_, "far")->name, "far");  // a repeated LOD name finds the first
+  EXPECT_EQ(lods_.count, 3);
 }
 
 TEST_F(gameplay_tables_test, a_repeated_name_fails_the_load_and_keeps_the_records_before_it) {
@@ -107,13 +107,13 @@ TEST_F(gameplay_tables_test, a_repeated_name_fails_the_load_and_keeps_the_record
   ASSERT_NE(find("house"), nullptr);
   EXPECT_EQ(find("house")->value, 1.0f);
   EXPECT_EQ(find("tower"), nullptr);
-  EXPECT_EQ(table.default_record, find("default"));
-  EXPECT_EQ(table.count, 2);
+  EXPECT_EQ(table_.default_record, find("default"));
+  EXPECT_EQ(table_.count, 2);
   // A record without a name is skipped and noted.
-  ASSERT_TRUE(gameplay_table_clear(table, &pool));
+  ASSERT_TRUE(gameplay_table_clear(table_, &pool_));
   EXPECT_TRUE(read_gameplay(gameplay("house") + "<Gameplay><value>3</value></Gameplay>"));
-  EXPECT_EQ(table.count, 1);
-  EXPECT_EQ(problems.count, 1);
+  EXPECT_EQ(table_.count, 1);
+  EXPECT_EQ(problems_.count, 1);
 }
 
 // The program's table: a content package without its own table, or with one the base table has

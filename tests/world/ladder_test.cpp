@@ -106,7 +106,7 @@ TEST_F(ladder_test, properties_read_and_write_rungs_and_the_enabled_byte) {
 }
 
 TEST_F(ladder_test, building_damage_disables_its_ladder_and_repair_enables_it) {
-  auto* building = static_cast<zvk_mover*>(object_init_new(w, class_id("zvk_mover"), z_, OBJECT_HANDLE_NONE));
+  auto* building = static_cast<zvk_mover*>(object_init_new(w_, class_id("zvk_mover"), z_, OBJECT_HANDLE_NONE));
   ASSERT_NE(building, nullptr) << message();
   ladder* l = make(12);
   ASSERT_TRUE(object_attach_child(l, building)) << message();
@@ -130,7 +130,7 @@ TEST_F(ladder_test, building_damage_disables_its_ladder_and_repair_enables_it) {
   ladder_building_changed(building);
   EXPECT_EQ(l->enabled, 0);
   object_detach_child(l, building);
-  object_destroy(building, w, false);
+  object_destroy(building, w_, false);
 }
 
 TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {

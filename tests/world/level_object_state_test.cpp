@@ -98,8 +98,8 @@ TEST_F(level_object_states, freeing_returns_script_points_and_passes_over_vanish
   ASSERT_NE(effect, nullptr) << message();
   state->effects[0] = effect->handle;
   state->effects[1] = 0x12ff0042;  // never existed
-  object_destroy(effect, w, false);
-  world_run_pending(w, PENDING_DELETE);
+  object_destroy(effect, w_, false);
+  world_run_pending(w_, PENDING_DELETE);
   int used = script_point_states_used();
   state->script_points[0] = script_point_state_alloc();
   state->script_points[3] = script_point_state_alloc();

@@ -18,8 +18,8 @@
 
 namespace {
 
-const char* const k_effects[] = {"fx0", "fx1", "fx2", "fx3"};
-const explosion_info k_explosions[] = {{"blast"}};
+const char* const EFFECTS[] = {"fx0", "fx1", "fx2", "fx3"};
+const explosion_info EXPLOSIONS[] = {{"blast"}};
 
 std::string level_object(const std::string& name, const std::string& fields = "") {
   return "<Level_Object><Name>" + name + "</Name>" + fields + "</Level_Object>";
@@ -46,8 +46,8 @@ std::string definition(const char* group_field, const std::string& group, const 
 class level_objects_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    effect_table_stand_in(k_effects, 4);
-    explosion_table_stand_in(k_explosions, 1);
+    effect_table_stand_in(EFFECTS, 4);
+    explosion_table_stand_in(EXPLOSIONS, 1);
     render_effect_hooks_get().effect_find_index = effect_find_index;
     world_effect_hooks_get().explosion_from_name = explosion_info_from_name;
     materials_tables_reset();
@@ -60,7 +60,7 @@ class level_objects_test : public ::testing::Test {
     materials_defaults_settle(t);
     read_materials(melee_groups_read, group("Melee_Group", "fists") + group("Melee_Group", "hammer"));
     read_materials(bullet_groups_read, group("Bullet_Group", "rifle"));
-    pool.reset();
+    pool_.reset();
   }
   void TearDown() override {
     materials_tables_reset();
@@ -91,31 +91,31 @@ class level_objects_test : public ::testing::Test {
   bool read(const std::string& records) {
     xml_node* parsed = xtbl_open_text(table_test::table_text(records).c_str());
     EXPECT_NE(parsed, nullptr) << thread_scratch_text();
-    problems = table_problems{"level object table", "test.xtbl"};
-    bool ok = parsed && level_objects_read(table, parsed, &pool, problems);
+    problems_ = table_problems{"level object table", "test.xtbl"};
+    bool ok = parsed && level_objects_read(table_, parsed, &pool_, problems_);
     xtbl_close(parsed);
     return ok;
   }
   const level_object_info* only(const std::string& fields) {
     EXPECT_TRUE(read(level_object("thing", fields)));
-    return level_object_table_find(table, "thing");
+    return level_object_table_find(table_, "thing");
   }
 
   alignas(16) static inline uint8_t buffer[1 << 18];
-  mempool pool{buffer, sizeof buffer, "test level objects", 8};
-  level_object_table table;
-  table_problems problems;
+  mempool pool_{buffer, sizeof buffer, "test level objects", 8};
+  level_object_table table_;
+  table_problems problems_;
 };
 
 TEST_F(level_objects_test, lookups_ignore_case_and_file_order) {
   ASSERT_TRUE(read(level_object("crate") + level_object("Barrel") + level_object("default") + level_object("Anvil")));
-  ASSERT_EQ(table.count, 4);
-  EXPECT_STREQ(table.records[0].name, "Anvil");
-  EXPECT_STREQ(table.records[3].name, "default");
+  ASSERT_EQ(table_.count, 4);
+  EXPECT_STREQ(table_.records[0].name, "Anvil");
+  EXPECT_STREQ(table_.records[3].name, "default");
   for (const char* name : {"anvil", "BARREL", "Crate", "DEFAULT"})
-    EXPECT_NE(level_object_table_find(table, name), nullptr) << name;
-  EXPECT_EQ(level_object_table_find(table, "lamp"), nullptr);
-  EXPECT_EQ(level_object_table_find(table, nullptr), nullptr);
+    EXPECT_NE(level_object_table_find(table_, name), nullptr) << name;
+  EXPECT_EQ(level_object_table_find(table_, "lamp"), nullptr);
+  EXPECT_EQ(level_object_table_find(table_, nullptr), nullptr);
 }
 
 TEST_F(level_objects_test, a_record_without_destroyable_attributes_keeps_the_defaults) {
@@ -131,11 +131,12 @@ TEST_F(level_objects_test, a_record_without_destroyable_attributes_keeps_the_def
   EXPECT_EQ(info->flags, 0x43);
   EXPECT_EQ(info->collision_impact_effect, -1);
   EXPECT_EQ(info->death_explosion[0].info, nullptr);
-  EXPECT_EQ(problems.count, 0);
+  EXPECT_EQ(problems_.count, 0);
   // A value that does not read keeps the default.
   info = only("<Non_Inherited_Attributes><Movable_By_Humans>maybe</Movable_By_Humans></Non_Inherited_Attributes>");
   EXPECT_EQ(info->flags, 0x43);
-  EXPECT_NE(std::string(problems.first).find("\"maybe\" is not a Boolean value."), std::string::npos) << problems.first;
+  EXPECT_NE(std::string(problems_.first).find("\"maybe\" is not a Boolean value."), std::string::npos)
+      << problems_.first;
 }
 
 TEST_F(level_objects_test, destroyable_attributes_set_masks_flags_and_materials) {
@@ -151,7 +152,7 @@ TEST_F(level_objects_test, destroyable_attributes_set_masks_flags_and_materials)
   EXPECT_EQ(info->effect_material, 1);
   EXPECT_EQ(info->death_effect, 2);
   EXPECT_EQ(only(non_destroyable("", false))->damage_mask, 0x80);
-  EXPECT_EQ(problems.count, 0) << problems.first;
+  EXPECT_EQ(problems_.count, 0) << problems_.first;
 }
 
 TEST_F(level_objects_test, prefix_durations_are_milliseconds_with_the_maximum_at_least_the_minimum) {
@@ -194,11 +195,11 @@ TEST_F(level_objects_test, override_tables_keep_the_first_definition_and_ignore_
   EXPECT_EQ(info->melee_overrides[1], 1);
   ASSERT_EQ(info->bullet_override_count, 1);
   EXPECT_EQ(info->bullet_overrides[0], 3);
-  EXPECT_EQ(problems.count, 1);
-  EXPECT_NE(std::string(problems.first)
+  EXPECT_EQ(problems_.count, 1);
+  EXPECT_NE(std::string(problems_.first)
                 .find("Multiple melee impact override effects are defined for the same group (hammer) in thing"),
             std::string::npos)
-      << problems.first;
+      << problems_.first;
 }
 
 TEST_F(level_objects_test, script_points_custom_effects_and_the_death_explosion) {
@@ -220,16 +221,16 @@ TEST_F(level_objects_test, script_points_custom_effects_and_the_death_explosion)
   EXPECT_STREQ(p.name, "a_script_point_name_longer_than");
   EXPECT_EQ(p.custom_effect, 1);
   EXPECT_EQ(p.prefix_delay_min, 0.5f);
-  EXPECT_EQ(p.death_explosion, &k_explosions[0]);
+  EXPECT_EQ(p.death_explosion, &EXPLOSIONS[0]);
   EXPECT_EQ(p.flags, SCRIPT_POINT_KILL_ON_MOVE | SCRIPT_POINT_NIGHT_ONLY);
   EXPECT_EQ(info->flags & LEVEL_OBJECT_MOVABLE_BY_HUMANS, 0);
   EXPECT_EQ(info->custom_effects[0].effect, 2);
   EXPECT_STREQ(info->custom_effects[0].attachment_point, "top");
   EXPECT_EQ(info->custom_effects[1].effect, -1);
-  EXPECT_EQ(info->death_explosion[0].info, &k_explosions[0]);
+  EXPECT_EQ(info->death_explosion[0].info, &EXPLOSIONS[0]);
   EXPECT_STREQ(info->death_explosion[0].attachment_point, "core");
   EXPECT_NE(info->flags & LEVEL_OBJECT_HAS_DEATH_EXPLOSION, 0);
-  EXPECT_EQ(problems.count, 1);  // the fifth script point
+  EXPECT_EQ(problems_.count, 1);  // the fifth script point
 }
 
 // The program's tables: the base table before the package's, then "Default".

@@ -19,9 +19,9 @@
 namespace {
 
 // Effect rows are their index here ("fx3" is row 3); "boom" is explosion 0, "hole_a" decal 0.
-const char* const k_effects[] = {"fx0", "fx1", "fx2", "fx3", "fx4", "fx5", "fx6", "fx7"};
-const char* const k_decals[] = {"hole_a", "hole_b"};
-const explosion_info k_explosions[] = {{"boom"}};
+const char* const EFFECTS[] = {"fx0", "fx1", "fx2", "fx3", "fx4", "fx5", "fx6", "fx7"};
+const char* const DECALS[] = {"hole_a", "hole_b"};
+const explosion_info EXPLOSIONS[] = {{"boom"}};
 
 using reader_fn = bool (*)(materials_tables&, const xml_node*, table_problems&);
 
@@ -63,18 +63,18 @@ std::string decal_row(const std::string& name) {
 class materials_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    effect_table_stand_in(k_effects, static_cast<int>(std::size(k_effects)));
+    effect_table_stand_in(EFFECTS, static_cast<int>(std::size(EFFECTS)));
     render_effect_hooks_get().effect_find_index = effect_find_index;
     decal_library_clear();
     std::string rows;
-    for (const char* name : k_decals) rows += decal_row(name);
+    for (const char* name : DECALS) rows += decal_row(name);
     ASSERT_TRUE(decal_info_read_text(("<root><Table>" + rows + "</Table></root>").c_str(), false));
-    explosion_table_stand_in(k_explosions, 1);
+    explosion_table_stand_in(EXPLOSIONS, 1);
     world_effect_hooks_get().explosion_from_name = explosion_info_from_name;
     world_effect_hooks_get().explosion_index = explosion_definition_index;
-    pool.reset();
-    tables = materials_tables();
-    tables.pool = &pool;
+    pool_.reset();
+    tables_ = materials_tables();
+    tables_.pool = &pool_;
   }
   void TearDown() override {
     effect_table_stand_in(nullptr, 0);
@@ -88,12 +88,12 @@ class materials_test : public ::testing::Test {
   bool read(reader_fn reader, const std::string& records, materials_tables& into) {
     xml_node* parsed = xtbl_open_text(("<root><Table>" + records + "</Table></root>").c_str());
     EXPECT_NE(parsed, nullptr) << thread_scratch_text();
-    problems = table_problems{"test table", "test.xtbl"};
-    bool ok = parsed && reader(into, parsed, problems);
+    problems_ = table_problems{"test table", "test.xtbl"};
+    bool ok = parsed && reader(into, parsed, problems_);
     xtbl_close(parsed);
     return ok;
   }
-  bool read(reader_fn reader, const std::string& records) { return read(reader, records, tables); }
+  bool read(reader_fn reader, const std::string& records) { return read(reader, records, tables_); }
 
   static int32_t value(const effect_material& m, int event, int type, int size, uint8_t row = MATERIAL_NONE,
                        uint8_t melee = MATERIAL_NONE, uint8_t bullet = MATERIAL_NONE) {
@@ -101,9 +101,9 @@ class materials_test : public ::testing::Test {
   }
 
   alignas(16) static inline uint8_t buffer[MATERIALS_POOL_SIZE];
-  mempool pool{buffer, sizeof buffer, "test materials", 4};
-  materials_tables tables;
-  table_problems problems;
+  mempool pool_{buffer, sizeof buffer, "test materials", 4};
+  materials_tables tables_;
+  table_problems problems_;
 };
 
 TEST_F(materials_test, material_fields_take_their_defaults_and_scale) {
@@ -130,14 +130,14 @@ TEST_F(materials_test, material_fields_take_their_defaults_and_scale) {
       {"<LinkStrength>7</LinkStrength><Flags><Flag>bouncy</Flag></Flags>", [](auto& m) { return m.flags; }, 0, 1},
   };
   for (const auto& c : cases) {
-    pool.reset();
+    pool_.reset();
     ASSERT_TRUE(read(destruction_materials_read, material_record("stone", "stone", c.extra))) << c.extra;
-    ASSERT_EQ(tables.material_count, 1);
-    EXPECT_FLOAT_EQ(c.field(tables.materials[0]), c.expected) << c.extra;
-    EXPECT_EQ(problems.count, c.problems) << c.extra << ": " << problems.first;
+    ASSERT_EQ(tables_.material_count, 1);
+    EXPECT_FLOAT_EQ(c.field(tables_.materials[0]), c.expected) << c.extra;
+    EXPECT_EQ(problems_.count, c.problems) << c.extra << ": " << problems_.first;
   }
-  EXPECT_STREQ(tables.materials[0].level_object_properties, "Default");
-  EXPECT_EQ(tables.materials[0].effect, nullptr);  // no effect material of that name
+  EXPECT_STREQ(tables_.materials[0].level_object_properties, "Default");
+  EXPECT_EQ(tables_.materials[0].effect, nullptr);  // no effect material of that name
 }
 
 TEST_F(materials_test, gust_chances_clamp_and_scale_to_one_and_an_eleventh_is_ignored) {
@@ -159,14 +159,14 @@ TEST_F(materials_test, gust_chances_clamp_and_scale_to_one_and_an_eleventh_is_ig
       {{"10", "10", "10", "10", "10", "10", "10", "10", "10", "10", "10"}, std::vector<float>(10, 0.1f)},
   };
   for (const auto& c : cases) {
-    pool.reset();
+    pool_.reset();
     ASSERT_TRUE(read(effect_materials_read, effect_record("stone", gusts(c.chances))));
-    const effect_material& m = tables.effect_materials[0];
+    const effect_material& m = tables_.effect_materials[0];
     ASSERT_EQ(m.gust_count, static_cast<int>(c.expected.size()));
     for (int i = 0; i < m.gust_count; ++i) EXPECT_FLOAT_EQ(m.gusts[i].chance, c.expected[i]) << i;
     EXPECT_EQ(m.gusts[0].effect, 1);
     EXPECT_EQ(m.gusts[0].near, 1);
-    EXPECT_EQ(problems.count, c.chances.size() > 10 ? 1 : 0);
+    EXPECT_EQ(problems_.count, c.chances.size() > 10 ? 1 : 0);
   }
 }
 
@@ -184,7 +184,7 @@ TEST_F(materials_test, event_effects_fill_from_the_default_block_and_the_best_ty
       "</event_effects>";
   ASSERT_TRUE(read(effect_materials_read,
                    effect_record("stone", "<DefaultType>Sheet</DefaultType>" + events) + effect_record("other", "")));
-  const effect_material& m = tables.effect_materials[0];
+  const effect_material& m = tables_.effect_materials[0];
   EXPECT_EQ(m.default_type, IMPACT_SHEET);
   EXPECT_FLOAT_EQ(m.events[EFFECT_EVENT_COLLAPSE]->thresholds[IMPACT_LARGE], 50.0f);
   struct {
@@ -205,9 +205,9 @@ TEST_F(materials_test, event_effects_fill_from_the_default_block_and_the_best_ty
   };
   for (const auto& c : cases)
     EXPECT_EQ(value(m, c.event, c.type, c.size, c.row), c.expected) << c.event << " " << c.type << " " << c.size;
-  EXPECT_EQ(problems.count, 1);
-  EXPECT_NE(std::string(problems.first).find("Invalid effect material event: stone - nope"), std::string::npos)
-      << problems.first;
+  EXPECT_EQ(problems_.count, 1);
+  EXPECT_NE(std::string(problems_.first).find("Invalid effect material event: stone - nope"), std::string::npos)
+      << problems_.first;
 }
 
 TEST_F(materials_test, explode_rows_name_effects_when_a_default_block_gives_a_type) {
@@ -217,7 +217,7 @@ TEST_F(materials_test, explode_rows_name_effects_when_a_default_block_gives_a_ty
                                  "</default><explode><Row><Type>Pole</Type><Small>fx2</Small></Row>"
                                  "<Row><Type>Sheet</Type><Small>boom</Small></Row></explode>"
                                  "</event_effects>")));
-  const effect_material& m = tables.effect_materials[0];
+  const effect_material& m = tables_.effect_materials[0];
   EXPECT_EQ(value(m, EFFECT_EVENT_EXPLODE, IMPACT_POLE, IMPACT_SMALL), 2);
   // "boom" is no effect: the row stays without a value and takes the default's (as an explosion
   // it would be 0).
@@ -227,12 +227,12 @@ TEST_F(materials_test, explode_rows_name_effects_when_a_default_block_gives_a_ty
 
 TEST_F(materials_test, a_groups_first_entry_fills_all_types_and_later_ones_only_their_own) {
   ASSERT_TRUE(read(effect_materials_read, effect_record("stone", "") + effect_record("glass", "")));
-  materials_defaults_settle(tables);
+  materials_defaults_settle(tables_);
   ASSERT_TRUE(read(melee_groups_read, group("Melee_Group", "fists", false,
                                             entry("stone", "Pole", "fx1") + entry("stone", "Sheet", "fx2")) +
                                           group("Melee_Group", "hammer", true, entry("unknown", "Bogus", "fx3"))));
-  EXPECT_EQ(tables.default_melee_group, 1);
-  const effect_material& stone = tables.effect_materials[0];
+  EXPECT_EQ(tables_.default_melee_group, 1);
+  const effect_material& stone = tables_.effect_materials[0];
   struct {
     int type;
     uint8_t group;
@@ -255,12 +255,12 @@ TEST_F(materials_test, a_groups_first_entry_fills_all_types_and_later_ones_only_
                                              entry("glass", "Sheet", "", "<Bullet_Hole>hole_b</Bullet_Hole>") +
                                                  entry("glass", "Solid", "fx4", "<Bullet_Hole>hole_a</Bullet_Hole>") +
                                                  entry("glass", "Pole", ""))));
-  auto* bullet = static_cast<const bullet_event_candidate*>(tables.effect_materials[1].events[EFFECT_EVENT_BULLET]);
+  auto* bullet = static_cast<const bullet_event_candidate*>(tables_.effect_materials[1].events[EFFECT_EVENT_BULLET]);
   ASSERT_NE(bullet, nullptr);
   EXPECT_EQ(bullet->decal(0), 1);  // the first decal stays
-  EXPECT_EQ(value(tables.effect_materials[1], EFFECT_EVENT_BULLET, IMPACT_FENCE, 0, MATERIAL_NONE, MATERIAL_NONE, 0),
+  EXPECT_EQ(value(tables_.effect_materials[1], EFFECT_EVENT_BULLET, IMPACT_FENCE, 0, MATERIAL_NONE, MATERIAL_NONE, 0),
             4);
-  EXPECT_EQ(problems.count, 0) << problems.first;
+  EXPECT_EQ(problems_.count, 0) << problems_.first;
 }
 
 TEST(impact_types, extents_give_pole_sheet_or_solid) {

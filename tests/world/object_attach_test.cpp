@@ -7,14 +7,14 @@ class object_attach : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
-    z = zone("terr_07_07");
+    z_ = zone("terr_07_07");
   }
   probe_object* streamed_probe(vector3 position) {
-    probe_object* p = probe(position, z);
+    probe_object* p = probe(position, z_);
     p->flags_b |= OBJECT_B_STREAMED_IN;
     return p;
   }
-  world_zone* z = nullptr;
+  world_zone* z_ = nullptr;
 };
 
 void expect_near(const vector3& actual, const vector3& expected) {
@@ -24,9 +24,9 @@ void expect_near(const vector3& actual, const vector3& expected) {
 }
 
 TEST_F(object_attach, refuses_world_level_children_and_loops) {
-  probe_object* a = probe({}, z);
-  probe_object* b = probe({}, z);
-  probe_object* c = probe({}, z);
+  probe_object* a = probe({}, z_);
+  probe_object* b = probe({}, z_);
+  probe_object* c = probe({}, z_);
   b->flags_b |= OBJECT_B_WORLD_LEVEL;
   EXPECT_FALSE(object_attach_child(b, a));
   EXPECT_FALSE(object_attach_to_tag(a, b, -1, -1, true, false));
@@ -41,9 +41,9 @@ TEST_F(object_attach, refuses_world_level_children_and_loops) {
 }
 
 TEST_F(object_attach, detaching_from_another_parent_changes_nothing) {
-  probe_object* parent = probe({}, z);
-  probe_object* other = probe({}, z);
-  probe_object* child = probe({}, z);
+  probe_object* parent = probe({}, z_);
+  probe_object* other = probe({}, z_);
+  probe_object* child = probe({}, z_);
   ASSERT_TRUE(object_attach_to_tag(parent, child, -1, -1, true, false));
   EXPECT_FALSE(object_detach_child(child, other));
   EXPECT_EQ(child->parent_handle, parent->handle);
@@ -113,8 +113,8 @@ TEST_F(object_attach, the_chain_update_gives_up_on_chains_longer_than_twenty) {
 
 TEST_F(object_attach, navigation_points_and_cover_nodes_never_enter_the_moved_list) {
   objects_moved_clear();
-  object* cover = create("cover_node", {}, z);
-  object* navpoint = create("navpoint", {}, z);
+  object* cover = create("cover_node", {}, z_);
+  object* navpoint = create("navpoint", {}, z_);
   ASSERT_TRUE(cover && navpoint);
   cover->set_transform({1.0f, 0, 0}, matrix33(), false);
   object_mark_moved(navpoint, true);
@@ -123,7 +123,7 @@ TEST_F(object_attach, navigation_points_and_cover_nodes_never_enter_the_moved_li
   EXPECT_EQ(navpoint->flags_d & OBJECT_D_REQUEST_MASK, 0);
   EXPECT_TRUE(navpoint->has_flag_c(OBJECT_C_POSITION_CHANGED));
 
-  probe_object* p = probe({}, z);
+  probe_object* p = probe({}, z_);
   EXPECT_EQ(objects_moved_count(), 1);  // reading its properties marked it moved
   objects_moved_pass();
   EXPECT_EQ(p->renders, 1);
@@ -137,7 +137,7 @@ TEST_F(object_attach, a_full_moved_list_keeps_the_request_for_the_next_frame) {
   int made = 0;
   for (const char* name : {"zvk_mover", "general_mover", "object_action_node", "item"}) {
     while (made < MOVED_OBJECTS_MAX) {
-      object* obj = create(name, {}, made < 7000 ? z : second);
+      object* obj = create(name, {}, made < 7000 ? z_ : second);
       if (!obj) break;
       ++made;
     }
@@ -158,10 +158,10 @@ TEST_F(object_attach, a_full_moved_list_keeps_the_request_for_the_next_frame) {
 }
 
 TEST_F(object_attach, deleted_objects_leave_the_moved_list) {
-  probe_object* p = probe({}, z);
+  probe_object* p = probe({}, z_);
   ASSERT_EQ(objects_moved_count(), 1);
-  object_destroy(p, w, false);
-  world_run_pending(w, PENDING_DELETE);
+  object_destroy(p, w_, false);
+  world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(objects_moved_count(), 0);
 }
 

@@ -55,8 +55,8 @@ class object_hierarchy_test : public stream_world {
   world_zone* load_zone(const std::vector<record_desc>& descs) {
     const zone_file* file = register_zone_file(ZONE_NAME, zone_bytes(descs));
     world_zone* z = zone(ZONE_NAME);
-    EXPECT_TRUE(zone_reserve_from_file(w, (std::string(ZONE_NAME) + ZONE_EXTENSION).c_str(), file)) << message();
-    EXPECT_TRUE(zone_load_objects(w, z, file, false)) << message();
+    EXPECT_TRUE(zone_reserve_from_file(w_, (std::string(ZONE_NAME) + ZONE_EXTENSION).c_str(), file)) << message();
+    EXPECT_TRUE(zone_load_objects(w_, z, file, false)) << message();
     z->state = ZONE_STATE_OBJECTS_CREATED;
     return z;
   }
@@ -141,25 +141,25 @@ TEST_F(object_hierarchy_test, a_removed_object_waits_for_its_zone_and_comes_back
   const object_handle zone_h = level_handle(7, 8, 1), removed = level_handle(7, 8, 2), kept = level_handle(7, 8, 3);
   world_zone* z =
       load_zone({{"obj_zone", zone_h, centre_}, {"navpoint", removed, centre_}, {"navpoint", kept, centre_}});
-  ASSERT_TRUE(object_destroy_by_handle(removed, w, false));
-  world_run_pending(w, PENDING_DELETE);
-  ASSERT_TRUE(zone_state_collect(w, z)) << message();
-  ASSERT_TRUE(zone_state_compress(z, w)) << message();
-  zone_release(w, z);
-  world_run_pending(w, PENDING_DELETE);
-  ASSERT_EQ(object_from_handle(w, kept), nullptr);
+  ASSERT_TRUE(object_destroy_by_handle(removed, w_, false));
+  world_run_pending(w_, PENDING_DELETE);
+  ASSERT_TRUE(zone_state_collect(w_, z)) << message();
+  ASSERT_TRUE(zone_state_compress(z, w_)) << message();
+  zone_release(w_, z);
+  world_run_pending(w_, PENDING_DELETE);
+  ASSERT_EQ(object_from_handle(w_, kept), nullptr);
 
   removed_objects_add(removed);
   for (int frame = 0; frame < 2; ++frame) {
-    hierarchy_reset_pass(w);
-    world_run_pending(w, PENDING_DELETE);
-    hierarchy_restore_pass(w);
+    hierarchy_reset_pass(w_);
+    world_run_pending(w_, PENDING_DELETE);
+    hierarchy_restore_pass(w_);
   }
   EXPECT_TRUE(removed_objects_contains(removed));
 
-  ASSERT_TRUE(zone_load_objects(w, z, zone_file_for_zone(z), false)) << message();
-  EXPECT_NE(object_from_handle(w, removed), nullptr);
-  EXPECT_NE(object_from_handle(w, kept), nullptr);
+  ASSERT_TRUE(zone_load_objects(w_, z, zone_file_for_zone(z), false)) << message();
+  EXPECT_NE(object_from_handle(w_, removed), nullptr);
+  EXPECT_NE(object_from_handle(w_, kept), nullptr);
   EXPECT_FALSE(removed_objects_contains(removed));
 }
 
@@ -167,20 +167,20 @@ TEST_F(object_hierarchy_test, restoring_an_object_clears_the_vehicles_around_it_
   const object_handle zone_h = level_handle(7, 8, 1), restored = level_handle(7, 8, 2);
   const vector3 spot = centre_ + vector3{50, 0, 0};
   load_zone({{"obj_zone", zone_h, centre_}, {"navpoint", restored, spot}});
-  world_zone* z = zone_from_handle(restored, w);
+  world_zone* z = zone_from_handle(restored, w_);
   object* blocking = add("test_vehicle", spot, z);
   object* players = add("test_vehicle", spot + vector3{0.5f, 0, 0}, z);
   object* elsewhere = add("test_vehicle", spot + vector3{40, 0, 0}, z);
   local_player_set_vehicle(players->handle);
-  object* old = object_from_handle(w, restored);
+  object* old = object_from_handle(w_, restored);
 
   removed_objects_add(restored);
-  hierarchy_reset_pass(w);
+  hierarchy_reset_pass(w_);
   EXPECT_TRUE(old->is_being_destroyed());
-  world_run_pending(w, PENDING_DELETE);
-  hierarchy_restore_pass(w);
+  world_run_pending(w_, PENDING_DELETE);
+  hierarchy_restore_pass(w_);
 
-  object* again = object_from_handle(w, restored);
+  object* again = object_from_handle(w_, restored);
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->is_being_destroyed());
   EXPECT_FALSE(removed_objects_contains(restored));
@@ -198,18 +198,18 @@ TEST_F(object_hierarchy_test, a_removed_world_level_object_comes_back_from_the_p
                                   ZONE_FLAG_CREATE_WORLD_LEVEL));
   zone(ZONE_NAME);  // the zone the object's handle names, its own objects not loaded
   world_zone* persistent = zone(persistent_name);
-  ASSERT_TRUE(zone_reserve_from_file(w, (std::string(persistent_name) + ZONE_EXTENSION).c_str(), file)) << message();
-  ASSERT_TRUE(zone_load_objects(w, persistent, file, false)) << message();
+  ASSERT_TRUE(zone_reserve_from_file(w_, (std::string(persistent_name) + ZONE_EXTENSION).c_str(), file)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, persistent, file, false)) << message();
   persistent->state = ZONE_STATE_OBJECTS_CREATED;
-  object* old = object_from_handle(w, world_level);
+  object* old = object_from_handle(w_, world_level);
   ASSERT_NE(old, nullptr);
 
   removed_objects_add(world_level);
-  hierarchy_reset_pass(w);
+  hierarchy_reset_pass(w_);
   EXPECT_TRUE(old->is_being_destroyed());
-  world_run_pending(w, PENDING_DELETE);
-  hierarchy_restore_pass(w);
-  object* again = object_from_handle(w, world_level);
+  world_run_pending(w_, PENDING_DELETE);
+  hierarchy_restore_pass(w_);
+  object* again = object_from_handle(w_, world_level);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->has_flag_b(OBJECT_B_WORLD_LEVEL));
   EXPECT_FALSE(removed_objects_contains(world_level));

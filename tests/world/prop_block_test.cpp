@@ -14,8 +14,8 @@
 
 namespace {
 
-const prop_key k_small("test_small");
-const prop_key k_big("test_big");
+const prop_key SMALL("test_small");
+const prop_key BIG("test_big");
 
 // Little-endian record bytes for hand-made images.
 void put_record(std::vector<uint8_t>& out, uint16_t type, uint16_t size, uint32_t key, const void* value,
@@ -30,9 +30,9 @@ void put_record(std::vector<uint8_t>& out, uint16_t type, uint16_t size, uint32_
 
 class prop_blocks : public ::testing::Test {
  protected:
-  void SetUp() override { free_pages = prop_block_pool().free_pages(); }
-  void TearDown() override { EXPECT_EQ(prop_block_pool().free_pages(), free_pages); }
-  uint32_t free_pages = 0;
+  void SetUp() override { free_pages_ = prop_block_pool().free_pages(); }
+  void TearDown() override { EXPECT_EQ(prop_block_pool().free_pages(), free_pages_); }
+  uint32_t free_pages_ = 0;
 };
 
 TEST_F(prop_blocks, records_take_eight_bytes_and_their_value_rounded_to_four) {
@@ -42,7 +42,7 @@ TEST_F(prop_blocks, records_take_eight_bytes_and_their_value_rounded_to_four) {
   } rows[] = {{0, 8}, {1, 12}, {4, 12}, {5, 16}, {12, 20}, {48, 56}, {155, 164}};
   for (const auto& row : rows) {
     prop_block block;
-    ASSERT_NE(prop_block_add(&block, k_small, row.size, PROP_TYPE_VALUE), nullptr);
+    ASSERT_NE(prop_block_add(&block, SMALL, row.size, PROP_TYPE_VALUE), nullptr);
     EXPECT_EQ(block.used, row.used) << "size " << row.size;
     EXPECT_EQ(block.count, 1);
     EXPECT_EQ(block.owns_data, 1);
@@ -65,12 +65,12 @@ TEST_F(prop_blocks, a_key_is_added_once_with_one_type_and_size) {
 
 TEST_F(prop_blocks, a_block_never_passes_0xffff_bytes) {
   prop_block block;
-  ASSERT_NE(prop_block_add(&block, k_big, 0xfff0 - 8, PROP_TYPE_BUFFER), nullptr) << thread_scratch_text();
+  ASSERT_NE(prop_block_add(&block, BIG, 0xfff0 - 8, PROP_TYPE_BUFFER), nullptr) << thread_scratch_text();
   EXPECT_EQ(block.used, 0xfff0);
-  EXPECT_EQ(prop_block_add(&block, k_small, 16, PROP_TYPE_VALUE), nullptr);
+  EXPECT_EQ(prop_block_add(&block, SMALL, 16, PROP_TYPE_VALUE), nullptr);
   EXPECT_EQ(block.used, 0xfff0);
   EXPECT_EQ(block.count, 1);
-  EXPECT_NE(prop_block_add(&block, k_small, 0, PROP_TYPE_VALUE), nullptr);  // 8 bytes still fit
+  EXPECT_NE(prop_block_add(&block, SMALL, 0, PROP_TYPE_VALUE), nullptr);  // 8 bytes still fit
   EXPECT_EQ(block.used, 0xfff8);
 }
 
@@ -170,7 +170,7 @@ TEST_F(prop_blocks, views_are_checked_once_and_never_grow) {
   ASSERT_TRUE(prop_block_get_vector(pk_just_pos, &position, &view));
   EXPECT_EQ(position.z, 3.5f);
   EXPECT_STREQ(prop_block_get_text(pk_display_name, &view), "house");
-  EXPECT_EQ(prop_block_add(&view, k_small, 4, PROP_TYPE_VALUE), nullptr);
+  EXPECT_EQ(prop_block_add(&view, SMALL, 4, PROP_TYPE_VALUE), nullptr);
   EXPECT_EQ(static_cast<size_t>(view.used), image.size());
   prop_block empty;
   EXPECT_TRUE(prop_block_view(&empty, nullptr, 0, 0));

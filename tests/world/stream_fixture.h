@@ -216,10 +216,10 @@ class stream_world : public world_test {
 
   // An object of a class at a position, added without streaming in.
   object* add(const char* class_name, vector3 position, world_zone* in, object_handle parent = OBJECT_HANDLE_NONE) {
-    const uint8_t defer = w->defer_stream;
-    w->defer_stream = 1;
+    const uint8_t defer = w_->defer_stream;
+    w_->defer_stream = 1;
     object* obj = create(class_name, position, in, nullptr, parent);
-    w->defer_stream = defer;
+    w_->defer_stream = defer;
     EXPECT_NE(obj, nullptr) << message();
     return obj;
   }
@@ -229,7 +229,7 @@ class stream_world : public world_test {
   void frames(int count) {
     for (int i = 0; i < count; ++i) {
       world_spatial_flush_pass(0.0f);
-      world_update(w, false);
+      world_update(w_, false);
     }
   }
 

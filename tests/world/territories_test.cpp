@@ -39,32 +39,32 @@ std::string table_of(const std::string& territories) { return "<root><Table>" + 
 class territories_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    records.reset();
-    names.attach(texts[0], sizeof texts[0], "names");
-    thumbnails.attach(texts[1], sizeof texts[1], "thumbnails");
-    radio.attach(texts[2], sizeof texts[2], "radio");
-    table.clear();
+    records_.reset();
+    names_.attach(texts_[0], sizeof texts_[0], "names");
+    thumbnails_.attach(texts_[1], sizeof texts_[1], "thumbnails");
+    radio_.attach(texts_[2], sizeof texts_[2], "radio");
+    table_.clear();
   }
 
   bool read(const std::string& territories) {
     xml_node* parsed = xtbl_open_text(table_of(territories).c_str());
     EXPECT_NE(parsed, nullptr) << thread_scratch_text();
-    problems = table_problems{"territory table", "test.xtbl"};
-    bool ok = parsed && territories_read(table, parsed, {&records, &names, &thumbnails, &radio}, problems);
+    problems_ = table_problems{"territory table", "test.xtbl"};
+    bool ok = parsed && territories_read(table_, parsed, {&records_, &names_, &thumbnails_, &radio_}, problems_);
     xtbl_close(parsed);
     return ok;
   }
   const territory_info* find(const char* name) {
-    uint32_t slot = table.find_slot(name);
-    return slot == table.none ? nullptr : &table.value(slot);
+    uint32_t slot = table_.find_slot(name);
+    return slot == table_.NONE ? nullptr : &table_.value(slot);
   }
 
   alignas(16) static inline uint8_t buffer[1 << 18];
-  mempool records{buffer, sizeof buffer, "test territories", 8};
-  char texts[3][1024];
-  string_pool names, thumbnails, radio;
-  territory_name_table<TERRITORY_SLOTS> table;
-  table_problems problems;
+  mempool records_{buffer, sizeof buffer, "test territories", 8};
+  char texts_[3][1024];
+  string_pool names_, thumbnails_, radio_;
+  territory_name_table<TERRITORY_SLOTS> table_;
+  table_problems problems_;
 };
 
 TEST_F(territories_test, zone_texts_give_the_cell_byte_of_the_zone_word) {
@@ -134,7 +134,7 @@ TEST_F(territories_test, districts_keep_file_order_defaults_and_bounded_lists) {
   EXPECT_STREQ(second->thumbnail, "maps\\thumb.hills");
   const uint8_t grid_color[4] = {0x77, 1, 0x77, 0x3f};  // 300 is out of range and noted
   EXPECT_EQ(memcmp(second->grid_color, grid_color, 4), 0);
-  EXPECT_EQ(problems.count, 3) << problems.first;  // 22nd grid item, 6th image, red 300
+  EXPECT_EQ(problems_.count, 3) << problems_.first;  // 22nd grid item, 6th image, red 300
 
   EXPECT_EQ(territory_district_at_zone(demo, 0x7800), first);
   EXPECT_EQ(territory_district_at_zone(demo, 0xAA00), second);
@@ -148,13 +148,13 @@ TEST_F(territories_test, territories_without_districts_are_skipped_and_a_full_ta
   ASSERT_NE(find("kept"), nullptr);
   EXPECT_EQ(find("kept")->districts, nullptr);
 
-  table.clear();
+  table_.clear();
   std::string many;
   for (int i = 0; i < TERRITORY_SLOTS + 1; ++i) many += territory("t" + std::to_string(i), "", "");
   EXPECT_TRUE(read(many));
-  EXPECT_EQ(table.count(), static_cast<uint32_t>(TERRITORY_SLOTS));
-  EXPECT_EQ(problems.count, 1);
-  EXPECT_NE(std::string(problems.first).find("table is full"), std::string::npos) << problems.first;
+  EXPECT_EQ(table_.count(), static_cast<uint32_t>(TERRITORY_SLOTS));
+  EXPECT_EQ(problems_.count, 1);
+  EXPECT_NE(std::string(problems_.first).find("table is full"), std::string::npos) << problems_.first;
 }
 
 // The program's tables: the main table loads once, a package's only after it.

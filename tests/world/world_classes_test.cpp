@@ -64,12 +64,12 @@ TEST_F(world_classes, the_destruction_classes_take_objects_from_their_own_pools)
   for (const char* name : {"zvk_mover", "general_mover", "shape_cutter"}) {
     SCOPED_TRACE(name);
     const int used = world_class_objects_used(name);
-    object* obj = object_init_new(w, class_id(name), z, OBJECT_HANDLE_NONE);
+    object* obj = object_init_new(w_, class_id(name), z, OBJECT_HANDLE_NONE);
     ASSERT_NE(obj, nullptr) << message();
     EXPECT_EQ(world_class_objects_used(name), used + 1);
     EXPECT_EQ(dynamic_cast<generic_world_object*>(obj), nullptr) << "not the generic stand-in";
     EXPECT_STREQ(obj->get_class_name(), name);
-    object_discard(w, obj);
+    object_discard(w_, obj);
     EXPECT_EQ(world_class_objects_used(name), used);
   }
 }
@@ -93,23 +93,23 @@ TEST_F(world_classes, the_129th_ladder_is_not_created) {
   for (int i = 0; i < 128; ++i) ASSERT_NE(create("ladder", {}, z), nullptr) << i;
   EXPECT_EQ(create("ladder", {}, z), nullptr);
   EXPECT_NE(message().find("pool of 128 \"ladder\" objects is full"), std::string::npos) << message();
-  EXPECT_EQ(w->type_lists[17].count, 128);
-  EXPECT_EQ(w->handle_count, 128);
+  EXPECT_EQ(w_->type_lists[17].count, 128);
+  EXPECT_EQ(w_->handle_count, 128);
 }
 
 TEST_F(world_classes, tables_are_sized_from_the_registrations) {
   // Test classes other fixtures of the process registered add their capacities.
-  EXPECT_EQ(w->object_capacity, 21405 + test_capacity());
-  EXPECT_EQ(w->type_lists[1].capacity, 512 + 256 + 128);
-  EXPECT_EQ(w->type_lists[2].capacity, 4000 + 3072 + test_capacity(2));
-  EXPECT_EQ(w->type_lists[0].capacity, 100 + 16);
-  EXPECT_EQ(w->type_lists[17].capacity, 128);
-  EXPECT_EQ(w->type_lists[PROBE_TYPE].capacity, test_capacity(PROBE_TYPE));
+  EXPECT_EQ(w_->object_capacity, 21405 + test_capacity());
+  EXPECT_EQ(w_->type_lists[1].capacity, 512 + 256 + 128);
+  EXPECT_EQ(w_->type_lists[2].capacity, 4000 + 3072 + test_capacity(2));
+  EXPECT_EQ(w_->type_lists[0].capacity, 100 + 16);
+  EXPECT_EQ(w_->type_lists[17].capacity, 128);
+  EXPECT_EQ(w_->type_lists[PROBE_TYPE].capacity, test_capacity(PROBE_TYPE));
   EXPECT_GE(test_capacity(PROBE_TYPE), PROBE_CAPACITY);
-  EXPECT_EQ(w->subtype_lists[7].capacity, 256);
-  EXPECT_EQ(w->subtype_lists[1].capacity, 4000);
-  EXPECT_EQ(w->subtype_lists[4].capacity, 0);
-  EXPECT_EQ(w->zone_class_id, object_type_id("obj_zone"));
+  EXPECT_EQ(w_->subtype_lists[7].capacity, 256);
+  EXPECT_EQ(w_->subtype_lists[1].capacity, 4000);
+  EXPECT_EQ(w_->subtype_lists[4].capacity, 0);
+  EXPECT_EQ(w_->zone_class_id, object_type_id("obj_zone"));
 }
 
 TEST(zone_grid, names_parse_to_cells_and_zone_words) {
@@ -204,7 +204,7 @@ TEST(name_tables, names_give_their_values_in_any_case) {
   for (uint32_t light = 0; light < 3; ++light) {
     int found = 0;
     const str_value_table& lights = world_name_table(NAMES_LIGHT_TYPES);
-    for (uint32_t slot = lights.first(); slot != str_value_table::none; slot = lights.next(slot))
+    for (uint32_t slot = lights.first(); slot != str_value_table::NONE; slot = lights.next(slot))
       found += lights.value(slot) == light;
     EXPECT_EQ(found, light == 1 ? 0 : 1);
   }

@@ -85,16 +85,16 @@ class world_test : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(probe_class_register()) << thread_scratch_text();
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
-    w = &world_main();
+    w_ = &world_main();
     probe_object::refuse_properties = false;
   }
   void TearDown() override {
-    world_release(w);
+    world_release(w_);
     objects_moved_clear();
   }
 
   world_zone* zone(const char* name) {
-    world_zone* added = world_zone_add(w, name);
+    world_zone* added = world_zone_add(w_, name);
     EXPECT_NE(added, nullptr) << thread_scratch_text();
     return added;
   }
@@ -105,7 +105,7 @@ class world_test : public ::testing::Test {
     float xyz[3] = {position.x, position.y, position.z};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
     if (name) prop_block_add_string(name, &block, pk_display_name);
-    return object_create(w, class_id(class_name), &block, in, parent);
+    return object_create(w_, class_id(class_name), &block, in, parent);
   }
 
   probe_object* probe(vector3 position = {}, world_zone* in = nullptr) {
@@ -114,5 +114,5 @@ class world_test : public ::testing::Test {
 
   std::string message() const { return thread_scratch_text(); }
 
-  world* w = nullptr;
+  world* w_ = nullptr;
 };

@@ -31,13 +31,13 @@ TEST_F(world_handles, handle_layout_names_the_zone_by_its_top_byte) {
     object_handle handle = zone_handle_alloc(z);
     EXPECT_EQ(handle, r.tag);  // serial 0
     EXPECT_EQ(handle_zone_index(handle), r.row * 16 + r.column);
-    EXPECT_EQ(zone_from_handle(handle, w), z);
-    EXPECT_EQ(zone_from_id(r.zone_id, w), z);
-    EXPECT_EQ(w->zone_table[r.row * 16 + r.column], z);
+    EXPECT_EQ(zone_from_handle(handle, w_), z);
+    EXPECT_EQ(zone_from_id(r.zone_id, w_), z);
+    EXPECT_EQ(w_->zone_table[r.row * 16 + r.column], z);
   }
-  EXPECT_EQ(zone_from_handle(OBJECT_HANDLE_NONE, w), nullptr);
-  EXPECT_EQ(zone_from_index(257, w), nullptr);
-  EXPECT_EQ(object_from_handle(w, OBJECT_HANDLE_NONE), nullptr);
+  EXPECT_EQ(zone_from_handle(OBJECT_HANDLE_NONE, w_), nullptr);
+  EXPECT_EQ(zone_from_index(257, w_), nullptr);
+  EXPECT_EQ(object_from_handle(w_, OBJECT_HANDLE_NONE), nullptr);
 }
 
 TEST_F(world_handles, a_full_zone_fails_the_creation_and_leaves_everything_as_before) {
@@ -49,9 +49,9 @@ TEST_F(world_handles, a_full_zone_fails_the_creation_and_leaves_everything_as_be
   EXPECT_EQ(ladder, nullptr);
   EXPECT_NE(message().find("no free serial"), std::string::npos) << message();
   EXPECT_EQ(world_class_objects_used("ladder"), 0);
-  EXPECT_EQ(w->handle_count, 0);
-  EXPECT_EQ(w->object_count, 0);
-  EXPECT_EQ(w->type_lists[17].count, 0);
+  EXPECT_EQ(w_->handle_count, 0);
+  EXPECT_EQ(w_->object_count, 0);
+  EXPECT_EQ(w_->type_lists[17].count, 0);
 }
 
 TEST_F(world_handles, a_released_serial_comes_back_only_when_the_search_reaches_it) {
@@ -73,7 +73,7 @@ TEST_F(world_handles, only_run_time_handles_give_their_serial_back) {
   world_zone* z = zone("terr_07_08");
   for (int i = 0; i < 8; ++i) zone_handle_alloc(z);
   const object_handle level_handle = (z->handle_tag & 0xff000000u) | 0x00120005u;  // bits 23..16 not 0xff
-  object* level = object_create_with_handle(w, class_id("ladder"), level_handle, 0);
+  object* level = object_create_with_handle(w_, class_id("ladder"), level_handle, 0);
   ASSERT_NE(level, nullptr) << message();
   EXPECT_EQ(level->parent_handle, OBJECT_HANDLE_NONE);  // a parent of 0 counts as none
   // The record's properties are a view over file bytes: one "just_pos" value.
@@ -86,23 +86,23 @@ TEST_F(world_handles, only_run_time_handles_give_their_serial_back) {
   record.handle = level_handle;
   record.box = {{9.0f, -1.0f, 19.0f}, {11.0f, 3.0f, 21.0f}};
   ASSERT_TRUE(prop_block_view(&record.properties, bytes, sizeof bytes, 1)) << message();
-  ASSERT_TRUE(object_add_from_record(&record, level, w));
+  ASSERT_TRUE(object_add_from_record(&record, level, w_));
   EXPECT_EQ(level->position.z, 20.0f);
   EXPECT_EQ(level->world_box.max.y, 3.0f);
-  EXPECT_EQ(object_from_handle(w, level_handle), level);
+  EXPECT_EQ(object_from_handle(w_, level_handle), level);
   object* runtime = create("ladder", {}, z);
   ASSERT_NE(runtime, nullptr);
   const uint32_t runtime_serial = handle_serial(runtime->handle);
   ASSERT_TRUE(zone_serial_used(z, runtime_serial));
 
-  EXPECT_TRUE(object_destroy(level, w, false));
-  EXPECT_TRUE(object_destroy(runtime, w, false));
-  world_run_pending(w, PENDING_DELETE);
+  EXPECT_TRUE(object_destroy(level, w_, false));
+  EXPECT_TRUE(object_destroy(runtime, w_, false));
+  world_run_pending(w_, PENDING_DELETE);
   EXPECT_TRUE(zone_serial_used(z, 5));  // serial 5 of the level handle's low half stays
   EXPECT_FALSE(zone_serial_used(z, runtime_serial));
-  EXPECT_EQ(object_from_handle(w, level_handle), nullptr);
+  EXPECT_EQ(object_from_handle(w_, level_handle), nullptr);
 
-  EXPECT_EQ(object_create_with_handle(w, class_id("ladder"), 0x5512abcdu, 0), nullptr);  // no zone (5, 5)
+  EXPECT_EQ(object_create_with_handle(w_, class_id("ladder"), 0x5512abcdu, 0), nullptr);  // no zone (5, 5)
   EXPECT_EQ(world_class_objects_used("ladder"), 0);
 }
 
@@ -132,14 +132,14 @@ TEST_F(world_handles, positions_map_to_zones_with_truncation) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.position.x << ", " << r.position.z);
-    EXPECT_EQ(zone_from_position(w, r.position), r.expected);
+    EXPECT_EQ(zone_from_position(w_, r.position), r.expected);
   }
   west->kind = 7;
-  EXPECT_EQ(zone_kind_at(w, {-4000.0f, 0, z_row8}), 7);
-  EXPECT_EQ(zone_kind_at(w, {1.0f, 0, 1.0f}), 1);
-  EXPECT_FALSE(zone_is_loaded_at(w, {-4000.0f, 0, z_row8}));
+  EXPECT_EQ(zone_kind_at(w_, {-4000.0f, 0, z_row8}), 7);
+  EXPECT_EQ(zone_kind_at(w_, {1.0f, 0, 1.0f}), 1);
+  EXPECT_FALSE(zone_is_loaded_at(w_, {-4000.0f, 0, z_row8}));
   west->state = ZONE_STATE_OBJECTS_CREATED;
-  EXPECT_TRUE(zone_is_loaded_at(w, {-4000.0f, 0, z_row8}));
+  EXPECT_TRUE(zone_is_loaded_at(w_, {-4000.0f, 0, z_row8}));
 }
 
 TEST_F(world_handles, boxes_find_zones_row_by_row_and_zone_objects_of_created_zones) {
@@ -151,15 +151,15 @@ TEST_F(world_handles, boxes_find_zones_row_by_row_and_zone_objects_of_created_zo
   zone_cell_box(7, 7, &cell);
   world_zone* found[WORLD_ZONES_IN_BOX_MAX];
   // Exactly one cell: the shrink keeps the neighbours sharing its edges out.
-  ASSERT_EQ(zones_in_box(w, cell.min, cell.max, found), 1);
+  ASSERT_EQ(zones_in_box(w_, cell.min, cell.max, found), 1);
   EXPECT_EQ(found[0], a);
   // Around the common corner: rows first (north to south), then columns.
-  ASSERT_EQ(zones_in_box(w, {-10.0f, 0, -10.0f}, {10.0f, 0, 10.0f}, found), 4);
+  ASSERT_EQ(zones_in_box(w_, {-10.0f, 0, -10.0f}, {10.0f, 0, 10.0f}, found), 4);
   EXPECT_EQ(found[0], a);
   EXPECT_EQ(found[1], b);
   EXPECT_EQ(found[2], c);
   EXPECT_EQ(found[3], d);
-  EXPECT_EQ(zones_in_box(w, {-9000.0f, 0, 0}, {-8000.0f, 0, 10.0f}, found), 0);
+  EXPECT_EQ(zones_in_box(w_, {-9000.0f, 0, 0}, {-8000.0f, 0, 10.0f}, found), 0);
 
   object* zone_b = create("obj_zone", zone_center_from_name(b->name), b);
   object* zone_c = create("obj_zone", zone_center_from_name(c->name), c);
@@ -168,7 +168,7 @@ TEST_F(world_handles, boxes_find_zones_row_by_row_and_zone_objects_of_created_zo
   c->zone_object = zone_c;
   b->state = ZONE_STATE_OBJECTS_CREATED;
   object* objects[WORLD_ZONE_OBJECTS_IN_BOX_MAX];
-  ASSERT_EQ(zone_objects_in_box(w, {-10.0f, 0, -10.0f}, objects, {10.0f, 0, 10.0f}), 1);
+  ASSERT_EQ(zone_objects_in_box(w_, {-10.0f, 0, -10.0f}, objects, {10.0f, 0, 10.0f}), 1);
   EXPECT_EQ(objects[0], zone_b);
   EXPECT_EQ(static_cast<obj_zone*>(zone_b)->cell, 0x87);
   EXPECT_TRUE(zone_b->has_flag_c(OBJECT_C_NEVER_COLLECTED));
@@ -182,16 +182,16 @@ TEST_F(world_handles, player_starts_are_found_by_box_and_handle) {
   uint8_t initial = 1;
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
   prop_block_set_value(&block, pk_initial_spawn.hash, &initial, 1);
-  object* start = object_create(w, class_id("player_start"), &block, z, OBJECT_HANDLE_NONE);
+  object* start = object_create(w_, class_id("player_start"), &block, z, OBJECT_HANDLE_NONE);
   object* far_start = create("player_start", centre + vector3{100.0f, 0, 0}, z);
   object* ladder = create("ladder", centre, z);
   ASSERT_TRUE(start && far_start && ladder);
   EXPECT_EQ(static_cast<player_start*>(start)->initial_spawn, 1);
   object_handle found[4];
-  ASSERT_EQ(player_starts_in_box(w, centre - vector3{1, 1, 1}, centre + vector3{1, 1, 1}, found, 4), 1);
+  ASSERT_EQ(player_starts_in_box(w_, centre - vector3{1, 1, 1}, centre + vector3{1, 1, 1}, found, 4), 1);
   EXPECT_EQ(found[0], start->handle);
-  EXPECT_EQ(player_start_from_handle(w, start->handle), start);
-  EXPECT_EQ(player_start_from_handle(w, ladder->handle), nullptr);
+  EXPECT_EQ(player_start_from_handle(w_, start->handle), start);
+  EXPECT_EQ(player_start_from_handle(w_, ladder->handle), nullptr);
 }
 
 TEST_F(world_handles, above_a_hundred_player_starts_the_index_answers_the_box) {
@@ -204,9 +204,9 @@ TEST_F(world_handles, above_a_hundred_player_starts_the_index_answers_the_box) {
   ASSERT_TRUE(ladder && starts.back());
   spatial_index_flush_all();
   object_handle found[4];
-  ASSERT_EQ(player_starts_in_box(w, centre + vector3{9, -1, -1}, centre + vector3{11, 1, 1}, found, 4), 1);
+  ASSERT_EQ(player_starts_in_box(w_, centre + vector3{9, -1, -1}, centre + vector3{11, 1, 1}, found, 4), 1);
   EXPECT_EQ(found[0], starts[2]->handle);
-  EXPECT_EQ(player_starts_in_box(w, centre - vector3{2, 1, 1}, centre + vector3{26, 1, 1}, found, 4), 4);
+  EXPECT_EQ(player_starts_in_box(w_, centre - vector3{2, 1, 1}, centre + vector3{26, 1, 1}, found, 4), 4);
   spatial_index_level_end();
 }
 

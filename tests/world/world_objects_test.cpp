@@ -27,31 +27,31 @@ TEST_F(world_objects, destroy_is_deferred_to_the_pending_pass_and_calls_on_destr
   probe_object* p = probe({}, z);
   ASSERT_NE(p, nullptr) << message();
   const object_handle handle = p->handle;
-  EXPECT_TRUE(object_destroy(p, w, false));
-  EXPECT_TRUE(object_destroy(p, w, false));
+  EXPECT_TRUE(object_destroy(p, w_, false));
+  EXPECT_TRUE(object_destroy(p, w_, false));
   EXPECT_EQ(p->destroyed, 1);
-  EXPECT_EQ(object_from_handle(w, handle), p);  // still findable until the pass
-  world_run_pending(w, PENDING_SPATIAL_REFRESH);
-  EXPECT_EQ(object_from_handle(w, handle), p);
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(object_from_handle(w, handle), nullptr);
+  EXPECT_EQ(object_from_handle(w_, handle), p);  // still findable until the pass
+  world_run_pending(w_, PENDING_SPATIAL_REFRESH);
+  EXPECT_EQ(object_from_handle(w_, handle), p);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(object_from_handle(w_, handle), nullptr);
   EXPECT_EQ(probe_pool().pool().used_count(), 0);
-  EXPECT_EQ(w->handle_count, 0);
-  EXPECT_EQ(w->pending_count, 0);
+  EXPECT_EQ(w_->handle_count, 0);
+  EXPECT_EQ(w_->pending_count, 0);
   EXPECT_FALSE(zone_serial_used(z, handle_serial(handle)));
-  EXPECT_FALSE(object_destroy_by_handle(handle, w, false));
+  EXPECT_FALSE(object_destroy_by_handle(handle, w_, false));
 }
 
 TEST_F(world_objects, an_object_is_not_found_until_its_properties_are_read) {
   world_zone* z = zone("terr_07_07");
-  object* obj = object_init_new(w, class_id("test_probe"), z, OBJECT_HANDLE_NONE);
+  object* obj = object_init_new(w_, class_id("test_probe"), z, OBJECT_HANDLE_NONE);
   ASSERT_NE(obj, nullptr);
-  EXPECT_EQ(object_from_handle(w, obj->handle), nullptr);
-  EXPECT_EQ(object_from_handle_any(w, obj->handle), obj);
+  EXPECT_EQ(object_from_handle(w_, obj->handle), nullptr);
+  EXPECT_EQ(object_from_handle_any(w_, obj->handle), obj);
   prop_block block;
-  ASSERT_TRUE(object_add_to_world(w, obj, &block));
+  ASSERT_TRUE(object_add_to_world(w_, obj, &block));
   EXPECT_TRUE(static_cast<probe_object*>(obj)->found_while_reading);
-  EXPECT_EQ(object_from_handle(w, obj->handle), obj);
+  EXPECT_EQ(object_from_handle(w_, obj->handle), obj);
   EXPECT_EQ(obj->properties_read, 0xff);
 }
 
@@ -62,15 +62,15 @@ TEST_F(world_objects, a_failed_creation_undoes_everything) {
   float xyz[3] = {0, 0, 0};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
   prop_block_add_string("doomed", &block, pk_display_name);
-  EXPECT_EQ(object_create(w, class_id("test_probe"), &block, z, OBJECT_HANDLE_NONE), nullptr);
+  EXPECT_EQ(object_create(w_, class_id("test_probe"), &block, z, OBJECT_HANDLE_NONE), nullptr);
   EXPECT_EQ(probe_pool().pool().used_count(), 0);
-  EXPECT_EQ(w->handle_count, 0);
-  EXPECT_EQ(w->object_count, 0);
+  EXPECT_EQ(w_->handle_count, 0);
+  EXPECT_EQ(w_->object_count, 0);
   EXPECT_FALSE(zone_serial_used(z, 0));
   EXPECT_EQ(object_names_used(), 0);    // the name read before the refusal is given back
   EXPECT_EQ(objects_moved_count(), 0);  // and the returned object is not left in the list
 
-  EXPECT_EQ(object_create(w, 0x12345678u, &block, z, OBJECT_HANDLE_NONE), nullptr);
+  EXPECT_EQ(object_create(w_, 0x12345678u, &block, z, OBJECT_HANDLE_NONE), nullptr);
   EXPECT_NE(message().find("no object class"), std::string::npos) << message();
   EXPECT_EQ(create("ladder", {9000.0f, 0, 0}), nullptr);  // no zone there
   EXPECT_NE(message().find("no zone"), std::string::npos) << message();
@@ -84,33 +84,33 @@ TEST_F(world_objects, lists_stay_consistent_when_objects_leave) {
     made[i] = create(classes[i % 4], {}, z);
     ASSERT_NE(made[i], nullptr);
   }
-  EXPECT_EQ(w->type_lists[1].count, 9);
-  EXPECT_EQ(w->subtype_lists[7].count, 3);
-  for (int i : {1, 4, 6, 11}) object_destroy(made[i], w, false);
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(w->object_count, 8);
-  EXPECT_EQ(w->type_lists[1].count, 6);
-  EXPECT_EQ(w->subtype_lists[7].count, 2);
-  expect_lists_consistent(w);
+  EXPECT_EQ(w_->type_lists[1].count, 9);
+  EXPECT_EQ(w_->subtype_lists[7].count, 3);
+  for (int i : {1, 4, 6, 11}) object_destroy(made[i], w_, false);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(w_->object_count, 8);
+  EXPECT_EQ(w_->type_lists[1].count, 6);
+  EXPECT_EQ(w_->subtype_lists[7].count, 2);
+  expect_lists_consistent(w_);
 }
 
 TEST_F(world_objects, pending_kinds_keep_an_object_listed_until_its_last_bit_is_done) {
   world_zone* z = zone("terr_07_07");
   probe_object* a = probe({}, z);
   probe_object* b = probe({}, z);
-  object_queue_pending(a, PENDING_SPATIAL_REFRESH | PENDING_STREAM_SUBTREE, w);
-  object_queue_pending(b, PENDING_SPATIAL_REFRESH, w);
-  object_queue_pending(a, PENDING_SPATIAL_REFRESH, w);  // already set: nothing moves
-  EXPECT_EQ(w->pending_head, a);
-  EXPECT_EQ(w->pending_count, 2);
-  world_run_pending(w, PENDING_SPATIAL_REFRESH);
-  EXPECT_EQ(w->pending_count, 1);  // b is done; a still waits for kind 2
-  EXPECT_EQ(w->pending_head, a);
-  object_destroy(a, w, false);
-  object_destroy(b, w, false);
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(w->pending_count, 0);
-  EXPECT_EQ(w->pending_head, nullptr);
+  object_queue_pending(a, PENDING_SPATIAL_REFRESH | PENDING_STREAM_SUBTREE, w_);
+  object_queue_pending(b, PENDING_SPATIAL_REFRESH, w_);
+  object_queue_pending(a, PENDING_SPATIAL_REFRESH, w_);  // already set: nothing moves
+  EXPECT_EQ(w_->pending_head, a);
+  EXPECT_EQ(w_->pending_count, 2);
+  world_run_pending(w_, PENDING_SPATIAL_REFRESH);
+  EXPECT_EQ(w_->pending_count, 1);  // b is done; a still waits for kind 2
+  EXPECT_EQ(w_->pending_head, a);
+  object_destroy(a, w_, false);
+  object_destroy(b, w_, false);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(w_->pending_count, 0);
+  EXPECT_EQ(w_->pending_head, nullptr);
   EXPECT_EQ(probe_pool().pool().used_count(), 0);
 }
 
@@ -125,15 +125,15 @@ TEST_F(world_objects, destroying_a_parent_tells_its_children_and_takes_its_depen
   ASSERT_TRUE(object_tie_add(parent, dependent, OBJECT_TIE_DEPENDENT));
   replicated->replication = REPLICATION_REPLICATED;  // owned by another machine
   g_multi_match = {1, 0};                            // a client of a networked match
-  object_destroy(parent, w, false);
+  object_destroy(parent, w_, false);
   g_multi_match = {};
   EXPECT_EQ(child->parent_events[PARENT_EVENT_DESTROYED], 1);
   EXPECT_EQ(replicated->parent_events[PARENT_EVENT_DESTROYED], 0);
   EXPECT_EQ(dependent->destroyed, 1);
   EXPECT_EQ(child->destroyed, 0);
-  world_run_pending(w, PENDING_DELETE);
+  world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(probe_pool().pool().used_count(), 2);
-  EXPECT_EQ(object_from_handle(w, child->handle), child);
+  EXPECT_EQ(object_from_handle(w_, child->handle), child);
   EXPECT_EQ(child->parent_handle, OBJECT_HANDLE_NONE);
   EXPECT_EQ(child->next_sibling, nullptr);
 }
@@ -165,7 +165,7 @@ TEST_F(world_objects, the_base_class_writes_its_placement_and_name_and_reads_the
   // With both, "just_pos" wins and the orientation is the identity.
   float xyz[3] = {7.0f, 8.0f, 9.0f};
   prop_block_set_value(&turned_block, pk_just_pos.hash, xyz, sizeof xyz);
-  object* copy = object_create(w, class_id("object_dummy"), &turned_block, z, OBJECT_HANDLE_NONE);
+  object* copy = object_create(w_, class_id("object_dummy"), &turned_block, z, OBJECT_HANDLE_NONE);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->position.z, 9.0f);
   EXPECT_EQ(copy->orientation.forward.z, 1.0f);
@@ -181,11 +181,11 @@ namespace {
 
 TEST_F(world_objects, removed_objects_go_now_or_when_they_stream_out) {
   world_zone* z = zone("terr_07_07");
-  w->stream_position = {4000.0f, 0.0f, 4000.0f};  // out of range: nothing streams in by itself
+  w_->stream_position = {4000.0f, 0.0f, 4000.0f};  // out of range: nothing streams in by itself
   probe_object* resting = probe({}, z);
   probe_object* streamed = probe({}, z);
   ASSERT_FALSE(resting->is_streamed_in());
-  object_stream_in(streamed, w);
+  object_stream_in(streamed, w_);
   ASSERT_TRUE(streamed->is_streamed_in());
   object_remove(resting);
   object_remove(streamed);
@@ -194,7 +194,7 @@ TEST_F(world_objects, removed_objects_go_now_or_when_they_stream_out) {
   EXPECT_TRUE(streamed->has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE | OBJECT_A_REMOVE_ON_STREAM_OUT));
   streamed->stream_in_out(false);
   EXPECT_EQ(streamed->destroyed, 1);
-  world_run_pending(w, PENDING_DELETE);
+  world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(probe_pool().pool().used_count(), 0);
 }
 

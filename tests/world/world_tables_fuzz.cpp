@@ -92,7 +92,7 @@ int territories_fuzz_one(const uint8_t* data, size_t size) {
   table_problems problems{"territory table", "fuzz"};
   bool read = territories_read(*table, input.parsed(),
                                {&fuzz_pool<(4 << 20)>("fuzz territories"), &names, &thumbnails, &radio}, problems);
-  for (uint32_t slot = table->first(); slot != table->none; slot = table->next(slot))
+  for (uint32_t slot = table->first(); slot != table->NONE; slot = table->next(slot))
     for (int word = 0; word < 0x10000; word += 0x1100) territory_district_at_zone(&table->value(slot), word);
   return finish(read, problems);
 }

@@ -46,7 +46,7 @@ struct expected_tweak {
 };
 
 // Every variable of the world's neighbour modules, by the module whose code reads it.
-const expected_tweak k_expected[] = {
+const expected_tweak EXPECTED[] = {
     {"Excavator_stop_blade_force", TWEAK_FLOAT, 10000, PHYSICS},
     {"Vehicle_min_ramming_damage_factor", TWEAK_FLOAT, 0, PHYSICS},
     {"Vehicle_max_ramming_damage_factor", TWEAK_FLOAT, 0, PHYSICS},
@@ -169,13 +169,13 @@ class module_tweaks : public ::testing::Test {
 };
 
 TEST_F(module_tweaks, each_of_the_109_is_registered_once_by_its_own_module_with_its_default) {
-  ASSERT_EQ(std::size(k_expected), 109u);
+  ASSERT_EQ(std::size(EXPECTED), 109u);
   size_t registered = 0;
   for (int module = 0; module < MODULE_COUNT; ++module) registered += module_registrations(module).size();
-  EXPECT_EQ(registered, std::size(k_expected));
+  EXPECT_EQ(registered, std::size(EXPECTED));
   const tweak_table& table = tweak_registry();
   EXPECT_EQ(table.refusal_count, 0);
-  for (const expected_tweak& e : k_expected) {
+  for (const expected_tweak& e : EXPECTED) {
     int index = tweak_find(e.name);
     ASSERT_GE(index, 0) << e.name;
     const tweak_variable* held = table.entries[index];

@@ -39,14 +39,14 @@ TEST_F(world_update_test, a_group_waits_for_its_last_container_and_then_streams_
   frames(2);
   for (streamed* o : {top, near, loading}) EXPECT_EQ(o->ins, 0);
   EXPECT_EQ(spatial_entry_group_type(top->spatial), SPATIAL_GROUP_ACTIVATE);
-  EXPECT_EQ(w->streamed_object_count, 1);
+  EXPECT_EQ(w_->streamed_object_count, 1);
   EXPECT_EQ(chunk->ref_count, 1);  // requested once, not again while it loads
 
   chunk->state = STREAM2_LOADED;
-  EXPECT_TRUE(world_update(w, false) == false);  // nothing loads any more
+  EXPECT_TRUE(world_update(w_, false) == false);  // nothing loads any more
   for (streamed* o : {top, near, loading}) EXPECT_EQ(o->ins, 1);
   EXPECT_EQ(spatial_entry_group_type(top->spatial), SPATIAL_GROUP_ACTIVE);
-  EXPECT_EQ(w->streamed_object_count, 0);
+  EXPECT_EQ(w_->streamed_object_count, 0);
   EXPECT_GE(top->parent_events, 1);  // the subtree pass told the parent
 }
 
@@ -87,7 +87,7 @@ TEST_F(world_update_test, a_full_update_flushes_the_index_after_moving_the_activ
   world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;
   streamed* obj = add_streamed(centre_, z);
-  EXPECT_FALSE(world_update(w, true));
+  EXPECT_FALSE(world_update(w_, true));
   EXPECT_EQ(obj->ins, 1);
   EXPECT_EQ(spatial_entry_group_type(obj->spatial), SPATIAL_GROUP_ACTIVE);
 }
@@ -121,21 +121,21 @@ TEST_F(world_update_test, a_failed_container_gives_movers_the_substitute_chunk_a
     chunk->state = STREAM2_FAILED;
     frames(3);
     EXPECT_EQ(chunk->ref_count, 0);
-    EXPECT_EQ(w->streamed_object_count, 0);
+    EXPECT_EQ(w_->streamed_object_count, 0);
     if (!c.substitute) {
-      EXPECT_EQ(object_from_handle(w, handle), nullptr);
+      EXPECT_EQ(object_from_handle(w_, handle), nullptr);
       EXPECT_EQ(warnings_containing("missing version"), 0);
       continue;
     }
-    ASSERT_EQ(object_from_handle(w, handle), obj);
+    ASSERT_EQ(object_from_handle(w_, handle), obj);
     EXPECT_TRUE(obj->is_streamed_in());
     EXPECT_EQ(obj->container, substitute_container);
     EXPECT_EQ(substitute_container->ref_count, 1);
     EXPECT_EQ(g_taken_chunk, c.substitute);
     EXPECT_EQ(warnings_containing("*** Warning: Chunk (broken_chunk) is getting replaced with the missing version ***"),
               1);
-    object_destroy(obj, w, false);
-    world_run_pending(w, PENDING_DELETE);
+    object_destroy(obj, w_, false);
+    world_run_pending(w_, PENDING_DELETE);
     EXPECT_EQ(substitute_container->ref_count, 0);
   }
 }
@@ -153,22 +153,22 @@ TEST_F(world_update_test, a_zone_loads_in_range_and_unloads_one_step_per_frame_o
   container->state = STREAM2_LOADED;
   frames(1);
   ASSERT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
-  EXPECT_EQ(z->zone_object, object_from_handle(w, zone_object));
-  ASSERT_NE(object_from_handle(w, node), nullptr);
+  EXPECT_EQ(z->zone_object, object_from_handle(w_, zone_object));
+  ASSERT_NE(object_from_handle(w_, node), nullptr);
 
-  w->stream_position = centre_ + vector3{3000, 0, 0};
-  world_zones_deactivate(w);
-  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_QUEUED);
+  w_->stream_position = centre_ + vector3{3000, 0, 0};
+  world_zones_deactivate(w_);
+  EXPECT_EQ(w_->unload_state, WORLD_UNLOAD_QUEUED);
   const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_IDLE};
   for (int32_t state : expected) {
-    EXPECT_NE(object_from_handle(w, node), nullptr);  // nothing goes before the state is compressed
-    ASSERT_TRUE(world_unload_step(w)) << message();
-    EXPECT_EQ(w->unload_state, state);
+    EXPECT_NE(object_from_handle(w_, node), nullptr);  // nothing goes before the state is compressed
+    ASSERT_TRUE(world_unload_step(w_)) << message();
+    EXPECT_EQ(w_->unload_state, state);
   }
-  world_run_pending(w, PENDING_DELETE);
+  world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(z->state, ZONE_STATE_NOT_LOADED);
   EXPECT_EQ(z->zone_object, nullptr);
-  EXPECT_EQ(object_from_handle(w, node), nullptr);
+  EXPECT_EQ(object_from_handle(w_, node), nullptr);
   EXPECT_EQ(container->ref_count, 0);
   EXPECT_GT(z->state_bytes, 0);
 
@@ -176,7 +176,7 @@ TEST_F(world_update_test, a_zone_loads_in_range_and_unloads_one_step_per_frame_o
   container->state = STREAM2_LOADED;
   frames(2);
   EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
-  EXPECT_NE(object_from_handle(w, node), nullptr);
+  EXPECT_NE(object_from_handle(w_, node), nullptr);
 }
 
 TEST_F(world_update_test, a_zone_whose_objects_cannot_be_created_gives_its_container_back_and_tries_again) {
@@ -238,8 +238,8 @@ TEST_F(world_update_test, in_a_match_every_zone_is_activated_and_none_deactivate
   frames(2);
   EXPECT_EQ(far->state, ZONE_STATE_CONTAINER_REQUESTED);
   EXPECT_EQ(far_loaded->state, ZONE_STATE_OBJECTS_CREATED);
-  EXPECT_EQ(w->unload_count, 0);
-  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_IDLE);
+  EXPECT_EQ(w_->unload_count, 0);
+  EXPECT_EQ(w_->unload_state, WORLD_UNLOAD_IDLE);
 }
 
 uint8_t g_save_bytes[256];
@@ -254,11 +254,11 @@ TEST_F(world_update_test, a_failing_save_closes_its_file_empties_the_list_and_po
   world_zone* z = zone(ZONE_NAME);
   z->state = ZONE_STATE_OBJECTS_CREATED;
   level_flags() |= LEVEL_FLAG_SAVE_REQUESTED;
-  world_update(w, false);
+  world_update(w_, false);
   EXPECT_EQ(system_event_take(), SYSTEM_EVENT_WORLD_UNLOAD_FAILED);
-  EXPECT_EQ(w->save_file, nullptr);
-  EXPECT_EQ(w->unload_count, 0);
-  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_IDLE);
+  EXPECT_EQ(w_->save_file, nullptr);
+  EXPECT_EQ(w_->unload_count, 0);
+  EXPECT_EQ(w_->unload_state, WORLD_UNLOAD_IDLE);
   EXPECT_EQ(level_flags() & (LEVEL_FLAG_SAVE_REQUESTED | LEVEL_FLAG_SAVE_IN_PROGRESS), 0u);
   EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
 }
@@ -268,7 +268,7 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
   const zone_file* file = register_zone_file(
       ZONE_NAME, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_}, {"navpoint", node, centre_}}));
   world_zone* z = zone(ZONE_NAME);
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
   z->state = ZONE_STATE_OBJECTS_CREATED;
   ASSERT_TRUE(saved_world_init());
   saved_world_player_install(
@@ -276,14 +276,14 @@ TEST_F(world_update_test, a_save_collects_and_compresses_every_zone_and_keeps_it
   level_flags() |= LEVEL_FLAG_SAVE_REQUESTED;
   const int32_t expected[] = {WORLD_UNLOAD_COLLECT, WORLD_UNLOAD_COMPRESS, WORLD_UNLOAD_SAVE_FINISH, WORLD_UNLOAD_IDLE};
   for (int32_t state : expected) {
-    world_update(w, false);
-    EXPECT_EQ(w->unload_state, state);
+    world_update(w_, false);
+    EXPECT_EQ(w_->unload_state, state);
   }
   EXPECT_EQ(system_event_take(), 0);
   EXPECT_EQ(level_flags() & (LEVEL_FLAG_SAVE_REQUESTED | LEVEL_FLAG_SAVE_IN_PROGRESS), 0u);
   EXPECT_GT(z->state_bytes, 0);
   EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
-  EXPECT_NE(object_from_handle(w, node), nullptr);
+  EXPECT_NE(object_from_handle(w_, node), nullptr);
   EXPECT_GT(saved_world().slots[0].used, 0);
   saved_world_player_install({nullptr, nullptr});
 }
@@ -294,15 +294,15 @@ TEST_F(world_update_test, a_failed_unload_step_posts_the_event_and_leaves_the_zo
   streamed* obj = add_streamed(centre_, z);
   camera_set_world_position(centre_ + vector3{3000, 0, 0});
   frames(2);  // queued, then collected
-  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_COMPRESS);
+  EXPECT_EQ(w_->unload_state, WORLD_UNLOAD_COMPRESS);
   EXPECT_EQ(system_event_take(), 0);
-  world_update(w, false);  // the state does not fit a buffer of 0 bytes
+  world_update(w_, false);  // the state does not fit a buffer of 0 bytes
   EXPECT_EQ(system_event_take(), SYSTEM_EVENT_WORLD_UNLOAD_FAILED);
-  EXPECT_EQ(w->unload_state, WORLD_UNLOAD_IDLE);
-  EXPECT_EQ(w->unload_count, 0);
+  EXPECT_EQ(w_->unload_state, WORLD_UNLOAD_IDLE);
+  EXPECT_EQ(w_->unload_count, 0);
   EXPECT_FALSE(zone_state_session_open());
   EXPECT_EQ(z->state, ZONE_STATE_OBJECTS_CREATED);
-  EXPECT_EQ(object_from_handle(w, obj->handle), obj);
+  EXPECT_EQ(object_from_handle(w_, obj->handle), obj);
   EXPECT_FALSE(obj->is_being_destroyed());
 }
 
@@ -310,7 +310,7 @@ TEST_F(world_update_test, the_world_stops_while_the_front_end_says_so) {
   video_world_stop = 1;
   world_zone* z = zone(ZONE_NAME);
   z->container = fakes_.add("terr_07_08_container");
-  EXPECT_FALSE(world_update(w, false));
+  EXPECT_FALSE(world_update(w_, false));
   EXPECT_EQ(z->state, ZONE_STATE_NOT_LOADED);
   video_world_stop = 0;
 }

@@ -22,7 +22,7 @@ using namespace zone_test;
 class zone_files : public testing::Test {
  protected:
   void SetUp() override {
-    cf_init(dir.path.c_str());
+    cf_init(dir_.path.c_str());
     zone_files_reset();
   }
   void TearDown() override {
@@ -35,7 +35,7 @@ class zone_files : public testing::Test {
   }
 
   void put(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(dir.path + name, std::ios::binary)
+    std::ofstream(dir_.path + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   // An archive holding small text entries of the given names.
@@ -54,7 +54,7 @@ class zone_files : public testing::Test {
     return std::set<std::string>(names, names + count);
   }
 
-  scratch_dir dir;
+  scratch_dir dir_;
 };
 
 TEST_F(zone_files, the_zones_callbacks_register_checked_files_by_name) {
@@ -148,7 +148,7 @@ TEST_F(zone_files, territory_mount_refuses_names_that_could_leave_the_data_folde
 }
 
 TEST_F(zone_files, territory_mount_mounts_the_level_archives_the_precache_and_the_zone_scripts) {
-  std::filesystem::create_directories(dir.path + "cache");
+  std::filesystem::create_directories(dir_.path + "cache");
   put_archive("cache/terr_l0.qpf_pc", {"zero.txt", "terr_pre.precache"});
   put_archive("cache/terr_l1.qpf_pc", {"one.txt"});
   put_archive("cache/terr_pre.qpf_pc", {"precached.txt"});
@@ -165,7 +165,7 @@ TEST_F(zone_files, territory_mount_mounts_the_level_archives_the_precache_and_th
   EXPECT_FALSE(cf_file_exists("zero.txt"));
 
   // A missing level archive falls back to the territory's whole archive.
-  std::filesystem::remove(dir.path + "cache/terr_l1.qpf_pc");
+  std::filesystem::remove(dir_.path + "cache/terr_l1.qpf_pc");
   ASSERT_TRUE(territory_mount("terr_05_05", -1, true)) << thread_scratch_text();
   EXPECT_TRUE(cf_file_exists("whole.txt"));
   EXPECT_FALSE(cf_file_exists("zero.txt"));

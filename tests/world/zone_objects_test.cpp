@@ -123,8 +123,8 @@ class zone_objects : public world_test {
   }
 
   void destroy_all() {
-    for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
-    world_run_pending(w, PENDING_DELETE);
+    for (int i = w_->object_count - 1; i >= 0; --i) object_destroy(w_->objects[i], w_, false);
+    world_run_pending(w_, PENDING_DELETE);
   }
 
   std::vector<std::vector<uint8_t>> images_;
@@ -152,9 +152,9 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
     SCOPED_TRACE(row.header_flags);
     const zone_file* file = register_file(K_ZONE_FILE, zone_bytes(descs, row.header_flags));
     world_zone* z = zone(K_ZONE);
-    ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-    object* p = object_from_handle(w, parent);
-    object* c = object_from_handle(w, child);
+    ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+    object* p = object_from_handle(w_, parent);
+    object* c = object_from_handle(w_, child);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->parent_handle, parent);
@@ -164,20 +164,20 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
     EXPECT_TRUE(p->has_flag_a(OBJECT_A_RECORD_FLAG_20));
     EXPECT_FALSE(c->has_flag_d(OBJECT_D_ATTACHES));
     EXPECT_STREQ(object_get_name(p), "parent");
-    EXPECT_NE(object_from_handle(w, zone_h), nullptr);
-    object* wl = object_from_handle(w, world_level);
+    EXPECT_NE(object_from_handle(w_, zone_h), nullptr);
+    object* wl = object_from_handle(w_, world_level);
     EXPECT_EQ(wl != nullptr, row.world_level_created);
     if (wl) {
       EXPECT_TRUE(wl->has_flag_b(OBJECT_B_WORLD_LEVEL));
     }
-    EXPECT_EQ(object_from_handle(w, never), nullptr);
-    EXPECT_EQ(object_from_handle(w, unknown), nullptr);
-    EXPECT_EQ(w->object_count, row.world_level_created ? 4 : 3);
+    EXPECT_EQ(object_from_handle(w_, never), nullptr);
+    EXPECT_EQ(object_from_handle(w_, unknown), nullptr);
+    EXPECT_EQ(w_->object_count, row.world_level_created ? 4 : 3);
     // 0.2 x the file size is below the base; created world-level records add their share.
     EXPECT_EQ(z->state_capacity,
               ZONE_STATE_BASE_CAPACITY + (row.world_level_created ? ZONE_STATE_WORLD_LEVEL_EXTRA : 0));
     destroy_all();
-    world_zone_remove(w, z);
+    world_zone_remove(w_, z);
     zone_file_unloaded(K_ZONE_FILE);
   }
 }
@@ -195,11 +195,11 @@ TEST_F(zone_objects, records_past_a_full_pool_are_refused_with_one_warning) {
   const int free_before = bulky_pool().pool().free_count();
   g_zone_warnings.clear();
   debug_set_sink([](const char* line) { g_zone_warnings.push_back(line); });
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
   debug_set_sink(nullptr);
   EXPECT_EQ(bulky_pool().pool().free_count(), 0);
   int made = 0;
-  for (uint32_t i = 0; i < 40; ++i) made += object_from_handle(w, level_handle(7, 8, i + 1)) != nullptr;
+  for (uint32_t i = 0; i < 40; ++i) made += object_from_handle(w_, level_handle(7, 8, i + 1)) != nullptr;
   EXPECT_EQ(made, free_before);
   ASSERT_EQ(g_zone_warnings.size(), 2u);
   char first[64];
@@ -209,7 +209,7 @@ TEST_F(zone_objects, records_past_a_full_pool_are_refused_with_one_warning) {
   EXPECT_NE(g_zone_warnings[0].find("\"test_bulky\" objects is full"), std::string::npos) << g_zone_warnings[0];
   EXPECT_NE(g_zone_warnings[1].find("not created"), std::string::npos) << "another reason: its own warning";
   destroy_all();
-  world_zone_remove(w, z);
+  world_zone_remove(w_, z);
   zone_file_unloaded(K_ZONE_FILE);
 }
 
@@ -252,15 +252,15 @@ TEST_F(zone_objects, a_record_with_numbers_that_are_not_finite_is_skipped_with_a
     seen = &warnings;
     debug_set_sink([](const char* line) { seen->push_back(line); });
     world_zone* z = zone(K_ZONE);
-    EXPECT_TRUE(zone_load_objects(w, z, file, false)) << message();
+    EXPECT_TRUE(zone_load_objects(w_, z, file, false)) << message();
     debug_set_sink(nullptr);
-    EXPECT_NE(object_from_handle(w, good), nullptr);
-    EXPECT_EQ(object_from_handle(w, bad), nullptr);
+    EXPECT_NE(object_from_handle(w_, good), nullptr);
+    EXPECT_EQ(object_from_handle(w_, bad), nullptr);
     ASSERT_EQ(warnings.size(), 1u);
     for (const char* part : {K_ZONE_FILE, "0x78000002", "not finite", "skipped"})
       EXPECT_NE(warnings[0].find(part), std::string::npos) << warnings[0] << " lacks " << part;
     destroy_all();
-    world_zone_remove(w, z);
+    world_zone_remove(w_, z);
     zone_file_unloaded(K_ZONE_FILE);
   }
 }
@@ -284,13 +284,13 @@ TEST_F(zone_objects, in_a_match_records_are_created_only_for_the_current_mode) {
     SCOPED_TRACE(row.match.game_mode);
     g_multi_match = row.match;
     world_zone* z = zone(K_ZONE);
-    ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-    EXPECT_EQ(object_from_handle(w, mode1) != nullptr, row.mode1);
-    EXPECT_EQ(object_from_handle(w, mode2) != nullptr, row.mode2);
-    EXPECT_NE(object_from_handle(w, zone_h), nullptr);  // the zone object always
+    ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+    EXPECT_EQ(object_from_handle(w_, mode1) != nullptr, row.mode1);
+    EXPECT_EQ(object_from_handle(w_, mode2) != nullptr, row.mode2);
+    EXPECT_NE(object_from_handle(w_, zone_h), nullptr);  // the zone object always
     g_multi_match = {};
     destroy_all();
-    world_zone_remove(w, z);
+    world_zone_remove(w_, z);
   }
 }
 
@@ -300,8 +300,8 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
       K_ZONE_FILE,
       zone_bytes({{"obj_zone", zone_h, centre_}, {"navpoint", kept, centre_}, {"navpoint", gone, centre_}}));
   world_zone* z = zone(K_ZONE);
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-  ASSERT_TRUE(object_destroy_by_handle(gone, w, false));
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  ASSERT_TRUE(object_destroy_by_handle(gone, w_, false));
 
   prop_block block;
   float xyz[3] = {centre_.x + 3, 1, centre_.z};
@@ -309,52 +309,52 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
   const uint8_t initial = 1;
   prop_block_set_value(&block, pk_initial_spawn.hash, &initial, 1);
   prop_block_add_string("spawn", &block, pk_display_name);
-  object* start = object_create(w, class_id("player_start"), &block, z, OBJECT_HANDLE_NONE);
+  object* start = object_create(w_, class_id("player_start"), &block, z, OBJECT_HANDLE_NONE);
   object* ladder = create("ladder", centre_ + vector3{5, 0, 0}, z, "rungs");
   object* child = create("ladder", centre_ + vector3{6, 0, 0}, z, "child", start->handle);
   ASSERT_TRUE(start && ladder && child) << message();
   ASSERT_EQ(child->parent_handle, start->handle);
   const object_handle runtime[] = {start->handle, ladder->handle, child->handle};
-  world_run_pending(w, PENDING_DELETE);
+  world_run_pending(w_, PENDING_DELETE);
 
-  ASSERT_TRUE(zone_state_collect(w, z)) << message();
-  EXPECT_NE(object_from_handle(w, kept), nullptr);  // nothing goes before the state is compressed
-  ASSERT_TRUE(zone_state_compress(z, w)) << message();
+  ASSERT_TRUE(zone_state_collect(w_, z)) << message();
+  EXPECT_NE(object_from_handle(w_, kept), nullptr);  // nothing goes before the state is compressed
+  ASSERT_TRUE(zone_state_compress(z, w_)) << message();
   EXPECT_GT(z->state_bytes, 0);
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(w->object_count, 1);  // the zone object is never collected
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(w_->object_count, 1);  // the zone object is never collected
   for (object_handle h : runtime) EXPECT_TRUE(zone_serial_used(z, handle_serial(h)));
   destroy_all();
 
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-  EXPECT_NE(object_from_handle(w, zone_h), nullptr);
-  EXPECT_NE(object_from_handle(w, kept), nullptr);
-  EXPECT_EQ(object_from_handle(w, gone), nullptr);
-  auto* start_again = static_cast<player_start*>(object_from_handle(w, runtime[0]));
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  EXPECT_NE(object_from_handle(w_, zone_h), nullptr);
+  EXPECT_NE(object_from_handle(w_, kept), nullptr);
+  EXPECT_EQ(object_from_handle(w_, gone), nullptr);
+  auto* start_again = static_cast<player_start*>(object_from_handle(w_, runtime[0]));
   ASSERT_NE(start_again, nullptr);
   EXPECT_EQ(start_again->initial_spawn, 1);
   EXPECT_STREQ(object_get_name(start_again), "spawn");
   EXPECT_EQ(start_again->position.x, centre_.x + 3);
-  object* ladder_again = object_from_handle(w, runtime[1]);
+  object* ladder_again = object_from_handle(w_, runtime[1]);
   ASSERT_NE(ladder_again, nullptr);
   EXPECT_STREQ(ladder_again->get_class_name(), "ladder");
   EXPECT_STREQ(object_get_name(ladder_again), "rungs");
-  object* child_again = object_from_handle(w, runtime[2]);
+  object* child_again = object_from_handle(w_, runtime[2]);
   ASSERT_NE(child_again, nullptr);
   EXPECT_EQ(child_again->parent_handle, runtime[0]);
-  EXPECT_EQ(w->object_count, 5);
+  EXPECT_EQ(w_->object_count, 5);
 
   // Reserving the same state in a fresh zone marks exactly the run-time serials.
   std::vector<uint8_t> state(z->state_buffer, z->state_buffer + z->state_bytes);
   const int32_t capacity = z->state_capacity;
   destroy_all();
-  world_zone_remove(w, z);
+  world_zone_remove(w_, z);
   z = zone(K_ZONE);
   ASSERT_TRUE(zone_state_buffer_allocate(z, capacity));
   memcpy(z->state_buffer, state.data(), state.size());
   z->state_bytes = static_cast<int32_t>(state.size());
-  ASSERT_TRUE(zone_reserve_from_file(w, K_ZONE_FILE, file)) << message();
-  EXPECT_EQ(w->object_count, 0);
+  ASSERT_TRUE(zone_reserve_from_file(w_, K_ZONE_FILE, file)) << message();
+  EXPECT_EQ(w_->object_count, 0);
   int used = 0;
   for (uint32_t serial = 0; serial < ZONE_SERIALS; ++serial) used += zone_serial_used(z, serial);
   EXPECT_EQ(used, 3);
@@ -364,19 +364,19 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
 TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_the_old_state) {
   const zone_file* file = register_file(K_ZONE_FILE, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre_}}));
   world_zone* z = zone(K_ZONE);
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
   for (int i = 0; i < 4; ++i) ASSERT_NE(create("ladder", centre_ + vector3{float(i), 0, 0}, z, "a ladder"), nullptr);
-  const int objects = w->object_count;
+  const int objects = w_->object_count;
   ASSERT_TRUE(zone_state_buffer_allocate(z, 16));
   memcpy(z->state_buffer, "old state", 9);
   z->state_bytes = 9;
 
-  ASSERT_TRUE(zone_state_collect(w, z)) << message();
-  EXPECT_FALSE(zone_state_compress(z, w));
+  ASSERT_TRUE(zone_state_collect(w_, z)) << message();
+  EXPECT_FALSE(zone_state_compress(z, w_));
   EXPECT_NE(message().find("passes its 16 bytes"), std::string::npos) << message();
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(w->object_count, objects);
-  for (int i = 0; i < w->object_count; ++i) EXPECT_FALSE(w->objects[i]->is_being_destroyed());
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(w_->object_count, objects);
+  for (int i = 0; i < w_->object_count; ++i) EXPECT_FALSE(w_->objects[i]->is_being_destroyed());
   EXPECT_EQ(z->state_bytes, 9);
   EXPECT_EQ(memcmp(z->state_buffer, "old state", 9), 0);
   EXPECT_FALSE(zone_state_session_open());
@@ -384,12 +384,12 @@ TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_t
   // Records past the 495,120 bytes of the pool fail the collect the same way.
   ASSERT_TRUE(zone_state_buffer_allocate(z, 1 << 20));
   for (int i = 0; i < 9; ++i) ASSERT_NE(create("test_bulky", centre_, z), nullptr) << message();
-  const int with_bulky = w->object_count;
-  EXPECT_FALSE(zone_state_collect(w, z));
+  const int with_bulky = w_->object_count;
+  EXPECT_FALSE(zone_state_collect(w_, z));
   EXPECT_NE(message().find("495120"), std::string::npos) << message();
   EXPECT_FALSE(zone_state_session_open());
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(w->object_count, with_bulky);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(w_->object_count, with_bulky);
   EXPECT_EQ(z->state_bytes, 0);
 }
 
@@ -398,28 +398,28 @@ TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_t
 TEST_F(zone_objects, an_object_without_a_record_is_left_out_and_one_made_after_the_collect_goes_with_the_zone) {
   const zone_file* file = register_file(K_ZONE_FILE, zone_bytes({{"navpoint", level_handle(7, 8, 1), centre_}}));
   world_zone* z = zone(K_ZONE);
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
   object* refusing = create("test_refusing", centre_, z);
   object* kept = create("ladder", centre_ + vector3{1, 0, 0}, z, "kept");
   ASSERT_TRUE(refusing && kept) << message();
   const object_handle refusing_h = refusing->handle, kept_h = kept->handle;
 
-  ASSERT_TRUE(zone_state_collect(w, z)) << message();
+  ASSERT_TRUE(zone_state_collect(w_, z)) << message();
   object* late = create("ladder", centre_ + vector3{2, 0, 0}, z, "late");
   ASSERT_NE(late, nullptr) << message();
   const object_handle late_h = late->handle;
-  ASSERT_TRUE(zone_state_compress(z, w)) << message();
-  world_run_pending(w, PENDING_DELETE);
-  for (object_handle h : {refusing_h, kept_h, late_h}) EXPECT_EQ(object_from_handle(w, h), nullptr) << h;
+  ASSERT_TRUE(zone_state_compress(z, w_)) << message();
+  world_run_pending(w_, PENDING_DELETE);
+  for (object_handle h : {refusing_h, kept_h, late_h}) EXPECT_EQ(object_from_handle(w_, h), nullptr) << h;
   EXPECT_FALSE(zone_serial_used(z, handle_serial(refusing_h)));
   EXPECT_FALSE(zone_serial_used(z, handle_serial(late_h)));
   EXPECT_TRUE(zone_serial_used(z, handle_serial(kept_h)));
   destroy_all();
 
-  ASSERT_TRUE(zone_load_objects(w, z, file, false)) << message();
-  EXPECT_NE(object_from_handle(w, kept_h), nullptr);
-  EXPECT_EQ(object_from_handle(w, refusing_h), nullptr);
-  EXPECT_EQ(object_from_handle(w, late_h), nullptr);
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  EXPECT_NE(object_from_handle(w_, kept_h), nullptr);
+  EXPECT_EQ(object_from_handle(w_, refusing_h), nullptr);
+  EXPECT_EQ(object_from_handle(w_, late_h), nullptr);
 }
 
 TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_nothing) {
@@ -450,11 +450,11 @@ TEST_F(zone_objects, a_damaged_or_oversized_saved_state_is_refused_and_creates_n
     ASSERT_TRUE(zone_state_buffer_allocate(z, static_cast<int32_t>(state.size())));
     memcpy(z->state_buffer, state.data(), state.size());
     z->state_bytes = static_cast<int32_t>(state.size());
-    EXPECT_FALSE(zone_load_objects(w, z, file, false));
+    EXPECT_FALSE(zone_load_objects(w_, z, file, false));
     EXPECT_NE(message().find(row.reason), std::string::npos) << message();
-    EXPECT_EQ(w->object_count, 0);
-    EXPECT_EQ(w->handle_count, 0);
-    world_zone_remove(w, z);
+    EXPECT_EQ(w_->object_count, 0);
+    EXPECT_EQ(w_->handle_count, 0);
+    world_zone_remove(w_, z);
   }
 }
 
@@ -465,11 +465,11 @@ class object_batches : public zone_objects {
     for (const record_desc& desc : descs) {
       records_.push_back(make_record(desc));
       if (!with_properties) records_.back().properties = prop_block();
-      objects_.push_back(object_create_from_record(&records_.back(), w));
+      objects_.push_back(object_create_from_record(&records_.back(), w_));
       if (objects_.back()) objects_.back()->array_index = static_cast<uint16_t>(objects_.size() - 1);
     }
   }
-  void add() { object_add_batch(w, static_cast<int>(objects_.size()), objects_.data(), records_.data()); }
+  void add() { object_add_batch(w_, static_cast<int>(objects_.size()), objects_.data(), records_.data()); }
 
   std::vector<zone_object_record> records_;
   std::vector<object*> objects_;
@@ -492,16 +492,16 @@ TEST_F(object_batches, deep_or_looping_not_valid_chains_are_released_and_give_ba
   descs.push_back({"navpoint", level_handle(7, 8, 301), centre_});
   make(descs);
   add();
-  for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 100 + i)), nullptr);
-  EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 200)), nullptr);
-  EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 201)), nullptr);
-  object* child = object_from_handle(w, level_handle(7, 8, 300));
-  object* parent = object_from_handle(w, level_handle(7, 8, 301));
+  for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(object_from_handle_any(w_, level_handle(7, 8, 100 + i)), nullptr);
+  EXPECT_EQ(object_from_handle_any(w_, level_handle(7, 8, 200)), nullptr);
+  EXPECT_EQ(object_from_handle_any(w_, level_handle(7, 8, 201)), nullptr);
+  object* child = object_from_handle(w_, level_handle(7, 8, 300));
+  object* parent = object_from_handle(w_, level_handle(7, 8, 301));
   ASSERT_TRUE(child && parent);
   EXPECT_EQ(parent->first_child, child);
   EXPECT_EQ(world_class_objects_used("navpoint"), navpoints_before + 2);
-  EXPECT_EQ(w->handle_count, 2);
-  EXPECT_EQ(w->defer_stream, 0);
+  EXPECT_EQ(w_->handle_count, 2);
+  EXPECT_EQ(w_->defer_stream, 0);
 }
 
 TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
@@ -516,12 +516,12 @@ TEST_F(object_batches, constraints_come_last_and_at_most_512_of_a_batch) {
   make(descs, false);
   add();
   EXPECT_EQ(constraint_pool().pool().used_count(), 512);
-  EXPECT_EQ(object_from_handle_any(w, level_handle(7, 8, 1512)), nullptr);
-  object* first = object_from_handle(w, level_handle(7, 8, 1000));
+  EXPECT_EQ(object_from_handle_any(w_, level_handle(7, 8, 1512)), nullptr);
+  object* first = object_from_handle(w_, level_handle(7, 8, 1000));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->parent_handle, level_handle(7, 8, 5));
   // Constraints are added after every other object of the batch.
-  object* navpoint = object_from_handle(w, level_handle(7, 8, 5));
+  object* navpoint = object_from_handle(w_, level_handle(7, 8, 5));
   ASSERT_NE(navpoint, nullptr);
   EXPECT_LT(navpoint->array_index, first->array_index);
   destroy_all();
@@ -540,26 +540,26 @@ TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
                            ZONE_FLAG_NO_INDEX));
   object_handle handles[LAYER_RECORDS_MAX];
   int count = -1;
-  EXPECT_FALSE(layer_load(w, "big", handles, &count));
+  EXPECT_FALSE(layer_load(w_, "big", handles, &count));
   EXPECT_NE(message().find("512 records"), std::string::npos) << message();
-  EXPECT_EQ(w->object_count, 0);
-  EXPECT_FALSE(layer_load(w, "missing", handles, &count));
+  EXPECT_EQ(w_->object_count, 0);
+  EXPECT_FALSE(layer_load(w_, "missing", handles, &count));
 
-  ASSERT_TRUE(layer_load(w, "small", handles, &count)) << message();
+  ASSERT_TRUE(layer_load(w_, "small", handles, &count)) << message();
   ASSERT_EQ(count, 2);
   for (int i = 0; i < count; ++i) {
-    object* obj = object_from_handle(w, handles[i]);
+    object* obj = object_from_handle(w_, handles[i]);
     ASSERT_NE(obj, nullptr);
     EXPECT_TRUE(obj->has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE));
   }
-  object* root = object_from_handle(w, level_handle(7, 8, 1));
+  object* root = object_from_handle(w_, level_handle(7, 8, 1));
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(root->has_flag_b(OBJECT_B_WORLD_LEVEL));
   ASSERT_TRUE(zone_state_buffer_allocate(z, 4096));
-  ASSERT_TRUE(zone_state_collect(w, z)) << message();
-  ASSERT_TRUE(zone_state_compress(z, w)) << message();  // nothing of the layer is written
-  world_run_pending(w, PENDING_DELETE);
-  EXPECT_EQ(w->object_count, 2);
+  ASSERT_TRUE(zone_state_collect(w_, z)) << message();
+  ASSERT_TRUE(zone_state_compress(z, w_)) << message();  // nothing of the layer is written
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(w_->object_count, 2);
 }
 
 }  // namespace

@@ -9,14 +9,14 @@ namespace {
 
 using namespace zone_test;
 
-const object_handle k_a = level_handle(7, 8, 1);
-const object_handle k_b = level_handle(7, 8, 2);
-const object_handle k_c = level_handle(7, 8, 0x20003);
+const object_handle A = level_handle(7, 8, 1);
+const object_handle B = level_handle(7, 8, 2);
+const object_handle C = level_handle(7, 8, 0x20003);
 
 std::vector<record_desc> three_records() {
-  return {{"navpoint", k_a, {1, 2, 3}, OBJECT_HANDLE_NONE, 0, "first"},
-          {"navpoint", k_b, {4, 5, 6}, k_a, ZONE_RECORD_SPATIAL},
-          {"ladder", k_c, {7, 8, 9}, OBJECT_HANDLE_NONE, 0x0200 | ZONE_RECORD_WORLD_LEVEL, "third"}};
+  return {{"navpoint", A, {1, 2, 3}, OBJECT_HANDLE_NONE, 0, "first"},
+          {"navpoint", B, {4, 5, 6}, A, ZONE_RECORD_SPATIAL},
+          {"ladder", C, {7, 8, 9}, OBJECT_HANDLE_NONE, 0x0200 | ZONE_RECORD_WORLD_LEVEL, "third"}};
 }
 
 TEST(zone_stream, written_images_read_back_record_by_record_with_or_without_index) {
@@ -26,14 +26,14 @@ TEST(zone_stream, written_images_read_back_record_by_record_with_or_without_inde
   } rows[] = {{0, true}, {ZONE_FLAG_CREATE_WORLD_LEVEL, true}, {4, false}, {5, false}, {1, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.flags);
-    std::vector<uint8_t> bytes = zone_bytes(three_records(), row.flags, {k_a, k_c}, 0x1234);
+    std::vector<uint8_t> bytes = zone_bytes(three_records(), row.flags, {A, C}, 0x1234);
     zone_stream_view view;
     ASSERT_TRUE(zone_stream_read(&view, bytes.data(), bytes.size(), "terr_07_08.zvkzone_pc")) << thread_scratch_text();
     EXPECT_EQ(view.has_index, row.index);
     EXPECT_EQ(view.handles_at, row.index ? ZONE_DATA_WITH_INDEX : ZONE_HEADER_SIZE);
     EXPECT_EQ(view.zone_hash, 0x1234u);
     ASSERT_EQ(view.handle_count, 2u);
-    EXPECT_EQ(zone_stream_handle(&view, 1), k_c);
+    EXPECT_EQ(zone_stream_handle(&view, 1), C);
 
     std::vector<record_desc> descs = three_records();
     uint32_t offset = 0, index = 0;
@@ -87,7 +87,7 @@ layout layout_of(const std::vector<uint8_t>& bytes) {
   memcpy(&first_size, bytes.data() + l.records_at + 34, 2);
   l.second = l.records_at + ((first_size + 3u) & ~3u);
   uint16_t head;
-  memcpy(&head, bytes.data() + ZONE_HEADER_SIZE + 6 + 2 * uint_hash(k_a, ZONE_INDEX_SLOTS), 2);
+  memcpy(&head, bytes.data() + ZONE_HEADER_SIZE + 6 + 2 * uint_hash(A, ZONE_INDEX_SLOTS), 2);
   l.slot_a = head;
   return l;
 }
@@ -116,8 +116,7 @@ TEST(zone_stream, damaged_files_are_refused_whole_with_the_file_and_offset_named
        [links](auto* b, const layout& l) { put_u16(b, links + 2 * l.slot_a, static_cast<uint16_t>(l.slot_a)); },
        "chain"},
       {"bucket head out of range",
-       [index](auto* b, const layout&) { put_u16(b, index + 6 + 2 * uint_hash(k_b, ZONE_INDEX_SLOTS), 9000); },
-       "chain"},
+       [index](auto* b, const layout&) { put_u16(b, index + 6 + 2 * uint_hash(B, ZONE_INDEX_SLOTS), 9000); }, "chain"},
       {"index value outside the stream",
        [values](auto* b, const layout& l) { put_u32(b, values + 4 * l.slot_a, 0x7ffff000); }, "outside the records"},
       {"index value off a record", [values](auto* b, const layout& l) { put_u32(b, values + 4 * l.slot_a, 8); },
@@ -129,7 +128,7 @@ TEST(zone_stream, damaged_files_are_refused_whole_with_the_file_and_offset_named
        "names handle"},
       {"index cut off", [](auto* b, const layout&) { b->resize(40000); }, "index is cut off"},
   };
-  const std::vector<uint8_t> good = zone_bytes(three_records(), 0, {k_a});
+  const std::vector<uint8_t> good = zone_bytes(three_records(), 0, {A});
   const layout l = layout_of(good);
   EXPECT_EQ(zone_stream_fuzz_one(good.data(), good.size()), 0);
   for (const auto& row : rows) {

@@ -47,9 +47,9 @@ level_info g_level;
 level_release_observer g_release_observer = nullptr;
 void no_start(const vector3&) {}
 void no_player() {}
-const level_player_hooks k_default_hooks{no_start, no_player};
-level_player_hooks g_player = k_default_hooks;
-const hook_table_registration<level_player_hooks> REGISTERED("level_player_hooks", g_player, k_default_hooks);
+const level_player_hooks DEFAULT_HOOKS{no_start, no_player};
+level_player_hooks g_player = DEFAULT_HOOKS;
+const hook_table_registration<level_player_hooks> REGISTERED("level_player_hooks", g_player, DEFAULT_HOOKS);
 // A saved game read by name, or the active slot's body, while the start reads it.
 std::vector<uint8_t> g_save_body;
 constexpr int PERSISTENT_INDEX = 15;
@@ -68,7 +68,7 @@ void lower_copy(char* out64, const char* in) {
 
 // The hour a level started from its zone name begins at (a saved game keeps its own clock).
 float g_start_hour = 11.0f;
-const tweak_registration k_start_hour("Clock_start_hour", &g_start_hour);
+const tweak_registration START_HOUR("Clock_start_hour", &g_start_hour);
 
 void clock_start_at_tweak_hour() {
   if (!(g_start_hour >= 0.0f && g_start_hour < 24.0f)) return;

@@ -55,9 +55,9 @@ section_load_fn g_load[SAVED_WORLD_SECTIONS + 1];
 
 bool no_player(save_transform*) { return false; }
 void settle_nothing() {}
-const saved_world_player k_default_hooks{no_player, settle_nothing};
-saved_world_player g_player = k_default_hooks;
-const hook_table_registration<saved_world_player> REGISTERED("saved_world_player", g_player, k_default_hooks);
+const saved_world_player DEFAULT_HOOKS{no_player, settle_nothing};
+saved_world_player g_player = DEFAULT_HOOKS;
+const hook_table_registration<saved_world_player> REGISTERED("saved_world_player", g_player, DEFAULT_HOOKS);
 saved_world_message_box_fn g_message_box = app_message_box;
 
 bool file_ok(cfile* file) { return file && cf_get_error(file) == 0; }
@@ -69,7 +69,7 @@ uint32_t offset(cfile* file) { return static_cast<uint32_t>(cf_tell(file)); }
 bool credited_save(cfile* file) {
   const handle_set& set = world_main().credited_movers;
   bool ok = cf_write_int(static_cast<int32_t>(set.count()), file);
-  for (uint32_t slot = set.first(); slot != handle_set::none && ok; slot = set.next(slot))
+  for (uint32_t slot = set.first(); slot != handle_set::NONE && ok; slot = set.next(slot))
     ok = cf_write_int(static_cast<int32_t>(set.key(slot)), file);
   return ok;
 }

@@ -25,9 +25,9 @@
 namespace {
 
 bool no_front_end(bool (*)()) { return true; }
-const world_startup_hooks k_default_hooks{no_front_end};
-world_startup_hooks g_hooks = k_default_hooks;
-const hook_table_registration<world_startup_hooks> REGISTERED("world_startup_hooks", g_hooks, k_default_hooks);
+const world_startup_hooks DEFAULT_HOOKS{no_front_end};
+world_startup_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<world_startup_hooks> REGISTERED("world_startup_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The front end's start: the level the last-level file named, when it named one.
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the

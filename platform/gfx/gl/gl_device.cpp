@@ -373,7 +373,9 @@ uint32_t gl_device::display_mode_count(uint32_t adapter) {
   return n > 0 ? uint32_t(n) : 0;
 }
 
-static gfx_display_mode mode_of(const SDL_DisplayMode& m) {
+namespace {
+
+gfx_display_mode mode_of(const SDL_DisplayMode& m) {
   gfx_display_mode mode;
   mode.width = uint16_t(m.w);
   mode.height = uint16_t(m.h);
@@ -381,6 +383,8 @@ static gfx_display_mode mode_of(const SDL_DisplayMode& m) {
   mode.refresh_denominator = 1;
   return mode;
 }
+
+}  // namespace
 
 uint32_t gl_device::display_modes(uint32_t adapter, gfx_display_mode* out, uint32_t capacity) {
   uint32_t n = display_mode_count(adapter), written = 0;

@@ -65,15 +65,15 @@ class recording_filter : public kit_filter {
 
 class kit_cast_test : public kit_test {
  protected:
-  recording_filter filter;
-  kit_world* w = nullptr;
+  recording_filter filter_;
+  kit_world* w_ = nullptr;
   void SetUp() override {
     kit_test::SetUp();
     kit_world_info info = weightless();
-    info.filter = &filter;
-    w = world(info);
+    info.filter = &filter_;
+    w_ = world(info);
   }
-  kit_object_id fixed(kit_shape* s, kit_vec3 p) { return add(w, body_info(s, p, KIT_MOTION_FIXED)); }
+  kit_object_id fixed(kit_shape* s, kit_vec3 p) { return add(w_, body_info(s, p, KIT_MOTION_FIXED)); }
 };
 
 kit_ray_input down_ray(float x = 0.0f, float z = 0.0f) { return {{x, 10.0f, z}, {x, -10.0f, z}}; }
@@ -88,15 +88,15 @@ TEST_F(kit_cast_test, bodies_just_added_are_seen_as_after_a_step) {
   const kit_ray_input grazing{{-0.209f, 20.0f, 0.3115f}, {-0.639f, -5.0f, -0.2725f}};
   auto seen = [&](bool* ray_hit, bool* in_box) {
     kit_closest_ray_collector closest;
-    ASSERT_TRUE(kit_world_ray_cast(w, grazing, &closest)) << kit_last_error();
+    ASSERT_TRUE(kit_world_ray_cast(w_, grazing, &closest)) << kit_last_error();
     *ray_hit = closest.has_hit();
     kit_array<kit_object_id> found;
-    ASSERT_TRUE(kit_world_query_aabb(w, {0.55f, 0.55f, 0.55f}, {0.6f, 0.6f, 0.6f}, &found));
+    ASSERT_TRUE(kit_world_query_aabb(w_, {0.55f, 0.55f, 0.55f}, {0.6f, 0.6f, 0.6f}, &found));
     *in_box = found.count() == 1 && found[0] == b;
   };
   bool ray_before = false, box_before = false, ray_after = false, box_after = false;
   seen(&ray_before, &box_before);
-  run(w, 1);
+  run(w_, 1);
   seen(&ray_after, &box_after);
   EXPECT_EQ(ray_before, ray_after);
   EXPECT_EQ(box_before, box_after);
@@ -113,14 +113,14 @@ TEST_F(kit_cast_test, rays_through_stacked_boxes) {
   bullet_box.setMargin(0.05f);
 
   kit_closest_ray_collector closest;
-  ASSERT_TRUE(kit_world_ray_cast(w, down_ray(), &closest)) << kit_last_error();
+  ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(), &closest)) << kit_last_error();
   ASSERT_TRUE(closest.has_hit());
   EXPECT_EQ(closest.hit.root, boxes[2]);
   EXPECT_NEAR(closest.hit.normal.y, 1.0f, 1e-4f);
   EXPECT_EQ(closest.hit.path.depth, 0);
 
   kit_all_ray_collector all;
-  ASSERT_TRUE(kit_world_ray_cast(w, down_ray(), &all));
+  ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(), &all));
   all.sort();
   ASSERT_EQ(all.hits.count(), 3);
   for (int i = 0; i < 3; ++i) {
@@ -132,9 +132,9 @@ TEST_F(kit_cast_test, rays_through_stacked_boxes) {
   }
 
   // The filter refuses the top box per collidable: the middle one is closest.
-  filter.refused_object = boxes[2];
+  filter_.refused_object = boxes[2];
   closest.reset();
-  ASSERT_TRUE(kit_world_ray_cast(w, down_ray(), &closest));
+  ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(), &closest));
   EXPECT_EQ(closest.hit.root, boxes[1]);
 
   // A collector that stops after its first hit gets one.
@@ -145,7 +145,7 @@ TEST_F(kit_cast_test, rays_through_stacked_boxes) {
       early_out_fraction = 0.0f;
     }
   } first;
-  ASSERT_TRUE(kit_world_ray_cast(w, down_ray(), &first));
+  ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(), &first));
   EXPECT_EQ(first.hits, 1);
 }
 
@@ -198,7 +198,7 @@ TEST_F(kit_cast_test, hit_keys_name_children_triangles_and_game_keys) {
   for (const row& r : rows) fixed(r.shape, {r.body_x, 0, 0});
   for (const row& r : rows) {
     kit_closest_ray_collector hit;
-    ASSERT_TRUE(kit_world_ray_cast(w, down_ray(r.ray_x, r.ray_z), &hit));
+    ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(r.ray_x, r.ray_z), &hit));
     ASSERT_TRUE(hit.has_hit()) << r.ray_x;
     ASSERT_EQ(hit.hit.path.depth, int(r.path.size())) << r.ray_x;
     for (size_t k = 0; k < r.path.size(); ++k) EXPECT_EQ(hit.hit.path.keys[k], r.path[k]) << r.ray_x;
@@ -220,12 +220,12 @@ TEST_F(kit_cast_test, hit_keys_name_children_triangles_and_game_keys) {
   // goes on to child 2.
   kit_ray_input side{{-5, 0, 0}, {10, 0, 0}};
   kit_closest_ray_collector hit;
-  filter.refused_key = 0;
-  ASSERT_TRUE(kit_world_ray_cast(w, side, &hit));
+  filter_.refused_key = 0;
+  ASSERT_TRUE(kit_world_ray_cast(w_, side, &hit));
   EXPECT_EQ(kit_key_path_innermost(hit.hit.path), 1u);
   ASSERT_TRUE(kit_shape_list_set_child_enabled(list, 1, false));
   hit.reset();
-  ASSERT_TRUE(kit_world_ray_cast(w, side, &hit));
+  ASSERT_TRUE(kit_world_ray_cast(w_, side, &hit));
   EXPECT_EQ(kit_key_path_innermost(hit.hit.path), 2u);
   EXPECT_NEAR(hit.hit.fraction, (5.0f + 4.0f - 0.5f) / 15.0f, 1e-3f);
 }
@@ -242,14 +242,14 @@ TEST_F(kit_cast_test, sphere_casts_hit_walls_at_the_analytic_fraction) {
   cast.to = {20, 0, 0};
 
   kit_closest_cast_collector closest;
-  ASSERT_TRUE(kit_world_linear_cast(w, cast, &closest)) << kit_last_error();
+  ASSERT_TRUE(kit_world_linear_cast(w_, cast, &closest)) << kit_last_error();
   EXPECT_EQ(closest.hit.root[1], in_the_way);
   EXPECT_NEAR(closest.hit.fraction, (5.0f - 0.5f) / 20.0f, 0.01f);
   EXPECT_NEAR(closest.hit.normal.x, -1.0f, 1e-3f);
 
   const kit_object_id walls[] = {far_wall, near_wall};
   kit_all_cast_collector all;
-  ASSERT_TRUE(kit_linear_cast_against(w, cast, walls, 2, &all)) << kit_last_error();
+  ASSERT_TRUE(kit_linear_cast_against(w_, cast, walls, 2, &all)) << kit_last_error();
   all.sort();
   ASSERT_EQ(all.hits.count(), 2);
   EXPECT_EQ(all.hits[0].root[1], near_wall);
@@ -261,12 +261,12 @@ TEST_F(kit_cast_test, sphere_casts_hit_walls_at_the_analytic_fraction) {
   // The caster's own body is never hit; the filter is asked about the caster.
   cast.caster = in_the_way;
   closest.reset();
-  ASSERT_TRUE(kit_world_linear_cast(w, cast, &closest));
+  ASSERT_TRUE(kit_world_linear_cast(w_, cast, &closest));
   EXPECT_EQ(closest.hit.root[1], near_wall);
   EXPECT_EQ(closest.hit.root[0], in_the_way);
-  filter.refused_object = near_wall;
+  filter_.refused_object = near_wall;
   closest.reset();
-  ASSERT_TRUE(kit_world_linear_cast(w, cast, &closest));
+  ASSERT_TRUE(kit_world_linear_cast(w_, cast, &closest));
   EXPECT_EQ(closest.hit.root[1], far_wall);
 }
 
@@ -279,7 +279,7 @@ TEST_F(kit_cast_test, queries_answer_per_body_and_per_child) {
   kit_shape* list = keep(kit_shape_create_list(placed, nullptr, 4));
   kit_body_info turned = body_info(list, {100, 0, 0}, KIT_MOTION_FIXED);
   turned.rotation = {0, 0.70710678f, 0, 0.70710678f};  // the list's x axis along world -z
-  kit_object_id row = add(w, turned);
+  kit_object_id row = add(w_, turned);
 
   kit_closest_ray_collector own;
   ASSERT_TRUE(kit_body_ray_cast(row, kit_ray_input{{6, 5, 0}, {6, -5, 0}}, &own));
@@ -287,11 +287,11 @@ TEST_F(kit_cast_test, queries_answer_per_body_and_per_child) {
   EXPECT_NEAR(own.hit.fraction, 0.45f, 1e-3f);
 
   kit_array<kit_object_id> found;
-  ASSERT_TRUE(kit_world_query_aabb(w, {99, -1, -7}, {101, 1, -5}, &found));
+  ASSERT_TRUE(kit_world_query_aabb(w_, {99, -1, -7}, {101, 1, -5}, &found));
   ASSERT_EQ(found.count(), 1);
   EXPECT_EQ(found[0], row);
   found.clear();
-  ASSERT_TRUE(kit_world_query_aabb(w, {0, -1, 0}, {1, 1, 1}, &found));
+  ASSERT_TRUE(kit_world_query_aabb(w_, {0, -1, 0}, {1, 1, 1}, &found));
   EXPECT_EQ(found.count(), 0);
 
   struct volume_row {
@@ -330,12 +330,12 @@ TEST_F(kit_cast_test, queries_answer_per_body_and_per_child) {
 // Casts are refused from a filter callback of another cast and from a step hook.
 TEST_F(kit_cast_test, casts_inside_filters_and_hooks_are_refused) {
   fixed(box({0.5f, 0.5f, 0.5f}), {0, 0, 0});
-  filter.nested_world = w;
+  filter_.nested_world = w_;
   kit_closest_ray_collector hit;
-  ASSERT_TRUE(kit_world_ray_cast(w, down_ray(), &hit));
+  ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(), &hit));
   EXPECT_TRUE(hit.has_hit());
-  EXPECT_EQ(filter.nested_refused, 1);
-  filter.nested_world = nullptr;
+  EXPECT_EQ(filter_.nested_refused, 1);
+  filter_.nested_world = nullptr;
 
   struct casting_hook : kit_world_listener {
     int refused = 0;
@@ -346,8 +346,8 @@ TEST_F(kit_cast_test, casts_inside_filters_and_hooks_are_refused) {
       refused += !kit_world_query_aabb(world, {-1, -1, -1}, {1, 1, 1}, &ids);
     }
   } hook;
-  ASSERT_TRUE(kit_world_add_listener(w, &hook));
-  run(w, 1);
+  ASSERT_TRUE(kit_world_add_listener(w_, &hook));
+  run(w_, 1);
   EXPECT_EQ(hook.refused, 2);
-  EXPECT_TRUE(kit_world_remove_listener(w, &hook));
+  EXPECT_TRUE(kit_world_remove_listener(w_, &hook));
 }

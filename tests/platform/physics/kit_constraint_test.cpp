@@ -21,10 +21,10 @@ std::string line(const char* what, kit_constraint_id c) { return std::string(wha
 
 class kit_constraint_test : public kit_test {
  protected:
-  constraint_log events;
+  constraint_log events_;
   kit_world* with_log(kit_world_info info = {}) {
     kit_world* w = world(info);
-    EXPECT_TRUE(kit_world_add_listener(w, &events));
+    EXPECT_TRUE(kit_world_add_listener(w, &events_));
     return w;
   }
   // A 2 kg box with no deactivation.
@@ -56,12 +56,12 @@ TEST_F(kit_constraint_test, breakable_joint_breaks_just_above_its_threshold) {
     ASSERT_NE(joint, KIT_NO_CONSTRAINT) << kit_last_error();
     EXPECT_EQ(kit_constraint_kind(joint), KIT_CONSTRAINT_BREAKABLE);
     EXPECT_EQ(kit_constraint_data_kind(joint), KIT_CONSTRAINT_BALL_AND_SOCKET);
-    events.log.clear();
+    events_.log.clear();
     run(w, 120);
     EXPECT_EQ(kit_constraint_is_valid(joint), !r.breaks) << r.threshold_factor;
-    EXPECT_EQ(events.log, r.breaks ? std::vector<std::string>{line("removed", joint)} : std::vector<std::string>{});
+    EXPECT_EQ(events_.log, r.breaks ? std::vector<std::string>{line("removed", joint)} : std::vector<std::string>{});
     EXPECT_EQ(kit_body_position(body).y < 4.0f, r.breaks);
-    kit_world_remove_listener(w, &events);
+    kit_world_remove_listener(w, &events_);
   }
 }
 
@@ -82,15 +82,15 @@ TEST_F(kit_constraint_test, removing_a_body_removes_its_constraints) {
   ASSERT_TRUE(kit_constraint_rebind(first, a, c));
   ASSERT_TRUE(kit_constraint_rebind(first, a, b));
   EXPECT_EQ(kit_world_constraint_count(w), 2);
-  events.log.clear();
+  events_.log.clear();
   ASSERT_TRUE(kit_world_remove_body(w, b));
-  std::sort(events.log.begin(), events.log.end());
+  std::sort(events_.log.begin(), events_.log.end());
   std::vector<std::string> expected{line("removed", first), line("removed", second)};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(events.log, expected);
+  EXPECT_EQ(events_.log, expected);
   EXPECT_EQ(kit_world_constraint_count(w), 0);
   EXPECT_FALSE(kit_constraint_is_valid(first));
-  kit_world_remove_listener(w, &events);
+  kit_world_remove_listener(w, &events_);
 }
 
 // A hinge motor spins a box up to its target speed; a limited hinge under a steady torque stays

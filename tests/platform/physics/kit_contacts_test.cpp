@@ -39,10 +39,10 @@ float height_of(kit_object_id body) { return kit_body_position(body).y; }
 // Worlds whose ground is on layer 1, with a layer filter.
 class kit_filter_test : public kit_test {
  protected:
-  layer_filter filter;
+  layer_filter filter_;
 
   kit_world* filtered_world(kit_world_info info = {}) {
-    info.filter = &filter;
+    info.filter = &filter_;
     kit_world* w = world(info);
     EXPECT_TRUE(kit_object_set_filter_info(ground(w), 1));
     return w;
@@ -64,7 +64,7 @@ TEST_F(kit_filter_test, filter_refusing_a_pair_lets_the_bodies_pass_through) {
     uint32_t layer;
     bool rests;
   } rows[] = {{2, false}, {3, true}};
-  filter.refused = {{1, 2}};
+  filter_.refused = {{1, 2}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.layer);
     kit_world* w = filtered_world();
@@ -81,7 +81,7 @@ TEST_F(kit_filter_test, filter_refusing_a_pair_lets_the_bodies_pass_through) {
 }
 
 TEST_F(kit_filter_test, changed_filter_info_takes_effect_after_a_refresh) {
-  filter.refused = {{1, 2}};
+  filter_.refused = {{1, 2}};
   // A resting box made refused keeps resting on its old pair until the refresh drops it.
   {
     kit_world* w = filtered_world();
@@ -116,7 +116,7 @@ TEST_F(kit_filter_test, switching_off_one_list_child_stops_only_its_contacts) {
   struct row {
     bool by_info;
   } rows[] = {{false}, {true}};
-  filter.refused = {{1, 9}};
+  filter_.refused = {{1, 9}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.by_info);
     kit_world* w = filtered_world();

@@ -33,21 +33,21 @@ std::string line(const char* what, kit_object_id id) { return std::string(what) 
 
 class kit_phantom_test : public kit_test {
  protected:
-  kit_world* w = nullptr;
+  kit_world* w_ = nullptr;
   void SetUp() override {
     kit_test::SetUp();
-    w = world(weightless());
+    w_ = world(weightless());
   }
   // A ball flying along x from x = -6 at 6 m/s.
   kit_object_id flyer(float z = 0.0f) {
     kit_body_info info = body_info(sphere(0.25f), {-6.0f, 0.0f, z});
     info.linear_velocity = {6.0f, 0.0f, 0.0f};
     info.solver_deactivation = KIT_DEACTIVATION_OFF;
-    return add(w, info);
+    return add(w_, info);
   }
   kit_object_id in_world(kit_object_id phantom) {
     EXPECT_NE(phantom, KIT_NO_OBJECT) << kit_last_error();
-    EXPECT_TRUE(kit_world_add_phantom(w, phantom)) << kit_last_error();
+    EXPECT_TRUE(kit_world_add_phantom(w_, phantom)) << kit_last_error();
     kit_object_remove_reference(phantom);
     return phantom;
   }
@@ -66,7 +66,7 @@ TEST_F(kit_phantom_test, aabb_phantoms_report_each_crossing_once) {
   kit_object_id ball = flyer();
   int most_recorded = 0;
   for (int i = 0; i < 120; ++i) {
-    run(w, 1);
+    run(w_, 1);
     most_recorded = std::max(most_recorded, kit_phantom_overlap_count(box));
     EXPECT_EQ(kit_phantom_overlap_count(fall_through), 0);
   }
@@ -89,7 +89,7 @@ TEST_F(kit_phantom_test, simple_phantom_penetrations_match_brute_force) {
   };
   for (int i = 0; i < 40; ++i) {
     centres.push_back({next(), next(), next()});
-    balls.push_back(add(w, body_info(sphere(0.5f), centres.back(), i % 2 ? KIT_MOTION_FIXED : KIT_MOTION_DYNAMIC)));
+    balls.push_back(add(w_, body_info(sphere(0.5f), centres.back(), i % 2 ? KIT_MOTION_FIXED : KIT_MOTION_DYNAMIC)));
   }
   kit_object_id query = in_world(kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, sphere(1.0f), at({0, 0, 0}), 0));
   const kit_vec3 places[] = {{0, 0, 0}, {2, -1, 1}, centres[5]};
@@ -125,7 +125,7 @@ TEST_F(kit_phantom_test, caching_phantom_listener_may_refuse) {
   watcher.refused = refused;
   int most = 0;
   for (int i = 0; i < 120; ++i) {
-    run(w, 1);
+    run(w_, 1);
     most = std::max(most, kit_phantom_overlap_count(proxy));
     if (kit_phantom_overlap_count(proxy) == 1) {
       EXPECT_EQ(kit_phantom_overlap(proxy, 0), kept);
@@ -135,21 +135,21 @@ TEST_F(kit_phantom_test, caching_phantom_listener_may_refuse) {
   std::vector<std::string> log = watcher.log;
   std::sort(log.begin(), log.end());
   EXPECT_EQ(log, (std::vector<std::string>{line("added", kept), line("added", refused), line("removed", kept)}));
-  EXPECT_FALSE(kit_world_add_phantom(w, proxy));  // already in
+  EXPECT_FALSE(kit_world_add_phantom(w_, proxy));  // already in
 }
 
 // A ball flies through a region and back: entered and left once per crossing, in order.
 TEST_F(kit_phantom_test, region_volume_enters_and_leaves_once_per_crossing) {
   kit_shape* volume = keep(kit_shape_create_bounding_volume(box({1, 1, 1}, 0.0f), sphere(0.01f)));
-  kit_object_id region = add(w, body_info(volume, {0, 0, 0}, KIT_MOTION_FIXED));
+  kit_object_id region = add(w_, body_info(volume, {0, 0, 0}, KIT_MOTION_FIXED));
   logging_watcher watcher;
-  ASSERT_TRUE(kit_region_attach(w, region, &watcher));
-  EXPECT_FALSE(kit_region_attach(w, region, &watcher));
+  ASSERT_TRUE(kit_region_attach(w_, region, &watcher));
+  EXPECT_FALSE(kit_region_attach(w_, region, &watcher));
   kit_object_id ball = flyer(0.5f);
-  run(w, 120);
+  run(w_, 120);
   ASSERT_TRUE(kit_body_set_linear_velocity(ball, {-6, 0, 0}));
-  run(w, 120);
+  run(w_, 120);
   EXPECT_EQ(watcher.log, (std::vector<std::string>{line("entered", ball), line("left", ball), line("entered", ball),
                                                    line("left", ball)}));
-  ASSERT_TRUE(kit_region_detach(w, region));
+  ASSERT_TRUE(kit_region_detach(w_, region));
 }

@@ -44,40 +44,40 @@ rl_device* make_gl_device() { return render_test::make_gl_device(WIDTH, HEIGHT);
 class draw_capture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    suite_.open(make_gl_device, nullptr);
-    skip_reason = suite_.skip_reason;
-    renderer_ = suite_.renderer;
-    device_ = suite_.device;
-    gfx_ = suite_.gfx;
-    library_ = suite_.library;
-    if (!device_) return;
-    prim_ = rl_primitive_renderer::create();
-    prim_->init();
-    texture_ = gfx_->create_render_texture(WIDTH, HEIGHT, 1, 8, 1, 0);
-    target_ = gfx_->create_render_target_view(texture_);
+    suite.open(make_gl_device, nullptr);
+    skip_reason = suite.skip_reason;
+    renderer = suite.renderer;
+    device = suite.device;
+    gfx = suite.gfx;
+    library = suite.library;
+    if (!device) return;
+    prim = rl_primitive_renderer::create();
+    prim->init();
+    texture = gfx->create_render_texture(WIDTH, HEIGHT, 1, 8, 1, 0);
+    target = gfx->create_render_target_view(texture);
   }
   static void TearDownTestSuite() {
-    if (prim_) prim_->release();
-    if (device_ != nullptr) {
-      rl_device_set_render_targets_cached(device_, device_->get_default_color_target(),
-                                          device_->get_default_depth_target());
-      rl_device_commit_state(device_);
-      rl_device_release_render_target_view(device_, target_);
-      rl_device_release_render_texture(device_, texture_);
+    if (prim) prim->release();
+    if (device != nullptr) {
+      rl_device_set_render_targets_cached(device, device->get_default_color_target(),
+                                          device->get_default_depth_target());
+      rl_device_commit_state(device);
+      rl_device_release_render_target_view(device, target);
+      rl_device_release_render_texture(device, texture);
     }
-    suite_.close();
+    suite.close();
   }
 
   void SetUp() override {
     if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
     bitmap_init();
     rl_bitmap_install_texture_hooks(true);
-    rl_device_set_render_targets_cached(device_, target_, {});
-    rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
+    rl_device_set_render_targets_cached(device, target, {});
+    rl_device_set_viewport(device, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
     rl_state_set_screen_size(WIDTH, HEIGHT);
     const float black[4] = {0, 0, 0, 1};
-    rl_device_commit_state(device_);
-    device_->clear(black, RL_CLEAR_COLOR | RL_CLEAR_DEPTH, 1.0f, 0);
+    rl_device_commit_state(device);
+    device->clear(black, RL_CLEAR_COLOR | RL_CLEAR_DEPTH, 1.0f, 0);
   }
 
   void TearDown() override {
@@ -89,7 +89,7 @@ class draw_capture : public testing::Test {
 
   gfx_image picture(const char* name) {
     gfx_image image;
-    EXPECT_TRUE(gfx_gl_capture(gfx_, &target_, &image)) << gfx_->failure();
+    EXPECT_TRUE(gfx_gl_capture(gfx, &target, &image)) << gfx->failure();
     png_write((std::string("/tmp/zvk_draw_") + name + ".png").c_str(), {image.width, image.height, image.rgba});
     return image;
   }
@@ -102,15 +102,15 @@ class draw_capture : public testing::Test {
   }
   static bool lit(const gfx_image& image, int x, int y) { return at(image, x, y)[0] > 100; }
 
-  static inline render_test::gl_suite suite_;
+  static inline render_test::gl_suite suite;
   static inline std::string skip_reason;
-  static inline rl_renderer* renderer_ = nullptr;
-  static inline rl_device* device_ = nullptr;
-  static inline gfx_device* gfx_ = nullptr;
-  static inline rl_shader_library* library_ = nullptr;
-  static inline rl_primitive_renderer* prim_ = nullptr;
-  static inline gfx_texture texture_;
-  static inline gfx_color_target target_;
+  static inline rl_renderer* renderer = nullptr;
+  static inline rl_device* device = nullptr;
+  static inline gfx_device* gfx = nullptr;
+  static inline rl_shader_library* library = nullptr;
+  static inline rl_primitive_renderer* prim = nullptr;
+  static inline gfx_texture texture;
+  static inline gfx_color_target target;
 };
 
 TEST_F(draw_capture, a_rectangle_a_line_and_a_wire_box_land_on_their_pixels) {
@@ -253,12 +253,12 @@ TEST_F(draw_capture, the_hand_off_records_the_states_drawing_and_the_render_thre
     handoff.primitive_frame_begin();
     handoff.render_state_callbacks();
     handoff.primitive_frame_end();
-    rl_release_thread_context(renderer_);
+    rl_release_thread_context(renderer);
   });
   main_thread.join();
   rl_render_commands_set_deferred(false);
   EXPECT_EQ(rl_draw_call_count(), calls) << "the main thread only records";
-  rl_prim_replay_deferred(renderer_);
+  rl_prim_replay_deferred(renderer);
   rl_state_draw_clear();
   gfx_image image = picture("handoff");
   EXPECT_TRUE(is(image, 12, 122, 255, 0, 0));
@@ -268,8 +268,8 @@ TEST_F(draw_capture, the_hand_off_records_the_states_drawing_and_the_render_thre
     for (int x = 100; x < 160; ++x) green += at(image, x, y)[1] > 100 ? 1 : 0;
   }
   EXPECT_GT(green, 20) << "the text shows";
-  EXPECT_EQ(prim_->frames_pending.load(), 0);
-  EXPECT_TRUE(prim_->vertex.empty());
+  EXPECT_EQ(prim->frames_pending.load(), 0);
+  EXPECT_TRUE(prim->vertex.empty());
 }
 
 }  // namespace

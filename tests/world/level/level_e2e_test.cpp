@@ -123,18 +123,18 @@ TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_
   make_zone("terr_09_08", "0x980000", c98.x, c98.z);
   std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
 
-  const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
+  const int containers = stream2_container_count(), objects = w_->object_count, handles = w_->handle_count;
   ASSERT_TRUE(last_level_read()) << message();
   EXPECT_NE(level_flags() & LEVEL_FLAG_WITHOUT_SCRIPTS, 0u);
-  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  ASSERT_TRUE(world_request_level_reload(w_)) << message();
   ASSERT_EQ(game_state_pending(), GAME_STATE_LEVEL_LOAD);
   game_state_queue_clear();  // the level-load state runs the start once the switch is done
   ASSERT_TRUE(level_start()) << message();
   level_start_finish();
 
   ASSERT_NE(zone_streamer_main(), nullptr);
-  EXPECT_EQ(w->loaded_zone_count, 3);  // two zones and the persistent one
-  world_zone* start = zone_from_position(w, c88);
+  EXPECT_EQ(w_->loaded_zone_count, 3);  // two zones and the persistent one
+  world_zone* start = zone_from_position(w_, c88);
   ASSERT_NE(start, nullptr);
   ASSERT_NE(start->container, nullptr);
   EXPECT_EQ(stream2_container_state(start->container), STREAM2_LOADED) << stream2_container_error(start->container);
@@ -142,19 +142,19 @@ TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_
   EXPECT_TRUE(player_exists());
   EXPECT_FLOAT_EQ(player_position().x, c88.x + 10);  // the initial-spawn player start
   for (int i = 0; i < 5; ++i) {
-    world_update(w, false);
+    world_update(w_, false);
     stream2_pump();
   }
   // A checkpoint writes a body the level can start from again.
-  world_checkpoint(true, w, nullptr, true);
+  world_checkpoint(true, w_, nullptr, true);
   checkpoint_step();
   EXPECT_GT(saved_world().slots[1].used, 0) << message();
 
   world_release();
   EXPECT_EQ(zone_streamer_main(), nullptr);
-  EXPECT_EQ(w->loaded_zone_count, 0);
-  EXPECT_EQ(w->object_count, objects);
-  EXPECT_EQ(w->handle_count, handles);
+  EXPECT_EQ(w_->loaded_zone_count, 0);
+  EXPECT_EQ(w_->object_count, objects);
+  EXPECT_EQ(w_->handle_count, handles);
   EXPECT_EQ(zone_files_registered(), 0);
   EXPECT_EQ(stream2_container_count(), containers + 2);  // the two cell sets stay known, unloaded
 }
@@ -185,17 +185,17 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   ASSERT_EQ(std::system(landmark.c_str()), 0) << landmark;
   std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
 
-  const int containers = stream2_container_count(), objects = w->object_count, handles = w->handle_count;
+  const int containers = stream2_container_count(), objects = w_->object_count, handles = w_->handle_count;
   const int shapes = shape_registry_free_count(), instances = rl_instance_live_count(RL_INSTANCE_LOW_LOD);
   const int landmarks = rl_instance_live_count(RL_INSTANCE_LANDMARK);
   ASSERT_EQ(terrain_used_count(), 0);
   ASSERT_TRUE(last_level_read()) << message();
-  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  ASSERT_TRUE(world_request_level_reload(w_)) << message();
   game_state_queue_clear();
   ASSERT_TRUE(level_start()) << message();
   level_start_finish();
   for (int i = 0; i < 5; ++i) {
-    world_update(w, false);
+    world_update(w_, false);
     stream2_pump();
   }
 
@@ -213,7 +213,7 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LANDMARK), landmarks + 1);
   for (int t = 0; t < 2; ++t) {
     SCOPED_TRACE(names[t]);
-    world_zone* zone = zone_from_position(w, zone_center_from_name(names[t]));
+    world_zone* zone = zone_from_position(w_, zone_center_from_name(names[t]));
     ASSERT_NE(zone, nullptr);
     ASSERT_EQ(zone->state, ZONE_STATE_OBJECTS_CREATED);
     ASSERT_NE(zone->zone_object, nullptr);
@@ -246,9 +246,9 @@ TEST_F(level_e2e_test, each_zone_streams_its_terrain_from_a_png_and_gives_it_bac
   EXPECT_GE(rl_instance_live_count(RL_INSTANCE_MESH), attached);  // a placement each, and their stitch pieces
 
   world_release();
-  EXPECT_EQ(w->loaded_zone_count, 0);
-  EXPECT_EQ(w->object_count, objects);
-  EXPECT_EQ(w->handle_count, handles);
+  EXPECT_EQ(w_->loaded_zone_count, 0);
+  EXPECT_EQ(w_->object_count, objects);
+  EXPECT_EQ(w_->handle_count, handles);
   EXPECT_EQ(zone_files_registered(), 0);
   EXPECT_EQ(terrain_used_count(), 0);
   EXPECT_EQ(terrain_subzone_used_count(), 0);
@@ -285,7 +285,7 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
   std::ofstream(dir_.path + LAST_LEVEL_FILE) << "terr_08_08\nSINGLE\n";
   const int containers = stream2_container_count(), pieces = rl_instance_live_count(RL_INSTANCE_MESH);
   ASSERT_TRUE(last_level_read()) << message();
-  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  ASSERT_TRUE(world_request_level_reload(w_)) << message();
   game_state_queue_clear();
   ASSERT_TRUE(level_start()) << message();
   level_start_finish();
@@ -304,7 +304,7 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
   const auto settle_at = [&](float x) {
     camera_set_world_position({x, 0.0f, mid_z});
     for (int i = 0; i < 10; ++i) {  // requests, loads to completion, attaches and releases
-      world_update(w, false);
+      world_update(w_, false);
       while (stream2_busy()) stream2_pump();
       stream2_pump();
     }
@@ -350,7 +350,7 @@ TEST_F(level_e2e_test, subzones_stream_in_near_the_stream_position_and_out_when_
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
 
   // A second start of the territory streams through the sets the first one made.
-  ASSERT_TRUE(world_request_level_reload(w)) << message();
+  ASSERT_TRUE(world_request_level_reload(w_)) << message();
   game_state_queue_clear();
   ASSERT_TRUE(level_start()) << message();
   level_start_finish();
@@ -382,13 +382,13 @@ TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
   const vector3 c = zone_center_from_name("terr_08_08");
   make_zone("terr_08_08", "0x880000", c.x, c.z);
   script_hooks_get().load_file = script_load_file;  // the scripts' loader, as the game wires it
-  ASSERT_TRUE(world_request_level_load("terr_08_08", w, true, false, -1));
+  ASSERT_TRUE(world_request_level_load("terr_08_08", w_, true, false, -1));
   game_state_queue_clear();
   EXPECT_FALSE(level_start());
   script_hooks_reset();
   EXPECT_NE(std::string(message()).find("no mission scripts"), std::string::npos) << message();
   world_release();
-  EXPECT_EQ(w->loaded_zone_count, 0);
+  EXPECT_EQ(w_->loaded_zone_count, 0);
 }
 
 // A persistent-zone part that is not a zone file fails the start once the zone records exist.
@@ -400,20 +400,20 @@ TEST_F(level_e2e_test, a_start_that_fails_part_way_releases_its_zones_and_fails_
   const vector3 c = zone_center_from_name("terr_08_08");
   make_zone("terr_08_08", "0x880000", c.x, c.z);
   std::ofstream(dir_.path + DAMAGED_PART) << "not a zone file";
-  const int objects = w->object_count, handles = w->handle_count;
+  const int objects = w_->object_count, handles = w_->handle_count;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
-    ASSERT_TRUE(world_request_level_load("terr_08_08", w, true, true, -1)) << message();
+    ASSERT_TRUE(world_request_level_load("terr_08_08", w_, true, true, -1)) << message();
     game_state_queue_clear();
     EXPECT_FALSE(level_start());
     const std::string reason = message();
     EXPECT_NE(reason.find(DAMAGED_PART), std::string::npos) << reason;
     EXPECT_EQ(reason, level_state().start_failure);
     EXPECT_TRUE(level_start_failed_for_data());
-    EXPECT_EQ(w->loaded_zone_count, 0);
+    EXPECT_EQ(w_->loaded_zone_count, 0);
     EXPECT_EQ(zone_streamer_main(), nullptr);
-    EXPECT_EQ(w->object_count, objects);
-    EXPECT_EQ(w->handle_count, handles);
+    EXPECT_EQ(w_->object_count, objects);
+    EXPECT_EQ(w_->handle_count, handles);
     EXPECT_EQ(zone_files_registered(), 0);
   }
 }

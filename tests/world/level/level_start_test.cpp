@@ -58,10 +58,10 @@ TEST_F(level_start_test, last_level_file_names_the_level_and_single_starts_witho
 
 TEST_F(level_start_test, level_requests_refuse_unsafe_names_and_queue_the_level_load) {
   for (std::string bad : {std::string("../x"), std::string("a\\b"), std::string(64, 'a'), std::string("c:x")}) {
-    EXPECT_FALSE(world_request_level_load(bad.c_str(), w, true, false, -1)) << bad;
+    EXPECT_FALSE(world_request_level_load(bad.c_str(), w_, true, false, -1)) << bad;
     EXPECT_EQ(game_state_pending(), -1);
   }
-  ASSERT_TRUE(world_request_level_load("Terr_08_08", w, true, true, 7)) << message();
+  ASSERT_TRUE(world_request_level_load("Terr_08_08", w_, true, true, 7)) << message();
   EXPECT_STREQ(level_state().requested, "terr_08_08");
   EXPECT_EQ(level_state().package_id, 7);
   EXPECT_EQ(level_flags() & (LEVEL_FLAG_FROM_ZONE_NAME | LEVEL_FLAG_WITHOUT_SCRIPTS),
@@ -69,7 +69,7 @@ TEST_F(level_start_test, level_requests_refuse_unsafe_names_and_queue_the_level_
   EXPECT_EQ(game_state_pending(), GAME_STATE_LEVEL_LOAD);
   // Refused while a checkpoint is pending.
   level_flags() |= LEVEL_FLAG_CHECKPOINT_PENDING;
-  EXPECT_FALSE(world_request_level_load("terr_08_08", w, true, false, -1));
+  EXPECT_FALSE(world_request_level_load("terr_08_08", w_, true, false, -1));
 }
 
 TEST_F(level_start_test, a_match_takes_at_most_ten_zones_of_the_centre_cells) {
@@ -80,14 +80,14 @@ TEST_F(level_start_test, a_match_takes_at_most_ten_zones_of_the_centre_cells) {
     for (int r = 7; r <= 9; ++r) std::snprintf(names[n++], 64, "mp_%02d_%02d", c, r);
   std::snprintf(names[n++], 64, "mp_persistent_15_00");
   std::snprintf(names[n++], 64, "mp_07_06");
-  EXPECT_FALSE(world_zones_create(w, 11, names, nullptr));
-  EXPECT_EQ(w->loaded_zone_count, 0);
+  EXPECT_FALSE(world_zones_create(w_, 11, names, nullptr));
+  EXPECT_EQ(w_->loaded_zone_count, 0);
   std::snprintf(names[9], 64, "mp_06_08");
-  EXPECT_FALSE(world_zones_create(w, 10, names, nullptr));
+  EXPECT_FALSE(world_zones_create(w_, 10, names, nullptr));
   std::snprintf(names[9], 64, "mp_persistent_15_00");
-  ASSERT_TRUE(world_zones_create(w, 10, names, nullptr)) << message();
-  EXPECT_EQ(w->loaded_zone_count, 10);
-  EXPECT_NE(w->zone_table[15], nullptr);
+  ASSERT_TRUE(world_zones_create(w_, 10, names, nullptr)) << message();
+  EXPECT_EQ(w_->loaded_zone_count, 10);
+  EXPECT_NE(w_->zone_table[15], nullptr);
 }
 
 int g_section2_reads = 0;
@@ -112,7 +112,7 @@ TEST_F(level_start_test, a_save_of_another_zone_count_fails_before_any_section) 
   char zone_name[64];
   ASSERT_TRUE(saved_world_read_header(in, zone_name));
   const char names[2][64] = {"terr_08_08", "terr_08_09"};
-  EXPECT_FALSE(world_zones_create(w, 2, names, in));
+  EXPECT_FALSE(world_zones_create(w_, 2, names, in));
   EXPECT_EQ(g_section2_reads, 0);
   EXPECT_NE(std::string(message()).find("1 zones saved"), std::string::npos) << message();
   cf_close(in);

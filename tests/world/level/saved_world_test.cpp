@@ -62,7 +62,7 @@ class saved_world_test : public stream_world {
     const zone_file* file = register_zone_file(
         ZONE_NAME, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_}, {"navpoint", node, centre_}}));
     z_ = zone(ZONE_NAME);
-    ASSERT_TRUE(zone_load_objects(w, z_, file, false)) << message();
+    ASSERT_TRUE(zone_load_objects(w_, z_, file, false)) << message();
     z_->state = ZONE_STATE_OBJECTS_CREATED;
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ class saved_world_test : public stream_world {
 
   // A checkpoint through the shell's checkpoint step.
   void checkpoint(bool mission) {
-    world_checkpoint(true, w, nullptr, mission);
+    world_checkpoint(true, w_, nullptr, mission);
     checkpoint_step();
   }
   std::vector<uint8_t> slot_bytes(int i) const {
@@ -84,7 +84,7 @@ class saved_world_test : public stream_world {
   bool read_back(std::vector<uint8_t> body, int zone_count) {
     cfile* file = cf_open_memory(body.data(), body.size(), "rb");
     char zone_name[64];
-    bool ok = saved_world_read_header(file, zone_name) && saved_world_read_zones(file, w, zone_count);
+    bool ok = saved_world_read_header(file, zone_name) && saved_world_read_zones(file, w_, zone_count);
     for (int n = 19; n <= SAVED_WORLD_SECTIONS && ok; ++n) ok = saved_world_read_section(file, n);
     ok = ok && cf_tell(file) == static_cast<int64_t>(body.size());
     cf_close(file);
@@ -101,8 +101,8 @@ TEST_F(saved_world_test, save_then_load_restores_every_world_section_and_zone_st
   s.spawn_node_state = 3;
   s.music_index = 4;
   for (int i = 0; i < 64; ++i) s.team_attitudes[i] = static_cast<uint8_t>(i * 3);
-  w->credited_movers.insert(0x1234);
-  w->credited_movers.insert(0x5678);
+  w_->credited_movers.insert(0x1234);
+  w_->credited_movers.insert(0x5678);
   checkpoint(false);
   const std::vector<uint8_t> body = slot_bytes(0);
   ASSERT_GT(body.size(), 0u) << message();
@@ -121,15 +121,15 @@ TEST_F(saved_world_test, save_then_load_restores_every_world_section_and_zone_st
   s.spawn_node_state = 0;
   s.music_index = 0;
   std::memset(s.team_attitudes, 0, 64);
-  w->credited_movers.clear();
+  w_->credited_movers.clear();
   std::memset(z_->state_buffer, 0, z_->state_bytes);
   ASSERT_TRUE(read_back(body, 1)) << message();
   EXPECT_EQ(s.progression, 2.5f);
   EXPECT_EQ(s.spawn_node_state, 3);
   EXPECT_EQ(s.music_index, 4u);
   EXPECT_EQ(std::memcmp(s.team_attitudes, saved.team_attitudes, 64), 0);
-  EXPECT_TRUE(w->credited_movers.contains(0x1234));
-  EXPECT_TRUE(w->credited_movers.contains(0x5678));
+  EXPECT_TRUE(w_->credited_movers.contains(0x1234));
+  EXPECT_TRUE(w_->credited_movers.contains(0x5678));
   EXPECT_EQ(std::vector<uint8_t>(z_->state_buffer, z_->state_buffer + z_->state_bytes), state);
   EXPECT_EQ(s.slots[0].player.position.x, centre_.x);
   EXPECT_EQ(g_section5_reads, 1);

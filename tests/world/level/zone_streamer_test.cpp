@@ -46,13 +46,13 @@ zone_streamer_ops fake_ops() {
 
 class zone_streamer_test : public ::testing::Test {
  protected:
-  void SetUp() override { g_fake = &fake; }
+  void SetUp() override { g_fake = &fake_; }
   void TearDown() override { g_fake = nullptr; }
 
   void add(const char* format, int layer, int column, int row) {
     char name[64];
     std::snprintf(name, sizeof name, format, layer, column, row);
-    stream2_container& c = fake.containers[name];
+    stream2_container& c = fake_.containers[name];
     std::snprintf(c.name, sizeof c.name, "%s", name);
   }
   // Every zone of the 16 x 16 grid.
@@ -69,12 +69,12 @@ class zone_streamer_test : public ::testing::Test {
     return {l.grid_min.x + (column + 0.5f) * l.cell_size.x, 0, l.grid_min.z + (row + 0.5f) * l.cell_size.z};
   }
   bool requested(const std::string& name) const {
-    for (const std::string& r : fake.requests)
+    for (const std::string& r : fake_.requests)
       if (r == name) return true;
     return false;
   }
 
-  fake_world fake;
+  fake_world fake_;
 };
 
 TEST_F(zone_streamer_test, zones_cover_three_by_three_fine_cells_and_one_coarse_cell) {
@@ -120,7 +120,7 @@ TEST_F(zone_streamer_test, without_current_cell_every_fine_cell_in_range_is_want
   zone_streamer_update(s.get(), p);
   EXPECT_GT(s->layers[0].wanted_count, 0);
   EXPECT_EQ(s->layers[0].hold_count, 0);
-  EXPECT_EQ(fake.holds, 0);
+  EXPECT_EQ(fake_.holds, 0);
 }
 
 TEST_F(zone_streamer_test, mask_bit_decides_the_diagonal_neighbour_and_holds_it) {
@@ -142,7 +142,7 @@ TEST_F(zone_streamer_test, mask_bit_decides_the_diagonal_neighbour_and_holds_it)
     EXPECT_EQ(self, (mask >> 12) & 1);
   }
   zone_streamer_release(s.get());
-  EXPECT_EQ(fake.holds, 0);
+  EXPECT_EQ(fake_.holds, 0);
   EXPECT_EQ(current->visibility_mask, 0xffffffffu);
 }
 
@@ -153,7 +153,7 @@ TEST_F(zone_streamer_test, new_cells_in_a_row_or_column_are_one_strip) {
   };
   const strip_case cases[] = {{{{20, 20}, {21, 20}, {22, 20}}, 'h'}, {{{20, 20}, {20, 21}, {20, 22}}, 'v'}};
   for (const strip_case& c : cases) {
-    fake = fake_world{};
+    fake_ = fake_world{};
     for (auto& cell : c.cells) {
       add("%dh_c%02d%02d", 0, cell[0], cell[1]);
       add("%dv_c%02d%02d", 0, cell[0], cell[1]);
@@ -187,7 +187,7 @@ TEST_F(zone_streamer_test, leaving_cells_release_their_containers) {
   zone_streamer_update(s.get(), fine_centre(s.get(), 40, 40));
   EXPECT_EQ(first->main->ref_count, 0);
   zone_streamer_release(s.get());
-  for (auto& [name, c] : fake.containers) EXPECT_EQ(c.ref_count, 0) << name;
+  for (auto& [name, c] : fake_.containers) EXPECT_EQ(c.ref_count, 0) << name;
 }
 
 TEST_F(zone_streamer_test, reduction_flag_drives_two_reduced_phases) {
@@ -209,7 +209,7 @@ TEST_F(zone_streamer_test, reduction_flag_drives_two_reduced_phases) {
                         {35000, false, 340, 510},
                         {40000, true, 170, 336.6f}};
   for (const step& st : steps) {
-    fake.now = st.at_ms;
+    fake_.now = st.at_ms;
     if (st.raise) s->reduce_flag = 1;
     zone_streamer_radius_control(s.get());
     EXPECT_FLOAT_EQ(s->layers[0].radius, st.fine) << st.at_ms;

@@ -133,6 +133,8 @@ bool add_texture_lists(const char* stem, const platform_names& platform, int pla
   const stream2_name_list* always = stream_lists_get(platform_index);
   bool ok = true;
   xml_node* root = xml_load_file(list_name, pool);
+  // A list that does not parse would silently drop the chunk's textures.
+  if (!root) ok = false;
   const xml_node* rule = root && strcmp(root->name, "rule") == 0 ? root : xml_find_child(root, "rule");
   for (const xml_node* p = xml_find_child(rule, "platform"); ok && p; p = xml_find_next(rule, p, "platform")) {
     if (strcasecmp(xml_get_text(p, ""), platform.name) != 0) continue;

@@ -149,6 +149,11 @@ TEST_F(cmd_chunk_test, a_failed_preload_names_the_chunk_and_the_reason) {
             0);
   std::ifstream in(dir_.path + "house.cchk_pc", std::ios::binary);
   const std::string house((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The texture list the tool wrote beside the chunk, cut in half.
+  std::ifstream list_in(dir_.path + "house.tlist", std::ios::binary);
+  const std::string list((std::istreambuf_iterator<char>(list_in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(list.empty());
+  const std::string half_list = list.substr(0, list.size() / 2);
   const struct {
     const char* chunk;
     const char* tlist;  // null: none
@@ -160,6 +165,7 @@ TEST_F(cmd_chunk_test, a_failed_preload_names_the_chunk_and_the_reason) {
        "<tlist><rule><platform>pc<source>gone_tex.cqbm_pc</source></platform></rule></tlist>",
        0,
        {"chunk house", "texture list house.tlist", "gone_tex.cqbm_pc: missing"}},
+      {"house", half_list.c_str(), 0, {"chunk house", "texture list house.tlist", "house.tlist"}},
       {"house", nullptr, 200, {"house.zvkchunkx", "house.cchk_pc refused: Chunk house.cchk_pc is not a chunk file"}},
   };
   ASSERT_TRUE(kit_system_init(kit_system_info{}));

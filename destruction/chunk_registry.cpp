@@ -320,6 +320,8 @@ bool chunk_container_load(const char* name, int platform, bool preload, stream2_
   return stream2_container_add_ref(c);
 }
 
+const char* chunk_preload_source() { return package_set_packaged_run() ? "chunk_containers.asm_pc" : PRELOAD_TABLE; }
+
 bool chunk_preload() {
   chunk_registry& r = registry();
   if (r.preloaded) return true;
@@ -339,6 +341,13 @@ bool chunk_preload() {
     if (list) cf_close(list);
   } else if (ok && cf_file_exists(PRELOAD_TABLE)) {
     xml_node* table = xtbl_open(PRELOAD_TABLE);
+    if (!table) {
+      char reason[THREAD_MESSAGE_SIZE];
+      str_ncopy(reason, thread_scratch_text(), sizeof reason);
+      msg_set("%s: %s", PRELOAD_TABLE, reason[0] ? reason : "does not read");
+      keep_first();
+      ok = false;
+    }
     for (const xml_node* row = xml_find_child(table, "preload_chunks"); row;
          row = xml_find_next(table, row, "preload_chunks")) {
       const char* file = xtbl_get_filename(xtbl_find(row, "Chunk"));
@@ -348,6 +357,9 @@ bool chunk_preload() {
       char chunk_file[CHUNK_LOOKUP_NAME_SIZE + 16];
       snprintf(chunk_file, sizeof chunk_file, "%s.cchk_pc", name);
       if (!chunk_container_load(chunk_file, 0, true, nullptr)) {
+        char reason[THREAD_MESSAGE_SIZE];
+        str_ncopy(reason, thread_scratch_text(), sizeof reason);
+        msg_set("%s (listed in %s)", reason, PRELOAD_TABLE);
         keep_first();
         ok = false;
       }

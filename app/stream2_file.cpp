@@ -195,6 +195,18 @@ bool stream2_cpu_partner_name(const char* gpu_name, char* out, size_t capacity) 
   return false;
 }
 
+bool stream2_gpu_partner_name(const char* cpu_name, char* out, size_t capacity) {
+  const char* ext = extension_of(cpu_name);
+  if (!ext) return false;
+  for (const extension_pair& pair : k_known) {
+    if (pair.gpu && strcasecmp(ext, pair.cpu) == 0) {
+      int n = snprintf(out, capacity, "%.*s%s", static_cast<int>(ext - cpu_name), cpu_name, pair.gpu);
+      return n > 0 && static_cast<size_t>(n) < capacity;
+    }
+  }
+  return false;
+}
+
 bool stream2_extension_at(int index, const char** cpu, const char** gpu, uint8_t* type) {
   if (index < 0 || static_cast<size_t>(index) >= sizeof KNOWN / sizeof KNOWN[0]) return false;
   *cpu = KNOWN[index].cpu;

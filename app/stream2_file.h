@@ -52,6 +52,9 @@ bool stream2_extension_type(const char* file_name, uint8_t* out_type, bool* out_
 // The CPU-side file name that pairs with a GPU-side one ("a.gchk_pc" -> "a.cchk_pc"); false when
 // the name carries no known GPU-side extension.
 bool stream2_cpu_partner_name(const char* gpu_name, char* out, size_t capacity);
+// The GPU-side file name that pairs with a CPU-side one ("a.ctmesh_pc" -> "a.gtmesh_pc"); false
+// when the name carries no known CPU-side extension with a GPU side.
+bool stream2_gpu_partner_name(const char* cpu_name, char* out, size_t capacity);
 
 // The known asset kinds in table order: the CPU-side extension, the GPU-side one (null when the
 // kind has none) and the stream type. False past the last.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/stream2_file.h"
 #include "base/byte_stream.h"
 #include "base/message.h"
 #include "base/text.h"
@@ -67,6 +68,13 @@ bool read_header(chunk_reader& c) {
 
 bool read_mesh(chunk_reader& c) {
   size_t cpu_pos = CHUNK_MESH_OFFSET, gpu_pos = 0;
+  char gpu_name[STREAM2_NAME_SIZE + 16];
+  if (!stream2_gpu_partner_name(c.file, gpu_name, sizeof gpu_name)) snprintf(gpu_name, sizeof gpu_name, "its GPU file");
+  if (!rl_mesh_gpu_part_fits(c.in.data, c.in.size, cpu_pos, c.gpu_size, gpu_pos, gpu_name)) {
+    char what[320];
+    snprintf(what, sizeof(what), "render mesh (%s)", thread_scratch_text());
+    return refuse(c.file, what);
+  }
   c.r->mesh_data = rl_mesh_load_pair(c.in.data, c.in.size, c.gpu, c.gpu_size, &cpu_pos, &gpu_pos);
   if (!c.r->mesh_data) {
     char what[320];

@@ -133,6 +133,8 @@ bool add_texture_lists(const char* stem, const platform_names& platform, int pla
   const stream2_name_list* always = stream_lists_get(platform_index);
   bool ok = true;
   xml_node* root = xml_load_file(list_name, pool);
+  // A list that does not parse would silently drop the chunk's textures.
+  if (!root) ok = false;
   const xml_node* rule = root && strcmp(root->name, "rule") == 0 ? root : xml_find_child(root, "rule");
   for (const xml_node* p = xml_find_child(rule, "platform"); ok && p; p = xml_find_next(rule, p, "platform")) {
     if (strcasecmp(xml_get_text(p, ""), platform.name) != 0) continue;
@@ -318,6 +320,8 @@ bool chunk_container_load(const char* name, int platform, bool preload, stream2_
   return stream2_container_add_ref(c);
 }
 
+const char* chunk_preload_source() { return package_set_packaged_run() ? "chunk_containers.asm_pc" : PRELOAD_TABLE; }
+
 bool chunk_preload() {
   chunk_registry& r = registry();
   if (r.preloaded) return true;
@@ -337,6 +341,13 @@ bool chunk_preload() {
     if (list) cf_close(list);
   } else if (ok && cf_file_exists(PRELOAD_TABLE)) {
     xml_node* table = xtbl_open(PRELOAD_TABLE);
+    if (!table) {
+      char reason[THREAD_MESSAGE_SIZE];
+      str_ncopy(reason, thread_scratch_text(), sizeof reason);
+      msg_set("%s: %s", PRELOAD_TABLE, reason[0] ? reason : "does not read");
+      keep_first();
+      ok = false;
+    }
     for (const xml_node* row = xml_find_child(table, "preload_chunks"); row;
          row = xml_find_next(table, row, "preload_chunks")) {
       const char* file = xtbl_get_filename(xtbl_find(row, "Chunk"));
@@ -346,6 +357,9 @@ bool chunk_preload() {
       char chunk_file[CHUNK_LOOKUP_NAME_SIZE + 16];
       snprintf(chunk_file, sizeof chunk_file, "%s.cchk_pc", name);
       if (!chunk_container_load(chunk_file, 0, true, nullptr)) {
+        char reason[THREAD_MESSAGE_SIZE];
+        str_ncopy(reason, thread_scratch_text(), sizeof reason);
+        msg_set("%s (listed in %s)", reason, PRELOAD_TABLE);
         keep_first();
         ok = false;
       }

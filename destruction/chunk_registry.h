@@ -58,6 +58,9 @@ bool chunk_container_load(const char* name, int platform, bool preload, stream2_
 // Once: requests every chunk that stays resident ("chunk_containers" in a packaged run, else the
 // rows of "preload_chunks.xtbl") and waits for them. False when a request failed.
 bool chunk_preload();
+// The file that lists the preloaded chunk containers: "chunk_containers.asm_pc" in a packaged run,
+// else "preload_chunks.xtbl".
+const char* chunk_preload_source();
 
 // Start-up: the registry emptied, the stream type registered and the resident chunks preloaded,
 // as the "chunks" step of the second start-up phase (after the materials).

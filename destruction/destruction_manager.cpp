@@ -7,6 +7,7 @@
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/hook_table.h"
+#include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
 #include "destruction/building_damage.h"
@@ -377,7 +378,8 @@ bool destruction_manager_install() {
   hooks.dynamic_links_restore = dynamic_links_restore;
   hooks.dynamic_links_write = [](zvk_mover* mover) { dynamic_links_write(mover); };
   destroyable_shape_hooks_get().mover_stress_register = stress_hook;
-  stress_controls_load();
+  // A missing or damaged table leaves the built-in control in use; say so, naming the file.
+  if (!stress_controls_load()) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
   static bool passes_added = false;
   if (passes_added) return true;
   passes_added = world_pass_add(WORLD_PASS_DESTRUCTION, "destruction manager", update_pass) &&

@@ -6,6 +6,7 @@
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
@@ -123,7 +124,7 @@ bool read_chunk(object_mover* mover, const prop_block* block) {
   if (chunk_find_by_name(name)) return true;
   stream2_container* container = world_hooks_get().container_find(container_name);
   if (!container) {
-    msg_set("mover chunk container \"%s\" is not known", container_name);
+    msg_set("mover chunk container \"%s\" is not known: %s does not list it", container_name, chunk_preload_source());
     return false;
   }
   object_set_stream_container(container, 0x80, mover);

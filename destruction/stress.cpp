@@ -711,8 +711,16 @@ bool stress_controls_read(const xml_node* table) {
 
 bool stress_controls_load() {
   xml_node* table = xtbl_open("zvk_stress_controls.xtbl");
+  if (!table) {
+    // The table's own reason names the file; the built-in control serves.
+    char reason[THREAD_MESSAGE_SIZE];
+    str_ncopy(reason, thread_scratch_text(), sizeof reason);
+    stress_controls_read(nullptr);
+    msg_set("%s; the built-in control is used", reason);
+    return false;
+  }
   const bool ok = stress_controls_read(table);
-  if (table) xtbl_close(table);
+  xtbl_close(table);
   return ok;
 }
 

@@ -122,12 +122,18 @@ bool decal_library_init() {
   if (!set_open) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
   xml_node* table = xtbl_open(TABLE_FILE);
   bool ok = table && decal_info_read_table(table, set_open);
+  // The table's reason is the one returned, named after the table; the texture load below writes
+  // the message buffer again.
+  char reason[256] = {};
+  if (!ok) snprintf(reason, sizeof reason, "%s", thread_scratch_text());
   if (table) xtbl_close(table);
   if (set_open) package_set_close();
   // MINIMAL: package sets hand no texture data back, so the decal textures always come from the
   // texture container file in the cache folder (registering handed-back data is not built).
   if (!peg_is_registered(TEXTURE_CONTAINER) && !peg_load(TEXTURE_CONTAINER_FILE, nullptr, 0))
     debug_printf("*** Warning: no decal textures: %s ***\n", thread_scratch_text());
+  if (!ok && strstr(reason, TABLE_FILE)) msg_set("%s", reason);
+  if (!ok && !strstr(reason, TABLE_FILE)) msg_set("%s: %s", TABLE_FILE, reason[0] ? reason : "does not read");
   return ok;
 }
 

@@ -201,6 +201,21 @@ rl_mesh_data* rl_mesh_read_both(const uint8_t* cpu, size_t cpu_size, size_t* cpu
   return data;
 }
 
+bool rl_mesh_gpu_part_fits(const uint8_t* cpu, size_t cpu_size, size_t cpu_pos, size_t gpu_size, size_t gpu_pos,
+                           const char* gpu_name) {
+  byte_reader in(cpu, cpu_size);
+  if (!cpu || !in.seek(cpu_pos)) return true;
+  in.u16();
+  in.align(4);
+  in.u32();
+  in.u32();
+  const uint32_t stated = in.u32();
+  if (!in.ok || (gpu_pos <= gpu_size && stated <= gpu_size - gpu_pos)) return true;
+  msg_set("%s: %zu bytes, its CPU side states a GPU part of %u bytes at %zu", gpu_name ? gpu_name : "the GPU file",
+          gpu_size, stated, gpu_pos);
+  return false;
+}
+
 rl_mesh_data* rl_mesh_read_single(const uint8_t* image, size_t image_size, size_t* pos) {
   if (!image || !pos) return refuse("no image"), nullptr;
   rl_mesh_data* data = new (std::nothrow) rl_mesh_data();

@@ -65,6 +65,11 @@ inline rl_mesh_data* rl_mesh_load_pair(const uint8_t* cpu, size_t cpu_size, cons
                                        size_t* cpu_pos, size_t* gpu_pos) {
   return rl_mesh_read_both(cpu, cpu_size, cpu_pos, gpu, gpu_size, gpu_pos);
 }
+// False with a reason naming `gpu_name` when the GPU image ends before the GPU part that the CPU
+// part at `cpu_pos` states (starting at `gpu_pos`); true when it fits or the CPU part does not read
+// (the reader refuses that).
+bool rl_mesh_gpu_part_fits(const uint8_t* cpu, size_t cpu_size, size_t cpu_pos, size_t gpu_size, size_t gpu_pos,
+                           const char* gpu_name);
 // Reads a single-block record (version 5 only, at a 16-aligned position) and advances `pos`.
 rl_mesh_data* rl_mesh_read_single(const uint8_t* image, size_t image_size, size_t* pos);
 void rl_mesh_data_free(rl_mesh_data* data);

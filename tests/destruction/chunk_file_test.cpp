@@ -204,6 +204,17 @@ TEST_F(chunk_test, damaged_chunks_are_refused) {
   EXPECT_EQ(chunk_registry_used_count(), 0);
 }
 
+// A GPU file cut short is refused by the size its CPU file states, and the reason names it.
+TEST_F(chunk_test, a_gpu_file_cut_short_is_named) {
+  chunk_files f = write(sample_building(1, 1));
+  f.gpu.resize(f.gpu.size() / 2);
+  msg_clear();
+  EXPECT_FALSE(load("city\\wall.cchk_pc", f));
+  EXPECT_NE(strstr(thread_scratch_text(), "city\\wall.gchk_pc"), nullptr) << thread_scratch_text();
+  EXPECT_NE(strstr(thread_scratch_text(), "Please fix chunk"), nullptr);
+  EXPECT_EQ(chunk_registry_used_count(), 0);
+}
+
 TEST_F(chunk_test, hierarchy_at_the_stack_limit_loads) {
   chunk_desc d = sample_building(1, 1);
   d.destroyables[0].pieces.resize(DESTROYABLE_TREE_STACK, d.destroyables[0].pieces[0]);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "base/cfile.h"
+#include "base/message.h"
 #include "base/xtbl.h"
+#include "tests/base/test_files.h"
 #include "tests/destruction/building_scene.h"
 #include "world/camera_position.h"
 
@@ -83,6 +86,25 @@ TEST_F(stress_test, the_controls_table_falls_back_to_its_first_entry_or_built_in
   EXPECT_EQ(stress_control_current()->objects_per_frame, STRESS_CONTROL_BUILT_IN.objects_per_frame);
   EXPECT_FALSE(load_controls(fast + slow + fast + slow + "<Stress_Control><Name>Default</Name></Stress_Control>"));
   EXPECT_EQ(stress_control_count(), STRESS_CONTROLS_MAX) << "a fifth entry is ignored";
+}
+
+// A controls table cut in half is not read silently: the manager's install warns, naming the file,
+// and the built-in control serves.
+TEST_F(stress_test, a_damaged_controls_table_is_named_in_a_warning) {
+  const std::string table =
+      "<root><Table><Stress_Control><Name>Default</Name><Objects_Per_Frame>4</Objects_Per_Frame>"
+      "</Stress_Control></Table></root>";
+  write_test_file("zvk_stress_controls.xtbl", table.substr(0, table.size() / 2));
+  cf_init(test_folder().c_str());
+  static std::string warnings;
+  warnings.clear();
+  debug_set_sink([](const char* line) { warnings += line; });
+  destruction_manager_install();
+  debug_set_sink(nullptr);
+  cf_shutdown();
+  EXPECT_NE(warnings.find("zvk_stress_controls.xtbl"), std::string::npos) << warnings;
+  EXPECT_EQ(stress_control_count(), 0);
+  EXPECT_EQ(stress_control_current()->objects_per_frame, STRESS_CONTROL_BUILT_IN.objects_per_frame);
 }
 
 TEST_F(stress_test, registration_by_distance_keeps_the_queue_sorted_and_forced_ones_park) {

@@ -149,18 +149,28 @@ TEST_F(cmd_chunk_test, a_failed_preload_names_the_chunk_and_the_reason) {
             0);
   std::ifstream in(dir_.path + "house.cchk_pc", std::ios::binary);
   const std::string house((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The texture list the tool wrote beside the chunk, cut in half.
+  std::ifstream list_in(dir_.path + "house.tlist", std::ios::binary);
+  const std::string list((std::istreambuf_iterator<char>(list_in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(list.empty());
+  const std::string half_list = list.substr(0, list.size() / 2);
   const struct {
     const char* chunk;
     const char* tlist;  // null: none
     size_t cut;         // bytes of the chunk file kept (0: all)
     std::vector<std::string> named;
+    bool half_table = false;  // the preload table cut in half
   } rows[] = {
       {"ghost", nullptr, 0, {"chunk ghost.cchk_pc", "ghost.cchk_pc: missing"}},
       {"house",
        "<tlist><rule><platform>pc<source>gone_tex.cqbm_pc</source></platform></rule></tlist>",
        0,
        {"chunk house", "texture list house.tlist", "gone_tex.cqbm_pc: missing"}},
+      {"house", half_list.c_str(), 0, {"chunk house", "texture list house.tlist", "house.tlist"}},
       {"house", nullptr, 200, {"house.zvkchunkx", "house.cchk_pc refused: Chunk house.cchk_pc is not a chunk file"}},
+      // A garbled chunk name, and a table that does not read, name the table.
+      {"gh\xff\xffst", nullptr, 0, {"gh\xff\xffst.cchk_pc: missing", "listed in preload_chunks.xtbl"}},
+      {"house", nullptr, 0, {"preload_chunks.xtbl: "}, true},
   };
   ASSERT_TRUE(kit_system_init(kit_system_info{}));
   kit_started_ = true;
@@ -169,8 +179,9 @@ TEST_F(cmd_chunk_test, a_failed_preload_names_the_chunk_and_the_reason) {
     std::ofstream(dir_.path + "house.cchk_pc", std::ios::binary) << (row.cut ? house.substr(0, row.cut) : house);
     std::remove((dir_.path + "house.tlist").c_str());
     if (row.tlist) write("house.tlist", row.tlist);
-    write("preload_chunks.xtbl", std::string("<root><Table><preload_chunks><Chunk><Filename>") + row.chunk +
-                                     ".zvkchunkx</Filename></Chunk></preload_chunks></Table></root>");
+    const std::string table = std::string("<root><Table><preload_chunks><Chunk><Filename>") + row.chunk +
+                              ".zvkchunkx</Filename></Chunk></preload_chunks></Table></root>";
+    write("preload_chunks.xtbl", row.half_table ? table.substr(0, table.size() / 2) : table);
     cf_init(dir_.path.c_str());
     ASSERT_TRUE(stream2_init(true)) << thread_scratch_text();
     ASSERT_TRUE(stream_categories_register());

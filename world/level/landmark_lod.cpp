@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "app/stream2_file.h"
 #include "base/byte_stream.h"
 #include "base/hash.h"
 #include "base/message.h"
@@ -34,7 +35,9 @@ void release(landmark_record* r) {
 vector3 read_vector(byte_reader& in) { return read_xyz<vector3>(in); }
 
 // The record, mesh and material; false with a reason when the header or the mesh does not read.
-bool read_landmark(landmark_record* r, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size) {
+// `gpu_short` is set when the GPU file ends before the mesh's GPU part (its reason names the file).
+bool read_landmark(const char* name, landmark_record* r, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu,
+                   size_t gpu_size, bool* gpu_short) {
   byte_reader in(cpu, cpu_size);
   const uint32_t magic = in.u32();
   const uint32_t version = in.u32();
@@ -46,6 +49,10 @@ bool read_landmark(landmark_record* r, const uint8_t* cpu, size_t cpu_size, cons
   if (!in.skip(LANDMARK_RECORD_SIZE - 44)) return msg_set("its record is cut short (%zu bytes)", cpu_size), false;
   size_t pos = in.pos, gpu_pos = 0;
   if (!gpu) return msg_set("its GPU file is missing"), false;
+  char gpu_name[STREAM2_NAME_SIZE + 16];
+  if (!stream2_gpu_partner_name(name, gpu_name, sizeof gpu_name)) snprintf(gpu_name, sizeof gpu_name, "its GPU file");
+  *gpu_short = !rl_mesh_gpu_part_fits(cpu, cpu_size, pos, gpu_size, gpu_pos, gpu_name);
+  if (*gpu_short) return false;
   msg_clear();
   rl_mesh_data* data = rl_mesh_load_pair(cpu, cpu_size, gpu, gpu_size, &pos, &gpu_pos);
   if (!data) {
@@ -94,8 +101,12 @@ bool landmark_lod_load(const char* name, const uint8_t* cpu, size_t cpu_size, co
   }
   landmark_record* r = slot_of(key, true);
   if (!r) return msg_set("landmark LOD %s: every one of the %d slots is taken", name, LANDMARK_SLOTS), false;
-  if (!read_landmark(r, cpu, cpu_size, gpu, gpu_size)) {
+  bool gpu_short = false;
+  if (!read_landmark(name, r, cpu, cpu_size, gpu, gpu_size, &gpu_short)) {
+    char reason[256];
+    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
     release(r);
+    if (gpu_short) return msg_set("Failed to load landmark LOD %s: %s", name, reason), false;
     msg_set("Failed to load landmark LOD %s", name);
     return false;
   }

@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "app/stream2_file.h"
 #include "base/byte_stream.h"
 #include "base/message.h"
 #include "render/resources/material.h"
@@ -24,9 +26,11 @@ struct walker {
   const uint8_t* gpu;
   size_t gpu_size;
   size_t gpu_pos = 0;
+  bool gpu_short = false;  // the GPU file ends early; its reason is left already
 };
 
 bool damaged(const walker& w, const char* what) {
+  if (w.gpu_short) return false;
   msg_set("terrain file '%s': damaged %s", w.file, what);
   return false;
 }
@@ -89,6 +93,13 @@ bool add_material(walker& w, const string_block& strings, terrain_material_set* 
 
 rl_mesh* read_mesh(walker& w) {
   size_t pos = w.in.pos;
+  char gpu_name[STREAM2_NAME_SIZE + 16];
+  if (!stream2_gpu_partner_name(w.file, gpu_name, sizeof gpu_name))
+    snprintf(gpu_name, sizeof gpu_name, "%s", "its GPU file");
+  if (!rl_mesh_gpu_part_fits(w.in.data, w.in.size, pos, w.gpu_size, w.gpu_pos, gpu_name)) {
+    w.gpu_short = true;
+    return nullptr;
+  }
   rl_mesh_data* data = rl_mesh_load_pair(w.in.data, w.in.size, w.gpu, w.gpu_size, &pos, &w.gpu_pos);
   if (!data) return nullptr;
   rl_mesh* mesh = rl_mesh_new();

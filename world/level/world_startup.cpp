@@ -36,8 +36,8 @@ bool start_last_level() {
   // A level whose data failed it fails again: it is reported, not asked for again.
   const level_info& level = level_state();
   if (level_start_failed_for_data())
-    return msg_set("The level \"%s\" could not start: %s", level.requested[0] ? level.requested : level.level_name,
-                   level.start_failure),
+    return msg_set("The level \"%s\" could not start: %s (the level %s names)",
+                   level.requested[0] ? level.requested : level.level_name, level.start_failure, LAST_LEVEL_FILE),
            false;
   if (world_request_level_reload(&world_main())) return true;
   if (!demo_scene_request()) return false;

@@ -535,22 +535,36 @@ void zone_streamer_fill_containers(zone_streamer* s, bool package_mode) {
 bool zone_masks_read(zone_streamer* s, const uint8_t* data, size_t size) {
   byte_reader in(data, size);
   const uint32_t magic = in.u32(), version = in.u32();
-  in.u32();
-  in.u32();
+  const uint32_t reserved0 = in.u32(), reserved1 = in.u32();
   const uint32_t count = in.u32();
   if (!in.ok) return msg_set("visibility masks: the header is cut short"), false;
   if (magic != ZONE_MASK_MAGIC || version != ZONE_MASK_VERSION)
     return msg_set("visibility masks: magic 0x%x version %u (want 0x%x version %u)", magic, version, ZONE_MASK_MAGIC,
                    ZONE_MASK_VERSION),
            false;
-  if (count > in.left() / 4)
-    return msg_set("visibility masks: %u masks stated, %zu bytes left", count, in.left()), false;
+  if (reserved0 || reserved1) return msg_set("visibility masks: the reserved header words are not zero"), false;
+  if (count != in.left() / 4 || in.left() % 4)
+    return msg_set("visibility masks: %u masks stated, %zu bytes follow the header", count, in.left()), false;
   zone_stream_layer& fine = s->layers[0];
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t mask = in.u32();
     if (i < static_cast<uint32_t>(fine.cell_count) && fine.cells[i]) fine.cells[i]->visibility_mask = mask;
   }
   return true;
+}
+
+bool zone_masks_load(zone_streamer* s, const char* file_name) {
+  if (!cf_file_exists(file_name)) return true;
+  std::vector<uint8_t> bytes;
+  msg_clear();
+  if (!read_whole_file(file_name, bytes, 20 + 4u * ZONE_STREAM_FINE_CELLS * 4)) {
+    if (!*thread_scratch_text()) msg_set("%s: does not read", file_name);
+    return false;
+  }
+  if (zone_masks_read(s, bytes.data(), bytes.size())) return true;
+  char reason[256];
+  str_ncopy(reason, thread_scratch_text(), sizeof reason);
+  return msg_set("%s: %s", file_name, reason), false;
 }
 
 std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool package_mode, stream2_allocator* pool,
@@ -576,9 +590,8 @@ std::unique_ptr<zone_streamer> zone_streamer_init(const char* level_name, bool p
   zone_streamer_fill_containers(s.get(), package_mode);
   char mask_name[CF_NAME_SIZE];
   str_snprintf(mask_name, sizeof mask_name, "%s%s", territory, ZONE_MASK_EXTENSION);
-  std::vector<uint8_t> bytes;
-  if (cf_file_exists(mask_name) && read_whole_file(mask_name, bytes, 16 + 4u * ZONE_STREAM_FINE_CELLS * 4))
-    zone_masks_read(s.get(), bytes.data(), bytes.size());
+  if (!zone_masks_load(s.get(), mask_name))
+    debug_printf("*** Warning: %s; every cell keeps all its neighbours visible ***\n", thread_scratch_text());
   set_radii(s.get(), ZONE_STREAM_FINE_RADIUS, ZONE_STREAM_COARSE_RADIUS);
   s->ready = true;
   return s;

@@ -107,8 +107,12 @@ std::unique_ptr<zone_streamer> zone_streamer_create(int zone_count, const char (
 // landmark containers (package mode stores "ns_base" and "ns_precache").
 void zone_streamer_fill_containers(zone_streamer* s, bool package_mode);
 // Reads the visibility masks from a mask file's bytes; false (masks kept) for a wrong magic or
-// version or a short file. Only existing layer-0 cells are written.
+// version, reserved words that are not zero, or a size other than the header and its stated masks.
+// Only existing layer-0 cells are written.
 bool zone_masks_read(zone_streamer* s, const uint8_t* data, size_t size);
+// Reads the mask file `file_name` when there is one (true without one); false, masks kept, with a
+// reason naming the file when it does not read.
+bool zone_masks_load(zone_streamer* s, const char* file_name);
 // The territory's streamer: its zone files, containers and masks; the radii 340 and 510. Null
 // with a reason when the territory has no zone files.
 std::unique_ptr<zone_streamer> zone_streamer_init(const char* territory, bool package_mode, stream2_allocator* pool,

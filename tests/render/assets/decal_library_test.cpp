@@ -117,6 +117,14 @@ TEST_F(decal_library_test, a_33rd_row_is_refused_with_the_table_named) {
   EXPECT_EQ(walked, DECAL_INFO_CAPACITY);
 }
 
+TEST_F(decal_library_test, a_row_that_does_not_read_names_the_table) {
+  std::string bad = row("scorch", false, false);
+  bad.replace(bad.find("<Width>2</Width>"), 16, "");
+  put("decal_info.xtbl", table(bad));
+  EXPECT_FALSE(decal_library_init());
+  EXPECT_NE(std::string(thread_scratch_text()).find("decal_info.xtbl"), std::string::npos) << thread_scratch_text();
+}
+
 TEST_F(decal_library_test, materials_bind_as_their_containers_load_and_unload) {
   put("decal_info.xtbl", table(row("scorch", true, false) + row("hole", false, true)));
   put_material("scorch");

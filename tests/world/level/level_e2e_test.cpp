@@ -438,6 +438,7 @@ TEST_F(level_e2e_test, the_game_reports_a_level_with_damaged_data_once_and_exits
   EXPECT_EQ(failures, 1u) << all;
   EXPECT_NE(r.err.find(std::string("The level \"terr_08_08\" could not start: ")), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(DAMAGED_PART), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(LAST_LEVEL_FILE), std::string::npos) << "the file naming the level is named: " << r.err;
   EXPECT_EQ(all.find("already holds"), std::string::npos) << all;
   EXPECT_EQ(r.out.find("zvk: 200 frames run"), std::string::npos) << "the run went on: " << r.out;
 }

@@ -560,6 +560,34 @@ TEST(landmark_lod, loads_shows_an_instance_and_refuses_other_versions) {
   EXPECT_EQ(rl_material_live_count(), materials);
 }
 
+// A GPU file cut to half is refused by its size against what the CPU file states (with or without
+// a video device), and the reason names the GPU file.
+TEST_F(terrain_test, gpu_files_cut_short_are_refused_naming_themselves) {
+  std::vector<subzone_desc> subzones;
+  ASSERT_TRUE(terrain_subzones_from(small_terrain(), 4, &subzones));
+  terrain_files terrain = write(small_terrain()), subzone, landmark;
+  ASSERT_TRUE(subzone_write(subzones[0], &subzone));
+  ASSERT_TRUE(landmark_write(sample_landmark(1), &landmark));
+  struct {
+    const char* name;
+    const terrain_files& files;
+    bool (*load)(const char*, const uint8_t*, size_t, const uint8_t*, size_t);
+    const char* gpu_name;
+  } cases[] = {
+      {"z.cterrain_pc", terrain, terrain_load_terrain, "z.gterrain_pc"},
+      {"z_0.ctmesh_pc", subzone, terrain_subzone_load, "z_0.gtmesh_pc"},
+      {"z.clandmark_pc", landmark, landmark_lod_load, "z.glandmark_pc"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t>& cpu = c.files.cpu;
+    const std::vector<uint8_t>& gpu = c.files.gpu;
+    EXPECT_FALSE(c.load(c.name, cpu.data(), cpu.size(), gpu.data(), gpu.size() / 2)) << c.name;
+    EXPECT_NE(strstr(thread_scratch_text(), c.gpu_name), nullptr) << thread_scratch_text();
+    ASSERT_TRUE(c.load(c.name, cpu.data(), cpu.size(), gpu.data(), gpu.size())) << thread_scratch_text();
+  }
+  landmark_lod_unload("z.clandmark_pc");
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,9 @@
 
 #include "app/stream2.h"
 #include "base/byte_stream.h"
+#include "base/message.h"
+#include "tests/base/file_fixture.h"
+#include "tools/zone_masks_writer.h"
 
 namespace {
 
@@ -246,6 +249,29 @@ TEST_F(zone_streamer_test, mask_file_sets_existing_fine_cells_or_keeps_all) {
   EXPECT_TRUE(zone_masks_read(s.get(), good.data(), good.size()));
   EXPECT_EQ(s->layers[0].cells[1]->visibility_mask, 7u);
   EXPECT_EQ(s->layers[0].cells[3], nullptr);
+}
+
+// A mask file must be exactly its header and the masks it states, with its reserved words zero; a
+// mask file that does not read is refused naming the file, and the masks stay as they were.
+TEST_F(zone_streamer_test, damaged_mask_files_are_refused_naming_the_file) {
+  const char names[1][64] = {"t_00_15"};
+  auto s = zone_streamer_create(1, names, fake_ops());
+  const std::vector<uint32_t> masks(9, 5);
+  const std::vector<uint8_t> good = zone_masks_write(masks.data(), 9);
+  std::vector<uint8_t> longer = good, reserved = good;
+  longer.insert(longer.end(), {0, 0, 0, 0});
+  reserved[8] = 1;
+  for (const auto& bytes : {longer, reserved}) EXPECT_FALSE(zone_masks_read(s.get(), bytes.data(), bytes.size()));
+  temp_folder folder;
+  const std::string half(good.begin(), good.begin() + good.size() / 2);
+  const std::string path = folder.put("t.smsk_pc", half);
+  EXPECT_FALSE(zone_masks_load(s.get(), path.c_str()));
+  EXPECT_NE(strstr(thread_scratch_text(), "t.smsk_pc"), nullptr) << thread_scratch_text();
+  EXPECT_EQ(s->layers[0].cells[1]->visibility_mask, 0xffffffffu);
+  EXPECT_TRUE(zone_masks_load(s.get(), (folder.path + "/none.smsk_pc").c_str()));
+  folder.put("t.smsk_pc", std::string(good.begin(), good.end()));
+  EXPECT_TRUE(zone_masks_load(s.get(), path.c_str())) << thread_scratch_text();
+  EXPECT_EQ(s->layers[0].cells[1]->visibility_mask, 5u);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ bool stream2_cpu_partner_name(const char* gpu_name, char* out, size_t capacity) 
 bool stream2_gpu_partner_name(const char* cpu_name, char* out, size_t capacity) {
   const char* ext = extension_of(cpu_name);
   if (!ext) return false;
-  for (const extension_pair& pair : k_known) {
+  for (const extension_pair& pair : KNOWN) {
     if (pair.gpu && strcasecmp(ext, pair.cpu) == 0) {
       int n = snprintf(out, capacity, "%.*s%s", static_cast<int>(ext - cpu_name), cpu_name, pair.gpu);
       return n > 0 && static_cast<size_t>(n) < capacity;

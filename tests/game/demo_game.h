@@ -65,20 +65,20 @@ inline const building_census* demo_census(const demo_result& r, const char* name
 class demo_hook_tables_snapshot : public ::testing::Environment {
  public:
   void SetUp() override {
-    tables_.clear();
+    saved_tables.clear();
     for (int i = 0; i < hook_table_count(); ++i) {
       const hook_table_record* table = hook_table_at(i);
       const auto* bytes = static_cast<const unsigned char*>(table->live);
-      tables_.emplace_back(bytes, bytes + table->size);
+      saved_tables.emplace_back(bytes, bytes + table->size);
     }
   }
   static void restore() {
-    for (int i = 0; i < hook_table_count() && i < static_cast<int>(tables_.size()); ++i)
-      std::memcpy(const_cast<void*>(hook_table_at(i)->live), tables_[i].data(), tables_[i].size());
+    for (int i = 0; i < hook_table_count() && i < static_cast<int>(saved_tables.size()); ++i)
+      std::memcpy(const_cast<void*>(hook_table_at(i)->live), saved_tables[i].data(), saved_tables[i].size());
   }
 
  private:
-  static inline std::vector<std::vector<unsigned char>> tables_;
+  static inline std::vector<std::vector<unsigned char>> saved_tables;
 };
 inline ::testing::Environment* const DEMO_HOOK_TABLES_SNAPSHOT =
     ::testing::AddGlobalTestEnvironment(new demo_hook_tables_snapshot);

@@ -32,11 +32,7 @@ thread_local char t_last_give_up[THREAD_MESSAGE_SIZE];
 void print_give_up(const char* reason) {
   if (std::strcmp(reason, t_last_give_up) == 0) return;
   std::snprintf(t_last_give_up, sizeof t_last_give_up, "%s", reason);
-  const size_t length = std::strlen(reason);
-  if (length > 0 && reason[length - 1] == '\n')
-    debug_printf("%s", reason);
-  else
-    debug_printf("%s\n", reason);
+  debug_printf("%s", reason);  // one line: debug_printf ends it
 }
 
 bool hit_nothing(zvk_mover*, object_handle, float, const vector3*, int, int) { return true; }

@@ -1,7 +1,6 @@
 #include "tools/tool_args.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

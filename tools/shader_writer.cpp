@@ -95,7 +95,10 @@ bool read_text(const std::string& path, std::string* out) {
   std::ostringstream text;
   text << in.rdbuf();
   *out = text.str();
-  return out->find('\0') == std::string::npos;
+  for (char c : *out) {
+    if (!rl_shader_glsl_character(uint8_t(c))) return false;
+  }
+  return true;
 }
 
 int index_of(const std::vector<shader_pack_program>& programs, const std::string& name) {

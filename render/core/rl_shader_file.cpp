@@ -7,6 +7,14 @@ namespace {
 
 uint64_t align_up(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
+// The position of the first byte before the source's zero byte that GLSL does not allow, or -1.
+int64_t bad_source_byte(const uint8_t* source, uint32_t size) {
+  for (uint32_t i = 0; i + 1 < size; ++i) {
+    if (!rl_shader_glsl_character(source[i])) return i;
+  }
+  return -1;
+}
+
 // Program records of one kind: each nonzero size at the next multiple of 16, ended by a zero
 // byte, inside the file.
 bool place_programs(std::vector<rl_shader_program>& programs, const uint8_t* data, size_t size, uint64_t* offset,
@@ -23,6 +31,11 @@ bool place_programs(std::vector<rl_shader_program>& programs, const uint8_t* dat
       msg_set("%s shader %zu is not ended by a zero byte.", kind, i);
       return false;
     }
+    if (int64_t at = bad_source_byte(data + start, p.size); at >= 0) {
+      msg_set("%s shader %zu has byte 0x%02X at source offset %lld, which GLSL source cannot hold.", kind, i,
+              data[start + uint64_t(at)], static_cast<long long>(at));
+      return false;
+    }
     p.offset = uint32_t(start);
     *offset = start + p.size;
   }
@@ -30,6 +43,8 @@ bool place_programs(std::vector<rl_shader_program>& programs, const uint8_t* dat
 }
 
 }  // namespace
+
+bool rl_shader_glsl_character(uint8_t c) { return (c >= 0x20 && c < 0x7F) || (c >= 0x09 && c <= 0x0D); }
 
 uint32_t rl_shader_resident_size(uint32_t samplers, uint32_t floats, uint32_t bools, uint32_t vertex, uint32_t pixel,
                                  uint32_t techniques) {

@@ -1,7 +1,7 @@
 #pragma once
 // Shader files (".fxo_gl"): a 52-byte header, the sampler, float-parameter, boolean-parameter,
 // vertex-shader, pixel-shader and technique tables (the resident part), then the shader programs,
-// each at a multiple of 16 and made of GLSL 330 core source ended by a zero byte. The layout is in
+// each at a multiple of 16 and made of GLSL 330 core source (ASCII) ended by a zero byte. The layout is in
 // docs/formats.md. The reader checks every count, position and index against the file before
 // use and parses the tables into the records below.
 
@@ -63,6 +63,9 @@ struct rl_shader_file {
 
 enum class rl_shader_file_status { ok, not_shader, old_version, damaged };
 
+// GLSL 330's source characters: printable ASCII and the white-space controls (tab, line feed,
+// vertical tab, form feed, carriage return). A program holding any other byte is damaged.
+bool rl_shader_glsl_character(uint8_t c);
 // Bytes of the resident part for these counts.
 uint32_t rl_shader_resident_size(uint32_t samplers, uint32_t floats, uint32_t bools, uint32_t vertex, uint32_t pixel,
                                  uint32_t techniques);

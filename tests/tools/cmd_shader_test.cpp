@@ -53,6 +53,7 @@ TEST(zvktool_shader, a_quoted_technique_name_keeps_its_spaces) {
 TEST(zvktool_shader, bad_manifests_and_files_are_refused_with_the_reason) {
   scratch_dir dir;
   std::ofstream(dir.path + "a.vert") << "void main() {}\n";
+  std::ofstream(dir.path + "latin.vert") << "// caf\xE9\nvoid main() {}\n";
   struct bad_case {
     const char* manifest;
     const char* reason;
@@ -60,6 +61,7 @@ TEST(zvktool_shader, bad_manifests_and_files_are_refused_with_the_reason) {
       {"vertex a a.vert\ntechnique t a missing\n", "m.manifest:2: technique names a shader not listed above it"},
       {"sampler s 16 0 0 0 0 0 0 0\n", "m.manifest:1: sampler field 2 out of range"},
       {"vertex a nowhere.vert\n", "m.manifest:1: nowhere.vert: cannot be read as text"},
+      {"vertex a latin.vert\n", "m.manifest:1: latin.vert: cannot be read as text"},
       {"group 3 0\n", "m.manifest:1: a group starts past the last technique"},
       {"shader x\n", "m.manifest:1: unknown line kind \"shader\""},
   };

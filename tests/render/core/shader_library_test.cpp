@@ -121,6 +121,11 @@ TEST_F(shader_library_test, bad_files_are_refused_with_a_message_naming_them) {
   wrong_magic[0] ^= 1;
   std::vector<uint8_t> no_terminator = good;
   no_terminator.back() = 'x';
+  // Bytes GLSL cannot hold inside a program's source, as a damaged copy has them.
+  std::vector<uint8_t> high_byte = good;
+  high_byte[high_byte.size() - 5] = 0xFF;
+  std::vector<uint8_t> zero_byte = good;
+  zero_byte[good.size() - 5] = 0;
   struct bad_case {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -136,6 +141,8 @@ TEST_F(shader_library_test, bad_files_are_refused_with_a_message_naming_them) {
        "technique.fxo_gl is a damaged shader file: Technique 1 names vertex shader 1 and pixel shader 2"},
       {"register.fxo_gl", shader_pack_write(high_register), "register.fxo_gl is a damaged shader file: A sampler"},
       {"end.fxo_gl", no_terminator, "end.fxo_gl is a damaged shader file: Pixel shader 1 is not ended"},
+      {"high.fxo_gl", high_byte, "high.fxo_gl is a damaged shader file: Pixel shader 1 has byte 0xFF at source offset"},
+      {"zero.fxo_gl", zero_byte, "zero.fxo_gl is a damaged shader file: Pixel shader 1 has byte 0x00 at source offset"},
   };
   for (const bad_case& c : cases) {
     write(c.file, c.bytes);

@@ -1,6 +1,7 @@
 #include "render/resources/material.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -212,6 +213,10 @@ bool read_record(byte_reader& in, rl_material_params* p, const uint8_t* shared, 
   for (uint8_t i = 0; i < p->vector_capacity; ++i)
     for (float& f : p->vectors[i]) f = in.f32();
   if (!in.ok || in.pos - start != total) return refuse("the record's size differs from the bytes read");
+  // Shader constants are finite; a NaN or an infinity here is damage (0xFF bytes read as NaN).
+  for (uint8_t i = 0; i < p->vector_capacity; ++i)
+    for (float f : p->vectors[i])
+      if (!std::isfinite(f)) return refuse("a vector holds a number that is not finite");
   return true;
 }
 

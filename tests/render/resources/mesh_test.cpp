@@ -235,6 +235,15 @@ TEST(rl_material_record, reads_back_and_registers_by_name) {
     EXPECT_EQ(rl_material_read(bad.data(), bad.size(), &at, names.bytes().data(), names.bytes().size()), nullptr)
         << damage;
   }
+  // A vector that is not a finite number: 0xFF bytes (read as NaN) or an infinity.
+  for (uint32_t word : {0xFFFFFFFFu, 0x7F800000u}) {
+    std::vector<uint8_t> bad = image;
+    memcpy(bad.data() + bad.size() - 4, &word, 4);
+    size_t at = 0;
+    EXPECT_EQ(rl_material_read(bad.data(), bad.size(), &at, names.bytes().data(), names.bytes().size()), nullptr)
+        << word;
+    EXPECT_NE(strstr(thread_scratch_text(), "not finite"), nullptr) << thread_scratch_text();
+  }
 }
 
 }  // namespace

@@ -41,6 +41,16 @@ struct demo_state {
 };
 demo_state g_demo;
 
+constexpr const char* MATERIALS_FILE = "demo_materials.matrec";
+
+// Puts the file's name before the reason the reader left; false for the caller to pass on.
+bool refused(const char* file_name) {
+  char reason[THREAD_MESSAGE_SIZE];
+  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  msg_set("%s: %s", file_name, reason);
+  return false;
+}
+
 bool load_materials() {
   size_t pos = 0;
   for (int i = 0; i < MATERIAL_COUNT; ++i) {
@@ -48,7 +58,7 @@ bool load_materials() {
     if (material == nullptr) return false;
     g_demo.material[i] = material;
     material->params = rl_material_read(g_demo.materials.data(), g_demo.materials.size(), &pos, nullptr, 0);
-    if (material->params == nullptr) return false;
+    if (material->params == nullptr) return refused(MATERIALS_FILE);
     const int32_t handle = rl_material_library_add(material);
     if (handle < 0) return msg_set("The material library is full."), false;
     g_demo.handles[i] = uint32_t(handle);
@@ -63,8 +73,10 @@ bool load_mesh(int which, const char* cpu_name, const char* gpu_name) {
   std::vector<uint8_t>& gpu = g_demo.gpu[which];
   if (!read_whole_file(cpu_name, cpu) || !read_whole_file(gpu_name, gpu)) return false;
   size_t cpu_pos = 0, gpu_pos = 0;
+  // A GPU file cut short is named by the size its CPU file states; other faults name the CPU file.
+  if (!rl_mesh_gpu_part_fits(cpu.data(), cpu.size(), cpu_pos, gpu.size(), gpu_pos, gpu_name)) return false;
   rl_mesh_data* data = rl_mesh_read_both(cpu.data(), cpu.size(), &cpu_pos, gpu.data(), gpu.size(), &gpu_pos);
-  if (data == nullptr) return false;
+  if (data == nullptr) return refused(cpu_name);
   g_demo.mesh[which] = rl_mesh_new();
   if (g_demo.mesh[which] == nullptr) {
     rl_mesh_data_free(data);
@@ -97,7 +109,7 @@ bool place_instances() {
 bool demo_scene_create() {
   if (g_demo.active) return true;
   if (rl_renderer::instance() == nullptr) return msg_set("demo scene: the renderer is not up"), false;
-  bool ok = read_whole_file("demo_materials.matrec", g_demo.materials) && load_materials() &&
+  bool ok = read_whole_file(MATERIALS_FILE, g_demo.materials) && load_materials() &&
             load_mesh(0, "demo_box.cmrec", "demo_box.gmrec") &&
             load_mesh(1, "demo_ground.cmrec", "demo_ground.gmrec") && place_instances();
   g_demo.active = true;

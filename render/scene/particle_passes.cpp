@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/message.h"
+#include "base/say_once.h"
 #include "render/core/camera.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
@@ -399,7 +400,10 @@ bool rl_particle_renderer_find_shaders(rl_particle_renderer* pr) {
 
 bool rl_particle_targets_create(rl_particle_renderer* pr, uint32_t w, uint32_t h) {
   rl_device* device = rl_context_device();
-  if (pr == nullptr || device == nullptr || w == 0 || h == 0) return false;
+  if (pr == nullptr || device == nullptr || w == 0 || h == 0) {
+    msg_set("no particle renderer, no device or an empty size");
+    return false;
+  }
   if (pr->half_colour.view.view != 0 && pr->half_size[0] == w && pr->half_size[1] == h) return true;
   rl_particle_targets_release(pr);
   pr->half_size[0] = w;
@@ -468,8 +472,10 @@ void particles_prepare(rl_scene_renderer* r, rl_scene_frame&) {
   rl_particle_renderer* pr = rl_particle_renderer::get();
   if (pr == nullptr) return;
   if (pr->downsample_shader < 0) rl_particle_renderer_find_shaders(pr);
+  // Tried again every frame: a failure is said once.
   if (pr->render_mode == PARTICLE_MODE_HALF_RES && !rl_particle_targets_create(pr, r->half_size[0], r->half_size[1]))
-    debug_printf("particle targets: %s\n", thread_scratch_text());
+    say_once("particle targets", "particle targets: %ux%u not made: %s\n", r->half_size[0], r->half_size[1],
+             thread_scratch_text());
 }
 
 // Step 21: the particle passes into the scene colour target (first) and the full colour target

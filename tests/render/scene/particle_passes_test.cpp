@@ -12,9 +12,11 @@
 
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/say_once.h"
 #include "render/core/rl_factory.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
+#include "render/scene/scene_renderer.h"
 #include "tests/build_paths.h"
 #include "tests/render/render_fixture.h"
 
@@ -256,6 +258,32 @@ TEST_F(particle_passes, the_bright_pass_draws_with_its_threshold_in_pixel_regist
     seen = seen || line.rfind("set_ps_float_constants 1 1 0.85", 0) == 0;
   EXPECT_TRUE(seen);
   EXPECT_EQ(rl_context_state_manager()->tint[0], 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_debug_lines;
+
+TEST_F(particle_passes, half_size_targets_that_cannot_be_made_are_said_once_while_every_frame_tries_again) {
+  say_once_reset();
+  g_debug_lines.clear();
+  debug_set_sink([](const char* line) { g_debug_lines.push_back(line); });
+  rl_scene_renderer* r = rl_scene_renderer_new();
+  ASSERT_NE(r, nullptr);
+  r->half_size[0] = r->half_size[1] = 0;  // no half size: the targets cannot be made
+  rl_scene_frame frame;
+  pr->render_mode = PARTICLE_MODE_HALF_RES;
+  for (int i = 0; i < 3; ++i) rl_scene_renderer_hooks_get().particles_prepare(r, frame);
+  debug_set_sink(nullptr);
+  r->release();
+  EXPECT_EQ(say_once_count("particle targets"), 3);
+  ASSERT_EQ(g_debug_lines.size(), 1u);
+  EXPECT_NE(g_debug_lines[0].find("particle targets: 0x0 not made: no particle renderer, no device or an empty size"),
+            std::string::npos)
+      << g_debug_lines[0];
+  say_once_reset();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ struct session {
   bool passes_ok = false;  // the two passes were timed
   std::vector<double> frame_ms;
   double pass_ms = 0.0, anchor_ms = 0.0, many_ms = 0.0;
-  double pass_contacts_ms = 0.0;  // of pass_ms, in the anchor contacts
+  double pass_contacts_ms = 0.0;                // of pass_ms, in the anchor contacts
+  double pass_cpu_ms = 0.0, many_cpu_ms = 0.0;  // the thread's processor time
   int pass_requests = 0, anchor_requests = 0, many_requests = 0;
 };
 session g_session;
@@ -62,6 +64,14 @@ std::chrono::steady_clock::time_point g_frame_start;
 
 double ms_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// This thread's processor time in ms: the pass runs on one thread, and on a loaded machine its wall
+// time counts the time others had the core.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 std::vector<zvk_mover*> placed_buildings() {
@@ -128,8 +138,10 @@ void measure_passes() {
   g_session.pass_requests = queue_requests(buildings);
   start = std::chrono::steady_clock::now();
   g_contacts_ms = 0.0;
+  const double cpu_start = thread_cpu_ms();
   destruction_queue_process();
   g_session.pass_ms = ms_since(start);
+  g_session.pass_cpu_ms = thread_cpu_ms() - cpu_start;
   g_session.pass_contacts_ms = g_contacts_ms;
   for (int pass = 0; pass < MANY_PASSES; ++pass) {
     // Fracture makes new buildings and takes pieces away: the requests go to what stands now.
@@ -137,8 +149,10 @@ void measure_passes() {
     if (standing.empty()) break;
     g_session.many_requests += queue_requests(standing);
     start = std::chrono::steady_clock::now();
+    const double many_start = thread_cpu_ms();
     destruction_queue_process();
     g_session.many_ms += ms_since(start);
+    g_session.many_cpu_ms += thread_cpu_ms() - many_start;
   }
   g_session.passes_ok = true;
 }
@@ -190,6 +204,8 @@ const session& run_session() {
                       bench_write_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
                       bench_write_all(fd, &g_session.many_ms, sizeof g_session.many_ms) &&
                       bench_write_all(fd, &g_session.pass_contacts_ms, sizeof g_session.pass_contacts_ms) &&
+                      bench_write_all(fd, &g_session.pass_cpu_ms, sizeof g_session.pass_cpu_ms) &&
+                      bench_write_all(fd, &g_session.many_cpu_ms, sizeof g_session.many_cpu_ms) &&
                       bench_write_all(fd, &g_session.many_requests, sizeof g_session.many_requests) &&
                       bench_write_all(fd, &frames, sizeof frames) &&
                       bench_write_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
@@ -207,6 +223,8 @@ const session& run_session() {
             bench_read_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
             bench_read_all(fd, &g_session.many_ms, sizeof g_session.many_ms) &&
             bench_read_all(fd, &g_session.pass_contacts_ms, sizeof g_session.pass_contacts_ms) &&
+            bench_read_all(fd, &g_session.pass_cpu_ms, sizeof g_session.pass_cpu_ms) &&
+            bench_read_all(fd, &g_session.many_cpu_ms, sizeof g_session.many_cpu_ms) &&
             bench_read_all(fd, &g_session.many_requests, sizeof g_session.many_requests) &&
             bench_read_all(fd, &frames, sizeof frames) && frames <= 100000;
   if (ok) {
@@ -258,6 +276,7 @@ void bm_demo_destruction_pass_1024(benchmark::State& state) {
   state.counters["vs_anchor"] = s.anchor_ms > 0.0 ? s.pass_ms / s.anchor_ms : 0.0;
   state.counters["vs_2ms_goal"] = s.pass_ms / 2.0;
   state.counters["contacts_ms"] = s.pass_contacts_ms;
+  state.counters["cpu_ms"] = s.pass_cpu_ms;
 }
 BENCHMARK(bm_demo_destruction_pass_1024)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -270,6 +289,7 @@ void bm_demo_destruction_passes_16384(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(s.many_ms / 1000.0);
   state.counters["requests"] = s.many_requests;
   state.counters["vs_8ms_goal"] = s.many_ms / MANY_GOAL_MS;
+  state.counters["cpu_ms"] = s.many_cpu_ms;
 }
 BENCHMARK(bm_demo_destruction_passes_16384)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

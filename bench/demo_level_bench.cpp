@@ -7,6 +7,9 @@
 //    (explosions and direct hits spread over the house, the tower and the wall; handlers and
 //    fracture included), against the anchor demo_destruction_pass_anchor_empty_handlers: the same
 //    1,024 requests queued and walked by the same pass with handlers that do nothing.
+//  - demo_destruction_passes_16384: after that, 16 more passes of 1,024 requests each (the queue
+//    holds 1,024) over what is left of the buildings, 16,384 requests in all, timed together
+//    against the 8 ms goal.
 // The session runs once, in a fresh copy of this program. Measured on a busy 8-core machine: a
 // world frame 0.05-0.09 ms on average (0.3-0.5 % of the frame), 0.09-0.45 ms at the 99th
 // percentile; the pass of 1,024 requests 1.3-2.3 ms (0.27-0.46 of the 5 ms goal), 120-270x the
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "bench/bench_session.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/dynamic_links.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_table.h"
@@ -41,20 +46,32 @@ namespace {
 
 constexpr uint32_t FRAMES = 600;
 constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
+constexpr int MANY_PASSES = 16;
+constexpr double MANY_GOAL_MS = 8.0;
 
 struct session {
   bool ran = false;
   bool ok = false;         // the game ran its frames
   bool passes_ok = false;  // the two passes were timed
   std::vector<double> frame_ms;
-  double pass_ms = 0.0, anchor_ms = 0.0;
-  int pass_requests = 0, anchor_requests = 0;
+  double pass_ms = 0.0, anchor_ms = 0.0, many_ms = 0.0;
+  double pass_contacts_ms = 0.0;                // of pass_ms, in the anchor contacts
+  double pass_cpu_ms = 0.0, many_cpu_ms = 0.0;  // the thread's processor time
+  int pass_requests = 0, anchor_requests = 0, many_requests = 0;
 };
 session g_session;
 std::chrono::steady_clock::time_point g_frame_start;
 
 double ms_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// This thread's processor time in ms: the pass runs on one thread, and on a loaded machine its wall
+// time counts the time others had the core.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 std::vector<zvk_mover*> placed_buildings() {
@@ -96,9 +113,22 @@ int queue_requests(const std::vector<zvk_mover*>& buildings) {
   return destruction_queue_count();
 }
 
+// The anchor contacts the pass asks for, timed within it.
+double g_contacts_ms = 0.0;
+bool (*g_game_contacts)(zvk_mover*, anchor_contact_fn, void*) = nullptr;
+
+bool timed_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool answered = g_game_contacts(mover, contact, user);
+  g_contacts_ms += ms_since(start);
+  return answered;
+}
+
 void measure_passes() {
   const std::vector<zvk_mover*> buildings = placed_buildings();
   if (buildings.empty()) return;
+  g_game_contacts = dynamic_links_hooks_get().contacts;
+  dynamic_links_hooks_get().contacts = timed_contacts;
   for (int k = 0; k < DESTRUCTION_KIND_COUNT; ++k) destruction_handler_set(k, [](destruction_request&) {});
   g_session.anchor_requests = queue_requests(buildings);
   auto start = std::chrono::steady_clock::now();
@@ -107,8 +137,23 @@ void measure_passes() {
   destruction_handlers_install(&destruction_queue_hooks_get());
   g_session.pass_requests = queue_requests(buildings);
   start = std::chrono::steady_clock::now();
+  g_contacts_ms = 0.0;
+  const double cpu_start = thread_cpu_ms();
   destruction_queue_process();
   g_session.pass_ms = ms_since(start);
+  g_session.pass_cpu_ms = thread_cpu_ms() - cpu_start;
+  g_session.pass_contacts_ms = g_contacts_ms;
+  for (int pass = 0; pass < MANY_PASSES; ++pass) {
+    // Fracture makes new buildings and takes pieces away: the requests go to what stands now.
+    const std::vector<zvk_mover*> standing = placed_buildings();
+    if (standing.empty()) break;
+    g_session.many_requests += queue_requests(standing);
+    start = std::chrono::steady_clock::now();
+    const double many_start = thread_cpu_ms();
+    destruction_queue_process();
+    g_session.many_ms += ms_since(start);
+    g_session.many_cpu_ms += thread_cpu_ms() - many_start;
+  }
   g_session.passes_ok = true;
 }
 
@@ -157,6 +202,11 @@ const session& run_session() {
                       bench_write_all(fd, &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
                       bench_write_all(fd, &g_session.pass_requests, sizeof g_session.pass_requests) &&
                       bench_write_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
+                      bench_write_all(fd, &g_session.many_ms, sizeof g_session.many_ms) &&
+                      bench_write_all(fd, &g_session.pass_contacts_ms, sizeof g_session.pass_contacts_ms) &&
+                      bench_write_all(fd, &g_session.pass_cpu_ms, sizeof g_session.pass_cpu_ms) &&
+                      bench_write_all(fd, &g_session.many_cpu_ms, sizeof g_session.many_cpu_ms) &&
+                      bench_write_all(fd, &g_session.many_requests, sizeof g_session.many_requests) &&
                       bench_write_all(fd, &frames, sizeof frames) &&
                       bench_write_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
     fflush(nullptr);
@@ -171,6 +221,11 @@ const session& run_session() {
             bench_read_all(fd, &g_session.anchor_ms, sizeof g_session.anchor_ms) &&
             bench_read_all(fd, &g_session.pass_requests, sizeof g_session.pass_requests) &&
             bench_read_all(fd, &g_session.anchor_requests, sizeof g_session.anchor_requests) &&
+            bench_read_all(fd, &g_session.many_ms, sizeof g_session.many_ms) &&
+            bench_read_all(fd, &g_session.pass_contacts_ms, sizeof g_session.pass_contacts_ms) &&
+            bench_read_all(fd, &g_session.pass_cpu_ms, sizeof g_session.pass_cpu_ms) &&
+            bench_read_all(fd, &g_session.many_cpu_ms, sizeof g_session.many_cpu_ms) &&
+            bench_read_all(fd, &g_session.many_requests, sizeof g_session.many_requests) &&
             bench_read_all(fd, &frames, sizeof frames) && frames <= 100000;
   if (ok) {
     g_session.frame_ms.resize(frames);
@@ -219,9 +274,24 @@ void bm_demo_destruction_pass_1024(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(s.pass_ms / 1000.0);
   state.counters["requests"] = s.pass_requests;
   state.counters["vs_anchor"] = s.anchor_ms > 0.0 ? s.pass_ms / s.anchor_ms : 0.0;
-  state.counters["vs_5ms_goal"] = s.pass_ms / 5.0;
+  state.counters["vs_2ms_goal"] = s.pass_ms / 2.0;
+  state.counters["contacts_ms"] = s.pass_contacts_ms;
+  state.counters["cpu_ms"] = s.pass_cpu_ms;
 }
 BENCHMARK(bm_demo_destruction_pass_1024)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void bm_demo_destruction_passes_16384(benchmark::State& state) {
+  const session& s = run_session();
+  if (!s.ok || !s.passes_ok || s.many_requests == 0) {
+    state.SkipWithError("the demo session did not run");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(s.many_ms / 1000.0);
+  state.counters["requests"] = s.many_requests;
+  state.counters["vs_8ms_goal"] = s.many_ms / MANY_GOAL_MS;
+  state.counters["cpu_ms"] = s.many_cpu_ms;
+}
+BENCHMARK(bm_demo_destruction_passes_16384)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void bm_demo_destruction_pass_anchor_empty_handlers(benchmark::State& state) {
   const session& s = run_session();

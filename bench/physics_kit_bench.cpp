@@ -1,7 +1,7 @@
-// The physics kit's step against bare Bullet (the anchor): 1,000 boxes falling onto a ground box,
-// 600 steps of 1/60 s. The kit runs with a game-like filter, hooks and property lists installed;
-// Bullet gets the same shapes, materials and solver settings. Both run under the kit's counting
-// allocator and material combine rule, which the kit installs for the whole process.
+// The physics kit's step against bare Bullet (the anchor): 1,000 and 5,000 boxes falling onto a
+// ground box, 600 steps of 1/60 s (the boxes in layers of 10 x 10 and 25 x 25). The kit runs with a game-like filter,
+// hooks and property lists installed; Bullet gets the same shapes, materials and solver settings. Both run under the
+// kit's counting allocator and material combine rule, which the kit installs for the whole process.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -15,14 +15,17 @@
 
 namespace {
 
-constexpr int BOXES = 1000;
 constexpr int STEPS = 600;
 constexpr float STEP = 1.0f / 60.0f;
 constexpr float HALF = 0.5f;
 constexpr float RADIUS = 0.04f;  // Bullet's own default margin, so both see the same boxes
 
-btVector3 box_position(int i) {
-  return btVector3(float(i % 10) * 1.5f - 7.0f, 2.0f + float(i / 100) * 1.6f, float((i / 10) % 10) * 1.5f - 7.0f);
+int layer_side(int boxes) { return boxes > 1000 ? 25 : 10; }
+
+btVector3 box_position(int i, int side) {
+  const float offset = float(side) * 0.75f - 0.5f;
+  return btVector3(float(i % side) * 1.5f - offset, 2.0f + float(i / (side * side)) * 1.6f,
+                   float((i / side) % side) * 1.5f - offset);
 }
 
 btQuaternion box_rotation(int i) { return btQuaternion(btVector3(0, 1, 0), float(i % 7) * 0.2f); }
@@ -43,12 +46,12 @@ class bench_filter : public kit_filter {
     if ((a >> 16) && (a >> 16) == (b >> 16)) return false;
     return (matrix[a & 63] >> (b & 63)) & 1;
   }
-  bool ignores(kit_object_id a, kit_object_id b) const {
-    uint64_t handle;
-    return kit_object_find_property(a, 2, &handle) && handle == kit_object_get_property(b, 0);
+  bool ignores(const kit_collidable& a, const kit_collidable& b) const {
+    uint64_t handle, owner;
+    return kit_collidable_find_property(a, 2, &handle) && kit_collidable_find_property(b, 0, &owner) && handle == owner;
   }
   bool collidable_pair(const kit_collidable& a, const kit_collidable& b) override {
-    return pair(a.filter_info, b.filter_info) && !ignores(a.object, b.object) && !ignores(b.object, a.object);
+    return pair(a.filter_info, b.filter_info) && !ignores(a, b) && !ignores(b, a);
   }
   bool child_against_collidable(const kit_collidable& a, const kit_collidable&, uint32_t, uint32_t info) override {
     return pair(a.filter_info, info);
@@ -95,6 +98,7 @@ kit_body_info box_info(kit_shape* shape, const btVector3& p, const btQuaternion&
 }
 
 void bm_kit_falling_boxes(benchmark::State& state) {
+  const int boxes = int(state.range(0)), side = layer_side(boxes);
   kit_system_init(kit_system_info{});
   bench_filter filter;
   bench_listener listener;
@@ -114,8 +118,8 @@ void bm_kit_falling_boxes(benchmark::State& state) {
     kit_object_id g = kit_body_create(ground);
     kit_world_add_body(world, g, true);
     kit_object_remove_reference(g);
-    for (int i = 0; i < BOXES; ++i) {
-      kit_object_id b = kit_body_create(box_info(crate, box_position(i), box_rotation(i)));
+    for (int i = 0; i < boxes; ++i) {
+      kit_object_id b = kit_body_create(box_info(crate, box_position(i, side), box_rotation(i)));
       kit_object_add_property(b, 0, uint64_t(i) + 1);
       kit_object_add_property(b, 3, 1);
       kit_object_add_property(b, 4, 2);
@@ -142,6 +146,7 @@ void bm_kit_falling_boxes(benchmark::State& state) {
 }
 
 void bm_bullet_falling_boxes(benchmark::State& state) {
+  const int boxes = int(state.range(0)), side = layer_side(boxes);
   kit_system_init(kit_system_info{});
   for (auto _ : state) {
     state.PauseTiming();
@@ -162,9 +167,9 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
     bodies.push_back(new btRigidBody(ground));
     btVector3 inertia;
     crate.calculateLocalInertia(1.0f, inertia);
-    for (int i = 0; i < BOXES; ++i) {
+    for (int i = 0; i < boxes; ++i) {
       btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &crate, inertia);
-      info.m_startWorldTransform = btTransform(box_rotation(i), box_position(i));
+      info.m_startWorldTransform = btTransform(box_rotation(i), box_position(i, side));
       info.m_friction = 0.5f;
       info.m_restitution = 0.05f;
       bodies.push_back(new btRigidBody(info));
@@ -188,5 +193,5 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(bm_bullet_falling_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(bm_kit_falling_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bm_bullet_falling_boxes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_kit_falling_boxes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include "destruction/dynamic_links.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,32 +51,23 @@ struct contact_query {
   void* user;
 };
 
-// Each owned piece's own shape is placed as a query phantom at the building and what it touches
-// (within the world's collision tolerance) are the piece's contacts: also between two fixed
-// bodies, which the kit never collides.
-bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
-  kit_world* world = kit_object_world(mover->body);
-  zvk_destroyable_shape* shape = mover->shape;
-  if (!world) {
-    msg_set("anchor contacts of %08x: its body is not in the physics world", mover->handle);
-    return false;
-  }
-  if (!shape || shape->piece_head == PIECE_NONE) return true;
-  // What the building's body meets on its own layer: the terrain, static objects and other
-  // buildings (its no-collide group would hide the fixed buildings next to it).
-  const collision_filter_info layer =
-      collision_filter_make(collision_filter_layer(kit_object_filter_info(mover->body)), 0);
-  bool answered = true;
+// One owned piece's own shape at the piece's placement (the kit measures distances between convex
+// shapes, not through the wrapper that positions a piece in the building).
+struct placed_piece {
+  uint16_t piece;
+  kit_shape* shape;
+  kit_transform place;
+};
+
+// The owned pieces with a shape, in ring order. Bounded by the piece count and checked at every
+// link, so a broken ring ends the walk.
+void place_pieces(const zvk_mover* mover, std::vector<placed_piece>* out) {
+  const zvk_destroyable_shape* shape = mover->shape;
   const kit_transform at = transform_to_kit(mover->position, mover->orientation);
-  kit_object_id phantom = KIT_NO_OBJECT;
-  kit_array<kit_body_pair> pairs;
-  // Bounded by the piece count and checked at every link, so a broken ring ends the walk.
   const uint32_t piece_count = shape->base->piece_count;
   uint16_t piece = shape->piece_head;
   for (uint32_t steps = 0; piece < piece_count && steps < piece_count; ++steps) {
     kit_shape* child = shape->base->piece_shapes[piece].child;
-    // The piece's own shape at the piece's placement (the kit measures distances between
-    // convex shapes, not through the wrapper that positions a piece in the building).
     kit_shape* inner = child ? kit_shape_wrapped(child) : nullptr;
     kit_transform place = at;
     if (inner) {
@@ -86,45 +78,82 @@ bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
     } else {
       inner = child;
     }
-    if (inner) {
-      if (phantom == KIT_NO_OBJECT) {
-        phantom = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, inner, place, layer);
-        if (phantom == KIT_NO_OBJECT || !kit_world_add_phantom(world, phantom)) {
-          // Inside the physics step the kit answers no queries: the caller collects again later.
-          msg_set("anchor contacts of %08x: %s", mover->handle, kit_last_error());
-          answered = false;
-          break;
-        }
-      } else {
-        kit_phantom_set_shape(phantom, inner);
-        kit_phantom_set_transform(phantom, place);
-      }
-      pairs.clear();
-      // Touching counts: a piece resting on the ground is within the world's collision
-      // tolerance of it without overlapping it.
-      if (!kit_phantom_get_penetrations(phantom, &pairs, PHYSICS_COLLISION_TOLERANCE)) {
-        msg_set("anchor contacts of %08x: %s", mover->handle, kit_last_error());
-        answered = false;
-        break;
-      }
-      for (int i = 0; i < pairs.count(); ++i) {
-        const kit_object_id body = pairs[i].b;
-        if (body == mover->body) continue;
-        object* owner = physics_entity_owner(body);
-        if (owner && owner->type == OBJECT_TYPE_MOVER) {
-          contact(user, piece, owner, pairs[i].key_b);
-        } else if (!physkit_body_is_movable(body)) {
-          contact(user, piece, nullptr, KIT_KEY_NONE);
-        }
-      }
-    }
+    if (inner) out->push_back({piece, inner, place});
     piece = shape->state->pieces[piece].next;
     if (piece == shape->piece_head) break;
   }
-  if (phantom != KIT_NO_OBJECT) {
-    if (kit_object_world(phantom)) kit_world_remove_phantom(world, phantom);
-    kit_object_remove_reference(phantom);
+}
+
+// Whether a body can take part in a piece's contacts: a mover (a link) or anything that cannot move
+// (an anchor); the building's own body holds every piece and anchors none.
+bool may_anchor(const zvk_mover* mover, kit_object_id body) {
+  if (body == mover->body) return false;
+  const object* owner = physics_entity_owner(body);
+  return (owner && owner->type == OBJECT_TYPE_MOVER) || !physkit_body_is_movable(body);
+}
+
+// Each owned piece's own shape is placed as a query phantom at the building and what it touches
+// (within the world's collision tolerance) are the piece's contacts: also between two fixed
+// bodies, which the kit never collides. The bodies around the whole building that may anchor a
+// piece are gathered once; each piece is measured against those its box reaches. The phantom stays
+// out of the world, so that moving it from piece to piece makes and drops no broad-phase pairs.
+bool kit_contacts(zvk_mover* mover, anchor_contact_fn contact, void* user) {
+  kit_world* world = kit_object_world(mover->body);
+  if (!world) {
+    msg_set("anchor contacts of %08x: its body is not in the physics world", mover->handle);
+    return false;
   }
+  if (!mover->shape || mover->shape->piece_head == PIECE_NONE) return true;
+  std::vector<placed_piece> pieces;
+  place_pieces(mover, &pieces);
+  if (pieces.empty()) return true;
+  // What the building's body meets on its own layer: the terrain, static objects and other
+  // buildings (its no-collide group would hide the fixed buildings next to it).
+  const collision_filter_info layer =
+      collision_filter_make(collision_filter_layer(kit_object_filter_info(mover->body)), 0);
+  const kit_object_id phantom =
+      kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, pieces[0].shape, pieces[0].place, layer);
+  if (phantom == KIT_NO_OBJECT) {
+    msg_set("anchor contacts of %08x: %s", mover->handle, kit_last_error());
+    return false;
+  }
+  // Touching counts: a piece resting on the ground is within the world's collision tolerance of
+  // it without overlapping it.
+  const float tolerance = PHYSICS_COLLISION_TOLERANCE;
+  kit_vec3 min{}, max{};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    kit_vec3 lo, hi;
+    kit_phantom_set_shape(phantom, pieces[i].shape);
+    kit_phantom_set_transform(phantom, pieces[i].place);
+    kit_phantom_get_aabb(phantom, &lo, &hi);
+    min = i == 0 ? lo : kit_vec3{std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z)};
+    max = i == 0 ? hi : kit_vec3{std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z)};
+  }
+  kit_array<kit_object_id> around;
+  kit_array<kit_body_pair> pairs;
+  std::vector<kit_object_id> bodies;
+  // Inside the physics step the kit answers no queries: the caller collects again later.
+  bool answered = kit_world_query_aabb(world, {min.x - tolerance, min.y - tolerance, min.z - tolerance},
+                                       {max.x + tolerance, max.y + tolerance, max.z + tolerance}, &around);
+  for (int i = 0; answered && i < around.count(); ++i)
+    if (may_anchor(mover, around[i])) bodies.push_back(around[i]);
+  for (size_t i = 0; answered && !bodies.empty() && i < pieces.size(); ++i) {
+    kit_phantom_set_shape(phantom, pieces[i].shape);
+    kit_phantom_set_transform(phantom, pieces[i].place);
+    pairs.clear();
+    answered = kit_world_get_phantom_penetrations(world, phantom, bodies.data(), static_cast<int>(bodies.size()),
+                                                  &pairs, tolerance);
+    for (int k = 0; answered && k < pairs.count(); ++k) {
+      object* owner = physics_entity_owner(pairs[k].b);
+      if (owner && owner->type == OBJECT_TYPE_MOVER) {
+        contact(user, pieces[i].piece, owner, pairs[k].key_b);
+      } else {
+        contact(user, pieces[i].piece, nullptr, KIT_KEY_NONE);
+      }
+    }
+  }
+  if (!answered) msg_set("anchor contacts of %08x: %s", mover->handle, kit_last_error());
+  kit_object_remove_reference(phantom);
   return answered;
 }
 

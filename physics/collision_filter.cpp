@@ -173,6 +173,17 @@ collision_filter_info side_info(const kit_collidable& c, uint32_t child_info) {
   return child_info != 0 ? child_info : c.filter_info;
 }
 
+// physkit_entity_ignores_object read from the filter's records (no id lookups per pair).
+bool collidable_ignores(const kit_collidable& w, const kit_collidable& other) {
+  uint64_t value = 0;
+  if (!kit_collidable_find_property(w, PHYSICS_PROPERTY_IGNORE_OBJECT, &value)) return false;
+  object_handle ignored = object_handle(value);
+  if (ignored == OBJECT_HANDLE_NONE) return false;
+  uint64_t owner = 0;
+  if (!kit_collidable_find_property(other, PHYSICS_PROPERTY_OWNER, &owner) || owner == 0) return false;
+  return reinterpret_cast<object*>(static_cast<uintptr_t>(owner))->handle == ignored;
+}
+
 bool ask_cast_callback(kit_object_id entity, bool* answer) {
   if (!g_physics_cast_filter.callback) return false;
   object* owner = physics_entity_owner(entity);
@@ -254,7 +265,7 @@ uint32_t physkit_game_filter::new_group() {
 
 bool physkit_game_filter::collidable_pair(const kit_collidable& a, const kit_collidable& b) {
   if (!collision_pair_enabled(a.filter_info, b.filter_info)) return false;
-  if (physkit_entity_ignores_object(a.object, b.object) || physkit_entity_ignores_object(b.object, a.object)) {
+  if (collidable_ignores(a, b) || collidable_ignores(b, a)) {
     return false;
   }
   bool answer = true;

@@ -203,6 +203,9 @@ void kit_contacts_after_detection(kit_world* w) {
   int manifolds = d->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    // Bullet finds no points between two resting bodies (the dispatcher skips their pair), so
+    // their manifold holds no new point, and its kept points were not refreshed.
+    if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
     // Backwards: removing a point moves the last one into its place.
     for (int j = m->getNumContacts() - 1; j >= 0; --j) {
       btManifoldPoint& pt = m->getContactPoint(j);

@@ -331,3 +331,41 @@ bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair
   --w->querying;
   return true;
 }
+
+bool kit_phantom_get_aabb(kit_object_id phantom, kit_vec3* min, kit_vec3* max) {
+  kit_phantom* p = kit_phantom_lookup(phantom);
+  if (!p || !min || !max) return kit_fail("phantom %08x is stale", phantom);
+  btVector3 lo, hi;
+  p->ghost->getCollisionShape()->getAabb(p->ghost->getWorldTransform(), lo, hi);
+  *min = kit_from_bt(lo);
+  *max = kit_from_bt(hi);
+  return true;
+}
+
+bool kit_world_get_phantom_penetrations(kit_world* world, kit_object_id phantom, const kit_object_id* bodies, int count,
+                                        kit_array<kit_body_pair>* out, float tolerance) {
+  kit_phantom* p = kit_phantom_lookup(phantom);
+  if (!world || !p || !out || count < 0 || (count > 0 && !bodies)) {
+    return kit_fail("no world, bodies or output, or phantom %08x is stale", phantom);
+  }
+  if (p->phantom_type != KIT_PHANTOM_SIMPLE_SHAPE) return kit_fail("phantom %08x is not a simple-shape one", phantom);
+  if (p->world && p->world != world) return kit_fail("phantom %08x is in another world", phantom);
+  if (!(tolerance >= 0.0f && tolerance < 1e30f)) return kit_fail("a contact tolerance must be finite and >= 0");
+  if (!kit_query_allowed(world)) return false;
+  btVector3 lo, hi;
+  p->ghost->getCollisionShape()->getAabb(p->ghost->getWorldTransform(), lo, hi);
+  lo -= btVector3(tolerance, tolerance, tolerance);
+  hi += btVector3(tolerance, tolerance, tolerance);
+  ++world->querying;
+  penetration_walk walk(world, p, out, tolerance);
+  for (int i = 0; i < count; ++i) {
+    const kit_body* b = kit_body_lookup(bodies[i]);
+    if (!b || b->world != world) continue;
+    const btBroadphaseProxy* proxy = b->collision->getBroadphaseHandle();
+    if (!proxy || !TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
+    if (world->filter && !world->filter->collidable_pair(kit_collidable_of(p), kit_collidable_of(b))) continue;
+    walk.body(b);
+  }
+  --world->querying;
+  return true;
+}

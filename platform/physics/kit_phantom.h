@@ -68,3 +68,13 @@ struct kit_body_pair {
 // tolerance now, a caching one its recorded bodies. The phantom must be in a world; casts' rules
 // apply (kit_query.h).
 bool kit_phantom_get_penetrations(kit_object_id phantom, kit_array<kit_body_pair>* out, float tolerance = 0.0f);
+
+// A query that measures many shapes in one place: the box a shape phantom's penetrations are looked
+// for in (its shape's box at its place, before the tolerance), so that the caller can gather the
+// bodies around all its places at once (kit_world_query_aabb); then a simple-shape phantom's
+// penetrations in `world` among those bodies only, in their order: the ones whose broad-phase box
+// meets the phantom's box grown by the tolerance. The phantom need not be in the world (moved
+// from place to place outside it, it leaves the broad phase and its pairs alone).
+bool kit_phantom_get_aabb(kit_object_id phantom, kit_vec3* min, kit_vec3* max);
+bool kit_world_get_phantom_penetrations(kit_world* world, kit_object_id phantom, const kit_object_id* bodies, int count,
+                                        kit_array<kit_body_pair>* out, float tolerance);

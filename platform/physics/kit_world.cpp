@@ -15,8 +15,8 @@ class kit_dispatcher : public btCollisionDispatcher {
 
   // Phantoms only watch: they never get contact points.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-    return a->getInternalType() != btCollisionObject::CO_GHOST_OBJECT &&
-           b->getInternalType() != btCollisionObject::CO_GHOST_OBJECT && btCollisionDispatcher::needsCollision(a, b);
+    return ((a->getInternalType() | b->getInternalType()) & btCollisionObject::CO_GHOST_OBJECT) == 0 &&
+           btCollisionDispatcher::needsCollision(a, b);
   }
 
   btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -29,24 +29,23 @@ class kit_dispatcher : public btCollisionDispatcher {
   float tolerance_;
 };
 
-bool movable(const kit_object* o) {
-  return o->kind == KIT_BROAD_PHASE_ENTITY && kit_motion_is_dynamic(static_cast<const kit_body*>(o)->motion_type);
-}
-
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
-// collide, two phantoms never meet; the game's filter decides the rest.
+// collide, two phantoms never meet; the game's filter decides the rest. The Bullet objects answer
+// the first two (phantoms are ghosts; fixed and keyframed bodies are Bullet's static and
+// kinematic ones), so only the pairs the filter decides read the kit's records.
 class kit_overlap_filter : public btOverlapFilterCallback {
  public:
   explicit kit_overlap_filter(kit_world* world) : world_(world) {}
 
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    const kit_object* a = kit_object_of(static_cast<btCollisionObject*>(p0->m_clientObject));
-    const kit_object* b = kit_object_of(static_cast<btCollisionObject*>(p1->m_clientObject));
-    bool phantom_a = a->kind == KIT_BROAD_PHASE_PHANTOM, phantom_b = b->kind == KIT_BROAD_PHASE_PHANTOM;
+    const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    bool phantom_a = a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
+    bool phantom_b = b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
     if (phantom_a && phantom_b) return false;
-    if (!phantom_a && !phantom_b && !movable(a) && !movable(b)) return false;
+    if (!phantom_a && !phantom_b && a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
     kit_filter* filter = world_->filter;
-    return !filter || filter->collidable_pair(kit_collidable_of(a), kit_collidable_of(b));
+    return !filter || filter->collidable_pair(kit_collidable_of(kit_object_of(a)), kit_collidable_of(kit_object_of(b)));
   }
 
  private:

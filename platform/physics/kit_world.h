@@ -74,12 +74,17 @@ void kit_world_get_broad_phase_box(const kit_world* world, kit_vec3* min, kit_ve
 
 // ---- the collision filter ----
 // Both sides of a test as the filter sees them.
+struct kit_object;
 struct kit_collidable {
   kit_object_id object = KIT_NO_OBJECT;
   uint32_t filter_info = 0;
   const kit_shape* shape = nullptr;
   int broad_phase_type = 0;
+  const kit_object* record = nullptr;  // the object itself, for kit_collidable_find_property
 };
+// kit_object_find_property on the collidable's object, read from its record without the id's
+// lookup (filters run for every pair and every new contact point).
+bool kit_collidable_find_property(const kit_collidable& collidable, uint32_t key, uint64_t* value);
 
 // The game's decision whether two things may collide. The kit asks it for every pair of world
 // objects whose boxes start to overlap, for every new contact point on a list or collection child,

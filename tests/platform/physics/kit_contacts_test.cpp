@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <set>
 #include <utility>
 
+#include "platform/physics/kit_local.h"
 #include "tests/platform/physics/kit_fixture.h"
 
 namespace {
@@ -281,4 +283,84 @@ TEST_F(kit_test, friction_and_restitution_combine_as_geometric_means) {
     }
     EXPECT_NEAR(rebound / -impact, 0.5f, 0.05f);
   }
+}
+
+namespace {
+
+// The touching pairs as the pair events tell them (lower id first).
+class touching_listener : public kit_world_listener {
+ public:
+  std::set<std::pair<kit_object_id, kit_object_id>> touching;
+  int added = 0;
+  void contact_point_added(kit_contact_point_added_event&) override { ++added; }
+  void contact_pair_started(kit_world*, kit_object_id a, kit_object_id b) override {
+    touching.insert({std::min(a, b), std::max(a, b)});
+  }
+  void contact_pair_ended(kit_world*, kit_object_id a, kit_object_id b) override {
+    touching.erase({std::min(a, b), std::max(a, b)});
+  }
+};
+
+// What Bullet holds: points without the kit's record (never reported) and the pairs with solved
+// points.
+struct held_points {
+  int unreported = 0;
+  std::set<std::pair<kit_object_id, kit_object_id>> touching;
+};
+
+held_points bullet_points(kit_world* w) {
+  held_points held;
+  for (int i = 0; i < w->dispatcher->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = w->dispatcher->getManifoldByIndexInternal(i);
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const void* data = m->getContactPoint(j).m_userPersistentData;
+      if (!data) {
+        ++held.unreported;
+        continue;
+      }
+      if (!kit_contact_pair_of(m->getContactPoint(j))) continue;
+      const kit_object_id a = kit_object_of(m->getBody0())->id, b = kit_object_of(m->getBody1())->id;
+      held.touching.insert({std::min(a, b), std::max(a, b)});
+    }
+  }
+  return held;
+}
+
+}  // namespace
+
+// A heap of boxes comes to rest and falls asleep, then a late box wakes part of it: after every
+// step each point Bullet holds has been reported, and the touching pairs are those started and not
+// ended.
+TEST_F(kit_test, every_point_bullet_holds_is_reported_while_bodies_sleep_and_wake) {
+  kit_world* w = world();
+  ground(w);
+  touching_listener events;
+  ASSERT_TRUE(kit_world_add_listener(w, &events));
+  kit_shape* crate = box({0.45f, 0.45f, 0.45f});
+  for (int i = 0; i < 48; ++i) {
+    kit_body_info info =
+        body_info(crate, {float(i % 4) * 1.05f, 0.5f + float(i / 16) * 1.1f, float((i / 4) % 4) * 1.05f});
+    info.solver_deactivation = KIT_DEACTIVATION_MEDIUM;
+    add(w, info);
+  }
+  int most_asleep_islands = 0;
+  bool woken = false;
+  for (int step = 0; step < 900; ++step) {
+    run(w, 1);
+    if (HasFatalFailure()) return;
+    const int asleep = kit_world_island_count(w, false);
+    most_asleep_islands = std::max(most_asleep_islands, asleep);
+    if (!woken && asleep > 0 && step >= 300) {
+      kit_body_info late = body_info(crate, {1.5f, 6.0f, 1.5f});
+      late.solver_deactivation = KIT_DEACTIVATION_MEDIUM;
+      add(w, late);
+      woken = true;
+    }
+    const held_points held = bullet_points(w);
+    ASSERT_EQ(held.unreported, 0) << "step " << step;
+    ASSERT_EQ(held.touching, events.touching) << "step " << step;
+  }
+  EXPECT_TRUE(woken) << "the heap fell asleep";
+  EXPECT_GT(most_asleep_islands, 0);
+  EXPECT_GT(events.added, 48);
 }

@@ -1,6 +1,7 @@
 // Phantoms and region volumes: events once per crossing, penetrations equal to a brute-force
 // overlap test, and a caching phantom whose listener refuses bodies.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,23 @@ TEST_F(kit_phantom_test, simple_phantom_penetrations_match_brute_force) {
       kit_vec3 d{centres[i].x - places[k].x, centres[i].y - places[k].y, centres[i].z - places[k].z};
       if (length(d) <= radii[k] + 0.5f) expected.push_back(balls[i]);
     }
+    // The same phantom outside the world, measured among listed bodies: those of the list, in
+    // the list's order.
+    kit_object_id outside = kit_phantom_create_shape(KIT_PHANTOM_SIMPLE_SHAPE, sphere(radii[k]), at(places[k]), 0);
+    kit_array<kit_body_pair> listed;
+    std::vector<kit_object_id> reversed(balls.rbegin(), balls.rend());
+    ASSERT_TRUE(kit_world_get_phantom_penetrations(w_, outside, reversed.data(), int(reversed.size()), &listed, 0.0f))
+        << kit_last_error();
+    std::vector<kit_object_id> found_listed;
+    for (int i = 0; i < listed.count(); ++i) found_listed.push_back(listed[i].b);
+    kit_object_remove_reference(outside);
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected) << k;
     EXPECT_FALSE(expected.empty()) << k;
+    EXPECT_TRUE(std::is_sorted(found_listed.begin(), found_listed.end(), std::greater<>())) << k;
+    std::sort(found_listed.begin(), found_listed.end());
+    EXPECT_EQ(found_listed, expected) << k;
   }
 }
 

@@ -1,9 +1,10 @@
-// The visibility manager's pass over 10,000 mesh-instance-sized entities scattered over a 2 km
-// square (the scene's quadtree, one camera at the square's south edge looking north across it,
-// 1 km far plane) against a brute-force loop that tests every entity's bounds against the same
-// frustum (the anchor). Both report microseconds per pass, the entities tested and the entities
-// found visible. No renderer runs: no GPU query records are made and no occluders are listed, so
-// the pass measures the walk, containment and the per-entity tests.
+// The visibility manager's pass over 10,000 and 100,000 mesh-instance-sized entities scattered
+// over a 2 km square (the scene's quadtree, one camera at the square's south edge looking north
+// across it, 1 km far plane) against a brute-force loop that tests every entity's bounds against
+// the same frustum (the anchor). Both report microseconds per pass, the entities tested and the
+// entities found visible. No renderer runs: no GPU query records are made and no occluders are
+// listed, so the pass measures the walk, containment and the per-entity tests. The quadtree's
+// sectors come from one shared pool, so one scene lives at a time: each size builds its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int COUNT = 10000;
 constexpr float HALF_SQUARE = 1000.0f;
 
 struct bench_entity final : rl_scene_entity {
@@ -37,7 +37,7 @@ struct culling_scene {
   std::vector<rl_scene_entity*> output_storage;
   rl_entity_list output;
 
-  culling_scene() {
+  explicit culling_scene(int count) {
     if (!rl_quadtree_sector_pool().init(&memory)) std::fprintf(stderr, "sector pool: %s\n", thread_scratch_text());
     scene = rl_scene_new();
     for (rl_partition_system*& p : scene->partitions) p = rl_quadtree_new();
@@ -47,7 +47,7 @@ struct culling_scene {
       seed = seed * 1664525u + 1013904223u;
       return float(seed >> 8) / float(1 << 24);
     };
-    for (int i = 0; i < COUNT; ++i) {
+    for (int i = 0; i < count; ++i) {
       entities.push_back(std::make_unique<bench_entity>());
       bench_entity* e = entities.back().get();
       e->kind = RL_KIND_INSTANCE;
@@ -68,21 +68,32 @@ struct culling_scene {
                            0.1f, 1000.0f);
     view_frustum_build_fov(camera->far_frustum, camera->transform.orientation, camera->transform.position, 90.0f, 60.0f,
                            0.1f, 3000.0f);
-    output_storage.resize(12000);
+    output_storage.resize(size_t(count));
     output.entities = output_storage.data();
     output.capacity = int32_t(output_storage.size());
     rl_visibility_manager* m = rl_visibility_manager_of(scene);
     if (m == nullptr) std::fprintf(stderr, "no visibility manager: %s\n", thread_scratch_text());
   }
+  ~culling_scene() {
+    if (scene != nullptr) scene->release();  // the partitions let go of the entities first
+    if (camera != nullptr) camera->release();
+    rl_quadtree_sector_pool().reset();
+  }
 };
 
-culling_scene& bench_scene() {
-  static culling_scene s;
-  return s;
+culling_scene& bench_scene(int count) {
+  static std::unique_ptr<culling_scene> s;
+  static int built = 0;
+  if (built != count) {
+    s.reset();
+    s = std::make_unique<culling_scene>(count);
+    built = count;
+  }
+  return *s;
 }
 
 void bm_anchor_brute_force_frustum(benchmark::State& state) {
-  culling_scene& s = bench_scene();
+  culling_scene& s = bench_scene(int(state.range(0)));
   const view_frustum& frustum = s.camera->frustum;
   int visible = 0;
   for (auto _ : state) {
@@ -96,10 +107,10 @@ void bm_anchor_brute_force_frustum(benchmark::State& state) {
   state.counters["tested"] = double(s.entities.size());
   state.counters["visible"] = visible;
 }
-BENCHMARK(bm_anchor_brute_force_frustum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_anchor_brute_force_frustum)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void bm_visibility_pass(benchmark::State& state) {
-  culling_scene& s = bench_scene();
+  culling_scene& s = bench_scene(int(state.range(0)));
   rl_visibility_manager* m = rl_visibility_manager_of(s.scene);
   if (m == nullptr) {
     state.SkipWithError("no visibility manager");
@@ -118,6 +129,6 @@ void bm_visibility_pass(benchmark::State& state) {
   state.counters["visible"] = s.output.count;
   state.counters["cells"] = m->cell_count;
 }
-BENCHMARK(bm_visibility_pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_visibility_pass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,6 +19,13 @@ vector3 box_corner(const bbox& box, int index) {
   return corner;
 }
 
+// bbox_corner's corner, without the call: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7;
+// z for 4 to 7.
+vector3 corner_of(const vector3& min, const vector3& max, int index) {
+  const int c = index & 7, xy = c & 3;
+  return vector3{xy <= 1 ? max.x : min.x, (xy == 0 || xy == 3) ? max.y : min.y, c >= 4 ? max.z : min.z};
+}
+
 }  // namespace
 
 void view_frustum_slot_copy(view_frustum_plane& destination, const view_frustum_plane& source) {
@@ -48,6 +55,26 @@ bool view_frustum_sphere_box_outside(const bounding_volume& volume, const view_f
   bounding_volume_to_bbox(volume, box.min, box.max);
   return view_frustum_box_outside(box, f);
 }
+
+bool view_frustum_sphere_box_outside_masked(const bounding_volume& volume, const view_frustum& f, uint32_t& planes) {
+  uint32_t open = planes & view_frustum_all_planes(f);
+  if (open == 0) return false;
+  const vector3 min = volume.centre - volume.half_extents;
+  const vector3 max = volume.centre + volume.half_extents;
+  uint32_t kept = open;
+  while (open != 0) {
+    const int i = __builtin_ctz(open);
+    open &= open - 1;
+    const view_frustum_plane& pl = f.planes[i];
+    if (volume.radius < plane_value(pl, volume.centre)) return true;
+    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
+    if (plane_value(pl, corner_of(min, max, pl.farthest_corner)) < 0.0f) kept &= ~(1u << i);
+  }
+  planes = (planes & ~view_frustum_all_planes(f)) | kept;
+  return false;
+}
+
+uint32_t view_frustum_all_planes(const view_frustum& f) { return (1u << plane_count(f)) - 1u; }
 
 bool view_frustum_contains_point(const vector3& p, const view_frustum& f) {
   for (int i = 0; i < plane_count(f); ++i)

@@ -23,6 +23,14 @@ bool view_frustum_box_outside(const bbox& box, const view_frustum& f);
 // The sphere test first; the box test (centre -/+ half extents) only for a sphere not outside.
 bool view_frustum_sphere_box_outside(const bounding_volume& volume, const view_frustum& f);
 
+// `view_frustum_sphere_box_outside` over the planes whose bits are set in `planes` (bit i for slot
+// i). The bit of each plane that holds the box entirely (farthest corner inside) is cleared, so
+// that what lies inside the box need not be tested against it again. The bits are left as they
+// are when the volume is outside.
+bool view_frustum_sphere_box_outside_masked(const bounding_volume& volume, const view_frustum& f, uint32_t& planes);
+// The bits of every plane of the frustum.
+uint32_t view_frustum_all_planes(const view_frustum& f);
+
 // True when normal . p + d < 0 for every plane (a point on a plane is not contained).
 bool view_frustum_contains_point(const vector3& p, const view_frustum& f);
 // True when normal . centre + d < -radius for every plane.

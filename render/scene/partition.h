@@ -31,14 +31,28 @@ class rl_partition_system : public rl_base_object {
   }
 };
 
-// A sector: the ring of the entities it holds directly.
+// A sector: the ring of the entities it holds directly, and beside it the same entities in ring
+// order in one array, so that a walk over many sectors reads pointers from memory it can fetch
+// ahead instead of following links through each entity. When the array cannot grow it is dropped
+// and `items_complete` stays false until the sector is empty again; walks then follow the ring.
 class rl_partition_sector : public rl_base_object {
  public:
+  ~rl_partition_sector() override;
+
   rl_partition_link* ring = nullptr;
   int32_t entity_count = 0;
+  rl_scene_entity** items = nullptr;  // entity_count entries while items_complete
+  int32_t item_capacity = 0;
+  bool items_complete = true;
 
   // Appends the link at the tail of the ring and counts it.
   void link_entity(rl_partition_link* link);
   // Takes the link out of the ring; returns the count left.
   int32_t unlink_entity(rl_partition_link* link);
+  // Frees the array; walks follow the ring until the sector is empty again.
+  void drop_items();
+
+ private:
+  void append_item(rl_scene_entity* entity);
+  void remove_item(const rl_scene_entity* entity);
 };

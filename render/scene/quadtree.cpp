@@ -1,11 +1,15 @@
 #include "render/scene/quadtree.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "base/message.h"
 
 namespace {
+
+constexpr int32_t ITEM_FIRST_CAPACITY = 4;
 
 rl_object_pool g_sector_pool("rl_quadtree_sector", RL_QUADTREE_SECTOR_TAG, sizeof(rl_quadtree_sector),
                              RL_QUADTREE_SECTOR_CAPACITY, true);
@@ -120,7 +124,44 @@ void query_sector(rl_quadtree_sector* sector, rl_scene_entity** out, int32_t cap
 
 }  // namespace
 
+rl_partition_sector::~rl_partition_sector() { drop_items(); }
+
+void rl_partition_sector::drop_items() {
+  std::free(items);
+  items = nullptr;
+  item_capacity = 0;
+  items_complete = false;
+}
+
+void rl_partition_sector::append_item(rl_scene_entity* entity) {
+  if (!items_complete) return;
+  if (entity_count >= item_capacity) {
+    const int32_t capacity = item_capacity > 0 ? item_capacity * 2 : ITEM_FIRST_CAPACITY;
+    auto* grown = static_cast<rl_scene_entity**>(std::realloc(items, sizeof(rl_scene_entity*) * size_t(capacity)));
+    if (grown == nullptr) {
+      msg_set("No memory for a partition sector's entity array; its walks follow the ring.");
+      drop_items();
+      return;
+    }
+    items = grown;
+    item_capacity = capacity;
+  }
+  items[entity_count] = entity;
+}
+
+// Keeps the ring's order: the entries after the removed one move down.
+void rl_partition_sector::remove_item(const rl_scene_entity* entity) {
+  if (!items_complete) return;
+  for (int32_t i = 0; i < entity_count; ++i) {
+    if (items[i] != entity) continue;
+    std::memmove(items + i, items + i + 1, sizeof(rl_scene_entity*) * size_t(entity_count - i - 1));
+    return;
+  }
+  drop_items();  // not listed: the array no longer matches the ring
+}
+
 void rl_partition_sector::link_entity(rl_partition_link* link) {
+  append_item(link->entity);
   if (ring == nullptr) {
     link->next = link->previous = link;
     ring = link;
@@ -135,6 +176,7 @@ void rl_partition_sector::link_entity(rl_partition_link* link) {
 }
 
 int32_t rl_partition_sector::unlink_entity(rl_partition_link* link) {
+  remove_item(link->entity);
   if (link->next == link) {
     ring = nullptr;
   } else if (link->next != nullptr) {
@@ -144,6 +186,7 @@ int32_t rl_partition_sector::unlink_entity(rl_partition_link* link) {
   }
   link->next = link->previous = nullptr;
   if (entity_count > 0) --entity_count;
+  if (entity_count == 0 && !items_complete) items_complete = true;
   return entity_count;
 }
 
@@ -152,6 +195,7 @@ rl_quadtree_sector::~rl_quadtree_sector() {
     if (child != nullptr) child->release();
     child = nullptr;
   }
+  drop_items();  // the sector is going away: no need to keep the array in step
   while (ring != nullptr) {
     rl_partition_link* link = ring;
     unlink_entity(link);

@@ -84,20 +84,53 @@ rl_entity_list* output_of(const rl_visibility_manager* m, const rl_scene_entity*
 
 // ---- the walk ----
 
+// Entities fetched ahead of the one the output pass works on.
+constexpr int32_t PREFETCH_DISTANCE = 12;
+
+// Starts loading the entity's fields the output pass reads: the table pointer, flags, bounds,
+// list, kind and mask lie in its first 141 bytes.
+void prefetch_entity(const rl_scene_entity* e) {
+  const char* bytes = reinterpret_cast<const char*>(e);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + 128);
+  __builtin_prefetch(bytes + 140);
+}
+
 struct walk {
   rl_visibility_manager* m;
   float near_distance;
 
-  // Views of the set (not derived, no mask requirement) that hold the bounds entirely.
-  uint32_t containing(const bounding_volume& b, uint32_t views) const {
+  // The rl_visibility_test_views tests, with each frustum view tested against the planes of
+  // `planes` alone; `cleared` (when given) loses the planes that hold the bounds.
+  uint32_t test_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
+                      uint32_t containing, const rl_vis_plane_masks& planes, rl_vis_plane_masks* cleared) const {
+    uint32_t passed = 0;
+    for_each_view(views, [&](int i) {
+      const rl_view& v = m->views[i];
+      if ((v.flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) return;
+      if ((v.flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) return;
+      if ((v.flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) return;
+      if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) return;
+      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0) {
+        uint32_t open = planes.bits[i];
+        if (view_frustum_sphere_box_outside_masked(b, v.frustum, open)) return;
+        if (cleared != nullptr) cleared->bits[i] = uint16_t(open);
+      }
+      passed |= v.bit;
+    });
+    return passed;
+  }
+
+  // Views of the set (not derived, no mask requirement) that hold the bounds entirely: a frustum
+  // holds them when none of its planes cuts through them.
+  uint32_t containing(const bounding_volume& b, uint32_t views, const rl_vis_plane_masks& planes) const {
     uint32_t out = 0;
     for_each_view(views, [&](int i) {
       const rl_view& v = m->views[i];
       if ((v.flags & (RL_VIEW_DERIVED | RL_VIEW_MASK_ONE | RL_VIEW_MASK_TWO)) != 0) return;
       if ((v.flags & RL_VIEW_SPHERE) != 0 && !inside_sphere(b, v.sphere_centre, v.sphere_radius)) return;
-      bbox box;
-      bounding_volume_to_bbox(b, box.min, box.max);
-      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && !view_frustum_contains_box(box, v.frustum)) return;
+      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0) return;
       out |= v.bit;
     });
     return out;
@@ -140,21 +173,31 @@ struct walk {
     return hidden;
   }
 
-  void node(rl_quadtree_sector* sector, uint32_t to_test, uint32_t parent_containing, rl_vis_occluder_set set) {
+  // `planes`: the planes of each view that cut through the parent (a child lies inside its parent,
+  // so the others need no test). The root's entities may lie outside its square: they are tested
+  // against every plane.
+  void node(rl_quadtree_sector* sector, uint32_t to_test, uint32_t parent_containing, rl_vis_occluder_set set,
+            rl_vis_plane_masks planes, const rl_vis_plane_masks& all_planes) {
     const bounding_volume& b = sector->bounds;
     const uint32_t seeing =
-        rl_visibility_test_views(m, b, to_test & ~parent_containing, ALL_BITS, ALL_BITS, parent_containing) |
+        test_views(b, to_test & ~parent_containing, ALL_BITS, ALL_BITS, parent_containing, planes, &planes) |
         parent_containing;
     if (seeing == 0) return;
     const uint32_t hidden = set.count > 0 ? sector_hidden(b, seeing, set) : 0;
     uint32_t contained = parent_containing;
-    if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing);
+    if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing, planes);
+    if (sector->items != nullptr) __builtin_prefetch(sector->items);  // read when the cells are gathered
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY)
-      m->cells[m->cell_count++] = {sector, contained, set, seeing, hidden};
+      m->cells[m->cell_count++] = {sector, contained, set,
+                                   seeing, hidden,    sector->parent != nullptr ? planes : all_planes};
     const uint32_t pass_on = seeing & ~hidden;
     if (pass_on == 0) return;
+    // The children's bounds start loading together rather than one by one down the recursion.
     for (int i = 0; i < sector->child_count; ++i)
-      if (sector->children[i] != nullptr) node(sector->children[i], pass_on, contained & pass_on, set);
+      if (sector->children[i] != nullptr) __builtin_prefetch(&sector->children[i]->bounds);
+    for (int i = 0; i < sector->child_count; ++i)
+      if (sector->children[i] != nullptr)
+        node(sector->children[i], pass_on, contained & pass_on, set, planes, all_planes);
   }
 
   // Views of `views` that hide the entity: derived views follow their parent; the main view asks its
@@ -191,7 +234,7 @@ struct walk {
     const bounding_volume& b = fresh_bounds(e);
     const uint32_t to_test = cell.seeing & ~cell.containing & ~cell.hidden;
     const uint32_t seen =
-        cell.containing | rl_visibility_test_views(m, b, to_test, e->flags, e->render_flags, cell.containing);
+        cell.containing | test_views(b, to_test, e->flags, e->render_flags, cell.containing, cell.planes, nullptr);
     uint32_t hidden = cell.hidden;
     if (always_hidden_test || cell.occluders.count > 0) hidden |= entity_hidden(e, seen & ~cell.hidden, cell.occluders);
     return seen & ~hidden;
@@ -203,26 +246,60 @@ struct walk {
     m->set_used = 0;
     auto* quadtree = dynamic_cast<rl_quadtree*>(partition);
     if (quadtree == nullptr || quadtree->root == nullptr || views == 0) return;
-    node(quadtree->root, views, 0, {m->occluders, m->occluder_count});
+    rl_vis_plane_masks all_planes;
+    for (int32_t i = 0; i < m->view_count; ++i)
+      all_planes.bits[i] = uint16_t(view_frustum_all_planes(m->views[i].frustum));
+    node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes, all_planes);
   }
 
   template <typename F>
+  void visit(rl_scene_entity* e, const rl_vis_cell& cell, F& f) const {
+    if (e == nullptr || !kind_collected(m, e->kind)) return;
+    rl_entity_list* list = output_of(m, e);
+    if (list != nullptr) f(e, cell, list);
+  }
+
+  // The gathered entities in order, each fetched a few entities ahead.
+  template <typename F>
+  void visit_batch(int32_t count, F& f) const {
+    for (int32_t i = 0; i < count && i < PREFETCH_DISTANCE; ++i) prefetch_entity(m->batch[i].entity);
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + PREFETCH_DISTANCE < count) prefetch_entity(m->batch[i + PREFETCH_DISTANCE].entity);
+      visit(m->batch[i].entity, m->cells[m->batch[i].cell], f);
+    }
+  }
+
+  // Every entity of the cells in order. The sectors' entity arrays are gathered into one batch
+  // first, so that the entities can be fetched ahead; a sector without an array is walked along
+  // its ring.
+  template <typename F>
   void each_cell_entity(F&& f) const {
+    int32_t count = 0;
     for (int32_t c = 0; c < m->cell_count; ++c) {
       const rl_vis_cell& cell = m->cells[c];
-      rl_partition_link* ring = cell.node->ring;
+      const rl_quadtree_sector* s = cell.node;
+      if (s->items_complete) {
+        for (int32_t k = 0; k < s->entity_count; ++k) {
+          if (count == RL_VIS_BATCH_CAPACITY) {
+            visit_batch(count, f);
+            count = 0;
+          }
+          m->batch[count++] = {s->items[k], c};
+        }
+        continue;
+      }
+      visit_batch(count, f);
+      count = 0;
+      rl_partition_link* ring = s->ring;
       if (ring == nullptr) continue;
       rl_partition_link* link = ring;
       do {
         rl_partition_link* next = link->next;
-        rl_scene_entity* e = link->entity;
-        if (e != nullptr && kind_collected(m, e->kind)) {
-          rl_entity_list* list = output_of(m, e);
-          if (list != nullptr) f(e, cell, list);
-        }
+        visit(link->entity, cell, f);
         link = next;
       } while (link != ring);
     }
+    visit_batch(count, f);
   }
 
   // The main pass's output: masks, stamps, `on_visible`, the height range, the lists.
@@ -287,7 +364,9 @@ rl_visibility_manager* rl_visibility_manager_new() {
   m->owns_occluder_arrays = true;
   m->cells = aligned_array<rl_vis_cell>(RL_VIS_CELL_CAPACITY);
   m->set_storage = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_SET_ROOM);
-  if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr) {
+  m->batch = aligned_array<rl_vis_batch_entry>(RL_VIS_BATCH_CAPACITY);
+  if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr ||
+      m->batch == nullptr) {
     msg_set("No memory for the visibility manager's lists.");
     m->release();
     return nullptr;
@@ -303,6 +382,7 @@ rl_visibility_manager::~rl_visibility_manager() {
   }
   std::free(cells);
   std::free(set_storage);
+  std::free(batch);
 }
 
 void rl_visibility_manager::release() {

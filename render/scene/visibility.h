@@ -117,12 +117,26 @@ struct rl_vis_occluder_set {
   int32_t count = 0;
 };
 
+// By view: the planes of the view's frustum (bit i for slot i) that cut through a sector. What
+// lies inside the sector is tested against these alone, since the others hold the whole sector.
+struct rl_vis_plane_masks {
+  uint16_t bits[RL_VIEW_CAPACITY] = {};
+};
+
 struct rl_vis_cell {
   rl_quadtree_sector* node = nullptr;
   uint32_t containing = 0;  // views that hold the sector entirely
   rl_vis_occluder_set occluders;
   uint32_t seeing = 0;
   uint32_t hidden = 0;  // views for which an occluder hides the sector
+  rl_vis_plane_masks planes;
+};
+
+// The output passes gather the entities of many cells before they read them.
+constexpr int32_t RL_VIS_BATCH_CAPACITY = 4096;
+struct rl_vis_batch_entry {
+  rl_scene_entity* entity = nullptr;
+  int32_t cell = 0;
 };
 
 class alignas(16) rl_visibility_manager final : public rl_base_object {
@@ -173,6 +187,8 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   // Scratch of the walk: occluder sets below sectors.
   rl_occluder** set_storage = nullptr;
   int32_t set_used = 0;
+  // Scratch of the output passes: RL_VIS_BATCH_CAPACITY entities and their cells.
+  rl_vis_batch_entry* batch = nullptr;
 
   rl_visibility_manager() = default;
 

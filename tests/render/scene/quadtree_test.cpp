@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/render/partition_fixture.h"
 
@@ -190,6 +191,50 @@ TEST_F(quadtree, an_empty_sector_pool_leaves_entities_in_the_deepest_sector_and_
   tree->update();
   EXPECT_EQ(sectors_out(), 1u);
   EXPECT_EQ(exhausted(), 0u);
+}
+
+// Every sector's entity array against its ring, in ring order; returns the entities seen.
+int expect_items_follow_rings(const rl_quadtree_sector* s) {
+  if (s == nullptr) return 0;
+  std::vector<const rl_scene_entity*> ring;
+  if (s->ring != nullptr) {
+    const rl_partition_link* link = s->ring;
+    do {
+      ring.push_back(link->entity);
+      link = link->next;
+    } while (link != s->ring && ring.size() <= 100000);
+  }
+  EXPECT_TRUE(s->items_complete);
+  EXPECT_EQ(int(ring.size()), s->entity_count);
+  if (s->items_complete && int(ring.size()) == s->entity_count) {
+    EXPECT_EQ(std::vector<const rl_scene_entity*>(s->items, s->items + s->entity_count), ring);
+  }
+  int seen = int(ring.size());
+  for (const rl_quadtree_sector* child : s->children) seen += expect_items_follow_rings(child);
+  return seen;
+}
+
+TEST_F(quadtree, each_sectors_entity_array_follows_its_ring_through_filing_moves_and_removals) {
+  tree->depth_limit = 5;  // large squares: many entities share a sector
+  std::vector<rl_scene_entity*> filed_ones;
+  uint32_t seed = 99;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (float(seed >> 8) / float(1 << 24) * 2.0f - 1.0f) * range;
+  };
+  for (int i = 0; i < 400; ++i) filed_ones.push_back(filed(vector3{next(3000.0f), 0.0f, next(3000.0f)}, 1.0f));
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 400);
+  for (size_t i = 0; i < filed_ones.size(); i += 3) {
+    filed_ones[i]->set_position(vector3{next(3000.0f), 0.0f, next(3000.0f)});
+    tree->insert(filed_ones[i]);
+  }
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 400);
+  // Out of the middle, the head and the tail of the rings.
+  int left = 400;
+  for (size_t i = 1; i < filed_ones.size(); i += 4, --left) tree->remove(filed_ones[i]);
+  EXPECT_EQ(expect_items_follow_rings(tree->root), left);
+  tree->update();
+  EXPECT_EQ(expect_items_follow_rings(tree->root), left);
 }
 
 TEST_F(quadtree, releasing_the_tree_unfiles_what_it_still_holds) {

@@ -1,0 +1,170 @@
+// The visibility pass's walk against brute force on random scenes: every entity's view mask and the
+// output list must be what testing each entity against every view gives, with the tree's plane
+// masks, its containment and the sectors' entity arrays in play, before and after entities move
+// and leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "base/matrix.h"
+#include "render/core/camera.h"
+#include "render/core/frustum.h"
+#include "render/core/frustum_tests.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_renderer.h"
+#include "render/scene/visibility.h"
+#include "tests/render/partition_fixture.h"
+
+namespace {
+
+struct scene_case {
+  uint32_t seed;
+  int count;
+  int32_t depth_limit;
+  bool shadow_view;
+  // The camera stands inside the root square's east edge looking out, where entities outside the
+  // square sit in the root sector.
+  bool at_the_edge;
+};
+
+constexpr scene_case CASES[] = {
+    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false},
+    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false},
+    {13, 2500, 7, true, false},
+    {14, 800, 4, false, false},
+    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true},
+};
+
+struct random_numbers {
+  uint32_t state;
+  float unit() {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1u << 24);
+  }
+  float range(float low, float high) { return low + (high - low) * unit(); }
+};
+
+struct visibility_walk : render_test::partition_fixture {
+  rl_scene* scene = nullptr;
+  rl_camera* camera = nullptr;
+  std::vector<rl_scene_entity*> storage;
+  rl_entity_list output;
+
+  void release_partitions() override {
+    if (scene != nullptr) scene->release();
+    scene = nullptr;
+    if (camera != nullptr) camera->release();
+    camera = nullptr;
+  }
+
+  void build(const scene_case& c) {
+    scene = rl_scene_new();
+    ASSERT_NE(scene, nullptr);
+    for (rl_partition_system*& p : scene->partitions) p = rl_quadtree_new();
+    static_cast<rl_quadtree*>(scene->partitions[RL_SCENE_PARTITION_ENTITIES])->depth_limit = c.depth_limit;
+    random_numbers r{c.seed};
+    const float centre_x = c.at_the_edge ? RL_QUADTREE_HALF_SIZE : 0.0f;
+    for (int i = 0; i < c.count; ++i) {
+      // Mostly small entities, some large enough to stay in the upper sectors.
+      const float half = r.unit() < 0.1f ? r.range(5.0f, 60.0f) : r.range(0.2f, 3.0f);
+      const vector3 at{centre_x + r.range(-700.0f, 700.0f), r.range(-20.0f, 60.0f), r.range(-700.0f, 700.0f)};
+      rl_scene_entity* e = entity(at, half);
+      e->kind = RL_KIND_INSTANCE;
+      if (r.unit() < 0.5f) e->flags |= RL_ENTITY_INSTANCE_A;  // seen by the shadow view
+      if (r.unit() < 0.3f) e->render_flags |= 0x01;           // seen by the view derived from the main one
+      rl_scene_add_entity(scene, e);
+    }
+    camera = rl_camera_new();
+    ASSERT_NE(camera, nullptr);
+    const vector3 eye{centre_x + (c.at_the_edge ? -300.0f : r.range(-300.0f, 300.0f)), r.range(2.0f, 80.0f),
+                      r.range(-300.0f, 300.0f)};
+    const float heading = c.at_the_edge ? 0.0f : r.range(0.0f, 6.2831853f);
+    const vector3 forward{c.at_the_edge ? 1.0f : std::sin(heading), r.range(-0.4f, 0.1f),
+                          c.at_the_edge ? 0.0f : std::cos(heading)};
+    matrix33 orientation;
+    matrix33_from_forward_up(orientation, vector3_normalized(forward), vector3{0.0f, 1.0f, 0.0f});
+    camera->set_position(eye);
+    camera->transform.orientation = orientation;
+    camera->near_distance = 0.1f;
+    camera->far_distance = 600.0f;
+    view_frustum_build_fov(camera->frustum, orientation, eye, 90.0f, 60.0f, 0.1f, 600.0f);
+    view_frustum_build_fov(camera->far_frustum, orientation, eye, 90.0f, 60.0f, 0.1f, 1500.0f);
+    rl_visibility_manager* m = rl_visibility_manager_of(scene);
+    ASSERT_NE(m, nullptr);
+    rl_visibility_set_frustums(m, camera);
+    if (c.shadow_view) {
+      // A box-shaped caster volume looking down on part of the scene.
+      view_frustum volume;
+      matrix33 down;
+      matrix33_from_forward_up(down, vector3{0.0f, -1.0f, 0.0f}, vector3{0.0f, 0.0f, 1.0f});
+      view_frustum_build_ortho(volume, eye + vector3{100.0f, 200.0f, 50.0f}, down, 0.0f, 400.0f, 250.0f, 150.0f);
+      plane planes[VIEW_FRUSTUM_MAX_PLANES];
+      for (int32_t i = 0; i < volume.plane_count; ++i) planes[i] = {volume.planes[i].normal, volume.planes[i].d};
+      rl_visibility_set_shadow_volume(m, 0, planes, volume.plane_count);
+    }
+    storage.assign(size_t(c.count) + 16, nullptr);
+    output.entities = storage.data();
+    output.capacity = int32_t(storage.size());
+    m->outputs[RL_LIST_INSTANCES] = &output;
+  }
+
+  // Runs the pass and compares it with brute force over the entities still in the scene.
+  void expect_brute_force(const char* when) {
+    rl_visibility_manager* m = rl_visibility_manager_of(scene);
+    output.count = 0;
+    m->compute(scene, camera);
+    ASSERT_NE(m->main_view, RL_VIEW_ABSENT);
+    const uint32_t all = (1u << m->view_count) - 1u;
+    const uint32_t main_bit = m->views[m->main_view].bit;
+    std::vector<const rl_scene_entity*> expected;
+    int mismatched = 0;
+    for (const auto& owned : entities) {
+      rl_scene_entity* e = owned.get();
+      if (e->partition == nullptr) continue;
+      rl_scene_entity_refresh_world_bounds(e);
+      const uint32_t mask = rl_visibility_test_views(m, e->world_bounds, all, e->flags, e->render_flags, 0);
+      const bool in_frustum = !view_frustum_sphere_box_outside(e->world_bounds, camera->frustum);
+      ASSERT_EQ((mask & main_bit) != 0, in_frustum);
+      if (mask != 0) expected.push_back(e);
+      // Entities of sectors the walk did not reach keep the mask of the frame that last saw them.
+      const uint32_t got = e->visible_stamp == m->frame_stamp ? e->layer_mask : 0u;
+      if (got != mask && ++mismatched <= 5)
+        ADD_FAILURE() << when << ": entity at (" << e->transform.position.x << ", " << e->transform.position.y << ", "
+                      << e->transform.position.z << ") got mask " << got << ", brute force " << mask;
+    }
+    EXPECT_EQ(mismatched, 0) << when;
+    std::vector<const rl_scene_entity*> listed(output.entities, output.entities + output.count);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << when << ": " << listed.size() << " listed, " << expected.size() << " expected";
+    EXPECT_GT(expected.size(), 20u) << "the scene puts something in view";
+  }
+};
+
+TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
+  for (const scene_case& c : CASES) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+    build(c);
+    expect_brute_force("first frame");
+    // A third of the entities move (refiled), a tenth leave the scene.
+    random_numbers r{c.seed * 7u};
+    for (const auto& owned : entities) {
+      rl_scene_entity* e = owned.get();
+      const float pick = r.unit();
+      if (pick < 0.33f) {
+        e->set_position(e->transform.position + vector3{r.range(-80.0f, 80.0f), 0.0f, r.range(-80.0f, 80.0f)});
+        rl_scene_entity_moved(e);
+      } else if (pick < 0.43f) {
+        rl_scene_remove_entity(scene, e);
+      }
+    }
+    expect_brute_force("after moves and removals");
+    release_partitions();  // the sectors go back to the pool for the next scene
+    entities.clear();
+  }
+}
+
+}  // namespace

@@ -1,11 +1,14 @@
 // The demo level's frame through the renderer, as the game runs it (its own start-up, the render
-// thread, the demo camera), measured over 300 frames after a warm-up of 60:
+// thread, the demo camera), measured over 300 frames after a warm-up of 60 (ZVK_BENCH_FRAMES=N
+// measures N frames, at most 300):
 //  - render_frame_null: the render thread's milliseconds per frame from the frame's begin to its
 //    present (mean and 95th percentile; the thread's own CPU time beside them) on the null
 //    device: our own CPU cost, the anchor.
-//  - render_frame_gl: the same on the GL device in a window of the display (an Xvfb of our own
-//    when none is set; llvmpipe there, so the driver's work is included), and its ratio to the
-//    anchor. Skipped when no X server can be had.
+//  - render_frame_gl: the same on the GL device in a 1280 x 720 window of the display (an Xvfb of
+//    our own when none is set; llvmpipe there, so the driver's work is included), its ratio to the
+//    anchor and to the peer: a plain GL program drawing the frame's triangles and full-screen
+//    passes in a window of the same size, run in this process after the game's session
+//    (render_frame_peer.cpp). Skipped when no X server can be had.
 //  - each: the main thread's hand-off (from taking the render thread's frame to letting it go
 //    on), and the share of each step of the scene renderer's frame from its step timers.
 // Each session runs once, in a fresh copy of this program (the game starts once per process).
@@ -13,7 +16,9 @@
 // device 0.063 ms mean, 0.10 ms p95 per frame (hand-off 0.09 ms; shadows, composite and culling
 // the largest steps); GL on llvmpipe at 1024x768 271 ms mean, 459 ms p95 (about 4,300x the anchor;
 // the render thread's own CPU 12.5 ms: it mostly waits on the driver), hand-off 1.0 ms, ambient
-// occlusion 48 %, glow 19 % and composite 14 % of the scene frame.
+// occlusion 48 %, glow 19 % and composite 14 % of the scene frame. The step timers read the render
+// thread's clock: a step that waits for the driver carries the work queued before it (the shadow
+// projections show up in ambient occlusion, whose pass first reads what they wait on).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -30,6 +35,7 @@
 #include "app/entry.h"
 #include "app/render_glue.h"
 #include "bench/bench_session.h"
+#include "bench/render_frame_peer.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "platform/os_time.h"
@@ -41,7 +47,16 @@
 namespace {
 
 constexpr uint32_t WARMUP = 60;
-constexpr uint32_t MEASURED = 300;
+constexpr uint32_t MEASURED = 300;  // the most frames a session measures
+constexpr const char* GL_WINDOW = "1280x720";
+constexpr int GL_WIDTH = 1280, GL_HEIGHT = 720;
+
+// The frames a session measures: ZVK_BENCH_FRAMES when it is a number from 1 to MEASURED.
+uint32_t measured_frames() {
+  const char* text = getenv("ZVK_BENCH_FRAMES");
+  const long n = text != nullptr ? strtol(text, nullptr, 10) : 0;
+  return n >= 1 && n <= long(MEASURED) ? uint32_t(n) : MEASURED;
+}
 
 // What one session found (plain data: it crosses the pipe from the fresh copy).
 struct session {
@@ -85,7 +100,7 @@ class timed_render final : public render_interface {
   void primitive_frame_end() override {
     inner_->primitive_frame_end();
     // The hand-off of frame n lets the render thread draw frame n.
-    if (handoffs_ >= WARMUP && handoffs_ < WARMUP + MEASURED)
+    if (handoffs_ >= WARMUP && handoffs_ < WARMUP + measured_frames())
       out_->handoff_ms[handoffs_ - WARMUP] = now_ms() - handoff_start_;
     ++handoffs_;
   }
@@ -101,7 +116,7 @@ class timed_render final : public render_interface {
   void end_frame(bool present) override {
     inner_->end_frame(present);
     const double wall = now_ms() - frame_start_, cpu = thread_cpu_ms() - frame_cpu_start_;
-    if (drawn_ >= WARMUP && drawn_ < WARMUP + MEASURED && present) {
+    if (drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames() && present) {
       const uint32_t i = out_->frames++;
       out_->render_ms[i] = wall;
       out_->render_cpu_ms[i] = cpu;
@@ -131,6 +146,7 @@ void run_here(bool gl) {
   char home[] = "/tmp/zvk_bench_XXXXXX";
   if (!mkdtemp(home)) return;
   setenv("ZVK_HOME", home, 1);
+  if (gl) setenv("ZVK_WINDOW", GL_WINDOW, 1);
   shell_test::reset_shell();
   if (!game_wiring_install()) return;
   static timed_render timed(&render_glue_renderer(), &g_here);
@@ -139,11 +155,11 @@ void run_here(bool gl) {
   char* argv[] = {program.data()};
   app_options options;
   // The last frame, drawn while the game quits, is not presented.
-  options.quit_after_frames = WARMUP + MEASURED + 2;
+  options.quit_after_frames = WARMUP + measured_frames() + 2;
   options.headless = !gl;
   options.display = gl ? getenv("DISPLAY") : nullptr;
   app_run_summary summary;
-  g_here.ok = app_run(1, argv, options, &summary) == 0 && g_here.frames == MEASURED;
+  g_here.ok = app_run(1, argv, options, &summary) == 0 && g_here.frames == measured_frames();
   std::string cleanup = std::string("rm -rf ") + home;
   if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
 }
@@ -234,8 +250,22 @@ void bm_render_frame_gl(benchmark::State& state) {
     return;
   }
   report(state, s, "gl");
+  const figures game = of(s.render_ms, s.frames);
   const double anchor_mean = of(anchor.render_ms, anchor.frames).mean;
-  state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? of(s.render_ms, s.frames).mean / anchor_mean : 0.0;
+  state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? game.mean / anchor_mean : 0.0;
+  const render_peer_result peer = render_peer_run(GL_WIDTH, GL_HEIGHT, 10, int(std::min(measured_frames(), 60u)));
+  if (!peer.ok) {
+    fprintf(stderr, "gl device: the peer program did not run; no ratio to it\n");
+    return;
+  }
+  std::vector<double> sorted(s.render_ms, s.render_ms + s.frames);
+  std::sort(sorted.begin(), sorted.end());
+  const double game_median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+  state.counters["peer_mean_ms"] = peer.mean_ms;
+  state.counters["peer_median_ms"] = peer.median_ms;
+  state.counters["render_median_ms"] = game_median;
+  state.counters["vs_peer_mean"] = peer.mean_ms > 0.0 ? game.mean / peer.mean_ms : 0.0;
+  state.counters["vs_peer_median"] = peer.median_ms > 0.0 ? game_median / peer.median_ms : 0.0;
 }
 BENCHMARK(bm_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -37,6 +37,8 @@ constexpr float DEGREES = 0.017453f;
 constexpr float FADE_RECIPROCAL_MAX = 1.0e6f;
 constexpr uint32_t QUAD_FORMAT = 17, STENCIL_FORMAT = 11, VERTEX_STRIDE = 24;
 constexpr uint32_t FLAG_DEFAULT_GROUP_0 = RL_STATE_DEFAULT_GROUP_0;  // flag bit 3
+// The depth mode whose stencil test passes on the slice's mark (1) without writing it.
+constexpr int32_t SLICE_DEPTH_MODE = 6;
 
 rl_clb_projector_setup_data g_setup;
 // The one projector record every projection uses.
@@ -174,10 +176,13 @@ void rl_clb_projector_draw(rl_clb_projector* projector, rl_renderer* renderer, r
   const rl_state_block& pending = device->data().pending;
   const rl_rect saved_viewport = pending.viewport;
   const float saved_min = pending.depth_min, saved_max = pending.depth_max;
-  rl_device_set_render_targets_cached(device, mask.colour_view, {});
+  // The depth-stencil target stays bound: the projection shades only the pixels its stencil pass
+  // marked (the map's slice), where alone its term can be above 0.
+  rl_device_set_render_targets_cached(device, mask.colour_view, sr->depth_full);
   // Source alpha, one, reverse subtract: the channel is lowered by the shader's term; clamped
-  // samplers; no depth; the blend variant (red or green) kept.
-  const rl_state_word word = word_with(saved_word, 10, 0, 0, 0, -1) | 0x20u;
+  // samplers; no depth test, the stencil equal to the slice's mark; the blend variant (red or
+  // green) kept.
+  const rl_state_word word = word_with(saved_word, 10, 0, SLICE_DEPTH_MODE, 0, -1) | 0x20u;
   const uint32_t width = sr->full_size[0], height = sr->full_size[1];
   rl_device_set_viewport(device, {0, 0, int32_t(width), int32_t(height)});
   rl_device_set_depth_range(device, 0.0f, 1.0f);
@@ -283,9 +288,9 @@ void rl_clb_projector_values(rl_projector_values& out, const rl_camera* camera, 
   out.percent[1] = out.percent[2] = out.percent[3] = 0.0f;
 }
 
-// The projection draws without a depth target and with depth mode 0, so these marks do not limit
-// it (the shader alone confines each map to its slice). The pass is kept as the frame has it; it
-// costs five stencil clears and eight quads a frame (no near quad for split type 0).
+// Marks with 1 the pixels whose scene depth lies in the slice (behind the near quad, in front of
+// the far one); the projection then shades those pixels alone. Five stencil clears and eight
+// quads a frame (no near quad for split type 0) against five full-screen projections.
 void rl_clb_projector_stencil_pass(rl_renderer* renderer, rl_camera* camera, int32_t split_type) {
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
@@ -307,7 +312,7 @@ void rl_clb_projector_stencil_pass(rl_renderer* renderer, rl_camera* camera, int
   if (split_type != 0) draw_slice_quad(device, camera, range[0]);
   use_word(word_with(word, -1, -1, 5, -1, -1), renderer);
   draw_slice_quad(device, camera, range[1] + 1.0f / range[3]);
-  const rl_state_word after = word_with(saved, -1, -1, 6, -1, -1);
+  const rl_state_word after = word_with(saved, -1, -1, SLICE_DEPTH_MODE, -1, -1);
   rl_draw_set_state(&after, true);
   s->flags &= ~RL_STATE_DEPTH_ONLY;
 }

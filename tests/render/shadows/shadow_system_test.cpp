@@ -134,6 +134,34 @@ TEST_F(shadow_frame, a_frame_draws_five_maps_in_order_each_followed_by_its_proje
   EXPECT_EQ(gfx->failure(), std::string());
 }
 
+TEST_F(shadow_frame, each_projection_shades_only_the_pixels_its_stencil_pass_marked) {
+  frame();
+  ASSERT_EQ(rl_shadow_last_frame().count, 5);
+  const std::vector<std::string> log = gfx->log_text();
+  const std::vector<int> maps = lines(log, "set_viewport 0 0 1024 1024");
+  ASSERT_EQ(maps.size(), 5u);
+  const std::vector<int> draws = lines(log, "draw_user 0 2");
+  const std::vector<int> targets = lines(log, "set_render_targets");
+  const std::vector<int> depth_states = lines(log, "set_depth_stencil_state");
+  const double mask = double(scene_renderer->targets[RL_TARGET_SCREEN_SHADOW_MASK].colour_view.view);
+  const double depth = double(scene_renderer->depth_full.view);
+  // No depth test, the stencil test equal to the mark 1, no stencil writes.
+  const double slice = double(renderer->tables.depth_stencil[6 * RL_DEPTH_VARIANT_COUNT + 0]);
+  for (int i = 0; i < 5; ++i) {
+    const int end = i + 1 < 5 ? maps[size_t(i) + 1] : int(log.size());
+    const int projection = last_before(draws, end);
+    ASSERT_GT(projection, maps[size_t(i)]) << i;
+    const int bound = last_before(targets, projection);
+    ASSERT_GE(bound, 0) << i;
+    EXPECT_EQ(numbers(log[size_t(bound)])[0], mask) << i;
+    EXPECT_EQ(numbers(log[size_t(bound)])[1], depth) << i << ": the marks' depth-stencil target stays bound";
+    const int state = last_before(depth_states, projection);
+    ASSERT_GE(state, 0) << i;
+    EXPECT_EQ(numbers(log[size_t(state)])[0], slice) << i;
+    EXPECT_EQ(numbers(log[size_t(state)])[1], 1.0) << i;
+  }
+}
+
 TEST_F(shadow_frame, quality_0_fits_no_map_clears_the_mask_white_and_keeps_both_switches_on) {
   set_quality(0);
   gfx->clear_log();

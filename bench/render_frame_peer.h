@@ -1,0 +1,18 @@
+#pragma once
+// The GL frame's peer: a plain GL program drawing the demo frame's triangles and full-screen
+// passes in a window of the display (see render_frame_peer.cpp).
+
+// What the demo frame asks of the driver: lit triangles, the draws they come in, full-screen passes.
+constexpr int RENDER_PEER_TRIANGLES = 45640;
+constexpr int RENDER_PEER_DRAWS = 200;
+constexpr int RENDER_PEER_PASSES = 19;
+
+struct render_peer_result {
+  bool ok = false;
+  int frames = 0;
+  double mean_ms = 0.0, median_ms = 0.0;
+};
+
+// Opens a width x height window on the display of DISPLAY, draws `warmup` frames, then times
+// `measured` frames from their first call to the end of their present.
+render_peer_result render_peer_run(int width, int height, int warmup, int measured);

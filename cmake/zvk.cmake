@@ -55,7 +55,7 @@ endfunction()
 # translation unit, generated in the build folder by cmake/unity_batches.py. A batch holds up to
 # ZVK_UNITY_BATCH files of one folder, and never two files whose file-level names meet (their
 # anonymous namespaces would clash). A file that still cannot share a translation unit is marked
-# in its folder's list file, before the library is made, with
+# in the list file that makes its target, before the target is made, with
 # set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON), and compiles on its
 # own. ZVK_UNITY=OFF compiles every file on its own. The batches are made again whenever a source
 # file changes, so a name added to a file moves it out of a batch where it would clash.

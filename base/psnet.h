@@ -20,7 +20,7 @@ struct psnet_address {
 // Rewrites a datagram into `out` (PSNET_FILTER_BUFFER bytes) and sets `out_size`; false refuses it.
 using psnet_send_filter = bool (*)(const uint8_t* data, int size, uint8_t* out, int* out_size);
 
-struct mempool;
+class mempool;
 
 // Opens the game socket and the secure socket (ports below 1000 are raised to 1001 and 1000).
 // False without sockets on failure. The pool is accepted for the callers' sake.

@@ -51,6 +51,63 @@ function(zvk_link_finish)
   endforeach()
 endfunction()
 
+# Unity builds: the sources of a library or a test binary compile in batches, each batch one
+# translation unit, generated in the build folder by cmake/unity_batches.py. A batch holds up to
+# ZVK_UNITY_BATCH files of one folder, and never two files whose file-level names meet (their
+# anonymous namespaces would clash). A file that still cannot share a translation unit is marked
+# in the list file that makes its target, before the target is made, with
+# set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON), and compiles on its
+# own. ZVK_UNITY=OFF compiles every file on its own. The batches are made again whenever a source
+# file changes, so a name added to a file moves it out of a batch where it would clash.
+option(ZVK_UNITY "Compile libraries and test binaries in batches of files (unity build)" ON)
+set(ZVK_UNITY_BATCH 8 CACHE STRING "Most source files in one unity batch")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# zvk_unity_sources(TARGET SOURCE ...): marks TARGET's sources for batching. The batched files
+# stay among the target's sources, for editors, but compile only in their batch; the batches are
+# made for every target at once by zvk_unity_finish.
+set_property(GLOBAL PROPERTY ZVK_UNITY_LIST "")
+function(zvk_unity_sources target)
+  if(NOT ZVK_UNITY)
+    return()
+  endif()
+  set(batched)
+  foreach(source ${ARGN})
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT skip AND source MATCHES "\\.cpp$")
+      list(APPEND batched ${source})
+      set_property(GLOBAL APPEND_STRING PROPERTY ZVK_UNITY_LIST "${target}\t${CMAKE_CURRENT_BINARY_DIR}/unity\t${source}\n")
+    endif()
+  endforeach()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set_property(GLOBAL APPEND PROPERTY ZVK_UNITY_DEPENDS ${batched})
+endfunction()
+
+function(zvk_unity_finish)
+  get_property(list GLOBAL PROPERTY ZVK_UNITY_LIST)
+  if(NOT list)
+    return()
+  endif()
+  get_property(depends GLOBAL PROPERTY ZVK_UNITY_DEPENDS)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/unity_list.txt CONTENT "${list}" @ONLY)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py ${CMAKE_SOURCE_DIR}
+                          ${ZVK_UNITY_BATCH} ${CMAKE_BINARY_DIR}/unity_list.txt
+                  OUTPUT_VARIABLE batches RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake/unity_batches.py failed")
+  endif()
+  string(STRIP "${batches}" batches)
+  string(REPLACE "\n" ";" batches "${batches}")
+  foreach(line ${batches})
+    string(REPLACE "\t" ";" line "${line}")
+    list(GET line 0 target)
+    list(GET line 1 batch)
+    target_sources(${target} PRIVATE ${batch})
+  endforeach()
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${depends}
+                                                             ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
+endfunction()
+
 # zvk_library(NAME [EXCLUDE SUBFOLDER ...] [DEPS ...]): a static library of every .cpp in the
 # calling folder (sub-folders included, but not the EXCLUDE ones, which are libraries of their
 # own), excluding entry points named *_main.cpp.
@@ -61,6 +118,7 @@ function(zvk_library name)
   foreach(sub ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
   endforeach()
+  zvk_unity_sources(${name} ${sources})
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}" ZVK_WHOLE ${ARG_WHOLE})
@@ -96,6 +154,7 @@ function(zvk_test folder)
   endif()
   string(REPLACE "/" "_" binary ${folder})
   set(binary ${binary}_tests)
+  zvk_unity_sources(${binary} ${sources})
   add_executable(${binary} ${sources})
   target_compile_options(${binary} PRIVATE -O0)
   zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)

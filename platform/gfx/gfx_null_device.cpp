@@ -161,7 +161,7 @@ void gfx_null_device::reset_counts() {
 uint32_t gfx_null_device::buffer_size(const gfx_buffer& buffer) const {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = buffers_.find(buffer.buffer);
-  return found == buffers_.end() ? 0 : static_cast<uint32_t>(found->second.size());
+  return found == buffers_.end() ? 0 : found->second.size;
 }
 
 // ---- bring-up, frames and presentation ----
@@ -316,22 +316,20 @@ gfx_vertex_format gfx_null_device::create_vertex_format(uint32_t index, const gf
   return format;
 }
 
-gfx_buffer gfx_null_device::make_buffer(gfx_op op, const void* data, uint32_t size, uint32_t index_size) {
+gfx_buffer gfx_null_device::make_buffer(gfx_op op, uint32_t size, uint32_t index_size) {
   gfx_buffer buffer{next_handle(), index_size};
   note(op, {as_arg(buffer.buffer), double(size)});
-  std::vector<uint8_t> bytes(size);
-  if (data != nullptr && size > 0) memcpy(bytes.data(), data, size);
   std::lock_guard<std::mutex> hold(lock_);
-  buffers_[buffer.buffer] = std::move(bytes);
+  buffers_[buffer.buffer].size = size;
   return buffer;
 }
 
-gfx_buffer gfx_null_device::create_vertex_buffer(const void* data, uint32_t size, uint32_t) {
-  return make_buffer(gfx_op::create_vertex_buffer, data, size, 0);
+gfx_buffer gfx_null_device::create_vertex_buffer(const void*, uint32_t size, uint32_t) {
+  return make_buffer(gfx_op::create_vertex_buffer, size, 0);
 }
 
-gfx_buffer gfx_null_device::create_index_buffer(const void* data, uint32_t size, uint32_t index_size, uint32_t) {
-  return make_buffer(gfx_op::create_index_buffer, data, size, index_size);
+gfx_buffer gfx_null_device::create_index_buffer(const void*, uint32_t size, uint32_t index_size, uint32_t) {
+  return make_buffer(gfx_op::create_index_buffer, size, index_size);
 }
 
 gfx_color_target gfx_null_device::create_render_target_view(const gfx_texture& texture) {
@@ -382,9 +380,15 @@ void* gfx_null_device::lock_buffer(const gfx_buffer& buffer, uint32_t offset, ui
   auto found = buffers_.find(buffer.buffer);
   if (found == buffers_.end()) return nullptr;
   // Size 0 locks to the end of the buffer.
+  buffer_record& record = found->second;
   uint64_t end = uint64_t(offset) + (size == 0 ? 0 : size);
-  if (end > found->second.size() || offset > found->second.size()) return nullptr;
-  return found->second.data() + offset;
+  if (end > record.size || offset > record.size) return nullptr;
+  if (!record.bytes) record.bytes.reset(static_cast<uint8_t*>(std::calloc(record.size + 1, 1)));
+  if (!record.bytes) {
+    set_failure("The null device has no memory for a buffer.");
+    return nullptr;
+  }
+  return record.bytes.get() + offset;
 }
 
 void gfx_null_device::unlock_buffer(const gfx_buffer& buffer) { note(gfx_op::unlock_buffer, {as_arg(buffer.buffer)}); }

@@ -1,12 +1,16 @@
 #pragma once
 // The null render device: draws nothing, answers like a working device and records every call.
 // Handles are unique and never 0; texture sizes are kept; locked buffers are real memory of the
-// buffer's size. Capabilities, device status and occlusion results are set by the owner. The
-// call log (operation and arguments, in order) is off by default; counts are always kept.
+// buffer's size, zeroed when the buffer is first locked (the data a buffer is made with is not
+// kept: nothing reads it back). Capabilities, device status and occlusion results are set by the
+// owner. The call log (operation and arguments, in order) is off by default; counts are always
+// kept.
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -236,6 +240,15 @@ class gfx_null_device final : public gfx_device {
   struct texture_size_record {
     uint32_t width, height, levels;
   };
+  struct free_bytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  // The memory comes from calloc on the first lock: large blocks are fresh pages the system
+  // commits only where they are written, so rings that are locked a little cost little.
+  struct buffer_record {
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t, free_bytes> bytes;
+  };
 
   gfx_object next_handle() { return next_.fetch_add(1, std::memory_order_relaxed); }
   void note(gfx_op op, std::initializer_list<double> args);
@@ -243,7 +256,7 @@ class gfx_null_device final : public gfx_device {
   void note_constants(gfx_op op, uint32_t first, const int32_t* data, uint32_t count);
   void note_constants(gfx_op op, uint32_t first, const float* data, uint32_t count);
   gfx_texture make_texture(gfx_op op, uint32_t width, uint32_t height, uint32_t levels, uint32_t format);
-  gfx_buffer make_buffer(gfx_op op, const void* data, uint32_t size, uint32_t index_size);
+  gfx_buffer make_buffer(gfx_op op, uint32_t size, uint32_t index_size);
   template <typename Desc>
   gfx_state make_state(gfx_state_cache<Desc>& cache, const Desc& desc);
 
@@ -255,7 +268,7 @@ class gfx_null_device final : public gfx_device {
   mutable std::mutex lock_;  // the log and the resource records
   std::vector<gfx_call> log_;
   std::unordered_map<gfx_object, texture_size_record> textures_;
-  std::unordered_map<gfx_object, std::vector<uint8_t>> buffers_;
+  std::unordered_map<gfx_object, buffer_record> buffers_;
   gfx_color_target back_buffer_;
   gfx_depth_target depth_buffer_;
   gfx_state_cache<gfx_blend_desc> blend_states_;

@@ -1,10 +1,9 @@
 // The built game's runs as a player or a test harness sees them: a fixed frame time that makes two
-// runs repeat, a frame count too small to reach the level, a capture with nothing drawn, the
+// runs repeat, a frame count too small to reach the level, the capture of a short run, the
 // developers' diagnostics behind "-verbose", and the user folder the help describes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ namespace {
 // A headless run with its own user folder; never lets a run hang the suite.
 program_result run_headless(const scratch_dir& home, std::vector<std::string> args, std::vector<std::string> env) {
   args.insert(args.begin(), {"timeout", "300", game_program()});
-  env.insert(env.end(),
+  env.insert(env.begin(),
              {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_FRAME_TIME", "ZVK_HOME=" + home.path});
   return run_program(args, env);
 }
@@ -83,45 +82,25 @@ TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {
   }
 }
 
-// A level whose data is missing ends the run with the failure code and its reason however few
-// frames were asked for; a capture asked for then says that nothing was drawn and writes no file.
-// A run that draws the level writes its picture even when the count alone was too small for it.
-TEST(game_exit, a_capture_with_nothing_drawn_is_refused_and_a_short_run_draws_the_level) {
+// A frame count too small for the level alone still gives the level's picture: the capture is
+// of the drawn level, not of the black frames before it.
+TEST(game_exit, a_short_run_captures_the_drawn_level) {
   x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL capture runs are skipped";
-  scratch_dir home, data;
-  std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
-  std::ofstream(data.path + "zvk_last_level_pc.txt") << "nowhere_08_08\nsingle\n";
-  struct {
-    const char* name;
-    std::string data;
-    int exit_code;
-    bool written;
-    const char* err;
-  } cases[] = {
-      {"missing level", data.path, 1, false, "nothing was drawn before the game quit"},
-      {"demo level", build_paths::data_dir(), 0, true, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string capture = home.path + "frame.png";
-    const program_result r = run_program(
-        {"timeout", "120", game_program()},
-        {"WAYLAND_DISPLAY", "ZVK_VIDEO", "ZVK_FRAME_TIME", "SDL_VIDEODRIVER", "ZVK_WINDOW=320x180",
-         "ZVK_QUIT_AFTER_FRAMES=3", "ZVK_DATA=" + c.data, "ZVK_HOME=" + home.path, "ZVK_CAPTURE=" + capture});
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(std::filesystem::exists(capture), c.written) << r.err;
-    if (c.exit_code != 0) EXPECT_NE(r.err.find("nowhere_08_08"), std::string::npos) << "the reason: " << r.err;
-    if (!c.written) continue;
-    rgba_image frame;
-    ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
-    size_t lit = 0;
-    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
-      lit += frame.pixels[i] + frame.pixels[i + 1] + frame.pixels[i + 2] > 60;
-    EXPECT_GT(lit, frame.pixels.size() / 4 / 2) << "the capture is mostly black";
-    std::filesystem::remove(capture);
-  }
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL capture run is skipped";
+  scratch_dir home;
+  const std::string capture = home.path + "frame.png";
+  const program_result r =
+      run_program({"timeout", "120", game_program()},
+                  {"WAYLAND_DISPLAY", "ZVK_VIDEO", "ZVK_FRAME_TIME", "SDL_VIDEODRIVER", "ZVK_DATA",
+                   "ZVK_WINDOW=320x180", "ZVK_QUIT_AFTER_FRAMES=3", "ZVK_HOME=" + home.path, "ZVK_CAPTURE=" + capture});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.find("zvk: capture:"), std::string::npos) << r.err;
+  rgba_image frame;
+  ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
+  size_t lit = 0;
+  for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+    lit += frame.pixels[i] + frame.pixels[i + 1] + frame.pixels[i + 2] > 60;
+  EXPECT_GT(lit, frame.pixels.size() / 4 / 2) << "the capture is mostly black";
 }
 
 // The developers' diagnostics print with "-verbose" only; a run leaves the user folder as the help

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,14 @@ TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {
     EXPECT_NE(r.err.find("zvk: scene renderer steps run: [cull]"), std::string::npos) << "the level was drawn\n"
                                                                                       << r.err;
   }
+  // A level that cannot start ends the run with the failure code and its reason, even on a count
+  // that would have quit before the start.
+  scratch_dir home, data;
+  std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+  std::ofstream(data.path + "zvk_last_level_pc.txt") << "nowhere_08_08\nsingle\n";
+  const program_result r = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=2", "ZVK_DATA=" + data.path});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("The level \"nowhere_08_08\" could not start"), std::string::npos) << r.err;
 }
 
 // A frame count too small for the level alone still gives the level's picture: the capture is

@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,25 +33,45 @@ char** g_argv = nullptr;
 // session counts as local.
 bool remote_session() { return false; }
 
-// Seeds both generators from the microsecond timer.
+// The seed of a run with a fixed frame time (the generator's own default).
+constexpr uint32_t FIXED_RUN_SEED = 5489u;
+
+// Seeds both generators from the microsecond timer, or with the fixed seed when runs repeat.
 void seed_generators() {
-  uint32_t microseconds = static_cast<uint32_t>(timer_get_time(1000000));
-  random_seed(microseconds);
-  srand(microseconds);
+  uint32_t seed = static_cast<uint32_t>(timer_get_time(1000000));
+  if (g_options.frame_time_us > 0) seed = FIXED_RUN_SEED;
+  random_seed(seed);
+  srand(seed);
 }
 
-// Runs frames until the quit state is on top; returns the real microseconds the loop took.
+// The frame count's quit is held while nothing has shown the game yet and state changes are
+// still queued: the first states' requests (front end, level start, gameplay) each take a frame,
+// and a quit among them would abort the level's start or end the run before it was drawn.
+bool frame_count_quit_held(bool game_shown) { return !game_shown && game_state_queue_count() > 0; }
+
+// Runs frames until the quit state is on top; returns the microseconds the loop took (on the
+// stepped clock of a fixed frame time, the frames' own time).
 int64_t main_loop(uint32_t quit_after_frames) {
   int64_t start = timer_get_time(1000000);
+  bool game_shown = false;
   do {
     random_uint();
     app_pump();
-    if (quit_after_frames > 0 && frame_timer_get().frame_count + 1 >= quit_after_frames) {
+    if (quit_after_frames > 0 && frame_timer_get().frame_count + 1 >= quit_after_frames &&
+        !frame_count_quit_held(game_shown)) {
       quit_requested_flag = true;
     }
     frame_run();
+    // The hand-off at the end of the frame gave the render thread a frame of the game.
+    if (game_state_shows_game()) game_shown = true;
   } while (game_state_top() != GAME_STATE_QUIT);
   return timer_elapsed(start, 1000000);
+}
+
+// Turns the fixed frame time of the options on (the stepped clock) or leaves measured frames.
+void frame_time_apply() {
+  frame_timer_set_fixed(g_options.frame_time_us);
+  if (g_options.frame_time_us > 0) clock_set_stepped_source();
 }
 
 }  // namespace
@@ -71,10 +92,45 @@ bool app_options_read(const char* quit_after_frames, const char* video, const ch
   return true;
 }
 
+bool app_frame_time_read(const char* text, const char* source, int64_t* out_us) {
+  char* end = nullptr;
+  errno = 0;
+  const double seconds = text ? strtod(text, &end) : 0.0;
+  const double microseconds = seconds * 1e6;
+  if (!text || !text[0] || errno != 0 || *end != 0 || !std::isfinite(seconds) ||
+      microseconds < std::round(FRAME_TIME_MIN * 1e6) || microseconds > std::round(FRAME_TIME_MAX * 1e6)) {
+    msg_set("%s must be a frame time in seconds from 0.0034 to 0.1, not \"%s\"", source, text ? text : "");
+    return false;
+  }
+  *out_us = std::llround(microseconds);
+  return true;
+}
+
+namespace {
+
+// Registers a switch once (a second run in the same process finds it registered).
+bool switch_register(const char* name, bool takes_argument) {
+  return command_line_option_find(name) || command_line_option_create(name, takes_argument);
+}
+
+// "-frame_time SECONDS" (over ZVK_FRAME_TIME) and "-verbose" into the run's options.
+bool run_switches_apply() {
+  const command_line_option* frame_time = command_line_option_find("-frame_time");
+  if (frame_time && frame_time->found &&
+      !app_frame_time_read(frame_time->argument, "-frame_time", &g_options.frame_time_us))
+    return false;
+  const command_line_option* verbose = command_line_option_find("-verbose");
+  if (verbose && verbose->found) g_options.verbose = true;
+  return true;
+}
+
+}  // namespace
+
 bool app_command_line_read(int argc, char** argv) {
   if (!display_switches_register()) return false;
   // "-script NAME": a console script of the data folder run once the first level has started.
-  if (!command_line_option_find("-script") && !command_line_option_create("-script", true)) return false;
+  if (!switch_register("-script", true) || !switch_register("-frame_time", true) || !switch_register("-verbose", false))
+    return false;
   command_line_reset();
   // Unknown switches are reported as warnings by the parser and otherwise ignored.
   if (argc > 1) command_line_parse(argc, argv);
@@ -88,7 +144,7 @@ bool app_command_line_read(int argc, char** argv) {
   rl_display_settings& settings = app_display_settings();
   display_settings_init(&settings);
   app_render_backends() = render_backend_flags{};
-  return display_settings_apply_switches(&settings, &app_render_backends());
+  return display_settings_apply_switches(&settings, &app_render_backends()) && run_switches_apply();
 }
 
 int app_run(int argc, char** argv, const app_options& options, app_run_summary* summary) {
@@ -106,6 +162,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
     fprintf(stderr, "zvk: %s (zvk --help lists the switches)\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
+  frame_time_apply();
   timer_init();
   int64_t loop_us = 0;
   startup_result started = startup_run();
@@ -140,6 +197,8 @@ void app_exit_request(int code) {
 }
 
 const app_options& app_run_options() { return g_options; }
+
+bool app_verbose() { return g_options.verbose; }
 
 bool app_is_headless() { return g_headless; }
 

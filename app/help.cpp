@@ -9,6 +9,13 @@ const app_help_line APP_HELP_SWITCHES[] = {
     {"-display N", "render on display adapter N (1 is the first)"},
     {"-nod3d9", "do not use the Direct3D 9 class render back end"},
     {"-nod3d10", "do not use the Direct3D 10 class render back end"},
+    {"-script NAME", "run the console script NAME of the data folder once the first level has started"},
+    {"-frame_time SECONDS",
+     "every frame lasts exactly SECONDS (0.0034 to 0.1; the switch wins over ZVK_FRAME_TIME) and the frame "
+     "limiter is off: two runs with the same data and script repeat exactly"},
+    {"-verbose",
+     "also print the developers' diagnostics: the render device, the renderer's steps and table overflows, the "
+     "video driver, the demo meshes"},
     {"-h, --help", "print this help and quit"},
     {"--version", "print the version line and quit"},
     {nullptr, nullptr},
@@ -17,18 +24,47 @@ const app_help_line APP_HELP_SWITCHES[] = {
 const app_help_line APP_HELP_ENVIRONMENT[] = {
     {"ZVK_DATA", "the data folder (default: the \"data\" folder beside the executable)"},
     {"ZVK_HOME",
-     "the user folder for saves, the profile and logs (default: $XDG_DATA_HOME/zvk, else ~/.local/share/zvk)"},
+     "the user folder, where saved games and the player profile are written when the game saves them; a run "
+     "that saves nothing leaves it as it was (default: $XDG_DATA_HOME/zvk, else ~/.local/share/zvk)"},
     {"ZVK_VIDEO", "\"null\": run headless with the null video device (chosen by itself when there is no display)"},
-    {"ZVK_QUIT_AFTER_FRAMES", "quit after this many frames"},
+    {"ZVK_QUIT_AFTER_FRAMES", "quit after this many frames (more when the level needs them to start and be drawn)"},
+    {"ZVK_FRAME_TIME", "SECONDS: as -frame_time"},
     {"ZVK_WINDOW", "WIDTHxHEIGHT: the window's size (default 1280x720)"},
-    {"ZVK_CAPTURE", "FILE.png: write the last frame shown there at exit (OpenGL device)"},
+    {"ZVK_CAPTURE",
+     "FILE.png: write the last frame shown with anything drawn in it there at exit (OpenGL device); when nothing "
+     "was drawn the game says so and writes nothing"},
     {nullptr, nullptr},
 };
 
 namespace {
 
+constexpr int HELP_NAME_WIDTH = 24;
+constexpr int HELP_TEXT_WIDTH = 72;
+
+// One entry: its name, then its text broken at spaces into lines of at most HELP_TEXT_WIDTH
+// characters under each other (a longer word stands alone on its line).
+void print_line(const app_help_line& line) {
+  printf("  %-*s", HELP_NAME_WIDTH, line.name);
+  const char* text = line.text;
+  bool first = true;
+  while (*text) {
+    int length = static_cast<int>(strlen(text));
+    if (length > HELP_TEXT_WIDTH) {
+      int cut = HELP_TEXT_WIDTH;
+      while (cut > 0 && text[cut] != ' ') --cut;
+      if (cut == 0) cut = static_cast<int>(strcspn(text, " "));
+      length = cut;
+    }
+    printf("%*s%.*s\n", first ? 1 : HELP_NAME_WIDTH + 3, "", length, text);
+    first = false;
+    text += length;
+    while (*text == ' ') ++text;
+  }
+  if (first) printf("\n");
+}
+
 void print_lines(const app_help_line* lines) {
-  for (const app_help_line* line = lines; line->name; ++line) printf("  %-24s %s\n", line->name, line->text);
+  for (const app_help_line* line = lines; line->name; ++line) print_line(*line);
 }
 
 void print_help() {

@@ -52,7 +52,7 @@ bool app_window_step() {
     msg_set("Failed to create window.");
     return false;
   }
-  if (!app_is_headless()) {
+  if (!app_is_headless() && app_verbose()) {
     fprintf(stderr, "zvk: video: a %dx%d %s through SDL's \"%s\" driver%s\n", width, height,
             settings.windowed ? "window" : "full-screen window", os_video_driver(),
             os_window_is_gl() ? " with OpenGL" : "");

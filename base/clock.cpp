@@ -17,6 +17,12 @@ void platform_sleep_us(void*, int64_t microseconds) { os_sleep_us(microseconds);
 
 constexpr clock_source PLATFORM_SOURCE = {platform_now_us, platform_sleep_us, nullptr};
 
+// The stepped source's counter: read from any thread, moved on by the main thread's frame tick.
+std::atomic<int64_t> g_stepped_us{0};
+int64_t stepped_now_us(void*) { return g_stepped_us.load(); }
+void stepped_sleep_us(void*, int64_t) {}
+constexpr clock_source STEPPED_SOURCE = {stepped_now_us, stepped_sleep_us, nullptr};
+
 clock_source g_source = PLATFORM_SOURCE;
 bool g_timer_started = false;
 int64_t g_timer_start_us = 0;
@@ -34,6 +40,15 @@ void clock_set_source(const clock_source* source) {
   g_source = source ? *source : PLATFORM_SOURCE;
   g_timer_started = false;
   g_timer_start_us = 0;
+}
+
+void clock_set_stepped_source() {
+  g_stepped_us = 0;
+  clock_set_source(&STEPPED_SOURCE);
+}
+
+void clock_step(int64_t microseconds) {
+  if (microseconds > 0) g_stepped_us += microseconds;
 }
 
 void timer_init() {

@@ -17,6 +17,12 @@ struct clock_source {
 // Replaces the source (null restores the performance counter and the real sleep). The timer
 // must be set up again afterwards: a zero point from another source means nothing.
 void clock_set_source(const clock_source* source);
+// Installs the stepped source: its time stands still but for clock_step, and its sleeps return at
+// once. Every reading of the timer then follows the frames, not the machine's speed, so a run
+// with a fixed frame time repeats exactly. The counter starts again at 0.
+void clock_set_stepped_source();
+// Moves the stepped source on (whichever source is installed; only the stepped one reads it).
+void clock_step(int64_t microseconds);
 
 // Start-up: the timer's zero point is now.
 void timer_init();

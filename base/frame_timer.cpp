@@ -26,12 +26,17 @@ struct frame_measure {
 
 frame_timer g_timer;
 frame_measure g_measure;
+int64_t g_fixed_us = 0;
 std::atomic<int32_t> g_play_time_suspend{0};
 
 int64_t now_us() { return timer_get_time(1000000); }
 
 // The real length of this frame, held to at least the minimum frame time by sleeping.
 int64_t measure_frame() {
+  if (g_fixed_us > 0) {
+    clock_step(g_fixed_us);
+    return g_fixed_us;
+  }
   if (!g_measure.started) {
     g_measure.started = true;
     g_measure.last_us = now_us();
@@ -63,6 +68,7 @@ void frame_timer_tick() {
   ++g_timer.frame_count;
   int64_t real_us = measure_frame();
   int64_t limited_us = real_us < MIN_FRAME_US ? MIN_FRAME_US : (real_us > MAX_FRAME_US ? MAX_FRAME_US : real_us);
+  if (g_fixed_us > 0) limited_us = real_us;
   bool paused = game_clock_paused();
   int64_t game_us = paused ? 0 : std::llround(static_cast<double>(limited_us) / g_timer.time_divisor);
 
@@ -77,6 +83,10 @@ void frame_timer_tick() {
   g_timer.play_time_ms = g_measure.play_total_us / 1000;
 }
 
+void frame_timer_set_fixed(int64_t microseconds) { g_fixed_us = microseconds > 0 ? microseconds : 0; }
+
+int64_t frame_timer_fixed() { return g_fixed_us; }
+
 void frame_timer_set_time_divisor(float divisor) {
   if (!(divisor > 0.0f) || !std::isfinite(divisor)) divisor = 1.0f;
   g_timer.time_divisor = divisor < MIN_TIME_DIVISOR ? MIN_TIME_DIVISOR : divisor;
@@ -89,5 +99,6 @@ void frame_timer_resume_play_time() { interlocked_decrement_to_zero(g_play_time_
 void frame_timer_reset() {
   g_timer = frame_timer{};
   g_measure = frame_measure{};
+  g_fixed_us = 0;
   g_play_time_suspend = 0;
 }

@@ -35,6 +35,12 @@ inline float frame_time_step() { return frame_timer_get().frame_seconds; }
 // FRAME_TIME_MIN has passed, stores the game and real frame times and the rate, then advances
 // the game clock and the totals. The first tick only starts the measurement.
 void frame_timer_tick();
+// Fixed frame time: from the next tick every frame lasts exactly `microseconds` (0 or below:
+// measured frames again). Nothing is measured or waited for, and the stepped clock
+// (clock_set_stepped_source) moves on by that time at each tick, so a run repeats exactly
+// whatever the machine's speed. frame_timer_reset goes back to measured frames.
+void frame_timer_set_fixed(int64_t microseconds);
+int64_t frame_timer_fixed();
 // Divisors of 0 or below (or not finite) count as 1; the smallest kept is 0.001.
 void frame_timer_set_time_divisor(float divisor);
 // Raise and lower (never below 0) the count that stops the play-time total.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/entry.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/stream2.h"
@@ -34,7 +35,8 @@ bool decals_step() {
   return true;
 }
 
-// Streams the demo container and reports the meshes it holds; a run without it goes on.
+// Streams the demo container and reports the meshes it holds (with "-verbose"); a run without
+// it goes on.
 bool demo_meshes_step() {
   if (!stream_category_register(DEMO_CATEGORY, "Demo Meshes", STREAM2_CATEGORY_SHARED, nullptr, nullptr)) return false;
   g_demo = stream2_container_add(DEMO_CONTAINER, DEMO_CATEGORY, nullptr);
@@ -45,7 +47,7 @@ bool demo_meshes_step() {
   }
   int found = 0;
   for (const char* name : DEMO_MESHES) found += static_mesh_find(name, g_demo) != nullptr;
-  printf("zvk: demo meshes: %d of %zu static meshes loaded\n", found, std::size(DEMO_MESHES));
+  if (app_verbose()) printf("zvk: demo meshes: %d of %zu static meshes loaded\n", found, std::size(DEMO_MESHES));
   return true;
 }
 

@@ -110,7 +110,9 @@ bool display_options_step() {
   return true;
 }
 
+// A developer's diagnostic: printed with "-verbose" only.
 void describe_device() {
+  if (!app_verbose()) return;
   rl_renderer* renderer = rl_renderer::instance();
   if (renderer == nullptr || renderer->main_device == nullptr) return;
   auto* device = static_cast<rl_gfx_device*>(renderer->main_device);
@@ -142,9 +144,11 @@ bool renderer_step() {
   return true;
 }
 
-// The frames the renderer drew, counted by the null device, and every overflow bit of the run's
-// fixed per-frame tables, then the render world's shut-down.
-void render_world_step() {
+// The developers' account of the renderer (with "-verbose"): the frames the renderer drew, counted
+// by the null device, every overflow bit of the run's fixed per-frame tables and the scene
+// renderer's steps that ran.
+void describe_renderer_run() {
+  if (!app_verbose()) return;
   rl_renderer* renderer = rl_renderer::instance();
   if (renderer != nullptr && renderer->metrics != nullptr)
     fprintf(stderr, "zvk: renderer metrics: overflow word 0x%x\n", renderer->metrics->run_overflow_word());
@@ -162,6 +166,11 @@ void render_world_step() {
               static_cast<unsigned long long>(null_device->count(gfx_op::present)));
     }
   }
+}
+
+// The render world's shut-down.
+void render_world_step() {
+  describe_renderer_run();
   bitmap_shutdown();
   rl_bitmap_install_texture_hooks(false);
   render_world_shutdown();

@@ -17,23 +17,24 @@
 
 namespace {
 
-// The level that ran (its live objects just before its release), what destruction did and what
-// the debris cleanup took out of the world.
-void exit_line_level() {
+// The observer that was there before the exit lines' own (the destruction census).
+level_release_observer g_census_observer = nullptr;
+
+// The level just before its release (its live objects), what destruction did and what the debris
+// cleanup took out of the world, then where every piece of each broken building went. Printed as
+// the level goes, before the line that reports its release.
+void exit_lines_level(world* w) {
+  if (g_census_observer) g_census_observer(w);
   const level_info& level = level_state();
   if (!level.level_name[0] || level.objects_at_release < 0) return;
   const destruction_counts& d = destruction_counts_get();
   printf(
-      "zvk: level %s: %d objects; destruction: %u requests handled, %u pieces broken off, %u building parts, "
-      "%u piece movers, %u pieces removed; debris cleanup: %u runs took %u piece movers and %u building parts "
-      "with %u pieces\n",
-      level.level_name, level.objects_at_release, d.requests_handled, d.pieces_broken_off, d.parts_created,
-      d.piece_movers, d.pieces_removed, d.debris_cleanups, d.debris_movers_removed, d.debris_parts_removed,
-      d.debris_pieces_removed);
-  // The explosion queue is drained every frame and emptied when the level goes.
-  printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_runner_run_count(),
-         explosion_requests_waiting());
-  // Where every piece of each broken building went.
+      "zvk: territory %s: %d objects at its release; destruction: %u requests handled, %u pieces broken off, %u "
+      "building parts, %u piece movers, %u pieces removed; debris cleanup: %u runs took %u piece movers and %u "
+      "building parts with %u pieces\n",
+      level.territory[0] ? level.territory : level.level_name, level.objects_at_release, d.requests_handled,
+      d.pieces_broken_off, d.parts_created, d.piece_movers, d.pieces_removed, d.debris_cleanups,
+      d.debris_movers_removed, d.debris_parts_removed, d.debris_pieces_removed);
   int count = 0;
   const building_census* census = destruction_census_kept(&count);
   for (int i = 0; i < count; ++i) {
@@ -44,6 +45,13 @@ void exit_line_level() {
   }
 }
 
+// The last start-up step: the exit lines follow the destruction census (start-up installs it).
+bool exit_lines_install() {
+  g_census_observer = level_release_observer_get();
+  level_release_observer_set(exit_lines_level);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +60,9 @@ int main(int argc, char** argv) {
   app_options options;
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) display = getenv("WAYLAND_DISPLAY");
-  if (!app_options_read(getenv("ZVK_QUIT_AFTER_FRAMES"), getenv("ZVK_VIDEO"), display, &options)) {
+  const char* frame_time = getenv("ZVK_FRAME_TIME");
+  if (!app_options_read(getenv("ZVK_QUIT_AFTER_FRAMES"), getenv("ZVK_VIDEO"), display, &options) ||
+      (frame_time && frame_time[0] && !app_frame_time_read(frame_time, "ZVK_FRAME_TIME", &options.frame_time_us))) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
@@ -60,12 +70,19 @@ int main(int argc, char** argv) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;
   }
+  if (!startup_hook_add(STARTUP_SECOND_INIT, "exit lines", exit_lines_install)) {
+    app_message_box("Error", "Too many start-up steps");
+    return APP_FATAL_EXIT_CODE;
+  }
   app_run_summary summary;
   int code = app_run(argc, argv, options, &summary);
   if (code == APP_USAGE_EXIT_CODE) return code;
   printf("zvk: %u frames run, mean frame time %.3f ms, %d tweak variables set from tables\n", summary.frames,
          summary.mean_frame_ms, tweak_tables_set_count());
-  exit_line_level();
+  // The explosion queue is drained every frame and emptied when the level goes.
+  if (level_state().objects_at_release >= 0)
+    printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_runner_run_count(),
+           explosion_requests_waiting());
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   fflush(stdout);
   return code;

@@ -46,15 +46,25 @@ zvk_cache_report() {
   fi
 }
 
+# The packages of deps.txt (comments and blank lines skipped), one per line.
+zvk_deps() {
+  grep -vE '^[[:space:]]*(#|$)' "$zvk_root/scripts/deps.txt"
+}
+
+# Installs the packages of deps.txt that are not installed. One dpkg-query call answers for all of
+# them (one call per package took seconds); a package dpkg has never heard of is missing too.
 zvk_install_deps() {
-  local missing=()
-  local pkg
+  local wanted=() missing=() pkg
+  local -A installed=()
+  mapfile -t wanted < <(zvk_deps)
+  [ ${#wanted[@]} -eq 0 ] && return 0
   while read -r pkg; do
-    case "$pkg" in ""|\#*) continue ;; esac
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
-    fi
-  done < "$zvk_root/scripts/deps.txt"
+    installed[$pkg]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+    awk '$NF == "installed" && $(NF - 1) == "ok" { sub(/:.*/, "", $1); print $1 }')
+  for pkg in "${wanted[@]}"; do
+    [ -n "${installed[$pkg]:-}" ] || missing+=("$pkg")
+  done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
   local sudo=""

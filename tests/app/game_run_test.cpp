@@ -18,7 +18,8 @@ program_result run_game(std::vector<std::string> env, std::vector<std::string> a
 }
 
 TEST(game_run, headless_run_quits_after_the_frame_count) {
-  program_result r = run_game({"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=30"});
+  program_result r =
+      run_game({"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=30"}, {"-verbose"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
   // The demo's static-mesh container was streamed and its meshes found.
@@ -53,6 +54,17 @@ TEST(game_run, help_version_and_refused_values) {
        2,
        "",
        "ZVK_QUIT_AFTER_FRAMES must be a positive frame count"},
+      {{"ZVK_VIDEO=null", "ZVK_FRAME_TIME=0.5"},
+       {},
+       2,
+       "",
+       "ZVK_FRAME_TIME must be a frame time in seconds from 0.0034 to 0.1, not \"0.5\""},
+      {{"ZVK_VIDEO=null", "ZVK_FRAME_TIME=0.02"},
+       {"-frame_time", "fast"},
+       2,
+       "",
+       "-frame_time must be a frame time in seconds from 0.0034 to 0.1, not \"fast\""},
+      {{"ZVK_VIDEO=null"}, {"-frame_time", "0.001"}, 2, "", "not \"0.001\""},
   };
   for (const auto& c : cases) {
     program_result r = run_game(c.env, c.args);
@@ -61,21 +73,22 @@ TEST(game_run, help_version_and_refused_values) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
   program_result help = run_game({}, {"--help"});
-  for (const char* name : {"-display N", "-nod3d9", "-nod3d10", "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO"}) {
+  for (const char* name : {"-display N", "-nod3d9", "-nod3d10", "-script NAME", "-frame_time SECONDS", "-verbose",
+                           "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO", "ZVK_FRAME_TIME"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
 }
 
 TEST(game_run, a_display_that_cannot_be_reached_falls_back_to_headless) {
-  program_result r = run_game({"DISPLAY=:64999", "WAYLAND_DISPLAY", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES=3"});
+  program_result r = run_game({"DISPLAY=:64999", "WAYLAND_DISPLAY", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES=10"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("zvk: the display \":64999\" cannot be reached"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("zvk: 3 frames run"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("zvk: 10 frames run"), std::string::npos) << r.out;
 }
 
 TEST(game_run, opens_and_closes_a_window_on_a_virtual_display) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  program_result r = run_program({"timeout", "120", "xvfb-run", "-a", game_program(), "-display", "1"},
+  program_result r = run_program({"timeout", "120", "xvfb-run", "-a", game_program(), "-display", "1", "-verbose"},
                                  {"ZVK_DATA", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES=30"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;

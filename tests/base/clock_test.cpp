@@ -265,6 +265,35 @@ TEST_F(clock_test, frame_timer_limits_scales_and_totals) {
   EXPECT_EQ(ft.frame_count, 6u);
 }
 
+// A fixed frame time on the stepped clock: every frame, the first too, lasts exactly that long
+// whatever the machine took, nothing sleeps, and every timer reading moves with the frames only.
+TEST_F(clock_test, a_fixed_frame_time_steps_the_clock_by_the_frames_alone) {
+  clock_set_stepped_source();
+  timer_init();
+  frame_timer_set_fixed(20000);
+  const frame_timer& ft = frame_timer_get();
+  for (int i = 1; i <= 3; ++i) {
+    sleep_us(50000);  // no time passes on the stepped clock
+    frame_timer_tick();
+    EXPECT_EQ(timer_get_time(1000000), i * 20000);
+    EXPECT_EQ(timer_get_time(1000000), i * 20000) << "a second reading in the same frame";
+    EXPECT_NEAR(ft.frame_seconds, 0.02f, 1e-7);
+    EXPECT_NEAR(ft.real_frame_seconds, 0.02f, 1e-7);
+  }
+  EXPECT_EQ(game_clock_ms(), 60u);
+  EXPECT_EQ(ft.play_time_ms, 60u);
+  // The limits do not apply; slow motion still divides the game's time.
+  frame_timer_set_fixed(200000);
+  frame_timer_set_time_divisor(2.0f);
+  frame_timer_tick();
+  EXPECT_NEAR(ft.frame_seconds, 0.1f, 1e-7);
+  EXPECT_EQ(real_clock_ms(), 260u);
+  frame_timer_set_time_divisor(1.0f);
+  EXPECT_TRUE(fake_.sleeps.empty());
+  frame_timer_reset();
+  EXPECT_EQ(frame_timer_fixed(), 0) << "a reset measures frames again";
+}
+
 TEST_F(clock_test, frame_rate_averages_the_last_sixteen_frames) {
   const frame_timer& ft = frame_timer_get();
   frame(0);

@@ -18,15 +18,16 @@ struct level_line {
   unsigned cleanups = 0, movers_taken = 0, parts_taken = 0, pieces_taken = 0;
 };
 
-// "zvk: level NAME: N objects; destruction: ...; debris cleanup: ..." from the exit lines.
+// "zvk: territory NAME: N objects at its release; destruction: ...; debris cleanup: ..." from the
+// exit lines.
 level_line parse_level_line(const std::string& out) {
   level_line l;
-  const size_t at = out.find("zvk: level demo_08_08: ");
+  const size_t at = out.find("zvk: territory demo: ");
   if (at == std::string::npos) return l;
   l.fields = std::sscanf(out.c_str() + at,
-                         "zvk: level demo_08_08: %d objects; destruction: %u requests handled, %u pieces broken off, "
-                         "%u building parts, %u piece movers, %u pieces removed; debris cleanup: %u runs took %u "
-                         "piece movers and %u building parts with %u pieces",
+                         "zvk: territory demo: %d objects at its release; destruction: %u requests handled, %u pieces "
+                         "broken off, %u building parts, %u piece movers, %u pieces removed; debris cleanup: %u runs "
+                         "took %u piece movers and %u building parts with %u pieces",
                          &l.objects, &l.handled, &l.broken, &l.parts, &l.movers, &l.removed, &l.cleanups,
                          &l.movers_taken, &l.parts_taken, &l.pieces_taken);
   return l;
@@ -60,7 +61,8 @@ TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;
   const program_result r = run_demo(home, false);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("zvk: level demo_08_08 started: 5 zones, 8 objects"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("zvk: territory demo started in zone demo_08_08: 5 zones ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("), 8 objects\n"), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
   EXPECT_EQ(l.fields, 10) << r.out;
   EXPECT_EQ(l.objects, 8) << r.out;

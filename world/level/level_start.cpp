@@ -127,13 +127,23 @@ void run_start_script() {
     std::printf("zvk: the script \"%s\" could not be read\n", option->argument);
 }
 
+// The territory's name for the player: the name its zones start with, else the level's.
+const char* territory_name() { return g_level.territory[0] ? g_level.territory : g_level.level_name; }
+
+// "zvk: territory T started in zone Z: N zones (Z1, Z2, ...), M objects".
+void print_level_started() {
+  const world& w = world_main();
+  std::printf("zvk: territory %s started in zone %s: %d zones (", territory_name(), g_level.level_name,
+              w.loaded_zone_count);
+  for (int i = 0; i < w.loaded_zone_count; ++i) std::printf("%s%s", i > 0 ? ", " : "", w.loaded_zones[i]->name);
+  std::printf("), %d objects\n", w.object_count);
+}
+
 void level_load_enter(int) {
   loading_abort_requested = 0;
   if (level_start()) {
     level_start_finish();
-    const world& w = world_main();
-    std::printf("zvk: level %s started: %d zones, %d objects\n", g_level.level_name, w.loaded_zone_count,
-                w.object_count);
+    print_level_started();
     if (!sky_territory_load(g_level.level_name))
       debug_printf("level start: the time of day keeps its built-in values: %s\n", thread_scratch_text());
     run_start_script();
@@ -388,8 +398,12 @@ level_start_result level_start_steps(world* w) {
     if (!saved_world_read_section(w->save_file, 19) || !saved_world_read_section(w->save_file, 20))
       return close_save(w), LEVEL_START_DATA_FAULT;
   }
-  if (!world_level_objects_load(w, start_zone))
-    return loading_abort_requested ? LEVEL_START_ABORTED : LEVEL_START_DATA_FAULT;
+  if (!world_level_objects_load(w, start_zone)) {
+    // An abort stops the loading at a pump, which leaves no reason of its own.
+    if (!loading_abort_requested) return LEVEL_START_DATA_FAULT;
+    msg_set("level start: aborted");
+    return LEVEL_START_ABORTED;
+  }
   if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
   if (in_match() && g_level.start_cancel)
     return msg_set("level start: the match start was called off"), LEVEL_START_ABORTED;
@@ -456,6 +470,8 @@ void world_release() {
 
 void level_release_observer_set(level_release_observer observer) { g_release_observer = observer; }
 
+level_release_observer level_release_observer_get() { return g_release_observer; }
+
 void level_player_install(const level_player_hooks& hooks) {
   g_player.set_start = hooks.set_start ? hooks.set_start : no_start;
   g_player.forget = hooks.forget ? hooks.forget : no_player;
@@ -467,7 +483,7 @@ void level_shutdown() {
   if (g_release_observer) g_release_observer(&world_main());
   world_release();
   const world& w = world_main();
-  std::printf("zvk: level %s released: %d zones, %d objects, %d zone files left\n", g_level.level_name,
+  std::printf("zvk: territory %s released: %d zones, %d objects, %d zone files left\n", territory_name(),
               w.loaded_zone_count, w.object_count, zone_files_registered());
 }
 

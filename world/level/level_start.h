@@ -44,6 +44,7 @@ level_info& level_state();
 // (the executable takes its destruction census there). Null for none.
 using level_release_observer = void (*)(world* w);
 void level_release_observer_set(level_release_observer observer);
+level_release_observer level_release_observer_get();
 
 // What the level start tells the local player: where it starts, and that the level's world is
 // released. The player is the characters'; until they install theirs, each entry does nothing.

@@ -88,11 +88,11 @@ gl_device::~gl_device() {
   SDL_GL_DeleteContext(main_.context);
 }
 
-// The last presented frame as PNG (ZVK_CAPTURE of the game, for tests).
+// The last presented frame that had anything drawn in it, as PNG (ZVK_CAPTURE of the game).
 void gl_device::write_capture() {
   gfx_image image;
   if (!presented_) {
-    fprintf(stderr, "zvk: capture: no frame was presented; %s is not written\n", options_.capture_file);
+    fprintf(stderr, "zvk: capture: nothing was drawn before the game quit; %s is not written\n", options_.capture_file);
   } else if (!read_pixels(presented_, &image)) {
     fprintf(stderr, "zvk: capture: the last frame cannot be read; %s is not written\n", options_.capture_file);
   } else if (!os_png_write(options_.capture_file, image.width, image.height, image.rgba.data())) {
@@ -281,13 +281,16 @@ bool gl_device::present(bool vsync) {
     SDL_GL_SetSwapInterval(interval);
     swap_interval_ = interval;
   }
-  if (options_.keep_presented) {
+  // For the capture file a frame of clears alone (start-up, a loading frame) is not kept: the file
+  // shows a picture or is not written.
+  if (options_.keep_presented && (drew_ || options_.capture_file == nullptr)) {
     if (!presented_ || presented_->width != back_buffer_->width || presented_->height != back_buffer_->height) {
       if (presented_) drop_texture(presented_);
       presented_ = new_texture(7, GL_TEXTURE_2D, back_buffer_->width, back_buffer_->height, 1, 1);
     }
     if (presented_) blit(back_buffer_, presented_);
   }
+  drew_ = false;
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window(), &width, &height);
   GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);

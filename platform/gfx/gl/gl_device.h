@@ -34,8 +34,9 @@ struct gfx_gl_options {
   bool d3d9_shadow_compare = true;
   bool d3d9_depth_texture = true;
   bool no_base_instance = false;  // add first instances to instance-stream offsets even when GL could pass them
-  // A test aid: when set, the last presented frame is written there as PNG when the device goes
-  // away (implies `keep_presented`); a failure is reported on stderr.
+  // A test aid: when set, the last presented frame that had anything drawn in it is written there
+  // as PNG when the device goes away (implies `keep_presented`, which then keeps only such
+  // frames); a failure, or no such frame, is reported on stderr and nothing is written.
   const char* capture_file = nullptr;
   uint32_t worker_contexts = 3;  // contexts for threads other than the drawing one
 };

@@ -291,7 +291,10 @@ class gl_device final : public gfx_device {
 
   gl_texture* back_buffer_ = nullptr;
   gl_texture* depth_buffer_ = nullptr;
+  // The last presented frame (with a capture file, the last that had anything drawn in it), and
+  // whether the frame being drawn has had a draw since the last present.
   gl_texture* presented_ = nullptr;
+  bool drew_ = false;
   gl_texture* bound_color_ = nullptr;
   gl_texture* bound_depth_ = nullptr;
   gl_framebuffer framebuffers_[GL_FRAMEBUFFER_CACHE] = {};

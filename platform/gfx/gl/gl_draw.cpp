@@ -529,6 +529,7 @@ bool gl_device::prepare_draw(uint32_t first_instance, bool base_instance) {
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
   uint32_t offset_instance = base_instance ? 0 : first_instance;
   if (layout_dirty_ || layout_first_instance_ != offset_instance) setup_attributes(offset_instance);
+  drew_ = true;
   return true;
 }
 

@@ -14,8 +14,9 @@
 
 namespace {
 
+// The renderer's account of the run is a developer's diagnostic: "-verbose" asks for it.
 program_result run_headless(std::vector<std::string> args, const char* frames) {
-  args.insert(args.begin(), {"timeout", "120", game_program()});
+  args.insert(args.begin(), {"timeout", "120", game_program(), "-verbose"});
   return run_program(args, {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null",
                             std::string("ZVK_QUIT_AFTER_FRAMES=") + frames});
 }
@@ -87,7 +88,7 @@ TEST(renderer_run, gl_window_presents_the_renderer_frames) {
     SCOPED_TRACE(c.device);
     std::string capture = dir.path + "frame.png";
     std::vector<std::string> args = c.args;
-    args.insert(args.begin(), {"timeout", "120", game_program()});
+    args.insert(args.begin(), {"timeout", "120", game_program(), "-verbose"});
     program_result r = run_program(args, {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER",
                                           "ZVK_QUIT_AFTER_FRAMES=30", "ZVK_CAPTURE=" + capture});
     ASSERT_EQ(r.exit_code, 0) << r.err;

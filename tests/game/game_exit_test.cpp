@@ -1,0 +1,148 @@
+// The built game's runs as a player or a test harness sees them: a fixed frame time that makes two
+// runs repeat, a frame count too small to reach the level, the capture of a short run, the
+// developers' diagnostics behind "-verbose", and the user folder the help describes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/base/run_program.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tools/png_image.h"
+
+namespace {
+
+// A headless run with its own user folder; never lets a run hang the suite.
+program_result run_headless(const scratch_dir& home, std::vector<std::string> args, std::vector<std::string> env) {
+  args.insert(args.begin(), {"timeout", "300", game_program()});
+  env.insert(env.begin(),
+             {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_FRAME_TIME", "ZVK_HOME=" + home.path});
+  return run_program(args, env);
+}
+
+// The lines of `out` that begin with `head`, in order.
+std::vector<std::string> lines_with(const std::string& out, const std::string& head) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(at, head.size(), head) == 0) lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// With a fixed frame time the charge on the tower comes out the same, piece for piece, in two runs:
+// the clock, the physics step, the seeds and the streaming budgets no longer follow the machine.
+// The exit lines come in the order of what happened: the level as it went, its release, the run.
+TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
+  std::string outs[2];
+  for (std::string& out : outs) {
+    scratch_dir home;
+    const program_result r =
+        run_headless(home, {"-script", "demo_explosion.txt"}, {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.02"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    out = r.out;
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_NE(outs[0].find("zvk: 600 frames run, mean frame time 20.000 ms"), std::string::npos) << outs[0];
+  const std::vector<std::string> lines = lines_with(outs[0], "zvk: ");
+  std::vector<std::string> heads;
+  for (const std::string& line : lines) heads.push_back(line.substr(0, line.find_first_of("0123456789(")));
+  const std::vector<std::string> expected = {"zvk: territory demo started in zone demo_",
+                                             "zvk: script> explode_at ",
+                                             "zvk: territory demo: ",
+                                             "zvk: building tower: ",
+                                             "zvk: territory demo released: ",
+                                             "zvk: ",
+                                             "zvk: explosions: ",
+                                             "zvk: physics world created, stepped "};
+  EXPECT_EQ(heads, expected) << outs[0];
+  // The switch gives the same run as the variable.
+  scratch_dir home;
+  const program_result r = run_headless(home, {"-frame_time", "0.02", "-script", "demo_explosion.txt"},
+                                        {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.05"});
+  EXPECT_EQ(r.out, outs[0]);
+}
+
+// A frame count that ends the run before the level has started and been drawn starts and draws it
+// first: the level's start is never aborted by the count, and the run ends as usual.
+TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {
+  for (const char* frames : {"1", "2", "3"}) {
+    SCOPED_TRACE(frames);
+    scratch_dir home;
+    const program_result r = run_headless(home, {"-verbose"}, {std::string("ZVK_QUIT_AFTER_FRAMES=") + frames});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find("level start failed"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("zvk: territory demo started in zone demo_08_08"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("zvk: scene renderer steps run: [cull]"), std::string::npos) << "the level was drawn\n"
+                                                                                      << r.err;
+  }
+  // A level that cannot start ends the run with the failure code and its reason, even on a count
+  // that would have quit before the start.
+  scratch_dir home, data;
+  std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+  std::ofstream(data.path + "zvk_last_level_pc.txt") << "nowhere_08_08\nsingle\n";
+  const program_result r = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=2", "ZVK_DATA=" + data.path});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("The level \"nowhere_08_08\" could not start"), std::string::npos) << r.err;
+}
+
+// A frame count too small for the level alone still gives the level's picture: the capture is
+// of the drawn level, not of the black frames before it.
+TEST(game_exit, a_short_run_captures_the_drawn_level) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL capture run is skipped";
+  scratch_dir home;
+  const std::string capture = home.path + "frame.png";
+  const program_result r =
+      run_program({"timeout", "120", game_program()},
+                  {"WAYLAND_DISPLAY", "ZVK_VIDEO", "ZVK_FRAME_TIME", "SDL_VIDEODRIVER", "ZVK_DATA",
+                   "ZVK_WINDOW=320x180", "ZVK_QUIT_AFTER_FRAMES=3", "ZVK_HOME=" + home.path, "ZVK_CAPTURE=" + capture});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.find("zvk: capture:"), std::string::npos) << r.err;
+  rgba_image frame;
+  ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;
+  size_t lit = 0;
+  for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+    lit += frame.pixels[i] + frame.pixels[i + 1] + frame.pixels[i + 2] > 60;
+  EXPECT_GT(lit, frame.pixels.size() / 4 / 2) << "the capture is mostly black";
+}
+
+// The developers' diagnostics print with "-verbose" only; a run leaves the user folder as the help
+// says (it promises no log), and the help names no file the run did not write.
+TEST(game_exit, diagnostics_wait_for_verbose_and_the_help_matches_the_user_folder) {
+  const char* diagnostics[] = {"Direct3D 10 profile", "overflow word", "scene renderer steps run",
+                               "zvk: renderer: ", "zvk: demo meshes: "};
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    scratch_dir home;
+    std::vector<std::string> args = {"-script", "demo_explosion.txt"};
+    if (verbose) args.push_back("-verbose");
+    const program_result r = run_headless(home, args, {"ZVK_QUIT_AFTER_FRAMES=30"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const char* line : diagnostics)
+      EXPECT_EQ((r.out + r.err).find(line) != std::string::npos, verbose) << line << "\n" << r.out << r.err;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path))
+      left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "the run wrote " << left.size() << " files, first " << left[0];
+  }
+  const program_result help = run_program({game_program(), "--help"});
+  std::string words;  // the help's text with its line breaks and indents as single spaces
+  for (char c : help.out) {
+    if (c == '\n' || c == ' ') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else {
+      words += c;
+    }
+  }
+  for (const char* promise : {"log", "logging.dat"})
+    EXPECT_EQ(words.find(promise), std::string::npos) << promise << "\n" << help.out;
+  EXPECT_NE(words.find("a run that saves nothing leaves it as it was"), std::string::npos) << help.out;
+}
+
+}  // namespace

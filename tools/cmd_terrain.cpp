@@ -34,7 +34,8 @@ const char TOOL_TERRAIN_HELP[] =
     "  create    writes a zone's terrain (OUT.cterrain_pc + .gterrain_pc) from a grey PNG height map\n"
     "            (8 or 16 bits; row 0 at the zone's minimum z) and its nine subzones\n"
     "            (OUT_0.ctmesh_pc + .gtmesh_pc ... OUT_8)\n"
-    "  landmark  writes a landmark LOD file pair (a box mesh and one material)\n"
+    "  landmark  writes a landmark LOD file pair (one material and a mesh: the ground of a grey PNG\n"
+    "            height map, or a box)\n"
     "  info      reads a terrain, subzone or landmark file as the game does (with its GPU file) and\n"
     "            prints its header, counts, sections and height range; a refused file exits 1\n"
     "The description formats: docs/formats.md (\"Terrain descriptions\").\n";
@@ -264,6 +265,35 @@ int create(const char* out_arg, const char* desc_arg) {
   return 0;
 }
 
+// A landmark's mesh: the ground of a <heightmap> (read as a terrain's, from the position as its
+// minimum corner) when there is one, else the box of <box_min> and <box_max> about the position.
+bool landmark_mesh(const xml_node* root, const std::string& desc_file, landmark_desc* d, std::string* error) {
+  if (xml_find_child(root, "heightmap")) {
+    terrain_height_map map;
+    if (!read_height_map(root, desc_file, &map, error)) return false;
+    if (!terrain_mesh_from_heights(map, 0, 0, map.width - 1, map.depth - 1, 1, vector3{}, &d->mesh)) {
+      *error = thread_scratch_text();
+      return false;
+    }
+    d->box_min = d->mesh.lods[0].box_min;
+    d->box_max = d->mesh.lods[0].box_max;
+    return true;
+  }
+  d->box_min = {-1, -1, -1};
+  d->box_max = {1, 1, 1};
+  if (!child_vector(root, "box_min", &d->box_min, error) || !child_vector(root, "box_max", &d->box_max, error))
+    return false;
+  mesh_geometry g;
+  g.add_box(d->box_min, d->box_max);
+  g.store(&d->mesh);
+  mesh_lod_desc lod;
+  lod.box_min = d->box_min;
+  lod.box_max = d->box_max;
+  lod.submeshes.push_back({0, 0, static_cast<uint32_t>(g.indices.size()), {0, 7}});
+  d->mesh.lods.push_back(lod);
+  return true;
+}
+
 int landmark(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
@@ -275,23 +305,13 @@ int landmark(const char* out_arg, const char* desc_arg) {
   if (!root) return tool_fail("terrain", thread_scratch_text());
   landmark_desc d;
   std::string error;
-  d.box_min = {-1, -1, -1};
-  d.box_max = {1, 1, 1};
-  if (strcmp(root->name, "landmark") != 0 || !child_vector(root, "box_min", &d.box_min, &error) ||
-      !child_vector(root, "box_max", &d.box_max, &error) || !child_vector(root, "position", &d.position, &error))
+  if (strcmp(root->name, "landmark") != 0 || !child_vector(root, "position", &d.position, &error) ||
+      !landmark_mesh(root, desc_file, &d, &error))
     return tool_fail("terrain", (desc_file + ": " + (error.empty() ? "the root must be <landmark>" : error)).c_str());
   d.material = textured_material(xml_get_text(xml_find_child(root, "material"), "landmark"));
   // A distant landmark may take its own colour (rock, haze) in place of the ground's.
   if (!child_floats(root, "colour", d.material.vectors[0].data(), 4, &error))
     return tool_fail("terrain", (desc_file + ": " + error).c_str());
-  mesh_geometry g;
-  g.add_box(d.box_min, d.box_max);
-  g.store(&d.mesh);
-  mesh_lod_desc lod;
-  lod.box_min = d.box_min;
-  lod.box_max = d.box_max;
-  lod.submeshes.push_back({0, 0, static_cast<uint32_t>(g.indices.size()), {0, 7}});
-  d.mesh.lods.push_back(lod);
   terrain_files files;
   if (!landmark_write(d, &files)) return tool_fail("terrain", thread_scratch_text());
   const std::string gpu = out_file.substr(0, out_file.size() - strlen(".clandmark_pc")) + ".glandmark_pc";

@@ -164,6 +164,16 @@ bool read_description(const xml_node* root, chunk_desc* d, std::string* error) {
   const xml_node* materials = xml_find_child(root, "materials");
   for (const xml_node* m = xml_find_child(materials, "material"); m; m = xml_find_next(materials, m, "material"))
     d->materials.push_back(xml_get_text(m, ""));
+  for (const xml_node* t = xml_find_child(root, "material_tint"); t; t = xml_find_next(root, t, "material_tint")) {
+    std::array<float, 4> tint{1.0f, 1.0f, 1.0f, 1.0f};
+    const std::string name = child_text(t, "material");
+    if (name.empty() || !tool_read_floats(child_text(t, "colour").c_str(), tint.data(), 4)) {
+      *error =
+          "line " + std::to_string(t->line) + ": <material_tint> takes a <material> name and a <colour> of 4 numbers";
+      return false;
+    }
+    d->material_tints.emplace_back(name, tint);
+  }
   for (const xml_node* e = xml_find_child(root, "destroyable"); e; e = xml_find_next(root, e, "destroyable")) {
     d->destroyables.emplace_back();
     if (!read_destroyable(e, &d->destroyables.back(), error)) return false;

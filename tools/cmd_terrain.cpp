@@ -181,6 +181,8 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
     return false;
   }
   for (const std::string& m : materials) d->materials.push_back(textured_material(m));
+  // The ground's colour, which its texture multiplies; the first material takes it.
+  if (!child_floats(root, "colour", d->materials[0].vectors[0].data(), 4, error)) return false;
   d->terrain_material = d->materials[0];
   d->second_material = d->materials.back();
   d->textures = child_texts(root, "texture");

@@ -17,6 +17,7 @@ HEIGHT_SCALE = 40.0
 GROUND = 10.0                 # height of the flat building site
 SITE = (70.0, -70.0)          # centre of the site (in zone 08_08)
 ZONES = [(7, 7), (7, 8), (8, 7), (8, 8)]
+GRASS_COLOUR = (0.30, 0.45, 0.16, 1.0)  # the ground's colour, which the grass texture multiplies
 
 # (name, chunk, position x, z)
 BUILDINGS = [("house", "demo_house", 60.0, -50.0),
@@ -68,8 +69,9 @@ def zone_files():
         write(zone + "_terrain.xml",
               "<terrain>\n  <heightmap>%s_height.png</heightmap>\n  <origin>%g 0 %g</origin>\n"
               "  <spacing>%.6f</spacing>\n  <height_scale>%g</height_scale>\n  <material>demo_grass</material>\n"
+              "  <colour>%s</colour>\n"
               "  <destruction_material>default</destruction_material>\n</terrain>\n"
-              % (zone, x0, z0, SPACING, HEIGHT_SCALE))
+              % (zone, x0, z0, SPACING, HEIGHT_SCALE, " ".join("%g" % c for c in GRASS_COLOUR)))
         prefix = "0x%X%X0000" % (column, row)
         cx, cz = x0 + CELL / 2, z0 + CELL / 2
         objects = ["  <object><class>obj_zone</class><handle>%s01</handle>\n"
@@ -109,7 +111,7 @@ RIDGE_HEIGHT_SCALE = 300.0
 RIDGE_HEIGHT_BASE = -50.0
 RIDGE_BASIN = (940.0, 1060.0)            # the ground rises from the dip to the plain between these radii
 RIDGE_DIP = -40.0
-RIDGE_COLOUR = (0.50, 0.46, 0.42, 1.0)
+RIDGE_COLOUR = (0.38, 0.35, 0.32, 1.0)
 
 
 def smooth(t):
@@ -162,6 +164,11 @@ def piece(x, y, z, hx, hy, hz, material, group=0, flags=None):
     return text + "</piece>\n"
 
 
+# The render tints of the buildings' materials (their textures carry the pattern, near white).
+MATERIAL_TINTS = {"concrete": (0.80, 0.76, 0.70, 1.0), "glass": (0.55, 0.70, 0.85, 1.0),
+                  "wood": (0.62, 0.44, 0.28, 1.0), "metal": (0.40, 0.45, 0.52, 1.0)}
+
+
 def chunk_text(name, stamp, materials, groups, pieces):
     xs = [p for p in pieces]
     lo = [min(p[0][k] - p[1][k] for p in xs) for k in range(3)]
@@ -169,11 +176,13 @@ def chunk_text(name, stamp, materials, groups, pieces):
     BUILDING_BOXES[name] = (lo, hi)
     body = "".join("    <group><name>%s</name></group>\n" % g for g in groups)
     body += "".join(piece(*p[0], *p[1], p[2], p[3], p[4] if len(p) > 4 else None) for p in pieces)
-    return ("<chunk>\n  <content_stamp>%d</content_stamp>\n  <materials>%s</materials>\n"
+    tints = "".join("  <material_tint><material>%s</material><colour>%s</colour></material_tint>\n"
+                    % (m, " ".join("%g" % c for c in MATERIAL_TINTS[m])) for m in materials)
+    return ("<chunk>\n  <content_stamp>%d</content_stamp>\n  <materials>%s</materials>\n%s"
             "  <destroyable>\n    <auto_links>true</auto_links>\n    <link_tolerance>0.02</link_tolerance>\n%s"
             "  </destroyable>\n  <instance><key>0x100</key><name>%s</name><index>0</index>"
             "<destroyable>true</destroyable></instance>\n</chunk>\n"
-            % (stamp, "".join("<material>%s</material>" % m for m in materials), body, name))
+            % (stamp, "".join("<material>%s</material>" % m for m in materials), tints, body, name))
 
 
 def house():

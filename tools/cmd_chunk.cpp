@@ -220,13 +220,13 @@ bool ends_with(const std::string& text, const char* suffix) {
 int create(const char* out_arg, const char* desc_arg, bool stitch) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("chunk", thread_scratch_text());
+    return tool_usage_error("chunk", thread_scratch_text());
   const char* cpu_ext = stitch ? ".cstch_pc" : ".cchk_pc";
   if (!ends_with(out_file, cpu_ext))
     return tool_usage_error("chunk", (std::string("the output must end in ") + cpu_ext).c_str());
   const std::string stem = out_file.substr(0, out_file.size() - strlen(cpu_ext));
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_file.c_str(), text)) return tool_fail("chunk", thread_scratch_text());
+  if (!tool_read_text(desc_file, &text)) return tool_fail("chunk", thread_scratch_text());
   dynamic_mempool pool;
   if (!pool.create(text.size() * 16 + (1u << 20), "chunk description")) return tool_fail("chunk", "no memory");
   text.push_back(0);
@@ -307,7 +307,7 @@ void print_record(const chunk_record& r, const uint8_t* cpu, size_t cpu_size) {
 
 int info(const char* path_arg) {
   std::string path;
-  if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_fail("chunk", thread_scratch_text());
+  if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_usage_error("chunk", thread_scratch_text());
   const bool stitch = ends_with(path, ".cstch_pc");
   if (!stitch && !ends_with(path, ".cchk_pc"))
     return tool_usage_error("chunk", "FILE must end in .cchk_pc or .cstch_pc");

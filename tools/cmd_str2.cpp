@@ -80,7 +80,7 @@ prim_files* prim_for(std::vector<prim_files>& prims, const std::string& name, ui
 
 int create(int argc, const char* const* argv) {
   std::string out;
-  if (!tool_output_path(argv[0], &out)) return tool_fail("str2", thread_scratch_text());
+  if (!tool_output_path(argv[0], &out)) return tool_usage_error("str2", thread_scratch_text());
   std::vector<prim_files> prims;
   for (int i = 1; i < argc; ++i) {
     uint8_t type = 0;
@@ -99,7 +99,7 @@ int create(int argc, const char* const* argv) {
       return fail(argv[i]);
     }
     std::string path;
-    if (!tool_input_path(argv[i], TOOL_FILE, &path)) return tool_fail("str2", thread_scratch_text());
+    if (!tool_input_path(argv[i], TOOL_FILE, &path)) return tool_usage_error("str2", thread_scratch_text());
     if (!read_whole_file(path.c_str(), side)) return fail(argv[i]);
   }
   std::vector<stream2_file_prim> written;
@@ -117,7 +117,7 @@ int create(int argc, const char* const* argv) {
 // extension, with ":wait" when callers should wait for the container.
 int manifest(int argc, const char* const* argv) {
   std::string out;
-  if (!tool_output_path(argv[0], &out)) return tool_fail("str2", thread_scratch_text());
+  if (!tool_output_path(argv[0], &out)) return tool_usage_error("str2", thread_scratch_text());
   package_manifest m;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -174,7 +174,7 @@ int list_container(cfile* file, const char* path) {
 
 int list(const char* path) {
   std::string full;
-  if (!tool_input_path(path, TOOL_FILE, &full)) return tool_fail("str2", thread_scratch_text());
+  if (!tool_input_path(path, TOOL_FILE, &full)) return tool_usage_error("str2", thread_scratch_text());
   cfile* file = cf_open(full.c_str(), "rb");
   if (!file) return fail(path);
   const char* dot = strrchr(path, '.');

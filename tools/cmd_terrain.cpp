@@ -227,7 +227,7 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
 }
 
 xml_node* parse_description(const std::string& desc_file, std::vector<uint8_t>* text, dynamic_mempool* pool) {
-  if (!read_whole_file(desc_file.c_str(), *text)) return nullptr;
+  if (!tool_read_text(desc_file, text)) return nullptr;
   if (!pool->create(text->size() * 16 + (1u << 20), "terrain description")) {
     msg_set("no memory");
     return nullptr;
@@ -239,7 +239,7 @@ xml_node* parse_description(const std::string& desc_file, std::vector<uint8_t>* 
 int create(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("terrain", thread_scratch_text());
+    return tool_usage_error("terrain", thread_scratch_text());
   if (!ends_with(out_file, ".cterrain_pc")) return tool_usage_error("terrain", "the output must end in .cterrain_pc");
   const std::string stem = out_file.substr(0, out_file.size() - strlen(".cterrain_pc"));
   std::vector<uint8_t> text;
@@ -299,7 +299,7 @@ bool landmark_mesh(const xml_node* root, const std::string& desc_file, landmark_
 int landmark(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("terrain", thread_scratch_text());
+    return tool_usage_error("terrain", thread_scratch_text());
   if (!ends_with(out_file, ".clandmark_pc")) return tool_usage_error("terrain", "the output must end in .clandmark_pc");
   std::vector<uint8_t> text;
   dynamic_mempool pool;
@@ -387,8 +387,8 @@ void print_info(uint32_t magic, const std::vector<uint8_t>& cpu) {
 int info(const char* path_arg) {
   std::string path;
   std::vector<uint8_t> cpu, gpu;
-  if (!tool_input_path(path_arg, TOOL_FILE, &path) || !read_whole_file(path.c_str(), cpu))
-    return tool_fail("terrain", thread_scratch_text());
+  if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_usage_error("terrain", thread_scratch_text());
+  if (!read_whole_file(path.c_str(), cpu)) return tool_fail("terrain", thread_scratch_text());
   const uint32_t magic = word(cpu, 0);
   if (magic != TERRAIN_MAGIC && magic != SUBZONE_MAGIC && magic != LANDMARK_FILE_MAGIC)
     return tool_fail("terrain", (path + ": not a terrain, subzone or landmark file").c_str());

@@ -19,6 +19,8 @@
 #include "physics/collision_model.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
 #include "tools/tool_args.h"
@@ -37,7 +39,8 @@ const char TOOL_TERRAIN_HELP[] =
     "  landmark  writes a landmark LOD file pair (one material and a mesh: the ground of a grey PNG\n"
     "            height map, or a box)\n"
     "  info      reads a terrain, subzone or landmark file as the game does (with its GPU file) and\n"
-    "            prints its header, counts, sections and height range; a refused file exits 1\n"
+    "            prints its header, counts, sections and height range (a landmark: its place, box,\n"
+    "            mesh and material records); a refused file exits 1\n"
     "The description formats: docs/formats.md (\"Terrain descriptions\").\n";
 
 namespace {
@@ -382,6 +385,42 @@ void print_info(uint32_t magic, const std::vector<uint8_t>& cpu) {
   }
 }
 
+void print_xyz(const char* label, const vector3& v) {
+  printf("%s %g %g %g", label, double(v.x), double(v.y), double(v.z));
+}
+
+// The records of a loaded landmark: its place and box, its mesh and its material.
+void print_landmark_records(const char* name) {
+  const landmark_record* r = landmark_lod_find(name);
+  if (!r) return;
+  print_xyz("place: position", r->position);
+  print_xyz(", box", r->box_min);
+  print_xyz(" ..", r->box_max);
+  printf("\n");
+  if (const rl_mesh_data* m = r->mesh ? r->mesh->data : nullptr) {
+    printf("mesh: %u vertices of %u bytes, %u indices, %u lods\n", m->vertex_count, m->vertex_stride, m->index_count,
+           m->lod_count);
+    for (uint32_t i = 0; i < m->lod_count; ++i) {
+      printf("  lod %u: %u sub-meshes", i, m->lods[i].submesh_count);
+      print_xyz(", box", m->lods[i].box_min);
+      print_xyz(" ..", m->lods[i].box_max);
+      printf("\n");
+    }
+  }
+  const rl_material_params* p = r->material ? r->material->params : nullptr;
+  if (!p) {
+    printf("material: none\n");
+    return;
+  }
+  printf("material: name 0x%08X, shader 0x%08X, %u textures, %u vectors\n", p->name_crc, p->shader_crc,
+         p->texture_count, p->vector_count);
+  for (uint16_t i = 0; i < p->texture_count; ++i)
+    printf("  texture %u: \"%s\"\n", i, p->textures[i].name ? p->textures[i].name : "");
+  for (uint8_t i = 0; i < p->vector_count; ++i)
+    printf("  vector 0x%08X: %g %g %g %g\n", p->vector_names[i], double(p->vectors[i][0]), double(p->vectors[i][1]),
+           double(p->vectors[i][2]), double(p->vectors[i][3]));
+}
+
 // The file is read the game's way (its load callback, with the GPU side beside it) before its
 // header is printed: a file the game refuses is refused here with the reader's reason.
 int info(const char* path_arg) {
@@ -403,6 +442,7 @@ int info(const char* path_arg) {
   int code = 0;
   if (load_as_game(magic, name, cpu, gpu)) {
     print_info(magic, cpu);
+    if (magic == LANDMARK_FILE_MAGIC) print_landmark_records(name);
     unload_as_game(magic, name);
   } else {
     code = tool_fail("terrain", (path + ": " + (*thread_scratch_text() ? thread_scratch_text() : "refused")).c_str());

@@ -323,6 +323,16 @@ bool write_mesh(byte_writer& cpu, byte_writer& gpu, const chunk_desc& desc) {
   return mesh_record_write(cpu, gpu, mesh);
 }
 
+// The tint the description gives the material, else a light one drawn from the material's name,
+// so that materials tell apart on screen.
+std::array<float, 4> material_tint(const chunk_desc& desc, const std::string& material) {
+  for (const auto& [name, tint] : desc.material_tints)
+    if (strcasecmp(name.c_str(), material.c_str()) == 0) return tint;
+  const uint32_t h = name_crc(material.c_str());
+  const auto tint = [h](int shift) { return 0.55f + 0.45f * static_cast<float>((h >> shift) & 0xff) / 255.0f; };
+  return {tint(0), tint(8), tint(16), 1.0f};
+}
+
 bool write_materials(byte_writer& out, const chunk_desc& desc) {
   material_param_block names;
   std::vector<material_record_desc> records;
@@ -331,11 +341,8 @@ bool write_materials(byte_writer& out, const chunk_desc& desc) {
     r.shader_crc = name_crc(PIECE_SHADER);
     r.name_crc = name_crc(m.c_str());
     r.textures.push_back({m + "_d.tga", name_crc("Diffuse_map"), 0, 0});
-    // A light tint drawn from the material's name, so that materials tell apart on screen.
-    const uint32_t h = name_crc(m.c_str());
-    const auto tint = [h](int shift) { return 0.55f + 0.45f * static_cast<float>((h >> shift) & 0xff) / 255.0f; };
     r.vector_names = {name_crc("Tint"), name_crc("Specular_Power")};
-    r.vectors = {{tint(0), tint(8), tint(16), 1.0f}, {16.0f, 0.1f, 0.0f, 0.0f}};
+    r.vectors = {material_tint(desc, m), {16.0f, 0.1f, 0.0f, 0.0f}};
     names.add_name(r.textures[0].name);
     records.push_back(r);
   }

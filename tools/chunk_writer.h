@@ -6,8 +6,10 @@
 // state image, the collision block (one shape per piece, then the general objects' boxes) and a
 // render mesh of one sub-mesh per piece with one render material per destruction material.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/matrix.h"
@@ -90,6 +92,9 @@ struct chunk_desc {
   uint32_t version = 55;  // written as given (tests of the version check)
   uint32_t content_stamp = 0;
   std::vector<std::string> materials;  // destruction materials; pieces name them
+  // The render tint of each material by name (red green blue opacity); a material not named here
+  // takes a light tint drawn from its name.
+  std::vector<std::pair<std::string, std::array<float, 4>>> material_tints;
   std::vector<chunk_destroyable_desc> destroyables;
   std::vector<chunk_general_object_desc> general_objects;
   std::vector<chunk_instance_desc> instances;

@@ -164,6 +164,16 @@ bool read_description(const xml_node* root, chunk_desc* d, std::string* error) {
   const xml_node* materials = xml_find_child(root, "materials");
   for (const xml_node* m = xml_find_child(materials, "material"); m; m = xml_find_next(materials, m, "material"))
     d->materials.push_back(xml_get_text(m, ""));
+  for (const xml_node* t = xml_find_child(root, "material_tint"); t; t = xml_find_next(root, t, "material_tint")) {
+    std::array<float, 4> tint{1.0f, 1.0f, 1.0f, 1.0f};
+    const std::string name = child_text(t, "material");
+    if (name.empty() || !tool_read_floats(child_text(t, "colour").c_str(), tint.data(), 4)) {
+      *error =
+          "line " + std::to_string(t->line) + ": <material_tint> takes a <material> name and a <colour> of 4 numbers";
+      return false;
+    }
+    d->material_tints.emplace_back(name, tint);
+  }
   for (const xml_node* e = xml_find_child(root, "destroyable"); e; e = xml_find_next(root, e, "destroyable")) {
     d->destroyables.emplace_back();
     if (!read_destroyable(e, &d->destroyables.back(), error)) return false;
@@ -210,13 +220,13 @@ bool ends_with(const std::string& text, const char* suffix) {
 int create(const char* out_arg, const char* desc_arg, bool stitch) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("chunk", thread_scratch_text());
+    return tool_usage_error("chunk", thread_scratch_text());
   const char* cpu_ext = stitch ? ".cstch_pc" : ".cchk_pc";
   if (!ends_with(out_file, cpu_ext))
     return tool_usage_error("chunk", (std::string("the output must end in ") + cpu_ext).c_str());
   const std::string stem = out_file.substr(0, out_file.size() - strlen(cpu_ext));
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_file.c_str(), text)) return tool_fail("chunk", thread_scratch_text());
+  if (!tool_read_text(desc_file, &text)) return tool_fail("chunk", thread_scratch_text());
   dynamic_mempool pool;
   if (!pool.create(text.size() * 16 + (1u << 20), "chunk description")) return tool_fail("chunk", "no memory");
   text.push_back(0);
@@ -297,7 +307,7 @@ void print_record(const chunk_record& r, const uint8_t* cpu, size_t cpu_size) {
 
 int info(const char* path_arg) {
   std::string path;
-  if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_fail("chunk", thread_scratch_text());
+  if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_usage_error("chunk", thread_scratch_text());
   const bool stitch = ends_with(path, ".cstch_pc");
   if (!stitch && !ends_with(path, ".cchk_pc"))
     return tool_usage_error("chunk", "FILE must end in .cchk_pc or .cstch_pc");

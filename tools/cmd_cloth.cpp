@@ -30,9 +30,9 @@ double d(float value) { return static_cast<double>(value); }
 int create(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("cloth", thread_scratch_text());
+    return tool_usage_error("cloth", thread_scratch_text());
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_file.c_str(), text)) return tool_fail("cloth", thread_scratch_text());
+  if (!tool_read_text(desc_file, &text)) return tool_fail("cloth", thread_scratch_text());
   text.push_back(0);
   char stem[CLOTH_SIM_NAME_SIZE] = {};
   path_strip_extension(stem, sizeof stem, path_get_filename(out_file.c_str()));
@@ -52,7 +52,7 @@ int create(const char* out_arg, const char* desc_arg) {
 
 int list(const char* arg) {
   std::string file;
-  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_fail("cloth", thread_scratch_text());
+  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_usage_error("cloth", thread_scratch_text());
   std::vector<uint8_t> bytes;
   cloth_sim_file sim;
   if (!read_whole_file(file.c_str(), bytes) || !cloth_sim_parse(file.c_str(), bytes.data(), bytes.size(), &sim))

@@ -187,10 +187,10 @@ bool desc_reader::shape(const xml_node* node, collision_shape_desc* d) {
 int create(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file)) {
-    return tool_fail("collision", thread_scratch_text());
+    return tool_usage_error("collision", thread_scratch_text());
   }
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_file.c_str(), text)) return tool_fail("collision", thread_scratch_text());
+  if (!tool_read_text(desc_file, &text)) return tool_fail("collision", thread_scratch_text());
   dynamic_mempool pool;
   if (!pool.create(text.size() * 16 + (1u << 20), "collision description")) {
     return tool_fail("collision", "no memory for the description");
@@ -265,7 +265,7 @@ void print_shape(const collision_shape_desc& d, const char* indent, const char* 
 
 int info(const char* arg) {
   std::string file;
-  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_fail("collision", thread_scratch_text());
+  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_usage_error("collision", thread_scratch_text());
   std::vector<uint8_t> bytes;
   collision_model model;
   if (!read_whole_file(file.c_str(), bytes) || !collision_model_parse(bytes.data(), bytes.size(), &model)) {

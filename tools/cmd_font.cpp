@@ -26,9 +26,9 @@ int tool_font_main(int argc, char** argv) {
   long size = 0;
   if (!tool_option_number("SIZE", args.words[3], 4, 256, &size)) return tool_usage_error("font", thread_scratch_text());
   std::string out, ttf;
-  if (!tool_input_path(args.words[2], TOOL_FILE, &ttf) || !tool_output_path(args.words[1], &out) ||
-      !font_write_files(out.c_str(), ttf.c_str(), static_cast<int>(size))) {
+  if (!tool_input_path(args.words[2], TOOL_FILE, &ttf) || !tool_output_path(args.words[1], &out))
+    return tool_usage_error("font", thread_scratch_text());
+  if (!font_write_files(out.c_str(), ttf.c_str(), static_cast<int>(size)))
     return tool_fail("font", thread_scratch_text());
-  }
   return 0;
 }

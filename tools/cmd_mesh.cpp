@@ -55,7 +55,7 @@ double d(float value) { return static_cast<double>(value); }
 
 bool read_text(const std::string& file, std::string* out) {
   std::vector<uint8_t> bytes;
-  if (!read_whole_file(file.c_str(), bytes)) return false;
+  if (!tool_read_text(file, &bytes)) return false;
   out->assign(bytes.begin(), bytes.end());
   return true;
 }

@@ -44,7 +44,7 @@ int create(const char* out_arg, const char* desc_arg) {
     return tool_usage_error("morph", thread_scratch_text());
   if (!has_cpu_ext(out_file)) return tool_usage_error("morph", "the output does not end in .cmorph_pc");
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_file.c_str(), text)) return tool_fail("morph", thread_scratch_text());
+  if (!tool_read_text(desc_file, &text)) return tool_fail("morph", thread_scratch_text());
   text.push_back(0);
   morph_desc desc;
   std::string error;

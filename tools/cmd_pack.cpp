@@ -71,7 +71,7 @@ int create(const tool_args& args) {
   std::string archive;
   walk w;
   if (!tool_input_path(args.words[2], TOOL_FOLDER, &w.root) || !tool_output_path(args.words[1], &archive)) {
-    return fail(thread_scratch_text());
+    return tool_usage_error("pack", thread_scratch_text());
   }
   list_tree(&w, "");
   std::sort(w.names.begin(), w.names.end());
@@ -118,7 +118,7 @@ bool make_parents(const std::string& root, const std::string& relative) {
 
 int extract(packfile* archive, const char* target) {
   std::string root;
-  if (!tool_output_path(target, &root, TOOL_FOLDER)) return fail(thread_scratch_text());
+  if (!tool_output_path(target, &root, TOOL_FOLDER)) return tool_usage_error("pack", thread_scratch_text());
   for (uint32_t i = 0, n = packfile_entry_count(archive); i < n; ++i) {
     std::string relative = packfile_entry_at(archive, i)->name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -148,7 +148,7 @@ int tool_pack_main(int argc, char** argv) {
   if (!create_verb && !args.options.empty()) return tool_usage_error("pack", "only pack create takes options");
   if (create_verb) return create(args);
   std::string path;
-  if (!tool_input_path(words[1], TOOL_FILE, &path)) return fail(thread_scratch_text());
+  if (!tool_input_path(words[1], TOOL_FILE, &path)) return tool_usage_error("pack", thread_scratch_text());
   packfile* archive = packfile_mount(path.c_str(), PACKFILE_GROUP_MAIN, PACKFILE_VERIFY);
   if (!archive) return fail(thread_scratch_text());
   int rc = verb == "list" ? list(archive) : extract(archive, words[2]);

@@ -82,7 +82,8 @@ int peg_create(const tool_args& args) {
   size_t per_bitmap = cube ? 6 : 1;
   if (images % per_bitmap != 0) return tool_usage_error("peg", "--cube takes six images per cube map");
   std::string cpu, gpu;
-  if (!tool_output_path(words[1], &cpu) || !tool_output_path(words[2], &gpu)) return fail();
+  if (!tool_output_path(words[1], &cpu) || !tool_output_path(words[2], &gpu))
+    return tool_usage_error("peg", thread_scratch_text());
   std::vector<peg_source> sources(images / per_bitmap);
   uint64_t total = PEG_GPU_HEADER_SIZE;
   for (size_t k = 0; k < images; ++k) {
@@ -93,7 +94,8 @@ int peg_create(const tool_args& args) {
     source.levels = static_cast<uint8_t>(levels);
     rgba_image* target = cube ? &source.faces.emplace_back() : &source.image;
     std::string path;
-    if (!tool_input_path(png, TOOL_FILE, &path) || !png_read(path.c_str(), *target)) return fail();
+    if (!tool_input_path(png, TOOL_FILE, &path)) return tool_usage_error("peg", thread_scratch_text());
+    if (!png_read(path.c_str(), *target)) return fail();
     // Images stop being read once their texels cannot fit one container.
     if (k % per_bitmap == per_bitmap - 1 && (total += peg_source_size(source)) > PEG_GPU_MAX_SIZE) {
       msg_set("%s: the images so far need %llu bytes of texels, more than a container holds", png,
@@ -109,8 +111,8 @@ int peg_list(const char* arg) {
   std::string path;
   std::vector<uint8_t> bytes;
   peg_header header;
-  if (!tool_input_path(arg, TOOL_FILE, &path) || !peg_read_cpu_file(path.c_str(), bytes) ||
-      !peg_parse_cpu(arg, bytes.data(), bytes.size(), header)) {
+  if (!tool_input_path(arg, TOOL_FILE, &path)) return tool_usage_error("peg", thread_scratch_text());
+  if (!peg_read_cpu_file(path.c_str(), bytes) || !peg_parse_cpu(arg, bytes.data(), bytes.size(), header)) {
     return fail();
   }
   printf("%s: %zu bitmaps, texel file %u bytes\n", arg, header.bitmaps.size(), header.gpu_size);

@@ -70,6 +70,6 @@ int tool_save_main(int argc, char** argv) {
   if (args.words.size() != 2 || strcmp(args.words[0], "info") != 0)
     return tool_usage_error("save", "expected: save info FILE");
   std::string path;
-  if (!tool_input_path(args.words[1], TOOL_FILE, &path)) return tool_fail("save", thread_scratch_text());
+  if (!tool_input_path(args.words[1], TOOL_FILE, &path)) return tool_usage_error("save", thread_scratch_text());
   return save_info(path.c_str());
 }

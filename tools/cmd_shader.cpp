@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/message.h"
 #include "tools/shader_writer.h"
@@ -33,9 +34,11 @@ int usage(const char* reason) { return tool_usage_error("shader", reason); }
 int pack(const char* out_arg, const char* manifest_arg) {
   std::string out, manifest, error;
   if (!tool_output_path(out_arg, &out) || !tool_input_path(manifest_arg, TOOL_FILE, &manifest)) {
-    return tool_fail("shader", thread_scratch_text());
+    return tool_usage_error("shader", thread_scratch_text());
   }
   shader_pack shader;
+  std::vector<uint8_t> text;
+  if (!tool_read_text(manifest, &text)) return tool_fail("shader", thread_scratch_text());
   if (!shader_manifest_read(manifest.c_str(), &shader, &error)) return tool_fail("shader", error.c_str());
   if (!write_whole_file(out.c_str(), shader_pack_write(shader))) return tool_fail("shader", thread_scratch_text());
   return 0;
@@ -43,7 +46,7 @@ int pack(const char* out_arg, const char* manifest_arg) {
 
 int list(const char* file_arg) {
   std::string path;
-  if (!tool_input_path(file_arg, TOOL_FILE, &path)) return tool_fail("shader", thread_scratch_text());
+  if (!tool_input_path(file_arg, TOOL_FILE, &path)) return tool_usage_error("shader", thread_scratch_text());
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   rl_shader_file f;

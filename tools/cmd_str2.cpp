@@ -80,7 +80,12 @@ prim_files* prim_for(std::vector<prim_files>& prims, const std::string& name, ui
 
 int create(int argc, const char* const* argv) {
   std::string out;
-  if (!tool_output_path(argv[0], &out)) return tool_fail("str2", thread_scratch_text());
+  if (!tool_output_path(argv[0], &out)) return tool_usage_error("str2", thread_scratch_text());
+  // Every input exists before any is looked at: a missing one is a usage mistake (an output given
+  // among the inputs, say).
+  std::string path;
+  for (int i = 1; i < argc; ++i)
+    if (!tool_input_path(argv[i], TOOL_FILE, &path)) return tool_usage_error("str2", thread_scratch_text());
   std::vector<prim_files> prims;
   for (int i = 1; i < argc; ++i) {
     uint8_t type = 0;
@@ -98,8 +103,7 @@ int create(int argc, const char* const* argv) {
       msg_set("given twice");
       return fail(argv[i]);
     }
-    std::string path;
-    if (!tool_input_path(argv[i], TOOL_FILE, &path)) return tool_fail("str2", thread_scratch_text());
+    if (!tool_input_path(argv[i], TOOL_FILE, &path)) return tool_usage_error("str2", thread_scratch_text());
     if (!read_whole_file(path.c_str(), side)) return fail(argv[i]);
   }
   std::vector<stream2_file_prim> written;
@@ -117,7 +121,7 @@ int create(int argc, const char* const* argv) {
 // extension, with ":wait" when callers should wait for the container.
 int manifest(int argc, const char* const* argv) {
   std::string out;
-  if (!tool_output_path(argv[0], &out)) return tool_fail("str2", thread_scratch_text());
+  if (!tool_output_path(argv[0], &out)) return tool_usage_error("str2", thread_scratch_text());
   package_manifest m;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -174,7 +178,7 @@ int list_container(cfile* file, const char* path) {
 
 int list(const char* path) {
   std::string full;
-  if (!tool_input_path(path, TOOL_FILE, &full)) return tool_fail("str2", thread_scratch_text());
+  if (!tool_input_path(path, TOOL_FILE, &full)) return tool_usage_error("str2", thread_scratch_text());
   cfile* file = cf_open(full.c_str(), "rb");
   if (!file) return fail(path);
   const char* dot = strrchr(path, '.');

@@ -19,6 +19,8 @@
 #include "physics/collision_model.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
 #include "tools/tool_args.h"
@@ -34,9 +36,11 @@ const char TOOL_TERRAIN_HELP[] =
     "  create    writes a zone's terrain (OUT.cterrain_pc + .gterrain_pc) from a grey PNG height map\n"
     "            (8 or 16 bits; row 0 at the zone's minimum z) and its nine subzones\n"
     "            (OUT_0.ctmesh_pc + .gtmesh_pc ... OUT_8)\n"
-    "  landmark  writes a landmark LOD file pair (a box mesh and one material)\n"
+    "  landmark  writes a landmark LOD file pair (one material and a mesh: the ground of a grey PNG\n"
+    "            height map, or a box)\n"
     "  info      reads a terrain, subzone or landmark file as the game does (with its GPU file) and\n"
-    "            prints its header, counts, sections and height range; a refused file exits 1\n"
+    "            prints its header, counts, sections and height range (a landmark: its place, box,\n"
+    "            mesh and material records); a refused file exits 1\n"
     "The description formats: docs/formats.md (\"Terrain descriptions\").\n";
 
 namespace {
@@ -180,6 +184,8 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
     return false;
   }
   for (const std::string& m : materials) d->materials.push_back(textured_material(m));
+  // The ground's colour, which its texture multiplies; the first material takes it.
+  if (!child_floats(root, "colour", d->materials[0].vectors[0].data(), 4, error)) return false;
   d->terrain_material = d->materials[0];
   d->second_material = d->materials.back();
   d->textures = child_texts(root, "texture");
@@ -224,7 +230,7 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
 }
 
 xml_node* parse_description(const std::string& desc_file, std::vector<uint8_t>* text, dynamic_mempool* pool) {
-  if (!read_whole_file(desc_file.c_str(), *text)) return nullptr;
+  if (!tool_read_text(desc_file, text)) return nullptr;
   if (!pool->create(text->size() * 16 + (1u << 20), "terrain description")) {
     msg_set("no memory");
     return nullptr;
@@ -236,7 +242,7 @@ xml_node* parse_description(const std::string& desc_file, std::vector<uint8_t>* 
 int create(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("terrain", thread_scratch_text());
+    return tool_usage_error("terrain", thread_scratch_text());
   if (!ends_with(out_file, ".cterrain_pc")) return tool_usage_error("terrain", "the output must end in .cterrain_pc");
   const std::string stem = out_file.substr(0, out_file.size() - strlen(".cterrain_pc"));
   std::vector<uint8_t> text;
@@ -264,10 +270,39 @@ int create(const char* out_arg, const char* desc_arg) {
   return 0;
 }
 
+// A landmark's mesh: the ground of a <heightmap> (read as a terrain's, from the position as its
+// minimum corner) when there is one, else the box of <box_min> and <box_max> about the position.
+bool landmark_mesh(const xml_node* root, const std::string& desc_file, landmark_desc* d, std::string* error) {
+  if (xml_find_child(root, "heightmap")) {
+    terrain_height_map map;
+    if (!read_height_map(root, desc_file, &map, error)) return false;
+    if (!terrain_mesh_from_heights(map, 0, 0, map.width - 1, map.depth - 1, 1, vector3{}, &d->mesh)) {
+      *error = thread_scratch_text();
+      return false;
+    }
+    d->box_min = d->mesh.lods[0].box_min;
+    d->box_max = d->mesh.lods[0].box_max;
+    return true;
+  }
+  d->box_min = {-1, -1, -1};
+  d->box_max = {1, 1, 1};
+  if (!child_vector(root, "box_min", &d->box_min, error) || !child_vector(root, "box_max", &d->box_max, error))
+    return false;
+  mesh_geometry g;
+  g.add_box(d->box_min, d->box_max);
+  g.store(&d->mesh);
+  mesh_lod_desc lod;
+  lod.box_min = d->box_min;
+  lod.box_max = d->box_max;
+  lod.submeshes.push_back({0, 0, static_cast<uint32_t>(g.indices.size()), {0, 7}});
+  d->mesh.lods.push_back(lod);
+  return true;
+}
+
 int landmark(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("terrain", thread_scratch_text());
+    return tool_usage_error("terrain", thread_scratch_text());
   if (!ends_with(out_file, ".clandmark_pc")) return tool_usage_error("terrain", "the output must end in .clandmark_pc");
   std::vector<uint8_t> text;
   dynamic_mempool pool;
@@ -275,23 +310,13 @@ int landmark(const char* out_arg, const char* desc_arg) {
   if (!root) return tool_fail("terrain", thread_scratch_text());
   landmark_desc d;
   std::string error;
-  d.box_min = {-1, -1, -1};
-  d.box_max = {1, 1, 1};
-  if (strcmp(root->name, "landmark") != 0 || !child_vector(root, "box_min", &d.box_min, &error) ||
-      !child_vector(root, "box_max", &d.box_max, &error) || !child_vector(root, "position", &d.position, &error))
+  if (strcmp(root->name, "landmark") != 0 || !child_vector(root, "position", &d.position, &error) ||
+      !landmark_mesh(root, desc_file, &d, &error))
     return tool_fail("terrain", (desc_file + ": " + (error.empty() ? "the root must be <landmark>" : error)).c_str());
   d.material = textured_material(xml_get_text(xml_find_child(root, "material"), "landmark"));
   // A distant landmark may take its own colour (rock, haze) in place of the ground's.
   if (!child_floats(root, "colour", d.material.vectors[0].data(), 4, &error))
     return tool_fail("terrain", (desc_file + ": " + error).c_str());
-  mesh_geometry g;
-  g.add_box(d.box_min, d.box_max);
-  g.store(&d.mesh);
-  mesh_lod_desc lod;
-  lod.box_min = d.box_min;
-  lod.box_max = d.box_max;
-  lod.submeshes.push_back({0, 0, static_cast<uint32_t>(g.indices.size()), {0, 7}});
-  d.mesh.lods.push_back(lod);
   terrain_files files;
   if (!landmark_write(d, &files)) return tool_fail("terrain", thread_scratch_text());
   const std::string gpu = out_file.substr(0, out_file.size() - strlen(".clandmark_pc")) + ".glandmark_pc";
@@ -360,13 +385,49 @@ void print_info(uint32_t magic, const std::vector<uint8_t>& cpu) {
   }
 }
 
+void print_xyz(const char* label, const vector3& v) {
+  printf("%s %g %g %g", label, double(v.x), double(v.y), double(v.z));
+}
+
+// The records of a loaded landmark: its place and box, its mesh and its material.
+void print_landmark_records(const char* name) {
+  const landmark_record* r = landmark_lod_find(name);
+  if (!r) return;
+  print_xyz("place: position", r->position);
+  print_xyz(", box", r->box_min);
+  print_xyz(" ..", r->box_max);
+  printf("\n");
+  if (const rl_mesh_data* m = r->mesh ? r->mesh->data : nullptr) {
+    printf("mesh: %u vertices of %u bytes, %u indices, %u lods\n", m->vertex_count, m->vertex_stride, m->index_count,
+           m->lod_count);
+    for (uint32_t i = 0; i < m->lod_count; ++i) {
+      printf("  lod %u: %u sub-meshes", i, m->lods[i].submesh_count);
+      print_xyz(", box", m->lods[i].box_min);
+      print_xyz(" ..", m->lods[i].box_max);
+      printf("\n");
+    }
+  }
+  const rl_material_params* p = r->material ? r->material->params : nullptr;
+  if (!p) {
+    printf("material: none\n");
+    return;
+  }
+  printf("material: name 0x%08X, shader 0x%08X, %u textures, %u vectors\n", p->name_crc, p->shader_crc,
+         p->texture_count, p->vector_count);
+  for (uint16_t i = 0; i < p->texture_count; ++i)
+    printf("  texture %u: \"%s\"\n", i, p->textures[i].name ? p->textures[i].name : "");
+  for (uint8_t i = 0; i < p->vector_count; ++i)
+    printf("  vector 0x%08X: %g %g %g %g\n", p->vector_names[i], double(p->vectors[i][0]), double(p->vectors[i][1]),
+           double(p->vectors[i][2]), double(p->vectors[i][3]));
+}
+
 // The file is read the game's way (its load callback, with the GPU side beside it) before its
 // header is printed: a file the game refuses is refused here with the reader's reason.
 int info(const char* path_arg) {
   std::string path;
   std::vector<uint8_t> cpu, gpu;
-  if (!tool_input_path(path_arg, TOOL_FILE, &path) || !read_whole_file(path.c_str(), cpu))
-    return tool_fail("terrain", thread_scratch_text());
+  if (!tool_input_path(path_arg, TOOL_FILE, &path)) return tool_usage_error("terrain", thread_scratch_text());
+  if (!read_whole_file(path.c_str(), cpu)) return tool_fail("terrain", thread_scratch_text());
   const uint32_t magic = word(cpu, 0);
   if (magic != TERRAIN_MAGIC && magic != SUBZONE_MAGIC && magic != LANDMARK_FILE_MAGIC)
     return tool_fail("terrain", (path + ": not a terrain, subzone or landmark file").c_str());
@@ -381,6 +442,7 @@ int info(const char* path_arg) {
   int code = 0;
   if (load_as_game(magic, name, cpu, gpu)) {
     print_info(magic, cpu);
+    if (magic == LANDMARK_FILE_MAGIC) print_landmark_records(name);
     unload_as_game(magic, name);
   } else {
     code = tool_fail("terrain", (path + ": " + (*thread_scratch_text() ? thread_scratch_text() : "refused")).c_str());

@@ -54,8 +54,9 @@ struct parsed {
   bool global = false;
 };
 
-bool parse(const char* arg, parsed* out, std::string* file) {
-  if (!tool_input_path(arg, TOOL_FILE, file) || !read_whole_file(file->c_str(), out->bytes)) return false;
+// Reads the file `file` (an existing path, see the callers) as a time-of-day description.
+bool parse(parsed* out, std::string* file) {
+  if (!tool_read_text(*file, &out->bytes)) return false;
   out->bytes.push_back(0);
   if (!out->pool.create("tod", out->bytes.size() * 8 + (1u << 20))) {
     msg_set("out of memory");
@@ -70,7 +71,8 @@ bool parse(const char* arg, parsed* out, std::string* file) {
 int check(const char* arg) {
   parsed p;
   std::string file;
-  if (!parse(arg, &p, &file)) return tool_fail("tod", thread_scratch_text());
+  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_usage_error("tod", thread_scratch_text());
+  if (!parse(&p, &file)) return tool_fail("tod", thread_scratch_text());
   if (p.global) {
     tod_global_read(p.root, file.c_str());
     printf("horizon_mountain_enabled: %d\nfog_camera_follow: %d\norbitals: %d\n", tod_global().horizon_mountain_enabled,
@@ -105,7 +107,8 @@ int sample(const char* arg, const char* hours_arg) {
   if (!end || *end || !(hours >= 0.0f && hours <= 24.0f)) return tool_usage_error("tod", "HOURS must be 0..24");
   parsed p;
   std::string file;
-  if (!parse(arg, &p, &file)) return tool_fail("tod", thread_scratch_text());
+  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_usage_error("tod", thread_scratch_text());
+  if (!parse(&p, &file)) return tool_fail("tod", thread_scratch_text());
   if (p.global) {
     tod_global_read(p.root, file.c_str());
     tod_clock_hours = hours;

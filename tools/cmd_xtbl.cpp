@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/table_check.h"
 #include "base/message.h"
@@ -30,6 +31,11 @@ bool check_table(const char* arg) {
   msg_clear();
   std::string path;
   if (!tool_input_path(arg, TOOL_FILE, &path)) {
+    fprintf(stderr, "%s\n", thread_scratch_text());
+    return false;
+  }
+  std::vector<uint8_t> text;
+  if (!tool_read_text(path, &text)) {
     fprintf(stderr, "%s\n", thread_scratch_text());
     return false;
   }
@@ -62,6 +68,10 @@ int tool_xtbl_main(int argc, char** argv) {
   if (args.words.size() < 2 || strcmp(args.words[0], "check") != 0) {
     return tool_usage_error("xtbl", "expected: xtbl check FILE...");
   }
+  // Every path is an existing file before any table is read: a missing one is a usage mistake.
+  std::string path;
+  for (size_t i = 1; i < args.words.size(); ++i)
+    if (!tool_input_path(args.words[i], TOOL_FILE, &path)) return tool_usage_error("xtbl", thread_scratch_text());
   bool all_good = true;
   for (size_t i = 1; i < args.words.size(); ++i) all_good = check_table(args.words[i]) && all_good;
   return all_good ? 0 : 1;

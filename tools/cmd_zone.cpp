@@ -273,11 +273,11 @@ bool read_description(const xml_node* root, const char* out_path, description* d
 int create(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("zone", thread_scratch_text());
+    return tool_usage_error("zone", thread_scratch_text());
   const char* out_path = out_file.c_str();
   const char* desc_path = desc_file.c_str();
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_path, text)) {
+  if (!tool_read_text(desc_path, &text)) {
     fprintf(stderr, "zvktool zone: %s\n", thread_scratch_text());
     return 1;
   }
@@ -408,9 +408,9 @@ bool read_masks(const std::vector<uint8_t>& text, std::vector<uint32_t>* masks, 
 int masks_create(const char* out_arg, const char* desc_arg) {
   std::string out_file, desc_file;
   if (!tool_output_path(out_arg, &out_file) || !tool_input_path(desc_arg, TOOL_FILE, &desc_file))
-    return tool_fail("zone", thread_scratch_text());
+    return tool_usage_error("zone", thread_scratch_text());
   std::vector<uint8_t> text;
-  if (!read_whole_file(desc_file.c_str(), text, 1u << 20)) return tool_fail("zone", thread_scratch_text());
+  if (!tool_read_text(desc_file, &text, 1u << 20)) return tool_fail("zone", thread_scratch_text());
   std::vector<uint32_t> masks(ZONE_STREAM_FINE_CELLS, 0xffffffffu);
   std::string error;
   if (!read_masks(text, &masks, &error)) {
@@ -445,7 +445,7 @@ int masks_info(const char* path, const std::vector<uint8_t>& bytes) {
 
 int info(const char* arg) {
   std::string file;
-  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_fail("zone", thread_scratch_text());
+  if (!tool_input_path(arg, TOOL_FILE, &file)) return tool_usage_error("zone", thread_scratch_text());
   const char* path = file.c_str();
   if (ends_with(path, ZONE_MASK_EXTENSION)) {
     std::vector<uint8_t> bytes;

@@ -7,6 +7,7 @@
 
 #include "base/message.h"
 #include "base/xml.h"
+#include "tools/tool_commands.h"
 
 bool tool_args::has(const char* name) const {
   for (const auto& option : options) {
@@ -67,8 +68,27 @@ bool tool_option_number(const char* option, const char* text, long min, long max
 
 bool tool_read_floats(const char* text, float* out, int count) { return xml_text_floats(text, out, count); }
 
+namespace {
+
+// The usage lines at the head of a command's help ("usage: ..." and the lines of its other forms).
+void print_usage_lines(const char* command) {
+  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) {
+    if (strcmp(c->name, command) != 0) continue;
+    const char* line = c->help;
+    while (*line && (strncmp(line, "usage:", 6) == 0 || strncmp(line, "       zvktool", 14) == 0)) {
+      const char* end = strchr(line, '\n');
+      const size_t length = end ? size_t(end - line) : strlen(line);
+      fprintf(stderr, "%.*s\n", static_cast<int>(length), line);
+      line += length + (end ? 1 : 0);
+    }
+  }
+}
+
+}  // namespace
+
 int tool_usage_error(const char* command, const char* reason) {
   fprintf(stderr, "zvktool %s: %s (zvktool %s --help shows the usage)\n", command, reason, command);
+  print_usage_lines(command);
   return 2;
 }
 

@@ -13,7 +13,8 @@ const tool_command TOOL_COMMANDS[] = {
      nullptr},
     {"collision", tool_collision_main, "collision-model blocks from XML descriptions; print them", TOOL_COLLISION_HELP,
      nullptr},
-    {"demo", tool_demo_main, "the demo scene's mesh and material records", TOOL_DEMO_HELP, nullptr},
+    {"demo", tool_demo_main, "the demo scene's mesh and material records and textures; print the records",
+     TOOL_DEMO_HELP, nullptr},
     {"font", tool_font_main, "bitmap fonts from TrueType fonts", TOOL_FONT_HELP, nullptr},
     {"hash", tool_hash_main, "the keys that data files store (name_crc, stri_hash, ...)", TOOL_HASH_HELP, nullptr},
     {"material", tool_material_main, "material files (.mat_pc) from descriptions; list them", TOOL_MATERIAL_HELP,
@@ -48,7 +49,11 @@ void print_tool_help(FILE* out) {
   fprintf(out,
           "usage: zvktool COMMAND ARGS...\n"
           "Builds, inspects and checks the game's data files. File arguments are ordinary paths;\n"
-          "outputs appear only when they were written whole. Exit code: 0 done, 1 failed, 2 bad arguments.\n"
+          "outputs appear only when they were written whole.\n"
+          "Exit code, the same for every command: 0 done; 1 an input refused (a damaged, binary or\n"
+          "unreadable file, a description the writer rejects) or the output not written; 2 a usage\n"
+          "mistake (unknown command or option, wrong number of words, a path that does not exist or\n"
+          "is of the wrong kind), shown with the command's usage lines.\n"
           "\ncommands:\n");
   for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) fprintf(out, "  %-6s %s\n", c->name, c->summary);
   fprintf(out, "\n`zvktool COMMAND --help` shows a command's arguments; docs/formats.md holds the file layouts.\n");

@@ -1,7 +1,7 @@
 #pragma once
 // zvktool commands. Each takes the words after its own name and returns the exit code: 0
-// success, 1 the work failed, 2 bad arguments (the reason on stderr). Each keeps its help text
-// beside its code; `zvktool NAME --help` prints it.
+// success, 1 an input refused or the work failed, 2 a usage mistake (the reason and the command's
+// usage lines on stderr). Each keeps its help text beside its code; `zvktool NAME --help` prints it.
 
 struct tool_command {
   const char* name;

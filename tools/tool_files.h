@@ -30,3 +30,10 @@ struct tool_output {
 bool write_files(const std::vector<tool_output>& outputs);
 // write_files of one output.
 bool write_whole_file(const char* path, const std::vector<uint8_t>& bytes);
+
+// The first byte of `bytes` that no text file holds (a control character other than tab, line
+// feed, carriage return and form feed, or a byte outside well-formed UTF-8); -1 when it is text.
+long tool_first_binary_byte(const std::vector<uint8_t>& bytes);
+// Reads a text file whole. False with "PATH: not a text file (byte 0xNN at offset N)" for binary
+// bytes, which are never echoed, or the file layer's reason.
+bool tool_read_text(const std::string& path, std::vector<uint8_t>* bytes, uint64_t limit = 1ull << 30);

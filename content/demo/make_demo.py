@@ -17,6 +17,7 @@ HEIGHT_SCALE = 40.0
 GROUND = 10.0                 # height of the flat building site
 SITE = (70.0, -70.0)          # centre of the site (in zone 08_08)
 ZONES = [(7, 7), (7, 8), (8, 7), (8, 8)]
+GRASS_COLOUR = (0.30, 0.45, 0.16, 1.0)  # the ground's colour, which the grass texture multiplies
 
 # (name, chunk, position x, z)
 BUILDINGS = [("house", "demo_house", 60.0, -50.0),
@@ -68,8 +69,9 @@ def zone_files():
         write(zone + "_terrain.xml",
               "<terrain>\n  <heightmap>%s_height.png</heightmap>\n  <origin>%g 0 %g</origin>\n"
               "  <spacing>%.6f</spacing>\n  <height_scale>%g</height_scale>\n  <material>demo_grass</material>\n"
+              "  <colour>%s</colour>\n"
               "  <destruction_material>default</destruction_material>\n</terrain>\n"
-              % (zone, x0, z0, SPACING, HEIGHT_SCALE))
+              % (zone, x0, z0, SPACING, HEIGHT_SCALE, " ".join("%g" % c for c in GRASS_COLOUR)))
         prefix = "0x%X%X0000" % (column, row)
         cx, cz = x0 + CELL / 2, z0 + CELL / 2
         objects = ["  <object><class>obj_zone</class><handle>%s01</handle>\n"
@@ -97,20 +99,58 @@ def zone_files():
     write("demo_masks.txt", "# Every cell of the demo territory may stream every neighbour.\ndefault 0xFFFFFFFF\n")
 
 
-# The far landmark: a rock ridge beyond the southern edge of the loaded zones, past the camera's
-# far plane (500 m) from the demo camera, so only its landmark level of detail shows it.
-# (file name, position, box corners about the position, colour)
-LANDMARK = ("demo_landmark_ridge", (144.0, GROUND, -760.0), (-150.0, 0.0, -60.0), (150.0, 170.0, 60.0),
-            (0.46, 0.45, 0.5, 1.0))
+# The far landmark: a rock ridge along the southern horizon, beyond a plain that closes the view
+# round the loaded zones; all of it past the camera's far plane (500 m) from the demo camera, so
+# only its landmark level of detail shows it. The landmark is drawn only beyond its draw range's
+# near end, so within about 1 km of the site its ground lies under the zones' ground: a sight line
+# passing just over the zones' edge stays above it there and meets it where it rises beyond.
+RIDGE_CORNER = (-1500.0, 0.0, -1700.0)  # the height map's minimum corner (row 0 at the minimum z)
+RIDGE_SAMPLES = (141, 83)                # samples along x and z
+RIDGE_SPACING = 20.0
+RIDGE_HEIGHT_SCALE = 300.0
+RIDGE_HEIGHT_BASE = -50.0
+RIDGE_BASIN = (940.0, 1060.0)            # the ground rises from the dip to the plain between these radii
+RIDGE_DIP = -40.0
+RIDGE_COLOUR = (0.38, 0.35, 0.32, 1.0)
+
+
+def smooth(t):
+    t = min(max(t, 0.0), 1.0)
+    return t * t * (3.0 - 2.0 * t)
+
+
+def ridge_height(x, z):
+    # The crest wanders north and south and rises and falls along the ridge.
+    crest_z = -1250.0 + 110.0 * math.sin(x / 310.0 + 0.7) + 40.0 * math.sin(x / 117.0)
+    crest = 150.0 + 55.0 * math.sin(x / 240.0 + 1.3) + 25.0 * math.sin(x / 93.0 + 0.4) + 12.0 * math.sin(x / 37.0)
+    d = z - crest_z
+    width = 220.0 if d > 0 else 160.0  # the northern face, towards the site, is the gentler one
+    ridge = crest * math.exp(-(d / width) ** 2)
+    rock = 5.0 * math.sin(x / 29.0) * math.cos(z / 23.0) + 4.0 * math.sin(x / 71.0 + z / 53.0)
+    h = GROUND + 3.0 + rock + ridge
+    # The map's edges come down to the plain, so the ridge ends in foothills, not cliffs.
+    x1 = RIDGE_CORNER[0] + (RIDGE_SAMPLES[0] - 1) * RIDGE_SPACING
+    z1 = RIDGE_CORNER[2] + (RIDGE_SAMPLES[1] - 1) * RIDGE_SPACING
+    edge = smooth(min(x - RIDGE_CORNER[0], x1 - x, z - RIDGE_CORNER[2], z1 - z) / 200.0)
+    h = GROUND + (h - GROUND) * edge
+    basin = smooth((math.hypot(x - SITE[0], z - SITE[1]) - RIDGE_BASIN[0]) / (RIDGE_BASIN[1] - RIDGE_BASIN[0]))
+    return RIDGE_DIP + (h - RIDGE_DIP) * basin
 
 
 def landmark_file():
-    name, position, lo, hi, colour = LANDMARK
+    values = []
+    for j in range(RIDGE_SAMPLES[1]):
+        for i in range(RIDGE_SAMPLES[0]):
+            h = ridge_height(RIDGE_CORNER[0] + i * RIDGE_SPACING, RIDGE_CORNER[2] + j * RIDGE_SPACING)
+            values.append(int(round(min(max((h - RIDGE_HEIGHT_BASE) / RIDGE_HEIGHT_SCALE, 0.0), 1.0) * 65535)))
+    write_png16(os.path.join(HERE, "demo_landmark_ridge_height.png"), RIDGE_SAMPLES[0], RIDGE_SAMPLES[1], values)
     numbers = lambda v: " ".join("%g" % c for c in v)
-    write(name + ".xml",
-          "<landmark>\n  <position>%s</position>\n  <box_min>%s</box_min>\n  <box_max>%s</box_max>\n"
-          "  <material>demo_ridge</material>\n  <colour>%s</colour>\n</landmark>\n"
-          % (numbers(position), numbers(lo), numbers(hi), numbers(colour)))
+    write("demo_landmark_ridge.xml",
+          "<landmark>\n  <heightmap>demo_landmark_ridge_height.png</heightmap>\n  <position>%s</position>\n"
+          "  <spacing>%g</spacing>\n  <height_scale>%g</height_scale>\n  <height_base>%g</height_base>\n"
+          "  <material>demo_ridge</material>\n"
+          "  <colour>%s</colour>\n</landmark>\n"
+          % (numbers(RIDGE_CORNER), RIDGE_SPACING, RIDGE_HEIGHT_SCALE, RIDGE_HEIGHT_BASE, numbers(RIDGE_COLOUR)))
 
 
 BUILDING_BOXES = {}
@@ -124,6 +164,11 @@ def piece(x, y, z, hx, hy, hz, material, group=0, flags=None):
     return text + "</piece>\n"
 
 
+# The render tints of the buildings' materials (their textures carry the pattern, near white).
+MATERIAL_TINTS = {"concrete": (0.80, 0.76, 0.70, 1.0), "glass": (0.55, 0.70, 0.85, 1.0),
+                  "wood": (0.62, 0.44, 0.28, 1.0), "metal": (0.40, 0.45, 0.52, 1.0)}
+
+
 def chunk_text(name, stamp, materials, groups, pieces):
     xs = [p for p in pieces]
     lo = [min(p[0][k] - p[1][k] for p in xs) for k in range(3)]
@@ -131,11 +176,13 @@ def chunk_text(name, stamp, materials, groups, pieces):
     BUILDING_BOXES[name] = (lo, hi)
     body = "".join("    <group><name>%s</name></group>\n" % g for g in groups)
     body += "".join(piece(*p[0], *p[1], p[2], p[3], p[4] if len(p) > 4 else None) for p in pieces)
-    return ("<chunk>\n  <content_stamp>%d</content_stamp>\n  <materials>%s</materials>\n"
+    tints = "".join("  <material_tint><material>%s</material><colour>%s</colour></material_tint>\n"
+                    % (m, " ".join("%g" % c for c in MATERIAL_TINTS[m])) for m in materials)
+    return ("<chunk>\n  <content_stamp>%d</content_stamp>\n  <materials>%s</materials>\n%s"
             "  <destroyable>\n    <auto_links>true</auto_links>\n    <link_tolerance>0.02</link_tolerance>\n%s"
             "  </destroyable>\n  <instance><key>0x100</key><name>%s</name><index>0</index>"
             "<destroyable>true</destroyable></instance>\n</chunk>\n"
-            % (stamp, "".join("<material>%s</material>" % m for m in materials), body, name))
+            % (stamp, "".join("<material>%s</material>" % m for m in materials), tints, body, name))
 
 
 def house():

@@ -214,12 +214,12 @@ class projected_frame {
   bool loaded_ = false;
 };
 
-// The family of a material's colour, whatever the light on the face: the demo's metal is drawn
-// red, its concrete grey-green with little less blue than green (the olive ground has far less,
-// the sky more blue than red).
+// The family of a material's colour, whatever the light on the face: the demo's metal is drawn a
+// steel grey with blue at least its red (the sky has far more), its concrete a warm grey with red
+// above green above blue (the green ground has more green than red, the sky more blue than red).
 bool shows_material(const rgb& c, bool metal) {
-  if (metal) return c.r > c.g + 12.0f && c.r > c.b + 12.0f;
-  return c.g >= c.r - 4.0f && c.g - c.b < 25.0f && c.b <= c.r + 8.0f;
+  if (metal) return c.b >= c.r - 4.0f && c.b < c.r + 25.0f && std::fabs(c.g - c.r) < 12.0f;
+  return c.r > c.b + 10.0f && c.r >= c.g - 2.0f && c.g >= c.b - 2.0f;
 }
 
 const char* material_name(bool metal) { return metal ? "metal" : "concrete"; }

@@ -1,8 +1,8 @@
 #pragma once
 // The built game's picture of the demo territory, checked at probes placed through the demo camera
 // (the tweak table's pose) on the sky, the ground, a wall, the ground in and out of the tower's sun
-// shadow and the far landmark. Shared by the screenshot test and the window resize test: whatever
-// the capture's size, the probes are projected at that size.
+// shadow, the far landmark and the tower's metal band. Shared by the screenshot test and the window resize test:
+// whatever the capture's size, the probes are projected at that size.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +130,30 @@ inline void place_demo_camera(rl_camera* camera, const std::string& table) {
   place_camera(camera, demo_camera_pose(table));
 }
 
+// How much bluer than red and than green the sky probe is at least (0..255 a channel).
+constexpr float SKY_BLUE_MARGIN = 20.0f;
+
+// A point on the far landmark: at the middle column of its height map, half way up to the
+// highest sample of that column, where the crest is (the ridge's face hides it, so the pixel shows
+// the ridge). NaNs when the description or its height map cannot be read.
+inline vector3 ridge_probe_point() {
+  const std::string ridge = content_text("demo/demo_landmark_ridge.xml");
+  const vector3 corner = xml_vector(ridge, "position");
+  const float spacing = xml_vector(ridge, "spacing").x, scale = xml_vector(ridge, "height_scale").x;
+  const float base = xml_vector(ridge, "height_base").x;
+  const size_t at = ridge.find("<heightmap>"), end = ridge.find("</heightmap>");
+  grey_image map;
+  if (at == std::string::npos || end == std::string::npos) return {NAN, NAN, NAN};
+  const std::string png = build_paths::source_dir() + "/content/demo/" + ridge.substr(at + 11, end - at - 11);
+  if (!png_read_grey(png.c_str(), map, 4096) || map.width == 0) return {NAN, NAN, NAN};
+  const uint32_t column = map.width / 2;
+  uint32_t crest = 0;
+  for (uint32_t row = 0; row < map.height; ++row)
+    if (map.samples[size_t(row) * map.width + column] > map.samples[size_t(crest) * map.width + column]) crest = row;
+  const float top = base + scale * float(map.samples[size_t(crest) * map.width + column]) / float(map.max);
+  return corner + vector3{float(column) * spacing, 0.5f * (top + GROUND_Y), float(crest) * spacing};
+}
+
 // The probe table on a frame placed through `camera` (current, at the frame's size).
 inline void check_probes(const rgba_image& frame, const std::string& table, rl_camera* camera) {
   // Not empty: spread of luminance and number of distinct colours (quantised to 4 bits a channel).
@@ -169,11 +193,13 @@ inline void check_probes(const rgba_image& frame, const std::string& table, rl_c
   const vector3 shadow_point = tower + along * reach;
   const vector3 across{-along.z, 0.0f, along.x};
   const vector3 lit_point = tower + across * (vector3_length(along * reach) / vector3_length(across));
-  // The far landmark: the middle of its box, past the camera's far plane, drawn in the far slice.
-  const std::string ridge = content_text("demo/demo_landmark_ridge.xml");
-  const vector3 ridge_point =
-      xml_vector(ridge, "position") + (xml_vector(ridge, "box_min") + xml_vector(ridge, "box_max")) * 0.5f;
+  // The far landmark, past the camera's far plane and drawn in the far slice: half way up the
+  // ridge's crest at the middle of its height map.
+  const vector3 ridge_point = ridge_probe_point();
   ASSERT_FALSE(std::isnan(ridge_point.x + ridge_point.y + ridge_point.z)) << "the landmark's description";
+  // The tower's upper metal band (its eighth level, 1.5 m high under the metal top) on the face
+  // towards the camera.
+  const vector3 metal_point{95.0f, GROUND_Y + 0.95f + 7.0f * 1.5f, -83.5f};
 
   struct probe {
     const char* name;
@@ -186,6 +212,7 @@ inline void check_probes(const rgba_image& frame, const std::string& table, rl_c
       {"ground in the tower's shadow", shadow_point, {}},
       {"ground lit beside it", lit_point, {}},
       {"far landmark (the ridge)", ridge_point, {}},
+      {"the tower's metal band", metal_point, {}},
   };
   for (probe& p : probes) {
     float x, y, depth;
@@ -195,7 +222,15 @@ inline void check_probes(const rgba_image& frame, const std::string& table, rl_c
   }
   const rgb &sky = probes[0].colour, &ground = probes[1].colour, &wall = probes[2].colour;
   const rgb &shade = probes[3].colour, &lit = probes[4].colour, &landmark = probes[5].colour;
-  EXPECT_GT(sky.b, sky.r + 8.0f) << "the afternoon sky is blue above red";
+  const rgb& metal = probes[6].colour;
+  // A clear blue sky, not a haze grey: blue above red and green by a clear margin.
+  EXPECT_GT(sky.b, sky.r + SKY_BLUE_MARGIN) << "the afternoon sky is blue above red";
+  EXPECT_GT(sky.b, sky.g + SKY_BLUE_MARGIN) << "the afternoon sky is blue above green";
+  // The missing-texture check is magenta and black (and a pink tint looks like it): the textured
+  // steel band is a grey, its green within a few steps of its red and its blue.
+  EXPECT_LT(std::fabs(metal.g - metal.r), 15.0f) << "the tower's metal band is not steel grey (the check's magenta?)";
+  EXPECT_LT(std::fabs(metal.g - metal.b), 15.0f) << "the tower's metal band is not steel grey (the check's magenta?)";
+  EXPECT_GT(metal.distance(sky), 30.0f) << "the tower's metal band stands out of the sky";
   EXPECT_GE(ground.g, ground.b) << "the ground material is green-brown";
   EXPECT_GT(wall.distance(ground), 30.0f) << "the wall stands out of the ground";
   EXPECT_GT(wall.distance(sky), 30.0f) << "the wall stands out of the sky";

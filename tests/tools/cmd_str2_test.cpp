@@ -83,10 +83,10 @@ TEST(zvktool_str2, bad_input_and_bad_arguments_say_what_is_wrong) {
       {{"create", dir.path + "x.str2_pc", dir.path + "notes.txt"},
        1,
        "notes.txt: unknown asset kind; the known extensions are .cpeg_pc .gpeg_pc, .cqbm_pc .gqbm_pc, .cchk_pc"},
-      {{"create", dir.path + "x.str2_pc", dir.path + "missing.cchk_pc"}, 1, "missing.cchk_pc: no such file"},
+      {{"create", dir.path + "x.str2_pc", dir.path + "missing.cchk_pc"}, 2, "missing.cchk_pc: no such file"},
       {{"create", dir.path + "x.str2_pc", dir.path + "a.cchk_pc", dir.path + "a.cchk_pc"}, 1, "given twice"},
-      {{"list", dir.path + "missing.str2_pc"}, 1, "missing.str2_pc: no such file"},
-      {{"list", dir.path}, 1, ": is a folder"},
+      {{"list", dir.path + "missing.str2_pc"}, 2, "missing.str2_pc: no such file"},
+      {{"list", dir.path}, 2, ": is a folder"},
   };
   for (const run_case& c : cases) {
     tool_result r = run_command(tool_str2_main, c.args);

@@ -82,3 +82,26 @@ TEST_F(cmd_terrain_test, info_refuses_what_the_game_refuses) {
     EXPECT_EQ(r.err.find(damaged + ": refused"), std::string::npos) << "the reader's reason is kept: " << r.err;
   }
 }
+
+// A landmark made from a height map is the ground of the map from its position, one vertex a
+// sample; `terrain info` lists the landmark's records as the game loaded them.
+TEST_F(cmd_terrain_test, a_height_map_landmark_and_its_records) {
+  make_files();
+  write("ridge.xml",
+        "<landmark><heightmap>height.png</heightmap><position>100 0 -900</position><spacing>10</spacing>"
+        "<height_scale>200</height_scale><material>rock</material><colour>0.4 0.35 0.3 1</colour></landmark>");
+  tool_result r = run_command(tool_terrain_main, {"landmark", path("ridge.clandmark_pc"), path("ridge.xml")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_command(tool_terrain_main, {"info", path("ridge.clandmark_pc")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  const float top = 200.0f * float(255 * 97 % 65536) / 65535.0f;  // the map's highest sample
+  char box[96];
+  std::snprintf(box, sizeof box, "box 0 0 0 .. 150 %g 150", double(top));
+  for (const std::string& line :
+       {std::string("place: position 100 0 -900, ") + box, std::string("mesh: 256 vertices"), std::string("1 lods"),
+        std::string("texture 0: \"rock_d.tga\""), std::string(": 0.4 0.35 0.3 1")})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  r = run_command(tool_terrain_main, {"info", path("tower.clandmark_pc")});
+  EXPECT_NE(r.out.find("mesh: 8 vertices"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("box -2 0 -2 .. 2 40 2"), std::string::npos) << r.out;
+}

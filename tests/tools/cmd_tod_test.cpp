@@ -36,5 +36,5 @@ TEST_F(cmd_tod_test, global_file_and_bad_arguments) {
   EXPECT_NE(r.out.find(" scale 0.1 colour (1 1 1) opacity 1\n"), std::string::npos) << r.out;
   EXPECT_EQ(run_tool({"tod", "sample", file, "25"}).code, 2);
   EXPECT_EQ(run_tool({"tod", "check", write("bad.dtodx", "<r><unclosed></r>")}).code, 1);
-  EXPECT_EQ(run_tool({"tod", "check", dir_.path + "none.dtodx"}).code, 1);
+  EXPECT_EQ(run_tool({"tod", "check", dir_.path + "none.dtodx"}).code, 2);
 }

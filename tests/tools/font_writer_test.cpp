@@ -120,7 +120,7 @@ TEST(font_writer_refusals, bad_arguments_and_unreadable_fonts) {
   const std::string& dir = scratch.path;
   EXPECT_EQ(run_command(tool_font_main, {"create", dir + "x", DEMO_TTF, "2"}).code, 2);
   tool_result r = run_command(tool_font_main, {"create", dir + "x", dir + "none.ttf", "12"});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("none.ttf"), std::string::npos) << r.output;
   EXPECT_EQ(access((dir + "x.font_pc").c_str(), F_OK), -1);
 }

@@ -59,11 +59,11 @@ TEST(zvktool_pack, refusals_say_what_and_why) {
       {{"create", "a", "b", "--fast"}, 2, "unknown option \"--fast\""},
       {{"create", "a", "b", "--compress", "--compress-block"}, 2, "exclude each other"},
       {{"list", archive, "--compress"}, 2, "only pack create"},
-      {{"list", work.path + "/missing.qpf_pc"}, 1, "missing.qpf_pc: no such file"},
-      {{"create", archive, work.path + "/nothing"}, 1, "nothing: no such folder"},
-      {{"create", work.path + "/no/a.qpf_pc", work.path + "/src"}, 1, "no such folder"},
+      {{"list", work.path + "/missing.qpf_pc"}, 2, "missing.qpf_pc: no such file"},
+      {{"create", archive, work.path + "/nothing"}, 2, "nothing: no such folder"},
+      {{"create", work.path + "/no/a.qpf_pc", work.path + "/src"}, 2, "no such folder"},
       // The destination and the system's reason are named.
-      {{"extract", archive, work.path + "/blocker"}, 1, "blocker: is not a folder"},
+      {{"extract", archive, work.path + "/blocker"}, 2, "blocker: is not a folder"},
   };
   for (const auto& c : cases) {
     tool_result r = run_command(tool_pack_main, c.args);

@@ -116,7 +116,7 @@ TEST(peg_writer, refuses_what_it_cannot_write_exactly) {
   EXPECT_EQ(access((dir + "s.cpeg_pc").c_str(), F_OK), -1);
 
   r = run_command(tool_peg_main, {"create", dir + "s.cpeg_pc", dir + "s.gpeg_pc", dir + "none.png"});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("none.png"), std::string::npos) << r.output;
 
   std::vector<uint8_t> bytes(20, 0);

@@ -65,14 +65,14 @@ TEST(zvktool_outputs, a_refused_or_failing_run_leaves_no_output) {
   } cases[] = {
       {{"pack", "create", d + "a.qpf_pc", d + "twice"}, {"a.qpf_pc"}, 0},  // two names that differ only in case
       {{"pack", "create", d + "a.qpf_pc", d + "src"}, {"a.qpf_pc"}, 4096},
-      {{"peg", "create", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "crate.png", d + "none.png"},
+      {{"peg", "create", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "crate.png", d + "notes.txt"},
        {"p.cpeg_pc", "p.gpeg_pc"},
        0},
       {{"peg", "create", "--format", "403", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "glass.png"},
        {"p.cpeg_pc", "p.gpeg_pc"},
        0},
       {{"peg", "create", d + "p.cpeg_pc", d + "p.gpeg_pc", d + "crate.png"}, {"p.cpeg_pc", "p.gpeg_pc"}, 4096},
-      {{"font", "create", d + "f", d + "none.ttf", "16"}, {"f.font_pc", "f.cpeg_pc", "f.gpeg_pc"}, 0},
+      {{"font", "create", d + "f", d + "notes.txt", "16"}, {"f.font_pc", "f.cpeg_pc", "f.gpeg_pc"}, 0},
       {{"font", "create", d + "f", DEMO_TTF, "16"}, {"f.font_pc", "f.cpeg_pc", "f.gpeg_pc"}, 4096},
       {{"str2", "create", d + "s.str2_pc", d + "rock.cchk_pc", d + "notes.txt"}, {"s.str2_pc"}, 0},
       {{"str2", "create", d + "s.str2_pc", d + "rock.cchk_pc"}, {"s.str2_pc"}, 4096},

@@ -70,7 +70,7 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
       {"dlc02_level_objects.xtbl", replace_nth(level_objects, "<Weight>", "<Weight>-", 1), 1, "",
        "dlc02_level_objects.xtbl\" (line " + std::to_string(line_of(level_objects, "<Weight>", 1)) +
            "): \"Weight\" -120 is outside"},
-      {"missing.xtbl", "", 1, "", "missing.xtbl: no such file"},
+      {"missing.xtbl", "", 2, "", "missing.xtbl: no such file"},
   };
   for (const auto& c : cases) {
     if (!c.text.empty()) std::ofstream(dir.path + c.name, std::ios::binary) << c.text;

@@ -1,7 +1,7 @@
 // The built game's picture of the demo territory on a virtual X server: the last frame of a short
 // run in a small window, checked at the demo probes (tests/render/demo_probes.h) placed through the
-// demo camera on the sky, the ground, a wall, the ground in and out of the tower's sun shadow and
-// the far landmark.
+// demo camera on the sky, the ground, a wall, the ground in and out of the tower's sun shadow, the
+// far landmark and the tower's metal band.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "world/level/demo_scene.h"
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -32,8 +33,9 @@ constexpr int PLACEMENT_COUNT = int(sizeof(PLACEMENTS) / sizeof(PLACEMENTS[0]));
 
 struct demo_state {
   bool active = false;
-  std::vector<uint8_t> cpu[2], gpu[2], materials;  // the records are read in place
-  rl_mesh* mesh[2] = {};                           // the box, the ground
+  std::array<std::vector<uint8_t>, 2> cpu, gpu;  // the records are read in place
+  std::vector<uint8_t> materials;
+  rl_mesh* mesh[2] = {};  // the box, the ground
   rl_material* material[MATERIAL_COUNT] = {};
   uint32_t handles[MATERIAL_COUNT] = {};
   rl_material_map* maps[MATERIAL_COUNT] = {};

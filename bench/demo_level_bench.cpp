@@ -14,6 +14,10 @@
 // world frame 0.05-0.09 ms on average (0.3-0.5 % of the frame), 0.09-0.45 ms at the 99th
 // percentile; the pass of 1,024 requests 1.3-2.3 ms (0.27-0.46 of the 5 ms goal), 120-270x the
 // walk with empty handlers (nearly all of it the handlers' piece damage and the fracture passes).
+// Later, on the same machine under a load of 20 to 25: the pass 7.9-14.2 ms (670-890x the walk)
+// while each piece's anchor query also measured its own building's body in the broad phase; with
+// the query gathering the bodies around the building once, 1.3-4.2 ms (130-280x), of which the
+// anchor contacts 0.5-2.4 ms; the 16 passes of 1,024 after it 3.0-4.5 ms.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>

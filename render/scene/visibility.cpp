@@ -187,9 +187,10 @@ struct walk {
     uint32_t contained = parent_containing;
     if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing, planes);
     if (sector->items != nullptr) __builtin_prefetch(sector->items);  // read when the cells are gathered
-    if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY)
-      m->cells[m->cell_count++] = {sector, contained, set,
-                                   seeing, hidden,    sector->parent != nullptr ? planes : all_planes};
+    if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
+      const rl_vis_plane_masks& cell_planes = sector->parent != nullptr ? planes : all_planes;
+      m->cells[m->cell_count++] = {sector, contained, set, seeing, hidden, cell_planes};
+    }
     const uint32_t pass_on = seeing & ~hidden;
     if (pass_on == 0) return;
     // The children's bounds start loading together rather than one by one down the recursion.

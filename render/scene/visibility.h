@@ -132,7 +132,8 @@ struct rl_vis_cell {
   rl_vis_plane_masks planes;
 };
 
-// The output passes gather the entities of many cells before they read them.
+// The output passes gather the entities of many cells before they read them, so `on_visible` must
+// not take entities out of the scene.
 constexpr int32_t RL_VIS_BATCH_CAPACITY = 4096;
 struct rl_vis_batch_entry {
   rl_scene_entity* entity = nullptr;

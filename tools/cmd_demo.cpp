@@ -78,10 +78,10 @@ bool write_scene(const std::string& folder) {
 
 // A name for a checksum the demo records store, or null when none of the known names gives it.
 const char* known_name(uint32_t crc) {
-  static const char* const NAMES[] = {
+  static const char* const names[] = {
       "mat_rigid",       "Tint",           "Specular_Power", "demo_material_0", "demo_material_1",
       "demo_material_2", "demo_material_3"};
-  for (const char* n : NAMES)
+  for (const char* n : names)
     if (name_crc(n) == crc) return n;
   return nullptr;
 }

@@ -5,12 +5,15 @@
 #include <ft2build.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include FT_FREETYPE_H
 
 #include "base/font.h"
 #include "base/message.h"
+#include "base/whole_file.h"
 #include "tests/tools/hostile_face.h"
 #include "tool_run.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -153,3 +156,22 @@ TEST(font_writer_refusals, hostile_faces_are_refused_with_a_message) {
 }
 
 }  // namespace
+
+TEST(font_writer_refusals, info_prints_a_font_and_refuses_a_cut_one) {
+  scratch_dir scratch;
+  const std::string& dir = scratch.path;
+  ASSERT_EQ(run_command(tool_font_main, {"create", dir + "body", DEMO_TTF, "16"}).code, 0);
+  tool_result r = run_command(tool_font_main, {"info", dir + "body.font_pc"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"glyph page \"body.tga\"", "characters 32 to 255: 224 glyphs", "kerning: "})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(read_whole_file((dir + "body.font_pc").c_str(), bytes));
+  bytes.resize(30);
+  ASSERT_TRUE(write_whole_file((dir + "cut.font_pc").c_str(), bytes));
+  r = run_command(tool_font_main, {"info", dir + "cut.font_pc"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("cut.font_pc"), std::string::npos) << r.err;
+  EXPECT_EQ(run_command(tool_font_main, {"info", dir + "none.font_pc"}).code, 2);
+}

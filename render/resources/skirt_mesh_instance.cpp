@@ -46,7 +46,8 @@ bool rl_skirt_mesh_instance_configure(rl_skirt_mesh_instance* skirt, const rl_te
     msg_set("A skirt's material variant %d is negative.", int(skirt->material_variant));
     return false;
   }
-  skirt->terrain_materials = list;
+  skirt->terrain_list_held = *list;
+  skirt->terrain_materials = &skirt->terrain_list_held;
   skirt->overlay = overlay ? 1 : 0;
   if (overlay) skirt->flags = static_cast<uint16_t>(skirt->flags | RL_ENTITY_BATCHABLE);
   return true;

@@ -39,7 +39,11 @@ class rl_skirt_mesh_instance final : public rl_mesh_instance {
   // The list entry the skirt binds: min(material_variant, count - 1); -1 without a usable list.
   int32_t material_entry() const;
 
+  // Points at the skirt's own copy of the creator's list: the creator's record may be cleared on
+  // the main thread while the render thread still draws the skirt (its release waits for the
+  // hand-off).
   const rl_terrain_material_list* terrain_materials = nullptr;
+  rl_terrain_material_list terrain_list_held{};
   uint8_t overlay = 0;
 
   rl_skirt_mesh_instance();

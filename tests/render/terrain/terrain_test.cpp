@@ -171,8 +171,13 @@ TEST_F(terrain, skirts_pick_their_material_refuse_bad_lists_and_submit_one_entry
   EXPECT_EQ(skirt->material_entry(), -1);
 
   skirt->material_variant = 0;
-  ASSERT_TRUE(rl_skirt_mesh_instance_configure(skirt, &list, false));
+  rl_terrain_material_list record = list;
+  ASSERT_TRUE(rl_skirt_mesh_instance_configure(skirt, &record, false));
+  // The creator's record is cleared when its terrain piece goes, while the skirt waits for the
+  // render thread's hand-off: the skirt's list stays whole.
+  record = rl_terrain_material_list{};
   EXPECT_EQ(skirt->material_entry(), 0);
+  ASSERT_NE(skirt->terrain_materials->handles, nullptr);
   EXPECT_EQ(skirt->flags & RL_ENTITY_BATCHABLE, 0);
   skirt->material_variant = 7;
   EXPECT_EQ(skirt->material_entry(), 2);

@@ -97,6 +97,34 @@ void prefetch_entity(const rl_scene_entity* e) {
   __builtin_prefetch(bytes + 140);
 }
 
+// The views of the set that see the bounds. A derived view sees what its parent sees: the parent
+// holds the cell or passed just now. A frustum view is tested against every plane without
+// `planes`, else against its planes there alone; `cleared` (when given) loses the planes that hold
+// the bounds.
+uint32_t test_views_with_planes(const rl_visibility_manager* m, const bounding_volume& b, uint32_t views,
+                                uint32_t input_one, uint32_t input_two, uint32_t containing,
+                                const rl_vis_plane_masks* planes, rl_vis_plane_masks* cleared) {
+  uint32_t passed = 0;
+  for_each_view(views, [&](int i) {
+    const rl_view& v = m->views[i];
+    if ((v.flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) return;
+    if ((v.flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) return;
+    if ((v.flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) return;
+    if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) return;
+    if ((v.flags & RL_VIEW_FRUSTUM) != 0) {
+      if (planes == nullptr) {
+        if (view_frustum_sphere_box_outside(b, v.frustum)) return;
+      } else if (planes->bits[i] != 0) {
+        uint32_t open = planes->bits[i];
+        if (view_frustum_sphere_box_outside_masked(b, v.frustum, open)) return;
+        if (cleared != nullptr) cleared->bits[i] = uint16_t(open);
+      }
+    }
+    passed |= v.bit;
+  });
+  return passed;
+}
+
 struct walk {
   rl_visibility_manager* m;
   float near_distance;
@@ -105,21 +133,7 @@ struct walk {
   // `planes` alone; `cleared` (when given) loses the planes that hold the bounds.
   uint32_t test_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
                       uint32_t containing, const rl_vis_plane_masks& planes, rl_vis_plane_masks* cleared) const {
-    uint32_t passed = 0;
-    for_each_view(views, [&](int i) {
-      const rl_view& v = m->views[i];
-      if ((v.flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) return;
-      if ((v.flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) return;
-      if ((v.flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) return;
-      if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) return;
-      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0) {
-        uint32_t open = planes.bits[i];
-        if (view_frustum_sphere_box_outside_masked(b, v.frustum, open)) return;
-        if (cleared != nullptr) cleared->bits[i] = uint16_t(open);
-      }
-      passed |= v.bit;
-    });
-    return passed;
+    return test_views_with_planes(m, b, views, input_one, input_two, containing, &planes, cleared);
   }
 
   // Views of the set (not derived, no mask requirement) that hold the bounds entirely: a frustum
@@ -485,18 +499,7 @@ void rl_visibility_build_views(rl_visibility_manager* m, rl_scene* scene, const 
 
 uint32_t rl_visibility_test_views(const rl_visibility_manager* m, const bounding_volume& b, uint32_t views,
                                   uint32_t input_one, uint32_t input_two, uint32_t containing) {
-  uint32_t passed = 0;
-  for_each_view(views, [&](int i) {
-    const rl_view& v = m->views[i];
-    // A derived view sees what its parent sees: the parent holds the cell or passed just now.
-    if ((v.flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) return;
-    if ((v.flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) return;
-    if ((v.flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) return;
-    if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) return;
-    if ((v.flags & RL_VIEW_FRUSTUM) != 0 && view_frustum_sphere_box_outside(b, v.frustum)) return;
-    passed |= v.bit;
-  });
-  return passed;
+  return test_views_with_planes(m, b, views, input_one, input_two, containing, nullptr, nullptr);
 }
 
 // ---- occluders ----

@@ -1,0 +1,499 @@
+// Keyframe decoding straight from the packed image bytes; see anim_keys.h for the layout.
+
+#include "characters/anim/anim_keys.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/matrix.h"
+#include "base/message.h"
+
+namespace {
+
+constexpr size_t ROTATION_RECORD_SIZE = 5;
+constexpr size_t ROTATION_DELTA_SIZE = 4;
+constexpr size_t TRANSLATION_SEGMENT_SIZE = 8;
+constexpr size_t TRANSLATION_DELTA_SIZE = 3;
+constexpr size_t THIRD_KEY_SIZE = 12;
+constexpr float LINEAR_WEIGHTS_LIMIT = 0.05f;
+constexpr float IDENTITY_EPSILON = 0.001f;
+constexpr int SCALE_TABLE_SIZE = 256;
+
+uint8_t scale_table[SCALE_TABLE_SIZE][4];
+bool scale_table_ready = false;
+
+// An empty part needs no bytes, even where alignment put it past the end.
+bool keys_fit(anim_bytes image, size_t at, size_t length) {
+  return length == 0 || (at <= image.size() && length <= image.size() - at);
+}
+
+bool keys_refuse(const char* what, size_t at) {
+  msg_set("animation keys: %s at offset %zu runs past the end of the image", what, at);
+  return false;
+}
+
+size_t align_to(size_t at, size_t alignment) { return (at + alignment - 1) & ~(alignment - 1); }
+
+uint32_t read_u16(anim_bytes image, size_t at) { return image[at] | (uint32_t(image[at + 1]) << 8); }
+int32_t read_s16(anim_bytes image, size_t at) { return int16_t(uint16_t(read_u16(image, at))); }
+uint32_t read_u32(anim_bytes image, size_t at) { return read_u16(image, at) | (read_u16(image, at + 2) << 16); }
+float read_f32(anim_bytes image, size_t at) {
+  const uint32_t bits = read_u32(image, at);
+  float value;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+size_t time_width(uint32_t flags) { return (flags & ANIM_FLAG_WIDE_TIMES) ? 2 : 1; }
+size_t count_width(uint32_t flags) { return (flags & ANIM_FLAG_WIDE_COUNTS) ? 2 : 1; }
+
+// Frame number of key `key` of the times at `times` (the caller has checked the range).
+uint32_t key_frame(anim_bytes image, size_t times, uint32_t flags, uint32_t key) {
+  return time_width(flags) == 2 ? read_u16(image, times + 2 * size_t(key)) : image[times + key];
+}
+
+uint32_t read_count(anim_bytes image, size_t at, uint32_t flags) {
+  return count_width(flags) == 2 ? read_u16(image, at) : image[at];
+}
+
+// Times of `count` keys start at `*at` (aligned to 2 when 16-bit); moves `*at` past them.
+bool place_times(anim_bytes image, size_t* at, uint32_t count, uint32_t flags, bool align, size_t* start,
+                 const char* what) {
+  if (align && time_width(flags) == 2) *at = align_to(*at, 2);
+  if (!keys_fit(image, *at, count * time_width(flags))) return keys_refuse(what, *at);
+  *start = *at;
+  *at += count * time_width(flags);
+  return true;
+}
+
+bool read_track_counts(anim_bytes image, size_t* at, uint32_t flags, anim_track* out) {
+  if (count_width(flags) == 2) *at = align_to(*at, 2);
+  const size_t counts = (flags & ANIM_FLAG_THIRD_KEYS) ? 3 : 2;
+  if (!keys_fit(image, *at, counts * count_width(flags))) return keys_refuse("track counts", *at);
+  out->rotation_count = read_count(image, *at, flags);
+  out->translation_count = read_count(image, *at + count_width(flags), flags);
+  if (counts == 3) out->third_count = read_count(image, *at + 2 * count_width(flags), flags);
+  *at += counts * count_width(flags);
+  return true;
+}
+
+bool read_rotation_part(anim_bytes image, size_t* at, uint32_t flags, anim_track* out) {
+  out->rotation_records = *at;
+  for (uint32_t covered = 0; covered < out->rotation_count; *at += ROTATION_RECORD_SIZE) {
+    if (!keys_fit(image, *at, ROTATION_RECORD_SIZE)) return keys_refuse("rotation base record", *at);
+    covered += (image[*at + 4] & 0x0F) + 1u;
+  }
+  out->rotation_deltas = *at;
+  if (!keys_fit(image, *at, ROTATION_DELTA_SIZE * out->rotation_count)) return keys_refuse("rotation deltas", *at);
+  *at += ROTATION_DELTA_SIZE * out->rotation_count;
+  return place_times(image, at, out->rotation_count, flags, true, &out->rotation_times, "rotation times");
+}
+
+bool read_translation_part(anim_bytes image, size_t* at, uint32_t flags, anim_track* out) {
+  *at = align_to(*at, 2);
+  out->translation_segments = *at;
+  for (uint32_t covered = 0; covered < out->translation_count; *at += TRANSLATION_SEGMENT_SIZE) {
+    if (!keys_fit(image, *at, TRANSLATION_SEGMENT_SIZE)) return keys_refuse("translation segment", *at);
+    covered += read_u16(image, *at);
+  }
+  out->translation_deltas = *at;
+  if (!keys_fit(image, *at, TRANSLATION_DELTA_SIZE * out->translation_count))
+    return keys_refuse("translation deltas", *at);
+  *at += TRANSLATION_DELTA_SIZE * out->translation_count;
+  return place_times(image, at, out->translation_count, flags, true, &out->translation_times, "translation times");
+}
+
+// The third key list is only stepped over.
+bool skip_third_part(anim_bytes image, size_t* at, uint32_t flags, const anim_track& track) {
+  if (track.third_count == 0) return true;
+  *at = align_to(*at, 4);
+  if (!keys_fit(image, *at, THIRD_KEY_SIZE * track.third_count)) return keys_refuse("third keys", *at);
+  *at += THIRD_KEY_SIZE * track.third_count;
+  size_t times = 0;
+  return place_times(image, at, track.third_count, flags, false, &times, "third key times");
+}
+
+// The record covering rotation key `key` and that record's first key.
+size_t rotation_record_of(const anim_track& track, uint32_t key, uint32_t* first) {
+  size_t at = track.rotation_records;
+  uint32_t start = 0;
+  for (;;) {
+    const uint32_t covered = (track.image[at + 4] & 0x0F) + 1u;
+    if (key < start + covered) break;
+    start += covered;
+    at += ROTATION_RECORD_SIZE;
+  }
+  *first = start;
+  return at;
+}
+
+int32_t signed_base(uint8_t byte) { return (byte & 0x40) ? int32_t(byte & 0x7F) - 128 : int32_t(byte & 0x7F); }
+
+float normalised_curve(float value) { return value > ANIM_CURVE_CAP ? 1.0f : value; }
+
+matrix33 rotation_matrix(const anim_track& track, int32_t t, bool* ok) {
+  quaternion q;
+  *ok = anim_track_rotation(track, t, &q);
+  quaternion_normalize(q);
+  matrix33 m;
+  quaternion_to_matrix33(m, q);
+  return m;
+}
+
+bool near_identity(const quaternion& q) {
+  return std::fabs(q.x) <= IDENTITY_EPSILON && std::fabs(q.y) <= IDENTITY_EPSILON &&
+         std::fabs(q.z) <= IDENTITY_EPSILON && std::fabs(1.0f - std::fabs(q.w)) <= IDENTITY_EPSILON;
+}
+
+// trans(b) - trans(a).
+bool root_translation_delta(const anim_track& root, int32_t a, int32_t b, vector3* out) {
+  vector3 from, to;
+  if (!anim_track_translation(root, a, &from) || !anim_track_translation(root, b, &to)) return false;
+  *out = to - from;
+  return true;
+}
+
+// Linear blend of the values at a bracket (weights 1 - u and u).
+float keys_blend(float from, float to, float u) { return (1.0f - u) * from + u * to; }
+
+}  // namespace
+
+void anim_keys_build_scale_table() {
+  // Multiplier by (first scale bit, second scale bit): 00 -> 1, 01 -> 2, 10 -> 4, 11 -> 32.
+  static constexpr uint8_t MULTIPLIERS[4] = {1, 2, 4, 32};
+  for (int index = 0; index < SCALE_TABLE_SIZE; index++) {
+    for (int c = 0; c < 4; c++) {
+      const int first = (index >> (7 - c)) & 1;
+      const int second = (index >> (3 - c)) & 1;
+      scale_table[index][c] = MULTIPLIERS[first * 2 + second];
+    }
+  }
+  scale_table_ready = true;
+}
+
+bool anim_keys_scale_table_built() { return scale_table_ready; }
+
+const uint8_t* anim_keys_scale_entry(int index) {
+  if (!scale_table_ready || index < 0 || index >= SCALE_TABLE_SIZE) return nullptr;
+  return scale_table[index];
+}
+
+bool anim_track_read(anim_bytes image, size_t offset, uint32_t flags, anim_track* out) {
+  *out = anim_track{};
+  out->image = image;
+  out->flags = flags;
+  size_t at = offset;
+  if (!read_track_counts(image, &at, flags, out) || !read_rotation_part(image, &at, flags, out) ||
+      !read_translation_part(image, &at, flags, out) || !skip_third_part(image, &at, flags, *out)) {
+    return false;
+  }
+  out->end = at;
+  return true;
+}
+
+bool anim_key_search(anim_bytes image, size_t times, uint32_t count, uint32_t flags, int32_t t, anim_key_bracket* out) {
+  if (count < 2) {
+    msg_set("animation keys: a key search needs 2 keys, got %u", count);
+    return false;
+  }
+  if (!keys_fit(image, times, count * time_width(flags))) return keys_refuse("key times", times);
+  int lo = 0;
+  int hi = int(count) - 1;
+  while (lo < hi - 1) {
+    const int mid = (lo + hi) / 2;
+    const int64_t at = int64_t(key_frame(image, times, flags, uint32_t(mid))) * ANIM_TICKS_PER_KEY_FRAME;
+    if (at == t) {
+      *out = {mid, mid};
+      return true;
+    }
+    if (at < t) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  *out = {lo, hi};
+  return true;
+}
+
+bool anim_key_factor(anim_bytes image, size_t times, uint32_t flags, const anim_key_bracket& bracket, int32_t t,
+                     float* out) {
+  const size_t last = size_t(bracket.lo > bracket.hi ? bracket.lo : bracket.hi);
+  if (bracket.lo < 0 || bracket.hi < 0 || !keys_fit(image, times, (last + 1) * time_width(flags))) {
+    return keys_refuse("key times", times);
+  }
+  const float from = float(key_frame(image, times, flags, uint32_t(bracket.lo)));
+  const float to = float(key_frame(image, times, flags, uint32_t(bracket.hi)));
+  // Equal frames only come from damaged data or an exact hit: no division by zero.
+  *out = to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);
+  return true;
+}
+
+bool anim_track_rotation_key(const anim_track& track, uint32_t key, quaternion* out) {
+  if (key >= track.rotation_count) {
+    msg_set("animation keys: rotation key %u of %u", key, track.rotation_count);
+    return false;
+  }
+  if (!scale_table_ready) {
+    msg_set("animation keys: the key-scale table is not built");
+    return false;
+  }
+  uint32_t first = 0;
+  const size_t record = rotation_record_of(track, key, &first);
+  const uint8_t* bytes = track.image.data() + record;
+  const int index =
+      ((bytes[0] >> 7) << 3 | (bytes[1] >> 7) << 2 | (bytes[2] >> 7) << 1 | (bytes[3] >> 7)) * 16 + (bytes[4] >> 4);
+  float components[4];
+  for (int c = 0; c < 4; c++) {
+    int32_t sum = 0;
+    for (uint32_t k = first; k <= key; k++) {
+      sum += int8_t(track.image[track.rotation_deltas + ROTATION_DELTA_SIZE * k + size_t(c)]);
+    }
+    const int16_t v = int16_t(uint16_t(uint32_t(signed_base(bytes[c]) * 256 + scale_table[index][c] * sum)));
+    components[c] = float(v) * ANIM_ROTATION_KEY_SCALE;
+  }
+  *out = {components[0], components[1], components[2], components[3]};
+  return true;
+}
+
+bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out) {
+  if (track.rotation_count == 0) {
+    *out = quaternion{};
+    return true;
+  }
+  if (track.rotation_count == 1) return anim_track_rotation_key(track, 0, out);
+  anim_key_bracket bracket;
+  if (!anim_key_search(track.image, track.rotation_times, track.rotation_count, track.flags, t, &bracket)) {
+    return false;
+  }
+  if (bracket.lo == bracket.hi) return anim_track_rotation_key(track, uint32_t(bracket.lo), out);
+  quaternion q0, q1;
+  float u = 0.0f;
+  if (!anim_track_rotation_key(track, uint32_t(bracket.lo), &q0) ||
+      !anim_track_rotation_key(track, uint32_t(bracket.hi), &q1) ||
+      !anim_key_factor(track.image, track.rotation_times, track.flags, bracket, t, &u)) {
+    return false;
+  }
+  float d = quaternion_dot(q0, q1);
+  if (d < 0.0f) {
+    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
+    d = -d;
+  }
+  float w0 = 1.0f - u;
+  float w1 = u;
+  if (1.0f - d > LINEAR_WEIGHTS_LIMIT) {
+    const float theta = std::acos(d);
+    const float s = std::sin(theta);
+    w0 = std::sin((1.0f - u) * theta) / s;
+    w1 = std::sin(u * theta) / s;
+  }
+  *out = {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+  return true;
+}
+
+bool anim_track_translation_key(const anim_track& track, uint32_t key, vector3* out) {
+  if (key >= track.translation_count) {
+    msg_set("animation keys: translation key %u of %u", key, track.translation_count);
+    return false;
+  }
+  size_t segment = track.translation_segments;
+  for (uint32_t running = read_u16(track.image, segment); running <= key; running += read_u16(track.image, segment)) {
+    segment += TRANSLATION_SEGMENT_SIZE;
+  }
+  const size_t delta = track.translation_deltas + TRANSLATION_DELTA_SIZE * key;
+  float axes[3];
+  for (size_t axis = 0; axis < 3; axis++) {
+    axes[axis] = float(read_s16(track.image, segment + 2 + 2 * axis)) * ANIM_TRANSLATION_SEGMENT_SCALE +
+                 float(int8_t(track.image[delta + axis])) * ANIM_TRANSLATION_DELTA_SCALE;
+  }
+  *out = {axes[0], axes[1], axes[2]};
+  return true;
+}
+
+bool anim_track_translation(const anim_track& track, int32_t t, vector3* out) {
+  if (track.translation_count == 0) {
+    *out = vector3{};
+    return true;
+  }
+  if (track.translation_count == 1) return anim_track_translation_key(track, 0, out);
+  anim_key_bracket bracket;
+  if (!anim_key_search(track.image, track.translation_times, track.translation_count, track.flags, t, &bracket)) {
+    return false;
+  }
+  if (bracket.lo == bracket.hi) return anim_track_translation_key(track, uint32_t(bracket.lo), out);
+  vector3 from, to;
+  float u = 0.0f;
+  if (!anim_track_translation_key(track, uint32_t(bracket.lo), &from) ||
+      !anim_track_translation_key(track, uint32_t(bracket.hi), &to) ||
+      !anim_key_factor(track.image, track.translation_times, track.flags, bracket, t, &u)) {
+    return false;
+  }
+  *out = from * (1.0f - u) + to * u;
+  return true;
+}
+
+bool anim_weight_curve(anim_bytes image, size_t offset, uint32_t track_count, uint32_t flags, uint32_t track, int32_t t,
+                       float* out) {
+  if (track >= track_count) {
+    msg_set("animation keys: weight curve of track %u of %u", track, track_count);
+    return false;
+  }
+  if (!(flags & ANIM_FLAG_WEIGHT_CURVES)) {
+    *out = 1.0f;
+    return true;
+  }
+  if (!keys_fit(image, offset, track_count * count_width(flags))) return keys_refuse("weight-curve counts", offset);
+  size_t total = 0;
+  size_t start = 0;
+  uint32_t count = 0;
+  for (uint32_t k = 0; k < track_count; k++) {
+    const uint32_t n = read_count(image, offset + k * count_width(flags), flags);
+    if (k == track) {
+      start = total;
+      count = n;
+    }
+    total += n;
+  }
+  const size_t values = align_to(offset + track_count * count_width(flags), 4);
+  const size_t times = values + 4 * total;
+  if (!keys_fit(image, values, 4 * total)) return keys_refuse("weight-curve values", values);
+  if (!keys_fit(image, times, total * time_width(flags))) return keys_refuse("weight-curve times", times);
+  const size_t own_values = values + 4 * start;
+  const size_t own_times = times + start * time_width(flags);
+  if (count == 0) {
+    *out = 1.0f;
+    return true;
+  }
+  float value = read_f32(image, own_values);
+  if (count > 1 && t > int64_t(key_frame(image, own_times, flags, count - 1)) * ANIM_TICKS_PER_KEY_FRAME) {
+    value = read_f32(image, own_values + 4 * size_t(count - 1));
+  } else if (count > 1 && t >= int64_t(key_frame(image, own_times, flags, 0)) * ANIM_TICKS_PER_KEY_FRAME) {
+    anim_key_bracket bracket;
+    float u = 0.0f;
+    if (!anim_key_search(image, own_times, count, flags, t, &bracket) ||
+        !anim_key_factor(image, own_times, flags, bracket, t, &u)) {
+      return false;
+    }
+    value = keys_blend(read_f32(image, own_values + 4 * size_t(bracket.lo)),
+                       read_f32(image, own_values + 4 * size_t(bracket.hi)), u);
+  }
+  *out = normalised_curve(value);
+  return true;
+}
+
+bool anim_event_curve_read(anim_bytes image, size_t offset, uint32_t flags, anim_event_curve* out) {
+  *out = anim_event_curve{};
+  out->image = image;
+  out->flags = flags;
+  if (!keys_fit(image, offset, 6)) return keys_refuse("event curve", offset);
+  out->id = read_u32(image, offset);
+  out->count = read_u16(image, offset + 4);
+  out->values = offset + 6;
+  size_t at = out->values;
+  if (!keys_fit(image, at, out->count)) return keys_refuse("event curve values", at);
+  at += out->count;
+  if (!place_times(image, &at, out->count, flags, true, &out->times, "event curve times")) return false;
+  out->end = at;
+  return true;
+}
+
+bool anim_event_curve_value(const anim_event_curve& curve, int32_t t, float* out) {
+  if (curve.count == 0) {
+    *out = 1.0f;
+    return true;
+  }
+  if (!keys_fit(curve.image, curve.values, curve.count) ||
+      !keys_fit(curve.image, curve.times, curve.count * time_width(curve.flags))) {
+    return keys_refuse("event curve", curve.values);
+  }
+  const uint32_t last = curve.count - 1;
+  float value = float(curve.image[curve.values]);
+  if (curve.count > 1 &&
+      t > int64_t(key_frame(curve.image, curve.times, curve.flags, last)) * ANIM_TICKS_PER_KEY_FRAME) {
+    value = float(curve.image[curve.values + last]);
+  } else if (curve.count > 1 &&
+             t >= int64_t(key_frame(curve.image, curve.times, curve.flags, 0)) * ANIM_TICKS_PER_KEY_FRAME) {
+    anim_key_bracket bracket;
+    float u = 0.0f;
+    if (!anim_key_search(curve.image, curve.times, curve.count, curve.flags, t, &bracket) ||
+        !anim_key_factor(curve.image, curve.times, curve.flags, bracket, t, &u)) {
+      return false;
+    }
+    value = keys_blend(float(curve.image[curve.values + size_t(bracket.lo)]),
+                       float(curve.image[curve.values + size_t(bracket.hi)]), u);
+  }
+  *out = normalised_curve(value / 255.0f);
+  return true;
+}
+
+bool anim_root_rotation_change(const anim_track& root, int32_t a, int32_t b, float* out) {
+  *out = 0.0f;
+  if (a == b || root.rotation_count < 2) return true;
+  bool ok_a = false, ok_b = false;
+  const matrix33 from = rotation_matrix(root, a, &ok_a);
+  const matrix33 to = rotation_matrix(root, b, &ok_b);
+  if (!ok_a || !ok_b) return false;
+  // Undo rot(a), then apply rot(b) (row vectors: v x from^T x to).
+  matrix33 undo, change;
+  matrix33_transpose_to(undo, from);
+  matrix33_multiply(change, undo, to);
+  *out = matrix33_get_heading(change);
+  return true;
+}
+
+bool anim_root_translation_change(const anim_track& root, int32_t a, int32_t b, vector3* in_b, vector3* in_start) {
+  *in_b = vector3{};
+  *in_start = vector3{};
+  if (a == b || root.translation_count == 0) return true;
+  vector3 d;
+  if (!root_translation_delta(root, a, b, &d)) return false;
+  bool ok = false;
+  *in_b = vector3_rotated(d, rotation_matrix(root, b, &ok));
+  if (!ok) return false;
+  quaternion start;
+  if (!anim_track_rotation(root, 0, &start)) return false;
+  quaternion_normalize(start);
+  if (near_identity(start)) {
+    *in_start = d;
+    return true;
+  }
+  matrix33 m;
+  quaternion_to_matrix33(m, start);
+  *in_start = vector3_rotated(d, m);
+  return true;
+}
+
+bool anim_root_translation_in_a(const anim_track& root, int32_t a, int32_t b, vector3* out) {
+  *out = vector3{};
+  if (a == b || root.translation_count == 0) return true;
+  vector3 d;
+  if (!root_translation_delta(root, a, b, &d)) return false;
+  if (root.rotation_count == 0) {
+    *out = d;
+    return true;
+  }
+  bool ok = false;
+  *out = vector3_rotated(d, rotation_matrix(root, a, &ok));
+  return ok;
+}
+
+bool anim_root_velocity(const anim_track& root, int32_t a, int32_t b, vector3* out) {
+  *out = vector3{};
+  if (a == b) return true;
+  vector3 in_b, in_start;
+  if (!anim_root_translation_change(root, a, b, &in_b, &in_start)) return false;
+  *out = in_b * (float(ANIM_TICKS_PER_SECOND) / float(int64_t(b) - int64_t(a)));
+  return true;
+}
+
+float anim_root_total_turn(const quaternion& total_rotation) {
+  quaternion q = total_rotation;
+  quaternion_normalize(q);
+  matrix33 m;
+  quaternion_to_matrix33(m, q);
+  return -matrix33_get_heading(m);
+}
+
+bool anim_root_moves(const vector3& total_translation) {
+  return vector3_dot(total_translation, total_translation) > ANIM_MOVES_MIN_SQUARED;
+}

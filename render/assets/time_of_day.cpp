@@ -190,7 +190,9 @@ bool tod_world_init() {
     static tod_district_slot slots[TOD_DISTRICT_SLOTS];
     g_slots = slots;
   }
-  for (int i = 0; i < TOD_DISTRICT_SLOTS; ++i) {
+  // Only the slots the last world filled are cleared here; a slot is set up again when it is
+  // taken, so the untouched ones cost nothing at start-up.
+  for (int i = 0; i < g_slot_count; ++i) {
     g_slots[i].district = TOD_DISTRICT_NONE;
     tod_settings_init(g_slots[i].settings);
   }
@@ -240,6 +242,8 @@ bool tod_load_district(uint32_t district) {
   for (char* c = name; *c; ++c)
     if (*c == ' ') *c = '_';
   tod_district_slot& slot = g_slots[g_slot_count];
+  slot.district = TOD_DISTRICT_NONE;
+  tod_settings_init(slot.settings);
   bool loaded = tod_settings_load(name, slot.settings);
   if (!loaded && district == world.district_default()) loaded = tod_settings_load("default.dtodx", slot.settings);
   if (!loaded) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/calendar.h"
 #include "app/gameplay.h"
@@ -187,8 +188,9 @@ int tod_district_count() { return g_slot_count; }
 
 bool tod_world_init() {
   if (!g_slots) {
-    static tod_district_slot slots[TOD_DISTRICT_SLOTS];
-    g_slots = slots;
+    // Plain storage: a slot is made when a district takes it, so unused slots cost nothing.
+    alignas(tod_district_slot) static unsigned char storage[sizeof(tod_district_slot) * TOD_DISTRICT_SLOTS];
+    g_slots = reinterpret_cast<tod_district_slot*>(storage);
   }
   // Only the slots the last world filled are cleared here; a slot is set up again when it is
   // taken, so the untouched ones cost nothing at start-up.
@@ -241,8 +243,7 @@ bool tod_load_district(uint32_t district) {
   snprintf(name, sizeof name, "%s_%s%s", g_territory, world.district_name(district), ".dtodx");
   for (char* c = name; *c; ++c)
     if (*c == ' ') *c = '_';
-  tod_district_slot& slot = g_slots[g_slot_count];
-  slot.district = TOD_DISTRICT_NONE;
+  tod_district_slot& slot = *new (&g_slots[g_slot_count]) tod_district_slot{};
   tod_settings_init(slot.settings);
   bool loaded = tod_settings_load(name, slot.settings);
   if (!loaded && district == world.district_default()) loaded = tod_settings_load("default.dtodx", slot.settings);

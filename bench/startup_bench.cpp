@@ -2,9 +2,10 @@
 // folder, or the one ZVK_GAME names) headless with the demo script until it prints the line saying
 // the level has started. Each repetition is one run of the program, timed on the wall clock; the
 // median of the runs is the figure to read.
-// Measured on a busy 8-core machine (default preset): 190-205 ms median with Bullet's manifold and
-// algorithm pools and the sweeps' slots made in full at start-up, 145-150 ms with them made smaller
-// or as needed.
+// Measured on a busy 8-core machine (default preset), median of 10 runs, runs of the two programs
+// taken in turn: 128-163 ms with Bullet's manifold and algorithm pools, the sweeps' slots, the
+// time-of-day slots and the level object states all made in full at start-up; 109-122 ms with
+// them made smaller or as they are used. The figure moves by 20-30 ms with the machine's load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>

@@ -11,26 +11,30 @@
 
 namespace {
 
+// The free stack is written only as far as it has been used since the last refill: an entry at
+// or above `used` still holds its refill value (entry i = i). The pool is zero at start (no
+// constructor), so a level touches only the states it takes.
 struct state_pool {
-  level_object_state states[LEVEL_OBJECT_STATES] = {};
+  level_object_state states[LEVEL_OBJECT_STATES];
   int32_t free_stack[LEVEL_OBJECT_STATES];
   int top = 0;
+  int used = 0;
 
-  state_pool() { refill(); }
+  int32_t free_at(int position) const { return position < used ? free_stack[position] : position; }
 
   void refill() {
-    for (int i = 0; i < LEVEL_OBJECT_STATES; ++i) {
+    for (int i = 0; i < used; ++i) {
       free_stack[i] = i;
       states[i].info = nullptr;
     }
     top = 0;
+    used = 0;
   }
 };
 
-state_pool& states() {
-  static state_pool pool;
-  return pool;
-}
+state_pool g_states;
+
+state_pool& states() { return g_states; }
 
 locked_pool_of<script_point_state, SCRIPT_POINT_STATES>& script_points() {
   static locked_pool_of<script_point_state, SCRIPT_POINT_STATES> pool("object pool");
@@ -51,9 +55,10 @@ bool dislodged_by(const level_object_state& state, int kind) {
 level_object_state* level_object_state_alloc(const level_object_info* info) {
   state_pool& pool = states();
   if (!info || pool.top < 0 || pool.top >= LEVEL_OBJECT_STATES) return nullptr;
-  int32_t index = pool.free_stack[pool.top];
+  int32_t index = pool.free_at(pool.top);
   if (index < 0 || index >= LEVEL_OBJECT_STATES) return nullptr;
   pool.free_stack[pool.top++] = -1;
+  pool.used = std::max(pool.used, pool.top);
   level_object_state& state = pool.states[index];
   state.damage_mask = info->damage_mask;
   state.flags = info->flags;

@@ -46,8 +46,11 @@ bool valid_box(const kit_vec3& min, const kit_vec3& max) {
 
 struct kit_sweep : btNullPairCache {
   bt32BitAxisSweep3* bullet = nullptr;
+  // Slots are made as boxes first need them (the storage is reserved in full, so the pages are
+  // touched only when used); freed slots are taken again before new ones, lowest first as made.
   kit_vector<sweep_box> boxes;
   kit_vector<uint32_t> free_slots;
+  int capacity = 0;
   int count = 0;
   // The call in progress.
   std::unordered_map<uint64_t, touched_pair, std::hash<uint64_t>, std::equal_to<uint64_t>,
@@ -127,13 +130,23 @@ struct kit_sweep : btNullPairCache {
     touched_order.clear();
   }
 
+  uint32_t take_slot() {
+    if (!free_slots.empty()) {
+      uint32_t slot = free_slots.back();
+      free_slots.pop_back();
+      return slot;
+    }
+    if (int(boxes.size()) >= capacity) return KIT_SWEEP_NO_HANDLE;
+    boxes.emplace_back();
+    return uint32_t(boxes.size() - 1);
+  }
+
   kit_sweep_handle add(const kit_sweep_box& box) {
     if (!valid_box(box.min, box.max)) {
       return kit_fail("a sweep box must be finite with min <= max"), KIT_SWEEP_NO_HANDLE;
     }
-    if (free_slots.empty()) return kit_fail("the sweep holds %d boxes", int(boxes.size())), KIT_SWEEP_NO_HANDLE;
-    uint32_t slot = free_slots.back();
-    free_slots.pop_back();
+    uint32_t slot = take_slot();
+    if (slot == KIT_SWEEP_NO_HANDLE) return kit_fail("the sweep holds %d boxes", capacity), KIT_SWEEP_NO_HANDLE;
     sweep_box& b = boxes[slot];
     b.user = box.user;
     b.min = box.min;
@@ -188,9 +201,9 @@ kit_sweep* kit_sweep_create(const kit_vec3& world_min, const kit_vec3& world_max
   }
   if (capacity < 1 || capacity > MAX_CAPACITY) return kit_fail("sweep capacity %d", capacity), nullptr;
   kit_sweep* s = kit_new<kit_sweep>();
-  s->boxes.resize(size_t(capacity));
+  s->capacity = capacity;
+  s->boxes.reserve(size_t(capacity));
   s->free_slots.reserve(size_t(capacity));
-  for (int i = capacity - 1; i >= 0; --i) s->free_slots.push_back(uint32_t(i));
   // Bullet keeps handle 0 for itself.
   s->bullet = new bt32BitAxisSweep3(bt_vec(world_min), bt_vec(world_max), unsigned(capacity) + 1, s, true);
   return s;

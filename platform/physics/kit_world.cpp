@@ -91,6 +91,19 @@ kit_body* member(kit_world* world, kit_object_id id) {
   return b && b->world == world ? b : nullptr;
 }
 
+// Bullet builds its manifold and algorithm pools in full when the world is made; a level uses a
+// few hundred at most, and Bullet takes any beyond the pool from the heap, so smaller pools give the
+// same contacts and a quicker start.
+constexpr int MANIFOLD_POOL_SIZE = 512;
+constexpr int ALGORITHM_POOL_SIZE = 512;
+
+btDefaultCollisionConstructionInfo collision_construction_info() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = MANIFOLD_POOL_SIZE;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = ALGORITHM_POOL_SIZE;
+  return info;
+}
+
 }  // namespace
 
 bool kit_world_info_apply_solver_preset(kit_world_info* info, int preset) {
@@ -112,7 +125,7 @@ kit_world* kit_world_create(const kit_world_info& info) {
   w->filter = info.filter;
   kit_set_default_convex_radius(info.default_convex_radius);
   kit_set_cylinder_segments(info.cylinder_segments);
-  w->configuration = new btDefaultCollisionConfiguration();
+  w->configuration = new btDefaultCollisionConfiguration(collision_construction_info());
   w->dispatcher = new kit_dispatcher(w->configuration, info.collision_tolerance);
   w->broadphase = new btDbvtBroadphase();
   w->overlap_filter = new kit_overlap_filter(w);

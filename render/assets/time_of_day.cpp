@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/calendar.h"
 #include "app/gameplay.h"
@@ -187,10 +188,13 @@ int tod_district_count() { return g_slot_count; }
 
 bool tod_world_init() {
   if (!g_slots) {
-    static tod_district_slot slots[TOD_DISTRICT_SLOTS];
-    g_slots = slots;
+    // Plain storage: a slot is made when a district takes it, so unused slots cost nothing.
+    alignas(tod_district_slot) static unsigned char storage[sizeof(tod_district_slot) * TOD_DISTRICT_SLOTS];
+    g_slots = reinterpret_cast<tod_district_slot*>(storage);
   }
-  for (int i = 0; i < TOD_DISTRICT_SLOTS; ++i) {
+  // Only the slots the last world filled are cleared here; a slot is set up again when it is
+  // taken, so the untouched ones cost nothing at start-up.
+  for (int i = 0; i < g_slot_count; ++i) {
     g_slots[i].district = TOD_DISTRICT_NONE;
     tod_settings_init(g_slots[i].settings);
   }
@@ -239,7 +243,8 @@ bool tod_load_district(uint32_t district) {
   snprintf(name, sizeof name, "%s_%s%s", g_territory, world.district_name(district), ".dtodx");
   for (char* c = name; *c; ++c)
     if (*c == ' ') *c = '_';
-  tod_district_slot& slot = g_slots[g_slot_count];
+  tod_district_slot& slot = *new (&g_slots[g_slot_count]) tod_district_slot{};
+  tod_settings_init(slot.settings);
   bool loaded = tod_settings_load(name, slot.settings);
   if (!loaded && district == world.district_default()) loaded = tod_settings_load("default.dtodx", slot.settings);
   if (!loaded) return false;

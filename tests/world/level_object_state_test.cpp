@@ -57,6 +57,27 @@ TEST_F(level_object_states, the_7073rd_state_of_a_level_is_refused_until_the_nex
   EXPECT_EQ(level_object_state_alloc(nullptr), nullptr);
 }
 
+// States come out lowest first, a freed one is the next taken, and a refill makes every state of
+// the last level free again: they come out from the first once more, and an old one is not taken.
+TEST_F(level_object_states, a_refill_gives_the_states_out_again_from_the_first) {
+  level_object_info info = record(0xff, 0x43);
+  std::vector<level_object_state*> taken;
+  for (int i = 0; i < 10; ++i) taken.push_back(level_object_state_alloc(&info));
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(taken[i], taken[0] + i);
+  level_object_state_free(taken[3]);
+  level_object_state_free(taken[7]);
+  EXPECT_EQ(level_object_state_alloc(&info), taken[7]);
+  EXPECT_EQ(level_object_state_alloc(&info), taken[3]);
+  EXPECT_EQ(level_object_state_alloc(&info), taken[9] + 1);
+
+  level_object_states_refill();
+  EXPECT_EQ(level_object_states_free_count(), LEVEL_OBJECT_STATES);
+  EXPECT_EQ(level_object_state_alloc(&info), taken[0]);
+  level_object_state_free(taken[9]);  // of the last level: ignored
+  EXPECT_EQ(level_object_states_free_count(), LEVEL_OBJECT_STATES - 1);
+  for (int i = 1; i < 12; ++i) EXPECT_EQ(level_object_state_alloc(&info), taken[0] + i) << i;
+}
+
 TEST_F(level_object_states, damage_kinds_reach_hit_points_through_the_mask) {
   const uint8_t without_bullets = 0xff & ~LEVEL_OBJECT_DAMAGED_BY_BULLETS;
   struct {

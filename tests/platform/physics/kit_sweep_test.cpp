@@ -88,6 +88,31 @@ TEST_F(kit_test, sweep_reports_a_pair_when_boxes_meet_and_when_they_part) {
   kit_sweep_destroy(sweep);
 }
 
+// Handles come out lowest first; a full sweep refuses the next box; a freed handle is the next one
+// given (last freed first) before any never used; a handle not yet given is unknown.
+TEST_F(kit_test, sweep_gives_handles_in_order_and_holds_exactly_its_capacity) {
+  const int capacity = 6;
+  kit_sweep* sweep = kit_sweep_create({-100, -100, -100}, {100, 100, 100}, capacity);
+  ASSERT_NE(sweep, nullptr);
+  kit_vec3 min, max;
+  EXPECT_FALSE(kit_sweep_get_box(sweep, 3, &min, &max));
+  EXPECT_FALSE(kit_sweep_update(sweep, 3, {0, 0, 0}, {1, 1, 1}, {}));
+  EXPECT_FALSE(kit_sweep_remove(sweep, 3, {}));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(kit_sweep_add(sweep, {{0, 0, 0}, {1, 1, 1}, uint32_t(i)}, {}), kit_sweep_handle(i));
+  ASSERT_TRUE(kit_sweep_remove(sweep, 0, {}));
+  ASSERT_TRUE(kit_sweep_remove(sweep, 2, {}));
+  const kit_sweep_handle expected[] = {2, 0, 3, 4, 5};
+  for (kit_sweep_handle h : expected) EXPECT_EQ(kit_sweep_add(sweep, {{0, 0, 0}, {1, 1, 1}, 9}, {}), h);
+  EXPECT_EQ(kit_sweep_count(sweep), capacity);
+  EXPECT_EQ(kit_sweep_add(sweep, {{0, 0, 0}, {1, 1, 1}, 9}, {}), KIT_SWEEP_NO_HANDLE);
+  ASSERT_TRUE(kit_sweep_remove(sweep, 4, {}));
+  EXPECT_EQ(kit_sweep_add(sweep, {{2, 2, 2}, {3, 3, 3}, 9}, {}), kit_sweep_handle(4));
+  ASSERT_TRUE(kit_sweep_get_box(sweep, 4, &min, &max));
+  EXPECT_EQ(min.x, 2.0f);
+  kit_sweep_destroy(sweep);
+}
+
 // A thousand random boxes added, moved and removed in batches: each batch reports exactly the
 // pairs a brute-force test finds begun and ended.
 TEST_F(kit_test, sweep_batches_report_exactly_the_brute_force_pairs) {

@@ -1,0 +1,111 @@
+// The game's start-up: the time from starting the game program (the zvk beside this benchmark's
+// folder, or the one ZVK_GAME names) headless with the demo script until it prints the line saying
+// the level has started. Each repetition is one run of the program, timed on the wall clock; the
+// median of the runs is the figure to read.
+// Measured on a busy 8-core machine (default preset), median of 10 runs, runs of the two programs
+// taken in turn: 128-163 ms with Bullet's manifold and algorithm pools, the sweeps' slots, the
+// time-of-day slots and the level object states all made in full at start-up; 109-122 ms with
+// them made smaller or as they are used. The figure moves by 20-30 ms with the machine's load.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int RUNS = 10;
+constexpr const char* STARTED_MARK = "started";
+
+std::string game_path() {
+  if (const char* named = std::getenv("ZVK_GAME")) return named;
+  char self[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0) return "zvk";
+  std::string path(self, static_cast<size_t>(n));
+  path = path.substr(0, path.rfind('/'));  // .../build/bench
+  return path.substr(0, path.rfind('/')) + "/zvk";
+}
+
+// Starts the game with its output on a pipe; returns the read end (-1 when it could not start).
+int start_game(const std::string& path, pid_t* child) {
+  int fds[2];
+  *child = -1;
+  if (pipe(fds) != 0) return -1;
+  fflush(nullptr);
+  *child = fork();
+  if (*child == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[1]);
+    setenv("ZVK_VIDEO", "null", 1);
+    setenv("ZVK_QUIT_AFTER_FRAMES", "1", 1);
+    execl(path.c_str(), "zvk", "-script", "demo_explosion.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (*child > 0) return fds[0];
+  close(fds[0]);
+  return -1;
+}
+
+// Reads the game's output until the start line; true when it came.
+bool wait_for_start(int fd) {
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(n));
+    if (seen.find(STARTED_MARK) != std::string::npos) return true;
+  }
+}
+
+// Drains the rest of the output and waits for the game; true when it exited 0.
+bool finish_game(int fd, pid_t child) {
+  char buffer[4096];
+  while (read(fd, buffer, sizeof(buffer)) > 0) {
+  }
+  close(fd);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void startup_to_level_started(benchmark::State& state) {
+  const std::string path = game_path();
+  if (access(path.c_str(), X_OK) != 0) {
+    state.SkipWithError(("no game program at " + path + " (set ZVK_GAME)").c_str());
+    return;
+  }
+  for (auto _ : state) {
+    pid_t child = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = start_game(path, &child);
+    const bool started = fd >= 0 && wait_for_start(fd);
+    const auto end = std::chrono::steady_clock::now();
+    const bool exited = fd >= 0 && finish_game(fd, child);
+    if (!started || !exited) {
+      state.SkipWithError("the game did not start its level and exit cleanly");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+
+}  // namespace
+
+// One run per repetition, so the aggregates give the runs' median.
+BENCHMARK(startup_to_level_started)
+    ->Iterations(1)
+    ->Repetitions(RUNS)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -45,12 +45,6 @@ link_pool& pool() {
 
 // ---- the default services ----
 
-struct contact_query {
-  zvk_mover* mover;
-  anchor_contact_fn contact;
-  void* user;
-};
-
 // One owned piece's own shape at the piece's placement (the kit measures distances between convex
 // shapes, not through the wrapper that positions a piece in the building).
 struct placed_piece {

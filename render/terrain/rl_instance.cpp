@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "render/resources/material.h"
+#include "render/resources/skirt_mesh_instance.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_membership.h"
 #include "render/scene/terrain_meshes.h"
@@ -91,10 +92,10 @@ rl_base_object* make_skirt(rl_instance* i) {
   if (map == nullptr || map->count == 0) return nullptr;
   rl_skirt_mesh_instance* s = rl_skirt_mesh_instance::create();
   if (s == nullptr) return nullptr;
-  i->terrain_list = {map->handles, int32_t(map->count)};
+  const rl_terrain_material_list list{map->handles, int32_t(map->count)};
   // The seam's sub-mesh index picks the skirt mesh's record (one per edge of the piece).
   s->init(mesh_of(i), nullptr, int32_t(i->submesh));
-  if (!rl_skirt_mesh_instance_configure(s, &i->terrain_list, false)) {
+  if (!rl_skirt_mesh_instance_configure(s, &list, false)) {
     s->release();
     return nullptr;
   }

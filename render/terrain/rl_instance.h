@@ -12,7 +12,6 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
-#include "render/resources/skirt_mesh_instance.h"
 
 struct rl_mesh;
 struct rl_material_map;
@@ -46,12 +45,11 @@ struct rl_instance {
   bool chunk = false;       // skirts: drawn from a chunk's mesh
   bool hidden_all = false;  // the whole instance hidden
   bool used = false;
-  std::vector<int16_t> packed;            // clones: their packed 32-byte instances (16 values each)
-  std::vector<uint32_t> hidden;           // clones: the instances hidden by removal requests
-  vector3 origin;                         // height-mesh pieces: the point their vertices are given from
-  float occluder[6] = {};                 // occluders: bottom, top, x0, z0, x1, z1
-  rl_terrain_material_list terrain_list;  // skirts: the terrain map's handles
-  rl_base_object* drawn = nullptr;        // the renderer object once committed
+  std::vector<int16_t> packed;      // clones: their packed 32-byte instances (16 values each)
+  std::vector<uint32_t> hidden;     // clones: the instances hidden by removal requests
+  vector3 origin;                   // height-mesh pieces: the point their vertices are given from
+  float occluder[6] = {};           // occluders: bottom, top, x0, z0, x1, z1
+  rl_base_object* drawn = nullptr;  // the renderer object once committed
 };
 
 // A new record with its mesh, map, position and orientation (the rest cleared); null when the pool

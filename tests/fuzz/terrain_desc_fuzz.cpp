@@ -55,15 +55,16 @@ fuzz_input grey_png(uint32_t side) {
 void seeds(fuzz_seed_list& out) {
   const fuzz_input height = grey_png(9), density = grey_png(64);
   out.push_back(fuzz_join({fuzz_bytes(TERRAIN), height, density}));
-  fuzz_input demo = fuzz_source_file("content/demo/demo_07_07_terrain.xml");
-  if (!demo.empty()) {
-    std::string text(demo.begin(), demo.end());
-    const std::string name = "demo_07_07_height.png";
-    if (size_t at = text.find(name); at != std::string::npos) text.replace(at, name.size(), "height.png");
+  // The demo's descriptions with their height map renamed to the harness's "height.png".
+  const auto demo = [&](const char* path, const std::string& height_name) {
+    fuzz_input text_bytes = fuzz_source_file(path);
+    if (text_bytes.empty()) return;
+    std::string text(text_bytes.begin(), text_bytes.end());
+    if (size_t at = text.find(height_name); at != std::string::npos) text.replace(at, height_name.size(), "height.png");
     out.push_back(fuzz_join({fuzz_bytes(text), height, {}}));
-  }
-  fuzz_input landmark = fuzz_source_file("content/demo/demo_landmark_ridge.xml");
-  if (!landmark.empty()) out.push_back(fuzz_join({landmark, {}, {}}));
+  };
+  demo("content/demo/demo_07_07_terrain.xml", "demo_07_07_height.png");
+  demo("content/demo/demo_landmark_ridge.xml", "demo_landmark_ridge_height.png");
 }
 
 }  // namespace

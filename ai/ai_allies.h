@@ -1,12 +1,12 @@
 #pragma once
-// Whether two objects fight on the same side.
+// What the AI hears of the teams: a change of a team's attitudes.
 
 #include <cstdint>
 
-class object;
-
-// MINIMAL: the AI planner is not built. Teams are set per object (a table of 128); two objects are
-// allied when both have the same team. Objects without a team are allied with nobody.
-bool ai_team_set(const object* obj, int team);
-void ai_teams_clear();
-bool objects_are_allied(const object* a, const object* b);
+// MINIMAL: the AI planner is not built: the non-player characters are not told; each call is
+// recorded in order (the last 16 teams) for the callers' tests.
+void npcs_team_attitude_changed(int team);
+int npcs_team_attitude_changes();
+// The team of the `index`th recorded call (oldest first), -1 outside the record.
+int npcs_team_attitude_changed_team(int index);
+void npcs_team_attitude_changes_clear();

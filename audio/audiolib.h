@@ -18,6 +18,12 @@ struct audiolib_foley_log {
 const audiolib_foley_log& audiolib_foley_calls();
 void audiolib_foley_calls_clear();
 
+// Stops a playing sound by its handle. MINIMAL: only counted, with the last handle.
+void audiolib_sound_stop(int sound);
+int audiolib_sounds_stopped();
+int audiolib_last_sound_stopped();
+void audiolib_sounds_stopped_clear();
+
 // The listener's world position.
 vector3 audio_listener_position();
 void audio_listener_set_position(const vector3& position);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "characters/human.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/character_update.h"
@@ -29,10 +30,11 @@ constexpr float STEP = 1.0f / 30.0f;
 constexpr float SPEED = 3.0f;
 constexpr float GRAVITY = 9.8f;
 
-class bench_human : public object {
+// A non-player character in play (entered when made, taken out when gone).
+class bench_human : public npc {
  public:
-  const char* get_class_name() override { return "npc"; }
-  void release() override {}
+  bench_human() { human_register(this); }
+  ~bench_human() override { human_unregister(this); }
 };
 
 vector3 start_of(int i) { return {float(i % 10) * 6.0f - 27.0f + 1.7f, 0.05f, float(i / 10) * 6.0f - 27.0f + 1.7f}; }
@@ -79,7 +81,6 @@ void bm_game_character_controllers(benchmark::State& state) {
   std::vector<body_handle> scene = build_scene();
   for (auto _ : state) {
     state.PauseTiming();
-    human_records_clear();
     std::vector<std::unique_ptr<bench_human>> humans;
     std::vector<character_controller> controllers(WALKERS);
     std::vector<character_controller*> list;

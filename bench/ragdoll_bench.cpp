@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "characters/anim_player.h"
+#include "characters/human.h"
 #include "game/physics_wiring.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_world.h"
@@ -23,11 +24,11 @@ namespace {
 
 constexpr int STEPS = 600;
 
-class bench_human : public object {
+// A non-player character in play (entered when made, taken out when gone).
+class bench_human : public npc {
  public:
-  const char* get_class_name() override { return "bench human"; }
-  void release() override {}
-  void set_transform(const vector3& p, const matrix33&, bool) override { position = p; }
+  bench_human() { human_register(this); }
+  ~bench_human() override { human_unregister(this); }
 };
 
 struct scene {
@@ -74,7 +75,6 @@ void release(scene* s) {
   ragdoll_pool_reset();
   physkit_rigid_body_release(s->ground);
   physics_entity_remove_flush();
-  human_records_clear();
 }
 
 void prepare() {

@@ -8,20 +8,20 @@
 
 #include "base/matrix.h"
 
-struct human;
+class human_actor;
 
-void anim_play_action(human* h, const char* name, int layer);
-void anim_set_base_state(human* h, const char* name, float blend_seconds);
+void anim_play_action(human_actor* h, const char* name, int layer);
+void anim_set_base_state(human_actor* h, const char* name, float blend_seconds);
 // Whether an action runs on the layer (-1: any layer).
-bool anim_action_running(const human* h, int layer);
-bool anim_action_is(const human* h, const char* name);
+bool anim_action_running(const human_actor* h, int layer);
+bool anim_action_is(const human_actor* h, const char* name);
 // Ends the running action (the blend out, or its end condition reached).
-void anim_action_finish(human* h);
-bool anim_base_state_is(const human* h, const char* name);
+void anim_action_finish(human_actor* h);
+bool anim_base_state_is(const human_actor* h, const char* name);
 // Blends the human to the placement over the time.
-void anim_blend_to(human* h, const vector3& position, const matrix33& orientation, float seconds);
+void anim_blend_to(human_actor* h, const vector3& position, const matrix33& orientation, float seconds);
 
 // Gives the human a push away from `from`.
-void human_push_away(human* h, const vector3& from);
+void human_push_away(human_actor* h, const vector3& from);
 // Equips the selected inventory entry again.
-void human_equip_selected(human* h);
+void human_equip_selected(human_actor* h);

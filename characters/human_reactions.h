@@ -9,7 +9,7 @@
 #include "base/vector.h"
 
 class object;
-struct human_record;
+class human_record;
 
 void human_enter_ragdoll(human_record* h);
 void human_stumble(human_record* h, int kind, float strength);

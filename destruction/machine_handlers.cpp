@@ -181,9 +181,9 @@ void grinder_frame(int index) {
 // A human touching the blade while its motor runs is ground, thrown and marked.
 int grinder_touch(int /*event*/, uint32_t handle, uint32_t other, float /*value*/, uint32_t /*data*/) {
   object* blade = object_from_handle(handle);
-  human* h = human_actor_from_handle(other);
+  human_actor* h = human_actor_from_handle(other);
   if (!blade || !h || !hooks().motor_running(blade)) return 0;
-  float damage = h->is_player ? g_destruction_tweaks.excavator_player_damage : static_cast<float>(h->hitpoints);
+  float damage = h->is_player ? g_destruction_tweaks.excavator_player_damage : h->hit_points;
   float after = hooks().limit_repeated_damage(h, damage);
   if (after > 0.0f) hooks().human_damage(h, after, MACHINE_HIT_KIND);
   vector3 centre = human_centre(h);

@@ -89,11 +89,11 @@ vector3 linear_velocity(object* obj) { return physkit_body_get_linear_velocity(o
 vector3 angular_velocity(object* obj) { return physkit_body_get_angular_velocity(obj->body); }
 void activate(object* obj) { physkit_body_activate(obj->body); }
 void no_speaker(object_mover*, int, float) {}
-float window_unchanged(human*, float amount) { return amount; }
-void no_human_damage(human*, float, int) {}
-bool no_ragdoll(human*) { return false; }
-void no_impulse(human*, const vector3&) {}
-void no_point_impulse(human*, const vector3&, const vector3&) {}
+float window_unchanged(human_actor*, float amount) { return amount; }
+void no_human_damage(human_actor*, float, int) {}
+bool no_ragdoll(human_actor*) { return false; }
+void no_impulse(human_actor*, const vector3&) {}
+void no_point_impulse(human_actor*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
 // MINIMAL: the defaults of linked_object, constraint_pivot, motor_running, motor_off (the level

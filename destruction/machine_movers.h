@@ -17,7 +17,7 @@ class object;
 class object_mover;
 class zvk_mover;
 struct chunk_tag;
-struct human;
+class human_actor;
 struct level_object_state;
 
 // The script events that reach the handlers.
@@ -95,11 +95,11 @@ struct machine_mover_hooks {
   // The human side of the grinder: the damage after the repeated-damage window, the damage, the
   // ragdoll, its impulses and the "grinder" impact. Defaults: the amount unchanged, the hit points
   // lowered, ragdoll refused, nothing.
-  float (*limit_repeated_damage)(human* h, float amount);
-  void (*human_damage)(human* h, float amount, int kind);
-  bool (*ragdoll_enter)(human* h);
-  void (*ragdoll_impulse)(human* h, const vector3& velocity_change);
-  void (*ragdoll_point_impulse)(human* h, const vector3& impulse, const vector3& point);
+  float (*limit_repeated_damage)(human_actor* h, float amount);
+  void (*human_damage)(human_actor* h, float amount, int kind);
+  bool (*ragdoll_enter)(human_actor* h);
+  void (*ragdoll_impulse)(human_actor* h, const vector3& velocity_change);
+  void (*ragdoll_point_impulse)(human_actor* h, const vector3& impulse, const vector3& point);
   void (*grinder_impact)(const vector3& point);
 };
 machine_mover_hooks& machine_mover_hooks_get();

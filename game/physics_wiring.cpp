@@ -1,11 +1,11 @@
 #include "game/physics_wiring.h"
 
-#include "ai/ai_allies.h"
 #include "ai/ai_npc.h"
 #include "app/level_flow.h"
 #include "characters/anim_player.h"
 #include "characters/human_damage.h"
 #include "characters/human_reactions.h"
+#include "characters/teams.h"
 #include "destruction/collision_requests.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/general_mover.h"

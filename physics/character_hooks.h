@@ -12,7 +12,7 @@
 
 class object;
 struct anim_player;
-struct human_record;
+class human_record;
 
 constexpr uint32_t HUMAN_DAMAGE_KILL = 0x1;  // with amount -1: kill outright
 

@@ -30,7 +30,7 @@ bool thrown_item_added(kit_object_id phantom, object* item_obj) {
   if (!h) return false;
   item_record* item = item_get(item_obj);
   if (!item || !physkit_body_is_valid(item_obj->body) || (item->flags & ITEM_FLAG_SPENT)) return false;
-  object* thrower = player_from_handle(item->owner_handle);
+  object* thrower = player_object_from_handle(item->owner_handle);
   float strength = item->impact + (thrower ? thrown_item_hooks_get().thrower_bonus(thrower) : 0.0f);
   bool fresh = timestamp_valid(item->thrown) && timestamp_time_since(item->thrown) <= ALLY_PASS_MS;
   if (thrower && !multi_match_active() && physics_ai_hooks_get().objects_are_allied(thrower, character) && fresh)

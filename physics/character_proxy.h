@@ -16,7 +16,7 @@
 
 class object;
 class character_listener;
-struct human_record;
+class human_record;
 struct kit_shape;
 struct character_controller;
 

@@ -3,24 +3,22 @@
 // The human-side reactions it calls (ragdoll, stumble, item hits, impacts) are the characters'
 // (physics/character_hooks.h).
 //
-// MINIMAL: humans are not built. Every object of the registered "npc" and "player" classes (type
-// 0) gets one record here, kept by the object's address in a table of 128; the tests and the
-// controller set the fields directly. The characters' reactions record in it that they happened
-// (counts and the last values); the tests (charge, player push, ragdoll) answer what the record
-// says.
+// This part sits between the world's part of a human (world/human_actor.h) and the character
+// class (characters/human.h), so the object of every human holds it; the controller and the tests
+// set the fields directly.
+//
+// MINIMAL: the characters' impact, stumble and ragdoll reactions are not built: they record in
+// this part that they happened (counts and the last values), and the human-side tests (charge,
+// player push, ragdoll) answer what the part says.
 
 #include <cstdint>
 
 #include "base/vector.h"
+#include "world/human_actor.h"
 #include "world/object_handle.h"
 
-class object;
 struct anim_player;
 struct character_controller;
-
-constexpr uint8_t OBJECT_TYPE_HUMAN = 0;
-constexpr uint8_t OBJECT_SUBTYPE_NPC = 2;
-constexpr int HUMAN_RECORD_CAPACITY = 128;
 
 // Human flag bits the controller uses.
 constexpr uint32_t HUMAN_FLAG_WALL = 0x40;
@@ -43,11 +41,11 @@ struct human_standing_record {
   uint32_t flags = 0;  // 2: no extra up friction; 0x10 and 0x2: none for the player either
 };
 
-struct human_record {
-  object* owner = nullptr;
+// The movement state (action state) and the velocity are the world part's.
+class human_record : public human_actor {
+ public:
   character_controller* controller = nullptr;
   // State that chooses the posture and the update's path.
-  int movement_state = 0;
   int stance = 0;
   int pose_value = 0;
   int ragdoll_state = 0;
@@ -71,8 +69,7 @@ struct human_record {
   object_handle attached_object = OBJECT_HANDLE_NONE;
   vector3 ground_box_min{-0.33f, 0.0f, -0.33f};
   vector3 ground_box_max{0.33f, 2.0f, 0.33f};
-  // Movement: the last movement's velocity, and the facing.
-  vector3 velocity;
+  // The facing.
   vector3 facing{0.0f, 0.0f, 1.0f};
   // What the human-side tests answer.
   bool wall_qualifies = true;
@@ -109,16 +106,13 @@ struct human_record {
   bool steal_flag = false;   // bit 5 of the flag byte tested for stealing
 };
 
-// The record of a human (type 0) object, made on first use; null for other objects, null objects
-// or a full table (with a reason).
+// The physics part of a human (type 0) object; null for other objects and null.
 human_record* human_get(object* obj);
-// Forgets every record (tests).
-void human_records_clear();
 
 bool human_is_player(const object* obj);
 bool human_is_player_like(const human_record* h);
 
-// The human record of the object named by the handle; null for other objects or none.
-human_record* human_from_handle(object_handle handle);
-// The player object named by the handle; null for other owners.
-object* player_from_handle(object_handle handle);
+// The physics part of the human in play named by the handle; null for other objects or none.
+human_record* human_record_from_handle(object_handle handle);
+// The player in play named by the handle; null for other owners.
+object* player_object_from_handle(object_handle handle);

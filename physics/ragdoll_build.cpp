@@ -298,7 +298,7 @@ bool ragdoll_build(int index, human_record* human) {
       r = {r.right * (1.0f / scale), r.up * (1.0f / scale), r.forward * (1.0f / scale)};
     matrix33_orthonormalize_safe(r);
     slot->bone_rotation[i] = r;
-    if (!make_body(slot, index, i, human->owner)) return false;
+    if (!make_body(slot, index, i, human)) return false;
   }
   for (int j = 0; j < RAGDOLL_JOINT_COUNT; ++j) define_joint(slot, j);
   slot->joint_count = RAGDOLL_JOINT_COUNT;

@@ -336,7 +336,7 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
   if (c.body == BODY_NONE || !kit_object_has_property(c.body, RAGDOLL_PROPERTY_SLOT)) return;
   int index = static_cast<int>(physkit_entity_get_property(c.body, RAGDOLL_PROPERTY_SLOT));
   ragdoll_slot* slot = live_slot(index);
-  human_record* h = slot ? human_from_handle(slot->owner) : nullptr;
+  human_record* h = slot ? human_record_from_handle(slot->owner) : nullptr;
   if (!h) return;
   count_points(slot, index, h, c);
   int points = c.point_count < 0 ? 0 : (c.point_count > 4 ? 4 : c.point_count);

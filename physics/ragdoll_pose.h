@@ -8,7 +8,7 @@
 #include "base/matrix.h"
 
 struct anim_player;
-struct human_record;
+class human_record;
 
 // Every bone's model transform into the cache; without a pose or slot the cache is reset.
 void ragdoll_store_pose(int index, anim_player* player);

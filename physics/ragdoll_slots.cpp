@@ -50,14 +50,14 @@ void clear_arrays(ragdoll_slot* s) {
 int index_of(const ragdoll_slot* slot) { return static_cast<int>(slot - g_slots); }
 
 object* owner_object(const ragdoll_slot* slot) {
-  human_record* h = human_from_handle(slot->owner);
-  return h ? h->owner : nullptr;
+  human_record* h = human_record_from_handle(slot->owner);
+  return h;
 }
 
 // The steal score of a slot in use: higher is stolen first, -1 never.
 int steal_score(const ragdoll_slot* slot) {
-  human_record* h = human_from_handle(slot->owner);
-  object* obj = h ? h->owner : nullptr;
+  human_record* h = human_record_from_handle(slot->owner);
+  object* obj = h;
   if (!obj || obj->is_being_destroyed() || obj->type != OBJECT_TYPE_HUMAN) return 20;
   if (obj->subtype == OBJECT_SUBTYPE_PLAYER && !multi_match_active()) return STEAL_NEVER;
   if (obj->subtype == OBJECT_SUBTYPE_NPC && h->protected_npc) return STEAL_NEVER;
@@ -73,12 +73,12 @@ int steal_score(const ragdoll_slot* slot) {
 
 // The owner lets go of its ragdoll and, unless a match is on, is destroyed.
 void drop_owner(ragdoll_slot* slot, bool destroy) {
-  human_record* h = human_from_handle(slot->owner);
+  human_record* h = human_record_from_handle(slot->owner);
   if (!h) return;
   h->ragdoll_slot = -1;
   h->ragdoll_state = 0;
   h->secondary_ragdoll = OBJECT_HANDLE_NONE;
-  if (destroy && h->owner && !multi_match_active()) physics_kit().destroy_owner(h->owner);
+  if (destroy && !multi_match_active()) physics_kit().destroy_owner(h);
 }
 
 int free_or_stolen_slot() {
@@ -112,7 +112,7 @@ void set_stiffness(ragdoll_slot* slot, float stiffness) {
 // The filter of the bodies: a lying owner on a body takes that body's filter unless it is one of
 // the predefined world, human and ragdoll infos.
 collision_filter_info chosen_filter(const ragdoll_slot* slot) {
-  human_record* h = human_from_handle(slot->owner);
+  human_record* h = human_record_from_handle(slot->owner);
   if (!h || h->ragdoll_state != RAGDOLL_STATE_LYING || !h->proxy_mode) return COLLISION_INFO_RAGDOLL_BONE;
   object* ground = object_from_handle(h->standing.object);
   if (!ground || ground->body == BODY_NONE) return COLLISION_INFO_RAGDOLL_BONE;
@@ -207,7 +207,7 @@ void ragdolls_release_all() {
 }
 
 int ragdoll_acquire(human_record* human, uint8_t joints_now) {
-  if (!human || !human->owner || !human->anim) {
+  if (!human || !human->anim) {
     msg_set("ragdoll: no human or no animation player");
     return -1;
   }
@@ -235,10 +235,10 @@ int ragdoll_acquire(human_record* human, uint8_t joints_now) {
   slot->vehicle_contacts = 0;
   timestamp_set(slot->active_timer, RAGDOLL_ACTIVE_MS);
   timestamp_set(slot->stiffness_timer, 0);
-  slot->owner = human->owner->handle;
+  slot->owner = human->handle;
   human->ragdoll_slot = index;
   ragdoll_fill_pose_cache(index, human->anim);
-  ragdoll_match_pose(index, human->owner->position, human->owner->orientation, human->velocity, 0.0f, false, false);
+  ragdoll_match_pose(index, human->position, human->orientation, human->velocity, 0.0f, false, false);
   return index;
 }
 

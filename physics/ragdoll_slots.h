@@ -17,7 +17,7 @@
 
 class object;
 struct bbox;
-struct human_record;
+class human_record;
 
 constexpr int RAGDOLL_SLOT_COUNT = 8;
 constexpr int RAGDOLL_SLOT_TABLE_SIZE = 16;

@@ -5,7 +5,7 @@
 namespace {
 
 struct human_list {
-  human* rows[HUMANS_MAX] = {};
+  human_actor* rows[HUMANS_MAX] = {};
   int count = 0;
 };
 
@@ -14,13 +14,13 @@ human_list& list() {
   return instance;
 }
 
-void no_action(human*, const char*, int) {}
-void no_base_state(human*, const char*, float) {}
-bool none_running(const human*, int) { return false; }
-bool named_nothing(const human*, const char*) { return false; }
-void nothing(human*) {}
-void no_blend(human*, const vector3&, const matrix33&, float) {}
-void no_push(human*, const vector3&) {}
+void no_action(human_actor*, const char*, int) {}
+void no_base_state(human_actor*, const char*, float) {}
+bool none_running(const human_actor*, int) { return false; }
+bool named_nothing(const human_actor*, const char*) { return false; }
+void nothing(human_actor*) {}
+void no_blend(human_actor*, const vector3&, const matrix33&, float) {}
+void no_push(human_actor*, const vector3&) {}
 
 constexpr human_actor_hooks DEFAULTS{.play_action = no_action,
                                      .set_base_state = no_base_state,
@@ -36,7 +36,7 @@ const hook_table_registration<human_actor_hooks> REGISTERED("human_actor_hooks",
 
 }  // namespace
 
-bool human_register(human* h) {  // MINIMAL: the owner registers its humans
+bool human_register(human_actor* h) {
   human_list& l = list();
   if (!h || l.count == HUMANS_MAX) return false;
   for (int i = 0; i < l.count; ++i)
@@ -45,7 +45,7 @@ bool human_register(human* h) {  // MINIMAL: the owner registers its humans
   return true;
 }
 
-void human_unregister(human* h) {
+void human_unregister(human_actor* h) {
   human_list& l = list();
   for (int i = 0; i < l.count; ++i)
     if (l.rows[i] == h) {
@@ -56,16 +56,21 @@ void human_unregister(human* h) {
 
 void humans_clear() { list().count = 0; }
 int human_count() { return list().count; }
-human* human_at(int index) { return index >= 0 && index < list().count ? list().rows[index] : nullptr; }
+human_actor* human_at(int index) { return index >= 0 && index < list().count ? list().rows[index] : nullptr; }
 
-human* human_actor_from_handle(object_handle handle) {
+human_actor* human_actor_from_handle(object_handle handle) {
+  if (handle == OBJECT_HANDLE_NONE) return nullptr;
   for (int i = 0; i < list().count; ++i)
     if (list().rows[i]->handle == handle) return list().rows[i];
   return nullptr;
 }
 
-vector3 human_centre(const human* h) { return h->position + h->orientation.up * (h->height * 0.5f); }
-vector3 human_eye(const human* h) { return h->position + h->orientation.up * (h->height * 0.93f); }
+human_actor* human_actor_of(object* obj) {
+  return obj && obj->type == OBJECT_TYPE_HUMAN ? dynamic_cast<human_actor*>(obj) : nullptr;
+}
+
+vector3 human_centre(const human_actor* h) { return h->position + h->orientation.up * (h->height * 0.5f); }
+vector3 human_eye(const human_actor* h) { return h->position + h->orientation.up * (h->height * 0.93f); }
 
 human_actor_hooks& human_actor_hooks_get() { return g_hooks; }
 void human_actor_hooks_reset() { g_hooks = DEFAULTS; }

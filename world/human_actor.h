@@ -1,21 +1,21 @@
 #pragma once
-// The human (a character of class "npc" or "player") as the ladder, inventory and mover code see
-// it: placement and velocity, the movement state, hit points, the inventory ring, the ladder
-// climber state and the animation controller's action layer and base state; and what that code
-// asks of the human's animation controller and of the character (human_actor_hooks).
+// The world's part of a human (an object of class "npc" or "player"): placement and velocity, the
+// movement state, hit points, the inventory ring, the ladder climber state and the animation
+// controller's action layer and base state, as the ladder, inventory and mover code see it; and
+// what that code asks of the human's animation controller and of the character
+// (human_actor_hooks). The character class (characters/human.h) derives from this record through
+// the physics layer's part (physics/human_proxy_state.h): one object per human holds every part.
 //
-// MINIMAL: characters and their animation controller are not built. A human is a record that
-// its owner (a test) fills and registers.
-
 #include <cstdint>
 
 #include "base/matrix.h"
 #include "base/timestamp.h"
+#include "world/object_classes.h"
 #include "world/object_handle.h"
 
 struct inventory_entry;
 
-constexpr int HUMANS_MAX = 32;
+constexpr int HUMANS_MAX = 116;  // the npc pool (100) and the player pool (16)
 constexpr int HUMAN_ANIM_NAME_SIZE = 40;
 constexpr int ANIM_LAYER_LADDER = 1014;
 constexpr int ANIM_LAYER_BLOCKING = 989;
@@ -55,10 +55,9 @@ struct human_ladder_state {
   bool reequip = false;  // a weapon was holstered for the ladder
 };
 
-struct human {
-  object_handle handle = OBJECT_HANDLE_NONE;
-  vector3 position;  // the feet
-  matrix33 orientation;
+// The position (the feet), orientation and handle are the object's.
+class human_actor : public generic_world_object {
+ public:
   vector3 velocity;
   bool code_set_velocity = false;
   bool is_player = false;
@@ -66,7 +65,7 @@ struct human {
   bool on_ground = true;
   bool running = false;
   int movement_state = HUMAN_MOVE_NONE;
-  int32_t hitpoints = 100;
+  float hit_points = 100.0f;  // dead at 0 or less
   float height = 1.8f;
   inventory_entry* inventory = nullptr;  // the ring's first entry
   inventory_entry* selected = nullptr;   // the equipped entry
@@ -78,37 +77,42 @@ struct human {
   human_ladder_state ladder;
 };
 
-// The registered humans (at most HUMANS_MAX; false when full or already there).
-bool human_register(human* h);
-void human_unregister(human* h);
+// The humans in play: the character pools enter each object they hand out and take it out when it
+// returns (at most HUMANS_MAX; false when full or already there). A caller that makes a human
+// outside the pools (a test) enters it itself.
+bool human_register(human_actor* h);
+void human_unregister(human_actor* h);
 void humans_clear();
 int human_count();
-human* human_at(int index);
-human* human_actor_from_handle(object_handle handle);
+human_actor* human_at(int index);
+// The human in play named by the handle; null for none or another object.
+human_actor* human_actor_from_handle(object_handle handle);
+// The world part of an object that is a human, else null.
+human_actor* human_actor_of(object* obj);
 
 // The human's centre point and eye point.
-vector3 human_centre(const human* h);
-vector3 human_eye(const human* h);
+vector3 human_centre(const human_actor* h);
+vector3 human_eye(const human_actor* h);
 
 // The characters' side. Until they install theirs, no action runs or is played, base states are
 // not kept, and blends, pushes and equips do nothing.
 struct human_actor_hooks {
   // ---- the animation controller ----
-  void (*play_action)(human* h, const char* name, int layer);
-  void (*set_base_state)(human* h, const char* name, float blend_seconds);
+  void (*play_action)(human_actor* h, const char* name, int layer);
+  void (*set_base_state)(human_actor* h, const char* name, float blend_seconds);
   // Whether an action runs on the layer (-1: any layer).
-  bool (*action_running)(const human* h, int layer);
-  bool (*action_is)(const human* h, const char* name);
+  bool (*action_running)(const human_actor* h, int layer);
+  bool (*action_is)(const human_actor* h, const char* name);
   // Ends the running action (the blend out, or its end condition reached).
-  void (*action_finish)(human* h);
-  bool (*base_state_is)(const human* h, const char* name);
+  void (*action_finish)(human_actor* h);
+  bool (*base_state_is)(const human_actor* h, const char* name);
   // Blends the human to the placement over the time.
-  void (*blend_to)(human* h, const vector3& position, const matrix33& orientation, float seconds);
+  void (*blend_to)(human_actor* h, const vector3& position, const matrix33& orientation, float seconds);
   // ---- the character ----
   // Gives the human a push away from `from`.
-  void (*push_away)(human* h, const vector3& from);
+  void (*push_away)(human_actor* h, const vector3& from);
   // Equips the selected inventory entry again.
-  void (*equip_selected)(human* h);
+  void (*equip_selected)(human_actor* h);
 };
 human_actor_hooks& human_actor_hooks_get();
 void human_actor_hooks_reset();

@@ -124,7 +124,7 @@ const weapon_info_record* held_weapon(const inventory_entry* entry) {
 
 // The first entry of the ring that passes the test, walking once round from the first entry.
 template <typename Test>
-inventory_entry* ring_find(const human* h, Test test) {
+inventory_entry* ring_find(const human_actor* h, Test test) {
   if (!h || !h->inventory) return nullptr;
   inventory_entry* entry = h->inventory;
   do {
@@ -266,19 +266,19 @@ void inventory_ring_append(inventory_entry** first, inventory_entry* entry) {
   head->previous = entry;
 }
 
-inventory_entry* human_inventory_find_object(const human* h, object_handle held) {
+inventory_entry* human_inventory_find_object(const human_actor* h, object_handle held) {
   if (held == OBJECT_HANDLE_NONE) return nullptr;
   return ring_find(h, [held](const inventory_entry* e) { return e->held == held; });
 }
 
-inventory_entry* human_inventory_find_weapon_class(const human* h, int32_t weapon_class) {
+inventory_entry* human_inventory_find_weapon_class(const human_actor* h, int32_t weapon_class) {
   return ring_find(h, [weapon_class](const inventory_entry* e) {
     const weapon_info_record* info = held_weapon(e);
     return info && info->weapon_class == weapon_class;
   });
 }
 
-inventory_entry* human_inventory_find_weapon_info(const human* h, int32_t weapon_info_index) {
+inventory_entry* human_inventory_find_weapon_info(const human_actor* h, int32_t weapon_info_index) {
   if (weapon_info_index < 0) return nullptr;
   return ring_find(h, [weapon_info_index](const inventory_entry* e) {
     const weapon_info_record* info = weapon_info_of(e->held);
@@ -286,26 +286,26 @@ inventory_entry* human_inventory_find_weapon_info(const human* h, int32_t weapon
   });
 }
 
-inventory_entry* human_inventory_find_firearm(const human* h) {
+inventory_entry* human_inventory_find_firearm(const human_actor* h) {
   return ring_find(h, [](const inventory_entry* e) {
     const weapon_info_record* info = held_weapon(e);
     return info && info->ammo_type != AMMO_THROWN && info->ammo_type != AMMO_MELEE;
   });
 }
 
-inventory_entry* human_inventory_find_melee(const human* h) {
+inventory_entry* human_inventory_find_melee(const human_actor* h) {
   return ring_find(h, [](const inventory_entry* e) {
     const weapon_info_record* info = held_weapon(e);
     return info && info->ammo_type == AMMO_MELEE;
   });
 }
 
-inventory_entry* human_inventory_find_best_weapon(const human* h, bool fallback_first) {
+inventory_entry* human_inventory_find_best_weapon(const human_actor* h, bool fallback_first) {
   if (inventory_entry* firearm = human_inventory_find_firearm(h)) return firearm;
   if (inventory_entry* melee = human_inventory_find_melee(h)) return melee;
   return fallback_first && h ? h->inventory : nullptr;
 }
 
-inventory_entry* human_inventory_find_item(const human* h, uint32_t key) {
+inventory_entry* human_inventory_find_item(const human_actor* h, uint32_t key) {
   return ring_find(h, [key](const inventory_entry* e) { return e->key == key; });
 }

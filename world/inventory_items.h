@@ -8,7 +8,7 @@
 
 #include "world/object_handle.h"
 
-struct human;
+class human_actor;
 struct table_problems;
 struct xml_node;
 
@@ -19,7 +19,7 @@ constexpr size_t INVENTORY_ITEM_TEXT_SIZE = 1024;
 constexpr size_t INVENTORY_ITEM_ARENA_SIZE = 96 * 1024;
 
 // The use scripts an item may name; "none" is the only one and gives no script.
-using inventory_use_script = void (*)(human* user);
+using inventory_use_script = void (*)(human_actor* user);
 
 struct inventory_item_info {
   const char* name = nullptr;
@@ -96,10 +96,10 @@ int inventory_entries_used();
 void inventory_ring_append(inventory_entry** first, inventory_entry* entry);
 
 // ---- searches over the human's inventory ring ----
-inventory_entry* human_inventory_find_object(const human* h, object_handle held);
-inventory_entry* human_inventory_find_weapon_class(const human* h, int32_t weapon_class);
-inventory_entry* human_inventory_find_weapon_info(const human* h, int32_t weapon_info_index);
-inventory_entry* human_inventory_find_firearm(const human* h);
-inventory_entry* human_inventory_find_melee(const human* h);
-inventory_entry* human_inventory_find_best_weapon(const human* h, bool fallback_first);
-inventory_entry* human_inventory_find_item(const human* h, uint32_t key);
+inventory_entry* human_inventory_find_object(const human_actor* h, object_handle held);
+inventory_entry* human_inventory_find_weapon_class(const human_actor* h, int32_t weapon_class);
+inventory_entry* human_inventory_find_weapon_info(const human_actor* h, int32_t weapon_info_index);
+inventory_entry* human_inventory_find_firearm(const human_actor* h);
+inventory_entry* human_inventory_find_melee(const human_actor* h);
+inventory_entry* human_inventory_find_best_weapon(const human_actor* h, bool fallback_first);
+inventory_entry* human_inventory_find_item(const human_actor* h, uint32_t key);

@@ -9,7 +9,7 @@
 #include "base/matrix.h"
 #include "world/object_classes.h"
 
-struct human;
+class human_actor;
 
 constexpr uint8_t OBJECT_TYPE_LADDER = 17;
 constexpr float LADDER_RUNG_HEIGHT = 0.25f;
@@ -93,15 +93,15 @@ void ladder_hooks_reset();
 bool ladder_install();
 
 // ---- climbing ----
-void human_ladder_mount(human* h, ladder* l);
+void human_ladder_mount(human_actor* h, ladder* l);
 // The per-frame climbing step with the vertical stick value (-1 to 1).
-void human_ladder_update(human* h, float stick);
-void human_ladder_detach(human* h);
+void human_ladder_update(human_actor* h, float stick);
+void human_ladder_detach(human_actor* h);
 // False while a ladder action runs; true when a jump action was started.
-bool human_ladder_jump_off(human* h);
+bool human_ladder_jump_off(human_actor* h);
 // The character's rung on the ladder; 0 when either is missing or the handle is no ladder.
-int human_ladder_rung(const human* h, object_handle ladder_handle);
-void ladder_foley_start(human* h);
+int human_ladder_rung(const human_actor* h, object_handle ladder_handle);
+void ladder_foley_start(human_actor* h);
 // Up to `max_out` (at most 5) registered characters whose boxes overlap the oriented box.
-int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human** out,
+int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human_actor** out,
                   int max_out);

@@ -36,10 +36,10 @@ float dt() {
   return step > 0.0f ? step : FRAME_TIME_START;
 }
 
-void action(human* h, const char* name) { actor().play_action(h, name, ANIM_LAYER_LADDER); }
-void base_state(human* h, const char* name) { actor().set_base_state(h, name, BLEND_SECONDS); }
+void action(human_actor* h, const char* name) { actor().play_action(h, name, ANIM_LAYER_LADDER); }
+void base_state(human_actor* h, const char* name) { actor().set_base_state(h, name, BLEND_SECONDS); }
 
-void foley_stop(human* h) {
+void foley_stop(human_actor* h) {
   ladder_hooks_get().foley_loop_stop(h->ladder.foley);
   h->ladder.foley = -1;
 }
@@ -63,7 +63,7 @@ float wrap_angle(float a) {
   return a;
 }
 
-void mount_bottom(human* h, ladder* l) {
+void mount_bottom(human_actor* h, ladder* l) {
   float b = l->position.y;
   int k = static_cast<int>(4.0f * (h->position.y - b + 0.125f));
   static const char* const enter_actions[3] = {"ladder enter a", "ladder enter b", "ladder enter c"};
@@ -74,7 +74,7 @@ void mount_bottom(human* h, ladder* l) {
   base_state(h, IDLE_LEFT);
 }
 
-void mount_top(human* h, ladder* l) {
+void mount_top(human_actor* h, ladder* l) {
   if (l->enabled) {
     action(h, "ladder enter top");
     ladder_foley_start(h);
@@ -89,7 +89,7 @@ void mount_top(human* h, ladder* l) {
   actor().blend_to(h, target, turned_about_up(l->orientation, PI_F), MOUNT_BLEND_SECONDS);
 }
 
-void mount_from_air(human* h, ladder* l) {
+void mount_from_air(human_actor* h, ladder* l) {
   const matrix33& m = l->orientation;
   vector3 target = ladder_hanging_point(l, ladder_grab_rung(l, h->position.y)) + m.up * 0.15f;
   vector3 offset = h->position - l->position;
@@ -119,23 +119,23 @@ void mount_from_air(human* h, ladder* l) {
   base_state(h, IDLE_LEFT);
 }
 
-void push_bystanders(human* h, ladder* l) {
+void push_bystanders(human_actor* h, ladder* l) {
   vector3 min, max;
   l->get_local_bbox(&min, &max);
   vector3 lo = min - vector3{PUSH_GROW, PUSH_GROW, PUSH_GROW};
   vector3 hi{max.x + PUSH_GROW, PUSH_TOP, max.z + PUSH_GROW};
   vector3 centre = vector3_to_world((lo + hi) * 0.5f, l->position, l->orientation);
-  human* found[HUMANS_IN_BOX_MAX];
+  human_actor* found[HUMANS_IN_BOX_MAX];
   int count = humans_in_box(centre, (hi - lo) * 0.5f, l->orientation, found, HUMANS_IN_BOX_MAX);
   for (int i = 0; i < count; ++i)
     if (found[i] != h) actor().push_away(found[i], h->position);
 }
 
 // Another climber on the same ladder less than 1.6 m above makes the local player jump off.
-bool crowded_from_above(human* h, const ladder* l) {
+bool crowded_from_above(human_actor* h, const ladder* l) {
   if (!multi_match_active() || !h->is_local_player || l->users <= 1) return false;
   for (int i = 0; i < human_count(); ++i) {
-    const human* other = human_at(i);
+    const human_actor* other = human_at(i);
     if (other == h || !other->ladder.on_ladder || other->ladder.ladder != h->ladder.ladder) continue;
     float above = other->position.y - h->position.y;
     if (above > 0.0f && above < LADDER_MATCH_CLEARANCE) return true;
@@ -143,7 +143,7 @@ bool crowded_from_above(human* h, const ladder* l) {
   return false;
 }
 
-void turn_toward(human* h, const ladder* l) {
+void turn_toward(human_actor* h, const ladder* l) {
   if (h->anim.holds_heading) return;
   float delta = wrap_angle(yaw_of(l->orientation.forward) - yaw_of(h->orientation.forward));
   float limit = 2.0f * PI_F * dt();
@@ -154,14 +154,14 @@ void turn_toward(human* h, const ladder* l) {
   h->orientation.forward = vector3_rotated(h->orientation.forward, turn);
 }
 
-void pull_horizontally(human* h, const vector3& point) {
+void pull_horizontally(human_actor* h, const vector3& point) {
   vector3 gap = (point - h->position) * (PULL_GAIN / dt());
   h->velocity.x = gap.x;
   h->velocity.z = gap.z;
 }
 
 // Step 5: a ladder action runs; only its own motion this frame.
-void during_action(human* h, ladder* l) {
+void during_action(human_actor* h, ladder* l) {
   vector3 hang = ladder_hanging_point(l, ladder_rung_at(l, h->position.y));
   if (actor().action_is(h, "ladder slide stop")) {
     h->velocity = {0.0f, (hang.y - h->position.y) * 0.25f / dt(), 0.0f};
@@ -177,7 +177,7 @@ float approach(float value, float target, float step) {
 }
 
 // The slide's speed target from the stop rung (a negative target: the slide ends here).
-float slide_target(human* h, ladder* l) {
+float slide_target(human_actor* h, ladder* l) {
   float v = h->ladder.slide_speed;
   float at = ladder_rung_position(l, h->position.y);
   if (h->ladder.stop_rung < 0) {
@@ -194,7 +194,7 @@ float slide_target(human* h, ladder* l) {
   return -1.0f;
 }
 
-void slide(human* h, ladder* l, float stick) {
+void slide(human_actor* h, ladder* l, float stick) {
   float target = LADDER_SLIDE_SPEED;
   if (h->ladder.slide_start || stick < -STICK_DEAD) {
     h->ladder.stop_rung = -1;
@@ -231,7 +231,7 @@ void slide(human* h, ladder* l, float stick) {
   h->velocity.y = -h->ladder.slide_speed;
 }
 
-void climb(human* h, ladder* l, float stick) {
+void climb(human_actor* h, ladder* l, float stick) {
   int r = ladder_rung_at(l, h->position.y);
   h->velocity = (ladder_hanging_point(l, r) - h->position) * (PULL_GAIN / dt());
   bool from_left = actor().base_state_is(h, IDLE_LEFT);
@@ -276,17 +276,17 @@ void check_parent(ladder* l) {
 
 }  // namespace
 
-void ladder_foley_start(human* h) {
+void ladder_foley_start(human_actor* h) {
   foley_stop(h);
   h->ladder.foley = ladder_hooks_get().foley_loop_start(FOLEY_LOOP, h->position, !h->is_local_player);
 }
 
-int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human** out,
+int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human_actor** out,
                   int max_out) {
   int count = 0;
   if (max_out > HUMANS_IN_BOX_MAX) max_out = HUMANS_IN_BOX_MAX;
   for (int i = 0; i < human_count() && count < max_out; ++i) {
-    human* other = human_at(i);
+    human_actor* other = human_at(i);
     vector3 local = vector3_unrotated(human_centre(other) - centre, orientation);
     if (fabsf(local.x) <= half_extents.x + HUMAN_HALF.x && fabsf(local.y) <= half_extents.y + HUMAN_HALF.y &&
         fabsf(local.z) <= half_extents.z + HUMAN_HALF.z)
@@ -295,7 +295,7 @@ int humans_in_box(const vector3& centre, const vector3& half_extents, const matr
   return count;
 }
 
-void human_ladder_mount(human* h, ladder* l) {
+void human_ladder_mount(human_actor* h, ladder* l) {
   if (!h || !l || actor().action_running(h, ANIM_LAYER_BLOCKING)) return;
   if (h->is_local_player) camera_hooks_get().view_apply("normal");
   human_ladder_state& s = h->ladder;
@@ -324,7 +324,7 @@ void human_ladder_mount(human* h, ladder* l) {
   push_bystanders(h, l);
 }
 
-void human_ladder_update(human* h, float stick) {
+void human_ladder_update(human_actor* h, float stick) {
   ladder* l = ladder_from_handle(h->ladder.ladder);
   timestamp_set(h->ladder.on_ladder_timer, 300);
   if (l) check_parent(l);
@@ -352,7 +352,7 @@ void human_ladder_update(human* h, float stick) {
     climb(h, l, stick);
 }
 
-void human_ladder_detach(human* h) {
+void human_ladder_detach(human_actor* h) {
   if (h->is_player && !h->is_local_player) timestamp_set(h->ladder.reattach_timer, 150);
   if (ladder* l = ladder_from_handle(h->ladder.ladder); l && l->users > 0) --l->users;
   h->ladder.on_ladder = false;
@@ -368,7 +368,7 @@ void human_ladder_detach(human* h) {
   foley_stop(h);
 }
 
-bool human_ladder_jump_off(human* h) {
+bool human_ladder_jump_off(human_actor* h) {
   if (actor().action_running(h, ANIM_LAYER_LADDER)) return false;
   bool jumped = false;
   if (actor().base_state_is(h, IDLE_LEFT)) {
@@ -383,7 +383,7 @@ bool human_ladder_jump_off(human* h) {
   return jumped;
 }
 
-int human_ladder_rung(const human* h, object_handle ladder_handle) {
+int human_ladder_rung(const human_actor* h, object_handle ladder_handle) {
   const ladder* l = h ? ladder_from_handle(ladder_handle) : nullptr;
   return l ? ladder_rung_at(l, h->position.y) : 0;
 }

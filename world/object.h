@@ -55,6 +55,8 @@ constexpr uint8_t OBJECT_TYPE_COVER_NODE = 9;
 constexpr uint8_t OBJECT_TYPE_NAVPOINT = 10;
 constexpr uint8_t OBJECT_TYPE_CONSTRAINT = 18;
 constexpr uint8_t OBJECT_TYPE_ZONE = 19;
+constexpr uint8_t OBJECT_TYPE_HUMAN = 0;
+constexpr uint8_t OBJECT_SUBTYPE_NPC = 2;
 constexpr uint8_t OBJECT_SUBTYPE_PLAYER = 3;
 
 // Events of on_parent_event.

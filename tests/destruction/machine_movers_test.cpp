@@ -5,6 +5,7 @@
 
 #include "app/gameplay_tables.h"
 #include "base/clock.h"
+#include "characters/human.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/object_mover.h"
@@ -372,11 +373,13 @@ TEST_F(machine_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
     return true;
   };
   h.body_angular_velocity = [](object*) { return vector3{0.0f, 0.0f, 3.0f}; };
-  h.limit_repeated_damage = [](human*, float amount) { return g_grinder.window < 0.0f ? amount : g_grinder.window; };
-  h.human_damage = [](human*, float amount, int) { g_grinder.damage = amount; };
-  h.ragdoll_enter = [](human*) { return true; };
-  h.ragdoll_impulse = [](human*, const vector3& v) { g_grinder.impulses.push_back(v); };
-  h.ragdoll_point_impulse = [](human*, const vector3&, const vector3&) { ++g_grinder.point_impulses; };
+  h.limit_repeated_damage = [](human_actor*, float amount) {
+    return g_grinder.window < 0.0f ? amount : g_grinder.window;
+  };
+  h.human_damage = [](human_actor*, float amount, int) { g_grinder.damage = amount; };
+  h.ragdoll_enter = [](human_actor*) { return true; };
+  h.ragdoll_impulse = [](human_actor*, const vector3& v) { g_grinder.impulses.push_back(v); };
+  h.ragdoll_point_impulse = [](human_actor*, const vector3&, const vector3&) { ++g_grinder.point_impulses; };
   h.grinder_impact = [](const vector3&) { ++g_grinder.impacts; };
 
   test_machine* machine = mover("0101machine_big_mining_a");
@@ -391,9 +394,9 @@ TEST_F(machine_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   EXPECT_NE(state(blade).flags & LEVEL_OBJECT_GRINDER_RUNS, 0);
 
   // A worker beside the blade: its hit points, thrown away from the pivot and along the spin.
-  human worker;
+  npc worker;
   worker.handle = 0x4242u;
-  worker.hitpoints = 60;
+  worker.hit_points = 60.0f;
   worker.position = blade->position + vector3{1.0f, -0.9f, 0.0f};
   human_register(&worker);
   script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);

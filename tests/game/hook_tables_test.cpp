@@ -61,6 +61,7 @@ const char* const TABLES[] = {
     "building_stimuli_hooks",
     "camera_hooks",
     "character_hooks",
+    "character_services",
     "cloth_owner_hooks",
     "cloth_sound_hooks",
     "collision_damage_hooks",

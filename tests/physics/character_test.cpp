@@ -4,10 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "ai/ai_allies.h"
 #include "base/clock.h"
 #include "base/job_scheduler.h"
 #include "characters/anim_player.h"
+#include "characters/human.h"
+#include "characters/teams.h"
 #include "game/physics_wiring.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
@@ -36,11 +37,10 @@ class character_test : public physics_test {
   void SetUp() override {
     physics_test::SetUp();
     physics_wiring_install_hooks();
-    human_records_clear();
+    humans_clear();
     item_records_clear();
     mover_rules_clear();
-    ai_teams_clear();
-    physics_ai_hooks_get().objects_are_allied = objects_are_allied;  // the AI's teams
+    physics_ai_hooks_get().objects_are_allied = objects_are_allied;  // the teams' answer
     contact_record_points_clear();
     g_physics_tweaks = physics_tweak_values{};
   }
@@ -50,14 +50,23 @@ class character_test : public physics_test {
     physics_phantom_remove_flush();
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
     physics_entity_remove_flush();
-    human_records_clear();
+    humans_clear();
     physics_ai_hooks_reset();
     physics_test::TearDown();
   }
 
+  // A human is of the character classes and in play; other objects own bodies only.
   object* make_object(uint8_t type, uint8_t subtype, vector3 at = {}) {
-    objects_.push_back(std::make_unique<owner_object>());
+    if (type != OBJECT_TYPE_HUMAN)
+      objects_.push_back(std::make_unique<owner_object>());
+    else if (subtype == OBJECT_SUBTYPE_PLAYER)
+      objects_.push_back(std::make_unique<player>());
+    else
+      objects_.push_back(std::make_unique<npc>());
     object* obj = objects_.back().get();
+    if (human* h = dynamic_cast<human*>(obj)) {
+      EXPECT_TRUE(human_register(h));
+    }
     obj->type = type;
     obj->subtype = subtype;
     obj->position = at;
@@ -115,7 +124,7 @@ class character_test : public physics_test {
     game_clock_advance(33333, 33333);
   }
 
-  std::vector<std::unique_ptr<owner_object>> objects_;
+  std::vector<std::unique_ptr<object>> objects_;
   std::vector<std::unique_ptr<character_controller>> controllers_;
   std::vector<body_handle> bodies_;
   object_handle next_handle_ = 100;
@@ -468,10 +477,9 @@ TEST_F(character_test, thrown_items_pass_allies_for_129_ms_and_hit_enemies_at_on
   character_controller* ally = make_character(OBJECT_SUBTYPE_NPC, {0, 500, 0});
   character_controller* enemy = make_character(OBJECT_SUBTYPE_NPC, {5, 500, 0});
   object* thrower = make_object(OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_PLAYER);
-  human_get(thrower);
-  ai_team_set(thrower, 1);
-  ai_team_set(ally->owner, 1);
-  ai_team_set(enemy->owner, 2);
+  ASSERT_TRUE(human_of(thrower)->set_team(TEAM_VIZ));
+  ASSERT_TRUE(human_of(ally->owner)->set_team(TEAM_VIZ));
+  ASSERT_TRUE(human_of(enemy->owner)->set_team(TEAM_CIVILIAN));
   object* grenade = make_object(1, ITEM_SUBTYPE_THROWN);
   body_handle b = box({0, 510, 0}, {0.2f, 0.2f, 0.2f}, 1.0f, grenade);
   item_record* item = item_get(grenade);

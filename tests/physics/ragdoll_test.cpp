@@ -8,6 +8,7 @@
 #include "app/match_state.h"
 #include "base/math_scalar.h"
 #include "characters/anim_player.h"
+#include "characters/human.h"
 #include "game/physics_wiring.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
@@ -45,7 +46,7 @@ void expect_near(const vector3& a, const vector3& b, float tolerance) {
 }
 
 struct test_human {
-  owner_object obj;
+  std::unique_ptr<human> obj;  // an npc, or a player for the player's subtype
   anim_player player;
   human_record* record = nullptr;
 };
@@ -56,7 +57,7 @@ class ragdoll_test : public physics_test {
     physics_test::SetUp();
     physics_wiring_install_hooks();
     recording_kit::install();
-    human_records_clear();
+    humans_clear();
     ragdoll_pool_init();
     ragdoll_pool_reset();
     g_multi_match.network_mode = 0;
@@ -70,7 +71,7 @@ class ragdoll_test : public physics_test {
     physics_entity_remove_flush();
     for (body_handle b : ground_) physkit_rigid_body_release(b);
     physics_entity_remove_flush();
-    human_records_clear();
+    humans_clear();
     g_multi_match.network_mode = 0;
     script_hooks_reset();
     physics_test::TearDown();
@@ -80,10 +81,15 @@ class ragdoll_test : public physics_test {
   test_human* human(uint8_t subtype, vector3 at, float scale = 1.0f) {
     humans_.push_back(std::make_unique<test_human>());
     test_human* h = humans_.back().get();
-    h->obj.type = OBJECT_TYPE_HUMAN;
-    h->obj.subtype = subtype;
-    h->obj.position = at;
-    h->obj.handle = next_handle_++;
+    if (subtype == OBJECT_SUBTYPE_PLAYER)
+      h->obj = std::make_unique<::player>();
+    else
+      h->obj = std::make_unique<::npc>();
+    EXPECT_TRUE(human_register(h->obj.get()));
+    h->obj->type = OBJECT_TYPE_HUMAN;
+    h->obj->subtype = subtype;
+    h->obj->position = at;
+    h->obj->handle = next_handle_++;
     matrix43 pose[ANIM_TEST_HUMAN_BONES];
     anim_rig unused;
     anim_test_human_rig(&unused, pose);
@@ -96,7 +102,7 @@ class ragdoll_test : public physics_test {
     h->player.scale = scale;
     EXPECT_TRUE(anim_player_set_test_pose(&h->player, pose, ANIM_TEST_HUMAN_BONES));
 
-    h->record = human_get(&h->obj);
+    h->record = human_get(h->obj.get());
     h->record->anim = &h->player;
     return h;
   }
@@ -208,7 +214,7 @@ TEST_F(ragdoll_test, a_ninth_request_steals_the_dead_humans_slot) {
     std::vector<test_human*> owners;
     for (int i = 0; i < RAGDOLL_SLOT_COUNT; ++i) {
       owners.push_back(human(OBJECT_SUBTYPE_NPC, {float(i) * 5.0f, 500.0f, 0.0f}));
-      owners.back()->obj.flags_c = 0x80;
+      owners.back()->obj->flags_c = 0x80;
       ASSERT_EQ(ragdoll_acquire(owners.back()->record, 1), i);
     }
     owners[5]->record->dead = true;
@@ -216,7 +222,7 @@ TEST_F(ragdoll_test, a_ninth_request_steals_the_dead_humans_slot) {
     EXPECT_EQ(ragdoll_acquire(ninth->record, 1), 5);
     EXPECT_EQ(owners[5]->record->ragdoll_slot, -1);
     EXPECT_EQ(owners[5]->record->ragdoll_state, 0);
-    bool destroyed = !recording_kit::destroyed.empty() && recording_kit::destroyed[0] == &owners[5]->obj;
+    bool destroyed = !recording_kit::destroyed.empty() && recording_kit::destroyed[0] == owners[5]->obj.get();
     EXPECT_EQ(destroyed, c.corpse_destroyed);
     EXPECT_EQ(g_ragdoll_counters.in_use, RAGDOLL_SLOT_COUNT);
   }
@@ -284,10 +290,10 @@ TEST_F(ragdoll_test, a_marked_limb_leaves_after_the_next_step) {
 
 TEST_F(ragdoll_test, the_first_ragdoll_frame_is_the_last_animated_pose) {
   test_human* h = human(OBJECT_SUBTYPE_NPC, {3.0f, 500.0f, -2.0f});
-  matrix33_rotation_y(h->obj.orientation, 0.7f);
+  matrix33_rotation_y(h->obj->orientation, 0.7f);
   int s = ragdoll_acquire(h->record, 1);
   ASSERT_GE(s, 0);
-  ragdoll_write_pose(s, h->obj.position, h->obj.orientation);
+  ragdoll_write_pose(s, h->obj->position, h->obj->orientation);
   // The bodies' bones match; bones without bodies already relax toward the reference pose.
   for (int body = 0; body < RAGDOLL_BODY_COUNT; ++body) {
     int i = ragdoll_slot_get(s)->table[body].bone;
@@ -311,7 +317,7 @@ TEST_F(ragdoll_test, a_bent_spine_keeps_the_head_at_its_animated_distance) {
   // Physics bent the spine 90 degrees forward and flung the head away along that line.
   vector3 spine2 = body_position(slot, 3);
   physkit_body_set_position(slot->bodies[0], spine2 + vector3{0.0f, 0.0f, 0.9f});
-  ragdoll_write_pose(s, h->obj.position, h->obj.orientation);
+  ragdoll_write_pose(s, h->obj->position, h->obj->orientation);
   float animated = vector3_distance(rest(BONE_HEAD), rest(BONE_SPINE2));
   vector3 head = h->player.bones[BONE_HEAD].position, spine = h->player.bones[BONE_SPINE2].position;
   EXPECT_NEAR(vector3_distance(head, spine), animated, 1e-4f);
@@ -327,10 +333,10 @@ TEST_F(ragdoll_test, the_pose_cache_relaxes_toward_the_reference_pose) {
   EXPECT_EQ(slot->bone_body[BONE_HEAD], 0);
   EXPECT_EQ(slot->filled[BONE_FINGER], 1);
   // 30 degrees: one halving (15) clears the mark; the cached turn then stays.
-  ragdoll_write_pose(s, h->obj.position, h->obj.orientation);
+  ragdoll_write_pose(s, h->obj->position, h->obj->orientation);
   EXPECT_EQ(slot->filled[BONE_FINGER], 0);
   matrix43 kept = slot->cache[BONE_FINGER];
-  ragdoll_write_pose(s, h->obj.position, h->obj.orientation);
+  ragdoll_write_pose(s, h->obj->position, h->obj->orientation);
   EXPECT_TRUE(matrix33_nearly_equal(slot->cache[BONE_FINGER].orientation, kept.orientation, 1e-6f));
   EXPECT_EQ(slot->filled[BONE_NECK], 0);
 }
@@ -346,7 +352,7 @@ TEST_F(ragdoll_test, blending_at_one_half_lies_halfway_between_animation_and_rag
   } cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
   for (const auto& c : cases) {
     anim_player_update(&h->player);
-    ragdoll_blend_pose(s, h->obj.position, h->obj.orientation, c.blend);
+    ragdoll_blend_pose(s, h->obj->position, h->obj->orientation, c.blend);
     for (int body = 0; body < RAGDOLL_BODY_COUNT; ++body) {
       int bone = ragdoll_slot_get(s)->table[body].bone;
       expect_near(h->player.bones[bone].position, rest(bone) + vector3{c.shift, 0.0f, 0.0f}, 1e-4f);
@@ -473,7 +479,7 @@ float swing(const ragdoll_slot* slot, int j, const vector3 local_a[], const vect
 TEST_F(ragdoll_test, a_ragdoll_dropped_from_two_metres_comes_to_rest_inside_its_limits) {
   ground({50.0f, 299.5f, 50.0f});
   test_human* h = human(OBJECT_SUBTYPE_NPC, {50.0f, 302.0f, 50.0f});
-  matrix33_rotation_x(h->obj.orientation, 1.2f);  // falls leaning forward
+  matrix33_rotation_x(h->obj->orientation, 1.2f);  // falls leaning forward
   int s = ragdoll_acquire(h->record, 1);
   ASSERT_GE(s, 0);
   const ragdoll_slot* slot = ragdoll_slot_get(s);
@@ -507,7 +513,7 @@ TEST_F(ragdoll_test, a_ragdoll_dropped_from_two_metres_comes_to_rest_inside_its_
         EXPECT_LE(swing(slot, j, local_a, local_b), info.cone_angle + TOLERANCE) << "joint " << j << " step " << n;
       }
     }
-    ragdoll_write_pose(s, h->obj.position, h->obj.orientation);
+    ragdoll_write_pose(s, h->obj->position, h->obj->orientation);
   }
   EXPECT_EQ(physics_world_step_count(), steps + 90);
   EXPECT_GT(start - body_position(slot, 1).y, 1.0f);

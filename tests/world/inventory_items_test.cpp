@@ -7,6 +7,7 @@
 #include "app/table_check.h"
 #include "base/hash.h"
 #include "base/xtbl.h"
+#include "characters/human.h"
 #include "game/world_wiring.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
@@ -158,7 +159,7 @@ class inventory_ring : public world_test {
     return entry;
   }
   world_zone* z_ = nullptr;
-  human h_;
+  npc h_;
 };
 
 TEST_F(inventory_ring, searches_find_weapons_by_class_info_and_ammo_type) {

@@ -3,6 +3,7 @@
 
 #include "app/match_state.h"
 #include "audio/foley_loops.h"
+#include "characters/human.h"
 #include "characters/human_anim.h"
 #include "destruction/zvk_mover.h"
 #include "game/world_wiring.h"
@@ -44,15 +45,15 @@ class ladder_test : public world_test {
     return l;
   }
   // A climber facing the ladder (the ladder's forward axis), feet at height y.
-  human* climber(ladder* l, float y, bool player = false) {
-    humans_[used_] = human();
-    human* h = &humans_[used_++];
+  human_actor* climber(ladder* l, float y, bool player = false) {
+    humans_[used_] = std::make_unique<npc>();
+    human_actor* h = humans_[used_++].get();
     h->position = {l->position.x, y, l->position.z - 0.6f};
     h->is_player = h->is_local_player = player;
     human_register(h);
     return h;
   }
-  void start_slide(human* h, ladder* l, float speed) {
+  void start_slide(human_actor* h, ladder* l, float speed) {
     h->ladder.ladder = l->handle;
     h->ladder.on_ladder = true;
     anim_set_base_state(h, "ladder slide", 0.0f);
@@ -62,7 +63,7 @@ class ladder_test : public world_test {
 
   static inline bool ground = true;
   world_zone* z_ = nullptr;
-  human humans_[8];
+  std::unique_ptr<npc> humans_[8];
   int used_ = 0;
 };
 
@@ -78,7 +79,7 @@ TEST_F(ladder_test, rungs_give_the_height_box_and_rung_indexes) {
   vector3 hang = ladder_hanging_point(l, 10);
   EXPECT_NEAR(hang.y, l->position.y + 1.0f - 0.125f, 1e-5f);
   EXPECT_NEAR(hang.z, l->position.z - 0.555f, 1e-5f);
-  human h;
+  npc h;
   h.position = l->position;
   EXPECT_EQ(human_ladder_rung(&h, l->handle), 7);
   EXPECT_EQ(human_ladder_rung(&h, OBJECT_HANDLE_NONE), 0);
@@ -135,8 +136,8 @@ TEST_F(ladder_test, building_damage_disables_its_ladder_and_repair_enables_it) {
 
 TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {
   ladder* l = make(24);
-  human* bottom = climber(l, l->position.y);
-  human* bystander = climber(l, l->position.y);
+  human_actor* bottom = climber(l, l->position.y);
+  human_actor* bystander = climber(l, l->position.y);
   bystander->position.x += 1.0f;
   bottom->weapon_held = true;
   human_ladder_mount(bottom, l);
@@ -148,13 +149,13 @@ TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {
   EXPECT_EQ(bystander->pushes, 1);
   EXPECT_EQ(bottom->pushes, 0);
 
-  human* top = climber(l, l->position.y + 6.0f - 0.3f);
+  human_actor* top = climber(l, l->position.y + 6.0f - 0.3f);
   top->on_ground = false;
   human_ladder_mount(top, l);
   EXPECT_TRUE(anim_action_is(top, "ladder enter top"));
   EXPECT_TRUE(anim_base_state_is(top, "ladder slide"));
 
-  human* air = climber(l, l->position.y + 3.0f);
+  human_actor* air = climber(l, l->position.y + 3.0f);
   air->on_ground = false;
   human_ladder_mount(air, l);
   EXPECT_TRUE(anim_action_is(air, "ladder grab air front"));
@@ -164,7 +165,7 @@ TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {
 TEST_F(ladder_test, near_the_top_of_a_disabled_ladder_the_character_jumps_down) {
   ladder* l = make(24);
   l->set_enabled(false);
-  human* h = climber(l, l->position.y + 6.0f - 0.35f);
+  human_actor* h = climber(l, l->position.y + 6.0f - 0.35f);
   human_ladder_mount(h, l);
   EXPECT_TRUE(anim_action_is(h, "jump down"));
   h->running = true;
@@ -180,7 +181,7 @@ TEST_F(ladder_test, near_the_top_of_a_disabled_ladder_the_character_jumps_down) 
 
 TEST_F(ladder_test, climbing_goes_rung_by_rung_and_exits_at_the_top) {
   ladder* l = make(12);
-  human* h = climber(l, l->position.y + 1.0f);
+  human_actor* h = climber(l, l->position.y + 1.0f);
   h->weapon_held = true;
   h->selected = reinterpret_cast<inventory_entry*>(h);  // any entry: re-equipped on leaving
   h->on_ground = false;
@@ -207,7 +208,7 @@ TEST_F(ladder_test, a_released_slide_at_full_speed_stops_beyond_its_braking_dist
   ladder* l = make(40);
   for (float start : {8.0f, 8.1f, 8.2f, 8.45f}) {
     SCOPED_TRACE(start);
-    human* h = climber(l, l->position.y + start);
+    human_actor* h = climber(l, l->position.y + start);
     start_slide(h, l, LADDER_SLIDE_SPEED);
     human_ladder_update(h, 0.0f);
     ASSERT_GE(h->ladder.stop_rung, 0);
@@ -219,7 +220,7 @@ TEST_F(ladder_test, a_released_slide_at_full_speed_stops_beyond_its_braking_dist
 
 TEST_F(ladder_test, a_slide_ends_at_its_stop_rung_or_at_the_bottom) {
   ladder* l = make(40);
-  human* h = climber(l, l->position.y + 4.0f);
+  human_actor* h = climber(l, l->position.y + 4.0f);
   start_slide(h, l, 0.0f);
   h->ladder.foley = 7;
   h->ladder.stop_rung = ladder_rung_at(l, h->position.y) - 1;
@@ -229,14 +230,14 @@ TEST_F(ladder_test, a_slide_ends_at_its_stop_rung_or_at_the_bottom) {
   EXPECT_TRUE(anim_base_state_is(h, "ladder idle left"));
   EXPECT_EQ(h->ladder.foley, -1);
 
-  human* low = climber(l, l->position.y + 0.02f);
+  human_actor* low = climber(l, l->position.y + 0.02f);
   start_slide(low, l, 3.0f);
   human_ladder_update(low, -1.0f);
   EXPECT_TRUE(anim_action_is(low, "ladder exit bottom"));
   EXPECT_TRUE(low->ladder.leaving);
   EXPECT_STREQ(foley_calls().last_one_shot, "MOV_FOLEY_LADDER_RELEASE_01");
   ground = false;
-  human* above_gap = climber(l, l->position.y + 0.02f);
+  human_actor* above_gap = climber(l, l->position.y + 0.02f);
   start_slide(above_gap, l, 3.0f);
   anim_set_base_state(above_gap, "ladder slide", 0.0f);
   human_ladder_update(above_gap, -1.0f);
@@ -250,10 +251,10 @@ TEST_F(ladder_test, in_a_match_the_local_player_jumps_off_below_a_close_climber)
     SCOPED_TRACE(above);
     humans_clear();
     used_ = 0;
-    human* me = climber(l, l->position.y + 2.0f, true);
-    human* other = climber(l, l->position.y + 2.0f + above, true);
+    human_actor* me = climber(l, l->position.y + 2.0f, true);
+    human_actor* other = climber(l, l->position.y + 2.0f + above, true);
     other->is_local_player = false;
-    for (human* h : {me, other}) {
+    for (human_actor* h : {me, other}) {
       h->ladder.ladder = l->handle;
       h->ladder.on_ladder = true;
       anim_set_base_state(h, "ladder idle left", 0.0f);

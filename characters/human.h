@@ -1,0 +1,174 @@
+#pragma once
+// The human: the world-object class of every character (object type 0; subtype 2 "npc", subtype 3
+// "player"). It derives from the physics layer's part (physics/human_proxy_state.h), which derives
+// from the world's part (world/human_actor.h), so one object holds the whole record of a human and
+// the lower folders reach it through their own part.
+//
+// Operations in slot order: slots 0 to 30 are those of `object` (world/object.h); the human adds
+// slot 31 `is_off_screen`, 32 `set_team`, 33 `is_alert` and 34 `hit_timer_expired`. Slots the
+// human fills: 1 `get_world_bbox`, 2 `get_local_bbox`, 3 `get_class_name`, 4 `is_dead`, 9
+// `on_destroy`, 11 `find_tag`, 12 `get_tag_transform`, 13 `get_tag_local_transform`, 20
+// `get_mass`; `npc` and `player` name their class (slot 3).
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+#include "physics/human_proxy_state.h"
+
+struct character_info;
+
+constexpr int HUMAN_NPC_POOL = 100;
+constexpr int HUMAN_PLAYER_POOL = 16;
+constexpr float HUMAN_MASS = 90.0f;
+constexpr int SCRIPT_EVENT_HUMAN_DESTROYED = 58;
+constexpr int HUMAN_STATUS_TIMESTAMPS = 17;
+constexpr int HUMAN_ACTION_NODES_MAX = 4;
+
+// Shared bits of the four flag words.
+// Word 0.
+constexpr uint32_t HUMAN_F0_NEVER_ACTIVE = 0x2;
+constexpr uint32_t HUMAN_F0_PROTECTED = 0x20;
+constexpr uint32_t HUMAN_F0_RIOT_SHIELD = 0x400;
+constexpr uint32_t HUMAN_F0_FULL_ANIM_LOD = 0x2000000;
+constexpr uint32_t HUMAN_F0_EQUIPPING = 0x04000000;
+constexpr uint32_t HUMAN_F0_UNEQUIPPING = 0x08000000;
+constexpr uint32_t HUMAN_F0_SWITCH_AT_ONCE = 0x10000000;
+// Word 1.
+constexpr uint32_t HUMAN_F1_ACTIVE = 0x1;
+constexpr uint32_t HUMAN_F1_BODY_CLEARABLE = 0x8;
+constexpr uint32_t HUMAN_F1_JUMP_BY_TAKE_OFF = 0x4000;
+constexpr uint32_t HUMAN_F1_ON_LADDER = 0x8000;
+constexpr uint32_t HUMAN_F1_SWITCH_REQUESTED_AIRBORNE = 0x80000;
+constexpr uint32_t HUMAN_F1_POSE_NEEDED = 0x2000000;
+constexpr uint32_t HUMAN_F1_ADD_ROOT_MOTION = 0x4000000;
+constexpr uint32_t HUMAN_F1_MOVE_DIRECTION_FORCED = 0x8000000;
+constexpr uint32_t HUMAN_F1_AIM_AT_LOOK_TARGET = 0x10000000;
+// Word 2.
+constexpr uint32_t HUMAN_F2_WAIT_FOR_GROUND = 0x1;
+constexpr uint32_t HUMAN_F2_STUCK = 0x40000;
+// Word 3.
+constexpr uint32_t HUMAN_F3_PATH_REQUEST_PENDING = 0x100000;
+
+// Damage bookkeeping with its timers: every timestamp and handle -1 at construction.
+struct human_status {
+  float damage_taken = 0.0f;
+  object_handle last_attacker = OBJECT_HANDLE_NONE;
+  timestamp timers[HUMAN_STATUS_TIMESTAMPS];  // among them the alert timer
+  object_handle cover_node = OBJECT_HANDLE_NONE;
+  object_handle turret = OBJECT_HANDLE_NONE;
+  timestamp hit_timer;  // re-armed by every hit
+  timestamp last_timer;
+};
+constexpr int HUMAN_STATUS_ALERT_TIMER = 0;
+
+void human_status_init(human_status* status);
+
+class human : public human_record {
+ public:
+  human();
+
+  // ---- object operations ----
+  void get_world_bbox(vector3* min, vector3* max) override;
+  void get_local_bbox(vector3* min, vector3* max) override;
+  const char* get_class_name() override { return "human"; }
+  bool is_dead() override { return hit_points <= 0.0f; }
+  void on_destroy() override;
+  int find_tag(const char* name) override;
+  void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
+                         const matrix33* base_orientation) override;
+  bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override;
+  float get_mass() override { return HUMAN_MASS; }
+  // ---- the human's own operations (slots 31 to 34) ----
+  virtual bool is_off_screen();
+  virtual bool set_team(int new_team);
+  virtual bool is_alert();
+  virtual bool hit_timer_expired();
+
+  // ---- the record (in-memory layout ours; groups as the character Parts use them) ----
+  uint32_t human_flags[4] = {};
+  uint32_t human_state_flags = 0;
+  const character_info* info = nullptr;  // the character-table entry
+  // The movement block.
+  object_handle path_handles[5] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE,
+                                   OBJECT_HANDLE_NONE};
+  timestamp replan_timer;
+  int32_t path_node = -1;
+  vector3 move_start;
+  vector3 move_target;
+  vector3 root_motion_velocity;
+  vector3 move_direction;
+  float desired_speed = -1.0f;
+  float anim_rate = 1.0f;
+  vector3 move_velocity;
+  int32_t held_action_group = -1;
+  int32_t action_sub_state = 0;
+  int32_t posture = 0;
+  int32_t previous_posture = 0;
+  int32_t move_mode = 0;
+  int32_t move_kind = 0;
+  int32_t previous_move_mode = 0;
+  float move_anim_scale = 1.0f;
+  // The ragdoll block (the state and the slot are the physics part's).
+  float ragdoll_duration = 0.0f;
+  vector3 last_ragdoll_position;
+  float speed_scale = 1.0f;
+  float aim_error_yaw = 0.0f;
+  float aim_error_pitch = 0.0f;
+  int32_t max_hit_points = 0;
+  human_status status;
+  // Equipment.
+  object_handle off_hand_item_handle = OBJECT_HANDLE_NONE;
+  object_handle shield_handle = OBJECT_HANDLE_NONE;
+  int32_t main_hand_tag = -1;
+  int32_t off_hand_tag = -1;
+  bool weapons_visible = true;
+  float visibility = 1.0f;
+  timestamp removal_fade;
+  int32_t removal_fade_ms = 0;
+  object_handle vehicle_handle = OBJECT_HANDLE_NONE;
+  float regen_cap = 0.0f;
+  // Claimed action nodes, kept inside the record.
+  object_handle action_node_storage[HUMAN_ACTION_NODES_MAX] = {};
+  object_handle* action_node_list = action_node_storage;
+  int32_t action_node_capacity = HUMAN_ACTION_NODES_MAX;
+  int32_t action_node_count = 0;
+  int32_t current_action_node = -1;
+  object_handle attached_effects[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+  int32_t team = -1;
+  // The voice line being spoken.
+  int32_t voice_line_id = -1;
+  int32_t voice_priority = 0;
+  int32_t voice_sound = -1;
+  timestamp spawn_timer;
+  // The object's on-screen test flag: the off-screen test runs only when it is set.
+  bool on_screen_test = false;
+};
+
+// MINIMAL: the non-player character's own behaviour (pool records, think pass, AI) is not built.
+class npc : public human {
+ public:
+  const char* get_class_name() override { return "npc"; }
+};
+
+// MINIMAL: the player object's own behaviour is not built.
+class player : public human {
+ public:
+  const char* get_class_name() override { return "player"; }
+};
+
+// Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat
+// given back, the voice line's sound stopped.
+void human_on_destroy(human* h);
+// Whether the human stands wholly outside the main camera's view (only with the on-screen test set).
+bool human_is_off_screen(const human* h);
+
+// The human of the object (type 0), or null.
+human* human_of(object* obj);
+// Humans in play by handle: any human, a non-player character, a player; null otherwise.
+human* human_from_handle(object_handle handle);
+npc* npc_from_handle(object_handle handle);
+player* player_from_handle(object_handle handle);
+
+// Puts the class pools of "npc" and "player" in place of the world's generic ones (before the
+// world's classes register); each object taken is entered among the humans in play.
+bool human_classes_install();

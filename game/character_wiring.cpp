@@ -1,0 +1,19 @@
+#include "game/character_wiring.h"
+
+#include "ai/ai_allies.h"
+#include "audio/audiolib.h"
+#include "characters/character_services.h"
+#include "characters/human.h"
+#include "multi/multi_modes.h"
+#include "script/script_events.h"
+#include "vehicles/vehicle_seats.h"
+
+bool character_wiring_install_hooks() {
+  character_services& services = character_services_get();
+  services.script_raise_event = script_raise_event;
+  services.human_release_vehicle_seat = human_release_vehicle_seat;
+  services.sound_stop = audiolib_sound_stop;
+  services.multi_mode_is_team_mode = multi_mode_is_team_mode;
+  services.npcs_team_attitude_changed = npcs_team_attitude_changed;
+  return human_classes_install();
+}

@@ -1,0 +1,3 @@
+#include "multi/multi_modes.h"
+
+bool multi_mode_is_team_mode() { return false; }

@@ -9,12 +9,26 @@ void no_seat(human*) {}
 void no_sound(int32_t) {}
 bool no_team_mode() { return false; }
 void nobody_told(int) {}
+int no_effect(const char*) { return -1; }
+voice_persona* no_persona(const char*) { return nullptr; }
+uint32_t no_persona_flags(const voice_persona*) { return 0; }
+bool no_persona_data(const voice_persona*) { return false; }
+int no_personas_loaded() { return 0; }
+void no_persona_request(voice_persona*) {}
+bool no_class_values(const char*, int32_t*, int32_t*) { return false; }
 
 constexpr character_services DEFAULTS{.script_raise_event = no_event,
                                       .human_release_vehicle_seat = no_seat,
                                       .sound_stop = no_sound,
                                       .multi_mode_is_team_mode = no_team_mode,
-                                      .npcs_team_attitude_changed = nobody_told};
+                                      .npcs_team_attitude_changed = nobody_told,
+                                      .effect_find_index = no_effect,
+                                      .voice_persona_find = no_persona,
+                                      .voice_persona_flags = no_persona_flags,
+                                      .voice_persona_data_ready = no_persona_data,
+                                      .voice_persona_loaded_count = no_personas_loaded,
+                                      .voice_persona_request = no_persona_request,
+                                      .multi_class_values = no_class_values};
 character_services g_services = DEFAULTS;
 const hook_table_registration<character_services> REGISTERED("character_services", g_services, DEFAULTS);
 

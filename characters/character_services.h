@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class human;
+struct voice_persona;
 
 struct character_services {
   // Raises a mission-script event with up to two handles.
@@ -18,6 +19,17 @@ struct character_services {
   bool (*multi_mode_is_team_mode)();
   // Tells the non-player characters that a team's attitudes changed.
   void (*npcs_team_attitude_changed)(int team);
+  // The index of a named effect, -1 for none.
+  int (*effect_find_index)(const char* name);
+  // MINIMAL: the audio subsystem's voice personas: none is found, none has data, none is loaded.
+  voice_persona* (*voice_persona_find)(const char* name);
+  uint32_t (*voice_persona_flags)(const voice_persona* persona);
+  bool (*voice_persona_data_ready)(const voice_persona* persona);
+  int (*voice_persona_loaded_count)();
+  void (*voice_persona_request)(voice_persona* persona);
+  // MINIMAL: the multiplayer lobby's class records: none is known (false), so the table's own
+  // values are the ones tested.
+  bool (*multi_class_values)(const char* class_name, int32_t* hit_points, int32_t* knock_down_hits);
 };
 character_services& character_services_get();
 void character_services_reset();

@@ -1,9 +1,12 @@
 #include "game/character_wiring.h"
 
 #include "ai/ai_allies.h"
+#include "app/startup.h"
 #include "audio/audiolib.h"
 #include "characters/character_services.h"
+#include "characters/character_table.h"
 #include "characters/human.h"
+#include "effects/effect_table.h"
 #include "multi/multi_modes.h"
 #include "script/script_events.h"
 #include "vehicles/vehicle_seats.h"
@@ -15,5 +18,18 @@ bool character_wiring_install_hooks() {
   services.sound_stop = audiolib_sound_stop;
   services.multi_mode_is_team_mode = multi_mode_is_team_mode;
   services.npcs_team_attitude_changed = npcs_team_attitude_changed;
+  services.effect_find_index = effect_find_index;
   return human_classes_install();
+}
+
+namespace {
+
+// The base character table, from the static memory pool.
+bool character_tables_step() { return character_tables_load(-1, nullptr); }
+
+}  // namespace
+
+bool character_wiring_install() {
+  return character_wiring_install_hooks() &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "characters", character_tables_step);
 }

@@ -18,6 +18,7 @@
 #include "app/pause.h"
 #include "app/render_glue.h"
 #include "base/hook_table.h"
+#include "characters/character_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -146,6 +147,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(building_damage_hooks, attacker_counts_vehicle_hit), "the vehicles subsystem"},
     {SLOT(building_damage_hooks, player_play_time), "the characters subsystem"},
     {SLOT(character_hooks, vehicle_of), "the characters subsystem"},
+    {SLOT(character_services, voice_persona_find), "the audio subsystem"},
+    {SLOT(character_services, voice_persona_flags), "the audio subsystem"},
+    {SLOT(character_services, voice_persona_data_ready), "the audio subsystem"},
+    {SLOT(character_services, voice_persona_loaded_count), "the audio subsystem"},
+    {SLOT(character_services, voice_persona_request), "the audio subsystem"},
+    {SLOT(character_services, multi_class_values), "the multiplayer lobby subsystem"},
     {SLOT(cloth_owner_hooks, is_player), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_in_vehicle_seat), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},

@@ -1,0 +1,33 @@
+// The character table as the game loads it at start-up: the demo table's entries are there in the
+// first frame, by name and by checksum, and the run ends as usual.
+#include "base/hash.h"
+#include "characters/character_table.h"
+#include "tests/game/demo_game.h"
+
+namespace {
+
+constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3;
+
+void note_characters(float) {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  g_demo.notes[NOTE_CHARACTERS] = character_info_count();
+  const character_info* pc = character_info_find("zvk_PC");
+  g_demo.notes[NOTE_PC_BY_NAME] = pc ? 1 : 0;
+  g_demo.notes[NOTE_PC_BY_CHECKSUM] = pc && character_info_find_by_crc(name_crc("ZVK_PC", 0)) == pc ? 1 : 0;
+  g_demo.notes[NOTE_PC_HIT_POINTS] = pc ? pc->max_hit_points : -1;
+}
+
+class character_startup : public demo_game {};
+
+TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
+  const demo_result r = run(nullptr, 3, note_characters);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_CHARACTERS], 2);
+  EXPECT_EQ(r.notes[NOTE_PC_BY_NAME], 1);
+  EXPECT_EQ(r.notes[NOTE_PC_BY_CHECKSUM], 1);
+  EXPECT_EQ(r.notes[NOTE_PC_HIT_POINTS], 500);
+}
+
+}  // namespace

@@ -22,6 +22,13 @@ bool anim_lib_package_load(int) {
 
 const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation library", anim_lib_package_load);
 
+// The world's rigs and every animation's data go with the world; names and markers stay.
+bool anim_lib_level_end(int) {
+  anim_lib_unload_all();
+  return true;
+}
+const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
+
 // Bone and curve leases not renewed this frame run out; the curve lists start empty.
 void anim_lib_age_pass(float) { anim_lib_age_buffers(true); }
 

@@ -1,5 +1,5 @@
-// The game starts the animation library before the rig preload, again for a content package, and
-// runs its lease pass at the animation library's world-pass slot.
+// The game starts the animation library before the rig preload and again for a content package,
+// unloads it at the level's end and runs its lease pass at the animation library's world-pass slot.
 #include "game/anim_wiring.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +30,12 @@ TEST(anim_wiring, the_game_installs_the_library_start_up_and_its_age_pass) {
   ASSERT_GE(library, 0);
   EXPECT_EQ(library + 1, rigs);
   EXPECT_EQ(world_pass_slot_of("animation library"), WORLD_PASS_ANIMATION_LIBRARY);
-  bool package_hook = false;
-  const gameplay_hook_list& list = gameplay_hooks(GAMEPLAY_HOOK_PACKAGE_LOAD);
-  for (int i = 0; i < list.count; ++i) package_hook |= strcmp(list.hooks[i].name, "animation library") == 0;
-  EXPECT_TRUE(package_hook);
+  for (gameplay_hook_kind kind : {GAMEPLAY_HOOK_PACKAGE_LOAD, GAMEPLAY_HOOK_LEVEL_END}) {
+    bool found = false;
+    const gameplay_hook_list& list = gameplay_hooks(kind);
+    for (int i = 0; i < list.count; ++i) found |= strcmp(list.hooks[i].name, "animation library") == 0;
+    EXPECT_TRUE(found) << "gameplay hook kind " << kind;
+  }
   startup_hooks_clear();
   world_passes_clear();
 }

@@ -98,7 +98,7 @@ void read_bones(character_info* info) {
     rig = anim_rig_get(with_extension);
   }
   if (!rig) return;
-  for (int i = 0; i < CHARACTER_BONE_COUNT; ++i) info->bones[i] = anim_rig_find_bone(&rig->rig, BONE_NAMES[i]);
+  for (int i = 0; i < CHARACTER_BONE_COUNT; ++i) info->bones[i] = anim_rig_find_bone(rig, BONE_NAMES[i]);
 }
 
 // One required integer: the reader's message when missing or not a number, and `fallback` then.

@@ -113,7 +113,7 @@ TEST_F(human_test, tags_need_a_name_a_rig_and_the_bone) {
   h.anim = &player;
   EXPECT_EQ(h.find_tag(nullptr), -1);
   EXPECT_EQ(h.find_tag("no such bone"), -1);
-  const int bone = h.find_tag(rig.names[1]);
+  const int bone = h.find_tag(rig.bones[1].name);
   ASSERT_EQ(bone, 1);
   vector3 offset;
   ASSERT_TRUE(h.get_tag_local_transform(bone, &offset, nullptr));

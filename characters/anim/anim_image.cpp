@@ -183,10 +183,9 @@ bool anim_image_parse(anim_bytes bytes, anim_image* out) {
   anim_image image;
   image.bytes = bytes;
   size_t sections = 0;
-  if (!header_ok(bytes, &image, &sections)) return false;
-  size_t at = sections;
-  if (!bone_table_ok(bytes, &at, &image) || !tracks_ok(bytes, at, &image) || !root_ok(bytes, sections, &image) ||
-      !curves_ok(bytes, sections, &image)) {
+  size_t at = 0;
+  if (!header_ok(bytes, &image, &sections) || !bone_table_ok(bytes, &(at = sections), &image) ||
+      !tracks_ok(bytes, at, &image) || !root_ok(bytes, sections, &image) || !curves_ok(bytes, sections, &image)) {
     *out = anim_image{};
     return false;
   }

@@ -21,6 +21,7 @@ constexpr uint32_t MAX_SEGMENT_KEYS = 65535;
 constexpr double ROTATION_TOLERANCE = 1.0;     // in steps of a rotation component
 constexpr double TRANSLATION_TOLERANCE = 0.5;  // in steps of a translation delta
 constexpr float CHECK_SLACK = 1e-6f;
+constexpr float RELATIVE_SLACK = 2.5e-7f;
 
 struct byte_writer {
   std::vector<uint8_t>* b;
@@ -350,9 +351,15 @@ bool rotation_close(const quaternion& a, const quaternion& b) {
          std::fabs(a.w - b.w) <= tolerance;
 }
 
+// The slack grows with the size of the value: the decoder sums in single precision.
+bool axis_close(float a, float b) {
+  const float tolerance =
+      float(TRANSLATION_TOLERANCE) * ANIM_WRITER_TRANSLATION_STEP + CHECK_SLACK + std::fabs(b) * RELATIVE_SLACK;
+  return std::fabs(a - b) <= tolerance;
+}
+
 bool translation_close(const vector3& a, const vector3& b) {
-  const float tolerance = float(TRANSLATION_TOLERANCE) * ANIM_WRITER_TRANSLATION_STEP + CHECK_SLACK;
-  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+  return axis_close(a.x, b.x) && axis_close(a.y, b.y) && axis_close(a.z, b.z);
 }
 
 // Every key of `desc` decoded from `keys` within the step.

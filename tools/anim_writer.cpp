@@ -23,7 +23,7 @@ constexpr double TRANSLATION_TOLERANCE = 0.5;  // in steps of a translation delt
 constexpr float CHECK_SLACK = 1e-6f;
 constexpr float RELATIVE_SLACK = 2.5e-7f;
 
-struct byte_writer {
+struct image_writer {
   std::vector<uint8_t>* b;
   void u8(uint32_t v) { b->push_back(uint8_t(v)); }
   void u16(uint32_t v) {
@@ -170,14 +170,14 @@ bool encode_translations(const std::vector<anim_translation_key_desc>& keys, enc
   return true;
 }
 
-void put_count(byte_writer& w, size_t n, widths f) { f.counts ? w.u16(uint32_t(n)) : w.u8(uint32_t(n)); }
+void put_count(image_writer& w, size_t n, widths f) { f.counts ? w.u16(uint32_t(n)) : w.u8(uint32_t(n)); }
 
-void put_times(byte_writer& w, const std::vector<uint32_t>& times, widths f) {
+void put_times(image_writer& w, const std::vector<uint32_t>& times, widths f) {
   if (f.times) w.align(2);
   for (uint32_t t : times) f.times ? w.u16(t) : w.u8(t);
 }
 
-void put_track(byte_writer& w, const encoded_track& t, widths f) {
+void put_track(image_writer& w, const encoded_track& t, widths f) {
   if (f.counts) w.align(2);
   put_count(w, t.rotation_times.size(), f);
   put_count(w, t.translation_times.size(), f);
@@ -196,7 +196,7 @@ void put_track(byte_writer& w, const encoded_track& t, widths f) {
   put_times(w, t.translation_times, f);
 }
 
-void put_weights(byte_writer& w, const std::vector<const anim_track_desc*>& tracks, widths f) {
+void put_weights(image_writer& w, const std::vector<const anim_track_desc*>& tracks, widths f) {
   for (const anim_track_desc* t : tracks) put_count(w, t->weights.size(), f);
   w.align(4);
   for (const anim_track_desc* t : tracks)
@@ -308,7 +308,7 @@ void root_totals(const anim_track_desc& root, quaternion* turn, vector3* travel)
   if (root.translations.size() >= 2) *travel = root.translations.back().position - root.translations.front().position;
 }
 
-void put_header(byte_writer& w, const anim_clip_desc& d, uint32_t flags) {
+void put_header(image_writer& w, const anim_clip_desc& d, uint32_t flags) {
   quaternion turn;
   vector3 travel;
   root_totals(d.root, &turn, &travel);
@@ -329,7 +329,7 @@ void put_header(byte_writer& w, const anim_clip_desc& d, uint32_t flags) {
   }
 }
 
-void put_curves(byte_writer& w, const anim_clip_desc& d, widths f) {
+void put_curves(image_writer& w, const anim_clip_desc& d, widths f) {
   w.align(4);
   const size_t table = w.at();
   w.set_u32(0x34, uint32_t(table));
@@ -419,7 +419,7 @@ bool anim_image_write(const anim_clip_desc& d, std::vector<uint8_t>* out) {
   const uint32_t flags = (f.times ? ANIM_FLAG_WIDE_TIMES : 0) | (f.counts ? ANIM_FLAG_WIDE_COUNTS : 0) |
                          (weights ? ANIM_FLAG_WEIGHT_CURVES : 0) | (d.curves.empty() ? 0 : ANIM_FLAG_CURVES);
   std::vector<uint8_t> bytes;
-  byte_writer w{&bytes};
+  image_writer w{&bytes};
   put_header(w, d, flags);
   if (needs_bone_table(d)) {
     w.set_u32(0x28, uint32_t(w.at()));

@@ -111,6 +111,14 @@ TEST_F(cmd_anim_test, every_demo_clip_decodes_within_the_step_and_lists_its_coun
                                " translation keys " + std::to_string(desc.tracks[i].translations.size()) + "\n";
       EXPECT_NE(r.out.find(line), std::string::npos) << clip << ": " << line << r.out;
     }
+    // Stream containers pack clips as asset type 17.
+    r = run_tool({"str2", "create", path(std::string(clip) + ".str2_pc"), out});
+    ASSERT_EQ(r.code, 0) << r.output;
+    r = run_tool({"str2", "list", path(std::string(clip) + ".str2_pc")});
+    EXPECT_NE(r.out.find(std::string(clip) + ".anim_pc type 17 cpu " + std::to_string(bytes.size())),
+              std::string::npos)
+        << r.out;
+    r = run_tool({"anim", "list", out});
     const std::string root = "root: rotation keys " + std::to_string(desc.root.rotations.size()) +
                              " translation keys " + std::to_string(desc.root.translations.size()) + "\n";
     EXPECT_NE(r.out.find(root), std::string::npos) << clip << ": " << r.out;

@@ -3,9 +3,10 @@
 // image ("anim_keys_packed"). The anchor ("anim_keys_plain_floats") keeps the same clip as plain
 // float keys, decoded once up front, and samples them with the same key search and slerp: no
 // decoding.
-// Measured: the packed keys take about 1.6 times the anchor's time (about 7.5 ms against 4.7 ms
-// per 10,000 times on a loaded machine): the search and the slerp dominate both; decoding adds a
-// record walk and a short sum of deltas per key.
+// Measured: the packed keys take about 5.6 times the anchor's time (about 8.3 ms against 1.5 ms of
+// CPU per 10,000 times, 15 tracks, on a loaded machine): each sample walks the rotation records to
+// the key's record, sums its deltas per component and checks every read against the image, where
+// the anchor reads two ready keys.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

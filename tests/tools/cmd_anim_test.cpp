@@ -115,8 +115,7 @@ TEST_F(cmd_anim_test, every_demo_clip_decodes_within_the_step_and_lists_its_coun
     r = run_tool({"str2", "create", path(std::string(clip) + ".str2_pc"), out});
     ASSERT_EQ(r.code, 0) << r.output;
     r = run_tool({"str2", "list", path(std::string(clip) + ".str2_pc")});
-    EXPECT_NE(r.out.find(std::string(clip) + ".anim_pc type 17 cpu " + std::to_string(bytes.size())),
-              std::string::npos)
+    EXPECT_NE(r.out.find(std::string(clip) + ".anim_pc type 17 cpu " + std::to_string(bytes.size())), std::string::npos)
         << r.out;
     r = run_tool({"anim", "list", out});
     const std::string root = "root: rotation keys " + std::to_string(desc.root.rotations.size()) +

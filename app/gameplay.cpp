@@ -1,5 +1,7 @@
 #include "app/gameplay.h"
 
+#include <cstring>
+
 #include "app/calendar.h"
 #include "app/game_state.h"
 #include "app/pause.h"
@@ -90,6 +92,12 @@ bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass) 
 }
 
 int world_pass_count() { return g_pass_count; }
+
+int world_pass_slot_of(const char* name) {
+  for (int i = 0; name && i < g_pass_count; ++i)
+    if (g_passes[i].name && strcmp(g_passes[i].name, name) == 0) return g_passes[i].slot;
+  return -1;
+}
 
 void world_passes_clear() { g_pass_count = 0; }
 

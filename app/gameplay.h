@@ -67,6 +67,8 @@ using world_pass_fn = void (*)(float frame_time);
 // Adds a pass at its place; passes of one place run in the order they were added.
 bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass);
 int world_pass_count();
+// The slot of the first pass of that name, -1 when none.
+int world_pass_slot_of(const char* name);
 void world_passes_clear();
 
 // The gameplay state's process callback: the in-game clock and the world update (both skipped

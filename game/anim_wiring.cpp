@@ -1,0 +1,40 @@
+#include "game/anim_wiring.h"
+
+#include "app/gameplay.h"
+#include "app/gameplay_tables.h"
+#include "app/startup.h"
+#include "characters/anim/anim_lib.h"
+#include "render/assets/rig_library.h"
+
+namespace {
+
+bool anim_lib_step() {
+  anim_lib_init();
+  return true;
+}
+
+// A content package brings its own rigs: the library starts again and every rig is read anew.
+bool anim_lib_package_load(int) {
+  anim_lib_init();
+  rig_library_preload();
+  return true;
+}
+
+const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation library", anim_lib_package_load);
+
+// The world's rigs and every animation's data go with the world; names and markers stay.
+bool anim_lib_level_end(int) {
+  anim_lib_unload_all();
+  return true;
+}
+const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
+
+// Bone and curve leases not renewed this frame run out; the curve lists start empty.
+void anim_lib_age_pass(float) { anim_lib_age_buffers(true); }
+
+}  // namespace
+
+bool anim_wiring_register() {
+  return startup_hook_insert_before(STARTUP_SECOND_INIT, "rigs", "animation library", anim_lib_step) &&
+         world_pass_add(WORLD_PASS_ANIMATION_LIBRARY, "animation library", anim_lib_age_pass);
+}

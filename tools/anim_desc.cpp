@@ -26,6 +26,9 @@ namespace {
 constexpr float DEGREES = 3.14159265358979f / 180.0f;
 constexpr int DEFAULT_KEY_STEP = 2;
 constexpr int MAX_FRAMES = 65535;
+constexpr const char* CYCLE_AXES[] = {"rx", "ry", "rz", "tx", "ty", "tz"};
+// The children of <animation>.
+constexpr const char* ELEMENTS[] = {"rig", "frames", "blend_in", "blend_out", "key_step", "track", "root", "curve"};
 
 // One term of a cycle: AXIS AMPLITUDE PHASE [HARMONIC].
 struct cycle_term {
@@ -78,14 +81,13 @@ quaternion from_angles(const float degrees[3]) {
 }
 
 bool read_cycle(const xml_node* node, cycle_term* out, std::string* error) {
-  static const char* const AXES[] = {"rx", "ry", "rz", "tx", "ty", "tz"};
   std::istringstream words(xml_get_text(node, ""));
   std::string axis, rest;
   words >> axis;
   std::getline(words, rest);
   out->axis = -1;
   for (int a = 0; a < 6; a++)
-    if (axis == AXES[a]) out->axis = a;
+    if (axis == CYCLE_AXES[a]) out->axis = a;
   float v[3] = {0.0f, 0.0f, 1.0f};
   if (out->axis < 0 || !(tool_read_floats(rest.c_str(), v, 2) || tool_read_floats(rest.c_str(), v, 3)) ||
       v[2] <= 0.0f || v[2] > 16.0f) {
@@ -242,10 +244,9 @@ bool anim_desc_build(const xml_node* root, const anim_desc_rig_fn& rig, anim_cli
   std::vector<std::string> bones;
   int step = DEFAULT_KEY_STEP;
   if (!read_header(root, rig, &bones, &step, out, error)) return false;
-  static const char* const KNOWN[] = {"rig", "frames", "blend_in", "blend_out", "key_step", "track", "root", "curve"};
   for (const xml_node* c = root->child; c; c = c->next) {
     bool known = false;
-    for (const char* k : KNOWN) known |= strcasecmp(c->name, k) == 0;
+    for (const char* k : ELEMENTS) known |= strcasecmp(c->name, k) == 0;
     if (!known) {
       *error = where(c) + "unknown element <" + c->name + ">";
       return false;

@@ -48,6 +48,9 @@ std::vector<uint8_t> rig_bytes() {
 
 std::string message() { return thread_scratch_text(); }
 
+std::string g_log;
+void log_line(const char* line) { g_log += line; }
+
 class anim_file_test : public testing::Test {
  protected:
   void SetUp() override {
@@ -85,7 +88,11 @@ TEST_F(anim_file_test, the_loose_loader_reads_only_registered_unbound_names) {
   EXPECT_EQ(anim_file_load_loose("IDLE.anim"), nullptr) << "already bound: not read again";
 
   const int gone = anim_add_name("gone.anim");
+  g_log.clear();
+  debug_set_sink(log_line);
   EXPECT_EQ(anim_file_load_loose("gone.anim"), nullptr);
+  debug_set_sink(nullptr);
+  EXPECT_NE(g_log.find("Unable to load gone.anim_pc"), std::string::npos) << "the text reaches the log: " << g_log;
   EXPECT_NE(message().find("Unable to load gone.anim_pc as an animation file.  File probably doesn't exist."),
             std::string::npos)
       << message();

@@ -6,7 +6,10 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/stream2.h"
+#include "base/cfile.h"
 #include "base/message.h"
+#include "characters/anim/anim_file.h"
+#include "characters/anim/anim_keys.h"
 #include "characters/anim_rig_registry.h"
 #include "render/assets/decal_library.h"
 #include "render/assets/material_library.h"
@@ -20,12 +23,27 @@ namespace {
 constexpr int DEMO_CATEGORY = 40;
 constexpr const char* DEMO_CONTAINER = "demo_meshes";
 constexpr const char* DEMO_MESHES[] = {"crate", "lamp_post", "wall"};
+// The demo humanoid's rig and clips as one package.
+constexpr const char* DEMO_ANIMATION_PACKAGE = "demo_human.qpf_pc";
 stream2_container* g_demo = nullptr;
 
-bool stream_types_step() { return mesh_stream_types_register() && morph_stream_type_register(); }
+bool stream_types_step() {
+  return mesh_stream_types_register() && morph_stream_type_register() && anim_file_stream_register() &&
+         anim_file_loader_register();
+}
 
 bool rigs_step() {
   rig_library_preload();
+  return true;
+}
+
+// The demo's animation package, once the animation library has made its tables (they hold the
+// key-scale table); a run without the package goes on.
+bool animation_packages_step() {
+  cf_find_record found;
+  if (!anim_keys_scale_table_built() || !cf_find_file(&found, DEMO_ANIMATION_PACKAGE, CF_SEARCH_ALL)) return true;
+  if (!anim_package_load(DEMO_ANIMATION_PACKAGE))
+    debug_printf("*** Warning: demo animations not loaded: %s ***\n", thread_scratch_text());
   return true;
 }
 
@@ -57,6 +75,7 @@ void release_assets() {
     stream2_container_unload_now(g_demo);
     g_demo = nullptr;
   }
+  anim_file_release_all();
   decal_library_clear();
   mesh_morph_slots_init();
   mesh_libraries_clear();
@@ -70,6 +89,7 @@ void release_assets() {
 bool asset_wiring_register() {
   return startup_hook_insert_before(STARTUP_FIRST_INIT, "user interface", "render asset types", stream_types_step) &&
          startup_hook_replace(STARTUP_SECOND_INIT, "rigs", rigs_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "animation packages", animation_packages_step) &&
          startup_hook_replace(STARTUP_SECOND_INIT, "decals", decals_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "effects", "demo meshes", demo_meshes_step) &&
          shutdown_hook_insert_before("render world", "render assets", release_assets);

@@ -7,6 +7,7 @@
 
 // One line per command, in alphabetical order.
 const tool_command TOOL_COMMANDS[] = {
+    {"anim", tool_anim_main, "animation images (.anim_pc) from descriptions; list them", TOOL_ANIM_HELP, nullptr},
     {"chunk", tool_chunk_main, "chunk files (.cchk_pc + .gchk_pc) of breakable buildings from XML; print them",
      TOOL_CHUNK_HELP, nullptr},
     {"cloth", tool_cloth_main, "cloth simulation files (.sim_pc) from descriptions; list them", TOOL_CLOTH_HELP,

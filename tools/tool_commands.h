@@ -18,6 +18,7 @@ extern const tool_command TOOL_COMMANDS[];
 // anywhere prints the help of the tool or of the command on stdout and returns 0.
 int zvktool_run(int argc, char** argv);
 
+int tool_anim_main(int argc, char** argv);
 int tool_cloth_main(int argc, char** argv);
 int tool_chunk_main(int argc, char** argv);
 int tool_collision_main(int argc, char** argv);
@@ -31,6 +32,7 @@ int tool_shader_main(int argc, char** argv);
 int tool_str2_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
 
+extern const char TOOL_ANIM_HELP[];
 extern const char TOOL_CLOTH_HELP[];
 extern const char TOOL_CHUNK_HELP[];
 extern const char TOOL_COLLISION_HELP[];

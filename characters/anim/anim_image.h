@@ -8,6 +8,9 @@
 // 0x09), track count (0x0a), rig bone count (0x0b), total root rotation (0x0c) and translation
 // (0x1c), the offsets of the track-to-bone table (0x28, 0 none) and of the root-motion block
 // (0x2c), and with flag 0x10 the curve count and the offset of the curve offset table (0x30).
+// The sections follow the header in this order: the track-to-bone table, the weight-curve section
+// (flag 0x40) and the track blocks. The root-motion block (its own one-track weight-curve section
+// with flag 0x40, then one track block) and the curve offset table lie at their offsets.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +19,18 @@
 #include "base/vector.h"
 #include "characters/anim/anim_keys.h"
 
+constexpr uint32_t ANIM_IMAGE_MAGIC = 0x4d494e41;  // "ANIM"
+constexpr uint8_t ANIM_IMAGE_VERSION = 1;
+constexpr size_t ANIM_IMAGE_HEADER_SIZE = 0x30;
+constexpr size_t ANIM_IMAGE_CURVE_HEADER_SIZE = 0x38;
+constexpr uint32_t ANIM_CURVE_TABLE_NONE = 0xFFFFFFFFu;
+
 constexpr uint32_t ANIM_FLAG_CURVES = 0x10;
 // Tracks and bones of one animation: a rig has at most 64 bones.
 constexpr int ANIM_IMAGE_MAX_TRACKS = 64;
 constexpr uint8_t ANIM_TRACK_NO_BONE = 0xFF;
+// Event curves of one animation.
+constexpr uint32_t ANIM_IMAGE_MAX_CURVES = 64;
 
 struct anim_image {
   anim_bytes bytes;
@@ -33,6 +44,7 @@ struct anim_image {
   vector3 root_translation_total;
   // Rig bone of each track (ANIM_TRACK_NO_BONE: unused track); track i is bone i without a table.
   uint8_t track_bone[ANIM_IMAGE_MAX_TRACKS] = {};
+  bool has_bone_table = false;
   size_t weight_section = 0;  // 0 without flag 0x40
   size_t track_blocks[ANIM_IMAGE_MAX_TRACKS] = {};
   size_t root_weight_section = 0;  // 0 without flag 0x40
@@ -42,5 +54,17 @@ struct anim_image {
 };
 
 // Checks every count, time and offset of the image and fills `out`; false with the first fault in
-// the thread's message buffer.
+// the thread's message buffer (and `out` left empty).
 bool anim_image_parse(anim_bytes bytes, anim_image* out);
+
+// The checked track block of track `track` / of the root motion; false out of range.
+bool anim_image_track(const anim_image& image, int track, anim_track* out);
+bool anim_image_root_track(const anim_image& image, anim_track* out);
+// Rotation (not normalised) and translation of track `track` at `t` ticks. The first track's
+// translation, when it is off the vertical axis by more than 0.001 in x or z, is turned by the
+// root-motion rotation at `t` (when the root-motion block has a rotation key).
+bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation);
+// Weight of track `track` at `t` (1.0 without weight curves).
+bool anim_image_track_weight(const anim_image& image, int track, int32_t t, float* out);
+// Event curve `index` of the curve offset table.
+bool anim_image_curve(const anim_image& image, uint32_t index, anim_event_curve* out);

@@ -23,6 +23,9 @@ namespace {
 // (frames at 30 per second) and no tracks.
 std::vector<uint8_t> clip_image(uint16_t frames, uint8_t blend_in, uint8_t blend_out) {
   std::vector<uint8_t> bytes(0x40, 0);
+  const uint32_t magic = ANIM_IMAGE_MAGIC;
+  memcpy(&bytes[0], &magic, 4);
+  bytes[4] = ANIM_IMAGE_VERSION;
   bytes[6] = static_cast<uint8_t>(frames & 0xFF);
   bytes[7] = static_cast<uint8_t>(frames >> 8);
   bytes[8] = blend_in;

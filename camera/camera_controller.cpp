@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "base/math_scalar.h"
+#include "base/message.h"
 #include "camera/camera_context.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_shake.h"
+#include "camera/camera_views.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/frustum.h"
 #include "render/scene/game_camera.h"
@@ -19,7 +21,6 @@ namespace {
 
 // Turns above this rate (radians per second) blur the screen.
 constexpr float TURN_BLUR_RATE = 2.0f;
-constexpr float BLEND_SECONDS = 0.4f;
 
 camera_controller g_camera;
 float g_aspect = 16.0f / 9.0f;
@@ -126,8 +127,10 @@ void camera_init() {
   c.near_clip = 0.1f;
   c.far_clip = 475.0f;
   c.render_distance = 320.0f;
-  camera_shake_load();
+  // A missing or damaged shake table leaves the camera without shakes; the game goes on.
+  if (!camera_shake_load()) debug_printf("camera shakes: %s\n", thread_scratch_text());
   camera_shake_clear_slots();
+  camera_view_apply("normal");
 }
 
 void camera_reset_to_player() {
@@ -140,12 +143,13 @@ void camera_reset_to_player() {
   c.position = c.desired_position = c.previous_position = vector3{};
   c.orientation = c.desired_orientation = c.previous_orientation = matrix33{};
   c.fov = c.desired_fov = CAMERA_DEFAULT_FOV;
+  view_params_reset(c.view_control);
   camera_modes_reset();
   // MINIMAL: the on-foot mode is the cameras' own (a chase placement stands in for it); it is
   // entered only when there is a player to follow.
   if (!camera_context_hooks_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE) {
     camera_mode_push(CAMERA_MODE_ON_FOOT);
-    camera_start_blend(BLEND_SECONDS, true);
+    camera_start_blend(CAMERA_BLEND_SECONDS, true);
   }
   camera_shake_clear_slots();
   camera_update(0.0f);
@@ -153,8 +157,9 @@ void camera_reset_to_player() {
   c.flags &= ~CAMERA_FLAG_BLEND;
   c.blend.kind = -1;
   camera_snap();
-  c.published_position = c.position;
-  c.published_orientation = c.orientation;
+  // The snapped transform is what every reader sees from now on.
+  camera_publish();
+  camera_view_apply("normal");
 }
 
 void camera_update(float frame_time) {

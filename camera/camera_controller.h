@@ -18,6 +18,8 @@ class object;
 constexpr int CAMERA_MODE_COUNT = 13;
 constexpr int CAMERA_MODE_STACK_SIZE = 8;
 constexpr float CAMERA_DEFAULT_FOV = 45.0f;
+// The blend the mode changes start.
+constexpr float CAMERA_BLEND_SECONDS = 0.4f;
 
 // Bits of `flags`.
 constexpr uint32_t CAMERA_FLAG_BLEND = 2;          // a blend is running
@@ -59,6 +61,8 @@ struct camera_controller {
   matrix33 published_orientation;
   // Look angles (radians) shared by the on-foot and turret modes.
   float pitch = 0.0f, heading = 0.0f;
+  // The view-control parameter block the on-foot camera reads.
+  view_params view_control;
   // The chase placement's distance behind the target (modes 0 and 10).
   float follow_distance = 4.0f;
   // The animated mode: the cinematic track frame and where the track stands in the world.

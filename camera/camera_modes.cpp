@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float BLEND_SECONDS = 0.4f;
 constexpr float DEGREES = 0.017453292f;
 // The chase placement: the pivot above the target's feet, the camera behind and above it.
 constexpr float CHASE_PIVOT_HEIGHT = 1.6f;
@@ -235,7 +234,7 @@ void camera_mode_reset_base() {
   if (c.mode_stack_depth == 0 && c.mode != 0) {
     c.flags &= ~CAMERA_FLAG_BLEND;
     c.mode = 0;
-    camera_start_blend(BLEND_SECONDS, true);
+    camera_start_blend(CAMERA_BLEND_SECONDS, true);
     run_enter(0);
   }
 }
@@ -280,13 +279,13 @@ void camera_turret_enter(bool) {
   c.turret_distance = -1.0f;
   c.turret_clearance = 1.0f;
   c.turret_lift_speed = 0.0f;
-  camera_start_blend(BLEND_SECONDS, true);
+  camera_start_blend(CAMERA_BLEND_SECONDS, true);
 }
 
 void camera_turret_leave(bool blend) {
   if (!camera_mode_is_active(CAMERA_MODE_TURRET)) return;
   camera_mode_pop(CAMERA_MODE_TURRET);
-  if (blend) camera_start_blend(BLEND_SECONDS, true);
+  if (blend) camera_start_blend(CAMERA_BLEND_SECONDS, true);
 }
 
 float camera_turret_distance_step(float distance, float aim_distance, float frame_time) {

@@ -57,6 +57,27 @@ struct shake_state {
   bool vibrating = false;
 };
 
+// The fields of a graph element, in the order of camera_shake_element, and of the angle groups.
+constexpr const char* GRAPH_FIELDS[] = {"Time",          "Wobble",       "Destable",         "Wander",
+                                        "Jitter",        "Oscillation1", "Oscillation2",     "Direct",
+                                        "Wander_Direct", "Blur",         "Strong_Vibration", "Weak_Vibration"};
+constexpr float camera_shake_element::*GRAPH_MEMBERS[] = {&camera_shake_element::time,
+                                                          &camera_shake_element::wobble,
+                                                          &camera_shake_element::destable,
+                                                          &camera_shake_element::wander,
+                                                          &camera_shake_element::jitter,
+                                                          &camera_shake_element::oscillation1,
+                                                          &camera_shake_element::oscillation2,
+                                                          &camera_shake_element::direct,
+                                                          &camera_shake_element::wander_direct,
+                                                          &camera_shake_element::blur,
+                                                          &camera_shake_element::strong_vibration,
+                                                          &camera_shake_element::weak_vibration};
+constexpr int GRAPH_FIELD_COUNT = 12;
+constexpr const char* ANGLES_VARIATION[] = {"Pitch", "Roll", "Yaw", "Variation"};
+constexpr const char* ANGLES_FREQUENCY[] = {"Pitch", "Roll", "Yaw", "Frequency"};
+constexpr const char* PITCH_YAW_FREQUENCY[] = {"Pitch", "Yaw", "Frequency"};
+
 shake_table g_table;
 shake_state g_state;
 
@@ -72,9 +93,6 @@ void read_group(float* out, const xml_node* record, const char* group, const cha
 void read_graph(camera_shake& shake, const xml_node* record, table_problems& problems) {
   const xml_node* graph = table_required_child(record, "Strength_Graph", problems);
   if (!graph) return;
-  static const char* const FIELDS[] = {"Time",          "Wobble",       "Destable",         "Wander",
-                                       "Jitter",        "Oscillation1", "Oscillation2",     "Direct",
-                                       "Wander_Direct", "Blur",         "Strong_Vibration", "Weak_Vibration"};
   const int total = xml_count_children(graph, "Strength_Element");
   if (total > CAMERA_SHAKE_GRAPH_SIZE) {
     msg_set("The camera shake \"%s\" has %d graph elements; the first %d are kept.", shake.name, total,
@@ -84,8 +102,9 @@ void read_graph(camera_shake& shake, const xml_node* record, table_problems& pro
   int n = 0;
   for (const xml_node* e = xml_find_child(graph, "Strength_Element"); e && n < CAMERA_SHAKE_GRAPH_SIZE;
        e = xml_find_next(graph, e, "Strength_Element"), ++n) {
-    float* values = &shake.strength_graph[n].time;
-    for (int i = 0; i < 12; ++i) table_optional_float(&values[i], e, FIELDS[i], problems);
+    camera_shake_element& element = shake.strength_graph[n];
+    for (int i = 0; i < GRAPH_FIELD_COUNT; ++i)
+      table_optional_float(&(element.*GRAPH_MEMBERS[i]), e, GRAPH_FIELDS[i], problems);
   }
   shake.strength_count = n;
 }
@@ -94,17 +113,14 @@ bool read_record(camera_shake& shake, const xml_node* record, table_problems& pr
   shake = camera_shake{};
   if (!table_name(shake.name, sizeof shake.name, record, "Name", problems)) return false;
   if (const char* foley = table_text(record, "Foley")) str_ncopy(shake.foley, foley, sizeof shake.foley);
-  static const char* const PRY_V[] = {"Pitch", "Roll", "Yaw", "Variation"};
-  static const char* const PRY_F[] = {"Pitch", "Roll", "Yaw", "Frequency"};
-  static const char* const PY_F[] = {"Pitch", "Yaw", "Frequency"};
-  read_group(shake.wobble, record, "Wobble", PRY_V, 4, problems);
-  read_group(shake.destabilization, record, "Destabilization", PRY_F, 4, problems);
-  read_group(shake.wander, record, "Wander", PY_F, 3, problems);
-  read_group(shake.jitter, record, "Jitter", PRY_F, 3, problems);
-  read_group(shake.oscillation1, record, "Oscillation1", PRY_F, 4, problems);
-  read_group(shake.oscillation2, record, "Oscillation2", PRY_F, 4, problems);
-  read_group(shake.direct, record, "Direct", PRY_F, 3, problems);
-  read_group(shake.wander_direct, record, "Wander_Direct", PY_F, 2, problems);
+  read_group(shake.wobble, record, "Wobble", ANGLES_VARIATION, 4, problems);
+  read_group(shake.destabilization, record, "Destabilization", ANGLES_FREQUENCY, 4, problems);
+  read_group(shake.wander, record, "Wander", PITCH_YAW_FREQUENCY, 3, problems);
+  read_group(shake.jitter, record, "Jitter", ANGLES_FREQUENCY, 3, problems);
+  read_group(shake.oscillation1, record, "Oscillation1", ANGLES_FREQUENCY, 4, problems);
+  read_group(shake.oscillation2, record, "Oscillation2", ANGLES_FREQUENCY, 4, problems);
+  read_group(shake.direct, record, "Direct", ANGLES_FREQUENCY, 3, problems);
+  read_group(shake.wander_direct, record, "Wander_Direct", PITCH_YAW_FREQUENCY, 2, problems);
   read_graph(shake, record, problems);
   return true;
 }
@@ -156,10 +172,8 @@ camera_shake_element graph_at(const camera_shake& shake, float e) {
   const float span = g[i + 1].time - g[i].time;
   const float f = span > 0.0f ? (e - g[i].time) / span : 0.0f;
   camera_shake_element out;
-  const float* a = &g[i].time;
-  const float* b = &g[i + 1].time;
-  float* o = &out.time;
-  for (int k = 0; k < 12; ++k) o[k] = (1.0f - f) * a[k] + f * b[k];
+  for (float camera_shake_element::*member : GRAPH_MEMBERS)
+    out.*member = (1.0f - f) * (g[i].*member) + f * (g[i + 1].*member);
   return out;
 }
 
@@ -454,8 +468,8 @@ void camera_shake_clear_slots() {
 }
 
 const camera_shake_slot& camera_shake_slot_at(int index) {
-  static const camera_shake_slot NONE;
-  return index >= 0 && index < CAMERA_SHAKE_SLOTS ? g_state.slots[index] : NONE;
+  static const camera_shake_slot none;
+  return index >= 0 && index < CAMERA_SHAKE_SLOTS ? g_state.slots[index] : none;
 }
 
 float camera_shake_shard_impact_level() { return g_state.shard_impact_level; }

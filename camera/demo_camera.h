@@ -1,7 +1,7 @@
 #pragma once
-// The demo camera: where the game camera stands until the camera subsystem is built.
+// The demo framing: with no local player the camera holds the demo pose in the external mode.
 
-// MINIMAL: the camera subsystem is not built. The demo camera stands at the tweak values
-// "Demo_camera_x/y/z", turned by "Demo_camera_yaw" and "Demo_camera_pitch" (degrees) with the
-// field of view "Demo_camera_fov", so the demo scene is framed.
+// The pose is the tweak values "Demo_camera_x/y/z", turned by "Demo_camera_yaw" and
+// "Demo_camera_pitch" (degrees) with the field of view "Demo_camera_fov", so the demo scene is
+// framed. With a local player nothing changes. The pose is published at once.
 void game_camera_demo_apply();

@@ -8,6 +8,7 @@
 #include "app/level_flow.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "camera/camera_shake.h"
 #include "characters/player_salvage.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
@@ -404,6 +405,8 @@ void install_hooks() {
   h.shake_record = shake_record;
   h.crumble_seed = crumble_seed;
   h.material_effect_play = effect_play;
+  // The caller passes the squared distance to the camera; the rumble takes it as it comes.
+  h.camera_rumble_from_damage = camera_rumble_from_damage;
   fracture_hooks& f = fracture_hooks_get();
   f.collect_anchors = collect_anchors;
   f.link_levels = dynamic_link_levels;

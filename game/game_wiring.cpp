@@ -3,6 +3,7 @@
 #include "app/startup_steps.h"
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
+#include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/physics_wiring.h"
@@ -11,7 +12,15 @@
 #include "game/world_wiring.h"
 
 bool game_wiring_install() {
-  return startup_steps_register() && app_wiring_install() && world_wiring_install() && character_wiring_install() &&
-         physics_wiring_install() && render_wiring_register() && destruction_wiring_register() &&
-         world_level_wiring_install() && anim_wiring_register();
+  // One installer a line, in the order they must run.
+  using installer = bool (*)();
+  const installer installers[] = {
+      startup_steps_register, app_wiring_install,     world_wiring_install,        character_wiring_install,
+      physics_wiring_install, render_wiring_register, destruction_wiring_register, world_level_wiring_install,
+      anim_wiring_register,   camera_wiring_register,
+  };
+  for (installer install : installers) {
+    if (!install()) return false;
+  }
+  return true;
 }

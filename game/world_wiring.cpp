@@ -5,9 +5,6 @@
 #include "ai/nav_services.h"
 #include "app/startup.h"
 #include "audio/foley_loops.h"
-#include "camera/camera_shake.h"
-#include "camera/camera_views.h"
-#include "camera/demo_camera.h"
 #include "characters/human_anim.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_classes.h"
@@ -30,7 +27,6 @@
 #include "ui/input_tags.h"
 #include "ui/message_box.h"
 #include "weapons/weapon_bindings.h"
-#include "world/camera_hooks.h"
 #include "world/effect_hooks.h"
 #include "world/human_actor.h"
 #include "world/inventory_items.h"
@@ -121,10 +117,6 @@ void install_characters() {
 }
 
 void install_later_subsystems() {
-  camera_hooks& camera = camera_hooks_get();
-  camera.shake_start_by_name = camera_shake_start_by_name;
-  camera.view_apply = camera_view_apply;
-  camera.demo_apply = game_camera_demo_apply;
   script_hooks& script = script_hooks_get();
   script.raise_event = script_raise_event;
   script.raise_event_value = script_raise_event_value;

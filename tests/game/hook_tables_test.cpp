@@ -18,6 +18,7 @@
 #include "app/pause.h"
 #include "app/render_glue.h"
 #include "base/hook_table.h"
+#include "camera/camera_context.h"
 #include "characters/character_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -60,6 +61,7 @@ const char* const TABLES[] = {
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",
+    "camera_context_hooks",
     "camera_hooks",
     "character_hooks",
     "character_services",
@@ -146,6 +148,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(building_damage_hooks, objective_member), "the script subsystem"},
     {SLOT(building_damage_hooks, attacker_counts_vehicle_hit), "the vehicles subsystem"},
     {SLOT(building_damage_hooks, player_play_time), "the characters subsystem"},
+    {SLOT(camera_context_hooks, modal_screen_count), "the user-interface subsystem"},
+    {SLOT(camera_context_hooks, cinematic_playing), "the front end and menus subsystem"},
+    {SLOT(camera_context_hooks, cinematic_frame), "the front end and menus subsystem"},
+    {SLOT(camera_context_hooks, multi_camera_locked), "the network layer"},
+    {SLOT(camera_context_hooks, multi_local_team3), "the network layer"},
+    {SLOT(camera_context_hooks, local_player_spectating), "the characters subsystem"},
+    {SLOT(camera_context_hooks, spectator_target), "the spectator control context"},
+    {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
+    {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
+    {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
     {SLOT(character_hooks, vehicle_of), "the characters subsystem"},
     {SLOT(character_services, voice_persona_find), "the audio subsystem"},
     {SLOT(character_services, voice_persona_flags), "the audio subsystem"},
@@ -180,7 +192,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destroyable_shape_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, resolve), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, explosion_reaches_box), "the effects subsystem"},
-    {SLOT(destruction_handler_hooks, camera_rumble_from_damage), "the camera subsystem"},
     {SLOT(destruction_handler_hooks, activity_notify_damage), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, activity_mark_relevant), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, note_damager), "the activities subsystem"},

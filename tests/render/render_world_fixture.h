@@ -11,6 +11,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "platform/gfx/gfx_null_device.h"
+#include "render/assets/time_of_day.h"
 #include "render/core/camera.h"
 #include "render/core/rl_device_choice.h"
 #include "render/core/rl_renderer.h"
@@ -65,6 +66,7 @@ struct render_world_fixture : testing::Test {
     rl_state_set_screen_size(device->width(), device->height());
     game_camera() = game_camera_record{};
     game_camera().far_distance = 200.0f;
+    tod_camera() = tod_camera_view{};  // a case before may have published the demo camera
     render_world_reset_requests();
     gfx->set_logging(true);
     gfx->clear_log();

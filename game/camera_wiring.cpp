@@ -1,0 +1,62 @@
+#include "game/camera_wiring.h"
+
+#include "app/gameplay.h"
+#include "app/startup.h"
+#include "audio/audiolib.h"
+#include "camera/camera_context.h"
+#include "camera/camera_controller.h"
+#include "camera/camera_modes.h"
+#include "camera/camera_shake.h"
+#include "camera/camera_views.h"
+#include "camera/demo_camera.h"
+#include "world/camera_hooks.h"
+
+namespace {
+
+bool camera_step() {
+  camera_init();
+  return true;
+}
+
+void shake_by_name(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
+
+// A level or the demo scene starts: the camera follows the local player, or frames the demo.
+void level_camera_start() {
+  camera_reset_to_player();
+  game_camera_demo_apply();
+}
+
+// While a cinematic plays the camera runs before the physics step, otherwise after the turrets.
+void cinematic_camera_pass(float frame_time) {
+  if (camera_context_hooks_get().cinematic_playing()) camera_update(frame_time);
+}
+
+void camera_pass(float frame_time) {
+  if (!camera_context_hooks_get().cinematic_playing()) camera_update(frame_time);
+}
+
+// The running mode reads look input unless the match locks the camera or a modal screen is open.
+void camera_input_pass(float) {
+  const camera_context_hooks& hooks = camera_context_hooks_get();
+  if (!hooks.multi_camera_locked() && hooks.modal_screen_count() == 0) camera_mode_input();
+}
+
+void camera_publish_pass(float) {
+  camera_publish();
+  audio_listener_set_position(camera_record().published_position);
+}
+
+}  // namespace
+
+bool camera_wiring_register() {
+  camera_hooks& hooks = camera_hooks_get();
+  hooks.shake_start_by_name = shake_by_name;
+  hooks.view_apply = camera_view_apply;
+  hooks.demo_apply = level_camera_start;
+  hooks.set_position = camera_set_position;
+  return startup_hook_add(STARTUP_SECOND_INIT, "camera", camera_step) &&
+         world_pass_add(WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass) &&
+         world_pass_add(WORLD_PASS_CAMERA_BEFORE, "camera input", camera_input_pass) &&
+         world_pass_add(WORLD_PASS_CAMERA, "camera", camera_pass) &&
+         world_pass_add(WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass);
+}

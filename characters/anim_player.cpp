@@ -1,5 +1,6 @@
 #include "characters/anim_player.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/message.h"
@@ -65,14 +66,6 @@ void anim_player_end_bone_pass(anim_player* player) {
   if (player) ++player->end_pass_calls;
 }
 
-int anim_rig_find_bone(const anim_rig* rig, const char* name) {
-  if (!rig || !name) return -1;
-  for (int i = 0; i < rig->bone_count && i < ANIM_PLAYER_MAX_BONES; ++i) {
-    if (strncmp(rig->names[i], name, ANIM_BONE_NAME_SIZE) == 0) return i;
-  }
-  return -1;
-}
-
 int anim_player_find_bone(const anim_player* player, const char* name) {
   return player ? anim_rig_find_bone(player->rig, name) : -1;
 }
@@ -82,14 +75,16 @@ bool anim_player_has_rig(const anim_player* player) { return player && player->r
 float anim_player_scale(const anim_player* player) { return player ? player->scale : 1.0f; }
 
 int anim_player_bone_parent(const anim_player* player, int bone) {
-  if (!player || !player->rig || bone < 0 || bone >= player->bone_count || bone >= player->rig->bone_count) return -1;
-  int parent = player->rig->parent[bone];
+  if (!player || !player->rig || bone < 0 || bone >= player->bone_count ||
+      static_cast<uint32_t>(bone) >= player->rig->bone_count)
+    return -1;
+  int parent = player->rig->bones[bone].parent;
   return parent >= 0 && parent < player->bone_count ? parent : -1;
 }
 
 bool anim_player_reference_offset(const anim_player* player, int bone, vector3* out) {
   if (!player || !player->rig || bone < 0 || bone >= ANIM_PLAYER_MAX_BONES) return false;
-  *out = player->rig->reference_offset[bone];
+  *out = player->rig->bones[bone].from_parent;
   return true;
 }
 
@@ -113,12 +108,16 @@ void anim_player_pose_changed(anim_player* player) {
 
 int anim_test_human_rig(anim_rig* rig, matrix43 pose[ANIM_TEST_HUMAN_BONES]) {
   *rig = anim_rig{};
+  snprintf(rig->name, sizeof rig->name, "test human");
   rig->bone_count = ANIM_TEST_HUMAN_BONES;
+  rig->base_bone_count = ANIM_TEST_HUMAN_BONES;
   for (int i = 0; i < ANIM_TEST_HUMAN_BONES; ++i) {
     const test_bone& b = TEST_HUMAN[i];
-    strncpy(rig->names[i], b.name, ANIM_BONE_NAME_SIZE - 1);
-    rig->parent[i] = static_cast<int8_t>(b.parent);
-    rig->reference_offset[i] = b.parent >= 0 ? b.position - TEST_HUMAN[b.parent].position : b.position;
+    anim_rig_bone_info& bone = rig->bones[i];
+    bone.name = b.name;
+    bone.parent = b.parent;
+    bone.bind = -b.position;
+    bone.from_parent = b.parent >= 0 ? b.position - TEST_HUMAN[b.parent].position : b.position;
     pose[i] = matrix43{};
     pose[i].position = b.position;
   }

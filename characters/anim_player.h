@@ -4,24 +4,15 @@
 //
 // MINIMAL: the animation library is not built. A player holds a fixed test pose; each animation
 // pass (anim_player_update) copies it into the current bones, and the bone-list calls are recorded.
-// A rig names the bones, links each to its parent and keeps the reference pose's local offsets;
-// the ragdolls read and write the current bones through it.
+// The player's rig (the animation library's rig record) names the bones, links each to its parent
+// and keeps the reference pose's offsets from the parents; the ragdolls read and write the current
+// bones through it.
 
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "characters/anim_rig_registry.h"
 #include "render/assets/anim_bones.h"
-
-constexpr int ANIM_BONE_NAME_SIZE = 24;
-
-// MINIMAL: a rig of named bones with parents (-1 for a root) and the reference pose's offset of
-// each bone from its parent.
-struct anim_rig {
-  int bone_count = 0;
-  char names[ANIM_PLAYER_MAX_BONES][ANIM_BONE_NAME_SIZE] = {};
-  int8_t parent[ANIM_PLAYER_MAX_BONES] = {};
-  vector3 reference_offset[ANIM_PLAYER_MAX_BONES];
-};
 
 struct anim_player {
   int bone_count = 0;
@@ -56,8 +47,6 @@ void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_
 void anim_player_end_bone_pass(anim_player* player);
 
 // ---- the rig ----
-// The bone's index by name, -1 when the rig has none.
-int anim_rig_find_bone(const anim_rig* rig, const char* name);
 // The bone's index by name in the player's rig, -1 when it has none (or no rig).
 int anim_player_find_bone(const anim_player* player, const char* name);
 bool anim_player_has_rig(const anim_player* player);
@@ -77,8 +66,9 @@ void anim_player_reset(anim_player* player);
 // The pose was rewritten outside the player.
 void anim_player_pose_changed(anim_player* player);
 
-// MINIMAL: a standing human of 1.8 m (model space, y up, facing +z; knees and elbows slightly
-// bent) with the bones a ragdoll needs, a neck between "spine2" and "head" and a finger below
-// "r-hand": fills the rig and its pose (unturned bones); the bone count.
+// A test fixture: a standing human of 1.8 m (model space, y up, facing +z; knees and elbows
+// slightly bent) with the bones a ragdoll needs, a neck between "spine2" and "head" and a finger
+// below "r-hand": fills a rig record without an image (its names are constant texts) and its pose
+// (unturned bones); the bone count.
 constexpr int ANIM_TEST_HUMAN_BONES = 18;
 int anim_test_human_rig(anim_rig* rig, matrix43 pose[ANIM_TEST_HUMAN_BONES]);

@@ -12,11 +12,11 @@
 namespace {
 
 constexpr int FILE_NAME_SIZE = 128;
-using rig_table = str_data_hash_table<anim_rig_record*, RIG_TABLE_SIZE, 64>;
+using rig_table = str_data_hash_table<anim_rig*, RIG_TABLE_SIZE, 64>;
 rig_table g_rigs;
 
 int no_index(const char*) { return -1; }
-anim_rig_record* no_record(const char* name, const uint8_t*, uint32_t, bool) {
+anim_rig* no_record(const char* name, const uint8_t*, uint32_t, bool) {
   msg_set("rig %s: no animation library takes rigs", name);
   return nullptr;
 }
@@ -75,15 +75,15 @@ bool rig_library_load(const char* file_name) {
     msg_set("Rig file %s could not be read into the rigs pool", name);
     return false;
   }
-  anim_rig_record* rig = g_registry.add(stem, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), true);
+  anim_rig* rig = g_registry.add(stem, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), true);
   if (!rig) return false;
   // Once the table is full, further rigs are only known to the animation library.
   if (!g_rigs.set(name, rig)) g_rigs.insert(name, rig);
   return true;
 }
 
-anim_rig_record* rig_library_find(const char* file_name) {
-  anim_rig_record** found = file_name ? g_rigs.find(file_name) : nullptr;
+anim_rig* rig_library_find(const char* file_name) {
+  anim_rig** found = file_name ? g_rigs.find(file_name) : nullptr;
   return found ? *found : nullptr;
 }
 

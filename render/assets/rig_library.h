@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct anim_rig_record;
+struct anim_rig;
 
 constexpr int RIG_TABLE_SIZE = 290;
 constexpr int RIG_PRELOAD_NAMES = 8192;
@@ -19,7 +19,7 @@ struct rig_registry_hooks {
   // The record's index by name, -1 when none.
   int (*index)(const char* name);
   // A record for the image (kept by pointer); null with a reason when refused.
-  anim_rig_record* (*add)(const char* name, const uint8_t* image, uint32_t size, bool persistent);
+  anim_rig* (*add)(const char* name, const uint8_t* image, uint32_t size, bool persistent);
   // Forgets every record.
   void (*clear)();
 };
@@ -33,6 +33,6 @@ int rig_library_preload();
 // that name; "Rig file %s not found" when it is missing. False with a reason when not loaded.
 bool rig_library_load(const char* file_name);
 // The rig of a file name (with ".rig_pc"); null when not loaded.
-anim_rig_record* rig_library_find(const char* file_name);
+anim_rig* rig_library_find(const char* file_name);
 int rig_library_count();
 void rig_library_clear();

@@ -21,7 +21,7 @@ void run(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   anim_rig_image parsed;
   anim_rig_image_parse(image.data(), image.size(), &parsed);
-  anim_rig_record* rig = anim_rig_register("fuzz", image.data(), static_cast<uint32_t>(image.size()), true);
+  anim_rig* rig = anim_rig_register("fuzz", image.data(), static_cast<uint32_t>(image.size()), true);
   if (rig) {
     const uint32_t map[4] = {0, 1, 200, 3};
     anim_bone_map_register(rig, 1, 4, map);

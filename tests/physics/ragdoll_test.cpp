@@ -178,7 +178,7 @@ TEST_F(ragdoll_test, asymmetric_cones_become_symmetric_about_a_turned_twist_axis
 
 TEST_F(ragdoll_test, a_rig_without_a_ragdoll_bone_builds_nothing) {
   test_human* h = human(OBJECT_SUBTYPE_NPC, {0.0f, 500.0f, 0.0f});
-  snprintf(rig_.names[BONE_HEAD], ANIM_BONE_NAME_SIZE, "hat");
+  rig_.bones[BONE_HEAD].name = "hat";
   EXPECT_EQ(ragdoll_acquire(h->record, 1), -1);
   EXPECT_EQ(g_ragdoll_counters.in_use, 0);
   EXPECT_EQ(ragdoll_acquire(nullptr, 1), -1);

@@ -112,11 +112,11 @@ TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
   std::vector<uint8_t> image;
   ASSERT_TRUE(read_whole_file(path("human.rig_pc").c_str(), image));
   anim_rigs_clear();
-  anim_rig_record* rig = anim_rig_register("human", image.data(), static_cast<uint32_t>(image.size()), true);
+  anim_rig* rig = anim_rig_register("human", image.data(), static_cast<uint32_t>(image.size()), true);
   ASSERT_NE(rig, nullptr);
   EXPECT_EQ(rig->bone_count, 3u);
-  EXPECT_EQ(rig->rig.parent[2], 1);
-  EXPECT_STREQ(rig->rig.names[1], "spine");
+  EXPECT_EQ(rig->bones[2].parent, 1);
+  EXPECT_STREQ(rig->bones[1].name, "spine");
   EXPECT_EQ(anim_rig_index("HUMAN"), 0);
   anim_rigs_clear();
 

@@ -56,7 +56,7 @@ TEST_F(rig_library_test, preload_registers_every_rig_and_a_known_rig_reads_no_fi
   std::ofstream(dir.path + "broken.rig_pc") << "short";
   EXPECT_EQ(rig_library_preload(), 3);
   EXPECT_EQ(rig_library_count(), 2);
-  anim_rig_record* human = rig_library_find("human.rig_pc");
+  anim_rig* human = rig_library_find("human.rig_pc");
   ASSERT_NE(human, nullptr);
   EXPECT_EQ(human->bone_count, 5u);
   EXPECT_EQ(anim_rig_get("human"), human);

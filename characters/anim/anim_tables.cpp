@@ -309,6 +309,7 @@ void read_row(const xml_node* record, table_problems& problems) {
     return;
   }
   row->anim_index = anim_add_name(row->name);
+  if (row->anim_index < 0) problems.note(record);
   anim_read_markers(record, *row, problems);
   anim_read_prop_triggers(record, *row, problems);
   anim_read_ik_entries(record, *row, problems);

@@ -230,7 +230,8 @@ void anim_read_markers(const xml_node* record, anim_action_info& row, table_prob
     if (!read_frame(&frame, trigger, INT32_MIN / ANIM_TICKS_PER_FRAME, INT32_MAX / ANIM_TICKS_PER_FRAME, problems))
       continue;
     int marker = anim_marker_name_find(name);
-    if (marker >= 0 && row.anim_index >= 0) anim_marker_add(row.anim_index, marker, frame * ANIM_TICKS_PER_FRAME);
+    if (marker >= 0 && row.anim_index >= 0 && anim_marker_add(row.anim_index, marker, frame) < 0)
+      problems.note(trigger);
   }
 }
 

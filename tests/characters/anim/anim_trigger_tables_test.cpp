@@ -14,6 +14,7 @@
 #include "base/xtbl.h"
 #include "characters/anim/anim_audio_hooks.h"
 #include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_lib.h"
 #include "tests/characters/anim/anim_table_fixture.h"
 
 namespace {
@@ -199,6 +200,58 @@ TEST(prop_trigger_types, twenty_names_matched_with_case) {
   EXPECT_EQ(prop_trigger_type_from_name("Back"), 19);
   EXPECT_EQ(prop_trigger_type_from_name("back"), -1);
   EXPECT_EQ(prop_trigger_type_from_name(nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using anim_marker_table_test = anim_tables_test;
+
+std::string trigger_names(const char* const* names, int count) {
+  std::string records;
+  for (int i = 0; i < count; ++i) records += std::string("<Trigger><Name>") + names[i] + "</Name></Trigger>";
+  return records;
+}
+
+TEST_F(anim_marker_table_test, the_standard_names_resolve_and_a_name_never_added_is_minus_one) {
+  anim_lib_reset_tables();
+  write_anim_table("anim_triggers.xtbl", trigger_names(ANIM_STANDARD_MARKER_NAMES, ANIM_STANDARD_MARKER_COUNT));
+  ASSERT_TRUE(anim_triggers_load()) << thread_scratch_text();
+  EXPECT_EQ(anim_standard_marker_count(), ANIM_STANDARD_MARKER_COUNT);
+  for (int i = 0; i < ANIM_STANDARD_MARKER_COUNT; ++i)
+    EXPECT_EQ(anim_standard_marker(i), anim_marker_name_find(ANIM_STANDARD_MARKER_NAMES[i])) << i;
+  EXPECT_EQ(anim_standard_marker(2), anim_marker_name_find("left-foot"));
+  EXPECT_GE(anim_standard_marker(27), 0);
+
+  anim_lib_reset_tables();
+  const char* few[] = {"left-foot", "camera"};
+  write_anim_table("anim_triggers.xtbl", trigger_names(few, 2));
+  ASSERT_TRUE(anim_triggers_load());
+  EXPECT_EQ(anim_standard_marker(2), 0);
+  EXPECT_EQ(anim_standard_marker(20), 1);
+  EXPECT_EQ(anim_standard_marker(0), -1);
+  EXPECT_EQ(anim_standard_marker(28), -1);
+  anim_lib_reset_tables();
+}
+
+TEST_F(anim_marker_table_test, markers_land_at_the_frame_times_160_ticks) {
+  anim_lib_reset_tables();
+  const char* names[] = {"left-foot", "right-foot"};
+  write_anim_table("anim_triggers.xtbl", trigger_names(names, 2));
+  write_anim_table("anim_files.xtbl",
+                   anim_files_table("<Anim_file>" + anim_field("walk.anim") +
+                                    "<Triggers><Trigger><Name>left-foot</Name><Frame>15</Frame></Trigger>"
+                                    "<Trigger><Name>right-foot</Name><Frame>30</Frame></Trigger>"
+                                    "<Trigger><Name>nobody</Name><Frame>3</Frame></Trigger></Triggers></Anim_file>"));
+  ASSERT_TRUE(anim_set_tables_reload(-1)) << thread_scratch_text();
+  const anim_action_info* row = anim_action_info_find("walk");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->anim_index, anim_find("walk.anim"));
+  EXPECT_EQ(anim_marker_count(row->anim_index), 2);
+  EXPECT_EQ(anim_marker_time(anim_marker_name_find("left-foot"), row->anim_index, 0), 15 * 160);
+  EXPECT_EQ(anim_marker_time(anim_marker_name_find("right-foot"), row->anim_index, 0), 30 * 160);
+  anim_lib_reset_tables();
 }
 
 }  // namespace

@@ -53,5 +53,5 @@ class anim_tables_test : public testing::Test {
     anim_set_tables_clear();
     anim_ext_clear();
   }
-  scoped_temp_cwd in_folder;
+  scoped_temp_cwd in_folder_;
 };

@@ -269,7 +269,8 @@ void anim_read_ik_entries(const xml_node* record, anim_action_info& row, table_p
     anim_ik_entry& entry = s.iks[s.ik_count];
     if (!read_ik(entry, ik, problems)) continue;
     if (row.ik_count > 0 && entry.frame < s.iks[s.ik_count - 1].frame) {
-      msg_set("IK entry for %s are not ordered based on frames", xtbl_get_text(record, "ID") ?: row.name);
+      const char* id = xtbl_get_text(record, "ID");
+      msg_set("IK entry for %s are not ordered based on frames", id ? id : (row.name ? row.name : ""));
       problems.note(ik);
     }
     if (!row.ik_entries) row.ik_entries = &entry;

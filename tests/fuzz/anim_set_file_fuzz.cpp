@@ -21,6 +21,7 @@ void run(const uint8_t* data, size_t size) {
     xtbl_close(table);
   }
   anim_set_tables_clear();
+  anim_lib_reset_tables();
   debug_set_sink(nullptr);
 }
 

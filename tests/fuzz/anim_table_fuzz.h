@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_tables.h"
 
 // The lookups of every set in every group over a spread of ids, and of every variant type.
@@ -22,7 +23,7 @@ inline void anim_table_fuzz_lookups() {
   for (int row = 0; row < anim_action_row_count(); ++row) anim_action_row_find(anim_action_info_get(row)->name);
 }
 
-// Reads the input as the table `name`; the tables are emptied afterwards.
+// Reads the input as the table `name`; the tables and the registry are emptied afterwards.
 inline void anim_table_fuzz_one(const char* name, const uint8_t* data, size_t size) {
   debug_set_sink([](const char*) {});
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -32,5 +33,6 @@ inline void anim_table_fuzz_one(const char* name, const uint8_t* data, size_t si
     xtbl_close(table);
   }
   anim_set_tables_clear();
+  anim_lib_reset_tables();
   debug_set_sink(nullptr);
 }

@@ -1,7 +1,7 @@
 #include "game/game_wiring.h"
 
 #include "app/startup_steps.h"
-#include "game/anim_wiring.h"
+#include "game/anim_tables_wiring.h"
 #include "game/app_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/physics_wiring.h"
@@ -12,5 +12,5 @@
 bool game_wiring_install() {
   return startup_steps_register() && app_wiring_install() && world_wiring_install() && physics_wiring_install() &&
          render_wiring_register() && destruction_wiring_register() && world_level_wiring_install() &&
-         anim_wiring_install();
+         anim_tables_wiring_install();
 }

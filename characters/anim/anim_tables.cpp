@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/cfile.h"
 #include "base/message.h"
@@ -859,20 +858,6 @@ bool set_file_check(const xml_node* t, const char* label) {
   anim_names_checksums_end();
   return problems.report();
 }
-
-// A content package rebuilds the tables from its own lists; unloading it rebuilds the game's.
-bool package_load(int package) {
-  anim_set_tables_reload(package);
-  return true;
-}
-
-bool package_unload(int) {
-  anim_set_tables_reload(-1);
-  return true;
-}
-
-const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation tables", package_load);
-const gameplay_hook_registration PACKAGE_UNLOAD(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "animation tables", package_unload);
 
 const table_check_registration GROUPS_CHECK(GROUPS_TABLE, groups_check);
 const table_check_registration TRANSITIONS_CHECK(TRANSITIONS_TABLE, transitions_check);

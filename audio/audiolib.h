@@ -27,3 +27,13 @@ void audiolib_sounds_stopped_clear();
 // The listener's world position.
 vector3 audio_listener_position();
 void audio_listener_set_position(const vector3& position);
+
+// Foley ids by name: 0 and the id; -100 for a null name; -109 (id -1) for an unknown name.
+// MINIMAL: the audio subsystem's foley table is not built; every name has a stable id (its name
+// checksum, 31 bits) unless a test marked it unknown.
+int audiolib_foley_get_id(const char* name, int* id);
+void audiolib_foley_mark_unknown(const char* name);
+void audiolib_foley_unknown_clear();
+// The voice line id of a line name, or -1.
+// MINIMAL: the audio subsystem's voice line tables are not built; no line is found.
+int voice_line_find(const char* name);

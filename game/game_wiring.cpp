@@ -1,6 +1,7 @@
 #include "game/game_wiring.h"
 
 #include "app/startup_steps.h"
+#include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
 #include "game/camera_wiring.h"
@@ -17,7 +18,7 @@ bool game_wiring_install() {
   const installer installers[] = {
       startup_steps_register, app_wiring_install,     world_wiring_install,        character_wiring_install,
       physics_wiring_install, render_wiring_register, destruction_wiring_register, world_level_wiring_install,
-      anim_wiring_register,   camera_wiring_register,
+      anim_wiring_register,   camera_wiring_register, anim_tables_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

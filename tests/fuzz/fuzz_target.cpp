@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int MAX_TARGETS = 64;
+constexpr int MAX_TARGETS = 128;
 
 struct registry {
   fuzz_target targets[MAX_TARGETS];

@@ -57,6 +57,7 @@ constexpr uint32_t FRAMES = 120;
 
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
+    "anim_audio_hooks",
     "anim_bone_hooks",
     "building_damage_hooks",
     "building_render_hooks",

@@ -324,9 +324,9 @@ const table_check_registration CHECKS[] = {
     {RADIAL_BLUR_FILE, check_blurs},
 };
 
-// Holds the containers of the base rows in two groups (both modes, then single player only), or
-// of a content package's new rows.
-void containers_request(int first) {
+}  // namespace
+
+void vfx_containers_hold(int first) {
   tables_state& s = state();
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = first; i < s.vfx_count; ++i) {
@@ -336,8 +336,6 @@ void containers_request(int first) {
     }
   }
 }
-
-}  // namespace
 
 bool effects_init() {
   tables_state& s = state();
@@ -445,7 +443,7 @@ bool vfx_containers_load(int index) {
   if (!vfx_table_load(0, index)) return false;
   if (index < 0) s.base_vfx_count = s.vfx_count;
   g_stream_set.pack_load(index < 0 ? SP_PACK : DLC_PACK);
-  containers_request(first);
+  vfx_containers_hold(first);
   return true;
 }
 

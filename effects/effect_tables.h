@@ -111,6 +111,9 @@ int effect_index_flesh_no_blood();
 
 // Template containers: the base game (-1) or a content package's new rows.
 bool vfx_containers_load(int index);
+// Holds the single-player containers of the rows from `first` on: rows of both modes, then rows of
+// single player only.
+void vfx_containers_hold(int first);
 void vfx_enter_multiplayer();
 void vfx_leave_multiplayer();
 // Gives back the texture pack memory of the visual containers.

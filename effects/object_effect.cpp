@@ -175,8 +175,7 @@ void blur_claim(object_effect* e, const radial_blur_info* blur) {
     if (held && owner->age < held->duration && blur->priority <= held->priority) return;
   }
   g_blur_owner = e->handle;
-  if (camera_sphere_visible(e->position, 0.0f))
-    radial_blur_start(e->position, blur->strength, blur->radius, blur->duration, blur->distance_fade);
+  radial_blur_start(e->position, blur->strength, blur->radius, blur->duration, blur->distance_fade);
 }
 
 void district_tint(object_effect* e) {
@@ -332,9 +331,9 @@ bool instance_step(object_effect* e, const vfx_info* v, float dt) {
     effect_instance_advance(inst, dt);
   }
   if (e->stop_level >= 1) {
-    if (e->vfx_kill_particles && e->kill_fade_time > 0.0f) {
+    if (e->vfx_kill_particles) {
       e->kill_timer -= dt;
-      inst->fade = std::max(0.0f, e->kill_timer / e->kill_fade_time);
+      inst->fade = e->kill_fade_time > 0.0f ? std::max(0.0f, e->kill_timer / e->kill_fade_time) : 0.0f;
       if (e->kill_timer <= 0.0f) {
         object_destroy(e, &world_main(), false);
         return false;
@@ -761,6 +760,8 @@ void object_effect_destroy_all() {
     if (object_effect* e = object_effect_from_object(w.objects[index])) object_destroy(e, &w, false);
   }
 }
+
+object_handle object_effect_blur_owner() { return g_blur_owner; }
 
 int effect_object_count() { return effect_pool().pool().used_count(); }
 

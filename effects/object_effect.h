@@ -130,6 +130,8 @@ void object_effect_update(object_effect* effect, float dt);
 void object_effect_pass(float frame_time);
 void object_effect_destroy_all();
 
+// The effect that holds the screen blur, OBJECT_HANDLE_NONE when none does.
+object_handle object_effect_blur_owner();
 // Live effect objects, and those counted in a category (1 or 2; 0 is never counted).
 int effect_object_count();
 int effect_category_count(int category);

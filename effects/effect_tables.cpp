@@ -520,10 +520,10 @@ void effect_template_on_unload(const char* name) {
 }
 
 bool effect_template_stream_type_register() {
-  static const stream2_ext_pair PAIRS[] = {{TEMPLATE_EXTENSION, ".gefct_pc"}};
+  static const stream2_ext_pair pairs[] = {{TEMPLATE_EXTENSION, ".gefct_pc"}};
   auto load = [](const char* name, stream2_container*, void* cpu, uint32_t cpu_size, void* gpu, uint32_t gpu_size) {
     return effect_template_on_load(name, cpu, cpu_size, gpu, gpu_size);
   };
   auto unload = [](const char* name, stream2_container*) { effect_template_on_unload(name); };
-  return stream_type_register(EFFECT_TEMPLATE_STREAM_TYPE, "Effect templates", 16, 16, load, unload, PAIRS, 1);
+  return stream_type_register(EFFECT_TEMPLATE_STREAM_TYPE, "Effect templates", 16, 16, load, unload, pairs, 1);
 }

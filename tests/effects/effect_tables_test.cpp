@@ -57,7 +57,7 @@ struct row_case {
 
 TEST_F(effect_tables_test, effect_rows_are_kept_with_a_visual_or_a_sound) {
   ASSERT_TRUE(table_read(visual_record("vis"), vfx_read));
-  const row_case CASES[] = {
+  const row_case cases[] = {
       {"only an attack-loop-release sound", "<sound_alr>alr_a</sound_alr>", false, -1, -1, 9, 0},
       {"an unknown visual with a known sound",
        "<visual>missing</visual><sound>snd_a</sound><vfx_kill_particles>true</vfx_kill_particles>", true, -1, 7, -1, 0},
@@ -72,7 +72,7 @@ TEST_F(effect_tables_test, effect_rows_are_kept_with_a_visual_or_a_sound) {
        true, -1, 7, 9, EFFECT_FLAG_KILL_SOUND_WHEN_DONE | EFFECT_FLAG_SOUND_FOLLOWS_EFFECT},
       {"an unknown sound and no visual", "<sound>unknown</sound>", false, -1, -1, -1, 0},
   };
-  for (const row_case& c : CASES) {
+  for (const row_case& c : cases) {
     SCOPED_TRACE(c.what);
     effect_tables_reset();
     ASSERT_TRUE(table_read(visual_record("vis"), vfx_read));

@@ -6,6 +6,7 @@
 
 #include "audio/foley_loops.h"
 #include "effects/vfx/effect_instance.h"
+#include "effects/vfx/effect_template.h"
 #include "tests/effects/effect_fixture.h"
 #include "world/object_attach.h"
 

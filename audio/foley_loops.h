@@ -1,6 +1,8 @@
 #pragma once
 // Named foley sounds: one-shots and loops that follow a character (ladders, movers).
 
+#include <cstdint>
+
 #include "base/vector.h"
 
 // Starts a loop (at the position when `positioned`, else heard everywhere); its handle or -1.
@@ -21,3 +23,24 @@ struct foley_log {
 };
 const foley_log& foley_calls();
 void foley_calls_clear();
+
+// Effect sounds: plain (foley) and attack-loop-release sounds by id, played at a position or for
+// an object, moved, stopped with a fade, and asked whether they still play (on the game clock).
+// MINIMAL: the audio library is not built. Every name is a sound (interned, at most 256); a plain
+// sound lasts FOLEY_SOUND_DEFAULT_MS unless audio_sound_set_length gave it another length, and
+// loops when its name ends in "_loop"; attack-loop-release sounds play until released.
+constexpr int FOLEY_SOUNDS_MAX = 256;
+constexpr int FOLEY_SOUND_INSTANCES = 128;
+constexpr int32_t FOLEY_SOUND_DEFAULT_MS = 1000;
+int audio_foley_id(const char* name);
+int audio_alr_id(const char* name);
+bool audio_foley_looping(int sound);
+// The length of a plain sound (tests); nothing for an unknown id.
+void audio_sound_set_length(int sound, int32_t length_ms);
+int audio_sound_play(int sound, const vector3& position, float volume);
+int audio_alr_play(int sound, const vector3& position, float volume);
+void audio_sound_set_position(int instance, const vector3& position);
+void audio_sound_stop(int instance, int fade_ms);
+bool audio_sound_is_playing(int instance);
+int audio_sounds_playing();
+void audio_sounds_clear();

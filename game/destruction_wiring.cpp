@@ -364,17 +364,10 @@ void level_released(world* w) {
   explosion_runner_clear();
 }
 
-// The effects the destruction code starts and follows by handle.
+// The budget categories of effect rows and the material effects on render instances (the effects
+// destruction starts and follows by handle come with the effects' wiring).
 void install_effect_records() {
-  effect_record_hooks e{};
-  e.create = effect_create_by_index;
-  e.position = effect_position;
-  e.stop = effect_stop;
-  e.set_param = effect_set_param;
-  e.set_tint = effect_set_tint;
-  e.set_transform = effect_set_transform;
-  e.template_radius = effect_template_radius;
-  e.radius = effect_radius;
+  effect_record_hooks e = effect_record_hooks_get();
   e.category = effect_category;
   e.material_effect_add = material_effect_add;
   e.material_effect_remove = material_effect_remove;

@@ -18,8 +18,6 @@
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
 #include "characters/item_flap_sounds.h"
-#include "effects/effect_table.h"
-#include "effects/object_effect.h"
 #include "effects/particle_system_manager.h"
 #include "effects/weather.h"
 #include "game/asset_wiring.h"
@@ -212,20 +210,10 @@ game_render_callback g_overlays[] = {
     {.callback = [](void*) { ui_overlay_draw_hooks(); }},
 };
 
-// The sky's orbitals follow effect objects; a handle of anything else is left alone.
-void orbital_effect_set(uint32_t effect, int orbital) {
-  object* obj = object_from_handle(effect);
-  if (obj && obj->type == OBJECT_TYPE_OBJECT_EFFECT) object_effect_set_orbital(obj, orbital);
-}
-
-// What the renderer asks of the effects subsystem: its effect table, effect objects, the weather
-// and the particle system manager.
+// What the renderer asks of the effects subsystem: the weather and the particle system manager
+// (the effect table and effect objects come with the effects' wiring, game/effects_wiring.h).
 void install_effect_hooks() {
-  render_effect_hooks hooks{};
-  hooks.effect_find_index = effect_find_index;
-  hooks.effect_create = effect_create;
-  hooks.effect_set_orbital = orbital_effect_set;
-  hooks.sun_offset = object_effect_sun_offset;
+  render_effect_hooks hooks = render_effect_hooks_get();
   hooks.wind_speed = weather_wind_speed;
   hooks.particle_limits = particle_system_manager_set_limits;
   render_effect_hooks_install(hooks);

@@ -12,7 +12,6 @@
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_table.h"
-#include "effects/object_effect.h"
 #include "game/character_wiring.h"
 #include "physics/body.h"
 #include "physics/casts.h"
@@ -92,13 +91,10 @@ void blocker_refresh(void* blocker, const vector3& box_min, const vector3& box_m
 void blocker_free(void* blocker) { nav_blocker_free(static_cast<nav_blocker*>(blocker)); }
 
 void install_effects() {
-  world_effect_hooks hooks{};
+  world_effect_hooks hooks = world_effect_hooks_get();
   hooks.explosion_from_name = explosion_info_from_name;
   hooks.explosion_from_id = explosion_info_from_id;
   hooks.explosion_index = explosion_definition_index;
-  hooks.object_effect_stop = object_effect_stop;
-  hooks.effect_create_on_object = effect_create_on_object;
-  hooks.effect_stop_handle = effect_stop_handle;
   world_effect_hooks_install(hooks);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
+#include "game/effects_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/world_level_wiring.h"
 #include "game/world_wiring.h"
@@ -19,6 +20,7 @@ class wiring_environment : public ::testing::Environment {
     ASSERT_TRUE(world_wiring_install_hooks()) << thread_scratch_text();
     physics_wiring_install_hooks();
     world_level_wiring_install_hooks();
+    ASSERT_TRUE(effects_wiring_install_hooks()) << thread_scratch_text();
   }
 };
 

@@ -13,7 +13,6 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
-#include "effects/object_effect.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/destruction/destroyable_fixture.h"
@@ -52,6 +51,31 @@ class counting_mover : public object_mover {
 };
 
 std::vector<int> g_released_attachments;
+
+// The effects the movers start on themselves and stop by handle, recorded (none is made).
+struct effect_call_log {
+  int creates = 0;
+  int stops = 0;
+  int last_row = -1;
+  uint32_t last_owner = 0xffffffffu;
+  int last_tag = -1;
+  bool last_looping = false;
+};
+effect_call_log g_effect_calls;
+effect_call_log& effect_calls() { return g_effect_calls; }
+
+uint32_t effect_create_on_object(int row, uint32_t owner, int tag, bool looping) {
+  ++g_effect_calls.creates;
+  g_effect_calls.last_row = row;
+  g_effect_calls.last_owner = owner;
+  g_effect_calls.last_tag = tag;
+  g_effect_calls.last_looping = looping;
+  return 0xffffffffu;
+}
+
+void effect_stop_handle(uint32_t effect, int) {
+  if (effect != 0xffffffffu) ++g_effect_calls.stops;
+}
 
 class object_mover_test : public destroyable_test {
  protected:

@@ -9,10 +9,12 @@
 #include "base/mempool_registry.h"
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "effects/effect_table.h"
+#include "effects/effect_sound_hooks.h"
+#include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
 #include "render/scene/effect_hooks.h"
 #include "tests/app/table_fixture.h"
+#include "tests/effects/effect_rows.h"
 #include "world/effect_hooks.h"
 #include "world/materials.h"
 
@@ -46,7 +48,8 @@ std::string definition(const char* group_field, const std::string& group, const 
 class level_objects_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    effect_table_stand_in(EFFECTS, 4);
+    sounds_ = effect_sound_hooks_get();
+    ASSERT_TRUE(effect_rows_load(EFFECTS, 4)) << thread_scratch_text();
     explosion_table_stand_in(EXPLOSIONS, 1);
     render_effect_hooks_get().effect_find_index = effect_find_index;
     world_effect_hooks_get().explosion_from_name = explosion_info_from_name;
@@ -64,7 +67,7 @@ class level_objects_test : public ::testing::Test {
   }
   void TearDown() override {
     materials_tables_reset();
-    effect_table_stand_in(nullptr, 0);
+    effect_rows_clear(sounds_);
     explosion_table_stand_in(nullptr, 0);
     render_effect_hooks_reset();
     world_effect_hooks_reset();
@@ -103,6 +106,7 @@ class level_objects_test : public ::testing::Test {
 
   alignas(16) static inline uint8_t buffer[1 << 18];
   mempool pool_{buffer, sizeof buffer, "test level objects", 8};
+  effect_sound_hooks sounds_{};  // the binary's installed sound hooks
   level_object_table table_;
   table_problems problems_;
 };

@@ -9,10 +9,12 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "effects/effect_table.h"
+#include "effects/effect_sound_hooks.h"
+#include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
 #include "render/assets/decal_library.h"
 #include "render/scene/effect_hooks.h"
+#include "tests/effects/effect_rows.h"
 #include "world/effect_hooks.h"
 #include "world/object.h"
 
@@ -63,7 +65,8 @@ std::string decal_row(const std::string& name) {
 class materials_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    effect_table_stand_in(EFFECTS, static_cast<int>(std::size(EFFECTS)));
+    sounds_ = effect_sound_hooks_get();
+    ASSERT_TRUE(effect_rows_load(EFFECTS, static_cast<int>(std::size(EFFECTS)))) << thread_scratch_text();
     render_effect_hooks_get().effect_find_index = effect_find_index;
     decal_library_clear();
     std::string rows;
@@ -77,7 +80,7 @@ class materials_test : public ::testing::Test {
     tables_.pool = &pool_;
   }
   void TearDown() override {
-    effect_table_stand_in(nullptr, 0);
+    effect_rows_clear(sounds_);
     decal_library_clear();
     explosion_table_stand_in(nullptr, 0);
     render_effect_hooks_reset();
@@ -102,6 +105,7 @@ class materials_test : public ::testing::Test {
 
   alignas(16) static inline uint8_t buffer[MATERIALS_POOL_SIZE];
   mempool pool_{buffer, sizeof buffer, "test materials", 4};
+  effect_sound_hooks sounds_{};  // the binary's installed sound hooks
   materials_tables tables_;
   table_problems problems_;
 };

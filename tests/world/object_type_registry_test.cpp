@@ -26,7 +26,10 @@ std::vector<const object_type_slot*> program_classes() {
   std::vector<const object_type_slot*> out;
   for (int i = 0; i < object_type_registry_count(); ++i) {
     const object_type_slot* slot = object_type_registry_at(i);
-    if (slot && std::strncmp(slot->class_name(), "test_", 5) != 0) out.push_back(slot);
+    // The world's classes; the effects' "object_effect" comes with the game's wiring.
+    if (slot && std::strncmp(slot->class_name(), "test_", 5) != 0 &&
+        std::strcmp(slot->class_name(), "object_effect") != 0)
+      out.push_back(slot);
   }
   return out;
 }

@@ -50,9 +50,13 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
     EXPECT_EQ(obj->class_mode(), row.partition);
     EXPECT_STREQ(obj->get_class_name(), row.name);
   }
-  // Every registration is a world class or a test class ("test_..." of this or another fixture).
+  // Every registration is a world class, the effects' "object_effect" (the game's wiring registers
+  // it) or a test class ("test_..." of this or another fixture).
   int game_classes = 0;
-  for (int i = 0; i < object_type_registry_count(); ++i) game_classes += !is_test_class(object_type_registry_at(i));
+  for (int i = 0; i < object_type_registry_count(); ++i) {
+    const object_type_slot* slot = object_type_registry_at(i);
+    game_classes += !is_test_class(slot) && strcmp(slot->class_name(), "object_effect") != 0;
+  }
   EXPECT_EQ(game_classes, WORLD_CLASS_COUNT);
 }
 
@@ -98,13 +102,14 @@ TEST_F(world_classes, the_129th_ladder_is_not_created) {
 }
 
 TEST_F(world_classes, tables_are_sized_from_the_registrations) {
-  // Test classes other fixtures of the process registered add their capacities.
-  EXPECT_EQ(w_->object_capacity, 21405 + test_capacity());
+  // Test classes other fixtures of the process registered add their capacities, and so do the 512
+  // effect objects (type 4) the game's wiring registers.
+  EXPECT_EQ(w_->object_capacity, 21405 + 512 + test_capacity());
   EXPECT_EQ(w_->type_lists[1].capacity, 512 + 256 + 128);
   EXPECT_EQ(w_->type_lists[2].capacity, 4000 + 3072 + test_capacity(2));
   EXPECT_EQ(w_->type_lists[0].capacity, 100 + 16);
   EXPECT_EQ(w_->type_lists[17].capacity, 128);
-  EXPECT_EQ(w_->type_lists[PROBE_TYPE].capacity, test_capacity(PROBE_TYPE));
+  EXPECT_EQ(w_->type_lists[PROBE_TYPE].capacity, 512 + test_capacity(PROBE_TYPE));
   EXPECT_GE(test_capacity(PROBE_TYPE), PROBE_CAPACITY);
   EXPECT_EQ(w_->subtype_lists[7].capacity, 256);
   EXPECT_EQ(w_->subtype_lists[1].capacity, 4000);

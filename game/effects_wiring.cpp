@@ -1,0 +1,197 @@
+#include "game/effects_wiring.h"
+
+#include "app/gameplay.h"
+#include "app/gameplay_tables.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "audio/foley_loops.h"
+#include "destruction/effect_record_hooks.h"
+#include "destruction/fracture.h"
+#include "effects/effect_sound_hooks.h"
+#include "effects/effect_tables.h"
+#include "effects/object_effect.h"
+#include "effects/sight_blockers.h"
+#include "render/scene/effect_hooks.h"
+#include "world/effect_hooks.h"
+#include "world/level/impact_effects.h"
+#include "world/world.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+// ---- the renderer's and the world's effect calls ----
+
+uint32_t create_at(int row, const vector3& position, const matrix33& orientation) {
+  return effect_create_by_index(row, position, orientation, false, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE, 1.0f,
+                                false, 0);
+}
+
+void orbital_set(uint32_t effect, int orbital) { object_effect_set_orbital(object_from_handle(effect), orbital); }
+
+void stop_object(object* effect, int level) { object_effect_stop(object_effect_from_object(effect), level); }
+
+uint32_t create_on_object(int row, uint32_t owner, int tag, bool looping) {
+  return effect_create_on_object_by_index(owner, row, tag, looping, OBJECT_HANDLE_NONE, 1.0f);
+}
+
+void stop_handle(uint32_t effect, int level) { object_effect_stop(object_effect_from_handle(effect), level); }
+
+int effect_state(object* effect) {
+  const object_effect* e = object_effect_from_object(effect);
+  return e ? e->state : -1;
+}
+
+// ---- the level's impact effects ----
+
+int32_t impact_at(int32_t row, const vector3& point, const matrix33& orientation, object_handle owner, float strength) {
+  const object_handle made =
+      effect_create_by_index(row, point, orientation, false, OBJECT_HANDLE_NONE, -1, owner, strength, false, 0);
+  return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
+}
+
+int32_t impact_on_mover(int32_t row, object_handle mover, int tag, const vector3& point, const matrix33& orientation) {
+  const object_handle made =
+      effect_create_by_index(row, point, orientation, false, mover, tag, OBJECT_HANDLE_NONE, 1.0f, false, 0);
+  return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
+}
+
+// ---- destruction's effects by handle ----
+
+int32_t record_create(int row, const vector3& position, const matrix33& orientation, object_handle owner,
+                      float strength, bool looping) {
+  const object_handle made =
+      effect_create_by_index(row, position, orientation, looping, owner, -1, OBJECT_HANDLE_NONE, strength, false, 1);
+  return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
+}
+
+object_effect* record_effect(int32_t handle) {
+  return handle == -1 ? nullptr : object_effect_from_handle(static_cast<object_handle>(handle));
+}
+
+bool record_position(int32_t handle, vector3* out) {
+  const object_effect* e = record_effect(handle);
+  if (e) *out = e->position;
+  return e != nullptr;
+}
+
+void record_stop(int32_t handle, int level) { object_effect_stop(record_effect(handle), level); }
+
+void record_set_param(int32_t handle, int index, float value) {
+  object_effect_set_param(record_effect(handle), index, value);
+}
+
+void record_set_tint(int32_t handle, const float rgba[4]) { object_effect_set_tint(record_effect(handle), rgba); }
+
+void record_set_transform(int32_t handle, const vector3& position, const matrix33& orientation) {
+  if (object_effect* e = record_effect(handle)) e->set_transform(position, orientation, false);
+}
+
+float row_radius(int row) {
+  const effect_info* info = effect_info_from_index(row);
+  const vfx_info* v = info ? vfx_info_from_index(info->visual) : nullptr;
+  return v ? v->radius : 1.0f;
+}
+
+float record_radius(int32_t handle) {
+  const object_effect* e = record_effect(handle);
+  const vfx_info* v = e ? vfx_info_from_index(e->visual) : nullptr;
+  return e ? (v ? v->radius : 1.0f) : 0.0f;
+}
+
+// ---- destruction's debris trails: looping effects on the piece (0: none) ----
+
+uint32_t trail_start(int32_t row, object* at) {
+  if (!at) return 0;
+  const object_handle made = effect_create_on_object_by_index(at->handle, row, -1, true, OBJECT_HANDLE_NONE, 1.0f);
+  return made == OBJECT_HANDLE_NONE ? 0 : made;
+}
+
+void trail_parameter(uint32_t effect, int index, float value) {
+  if (effect) object_effect_set_param(object_effect_from_handle(effect), index, value);
+}
+
+void trail_stop(uint32_t effect) {
+  if (effect) object_effect_stop(object_effect_from_handle(effect), 1);
+}
+
+// ---- the audio subsystem's sounds ----
+
+int sound_at_object(int sound, object_handle obj, const vector3& position, float volume) {
+  const object* o = obj == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(obj);
+  return audio_sound_play(sound, o ? o->position : position, volume);
+}
+
+void install_sounds() {
+  effect_sound_hooks s{};
+  s.foley_id = audio_foley_id;
+  s.alr_id = audio_alr_id;
+  s.foley_looping = audio_foley_looping;
+  s.play_at_object = sound_at_object;
+  s.alr_play = audio_alr_play;
+  s.set_position = audio_sound_set_position;
+  s.stop = audio_sound_stop;
+  s.alr_release = audio_sound_stop;
+  s.is_playing = audio_sound_is_playing;
+  effect_sound_hooks_install(s);
+}
+
+// ---- start-up, passes and the game end ----
+
+bool effects_step() { return effect_template_stream_type_register() && effects_init(); }
+
+void effects_pass(float frame_time) { object_effect_pass(frame_time); }
+
+void sight_blockers_pass(float) { sight_blockers_update(); }
+
+bool effects_level_end(int) {
+  sight_blockers_clear();
+  object_effect_destroy_all();
+  return true;
+}
+
+void effects_shutdown() {
+  sight_blockers_clear();
+  effect_tables_reset();
+}
+
+}  // namespace
+
+bool effects_wiring_install_hooks() {
+  if (!object_effect_class_register()) return false;
+  install_sounds();
+  render_effect_hooks& r = render_effect_hooks_get();
+  r.effect_find_index = effect_find_index;
+  r.effect_create = create_at;
+  r.effect_set_orbital = orbital_set;
+  r.sun_offset = object_effect_sun_offset;
+  world_effect_hooks& w = world_effect_hooks_get();
+  w.object_effect_stop = stop_object;
+  w.effect_create_on_object = create_on_object;
+  w.effect_stop_handle = stop_handle;
+  world_hooks_get().object_effect_state = effect_state;
+  impact_effect_hooks& i = impact_effect_hooks_get();
+  i.create_at = impact_at;
+  i.create_on_mover = impact_on_mover;
+  effect_record_hooks& d = effect_record_hooks_get();
+  d.create = record_create;
+  d.position = record_position;
+  d.stop = record_stop;
+  d.set_param = record_set_param;
+  d.set_tint = record_set_tint;
+  d.set_transform = record_set_transform;
+  d.template_radius = row_radius;
+  d.radius = record_radius;
+  fracture_hooks& f = fracture_hooks_get();
+  f.trail_start = trail_start;
+  f.trail_parameter = trail_parameter;
+  f.trail_stop = trail_stop;
+  return true;
+}
+
+bool effects_wiring_install() {
+  return effects_wiring_install_hooks() && startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_step) &&
+         world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
+         world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
+         shutdown_hook_insert_before("render world", "effects", effects_shutdown);
+}

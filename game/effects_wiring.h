@@ -1,0 +1,12 @@
+#pragma once
+// What the executable wires into and out of the effects subsystem: the effect object class, the
+// effect tables at the "effects" start-up step with the template containers' stream type, the
+// effect pass and the sight blockers in the gameplay frame, the audio subsystem's sounds behind
+// the effects' sound hooks, and the effect tables and objects behind the renderer's, the world's,
+// the level's impact and destruction's effect hooks.
+
+// The class registration and the hook tables alone (tests install them as the game does). False
+// with a reason.
+bool effects_wiring_install_hooks();
+// The hook tables, then the start-up step, the passes and the game-end reset. False with a reason.
+bool effects_wiring_install();

@@ -1,5 +1,9 @@
 #include "audio/audiolib.h"
 
+#include <strings.h>
+
+#include "base/text.h"
+
 namespace {
 
 audiolib_foley_log g_foley;
@@ -19,3 +23,18 @@ void audiolib_foley_calls_clear() { g_foley = audiolib_foley_log{}; }
 
 vector3 audio_listener_position() { return g_listener; }
 void audio_listener_set_position(const vector3& position) { g_listener = position; }
+
+namespace {
+constexpr int FOLEY_NAMES_MAX = 256;
+char g_foley_names[FOLEY_NAMES_MAX][64];
+int g_foley_name_count = 0;
+}  // namespace
+
+int audiolib_foley_find(const char* name) {
+  if (!name || !name[0]) return -1;
+  for (int i = 0; i < g_foley_name_count; ++i)
+    if (strcasecmp(g_foley_names[i], name) == 0) return i;
+  if (g_foley_name_count == FOLEY_NAMES_MAX) return -1;
+  str_ncopy(g_foley_names[g_foley_name_count], name, sizeof g_foley_names[0]);
+  return g_foley_name_count++;
+}

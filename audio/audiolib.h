@@ -21,3 +21,7 @@ void audiolib_foley_calls_clear();
 // The listener's world position.
 vector3 audio_listener_position();
 void audio_listener_set_position(const vector3& position);
+
+// MINIMAL: the audio subsystem's foley table is not built. A foley id by name (any case): the same
+// name always answers the same id; -1 for an empty name, or once 256 names are known.
+int audiolib_foley_find(const char* name);

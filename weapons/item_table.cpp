@@ -112,15 +112,16 @@ const char* file_child(const xml_node* record, const char* name, bool required, 
   return file;
 }
 
-// A foley by name; an unknown one is reported with `what` and gives -1.
-int32_t read_foley(const xml_node* record, const char* field, const char* row_name, const char* what,
-                   table_problems& problems) {
+// A foley by name; an unknown one gives -1 and, with `what`, is reported in the message buffer
+// and as a debug line. The foley table belongs to the audio subsystem, so the table check (which
+// may run without it) does not refuse the row for it.
+int32_t read_foley(const xml_node* record, const char* field, const char* row_name, const char* what) {
   const char* name = table_text(record, field);
   if (!name) return -1;
   int id = g_hooks.foley_find(name);
   if (id < 0 && what) {
     msg_set("Item is referencing a foley that can't be found for %s: %s - %s", what, row_name, name);
-    problems.note(xtbl_find(record, field));
+    debug_printf("%s\n", thread_scratch_text());
   }
   return id;
 }
@@ -236,8 +237,8 @@ void read_touch(item_info& row, const xml_node* record, table_problems& problems
   table_optional_int(&row.spin_time, record, "Spin_Time", problems);
   table_optional_float(&row.touch_arg1, record, "Touch_Arg1", problems);
   table_optional_float(&row.touch_arg2, record, "Touch_Arg2", problems);
-  row.touch_sound = read_foley(record, "Touch_Sound", row.name, nullptr, problems);
-  row.touch_sound_2 = read_foley(record, "Touch_Sound_2", row.name, nullptr, problems);
+  row.touch_sound = read_foley(record, "Touch_Sound", row.name, nullptr);
+  row.touch_sound_2 = read_foley(record, "Touch_Sound_2", row.name, nullptr);
 }
 
 // Every field after the name; false when a required element is missing.
@@ -254,8 +255,8 @@ bool read_row(item_table& table, item_info& row, const xml_node* record, table_p
     row.explosion = world_effect_hooks_get().explosion_from_name(explosion);
   table_optional_float(&row.mass, record, "Mass", problems);
   table_optional_int(&row.respawn_delay, record, "Respawn_Delay", problems);
-  row.collision_sound = read_foley(record, "Collision_Sound", row.name, "collision", problems);
-  row.cloth_sound = read_foley(record, "Cloth_Sound", row.name, "cloth", problems);
+  row.collision_sound = read_foley(record, "Collision_Sound", row.name, "collision");
+  row.cloth_sound = read_foley(record, "Cloth_Sound", row.name, "cloth");
   if (const char* weapon = table_text(record, "SafehouseWeapon"))
     row.safehouse_weapon = inventory_item_info_from_name(weapon);
   return ok;

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "effects/effect_records.h"
+#include "physics/projectile_contact.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/inventory_items.h"
@@ -36,6 +37,9 @@ bool weapons_wiring_install_hooks() {
   services.material_effect_remove = material_effect_remove;
   services.nav_obstacle_register = obstacle_register;
   services.nav_obstacle_release = obstacle_release;
+  weapon_services& physics = weapon_services_get();
+  physics.item_flags = item_physics_flags;
+  physics.item_collision_damage = item_take_collision_damage;
   return item_class_install();
 }
 

@@ -8,6 +8,7 @@
 #include "base/random.h"
 #include "destruction/explosion_requests.h"
 #include "physics/collision_filter.h"
+#include "physics/projectile_contact.h"
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh.h"
@@ -227,6 +228,8 @@ matrix33 explosion_orientation(const item* it) {
   matrix33_rotate_about_up(m, random_unit_float() * 2.0f * PI);
   return m;
 }
+
+static_assert(ITEM_DAMAGE_BY_COLLISIONS == ITEM_COLLISION_DAMAGE, "the physics layer reads the same bit");
 
 }  // namespace
 
@@ -559,6 +562,24 @@ void item_explode(item* it) {
   request->position = it->position;
   request->orientation = explosion_orientation(it);
   request->direction = request->orientation.forward;
+}
+
+uint32_t item_physics_flags(object* obj) {
+  item* it = item_from_object(obj);
+  return it ? it->damage_flags & ITEM_DAMAGE_BY_COLLISIONS : 0;
+}
+
+void item_take_collision_damage(object* obj, float amount, const vector3& position, const vector3& normal) {
+  item* it = item_from_object(obj);
+  if (it && (it->damage_flags & ITEM_DAMAGE_BY_COLLISIONS))
+    it->take_damage(amount, ITEM_DAMAGE_COLLISION, position, normal, OBJECT_HANDLE_NONE, false);
+}
+
+int item_cloth_flap_sound(const object* obj, vector3* position) {
+  const item* it = item_from_object(const_cast<object*>(obj));
+  if (!it || !it->info || it->info->cloth_sound < 0) return -1;
+  if (position) *position = it->position;
+  return it->info->cloth_sound;
 }
 
 void items_destroy_all() {

@@ -44,6 +44,7 @@ constexpr uint32_t ITEM2_FADING = 1u << 3;
 constexpr uint32_t ITEM2_HIGH_RES = 1u << 4;
 
 // Damage kinds of take_damage.
+constexpr int ITEM_DAMAGE_COLLISION = 1;
 constexpr int ITEM_DAMAGE_EXPLOSION = 2;
 constexpr int ITEM_DAMAGE_BULLET = 3;
 constexpr int ITEM_DAMAGE_MELEE = 5;
@@ -155,6 +156,14 @@ void item_add_hit_material_effect(item* it, int row, int32_t duration_ms);
 void item_apply_explosion(item* it, const vector3& impulse, float damage, object_handle attacker);
 // Destroys the item and queues its row's explosion (the item as source, its owner as owner).
 void item_explode(item* it);
+// What the physics layer's collision handlers ask of an item object: its collision-damage flag
+// (the row's damaged_by_collisions, which is the physics layer's ITEM_COLLISION_DAMAGE bit) and
+// the damage a hard contact gives it. Nothing for an object that is not an item.
+uint32_t item_physics_flags(object* obj);
+void item_take_collision_damage(object* obj, float amount, const vector3& position, const vector3& normal);
+// The cloth flap sound of an item (its row's Cloth_Sound) and where it is; -1 for an object that
+// is not an item or a row without one.
+int item_cloth_flap_sound(const object* obj, vector3* position);
 // Destroys every item (world unload), then flushes the held high-resolution rows.
 void items_destroy_all();
 

@@ -307,8 +307,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_services, collision_response), "the vehicles subsystem"},
     {SLOT(vehicle_services, level_setup), "the vehicles subsystem"},
     {SLOT(weapon_services, projectile_of), "the weapons subsystem"},
-    {SLOT(weapon_services, item_flags), "the weapons subsystem"},
-    {SLOT(weapon_services, item_collision_damage), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_handle_impact), "the weapons subsystem"},
     {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_mover_pass_test), "the weapons subsystem"},

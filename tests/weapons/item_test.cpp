@@ -11,9 +11,12 @@
 #include "base/xtbl.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
+#include "game/render_wiring.h"
 #include "physics/physics_world.h"
+#include "physics/projectile_contact.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_shape.h"
+#include "render/assets/cloth_owner.h"
 #include "render/assets/mesh_libraries.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
@@ -38,7 +41,10 @@ const std::string ROWS =
         "</Flags></Damage_Info><Explosion>test_blast</Explosion>") +
     row("dud", "<Damage_Info><Hitpoints>10</Hitpoints><Flags><Flag>damaged_by_bullets</Flag></Flags></Damage_Info>") +
     row("grounded", "<Mesh><Filename>ground_box.smeshx</Filename></Mesh>") +
-    row("ghost", "<Item_Flags><Flag>ignore_physics</Flag></Item_Flags>");
+    row("ghost", "<Item_Flags><Flag>ignore_physics</Flag></Item_Flags>") +
+    row("flag",
+        "<Cloth_Sound>flag_flap</Cloth_Sound><Damage_Info><Hitpoints>20</Hitpoints><Flags>"
+        "<Flag>damaged_by_collisions</Flag></Flags></Damage_Info>");
 
 class item_test : public world_test {
  protected:
@@ -265,6 +271,27 @@ TEST_F(item_test, a_saved_item_names_its_row_by_index_and_an_index_past_the_tabl
   ASSERT_TRUE(prop_block_set_value(&damaged, pk_item_info.hash, &past, 4));
   EXPECT_EQ(create_from(&damaged), nullptr);
   EXPECT_NE(message().find("is not in the item table"), std::string::npos) << message();
+}
+
+// The physics layer's collision handlers and the cloth read items through the game's wiring.
+TEST_F(item_test, collision_damage_and_the_flap_sound_come_from_the_row) {
+  ASSERT_TRUE(render_wiring_install()) << message();
+  item* flag = make("flag");
+  item* crate = make("crate");
+  ASSERT_NE(flag, nullptr) << message();
+  ASSERT_NE(crate, nullptr) << message();
+  const weapon_services& physics = weapon_services_get();
+  EXPECT_EQ(physics.item_flags(flag), ITEM_COLLISION_DAMAGE);
+  EXPECT_EQ(physics.item_flags(crate), 0u);
+  physics.item_collision_damage(flag, 7.5f, flag->position, {0, 1, 0});
+  physics.item_collision_damage(crate, 7.5f, crate->position, {0, 1, 0});
+  EXPECT_EQ(flag->hitpoints, 13);
+  EXPECT_EQ(crate->hitpoints, 0);
+  vector3 at;
+  EXPECT_EQ(cloth_owner_flap_sound(flag, &at), item_info_find("flag")->cloth_sound);
+  EXPECT_GE(item_info_find("flag")->cloth_sound, 0);
+  EXPECT_TRUE(vector3_nearly_equal(at, flag->position, 0.0f));
+  EXPECT_EQ(cloth_owner_flap_sound(crate, &at), -1);
 }
 
 }  // namespace

@@ -38,20 +38,28 @@ void audiolib_sounds_stopped_clear() {
   g_stops = 0;
   g_last_stop = -1;
 }
+
 namespace {
+
 constexpr int FOLEY_UNKNOWN_MAX = 16;
 constexpr int FOLEY_ERROR_NULL_NAME = -100;
 constexpr int FOLEY_ERROR_UNKNOWN = -109;
+
 struct foley_unknown_list {
   uint32_t names[FOLEY_UNKNOWN_MAX] = {};
   int count = 0;
 };
+
 foley_unknown_list g_unknown;
+
 bool foley_is_unknown(uint32_t sum) {
   for (int i = 0; i < g_unknown.count; ++i)
     if (g_unknown.names[i] == sum) return true;
   return false;
+}
+
 }  // namespace
+
 int audiolib_foley_get_id(const char* name, int* id) {
   if (!name) return FOLEY_ERROR_NULL_NAME;
   uint32_t sum = name_crc(name);
@@ -61,7 +69,18 @@ int audiolib_foley_get_id(const char* name, int* id) {
   }
   if (id) *id = static_cast<int>(sum & 0x7fffffffu);
   return 0;
-  void audiolib_foley_mark_unknown(const char* name) {
-    if (name && g_unknown.count < FOLEY_UNKNOWN_MAX) g_unknown.names[g_unknown.count++] = name_crc(name);
-    void audiolib_foley_unknown_clear() { g_unknown.count = 0; }
-    int voice_line_find(const char*) { return -1; }
+}
+
+void audiolib_foley_mark_unknown(const char* name) {
+  if (name && g_unknown.count < FOLEY_UNKNOWN_MAX) g_unknown.names[g_unknown.count++] = name_crc(name);
+}
+
+void audiolib_foley_unknown_clear() { g_unknown.count = 0; }
+
+int voice_line_find(const char*) { return -1; }
+
+int audiolib_foley_find(const char* name) {
+  if (!name || !name[0]) return -1;
+  int id = -1;
+  return audiolib_foley_get_id(name, &id) == 0 ? id : -1;
+}

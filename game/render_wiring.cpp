@@ -17,7 +17,6 @@
 #include "base/window.h"
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
-#include "characters/item_flap_sounds.h"
 #include "effects/particle_system_manager.h"
 #include "effects/weather.h"
 #include "game/asset_wiring.h"
@@ -49,6 +48,7 @@
 #include "render/scene/scene_renderer.h"
 #include "render/scene/sky.h"
 #include "ui/hud_draw.h"
+#include "weapons/item.h"
 #include "world/districts.h"
 #include "world/level/sky.h"
 #include "world/object_hierarchy.h"
@@ -228,7 +228,7 @@ bool render_wiring_install() {
   anim_bone_hooks_get() = {anim_player_bone_count, anim_player_get_bone_matrix, anim_player_set_bone_list,
                            anim_player_end_bone_pass};
   cloth_owner_hooks owner{};
-  owner.flap_sound = item_flap_sound;
+  owner.flap_sound = item_cloth_flap_sound;
   cloth_owner_install(owner);
   cloth_sound_hooks& sound = cloth_sound_hooks_get();
   sound.listener_position = audio_listener_position;

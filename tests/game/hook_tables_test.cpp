@@ -48,6 +48,8 @@
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "weapons/item.h"
+#include "weapons/item_table.h"
 #include "world/level/impact_effects.h"
 #include "world/world_hooks.h"
 
@@ -89,6 +91,8 @@ const char* const TABLES[] = {
     "human_actor_hooks",
     "impact_effect_hooks",
     "inventory_item_hooks",
+    "item_services",
+    "item_table_hooks",
     "ladder_hooks",
     "level_physics_hooks",
     "level_player_hooks",
@@ -305,6 +309,13 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(stress_hooks, random_range), IMPLEMENTATION},
     // physics/thrown_items.h and physics/projectile_contact.h both name the weapon subtype: by number.
     {"thrown_item_hooks", 0, "thrower_bonus", "the weapons subsystem"},
+    {SLOT(item_services, map_icon_add), "the map"},
+    {SLOT(item_services, map_icon_remove), "the map"},
+    {SLOT(item_services, activity_damage), "the activities subsystem"},
+    {SLOT(item_services, is_client), "the multiplayer subsystem"},
+    {SLOT(item_table_hooks, material_effect_find), "the effects subsystem"},
+    {SLOT(item_table_hooks, prop_type_find), "the animation tables"},
+    {SLOT(item_table_hooks, request_containers), "the item asset streaming"},
     {SLOT(vehicle_services, state_of), "the vehicles subsystem"},
     {SLOT(vehicle_services, queue_collision_hit), "the vehicles subsystem"},
     {SLOT(vehicle_services, apply_damage), "the vehicles subsystem"},
@@ -312,8 +323,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_services, collision_response), "the vehicles subsystem"},
     {SLOT(vehicle_services, level_setup), "the vehicles subsystem"},
     {SLOT(weapon_services, projectile_of), "the weapons subsystem"},
-    {SLOT(weapon_services, item_flags), "the weapons subsystem"},
-    {SLOT(weapon_services, item_collision_damage), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_handle_impact), "the weapons subsystem"},
     {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_mover_pass_test), "the weapons subsystem"},

@@ -1,6 +1,6 @@
 #pragma once
 // A world with the program's classes and one probe class, zones added by name, and objects made
-// from "just_pos" blocks.
+// from "just_pos" blocks (items name the test row of the item table).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "tests/weapons/item_rows.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -91,6 +92,7 @@ class world_test : public ::testing::Test {
   void TearDown() override {
     world_release(w_);
     objects_moved_clear();
+    item_table_main_clear();
   }
 
   world_zone* zone(const char* name) {
@@ -105,6 +107,11 @@ class world_test : public ::testing::Test {
     float xyz[3] = {position.x, position.y, position.z};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
     if (name) prop_block_add_string(name, &block, pk_display_name);
+    // An item needs its row: the test row of the item table.
+    if (strcmp(class_name, "item") == 0) {
+      if (!item_info_find(TEST_ITEM_ROW)) item_rows_load({TEST_ITEM_ROW});
+      prop_block_add_string(TEST_ITEM_ROW, &block, pk_item_type);
+    }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }
 

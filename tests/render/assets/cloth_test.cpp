@@ -18,6 +18,7 @@
 #include "render/assets/anim_bones.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
+#include "render/assets/cloth_owner.h"
 #include "render/assets/cloth_sound.h"
 #include "render/scene/effect_hooks.h"
 #include "tests/build_paths.h"
@@ -357,6 +358,10 @@ TEST_F(cloth_fixture, the_demo_flag_swings_in_the_wind_and_poses_the_pole_top) {
 TEST_F(cloth_fixture, a_flapping_item_plays_its_sound_only_near_the_listener) {
   ASSERT_TRUE(load(description("", "<rows>2</rows><pin><row>0</row></pin>"), "pennant"));
   weather_set_wind_speed(100.0f);
+  // The owner is no item object: its sound comes from the characters' table of set sounds.
+  cloth_owner_hooks hooks{};
+  hooks.flap_sound = item_flap_sound;
+  cloth_owner_install(hooks);
   const object* item = reinterpret_cast<const object*>(&item);  // any distinct owner address
   ASSERT_TRUE(cloth_owner_set_flap_sound(item, 42, {3, 0, 4}));
   for (float listener_x : {3.0f, 20.0f}) {
@@ -378,6 +383,7 @@ TEST_F(cloth_fixture, a_flapping_item_plays_its_sound_only_near_the_listener) {
     made.clear();
   }
   cloth_owner_set_flap_sound(item, -1, {});
+  ASSERT_TRUE(render_wiring_install());
 }
 
 TEST_F(cloth_fixture, switched_off_cloth_rests_and_is_not_stepped) {

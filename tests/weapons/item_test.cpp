@@ -1,0 +1,297 @@
+// The item class: creation from property blocks, the body, the "$ground" tag, damage and its
+// explosion, the parent's destruction, the pool and the row saved by index.
+#include "weapons/item.h"
+
+#include <string>
+#include <vector>
+
+#include "app/table_check.h"
+#include "base/clock.h"
+#include "base/frame_timer.h"
+#include "base/xtbl.h"
+#include "destruction/explosion_requests.h"
+#include "effects/explosion_table.h"
+#include "game/render_wiring.h"
+#include "physics/physics_world.h"
+#include "physics/projectile_contact.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_shape.h"
+#include "render/assets/cloth_owner.h"
+#include "render/assets/mesh_libraries.h"
+#include "tests/app/table_fixture.h"
+#include "tests/world/world_fixture.h"
+#include "tools/asset_file_writer.h"
+#include "tools/mesh_writer.h"
+#include "weapons/item_table.h"
+#include "world/object_attach.h"
+
+namespace {
+
+const explosion_info EXPLOSIONS[] = {{"test_blast"}};
+
+std::string row(const std::string& name, const std::string& fields = "") {
+  return "<Item><Name>" + name + "</Name><streaming_category>environmental</streaming_category>" + fields + "</Item>";
+}
+
+const std::string ROWS =
+    row("crate", "<Mass>5</Mass>") +
+    row("ball", "<Mass>2</Mass><Item_Flags><Flag>collide_as_box</Flag><Flag>collide_as_sphere</Flag></Item_Flags>") +
+    row("bomb",
+        "<Damage_Info><Hitpoints>10</Hitpoints><Flags><Flag>can_explode</Flag><Flag>damaged_by_bullets</Flag>"
+        "</Flags></Damage_Info><Explosion>test_blast</Explosion>") +
+    row("dud", "<Damage_Info><Hitpoints>10</Hitpoints><Flags><Flag>damaged_by_bullets</Flag></Flags></Damage_Info>") +
+    row("grounded", "<Mesh><Filename>ground_box.smeshx</Filename></Mesh>") +
+    row("ghost", "<Item_Flags><Flag>ignore_physics</Flag></Item_Flags>") +
+    row("flag",
+        "<Cloth_Sound>flag_flap</Cloth_Sound><Damage_Info><Hitpoints>20</Hitpoints><Flags>"
+        "<Flag>damaged_by_collisions</Flag></Flags></Damage_Info>");
+
+class item_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+
+  void SetUp() override {
+    world_test::SetUp();
+    explosion_table_stand_in(EXPLOSIONS, 1);
+    item_table_main_clear();
+    xml_node* parsed = xtbl_open_text(table_test::table_text(ROWS).c_str());
+    ASSERT_NE(parsed, nullptr);
+    table_problems problems{"item table", "test"};
+    ASSERT_TRUE(item_table_read(const_cast<item_table&>(item_table_main()), parsed, ITEM_LOAD_BASE, problems));
+    xtbl_close(parsed);
+    ASSERT_EQ(problems.count, 0) << problems.first;
+    zone_ = zone("terr_07_07");
+    explosion_requests_clear();
+    items_at_start_ = items_used();
+  }
+
+  void TearDown() override {
+    world_test::TearDown();
+    physics_entity_remove_flush();
+    explosion_requests_clear();
+    mesh_libraries_clear();
+    item_table_main_clear();
+    explosion_table_stand_in(nullptr, 0);
+  }
+
+  item* create_from(prop_block* block) {
+    return item_from_object(object_create(w_, class_id("item"), block, zone_, OBJECT_HANDLE_NONE));
+  }
+
+  item* make(const char* name, float mass = -1.0f, vector3 at = {10.0f, 2.0f, 10.0f}) {
+    prop_block block;
+    EXPECT_TRUE(item_create_props_init(&block, at, matrix33(), item_info_find(name), 0, COLLISION_INFO_ITEM, mass));
+    return create_from(&block);
+  }
+
+  world_zone* zone_ = nullptr;
+  int items_at_start_ = 0;
+};
+
+TEST_F(item_test, the_body_weighs_the_override_or_one_without_it_and_the_rows_mass_with_minus_one) {
+  prop_block plain;
+  ASSERT_TRUE(prop_block_make_transform({1, 2, 3}, &plain, matrix33(), nullptr));
+  ASSERT_NE(prop_block_add_string("crate", &plain, pk_item_type), nullptr);
+  item* without = create_from(&plain);
+  ASSERT_NE(without, nullptr) << message();
+  EXPECT_STREQ(without->get_class_name(), "item");
+  EXPECT_EQ(without->type, OBJECT_TYPE_ITEM);
+  EXPECT_EQ(without->subtype, ITEM_SUBTYPE_PLAIN);
+  const struct {
+    item* it;
+    float mass;
+  } cases[] = {{without, 1.0f}, {make("crate", -1.0f), 5.0f}, {make("crate", 3.0f), 3.0f}};
+  for (const auto& c : cases) {
+    ASSERT_NE(c.it, nullptr) << message();
+    if (c.it->body == BODY_NONE) {
+      ASSERT_TRUE(item_create_physics_body(c.it)) << message();
+    }
+    EXPECT_FLOAT_EQ(physkit_body_get_mass(c.it->body), c.mass);
+  }
+}
+
+TEST_F(item_test, a_row_with_sphere_and_box_gets_a_sphere_and_a_plain_row_a_box) {
+  const struct {
+    const char* row;
+    int shape;
+  } cases[] = {{"ball", KIT_SHAPE_SPHERE}, {"crate", KIT_SHAPE_BOX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    item* it = make(c.row);
+    ASSERT_NE(it, nullptr) << message();
+    if (it->body == BODY_NONE) {
+      ASSERT_TRUE(item_create_physics_body(it)) << message();
+    }
+    kit_shape* shape = physkit_body_get_shape(it->body);
+    ASSERT_NE(shape, nullptr);
+    int type = kit_shape_type(shape);
+    if (type == KIT_SHAPE_TRANSFORM || type == KIT_SHAPE_TRANSLATE) type = c.shape == KIT_SHAPE_BOX ? type : -1;
+    if (c.shape == KIT_SHAPE_SPHERE)
+      EXPECT_EQ(type, KIT_SHAPE_SPHERE);
+    else
+      EXPECT_NE(type, KIT_SHAPE_SPHERE);
+  }
+}
+
+TEST_F(item_test, a_body_made_in_a_frame_of_no_time_gets_no_velocity) {
+  item* it = make("crate");
+  ASSERT_NE(it, nullptr) << message();
+  item_remove_physics_body(it);
+  it->last_position = it->position - vector3{1.0f, 0.0f, 0.0f};
+  game_clock_pause();
+  frame_timer_tick();
+  ASSERT_EQ(frame_time_step(), 0.0f);
+  const bool made = item_create_physics_body(it);
+  const vector3 v = item_last_frame_velocity(it);
+  game_clock_resume();
+  frame_timer_reset();
+  ASSERT_TRUE(made) << message();
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_EQ(v.z, 0.0f);
+  frame_timer_tick();
+  ASSERT_GT(frame_time_step(), 0.0f);
+  EXPECT_GT(item_last_frame_velocity(it).x, 0.0f) << "a frame with time gives the movement's velocity";
+}
+
+TEST_F(item_test, the_ground_tag_lies_on_the_placed_position) {
+  mesh_file_desc d;
+  mesh_geometry g;
+  g.add_box({-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f});
+  g.store(&d.mesh);
+  d.mesh.lods.push_back({{}, {-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, {{0, 0, 36, {0, 8}}}});
+  matrix43 tag;
+  tag.position = {0.0f, -0.25f, 0.2f};
+  d.tags.push_back({"$ground", tag});
+  std::vector<uint8_t> cpu, gpu;
+  ASSERT_TRUE(mesh_file_write(d, &cpu, &gpu));
+  ASSERT_TRUE(static_mesh_load("ground_box.csmesh_pc", nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()),
+                               gpu.data(), static_cast<uint32_t>(gpu.size())))
+      << message();
+  const vector3 placed{20.0f, 3.0f, 20.0f};
+  item* it = make("grounded", -1.0f, placed);
+  ASSERT_NE(it, nullptr) << message();
+  if (!it->render_created) {
+    ASSERT_TRUE(it->stream_in_out(true));
+  }
+  ASSERT_NE(it->mesh, nullptr);
+  const int ground = it->find_tag("$ground");
+  ASSERT_GE(ground, 0);
+  vector3 at;
+  matrix33 orientation;
+  it->get_tag_transform(ground, &at, &orientation, nullptr, nullptr);
+  EXPECT_NEAR(at.x, placed.x, 1e-4f);
+  EXPECT_NEAR(at.y, placed.y, 1e-4f);
+  EXPECT_NEAR(at.z, placed.z, 1e-4f);
+  EXPECT_NEAR(it->position.y, placed.y + 0.25f, 1e-4f);
+}
+
+TEST_F(item_test, damage_to_zero_explodes_a_can_explode_row_once_and_an_item_at_zero_ignores_damage) {
+  object* holder = probe({10.0f, 2.0f, 10.0f}, zone_);
+  ASSERT_NE(holder, nullptr);
+  item* bomb = make("bomb");
+  ASSERT_NE(bomb, nullptr) << message();
+  item_set_owner(bomb, holder->handle, false);
+  const object_handle source = bomb->handle;
+  EXPECT_TRUE(bomb->take_damage(4.0f, ITEM_DAMAGE_BULLET, {}, {}, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(bomb->hitpoints, 6);
+  EXPECT_EQ(explosion_requests_waiting(), 0);
+  EXPECT_TRUE(bomb->take_bullet_hit(50.0f, bomb->position, {}, OBJECT_HANDLE_NONE));
+  EXPECT_EQ(bomb->hitpoints, 0);
+  ASSERT_EQ(explosion_requests_waiting(), 1);
+  const explosion_request* request = explosion_request_at(0);
+  EXPECT_STREQ(request->info->name, "test_blast");
+  EXPECT_EQ(request->owner, source);
+  EXPECT_EQ(request->attacker, holder->handle);
+  EXPECT_TRUE(bomb->is_being_destroyed());
+  EXPECT_FALSE(bomb->take_damage(5.0f, ITEM_DAMAGE_BULLET, {}, {}, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(explosion_requests_waiting(), 1);
+
+  item* dud = make("dud");
+  ASSERT_NE(dud, nullptr);
+  EXPECT_TRUE(dud->take_damage(50.0f, ITEM_DAMAGE_BULLET, {}, {}, OBJECT_HANDLE_NONE, false));
+  EXPECT_EQ(dud->hitpoints, 0);
+  EXPECT_EQ(explosion_requests_waiting(), 1) << "no Explosion, no explosion";
+  EXPECT_FALSE(dud->take_damage(1.0f, ITEM_DAMAGE_BULLET, {}, {}, OBJECT_HANDLE_NONE, false));
+}
+
+TEST_F(item_test, destroying_the_holder_destroys_the_items_attached_to_it) {
+  object* holder = probe({10.0f, 2.0f, 10.0f}, zone_);
+  ASSERT_NE(holder, nullptr);
+  item* carried = make("crate");
+  ASSERT_NE(carried, nullptr) << message();
+  ASSERT_TRUE(object_attach_child(carried, holder));
+  const object_handle handle = carried->handle;
+  ASSERT_TRUE(object_destroy(holder, w_, false));
+  EXPECT_TRUE(carried->is_being_destroyed());
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(object_from_handle(w_, handle), nullptr);
+}
+
+TEST_F(item_test, the_513th_item_is_refused_until_one_is_released_and_streaming_leaves_the_counts) {
+  std::vector<item*> items;
+  for (int i = items_at_start_; i < ITEM_POOL_SIZE; ++i) {
+    item* it = make("ghost", -1.0f, {10.0f + static_cast<float>(i % 16), 2.0f, 10.0f + static_cast<float>(i / 16)});
+    ASSERT_NE(it, nullptr) << i << ": " << message();
+    items.push_back(it);
+  }
+  EXPECT_EQ(items_used(), ITEM_POOL_SIZE);
+  EXPECT_EQ(make("ghost"), nullptr);
+  EXPECT_NE(message().find("item"), std::string::npos) << message();
+  const int attach = attach_records_used();
+  for (item* it : items) ASSERT_TRUE(it->stream_in_out(true));
+  for (item* it : items) ASSERT_TRUE(it->stream_in_out(false));
+  EXPECT_EQ(attach_records_used(), attach);
+  for (item* it : items) EXPECT_EQ(it->body, BODY_NONE);
+  object_discard(w_, items.back());
+  items.pop_back();
+  EXPECT_EQ(items_used(), ITEM_POOL_SIZE - 1);
+  item* again = make("ghost");
+  EXPECT_NE(again, nullptr) << message();
+  items.push_back(again);
+  for (item* it : items) object_discard(w_, it);
+  EXPECT_EQ(items_used(), items_at_start_);
+}
+
+TEST_F(item_test, a_saved_item_names_its_row_by_index_and_an_index_past_the_table_is_refused) {
+  item* saved = make("dud");
+  ASSERT_NE(saved, nullptr) << message();
+  prop_block written;
+  ASSERT_TRUE(saved->serialize_prop_block(&written, false));
+  int32_t index = -2;
+  ASSERT_TRUE(prop_block_get_value(pk_item_info.hash, &written, &index, 4));
+  EXPECT_EQ(index, item_info_index("dud"));
+  item* restored = create_from(&written);
+  ASSERT_NE(restored, nullptr) << message();
+  EXPECT_EQ(restored->info, item_info_find("dud"));
+
+  prop_block damaged;
+  ASSERT_TRUE(prop_block_make_transform({1, 2, 3}, &damaged, matrix33(), nullptr));
+  const int32_t past = item_info_count() + 5;
+  ASSERT_TRUE(prop_block_set_value(&damaged, pk_item_info.hash, &past, 4));
+  EXPECT_EQ(create_from(&damaged), nullptr);
+  EXPECT_NE(message().find("is not in the item table"), std::string::npos) << message();
+}
+
+// The physics layer's collision handlers and the cloth read items through the game's wiring.
+TEST_F(item_test, collision_damage_and_the_flap_sound_come_from_the_row) {
+  ASSERT_TRUE(render_wiring_install()) << message();
+  item* flag = make("flag");
+  item* crate = make("crate");
+  ASSERT_NE(flag, nullptr) << message();
+  ASSERT_NE(crate, nullptr) << message();
+  const weapon_services& physics = weapon_services_get();
+  EXPECT_EQ(physics.item_flags(flag), ITEM_COLLISION_DAMAGE);
+  EXPECT_EQ(physics.item_flags(crate), 0u);
+  physics.item_collision_damage(flag, 7.5f, flag->position, {0, 1, 0});
+  physics.item_collision_damage(crate, 7.5f, crate->position, {0, 1, 0});
+  EXPECT_EQ(flag->hitpoints, 13);
+  EXPECT_EQ(crate->hitpoints, 0);
+  vector3 at;
+  EXPECT_EQ(cloth_owner_flap_sound(flag, &at), item_info_find("flag")->cloth_sound);
+  EXPECT_GE(item_info_find("flag")->cloth_sound, 0);
+  EXPECT_TRUE(vector3_nearly_equal(at, flag->position, 0.0f));
+  EXPECT_EQ(cloth_owner_flap_sound(crate, &at), -1);
+}
+
+}  // namespace

@@ -1,0 +1,592 @@
+#include "weapons/item.h"
+
+#include <cmath>
+
+#include "base/frame_timer.h"
+#include "base/hook_table.h"
+#include "base/message.h"
+#include "base/random.h"
+#include "destruction/explosion_requests.h"
+#include "physics/collision_filter.h"
+#include "physics/projectile_contact.h"
+#include "physics/rigid_body.h"
+#include "render/assets/mesh_libraries.h"
+#include "render/resources/mesh.h"
+#include "weapons/item_table.h"
+#include "world/object_attach.h"
+#include "world/object_classes.h"
+#include "world/object_moved.h"
+#include "world/object_pool.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float HALF_BOX = 0.1f;
+constexpr float PI = 3.14159265f;
+constexpr int AMMO_BOX_ICON = 13;
+constexpr uint8_t SUBTYPE_WEAPON = 7;
+constexpr uint8_t SUBTYPE_PROJECTILE = 8;
+constexpr int QUALITY_PROJECTILE = 6;
+constexpr int QUALITY_ITEM = 4;
+constexpr float ANGULAR_PUSH_SCALE = 0.0002f;
+constexpr collision_filter_info MOVER_FILTER = COLLISION_INFO_GENERAL_MOVER;
+
+int32_t no_effect(const void*, int, int32_t, uint32_t) { return -1; }
+void no_effect_remove(int32_t) {}
+void no_icon(object_handle, int) {}
+void no_icon_remove(object_handle) {}
+void* no_obstacle(const vector3&, const vector3&, const matrix33&, const vector3&) { return nullptr; }
+void no_obstacle_release(void*) {}
+void no_activity(object*, object_handle, float) {}
+bool single_player() { return false; }
+
+// MINIMAL: the defaults of material_effect_add (effects), map_icon_add (map), nav_obstacle_register
+// (navigation), activity_damage (activities) and is_client (multiplayer) stand in until those
+// subsystems install theirs.
+const item_services DEFAULT_SERVICES{no_effect,   no_effect_remove,    no_icon,     no_icon_remove,
+                                     no_obstacle, no_obstacle_release, no_activity, single_player};
+item_services g_services = DEFAULT_SERVICES;
+const hook_table_registration<item_services> REGISTERED("item_services", g_services, DEFAULT_SERVICES);
+
+object_class_pool<item, ITEM_POOL_SIZE> g_pool("item pool");
+item* g_live[ITEM_POOL_SIZE] = {};
+
+int live_slot(const item* it) {
+  for (int i = 0; i < ITEM_POOL_SIZE; ++i)
+    if (g_live[i] == it) return i;
+  return -1;
+}
+
+object* pool_alloc(const world_class_row* row) {
+  item* it = g_pool.take();
+  if (!it) {
+    msg_set("item: all %d item records are in use", ITEM_POOL_SIZE);
+    return nullptr;
+  }
+  it->bind_class(row, [](object* obj) {
+    int slot = live_slot(static_cast<item*>(obj));
+    if (slot >= 0) g_live[slot] = nullptr;
+    g_pool.give_back(obj);
+  });
+  int slot = live_slot(nullptr);
+  if (slot >= 0) g_live[slot] = it;
+  return it;
+}
+
+int pool_used() { return static_cast<int>(g_pool.pool().used_count()); }
+
+template <typename T>
+bool read_value(const prop_key& key, const prop_block* block, T* out) {
+  return prop_block_get_value(key.hash, block, out, sizeof(T));
+}
+
+bool read_bool(const prop_key& key, const prop_block* block) {
+  uint8_t value = 0;
+  return prop_block_get_value(key.hash, block, &value, 1) && value != 0;
+}
+
+// The row named by the block: "item_info" (a row index), else "item_type" or "weapon_type".
+const item_info* row_of(const prop_block* block) {
+  int32_t index = -1;
+  if (read_value(pk_item_info, block, &index)) {
+    const item_info* row = item_info_at(index);
+    if (!row) msg_set("item: the row index %d is not in the item table (%d rows)", index, item_info_count());
+    return row;
+  }
+  const char* name = prop_block_get_text(pk_item_type, block);
+  if (!name) name = prop_block_get_text(pk_weapon_type, block);
+  const item_info* row = item_info_find(name);
+  if (!row) msg_set("item: no item row \"%s\"", name ? name : "(none)");
+  return row;
+}
+
+// Every attached child of type 1.
+template <typename Fn>
+void for_each_child_item(item* it, Fn fn) {
+  object* child = it->first_child;
+  for (int n = object_child_count(it); n > 0 && child; --n, child = child->next_sibling)
+    if (item* c = item_from_object(child)) fn(c);
+}
+
+void box_of(const static_mesh* mesh, vector3* min, vector3* max) {
+  rl_mesh_get_submesh_bbox(mesh->block.mesh, 0, min, max);
+}
+
+// Fills the body's shape by the row's flags (first match), or the mesh's own collision shape.
+void choose_shape(const item* it, physkit_body_create_info& ci, const vector3& min, const vector3& max) {
+  const uint32_t flags = it->info->item_flags;
+  const vector3 centre = (min + max) * 0.5f;
+  const float half = ci.radius * 0.5f;
+  if (it->mesh && it->mesh->collision >= 0) {
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_REGISTRY;
+    ci.shape_index = it->mesh->collision;
+  } else if (flags & ITEM_INFO_COLLIDE_AS_SPHERE) {
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_SPHERE;
+  } else if (flags & ITEM_INFO_COLLIDE_AS_CAPSULE) {
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_CAPSULE;
+    ci.point_a = centre - vector3{0.0f, half, 0.0f};
+    ci.point_b = centre + vector3{0.0f, half, 0.0f};
+    ci.radius = half;
+  } else if (flags & ITEM_INFO_COLLIDE_AS_CYLINDER) {
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_CYLINDER;
+    ci.point_a = {centre.x, min.y, centre.z};
+    ci.point_b = {centre.x, max.y, centre.z};
+    ci.radius = half;
+  } else {
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    ci.flags |= PHYSKIT_BODY_OFFSET_BOX;
+    ci.box_offset = centre;
+  }
+}
+
+// The item's "$ground" tag, when its mesh has one, moved onto the placed position.
+void sit_on_ground_tag(item* it) {
+  if (!it->mesh) return;
+  const int tag = static_mesh_tag_find("$ground", &it->mesh->tag_list);
+  if (tag < 0) return;
+  const matrix43 t = static_mesh_tag_transform(tag, &it->mesh->tag_list);
+  const vector3 position = it->position - vector3_rotated(t.position, it->orientation);
+  matrix33 orientation;
+  matrix33_multiply(orientation, t.orientation, it->orientation);
+  it->set_transform(position, orientation, false);
+}
+
+// Once per item: the row's props with a tag, each an item of the prop's row at its tag.
+void create_props(item* it) {
+  if (it->flags & ITEM_PROPS_CREATED) return;
+  it->flags |= ITEM_PROPS_CREATED;
+  for (int i = 0; i < it->info->prop_count; ++i) {
+    const item_prop& p = it->info->props[i];
+    const item_info* row = item_info_find(p.file);
+    if (!p.tag || !row) continue;
+    prop_block block;
+    if (!item_create_props_init(&block, it->position, it->orientation, row, 0x6006, COLLISION_INFO_ITEM, -1.0f))
+      continue;
+    object* child = object_create(&world_main(), object_type_id("item"), &block, nullptr, OBJECT_HANDLE_NONE);
+    item* prop = item_from_object(child);
+    if (!prop) continue;
+    prop->prop_type = p.type;
+    object_attach_to_tag(it, prop, it->find_tag(p.tag), -1, false, false);
+  }
+}
+
+void stream_in(item* it) {
+  const item_info* row = it->info;
+  if (!row->character_mesh_name) {
+    it->mesh = static_mesh_find(row->static_mesh_name, it->container);
+    sit_on_ground_tag(it);
+  }
+  if (row->pickup_mesh_name) it->pickup_mesh = static_mesh_find(row->pickup_mesh_name, it->container);
+  it->render_created = true;
+  create_props(it);
+  if (it->flags2 & ITEM2_AMMO_BOX) {
+    it->flags2 |= ITEM2_AMMO_ICON;
+    g_services.map_icon_add(it->handle, AMMO_BOX_ICON);
+  }
+  if (!(it->flags & ITEM_NO_BODY)) item_create_physics_body(it);
+  if (row->item_flags & ITEM_INFO_SPIN) timestamp_set(it->spin_timer, 2500);
+  object_mark_moved(it, false);
+  timestamp_set(it->touch_timer, 0);
+  if (row->touch_script == ITEM_TOUCH_GIVE_SALVAGE && it->salvage_material >= 0) {
+    it->material_effect = g_services.material_effect_add(it, row->material_effect, -1, 0);
+    timestamp_set(it->touch_timer, 1000);
+  }
+  if (it->collision_filter == MOVER_FILTER && !(it->flags & ITEM_NO_BODY)) {
+    vector3 min, max;
+    it->get_local_bbox(&min, &max);
+    it->nav_obstacle = g_services.nav_obstacle_register(min, max, it->orientation, it->position);
+  }
+}
+
+void stream_out(item* it) {
+  if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
+  it->material_effect = -1;
+  if (it->nav_obstacle) g_services.nav_obstacle_release(it->nav_obstacle);
+  it->nav_obstacle = nullptr;
+  it->mesh = nullptr;
+  it->pickup_mesh = nullptr;
+  it->flags2 &= ~ITEM2_HIGH_RES;
+  it->render_created = false;
+  item_remove_physics_body(it);
+  if (it->flags2 & ITEM2_AMMO_ICON) g_services.map_icon_remove(it->handle);
+  it->flags2 &= ~ITEM2_AMMO_ICON;
+}
+
+void push(item* it, const vector3& impulse, const vector3& point) {
+  if (it->body == BODY_NONE || !physkit_body_is_movable(it->body)) return;
+  physkit_body_apply_point_impulse(it->body, impulse, point);
+}
+
+// The explosion's orientation: forward along the item's up, turned a quarter turn about its right
+// axis and by a random angle about its up axis.
+matrix33 explosion_orientation(const item* it) {
+  matrix33 m = it->orientation;
+  matrix33_rotate_about_right(m, PI * 0.5f);
+  matrix33_rotate_about_up(m, random_unit_float() * 2.0f * PI);
+  return m;
+}
+
+static_assert(ITEM_DAMAGE_BY_COLLISIONS == ITEM_COLLISION_DAMAGE, "the physics layer reads the same bit");
+
+}  // namespace
+
+item::item() { last_position = position; }
+
+item* item_from_object(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_ITEM) return nullptr;
+  return dynamic_cast<item*>(obj);
+}
+
+bool item_class_install() {
+  world_class_pool pool;
+  pool.alloc = pool_alloc;
+  pool.used = pool_used;
+  pool.pool_bytes = object_class_pool<item, ITEM_POOL_SIZE>::BYTES;
+  pool.capacity = ITEM_POOL_SIZE;
+  return world_class_pool_install("item", pool);
+}
+
+int items_used() { return pool_used(); }
+
+void item::get_local_bbox(vector3* min, vector3* max) {
+  const static_mesh* shown = pickup_mesh && parent_handle == OBJECT_HANDLE_NONE ? pickup_mesh : mesh;
+  if (render_created && shown && shown->block.mesh) {
+    box_of(shown, min, max);
+    return;
+  }
+  *min = vector3{-HALF_BOX, -HALF_BOX, -HALF_BOX};
+  *max = vector3{HALF_BOX, HALF_BOX, HALF_BOX};
+}
+
+void item::get_world_bbox(vector3* min, vector3* max) {
+  vector3 local_min, local_max;
+  get_local_bbox(&local_min, &local_max);
+  const vector3 centre = vector3_to_world((local_min + local_max) * 0.5f, position, orientation);
+  const vector3 half = (local_max - local_min) * 0.5f;
+  vector3 extent;
+  for (int axis = 0; axis < 3; ++axis) {
+    const vector3 row = axis == 0 ? orientation.right : axis == 1 ? orientation.up : orientation.forward;
+    const float e = std::fabs(row.x) * half.x + std::fabs(row.y) * half.y + std::fabs(row.z) * half.z;
+    (axis == 0 ? extent.x : axis == 1 ? extent.y : extent.z) = e;
+  }
+  *min = centre - extent;
+  *max = centre + extent;
+}
+
+bool item::serialize_prop_block(prop_block* block, bool read) {
+  if (!object::serialize_prop_block(block, read)) return false;
+  return read ? read_props(block) : write_props(block);
+}
+
+bool item::read_props(prop_block* block) {
+  flags = 0;
+  flags2 = 0;
+  alpha = 1.0f;
+  mass_override = 1.0f;
+  clip_fraction = 0.0f;
+  last_position = position;
+  collision_filter = COLLISION_INFO_ITEM;
+  info = nullptr;
+  tint_b = 255;
+  owner = OBJECT_HANDLE_NONE;
+  nav_obstacle = nullptr;
+  read_value(pk_mass_override, block, &mass_override);
+  read_value(pk_flags, block, &flags);
+  if (read_bool(pk_respawn, block) || read_bool(pk_respawns, block)) flags |= ITEM_RESPAWNS;
+  if (read_bool(pk_preplaced, block)) flags |= ITEM_PREPLACED;
+  read_value(pk_ctype, block, &collision_filter);
+  shadow = 1;
+  if (!(info = row_of(block))) return false;
+  hitpoints = info->hitpoints;
+  damage_flags = info->damage_flags & 0x3f;
+  if (info->item_flags & ITEM_INFO_COLLIDE_AS_MOVER) {
+    mass_override = -1.0f;
+    collision_filter = MOVER_FILTER;
+  }
+  if (info->item_flags & ITEM_INFO_IGNORE_PHYSICS) flags = (flags | ITEM_NO_BODY) & ~ITEM_BODY_ACTIVE;
+  if (info->item_flags & ITEM_INFO_IS_AMMO_BOX) flags2 |= ITEM2_AMMO_BOX | ITEM2_AMMO_ICON;
+  deletion_timer = respawn_timer = touch_timer = fade_timer = spin_timer = timestamp();
+  int32_t ms = 0;
+  if (read_value(pk_deletion_timer, block, &ms)) timestamp_set(deletion_timer, ms);
+  touch_arg1 = touch_arg2 = 0.0f;
+  prop_type = -1;
+  read_value(pk_item_prop_type, block, &prop_type);
+  if (prop_type != 1) flags |= ITEM_RENDER_A | ITEM_RENDER_B;
+  salvage_material = -1;
+  if (!read_value(pk_salvage_material, block, &salvage_material) &&
+      (info->touch_script == ITEM_TOUCH_GIVE_SALVAGE || info->touch_script == ITEM_TOUCH_FUEL_CELL))
+    salvage_material = 0;
+  return true;
+}
+
+bool item::write_props(prop_block* block) {
+  const int32_t index = info ? info->index : -1;
+  bool ok = (mass_override <= 0.0f || prop_block_set_value(block, pk_mass_override.hash, &mass_override, 4)) &&
+            prop_block_set_value(block, pk_ctype.hash, &collision_filter, 4) &&
+            prop_block_set_value(block, pk_flags.hash, &flags, 4) &&
+            prop_block_set_value(block, pk_item_info.hash, &index, 4) &&
+            (!info || prop_block_add_string(info->name, block, pk_item_type)) &&
+            prop_block_set_value(block, pk_item_prop_type.hash, &prop_type, 4);
+  if (ok && timestamp_valid(deletion_timer)) {
+    const int32_t left = timestamp_time_left(deletion_timer);
+    ok = prop_block_set_value(block, pk_deletion_timer.hash, &left, 4);
+  }
+  if (ok && salvage_material >= 0) ok = prop_block_set_value(block, pk_salvage_material.hash, &salvage_material, 4);
+  return ok;
+}
+
+int item::get_save_kind() { return SAVE_KIND_PROPERTIES; }
+
+bool item::stream_in_out(bool in) {
+  if (!info) return false;
+  if (in) {
+    stream_in(this);
+    return true;
+  }
+  stream_out(this);
+  return object::stream_in_out(false);
+}
+
+void item::detach_all() {
+  item_remove_physics_body(this);
+  if (material_effect >= 0) g_services.material_effect_remove(material_effect);
+  material_effect = -1;
+  object::detach_all();
+}
+
+int item::find_tag(const char* name) { return mesh ? static_mesh_tag_find(name, &mesh->tag_list) : -1; }
+
+void item::get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
+                             const matrix33* base_orientation) {
+  if (!mesh || tag < 0) {
+    object::get_tag_transform(tag, out_position, out_orientation, base_position, base_orientation);
+    return;
+  }
+  matrix43 parent;
+  matrix43_set(parent, base_position ? *base_position : position, base_orientation ? *base_orientation : orientation);
+  const matrix43 world_tag = static_mesh_tag_world_transform(tag, &mesh->tag_list, parent);
+  *out_position = world_tag.position;
+  *out_orientation = world_tag.orientation;
+}
+
+bool item::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) {
+  if (!mesh || tag < 0 || tag >= static_cast<int>(mesh->tag_list.count))
+    return object::get_tag_local_transform(tag, offset, out_orientation);
+  const matrix43 t = static_mesh_tag_transform(tag, &mesh->tag_list);
+  *offset = t.position;
+  if (out_orientation) *out_orientation = t.orientation;
+  return true;
+}
+
+void item::on_parent_event(int event) {
+  if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);
+}
+
+void item::release() { release_fn_(this); }
+
+bool item::take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) {
+  bool damaged = false;
+  if (damage_flags & ITEM_DAMAGE_BY_BULLETS) {
+    damaged = take_damage(damage, ITEM_DAMAGE_BULLET, point, impulse, attacker, false);
+    g_services.activity_damage(this, attacker, damage);
+  }
+  push(this, impulse, point);
+  return damaged;
+}
+
+bool item::take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker) {
+  if (info && (info->item_flags & (ITEM_INFO_IS_PERSONAL_SHIELD | ITEM_INFO_IS_VIRTUAL_SHIELD))) return false;
+  push(this, force, point);
+  return (damage_flags & ITEM_DAMAGE_BY_MELEE) && take_damage(damage, ITEM_DAMAGE_MELEE, point, force, attacker, false);
+}
+
+bool item::take_damage(float amount, int, const vector3&, const vector3&, object_handle, bool forced) {
+  if (g_services.is_client() && !forced) return true;
+  if (hitpoints <= 0) return false;
+  int32_t taken = amount >= static_cast<float>(hitpoints) ? hitpoints : static_cast<int32_t>(amount);
+  if (taken < 0) taken = 0;
+  hitpoints -= taken;
+  if (hitpoints == 0 && (info->damage_flags & ITEM_DAMAGE_CAN_EXPLODE) && info->explosion) item_explode(this);
+  return true;
+}
+
+void item::set_held(object*, bool held) {
+  if (held)
+    flags |= ITEM_HELD;
+  else
+    flags &= ~ITEM_HELD;
+  object_mark_moved_recursive(this, false);
+}
+
+bool item_create_props_init(prop_block* block, const vector3& position, const matrix33& orientation,
+                            const item_info* row, uint32_t flags, uint32_t filter, float mass,
+                            int32_t salvage_material) {
+  if (!row) {
+    msg_set("item: no row to create an item of");
+    return false;
+  }
+  const int32_t index = row->index;
+  return prop_block_make_transform(position, block, orientation, nullptr) &&
+         prop_block_set_value(block, pk_item_info.hash, &index, 4) &&
+         prop_block_set_value(block, pk_flags.hash, &flags, 4) &&
+         prop_block_set_value(block, pk_ctype.hash, &filter, 4) &&
+         prop_block_set_value(block, pk_mass_override.hash, &mass, 4) &&
+         (salvage_material < 0 || prop_block_set_value(block, pk_salvage_material.hash, &salvage_material, 4));
+}
+
+bool object_props_init_with_transform(prop_block* block, const vector3& position, const matrix33& orientation,
+                                      const char* row_name, uint32_t flags, uint32_t filter, float mass) {
+  return prop_block_make_transform(position, block, orientation, nullptr) &&
+         prop_block_add_string(row_name ? row_name : "", block, pk_item_type) &&
+         prop_block_set_value(block, pk_flags.hash, &flags, 4) &&
+         prop_block_set_value(block, pk_ctype.hash, &filter, 4) &&
+         prop_block_set_value(block, pk_mass_override.hash, &mass, 4);
+}
+
+bool item_create_physics_body(item* it) {
+  if (!it || !it->info || it->body != BODY_NONE) return false;
+  vector3 min, max;
+  it->get_local_bbox(&min, &max);
+  physkit_body_create_info ci;
+  physkit_body_init_defaults(&ci);
+  ci.filter_info = it->collision_filter;
+  ci.position = it->position;
+  ci.orientation = it->orientation;
+  ci.box_size = max - min;
+  ci.radius = item_get_render_radius(it);
+  if (ci.radius <= 0.0f) ci.radius = vector3_length(ci.box_size) * 0.5f;
+  const item_info* row = it->info;
+  ci.mass = it->mass_override > 0.0f ? it->mass_override : row->mass;
+  ci.linear_damping = row->linear_damping;
+  ci.angular_damping = row->angular_damping;
+  ci.restitution = row->restitution;
+  ci.friction = row->friction;
+  ci.owner = it;
+  ci.quality_type = it->subtype == SUBTYPE_PROJECTILE ? QUALITY_PROJECTILE : QUALITY_ITEM;
+  if (!(it->flags & ITEM_BODY_ACTIVE)) ci.flags |= PHYSKIT_BODY_NO_ACTIVATE;
+  choose_shape(it, ci, min, max);
+  it->body = physkit_rigid_body_create(ci);
+  if (it->body == BODY_NONE) return false;
+  physkit_body_set_linear_velocity(it->body, item_last_frame_velocity(it));
+  return true;
+}
+
+vector3 item_last_frame_velocity(const item* it) {
+  // A frame of no time (a paused clock) gives no velocity rather than a division by zero.
+  const float step = frame_time_step();
+  if (!it || !(step > 0.0f)) return vector3{};
+  return (it->position - it->last_position) * (1.0f / step);
+}
+
+void item_remove_physics_body(item* it) {
+  if (!it || it->body == BODY_NONE) return;
+  physkit_rigid_body_release(it->body);
+  it->body = BODY_NONE;
+}
+
+void item_restore_physics(item* it) {
+  if (!it) return;
+  if (it->body == BODY_NONE)
+    item_create_physics_body(it);
+  else
+    it->flags &= ~ITEM_NO_BODY;
+  object_mark_moved(it, true);
+}
+
+void item_set_owner(item* it, object_handle owner, bool remove_body) {
+  if (!it) return;
+  it->owner = owner;
+  if (!remove_body) return;
+  item_remove_physics_body(it);
+  object_mark_moved_recursive(it, true);
+}
+
+void item_set_hidden(item* it, bool hidden) {
+  if (!it) return;
+  it->hidden = hidden;
+  for_each_child_item(it, [hidden](item* c) { item_set_hidden(c, hidden); });
+}
+
+void item_set_alpha(item* it, float alpha) {
+  if (!it) return;
+  it->alpha = alpha;
+  object_mark_moved(it, false);
+  for_each_child_item(it, [alpha](item* c) { item_set_alpha(c, alpha); });
+}
+
+void item_set_clip_fraction(item* it, float fraction) {
+  if (!it) return;
+  it->clip_fraction = fraction;
+  for_each_child_item(it, [fraction](item* c) { item_set_clip_fraction(c, fraction); });
+}
+
+float item_get_render_radius(const item* it) {
+  if (!it || !it->mesh || !it->mesh->block.mesh) return 0.0f;
+  vector3 min, max;
+  box_of(it->mesh, &min, &max);
+  return vector3_length(max - min) * 0.5f;
+}
+
+void item_add_hit_material_effect(item* it, int row, int32_t duration_ms) {
+  if (!it || !it->render_created || g_services.is_client()) return;
+  if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
+  it->material_effect = g_services.material_effect_add(it, row, duration_ms, it->shadow);
+}
+
+void item_apply_explosion(item* it, const vector3& impulse, float damage, object_handle attacker) {
+  if (!it || it->body == BODY_NONE) return;
+  physkit_body_apply_linear_impulse(it->body, impulse);
+  if (!(it->flags & ITEM_PUSH_LINEAR_ONLY)) physkit_body_apply_angular_impulse(it->body, impulse * ANGULAR_PUSH_SCALE);
+  if (it->damage_flags & ITEM_DAMAGE_BY_EXPLOSIONS)
+    it->take_damage(damage, ITEM_DAMAGE_EXPLOSION, it->position, impulse, attacker, false);
+}
+
+void item_explode(item* it) {
+  if (!it || !it->info) return;
+  if (it->flags2 & ITEM2_AMMO_ICON) g_services.map_icon_remove(it->handle);
+  it->flags2 &= ~ITEM2_AMMO_ICON;
+  const object_handle source = it->handle;
+  if (!g_services.is_client()) {
+    object_mark_moved(it, true);
+    object_destroy(it, &world_main(), false);
+  }
+  critical_section_guard hold(explosion_queue_lock());
+  explosion_request* request = explosion_request_take();
+  if (!request) return;
+  request->info = it->info->explosion;
+  request->owner = source;
+  request->attacker = it->owner;
+  request->position = it->position;
+  request->orientation = explosion_orientation(it);
+  request->direction = request->orientation.forward;
+}
+
+uint32_t item_physics_flags(object* obj) {
+  item* it = item_from_object(obj);
+  return it ? it->damage_flags & ITEM_DAMAGE_BY_COLLISIONS : 0;
+}
+
+void item_take_collision_damage(object* obj, float amount, const vector3& position, const vector3& normal) {
+  item* it = item_from_object(obj);
+  if (it && (it->damage_flags & ITEM_DAMAGE_BY_COLLISIONS))
+    it->take_damage(amount, ITEM_DAMAGE_COLLISION, position, normal, OBJECT_HANDLE_NONE, false);
+}
+
+int item_cloth_flap_sound(const object* obj, vector3* position) {
+  const item* it = item_from_object(const_cast<object*>(obj));
+  if (!it || !it->info || it->info->cloth_sound < 0) return -1;
+  if (position) *position = it->position;
+  return it->info->cloth_sound;
+}
+
+void items_destroy_all() {
+  for (item* it : g_live)
+    if (it && it->handle != OBJECT_HANDLE_NONE) object_destroy(it, &world_main(), false);
+  item_high_res_flush();
+}
+
+item_services& item_services_get() { return g_services; }
+void item_services_reset() { g_services = DEFAULT_SERVICES; }

@@ -1,0 +1,189 @@
+#pragma once
+// The "item" world class: everything that lies in the world or is carried and is not a character,
+// vehicle or building (dropped weapons, pick-ups, held props, ammo boxes, shields). Every item
+// points to one row of the item table, which gives it its meshes, physics, damage, explosion,
+// touch script and sounds. Items come from a pool of 512 that the game installs on the class's
+// row of the world's registration.
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+#include "world/object.h"
+
+class prop_block;
+struct item_info;
+struct static_mesh;
+struct world_class_row;
+
+constexpr int ITEM_POOL_SIZE = 512;
+constexpr uint8_t OBJECT_TYPE_ITEM = 1;
+constexpr uint8_t ITEM_SUBTYPE_PLAIN = 0xff;
+
+// Item `flags`.
+constexpr uint32_t ITEM_RESPAWNS = 1u << 0;
+constexpr uint32_t ITEM_NO_BODY = 1u << 1;
+constexpr uint32_t ITEM_BODY_ACTIVE = 1u << 2;
+constexpr uint32_t ITEM_PROPS_CREATED = 1u << 3;
+constexpr uint32_t ITEM_HELD = 1u << 4;
+constexpr uint32_t ITEM_PREPLACED = 1u << 6;
+constexpr uint32_t ITEM_TOUCHED = 1u << 9;
+constexpr uint32_t ITEM_HANGING = 1u << 11;
+constexpr uint32_t ITEM_HIT_BY_EXPLOSION = 1u << 12;
+constexpr uint32_t ITEM_RENDER_A = 1u << 13;
+constexpr uint32_t ITEM_RENDER_B = 1u << 14;
+constexpr uint32_t ITEM_RENDER_PARENT = 1u << 15;
+constexpr uint32_t ITEM_PUSH_LINEAR_ONLY = 1u << 16;
+// What the constructor sets of the low 18 bits.
+constexpr uint32_t ITEM_FLAGS_CONSTRUCTED = ITEM_BODY_ACTIVE | ITEM_RENDER_A | ITEM_RENDER_B;
+
+// Item `flags2`.
+constexpr uint32_t ITEM2_AMMO_BOX = 1u << 0;
+constexpr uint32_t ITEM2_AMMO_ICON = 1u << 1;
+constexpr uint32_t ITEM2_ARC_CONNECTED = 1u << 2;
+constexpr uint32_t ITEM2_FADING = 1u << 3;
+constexpr uint32_t ITEM2_HIGH_RES = 1u << 4;
+
+// Damage kinds of take_damage.
+constexpr int ITEM_DAMAGE_COLLISION = 1;
+constexpr int ITEM_DAMAGE_EXPLOSION = 2;
+constexpr int ITEM_DAMAGE_BULLET = 3;
+constexpr int ITEM_DAMAGE_MELEE = 5;
+
+class item : public object {
+ public:
+  item();
+
+  void bind_class(const world_class_row* row, void (*release_fn)(object*)) {
+    row_ = row;
+    release_fn_ = release_fn;
+  }
+
+  void get_local_bbox(vector3* min, vector3* max) override;
+  void get_world_bbox(vector3* min, vector3* max) override;
+  const char* get_class_name() override { return "item"; }
+  bool serialize_prop_block(prop_block* block, bool read) override;
+  int get_save_kind() override;
+  bool stream_in_out(bool in) override;
+  // Removal: the body goes, then every attachment.
+  void detach_all() override;
+  int find_tag(const char* name) override;
+  void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
+                         const matrix33* base_orientation) override;
+  bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override;
+  float get_class_factor() override { return 3.0f; }
+  // A destroyed parent destroys the item.
+  void on_parent_event(int event) override;
+  void release() override;
+
+  // The item's own operations.
+  virtual bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker);
+  virtual bool take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker);
+  // False for an item at 0 hit points (and nothing happens); a multiplayer client only reports
+  // success unless forced.
+  virtual bool take_damage(float amount, int kind, const vector3& point, const vector3& direction,
+                           object_handle attacker, bool forced);
+  virtual bool is_owned() const { return owner != OBJECT_HANDLE_NONE; }
+  virtual void set_held(object* character, bool held);
+
+  const item_info* info = nullptr;
+  const static_mesh* mesh = nullptr;         // the row's Mesh while streamed in
+  const static_mesh* pickup_mesh = nullptr;  // the row's pickup_static_mesh while streamed in
+  bool render_created = false;
+  float alpha = 1.0f;
+  float clip_fraction = 0.0f;
+  bool hidden = false;
+  float touch_arg1 = 0.0f;
+  float touch_arg2 = 0.0f;
+  float mass_override = 1.0f;
+  uint32_t collision_filter = 0;
+  int32_t prop_type = -1;
+  timestamp deletion_timer;
+  timestamp respawn_timer;
+  timestamp touch_timer;
+  timestamp fade_timer;
+  timestamp spin_timer;
+  void* nav_obstacle = nullptr;
+  uint32_t flags = ITEM_FLAGS_CONSTRUCTED;
+  vector3 last_position;
+  int32_t salvage_material = -1;
+  int32_t material_effect = -1;
+  int32_t spare[2] = {-1, 0};
+  uint32_t flags2 = 0;
+  int32_t hitpoints = 0;
+  uint32_t damage_flags = 0;
+  uint8_t shadow = 1;
+  uint8_t tint_a = 255;
+  uint8_t tint_b = 255;
+  object_handle owner = OBJECT_HANDLE_NONE;
+
+ private:
+  bool read_props(prop_block* block);
+  bool write_props(prop_block* block);
+  const world_class_row* row_ = nullptr;
+  void (*release_fn_)(object*) = nullptr;
+};
+
+// The item of an object (type 1), or null.
+item* item_from_object(object* obj);
+
+// Puts the item pool on the "item" row of the world's classes (before the registration).
+bool item_class_install();
+int items_used();
+
+// Creation blocks: the transform, "item_info" (the row's index), "flags", "ctype",
+// "mass_override" (-1.0 uses the row's Mass) and "salvage_material" when not -1.
+bool item_create_props_init(prop_block* block, const vector3& position, const matrix33& orientation,
+                            const item_info* row, uint32_t flags, uint32_t filter, float mass,
+                            int32_t salvage_material = -1);
+// The same with the row by name ("item_type").
+bool object_props_init_with_transform(prop_block* block, const vector3& position, const matrix33& orientation,
+                                      const char* row_name, uint32_t flags, uint32_t filter, float mass);
+
+bool item_create_physics_body(item* it);
+// The velocity a new body starts with: the item's movement since `last_position` over the frame
+// time; zero for a frame of no time.
+vector3 item_last_frame_velocity(const item* it);
+void item_remove_physics_body(item* it);
+// After a holder lets go: the body comes back (made when missing), then the item is marked moved.
+void item_restore_physics(item* it);
+void item_set_owner(item* it, object_handle owner, bool remove_body);
+void item_set_hidden(item* it, bool hidden);
+void item_set_alpha(item* it, float alpha);
+void item_set_clip_fraction(item* it, float fraction);
+float item_get_render_radius(const item* it);
+void item_add_hit_material_effect(item* it, int row, int32_t duration_ms);
+// An explosion's impulse and damage on the item.
+void item_apply_explosion(item* it, const vector3& impulse, float damage, object_handle attacker);
+// Destroys the item and queues its row's explosion (the item as source, its owner as owner).
+void item_explode(item* it);
+// What the physics layer's collision handlers ask of an item object: its collision-damage flag
+// (the row's damaged_by_collisions, which is the physics layer's ITEM_COLLISION_DAMAGE bit) and
+// the damage a hard contact gives it. Nothing for an object that is not an item.
+uint32_t item_physics_flags(object* obj);
+void item_take_collision_damage(object* obj, float amount, const vector3& position, const vector3& normal);
+// The cloth flap sound of an item (its row's Cloth_Sound) and where it is; -1 for an object that
+// is not an item or a row without one.
+int item_cloth_flap_sound(const object* obj, vector3* position);
+// Destroys every item (world unload), then flushes the held high-resolution rows.
+void items_destroy_all();
+
+// What items ask of the subsystems above the weapons.
+struct item_services {
+  // MINIMAL: the effects subsystem installs its material effects; the defaults add none.
+  int32_t (*material_effect_add)(const void* instance, int row, int32_t duration_ms, uint32_t flags);
+  void (*material_effect_remove)(int32_t handle);
+  // MINIMAL: the map installs its icons; the defaults show none.
+  void (*map_icon_add)(object_handle handle, int kind);
+  void (*map_icon_remove)(object_handle handle);
+  // MINIMAL: the navigation code installs its obstacles; the defaults make none.
+  void* (*nav_obstacle_register)(const vector3& min, const vector3& max, const matrix33& orientation,
+                                 const vector3& position);
+  void (*nav_obstacle_release)(void* obstacle);
+  // MINIMAL: the activities install their damage notification; the default ignores it.
+  void (*activity_damage)(object* obj, object_handle attacker, float amount);
+  // MINIMAL: the multiplayer layer answers whether this machine is a match's client (no: single
+  // player).
+  bool (*is_client)();
+};
+item_services& item_services_get();
+void item_services_reset();

@@ -6,7 +6,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
-#include "effects/effect_table.h"
+#include "effects/effect_tables.h"
 #include "multi/multi_modes.h"
 #include "script/script_events.h"
 #include "vehicles/vehicle_seats.h"

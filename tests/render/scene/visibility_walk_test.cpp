@@ -28,14 +28,17 @@ struct scene_case {
   // The camera stands inside the root square's east edge looking out, where entities outside the
   // square sit in the root sector.
   bool at_the_edge;
+  // Views derived from the main one: an outline layer (mask only) and the overlay pair (spheres).
+  bool outline_layer;
+  bool overlay;
 };
 
 constexpr scene_case CASES[] = {
-    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false},
-    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false},
-    {13, 2500, 7, true, false},
-    {14, 800, 4, false, false},
-    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true},
+    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false},
+    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false},
+    {13, 2500, 7, true, false, false, false},
+    {14, 800, 4, false, false, false, false},
+    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true, false, false},
 };
 
 struct random_numbers {
@@ -73,8 +76,10 @@ struct visibility_walk : render_test::partition_fixture {
       const vector3 at{centre_x + r.range(-700.0f, 700.0f), r.range(-20.0f, 60.0f), r.range(-700.0f, 700.0f)};
       rl_scene_entity* e = entity(at, half);
       e->kind = RL_KIND_INSTANCE;
-      if (r.unit() < 0.5f) e->flags |= RL_ENTITY_INSTANCE_A;  // seen by the shadow view
-      if (r.unit() < 0.3f) e->render_flags |= 0x01;           // seen by the view derived from the main one
+      if (r.unit() < 0.5f) e->flags |= RL_ENTITY_INSTANCE_A;            // seen by the shadow view
+      if (r.unit() < 0.3f) e->render_flags |= 0x01;                     // seen by the view derived from the main one
+      if (c.outline_layer && r.unit() < 0.3f) e->render_flags |= 0x20;  // in outline layer 1
+      if (c.overlay && r.unit() < 0.3f) e->render_flags |= 0x100;       // seen by the first overlay view
       rl_scene_add_entity(scene, e);
     }
     camera = rl_camera_new();
@@ -104,6 +109,12 @@ struct visibility_walk : render_test::partition_fixture {
       plane planes[VIEW_FRUSTUM_MAX_PLANES];
       for (int32_t i = 0; i < volume.plane_count; ++i) planes[i] = {volume.planes[i].normal, volume.planes[i].d};
       rl_visibility_set_shadow_volume(m, 0, planes, volume.plane_count);
+    }
+    if (c.outline_layer) scene->outline_layers[1] = 1;
+    if (c.overlay) {
+      scene->overlay = rl_scene_overlay{};
+      scene->overlay.enabled = 1;
+      scene->overlay.first = 150.0f;
     }
     storage.assign(size_t(c.count) + 16, nullptr);
     output.entities = storage.data();
@@ -163,6 +174,36 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
     }
     expect_brute_force("after moves and removals");
     release_partitions();  // the sectors go back to the pool for the next scene
+    entities.clear();
+  }
+}
+
+// Sectors that lie inside every frustum view they are tested for pass their whole subtree on
+// untested, with one plane-mask record for all its cells; the derived views (mask and sphere ones)
+// and a shadow view that cuts through them must still see what brute force sees.
+TEST_F(visibility_walk, sectors_inside_every_view_see_what_brute_force_sees) {
+  constexpr scene_case SETTLED_CASES[] = {
+      {21, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false},
+      {22, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, false},
+      {23, 3000, RL_QUADTREE_DEPTH_LIMIT, true, false, true, false},
+      {24, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, true},
+      {25, 2000, 6, true, false, false, true},
+  };
+  for (const scene_case& c : SETTLED_CASES) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+    build(c);
+    expect_brute_force("first frame");
+    const rl_visibility_manager* m = rl_visibility_manager_of(scene);
+    if (!c.overlay) {
+      EXPECT_LT(m->plane_used, m->cell_count) << "cells below a contained sector share their masks";
+    }
+    random_numbers r{c.seed * 5u};
+    for (const auto& owned : entities) {
+      if (r.unit() < 0.25f) owned->render_flags = uint16_t(owned->render_flags ^ 0x21);
+      if (r.unit() < 0.1f) owned->flags = uint16_t(owned->flags ^ RL_ENTITY_INSTANCE_A);
+    }
+    expect_brute_force("after flags change");
+    release_partitions();
     entities.clear();
   }
 }

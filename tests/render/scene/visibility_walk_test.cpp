@@ -1,7 +1,7 @@
 // The visibility pass's walk against brute force on random scenes: every entity's view mask and the
 // output list must be what testing each entity against every view gives, with the tree's plane
 // masks, its containment and the sectors' entity arrays in play, before and after entities move
-// and leave.
+// and leave and after their flags change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,14 +31,21 @@ struct scene_case {
   // Views derived from the main one: an outline layer (mask only) and the overlay pair (spheres).
   bool outline_layer;
   bool overlay;
+  // Dense enough that whole subtrees lie inside every view: their cells share one plane-mask record.
+  bool shares_masks;
 };
 
 constexpr scene_case CASES[] = {
-    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false},
-    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false},
-    {13, 2500, 7, true, false, false, false},
-    {14, 800, 4, false, false, false, false},
-    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true, false, false},
+    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false, false},
+    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false, false},
+    {13, 2500, 7, true, false, false, false, false},
+    {14, 800, 4, false, false, false, false, false},
+    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true, false, false, false},
+    {21, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false, true},
+    {22, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, false, true},
+    {23, 3000, RL_QUADTREE_DEPTH_LIMIT, true, false, true, false, true},
+    {24, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, true, false},
+    {25, 2000, 6, true, false, false, true, false},
 };
 
 struct random_numbers {
@@ -160,7 +167,17 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed);
     build(c);
     expect_brute_force("first frame");
-    // A third of the entities move (refiled), a tenth leave the scene.
+    if (c.shares_masks) {
+      const rl_visibility_manager* m = rl_visibility_manager_of(scene);
+      EXPECT_LT(m->plane_used, m->cell_count) << "cells below a sector inside every view share their masks";
+    }
+    // A third of the entities move (refiled), a tenth leave the scene; a quarter change the flags
+    // the derived and shadow views read (not refiled: the walk reads them afresh).
+    random_numbers flips{c.seed * 5u};
+    for (const auto& owned : entities) {
+      if (flips.unit() < 0.25f) owned->render_flags = uint16_t(owned->render_flags ^ 0x21);
+      if (flips.unit() < 0.1f) owned->flags = uint16_t(owned->flags ^ RL_ENTITY_INSTANCE_A);
+    }
     random_numbers r{c.seed * 7u};
     for (const auto& owned : entities) {
       rl_scene_entity* e = owned.get();
@@ -174,36 +191,6 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
     }
     expect_brute_force("after moves and removals");
     release_partitions();  // the sectors go back to the pool for the next scene
-    entities.clear();
-  }
-}
-
-// Sectors that lie inside every frustum view they are tested for pass their whole subtree on
-// untested, with one plane-mask record for all its cells; the derived views (mask and sphere ones)
-// and a shadow view that cuts through them must still see what brute force sees.
-TEST_F(visibility_walk, sectors_inside_every_view_see_what_brute_force_sees) {
-  constexpr scene_case SETTLED_CASES[] = {
-      {21, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false},
-      {22, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, false},
-      {23, 3000, RL_QUADTREE_DEPTH_LIMIT, true, false, true, false},
-      {24, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, true},
-      {25, 2000, 6, true, false, false, true},
-  };
-  for (const scene_case& c : SETTLED_CASES) {
-    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
-    build(c);
-    expect_brute_force("first frame");
-    const rl_visibility_manager* m = rl_visibility_manager_of(scene);
-    if (!c.overlay) {
-      EXPECT_LT(m->plane_used, m->cell_count) << "cells below a contained sector share their masks";
-    }
-    random_numbers r{c.seed * 5u};
-    for (const auto& owned : entities) {
-      if (r.unit() < 0.25f) owned->render_flags = uint16_t(owned->render_flags ^ 0x21);
-      if (r.unit() < 0.1f) owned->flags = uint16_t(owned->flags ^ RL_ENTITY_INSTANCE_A);
-    }
-    expect_brute_force("after flags change");
-    release_partitions();
     entities.clear();
   }
 }

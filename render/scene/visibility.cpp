@@ -84,6 +84,12 @@ rl_entity_list* output_of(const rl_visibility_manager* m, const rl_scene_entity*
 
 // ---- the walk ----
 
+// A query record can be made: the renderer has a query pool.
+bool queries_available() {
+  const rl_renderer* renderer = rl_renderer::instance();
+  return renderer != nullptr && renderer->queries != nullptr;
+}
+
 // Entities fetched ahead of the one the output pass works on.
 constexpr int32_t PREFETCH_DISTANCE = 12;
 
@@ -125,15 +131,112 @@ uint32_t test_views_with_planes(const rl_visibility_manager* m, const bounding_v
   return passed;
 }
 
+// The plane tests of the walk, inline and with the arithmetic of frustum_tests.cpp (normal . p
+// formed in double precision, rounded to f32, then d added in f32), so that the answers match the
+// frustum tests bit for bit.
+inline float plane_value(const view_frustum_plane& pl, const vector3& p) {
+  const double dot =
+      double(pl.normal.x) * double(p.x) + double(pl.normal.y) * double(p.y) + double(pl.normal.z) * double(p.z);
+  return static_cast<float>(dot) + pl.d;
+}
+
+// The box corner of a corner index: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7; z for 4
+// to 7.
+inline vector3 corner_of(const vector3& min, const vector3& max, int index) {
+  const int c = index & 7, xy = c & 3;
+  return vector3{xy <= 1 ? max.x : min.x, (xy == 0 || xy == 3) ? max.y : min.y, c >= 4 ? max.z : min.z};
+}
+
+inline uint32_t frustum_planes(const view_frustum& f) {
+  const int count = f.plane_count < 0                         ? 0
+                    : f.plane_count > VIEW_FRUSTUM_MAX_PLANES ? VIEW_FRUSTUM_MAX_PLANES
+                                                              : f.plane_count;
+  return (1u << count) - 1u;
+}
+
+// The bounds lie outside one of the planes of `open` (its sphere or its box beyond the plane).
+inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint32_t open) {
+  open &= frustum_planes(f);
+  if (open == 0) return false;
+  const vector3 min = b.centre - b.half_extents;
+  const vector3 max = b.centre + b.half_extents;
+  while (open != 0) {
+    const view_frustum_plane& pl = f.planes[__builtin_ctz(open)];
+    open &= open - 1;
+    if (b.radius < plane_value(pl, b.centre)) return true;
+    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
+  }
+  return false;
+}
+
+// The same, and when inside the planes of `planes` that hold the box entirely (farthest corner
+// inside) leave it: the view_frustum_sphere_box_outside_masked test.
+inline bool outside_planes_clearing(const bounding_volume& b, const view_frustum& f, uint32_t& planes) {
+  const uint32_t all = frustum_planes(f);
+  uint32_t open = planes & all;
+  if (open == 0) return false;
+  const vector3 min = b.centre - b.half_extents;
+  const vector3 max = b.centre + b.half_extents;
+  uint32_t kept = open;
+  while (open != 0) {
+    const int i = __builtin_ctz(open);
+    open &= open - 1;
+    const view_frustum_plane& pl = f.planes[i];
+    if (b.radius < plane_value(pl, b.centre)) return true;
+    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
+    if (plane_value(pl, corner_of(min, max, pl.farthest_corner)) < 0.0f) kept &= ~(1u << i);
+  }
+  planes = (planes & ~all) | kept;
+  return false;
+}
+
 struct walk {
   rl_visibility_manager* m;
   float near_distance;
+  // Whether the renderer has a query pool (a record can be made at all); set by each output pass.
+  bool queries_ready = false;
 
-  // The rl_visibility_test_views tests, with each frustum view tested against the planes of
-  // `planes` alone; `cleared` (when given) loses the planes that hold the bounds.
-  uint32_t test_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
-                      uint32_t containing, const rl_vis_plane_masks& planes, rl_vis_plane_masks* cleared) const {
-    return test_views_with_planes(m, b, views, input_one, input_two, containing, &planes, cleared);
+  // The rl_visibility_test_views tests of a sector (every mask input set), with each frustum view
+  // tested against the planes of `cleared` alone, which loses the planes that hold the bounds.
+  uint32_t test_sector_views(const bounding_volume& b, uint32_t views, uint32_t containing,
+                             rl_vis_plane_masks& cleared) const {
+    uint32_t passed = 0;
+    while (views != 0) {
+      const int i = __builtin_ctz(views);
+      views &= views - 1;
+      const rl_view& v = m->views[i];
+      if ((v.flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) continue;
+      if ((v.flags & RL_VIEW_MASK_ONE) != 0 && v.mask_one == 0) continue;
+      if ((v.flags & RL_VIEW_MASK_TWO) != 0 && v.mask_two == 0) continue;
+      if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) continue;
+      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && cleared.bits[i] != 0) {
+        uint32_t open = cleared.bits[i];
+        if (outside_planes_clearing(b, v.frustum, open)) continue;
+        cleared.bits[i] = uint16_t(open);
+      }
+      passed |= v.bit;
+    }
+    return passed;
+  }
+
+  // The same for an entity of a cell: its flags feed the mask views, nothing is cleared.
+  uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
+                             uint32_t containing, const rl_vis_plane_masks& planes) const {
+    uint32_t passed = 0;
+    while (views != 0) {
+      const int i = __builtin_ctz(views);
+      views &= views - 1;
+      const rl_view& v = m->views[i];
+      const uint32_t flags = v.flags;
+      if ((flags & RL_VIEW_DERIVED) != 0 && ((containing | passed) & m->views[v.parent].bit) == 0) continue;
+      if ((flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) continue;
+      if ((flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) continue;
+      if ((flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) continue;
+      if ((flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0 && outside_planes(b, v.frustum, planes.bits[i]))
+        continue;
+      passed |= v.bit;
+    }
+    return passed;
   }
 
   // Views of the set (not derived, no mask requirement) that hold the bounds entirely: a frustum
@@ -187,23 +290,74 @@ struct walk {
     return hidden;
   }
 
+  // The plane masks a cell refers to, kept in the manager's storage; null when it is full (the
+  // sector is then not listed, as when the cell list is full).
+  const rl_vis_plane_masks* keep_planes(const rl_vis_plane_masks& planes) {
+    if (m->plane_used >= RL_VIS_CELL_CAPACITY + 1) return nullptr;
+    m->plane_storage[m->plane_used] = planes;
+    return &m->plane_storage[m->plane_used++];
+  }
+
+  void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
+                uint32_t hidden, const rl_vis_plane_masks* planes) {
+    if (sector->items != nullptr) __builtin_prefetch(sector->items);  // read when the cells are gathered
+    m->cells[m->cell_count++] = {sector, contained, set, seeing, hidden, seeing & ~contained & ~hidden, planes};
+  }
+
+  // Whether every view of `to_test` passes any sector below without a test of its bounds: the view
+  // holds the parent, or it is a derived or mask view with no sphere and no frustum plane left open
+  // whose parent view passes too. With no occluders in play such a subtree sees the same views,
+  // hides nothing and contains no more views at every sector, so its sectors need no tests.
+  bool settled(uint32_t to_test, uint32_t parent_containing, const rl_vis_plane_masks& planes) const {
+    uint32_t passing = parent_containing;
+    uint32_t open = to_test & ~parent_containing;
+    while (open != 0) {
+      const int i = __builtin_ctz(open);
+      open &= open - 1;
+      const rl_view& v = m->views[i];
+      if ((v.flags & (RL_VIEW_DERIVED | RL_VIEW_MASK_ONE | RL_VIEW_MASK_TWO)) == 0) return false;
+      if ((v.flags & RL_VIEW_SPHERE) != 0) return false;
+      if ((v.flags & RL_VIEW_MASK_ONE) != 0 && v.mask_one == 0) return false;
+      if ((v.flags & RL_VIEW_MASK_TWO) != 0 && v.mask_two == 0) return false;
+      if ((v.flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0) return false;
+      if ((v.flags & RL_VIEW_DERIVED) != 0 && (passing & m->views[v.parent].bit) == 0) return false;
+      passing |= v.bit;
+    }
+    return true;
+  }
+
+  // The cells of a settled subtree, in the order the tests would list them; `shared` is stored at
+  // the first cell.
+  void settled_subtree(rl_quadtree_sector* sector, uint32_t seeing, uint32_t contained, const rl_vis_occluder_set& set,
+                       const rl_vis_plane_masks& planes, const rl_vis_plane_masks*& shared) {
+    if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
+      if (shared == nullptr) shared = keep_planes(planes);
+      if (shared != nullptr) add_cell(sector, contained, set, seeing, 0, shared);
+    }
+    for (int i = 0; i < sector->child_count; ++i)
+      if (sector->children[i] != nullptr) settled_subtree(sector->children[i], seeing, contained, set, planes, shared);
+  }
+
   // `planes`: the planes of each view that cut through the parent (a child lies inside its parent,
   // so the others need no test). The root's entities may lie outside its square: they are tested
   // against every plane.
   void node(rl_quadtree_sector* sector, uint32_t to_test, uint32_t parent_containing, rl_vis_occluder_set set,
-            rl_vis_plane_masks planes, const rl_vis_plane_masks& all_planes) {
+            rl_vis_plane_masks planes) {
+    if (set.count == 0 && sector->parent != nullptr && settled(to_test, parent_containing, planes)) {
+      const rl_vis_plane_masks* shared = nullptr;
+      settled_subtree(sector, to_test, parent_containing, set, planes, shared);
+      return;
+    }
     const bounding_volume& b = sector->bounds;
     const uint32_t seeing =
-        test_views(b, to_test & ~parent_containing, ALL_BITS, ALL_BITS, parent_containing, planes, &planes) |
-        parent_containing;
+        test_sector_views(b, to_test & ~parent_containing, parent_containing, planes) | parent_containing;
     if (seeing == 0) return;
     const uint32_t hidden = set.count > 0 ? sector_hidden(b, seeing, set) : 0;
     uint32_t contained = parent_containing;
     if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing, planes);
-    if (sector->items != nullptr) __builtin_prefetch(sector->items);  // read when the cells are gathered
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
-      const rl_vis_plane_masks& cell_planes = sector->parent != nullptr ? planes : all_planes;
-      m->cells[m->cell_count++] = {sector, contained, set, seeing, hidden, cell_planes};
+      const rl_vis_plane_masks* cell_planes = sector->parent != nullptr ? keep_planes(planes) : &m->plane_storage[0];
+      if (cell_planes != nullptr) add_cell(sector, contained, set, seeing, hidden, cell_planes);
     }
     const uint32_t pass_on = seeing & ~hidden;
     if (pass_on == 0) return;
@@ -211,8 +365,7 @@ struct walk {
     for (int i = 0; i < sector->child_count; ++i)
       if (sector->children[i] != nullptr) __builtin_prefetch(&sector->children[i]->bounds);
     for (int i = 0; i < sector->child_count; ++i)
-      if (sector->children[i] != nullptr)
-        node(sector->children[i], pass_on, contained & pass_on, set, planes, all_planes);
+      if (sector->children[i] != nullptr) node(sector->children[i], pass_on, contained & pass_on, set, planes);
   }
 
   // Views of `views` that hide the entity: derived views follow their parent; the main view asks its
@@ -229,7 +382,8 @@ struct walk {
       }
       const bool queries = (v.flags & RL_VIEW_QUERIES) != 0 && (e->flags & RL_ENTITY_NO_QUERIES) == 0 &&
                            !(overlay && (e->render_flags & RL_RENDER_NO_OVERLAY_QUERIES) != 0);
-      if (queries && (e->visibility_slot != -1 || rl_vis_query_create(e, near_distance))) {
+      // Without a query pool no record can be made: the call is skipped, not its answer.
+      if (queries && (e->visibility_slot != -1 || (queries_ready && rl_vis_query_create(e, near_distance)))) {
         const int32_t verdict = rl_vis_query_read(e);
         if (verdict == RL_VIS_HIDDEN) hidden |= v.bit;
         if (verdict != RL_VIS_UNDECIDED) return;
@@ -247,11 +401,13 @@ struct walk {
   // The entity's seen-minus-hidden views within its cell (0 when it is not collected).
   uint32_t entity_views(rl_scene_entity* e, const rl_vis_cell& cell, bool always_hidden_test) const {
     const bounding_volume& b = fresh_bounds(e);
-    const uint32_t to_test = cell.seeing & ~cell.containing & ~cell.hidden;
-    const uint32_t seen =
-        cell.containing | test_views(b, to_test, e->flags, e->render_flags, cell.containing, cell.planes, nullptr);
+    uint32_t seen = cell.containing;
+    if (cell.to_test != 0)
+      seen |= test_entity_views(b, cell.to_test, e->flags, e->render_flags, cell.containing, *cell.planes);
     uint32_t hidden = cell.hidden;
-    if (always_hidden_test || cell.occluders.count > 0) hidden |= entity_hidden(e, seen & ~cell.hidden, cell.occluders);
+    // With no occluders in play, no query record and none to be made, nothing hides the entity.
+    const bool hides = cell.occluders.count > 0 || (always_hidden_test && (queries_ready || e->visibility_slot != -1));
+    if (hides) hidden |= entity_hidden(e, seen & ~cell.hidden, cell.occluders);
     return seen & ~hidden;
   }
 
@@ -259,12 +415,14 @@ struct walk {
   void tree(rl_partition_system* partition, uint32_t views) {
     m->cell_count = 0;
     m->set_used = 0;
+    m->plane_used = 1;
     auto* quadtree = dynamic_cast<rl_quadtree*>(partition);
     if (quadtree == nullptr || quadtree->root == nullptr || views == 0) return;
-    rl_vis_plane_masks all_planes;
+    rl_vis_plane_masks& all_planes = m->plane_storage[0];
+    all_planes = rl_vis_plane_masks{};
     for (int32_t i = 0; i < m->view_count; ++i)
       all_planes.bits[i] = uint16_t(view_frustum_all_planes(m->views[i].frustum));
-    node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes, all_planes);
+    node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes);
   }
 
   template <typename F>
@@ -285,8 +443,9 @@ struct walk {
   }
 
   // Every entity of the cells in order. The sectors' entity arrays are gathered into one batch
-  // first, so that the entities can be fetched ahead; a sector without an array is walked along
-  // its ring.
+  // first, each entity's fields starting to load as it is gathered: the gathering loop is short, so
+  // many loads are in flight at once, and the batch's entities fit the second-level cache by the
+  // time they are read. A sector without an array is walked along its ring.
   template <typename F>
   void each_cell_entity(F&& f) const {
     int32_t count = 0;
@@ -299,6 +458,7 @@ struct walk {
             visit_batch(count, f);
             count = 0;
           }
+          prefetch_entity(s->items[k]);
           m->batch[count++] = {s->items[k], c};
         }
         continue;
@@ -319,6 +479,7 @@ struct walk {
 
   // The main pass's output: masks, stamps, `on_visible`, the height range, the lists.
   void main_output() {
+    queries_ready = queries_available();
     each_cell_entity([&](rl_scene_entity* e, const rl_vis_cell& cell, rl_entity_list* list) {
       const uint32_t mask = entity_views(e, cell, true);
       e->layer_mask = mask;
@@ -339,6 +500,7 @@ struct walk {
 
   // The low-detail and landmark passes' output (full lists drop quietly).
   void side_output() {
+    queries_ready = queries_available();
     each_cell_entity([&](rl_scene_entity* e, const rl_vis_cell& cell, rl_entity_list* list) {
       const uint32_t mask = entity_views(e, cell, false);
       if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
@@ -380,8 +542,9 @@ rl_visibility_manager* rl_visibility_manager_new() {
   m->cells = aligned_array<rl_vis_cell>(RL_VIS_CELL_CAPACITY);
   m->set_storage = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_SET_ROOM);
   m->batch = aligned_array<rl_vis_batch_entry>(RL_VIS_BATCH_CAPACITY);
+  m->plane_storage = aligned_array<rl_vis_plane_masks>(RL_VIS_CELL_CAPACITY + 1);
   if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr ||
-      m->batch == nullptr) {
+      m->batch == nullptr || m->plane_storage == nullptr) {
     msg_set("No memory for the visibility manager's lists.");
     m->release();
     return nullptr;
@@ -398,6 +561,7 @@ rl_visibility_manager::~rl_visibility_manager() {
   std::free(cells);
   std::free(set_storage);
   std::free(batch);
+  std::free(plane_storage);
 }
 
 void rl_visibility_manager::release() {

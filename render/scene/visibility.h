@@ -123,18 +123,22 @@ struct rl_vis_plane_masks {
   uint16_t bits[RL_VIEW_CAPACITY] = {};
 };
 
+// A sector the walk reached with entities of its own. The plane masks live in the manager's plane
+// storage: the cells below a sector that holds every view share one record.
 struct rl_vis_cell {
   rl_quadtree_sector* node = nullptr;
   uint32_t containing = 0;  // views that hold the sector entirely
   rl_vis_occluder_set occluders;
   uint32_t seeing = 0;
-  uint32_t hidden = 0;  // views for which an occluder hides the sector
-  rl_vis_plane_masks planes;
+  uint32_t hidden = 0;   // views for which an occluder hides the sector
+  uint32_t to_test = 0;  // views its entities are tested for: seeing, less containing and hidden
+  const rl_vis_plane_masks* planes = nullptr;
 };
 
 // The output passes gather the entities of many cells before they read them, so `on_visible` must
 // not take entities out of the scene.
-constexpr int32_t RL_VIS_BATCH_CAPACITY = 4096;
+// A batch's entities (three cache lines each) stay within the second-level cache.
+constexpr int32_t RL_VIS_BATCH_CAPACITY = 1024;
 struct rl_vis_batch_entry {
   rl_scene_entity* entity = nullptr;
   int32_t cell = 0;
@@ -185,9 +189,11 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   view_frustum drop_shadow_volume;
   bool drop_shadow_volume_set = false;
 
-  // Scratch of the walk: occluder sets below sectors.
+  // Scratch of the walk: occluder sets below sectors, the cells' plane masks.
   rl_occluder** set_storage = nullptr;
   int32_t set_used = 0;
+  rl_vis_plane_masks* plane_storage = nullptr;  // RL_VIS_CELL_CAPACITY + 1; the first: every plane
+  int32_t plane_used = 0;
   // Scratch of the output passes: RL_VIS_BATCH_CAPACITY entities and their cells.
   rl_vis_batch_entry* batch = nullptr;
 

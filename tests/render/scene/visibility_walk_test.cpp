@@ -1,7 +1,7 @@
 // The visibility pass's walk against brute force on random scenes: every entity's view mask and the
 // output list must be what testing each entity against every view gives, with the tree's plane
 // masks, its containment and the sectors' entity arrays in play, before and after entities move
-// and leave.
+// and leave and after their flags change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,14 +28,24 @@ struct scene_case {
   // The camera stands inside the root square's east edge looking out, where entities outside the
   // square sit in the root sector.
   bool at_the_edge;
+  // Views derived from the main one: an outline layer (mask only) and the overlay pair (spheres).
+  bool outline_layer;
+  bool overlay;
+  // Dense enough that whole subtrees lie inside every view: their cells share one plane-mask record.
+  bool shares_masks;
 };
 
 constexpr scene_case CASES[] = {
-    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false},
-    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false},
-    {13, 2500, 7, true, false},
-    {14, 800, 4, false, false},
-    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true},
+    {11, 1500, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false, false},
+    {12, 1500, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false, false},
+    {13, 2500, 7, true, false, false, false, false},
+    {14, 800, 4, false, false, false, false, false},
+    {15, 1200, RL_QUADTREE_DEPTH_LIMIT, true, true, false, false, false},
+    {21, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, false, false, true},
+    {22, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, false, true},
+    {23, 3000, RL_QUADTREE_DEPTH_LIMIT, true, false, true, false, true},
+    {24, 3000, RL_QUADTREE_DEPTH_LIMIT, false, false, true, true, false},
+    {25, 2000, 6, true, false, false, true, false},
 };
 
 struct random_numbers {
@@ -73,8 +83,10 @@ struct visibility_walk : render_test::partition_fixture {
       const vector3 at{centre_x + r.range(-700.0f, 700.0f), r.range(-20.0f, 60.0f), r.range(-700.0f, 700.0f)};
       rl_scene_entity* e = entity(at, half);
       e->kind = RL_KIND_INSTANCE;
-      if (r.unit() < 0.5f) e->flags |= RL_ENTITY_INSTANCE_A;  // seen by the shadow view
-      if (r.unit() < 0.3f) e->render_flags |= 0x01;           // seen by the view derived from the main one
+      if (r.unit() < 0.5f) e->flags |= RL_ENTITY_INSTANCE_A;            // seen by the shadow view
+      if (r.unit() < 0.3f) e->render_flags |= 0x01;                     // seen by the view derived from the main one
+      if (c.outline_layer && r.unit() < 0.3f) e->render_flags |= 0x20;  // in outline layer 1
+      if (c.overlay && r.unit() < 0.3f) e->render_flags |= 0x100;       // seen by the first overlay view
       rl_scene_add_entity(scene, e);
     }
     camera = rl_camera_new();
@@ -104,6 +116,12 @@ struct visibility_walk : render_test::partition_fixture {
       plane planes[VIEW_FRUSTUM_MAX_PLANES];
       for (int32_t i = 0; i < volume.plane_count; ++i) planes[i] = {volume.planes[i].normal, volume.planes[i].d};
       rl_visibility_set_shadow_volume(m, 0, planes, volume.plane_count);
+    }
+    if (c.outline_layer) scene->outline_layers[1] = 1;
+    if (c.overlay) {
+      scene->overlay = rl_scene_overlay{};
+      scene->overlay.enabled = 1;
+      scene->overlay.first = 150.0f;
     }
     storage.assign(size_t(c.count) + 16, nullptr);
     output.entities = storage.data();
@@ -149,7 +167,17 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed);
     build(c);
     expect_brute_force("first frame");
-    // A third of the entities move (refiled), a tenth leave the scene.
+    if (c.shares_masks) {
+      const rl_visibility_manager* m = rl_visibility_manager_of(scene);
+      EXPECT_LT(m->plane_used, m->cell_count) << "cells below a sector inside every view share their masks";
+    }
+    // A third of the entities move (refiled), a tenth leave the scene; a quarter change the flags
+    // the derived and shadow views read (not refiled: the walk reads them afresh).
+    random_numbers flips{c.seed * 5u};
+    for (const auto& owned : entities) {
+      if (flips.unit() < 0.25f) owned->render_flags = uint16_t(owned->render_flags ^ 0x21);
+      if (flips.unit() < 0.1f) owned->flags = uint16_t(owned->flags ^ RL_ENTITY_INSTANCE_A);
+    }
     random_numbers r{c.seed * 7u};
     for (const auto& owned : entities) {
       rl_scene_entity* e = owned.get();

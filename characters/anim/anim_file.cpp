@@ -15,20 +15,11 @@
 #include "base/message.h"
 #include "base/packfile.h"
 #include "base/path.h"
+#include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_rig_registry.h"
 
 namespace {
-
-struct loader_row {
-  char extension[ANIM_FILE_EXTENSION_SIZE + 1] = {};
-  anim_file_loader_fn loader = nullptr;
-};
-
-// MINIMAL: the animation file tables keep the extension table; until they are built the loaders
-// register in this small one.
-loader_row g_loaders[ANIM_FILE_LOADER_ROWS];
-int g_loader_count = 0;
 
 dynamic_mempool g_static_pool;
 
@@ -50,8 +41,6 @@ void report_with_reason(const char* what, const char* name) {
   snprintf(reason, sizeof reason, "%s", thread_scratch_text());
   report("%s %s: %s", what, name, reason);
 }
-
-const char* without_dot(const char* extension) { return extension[0] == '.' ? extension + 1 : extension; }
 
 // `name` with `extension` in a buffer of `size`; false with a message when it does not fit.
 bool key_name(char* out, size_t size, const char* name, const char* extension) {
@@ -119,32 +108,12 @@ void load_package_rig(packfile* package, const packfile_entry* entry) {
     report_with_reason("package rig", key);
 }
 
+// The extension table's form of the loose loader: whether the file was bound.
+bool load_loose_row(const char* path) { return anim_file_load_loose(path) != nullptr; }
+
 }  // namespace
 
-bool anim_file_loader_register() {
-  const char* extension = "anim";
-  for (int i = 0; i < g_loader_count; i++) {
-    if (strcasecmp(g_loaders[i].extension, extension) == 0) {
-      g_loaders[i].loader = anim_file_load_loose;
-      return true;
-    }
-  }
-  if (g_loader_count >= ANIM_FILE_LOADER_ROWS) {
-    report("the animation file extension table is full (%d rows)", ANIM_FILE_LOADER_ROWS);
-    return false;
-  }
-  loader_row& row = g_loaders[g_loader_count++];
-  snprintf(row.extension, sizeof row.extension, "%s", extension);
-  row.loader = anim_file_load_loose;
-  return true;
-}
-
-anim_file_loader_fn anim_file_loader_find(const char* extension) {
-  if (!extension) return nullptr;
-  for (int i = 0; i < g_loader_count; i++)
-    if (strcasecmp(g_loaders[i].extension, without_dot(extension)) == 0) return g_loaders[i].loader;
-  return nullptr;
-}
+bool anim_file_loader_register() { return anim_ext_register("anim", load_loose_row); }
 
 const uint8_t* anim_file_load_loose(const char* name) {
   const int index = name ? anim_find(name) : -1;

@@ -18,18 +18,9 @@ constexpr size_t ANIM_STREAM_NAME_SIZE = 128;
 constexpr size_t ANIM_PACKAGE_NAME_SIZE = 64;
 // The block that loose files and compressed package entries are read into.
 constexpr size_t ANIM_STATIC_POOL_SIZE = 4u << 20;
-constexpr int ANIM_FILE_LOADER_ROWS = 8;
-// Extension rows keep at most this many characters (without the leading dot).
-constexpr size_t ANIM_FILE_EXTENSION_SIZE = 10;
-
-// A loader of the animation file table's extension rows: the bound bytes, or null.
-using anim_file_loader_fn = const uint8_t* (*)(const char* name);
-
-// Puts the loose-file loader in the extension table under "anim"; an existing row keeps its place
-// and gets the loader. False when the table is full.
+// Puts the loose-file loader in the animation file tables' extension table under "anim"; an
+// existing row keeps its place and gets the loader. False when the table is full.
 bool anim_file_loader_register();
-// The loader of an extension ("anim" or ".anim", any case); null when none.
-anim_file_loader_fn anim_file_loader_find(const char* extension);
 
 // For a registered, unbound name: reads the name with the extension ".anim_pc" through the file
 // layer into the static animation pool and binds it resident. Null, without reading, for an

@@ -16,6 +16,7 @@
 #include "base/message.h"
 #include "base/packfile.h"
 #include "base/packfile_writer.h"
+#include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_rig_registry.h"
 #include "tests/base/scratch_dir.h"
@@ -109,8 +110,15 @@ TEST_F(anim_file_test, the_loose_loader_reads_only_registered_unbound_names) {
 
   ASSERT_TRUE(anim_file_loader_register());
   ASSERT_TRUE(anim_file_loader_register()) << "the existing row gets the loader again";
-  EXPECT_EQ(anim_file_loader_find(".ANIM"), anim_file_load_loose);
-  EXPECT_EQ(anim_file_loader_find("anim_pc"), nullptr);
+  const int row = anim_ext_find(".ANIM");
+  ASSERT_GE(row, 0);
+  ASSERT_NE(anim_ext_loader(row), nullptr);
+  EXPECT_EQ(anim_ext_find("anim_pc"), -1);
+  // The table's row loads a registered clip through the loose loader.
+  write("fine.anim_pc", clip_bytes(30));
+  const int fine = anim_add_name("fine.anim");
+  EXPECT_TRUE(anim_ext_loader(row)("fine.anim")) << message();
+  EXPECT_TRUE(anim_is_loaded(fine));
 }
 
 TEST_F(anim_file_test, a_streamed_binding_goes_with_its_container_and_a_resident_one_stays) {

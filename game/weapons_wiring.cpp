@@ -6,6 +6,7 @@
 #include "audio/audiolib.h"
 #include "effects/effect_records.h"
 #include "physics/projectile_contact.h"
+#include "physics/thrown_items.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/inventory_items.h"
@@ -40,6 +41,7 @@ bool weapons_wiring_install_hooks() {
   weapon_services& physics = weapon_services_get();
   physics.item_flags = item_physics_flags;
   physics.item_collision_damage = item_take_collision_damage;
+  thrown_item_hooks_get().record_of = item_physics_record;
   return item_class_install();
 }
 

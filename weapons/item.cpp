@@ -233,11 +233,19 @@ static_assert(ITEM_DAMAGE_BY_COLLISIONS == ITEM_COLLISION_DAMAGE, "the physics l
 
 }  // namespace
 
-item::item() { last_position = position; }
+item::item() {
+  last_position = position;
+  physics_view.owner = this;
+}
 
 item* item_from_object(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_ITEM) return nullptr;
   return dynamic_cast<item*>(obj);
+}
+
+item_record* item_physics_record(object* obj) {
+  item* it = item_from_object(obj);
+  return it ? &it->physics_view : nullptr;
 }
 
 bool item_class_install() {
@@ -499,6 +507,7 @@ void item_restore_physics(item* it) {
 void item_set_owner(item* it, object_handle owner, bool remove_body) {
   if (!it) return;
   it->owner = owner;
+  it->physics_view.owner_handle = owner;
   if (!remove_body) return;
   item_remove_physics_body(it);
   object_mark_moved_recursive(it, true);

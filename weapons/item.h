@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "physics/item_record.h"
 #include "world/object.h"
 
 class prop_block;
@@ -115,6 +116,8 @@ class item : public object {
   uint8_t tint_a = 255;
   uint8_t tint_b = 255;
   object_handle owner = OBJECT_HANDLE_NONE;
+  // What the physics layer reads of the item (its thrower or holder, impact, touches).
+  item_record physics_view;
 
  private:
   bool read_props(prop_block* block);
@@ -125,6 +128,8 @@ class item : public object {
 
 // The item of an object (type 1), or null.
 item* item_from_object(object* obj);
+// The physics layer's record of an item object, or null.
+item_record* item_physics_record(object* obj);
 
 // Puts the item pool on the "item" row of the world's classes (before the registration).
 bool item_class_install();

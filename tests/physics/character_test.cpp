@@ -10,6 +10,7 @@
 #include "characters/human.h"
 #include "characters/teams.h"
 #include "game/physics_wiring.h"
+#include "game/weapons_wiring.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"
@@ -26,6 +27,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "tests/physics/physics_fixture.h"
+#include "weapons/item.h"
 #include "world/mover_rules.h"
 
 namespace {
@@ -37,8 +39,8 @@ class character_test : public physics_test {
   void SetUp() override {
     physics_test::SetUp();
     physics_wiring_install_hooks();
+    ASSERT_TRUE(weapons_wiring_install_hooks());  // the physics layer reads items from the item class
     humans_clear();
-    item_records_clear();
     mover_rules_clear();
     physics_ai_hooks_get().objects_are_allied = objects_are_allied;  // the teams' answer
     contact_record_points_clear();
@@ -55,9 +57,12 @@ class character_test : public physics_test {
     physics_test::TearDown();
   }
 
-  // A human is of the character classes and in play; other objects own bodies only.
+  // A human is of the character classes and in play, an item of the item class; other objects own
+  // bodies only.
   object* make_object(uint8_t type, uint8_t subtype, vector3 at = {}) {
-    if (type != OBJECT_TYPE_HUMAN)
+    if (type == OBJECT_TYPE_ITEM)
+      objects_.push_back(std::make_unique<item>());
+    else if (type != OBJECT_TYPE_HUMAN)
       objects_.push_back(std::make_unique<owner_object>());
     else if (subtype == OBJECT_SUBTYPE_PLAYER)
       objects_.push_back(std::make_unique<player>());
@@ -480,9 +485,10 @@ TEST_F(character_test, thrown_items_pass_allies_for_129_ms_and_hit_enemies_at_on
   ASSERT_TRUE(human_of(thrower)->set_team(TEAM_VIZ));
   ASSERT_TRUE(human_of(ally->owner)->set_team(TEAM_VIZ));
   ASSERT_TRUE(human_of(enemy->owner)->set_team(TEAM_CIVILIAN));
-  object* grenade = make_object(1, ITEM_SUBTYPE_THROWN);
+  object* grenade = make_object(OBJECT_TYPE_ITEM, ITEM_SUBTYPE_THROWN);
   body_handle b = box({0, 510, 0}, {0.2f, 0.2f, 0.2f}, 1.0f, grenade);
   item_record* item = item_get(grenade);
+  ASSERT_EQ(item, &item_from_object(grenade)->physics_view);
   item->owner_handle = thrower->handle;
   item->impact = 30.0f;
   timestamp_set(item->thrown, 0);

@@ -14,6 +14,8 @@
 #include "physics/projectile_contact.h"
 #include "physics/vehicle_contact.h"
 #include "physics_fixture.h"
+#include "weapons/item.h"
+#include "weapons/item_table.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
@@ -138,9 +140,11 @@ class collision_damage_test : public physics_test {
     w.projectile_of = [](object* o) -> projectile_contact_state* {
       return o->type == CONTACT_OBJECT_ITEM ? &static_cast<test_thing*>(o)->projectile : nullptr;
     };
-    w.item_flags = [](object* o) { return static_cast<test_thing*>(o)->item_flags; };
-    w.item_collision_damage = [](object* item, float amount, const vector3&, const vector3&) {
+    // The item class answers; its damage is recorded on the way.
+    w.item_flags = item_physics_flags;
+    w.item_collision_damage = [](object* item, float amount, const vector3& position, const vector3& normal) {
       g.item_damage.push_back({item, amount});
+      item_take_collision_damage(item, amount, position, normal);
     };
     destruction_queue_reset();
   }
@@ -326,17 +330,22 @@ TEST_F(collision_damage_test, a_movers_own_impact_below_the_cutoff_does_no_damag
 }
 
 TEST_F(collision_damage_test, an_item_with_collision_damage_takes_25_per_energy_from_energy_1) {
-  test_thing* item = keep(new test_thing(CONTACT_OBJECT_ITEM, 0), 71);
+  item* thing = new item();
+  thing->type = CONTACT_OBJECT_ITEM;
+  thing->hitpoints = 100;
+  object* item = keep<object>(thing, 71);
   test_thing* mover = keep(new test_thing(CONTACT_OBJECT_MOVER, 0), 72);
-  item->item_flags = ITEM_COLLISION_DAMAGE;
+  thing->damage_flags = ITEM_DAMAGE_BY_COLLISIONS;
   item_impact(impact(item, mover, 0.99f, 1.0f));
   EXPECT_TRUE(g.item_damage.empty());
   item_impact(impact(item, mover, 1.0f, 1.0f));
   ASSERT_EQ(g.item_damage.size(), 1u);
   EXPECT_FLOAT_EQ(g.item_damage[0].second, 25.0f);
-  item->item_flags = 0;
+  EXPECT_EQ(thing->hitpoints, 75);
+  thing->damage_flags = 0;
   item_impact(impact(item, mover, 4.0f, 1.0f));
   EXPECT_EQ(g.item_damage.size(), 1u);
+  EXPECT_EQ(thing->hitpoints, 75);
   delete item;
   delete mover;
 }

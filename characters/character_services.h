@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class human;
+struct inventory_item_info;
+struct item_info;
 struct voice_persona;
 
 struct character_services {
@@ -30,6 +32,15 @@ struct character_services {
   // MINIMAL: the multiplayer lobby's class records: none is known (false), so the table's own
   // values are the ones tested.
   bool (*multi_class_values)(const char* class_name, int32_t* hit_points, int32_t* knock_down_hits);
+  // The 3-D item row of a name (case-insensitive), null for none.
+  const item_info* (*item_info_find)(const char* name);
+  // Whether the weapon of an inventory item has the flag "can scope". MINIMAL: the weapon rows are
+  // not built; no weapon can scope (false) until the weapons subsystem installs it.
+  bool (*inventory_item_can_scope)(const inventory_item_info* item);
+  // MINIMAL: the user-interface subsystem's localized text. By name the stand-in answers the id
+  // itself (widened); by hash it knows no text (false), as a hash cannot be read back as its id.
+  bool (*loc_text_by_hash)(uint32_t hash, const char16_t** out);
+  const char16_t* (*loc_text_by_name)(const char* name, const char16_t* fallback);
 };
 character_services& character_services_get();
 void character_services_reset();

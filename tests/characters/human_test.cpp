@@ -203,7 +203,7 @@ TEST_F(human_test, an_npc_from_the_class_registry_is_the_one_object_every_part_n
 
 // Creation reads the flag words and the entry; the riot shield follows the entry's flag.
 TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
-  const char* const TABLE =
+  const char* const table_text =
       "<root><Table>"
       "<Character><Name>shield_guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
       "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
@@ -217,7 +217,7 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
   alignas(16) static uint8_t buffer[1 << 14];
   mempool pool{buffer, sizeof buffer, "human test", 8};
   character_tables_clear();
-  const xml_node* parsed = xtbl_open_text(TABLE);
+  const xml_node* parsed = xtbl_open_text(table_text);
   ASSERT_NE(parsed, nullptr) << thread_scratch_text();
   ASSERT_TRUE(character_table_read(parsed, "test", &pool, true, nullptr)) << thread_scratch_text();
   xtbl_close(parsed);
@@ -228,7 +228,7 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
     uint32_t word0;  // expected
     bool entry;
   };
-  const uint32_t GIVEN[4] = {HUMAN_F0_PROTECTED | HUMAN_F0_RIOT_SHIELD, HUMAN_F1_BODY_CLEARABLE, 0x7, 0x8};
+  const uint32_t given[4] = {HUMAN_F0_PROTECTED | HUMAN_F0_RIOT_SHIELD, HUMAN_F1_BODY_CLEARABLE, 0x7, 0x8};
   const row rows[] = {
       {"shield_guard", true, HUMAN_F0_PROTECTED | HUMAN_F0_RIOT_SHIELD, true},
       {"shield_guard", false, HUMAN_F0_RIOT_SHIELD, true},
@@ -243,15 +243,15 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
       ASSERT_NE(prop_block_add_string(r.npc_type, &block, pk_npc_type), nullptr);
     }
     if (r.with_flags) {
-      ASSERT_TRUE(prop_block_set_value(&block, pk_human_flags.hash, GIVEN, sizeof GIVEN));
+      ASSERT_TRUE(prop_block_set_value(&block, pk_human_flags.hash, given, sizeof given));
     }
     npc h;
     h.human_flags[1] = h.human_flags[2] = 0xffffffffu;  // left over from the record's last use
     ASSERT_TRUE(h.serialize_prop_block(&block, true));
     const char* name = r.npc_type ? r.npc_type : "(none)";
     EXPECT_EQ(h.human_flags[0], r.word0) << name << " flags " << r.with_flags;
-    EXPECT_EQ(h.human_flags[1], r.with_flags ? GIVEN[1] : 0u) << name;
-    EXPECT_EQ(h.human_flags[3], r.with_flags ? GIVEN[3] : 0u) << name;
+    EXPECT_EQ(h.human_flags[1], r.with_flags ? given[1] : 0u) << name;
+    EXPECT_EQ(h.human_flags[3], r.with_flags ? given[3] : 0u) << name;
     EXPECT_EQ(h.info != nullptr, r.entry) << name;
     prop_block written;
     ASSERT_TRUE(h.serialize_prop_block(&written, false));

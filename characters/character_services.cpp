@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int LOC_TEXT_STAND_IN_CAPACITY = 128;
+
 void no_event(int, uint32_t, uint32_t) {}
 void no_seat(human*) {}
 void no_sound(int32_t) {}
@@ -16,6 +18,29 @@ bool no_persona_data(const voice_persona*) { return false; }
 int no_personas_loaded() { return 0; }
 void no_persona_request(voice_persona*) {}
 bool no_class_values(const char*, int32_t*, int32_t*) { return false; }
+const item_info* no_item(const char*) { return nullptr; }
+bool cannot_scope(const inventory_item_info*) { return false; }
+int no_seat_index(const object*, const human*) { return -1; }
+human* no_occupant(const object*, int) { return nullptr; }
+human* no_driver(const object*) { return nullptr; }
+bool not_left_side(const human*) { return false; }
+float no_control(int) { return 0.0f; }
+int no_alert() { return 0; }
+bool not_yellow() { return false; }
+float no_handicap(int, int) { return 1.0f; }
+int no_party_mode() { return -1; }
+bool no_backpack_ability(const human*) { return false; }
+bool no_hashed_text(uint32_t, const char16_t**) { return false; }
+
+// The id itself as wide text, cut at the buffer's end; the fallback for a null or empty id.
+const char16_t* id_as_text(const char* name, const char16_t* fallback) {
+  thread_local char16_t text[LOC_TEXT_STAND_IN_CAPACITY];
+  if (!name || !*name) return fallback;
+  int i = 0;
+  for (; name[i] && i < LOC_TEXT_STAND_IN_CAPACITY - 1; ++i) text[i] = static_cast<unsigned char>(name[i]);
+  text[i] = 0;
+  return text;
+}
 
 constexpr character_services DEFAULTS{.script_raise_event = no_event,
                                       .human_release_vehicle_seat = no_seat,
@@ -28,7 +53,21 @@ constexpr character_services DEFAULTS{.script_raise_event = no_event,
                                       .voice_persona_data_ready = no_persona_data,
                                       .voice_persona_loaded_count = no_personas_loaded,
                                       .voice_persona_request = no_persona_request,
-                                      .multi_class_values = no_class_values};
+                                      .multi_class_values = no_class_values,
+                                      .item_info_find = no_item,
+                                      .inventory_item_can_scope = cannot_scope,
+                                      .vehicle_get_seat_index = no_seat_index,
+                                      .vehicle_get_occupant = no_occupant,
+                                      .vehicle_get_driver = no_driver,
+                                      .human_vehicle_seat_is_left_side = not_left_side,
+                                      .district_viz_control_ratio = no_control,
+                                      .alert_level_get = no_alert,
+                                      .alert_is_yellow = not_yellow,
+                                      .multi_rubberband_factor = no_handicap,
+                                      .party_mode_state = no_party_mode,
+                                      .multi_backpack_ability_active = no_backpack_ability,
+                                      .loc_text_by_hash = no_hashed_text,
+                                      .loc_text_by_name = id_as_text};
 character_services g_services = DEFAULTS;
 const hook_table_registration<character_services> REGISTERED("character_services", g_services, DEFAULTS);
 

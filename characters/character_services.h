@@ -6,6 +6,9 @@
 #include <cstdint>
 
 class human;
+class object;
+struct inventory_item_info;
+struct item_info;
 struct voice_persona;
 
 struct character_services {
@@ -30,6 +33,31 @@ struct character_services {
   // MINIMAL: the multiplayer lobby's class records: none is known (false), so the table's own
   // values are the ones tested.
   bool (*multi_class_values)(const char* class_name, int32_t* hit_points, int32_t* knock_down_hits);
+  // The 3-D item row of a name (case-insensitive), null for none.
+  const item_info* (*item_info_find)(const char* name);
+  // Whether the weapon of an inventory item has the flag "can scope". MINIMAL: the weapon rows are
+  // not built; no weapon can scope (false) until the weapons subsystem installs it.
+  bool (*inventory_item_can_scope)(const inventory_item_info* item);
+  // MINIMAL: the vehicles subsystem's seat queries: no vehicle has a seat for the human (-1), an
+  // occupant (null) or a driver (null), and no seat is on the left side.
+  int (*vehicle_get_seat_index)(const object* vehicle, const human* h);
+  human* (*vehicle_get_occupant)(const object* vehicle, int seat);
+  human* (*vehicle_get_driver)(const object* vehicle);
+  bool (*human_vehicle_seat_is_left_side)(const human* h);
+  // MINIMAL: the world state subsystem: no district is controlled (0), no alert is raised (level 0,
+  // yellow alert off).
+  float (*district_viz_control_ratio)(int district);
+  int (*alert_level_get)();
+  bool (*alert_is_yellow)();
+  // MINIMAL: the multiplayer lobby and modes: no handicap (1.0), no party mode (-1), no backpack
+  // ability running (false).
+  float (*multi_rubberband_factor)(int statistic, int multi_id);
+  int (*party_mode_state)();
+  bool (*multi_backpack_ability_active)(const human* h);
+  // MINIMAL: the user-interface subsystem's localized text. By name the stand-in answers the id
+  // itself (widened); by hash it knows no text (false), as a hash cannot be read back as its id.
+  bool (*loc_text_by_hash)(uint32_t hash, const char16_t** out);
+  const char16_t* (*loc_text_by_name)(const char* name, const char16_t* fallback);
 };
 character_services& character_services_get();
 void character_services_reset();

@@ -200,7 +200,7 @@ void read_inventory(character_info* info, const xml_node* record) {
     if (!row) continue;
     character_inventory_entry entry{row, required_int(item, "Item_Count", 0), required_int(item, "Item_Slot", -1)};
     if (info->inventory_count < CHARACTER_INVENTORY_MAX) info->inventory[info->inventory_count++] = entry;
-    // MINIMAL: the weapon rows are not built: no weapon of the inventory can scope (flag 0x80).
+    if (character_services_get().inventory_item_can_scope(row)) info->flags |= CHARACTER_CAN_SCOPE;
   }
 }
 
@@ -225,7 +225,7 @@ bool read_prop_items(character_prop_item** out, int32_t* out_count, const xml_no
     item->chance = static_cast<float>(required_int(node, "Chance", 0)) / 100.0f;
     item->character_prop = optional_interned(node, "Character_Prop", character, &failed);
     item->item_prop = optional_interned(node, "Item_Prop", character, &failed);
-    xtbl_get_required_text(node, "Name");  // MINIMAL: the 3-D item rows are not built; the item stays none
+    item->item = character_services_get().item_info_find(xtbl_get_required_text(node, "Name"));
     if (with_sub_items) {
       const xml_node* subs = xtbl_find(node, "Sub_Items");
       if (subs && !read_prop_items(&item->sub_items, &item->sub_item_count, subs, "Sub_Item", false, character, pool))

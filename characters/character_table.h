@@ -10,6 +10,7 @@
 
 class mempool_base;
 struct inventory_item_info;
+struct item_info;
 struct xml_node;
 struct voice_persona;
 
@@ -72,7 +73,7 @@ struct character_inventory_entry {
 
 // An item of a prop; a sub-item has no sub-items of its own.
 struct character_prop_item {
-  const void* item = nullptr;  // MINIMAL: the 3-D item rows are not built; always none
+  const item_info* item = nullptr;  // the 3-D item row of "Name", null when the table has none
   const char* item_prop = nullptr;
   const char* character_prop = nullptr;
   int32_t attachment_point = -1;  // filled when the container loads

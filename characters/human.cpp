@@ -2,9 +2,12 @@
 
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
+#include "characters/character_table.h"
 #include "render/scene/render_world.h"
 #include "world/object_classes.h"
 #include "world/object_pool.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
 
 namespace {
 
@@ -64,6 +67,8 @@ void human::get_local_bbox(vector3* min, vector3* max) {
   *max = LOCAL_BOX_MAX;
 }
 
+bool human::serialize_prop_block(prop_block* block, bool read) { return human_serialize_prop_block(this, block, read); }
+
 void human::on_destroy() { human_on_destroy(this); }
 
 int human::find_tag(const char* name) {
@@ -109,6 +114,24 @@ bool human::is_alert() {
 }
 
 bool human::hit_timer_expired() { return team == 0 && timestamp_elapsed(status.hit_timer); }
+
+bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
+  if (!h || !block || !h->object::serialize_prop_block(block, read)) return false;
+  if (!read) return !h->info || prop_block_add_string(h->info->name, block, pk_npc_type);
+  // "npc_info" holds a row pointer of the writing process: never trusted, the row goes by name.
+  // MINIMAL: the character instance (hit points, persona, team, mesh, controller) is not built;
+  // a block without a known "npc_type" still makes a human, with no entry.
+  h->info = character_info_find(prop_block_get_text(pk_npc_type, block));
+  for (uint32_t& word : h->human_flags) word = 0;
+  prop_block_get_value(pk_human_flags.hash, block, h->human_flags, sizeof h->human_flags);
+  if (h->info) {
+    if (h->info->flags2 & CHARACTER2_RIOT_SHIELD)
+      h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
+    else
+      h->human_flags[0] &= ~HUMAN_F0_RIOT_SHIELD;
+  }
+  return true;
+}
 
 void human_on_destroy(human* h) {
   if (!h) return;

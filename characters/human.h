@@ -6,8 +6,8 @@
 //
 // Operations in slot order: slots 0 to 30 are those of `object` (world/object.h); the human adds
 // slot 31 `is_off_screen`, 32 `set_team`, 33 `is_alert` and 34 `hit_timer_expired`. Slots the
-// human fills: 1 `get_world_bbox`, 2 `get_local_bbox`, 3 `get_class_name`, 4 `is_dead`, 9
-// `on_destroy`, 11 `find_tag`, 12 `get_tag_transform`, 13 `get_tag_local_transform`, 20
+// human fills: 1 `get_world_bbox`, 2 `get_local_bbox`, 3 `get_class_name`, 4 `is_dead`, 5
+// `serialize_prop_block`, 9 `on_destroy`, 11 `find_tag`, 12 `get_tag_transform`, 13 `get_tag_local_transform`, 20
 // `get_mass`; `npc` and `player` name their class (slot 3).
 
 #include <cstdint>
@@ -72,6 +72,7 @@ class human : public human_record {
   void get_local_bbox(vector3* min, vector3* max) override;
   const char* get_class_name() override { return "human"; }
   bool is_dead() override { return hit_points <= 0.0f; }
+  bool serialize_prop_block(prop_block* block, bool read) override;
   void on_destroy() override;
   int find_tag(const char* name) override;
   void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
@@ -159,6 +160,10 @@ class player : public human {
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat
 // given back, the voice line's sound stopped.
 void human_on_destroy(human* h);
+// Slot 5 of every human. Reading: the object's part, the character-table entry named by
+// "npc_type", the four flag words from the 16-byte "human_flags" (zero without it) and the riot
+// shield bit copied from the entry. Writing: the object's part and "npc_type" when there is an entry.
+bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // Whether the human stands wholly outside the main camera's view (only with the on-screen test set).
 bool human_is_off_screen(const human* h);
 

@@ -87,6 +87,18 @@ const char* team_get_name(int team) {
 
 const char* team_get_display_id(int team) { return team_in_range(team) ? teams().teams[team].display_id : nullptr; }
 
+const char16_t* team_get_display_name(int team) {
+  if (!team_in_range(team)) return u"None";
+  const char16_t* text = nullptr;
+  if (multi_match_active() && team == TEAM_CIVILIAN) {
+    text = character_services_get().loc_text_by_name("MENU_NEUTRAL", nullptr);
+  } else {
+    const uint32_t id = teams().teams[team].display_checksum.value;
+    if (!id || !character_services_get().loc_text_by_hash(id, &text)) text = nullptr;
+  }
+  return text ? text : u"!!Null team name";
+}
+
 int object_get_team(const object* obj) {
   if (!obj) return -1;
   switch (obj->type) {

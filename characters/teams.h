@@ -46,6 +46,9 @@ void team_attitudes_reset();
 const char* team_get_name(int team);
 // The team's display string id, null outside 0..3.
 const char* team_get_display_id(int team);
+// The team's localized name: "None" outside 0..3; in a match the text of "MENU_NEUTRAL" for 2;
+// else the text of the display id looked up by its checksum; "!!Null team name" without text.
+const char16_t* team_get_display_name(int team);
 
 // The team an object belongs to by its kind; -1 for none.
 int object_get_team(const object* obj);

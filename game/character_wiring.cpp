@@ -10,6 +10,7 @@
 #include "multi/multi_modes.h"
 #include "script/script_events.h"
 #include "vehicles/vehicle_seats.h"
+#include "weapons/item_table.h"
 
 bool character_wiring_install_hooks() {
   character_services& services = character_services_get();
@@ -19,6 +20,7 @@ bool character_wiring_install_hooks() {
   services.multi_mode_is_team_mode = multi_mode_is_team_mode;
   services.npcs_team_attitude_changed = npcs_team_attitude_changed;
   services.effect_find_index = effect_find_index;
+  services.item_info_find = item_info_find;
   return human_classes_install();
 }
 

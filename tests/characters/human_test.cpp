@@ -7,13 +7,19 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/mempool.h"
+#include "base/message.h"
+#include "base/xtbl.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
+#include "characters/character_table.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
 #include "world/human_actor.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
 
 namespace {
 
@@ -193,6 +199,66 @@ TEST_F(human_test, an_npc_from_the_class_registry_is_the_one_object_every_part_n
   obj->release();
   EXPECT_EQ(human_from_handle(0x5151u), nullptr) << "a human given back is out of play";
   EXPECT_EQ(world_class_objects_used("npc"), 0);
+}
+
+// Creation reads the flag words and the entry; the riot shield follows the entry's flag.
+TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
+  const char* const table_text =
+      "<root><Table>"
+      "<Character><Name>shield_guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
+      "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+      "knock_down_hits><Flags><Flag>riot shield</Flag>"
+      "</Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
+      "<Character><Name>plain_guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
+      "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+      "knock_down_hits><Flags></Flags>"
+      "<Sex>Male</Sex><Inventory></Inventory></Character>"
+      "</Table></root>";
+  alignas(16) static uint8_t buffer[1 << 14];
+  mempool pool{buffer, sizeof buffer, "human test", 8};
+  character_tables_clear();
+  const xml_node* parsed = xtbl_open_text(table_text);
+  ASSERT_NE(parsed, nullptr) << thread_scratch_text();
+  ASSERT_TRUE(character_table_read(parsed, "test", &pool, true, nullptr)) << thread_scratch_text();
+  xtbl_close(parsed);
+
+  struct row {
+    const char* npc_type;  // null: no "npc_type"
+    bool with_flags;
+    uint32_t word0;  // expected
+    bool entry;
+  };
+  const uint32_t given[4] = {HUMAN_F0_PROTECTED | HUMAN_F0_RIOT_SHIELD, HUMAN_F1_BODY_CLEARABLE, 0x7, 0x8};
+  const row rows[] = {
+      {"shield_guard", true, HUMAN_F0_PROTECTED | HUMAN_F0_RIOT_SHIELD, true},
+      {"shield_guard", false, HUMAN_F0_RIOT_SHIELD, true},
+      {"plain_guard", true, HUMAN_F0_PROTECTED, true},
+      {"plain_guard", false, 0, true},
+      {nullptr, true, HUMAN_F0_PROTECTED | HUMAN_F0_RIOT_SHIELD, false},
+      {"nobody", false, 0, false},
+  };
+  for (const row& r : rows) {
+    prop_block block;
+    if (r.npc_type) {
+      ASSERT_NE(prop_block_add_string(r.npc_type, &block, pk_npc_type), nullptr);
+    }
+    if (r.with_flags) {
+      ASSERT_TRUE(prop_block_set_value(&block, pk_human_flags.hash, given, sizeof given));
+    }
+    npc h;
+    h.human_flags[1] = h.human_flags[2] = 0xffffffffu;  // left over from the record's last use
+    ASSERT_TRUE(h.serialize_prop_block(&block, true));
+    const char* name = r.npc_type ? r.npc_type : "(none)";
+    EXPECT_EQ(h.human_flags[0], r.word0) << name << " flags " << r.with_flags;
+    EXPECT_EQ(h.human_flags[1], r.with_flags ? given[1] : 0u) << name;
+    EXPECT_EQ(h.human_flags[3], r.with_flags ? given[3] : 0u) << name;
+    EXPECT_EQ(h.info != nullptr, r.entry) << name;
+    prop_block written;
+    ASSERT_TRUE(h.serialize_prop_block(&written, false));
+    const char* saved = prop_block_get_text(pk_npc_type, &written);
+    EXPECT_STREQ(saved, r.entry ? r.npc_type : nullptr) << name;
+  }
+  character_tables_clear();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/match_state.h"
@@ -63,6 +65,49 @@ TEST_F(teams_test, names_and_display_ids_name_teams_and_neutral_only_in_a_match)
   g_multi_match.network_mode = 1;
   EXPECT_STREQ(team_get_name(2), "Neutral");
   EXPECT_STREQ(team_get_name(3), "SPECTATOR");
+}
+
+// A localized-text table that knows only "MENU_VIZ" (by its checksum) and "MENU_NEUTRAL".
+bool viz_text_by_hash(uint32_t hash, const char16_t** out) {
+  if (hash != checksum_stri("MENU_VIZ").value) return false;
+  *out = u"Viz forces";
+  return true;
+}
+const char16_t* neutral_text_by_name(const char* name, const char16_t* fallback) {
+  return std::string_view(name) == "MENU_NEUTRAL" ? u"Neutral side" : fallback;
+}
+
+TEST_F(teams_test, display_names_come_from_the_localized_text_or_the_null_name) {
+  struct row {
+    int team;
+    bool match;
+    bool with_table;
+    const char16_t* expected;
+  };
+  const row rows[] = {
+      {4, false, true, u"None"},
+      {-1, true, true, u"None"},
+      {1, false, true, u"Viz forces"},
+      {1, true, true, u"Viz forces"},
+      {0, false, true, u"!!Null team name"},
+      {2, false, true, u"!!Null team name"},
+      {2, true, true, u"Neutral side"},
+      {1, false, false, u"!!Null team name"},
+      {2, true, false, u"MENU_NEUTRAL"},
+  };
+  for (const row& r : rows) {
+    character_services_reset();
+    if (r.with_table) {
+      character_services_get().loc_text_by_hash = viz_text_by_hash;
+      character_services_get().loc_text_by_name = neutral_text_by_name;
+    }
+    g_multi_match.network_mode = r.match ? 1 : 0;
+    EXPECT_EQ(std::u16string(team_get_display_name(r.team)), std::u16string(r.expected))
+        << "team " << r.team << " match " << r.match << " table " << r.with_table;
+  }
+  character_services_get().loc_text_by_name = [](const char*, const char16_t* fallback) { return fallback; };
+  g_multi_match.network_mode = 1;
+  EXPECT_EQ(std::u16string(team_get_display_name(2)), u"!!Null team name") << "a match's neutral without text";
 }
 
 TEST_F(teams_test, setting_an_attitude_writes_both_cells_and_tells_team_a_then_team_b) {

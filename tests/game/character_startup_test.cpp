@@ -1,12 +1,15 @@
 // The character table as the game loads it at start-up: the demo table's entries are there in the
-// first frame, by name and by checksum, and the run ends as usual.
+// first frame, by name and by checksum, their prop items are the item table's rows, and the run ends
+// as usual.
 #include "base/hash.h"
 #include "characters/character_table.h"
 #include "tests/game/demo_game.h"
+#include "weapons/item_table.h"
 
 namespace {
 
-constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3;
+constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3,
+              NOTE_GUARD_RIFLE = 4;
 
 void note_characters(float) {
   static bool noted = false;
@@ -17,6 +20,12 @@ void note_characters(float) {
   g_demo.notes[NOTE_PC_BY_NAME] = pc ? 1 : 0;
   g_demo.notes[NOTE_PC_BY_CHECKSUM] = pc && character_info_find_by_crc(name_crc("ZVK_PC", 0)) == pc ? 1 : 0;
   g_demo.notes[NOTE_PC_HIT_POINTS] = pc ? pc->max_hit_points : -1;
+  const character_info* guard = character_info_find("zvk_demo_guard");
+  const item_info* rifle = item_info_find("rifle");
+  g_demo.notes[NOTE_GUARD_RIFLE] = guard && guard->prop_count == 1 && guard->props[0].item_count == 1 && rifle &&
+                                           guard->props[0].items[0].item == rifle
+                                       ? 1
+                                       : 0;
 }
 
 class character_startup : public demo_game {};
@@ -28,6 +37,7 @@ TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   EXPECT_EQ(r.notes[NOTE_PC_BY_NAME], 1);
   EXPECT_EQ(r.notes[NOTE_PC_BY_CHECKSUM], 1);
   EXPECT_EQ(r.notes[NOTE_PC_HIT_POINTS], 500);
+  EXPECT_EQ(r.notes[NOTE_GUARD_RIFLE], 1) << "the guard's prop item is the item table's \"rifle\"";
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ struct anim_player_record {
   vector3 root_scale{1.0f, 1.0f, 1.0f};
   vector3 bounds_min{-0.5f, 0.0f, -0.5f};
   vector3 bounds_max{0.5f, 1.8f, 0.5f};
-  int32_t lock = 0;  // lock depth; a locked player refuses play, set, replace and stop
+  int32_t lock = 0;               // lock depth; a locked player refuses play, set, replace and stop
   float fractional_ticks = 0.0f;  // tick accumulator of the updates
 };
 

@@ -40,8 +40,13 @@ anim_play_entry* find_play(anim_player_record* r, int play) {
 
 anim_play_entry* resolve_play(int handle, int play) { return find_play(anim_player_resolve(handle), play); }
 
+// Removing the exclusive entry also thaws the player: a frozen player with nothing to stop would
+// never advance again.
 void remove_at(anim_player_record& r, int i) {
-  if (r.plays[i].id == r.exclusive_id) r.exclusive_id = -1;
+  if (r.plays[i].id == r.exclusive_id) {
+    r.exclusive_id = -1;
+    r.frozen = false;
+  }
   for (int k = i; k + 1 < r.play_count; ++k) r.plays[k] = r.plays[k + 1];
   --r.play_count;
   r.plays[r.play_count] = anim_play_entry{};
@@ -261,7 +266,8 @@ int measure_cycle(const anim_player_record& r, float* cycle) {
   int dominant = -1;
   for (int i = 0; i < r.play_count; ++i) {
     const anim_play_entry& e = r.plays[i];
-    if (!(e.flags & ANIM_PLAY_SYNC) || e.weight <= 0.0f || (e.flags & (ANIM_PLAY_ADDITIVE | ANIM_PLAY_NO_CYCLE))) continue;
+    if (!(e.flags & ANIM_PLAY_SYNC) || e.weight <= 0.0f || (e.flags & (ANIM_PLAY_ADDITIVE | ANIM_PLAY_NO_CYCLE)))
+      continue;
     if (e.layer != layer || (dominant >= 0 && e.weight <= r.plays[dominant].weight)) continue;
     const anim_image* image = anim_get_image(e.anim);
     // A stopped entry (speed 0) has no cycle of its own.

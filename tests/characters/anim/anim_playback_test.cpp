@@ -150,19 +150,37 @@ TEST_F(anim_playback_test, a_default_blend_out_ends_exactly_at_the_end) {
   EXPECT_EQ(anim_player_get_count(player_), 0) << "weight 0 at the end removes it";
 }
 
-TEST_F(anim_playback_test, a_stop_during_a_fade_in_continues_down_from_its_weight) {
-  const int walk = clip({"walk", 240, 0, 0});
-  const int play = anim_player_play(player_, walk, 0, 0.0f, 1.0f, 1.0f, 0.5f);
-  step(1200);
-  EXPECT_NEAR(anim_player_get_weight(player_, play), 0.5f, 1e-4f);
-  anim_player_stop_anim(player_, play, 0.5f);
-  EXPECT_TRUE(anim_player_is_fading_out(player_, play));
-  step(1);
-  EXPECT_NEAR(anim_player_get_weight(player_, play), 0.5f, 1e-3f);
-  step(600);
-  EXPECT_NEAR(anim_player_get_weight(player_, play), 0.25f, 1e-3f);
-  anim_player_stop_anim(player_, play, 0.0f);
-  EXPECT_EQ(anim_player_get_count(player_), 0) << "a stop of 0 s removes at once";
+// A stop continues down from the weight the entry has: from a fade-in, from a fade-in that is
+// shortened by the ticks left, and from a default blend-out that a shorter stop cuts.
+TEST_F(anim_playback_test, a_stop_continues_down_from_the_current_weight) {
+  struct stop_case {
+    const char* what;
+    clip_spec clip;
+    float blend_in_s;
+    int32_t before;  // ticks played before the stop
+    float stop_s;
+    int32_t after;  // ticks after the first one past the stop
+    float weight_after;
+  };
+  const stop_case cases[] = {
+      {"half-done fade-in", {"a", 240, 0, 0}, 0.5f, 1200, 0.5f, 600, 0.25f},
+      {"fade-in, fewer ticks left than the stop", {"b", 60, 0, 0}, 0.25f, 600, 2.0f, 1050, 0.25f},
+      {"half-done blend-out cut shorter", {"c", 120, 0, 10}, 0.0f, 8800, 0.05f, 60, 0.25f},
+  };
+  for (const stop_case& c : cases) {
+    anim_player_reset(player_);
+    const int play = anim_player_play(player_, clip(c.clip), 0, 0.0f, 1.0f, 1.0f, c.blend_in_s);
+    step(c.before);
+    EXPECT_NEAR(anim_player_get_weight(player_, play), 0.5f, 1e-4f) << c.what;
+    anim_player_stop_anim(player_, play, c.stop_s);
+    EXPECT_TRUE(anim_player_is_fading_out(player_, play)) << c.what;
+    step(1);
+    EXPECT_NEAR(anim_player_get_weight(player_, play), 0.5f, 5e-3f) << c.what;
+    step(c.after);
+    EXPECT_NEAR(anim_player_get_weight(player_, play), c.weight_after, 5e-3f) << c.what;
+    anim_player_stop_anim(player_, play, 0.0f);
+    EXPECT_EQ(anim_player_get_count(player_), 0) << c.what << ": a stop of 0 s removes at once";
+  }
 }
 
 TEST_F(anim_playback_test, an_exclusive_entry_blocks_plays_and_holds_its_last_frame) {

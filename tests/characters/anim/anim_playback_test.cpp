@@ -260,15 +260,16 @@ TEST_F(anim_playback_test, replace_carries_times_and_shared_markers_and_fades_th
   const int run = clip({"run", 120, 0, 0});
   const int step_marker = anim_marker_name_add("step");
   const int other = anim_marker_name_add("other");
-  ASSERT_GE(anim_marker_add(walk, other, 2), 0);
-  ASSERT_GE(anim_marker_add(walk, step_marker, 5), 0);
+  ASSERT_GE(anim_marker_add(walk, other, 18), 0);
+  ASSERT_GE(anim_marker_add(walk, step_marker, 20), 0);
   ASSERT_GE(anim_marker_add(run, step_marker, 40), 0);
-  const int play = anim_player_play(player_, walk, 0, 0, 1, 1, 0);
+  const int play = anim_player_play(player_, walk, 0, 0.5f, 1, 1, 0);
   step(960);
   EXPECT_TRUE(anim_player_find_active_marker(player_, "step", play, -1, nullptr));
+  EXPECT_TRUE(anim_player_find_active_marker(player_, "other", play, -1, nullptr));
   const int replaced = anim_player_replace(player_, play, run);
   ASSERT_GE(replaced, 0);
-  EXPECT_EQ(anim_player_get_current_time(player_, replaced), 960);
+  EXPECT_EQ(anim_player_get_current_time(player_, replaced), 3360);
   int index = -1;
   EXPECT_TRUE(anim_player_find_active_marker(player_, "step", replaced, -1, &index));
   EXPECT_EQ(index, 0);
@@ -277,6 +278,8 @@ TEST_F(anim_playback_test, replace_carries_times_and_shared_markers_and_fades_th
   EXPECT_EQ(anim_player_replace(player_, play, run), -1) << "an entry fading out";
   step(720);
   EXPECT_EQ(anim_player_get_anim(player_, play), -1) << "faded out over 0.15 s";
+  // The fade-in starts at the animation time (3,360) but counts from the old fade (960): the
+  // weight stays within 0 and its target meanwhile.
   EXPECT_GE(anim_player_get_weight(player_, replaced), 0.0f);
   EXPECT_LE(anim_player_get_weight(player_, replaced), 1.0f);
 }

@@ -127,7 +127,30 @@ struct anim_curve_output {
 };
 static_assert(sizeof(anim_curve_output) * ANIM_CURVE_OUTPUT_ENTRIES == 240);
 
-// A record of the player pool. Playback state joins it with the playback code.
+// Playing animations of one player (anim_playback.h).
+constexpr int ANIM_PLAY_CAPACITY = 10;
+
+// One playing animation. Times and fades count ticks.
+struct anim_play_entry {
+  int32_t id = 0;  // serial; callers see id x 16
+  int32_t anim = -1;
+  int32_t previous_time = 0;
+  int32_t time = 0;
+  uint32_t flags = 0;
+  int32_t layer = 0;  // 0-3
+  float speed = 1.0f;
+  float phase_offset = 0.0f;  // [0, 1), synchronised entries
+  float target_weight = 0.0f;
+  float weight = 0.0f;  // target x fade factor
+  float fractional_ticks = 0.0f;
+  uint32_t marker_bits = 0;  // 3 bits a marker, ten markers
+  int32_t fade_start = 0;
+  int32_t fade_length = 0;
+  int32_t fade_elapsed = 0;
+  int32_t fade_state = 1;  // 0 in, 1 steady, 2 out
+};
+
+// A record of the player pool with its playback state.
 struct anim_player_record {
   matrix43* skin = nullptr;   // a matrix a bone, handed to the renderer
   matrix43* model = nullptr;  // a matrix a bone, model space
@@ -144,16 +167,21 @@ struct anim_player_record {
   const anim_rig_instance_map* instance_map = nullptr;
   int32_t serial = 0;  // the handle last issued
   bool in_use = false;
-  float sync_speed = 1.0f;
+  anim_play_entry plays[ANIM_PLAY_CAPACITY];  // sorted by layer, lowest first
+  int play_count = 0;
+  int32_t play_id_counter = 0;
+  float phase = 0.0f;  // shared phase of the synchronised entries, [0, 1)
+  float previous_phase = 0.0f;
+  float sync_speed = 1.0f;  // phase speed scale
   int32_t exclusive_id = -1;
-  bool paused = false;
+  bool frozen = false;  // an exclusive entry reached its end
   void* modifiers = nullptr;
   bool root_scale_on = false;
   vector3 root_scale{1.0f, 1.0f, 1.0f};
   vector3 bounds_min{-0.5f, 0.0f, -0.5f};
   vector3 bounds_max{0.5f, 1.8f, 0.5f};
-  int32_t lock = 0;
-  float fractional_ticks = 0.0f;
+  int32_t lock = 0;               // lock depth; a locked player refuses play, set, replace and stop
+  float fractional_ticks = 0.0f;  // tick accumulator of the updates
 };
 
 // A player for the rig (null: no bones) and the instance map of `map_key` (none when no map has

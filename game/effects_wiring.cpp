@@ -189,7 +189,11 @@ bool effects_wiring_install_hooks() {
 }
 
 bool effects_wiring_install() {
-  return effects_wiring_install_hooks() && startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_step) &&
+  // The effect tables load before the level objects and the materials, whose tables name effect
+  // rows; the "effects" step keeps its place and finds them loaded (effects_init reads them once).
+  return effects_wiring_install_hooks() &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "effect tables", effects_step) &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_init) &&
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&

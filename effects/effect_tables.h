@@ -116,6 +116,11 @@ bool vfx_containers_load(int index);
 void vfx_containers_hold(int first);
 void vfx_enter_multiplayer();
 void vfx_leave_multiplayer();
+// A content package's tables (the package-load hook; -1 does nothing): its visuals with their
+// containers, then its effect rows, appended. Its unload drops those rows and their containers
+// again, so loading the package once more does not repeat them. One package at a time.
+bool effect_tables_package_load(int package);
+bool effect_tables_package_unload(int package);
 // Gives back the texture pack memory of the visual containers.
 void vfx_containers_release();
 

@@ -197,5 +197,7 @@ bool effects_wiring_install() {
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "effect tables", effect_tables_package_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "effect tables", effect_tables_package_unload) &&
          shutdown_hook_insert_before("render world", "effects", effects_shutdown);
 }

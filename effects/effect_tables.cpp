@@ -439,6 +439,21 @@ vfx_info* vfx_info_from_index(int index) {
 int effect_info_count() { return state().effect_count; }
 int vfx_info_count() { return state().vfx_count; }
 int radial_blur_info_count() { return state().blur_count; }
+int effect_category(int row) {
+  const effect_info* info = effect_info_from_index(row);
+  const vfx_info* v = info ? vfx_info_from_index(info->visual) : nullptr;
+  const vfx_effect_template* t = !v                   ? nullptr
+                                 : v->effect_template ? v->effect_template
+                                                      : effect_template_find(v->file_name);
+  return t ? t->category : VFX_TEMPLATE_DEFAULT_CATEGORY;
+}
+
+float effect_template_radius(int row) {
+  const effect_info* info = effect_info_from_index(row);
+  const vfx_info* v = info ? vfx_info_from_index(info->visual) : nullptr;
+  return v ? v->radius : 1.0f;
+}
+
 int effect_index_flesh_no_blood() { return state().flesh_no_blood; }
 
 bool vfx_containers_load(int index) {

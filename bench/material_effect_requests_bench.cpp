@@ -10,11 +10,23 @@
 #include <cstdint>
 #include <vector>
 
+#include <cstdio>
+#include <string>
+
+#include "base/message.h"
+#include "base/xtbl.h"
+#include "bench/bench_wiring.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/material_effect_requests.h"
 #include "effects/effect_records.h"
+#include "effects/effect_tables.h"
+#include "effects/object_effect.h"
+#include "effects/vfx/effect_template.h"
+#include "game/effects_wiring.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
+#include "world/world.h"
+#include "world/world_module.h"
 
 namespace {
 
@@ -66,34 +78,88 @@ const std::vector<bench_request>& requests() {
   return list;
 }
 
-void install() {
+// The zones around the origin that hold the requests' effect objects.
+constexpr const char* ZONES[] = {"terr_07_07", "terr_08_07", "terr_07_08", "terr_08_08"};
+
+bool read_table(const std::string& records, bool (*reader)(const xml_node*, const char*)) {
+  xml_node* table = xtbl_open_text(("<root><Table>" + records + "</Table></root>").c_str());
+  if (!table) return false;
+  const bool ok = reader(table, "bench table");
+  xtbl_close(table);
+  return ok;
+}
+
+bool read_visuals(const xml_node* table, const char* label) { return vfx_table_read(table, label, 0, -1); }
+
+// Rows 0 to 7 of the effect table; rows 5, 6 and 7 play visuals of the three radii whose
+// templates count in budget categories 1, 2 and 3.
+bool effect_tables_make() {
+  std::string visuals, effects;
   for (int i = 0; i < 3; ++i) {
-    effect_category_stand_in(ROWS[i], i + 1);
-    effect_radius_stand_in(ROWS[i], RADII[i]);
+    const std::string name = "bench_" + std::to_string(i);
+    visuals += "<Effect><Name>" + name + "</Name><VFX><Filename>" + name +
+               ".cefct</Filename></VFX><Singleplayer>True</Singleplayer><Radius>" + std::to_string(RADII[i]) +
+               "</Radius></Effect>";
+  }
+  for (int row = 0; row <= ROWS[2]; ++row) {
+    const int visual = row >= ROWS[0] ? row - ROWS[0] : 0;
+    effects += "<Effect><Name>row_" + std::to_string(row) + "</Name><visual>bench_" + std::to_string(visual) +
+               "</visual></Effect>";
+  }
+  if (!read_table(visuals, read_visuals) || !read_table(effects, effect_table_read)) return false;
+  for (int i = 0; i < 3; ++i) {
+    const vfx_info* v = vfx_info_from_index(i);
+    if (!effect_template_on_load(v->file_name, nullptr, 0, nullptr, 0)) return false;
+    effect_template_find(v->file_name)->category = i + 1;
+  }
+  return true;
+}
+
+// The effect objects of the main world behind destruction's effect record hooks, as the game has
+// them; false with a reason.
+bool effects_ready() {
+  static const bool ready = [] {
+    if (!bench_wiring_install() || !world_module_init() || !effects_wiring_install_hooks()) return false;
+    world* w = &world_main();
+    for (const char* name : ZONES) {
+      world_zone* zone = world_zone_add(w, name);
+      if (!zone) return false;
+      zone->state = ZONE_STATE_OBJECTS_CREATED;
+    }
+    effect_renderables_counter_set([] { return 1400; });
+    return effect_tables_make();
+  }();
+  return ready;
+}
+
+bool install() {
+  if (!effects_ready()) {
+    fprintf(stderr, "material effects: %s\n", thread_scratch_text());
+    return false;
   }
   material_effect_hooks_reset();
   material_effect_clear();
   effect_records_clear();
-  // The effects' stand-in records behind destruction's effect record hooks, as the game has them.
-  effect_record_hooks e{};
-  e.create = effect_create_by_index;
-  e.position = effect_position;
-  e.stop = effect_stop;
-  e.set_param = effect_set_param;
-  e.set_tint = effect_set_tint;
-  e.set_transform = effect_set_transform;
-  e.template_radius = effect_template_radius;
-  e.radius = effect_radius;
-  e.category = effect_category;
+  effect_record_hooks e = effect_record_hooks_get();
   e.material_effect_add = material_effect_add;
   e.material_effect_remove = material_effect_remove;
   effect_record_hooks_install(e);
   camera_set_world_position({0.0f, 0.0f, 0.0f});
   camera_view_clear();
+  return true;
+}
+
+// The effect objects the frame made go again (untimed).
+void effects_clear() {
+  object_effect_destroy_all();
+  world_run_pending(&world_main(), PENDING_DELETE);
 }
 
 void bm_material_effect_requests_frame(benchmark::State& state) {
-  install();
+  if (!install()) {
+    state.SkipWithError("no effect objects");
+    return;
+  }
   const std::vector<bench_request>& list = requests();
   int added = 0;
   for (auto _ : state) {
@@ -102,6 +168,9 @@ void bm_material_effect_requests_frame(benchmark::State& state) {
     material_effect_frame();
     benchmark::DoNotOptimize(added);
     material_effect_clear();
+    state.PauseTiming();
+    effects_clear();
+    state.ResumeTiming();
   }
   state.counters["added"] = added;
   effect_records_clear();

@@ -37,6 +37,10 @@ struct tables_state {
   bool initialised = false;
   bool multiplayer = false;
   int base_vfx_count = 0;  // rows of the base table, before any content package's
+  // The loaded content package (-1 none) and where its rows start.
+  int package = -1;
+  int package_first_effect = 0;
+  int package_first_vfx = 0;
 };
 
 tables_state& state() {
@@ -435,6 +439,21 @@ vfx_info* vfx_info_from_index(int index) {
 int effect_info_count() { return state().effect_count; }
 int vfx_info_count() { return state().vfx_count; }
 int radial_blur_info_count() { return state().blur_count; }
+int effect_category(int row) {
+  const effect_info* info = effect_info_from_index(row);
+  const vfx_info* v = info ? vfx_info_from_index(info->visual) : nullptr;
+  const vfx_effect_template* t = !v                   ? nullptr
+                                 : v->effect_template ? v->effect_template
+                                                      : effect_template_find(v->file_name);
+  return t ? t->category : VFX_TEMPLATE_DEFAULT_CATEGORY;
+}
+
+float effect_template_radius(int row) {
+  const effect_info* info = effect_info_from_index(row);
+  const vfx_info* v = info ? vfx_info_from_index(info->visual) : nullptr;
+  return v ? v->radius : 1.0f;
+}
+
 int effect_index_flesh_no_blood() { return state().flesh_no_blood; }
 
 bool vfx_containers_load(int index) {
@@ -451,6 +470,10 @@ void vfx_enter_multiplayer() {
   tables_state& s = state();
   if (s.multiplayer) return;
   s.multiplayer = true;
+  // The multiplayer pass over the visual tables requests the multiplayer-only containers; a table
+  // that cannot be read again leaves its rows to the hold below.
+  if (!vfx_table_load(1, -1) || (s.package >= 0 && !vfx_table_load(1, s.package)))
+    debug_printf("*** Warning: the multiplayer pass over the visual tables: %s ***\n", thread_scratch_text());
   g_stream_set.pack_load(MP_PACK);
   for (int i = 0; i < s.vfx_count; ++i) {
     vfx_info& row = s.visuals[i];
@@ -472,6 +495,29 @@ void vfx_leave_multiplayer() {
     vfx_info& row = s.visuals[i];
     if (container_wanted(row, 0) && !(row.flags & VFX_FLAG_MULTIPLAYER)) container_hold(row);
   }
+}
+
+bool effect_tables_package_load(int package) {
+  tables_state& s = state();
+  if (package < 0) return true;
+  if (s.package >= 0) {
+    msg_set("effects: content package %d is already loaded", s.package);
+    return false;
+  }
+  s.package = package;
+  s.package_first_effect = s.effect_count;
+  s.package_first_vfx = s.vfx_count;
+  return vfx_containers_load(package) && effect_table_load(package);
+}
+
+bool effect_tables_package_unload(int package) {
+  tables_state& s = state();
+  if (package < 0 || s.package != package) return true;
+  for (int i = s.package_first_vfx; i < s.vfx_count; ++i) container_drop(s.visuals[i]);
+  s.vfx_count = s.package_first_vfx;
+  s.effect_count = s.package_first_effect;
+  s.package = -1;
+  return true;
 }
 
 void vfx_containers_release() { g_stream_set.pack_unload(SP_PACK); }

@@ -106,6 +106,10 @@ vfx_info* vfx_info_from_index(int index);
 int effect_info_count();
 int vfx_info_count();
 int radial_blur_info_count();
+// The budget category (0 to 3) of the row's template; 1 when the row has no loaded template.
+int effect_category(int row);
+// The culling radius of the row's visual; 1.0 when the row has none.
+float effect_template_radius(int row);
 // The row of "wep_bullet_impact_flesh_no_blood", -1 when the table lacks it.
 int effect_index_flesh_no_blood();
 
@@ -116,6 +120,11 @@ bool vfx_containers_load(int index);
 void vfx_containers_hold(int first);
 void vfx_enter_multiplayer();
 void vfx_leave_multiplayer();
+// A content package's tables (the package-load hook; -1 does nothing): its visuals with their
+// containers, then its effect rows, appended. Its unload drops those rows and their containers
+// again, so loading the package once more does not repeat them. One package at a time.
+bool effect_tables_package_load(int package);
+bool effect_tables_package_unload(int package);
 // Gives back the texture pack memory of the visual containers.
 void vfx_containers_release();
 

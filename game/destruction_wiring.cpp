@@ -364,11 +364,10 @@ void level_released(world* w) {
   explosion_runner_clear();
 }
 
-// The budget categories of effect rows and the material effects on render instances (the effects
-// destruction starts and follows by handle come with the effects' wiring).
+// The material effects on render instances (the effects destruction starts and follows by handle,
+// and their rows' radius and budget category, come with the effects' wiring).
 void install_effect_records() {
   effect_record_hooks e = effect_record_hooks_get();
-  e.category = effect_category;
   e.material_effect_add = material_effect_add;
   e.material_effect_remove = material_effect_remove;
   effect_record_hooks_install(e);

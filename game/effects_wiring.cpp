@@ -86,12 +86,6 @@ void record_set_transform(int32_t handle, const vector3& position, const matrix3
   if (object_effect* e = record_effect(handle)) e->set_transform(position, orientation, false);
 }
 
-float row_radius(int row) {
-  const effect_info* info = effect_info_from_index(row);
-  const vfx_info* v = info ? vfx_info_from_index(info->visual) : nullptr;
-  return v ? v->radius : 1.0f;
-}
-
 float record_radius(int32_t handle) {
   const object_effect* e = record_effect(handle);
   const vfx_info* v = e ? vfx_info_from_index(e->visual) : nullptr;
@@ -179,7 +173,8 @@ bool effects_wiring_install_hooks() {
   d.set_param = record_set_param;
   d.set_tint = record_set_tint;
   d.set_transform = record_set_transform;
-  d.template_radius = row_radius;
+  d.template_radius = effect_template_radius;
+  d.category = effect_category;
   d.radius = record_radius;
   fracture_hooks& f = fracture_hooks_get();
   f.trail_start = trail_start;
@@ -189,9 +184,15 @@ bool effects_wiring_install_hooks() {
 }
 
 bool effects_wiring_install() {
-  return effects_wiring_install_hooks() && startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_step) &&
+  // The effect tables load before the level objects and the materials, whose tables name effect
+  // rows; the "effects" step keeps its place and finds them loaded (effects_init reads them once).
+  return effects_wiring_install_hooks() &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "effect tables", effects_step) &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_init) &&
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "effect tables", effect_tables_package_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "effect tables", effect_tables_package_unload) &&
          shutdown_hook_insert_before("render world", "effects", effects_shutdown);
 }

@@ -6,8 +6,10 @@
 #include "base/geometry.h"
 #include "destruction/effect_record_hooks.h"
 #include "effects/effect_records.h"
+#include "game/effects_wiring.h"
 #include "physics/contact_record.h"
 #include "render/scene/render_world.h"
+#include "tests/effects/effect_fixture.h"
 #include "world/camera_position.h"
 #include "world/object.h"
 
@@ -15,49 +17,61 @@ namespace {
 
 constexpr int32_t ROW = 5;
 
-class material_effect_test : public ::testing::Test {
+// Six effect rows of one visual; the requests play row ROW.
+std::string effect_rows() {
+  std::string rows;
+  for (int i = 0; i <= ROW; ++i) rows += effect_row("row_" + std::to_string(i), "<visual>plain</visual>");
+  return rows;
+}
+
+// The requests run over real effect objects in the effects' test world; positions are given from
+// the camera, which stands at the zone's point.
+class material_effect_test : public effect_world_test {
  protected:
   void SetUp() override {
+    effect_world_test::SetUp();
+    saved_ = effect_record_hooks_get();
     material_effect_hooks_reset();
     material_effect_clear();
     effect_records_clear();
     install_effect_records();
-    camera_set_world_position({0.0f, 0.0f, 0.0f});
-    camera_view_clear();
+    ASSERT_TRUE(tables("", visual("plain"), effect_rows())) << thread_scratch_text();
+    ASSERT_EQ(effect_find_index("row_5"), ROW);
   }
   void TearDown() override {
     material_effect_clear();
     effect_records_clear();
-    effect_record_hooks_reset();
-    camera_view_reset();
+    effect_record_hooks_install(saved_);
+    effect_world_test::TearDown();
   }
-  // The effects' stand-in records behind destruction's effect record hooks, as the game has them.
+  // The effect objects behind destruction's effect record hooks, as the game has them.
   static void install_effect_records() {
-    effect_record_hooks e{};
-    e.create = effect_create_by_index;
-    e.position = effect_position;
-    e.stop = effect_stop;
-    e.set_param = effect_set_param;
-    e.set_tint = effect_set_tint;
-    e.set_transform = effect_set_transform;
-    e.template_radius = effect_template_radius;
-    e.radius = effect_radius;
-    e.category = effect_category;
+    ASSERT_TRUE(effects_wiring_install_hooks()) << thread_scratch_text();
+    effect_record_hooks e = effect_record_hooks_get();
     e.material_effect_add = material_effect_add;
     e.material_effect_remove = material_effect_remove;
     effect_record_hooks_install(e);
   }
+  // One frame: the requests, then the effect pass and the world's deletions.
+  void frame() {
+    material_effect_frame();
+    object_effect_pass(0.0f);
+    world_run_pending(w_, PENDING_DELETE);
+  }
+  static vector3 from_camera(const vector3& offset) { return ZONE_POINT + offset; }
   static bool add(const vector3& at, float scale = 1.0f, bool forced = false, int size = 0) {
     material_effect_params p;
     p.kind = MATERIAL_EFFECT_IMPACT;
     p.effect_id = ROW;
     p.size_class = size;
-    p.position = at;
+    p.position = from_camera(at);
     p.strength_scale = scale;
     p.forced = forced;
     return material_effect_request_add(p);
   }
   static void advance_ms(int ms) { game_clock_advance(int64_t{ms} * 1000, int64_t{ms} * 1000); }
+
+  effect_record_hooks saved_{};
 };
 
 TEST_F(material_effect_test, the_budget_refuses_the_31st_small_effect_unless_forced) {
@@ -98,15 +112,15 @@ TEST_F(material_effect_test, a_weaker_repeat_is_rejected_and_a_stronger_one_repl
 
 TEST_F(material_effect_test, effects_start_a_few_a_frame_and_give_their_budget_back_when_they_end) {
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(add({3.0f * i, 0.0f, 2.0f}));
-  material_effect_frame();
-  EXPECT_EQ(effect_live_count(), MATERIAL_EFFECT_FRAME_WORK);
-  material_effect_frame();
-  EXPECT_EQ(effect_live_count(), 8);
+  frame();
+  EXPECT_EQ(effect_object_count(), MATERIAL_EFFECT_FRAME_WORK);
+  frame();
+  EXPECT_EQ(effect_object_count(), 8);
   advance_ms(600);  // one-shot effects of strength 1 end after 500 ms
-  material_effect_frame();
-  material_effect_frame();
+  frame();
+  frame();
   EXPECT_EQ(material_effect_request_count(), 0);
-  EXPECT_EQ(effect_live_count(), 0);
+  EXPECT_EQ(effect_object_count(), 0);
   EXPECT_EQ(material_effect_budget_count(1, 0), 0);
 }
 
@@ -115,20 +129,20 @@ TEST_F(material_effect_test, a_looping_slide_keeps_playing_while_requests_arrive
   p.kind = MATERIAL_EFFECT_SLIDE;
   p.effect_id = ROW;
   p.object = 42;
-  p.position = {1.0f, 0.0f, 0.0f};
+  p.position = from_camera({1.0f, 0.0f, 0.0f});
   ASSERT_TRUE(material_effect_request_add(p));
-  material_effect_frame();
-  ASSERT_EQ(effect_live_count(), 1);
+  frame();
+  ASSERT_EQ(effect_object_count(), 1);
   for (int i = 0; i < 4; ++i) {
     advance_ms(300);
     p.position.x += 0.1f;
     EXPECT_FALSE(material_effect_request_add(p)) << "merged into the running one";
-    material_effect_frame();
-    EXPECT_EQ(effect_live_count(), 1) << i;
+    frame();
+    EXPECT_EQ(effect_object_count(), 1) << i;
   }
   advance_ms(600);
-  material_effect_frame();
-  EXPECT_EQ(effect_live_count(), 0);
+  frame();
+  EXPECT_EQ(effect_object_count(), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/xtbl.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/vfx/effect_template.h"
+#include "tests/app/table_fixture.h"
 
 namespace {
 
@@ -215,6 +216,73 @@ TEST_F(effect_tables_test, entering_and_leaving_multiplayer_swaps_the_containers
   EXPECT_EQ(mp->flags & VFX_FLAG_LOADED, 0u);
   EXPECT_EQ(both->flags & VFX_FLAG_LOADED, VFX_FLAG_LOADED);
   EXPECT_EQ(g_packs.back(), "-vfx_mp_containers");
+}
+
+// One log of requests and texture packs, to see their order.
+std::vector<std::string> g_log;
+
+void install_logging_stream_set() {
+  g_log.clear();
+  vfx_stream_set set{};
+  set.request = [](const char* name) {
+    g_log.push_back(name);
+    return g_fake;
+  };
+  set.release = [](stream2_container*) { g_log.push_back("released"); };
+  set.pack_load = [](const char* name) { g_log.push_back(std::string("+") + name); };
+  set.pack_unload = [](const char* name) { g_log.push_back(std::string("-") + name); };
+  vfx_stream_set_install(set);
+}
+
+std::string table_file(const std::string& records) { return "<root><Table>" + records + "</Table></root>"; }
+
+TEST_F(effect_tables_test, entering_multiplayer_reads_the_visual_table_again_before_the_pack) {
+  table_test::table_folder folder;
+  install_logging_stream_set();
+  const std::string rows = visual_record("sp", "<Singleplayer>True</Singleplayer>") +
+                           visual_record("mp_a", "<Multiplayer>True</Multiplayer>") +
+                           visual_record("mp_b", "<Multiplayer>True</Multiplayer>");
+  folder.write("vfx.xtbl", table_file(rows));
+  ASSERT_TRUE(vfx_table_load(0, -1)) << thread_scratch_text();
+  vfx_containers_hold(0);
+  g_log.clear();
+  vfx_enter_multiplayer();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"mp_a.cefct_pc", "mp_b.cefct_pc", "+vfx_mp_containers", "released"}))
+      << "the multiplayer pass requests its containers, then the pack loads and single player's go";
+  vfx_leave_multiplayer();
+}
+
+TEST_F(effect_tables_test, a_content_package_appends_its_rows_and_its_unload_takes_them_back) {
+  table_test::table_folder folder;
+  install_logging_stream_set();
+  ASSERT_TRUE(table_read(visual_record("base_fire", "<Singleplayer>True</Singleplayer>"), vfx_read));
+  ASSERT_TRUE(table_read("<Effect><Name>fire</Name><visual>base_fire</visual></Effect>", effect_table_read));
+  folder.write("dlc03_vfx.xtbl", table_file(visual_record("dlc_spark", "<Singleplayer>True</Singleplayer>")));
+  folder.write("dlc03_effects.xtbl",
+               table_file("<Effect><Name>spark</Name><visual>dlc_spark</visual></Effect>"
+                          "<Effect><Name>spark_on_fire</Name><visual>base_fire</visual></Effect>"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    g_log.clear();
+    ASSERT_TRUE(effect_tables_package_load(3)) << thread_scratch_text();
+    EXPECT_EQ(effect_info_count(), 3) << "appended once, also when the package comes again";
+    EXPECT_EQ(vfx_info_count(), 2);
+    const effect_info* spark = effect_info_from_index(effect_find_index("spark"));
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->visual, vfx_find_index("dlc_spark")) << "a package row names the package's visual";
+    EXPECT_EQ(effect_info_from_index(effect_find_index("spark_on_fire"))->visual, 0);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"+dlc_vfx_containers", "dlc_spark.cefct_pc"}))
+        << "only the new rows' containers";
+    EXPECT_FALSE(effect_tables_package_load(4)) << "one package at a time";
+    g_log.clear();
+    ASSERT_TRUE(effect_tables_package_unload(3));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"released"}));
+    EXPECT_EQ(effect_find_index("spark"), -1);
+    EXPECT_EQ(effect_find_index("fire"), 0);
+    EXPECT_EQ(vfx_info_count(), 1);
+  }
+  EXPECT_TRUE(effect_tables_package_load(-1)) << "the base tables are the start-up step's";
+  EXPECT_EQ(effect_info_count(), 1);
 }
 
 }  // namespace

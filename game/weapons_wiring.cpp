@@ -4,6 +4,7 @@
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "characters/anim/anim_trigger_tables.h"
 #include "effects/effect_records.h"
 #include "physics/projectile_contact.h"
 #include "physics/thrown_items.h"
@@ -33,6 +34,7 @@ bool high_res_flush(int) {
 bool weapons_wiring_install_hooks() {
   item_table_hooks& table = item_table_hooks_get();
   table.foley_find = audiolib_foley_find;
+  table.prop_type_find = prop_trigger_type_from_name;
   item_services& services = item_services_get();
   services.material_effect_add = material_effect_add;
   services.material_effect_remove = material_effect_remove;

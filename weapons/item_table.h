@@ -175,7 +175,7 @@ struct item_table_hooks {
   int (*foley_find)(const char* name);
   // A material-effect row by name, -1 for none. MINIMAL: the effects subsystem installs its table.
   int (*material_effect_find)(const char* name);
-  // A prop trigger type by name, -1 for none. MINIMAL: the animation tables install theirs.
+  // A prop trigger type by name, -1 for none (the animation tables' list, installed by the game).
   int (*prop_type_find)(const char* name);
   // Asks for the containers of a row in a load of `kind`. MINIMAL: container streaming of item
   // assets is installed by the game; the default asks for nothing.

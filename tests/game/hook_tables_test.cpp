@@ -327,7 +327,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(item_services, activity_damage), "the activities subsystem"},
     {SLOT(item_services, is_client), "the multiplayer subsystem"},
     {SLOT(item_table_hooks, material_effect_find), "the effects subsystem"},
-    {SLOT(item_table_hooks, prop_type_find), "the animation tables"},
     {SLOT(item_table_hooks, request_containers), "the item asset streaming"},
     {SLOT(vehicle_services, state_of), "the vehicles subsystem"},
     {SLOT(vehicle_services, queue_collision_hit), "the vehicles subsystem"},

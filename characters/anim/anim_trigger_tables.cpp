@@ -235,90 +235,88 @@ void anim_read_markers(const xml_node* record, anim_action_info& row, table_prob
   }
 }
 
-void anim_read_prop_triggers(const xml_node* record, anim_action_info& row, table_problems& problems) {
-  trigger_state& s = state();
-  row.prop_trigger_count = 0;
-  row.prop_triggers = nullptr;
-  const xml_node* props = xtbl_find(record, "Props");
-  for (const xml_node* prop = xml_find_child(props, "Prop"); prop; prop = xml_find_next(props, prop, "Prop")) {
-    if (row.prop_trigger_count == PROP_TRIGGERS_PER_ANIM_MAX) {
-      msg_set("More than %d prop triggers on one animation; the rest are not read.", PROP_TRIGGERS_PER_ANIM_MAX);
-      problems.note(prop);
+namespace {
+
+// Where one animation's run of records goes: the shared table and the row's first record and count.
+template <typename T>
+struct trigger_run {
+  const char* list;    // the row's list element
+  const char* item;    // each record's element
+  const char* plural;  // for the per-animation limit's message
+  const char* table;   // for the full table's message
+  int row_max;
+  T* records;
+  int& count;
+  int capacity;
+  const T*& first;
+  uint8_t& row_count;
+};
+
+// Reads the records of one row into the shared table with `read(record, node)`; a full row or table
+// ends the run with a message.
+template <typename T, typename Read>
+void read_trigger_run(const xml_node* record, trigger_run<T> run, table_problems& problems, Read read) {
+  run.row_count = 0;
+  run.first = nullptr;
+  const xml_node* list = xtbl_find(record, run.list);
+  for (const xml_node* node = xml_find_child(list, run.item); node; node = xml_find_next(list, node, run.item)) {
+    if (run.row_count == run.row_max) {
+      msg_set("More than %d %s on one animation; the rest are not read.", run.row_max, run.plural);
+      problems.note(node);
       break;
     }
-    if (s.prop_count == PROP_TRIGGERS_MAX && !table_full("prop trigger", PROP_TRIGGERS_MAX, prop, problems)) break;
-    if (!read_prop(s.props[s.prop_count], prop, problems)) continue;
-    if (!row.prop_triggers) row.prop_triggers = &s.props[s.prop_count];
-    ++s.prop_count;
-    ++row.prop_trigger_count;
+    if (run.count == run.capacity && !table_full(run.table, run.capacity, node, problems)) break;
+    if (!read(run.records[run.count], node)) continue;
+    if (!run.first) run.first = &run.records[run.count];
+    ++run.count;
+    ++run.row_count;
   }
+}
+
+}  // namespace
+
+void anim_read_prop_triggers(const xml_node* record, anim_action_info& row, table_problems& problems) {
+  trigger_state& s = state();
+  read_trigger_run<prop_trigger>(record,
+                                 {"Props", "Prop", "prop triggers", "prop trigger", PROP_TRIGGERS_PER_ANIM_MAX, s.props,
+                                  s.prop_count, PROP_TRIGGERS_MAX, row.prop_triggers, row.prop_trigger_count},
+                                 problems,
+                                 [&](prop_trigger& p, const xml_node* node) { return read_prop(p, node, problems); });
 }
 
 void anim_read_ik_entries(const xml_node* record, anim_action_info& row, table_problems& problems) {
   trigger_state& s = state();
-  row.ik_count = 0;
-  row.ik_entries = nullptr;
-  const xml_node* iks = xtbl_find(record, "IKs");
-  for (const xml_node* ik = xml_find_child(iks, "IK"); ik; ik = xml_find_next(iks, ik, "IK")) {
-    if (row.ik_count == UINT8_MAX) {
-      msg_set("More than %d IK entries on one animation; the rest are not read.", UINT8_MAX);
-      problems.note(ik);
-      break;
-    }
-    if (s.ik_count == ANIM_IK_ENTRIES_MAX && !table_full("IK entry", ANIM_IK_ENTRIES_MAX, ik, problems)) break;
-    anim_ik_entry& entry = s.iks[s.ik_count];
-    if (!read_ik(entry, ik, problems)) continue;
-    if (row.ik_count > 0 && entry.frame < s.iks[s.ik_count - 1].frame) {
-      const char* id = xtbl_get_text(record, "ID");
-      msg_set("IK entry for %s are not ordered based on frames", id ? id : (row.name ? row.name : ""));
-      problems.note(ik);
-    }
-    if (!row.ik_entries) row.ik_entries = &entry;
-    ++s.ik_count;
-    ++row.ik_count;
-  }
+  read_trigger_run<anim_ik_entry>(record,
+                                  {"IKs", "IK", "IK entries", "IK entry", UINT8_MAX, s.iks, s.ik_count,
+                                   ANIM_IK_ENTRIES_MAX, row.ik_entries, row.ik_count},
+                                  problems, [&](anim_ik_entry& entry, const xml_node* node) {
+                                    if (!read_ik(entry, node, problems)) return false;
+                                    if (row.ik_count > 0 && entry.frame < s.iks[s.ik_count - 1].frame) {
+                                      const char* id = xtbl_get_text(record, "ID");
+                                      msg_set("IK entry for %s are not ordered based on frames",
+                                              id ? id : (row.name ? row.name : ""));
+                                      problems.note(node);
+                                    }
+                                    return true;
+                                  });
 }
 
 void anim_read_foley_sounds(const xml_node* record, anim_action_info& row, table_problems& problems) {
   trigger_state& s = state();
-  row.foley_count = 0;
-  row.foley_sounds = nullptr;
-  const xml_node* sounds = xtbl_find(record, "Sounds");
-  for (const xml_node* sound = xml_find_child(sounds, "Sound"); sound; sound = xml_find_next(sounds, sound, "Sound")) {
-    if (row.foley_count == UINT8_MAX) {
-      msg_set("More than %d foley sounds on one animation; the rest are not read.", UINT8_MAX);
-      problems.note(sound);
-      break;
-    }
-    if (s.sound_count == ANIM_FOLEY_SOUNDS_MAX && !table_full("foley sound", ANIM_FOLEY_SOUNDS_MAX, sound, problems))
-      break;
-    if (!read_sound(s.sounds[s.sound_count], sound, problems)) continue;
-    if (!row.foley_sounds) row.foley_sounds = &s.sounds[s.sound_count];
-    ++s.sound_count;
-    ++row.foley_count;
-  }
+  read_trigger_run<anim_foley_sound>(
+      record,
+      {"Sounds", "Sound", "foley sounds", "foley sound", UINT8_MAX, s.sounds, s.sound_count, ANIM_FOLEY_SOUNDS_MAX,
+       row.foley_sounds, row.foley_count},
+      problems, [&](anim_foley_sound& sound, const xml_node* node) { return read_sound(sound, node, problems); });
 }
 
 void anim_read_voice_triggers(const xml_node* record, anim_action_info& row, table_problems& problems) {
   trigger_state& s = state();
-  row.voice_count = 0;
-  row.voice_lines = nullptr;
-  const xml_node* lines = xtbl_find(record, "Voice_Lines");
-  for (const xml_node* line = xml_find_child(lines, "Voice_Line"); line;
-       line = xml_find_next(lines, line, "Voice_Line")) {
-    if (row.voice_count == UINT8_MAX) {
-      msg_set("More than %d voice lines on one animation; the rest are not read.", UINT8_MAX);
-      problems.note(line);
-      break;
-    }
-    if (s.voice_count == ANIM_VOICE_TRIGGERS_MAX &&
-        !table_full("voice line trigger", ANIM_VOICE_TRIGGERS_MAX, line, problems))
-      break;
-    if (!read_voice(s.voices[s.voice_count], line, problems)) continue;
-    if (!row.voice_lines) row.voice_lines = &s.voices[s.voice_count];
-    ++s.voice_count;
-    ++row.voice_count;
-  }
+  read_trigger_run<anim_voice_trigger>(
+      record,
+      {"Voice_Lines", "Voice_Line", "voice lines", "voice line trigger", UINT8_MAX, s.voices, s.voice_count,
+       ANIM_VOICE_TRIGGERS_MAX, row.voice_lines, row.voice_count},
+      problems, [&](anim_voice_trigger& voice, const xml_node* node) { return read_voice(voice, node, problems); });
 }
 
 void anim_trigger_tables_clear() {

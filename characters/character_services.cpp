@@ -31,6 +31,8 @@ float no_handicap(int, int) { return 1.0f; }
 int no_party_mode() { return -1; }
 bool no_backpack_ability(const human*) { return false; }
 bool no_hashed_text(uint32_t, const char16_t**) { return false; }
+int no_foley(const char*) { return -1; }
+bool no_item_view(const item_info*, character_item_view*) { return false; }
 
 // The id itself as wide text, cut at the buffer's end; the fallback for a null or empty id.
 const char16_t* id_as_text(const char* name, const char16_t* fallback) {
@@ -67,7 +69,9 @@ constexpr character_services DEFAULTS{.script_raise_event = no_event,
                                       .party_mode_state = no_party_mode,
                                       .multi_backpack_ability_active = no_backpack_ability,
                                       .loc_text_by_hash = no_hashed_text,
-                                      .loc_text_by_name = id_as_text};
+                                      .loc_text_by_name = id_as_text,
+                                      .foley_find = no_foley,
+                                      .item_info_view = no_item_view};
 character_services g_services = DEFAULTS;
 const hook_table_registration<character_services> REGISTERED("character_services", g_services, DEFAULTS);
 

@@ -9,7 +9,17 @@ class human;
 class object;
 struct inventory_item_info;
 struct item_info;
+struct stream2_container;
 struct voice_persona;
+
+// What the character containers read of a 3-D item row.
+struct character_item_view {
+  const char* name = nullptr;
+  const char* character_mesh_name = nullptr;  // ".ccmesh_pc", null for none
+  const char* rig_name = nullptr;             // ".rig_pc", null for none
+  stream2_container* container = nullptr;     // the item's own container, null for none
+  bool multiplayer = false;
+};
 
 struct character_services {
   // Raises a mission-script event with up to two handles.
@@ -58,6 +68,10 @@ struct character_services {
   // itself (widened); by hash it knows no text (false), as a hash cannot be read back as its id.
   bool (*loc_text_by_hash)(uint32_t hash, const char16_t** out);
   const char16_t* (*loc_text_by_name)(const char* name, const char16_t* fallback);
+  // The foley id of a name (any case), -1 for an empty or unknown name.
+  int (*foley_find)(const char* name);
+  // The fields of an item row the character containers read; false (and `out` untouched) for null.
+  bool (*item_info_view)(const item_info* item, character_item_view* out);
 };
 character_services& character_services_get();
 void character_services_reset();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/match_state.h"
+#include "app/stream2.h"
 #include "app/table_check.h"
 #include "base/cfile.h"
 #include "base/hash.h"
@@ -18,7 +19,9 @@
 #include "base/xtbl.h"
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
+#include "characters/character_containers.h"
 #include "characters/character_services.h"
+#include "characters/footsteps.h"
 #include "world/inventory_items.h"
 #include "world/team.h"
 
@@ -55,8 +58,6 @@ struct character_tables {
   bool strings_attached = false;
   const char* districts[ORIGIN_DISTRICTS_MAX] = {};
   int district_count = 0;
-  head_info heads[HEAD_INFO_MAX];
-  int head_count = 0;
   int heads_skipped = 0;  // "Head" elements past a record's four, since the last clear
 };
 
@@ -278,7 +279,12 @@ void read_heads(character_info* info, const xml_node* record) {
       ++tables().heads_skipped;
       continue;
     }
-    if (const head_info* parsed = head_info_parse(head, info->name)) info->heads[info->head_count++] = parsed;
+    if (head_info* parsed = head_info_parse(head, info->name)) {
+      info->heads[info->head_count++] = parsed;
+    } else {
+      debug_printf("The character \"%s\": \"Head\" (line %d) is skipped: %s\n", info->name, head->line,
+                   thread_scratch_text());
+    }
   }
 }
 
@@ -346,7 +352,7 @@ bool parse_entry(character_info* info, const xml_node* record, const char* name,
   if (xtbl_try_read_int(&hurt, record, "Hurt_Threshold"))
     info->hurt_threshold = static_cast<int16_t>(hurt < 1 ? 1 : hurt > 100 ? 100 : hurt);
   read_heads(info, record);
-  // MINIMAL: the footstep sets are not built; "FootstepsControl" names none and the field stays.
+  if (const footstep_set* set = footstep_set_find(xtbl_get_text(record, "FootstepsControl"))) info->footsteps = set;
   if (!read_personas(info, record, pool)) return false;
   read_flags(info, record);
   if (const char* sex = xtbl_get_required_text(record, "Sex"); sex && strcasecmp(sex, "Female") == 0)
@@ -368,8 +374,11 @@ bool parse_entry(character_info* info, const xml_node* record, const char* name,
   const char* last_equip = xtbl_get_text(record, "Last_Equip_Item_Name");
   info->last_equip_item = last_equip ? inventory_item_info_from_name(last_equip) : nullptr;
   if (!read_props(info, record, pool)) return false;
-  // MINIMAL: the streamed containers are not built: the entry has none and no spawn resource.
-  info->container = nullptr;
+  // The container of its meshes (the shared one when named), which every head of the entry takes.
+  const char* shared = xtbl_get_text(record, "shared_container");
+  info->container = stream2_container_find(shared && shared[0] ? shared : info->name);
+  for (int i = 0; i < info->head_count; ++i) info->heads[i]->container = info->container;
+  // MINIMAL: the spawn resources are not built (population subsystem); no container has an index.
   info->spawn_resource_index = -1;
   return true;
 }
@@ -408,7 +417,7 @@ bool character_table_read(const xml_node* parsed, const char* label, mempool_bas
     }
     t.strings.reset();
     t.district_count = 0;
-    t.head_count = 0;
+    heads_reset();
     origin_district_register("Common");
   }
   if (!t.strings_attached) {
@@ -446,7 +455,9 @@ bool character_tables_load(int package, mempool_base* pool) {
   } else if (!xtbl_dlc_file_name(file, sizeof file, package, CHARACTER_TABLE_FILE)) {
     return false;
   }
-  if (!character_containers_build(package)) return false;
+  // The footstep table comes with the base load; without it no step plays an effect.
+  if (package < 0 && !footsteps_load(pool)) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
+  if (!character_containers_build(package, pool)) return false;
   if (package >= 0 && !cf_file_exists(file)) return true;
   xml_node* parsed = xtbl_open(file);
   if (!parsed) return false;
@@ -463,7 +474,7 @@ void character_tables_clear() {
   t.strings.reset();
   t.strings_attached = false;  // the next base load takes its string pool from its memory pool again
   t.district_count = 0;
-  t.head_count = 0;
+  heads_reset();
   t.heads_skipped = 0;
 }
 
@@ -471,7 +482,9 @@ int character_heads_skipped() { return tables().heads_skipped; }
 
 int character_info_count() { return tables().count; }
 
-const character_info* character_info_at(int index) {
+const character_info* character_info_at(int index) { return character_info_edit(index); }
+
+character_info* character_info_edit(int index) {
   return index >= 0 && index < tables().count ? &tables().records[index] : nullptr;
 }
 
@@ -560,19 +573,4 @@ voice_persona* character_pick_persona(const character_info* info, bool need_80, 
   }
   if (n == 0) return persona_list_pick(info->personas, info->persona_count);
   return persona_list_pick(list, n);
-}
-
-bool character_containers_build(int) { return true; }
-
-const head_info* head_info_parse(const xml_node* head, const char* character) {
-  character_tables& t = tables();
-  if (t.head_count == HEAD_INFO_MAX) {
-    msg_set("The character \"%s\": all %d head records are used", character, HEAD_INFO_MAX);
-    return nullptr;
-  }
-  head_info* record = &t.heads[t.head_count];
-  const char* name = xtbl_get_text(head, "Name");
-  record->name = name ? t.strings.intern(name) : nullptr;
-  ++t.head_count;
-  return record;
 }

@@ -9,8 +9,11 @@
 #include <cstdint>
 
 class mempool_base;
+struct footstep_set;
+struct head_info;
 struct inventory_item_info;
 struct item_info;
+struct stream2_container;
 struct xml_node;
 struct voice_persona;
 
@@ -60,11 +63,6 @@ constexpr uint8_t CHARACTER2_RIZOZAD = 0x80;
 constexpr uint8_t CHARACTER3_ZOR = 0x01;
 constexpr uint8_t CHARACTER3_ZODAD = 0x02;
 
-// MINIMAL: the character containers and heads are not built: a head keeps only its name.
-struct head_info {
-  const char* name = nullptr;
-};
-
 struct character_inventory_entry {
   const inventory_item_info* item = nullptr;
   int32_t count = 0;
@@ -102,7 +100,7 @@ struct character_info {
   const char* anim_set = nullptr;
   uint32_t anim_set_checksum = 0;
   const char* rig = nullptr;
-  const void* container = nullptr;  // MINIMAL: the containers are not built; always none
+  stream2_container* container = nullptr;  // the container of its meshes, or none
   int32_t spawn_resource_index = -1;
   float height = 0.0f;
   float variation = 0.0f;
@@ -110,9 +108,9 @@ struct character_info {
   int16_t hurt_threshold = 80;
   int32_t origin_district = -1;
   float aim_error_scale = 1.0f;
-  const void* footsteps = nullptr;  // MINIMAL: the footstep sets are not built; always none
+  const footstep_set* footsteps = nullptr;  // the "FootstepsControl" set, or none
   int32_t head_count = 0;
-  const head_info* heads[CHARACTER_HEADS_MAX] = {};
+  head_info* heads[CHARACTER_HEADS_MAX] = {};
   voice_persona** personas = nullptr;
   int32_t persona_capacity = 0;
   int32_t persona_count = 0;
@@ -145,6 +143,8 @@ int character_heads_skipped();
 
 int character_info_count();
 const character_info* character_info_at(int index);
+// The same record for the containers, which fill its bone indices and prop attachment points.
+character_info* character_info_edit(int index);
 const character_info* character_info_find(const char* name);
 int character_info_index(const char* name);
 const character_info* character_info_find_by_crc(uint32_t checksum);
@@ -159,9 +159,3 @@ const char* origin_district_name(int index);
 voice_persona* character_pick_persona(const character_info* info, bool need_80, bool need_100, bool need_200,
                                       bool need_400);
 voice_persona* persona_list_pick(voice_persona* const* list, int count);
-
-// MINIMAL: the character containers are not built (nothing to build for the package).
-bool character_containers_build(int package);
-// MINIMAL: heads are not built: a head record that keeps the "Head" element's name, from a pool of
-// HEAD_INFO_MAX (null once they are all used).
-const head_info* head_info_parse(const xml_node* head, const char* character);

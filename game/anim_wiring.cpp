@@ -4,6 +4,7 @@
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "characters/anim/anim_lib.h"
+#include "characters/anim/rig_instances.h"
 #include "render/assets/rig_library.h"
 
 namespace {
@@ -17,6 +18,7 @@ bool anim_lib_step() {
 bool anim_lib_package_load(int) {
   anim_lib_init();
   rig_library_preload();
+  rig_instances_rebuild();  // their maps went with the library's
   return true;
 }
 

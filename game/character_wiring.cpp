@@ -3,6 +3,7 @@
 #include "ai/ai_allies.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "characters/character_containers.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -11,6 +12,20 @@
 #include "script/script_events.h"
 #include "vehicles/vehicle_seats.h"
 #include "weapons/item_table.h"
+
+namespace {
+
+bool item_view(const item_info* item, character_item_view* out) {
+  if (!item) return false;
+  out->name = item->name;
+  out->character_mesh_name = item->character_mesh_name;
+  out->rig_name = item->rig_name;
+  out->container = item->container;
+  out->multiplayer = item->multiplayer != 0;
+  return true;
+}
+
+}  // namespace
 
 bool character_wiring_install_hooks() {
   character_services& services = character_services_get();
@@ -21,13 +36,20 @@ bool character_wiring_install_hooks() {
   services.npcs_team_attitude_changed = npcs_team_attitude_changed;
   services.effect_find_index = effect_find_index;
   services.item_info_find = item_info_find;
+  services.foley_find = audiolib_foley_find;
+  services.item_info_view = item_view;
   return human_classes_install();
 }
 
 namespace {
 
-// The base character table, from the static memory pool.
-bool character_tables_step() { return character_tables_load(-1, nullptr); }
+// The container callbacks, the heads and the base character table (with the footstep table and
+// the containers), from the static memory pool.
+bool character_tables_step() {
+  if (!character_container_callbacks_install()) return false;
+  heads_reset();
+  return character_tables_load(-1, nullptr);
+}
 
 }  // namespace
 

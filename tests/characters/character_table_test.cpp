@@ -14,6 +14,7 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/anim_rig_registry.h"
+#include "characters/character_containers.h"
 #include "characters/character_services.h"
 #include "tools/asset_file_writer.h"
 

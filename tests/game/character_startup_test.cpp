@@ -1,15 +1,19 @@
 // The character table as the game loads it at start-up: the demo table's entries are there in the
-// first frame, by name and by checksum, their prop items are the item table's rows, and the run ends
-// as usual.
+// first frame, by name and by checksum, their prop items are the item table's rows, they name the
+// footstep set of the footstep table, the container callbacks are installed, and the run ends as
+// usual.
+#include "app/stream2.h"
 #include "base/hash.h"
+#include "characters/character_containers.h"
 #include "characters/character_table.h"
+#include "characters/footsteps.h"
 #include "tests/game/demo_game.h"
 #include "weapons/item_table.h"
 
 namespace {
 
 constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3,
-              NOTE_GUARD_RIFLE = 4;
+              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6;
 
 void note_characters(float) {
   static bool noted = false;
@@ -26,6 +30,14 @@ void note_characters(float) {
                                            guard->props[0].items[0].item == rifle
                                        ? 1
                                        : 0;
+  const footstep_set* steps = footstep_set_find("default");
+  g_demo.notes[NOTE_FOOTSTEPS] = steps && pc && pc->footsteps == steps && guard && guard->footsteps == steps ? 1 : 0;
+  int installed = 0;
+  for (int category : {HUMAN_STREAM_CATEGORY, PLAYER_STREAM_CATEGORY}) {
+    const stream2_category* c = stream_category_get(category);
+    installed += c && c->loaded == character_container_loaded && c->unloaded == character_container_unloaded;
+  }
+  g_demo.notes[NOTE_CALLBACKS] = installed;
 }
 
 class character_startup : public demo_game {};
@@ -38,6 +50,8 @@ TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   EXPECT_EQ(r.notes[NOTE_PC_BY_CHECKSUM], 1);
   EXPECT_EQ(r.notes[NOTE_PC_HIT_POINTS], 500);
   EXPECT_EQ(r.notes[NOTE_GUARD_RIFLE], 1) << "the guard's prop item is the item table's \"rifle\"";
+  EXPECT_EQ(r.notes[NOTE_FOOTSTEPS], 1) << "both characters name the footstep set \"default\"";
+  EXPECT_EQ(r.notes[NOTE_CALLBACKS], 2) << "the container callbacks of the categories \"Human\" and \"Player\"";
 }
 
 }  // namespace

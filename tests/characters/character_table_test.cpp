@@ -16,6 +16,7 @@
 #include "characters/anim_rig_registry.h"
 #include "characters/character_containers.h"
 #include "characters/character_services.h"
+#include "characters/footsteps.h"
 #include "tools/asset_file_writer.h"
 
 namespace {
@@ -286,6 +287,28 @@ TEST_F(character_table_test, look_ups_by_name_and_checksum_and_the_origin_distri
   EXPECT_EQ(origin_district_find("COMMON"), 0);
   EXPECT_EQ(origin_district_find(nullptr), -1);
   EXPECT_EQ(origin_district_count(), 2);
+}
+
+TEST_F(character_table_test, footsteps_control_names_a_footstep_set) {
+  const std::string steps =
+      "<root><Table><Footsteps><Name>boots</Name><FootstepsControl/></Footsteps>"
+      "<Footsteps><Name>sandals</Name><FootstepsControl/></Footsteps></Table></root>";
+  xml_node* parsed = xtbl_open_text(steps.c_str());
+  ASSERT_NE(parsed, nullptr);
+  ASSERT_TRUE(footsteps_read(parsed, "test footsteps", &pool_));
+  xtbl_close(parsed);
+  struct footsteps_case {
+    const char* text;
+    const footstep_set* set;
+  };
+  const footsteps_case cases[] = {{"SANDALS", footstep_set_find("sandals")}, {"clogs", nullptr}, {"-", nullptr}};
+  for (const footsteps_case& c : cases) {
+    const character_info* info = only({{"FootstepsControl", c.text}});
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->footsteps, c.set) << c.text;
+  }
+  EXPECT_NE(cases[0].set, nullptr);
+  footsteps_clear();
 }
 
 }  // namespace

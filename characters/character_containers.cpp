@@ -259,12 +259,15 @@ void build_all(int package, const character_prop_item_table* items) {
 
 // ---- load and unload ----
 
+// The rig of a name: with ".rig_pc", as given, or without its extension (the rig library files
+// rigs under their file's stem).
 const anim_rig* rig_named(const char* name) {
   if (!name || !name[0]) return nullptr;
   char file[CF_NAME_SIZE];
   if (with_extension(file, sizeof file, name, RIG_EXTENSION))
     if (const anim_rig* rig = anim_rig_get(file)) return rig;
-  return anim_rig_get(name);
+  if (const anim_rig* rig = anim_rig_get(name)) return rig;
+  return path_strip_extension(file, sizeof file, name) ? anim_rig_get(file) : nullptr;
 }
 
 constexpr const char* BONE_NAMES[CHARACTER_BONE_COUNT] = {"spine", "spine1", "pelvis", "head",   "neck",

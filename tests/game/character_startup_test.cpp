@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3,
-              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6;
+              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6, NOTE_PC_BONES = 7;
 
 void note_characters(float) {
   static bool noted = false;
@@ -32,6 +32,9 @@ void note_characters(float) {
                                        : 0;
   const footstep_set* steps = footstep_set_find("default");
   g_demo.notes[NOTE_FOOTSTEPS] = steps && pc && pc->footsteps == steps && guard && guard->footsteps == steps ? 1 : 0;
+  int bones = 0;
+  for (int i = 0; pc && i < CHARACTER_BONE_COUNT; ++i) bones += pc->bones[i] >= 0;
+  g_demo.notes[NOTE_PC_BONES] = bones;
   int installed = 0;
   for (int category : {HUMAN_STREAM_CATEGORY, PLAYER_STREAM_CATEGORY}) {
     const stream2_category* c = stream_category_get(category);
@@ -51,6 +54,7 @@ TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   EXPECT_EQ(r.notes[NOTE_PC_HIT_POINTS], 500);
   EXPECT_EQ(r.notes[NOTE_GUARD_RIFLE], 1) << "the guard's prop item is the item table's \"rifle\"";
   EXPECT_EQ(r.notes[NOTE_FOOTSTEPS], 1) << "both characters name the footstep set \"default\"";
+  EXPECT_EQ(r.notes[NOTE_PC_BONES], CHARACTER_BONE_COUNT) << "the ten bones of the demo skeleton";
   EXPECT_EQ(r.notes[NOTE_CALLBACKS], 2) << "the container callbacks of the categories \"Human\" and \"Player\"";
 }
 

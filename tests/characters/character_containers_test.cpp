@@ -23,7 +23,9 @@
 #include "characters/anim_rig_registry.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "render/assets/mesh_libraries.h"
 #include "tools/asset_desc.h"
+#include "tools/asset_file_writer.h"
 
 namespace {
 
@@ -274,6 +276,38 @@ TEST_F(container_callbacks_test, loading_makes_the_rig_instance_and_fills_the_te
   EXPECT_EQ(rig_instance_find("guard", &container_), nullptr);
   EXPECT_EQ(rig_instance_count(), 0);
   for (int bone : guard->bones) EXPECT_EQ(bone, -1);
+  EXPECT_EQ(anim_rig_instance_map_live_count(), 0);
+}
+
+TEST_F(container_callbacks_test, the_rig_instance_takes_the_models_character_mesh_and_its_bone_map) {
+  static stream2_category each{nullptr, nullptr, "each", STREAM2_CATEGORY_PER_INSTANCE, true};
+  container_.category = &each;
+  mesh_file_desc d;
+  d.kind = MESH_FILE_CHARACTER;
+  mesh_geometry g;
+  g.add_box({0, 0, 0}, {1, 1, 1});
+  g.store(&d.mesh);
+  mesh_lod_desc lod;
+  lod.box_max = {1, 1, 1};
+  lod.submeshes = {{0, 0, 36, {0, 8}}};
+  d.mesh.lods.push_back(lod);
+  d.bone_map.resize(rig_->bone_count);
+  for (uint32_t i = 0; i < rig_->bone_count; ++i) d.bone_map[i] = i;
+  std::vector<uint8_t> cpu, gpu;
+  ASSERT_TRUE(mesh_file_write(d, &cpu, &gpu)) << thread_scratch_text();
+  ASSERT_TRUE(character_mesh_load("demo.ccmesh_pc", &container_, cpu.data(), static_cast<uint32_t>(cpu.size()),
+                                  gpu.data(), static_cast<uint32_t>(gpu.size())))
+      << thread_scratch_text();
+  ASSERT_TRUE(load({character("guard")}, &container_));
+  character_container_loaded(&container_);
+  const rig_instance* record = rig_instance_find("guard", &container_);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->mesh, character_mesh_find("demo", &container_));
+  EXPECT_NE(record->mesh, nullptr);
+  EXPECT_EQ(record->bone_count, rig_->bone_count);
+  EXPECT_TRUE(record->has_map);
+  character_container_unloaded(&container_);
+  character_mesh_unload("demo.ccmesh_pc", &container_);
   EXPECT_EQ(anim_rig_instance_map_live_count(), 0);
 }
 

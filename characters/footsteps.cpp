@@ -150,7 +150,11 @@ bool read_set(footstep_set* set, const xml_node* element, mempool_base* pool, bo
   } else {
     debug_printf("%s\n", thread_scratch_text());
   }
-  if (const xml_node* jumps = xtbl_find(element, "JumpControl")) read_jump_definitions(set, jumps, pool);
+  if (const xml_node* jumps = xtbl_get_required(element, "JumpControl")) {
+    read_jump_definitions(set, jumps, pool);
+  } else {
+    debug_printf("%s\n", thread_scratch_text());
+  }
   return true;
 }
 

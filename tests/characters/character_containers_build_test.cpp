@@ -73,17 +73,17 @@ struct character_containers_build_test : stream2_fixture {
     return names;
   }
 
-  alignas(16) uint8_t buffer_[1 << 16];
-  mempool pool_{buffer_, sizeof buffer_, "build test", 8};
+  alignas(16) uint8_t buffer[1 << 16];
+  mempool pool{buffer, sizeof buffer, "build test", 8};
 };
 
 TEST_F(character_containers_build_test, each_character_gets_its_container_and_a_shared_one_is_built_once) {
   write_characters({character("guard", "guard.cmesh_pc"), character("a", "crowd.cmesh_pc", "crowd"),
                     character("b", "crowd.cmesh_pc", "crowd"), character("hero", "ruduv.cmeshx"),
                     character("ghost", "missing.cmesh_pc")});
-  const size_t mark = pool_.get_mark();
-  ASSERT_TRUE(character_containers_build(-1, &pool_));
-  EXPECT_EQ(pool_.get_mark(), mark) << "the item records go back";
+  const size_t mark = pool.get_mark();
+  ASSERT_TRUE(character_containers_build(-1, &pool));
+  EXPECT_EQ(pool.get_mark(), mark) << "the item records go back";
   EXPECT_FALSE(package_set_is_open());
   EXPECT_EQ(character_containers_held(), 3) << "guard, crowd and hero; ghost has no files";
   const stream2_container* guard = stream2_container_find("guard");
@@ -100,14 +100,14 @@ TEST_F(character_containers_build_test, each_character_gets_its_container_and_a_
   EXPECT_EQ(hero->category_number, PLAYER_STREAM_CATEGORY);
   EXPECT_EQ(stream2_container_find("ghost"), nullptr);
   // A second build finds every container made already.
-  ASSERT_TRUE(character_containers_build(-1, &pool_));
+  ASSERT_TRUE(character_containers_build(-1, &pool));
   EXPECT_EQ(character_containers_held(), 3);
 }
 
 TEST_F(character_containers_build_test, the_table_finds_the_containers_and_the_loaded_callback_sets_them_up) {
   write_characters({character("guard", "guard.cmesh_pc"), character("a", "crowd.cmesh_pc", "crowd"),
                     character("b", "crowd.cmesh_pc", "crowd")});
-  ASSERT_TRUE(character_tables_load(-1, &pool_)) << thread_scratch_text();
+  ASSERT_TRUE(character_tables_load(-1, &pool)) << thread_scratch_text();
   const character_info* guard = character_info_find("guard");
   const character_info* a = character_info_find("a");
   const character_info* b = character_info_find("b");

@@ -1,6 +1,7 @@
 #include "game/character_wiring.h"
 
 #include "ai/ai_allies.h"
+#include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "characters/character_containers.h"
@@ -43,10 +44,16 @@ bool character_wiring_install_hooks() {
 
 namespace {
 
+// A content package's character table (with its containers); the base table loads at start-up.
+bool character_tables_package_load(int package) { return package < 0 || character_tables_load(package, nullptr); }
+
 // The container callbacks, the heads and the base character table (with the footstep table and
-// the containers), from the static memory pool.
+// the containers), from the static memory pool. The package hook joins the table hooks here, after
+// the item table's, whose rows the characters' props name.
 bool character_tables_step() {
-  if (!character_container_callbacks_install()) return false;
+  static const bool package_hook =
+      gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "character table", character_tables_package_load);
+  if (!package_hook || !character_container_callbacks_install()) return false;
   heads_reset();
   return character_tables_load(-1, nullptr);
 }

@@ -2,6 +2,7 @@
 // first frame, by name and by checksum, their prop items are the item table's rows, they name the
 // footstep set of the footstep table, the container callbacks are installed, and the run ends as
 // usual.
+#include "app/gameplay_tables.h"
 #include "app/stream2.h"
 #include "base/hash.h"
 #include "characters/character_containers.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3,
-              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6, NOTE_PC_BONES = 7;
+              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6, NOTE_PC_BONES = 7, NOTE_PACKAGE_HOOK = 8;
 
 void note_characters(float) {
   static bool noted = false;
@@ -41,6 +42,14 @@ void note_characters(float) {
     installed += c && c->loaded == character_container_loaded && c->unloaded == character_container_unloaded;
   }
   g_demo.notes[NOTE_CALLBACKS] = installed;
+  // The package load of the character table comes after the item table's.
+  const gameplay_hook_list& tables = gameplay_hooks(GAMEPLAY_HOOK_TABLES_LOAD);
+  int items = -1, characters = -1;
+  for (int i = 0; i < tables.count; ++i) {
+    if (std::strcmp(tables.hooks[i].name, "item table") == 0) items = i;
+    if (std::strcmp(tables.hooks[i].name, "character table") == 0) characters = i;
+  }
+  g_demo.notes[NOTE_PACKAGE_HOOK] = items >= 0 && characters > items ? 1 : 0;
 }
 
 class character_startup : public demo_game {};
@@ -55,6 +64,7 @@ TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   EXPECT_EQ(r.notes[NOTE_GUARD_RIFLE], 1) << "the guard's prop item is the item table's \"rifle\"";
   EXPECT_EQ(r.notes[NOTE_FOOTSTEPS], 1) << "both characters name the footstep set \"default\"";
   EXPECT_EQ(r.notes[NOTE_PC_BONES], CHARACTER_BONE_COUNT) << "the ten bones of the demo skeleton";
+  EXPECT_EQ(r.notes[NOTE_PACKAGE_HOOK], 1) << "a package's character table loads after its item table";
   EXPECT_EQ(r.notes[NOTE_CALLBACKS], 2) << "the container callbacks of the categories \"Human\" and \"Player\"";
 }
 

@@ -1,5 +1,7 @@
 #include "app/upgrades.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "app/difficulty.h"
@@ -7,6 +9,7 @@
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/hash.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 
@@ -21,6 +24,11 @@ struct upgrades_state {
   bool has_player = false;
   uint8_t player_levels[UPGRADE_COUNT] = {};
 };
+
+int no_weapon(const char*) { return -1; }
+const upgrade_hooks DEFAULT_HOOKS{no_weapon};
+upgrade_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<upgrade_hooks> REGISTERED("upgrade_hooks", g_hooks, DEFAULT_HOOKS);
 
 upgrades_state& state() {
   static upgrades_state s;
@@ -67,7 +75,7 @@ bool read_row(upgrade_row* row, char (*unlock_names)[UPGRADE_NAME_SIZE], const x
   if (xtbl_find(record, "Default_Available") && !xtbl_read_uint(&mask, record, "Default_Available")) return false;
   row->default_available = static_cast<uint16_t>(mask);
   xtbl_try_read_int(&row->voice_line, record, "Voice_Line");
-  xtbl_try_read_string(row->cabinet_weapon, sizeof(row->cabinet_weapon), record, "Cabinet_Weapon");
+  if (const char* weapon = xtbl_get_text(record, "Cabinet_Weapon")) row->cabinet_weapon = g_hooks.weapon_index(weapon);
   const xml_node* levels = xtbl_get_required(record, "Levels");
   int count = xml_count_children(levels, "Level");
   if (count < 1 || count > UPGRADE_LEVELS_MAX) {
@@ -222,6 +230,14 @@ int upgrade_sledge_level() {
 
 bool upgrade_lock_on_enabled() { return game_is_plain_single_player() && upgrade_current_value(UPGRADE_LOCK_ON) > 0; }
 
+bool player_upgrade_enabled(const char* name) {
+  const int index = name ? upgrade_index_from_key(checksum_stri(name).value) : -1;
+  if (index < 0) return false;
+  const bool single_player = !game_is_multiplayer() && !game_activity_running();
+  if (!single_player) return strcasecmp(name, "arc_welder_3rd_arc") == 0;
+  return upgrade_current_value(index) > 0;
+}
+
 bool upgrade_radiation_protection_enabled() {
   return !game_is_multiplayer() && !game_is_party_mode() && upgrade_current_value(UPGRADE_RADIATION_PROTECTION) != 0;
 }
@@ -229,3 +245,6 @@ bool upgrade_radiation_protection_enabled() {
 bool upgrade_vehicle_pickup_enabled() { return upgrade_current_value(UPGRADE_VEHICLE_PICKUP) > 0; }
 
 void upgrades_reset() { state() = upgrades_state(); }
+
+upgrade_hooks& upgrade_hooks_get() { return g_hooks; }
+void upgrade_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -40,10 +40,17 @@ struct upgrade_row {
   uint8_t level_count = 0;
   uint16_t default_available = 0;
   int32_t voice_line = -1;
-  // MINIMAL: the weapon table is not built; the cabinet weapon is kept by name.
-  char cabinet_weapon[UPGRADE_NAME_SIZE] = {};
+  int32_t cabinet_weapon = -1;  // weapon table row of "Cabinet_Weapon"; -1 none
   upgrade_level levels[UPGRADE_LEVELS_MAX];
 };
+
+// What the upgrades ask of the weapons above them.
+struct upgrade_hooks {
+  // The weapon table row of a name (any case), -1 when none. Default: none (no weapon table).
+  int (*weapon_index)(const char* name);
+};
+upgrade_hooks& upgrade_hooks_get();
+void upgrade_hooks_reset();
 
 // Reads a parsed "upgrades.xtbl" (the gameplay-table hub hands it over, or a package's variant).
 // The table must hold exactly 39 "Upgrade" records; a bad table is refused and the loaded rows
@@ -73,6 +80,10 @@ int upgrade_sledge_level();
 bool upgrade_lock_on_enabled();
 bool upgrade_radiation_protection_enabled();
 bool upgrade_vehicle_pickup_enabled();
+// The player-upgrade test of the weapons: "arc_welder_3rd_arc" is on in a multiplayer match and
+// during activities; every named upgrade is on in single player outside activities when the local
+// player's current level of it has a value. False for an unknown name.
+bool player_upgrade_enabled(const char* name);
 
 // No rows, no player.
 void upgrades_reset();

@@ -1,15 +1,25 @@
 #include "game/weapons_wiring.h"
 
+#include <cstring>
+
 #include "ai/nav_blockers.h"
+#include "app/gameflow.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "app/upgrades.h"
 #include "audio/audiolib.h"
+#include "base/message.h"
+#include "camera/camera_shake.h"
 #include "characters/anim/anim_trigger_tables.h"
+#include "destruction/material_effect_requests.h"
 #include "effects/effect_records.h"
+#include "effects/effect_tables.h"
 #include "physics/projectile_contact.h"
 #include "physics/thrown_items.h"
+#include "weapons/firing_patterns.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 
 namespace {
@@ -19,14 +29,46 @@ void* obstacle_register(const vector3& min, const vector3& max, const matrix33& 
 }
 void obstacle_release(void* obstacle) { nav_blocker_free(static_cast<nav_blocker*>(obstacle)); }
 
-// The inventory items the rows name, then the item table.
-bool weapons_startup() { return inventory_items_load(-1) && item_table_load(); }
+// The inventory items the rows name, the item table, then the weapon table, whose rows name
+// items, inventory items, effects, explosions and camera shakes loaded before it.
+bool weapons_startup() { return inventory_items_load(-1) && item_table_load() && weapon_table_init(); }
 
-bool package_tables_load(int package) { return package < 0 || item_table_load_dlc(package); }
+// The weapons name camera shakes: their table loads before the weapons (the camera's own start-up
+// step comes later and reads the same rows again).
+bool camera_shakes_startup() {
+  if (!camera_shake_load()) debug_printf("camera shakes: %s\n", thread_scratch_text());
+  return true;
+}
+
+// A package's items, then its firing patterns and weapons (with its aim drift profiles).
+bool package_tables_load(int package) {
+  return package < 0 ||
+         (item_table_load_dlc(package) && firing_patterns_load(package) && weapon_info_load(package, false, false));
+}
+
+// A multiplayer game applies the weapons' "MP Overrides" records; its end reads the normal records
+// over them again.
+bool g_overrides_applied = false;
+bool multiplayer_overrides_apply(int) {
+  if (!game_is_multiplayer()) return true;
+  g_overrides_applied = true;
+  return weapon_info_load(-1, true, true);
+}
+bool multiplayer_overrides_undo(int) {
+  if (!g_overrides_applied) return true;
+  g_overrides_applied = false;
+  return weapon_info_load(-1, false, true);
+}
 
 bool high_res_flush(int) {
   item_high_res_flush();
   return true;
+}
+
+bool startup_step_present(const char* name) {
+  for (int i = 0; i < startup_hook_count(STARTUP_SECOND_INIT); ++i)
+    if (strcmp(startup_hook_name(STARTUP_SECOND_INIT, i), name) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -44,11 +86,21 @@ bool weapons_wiring_install_hooks() {
   physics.item_flags = item_physics_flags;
   physics.item_collision_damage = item_take_collision_damage;
   thrown_item_hooks_get().record_of = item_physics_record;
+  weapon_table_hooks& weapons = weapon_table_hooks_get();
+  weapons.foley_find = audiolib_foley_find;
+  weapons.effect_find = effect_find_index;
+  upgrade_hooks_get().weapon_index = weapon_info_index_by_name;
+  material_effect_hooks_get().weapon_index = weapon_info_index_by_name;
   return item_class_install();
 }
 
 bool weapons_wiring_install() {
-  static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "held item textures", high_res_flush);
-  return hooks && startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup);
+  static const bool hooks =
+      gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "held item textures", high_res_flush) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo);
+  if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
+  return startup_step_present("camera shake table") ||
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);
 }

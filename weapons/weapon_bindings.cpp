@@ -1,5 +1,7 @@
 #include "weapons/weapon_bindings.h"
 
+#include "weapons/weapon_table.h"
+
 namespace {
 
 constexpr int BINDINGS = 256;
@@ -41,4 +43,10 @@ const weapon_info_record* weapon_from_handle(uint32_t handle) {
   for (int i = 0; i < t.count; ++i)
     if (t.rows[i].handle == handle) return t.rows[i].info;
   return nullptr;
+}
+
+const weapon_info* weapon_row_from_handle(uint32_t handle) {
+  const weapon_info_record* bound = weapon_from_handle(handle);
+  const weapon_info* row = bound ? weapon_info_get(bound->index) : nullptr;
+  return row && static_cast<const weapon_info_record*>(row) == bound ? row : nullptr;
 }

@@ -29,6 +29,8 @@ struct weapon_info_record {
   int32_t index = -1;         // the record's index in the weapon table
   int32_t weapon_class = -1;  // "Weapon_Class" index
   int32_t ammo_type = -1;     // "Ammo_Type" value
+
+  bool operator==(const weapon_info_record&) const = default;
 };
 
 // The info of the weapon that the handle names, as the weapons answer it; null when none.

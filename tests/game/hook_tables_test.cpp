@@ -50,6 +50,7 @@
 #include "tests/game/demo_game.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/weapon_table.h"
 #include "world/level/impact_effects.h"
 #include "world/world_hooks.h"
 
@@ -122,8 +123,10 @@ const char* const TABLES[] = {
     "stress_hooks",
     "thrown_item_hooks",
     "tod_world_hooks",
+    "upgrade_hooks",
     "vehicle_services",
     "weapon_services",
+    "weapon_table_hooks",
     "world_effect_hooks",
     "world_hooks",
     "world_startup_hooks",
@@ -278,7 +281,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(material_effect_hooks, object_owns_piece), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_speed), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
-    {SLOT(material_effect_hooks, weapon_index), "the weapons subsystem"},
     {SLOT(mover_fader_hooks, owner_from_handle), IMPLEMENTATION},
     {SLOT(object_mover_hooks, activity_hit), "the activities subsystem"},
     {SLOT(object_mover_hooks, nav_obstacle_add), "the AI subsystem"},
@@ -340,6 +342,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapon_services, projectile_mover_pass_test), "the weapons subsystem"},
     {SLOT(weapon_services, turret_collision_damage), "the weapons subsystem"},
     {SLOT(weapon_services, find_parent_turret), "the weapons subsystem"},
+    {SLOT(weapon_table_hooks, material_effect_find), "the effects subsystem"},
+    {SLOT(weapon_table_hooks, melee_move_find), "the characters subsystem"},
+    {SLOT(weapon_table_hooks, explosion_vehicle_damage_max), "the effects subsystem"},
     {SLOT(world_hooks, container_request), IMPLEMENTATION},
     {SLOT(world_hooks, container_release), IMPLEMENTATION},
     {SLOT(world_hooks, container_state), IMPLEMENTATION},

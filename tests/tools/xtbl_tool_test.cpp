@@ -83,4 +83,34 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
   EXPECT_EQ(run_tool({"xtbl", "lint", dir.path + "plain.xtbl"}).code, 2);
 }
 
+// The weapon tables: the content passes; a weapon missing a required element is refused with the
+// file, the line of its record and the reason; an override matching only without case is a warning.
+TEST(zvktool_xtbl, the_weapon_tables_are_checked_by_their_readers) {
+  tool_result ok =
+      run_tool({"xtbl", "check", source_folder() + "/content/aim_drift.xtbl",
+                source_folder() + "/content/weapon_firing_patterns.xtbl", source_folder() + "/content/weapons.xtbl"});
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(ok.err, "");
+  EXPECT_NE(ok.out.find("weapons.xtbl: ok (7 records)"), std::string::npos) << ok.out;
+
+  scratch_dir dir;
+  const std::string weapons = content_table("weapons.xtbl");
+  const std::string no_range = replace_nth(weapons, "<Range_Max>", "<Range_Maximum>", 1);
+  std::ofstream(dir.path + "weapons.xtbl", std::ios::binary)
+      << replace_nth(no_range, "</Range_Max>", "</Range_Maximum>", 1);
+  tool_result refused = run_tool({"xtbl", "check", dir.path + "weapons.xtbl"});
+  EXPECT_EQ(refused.code, 1);
+  const std::string expected = "weapons.xtbl\" (line " + std::to_string(line_of(weapons, "<Weapon>", 1)) +
+                               "): Could not find required attribute Weapon:Range_Max";
+  EXPECT_NE(refused.err.find(expected), std::string::npos) << refused.err;
+
+  std::ofstream(dir.path + "dlc01_weapons.xtbl", std::ios::binary)
+      << replace_nth(weapons, "<Name>rifle</Name>", "<Name>RIFLE</Name>", 1);
+  tool_result warned = run_tool({"xtbl", "check", dir.path + "dlc01_weapons.xtbl"});
+  EXPECT_EQ(warned.code, 0) << warned.err;
+  EXPECT_NE(warned.err.find("warning: the override \"RIFLE\" matches the weapon \"rifle\" only when case is ignored"),
+            std::string::npos)
+      << warned.err;
+}
+
 }  // namespace

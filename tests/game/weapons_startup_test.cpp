@@ -1,0 +1,67 @@
+// The weapon tables in the running demo game: they load after the effects, items and camera shakes,
+// so the rows' names resolve at start-up; the destruction code and the upgrades find weapons by
+// name through the table.
+#include <gtest/gtest.h>
+
+#include "app/upgrades.h"
+#include "destruction/material_effect_requests.h"
+#include "effects/effect_tables.h"
+#include "tests/game/demo_game.h"
+#include "weapons/aim_drift.h"
+#include "weapons/firing_patterns.h"
+#include "weapons/item_table.h"
+#include "weapons/weapon_table.h"
+
+namespace {
+
+enum note {
+  NOTE_SEEN,
+  NOTE_ROWS,
+  NOTE_SHAKE,
+  NOTE_PATTERN,
+  NOTE_DRIFT,
+  NOTE_MODEL,
+  NOTE_EFFECT,
+  NOTE_DESTRUCTION_INDEX,
+  NOTE_LAUNCHER_INDEX,
+  NOTE_CABINET,
+};
+
+void note_weapons(float) {
+  if (g_demo.notes[NOTE_SEEN]) return;
+  g_demo.notes[NOTE_SEEN] = 1;
+  g_demo.notes[NOTE_ROWS] = weapon_info_count();
+  const weapon_info* rifle = weapon_info_find("rifle");
+  const weapon_info* launcher = weapon_info_find("rocket_launcher");
+  if (!rifle || !launcher) return;
+  g_demo.notes[NOTE_SHAKE] = rifle->fire_camera_shake != nullptr;
+  g_demo.notes[NOTE_PATTERN] = rifle->npc_firing_pattern && rifle->npc_firing_pattern == firing_pattern_find("Other");
+  g_demo.notes[NOTE_DRIFT] = rifle->npc_aim_drift && rifle->npc_aim_drift == aim_drift_find("Default");
+  g_demo.notes[NOTE_MODEL] = launcher->projectile_model && launcher->projectile_model == item_info_find("rocket");
+  g_demo.notes[NOTE_EFFECT] =
+      rifle->muzzle_flash_effect >= 0 && rifle->muzzle_flash_effect == effect_find_index("muzzle_flash");
+  g_demo.notes[NOTE_DESTRUCTION_INDEX] = material_effect_hooks_get().weapon_index("rocket_launcher");
+  g_demo.notes[NOTE_LAUNCHER_INDEX] = weapon_info_index(launcher);
+  g_demo.notes[NOTE_CABINET] = 0;
+  for (int i = 0; i < UPGRADE_COUNT; ++i)
+    if (const upgrade_row* row = upgrade_row_at(i); row && row->cabinet_weapon == weapon_info_index(rifle))
+      g_demo.notes[NOTE_CABINET] = 1;
+}
+
+using weapons_startup = demo_game;
+
+TEST_F(weapons_startup, the_weapon_rows_resolve_their_names_against_the_tables_loaded_before_them) {
+  const demo_result r = run(nullptr, 2, note_weapons);
+  ASSERT_EQ(r.notes[NOTE_SEEN], 1);
+  EXPECT_EQ(r.notes[NOTE_ROWS], 6);
+  EXPECT_EQ(r.notes[NOTE_SHAKE], 1);
+  EXPECT_EQ(r.notes[NOTE_PATTERN], 1);
+  EXPECT_EQ(r.notes[NOTE_DRIFT], 1);
+  EXPECT_EQ(r.notes[NOTE_MODEL], 1);
+  EXPECT_EQ(r.notes[NOTE_EFFECT], 1);
+  EXPECT_GE(r.notes[NOTE_LAUNCHER_INDEX], 0);
+  EXPECT_EQ(r.notes[NOTE_DESTRUCTION_INDEX], r.notes[NOTE_LAUNCHER_INDEX]);
+  EXPECT_EQ(r.notes[NOTE_CABINET], 1);
+}
+
+}  // namespace

@@ -45,7 +45,9 @@ bool block_abandoned(int i) {
   return !r || r->modifiers != &g_blocks[i];
 }
 
-modifier_block* take_block(int handle) {
+// Gives the player a block; the player's pointer changes only under the pool's section, which
+// the reclaiming scan reads it under.
+bool take_block(anim_player_record& r, int handle) {
   pool_init_once();
   critical_section_guard guard(&g_pool_section);
   for (int pass = 0; pass < 2; ++pass) {
@@ -54,19 +56,21 @@ modifier_block* take_block(int handle) {
       if (g_block_owner[i] >= 0) continue;
       g_block_owner[i] = handle;
       g_blocks[i] = modifier_block{};
-      return &g_blocks[i];
+      r.modifiers = &g_blocks[i];
+      return true;
     }
   }
   msg_set("anim player %d: all %d modifier blocks are in use", handle, ANIM_MODIFIER_POOL_BLOCKS);
-  return nullptr;
+  return false;
 }
 
-void return_block(const modifier_block* block) {
+void return_block(anim_player_record& r) {
   pool_init_once();
   critical_section_guard guard(&g_pool_section);
   for (int i = 0; i < ANIM_MODIFIER_POOL_BLOCKS; ++i) {
-    if (&g_blocks[i] == block) g_block_owner[i] = -1;
+    if (&g_blocks[i] == r.modifiers) g_block_owner[i] = -1;
   }
+  r.modifiers = nullptr;
 }
 
 // ---- bones and positions ----
@@ -736,8 +740,7 @@ void anim_player_set_modifier(int handle, int kind, int bone, int slot, const ma
   if (kind < ANIM_MODIFIER_ROTATE_AFTER || kind > ANIM_MODIFIER_REPLACE) return;
   const int p = position_of(*r, bone);
   if (p < 0) return;
-  if (!r->modifiers) r->modifiers = take_block(handle);
-  if (!r->modifiers) return;
+  if (!r->modifiers && !take_block(*r, handle)) return;
   modifier_slot& m = static_cast<modifier_block*>(r->modifiers)->slots[slot];
   m.transform = transform;
   if (kind == ANIM_MODIFIER_TURN || kind == ANIM_MODIFIER_BLEND) {
@@ -762,8 +765,7 @@ void anim_player_clear_modifier(int handle, int bone) {
 void anim_player_release_modifiers(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
   if (!r || !r->modifiers) return;
-  return_block(static_cast<const modifier_block*>(r->modifiers));
-  r->modifiers = nullptr;
+  return_block(*r);
   if (!r->bone_states) return;
   for (int p = 0; p < position_count(*r); ++p) r->bone_states[p].flags &= ~ANIM_BONE_MODIFIED;
 }

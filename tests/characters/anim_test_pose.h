@@ -20,7 +20,7 @@ namespace anim_test_pose {
 // A rig of `count` bones at `positions` (unturned), each the child of the one before; the names
 // are "b0", "b1" ... (constant texts).
 inline void chain_rig(anim_rig* rig, const vector3* positions, int count) {
-  static const char* const NAMES[] = {
+  static const char* const bone_names[] = {
       "b0",  "b1",  "b2",  "b3",  "b4",  "b5",  "b6",  "b7",  "b8",  "b9",  "b10", "b11", "b12", "b13", "b14", "b15",
       "b16", "b17", "b18", "b19", "b20", "b21", "b22", "b23", "b24", "b25", "b26", "b27", "b28", "b29", "b30", "b31",
       "b32", "b33", "b34", "b35", "b36", "b37", "b38", "b39", "b40", "b41", "b42", "b43", "b44", "b45", "b46", "b47",
@@ -29,7 +29,7 @@ inline void chain_rig(anim_rig* rig, const vector3* positions, int count) {
   rig->bone_count = rig->base_bone_count = static_cast<uint32_t>(count);
   for (int i = 0; i < count; ++i) {
     anim_rig_bone_info& b = rig->bones[i];
-    b.name = NAMES[i];
+    b.name = bone_names[i];
     b.parent = i - 1;
     b.bind = -positions[i];
     b.from_parent = i > 0 ? positions[i] - positions[i - 1] : positions[i];

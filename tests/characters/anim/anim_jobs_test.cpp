@@ -28,10 +28,10 @@ class anim_jobs_test : public ::testing::Test {
  protected:
   void SetUp() override {
     anim_lib_init();
-    static const char* const NAMES[BONES] = {"root", "pelvis", "spine", "neck", "head", "arm"};
+    static const char* const bone_names[BONES] = {"root", "pelvis", "spine", "neck", "head", "arm"};
     rig_.bone_count = rig_.base_bone_count = BONES;
     for (int i = 0; i < BONES; ++i) {
-      rig_.bones[i].name = NAMES[i];
+      rig_.bones[i].name = bone_names[i];
       rig_.bones[i].parent = i == 5 ? 2 : i - 1;
       rig_.bones[i].from_parent = {i == 5 ? 0.2f : 0.0f, i == 0 ? 1.0f : 0.15f, 0.0f};
     }

@@ -20,10 +20,11 @@ class anim_look_test : public ::testing::Test {
  protected:
   void SetUp() override {
     anim_lib_init();
-    static const char* const NAMES[BONES] = {"root", "pelvis", "spine1", "spine2", "spine3", "neck", "head", "eye"};
+    static const char* const bone_names[BONES] = {"root",   "pelvis", "spine1", "spine2",
+                                                  "spine3", "neck",   "head",   "eye"};
     rig_.bone_count = rig_.base_bone_count = BONES;
     for (int i = 0; i < BONES; ++i) {
-      rig_.bones[i].name = NAMES[i];
+      rig_.bones[i].name = bone_names[i];
       rig_.bones[i].parent = i - 1;
       rig_.bones[i].from_parent = {0.0f, i == 0 ? 1.0f : 0.1f, 0.0f};
       rig_.bones[i].bind = {0.0f, -1.0f - 0.1f * static_cast<float>(i), 0.0f};

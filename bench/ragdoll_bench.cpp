@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
 #include "game/physics_wiring.h"
@@ -18,6 +19,7 @@
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_world.h"
+#include "tests/characters/anim_test_pose.h"
 #include "world/object.h"
 
 namespace {
@@ -35,6 +37,7 @@ struct scene {
   anim_rig rig;
   std::vector<std::unique_ptr<bench_human>> owners;
   std::vector<std::unique_ptr<anim_player>> players;
+  std::vector<std::vector<uint8_t>> clips;
   std::vector<int> slots;
   body_handle ground = BODY_NONE;
 };
@@ -42,7 +45,9 @@ struct scene {
 // The ground and 8 ragdolls 2 m above it, their bodies and joints in the world.
 void build(scene* s) {
   matrix43 pose[ANIM_TEST_HUMAN_BONES];
-  int bones = anim_test_human_rig(&s->rig, pose);
+  anim_test_human_rig(&s->rig, pose);
+  anim_lib_init();
+  s->clips.resize(RAGDOLL_SLOT_COUNT);
   physkit_body_create_info info;
   physkit_body_init_defaults(&info);
   info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
@@ -61,8 +66,7 @@ void build(scene* s) {
     h->position = {float(i % 4) * 3.0f - 4.5f, 2.0f, float(i / 4) * 3.0f - 1.5f};
     matrix33_rotation_x(h->orientation, 0.3f * float(i));
     anim_player* p = s->players.back().get();
-    p->rig = &s->rig;
-    anim_player_set_test_pose(p, pose, bones);
+    anim_test_pose::pose_player(p, &s->rig, pose, &s->clips[i]);
     human_record* r = human_get(h);
     r->anim = p;
     int slot = ragdoll_acquire(r, 1);

@@ -1,9 +1,12 @@
 #include "characters/anim_player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "base/message.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_playback.h"
+#include "characters/anim/anim_pose.h"
 
 namespace {
 
@@ -27,83 +30,105 @@ const test_bone TEST_HUMAN[ANIM_TEST_HUMAN_BONES] = {
 
 }  // namespace
 
-// MINIMAL: a fixed test pose stands in for the animation.
-bool anim_player_set_test_pose(anim_player* player, const matrix43* pose, int bone_count) {
-  if (!player || bone_count < 0 || bone_count > ANIM_PLAYER_MAX_BONES || (bone_count > 0 && !pose)) {
-    msg_set("animation player: bad test pose of %d bones", bone_count);
+bool anim_player_bind(anim_player* player, const anim_rig* rig) {
+  if (!player) return false;
+  anim_player_unbind(player);
+  const int handle = anim_player_alloc(rig, -1);
+  if (handle < 0) return false;
+  if (!anim_player_alloc_bones(handle)) {
+    anim_player_free(handle);
     return false;
   }
-  player->bone_count = bone_count;
-  for (int i = 0; i < bone_count; ++i) player->pose[i] = pose[i];
-  anim_player_update(player);
+  player->handle = handle;
   return true;
 }
 
-void anim_player_update(anim_player* player) {
-  if (!player) return;
-  for (int i = 0; i < player->bone_count; ++i) player->bones[i] = player->pose[i];
+void anim_player_unbind(anim_player* player) {
+  if (!player || player->handle < 0) return;
+  anim_player_release_modifiers(player->handle);
+  anim_player_free(player->handle);
+  player->handle = -1;
 }
 
-int anim_player_bone_count(const anim_player* player) { return player ? player->bone_count : 0; }
-
-matrix43* anim_player_get_bone_matrix(anim_player* player, int bone) {
-  if (!player || bone < 0 || bone >= player->bone_count) return nullptr;
-  return &player->bones[bone];
+void anim_player_pose(anim_player* player) {
+  if (!player || !anim_player_alloc_bones(player->handle)) return;
+  matrix43 local[ANIM_PLAYER_MAX_BONES];
+  if (anim_player_compute_pose(player->handle, local, nullptr, 0) < 0) return;
+  anim_player_build_matrices(player->handle, local, nullptr, 0);
 }
 
-// MINIMAL: records the list; a real player blends the listed bones into its output.
-void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_t* bones, int flag_a, int flag_b) {
+int anim_player_bone_count(const anim_player* player) {
+  return player ? anim_player_get_bone_count(player->handle) : 0;
+}
+
+matrix43* anim_player_bone_matrix(anim_player* player, int bone) {
+  matrix43* model = nullptr;
+  if (!player || bone < 0 || bone >= anim_player_bone_count(player)) return nullptr;
+  anim_player_get_model_matrices(player->handle, &model);
+  return model ? &model[bone] : nullptr;
+}
+
+void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_t* bones, int model, int skin) {
   if (!player) return;
   ++player->bone_list_calls;
-  int count = bone_count < 0 ? 0 : (bone_count > ANIM_PLAYER_MAX_BONES ? ANIM_PLAYER_MAX_BONES : bone_count);
+  const int count = std::clamp(bone_count, 0, ANIM_PLAYER_MAX_BONES);
   player->last_list_count = count;
   if (count && bones) memcpy(player->last_list, bones, static_cast<size_t>(count));
-  player->last_flags[0] = flag_a;
-  player->last_flags[1] = flag_b;
+  player->last_flags[0] = model;
+  player->last_flags[1] = skin;
+  anim_player_record* r = anim_player_resolve(player->handle);
+  if (!model || !r || !r->bone_states || !bones) return;
+  const int n = anim_player_bone_count(player);
+  for (int i = 0; i < count; ++i) {
+    if (bones[i] < n) r->bone_states[bones[i]].flags |= ANIM_BONE_MODEL_DONE;
+  }
 }
 
 void anim_player_end_bone_pass(anim_player* player) {
-  if (player) ++player->end_pass_calls;
+  if (!player) return;
+  ++player->end_pass_calls;
+  anim_player_build_skin_matrices(player->handle);
 }
 
 int anim_player_find_bone(const anim_player* player, const char* name) {
-  return player ? anim_rig_find_bone(player->rig, name) : -1;
+  return player ? anim_player_find_bone(player->handle, name) : -1;
 }
 
-bool anim_player_has_rig(const anim_player* player) { return player && player->rig; }
+bool anim_player_has_rig(const anim_player* player) { return player && anim_player_rig(player->handle); }
 
 float anim_player_scale(const anim_player* player) { return player ? player->scale : 1.0f; }
 
 int anim_player_bone_parent(const anim_player* player, int bone) {
-  if (!player || !player->rig || bone < 0 || bone >= player->bone_count ||
-      static_cast<uint32_t>(bone) >= player->rig->bone_count)
-    return -1;
-  int parent = player->rig->bones[bone].parent;
-  return parent >= 0 && parent < player->bone_count ? parent : -1;
+  if (!player || bone < 0 || bone >= anim_player_bone_count(player)) return -1;
+  const int parent = anim_player_get_bone_parent(player->handle, bone);
+  return parent < anim_player_bone_count(player) ? parent : -1;
 }
 
 bool anim_player_reference_offset(const anim_player* player, int bone, vector3* out) {
-  if (!player || !player->rig || bone < 0 || bone >= ANIM_PLAYER_MAX_BONES) return false;
-  *out = player->rig->bones[bone].from_parent;
-  return true;
+  return player && out && anim_player_get_bone_rest_offset(out, player->handle, bone);
 }
 
 matrix43* anim_player_get_rig(anim_player* player) {
-  if (!player || !player->has_pose || player->bone_count <= 0) return nullptr;
-  return player->bones;
+  matrix43* model = nullptr;
+  if (!player || anim_player_bone_count(player) <= 0) return nullptr;
+  return anim_player_get_model_matrices(player->handle, &model) ? model : nullptr;
 }
 
 vector3 anim_player_get_bone_position(const anim_player* player, int bone) {
-  if (!player || bone < 0 || bone >= player->bone_count) return {};
-  return player->bones[bone].position;
+  const matrix43* m = anim_player_bone_matrix(const_cast<anim_player*>(player), bone);
+  return m ? m->position : vector3{};
 }
 
-void anim_player_reset(anim_player* player) {
-  if (player) ++player->resets;
+void anim_player_pose_reset(anim_player* player) {
+  if (!player) return;
+  ++player->resets;
+  anim_player_reset(player->handle);
 }
 
 void anim_player_pose_changed(anim_player* player) {
-  if (player) ++player->pose_changes;
+  if (!player) return;
+  ++player->pose_changes;
+  anim_player_build_skin_matrices(player->handle);
 }
 
 int anim_test_human_rig(anim_rig* rig, matrix43 pose[ANIM_TEST_HUMAN_BONES]) {

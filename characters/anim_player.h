@@ -1,12 +1,16 @@
 #pragma once
-// Animation players as the cloth reaches them: a pose of bone matrices (each in the owner's frame)
-// that the cloth may rewrite, and the calls that hand the rewritten bones back.
+// A character's animation player as the lower layers reach it: the ragdolls (physics/
+// character_hooks.h) and the cloth (render/assets/anim_bones.h) hold a pointer to this record and
+// call through their hook tables, which game/ fills with the functions below. The record names a
+// player of the animation library (characters/anim/anim_lib.h) by its handle; the bones are that
+// player's model matrices (each in the owner's frame, unscaled: the ragdoll applies the
+// character's scale itself), which the ragdoll and the cloth may rewrite after the pose pass.
 //
-// MINIMAL: the animation library is not built. A player holds a fixed test pose; each animation
-// pass (anim_player_update) copies it into the current bones, and the bone-list calls are recorded.
-// The player's rig (the animation library's rig record) names the bones, links each to its parent
-// and keeps the reference pose's offsets from the parents; the ragdolls read and write the current
-// bones through it.
+// The lower layers' names map onto the library's operations: `reset` is anim_player_reset of the
+// playback (anim_playback.h), `get_rig` the model matrices, `bone_parent` anim_player_get_bone_parent,
+// `reference_offset` anim_player_get_bone_rest_offset, `set_bone_list` marks rewritten model
+// matrices as computed this frame and `end_bone_pass` is the skinning pass
+// (anim_player_build_skin_matrices).
 
 #include <cstdint>
 
@@ -15,15 +19,12 @@
 #include "render/assets/anim_bones.h"
 
 struct anim_player {
-  int bone_count = 0;
-  const anim_rig* rig = nullptr;
-  float scale = 1.0f;                     // the character's scale (1 = unscaled)
-  bool has_pose = true;                   // false: no current pose to read
-  int resets = 0;                         // anim_player_reset calls
-  int pose_changes = 0;                   // anim_player_pose_changed calls
-  matrix43 pose[ANIM_PLAYER_MAX_BONES];   // the fixed test pose
-  matrix43 bones[ANIM_PLAYER_MAX_BONES];  // the current bones, which the cloth rewrites
-  // Recorded calls.
+  int handle = -1;     // the library's player, -1 none
+  float scale = 1.0f;  // the character's scale (1 = unscaled)
+  // Counts of the calls from outside the animation (ragdoll resets, rewritten poses, cloth passes)
+  // and the last bone list the cloth handed over.
+  int resets = 0;
+  int pose_changes = 0;
   int bone_list_calls = 0;
   int end_pass_calls = 0;
   int last_list_count = 0;
@@ -31,19 +32,23 @@ struct anim_player {
   int last_flags[2] = {};
 };
 
-// Sets a player's test pose (at most ANIM_PLAYER_MAX_BONES bones) and copies it into the current
-// bones; false for a bad count.
-bool anim_player_set_test_pose(anim_player* player, const matrix43* pose, int bone_count);
-// The animation pass: the current bones become the test pose again.
-void anim_player_update(anim_player* player);
+// Takes a library player for the rig with its bone block; false with a reason (the record keeps
+// no player).
+bool anim_player_bind(anim_player* player, const anim_rig* rig);
+// Frees the library player.
+void anim_player_unbind(anim_player* player);
+// The pose pass: renews the bone block, poses the playing animations at their current times and
+// builds the model and skinning matrices.
+void anim_player_pose(anim_player* player);
 int anim_player_bone_count(const anim_player* player);
 
-// The bone's current matrix (12 floats), which the caller may rewrite; null for a bone outside the
-// player.
-matrix43* anim_player_get_bone_matrix(anim_player* player, int bone);
-// Hands the listed bones, whose matrices were rewritten, to the player.
-void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_t* bones, int flag_a, int flag_b);
-// Ends the pass of bone rewrites.
+// The bone's current model matrix, which the caller may rewrite; null for a bone outside the
+// player or without a bone block.
+matrix43* anim_player_bone_matrix(anim_player* player, int bone);
+// The listed bones, whose model matrices were rewritten: with `model` they count as computed this
+// frame; the skinning matrices follow at anim_player_end_bone_pass.
+void anim_player_set_bone_list(anim_player* player, int bone_count, const uint8_t* bones, int model, int skin);
+// Ends the pass of bone rewrites: the skinning matrices are rebuilt from the model matrices.
 void anim_player_end_bone_pass(anim_player* player);
 
 // ---- the rig ----
@@ -56,14 +61,13 @@ int anim_player_bone_parent(const anim_player* player, int bone);
 // The reference pose's offset of the bone from its parent; false without a rig or for a bone
 // outside it.
 bool anim_player_reference_offset(const anim_player* player, int bone, vector3* out);
-// The current pose (bone_count transforms in the character's model space, rotation rows carrying
-// the scale), null without a pose or without bones.
+// The current pose (bone-count model matrices), null without a valid pose.
 matrix43* anim_player_get_rig(anim_player* player);
 // The bone's position in model space (zero for a bone outside the player).
 vector3 anim_player_get_bone_position(const anim_player* player, int bone);
-// Clears the current animation. MINIMAL: only counted; the test pose is not touched.
-void anim_player_reset(anim_player* player);
-// The pose was rewritten outside the player.
+// Clears the current animation: the library's anim_player_reset (the synchronised entries stay).
+void anim_player_pose_reset(anim_player* player);
+// The pose was rewritten outside the player: the skinning matrices follow it.
 void anim_player_pose_changed(anim_player* player);
 
 // A test fixture: a standing human of 1.8 m (model space, y up, facing +z; knees and elbows

@@ -83,7 +83,7 @@ void human::get_tag_transform(int tag, vector3* out_position, matrix33* out_orie
   *out_position = base_at;
   if (out_orientation) *out_orientation = base_turn;
   if (!rig_bound(this) || tag < 0 || tag >= anim_player_bone_count(anim)) return;
-  const matrix43* bone = anim_player_get_bone_matrix(anim, tag);
+  const matrix43* bone = anim_player_bone_matrix(anim, tag);
   if (!bone) return;
   matrix43 world_bone;
   transform_concat(world_bone, *bone, matrix43{base_turn, base_at});
@@ -93,7 +93,7 @@ void human::get_tag_transform(int tag, vector3* out_position, matrix33* out_orie
 
 bool human::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) {
   if (!rig_bound(this) || tag < 0 || tag >= anim_player_bone_count(anim)) return false;
-  const matrix43* bone = anim_player_get_bone_matrix(anim, tag);
+  const matrix43* bone = anim_player_bone_matrix(anim, tag);
   if (!bone) return false;
   *offset = bone->position;
   if (out_orientation) *out_orientation = bone->orientation;

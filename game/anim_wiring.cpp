@@ -3,6 +3,7 @@
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/rig_instances.h"
 #include "render/assets/rig_library.h"
@@ -34,9 +35,17 @@ const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation l
 // Bone and curve leases not renewed this frame run out; the curve lists start empty.
 void anim_lib_age_pass(float) { anim_lib_age_buffers(true); }
 
+// The players' pose jobs that the human animation pass added run on the workers; the pass waits
+// for them, so the physics step and the ragdolls read finished poses.
+void anim_jobs_pass(float) {
+  anim_jobs_run();
+  anim_jobs_wait();
+}
+
 }  // namespace
 
 bool anim_wiring_register() {
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "rigs", "animation library", anim_lib_step) &&
-         world_pass_add(WORLD_PASS_ANIMATION_LIBRARY, "animation library", anim_lib_age_pass);
+         world_pass_add(WORLD_PASS_ANIMATION_LIBRARY, "animation library", anim_lib_age_pass) &&
+         world_pass_add(WORLD_PASS_HUMAN_ANIMATION, "animation jobs", anim_jobs_pass);
 }

@@ -59,7 +59,7 @@ void install_characters() {
   c.reference_offset = anim_player_reference_offset;
   c.pose = anim_player_get_rig;
   c.bone_position = anim_player_get_bone_position;
-  c.pose_reset = anim_player_reset;
+  c.pose_reset = anim_player_pose_reset;
   c.pose_changed = anim_player_pose_changed;
   thrown_item_hooks_get().weapon_touched = weapon_handle_contact;
 }

@@ -225,7 +225,7 @@ bool render_wiring_install() {
   tod_world_hooks_install(&TOD_WORLD);
   static_mesh_collision_hooks_install(&STATIC_MESH_COLLISION);
   rig_registry_install({anim_rig_index, anim_rig_register, anim_rigs_clear});
-  anim_bone_hooks_get() = {anim_player_bone_count, anim_player_get_bone_matrix, anim_player_set_bone_list,
+  anim_bone_hooks_get() = {anim_player_bone_count, anim_player_bone_matrix, anim_player_set_bone_list,
                            anim_player_end_bone_pass};
   cloth_owner_hooks owner{};
   owner.flap_sound = item_cloth_flap_sound;

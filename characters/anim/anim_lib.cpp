@@ -451,9 +451,16 @@ int anim_player_alloc(const anim_rig* rig, int map_key) {
   return r.serial;
 }
 
+bool anim_player_job_busy(int handle, const char* call) {
+  const anim_player_record* r = anim_player_resolve(handle);
+  if (!r || !r->job_owned) return false;
+  msg_set("anim player %d: %s refused while its animation job runs", handle, call);
+  return true;
+}
+
 void anim_player_free(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
-  if (!r) return;
+  if (!r || anim_player_job_busy(handle, "free")) return;
   if (r->bone_lease >= 0) lease_release(r->bone_lease);
   if (r->curve_lease >= 0) lease_release(r->curve_lease);
   r->pose_valid = false;
@@ -517,7 +524,7 @@ bool anim_player_link(int handle, int other) {
 
 bool anim_player_alloc_bones(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
-  if (!r) return false;
+  if (!r || anim_player_job_busy(handle, "lease")) return false;
   if (r->bone_lease >= 0) {
     g_leases[r->bone_lease].hold = ANIM_LEASE_HOLD;
     return true;
@@ -542,7 +549,7 @@ bool anim_player_alloc_bones(int handle) {
 
 bool anim_player_alloc_curves(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
-  if (!r) return false;
+  if (!r || anim_player_job_busy(handle, "lease")) return false;
   if (r->curve_lease >= 0) {
     g_leases[r->curve_lease].hold = ANIM_LEASE_HOLD;
     return true;

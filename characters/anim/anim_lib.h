@@ -182,12 +182,16 @@ struct anim_player_record {
   vector3 bounds_max{0.5f, 1.8f, 0.5f};
   int32_t lock = 0;               // lock depth; a locked player refuses play, set, replace and stop
   float fractional_ticks = 0.0f;  // tick accumulator of the updates
+  bool job_owned = false;         // an animation job owns the player (anim_jobs.h)
 };
 
 // A player for the rig (null: no bones) and the instance map of `map_key` (none when no map has
 // it); its handle (slot + 356 x generation), or -1 with "Unable to allocate anim instance manager"
 // when all 356 are in use.
 int anim_player_alloc(const anim_rig* rig, int map_key);
+// True, with a reason naming `call`, while an animation job owns the player: the calls that
+// change a player refuse then.
+bool anim_player_job_busy(int handle, const char* call);
 // Returns the player's leases and its record to the free list; a stale handle does nothing.
 void anim_player_free(int handle);
 // The record of a live handle; null for -1, a stale handle or a freed player.

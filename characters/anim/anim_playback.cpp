@@ -345,8 +345,10 @@ void update_sync(anim_player_record& r, int32_t ticks) {
   }
 }
 
+// The player when it may change: not locked and not owned by a running animation job.
 anim_player_record* unlocked(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
+  if (anim_player_job_busy(handle, "a playback change")) return nullptr;
   if (r && r->lock > 0) {
     msg_set("anim player: player %d is locked", handle);
     return nullptr;
@@ -534,7 +536,7 @@ void anim_player_clear(int handle, bool remove) {
 
 void anim_player_reset(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
-  if (!r) return;
+  if (!r || anim_player_job_busy(handle, "reset")) return;
   r->exclusive_id = -1;
   r->frozen = false;
   for (int i = r->play_count - 1; i >= 0; --i) {

@@ -10,11 +10,13 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
+#include "tests/characters/anim_test_pose.h"
 #include "world/human_actor.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
@@ -113,9 +115,10 @@ TEST_F(human_test, tags_need_a_name_a_rig_and_the_bone) {
   anim_rig rig;
   matrix43 pose[ANIM_TEST_HUMAN_BONES];
   anim_test_human_rig(&rig, pose);
+  anim_lib_init();
   anim_player player;
-  player.rig = &rig;
-  ASSERT_TRUE(anim_player_set_test_pose(&player, pose, ANIM_TEST_HUMAN_BONES));
+  std::vector<uint8_t> clip;
+  ASSERT_TRUE(anim_test_pose::pose_player(&player, &rig, pose, &clip)) << thread_scratch_text();
   h.anim = &player;
   EXPECT_EQ(h.find_tag(nullptr), -1);
   EXPECT_EQ(h.find_tag("no such bone"), -1);
@@ -123,12 +126,12 @@ TEST_F(human_test, tags_need_a_name_a_rig_and_the_bone) {
   ASSERT_EQ(bone, 1);
   vector3 offset;
   ASSERT_TRUE(h.get_tag_local_transform(bone, &offset, nullptr));
-  expect_vector(offset, player.bones[1].position);
+  expect_vector(offset, anim_player_get_rig(&player)[1].position);
   h.position = {10.0f, 0.0f, 0.0f};
   vector3 at;
   matrix33 turn;
   h.get_tag_transform(bone, &at, &turn, nullptr, nullptr);
-  expect_vector(at, h.position + player.bones[1].position);
+  expect_vector(at, h.position + anim_player_get_rig(&player)[1].position);
   // Without a rig: the base transform, and no local transform.
   h.anim = nullptr;
   const vector3 base{1.0f, 2.0f, 3.0f};

@@ -2,10 +2,12 @@
 // accepted file must never send the step outside its arrays).
 #include <string>
 
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "game/render_wiring.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
+#include "tests/characters/anim_test_pose.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/cloth_sim_writer.h"
 
@@ -18,15 +20,22 @@ void run(const uint8_t* data, size_t size) {
   if (!cloth_sim_load("fuzz.sim_pc", nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, 0)) return;
   // A rig with every bone a file may name.
   static anim_player player;
-  static matrix43 pose[ANIM_PLAYER_MAX_BONES];
-  anim_player_set_test_pose(&player, pose, ANIM_PLAYER_MAX_BONES);
+  static anim_rig rig;
+  static std::vector<uint8_t> clip;
+  if (player.handle < 0) {
+    static vector3 positions[ANIM_PLAYER_MAX_BONES];
+    static matrix43 pose[ANIM_PLAYER_MAX_BONES];
+    anim_lib_init();
+    anim_test_pose::chain_rig(&rig, positions, ANIM_PLAYER_MAX_BONES);
+    anim_test_pose::pose_player(&player, &rig, pose, &clip);
+  }
   vector3 root;
   matrix33 orientation;
   cloth_instance* c = cloth_instance_create(cloth_sim_get(0)->name, &root, &orientation, &player);
   if (c) {
     for (int frame = 0; frame < 3; ++frame) {
-      anim_player_update(&player);
-      cloth_begin_frame(c, nullptr, player.bones, player.bone_count, nullptr, nullptr);
+      anim_player_pose(&player);
+      cloth_begin_frame(c, nullptr, anim_player_get_rig(&player), anim_player_bone_count(&player), nullptr, nullptr);
       cloth_submit_jobs();
       cloth_finish_frame();
     }

@@ -1,5 +1,6 @@
 // The game starts the animation library before the rig preload and again for a content package,
-// unloads it at the level's end and runs its lease pass at the animation library's world-pass slot.
+// unloads it at the level's end, runs its lease pass at the animation library's world-pass slot and
+// the players' pose jobs at the human animation slot.
 #include "game/anim_wiring.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ TEST(anim_wiring, the_game_installs_the_library_start_up_and_its_age_pass) {
   ASSERT_GE(library, 0);
   EXPECT_EQ(library + 1, rigs);
   EXPECT_EQ(world_pass_slot_of("animation library"), WORLD_PASS_ANIMATION_LIBRARY);
+  EXPECT_EQ(world_pass_slot_of("animation jobs"), WORLD_PASS_HUMAN_ANIMATION);
   for (gameplay_hook_kind kind : {GAMEPLAY_HOOK_PACKAGE_LOAD, GAMEPLAY_HOOK_LEVEL_END}) {
     bool found = false;
     const gameplay_hook_list& list = gameplay_hooks(kind);

@@ -11,6 +11,7 @@
 #include "base/job_scheduler.h"
 #include "base/message.h"
 #include "base/whole_file.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "effects/weather.h"
 #include "game/render_wiring.h"
@@ -18,6 +19,7 @@
 #include "render/assets/cloth_library.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/build_paths.h"
+#include "tests/characters/anim_test_pose.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ struct cloth_frame_test : testing::Test {
   vector3 root;
   matrix33 orientation;
   anim_player pole;
+  anim_rig rig;
+  std::vector<uint8_t> clip;
   cloth_instance* flag = nullptr;
 
   void SetUp() override {
@@ -35,9 +39,12 @@ struct cloth_frame_test : testing::Test {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(read_whole_file((build_paths::data_dir() + "/flag.sim_pc").c_str(), bytes)) << thread_scratch_text();
     ASSERT_TRUE(cloth_sim_load("flag.sim_pc", nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, 0));
+    const vector3 bones[2] = {{0, 0, 0}, {0, 3, 0}};
+    anim_test_pose::chain_rig(&rig, bones, 2);
     std::vector<matrix43> pose(2);
-    pose[1].position = {0, 3, 0};
-    ASSERT_TRUE(anim_player_set_test_pose(&pole, pose.data(), 2));
+    pose[1].position = bones[1];
+    anim_lib_init();
+    ASSERT_TRUE(anim_test_pose::pose_player(&pole, &rig, pose.data(), &clip)) << thread_scratch_text();
     flag = cloth_instance_create("flag", &root, &orientation, &pole);
     ASSERT_NE(flag, nullptr) << thread_scratch_text();
     ASSERT_TRUE(job_scheduler_init(2));
@@ -52,8 +59,8 @@ struct cloth_frame_test : testing::Test {
 
   // The owner's part of a frame: its pose, then its cloth prepared.
   void prepare() {
-    anim_player_update(&pole);
-    cloth_begin_frame(flag, nullptr, pole.bones, pole.bone_count, nullptr, nullptr);
+    anim_player_pose(&pole);
+    cloth_begin_frame(flag, nullptr, anim_player_get_rig(&pole), anim_player_bone_count(&pole), nullptr, nullptr);
   }
   std::vector<vector3> particles() const {
     std::vector<vector3> out;

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/job_scheduler.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
 #include "characters/teams.h"
@@ -26,6 +27,7 @@
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
+#include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
 #include "weapons/item.h"
 #include "world/mover_rules.h"
@@ -372,8 +374,10 @@ TEST_F(character_test, a_ragdoll_walked_into_takes_the_walkers_approach) {
   anim_rig rig;
   matrix43 pose[ANIM_TEST_HUMAN_BONES];
   anim_player player;
-  player.rig = &rig;
-  anim_player_set_test_pose(&player, pose, anim_test_human_rig(&rig, pose));
+  anim_test_human_rig(&rig, pose);
+  anim_lib_init();
+  std::vector<uint8_t> clip;
+  ASSERT_TRUE(anim_test_pose::pose_player(&player, &rig, pose, &clip)) << thread_scratch_text();
   human_get(limp)->anim = &player;
   ragdoll_pool_init();
   int slot = ragdoll_acquire(human_get(limp), 1);

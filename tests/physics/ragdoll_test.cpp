@@ -2,11 +2,14 @@
 // impulses and shots, and a drop onto the ground.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/match_state.h"
 #include "base/math_scalar.h"
+#include "base/message.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
 #include "game/physics_wiring.h"
@@ -20,6 +23,7 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_constraint.h"
 #include "script/script_events.h"
+#include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
 #include "world/script_hooks.h"
 
@@ -31,14 +35,6 @@ constexpr int BONE_SPINE2 = 2, BONE_NECK = 3, BONE_HEAD = 4, BONE_FINGER = 17;
 constexpr float TURN_X[ANIM_TEST_HUMAN_BONES] = {0, 5, 0, 10, 0, 20, 0, 0, -20, 0, 0, 0, 0, 0, 0, 0, 0, 30};
 constexpr float STEP = 1.0f / 30.0f;
 
-// The bone's model position in the test human's pose.
-vector3 rest(int bone) {
-  anim_rig rig;
-  matrix43 pose[ANIM_TEST_HUMAN_BONES];
-  anim_test_human_rig(&rig, pose);
-  return pose[bone].position;
-}
-
 void expect_near(const vector3& a, const vector3& b, float tolerance) {
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
@@ -48,7 +44,10 @@ void expect_near(const vector3& a, const vector3& b, float tolerance) {
 struct test_human {
   std::unique_ptr<human> obj;  // an npc, or a player for the player's subtype
   anim_player player;
+  std::vector<uint8_t> clip;              // the clip that poses the player
+  matrix43 posed[ANIM_TEST_HUMAN_BONES];  // the animated pose
   human_record* record = nullptr;
+  matrix43* bones() { return anim_player_get_rig(&player); }
 };
 
 class ragdoll_test : public physics_test {
@@ -57,6 +56,7 @@ class ragdoll_test : public physics_test {
     physics_test::SetUp();
     physics_wiring_install_hooks();
     recording_kit::install();
+    anim_lib_init();
     humans_clear();
     ragdoll_pool_init();
     ragdoll_pool_reset();
@@ -98,9 +98,9 @@ class ragdoll_test : public physics_test {
       pose[i].orientation = {pose[i].orientation.right * scale, pose[i].orientation.up * scale,
                              pose[i].orientation.forward * scale};
     }
-    h->player.rig = &rig_;
     h->player.scale = scale;
-    EXPECT_TRUE(anim_player_set_test_pose(&h->player, pose, ANIM_TEST_HUMAN_BONES));
+    EXPECT_TRUE(anim_test_pose::pose_player(&h->player, &rig_, pose, &h->clip)) << thread_scratch_text();
+    if (h->bones()) memcpy(h->posed, h->bones(), sizeof h->posed);
 
     h->record = human_get(h->obj.get());
     h->record->anim = &h->player;
@@ -150,7 +150,7 @@ TEST_F(ragdoll_test, scale_stretches_lengths_and_distances_but_not_radii_or_mass
   for (int i = 0; i < RAGDOLL_BODY_COUNT; ++i) {
     EXPECT_EQ(sa->table[i].radius, sb->table[i].radius);
     EXPECT_FLOAT_EQ(physkit_body_get_mass(sa->bodies[i]), physkit_body_get_mass(sb->bodies[i]));
-    vector3 start = rest(sa->table[i].bone), end = rest(sa->table[i].end_bone);
+    vector3 start = one->posed[sa->table[i].bone].position, end = one->posed[sa->table[i].end_bone].position;
     float bone = vector3_distance(start, end);
     float r = sa->table[i].radius;
     bool reaches = i == 6 || i == 7 || i == 10 || i == 11;
@@ -297,16 +297,16 @@ TEST_F(ragdoll_test, the_first_ragdoll_frame_is_the_last_animated_pose) {
   // The bodies' bones match; bones without bodies already relax toward the reference pose.
   for (int body = 0; body < RAGDOLL_BODY_COUNT; ++body) {
     int i = ragdoll_slot_get(s)->table[body].bone;
-    expect_near(h->player.bones[i].position, h->player.pose[i].position, 1e-4f);
-    EXPECT_TRUE(matrix33_nearly_equal(h->player.bones[i].orientation, h->player.pose[i].orientation, 1e-4f)) << i;
+    expect_near(h->bones()[i].position, h->posed[i].position, 1e-4f);
+    EXPECT_TRUE(matrix33_nearly_equal(h->bones()[i].orientation, h->posed[i].orientation, 1e-4f)) << i;
   }
   EXPECT_EQ(h->player.resets, 1);
   // Storing and restoring leaves the rig as it was.
-  matrix43 written = h->player.bones[BONE_FINGER];
+  matrix43 written = h->bones()[BONE_FINGER];
   ragdoll_store_pose(s, &h->player);
   ragdoll_restore_pose(s, &h->player);
-  expect_near(h->player.bones[BONE_FINGER].position, written.position, 0.0f);
-  EXPECT_TRUE(matrix33_nearly_equal(h->player.bones[BONE_FINGER].orientation, written.orientation, 0.0f));
+  expect_near(h->bones()[BONE_FINGER].position, written.position, 0.0f);
+  EXPECT_TRUE(matrix33_nearly_equal(h->bones()[BONE_FINGER].orientation, written.orientation, 0.0f));
 }
 
 TEST_F(ragdoll_test, a_bent_spine_keeps_the_head_at_its_animated_distance) {
@@ -318,8 +318,8 @@ TEST_F(ragdoll_test, a_bent_spine_keeps_the_head_at_its_animated_distance) {
   vector3 spine2 = body_position(slot, 3);
   physkit_body_set_position(slot->bodies[0], spine2 + vector3{0.0f, 0.0f, 0.9f});
   ragdoll_write_pose(s, h->obj->position, h->obj->orientation);
-  float animated = vector3_distance(rest(BONE_HEAD), rest(BONE_SPINE2));
-  vector3 head = h->player.bones[BONE_HEAD].position, spine = h->player.bones[BONE_SPINE2].position;
+  float animated = vector3_distance(h->posed[BONE_HEAD].position, h->posed[BONE_SPINE2].position);
+  vector3 head = h->bones()[BONE_HEAD].position, spine = h->bones()[BONE_SPINE2].position;
   EXPECT_NEAR(vector3_distance(head, spine), animated, 1e-4f);
   EXPECT_NEAR(head.z - spine.z, animated, 1e-4f);
 }
@@ -351,11 +351,11 @@ TEST_F(ragdoll_test, blending_at_one_half_lies_halfway_between_animation_and_rag
     float shift;
   } cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
   for (const auto& c : cases) {
-    anim_player_update(&h->player);
+    anim_player_pose(&h->player);
     ragdoll_blend_pose(s, h->obj->position, h->obj->orientation, c.blend);
     for (int body = 0; body < RAGDOLL_BODY_COUNT; ++body) {
       int bone = ragdoll_slot_get(s)->table[body].bone;
-      expect_near(h->player.bones[bone].position, rest(bone) + vector3{c.shift, 0.0f, 0.0f}, 1e-4f);
+      expect_near(h->bones()[bone].position, h->posed[bone].position + vector3{c.shift, 0.0f, 0.0f}, 1e-4f);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/whole_file.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/item_flap_sounds.h"
 #include "effects/weather.h"
@@ -22,6 +23,7 @@
 #include "render/assets/cloth_sound.h"
 #include "render/scene/effect_hooks.h"
 #include "tests/build_paths.h"
+#include "tests/characters/anim_test_pose.h"
 #include "tools/cloth_sim_writer.h"
 
 namespace {
@@ -38,16 +40,28 @@ std::vector<uint8_t> file_bytes(const std::string& desc, const char* name) {
   return cloth_sim_write(sim);
 }
 
-// An owner: its root, and an animation player over a test pose.
+// An owner: its root, and an animation player posed from a clip on a chain of bones.
 struct owner {
   vector3 root;
   matrix33 orientation;
   anim_player player;
+  anim_rig rig;
+  std::vector<std::vector<uint8_t>> clips;
 
   explicit owner(std::vector<vector3> bone_positions = {}) {
+    if (bone_positions.empty()) return;
+    anim_test_pose::chain_rig(&rig, bone_positions.data(), static_cast<int>(bone_positions.size()));
+    move_bones(bone_positions);
+  }
+  ~owner() { anim_player_unbind(&player); }
+  owner(const owner&) = delete;
+  owner& operator=(const owner&) = delete;
+  // Poses the player from a new clip with the bones at these positions.
+  void move_bones(const std::vector<vector3>& bone_positions) {
     std::vector<matrix43> pose(bone_positions.size());
     for (size_t i = 0; i < pose.size(); ++i) pose[i].position = bone_positions[i];
-    anim_player_set_test_pose(&player, pose.data(), static_cast<int>(pose.size()));
+    clips.emplace_back();
+    EXPECT_TRUE(anim_test_pose::pose_player(&player, &rig, pose.data(), &clips.back())) << thread_scratch_text();
   }
 };
 
@@ -56,6 +70,7 @@ struct cloth_fixture : testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(render_wiring_install());
+    anim_lib_init();
     random_seed(11);
     cloth_set_enabled(true);
     cloth_set_calm(false);
@@ -92,9 +107,9 @@ struct cloth_fixture : testing::Test {
   static void frame(const std::vector<cloth_instance*>& cloths, std::vector<owner*> owners,
                     const object* owner_object = nullptr) {
     for (size_t i = 0; i < cloths.size(); ++i) {
-      anim_player_update(&owners[i]->player);
-      cloth_begin_frame(cloths[i], owner_object, owners[i]->player.bones, owners[i]->player.bone_count, nullptr,
-                        nullptr);
+      anim_player_pose(&owners[i]->player);
+      cloth_begin_frame(cloths[i], owner_object, anim_player_get_rig(&owners[i]->player),
+                        anim_player_bone_count(&owners[i]->player), nullptr, nullptr);
     }
     cloth_submit_jobs();
     cloth_finish_frame();
@@ -138,7 +153,7 @@ TEST_F(cloth_fixture, one_substep_collides_with_the_capsules_current_placement_o
     ASSERT_NE(c, nullptr);
     frames(c, o, 1);
     EXPECT_FLOAT_EQ(cloth_instance_particle(c, 0).x, 0.0f);
-    o.player.pose[0].position.x = t.to_x;
+    o.move_bones({{t.to_x, 0, 0}});
     frames(c, o, 1);
     float x = cloth_instance_particle(c, 0).x;
     if (std::isnan(t.expected_x))
@@ -303,7 +318,7 @@ TEST_F(cloth_fixture, the_same_seed_gives_the_same_cloth_on_worker_threads) {
   weather_set_wind_speed(40.0f);
   auto run = [&] {
     random_seed(7);
-    std::vector<owner> owners(3, owner({{0, 0, 0}, {0, 3, 0}}));
+    owner owners[3] = {owner({{0, 0, 0}, {0, 3, 0}}), owner({{0, 0, 0}, {0, 3, 0}}), owner({{0, 0, 0}, {0, 3, 0}})};
     std::vector<cloth_instance*> cloths;
     std::vector<owner*> owner_list;
     for (owner& o : owners) {
@@ -351,8 +366,8 @@ TEST_F(cloth_fixture, the_demo_flag_swings_in_the_wind_and_poses_the_pole_top) {
   EXPECT_EQ(pole.player.last_flags[1], 1);
   ASSERT_GE(pole.player.last_list_count, 1);
   EXPECT_EQ(pole.player.last_list[0], 1);
-  EXPECT_FALSE(matrix33_nearly_equal(pole.player.bones[1].orientation, matrix33{}, 1e-4f));
-  EXPECT_TRUE(matrix33_is_rotation(pole.player.bones[1].orientation));
+  EXPECT_FALSE(matrix33_nearly_equal(anim_player_get_rig(&pole.player)[1].orientation, matrix33{}, 1e-4f));
+  EXPECT_TRUE(matrix33_is_rotation(anim_player_get_rig(&pole.player)[1].orientation));
 }
 
 TEST_F(cloth_fixture, a_flapping_item_plays_its_sound_only_near_the_listener) {

@@ -136,23 +136,27 @@ int play_row(anim_controller* c, int row_index, int id, bool by_anim, int group,
   return s.play;
 }
 
-// The base-layer slots by decreasing weight (equal weights in array order), at most
-// ANIM_BASE_LIST_MAX: the weakest beyond are left out and counted.
+// The base-layer slots other than the base by decreasing weight (equal weights in array order), at
+// most ANIM_BASE_LIST_MAX - 1 of them besides the base: the weakest beyond are marked left out
+// (unweighted for this update) and the update is counted.
 int list_base_layer(anim_controller* c, anim_slot** list) {
+  constexpr int OTHERS_MAX = ANIM_BASE_LIST_MAX - 1;
   int n = 0;
   bool overflow = false;
   for (int i = 0; i < c->slot_count; ++i) {
     anim_slot* s = &c->slots[i];
-    if (!(s->flags & ANIM_SLOT_BASE_LAYER)) continue;
+    s->flags &= ~ANIM_SLOT_LEFT_OUT;
+    if (!(s->flags & ANIM_SLOT_BASE_LAYER) || s == c->base_slot) continue;
     int at = n;
     while (at > 0 && list[at - 1]->weight < s->weight) --at;
-    if (at >= ANIM_BASE_LIST_MAX) {
+    if (at >= OTHERS_MAX) {
       overflow = true;
+      s->flags |= ANIM_SLOT_LEFT_OUT;
       continue;
     }
-    if (n == ANIM_BASE_LIST_MAX) {
+    if (n == OTHERS_MAX) {
       overflow = true;
-      --n;
+      list[--n]->flags |= ANIM_SLOT_LEFT_OUT;
     }
     for (int k = n; k > at; --k) list[k] = list[k - 1];
     list[at] = s;
@@ -164,8 +168,9 @@ int list_base_layer(anim_controller* c, anim_slot** list) {
 
 void base_cross_fade(anim_controller* c) {
   anim_slot* list[ANIM_BASE_LIST_MAX];
-  int n = list_base_layer(c, list);
-  if (n < 1 || !c->base_slot) return;
+  int m = list_base_layer(c, list);
+  if (!c->base_slot) return;
+  int n = m + 1;  // with the base
   float rate = c->base_blend_time > 0.0f ? frame_time_step() / c->base_blend_time : 1.0f;
   const anim_slot* holder = nullptr;
   for (int i = 0; i < c->slot_count && !holder; ++i)
@@ -175,9 +180,6 @@ void base_cross_fade(anim_controller* c) {
     rate = anim_player_get_weight(c->player, holder->play) < 1.0f ? HELD_FADE_RATE : RELEASED_FADE_RATE;
   if (n > 2) rate *= static_cast<float>(n - 1);
   c->base_slot->weight = std::min(1.0f, c->base_slot->weight + rate);
-  int m = 0;
-  for (int i = 0; i < n; ++i)
-    if (list[i] != c->base_slot) list[m++] = list[i];
   float budget = rate;
   for (int i = m - 1; i >= 0; --i) {
     float amount = i == 1 ? budget * 0.5f : budget;
@@ -199,6 +201,7 @@ void weigh_slot(anim_controller* c, anim_slot& s, anim_weight_sums& sums) {
     if (!anim_player_is_fading_out(c->player, s.play)) c->live_anim_flags |= row->flags;
   }
   bool layer = (s.flags & ANIM_SLOT_LAYER) != 0;
+  if (s.flags & ANIM_SLOT_LEFT_OUT) return;
   if (!((s.flags & ANIM_SLOT_BASE_LAYER) && s.weight > 0.0f) && !layer) return;
   if (layer && (s.flags & ANIM_SLOT_FADING_OUT) && !(s.flags & ANIM_SLOT_OVERLAY)) {
     int32_t bi = 0;
@@ -559,8 +562,13 @@ void anim_controller_remove_finished(anim_controller* c) {
 
 void anim_controller_remove_base_slots(anim_controller* c) {
   if (!c) return;
-  for (int i = 0; i < c->slot_count; ++i)
-    if (c->slots[i].flags & ANIM_SLOT_BASE_LAYER) anim_controller_remove_slot(i, c);
+  // A slot moved into a freed place is looked at again.
+  for (int i = 0; i < c->slot_count;) {
+    if (c->slots[i].flags & ANIM_SLOT_BASE_LAYER)
+      anim_controller_remove_slot(i, c);
+    else
+      ++i;
+  }
 }
 
 void anim_controller_remove_slot(int index, anim_controller* c) {

@@ -54,6 +54,8 @@ constexpr uint32_t ANIM_SLOT_FADING_OUT = 0x400;
 constexpr uint32_t ANIM_SLOT_ALIGNMENT = 0x8000;
 constexpr uint32_t ANIM_SLOT_LINKED = 0x10000;
 constexpr uint32_t ANIM_SLOT_PROPS_ARMED = 0x40000;
+// Left out of this update's cross-fade and weights: beyond the scratch list of base-layer slots.
+constexpr uint32_t ANIM_SLOT_LEFT_OUT = 0x80000000;
 
 // Bits of an action row's flags that the controller acts on.
 constexpr uint32_t ANIM_ROW_ADDITIVE = 0x1;

@@ -247,6 +247,31 @@ TEST_F(anim_action_slot_test, slot_arrays_grow_one_slot_at_a_time_and_move_their
   EXPECT_EQ(anim_data_pool().free_pages(), anim_data_pool().page_count());
 }
 
+TEST_F(anim_action_slot_test, base_layer_slots_beyond_the_scratch_list_are_left_out_and_counted) {
+  load(CLIPS, human_groups());
+  anim_controller_set_base_state(c_, 0.5f, id("walk"), -1, -1, -1);
+  // Nineteen old bases besides the new one, the weakest last: one more than the list holds.
+  for (int k = 0; k < ANIM_BASE_LIST_MAX; ++k) {
+    ASSERT_TRUE(anim_controller_add_slot(c_));
+    anim_slot& s = c_->slots[c_->slot_count - 1];
+    s.anim = row("h\\stand.anim");
+    s.flags = ANIM_SLOT_IN_USE | ANIM_SLOT_BASE_LAYER;
+    s.weight = 0.9f - 0.01f * static_cast<float>(k);
+  }
+  anim_controller_update(c_);
+  const anim_slot& weakest = c_->slots[c_->slot_count - 1];
+  EXPECT_EQ(c_->scratch_overflows, 1);
+  EXPECT_FLOAT_EQ(weakest.weight, 0.9f - 0.01f * (ANIM_BASE_LIST_MAX - 1));
+  EXPECT_TRUE(weakest.flags & ANIM_SLOT_LEFT_OUT);
+  // The new base always takes its share: 1/15 x 18, at most 1.
+  EXPECT_FLOAT_EQ(slot(id("walk")).weight, 1.0f);
+  // The second weakest was in the list and lost the whole budget.
+  EXPECT_FLOAT_EQ(c_->slots[c_->slot_count - 2].weight, 0.0f);
+  anim_controller_remove_base_slots(c_);
+  EXPECT_EQ(used_slots(c_), 0);
+  EXPECT_EQ(c_->base_slot, nullptr);
+}
+
 // ---- ids, the pool and failures ----
 
 using anim_controller_rules_test = anim_controller_test;

@@ -155,4 +155,17 @@ TEST_F(anim_controller_variant_test, choosing_a_tagged_variant_forces_it_and_kee
   EXPECT_FALSE(c_->base_slot->partner->flags & ANIM_SLOT_FADING_OUT);
 }
 
+TEST_F(anim_controller_variant_test, removing_an_overlay_unlinks_its_owner_which_keeps_its_weight) {
+  anim_controller_set_base_state(c_, 0.0f, id("run"), -1, -1, -1);
+  frame();
+  ASSERT_EQ(anim_controller_choose_variant(ANIM_ID_BASE_SLOT, c_, anim_tag_from_name("Quick"), true), 0);
+  int overlay = anim_controller_slot_index(c_, c_->base_slot->partner);
+  ASSERT_GE(overlay, 0);
+  anim_controller_remove_slot(overlay, c_);
+  EXPECT_EQ(c_->base_slot->partner, nullptr);
+  frame();
+  EXPECT_FLOAT_EQ(c_->base_slot->weight, 1.0f);
+  EXPECT_FLOAT_EQ(target_weight("h\\run.anim"), 1.0f);
+}
+
 }  // namespace

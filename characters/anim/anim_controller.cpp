@@ -123,6 +123,11 @@ int play_row(anim_controller* c, int row_index, int id, bool by_anim, int group,
   if (anim < 0) return -1;
   const anim_action_info* row = row_of(anim);
   if (!row) return -1;
+  // A tree row names a blend tree, not a library animation: it plays only as a base or a layer.
+  if (row_is_tree(row)) {
+    msg_set("The blend tree \"%s\" cannot play as an action", row->name ? row->name : "");
+    return -1;
+  }
   anim_slot& s = c->slots[i];
   s.anim = anim;
   s.flags = (s.flags | ANIM_SLOT_IN_USE) & ~REQUEST_CLEARED_SLOT_FLAGS;

@@ -141,6 +141,11 @@ TEST_F(anim_tree_test, the_tree_state_again_keeps_its_slot_and_another_state_lea
   anim_controller_set_base_state(c_, 0.2f, id("stand"), -1, -1, -1);
   EXPECT_NE(c_->base_slot, base);
   EXPECT_FALSE(c_->base_slot->flags & ANIM_SLOT_BLEND_TREE);
+  // A tree is no library animation: it does not play as an action.
+  int slots = c_->slot_count;
+  EXPECT_EQ(anim_play_action(c_, id("crouch"), 990, 0, 1.0f, 1.0f), -1);
+  EXPECT_EQ(anim_controller_find_slot(990, c_), -1);
+  EXPECT_LE(c_->slot_count, slots + 1);
 }
 
 }  // namespace

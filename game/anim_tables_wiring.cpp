@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "characters/anim/anim_audio_hooks.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_tables.h"
 
@@ -39,7 +40,9 @@ bool anim_tables_wiring_install() {
   audio.voice_line_find = voice_line_find;
   // The tables name their animations in the library's registry: they load once the library has
   // started (before the rigs) and before the decals.
-  return startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "animation tables", anim_tables_startup_step) &&
+  // The controllers' free ring is built in the second start-up step's "animation triggers".
+  return startup_hook_replace(STARTUP_SECOND_INIT, "animation triggers", anim_controllers_startup_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "animation tables", anim_tables_startup_step) &&
          add_once(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation tables", tables_package_load) &&
          add_once(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "animation tables", tables_package_unload);
 }

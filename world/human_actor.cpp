@@ -19,6 +19,7 @@ void no_base_state(human_actor*, const char*, float) {}
 bool none_running(const human_actor*, int) { return false; }
 bool named_nothing(const human_actor*, const char*) { return false; }
 void nothing(human_actor*) {}
+int no_frames(const human_actor*, int) { return -1; }
 void no_blend(human_actor*, const vector3&, const matrix33&, float) {}
 void no_push(human_actor*, const vector3&) {}
 
@@ -27,6 +28,7 @@ constexpr human_actor_hooks DEFAULTS{.play_action = no_action,
                                      .action_running = none_running,
                                      .action_is = named_nothing,
                                      .action_finish = nothing,
+                                     .action_frames = no_frames,
                                      .base_state_is = named_nothing,
                                      .blend_to = no_blend,
                                      .push_away = no_push,

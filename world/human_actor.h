@@ -1,7 +1,7 @@
 #pragma once
 // The world's part of a human (an object of class "npc" or "player"): placement and velocity, the
-// movement state, hit points, the inventory ring, the ladder climber state and the animation
-// controller's action layer and base state, as the ladder, inventory and mover code see it; and
+// movement state, hit points, the inventory ring, the ladder climber state and the human's
+// animation controller, as the ladder, inventory and mover code see it; and
 // what that code asks of the human's animation controller and of the character
 // (human_actor_hooks). The character class (characters/human.h) derives from this record through
 // the physics layer's part (physics/human_proxy_state.h): one object per human holds every part.
@@ -16,7 +16,6 @@
 struct inventory_entry;
 
 constexpr int HUMANS_MAX = 116;  // the npc pool (100) and the player pool (16)
-constexpr int HUMAN_ANIM_NAME_SIZE = 40;
 constexpr int ANIM_LAYER_LADDER = 1014;
 constexpr int ANIM_LAYER_BLOCKING = 989;
 
@@ -26,14 +25,13 @@ constexpr int HUMAN_MOVE_FALLING = 2;
 constexpr int HUMAN_MOVE_LADDER = 5;
 constexpr int HUMAN_MOVE_COVER = 12;
 
+// The characters' animation controller (opaque here: the characters own it) and what the world
+// keeps of the human's animation.
+struct anim_controller;
 struct human_anim {
-  char action[HUMAN_ANIM_NAME_SIZE] = {};  // the running action, "" none
-  int action_layer = -1;
-  int action_frame = 0;  // frames the action has run (the owner advances it)
-  char base_state[HUMAN_ANIM_NAME_SIZE] = "stand";
+  anim_controller* controller = nullptr;
   bool holds_heading = false;  // the controller turns the character itself
-  int actions_started = 0;
-  bool blending = false;  // a blend to the target placement runs
+  bool blending = false;       // a blend to the target placement runs
   vector3 blend_position;
   matrix33 blend_orientation;
 };
@@ -105,6 +103,8 @@ struct human_actor_hooks {
   bool (*action_is)(const human_actor* h, const char* name);
   // Ends the running action (the blend out, or its end condition reached).
   void (*action_finish)(human_actor* h);
+  // Frames the layer's action has played (-1: none).
+  int (*action_frames)(const human_actor* h, int layer);
   bool (*base_state_is)(const human_actor* h, const char* name);
   // Blends the human to the placement over the time.
   void (*blend_to)(human_actor* h, const vector3& position, const matrix33& orientation, float seconds);

@@ -330,8 +330,8 @@ void human_ladder_update(human_actor* h, float stick) {
   if (l) check_parent(l);
   bool lost = h->ladder.leaving && !actor().action_running(h, ANIM_LAYER_LADDER);
   ladder* climbing = lost ? nullptr : l;
-  bool npc_grace =
-      !h->is_player && actor().action_running(h, ANIM_LAYER_LADDER) && h->anim.action_frame < NPC_GRACE_FRAMES;
+  bool npc_grace = !h->is_player && actor().action_running(h, ANIM_LAYER_LADDER) &&
+                   actor().action_frames(h, ANIM_LAYER_LADDER) < NPC_GRACE_FRAMES;
   if (!climbing || (!climbing->enabled && !npc_grace)) {
     if (actor().action_running(h, ANIM_LAYER_LADDER)) actor().action_finish(h);  // blended out over 0.1 s
     human_ladder_detach(h);

@@ -1,12 +1,12 @@
-// Ladders: rung geometry, properties, building damage, and climbing with recorded animations.
+// Ladders: rung geometry, properties, building damage, and climbing with recorded animation calls.
 #include "world/ladder.h"
 
 #include "app/match_state.h"
 #include "audio/foley_loops.h"
 #include "characters/human.h"
-#include "characters/human_anim.h"
 #include "destruction/zvk_mover.h"
 #include "game/world_wiring.h"
+#include "tests/world/recorded_human_anim.h"
 #include "tests/world/world_fixture.h"
 #include "world/human_actor.h"
 #include "world/script_listeners.h"
@@ -18,6 +18,7 @@ class ladder_test : public world_test {
   void SetUp() override {
     world_test::SetUp();
     ASSERT_TRUE(world_wiring_install_hooks());
+    recorded_human_anim_install();
     humans_clear();
     ladder_hooks_reset();
     ladder_hooks& hooks = ladder_hooks_get();
@@ -34,6 +35,7 @@ class ladder_test : public world_test {
   void TearDown() override {
     humans_clear();
     ladder_hooks_reset();
+    world_wiring_install_hooks();  // the game's controller calls again
     g_multi_match = multi_match_state();
     world_test::TearDown();
   }
@@ -56,7 +58,7 @@ class ladder_test : public world_test {
   void start_slide(human_actor* h, ladder* l, float speed) {
     h->ladder.ladder = l->handle;
     h->ladder.on_ladder = true;
-    anim_set_base_state(h, "ladder slide", 0.0f);
+    recorded_set_base_state(h, "ladder slide", 0.0f);
     h->ladder.slide_speed = speed;
     h->on_ground = false;
   }
@@ -141,8 +143,8 @@ TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {
   bystander->position.x += 1.0f;
   bottom->weapon_held = true;
   human_ladder_mount(bottom, l);
-  EXPECT_TRUE(anim_action_is(bottom, "ladder enter a"));  // k = 0: (24 - 0 - 6) mod 3 = 0
-  EXPECT_TRUE(anim_base_state_is(bottom, "ladder idle left"));
+  EXPECT_TRUE(recorded_action_is(bottom, "ladder enter a"));  // k = 0: (24 - 0 - 6) mod 3 = 0
+  EXPECT_TRUE(recorded_base_state_is(bottom, "ladder idle left"));
   EXPECT_EQ(bottom->movement_state, HUMAN_MOVE_LADDER);
   EXPECT_EQ(l->users, 1);
   EXPECT_FALSE(bottom->weapon_held);
@@ -152,13 +154,13 @@ TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {
   human_actor* top = climber(l, l->position.y + 6.0f - 0.3f);
   top->on_ground = false;
   human_ladder_mount(top, l);
-  EXPECT_TRUE(anim_action_is(top, "ladder enter top"));
-  EXPECT_TRUE(anim_base_state_is(top, "ladder slide"));
+  EXPECT_TRUE(recorded_action_is(top, "ladder enter top"));
+  EXPECT_TRUE(recorded_base_state_is(top, "ladder slide"));
 
   human_actor* air = climber(l, l->position.y + 3.0f);
   air->on_ground = false;
   human_ladder_mount(air, l);
-  EXPECT_TRUE(anim_action_is(air, "ladder grab air front"));
+  EXPECT_TRUE(recorded_action_is(air, "ladder grab air front"));
   EXPECT_EQ(l->users, 3);
 }
 
@@ -167,13 +169,13 @@ TEST_F(ladder_test, near_the_top_of_a_disabled_ladder_the_character_jumps_down) 
   l->set_enabled(false);
   human_actor* h = climber(l, l->position.y + 6.0f - 0.35f);
   human_ladder_mount(h, l);
-  EXPECT_TRUE(anim_action_is(h, "jump down"));
+  EXPECT_TRUE(recorded_action_is(h, "jump down"));
   h->running = true;
   human_ladder_detach(h);
   human_ladder_mount(h, l);
-  EXPECT_TRUE(anim_action_is(h, "jump from building"));
+  EXPECT_TRUE(recorded_action_is(h, "jump from building"));
   // The update lets go of the disabled ladder.
-  anim_action_finish(h);
+  recorded_action_finish(h);
   human_ladder_update(h, 0.0f);
   EXPECT_EQ(h->ladder.ladder, OBJECT_HANDLE_NONE);
   EXPECT_EQ(l->users, 0);
@@ -186,18 +188,18 @@ TEST_F(ladder_test, climbing_goes_rung_by_rung_and_exits_at_the_top) {
   h->selected = reinterpret_cast<inventory_entry*>(h);  // any entry: re-equipped on leaving
   h->on_ground = false;
   human_ladder_mount(h, l);
-  anim_action_finish(h);
+  recorded_action_finish(h);
   human_ladder_update(h, 1.0f);
-  EXPECT_TRUE(anim_action_is(h, "ladder climb left"));
-  EXPECT_TRUE(anim_base_state_is(h, "ladder idle right"));
-  anim_action_finish(h);
+  EXPECT_TRUE(recorded_action_is(h, "ladder climb left"));
+  EXPECT_TRUE(recorded_base_state_is(h, "ladder idle right"));
+  recorded_action_finish(h);
   h->position.y = l->position.y + 3.0f;  // top rung reached
   human_ladder_update(h, 1.0f);
-  EXPECT_TRUE(anim_action_is(h, "ladder exit top right"));
+  EXPECT_TRUE(recorded_action_is(h, "ladder exit top right"));
   EXPECT_TRUE(h->ladder.leaving);
   human_ladder_update(h, 0.0f);  // the exit still runs
   EXPECT_EQ(h->ladder.ladder, l->handle);
-  anim_action_finish(h);
+  recorded_action_finish(h);
   human_ladder_update(h, 0.0f);
   EXPECT_EQ(h->ladder.ladder, OBJECT_HANDLE_NONE);
   EXPECT_TRUE(h->weapon_held);
@@ -226,20 +228,20 @@ TEST_F(ladder_test, a_slide_ends_at_its_stop_rung_or_at_the_bottom) {
   h->ladder.stop_rung = ladder_rung_at(l, h->position.y) - 1;
   h->position.y = ladder_hanging_point(l, h->ladder.stop_rung).y + 0.03f;
   human_ladder_update(h, 0.0f);
-  EXPECT_TRUE(anim_action_is(h, "ladder slide stop"));
-  EXPECT_TRUE(anim_base_state_is(h, "ladder idle left"));
+  EXPECT_TRUE(recorded_action_is(h, "ladder slide stop"));
+  EXPECT_TRUE(recorded_base_state_is(h, "ladder idle left"));
   EXPECT_EQ(h->ladder.foley, -1);
 
   human_actor* low = climber(l, l->position.y + 0.02f);
   start_slide(low, l, 3.0f);
   human_ladder_update(low, -1.0f);
-  EXPECT_TRUE(anim_action_is(low, "ladder exit bottom"));
+  EXPECT_TRUE(recorded_action_is(low, "ladder exit bottom"));
   EXPECT_TRUE(low->ladder.leaving);
   EXPECT_STREQ(foley_calls().last_one_shot, "MOV_FOLEY_LADDER_RELEASE_01");
   ground = false;
   human_actor* above_gap = climber(l, l->position.y + 0.02f);
   start_slide(above_gap, l, 3.0f);
-  anim_set_base_state(above_gap, "ladder slide", 0.0f);
+  recorded_set_base_state(above_gap, "ladder slide", 0.0f);
   human_ladder_update(above_gap, -1.0f);
   EXPECT_EQ(above_gap->ladder.ladder, OBJECT_HANDLE_NONE);  // jumped off
 }
@@ -257,12 +259,12 @@ TEST_F(ladder_test, in_a_match_the_local_player_jumps_off_below_a_close_climber)
     for (human_actor* h : {me, other}) {
       h->ladder.ladder = l->handle;
       h->ladder.on_ladder = true;
-      anim_set_base_state(h, "ladder idle left", 0.0f);
+      recorded_set_base_state(h, "ladder idle left", 0.0f);
     }
     l->users = 2;
     human_ladder_update(me, 0.0f);
     EXPECT_EQ(me->ladder.ladder == OBJECT_HANDLE_NONE, above < 1.6f);
-    EXPECT_EQ(anim_action_is(me, "ladder jump left"), above < 1.6f);
+    EXPECT_EQ(recorded_action_is(me, "ladder jump left"), above < 1.6f);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "camera/camera_context.h"
 #include "camera/camera_modes.h"
+#include "camera/camera_probe.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_views.h"
 #include "render/assets/time_of_day.h"
@@ -211,10 +212,27 @@ void camera_publish() {
 void camera_snap() {
   camera_controller& c = g_camera;
   c.flags &= ~CAMERA_FLAG_BLEND;
-  if (c.mode != CAMERA_MODE_FOLLOW && c.mode != CAMERA_MODE_ON_FOOT) return;
-  camera_mode_run(0.0f, false);
-  c.position = c.previous_position = c.desired_position;
-  c.orientation = c.previous_orientation = c.desired_orientation;
+  const object* target = camera_target();
+  if (c.mode == CAMERA_MODE_FOLLOW) {
+    // The chase point slid out of geometry, looking back at the pivot.
+    const follow_camera_settings* r = follow_camera_record(c.follow.settings);
+    const vector3 pivot = follow_pivot_point(r ? r->elevation : 0.0f);
+    const vector3 place = camera_probe_slide(pivot, follow_chase_point(), false);
+    c.follow.follow_distance = vector3_distance(place, pivot);
+    c.position = c.desired_position = c.previous_position = place;
+    matrix33 look;
+    if (vector3_distance(place, pivot) < 0.01f)
+      look = matrix33{};
+    else
+      matrix33_from_direction(look, pivot - place);
+    c.orientation = c.desired_orientation = c.previous_orientation = look;
+  } else if (c.mode == CAMERA_MODE_ON_FOOT && target) {
+    // Behind the target, looking where it looks.
+    c.position = c.desired_position = c.previous_position = follow_chase_point();
+    c.orientation = c.desired_orientation = c.previous_orientation = target->orientation;
+  } else {
+    return;
+  }
   derive_look_angles(c);
 }
 

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr float DEFAULT_EYE_HEIGHT = 1.6f;
+// The camera bone above the feet, clear of the ground the character stands on.
+constexpr float DEFAULT_CAMERA_BONE_HEIGHT = 0.25f;
 
 bool local_player_standing(const object* target, camera_player_state* out) {
   *out = camera_player_state{};
@@ -14,6 +16,8 @@ bool local_player_standing(const object* target, camera_player_state* out) {
   out->active = true;
   out->eye_point = target->position + vector3{0.0f, DEFAULT_EYE_HEIGHT, 0.0f};
   out->aim_direction = target->orientation.forward;
+  out->has_camera_bone = true;
+  out->camera_bone = {0.0f, DEFAULT_CAMERA_BONE_HEIGHT, 0.0f};
   return true;
 }
 void no_aim_assist() {}

@@ -17,6 +17,7 @@
 #include "render/scene/render_world.h"
 #include "world/object.h"
 #include "world/table_fields.h"
+#include "world/world.h"
 
 namespace {
 

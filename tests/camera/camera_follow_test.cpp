@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "base/math_scalar.h"
+
 #include "camera/camera_probe.h"
 #include "tests/camera/camera_player_fixture.h"
 #include "tests/camera/vector_near.h"
@@ -173,6 +175,21 @@ TEST_F(camera_follow_test, the_follow_camera_chases_a_character_from_behind) {
   // The snap of mode 0 places it at once and stays finite with a zero frame time.
   camera_snap();
   EXPECT_TRUE(std::isfinite(c.position.x));
+}
+
+TEST_F(camera_follow_test, looking_behind_cuts_to_the_back_even_in_a_frame_of_no_time) {
+  player_->orientation = matrix33_make_euler(0.0f, 0.0f, 0.3f);
+  camera_set_orientation(player_->orientation);
+  camera_record().follow.follow_target_forward = player_->orientation.forward;
+  frame(FRAME);
+  // The cut is a transition of no duration, taken in a frame of no time.
+  camera_record().follow.follow_flags |= FOLLOW_FLAG_LOOK_BEHIND;
+  follow_camera_update(0.0f, true);
+  const camera_controller& c = camera_record();
+  EXPECT_TRUE(std::isfinite(c.desired_position.x));
+  EXPECT_NEAR(angle_difference(matrix33_get_heading(c.desired_orientation), 0.3f + PI), 0.0f, 1e-3f);
+  EXPECT_NE(c.flags & CAMERA_FLAG_NO_TURN_BLUR, 0u);
+  EXPECT_FALSE(timestamp_valid(c.follow.manual_timer));
 }
 
 TEST_F(camera_follow_test, vehicle_cameras_cycle_and_skip_the_ones_the_driver_may_not_use) {

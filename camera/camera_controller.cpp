@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "camera/camera_context.h"
 #include "camera/camera_modes.h"
+#include "camera/camera_probe.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_views.h"
 #include "render/assets/time_of_day.h"
@@ -112,6 +113,7 @@ object* resolve_target(camera_controller& c) {
 camera_controller& camera_record() { return g_camera; }
 
 void camera_record_clear() {
+  camera_view_state_clear();
   g_camera = fresh_record();
   camera_shake_clear_slots();
 }
@@ -130,7 +132,7 @@ void camera_init() {
   // A missing or damaged shake table leaves the camera without shakes; the game goes on.
   if (!camera_shake_load()) debug_printf("camera shakes: %s\n", thread_scratch_text());
   camera_shake_clear_slots();
-  camera_view_apply("normal");
+  camera_view_init();
 }
 
 void camera_reset_to_player() {
@@ -145,12 +147,9 @@ void camera_reset_to_player() {
   c.fov = c.desired_fov = CAMERA_DEFAULT_FOV;
   view_params_reset(c.view_control);
   camera_modes_reset();
-  // MINIMAL: the on-foot mode is the cameras' own (a chase placement stands in for it); it is
-  // entered only when there is a player to follow.
-  if (!camera_context_hooks_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE) {
-    camera_mode_push(CAMERA_MODE_ON_FOOT);
-    camera_start_blend(CAMERA_BLEND_SECONDS, true);
-  }
+  // The on-foot camera follows the player; with nothing to follow the camera stays at the origin.
+  if (!camera_context_hooks_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE)
+    camera_enter_on_foot_mode(true);
   camera_shake_clear_slots();
   camera_update(0.0f);
   camera_publish();
@@ -159,7 +158,7 @@ void camera_reset_to_player() {
   camera_snap();
   // The snapped transform is what every reader sees from now on.
   camera_publish();
-  camera_view_apply("normal");
+  camera_view_apply_named("normal");
 }
 
 void camera_update(float frame_time) {
@@ -190,6 +189,7 @@ void camera_update(float frame_time) {
 
 void camera_publish() {
   camera_controller& c = g_camera;
+  camera_view_frame();
   c.published_position = c.position;
   c.published_orientation = c.orientation;
   c.frustum_valid = false;
@@ -212,10 +212,27 @@ void camera_publish() {
 void camera_snap() {
   camera_controller& c = g_camera;
   c.flags &= ~CAMERA_FLAG_BLEND;
-  if (c.mode != CAMERA_MODE_FOLLOW && c.mode != CAMERA_MODE_ON_FOOT) return;
-  camera_mode_run(0.0f, false);
-  c.position = c.previous_position = c.desired_position;
-  c.orientation = c.previous_orientation = c.desired_orientation;
+  const object* target = camera_target();
+  if (c.mode == CAMERA_MODE_FOLLOW) {
+    // The chase point slid out of geometry, looking back at the pivot.
+    const follow_camera_settings* r = follow_camera_record(c.follow.settings);
+    const vector3 pivot = follow_pivot_point(r ? r->elevation : 0.0f);
+    const vector3 place = camera_probe_slide(pivot, follow_chase_point(), false);
+    c.follow.follow_distance = vector3_distance(place, pivot);
+    c.position = c.desired_position = c.previous_position = place;
+    matrix33 look;
+    if (vector3_distance(place, pivot) < 0.01f)
+      look = matrix33{};
+    else
+      matrix33_from_direction(look, pivot - place);
+    c.orientation = c.desired_orientation = c.previous_orientation = look;
+  } else if (c.mode == CAMERA_MODE_ON_FOOT && target) {
+    // Behind the target, looking where it looks.
+    c.position = c.desired_position = c.previous_position = follow_chase_point();
+    c.orientation = c.desired_orientation = c.previous_orientation = target->orientation;
+  } else {
+    return;
+  }
   derive_look_angles(c);
 }
 
@@ -300,7 +317,9 @@ float camera_flat_turn(const vector3& from, const vector3& to) {
 }
 
 void camera_set_aspect(float aspect) {
-  if (aspect > 0.0f && std::isfinite(aspect)) g_aspect = aspect;
+  if (!(aspect > 0.0f && std::isfinite(aspect))) return;
+  g_aspect = aspect;
+  camera_view_set_aspect(aspect);
 }
 
 float float_relative_tolerance(float a, float b, float t) { return t * std::max({std::fabs(a), std::fabs(b), 1.0f}); }

@@ -10,6 +10,9 @@
 #include "base/matrix.h"
 #include "base/quaternion.h"
 #include "base/vector.h"
+#include "camera/camera_follow.h"
+#include "camera/camera_on_foot.h"
+#include "camera/camera_views.h"
 #include "world/object_handle.h"
 
 struct camera_track_frame;
@@ -63,8 +66,10 @@ struct camera_controller {
   float pitch = 0.0f, heading = 0.0f;
   // The view-control parameter block the on-foot camera reads.
   view_params view_control;
-  // The chase placement's distance behind the target (modes 0 and 10).
-  float follow_distance = 4.0f;
+  // The state of the follow (mode 0) and on-foot (mode 10) cameras and of the camera views.
+  follow_camera_state follow;
+  on_foot_camera_state on_foot;
+  camera_view_controller views;
   // The animated mode: the cinematic track frame and where the track stands in the world.
   const camera_track_frame* anim_source = nullptr;
   matrix33 anim_offset_rotation;

@@ -5,6 +5,8 @@
 
 #include "base/message.h"
 #include "camera/camera_controller.h"
+#include "camera/camera_follow.h"
+#include "camera/camera_on_foot.h"
 #include "camera/camera_probe.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -12,47 +14,11 @@
 namespace {
 
 constexpr float DEGREES = 0.017453292f;
-// The chase placement: the pivot above the target's feet, the camera behind and above it.
-constexpr float CHASE_PIVOT_HEIGHT = 1.6f;
-constexpr float CHASE_LIFT = 0.6f;
 constexpr float TURRET_PROBE_RADIUS = 0.2f;
 constexpr float TURRET_FOV_RATE = 300.0f;  // degrees per second toward 45
 
 camera_controller& cam() { return camera_record(); }
 
-// ---- modes 0 and 10: the chase placement ----
-
-// MINIMAL: the follow and on-foot cameras are the cameras' own; until they land both modes place
-// the camera behind the target at the follow distance, looking at its pivot, slid out of geometry.
-// With no target the camera stays where it is.
-void chase_update(float, bool) {
-  camera_controller& c = cam();
-  const object* target = camera_target();
-  if (!target) {
-    c.desired_position = c.position;
-    c.desired_orientation = c.orientation;
-    return;
-  }
-  const vector3 pivot = target->position + vector3{0.0f, CHASE_PIVOT_HEIGHT, 0.0f};
-  vector3 back{target->orientation.forward.x, 0.0f, target->orientation.forward.z};
-  const float length = vector3_length(back);
-  back = length > 1e-6f ? back * (1.0f / length) : vector3{0.0f, 0.0f, 1.0f};
-  const vector3 wanted = pivot - back * c.follow_distance + vector3{0.0f, CHASE_LIFT, 0.0f};
-  c.desired_position = camera_probe_slide(pivot, wanted, false);
-  const vector3 look = pivot - c.desired_position;
-  if (vector3_length(look) < 0.01f)
-    c.desired_orientation = matrix33{};
-  else
-    matrix33_from_direction(c.desired_orientation, look);
-}
-
-constexpr float CHASE_DISTANCE = 4.0f;
-
-// The chase placement starts at its distance whenever the mode starts.
-void follow_init() { cam().follow_distance = CHASE_DISTANCE; }
-void follow_reset() { cam().follow_distance = CHASE_DISTANCE; }
-void follow_enter() { cam().follow_distance = CHASE_DISTANCE; }
-void on_foot_input() {}
 void fov_to_default() { cam().desired_fov = CAMERA_DEFAULT_FOV; }
 void empty_update(float, bool) {}
 
@@ -149,19 +115,19 @@ void turret_update(float frame_time, bool) {
 // Modes 1, 2, 3, 7, 8 and 11 are empty slots. The satellite mode (12) is the satellite camera's.
 // MINIMAL: the satellite camera installs mode 12's callbacks; until then the row is empty.
 const camera_mode_desc MODES[CAMERA_MODE_COUNT] = {
-    {follow_init, follow_reset, follow_enter, nullptr, chase_update},  // 0 follow
-    {nullptr, nullptr, fov_to_default, nullptr, empty_update},         // 1
-    {},                                                                // 2
-    {},                                                                // 3
-    {nullptr, nullptr, nullptr, nullptr, animated_update},             // 4 animated
-    {},                                                                // 5 external
-    {nullptr, nullptr, nullptr, nullptr, death_update},                // 6 death
-    {},                                                                // 7
-    {},                                                                // 8
-    {nullptr, nullptr, nullptr, nullptr, turret_update},               // 9 turret
-    {nullptr, nullptr, nullptr, on_foot_input, chase_update},          // 10 on foot
-    {},                                                                // 11
-    {},                                                                // 12 satellite
+    {follow_camera_init, follow_camera_reset, follow_camera_enter, nullptr, follow_camera_update},  // 0 follow
+    {nullptr, nullptr, fov_to_default, nullptr, empty_update},                                      // 1
+    {},                                                                                             // 2
+    {},                                                                                             // 3
+    {nullptr, nullptr, nullptr, nullptr, animated_update},                                          // 4 animated
+    {},                                                                                             // 5 external
+    {nullptr, nullptr, nullptr, nullptr, death_update},                                             // 6 death
+    {},                                                                                             // 7
+    {},                                                                                             // 8
+    {nullptr, nullptr, nullptr, nullptr, turret_update},                                            // 9 turret
+    {nullptr, nullptr, nullptr, on_foot_look_input, on_foot_camera_update},                         // 10 on foot
+    {},                                                                                             // 11
+    {},                                                                                             // 12 satellite
 };
 
 void run_enter(int mode) {

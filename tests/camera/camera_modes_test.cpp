@@ -69,13 +69,16 @@ TEST_F(camera_modes_test, push_and_pop_follow_the_stack_rules) {
 }
 
 TEST_F(camera_modes_test, popping_the_last_entry_runs_the_follow_modes_enter) {
-  // The follow mode's enter puts the chase distance back.
+  // The follow mode's enter puts the elevation back to its record's and drops the look input.
+  follow_camera_settings_reset();
   stack({5});
-  camera_record().follow_distance = 9.0f;
+  camera_record().follow.elevation = 9.0f;
+  camera_record().follow.yaw_speed = 3.0f;
   camera_mode_pop(5);
   EXPECT_EQ(camera_record().mode, 0);
   EXPECT_EQ(camera_record().mode_stack_depth, 0);
-  EXPECT_FLOAT_EQ(camera_record().follow_distance, 4.0f);
+  EXPECT_FLOAT_EQ(camera_record().follow.elevation, follow_camera_record(FOLLOW_SETTINGS_DEFAULT)->elevation);
+  EXPECT_FLOAT_EQ(camera_record().follow.yaw_speed, 0.0f);
 }
 
 TEST_F(camera_modes_test, a_ninth_push_is_refused_with_a_message) {

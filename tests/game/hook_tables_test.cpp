@@ -19,6 +19,7 @@
 #include "app/render_glue.h"
 #include "base/hook_table.h"
 #include "camera/camera_context.h"
+#include "camera/camera_subject.h"
 #include "characters/character_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -67,6 +68,7 @@ const char* const TABLES[] = {
     "building_stimuli_hooks",
     "camera_context_hooks",
     "camera_hooks",
+    "camera_subject_hooks",
     "character_hooks",
     "character_services",
     "cloth_owner_hooks",
@@ -167,6 +169,13 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
     {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
+    {SLOT(camera_subject_hooks, player_state), "the characters subsystem"},
+    {SLOT(camera_subject_hooks, aim_assist), "the characters subsystem"},
+    {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
+    {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
+    {SLOT(camera_subject_hooks, look_input), "the player controls"},
+    {SLOT(camera_subject_hooks, vehicle_state), "the vehicles subsystem"},
+    {SLOT(camera_subject_hooks, vehicle_speed_shake), "the vehicles subsystem"},
     {SLOT(character_hooks, vehicle_of), "the characters subsystem"},
     {SLOT(character_services, voice_persona_find), "the audio subsystem"},
     {SLOT(character_services, voice_persona_flags), "the audio subsystem"},

@@ -55,14 +55,6 @@
 
 namespace {
 
-// MINIMAL: the explosion table is not built; the game knows these explosions until it comes (the
-// demo's debug commands name them). Radius in metres, damage and impulse at the centre.
-const explosion_info EXPLOSIONS[] = {
-    {.name = "demo_charge", .radius = 6.0f, .damage = 2500.0f, .impulse = 3000.0f, .id = 0},
-    {.name = "grenade", .radius = 4.0f, .damage = 1500.0f, .impulse = 1200.0f, .id = 1},
-    {.name = "satchel", .radius = 8.0f, .damage = 8000.0f, .impulse = 6000.0f, .id = 2},
-};
-
 // What the request handlers read of an explosion: its reach (the inner half pushes pieces), its
 // damage and impulse.
 bool explosion_params_of(int info, explosion_params* out) {
@@ -436,7 +428,6 @@ void install_hooks() {
 }
 
 bool destruction_step() {
-  explosion_table_stand_in(EXPLOSIONS, static_cast<int>(sizeof EXPLOSIONS / sizeof EXPLOSIONS[0]));
   install_hooks();
   level_world flow = level_world_get();
   flow.material_effect_clear = effects_clear;

@@ -50,6 +50,7 @@
 #include "tests/game/demo_game.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/salvage.h"
 #include "world/level/impact_effects.h"
 #include "world/world_hooks.h"
 
@@ -115,6 +116,7 @@ const char* const TABLES[] = {
     "rl_reset_hooks",
     "rl_scene_hooks",
     "rl_scene_renderer_hooks",
+    "salvage_hooks",
     "saved_world_player",
     "script_hooks",
     "shape_cutter_hooks",
@@ -236,8 +238,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(fracture_hooks, received_removals), "the network layer"},
     {SLOT(fracture_hooks, crumble_piece), "the effects subsystem"},
     {SLOT(fracture_hooks, attachments_follow), "the level objects subsystem"},
-    {SLOT(fracture_hooks, salvage_drops_enabled), "the weapons subsystem"},
-    {SLOT(fracture_hooks, salvage_spawn), "the weapons subsystem"},
     {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(frame_hooks, input_capture), IMPLEMENTATION},
@@ -314,6 +314,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, overlay_entities), "the interface"},
+    {SLOT(salvage_hooks, in_match), "the multiplayer subsystem"},
+    {SLOT(salvage_hooks, party_mode), "the multiplayer subsystem"},
+    {SLOT(salvage_hooks, activity_suppresses), "the activities subsystem"},
+    {SLOT(salvage_hooks, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
     {SLOT(shape_cutter_hooks, explosion_effects), "the effects subsystem"},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},

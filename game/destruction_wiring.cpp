@@ -35,8 +35,8 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
-#include "effects/explosion_runner.h"
 #include "effects/explosion_table.h"
+#include "effects/explosions.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
 #include "physics/physics_world.h"
@@ -338,12 +338,14 @@ void effects_after_step(float frame_time) {
   mover_fader_update(frame_time);
   pending_render_pass();
 }
+// Once a frame: the explosion requests.
+void explosions_pass(float) { explosion_process_requests(); }
 // Once a frame: the shape cutters.
 void cutters_pass(float) { shape_cutter_frame(); }
 
 // Level unload: every effects record and fader released, the explosions still waiting dropped.
 void effects_clear() {
-  explosion_runner_clear();
+  explosion_reset();
   material_effect_clear();
   mover_fader_clear_all();
   building_render_model_clear();
@@ -353,7 +355,7 @@ void effects_clear() {
 // Level release: the census of what destruction did, then the explosions still waiting dropped.
 void level_released(world* w) {
   destruction_census_keep(w);
-  explosion_runner_clear();
+  explosion_reset();
 }
 
 // The material effects on render instances (the effects destruction starts and follows by handle,
@@ -434,7 +436,7 @@ bool destruction_step() {
   level_world_install(flow);
   level_release_observer_set(level_released);
   return destruction_manager_install() && machine_world_install() && destruction_debris_pass_register() &&
-         world_pass_add(WORLD_PASS_EXPLOSIONS, "explosions", explosion_runner_frame) &&
+         world_pass_add(WORLD_PASS_EXPLOSIONS, "explosions", explosions_pass) &&
          world_pass_add(WORLD_PASS_DESTRUCTION, "movers", movers_pass) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", effects_after_step) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", cutters_pass) && destruction_console_register();

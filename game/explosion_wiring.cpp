@@ -3,8 +3,14 @@
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/fracture.h"
+#include "destruction/general_mover.h"
+#include "destruction/request_handlers.h"
+#include "destruction/shape_cutter.h"
 #include "effects/explosion_table.h"
+#include "effects/explosions.h"
+#include "effects/object_effect.h"
 #include "physics/rigid_body.h"
 #include "weapons/item.h"
 #include "weapons/salvage.h"
@@ -32,6 +38,27 @@ void building_salvage(object* at, const vector3& impulse) {
 
 void salvage_pass(float) { salvage_pieces_expire(); }
 
+// The gauss rifle's lone effect when many explosions wait.
+void first_effect(const explosion_info* info, const vector3& position, const matrix33& orientation) {
+  if (info && info->effect_count > 0)
+    effect_create_by_index(info->effects[0], position, orientation, false, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE,
+                           1.0f, false, 0);
+}
+
+// The cone of a row with one, for the pieces an explosion request reaches.
+bool reaches_box(int info, const vector3* direction, const vector3& min, const vector3& max, const vector3& apex) {
+  return explosion_cone_hits_box(explosion_info_at(info), direction, min, max, apex);
+}
+
+void cutter_effects(const explosion_info* info, object_handle, const vector3& centre) {
+  explosion_effects_play(info, centre, matrix33(), nullptr);
+}
+
+bool general_mover_explosion(general_mover* mover, const explosion_info* info, const vector3& position,
+                             const matrix33& orientation) {
+  return explosion_create(info, mover, nullptr, position, nullptr, -1, false, orientation);
+}
+
 bool salvage_level_end(int) {
   salvage_pieces_forget();
   return true;
@@ -43,6 +70,10 @@ bool explosion_wiring_install() {
   fracture_hooks& f = fracture_hooks_get();
   f.salvage_drops_enabled = salvage_spawning_allowed;
   f.salvage_spawn = building_salvage;
+  explosion_request_hooks_get().first_effect = first_effect;
+  destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
+  shape_cutter_hooks_get().explosion_effects = cutter_effects;
+  general_mover_hooks_get().explosion_request = general_mover_explosion;
   // The explosion table loads after the effect table it names and before the level objects and
   // materials that name its rows; the salvage table after the item table.
   static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "explosion table", package_tables_load) &&

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "app/match_state.h"
 #include "app/table_check.h"
 #include "app/tweak_switches.h"
 #include "base/hook_table.h"
@@ -47,11 +48,11 @@ salvage_state& state() {
   return s;
 }
 
-// MINIMAL: the multiplayer subsystem installs the match and the party mode, the activities
-// subsystem the activities' salvage suppression and the vehicle rail; until then none holds.
+// MINIMAL: the activities subsystem installs the activities' salvage suppression and the vehicle
+// rail; until then neither holds.
 bool no() { return false; }
 
-const salvage_hooks DEFAULT_HOOKS{no, no, no, no};
+const salvage_hooks DEFAULT_HOOKS{no, no};
 salvage_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<salvage_hooks> REGISTERED("salvage_hooks", g_hooks, DEFAULT_HOOKS);
 
@@ -170,7 +171,7 @@ salvage_hooks& salvage_hooks_get() { return g_hooks; }
 void salvage_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 bool salvage_spawning_allowed() {
-  return !g_hooks.in_match() && !g_hooks.party_mode() && !g_hooks.activity_suppresses() &&
+  return !multi_match_active() && !multi_party_mode_active() && !g_hooks.activity_suppresses() &&
          !camera_mode_is_active(CAMERA_MODE_SATELLITE) && !g_hooks.vehicle_rail_riding() &&
          !named_switch_get(named_game_switches(), "Disable_salvage", false);
 }

@@ -55,11 +55,9 @@ void salvage_pieces_expire();
 // Level release: the pieces went with the level.
 void salvage_pieces_forget();
 
-// What the higher subsystems tell salvage: a match, the party mode, an activity that suppresses
-// salvage, the player riding in the vehicle-rail activity.
+// What the activities tell salvage: an activity that suppresses salvage, the player riding in the
+// vehicle-rail activity.
 struct salvage_hooks {
-  bool (*in_match)();
-  bool (*party_mode)();
   bool (*activity_suppresses)();
   bool (*vehicle_rail_riding)();
 };

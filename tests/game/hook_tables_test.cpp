@@ -27,6 +27,7 @@
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
 #include "destruction/machine_movers.h"
@@ -37,6 +38,7 @@
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
+#include "effects/explosions.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_damage.h"
 #include "physics/physics_kit_view.h"
@@ -83,6 +85,8 @@ const char* const TABLES[] = {
     "dynamic_links_hooks",
     "effect_record_hooks",
     "effect_sound_hooks",
+    "explosion_hooks",
+    "explosion_request_hooks",
     "fracture_hooks",
     "frame_hooks",
     "gameplay_render_hooks",
@@ -212,7 +216,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destroyable_shape_hooks, is_general_mover), IMPLEMENTATION},
     {SLOT(destroyable_shape_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, resolve), IMPLEMENTATION},
-    {SLOT(destruction_handler_hooks, explosion_reaches_box), "the effects subsystem"},
     {SLOT(destruction_handler_hooks, activity_notify_damage), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, activity_mark_relevant), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, note_damager), "the activities subsystem"},
@@ -247,7 +250,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
     {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},
     {SLOT(general_mover_hooks, effect_stop), "the effects subsystem"},
-    {SLOT(general_mover_hooks, explosion_request), "the effects subsystem"},
     {SLOT(general_mover_hooks, script_point_damage), "the script subsystem"},
     {SLOT(general_mover_hooks, destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
@@ -314,12 +316,23 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, overlay_entities), "the interface"},
-    {SLOT(salvage_hooks, in_match), "the multiplayer subsystem"},
-    {SLOT(salvage_hooks, party_mode), "the multiplayer subsystem"},
+    {SLOT(explosion_hooks, send), "the multiplayer subsystem"},
+    {SLOT(explosion_hooks, activities_notify), "the activities subsystem"},
+    {SLOT(explosion_hooks, raid_claims), "the activities subsystem"},
+    {SLOT(explosion_hooks, vehicle_hit), "the vehicles subsystem"},
+    {SLOT(explosion_hooks, debris_hit), "the level objects"},
+    {SLOT(explosion_hooks, human_hit), "the characters subsystem"},
+    {SLOT(explosion_hooks, ai_react), "the AI subsystem"},
+    {SLOT(explosion_hooks, blast_decal_place), "the impact decals"},
+    {SLOT(explosion_hooks, foliage_disturb), "the world's undergrowth"},
+    {SLOT(explosion_hooks, backpack_factor), "the multiplayer subsystem"},
+    {SLOT(explosion_hooks, nano_rifle), "the weapons subsystem"},
+    {SLOT(explosion_hooks, holds_local_player), "the vehicles subsystem"},
+    {SLOT(explosion_request_hooks, gauss_bullet), "the weapons subsystem"},
+    {SLOT(explosion_request_hooks, spectator_note), "the multiplayer subsystem"},
     {SLOT(salvage_hooks, activity_suppresses), "the activities subsystem"},
     {SLOT(salvage_hooks, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
-    {SLOT(shape_cutter_hooks, explosion_effects), "the effects subsystem"},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
     {SLOT(stress_hooks, forbidden), "the activities subsystem"},
     {SLOT(stress_hooks, shake), IMPLEMENTATION},

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "app/match_state.h"
 #include "app/table_check.h"
 #include "app/tweak_switches.h"
 #include "base/clock.h"
@@ -142,15 +143,19 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
   const struct {
     const char* what;
     bool (*salvage_hooks::*hook)();
-  } hooks[] = {{"match", &salvage_hooks::in_match},
-               {"party mode", &salvage_hooks::party_mode},
-               {"activity", &salvage_hooks::activity_suppresses},
+  } hooks[] = {{"activity", &salvage_hooks::activity_suppresses},
                {"vehicle rail", &salvage_hooks::vehicle_rail_riding}};
   for (const auto& h : hooks) {
     salvage_hooks_get().*h.hook = yes;
     EXPECT_FALSE(salvage_spawning_allowed()) << h.what;
     salvage_hooks_reset();
   }
+  g_multi_match.network_mode = 1;
+  EXPECT_FALSE(salvage_spawning_allowed()) << "match";
+  g_multi_match.network_mode = 0;
+  g_multi_match.party = 1;
+  EXPECT_FALSE(salvage_spawning_allowed()) << "party mode";
+  g_multi_match.party = 0;
   ASSERT_TRUE(camera_mode_push(CAMERA_MODE_SATELLITE));
   EXPECT_FALSE(salvage_spawning_allowed()) << "satellite camera";
   camera_mode_pop(CAMERA_MODE_SATELLITE);

@@ -248,12 +248,16 @@ void explosion_process_requests() {
     object* owner = resolve(r.owner);
     if (source) r.position = source->position + vector3_rotated(r.local_position, source->orientation);
     explosion_apply(r.info, source, owner, r.position, r.orientation, r.weapon, r.direction);
+    // The request's own handles: those of a vanished object still match their later requests.
+    g_spacing.source = r.source;
+    g_spacing.owner = r.owner;
   }
 }
 
 void explosion_apply(const explosion_info* info, object* source, object* owner, const vector3& position,
                      const matrix33& orientation, int32_t weapon, const vector3& direction) {
-  if (!info) return;
+  // Nothing at all of a row that asks for it far from the streaming position, not even its shake.
+  if (!info || beyond_streaming(info, position)) return;
   ++g_applied;
   if (multi_match_active() && multi_is_host()) g_hooks.send(info, source, owner, position, orientation, weapon);
   if (!multi_match_active()) g_hooks.activities_notify(owner);
@@ -262,7 +266,6 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   timestamp_set(g_spacing.timer, EXPLOSION_SPACING_MIN_MS + static_cast<int32_t>(g_spacing_random.next() % span));
   g_spacing.source = source ? source->handle : OBJECT_HANDLE_NONE;
   g_spacing.owner = owner ? owner->handle : OBJECT_HANDLE_NONE;
-  if (beyond_streaming(info, position)) return;
   if (is_client()) {
     notify_source(source, info);
   } else if (info->flags & EXPLOSION_FLAG_HAS_DURATION) {

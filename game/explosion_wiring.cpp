@@ -11,6 +11,7 @@
 #include "effects/explosion_table.h"
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
+#include "multi/explosion_message.h"
 #include "physics/rigid_body.h"
 #include "weapons/item.h"
 #include "weapons/salvage.h"
@@ -71,6 +72,7 @@ bool explosion_wiring_install() {
   f.salvage_drops_enabled = salvage_spawning_allowed;
   f.salvage_spawn = building_salvage;
   explosion_request_hooks_get().first_effect = first_effect;
+  explosion_hooks_get().send = explosion_send;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;
   general_mover_hooks_get().explosion_request = general_mover_explosion;

@@ -316,7 +316,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, overlay_entities), "the interface"},
-    {SLOT(explosion_hooks, send), "the multiplayer subsystem"},
     {SLOT(explosion_hooks, activities_notify), "the activities subsystem"},
     {SLOT(explosion_hooks, raid_claims), "the activities subsystem"},
     {SLOT(explosion_hooks, vehicle_hit), "the vehicles subsystem"},

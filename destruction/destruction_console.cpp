@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
@@ -64,12 +65,14 @@ bool read_float(const char* text, float* out) {
 }
 
 // The explosion (by name, else the first of the table) and its scale from the arguments at `first`.
-bool explosion_arguments(int first, int* info, float* scale) {
+bool explosion_arguments(int first, const explosion_info** row, int* info, float* scale) {
+  *row = nullptr;
   *info = 0;
   *scale = 1.0f;
   if (const char* name = console_arg(first)) {
     const world_effect_hooks& fx = world_effect_hooks_get();
-    const int index = fx.explosion_index(fx.explosion_from_name(name));
+    *row = fx.explosion_from_name(name);
+    const int index = fx.explosion_index(*row);
     if (index < 0) {
       msg_set("No explosion named \"%s\"\n", name);
       return false;
@@ -83,10 +86,20 @@ bool explosion_arguments(int first, int* info, float* scale) {
   return true;
 }
 
-void queue_explosion(zvk_mover* building, const vector3& position, int info, float scale) {
+// Through the explosion queue, as the game's explosions go; a scaled one (a debugging aid the
+// table's rows lack), or one without a named row, goes to the building's destruction queue
+// directly.
+void queue_explosion(zvk_mover* building, const vector3& position, const explosion_info* row, int info, float scale) {
   const vector3 up{0.0f, 1.0f, 0.0f};
-  // A refused request leaves the queue's reason in the buffer.
-  if (destruction_queue_add_explosion(building->handle, OBJECT_HANDLE_NONE, info, scale, position, up, false))
+  bool queued = false;
+  if (row && scale == 1.0f) {
+    queued = explosion_create(row, nullptr, nullptr, position, &up, -1, false, matrix33());
+    if (!queued) msg_set("The explosion queue refused the explosion\n");
+  } else {
+    // A refused request leaves the queue's reason in the buffer.
+    queued = destruction_queue_add_explosion(building->handle, OBJECT_HANDLE_NONE, info, scale, position, up, false);
+  }
+  if (queued)
     msg_set("Explosion queued at %.2f %.2f %.2f on \"%s\"\n", position.x, position.y, position.z, building->chunk_name);
 }
 
@@ -96,16 +109,17 @@ void explode_command() {
     return;
   }
   zvk_mover* building = building_named(console_arg(0));
+  const explosion_info* row = nullptr;
   int info = 0;
   float scale = 1.0f;
   if (!building) {
     msg_set("No building named \"%s\" is loaded\n", console_arg(0));
     return;
   }
-  if (!explosion_arguments(1, &info, &scale)) return;
+  if (!explosion_arguments(1, &row, &info, &scale)) return;
   bbox box;
   building->get_world_bbox(&box.min, &box.max);
-  queue_explosion(building, (box.min + box.max) * 0.5f, info, scale);
+  queue_explosion(building, (box.min + box.max) * 0.5f, row, info, scale);
 }
 
 void explode_at_command() {
@@ -115,15 +129,16 @@ void explode_at_command() {
     msg_set("Usage: explode_at X Y Z [EXPLOSION] [SCALE]\nAn explosion at a point, on the nearest building.\n");
     return;
   }
+  const explosion_info* row = nullptr;
   int info = 0;
   float scale = 1.0f;
-  if (!explosion_arguments(3, &info, &scale)) return;
+  if (!explosion_arguments(3, &row, &info, &scale)) return;
   zvk_mover* building = building_nearest(at);
   if (!building) {
     msg_set("No building within %g m of the point\n", EXPLODE_AT_REACH);
     return;
   }
-  queue_explosion(building, at, info, scale);
+  queue_explosion(building, at, row, info, scale);
 }
 
 }  // namespace

@@ -186,12 +186,9 @@ int32_t effect_from_material(uint8_t material_id, int kind, int size_class) {
 void start_explosion(request_system& s, material_effect_request& r) {
   if (destruction_is_network_client()) return;
   if (s.cause_weapon == -2) s.cause_weapon = g_hooks.weapon_index("gauss_rifle");
-  explosion_request* e = explosion_request_take();
-  if (!e) return;  // the explosion queue is full: dropped
-  e->info = world_effect_hooks_get().explosion_from_id(static_cast<uint8_t>(r.effect_id));
-  e->orientation = r.orientation;
-  e->position = r.position;
-  e->weapon_index = s.cause_weapon;
+  // A full explosion queue drops it.
+  explosion_create(world_effect_hooks_get().explosion_from_id(static_cast<uint8_t>(r.effect_id)), nullptr, nullptr,
+                   r.position, nullptr, s.cause_weapon, false, r.orientation);
 }
 
 // Starts a pending record; false when it is to be released.

@@ -99,26 +99,9 @@ void queue_death_explosion(object_mover* mover, int index, const script_point_ef
   const object_handle attacker = mover->destroyer;
   sp->values[SP_STATE] = SCRIPT_POINT_SPENT;
   if (copy_not_host()) return;
-  // MINIMAL: weapons are not built: outside a match there is no multiplayer weapon, so the
-  // "gauss_rifle" limit on waiting requests never applies.
-  critical_section_guard guard(explosion_queue_lock());
-  explosion_request* request = explosion_request_take();
-  if (!request) {
-    mover_stop_owned_effect(mover, def->death_explosion);
-    return;
-  }
-  request->info = def->death_explosion;
-  request->owner = mover->handle;
-  request->attacker = object_from_handle(attacker) ? attacker : OBJECT_HANDLE_NONE;
-  request->position = at;
-  request->local_position = vector3_unrotated(at - mover->position, mover->orientation);
-  if (def->death_explosion->ignore_orientation) {
-    request->orientation = matrix33();
-    request->direction = {0.0f, 1.0f, 0.0f};
-  } else {
-    request->orientation = turn;
-    request->direction = turn.up;
-  }
+  // A full queue ends the spent point through mover_stop_owned_effect.
+  const vector3 direction = turn.up;
+  explosion_create(def->death_explosion, mover, object_from_handle(attacker), at, &direction, -1, false, turn);
 }
 
 // Installed at start-up; script_point_updates_install puts it back after a test replaced it.

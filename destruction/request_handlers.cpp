@@ -38,7 +38,7 @@ void crumble_default(zvk_mover*, uint32_t) {}
 // MINIMAL: material effects are not built; every requested effect counts as played.
 bool effect_default(uint8_t, int, int, const vector3&) { return true; }
 bool explosion_default(int, explosion_params*) { return false; }
-bool reaches_default(int, const vector3&, const vector3&) { return true; }
+bool reaches_default(int, const vector3*, const vector3&, const vector3&, const vector3&) { return true; }
 void rumble_default(float, float) {}
 void notify_default(zvk_mover*) {}
 void relevant_default(object_handle, object_handle) {}
@@ -478,7 +478,9 @@ void destruction_handle_explosion(destruction_request& r) {
     const destroyable_piece& d = shape->base->pieces[piece];
     vector3 world_min, world_max;
     bbox_transform_min_max(world_min, world_max, d.box_min, d.box_max, b->orientation, b->position);
-    if (!g_hooks.explosion_reaches_box(r.info, world_min, world_max)) continue;
+    if (!g_hooks.explosion_reaches_box(r.info, has_direction ? &r.direction : nullptr, world_min, world_max,
+                                       r.position))
+      continue;
     vector3 p;
     bbox_closest_point(p, d.box_min, d.box_max, centre);
     p = p + (d.position - p) * 0.25f;

@@ -76,9 +76,11 @@ struct destruction_handler_hooks {
   void (*crumble_seed)(zvk_mover* building, uint32_t piece);
   // A material effect (kind, size class) at a world position; true when it plays.
   bool (*material_effect_play)(uint8_t material, int kind, int size_class, const vector3& position);
-  // Explosion definitions by id (false: none) and the explosion's reach test for a world box.
+  // Explosion definitions by id (false: none) and the explosion's reach test for a world box (the
+  // row's cone from `apex` along the direction, null when the request has none).
   bool (*explosion)(int info, explosion_params* out);
-  bool (*explosion_reaches_box)(int info, const vector3& min, const vector3& max);
+  bool (*explosion_reaches_box)(int info, const vector3* direction, const vector3& min, const vector3& max,
+                                const vector3& apex);
   void (*camera_rumble_from_damage)(float damage, float distance_squared);
   void (*activity_notify_damage)(zvk_mover* building);
   void (*activity_mark_relevant)(object_handle a, object_handle b);

@@ -35,8 +35,8 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
-#include "effects/explosion_runner.h"
 #include "effects/explosion_table.h"
+#include "effects/explosions.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
 #include "physics/physics_world.h"
@@ -54,14 +54,6 @@
 #include "world/world.h"
 
 namespace {
-
-// MINIMAL: the explosion table is not built; the game knows these explosions until it comes (the
-// demo's debug commands name them). Radius in metres, damage and impulse at the centre.
-const explosion_info EXPLOSIONS[] = {
-    {.name = "demo_charge", .radius = 6.0f, .damage = 2500.0f, .impulse = 3000.0f, .id = 0},
-    {.name = "grenade", .radius = 4.0f, .damage = 1500.0f, .impulse = 1200.0f, .id = 1},
-    {.name = "satchel", .radius = 8.0f, .damage = 8000.0f, .impulse = 6000.0f, .id = 2},
-};
 
 // What the request handlers read of an explosion: its reach (the inner half pushes pieces), its
 // damage and impulse.
@@ -346,12 +338,14 @@ void effects_after_step(float frame_time) {
   mover_fader_update(frame_time);
   pending_render_pass();
 }
+// Once a frame: the explosion requests.
+void explosions_pass(float) { explosion_process_requests(); }
 // Once a frame: the shape cutters.
 void cutters_pass(float) { shape_cutter_frame(); }
 
 // Level unload: every effects record and fader released, the explosions still waiting dropped.
 void effects_clear() {
-  explosion_runner_clear();
+  explosion_reset();
   material_effect_clear();
   mover_fader_clear_all();
   building_render_model_clear();
@@ -361,7 +355,7 @@ void effects_clear() {
 // Level release: the census of what destruction did, then the explosions still waiting dropped.
 void level_released(world* w) {
   destruction_census_keep(w);
-  explosion_runner_clear();
+  explosion_reset();
 }
 
 // The material effects on render instances (the effects destruction starts and follows by handle,
@@ -436,14 +430,13 @@ void install_hooks() {
 }
 
 bool destruction_step() {
-  explosion_table_stand_in(EXPLOSIONS, static_cast<int>(sizeof EXPLOSIONS / sizeof EXPLOSIONS[0]));
   install_hooks();
   level_world flow = level_world_get();
   flow.material_effect_clear = effects_clear;
   level_world_install(flow);
   level_release_observer_set(level_released);
   return destruction_manager_install() && machine_world_install() && destruction_debris_pass_register() &&
-         world_pass_add(WORLD_PASS_EXPLOSIONS, "explosions", explosion_runner_frame) &&
+         world_pass_add(WORLD_PASS_EXPLOSIONS, "explosions", explosions_pass) &&
          world_pass_add(WORLD_PASS_DESTRUCTION, "movers", movers_pass) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", effects_after_step) &&
          world_pass_add(WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", cutters_pass) && destruction_console_register();

@@ -10,7 +10,7 @@
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
-#include "effects/explosion_runner.h"
+#include "effects/explosions.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "world/level/level_start.h"
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
   if (code == APP_USAGE_EXIT_CODE) return code;
   printf("zvk: %u frames run, mean frame time %.3f ms, %d tweak variables set from tables\n", summary.frames,
          summary.mean_frame_ms, tweak_tables_set_count());
-  // The explosion queue is drained every frame and emptied when the level goes.
+  // The explosion requests are applied every frame and dropped when the level goes.
   if (level_state().objects_at_release >= 0)
-    printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_runner_run_count(),
+    printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_applied_count(),
            explosion_requests_waiting());
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   fflush(stdout);

@@ -557,20 +557,13 @@ void item_explode(item* it) {
   if (!it || !it->info) return;
   if (it->flags2 & ITEM2_AMMO_ICON) g_services.map_icon_remove(it->handle);
   it->flags2 &= ~ITEM2_AMMO_ICON;
-  const object_handle source = it->handle;
   if (!g_services.is_client()) {
     object_mark_moved(it, true);
     object_destroy(it, &world_main(), false);
   }
-  critical_section_guard hold(explosion_queue_lock());
-  explosion_request* request = explosion_request_take();
-  if (!request) return;
-  request->info = it->info->explosion;
-  request->owner = source;
-  request->attacker = it->owner;
-  request->position = it->position;
-  request->orientation = explosion_orientation(it);
-  request->direction = request->orientation.forward;
+  const matrix33 orientation = explosion_orientation(it);
+  explosion_create(it->info->explosion, it, object_from_handle(it->owner), it->position, &orientation.forward, -1,
+                   false, orientation);
 }
 
 uint32_t item_physics_flags(object* obj) {

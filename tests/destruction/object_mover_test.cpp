@@ -95,7 +95,7 @@ class object_mover_test : public destroyable_test {
     effect_calls() = effect_call_log{};
     world_effect_hooks_get().effect_create_on_object = effect_create_on_object;
     world_effect_hooks_get().effect_stop_handle = effect_stop_handle;
-    explosion_requests_clear();
+    explosion_discard_requests();
     destruction_queue_reset();
     states_ = level_object_states_free_count();
     points_ = script_point_states_used();
@@ -111,7 +111,7 @@ class object_mover_test : public destroyable_test {
     EXPECT_EQ(level_object_states_free_count(), states_) << "level-object states left behind";
     EXPECT_EQ(script_point_states_used(), points_) << "script points left behind";
     building_type_lists_clear();
-    explosion_requests_clear();
+    explosion_discard_requests();
     destruction_queue_reset();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
@@ -229,12 +229,12 @@ TEST_F(object_mover_test, a_death_explosion_without_a_free_request_ends_the_spen
   script_point_update(m, 0);
   ASSERT_EQ(explosion_requests_waiting(), 1);
   EXPECT_EQ(explosion_request_at(0)->info, &blast);
-  EXPECT_EQ(explosion_request_at(0)->owner, m->handle);
+  EXPECT_EQ(explosion_request_at(0)->source, m->handle);
   EXPECT_EQ(m->level_state->script_points[0]->values[SP_STATE], SCRIPT_POINT_SPENT);
   EXPECT_TRUE(g_released_attachments.empty());
 
   // Every request taken: the spent point ends at once.
-  while (explosion_request_take()) {
+  while (explosion_create(&blast, nullptr, nullptr, {}, nullptr, -1, false, matrix33())) {
   }
   m->level_state->script_points[0]->values[SP_STATE] = SCRIPT_POINT_RUNNING;
   script_point_start_prefix(m, 0);

@@ -6,6 +6,7 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
+#include "effects/explosions.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"
@@ -184,6 +185,31 @@ TEST_F(demo_level, the_charged_tower_keeps_standing_on_its_world_anchors) {
   EXPECT_EQ(r.notes[NOTE_TOWER_MOTION], 0);
   EXPECT_GT(r.notes[NOTE_TOWER_ANCHORED], 0);
   EXPECT_EQ(r.notes[NOTE_TOWER_END_MM], r.notes[NOTE_TOWER_START_MM]);
+}
+
+// ---- the scripted explosion goes through the explosion queue ----
+
+constexpr int NOTE_APPLIED = 22, NOTE_DECALS = 23, NOTE_EFFECTS = 24;
+
+// What the explosions did: applied, blast decals asked for, effects asked for.
+void count_explosions(float) {
+  g_demo.notes[NOTE_APPLIED] = explosion_applied_count();
+  g_demo.notes[NOTE_DECALS] = explosion_service_calls_get().decals;
+  g_demo.notes[NOTE_EFFECTS] = explosion_effect_requests();
+}
+
+// The charge of the script is one "demo_charge" explosion: it lays a blast decal and asks for each
+// of the row's effects (they show once their templates are loaded), and the tower's census adds up.
+TEST_F(demo_level, the_scripted_charge_is_applied_once_with_its_decal_and_effects) {
+  const demo_result r = run("demo_explosion.txt", FRAMES, count_explosions);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_APPLIED], 1);
+  EXPECT_EQ(r.notes[NOTE_DECALS], 1);
+  EXPECT_EQ(r.notes[NOTE_EFFECTS], 3) << "rocket_explosion, dust and debris_puff";
+  const building_census* tower = demo_census(r, "tower");
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(tower->unaccounted, 0u);
+  EXPECT_GT(r.counts.parts_created + r.counts.piece_movers, 0u) << "the tower broke";
 }
 
 // ---- the debris cleanup ----

@@ -28,6 +28,7 @@
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
+#include "destruction/explosion_requests.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
 #include "destruction/machine_movers.h"
@@ -38,6 +39,7 @@
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
+#include "effects/explosions.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_damage.h"
 #include "physics/physics_kit_view.h"
@@ -51,6 +53,7 @@
 #include "tests/game/demo_game.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/salvage.h"
 #include "weapons/weapon_table.h"
 #include "world/level/impact_effects.h"
 #include "world/world_hooks.h"
@@ -85,6 +88,8 @@ const char* const TABLES[] = {
     "dynamic_links_hooks",
     "effect_record_hooks",
     "effect_sound_hooks",
+    "explosion_hooks",
+    "explosion_request_hooks",
     "fracture_hooks",
     "frame_hooks",
     "gameplay_render_hooks",
@@ -118,6 +123,7 @@ const char* const TABLES[] = {
     "rl_reset_hooks",
     "rl_scene_hooks",
     "rl_scene_renderer_hooks",
+    "salvage_hooks",
     "saved_world_player",
     "script_hooks",
     "shape_cutter_hooks",
@@ -222,7 +228,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destroyable_shape_hooks, is_general_mover), IMPLEMENTATION},
     {SLOT(destroyable_shape_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, resolve), IMPLEMENTATION},
-    {SLOT(destruction_handler_hooks, explosion_reaches_box), "the effects subsystem"},
     {SLOT(destruction_handler_hooks, activity_notify_damage), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, activity_mark_relevant), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, note_damager), "the activities subsystem"},
@@ -248,8 +253,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(fracture_hooks, received_removals), "the network layer"},
     {SLOT(fracture_hooks, crumble_piece), "the effects subsystem"},
     {SLOT(fracture_hooks, attachments_follow), "the level objects subsystem"},
-    {SLOT(fracture_hooks, salvage_drops_enabled), "the weapons subsystem"},
-    {SLOT(fracture_hooks, salvage_spawn), "the weapons subsystem"},
     {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(frame_hooks, input_capture), IMPLEMENTATION},
@@ -259,7 +262,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
     {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},
     {SLOT(general_mover_hooks, effect_stop), "the effects subsystem"},
-    {SLOT(general_mover_hooks, explosion_request), "the effects subsystem"},
     {SLOT(general_mover_hooks, script_point_damage), "the script subsystem"},
     {SLOT(general_mover_hooks, destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
@@ -325,8 +327,22 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, overlay_entities), "the interface"},
+    {SLOT(explosion_hooks, activities_notify), "the activities subsystem"},
+    {SLOT(explosion_hooks, raid_claims), "the activities subsystem"},
+    {SLOT(explosion_hooks, vehicle_hit), "the vehicles subsystem"},
+    {SLOT(explosion_hooks, debris_hit), "the level objects"},
+    {SLOT(explosion_hooks, human_hit), "the characters subsystem"},
+    {SLOT(explosion_hooks, ai_react), "the AI subsystem"},
+    {SLOT(explosion_hooks, blast_decal_place), "the impact decals"},
+    {SLOT(explosion_hooks, foliage_disturb), "the world's undergrowth"},
+    {SLOT(explosion_hooks, backpack_factor), "the multiplayer subsystem"},
+    {SLOT(explosion_hooks, nano_rifle), "the weapons subsystem"},
+    {SLOT(explosion_hooks, holds_local_player), "the vehicles subsystem"},
+    {SLOT(explosion_request_hooks, gauss_bullet), "the weapons subsystem"},
+    {SLOT(explosion_request_hooks, spectator_note), "the multiplayer subsystem"},
+    {SLOT(salvage_hooks, activity_suppresses), "the activities subsystem"},
+    {SLOT(salvage_hooks, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
-    {SLOT(shape_cutter_hooks, explosion_effects), "the effects subsystem"},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
     {SLOT(stress_hooks, forbidden), "the activities subsystem"},
     {SLOT(stress_hooks, shake), IMPLEMENTATION},

@@ -61,14 +61,14 @@ class item_test : public world_test {
     xtbl_close(parsed);
     ASSERT_EQ(problems.count, 0) << problems.first;
     zone_ = zone("terr_07_07");
-    explosion_requests_clear();
+    explosion_discard_requests();
     items_at_start_ = items_used();
   }
 
   void TearDown() override {
     world_test::TearDown();
     physics_entity_remove_flush();
-    explosion_requests_clear();
+    explosion_discard_requests();
     mesh_libraries_clear();
     item_table_main_clear();
     explosion_table_stand_in(nullptr, 0);
@@ -201,8 +201,8 @@ TEST_F(item_test, damage_to_zero_explodes_a_can_explode_row_once_and_an_item_at_
   ASSERT_EQ(explosion_requests_waiting(), 1);
   const explosion_request* request = explosion_request_at(0);
   EXPECT_STREQ(request->info->name, "test_blast");
-  EXPECT_EQ(request->owner, source);
-  EXPECT_EQ(request->attacker, holder->handle);
+  EXPECT_EQ(request->source, source);
+  EXPECT_EQ(request->owner, holder->handle);
   EXPECT_TRUE(bomb->is_being_destroyed());
   EXPECT_FALSE(bomb->take_damage(5.0f, ITEM_DAMAGE_BULLET, {}, {}, OBJECT_HANDLE_NONE, false));
   EXPECT_EQ(explosion_requests_waiting(), 1);

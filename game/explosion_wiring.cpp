@@ -1,0 +1,88 @@
+#include "game/explosion_wiring.h"
+
+#include "app/gameplay.h"
+#include "app/gameplay_tables.h"
+#include "app/startup.h"
+#include "destruction/explosion_requests.h"
+#include "destruction/fracture.h"
+#include "destruction/general_mover.h"
+#include "destruction/request_handlers.h"
+#include "destruction/shape_cutter.h"
+#include "effects/explosion_table.h"
+#include "effects/explosions.h"
+#include "effects/object_effect.h"
+#include "multi/explosion_message.h"
+#include "physics/rigid_body.h"
+#include "weapons/item.h"
+#include "weapons/salvage.h"
+
+namespace {
+
+constexpr int SALVAGE_BUILDING_MATERIAL = 0;  // buildings throw out metal
+
+bool explosion_table_step() { return explosion_table_load(-1); }
+
+// The material-effect entries find the destruction materials once these are loaded.
+bool explosion_materials_step() {
+  explosion_table_resolve_materials();
+  return true;
+}
+
+bool package_tables_load(int package) { return package < 0 || explosion_table_load(package); }
+
+// A piece from a building's fracture, thrown from the piece object.
+void building_salvage(object* at, const vector3& impulse) {
+  if (!at) return;
+  item* piece = salvage_spawn_piece(SALVAGE_BUILDING_MATERIAL, at->position, at->orientation);
+  if (piece && piece->body != BODY_NONE) physkit_body_apply_linear_impulse(piece->body, impulse);
+}
+
+void salvage_pass(float) { salvage_pieces_expire(); }
+
+// The gauss rifle's lone effect when many explosions wait.
+void first_effect(const explosion_info* info, const vector3& position, const matrix33& orientation) {
+  if (info && info->effect_count > 0)
+    effect_create_by_index(info->effects[0], position, orientation, false, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE,
+                           1.0f, false, 0);
+}
+
+// The cone of a row with one, for the pieces an explosion request reaches.
+bool reaches_box(int info, const vector3* direction, const vector3& min, const vector3& max, const vector3& apex) {
+  return explosion_cone_hits_box(explosion_info_at(info), direction, min, max, apex);
+}
+
+void cutter_effects(const explosion_info* info, object_handle, const vector3& centre) {
+  explosion_effects_play(info, centre, matrix33(), nullptr);
+}
+
+bool general_mover_explosion(general_mover* mover, const explosion_info* info, const vector3& position,
+                             const matrix33& orientation) {
+  return explosion_create(info, mover, nullptr, position, nullptr, -1, false, orientation);
+}
+
+bool salvage_level_end(int) {
+  salvage_pieces_forget();
+  return true;
+}
+
+}  // namespace
+
+bool explosion_wiring_install() {
+  fracture_hooks& f = fracture_hooks_get();
+  f.salvage_drops_enabled = salvage_spawning_allowed;
+  f.salvage_spawn = building_salvage;
+  explosion_request_hooks_get().first_effect = first_effect;
+  explosion_hooks_get().send = explosion_send;
+  destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
+  shape_cutter_hooks_get().explosion_effects = cutter_effects;
+  general_mover_hooks_get().explosion_request = general_mover_explosion;
+  // The explosion table loads after the effect table it names and before the level objects and
+  // materials that name its rows; the salvage table after the item table.
+  static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "explosion table", package_tables_load) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "salvage pieces", salvage_level_end);
+  return hooks &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "explosion table", explosion_table_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "weather", "explosion materials", explosion_materials_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "objects", "salvage table", salvage_table_load) &&
+         world_pass_add(WORLD_PASS_ITEMS, "salvage pieces", salvage_pass);
+}

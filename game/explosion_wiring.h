@@ -1,0 +1,5 @@
+#pragma once
+// The game's explosions: the explosion table and the salvage table at start-up and for content
+// packages, salvage behind the destruction code's drops, the salvage pieces' clean-up.
+
+bool explosion_wiring_install();

@@ -15,6 +15,7 @@
 #include "physics/rigid_body.h"
 #include "weapons/item.h"
 #include "weapons/salvage.h"
+#include "weapons/weapon_table.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ bool general_mover_explosion(general_mover* mover, const explosion_info* info, c
   return explosion_create(info, mover, nullptr, position, nullptr, -1, false, orientation);
 }
 
+float vehicle_damage_max(const explosion_info* info) { return info ? float(info->vehicle_damage_max) : 0.0f; }
+
 bool salvage_level_end(int) {
   salvage_pieces_forget();
   return true;
@@ -76,6 +79,7 @@ bool explosion_wiring_install() {
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;
   general_mover_hooks_get().explosion_request = general_mover_explosion;
+  weapon_table_hooks_get().explosion_vehicle_damage_max = vehicle_damage_max;
   // The explosion table loads after the effect table it names and before the level objects and
   // materials that name its rows; the salvage table after the item table.
   static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "explosion table", package_tables_load) &&

@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "destruction/explosion_requests.h"
 #include "multi/bit_stream.h"
+#include "weapons/weapon_table.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
 #include "world/object.h"
@@ -26,11 +27,19 @@ bool resolve_network_handle(uint16_t handle, object** out) {
   *out = nullptr;
   return handle == NETWORK_HANDLE_NONE;
 }
-// MINIMAL: the weapon table is not built: no weapon has a unique id, so only "none" is known.
-uint8_t weapon_id_of(int32_t) { return WEAPON_ID_NONE; }
+// A weapon travels as its row's one-byte unique id; 255 is none.
+uint8_t weapon_id_of(int32_t weapon) {
+  const weapon_info* row = weapon_info_get(weapon);
+  return row && row->unique_id >= 0 && row->unique_id < WEAPON_ID_NONE ? static_cast<uint8_t>(row->unique_id)
+                                                                       : WEAPON_ID_NONE;
+}
 bool weapon_from_id(uint8_t id, int32_t* weapon) {
   *weapon = -1;
-  return id == WEAPON_ID_NONE;
+  if (id == WEAPON_ID_NONE) return true;
+  const weapon_info* row = weapon_info_find_by_id(id);
+  if (!row) return false;
+  *weapon = weapon_info_index(row);
+  return true;
 }
 
 bool finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "weapons/weapon_table.h"
 
 class object;
 struct explosion_info;
@@ -18,7 +19,6 @@ constexpr int EXPLOSION_MESSAGE_ANGLE_BITS = 8;
 constexpr float EXPLOSION_MESSAGE_POSITION_RANGE = 512.0f;
 constexpr int EXPLOSION_MESSAGE_POSITION_BITS = 16;
 constexpr uint16_t NETWORK_HANDLE_NONE = 0xffff;
-constexpr uint8_t WEAPON_ID_NONE = 255;
 constexpr int EXPLOSION_OUTBOX_MAX = 32;
 
 struct explosion_message {

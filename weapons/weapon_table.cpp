@@ -95,8 +95,7 @@ constexpr const char* MELEE_MOVE_NAMES[WEAPON_MELEE_MOVES] = {"StandingPrimary",
                                                               "CrouchingSecondary", "CrouchingTertiary"};
 
 int no_row(const char*) { return -1; }
-// MINIMAL: the explosion table (effects subsystem) installs its vehicle damage; until then no
-// explosion harms structures.
+// Without the explosion table's answer no explosion harms structures.
 float no_vehicle_damage(const explosion_info*) { return 0.0f; }
 
 // MINIMAL: the defaults of material_effect_find (the effects subsystem's material effect table)

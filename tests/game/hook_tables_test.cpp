@@ -369,7 +369,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapon_services, find_parent_turret), "the weapons subsystem"},
     {SLOT(weapon_table_hooks, material_effect_find), "the effects subsystem"},
     {SLOT(weapon_table_hooks, melee_move_find), "the characters subsystem"},
-    {SLOT(weapon_table_hooks, explosion_vehicle_damage_max), "the effects subsystem"},
     {SLOT(world_hooks, container_request), IMPLEMENTATION},
     {SLOT(world_hooks, container_release), IMPLEMENTATION},
     {SLOT(world_hooks, container_state), IMPLEMENTATION},

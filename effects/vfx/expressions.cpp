@@ -189,7 +189,7 @@ int32_t vfx_variable_index(uint32_t variable_checksum) {
   if (int32_t* found = v.table.find(variable_checksum)) return *found;
   if (v.next >= VFX_VARIABLES_MAX ||
       v.table.insert(variable_checksum, v.next) == uint_data_hash_table<int32_t, VFX_VARIABLES_MAX>::NONE) {
-    msg_set("effect game_variables: all %d game game_variables are taken (checksum 0x%08x)", VFX_VARIABLES_MAX,
+    msg_set("effect variables: all %d game variables are taken (checksum 0x%08x)", VFX_VARIABLES_MAX,
             variable_checksum);
     return -1;
   }

@@ -12,56 +12,56 @@ namespace {
 constexpr uint32_t PARTNER_MAGIC = 0x474b565a;  // "ZVKG"
 
 const std::vector<effect_field> FIELDS = {
-    {"render_flags", 48, effect_field_kind::U32, 1},
-    {"class_id", 56, effect_field_kind::U32, 1},
-    {"simulated", 60, effect_field_kind::U8, 1},
-    {"render_flag", 61, effect_field_kind::U8, 1},
-    {"render_options", 62, effect_field_kind::U8, 4},
-    {"sub_steps", 68, effect_field_kind::F32, 1},
-    {"option_byte", 72, effect_field_kind::U8, 1},
-    {"child", 73, effect_field_kind::U8, 1},
-    {"inherit_direction", 74, effect_field_kind::U8, 1},
-    {"local_space", 75, effect_field_kind::U8, 1},
-    {"acceleration_enabled", 76, effect_field_kind::U8, 1},
-    {"acceleration_birth", 80, effect_field_kind::F32, 3},
-    {"acceleration_death", 92, effect_field_kind::F32, 3},
-    {"acceleration_variance_enabled", 104, effect_field_kind::U8, 1},
-    {"acceleration_variance_birth", 108, effect_field_kind::F32, 3},
-    {"acceleration_variance_death", 120, effect_field_kind::F32, 3},
-    {"colour_middle_keys", 132, effect_field_kind::U8, 1},
-    {"one_random_rgb", 133, effect_field_kind::U8, 1},
-    {"extra_a_animated", 134, effect_field_kind::U8, 1},
-    {"colours", 136, effect_field_kind::F32, VFX_COLOUR_BLOCK_FLOATS},
-    {"colour_start", 136, effect_field_kind::F32, 4},
-    {"colour_end", 136 + 8 * 4, effect_field_kind::F32, 4},
-    {"extra_b_animated", 312, effect_field_kind::U8, 1},
-    {"extra_b", 316, effect_field_kind::F32, 8},
-    {"rotation", 360, effect_field_kind::U8, 1},
-    {"weight_birth", 364, effect_field_kind::F32, 1},
-    {"weight_death", 368, effect_field_kind::F32, 1},
-    {"drag", 372, effect_field_kind::F32, 1},
-    {"drag_variance", 376, effect_field_kind::F32, 1},
-    {"tail_length", 388, effect_field_kind::S32, 1},
-    {"render_type", 392, effect_field_kind::S32, 1},
-    {"spread", 400, effect_field_kind::F32, 2},
-    {"max_particles", 408, effect_field_kind::S32, 1},
-    {"size_middle_keys", 412, effect_field_kind::U8, 1},
-    {"height_middle_keys", 413, effect_field_kind::U8, 1},
-    {"separate_height", 414, effect_field_kind::U8, 1},
-    {"lifetime_variance_enabled", 415, effect_field_kind::U8, 1},
-    {"lifetime", 416, effect_field_kind::F32, 1},
-    {"lifetime_variance", 420, effect_field_kind::F32, 1},
-    {"speed_variance", 424, effect_field_kind::F32, 1},
-    {"angular_variance", 428, effect_field_kind::F32, 2},
-    {"random_rotation", 436, effect_field_kind::U8, 1},
-    {"render_params", 440, effect_field_kind::F32, 2},
-    {"cull_distance", 448, effect_field_kind::F32, 1},
-    {"render_param", 452, effect_field_kind::F32, 1},
-    {"render_colour_a", 456, effect_field_kind::F32, 3},
-    {"render_colour_b", 468, effect_field_kind::F32, 3},
-    {"blend", 480, effect_field_kind::F32, 1},
-    {"last_param", 484, effect_field_kind::F32, 1},
-    {"mesh_index", 712, effect_field_kind::S32, 1},
+    {"render_flags", 48, effect_field_kind::u32, 1},
+    {"class_id", 56, effect_field_kind::u32, 1},
+    {"simulated", 60, effect_field_kind::u8, 1},
+    {"render_flag", 61, effect_field_kind::u8, 1},
+    {"render_options", 62, effect_field_kind::u8, 4},
+    {"sub_steps", 68, effect_field_kind::f32, 1},
+    {"option_byte", 72, effect_field_kind::u8, 1},
+    {"child", 73, effect_field_kind::u8, 1},
+    {"inherit_direction", 74, effect_field_kind::u8, 1},
+    {"local_space", 75, effect_field_kind::u8, 1},
+    {"acceleration_enabled", 76, effect_field_kind::u8, 1},
+    {"acceleration_birth", 80, effect_field_kind::f32, 3},
+    {"acceleration_death", 92, effect_field_kind::f32, 3},
+    {"acceleration_variance_enabled", 104, effect_field_kind::u8, 1},
+    {"acceleration_variance_birth", 108, effect_field_kind::f32, 3},
+    {"acceleration_variance_death", 120, effect_field_kind::f32, 3},
+    {"colour_middle_keys", 132, effect_field_kind::u8, 1},
+    {"one_random_rgb", 133, effect_field_kind::u8, 1},
+    {"extra_a_animated", 134, effect_field_kind::u8, 1},
+    {"colours", 136, effect_field_kind::f32, VFX_COLOUR_BLOCK_FLOATS},
+    {"colour_start", 136, effect_field_kind::f32, 4},
+    {"colour_end", 136 + 8 * 4, effect_field_kind::f32, 4},
+    {"extra_b_animated", 312, effect_field_kind::u8, 1},
+    {"extra_b", 316, effect_field_kind::f32, 8},
+    {"rotation", 360, effect_field_kind::u8, 1},
+    {"weight_birth", 364, effect_field_kind::f32, 1},
+    {"weight_death", 368, effect_field_kind::f32, 1},
+    {"drag", 372, effect_field_kind::f32, 1},
+    {"drag_variance", 376, effect_field_kind::f32, 1},
+    {"tail_length", 388, effect_field_kind::s32, 1},
+    {"render_type", 392, effect_field_kind::s32, 1},
+    {"spread", 400, effect_field_kind::f32, 2},
+    {"max_particles", 408, effect_field_kind::s32, 1},
+    {"size_middle_keys", 412, effect_field_kind::u8, 1},
+    {"height_middle_keys", 413, effect_field_kind::u8, 1},
+    {"separate_height", 414, effect_field_kind::u8, 1},
+    {"lifetime_variance_enabled", 415, effect_field_kind::u8, 1},
+    {"lifetime", 416, effect_field_kind::f32, 1},
+    {"lifetime_variance", 420, effect_field_kind::f32, 1},
+    {"speed_variance", 424, effect_field_kind::f32, 1},
+    {"angular_variance", 428, effect_field_kind::f32, 2},
+    {"random_rotation", 436, effect_field_kind::u8, 1},
+    {"render_params", 440, effect_field_kind::f32, 2},
+    {"cull_distance", 448, effect_field_kind::f32, 1},
+    {"render_param", 452, effect_field_kind::f32, 1},
+    {"render_colour_a", 456, effect_field_kind::f32, 3},
+    {"render_colour_b", 468, effect_field_kind::f32, 3},
+    {"blend", 480, effect_field_kind::f32, 1},
+    {"last_param", 484, effect_field_kind::f32, 1},
+    {"mesh_index", 712, effect_field_kind::s32, 1},
 };
 
 const struct {
@@ -233,12 +233,12 @@ bool effect_emitter_set(effect_desc_emitter* emitter, const char* name, const st
   for (int32_t i = 0; i < f->count; ++i) {
     uint8_t* at = emitter->record + f->offset;
     switch (f->kind) {
-      case effect_field_kind::U8: at[i] = static_cast<uint8_t>(values[size_t(i)]); break;
-      case effect_field_kind::S32:
+      case effect_field_kind::u8: at[i] = static_cast<uint8_t>(values[size_t(i)]); break;
+      case effect_field_kind::s32:
         put32(at + i * 4, static_cast<uint32_t>(static_cast<int32_t>(values[size_t(i)])));
         break;
-      case effect_field_kind::U32: put32(at + i * 4, static_cast<uint32_t>(values[size_t(i)])); break;
-      case effect_field_kind::F32: putf(at + i * 4, static_cast<float>(values[size_t(i)])); break;
+      case effect_field_kind::u32: put32(at + i * 4, static_cast<uint32_t>(values[size_t(i)])); break;
+      case effect_field_kind::f32: putf(at + i * 4, static_cast<float>(values[size_t(i)])); break;
     }
   }
   return true;

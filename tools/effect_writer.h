@@ -111,7 +111,7 @@ struct effect_desc {
 };
 
 // One fixed emitter field the description sets by name: its offset, kind and count.
-enum class effect_field_kind { U8, S32, U32, F32 };
+enum class effect_field_kind { u8, s32, u32, f32 };
 struct effect_field {
   const char* name;
   uint32_t offset;

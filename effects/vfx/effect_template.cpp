@@ -186,13 +186,13 @@ bool template_parser::header() {
     size_t count_at;
     size_t record_size;
     const char* what;
-  } TABLES[6] = {{8, VFX_EXPRESSION_RECORD_SIZE, "expression records"}, {40, VFX_MESH_RECORD_SIZE, "mesh records"},
+  } tables[6] = {{8, VFX_EXPRESSION_RECORD_SIZE, "expression records"}, {40, VFX_MESH_RECORD_SIZE, "mesh records"},
                  {48, VFX_EMITTER_RECORD_SIZE, "emitter records"},      {56, VFX_LIGHT_RECORD_SIZE, "light records"},
                  {64, VFX_FILTER_RECORD_SIZE, "filter records"},        {72, VFX_CORONA_RECORD_SIZE, "corona records"}};
   for (int i = 0; i < 6; ++i) {
-    counts_[i] = i32(TABLES[i].count_at);
+    counts_[i] = i32(tables[i].count_at);
     if (i == 5 && t_->version < 23) counts_[i] = 0;
-    if (!records(counts_[i], TABLES[i].count_at + 4, TABLES[i].record_size, &firsts_[i], TABLES[i].what)) return false;
+    if (!records(counts_[i], tables[i].count_at + 4, tables[i].record_size, &firsts_[i], tables[i].what)) return false;
   }
   return true;
 }

@@ -67,7 +67,7 @@ vfx_class_desc g_box{VFX_EMITTER_BOX_ID, "vfx_particle_system_emitter_box",
 vfx_class_desc g_cylinder{VFX_EMITTER_CYLINDER_ID, "vfx_particle_system_emitter_cylinder",
                           [] { return static_cast<vfx_particle_system_emitter*>(cylinder_pool().take()); }};
 
-[[maybe_unused]] const bool g_emitters_registered = [] {
+[[maybe_unused]] const bool EMITTERS_REGISTERED = [] {
   for (vfx_class_desc* d : {&g_plane, &g_point, &g_sphere, &g_box, &g_cylinder}) vfx_class_register(d);
   return true;
 }();

@@ -35,7 +35,7 @@ vfx_class_desc g_vortex{VFX_FILTER_VORTEX_ID, "vfx_particle_system_filter_vortex
 vfx_class_desc g_orientor{VFX_FILTER_ORIENTOR_ID, "vfx_particle_system_filter_orientor", nullptr,
                           orientor_filter::create};
 
-[[maybe_unused]] const bool g_filters_registered = [] {
+[[maybe_unused]] const bool FILTERS_REGISTERED = [] {
   for (vfx_class_desc* d : {&g_gravity, &g_wind, &g_magnet, &g_turbulence, &g_vortex, &g_orientor})
     vfx_class_register(d);
   return true;

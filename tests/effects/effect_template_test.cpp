@@ -267,7 +267,8 @@ TEST_F(effect_template_test, damaged_files_are_refused_with_their_first_fault_an
       {"offset -2", [](std::vector<uint8_t>& b, size_t, size_t, size_t) { put_le32(b, 52, uint32_t(-2)); },
        "the offset -2"},
       {"curve keys past the end",
-       [](std::vector<uint8_t>& b, size_t, size_t speed, size_t) { put_le32(b, speed, 0x100000); }, "runs past the end"},
+       [](std::vector<uint8_t>& b, size_t, size_t speed, size_t) { put_le32(b, speed, 0x100000); },
+       "runs past the end"},
       {"unterminated string",
        [](std::vector<uint8_t>& b, size_t, size_t, size_t strings) {
          b.insert(b.end(), {'a', 'b', 'c', 'd'});
@@ -275,7 +276,9 @@ TEST_F(effect_template_test, damaged_files_are_refused_with_their_first_fault_an
        },
        "string 0 is not terminated"},
       {"shape data past the end",
-       [](std::vector<uint8_t>& b, size_t emitter, size_t, size_t) { put_le32(b, emitter + 720, uint32_t(b.size() - 4)); },
+       [](std::vector<uint8_t>& b, size_t emitter, size_t, size_t) {
+         put_le32(b, emitter + 720, uint32_t(b.size() - 4));
+       },
        "shape data runs past the end"},
   };
   const int templates = effect_templates_used();

@@ -344,7 +344,7 @@ bool template_parser::emitter(size_t at, int32_t index) {
   r.shape_room = r.shape_data ? size_ - size_t(r.shape_data - d_) : 0;
   const int32_t matrix = i32(at + 348);
   const uint8_t* nine = nullptr;
-  if (matrix != 0 && !span(matrix, 36, &nine, what)) return false;
+  if (matrix != 0 && matrix != -1 && !span(matrix, 36, &nine, what)) return false;
   // The renderable's values with their version defaults.
   vfx_render_values& v = r.render;
   v.flags = u32(at + 48);

@@ -296,6 +296,11 @@ TEST_F(effect_template_test, damaged_files_are_refused_with_their_first_fault_an
     EXPECT_EQ(vfx_emitter_pool_available(VFX_EMITTER_BOX_ID), boxes);
   }
   EXPECT_NE(load(good), nullptr) << "the undamaged file loads: " << thread_message_buffer();
+  std::vector<uint8_t> no_matrix = good;
+  put_le32(no_matrix, emitter + 348, uint32_t(-1));
+  const vfx_effect_template* t = load(no_matrix);
+  ASSERT_NE(t, nullptr) << "a matrix offset of -1 means none: " << thread_message_buffer();
+  EXPECT_FALSE(t->emitters[0].object->has_matrix);
 }
 
 TEST_F(effect_template_test, an_unknown_class_loses_its_emitter_and_an_unknown_expression_all_expressions) {

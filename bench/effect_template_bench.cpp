@@ -2,10 +2,8 @@
 // 1,000 times each: parse and check every record, create the emitters and filters from their
 // pools, then release them ("effect_templates_load_release") against the floor: copying the same
 // bytes ("effect_templates_copy_floor").
-// Measured: loading takes about 35 times the copy (about 12 ms against 0.35 ms for 1,000 rounds of
-// the 17 files, 30 kB, in the sanitizer build on a loaded machine): each load walks every record
-// and curve, checks it against the file, copies the strings and takes objects from the class pools
-// and the renderer's record pool, where the floor moves bytes once.
+// Measured: not yet; the ratio of the two goes here once `scripts/bench --benchmark_filter=effect_`
+// has run on the default build.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -21,7 +21,7 @@ constexpr extension_pair KNOWN[] = {
     {".cpeg_pc", ".gpeg_pc", 1},         {".cqbm_pc", ".gqbm_pc", 1},      {".cchk_pc", ".gchk_pc", 2},
     {".cstch_pc", ".gstch_pc", 2},       {".zvkzone_pc", nullptr, 3},      {".layer_pc", nullptr, 3},
     {".cterrain_pc", ".gterrain_pc", 4}, {".cfmesh_pc", nullptr, 7},       {".ccar_pc", ".gcar_pc", 10},
-    {".cefct_pc", nullptr, 12},          {".qfdvp_pc", nullptr, 14},       {".zvkvp_pc", nullptr, 16},
+    {".cefct_pc", ".gefct_pc", 12},      {".qfdvp_pc", nullptr, 14},       {".zvkvp_pc", nullptr, 16},
     {".le_strings", nullptr, 20},        {".ctmesh_pc", ".gtmesh_pc", 21}, {".clandmark_pc", ".glandmark_pc", 22},
     {".csmesh_pc", ".gsmesh_pc", 5},     {".ccmesh_pc", ".gcmesh_pc", 6},  {".mat_pc", nullptr, 8},
     {".anim_pc", nullptr, 17},

@@ -24,6 +24,7 @@
 #include "effects/vfx/effect_template.h"
 #include "game/effects_wiring.h"
 #include "render/scene/render_world.h"
+#include "tools/effect_writer.h"
 #include "world/camera_position.h"
 #include "world/world.h"
 #include "world/world_module.h"
@@ -109,7 +110,9 @@ bool effect_tables_make() {
   if (!read_table(visuals, read_visuals) || !read_table(effects, effect_table_read)) return false;
   for (int i = 0; i < 3; ++i) {
     const vfx_info* v = vfx_info_from_index(i);
-    if (!effect_template_on_load(v->file_name, nullptr, 0, nullptr, 0)) return false;
+    static const std::vector<uint8_t> file = effect_file_write(effect_desc{});
+    if (!effect_template_on_load(v->file_name, file.data(), static_cast<uint32_t>(file.size()), nullptr, 0))
+      return false;
     effect_template_find(v->file_name)->category = i + 1;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "effects/vfx/effect_instance.h"
 
 #include "effects/vfx/effect_template.h"
+#include "effects/vfx/expressions.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ effect_instance* effect_instance_create(const vfx_effect_template* effect_templa
 
 void effect_instance_advance(effect_instance* instance, float) {
   if (!instance) return;
+  effect_instance_apply_expressions(instance);
   const bool emits = instance->emitting && instance->time < instance->effect_template->duration;
   instance->live_particles = emits ? 1 : 0;
   instance->alive = emits;

@@ -1,12 +1,13 @@
 #pragma once
 // Effects in the main world: one zone with its objects created around ZONE_POINT, the camera there
-// with every sphere in view, the three effect tables read from text and a stand-in template for
+// with every sphere in view, the three effect tables read from text and a template without records for
 // every visual, the audio stand-in's sounds on the stepped game clock, and 1,400 free particle
 // renderables unless a case says otherwise.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "audio/foley_loops.h"
 #include "base/clock.h"
@@ -16,12 +17,30 @@
 #include "effects/object_effect.h"
 #include "effects/sight_blockers.h"
 #include "render/scene/render_world.h"
+#include "tools/effect_writer.h"
 #include "world/camera_position.h"
 #include "world/object_moved.h"
 #include "world/world.h"
 #include "world/world_module.h"
 
 constexpr vector3 ZONE_POINT{-200.0f, 0.0f, -200.0f};
+// How long the fixture's templates run, in seconds.
+constexpr float FIXTURE_TEMPLATE_DURATION = 2.0f;
+
+// A template file without records that runs for FIXTURE_TEMPLATE_DURATION (kept for the whole run:
+// templates read from their file while they live).
+inline const std::vector<uint8_t>& fixture_template_file() {
+  static const std::vector<uint8_t> bytes = [] {
+    effect_desc desc;
+    desc.duration = FIXTURE_TEMPLATE_DURATION;
+    return effect_file_write(desc);
+  }();
+  return bytes;
+}
+inline bool fixture_template_load(const char* name) {
+  const std::vector<uint8_t>& file = fixture_template_file();
+  return effect_template_on_load(name, file.data(), static_cast<uint32_t>(file.size()), nullptr, 0);
+}
 
 inline int g_free_renderables = 1400;
 
@@ -72,7 +91,7 @@ class effect_world_test : public ::testing::Test {
   }
   static bool templates() {
     for (int i = 0; i < vfx_info_count(); ++i)
-      if (!effect_template_on_load(vfx_info_from_index(i)->file_name, nullptr, 0, nullptr, 0)) return false;
+      if (!fixture_template_load(vfx_info_from_index(i)->file_name)) return false;
     return true;
   }
 

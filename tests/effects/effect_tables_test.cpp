@@ -12,6 +12,17 @@
 #include "effects/effect_sound_hooks.h"
 #include "effects/vfx/effect_template.h"
 #include "tests/app/table_fixture.h"
+#include "tools/effect_writer.h"
+
+namespace {
+
+// Loads a template without records under `name` (the file stays for the whole run).
+bool fixture_template_load(const char* name) {
+  static const std::vector<uint8_t> file = effect_file_write(effect_desc{});
+  return effect_template_on_load(name, file.data(), static_cast<uint32_t>(file.size()), nullptr, 0);
+}
+
+}  // namespace
 
 namespace {
 
@@ -159,10 +170,10 @@ TEST_F(effect_tables_test, full_tables_refuse_further_rows) {
 
 TEST_F(effect_tables_test, the_template_index_builds_each_name_once_and_forgets_it_on_unload) {
   const int before = effect_templates_used();
-  ASSERT_TRUE(effect_template_on_load("fire.cefct_pc", nullptr, 0, nullptr, 0));
+  ASSERT_TRUE(fixture_template_load("fire.cefct_pc"));
   vfx_effect_template* made = effect_template_find("FIRE.cefct_pc");
   ASSERT_NE(made, nullptr);
-  EXPECT_TRUE(effect_template_on_load("fire.cefct_pc", nullptr, 0, nullptr, 0));
+  EXPECT_TRUE(fixture_template_load("fire.cefct_pc"));
   EXPECT_EQ(effect_templates_used(), before + 1) << "a known name is not built again";
   effect_template_on_unload("fire.cefct_pc");
   EXPECT_EQ(effect_template_find("fire.cefct_pc"), nullptr);

@@ -122,7 +122,7 @@ TEST_F(object_effect_test, a_kill_fade_ends_the_effect_after_its_fade_time) {
 TEST_F(object_effect_test, a_one_shot_ends_with_its_template_and_a_looping_one_wraps) {
   const object_handle once = at("plain");
   const object_handle loop = at("plain", ZONE_POINT, true);
-  run(VFX_TEMPLATE_DEFAULT_DURATION + 0.3f);
+  run(FIXTURE_TEMPLATE_DURATION + 0.3f);
   EXPECT_EQ(fx(once), nullptr);
   ASSERT_NE(fx(loop), nullptr);
   EXPECT_LT(fx(loop)->instance->time, 1.0f);

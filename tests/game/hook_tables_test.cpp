@@ -40,6 +40,7 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosions.h"
+#include "effects/vfx/effect_template.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_damage.h"
 #include "physics/physics_kit_view.h"
@@ -133,6 +134,7 @@ const char* const TABLES[] = {
     "tod_world_hooks",
     "upgrade_hooks",
     "vehicle_services",
+    "vfx_template_hooks",
     "weapon_services",
     "weapon_table_hooks",
     "world_effect_hooks",
@@ -361,6 +363,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_services, begin_removal), "the vehicles subsystem"},
     {SLOT(vehicle_services, collision_response), "the vehicles subsystem"},
     {SLOT(vehicle_services, level_setup), "the vehicles subsystem"},
+    {SLOT(vfx_template_hooks, packfile_load), "the particle physics objects"},
+    {SLOT(vfx_template_hooks, packfile_release), "the particle physics objects"},
     {SLOT(weapon_services, projectile_of), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_handle_impact), "the weapons subsystem"},
     {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},

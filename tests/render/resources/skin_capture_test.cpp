@@ -2,7 +2,8 @@
 // the GL device in a virtual X server, with the skinned material and its texture container: in
 // the bind pose its left forearm shows its colour where the mesh puts it; with the forearm's bones
 // turned 90 degrees up about the elbow by the palette, the colour shows at the bent place
-// (projected through the camera) and no longer at the straight one.
+// (projected through the camera) and no longer at the straight one. A morph that raises every
+// vertex draws through the skinned material's morph variant and raises the forearm with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,10 +23,12 @@
 #include "render/core/bitmap_texture.h"
 #include "render/core/camera.h"
 #include "render/resources/light.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 #include "render/resources/skin_instance.h"
 #include "tests/build_paths.h"
 #include "tests/render/gl_suite.h"
+#include "tools/morph_writer.h"
 
 namespace {
 
@@ -88,6 +91,9 @@ class skin_capture : public testing::Test {
     device_ = suite.fresh_device();
     ASSERT_TRUE(rl_skin_bone_pools_create());
     ASSERT_TRUE(rl_skin_instance_pool().init(&memory_));
+    ASSERT_TRUE(rl_morph_container_pool().init(&memory_));
+    ASSERT_TRUE(rl_dynamic_morph_instance_pool().init(&memory_));
+    rl_dynamic_rings_create(suite.renderer);
     surface_.create(device_, WIDTH, HEIGHT, 0, true);
     // In front of the character (it faces +z), level with its shoulders, the left arm in view.
     camera_ = render_test::camera_looking_at(WIDTH, HEIGHT, {-0.3f, 1.5f, 2.5f}, vector3{-0.3f, 1.5f, 0.0f}, 50.0f);
@@ -99,10 +105,11 @@ class skin_capture : public testing::Test {
     ASSERT_TRUE(peg_load((data + "demo_human.cpeg_pc").c_str(), nullptr, 0)) << thread_scratch_text();
     ASSERT_TRUE(cpu_.read(data + "demo_human.ccmesh_pc") && gpu_.read(data + "demo_human.gcmesh_pc"))
         << "build the content first: " << thread_scratch_text();
-    container_.category = &category_;
-    ASSERT_TRUE(character_mesh_load("demo_human.ccmesh_pc", &container_, cpu_.data, cpu_.size, gpu_.data, gpu_.size))
+    stream_container_.category = &category_;
+    ASSERT_TRUE(
+        character_mesh_load("demo_human.ccmesh_pc", &stream_container_, cpu_.data, cpu_.size, gpu_.data, gpu_.size))
         << thread_scratch_text();
-    mesh_ = character_mesh_find("demo_human", &container_);
+    mesh_ = character_mesh_find("demo_human", &stream_container_);
     ASSERT_NE(mesh_, nullptr);
 
     skin_ = rl_skin_instance_new();
@@ -114,7 +121,11 @@ class skin_capture : public testing::Test {
   void TearDown() override {
     if (!suite.skip_reason.empty()) return;
     if (skin_ != nullptr) skin_->release();
+    if (container_ != nullptr) container_->release();
     rl_skin_instance_pool().reset();
+    rl_dynamic_morph_instance_pool().reset();
+    rl_morph_container_pool().reset();
+    rl_dynamic_rings_release(suite.renderer);
     rl_skin_bone_pools_destroy();
     mesh_libraries_clear();
     material_library_clear();
@@ -133,6 +144,8 @@ class skin_capture : public testing::Test {
     bend.position = ELBOW - vector3_rotated(ELBOW, bend.orientation);
     for (int b : {L_FOREARM, L_FORETWIST, L_HAND}) palette[b] = bend;
     rl_skin_instance_set_bones(skin_, BONES, palette);
+    ++suite.renderer->frame_count;
+    skin_->on_visible(nullptr);  // this frame's morph deltas, when the skin has a morph
 
     rl_device_set_render_targets_cached(device_, surface_.colour, surface_.depth);
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
@@ -156,8 +169,9 @@ class skin_capture : public testing::Test {
   rl_camera* camera_ = nullptr;
   aligned_file cpu_, gpu_;
   stream2_category category_{nullptr, nullptr, "each", STREAM2_CATEGORY_PER_INSTANCE, true};
-  stream2_container container_{};
+  stream2_container stream_container_{};
   character_mesh* mesh_ = nullptr;
+  rl_morph_container* container_ = nullptr;
   rl_skin_instance* skin_ = nullptr;
 };
 
@@ -181,6 +195,34 @@ TEST_F(skin_capture, the_bent_left_forearm_shows_its_colour_at_the_bent_place_on
   const vector3 chest{0.0f, 1.47f, 0.11f};
   EXPECT_GT(at(rest, chest).r, 2 * at(rest, chest).g) << text(at(rest, chest));
   EXPECT_GT(at(bent, chest).r, 2 * at(bent, chest).g) << text(at(bent, chest));
+}
+
+TEST_F(skin_capture, a_morph_raising_every_vertex_draws_through_the_morph_variant) {
+  // One sparse target moving each of the mesh's vertices up by RAISE.
+  constexpr float RAISE = 0.2f;
+  const uint32_t vertices = mesh_->block.mesh->data->vertex_count;
+  ASSERT_LE(vertices, 0x10000u);
+  morph_desc desc;
+  desc.kind = RL_MORPH_KIND_TARGETS;
+  desc.targets.resize(1);
+  for (uint32_t v = 0; v < vertices; ++v)
+    desc.targets[0].entries.push_back(morph_entry_make(uint16_t(v), {0, RAISE, 0}, {1, 1, 1}, {0, 0, 0}));
+  std::vector<uint8_t> cpu, gpu;
+  morph_write(desc, &cpu, &gpu);
+  size_t cpu_at = 0, gpu_at = 0;
+  rl_morph_record* record = rl_morph_read(cpu.data(), cpu.size(), &cpu_at, nullptr, 0, &gpu_at);
+  ASSERT_NE(record, nullptr) << thread_scratch_text();
+  container_ = rl_morph_container_new();
+  rl_morph_container_attach(container_, record);
+  ASSERT_TRUE(rl_skin_instance_set_morph(skin_, container_, 0, 1.0f)) << thread_scratch_text();
+
+  const vector3 raised = STRAIGHT + vector3{0, RAISE, 0};
+  const gfx_image image = capture(0.0f, "morph");
+  ASSERT_NE(skin_->morph->upload_offset, -1) << "the deltas were uploaded";
+  skin_->select_shader_variant();
+  EXPECT_EQ(rl_context_state_manager()->shader_variant, 2u);
+  EXPECT_TRUE(forearm_colour(at(image, raised))) << "raised: " << text(at(image, raised));
+  EXPECT_FALSE(forearm_colour(at(image, STRAIGHT))) << "where it was: " << text(at(image, STRAIGHT));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // the bind pose its left forearm shows its colour where the mesh puts it; with the forearm's bones
 // turned 90 degrees up about the elbow by the palette, the colour shows at the bent place
 // (projected through the camera) and no longer at the straight one. A morph that raises every
-// vertex draws through the skinned material's morph variant and raises the forearm with it.
+// vertex draws through the skinned material's morph variant and raises the forearm with it. The
+// depth-only passes (the shadow maps among them) see the bent forearm where the bones put it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,8 +137,8 @@ class skin_capture : public testing::Test {
   }
 
   // The bind pose, the left forearm, its twist bone and the hand turned by `angle` about the
-  // elbow (towards +y), drawn and read back.
-  gfx_image capture(float angle, const char* name) {
+  // elbow (towards +y), drawn (depth only when asked) and read back.
+  gfx_image capture(float angle, const char* name, bool depth_only = false) {
     matrix43 palette[BONES];
     matrix43 bend;
     matrix33_rotation_z(bend.orientation, angle);
@@ -157,7 +158,10 @@ class skin_capture : public testing::Test {
     sun.direction[2] = -1.0f;
     sun.apply();
     rl_device_set_texture_cached(device_, 0, {});  // the material binds its own texture here
+    rl_state_manager* state = rl_context_state_manager();
+    if (depth_only) state->flags |= RL_STATE_DEPTH_ONLY;
     skin_->draw(nullptr, nullptr, 0);
+    state->flags &= ~RL_STATE_DEPTH_ONLY;
     rl_device_commit_state(device_);
     return render_test::capture_target(suite, surface_.colour, std::string("skin_") + name);
   }
@@ -195,6 +199,15 @@ TEST_F(skin_capture, the_bent_left_forearm_shows_its_colour_at_the_bent_place_on
   const vector3 chest{0.0f, 1.47f, 0.11f};
   EXPECT_GT(at(rest, chest).r, 2 * at(rest, chest).g) << text(at(rest, chest));
   EXPECT_GT(at(bent, chest).r, 2 * at(bent, chest).g) << text(at(bent, chest));
+}
+
+TEST_F(skin_capture, the_depth_only_passes_see_the_bent_forearm_where_its_bones_put_it) {
+  // The depth passes write the depth (z / w) in red and nothing in green.
+  const gfx_image depth = capture(-1.5707963f, "depth", true);
+  const pixel bent = at(depth, BENT), straight = at(depth, STRAIGHT);
+  EXPECT_GT(bent.r, 0) << "bent: " << text(bent);
+  EXPECT_EQ(bent.g, 0) << "bent: " << text(bent);
+  EXPECT_EQ(straight.r, 0) << "straight: " << text(straight);
 }
 
 TEST_F(skin_capture, a_morph_raising_every_vertex_draws_through_the_morph_variant) {

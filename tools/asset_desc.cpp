@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -102,6 +103,11 @@ struct mesh_builder {
   std::vector<std::string> material_names;
   bool in_submesh = false;
   bool lit = false;  // format 18: every triangle's own corners with its face normal
+  bool has_rig = false;
+  std::vector<std::string> rig_bones;        // the bone names of the "rig" statement's rig
+  std::vector<mesh_vertex_weights> weights;  // per vertex, where `weighted` says so
+  std::vector<uint8_t> weighted;
+  size_t added_first = 0, added_end = 0;  // the vertices the statement before added
 
   mesh_lod_desc& lod() {
     if (d->mesh.lods.empty()) d->mesh.lods.emplace_back();
@@ -160,7 +166,89 @@ struct mesh_builder {
     return "";
   }
 
+  // Every statement but "weights" leaves the vertices it added for a "weights" that follows.
   std::string statement(const words& w) {
+    const size_t before = g.positions.size();
+    std::string reason = w[0] == "weights" ? weights_statement(w) : statement_body(w);
+    if (w[0] != "weights") {
+      added_first = before;
+      added_end = g.positions.size();
+    }
+    return reason;
+  }
+
+  std::string rig(const std::string& file) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file((folder + file).c_str(), bytes)) return "cannot read " + file;
+    rig_desc desc;
+    std::string error;
+    if (!rig_desc_build_text(std::string(bytes.begin(), bytes.end()).c_str(), "rig", &desc, &error))
+      return file + ": " + error;
+    rig_bones.clear();
+    for (const rig_bone_desc& b : desc.bones) rig_bones.push_back(b.name);
+    has_rig = true;
+    return "";
+  }
+
+  // A bone of the skeleton by index or rig bone name; -1 with the reason.
+  long bone_of(const std::string& word, std::string* reason) const {
+    // The skeleton: the rig's bones, then the bone map's further bones; the palette holds 64.
+    const size_t skeleton = std::min<size_t>(MESH_MAX_BONES, std::max(rig_bones.size(), d->bone_map.size()));
+    long bone = -1;
+    if (!whole(word, 0, 0x7fffffff, &bone)) {
+      auto found = std::find(rig_bones.begin(), rig_bones.end(), word);
+      if (found == rig_bones.end()) {
+        *reason = "no bone named " + word + " in the rig";
+        return -1;
+      }
+      bone = static_cast<long>(found - rig_bones.begin());
+    }
+    if (static_cast<size_t>(bone) >= skeleton) {
+      *reason = "bone " + word + " is past the rig's " + std::to_string(skeleton) + " bones";
+      return -1;
+    }
+    return bone;
+  }
+
+  // "weights B0 W0 [B1 W1 ...]": the bones and weights of the vertices the statement before added.
+  std::string weights_statement(const words& w) {
+    if (w.size() < 3 || w.size() % 2 == 0 || w.size() > 1 + 2 * size_t{MESH_MAX_INFLUENCES})
+      return "expected: weights BONE WEIGHT [BONE WEIGHT ...] (1 to 4 bones)";
+    if (!has_rig) return "weights before any rig statement";
+    if (added_first == added_end) return "weights must follow a vertex, box, capsule or obj statement";
+    uint8_t bones[MESH_MAX_INFLUENCES];
+    float values[MESH_MAX_INFLUENCES];
+    int count = 0;
+    float sum = 0.0f;
+    for (size_t i = 1; i + 1 < w.size(); i += 2) {
+      std::string reason;
+      const long bone = bone_of(w[i], &reason);
+      if (bone < 0) return reason;
+      if (!number(w[i + 1], &values[count]) || values[count] < 0.0f || values[count] > 1.0f)
+        return "a weight is a number from 0 to 1: " + w[i + 1];
+      if (std::find(bones, bones + count, static_cast<uint8_t>(bone)) != bones + count)
+        return "bone " + w[i] + " is named twice";
+      bones[count] = static_cast<uint8_t>(bone);
+      sum += values[count++];
+    }
+    if (std::fabs(sum - 1.0f) > 0.01f) {
+      char text[64];
+      snprintf(text, sizeof text, "the weights sum to %g, not 1", static_cast<double>(sum));
+      return text;
+    }
+    weights.resize(g.positions.size());
+    weighted.resize(g.positions.size());
+    for (size_t v = added_first; v < added_end; ++v)
+      if (weighted[v]) return "the vertices have their weights already";
+    const mesh_vertex_weights packed = mesh_weights_quantize(bones, values, count);
+    for (size_t v = added_first; v < added_end; ++v) {
+      weights[v] = packed;
+      weighted[v] = 1;
+    }
+    return "";
+  }
+
+  std::string statement_body(const words& w) {
     std::string reason = material_statement(w, &d->materials, &material_names);
     if (reason != "?") return reason;
     const std::string& s = w[0];
@@ -218,7 +306,15 @@ struct mesh_builder {
       close_triangles();
       return "";
     }
+    if (s == "capsule") {
+      if (!floats(w, 1, 7, f) || !(f[6] > 0.0f)) return "expected: capsule X0 Y0 Z0 X1 Y1 Z1 RADIUS";
+      if (!in_submesh) open_submesh(0);
+      if (!g.add_capsule({f[0], f[1], f[2]}, {f[3], f[4], f[5]}, f[6])) return "more than 65536 vertices";
+      close_triangles();
+      return "";
+    }
     if (s == "obj") return w.size() == 2 ? obj(w[1]) : "expected: obj FILE";
+    if (s == "rig") return w.size() == 2 ? rig(w[1]) : "expected: rig FILE";
     if (s == "tag") {
       matrix43 t;
       if (w.size() == 5 && floats(w, 2, 3, f)) {
@@ -296,19 +392,49 @@ struct mesh_builder {
       if (!any) return "a LOD without sub-meshes";
     }
     g.store(&d->mesh);
-    if (lit) return store_lit();
+    const bool skinned = std::find(weighted.begin(), weighted.end(), 1) != weighted.end();
+    if (skinned) {
+      if (d->kind != MESH_FILE_CHARACTER) return "bone weights are for character meshes (kind character)";
+      weighted.resize(g.positions.size());
+      weights.resize(g.positions.size());
+      for (size_t v = 0; v < g.positions.size(); ++v)
+        if (!weighted[v]) return "vertex " + std::to_string(v) + " has no weights";
+      if (!lit) store_skinned_shared();
+    }
+    if (lit) return store_lit(skinned);
     return "";
   }
 
-  // Vertex format 18 (position, byte normal, two short texture coordinates, a pad word): three
-  // vertices of its own for each triangle, with the face normal of its clockwise corners and
-  // texture coordinates from the position.
-  std::string store_lit() {
+  // Vertex format 1 over the shared vertices, each with its averaged normal and texture
+  // coordinates from its position.
+  void store_skinned_shared() {
+    const std::vector<vector3> normals = g.vertex_normals();
+    memory_sink v;
+    byte_writer vw(v);
+    for (size_t k = 0; k < g.positions.size(); ++k) {
+      const vector3& p = g.positions[k];
+      mesh_write_skinned_vertex(vw, p, normals[k], weights[k], coordinate(p.x + p.z), coordinate(p.y));
+    }
+    d->mesh.vertex_stride = MESH_SKINNED_STRIDE;
+    d->mesh.vertex_format = MESH_SKINNED_FORMAT;
+    d->mesh.vertices = v.bytes();
+  }
+
+  // A texture coordinate in 1/4096 (0 for a position sum that is not a number).
+  static int16_t coordinate(float f) {
+    const float scaled = f * 4096.0f;
+    return std::isnan(scaled) ? 0 : static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+  }
+
+  // Vertex format 18 (position, byte normal, two short texture coordinates, a pad word), or
+  // format 1 with each corner's bones and weights for a skinned mesh: three vertices of its own for
+  // each triangle, with the face normal of its clockwise corners and texture coordinates from the
+  // position.
+  std::string store_lit(bool skinned) {
     const size_t n = g.indices.size();
     if (n > 0x10000) return "more than 65536 corners for a lit mesh";
     memory_sink v, i;
     byte_writer vw(v), iw(i);
-    auto coordinate = [](float f) { return static_cast<int16_t>(std::clamp(f * 4096.0f, -32768.0f, 32767.0f)); };
     for (size_t t = 0; t + 2 < n; t += 3) {
       const vector3 &a = g.positions[g.indices[t]], &b = g.positions[g.indices[t + 1]],
                     &c = g.positions[g.indices[t + 2]];
@@ -316,7 +442,13 @@ struct mesh_builder {
       const float length = vector3_length(normal);
       // Corners so far apart that the normal overflows get the upward one, as degenerate ones do.
       normal = length > 0.0f && std::isfinite(length) ? normal * (1.0f / length) : vector3{0, 1, 0};
-      for (const vector3* p : {&a, &b, &c}) {
+      for (size_t corner = 0; corner < 3; ++corner) {
+        const vector3* p = &g.positions[g.indices[t + corner]];
+        if (skinned) {
+          mesh_write_skinned_vertex(vw, *p, normal, weights[g.indices[t + corner]], coordinate(p->x + p->z),
+                                    coordinate(p->y));
+          continue;
+        }
         write_xyz(vw, *p);
         for (float f : {normal.x, normal.y, normal.z}) vw.u8(static_cast<uint8_t>((f * 0.5f + 0.5f) * 255.0f + 0.5f));
         vw.u8(255);
@@ -326,8 +458,8 @@ struct mesh_builder {
       }
     }
     for (size_t k = 0; k < n; ++k) iw.u16(static_cast<uint16_t>(k));
-    d->mesh.vertex_stride = 24;
-    d->mesh.vertex_format = 18;
+    d->mesh.vertex_stride = skinned ? MESH_SKINNED_STRIDE : 24;
+    d->mesh.vertex_format = skinned ? MESH_SKINNED_FORMAT : 18;
     d->mesh.vertex_count = static_cast<uint32_t>(n);
     d->mesh.vertices = v.bytes();
     d->mesh.indices = i.bytes();

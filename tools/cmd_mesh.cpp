@@ -16,6 +16,7 @@
 #include "physics/collision_model.h"
 #include "render/assets/material_library.h"
 #include "render/assets/mesh_libraries.h"
+#include "render/device/vertex_formats.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "tools/asset_desc.h"
@@ -27,12 +28,14 @@ const char TOOL_MESH_HELP[] =
     "usage: zvktool mesh create OUT DESC.txt\n"
     "       zvktool mesh list FILE\n"
     "  create  writes a mesh file from a description: its kind (static, character, foliage),\n"
-    "          vertices, triangles, boxes or a Wavefront OBJ subset, LODs, sub-meshes drawn with\n"
-    "          named materials, materials by shader with textures and vectors, tags. OUT ends in\n"
+    "          vertices, triangles, boxes, capsules or a Wavefront OBJ subset, bone weights (with a\n"
+    "          rig), LODs, sub-meshes drawn with named materials, materials by shader with\n"
+    "          textures and vectors, tags. OUT ends in\n"
     "          the kind's extension (.csmesh_pc, .ccmesh_pc, .cfmesh_pc); the GPU half (.gsmesh_pc,\n"
     "          .gcmesh_pc) is written beside it\n"
     "  list    prints the header, LODs, sub-meshes, materials and tags of a mesh file (the GPU half\n"
-    "          is read from beside it); a damaged file is refused with exit code 2\n"
+    "          is read from beside it), and each skinned vertex's bones and weights; a damaged\n"
+    "          file is refused with exit code 2\n"
     "The description format: docs/formats.md (\"Mesh, material and rig descriptions\").\n";
 
 const char TOOL_MATERIAL_HELP[] =
@@ -105,6 +108,27 @@ void print_material(uint32_t i, const rl_material* m) {
 void print_materials(const asset_material_set& set) {
   printf("materials: %u\n", set.count);
   for (uint32_t i = 0; i < set.count; ++i) print_material(i, set.materials[i]);
+}
+
+// Each vertex of a format with bone indices: its bones and weights (those above 0, as fractions
+// of 255), written as the "weights" statement takes them.
+void print_vertex_weights(const rl_mesh_data* m) {
+  const rl_vertex_format_desc format = rl_vertex_format_elements(m->vertex_format);
+  int bones_at = -1, weights_at = -1;
+  for (uint32_t i = 0; i < format.count; ++i) {
+    const gfx_vertex_element& e = format.elements[i];
+    if (e.stream == 0 && e.semantic == GFX_BLENDINDICES) bones_at = e.offset;
+    if (e.stream == 0 && e.semantic == GFX_BLENDWEIGHT) weights_at = e.offset;
+  }
+  if (bones_at < 0 || weights_at < 0 || !m->vertex_data) return;
+  const size_t step = size_t{m->vertex_stride} + m->extra_vertex_bytes;
+  for (uint32_t v = 0; v < m->vertex_count; ++v) {
+    const uint8_t* vertex = m->vertex_data + step * v;
+    printf("vertex %u:", v);
+    for (int k = 0; k < 4; ++k)
+      if (vertex[weights_at + k]) printf(" %u %.3f", vertex[bones_at + k], vertex[weights_at + k] / 255.0);
+    printf("\n");
+  }
 }
 
 void print_block(const mesh_block& b) {
@@ -204,6 +228,7 @@ int mesh_list(const char* arg) {
   } else if (kind == MESH_FILE_CHARACTER) {
     const character_mesh* m = character_mesh_find(name, &container);
     print_block(m->block);
+    print_vertex_weights(m->block.mesh->data);
     printf("bone map: %zu entries\n", m->bone_map.size());
     printf("24-byte records: %d, 40-byte records: %d\n", m->record24_count, m->record40_count);
   } else {

@@ -115,6 +115,16 @@ rgb metal(float u, float v, float*) {
   return {l, l, l};
 }
 
+// Cloth: a fine weave of 4-texel threads, close to white so the demo humanoid's tints keep their
+// colours.
+rgb cloth(float u, float v, float*) {
+  const float x = std::fmod(u * SIDE, 8.0f), y = std::fmod(v * SIDE, 8.0f);
+  const bool warp = (x < 4.0f) == (y < 4.0f);  // threads over and under by turns
+  const float thread = 0.5f + 0.5f * std::sin((warp ? x : y) * 0.785398f);
+  const float l = 0.9f + 0.06f * thread + 0.04f * fractal(u, v, 71);
+  return {l, l, l};
+}
+
 // A round dark mark whose alpha falls off from the centre; `ring` adds a darker rim.
 rgba_image mark(float radius, float ring, rgb centre) {
   return draw(DECAL_SIDE, [=](float u, float v, float* alpha) {
@@ -131,7 +141,8 @@ rgba_image mark(float radius, float ring, rgb centre) {
 
 std::vector<demo_texture> demo_material_textures() {
   return {{"demo_grass_d", draw(SIDE, ground)}, {"demo_ridge_d", draw(SIDE, rock)}, {"concrete_d", draw(SIDE, wall)},
-          {"wood_d", draw(SIDE, roof)},         {"glass_d", draw(SIDE, glass)},     {"metal_d", draw(SIDE, metal)}};
+          {"wood_d", draw(SIDE, roof)},         {"glass_d", draw(SIDE, glass)},     {"metal_d", draw(SIDE, metal)},
+          {"demo_human_d", draw(SIDE, cloth)}};
 }
 
 std::vector<demo_texture> demo_decal_textures() {

@@ -1,6 +1,7 @@
 #pragma once
 // The demo's textures, drawn from code at content build: tileable patterns for the ground, the
-// rock of the far ridge, the buildings' walls, roofs, glass and metal, and the decals' marks.
+// rock of the far ridge, the buildings' walls, roofs, glass and metal, the demo humanoid's cloth,
+// and the decals' marks.
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ struct demo_texture {
   rgba_image image;
 };
 
-// The terrain and building materials' textures: near white, so the materials' tints keep their
+// The terrain, building and demo humanoid materials' textures: near white, so the materials' tints keep their
 // hue and brightness (the texels are stored sRGB-encoded, the way the device reads them).
 std::vector<demo_texture> demo_material_textures();
 // The decals' textures: dark marks on a transparent ground.

@@ -1,5 +1,6 @@
 #include "tools/mesh_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,8 +78,53 @@ bool mesh_geometry::add_box(const vector3& min, const vector3& max) {
   return true;
 }
 
-void mesh_geometry::store(mesh_record_desc* desc) const {
-  // Each vertex's normal: the sum of its triangles' area-weighted face normals.
+bool mesh_geometry::add_capsule(const vector3& a, const vector3& b, float radius) {
+  constexpr int SIDES = 12, CAP_RINGS = 3;
+  constexpr float PI = 3.14159265f;
+  if (positions.size() + 2 * CAP_RINGS * SIDES + 2 > 0x10000) return false;
+  // An axis and two directions across it (any pair for a capsule of zero length).
+  vector3 axis = b - a;
+  const float length = vector3_length(axis);
+  axis = length > 1e-6f && std::isfinite(length) ? axis * (1.0f / length) : vector3{0, 1, 0};
+  const vector3 helper = std::fabs(axis.y) < 0.9f ? vector3{0, 1, 0} : vector3{1, 0, 0};
+  const vector3 side = vector3_normalized(vector3_cross(helper, axis)), across = vector3_cross(axis, side);
+  const uint16_t base = static_cast<uint16_t>(positions.size());
+  positions.push_back(a - axis * radius);  // the pole at a
+  for (int ring = 0; ring < 2 * CAP_RINGS; ++ring) {
+    // Rings at a from the pole to the equator, then at b from its equator towards its pole.
+    const bool at_b = ring >= CAP_RINGS;
+    const float angle =
+        at_b ? 0.5f * PI * float(ring - CAP_RINGS) / CAP_RINGS : -0.5f * PI + 0.5f * PI * float(ring + 1) / CAP_RINGS;
+    const vector3 centre = (at_b ? b : a) + axis * (radius * std::sin(angle));
+    const float r = radius * std::cos(angle);
+    for (int s = 0; s < SIDES; ++s) {
+      const float turn = 2.0f * PI * float(s) / SIDES;
+      positions.push_back(centre + side * (r * std::cos(turn)) + across * (r * std::sin(turn)));
+    }
+  }
+  positions.push_back(b + axis * radius);  // the pole at b
+  const uint16_t last = static_cast<uint16_t>(positions.size() - 1);
+  auto ring_vertex = [&](int ring, int s) { return static_cast<uint16_t>(base + 1 + ring * SIDES + s % SIDES); };
+  // Each triangle turned so that (b - a) x (c - a) points away from the segment.
+  auto triangle = [&](uint16_t p, uint16_t q, uint16_t r) {
+    const vector3 centroid = (positions[p] + positions[q] + positions[r]) * (1.0f / 3.0f);
+    const float t = length > 1e-6f ? std::clamp(vector3_dot(centroid - a, axis), 0.0f, length) : 0.0f;
+    const vector3 out = centroid - (a + axis * t);
+    if (vector3_dot(vector3_cross(positions[q] - positions[p], positions[r] - positions[p]), out) < 0) std::swap(q, r);
+    for (uint16_t i : {p, q, r}) indices.push_back(i);
+  };
+  for (int s = 0; s < SIDES; ++s) {
+    triangle(base, ring_vertex(0, s), ring_vertex(0, s + 1));
+    for (int ring = 0; ring + 1 < 2 * CAP_RINGS; ++ring) {
+      triangle(ring_vertex(ring, s), ring_vertex(ring + 1, s), ring_vertex(ring + 1, s + 1));
+      triangle(ring_vertex(ring, s), ring_vertex(ring + 1, s + 1), ring_vertex(ring, s + 1));
+    }
+    triangle(last, ring_vertex(2 * CAP_RINGS - 1, s), ring_vertex(2 * CAP_RINGS - 1, s + 1));
+  }
+  return true;
+}
+
+std::vector<vector3> mesh_geometry::vertex_normals() const {
   std::vector<vector3> normals(positions.size());
   for (size_t t = 0; t + 2 < indices.size(); t += 3) {
     const uint16_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
@@ -86,6 +132,16 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
     const vector3 face = vector3_cross(positions[b] - positions[a], positions[c] - positions[a]);
     for (uint16_t v : {a, b, c}) normals[v] = normals[v] + face;
   }
+  for (vector3& n : normals) {
+    const float length = vector3_length(n);
+    // A normal that overflowed (corners far apart) points up, as a degenerate one does.
+    n = length > 0.0f && std::isfinite(length) ? n * (1.0f / length) : vector3{0, 1, 0};
+  }
+  return normals;
+}
+
+void mesh_geometry::store(mesh_record_desc* desc) const {
+  const std::vector<vector3> normals = vertex_normals();
   desc->vertex_format = 0;
   desc->vertex_stride = MESH_FORMAT_0_STRIDE;
   desc->index_size = 2;
@@ -95,9 +151,7 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
   byte_writer vw(v), iw(i);
   for (size_t k = 0; k < positions.size(); ++k) {
     write_xyz(vw, positions[k]);
-    const float length = vector3_length(normals[k]);
-    // A normal that overflowed (corners far apart) points up, as a degenerate one does.
-    const vector3 n = length > 0.0f && std::isfinite(length) ? normals[k] * (1.0f / length) : vector3{0, 1, 0};
+    const vector3& n = normals[k];
     for (float f : {n.x, n.y, n.z}) vw.u8(static_cast<uint8_t>((f * 0.5f + 0.5f) * 255.0f + 0.5f));
     vw.u8(255);
     for (int pair = 0; pair < 4; ++pair) vw.u32(0);  // four short texture-coordinate pairs
@@ -105,6 +159,48 @@ void mesh_geometry::store(mesh_record_desc* desc) const {
   for (uint16_t x : indices) iw.u16(x);
   desc->vertices = v.bytes();
   desc->indices = i.bytes();
+}
+
+mesh_vertex_weights mesh_weights_quantize(const uint8_t* bones, const float* weights, int count) {
+  mesh_vertex_weights out;
+  count = std::clamp(count, 0, MESH_MAX_INFLUENCES);
+  float sum = 0.0f;
+  for (int i = 0; i < count; ++i) sum += std::max(weights[i], 0.0f);
+  if (count == 0 || !(sum > 0.0f)) {
+    out.weights[0] = 255;
+    if (count > 0) out.bones[0] = bones[0];
+    return out;
+  }
+  float remainder[MESH_MAX_INFLUENCES] = {};
+  int given = 0;
+  for (int i = 0; i < count; ++i) {
+    const float scaled = std::max(weights[i], 0.0f) / sum * 255.0f;
+    out.bones[i] = bones[i];
+    out.weights[i] = static_cast<uint8_t>(std::min(std::floor(scaled), 255.0f));
+    remainder[i] = scaled - out.weights[i];
+    given += out.weights[i];
+  }
+  for (; given < 255; ++given) {
+    int best = 0;
+    for (int i = 1; i < count; ++i)
+      if (remainder[i] > remainder[best]) best = i;
+    ++out.weights[best];
+    remainder[best] -= 1.0f;
+  }
+  return out;
+}
+
+void mesh_write_skinned_vertex(byte_writer& out, const vector3& position, const vector3& normal,
+                               const mesh_vertex_weights& weights, int16_t u, int16_t v) {
+  write_xyz(out, position);
+  for (float f : {normal.x, normal.y, normal.z})
+    out.u8(static_cast<uint8_t>((std::clamp(f, -1.0f, 1.0f) * 0.5f + 0.5f) * 255.0f + 0.5f));
+  out.u8(255);
+  for (uint8_t w : weights.weights) out.u8(w);
+  for (uint8_t b : weights.bones) out.u8(b);
+  out.i16(u);
+  out.i16(v);
+  for (int pair = 1; pair < 4; ++pair) out.u32(0);
 }
 
 void mesh_lit_box(const vector3& min, const vector3& max, int split, mesh_record_desc* d) {

@@ -29,6 +29,25 @@ struct mesh_lod_desc {
 // Vertex format 0's stream-0 vertex: position, byte normal, four short texture-coordinate pairs.
 constexpr uint32_t MESH_FORMAT_0_STRIDE = 32;
 
+// Skinned vertices: vertex format 1 (position, byte normal, four weight bytes, four bone-index
+// bytes, four short texture-coordinate pairs; 40 bytes). A vertex has up to four bones of the
+// palette of 64; its weight bytes sum to 255.
+constexpr uint8_t MESH_SKINNED_FORMAT = 1;
+constexpr uint32_t MESH_SKINNED_STRIDE = 40;
+constexpr int MESH_MAX_INFLUENCES = 4;
+constexpr int MESH_MAX_BONES = 64;
+
+struct mesh_vertex_weights {
+  uint8_t bones[MESH_MAX_INFLUENCES] = {0, 0, 0, 0};
+  uint8_t weights[MESH_MAX_INFLUENCES] = {0, 0, 0, 0};
+};
+// `count` (1..4) bones with weights of 0..1 that sum to about 1, as bytes summing to exactly 255:
+// each weight rounded down, the rest handed out by largest remainder.
+mesh_vertex_weights mesh_weights_quantize(const uint8_t* bones, const float* weights, int count);
+// One vertex of format 1: the normal packed as bytes, texture pair 0 from `u` and `v`, pairs 1..3 zero.
+void mesh_write_skinned_vertex(byte_writer& out, const vector3& position, const vector3& normal,
+                               const mesh_vertex_weights& weights, int16_t u, int16_t v);
+
 struct mesh_record_desc {
   uint16_t version = 5;                          // 4..6
   uint32_t signature = 0x4853454Du;              // "MESH"
@@ -51,6 +70,12 @@ struct mesh_geometry {
   std::vector<uint16_t> indices;
   // Adds the 8 corners and 12 triangles of a box; false when the u16 indices run out.
   bool add_box(const vector3& min, const vector3& max);
+  // Adds a capsule around the segment a-b: 12 sides, three rings on each end cap and a pole at
+  // each end, its triangles facing out; false when the u16 indices run out.
+  bool add_capsule(const vector3& a, const vector3& b, float radius);
+  // Each vertex's normal: the unit sum of its triangles' area-weighted face normals (up when
+  // that sum is zero or overflows).
+  std::vector<vector3> vertex_normals() const;
   // The record's vertex and index bytes.
   void store(mesh_record_desc* desc) const;
 };

@@ -361,8 +361,12 @@ bool rl_shader_library_bind(rl_shader_library* library, int32_t entry, int32_t g
     shader = library->entries[entry].shaders[type][variant];
   }
   if (!shader && library->highlight >= 0) {
+    // The highlight's own shader of the type and variant (the skinned ones place skinned
+    // vertices), else its plain one, which reads only the position of any format; the files load
+    // in directory order, so the entry's first type may be any of its variants.
     const rl_shader_library_entry& h = library->entries[library->highlight];
-    shader = h.shaders[h.type][h.variant];
+    if (type < uint32_t(RL_SHADER_TYPES) && variant < uint32_t(RL_SHADER_VARIANTS)) shader = h.shaders[type][variant];
+    if (!shader) shader = h.shaders[0][0] ? h.shaders[0][0] : h.shaders[h.type][h.variant];
   }
   if (!shader) return false;
   rl_shader_bind(rl_shader_technique_index(shader, group, offset), shader);

@@ -147,13 +147,46 @@ bool read_buffers(byte_reader& in, rl_mesh_data* data, uint32_t extra_bytes) {
   return in.ok;
 }
 
+// Skinned vertices name bones of the palette (vertex registers 64 to 255): each of the four
+// bone-index bytes must lie inside it, or the vertex shader would read past its constants; the
+// weight bytes are fractions of 255 and must sum to it.
+bool skin_vertices_ok(const rl_mesh_data* data, uint32_t extra_bytes) {
+  const rl_vertex_format_desc format = rl_vertex_format_elements(data->vertex_format);
+  int32_t bones_at = -1, weights_at = -1;
+  for (uint32_t i = 0; i < format.count; ++i) {
+    const gfx_vertex_element& e = format.elements[i];
+    if (e.stream == 0 && e.semantic == GFX_BLENDINDICES) bones_at = e.offset;
+    if (e.stream == 0 && e.semantic == GFX_BLENDWEIGHT) weights_at = e.offset;
+  }
+  if (bones_at < 0) return true;
+  const size_t step = size_t{data->vertex_stride} + extra_bytes;
+  for (uint32_t v = 0; v < data->vertex_count; ++v) {
+    const uint8_t* vertex = data->vertex_data + step * v;
+    uint32_t sum = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (vertex[bones_at + k] >= RL_BONE_PALETTE_SIZE) {
+        msg_set("Mesh record: vertex %u names bone %u, past the palette of %u", v, vertex[bones_at + k],
+                RL_BONE_PALETTE_SIZE);
+        return false;
+      }
+      if (weights_at >= 0) sum += vertex[weights_at + k];
+    }
+    if (weights_at >= 0 && sum != 255) {
+      msg_set("Mesh record: the bone weights of vertex %u sum to %u of 255", v, sum);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool read_gpu(const uint8_t* gpu, size_t gpu_size, size_t* pos, rl_mesh_data* data, uint32_t expected) {
   if (!gpu || !aligned16(gpu) || (*pos & 3)) return refuse("the GPU part is not aligned");
   byte_reader in(gpu, gpu_size);
   if (!in.seek(*pos)) return refuse("the GPU part starts past the image");
   const size_t start = *pos;
   const uint32_t opening = in.u32();
-  if (!read_buffers(in, data, data->extra_vertex_bytes)) return false;
+  if (!read_buffers(in, data, data->extra_vertex_bytes) || !skin_vertices_ok(data, data->extra_vertex_bytes))
+    return false;
   in.align(4);
   const uint32_t closing = in.u32();
   if (!in.ok) return refuse("the GPU part runs past the image");
@@ -177,7 +210,7 @@ bool read_single(const uint8_t* image, size_t image_size, size_t* pos, rl_mesh_d
   if (!read_header(in, data)) return false;
   data->extra_vertex_bytes = 0;
   in.align(16);
-  if (!read_lods(in, data) || !read_buffers(in, data, 0)) return false;
+  if (!read_lods(in, data) || !read_buffers(in, data, 0) || !skin_vertices_ok(data, 0)) return false;
   if (in.pos - start != total) return refuse("the record's size differs from the bytes read");
   *pos = in.pos;
   return true;

@@ -1,5 +1,6 @@
-// Render asset files through their stream callbacks: a static mesh pair, a character mesh pair, a
-// foliage mesh and a material file, each split from one input, loaded, looked up and unloaded.
+// Render asset files through their stream callbacks: a static mesh pair, a character mesh pair (its
+// vertices plain or skinned), a foliage mesh and a material file, each split from one input,
+// loaded, looked up and unloaded.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -50,18 +51,39 @@ mesh_file_desc seed_desc(mesh_file_kind kind) {
   return d;
 }
 
-void seeds(fuzz_seed_list& out) {
-  std::vector<fuzz_input> parts;
-  for (mesh_file_kind kind : {MESH_FILE_STATIC, MESH_FILE_CHARACTER, MESH_FILE_FOLIAGE}) {
-    fuzz_input cpu, gpu;
-    mesh_file_write(seed_desc(kind), &cpu, &gpu);
-    parts.push_back(cpu);
-    if (kind != MESH_FILE_FOLIAGE) parts.push_back(gpu);
+// A character mesh of skinned vertices (format 1): the box's eight corners on bones 0 to 3.
+void make_skinned(mesh_file_desc* d) {
+  mesh_geometry g;
+  g.add_box({0, 0, 0}, {1, 1, 1});
+  const std::vector<vector3> normals = g.vertex_normals();
+  memory_sink v;
+  byte_writer vw(v);
+  for (size_t i = 0; i < g.positions.size(); ++i) {
+    const uint8_t bones[2] = {static_cast<uint8_t>(i % 4), 63};
+    const float weights[2] = {0.75f, 0.25f};
+    mesh_write_skinned_vertex(vw, g.positions[i], normals[i], mesh_weights_quantize(bones, weights, 2), 0, 0);
   }
-  fuzz_input material;
-  material_file_write(seed_desc(MESH_FILE_STATIC).materials, &material);
-  parts.push_back(material);
-  out.push_back(fuzz_join(parts));
+  d->mesh.vertex_format = MESH_SKINNED_FORMAT;
+  d->mesh.vertex_stride = MESH_SKINNED_STRIDE;
+  d->mesh.vertices = v.bytes();
+}
+
+void seeds(fuzz_seed_list& out) {
+  for (bool skinned : {false, true}) {
+    std::vector<fuzz_input> parts;
+    for (mesh_file_kind kind : {MESH_FILE_STATIC, MESH_FILE_CHARACTER, MESH_FILE_FOLIAGE}) {
+      mesh_file_desc d = seed_desc(kind);
+      if (skinned && kind == MESH_FILE_CHARACTER) make_skinned(&d);
+      fuzz_input cpu, gpu;
+      mesh_file_write(d, &cpu, &gpu);
+      parts.push_back(cpu);
+      if (kind != MESH_FILE_FOLIAGE) parts.push_back(gpu);
+    }
+    fuzz_input material;
+    material_file_write(seed_desc(MESH_FILE_STATIC).materials, &material);
+    parts.push_back(material);
+    out.push_back(fuzz_join(parts));
+  }
 }
 
 void run(const uint8_t* data, size_t size) {

@@ -1,5 +1,6 @@
 // Render records embedded in asset files: a split mesh record (CPU and GPU parts), a material
-// record with its shared parameter block and a single-block mesh record, each split from one input.
+// record with its shared parameter block and a single-block mesh record (plain or skinned
+// vertices), each split from one input.
 #include <vector>
 
 #include "base/hash.h"
@@ -10,12 +11,8 @@
 
 namespace {
 
-void seeds(fuzz_seed_list& out) {
-  mesh_geometry g;
-  g.add_box({0, 0, 0}, {1, 1, 1});
-  mesh_record_desc mesh;
-  g.store(&mesh);
-  mesh.lods.push_back({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {{0, 0, 36, {0, 8}}}});
+// The mesh as both forms of record beside a material record with its names.
+void add_seed(fuzz_seed_list& out, const mesh_record_desc& mesh) {
   memory_sink cpu, gpu, material, single;
   byte_writer cw(cpu), gw(gpu), mw(material), sw(single);
   mesh_record_write(cw, gw, mesh);
@@ -28,6 +25,33 @@ void seeds(fuzz_seed_list& out) {
   m.vectors = {{1, 2, 3, 4}};
   material_record_write(mw, m, names);
   out.push_back(fuzz_join({cpu.bytes(), gpu.bytes(), material.bytes(), names.bytes(), single.bytes()}));
+}
+
+// The box's vertices skinned (format 1): each corner on two bones of the palette.
+void make_skinned(const mesh_geometry& g, mesh_record_desc* mesh) {
+  const std::vector<vector3> normals = g.vertex_normals();
+  memory_sink v;
+  byte_writer vw(v);
+  for (size_t i = 0; i < g.positions.size(); ++i) {
+    const uint8_t bones[2] = {static_cast<uint8_t>(i), 63};
+    const float weights[2] = {0.5f, 0.5f};
+    mesh_write_skinned_vertex(vw, g.positions[i], normals[i], mesh_weights_quantize(bones, weights, 2), 0, 0);
+  }
+  mesh->vertex_format = MESH_SKINNED_FORMAT;
+  mesh->vertex_stride = MESH_SKINNED_STRIDE;
+  mesh->vertices = v.bytes();
+}
+
+void seeds(fuzz_seed_list& out) {
+  for (bool skinned : {false, true}) {
+    mesh_geometry g;
+    g.add_box({0, 0, 0}, {1, 1, 1});
+    mesh_record_desc mesh;
+    g.store(&mesh);
+    if (skinned) make_skinned(g, &mesh);
+    mesh.lods.push_back({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {{0, 0, 36, {0, 8}}}});
+    add_seed(out, mesh);
+  }
 }
 
 void run(const uint8_t* data, size_t size) {

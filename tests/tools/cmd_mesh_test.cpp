@@ -130,3 +130,63 @@ TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
   EXPECT_EQ(r.code, 1) << "a refused file is a failed run, not a usage error";
   EXPECT_NE(r.err.find("cut.rig_pc"), std::string::npos) << r.err;
 }
+
+TEST_F(cmd_mesh_test, skinned_vertices_carry_their_bones_and_list_prints_them) {
+  write("rig.txt", "bone root - 0 0 0\nbone arm root 1 0 0\nbone hand arm 1 0 0\n");
+  const std::string head = "kind character\nrig rig.txt\nmaterial skin standard\n";
+  // Lit and shared vertices: both of vertex format 1, every vertex with its weights.
+  for (const char* lit : {"", "lit\n"}) {
+    std::string desc = write("s.txt", head + lit +
+                                          "vertex 0 0 0\nweights root 1\nvertex 1 0 0\nweights 1 0.25 hand 0.75\n"
+                                          "vertex 0 1 0\nweights arm 0.5 hand 0.3 0 0.2\ntriangle 0 1 2\n");
+    tool_result r = run_tool({"mesh", "create", path("s.ccmesh_pc"), desc});
+    ASSERT_EQ(r.code, 0) << r.output;
+    r = run_tool({"mesh", "list", path("s.ccmesh_pc")});
+    ASSERT_EQ(r.code, 0) << r.output;
+    expect_lines(r, {"vertices: 3 (stride 40, format 1)\n", "vertex 0: 0 1.000\n", "vertex 1: 1 0.251 2 0.749\n",
+                     "vertex 2: 1 0.502 2 0.298 0 0.200\n"});
+  }
+  // A box's eight corners share the statement's weights.
+  std::string desc = write("b.txt", head + "box 0 0 0 1 1 1\nweights hand 1\n");
+  ASSERT_EQ(run_tool({"mesh", "create", path("b.ccmesh_pc"), desc}).code, 0);
+  tool_result r = run_tool({"mesh", "list", path("b.ccmesh_pc")});
+  expect_lines(r, {"vertex 0: 2 1.000\n", "vertex 7: 2 1.000\n"});
+}
+
+TEST_F(cmd_mesh_test, bad_bone_weights_are_refused_with_their_line) {
+  write("rig.txt", "bone root - 0 0 0\nbone arm root 1 0 0\n");
+  const std::string head = "kind character\nrig rig.txt\nmaterial skin standard\nvertex 0 0 0\n";
+  const std::string tail = "vertex 1 0 0\nweights 0 1\nvertex 0 1 0\nweights 0 1\ntriangle 0 1 2\n";
+  struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {head + "weights 0 0.5 1 0.48\n" + tail, "line 5: the weights sum to 0.98, not 1"},
+      {head + "weights 0 0.6 1 0.415\n" + tail, "line 5: the weights sum to 1.015, not 1"},
+      {head + "weights 2 1\n" + tail, "line 5: bone 2 is past the rig's 2 bones"},
+      {head + "weights leg 1\n" + tail, "line 5: no bone named leg in the rig"},
+      {head + "weights 0 1.5 1 -0.5\n" + tail, "line 5: a weight is a number from 0 to 1: 1.5"},
+      {head + "weights arm 0.5 1 0.5\n" + tail, "line 5: bone 1 is named twice"},
+      {head + "weights 0 0.2 1 0.2 0 0.2 1 0.2 0 0.2\n" + tail, "line 5: expected: weights BONE WEIGHT"},
+      {head + "weights 0 1\nweights 0 1\n" + tail, "line 6: the vertices have their weights already"},
+      {head + "triangle 0 0 0\nweights 0 1\n" + tail, "line 6: weights must follow"},
+      {"kind character\nvertex 0 0 0\nweights 0 1\n", "line 3: weights before any rig statement"},
+      {"kind character\nrig missing.txt\n", "line 2: cannot read missing.txt"},
+      {head + tail, "vertex 0 has no weights"},
+      {"kind static\nrig rig.txt\nbox 0 0 0 1 1 1\nweights 0 1\n", "bone weights are for character meshes"},
+      {"capsule 0 0 0 0 1 0 0\n", "line 1: expected: capsule X0 Y0 Z0 X1 Y1 Z1 RADIUS"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string desc = write("d" + std::to_string(n++) + ".txt", c.text);
+    tool_result r = run_tool({"mesh", "create", path("x.ccmesh_pc"), desc});
+    EXPECT_EQ(r.code, 1) << c.text;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\n" << r.err;
+  }
+  // Within 0.01 of 1 is accepted, and the bone map's further bones extend the skeleton.
+  std::string desc = write("ok.txt",
+                           "kind character\nrig rig.txt\nbone_map 0 1 0 0\nbox 0 0 0 1 1 1\n"
+                           "weights 0 0.5 3 0.495\n");
+  tool_result r = run_tool({"mesh", "create", path("ok.ccmesh_pc"), desc});
+  EXPECT_EQ(r.code, 0) << r.output;
+}

@@ -160,6 +160,29 @@ TEST_F(shader_library_test, bad_files_are_refused_with_a_message_naming_them) {
   EXPECT_GE(rl_shader_find("good"), 0);
 }
 
+TEST_F(shader_library_test, the_highlight_fallback_takes_its_own_type_and_variant_else_its_plain_shader) {
+  // The highlight with a skinned variant (type 2, variant 0); the files load in directory order.
+  write("rl_debug_highlight_c.fxo_gl", shader_pack_write(sample_pack()));
+  write("rl_debug_highlight.fxo_gl", shader_pack_write(sample_pack()));
+  write("wall_s.fxo_gl", shader_pack_write(sample_pack()));
+  ASSERT_TRUE(library->load());
+  const int32_t wall = rl_shader_find("wall");
+  const rl_shader_library_entry& h = library->entries[library->highlight];
+  ASSERT_NE(h.shaders[0][0], nullptr);
+  ASSERT_NE(h.shaders[2][0], nullptr);
+  rl_state_manager* state = rl_context_state_manager();
+  struct {
+    uint32_t type, variant;
+    const rl_shader* shader;
+  } cases[] = {{2, 0, h.shaders[2][0]}, {1, 3, h.shaders[0][0]}, {2, 2, h.shaders[0][0]}};
+  for (const auto& c : cases) {
+    state->shader_type = c.type;
+    state->shader_variant = c.variant;
+    EXPECT_TRUE(rl_shader_library_bind(library, wall, 0, 0));
+    EXPECT_EQ(state->bound_shader, reinterpret_cast<uintptr_t>(c.shader)) << c.type << ' ' << c.variant;
+  }
+}
+
 TEST_F(shader_library_test, binding_picks_type_variant_and_technique_with_the_highlight_fallback) {
   shader_pack highlight = sample_pack();
   highlight.pixel[0].source = "void main() { zvk_output(vec4(1.0, 0.0, 1.0, 1.0)); }\n";

@@ -184,6 +184,71 @@ TEST(rl_mesh_record, the_single_block_form_reads_version_5_only) {
   EXPECT_EQ(rl_mesh_read_single(image.data(), image.size(), &pos), nullptr);
 }
 
+// Three skinned vertices of format 1 (each weighted to bones 0 and 63) in a one-triangle record,
+// split or single; `damage` changes the vertex bytes first.
+struct skinned_record {
+  mesh_record_desc desc;
+  explicit skinned_record(const std::function<void(std::vector<uint8_t>&)>& damage) {
+    memory_sink v;
+    byte_writer vw(v);
+    const uint8_t bones[2] = {0, 63};
+    const float weights[2] = {0.25f, 0.75f};
+    for (int i = 0; i < 3; ++i)
+      mesh_write_skinned_vertex(vw, {float(i & 1), float(i >> 1), 0}, {0, 0, 1},
+                                mesh_weights_quantize(bones, weights, 2), 0, 0);
+    desc.vertex_format = MESH_SKINNED_FORMAT;
+    desc.vertex_stride = MESH_SKINNED_STRIDE;
+    desc.vertex_count = 3;
+    desc.vertices = v.bytes();
+    desc.index_count = 3;
+    desc.indices = {0, 0, 1, 0, 2, 0};
+    if (damage) damage(desc.vertices);
+  }
+  rl_mesh_data* read_split() const {
+    memory_sink cpu, gpu;
+    byte_writer cw(cpu), gw(gpu);
+    if (!mesh_record_write(cw, gw, desc)) return nullptr;
+    const std::vector<uint8_t> c = cpu.bytes(), g = gpu.bytes();
+    size_t cp = 0, gp = 0;
+    return rl_mesh_read_both(c.data(), c.size(), &cp, g.data(), g.size(), &gp);
+  }
+  rl_mesh_data* read_single() const {
+    memory_sink sink;
+    byte_writer w(sink);
+    if (!mesh_record_write_single(w, desc)) return nullptr;
+    const std::vector<uint8_t> image = sink.bytes();
+    size_t pos = 0;
+    return rl_mesh_read_single(image.data(), image.size(), &pos);
+  }
+};
+
+TEST(rl_mesh_record, skinned_vertices_must_name_palette_bones_and_weigh_255) {
+  // Vertex 1's bytes start at 40: weights at 16..19, bone indices at 20..23.
+  struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* message;  // null: read
+  } cases[] = {
+      {"as written", nullptr, nullptr},
+      {"bone 64", [](std::vector<uint8_t>& v) { v[40 + 21] = 64; }, "vertex 1 names bone 64, past the palette of 64"},
+      {"bone 255 of weight 0", [](std::vector<uint8_t>& v) { v[40 + 23] = 255; }, "vertex 1 names bone 255"},
+      {"weights of 254", [](std::vector<uint8_t>& v) { v[40 + 17] -= 1; }, "the bone weights of vertex 1 sum to 254"},
+      {"weights of 0", [](std::vector<uint8_t>& v) { memset(&v[80 + 16], 0, 4); }, "vertex 2 sum to 0"},
+  };
+  for (const auto& c : cases) {
+    const skinned_record record(c.damage);
+    for (bool split : {true, false}) {
+      msg_clear();
+      rl_mesh_data* data = split ? record.read_split() : record.read_single();
+      EXPECT_EQ(data != nullptr, c.message == nullptr) << c.what << (split ? " (split)" : " (single)");
+      if (c.message) {
+        EXPECT_NE(strstr(thread_scratch_text(), c.message), nullptr) << c.what << ": " << thread_scratch_text();
+      }
+      rl_mesh_data_free(data);
+    }
+  }
+}
+
 TEST(rl_material_record, reads_back_and_registers_by_name) {
   material_param_block names;
   material_record_desc d;

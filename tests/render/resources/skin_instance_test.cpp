@@ -1,13 +1,17 @@
-// Skin instances: the bone pools chosen by the bone count, the refusals, the palette copy and the
-// bones given back when the instance goes.
+// Skin instances: the bone pools chosen by the bone count, the refusals, the palette copy, the
+// bones given back when the instance goes, and the palette as the skinned shader reads it.
 #include "render/resources/skin_instance.h"
 
 #include <gtest/gtest.h>
 
+#include "base/matrix.h"
 #include "base/mempool.h"
 #include "base/mempool_page.h"
+#include "platform/gfx/gfx_null_device.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
+#include "render/device/rl_gfx_device.h"
 #include "render/resources/object_pool.h"
 #include "tests/render/render_fixture.h"
 
@@ -122,5 +126,84 @@ TEST_F(skin_draw_test, a_skin_without_bones_draws_nothing_and_one_with_bones_upl
   skin->select_shader_variant();
   EXPECT_EQ(rl_context_state_manager()->shader_type, 2);
   EXPECT_EQ(rl_context_state_manager()->shader_variant, 0) << "no morph";
+  skin->release();
+}
+
+namespace {
+
+// The null device keeping every vertex float register as a shader reads it.
+class register_keeping_device : public rl_gfx_device {
+ public:
+  register_keeping_device() : rl_gfx_device(new gfx_null_device()) {}
+  void set_vs_float_constants(uint32_t first, const float* data, uint32_t count) override {
+    for (uint32_t i = 0; i < count * 4 && first * 4 + i < sizeof registers / sizeof(float); ++i)
+      registers[(first * 4 + i) / 4][(first * 4 + i) % 4] = data[i];
+    rl_gfx_device::set_vs_float_constants(first, data, count);
+  }
+  float registers[256][4] = {};
+};
+
+register_keeping_device* g_keeping = nullptr;
+
+rl_device* make_keeping_device() {
+  g_keeping = new register_keeping_device;
+  rl_display_settings settings;
+  settings.flags = DISPLAY_FLAG_SAVED_OPTIONS;
+  g_keeping->init(settings);
+  return g_keeping;
+}
+
+struct skin_palette_test : testing::Test {
+  rl_renderer renderer;
+  static_mempool memory{1u << 20, "rl factory"};
+  void SetUp() override {
+    renderer.device_creators[0] = make_keeping_device;
+    ASSERT_TRUE(rl_bind_thread_context(&renderer));
+    rl_state_tables_create(&renderer.tables, renderer.main_device);
+    rl_renderer_create_vertex_formats(&renderer);
+    ASSERT_TRUE(rl_skin_bone_pools_create());
+    ASSERT_TRUE(rl_skin_instance_pool().init(&memory));
+  }
+  void TearDown() override {
+    rl_skin_instance_pool().reset();
+    rl_skin_bone_pools_destroy();
+    rl_release_thread_context(&renderer);
+    rl_renderer_destroy(&renderer);
+    g_keeping = nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(skin_palette_test, the_uploaded_palette_moves_points_as_the_matrices_handed_to_the_skin) {
+  // 29 bones (the demo skeleton's count), each turned and moved differently.
+  constexpr int BONES = 29;
+  matrix43 palette[BONES];
+  for (int i = 0; i < BONES; ++i) {
+    matrix33_from_axis_angle(palette[i].orientation, vector3_normalized({1.0f, float(i), 2.0f}), 0.1f * float(i + 1));
+    palette[i].position = {float(i), -0.5f * float(i), 3.0f + float(i)};
+  }
+  rl_skin_instance* skin = rl_skin_instance_new();
+  ASSERT_NE(skin, nullptr);
+  ASSERT_TRUE(rl_skin_instance_alloc_bones(skin, BONES));
+  rl_skin_instance_set_bones(skin, BONES, palette);
+  for (auto& r : g_keeping->registers) r[0] = r[1] = r[2] = r[3] = -99.0f;
+  skin->draw(nullptr, nullptr, 0);
+  // Bone b in registers 64 + 3b .. 66 + 3b: the skinned shader's x, y and z rows of a point.
+  const vector3 points[] = {{0, 0, 0}, {1, 2, 3}, {-0.48f, 1.52f, 0.0f}};
+  for (int b = 0; b < BONES; ++b) {
+    for (const vector3& p : points) {
+      const vector3 want = vector3_to_world(p, palette[b]);
+      const float* rows[3] = {g_keeping->registers[64 + 3 * b], g_keeping->registers[65 + 3 * b],
+                              g_keeping->registers[66 + 3 * b]};
+      const float got[3] = {rows[0][0] * p.x + rows[0][1] * p.y + rows[0][2] * p.z + rows[0][3],
+                            rows[1][0] * p.x + rows[1][1] * p.y + rows[1][2] * p.z + rows[1][3],
+                            rows[2][0] * p.x + rows[2][1] * p.y + rows[2][2] * p.z + rows[2][3]};
+      EXPECT_NEAR(got[0], want.x, 1e-5f) << "bone " << b;
+      EXPECT_NEAR(got[1], want.y, 1e-5f) << "bone " << b;
+      EXPECT_NEAR(got[2], want.z, 1e-5f) << "bone " << b;
+    }
+  }
+  EXPECT_EQ(g_keeping->registers[64 + 3 * BONES][0], -99.0f) << "nothing past the skin's bones";
   skin->release();
 }

@@ -10,7 +10,7 @@
 #include "physics/ragdoll_slots.h"
 
 struct anim_player;
-struct human_record;
+class human_record;
 
 constexpr float RAGDOLL_INERTIA_FACTOR = 1.5f;
 

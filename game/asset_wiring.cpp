@@ -6,6 +6,7 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/stream2.h"
+#include "base/bitmap.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "characters/anim/anim_file.h"
@@ -27,9 +28,29 @@ constexpr const char* DEMO_MESHES[] = {"crate", "lamp_post", "wall"};
 constexpr const char* DEMO_ANIMATION_PACKAGE = "demo_human.qpf_pc";
 stream2_container* g_demo = nullptr;
 
+// Texture containers that packages deliver (a character's textures): their bitmaps join the
+// package name table while the container is loaded.
+constexpr int TEXTURE_STREAM_TYPE = 1;
+
+bool texture_container_load(const char* name, stream2_container*, void* cpu, uint32_t cpu_size, void* gpu,
+                            uint32_t gpu_size) {
+  return name && peg_register(name, static_cast<const uint8_t*>(cpu), cpu_size, static_cast<const uint8_t*>(gpu),
+                              gpu_size, nullptr, true);
+}
+
+void texture_container_unload(const char* name, stream2_container*) {
+  if (name) peg_release(name);
+}
+
+bool texture_stream_type_register() {
+  const stream2_ext_pair pairs[] = {{".cpeg_pc", ".gpeg_pc"}};
+  return stream_type_register(TEXTURE_STREAM_TYPE, "Textures", 16, 16, texture_container_load, texture_container_unload,
+                              pairs, 1);
+}
+
 bool stream_types_step() {
   return mesh_stream_types_register() && morph_stream_type_register() && anim_file_stream_register() &&
-         anim_file_loader_register();
+         anim_file_loader_register() && texture_stream_type_register();
 }
 
 bool rigs_step() {

@@ -22,15 +22,6 @@ float clamp_input(const blend_tree* tree, float x) {
   return std::max(tree->control_input_low, std::min(tree->control_input_high, x));
 }
 
-// The phase offset of a play (0 when gone).
-float phase_offset_of(int player, int play) {
-  const anim_player_record* r = anim_player_resolve(player);
-  if (!r || play < 0) return 0.0f;
-  for (int i = 0; i < r->play_count; ++i)
-    if (r->plays[i].id * 16 == play) return r->plays[i].phase_offset;
-  return 0.0f;
-}
-
 void blend_seconds(int lib, float* in, float* out) {
   int32_t bi = 0;
   int32_t bo = 0;
@@ -140,10 +131,10 @@ void run_states(anim_controller* c, anim_slot& s, float dt, anim_weight_sums& su
   if (pass.state_phase != NO_STATE_PHASE) {
     for (int k = 0; k < state_count(s.tree); ++k)
       if (plays[k] != -1) anim_player_set_phase(c->player, plays[k], pass.state_phase);
-    s.tree_phase = phase_offset_of(c->player, s.play);
+    s.tree_phase = anim_player_get_phase_offset(c->player, s.play);
     return;
   }
-  s.tree_phase = phase_offset_of(c->player, s.play);
+  s.tree_phase = anim_player_get_phase_offset(c->player, s.play);
   for (int k = 0; k < state_count(s.tree); ++k)
     if (plays[k] != -1) anim_player_set_phase_offset(c->player, plays[k], s.tree_phase);
 }

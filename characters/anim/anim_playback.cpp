@@ -659,6 +659,11 @@ void anim_player_set_phase_offset(int handle, int play, float offset) {
   if (anim_play_entry* e = resolve_play(handle, play)) e->phase_offset = offset;
 }
 
+float anim_player_get_phase_offset(int handle, int play) {
+  const anim_play_entry* e = resolve_play(handle, play);
+  return e ? e->phase_offset : 0.0f;
+}
+
 void anim_player_set_phase_speed(int handle, float scale) {
   if (anim_player_record* r = anim_player_resolve(handle)) r->sync_speed = scale;
 }

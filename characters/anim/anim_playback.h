@@ -70,6 +70,8 @@ void anim_player_set_speed(int handle, int play, float speed);
 void anim_player_set_time(int handle, int play, float seconds);
 void anim_player_set_phase(int handle, int play, float phase);
 void anim_player_set_phase_offset(int handle, int play, float offset);
+// The play's phase offset; 0 when the play is gone.
+float anim_player_get_phase_offset(int handle, int play);
 void anim_player_set_phase_speed(int handle, float scale);
 float anim_player_get_phase(int handle);
 

@@ -77,14 +77,6 @@ int start_overlay(anim_controller* c, int owner, const anim_variant& v) {
   return anim_controller_slot_index(c, overlay);
 }
 
-float phase_offset_of(int player, int play) {
-  const anim_player_record* r = anim_player_resolve(player);
-  if (!r || play < 0) return 0.0f;
-  for (int i = 0; i < r->play_count; ++i)
-    if (r->plays[i].id * 16 == play) return r->plays[i].phase_offset;
-  return 0.0f;
-}
-
 void cyclic_step(anim_controller* c, int index, int tag, bool force) {
   anim_slot* s = &c->slots[index];
   const anim_action_info* row = row_of(s->anim);
@@ -107,7 +99,9 @@ void cyclic_step(anim_controller* c, int index, int tag, bool force) {
   timestamp_set(s->variant_hold_timer, v->time_ms);
   if (force && tag != 0 && v->time_ms > 0) overlay.flags &= ~ANIM_SLOT_SELF_FADING;
   float phase = 0.0f;
-  if (force) phase = s->play < 0 && (c->flags & ANIM_CTRL_RESTART_BASE) ? 0.0f : phase_offset_of(c->player, s->play);
+  if (force)
+    phase =
+        s->play < 0 && (c->flags & ANIM_CTRL_RESTART_BASE) ? 0.0f : anim_player_get_phase_offset(c->player, s->play);
   anim_player_set_phase(c->player, overlay.play, phase);
   float variant_length = anim_get_duration(lib);
   if (v->play_style != ANIM_PLAY_FULLBODY && variant_length > 0.0f)

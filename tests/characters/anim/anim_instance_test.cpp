@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "app/stream2.h"
 #include "base/mempool.h"
 #include "base/mempool_page.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_rig_registry.h"
 #include "render/assets/mesh_libraries.h"
+#include "render/assets/morph_library.h"
 #include "render/resources/mesh.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 #include "render/resources/skin_instance.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "tools/asset_file_writer.h"
+#include "tools/morph_writer.h"
 #include "world/prop_block.h"
 
 namespace {
@@ -48,11 +52,16 @@ class anim_instance_test : public anim_controller_test {
     rl_skin_bone_pools_set_pages(RL_SKIN_LARGE_PAGES, RL_SKIN_SMALL_PAGES);
     ASSERT_TRUE(rl_skin_bone_pools_create());
     ASSERT_TRUE(rl_skin_instance_pool().init(&memory_));
+    ASSERT_TRUE(rl_morph_container_pool().init(&memory_));
+    ASSERT_TRUE(rl_dynamic_morph_instance_pool().init(&memory_));
+    mesh_morph_slots_init();
+    container_.category = &shared_;
     for (int i = 0; i < LODS; ++i) {
       lods_[i].box_min = {-0.4f, 0.0f, -0.3f};
       lods_[i].box_max = {0.4f, 1.9f - 0.1f * static_cast<float>(i), 0.3f};
     }
     data_.lod_count = LODS;
+    data_.vertex_count = 4;
     data_.lods = lods_;
     mesh_.data = &data_;
     load({{"walk.anim"}, {"run.anim"}}, default_group(set_id("State", "stand", "walk.anim")), "", "",
@@ -66,6 +75,9 @@ class anim_instance_test : public anim_controller_test {
     data_.lods = nullptr;
     mesh_.data = nullptr;
     rl_skin_instance_pool().reset();
+    mesh_morph_slots_init();
+    rl_dynamic_morph_instance_pool().reset();
+    rl_morph_container_pool().reset();
     rl_skin_bone_pools_destroy();
     anim_controller_test::TearDown();
   }
@@ -82,7 +94,7 @@ class anim_instance_test : public anim_controller_test {
     character_mesh& m = character_meshes_.back();
     m.block.mesh = &mesh_;
     for (int i = 0; i < bones; ++i) m.bone_map.push_back(static_cast<uint32_t>(i));
-    return rig_instance_add(&m, (name + "_body.ccmesh_pc").c_str(), &owner_, rig, nullptr);
+    return rig_instance_add(&m, (name + "_body.ccmesh_pc").c_str(), &container_, rig, nullptr);
   }
   static uint32_t free_pages(bool large) { return rl_skin_bone_pool(large)->free_pages(); }
 
@@ -91,7 +103,8 @@ class anim_instance_test : public anim_controller_test {
   rl_mesh_data data_;
   rl_mesh mesh_;
   std::vector<character_mesh> character_meshes_ = std::vector<character_mesh>();
-  int owner_ = 0;
+  stream2_category shared_{nullptr, nullptr, "shared", STREAM2_CATEGORY_SHARED, true};
+  stream2_container container_{};
 
  public:
   anim_instance_test() { character_meshes_.reserve(8); }
@@ -261,4 +274,37 @@ TEST_F(anim_instance_test, changing_the_set_with_state_minus_one_restarts_the_ba
   EXPECT_EQ(r->controller->base_slot->anim, row("run.anim")) << "the same state in the new set";
   EXPECT_EQ(anim_base_state_id(r), stand);
   r->controller->player = -1;
+}
+
+TEST_F(anim_instance_test, sync_applies_the_players_curves_as_morph_weights_of_the_meshs_morph) {
+  rig_instance* rig = rig_of(3);
+  ASSERT_NE(rig, nullptr);
+  // The mesh's morph: 25 targets named 100 to 124.
+  morph_desc d;
+  d.kind = RL_MORPH_KIND_TARGETS;
+  d.targets.resize(25);
+  for (uint32_t i = 0; i < 25; ++i) {
+    d.targets[i].name_checksum = 100 + i;
+    d.targets[i].entries = {morph_entry_make(0, {0, 0.01f, 0}, {1, 1, 1}, {0, 0, 0})};
+  }
+  std::vector<uint8_t> cpu, gpu;
+  morph_write(d, &cpu, &gpu);
+  ASSERT_TRUE(
+      mesh_morph_load("rig3_body.cmorph_pc", &container_, cpu.data(), static_cast<uint32_t>(cpu.size()), nullptr, 0))
+      << thread_scratch_text();
+  anim_instance* r = anim_instance_alloc(0.0f, "human");
+  ASSERT_TRUE(anim_instance_attach(r, rig)) << thread_scratch_text();
+  ASSERT_TRUE(anim_player_alloc_curves(r->player));
+  anim_player_record* p = anim_player_resolve(r->player);
+  // A full curve output: 19 curves of the morph and one the morph does not know.
+  for (int i = 0; i < ANIM_CURVE_OUTPUT_ENTRIES; ++i)
+    p->curves[i] = {0, i == 5 ? 999u : 100u + static_cast<uint32_t>(i), 0.5f};
+  p->curve_count = ANIM_CURVE_OUTPUT_ENTRIES;
+  for (int frame = 0; frame < 2; ++frame) {
+    anim_instance_sync_skin({1, 2, 1}, {-1, 0, -1}, r, {}, matrix33{}, 0, false);
+    ASSERT_NE(r->skin->morph, nullptr);
+    EXPECT_EQ(r->skin->morph->request_count, ANIM_CURVE_OUTPUT_ENTRIES - 1) << "frame " << frame << ": each frame anew";
+  }
+  anim_instance_sync_skin({1, 2, 1}, {-1, 0, -1}, r, {}, matrix33{}, 0, true);
+  EXPECT_EQ(r->skin->morph->request_count, ANIM_CURVE_OUTPUT_ENTRIES - 1) << "skip_bones leaves the weights";
 }

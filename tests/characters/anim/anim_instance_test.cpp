@@ -10,6 +10,7 @@
 #include "app/stream2.h"
 #include "base/mempool.h"
 #include "base/mempool_page.h"
+#include "characters/anim/anim_pose.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_rig_registry.h"
 #include "render/assets/mesh_libraries.h"
@@ -307,4 +308,22 @@ TEST_F(anim_instance_test, sync_applies_the_players_curves_as_morph_weights_of_t
   }
   anim_instance_sync_skin({1, 2, 1}, {-1, 0, -1}, r, {}, matrix33{}, 0, true);
   EXPECT_EQ(r->skin->morph->request_count, ANIM_CURVE_OUTPUT_ENTRIES - 1) << "skip_bones leaves the weights";
+}
+
+TEST_F(anim_instance_test, the_frame_pass_clears_the_bone_states_of_attached_players_only) {
+  rig_instance* rig = rig_of(3);
+  ASSERT_NE(rig, nullptr);
+  anim_instance* attached = anim_instance_alloc(0.0f, "human");
+  ASSERT_TRUE(anim_instance_attach(attached, rig)) << thread_scratch_text();
+  ASSERT_TRUE(anim_player_alloc_bones(attached->player));
+  anim_player_record* p = anim_player_resolve(attached->player);
+  const int loose_player = anim_player_alloc(rig->rig, rig->map_key);
+  ASSERT_TRUE(anim_player_alloc_bones(loose_player));
+  anim_player_record* loose = anim_player_resolve(loose_player);
+  p->bone_states[1].flags = ANIM_BONE_MODEL_DONE;
+  loose->bone_states[0].flags = ANIM_BONE_MODEL_DONE;
+  anim_instances_frame();
+  EXPECT_EQ(p->bone_states[1].flags, 0u);
+  EXPECT_EQ(loose->bone_states[0].flags, ANIM_BONE_MODEL_DONE) << "not an instance's player";
+  anim_player_free(loose_player);
 }

@@ -3,6 +3,7 @@
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/rig_instances.h"
@@ -12,6 +13,7 @@ namespace {
 
 bool anim_lib_step() {
   anim_lib_init();
+  anim_instances_init();
   return true;
 }
 
@@ -32,8 +34,9 @@ bool anim_lib_level_end(int) {
 }
 const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
 
-// Bone and curve leases not renewed this frame run out; the curve lists start empty.
-void anim_lib_age_pass(float) { anim_lib_age_buffers(true); }
+// Bone and curve leases not renewed this frame run out, the curve lists start empty and the
+// attached instances' bones wait for this frame's pose.
+void anim_lib_age_pass(float) { anim_instances_frame(); }
 
 // The players' pose jobs that the human animation pass added run on the workers; the pass waits
 // for them, so the physics step and the ragdolls read finished poses.

@@ -7,6 +7,7 @@
 
 #include "base/frame_timer.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
@@ -19,6 +20,7 @@ constexpr int DRIVE_NOTE_SEEN = 0, DRIVE_NOTE_RING = 1, DRIVE_NOTE_FRAME_US = 2,
 constexpr int DRIVE_SAMPLE_EVERY = 4;
 constexpr int DRIVE_SAMPLES = 9;
 constexpr int DRIVE_CLIPS = 3;  // idle, walk, run
+constexpr int DRIVE_NOTE_INSTANCES = DRIVE_NOTE_TABLE + DRIVE_SAMPLES * DRIVE_CLIPS;
 const char* const DRIVE_CLIP_NAMES[DRIVE_CLIPS] = {"idle.anim", "walk.anim", "run.anim"};
 
 struct drive_step {
@@ -53,6 +55,7 @@ void drive_humanoid(float) {
   if (!g_demo.notes[DRIVE_NOTE_SEEN]) {
     g_demo.notes[DRIVE_NOTE_SEEN] = 1;
     g_demo.notes[DRIVE_NOTE_RING] = anim_controllers_free_count();
+    g_demo.notes[DRIVE_NOTE_INSTANCES] = anim_instances_free_count();
     g_demo.notes[DRIVE_NOTE_FRAME_US] = static_cast<int32_t>(std::lround(frame_time_step() * 1e6f));
     g_controller = anim_controller_alloc("demo_human");
     g_player = anim_player_alloc(anim_rig_get("demo_human.rig"), 0);
@@ -79,6 +82,7 @@ TEST_F(anim_controller_wiring_test, the_demo_humanoid_hands_its_player_the_recor
   const demo_result r = run(nullptr, DRIVE_SAMPLES * DRIVE_SAMPLE_EVERY + 8, drive_humanoid);
   ASSERT_EQ(r.notes[DRIVE_NOTE_SEEN], 1);
   EXPECT_EQ(r.notes[DRIVE_NOTE_RING], ANIM_CONTROLLERS_MAX);
+  EXPECT_EQ(r.notes[DRIVE_NOTE_INSTANCES], ANIM_INSTANCES_MAX) << "the instance pool is built at start-up";
   EXPECT_EQ(r.notes[DRIVE_NOTE_FRAME_US], 3333);
   for (int sample = 0; sample < DRIVE_SAMPLES; ++sample)
     for (int k = 0; k < DRIVE_CLIPS; ++k)

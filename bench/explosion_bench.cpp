@@ -21,6 +21,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "weapons/item.h"
 #include "world/explosion_info.h"
 #include "world/object.h"
 
@@ -31,7 +32,10 @@ constexpr int ITEMS = 500;
 constexpr int EXPLOSIONS = 20;
 constexpr float RADIUS = 8.0f;
 constexpr uint8_t TYPE_DEBRIS = 5;
-constexpr uint8_t TYPE_BUILDING = 9;
+// A plain fixed body: pushed by nothing, as a building piece not broken here.
+constexpr uint8_t TYPE_BUILDING = 7;
+// Away from the scenes of the other benchmarks sharing the physics world.
+const vector3 ORIGIN{-300.0f, 0.0f, -300.0f};
 
 class bench_body : public object {
  public:
@@ -62,9 +66,9 @@ struct scene {
       const bool is_building = i == BODIES - 1;
       o.type = is_building ? TYPE_BUILDING : i < ITEMS ? OBJECT_TYPE_ITEM : TYPE_DEBRIS;
       o.handle = 0x0103ff00u + uint32_t(i);
-      o.position = is_building ? vector3{0.0f, 6.0f, 0.0f}
-                               : vector3{random_float(seed, 60.0f) - 30.0f, random_float(seed, 4.0f),
-                                         random_float(seed, 60.0f) - 30.0f};
+      o.position = ORIGIN + (is_building ? vector3{0.0f, 6.0f, 0.0f}
+                                         : vector3{random_float(seed, 60.0f) - 30.0f, random_float(seed, 4.0f),
+                                                   random_float(seed, 60.0f) - 30.0f});
       kit_body_info info;
       info.shape = is_building ? building : piece;
       info.motion_type = is_building ? KIT_MOTION_FIXED : KIT_MOTION_DYNAMIC;
@@ -78,7 +82,7 @@ struct scene {
     kit_shape_remove_reference(piece);
     kit_shape_remove_reference(building);
     for (int i = 0; i < EXPLOSIONS; ++i)
-      blasts.push_back({random_float(seed, 40.0f) - 20.0f, 1.0f, random_float(seed, 40.0f) - 20.0f});
+      blasts.push_back(ORIGIN + vector3{random_float(seed, 40.0f) - 20.0f, 1.0f, random_float(seed, 40.0f) - 20.0f});
     row = explosion_info{"bench_blast", 0, 0, RADIUS, 100.0f, 1000.0f};
     row.crumble_radius = RADIUS;
     row.vehicle_damage_max = 100;

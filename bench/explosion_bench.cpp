@@ -17,13 +17,18 @@
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
-#include "platform/physics/kit_body.h"
-#include "platform/physics/kit_shape.h"
-#include "platform/physics/kit_system.h"
-#include "platform/physics/kit_world.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_types.h"
+#include "tests/weapons/item_rows.h"
 #include "weapons/item.h"
 #include "world/explosion_info.h"
 #include "world/object.h"
+#include "world/object_pool.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+#include "world/world_module.h"
 
 namespace {
 
@@ -37,11 +42,42 @@ constexpr uint8_t TYPE_BUILDING = 7;
 // Away from the scenes of the other benchmarks sharing the physics world.
 const vector3 ORIGIN{-300.0f, 0.0f, -300.0f};
 
+// Debris and the building: plain world objects of their own classes, each with one box body.
+template <uint8_t TYPE>
 class bench_body : public object {
  public:
-  const char* get_class_name() override { return "bench_body"; }
-  void release() override {}
+  const char* get_class_name() override { return TYPE == TYPE_DEBRIS ? "bench_debris" : "bench_building"; }
+  void release() override;
 };
+
+template <uint8_t TYPE>
+object_class_pool<bench_body<TYPE>, BODIES>& bench_pool() {
+  static object_class_pool<bench_body<TYPE>, BODIES> pool("bench bodies");
+  return pool;
+}
+
+template <uint8_t TYPE>
+void bench_body<TYPE>::release() {
+  bench_pool<TYPE>().give_back(this);
+}
+
+template <uint8_t TYPE>
+uint32_t bench_class() {
+  static const uint32_t id = [] {
+    uint32_t out = 0;
+    const bool ok = object_type_registry_register(
+        &out, TYPE == TYPE_DEBRIS ? "bench_debris" : "bench_building",
+        [] { return static_cast<object*>(bench_pool<TYPE>().take()); },
+        [](uint8_t* type, uint8_t* subtype) {
+          *type = TYPE;
+          *subtype = 0xff;
+        },
+        [] { return 0; }, [] { return TYPE == TYPE_DEBRIS ? "bench_debris" : "bench_building"; }, 0, BODIES);
+    if (!ok) std::fprintf(stderr, "bench class: %s\n", thread_scratch_text());
+    return out;
+  }();
+  return id;
+}
 
 uint32_t next_random(uint32_t& seed) {
   seed = seed * 1664525u + 1013904223u;
@@ -50,37 +86,57 @@ uint32_t next_random(uint32_t& seed) {
 
 float random_float(uint32_t& seed, float range) { return float(next_random(seed)) / float(1 << 24) * range; }
 
+// A box body of the object at its place; dynamic with mass, else fixed.
+body_handle box_body(object* owner, const vector3& size, float mass) {
+  physkit_body_create_info info;
+  physkit_body_init_defaults(&info);
+  info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  info.box_size = size;
+  info.position = owner->position;
+  info.mass = mass;
+  info.owner = owner;
+  if (mass == 0.0f) info.motion_type = KIT_MOTION_FIXED;
+  return physkit_rigid_body_create(info);
+}
+
 struct scene {
-  std::vector<bench_body> owners{size_t(BODIES)};
   std::vector<vector3> blasts;
   explosion_info row;
+  int made = 0;
 
   scene() {
     bench_wiring_install();
     if (!physics_world_init()) std::fprintf(stderr, "no physics world: %s\n", thread_scratch_text());
-    kit_shape* piece = kit_shape_create_box({0.5f, 0.5f, 0.5f}, 0.0f);
-    kit_shape* building = kit_shape_create_box({8.0f, 12.0f, 8.0f}, 0.0f);
+    if (!world_module_init()) std::fprintf(stderr, "no world: %s\n", thread_scratch_text());
+    world& w = world_main();
+    world_zone* zone = world_zone_add(&w, "bench_explosions");
+    if (!item_info_find(TEST_ITEM_ROW)) item_rows_load({TEST_ITEM_ROW});
     uint32_t seed = 11;
     for (int i = 0; i < BODIES; ++i) {
-      bench_body& o = owners[size_t(i)];
       const bool is_building = i == BODIES - 1;
-      o.type = is_building ? TYPE_BUILDING : i < ITEMS ? OBJECT_TYPE_ITEM : TYPE_DEBRIS;
-      o.handle = 0x0103ff00u + uint32_t(i);
-      o.position = ORIGIN + (is_building ? vector3{0.0f, 6.0f, 0.0f}
-                                         : vector3{random_float(seed, 60.0f) - 30.0f, random_float(seed, 4.0f),
-                                                   random_float(seed, 60.0f) - 30.0f});
-      kit_body_info info;
-      info.shape = is_building ? building : piece;
-      info.motion_type = is_building ? KIT_MOTION_FIXED : KIT_MOTION_DYNAMIC;
-      info.mass = is_building ? 0.0f : 20.0f;
-      info.filter_info = collision_filter_make(0, 0);
-      info.position = {o.position.x, o.position.y, o.position.z};
-      kit_object_id id = kit_body_create(info);
-      kit_object_set_property(id, PHYSICS_PROPERTY_OWNER, uint64_t(uintptr_t(&o)));
-      kit_world_add_body(physics_world_get(), id, false);
+      const vector3 at = ORIGIN + (is_building ? vector3{0.0f, 6.0f, 0.0f}
+                                               : vector3{random_float(seed, 60.0f) - 30.0f, random_float(seed, 4.0f),
+                                                         random_float(seed, 60.0f) - 30.0f});
+      prop_block block;
+      object* o = nullptr;
+      if (i < ITEMS) {
+        item_block(&block, TEST_ITEM_ROW, at);
+        o = object_create(&w, object_type_id("item"), &block, zone, OBJECT_HANDLE_NONE);
+      } else {
+        float xyz[3] = {at.x, at.y, at.z};
+        prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+        o = object_create(&w, is_building ? bench_class<TYPE_BUILDING>() : bench_class<TYPE_DEBRIS>(), &block, zone,
+                          OBJECT_HANDLE_NONE);
+      }
+      if (!o) {
+        std::fprintf(stderr, "object %d: %s\n", i, thread_scratch_text());
+        continue;
+      }
+      if (o->body == BODY_NONE)
+        o->body = is_building ? box_body(o, {16.0f, 12.0f, 16.0f}, 0.0f) : box_body(o, {0.5f, 0.5f, 0.5f}, 20.0f);
+      ++made;
     }
-    kit_shape_remove_reference(piece);
-    kit_shape_remove_reference(building);
+    physics_entity_add_flush();
     for (int i = 0; i < EXPLOSIONS; ++i)
       blasts.push_back(ORIGIN + vector3{random_float(seed, 40.0f) - 20.0f, 1.0f, random_float(seed, 40.0f) - 20.0f});
     row = explosion_info{"bench_blast", 0, 0, RADIUS, 100.0f, 1000.0f};
@@ -94,10 +150,7 @@ scene& the_scene() {
   return *s;
 }
 
-bool count_object(object*, uint32_t, void* user) {
-  ++*static_cast<int*>(user);
-  return true;
-}
+bool accept_any(object*, uint32_t, void*) { return true; }
 
 void bm_explosions_anchor_sphere_queries(benchmark::State& state) {
   scene& s = the_scene();
@@ -115,6 +168,7 @@ BENCHMARK(bm_explosions_anchor_sphere_queries)->Unit(benchmark::kMicrosecond);
 
 void bm_explosions_apply_20(benchmark::State& state) {
   scene& s = the_scene();
+  if (s.made != BODIES) return state.SkipWithError("the scene is incomplete");
   const int debris_before = explosion_service_calls_get().debris_hits;
   for (auto _ : state) {
     for (const vector3& at : s.blasts)

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/message.h"
 #include "bench/bench_wiring.h"
+#include "destruction/explosion_requests.h"
 #include "effects/explosions.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
@@ -179,5 +181,25 @@ void bm_explosions_apply_20(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * EXPLOSIONS);
 }
 BENCHMARK(bm_explosions_apply_20)->Unit(benchmark::kMicrosecond);
+
+// The same 20 through the game's frame pass: queued by explosion_create (the pool holds 20), then
+// applied together by explosion_process_requests (one source and owner: no spacing between them).
+void bm_explosions_create_and_process_20(benchmark::State& state) {
+  scene& s = the_scene();
+  if (s.made != BODIES) return state.SkipWithError("the scene is incomplete");
+  const int before = explosion_applied_count();
+  for (auto _ : state) {
+    for (const vector3& at : s.blasts)
+      if (!explosion_create(&s.row, nullptr, nullptr, at, nullptr, -1, false, matrix33()))
+        return state.SkipWithError("the request pool refused");
+    explosion_process_requests();
+    state.PauseTiming();
+    game_clock_advance(int64_t{EXPLOSION_SPACING_MAX_MS + 1} * 1000, int64_t{EXPLOSION_SPACING_MAX_MS + 1} * 1000);
+    state.ResumeTiming();
+  }
+  state.counters["applied_per_frame"] = double(explosion_applied_count() - before) / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * EXPLOSIONS);
+}
+BENCHMARK(bm_explosions_create_and_process_20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

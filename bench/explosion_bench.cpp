@@ -88,8 +88,8 @@ uint32_t next_random(uint32_t& seed) {
 
 float random_float(uint32_t& seed, float range) { return float(next_random(seed)) / float(1 << 24) * range; }
 
-// A box body of the object at its place; dynamic with mass, else fixed.
-body_handle box_body(object* owner, const vector3& size, float mass) {
+// A box body of the object at its place.
+body_handle box_body(object* owner, const vector3& size, float mass, bool fixed, collision_filter_info filter) {
   physkit_body_create_info info;
   physkit_body_init_defaults(&info);
   info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
@@ -97,7 +97,8 @@ body_handle box_body(object* owner, const vector3& size, float mass) {
   info.position = owner->position;
   info.mass = mass;
   info.owner = owner;
-  if (mass == 0.0f) info.motion_type = KIT_MOTION_FIXED;
+  info.filter_info = filter;
+  if (fixed) info.motion_type = KIT_MOTION_FIXED;
   return physkit_rigid_body_create(info);
 }
 
@@ -111,7 +112,8 @@ struct scene {
     if (!physics_world_init()) std::fprintf(stderr, "no physics world: %s\n", thread_scratch_text());
     if (!world_module_init()) std::fprintf(stderr, "no world: %s\n", thread_scratch_text());
     world& w = world_main();
-    world_zone* zone = world_zone_add(&w, "bench_explosions");
+    world_zone* zone = world_zone_add(&w, "bench_07_07");
+    if (!zone) std::fprintf(stderr, "no zone: %s\n", thread_scratch_text());
     if (!item_info_find(TEST_ITEM_ROW)) item_rows_load({TEST_ITEM_ROW});
     uint32_t seed = 11;
     for (int i = 0; i < BODIES; ++i) {
@@ -134,8 +136,14 @@ struct scene {
         std::fprintf(stderr, "object %d: %s\n", i, thread_scratch_text());
         continue;
       }
+      // The box the queries test: the body's (the test items have no mesh to give one).
+      const vector3 half = is_building ? vector3{8.0f, 6.0f, 8.0f} : vector3{0.25f, 0.25f, 0.25f};
+      o->world_box.min = at - half;
+      o->world_box.max = at + half;
       if (o->body == BODY_NONE)
-        o->body = is_building ? box_body(o, {16.0f, 12.0f, 16.0f}, 0.0f) : box_body(o, {0.5f, 0.5f, 0.5f}, 20.0f);
+        o->body = is_building ? box_body(o, {16.0f, 12.0f, 16.0f}, 1.0f, true, COLLISION_INFO_BUILDING_MOVER)
+                              : box_body(o, {0.5f, 0.5f, 0.5f}, 20.0f, false, COLLISION_INFO_ITEM);
+      if (o->body == BODY_NONE) std::fprintf(stderr, "body %d: %s\n", i, thread_scratch_text());
       ++made;
     }
     physics_entity_add_flush();
@@ -160,7 +168,8 @@ void bm_explosions_anchor_sphere_queries(benchmark::State& state) {
   for (auto _ : state) {
     int seen = 0;
     for (const vector3& at : s.blasts)
-      physics_query_sphere(at, RADIUS, found, EXPLOSION_OBJECTS_MAX, COLLISION_INFO_OVERLAP_QUERY, count_object, &seen);
+      seen += physics_query_sphere(at, RADIUS, found, EXPLOSION_OBJECTS_MAX, COLLISION_INFO_OVERLAP_QUERY, accept_any,
+                                   nullptr);
     benchmark::DoNotOptimize(seen);
     state.counters["objects"] = seen;
   }
@@ -176,6 +185,8 @@ void bm_explosions_apply_20(benchmark::State& state) {
     for (const vector3& at : s.blasts)
       explosion_apply(&s.row, nullptr, nullptr, at, matrix33(), -1, {0.0f, 1.0f, 0.0f});
   }
+  state.counters["items_left"] = world_main().type_lists[OBJECT_TYPE_ITEM].count;
+  state.counters["waiting"] = explosion_requests_waiting();
   state.counters["debris_hits_per_frame"] =
       double(explosion_service_calls_get().debris_hits - debris_before) / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * EXPLOSIONS);
@@ -189,13 +200,14 @@ void bm_explosions_create_and_process_20(benchmark::State& state) {
   if (s.made != BODIES) return state.SkipWithError("the scene is incomplete");
   const int before = explosion_applied_count();
   for (auto _ : state) {
+    // Past the spacing the last applied explosion set (untimed).
+    state.PauseTiming();
+    game_clock_advance(int64_t{EXPLOSION_SPACING_MAX_MS + 1} * 1000, int64_t{EXPLOSION_SPACING_MAX_MS + 1} * 1000);
+    state.ResumeTiming();
     for (const vector3& at : s.blasts)
       if (!explosion_create(&s.row, nullptr, nullptr, at, nullptr, -1, false, matrix33()))
         return state.SkipWithError("the request pool refused");
     explosion_process_requests();
-    state.PauseTiming();
-    game_clock_advance(int64_t{EXPLOSION_SPACING_MAX_MS + 1} * 1000, int64_t{EXPLOSION_SPACING_MAX_MS + 1} * 1000);
-    state.ResumeTiming();
   }
   state.counters["applied_per_frame"] = double(explosion_applied_count() - before) / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * EXPLOSIONS);

@@ -1,10 +1,16 @@
-// Explosions: 20 explosions applied in one frame (explosion_apply, each with its damage pass over
-// the bodies in reach, the humans' pass, the shake, decal and effects asked for) over a scene of
-// 1,000 bodies: 500 items and 499 pieces of debris (dynamic boxes) and a building (one fixed body),
-// all within 30 m of the blasts ("explosions_apply_20"). The anchor ("explosions_anchor_sphere_
-// queries") issues the same 20 sphere queries of the row's radius to the physics layer with a
-// per-object callback that does nothing.
-// Closing note: see the report of the measured ratio and the microseconds per explosion.
+// Explosions: 20 explosions applied in one frame over a scene of 1,000 bodies within 30 m of the
+// blasts: 500 items (of a plain test row), 499 pieces of debris (dynamic boxes) and a building
+// (one fixed box of 16 x 12 x 16 m).
+//  - explosions_apply_20: explosion_apply 20 times (the damage pass over the bodies in reach with
+//    its pushes and debris hits, the humans' pass, the shake, the decal and the effects).
+//  - explosions_create_and_process_20: the same 20 queued by explosion_create and applied by the
+//    frame pass explosion_process_requests (one source and owner: applied together).
+//  - the anchor explosions_anchor_sphere_queries: the same 20 sphere queries of the blast's reach
+//    issued to the physics layer with a per-object callback that does nothing.
+// Each blast finds about 53 bodies. Closing note: measured on a busy 8-core machine (load 12), the
+// 20 explosions take 1.8-2.0 times the anchor (190-380 us against 95-190 us a frame), 10-17 us per
+// explosion; the queue and frame pass add nothing measurable. The building here is a plain fixed
+// body, not a destroyable one: its breaking is measured in demo_level_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

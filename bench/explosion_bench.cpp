@@ -149,7 +149,10 @@ struct scene {
       if (o->body == BODY_NONE)
         o->body = is_building ? box_body(o, {16.0f, 12.0f, 16.0f}, 1.0f, true, COLLISION_INFO_BUILDING_MOVER)
                               : box_body(o, {0.5f, 0.5f, 0.5f}, 20.0f, false, COLLISION_INFO_ITEM);
-      if (o->body == BODY_NONE) std::fprintf(stderr, "body %d: %s\n", i, thread_scratch_text());
+      if (o->body == BODY_NONE) {
+        std::fprintf(stderr, "body %d: %s\n", i, thread_scratch_text());
+        continue;
+      }
       ++made;
     }
     physics_entity_add_flush();

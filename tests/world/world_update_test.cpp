@@ -92,6 +92,34 @@ TEST_F(world_update_test, a_full_update_flushes_the_index_after_moving_the_activ
   EXPECT_EQ(spatial_entry_group_type(obj->spatial), SPATIAL_GROUP_ACTIVE);
 }
 
+TEST_F(world_update_test, an_object_deleted_since_the_last_flush_is_not_collected_with_its_old_group) {
+  world_zone* z = zone(ZONE_NAME);
+  z->state = ZONE_STATE_OBJECTS_CREATED;
+  streamed* top = add_streamed(centre_, z);
+  streamed* gone = add_streamed(centre_, z);
+  for (streamed* o : {top, gone}) object_refresh_spatial(o, true);  // the two chain into one group
+  stream2_container* chunk = fakes_.add("crate_chunk");
+  top->container = chunk;
+  frames(2);  // the group waits for the chunk
+  ASSERT_EQ(spatial_entry_group_type(top->spatial), SPATIAL_GROUP_ACTIVATE);
+  ASSERT_EQ(spatial_entry_group(gone->spatial), spatial_entry_group(top->spatial));
+
+  const spatial_entry* old_entry = gone->spatial;
+  object_destroy(gone, w_, false);
+  world_run_pending(w_, PENDING_DELETE);
+  ASSERT_EQ(spatial_entry_state(old_entry), SPATIAL_ENTRY_PENDING_REMOVAL);
+  // The freed slot goes to an object outside the fine radius, which cannot stream in.
+  const object* slot = gone;
+  streamed* far = nullptr;
+  for (int i = 0; i < 64 && far != slot; ++i) far = add_streamed(centre_ + vector3{700, 0, 0}, z);
+  ASSERT_EQ(far, slot);
+  chunk->state = STREAM2_LOADED;
+  world_update(w_, false);  // no flush since the delete: the old entry is still in the group
+  EXPECT_EQ(top->ins, 1);
+  EXPECT_EQ(far->ins, 0);
+  EXPECT_EQ(spatial_entry_group_type(top->spatial), SPATIAL_GROUP_ACTIVE);
+}
+
 std::string g_taken_chunk;
 void take_chunk(object*, const char* name) { g_taken_chunk = name; }
 

@@ -19,8 +19,8 @@ const std::thread::id MAIN_THREAD = std::this_thread::get_id();
 
 bool on_main_thread() { return std::this_thread::get_id() == MAIN_THREAD; }
 
-// MINIMAL: the weapons subsystem installs the gauss-rifle test (no weapon table yet: never), the
-// multiplayer subsystem the spectator note (nothing) and the effects subsystem the first effect.
+// The game installs the gauss-rifle test and the first effect; MINIMAL: the multiplayer subsystem
+// installs the spectator note (nothing until then).
 bool not_gauss(int32_t) { return false; }
 void no_note(const vector3&, float) {}
 void no_effect(const explosion_info*, const vector3&, const matrix33&) {}

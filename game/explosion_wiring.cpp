@@ -1,5 +1,7 @@
 #include "game/explosion_wiring.h"
 
+#include <strings.h>
+
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
@@ -61,6 +63,12 @@ bool general_mover_explosion(general_mover* mover, const explosion_info* info, c
   return explosion_create(info, mover, nullptr, position, nullptr, -1, false, orientation);
 }
 
+// The gauss rifle's bullets: more waiting explosions turn theirs into the row's first effect.
+bool gauss_bullet(int32_t weapon) {
+  const weapon_info* row = weapon_info_get(weapon);
+  return row && row->name && strcasecmp(row->name, "gauss_rifle") == 0 && row->weapon_class == WEAPON_CLASS_BULLET;
+}
+
 float vehicle_damage_max(const explosion_info* info) { return info ? float(info->vehicle_damage_max) : 0.0f; }
 
 bool salvage_level_end(int) {
@@ -75,6 +83,7 @@ bool explosion_wiring_install() {
   f.salvage_drops_enabled = salvage_spawning_allowed;
   f.salvage_spawn = building_salvage;
   explosion_request_hooks_get().first_effect = first_effect;
+  explosion_request_hooks_get().gauss_bullet = gauss_bullet;
   explosion_hooks_get().send = explosion_send;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;

@@ -340,7 +340,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(explosion_hooks, backpack_factor), "the multiplayer subsystem"},
     {SLOT(explosion_hooks, nano_rifle), "the weapons subsystem"},
     {SLOT(explosion_hooks, holds_local_player), "the vehicles subsystem"},
-    {SLOT(explosion_request_hooks, gauss_bullet), "the weapons subsystem"},
     {SLOT(explosion_request_hooks, spectator_note), "the multiplayer subsystem"},
     {SLOT(salvage_hooks, activity_suppresses), "the activities subsystem"},
     {SLOT(salvage_hooks, vehicle_rail_riding), "the activities subsystem"},

@@ -129,8 +129,10 @@ void camera_init() {
   c.near_clip = 0.1f;
   c.far_clip = 475.0f;
   c.render_distance = 320.0f;
-  // A missing or damaged shake table leaves the camera without shakes; the game goes on.
-  if (!camera_shake_load()) debug_printf("camera shakes: %s\n", thread_scratch_text());
+  // The shakes are read once (the weapon table, which names them, may have had them read already);
+  // a missing or damaged table leaves the camera without shakes and the game goes on.
+  if (camera_shake_record_count() == 0 && !camera_shake_load())
+    debug_printf("camera shakes: %s\n", thread_scratch_text());
   camera_shake_clear_slots();
   camera_view_init();
 }

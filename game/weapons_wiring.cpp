@@ -34,7 +34,7 @@ void obstacle_release(void* obstacle) { nav_blocker_free(static_cast<nav_blocker
 bool weapons_startup() { return inventory_items_load(-1) && item_table_load() && weapon_table_init(); }
 
 // The weapons name camera shakes: their table loads before the weapons (the camera's own start-up
-// step comes later and reads the same rows again).
+// step comes later and keeps it).
 bool camera_shakes_startup() {
   if (!camera_shake_load()) debug_printf("camera shakes: %s\n", thread_scratch_text());
   return true;

@@ -211,9 +211,7 @@ int group_collect_objects(world* w, spatial_entry* group) {
   collection& c = collected();
   c.count = c.constraint_count = 0;
   for (spatial_entry* e = spatial_group_member_first(group); e; e = spatial_group_member_next(group, e)) {
-    // An entry removed since the last flush stays a member until the flush; its object may be
-    // deleted already (an effect that ended during the stream pass), so it is not followed.
-    if (spatial_entry_state(e) == SPATIAL_ENTRY_PENDING_REMOVAL) continue;
+    // An entry removed since the last flush answers no object: it is not followed.
     object* obj = spatial_entry_object(e);
     if (!obj || obj->has_flag_c(OBJECT_C_COLLECTED) || obj->is_being_destroyed()) continue;
     collect_subtree(c, topmost_ancestor(w, obj), 0);

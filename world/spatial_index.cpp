@@ -781,7 +781,11 @@ uint8_t spatial_entry_state(const spatial_entry* entry) { return is_entry(entry)
 
 int spatial_entry_partition(const spatial_entry* entry) { return is_entry(entry) ? entry->partition : -1; }
 
-object* spatial_entry_object(const spatial_entry* entry) { return is_entry(entry) ? entry->owner : nullptr; }
+// An entry removed since the last flush stays in its cells and group until the flush, but its object
+// may be deleted already (an effect that ended during the stream pass): it answers none.
+object* spatial_entry_object(const spatial_entry* entry) {
+  return is_entry(entry) && entry->state != SPATIAL_ENTRY_PENDING_REMOVAL ? entry->owner : nullptr;
+}
 
 int spatial_entry_group(const spatial_entry* entry) {
   return is_entry(entry) && entry->group != SPATIAL_NO_INDEX ? entry->group : -1;

@@ -90,6 +90,7 @@ void spatial_index_flush_all();
 uint32_t spatial_entry_flags(const spatial_entry* entry);
 uint8_t spatial_entry_state(const spatial_entry* entry);
 int spatial_entry_partition(const spatial_entry* entry);
+// The entry's object; null for an entry removed since the last flush.
 object* spatial_entry_object(const spatial_entry* entry);
 // The entry's group index, or -1.
 int spatial_entry_group(const spatial_entry* entry);

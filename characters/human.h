@@ -35,6 +35,7 @@ constexpr uint32_t HUMAN_F0_UNEQUIPPING = 0x08000000;
 constexpr uint32_t HUMAN_F0_SWITCH_AT_ONCE = 0x10000000;
 // Word 1.
 constexpr uint32_t HUMAN_F1_ACTIVE = 0x1;
+constexpr uint32_t HUMAN_F1_PARTIAL_PATH = 0x800;  // set by the navigation layer
 constexpr uint32_t HUMAN_F1_BODY_CLEARABLE = 0x8;
 constexpr uint32_t HUMAN_F1_JUMP_BY_TAKE_OFF = 0x4000;
 constexpr uint32_t HUMAN_F1_ON_LADDER = 0x8000;
@@ -48,6 +49,15 @@ constexpr uint32_t HUMAN_F2_WAIT_FOR_GROUND = 0x1;
 constexpr uint32_t HUMAN_F2_STUCK = 0x40000;
 // Word 3.
 constexpr uint32_t HUMAN_F3_PATH_REQUEST_PENDING = 0x100000;
+
+// A turn of the body towards a direction while an action of the group plays (group -1: none).
+// Kinds 0 and 2 also hold back the stick input.
+struct human_heading_request {
+  int32_t action_group = -1;
+  vector3 direction;
+  int32_t kind = 0;
+  float heading_offset = 0.0f;
+};
 
 // Damage bookkeeping with its timers: every timestamp and handle -1 at construction.
 struct human_status {
@@ -95,6 +105,7 @@ class human : public human_record {
   timestamp replan_timer;
   int32_t path_node = -1;
   vector3 move_start;
+  timestamp move_start_time;
   vector3 move_target;
   vector3 root_motion_velocity;
   vector3 move_direction;
@@ -109,8 +120,25 @@ class human : public human_record {
   int32_t move_kind = 0;
   int32_t previous_move_mode = 0;
   float move_anim_scale = 1.0f;
+  // Movement and action states (characters/human_movement.h); the action state is the world
+  // part's `movement_state`.
+  vector3 face_point;
+  vector3 ballistic_velocity;  // while airborne, before air drag (`velocity` after it)
+  human_heading_request heading_request;
+  int32_t crouch_state = 0;  // 0 standing, 1 crouched, 2 curled on the ground
+  float current_speed = 0.0f;
+  float landing_speed = 0.0f;
+  timestamp uncrouch_timer;
+  vector2 move_input;      // the player's last non-zero stick, normalised
+  timestamp sprint_timer;  // the player's sprint hold-over
+  // Base-state choice (characters/human_base_state.h).
+  uint32_t locomotion_flags = 0;
+  int32_t cover_shoot_state = -1;
+  float strafe_yaw = 0.0f;
+  int32_t strafe_direction = 0;  // the last strafing band, 0 forward
   // The ragdoll block (the state and the slot are the physics part's).
   float ragdoll_duration = 0.0f;
+  timestamp ragdoll_min_timer;  // the ragdoll's minimum time after a long fall's landing
   vector3 last_ragdoll_position;
   float speed_scale = 1.0f;
   float aim_error_yaw = 0.0f;

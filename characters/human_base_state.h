@@ -1,0 +1,82 @@
+#pragma once
+// The base animation state of a human: each frame the think tail chooses the looping pose its
+// animation controller plays (standing, walking, running, crouching, jumping, falling, cover, the
+// turret), with a blend time, a layer group and the locomotion flags (posture, strafing band,
+// alertness) that choose directional variants; an armed human's pose comes from a fixed decision
+// table over those flags.
+
+#include <cstdint>
+
+#include "base/vector.h"
+
+class human;
+
+// Locomotion flags.
+constexpr uint32_t LOCO_PRONE = 0x1;
+constexpr uint32_t LOCO_CROUCHED = 0x2;
+constexpr uint32_t LOCO_LOWERED = 0x4;
+constexpr uint32_t LOCO_READY = 0x8;
+constexpr uint32_t LOCO_AIMING = 0x10;
+constexpr uint32_t LOCO_FINE_AIMING = 0x20;
+constexpr uint32_t LOCO_NO_AMMO = 0x40;
+constexpr uint32_t LOCO_WALKING = 0x80;
+constexpr uint32_t LOCO_RUNNING = 0x100;
+constexpr uint32_t LOCO_LEFT = 0x200;
+constexpr uint32_t LOCO_RIGHT = 0x400;
+constexpr uint32_t LOCO_BACK = 0x800;
+constexpr uint32_t LOCO_BACKPEDAL = 0x1000;
+constexpr uint32_t LOCO_STANDING_READY = 0x2000;
+constexpr uint32_t LOCO_DRIVING = 0x4000;
+constexpr uint32_t LOCO_RIDING = 0x8000;
+constexpr uint32_t LOCO_RIDING_LEFT = 0x10000;
+
+// Layer groups of the base states.
+constexpr int BASE_GROUP_FALL_JUMP = 1025;
+constexpr int BASE_GROUP_RUN = 1026;
+constexpr int BASE_GROUP_WALK = 1027;
+
+// Strafing bands (the previous band of a non-player character holds 4 degrees longer).
+enum strafe_band : int32_t { STRAFE_FORWARD = 0, STRAFE_LEFT = 1, STRAFE_RIGHT = 2, STRAFE_BACK = 3 };
+constexpr float STRAFE_SIDE_DEGREES = 47.0f;
+constexpr float STRAFE_BACK_DEGREES = 137.0f;
+constexpr float STRAFE_BACK_CROUCHED_DEGREES = 110.0f;
+constexpr float STRAFE_HOLD_DEGREES = 4.0f;
+
+// `human_flags` word 2 bits of the choice.
+constexpr uint32_t HUMAN_F2_NO_BASE_STATE = 0x8;
+constexpr uint32_t HUMAN_F2_PLAIN_JUMP = 0x80;
+constexpr uint32_t HUMAN_F2_COVER_AIMING = 0x1000;
+constexpr uint32_t HUMAN_F2_COVER_SIDE = 0x2000;
+constexpr uint32_t HUMAN_F2_KEEP_STRAFE_YAW = 0x80000;
+// `human_flags` word 0: the controller is not updated by the think tail.
+constexpr uint32_t HUMAN_F0_NO_ANIM_UPDATE = 0x2;
+
+// What the choice asks of the weapons, the world state and the player. The game installs them.
+struct human_base_state_hooks {
+  // The animation set of the weapon in use (during a switch, the one switched to); -1 bare hands.
+  int (*weapon_set)(const human* h);
+  // A player in single player with a weapon of set 3 whose target is not visible.
+  bool (*no_ammo_pose)(const human* h);
+  // The control ratio of the human's district.
+  float (*district_control_ratio)(const human* h);
+  // The facing the strafing bands compare with: a player's camera or aim direction, a non-player
+  // character's aim vector.
+  vector3 (*facing_direction)(const human* h);
+};
+human_base_state_hooks& human_base_state_hooks_get();
+void human_base_state_hooks_reset();
+
+// The chosen base state (-1 none) with its extra group (1025 for the jump and fall states, else
+// -1) and blend time in seconds.
+int human_choose_base_state(human* h, int* extra_group, float* blend_seconds);
+uint32_t human_compute_locomotion_flags(human* h, int state, int sub_state);
+// The strafing band of a move direction against a facing (both on the ground plane).
+int human_strafe_band(const vector3& facing, const vector3& move, bool crouched, bool holds, int previous);
+// An armed human's base state for the flags: -1 when nothing matches; the blend and the layer
+// group are written only where the table gives them. Seat mode 0 ignores the driving bit, 1 the
+// driving and both riding bits, other values keep them.
+void human_armed_base_state(int seat_mode, uint32_t flags, int* out_state, float* out_blend, int* out_group);
+// The think tail's application: the choice, the controller's base state with its blend and layer
+// group, the strafe yaw and the controller's update.
+void human_update_base_state(human* h);
+void human_update_strafe_yaw(human* h);

@@ -17,3 +17,5 @@ void vehicle_seat_releases_clear() {
   g_releases = 0;
   g_last = nullptr;
 }
+
+bool human_escape_from_under_vehicle(human*, object*) { return false; }

@@ -21,6 +21,8 @@
 #include "camera/camera_context.h"
 #include "camera/camera_subject.h"
 #include "characters/character_services.h"
+#include "characters/human_base_state.h"
+#include "characters/human_movement.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -98,6 +100,8 @@ const char* const TABLES[] = {
     "general_mover_vehicle_queries",
     "hud_render_hooks",
     "human_actor_hooks",
+    "human_base_state_hooks",
+    "human_movement_hooks",
     "impact_effect_hooks",
     "inventory_item_hooks",
     "item_services",
@@ -267,6 +271,27 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(general_mover_hooks, script_point_damage), "the script subsystem"},
     {SLOT(general_mover_hooks, destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
+    {SLOT(human_base_state_hooks, no_ammo_pose), "the weapons subsystem"},
+    {SLOT(human_base_state_hooks, district_control_ratio), "the world state subsystem"},
+    {SLOT(human_base_state_hooks, facing_direction), "the player object and the AI"},
+    {SLOT(human_movement_hooks, player_zoom_mode), "the player object"},
+    {SLOT(human_movement_hooks, player_set_zoom_mode), "the player object"},
+    {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
+    {SLOT(human_movement_hooks, player_move_vector), "the player object"},
+    {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
+    {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
+    {SLOT(human_movement_hooks, path_exists), "the path following"},
+    {SLOT(human_movement_hooks, path_advance), "the path following"},
+    {SLOT(human_movement_hooks, path_has_jump_link), "the path following"},
+    {SLOT(human_movement_hooks, path_release), "the path following"},
+    {SLOT(human_movement_hooks, start_path_move), "the human services"},
+    {SLOT(human_movement_hooks, leave_cover), "the cover links"},
+    {SLOT(human_movement_hooks, enter_ragdoll), "the ragdoll hand-off"},
+    {SLOT(human_movement_hooks, request_ragdoll), "the ragdoll hand-off"},
+    {SLOT(human_movement_hooks, ragdoll_step), "the ragdoll hand-off"},
+    {SLOT(human_movement_hooks, blend_up), "the root motion"},
+    {SLOT(human_movement_hooks, render_instance_ready), "the character instance"},
+    {SLOT(human_movement_hooks, play_landing_sound), "the audio subsystem"},
     {SLOT(impact_effect_hooks, material_effect), "the effects subsystem"},
     {SLOT(machine_mover_hooks, handlers), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, chunk_tags), IMPLEMENTATION},

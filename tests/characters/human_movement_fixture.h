@@ -62,33 +62,33 @@ class human_movement_test : public anim_controller_test {
 
   // Loads the set: the base states and actions the movement and the choice use, every one a clip.
   void load_movement_set() {
-    static const char* const STATES[] = {"stand",
-                                         "walk",
-                                         "run",
-                                         "sprint",
-                                         "jog",
-                                         "crouch",
-                                         "crouch walk",
-                                         "stand jump start",
-                                         "run jump start",
-                                         "calm fall state",
-                                         "calm fall run state",
-                                         "worried fall",
-                                         "low control stand",
-                                         "low control stand 2",
-                                         "stand ready",
-                                         "walk ready"};
-    static const char* const ACTIONS[] = {"land normal", "land normal stop",  "land run",        "land run stop",
-                                          "land hard",   "land light",        "land melee hard", "facial flinch",
-                                          "jump down",   "jump from building"};
+    static const char* const states_named[] = {"stand",
+                                               "walk",
+                                               "run",
+                                               "sprint",
+                                               "jog",
+                                               "crouch",
+                                               "crouch walk",
+                                               "stand jump start",
+                                               "run jump start",
+                                               "calm fall state",
+                                               "calm fall run state",
+                                               "worried fall",
+                                               "low control stand",
+                                               "low control stand 2",
+                                               "stand ready",
+                                               "walk ready"};
+    static const char* const actions_named[] = {"land normal", "land normal stop",  "land run",        "land run stop",
+                                                "land hard",   "land light",        "land melee hard", "facial flinch",
+                                                "jump down",   "jump from building"};
     std::vector<controller_clip> clips;
     std::string states, actions;
-    for (const char* name : STATES) {
+    for (const char* name : states_named) {
       std::string path = std::string("m\\") + name + ".anim";
       clips.emplace_back(path);
       states += set_id("State", name, path);
     }
-    for (const char* name : ACTIONS) {
+    for (const char* name : actions_named) {
       std::string path = std::string("m\\") + name + ".anim";
       clips.emplace_back(path, 120);
       actions += set_id("Action", name, path);

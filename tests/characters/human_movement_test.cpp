@@ -344,6 +344,19 @@ TEST_F(movement, fall_damage_maps_safe_to_fatal_onto_hit_points_unclamped) {
   }
 }
 
+TEST_F(movement, fall_speeds_without_a_span_hurt_nobody) {
+  // Tweak tables that leave the speeds at their default 0 (or give a fatal speed below the safe
+  // one) would divide by nothing: no damage rather than an infinite or NaN amount.
+  human* p = make_player();
+  p->landing_speed = 50.0f;
+  for (float fatal : {0.0f, 10.0f}) {
+    g_character_tweaks.player_safe_fall_speed = fatal == 0.0f ? 0.0f : TEST_PLAYER_SAFE;
+    g_character_tweaks.player_fatal_fall_speed = fatal;
+    human_apply_fall_damage(p);
+    EXPECT_EQ(human_damage_count(), 0) << fatal;
+  }
+}
+
 TEST_F(movement, only_the_local_player_is_hurt_and_a_match_client_reports_it) {
   human* n = make_npc();
   human* remote = make_player(0x7003);

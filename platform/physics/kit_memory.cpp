@@ -127,6 +127,11 @@ void kit_memory_reset_out_of_memory() {
   state().largest_over_budget.store(0, std::memory_order_relaxed);
 }
 
+void kit_memory_reset_reports() {
+  kit_memory_reset_out_of_memory();
+  state().largest_over_soft_limit.store(0, std::memory_order_relaxed);
+}
+
 void kit_memory_set_listener(kit_memory_listener_fn listener, void* data) {
   state().listener = listener;
   state().listener_data = data;

@@ -31,6 +31,9 @@ void kit_memory_garbage_collect();
 // such request goes to `largest_request` (may be null).
 bool kit_memory_out_of_memory(uint64_t* largest_request);
 void kit_memory_reset_out_of_memory();
+// Forgets every crossing not yet reported: a new start of the kit begins with none, so a shortage
+// noted in an earlier run never reaches the new run's listener.
+void kit_memory_reset_reports();
 
 // The limited-memory listener: called with the largest request that crossed the soft limit since
 // the last report, at a safe point on the stepping thread (kit_world_step calls

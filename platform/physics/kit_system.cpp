@@ -72,6 +72,7 @@ bool kit_system_init(const kit_system_info& info) {
     bullet_allocator_installed = true;
   }
   kit_memory_set_limits(info.memory_budget, info.memory_soft_limit);
+  kit_memory_reset_reports();
   kit.slots = static_cast<slot*>(kit_memory_alloc(sizeof(slot) * size_t(info.max_objects), 16));
   if (!kit.slots) return kit_fail("no memory for %d objects", info.max_objects);
   kit.capacity = info.max_objects;

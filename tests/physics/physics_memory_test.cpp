@@ -185,5 +185,7 @@ TEST_F(physics_test, bodies_past_the_watch_dogs_minimum_are_refused_with_one_war
   made.push_back(again);
   for (body_handle b : made) physkit_rigid_body_release(b);
   physics_entity_remove_flush();
+  // The filler crossed the soft limit with no step to report it: later tests must not hear of it.
+  kit_memory_reset_reports();
   debug_set_sink(nullptr);
 }

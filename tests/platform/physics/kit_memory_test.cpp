@@ -96,6 +96,24 @@ TEST_F(kit_test, memory_limits_are_reported_at_safe_points) {
   kit_memory_set_listener(nullptr, nullptr);
 }
 
+// A crossing noted while no step ran is not carried into the next start of the kit: the new run's
+// listener hears nothing of the old run's shortage.
+TEST_F(kit_test, a_new_start_forgets_crossings_of_the_last_run) {
+  kit_memory_set_limits(statistics().used + (4u << 20), statistics().used);
+  void* block = kit_memory_alloc(100, 16);
+  kit_memory_free(block);
+  EXPECT_EQ(kit_system_shutdown(), 0);
+  ASSERT_TRUE(kit_system_init(kit_system_info{})) << kit_last_error();
+  listener_record record;
+  kit_memory_set_listener(note_low_memory, &record);
+  kit_world* w = world();
+  add(w, body_info(sphere(1.0f), {0, 0, 0}));
+  run(w, 1);
+  EXPECT_EQ(record.calls, 0);
+  EXPECT_FALSE(kit_memory_out_of_memory(nullptr));
+  kit_memory_set_listener(nullptr, nullptr);
+}
+
 // Each block goes back through the routine that made it, whatever is installed by then.
 TEST_F(kit_test, blocks_are_freed_by_the_routine_that_made_them) {
   void* plain = kit_memory_alloc(64, 16);

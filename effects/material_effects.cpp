@@ -188,10 +188,10 @@ bool material_effect_init() {
   static bool done = false;
   if (done) return true;
   material_effect_remove_all();
-  if (!material_effect_table_load()) return false;
-  material_effect_table_preload();
   if (!g_matfx_update_node.linked) game_render_callback_add(&g_matfx_update_node);
   if (!g_matfx_register_node.linked) game_prerender_callback_add(&g_matfx_register_node);
+  if (!material_effect_table_load()) return false;
+  material_effect_table_preload();
   done = true;
   return true;
 }

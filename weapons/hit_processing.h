@@ -72,15 +72,17 @@ struct hit_processing_hooks {
   // hands the damage to the humans' damage stand-in.
   bool (*character_take_bullet_hit)(object* character, object* shooter, float damage, const weapon_shot_record& hit);
   // A nano-rifle hit disintegrates a shield item (its owner drops it, it fades and goes, the
-  // "reconstructor_shards" material effect runs on it). Installed by the game; the default does
-  // nothing.
+  // "reconstructor_shards" material effect runs on it). MINIMAL: the weapons' shield items and
+  // the characters' shield drop install it; the default does nothing.
   void (*shield_disintegrate)(object* shield, const vector3& point);
-  // The single-player factor of nano-rifle damage dealt by a player. Default 1.
+  // The single-player factor of nano-rifle damage dealt by a player. MINIMAL: the gameplay tables
+  // install it; the default answers 1.
   float (*player_nano_rifle_factor)();
   // Raises a stimulus of `size` bytes on the AI's stimulus list; false when it was dropped.
   // Installed by the game from the AI; the default drops it.
   bool (*stimulus_raise)(const npc_sound_info& record, size_t size);
-  // Multiplayer: the hit is sent to the other players, or counted in the statistics.
+  // Multiplayer: the hit is sent to the other players, or counted in the statistics. MINIMAL: the
+  // multiplayer subsystem installs them; the defaults do nothing.
   void (*send_bullet_hit)(object* shooter, const weapon_shot_record& hit, float damage);
   void (*stats_hit)(object* shooter, const weapon_info* info);
 };

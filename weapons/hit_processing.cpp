@@ -33,11 +33,11 @@ bool hit_drop_stimulus(const npc_sound_info&, size_t) { return false; }
 void hit_send_nothing(object*, const weapon_shot_record&, float) {}
 void hit_count_nothing(object*, const weapon_info*) {}
 
-// The standard impact effect, from the hit's effect material and the weapon's bullet group.
+// The standard impact effect, from the hit's material and the weapon's bullet group.
 int32_t hit_play_impact(object* target, const weapon_shot_record& hit, float damage) {
   const uint8_t group = hit.info ? hit.info->bullet_group : 0;
-  return object_play_impact_effect(target, hit.hit_point, hit.hit_normal, hit.effect_material, hit.piece_key, damage,
-                                   group);
+  const uint8_t material = hit.surface_material != 255 ? hit.surface_material : hit.effect_material;
+  return object_play_impact_effect(target, hit.hit_point, hit.hit_normal, material, hit.piece_key, damage, group);
 }
 
 // The humans' damage stand-in takes the damage (bullet hit kind 3).

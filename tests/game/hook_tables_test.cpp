@@ -282,7 +282,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(hit_processing_hooks, player_nano_rifle_factor), "the gameplay tables"},
     {SLOT(hit_processing_hooks, send_bullet_hit), "the multiplayer subsystem"},
     {SLOT(hit_processing_hooks, stats_hit), "the multiplayer subsystem"},
-    {SLOT(impact_effect_hooks, material_effect), "the effects subsystem"},
     {SLOT(machine_mover_hooks, handlers), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, chunk_tags), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_start), IMPLEMENTATION},

@@ -1,5 +1,7 @@
 #include "effects/effect_records.h"
 
+#include "effects/material_effects.h"
+
 namespace {
 
 constexpr int MATERIAL_EFFECTS = 256;
@@ -14,7 +16,10 @@ struct material_effect_record {
 material_effect_record g_material_effects[MATERIAL_EFFECTS];
 uint16_t g_serial = 1;
 
-int32_t make_handle(int index, uint16_t serial) { return (static_cast<int32_t>(serial) << 16) | index; }
+// Record handles carry EFFECT_RECORD_HANDLE_MARK, which no material effect handle has.
+int32_t make_handle(int index, uint16_t serial) {
+  return EFFECT_RECORD_HANDLE_MARK | (static_cast<int32_t>(serial) << 16) | index;
+}
 
 }  // namespace
 
@@ -32,16 +37,16 @@ int32_t material_effect_add(const void* instance, int row, int32_t duration_ms, 
     m.instance = instance;
     m.row = row;
     m.alive = true;
-    m.serial = static_cast<uint16_t>(g_serial++ & 0x7fff);
+    m.serial = static_cast<uint16_t>(g_serial++ & 0x3fff);
     return make_handle(i, m.serial);
   }
   return -1;
 }
 
-void material_effect_remove(int32_t handle) {
-  if (handle < 0 || (handle & 0xffff) >= MATERIAL_EFFECTS) return;
+void effect_record_remove(int32_t handle) {
+  if (handle < 0 || !(handle & EFFECT_RECORD_HANDLE_MARK) || (handle & 0xffff) >= MATERIAL_EFFECTS) return;
   material_effect_record& m = g_material_effects[handle & 0xffff];
-  if (m.alive && m.serial == static_cast<uint16_t>(handle >> 16)) m.alive = false;
+  if (m.alive && m.serial == static_cast<uint16_t>((handle >> 16) & 0x3fff)) m.alive = false;
 }
 
 int material_effect_live_count() {
@@ -50,7 +55,4 @@ int material_effect_live_count() {
   return count;
 }
 
-const void* instance_material_override_find(const void* instance) {
-  (void)instance;
-  return nullptr;
-}
+const void* instance_material_override_find(const void* instance) { return material_effect_shown_map(instance); }

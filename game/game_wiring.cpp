@@ -9,6 +9,7 @@
 #include "game/destruction_wiring.h"
 #include "game/effects_wiring.h"
 #include "game/explosion_wiring.h"
+#include "game/hit_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/render_wiring.h"
@@ -23,7 +24,7 @@ bool game_wiring_install() {
       startup_steps_register, app_wiring_install,       world_wiring_install,        character_wiring_install,
       physics_wiring_install, render_wiring_register,   destruction_wiring_register, world_level_wiring_install,
       anim_wiring_register,   camera_wiring_register,   anim_tables_wiring_install,  effects_wiring_install,
-      weapons_wiring_install, explosion_wiring_install, movement_wiring_install,
+      weapons_wiring_install, explosion_wiring_install, movement_wiring_install, hit_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -41,6 +41,7 @@
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
+#include "effects/decals.h"
 #include "effects/explosions.h"
 #include "effects/vfx/effect_template.h"
 #include "physics/character_hooks.h"
@@ -54,6 +55,7 @@
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "weapons/hit_processing.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/salvage.h"
@@ -83,6 +85,7 @@ const char* const TABLES[] = {
     "collision_request_hooks",
     "contact_building_hooks",
     "debris_budget_hooks",
+    "decal_hooks",
     "destroyable_shape_hooks",
     "destruction_handler_hooks",
     "destruction_manager_hooks",
@@ -98,6 +101,7 @@ const char* const TABLES[] = {
     "gameplay_render_hooks",
     "general_mover_hooks",
     "general_mover_vehicle_queries",
+    "hit_processing_hooks",
     "hud_render_hooks",
     "human_actor_hooks",
     "human_base_state_hooks",
@@ -293,6 +297,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, render_instance_ready), "the character instance"},
     {SLOT(human_movement_hooks, play_landing_sound), "the audio subsystem"},
     {SLOT(impact_effect_hooks, material_effect), "the effects subsystem"},
+    {SLOT(decal_hooks, is_protected_character), "the characters subsystem"},
+    {SLOT(decal_hooks, place_on_other), "the characters, vehicles and terrain decals"},
+    {SLOT(decal_hooks, camera_distance), IMPLEMENTATION},
+    {SLOT(hit_processing_hooks, reduced_recovery), "the characters subsystem"},
+    {SLOT(hit_processing_hooks, holds_local_player), "the vehicles subsystem"},
+    {SLOT(hit_processing_hooks, impact_effect), IMPLEMENTATION},
+    {SLOT(hit_processing_hooks, character_take_bullet_hit), "the characters subsystem"},
+    {SLOT(hit_processing_hooks, shield_disintegrate), "the weapons subsystem"},
+    {SLOT(hit_processing_hooks, player_nano_rifle_factor), "the gameplay tables"},
+    {SLOT(hit_processing_hooks, send_bullet_hit), "the multiplayer subsystem"},
+    {SLOT(hit_processing_hooks, stats_hit), "the multiplayer subsystem"},
     {SLOT(machine_mover_hooks, handlers), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, chunk_tags), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_start), IMPLEMENTATION},

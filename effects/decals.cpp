@@ -1,0 +1,327 @@
+#include "effects/decals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/table_check.h"
+#include "app/tweak.h"
+#include "base/hook_table.h"
+#include "base/math_scalar.h"
+#include "base/matrix.h"
+#include "base/message.h"
+#include "base/random.h"
+#include "base/xtbl.h"
+#include "destruction/zvk_mover.h"
+#include "effects/effect_tables.h"
+#include "render/assets/decal_library.h"
+#include "render/resources/destroyable_model_instance.h"
+#include "render/resources/renderable_instance.h"
+#include "render/scene/decal_request.h"
+#include "render/scene/decals.h"
+#include "weapons/shot_record.h"
+#include "weapons/weapon_table.h"
+#include "world/camera_position.h"
+#include "world/materials.h"
+#include "world/object.h"
+#include "world/object_hierarchy.h"
+
+decal_tweak_values g_decal_tweaks;
+
+namespace {
+
+constexpr float DECAL_QUANTUM = 256.0f;  // blast boxes are kept in 1/256 m
+
+// ---- hooks ----
+
+bool decal_not_protected(object*) { return false; }
+int32_t decal_place_nowhere(object*, const decal_request*, int) { return -1; }
+float decal_camera_distance(const vector3& point) { return vector3_distance(camera_world_position(), point); }
+
+const decal_hooks DECAL_DEFAULT_HOOKS = {decal_not_protected, decal_place_nowhere, decal_camera_distance};
+decal_hooks g_decal_hooks = DECAL_DEFAULT_HOOKS;
+const hook_table_registration<decal_hooks> DECAL_HOOKS_REGISTERED("decal_hooks", g_decal_hooks, DECAL_DEFAULT_HOOKS);
+
+// ---- tweaks ----
+
+const tweak_registration DECAL_TWEAKS[] = {
+    {"Glass_min_radial_decals", &g_decal_tweaks.glass_min_radial_decals},
+    {"Glass_max_radial_decals", &g_decal_tweaks.glass_max_radial_decals},
+    {"Glass_radial_decal_prob", &g_decal_tweaks.glass_radial_decal_prob},
+    {"Blood_splatter_decal_max_dist", &g_decal_tweaks.blood_splatter_decal_max_dist},
+    {"Bullet_hole_decal_max_dist", &g_decal_tweaks.bullet_hole_decal_max_dist},
+    {"Bullet_hole_decal_max_dist_player", &g_decal_tweaks.bullet_hole_decal_max_dist_player},
+    {"Bullet_hole_decal_size_variation", &g_decal_tweaks.bullet_hole_decal_size_variation},
+    {"Blast_decal_min_bbox_dim", &g_decal_tweaks.blast_decal_min_bbox_dim},
+    {"Blast_decal_min_radius", &g_decal_tweaks.blast_decal_min_radius},
+    {"Blast_decal_min_alpha", &g_decal_tweaks.blast_decal_min_alpha},
+};
+
+// ---- the blood table ----
+
+blood_decal_settings g_blood;
+
+// The "Decal" children of a list into rows of the decal table.
+void blood_list_read(blood_decal_list& list, const xml_node* element) {
+  list = blood_decal_list{};
+  if (!element) return;
+  for (const xml_node* d = xml_find_child(element, "Decal"); d && list.count < BLOOD_DECALS_PER_RANGE;
+       d = xml_find_next(element, d, "Decal"))
+    list.rows[list.count++] = decal_info_index(xml_get_text(d, ""));
+}
+
+// ---- glass ----
+
+struct glass_rows {
+  uint8_t material = 255;
+  int32_t cracks[3] = {-1, -1, -1};
+  int32_t crack_effect = -1;
+};
+glass_rows g_glass;
+
+// ---- the blast history ----
+
+struct blast_record {
+  int32_t box[6] = {};  // min x, y, z, max x, y, z in 1/256 m
+  int32_t handle = -1;
+  uint32_t order = 0;
+  bool used = false;
+};
+blast_record g_blasts[BLAST_DECAL_HISTORY];
+uint32_t g_blast_order = 0;
+
+int32_t quantise(float v) { return static_cast<int32_t>(std::floor(v * DECAL_QUANTUM)); }
+
+bool box_inside(const int32_t* inner, const int32_t* outer) {
+  for (int i = 0; i < 3; ++i)
+    if (inner[i] < outer[i] || inner[i + 3] > outer[i + 3]) return false;
+  return true;
+}
+
+void decal_fade(int32_t handle) {
+  if (handle != -1) rl_decal_group_fade_out(handle, BLAST_DECAL_FADE_MS);
+}
+
+// ---- the players' rings ----
+
+struct player_ring {
+  object_handle player = OBJECT_HANDLE_NONE;
+  int32_t handles[PLAYER_DECAL_RING] = {};
+  int first = 0;
+  int count = 0;
+};
+player_ring g_rings[PLAYER_DECAL_PLAYERS];
+
+player_ring* ring_of(object_handle player, bool make) {
+  for (player_ring& r : g_rings)
+    if (r.player == player) return &r;
+  if (!make) return nullptr;
+  for (player_ring& r : g_rings) {
+    if (r.player != OBJECT_HANDLE_NONE) continue;
+    r = player_ring{};
+    r.player = player;
+    return &r;
+  }
+  return nullptr;
+}
+
+// The impact decal row of the material for the bullet group; -1 none.
+int32_t impact_decal_row(const destruction_material* material, uint8_t bullet_group) {
+  if (!material || !material->effect) return -1;
+  const base_event_candidate* candidate = material->effect->events[EFFECT_EVENT_BULLET];
+  return candidate ? static_cast<const bullet_event_candidate*>(candidate)->decal(bullet_group) : -1;
+}
+
+// An orientation facing along the normal (its third row), turned about it by `roll`.
+matrix33 decal_orientation(const vector3& normal, float roll) {
+  matrix33 m;
+  vector3 forward = normal;
+  if (vector3_length_squared(forward) <= 0.0f) forward = {0.0f, 1.0f, 0.0f};
+  matrix33_from_direction(m, -forward);
+  matrix33_rotate_about_forward(m, roll);
+  return m;
+}
+
+int32_t place_on_building(zvk_mover* mover, decal_request* request) {
+  auto* model =
+      static_cast<rl_renderable_instance*>(static_cast<rl_destroyable_model_instance*>(mover->get_render_model()));
+  if (!model) return -1;
+  int32_t group = -1;
+  return rl_decal_create(request, &group, model) ? group : -1;
+}
+
+}  // namespace
+
+decal_hooks& decal_hooks_get() { return g_decal_hooks; }
+
+void decal_hooks_install(const decal_hooks& hooks) {
+  g_decal_hooks.is_protected_character =
+      hooks.is_protected_character ? hooks.is_protected_character : DECAL_DEFAULT_HOOKS.is_protected_character;
+  g_decal_hooks.place_on_other = hooks.place_on_other ? hooks.place_on_other : DECAL_DEFAULT_HOOKS.place_on_other;
+  g_decal_hooks.camera_distance = hooks.camera_distance ? hooks.camera_distance : DECAL_DEFAULT_HOOKS.camera_distance;
+}
+
+void decal_hooks_reset() { g_decal_hooks = DECAL_DEFAULT_HOOKS; }
+
+bool blood_decal_table_read(const xml_node* table, const char* label) {
+  g_blood = blood_decal_settings{};
+  const xml_node* info = xml_find_child(table, "Blood_decal_info");
+  if (!info) {
+    msg_set("The blood decal table \"%s\" has no \"Blood_decal_info\" element.", label);
+    return false;
+  }
+  blood_decal_settings s;
+  const struct {
+    float* out;
+    const char* name;
+  } fields[] = {{&s.close_distance, "Close_distance"},
+                {&s.medium_distance, "Medium_distance"},
+                {&s.far_distance, "Far_distance"},
+                {&s.close_random_size_multiplier, "Close_random_size_multiplier"},
+                {&s.medium_random_size_multiplier, "Medium_random_size_multiplier"},
+                {&s.far_random_size_multiplier, "Far_random_size_multiplier"},
+                {&s.melee_size_multiplier, "Melee_size_multiplier"},
+                {&s.melee_distance_multiplier, "Melee_distance_multiplier"},
+                {&s.decal_probability, "Decal_probability"},
+                {&s.death_size_multiplier, "Death_size_multiplier"}};
+  for (const auto& f : fields)
+    if (!xtbl_read_float(f.out, info, f.name))
+      return table_record_refused("blood decal table", label, "Blood_decal_info", 0, info);
+  blood_list_read(s.close_decals, xtbl_find(info, "Close_decals"));
+  blood_list_read(s.medium_decals, xtbl_find(info, "Medium_decals"));
+  blood_list_read(s.far_decals, xtbl_find(info, "Far_decals"));
+  s.loaded = true;
+  g_blood = s;
+  return true;
+}
+
+bool blood_decal_table_load() {
+  xml_node* table = xtbl_open(BLOOD_DECAL_FILE);
+  if (!table) return false;
+  const bool ok = blood_decal_table_read(table, BLOOD_DECAL_FILE);
+  xtbl_close(table);
+  return ok;
+}
+
+const blood_decal_settings& blood_decal_settings_get() { return g_blood; }
+
+void blood_decal_table_clear() { g_blood = blood_decal_settings{}; }
+
+void glass_decals_init() {
+  g_glass.material = material_id_from_name("Glass");
+  g_glass.cracks[0] = decal_info_index("decal_bullet_glass_crack_1");
+  g_glass.cracks[1] = decal_info_index("decal_bullet_glass_crack_2");
+  g_glass.cracks[2] = decal_info_index("decal_bullet_glass_crack_3");
+  g_glass.crack_effect = effect_find_index("des_glass_crack_md");
+}
+
+int32_t decal_place_on_object(object* obj, decal_request* request, float size, int piece, int sub_index,
+                              int32_t previous) {
+  (void)sub_index;
+  (void)previous;
+  if (!obj || !request) return -1;
+  if (size <= 0.0f) size = std::max(request->size_x, request->size_y);
+  if (size <= 0.0f) return -1;
+  if (obj->type == OBJECT_TYPE_MOVER && std::strcmp(obj->get_class_name(), "zvk_mover") == 0)
+    return place_on_building(static_cast<zvk_mover*>(obj), request);
+  return g_decal_hooks.place_on_other(obj, request, piece);
+}
+
+int32_t bullet_decal_place(const weapon_shot_record& hit, const vector3& point, const vector3& normal,
+                           const weapon_info* info, object* shooter, object* target) {
+  if (!target || !info || g_decal_hooks.is_protected_character(target)) return -1;
+  const float limit = object_is_player(shooter) ? g_decal_tweaks.bullet_hole_decal_max_dist_player
+                                                : g_decal_tweaks.bullet_hole_decal_max_dist;
+  if (g_decal_hooks.camera_distance(point) > limit) return -1;
+  uint8_t material_id = hit.surface_material;
+  if (material_id == 255) material_id = target->get_hit_material(static_cast<uint32_t>(hit.piece_key), -1, BODY_NONE);
+  const int32_t row = impact_decal_row(material_from_id(material_id), info->bullet_group);
+  if (row < 0) return -1;
+  decal_request request;
+  decal_request_init(&request);
+  decal_request_from_info(row, &request);
+  request.position = point;
+  request.orientation = decal_orientation(normal, random_float_range(0.0f, 2.0f * PI));
+  const float v = g_decal_tweaks.bullet_hole_decal_size_variation;
+  const float scale = random_float_range(1.0f - v, 1.0f + v) * info->bullet_hole_scale;
+  request.size_x *= scale;
+  request.size_y *= scale;
+  const int32_t handle = decal_place_on_object(target, &request, 0.0f, hit.piece_key, -1, -1);
+  player_bullet_decal_push(target, handle);
+  return handle;
+}
+
+const destruction_material* blast_decal_place(const vector3& position, float radius) {
+  if (g_decal_tweaks.blast_decal_min_bbox_dim * 0.5f > radius) return nullptr;
+  // MINIMAL: the physics layer's sphere phantom with the blast-decal point collector is not built;
+  // no contact point is collected, so no surface is marked. The blast still enters the history.
+  const vector3 extent{radius, radius, radius};
+  blast_decal_history_add(position - extent, position + extent, -1);
+  return nullptr;
+}
+
+void blast_decal_history_add(const vector3& min, const vector3& max, int32_t handle) {
+  const int32_t box[6] = {quantise(min.x), quantise(min.y), quantise(min.z),
+                          quantise(max.x), quantise(max.y), quantise(max.z)};
+  // The covered older records, newest first.
+  blast_record* covered[BLAST_DECAL_HISTORY];
+  int covered_count = 0;
+  for (blast_record& r : g_blasts)
+    if (r.used && box_inside(r.box, box)) covered[covered_count++] = &r;
+  std::sort(covered, covered + covered_count,
+            [](const blast_record* a, const blast_record* b) { return a->order > b->order; });
+  for (int i = 0; i < covered_count; ++i) {
+    if (covered_count >= BLAST_DECAL_KEPT + 1 && i >= BLAST_DECAL_KEPT) decal_fade(covered[i]->handle);
+    *covered[i] = blast_record{};
+  }
+  blast_record* slot = nullptr;
+  for (blast_record& r : g_blasts)
+    if (!r.used && !slot) slot = &r;
+  if (!slot) {
+    slot = &g_blasts[0];
+    for (blast_record& r : g_blasts)
+      if (r.order < slot->order) slot = &r;
+    decal_fade(slot->handle);
+  }
+  slot->used = true;
+  std::memcpy(slot->box, box, sizeof box);
+  slot->handle = handle;
+  slot->order = ++g_blast_order;
+}
+
+int blast_decal_history_count() {
+  int count = 0;
+  for (const blast_record& r : g_blasts) count += r.used;
+  return count;
+}
+
+void blast_decal_history_clear() {
+  for (blast_record& r : g_blasts) r = blast_record{};
+  g_blast_order = 0;
+}
+
+void player_bullet_decal_push(object* obj, int32_t handle) {
+  if (handle == -1 || !obj || obj->type != OBJECT_TYPE_HUMAN || !object_is_player(obj)) return;
+  player_ring* ring = ring_of(obj->handle, true);
+  if (!ring) return;
+  if (ring->count == PLAYER_DECAL_RING) {
+    rl_decal_group_destroy(ring->handles[ring->first]);
+    ring->first = (ring->first + 1) % PLAYER_DECAL_RING;
+    --ring->count;
+  }
+  ring->handles[(ring->first + ring->count) % PLAYER_DECAL_RING] = handle;
+  ++ring->count;
+}
+
+int player_bullet_decal_count(const object* obj) {
+  const player_ring* ring = obj ? ring_of(obj->handle, false) : nullptr;
+  return ring ? ring->count : 0;
+}
+
+void player_bullet_decals_clear() {
+  for (player_ring& r : g_rings) r = player_ring{};
+}
+
+namespace {
+const table_check_registration BLOOD_DECAL_CHECK(BLOOD_DECAL_FILE, blood_decal_table_read);
+}  // namespace

@@ -1,0 +1,99 @@
+#include "game/hit_wiring.h"
+
+#include "ai/npc_sound_list.h"
+#include "app/gameplay_tables.h"
+#include "app/match_state.h"
+#include "app/startup.h"
+#include "audio/audiolib.h"
+#include "base/message.h"
+#include "effects/decals.h"
+#include "effects/material_effects.h"
+#include "effects/object_effect.h"
+#include "render/assets/decal_library.h"
+#include "vehicles/vehicle_hits.h"
+#include "weapons/hit_processing.h"
+#include "world/level/impact_effects.h"
+#include "world/materials.h"
+#include "world/object.h"
+
+namespace {
+
+bool match_active() { return multi_match_active(); }
+bool match_host() { return multi_is_host(); }
+
+int32_t hit_effect_create(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,
+                          float strength) {
+  const object_handle made =
+      effect_create_by_index(effect, point, orientation, false, OBJECT_HANDLE_NONE, -1, owner, strength, false, 0);
+  return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
+}
+
+int32_t hit_bullet_decal(const weapon_shot_record& hit, object* target, object* shooter, float) {
+  return bullet_decal_place(hit, hit.hit_point, hit.hit_normal, hit.info, shooter, target);
+}
+
+void hit_sound(int32_t sound, const vector3& point) { audiolib_foley_play_3d(sound, point); }
+
+bool hit_vehicle(object* vehicle, object* shooter, float damage, const weapon_shot_record& hit) {
+  return vehicle_take_bullet_hit(vehicle->handle, shooter ? shooter->handle : OBJECT_HANDLE_NONE, damage, hit.hit_point,
+                                 hit.piece_key);
+}
+
+// The impact effect of a bullet on a destruction material: its effect material's bullet effect for
+// the group and the material's default type (the default material for an unknown one); false when
+// there is no material at all.
+bool impact_selector(uint8_t material_index, uint8_t impact_group, int32_t* effect) {
+  *effect = -1;
+  const destruction_material* material = material_from_id(material_index);
+  if (!material) material = material_from_id(0);
+  if (!material) return false;
+  const effect_material* look = material->effect;
+  const base_event_candidate* bullet = look ? look->events[EFFECT_EVENT_BULLET] : nullptr;
+  if (bullet && look->default_type >= 0) *effect = bullet->get(look->default_type, IMPACT_SMALL, 0, 0, impact_group);
+  return true;
+}
+
+// A missing or damaged table leaves the game without those looks; it goes on.
+bool material_effects_step() {
+  if (!material_effect_init()) debug_printf("*** Warning: no material effects: %s ***\n", thread_scratch_text());
+  if (!blood_decal_table_load()) debug_printf("*** Warning: no blood decals: %s ***\n", thread_scratch_text());
+  glass_decals_init();
+  return true;
+}
+
+// The bullet groups name their holes by decal row, and the materials (read with the level objects)
+// look them up: the decal table is read before them. The "decals" step then finds it read.
+bool decal_table_step() {
+  if (!decal_library_init()) debug_printf("*** Warning: no decals: %s ***\n", thread_scratch_text());
+  return true;
+}
+
+bool hits_level_end(int) {
+  material_effect_remove_all();
+  blast_decal_history_clear();
+  player_bullet_decals_clear();
+  weapon_recovery_clear();
+  return true;
+}
+
+}  // namespace
+
+void hit_wiring_install_hooks() {
+  hit_processing_hooks hooks{};
+  hooks.multiplayer = match_active;
+  hooks.multiplayer_host = match_host;
+  hooks.effect_create = hit_effect_create;
+  hooks.bullet_decal = hit_bullet_decal;
+  hooks.sound_play = hit_sound;
+  hooks.vehicle_take_bullet_hit = hit_vehicle;
+  hooks.stimulus_raise = npc_sound_raise;
+  hit_processing_hooks_install(hooks);
+  impact_effect_hooks_get().material_effect = impact_selector;
+}
+
+bool hit_wiring_install() {
+  hit_wiring_install_hooks();
+  return startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "decal table", decal_table_step) &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "materials", "material effects", material_effects_step) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "hits", hits_level_end);
+}

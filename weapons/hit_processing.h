@@ -1,0 +1,116 @@
+#pragma once
+// Hit processing: every hit of a fired round goes through weapon_process_hit, nearest first: the
+// damage from the weapon's damage scaling and the distance, the reduced damage of rapid hits on a
+// player, the impact effects and decals, the nano rifle's special hits, the weapon's explosion at
+// the hit point and the target's own take-bullet-hit. Also the two stimuli weapons raise for the
+// AI: a firearm was fired, a round struck something.
+//
+// What lies above the weapons (effects, decals, vehicles, sounds, the AI's stimulus list,
+// multiplayer) is reached through hit_processing_hooks, which the game installs.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "destruction/npc_sound_info.h"
+#include "weapons/shot_record.h"
+#include "world/object_handle.h"
+
+class object;
+struct weapon_info;
+
+// Damage categories: index into the four damage values of a damage-scaling group.
+constexpr int WEAPON_DAMAGE_NPC = 0;
+constexpr int WEAPON_DAMAGE_PLAYER = 1;
+constexpr int WEAPON_DAMAGE_VEHICLE = 2;
+constexpr int WEAPON_DAMAGE_PLAYER_VEHICLE = 3;
+
+// Players whose recovery windows are kept at once (one per player of a match).
+constexpr int HIT_RECOVERY_SLOTS = 16;
+// The sequential-damage window is shortened by this for a player with reduced recovery.
+constexpr float HIT_REDUCED_RECOVERY_SCALE = 0.75f;
+// How long a shield the nano rifle disintegrates takes to go.
+constexpr int32_t NANO_SHIELD_FADE_MS = 2500;
+
+// The stimuli weapons raise (kinds after the buildings' of destruction/npc_sound_info.h).
+constexpr int32_t NPC_SOUND_FIREARM = 16;
+constexpr int32_t NPC_SOUND_BULLET_STRIKE = 17;
+
+struct npc_sound_info_firearm : npc_sound_info {
+  object_handle source = OBJECT_HANDLE_NONE;  // the shooter
+  const weapon_info* info = nullptr;
+};
+struct npc_sound_info_bullet_strike : npc_sound_info_firearm {
+  vector3 point;
+};
+static_assert(sizeof(npc_sound_info_bullet_strike) <= NPC_SOUND_BLOCK_SIZE, "a stimulus fits one block");
+
+struct hit_processing_hooks {
+  // Whether a multiplayer match runs (and whether this machine is its host). Defaults: false.
+  bool (*multiplayer)();
+  bool (*multiplayer_host)();
+  // The player's reduced-recovery flag. MINIMAL: the characters' player state installs it; the
+  // default answers false.
+  bool (*reduced_recovery)(object* player);
+  // Whether the target holds the local player (a vehicle's driver or passenger). MINIMAL: the
+  // vehicles install it; the default answers false.
+  bool (*holds_local_player)(object* target);
+  // An effect of the effect-table row at a point; its handle or -1. Installed by the game from
+  // the effects; the default makes none.
+  int32_t (*effect_create)(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,
+                           float strength);
+  // The standard impact effect of a hit (world/level/impact_effects.h by default).
+  int32_t (*impact_effect)(object* target, const weapon_shot_record& hit, float damage);
+  // The bullet-hole decal of a hit; its handle or -1. Installed by the game from the effects'
+  // decals; the default places none.
+  int32_t (*bullet_decal)(const weapon_shot_record& hit, object* target, object* shooter, float damage);
+  // A one-shot sound at a point. Installed by the game from the audio; the default plays none.
+  void (*sound_play)(int32_t sound, const vector3& point);
+  // A vehicle's take-bullet-hit. MINIMAL: the vehicles install it; the default applies nothing.
+  bool (*vehicle_take_bullet_hit)(object* vehicle, object* shooter, float damage, const weapon_shot_record& hit);
+  // A character's take-bullet-hit. MINIMAL: the characters' hit code installs it; the default
+  // hands the damage to the humans' damage stand-in.
+  bool (*character_take_bullet_hit)(object* character, object* shooter, float damage, const weapon_shot_record& hit);
+  // A nano-rifle hit disintegrates a shield item (its owner drops it, it fades and goes, the
+  // "reconstructor_shards" material effect runs on it). MINIMAL: the weapons' shield items and
+  // the characters' shield drop install it; the default does nothing.
+  void (*shield_disintegrate)(object* shield, const vector3& point);
+  // The single-player factor of nano-rifle damage dealt by a player. MINIMAL: the gameplay tables
+  // install it; the default answers 1.
+  float (*player_nano_rifle_factor)();
+  // Raises a stimulus of `size` bytes on the AI's stimulus list; false when it was dropped.
+  // Installed by the game from the AI; the default drops it.
+  bool (*stimulus_raise)(const npc_sound_info& record, size_t size);
+  // Multiplayer: the hit is sent to the other players, or counted in the statistics. MINIMAL: the
+  // multiplayer subsystem installs them; the defaults do nothing.
+  void (*send_bullet_hit)(object* shooter, const weapon_shot_record& hit, float damage);
+  void (*stats_hit)(object* shooter, const weapon_info* info);
+};
+hit_processing_hooks& hit_processing_hooks_get();
+// Null entries take their defaults.
+void hit_processing_hooks_install(const hit_processing_hooks& hooks);
+void hit_processing_hooks_reset();
+
+// The target's damage category (WEAPON_DAMAGE_*); null counts as a vehicle.
+int weapon_damage_category(object* target);
+// The damage of a hit at `distance` metres from the shot's start.
+float weapon_info_damage_at_range(object* target, const weapon_info* info, float distance);
+// The sequential-damage reduction of a hit on a player (single player, damage above 0), which
+// restarts the player's recovery window; other targets keep the damage.
+float weapon_sequential_damage(object* target, float damage);
+// Forgets every player's recovery window (level start and end, tests).
+void weapon_recovery_clear();
+
+// The full processing of one hit. A hit whose object has gone is skipped (no effect, no damage).
+void weapon_process_hit(object* shooter, const weapon_shot_record& hit);
+// The impact effects, special hit effect and bullet decal of a hit.
+void weapon_hit_effects(object* shooter, const weapon_shot_record& hit, float damage);
+// The weapon's explosion at the hit point and the target's take-bullet-hit; the target's answer
+// (false without a target).
+bool weapon_apply_hit(object* shooter, const weapon_shot_record& hit, float damage);
+// An orientation whose up axis is the normal, turned about it by a random angle in [0, 2 pi).
+void weapon_hit_spin_orientation(matrix33* out, const vector3& normal);
+// Stores and queues a firearm stimulus; false when the stimulus list has no room.
+bool weapon_queue_firearm_stimulus(const npc_sound_info_firearm& stimulus);
+// The bullet-strike stimulus of a round that struck at `point`.
+bool weapon_queue_bullet_strike_stimulus(object* shooter, const weapon_info* info, const vector3& point);

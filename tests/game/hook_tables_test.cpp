@@ -21,6 +21,7 @@
 #include "camera/camera_context.h"
 #include "camera/camera_subject.h"
 #include "characters/character_services.h"
+#include "characters/human_vehicle.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -98,6 +99,7 @@ const char* const TABLES[] = {
     "general_mover_vehicle_queries",
     "hud_render_hooks",
     "human_actor_hooks",
+    "human_vehicle_hooks",
     "impact_effect_hooks",
     "inventory_item_hooks",
     "item_services",
@@ -192,10 +194,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_services, voice_persona_request), "the audio subsystem"},
     {SLOT(character_services, multi_class_values), "the multiplayer lobby subsystem"},
     {SLOT(character_services, inventory_item_can_scope), "the weapons subsystem"},
-    {SLOT(character_services, vehicle_get_seat_index), "the vehicles subsystem"},
-    {SLOT(character_services, vehicle_get_occupant), "the vehicles subsystem"},
-    {SLOT(character_services, vehicle_get_driver), "the vehicles subsystem"},
-    {SLOT(character_services, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
     {SLOT(character_services, district_viz_control_ratio), "the world state subsystem"},
     {SLOT(character_services, alert_level_get), "the world state subsystem"},
     {SLOT(character_services, alert_is_yellow), "the world state subsystem"},
@@ -204,6 +202,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_services, multi_backpack_ability_active), "the multiplayer modes subsystem"},
     {SLOT(character_services, loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(character_services, loc_text_by_name), "the user-interface subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_get_seat_index), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_get_occupant), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_get_driver), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
     {SLOT(cloth_owner_hooks, is_player), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_in_vehicle_seat), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},

@@ -20,13 +20,11 @@ void no_persona_request(voice_persona*) {}
 bool no_class_values(const char*, int32_t*, int32_t*) { return false; }
 const item_info* no_item(const char*) { return nullptr; }
 bool cannot_scope(const inventory_item_info*) { return false; }
-int no_seat_index(const object*, const human*) { return -1; }
-human* no_occupant(const object*, int) { return nullptr; }
-human* no_driver(const object*) { return nullptr; }
-bool not_left_side(const human*) { return false; }
 float no_control(int) { return 0.0f; }
 int no_alert() { return 0; }
 bool not_yellow() { return false; }
+bool weapon_allowed(const human*, const weapon_info* weapon, int) { return weapon != nullptr; }
+const weapon_info* no_default_weapon(uint32_t) { return nullptr; }
 float no_handicap(int, int) { return 1.0f; }
 int no_party_mode() { return -1; }
 bool no_backpack_ability(const human*) { return false; }
@@ -58,13 +56,11 @@ constexpr character_services DEFAULTS{.script_raise_event = no_event,
                                       .multi_class_values = no_class_values,
                                       .item_info_find = no_item,
                                       .inventory_item_can_scope = cannot_scope,
-                                      .vehicle_get_seat_index = no_seat_index,
-                                      .vehicle_get_occupant = no_occupant,
-                                      .vehicle_get_driver = no_driver,
-                                      .human_vehicle_seat_is_left_side = not_left_side,
                                       .district_viz_control_ratio = no_control,
                                       .alert_level_get = no_alert,
                                       .alert_is_yellow = not_yellow,
+                                      .multi_mode_weapon_allowed = weapon_allowed,
+                                      .multi_class_default_weapon = no_default_weapon,
                                       .multi_rubberband_factor = no_handicap,
                                       .party_mode_state = no_party_mode,
                                       .multi_backpack_ability_active = no_backpack_ability,

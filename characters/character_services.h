@@ -11,6 +11,7 @@ struct inventory_item_info;
 struct item_info;
 struct stream2_container;
 struct voice_persona;
+struct weapon_info;
 
 // What the character containers read of a 3-D item row.
 struct character_item_view {
@@ -48,17 +49,16 @@ struct character_services {
   // Whether the weapon of an inventory item has the flag "can scope". MINIMAL: the weapon rows are
   // not built; no weapon can scope (false) until the weapons subsystem installs it.
   bool (*inventory_item_can_scope)(const inventory_item_info* item);
-  // MINIMAL: the vehicles subsystem's seat queries: no vehicle has a seat for the human (-1), an
-  // occupant (null) or a driver (null), and no seat is on the left side.
-  int (*vehicle_get_seat_index)(const object* vehicle, const human* h);
-  human* (*vehicle_get_occupant)(const object* vehicle, int seat);
-  human* (*vehicle_get_driver)(const object* vehicle);
-  bool (*human_vehicle_seat_is_left_side)(const human* h);
   // MINIMAL: the world state subsystem: no district is controlled (0), no alert is raised (level 0,
   // yellow alert off).
   float (*district_viz_control_ratio)(int district);
   int (*alert_level_get)();
   bool (*alert_is_yellow)();
+  // Whether the match's mode lets a player use a weapon row for a use (5: melee); the default,
+  // without game modes, restricts nothing.
+  bool (*multi_mode_weapon_allowed)(const human* player, const weapon_info* weapon, int use);
+  // The default primary weapon row of a match participant's class, null for none.
+  const weapon_info* (*multi_class_default_weapon)(uint32_t participant);
   // MINIMAL: the multiplayer lobby and modes: no handicap (1.0), no party mode (-1), no backpack
   // ability running (false).
   float (*multi_rubberband_factor)(int statistic, int multi_id);

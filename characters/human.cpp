@@ -1,5 +1,6 @@
 #include "characters/human.h"
 
+#include "base/message.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
@@ -119,17 +120,19 @@ bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
   if (!h || !block || !h->object::serialize_prop_block(block, read)) return false;
   if (!read) return !h->info || prop_block_add_string(h->info->name, block, pk_npc_type);
   // "npc_info" holds a row pointer of the writing process: never trusted, the row goes by name.
-  // MINIMAL: the character instance (hit points, persona, team, mesh, controller) is not built;
-  // a block without a known "npc_type" still makes a human, with no entry.
-  h->info = character_info_find(prop_block_get_text(pk_npc_type, block));
+  // Without a character-table entry there is no human: the world drops the object.
+  const char* name = prop_block_get_text(pk_npc_type, block);
+  h->info = character_info_find(name);
+  if (!h->info) {
+    msg_set("Unable to create character instance for character '%s'!\n", name ? name : "");
+    return false;
+  }
   for (uint32_t& word : h->human_flags) word = 0;
   prop_block_get_value(pk_human_flags.hash, block, h->human_flags, sizeof h->human_flags);
-  if (h->info) {
-    if (h->info->flags2 & CHARACTER2_RIOT_SHIELD)
-      h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
-    else
-      h->human_flags[0] &= ~HUMAN_F0_RIOT_SHIELD;
-  }
+  if (h->info->flags2 & CHARACTER2_RIOT_SHIELD)
+    h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
+  else
+    h->human_flags[0] &= ~HUMAN_F0_RIOT_SHIELD;
   return true;
 }
 

@@ -190,7 +190,9 @@ class player : public human {
 void human_on_destroy(human* h);
 // Slot 5 of every human. Reading: the object's part, the character-table entry named by
 // "npc_type", the four flag words from the 16-byte "human_flags" (zero without it) and the riot
-// shield bit copied from the entry. Writing: the object's part and "npc_type" when there is an entry.
+// shield bit copied from the entry; a block without a known entry fails (the message names the
+// character) and the world drops the human. Writing: the object's part and "npc_type" when there is
+// an entry.
 bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // Whether the human stands wholly outside the main camera's view (only with the on-screen test set).
 bool human_is_off_screen(const human* h);

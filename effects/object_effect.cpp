@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -13,7 +14,9 @@
 #include "effects/sight_blockers.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
+#include "effects/vfx/expressions.h"
 #include "render/assets/sky_data.h"
+#include "render/scene/game_camera.h"
 #include "render/scene/particles_instance.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
@@ -105,6 +108,33 @@ void overrides_release(object_effect* e) {
   }
   e->first_override = NO_OVERRIDE;
   e->override_count = 0;
+}
+
+// The effect parameters by index: each lives in the game variable of its name's checksum.
+constexpr const char* EFFECT_PARAM_NAMES[EFFECT_PARAMS] = {
+    "object_speed",        "object_size",    "random_0_to_1",
+    "wind_speed",          "wind_los",       "jetpack_fuel_percent",
+    "backpack_color",      "backpack_life",  "vehicle_smoke_percent",
+    "weapon_heat_percent", "effect_percent", "particle_load",
+    "glass_scale_x",       "glass_scale_y"};
+
+// The game-variable slot of a parameter index, -1 for an index that names no parameter (or when
+// the variables are all taken).
+int32_t param_slot(int index) {
+  if (index < 0 || index >= EFFECT_PARAMS) return -1;
+  return vfx_variable_index(name_crc(EFFECT_PARAM_NAMES[index]));
+}
+
+// Writes the effect's overrides into their game variables, right before the effect runs.
+void overrides_apply(const object_effect* e) {
+  if (!e->apply_params || e->override_count == 0) return;
+  overrides_state& s = overrides();
+  critical_section_guard hold(&s.lock);
+  int32_t node = e->first_override;
+  for (int n = 0; n < e->override_count && node != NO_OVERRIDE; ++n) {
+    if (s.nodes[node].slot >= 0) vfx_variable_set(s.nodes[node].slot, s.nodes[node].value);
+    node = s.nodes[node].next;
+  }
 }
 
 int32_t override_find(const object_effect* e, int index) {
@@ -282,6 +312,7 @@ bool lod_update(object_effect* e, const vfx_info* v) {
 void place(object_effect* e) {
   follow_host(e);
   if (e->attached_to_camera) e->position = camera_world_position();
+  if (e->attached_to_camera_orient) e->orientation = game_camera().orientation;
   if (any_coordinate_at_least(e->position, EFFECT_FAR_LIMIT)) {
     e->position = {EFFECT_FAR_PLACE, EFFECT_FAR_PLACE, EFFECT_FAR_PLACE};
     return;
@@ -423,6 +454,10 @@ bool object_effect::serialize_prop_block(prop_block* block, bool read) {
     if (ok && parent_handle != OBJECT_HANDLE_NONE)
       ok = prop_block_set_value(block, pk_host_handle.hash, &parent_handle, sizeof parent_handle);
     if (ok && host_tag >= 0) ok = prop_block_set_value(block, pk_host_tag.hash, &host_tag, sizeof host_tag);
+    const uint8_t camera = attached_to_camera ? 1 : 0;
+    const uint8_t camera_orient = attached_to_camera_orient ? 1 : 0;
+    if (ok && camera) ok = prop_block_set_value(block, pk_attached_to_camera.hash, &camera, 1);
+    if (ok && camera_orient) ok = prop_block_set_value(block, pk_attached_to_camera_orient.hash, &camera_orient, 1);
     return ok;
   }
   stop_level = -1;
@@ -523,6 +558,7 @@ void object_effect::update_render() {
       if (orbital && strcasecmp(orbital->name, "sun") == 0) g_sun_offset = offset;
     }
   }
+  overrides_apply(this);
   instance->visible = visible;
   instance->sphere_centre = (swept_box.min + swept_box.max) * 0.5f;
   instance->sphere_radius = vector3_length(swept_box.max - swept_box.min) * 0.5f;
@@ -664,8 +700,7 @@ void object_effect_set_param(object_effect* e, int index, float value) {
   n.used = true;
   n.index = index;
   n.value = value;
-  // MINIMAL: the effect expressions' game variables are not built; no parameter has a slot yet.
-  n.slot = -1;
+  n.slot = param_slot(index);
   ++s.used;
   if (e->first_override == NO_OVERRIDE) {
     n.previous = n.next = node;
@@ -725,7 +760,7 @@ void object_effect_update(object_effect* e, float dt) {
   const vfx_info* v = visual_of(e);
   if (!lod_update(e, v)) return;
   if (e->pre_update) e->pre_update(e->hook_user);
-  // MINIMAL: the effect expressions' game variables are not built; overrides stay with the effect.
+  overrides_apply(e);
   place(e);
   sounds_follow(e);
   if (e->instance && !instance_step(e, v, dt)) return;

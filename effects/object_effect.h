@@ -20,6 +20,10 @@ constexpr const char* OBJECT_EFFECT_CLASS_NAME = "object_effect";
 constexpr uint8_t OBJECT_EFFECT_TYPE = 4;
 constexpr int OBJECT_EFFECTS_MAX = 512;
 constexpr int EFFECT_PARAM_OVERRIDES_MAX = 3072;
+// The effect parameters (game variables named "object_speed" ... "glass_scale_y") by index.
+constexpr int EFFECT_PARAMS = 14;
+constexpr int EFFECT_PARAM_OBJECT_SPEED = 0;
+constexpr int EFFECT_PARAM_OBJECT_SIZE = 1;
 // Particle renderables an effect with a visual needs free to be created.
 constexpr int EFFECT_RENDERABLES_RESERVE = 20;
 constexpr int EFFECT_CATEGORIES = 3;
@@ -116,7 +120,9 @@ void object_effect_stop(object_effect* effect, int level);
 // A level-1 stop only while the effect runs.
 void object_effect_stop_soft(object_effect* effect);
 void object_effect_stop_if_host_bound(object_effect* effect);
-// An expression parameter's value (a full override pool drops it).
+// An expression parameter's value (a full override pool drops it). Before each of the effect's
+// updates (and its render preparation) its values are written into the game variables of their
+// parameters (indices 0 to 13; other indices are kept but written nowhere).
 void object_effect_set_param(object_effect* effect, int index, float value);
 // The parameter's value, false when it has no override.
 bool object_effect_param(const object_effect* effect, int index, float* value);

@@ -34,6 +34,8 @@ bool character_wiring_install_hooks() {
   services.human_release_vehicle_seat = human_release_vehicle_seat;
   services.sound_stop = audiolib_sound_stop;
   services.multi_mode_is_team_mode = multi_mode_is_team_mode;
+  services.multi_mode_weapon_allowed = multi_mode_weapon_allowed;
+  services.multi_class_default_weapon = multi_class_default_weapon;
   services.npcs_team_attitude_changed = npcs_team_attitude_changed;
   services.effect_find_index = effect_find_index;
   services.item_info_find = item_info_find;

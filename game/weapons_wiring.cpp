@@ -18,6 +18,7 @@
 #include "physics/thrown_items.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/item.h"
+#include "weapons/item_containers.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -29,9 +30,11 @@ void* obstacle_register(const vector3& min, const vector3& max, const matrix33& 
 }
 void obstacle_release(void* obstacle) { nav_blocker_free(static_cast<nav_blocker*>(obstacle)); }
 
-// The inventory items the rows name, the item table, then the weapon table, whose rows name
-// items, inventory items, effects, explosions and camera shakes loaded before it.
-bool weapons_startup() { return inventory_items_load(-1) && item_table_load() && weapon_table_init(); }
+// The item containers' stream callbacks, the inventory items the rows name, the item table, then
+// the weapon table, whose rows name items, inventory items, effects, explosions and camera shakes loaded before it.
+bool weapons_startup() {
+  return item_container_callbacks_install() && inventory_items_load(-1) && item_table_load() && weapon_table_init();
+}
 
 // The weapons name camera shakes: their table loads before the weapons (the camera's own start-up
 // step comes later and keeps it).
@@ -77,6 +80,7 @@ bool weapons_wiring_install_hooks() {
   item_table_hooks& table = item_table_hooks_get();
   table.foley_find = audiolib_foley_find;
   table.prop_type_find = prop_trigger_type_from_name;
+  table.request_containers = item_containers_request;
   item_services& services = item_services_get();
   services.material_effect_add = material_effect_add;
   services.material_effect_remove = material_effect_remove;

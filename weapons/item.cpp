@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/stream2.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/message.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr float HALF_BOX = 0.1f;
 constexpr float PI = 3.14159265f;
 constexpr int AMMO_BOX_ICON = 13;
+constexpr uint8_t ITEM_CONTAINER_PRIORITY = 200;
+constexpr float SHIELD_FORCE_SHARE = 0.25f;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
 constexpr uint8_t SUBTYPE_PROJECTILE = 8;
 constexpr int QUALITY_PROJECTILE = 6;
@@ -42,12 +45,13 @@ void* no_obstacle(const vector3&, const vector3&, const matrix33&, const vector3
 void no_obstacle_release(void*) {}
 void no_activity(object*, object_handle, float) {}
 bool single_player() { return false; }
+void no_melee_hit(object*, float, const vector3&, const vector3&, object_handle) {}
 
 // MINIMAL: the defaults of material_effect_add (effects), map_icon_add (map), nav_obstacle_register
-// (navigation), activity_damage (activities) and is_client (multiplayer) stand in until those
-// subsystems install theirs.
-const item_services DEFAULT_SERVICES{no_effect,   no_effect_remove,    no_icon,     no_icon_remove,
-                                     no_obstacle, no_obstacle_release, no_activity, single_player};
+// (navigation), activity_damage (activities), is_client (multiplayer) and holder_take_melee_hit
+// (characters) stand in until those subsystems install theirs.
+const item_services DEFAULT_SERVICES{no_effect,           no_effect_remove, no_icon,       no_icon_remove, no_obstacle,
+                                     no_obstacle_release, no_activity,      single_player, no_melee_hit};
 item_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<item_services> REGISTERED("item_services", g_services, DEFAULT_SERVICES);
 
@@ -101,6 +105,26 @@ const item_info* row_of(const prop_block* block) {
   const item_info* row = item_info_find(name);
   if (!row) msg_set("item: no item row \"%s\"", name ? name : "(none)");
   return row;
+}
+
+// The item's container: "item_srid" (its slot in the streaming name table), else the container of
+// the row's name. A slot that names no container fails the read; a row without a container leaves
+// the item without one (its meshes are found among the loose ones).
+bool read_container(item* it, const prop_block* block) {
+  uint32_t slot = STREAM2_NAME_NONE;
+  stream2_container* c = nullptr;
+  if (read_value(pk_item_srid, block, &slot)) {
+    if (!(c = stream2_name_table_container(slot))) {
+      msg_set("item: \"item_srid\" %u of \"%s\" names no container", slot, it->info->name);
+      return false;
+    }
+  } else {
+    c = stream2_container_find(it->info->name);
+  }
+  if (!c || it->container == c) return true;
+  if (object_set_stream_container(c, ITEM_CONTAINER_PRIORITY, it)) return true;
+  msg_set("item: \"%s\" cannot take the container %s", it->info->name, c->name);
+  return false;
 }
 
 // Every attached child of type 1.
@@ -307,7 +331,7 @@ bool item::read_props(prop_block* block) {
   if (read_bool(pk_preplaced, block)) flags |= ITEM_PREPLACED;
   read_value(pk_ctype, block, &collision_filter);
   shadow = 1;
-  if (!(info = row_of(block))) return false;
+  if (!(info = row_of(block)) || !read_container(this, block)) return false;
   hitpoints = info->hitpoints;
   damage_flags = info->damage_flags & 0x3f;
   if (info->item_flags & ITEM_INFO_COLLIDE_AS_MOVER) {
@@ -343,6 +367,10 @@ bool item::write_props(prop_block* block) {
     ok = prop_block_set_value(block, pk_deletion_timer.hash, &left, 4);
   }
   if (ok && salvage_material >= 0) ok = prop_block_set_value(block, pk_salvage_material.hash, &salvage_material, 4);
+  if (ok && container) {
+    const uint32_t slot = stream2_name_table_find(container->name);
+    if (slot != STREAM2_NAME_NONE) ok = prop_block_set_value(block, pk_item_srid.hash, &slot, 4);
+  }
   return ok;
 }
 
@@ -406,7 +434,12 @@ bool item::take_bullet_hit(float damage, const vector3& point, const vector3& im
 }
 
 bool item::take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker) {
-  if (info && (info->item_flags & (ITEM_INFO_IS_PERSONAL_SHIELD | ITEM_INFO_IS_VIRTUAL_SHIELD))) return false;
+  if (info && (info->item_flags & (ITEM_INFO_IS_PERSONAL_SHIELD | ITEM_INFO_IS_VIRTUAL_SHIELD))) {
+    // A shield takes no damage: its holder takes the hit with a quarter of the force.
+    object* holder = object_from_handle(owner != OBJECT_HANDLE_NONE ? owner : parent_handle);
+    if (holder) g_services.holder_take_melee_hit(holder, damage, point, force * SHIELD_FORCE_SHARE, attacker);
+    return false;
+  }
   push(this, force, point);
   return (damage_flags & ITEM_DAMAGE_BY_MELEE) && take_damage(damage, ITEM_DAMAGE_MELEE, point, force, attacker, false);
 }

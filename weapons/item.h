@@ -189,6 +189,10 @@ struct item_services {
   // MINIMAL: the multiplayer layer answers whether this machine is a match's client (no: single
   // player).
   bool (*is_client)();
+  // A melee hit a held shield passes on to the character holding it. MINIMAL: the characters'
+  // hit taking installs it; the default takes nothing.
+  void (*holder_take_melee_hit)(object* holder, float damage, const vector3& point, const vector3& force,
+                                object_handle attacker);
 };
 item_services& item_services_get();
 void item_services_reset();

@@ -5,10 +5,13 @@
 
 #include "weapons/item_table.h"
 
+struct stream2_container;
+
 // The container categories of items.
 constexpr int ITEM_CATEGORY_ITEMS = 22;
 constexpr int ITEM_CATEGORY_PRELOAD = 23;
 constexpr int ITEM_CATEGORY_MP_PRELOAD = 24;
+constexpr int ITEM_CATEGORY_DLC = 25;
 constexpr int ITEM_CATEGORY_LARGE_WEAPON = 26;
 constexpr int ITEM_CATEGORY_SMALL_WEAPON = 27;
 constexpr int ITEM_CATEGORY_BACKPACK = 36;
@@ -30,3 +33,28 @@ bool item_container_plan_for(const item_info& row, bool multiplayer, item_contai
 // (else the static mesh's) without its extension and with "_high", in the large or small weapon
 // category. False for a row without such a map or a mesh name, or a name that does not fit.
 bool item_high_res_container_name(const item_info& row, char* name, int size, int* category);
+
+// ---- the requests ----
+// Opens the package set of a load (`package`: a content package's load); false, with the reason,
+// when it cannot be opened (no containers are then requested).
+bool item_containers_open(item_load_kind kind);
+void item_containers_close();
+// Asks for the containers of a row in a load of `kind` (the item table's request hook): the row's
+// own container with its static, character and pickup meshes, waited for when it loads at once
+// (the row then gets ITEM_INFO_PRELOADED), and its high-resolution container with its textures and
+// material map. A row asked again keeps one reference to each container. In a loose run only the
+// files that exist are listed; a row none of whose files exist gets no container.
+void item_containers_request(item_info* row, item_load_kind kind);
+
+// ---- the stream categories ----
+// "Items", "Preload Items", "MP Preload Items", "Items DLC" and "Backpack": a row of the container
+// with a character mesh registers its rig instance under the row's name when it loads and frees it
+// when it unloads.
+void item_container_loaded(stream2_container* container);
+void item_container_unloaded(stream2_container* container);
+// "Large Weapon" and "Small Weapon": the material map named after the container goes to the rows
+// whose high-resolution container it is (and is taken back on unload).
+void item_high_res_container_loaded(stream2_container* container);
+void item_high_res_container_unloaded(stream2_container* container);
+// Installs the callbacks on categories 22 to 27 and 36.
+bool item_container_callbacks_install();

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "app/gameplay_tables.h"
+#include "app/stream2.h"
 #include "app/table_check.h"
 #include "base/hash.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
+#include "weapons/item_containers.h"
 #include "world/effect_hooks.h"
 #include "world/inventory_items.h"
 #include "world/table_fields.h"
@@ -321,7 +323,11 @@ bool load(int package, item_load_kind kind) {
   xml_node* parsed = gameplay_table_open(TABLE_FILE, package, false, &failed);
   if (!parsed) return !failed;
   table_problems problems{"item table", TABLE_FILE};
+  // The rows' containers go into the load's package set; without it the rows load with none.
+  const bool set_open = item_containers_open(kind);
+  if (!set_open) debug_printf("*** Warning: no item containers: %s ***\n", thread_scratch_text());
   const bool ok = item_table_read(main_table(), parsed, kind, problems);
+  if (set_open) item_containers_close();
   xtbl_close(parsed);
   return ok;
 }
@@ -391,6 +397,8 @@ void item_table_unload_multiplayer() {
   for (int i = 0; i < table.count; ++i) {
     item_info& row = table.rows[i];
     if (!row.multiplayer) continue;
+    if (row.container) stream2_container_release(row.container);
+    if (row.high_res_container) stream2_container_release(row.high_res_container);
     row.container = nullptr;
     row.high_res_container = nullptr;
   }

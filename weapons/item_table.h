@@ -177,8 +177,8 @@ struct item_table_hooks {
   int (*material_effect_find)(const char* name);
   // A prop trigger type by name, -1 for none (the animation tables' list, installed by the game).
   int (*prop_type_find)(const char* name);
-  // Asks for the containers of a row in a load of `kind`. MINIMAL: container streaming of item
-  // assets is installed by the game; the default asks for nothing.
+  // Asks for the containers of a row in a load of `kind` (the game installs
+  // item_containers_request); the default, for the table alone, asks for nothing.
   void (*request_containers)(item_info* row, item_load_kind kind);
 };
 item_table_hooks& item_table_hooks_get();

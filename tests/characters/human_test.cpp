@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/geometry.h"
@@ -204,7 +205,8 @@ TEST_F(human_test, an_npc_from_the_class_registry_is_the_one_object_every_part_n
   EXPECT_EQ(world_class_objects_used("npc"), 0);
 }
 
-// Creation reads the flag words and the entry; the riot shield follows the entry's flag.
+// Creation reads the flag words and the entry; the riot shield follows the entry's flag; a block
+// without a known entry makes no human.
 TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
   const char* const table_text =
       "<root><Table>"
@@ -250,8 +252,16 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
     }
     npc h;
     h.human_flags[1] = h.human_flags[2] = 0xffffffffu;  // left over from the record's last use
-    ASSERT_TRUE(h.serialize_prop_block(&block, true));
     const char* name = r.npc_type ? r.npc_type : "(none)";
+    msg_clear();
+    // Without a character-table entry there is no human: the read fails and names the character.
+    ASSERT_EQ(h.serialize_prop_block(&block, true), r.entry) << name;
+    if (!r.entry) {
+      EXPECT_NE(strstr(thread_scratch_text(), "Unable to create character instance"), nullptr) << name;
+      EXPECT_NE(strstr(thread_scratch_text(), r.npc_type ? r.npc_type : "''"), nullptr) << thread_scratch_text();
+      EXPECT_EQ(h.info, nullptr) << name;
+      continue;
+    }
     EXPECT_EQ(h.human_flags[0], r.word0) << name << " flags " << r.with_flags;
     EXPECT_EQ(h.human_flags[1], r.with_flags ? given[1] : 0u) << name;
     EXPECT_EQ(h.human_flags[3], r.with_flags ? given[3] : 0u) << name;

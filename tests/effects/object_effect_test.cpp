@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "audio/foley_loops.h"
+#include "base/hash.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
+#include "effects/vfx/expressions.h"
+#include "render/scene/game_camera.h"
 #include "tests/effects/effect_fixture.h"
 #include "world/object_attach.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
 
 namespace {
 
@@ -194,6 +199,63 @@ TEST_F(object_effect_test, parameters_take_one_override_each) {
   EXPECT_FLOAT_EQ(value, 2.5f);
   object_destroy(e, w_, false);
   EXPECT_EQ(effect_param_overrides_used(), used - 1) << "released with the effect (with its random one)";
+}
+
+// Before each update an effect writes its overrides into the game variables of their parameters,
+// so two effects with their own "object_speed" each run with their own value.
+TEST_F(object_effect_test, overrides_are_written_into_their_game_variables_before_each_update) {
+  vfx_variables_reset();
+  object_effect* slow = fx(at("plain", ZONE_POINT, true));
+  object_effect* fast = fx(at("plain", ZONE_POINT, true));
+  ASSERT_TRUE(slow && fast);
+  object_effect_set_param(slow, EFFECT_PARAM_OBJECT_SPEED, 2.0f);
+  object_effect_set_param(fast, EFFECT_PARAM_OBJECT_SPEED, 9.0f);
+  object_effect_set_param(fast, EFFECT_PARAM_OBJECT_SIZE, 4.0f);
+  object_effect_set_param(fast, 40, 7.0f);  // names no parameter: kept, written nowhere
+  const int32_t speed = vfx_variable_index(name_crc("object_speed"));
+  const int32_t size = vfx_variable_index(name_crc("object_size"));
+  ASSERT_GE(speed, 0);
+  ASSERT_GE(size, 0);
+  const int used = vfx_variables_used();
+  object_effect_update(slow, 0.01f);
+  EXPECT_FLOAT_EQ(vfx_variable_value(speed), 2.0f);
+  object_effect_update(fast, 0.01f);
+  EXPECT_FLOAT_EQ(vfx_variable_value(speed), 9.0f);
+  EXPECT_FLOAT_EQ(vfx_variable_value(size), 4.0f);
+  slow->update_render();
+  EXPECT_FLOAT_EQ(vfx_variable_value(speed), 2.0f) << "the render preparation writes them too";
+  EXPECT_EQ(vfx_variables_used(), used) << "no variable for an index that is no parameter";
+  float kept = 0.0f;
+  EXPECT_TRUE(object_effect_param(fast, 40, &kept));
+  fast->apply_params = false;
+  object_effect_update(fast, 0.01f);
+  EXPECT_FLOAT_EQ(vfx_variable_value(speed), 2.0f) << "an effect that does not apply its parameters";
+}
+
+// An effect attached to the camera's orientation takes it every frame; a saved effect keeps both
+// camera flags.
+TEST_F(object_effect_test, an_effect_on_the_camera_s_orientation_turns_with_it_and_keeps_its_flags) {
+  object_effect* e = fx(at("plain", ZONE_POINT, true));
+  ASSERT_NE(e, nullptr);
+  const matrix33 kept = game_camera().orientation;
+  matrix33 turned;
+  matrix33_rotation_y(turned, 1.0f);
+  game_camera().orientation = turned;
+  object_effect_update(e, 0.01f);
+  EXPECT_FLOAT_EQ(e->orientation.forward.x, matrix33().forward.x) << "not attached: stays";
+  e->attached_to_camera_orient = true;
+  object_effect_update(e, 0.01f);
+  EXPECT_FLOAT_EQ(e->orientation.forward.x, turned.forward.x);
+  EXPECT_FLOAT_EQ(e->orientation.forward.z, turned.forward.z);
+  game_camera().orientation = kept;
+  e->attached_to_camera = true;
+  prop_block written;
+  ASSERT_TRUE(e->serialize_prop_block(&written, false));
+  uint8_t camera = 0, orient = 0;
+  EXPECT_TRUE(prop_block_get_value(pk_attached_to_camera.hash, &written, &camera, 1));
+  EXPECT_TRUE(prop_block_get_value(pk_attached_to_camera_orient.hash, &written, &orient, 1));
+  EXPECT_EQ(camera, 1);
+  EXPECT_EQ(orient, 1);
 }
 
 TEST_F(object_effect_test, a_visual_with_a_blocker_adds_one_owned_by_the_effect) {

@@ -23,6 +23,7 @@
 #include "characters/character_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_movement.h"
+#include "characters/human_vehicle.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -106,6 +107,7 @@ const char* const TABLES[] = {
     "human_actor_hooks",
     "human_base_state_hooks",
     "human_movement_hooks",
+    "human_vehicle_hooks",
     "impact_effect_hooks",
     "inventory_item_hooks",
     "item_services",
@@ -200,10 +202,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_services, voice_persona_request), "the audio subsystem"},
     {SLOT(character_services, multi_class_values), "the multiplayer lobby subsystem"},
     {SLOT(character_services, inventory_item_can_scope), "the weapons subsystem"},
-    {SLOT(character_services, vehicle_get_seat_index), "the vehicles subsystem"},
-    {SLOT(character_services, vehicle_get_occupant), "the vehicles subsystem"},
-    {SLOT(character_services, vehicle_get_driver), "the vehicles subsystem"},
-    {SLOT(character_services, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
     {SLOT(character_services, district_viz_control_ratio), "the world state subsystem"},
     {SLOT(character_services, alert_level_get), "the world state subsystem"},
     {SLOT(character_services, alert_is_yellow), "the world state subsystem"},
@@ -212,6 +210,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_services, multi_backpack_ability_active), "the multiplayer modes subsystem"},
     {SLOT(character_services, loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(character_services, loc_text_by_name), "the user-interface subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_get_seat_index), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_get_occupant), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_get_driver), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
     {SLOT(cloth_owner_hooks, is_player), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_in_vehicle_seat), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},
@@ -394,8 +396,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(item_services, map_icon_remove), "the map"},
     {SLOT(item_services, activity_damage), "the activities subsystem"},
     {SLOT(item_services, is_client), "the multiplayer subsystem"},
+    {SLOT(item_services, holder_take_melee_hit), "the characters subsystem"},
     {SLOT(item_table_hooks, material_effect_find), "the effects subsystem"},
-    {SLOT(item_table_hooks, request_containers), "the item asset streaming"},
     {SLOT(vehicle_services, state_of), "the vehicles subsystem"},
     {SLOT(vehicle_services, queue_collision_hit), "the vehicles subsystem"},
     {SLOT(vehicle_services, apply_damage), "the vehicles subsystem"},

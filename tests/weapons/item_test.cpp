@@ -42,6 +42,9 @@ const std::string ROWS =
     row("dud", "<Damage_Info><Hitpoints>10</Hitpoints><Flags><Flag>damaged_by_bullets</Flag></Flags></Damage_Info>") +
     row("grounded", "<Mesh><Filename>ground_box.smeshx</Filename></Mesh>") +
     row("ghost", "<Item_Flags><Flag>ignore_physics</Flag></Item_Flags>") +
+    row("shield",
+        "<Item_Flags><Flag>is_personal_shield</Flag></Item_Flags><Damage_Info><Hitpoints>10</Hitpoints>"
+        "<Flags><Flag>damaged_by_melee</Flag></Flags></Damage_Info>") +
     row("flag",
         "<Cloth_Sound>flag_flap</Cloth_Sound><Damage_Info><Hitpoints>20</Hitpoints><Flags>"
         "<Flag>damaged_by_collisions</Flag></Flags></Damage_Info>");
@@ -271,6 +274,56 @@ TEST_F(item_test, a_saved_item_names_its_row_by_index_and_an_index_past_the_tabl
   ASSERT_TRUE(prop_block_set_value(&damaged, pk_item_info.hash, &past, 4));
   EXPECT_EQ(create_from(&damaged), nullptr);
   EXPECT_NE(message().find("is not in the item table"), std::string::npos) << message();
+}
+
+// A block whose "item_srid" names no container of the streaming name table makes no item.
+TEST_F(item_test, an_item_srid_naming_no_container_is_refused) {
+  prop_block block;
+  ASSERT_TRUE(item_create_props_init(&block, {10.0f, 2.0f, 10.0f}, matrix33(), item_info_find("crate"), 0,
+                                     COLLISION_INFO_ITEM, -1.0f));
+  const uint32_t slot = 77;
+  ASSERT_TRUE(prop_block_set_value(&block, pk_item_srid.hash, &slot, 4));
+  EXPECT_EQ(create_from(&block), nullptr);
+  EXPECT_NE(message().find("names no container"), std::string::npos) << message();
+  EXPECT_EQ(items_used(), items_at_start_);
+}
+
+struct melee_pass {
+  object* holder = nullptr;
+  float damage = 0.0f;
+  vector3 force;
+  int calls = 0;
+};
+melee_pass g_melee;
+
+// A shield takes no damage from a melee hit: the character holding it takes the hit with a
+// quarter of the force. Other items take the hit themselves.
+TEST_F(item_test, a_shield_passes_a_melee_hit_to_its_holder_with_a_quarter_of_the_force) {
+  g_melee = melee_pass{};
+  item_services_get().holder_take_melee_hit = [](object* holder, float damage, const vector3&, const vector3& force,
+                                                 object_handle) {
+    g_melee.holder = holder;
+    g_melee.damage = damage;
+    g_melee.force = force;
+    ++g_melee.calls;
+  };
+  object* holder = probe({10.0f, 2.0f, 10.0f}, zone_);
+  ASSERT_NE(holder, nullptr);
+  item* shield = make("shield");
+  ASSERT_NE(shield, nullptr) << message();
+  item_set_owner(shield, holder->handle, false);
+  EXPECT_FALSE(shield->take_melee_hit(6.0f, shield->position, {8.0f, 0.0f, -4.0f}, OBJECT_HANDLE_NONE));
+  EXPECT_EQ(shield->hitpoints, 10) << "the shield takes no damage";
+  ASSERT_EQ(g_melee.calls, 1);
+  EXPECT_EQ(g_melee.holder, holder);
+  EXPECT_FLOAT_EQ(g_melee.damage, 6.0f);
+  EXPECT_FLOAT_EQ(g_melee.force.x, 2.0f);
+  EXPECT_FLOAT_EQ(g_melee.force.z, -1.0f);
+  item* dud = make("dud");
+  ASSERT_NE(dud, nullptr);
+  dud->take_melee_hit(6.0f, dud->position, {8.0f, 0.0f, 0.0f}, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(g_melee.calls, 1) << "only shields pass the hit on";
+  item_services_reset();
 }
 
 // The physics layer's collision handlers and the cloth read items through the game's wiring.

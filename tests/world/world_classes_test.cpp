@@ -78,6 +78,27 @@ TEST_F(world_classes, the_destruction_classes_take_objects_from_their_own_pools)
   }
 }
 
+// A human comes from its character-table row: a block naming no row, or an unknown one, makes no
+// object, and the record goes back to its pool.
+TEST_F(world_classes, a_human_without_a_character_row_is_not_created) {
+  world_zone* z = zone("terr_07_07");
+  ASSERT_TRUE(character_row_load()) << message();
+  for (const char* name : {"npc", "player"}) {
+    SCOPED_TRACE(name);
+    const int used = world_class_objects_used(name);
+    for (const char* row : {static_cast<const char*>(nullptr), "no_such_character"}) {
+      prop_block block;
+      if (row) prop_block_add_string(row, &block, pk_npc_type);
+      EXPECT_EQ(object_create(w_, class_id(name), &block, z, OBJECT_HANDLE_NONE), nullptr);
+      EXPECT_NE(message().find("Unable to create character instance"), std::string::npos) << message();
+      EXPECT_EQ(world_class_objects_used(name), used);
+    }
+    object* made = create(name, {}, z);
+    ASSERT_NE(made, nullptr) << message();
+    EXPECT_EQ(world_class_objects_used(name), used + 1);
+  }
+}
+
 TEST_F(world_classes, a_pool_is_refused_for_an_unknown_class_a_wrong_capacity_or_after_the_registration) {
   world_class_pool pool;
   pool.alloc = [](const world_class_row*) -> object* { return nullptr; };

@@ -1,6 +1,7 @@
 #pragma once
 // A world with the program's classes and one probe class, zones added by name, and objects made
-// from "just_pos" blocks (items name the test row of the item table).
+// from "just_pos" blocks (items name the test row of the item table, humans that of the
+// character table).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "tests/characters/character_rows.h"
 #include "tests/weapons/item_rows.h"
 #include "world/object.h"
 #include "world/object_attach.h"
@@ -111,6 +113,11 @@ class world_test : public ::testing::Test {
     if (strcmp(class_name, "item") == 0) {
       if (!item_info_find(TEST_ITEM_ROW)) item_rows_load({TEST_ITEM_ROW});
       prop_block_add_string(TEST_ITEM_ROW, &block, pk_item_type);
+    }
+    // A human needs its character row: the test row of the character table.
+    if (strcmp(class_name, "npc") == 0 || strcmp(class_name, "player") == 0) {
+      EXPECT_TRUE(character_row_load()) << thread_scratch_text();
+      character_block(&block);
     }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }

@@ -9,8 +9,10 @@
 
 #include "app/match_state.h"
 #include "base/compress.h"
+#include "physics/collision_filter.h"
 #include "tests/world/world_fixture.h"
 #include "tests/world/zone_fixture.h"
+#include "weapons/item.h"
 #include "world/object_classes.h"
 #include "world/object_names.h"
 #include "world/zone_files.h"
@@ -359,6 +361,46 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
   for (uint32_t serial = 0; serial < ZONE_SERIALS; ++serial) used += zone_serial_used(z, serial);
   EXPECT_EQ(used, 3);
   for (object_handle h : runtime) EXPECT_TRUE(zone_serial_used(z, handle_serial(h)));
+}
+
+// Items go through the zone's state naming their rows by index: they come back with the same
+// rows, and a state naming an index past the table (the table shrank since) makes no item.
+TEST_F(zone_objects, items_in_a_zone_state_come_back_with_their_rows_by_index) {
+  const zone_file* file = register_file(K_ZONE_FILE, zone_bytes({{"obj_zone", level_handle(7, 8, 1), centre_}}));
+  world_zone* z = zone(K_ZONE);
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  ASSERT_TRUE(item_rows_load({"first", "second", "third"}));
+  object_handle made[2] = {};
+  const char* rows[2] = {"third", "first"};
+  for (int i = 0; i < 2; ++i) {
+    prop_block block;
+    ASSERT_TRUE(item_create_props_init(&block, centre_ + vector3{float(i), 1, 0}, matrix33(), item_info_find(rows[i]),
+                                       ITEM_NO_BODY, COLLISION_INFO_ITEM, -1.0f));
+    object* it = object_create(w_, class_id("item"), &block, z, OBJECT_HANDLE_NONE);
+    ASSERT_NE(it, nullptr) << message();
+    made[i] = it->handle;
+  }
+  const auto unload = [&] {
+    ASSERT_TRUE(zone_state_collect(w_, z)) << message();
+    ASSERT_TRUE(zone_state_compress(z, w_)) << message();
+    world_run_pending(w_, PENDING_DELETE);
+    destroy_all();
+  };
+  unload();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  for (int i = 0; i < 2; ++i) {
+    item* again = item_from_object(object_from_handle(w_, made[i]));
+    ASSERT_NE(again, nullptr) << rows[i];
+    EXPECT_EQ(again->info, item_info_find(rows[i])) << rows[i];
+  }
+  unload();
+  // The table now holds two rows: "third" (index 2) is past it, "first" is still row 0.
+  ASSERT_TRUE(item_rows_load({"first", "other"}));
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  EXPECT_EQ(object_from_handle(w_, made[0]), nullptr) << "an index past the table makes no item";
+  item* kept = item_from_object(object_from_handle(w_, made[1]));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->info, item_info_find("first"));
 }
 
 TEST_F(zone_objects, an_unload_whose_state_does_not_fit_keeps_every_object_and_the_old_state) {

@@ -31,7 +31,7 @@
 
 namespace {
 
-rig_desc chain_rig(const char* name, int bones) {
+rig_desc guard_chain_rig(const char* name, int bones) {
   rig_desc d;
   d.name = name;
   for (int i = 0; i < bones; ++i) d.bones.push_back({"b" + std::to_string(i), i - 1, {}, {0.0f, 0.1f, 0.0f}});
@@ -88,7 +88,7 @@ class human_instance_test : public anim_controller_test {
   // The character's rig instance over the test mesh, as its container's load makes it.
   void character_rig(int bones) {
     rig_image_.clear();
-    ASSERT_TRUE(rig_image_write(chain_rig("guard_rig", bones), &rig_image_)) << thread_scratch_text();
+    ASSERT_TRUE(rig_image_write(guard_chain_rig("guard_rig", bones), &rig_image_)) << thread_scratch_text();
     anim_rig* rig =
         anim_rig_register("guard_rig.rig_pc", rig_image_.data(), static_cast<uint32_t>(rig_image_.size()), true);
     ASSERT_NE(rig, nullptr) << thread_scratch_text();

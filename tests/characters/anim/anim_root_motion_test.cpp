@@ -14,14 +14,14 @@
 
 namespace {
 
-const std::vector<controller_clip> CLIPS = {
+const std::vector<controller_clip> ROOT_MOTION_CLIPS = {
     {"h\\stand.anim", 60, 6, 6},
     {"h\\sit_down.anim", 60, 0, 3},
     {"h\\takedown.anim", 120, 0, 3, "", 1.0f},
     {"h\\taken_down.anim", 120, 0, 3},
 };
 
-std::string groups() {
+std::string root_motion_groups() {
   return default_group(set_id("State", "stand", "h\\stand.anim"), set_id("Action", "cough", "h\\sit_down.anim") +
                                                                       set_id("Action", "radio", "h\\takedown.anim") +
                                                                       set_id("Action", "reload", "h\\taken_down.anim"));
@@ -42,9 +42,9 @@ struct test_owner {
   }
 };
 
-float heading(const matrix33& m) { return matrix33_get_heading(m); }
+float owner_heading(const matrix33& m) { return matrix33_get_heading(m); }
 
-matrix33 yawed(float angle) {
+matrix33 yawed_by(float angle) {
   matrix33 m;
   matrix33_rotate_about_up(m, angle);
   return m;
@@ -54,7 +54,7 @@ class anim_root_motion_test : public anim_controller_test {
  protected:
   void SetUp() override {
     anim_controller_test::SetUp();
-    load(CLIPS, groups());
+    load(ROOT_MOTION_CLIPS, root_motion_groups());
   }
   int play(const char* action, int group = -1) {
     int handle = anim_play_action(c_, id(action), group, 0, 1.0f, 1.0f);
@@ -74,22 +74,22 @@ class anim_root_motion_test : public anim_controller_test {
 TEST_F(anim_root_motion_test, a_heading_blend_turns_evenly_and_ends_on_its_angle) {
   int handle = play("reload");
   test_owner o;
-  ASSERT_EQ(anim_controller_blend_heading(handle, c_, o.orientation, yawed(PI / 2), 0.5f), 0);
+  ASSERT_EQ(anim_controller_blend_heading(handle, c_, o.orientation, yawed_by(PI / 2), 0.5f), 0);
   EXPECT_TRUE(slot(handle).flags & ANIM_SLOT_HEADING_BLEND);
   for (int i = 1; i <= 15; ++i) {
     step(o);
-    EXPECT_NEAR(heading(o.orientation), PI / 2 * i / 15.0f, 1e-3f) << "frame " << i;
+    EXPECT_NEAR(owner_heading(o.orientation), PI / 2 * i / 15.0f, 1e-3f) << "frame " << i;
     EXPECT_EQ((slot(handle).flags & ANIM_SLOT_HEADING_BLEND) != 0, i < 15) << "frame " << i;
   }
   step(o);
-  EXPECT_NEAR(heading(o.orientation), PI / 2, 1e-3f);
+  EXPECT_NEAR(owner_heading(o.orientation), PI / 2, 1e-3f);
   // A heading already within 0.01 rad is set at once.
-  matrix33 near = yawed(PI / 2 + 0.005f);
+  matrix33 near = yawed_by(PI / 2 + 0.005f);
   ASSERT_EQ(anim_controller_blend_heading(handle, c_, o.orientation, near, 0.5f), 0);
-  EXPECT_FLOAT_EQ(heading(o.orientation), heading(near));
+  EXPECT_FLOAT_EQ(owner_heading(o.orientation), owner_heading(near));
   EXPECT_FALSE(slot(handle).flags & ANIM_SLOT_HEADING_BLEND);
   // An id without a slot changes nothing.
-  EXPECT_EQ(anim_controller_blend_heading(id("cough"), c_, o.orientation, yawed(0.0f), 0.5f), -1);
+  EXPECT_EQ(anim_controller_blend_heading(id("cough"), c_, o.orientation, yawed_by(0.0f), 0.5f), -1);
 }
 
 TEST_F(anim_root_motion_test, a_translation_alignment_spreads_its_correction_over_the_blend) {
@@ -131,13 +131,13 @@ TEST_F(anim_root_motion_test, a_paused_play_freezes_every_blend_of_its_slot) {
   anim_player_set_speed(player_, handle, 0.0f);
   test_owner o;
   o.velocity = vector3{0.5f, 0.0f, 0.0f};
-  ASSERT_EQ(anim_controller_blend_heading(handle, c_, o.orientation, yawed(1.0f), 0.5f), 0);
+  ASSERT_EQ(anim_controller_blend_heading(handle, c_, o.orientation, yawed_by(1.0f), 0.5f), 0);
   ASSERT_EQ(anim_controller_align_position(handle, c_, vector3{}, matrix33{}, 1.0f, 0.0f, 0.0f, 1.0f), 0);
   for (int i = 0; i < 5; ++i) {
     frame();
     anim_controller_root_motion(c_, o.position, o.orientation, o.velocity);
   }
-  EXPECT_FLOAT_EQ(heading(o.orientation), 0.0f);
+  EXPECT_FLOAT_EQ(owner_heading(o.orientation), 0.0f);
   EXPECT_FLOAT_EQ(o.velocity.x, 0.5f);
   EXPECT_FLOAT_EQ(c_->heading_elapsed, 0.0f);
   EXPECT_FLOAT_EQ(c_->translation_elapsed, 0.0f);
@@ -149,7 +149,7 @@ TEST_F(anim_root_motion_test, a_partner_blend_without_a_position_keeps_a_falling
   o.position = vector3{2.0f, 5.0f, 0.0f};
   o.velocity = vector3{1.0f, -4.0f, 0.0f};
   ASSERT_EQ(
-      anim_controller_blend_heading_to_partner(handle, c_, yawed(1.0f), o.orientation, o.position, o.position, 0.5f),
+      anim_controller_blend_heading_to_partner(handle, c_, yawed_by(1.0f), o.orientation, o.position, o.position, 0.5f),
       0);
   EXPECT_TRUE(slot(handle).flags & ANIM_SLOT_KEEP_VERTICAL);
   EXPECT_TRUE(c_->flags & ANIM_CTRL_ALIGN_NO_POSITION);
@@ -157,7 +157,7 @@ TEST_F(anim_root_motion_test, a_partner_blend_without_a_position_keeps_a_falling
   anim_controller_root_motion(c_, o.position, o.orientation, o.velocity);
   EXPECT_FLOAT_EQ(o.velocity.y, -4.0f);
   EXPECT_NEAR(o.velocity.x, 0.0f, 1e-4f);  // held at the reference horizontally
-  EXPECT_NEAR(heading(o.orientation), 1.0f / 15.0f, 1e-3f);
+  EXPECT_NEAR(owner_heading(o.orientation), 1.0f / 15.0f, 1e-3f);
 }
 
 // ---- the up axis ----
@@ -191,7 +191,7 @@ class anim_alignment_test : public anim_root_motion_test {
     record_.start_time = start_time;
     record_.end_time = end_time;
     record_.end_position = vector3{0.0f, 0.0f, 2.0f};
-    record_.end_orientation = yawed(end_heading);
+    record_.end_orientation = yawed_by(end_heading);
     record_.start = 1;
     anim_controller_set_alignment(c_, &record_);
   }
@@ -245,7 +245,7 @@ TEST_F(anim_alignment_test, the_end_heading_is_reached_at_the_end) {
   EXPECT_NEAR(c_->heading_blend_angle, PI / 2, 1e-5f);
   for (int i = 0; i < 59; ++i) align_frame();
   const float t = anim_player_get_time_played(player_, handle_);
-  EXPECT_NEAR(heading(owner_.orientation), PI / 2 * (t - 1.0f), 0.011f);
+  EXPECT_NEAR(owner_heading(owner_.orientation), PI / 2 * (t - 1.0f), 0.011f);
 }
 
 // ---- two-person links ----
@@ -313,9 +313,9 @@ TEST_F(anim_link_test, without_a_partner_heading_blend_the_pair_turns_at_most_a_
   frame_timer_tick();
   const float dt = frame_time_step();
   anim_controller_root_motion(c_, leader_.position, leader_.orientation, leader_.velocity);
-  EXPECT_NEAR(heading(leader_.orientation), -PI2 * dt, 1e-4f);
-  EXPECT_NEAR(heading(partner_owner_.orientation), -PI2 * dt, 1e-4f);
-  EXPECT_NEAR(heading(c_->reference_orientation), PI2 * dt, 1e-4f);
+  EXPECT_NEAR(owner_heading(leader_.orientation), -PI2 * dt, 1e-4f);
+  EXPECT_NEAR(owner_heading(partner_owner_.orientation), -PI2 * dt, 1e-4f);
+  EXPECT_NEAR(owner_heading(c_->reference_orientation), PI2 * dt, 1e-4f);
   // The partner is pulled towards its place: half the horizontal error each.
   EXPECT_GT(partner_owner_.velocity.z, 0.0f);
   EXPECT_LT(partner_owner_.velocity.x, 0.0f);

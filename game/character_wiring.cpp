@@ -8,6 +8,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_instance.h"
 #include "effects/effect_tables.h"
 #include "multi/multi_modes.h"
 #include "script/script_events.h"
@@ -49,13 +50,17 @@ namespace {
 // A content package's character table (with its containers); the base table loads at start-up.
 bool character_tables_package_load(int package) { return package < 0 || character_tables_load(package, nullptr); }
 
+// The human module's shared data of a world: its character instances start empty.
+bool humans_world_load(int) { return humans_world_init(); }
+
 // The container callbacks, the heads and the base character table (with the footstep table and
 // the containers), from the static memory pool. The package hook joins the table hooks here, after
 // the item table's, whose rows the characters' props name.
 bool character_tables_step() {
   static const bool package_hook =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "character table", character_tables_package_load);
-  if (!package_hook || !character_container_callbacks_install()) return false;
+  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "humans", humans_world_load);
+  if (!package_hook || !world_hook || !character_container_callbacks_install() || !humans_module_init()) return false;
   heads_reset();
   return character_tables_load(-1, nullptr);
 }

@@ -14,6 +14,7 @@
 #include "characters/anim/anim_keys.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
+#include "characters/anim/anim_root_motion.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/anim_variants.h"
 
@@ -578,6 +579,8 @@ void anim_controller_remove_base_slots(anim_controller* c) {
 
 void anim_controller_remove_slot(int index, anim_controller* c) {
   if (!c || index < 0 || index >= c->slot_count) return;
+  // A linked slot dissolves its two-person link before anything moves.
+  if (c->slots[index].flags & ANIM_SLOT_LINKED) anim_controller_unlink_partners(c);
   anim_slot* removed = &c->slots[index];
   if (removed->partner) {
     anim_slot* partner = removed->partner;

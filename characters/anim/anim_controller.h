@@ -13,6 +13,7 @@
 #include "base/matrix.h"
 #include "base/timestamp.h"
 
+struct anim_motion_owner;
 struct anim_set;
 struct blend_tree;
 class page_mempool;
@@ -126,7 +127,7 @@ struct anim_controller {
   vector3 translation_correction;
   vector3 last_root_step;
   anim_controller* partner = nullptr;
-  void* owner = nullptr;
+  anim_motion_owner* owner = nullptr;
   vector3 partner_offset;
   float partner_value = 0.0f;
   float translation_blend_time = 0.0f;

@@ -8,6 +8,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
+#include "characters/anim/anim_root_motion.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/rig_instances.h"
 #include "render/assets/mesh_libraries.h"
@@ -327,4 +328,24 @@ int anim_stop(anim_instance* instance, int action, int frames, bool by_action) {
   if (slot < 0) return -1;
   anim_player_stop_anim(c->player, c->slots[slot].play, static_cast<float>(frames) / FRAMES_PER_SECOND);
   return slot;
+}
+
+int anim_align_position(anim_instance* instance, int id, const vector3& reference_position,
+                        const matrix33& reference_orientation, const vector3& target, float duration) {
+  if (!instance) return -1;
+  return anim_controller_align_position(id, instance->controller, reference_position, reference_orientation, target.x,
+                                        target.y, target.z, duration);
+}
+
+int anim_blend_heading(anim_instance* instance, int id, matrix33& orientation, const matrix33& target, float duration) {
+  if (!instance) return -1;
+  return anim_controller_blend_heading(id, instance->controller, orientation, target, duration);
+}
+
+int anim_blend_heading_to_partner(anim_instance* instance, int id, const matrix33& target_orientation,
+                                  matrix33& orientation, const vector3& target_position, const vector3& position,
+                                  float duration) {
+  if (!instance) return -1;
+  return anim_controller_blend_heading_to_partner(id, instance->controller, target_orientation, orientation,
+                                                  target_position, position, duration);
 }

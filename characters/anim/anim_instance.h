@@ -91,5 +91,15 @@ int anim_play_action_on_owner(anim_instance* instance, int action, int param, ui
 // blend-out of frames / 30 s.
 int anim_stop(anim_instance* instance, int action, int frames, bool by_action);
 
+// Placements (forwards to the controller's root-motion blends of the slot of id; -1 when none):
+// the animation's root lands on the target, the heading blends to the target's, the heading and
+// position blend towards a partner's placement.
+int anim_align_position(anim_instance* instance, int id, const vector3& reference_position,
+                        const matrix33& reference_orientation, const vector3& target, float duration);
+int anim_blend_heading(anim_instance* instance, int id, matrix33& orientation, const matrix33& target, float duration);
+int anim_blend_heading_to_partner(anim_instance* instance, int id, const matrix33& target_orientation,
+                                  matrix33& orientation, const vector3& target_position, const vector3& position,
+                                  float duration);
+
 // The used list's first record (the per-frame walks).
 anim_instance* anim_instances_first_attached();

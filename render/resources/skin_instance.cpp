@@ -56,6 +56,14 @@ rl_object_pool& rl_skin_instance_pool() {
   return pool;
 }
 
+namespace {
+
+// The pool registers its description when it is made: made at start-up, the renderer's pool set-up
+// gives it its storage.
+[[maybe_unused]] rl_object_pool& g_skin_instance_pool = rl_skin_instance_pool();
+
+}  // namespace
+
 rl_skin_instance::rl_skin_instance() {
   flags = static_cast<uint16_t>(flags & ~(RL_ENTITY_BATCHABLE | RL_ENTITY_MAP_UNCHOSEN));
 }

@@ -1,13 +1,17 @@
 // The character table as the game loads it at start-up: the demo table's entries are there in the
 // first frame, by name and by checksum, their prop items are the item table's rows, they name the
 // footstep set of the footstep table, the container callbacks are installed, and the run ends as
-// usual.
+// usual. A guard made on the running game takes the demo skin and a body.
 #include "app/gameplay_tables.h"
 #include "app/stream2.h"
 #include "base/hash.h"
+#include "characters/anim/anim_instance.h"
+#include "characters/anim/rig_instances.h"
 #include "characters/character_containers.h"
 #include "characters/character_table.h"
 #include "characters/footsteps.h"
+#include "characters/human.h"
+#include "characters/human_instance.h"
 #include "tests/game/demo_game.h"
 #include "weapons/item_table.h"
 
@@ -66,6 +70,53 @@ TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   EXPECT_EQ(r.notes[NOTE_PC_BONES], CHARACTER_BONE_COUNT) << "the ten bones of the demo skeleton";
   EXPECT_EQ(r.notes[NOTE_PACKAGE_HOOK], 1) << "a package's character table loads after its item table";
   EXPECT_EQ(r.notes[NOTE_CALLBACKS], 2) << "the container callbacks of the categories \"Human\" and \"Player\"";
+}
+
+// The demo guard in the headless game: the characters' shared container streams in with its rig
+// instance, and a guard's character instance, made and streamed in on the running game's data
+// beside the player start, attaches the demo humanoid's skin and takes a character body; streamed
+// out and removed it gives everything back.
+constexpr int GUARD_NOTE_SEEN = 0, GUARD_NOTE_CONTAINER = 1, GUARD_NOTE_RIG = 2, GUARD_NOTE_TEAM = 3,
+              GUARD_NOTE_SKIN = 5, GUARD_NOTE_BODY = 6, GUARD_NOTE_RELEASED = 7, GUARD_NOTE_WORLD_HOOK = 8,
+              GUARD_NOTE_FRAMES = 9;
+constexpr int GUARD_WAIT_FRAMES = 20;
+
+void note_demo_guard(float) {
+  if (g_demo.notes[GUARD_NOTE_SEEN] || ++g_demo.notes[GUARD_NOTE_FRAMES] < GUARD_WAIT_FRAMES) return;
+  g_demo.notes[GUARD_NOTE_SEEN] = 1;
+  const character_info* info = character_info_find("zvk_demo_guard");
+  stream2_container* container = info ? info->container : nullptr;
+  g_demo.notes[GUARD_NOTE_CONTAINER] = container && stream2_container_state(container) == STREAM2_LOADED;
+  g_demo.notes[GUARD_NOTE_RIG] = info && rig_instance_find(info->name, container) ? 1 : 0;
+  npc guard;
+  guard.info = info;
+  guard.position = vector3{33.0f, 10.0f, -30.0f};
+  if (!info || !human_create_character_instance(&guard) || !human_stream_in_out(&guard, true)) return;
+  g_demo.notes[GUARD_NOTE_TEAM] = guard.team;
+  const human_instance* r = human_instance_of(&guard);
+  g_demo.notes[GUARD_NOTE_SKIN] = r && r->anim && r->anim->has_skin && r->anim->skin ? 1 : 0;
+  g_demo.notes[GUARD_NOTE_BODY] = r && r->has_body ? 1 : 0;
+  human_stream_in_out(&guard, false);
+  human_detach_all(&guard);
+  g_demo.notes[GUARD_NOTE_RELEASED] = human_instance_of(&guard) == nullptr && anim_instances_attached_count() == 0;
+  const gameplay_hook_list& world = gameplay_hooks(GAMEPLAY_HOOK_WORLD_LOAD);
+  for (int i = 0; i < world.count; ++i)
+    g_demo.notes[GUARD_NOTE_WORLD_HOOK] += std::strcmp(world.hooks[i].name, "humans") == 0;
+}
+
+class demo_character : public demo_game {};
+
+TEST_F(demo_character, the_guards_container_loads_and_its_instance_takes_the_demo_skin_and_a_body) {
+  const demo_result r = run(nullptr, GUARD_WAIT_FRAMES + 5, note_demo_guard);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.notes[GUARD_NOTE_SEEN], 1);
+  EXPECT_EQ(r.notes[GUARD_NOTE_CONTAINER], 1);
+  EXPECT_EQ(r.notes[GUARD_NOTE_RIG], 1);
+  EXPECT_EQ(r.notes[GUARD_NOTE_TEAM], 1) << "the table's VIZ";
+  EXPECT_EQ(r.notes[GUARD_NOTE_SKIN], 1);
+  EXPECT_EQ(r.notes[GUARD_NOTE_BODY], 1);
+  EXPECT_EQ(r.notes[GUARD_NOTE_RELEASED], 1);
+  EXPECT_EQ(r.notes[GUARD_NOTE_WORLD_HOOK], 1);
 }
 
 }  // namespace

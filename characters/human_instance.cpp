@@ -1,0 +1,256 @@
+#include "characters/human_instance.h"
+
+#include <cstring>
+
+#include "base/message.h"
+#include "base/random.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_instance.h"
+#include "characters/anim/anim_tables.h"
+#include "characters/anim/rig_instances.h"
+#include "characters/character_containers.h"
+#include "characters/character_table.h"
+#include "characters/human.h"
+#include "characters/teams.h"
+#include "world/materials.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+
+namespace {
+
+human_instance g_records[HUMAN_INSTANCE_CAPACITY];
+int g_used = 0;
+
+human_instance* find_record(const human* h) {
+  for (human_instance& r : g_records)
+    if (h && r.owner == h) return &r;
+  return nullptr;
+}
+
+human_instance* take_record(human* h) {
+  if (human_instance* r = find_record(h)) return r;
+  for (human_instance& r : g_records)
+    if (!r.owner) {
+      r = human_instance{};
+      r.owner = h;
+      r.motion = anim_motion_owner{&h->position, &h->orientation, &h->velocity, &r.anim_flags};
+      ++g_used;
+      return &r;
+    }
+  msg_set("All %d character instances are in use", HUMAN_INSTANCE_CAPACITY);
+  return nullptr;
+}
+
+void release_body(human* h, human_instance* r) {
+  if (!r->has_body) return;
+  character_proxy_destroy(&r->body);
+  r->body = character_controller{};
+  r->has_body = false;
+  if (h->controller == &r->body) h->controller = nullptr;
+}
+
+// Everything the record holds goes back, then the record itself.
+void give_back(human* h, human_instance* r) {
+  if (!r) return;
+  release_body(h, r);
+  if (r->anim) {
+    if (h->human_actor::anim.controller == r->anim->controller) h->human_actor::anim.controller = nullptr;
+    anim_instance_free(r->anim);
+  }
+  *r = human_instance{};
+  --g_used;
+}
+
+// The row's playback rate: the base rate +- the row's variation.
+float rate_of(const character_info* info) {
+  return HUMAN_ANIM_RATE + (random_unit_float() - 0.5f) * 2.0f * info->variation;
+}
+
+bool instance_failed(human* h, human_instance* r) {
+  const char* name = h->info && h->info->name ? h->info->name : "";
+  give_back(h, r);
+  msg_set("Unable to create character instance for character '%s'!\n", name);
+  return false;
+}
+
+// A value record of exactly `size` bytes; a missing one leaves `out` alone and counts as read.
+bool read_sized(const prop_block* block, const prop_key& key, void* out, uint16_t size, const char* what) {
+  const prop_record* record = prop_block_find(block, key.hash);
+  if (!record) return true;
+  if (prop_record_size(record) != size || !prop_block_get_value(key.hash, block, out, size)) {
+    msg_set("The human's \"%s\" property has %u bytes, not %u", what, prop_record_size(record), size);
+    return false;
+  }
+  return true;
+}
+
+bool write_properties(human* h, prop_block* block) {
+  human_instance* r = find_record(h);
+  const int32_t importance = r ? r->importance : 0;
+  return prop_block_set_value(block, pk_importance.hash, &importance, sizeof importance);
+}
+
+// The runtime state a property read starts the human with.
+void runtime_reset(human* h, human_instance* r) {
+  h->human_flags[0] |= HUMAN_F0_READ_SET;
+  h->human_flags[3] &= ~HUMAN_F3_READ_CLEARED;
+  h->desired_speed = 0.0f;
+  h->velocity = vector3{};
+  h->inventory = nullptr;
+  h->selected = nullptr;
+  h->vehicle_handle = OBJECT_HANDLE_NONE;
+  h->voice_line_id = -1;
+  h->voice_sound = -1;
+  h->ragdoll_state = 0;
+  h->ragdoll_slot = -1;
+  h->visibility = 1.0f;
+  r->anim_flags = 0;
+  human_set_transform(h, h->position, h->orientation, true);
+}
+
+}  // namespace
+
+human_instance* human_instance_of(const human* h) { return find_record(h); }
+
+int human_instances_used() { return g_used; }
+
+void human_instances_clear() {
+  for (human_instance& r : g_records)
+    if (r.owner) {
+      if (r.anim) anim_instance_detach(r.anim);
+      give_back(r.owner, &r);
+    }
+  g_used = 0;
+}
+
+bool human_create_character_instance(human* h) {
+  if (!h) return false;
+  human_instance* r = take_record(h);
+  if (!r || !h->info) return instance_failed(h, r);
+  const character_info* info = h->info;
+  h->max_hit_points = info->max_hit_points;
+  h->hit_points = static_cast<float>(info->max_hit_points);
+  r->initial_health = info->max_hit_points;
+  r->knock_down_hits = info->knock_down_hits;
+  r->knock_down_hits_value = static_cast<float>(info->knock_down_hits);
+  h->team = info->team == 0 ? HUMAN_DEFAULT_TEAM : info->team;
+  r->initial_team = h->team;
+  h->height = info->height > 0.0f ? info->height : h->height;
+  if (!r->anim) {
+    r->anim = anim_instance_alloc(rate_of(info), info->anim_set);
+    if (!r->anim || !r->anim->controller || !r->anim->controller->base_set) return instance_failed(h, r);
+  }
+  h->human_actor::anim.controller = r->anim->controller;
+  r->anim->controller->owner = &r->motion;
+  return true;
+}
+
+bool human_instance_serialize(human* h, prop_block* block, bool read) {
+  if (!h || !block) return false;
+  if (!read) return write_properties(h, block);
+  // A row pointer never comes from data: "npc_info" is only told apart from "npc_type".
+  if (!h->info) {
+    msg_set("The human names no known character");
+    return false;
+  }
+  uint32_t flags[4] = {};
+  uint32_t nav_cell[2] = {};
+  int32_t importance = 0;
+  int32_t ambient = -1;
+  if (!read_sized(block, pk_human_flags, flags, HUMAN_FLAGS_PROP_SIZE, "human_flags") ||
+      !read_sized(block, pk_nav_cell, nav_cell, HUMAN_NAV_CELL_PROP_SIZE, "nav_cell") ||
+      !read_sized(block, pk_importance, &importance, sizeof importance, "importance") ||
+      !read_sized(block, pk_ambient_behavior, &ambient, sizeof ambient, "ambient_behavior")) {
+    give_back(h, find_record(h));
+    return false;
+  }
+  std::memcpy(h->human_flags, flags, sizeof flags);
+  if (h->info->flags2 & CHARACTER2_RIOT_SHIELD) h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
+  if (!human_create_character_instance(h)) return false;
+  human_instance* r = find_record(h);
+  r->importance = importance;
+  // MINIMAL: the world's ambient behaviour records are not built: none is found, none is chosen.
+  r->ambient_behavior = ambient;
+  std::memcpy(r->nav_cell, nav_cell, sizeof nav_cell);
+  runtime_reset(h, r);
+  return true;
+}
+
+bool human_stream_in_out(human* h, bool in) {
+  human_instance* r = find_record(h);
+  if (!h || !r) return true;
+  if (!in) {
+    release_body(h, r);
+    if (r->anim) anim_instance_detach(r->anim);
+    r->rig = nullptr;
+    r->head_slot = -1;
+    return true;
+  }
+  const character_info* info = h->info;
+  r->rig = info ? rig_instance_find(info->name, info->container) : nullptr;
+  if (r->anim && r->rig && !r->anim->has_skin && !anim_instance_attach(r->anim, r->rig))
+    debug_printf("*** Warning: character '%s': %s ***\n", info->name, thread_scratch_text());
+  if (!r->has_body) {
+    r->has_body = character_proxy_create(&r->body, h, COLLISION_INFO_HUMAN);
+    if (r->has_body)
+      h->controller = &r->body;
+    else
+      debug_printf("*** Warning: character '%s' has no body: %s ***\n", info ? info->name : "", thread_scratch_text());
+  }
+  r->head_slot = human_pick_head_slot(h);
+  return true;
+}
+
+bool human_detach_all(human* h) {
+  if (!h) return false;
+  human_instance* r = find_record(h);
+  if (r && r->anim) anim_instance_detach(r->anim);
+  give_back(h, r);
+  h->selected = nullptr;
+  h->weapon_held = false;
+  return true;
+}
+
+void human_get_local_bbox(vector3* min, vector3* max) {
+  if (min) *min = vector3{-0.5f, 0.0f, -0.5f};
+  if (max) *max = vector3{0.5f, anim_character_height(), 0.5f};
+}
+
+void human_set_transform(human* h, const vector3& position, const matrix33& orientation, bool move_body) {
+  if (!h) return;
+  h->object::set_transform(position, orientation, false);
+  human_instance* r = find_record(h);
+  if (!move_body || !r || !r->has_body) return;
+  character_proxy_set_position(&r->body, position);
+  character_proxy_set_velocity(&r->body, vector3{});
+}
+
+float human_get_mass(const human*) { return HUMAN_MASS; }
+
+uint8_t human_get_material(const human*) { return material_id_from_name(HUMAN_MATERIAL_NAME); }
+
+uint8_t human_get_material_effect(const human* h) { return material_effect_index(human_get_material(h)); }
+
+bool human_set_team(human* h, int team) {
+  if (!h || team < -1 || team >= TEAM_COUNT) return false;
+  h->team = team;
+  return true;
+}
+
+void human_use_player_anim_set(anim_controller* c) {
+  const anim_set* set = anim_set_find(HUMAN_PLAYER_ANIM_SET);
+  if (!c || !set) return;
+  c->base_set = c->current_set = set;
+}
+
+bool humans_module_init() {
+  // MINIMAL: the AI record pools, the melee module and the ladder foley are not built; the
+  // attitudes start from their defaults.
+  team_attitudes_reset();
+  return true;
+}
+
+bool humans_world_init() {
+  human_instances_clear();
+  return true;
+}

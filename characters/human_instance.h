@@ -1,0 +1,86 @@
+#pragma once
+// The character instance of a human and the object operations that bring a human into the world
+// and take it out: its creation properties, its hit points, team and animation instance from the
+// character table, streaming in (rig instance, animation player and skin, character body, head)
+// and out, removal, placement, mass and material. What a human holds of this lives in a record of
+// a fixed table beside the human, taken when the instance is created and given back when the
+// human is removed.
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "characters/anim/anim_root_motion.h"
+#include "physics/character_proxy.h"
+#include "world/human_actor.h"
+
+class human;
+class prop_block;
+struct anim_controller;
+struct anim_instance;
+struct rig_instance;
+
+constexpr int HUMAN_INSTANCE_CAPACITY = HUMANS_MAX;
+constexpr uint16_t HUMAN_FLAGS_PROP_SIZE = 16;
+constexpr uint16_t HUMAN_NAV_CELL_PROP_SIZE = 8;
+constexpr int HUMAN_DEFAULT_TEAM = 2;
+constexpr const char* HUMAN_MATERIAL_NAME = "Flesh";
+constexpr const char* HUMAN_PLAYER_ANIM_SET = "Player";
+// The playback rate of a character before its row's variation.
+constexpr float HUMAN_ANIM_RATE = 1.0f;
+// Set by every property read: word 0 bits 0x300000; cleared: word 3 bit 0x400000.
+constexpr uint32_t HUMAN_F0_READ_SET = 0x300000;
+constexpr uint32_t HUMAN_F3_READ_CLEARED = 0x400000;
+
+struct human_instance {
+  human* owner = nullptr;
+  anim_instance* anim = nullptr;
+  const rig_instance* rig = nullptr;  // while streamed in
+  character_controller body;          // the character body while streamed in
+  bool has_body = false;
+  anim_motion_owner motion;  // what root motion reaches of the human
+  uint32_t anim_flags = 0;   // the moved-by-animation bits
+  int32_t initial_health = 0;
+  int32_t initial_team = -1;
+  int32_t knock_down_hits = 0;
+  float knock_down_hits_value = 0.0f;
+  int32_t importance = 0;
+  int32_t ambient_behavior = -1;
+  uint32_t nav_cell[2] = {};
+  int32_t head_slot = -1;
+};
+
+// The human's record, or null.
+human_instance* human_instance_of(const human* h);
+int human_instances_used();
+// Gives every record back, detaching and freeing what they hold (tests and shut-down).
+void human_instances_clear();
+
+// Hit points, team (0 becomes 2) and the animation instance for the row's set with the row's rate
+// variation. False with "Unable to create character instance for character '%s'!\n" in the
+// thread's scratch text (nothing kept) when no record or controller can be had.
+bool human_create_character_instance(human* h);
+// The instance's properties, after the object's part and the character row (`h->info`) are read:
+// writing "importance"; reading "npc_info" (a row pointer never read from data), "human_flags" and
+// "nav_cell" (a record of the wrong size fails the read), "importance", "ambient_behavior", the
+// character instance and the runtime reset. A failed read gives the record back.
+bool human_instance_serialize(human* h, prop_block* block, bool read);
+// In: the rig instance of the row's character, the animation instance attached with its skin,
+// the character body, the head slot. Out: the body released, the instance detached. True.
+bool human_stream_in_out(human* h, bool in);
+// The animation controller back to its ring, the equipped entry cleared, the record given back.
+bool human_detach_all(human* h);
+// The box of every human: (-0.5, 0, -0.5) to (0.5, the character height, 0.5).
+void human_get_local_bbox(vector3* min, vector3* max);
+// The object's transform; with move_body the character body goes there and stops.
+void human_set_transform(human* h, const vector3& position, const matrix33& orientation, bool move_body);
+float human_get_mass(const human* h);
+// The material "Flesh" and its effect index.
+uint8_t human_get_material(const human* h);
+uint8_t human_get_material_effect(const human* h);
+// Accepts -1..3.
+bool human_set_team(human* h, int team);
+// Both sets of the controller become "Player" (multiplayer and party mode).
+void human_use_player_anim_set(anim_controller* c);
+// The start-up and world-load steps of the human module.
+bool humans_module_init();
+bool humans_world_init();

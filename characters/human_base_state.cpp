@@ -10,6 +10,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
+#include "characters/human_vehicle.h"
 #include "physics/human_proxy_state.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -442,7 +443,7 @@ uint32_t human_compute_locomotion_flags(human* h, int state, int sub_state) {
   if (band == STRAFE_BACK) flags |= is_player(h) ? LOCO_BACKPEDAL : LOCO_BACK;
   if (sub_state == HUMAN_SUB_STILL && state == 9) flags |= LOCO_DRIVING;
   if (sub_state == HUMAN_SUB_STILL && state == 8)
-    flags |= character_services_get().human_vehicle_seat_is_left_side(h) ? LOCO_RIDING_LEFT : LOCO_RIDING;
+    flags |= human_vehicle_seat_on_left_side(h) ? LOCO_RIDING_LEFT : LOCO_RIDING;
   h->locomotion_flags = flags;
   return flags;
 }

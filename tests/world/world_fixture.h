@@ -9,6 +9,7 @@
 
 #include "base/message.h"
 #include "tests/weapons/item_rows.h"
+#include "tests/weapons/weapon_rows.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -111,6 +112,12 @@ class world_test : public ::testing::Test {
     if (strcmp(class_name, "item") == 0) {
       if (!item_info_find(TEST_ITEM_ROW)) item_rows_load({TEST_ITEM_ROW});
       prop_block_add_string(TEST_ITEM_ROW, &block, pk_item_type);
+    }
+    // A weapon needs its row too: the test row of the weapon table, over the item's test row.
+    if (strcmp(class_name, "weapon") == 0) {
+      if (!weapon_info_find(TEST_WEAPON_ROW) || !item_info_find(TEST_ITEM_ROW))
+        weapon_rows_load(weapon_record(TEST_WEAPON_ROW, 1));
+      prop_block_add_string(TEST_WEAPON_ROW, &block, pk_weapon_type);
     }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }

@@ -15,7 +15,10 @@
 #include "base/message.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_trigger_tables.h"
+#include "destruction/destroyable_base.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/material_effect_requests.h"
+#include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -27,6 +30,7 @@
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_console.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_stimuli.h"
 #include "weapons/weapon_table.h"
@@ -108,6 +112,16 @@ void flyby_sound(const vector3& point) {
   if (sound >= 0) audiolib_foley_play_3d(sound, point);
 }
 
+// A building piece whose chunk flags say it shatters (glass) lets bullets through: the shot goes on
+// from where it leaves the piece's box.
+bool building_piece_shoot_through(object* mover, int32_t piece, const vector3& from, const vector3& to,
+                                  vector3* exit_point) {
+  zvk_mover* building = dynamic_cast<zvk_mover*>(mover);
+  if (!building || !building->is_valid_piece(piece) || !piece_shatters(building, piece)) return false;
+  const destroyable_piece& p = building->shape->base->pieces[piece];
+  return weapon_shot_box_exit(from, to, p.box_min, p.box_max, building->position, building->orientation, exit_point);
+}
+
 void install_weapon_services() {
   weapon_services_table& services = weapon_services_table_get();
   services.effect_create = effect_on_weapon;
@@ -129,6 +143,7 @@ void install_weapon_services() {
   fire.flyby_sound = flyby_sound;
   fire.tracer_start = tracer_start;
   fire.send_shot = multi_send_shot;
+  fire.piece_shoot_through = building_piece_shoot_through;
 }
 
 bool startup_step_present(const char* name) {
@@ -168,7 +183,7 @@ bool weapons_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
       world_pass_add(WORLD_PASS_WEAPONS, "weapons", weapons_pre_update_pass) &&
-      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass);
+      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) && weapon_console_register();
   if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
   return startup_step_present("camera shake table") ||
          startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);

@@ -51,8 +51,8 @@ void shot_hit_list_init(shot_hit_list* list, bool ascending) {
   list->count = 0;
   list->head = -1;
   list->free_head = 0;
+  // A node's record is written whole when the node is taken.
   for (int i = 0; i < SHOT_HIT_LIST_NODES; ++i) {
-    list->nodes[i].record = shot_record{};
     list->nodes[i].next = i + 1 < SHOT_HIT_LIST_NODES ? i + 1 : -1;
     list->nodes[i].previous = -1;
   }

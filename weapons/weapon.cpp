@@ -7,6 +7,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "camera/camera_shake.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon_table.h"
 #include "world/object_classes.h"
@@ -52,33 +53,17 @@ int no_sound(int, const vector3&, float) { return -1; }
 void no_sound_move(int, const vector3&) {}
 void no_sound_stop(int, int) {}
 void no_stimulus(object_handle, const weapon_info*) {}
-void no_shake(const weapon_info*) {}
 bool single_player() { return false; }
 uint16_t no_restrictions() { return 0; }
 
 // MINIMAL: the defaults of local_player and holder_spread_range (characters), effect_create
 // (effects), sound_play and alr_play (audio), firearm_stimulus (AI) and is_multiplayer
 // (multiplayer) stand in until the game installs those subsystems' own.
-const weapon_services_table DEFAULT_SERVICES{no_player,
-                                             no,
-                                             row_spread,
-                                             plain_spread,
-                                             not_scoped,
-                                             loaded,
-                                             no_effect,
-                                             no_stop,
-                                             no_param,
-                                             no_stop,
-                                             item_material_effect,
-                                             item_material_effect_remove,
-                                             no_sound,
-                                             no_sound,
-                                             no_sound_move,
-                                             no_sound_stop,
-                                             no_stimulus,
-                                             no_shake,
-                                             single_player,
-                                             no_restrictions};
+const weapon_services_table DEFAULT_SERVICES{
+    no_player,      no,       row_spread,    plain_spread,  not_scoped,           loaded,
+    no_effect,      no_stop,  no_param,      no_stop,       item_material_effect, item_material_effect_remove,
+    no_sound,       no_sound, no_sound_move, no_sound_stop, no_stimulus,          single_player,
+    no_restrictions};
 weapon_services_table g_services = DEFAULT_SERVICES;
 const hook_table_registration<weapon_services_table> REGISTERED("weapon_services_table", g_services, DEFAULT_SERVICES);
 
@@ -645,7 +630,7 @@ void weapon_fire_effects(weapon* w) {
     start_shot_effects(w);
   else if (w->muzzle_flash == OBJECT_HANDLE_NONE && drawn(w))
     start_looping_effects(w);
-  if (held_by_local_player(w)) g_services.fire_camera_shake(row);
+  if (held_by_local_player(w) && row->fire_camera_shake) camera_shake_start(row->fire_camera_shake, 1.0f);
   if (row->sound_radius > 0.0f && timestamp_elapsed(w->stimulus_timer)) {
     g_services.firearm_stimulus(w->owner, row);
     object* holder = holder_of(w);

@@ -214,8 +214,6 @@ struct weapon_services_table {
   void (*sound_stop)(int instance, int fade_ms);
   // The firearm stimulus (holder, weapon row); dropped by default. MINIMAL: the AI installs it.
   void (*firearm_stimulus)(object_handle holder, const weapon_info* row);
-  // The fire camera shake of the local player's weapon (nothing by default).
-  void (*fire_camera_shake)(const weapon_info* row);
   // MINIMAL: the multiplayer layer answers whether a match runs (no) and its restriction word.
   bool (*is_multiplayer)();
   uint16_t (*restriction_word)();

@@ -6,6 +6,7 @@
 #include "base/hook_table.h"
 #include "base/matrix.h"
 #include "base/random.h"
+#include "camera/camera_controller.h"
 #include "physics/casts.h"
 #include "weapons/hit_processing.h"
 #include "weapons/weapon.h"
@@ -26,13 +27,11 @@ constexpr int32_t CHARGE_STEP_MS = 500;
 constexpr uint8_t BUILDING_SUBTYPE = 1;
 constexpr int SHOOT_THROUGH_PASSES = 8;
 
-// The default bone test: the character's world box is one bone.
-bool box_bone_test(object* character, const vector3& from, const vector3& to, vector3* point, vector3* normal,
-                   int32_t* bone, int32_t* bone_value) {
-  vector3 lo, hi;
-  character->get_world_bbox(&lo, &hi);
-  const vector3 d = to - from;
-  float t0 = 0.0f, t1 = 1.0f;
+// The entry and exit fractions of the segment through an axis-aligned box, with the axis of entry;
+// false when it misses.
+bool segment_box(const vector3& from, const vector3& d, const vector3& lo, const vector3& hi, float* t_in, float* t_out,
+                 int* entry_axis) {
+  float t0 = -INFINITY, t1 = INFINITY;
   int axis_hit = -1;
   for (int axis = 0; axis < 3; ++axis) {
     const float o = axis == 0 ? from.x : axis == 1 ? from.y : from.z;
@@ -52,6 +51,22 @@ bool box_bone_test(object* character, const vector3& from, const vector3& to, ve
     t1 = std::min(t1, far);
     if (t0 > t1) return false;
   }
+  *t_in = t0;
+  *t_out = t1;
+  *entry_axis = axis_hit;
+  return true;
+}
+
+// The default bone test: the character's world box is one bone.
+bool box_bone_test(object* character, const vector3& from, const vector3& to, vector3* point, vector3* normal,
+                   int32_t* bone, int32_t* bone_value) {
+  vector3 lo, hi;
+  character->get_world_bbox(&lo, &hi);
+  const vector3 d = to - from;
+  float t0 = 0.0f, t1 = 0.0f;
+  int axis_hit = -1;
+  if (!segment_box(from, d, lo, hi, &t0, &t1, &axis_hit) || t1 < 0.0f || t0 > 1.0f) return false;
+  t0 = std::max(t0, 0.0f);
   *point = from + d * t0;
   vector3 n{};
   if (axis_hit == 0) n.x = d.x > 0 ? -1.0f : 1.0f;
@@ -68,6 +83,7 @@ bool hostile(object*, object*) { return true; }
 void no_last_hit(object*, object_handle, const vector3&) {}
 void no_target(object*, object_handle, int32_t) {}
 bool muzzle_ray(object*, weapon*, vector3*, vector3*) { return false; }
+bool any_target(object*, object* target) { return target != nullptr; }
 bool no_shoot_through(object*, int32_t, const vector3&, const vector3&, vector3*) { return false; }
 void no_strike(object_handle, const weapon_info*, const vector3&) {}
 void no_notice(object*, object_handle) {}
@@ -76,11 +92,11 @@ void no_tracer(int, const vector3&, const vector3&, object_handle, int) {}
 void no_send(object_handle, const shot_record&) {}
 
 // MINIMAL: the defaults of bone_test (characters), strike_stimulus and flyby_notice (AI),
-// tracer_start (effects) and send_shot (multiplayer) stand in until the game installs those
-// subsystems' own.
-const weapon_fire_services DEFAULT_SERVICES{box_bone_test,  no_materials, no_shot,          hostile,   no_last_hit,
-                                            no_target,      muzzle_ray,   no_shoot_through, no_strike, no_notice,
-                                            no_flyby_sound, no_tracer,    no_send};
+// tracer_start (effects), remote_player_fire_ray, hit_valid_target and send_shot (multiplayer)
+// stand in until the game installs those subsystems' own.
+const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,   no_shot,    hostile,          no_last_hit,
+                                            no_target,     muzzle_ray,     any_target, no_shoot_through, no_strike,
+                                            no_notice,     no_flyby_sound, no_tracer,  no_send};
 weapon_fire_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<weapon_fire_services> REGISTERED("weapon_fire_services", g_services, DEFAULT_SERVICES);
 weapon_fire_tweaks g_tweaks;
@@ -96,7 +112,8 @@ struct shot_filter {
 
 bool shot_filter_pass(object* obj, void* data) {
   shot_filter* f = static_cast<shot_filter*>(data);
-  if (!obj || obj == f->shooter) return obj != nullptr;
+  if (!obj) return true;
+  if (obj == f->shooter) return false;
   if (f->shooter && obj->type == OBJECT_TYPE_ITEM) {
     item* it = item_from_object(obj);
     if (it && it->owner == f->shooter->handle) return false;
@@ -168,6 +185,21 @@ object_handle near_miss_of(const shot_filter& filter, const vector3& start, cons
 }
 
 bool is_character(object* obj) { return obj && obj->type == OBJECT_TYPE_HUMAN; }
+
+// The multiplayer flags of a hit (0 in single player).
+uint8_t hit_flags(object* shooter, const shot_record& hit, bool single) {
+  if (!weapon_services_table_get().is_multiplayer()) return 0;
+  object* target = object_from_handle(hit.hit_object);
+  const bool local = shooter && shooter->handle == local_player();
+  const bool valid = g_services.hit_valid_target(shooter, target);
+  uint8_t flags = 0;
+  if (local) flags |= SHOT_HIT_LOCAL_SHOOTER;
+  if (single) flags |= SHOT_HIT_SINGLE;
+  if (local || valid) flags |= SHOT_HIT_COUNTS;
+  if (local || !valid || !is_player(target)) flags |= SHOT_HIT_APPLIES;
+  if (local && valid) flags |= SHOT_HIT_REPORTS;
+  return flags;
+}
 
 void queue_strike(weapon* w, object_handle shooter, const vector3& point) {
   if (timestamp_valid(w->strike_timer) && !timestamp_elapsed(w->strike_timer)) return;
@@ -293,8 +325,23 @@ void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3*
   *start = *muzzle;
   *direction = orientation.forward;
   object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
-  if (holder && is_player(holder)) g_services.player_fire_ray(holder, w, start, direction);
+  if (!holder || !is_player(holder) || w->turret != OBJECT_HANDLE_NONE || w->winfo->ammo_type != AMMO_BULLET) {
+    vector3_normalize_safe(*direction);
+    return;
+  }
+  if (holder->handle != local_player()) {
+    g_services.remote_player_fire_ray(holder, w, start, direction);
+    vector3_normalize_safe(*direction);
+    return;
+  }
+  // The local player's bullets go where the reticule points: along the camera's forward, from the
+  // point level with the player, so that nothing between the camera and the player is hit.
+  const camera_controller& camera = camera_record();
+  *direction = camera.published_orientation.forward;
   vector3_normalize_safe(*direction);
+  const float flat = vector3_length_xz(*direction);
+  const float reach = flat > 1e-6f ? vector3_length_xz(holder->position - camera.published_position) / flat : 0.0f;
+  *start = camera.published_position + *direction * reach;
 }
 
 void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
@@ -448,18 +495,23 @@ void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const
   int32_t previous_piece = -1;
   for (int pass = 0; pass < SHOOT_THROUGH_PASSES; ++pass) {
     bool hit = weapon_fire(shooter, &w->shot, false, 0.0f);
-    if (shooter && !hit) weapon_apply_autoaim(w, shooter, &hit);
+    if (shooter && !is_character(object_from_handle(w->shot.hit_object))) weapon_apply_autoaim(w, shooter, &hit);
     weapon_flyby_check(w->shot.start, w->shot.hit_point, shooter);
     if (!hit || (w->shot.hit_object == previous_object && w->shot.piece_key == previous_piece)) break;
     previous_object = w->shot.hit_object;
     previous_piece = w->shot.piece_key;
+    w->shot.hit_flags = hit_flags(shooter, w->shot, w->winfo->trigger_type == WEAPON_TRIGGER_SINGLE);
     weapon_process_hit(shooter, &w->shot);
     object* target = object_from_handle(w->shot.hit_object);
     vector3 exit_point;
     if (!target || target->type != OBJECT_TYPE_MOVER || target->subtype != BUILDING_SUBTYPE ||
         !g_services.piece_shoot_through(target, w->shot.piece_key, w->shot.start, w->shot.end, &exit_point))
       break;
-    w->shot.start = exit_point;
+    // The next pass steps its ray back 0.4 m from its start: starting that far beyond the exit, the
+    // ray begins where the shot left the piece instead of hitting the piece it passed again.
+    vector3 direction = w->shot.end - exit_point;
+    vector3_normalize_safe(direction);
+    w->shot.start = exit_point + direction * SHOT_BACK_OFFSET;
     w->shot.hit_object = OBJECT_HANDLE_NONE;
   }
   queue_strike(w, shooter ? shooter->handle : OBJECT_HANDLE_NONE, w->shot.hit_point);
@@ -498,6 +550,7 @@ void weapon_fire_traced(weapon* w, int, object* shooter, const vector3& start, c
   object* target = nullptr;
   for (int n = list.head; n >= 0; n = shot_hit_list_next(&list, n)) {
     shot_record& hit = list.nodes[n].record;
+    hit.hit_flags = hit_flags(shooter, hit, true);
     weapon_process_hit(shooter, &hit);
     object* obj = object_from_handle(hit.hit_object);
     // The first node on a non-character (else the first node) becomes the weapon's shot.
@@ -566,6 +619,18 @@ void weapon_apply_autoaim(weapon* w, object* shooter, bool* hit) {
   const float reach = std::min(length * random_float_range(0.7f, 1.2f), value);
   w->shot.end = w->shot.start + to_aim * reach;
   *hit = weapon_fire(shooter, &w->shot, false, 0.0f);
+}
+
+bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3& box_min, const vector3& box_max,
+                          const vector3& position, const matrix33& orientation, vector3* exit_point) {
+  vector3 a = from, b = to;
+  vector3_to_local(a, position, orientation);
+  vector3_to_local(b, position, orientation);
+  float t_in = 0.0f, t_out = 0.0f;
+  int axis = -1;
+  if (!segment_box(a, b - a, box_min, box_max, &t_in, &t_out, &axis) || t_out < 0.0f) return false;
+  *exit_point = from + (to - from) * t_out;
+  return true;
 }
 
 bool weapon_shot_should_send(const weapon_info* info, object* shooter, const shot_record& record) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "base/vector.h"
 #include "physics/collision_filter.h"
 #include "weapons/shot_record.h"
@@ -45,6 +46,10 @@ void weapon_fire_traced(weapon* w, int kind, object* shooter, const vector3& sta
 void weapon_flyby_check(const vector3& start, const vector3& end, object* shooter);
 void weapon_apply_autoaim(weapon* w, object* shooter, bool* hit);
 float weapon_autoaim_value(object* shooter);
+// Where the segment from `from` (inside or in front of the box) towards `to` leaves a box given in
+// the frame (position, orientation); false when the line misses it.
+bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3& box_min, const vector3& box_max,
+                          const vector3& position, const matrix33& orientation, vector3* exit_point);
 // Whether a shot of the local player goes to the other players as a shot message.
 bool weapon_shot_should_send(const weapon_info* info, object* shooter, const shot_record& record);
 
@@ -61,8 +66,11 @@ struct weapon_fire_services {
   // The local player's last hit and its target (nothing by default).
   void (*set_last_hit)(object* player, object_handle hit, const vector3& point);
   void (*set_target)(object* player, object_handle target, int32_t ms);
-  // The camera's ray for a player's bullets; false keeps the muzzle's.
-  bool (*player_fire_ray)(object* player, weapon* w, vector3* origin, vector3* direction);
+  // The ray of a remote player's bullets from its replicated camera; false keeps the muzzle's.
+  bool (*remote_player_fire_ray)(object* player, weapon* w, vector3* origin, vector3* direction);
+  // Whether the hit object can take a replicated hit from the shooter (its mode lets the shooter
+  // damage the target's team); any existing object by default.
+  bool (*hit_valid_target)(object* shooter, object* target);
   // A building piece that lets bullets through: the exit point of the shot on it (none by default).
   bool (*piece_shoot_through)(object* mover, int32_t piece_key, const vector3& from, const vector3& to,
                               vector3* exit_point);

@@ -20,7 +20,7 @@ inline std::string weapon_record(const std::string& name, int id, const std::str
          "<Max_Rounds>240</Max_Rounds><Ammo_Box_Restock>60</Ammo_Box_Restock>"
          "<Default_Refire_Delay>250</Default_Refire_Delay><Range_Max>80</Range_Max><Range_Red>60</Range_Red>"
          "<Min_Engagement_Distance>2</Min_Engagement_Distance><Max_Engagement_Distance>50</Max_Engagement_Distance>"
-         "</Weapon>";
+         "<aim_assist>0.5</aim_assist></Weapon>";
 }
 
 // Replaces the program's item table with "test_item" and its weapon table with the records.

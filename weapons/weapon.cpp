@@ -317,15 +317,12 @@ bool weapon::read_weapon_props(prop_block* block) {
     msg_set("weapon: %s is restricted in this match", row->name);
     return false;
   }
-  // The item part reads the row's item when the block does not name one.
-  int32_t item_index = -1;
-  if (!read_value(pk_item_info, block, &item_index) && row->item) {
-    item_index = row->item->index;
-    if (!prop_block_set_value(block, pk_item_info.hash, &item_index, 4)) return false;
+  winfo = row;  // the item part takes the row's item when the block names none
+  if (!item::serialize_prop_block(block, true)) {
+    winfo = nullptr;
+    return false;
   }
-  if (!item::serialize_prop_block(block, true)) return false;
   reset_state();
-  winfo = row;
   state_flags = 0;
   read_value(pk_wep_flags, block, &state_flags);
   state_flags &= static_cast<uint8_t>(~WEAPON_TRIGGER_WAS_HELD);
@@ -350,6 +347,13 @@ bool weapon::read_weapon_props(prop_block* block) {
   timestamp_set(hold_timer, 0);
   npc_sound_index = weapon_pick_npc_fire_sound(this, -1);
   return true;
+}
+
+const item_info* weapon::creation_row(const prop_block* block) {
+  int32_t index = -1;
+  if (read_value(pk_item_info, block, &index) || prop_block_get_text(pk_item_type, block) || !winfo || !winfo->item)
+    return item::creation_row(block);
+  return winfo->item;
 }
 
 bool weapon::write_weapon_props(prop_block* block) {

@@ -108,6 +108,10 @@ class weapon : public item {
   int attachment_count = 0;
   vector3 smoke_last_position;
 
+ protected:
+  // A block that names no item row takes the weapon row's item.
+  const item_info* creation_row(const prop_block* block) override;
+
  private:
   bool read_weapon_props(prop_block* block);
   bool write_weapon_props(prop_block* block);

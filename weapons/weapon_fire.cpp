@@ -406,7 +406,7 @@ bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float r
   filter.shooter = shooter;
   vector3 ray_start;
   physics_ray_request request = shot_request(*record, shooter, penetrating, radius, &filter, &ray_start);
-  physics_hit_list hits;
+  static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
   physics_ray_cast(&request, &hits);
   float nearest = NO_HIT_DISTANCE;
   if (hits.count() > 0) {
@@ -437,7 +437,7 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
   filter.shooter = shooter;
   vector3 ray_start;
   physics_ray_request request = shot_request(*record, shooter, penetrating, 0.0f, &filter, &ray_start);
-  physics_hit_list hits;
+  static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
   physics_ray_cast(&request, &hits);
   record->hit_point = record->end;
   float blocking = INFINITY;

@@ -28,13 +28,13 @@ int32_t hit_effect_create(int32_t effect, const vector3& point, const matrix33& 
   return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
 }
 
-int32_t hit_bullet_decal(const weapon_shot_record& hit, object* target, object* shooter, float) {
+int32_t hit_bullet_decal(const shot_record& hit, object* target, object* shooter, float) {
   return bullet_decal_place(hit, hit.hit_point, hit.hit_normal, hit.info, shooter, target);
 }
 
 void hit_sound(int32_t sound, const vector3& point) { audiolib_foley_play_3d(sound, point); }
 
-bool hit_vehicle(object* vehicle, object* shooter, float damage, const weapon_shot_record& hit) {
+bool hit_vehicle(object* vehicle, object* shooter, float damage, const shot_record& hit) {
   return vehicle_take_bullet_hit(vehicle->handle, shooter ? shooter->handle : OBJECT_HANDLE_NONE, damage, hit.hit_point,
                                  hit.piece_key);
 }

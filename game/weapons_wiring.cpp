@@ -3,23 +3,37 @@
 #include <cstring>
 
 #include "ai/nav_blockers.h"
+#include "ai/npc_notices.h"
+#include "ai/npc_sound_list.h"
 #include "app/gameflow.h"
+#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "app/upgrades.h"
 #include "audio/audiolib.h"
+#include "audio/foley_loops.h"
 #include "base/message.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_trigger_tables.h"
+#include "destruction/destroyable_base.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/material_effect_requests.h"
+#include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
 #include "effects/effect_tables.h"
+#include "effects/object_effect.h"
+#include "effects/tracers.h"
+#include "multi/multi_shots.h"
 #include "physics/projectile_contact.h"
 #include "physics/thrown_items.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/item.h"
 #include "weapons/item_containers.h"
 #include "weapons/item_table.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_console.h"
+#include "weapons/weapon_fire.h"
+#include "weapons/weapon_stimuli.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 
@@ -68,6 +82,73 @@ bool high_res_flush(int) {
   return true;
 }
 
+object_handle effect_on_weapon(object_handle host, int row, int tag, bool looping) {
+  return row < 0 ? OBJECT_HANDLE_NONE : effect_create_on_object_by_index(host, row, tag, looping, host, 1.0f);
+}
+void effect_stop(object_handle effect) {
+  if (object_effect* e = object_effect_from_handle(effect)) object_effect_stop(e, 1);
+}
+void effect_param(object_handle effect, int index, float value) {
+  if (object_effect* e = object_effect_from_handle(effect)) object_effect_set_param(e, index, value);
+}
+void effect_detach(object_handle effect) {
+  if (object_effect* e = object_effect_from_handle(effect)) object_effect_detach(e);
+}
+
+void firearm_stimulus(object_handle holder, const weapon_info* info) {
+  npc_sound_info_firearm stimulus;
+  stimulus.kind = NPC_SOUND_FIREARM;
+  stimulus.source = holder;
+  stimulus.info = info;
+  npc_sound_raise(stimulus, sizeof stimulus);
+}
+void strike_stimulus(object_handle shooter, const weapon_info* info, const vector3& point) {
+  npc_sound_info_bullet_strike stimulus;
+  stimulus.kind = NPC_SOUND_BULLET_STRIKE;
+  stimulus.source = shooter;
+  stimulus.info = info;
+  stimulus.point = point;
+  npc_sound_raise(stimulus, sizeof stimulus);
+}
+void flyby_sound(const vector3& point) {
+  static const int sound = audiolib_foley_find("WEP_ROUND_FLYBY");
+  if (sound >= 0) audiolib_foley_play_3d(sound, point);
+}
+
+// A building piece whose chunk flags say it shatters (glass) lets bullets through: the shot goes on
+// from where it leaves the piece's box.
+bool building_piece_shoot_through(object* mover, int32_t piece, const vector3& from, const vector3& to,
+                                  vector3* exit_point) {
+  zvk_mover* building = dynamic_cast<zvk_mover*>(mover);
+  if (!building || !building->is_valid_piece(piece) || !piece_shatters(building, piece)) return false;
+  const destroyable_piece& p = building->shape->base->pieces[piece];
+  return weapon_shot_box_exit(from, to, p.box_min, p.box_max, building->position, building->orientation, exit_point);
+}
+
+void install_weapon_services() {
+  weapon_services_table& services = weapon_services_table_get();
+  services.effect_create = effect_on_weapon;
+  services.effect_stop = effect_stop;
+  services.effect_set_param = effect_param;
+  services.effect_detach = effect_detach;
+  services.material_effect_add = material_effect_add;
+  services.material_effect_remove = material_effect_remove;
+  services.sound_play = audio_sound_play;
+  services.alr_play = audio_alr_play;
+  services.sound_set_position = audio_sound_set_position;
+  services.sound_stop = audio_sound_stop;
+  services.firearm_stimulus = firearm_stimulus;
+  services.is_multiplayer = game_is_multiplayer;
+  services.restriction_word = multi_weapon_restriction_word;
+  weapon_fire_services& fire = weapon_fire_services_get();
+  fire.strike_stimulus = strike_stimulus;
+  fire.flyby_notice = npc_notice_round_flyby;
+  fire.flyby_sound = flyby_sound;
+  fire.tracer_start = tracer_start;
+  fire.send_shot = multi_send_shot;
+  fire.piece_shoot_through = building_piece_shoot_through;
+}
+
 bool startup_step_present(const char* name) {
   for (int i = 0; i < startup_hook_count(STARTUP_SECOND_INIT); ++i)
     if (strcmp(startup_hook_name(STARTUP_SECOND_INIT, i), name) == 0) return true;
@@ -95,7 +176,8 @@ bool weapons_wiring_install_hooks() {
   weapons.effect_find = effect_find_index;
   upgrade_hooks_get().weapon_index = weapon_info_index_by_name;
   material_effect_hooks_get().weapon_index = weapon_info_index_by_name;
-  return item_class_install();
+  install_weapon_services();
+  return item_class_install() && weapon_class_install();
 }
 
 bool weapons_wiring_install() {
@@ -103,7 +185,9 @@ bool weapons_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "held item textures", high_res_flush) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo);
+      gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
+      world_pass_add(WORLD_PASS_WEAPONS, "weapons", weapons_pre_update_pass) &&
+      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) && weapon_console_register();
   if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
   return startup_step_present("camera shake table") ||
          startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);

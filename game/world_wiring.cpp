@@ -26,7 +26,7 @@
 #include "ui/front_end_start.h"
 #include "ui/input_tags.h"
 #include "ui/message_box.h"
-#include "weapons/weapon_bindings.h"
+#include "weapons/weapon.h"
 #include "world/effect_hooks.h"
 #include "world/human_actor.h"
 #include "world/inventory_items.h"
@@ -111,7 +111,7 @@ void install_characters() {
   h.blend_to = human_anim_blend_to;
   h.push_away = human_push_away;
   h.equip_selected = human_equip_selected;
-  weapon_info_lookup_install(weapon_from_handle);
+  weapon_info_lookup_install(weapon_info_of_handle);
 }
 
 void install_later_subsystems() {

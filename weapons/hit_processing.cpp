@@ -24,24 +24,24 @@ namespace {
 bool hit_answer_false() { return false; }
 bool hit_answer_false_for(object*) { return false; }
 int32_t hit_create_nothing(int32_t, const vector3&, const matrix33&, object_handle, float) { return -1; }
-int32_t hit_place_nothing(const weapon_shot_record&, object*, object*, float) { return -1; }
+int32_t hit_place_nothing(const shot_record&, object*, object*, float) { return -1; }
 void hit_play_nothing(int32_t, const vector3&) {}
-bool hit_vehicle_hit_nothing(object*, object*, float, const weapon_shot_record&) { return false; }
+bool hit_vehicle_hit_nothing(object*, object*, float, const shot_record&) { return false; }
 void hit_disintegrate_nothing(object*, const vector3&) {}
 float hit_factor_one() { return 1.0f; }
 bool hit_drop_stimulus(const npc_sound_info&, size_t) { return false; }
-void hit_send_nothing(object*, const weapon_shot_record&, float) {}
+void hit_send_nothing(object*, const shot_record&, float) {}
 void hit_count_nothing(object*, const weapon_info*) {}
 
 // The standard impact effect, from the hit's material and the weapon's bullet group.
-int32_t hit_play_impact(object* target, const weapon_shot_record& hit, float damage) {
+int32_t hit_play_impact(object* target, const shot_record& hit, float damage) {
   const uint8_t group = hit.info ? hit.info->bullet_group : 0;
   const uint8_t material = hit.surface_material != 255 ? hit.surface_material : hit.effect_material;
   return object_play_impact_effect(target, hit.hit_point, hit.hit_normal, material, hit.piece_key, damage, group);
 }
 
 // The humans' damage stand-in takes the damage (bullet hit kind 3).
-bool hit_character_hit_default(object* character, object* shooter, float damage, const weapon_shot_record&) {
+bool hit_character_hit_default(object* character, object* shooter, float damage, const shot_record&) {
   human_apply_damage(character, shooter, damage, BUILDING_HIT_BULLET, nullptr, 0);
   return true;
 }
@@ -113,7 +113,7 @@ const explosion_info* hit_explosion(const weapon_info* info, const object* shoot
 }
 
 // The nano rifle's damage factor and sound for the target.
-float hit_nano_rifle_hit(object* shooter, object* target, const weapon_shot_record& hit, float damage) {
+float hit_nano_rifle_hit(object* shooter, object* target, const shot_record& hit, float damage) {
   const weapon_info* info = hit.info;
   const bool character = hit_is_character(target);
   const bool vehicle = target && target->type == OBJECT_TYPE_VEHICLE;
@@ -127,7 +127,7 @@ float hit_nano_rifle_hit(object* shooter, object* target, const weapon_shot_reco
 }
 
 // Queues the weapon's explosion at the hit point, facing back along the shot.
-void hit_queue_explosion(object* shooter, const explosion_info* explosion, const weapon_shot_record& hit) {
+void hit_queue_explosion(object* shooter, const explosion_info* explosion, const shot_record& hit) {
   vector3 d = hit.hit_point - hit.start;
   if (vector3_length_squared(d) > 0.0f) vector3_normalize(d);
   matrix33 orientation;
@@ -137,7 +137,7 @@ void hit_queue_explosion(object* shooter, const explosion_info* explosion, const
 }
 
 // The target's own take-bullet-hit, by its type.
-bool hit_take_bullet_hit(object* target, object* shooter, float damage, const weapon_shot_record& hit) {
+bool hit_take_bullet_hit(object* target, object* shooter, float damage, const shot_record& hit) {
   const object_handle attacker = shooter ? shooter->handle : OBJECT_HANDLE_NONE;
   vector3 direction = hit.hit_point - hit.start;
   if (vector3_length_squared(direction) > 0.0f) vector3_normalize(direction);
@@ -205,7 +205,29 @@ void weapon_recovery_clear() {
   for (recovery_slot& slot : g_hit_recovery) slot = recovery_slot{};
 }
 
-void weapon_process_hit(object* shooter, const weapon_shot_record& hit) {
+namespace {
+
+// The last hits processed, for the console's report and the tests.
+struct hit_log {
+  shot_record hits[HIT_RECORDS_MAX];
+  int count = 0;  // since the last clear; the ring keeps the newest HIT_RECORDS_MAX
+};
+hit_log g_hit_log;
+
+}  // namespace
+
+int weapon_hits_processed() { return g_hit_log.count; }
+
+const shot_record* weapon_hit_processed(int index) {
+  if (index < 0 || index >= g_hit_log.count || index < g_hit_log.count - HIT_RECORDS_MAX) return nullptr;
+  return &g_hit_log.hits[index % HIT_RECORDS_MAX];
+}
+
+void weapon_hits_clear() { g_hit_log.count = 0; }
+
+void weapon_process_hit(object* shooter, const shot_record& hit) {
+  g_hit_log.hits[g_hit_log.count % HIT_RECORDS_MAX] = hit;
+  ++g_hit_log.count;
   object* target = object_from_handle(hit.hit_object);
   // A hit reported for an object that has gone since is dropped whole.
   if (hit.hit_object != OBJECT_HANDLE_NONE && !target) return;
@@ -215,12 +237,12 @@ void weapon_process_hit(object* shooter, const weapon_shot_record& hit) {
   if (!hit_is_character(target) || damage > 0.0f) weapon_hit_effects(shooter, hit, damage);
   weapon_apply_hit(shooter, hit, damage);
   if (!g_hit_hooks.multiplayer() || !object_is_local_player(shooter)) return;
-  if (hit.hit_flags & SHOT_HIT_SEND) g_hit_hooks.send_bullet_hit(shooter, hit, damage);
-  if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTED)) g_hit_hooks.stats_hit(shooter, hit.info);
+  if (hit.hit_flags & SHOT_HIT_REPORTS) g_hit_hooks.send_bullet_hit(shooter, hit, damage);
+  if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTS)) g_hit_hooks.stats_hit(shooter, hit.info);
 }
 
-void weapon_hit_effects(object* shooter, const weapon_shot_record& hit, float damage) {
-  if (g_hit_hooks.multiplayer() && !(hit.hit_flags & SHOT_HIT_APPLY)) return;
+void weapon_hit_effects(object* shooter, const shot_record& hit, float damage) {
+  if (g_hit_hooks.multiplayer() && !(hit.hit_flags & SHOT_HIT_APPLIES)) return;
   object* target = object_from_handle(hit.hit_object);
   g_hit_hooks.impact_effect(target, hit, damage);
   const weapon_info* info = hit.info;
@@ -233,8 +255,8 @@ void weapon_hit_effects(object* shooter, const weapon_shot_record& hit, float da
   g_hit_hooks.bullet_decal(hit, target, shooter, damage);
 }
 
-bool weapon_apply_hit(object* shooter, const weapon_shot_record& hit, float damage) {
-  if (g_hit_hooks.multiplayer() && !(hit.hit_flags & SHOT_HIT_APPLY)) return false;
+bool weapon_apply_hit(object* shooter, const shot_record& hit, float damage) {
+  if (g_hit_hooks.multiplayer() && !(hit.hit_flags & SHOT_HIT_APPLIES)) return false;
   object* target = object_from_handle(hit.hit_object);
   if (shooter && target && target->parent_handle == shooter->handle) return false;
   const weapon_info* info = hit.info;

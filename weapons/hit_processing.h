@@ -14,6 +14,7 @@
 #include "base/matrix.h"
 #include "destruction/npc_sound_info.h"
 #include "weapons/shot_record.h"
+#include "weapons/weapon_stimuli.h"
 #include "world/object_handle.h"
 
 class object;
@@ -32,18 +33,6 @@ constexpr float HIT_REDUCED_RECOVERY_SCALE = 0.75f;
 // How long a shield the nano rifle disintegrates takes to go.
 constexpr int32_t NANO_SHIELD_FADE_MS = 2500;
 
-// The stimuli weapons raise (kinds after the buildings' of destruction/npc_sound_info.h).
-constexpr int32_t NPC_SOUND_FIREARM = 16;
-constexpr int32_t NPC_SOUND_BULLET_STRIKE = 17;
-
-struct npc_sound_info_firearm : npc_sound_info {
-  object_handle source = OBJECT_HANDLE_NONE;  // the shooter
-  const weapon_info* info = nullptr;
-};
-struct npc_sound_info_bullet_strike : npc_sound_info_firearm {
-  vector3 point;
-};
-static_assert(sizeof(npc_sound_info_bullet_strike) <= NPC_SOUND_BLOCK_SIZE, "a stimulus fits one block");
 
 struct hit_processing_hooks {
   // Whether a multiplayer match runs (and whether this machine is its host). Defaults: false.
@@ -60,17 +49,17 @@ struct hit_processing_hooks {
   int32_t (*effect_create)(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,
                            float strength);
   // The standard impact effect of a hit (world/level/impact_effects.h by default).
-  int32_t (*impact_effect)(object* target, const weapon_shot_record& hit, float damage);
+  int32_t (*impact_effect)(object* target, const shot_record& hit, float damage);
   // The bullet-hole decal of a hit; its handle or -1. Installed by the game from the effects'
   // decals; the default places none.
-  int32_t (*bullet_decal)(const weapon_shot_record& hit, object* target, object* shooter, float damage);
+  int32_t (*bullet_decal)(const shot_record& hit, object* target, object* shooter, float damage);
   // A one-shot sound at a point. Installed by the game from the audio; the default plays none.
   void (*sound_play)(int32_t sound, const vector3& point);
   // A vehicle's take-bullet-hit. MINIMAL: the vehicles install it; the default applies nothing.
-  bool (*vehicle_take_bullet_hit)(object* vehicle, object* shooter, float damage, const weapon_shot_record& hit);
+  bool (*vehicle_take_bullet_hit)(object* vehicle, object* shooter, float damage, const shot_record& hit);
   // A character's take-bullet-hit. MINIMAL: the characters' hit code installs it; the default
   // hands the damage to the humans' damage stand-in.
-  bool (*character_take_bullet_hit)(object* character, object* shooter, float damage, const weapon_shot_record& hit);
+  bool (*character_take_bullet_hit)(object* character, object* shooter, float damage, const shot_record& hit);
   // A nano-rifle hit disintegrates a shield item (its owner drops it, it fades and goes, the
   // "reconstructor_shards" material effect runs on it). MINIMAL: the weapons' shield items and
   // the characters' shield drop install it; the default does nothing.
@@ -83,7 +72,7 @@ struct hit_processing_hooks {
   bool (*stimulus_raise)(const npc_sound_info& record, size_t size);
   // Multiplayer: the hit is sent to the other players, or counted in the statistics. MINIMAL: the
   // multiplayer subsystem installs them; the defaults do nothing.
-  void (*send_bullet_hit)(object* shooter, const weapon_shot_record& hit, float damage);
+  void (*send_bullet_hit)(object* shooter, const shot_record& hit, float damage);
   void (*stats_hit)(object* shooter, const weapon_info* info);
 };
 hit_processing_hooks& hit_processing_hooks_get();
@@ -102,12 +91,18 @@ float weapon_sequential_damage(object* target, float damage);
 void weapon_recovery_clear();
 
 // The full processing of one hit. A hit whose object has gone is skipped (no effect, no damage).
-void weapon_process_hit(object* shooter, const weapon_shot_record& hit);
+void weapon_process_hit(object* shooter, const shot_record& hit);
+// Every hit processed since the last clear is counted; the newest HIT_RECORDS_MAX are kept, oldest
+// first (null for an index no longer or not yet kept).
+constexpr int HIT_RECORDS_MAX = 64;
+int weapon_hits_processed();
+const shot_record* weapon_hit_processed(int index);
+void weapon_hits_clear();
 // The impact effects, special hit effect and bullet decal of a hit.
-void weapon_hit_effects(object* shooter, const weapon_shot_record& hit, float damage);
+void weapon_hit_effects(object* shooter, const shot_record& hit, float damage);
 // The weapon's explosion at the hit point and the target's take-bullet-hit; the target's answer
 // (false without a target).
-bool weapon_apply_hit(object* shooter, const weapon_shot_record& hit, float damage);
+bool weapon_apply_hit(object* shooter, const shot_record& hit, float damage);
 // An orientation whose up axis is the normal, turned about it by a random angle in [0, 2 pi).
 void weapon_hit_spin_orientation(matrix33* out, const vector3& normal);
 // Stores and queues a firearm stimulus; false when the stimulus list has no room.

@@ -331,7 +331,7 @@ bool item::read_props(prop_block* block) {
   if (read_bool(pk_preplaced, block)) flags |= ITEM_PREPLACED;
   read_value(pk_ctype, block, &collision_filter);
   shadow = 1;
-  if (!(info = row_of(block)) || !read_container(this, block)) return false;
+  if (!(info = creation_row(block)) || !read_container(this, block)) return false;
   hitpoints = info->hitpoints;
   damage_flags = info->damage_flags & 0x3f;
   if (info->item_flags & ITEM_INFO_COLLIDE_AS_MOVER) {
@@ -422,6 +422,8 @@ void item::on_parent_event(int event) {
 }
 
 void item::release() { release_fn_(this); }
+
+const item_info* item::creation_row(const prop_block* block) { return row_of(block); }
 
 bool item::take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) {
   bool damaged = false;

@@ -119,6 +119,10 @@ class item : public object {
   // What the physics layer reads of the item (its thrower or holder, impact, touches).
   item_record physics_view;
 
+ protected:
+  // The row a creation block names: "item_info" (a row index), else "item_type" or "weapon_type".
+  virtual const item_info* creation_row(const prop_block* block);
+
  private:
   bool read_props(prop_block* block);
   bool write_props(prop_block* block);

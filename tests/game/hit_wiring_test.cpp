@@ -23,7 +23,7 @@ constexpr int NOTE_SHOT = 0, NOTE_DECALS = 1, NOTE_IMPACTS = 2, NOTE_STIMULI = 3
               NOTE_NO_RIFLE = 5, NOTE_DECAL_HANDLE = 6;
 
 int32_t (*g_impact)(int32_t, const vector3&, const matrix33&, object_handle, float) = nullptr;
-int32_t (*g_decal)(const weapon_shot_record&, object*, object*, float) = nullptr;
+int32_t (*g_decal)(const shot_record&, object*, object*, float) = nullptr;
 
 // The impact effect the material chose (the effect object itself needs a template the headless
 // run may not draw).
@@ -33,7 +33,7 @@ int32_t counted_impact(int32_t effect, const vector3& point, const matrix33& ori
   return g_impact(effect, point, orientation, owner, strength);
 }
 
-int32_t counted_decal(const weapon_shot_record& hit, object* target, object* shooter, float damage) {
+int32_t counted_decal(const shot_record& hit, object* target, object* shooter, float damage) {
   const int32_t handle = g_decal(hit, target, shooter, damage);
   g_demo.notes[NOTE_DECAL_HANDLE] = handle;
   if (handle != -1) ++g_demo.notes[NOTE_DECALS];
@@ -47,7 +47,7 @@ int direct_hits_queued() {
 }
 
 // The first building that a horizontal ray from 15 m east of its middle hits first.
-bool aim_at_building(weapon_shot_record* shot) {
+bool aim_at_building(shot_record* shot) {
   const world& w = world_main();
   physics_hit_list hits;
   for (int i = 0; i < w.object_count; ++i) {
@@ -81,7 +81,7 @@ void fire_once(float) {
     g_demo.notes[NOTE_NO_RIFLE] = 1;
     return;
   }
-  weapon_shot_record shot;
+  shot_record shot;
   shot.info = rifle;
   if (!aim_at_building(&shot)) return;
   g_demo.notes[NOTE_SHOT] = 1;

@@ -60,6 +60,8 @@
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/salvage.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/level/impact_effects.h"
 #include "world/world_hooks.h"
@@ -145,7 +147,9 @@ const char* const TABLES[] = {
     "upgrade_hooks",
     "vehicle_services",
     "vfx_template_hooks",
+    "weapon_fire_services",
     "weapon_services",
+    "weapon_services_table",
     "weapon_table_hooks",
     "world_effect_hooks",
     "world_hooks",
@@ -298,7 +302,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, blend_up), "the root motion"},
     {SLOT(human_movement_hooks, render_instance_ready), "the character instance"},
     {SLOT(human_movement_hooks, play_landing_sound), "the audio subsystem"},
-    {SLOT(impact_effect_hooks, material_effect), "the effects subsystem"},
     {SLOT(decal_hooks, is_protected_character), "the characters subsystem"},
     {SLOT(decal_hooks, place_on_other), "the characters, vehicles and terrain decals"},
     {SLOT(decal_hooks, camera_distance), IMPLEMENTATION},
@@ -406,12 +409,26 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_services, level_setup), "the vehicles subsystem"},
     {SLOT(vfx_template_hooks, packfile_load), "the particle physics objects"},
     {SLOT(vfx_template_hooks, packfile_release), "the particle physics objects"},
+    {SLOT(weapon_fire_services, bone_test), "the characters subsystem"},
+    {SLOT(weapon_fire_services, character_materials), "the characters subsystem"},
+    {SLOT(weapon_fire_services, receive_shot), "the characters subsystem"},
+    {SLOT(weapon_fire_services, is_hostile), "the characters subsystem"},
+    {SLOT(weapon_fire_services, set_last_hit), "the characters subsystem"},
+    {SLOT(weapon_fire_services, set_target), "the characters subsystem"},
+    {SLOT(weapon_fire_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
+    {SLOT(weapon_fire_services, hit_valid_target), "the multiplayer modes subsystem"},
     {SLOT(weapon_services, projectile_of), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_handle_impact), "the weapons subsystem"},
     {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},
     {SLOT(weapon_services, projectile_mover_pass_test), "the weapons subsystem"},
     {SLOT(weapon_services, turret_collision_damage), "the weapons subsystem"},
     {SLOT(weapon_services, find_parent_turret), "the weapons subsystem"},
+    {SLOT(weapon_services_table, local_player), "the characters subsystem"},
+    {SLOT(weapon_services_table, is_player), "the characters subsystem"},
+    {SLOT(weapon_services_table, holder_spread_range), "the characters subsystem"},
+    {SLOT(weapon_services_table, hostile_spread_factor), "the characters subsystem"},
+    {SLOT(weapon_services_table, player_in_scope), "the player controls"},
+    {SLOT(weapon_services_table, zone_loaded), "the world state subsystem"},
     {SLOT(weapon_table_hooks, material_effect_find), "the effects subsystem"},
     {SLOT(weapon_table_hooks, melee_move_find), "the characters subsystem"},
     {SLOT(world_hooks, container_request), IMPLEMENTATION},

@@ -86,15 +86,15 @@ struct hit_log {
 };
 hit_log g_log;
 
-int32_t count_impact(object*, const weapon_shot_record&, float) { return ++g_log.impacts; }
-int32_t count_decal(const weapon_shot_record&, object*, object*, float) { return ++g_log.decals; }
+int32_t count_impact(object*, const shot_record&, float) { return ++g_log.impacts; }
+int32_t count_decal(const shot_record&, object*, object*, float) { return ++g_log.decals; }
 int32_t count_effect(int32_t, const vector3&, const matrix33&, object_handle, float) { return ++g_log.effects; }
 void record_sound(int32_t sound, const vector3&) { g_log.sounds.push_back(sound); }
-bool record_character(object*, object*, float damage, const weapon_shot_record&) {
+bool record_character(object*, object*, float damage, const shot_record&) {
   g_log.character_damage.push_back(damage);
   return true;
 }
-bool record_vehicle(object*, object*, float damage, const weapon_shot_record&) {
+bool record_vehicle(object*, object*, float damage, const shot_record&) {
   g_log.vehicle_damage.push_back(damage);
   return true;
 }
@@ -138,8 +138,8 @@ class hit_processing : public world_test {
 
   object* target(const char* kind, vector3 at = {0, 0, 20}) { return create(kind, at, zone_); }
 
-  weapon_shot_record shot_at(const object* hit, float distance, const weapon_info* info) {
-    weapon_shot_record record;
+  shot_record shot_at(const object* hit, float distance, const weapon_info* info) {
+    shot_record record;
     record.start = {0, 0, 0};
     record.end = {0, 0, 250};
     record.hit_object = hit ? hit->handle : OBJECT_HANDLE_NONE;
@@ -215,7 +215,7 @@ TEST_F(hit_processing, a_hit_without_damage_shows_its_impact_only_on_a_non_chara
 
 TEST_F(hit_processing, a_hit_on_an_object_that_has_gone_is_dropped) {
   object* wall = target("test_hit_wall");
-  weapon_shot_record record = shot_at(wall, 5, &rifle_);
+  shot_record record = shot_at(wall, 5, &rifle_);
   ASSERT_TRUE(object_destroy(wall, w_, false));
   world_run_pending(w_, PENDING_DELETE);
   weapon_process_hit(nullptr, record);
@@ -255,7 +255,7 @@ TEST_F(hit_processing, an_explosive_round_queues_one_explosion_facing_back_along
   explosion_info explosive;
   weapon_info round = rifle_;
   round.explosion = &explosive;
-  weapon_shot_record record = shot_at(target("test_hit_wall"), 5, &round);
+  shot_record record = shot_at(target("test_hit_wall"), 5, &round);
   record.start = {0, 0, 0};
   record.hit_point = {3, 0, 4};
   weapon_process_hit(nullptr, record);

@@ -18,7 +18,6 @@
 #include "tests/app/table_fixture.h"
 #include "tests/weapons/item_rows.h"
 #include "weapons/item_table.h"
-#include "weapons/weapon_bindings.h"
 #include "world/explosion_info.h"
 #include "world/inventory_items.h"
 
@@ -384,19 +383,6 @@ TEST_F(weapon_table_main_test, lookups_by_name_checksum_id_index_and_pooled_name
   EXPECT_EQ(weapon_info_index_by_pooled_name("rifle"), -1) << "another copy of the text";
   EXPECT_EQ(weapon_class_from_name("Thrown_Mine"), WEAPON_CLASS_THROWN_MINE);
   EXPECT_EQ(weapon_class_from_name("laser"), -1);
-}
-
-TEST_F(weapon_table_main_test, a_handle_bound_to_a_row_answers_the_row) {
-  weapon_records_clear();
-  const weapon_info* rifle = weapon_info_find("rifle");
-  const weapon_info_record stand_in{rifle->index, rifle->weapon_class, rifle->ammo_type};
-  ASSERT_TRUE(weapon_record_bind(41, rifle));
-  ASSERT_TRUE(weapon_record_bind(42, &stand_in));
-  EXPECT_EQ(weapon_from_handle(41), rifle);
-  EXPECT_EQ(weapon_row_from_handle(41), rifle);
-  EXPECT_EQ(weapon_row_from_handle(42), nullptr) << "a record that is not a row of the table";
-  EXPECT_EQ(weapon_row_from_handle(43), nullptr);
-  weapon_records_clear();
 }
 
 TEST_F(weapon_table_main_test, structures_are_damaged_by_grinders_with_the_upgrade_and_by_vehicle_explosions) {

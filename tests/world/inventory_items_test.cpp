@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/table_check.h"
 #include "base/hash.h"
@@ -11,7 +12,6 @@
 #include "game/world_wiring.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "weapons/weapon_bindings.h"
 #include "world/human_actor.h"
 #include "world/weapon_records.h"
 
@@ -134,18 +134,31 @@ TEST(inventory_items, the_entry_pool_hands_out_forty_entries_and_takes_them_back
   EXPECT_EQ(inventory_entries_used(), 0);
 }
 
-// A human carrying weapon objects of class "weapon" (type 1, subtype 7) with bound infos_.
+// Weapon infos bound to handles, as the weapons answer them for their objects.
+struct bound_info {
+  uint32_t handle;
+  const weapon_info_record* info;
+};
+std::vector<bound_info> g_bound;
+const weapon_info_record* bound_lookup(uint32_t handle) {
+  for (const bound_info& b : g_bound)
+    if (b.handle == handle) return b.info;
+  return nullptr;
+}
+
+// A human carrying objects of class "weapon" (type 1, subtype 7) with bound infos_.
 class inventory_ring : public world_test {
  protected:
   void SetUp() override {
     world_test::SetUp();
     ASSERT_TRUE(world_wiring_install_hooks());
+    weapon_info_lookup_install(bound_lookup);
     inventory_entry_pool_init();
-    weapon_records_clear();
+    g_bound.clear();
     z_ = zone("terr_07_07");
   }
   void TearDown() override {
-    weapon_records_clear();
+    g_bound.clear();
     world_test::TearDown();
   }
   inventory_entry* carry(const weapon_info_record* info, uint32_t key = 0) {
@@ -154,7 +167,7 @@ class inventory_ring : public world_test {
     EXPECT_NE(weapon, nullptr);
     entry->held = weapon->handle;
     entry->key = key;
-    if (info) weapon_record_bind(weapon->handle, info);
+    if (info) g_bound.push_back({weapon->handle, info});
     inventory_ring_append(&h_.inventory, entry);
     return entry;
   }

@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "tests/characters/character_rows.h"
 #include "tests/weapons/item_rows.h"
+#include "tests/weapons/weapon_rows.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -118,6 +119,12 @@ class world_test : public ::testing::Test {
     if (strcmp(class_name, "npc") == 0 || strcmp(class_name, "player") == 0) {
       EXPECT_TRUE(character_row_load()) << thread_scratch_text();
       character_block(&block);
+    }
+    // A weapon needs its row too: the test row of the weapon table, over the item's test row.
+    if (strcmp(class_name, "weapon") == 0) {
+      if (!weapon_info_find(TEST_WEAPON_ROW) || !item_info_find(TEST_ITEM_ROW))
+        weapon_rows_load(weapon_record(TEST_WEAPON_ROW, 1));
+      prop_block_add_string(TEST_WEAPON_ROW, &block, pk_weapon_type);
     }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }

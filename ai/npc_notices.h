@@ -1,0 +1,12 @@
+#pragma once
+// What non-player characters are told by the weapons: a round passed them.
+
+#include "world/object_handle.h"
+
+class object;
+
+// MINIMAL: the AI's reactions are not built; the notice is counted for the character's handle.
+void npc_notice_round_flyby(object* npc, object_handle shooter);
+int npc_flyby_notices();
+object_handle npc_flyby_last_notified();
+void npc_notices_clear();

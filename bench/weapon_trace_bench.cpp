@@ -1,0 +1,152 @@
+// Traced penetrating shots (weapon_trace_shot: the game layer's all-hits ray with the shot filter,
+// the 50-node hit list and the nodes' records) against the same all-hits ray casts issued to the
+// physics layer directly with a plain sort of the hits by distance (the anchor), over one scene of
+// a few hundred fixed bodies owned by objects: crates and the pieces of a building's walls.
+// 10,000 shots per iteration on each side.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "base/message.h"
+#include "physics/casts.h"
+#include "physics/collision_filter.h"
+#include "physics/physics_world.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+#include "weapons/shot_record.h"
+#include "weapons/weapon_fire.h"
+#include "world/object.h"
+
+namespace {
+
+constexpr int CRATES = 200;
+constexpr int WALLS = 8;
+constexpr int PIECES_PER_WALL = 25;  // 5 x 5 pieces of 1 m
+constexpr int SHOTS = 10000;
+constexpr float FIELD = 40.0f;
+
+class bench_owner : public object {
+ public:
+  const char* get_class_name() override { return "bench"; }
+  void release() override {}
+};
+
+uint32_t next_random(uint32_t& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return seed >> 8;
+}
+
+float random_float(uint32_t& seed, float range) { return float(next_random(seed)) / float(1 << 24) * range; }
+
+struct shot_line {
+  vector3 from, to;
+};
+
+// A body layer that both shot layers meet.
+collision_filter_info shot_layer() {
+  for (uint32_t layer = 1; layer < 64; ++layer) {
+    const collision_filter_info info = collision_filter_make(layer, 0);
+    if (collision_pair_enabled(SHOT_RAY_INFO, info) && collision_pair_enabled(SHOT_RAY_PENETRATING_INFO, info))
+      return info;
+  }
+  return 0;
+}
+
+struct trace_scene {
+  std::vector<bench_owner> owners{size_t(CRATES + WALLS * PIECES_PER_WALL)};
+  std::vector<shot_line> shots;
+
+  void add(int index, kit_shape* shape, vector3 at, collision_filter_info info) {
+    kit_body_info body;
+    body.shape = shape;
+    body.motion_type = KIT_MOTION_FIXED;
+    body.filter_info = info;
+    body.position = {at.x, at.y, at.z};
+    kit_object_id id = kit_body_create(body);
+    owners[size_t(index)].handle = 0x0102ff00u + uint32_t(index);
+    owners[size_t(index)].position = at;
+    kit_object_set_property(id, PHYSICS_PROPERTY_OWNER, uint64_t(uintptr_t(&owners[size_t(index)])));
+    kit_world_add_body(physics_world_get(), id, false);
+  }
+
+  trace_scene() {
+    if (!physics_world_init()) std::fprintf(stderr, "no physics world: %s\n", thread_scratch_text());
+    const collision_filter_info info = shot_layer();
+    uint32_t seed = 11;
+    kit_shape* crate = kit_shape_create_box({0.5f, 0.5f, 0.5f}, 0.0f);
+    for (int i = 0; i < CRATES; ++i)
+      add(i, crate, {random_float(seed, FIELD), 0.5f + random_float(seed, 2.0f), random_float(seed, FIELD)}, info);
+    kit_shape_remove_reference(crate);
+    kit_shape* piece = kit_shape_create_box({0.5f, 0.5f, 0.1f}, 0.0f);
+    for (int wall = 0; wall < WALLS; ++wall)
+      for (int p = 0; p < PIECES_PER_WALL; ++p)
+        add(CRATES + wall * PIECES_PER_WALL + p, piece,
+            {10.0f + float(p % 5), 0.5f + float(p / 5), 4.0f + float(wall) * 4.5f}, info);
+    kit_shape_remove_reference(piece);
+    for (int i = 0; i < SHOTS; ++i) {
+      const vector3 from{random_float(seed, FIELD), 1.0f + random_float(seed, 2.0f), -2.0f};
+      shots.push_back({from, {random_float(seed, FIELD), 1.0f + random_float(seed, 2.0f), FIELD + 2.0f}});
+    }
+  }
+};
+
+trace_scene& the_scene() {
+  static trace_scene* s = new trace_scene;
+  return *s;
+}
+
+bool pass_all(object*, void*) { return true; }
+
+void bm_anchor_all_hits_sorted(benchmark::State& state) {
+  trace_scene& scene = the_scene();
+  physics_hit_list hits;
+  std::vector<std::pair<float, physics_ray_hit>> sorted;
+  int64_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const shot_line& shot : scene.shots) {
+      physics_ray_request request;
+      request.from = shot.from;
+      request.to = shot.to;
+      request.filter_callback = pass_all;
+      request.filter_info = SHOT_RAY_PENETRATING_INFO;
+      request.hit_mode = PHYSICS_HIT_ALL;
+      physics_ray_cast(&request, &hits);
+      sorted.clear();
+      for (int i = 0; i < hits.count(); ++i) sorted.push_back({vector3_distance(hits[i].position, shot.from), hits[i]});
+      std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      found += int64_t(sorted.size());
+      benchmark::DoNotOptimize(sorted.data());
+    }
+  }
+  state.counters["hits"] = double(found);
+  state.SetItemsProcessed(state.iterations() * SHOTS);
+}
+BENCHMARK(bm_anchor_all_hits_sorted)->Unit(benchmark::kMillisecond);
+
+void bm_weapon_trace_shot(benchmark::State& state) {
+  trace_scene& scene = the_scene();
+  static shot_hit_list list;
+  int64_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const shot_line& shot : scene.shots) {
+      shot_record record;
+      weapon_shot_record_init(shot.from, shot.to, &record, nullptr);
+      shot_hit_list_init(&list, true);
+      weapon_trace_shot(&record, &list, nullptr, true);
+      found += list.count;
+      benchmark::DoNotOptimize(list.head);
+    }
+  }
+  state.counters["hits"] = double(found);
+  state.SetItemsProcessed(state.iterations() * SHOTS);
+}
+BENCHMARK(bm_weapon_trace_shot)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The weapons' side of a match: shot and bullet-hit messages, the match's weapon-restriction word
+// and the client serials of objects a client creates.
+//
+// MINIMAL: the match's messages are not built: single player sends nothing; a message goes to the
+// installed sender (tests install a recording one).
+
+#include <cstdint>
+
+#include "world/object_handle.h"
+
+struct shot_record;
+
+using multi_shot_sender = void (*)(int message, object_handle shooter, const shot_record& shot);
+constexpr int MULTI_MESSAGE_SHOT = 1;
+constexpr int MULTI_MESSAGE_BULLET_HIT = 2;
+
+// Null: messages are dropped.
+void multi_shot_sender_install(multi_shot_sender sender);
+void multi_send_shot(object_handle shooter, const shot_record& shot);
+void multi_send_bullet_hit(object_handle shooter, const shot_record& hit);
+// The weapons a match leaves out, a bit per weapon (none in single player).
+uint16_t multi_weapon_restriction_word();
+// The next serial of an object this client creates; -1 in single player and on the host.
+int32_t multi_next_client_serial();

@@ -1,0 +1,376 @@
+// Firing: pellets and even spread, the auto-aim snap, fly-bys, the bullet-strike stimulus window,
+// the rocket launch, and shots traced through a physics scene (hit order, terrain blockers,
+// building pieces, the 50-hit list and shoot-through).
+#include "weapons/weapon_fire.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/npc_notices.h"
+#include "base/random.h"
+#include "physics/casts.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+#include "tests/weapons/weapon_rows.h"
+#include "tests/world/world_fixture.h"
+#include "weapons/hit_processing.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_launch.h"
+#include "world/object_classes.h"
+
+namespace {
+
+constexpr float DEG = 0.017453293f;
+
+const std::string ROWS =
+    weapon_record("rifle", 2, "<Visuals><Tracer_Frequency>1</Tracer_Frequency></Visuals>") +
+    weapon_record("piercer", 3,
+                  "<Flags><Flag>penetrating bullets</Flag></Flags><Visuals><Tracer_Frequency>1</Tracer_Frequency>"
+                  "</Visuals>") +
+    weapon_record("shotgun", 4,
+                  "<Flags><Flag>use even spread</Flag></Flags><Shots_Per_Round>8</Shots_Per_Round>"
+                  "<Fire_Cone_Angle>10</Fire_Cone_Angle><Even_Spread_Accuracy_Angle>0</Even_Spread_Accuracy_Angle>"
+                  "<Visuals><Tracer_Frequency>1</Tracer_Frequency></Visuals>") +
+    weapon_record(
+        "launcher", 5,
+        "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
+        "test_item</Model><Start_Speed>10</Start_Speed><Max_Speed>40</Max_Speed><Mass>3</Mass></Projectile_Info>");
+
+// A world object with a box: the scene's characters, terrain, building pieces and crates.
+class shot_target : public object {
+ public:
+  const char* get_class_name() override { return "test_shot_target"; }
+  void release() override;
+  bool is_dead() override { return dead; }
+  void get_world_bbox(vector3* min, vector3* max) override {
+    *min = position - half;
+    *max = position + half;
+  }
+  vector3 half{0.3f, 0.9f, 0.3f};
+  bool dead = false;
+  bool window = false;  // a building piece that lets bullets through
+};
+
+constexpr int TARGETS = 96;
+object_class_pool<shot_target, TARGETS>& target_pool() {
+  static object_class_pool<shot_target, TARGETS> pool("shot targets");
+  return pool;
+}
+void shot_target::release() { target_pool().give_back(this); }
+
+struct target_class {
+  const char* name;
+  uint8_t type;
+  uint8_t subtype;
+};
+constexpr target_class HUMAN{"test_soldier", OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC};
+constexpr target_class TERRAIN{"test_shot_terrain", OBJECT_TYPE_ZONE, 0xff};
+constexpr target_class BUILDING{"test_shot_building", OBJECT_TYPE_MOVER, 1};
+constexpr target_class CRATE{"test_shot_crate", 5, 0xff};
+
+template <const target_class& C>
+bool register_target_class() {
+  uint32_t id = 0;
+  return object_type_registry_register(
+      &id, C.name, [] { return static_cast<object*>(target_pool().take()); },
+      [](uint8_t* type, uint8_t* subtype) {
+        *type = C.type;
+        *subtype = C.subtype;
+      },
+      [] { return 0; }, [] { return C.name; }, 0, TARGETS);
+}
+
+// After the world's own classes, whose registry slots come first.
+bool target_classes_register() {
+  if (!world_classes_register()) return false;
+  static const bool registered = register_target_class<HUMAN>() && register_target_class<TERRAIN>() &&
+                                 register_target_class<BUILDING>() && register_target_class<CRATE>();
+  return registered;
+}
+
+// What the shots hand on.
+std::vector<tracer_kind> g_tracer_kinds;
+std::vector<vector3> g_tracer_ends;
+std::vector<vector3> g_strikes;
+void record_tracer(int, const vector3&, const vector3& end, object_handle, int kind) {
+  g_tracer_ends.push_back(end);
+  g_tracer_kinds.push_back(static_cast<tracer_kind>(kind));
+}
+void record_strike(object_handle, const weapon_info*, const vector3& point) { g_strikes.push_back(point); }
+
+// The game's test of a piece that lets bullets through, over the scene's targets.
+bool window_piece(object* mover, int32_t, const vector3& from, const vector3& to, vector3* exit_point) {
+  const shot_target* t = static_cast<const shot_target*>(mover);
+  return t->window &&
+         weapon_shot_box_exit(from, to, vector3{} - t->half, t->half, t->position, t->orientation, exit_point);
+}
+
+class weapon_fire_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(world_classes_register()) << message();
+    ASSERT_TRUE(target_classes_register()) << message();
+    world_test::SetUp();
+    ASSERT_TRUE(weapon_rows_load(ROWS)) << message();
+    zone_ = zone("terr_07_07");
+    weapon_services_table_reset();
+    weapon_fire_services_reset();
+    weapon_fire_services_get().tracer_start = record_tracer;
+    weapon_fire_services_get().strike_stimulus = record_strike;
+    weapon_fire_services_get().flyby_notice = npc_notice_round_flyby;
+    g_tracer_ends.clear();
+    g_tracer_kinds.clear();
+    g_strikes.clear();
+    weapon_hits_clear();
+    weapon_launches_clear();
+    npc_notices_clear();
+    random_seed(1234);
+    body_info_ = shot_layer();
+  }
+  void TearDown() override {
+    for (kit_object_id id : bodies_) {
+      kit_world_remove_body(physics_world_get(), id);
+      kit_object_remove_reference(id);
+    }
+    bodies_.clear();
+    weapon_services_table_reset();
+    weapon_fire_services_reset();
+    world_test::TearDown();
+    physics_entity_remove_flush();
+    weapon_table_main_clear();
+  }
+
+  // A body layer that both shot layers meet.
+  static collision_filter_info shot_layer() {
+    for (uint32_t layer = 1; layer < 64; ++layer) {
+      const collision_filter_info info = collision_filter_make(layer, 0);
+      if (collision_pair_enabled(SHOT_RAY_INFO, info) && collision_pair_enabled(SHOT_RAY_PENETRATING_INFO, info))
+        return info;
+    }
+    return 0;
+  }
+
+  // A weapon without a body, as one in a hand: its rounds start where it is.
+  weapon* make(const char* row, vector3 at = {0.0f, 1.0f, 0.0f}) {
+    prop_block block;
+    EXPECT_TRUE(weapon_create_props_init(&block, at, matrix33(), weapon_info_find(row))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    if (w) item_remove_physics_body(w);
+    return w;
+  }
+
+  // A target of the class with a fixed box body of its size.
+  shot_target* target(const target_class& c, vector3 at, vector3 half = {0.3f, 0.9f, 0.3f}) {
+    prop_block block;
+    EXPECT_TRUE(prop_block_make_transform(at, &block, matrix33(), nullptr));
+    shot_target* t = static_cast<shot_target*>(object_create(w_, class_id(c.name), &block, zone_, OBJECT_HANDLE_NONE));
+    EXPECT_NE(t, nullptr) << message();
+    if (!t) return nullptr;
+    t->half = half;
+    kit_body_info body;
+    body.shape = kit_shape_create_box({half.x, half.y, half.z}, 0.0f);
+    body.position = {at.x, at.y, at.z};
+    body.motion_type = KIT_MOTION_FIXED;
+    body.filter_info = body_info_;
+    kit_object_id id = kit_body_create(body);
+    kit_shape_remove_reference(body.shape);
+    EXPECT_NE(id, KIT_NO_OBJECT) << kit_last_error();
+    kit_object_set_property(id, PHYSICS_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(static_cast<object*>(t)));
+    EXPECT_TRUE(kit_world_add_body(physics_world_get(), id, false)) << kit_last_error();
+    bodies_.push_back(id);
+    return t;
+  }
+
+  std::vector<object_handle> hit_objects() {
+    std::vector<object_handle> out;
+    for (int i = 0; i < weapon_hits_processed(); ++i) out.push_back(weapon_hit_processed(i)->hit_object);
+    return out;
+  }
+
+  world_zone* zone_ = nullptr;
+  collision_filter_info body_info_ = 0;
+  std::vector<kit_object_id> bodies_;
+};
+
+TEST_F(weapon_fire_test, a_shotgun_with_even_spread_fires_a_centre_pellet_and_seven_on_a_ring) {
+  weapon* w = make("shotgun");
+  ASSERT_NE(w, nullptr) << message();
+  ASSERT_GE(body_info_, 0u);
+  weapon_fire_round(w, vector3{});
+  ASSERT_EQ(g_tracer_ends.size(), 8u);
+  const vector3 axis{0.0f, 0.0f, 1.0f};
+  const vector3 start = w->position;
+  std::vector<vector3> ring;
+  for (const vector3& end : g_tracer_ends) {
+    vector3 d = end - start;
+    vector3_normalize(d);
+    ring.push_back(d);
+  }
+  EXPECT_NEAR(vector3_dot(ring[0], axis), 1.0f, 1e-5f) << "the centre pellet";
+  std::vector<float> angles;
+  for (size_t i = 1; i < ring.size(); ++i) {
+    EXPECT_NEAR(std::acos(std::min(1.0f, vector3_dot(ring[i], axis))), 5.0f * DEG, 1e-3f) << i;
+    angles.push_back(std::atan2(ring[i].y, ring[i].x));
+  }
+  for (size_t i = 1; i < angles.size(); ++i) {
+    float step = angles[i] - angles[i - 1];
+    while (step < 0.0f) step += 6.2831853f;
+    EXPECT_NEAR(step, 6.2831853f / 7.0f, 1e-3f) << i;
+  }
+}
+
+TEST_F(weapon_fire_test, an_auto_aim_direction_within_five_degrees_replaces_the_spread_direction) {
+  const struct {
+    float off_degrees;
+    bool snapped;
+  } cases[] = {{4.0f, true}, {6.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.off_degrees);
+    weapon* w = make("rifle");
+    ASSERT_NE(w, nullptr) << message();
+    w->spread = 2.0f * DEG;
+    const vector3 autoaim{std::sin(c.off_degrees * DEG), 0.0f, std::cos(c.off_degrees * DEG)};
+    g_tracer_ends.clear();
+    weapon_fire_round(w, autoaim);
+    ASSERT_EQ(g_tracer_ends.size(), 1u);
+    vector3 d = g_tracer_ends[0] - w->position;
+    vector3_normalize(d);
+    if (c.snapped) {
+      EXPECT_NEAR(vector3_dot(d, autoaim), 1.0f, 1e-6f);
+    } else {
+      EXPECT_LE(std::acos(std::min(1.0f, d.z)), 2.0f * DEG + 1e-4f) << "inside the spread cone";
+    }
+  }
+}
+
+TEST_F(weapon_fire_test, a_round_passing_a_character_is_noticed_but_never_on_a_shot_of_three_metres_or_less) {
+  shot_target* soldier = target(HUMAN, {0.5f, -1.2f, 1.5f});
+  ASSERT_NE(soldier, nullptr);
+  weapon_flyby_check({0, 0, 0}, {0, 0, 3}, nullptr);
+  EXPECT_EQ(npc_flyby_notices(), 0);
+  soldier->position = {0.5f, -1.2f, 3.5f};
+  weapon_flyby_check({0, 0, 0}, {0, 0, 10}, nullptr);
+  EXPECT_EQ(npc_flyby_notices(), 1);
+  EXPECT_EQ(npc_flyby_last_notified(), soldier->handle);
+  weapon_flyby_check({0, 0, 0}, {0, 0, 10}, soldier);
+  EXPECT_EQ(npc_flyby_notices(), 1) << "not the shooter";
+}
+
+TEST_F(weapon_fire_test, two_rounds_within_333_ms_raise_one_bullet_strike_stimulus) {
+  weapon* w = make("rifle");
+  ASSERT_NE(w, nullptr) << message();
+  weapon_fire_round(w, vector3{});
+  weapon_fire_round(w, vector3{});
+  EXPECT_EQ(g_strikes.size(), 1u);
+  timestamp_set(w->strike_timer, -1);
+  weapon_fire_round(w, vector3{});
+  EXPECT_EQ(g_strikes.size(), 2u) << "once the window has passed";
+}
+
+TEST_F(weapon_fire_test, a_rocket_launcher_launches_from_the_muzzle_at_the_aim_point_instead_of_tracing) {
+  weapon* w = make("launcher", {3.0f, 1.0f, 4.0f});
+  ASSERT_NE(w, nullptr) << message();
+  const int rounds = w->magazine_rounds;
+  weapon_fire_round(w, vector3{});
+  ASSERT_EQ(weapon_launches(), 1);
+  EXPECT_EQ(weapon_launch_at(0)->w, w);
+  EXPECT_NEAR(vector3_distance(weapon_launch_at(0)->start, {3.0f, 1.0f, 4.0f}), 0.0f, 1e-6f);
+  EXPECT_NEAR(vector3_distance(weapon_launch_at(0)->target, {3.0f, 1.0f, 4.0f + SHOT_LENGTH}), 0.0f, 1e-3f);
+  EXPECT_EQ(weapon_hits_processed(), 0);
+  EXPECT_TRUE(g_tracer_ends.empty());
+  EXPECT_EQ(w->magazine_rounds, rounds - 1);
+}
+
+TEST_F(weapon_fire_test, a_penetrating_shot_hits_in_ascending_distance_and_stops_only_at_terrain) {
+  weapon* w = make("piercer");
+  ASSERT_NE(w, nullptr) << message();
+  shot_target* far_soldier = target(HUMAN, {0, 1, 15});
+  shot_target* near_soldier = target(HUMAN, {0, 1, 5});
+  shot_target* piece = target(BUILDING, {0, 1, 12}, {2, 2, 0.2f});
+  shot_target* crate = target(CRATE, {0, 1, 8}, {0.5f, 0.5f, 0.5f});
+  shot_target* middle_soldier = target(HUMAN, {0, 1, 10});
+  weapon_fire_traced(w, 0, nullptr, {0, 1, 0}, {0, 1, 100});
+  const std::vector<object_handle> through = {near_soldier->handle, crate->handle, middle_soldier->handle,
+                                              piece->handle, far_soldier->handle};
+  EXPECT_EQ(hit_objects(), through) << "the building piece does not stop the shot";
+  float last = 0.0f;
+  for (int i = 0; i < weapon_hits_processed(); ++i) {
+    EXPECT_GE(weapon_hit_processed(i)->hit_point.z, last);
+    last = weapon_hit_processed(i)->hit_point.z;
+  }
+  weapon_hits_clear();
+  target(TERRAIN, {0, 1, 11}, {3, 3, 0.2f});
+  weapon_fire_traced(w, 0, nullptr, {0, 1, 0}, {0, 1, 100});
+  const std::vector<object_handle> blocked = {near_soldier->handle, crate->handle, middle_soldier->handle};
+  std::vector<object_handle> got = hit_objects();
+  ASSERT_EQ(got.size(), 4u) << "the terrain hit itself is the last";
+  got.pop_back();
+  EXPECT_EQ(got, blocked);
+  EXPECT_NEAR(w->shot.hit_point.z, 10.8f, 0.01f) << "the shot ends at the terrain";
+}
+
+TEST_F(weapon_fire_test, a_shot_through_more_than_fifty_objects_keeps_the_nearest_fifty) {
+  weapon* w = make("piercer");
+  ASSERT_NE(w, nullptr) << message();
+  std::vector<object_handle> crates;
+  for (int i = 0; i < 60; ++i) crates.push_back(target(CRATE, {0, 1, 2.0f + float(i)}, {0.2f, 0.2f, 0.2f})->handle);
+  weapon_fire_traced(w, 0, nullptr, {0, 1, 0}, {0, 1, 100});
+  crates.resize(SHOT_HIT_LIST_NODES);
+  EXPECT_EQ(hit_objects(), crates);
+}
+
+TEST_F(weapon_fire_test, a_shot_into_a_window_piece_goes_on_and_hits_the_object_behind_it) {
+  weapon_fire_services_get().piece_shoot_through = window_piece;
+  shot_target* window = target(BUILDING, {0, 1, 6}, {2, 2, 0.1f});
+  shot_target* wall = target(BUILDING, {0, 1, 12}, {2, 2, 0.1f});
+  shot_target* crate = target(CRATE, {0, 1, 9}, {0.5f, 0.5f, 0.5f});
+  ASSERT_TRUE(window && wall && crate);
+  weapon* w = make("rifle");
+  ASSERT_NE(w, nullptr) << message();
+  weapon_fire_shot({0, 1, 0}, w, {0, 1, 100}, {0, 1, 0});
+  EXPECT_EQ(hit_objects(), (std::vector<object_handle>{window->handle})) << "a plain piece stops the shot";
+  weapon_hits_clear();
+  window->window = true;
+  weapon_fire_shot({0, 1, 0}, w, {0, 1, 100}, {0, 1, 0});
+  EXPECT_EQ(hit_objects(), (std::vector<object_handle>{window->handle, crate->handle}));
+  EXPECT_NEAR(w->shot.hit_point.z, 8.5f, 0.01f);
+  EXPECT_EQ(g_tracer_ends.size(), 2u) << "one tracer a shot";
+}
+
+TEST_F(weapon_fire_test, the_hit_list_keeps_order_and_gives_its_farthest_node_to_a_nearer_hit) {
+  static shot_hit_list list;
+  shot_hit_list_init(&list, true);
+  std::vector<float> inserted;
+  for (int i = 0; i < 70; ++i) {
+    const float d = float((i * 37) % 70);
+    shot_record r;
+    r.bone = i;
+    shot_hit_list_insert(&list, r, d);
+    inserted.push_back(d);
+  }
+  ASSERT_EQ(list.count, SHOT_HIT_LIST_NODES);
+  std::vector<float> kept;
+  for (int n = list.head; n >= 0; n = shot_hit_list_next(&list, n)) kept.push_back(list.nodes[n].distance);
+  std::sort(inserted.begin(), inserted.end());
+  inserted.resize(SHOT_HIT_LIST_NODES);
+  EXPECT_EQ(kept, inserted);
+  shot_record r;
+  EXPECT_FALSE(shot_hit_list_insert(&list, r, 1000.0f)) << "farther than every node of a full list";
+  shot_hit_list_init(&list, false);
+  for (float d : {3.0f, 1.0f, 2.0f}) shot_hit_list_insert(&list, r, d);
+  kept.clear();
+  for (int n = list.head; n >= 0; n = shot_hit_list_next(&list, n)) kept.push_back(list.nodes[n].distance);
+  EXPECT_EQ(kept, (std::vector<float>{3.0f, 2.0f, 1.0f})) << "descending without the order flag";
+}
+
+}  // namespace

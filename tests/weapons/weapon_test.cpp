@@ -1,0 +1,256 @@
+// The weapon class: its pool, the rounds a new weapon starts with, the property-block round trip,
+// heat, spread recovery, dropped ammunition, the sheen near the local player and the
+// weapon-restriction word.
+#include "weapons/weapon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "physics/physics_world.h"
+#include "tests/weapons/weapon_rows.h"
+#include "tests/world/world_fixture.h"
+#include "weapons/weapon_table.h"
+#include "world/weapon_records.h"
+
+namespace {
+
+const std::string ROWS =
+    weapon_record("clip3", 2,
+                  "<Magazine_Size>10</Magazine_Size><Num_Magazines>3</Num_Magazines><Max_Rounds>100</Max_Rounds>") +
+    weapon_record("clip3_small", 3,
+                  "<Magazine_Size>10</Magazine_Size><Num_Magazines>3</Num_Magazines><Max_Rounds>15</Max_Rounds>") +
+    weapon_record("knife", 4, "<Ammo_Type>melee</Ammo_Type><Weapon_Class>melee</Weapon_Class>") +
+    weapon_record("hot", 5, "<Overheat_Cool_Down_Time>1.0</Overheat_Cool_Down_Time>") +
+    weapon_record("sprayer", 6,
+                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Min>0</To_Spread_Min>") +
+    weapon_record("slow_sprayer", 7,
+                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Min>1000</To_Spread_Min>") +
+    weapon_record("dropper", 8, "<Magazine_Size>10</Magazine_Size><Max_Rounds>100</Max_Rounds>");
+
+object_handle g_local_player = OBJECT_HANDLE_NONE;
+object_handle test_local_player() { return g_local_player; }
+
+class weapon_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+
+  void SetUp() override {
+    world_test::SetUp();
+    ASSERT_TRUE(weapon_rows_load(ROWS)) << message();
+    zone_ = zone("terr_07_07");
+    weapon_services_table_reset();
+    g_local_player = OBJECT_HANDLE_NONE;
+    weapon_services_table_get().local_player = test_local_player;
+  }
+  void TearDown() override {
+    weapon_services_table_reset();
+    world_test::TearDown();
+    physics_entity_remove_flush();
+    weapon_table_main_clear();
+  }
+
+  weapon* make(const char* row, vector3 at = {10.0f, 2.0f, 10.0f}) {
+    prop_block block;
+    EXPECT_TRUE(weapon_create_props_init(&block, at, matrix33(), weapon_info_find(row))) << message();
+    return create_from(&block);
+  }
+  weapon* create_from(prop_block* block) {
+    return weapon_from_object(object_create(w_, class_id("weapon"), block, zone_, OBJECT_HANDLE_NONE));
+  }
+
+  world_zone* zone_ = nullptr;
+};
+
+TEST_F(weapon_test, a_new_weapon_loads_one_magazine_and_keeps_the_rest_in_reserve_up_to_its_maximum) {
+  const struct {
+    const char* row;
+    int magazine;
+    int reserve;
+  } cases[] = {{"clip3", 10, 20}, {"clip3_small", 10, 5}, {"knife", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    weapon* w = make(c.row);
+    ASSERT_NE(w, nullptr) << message();
+    EXPECT_STREQ(w->get_class_name(), "weapon");
+    EXPECT_EQ(w->type, OBJECT_TYPE_ITEM);
+    EXPECT_EQ(w->subtype, OBJECT_SUBTYPE_WEAPON);
+    EXPECT_EQ(w->magazine_rounds, c.magazine);
+    EXPECT_EQ(w->reserve_rounds, c.reserve);
+    EXPECT_EQ(weapon_info_of(w->handle), w->winfo) << "the world reads the weapon's row by its handle";
+  }
+  EXPECT_FALSE(weapon_uses_ammo(make("knife")));
+}
+
+TEST_F(weapon_test, a_block_without_a_known_row_creates_no_weapon) {
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform({}, &block, matrix33(), nullptr));
+  const int32_t index = 200;
+  prop_block_set_value(&block, pk_wep_info.hash, &index, 4);
+  EXPECT_EQ(create_from(&block), nullptr);
+  EXPECT_NE(message().find("200"), std::string::npos) << message();
+  EXPECT_EQ(weapon_info_of(create("item", {10.0f, 2.0f, 10.0f}, zone_)->handle), nullptr) << "an item is no weapon";
+}
+
+TEST_F(weapon_test, the_257th_weapon_is_not_created) {
+  std::vector<weapon*> made;
+  while (weapons_used() < WEAPON_POOL_SIZE) {
+    weapon* w = make("clip3");
+    ASSERT_NE(w, nullptr) << message();
+    made.push_back(w);
+  }
+  EXPECT_EQ(make("clip3"), nullptr);
+  EXPECT_NE(message().find("256"), std::string::npos) << message();
+  object_destroy(made.back(), w_, false);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_NE(make("clip3"), nullptr) << "a released record is taken again";
+}
+
+TEST_F(weapon_test, a_weapon_made_from_its_saved_block_keeps_rounds_flags_credit_and_timers) {
+  weapon* w = make("clip3");
+  ASSERT_NE(w, nullptr) << message();
+  w->magazine_rounds = 7;
+  w->reserve_rounds = 13;
+  w->state_flags = WEAPON_SHOT_RECORDED | WEAPON_CHAINED | WEAPON_TRIGGER_WAS_HELD;
+  w->refire_accumulator = 0.125f;
+  timestamp_set(w->reload_timer, 400);
+  timestamp_set(w->last_fired, -250);
+  prop_block saved;
+  ASSERT_TRUE(w->serialize_prop_block(&saved, false));
+  weapon* copy = create_from(&saved);
+  ASSERT_NE(copy, nullptr) << message();
+  EXPECT_EQ(copy->winfo, w->winfo);
+  EXPECT_EQ(copy->magazine_rounds, 7);
+  EXPECT_EQ(copy->reserve_rounds, 13);
+  EXPECT_EQ(copy->state_flags, WEAPON_SHOT_RECORDED | WEAPON_CHAINED) << "the previous-frame trigger bit is cleared";
+  EXPECT_FLOAT_EQ(copy->refire_accumulator, 0.125f);
+  EXPECT_NEAR(timestamp_time_left(copy->reload_timer), 400, 5);
+  EXPECT_NEAR(timestamp_time_since(copy->last_fired), 250, 5);
+  weapon* fresh = make("clip3");
+  EXPECT_FALSE(timestamp_valid(fresh->reload_timer));
+  EXPECT_EQ(weapon_time_since_fired(fresh), -1);
+  EXPECT_FLOAT_EQ(fresh->refire_accumulator, fresh->winfo->npc_refire_delay);
+}
+
+TEST_F(weapon_test, heat_of_one_overheats_and_the_weapon_fires_again_only_at_exactly_zero) {
+  weapon* w = make("hot");
+  ASSERT_NE(w, nullptr) << message();
+  ASSERT_TRUE(weapon_can_fire(w));
+  weapon_set_heat(w, 1.0f);
+  EXPECT_EQ(w->overheated, 1);
+  EXPECT_FALSE(weapon_can_fire(w));
+  weapon_update(w, 0.75f);
+  EXPECT_NEAR(w->heat, 0.25f, 1e-6f);
+  EXPECT_FALSE(weapon_can_fire(w)) << "still overheated above 0";
+  weapon_update(w, 0.2499f);
+  EXPECT_GT(w->heat, 0.0f);
+  EXPECT_FALSE(weapon_can_fire(w));
+  weapon_update(w, 0.5f);
+  EXPECT_EQ(w->heat, 0.0f);
+  EXPECT_EQ(w->overheated, 0);
+  EXPECT_TRUE(weapon_can_fire(w));
+  weapon_set_heat(w, 0.99f);
+  EXPECT_EQ(w->overheated, 0);
+}
+
+TEST_F(weapon_test, spread_returns_to_its_minimum_in_a_frame_without_to_spread_min_and_falls_with_it) {
+  weapon* at_once = make("sprayer");
+  weapon* slowly = make("slow_sprayer");
+  ASSERT_TRUE(at_once && slowly) << message();
+  const float minimum = at_once->winfo->spread_min, maximum = at_once->winfo->spread_max;
+  ASSERT_GT(maximum, minimum);
+  at_once->spread = slowly->spread = maximum;
+  weapon_update(at_once, 0.016f);
+  weapon_update(slowly, 0.25f);
+  EXPECT_FLOAT_EQ(at_once->spread, minimum);
+  EXPECT_NEAR(slowly->spread, maximum - 0.25f * (maximum - minimum), 1e-6f);
+}
+
+TEST_F(weapon_test, a_dropped_weapon_keeps_rounds_by_the_random_factor) {
+  const struct {
+    float factor;
+    int magazine;
+    int reserve;
+  } cases[] = {{0.7f, 7, 3}, {1.3f, 10, 0}, {0.05f, 1, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    weapon* w = make("dropper");
+    ASSERT_NE(w, nullptr) << message();
+    w->magazine_rounds = 4;
+    w->reserve_rounds = 6;
+    weapon_scale_dropped_ammo_with(w, c.factor, 1.0f);
+    EXPECT_EQ(w->magazine_rounds, c.magazine);
+    EXPECT_EQ(w->reserve_rounds, c.reserve);
+  }
+}
+
+TEST_F(weapon_test, a_weapon_shines_within_twelve_metres_of_the_living_local_player) {
+  probe_object* player = probe({0.0f, 0.0f, 0.0f}, zone_);
+  ASSERT_NE(player, nullptr) << message();
+  const struct {
+    float distance;
+    bool player_there;
+    bool shines;
+  } cases[] = {{11.9f, true, true}, {12.0f, true, false}, {5.0f, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    g_local_player = c.player_there ? player->handle : OBJECT_HANDLE_NONE;
+    weapon* w = make("clip3", {c.distance, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr) << message();
+    weapon_update_sheen(w);
+    EXPECT_EQ((w->state_flags & WEAPON_SHEEN_APPLIED) != 0, c.shines);
+    w->owner = player->handle;  // taken up: the sheen goes
+    weapon_update_sheen(w);
+    EXPECT_EQ(w->state_flags & WEAPON_SHEEN_APPLIED, 0);
+  }
+}
+
+TEST_F(weapon_test, the_restriction_word_maps_unique_ids_to_bits_and_bits_nine_to_twelve_to_none) {
+  const struct {
+    int id;
+    int bit;
+  } cases[] = {{91, 0},  {100, 1}, {95, 2},   {99, 3},  {96, 4},   {98, 5},  {97, 6},
+               {105, 7}, {117, 8}, {113, 13}, {92, 14}, {101, 15}, {93, -1}, {0, -1}};
+  for (const auto& c : cases) EXPECT_EQ(weapon_restriction_bit(c.id), c.bit) << c.id;
+  weapon_info row;
+  row.unique_id = 113;
+  EXPECT_TRUE(weapon_restricted(&row, 1u << 13));
+  EXPECT_FALSE(weapon_restricted(&row, 0x1e00));
+  row.unique_id = 3;
+  EXPECT_FALSE(weapon_restricted(&row, 0xffff));
+}
+
+TEST_F(weapon_test, the_pre_update_caps_the_refire_credit_and_the_trigger_bit_follows_a_frame_later) {
+  weapon* w = make("clip3");
+  ASSERT_NE(w, nullptr) << message();
+  const float delay = weapon_holder_refire_delay(w);
+  w->refire_accumulator = 5.0f;
+  w->state_flags |= WEAPON_TRIGGER_HELD;
+  weapon_pre_update(w, 0.1f);
+  EXPECT_NEAR(w->refire_accumulator, delay + 0.1f, 1e-6f);
+  EXPECT_TRUE(w->state_flags & WEAPON_TRIGGER_WAS_HELD);
+  w->state_flags &= static_cast<uint8_t>(~WEAPON_TRIGGER_HELD);
+  weapon_pre_update(w, 0.1f);
+  EXPECT_FALSE(w->state_flags & WEAPON_TRIGGER_WAS_HELD);
+}
+
+TEST_F(weapon_test, reloading_fills_the_magazine_from_the_reserve_and_added_rounds_go_to_the_reserve_first) {
+  weapon* w = make("clip3");
+  ASSERT_NE(w, nullptr) << message();
+  w->magazine_rounds = 2;
+  w->reserve_rounds = 30;
+  weapon_begin_reload(w, 0);
+  EXPECT_TRUE(weapon_is_reloading(w));
+  weapon_update(w, 0.016f);
+  EXPECT_FALSE(weapon_is_reloading(w));
+  EXPECT_EQ(w->magazine_rounds, 10);
+  EXPECT_EQ(w->reserve_rounds, 22);
+  w->magazine_rounds = 5;
+  EXPECT_EQ(weapon_add_rounds(w, 100), 73);
+  EXPECT_EQ(w->reserve_rounds, 90);
+  EXPECT_EQ(w->magazine_rounds, 10);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "weapons/weapon_console.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "base/console.h"
+#include "base/matrix.h"
+#include "base/message.h"
+#include "weapons/hit_processing.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_fire.h"
+#include "weapons/weapon_table.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/world.h"
+
+namespace {
+
+bool read_float(const char* text, float* out) {
+  if (!text) return false;
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+bool read_point(int first, vector3* out) {
+  return read_float(console_arg(first), &out->x) && read_float(console_arg(first + 1), &out->y) &&
+         read_float(console_arg(first + 2), &out->z);
+}
+
+const weapon_info* first_bullet_row() {
+  for (int i = 0; i < weapon_info_count(); ++i)
+    if (const weapon_info* row = weapon_info_get(i); row && row->ammo_type == AMMO_BULLET && row->item) return row;
+  return nullptr;
+}
+
+void fire_at_command() {
+  vector3 from, to;
+  if (console_current_mode() != console_mode::run || console_arg_count() < 6 || !read_point(0, &from) ||
+      !read_point(3, &to) || vector3_distance_squared(from, to) < 1e-6f) {
+    msg_set("Usage: fire_at X Y Z TX TY TZ [WEAPON]\nOne round of a weapon at the point aimed at the target.\n");
+    return;
+  }
+  const weapon_info* row = console_arg_count() > 6 ? weapon_info_find(console_arg(6)) : first_bullet_row();
+  if (!row) {
+    msg_set("No weapon row \"%s\"\n", console_arg_count() > 6 ? console_arg(6) : "(bullet)");
+    return;
+  }
+  matrix33 aim;
+  matrix33_from_direction(aim, to - from);
+  prop_block block;
+  weapon* w = nullptr;
+  if (weapon_create_props_init(&block, from, aim, row))
+    w = weapon_from_object(object_create(&world_main(), object_type_id("weapon"), &block, nullptr, OBJECT_HANDLE_NONE));
+  if (!w) return;  // the creation left its reason
+  const int before = weapon_hits_processed();
+  weapon_fire_round(w, vector3{});
+  const int hits = weapon_hits_processed() - before;
+  const vector3 at = w->shot.hit_point;
+  object_destroy(w, &world_main(), false);
+  msg_set("%s fired: %d hit%s, the last at %.2f %.2f %.2f\n", row->name, hits, hits == 1 ? "" : "s", at.x, at.y, at.z);
+}
+
+}  // namespace
+
+bool weapon_console_register() {
+  return console_find("fire_at") ||
+         console_command_create("fire_at", "fire_at X Y Z TX TY TZ [WEAPON]", 0, fire_at_command);
+}

@@ -14,6 +14,7 @@
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/npc.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/anim_test_pose.h"
@@ -250,14 +251,15 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
     }
     npc h;
     h.human_flags[1] = h.human_flags[2] = 0xffffffffu;  // left over from the record's last use
-    ASSERT_TRUE(h.serialize_prop_block(&block, true));
+    // The human's part of the creation (a non-player character also refuses a block without entry).
+    ASSERT_TRUE(human_serialize_prop_block(&h, &block, true));
     const char* name = r.npc_type ? r.npc_type : "(none)";
     EXPECT_EQ(h.human_flags[0], r.word0) << name << " flags " << r.with_flags;
     EXPECT_EQ(h.human_flags[1], r.with_flags ? given[1] : 0u) << name;
     EXPECT_EQ(h.human_flags[3], r.with_flags ? given[3] : 0u) << name;
     EXPECT_EQ(h.info != nullptr, r.entry) << name;
     prop_block written;
-    ASSERT_TRUE(h.serialize_prop_block(&written, false));
+    ASSERT_TRUE(human_serialize_prop_block(&h, &written, false));
     const char* saved = prop_block_get_text(pk_npc_type, &written);
     EXPECT_STREQ(saved, r.entry ? r.npc_type : nullptr) << name;
   }

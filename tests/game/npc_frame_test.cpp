@@ -63,11 +63,23 @@ void place_all() {
   }
 }
 
+// A place inside the grid whose cell has no zone (the demo loads only the cells around its scene).
+vector3 unzoned_place() {
+  const world& w = world_main();
+  for (int column = 0; column < 16; ++column) {
+    for (int row = 0; row < 16; ++row) {
+      const vector3 at{-4088.0f + (column + 0.5f) * 511.0f, 10.0f, 4088.0f - (row + 0.5f) * 511.0f};
+      if (!zone_from_position(&w, at)) return at;
+    }
+  }
+  return {};
+}
+
 // Each character meets one of the four ends; a fifth of them is also killed by a pending kill.
 void doom(npc* n, int fate) {
   switch (fate) {
-    case 0:  // its zone is gone
-      n->position = {1.0e6f, 0.0f, 1.0e6f};
+    case 0:  // it stands where no zone is loaded
+      n->position = unzoned_place();
       break;
     case 1:  // dead, destroyed by its think update
       n->hit_points = 0.0f;

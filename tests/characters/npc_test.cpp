@@ -368,6 +368,20 @@ TEST_F(npc_test, who_regenerates_and_how_fast) {
   EXPECT_NEAR(n->hit_points, 30.0f, 0.01f) << "and at 30";
 }
 
+// A cap not yet set (0) must not take the hit points down to it.
+TEST_F(npc_test, regeneration_without_a_cap_heals_up_to_the_full_hit_points) {
+  object* p = create("player", {}, false);
+  ASSERT_NE(p, nullptr);
+  human* ph = human_of(p);
+  ph->max_hit_points = 100;
+  ph->regen_cap = 0.0f;
+  ph->hit_points = 50.0f;
+  human_regen_update(ph, 1.0f / 30.0f);
+  EXPECT_GT(ph->hit_points, 50.0f);
+  for (int i = 0; i < 60; ++i) human_regen_update(ph, 1.0f / 30.0f);
+  EXPECT_FLOAT_EQ(ph->hit_points, 100.0f);
+}
+
 TEST_F(npc_test, the_regeneration_delay) {
   npc* n = make_npc();
   object* p = create("player", {}, false);

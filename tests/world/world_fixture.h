@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/mempool.h"
 #include "base/message.h"
+#include "base/xtbl.h"
+#include "characters/character_table.h"
 #include "tests/weapons/item_rows.h"
 #include "world/object.h"
 #include "world/object_attach.h"
@@ -81,6 +84,22 @@ inline bool probe_class_register() {
 
 inline uint32_t class_id(const char* name) { return object_type_id(name); }
 
+// The character row a non-player character of the fixture is made of (a character needs its row).
+constexpr const char* TEST_CHARACTER_ROW = "test_walker";
+inline void test_character_row_load() {
+  alignas(16) static uint8_t buffer[1 << 13];
+  static mempool pool{buffer, sizeof buffer, "world test characters", 8};
+  if (character_info_find(TEST_CHARACTER_ROW)) return;
+  const xml_node* parsed = xtbl_open_text(
+      "<root><Table><Character><Name>test_walker</Name><Model><Filename>w.cmesh_pc</Filename></Model><Rig>"
+      "<Filename>w</Filename></Rig><Anim_Set>w</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points>"
+      "<knock_down_hits>1</knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
+      "</Table></root>");
+  if (!parsed) return;
+  character_table_read(parsed, "test", &pool, true, nullptr);
+  xtbl_close(parsed);
+}
+
 class world_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +112,7 @@ class world_test : public ::testing::Test {
     world_release(w_);
     objects_moved_clear();
     item_table_main_clear();
+    if (character_info_find(TEST_CHARACTER_ROW)) character_tables_clear();
   }
 
   world_zone* zone(const char* name) {
@@ -111,6 +131,11 @@ class world_test : public ::testing::Test {
     if (strcmp(class_name, "item") == 0) {
       if (!item_info_find(TEST_ITEM_ROW)) item_rows_load({TEST_ITEM_ROW});
       prop_block_add_string(TEST_ITEM_ROW, &block, pk_item_type);
+    }
+    // A non-player character needs its character row: the fixture's test row.
+    if (strcmp(class_name, "npc") == 0) {
+      test_character_row_load();
+      prop_block_add_string(TEST_CHARACTER_ROW, &block, pk_npc_type);
     }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/character_update.h"

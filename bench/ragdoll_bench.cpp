@@ -12,6 +12,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "game/physics_wiring.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_world.h"

@@ -4,6 +4,7 @@
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/npc.h"
 #include "render/scene/render_world.h"
 #include "world/object_classes.h"
 #include "world/object_pool.h"
@@ -18,7 +19,6 @@ constexpr float OFF_SCREEN_CENTRE_HEIGHT = 0.85f;
 constexpr float OFF_SCREEN_RADIUS = 1.25f;
 constexpr int TEAM_LAST = 3;
 
-object_class_pool<npc, HUMAN_NPC_POOL> g_npcs("npc");
 object_class_pool<player, HUMAN_PLAYER_POOL> g_players("player");
 
 // Each human handed out is in play until it goes back to its pool.
@@ -158,17 +158,11 @@ human* human_of(object* obj) { return obj && obj->type == OBJECT_TYPE_HUMAN ? dy
 
 human* human_from_handle(object_handle handle) { return human_of(human_actor_from_handle(handle)); }
 
-npc* npc_from_handle(object_handle handle) {
-  human* h = human_from_handle(handle);
-  return h && h->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(h) : nullptr;
-}
-
 player* player_from_handle(object_handle handle) {
   human* h = human_from_handle(handle);
   return h && h->subtype == OBJECT_SUBTYPE_PLAYER ? dynamic_cast<player*>(h) : nullptr;
 }
 
 bool human_classes_install() {
-  return world_class_pool_install("npc", pool_of<npc, HUMAN_NPC_POOL, g_npcs>()) &&
-         world_class_pool_install("player", pool_of<player, HUMAN_PLAYER_POOL, g_players>());
+  return npc_class_install() && world_class_pool_install("player", pool_of<player, HUMAN_PLAYER_POOL, g_players>());
 }

@@ -15,7 +15,9 @@
 #include "base/timestamp.h"
 #include "physics/human_proxy_state.h"
 
+class npc;
 struct character_info;
+struct inventory_entry;
 
 constexpr int HUMAN_NPC_POOL = 100;
 constexpr int HUMAN_PLAYER_POOL = 16;
@@ -70,6 +72,7 @@ struct human_status {
   timestamp last_timer;
 };
 constexpr int HUMAN_STATUS_ALERT_TIMER = 0;
+constexpr int HUMAN_STATUS_BODY_TIMER = 1;  // set at death: when the body may be cleared away
 
 void human_status_init(human_status* status);
 
@@ -171,12 +174,22 @@ class human : public human_record {
   timestamp spawn_timer;
   // The object's on-screen test flag: the off-screen test runs only when it is set.
   bool on_screen_test = false;
-};
-
-// MINIMAL: the non-player character's own behaviour (pool records, think pass, AI) is not built.
-class npc : public human {
- public:
-  const char* get_class_name() override { return "npc"; }
+  // The per-frame update's fields (characters/human_passes.h).
+  float think_time = 0.0f;  // frame time of the think updates since the last post-physics pass
+  vector3 previous_position;
+  inventory_entry* previous_equipped_entry = nullptr;
+  inventory_entry* next_inventory_entry = nullptr;  // the pending weapon switch
+  object_handle look_target = OBJECT_HANDLE_NONE;
+  timestamp facial_timer;
+  int32_t facial_action = -1;  // the expression on the facial channel, -1 none
+  float facial_weight = 0.0f;
+  timestamp breath_timer;
+  timestamp regen_timer;
+  float regen_start_hit_points = 0.0f;
+  timestamp regen_event_timer;  // the close-call event's repeat delay
+  timestamp turret_pose_timer;
+  int32_t death_time = -1;  // real-time milliseconds at death
+  int32_t anim_locks = 0;   // the bone attachments are applied only while 0
 };
 
 // MINIMAL: the player object's own behaviour is not built.

@@ -525,3 +525,10 @@ void human_update_strafe_yaw(human* h) {
     yaw += ground_heading_difference(g_hooks.facing_direction(h), h->move_direction);
   h->strafe_yaw = yaw;
 }
+
+void human_think_tail(human* h) {
+  if (!h) return;
+  human_update_base_state(h);
+  // MINIMAL: the look pose and the pose scheduling are not built; the characters' look and
+  // level-of-detail code adds them here.
+}

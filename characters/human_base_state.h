@@ -79,4 +79,7 @@ void human_armed_base_state(int seat_mode, uint32_t flags, int* out_state, float
 // The think tail's application: the choice, the controller's base state with its blend and layer
 // group, the strafe yaw and the controller's update.
 void human_update_base_state(human* h);
+// The end of a human's think update: the base animation state, then the look pose and the pose
+// scheduling.
+void human_think_tail(human* h);
 void human_update_strafe_yaw(human* h);

@@ -3,6 +3,7 @@
 // record back), streaming in and out with the rig, skin and character body, and the object
 // operations every human shares.
 #include "characters/human_instance.h"
+#include "characters/npc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The human class: its box, death, team, tags, off-screen test, destruction and the one object
 // that every folder's part of a human names.
 #include "characters/human.h"
+#include "characters/npc.h"
 
 #include <gtest/gtest.h>
 

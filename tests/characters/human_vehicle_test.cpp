@@ -1,6 +1,7 @@
 // A human's seat in a vehicle: the neutral answers of a world without vehicles and the vehicle's
 // answers once the vehicles subsystem installs its queries.
 #include "characters/human_vehicle.h"
+#include "characters/npc.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "app/match_state.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 
 namespace {
 

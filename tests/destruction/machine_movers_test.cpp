@@ -6,6 +6,7 @@
 #include "app/gameplay_tables.h"
 #include "base/clock.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/object_mover.h"

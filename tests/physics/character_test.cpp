@@ -9,6 +9,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "characters/teams.h"
 #include "game/physics_wiring.h"
 #include "game/weapons_wiring.h"

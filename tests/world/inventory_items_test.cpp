@@ -9,6 +9,7 @@
 #include "base/hash.h"
 #include "base/xtbl.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "game/world_wiring.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"

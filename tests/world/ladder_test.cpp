@@ -4,6 +4,7 @@
 #include "app/match_state.h"
 #include "audio/foley_loops.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "destruction/zvk_mover.h"
 #include "game/world_wiring.h"
 #include "tests/world/recorded_human_anim.h"

@@ -1,0 +1,130 @@
+#pragma once
+// The human passes of the per-frame world update, in their order: the players' update, the
+// non-player characters' think pass, the hazard pass, the rig passes, the locomotion pass, (the
+// physics step), the character controller pass, the post-physics pass, the players' weapon pass and
+// the bone-attachment pass; and the two per-human updates most character code hangs on: the think
+// update (decisions, before the physics step) and the rig update (fading, facial expressions,
+// breath at night, regeneration, night lights, bounds).
+
+#include <cstdint>
+
+#include "app/gameplay.h"
+#include "world/object_handle.h"
+
+class human;
+class object;
+class player;
+
+constexpr float HUMAN_REGEN_PLAYER_PER_SECOND = 80.0f;
+constexpr float HUMAN_REGEN_SQUAD_PER_SECOND = 5.0f;
+constexpr int HUMAN_REGEN_DELAY_NPC_MS = 2500;
+constexpr int HUMAN_REGEN_DELAY_PLAYER_MS = 5500;
+constexpr int HUMAN_FACIAL_ROWS = 10;
+constexpr int HUMAN_PLAYER_EVENT_CLOSE_CALL = 55;
+constexpr uint8_t MULTI_MESSAGE_PLAYER_EVENT = 0x78;
+
+// Human flag bits of the per-frame update.
+constexpr uint32_t HUMAN_F0_BREATHES = 0x8;
+constexpr uint32_t HUMAN_F1_FADE_MASK = 0x10 | 0x20 | 0x40;
+constexpr uint32_t HUMAN_F3_THINK_MARK = 0x1000;
+constexpr uint32_t HUMAN_F3_NO_FACIAL = 0x200;
+constexpr uint32_t HUMAN_F3_DESTROY_DEAD = 0x800000;
+constexpr uint32_t HUMAN_F3_REGEN_MARK = 0x4000000;
+
+// A row of the facial expression table: the action plays for values in [from, below).
+struct human_facial_row {
+  int32_t action;
+  float from;
+  float below;
+};
+const human_facial_row* human_facial_table();
+// The rows whose range holds v, in table order; the count.
+int human_facial_rows_for(float v, int32_t out[HUMAN_FACIAL_ROWS]);
+
+// ---- the per-human updates ----
+void human_think_update(human* h, float frame_time);
+void human_update_rig(human* h, float frame_time);
+void human_regen_update(human* h, float frame_time);
+void human_regen_delay_start(human* h);
+void human_fade_in(human* h, int ms);
+void human_fade_out(human* h, int ms, bool destroy_at_end);
+void human_update_bone_attachments(human* h);
+void human_stop_attached_effects(human* h);
+
+// ---- the passes ----
+void npcs_rig_update_pass(float frame_time);
+void humans_locomotion_pass(float frame_time);
+void humans_attachment_pass(float frame_time);
+
+// The passes at their places; the game installs the real ones (the defaults), a test may put
+// recorders in their stead.
+struct human_pass_table {
+  world_pass_fn players_update;
+  world_pass_fn npcs_think;
+  world_pass_fn hazards;
+  world_pass_fn players_rig;
+  world_pass_fn npcs_rig;
+  world_pass_fn locomotion;
+  world_pass_fn controllers;
+  world_pass_fn post_physics;
+  world_pass_fn players_weapons;
+  world_pass_fn attachments;
+};
+human_pass_table& human_pass_table_get();
+void human_pass_table_reset();
+// Adds the passes to the world update at their places (once per pass list).
+bool human_passes_install();
+
+// A vehicle's fade as the rig update copies it.
+struct human_vehicle_fade {
+  bool running = false;
+  float value = 1.0f;
+  bool fading_in = false;
+  bool keep = false;  // a fade-out that keeps its riders
+  int32_t time_left_ms = 0;
+};
+
+// The match options regeneration reads.
+struct human_regen_match_options {
+  float percentage = 100.0f;
+  float team_factor = 1.0f;          // match kind 2
+  float close_call_fraction = 0.0f;  // below this start fraction a heal counts as a close call
+  bool records_close_calls = false;
+  int32_t event_interval_ms = 0;
+  bool long_headers = false;
+};
+
+// What the per-frame update asks of the subsystems above it.
+struct human_pass_services {
+  // MINIMAL: the front end: no in-game cutscene plays (false).
+  bool (*cutscene_frame_time)(float* out);
+  // MINIMAL: vehicles: no vehicle fades (false).
+  bool (*vehicle_fade)(object_handle vehicle, human_vehicle_fade* out);
+  // Effects on objects: the row index of a name (-1 none), creation on an object at a tag (-1 the
+  // object's own transform), and a stop.
+  int (*effect_find_index)(const char* name);
+  object_handle (*effect_create_on_object)(object_handle host, int row, int tag);
+  void (*effect_stop)(object_handle effect);
+  // MINIMAL: the weapons: no inventory item follows its owner, nothing is moved.
+  void (*items_follow_owner)(human* h);
+  // Whether the non-player character belongs to a squad a player owns.
+  bool (*npc_in_player_squad)(const human* h);
+  // The multiplayer match: its regeneration options, the factor of the player's team, the player
+  // events and the reliable message to every other machine.
+  void (*regen_match_options)(human_regen_match_options* out);
+  float (*team_regen_factor)(const player* p);
+  void (*player_event_record)(const player* p, int event);
+  uint32_t (*network_handle)(const player* p);
+  void (*send_to_all)(const uint8_t* bytes, int count);
+  // Whether a mission or an activity runs (the regeneration delay then ignores the difficulty).
+  bool (*mission_or_activity_running)();
+  // The regeneration settings of the current difficulty: the delay factor, the gain factor and the
+  // instant-regeneration setting.
+  float (*difficulty_regen_delay_factor)();
+  float (*difficulty_regen_gain_factor)();
+  bool (*instant_regen)();
+};
+human_pass_services& human_pass_services_get();
+void human_pass_services_reset();
+// Forgets the effect row of "char_breath" (looked up again at the next world start).
+void human_passes_world_start();

@@ -1,0 +1,62 @@
+#pragma once
+// Steps of the human's per-frame passes that other character and neighbouring subsystems own.
+// Each is declared here with its own name and arguments, in its stand-in form, until its
+// subsystem replaces it (the comment names that subsystem).
+
+#include <cstdint>
+
+#include "base/vector.h"
+
+class human;
+class object;
+class player;
+
+// MINIMAL: the player per-frame update: the think update of each player only.
+void players_update_pass(float frame_time);
+// MINIMAL: the player per-frame update: the players' rig updates only.
+void players_rig_update_pass(float frame_time);
+// MINIMAL: weapon handling: the players' weapon pass does nothing.
+void players_weapon_pass(float frame_time);
+// MINIMAL: burning humans: the hazard pass does nothing.
+void humans_burning_pass(float frame_time);
+// MINIMAL: the character controller pass does nothing.
+void humans_character_controller_pass(float frame_time);
+// MINIMAL: the post-physics pass of locomotion only clears every human's think time.
+void humans_post_physics_pass(float frame_time);
+// MINIMAL: locomotion: the locomotion and pose update does nothing.
+void human_update_locomotion(human* h);
+// MINIMAL: the human services: the turret aim update does nothing.
+void human_update_turret_aim(human* h);
+// MINIMAL: the animation controller: clearing the turret aim states does nothing.
+void human_clear_turret_aim_states(human* h);
+// MINIMAL: equipment and weapon switching: the weapon-switch update does nothing.
+void human_update_equipment(human* h);
+// MINIMAL: facial animation: the face channels are not updated.
+void human_face_update(human* h);
+// MINIMAL: ragdoll hand-off: no ragdoll runs, so none moves and leaving one does nothing (false).
+bool human_ragdoll_is_moving(const human* h);
+bool human_exit_ragdoll(human* h, bool final);
+// MINIMAL: the physics layer's ragdolls: pushing one does nothing.
+void human_ragdoll_push(human* h, const vector3& impulse);
+// MINIMAL: AI-facing queries and commands: beginning a death does nothing.
+void human_begin_death(human* h);
+// MINIMAL: weapon handling: dropping the weapon in hand does nothing.
+void human_drop_weapon(human* h);
+// MINIMAL: the weapon inventory: removing every record does nothing.
+void inventory_clear(human* h);
+// MINIMAL: movement and action states: the held-item clean-up does nothing.
+void human_update_held_items(human* h);
+// MINIMAL: the player's death and respawn: the death step does nothing.
+void player_start_death(player* p);
+// MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
+bool player_has_upgrade_bit(const player* p, uint32_t bit);
+void player_replication_step(player* p);
+// MINIMAL: level objects: an action node's per-user update does nothing.
+void action_node_update_user(object* node, human* h);
+// MINIMAL: the character instance: no bone attachment record is in use (0 applied).
+int human_bone_attachments_apply(human* h);
+// MINIMAL: the animation controller: idle base states and the "Male" set are not applied.
+void human_set_idle_base_state(human* h, int base_state, float blend_seconds, int sub_state);
+void human_use_anim_set(human* h, const char* set_name);
+// MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
+void human_set_cover_aim_blend(human* h, float blend);

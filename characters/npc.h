@@ -1,0 +1,203 @@
+#pragma once
+// The non-player character: the concrete human class "npc" (object type 0, subtype 2) with its
+// pool of 100 records, its creation properties, its overrides of the human's operations, the think
+// pass that drives every non-player character and asks the AI for plans, the clearing away of dead
+// bodies, the off-screen bookkeeping, the aim drift that makes it miss, the squad-release marks and
+// the death handling that the locomotion pass runs.
+//
+// What it asks of the AI, the map, the weapons and the multiplayer layer above it is the hook table
+// npc_services, which the game installs.
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+#include "characters/human.h"
+
+struct npc_ai_info;
+
+constexpr int NPC_POOL_SIZE = HUMAN_NPC_POOL;
+constexpr int NPC_VISIBILITY_LIST_MAX = 100;
+constexpr int NPC_VISIBILITY_CHECKS_PER_FRAME = 4;
+constexpr int NPC_BODIES_KEPT = 7;  // more candidate bodies than this and one goes each frame
+constexpr int NPC_BODY_FADE_MS = 1000;
+constexpr int NPC_STREAM_IN_FADE_MS = 1000;
+constexpr int NPC_RELEASE_WAIT_MS = 20000;
+constexpr int NPC_RELEASE_LONG_MS = 30000;
+
+// Word 0 of npc_flags.
+constexpr uint32_t NPC_F0_TEAM_FROM_TABLE = 0x100;
+constexpr uint32_t NPC_F0_RETURN_FIRE = 0x4000000;
+// Word 1.
+constexpr uint32_t NPC_F1_NEVER_RELEASED = 0x2000;
+constexpr uint32_t NPC_F1_KILL_PENDING = 0x2000000;
+// Word 2.
+constexpr uint32_t NPC_F2_MAP_ICON = 0x4;
+constexpr uint32_t NPC_F2_SKIP_FADE_IN = 0x100;
+constexpr uint32_t NPC_F2_REMOVAL_STARTED = 0x800;
+constexpr uint32_t NPC_F2_SQUAD_RELEASED = 0x4000;
+constexpr uint32_t NPC_F2_RELEASE_KIND_A = 0x8000;
+constexpr uint32_t NPC_F2_RELEASE_KIND_B = 0x10000;
+
+// Human flag bits the non-player character uses.
+constexpr uint32_t HUMAN_F1_FADING_IN = 0x10;
+constexpr uint32_t HUMAN_F1_FADING_OUT = 0x20;
+constexpr uint32_t HUMAN_F1_DESTROY_AFTER_FADE = 0x40;
+constexpr uint32_t HUMAN_STATE_CLEARED_AT_CREATION = 0x1 | 0x200 | 0x400;
+
+// The aim drift: a wobble that swings from side to side and an error that follows a target error.
+struct npc_aim_drift {
+  float target_error = 0.0f;   // degrees
+  float current_error = 0.0f;  // degrees
+  timestamp_percent acquire_timer;
+  timestamp_percent direction_timer;
+  float new_horizontal = 1.0f;
+  float new_vertical = 0.0f;
+  float old_horizontal = -1.0f;
+  float old_vertical = 0.0f;
+  float blended_horizontal = 0.0f;
+  float blended_vertical = 0.0f;
+};
+void npc_aim_drift_reset(npc_aim_drift* drift);
+
+// A weapon's aim drift profile (the weapon table's entry from "aim_drift.xtbl"); Kneeling and
+// ReturnFire are stored as factors (the table's percentages over 100).
+struct npc_aim_drift_profile {
+  float acquire_time_ms = 0.0f;
+  float acquire_penalty = 0.0f;
+  int32_t direction_min_ms = 0;
+  int32_t direction_max_ms = 0;
+  float error_min_degrees = 0.0f;
+  float error_max_degrees = 0.0f;
+  float error_max_vert_meters = 0.0f;
+  float pos_vert_scale = 1.0f;
+  float neg_vert_scale = 1.0f;
+  float grow_rate = 0.0f;
+  float decay_rate = 0.0f;
+  float penalty_offscreen = 0.0f;
+  float penalty_player = 0.0f;
+  float penalty_player_in_cover = 0.0f;
+  float penalty_my_speed = 0.0f;
+  float penalty_target_speed = 0.0f;
+  float bonus_kneeling = 1.0f;
+  float bonus_return_fire = 1.0f;
+};
+
+// What the weapon in use tells the aim drift.
+struct npc_weapon_aim {
+  const npc_aim_drift_profile* profile = nullptr;  // null: no firearm or no profile
+  bool reloading = false;
+  bool turret = false;  // the weapon belongs to a turret
+};
+
+class npc : public human {
+ public:
+  npc();
+
+  const char* get_class_name() override { return "npc"; }
+  bool serialize_prop_block(prop_block* block, bool read) override;
+  bool stream_in_out(bool in) override;
+  void detach_all() override;
+  void on_destroy() override;
+  void release() override;
+  bool is_off_screen() override;
+  bool set_team(int new_team) override;
+  bool is_alert() override;
+
+  uint32_t npc_flags[3] = {};
+  uint32_t reserved = 0;
+  int32_t priority = 0;
+  object_handle release_source = OBJECT_HANDLE_NONE;
+  object_handle manager = OBJECT_HANDLE_NONE;
+  object_handle creator = OBJECT_HANDLE_NONE;
+  timestamp offscreen_since;
+  timestamp release_timer;
+  npc_aim_drift aim_drift;
+  npc_ai_info* ai_info = nullptr;
+};
+
+// ---- the pool (every operation under its critical section) ----
+// The first free record, now in use and constructed; null when all 100 are in use.
+npc* npc_pool_alloc();
+// Gives a record back (the release callback first); a record already free is left alone.
+void npc_release(npc* record);
+// The used record after `record` (the first with null); null at the end.
+npc* npc_pool_next(npc* record);
+int npc_pool_used();
+// Called with each record given back, before it is free again (null: none).
+void npc_pool_set_release_callback(void (*callback)(npc* record));
+// Puts the pool in place of the world's generic one for "npc".
+bool npc_class_install();
+
+// ---- the think pass and its steps ----
+// Once a frame after the players' update: housekeeping, `active`, the AI, the think updates, the
+// off-screen checks and the clearing of bodies.
+void npcs_think_pass(float frame_time);
+// Up to four entries of the visibility list a frame.
+void npc_check_offscreen();
+// At most one body a frame starts its removal.
+void npcs_clear_bodies();
+void npc_update_aim_drift(npc* n, float frame_time);
+void npc_update_cover_aim(npc* n);
+// The locomotion pass's death step: a pending kill, the held items, the end of a removal.
+void npc_update_death(npc* n);
+
+// ---- other operations ----
+// Once per character: the removal fade-out; the locomotion pass destroys it when the fade ends.
+void npc_start_removal(npc* n, int fade_ms);
+void npc_mark_squad_released(npc* n, int kind, object_handle releasing);
+bool npc_release_wait_over(const npc* n);
+bool npc_release_long_over(const npc* n);
+void npc_choose_idle_pose(npc* n, bool crouched_only);
+void npc_use_male_anim_set(npc* n);
+bool npc_squad_target_is_player(const npc* n);
+// 0 "Low", 1 "Medium", 2 "High", 3 "Withdraw", 4 "Retreat" in any case; -1 for other text.
+int despawn_type_from_name(const char* text);
+// Destroys every non-player character (world unload).
+void npcs_destroy_all();
+
+// The visibility list: handles of the streamed-in characters.
+int npc_visibility_count();
+object_handle npc_visibility_at(int index);
+void npc_visibility_clear();
+
+// Walks the world's non-player characters in list order; the callback may destroy the one it is
+// given (destruction is deferred to the world's pending pass).
+void npcs_for_each(void (*visit)(npc* n, void* user), void* user);
+
+// What the non-player characters ask of the subsystems above them.
+struct npc_services {
+  // MINIMAL: the AI planner: the pre-pass and the two per-character calls do nothing; records come
+  // from the AI's own pool (null when none is free).
+  void (*ai_pre_pass)();
+  void (*ai_npc_check_replan)(npc_ai_info* info);
+  void (*ai_npc_think)(npc_ai_info* info);
+  npc_ai_info* (*npc_ai_info_alloc)();
+  void (*npc_ai_info_free)(npc_ai_info* info);
+  void (*ai_npc_init)(npc_ai_info* info, npc* n);
+  void (*ai_npc_stand_down)(npc_ai_info* info);
+  bool (*ai_npc_leave_squad)(npc_ai_info* info);
+  // Resets awareness and planner and releases the claims.
+  void (*ai_npc_reset)(npc_ai_info* info);
+  void (*ai_refresh_player_reaction)(npc_ai_info* info, npc* n);
+  // Marks the awareness for re-evaluation (flag byte 0x6 unless 0x2 is set).
+  void (*ai_mark_reevaluate)(npc_ai_info* info);
+  // The combat alert value (0: not alert).
+  int (*ai_combat_alert)(const npc_ai_info* info);
+  // The object the character's squad targets, null for none.
+  object* (*ai_squad_target_object)(const npc_ai_info* info);
+  // Whether the character belongs to a squad a player owns.
+  bool (*npc_in_player_squad)(const npc* n);
+  // Navigation's two passes over all non-player characters, and the stimulus pass.
+  void (*nav_housekeeping)();
+  void (*stimulus_pass)();
+  // MINIMAL: the map: removes the character's icon.
+  void (*map_icon_remove)(object_handle owner);
+  // Registers the character for replication on the machine that runs the match.
+  void (*multi_object_register)(object* obj);
+  // The weapon in use as the aim drift sees it.
+  npc_weapon_aim (*weapon_aim)(const npc* n);
+  // Gives back the ambient prop the character holds to its hand; false when another has it.
+  bool (*ambient_prop_attach)(npc* n);
+};
+npc_services& npc_services_get();
+void npc_services_reset();

@@ -13,6 +13,7 @@
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "effects/sight_blockers.h"
+#include "effects/vfx/particle_manager.h"
 #include "render/scene/effect_hooks.h"
 #include "world/effect_hooks.h"
 #include "world/level/impact_effects.h"
@@ -143,7 +144,7 @@ bool effects_load_tables() {
   return ok;
 }
 
-bool effects_step() { return effect_template_stream_type_register() && effects_load_tables(); }
+bool effects_step() { return effect_template_stream_type_register() && vfx_system_init() && effects_load_tables(); }
 
 void effects_pass(float frame_time) { object_effect_pass(frame_time); }
 

@@ -26,6 +26,7 @@ constexpr float SORT_OFFSET_LIMIT = 0.02f;
 constexpr float CHILD_FIRST_STEP = 0.0001f;
 constexpr float WEIGHT_TOLERANCE = 0.0001f;
 constexpr uint16_t SORT_ID_STRIDE = 255;
+constexpr int VFX_CHILD_DEPTH_MAX = 4;
 
 // The instance records, the free stack and the active list.
 struct instance_tables {
@@ -57,6 +58,7 @@ vfx_pool<vfx_mesh_slot, VFX_MESH_SLOT_POOL>& mesh_pool() {
 
 float g_sort_offset = SORT_OFFSET_START;
 uint16_t g_group_serial = 0;
+int g_child_depth = 0;  // child instances being started inside one another
 
 bool has_weight(const vfx_particle_system_emitter* e) {
   return std::fabs(e->weight_birth) > WEIGHT_TOLERANCE || std::fabs(e->weight_death) > WEIGHT_TOLERANCE;
@@ -98,6 +100,10 @@ void child_hook(vfx_simulated_particle* particle, vfx_emitter_instance* parent, 
     }
     return;
   }
+  // Children of children: a template whose spawners start each other stops after a few levels
+  // instead of nesting until the pools run dry.
+  if (g_child_depth >= VFX_CHILD_DEPTH_MAX) return;
+  ++g_child_depth;
   uint16_t sort_id = parent->sort_id;
   vfx_emitter_instance* after = parent;
   for (vfx_particle_system_emitter* emitter : parent->emitter->children) {
@@ -118,6 +124,7 @@ void child_hook(vfx_simulated_particle* particle, vfx_emitter_instance* parent, 
     if (particle->children) particle->children->child_previous = child;
     particle->children = child;
   }
+  --g_child_depth;
 }
 
 void follow_hook(vfx_emitter_instance* spawner, void* argument) {

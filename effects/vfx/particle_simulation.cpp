@@ -402,13 +402,15 @@ int32_t emitter_instance_update(vfx_emitter_instance* ei, float dt, float effect
   ei->emitted_last_frame = rate != 0.0f;
   if (ei->pre_update) ei->pre_update(ei, ei->hook_argument);
   ei->texture_anim_rate = curve_evaluate(e->curves[VFX_CURVE_TEXTURE_ANIM_RATE], ei->effect_time);
-  const float step = std::min(dt, e->lifetime);
+  const float step = std::max(0.0f, std::min(dt, e->lifetime));
   if (!e->simulated) {
     emitter_instance_emit(ei, ei->local_time, step);
     emitter_instance_expire(ei);
   } else {
     int32_t n = 1;
-    if (e->sub_step_rate != 0.0f) n = std::max(1, static_cast<int32_t>(std::trunc(e->sub_step_rate * step + 0.5f)));
+    const float steps = std::trunc(e->sub_step_rate * step + 0.5f);
+    // A damaged rate cannot make a frame run away: the sub-steps stay within their bound.
+    if (e->sub_step_rate != 0.0f && steps > 1.0f) n = static_cast<int32_t>(std::min(steps, float(VFX_SUB_STEPS_MAX)));
     const float h = n > 0 ? step / float(n) : step;
     for (int32_t k = 1; k <= n; ++k) {
       emitter_instance_emit(ei, ei->local_time - step + float(k) * h, h);

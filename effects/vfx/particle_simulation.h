@@ -13,6 +13,8 @@ constexpr int32_t VFX_RENDER_RIBBON = 2;
 constexpr int32_t VFX_RENDER_SPAWNER = 5;
 constexpr int32_t VFX_RENDER_DROP = 7;
 constexpr int32_t VFX_DROP_TAIL_LENGTH = 8;
+// The most sub-steps of one frame (a frame of the longest lifetime at 30 a second fits).
+constexpr int32_t VFX_SUB_STEPS_MAX = 256;
 
 // One frame: the live particle count after it.
 int32_t emitter_instance_update(vfx_emitter_instance* instance, float dt, float effect_time);

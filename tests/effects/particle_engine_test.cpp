@@ -68,6 +68,23 @@ TEST_F(particle_instances, a_child_record_starts_only_under_the_particles_of_a_s
   EXPECT_FALSE(i->alive);
 }
 
+TEST_F(particle_instances, a_spawner_that_starts_itself_stops_after_a_few_levels) {
+  effect_desc d;
+  effect_desc_emitter spawner = particle_emitter(true, 100000.0f, 0.5f, 2);
+  effect_emitter_set(&spawner, "render_type", {double(VFX_RENDER_SPAWNER)});
+  effect_emitter_set(&spawner, "sub_steps", {1e30});
+  spawner.children = {0};
+  d.emitters = {spawner};
+  const vfx_effect_template* t = load(d);
+  ASSERT_NE(t, nullptr) << thread_scratch_text();
+  effect_instance* i = make(t);
+  ASSERT_NE(i, nullptr);
+  run(i, 1, 0.1f);
+  // Two particles a spawner, each starting one more spawner, four levels below the first.
+  EXPECT_LE(i->emitter_count, 1 + 2 + 4 + 8 + 16);
+  EXPECT_GT(vfx_emitter_instances_available(), VFX_EMITTER_INSTANCE_POOL / 2);
+}
+
 TEST_F(particle_instances, each_emitter_follows_the_mesh_of_its_own_record_when_a_record_before_it_was_skipped) {
   effect_desc d;
   d.meshes.resize(2);

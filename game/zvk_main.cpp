@@ -11,6 +11,7 @@
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosions.h"
+#include "effects/object_effect.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "world/level/level_start.h"
@@ -35,6 +36,9 @@ void exit_lines_level(world* w) {
       level.territory[0] ? level.territory : level.level_name, level.objects_at_release, d.requests_handled,
       d.pieces_broken_off, d.parts_created, d.piece_movers, d.pieces_removed, d.debris_cleanups,
       d.debris_movers_removed, d.debris_parts_removed, d.debris_pieces_removed);
+  // Effects still running (a trail on a piece, smoke whose particles still live) are live objects too.
+  printf("zvk: territory %s: %d effect objects at its release\n",
+         level.territory[0] ? level.territory : level.level_name, effect_object_count());
   int count = 0;
   const building_census* census = destruction_census_kept(&count);
   for (int i = 0; i < count; ++i) {

@@ -381,12 +381,10 @@ void particles_frame() {
     world_wind->position = {};
     world_wind->parameter1 = wind;
   }
-  static const uint32_t WIND_SPEED = name_crc("wind_speed", 0);
-  static const uint32_t PARTICLE_LOAD = name_crc("particle_load", 0);
-  vfx_variable_set(vfx_variable_index(WIND_SPEED), wind);
+  vfx_variable_set(vfx_variable_index(name_crc("wind_speed", 0)), wind);
   const int32_t size = vfx_parametric_size();
   const float load = size > 0 ? float(size - vfx_parametric_free()) / float(size) : 0.0f;
-  vfx_variable_set(vfx_variable_index(PARTICLE_LOAD), load);
+  vfx_variable_set(vfx_variable_index(name_crc("particle_load", 0)), load);
 }
 
 object* effect_alloc() { return effect_pool().take(); }

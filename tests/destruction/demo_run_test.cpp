@@ -33,13 +33,14 @@ level_line parse_level_line(const std::string& out) {
   return l;
 }
 
-// "zvk: territory demo: N effect objects at its release" of the exit lines; -1 without it.
+// The effect objects still running at the release, the last field of the level line; -1 without it.
 int parse_effects_line(const std::string& out) {
-  int effects = -1;
   const size_t at = out.find("zvk: territory demo: ");
-  const size_t line = at == std::string::npos ? at : out.find("zvk: territory demo: ", at + 1);
-  if (line == std::string::npos ||
-      std::sscanf(out.c_str() + line, "zvk: territory demo: %d effect objects", &effects) != 1)
+  const size_t end = at == std::string::npos ? at : out.find('\n', at);
+  const size_t field = end == std::string::npos ? end : out.rfind("; ", end);
+  int effects = -1;
+  if (field == std::string::npos || field < at ||
+      std::sscanf(out.c_str() + field, "; %d effect objects", &effects) != 1)
     return -1;
   return effects;
 }

@@ -7,14 +7,18 @@
 
 #include "base/hash.h"
 #include "base/message.h"
-#include "base/random.h"
 #include "base/sync.h"
+#include "camera/camera_controller.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
 #include "effects/sight_blockers.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
+#include "effects/vfx/emitters.h"
 #include "effects/vfx/expressions.h"
+#include "effects/vfx/filters.h"
+#include "effects/vfx/particle_manager.h"
+#include "effects/weather.h"
 #include "render/assets/sky_data.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/particles_instance.h"
@@ -38,6 +42,7 @@ constexpr float START_TIME_NUDGE = 1e-7f;
 constexpr int SOUND_FADE_MS = 1000;
 constexpr int ALR_RELEASE_MS = 100;
 constexpr int EXPRESSION_RANDOM = 2;
+constexpr float MPH_TO_METRES = 0.44704f;
 // MINIMAL: the sky's orbital effects sit this far from the camera until the sky places them itself.
 constexpr float SKY_ELEMENT_DISTANCE = 1000.0f;
 constexpr float SKY_OPACITY_HEIGHT = 0.02f;
@@ -245,7 +250,7 @@ void stream_in(object_effect* e) {
     }
   }
   if (v && v->radial_blur) blur_claim(e, v->radial_blur);
-  object_effect_set_param(e, EXPRESSION_RANDOM, mt_random_unit_float(random_generator()));
+  object_effect_set_param(e, EXPRESSION_RANDOM, vfx_random_unit());
   if (v && (v->flags & VFX_FLAG_BLOCKER))
     sight_blocker_add(v->blocker_lifespan, e->position, v->radius, v->blocker_opacity, e->handle);
   const int pending = e->stop_level;
@@ -390,6 +395,25 @@ bool instance_step(object_effect* e, const vfx_info* v, float dt) {
     }
   }
   return true;
+}
+
+// What the particle engine reads this frame: the camera, the world wind (the weather's speed in
+// metres per second; the weather has no direction yet, so it blows along +Z) and the parametric
+// pool's load, the last two also as game variables.
+void particles_frame() {
+  vfx_camera_record& camera = vfx_camera();
+  camera.position = camera_world_position();
+  camera.orientation = camera_record().published_orientation;
+  const float wind = weather_wind_speed() * MPH_TO_METRES;
+  if (vfx_filter_instance* world_wind = vfx_world_wind()) {
+    world_wind->orientation = matrix33();
+    world_wind->position = {};
+    world_wind->parameter1 = wind;
+  }
+  vfx_variable_set(vfx_variable_index(name_crc("wind_speed", 0)), wind);
+  const int32_t size = vfx_parametric_size();
+  const float load = size > 0 ? float(size - vfx_parametric_free()) / float(size) : 0.0f;
+  vfx_variable_set(vfx_variable_index(name_crc("particle_load", 0)), load);
 }
 
 object* effect_alloc() { return effect_pool().take(); }
@@ -777,6 +801,7 @@ void object_effect_update(object_effect* e, float dt) {
 }
 
 void object_effect_pass(float frame_time) {
+  particles_frame();
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_EFFECT_TYPE];
   for (int32_t i = 0; i < list.count; ++i) {

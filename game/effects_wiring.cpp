@@ -4,13 +4,16 @@
 #include "app/gameplay_tables.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/stream2_package.h"
 #include "audio/foley_loops.h"
+#include "base/message.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "effects/sight_blockers.h"
+#include "effects/vfx/particle_manager.h"
 #include "render/scene/effect_hooks.h"
 #include "world/effect_hooks.h"
 #include "world/level/impact_effects.h"
@@ -131,7 +134,17 @@ void install_sounds() {
 
 // ---- start-up, passes and the game end ----
 
-bool effects_step() { return effect_template_stream_type_register() && effects_init(); }
+// The effect tables request their templates' containers from the "vfx_containers" set while it is
+// open; a set that cannot be opened leaves the rows without templates (the effects draw nothing).
+bool effects_load_tables() {
+  const bool set_open = package_set_open(0, nullptr, "vfx_containers", nullptr);
+  if (!set_open) debug_printf("*** Warning: effects: %s ***\n", thread_scratch_text());
+  const bool ok = effects_init();
+  if (set_open) package_set_close();
+  return ok;
+}
+
+bool effects_step() { return effect_template_stream_type_register() && vfx_system_init() && effects_load_tables(); }
 
 void effects_pass(float frame_time) { object_effect_pass(frame_time); }
 
@@ -188,7 +201,7 @@ bool effects_wiring_install() {
   // rows; the "effects" step keeps its place and finds them loaded (effects_init reads them once).
   return effects_wiring_install_hooks() &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "effect tables", effects_step) &&
-         startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_init) &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_load_tables) &&
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&

@@ -17,7 +17,7 @@
 #include "base/window.h"
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
-#include "effects/particle_system_manager.h"
+#include "effects/vfx/particle_manager.h"
 #include "effects/weather.h"
 #include "game/asset_wiring.h"
 #include "multi/match_draw.h"
@@ -215,7 +215,7 @@ game_render_callback g_overlays[] = {
 void install_effect_hooks() {
   render_effect_hooks hooks = render_effect_hooks_get();
   hooks.wind_speed = weather_wind_speed;
-  hooks.particle_limits = particle_system_manager_set_limits;
+  hooks.particle_limits = vfx_manager_set_limits;
   render_effect_hooks_install(hooks);
 }
 

@@ -11,6 +11,7 @@
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosions.h"
+#include "effects/object_effect.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "world/level/level_start.h"
@@ -20,9 +21,10 @@ namespace {
 // The observer that was there before the exit lines' own (the destruction census).
 level_release_observer g_census_observer = nullptr;
 
-// The level just before its release (its live objects), what destruction did and what the debris
-// cleanup took out of the world, then where every piece of each broken building went. Printed as
-// the level goes, before the line that reports its release.
+// The level just before its release (its live objects), what destruction did, what the debris
+// cleanup took out of the world and the effects still running (live objects too), then where every
+// piece of each broken building went. Printed as the level goes, before the line that reports its
+// release.
 void exit_lines_level(world* w) {
   if (g_census_observer) g_census_observer(w);
   const level_info& level = level_state();
@@ -31,10 +33,10 @@ void exit_lines_level(world* w) {
   printf(
       "zvk: territory %s: %d objects at its release; destruction: %u requests handled, %u pieces broken off, %u "
       "building parts, %u piece movers, %u pieces removed; debris cleanup: %u runs took %u piece movers and %u "
-      "building parts with %u pieces\n",
+      "building parts with %u pieces; %d effect objects\n",
       level.territory[0] ? level.territory : level.level_name, level.objects_at_release, d.requests_handled,
       d.pieces_broken_off, d.parts_created, d.piece_movers, d.pieces_removed, d.debris_cleanups,
-      d.debris_movers_removed, d.debris_parts_removed, d.debris_pieces_removed);
+      d.debris_movers_removed, d.debris_parts_removed, d.debris_pieces_removed, effect_object_count());
   int count = 0;
   const building_census* census = destruction_census_kept(&count);
   for (int i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 #include "effects/vfx/emitters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -88,7 +89,25 @@ int32_t vfx_curve_slot_key_size(int32_t slot) {
   return VFX_KEYED_KEY_SIZE;
 }
 
-float vfx_random_range(float a, float b) { return a + random_unit_float() * (b - a); }
+mt_random_generator& vfx_random_generator() {
+  static mt_random_generator generator;
+  return generator;
+}
+
+void vfx_random_seed(uint32_t seed) { vfx_random_generator().seed_with(seed); }
+
+float vfx_random_unit() { return vfx_random_generator().unit_float(); }
+
+float vfx_random_range(float a, float b) { return a + vfx_random_unit() * (b - a); }
+
+vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos) {
+  const float c = vfx_random_range(min_cos, max_cos);
+  const float roll = vfx_random_range(0.0f, 2.0f * PI);
+  const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+  matrix33 frame;
+  matrix33_from_direction(frame, direction);
+  return vector3_rotated({s * std::cos(roll), s * std::sin(roll), c}, frame);
+}
 
 vfx_particle_system_emitter::vfx_particle_system_emitter(uint32_t id) : class_id(id) {
   for (int32_t slot = 0; slot < VFX_CURVE_SLOTS; ++slot) curves[slot] = {1, ZERO_KEY};
@@ -97,10 +116,10 @@ vfx_particle_system_emitter::vfx_particle_system_emitter(uint32_t id) : class_id
 }
 
 void vfx_particle_system_emitter::emit_direction(vfx_emit_particle& particle, const vfx_emitter_frame& frame) const {
-  const float c = std::cos(spread_b * (2.0f * random_unit_float() - 1.0f));
-  const float r2 = random_unit_float();
-  const float r3 = random_unit_float();
-  const float r4 = random_unit_float();
+  const float c = std::cos(spread_b * (2.0f * vfx_random_unit() - 1.0f));
+  const float r2 = vfx_random_unit();
+  const float r3 = vfx_random_unit();
+  const float r4 = vfx_random_unit();
   const vector3 local{std::sin(spread_a * (2.0f * r2 - 1.0f)) * c, std::cos(spread_a * (2.0f * r3 - 1.0f)) * c,
                       std::sin(spread_b * (2.0f * r4 - 1.0f))};
   particle.direction = vector3_rotated(local, frame.orientation);
@@ -157,9 +176,9 @@ void vfx_particle_system_emitter_sphere::release() { sphere_pool().give_back(thi
 
 void vfx_particle_system_emitter_sphere::emit_position(vfx_emit_particle& particle,
                                                        const vfx_emitter_frame& frame) const {
-  const float x = 2.0f * random_unit_float() - 1.0f;
-  const float y = 2.0f * random_unit_float() - 1.0f;
-  const float z = 2.0f * random_unit_float() - 1.0f;
+  const float x = 2.0f * vfx_random_unit() - 1.0f;
+  const float y = 2.0f * vfx_random_unit() - 1.0f;
+  const float z = 2.0f * vfx_random_unit() - 1.0f;
   const vector3 v = normalised_or({x, y, z}, {0.0f, 1.0f, 0.0f});
   particle.position = frame.spawn_position + vector3_rotated(v * radius, frame.orientation);
   particle.direction = normalised_or(vector3_rotated(v, frame.orientation), {0.0f, 1.0f, 0.0f});
@@ -197,8 +216,8 @@ void vfx_particle_system_emitter_cylinder::prepare() {
 
 void vfx_particle_system_emitter_cylinder::emit_position(vfx_emit_particle& particle,
                                                          const vfx_emitter_frame& frame) const {
-  const float ux = 2.0f * random_unit_float() - 1.0f;
-  const float uz = 2.0f * random_unit_float() - 1.0f;
+  const float ux = 2.0f * vfx_random_unit() - 1.0f;
+  const float uz = 2.0f * vfx_random_unit() - 1.0f;
   const vector3 u = normalised_or({ux, 0.0f, uz}, {1.0f, 0.0f, 0.0f});
   vector3 d = normalised_or(vector3_rotated(u, frame.orientation), {1.0f, 0.0f, 0.0f});
   if (spread_active) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "base/random.h"
 #include "effects/vfx/vfx_curves.h"
 #include "render/core/rl_base_object.h"
 
@@ -214,5 +215,15 @@ class vfx_particle_system_emitter_cylinder final : public vfx_particle_system_em
 
 // Objects free in a class's pool (-1 for an unknown class id).
 int32_t vfx_emitter_pool_available(uint32_t class_id);
+// The particle engine's own generator: effects draw every random number from it, so what they show
+// never moves the program-wide generator that destruction and the game draw from. Seedable, so
+// tests replay exactly.
+mt_random_generator& vfx_random_generator();
+void vfx_random_seed(uint32_t seed);
+// [0, 1) from the engine's generator.
+float vfx_random_unit();
 // A uniform value between a and b.
 float vfx_random_range(float a, float b);
+// A unit vector whose cosine to the (non-zero) direction is uniform in [min_cos, max_cos], with a
+// uniform roll about it, from the engine's generator.
+vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos);

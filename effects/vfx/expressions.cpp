@@ -231,8 +231,9 @@ void effect_instance_apply_expressions(effect_instance* instance) {
   const vfx_effect_template* t = instance ? instance->effect_template : nullptr;
   if (!t) return;
   for (const vfx_expression& e : t->expressions) {
-    vfx_particle_system_emitter* target = effect_template_emitter(t, e.emitter);
-    if (!target) return;
-    if (e.callback) e.callback(target, e.inputs, e.input_count);
+    vfx_emitter_instance* target = effect_instance_emitter(instance, e.emitter);
+    if (!target || !target->emitter) return;
+    if (e.callback) e.callback(target->emitter, e.inputs, e.input_count);
+    target->changed = true;
   }
 }

@@ -57,6 +57,6 @@ void vfx_clerp4(float out[4], float x, float lo, float hi, const float out_lo[4]
 // The value an input stands for: the variable's value for a game variable, else the constant.
 float vfx_input_value(const vfx_expression_input& input);
 
-// Runs the instance template's expressions on their emitters, stopping at the first expression
-// whose emitter has no object.
+// Runs the instance template's expressions on the emitters of the instance's emitter instances and
+// marks those changed, stopping at the first expression whose emitter has no instance.
 void effect_instance_apply_expressions(effect_instance* instance);

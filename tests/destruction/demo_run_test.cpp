@@ -33,6 +33,18 @@ level_line parse_level_line(const std::string& out) {
   return l;
 }
 
+// The effect objects still running at the release, the last field of the level line; -1 without it.
+int parse_effects_line(const std::string& out) {
+  const size_t at = out.find("zvk: territory demo: ");
+  const size_t end = at == std::string::npos ? at : out.find('\n', at);
+  const size_t field = end == std::string::npos ? end : out.rfind("; ", end);
+  int effects = -1;
+  if (field == std::string::npos || field < at ||
+      std::sscanf(out.c_str() + field, "; %d effect objects", &effects) != 1)
+    return -1;
+  return effects;
+}
+
 struct census_line {
   int fields = 0;
   unsigned pieces = 0, intact = 0, in_parts = 0, parts = 0, on_movers = 0, removed = 0, unaccounted = 0;
@@ -97,7 +109,10 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   // Every new part and piece mover is one more live object at the end, unless the cleanup took it.
   // A piece mover it takes in view (the camera sees the tower) fades out first, for up to 2.25 s,
   // so one taken late may still be there, on its piece, at the end.
-  const int kept = 8 + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
+  // Effects still running at the end (trails on pieces, smoke still in the air) are live objects too.
+  const int effects = parse_effects_line(r.out);
+  ASSERT_GE(effects, 0) << r.out;
+  const int kept = 8 + effects + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
   EXPECT_GE(l.objects, kept) << r.out;
   EXPECT_LE(l.objects, kept + static_cast<int>(l.movers_taken)) << r.out;
   const census_line c = parse_census_line(r.out, "tower");

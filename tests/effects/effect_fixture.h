@@ -1,6 +1,6 @@
 #pragma once
 // Effects in the main world: one zone with its objects created around ZONE_POINT, the camera there
-// with every sphere in view, the three effect tables read from text and a template without records for
+// with every sphere in view, the three effect tables read from text and a one-emitter template for
 // every visual, the audio stand-in's sounds on the stepped game clock, and 1,400 free particle
 // renderables unless a case says otherwise.
 
@@ -27,12 +27,18 @@ constexpr vector3 ZONE_POINT{-200.0f, 0.0f, -200.0f};
 // How long the fixture's templates run, in seconds.
 constexpr float FIXTURE_TEMPLATE_DURATION = 2.0f;
 
-// A template file without records that runs for FIXTURE_TEMPLATE_DURATION (kept for the whole run:
-// templates read from their file while they live).
+// A template file that runs for FIXTURE_TEMPLATE_DURATION with one parametric emitter whose
+// particles live 0.05 s: the effect has live particles while it emits and none a frame after its
+// emission stops (kept for the whole run: templates read from their file while they live).
 inline const std::vector<uint8_t>& fixture_template_file() {
   static const std::vector<uint8_t> bytes = [] {
     effect_desc desc;
     desc.duration = FIXTURE_TEMPLATE_DURATION;
+    effect_desc_emitter sparks;
+    effect_emitter_set(&sparks, "simulated", {0});
+    effect_emitter_set(&sparks, "lifetime", {0.05});
+    sparks.curves[VFX_CURVE_EMISSION_RATE].values = {0, 100};
+    desc.emitters.push_back(sparks);
     return effect_file_write(desc);
   }();
   return bytes;

@@ -7,6 +7,7 @@
 
 #include "app/gameplay_tables.h"
 #include "effects/effect_tables.h"
+#include "effects/vfx/effect_instance.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects.h"
 
@@ -49,6 +50,39 @@ TEST_F(effects_startup, the_level_objects_effect_names_resolve_and_packages_brin
   EXPECT_GE(r.notes[NOTE_DEATH], 0);
   EXPECT_GE(r.notes[NOTE_SCRIPT_POINT], 0);
   EXPECT_EQ(r.notes[NOTE_PACKAGE_HOOKS], 2);
+}
+
+constexpr int NOTE_SINGLEPLAYER_ROWS = 0, NOTE_TEMPLATES_FOUND = 1, NOTE_EFFECT_ROWS = 2, NOTE_ROWS_WITH_TEMPLATE = 3,
+              NOTE_MOST_INSTANCES = 4;
+
+// Once: the visual rows of single-player games and the templates they find; every effect row's
+// category then comes from its template. Every frame: the most effect instances alive.
+void note_templates(float) {
+  if (!g_demo.notes[NOTE_EFFECT_ROWS]) {
+    for (int i = 0; i < vfx_info_count(); ++i) {
+      const vfx_info* v = vfx_info_from_index(i);
+      if (!(v->flags & VFX_FLAG_SINGLEPLAYER) || !v->file_name[0]) continue;
+      ++g_demo.notes[NOTE_SINGLEPLAYER_ROWS];
+      g_demo.notes[NOTE_TEMPLATES_FOUND] += effect_template_find(v->file_name) != nullptr;
+    }
+    g_demo.notes[NOTE_EFFECT_ROWS] = effect_info_count();
+    for (int row = 0; row < effect_info_count(); ++row) {
+      const vfx_info* v = vfx_info_from_index(effect_info_from_index(row)->visual);
+      g_demo.notes[NOTE_ROWS_WITH_TEMPLATE] += v && v->file_name[0] && effect_template_find(v->file_name);
+    }
+  }
+  if (effect_instances_used() > g_demo.notes[NOTE_MOST_INSTANCES])
+    g_demo.notes[NOTE_MOST_INSTANCES] = effect_instances_used();
+}
+
+TEST_F(effects_startup, the_demo_templates_load_and_the_explosion_makes_effect_instances) {
+  const demo_result r = run("demo_explosion.txt", 120, note_templates);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_GE(r.notes[NOTE_SINGLEPLAYER_ROWS], 16);
+  EXPECT_EQ(r.notes[NOTE_TEMPLATES_FOUND], r.notes[NOTE_SINGLEPLAYER_ROWS]);
+  EXPECT_GT(r.notes[NOTE_EFFECT_ROWS], 0);
+  EXPECT_GT(r.notes[NOTE_ROWS_WITH_TEMPLATE], 0);
+  EXPECT_GT(r.notes[NOTE_MOST_INSTANCES], 0) << "the charge's effects made instances";
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// One frame of the particle engine at its pools' sizes: an effect whose three simulated emitters
+// keep 900 particles alive under gravity, wind and a magnet at 30 sub-steps a second (one emitter's
+// particles with tails), and whose parametric emitter spawns and expires 3,584 particles a frame
+// ("particle_engine_frame"), against the anchor: a plain struct-of-arrays loop applying the same
+// forces, drag and integration to 900 particles ("particle_forces_anchor").
+// Measured: see the closing note of the change that added this file (ratio to the anchor and
+// microseconds per particle).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "effects/vfx/effect_instance.h"
+#include "effects/vfx/effect_template.h"
+#include "effects/vfx/emitters.h"
+#include "effects/vfx/particle_manager.h"
+#include "tools/effect_writer.h"
+
+namespace {
+
+constexpr float FRAME = 1.0f / 30.0f;
+constexpr int SIMULATED = 900;
+constexpr int PARAMETRIC = 3584;
+
+effect_desc frame_desc() {
+  effect_desc d;
+  d.duration = 1000.0f;
+  for (int k = 0; k < 3; ++k) {
+    effect_desc_emitter e;
+    effect_emitter_set(&e, "lifetime", {1000});
+    effect_emitter_set(&e, "max_particles", {SIMULATED / 3});
+    effect_emitter_set(&e, "weight_birth", {1});
+    effect_emitter_set(&e, "weight_death", {1});
+    effect_emitter_set(&e, "spread", {0.8, 0.8});
+    effect_emitter_set(&e, "tail_length", {k == 0 ? 3.0 : 0.0});
+    e.curves[VFX_CURVE_EMISSION_RATE].values = {0, 100000};
+    e.curves[VFX_CURVE_SPEED].values = {0, 2};
+    d.emitters.push_back(e);
+  }
+  effect_desc_emitter p;
+  effect_emitter_set(&p, "simulated", {0});
+  effect_emitter_set(&p, "lifetime", {FRAME});
+  effect_emitter_set(&p, "max_particles", {PARAMETRIC});
+  p.curves[VFX_CURVE_EMISSION_RATE].values = {0, PARAMETRIC / FRAME};
+  d.emitters.push_back(p);
+  effect_desc_filter gravity, wind, magnet;
+  gravity.class_id = 0x197aec63;
+  gravity.properties = {{{0, 9.8f}}};
+  wind.class_id = 0x4a8fb92d;
+  wind.properties = {{{0, 1.5f}}, {{0, 0.1f}}, {}, {}};
+  magnet.class_id = 0x00ab1ec0;
+  magnet.position.values = {0, 0, 4, 0};
+  magnet.properties = {{{0, 2.0f}}, {{0, 1.0f}}};
+  for (effect_desc_filter* f : {&gravity, &wind, &magnet}) {
+    f->emitters = {0, 1, 2};
+    d.filters.push_back(*f);
+  }
+  return d;
+}
+
+void particle_engine_frame(benchmark::State& state) {
+  vfx_manager_set_limits(PARTICLE_SYSTEM_LIMITS);
+  vfx_system_init();
+  vfx_random_seed(3);
+  const std::vector<uint8_t> file = effect_file_write(frame_desc());
+  vfx_effect_template* t = effect_template_load("bench.cefct_pc", file.data(), file.size(), nullptr, 0);
+  effect_instance* i = t ? effect_instance_create(t) : nullptr;
+  if (!i) {
+    state.SkipWithError("no template or instance");
+    if (t) effect_template_release(t);
+    return;
+  }
+  for (int warm = 0; warm < 3; ++warm) {
+    i->time += FRAME;
+    effect_instance_advance(i, FRAME);
+  }
+  for (auto _ : state) {
+    i->time += FRAME;
+    effect_instance_advance(i, FRAME);
+    benchmark::DoNotOptimize(i->live_particles);
+  }
+  state.counters["live"] = float(i->live_particles);
+  state.SetItemsProcessed(int64_t(state.iterations()) * (SIMULATED + PARAMETRIC));
+  effect_instance_destroy(i);
+  effect_template_release(t);
+}
+BENCHMARK(particle_engine_frame)->Unit(benchmark::kMicrosecond);
+
+void particle_forces_anchor(benchmark::State& state) {
+  std::vector<float> px(SIMULATED), py(SIMULATED), pz(SIMULATED), vx(SIMULATED), vy(SIMULATED), vz(SIMULATED),
+      w(SIMULATED, 1.0f);
+  for (int k = 0; k < SIMULATED; ++k) {
+    px[k] = float(k % 30) * 0.1f;
+    py[k] = float(k % 7) * 0.2f;
+    pz[k] = float(k % 11) * 0.3f;
+    vy[k] = 2.0f;
+  }
+  const float h = FRAME, drag = 0.1f, gravity = 9.8f, wind = 1.5f, strength = 2.0f, radius2 = 1.0f;
+  for (auto _ : state) {
+    for (int k = 0; k < SIMULATED; ++k) {
+      vy[k] -= gravity * h * w[k];
+      vz[k] += wind * h * w[k];
+      const float ex = -px[k] + vx[k] * h, ey = -py[k] + vy[k] * h, ez = 4.0f - pz[k] + vz[k] * h;
+      const float m = ex * ex + ey * ey + ez * ez;
+      if (m > radius2) {
+        const float s = strength * h / m;
+        vx[k] += ex * s;
+        vy[k] += ey * s;
+        vz[k] += ez * s;
+      } else if (m > 0.0f) {
+        const float s = 1.0f / (m + 1.0f);
+        vx[k] *= s;
+        vy[k] *= s;
+        vz[k] *= s;
+      }
+      px[k] += vx[k] * h;
+      py[k] += vy[k] * h;
+      pz[k] += vz[k] * h;
+      vx[k] -= vx[k] * drag * h;
+      vy[k] -= vy[k] * drag * h;
+      vz[k] -= vz[k] * drag * h;
+    }
+    benchmark::DoNotOptimize(px.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * SIMULATED);
+}
+BENCHMARK(particle_forces_anchor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

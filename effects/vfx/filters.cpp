@@ -1,0 +1,144 @@
+#include "effects/vfx/filters.h"
+
+#include <cmath>
+
+#include "base/quaternion.h"
+#include "effects/vfx/effect_instance.h"
+#include "effects/vfx/emitters.h"
+#include "effects/vfx/filter_classes.h"
+#include "effects/vfx/particle_manager.h"
+#include "effects/vfx/vfx_curves.h"
+#include "effects/vfx/vfx_pool.h"
+
+namespace {
+
+constexpr float LENGTH_EPSILON = 0.0000001f;
+
+vfx_pool<vfx_filter_instance, VFX_FILTER_INSTANCE_POOL>& instance_pool() {
+  static vfx_pool<vfx_filter_instance, VFX_FILTER_INSTANCE_POOL> pool;
+  return pool;
+}
+
+vector3 normalised_or(const vector3& v, const vector3& fallback) {
+  const float length = vector3_length(v);
+  return length < LENGTH_EPSILON ? fallback : v * (1.0f / length);
+}
+
+// A direction within the cone about `direction` whose cosine lies in [1 - spread, 1]; the
+// direction itself for a spread of 0.
+vector3 in_cone(const vector3& direction, float spread) {
+  if (spread <= 0.0f) return direction;
+  return vfx_random_in_cone(direction, 1.0f - spread, 1.0f);
+}
+
+// The filter's own orientation at u: the cached matrix for a one-key curve once computed.
+matrix33 filter_orientation(vfx_particle_system_filter* f, float u) {
+  if (f->orientation.count <= 1 && !f->orientation_dirty) return f->cached_orientation;
+  matrix33 m;
+  quaternion_to_matrix33(m, vfx_sampled_quaternion(f->orientation, u));
+  if (f->orientation.count <= 1) {
+    f->cached_orientation = m;
+    f->orientation_dirty = false;
+  }
+  return m;
+}
+
+void apply_gravity(vfx_emitter_instance* e, const vfx_filter_instance* f, float step) {
+  for (vfx_particle* p = e->simulated.head; p; p = p->next)
+    p->velocity.y -= f->parameter1 * step * static_cast<vfx_simulated_particle*>(p)->weight;
+}
+
+void apply_wind(vfx_emitter_instance* e, const vfx_filter_instance* f, float step) {
+  vector3 direction = normalised_or(f->orientation.forward, {0.0f, 0.0f, 1.0f});
+  if (e->emitter && e->emitter->local_space)
+    direction = normalised_or(vector3_unrotated(direction, e->parent_orientation), direction);
+  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
+    const float weight = static_cast<vfx_simulated_particle*>(p)->weight;
+    p->velocity = p->velocity + in_cone(direction, f->parameter2) * (weight * f->parameter1 * step);
+  }
+}
+
+void apply_magnet(vfx_emitter_instance* e, const vfx_filter_instance* f, float step) {
+  const float radius2 = f->parameter2 * f->parameter2;
+  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
+    const vector3 offset = (f->position - p->position) + p->velocity * step;
+    const float m = vector3_dot(offset, offset);
+    if (!(m > 0.0f)) continue;
+    if (radius2 < m)
+      p->velocity = p->velocity + offset * (f->parameter1 * step / m);
+    else
+      p->velocity = p->velocity * (1.0f / (m + 1.0f));
+  }
+}
+
+void apply_turbulence(vfx_emitter_instance* e, const vfx_filter_instance* f) {
+  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
+    const float speed = vector3_length(p->velocity);
+    const vector3 direction = normalised_or(p->velocity, {1.0f, 0.0f, 0.0f});
+    p->velocity = in_cone(direction, f->parameter2) * (speed * f->parameter1);
+  }
+}
+
+void apply_vortex(vfx_emitter_instance* e, const vfx_filter_instance* f) {
+  const vector3 a{f->rotation.x * f->orientation.up.x, f->rotation.y * f->orientation.up.y,
+                  f->rotation.z * f->orientation.up.z};
+  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
+    vector3 q = vector3_unrotated(p->position - f->position, f->orientation);
+    const float k = 1.0f / (vector3_dot(q, q) + 1.0f);
+    q = vector3_rotated(q, matrix33_make_euler(k * a.x, k * a.y, k * a.z));
+    p->position = vector3_to_world(q, f->position, f->orientation);
+  }
+}
+
+}  // namespace
+
+vfx_filter_instance* vfx_filter_instance_new(vfx_particle_system_filter* filter) {
+  if (!filter) return nullptr;
+  vfx_filter_instance* instance = instance_pool().take();
+  if (instance) instance->filter = filter;
+  return instance;
+}
+
+void vfx_filter_instance_release(vfx_filter_instance* instance) {
+  if (instance) instance_pool().give_back(instance);
+}
+
+int32_t vfx_filter_instances_available() { return instance_pool().available(); }
+
+void vfx_filter_update(vfx_filter_instance* instance, float) {
+  vfx_particle_system_filter* f = instance ? instance->filter : nullptr;
+  if (!f) return;
+  const float u = f->effect_duration > 0.0f ? instance->effect_time / f->effect_duration : 0.0f;
+  const vector3 p = vfx_sampled_vector(f->position, u);
+  matrix33 r = filter_orientation(f, u);
+  instance->position = vector3_to_world(p, instance->parent_position, instance->parent_orientation);
+  matrix33_multiply(instance->orientation, r, instance->parent_orientation);
+  const float t = instance->effect_time;
+  switch (f->class_id) {
+    case VFX_FILTER_GRAVITY_ID: instance->parameter1 = curve_evaluate(f->curves[0], t); break;
+    case VFX_FILTER_WIND_ID:
+    case VFX_FILTER_MAGNET_ID:
+    case VFX_FILTER_TURBULENCE_ID:
+      instance->parameter1 = curve_evaluate(f->curves[0], t);
+      instance->parameter2 = curve_evaluate(f->curves[1], t);
+      break;
+    case VFX_FILTER_VORTEX_ID: instance->rotation = vfx_sampled_vector(f->curves[0], u); break;
+    default: break;
+  }
+}
+
+void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step) {
+  if (!emitter || !instance || !instance->filter) return;
+  switch (instance->filter->class_id) {
+    case VFX_FILTER_GRAVITY_ID: apply_gravity(emitter, instance, step); break;
+    case VFX_FILTER_WIND_ID: apply_wind(emitter, instance, step); break;
+    case VFX_FILTER_MAGNET_ID: apply_magnet(emitter, instance, step); break;
+    case VFX_FILTER_TURBULENCE_ID: apply_turbulence(emitter, instance); break;
+    case VFX_FILTER_VORTEX_ID: apply_vortex(emitter, instance); break;
+    case VFX_FILTER_ORIENTOR_ID:
+      emitter->local_transform = true;
+      emitter->local = {instance->orientation, instance->position};
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Filter instances: one per enabled filter of an effect template in each effect instance, carrying
+// the filter's world transform and its current parameters. Updated once a frame by the effect
+// instance and applied at every sub-step to the simulated particles of the emitter instances they
+// are attached to (parametric particles are never filtered). Pool of 500; an empty pool refuses.
+
+#include <cstdint>
+
+#include "base/matrix.h"
+
+class vfx_particle_system_filter;
+struct vfx_emitter_instance;
+struct vfx_mesh_slot;
+
+constexpr int32_t VFX_FILTER_INSTANCE_POOL = 500;
+constexpr uint32_t VFX_FILTER_INSTANCE_TAG = 0xea5c0501;
+
+struct vfx_filter_instance {
+  vfx_filter_instance* next = nullptr;  // in its effect instance's ring
+  vfx_filter_instance* previous = nullptr;
+  uint32_t debug_tag = VFX_FILTER_INSTANCE_TAG;
+  vfx_particle_system_filter* filter = nullptr;
+  const vfx_mesh_slot* mesh = nullptr;  // the mesh it follows, or null for the effect
+  vector3 parent_position;
+  matrix33 parent_orientation;
+  vector3 position;  // world
+  matrix33 orientation;
+  float parameter1 = 0.0f;  // strength, or the turbulence's speed factor
+  float parameter2 = 0.0f;  // spread, or the magnet's radius
+  vector3 rotation;         // the vortex's rotation value
+  vector3 scale{1.0f, 1.0f, 1.0f};
+  float effect_time = 0.0f;
+};
+
+// A filter instance of `filter` (null when the pool is empty or the filter is null).
+vfx_filter_instance* vfx_filter_instance_new(vfx_particle_system_filter* filter);
+void vfx_filter_instance_release(vfx_filter_instance* instance);
+int32_t vfx_filter_instances_available();
+
+// The frame's update: the world transform from the filter's curves and the parent transform, then
+// the class's parameters at the effect time.
+void vfx_filter_update(vfx_filter_instance* instance, float step);
+// One sub-step of the filter on the emitter instance's simulated particles.
+void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step);

@@ -1,0 +1,78 @@
+#include "render/scene/particle_group.h"
+
+#include <new>
+
+#include "render/core/rl_render_command.h"
+
+namespace {
+
+struct group_pool {
+  alignas(rl_renderable_particles_instance_group) unsigned char storage[sizeof(rl_renderable_particles_instance_group) *
+                                                                        RL_PARTICLES_GROUP_POOL];
+  int32_t free[RL_PARTICLES_GROUP_POOL];
+  int32_t free_count = RL_PARTICLES_GROUP_POOL;
+  group_pool() {
+    for (int32_t i = 0; i < RL_PARTICLES_GROUP_POOL; ++i) free[i] = RL_PARTICLES_GROUP_POOL - 1 - i;
+  }
+  int32_t slot_of(const void* object) const {
+    const auto* bytes = static_cast<const unsigned char*>(object);
+    if (bytes < storage || bytes >= storage + sizeof storage) return -1;
+    const size_t offset = size_t(bytes - storage);
+    return offset % sizeof(rl_renderable_particles_instance_group) == 0
+               ? int32_t(offset / sizeof(rl_renderable_particles_instance_group))
+               : -1;
+  }
+};
+
+group_pool& groups() {
+  static group_pool pool;
+  return pool;
+}
+
+}  // namespace
+
+rl_renderable_particles_instance_group* rl_renderable_particles_instance_group_new() {
+  group_pool& p = groups();
+  if (p.free_count == 0) return nullptr;
+  const int32_t slot = p.free[--p.free_count];
+  return new (p.storage + size_t(slot) * sizeof(rl_renderable_particles_instance_group))
+      rl_renderable_particles_instance_group();
+}
+
+int32_t rl_particles_groups_available() { return groups().free_count; }
+
+void rl_renderable_particles_instance_group::release() {
+  group_pool& p = groups();
+  const int32_t slot = p.slot_of(this);
+  if (slot < 0 || p.free_count >= RL_PARTICLES_GROUP_POOL) return;
+  if (rl_render_commands_deferred()) {
+    if (release_queued) return;
+    release_queued = true;
+    rl_queue_render_command(RL_CMD_RELEASE_OBJECT, reinterpret_cast<uintptr_t>(static_cast<rl_base_object*>(this)));
+    return;
+  }
+  this->~rl_renderable_particles_instance_group();
+  p.free[p.free_count++] = slot;
+}
+
+bool rl_particles_group_add_instance(rl_renderable_particles_instance_group* group,
+                                     rl_renderable_particles_instance* renderable, uint16_t sort_id) {
+  if (!group || !renderable || group->member_count >= RL_PARTICLES_GROUP_MEMBERS) return false;
+  int32_t at = 0;
+  while (at < group->member_count && group->members[at].sort_id > sort_id) ++at;
+  for (int32_t i = group->member_count; i > at; --i) group->members[i] = group->members[i - 1];
+  group->members[at] = {renderable, sort_id};
+  ++group->member_count;
+  return true;
+}
+
+void rl_particles_group_remove_instance(rl_renderable_particles_instance_group* group,
+                                        rl_renderable_particles_instance* renderable) {
+  if (!group || !renderable) return;
+  for (int32_t i = 0; i < group->member_count; ++i) {
+    if (group->members[i].renderable != renderable) continue;
+    for (int32_t j = i + 1; j < group->member_count; ++j) group->members[j - 1] = group->members[j];
+    --group->member_count;
+    return;
+  }
+}

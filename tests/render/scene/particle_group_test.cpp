@@ -1,0 +1,60 @@
+// The render group of a particle effect: members ordered by sort id, the pool of 512 and a release
+// deferred while the render thread draws.
+#include "render/scene/particle_group.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/core/rl_render_command.h"
+
+namespace {
+
+// Members are only compared by address here.
+rl_renderable_particles_instance* fake(uintptr_t n) { return reinterpret_cast<rl_renderable_particles_instance*>(n); }
+
+TEST(particle_group, members_stay_ordered_by_sort_id_with_equal_ids_newest_first) {
+  rl_renderable_particles_instance_group* g = rl_renderable_particles_instance_group_new();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->debug_tag, RL_PARTICLES_GROUP_TAG);
+  EXPECT_EQ(g->tint[3], 1.0f);
+  ASSERT_TRUE(rl_particles_group_add_instance(g, fake(0x10), 5));
+  ASSERT_TRUE(rl_particles_group_add_instance(g, fake(0x20), 9));
+  ASSERT_TRUE(rl_particles_group_add_instance(g, fake(0x30), 5));
+  ASSERT_EQ(g->member_count, 3);
+  EXPECT_EQ(g->members[0].renderable, fake(0x20));
+  EXPECT_EQ(g->members[1].renderable, fake(0x30)) << "the second 5 before the first";
+  EXPECT_EQ(g->members[2].renderable, fake(0x10));
+  rl_particles_group_remove_instance(g, fake(0x30));
+  rl_particles_group_remove_instance(g, fake(0x40));
+  ASSERT_EQ(g->member_count, 2);
+  EXPECT_EQ(g->members[1].renderable, fake(0x10));
+  for (int i = 2; i < RL_PARTICLES_GROUP_MEMBERS; ++i)
+    ASSERT_TRUE(rl_particles_group_add_instance(g, fake(0x100 + i), 1));
+  EXPECT_FALSE(rl_particles_group_add_instance(g, fake(0x50), 1)) << "a full group refuses";
+  g->release();
+}
+
+TEST(particle_group, a_release_while_the_render_thread_draws_waits_for_the_queued_command) {
+  const int32_t free = rl_particles_groups_available();
+  rl_renderable_particles_instance_group* g = rl_renderable_particles_instance_group_new();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(rl_particles_groups_available(), free - 1);
+  rl_render_commands_set_deferred(true);
+  g->release();
+  g->release();
+  EXPECT_EQ(rl_particles_groups_available(), free - 1) << "deferred until the hand-off";
+  EXPECT_EQ(rl_render_commands_queued(), 1) << "queued once";
+  rl_run_render_commands();
+  EXPECT_EQ(rl_particles_groups_available(), free);
+}
+
+TEST(particle_group, the_pool_holds_512_groups) {
+  std::vector<rl_renderable_particles_instance_group*> taken;
+  while (rl_renderable_particles_instance_group* g = rl_renderable_particles_instance_group_new()) taken.push_back(g);
+  EXPECT_EQ(taken.size() + 0u, size_t(RL_PARTICLES_GROUP_POOL));
+  for (rl_renderable_particles_instance_group* g : taken) g->release();
+  EXPECT_EQ(rl_particles_groups_available(), RL_PARTICLES_GROUP_POOL);
+}
+
+}  // namespace

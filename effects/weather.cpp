@@ -80,8 +80,9 @@ bool table_read(wind_table& t, const xml_node* table, const char* label, bool ap
     if (apply_dust) {
       dust_settings_load(dust, &problems);
     } else {
+      // The check does not load the effect table the dust rows name.
       dust_settings scratch;
-      dust_settings_read(&scratch, dust, &problems);
+      dust_settings_read(&scratch, dust, nullptr);
     }
   }
   return problems.report();

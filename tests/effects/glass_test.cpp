@@ -32,12 +32,12 @@ float area(const glass_shard* s) {
 
 class glass_test : public ::testing::Test {
  protected:
-  static_mempool memory{1u << 20, "rl factory"};
+  static_mempool memory_{1u << 20, "rl factory"};
 
   void SetUp() override {
     rl_skin_bone_pools_set_pages(RL_SKIN_LARGE_PAGES, RL_SKIN_SMALL_PAGES);
     ASSERT_TRUE(rl_skin_bone_pools_create());
-    ASSERT_TRUE(rl_skin_instance_pool().init(&memory));
+    ASSERT_TRUE(rl_skin_instance_pool().init(&memory_));
     game_clock_reset();
     random_seed(11);
     glass_reset();

@@ -598,7 +598,14 @@ bool fracture_classify(fracture_entry* e) {
       any_removed = true;
       if (!break_effects_allowed() || (p.flags & PIECE_STATE_CUT_BARE)) continue;
       const destroyable_piece& d = shape->base->pieces[piece];
-      if ((d.flags & PIECE_SHATTERS) && !(p.flags & PIECE_STATE_SPECIAL)) continue;
+      if (d.flags & PIECE_SHATTERS) {
+        // Every broken shatter piece becomes a pane of glass; only one carrying the special state
+        // also plays its material's effect.
+        glass_record* glass = zvk_mover_hooks_get().glass_create(b, piece, world_point(b, d.position),
+                                                                 vector3_rotated(f.impulse, b->orientation));
+        if (glass) glass_ring_add(b, glass);
+        if (!(p.flags & PIECE_STATE_SPECIAL)) continue;
+      }
       destruction_handler_hooks_get().material_effect_play(d.material_id, 0, 0, world_point(b, d.position));
     }
     if (remove) f.piece_count = 0;

@@ -45,6 +45,7 @@ void mover_nothing(zvk_mover*) {}
 bool never_in_ring(zvk_mover*) { return false; }
 void attachment_nothing(zvk_mover*, int) {}
 void glass_nothing(glass_record*) {}
+glass_record* glass_none(zvk_mover*, int, const vector3&, const vector3&) { return nullptr; }
 void ai_nothing(zvk_mover*, bool) {}
 bool anchors_collected(zvk_mover*) { return true; }
 int32_t no_player_time() { return -1; }
@@ -56,8 +57,8 @@ bool keeps_play_time(zvk_mover* mover) {
 }
 
 // MINIMAL: the defaults of attachment_release (the building render model's parent-tag attachments,
-// not built: no slot is ever taken); glass_release (the effects
-// subsystem); ai_register (the AI subsystem); player_play_time, player_dead (the characters subsystem)
+// not built: no slot is ever taken); glass_release, glass_create (the effects subsystem's glass,
+// which the game installs); ai_register (the AI subsystem); player_play_time, player_dead (the characters subsystem)
 // stand in until those install theirs.
 const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .render_model_build = model_build_nothing,
@@ -73,6 +74,7 @@ const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .dynamic_links_free = mover_nothing,
                                        .attachment_release = attachment_nothing,
                                        .glass_release = glass_nothing,
+                                       .glass_create = glass_none,
                                        .ai_register = ai_nothing,
                                        .render_work_queue = mover_nothing,
                                        .render_model_update = mover_nothing,
@@ -590,6 +592,18 @@ void glass_ring_add(zvk_mover* mover, glass_record* record) {
   record->previous = head->previous;
   head->previous->next = record;
   head->previous = record;
+}
+
+void glass_ring_remove(zvk_mover* mover, glass_record* record) {
+  if (!record || !record->next) return;
+  if (record->next == record) {
+    if (mover->glass_ring == record) mover->glass_ring = nullptr;
+  } else {
+    record->previous->next = record->next;
+    record->next->previous = record->previous;
+    if (mover->glass_ring == record) mover->glass_ring = record->next;
+  }
+  record->next = record->previous = nullptr;
 }
 
 int glass_ring_count(const zvk_mover* mover) {

@@ -12,7 +12,8 @@
 struct zvk_destroyable_shape;
 struct world_class_row;
 
-// MINIMAL: breakable glass is not built. The record only carries the ring links and its mover.
+// A breakable-glass pane's link in its building's ring of panes (the effects' glass makes the
+// panes, effects/glass.h): the ring links and the building.
 struct glass_record {
   glass_record* next = nullptr;
   glass_record* previous = nullptr;
@@ -129,6 +130,9 @@ struct zvk_mover_hooks {
   void (*attachment_release)(zvk_mover* mover, int index);
   // A breakable-glass record is released (stream-out).
   void (*glass_release)(glass_record* record);
+  // A broken shatter piece becomes a pane of breakable glass: its record (added to the building's
+  // ring by the caller), or null. `position` and `impulse` are in the world.
+  glass_record* (*glass_create)(zvk_mover* mover, int piece, const vector3& position, const vector3& impulse);
   // The AI layer's registration at stream-in and stream-out (navigation points, restricted area).
   void (*ai_register)(zvk_mover* mover, bool in);
   // Queues the building for render work (a model rebuild or a piece update is flagged).
@@ -168,4 +172,6 @@ bool piece_shatters(const zvk_mover* mover, int piece);
 bool parent_group_lost_fraction(const zvk_mover* mover, const char* name, float* fraction);
 bool tag_parent_group_lost_fraction(const zvk_mover* mover, int tag, float* fraction);
 void glass_ring_add(zvk_mover* mover, glass_record* record);
+// Takes the record out of the building's ring (nothing when it is in none).
+void glass_ring_remove(zvk_mover* mover, glass_record* record);
 int glass_ring_count(const zvk_mover* mover);

@@ -411,9 +411,7 @@ void particles_frame() {
     world_wind->parameter1 = wind;
   }
   vfx_variable_set(vfx_variable_index(name_crc("wind_speed", 0)), wind);
-  const int32_t size = vfx_parametric_size();
-  const float load = size > 0 ? float(size - vfx_parametric_free()) / float(size) : 0.0f;
-  vfx_variable_set(vfx_variable_index(name_crc("particle_load", 0)), load);
+  vfx_variable_set(vfx_variable_index(name_crc("particle_load", 0)), vfx_parametric_load());
 }
 
 object* effect_alloc() { return effect_pool().take(); }

@@ -215,6 +215,7 @@ game_render_callback g_overlays[] = {
 void install_effect_hooks() {
   render_effect_hooks hooks = render_effect_hooks_get();
   hooks.wind_speed = weather_wind_speed;
+  hooks.wind_direction = weather_wind_direction;
   hooks.particle_limits = vfx_manager_set_limits;
   render_effect_hooks_install(hooks);
 }

@@ -121,3 +121,8 @@ int32_t vfx_tail_free() { return the_manager().tails.free_count; }
 int32_t vfx_tail_size() { return the_manager().tails.size; }
 
 vfx_filter_instance* vfx_world_wind() { return the_manager().wind; }
+
+float vfx_parametric_load() {
+  const int32_t size = vfx_parametric_size();
+  return size > 0 ? float(size - vfx_parametric_free()) / float(size) : 0.0f;
+}

@@ -103,6 +103,8 @@ int32_t vfx_simulated_free();
 int32_t vfx_simulated_size();
 int32_t vfx_parametric_free();
 int32_t vfx_parametric_size();
+// The used fraction of the parametric pool, 0 to 1.
+float vfx_parametric_load();
 int32_t vfx_tail_free();
 int32_t vfx_tail_size();
 

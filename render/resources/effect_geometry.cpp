@@ -48,9 +48,13 @@ uint8_t pack_signed_unit_byte(float value) {
   return static_cast<uint8_t>(v >= 0.0f ? (v <= 255.0f ? v : 255.0f) : 0.0f);
 }
 
-void pack_signed_unit_bytes(uint32_t* out, float a, float b, float c, float d) {
-  const float values[4] = {a, b, c, d};
+uint32_t pack_vector4_ubyte(float x, float y, float z, float w) {
+  const float values[4] = {x, y, z, w};
   uint32_t packed = 0;
   for (int k = 0; k < 4; ++k) packed |= static_cast<uint32_t>(pack_signed_unit_byte(values[k])) << (8 * k);
-  *out = packed;
+  return packed;
+}
+
+void pack_signed_unit_bytes(uint32_t* out, float a, float b, float c, float d) {
+  *out = pack_vector4_ubyte(a, b, c, d);
 }

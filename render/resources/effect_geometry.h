@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/geometry.h"
+#include "render/resources/vertex_pack.h"
 
 struct bounding_volume {
   vector3 centre;
@@ -31,9 +32,3 @@ void color_from_bytes(uint32_t packed, color4* out);
 bool float_nearly_equal_relative(float a, float b, float tolerance);
 // The shared identity transform.
 const matrix43& matrix43_identity_shared();
-
-// MINIMAL: the effects' packing helper that morphs use: four values in -1..1 as bytes, byte k =
-// the integer part of ((value x 0.5 + 0.5) x 255), a in the lowest byte (0 packs to 127).
-void pack_signed_unit_bytes(uint32_t* out, float a, float b, float c, float d);
-// One such byte; out-of-range and non-finite values are held to 0..255 instead of wrapping.
-uint8_t pack_signed_unit_byte(float value);

@@ -9,10 +9,11 @@ uint32_t no_effect_object(int, const vector3&, const matrix33&) { return EFFECT_
 void no_orbital(uint32_t, int) {}
 vector3 no_sun_offset() { return {}; }
 float no_wind() { return 0.0f; }
+float no_wind_direction() { return 0.0f; }
 void no_particle_manager(const particle_system_limits&) {}
 
-constexpr render_effect_hooks DEFAULTS{no_effect_row, no_effect_object, no_orbital,
-                                       no_sun_offset, no_wind,          no_particle_manager};
+constexpr render_effect_hooks DEFAULTS{no_effect_row, no_effect_object,    no_orbital,       no_sun_offset,
+                                       no_wind,       no_particle_manager, no_wind_direction};
 render_effect_hooks g_hooks = DEFAULTS;
 const hook_table_registration<render_effect_hooks> REGISTERED("render_effect_hooks", g_hooks, DEFAULTS);
 
@@ -33,6 +34,7 @@ void render_effect_hooks_install(const render_effect_hooks& hooks) {
   fill(h.sun_offset, DEFAULTS.sun_offset);
   fill(h.wind_speed, DEFAULTS.wind_speed);
   fill(h.particle_limits, DEFAULTS.particle_limits);
+  fill(h.wind_direction, DEFAULTS.wind_direction);
   g_hooks = h;
 }
 

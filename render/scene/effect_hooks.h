@@ -30,6 +30,8 @@ struct render_effect_hooks {
   float (*wind_speed)();
   // The three particle counts the render world hands the particle system manager. Default: nothing.
   void (*particle_limits)(const particle_system_limits& limits);
+  // The wind direction of the current weather, in radians. Default: 0.
+  float (*wind_direction)();
 };
 
 // The installed hooks (every entry non-null).

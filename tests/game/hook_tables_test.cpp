@@ -45,6 +45,7 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/decals.h"
+#include "effects/ambient_weather.h"
 #include "effects/explosions.h"
 #include "effects/vfx/effect_template.h"
 #include "physics/character_hooks.h"
@@ -74,6 +75,7 @@ constexpr uint32_t FRAMES = 120;
 
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
+    "ambient_weather_hooks",
     "anim_audio_hooks",
     "anim_bone_hooks",
     "building_damage_hooks",
@@ -176,6 +178,10 @@ struct expected_default {
 
 // The slots that keep their defaults after the wiring and the run, and why.
 const expected_default EXPECTED_DEFAULTS[] = {
+    {SLOT(ambient_weather_hooks, terrain_height), IMPLEMENTATION},
+    {SLOT(ambient_weather_hooks, ground_material), IMPLEMENTATION},
+    {SLOT(ambient_weather_hooks, camera_transform), IMPLEMENTATION},
+    {SLOT(ambient_weather_hooks, player_transform), IMPLEMENTATION},
     {SLOT(building_damage_hooks, override_active), "the activities subsystem"},
     {SLOT(building_damage_hooks, activity_state4), "the activities subsystem"},
     {SLOT(building_damage_hooks, activity_damage), "the activities subsystem"},
@@ -475,7 +481,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(world_hooks, road_refresh), "the road network"},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
     {SLOT(zvk_mover_hooks, attachment_release), "the building render model's parent-tag attachments"},
-    {SLOT(zvk_mover_hooks, glass_release), "the effects subsystem"},
     {SLOT(zvk_mover_hooks, ai_register), "the AI subsystem"},
     {SLOT(zvk_mover_hooks, player_play_time), "the characters subsystem"},
     {SLOT(zvk_mover_hooks, player_dead), "the characters subsystem"},

@@ -462,7 +462,7 @@ void foliage_wind_clear() {
 const vector3* foliage_wind_update(float frame_seconds) {
   const uint32_t now = game_clock_ms();
   const float strength = render_effect_hooks_get().wind_speed() / 400.0f;
-  const float direction = 0.0f;  // MINIMAL: the weather has no wind direction yet
+  const float direction = render_effect_hooks_get().wind_direction();
   for (int i = 0; i < FOLIAGE_WIND_SLOTS; ++i) {
     wind_slot& s = g_wind[i];
     if (!s.set || now >= s.end) {

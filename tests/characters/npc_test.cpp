@@ -291,7 +291,7 @@ TEST_F(npc_test, a_fade_out_of_length_zero_ends_at_the_next_rig_update) {
 
 TEST_F(npc_test, a_destroying_fade_keeps_visibility_and_then_destroys_never_a_player) {
   npc* n = make_npc();
-  object* p = create("player", {2.0f, 0.0f, 0.0f}, false);
+  object* p = create("player", {2.0f, 0.0f, 0.0f});
   ASSERT_NE(n, nullptr);
   ASSERT_NE(p, nullptr) << thread_scratch_text();
   human* ph = human_of(p);
@@ -337,7 +337,7 @@ TEST_F(npc_test, facial_values_choose_among_the_listed_rows) {
 // ---- regeneration ----
 
 TEST_F(npc_test, who_regenerates_and_how_fast) {
-  object* p = create("player", {}, false);
+  object* p = create("player", {});
   ASSERT_NE(p, nullptr);
   human* ph = human_of(p);
   ph->max_hit_points = 100;
@@ -370,7 +370,7 @@ TEST_F(npc_test, who_regenerates_and_how_fast) {
 
 // A cap not yet set (0) must not take the hit points down to it.
 TEST_F(npc_test, regeneration_without_a_cap_heals_up_to_the_full_hit_points) {
-  object* p = create("player", {}, false);
+  object* p = create("player", {});
   ASSERT_NE(p, nullptr);
   human* ph = human_of(p);
   ph->max_hit_points = 100;
@@ -384,7 +384,7 @@ TEST_F(npc_test, regeneration_without_a_cap_heals_up_to_the_full_hit_points) {
 
 TEST_F(npc_test, the_regeneration_delay) {
   npc* n = make_npc();
-  object* p = create("player", {}, false);
+  object* p = create("player", {});
   ASSERT_NE(p, nullptr);
   human* ph = human_of(p);
   human_regen_delay_start(n);
@@ -402,8 +402,8 @@ TEST_F(npc_test, the_regeneration_delay) {
 std::vector<uint8_t> g_sent;
 
 TEST_F(npc_test, a_host_sends_the_close_call_event) {
-  object* p = create("player", {}, false);
-  object* q = create("player", {1.0f, 0.0f, 0.0f}, false);
+  object* p = create("player", {});
+  object* q = create("player", {1.0f, 0.0f, 0.0f});
   ASSERT_NE(p, nullptr);
   ASSERT_NE(q, nullptr);
   human* ph = human_of(p);

@@ -77,7 +77,10 @@ TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   EXPECT_NE(r.out.find("), 8 objects\n"), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
   EXPECT_EQ(l.fields, 10) << r.out;
-  EXPECT_EQ(l.objects, 8) << r.out;
+  // The level's objects and the effects still running at the release, nothing else.
+  const int effects = parse_effects_line(r.out);
+  ASSERT_GE(effects, 0) << r.out;
+  EXPECT_EQ(l.objects - effects, 8) << r.out;
   EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
   EXPECT_EQ(l.movers_taken + l.parts_taken + l.pieces_taken, 0u) << "no debris to clean up: " << r.out;
   EXPECT_EQ(r.out.find("zvk: building "), std::string::npos) << r.out;

@@ -227,8 +227,8 @@ int32_t decal_place_on_object(object* obj, decal_request* request, float size, i
   return g_decal_hooks.place_on_other(obj, request, piece);
 }
 
-int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const vector3& normal,
-                           const weapon_info* info, object* shooter, object* target) {
+int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const vector3& normal, const weapon_info* info,
+                           object* shooter, object* target) {
   if (!target || !info || g_decal_hooks.is_protected_character(target)) return -1;
   const float limit = object_is_player(shooter) ? g_decal_tweaks.bullet_hole_decal_max_dist_player
                                                 : g_decal_tweaks.bullet_hole_decal_max_dist;

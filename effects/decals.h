@@ -97,8 +97,8 @@ int32_t decal_place_on_object(object* obj, decal_request* request, float size, i
                               int32_t previous);
 // The bullet hole of a hit: its material's impact decal for the weapon's bullet group, turned by a
 // random roll and sized by the weapon; the handle or -1.
-int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const vector3& normal,
-                           const weapon_info* info, object* shooter, object* target);
+int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const vector3& normal, const weapon_info* info,
+                           object* shooter, object* target);
 // The blast decal of an explosion; the destruction material of the surface at its centre, or null.
 // A radius below half the minimum box places nothing (the history untouched).
 const destruction_material* blast_decal_place(const vector3& position, float radius);

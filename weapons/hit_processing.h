@@ -33,7 +33,6 @@ constexpr float HIT_REDUCED_RECOVERY_SCALE = 0.75f;
 // How long a shield the nano rifle disintegrates takes to go.
 constexpr int32_t NANO_SHIELD_FADE_MS = 2500;
 
-
 struct hit_processing_hooks {
   // Whether a multiplayer match runs (and whether this machine is its host). Defaults: false.
   bool (*multiplayer)();

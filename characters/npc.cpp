@@ -223,12 +223,8 @@ npc::npc() { npc_aim_drift_reset(&aim_drift); }
 
 bool npc::serialize_prop_block(prop_block* block, bool read) {
   if (!read) return human_serialize_prop_block(this, block, false);
+  // The human's part refuses a block that names no character-table entry.
   if (!human_serialize_prop_block(this, block, true)) return false;
-  if (!info) {
-    msg_set("npc: the creation properties name no character-table entry (\"%s\")",
-            block ? (prop_block_get_text(pk_npc_type, block) ? prop_block_get_text(pk_npc_type, block) : "") : "");
-    return false;
-  }
   flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
   for (uint32_t& word : npc_flags) word = 0;
   reserved = 0;

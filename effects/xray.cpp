@@ -5,7 +5,7 @@
 #include "base/message.h"
 #include "render/assets/material_library.h"
 #include "render/resources/material.h"
-#include "render/scene/special_materials.h"
+#include "render/scene/view_materials.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ const xray_mode* active_mode() {
   return nullptr;
 }
 
-// The material of that name in the map: its id and a special-material slot for it.
+// The material of that name in the map: its id and a view-material slot for it.
 void material_enter(const rl_material_map* map, const asset_material_set& set, const char* name, uint32_t* id,
                     uint8_t* slot) {
   if (!map) return;
   const int number = rl_material_map_find(name, map);
   if (number < 0 || static_cast<uint32_t>(number) >= set.count) return;
   *id = set.handles[number];
-  *slot = rl_special_material_add(*id);
+  *slot = rl_view_material_add(*id);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // X-ray vision and the preloaded effect materials. Two x-ray modes (0: the zoom view, 1: the
-// multiplayer backpack) each name two materials entered in the scene renderer's special-material
+// multiplayer backpack) each name two materials entered in the scene renderer's view-material
 // table; the active mode with the highest number is published to the render world. The stealth
 // distortion material is preloaded with the x-ray materials.
 
@@ -23,7 +23,7 @@ struct xray_mode {
 // "material_preload"; false with a reason when one cannot be loaded.
 bool effect_materials_preload();
 // Clears both modes and enters their materials (found in the "xray_effect" material map) in the
-// special-material table. A material the map lacks keeps id 0 and slot 255.
+// view-material table. A material the map lacks keeps id 0 and slot 255.
 void xray_init();
 // Publishes the active mode with the highest number, or the no-mode values.
 void xray_select();

@@ -9,7 +9,7 @@
 #include "base/xtbl.h"
 #include "effects/glares.h"
 #include "effects/xray.h"
-#include "render/scene/special_materials.h"
+#include "render/scene/view_materials.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(glare_test, more_than_64_rows_keep_the_first_64_and_report_the_rest) {
 }
 
 TEST(xray, the_highest_active_mode_is_published_and_none_gives_the_plain_values) {
-  rl_special_materials_clear();
+  rl_view_materials_clear();
   xray_init();  // no "xray_effect" material file: every slot stays 255
   for (int m = 0; m < XRAY_MODES; ++m) {
     EXPECT_EQ(xray_mode_get(m)->slot_a, XRAY_SLOT_NONE);
@@ -105,10 +105,10 @@ TEST(xray, the_highest_active_mode_is_published_and_none_gives_the_plain_values)
   EXPECT_EQ(rl_xray_values_get().show_friendly, 0);
   xray_reset();
   EXPECT_EQ(rl_xray_values_get().mode, -1);
-  // The special-material table refuses a 33rd entry.
-  for (int i = 0; i < RL_SPECIAL_MATERIALS_MAX; ++i) EXPECT_EQ(rl_special_material_add(100u + i), i);
-  EXPECT_EQ(rl_special_material_add(999u), RL_SPECIAL_MATERIAL_NONE);
-  rl_special_materials_clear();
+  // The view-material table refuses a 33rd entry.
+  for (int i = 0; i < RL_VIEW_MATERIALS_MAX; ++i) EXPECT_EQ(rl_view_material_add(100u + i), i);
+  EXPECT_EQ(rl_view_material_add(999u), RL_VIEW_MATERIAL_NONE);
+  rl_view_materials_clear();
 }
 
 }  // namespace

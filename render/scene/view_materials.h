@@ -1,5 +1,5 @@
 #pragma once
-// The scene renderer's table of 32 special materials (the characters' render pass draws x-ray and
+// The scene renderer's table of 32 view materials (the characters' render pass draws x-ray and
 // similar views with them) and the x-ray values the render world reads each frame.
 //
 // MINIMAL: the scene renderer keeps the entries; the characters' render state that draws with
@@ -7,16 +7,16 @@
 
 #include <cstdint>
 
-constexpr int RL_SPECIAL_MATERIALS_MAX = 32;
-constexpr uint8_t RL_SPECIAL_MATERIAL_NONE = 255;
+constexpr int RL_VIEW_MATERIALS_MAX = 32;
+constexpr uint8_t RL_VIEW_MATERIAL_NONE = 255;
 
-// Enters the material id at the first free position; RL_SPECIAL_MATERIAL_NONE when the table is
+// Enters the material id at the first free position; RL_VIEW_MATERIAL_NONE when the table is
 // full.
-uint8_t rl_special_material_add(uint32_t material_id);
+uint8_t rl_view_material_add(uint32_t material_id);
 // The id at a position; false for a free or out-of-range position.
-bool rl_special_material_get(uint8_t slot, uint32_t* material_id);
-int rl_special_material_count();
-void rl_special_materials_clear();
+bool rl_view_material_get(uint8_t slot, uint32_t* material_id);
+int rl_view_material_count();
+void rl_view_materials_clear();
 
 // The x-ray view the render world reads: the mode drawn (-1 none), whether it is on, its strength
 // and whether friendly characters show.

@@ -4,7 +4,6 @@
 
 #include "ai/nav_blockers.h"
 #include "ai/npc_notices.h"
-#include "ai/npc_sound_list.h"
 #include "app/gameflow.h"
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
@@ -27,6 +26,7 @@
 #include "physics/projectile_contact.h"
 #include "physics/thrown_items.h"
 #include "weapons/firing_patterns.h"
+#include "weapons/hit_processing.h"
 #include "weapons/item.h"
 #include "weapons/item_containers.h"
 #include "weapons/item_table.h"
@@ -36,6 +36,7 @@
 #include "weapons/weapon_stimuli.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
+#include "world/world.h"
 
 namespace {
 
@@ -97,18 +98,12 @@ void effect_detach(object_handle effect) {
 
 void firearm_stimulus(object_handle holder, const weapon_info* info) {
   npc_sound_info_firearm stimulus;
-  stimulus.kind = NPC_SOUND_FIREARM;
   stimulus.source = holder;
   stimulus.info = info;
-  npc_sound_raise(stimulus, sizeof stimulus);
+  weapon_queue_firearm_stimulus(stimulus);
 }
 void strike_stimulus(object_handle shooter, const weapon_info* info, const vector3& point) {
-  npc_sound_info_bullet_strike stimulus;
-  stimulus.kind = NPC_SOUND_BULLET_STRIKE;
-  stimulus.source = shooter;
-  stimulus.info = info;
-  stimulus.point = point;
-  npc_sound_raise(stimulus, sizeof stimulus);
+  weapon_queue_bullet_strike_stimulus(object_from_handle(shooter), info, point);
 }
 void flyby_sound(const vector3& point) {
   static const int sound = audiolib_foley_find("WEP_ROUND_FLYBY");

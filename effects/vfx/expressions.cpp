@@ -164,12 +164,10 @@ constexpr named_expression EXPRESSIONS[] = {
     {"clerp_texture_anim_rate", set_curve<VFX_CURVE_TEXTURE_ANIM_RATE>},
 };
 
-using expression_table = uint_data_hash_table<vfx_expression_fn, VFX_EXPRESSION_TABLE_SIZE>;
-
-const expression_table& expressions() {
-  static const expression_table table = [] {
-    expression_table t;
-    for (const named_expression& e : EXPRESSIONS) t.insert(name_crc(e.name, 0), e.callback);
+const vfx_expression_table& expressions() {
+  static const vfx_expression_table table = [] {
+    vfx_expression_table t;
+    vfx_expressions_register(&t);
     return t;
   }();
   return table;
@@ -177,8 +175,17 @@ const expression_table& expressions() {
 
 }  // namespace
 
+int32_t vfx_expressions_register(vfx_expression_table* table) {
+  if (table == nullptr) return 0;
+  int32_t registered = 0;
+  for (const named_expression& e : EXPRESSIONS) {
+    if (table->insert(name_crc(e.name, 0), e.callback) != vfx_expression_table::NONE) ++registered;
+  }
+  return registered;
+}
+
 vfx_expression_fn vfx_expression_find(uint32_t name_checksum) {
-  vfx_expression_fn* found = const_cast<expression_table&>(expressions()).find(name_checksum);
+  vfx_expression_fn* found = const_cast<vfx_expression_table&>(expressions()).find(name_checksum);
   return found ? *found : nullptr;
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/hash_table.h"
+
 class vfx_particle_system_emitter;
 struct effect_instance;
 
@@ -36,6 +38,12 @@ struct vfx_expression {
   const vfx_expression_input* inputs = nullptr;
   int32_t input_count = 0;
 };
+
+// The parameter table: the name checksum of each expression parameter to its setter.
+using vfx_expression_table = uint_data_hash_table<vfx_expression_fn, VFX_EXPRESSION_TABLE_SIZE>;
+// Inserts the 40 parameters by name checksum, each with its setter; a name whose checksum is
+// already present, or one that finds the table full, gets no setter. Answers how many got one.
+int32_t vfx_expressions_register(vfx_expression_table* table);
 
 // The expression of a name checksum (name_crc, seed 0), or null.
 vfx_expression_fn vfx_expression_find(uint32_t name_checksum);

@@ -1,6 +1,7 @@
 #include "render/core/rl_factory.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "base/message.h"
@@ -20,6 +21,11 @@ constexpr uint32_t POOL_ELEMENT_OVERHEAD = 20;
 rl_pool_description* g_descriptions = nullptr;
 rl_factory_registry* g_registry = nullptr;
 rl_factory_step_hooks g_steps[RL_STEP_COUNT];
+
+void* default_block_alloc(uint64_t size) { return std::aligned_alloc(16, (size + 15) & ~uint64_t(15)); }
+void default_block_free(void* block) { std::free(block); }
+rl_factory_block_alloc_fn g_block_alloc = default_block_alloc;
+rl_factory_block_free_fn g_block_free = default_block_free;
 
 const char* const STEP_NAMES[RL_STEP_COUNT] = {
     "skin bone pools",
@@ -44,6 +50,7 @@ struct factory_state {
   bool started = false;
   rl_display_settings settings;
   void* block = nullptr;
+  rl_factory_block_free_fn block_free = nullptr;  // the free matching the block's allocator
   mempool pool;
   const char* trace[RL_FACTORY_TRACE_MAX] = {};
   int trace_count = 0;
@@ -74,7 +81,8 @@ bool build_factory_pool() {
   trace("factory pool");
   uint64_t size = rl_factory_pool_size();
   if (size > 0) {
-    g_factory.block = std::aligned_alloc(16, (size + 15) & ~uint64_t(15));
+    g_factory.block = g_block_alloc(size);
+    g_factory.block_free = g_block_free;
     if (g_factory.block == nullptr) return fail(FAILED_RENDERER);
   }
   g_factory.pool.attach(g_factory.block, size, "rl factory", 32, 8);
@@ -157,6 +165,29 @@ bool rl_factory_register_class(rl_factory_class_desc* desc) {
 
 const rl_factory_registry* rl_factory_registry_get() { return g_registry; }
 
+const rl_factory_class_desc* rl_factory_class_find(const char* name) {
+  if (g_registry == nullptr || name == nullptr) return nullptr;
+  const rl_factory_class_desc* d = g_registry->first;
+  for (int32_t n = 0; n < g_registry->count; ++n, d = d->next) {
+    if (d->name != nullptr && std::strcmp(d->name, name) == 0) return d;
+  }
+  return nullptr;
+}
+
+const rl_factory_class_desc* rl_factory_class_find_id(uint32_t class_id) {
+  if (g_registry == nullptr) return nullptr;
+  const rl_factory_class_desc* d = g_registry->first;
+  for (int32_t n = 0; n < g_registry->count; ++n, d = d->next) {
+    if (d->debug_tag == class_id) return d;
+  }
+  return nullptr;
+}
+
+void rl_factory_set_block_allocator(rl_factory_block_alloc_fn alloc, rl_factory_block_free_fn release) {
+  g_block_alloc = alloc != nullptr ? alloc : default_block_alloc;
+  g_block_free = release != nullptr ? release : default_block_free;
+}
+
 void rl_factory_class_created(rl_factory_class_desc* desc) {
   if (++desc->live_count > desc->max_live_count) desc->max_live_count = desc->live_count;
 }
@@ -188,13 +219,12 @@ void rl_factory_shutdown() {
   stop(RL_STEP_SHADER_LIBRARY_UNLOAD);
   stop(RL_STEP_RELEASE_SINGLETONS);
   stop(RL_STEP_SHADOW_SYSTEM);
+  // The class registry stays: its descriptors register once, before the program's entry.
   trace("class registry");
-  delete g_registry;
-  g_registry = nullptr;
   trace("renderer release");
   if (rl_renderer* renderer = rl_renderer::instance()) renderer->release();
   trace("factory pool free");
-  std::free(g_factory.block);
+  if (g_factory.block != nullptr) g_factory.block_free(g_factory.block);
   g_factory.block = nullptr;
   g_factory.pool.attach(nullptr, 0, "rl factory", 32, 8);
   stop(RL_STEP_SKIN_BONE_POOLS);

@@ -42,8 +42,13 @@ struct rl_factory_registry {
 };
 // Appends the descriptor at the end of the registry ring, making the registry on first use.
 bool rl_factory_register_class(rl_factory_class_desc* desc);
-// Null until the first registration and after the shut-down freed it.
+// Null until the first registration. Registrations last until exit: the shut-down keeps them for
+// the next start-up.
 const rl_factory_registry* rl_factory_registry_get();
+// The registered class of a name (exact), or of a class id (the first registered of that id), or
+// null.
+const rl_factory_class_desc* rl_factory_class_find(const char* name);
+const rl_factory_class_desc* rl_factory_class_find_id(uint32_t class_id);
 // A creation and a release of one object of the class (the maximum follows the live count).
 void rl_factory_class_created(rl_factory_class_desc* desc);
 void rl_factory_class_released(rl_factory_class_desc* desc);
@@ -75,6 +80,11 @@ struct rl_factory_step_hooks {
 };
 rl_factory_step_hooks& rl_factory_step_get(rl_factory_step step);
 const char* rl_factory_step_name(rl_factory_step step);
+
+// How the start-up takes the factory block (16-byte aligned); null restores the program's.
+using rl_factory_block_alloc_fn = void* (*)(uint64_t size);
+using rl_factory_block_free_fn = void (*)(void* block);
+void rl_factory_set_block_allocator(rl_factory_block_alloc_fn alloc, rl_factory_block_free_fn release);
 
 // ---- start-up and shut-down ----
 // The whole start-up; false with the fatal text in the message buffer.

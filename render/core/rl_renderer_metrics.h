@@ -28,6 +28,13 @@ class rl_renderer_metrics final : public rl_base_object {
   void frame_begin() {
     run_overflow |= overflow;
     overflow = 0;
+    primitives = 0;
+    draw_calls = 0;
+  }
+  // One draw of the frame and the primitives it drew.
+  void count_draw(uint64_t primitive_count) {
+    primitives += primitive_count;
+    ++draw_calls;
   }
   // Every bit raised in the run so far, the running frame's included.
   uint32_t run_overflow_word() const { return run_overflow | overflow; }
@@ -36,6 +43,9 @@ class rl_renderer_metrics final : public rl_base_object {
   uint32_t run_overflow = 0;
   // Object pools that ran empty (the class registry's counted takes).
   uint32_t exhausted_pools = 0;
+  // The frame's statistics of the draws that count themselves (compiled groups, elements).
+  uint64_t primitives = 0;
+  uint32_t draw_calls = 0;
 
  private:
   rl_renderer_metrics() = default;

@@ -34,11 +34,19 @@ void adjust_exhausted(int delta) {
 rl_object_pool::rl_object_pool(const char* name, uint32_t tag, uint32_t element_size, uint32_t capacity, bool describe)
     : name_(name), tag_(tag), element_size_(rounded_size(element_size)), capacity_(capacity) {
   if (!describe) return;
-  // Room for the storage, the stack and the slot states with their alignment.
-  description_.element_size = element_size_ + OBJECT_ALIGNMENT;
+  // The factory's 20 bytes per object on top of its size cover the free stack's pointer, the slot
+  // state and, over the whole block, each pool's alignment.
+  description_.element_size = element_size_;
   description_.element_count = capacity_;
   description_.setup = rl_object_pools_setup;
   rl_pool_description_register(&description_);
+  class_desc_.name = name_;
+  class_desc_.debug_tag = tag_;
+  class_desc_.record_size = static_cast<int32_t>(element_size_);
+  class_desc_.pool_setup = rl_object_pools_setup;
+  class_desc_.capacity = static_cast<int32_t>(capacity_);
+  class_desc_.count_exhaustion = count_exhaustion_;
+  rl_factory_register_class(&class_desc_);
   next_described_ = g_described;
   g_described = this;
 }
@@ -50,6 +58,7 @@ bool rl_object_pool::set_capacity(uint32_t capacity) {
   }
   capacity_ = capacity;
   description_.element_count = capacity;
+  class_desc_.capacity = static_cast<int32_t>(capacity);
   return true;
 }
 
@@ -88,6 +97,7 @@ bool rl_object_pool::init(mempool_base* memory) {
   }
   top_ = low_water_ = capacity_;
   ready_ = true;
+  class_desc_.item_list = stack_;
   return true;
 }
 

@@ -66,7 +66,8 @@ constexpr rl_pool_class RL_POOL_FAMILY[] = {
 class rl_object_pool {
  public:
   // A pool of `capacity` objects of `element_size` bytes (rounded up to 16). `describe` registers
-  // its description with the factory, whose start-up then calls `init` with the factory pool.
+  // its description with the factory, whose start-up then calls `init` with the factory pool, and
+  // enters the class (name, tag, object size, capacity) in the factory's class registry.
   rl_object_pool(const char* name, uint32_t tag, uint32_t element_size, uint32_t capacity, bool describe);
   rl_object_pool(const rl_object_pool&) = delete;
   rl_object_pool& operator=(const rl_object_pool&) = delete;
@@ -106,6 +107,8 @@ class rl_object_pool {
   uint32_t available() const { return top_; }
   uint32_t low_water() const { return low_water_; }
   bool counts_exhaustion() const { return count_exhaustion_; }
+  // The class registry's entry (registered only for described pools).
+  const rl_factory_class_desc& class_desc() const { return class_desc_; }
 
  private:
   enum slot_state : uint8_t { SLOT_FREE = 0, SLOT_OUT = 1, SLOT_RELEASE_QUEUED = 2 };
@@ -127,6 +130,7 @@ class rl_object_pool {
   uint64_t storage_size_ = 0;
   const void* memory_block_ = nullptr;  // start of the memory pool `init` took from
   rl_pool_description description_;
+  rl_factory_class_desc class_desc_;  // the class's entry in the factory's class registry
   rl_object_pool* next_described_ = nullptr;
 
   friend void rl_object_pools_setup(mempool* memory);

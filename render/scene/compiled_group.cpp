@@ -11,6 +11,7 @@
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/vertex_formats.h"
+#include "render/resources/effect_geometry.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/instance_stream.h"
 
@@ -22,6 +23,12 @@ locked_pool_of<rl_group_node, RL_GROUP_NODE_CAPACITY>& node_pool() {
 }
 
 std::atomic<uint32_t> g_nodes_taken{0};
+
+// The element array the calling thread's element draws read.
+thread_local const rl_mesh_instance_stream* t_current_elements = nullptr;
+
+constexpr uint32_t ELEMENT_COLOUR_REGISTER = 15;
+constexpr uint32_t ELEMENT_TRANSFORM_REGISTER = 16;
 
 void raise_overflow(uint32_t bit) {
   rl_renderer* renderer = rl_renderer::instance();
@@ -140,30 +147,41 @@ void rl_compiled_render_group::compile(rl_draw_context*, rl_batch_item* item, co
   compiled = complete;
 }
 
+rl_group_stream_start rl_compiled_group_stream_start(uint32_t node_offset, uint32_t base_offset) {
+  const uint32_t at = node_offset + base_offset;
+  if (at % RL_INSTANCE_RECORD_SIZE == 0) return {0, at / RL_INSTANCE_RECORD_SIZE};
+  if (node_offset % RL_INSTANCE_RECORD_SIZE == 0) return {base_offset, node_offset / RL_INSTANCE_RECORD_SIZE};
+  return {at, 0};
+}
+
 void rl_compiled_render_group_draw(rl_compiled_render_group* group, rl_draw_context*) {
   if (group == nullptr || !group->compiled || group->nodes == nullptr) return;
   const rl_batch_geometry& g = group->geometry;
   if (!g.vertex_buffer.buffer || !g.index_buffer.buffer) return;
   rl_device* device = nullptr;
+  rl_renderer* renderer = rl_renderer::instance();
+  rl_renderer_metrics* metrics = renderer != nullptr ? renderer->metrics : nullptr;
   const uint32_t kind = g.primitive == 1 ? 2 : 0;
   rl_group_node* node = group->nodes;
   do {
     device =
         rl_draw_bind_geometry(g.vertex_format, g.vertex_buffer, g.vertex_stride, node->instance_count, g.index_buffer);
     if (device == nullptr) return;
-    const uint32_t at = group->base_offset + node->byte_offset;
-    const bool whole = at % RL_INSTANCE_RECORD_SIZE == 0;
-    rl_device_set_stream_cached(device, 4, group->ring_buffer, whole ? 0 : at, RL_INSTANCE_RECORD_SIZE, 1, true);
-    rl_device_set_first_instance(device, whole ? at / RL_INSTANCE_RECORD_SIZE : 0);
+    const rl_group_stream_start start = rl_compiled_group_stream_start(node->byte_offset, group->base_offset);
+    rl_device_set_stream_cached(device, 4, group->ring_buffer, start.offset, RL_INSTANCE_RECORD_SIZE, 1, true);
+    rl_device_set_first_instance(device, start.first);
     rl_device_commit_state(device);
-    device->draw_indexed(kind, 0, 0, g.vertex_count, node->first_index,
-                         rl_draw_primitive_count(g.primitive, node->index_count));
+    const uint32_t triangles = rl_draw_primitive_count(g.primitive, node->index_count);
+    device->draw_indexed(kind, 0, 0, g.vertex_count, node->first_index, triangles);
+    if (metrics != nullptr) metrics->count_draw(uint64_t(triangles) * node->instance_count);
     rl_batch_count_draw(node->instance_count);
     node = node->next;
   } while (node != group->nodes);
   rl_device_set_stream_cached(device, 0, {}, 0, 0, 0, false);
   rl_device_set_stream_cached(device, 4, {}, 0, 0, 0, false);
+  rl_device_set_index_buffer_cached(device, {});
   rl_device_set_first_instance(device, 0);
+  rl_device_commit_state(device);
 }
 
 uint32_t rl_compiled_group_nodes_taken() { return g_nodes_taken.load(std::memory_order_relaxed); }
@@ -173,3 +191,40 @@ int32_t rl_compiled_group_nodes_in_use() { return node_pool().used_count(); }
 int32_t rl_vertex_format_index(uint32_t format) { return format <= 25 ? static_cast<int32_t>(format) : -1; }
 
 bool rl_vertex_format_draws_instanced(uint32_t format) { return format == 0; }
+
+bool rl_mesh_instance_stream_bind(rl_draw_context*, const rl_batch_geometry* description,
+                                  const rl_mesh_instance_stream* stream) {
+  if (description == nullptr || stream == nullptr) return false;
+  rl_device* device = rl_draw_bind_geometry(description->vertex_format, description->vertex_buffer,
+                                            description->vertex_stride, 0, description->index_buffer);
+  if (device == nullptr) return false;
+  t_current_elements = stream;
+  return true;
+}
+
+void rl_render_element_colour(uint32_t colour, float out[4]) {
+  color4 c;
+  color_from_bytes(colour, &c);
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
+bool rl_render_element_draw(rl_draw_context*, const rl_batch_geometry* description, const rl_element_draw& draw) {
+  const rl_instance_record* element = rl_mesh_instance_stream_record(t_current_elements, draw.element);
+  if (description == nullptr || element == nullptr || draw.count < 3) return false;
+  rl_device* device = nullptr;
+  if (!rl_context_get_device(&device) || device == nullptr) return false;
+  float colour[4];
+  rl_render_element_colour(element->colour, colour);
+  for (uint32_t row = 0; row < 3; ++row)
+    device->set_vs_float_constants(ELEMENT_TRANSFORM_REGISTER + row, element->rows[row], 1);
+  device->set_vs_float_constants(ELEMENT_COLOUR_REGISTER, colour, 1);
+  rl_device_commit_state(device);
+  const uint32_t primitives = draw.count - 3;
+  device->draw_indexed(description->primitive == 1 ? 2 : 0, 0, 0, description->vertex_count, draw.start, primitives);
+  if (rl_renderer* renderer = rl_renderer::instance(); renderer != nullptr && renderer->metrics != nullptr)
+    renderer->metrics->count_draw(primitives);
+  return true;
+}

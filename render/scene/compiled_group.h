@@ -47,7 +47,19 @@ class rl_compiled_render_group final : public rl_base_object {
   bool compiled = false;
 };
 
-// The group's instanced draws (nothing unless compiled); streams 0 and 4 unbound afterwards.
+// Where a node's records start: the record stream's byte offset and the first record drawn. The
+// node's offset from the group's base offset is whole records; when the sum is too, the stream
+// starts at 0; else, when the node's own offset is, at the base offset; else at the sum itself.
+struct rl_group_stream_start {
+  uint32_t offset = 0;
+  uint32_t first = 0;
+};
+rl_group_stream_start rl_compiled_group_stream_start(uint32_t node_offset, uint32_t base_offset);
+
+// The group's instanced draws (nothing unless compiled): per node, the records as stream 4 of
+// stride 52 from the node's stream start, one draw of the node's triangles for its instances,
+// counted in the frame's statistics (triangles times instances, one draw call). Streams 0 and 4
+// and the index buffer are unbound afterwards.
 void rl_compiled_render_group_draw(rl_compiled_render_group* group, rl_draw_context* context);
 // Nodes taken since the last reset (the batched pass resets it in `prepare`), and nodes out now.
 uint32_t rl_compiled_group_nodes_taken();
@@ -63,3 +75,24 @@ bool rl_vertex_format_draws_instanced(uint32_t format);
 
 class rl_object_pool;
 rl_object_pool& rl_compiled_render_group_pool();
+
+// ---- drawing a mesh-instance stream's elements one at a time ----
+class rl_mesh_instance_stream;
+// One element draw: the element (the stream's record) and its run of indices.
+struct rl_element_draw {
+  uint32_t element = 0;
+  uint32_t start = 0;
+  uint32_t count = 0;
+};
+// Binds the description's vertex buffer (its stride) and index buffer and makes the stream's
+// records the calling thread's current element array. False without a device or a stream.
+bool rl_mesh_instance_stream_bind(rl_draw_context* context, const rl_batch_geometry* description,
+                                  const rl_mesh_instance_stream* stream);
+// Loads the element's three transform rows into vertex registers 16 to 18 and its colour into
+// register 15 (bytes 2, 1, 0, 3 each divided by 255: red, green, blue, alpha), then draws count
+// minus 3 primitives from the element's start. False for an element the current array lacks or a
+// count below 3.
+bool rl_render_element_draw(rl_draw_context* context, const rl_batch_geometry* description,
+                            const rl_element_draw& draw);
+// The register-15 value of an element colour (0xAARRGGBB).
+void rl_render_element_colour(uint32_t colour, float out[4]);

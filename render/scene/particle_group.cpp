@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "render/core/registrations.h"
 #include "render/core/rl_render_command.h"
+#include "render/scene/particle_renderer.h"
+#include "render/scene/particles_instance.h"
 
 namespace {
 
@@ -27,6 +30,18 @@ struct group_pool {
 group_pool& groups() {
   static group_pool pool;
   return pool;
+}
+
+// The class in the factory's class registry (its objects live in the pool above).
+rl_factory_class_desc g_group_class;
+[[maybe_unused]] const bool GROUP_CLASS_REGISTERED = [] {
+  rl_factory_register_own_pool_class(&g_group_class, "rl_renderable_particles_instance_group", RL_PARTICLES_GROUP_TAG,
+                                     sizeof(rl_renderable_particles_instance_group), RL_PARTICLES_GROUP_POOL);
+  return true;
+}();
+
+bool has_live_particles(const particle_system_record* system) {
+  return system != nullptr && (system->particle_count > 0 || system->prebuilt_count > 0);
 }
 
 }  // namespace
@@ -75,4 +90,22 @@ void rl_particles_group_remove_instance(rl_renderable_particles_instance_group* 
     --group->member_count;
     return;
   }
+}
+
+int32_t rl_particles_group_draw(rl_renderable_particles_instance_group* group) {
+  if (group == nullptr || group->member_count == 0) return 0;
+  rl_particle_renderer* renderer = rl_particle_renderer::get();
+  if (renderer == nullptr) return 0;
+  const int32_t pass = group->pass_value;
+  const bool pass_valid = pass >= 0 && pass < PARTICLE_LIST_COUNT;
+  int32_t added = 0;
+  for (int32_t i = 0; i < group->member_count; ++i) {
+    rl_renderable_particles_instance* instance = group->members[i].renderable;
+    if (instance == nullptr) continue;
+    instance->words[0] = int32_t(group->render_settings[0]);
+    instance->words[1] = int32_t(group->render_settings[1]);
+    if (!pass_valid || !has_live_particles(instance->owner)) continue;
+    if (rl_particle_renderer_add(renderer, particle_list_id(pass), instance->owner)) ++added;
+  }
+  return added;
 }

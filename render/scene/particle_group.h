@@ -4,8 +4,8 @@
 // serial and bounding sphere. Groups come from a pool of 512, one per effect instance; a release
 // while the render thread draws is queued as render command 6.
 //
-// MINIMAL: particle rendering is not built; the group keeps its members and values but does not
-// enter the scene, so nothing of it is drawn until particle rendering files it with the renderer.
+// MINIMAL: the effects' render preparation does not file groups with the scene yet; until it calls
+// `rl_particles_group_draw`, the particle renderer gets its systems from the effects directly.
 
 #include <cstdint>
 
@@ -42,6 +42,10 @@ class rl_renderable_particles_instance_group final : public rl_base_object {
   int32_t member_count = 0;
   int32_t corona_count = 0;
   bool release_queued = false;
+  // What each member takes when the group is drawn: two render settings and the pass value, the
+  // particle renderer's list its systems are added to.
+  uint32_t render_settings[2] = {0, 0};
+  int32_t pass_value = 0;
 };
 
 // A group from the pool (null when it is empty).
@@ -54,3 +58,7 @@ bool rl_particles_group_add_instance(rl_renderable_particles_instance_group* gro
 // Takes the renderable out when it is there.
 void rl_particles_group_remove_instance(rl_renderable_particles_instance_group* group,
                                         rl_renderable_particles_instance* renderable);
+// Hands the group's members to the particle renderer (made on first use): each takes the group's
+// render settings and pass value; one whose system has an emitter and live particles (either count
+// above 0) is added to the pass value's list while that list has room. Answers the systems added.
+int32_t rl_particles_group_draw(rl_renderable_particles_instance_group* group);

@@ -51,10 +51,11 @@ rl_factory_class_desc g_desc = [] {
   return d;
 }();
 
-// Room in the factory pool: the object, its stack slot, its state byte and alignment.
+// Room in the factory pool: the object; the factory's 20 bytes per object cover its stack slot,
+// its state byte and the pool's alignment.
 rl_pool_description g_description = [] {
   rl_pool_description d;
-  d.element_size = uint32_t(sizeof(rl_renderable_particles_instance) + sizeof(void*) + 1 + OBJECT_ALIGNMENT);
+  d.element_size = uint32_t(sizeof(rl_renderable_particles_instance));
   d.element_count = RL_PARTICLES_INSTANCE_CAPACITY;
   d.setup = pool_setup_hook;
   return d;

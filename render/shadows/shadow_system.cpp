@@ -101,10 +101,9 @@ void stabilize_command() {
                             "rl_shadow_system::m_shadow_map_uniform_stabilize");
 }
 const console_command* const DROP_COMMAND = console_command_create(
-    "Rl_drop_shadow_enabled", "Rl_drop_shadow_enabled [bool]: the drop shadow near the camera", 0, drop_shadow_command);
+    "Rl_drop_shadow_enabled", "Toggles rl_shadow_system::m_drop_shadow_enabled", 0, drop_shadow_command);
 const console_command* const STABILIZE_COMMAND = console_command_create(
-    "Rl_shadow_map_stabilize", "Rl_shadow_map_stabilize [bool]: snaps the shadow maps to a fixed grid", 0,
-    stabilize_command);
+    "Rl_shadow_map_stabilize", "Toggles rl_shadow_system::m_shadow_map_uniform_stabilize", 0, stabilize_command);
 
 bool start_step() {
   rl_shadow_system* system = rl_shadow_system::get();

@@ -13,10 +13,15 @@
 #include "render/post/compositor.h"
 #include "render/post/hdr_compositor.h"
 #include "render/post/outline_compositor.h"
+#include "render/resources/clone_mesh.h"
+#include "render/resources/compound_mesh_instance.h"
+#include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decals.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/scene.h"
@@ -80,6 +85,16 @@ const rl_renderer_class_record RENDERER_CLASSES[RL_RENDERER_CLASS_COUNT] = {
 };
 
 [[maybe_unused]] const bool REGISTERED = [] {
+  // Pools their modules describe on first use: described here, before the entry point, so the
+  // factory's start-up carves them with the others.
+  rl_morph_container_pool();
+  rl_compound_mesh_instance_pool();
+  rl_morph_instance_pool();
+  rl_dynamic_morph_instance_pool();
+  rl_deformable_mesh_instance_pool();
+  rl_clone_mesh_pool_pool();
+  rl_clone_mesh_instance_pool();
+  rl_planar_decal_pool();
   fog_volume_pool();
   rl_factory_register_own_pool_class(&g_mesh_class, "rl_mesh", 0x1771352Cu, sizeof(rl_mesh), RL_MESH_POOL_SIZE);
   rl_factory_register_own_pool_class(&g_material_map_class, "rl_material_map", 0xA55B00B5u, sizeof(rl_material_map),

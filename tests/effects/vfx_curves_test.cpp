@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/hash.h"
@@ -98,6 +99,82 @@ TEST(vfx_curves, expressions_are_found_by_name_and_set_curves_in_the_emitter_onl
   EXPECT_FLOAT_EQ(emitter.opacity_scale, 1.0f) << "too few inputs change nothing";
   EXPECT_EQ(vfx_expression_find(name_crc("clerp_nothing")), nullptr);
   vfx_variables_reset();
+}
+
+TEST(vfx_curves, the_forty_parameters_get_setters_unless_their_checksum_is_taken_or_the_table_is_full) {
+  const char* const names[] = {"clerp_additive_color_start",
+                               "clerp_scale_color_start",
+                               "clerp_additive_color_mid_A",
+                               "clerp_scale_color_mid_A",
+                               "clerp_additive_color_mid_B",
+                               "clerp_scale_color_mid_B",
+                               "clerp_additive_color_end",
+                               "clerp_scale_color_end",
+                               "clerp_opacity_scale",
+                               "clerp_opacity_start",
+                               "clerp_opacity_mid_A",
+                               "clerp_opacity_mid_B",
+                               "clerp_opacity_end",
+                               "clerp_additive_lifetime",
+                               "clerp_scale_lifetime",
+                               "clerp_additive_speed",
+                               "clerp_scale_speed",
+                               "clerp_emission_rate",
+                               "clerp_emission_rate_scale",
+                               "clerp_size_scale",
+                               "clerp_additive_size_start",
+                               "clerp_scale_size_start",
+                               "clerp_additive_size_mida",
+                               "clerp_scale_size_mida",
+                               "clerp_additive_size_midb",
+                               "clerp_scale_size_midb",
+                               "clerp_additive_size_end",
+                               "clerp_scale_size_end",
+                               "clerp_additive_angular_speed_start",
+                               "clerp_scale_angular_speed_start",
+                               "clerp_additive_angular_speed_end",
+                               "clerp_scale_angular_speed_end",
+                               "clerp_scale",
+                               "clerp_scale_x",
+                               "clerp_scale_y",
+                               "clerp_scale_z",
+                               "clerp_weight_start",
+                               "clerp_weight_end",
+                               "clerp_weight_scale",
+                               "clerp_texture_anim_rate"};
+  static_assert(std::size(names) == 40);
+  for (const char* name : names) EXPECT_NE(vfx_expression_find(name_crc(name, 0)), nullptr) << name;
+
+  auto fresh = std::make_unique<vfx_expression_table>();
+  EXPECT_EQ(vfx_expressions_register(fresh.get()), 40);
+
+  // A checksum already present keeps its entry and gets no setter.
+  const vfx_expression_fn other = [](vfx_particle_system_emitter*, const vfx_expression_input*, int32_t) {};
+  auto taken = std::make_unique<vfx_expression_table>();
+  ASSERT_NE(taken->insert(name_crc("clerp_scale_y", 0), other), vfx_expression_table::NONE);
+  EXPECT_EQ(vfx_expressions_register(taken.get()), 39);
+  EXPECT_EQ(*taken->find(name_crc("clerp_scale_y", 0)), other);
+
+  // A full table takes none.
+  auto full = std::make_unique<vfx_expression_table>();
+  for (uint32_t key = 1; !full->full(); ++key) full->insert(key * 7919u, other);
+  EXPECT_EQ(vfx_expressions_register(full.get()), 0);
+  EXPECT_EQ(full->find(name_crc("clerp_scale", 0)), nullptr);
+}
+
+TEST(vfx_curves, clerp_scale_y_drives_only_the_emitters_y_scale) {
+  vfx_expression_input in[5];
+  in[0].value[0] = 1.0f;
+  in[2].value[0] = 1.0f;
+  in[3].value[0] = 2.0f;
+  in[4].value[0] = 3.0f;
+  vfx_particle_system_emitter_point emitter;
+  const vector3 before = vfx_sampled_vector(emitter.curves[VFX_CURVE_SCALE], 0.0f);
+  vfx_expression_find(name_crc("clerp_scale_y", 0))(&emitter, in, 5);
+  const vector3 after = vfx_sampled_vector(emitter.curves[VFX_CURVE_SCALE], 0.0f);
+  EXPECT_FLOAT_EQ(after.y, 3.0f);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.z, before.z);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "render/core/rl_render_command.h"
+#include "render/scene/particle_renderer.h"
+#include "render/scene/particles_instance.h"
 
 namespace {
 
@@ -55,6 +57,41 @@ TEST(particle_group, the_pool_holds_512_groups) {
   EXPECT_EQ(taken.size() + 0u, size_t(RL_PARTICLES_GROUP_POOL));
   for (rl_renderable_particles_instance_group* g : taken) g->release();
   EXPECT_EQ(rl_particles_groups_available(), RL_PARTICLES_GROUP_POOL);
+}
+
+TEST(particle_group, a_draw_hands_the_pass_list_only_systems_with_an_emitter_and_live_particles) {
+  particle_system_record live, prebuilt, empty;
+  live.particle_count = 4;
+  prebuilt.prebuilt_count = 2;
+  rl_renderable_particles_instance with_live, with_prebuilt, without_particles, without_emitter;
+  with_live.owner = &live;
+  with_prebuilt.owner = &prebuilt;
+  without_particles.owner = &empty;
+  rl_renderable_particles_instance_group* g = rl_renderable_particles_instance_group_new();
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(rl_particles_group_add_instance(g, &with_live, 3));
+  ASSERT_TRUE(rl_particles_group_add_instance(g, &without_particles, 4));
+  ASSERT_TRUE(rl_particles_group_add_instance(g, &with_prebuilt, 5));
+  ASSERT_TRUE(rl_particles_group_add_instance(g, &without_emitter, 6));
+  g->render_settings[0] = 7;
+  g->render_settings[1] = 9;
+  g->pass_value = PARTICLE_LIST_B;
+  rl_particle_renderer* renderer = rl_particle_renderer::get();
+  ASSERT_NE(renderer, nullptr);
+  rl_particle_renderer_clear_lists(renderer);
+
+  EXPECT_EQ(rl_particles_group_draw(g), 2);
+  const particle_draw_list& list = renderer->lists[PARTICLE_LIST_B];
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.items[0], &prebuilt) << "in the ring's order";
+  EXPECT_EQ(list.items[1], &live);
+  EXPECT_EQ(renderer->lists[PARTICLE_LIST_A].count, 0);
+  for (const rl_renderable_particles_instance* i : {&with_live, &without_particles, &with_prebuilt, &without_emitter}) {
+    EXPECT_EQ(i->words[0], 7);
+    EXPECT_EQ(i->words[1], 9);
+  }
+  g->release();
+  renderer->release();
 }
 
 }  // namespace

@@ -9,14 +9,19 @@
 #include "app/startup.h"
 #include "game/game_wiring.h"
 #include "render/core/rl_factory.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
 
 namespace {
 
 void* no_block(uint64_t) { return nullptr; }
 
 TEST(renderer_startup, a_factory_block_that_cannot_be_had_ends_start_up_with_the_error_box) {
+  scratch_dir home;
   EXPECT_EXIT(
       {
+        setenv("ZVK_HOME", home.path.c_str(), 1);
+        shell_test::reset_shell();
         rl_factory_set_block_allocator(no_block, nullptr);
         if (!game_wiring_install()) std::exit(99);
         app_options options;

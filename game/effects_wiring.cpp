@@ -9,10 +9,12 @@
 #include "base/message.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
+#include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "effects/sight_blockers.h"
+#include "effects/tracers.h"
 #include "effects/vfx/particle_manager.h"
 #include "render/scene/effect_hooks.h"
 #include "world/effect_hooks.h"
@@ -144,13 +146,18 @@ bool effects_load_tables() {
   return ok;
 }
 
-bool effects_step() { return effect_template_stream_type_register() && vfx_system_init() && effects_load_tables(); }
+bool effects_step() {
+  return effect_template_stream_type_register() && effect_engine_hooks_init() && effects_load_tables();
+}
 
 void effects_pass(float frame_time) { object_effect_pass(frame_time); }
 
 void sight_blockers_pass(float) { sight_blockers_update(); }
 
+void tracers_pass(float) { tracers_update(); }
+
 bool effects_level_end(int) {
+  tracers_reset();
   sight_blockers_clear();
   object_effect_destroy_all();
   return true;
@@ -203,6 +210,7 @@ bool effects_wiring_install() {
          startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "effect tables", effects_step) &&
          startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_load_tables) &&
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
+         world_pass_add(WORLD_PASS_EFFECTS, "tracers", tracers_pass) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
          gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "effect tables", effect_tables_package_load) &&

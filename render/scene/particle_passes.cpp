@@ -1,6 +1,7 @@
 #include "render/scene/particle_passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/message.h"
@@ -10,6 +11,7 @@
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_factory.h"
+#include "render/core/rl_query_pool.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
@@ -555,6 +557,118 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
                       constants);
   g_draw_trace.drawn = true;
   return cursor.vertex_count;
+}
+
+void rl_particle_renderer_draw_material_pass(rl_particle_renderer* pr, float distance, particle_system_record* object,
+                                            particle_list_id list, const rl_camera* camera) {
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  if (!rl_context_get(&device, &s)) return;
+  const float pixel_3[4] = {128.0f / 255.0f, 128.0f / 255.0f, 0.0f, 0.0f};
+  device->set_ps_float_constants(REG_PIXEL_3, pixel_3, 1);
+  const float vertex_12[4] = {std::exp(-0.001f * distance) * 0.0216404248f, 0.001f, 0.015f, 0.3f};
+  device->set_vs_float_constants(REG_VERTEX_12, vertex_12, 1);
+  particle_draw_view view;
+  if (camera != nullptr) {
+    view.transform.orientation = camera->transform.orientation;
+    view.transform.position = camera->transform.position;
+  }
+  const particle_colour_record record;
+  const float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (object != nullptr) rl_particle_renderer_draw_instance(pr, view, object, record, true, factor);
+  if (pr == nullptr || list < 0 || list >= PARTICLE_LIST_COUNT) return;
+  const particle_draw_list& l = pr->lists[list];
+  for (int32_t i = 0; i < l.count; ++i) rl_particle_renderer_draw_instance(pr, view, l.items[i], record, false, factor);
+}
+
+// ---- coronas ----
+
+namespace {
+
+constexpr float CORONA_BAND_LOW = 0.05f, CORONA_BAND_HIGH = 0.99f, CORONA_RATE = 0.6f;
+constexpr float CORONA_QUERY_SIZE = 0.05f;  // the query square's half size, in world units
+
+// One quad of the corona with a technique of the "rl_corona" shader; false when it cannot be
+// drawn.
+bool corona_quad(const particle_corona* c, float size, float alpha, const char* technique, uint32_t flags) {
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  const int32_t entry = rl_shader_find("rl_corona");
+  if (!rl_context_get(&device, &s) || entry < 0) return false;
+  particle_template templ;
+  particle_live p;
+  p.position = c->position;
+  p.size = size;
+  p.red = c->colour[0];
+  p.green = c->colour[1];
+  p.blue = c->colour[2];
+  p.alpha = std::clamp(alpha, 0.0f, 1.0f);
+  particle_system_record one;
+  one.templ = &templ;
+  one.particles = &p;
+  one.particle_count = 1;
+  particle_build_cursor cursor;
+  cursor.write = g_build;
+  cursor.vertex_capacity = 4;
+  cursor.index_capacity = 6;
+  if (!particle_build(&one, PARTICLE_TYPE_BILLBOARD, true, &cursor, PARTICLE_VERTEX_BILLBOARD)) return false;
+  rl_state_set_world(matrix43{});
+  rl_state_commit_transforms();
+  rl_state_word word = rl_particle_state_word(flags, PARTICLE_TYPE_BILLBOARD, false);
+  rl_draw_set_state(&word, true);
+  if (!begin_technique(entry, technique)) return false;
+  const rl_camera* camera = rl_camera_current();
+  matrix33 o;
+  if (camera != nullptr) o = camera->transform.orientation;
+  const rl_constant_record constants[2] = {{{o.right.x, o.right.y, o.right.z, 0.0f}, REG_RIGHT},
+                                           {{o.up.x, o.up.y, o.up.z, 0.0f}, REG_UP}};
+  const float switches[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  device->set_ps_float_constants(REG_SWITCHES, switches, 1);
+  rl_draw_shader_user(-1, renderer(), 4, 2, uint32_t(format_of(PARTICLE_TYPE_BILLBOARD, true)),
+                      PARTICLE_VERTEX_BILLBOARD, g_build, 0, nullptr, 2, constants);
+  return true;
+}
+
+bool pending(rl_renderer* r, const rl_query_handle& q) { return q.index >= 0 && rl_query_result(r, q) < 0; }
+
+}  // namespace
+
+void rl_particle_corona_update_visibility(particle_corona* c, uint32_t visible, uint32_t total) {
+  if (c == nullptr || total == 0) return;
+  const float seen = std::clamp(float(visible) / float(total), 0.0f, 1.0f);
+  if (seen >= CORONA_BAND_LOW && seen <= CORONA_BAND_HIGH) {
+    const float moved = c->visibility + (seen - c->visibility) * std::fabs(c->visibility - seen) * CORONA_RATE;
+    c->visibility = std::clamp(moved, 0.0f, 1.0f);
+  } else {
+    c->visibility = seen;
+  }
+}
+
+void rl_particle_renderer_draw_coronas(rl_particle_renderer*, int32_t pass, particle_corona* c) {
+  rl_renderer* r = renderer();
+  if (c == nullptr || r == nullptr) return;
+  if (pass == 0) {
+    // The finished pair of queries: samples with depth test over samples without.
+    const int32_t visible = c->queries[0].index >= 0 ? rl_query_result(r, c->queries[0]) : -1;
+    const int32_t total = c->queries[1].index >= 0 ? rl_query_result(r, c->queries[1]) : -1;
+    if (visible >= 0 && total >= 0) {
+      rl_particle_corona_update_visibility(c, uint32_t(visible), uint32_t(total));
+      for (rl_query_handle& q : c->queries) {
+        rl_query_free(r, q);
+        q = rl_query_handle{};
+      }
+    }
+    corona_quad(c, c->size, c->colour[3] * c->intensity * c->visibility, "Base", PARTICLE_RENDER_NO_DEPTH);
+    return;
+  }
+  if (pass != 1 && pass != 2) return;
+  if (pending(r, c->queries[0]) && pending(r, c->queries[1])) return;
+  rl_query_handle& q = c->queries[pass - 1];
+  if (q.index >= 0) rl_query_free(r, q);
+  q = rl_query_begin(r);
+  if (q.index < 0) return;
+  corona_quad(c, CORONA_QUERY_SIZE, 0.0f, "Visibility", pass == 2 ? PARTICLE_RENDER_NO_DEPTH : 0);
+  rl_query_end(r, q);
 }
 
 int32_t rl_particle_draw_system(const particle_system_record* system, const rl_camera* camera, int32_t draw_flag) {

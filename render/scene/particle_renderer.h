@@ -174,6 +174,13 @@ const particle_draw_trace& rl_particle_renderer_last_draw();
 int32_t rl_particle_renderer_draw_instance(rl_particle_renderer* renderer, const particle_draw_view& view,
                                            const particle_system_record* system, const particle_colour_record& colour,
                                            bool depth_pass, const float pass_factor[4]);
+// The pass that draws list A: pixel register 3 := (128/255, 128/255, 0, 0), vertex register 12 :=
+// (exp(-0.001 x distance) x 0.0216404248, 0.001, 0.015, 0.3); the object drawn with its pass
+// flag set, then every instance of the list without it.
+class rl_camera;
+void rl_particle_renderer_draw_material_pass(rl_particle_renderer* renderer, float distance,
+                                            particle_system_record* object, particle_list_id list,
+                                            const rl_camera* camera);
 // The state word and technique name of an instance (simulated or parametric) by its render
 // flags, render type and pass.
 uint32_t rl_particle_state_word(uint32_t render_flags, int32_t render_type, bool depth_pass);

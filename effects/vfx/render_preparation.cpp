@@ -379,6 +379,45 @@ bool emitter_instance_fill_render(vfx_emitter_instance* ei, particle_system_reco
   return true;
 }
 
+namespace {
+
+struct render_snapshot {
+  particle_system_record record;
+  particle_template templ;
+  particle_parameter_block block;
+};
+render_snapshot g_snapshots[VFX_RENDER_SNAPSHOTS];
+int32_t g_snapshot_count = 0;
+
+}  // namespace
+
+void vfx_render_handoff() {
+  g_snapshot_count = 0;
+  rl_particle_renderer* pr = rl_particle_renderer::get();
+  if (pr == nullptr) return;
+  rl_particle_renderer_clear_lists(pr);
+  for (int32_t i = 0; i < effect_instances_used(); ++i) {
+    const effect_instance* instance = effect_instance_at(i);
+    if (instance == nullptr || !instance->visible) continue;
+    for (const vfx_emitter_instance* ei = instance->emitters.head; ei != nullptr; ei = ei->next) {
+      const particle_system_record& d = ei->draw;
+      if (ei->emitter == nullptr || !d.visible || (d.particle_count <= 0 && d.prebuilt_count <= 0)) continue;
+      if (g_snapshot_count >= VFX_RENDER_SNAPSHOTS) return;
+      render_snapshot& s = g_snapshots[g_snapshot_count++];
+      s.record = d;
+      s.templ = ei->draw_template;
+      s.record.templ = &s.templ;
+      if (d.parameters != nullptr) {
+        std::memcpy(s.block, *d.parameters, sizeof(s.block));
+        s.record.parameters = &s.block;
+      }
+      rl_particle_renderer_add_instance(pr, &s.record);
+    }
+  }
+}
+
+int32_t vfx_render_snapshots() { return g_snapshot_count; }
+
 void effect_instance_prepare_render(effect_instance* instance) {
   const vfx_effect_template* tp = instance != nullptr ? instance->effect_template : nullptr;
   if (tp == nullptr) return;

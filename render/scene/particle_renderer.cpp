@@ -66,14 +66,16 @@ rl_particle_renderer::rl_particle_renderer() : rl_singleton_phoenix<rl_particle_
     g_record_sizes.bytes[2] = size_t(limits.emitters > 0 ? limits.emitters : 1) * PARTICLE_TAIL_RECORD_BYTES;
     g_record_sizes.set = true;
   }
-  mempool* record_pools[3] = {&simulated_pool, &parametric_pool, &tail_pool};
   const char* names[3] = {"rl_particle_global_mempool", "rl_particle_global_mempool",
                           "rl_particle_tail_global_mempool"};
-  for (int i = 0; i < 3; ++i) {
-    // Sizes rounded up so that the 128-byte alignment of the pool leaves room for every record.
-    const size_t bytes = (g_record_sizes.bytes[i] + 255) & ~size_t(127);
-    record_blocks_[i] = std::aligned_alloc(16, bytes);
-    if (record_blocks_[i] != nullptr) record_pools[i]->attach(record_blocks_[i], bytes, names[i], 128, 8);
+  for (int set = 0; set < 2; ++set) {
+    for (int i = 0; i < 3; ++i) {
+      // Sizes rounded up so that the 128-byte alignment of the pool leaves room for every record.
+      const size_t bytes = (g_record_sizes.bytes[i] + 255) & ~size_t(127);
+      record_blocks_[set][i] = std::aligned_alloc(16, bytes);
+      if (record_blocks_[set][i] != nullptr)
+        record_pools[set][i].attach(record_blocks_[set][i], bytes, names[i], 128, 8);
+    }
   }
   fill_static_buffers(this);
   rl_particle_renderer_sampling_offsets(sampling_offsets16, 1280, 720);
@@ -87,7 +89,8 @@ rl_particle_renderer::rl_particle_renderer() : rl_singleton_phoenix<rl_particle_
 }
 
 rl_particle_renderer::~rl_particle_renderer() {
-  for (void* block : record_blocks_) std::free(block);
+  for (auto& set : record_blocks_)
+    for (void* block : set) std::free(block);
   std::free(list_block_);
   std::free(vertex_block_);
   std::free(index_block_);
@@ -137,9 +140,8 @@ void rl_particle_renderer_reset_frame_pools() {
   if (r == nullptr) return;
   r->vertex_pool.reset();
   r->index_pool.reset();
-  r->simulated_pool.reset();
-  r->parametric_pool.reset();
-  r->tail_pool.reset();
+  r->record_set ^= 1;
+  for (mempool& pool : r->record_pools[r->record_set]) pool.reset();
 }
 
 particle_list_id rl_particle_list_of_flags(uint32_t flags) {
@@ -174,9 +176,9 @@ void rl_particle_renderer_sampling_offsets(float out[16][4], uint32_t width, uin
 void* rl_particle_records_take(int32_t kind, size_t bytes) {
   rl_particle_renderer* r = rl_particle_renderer::get();
   if (r == nullptr || bytes == 0 || kind < 0 || kind > 2) return nullptr;
-  mempool* pools[3] = {&r->simulated_pool, &r->parametric_pool, &r->tail_pool};
-  if (!pools[kind]->can_allocate(bytes, 16)) return nullptr;
-  return pools[kind]->allocate(bytes, 16);
+  mempool& pool = r->record_pools[r->record_set][kind];
+  if (!pool.can_allocate(bytes, 16)) return nullptr;
+  return pool.allocate(bytes, 16);
 }
 
 void rl_particle_renderer_set_limits(const particle_system_limits& limits) { g_limits = limits; }

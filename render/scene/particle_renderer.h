@@ -104,10 +104,10 @@ class rl_particle_renderer final : public rl_base_object, public rl_singleton_ph
   mempool vertex_pool;
   mempool index_pool;
   // The per-frame records `emitter_instance_fill_render` writes: simulated particles, parametric
-  // particles and tail points (reset at every hand-off).
-  mempool simulated_pool;
-  mempool parametric_pool;
-  mempool tail_pool;
+  // particles and tail points, in two sets: the main thread writes one while the render thread
+  // draws from the other; the hand-off swaps them and empties the one to be written.
+  mempool record_pools[2][3];
+  int32_t record_set = 0;
 
   particle_corona* coronas[PARTICLE_CORONA_CAPACITY] = {};
   int32_t corona_count = 0;
@@ -128,7 +128,7 @@ class rl_particle_renderer final : public rl_base_object, public rl_singleton_ph
   void* vertex_block_ = nullptr;
   void* index_block_ = nullptr;
   void* list_block_ = nullptr;
-  void* record_blocks_[3] = {};
+  void* record_blocks_[2][3] = {};
 };
 
 // The third quality value: 1 and above draw list A at half resolution (mode 0), 0 at full
@@ -179,8 +179,8 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer* renderer, const
 // flag set, then every instance of the list without it.
 class rl_camera;
 void rl_particle_renderer_draw_material_pass(rl_particle_renderer* renderer, float distance,
-                                            particle_system_record* object, particle_list_id list,
-                                            const rl_camera* camera);
+                                             particle_system_record* object, particle_list_id list,
+                                             const rl_camera* camera);
 // The state word and technique name of an instance (simulated or parametric) by its render
 // flags, render type and pass.
 uint32_t rl_particle_state_word(uint32_t render_flags, int32_t render_type, bool depth_pass);

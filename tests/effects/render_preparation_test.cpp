@@ -6,8 +6,8 @@
 #include "effects/vfx/render_preparation.h"
 #include "effects/vfx/renderable_filter.h"
 #include "render/scene/particle_group.h"
-#include "render/scene/particle_renderer.h"
 #include "render/scene/particle_passes.h"
+#include "render/scene/particle_renderer.h"
 #include "tests/effects/particle_fixture.h"
 
 namespace {
@@ -196,6 +196,40 @@ TEST_F(render_preparation, a_renderable_filter_makes_its_object_once) {
   EXPECT_EQ(g_bodies, 3);
   EXPECT_EQ(i->renderable_filters.head->object, object_handle(1234));
   EXPECT_EQ(i->meshes.head->position.z, 3.0f) << "the body's transform";
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-off files a copy of every prepared draw record, its parameter block included: what
+// the main thread writes afterwards does not reach the render thread's copy.
+TEST_F(render_preparation, the_hand_off_files_copies_of_the_draw_records) {
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 40.0f, 5.0f));
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  for (int k = 0; k < 3; ++k) {
+    i->time += 0.1f;
+    effect_instance_advance(i, 0.1f);
+  }
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  ASSERT_NE(pr, nullptr);
+  ASSERT_EQ(vfx_render_snapshots(), 1);
+  ASSERT_EQ(pr->lists[PARTICLE_LIST_D].count, 1) << "render flags 0 file into list D";
+  const particle_system_record* filed = pr->lists[PARTICLE_LIST_D].items[0];
+  vfx_emitter_instance* ei = i->emitters.head;
+  EXPECT_NE(filed, &ei->draw);
+  EXPECT_EQ(filed->prebuilt_count, ei->draw.prebuilt_count);
+  ASSERT_NE(filed->parameters, nullptr);
+  const float before = (*filed->parameters)[VFX_BLOCK_LOCAL_TIME][0];
+  ei->parameters[VFX_BLOCK_LOCAL_TIME][0] = before + 10.0f;
+  EXPECT_EQ((*filed->parameters)[VFX_BLOCK_LOCAL_TIME][0], before);
+  i->visible = false;
+  vfx_render_handoff();
+  EXPECT_EQ(pr->lists[PARTICLE_LIST_D].count, 0) << "a hidden effect is not filed";
 }
 
 }  // namespace

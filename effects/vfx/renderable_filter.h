@@ -40,12 +40,11 @@ struct vfx_spawn_request {
 };
 
 struct vfx_object_hooks {
-  // MINIMAL: the game's effect start-up installs the body service; the default moves nothing and
-  // answers the identity and a zero position.
+  // The body service; the default moves nothing and answers the identity and a zero position.
   void (*body_transform)(vfx_object_request* request);
-  // MINIMAL: the game's effect start-up installs the spawn service; the default makes no object.
+  // The spawn service; the default makes no object.
   object_handle (*spawn_object)(const vfx_spawn_request& request);
-  // MINIMAL: the game's effect start-up installs the destroy service; the default does nothing.
+  // The destroy service; the default does nothing.
   void (*destroy_object)(object_handle handle);
 };
 vfx_object_hooks& vfx_object_hooks_get();

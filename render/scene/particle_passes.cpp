@@ -560,7 +560,7 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
 }
 
 void rl_particle_renderer_draw_material_pass(rl_particle_renderer* pr, float distance, particle_system_record* object,
-                                            particle_list_id list, const rl_camera* camera) {
+                                             particle_list_id list, const rl_camera* camera) {
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
   if (!rl_context_get(&device, &s)) return;

@@ -32,8 +32,8 @@ class tracers_test : public effect_world_test {
                 read(effect_row(TRACER_DEFAULT_STRAIGHT, "<visual>tracer_visual</visual>"), effect_table_read))
         << thread_scratch_text();
     const std::vector<uint8_t>& file = tracer_template();
-    ASSERT_TRUE(effect_template_on_load(vfx_info_from_index(0)->file_name, file.data(), uint32_t(file.size()), nullptr,
-                                        0))
+    ASSERT_TRUE(
+        effect_template_on_load(vfx_info_from_index(0)->file_name, file.data(), uint32_t(file.size()), nullptr, 0))
         << thread_scratch_text();
     tracers_reset();
   }

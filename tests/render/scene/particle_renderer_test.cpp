@@ -75,7 +75,8 @@ TEST_F(particle_renderer, types_without_a_shader_are_never_drawn) {
   particle_system_record* s = system(PARTICLE_TYPE_BILLBOARD, 8);
   s->live = 0;
   s->parameters = nullptr;
-  EXPECT_EQ(rl_particle_renderer_draw_instance(pr, particle_draw_view{}, s, particle_colour_record{}, false, factor), 0);
+  EXPECT_EQ(rl_particle_renderer_draw_instance(pr, particle_draw_view{}, s, particle_colour_record{}, false, factor),
+            0);
 }
 
 // Instances are filed by their render flags; a full list drops the next one without a word.

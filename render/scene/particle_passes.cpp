@@ -412,8 +412,8 @@ void set_instance_constants(rl_device* device, const rl_state_manager* s, const 
   const uint16_t slot = depth_pass ? 0 : m.sampler_slot;
   if (m.bitmap >= 0 && slot != 0xffff) rl_device_set_texture_cached(device, slot, rl_bitmap_texture_handle(m.bitmap));
   set_vs(device, REG_FRAMES, float(std::max(m.frames[0], 1)), float(std::max(m.frames[1], 1)), 0.0f, 0.0f);
-  static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const float* q = system->shader_matrix != nullptr ? system->shader_matrix : IDENTITY;
+  static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const float* q = system->shader_matrix != nullptr ? system->shader_matrix : identity;
   for (int r = 0; r < 3; ++r) {
     const float row[4] = {q[r], q[3 + r], q[6 + r], 0.0f};  // the transpose
     device->set_ps_float_constants(REG_SHADER_MATRIX + uint32_t(r), row, 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"

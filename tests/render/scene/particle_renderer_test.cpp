@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "render/scene/particle_passes.h"
 #include "tests/render/render_fixture.h"
 

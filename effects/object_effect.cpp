@@ -18,6 +18,7 @@
 #include "effects/vfx/expressions.h"
 #include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"
+#include "effects/vfx/render_preparation.h"
 #include "effects/weather.h"
 #include "render/assets/sky_data.h"
 #include "render/scene/game_camera.h"
@@ -585,6 +586,7 @@ void object_effect::update_render() {
   instance->sphere_centre = (swept_box.min + swept_box.max) * 0.5f;
   instance->sphere_radius = vector3_length(swept_box.max - swept_box.min) * 0.5f;
   if (g_blur_owner == handle) radial_blur_move(position);
+  effect_instance_prepare_render(instance);
   if (render_hook) render_hook(hook_user);
 }
 

@@ -9,12 +9,16 @@
 #include "base/message.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
+#include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "effects/sight_blockers.h"
+#include "effects/tracers.h"
 #include "effects/vfx/particle_manager.h"
+#include "effects/vfx/render_preparation.h"
 #include "render/scene/effect_hooks.h"
+#include "render/scene/render_callbacks.h"
 #include "world/effect_hooks.h"
 #include "world/level/impact_effects.h"
 #include "world/world.h"
@@ -144,13 +148,21 @@ bool effects_load_tables() {
   return ok;
 }
 
-bool effects_step() { return effect_template_stream_type_register() && vfx_system_init() && effects_load_tables(); }
+bool effects_step() {
+  return effect_template_stream_type_register() && effect_engine_hooks_init() && effects_load_tables();
+}
 
 void effects_pass(float frame_time) { object_effect_pass(frame_time); }
 
 void sight_blockers_pass(float) { sight_blockers_update(); }
 
+void tracers_pass(float) { tracers_update(); }
+
+// At the hand-off the particle renderer receives this frame's draw records.
+game_render_callback g_particles_handoff = {[](void*) { vfx_render_handoff(); }};
+
 bool effects_level_end(int) {
+  tracers_reset();
   sight_blockers_clear();
   object_effect_destroy_all();
   return true;
@@ -203,6 +215,8 @@ bool effects_wiring_install() {
          startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "effect tables", effects_step) &&
          startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_load_tables) &&
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
+         world_pass_add(WORLD_PASS_EFFECTS, "tracers", tracers_pass) &&
+         (g_particles_handoff.linked || game_prerender_callback_add(&g_particles_handoff)) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
          gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "effect tables", effect_tables_package_load) &&

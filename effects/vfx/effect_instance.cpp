@@ -10,6 +10,7 @@
 #include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/particle_simulation.h"
+#include "effects/vfx/renderable_filter.h"
 #include "effects/vfx/vfx_curves.h"
 #include "effects/vfx/vfx_pool.h"
 #include "render/scene/particle_group.h"
@@ -19,6 +20,8 @@ namespace {
 
 using filter_links = vfx_links<vfx_filter_instance, &vfx_filter_instance::next, &vfx_filter_instance::previous>;
 using mesh_links = vfx_links<vfx_mesh_slot, &vfx_mesh_slot::next, &vfx_mesh_slot::previous>;
+using renderable_filter_links = vfx_links<vfx_renderable_filter_instance, &vfx_renderable_filter_instance::next,
+                                          &vfx_renderable_filter_instance::previous>;
 
 constexpr float SORT_OFFSET_START = 0.0001f;
 constexpr float SORT_OFFSET_STEP = 0.001f;
@@ -175,6 +178,26 @@ void build_filters(effect_instance* instance) {
   }
 }
 
+// The lights and coronas the instance drives, and a renderable filter for each filter record
+// whose mesh has a collision packfile (its object is made on the first render preparation).
+void build_render_parts(effect_instance* instance) {
+  const vfx_effect_template* t = instance->effect_template;
+  for (size_t i = 0; i < t->lights.size() && instance->light_count < VFX_INSTANCE_LIGHTS; ++i)
+    instance->lights[instance->light_count++].record = int32_t(i);
+  for (size_t i = 0; i < t->coronas.size() && instance->corona_count < VFX_INSTANCE_CORONAS; ++i)
+    instance->coronas[instance->corona_count++].record = int32_t(i);
+  for (size_t i = 0; i < t->filters.size(); ++i) {
+    const int32_t mesh = t->filters[i].mesh_index;
+    if (mesh < 0 || size_t(mesh) >= t->meshes.size() || t->meshes[size_t(mesh)].packfile < 0) continue;
+    vfx_renderable_filter_instance* f = vfx_renderable_filter_new(t, int32_t(i));
+    if (f == nullptr) continue;
+    for (vfx_mesh_slot* m = instance->meshes.head; m; m = m->next)
+      if (m->record == mesh) f->mesh = m;
+    f->position_offset = t->meshes[size_t(mesh)].offset;
+    renderable_filter_links::push_back(instance->renderable_filters, f);
+  }
+}
+
 void build(effect_instance* instance) {
   const vfx_effect_template* t = instance->effect_template;
   instance->group = rl_renderable_particles_instance_group_new();
@@ -197,8 +220,7 @@ void build(effect_instance* instance) {
     ei->mesh = mesh_slot(instance, e->mesh_index);
   }
   build_filters(instance);
-  // MINIMAL: lights, coronas and renderable filters need particle rendering and the particle
-  // physics objects; the instance makes none until they land.
+  build_render_parts(instance);
 }
 
 void take_parent(vfx_emitter_instance* ei, const effect_instance* instance) {
@@ -259,6 +281,11 @@ vfx_emitter_instance* emitter_instance_create(effect_instance* effect, vfx_parti
     ei->renderable->release();
     ei->renderable = nullptr;
   }
+  // The renderable draws the emitter's draw record, which the render preparation fills.
+  ei->draw.templ = &ei->draw_template;
+  ei->draw.particle_count = 0;
+  ei->draw.prebuilt_count = 0;
+  if (ei->renderable) rl_particles_attach_owner(&ei->draw, ei->renderable);
   return ei;
 }
 
@@ -283,6 +310,7 @@ effect_instance* effect_instance_create(const vfx_effect_template* effect_templa
 
 void effect_instance_advance(effect_instance* instance, float dt) {
   if (!listed(instance) || !instance->effect_template) return;
+  instance->last_step = dt;
   detached_prune(instance);
   effect_instance_apply_expressions(instance);
   meshes_place(instance);
@@ -326,6 +354,10 @@ void effect_instance_destroy(effect_instance* instance) {
   while (vfx_emitter_instance* ei = instance->emitters.head) {
     vfx_emitter_links::remove(instance->emitters, ei);
     emitter_release(instance, ei);
+  }
+  while (vfx_renderable_filter_instance* f = instance->renderable_filters.head) {
+    renderable_filter_links::remove(instance->renderable_filters, f);
+    vfx_renderable_filter_release(f);
   }
   if (instance->group) instance->group->release();
   while (vfx_filter_instance* f = instance->filters.head) {

@@ -12,6 +12,8 @@
 #include "base/geometry.h"
 #include "base/matrix.h"
 #include "effects/vfx/vfx_list.h"
+#include "render/scene/particle_renderer.h"
+#include "render/scene/particle_system.h"
 
 struct vfx_effect_template;
 struct vfx_particle;
@@ -19,6 +21,7 @@ struct vfx_simulated_particle;
 struct vfx_filter_instance;
 struct vfx_emitter_instance;
 struct effect_instance;
+struct vfx_renderable_filter_instance;
 class vfx_particle_system_emitter;
 class rl_renderable_particles_instance;
 class rl_renderable_particles_instance_group;
@@ -39,6 +42,10 @@ struct vfx_mesh_slot {
   int32_t record = -1;  // the template's mesh record
   vector3 position;
   matrix33 orientation;
+  vector3 scale{1.0f, 1.0f, 1.0f};
+  float opacity = 1.0f;
+  bool translucent = false;
+  bool visible = true;  // in its render partition
 };
 
 using vfx_emitter_hook = void (*)(vfx_emitter_instance* emitter, void* argument);
@@ -94,6 +101,11 @@ struct vfx_emitter_instance {
   uint16_t sort_id = 0;
   vfx_filter_instance* filters[VFX_EMITTER_FILTERS_MAX] = {};
   int32_t filter_count = 0;
+  // What the render preparation hands the renderer: the draw record, its template values and the
+  // parametric parameter block (filled whole only while `changed` is set).
+  particle_system_record draw;
+  particle_template draw_template;
+  particle_parameter_block parameters = {};
 };
 
 using vfx_emitter_links = vfx_links<vfx_emitter_instance, &vfx_emitter_instance::next, &vfx_emitter_instance::previous>;
@@ -102,6 +114,36 @@ using vfx_child_links =
 
 constexpr uint32_t EFFECT_INSTANCE_FLAG_GAME = 0x4;          // set by the game when it creates one
 constexpr uint32_t EFFECT_INSTANCE_FLAG_KEEP_CORONAS = 0x8;  // keeps the coronas' intensity
+
+// Lights and coronas an instance drives (the first of the template's records).
+constexpr int32_t VFX_INSTANCE_LIGHTS = 4;
+constexpr int32_t VFX_INSTANCE_CORONAS = 4;
+constexpr float VFX_LIGHT_MIN_INTENSITY = 0.001f;
+
+// A light of the effect as its render preparation leaves it: in the render partition while its
+// intensity is at least VFX_LIGHT_MIN_INTENSITY.
+// MINIMAL: the scene renderer's dynamic lights are not built; the light's values and partition
+// state are kept here for the lighting subsystem to read.
+struct vfx_light_slot {
+  int32_t record = -1;
+  bool in_partition = false;
+  bool spot = false;
+  vector3 position;
+  matrix33 orientation;
+  float radius = 0.0f;
+  float radii[4] = {};
+  float colour[3] = {};
+  float cone[2] = {};
+};
+
+// A corona of the effect: its draw record and the values the preparation writes.
+struct vfx_corona_slot {
+  int32_t record = -1;
+  particle_corona corona;
+  float value = 0.0f;
+  uint8_t options[3] = {};
+  int32_t bitmap = -1;
+};
 
 struct effect_instance {
   int32_t index = -1;  // in the active list, -1 when not listed
@@ -128,6 +170,16 @@ struct effect_instance {
   vfx_list<vfx_filter_instance> filters;
   vfx_list<vfx_mesh_slot> meshes;
   rl_renderable_particles_instance_group* group = nullptr;
+  // Render preparation: the group's translucency and position, the lights, coronas and
+  // renderable filters.
+  bool translucent = false;
+  float last_step = 0.0f;  // the time step of the last advance
+  vector3 group_position;
+  vfx_light_slot lights[VFX_INSTANCE_LIGHTS];
+  int32_t light_count = 0;
+  vfx_corona_slot coronas[VFX_INSTANCE_CORONAS];
+  int32_t corona_count = 0;
+  vfx_list<vfx_renderable_filter_instance> renderable_filters;
 };
 
 // An instance of the template (null for a null template or when all 512 records are in use).

@@ -87,7 +87,7 @@ bool rl_context_get_device(rl_device** device) {
 
 bool rl_bind_thread_context(rl_renderer* renderer) {
   if (renderer->main_state_manager == nullptr) {
-    renderer->main_state_manager = rl_state_manager::create();
+    renderer->main_state_manager = rl_state_manager_new();
     if (renderer->main_state_manager == nullptr) {
       msg_set("%s", FAILED_RENDERER);
       return false;
@@ -124,7 +124,17 @@ namespace {
 // The private half of `rl_set_thread_device`: every object or none.
 bool make_private_context(rl_renderer* renderer) {
   thread_context& c = t_context;
-  rl_state_manager* state = rl_state_manager::create();
+  rl_state_manager* state = rl_state_manager_new();
+  if (state == nullptr) {
+    // Every manager is held: the thread keeps (or goes back to) the main context and draws
+    // through it.
+    release_private_device(renderer);
+    release_private_states();
+    c = {renderer->main_device, rl_primitive_renderer_state_shared(), renderer->main_state_manager,
+         rl_shader_library_state_shared()};
+    msg_set("All render state managers are held: this thread keeps drawing through the main context.");
+    return false;
+  }
   rl_virtual_device* device = state != nullptr ? rl_virtual_device::create(renderer->main_device) : nullptr;
   bool own_states = c.primitive != nullptr && c.primitive != rl_primitive_renderer_state_shared();
   rl_primitive_renderer_state* primitive = own_states ? c.primitive : rl_primitive_renderer_state::create();

@@ -3,14 +3,30 @@
 #include <new>
 
 #include "base/message.h"
+#include "base/sync.h"
 #include "render/core/rl_context.h"
-#include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_renderer.h"
 
 namespace {
 
-rl_fixed_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY>& state_pool() {
-  static rl_fixed_pool<rl_state_manager, RL_STATE_MANAGER_CAPACITY> pool("rl_state_manager");
+// The pool: one block of ten slots and the free stack of their addresses, slot 0 at the bottom.
+struct state_manager_pool {
+  struct alignas(16) slot {
+    unsigned char bytes[sizeof(rl_state_manager)];
+  };
+  slot block[RL_STATE_MANAGER_CAPACITY];
+  void* stack[RL_STATE_MANAGER_CAPACITY] = {};
+  int top = 0;
+  short_lock lock;
+  state_manager_pool() { restack(); }
+  void restack() {
+    top = 0;
+    for (int i = 0; i < RL_STATE_MANAGER_CAPACITY; ++i) stack[top++] = &block[i];
+  }
+};
+
+state_manager_pool& state_pool() {
+  static state_manager_pool pool;
   return pool;
 }
 
@@ -78,17 +94,54 @@ void update_products(rl_state_manager* s) {
 
 }  // namespace
 
-rl_state_manager* rl_state_manager::create() {
-  void* storage = state_pool().take();
-  return storage != nullptr ? new (storage) rl_state_manager() : nullptr;
+rl_state_manager* rl_state_manager_new() {
+  state_manager_pool& pool = state_pool();
+  void* storage = nullptr;
+  {
+    short_lock_guard guard(pool.lock);
+    if (pool.top < 1) return nullptr;
+    storage = pool.stack[--pool.top];
+  }
+  auto* state = new (storage) rl_state_manager();
+  state->debug_tag = RL_STATE_MANAGER_TAG;
+  return state;
+}
+
+bool rl_state_manager_pool_init() {
+  state_manager_pool& pool = state_pool();
+  short_lock_guard guard(pool.lock);
+  if (pool.top != RL_STATE_MANAGER_CAPACITY) return msg_set("Render state managers are still held."), false;
+  pool.restack();
+  return true;
+}
+
+rl_state_manager* rl_state_manager::create() { return rl_state_manager_new(); }
+
+int rl_state_manager_slot(const rl_state_manager* state) {
+  const auto* first = reinterpret_cast<const unsigned char*>(&state_pool().block[0]);
+  const auto* at = reinterpret_cast<const unsigned char*>(state);
+  const size_t size = sizeof(state_manager_pool::slot);
+  if (at < first || at >= first + size * RL_STATE_MANAGER_CAPACITY || size_t(at - first) % size != 0) return -1;
+  return int(size_t(at - first) / size);
 }
 
 void rl_state_manager::release() {
+  const int slot = rl_state_manager_slot(this);
   this->~rl_state_manager();
-  state_pool().give(this);
+  if (slot < 0) return;
+  state_manager_pool& pool = state_pool();
+  short_lock_guard guard(pool.lock);
+  // A slot already free (a second release) or a full stack leaves the stack unchanged.
+  for (int i = 0; i < pool.top; ++i)
+    if (pool.stack[i] == &pool.block[slot]) return;
+  if (pool.top < RL_STATE_MANAGER_CAPACITY) pool.stack[pool.top++] = &pool.block[slot];
 }
 
-int rl_state_managers_in_use() { return state_pool().in_use(); }
+int rl_state_managers_in_use() {
+  state_manager_pool& pool = state_pool();
+  short_lock_guard guard(pool.lock);
+  return RL_STATE_MANAGER_CAPACITY - pool.top;
+}
 
 void rl_state_manager_copy(rl_state_manager* destination, const rl_state_manager* source) {
   static_cast<rl_state_fields&>(*destination) = static_cast<const rl_state_fields&>(*source);

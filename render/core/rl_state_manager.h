@@ -73,24 +73,34 @@ struct rl_state_fields {
   matrix44 matrix8;  // written by its users, sent as registers 8..11
 };
 
+constexpr uint32_t RL_STATE_MANAGER_TAG = 0x01657ABB;
+
 class rl_state_manager final : public rl_base_object, public rl_state_fields {
  public:
-  // From the class's fixed pool; null when it is empty.
+  // From the pool (`rl_state_manager_new`); null when it is empty.
   static rl_state_manager* create();
-  // Gives it back to the pool.
+  // Destroys the manager and stacks its slot again when it is one of the pool's.
   void release() override;
 
+  uint32_t debug_tag = 0;
   uint32_t uncopied[3] = {};  // words of their users that a copy leaves alone
 
  private:
+  friend rl_state_manager* rl_state_manager_new();
   rl_state_manager() = default;
   ~rl_state_manager() override = default;
 };
 
-// MINIMAL: state managers come from a fixed pool of their own (no class tag, no exhausted-pool
-// count) rather than their class's `rl_object_pool`, whose capacity is not given: this many (the
-// main one and one per thread with a private context).
-constexpr int RL_STATE_MANAGER_CAPACITY = 16;
+// The managers of the renderer: the main one and one per thread that holds a private device, ten
+// slots on a last-in first-out free stack (slot 9 is handed out first, a returned slot next).
+// Taking and returning run under a lock, as threads switch devices at any time.
+constexpr int RL_STATE_MANAGER_CAPACITY = 10;
+// A freshly constructed manager carrying the tag, or null when all ten are held.
+rl_state_manager* rl_state_manager_new();
+// Stacks the ten slots again, slot 0 at the bottom; false (nothing changed) while any is held.
+bool rl_state_manager_pool_init();
+// The slot of a manager of the pool (0..9), -1 for any other address.
+int rl_state_manager_slot(const rl_state_manager* state);
 int rl_state_managers_in_use();
 
 void rl_state_manager_copy(rl_state_manager* destination, const rl_state_manager* source);

@@ -6,8 +6,9 @@
 
 #include "render/device/rl_device.h"
 
-// Virtual devices come from a fixed pool: one per thread that draws privately at a time.
-constexpr int RL_VIRTUAL_DEVICE_CAPACITY = 8;
+// Virtual devices come from a fixed pool: one per thread that draws privately at a time, as many as
+// the state managers besides the main one.
+constexpr int RL_VIRTUAL_DEVICE_CAPACITY = 9;
 
 class rl_virtual_device final : public rl_device {
  public:

@@ -55,6 +55,9 @@ constexpr gfx_vertex_element FMT10[] = {e(POS, 0, 0, 0, F3),  e(COL, 0, 0, 12, C
                                         e(TEX, 3, 0, 36, F3), e(COL, 2, 0, 48, F1), e(TEX, 4, 0, 52, F1)};
 constexpr gfx_vertex_element FMT11[] = {e(POS, 0, 0, 0, F3), e(TEX, 0, 0, 12, F2), e(COL, 0, 0, 20, C4)};
 constexpr gfx_vertex_element FMT12[] = {e(POS, 0, 0, 0, F4), e(TEX, 0, 0, 16, F2), e(COL, 0, 0, 24, C4)};
+// Parametric particle quads: the 16 words of a birth record, the corner code in words 13 and 14.
+constexpr gfx_vertex_element FMT13[] = {e(POS, 0, 0, 0, F4), e(TEX, 0, 0, 16, F4), e(TEX, 1, 0, 32, F4),
+                                        e(TEX, 2, 0, 48, F4)};
 constexpr gfx_vertex_element FMT14[] = {e(POS, 0, 0, 0, S2), e(NRM, 0, 0, 4, UN4)};
 constexpr gfx_vertex_element FMT15[] = {e(POS, 0, 0, 0, S4)};
 constexpr gfx_vertex_element FMT16[] = {e(POS, 0, 0, 0, F3),  e(TEX, 0, 0, 12, F3), e(TEX, 1, 0, 24, F1),
@@ -91,7 +94,7 @@ constexpr rl_vertex_format_desc NONE{nullptr, 0};
 constexpr rl_vertex_format_desc FORMATS[RL_VERTEX_FORMAT_COUNT] = {
     FORMAT(FMT0),  FORMAT(FMT1),  FORMAT(FMT2),  FORMAT(FMT3),  FORMAT(FMT4),  FORMAT(FMT5),
     FORMAT(FMT6),  FORMAT(FMT7),  FORMAT(FMT8),  FORMAT(FMT9),  FORMAT(FMT10), FORMAT(FMT11),
-    FORMAT(FMT12), NONE,          FORMAT(FMT14), FORMAT(FMT15), FORMAT(FMT16), FORMAT(FMT17),
+    FORMAT(FMT12), FORMAT(FMT13), FORMAT(FMT14), FORMAT(FMT15), FORMAT(FMT16), FORMAT(FMT17),
     FORMAT(FMT18), FORMAT(FMT19), FORMAT(FMT20), FORMAT(FMT21), FORMAT(FMT22), FORMAT(FMT23),
     NONE,          FORMAT(FMT25), FORMAT(FMT26), FORMAT(FMT27), FORMAT(FMT28), FORMAT(FMT29)};
 #undef FORMAT

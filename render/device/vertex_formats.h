@@ -1,7 +1,7 @@
 #pragma once
 // The 30 vertex formats (indices 0..29): for each, its elements (semantic and index, stream, byte
 // offset, type). Every back end builds its input descriptions from this one table, and every
-// producer of vertex buffers writes vertices laid out as it says. Indices 13 and 24 have none.
+// producer of vertex buffers writes vertices laid out as it says. Index 24 has none.
 
 #include <cstdint>
 

@@ -1,14 +1,17 @@
 #include "render/scene/particle_passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/message.h"
 #include "base/say_once.h"
+#include "render/core/bitmap_texture.h"
 #include "render/core/camera.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_factory.h"
+#include "render/core/rl_query_pool.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
@@ -63,6 +66,7 @@ constexpr uint32_t STRIP_BYTES = BUILD_BYTES + BUILD_BYTES / 2 + 1024;
 alignas(16) uint8_t g_build[BUILD_BYTES];
 alignas(16) uint8_t g_strip[STRIP_BYTES];
 int32_t g_systems_drawn = 0;
+int32_t g_draw_flag = 0;  // 1 while the distortion list draws
 rl_particle_trace g_trace;
 bool g_soft_dots = true;
 
@@ -334,47 +338,352 @@ void rl_particle_render_passes(rl_compositor* post, const rl_particle_pass_input
   if (saved_camera != nullptr) rl_camera_set(saved_camera);
 }
 
-// ---- the per-system draw ----
+// ---- the per-instance draw ----
 
-int32_t rl_particle_draw_system(const particle_system_record* system, const rl_camera* camera, int32_t draw_flag) {
-  if (system == nullptr || system->templ == nullptr) return 0;
+namespace {
+
+constexpr uint32_t INSTANCE_WORD = 0xFF800071u;
+constexpr uint32_t REG_POSITION = 4, REG_ORIENTATION = 13, REG_PARAMETERS = 20, REG_FRAMES = 60, REG_FADE = 61,
+                   REG_COLOUR_A = 62, REG_COLOUR_B = 64, REG_INSTANCE_COLOUR = 65, REG_VECTOR = 66,
+                   REG_SHADER_MATRIX = 57, REG_PASS_FACTOR = 1;
+constexpr uint32_t PARAMETRIC_QUAD_FORMAT = 13;
+particle_draw_trace g_draw_trace;
+
+void set_vs(rl_device* device, uint32_t reg, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  device->set_vs_float_constants(reg, v, 1);
+}
+void set_both(rl_device* device, uint32_t reg, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  device->set_vs_float_constants(reg, v, 1);
+  device->set_ps_float_constants(reg, v, 1);
+}
+
+// A copy of the system cut to at most PARTICLE_DRAW_MAX particles (tail quads counted where the
+// type draws them).
+particle_system_record capped(const particle_system_record* system, int32_t type, bool simulated, int32_t* drawn) {
+  particle_system_record c = *system;
+  if (!simulated) {
+    c.prebuilt_count = std::clamp(system->prebuilt_count, 0, PARTICLE_DRAW_MAX);
+    *drawn = c.prebuilt_count;
+    return c;
+  }
+  const bool tails = (type == PARTICLE_TYPE_BILLBOARD || type == PARTICLE_TYPE_DIRECTIONAL) &&
+                     system->templ != nullptr && system->templ->trail > 0;
+  int32_t used = 0, n = 0;
+  for (; n < std::max(system->particle_count, 0) && system->particles != nullptr; ++n) {
+    const particle_live& p = system->particles[n];
+    const int32_t quads = 1 + (tails && p.tails != nullptr ? std::max(p.tail_count, 0) : 0);
+    if (used + quads > PARTICLE_DRAW_MAX) break;
+    used += quads;
+  }
+  c.particle_count = n;
+  *drawn = used;
+  return c;
+}
+
+// Frame and material constants of the instance (vertex and pixel registers).
+void set_instance_constants(rl_device* device, const rl_state_manager* s, const particle_draw_view& view,
+                            const particle_system_record* system, const particle_colour_record& record, bool depth_pass,
+                            const float pass_factor[4]) {
+  const matrix43& frame = system->has_local ? system->local : view.transform;
+  const matrix33& o = frame.orientation;
+  const float rows[3][4] = {{o.right.x, o.right.y, o.right.z, 0.0f},
+                            {o.up.x, o.up.y, o.up.z, 0.0f},
+                            {o.forward.x, o.forward.y, o.forward.z, 0.0f}};
+  device->set_vs_float_constants(REG_ORIENTATION, &rows[0][0], 3);
+  const vector3 camera = s->render_origin + s->camera_vector;
+  const vector3 offset = frame.position - camera;
+  set_vs(device, REG_POSITION, offset.x, offset.y, offset.z, 0.0f);
+  const float factor[4] = {
+      s->base_color[0] * s->tint[0] * pass_factor[0], s->base_color[1] * s->tint[1] * pass_factor[1],
+      s->base_color[2] * s->tint[2] * pass_factor[2], s->base_color[3] * s->tint[3] * pass_factor[3]};
+  device->set_ps_float_constants(REG_PASS_FACTOR, factor, 1);
+  const particle_material& m = system->material;
+  for (int32_t i = 0; i < std::clamp(m.constant_count, 0, PARTICLE_MATERIAL_CONSTANTS); ++i) {
+    const particle_material_constant& c = m.constants[i];
+    if (c.reg == PARTICLE_NO_REGISTER) continue;
+    if (c.pixel) {
+      device->set_ps_float_constants(c.reg, c.value, 1);
+    } else {
+      device->set_vs_float_constants(c.reg, c.value, 1);
+    }
+  }
+  const uint16_t slot = depth_pass ? 0 : m.sampler_slot;
+  if (m.bitmap >= 0 && slot != 0xffff) rl_device_set_texture_cached(device, slot, rl_bitmap_texture_handle(m.bitmap));
+  set_vs(device, REG_FRAMES, float(std::max(m.frames[0], 1)), float(std::max(m.frames[1], 1)), 0.0f, 0.0f);
+  static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const float* q = system->shader_matrix != nullptr ? system->shader_matrix : identity;
+  for (int r = 0; r < 3; ++r) {
+    const float row[4] = {q[r], q[3 + r], q[6 + r], 0.0f};  // the transpose
+    device->set_ps_float_constants(REG_SHADER_MATRIX + uint32_t(r), row, 1);
+  }
+  set_vs(device, REG_FADE, system->fade, system->render_params[0], system->render_params[1], 0.0f);
+  if (depth_pass) {
+    set_vs(device, REG_INSTANCE_COLOUR, 0, 0, 0, 0);
+    set_vs(device, REG_COLOUR_A, 0, 0, 0, 1);
+    set_both(device, REG_COLOUR_B, 0, 0, 0, system->last);
+  } else {
+    const float f = system->blend;
+    const float* c = system->colour;
+    set_vs(device, REG_INSTANCE_COLOUR, c[0], c[1], c[2], f);
+    const float* a = system->colours[0];
+    const float* ra = record.colours[0];
+    set_vs(device, REG_COLOUR_A, a[0] * ra[0], a[1] * ra[1], a[2] * ra[2], a[3] * ra[3]);
+    float b[3];
+    for (int k = 0; k < 3; ++k) b[k] = system->colours[1][k] * record.colours[1][k];
+    set_both(device, REG_COLOUR_B, b[0] * (1.0f - f) + b[0] * c[0] * f, b[1] * (1.0f - f) + b[1] * c[1] * f,
+             b[2] * (1.0f - f) + b[2] * c[2] * f, system->last);
+  }
+  set_both(device, REG_VECTOR, record.vector.x, record.vector.y, record.vector.z, 0.0f);
+}
+
+// Binds the technique of the instance's shader; false when it cannot be begun.
+bool begin_technique(int32_t entry, const char* technique) {
+  rl_shader_library* library = rl_shader_library::instance();
+  if (library == nullptr || entry < 0 || entry >= library->entry_count) return false;
+  const int32_t offset = rl_shader_find_technique(technique, entry);
+  if (offset < 0) return false;
+  const rl_shader_library_entry& e = library->entries[entry];
+  const rl_shader* shader = e.shaders[e.type][e.variant];
+  if (shader == nullptr) return false;
+  rl_shader_bind(rl_shader_technique_index(shader, 3, offset), shader);
+  return true;
+}
+
+// The corner codes of the parametric quads go into words 13 and 14 of each staged vertex.
+void put_corners(uint8_t* vertices, int32_t count, uint32_t size) {
+  static const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (int32_t i = 0; i < count; ++i) {
+    std::memcpy(vertices + size_t(i) * size + 52, &corners[i % 4][0], 4);
+    std::memcpy(vertices + size_t(i) * size + 56, &corners[i % 4][1], 4);
+  }
+}
+
+}  // namespace
+
+uint32_t rl_particle_state_word(uint32_t flags, int32_t type, bool depth_pass) {
+  uint32_t word = INSTANCE_WORD;
+  if ((flags & PARTICLE_RENDER_BLEND_A) != 0) {
+    word += 2;
+  } else if ((flags & PARTICLE_RENDER_BLEND_B) != 0) {
+    word += 3;
+  }
+  if ((flags & PARTICLE_RENDER_NO_DEPTH) != 0) word &= ~0x1C0u;
+  if (depth_pass) word = (word & ~0x18000u) | 0x20000u;
+  if (type == PARTICLE_TYPE_STRIP) word &= ~0x6000u;
+  return word;
+}
+
+const char* rl_particle_technique(uint32_t flags, int32_t type, bool simulated, bool depth_pass) {
+  const bool soft = (flags & PARTICLE_RENDER_SOFT) != 0 && !depth_pass && type != PARTICLE_TYPE_STRIP &&
+                    type != PARTICLE_TYPE_TWO_POINT;
+  if (soft) return simulated ? "Soft" : "Soft_parametric";
+  return simulated ? "Base" : "Base_parametric";
+}
+
+const particle_draw_trace& rl_particle_renderer_last_draw() { return g_draw_trace; }
+
+int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle_draw_view& view,
+                                           const particle_system_record* system, const particle_colour_record& record,
+                                           bool depth_pass, const float pass_factor[4]) {
+  g_draw_trace = particle_draw_trace{};
+  if (system == nullptr || system->templ == nullptr || !system->visible) return 0;
   const int32_t type = system->templ->render_type;
-  const bool live = system->live != 0;
-  const uint32_t size = particle_vertex_size(type, live);
-  if (size == 0) return 0;
+  const bool simulated = system->live != 0;
+  const uint32_t size = particle_vertex_size(type, simulated);
+  if (size == 0) return 0;  // types 1, 3, 4, 5 and 9 have no shader
+  if (!simulated && system->parameters == nullptr) return 0;
+  int32_t drawn = 0;
+  const particle_system_record c = capped(system, type, simulated, &drawn);
   particle_build_cursor cursor;
   cursor.write = g_build;
   cursor.vertex_capacity = int32_t(BUILD_BYTES / size);
   cursor.index_capacity = INT32_MAX;
-  if (!particle_build(system, type, live, &cursor, size)) return -1;
+  if (!particle_build(&c, type, simulated, &cursor, size)) return -1;
   if (cursor.vertex_count == 0) return 0;
   ++g_systems_drawn;
-  // MINIMAL: pre-built records come from the effects code's particle renderer, which is not built;
-  // the quad types have no vertex format or shader for them here, so they are built but not drawn.
-  const int32_t format = format_of(type, live);
-  const int32_t shader = rl_shader_find(material_of(type, live));
-  if (format < 0 || shader < 0) return 0;
+  g_draw_trace.particles = drawn;
+  g_draw_trace.vertices = cursor.vertex_count;
+  g_draw_trace.state_word = rl_particle_state_word(system->render_flags, type, depth_pass);
+  g_draw_trace.technique = rl_particle_technique(system->render_flags, type, simulated, depth_pass);
+
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  if (!rl_context_get(&device, &s)) return cursor.vertex_count;
+  // Simulated records are in world space; a parametric instance of a local-space emitter is
+  // drawn in its renderable's frame.
+  matrix43 world;
+  if (!simulated && (*system->parameters)[13][1] > 0.0f) {
+    world.orientation = system->rotation;
+    world.position = system->translation;
+  }
+  rl_state_set_world(world);
+  rl_state_commit_transforms();
+  if (!simulated)
+    device->set_vs_float_constants(REG_PARAMETERS, &(*system->parameters)[0][0], PARTICLE_PARAMETER_REGISTERS);
+  set_instance_constants(device, s, view, system, record, depth_pass, pass_factor);
+  rl_state_word word = g_draw_trace.state_word;
+  rl_draw_set_state(&word, true);
+
+  const int32_t format = simulated                     ? format_of(type, true)
+                         : type == PARTICLE_TYPE_STRIP ? format_of(type, false)
+                                                       : int32_t(PARAMETRIC_QUAD_FORMAT);
+  const int32_t entry =
+      system->material.shader >= 0 ? system->material.shader : rl_shader_find(material_of(type, simulated));
+  if (format < 0 || !begin_technique(entry, g_draw_trace.technique)) return cursor.vertex_count;
+  if (!simulated && type != PARTICLE_TYPE_STRIP) put_corners(g_build, cursor.vertex_count, size);
   const int32_t run = type == PARTICLE_TYPE_STRIP   ? cursor.vertex_count
                       : type == PARTICLE_TYPE_TRAIL ? PARTICLE_TRAIL_VERTICES
                                                     : 4;
   const int32_t total = join_runs(g_build, cursor.vertex_count, run, size);
-  if (total < 3) return 0;
-  rl_constant_record constants[4] = {};
-  if (camera != nullptr) {
-    const matrix33& o = camera->transform.orientation;
-    const vector3& p = camera->transform.position;
+  if (total < 3) return cursor.vertex_count;
+  const float blend = system->templ->blend != 0 ? 1.0f : 0.0f;
+  const float switches[4] = {blend, g_soft_dots ? 1.0f : 0.0f, g_draw_flag == 1 ? 1.0f : 0.0f, 0.0f};
+  rl_constant_record constants[3] = {};
+  int32_t constant_count = 0;
+  if (simulated) {
+    // The simulated materials read the view's right, up and position from registers 20 to 22.
+    const matrix33& o = view.transform.orientation;
+    const vector3& p = view.transform.position;
     constants[0] = {{o.right.x, o.right.y, o.right.z, 0.0f}, REG_RIGHT};
     constants[1] = {{o.up.x, o.up.y, o.up.z, 0.0f}, REG_UP};
     constants[2] = {{p.x, p.y, p.z, 1.0f}, REG_CAMERA};
-  } else {
-    constants[0] = {{1, 0, 0, 0}, REG_RIGHT};
-    constants[1] = {{0, 1, 0, 0}, REG_UP};
-    constants[2] = {{0, 0, 0, 1}, REG_CAMERA};
+    constant_count = 3;
+    device->set_vs_float_constants(REG_SWITCHES, switches, 1);
   }
-  const float blend = system->templ->blend != 0 ? 1.0f : 0.0f;
-  constants[3] = {{blend, g_soft_dots ? 1.0f : 0.0f, draw_flag == 1 ? 1.0f : 0.0f, 0.0f}, REG_SWITCHES};
-  rl_draw_shader_user(shader, renderer(), 4, total - 2, uint32_t(format), size, g_strip, 0, nullptr, 4, constants);
+  device->set_ps_float_constants(REG_SWITCHES, switches, 1);
+  rl_draw_shader_user(-1, renderer(), 4, total - 2, uint32_t(format), size, g_strip, 0, nullptr, constant_count,
+                      constants);
+  g_draw_trace.drawn = true;
   return cursor.vertex_count;
+}
+
+void rl_particle_renderer_draw_material_pass(rl_particle_renderer* pr, float distance, particle_system_record* object,
+                                             particle_list_id list, const rl_camera* camera) {
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  if (!rl_context_get(&device, &s)) return;
+  const float pixel_3[4] = {128.0f / 255.0f, 128.0f / 255.0f, 0.0f, 0.0f};
+  device->set_ps_float_constants(REG_PIXEL_3, pixel_3, 1);
+  const float vertex_12[4] = {std::exp(-0.001f * distance) * 0.0216404248f, 0.001f, 0.015f, 0.3f};
+  device->set_vs_float_constants(REG_VERTEX_12, vertex_12, 1);
+  particle_draw_view view;
+  if (camera != nullptr) {
+    view.transform.orientation = camera->transform.orientation;
+    view.transform.position = camera->transform.position;
+  }
+  const particle_colour_record record;
+  const float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (object != nullptr) rl_particle_renderer_draw_instance(pr, view, object, record, true, factor);
+  if (pr == nullptr || list < 0 || list >= PARTICLE_LIST_COUNT) return;
+  const particle_draw_list& l = pr->lists[list];
+  for (int32_t i = 0; i < l.count; ++i) rl_particle_renderer_draw_instance(pr, view, l.items[i], record, false, factor);
+}
+
+// ---- coronas ----
+
+namespace {
+
+constexpr float CORONA_BAND_LOW = 0.05f, CORONA_BAND_HIGH = 0.99f, CORONA_RATE = 0.6f;
+constexpr float CORONA_QUERY_SIZE = 0.05f;  // the query square's half size, in world units
+
+// One quad of the corona with a technique of the "rl_corona" shader; false when it cannot be
+// drawn.
+bool corona_quad(const particle_corona* c, float size, float alpha, const char* technique, uint32_t flags) {
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  const int32_t entry = rl_shader_find("rl_corona");
+  if (!rl_context_get(&device, &s) || entry < 0) return false;
+  particle_template templ;
+  particle_live p;
+  p.position = c->position;
+  p.size = size;
+  p.red = c->colour[0];
+  p.green = c->colour[1];
+  p.blue = c->colour[2];
+  p.alpha = std::clamp(alpha, 0.0f, 1.0f);
+  particle_system_record one;
+  one.templ = &templ;
+  one.particles = &p;
+  one.particle_count = 1;
+  particle_build_cursor cursor;
+  cursor.write = g_build;
+  cursor.vertex_capacity = 4;
+  cursor.index_capacity = 6;
+  if (!particle_build(&one, PARTICLE_TYPE_BILLBOARD, true, &cursor, PARTICLE_VERTEX_BILLBOARD)) return false;
+  rl_state_set_world(matrix43{});
+  rl_state_commit_transforms();
+  rl_state_word word = rl_particle_state_word(flags, PARTICLE_TYPE_BILLBOARD, false);
+  rl_draw_set_state(&word, true);
+  if (!begin_technique(entry, technique)) return false;
+  const rl_camera* camera = rl_camera_current();
+  matrix33 o;
+  if (camera != nullptr) o = camera->transform.orientation;
+  const rl_constant_record constants[2] = {{{o.right.x, o.right.y, o.right.z, 0.0f}, REG_RIGHT},
+                                           {{o.up.x, o.up.y, o.up.z, 0.0f}, REG_UP}};
+  const float switches[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  device->set_ps_float_constants(REG_SWITCHES, switches, 1);
+  rl_draw_shader_user(-1, renderer(), 4, 2, uint32_t(format_of(PARTICLE_TYPE_BILLBOARD, true)),
+                      PARTICLE_VERTEX_BILLBOARD, g_build, 0, nullptr, 2, constants);
+  return true;
+}
+
+bool pending(rl_renderer* r, const rl_query_handle& q) { return q.index >= 0 && rl_query_result(r, q) < 0; }
+
+}  // namespace
+
+void rl_particle_corona_update_visibility(particle_corona* c, uint32_t visible, uint32_t total) {
+  if (c == nullptr || total == 0) return;
+  const float seen = std::clamp(float(visible) / float(total), 0.0f, 1.0f);
+  if (seen >= CORONA_BAND_LOW && seen <= CORONA_BAND_HIGH) {
+    const float moved = c->visibility + (seen - c->visibility) * std::fabs(c->visibility - seen) * CORONA_RATE;
+    c->visibility = std::clamp(moved, 0.0f, 1.0f);
+  } else {
+    c->visibility = seen;
+  }
+}
+
+void rl_particle_renderer_draw_coronas(rl_particle_renderer*, int32_t pass, particle_corona* c) {
+  rl_renderer* r = renderer();
+  if (c == nullptr || r == nullptr) return;
+  if (pass == 0) {
+    // The finished pair of queries: samples with depth test over samples without.
+    const int32_t visible = c->queries[0].index >= 0 ? rl_query_result(r, c->queries[0]) : -1;
+    const int32_t total = c->queries[1].index >= 0 ? rl_query_result(r, c->queries[1]) : -1;
+    if (visible >= 0 && total >= 0) {
+      rl_particle_corona_update_visibility(c, uint32_t(visible), uint32_t(total));
+      for (rl_query_handle& q : c->queries) {
+        rl_query_free(r, q);
+        q = rl_query_handle{};
+      }
+    }
+    corona_quad(c, c->size, c->colour[3] * c->intensity * c->visibility, "Base", PARTICLE_RENDER_NO_DEPTH);
+    return;
+  }
+  if (pass != 1 && pass != 2) return;
+  if (pending(r, c->queries[0]) && pending(r, c->queries[1])) return;
+  rl_query_handle& q = c->queries[pass - 1];
+  if (q.index >= 0) rl_query_free(r, q);
+  q = rl_query_begin(r);
+  if (q.index < 0) return;
+  corona_quad(c, CORONA_QUERY_SIZE, 0.0f, "Visibility", pass == 2 ? PARTICLE_RENDER_NO_DEPTH : 0);
+  rl_query_end(r, q);
+}
+
+int32_t rl_particle_draw_system(const particle_system_record* system, const rl_camera* camera, int32_t draw_flag) {
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  particle_draw_view view;
+  if (camera != nullptr) {
+    view.transform.orientation = camera->transform.orientation;
+    view.transform.position = camera->transform.position;
+  }
+  const particle_colour_record record;
+  const float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  g_draw_flag = draw_flag;
+  const int32_t built = rl_particle_renderer_draw_instance(pr, view, system, record, false, factor);
+  g_draw_flag = 0;
+  return built;
 }
 
 int32_t rl_particle_systems_drawn() { return g_systems_drawn; }

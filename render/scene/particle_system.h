@@ -64,6 +64,34 @@ struct particle_template {
 // System flags the renderer reads.
 constexpr uint32_t PARTICLE_SYSTEM_NO_RENDER_RECORD = 0x8;  // the particles instance gives its record back
 
+// Render flags (the word after the emitter's material block): bits 1 and 2 choose the blend,
+// bits 3, 5 and 6 the draw list, bit 7 switches the depth test off, bit 8 asks for soft particles.
+constexpr uint32_t PARTICLE_RENDER_BLEND_A = 0x2, PARTICLE_RENDER_BLEND_B = 0x4, PARTICLE_RENDER_LIST_A = 0x8,
+                   PARTICLE_RENDER_LIST_B = 0x20, PARTICLE_RENDER_LIST_C = 0x40, PARTICLE_RENDER_NO_DEPTH = 0x80,
+                   PARTICLE_RENDER_SOFT = 0x100;
+
+// The parametric parameter block: 17 registers of four floats (vertex registers 20 to 36).
+constexpr int32_t PARTICLE_PARAMETER_REGISTERS = 17;
+using particle_parameter_block = float[PARTICLE_PARAMETER_REGISTERS][4];
+
+// The material an emitter draws with: its shader (-1: the render type's own), its first texture
+// and its constant entries.
+constexpr int32_t PARTICLE_MATERIAL_CONSTANTS = 8;
+constexpr uint16_t PARTICLE_NO_REGISTER = 0xffff;
+struct particle_material_constant {
+  uint16_t reg = PARTICLE_NO_REGISTER;
+  bool pixel = false;
+  float value[4] = {};
+};
+struct particle_material {
+  int32_t shader = -1;
+  int32_t bitmap = -1;
+  uint16_t sampler_slot = 0xffff;
+  int32_t frames[2] = {1, 1};  // an animated bitmap's frames across and down
+  particle_material_constant constants[PARTICLE_MATERIAL_CONSTANTS];
+  int32_t constant_count = 0;
+};
+
 struct particle_system_record {
   uint32_t flags = 0;
   uint8_t live = 1;  // 0: draw the pre-built records
@@ -76,6 +104,22 @@ struct particle_system_record {
   matrix33 rotation;
   vector3 translation;
   const particle_template* templ = nullptr;
+
+  // What the renderer's draw of the instance reads besides the particles.
+  uint32_t render_flags = 0;
+  const particle_parameter_block* parameters = nullptr;  // parametric emitters; null: nothing drawn
+  bool has_local = false;                                // an orientor's frame (`local`)
+  matrix43 local;
+  int32_t tail_vertex_count = 0;
+  float fade = 1.0f;
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // the group's tint
+  float render_params[2] = {};
+  float colours[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+  float blend = 0.0f;
+  float last = 0.8f;
+  const float* shader_matrix = nullptr;  // nine floats, or null for the identity
+  particle_material material;
+  bool visible = true;
 };
 
 // ---- the test emitter ----

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/message.h"
@@ -122,10 +124,6 @@ TEST_F(thread_contexts, a_failed_private_context_leaves_the_thread_without_one) 
     void (*take)(rl_device* real, std::vector<rl_base_object*>& held);
   };
   const exhaust_case cases[] = {
-      {"state managers",
-       [](rl_device*, std::vector<rl_base_object*>& held) {
-         while (rl_state_manager* s = rl_state_manager::create()) held.push_back(s);
-       }},
       {"virtual devices",
        [](rl_device* real, std::vector<rl_base_object*>& held) {
          while (rl_virtual_device* d = rl_virtual_device::create(real)) held.push_back(d);
@@ -152,6 +150,77 @@ TEST_F(thread_contexts, a_failed_private_context_leaves_the_thread_without_one) 
     EXPECT_EQ(rl_virtual_devices_in_use(), 0);
   }
   ASSERT_TRUE(rl_bind_thread_context(&renderer));
+}
+
+// With every state manager held a thread is refused its private device and keeps drawing through
+// the main context instead of copying state into a null manager.
+TEST_F(thread_contexts, with_every_state_manager_held_the_thread_keeps_the_main_context) {
+  ASSERT_TRUE(rl_bind_thread_context(&renderer));
+  const context_snapshot main = current();
+  std::vector<rl_state_manager*> held;
+  while (rl_state_manager* s = rl_state_manager_new()) held.push_back(s);
+  EXPECT_EQ(rl_state_managers_in_use(), RL_STATE_MANAGER_CAPACITY);
+  EXPECT_FALSE(rl_set_thread_device(&renderer, true));
+  EXPECT_STREQ(thread_scratch_text(),
+               "All render state managers are held: this thread keeps drawing through the main context.");
+  EXPECT_EQ(current(), main);
+  EXPECT_FALSE(rl_context_is_private());
+  rl_state_word word = 0x7F800005;
+  EXPECT_TRUE(rl_draw_set_state(&word, true)) << "drawing goes on through the main context";
+  for (rl_state_manager* s : held) s->release();
+  EXPECT_EQ(rl_virtual_devices_in_use(), 0);
+}
+
+// The pool of ten: last in, first out, slot 9 first; a returned slot comes back next, constructed
+// afresh with its tag; the eleventh take is refused.
+TEST(state_manager_pool, hands_out_ten_slots_last_in_first_out) {
+  ASSERT_EQ(rl_state_managers_in_use(), 0) << "every earlier test gave its managers back";
+  ASSERT_TRUE(rl_state_manager_pool_init());
+  std::vector<rl_state_manager*> held;
+  while (rl_state_manager* s = rl_state_manager_new()) held.push_back(s);
+  ASSERT_EQ(int(held.size()), RL_STATE_MANAGER_CAPACITY) << "the eleventh is null";
+  for (size_t i = 0; i < held.size(); ++i) {
+    EXPECT_EQ(rl_state_manager_slot(held[i]), 9 - int(i));
+    EXPECT_EQ(held[i]->debug_tag, RL_STATE_MANAGER_TAG);
+  }
+  EXPECT_FALSE(rl_state_manager_pool_init()) << "not while managers are held";
+  rl_state_manager* returned = held[3];
+  returned->state_word = 0x1234;
+  returned->release();
+  EXPECT_EQ(rl_state_managers_in_use(), RL_STATE_MANAGER_CAPACITY - 1);
+  rl_state_manager* again = rl_state_manager_new();
+  EXPECT_EQ(again, returned) << "the same slot";
+  EXPECT_EQ(again->debug_tag, RL_STATE_MANAGER_TAG);
+  EXPECT_EQ(again->state_word, 0u) << "constructed afresh";
+  EXPECT_EQ(rl_state_manager_new(), nullptr);
+  for (rl_state_manager* s : held) s->release();
+  EXPECT_EQ(rl_state_managers_in_use(), 0);
+}
+
+// With the main manager held, nine threads hold a private device and a tenth is refused.
+TEST_F(thread_contexts, at_most_nine_threads_hold_a_private_device) {
+  std::atomic<int> granted{0}, refused{0};
+  std::atomic<int> arrived{0};
+  std::atomic<bool> go_home{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 10; ++t) {
+    threads.emplace_back([&] {
+      if (rl_set_thread_device(&renderer, true)) {
+        ++granted;
+      } else {
+        ++refused;
+      }
+      ++arrived;
+      while (!go_home.load()) std::this_thread::yield();
+      rl_set_thread_device(&renderer, false);
+    });
+  }
+  while (arrived.load() < 10) std::this_thread::yield();
+  EXPECT_EQ(granted.load(), 9);
+  EXPECT_EQ(refused.load(), 1);
+  go_home = true;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(rl_state_managers_in_use(), 1);
 }
 
 TEST(thread_context_bind, no_device_from_any_creator_is_refused_with_the_start_up_text) {

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "effects/vfx/effect_instance.h"
+#include "effects/vfx/filters.h"
+#include "effects/vfx/particle_manager.h"
+#include "effects/vfx/render_preparation.h"
+#include "effects/vfx/renderable_filter.h"
+#include "render/scene/particle_group.h"
+#include "render/scene/particle_passes.h"
+#include "render/scene/particle_renderer.h"
+#include "tests/effects/particle_fixture.h"
+
+namespace {
+
+class render_preparation : public particle_test {
+ protected:
+  void TearDown() override {
+    particle_test::TearDown();
+    vfx_template_hooks_reset();
+    vfx_object_hooks_reset();
+    rl_particle_renderer_shutdown();
+  }
+};
+
+// A fade below 1 marks the effect's group and every mesh translucent; a full fade clears it.
+TEST_F(render_preparation, a_fade_below_one_marks_the_group_and_the_meshes_translucent) {
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  desc.meshes.resize(2);
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  ASSERT_EQ(i->meshes.count, 2);
+  struct fade_case {
+    float fade;
+    bool translucent;
+  };
+  for (const fade_case c : {fade_case{0.5f, true}, fade_case{1.0f, false}, fade_case{0.25f, true}}) {
+    i->fade_enabled = true;
+    i->fade = c.fade;
+    effect_instance_prepare_render(i);
+    EXPECT_EQ(i->translucent, c.translucent) << c.fade;
+    for (const vfx_mesh_slot* m = i->meshes.head; m; m = m->next) EXPECT_EQ(m->translucent, c.translucent) << c.fade;
+    ASSERT_NE(i->group, nullptr);
+    EXPECT_FLOAT_EQ(i->group->fade, c.fade);
+  }
+}
+
+// A light whose intensity falls below 0.001 leaves the partition and comes back when it rises.
+TEST_F(render_preparation, a_faint_light_leaves_the_partition_and_comes_back) {
+  effect_desc desc;
+  desc.duration = 2.0f;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_desc_light light;
+  light.intensity.values = {0.0f, 0.0005f, 1.0f, 2.0f};  // 0.0005 at the start, 2 at the end
+  light.radius = 6.0f;
+  desc.lights.push_back(light);
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  ASSERT_EQ(i->light_count, 1);
+  const float times[] = {0.0f, 2.0f, 0.0f};
+  const bool inside[] = {false, true, false};
+  for (int k = 0; k < 3; ++k) {
+    i->time = times[k];
+    effect_instance_prepare_render(i);
+    EXPECT_EQ(i->lights[0].in_partition, inside[k]) << "at " << times[k];
+  }
+  i->time = 2.0f;
+  effect_instance_prepare_render(i);
+  EXPECT_FLOAT_EQ(i->lights[0].radius, 6.0f);
+  EXPECT_FALSE(i->lights[0].spot) << "type 1 is a point light";
+}
+
+// The parameter block is filled whole only when the emitter instance changed; otherwise only its
+// local time and texture animation rate move.
+TEST_F(render_preparation, an_unchanged_emitter_keeps_its_parameter_block) {
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  vfx_emitter_instance* ei = i->emitters.head;
+  ASSERT_NE(ei, nullptr);
+  ASSERT_TRUE(ei->changed) << "set when the instance is made";
+  effect_instance_prepare_render(i);
+  EXPECT_FALSE(ei->changed);
+  EXPECT_EQ(ei->draw.parameters, &ei->parameters);
+  ei->parameters[0][0] = 42.0f;  // a value of the last fill
+  ei->local_time = 3.0f;
+  ei->texture_anim_rate = 7.0f;
+  effect_instance_prepare_render(i);
+  EXPECT_EQ(ei->parameters[0][0], 42.0f) << "kept";
+  EXPECT_EQ(ei->parameters[VFX_BLOCK_LOCAL_TIME][0], 3.0f);
+  EXPECT_EQ(ei->parameters[VFX_BLOCK_ANIMATION][2], 7.0f);
+  ei->changed = true;
+  effect_instance_prepare_render(i);
+  EXPECT_NE(ei->parameters[0][0], 42.0f) << "filled again";
+}
+
+// The world wind enters the accelerations only for emitters with weight.
+TEST_F(render_preparation, the_world_wind_pushes_only_weighted_parametric_emitters) {
+  vfx_filter_instance* wind = vfx_world_wind();
+  ASSERT_NE(wind, nullptr);
+  wind->orientation = matrix33();  // forward +Z
+  wind->parameter1 = 5.0f;
+  wind->parameter2 = 0.0f;
+  struct wind_case {
+    float weight_birth, weight_death;
+    float birth_z, death_z;
+  };
+  for (const wind_case c : {wind_case{0, 0, 1, 2}, wind_case{1, 0, 6, 2}, wind_case{0, 2, 1, 12}}) {
+    effect_desc desc;
+    effect_desc_emitter e = particle_emitter(false, 10.0f, 1.0f);
+    effect_emitter_set(&e, "acceleration_birth", {0, 0, 1});
+    effect_emitter_set(&e, "acceleration_death", {0, 0, 2});
+    effect_emitter_set(&e, "weight_birth", {c.weight_birth});
+    effect_emitter_set(&e, "weight_death", {c.weight_death});
+    desc.emitters.push_back(e);
+    effect_instance* i = make(load(desc));
+    ASSERT_NE(i, nullptr) << thread_scratch_text();
+    particle_parameter_block block = {};
+    vfx_parameter_block_fill(i->emitters.head, block);
+    EXPECT_NEAR(block[4][2], c.birth_z, 1e-5f) << c.weight_birth << " " << c.weight_death;
+    EXPECT_NEAR(block[6][2], c.death_z, 1e-5f) << c.weight_birth << " " << c.weight_death;
+    EXPECT_EQ(block[4][0], 0.0f);
+    destroy(i);
+  }
+  wind->parameter1 = 0.0f;
+}
+
+// The records handed to the renderer: 16 words a parametric particle, one less for ribbons.
+TEST_F(render_preparation, the_renderer_receives_one_record_a_particle) {
+  for (int type : {0, 2}) {
+    effect_desc desc;
+    effect_desc_emitter e = particle_emitter(false, 40.0f, 5.0f);
+    effect_emitter_set(&e, "render_type", {double(type)});
+    desc.emitters.push_back(e);
+    effect_instance* i = make(load(desc));
+    ASSERT_NE(i, nullptr) << thread_scratch_text();
+    for (int k = 0; k < 5; ++k) {
+      i->time += 0.1f;
+      effect_instance_advance(i, 0.1f);
+    }
+    vfx_emitter_instance* ei = i->emitters.head;
+    ASSERT_GT(ei->parametric.count, 2);
+    effect_instance_prepare_render(i);
+    EXPECT_EQ(ei->draw.prebuilt_count, ei->parametric.count - (type == 2 ? 1 : 0)) << type;
+    ASSERT_NE(ei->draw.prebuilt, nullptr);
+    float x = 0.0f, birth = 0.0f;
+    std::memcpy(&x, &ei->draw.prebuilt[0][0], 4);
+    std::memcpy(&birth, &ei->draw.prebuilt[0][7], 4);
+    EXPECT_EQ(x, ei->parametric.head->position.x);
+    EXPECT_EQ(birth, ei->parametric.head->birth);
+    rl_particle_renderer_reset_frame_pools();
+    destroy(i);
+  }
+}
+
+int g_spawns = 0;
+int32_t packfile_seven(const char*) { return 7; }
+object_handle spawn_counted(const vfx_spawn_request&) {
+  ++g_spawns;
+  return object_handle(1234);
+}
+int g_bodies = 0;
+void body_counted(vfx_object_request* request) {
+  ++g_bodies;
+  request->position = {1, 2, 3};
+  request->orientation = matrix33();
+}
+
+// A renderable filter's game object is made on the first preparation and kept afterwards; the
+// body's transform moves the mesh.
+TEST_F(render_preparation, a_renderable_filter_makes_its_object_once) {
+  vfx_template_hooks_install({packfile_seven, nullptr});
+  vfx_object_hooks_install({body_counted, spawn_counted, nullptr});
+  g_spawns = g_bodies = 0;
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_desc_mesh mesh;
+  mesh.packfile = "crate.cpf";
+  desc.meshes.push_back(mesh);
+  effect_desc_filter filter;
+  filter.class_id = 0x12345678;  // no particle filter class: only the renderable filter uses it
+  filter.mesh = 0;
+  filter.properties.resize(4);
+  filter.properties[0].values = {0, 1};  // linear strength
+  desc.filters.push_back(filter);
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  ASSERT_EQ(i->renderable_filters.count, 1);
+  for (int k = 0; k < 3; ++k) {
+    i->time += 0.1f;
+    effect_instance_advance(i, 0.1f);
+    effect_instance_prepare_render(i);
+  }
+  EXPECT_EQ(g_spawns, 1);
+  EXPECT_EQ(g_bodies, 3);
+  EXPECT_EQ(i->renderable_filters.head->object, object_handle(1234));
+  EXPECT_EQ(i->meshes.head->position.z, 3.0f) << "the body's transform";
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-off files a copy of every prepared draw record, its parameter block included: what
+// the main thread writes afterwards does not reach the render thread's copy.
+TEST_F(render_preparation, the_hand_off_files_copies_of_the_draw_records) {
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 40.0f, 5.0f));
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  for (int k = 0; k < 3; ++k) {
+    i->time += 0.1f;
+    effect_instance_advance(i, 0.1f);
+  }
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  ASSERT_NE(pr, nullptr);
+  ASSERT_EQ(vfx_render_snapshots(), 1);
+  ASSERT_EQ(pr->lists[PARTICLE_LIST_D].count, 1) << "render flags 0 file into list D";
+  const particle_system_record* filed = pr->lists[PARTICLE_LIST_D].items[0];
+  vfx_emitter_instance* ei = i->emitters.head;
+  EXPECT_NE(filed, &ei->draw);
+  EXPECT_EQ(filed->prebuilt_count, ei->draw.prebuilt_count);
+  ASSERT_NE(filed->parameters, nullptr);
+  const float before = (*filed->parameters)[VFX_BLOCK_LOCAL_TIME][0];
+  ei->parameters[VFX_BLOCK_LOCAL_TIME][0] = before + 10.0f;
+  EXPECT_EQ((*filed->parameters)[VFX_BLOCK_LOCAL_TIME][0], before);
+  i->visible = false;
+  vfx_render_handoff();
+  EXPECT_EQ(pr->lists[PARTICLE_LIST_D].count, 0) << "a hidden effect is not filed";
+}
+
+}  // namespace

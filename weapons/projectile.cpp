@@ -354,14 +354,14 @@ bool projectile_make_props(prop_block* block, object_handle owner, const item_in
 
 projectile* projectile_create(object_handle owner, const weapon_info* row, const matrix33& orientation,
                               const vector3& position, const vector3& velocity, const vector3& target,
-                              uint32_t client_nonce) {
+                              uint32_t client_nonce, world_zone* zone) {
   prop_block block;
   if (!row || !projectile_make_props(&block, owner, row->projectile_model, row, orientation, position, velocity,
                                      target, client_nonce))
     return nullptr;
   world& w = world_main();
-  return projectile_from_object(
-      object_create(&w, object_type_id("projectile"), &block, zone_from_position(&w, position), OBJECT_HANDLE_NONE));
+  if (!zone) zone = zone_from_position(&w, position);
+  return projectile_from_object(object_create(&w, object_type_id("projectile"), &block, zone, OBJECT_HANDLE_NONE));
 }
 
 void projectile_ballistic_state(const projectile* p, float t, vector3* position, vector3* velocity) {

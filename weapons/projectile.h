@@ -14,6 +14,7 @@
 
 class prop_block;
 struct weapon_info;
+struct world_zone;
 
 constexpr int PROJECTILE_POOL_SIZE = 128;
 constexpr uint8_t OBJECT_SUBTYPE_PROJECTILE = 8;
@@ -123,10 +124,11 @@ projectile_contact_state* projectile_contact_of(object* obj);
 bool projectile_make_props(prop_block* block, object_handle owner, const item_info* model, const weapon_info* row,
                            const matrix33& orientation, const vector3& position, const vector3& velocity,
                            const vector3& target, uint32_t client_nonce);
-// Creates the projectile such a block describes in the main world; null when refused (full pool).
+// Creates the projectile such a block describes in the main world, in the zone given (else the one
+// holding the position); null when refused (full pool, no zone).
 projectile* projectile_create(object_handle owner, const weapon_info* row, const matrix33& orientation,
                               const vector3& position, const vector3& velocity, const vector3& target,
-                              uint32_t client_nonce);
+                              uint32_t client_nonce, world_zone* zone = nullptr);
 
 // Position and velocity t seconds into an unpowered flight from the start; the predicted state
 // takes the age (at most 7 s).

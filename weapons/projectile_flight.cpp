@@ -187,7 +187,7 @@ void split_rocket(projectile* p) {
   for (int i = 0; i < p->extra_rockets; ++i) {
     const float k = (i % 2 == 0 ? -1.0f : 1.0f) * s * static_cast<float>((i + 2) / 2);
     projectile* sibling = projectile_create(p->owner, p->winfo, p->orientation, p->position, v + m.right * k,
-                                            p->target_position, p->client_nonce);
+                                            p->target_position, p->client_nonce, zone_from_handle(p->handle, &world_main()));
     if (!sibling) continue;
     sibling->may_split = 0;
     sibling->homing_target = p->homing_target;
@@ -321,15 +321,16 @@ void projectile_process(projectile* p, int steps) {
     else
       projectile_detonate(p, nullptr, nullptr, object_from_handle(p->detonator));
   }
+  // The bounds hold also for a projectile streamed out of view, which would otherwise stay for ever.
+  if (projectile_authority() && outside_bounds(p)) {
+    destroy(p);
+    return;
+  }
   if (!p->render_created) return;
   if ((p->pflags & PROJECTILE_F_NO_BODY) && p->body != BODY_NONE) item_remove_physics_body(p);
   if (!(p->pflags & PROJECTILE_F_NO_BODY) && p->body == BODY_NONE && !p->is_being_destroyed())
     item_create_physics_body(p);
   if (p->pflags & PROJECTILE_F_RESTORE_OWNER) projectile_restore_owner_filter(p);
-  if (projectile_authority() && outside_bounds(p)) {
-    destroy(p);
-    return;
-  }
   if (p->flight_sound >= 0) weapon_services_table_get().sound_set_position(p->flight_sound, p->position);
   projectile_update_fade(p);
   if (p->pflags & PROJECTILE_F_ROCKET_FLIGHT) rocket_flight_update(p, steps);

@@ -277,14 +277,14 @@ TEST_F(projectile_test, the_property_block_round_trip_keeps_the_row_velocity_tar
 
 // ---- flight ----
 
-TEST_F(projectile_test, a_projectile_26_m_inside_the_worlds_edge_stays_and_one_24_m_inside_goes) {
-  const float edge = game_world_box().max.x;
+TEST_F(projectile_test, a_projectile_26_m_below_the_worlds_top_stays_and_one_24_m_below_goes) {
+  const float edge = game_world_box().max.y;
   const struct {
     float inside;
     bool destroyed;
   } cases[] = {{26.0f, false}, {24.0f, true}};
   for (const auto& c : cases) {
-    projectile* p = launch("grenade", {edge - c.inside, 2.0f, 10.0f});
+    projectile* p = launch("grenade", {10.0f, edge - c.inside, 10.0f});
     ASSERT_NE(p, nullptr) << message();
     projectiles_update_pass(PROJECTILE_STEP);
     EXPECT_EQ(p->is_being_destroyed(), c.destroyed) << c.inside << " m inside";
@@ -302,7 +302,7 @@ TEST_F(projectile_test, thrust_falls_from_the_acceleration_to_nothing_at_the_top
 }
 
 TEST_F(projectile_test, homing_on_a_target_straight_behind_leaves_no_speed_and_no_nan) {
-  object* human = create("npc", {10, 0, 0});
+  object* human = create("npc", {10, 0, 0}, zone_);
   ASSERT_NE(human, nullptr) << message();
   human_actor* h = human_actor_of(human);
   ASSERT_NE(h, nullptr);
@@ -324,7 +324,7 @@ TEST_F(projectile_test, homing_on_a_target_straight_behind_leaves_no_speed_and_n
 }
 
 TEST_F(projectile_test, a_homing_rocket_within_reach_of_the_eye_point_detonates) {
-  object* human = create("npc", {10, 0, 0});
+  object* human = create("npc", {10, 0, 0}, zone_);
   ASSERT_NE(human, nullptr) << message();
   const vector3 eye = human_eye(human_actor_of(human));
   const struct {
@@ -401,7 +401,7 @@ TEST_F(projectile_test, every_frame_rate_gets_thirty_steps_a_second_and_the_same
 // ---- impacts ----
 
 TEST_F(projectile_test, a_rocket_touching_a_human_behind_a_wall_does_not_explode_on_the_human) {
-  object* human = create("npc", {10, 0, 14});
+  object* human = create("npc", {10, 0, 14}, zone_);
   ASSERT_NE(human, nullptr) << message();
   const struct {
     bool wall;
@@ -429,7 +429,7 @@ TEST_F(projectile_test, a_grenade_explodes_three_seconds_after_its_first_bounce)
   projectile* p = launch("grenade");
   ASSERT_NE(p, nullptr) << message();
   advance_ms(1000);
-  object* floor = create("test_probe", {10, 0, 10});
+  object* floor = create("test_probe", {10, 0, 10}, zone_);
   const contact_record contact = contact_with(p, floor, {10, 1.9f, 10}, {0, 1, 0});
   projectile_handle_impact(p, &contact, floor);
   EXPECT_FALSE(p->pflags & PROJECTILE_F_IN_FLIGHT);
@@ -473,7 +473,7 @@ TEST_F(projectile_test, a_shatter_projectile_stops_on_glass_below_four_and_a_hal
 TEST_F(projectile_test, a_detonated_projectile_is_not_detonated_again_in_the_same_frame) {
   projectile* p = launch("rocket");
   ASSERT_NE(p, nullptr) << message();
-  object* wall = create("test_probe", {10, 2, 11});
+  object* wall = create("test_probe", {10, 2, 11}, zone_);
   const contact_record contact = contact_with(p, wall, {10, 2, 10.5f}, {0, 0, -1});
   projectile_handle_impact(p, &contact, wall);
   EXPECT_TRUE(p->is_being_destroyed());

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "destruction/explosion_requests.h"
+#include "platform/physics/kit_world.h"
 #include "physics/physics_world.h"
 #include "physics/projectile_contact.h"
 #include "tests/game/demo_game.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-constexpr uint32_t FRAMES = 150;
-constexpr uint32_t LAUNCH_FRAME = 10;
-// In front of the tower (box 93.5..96.5, 10..22.9, -86.5..-83.5), 18.5 m from its face.
-const vector3 START{95.0f, 14.0f, -65.0f};
-const vector3 AIM{95.0f, 14.0f, -85.0f};
+constexpr uint32_t FRAMES = 600;
+constexpr uint32_t LAUNCH_FRAME = 30;
+// In front of the tower's foot (box 93.5..96.5, 10..22.9, -86.5..-83.5), 18.5 m from its face.
+const vector3 START{95.0f, 12.0f, -65.0f};
+const vector3 AIM{95.0f, 12.0f, -85.0f};
 
 constexpr int NOTE_LAUNCHED = 0, NOTE_DETONATION_FRAME = 1, NOTE_FROM_ROCKET = 2, NOTE_FACE_DISTANCE_MM = 3,
               NOTE_IMPACTS = 4, NOTE_IMPACTS_IN_STEP = 5;
@@ -28,7 +29,7 @@ void (*g_handle_impact)(object*, const contact_record&, object*) = nullptr;
 // The game's impact handler, noting whether it runs inside the kit's step.
 void watched_impact(object* p, const contact_record& record, object* other) {
   ++g_demo.notes[NOTE_IMPACTS];
-  if (physics_world_in_step()) ++g_demo.notes[NOTE_IMPACTS_IN_STEP];
+  if (kit_world_is_stepping(physics_world_get())) ++g_demo.notes[NOTE_IMPACTS_IN_STEP];
   g_handle_impact(p, record, other);
 }
 
@@ -76,9 +77,11 @@ TEST_F(projectile_game, a_rocket_at_the_tower_detonates_at_its_contact_and_break
   EXPECT_LT(r.notes[NOTE_FACE_DISTANCE_MM], 1500) << "at the contact with the tower's face";
   EXPECT_GT(r.notes[NOTE_IMPACTS], 0);
   EXPECT_EQ(r.notes[NOTE_IMPACTS_IN_STEP], 0) << "contacts are handled after the step";
-  EXPECT_GT(r.counts.pieces_broken_off, 0u);
+  // The blast at the tower's foot shatters the pieces it reaches (the tower keeps standing).
+  EXPECT_GT(r.counts.pieces_broken_off + r.counts.pieces_removed, 0u);
   const building_census* tower = demo_census(r, "tower");
   ASSERT_NE(tower, nullptr);
+  EXPECT_GT(tower->removed + tower->in_parts + tower->on_movers, 0u);
   EXPECT_EQ(tower->unaccounted, 0u);
   EXPECT_EQ(tower->intact + tower->in_parts + tower->on_movers + tower->removed, tower->pieces);
 }

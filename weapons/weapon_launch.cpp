@@ -61,8 +61,12 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   if (row->projectile_flags & WEAPON_PROJECTILE_USE_CLOUD_SPLINE) projectile_orientation = w->orientation;
   const vector3 velocity = orientation.forward * row->start_speed + holder_velocity(holder);
   const uint32_t nonce = single_player ? 0xffffffffu : projectile_services_get().next_client_serial();
+  // The zone holding the muzzle, else the weapon's own.
+  world& wm = world_main();
+  world_zone* zone = zone_from_position(&wm, start);
+  if (!zone) zone = zone_from_handle(w->handle, &wm);
   projectile* p = projectile_create(holder ? holder->handle : w->owner, row, projectile_orientation, start, velocity,
-                                    target, nonce);
+                                    target, nonce, zone);
   return p != nullptr;
 }
 

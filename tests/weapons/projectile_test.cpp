@@ -26,6 +26,7 @@
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_launch.h"
 #include "world/human_actor.h"
 #include "world/materials.h"
 #include "world/object_classes.h"
@@ -44,7 +45,8 @@ const std::string PROJECTILE_ROWS =
                   "</Time_Until_Propelled></Projectile_Info>") +
     weapon_record("missile", 3,
                   "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
-                  "test_item</Model><Max_Speed>30</Max_Speed><Acceleration>10</Acceleration><Gravity>0</Gravity>"
+                  "test_item</Model><Start_Speed>15</Start_Speed><Max_Speed>30</Max_Speed><Acceleration>10</Acceleration>"
+                  "<Gravity>0</Gravity>"
                   "<Inaccurate_flight>2.0</Inaccurate_flight></Projectile_Info>") +
     weapon_record("grenade", 4,
                   "<Ammo_Type>thrown</Ammo_Type><Weapon_Class>thrown_grenade</Weapon_Class><Projectile_Info><Model>"
@@ -396,6 +398,45 @@ TEST_F(projectile_test, every_frame_rate_gets_thirty_steps_a_second_and_the_same
   EXPECT_NEAR(vector3_distance(ends[0], ends[1]), 0.0f, 1e-4f);
   EXPECT_NEAR(vector3_distance(ends[2], ends[1]), 0.0f, 1e-4f);
   EXPECT_GT(ends[1].z, 5.0f);
+}
+
+// ---- launching ----
+
+TEST_F(projectile_test, a_launch_fires_at_the_start_speed_and_a_rocket_flies_a_little_upwards) {
+  const struct {
+    const char* row;
+    float climb;  // the sine of the launch's upward tilt
+  } cases[] = {{"rocket", std::sin(0.2f)}, {"missile", 0.0f}};
+  for (const auto& c : cases) {
+    prop_block block;
+    ASSERT_TRUE(weapon_create_props_init(&block, {10, 2, 10}, matrix33(), weapon_info_find(c.row))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(w, nullptr) << message();
+    const int before = projectiles_used();
+    ASSERT_TRUE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61})) << message();
+    ASSERT_EQ(projectiles_used(), before + 1);
+    projectile* p = nullptr;
+    for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+      if (projectiles_live()[i] && projectiles_live()[i]->winfo == w->winfo) p = projectiles_live()[i];
+    ASSERT_NE(p, nullptr);
+    const float speed = row(c.row)->start_speed;
+    EXPECT_NEAR(vector3_length(p->launch_velocity), speed, 1e-3f) << c.row;
+    EXPECT_NEAR(p->launch_velocity.y, speed * c.climb, 1e-3f) << c.row;
+    EXPECT_GT(p->launch_velocity.z, 0.0f) << c.row;
+    EXPECT_EQ(vector3_distance(p->target_position, {10, 2, 61}), 0.0f);
+    object_destroy(p, w_, false);
+  }
+}
+
+TEST_F(projectile_test, a_launcher_without_a_projectile_model_launches_nothing) {
+  row("missile")->projectile_model = nullptr;
+  prop_block block;
+  ASSERT_TRUE(weapon_create_props_init(&block, {10, 2, 10}, matrix33(), weapon_info_find("missile"))) << message();
+  weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+  ASSERT_NE(w, nullptr) << message();
+  const int before = projectiles_used();
+  EXPECT_FALSE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61}));
+  EXPECT_EQ(projectiles_used(), before);
 }
 
 // ---- impacts ----

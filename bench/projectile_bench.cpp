@@ -59,7 +59,9 @@ uint32_t target_class() {
   return id;
 }
 
-vector3 start_of(int i) { return ORIGIN + vector3{static_cast<float>(i % 16) * 3.0f, static_cast<float>(i / 16) * 3.0f, 0.0f}; }
+vector3 start_of(int i) {
+  return ORIGIN + vector3{static_cast<float>(i % 16) * 3.0f, static_cast<float>(i / 16) * 3.0f, 0.0f};
+}
 
 struct scene {
   std::vector<projectile*> rockets;

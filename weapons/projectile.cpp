@@ -43,8 +43,8 @@ int one_rocket() { return 1; }
 // point_snap_to_terrain (AI), lock_on_target (level objects), replication_register and
 // next_client_serial (multiplayer) and rocket_count (the player's upgrades) stand in until the
 // game installs those subsystems' own.
-const projectile_services DEFAULT_SERVICES{no_air_strike, snap_on_terrain, no_lock_on, no_replication, no_serial,
-                                           one_rocket};
+const projectile_services DEFAULT_SERVICES{no_air_strike,  snap_on_terrain, no_lock_on,
+                                           no_replication, no_serial,       one_rocket};
 projectile_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<projectile_services> REGISTERED("projectile_services", g_services, DEFAULT_SERVICES);
 
@@ -344,7 +344,8 @@ bool projectile_make_props(prop_block* block, object_handle owner, const item_in
   object* shooter = object_from_handle(owner);
   if (shooter && shooter->type == OBJECT_TYPE_HUMAN && shooter->subtype == OBJECT_SUBTYPE_PLAYER &&
       shooter->body != BODY_NONE)
-    filter = collision_filter_make(PROJECTILE_LAYER, collision_filter_group(physkit_body_get_filter_info(shooter->body)));
+    filter =
+        collision_filter_make(PROJECTILE_LAYER, collision_filter_group(physkit_body_get_filter_info(shooter->body)));
   const uint16_t pflags = 0;
   return item_create_props_init(block, position, orientation, model, ITEM_BODY_ACTIVE, filter, -1.0f) &&
          write_value(pk_prj_owner_h, block, owner) && write_value(pk_prj_w_info, block, index) &&
@@ -356,8 +357,8 @@ projectile* projectile_create(object_handle owner, const weapon_info* row, const
                               const vector3& position, const vector3& velocity, const vector3& target,
                               uint32_t client_nonce, world_zone* zone) {
   prop_block block;
-  if (!row || !projectile_make_props(&block, owner, row->projectile_model, row, orientation, position, velocity,
-                                     target, client_nonce))
+  if (!row || !projectile_make_props(&block, owner, row->projectile_model, row, orientation, position, velocity, target,
+                                     client_nonce))
     return nullptr;
   world& w = world_main();
   if (!zone) zone = zone_from_position(&w, position);

@@ -94,7 +94,8 @@ void steer_air_bomb(projectile* p, float speed, const vector3& dir, vector3* vel
   if (t->type == OBJECT_TYPE_HUMAN) {
     aim = t->position + moving * (AIR_BOMB_HUMAN_LEAD * PROJECTILE_STEP);
   } else {
-    aim = projectile_services_get().point_snap_to_terrain(t->position + moving * (AIR_BOMB_VEHICLE_LEAD * PROJECTILE_STEP));
+    aim = projectile_services_get().point_snap_to_terrain(t->position +
+                                                          moving * (AIR_BOMB_VEHICLE_LEAD * PROJECTILE_STEP));
     aim.y -= AIR_BOMB_BELOW_GROUND;
   }
   const vector3 to_aim = aim - p->position;
@@ -108,8 +109,8 @@ void steer_air_bomb(projectile* p, float speed, const vector3& dir, vector3* vel
 void propel(projectile* p, int steps) {
   vector3 v = physkit_body_get_linear_velocity(p->body);
   const bool propelled = (p->pflags & PROJECTILE_F_PROPELLED) && !(p->pflags & PROJECTILE_F_PROPULSION_OVER);
-  const bool air_bomb = !propelled && has_flag(p, WEAPON_PROJECTILE_AIR_BOMB) &&
-                        projectile_services_get().air_strike_run_active();
+  const bool air_bomb =
+      !propelled && has_flag(p, WEAPON_PROJECTILE_AIR_BOMB) && projectile_services_get().air_strike_run_active();
   if (!propelled && !air_bomb) return;
   for (int i = 0; i < steps; ++i) {
     const float speed = vector3_length(v);
@@ -126,10 +127,10 @@ void propel(projectile* p, int steps) {
 }
 
 void grenade_warning(projectile* p) {
-  if (!is_class(p, WEAPON_CLASS_THROWN_GRENADE) || (p->pflags & PROJECTILE_F_PROPELLED) ||
-      p->winfo->special_sound < 0)
+  if (!is_class(p, WEAPON_CLASS_THROWN_GRENADE) || (p->pflags & PROJECTILE_F_PROPELLED) || p->winfo->special_sound < 0)
     return;
-  if (static_cast<float>(projectile_age_ms(p)) < static_cast<float>(p->winfo->fuse_time) - p->winfo->time_until_prop_expire)
+  if (static_cast<float>(projectile_age_ms(p)) <
+      static_cast<float>(p->winfo->fuse_time) - p->winfo->time_until_prop_expire)
     return;
   weapon_services_table_get().sound_play(p->winfo->special_sound, p->position, 1.0f);
   p->pflags |= PROJECTILE_F_PROPELLED;
@@ -186,8 +187,9 @@ void split_rocket(projectile* p) {
                            vector3{0.0f, 1.0f, 0.0f});
   for (int i = 0; i < p->extra_rockets; ++i) {
     const float k = (i % 2 == 0 ? -1.0f : 1.0f) * s * static_cast<float>((i + 2) / 2);
-    projectile* sibling = projectile_create(p->owner, p->winfo, p->orientation, p->position, v + m.right * k,
-                                            p->target_position, p->client_nonce, zone_from_handle(p->handle, &world_main()));
+    projectile* sibling =
+        projectile_create(p->owner, p->winfo, p->orientation, p->position, v + m.right * k, p->target_position,
+                          p->client_nonce, zone_from_handle(p->handle, &world_main()));
     if (!sibling) continue;
     sibling->may_split = 0;
     sibling->homing_target = p->homing_target;
@@ -278,8 +280,8 @@ void rocket_flight_update(projectile* p, int steps) {
 void blade_lifetime_update(projectile* p) {
   if (multiplayer() && !multi_is_host()) return;
   const int32_t age = projectile_age_ms(p);
-  if ((projectiles_free() == 0 && age >= BLADE_FLIGHT_MS) || ((p->pflags & PROJECTILE_F_IN_FLIGHT) && age > BLADE_FLIGHT_MS) ||
-      age > BLADE_LIFETIME_MS) {
+  if ((projectiles_free() == 0 && age >= BLADE_FLIGHT_MS) ||
+      ((p->pflags & PROJECTILE_F_IN_FLIGHT) && age > BLADE_FLIGHT_MS) || age > BLADE_LIFETIME_MS) {
     destroy(p);
     return;
   }

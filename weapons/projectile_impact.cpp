@@ -47,7 +47,9 @@ object* owner_human(const projectile* p) {
 
 // Objects a match counts hits on: building movers and the terrain. MINIMAL: the replication marks
 // host-owned objects; without it only those two count.
-bool counts_online(const object* o) { return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID); }
+bool counts_online(const object* o) {
+  return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID);
+}
 
 // The ray of the line-of-sight test passes the projectile and every human.
 bool los_filter(object* obj, void* data) { return obj != data && !is_human(obj); }
@@ -110,8 +112,7 @@ void grenade_fuse_start(projectile* p) {
 void contact_rules(projectile* p, object* o, const contact_record& c) {
   const uint32_t f = p->winfo->projectile_flags;
   if (p->winfo->fuse_time == 0) {
-    if ((f & ATTACH_FLAGS) &&
-        projectile_stick(p, o, c, (f & WEAPON_PROJECTILE_ATTACH_ORIENT_TO_FLIGHT_PATH) != 0)) {
+    if ((f & ATTACH_FLAGS) && projectile_stick(p, o, c, (f & WEAPON_PROJECTILE_ATTACH_ORIENT_TO_FLIGHT_PATH) != 0)) {
     } else if (f & WEAPON_PROJECTILE_BOUNCE_ON_IMPACT) {
       projectile_bounce(c, p);
     } else if (f & WEAPON_PROJECTILE_DETONATE_ON_IMPACT) {
@@ -267,7 +268,8 @@ void projectile_damage_on_impact(projectile* p, const contact_record* c, object*
   hit.end = hit.hit_point;
   object* target = object_from_handle(hit.hit_object);
   if (target) {
-    const float damage = weapon_info_damage_at_range(target, p->winfo, vector3_distance(p->start_position, p->position));
+    const float damage =
+        weapon_info_damage_at_range(target, p->winfo, vector3_distance(p->start_position, p->position));
     weapon_hit_effects(shooter, hit, damage);
     // The weapon's explosion comes with the detonation below, not with the hit.
     shot_record plain = hit;
@@ -337,7 +339,8 @@ projectile_pass projectile_mover_pass_test(object* projectile_object, object* mo
   return pass;
 }
 
-bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to, contact_record* out, object** out_object) {
+bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to, contact_record* out,
+                          object** out_object) {
   static physics_hit_list hits;
   physics_ray_request ray;
   ray.from = from;

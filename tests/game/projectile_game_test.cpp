@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "destruction/explosion_requests.h"
-#include "platform/physics/kit_world.h"
 #include "physics/physics_world.h"
 #include "physics/projectile_contact.h"
+#include "platform/physics/kit_world.h"
 #include "tests/game/demo_game.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
@@ -41,8 +41,8 @@ void launch() {
   matrix33 orientation;
   const vector3 direction = vector3_normalized(AIM - START);
   matrix33_from_direction(orientation, direction);
-  projectile* p = projectile_create(OBJECT_HANDLE_NONE, row, orientation, START, direction * row->start_speed, AIM,
-                                    0xffffffffu);
+  projectile* p =
+      projectile_create(OBJECT_HANDLE_NONE, row, orientation, START, direction * row->start_speed, AIM, 0xffffffffu);
   if (!p || p->body == BODY_NONE) return;
   g_rocket = p->handle;
   g_demo.notes[NOTE_LAUNCHED] = 1;

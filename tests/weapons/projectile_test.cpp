@@ -43,11 +43,12 @@ const std::string PROJECTILE_ROWS =
                   "</Acceleration><Gravity>0</Gravity><Projectile_Flags><Flag>rocket flight</Flag><Flag>detonate on "
                   "impact</Flag><Flag>use cloud spline</Flag></Projectile_Flags><Time_Until_Propelled>0"
                   "</Time_Until_Propelled></Projectile_Info>") +
-    weapon_record("missile", 3,
-                  "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
-                  "test_item</Model><Start_Speed>15</Start_Speed><Max_Speed>30</Max_Speed><Acceleration>10</Acceleration>"
-                  "<Gravity>0</Gravity>"
-                  "<Inaccurate_flight>2.0</Inaccurate_flight></Projectile_Info>") +
+    weapon_record(
+        "missile", 3,
+        "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
+        "test_item</Model><Start_Speed>15</Start_Speed><Max_Speed>30</Max_Speed><Acceleration>10</Acceleration>"
+        "<Gravity>0</Gravity>"
+        "<Inaccurate_flight>2.0</Inaccurate_flight></Projectile_Info>") +
     weapon_record("grenade", 4,
                   "<Ammo_Type>thrown</Ammo_Type><Weapon_Class>thrown_grenade</Weapon_Class><Projectile_Info><Model>"
                   "test_item</Model><Max_Speed>30</Max_Speed><Fuse_Time>3000</Fuse_Time><Projectile_Flags><Flag>bounce "
@@ -57,7 +58,8 @@ const std::string PROJECTILE_ROWS =
                   "test_item</Model><Max_Speed>40</Max_Speed></Projectile_Info>") +
     weapon_record("shard", 6,
                   "<Flags><Flag>shatter</Flag></Flags><Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher"
-                  "</Weapon_Class><Projectile_Info><Model>test_item</Model><Max_Speed>40</Max_Speed><Gravity>0</Gravity></Projectile_Info>");
+                  "</Weapon_Class><Projectile_Info><Model>test_item</Model><Max_Speed>40</Max_Speed><Gravity>0</"
+                  "Gravity></Projectile_Info>");
 
 // A world object with a fixed box body: walls, glass panes and the humans' stand-ins.
 class box_object : public object {
@@ -115,8 +117,7 @@ class projectile_test : public world_test {
     world_test::SetUp();
     ASSERT_TRUE(weapon_rows_load(PROJECTILE_ROWS)) << message();
     explosion_table_stand_in(EXPLOSIONS, 1);
-    for (const char* name : {"rocket", "missile", "grenade", "blade", "shard"})
-      row(name)->explosion = &EXPLOSIONS[0];
+    for (const char* name : {"rocket", "missile", "grenade", "blade", "shard"}) row(name)->explosion = &EXPLOSIONS[0];
     saved_materials_ = materials_main();
     g_materials[0] = destruction_material();
     g_materials[1] = destruction_material();
@@ -153,8 +154,8 @@ class projectile_test : public world_test {
                      vector3 target = {}, object_handle owner = OBJECT_HANDLE_NONE) {
     prop_block block;
     const weapon_info* r = weapon_info_find(name);
-    EXPECT_TRUE(projectile_make_props(&block, owner, r->projectile_model, r, matrix33(), at, velocity, target,
-                                      0xffffffffu))
+    EXPECT_TRUE(
+        projectile_make_props(&block, owner, r->projectile_model, r, matrix33(), at, velocity, target, 0xffffffffu))
         << message();
     return projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
   }
@@ -269,7 +270,8 @@ TEST_F(projectile_test, the_property_block_round_trip_keeps_the_row_velocity_tar
   p->pflags |= PROJECTILE_F_PROPULSION_OVER;
   prop_block block;
   ASSERT_TRUE(p->serialize_prop_block(&block, false)) << message();
-  projectile* copy = projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
+  projectile* copy =
+      projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
   ASSERT_NE(copy, nullptr) << message();
   EXPECT_EQ(copy->winfo, p->winfo);
   EXPECT_EQ(vector3_distance(copy->launch_velocity, {1, 2, 3}), 0.0f);

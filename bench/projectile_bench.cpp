@@ -4,8 +4,9 @@
 //    speed limit, the flight-path alignment) and the physics step of their 128 bodies.
 //  - the anchor projectiles_step_only: the physics step of the same 128 bodies without the pass.
 // Every 200 iterations the rockets go back to their start (untimed), so they never reach the target.
-// Closing note: measured on the sanitizer build of a shared 8-core machine, the pass adds about 4
-// to 6 us per projectile to the step's time; see the report of the run in the commit that added it.
+// Closing note: measured on the sanitizer build (the default preset did not build then) of a busy
+// 8-core machine (load 18-22): the pass and step take 689 us of CPU against the anchor's 430 us, so
+// the pass costs about 2 us per projectile a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

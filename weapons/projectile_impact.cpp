@@ -127,15 +127,15 @@ void contact_rules(projectile* p, object* o, const contact_record& c) {
   play_impact_sound(p, c);
 }
 
-// The contact with a human, or one without points.
-void human_rules(projectile* p, object* o, const contact_record* c) {
+// The contact with a human, or one without points. A match host's direct hit on a human kills it
+// first; that waits for the characters' damage call (the host's explosion still follows).
+void human_rules(projectile* p, const contact_record* c) {
   if (p->winfo->fuse_time != 0 || !has_flag(p, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) return;
   if (client()) {
     projectile_stop_effects(p, true, true);
     return;
   }
-  (void)o;
-  if (c && c->point_count > 0) {
+  if (c) {
     projectile_detonate(p, &c->points[0].position, &c->points[0].normal, nullptr);
   } else {
     projectile_detonate(p, nullptr, nullptr, nullptr);
@@ -220,7 +220,7 @@ void projectile_handle_impact(projectile* p, const contact_record* c, object* o)
   if (c && !is_human(o)) {
     contact_rules(p, o, *c);
   } else {
-    human_rules(p, o, c);
+    human_rules(p, c);
   }
 }
 

@@ -30,6 +30,9 @@
 #include "weapons/item.h"
 #include "weapons/item_containers.h"
 #include "weapons/item_table.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_flight.h"
+#include "weapons/projectile_impact.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_console.h"
 #include "weapons/weapon_fire.h"
@@ -144,6 +147,13 @@ void install_weapon_services() {
   fire.piece_shoot_through = building_piece_shoot_through;
 }
 
+// A game state's end takes every projectile with it.
+bool projectiles_end(int) {
+  projectiles_destroy_all();
+  projectile_steps_reset();
+  return true;
+}
+
 bool startup_step_present(const char* name) {
   for (int i = 0; i < startup_hook_count(STARTUP_SECOND_INIT); ++i)
     if (strcmp(startup_hook_name(STARTUP_SECOND_INIT, i), name) == 0) return true;
@@ -165,6 +175,9 @@ bool weapons_wiring_install_hooks() {
   weapon_services& physics = weapon_services_get();
   physics.item_flags = item_physics_flags;
   physics.item_collision_damage = item_take_collision_damage;
+  physics.projectile_of = projectile_contact_of;
+  physics.projectile_handle_impact = projectile_impact_from_contact;
+  physics.projectile_mover_pass_test = projectile_mover_pass_test;
   thrown_item_hooks_get().record_of = item_physics_record;
   weapon_table_hooks& weapons = weapon_table_hooks_get();
   weapons.foley_find = audiolib_foley_find;
@@ -172,7 +185,7 @@ bool weapons_wiring_install_hooks() {
   upgrade_hooks_get().weapon_index = weapon_info_index_by_name;
   material_effect_hooks_get().weapon_index = weapon_info_index_by_name;
   install_weapon_services();
-  return item_class_install() && weapon_class_install();
+  return item_class_install() && weapon_class_install() && projectile_class_install();
 }
 
 bool weapons_wiring_install() {
@@ -182,7 +195,9 @@ bool weapons_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
       world_pass_add(WORLD_PASS_WEAPONS, "weapons", weapons_pre_update_pass) &&
-      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) && weapon_console_register();
+      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) &&
+      world_pass_add(WORLD_PASS_PROJECTILES, "projectiles", projectiles_update_pass) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end) && weapon_console_register();
   if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
   return startup_step_present("camera shake table") ||
          startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);

@@ -1,5 +1,7 @@
 #pragma once
-// The launch of a launcher's projectile from the muzzle towards the aim point.
+// The launch of a launcher's projectile from the muzzle towards the aim point: its direction and
+// speed with the holder's own velocity, the rocket's upward tilt and the grinder blade's, then the
+// projectile itself. Every launch call is also kept in a short record for inspection.
 
 #include "base/vector.h"
 

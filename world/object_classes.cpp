@@ -18,8 +18,8 @@ namespace {
 // In registration order. MINIMAL: every class here runs over the generic class until its own
 // subsystem replaces it ("obj_zone", "player_start" and "ladder" have their own here; the
 // destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter", the
-// characters those of "npc" and "player"): "item", "weapon", "projectile", "turret" (weapons), and
-// the level-object classes (level objects).
+// characters those of "npc" and "player", the weapons those of "item", "weapon" and "projectile"):
+// "turret" (weapons) and the level-object classes (level objects).
 constexpr world_class_row ROWS[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
     {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},

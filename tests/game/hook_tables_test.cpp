@@ -62,6 +62,7 @@
 #include "weapons/hit_processing.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/projectile.h"
 #include "weapons/salvage.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
@@ -135,6 +136,7 @@ const char* const TABLES[] = {
     "physics_ai_hooks",
     "physics_kit_view",
     "physics_world_hooks",
+    "projectile_services",
     "render_effect_hooks",
     "render_glue_hooks",
     "rig_registry_hooks",
@@ -458,12 +460,15 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapon_fire_services, set_target), "the characters subsystem"},
     {SLOT(weapon_fire_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(weapon_fire_services, hit_valid_target), "the multiplayer modes subsystem"},
-    {SLOT(weapon_services, projectile_of), "the weapons subsystem"},
-    {SLOT(weapon_services, projectile_handle_impact), "the weapons subsystem"},
     {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},
-    {SLOT(weapon_services, projectile_mover_pass_test), "the weapons subsystem"},
     {SLOT(weapon_services, turret_collision_damage), "the weapons subsystem"},
     {SLOT(weapon_services, find_parent_turret), "the weapons subsystem"},
+    {SLOT(projectile_services, air_strike_run_active), "the activities subsystem"},
+    {SLOT(projectile_services, point_snap_to_terrain), "the AI subsystem"},
+    {SLOT(projectile_services, lock_on_target), "the level objects"},
+    {SLOT(projectile_services, replication_register), "the multiplayer subsystem"},
+    {SLOT(projectile_services, next_client_serial), "the multiplayer subsystem"},
+    {SLOT(projectile_services, rocket_count), "the player's upgrades"},
     {SLOT(weapon_services_table, local_player), "the characters subsystem"},
     {SLOT(weapon_services_table, is_player), "the characters subsystem"},
     {SLOT(weapon_services_table, holder_spread_range), "the characters subsystem"},

@@ -1,0 +1,529 @@
+// Projectiles: the pool, the creation block and its round trip, wobble and the cloud-spline path,
+// bullets on grenades; the flight pass under a driven clock (bounds, thrust, homing, splitting,
+// blade lifetimes, the fixed step); impacts (the line of sight to humans, the grenade's fuse, glass
+// and a single detonation).
+#include "weapons/projectile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "destruction/explosion_requests.h"
+#include "effects/explosion_table.h"
+#include "physics/contact_record.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+#include "tests/weapons/weapon_rows.h"
+#include "tests/world/world_fixture.h"
+#include "weapons/projectile_flight.h"
+#include "weapons/projectile_impact.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_launch.h"
+#include "world/human_actor.h"
+#include "world/materials.h"
+#include "world/object_classes.h"
+#include "world/world_box.h"
+
+namespace {
+
+const explosion_info EXPLOSIONS[] = {{"test_blast"}};
+
+const std::string PROJECTILE_ROWS =
+    weapon_record("rocket", 2,
+                  "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
+                  "test_item</Model><Start_Speed>20</Start_Speed><Max_Speed>30</Max_Speed><Acceleration>10"
+                  "</Acceleration><Gravity>0</Gravity><Projectile_Flags><Flag>rocket flight</Flag><Flag>detonate on "
+                  "impact</Flag><Flag>use cloud spline</Flag></Projectile_Flags><Time_Until_Propelled>0"
+                  "</Time_Until_Propelled></Projectile_Info>") +
+    weapon_record(
+        "missile", 3,
+        "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
+        "test_item</Model><Start_Speed>15</Start_Speed><Max_Speed>30</Max_Speed><Acceleration>10</Acceleration>"
+        "<Gravity>0</Gravity>"
+        "<Inaccurate_flight>2.0</Inaccurate_flight></Projectile_Info>") +
+    weapon_record("grenade", 4,
+                  "<Ammo_Type>thrown</Ammo_Type><Weapon_Class>thrown_grenade</Weapon_Class><Projectile_Info><Model>"
+                  "test_item</Model><Max_Speed>30</Max_Speed><Fuse_Time>3000</Fuse_Time><Projectile_Flags><Flag>bounce "
+                  "on impact</Flag></Projectile_Flags></Projectile_Info>") +
+    weapon_record("blade", 5,
+                  "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>grinder</Weapon_Class><Projectile_Info><Model>"
+                  "test_item</Model><Max_Speed>40</Max_Speed></Projectile_Info>") +
+    weapon_record("shard", 6,
+                  "<Flags><Flag>shatter</Flag></Flags><Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher"
+                  "</Weapon_Class><Projectile_Info><Model>test_item</Model><Max_Speed>40</Max_Speed><Gravity>0</"
+                  "Gravity></Projectile_Info>");
+
+// A world object with a fixed box body: walls, glass panes and the humans' stand-ins.
+class box_object : public object {
+ public:
+  const char* get_class_name() override { return "test_projectile_box"; }
+  void release() override;
+  uint8_t get_hit_material(uint32_t, int, body_handle) override { return material; }
+  uint8_t material = 0;
+};
+
+constexpr int BOXES = 16;
+object_class_pool<box_object, BOXES>& box_pool() {
+  static object_class_pool<box_object, BOXES> pool("projectile test boxes");
+  return pool;
+}
+void box_object::release() { box_pool().give_back(this); }
+
+struct box_class {
+  const char* name;
+  uint8_t type;
+  uint8_t subtype;
+};
+constexpr box_class WALL{"test_projectile_wall", 5, 0xff};
+constexpr box_class PANE{"test_projectile_pane", OBJECT_TYPE_MOVER, 0};
+
+template <const box_class& C>
+bool register_box_class() {
+  uint32_t id = 0;
+  return object_type_registry_register(
+      &id, C.name, [] { return static_cast<object*>(box_pool().take()); },
+      [](uint8_t* type, uint8_t* subtype) {
+        *type = C.type;
+        *subtype = C.subtype;
+      },
+      [] { return 0; }, [] { return C.name; }, 0, BOXES);
+}
+
+bool box_classes_register() {
+  if (!world_classes_register()) return false;
+  static const bool registered = register_box_class<WALL>() && register_box_class<PANE>();
+  return registered;
+}
+
+destruction_material g_materials[2];
+
+int g_rockets = 1;
+int rocket_count() { return g_rockets; }
+
+class projectile_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(box_classes_register()) << message();
+    world_test::SetUp();
+    ASSERT_TRUE(weapon_rows_load(PROJECTILE_ROWS)) << message();
+    explosion_table_stand_in(EXPLOSIONS, 1);
+    for (const char* name : {"rocket", "missile", "grenade", "blade", "shard"}) row(name)->explosion = &EXPLOSIONS[0];
+    saved_materials_ = materials_main();
+    g_materials[0] = destruction_material();
+    g_materials[1] = destruction_material();
+    g_materials[1].flags = MATERIAL_SHATTER;
+    materials_main().materials = g_materials;
+    materials_main().material_count = 2;
+    materials_main().default_material_id = 0;
+    zone_ = zone("terr_07_07");
+    projectile_services_reset();
+    g_rockets = 1;
+    projectile_services_get().rocket_count = rocket_count;
+    projectile_steps_reset();
+    explosion_discard_requests();
+  }
+
+  void TearDown() override {
+    for (kit_object_id id : bodies_) {
+      kit_world_remove_body(physics_world_get(), id);
+      kit_object_remove_reference(id);
+    }
+    bodies_.clear();
+    world_test::TearDown();
+    physics_entity_remove_flush();
+    explosion_discard_requests();
+    explosion_table_stand_in(nullptr, 0);
+    materials_main() = saved_materials_;
+    projectile_services_reset();
+    weapon_table_main_clear();
+  }
+
+  static weapon_info* row(const char* name) { return const_cast<weapon_info*>(weapon_info_find(name)); }
+
+  projectile* launch(const char* name, vector3 at = {10.0f, 2.0f, 10.0f}, vector3 velocity = {0.0f, 0.0f, 20.0f},
+                     vector3 target = {}, object_handle owner = OBJECT_HANDLE_NONE) {
+    prop_block block;
+    const weapon_info* r = weapon_info_find(name);
+    EXPECT_TRUE(
+        projectile_make_props(&block, owner, r->projectile_model, r, matrix33(), at, velocity, target, 0xffffffffu))
+        << message();
+    return projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
+  }
+
+  // A layer the projectiles' rays and bodies meet.
+  static collision_filter_info solid_layer() {
+    for (uint32_t layer = 1; layer < 64; ++layer) {
+      const collision_filter_info info = collision_filter_make(layer, 0);
+      if (collision_pair_enabled(COLLISION_INFO_PROJECTILE, info)) return info;
+    }
+    return 0;
+  }
+
+  box_object* box(const box_class& c, vector3 at, vector3 half) {
+    prop_block block;
+    EXPECT_TRUE(prop_block_make_transform(at, &block, matrix33(), nullptr));
+    box_object* b = static_cast<box_object*>(object_create(w_, class_id(c.name), &block, zone_, OBJECT_HANDLE_NONE));
+    EXPECT_NE(b, nullptr) << message();
+    if (!b) return nullptr;
+    kit_body_info body;
+    body.shape = kit_shape_create_box({half.x, half.y, half.z}, 0.0f);
+    body.position = {at.x, at.y, at.z};
+    body.motion_type = KIT_MOTION_FIXED;
+    body.filter_info = solid_layer();
+    kit_object_id id = kit_body_create(body);
+    kit_shape_remove_reference(body.shape);
+    kit_object_set_property(id, PHYSICS_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(static_cast<object*>(b)));
+    EXPECT_TRUE(kit_world_add_body(physics_world_get(), id, false)) << kit_last_error();
+    bodies_.push_back(id);
+    return b;
+  }
+
+  static contact_record contact_with(projectile* p, object* other, vector3 point, vector3 normal) {
+    contact_record c;
+    c.first = p;
+    c.second = other;
+    c.point_count = 1;
+    c.points[0].position = point;
+    c.points[0].normal = normal;
+    c.points[0].separating_speed = -5.0f;
+    return c;
+  }
+
+  static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
+
+  world_zone* zone_ = nullptr;
+  materials_tables saved_materials_;
+  std::vector<kit_object_id> bodies_;
+};
+
+// ---- the class ----
+
+TEST_F(projectile_test, the_pool_holds_128_projectiles_and_refuses_the_129th) {
+  std::vector<projectile*> made;
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i) {
+    projectile* p = launch("grenade", {10.0f + static_cast<float>(i % 16), 2.0f, 10.0f + static_cast<float>(i / 16)});
+    ASSERT_NE(p, nullptr) << "projectile " << i << ": " << message();
+    made.push_back(p);
+  }
+  EXPECT_EQ(projectiles_free(), 0);
+  EXPECT_EQ(launch("grenade"), nullptr);
+}
+
+TEST_F(projectile_test, a_block_without_a_weapon_row_creates_nothing) {
+  prop_block block;
+  ASSERT_TRUE(item_create_props_init(&block, {1, 2, 3}, matrix33(), item_info_find(TEST_ITEM_ROW), 0,
+                                     COLLISION_INFO_PROJECTILE, -1.0f));
+  EXPECT_EQ(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE), nullptr);
+  EXPECT_NE(message().find("prj_w_info"), std::string::npos) << message();
+}
+
+TEST_F(projectile_test, the_wobble_is_zero_without_inaccurate_flight_and_horizontal_within_its_length) {
+  for (int i = 0; i < 20; ++i) {
+    projectile* steady = launch("grenade");
+    ASSERT_NE(steady, nullptr) << message();
+    EXPECT_EQ(vector3_length(steady->wobble), 0.0f);
+    projectile* wobbly = launch("missile");
+    ASSERT_NE(wobbly, nullptr) << message();
+    EXPECT_EQ(wobbly->wobble.y, 0.0f);
+    EXPECT_LE(vector3_length(wobbly->wobble), 2.0f + 1e-5f);
+    object_destroy(steady, w_, false);
+    object_destroy(wobbly, w_, false);
+  }
+}
+
+TEST_F(projectile_test, a_target_near_the_origin_builds_no_cloud_path_and_a_far_one_does) {
+  projectile* near_origin = launch("rocket", {10, 2, 10}, {0, 0, 20}, {0.05f, 0.05f, 0.05f});
+  ASSERT_NE(near_origin, nullptr) << message();
+  EXPECT_FALSE(near_origin->pflags & PROJECTILE_F_ON_PATH);
+  EXPECT_EQ(near_origin->path_length, 0.0f);
+  projectile* far_off = launch("rocket", {10, 2, 10}, {0, 0, 20}, {10, 2, 60});
+  ASSERT_NE(far_off, nullptr) << message();
+  EXPECT_TRUE(far_off->pflags & PROJECTILE_F_ON_PATH);
+  EXPECT_GT(far_off->path_length, 40.0f);
+}
+
+TEST_F(projectile_test, bullets_set_off_a_grenade_lying_still_but_not_one_in_flight) {
+  projectile* flying = launch("grenade");
+  ASSERT_NE(flying, nullptr) << message();
+  flying->take_bullet_hit(10.0f, flying->position, {}, OBJECT_HANDLE_NONE);
+  EXPECT_FALSE(flying->is_being_destroyed());
+  EXPECT_EQ(explosion_requests_waiting(), 0);
+  flying->pflags &= static_cast<uint16_t>(~PROJECTILE_F_IN_FLIGHT);
+  flying->take_bullet_hit(10.0f, flying->position, {}, OBJECT_HANDLE_NONE);
+  EXPECT_TRUE(flying->is_being_destroyed());
+  EXPECT_EQ(explosion_requests_waiting(), 1);
+}
+
+TEST_F(projectile_test, the_property_block_round_trip_keeps_the_row_velocity_target_and_flags) {
+  projectile* p = launch("missile", {10, 2, 10}, {1, 2, 3}, {40, 5, 60});
+  ASSERT_NE(p, nullptr) << message();
+  p->pflags |= PROJECTILE_F_PROPULSION_OVER;
+  prop_block block;
+  ASSERT_TRUE(p->serialize_prop_block(&block, false)) << message();
+  projectile* copy =
+      projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
+  ASSERT_NE(copy, nullptr) << message();
+  EXPECT_EQ(copy->winfo, p->winfo);
+  EXPECT_EQ(vector3_distance(copy->launch_velocity, {1, 2, 3}), 0.0f);
+  EXPECT_EQ(vector3_distance(copy->target_position, {40, 5, 60}), 0.0f);
+  EXPECT_EQ(copy->pflags & ~PROJECTILE_F_PROPELLED, p->pflags & ~PROJECTILE_F_PROPELLED);
+}
+
+// ---- flight ----
+
+TEST_F(projectile_test, a_projectile_26_m_below_the_worlds_top_stays_and_one_24_m_below_goes) {
+  const float edge = game_world_box().max.y;
+  const struct {
+    float inside;
+    bool destroyed;
+  } cases[] = {{26.0f, false}, {24.0f, true}};
+  for (const auto& c : cases) {
+    projectile* p = launch("grenade", {10.0f, edge - c.inside, 10.0f});
+    ASSERT_NE(p, nullptr) << message();
+    projectiles_update_pass(PROJECTILE_STEP);
+    EXPECT_EQ(p->is_being_destroyed(), c.destroyed) << c.inside << " m inside";
+  }
+}
+
+TEST_F(projectile_test, thrust_falls_from_the_acceleration_to_nothing_at_the_top_speed) {
+  const struct {
+    float speed;
+    float thrust;
+  } cases[] = {{0.0f, 10.0f}, {15.0f, 7.5f}, {30.0f, 0.0f}, {40.0f, 0.0f}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(projectile_thrust(row("missile"), c.speed) * PROJECTILE_STEP, c.thrust * PROJECTILE_STEP)
+        << c.speed << " m/s";
+}
+
+TEST_F(projectile_test, homing_on_a_target_straight_behind_leaves_no_speed_and_no_nan) {
+  object* human = create("npc", {10, 0, 0}, zone_);
+  ASSERT_NE(human, nullptr) << message();
+  human_actor* h = human_actor_of(human);
+  ASSERT_NE(h, nullptr);
+  const vector3 eye = human_eye(h);
+  projectile* p = launch("missile", eye + vector3{0, 0, 10}, {0, 0, 20});
+  ASSERT_NE(p, nullptr) << message();
+  p->homing_target = human->handle;
+  vector3 velocity{1, 1, 1};
+  EXPECT_FALSE(projectile_steer_homing(p, 20.0f, {0, 0, 1}, &velocity));
+  EXPECT_FALSE(std::isnan(velocity.x) || std::isnan(velocity.y) || std::isnan(velocity.z));
+  EXPECT_NEAR(vector3_length(velocity), 0.0f, 1e-4f);
+  EXPECT_FALSE(std::isnan(p->orientation.forward.x));
+  // A quarter turn off halves the speed.
+  projectile* side = launch("missile", eye + vector3{10, 0, 0}, {0, 0, 20});
+  ASSERT_NE(side, nullptr) << message();
+  side->homing_target = human->handle;
+  EXPECT_FALSE(projectile_steer_homing(side, 20.0f, {0, 0, 1}, &velocity));
+  EXPECT_NEAR(vector3_length(velocity), 10.0f, 1e-3f);
+}
+
+TEST_F(projectile_test, a_homing_rocket_within_reach_of_the_eye_point_detonates) {
+  object* human = create("npc", {10, 0, 0}, zone_);
+  ASSERT_NE(human, nullptr) << message();
+  const vector3 eye = human_eye(human_actor_of(human));
+  const struct {
+    float distance;
+    bool detonates;
+  } cases[] = {{0.2f, true}, {0.3f, false}};
+  for (const auto& c : cases) {
+    projectile* p = launch("missile", eye + vector3{c.distance, 0, 0}, {0, 0, 20});
+    ASSERT_NE(p, nullptr) << message();
+    p->homing_target = human->handle;
+    vector3 velocity;
+    EXPECT_EQ(projectile_steer_homing(p, 20.0f, {0, 0, 1}, &velocity), c.detonates) << c.distance;
+    EXPECT_EQ(p->is_being_destroyed(), c.detonates) << c.distance;
+  }
+}
+
+TEST_F(projectile_test, a_split_sends_the_extra_rockets_off_along_the_right_row) {
+  g_rockets = 4;
+  projectile* p = launch("rocket", {10, 2, 10}, {0, 0, 20});
+  ASSERT_NE(p, nullptr) << message();
+  p->extra_rockets = 3;
+  advance_ms(10);
+  rocket_flight_update(p, 1);
+  EXPECT_TRUE(p->pflags & PROJECTILE_F_PROPELLED);
+  const vector3 v = physkit_body_get_linear_velocity(p->body);
+  matrix33 m;
+  matrix33_from_forward_up(m, vector3{0, 0, 1}, vector3{0, 1, 0});
+  std::vector<float> offsets;
+  projectile* const* live = projectiles_live();
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+    if (live[i] && live[i] != p && live[i]->may_split == 0)
+      offsets.push_back(vector3_dot(live[i]->launch_velocity - v, m.right));
+  ASSERT_EQ(offsets.size(), 3u);
+  std::sort(offsets.begin(), offsets.end());
+  EXPECT_NEAR(offsets[0], -16.0f, 1e-3f);
+  EXPECT_NEAR(offsets[1], -8.0f, 1e-3f);
+  EXPECT_NEAR(offsets[2], 8.0f, 1e-3f);
+}
+
+TEST_F(projectile_test, a_grinder_blade_that_hits_nothing_goes_five_seconds_after_launch) {
+  projectile* blade = launch("blade");
+  ASSERT_NE(blade, nullptr) << message();
+  advance_ms(4990);
+  projectile_process(blade, 1);
+  EXPECT_FALSE(blade->is_being_destroyed());
+  advance_ms(20);
+  projectile_process(blade, 1);
+  EXPECT_TRUE(blade->is_being_destroyed());
+}
+
+TEST_F(projectile_test, every_frame_rate_gets_thirty_steps_a_second_and_the_same_thrust) {
+  vector3 ends[3];
+  const int rates[] = {20, 30, 60};
+  for (int r = 0; r < 3; ++r) {
+    projectile_steps_reset();
+    projectile* p = launch("missile", {10, 2, 10}, {0, 0, 1});
+    ASSERT_NE(p, nullptr) << message();
+    p->wobble = vector3{};
+    int steps = 0;
+    for (int frame = 0; frame < rates[r]; ++frame) {
+      const int n = projectile_steps_take(1.0f / static_cast<float>(rates[r]));
+      steps += n;
+      projectile_process(p, n);
+    }
+    EXPECT_EQ(steps, 30) << rates[r] << " frames per second";
+    ends[r] = physkit_body_get_linear_velocity(p->body);
+    object_destroy(p, w_, false);
+  }
+  EXPECT_NEAR(vector3_distance(ends[0], ends[1]), 0.0f, 1e-4f);
+  EXPECT_NEAR(vector3_distance(ends[2], ends[1]), 0.0f, 1e-4f);
+  EXPECT_GT(ends[1].z, 5.0f);
+}
+
+// ---- launching ----
+
+TEST_F(projectile_test, a_launch_fires_at_the_start_speed_and_a_rocket_flies_a_little_upwards) {
+  const struct {
+    const char* row;
+    float climb;  // the sine of the launch's upward tilt
+  } cases[] = {{"rocket", std::sin(0.2f)}, {"missile", 0.0f}};
+  for (const auto& c : cases) {
+    prop_block block;
+    ASSERT_TRUE(weapon_create_props_init(&block, {10, 2, 10}, matrix33(), weapon_info_find(c.row))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(w, nullptr) << message();
+    const int before = projectiles_used();
+    ASSERT_TRUE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61})) << message();
+    ASSERT_EQ(projectiles_used(), before + 1);
+    projectile* p = nullptr;
+    for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+      if (projectiles_live()[i] && projectiles_live()[i]->winfo == w->winfo) p = projectiles_live()[i];
+    ASSERT_NE(p, nullptr);
+    const float speed = row(c.row)->start_speed;
+    EXPECT_NEAR(vector3_length(p->launch_velocity), speed, 1e-3f) << c.row;
+    EXPECT_NEAR(p->launch_velocity.y, speed * c.climb, 1e-3f) << c.row;
+    EXPECT_GT(p->launch_velocity.z, 0.0f) << c.row;
+    EXPECT_EQ(vector3_distance(p->target_position, {10, 2, 61}), 0.0f);
+    object_destroy(p, w_, false);
+  }
+}
+
+TEST_F(projectile_test, a_launcher_without_a_projectile_model_launches_nothing) {
+  row("missile")->projectile_model = nullptr;
+  prop_block block;
+  ASSERT_TRUE(weapon_create_props_init(&block, {10, 2, 10}, matrix33(), weapon_info_find("missile"))) << message();
+  weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+  ASSERT_NE(w, nullptr) << message();
+  const int before = projectiles_used();
+  EXPECT_FALSE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61}));
+  EXPECT_EQ(projectiles_used(), before);
+}
+
+// ---- impacts ----
+
+TEST_F(projectile_test, a_rocket_touching_a_human_behind_a_wall_does_not_explode_on_the_human) {
+  object* human = create("npc", {10, 0, 14}, zone_);
+  ASSERT_NE(human, nullptr) << message();
+  const struct {
+    bool wall;
+    bool detonated;
+  } cases[] = {{true, false}, {false, true}};
+  for (const auto& c : cases) {
+    projectile* p = launch("rocket", {10, 1, 10}, {0, 0, 20});
+    ASSERT_NE(p, nullptr) << message();
+    box_object* wall = c.wall ? box(WALL, {10, 1, 12}, {2, 2, 0.05f}) : nullptr;
+    const contact_record contact = contact_with(p, human, {10, 1, 14}, {0, 0, 1});
+    projectile_handle_impact(p, &contact, human);
+    EXPECT_EQ(p->is_being_destroyed(), c.detonated) << (c.wall ? "behind a wall" : "in the open");
+    EXPECT_EQ(explosion_requests_waiting(), c.detonated ? 1 : 0);
+    if (!p->is_being_destroyed()) item_remove_physics_body(p);
+    if (wall) {
+      kit_world_remove_body(physics_world_get(), bodies_.back());
+      kit_object_remove_reference(bodies_.back());
+      bodies_.pop_back();
+    }
+    explosion_discard_requests();
+  }
+}
+
+TEST_F(projectile_test, a_grenade_explodes_three_seconds_after_its_first_bounce) {
+  projectile* p = launch("grenade");
+  ASSERT_NE(p, nullptr) << message();
+  advance_ms(1000);
+  object* floor = create("test_probe", {10, 0, 10}, zone_);
+  const contact_record contact = contact_with(p, floor, {10, 1.9f, 10}, {0, 1, 0});
+  projectile_handle_impact(p, &contact, floor);
+  EXPECT_FALSE(p->pflags & PROJECTILE_F_IN_FLIGHT);
+  advance_ms(2999);
+  projectile_process(p, 1);
+  EXPECT_FALSE(p->is_being_destroyed()) << "4 s after the throw, 3 s less 1 ms after the bounce";
+  EXPECT_EQ(explosion_requests_waiting(), 0);
+  advance_ms(1);
+  projectile_process(p, 1);
+  EXPECT_TRUE(p->is_being_destroyed());
+  EXPECT_EQ(explosion_requests_waiting(), 1);
+}
+
+TEST_F(projectile_test, a_shatter_projectile_stops_on_glass_below_four_and_a_half_metres_a_second) {
+  box_object* pane = box(PANE, {10, 2, 12}, {1, 1, 0.02f});
+  ASSERT_NE(pane, nullptr);
+  pane->material = 1;
+  const struct {
+    float speed;
+    bool stops;
+  } cases[] = {{4.4f, true}, {4.6f, false}};
+  for (const auto& c : cases) {
+    projectile* p = launch("shard", {10, 2, 10}, {0, 0, c.speed});
+    ASSERT_NE(p, nullptr) << message();
+    physkit_body_set_linear_velocity(p->body, {0, 0, c.speed});
+    bool glass = true, piece = true;
+    EXPECT_EQ(projectile_passes_through_glass(p, pane, CONTACT_KEY_NONE, &glass, &piece), c.stops) << c.speed;
+    EXPECT_EQ(glass, !c.stops);
+    EXPECT_FALSE(piece);
+    const projectile_pass pass = projectile_mover_pass_test(p, pane, CONTACT_KEY_NONE);
+    EXPECT_EQ(pass.stop, c.stops);
+    EXPECT_EQ(pass.mark, !c.stops);
+  }
+  pane->material = 0;
+  projectile* fast = launch("shard", {10, 2, 10}, {0, 0, 10});
+  ASSERT_NE(fast, nullptr) << message();
+  bool glass = false, piece = false;
+  EXPECT_TRUE(projectile_passes_through_glass(fast, pane, CONTACT_KEY_NONE, &glass, &piece)) << "not glass";
+}
+
+TEST_F(projectile_test, a_detonated_projectile_is_not_detonated_again_in_the_same_frame) {
+  projectile* p = launch("rocket");
+  ASSERT_NE(p, nullptr) << message();
+  object* wall = create("test_probe", {10, 2, 11}, zone_);
+  const contact_record contact = contact_with(p, wall, {10, 2, 10.5f}, {0, 0, -1});
+  projectile_handle_impact(p, &contact, wall);
+  EXPECT_TRUE(p->is_being_destroyed());
+  EXPECT_EQ(p->spent, 1);
+  projectile_handle_impact(p, &contact, wall);
+  EXPECT_FALSE(projectile_detonate(p, nullptr, nullptr, nullptr));
+  EXPECT_EQ(explosion_requests_waiting(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "weapons/projectile.h"
+
+#include <cmath>
+
+#include "app/match_state.h"
+#include "base/hook_table.h"
+#include "base/message.h"
+#include "base/random.h"
+#include "physics/body_actions.h"
+#include "physics/collision_filter.h"
+#include "physics/queries.h"
+#include "physics/rigid_body.h"
+#include "weapons/item_table.h"
+#include "weapons/projectile_impact.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_table.h"
+#include "world/object_classes.h"
+#include "world/object_moved.h"
+#include "world/object_pool.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float PATH_TARGET_MIN_SQUARED = 0.01f;
+constexpr float GRAVITY_CHANGE_MIN_SQUARED = 1e-6f;
+constexpr int32_t LOCK_ON_HELD_MS = 2000;
+constexpr uint16_t PROJECTILE_LAYER = 16;
+
+bool no_air_strike() { return false; }
+vector3 snap_on_terrain(const vector3& point) {
+  float height = 0.0f;
+  return terrain_height_at(point.x, point.z, true, &height, nullptr) ? vector3{point.x, height, point.z} : point;
+}
+object_handle no_lock_on(int32_t) { return OBJECT_HANDLE_NONE; }
+void no_replication(object*) {}
+uint32_t no_serial() { return 0xffffffffu; }
+int one_rocket() { return 1; }
+
+// MINIMAL: the defaults of air_strike_run_active (activities),
+// point_snap_to_terrain (AI), lock_on_target (level objects), replication_register and
+// next_client_serial (multiplayer) and rocket_count (the player's upgrades) stand in until the
+// game installs those subsystems' own.
+const projectile_services DEFAULT_SERVICES{no_air_strike,  snap_on_terrain, no_lock_on,
+                                           no_replication, no_serial,       one_rocket};
+projectile_services g_services = DEFAULT_SERVICES;
+const hook_table_registration<projectile_services> REGISTERED("projectile_services", g_services, DEFAULT_SERVICES);
+
+object_class_pool<projectile, PROJECTILE_POOL_SIZE> g_pool("projectile pool");
+projectile* g_live[PROJECTILE_POOL_SIZE] = {};
+
+int live_slot(const projectile* p) {
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+    if (g_live[i] == p) return i;
+  return -1;
+}
+
+void give_back(object* obj) {
+  const int slot = live_slot(static_cast<projectile*>(obj));
+  if (slot >= 0) g_live[slot] = nullptr;
+  g_pool.give_back(obj);
+}
+
+object* pool_alloc(const world_class_row* row) {
+  projectile* p = g_pool.take();
+  if (!p) {
+    msg_set("projectile: all %d projectile records are in use", PROJECTILE_POOL_SIZE);
+    return nullptr;
+  }
+  p->bind_class(row, give_back);
+  const int slot = live_slot(nullptr);
+  if (slot >= 0) g_live[slot] = p;
+  return p;
+}
+
+int pool_used() { return static_cast<int>(g_pool.pool().used_count()); }
+
+template <typename T>
+bool read_value(const prop_key& key, const prop_block* block, T* out) {
+  return prop_block_get_value(key.hash, block, out, sizeof(T));
+}
+template <typename T>
+bool write_value(const prop_key& key, prop_block* block, const T& value) {
+  return prop_block_set_value(block, key.hash, &value, sizeof(T));
+}
+
+bool has_projectile_flag(const projectile* p, uint32_t flag) {
+  return p->winfo && (p->winfo->projectile_flags & flag) != 0;
+}
+bool is_class(const projectile* p, int weapon_class) { return p->winfo && p->winfo->weapon_class == weapon_class; }
+
+bool multiplayer() { return weapon_services_table_get().is_multiplayer() || multi_match_active(); }
+
+// The physics layer's view of the projectile, kept in step with its record.
+void sync_contact(projectile* p) {
+  p->contact.owner = p->owner;
+  p->contact.projectile_flags = p->winfo ? p->winfo->projectile_flags : 0;
+  p->contact.ammo_type = p->winfo ? p->winfo->ammo_type : AMMO_NONE;
+  p->contact.can_damage_structures = p->winfo && weapon_info_can_damage_structures(p->winfo);
+}
+
+// Rockets of the local player's volley and the homing upgrade's target.
+void read_rocket_count(projectile* p) {
+  p->extra_rockets = 0;
+  if (!(p->pflags & PROJECTILE_F_ROCKET_FLIGHT) || multiplayer()) return;
+  p->extra_rockets = g_services.rocket_count() - 1;
+  object* owner = object_from_handle(p->owner);
+  if (owner && owner->type == OBJECT_TYPE_HUMAN && owner->subtype == OBJECT_SUBTYPE_PLAYER)
+    p->homing_target = g_services.lock_on_target(LOCK_ON_HELD_MS);
+}
+
+// Sums the segment lengths of the path sampled every quarter from P1 to P4.75, then to P5.
+float path_length_of(const projectile* p) {
+  float length = 0.0f;
+  vector3 last = cardinal_spline_evaluate(p->path, 1.0f);
+  for (float u = 1.25f; u < 4.76f; u += 0.25f) {
+    const vector3 point = cardinal_spline_evaluate(p->path, u);
+    length += vector3_distance(last, point);
+    last = point;
+  }
+  return length + vector3_distance(last, p->path_points[5]);
+}
+
+void build_cloud_path(projectile* p) {
+  const vector3 d = p->target_position - p->position;
+  const float l = 0.2f * vector3_length(d);
+  const vector3 u = p->orientation.up * l;
+  vector3* pt = p->path_points;
+  pt[0] = p->position - d * 0.175f;
+  pt[1] = p->position;
+  pt[2] = p->position + d * 0.333f + u * 0.33f;
+  pt[3] = p->position + d * 0.666f + u;
+  pt[4] = p->position + d * 0.888f + u * 0.5f;
+  pt[5] = p->target_position;
+  pt[2] += vector3_random_unit() * (l * random_float_range(0.0f, 0.33f));
+  pt[3] += vector3_random_unit() * (l * random_float_range(0.0f, 0.66f));
+  pt[4] += vector3_random_unit() * (l * random_float_range(0.0f, 0.25f));
+  pt[5] += vector3_random_unit() * random_float_range(0.0f, 3.0f);
+  pt[6] = pt[5];
+  cardinal_spline_set(p->path, pt, PROJECTILE_PATH_POINTS, 0.0f);
+  p->pflags |= PROJECTILE_F_ON_PATH;
+  p->path_length = path_length_of(p);
+}
+
+object_handle effect_on(projectile* p, int row) {
+  return row < 0 ? OBJECT_HANDLE_NONE : weapon_services_table_get().effect_create(p->handle, row, -1, true);
+}
+
+void start_effects(projectile* p) {
+  const int32_t* effects = p->winfo->attached_effects;
+  if (p->pflags & PROJECTILE_F_ROCKET_FLIGHT) {
+    p->effect_start = effect_on(p, effects[2]);
+    return;
+  }
+  if (is_class(p, WEAPON_CLASS_THROWN_GRENADE) && p->blinking_light_tag >= 0)
+    p->effect_light = effect_on(p, effects[1]);
+  else if (p->winfo->acceleration > 0.0f)
+    p->pflags |= PROJECTILE_F_PROPELLED;
+  p->effect_trail = effect_on(p, effects[0]);
+}
+
+void set_up_body(projectile* p) {
+  if (p->owner != OBJECT_HANDLE_NONE) physkit_entity_set_ignore_object(p->body, p->owner);
+  if (is_class(p, WEAPON_CLASS_MASS_DRIVER) || is_class(p, WEAPON_CLASS_HARPOON))
+    p->launch_velocity_copy = p->launch_velocity;
+  physkit_body_set_linear_velocity(p->body, p->launch_velocity);
+  if (!(multiplayer() && has_projectile_flag(p, WEAPON_PROJECTILE_ALIGN_ORIENT_TO_FLIGHTPATH)) && p->info)
+    physkit_body_set_angular_velocity(p->body, vector3_rotated(p->info->angular_velocity, p->orientation));
+}
+
+}  // namespace
+
+projectile::projectile() {
+  spare[0] = -1;  // the last impact sound
+}
+
+const item_info* projectile::creation_row(const prop_block* block) {
+  if (!winfo || !winfo->projectile_model) return item::creation_row(block);
+  return winfo->projectile_model;
+}
+
+bool projectile::serialize_prop_block(prop_block* block, bool read) {
+  if (!read) return item::serialize_prop_block(block, false) && write_projectile_props(block);
+  int32_t index = -1;
+  winfo = read_value(pk_prj_w_info, block, &index) ? weapon_info_get(index) : nullptr;
+  if (!winfo) {
+    msg_set("projectile: the block names no weapon row (\"prj_w_info\" %d)", index);
+    return false;
+  }
+  if (!item::serialize_prop_block(block, true)) return false;
+  return read_projectile_props(block);
+}
+
+bool projectile::read_projectile_props(prop_block* block) {
+  pflags = 0;
+  flight_sound = -1;
+  owner = OBJECT_HANDLE_NONE;
+  read_value(pk_prj_owner_h, block, &owner);
+  physics_view.owner_handle = owner;
+  read_value(pk_prj_pflags, block, &pflags);
+  launch_velocity = target_position = vector3{};
+  read_value(pk_prj_vel, block, &launch_velocity);
+  read_value(pk_prj_target, block, &target_position);
+  client_nonce = 0xffffffffu;
+  read_value(pk_prj_client_nonce, block, &client_nonce);
+  pflags |= PROJECTILE_F_IN_FLIGHT;
+  first_impact = timestamp();
+  homing_target = OBJECT_HANDLE_NONE;
+  if (winfo->projectile_flags & WEAPON_PROJECTILE_ROCKET_FLIGHT)
+    pflags |= PROJECTILE_F_ROCKET_FLIGHT;
+  else
+    pflags &= static_cast<uint16_t>(~PROJECTILE_F_ROCKET_FLIGHT);
+  read_rocket_count(this);
+  start_position = position;
+  may_split = 1;
+  timestamp_set(age_timer, 0);
+  detonate_timer = arm_timer = fade_out_timer = timestamp();
+  net_time = 0.0f;
+  net_index = -1;
+  spent = 0;
+  fade = 1.0f;
+  wobble = vector3{};
+  if (winfo->inaccurate_flight > 0.0f) {
+    vector3 r = vector3_random_unit();
+    r.y = 0.0f;
+    wobble = r * winfo->inaccurate_flight;
+  }
+  if (winfo->projectile_model && winfo->projectile_sound >= 0)
+    flight_sound = weapon_services_table_get().alr_play(winfo->projectile_sound, position, 1.0f);
+  net_clock_mark = 0;
+  constraint = OBJECT_HANDLE_NONE;
+  net_word = 0;
+  spare[0] = -1;
+  sync_contact(this);
+  return true;
+}
+
+bool projectile::write_projectile_props(prop_block* block) {
+  const int32_t index = weapon_info_index(winfo);
+  return write_value(pk_prj_owner_h, block, owner) && write_value(pk_prj_w_info, block, index) &&
+         write_value(pk_prj_pflags, block, pflags) && write_value(pk_prj_vel, block, launch_velocity) &&
+         write_value(pk_prj_target, block, target_position) && write_value(pk_prj_client_nonce, block, client_nonce);
+}
+
+bool projectile::stream_in_out(bool in) {
+  if (!in) return item::stream_in_out(false);
+  if (!item::stream_in_out(true)) return false;
+  if (body == BODY_NONE) {
+    msg_set("projectile: %s streamed in without a body", winfo ? winfo->name : "(no weapon)");
+    return false;
+  }
+  attach_point_tag = find_tag("attach_point");
+  blinking_light_tag = find_tag("blinking_light");
+  projectile_stop_effects(this, true, true);
+  if (!projectile_is_stuck(this)) {
+    start_effects(this);
+    set_up_body(this);
+  }
+  body_gravity = vector3{0.0f, PROJECTILE_WORLD_GRAVITY, 0.0f};
+  const vector3 gravity{0.0f, winfo->gravity, 0.0f};
+  projectile_set_gravity(this, gravity);
+  launch_gravity = saved_gravity = gravity;
+  saved_owner = owner;
+  path_param = 1.0f;
+  path_length = 0.0f;
+  if (vector3_length_squared(target_position) > PATH_TARGET_MIN_SQUARED &&
+      has_projectile_flag(this, WEAPON_PROJECTILE_USE_CLOUD_SPLINE))
+    build_cloud_path(this);
+  if (multiplayer() && multi_is_host()) g_services.replication_register(this);
+  return true;
+}
+
+void projectile::detach_all() {
+  if (flight_sound >= 0) weapon_services_table_get().sound_stop(flight_sound, 0);
+  flight_sound = -1;
+  projectile_stop_effects(this, true, true);
+  item::detach_all();
+}
+
+bool projectile::take_bullet_hit(float, const vector3&, const vector3&, object_handle attacker) {
+  if (multiplayer() ? !multi_is_host() : (pflags & PROJECTILE_F_IN_FLIGHT) != 0) return false;
+  const bool stuck_elsewhere = first_constraint || (parent_handle != OBJECT_HANDLE_NONE && parent_handle != attacker);
+  if (!stuck_elsewhere && (winfo->projectile_flags & (WEAPON_PROJECTILE_ATTACH_ON_IMPACT |
+                                                      WEAPON_PROJECTILE_ATTACH_TO_GROUND | WEAPON_PROJECTILE_AIR_BOMB)))
+    return true;
+  projectile_detonate(this, nullptr, nullptr, object_from_handle(attacker));
+  return true;
+}
+
+// MINIMAL: a melee hit does not carry its weapon yet (the characters' melee code will pass it), so
+// the sledgehammer's detonation cannot be told apart: every melee hit leaves a projectile alone.
+bool projectile::take_melee_hit(float, const vector3&, const vector3&, object_handle) { return true; }
+
+projectile* projectile_from_object(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_ITEM || obj->subtype != OBJECT_SUBTYPE_PROJECTILE) return nullptr;
+  return dynamic_cast<projectile*>(obj);
+}
+
+projectile* projectile_from_handle(object_handle handle) {
+  return handle == OBJECT_HANDLE_NONE ? nullptr : projectile_from_object(object_from_handle(handle));
+}
+
+projectile* projectile_find_by_nonce(uint32_t nonce) {
+  if (nonce == 0xffffffffu) return nullptr;
+  for (projectile* p : g_live)
+    if (p && p->client_nonce == nonce && !p->is_being_destroyed()) return p;
+  return nullptr;
+}
+
+projectile* const* projectiles_live() { return g_live; }
+int projectiles_used() { return pool_used(); }
+int projectiles_free() { return PROJECTILE_POOL_SIZE - pool_used(); }
+
+void projectiles_destroy_all() {
+  for (projectile* p : g_live)
+    if (p && !p->is_being_destroyed()) object_destroy(p, &world_main(), false);
+}
+
+bool projectile_class_install() {
+  world_class_pool pool;
+  pool.alloc = pool_alloc;
+  pool.used = pool_used;
+  pool.pool_bytes = object_class_pool<projectile, PROJECTILE_POOL_SIZE>::BYTES;
+  pool.capacity = PROJECTILE_POOL_SIZE;
+  return world_class_pool_install("projectile", pool);
+}
+
+projectile_contact_state* projectile_contact_of(object* obj) {
+  projectile* p = projectile_from_object(obj);
+  return p ? &p->contact : nullptr;
+}
+
+bool projectile_make_props(prop_block* block, object_handle owner, const item_info* model, const weapon_info* row,
+                           const matrix33& orientation, const vector3& position, const vector3& velocity,
+                           const vector3& target, uint32_t client_nonce) {
+  const int32_t index = weapon_info_index(row);
+  if (!model || index < 0) {
+    msg_set("projectile: no %s to create a projectile of", model ? "weapon row" : "projectile model");
+    return false;
+  }
+  collision_filter_info filter = COLLISION_INFO_PROJECTILE;
+  object* shooter = object_from_handle(owner);
+  if (shooter && shooter->type == OBJECT_TYPE_HUMAN && shooter->subtype == OBJECT_SUBTYPE_PLAYER &&
+      shooter->body != BODY_NONE)
+    filter =
+        collision_filter_make(PROJECTILE_LAYER, collision_filter_group(physkit_body_get_filter_info(shooter->body)));
+  const uint16_t pflags = 0;
+  return item_create_props_init(block, position, orientation, model, ITEM_BODY_ACTIVE, filter, -1.0f) &&
+         write_value(pk_prj_owner_h, block, owner) && write_value(pk_prj_w_info, block, index) &&
+         write_value(pk_prj_pflags, block, pflags) && write_value(pk_prj_vel, block, velocity) &&
+         write_value(pk_prj_target, block, target) && write_value(pk_prj_client_nonce, block, client_nonce);
+}
+
+projectile* projectile_create(object_handle owner, const weapon_info* row, const matrix33& orientation,
+                              const vector3& position, const vector3& velocity, const vector3& target,
+                              uint32_t client_nonce, world_zone* zone) {
+  prop_block block;
+  if (!row || !projectile_make_props(&block, owner, row->projectile_model, row, orientation, position, velocity, target,
+                                     client_nonce))
+    return nullptr;
+  world& w = world_main();
+  if (!zone) zone = zone_from_position(&w, position);
+  return projectile_from_object(object_create(&w, object_type_id("projectile"), &block, zone, OBJECT_HANDLE_NONE));
+}
+
+void projectile_ballistic_state(const projectile* p, float t, vector3* position, vector3* velocity) {
+  if (position) *position = p->start_position + p->launch_velocity * t + p->launch_gravity * (0.5f * t * t);
+  if (velocity) *velocity = p->launch_velocity + p->launch_gravity * t;
+}
+
+void projectile_predicted_state(const projectile* p, vector3* position, vector3* velocity) {
+  int32_t age = projectile_age_ms(p);
+  if (age > PROJECTILE_PREDICTION_MAX_MS) age = PROJECTILE_PREDICTION_MAX_MS;
+  projectile_ballistic_state(p, static_cast<float>(age) * 0.001f, position, velocity);
+}
+
+void projectile_stop_effects(projectile* p, bool stop_trail, bool stop_extra) {
+  weapon_services_table& s = weapon_services_table_get();
+  auto stop = [&s](object_handle& h) {
+    if (h != OBJECT_HANDLE_NONE && object_from_handle(h)) s.effect_stop(h);
+    h = OBJECT_HANDLE_NONE;
+  };
+  if (stop_trail) stop(p->effect_trail);
+  stop(p->effect_light);
+  stop(p->effect_start);
+  if (stop_extra) stop(p->effect_extra);
+}
+
+void projectile_set_gravity(projectile* p, const vector3& gravity) {
+  const vector3 change = gravity - p->body_gravity;
+  if (vector3_length_squared(change) > GRAVITY_CHANGE_MIN_SQUARED && p->body != BODY_NONE)
+    physkit_body_add_acceleration(p->body, change);
+  p->body_gravity = gravity;
+}
+
+int32_t projectile_age_ms(const projectile* p) { return timestamp_time_since(p->age_timer); }
+
+bool projectile_is_stuck(const projectile* p) {
+  return p->first_constraint || p->constraint != OBJECT_HANDLE_NONE || p->parent_handle != OBJECT_HANDLE_NONE;
+}
+
+bool projectile_authority() { return !multiplayer() || multi_is_host(); }
+
+projectile_services& projectile_services_get() { return g_services; }
+void projectile_services_reset() { g_services = DEFAULT_SERVICES; }

@@ -1,0 +1,375 @@
+#include "weapons/projectile_impact.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/match_state.h"
+#include "base/random.h"
+#include "camera/camera_shake.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/explosion_requests.h"
+#include "destruction/zvk_mover.h"
+#include "physics/casts.h"
+#include "physics/contact_record.h"
+#include "physics/rigid_body.h"
+#include "weapons/hit_processing.h"
+#include "weapons/item_table.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_table.h"
+#include "weapons/weapon_tweaks.h"
+#include "world/materials.h"
+#include "world/object_moved.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float HALF_PI = 1.5707964f;
+constexpr float IMPACT_SOUND_MIN_SPEED = 0.5f;
+constexpr uint8_t OBJECT_TYPE_VEHICLE_ID = 3;
+constexpr uint8_t OBJECT_TYPE_ZONE_ID = 19;
+constexpr uint8_t MOVER_SUBTYPE_GENERAL = 0;
+constexpr uint8_t MOVER_SUBTYPE_BUILDING = 1;
+constexpr uint32_t SWEEP_RAY_FLAGS = 16;
+constexpr uint32_t ATTACH_FLAGS = WEAPON_PROJECTILE_ATTACH_ON_IMPACT | WEAPON_PROJECTILE_ATTACH_TO_GROUND;
+
+bool is_human(const object* o) { return o && o->type == OBJECT_TYPE_HUMAN; }
+bool is_mover(const object* o, uint8_t subtype) { return o && o->type == OBJECT_TYPE_MOVER && o->subtype == subtype; }
+bool has_flag(const projectile* p, uint32_t flag) { return p->winfo && (p->winfo->projectile_flags & flag) != 0; }
+bool is_class(const projectile* p, int weapon_class) { return p->winfo && p->winfo->weapon_class == weapon_class; }
+bool multiplayer() { return weapon_services_table_get().is_multiplayer() || multi_match_active(); }
+bool client() { return multiplayer() && !multi_is_host(); }
+
+object* owner_human(const projectile* p) {
+  object* o = object_from_handle(p->owner);
+  return is_human(o) ? o : nullptr;
+}
+
+// Objects a match counts hits on: building movers and the terrain. MINIMAL: the replication marks
+// host-owned objects; without it only those two count.
+bool counts_online(const object* o) {
+  return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID);
+}
+
+// The ray of the line-of-sight test passes the projectile and every human.
+bool los_filter(object* obj, void* data) { return obj != data && !is_human(obj); }
+
+bool los_blocked(projectile* p, const vector3& point) {
+  static physics_hit_list hits;
+  physics_ray_request ray;
+  ray.from = p->position;
+  ray.to = point;
+  ray.filter_info = p->collision_filter;
+  ray.filter_callback = los_filter;
+  ray.filter_data = p;
+  ray.hit_mode = PHYSICS_HIT_CLOSEST;
+  return physics_ray_cast(&ray, &hits);
+}
+
+// The ray from the projectile to a point meets only the object.
+bool only_filter(object* obj, void* data) { return obj == data; }
+
+bool ray_to_object(projectile* p, object* o, const vector3& point, vector3* position, vector3* normal) {
+  static physics_hit_list hits;
+  physics_ray_request ray;
+  ray.from = p->position;
+  ray.to = point + (point - p->position) * 0.1f;
+  ray.filter_info = p->collision_filter;
+  ray.filter_callback = only_filter;
+  ray.filter_data = o;
+  if (!physics_ray_cast(&ray, &hits) || hits.count() == 0) return false;
+  *position = hits[0].position;
+  *normal = hits[0].normal;
+  return true;
+}
+
+void hit_shake(projectile* p, object* o) {
+  if (!o || o->handle != weapon_services_table_get().local_player() || !p->winfo->projectile_hit_camera_shake) return;
+  if (multiplayer() && !(p->pflags & PROJECTILE_F_IN_FLIGHT)) return;
+  camera_shake_start(p->winfo->projectile_hit_camera_shake, 1.0f);
+}
+
+bool shield_item(object* o) {
+  item* it = item_from_object(o);
+  return it && it->info && (it->info->item_flags & (ITEM_INFO_IS_PERSONAL_SHIELD | ITEM_INFO_IS_VIRTUAL_SHIELD));
+}
+
+void play_impact_sound(projectile* p, const contact_record& c) {
+  const int sound = p->info ? p->info->collision_sound : -1;
+  if (sound < 0 || c.point_count <= 0 || std::fabs(c.points[0].separating_speed) <= IMPACT_SOUND_MIN_SPEED) return;
+  if (has_flag(p, WEAPON_PROJECTILE_ATTACH_TO_GROUND) && !projectile_is_stuck(p)) return;
+  // MINIMAL: the audio reports whether the last impact sound still plays; until then a new one
+  // starts at every hard contact.
+  p->spare[0] = weapon_services_table_get().sound_play(sound, c.points[0].position, 1.0f);
+}
+
+void grenade_fuse_start(projectile* p) {
+  if (projectile_authority() && is_class(p, WEAPON_CLASS_THROWN_GRENADE) && !timestamp_valid(p->detonate_timer))
+    timestamp_set(p->detonate_timer, p->winfo->fuse_time);
+}
+
+// Grenades and charges fused at zero, and rockets: the contact with something that is not a human.
+void contact_rules(projectile* p, object* o, const contact_record& c) {
+  const uint32_t f = p->winfo->projectile_flags;
+  if (p->winfo->fuse_time == 0) {
+    if ((f & ATTACH_FLAGS) && projectile_stick(p, o, c, (f & WEAPON_PROJECTILE_ATTACH_ORIENT_TO_FLIGHT_PATH) != 0)) {
+    } else if (f & WEAPON_PROJECTILE_BOUNCE_ON_IMPACT) {
+      projectile_bounce(c, p);
+    } else if (f & WEAPON_PROJECTILE_DETONATE_ON_IMPACT) {
+      projectile_detonate_at_contact(p, o, c);
+    }
+  } else if (multiplayer() && multi_is_host() && (f & ATTACH_FLAGS)) {
+    projectile_stick(p, o, c, false);
+  } else if (f & WEAPON_PROJECTILE_BOUNCE_ON_IMPACT) {
+    // The body bounces by itself; a fused grenade's fuse starts at its first bounce.
+    grenade_fuse_start(p);
+  }
+  play_impact_sound(p, c);
+}
+
+// The contact with a human, or one without points. A match host's direct hit on a human kills it
+// first; that waits for the characters' damage call (the host's explosion still follows).
+void human_rules(projectile* p, const contact_record* c) {
+  if (p->winfo->fuse_time != 0 || !has_flag(p, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) return;
+  if (client()) {
+    projectile_stop_effects(p, true, true);
+    return;
+  }
+  if (c) {
+    projectile_detonate(p, &c->points[0].position, &c->points[0].normal, nullptr);
+  } else {
+    projectile_detonate(p, nullptr, nullptr, nullptr);
+  }
+}
+
+matrix33 detonation_orientation(projectile* p, const vector3& position, const vector3* normal, vector3* direction) {
+  matrix33 m;
+  *direction = vector3{0.0f, 1.0f, 0.0f};
+  if (has_flag(p, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) {
+    const vector3 d = position - p->position;
+    const float length = vector3_length(d);
+    *direction = length > 0.0f ? d * (1.0f / length) : vector3{1.0f, 0.0f, 0.0f};
+    if (normal) {
+      matrix33_from_direction(m, *normal);
+      matrix33_rotate_about_right(m, HALF_PI);
+    }
+  } else if (is_class(p, WEAPON_CLASS_THROWN_CHARGE)) {
+    const vector3 s = (p->pflags & PROJECTILE_F_STUCK) ? p->orientation.forward : p->orientation.forward * -1.0f;
+    *direction = s;
+    matrix33_from_direction(m, s * -1.0f);
+    matrix33_rotate_about_right(m, HALF_PI);
+  }
+  matrix33_rotate_about_up(m, random_unit_float() * 2.0f * PI);
+  return m;
+}
+
+bool is_glass_material(uint8_t id) {
+  const destruction_material* m = material_from_id(id);
+  return m && (m->flags & MATERIAL_SHATTER);
+}
+
+void record_hit(contact_record* out, projectile* p, object* o, const physics_ray_hit& hit) {
+  *out = contact_record{};
+  out->first = p;
+  out->second = o;
+  out->point_count = 1;
+  contact_point& point = out->points[0];
+  point.position = hit.position;
+  point.normal = hit.normal;
+  point.first_body = p->body;
+  point.second_key = hit.shape_key;
+  point.second_body = hit.body;
+  point.first_velocity = physkit_body_get_point_velocity(p->body, hit.position);
+  point.separating_speed = vector3_dot(point.first_velocity, hit.normal);
+}
+
+}  // namespace
+
+void projectile_impact_from_contact(object* projectile_object, const contact_record& record, object* other) {
+  if (projectile* p = projectile_from_object(projectile_object)) projectile_handle_impact(p, &record, other);
+}
+
+void projectile_handle_impact(projectile* p, const contact_record* c, object* o) {
+  if (!p || !p->winfo || p->is_being_destroyed() || p->spent || projectile_is_stuck(p)) return;
+  if (c && c->point_count <= 0) c = nullptr;
+  if (is_human(o) && c && los_blocked(p, c->points[0].position)) return;
+  if (multiplayer() && o && !counts_online(o)) return;
+  hit_shake(p, o);
+  const uint32_t f = p->winfo->projectile_flags;
+  if (shield_item(o) && (is_class(p, WEAPON_CLASS_GRINDER) || is_class(p, WEAPON_CLASS_HARPOON) ||
+                         (f & (ATTACH_FLAGS | WEAPON_PROJECTILE_BOUNCE_ON_IMPACT))))
+    return;  // blades glance off shields; other kinds end their contact here
+  if (is_class(p, WEAPON_CLASS_REPAIR)) return;
+  p->pflags &= static_cast<uint16_t>(~PROJECTILE_F_IN_FLIGHT);
+  if (multiplayer() && !timestamp_valid(p->first_impact)) timestamp_set(p->first_impact, 0);
+  switch (p->winfo->weapon_class) {
+    case WEAPON_CLASS_GRINDER:
+      projectile_set_gravity(p, vector3{0.0f, PROJECTILE_WORLD_GRAVITY, 0.0f});
+      [[fallthrough]];
+    case WEAPON_CLASS_HARPOON:
+    case WEAPON_CLASS_MASS_DRIVER:
+      // The blade, harpoon and slug impacts are their own (they land with those weapons).
+      if (c || p->winfo->weapon_class == WEAPON_CLASS_MASS_DRIVER) return;
+      break;
+    default: break;
+  }
+  if (f & WEAPON_PROJECTILE_DAMAGE_ON_IMPACT) {
+    projectile_damage_on_impact(p, c, o);
+    return;
+  }
+  if (c && !is_human(o)) {
+    contact_rules(p, o, *c);
+  } else {
+    human_rules(p, c);
+  }
+}
+
+void projectile_bounce(const contact_record& c, projectile* p) {
+  if (c.point_count > 0 && p->body != BODY_NONE) physkit_body_apply_velocity_change(p->body, c.points[0].normal);
+  grenade_fuse_start(p);
+}
+
+void projectile_detonate_at_contact(projectile* p, object* o, const contact_record& c) {
+  if (client()) {
+    object_mark_moved_recursive(p, true);
+    projectile_stop_effects(p, true, true);
+    return;
+  }
+  if (c.point_count <= 0) {
+    projectile_detonate(p, nullptr, nullptr, nullptr);
+    return;
+  }
+  vector3 position = c.points[0].position;
+  vector3 normal = c.points[0].normal;
+  for (int i = 0; o && i < c.point_count && i < CONTACT_RECORD_POINTS; ++i)
+    if (ray_to_object(p, o, c.points[i].position, &position, &normal)) break;
+  projectile_detonate(p, &position, &normal, nullptr);
+}
+
+void projectile_damage_on_impact(projectile* p, const contact_record* c, object* o) {
+  object* shooter = owner_human(p);
+  shot_record hit;
+  hit.start = p->start_position;
+  hit.info = p->winfo;
+  if (c) {
+    hit.hit_object = o ? o->handle : OBJECT_HANDLE_NONE;
+    hit.hit_point = c->points[0].position;
+    hit.hit_normal = c->points[0].normal;
+    hit.piece_key = static_cast<int32_t>(c->points[0].second_key);
+    if (o) {
+      hit.surface_material = o->get_hit_material(c->points[0].second_key, -1, c->points[0].second_body);
+      hit.effect_material = o->get_hit_material_2(c->points[0].second_key, -1, c->points[0].second_body);
+    }
+  } else if (is_human(o) && o != shooter) {
+    hit.hit_object = o->handle;
+    hit.hit_point = o->position;
+    hit.hit_normal = p->orientation.forward * -1.0f;
+  }
+  hit.end = hit.hit_point;
+  object* target = object_from_handle(hit.hit_object);
+  if (target) {
+    const float damage =
+        weapon_info_damage_at_range(target, p->winfo, vector3_distance(p->start_position, p->position));
+    weapon_hit_effects(shooter, hit, damage);
+    // The weapon's explosion comes with the detonation below, not with the hit.
+    shot_record plain = hit;
+    plain.info = nullptr;
+    weapon_apply_hit(shooter, plain, damage);
+  }
+  projectile_detonate(p, nullptr, nullptr, nullptr);
+}
+
+bool projectile_detonate(projectile* p, const vector3* position, const vector3* normal, object* instigator) {
+  if (!p || p->is_being_destroyed() || p->spent) return false;
+  if (has_flag(p, WEAPON_PROJECTILE_IMMEDIATE_EFFECT_DETACH)) projectile_stop_effects(p, true, true);
+  if (client()) {
+    if (!is_class(p, WEAPON_CLASS_THROWN_CHARGE)) object_mark_moved_recursive(p, true);
+    return false;
+  }
+  const vector3 where = position ? *position : p->position;
+  object_mark_moved(p, true);
+  object_destroy(p, &world_main(), false);
+  p->spent = 1;
+  if (multiplayer() && is_class(p, WEAPON_CLASS_GRINDER)) return true;
+  const explosion_info* e = p->winfo->explosion;
+  if (!e) return true;
+  vector3 direction;
+  const matrix33 m = detonation_orientation(p, where, normal, &direction);
+  object* owner = object_from_handle(p->owner);
+  if (!instigator) instigator = owner;
+  const bool instigator_is_player = instigator && weapon_services_table_get().is_player(instigator);
+  if (p->winfo->ai_explosion && !instigator_is_player && !is_class(p, WEAPON_CLASS_NANO_RIFLE))
+    e = p->winfo->ai_explosion;
+  explosion_create(e, p, instigator, where, &direction, weapon_info_index(p->winfo), false, m);
+  return true;
+}
+
+bool projectile_try_mid_air_detonation(projectile* p) {
+  if (!p || !has_flag(p, WEAPON_PROJECTILE_ALLOW_MID_AIR_DETONATION) ||
+      projectile_age_ms(p) < g_weapon_tweaks.thermo_mid_air_detonation_delay_ms)
+    return false;
+  return projectile_detonate(p, nullptr, nullptr, nullptr);
+}
+
+bool projectile_passes_through_glass(projectile* p, object* hit, uint32_t shape_key, bool* glass, bool* piece) {
+  *glass = *piece = false;
+  if (!p || !p->winfo || !(p->winfo->flags & WEAPON_SHATTER) || p->body == BODY_NONE) return true;
+  if (vector3_length_squared(physkit_body_get_linear_velocity(p->body)) < PROJECTILE_GLASS_SPEED_SQUARED) return true;
+  if (is_mover(hit, MOVER_SUBTYPE_GENERAL)) {
+    if (!is_glass_material(hit->get_hit_material(CONTACT_KEY_NONE, -1, BODY_NONE))) return true;
+    *glass = true;
+    return false;
+  }
+  if (is_mover(hit, MOVER_SUBTYPE_BUILDING) && shape_key != CONTACT_KEY_NONE) {
+    const zvk_mover* building = dynamic_cast<const zvk_mover*>(hit);
+    if (!building || !piece_shatters(building, static_cast<int>(shape_key))) return true;
+    *piece = true;
+    return false;
+  }
+  return true;
+}
+
+projectile_pass projectile_mover_pass_test(object* projectile_object, object* mover, uint32_t shape_key) {
+  projectile_pass pass;
+  bool glass = false, piece = false;
+  projectile* p = projectile_from_object(projectile_object);
+  pass.stop = projectile_passes_through_glass(p, mover, shape_key, &glass, &piece);
+  pass.shatter = piece;
+  pass.mark = glass;
+  return pass;
+}
+
+bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to, contact_record* out,
+                          object** out_object) {
+  static physics_hit_list hits;
+  physics_ray_request ray;
+  ray.from = from;
+  ray.to = to;
+  ray.filter_info = p->collision_filter;
+  ray.hit_mode = PHYSICS_HIT_ALL;
+  ray.exclude_flags = SWEEP_RAY_FLAGS;
+  if (!physics_ray_cast(&ray, &hits)) return false;
+  for (int i = 0; i < static_cast<int>(hits.count()); ++i) {
+    object* o = object_from_handle(hits[i].object);
+    if (!o || o == p || o->handle == p->owner) continue;
+    if (multiplayer() && !counts_online(o)) return false;
+    if (o->type == OBJECT_TYPE_MOVER) {
+      bool glass = false, piece = false;
+      if (!projectile_passes_through_glass(p, o, hits[i].shape_key, &glass, &piece)) {
+        const bool may_queue = !multiplayer() || (multi_is_host() && !destruction_is_network_client());
+        if (piece && may_queue && !o->is_being_destroyed())
+          destruction_queue_add_shatter(o->handle, p->owner, static_cast<int>(hits[i].shape_key), 0, hits[i].position,
+                                        to - from, false);
+        continue;
+      }
+    }
+    record_hit(out, p, o, hits[i]);
+    *out_object = o;
+    return true;
+  }
+  return false;
+}
+
+// MINIMAL: sticking lands with the sticking projectiles; until then nothing sticks and the
+// dispatcher goes on with the row's other flags (bounce or detonate).
+bool projectile_stick(projectile*, object*, const contact_record&, bool) { return false; }

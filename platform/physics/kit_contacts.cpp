@@ -125,9 +125,26 @@ btVector3 point_velocity(const btCollisionObject* o, const btVector3& point) {
   return r ? r->getVelocityInLocalPoint(point - r->getWorldTransform().getOrigin()) : btVector3(0, 0, 0);
 }
 
-kit_pair_state* touch_pair(kit_world* w, const kit_object* a, const kit_object* b, bool* started) {
-  auto [it, fresh] = w->pairs.try_emplace(pair_key(a->id, b->id));
-  kit_pair_state* p = &it->second;
+// The pair of an accepted point already in the manifold (the manifold holds one body pair, and a
+// point counted in its pair keeps the pair alive); null when there is none.
+kit_pair_state* manifold_pair(const btPersistentManifold* m) {
+  for (int j = 0; j < m->getNumContacts(); ++j) {
+    const void* data = m->getContactPoint(j).m_userPersistentData;
+    if (data != nullptr && !is_kept(data) && record_of(data)->pair != nullptr) return record_of(data)->pair;
+  }
+  return nullptr;
+}
+
+// The manifold's other points name the pair without a search of the pair table.
+kit_pair_state* touch_pair(kit_world* w, const btPersistentManifold* m, const kit_object* a, const kit_object* b,
+                           bool* started) {
+  kit_pair_state* p = manifold_pair(m);
+  bool fresh = false;
+  if (p == nullptr) {
+    auto [it, inserted] = w->pairs.try_emplace(pair_key(a->id, b->id));
+    p = &it->second;
+    fresh = inserted;
+  }
   if (fresh) {
     p->body[0] = a->id < b->id ? a->id : b->id;
     p->body[1] = a->id < b->id ? b->id : a->id;
@@ -183,7 +200,7 @@ void report_new_point(kit_world* w, btPersistentManifold* m, int index, const ki
     return;
   }
   bool started = false;
-  rec->pair = touch_pair(w, a, b, &started);
+  rec->pair = touch_pair(w, m, a, b, &started);
   if (event.change_mass) change_mass(w, rec->pair, event);
   if (!started) return;
   kit_object_id first = rec->pair->body[0], second = rec->pair->body[1];

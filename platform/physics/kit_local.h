@@ -188,7 +188,16 @@ void kit_body_apply_quality(kit_body* body, int simulation_type);
 void kit_body_apply_deactivation(kit_body* body);
 void kit_body_apply_motion(kit_body* body);  // Bullet flags, mass and gravity for the motion type
 bool kit_body_rebuild_collision_shape(kit_body* body);
-kit_collidable kit_collidable_of(const kit_object* object);
+// Inline: the overlap filter builds two for every pair whose boxes start to overlap.
+inline kit_collidable kit_collidable_of(const kit_object* object) {
+  kit_collidable c;
+  c.object = object->id;
+  c.filter_info = object->filter_info;
+  c.shape = object->shape;
+  c.broad_phase_type = object->kind;
+  c.record = object;
+  return c;
+}
 
 // ---- phantoms ----
 class kit_ghost;

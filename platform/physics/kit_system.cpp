@@ -242,16 +242,6 @@ int kit_object_property_count(kit_object_id object) {
   return o ? o->property_count : 0;
 }
 
-kit_collidable kit_collidable_of(const kit_object* object) {
-  kit_collidable c;
-  c.object = object->id;
-  c.filter_info = object->filter_info;
-  c.shape = object->shape;
-  c.broad_phase_type = object->kind;
-  c.record = object;
-  return c;
-}
-
 bool kit_collidable_find_property(const kit_collidable& collidable, uint32_t key, uint64_t* value) {
   const kit_object* o = collidable.record ? collidable.record : kit_object_lookup(collidable.object);
   int i = o ? find_property(o, key) : -1;

@@ -1,6 +1,7 @@
 #pragma once
-// The renderer's placed objects: `rl_3d_entity` holds the transform, `rl_scene_entity` adds scene
-// membership, bounds, flags and the fields the visibility pass and the scene renderer read.
+// The renderer's placed objects: `rl_3d_entity` holds the pool tag, `rl_scene_entity` adds the
+// transform, scene membership, bounds, flags and the fields the visibility pass and the scene
+// renderer read.
 // Cameras, lights, occluders and every drawable instance derive from `rl_scene_entity`.
 
 #include <cstdint>
@@ -57,7 +58,6 @@ struct rl_partition_link {
 class rl_3d_entity : public rl_base_object {
  public:
   uint32_t tag = 0;  // written by the object's pool; left alone for other objects
-  matrix43 transform;
 };
 
 class rl_scene_entity : public rl_3d_entity {
@@ -80,17 +80,21 @@ class rl_scene_entity : public rl_3d_entity {
   // the membership (scene, partition) and the visibility record stay this entity's own.
   void copy_entity_fields(const rl_scene_entity& source);
 
+  // What the visibility pass reads and writes for every entity it reaches comes first, beside the
+  // table pointer and followed by the world bounds, so that the pass touches one or two cache
+  // lines of each entity.
   uint16_t flags = 0;
   uint16_t render_flags = 0;
-  float depth = 0.0f;
   int32_t visibility_slot = -1;
-  bounding_volume world_bounds;
-  bounding_volume local_bounds;
   uint32_t layer_mask = 0;
-  float distance = 0.0f;
   uint16_t visibility_list = RL_LIST_NONE;
   uint8_t kind = RL_KIND_ENTITY;
   uint8_t visible_stamp = 0;
+  bounding_volume world_bounds;
+  matrix43 transform;
+  float depth = 0.0f;
+  float distance = 0.0f;
+  bounding_volume local_bounds;
   rl_partition_system* partition = nullptr;
   rl_partition_link partition_link;
   rl_scene* scene = nullptr;

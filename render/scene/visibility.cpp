@@ -93,14 +93,12 @@ bool queries_available() {
 // Entities fetched ahead of the one the output pass works on.
 constexpr int32_t PREFETCH_DISTANCE = 12;
 
-// Starts loading the entity's fields the output pass reads: the table pointer, flags, bounds,
-// list, kind and mask lie in its first 141 bytes.
+// Starts loading the entity's fields the output pass reads: the table pointer, flags, list,
+// kind, mask and bounds lie in its first 56 bytes.
 void prefetch_entity(const rl_scene_entity* e) {
   const char* bytes = reinterpret_cast<const char*>(e);
   __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + 64);
-  __builtin_prefetch(bytes + 128);
-  __builtin_prefetch(bytes + 140);
+  __builtin_prefetch(bytes + 55);
 }
 
 // The views of the set that see the bounds. A derived view sees what its parent sees: the parent

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -363,4 +364,53 @@ TEST_F(kit_test, every_point_bullet_holds_is_reported_while_bodies_sleep_and_wak
   EXPECT_TRUE(woken) << "the heap fell asleep";
   EXPECT_GT(most_asleep_islands, 0);
   EXPECT_GT(events.added, 48);
+}
+
+namespace {
+
+// The touching pairs as above, keeping every other new point out of the solver when asked.
+class keeping_listener : public touching_listener {
+ public:
+  bool keep_some = false;
+  int seen = 0;
+  void contact_point_added(kit_contact_point_added_event& e) override {
+    touching_listener::contact_point_added(e);
+    if (keep_some && (seen++ & 1) != 0) e.decision = KIT_CONTACT_REJECT_KEEP;
+  }
+};
+
+}  // namespace
+
+// Dumbbells (two boxes in a list) tumble onto the ground and onto each other: a body pair holds a
+// manifold per child pair, points come and go in each, and some points are kept out of the solver.
+// After every step the touching pairs are those with solved points in Bullet's manifolds, whichever
+// manifold a pair's first and last points sit in.
+TEST_F(kit_test, pairs_spread_over_several_manifolds_start_and_end_with_their_points) {
+  for (const bool keep_some : {false, true}) {
+    SCOPED_TRACE(keep_some ? "some points kept" : "every point solved");
+    kit_world* w = world();
+    ground(w);
+    keeping_listener events;
+    events.keep_some = keep_some;
+    ASSERT_TRUE(kit_world_add_listener(w, &events));
+    kit_shape* end = box({0.3f, 0.3f, 0.3f});
+    kit_shape* ends[2] = {keep(kit_shape_create_translate(end, {-0.8f, 0.0f, 0.0f})),
+                          keep(kit_shape_create_translate(end, {0.8f, 0.0f, 0.0f}))};
+    kit_shape* dumbbell = keep(kit_shape_create_list(ends, nullptr, 2));
+    for (int i = 0; i < 12; ++i) {
+      kit_body_info info = body_info(dumbbell, {float(i % 3) * 0.9f, 0.6f + float(i / 3) * 0.8f, 0.0f});
+      info.rotation = {0.0f, std::sin(0.3f * float(i)), 0.0f, std::cos(0.3f * float(i))};
+      info.angular_velocity = {0.0f, 0.0f, i % 2 == 0 ? 2.0f : -2.0f};
+      add(w, info);
+    }
+    for (int step = 0; step < 240; ++step) {
+      run(w, 1);
+      if (HasFatalFailure()) return;
+      const held_points held = bullet_points(w);
+      ASSERT_EQ(held.unreported, 0) << "step " << step;
+      ASSERT_EQ(held.touching, events.touching) << "step " << step;
+    }
+    EXPECT_GT(events.added, 24);
+    EXPECT_GT(events.touching.size(), 12u) << "the dumbbells rest on the ground and on each other";
+  }
 }

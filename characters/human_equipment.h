@@ -30,13 +30,12 @@ constexpr int HUMAN_GROUP_EQUIP = 1001;
 constexpr float HUMAN_EQUIP_BLEND_SECONDS = 0.3f;
 // How far ahead and above the human a carried object glides while it is equipped (metres).
 constexpr float HUMAN_CARRY_GLIDE_OFFSET = 0.35f;
-// cos(20°): a shield faces a point within 20° of its axis.
-constexpr float HUMAN_SHIELD_FACING_RADIANS = 0.34906f;
+// A shield faces a point within 20° of its axis, the edge included.
+constexpr float HUMAN_SHIELD_FACING_DEGREES = 20.0f;
 
-// Item-row flags of shields and attached bodies.
+// Item-row flags of shields.
 constexpr uint32_t ITEM_ROW_SHIELD_HELD = 0x1000;
 constexpr uint32_t ITEM_ROW_SHIELD_WORN = 0x2000;
-constexpr uint32_t ITEM_ROW_WANTS_BODY = 0x10;
 // The item flag an attached item's body carries.
 constexpr uint32_t ITEM_FLAG_ATTACHED_BODY = 0x20000;
 // The attached item's collision filter word.

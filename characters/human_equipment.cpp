@@ -165,6 +165,14 @@ void switch_at_once(human* h, const inventory_entry* before, anim_controller* c)
   }
 }
 
+// The switch action passed "impact start" this frame. An animation without the marker exchanges
+// the weapons as it ends, so a switch never waits for a marker that cannot come.
+bool exchange_point_passed(const anim_controller* c) {
+  if (anim_controller_marker_triggered(HUMAN_GROUP_EQUIP, c, impact_start_marker())) return true;
+  return anim_controller_marker_time(HUMAN_GROUP_EQUIP, c, 0, impact_start_marker()) < 0.0f &&
+         anim_controller_slot_ending(HUMAN_GROUP_EQUIP, c);
+}
+
 // A carried object glides into the hands until the equip animation reaches its marker.
 void glide_carried_object(human* h, anim_controller* c) {
   object* item = weapon_of(h->next_inventory_entry);
@@ -224,15 +232,15 @@ void start_switch_animation(human* h, anim_controller* c, bool free_player) {
 // ---- shields and attached items ----
 
 uint8_t steel_material() {
-  static const uint8_t MATERIAL = material_id_from_name("Steel-Normal");
-  return MATERIAL;
+  static const uint8_t material = material_id_from_name("Steel-Normal");
+  return material;
 }
 
 // cos(20°), less the rounding of a normalised direction, so that a point exactly 20° off the
 // axis counts as faced.
 float shield_facing_cosine() {
-  static const float COSINE = cosf(HUMAN_SHIELD_FACING_DEGREES * 3.14159265f / 180.0f) - 1e-6f;
-  return COSINE;
+  static const float cosine = cosf(HUMAN_SHIELD_FACING_DEGREES * 3.14159265f / 180.0f) - 1e-6f;
+  return cosine;
 }
 
 // The hand a shield is held in: the one opposite the weapon; -1 when the weapon needs both.
@@ -278,8 +286,7 @@ void human_update_equipment(human* h) {
     switch_at_once(h, before, c);
     return;
   }
-  const bool marker = group_plays(c, HUMAN_GROUP_EQUIP) &&
-                      anim_controller_marker_triggered(HUMAN_GROUP_EQUIP, c, impact_start_marker());
+  const bool marker = group_plays(c, HUMAN_GROUP_EQUIP) && exchange_point_passed(c);
   const bool free_player = is_player(h) && !human_holds_non_inventory_item(h);
   if (marker) {
     h->human_flags[1] &= ~HUMAN_F1_SWITCH_REQUESTED_AIRBORNE;

@@ -11,6 +11,7 @@
 #include "characters/character_containers.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/inventory.h"
 #include "characters/teams.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
@@ -206,6 +207,7 @@ bool human_detach_all(human* h) {
   human_instance* r = find_record(h);
   if (r && r->anim) anim_instance_detach(r->anim);
   give_back(h, r);
+  inventory_clear(h, true, false);
   h->equipped_entry = nullptr;
   h->weapon_held = false;
   return true;

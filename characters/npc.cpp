@@ -14,6 +14,7 @@
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/inventory.h"
@@ -268,6 +269,9 @@ bool npc::stream_in_out(bool in) {
     if (!(npc_flags[2] & NPC_F2_SKIP_FADE_IN)) human_fade_in(this, NPC_STREAM_IN_FADE_MS);
     npc_flags[2] &= ~NPC_F2_SKIP_FADE_IN;
     g_services.ambient_prop_attach(this);
+    // A character streamed in empty-handed takes its table's inventory and draws the first weapon.
+    if (!inventory) human_give_character_inventory(this);
+    if (!equipped_entry && !next_inventory_entry && inventory) human_select_inventory_entry(this, inventory);
   }
   return done;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/anim/anim_files_table.h"
@@ -259,7 +260,7 @@ class equipment_test : public anim_controller_test {
   static int ring_size(const human* h) { return inventory_count(h); }
 
   // Loads the switch set: the four switch actions, each with its marker.
-  void load_switch_set() {
+  void load_switch_set(bool with_markers = true) {
     static const char* const actions_named[] = {"equip", "unequip", "move equip", "move unequip"};
     std::vector<controller_clip> clips;
     std::string actions;
@@ -269,6 +270,7 @@ class equipment_test : public anim_controller_test {
       actions += set_id("Action", name, path);
     }
     load(clips, default_group("", actions));
+    if (!with_markers) return;
     const int marker = anim_marker_name_add("impact start");
     for (const char* name : actions_named)
       ASSERT_GE(anim_marker_add(lib((std::string("m\\") + name + ".anim").c_str()), marker, SWITCH_MARKER_FRAME), 0);

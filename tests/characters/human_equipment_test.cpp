@@ -30,8 +30,8 @@ struct switching {
 
 class equipment_switch : public equipment_test {
  protected:
-  switching ready(human* h) {
-    load_switch_set();
+  switching ready(human* h, bool with_markers = true) {
+    load_switch_set(with_markers);
     inventory_entry* a = give(h, 0, 30);
     inventory_entry* b = give(h, 1, 12);
     human_set_equipped_entry(h, a);
@@ -87,6 +87,17 @@ TEST_F(equipment_switch, the_weapons_are_exchanged_when_each_action_passes_impac
   EXPECT_TRUE(fakes_.weapons[s.b->held].held);
   step(s.h);
   EXPECT_FALSE(s.h->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING)) << "the bookkeeping ended";
+}
+
+TEST_F(equipment_switch, actions_without_the_marker_exchange_the_weapons_as_they_end) {
+  switching s = ready(animated(make_npc()), false);
+  int frames = 0;
+  while (s.h->equipped_entry != s.b && frames < 200) {
+    step(s.h);
+    ++frames;
+  }
+  EXPECT_EQ(s.h->equipped_entry, s.b) << "the switch does not wait for a marker that never comes";
+  EXPECT_GT(frames, 2 * SWITCH_MARKER_FRAME) << "each action ran to its end";
 }
 
 TEST_F(equipment_switch, a_human_already_holding_the_next_entry_plays_no_action) {

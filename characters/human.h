@@ -116,6 +116,7 @@ class human : public human_record {
   float anim_rate = 1.0f;
   vector3 move_velocity;
   int32_t held_action_group = -1;
+  int32_t held_action_mode = 0;
   int32_t action_sub_state = 0;
   int32_t posture = 0;
   int32_t previous_posture = 0;
@@ -179,6 +180,11 @@ class human : public human_record {
   vector3 previous_position;
   inventory_entry* previous_equipped_entry = nullptr;
   inventory_entry* next_inventory_entry = nullptr;  // the pending weapon switch
+  // The selection history (characters/inventory.h).
+  inventory_entry* previous_inventory_entry = nullptr;    // the quick-switch target
+  inventory_entry* previous_inventory_entry_2 = nullptr;  // the one used before that
+  int32_t weapon_lock = 0;                                // while non-zero no weapon switch starts
+  timestamp busy_timer;
   object_handle look_target = OBJECT_HANDLE_NONE;
   timestamp facial_timer;
   int32_t facial_action = -1;  // the expression on the facial channel, -1 none
@@ -192,10 +198,13 @@ class human : public human_record {
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
 };
 
-// MINIMAL: the player object's own behaviour is not built.
+// MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon
+// switch (0 none, 1 sprint-lowered, 2 fine aim, 3 scope).
 class player : public human {
  public:
   const char* get_class_name() override { return "player"; }
+  int32_t zoom_mode = 0;
+  int32_t previous_zoom_mode = 0;
 };
 
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat

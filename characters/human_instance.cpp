@@ -11,6 +11,7 @@
 #include "characters/character_containers.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/inventory.h"
 #include "characters/teams.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
@@ -97,7 +98,7 @@ void runtime_reset(human* h, human_instance* r) {
   h->desired_speed = 0.0f;
   h->velocity = vector3{};
   h->inventory = nullptr;
-  h->selected = nullptr;
+  h->equipped_entry = nullptr;
   h->vehicle_handle = OBJECT_HANDLE_NONE;
   h->voice_line_id = -1;
   h->voice_sound = -1;
@@ -206,7 +207,8 @@ bool human_detach_all(human* h) {
   human_instance* r = find_record(h);
   if (r && r->anim) anim_instance_detach(r->anim);
   give_back(h, r);
-  h->selected = nullptr;
+  inventory_clear(h, true, false);
+  h->equipped_entry = nullptr;
   h->weapon_held = false;
   return true;
 }

@@ -325,7 +325,7 @@ bool head_room_filter(object* obj, void* data) {
   const human* h = static_cast<const human*>(data);
   if (!obj || obj == h) return false;
   if (obj->type == OBJECT_TYPE_ZONE) return false;
-  return !(h->selected && obj->handle == h->selected->held);
+  return !(h->equipped_entry && obj->handle == h->equipped_entry->held);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_base_state.h"
+#include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/npc.h"
@@ -355,7 +356,7 @@ void human_think_update(human* h, float frame_time) {
   if (!h || h->is_being_destroyed()) return;
   h->human_flags[3] &= ~HUMAN_F3_THINK_MARK;
   h->previous_position = h->position;
-  h->previous_equipped_entry = h->selected;
+  h->previous_equipped_entry = h->equipped_entry;
   float cutscene_time = 0.0f;
   h->think_time += g_services.cutscene_frame_time(&cutscene_time) ? cutscene_time : frame_time;
   if (h->is_dead()) {

@@ -1,7 +1,10 @@
 #include "characters/human_pending_steps.h"
 
+#include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_equipment.h"
 #include "characters/human_passes.h"
+#include "world/inventory_items.h"
 #include "world/world.h"
 
 namespace {
@@ -36,14 +39,12 @@ void humans_post_physics_pass(float) {
 void human_update_locomotion(human*) {}
 void human_update_turret_aim(human*) {}
 void human_clear_turret_aim_states(human*) {}
-void human_update_equipment(human*) {}
 void human_face_update(human*) {}
 bool human_ragdoll_is_moving(const human*) { return false; }
 bool human_exit_ragdoll(human*, bool) { return false; }
 void human_ragdoll_push(human*, const vector3&) {}
 void human_begin_death(human*) {}
 void human_drop_weapon(human*) {}
-void inventory_clear(human*) {}
 void human_update_held_items(human*) {}
 void player_start_death(player*) {}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
@@ -53,3 +54,25 @@ int human_bone_attachments_apply(human*) { return 0; }
 void human_set_idle_base_state(human*, int, float, int) {}
 void human_use_anim_set(human*, const char*) {}
 void human_set_cover_aim_blend(human*, float) {}
+
+void human_release_trigger(human*) {}
+void weapon_stop_use(human*, object*) {}
+int human_choose_equip_action(human* h) {
+  return h && h->action_sub_state != 0 ? HUMAN_ACTION_MOVE_EQUIP : HUMAN_ACTION_EQUIP;
+}
+bool human_has_melee_weapon(const human* h) {
+  return weapon_row_view_get(equipment_services_get().weapon_row_of(human_get_weapon(h))).ammo_type ==
+         WEAPON_ROW_AMMO_MELEE;
+}
+void human_end_reload(human*) {}
+bool human_holds_non_inventory_item(const human* h) {
+  if (!h || !h->equipped_entry || !h->equipped_entry->info) return false;
+  const weapon_info* row = equipment_services_get().weapon_row_of_item(h->equipped_entry->info);
+  return (weapon_row_view_get(row).flags & WEAPON_ROW_NON_INVENTORY) != 0;
+}
+void human_drop_equipped_item(human* h) { human_set_equipped_entry(h, nullptr); }
+void player_leave_zoom(player* p) {
+  if (p) p->zoom_mode = 0;
+}
+bool human_melee_attack_with_weapon(human*, int, bool, bool) { return false; }
+void human_end_cover(human*, int) {}

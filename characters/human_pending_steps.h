@@ -29,8 +29,6 @@ void human_update_locomotion(human* h);
 void human_update_turret_aim(human* h);
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.
 void human_clear_turret_aim_states(human* h);
-// MINIMAL: equipment and weapon switching: the weapon-switch update does nothing.
-void human_update_equipment(human* h);
 // MINIMAL: facial animation: the face channels are not updated.
 void human_face_update(human* h);
 // MINIMAL: ragdoll hand-off: no ragdoll runs, so none moves and leaving one does nothing (false).
@@ -42,8 +40,6 @@ void human_ragdoll_push(human* h, const vector3& impulse);
 void human_begin_death(human* h);
 // MINIMAL: weapon handling: dropping the weapon in hand does nothing.
 void human_drop_weapon(human* h);
-// MINIMAL: the weapon inventory: removing every record does nothing.
-void inventory_clear(human* h);
 // MINIMAL: movement and action states: the held-item clean-up does nothing.
 void human_update_held_items(human* h);
 // MINIMAL: the player's death and respawn: the death step does nothing.
@@ -60,3 +56,22 @@ void human_set_idle_base_state(human* h, int base_state, float blend_seconds, in
 void human_use_anim_set(human* h, const char* set_name);
 // MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
 void human_set_cover_aim_blend(human* h, float blend);
+// MINIMAL: weapon handling: releasing the trigger and stopping a weapon's use do nothing; the
+// equip action is "equip" on the spot and "move equip" while moving (no cover actions); a melee
+// weapon is one whose ammunition type is melee.
+void human_release_trigger(human* h);
+void weapon_stop_use(human* h, object* weapon);
+int human_choose_equip_action(human* h);
+bool human_has_melee_weapon(const human* h);
+// MINIMAL: throwing: no reload or grenade preparation runs to be ended.
+void human_end_reload(human* h);
+// MINIMAL: the player's weapon selection: a carried "non-inventory" item is dropped by unequipping
+// it only (no body, no ammunition handed on).
+bool human_holds_non_inventory_item(const human* h);
+void human_drop_equipped_item(human* h);
+// MINIMAL: the player's zoom: leaving it only clears the zoom mode (no camera view).
+void player_leave_zoom(player* p);
+// MINIMAL: melee attacks: no strike starts (false).
+bool human_melee_attack_with_weapon(human* h, int index, bool force, bool running);
+// MINIMAL: the player's cover: leaving it does nothing.
+void human_end_cover(human* h, int how);

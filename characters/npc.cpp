@@ -14,8 +14,10 @@
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
+#include "characters/inventory.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
 #include "world/object_pool.h"
@@ -267,6 +269,9 @@ bool npc::stream_in_out(bool in) {
     if (!(npc_flags[2] & NPC_F2_SKIP_FADE_IN)) human_fade_in(this, NPC_STREAM_IN_FADE_MS);
     npc_flags[2] &= ~NPC_F2_SKIP_FADE_IN;
     g_services.ambient_prop_attach(this);
+    // A character streamed in empty-handed takes its table's inventory and draws the first weapon.
+    if (!inventory) human_give_character_inventory(this);
+    if (!equipped_entry && !next_inventory_entry && inventory) human_select_inventory_entry(this, inventory);
   }
   return done;
 }
@@ -527,7 +532,7 @@ void npc_update_death(npc* n) {
     // Killed once: the mark goes with the kill.
     n->npc_flags[1] &= ~NPC_F1_KILL_PENDING;
     human_apply_damage(n, nullptr, -1.0f, 0, nullptr, HUMAN_DAMAGE_KILL);
-    inventory_clear(n);
+    inventory_clear(n, false, false);
     human_begin_death(n);
     if (n->ragdoll_state != 0) {
       vector3 push{random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f)};
@@ -575,7 +580,7 @@ bool npc_release_long_over(const npc* n) {
 void npc_choose_idle_pose(npc* n, bool crouched_only) {
   if (!n) return;
   int state = BASE_STATE_STANDING;
-  if (n->selected) {
+  if (n->equipped_entry) {
     if (crouched_only) return;
   } else {
     state = random_int_range(crouched_only ? BASE_STATE_CROUCHED_FIRST : BASE_STATE_STANDING, BASE_STATE_LAST);

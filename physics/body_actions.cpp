@@ -48,6 +48,16 @@ void physkit_const_accl_action::body_removed(kit_world*) {
   delete this;
 }
 
+void physkit_body_set_constant_acceleration(body_handle body, const vector3& acceleration) {
+  vector3 change = acceleration;
+  if (const physkit_const_accl_action* action = physkit_body_acceleration(body)) {
+    change.x -= action->acceleration[0];
+    change.y -= action->acceleration[1];
+    change.z -= action->acceleration[2];
+  }
+  physkit_body_add_acceleration(body, change);
+}
+
 physkit_const_accl_action* physkit_body_acceleration(body_handle body) {
   if (!physkit_body_is_valid(body)) return nullptr;
   uint64_t value = 0;

@@ -25,6 +25,8 @@ class physkit_const_accl_action : public kit_action {
 // Adds to the body's action (property 15), removing it when the sum's squared length falls below
 // 0.001; otherwise makes one. Nothing when the body is not in the world.
 void physkit_body_add_acceleration(body_handle body, const vector3& acceleration);
+// Makes the body's constant acceleration exactly `acceleration` in place of any earlier one.
+void physkit_body_set_constant_acceleration(body_handle body, const vector3& acceleration);
 // The body's action, or null.
 physkit_const_accl_action* physkit_body_acceleration(body_handle body);
 

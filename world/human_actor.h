@@ -65,8 +65,8 @@ class human_actor : public generic_world_object {
   int movement_state = HUMAN_MOVE_NONE;
   float hit_points = 100.0f;  // dead at 0 or less
   float height = 1.8f;
-  inventory_entry* inventory = nullptr;  // the ring's first entry
-  inventory_entry* selected = nullptr;   // the equipped entry
+  inventory_entry* inventory = nullptr;       // the ring's first entry
+  inventory_entry* equipped_entry = nullptr;  // the entry whose weapon is in the hand
   bool weapon_held = false;
   int weapon_equips = 0;  // times the selected entry was equipped again
   int pushes = 0;         // pushes away from a climber received

@@ -250,6 +250,7 @@ void inventory_entry_free(inventory_entry* entry) {
   --s.entries_used;
   inventory_ring_append(&s.free_ring, entry);
   entry->info = nullptr;
+  entry->held = OBJECT_HANDLE_NONE;
 }
 
 int inventory_entries_used() { return state().entries_used; }
@@ -264,6 +265,18 @@ void inventory_ring_append(inventory_entry** first, inventory_entry* entry) {
   entry->previous = head->previous;
   head->previous->next = entry;
   head->previous = entry;
+}
+
+void inventory_ring_remove(inventory_entry** first, inventory_entry* entry) {
+  if (!first || !*first || !entry) return;
+  if (entry->next == entry) {
+    if (*first == entry) *first = nullptr;
+  } else {
+    entry->previous->next = entry->next;
+    entry->next->previous = entry->previous;
+    if (*first == entry) *first = entry->next;
+  }
+  entry->next = entry->previous = entry;
 }
 
 inventory_entry* human_inventory_find_object(const human_actor* h, object_handle held) {

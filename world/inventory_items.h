@@ -1,7 +1,8 @@
 #pragma once
 // "items_inventory.xtbl": the items a character carries besides its weapons (upgrades, tools and
 // pick-ups), at most 64 with the content package's items appended behind the base table's; the
-// pool of 40 inventory entries; and the searches over a character's inventory ring.
+// pool of 200 inventory entries that every character's ring takes from; and the searches over a
+// character's inventory ring.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ struct table_problems;
 struct xml_node;
 
 constexpr int INVENTORY_ITEMS_MAX = 64;
-constexpr int INVENTORY_ENTRIES = 40;
+constexpr int INVENTORY_ENTRIES = 200;
 constexpr size_t INVENTORY_ITEM_TEXT_SIZE = 1024;
 // Room for every copied name, display name and description.
 constexpr size_t INVENTORY_ITEM_ARENA_SIZE = 96 * 1024;
@@ -41,6 +42,8 @@ struct inventory_ring_link {
 };
 
 // An entry of a character's inventory ring.
+// `held` is the weapon object made for the entry, `info` its row (null while the record lies in
+// the pool).
 struct inventory_entry {
   inventory_entry* next = nullptr;
   inventory_entry* previous = nullptr;
@@ -48,6 +51,8 @@ struct inventory_entry {
   object_handle held = OBJECT_HANDLE_NONE;
   const inventory_item_info* info = nullptr;
   int32_t count = 0;
+  int32_t slot = -1;          // a player's weapon slot 0..3, -1 none
+  int32_t attach_point = -1;  // the rig tag or bone the weapon hangs on, -1 none
   inventory_ring_link rings[3];
 };
 
@@ -94,6 +99,9 @@ void inventory_entry_free(inventory_entry* entry);
 int inventory_entries_used();
 // Appends the entry to the ring that starts at *first.
 void inventory_ring_append(inventory_entry** first, inventory_entry* entry);
+// Takes the entry out of the ring that starts at *first (the head moves on; a lone entry empties
+// the ring); the entry links to itself after.
+void inventory_ring_remove(inventory_entry** first, inventory_entry* entry);
 
 // ---- searches over the human's inventory ring ----
 inventory_entry* human_inventory_find_object(const human_actor* h, object_handle held);

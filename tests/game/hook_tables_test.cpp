@@ -21,6 +21,7 @@
 #include "camera/camera_context.h"
 #include "camera/camera_subject.h"
 #include "characters/character_services.h"
+#include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
@@ -102,6 +103,7 @@ const char* const TABLES[] = {
     "dynamic_links_hooks",
     "effect_record_hooks",
     "effect_sound_hooks",
+    "equipment_services",
     "explosion_hooks",
     "explosion_request_hooks",
     "fracture_hooks",
@@ -227,6 +229,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_services, multi_backpack_ability_active), "the multiplayer modes subsystem"},
     {SLOT(character_services, loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(character_services, loc_text_by_name), "the user-interface subsystem"},
+    {SLOT(equipment_services, turret_weapon), "the weapons subsystem's turrets"},
+    {SLOT(equipment_services, projectile_count_owned), "the weapons subsystem's projectiles"},
+    {SLOT(equipment_services, remote_charge_can_place), "the characters subsystem's throwing"},
+    {SLOT(equipment_services, backpack_ammo_factor), "the multiplayer modes subsystem"},
+    {SLOT(equipment_services, cutscene_playing), "the front end and menus subsystem"},
+    {SLOT(equipment_services, item_find_tag), IMPLEMENTATION},
     {SLOT(human_vehicle_hooks, vehicle_get_seat_index), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, vehicle_get_occupant), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, vehicle_get_driver), "the vehicles subsystem"},

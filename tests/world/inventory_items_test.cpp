@@ -116,7 +116,7 @@ TEST(inventory_items, package_items_follow_the_base_items_and_leave_with_the_pac
   inventory_items_clear();
 }
 
-TEST(inventory_items, the_entry_pool_hands_out_forty_entries_and_takes_them_back) {
+TEST(inventory_items, the_entry_pool_hands_out_two_hundred_entries_and_takes_them_back) {
   inventory_entry_pool_init();
   inventory_entry* taken[INVENTORY_ENTRIES];
   for (auto& entry : taken) {

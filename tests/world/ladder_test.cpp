@@ -186,7 +186,7 @@ TEST_F(ladder_test, climbing_goes_rung_by_rung_and_exits_at_the_top) {
   ladder* l = make(12);
   human_actor* h = climber(l, l->position.y + 1.0f);
   h->weapon_held = true;
-  h->selected = reinterpret_cast<inventory_entry*>(h);  // any entry: re-equipped on leaving
+  h->equipped_entry = reinterpret_cast<inventory_entry*>(h);  // any entry: re-equipped on leaving
   h->on_ground = false;
   human_ladder_mount(h, l);
   recorded_action_finish(h);

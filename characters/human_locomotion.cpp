@@ -490,8 +490,11 @@ void human_update_highlight(human* h) {
 }
 
 void human_vehicle_contact(human* h) {
-  object* vehicle = h ? object_from_handle(h->loco.contact_object) : nullptr;
-  if (!vehicle || vehicle->type != OBJECT_TYPE_VEHICLE) return;
+  if (h) human_vehicle_contact_with(h, object_from_handle(h->loco.contact_object));
+}
+
+void human_vehicle_contact_with(human* h, object* vehicle) {
+  if (!h || !vehicle || vehicle->type != OBJECT_TYPE_VEHICLE) return;
   const int state = h->ragdoll_state;
   if (!(state == HUMAN_RAGDOLL_NONE || state == HUMAN_RAGDOLL_GETTING_UP ||
         (state == HUMAN_RAGDOLL_REQUESTED && !(h->human_flags[2] & HUMAN_F2_RAGDOLL_BLEND))))

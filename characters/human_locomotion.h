@@ -100,8 +100,9 @@ void human_sync_ragdoll_pose(human* h);
 void human_root_motion_update(human* h);
 // The outline toward the local player: colour and alpha (a dead human's fades to 30 over 5 s).
 void human_update_highlight(human* h);
-// A vehicle touching the human may knock it over.
+// The vehicle the body last touched may knock the human over.
 void human_vehicle_contact(human* h);
+void human_vehicle_contact_with(human* h, object* vehicle);
 
 // ---- the passes ----
 void humans_root_motion_pass(float frame_time);

@@ -52,15 +52,23 @@ constexpr vector3 RAGDOLL_STILL_BOX_MAX{0.5f, 1.9f, 0.5f};
 
 // ---- the services' defaults ----
 bool no_action_timer(const human*) { return false; }
+// MINIMAL: the front end and menus subsystem: no cutscene plays.
 bool no_cutscene() { return false; }
+// MINIMAL: the weapons subsystem: no weapon changes the move speed (1).
 float plain_weapon_factor(const human*) { return 1.0f; }
 void no_nav_cells(human*, int32_t*) {}
+// MINIMAL: the vehicles subsystem: no main body, no wheel speeds, no shape properties and no real
+// seats.
 uint32_t no_main_body(const object*) { return BODY_NONE; }
 bool no_wheels(const object*, float*, float*) { return false; }
 uint32_t no_shape_property(const object*, uint32_t) { return 0; }
 bool no_real_seat(const human*) { return false; }
+// MINIMAL: the activities subsystem: no vehicle counts for a running activity, so no activity
+// takes the blame.
 bool counts_for_no_activity(const object*) { return false; }
+// MINIMAL: the script subsystem: no mission or activity runs.
 bool no_mission() { return false; }
+// MINIMAL: the effects subsystem: the colour index is 1 for friends and 0 for the others.
 uint8_t plain_color(bool friendly) { return friendly ? 1 : 0; }
 
 constexpr human_locomotion_services SERVICE_DEFAULTS{.action_timer_running = no_action_timer,

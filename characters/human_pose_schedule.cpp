@@ -37,7 +37,9 @@ constexpr bone_lod_range BONE_LOD_RANGES[] = {
 int32_t g_bone_lods[HUMAN_BONE_LOD_COUNT] = {};
 
 bool streamed_in(const human* h) { return h->has_flag_b(OBJECT_B_STREAMED_IN); }
+// MINIMAL: throwing and carried items: no human holds an unreleased object.
 bool holds_nothing(const human*) { return false; }
+// MINIMAL: the weapons subsystem: no rider operates a turret.
 bool no_turret(const human*) { return false; }
 
 constexpr human_pose_services SERVICE_DEFAULTS{

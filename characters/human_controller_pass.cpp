@@ -259,8 +259,8 @@ void apply_one(const human_controller_entry& e) {
     h->loco.contact_shape = h->standing.shape_key;
   }
   const bool ground_lost = timestamp_time_since(h->loco.last_ground_time) > HUMAN_FALL_DELAY_MS ||
-                           !timestamp_valid(h->loco.last_ground_time) ||
-                           h->movement_state == HUMAN_ACTION_JUMP_START || (c->flags & CHARACTER_DROP_AHEAD);
+                           !timestamp_valid(h->loco.last_ground_time) || h->movement_state == HUMAN_ACTION_JUMP_START ||
+                           (c->flags & CHARACTER_DROP_AHEAD);
   if (simulated && !riding(h) && !on_ground && ground_lost && !(h->human_flags[1] & HUMAN_F1_ON_LADDER) && !falling(h))
     start_fall(h);
 }

@@ -253,15 +253,16 @@ bool knocked_by_vehicle(human* h, object* vehicle) {
   if (physics_entity_owner(touched) != vehicle) return false;
   const vehicle_contact_state* state = vehicle_contact_state_of(vehicle);
   const vector3 linear = state ? state->physics_velocity : vector3{};
-  const float l = std::max(vector3_length_squared(physkit_body_get_linear_velocity(touched)),
-                           vector3_length_squared(linear));
+  const float l =
+      std::max(vector3_length_squared(physkit_body_get_linear_velocity(touched)), vector3_length_squared(linear));
   // The vehicle's own turning is its bodies' (the touched one's here).
   const float r = vector3_length_squared(physkit_body_get_angular_velocity(touched));
   const character_tweak_values& t = g_character_tweaks;
   if (l > t.human_ragdoll_on_vehicle_speed * t.human_ragdoll_on_vehicle_speed) return true;
   if (r > t.human_ragdoll_on_vehicle_rotation * t.human_ragdoll_on_vehicle_rotation) return true;
   float first = 0.0f, second = 0.0f;
-  return touched == g_services.vehicle_main_body(vehicle) && g_services.vehicle_wheel_speeds(vehicle, &first, &second) &&
+  return touched == g_services.vehicle_main_body(vehicle) &&
+         g_services.vehicle_wheel_speeds(vehicle, &first, &second) &&
          std::fabs(first) > t.human_ragdoll_on_wheels_speed && std::fabs(second) > t.human_ragdoll_on_wheels_speed &&
          g_services.vehicle_shape_property(vehicle, h->loco.contact_shape) == HUMAN_WHEELS_SHAPE_PROPERTY;
 }
@@ -318,9 +319,7 @@ void human_locomotion_services_reset() { g_services = SERVICE_DEFAULTS; }
 
 // ---- the character body ----
 
-bool human_on_ground(const human* h) {
-  return h && h->controller && (h->controller->flags & CHARACTER_SUPPORTED) != 0;
-}
+bool human_on_ground(const human* h) { return h && h->controller && (h->controller->flags & CHARACTER_SUPPORTED) != 0; }
 
 void human_get_body_velocity(const human* h, vector3* out) {
   if (out) *out = h && h->controller ? character_proxy_get_velocity(h->controller) : vector3{};
@@ -388,11 +387,8 @@ void human_update_locomotion(human* h) {
       if (pose_needed) update_pose_box(h);
       break;
     case HUMAN_RAGDOLL_GETTING_UP:
-    case HUMAN_RAGDOLL_REQUESTED:
-      update_pose_box(h);
-      break;
-    default:
-      break;
+    case HUMAN_RAGDOLL_REQUESTED: update_pose_box(h); break;
+    default: break;
   }
   const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
   if (!h->is_dead() && standing) {
@@ -432,7 +428,8 @@ void human_integrate_move(human* h) {
   update_playback_rate(h, s, f, root, dt);
   // Step 13: the body's velocity, with the animation's vertical motion and the root-motion carry.
   vector3 velocity = is_local_player(h) ? h->velocity : h->move_velocity;
-  if (dt > 0.0f && c && (c->flags & ANIM_CTRL_ROOT_REPLACED)) velocity.y += vector3_rotated(root, h->orientation).y / dt;
+  if (dt > 0.0f && c && (c->flags & ANIM_CTRL_ROOT_REPLACED))
+    velocity.y += vector3_rotated(root, h->orientation).y / dt;
   if (h->human_flags[1] & HUMAN_F1_ADD_ROOT_MOTION) {
     velocity += h->root_motion_velocity;
     h->human_flags[1] &= ~HUMAN_F1_ADD_ROOT_MOTION;
@@ -460,14 +457,11 @@ void human_sync_ragdoll_pose(human* h) {
       sync_running_ragdoll(h);
       return;
     }
-    case HUMAN_RAGDOLL_RUNNING:
-      sync_running_ragdoll(h);
-      return;
+    case HUMAN_RAGDOLL_RUNNING: sync_running_ragdoll(h); return;
     case HUMAN_RAGDOLL_FROZEN:
       if (h->loco.cloth) h->loco.cloth_waits = true;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -518,6 +512,17 @@ void human_vehicle_contact_with(human* h, object* vehicle) {
     blame = driver;
   if (blame != OBJECT_HANDLE_NONE) h->status.last_attacker = blame;
   human_movement_hooks_get().enter_ragdoll(h, false);
+}
+
+// ---- what the cloth asks ----
+
+bool human_cloth_owner_is_player(const object* owner) {
+  return owner && owner->handle != OBJECT_HANDLE_NONE && owner->handle == local_player_handle();
+}
+
+bool human_local_player_in_vehicle_seat() {
+  const human* p = human_from_handle(local_player_handle());
+  return p && riding(p);
 }
 
 // ---- the passes ----

@@ -29,15 +29,15 @@ constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
 constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
 constexpr int HUMAN_RAGDOLL_FROZEN = 5;
 
-constexpr float HUMAN_ACCELERATION = 40.0f;         // per second, halved while no foot is planted
-constexpr float HUMAN_BLEND_A_RATE = 15.0f;         // per second
-constexpr float HUMAN_BLEND_B_RISE = 10.0f;         // per second
-constexpr float HUMAN_BLEND_B_FALL = 2.0f;          // per second
-constexpr int32_t HUMAN_TURN_WINDOW_MS = 1500;      // sharp turns inside it count as zig-zagging
+constexpr float HUMAN_ACCELERATION = 40.0f;     // per second, halved while no foot is planted
+constexpr float HUMAN_BLEND_A_RATE = 15.0f;     // per second
+constexpr float HUMAN_BLEND_B_RISE = 10.0f;     // per second
+constexpr float HUMAN_BLEND_B_FALL = 2.0f;      // per second
+constexpr int32_t HUMAN_TURN_WINDOW_MS = 1500;  // sharp turns inside it count as zig-zagging
 constexpr float HUMAN_SPEED_SCALE_MIN = 0.35f;
 constexpr float HUMAN_PLAYBACK_RATE_MIN = 0.1f;
 constexpr float HUMAN_PLAYBACK_RATE_MAX = 1.5f;
-constexpr int32_t HUMAN_HIGHLIGHT_FADE_MS = 5000;   // a dead human's outline fades over this
+constexpr int32_t HUMAN_HIGHLIGHT_FADE_MS = 5000;  // a dead human's outline fades over this
 constexpr uint8_t HUMAN_HIGHLIGHT_DEAD_ALPHA = 30;
 constexpr uint8_t HUMAN_RENDER_CHANGE_HIGHLIGHT = 8;  // render data kinds marked changed
 constexpr uint8_t HUMAN_RENDER_CHANGE_POSE = 4;
@@ -103,6 +103,12 @@ void human_update_highlight(human* h);
 // The vehicle the body last touched may knock the human over.
 void human_vehicle_contact(human* h);
 void human_vehicle_contact_with(human* h, object* vehicle);
+
+// ---- what the cloth asks of the human wearing it ----
+// The owner is the local player's character.
+bool human_cloth_owner_is_player(const object* owner);
+// The local player sits in a vehicle.
+bool human_local_player_in_vehicle_seat();
 
 // ---- the passes ----
 void humans_root_motion_pass(float frame_time);

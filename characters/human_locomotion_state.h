@@ -17,9 +17,9 @@ struct human_locomotion_state {
   float blend_b = 0.0f;
   vector3 last_move_direction;  // the zig-zag test's last direction
   timestamp turn_timer;
-  int32_t foot_state = 0;      // 2 while no foot is planted
-  float body_speed = 0.0f;     // the body's speed after the physics step
-  vector3 root_motion_step;    // the frame's root-motion translation of the animation (its own frame)
+  int32_t foot_state = 0;    // 2 while no foot is planted
+  float body_speed = 0.0f;   // the body's speed after the physics step
+  vector3 root_motion_step;  // the frame's root-motion translation of the animation (its own frame)
   float root_motion_turn = 0.0f;
   vector3 pose_bbox_min{-0.5f, 0.0f, -0.5f};  // the pose box in the human's frame
   vector3 pose_bbox_max{0.5f, 1.9f, 0.5f};

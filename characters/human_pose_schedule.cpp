@@ -186,14 +186,10 @@ void human_schedule_pose(human* h) {
   if (player < 0) return;
   // MINIMAL: AI-facing queries: the rig's bone offsets and the aim offsets are not prepared.
   switch (h->ragdoll_state) {
-    case HUMAN_RAGDOLL_NONE:
-      add_pose_job(h, player, hidden, skip, true);
-      return;
+    case HUMAN_RAGDOLL_NONE: add_pose_job(h, player, hidden, skip, true); return;
     case HUMAN_RAGDOLL_GETTING_UP:
     case 3:
-    case HUMAN_RAGDOLL_REQUESTED:
-      add_pose_job(h, player, hidden, skip, false);
-      return;
+    case HUMAN_RAGDOLL_REQUESTED: add_pose_job(h, player, hidden, skip, false); return;
     default:
       // A running, frozen or held ragdoll poses the rig itself (the post-physics pass).
       if (anim_player_alloc_bones(player)) h->human_flags[1] |= HUMAN_F1_POSE_NEEDED;

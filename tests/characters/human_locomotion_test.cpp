@@ -105,7 +105,8 @@ TEST_F(locomotion, the_playback_rate_follows_the_speed_ratio_within_its_limits) 
       {0.12f, 0.0f, 0.1f},                        // never below 0.1
       {0.8f, 0.5f, 0.8f - 2.0f * 1.4f * DT - DT}  // below 1 it falls twice, then once more
   };
-  for (const row& r : rows) EXPECT_FLOAT_EQ(human_playback_rate_step(r.rate, r.q, DT), r.expected) << r.rate << " " << r.q;
+  for (const row& r : rows)
+    EXPECT_FLOAT_EQ(human_playback_rate_step(r.rate, r.q, DT), r.expected) << r.rate << " " << r.q;
 }
 
 TEST_F(locomotion, a_dead_humans_outline_fades_to_thirty_over_five_seconds) {

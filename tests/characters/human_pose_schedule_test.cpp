@@ -96,11 +96,9 @@ TEST_F(pose_schedule, far_characters_are_posed_every_few_frames_unless_they_aim_
     const char* pattern;  // one letter a frame: p posed, s skipped
   } rows[] = {
       {150.0f, 0.0f, false, "sssp sssp"},  // standing at 150: every fourth frame
-      {150.0f, 2.0f, false, "ssp ssp ssp"},
-      {100.0f, 0.0f, false, "ssp ssp ssp"},
+      {150.0f, 2.0f, false, "ssp ssp ssp"}, {100.0f, 0.0f, false, "ssp ssp ssp"},
       {100.0f, 0.0f, true, "pppppppp"},  // aiming brings it to level 1: never skipped
-      {60.0f, 0.0f, false, "sp sp sp"},
-      {60.0f, 1.0f, false, "pppp"},
+      {60.0f, 0.0f, false, "sp sp sp"},     {60.0f, 1.0f, false, "pppp"},
       {250.0f, 0.0f, false, "ssssp ssssp"},
   };
   object_handle handle = 0x7100;

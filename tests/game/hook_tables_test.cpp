@@ -234,8 +234,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_vehicle_hooks, vehicle_get_occupant), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, vehicle_get_driver), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
-    {SLOT(cloth_owner_hooks, is_player), "the characters subsystem"},
-    {SLOT(cloth_owner_hooks, player_in_vehicle_seat), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), "the characters subsystem"},
     {SLOT(collision_damage_hooks, debris_impact_effect), "the effects subsystem"},

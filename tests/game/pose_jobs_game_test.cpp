@@ -28,8 +28,8 @@ constexpr int PLACED = 100;
 constexpr uint32_t PLACE_FRAME = 5;
 constexpr uint32_t COUNT_FROM = 80;  // the world has streamed them in
 constexpr int NOTE_PLACED = 0, NOTE_POSED = 1, NOTE_FRAMES = 2, NOTE_POSES = 3, NOTE_OWNED = 4, NOTE_SUM = 5,
-              NOTE_JOBS_OFF = 6, NOTE_MOVED = 7, NOTE_TWICE = 8, NOTE_MISSED = 9,
-              NOTE_ACTIVE = 10, NOTE_WITH_BONES = 11;
+              NOTE_JOBS_OFF = 6, NOTE_MOVED = 7, NOTE_TWICE = 8, NOTE_MISSED = 9, NOTE_ACTIVE = 10,
+              NOTE_WITH_BONES = 11;
 
 object_handle g_handles[PLACED];
 vector3 g_start[PLACED];

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "characters/human_locomotion_state.h"
 #include "physics/human_proxy_state.h"
 
 class npc;
@@ -124,6 +125,9 @@ class human : public human_record {
   int32_t move_kind = 0;
   int32_t previous_move_mode = 0;
   float move_anim_scale = 1.0f;
+  // Locomotion, the character body and the pose's level of detail (characters/human_locomotion.h,
+  // human_controller_pass.h, human_pose_schedule.h).
+  human_locomotion_state loco;
   // Movement and action states (characters/human_movement.h); the action state is the world
   // part's `movement_state`.
   vector3 face_point;

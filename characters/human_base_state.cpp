@@ -10,6 +10,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
+#include "characters/human_pose_schedule.h"
 #include "characters/human_vehicle.h"
 #include "physics/human_proxy_state.h"
 #include "world/object.h"
@@ -529,6 +530,6 @@ void human_update_strafe_yaw(human* h) {
 void human_think_tail(human* h) {
   if (!h) return;
   human_update_base_state(h);
-  // MINIMAL: the look pose and the pose scheduling are not built; the characters' look and
-  // level-of-detail code adds them here.
+  // MINIMAL: the look pose is not built; the characters' look code adds it here.
+  human_schedule_pose(h);
 }

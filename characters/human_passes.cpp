@@ -14,8 +14,11 @@
 #include "characters/human.h"
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
+#include "characters/human_controller_pass.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_pose_schedule.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"
@@ -108,6 +111,7 @@ constexpr human_pass_table PASS_DEFAULTS{.players_update = players_update_pass,
                                          .players_rig = players_rig_update_pass,
                                          .npcs_rig = npcs_rig_update_pass,
                                          .locomotion = humans_locomotion_pass,
+                                         .root_motion = humans_root_motion_pass,
                                          .controllers = humans_character_controller_pass,
                                          .post_physics = humans_post_physics_pass,
                                          .players_weapons = players_weapon_pass,
@@ -463,6 +467,9 @@ void npcs_rig_update_pass(float frame_time) {
 }
 
 void humans_locomotion_pass(float frame_time) {
+  // The pose jobs the think updates added run and are awaited here, before any human reads its
+  // pose: nothing between the two can reset or free a player.
+  humans_pose_jobs_finish();
   for_each_human(
       [](human* h, float) {
         if (h->is_being_destroyed() || !(h->human_flags[1] & HUMAN_F1_ACTIVE)) return;
@@ -490,6 +497,7 @@ bool human_passes_install() {
          world_pass_add(WORLD_PASS_CHARACTER_RIGS, "players' rigs", [](float t) { g_passes.players_rig(t); }) &&
          world_pass_add(WORLD_PASS_CHARACTER_RIGS, "npcs' rigs", [](float t) { g_passes.npcs_rig(t); }) &&
          world_pass_add(WORLD_PASS_HUMAN_LOCOMOTION, "humans' locomotion", [](float t) { g_passes.locomotion(t); }) &&
+         world_pass_add(WORLD_PASS_HUMAN_ANIMATION, "humans' root motion", [](float t) { g_passes.root_motion(t); }) &&
          world_pass_add(WORLD_PASS_CHARACTER_CONTROLLERS, "character controllers",
                         [](float t) { g_passes.controllers(t); }) &&
          world_pass_add(WORLD_PASS_HUMANS_AFTER, "humans after physics", [](float t) { g_passes.post_physics(t); }) &&
@@ -499,4 +507,7 @@ bool human_passes_install() {
 
 human_pass_services& human_pass_services_get() { return g_services; }
 void human_pass_services_reset() { g_services = SERVICE_DEFAULTS; }
-void human_passes_world_start() { g_breath_row = -2; }
+void human_passes_world_start() {
+  g_breath_row = -2;
+  human_bone_lod_table_init();
+}

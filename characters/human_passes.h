@@ -65,6 +65,7 @@ struct human_pass_table {
   world_pass_fn players_rig;
   world_pass_fn npcs_rig;
   world_pass_fn locomotion;
+  world_pass_fn root_motion;
   world_pass_fn controllers;
   world_pass_fn post_physics;
   world_pass_fn players_weapons;

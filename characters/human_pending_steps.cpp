@@ -26,17 +26,7 @@ void players_update_pass(float frame_time) { for_each_player(human_think_update,
 void players_rig_update_pass(float frame_time) { for_each_player(human_update_rig, frame_time); }
 void players_weapon_pass(float) {}
 void humans_burning_pass(float) {}
-void humans_character_controller_pass(float) {}
-
-void humans_post_physics_pass(float) {
-  world& w = world_main();
-  if (!w.objects) return;
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
-  for (int i = 0; i < list.count; ++i)
-    if (human* h = human_of(w.objects[list.items[i]]); h && !h->is_being_destroyed()) h->think_time = 0.0f;
-}
-
-void human_update_locomotion(human*) {}
+void human_record_standing_position(human*, const vector3&) {}
 void human_update_turret_aim(human*) {}
 void human_clear_turret_aim_states(human*) {}
 void human_face_update(human*) {}

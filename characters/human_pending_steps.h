@@ -19,12 +19,8 @@ void players_rig_update_pass(float frame_time);
 void players_weapon_pass(float frame_time);
 // MINIMAL: burning humans: the hazard pass does nothing.
 void humans_burning_pass(float frame_time);
-// MINIMAL: the character controller pass does nothing.
-void humans_character_controller_pass(float frame_time);
-// MINIMAL: the post-physics pass of locomotion only clears every human's think time.
-void humans_post_physics_pass(float frame_time);
-// MINIMAL: locomotion: the locomotion and pose update does nothing.
-void human_update_locomotion(human* h);
+// MINIMAL: the standing-spot search: the ring of recent standing positions keeps nothing.
+void human_record_standing_position(human* h, const vector3& position);
 // MINIMAL: the human services: the turret aim update does nothing.
 void human_update_turret_aim(human* h);
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.

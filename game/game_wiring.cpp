@@ -11,6 +11,7 @@
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
 #include "game/hit_wiring.h"
+#include "game/locomotion_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/render_wiring.h"
@@ -27,7 +28,7 @@ bool game_wiring_install() {
       physics_wiring_install,  render_wiring_register, destruction_wiring_register, world_level_wiring_install,
       anim_wiring_register,    camera_wiring_register, anim_tables_wiring_install,  weather_wiring_install,
       effects_wiring_install,  glass_wiring_install,   weapons_wiring_install,      explosion_wiring_install,
-      movement_wiring_install, hit_wiring_install,     equipment_wiring_install,
+      movement_wiring_install, hit_wiring_install,     equipment_wiring_install,    locomotion_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -17,6 +17,7 @@
 #include "base/window.h"
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
+#include "characters/human_locomotion.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/weather.h"
 #include "game/asset_wiring.h"
@@ -229,6 +230,8 @@ bool render_wiring_install() {
   anim_bone_hooks_get() = {anim_player_bone_count, anim_player_bone_matrix, anim_player_set_bone_list,
                            anim_player_end_bone_pass};
   cloth_owner_hooks owner{};
+  owner.is_player = human_cloth_owner_is_player;
+  owner.player_in_vehicle_seat = human_local_player_in_vehicle_seat;
   owner.flap_sound = item_cloth_flap_sound;
   cloth_owner_install(owner);
   cloth_sound_hooks& sound = cloth_sound_hooks_get();

@@ -2,7 +2,9 @@
 
 #include "app/match_state.h"
 #include "physics/character_hooks.h"
+#include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_ai_hooks.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_phantom.h"
@@ -31,8 +33,11 @@ void player_fell_through(object* player) {
   }
   position.y = height;
   player->set_transform(position, player->orientation, true);
-  // MINIMAL: the character controller is not built: its velocity and the player's three movement
-  // values are cleared by the characters once they exist.
+  // The body stops where it was put: its controller's velocity and the human's are cleared.
+  if (human_record* h = human_get(player)) {
+    h->velocity = vector3{};
+    if (h->controller) character_proxy_set_velocity(h->controller, vector3{});
+  }
 }
 
 // Overlaps of a fall-through volume are never recorded; each one is handled as it starts.

@@ -23,8 +23,10 @@
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
+#include "characters/human_pose_schedule.h"
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "destruction/building_damage.h"
@@ -115,10 +117,13 @@ const char* const TABLES[] = {
     "hud_render_hooks",
     "human_actor_hooks",
     "human_base_state_hooks",
+    "human_controller_services",
+    "human_locomotion_services",
     "human_movement_hooks",
     "human_vehicle_hooks",
     "human_pass_services",
     "human_pass_table",
+    "human_pose_services",
     "impact_effect_hooks",
     "inventory_item_hooks",
     "item_services",
@@ -239,8 +244,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_vehicle_hooks, vehicle_get_occupant), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, vehicle_get_driver), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
-    {SLOT(cloth_owner_hooks, is_player), "the characters subsystem"},
-    {SLOT(cloth_owner_hooks, player_in_vehicle_seat), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), "the characters subsystem"},
     {SLOT(collision_damage_hooks, debris_impact_effect), "the effects subsystem"},
@@ -346,12 +349,25 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_pass_services, difficulty_regen_delay_factor), IMPLEMENTATION},
     {SLOT(human_pass_services, difficulty_regen_gain_factor), "the front end and menus subsystem"},
     {SLOT(human_pass_services, instant_regen), "the front end and menus subsystem"},
+    {SLOT(human_locomotion_services, cutscene_playing), "the front end and menus subsystem"},
+    {SLOT(human_locomotion_services, weapon_speed_factor), "the weapons subsystem"},
+    {SLOT(human_locomotion_services, vehicle_main_body), "the vehicles subsystem"},
+    {SLOT(human_locomotion_services, vehicle_wheel_speeds), "the vehicles subsystem"},
+    {SLOT(human_locomotion_services, vehicle_shape_property), "the vehicles subsystem"},
+    {SLOT(human_locomotion_services, rides_real_seat), "the vehicles subsystem"},
+    {SLOT(human_locomotion_services, vehicle_counts_for_activity), "the activities subsystem"},
+    {SLOT(human_locomotion_services, mission_or_activity_running), "the script subsystem"},
+    {SLOT(human_locomotion_services, highlight_color), "the effects subsystem"},
+    {SLOT(human_pose_services, in_render_world), IMPLEMENTATION},
+    {SLOT(human_pose_services, holds_object), "the characters subsystem"},
+    {SLOT(human_pose_services, operates_turret), "the weapons subsystem"},
     {SLOT(human_pass_table, players_update), IMPLEMENTATION},
     {SLOT(human_pass_table, npcs_think), IMPLEMENTATION},
     {SLOT(human_pass_table, hazards), IMPLEMENTATION},
     {SLOT(human_pass_table, players_rig), IMPLEMENTATION},
     {SLOT(human_pass_table, npcs_rig), IMPLEMENTATION},
     {SLOT(human_pass_table, locomotion), IMPLEMENTATION},
+    {SLOT(human_pass_table, root_motion), IMPLEMENTATION},
     {SLOT(human_pass_table, controllers), IMPLEMENTATION},
     {SLOT(human_pass_table, post_physics), IMPLEMENTATION},
     {SLOT(human_pass_table, players_weapons), IMPLEMENTATION},

@@ -3,6 +3,7 @@
 #include "ai/ai_npc.h"
 #include "characters/human_damage.h"
 #include "game/physics_wiring.h"
+#include "physics/human_proxy_state.h"
 #include "physics/physics_ai_hooks.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
@@ -115,11 +116,13 @@ TEST_F(world_border_test, the_player_falling_through_is_set_on_the_terrain_or_ki
     phantoms_.push_back(volume);
     EXPECT_EQ(kit_object_filter_info(volume), collision_filter_make(56, 0));
     give_body(player);
+    human_get(player)->velocity = {0.0f, -20.0f, 0.0f};
     physics_world_step();
     physics_world_step();
     if (terrain) {
       EXPECT_NEAR(player->position.y, g_terrain, 0.1f);  // then it fell for part of a step
       EXPECT_FALSE(human_is_killed(player));
+      EXPECT_TRUE(vector3_is_zero(human_get(player)->velocity)) << "the fall's speed goes with it";
     } else {
       EXPECT_TRUE(human_is_killed(player));
     }

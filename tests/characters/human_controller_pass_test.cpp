@@ -1,0 +1,113 @@
+// The character controller pass over many humans without the physics kit: a frame time of 0 runs
+// nothing, the gather list holds 256 humans and the 257th waits, and far characters take the cheap
+// move (the kit's proxies are exercised in tests/physics/human_controller_pass_world_test.cpp).
+#include "characters/human_controller_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/frame_timer.h"
+#include "characters/human.h"
+#include "characters/human_locomotion.h"
+#include "characters/npc.h"
+#include "physics/character_proxy.h"
+
+namespace {
+
+constexpr float DT = 1.0f / 30.0f;
+
+class controller_pass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    human_controller_counters_reset();
+    human_controller_services_reset();
+  }
+  void TearDown() override {
+    human_controller_counters_reset();
+    human_controller_services_reset();
+  }
+
+  // `count` non-player characters with bodies (no kit proxies), far from the camera and walking.
+  void make(int count, float distance) {
+    for (int i = 0; i < count; ++i) {
+      humans_.push_back(std::make_unique<npc>());
+      bodies_.push_back(std::make_unique<character_controller>());
+      npc* n = humans_.back().get();
+      n->type = OBJECT_TYPE_HUMAN;
+      n->subtype = OBJECT_SUBTYPE_NPC;
+      n->handle = static_cast<object_handle>(0x9000 + i);
+      n->controller = bodies_.back().get();
+      n->position = {static_cast<float>(i), 0.0f, 0.0f};
+      n->root_motion_velocity = {0.0f, 0.0f, 3.0f};
+      n->loco.lod_frame = frame_timer_get().frame_count;
+      n->loco.lod_distance = distance;
+      list_.push_back(n);
+    }
+  }
+
+  std::vector<std::unique_ptr<npc>> humans_;
+  std::vector<std::unique_ptr<character_controller>> bodies_;
+  std::vector<human*> list_;
+};
+
+TEST_F(controller_pass, a_frame_time_of_zero_skips_the_pass) {
+  make(1, 300.0f);
+  human* n = list_[0];
+  n->loco.jump_flag = 1;
+  humans_controllers_update(list_.data(), 1, 0.0f);
+  EXPECT_EQ(human_controller_counters_get().frames, 0);
+  EXPECT_EQ(n->loco.jump_flag, 1) << "nothing was gathered";
+  EXPECT_FLOAT_EQ(n->position.z, 0.0f);
+  humans_controllers_update(list_.data(), 1, DT);
+  EXPECT_EQ(n->loco.jump_flag, 0) << "the jump without a delay is handed over";
+  EXPECT_FLOAT_EQ(n->position.z, 3.0f * DT);
+}
+
+TEST_F(controller_pass, the_257th_human_with_a_body_is_not_moved_that_frame) {
+  make(HUMAN_CONTROLLERS_MAX + 1, 300.0f);
+  humans_controllers_update(list_.data(), static_cast<int>(list_.size()), DT);
+  for (int i = 0; i < HUMAN_CONTROLLERS_MAX; ++i) ASSERT_FLOAT_EQ(list_[size_t(i)]->position.z, 3.0f * DT) << i;
+  EXPECT_FLOAT_EQ(list_.back()->position.z, 0.0f);
+  const human_controller_counters& counters = human_controller_counters_get();
+  EXPECT_EQ(counters.frames_over_capacity, 1);
+  EXPECT_EQ(counters.gathered, HUMAN_CONTROLLERS_MAX);
+  EXPECT_EQ(counters.cheap_moves, HUMAN_CONTROLLERS_MAX) << "every one is farther than 200";
+  // A dead character is held still and leaves room for the last one.
+  list_[0]->hit_points = 0.0f;
+  humans_controllers_update(list_.data(), static_cast<int>(list_.size()), DT);
+  EXPECT_FLOAT_EQ(list_.back()->position.z, 3.0f * DT);
+  EXPECT_FLOAT_EQ(list_[0]->position.z, 3.0f * DT);
+  EXPECT_EQ(human_controller_counters_get().frames_over_capacity, 1);
+}
+
+TEST_F(controller_pass, who_takes_the_cheap_move) {
+  struct row {
+    float distance;
+    bool idle;
+    bool moving;
+    bool cheap;
+  } rows[] = {
+      {201.0f, false, true, true},   // beyond 200 always
+      {150.0f, false, true, false},  // a walking character nearer
+      {150.0f, false, false, true},  // a still one beyond 100
+      {51.0f, true, true, true},     // an idle one beyond 50 that needs no pose
+      {49.0f, true, false, false},
+  };
+  human_controller_services_get().npc_idle = [](const human* h) { return h->desired_speed == 0.0f; };
+  int i = 0;
+  for (const row& r : rows) {
+    make(1, r.distance);
+    human* n = list_.back();
+    n->desired_speed = r.idle ? 0.0f : 1.0f;
+    if (!r.moving) n->root_motion_velocity = vector3{};
+    human_controller_entry entry;
+    ASSERT_EQ(humans_gather_controllers(&n, 1, DT, &entry), 1);
+    EXPECT_EQ((entry.flags & CONTROLLER_SIMULATED) == 0, r.cheap) << "row " << i;
+    EXPECT_EQ((n->human_flags[3] & HUMAN_F3_CHEAP_MOVE) != 0, r.cheap) << "row " << i;
+    ++i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The character controller pass with the kit's proxies on kit floors: a character that walks off a
+// ledge is marked falling only after 200 ms without ground and only over a drop deeper than 0.6 m;
+// a fast slide and a long stand on an edge while falling knock it into a ragdoll; a far character
+// moved cheaply comes back onto the terrain.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/frame_timer.h"
+#include "characters/human_controller_pass.h"
+#include "characters/human_locomotion.h"
+#include "game/physics_wiring.h"
+#include "physics/character_proxy.h"
+#include "physics/physics_world.h"
+#include "physics/queries.h"
+#include "physics/rigid_body.h"
+#include "tests/characters/human_movement_fixture.h"
+#include "world/zone_physics.h"
+
+namespace {
+
+constexpr float STEP = 1.0f / 30.0f;
+constexpr int STEP_MS = 33;
+
+class controller_world : public human_movement_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+  void SetUp() override {
+    human_movement_test::SetUp();
+    physics_wiring_install_hooks();
+    human_controller_counters_reset();
+    human_controller_services_reset();
+    human_locomotion_services_reset();
+  }
+  void TearDown() override {
+    for (auto& c : controllers_) character_proxy_destroy(c.get());
+    physics_phantom_remove_flush();
+    zone_terrain_body_set(8, 7, BODY_NONE);
+    for (body_handle b : bodies_) physkit_rigid_body_release(b);
+    physics_entity_remove_flush();
+    human_controller_services_reset();
+    human_movement_test::TearDown();
+  }
+
+  body_handle box(vector3 centre, vector3 size) {
+    physkit_body_create_info info;
+    physkit_body_init_defaults(&info);
+    info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    info.box_size = size;
+    info.position = centre;
+    info.filter_info = collision_filter_make(0, 0);
+    info.motion_type = KIT_MOTION_FIXED;
+    body_handle b = physkit_rigid_body_create(info);
+    EXPECT_NE(b, BODY_NONE) << thread_scratch_text();
+    physics_entity_add_flush();
+    bodies_.push_back(b);
+    return b;
+  }
+  // A non-player character with a proxy at the position, near the camera.
+  human* walker(vector3 at, object_handle handle = 0x7001) {
+    human* h = make_npc(handle);
+    h->position = at;
+    controllers_.push_back(std::make_unique<character_controller>());
+    character_controller* c = controllers_.back().get();
+    EXPECT_TRUE(character_proxy_create(c, h, COLLISION_INFO_HUMAN)) << thread_scratch_text();
+    physics_phantom_add_flush();
+    h->controller = c;
+    distance(h, 5.0f);
+    return h;
+  }
+  static void distance(human* h, float d) {
+    h->loco.lod_frame = frame_timer_get().frame_count;
+    h->loco.lod_distance = d;
+  }
+  // One frame of the pass for the human, then the clock.
+  static void frame(human* h) {
+    humans_controllers_update(&h, 1, STEP);
+    advance_ms(STEP_MS);
+  }
+  // The read-back alone, as after a step of the proxy that left it so.
+  static void read_back(human* h) {
+    human_controller_entry e;
+    e.h = h;
+    e.flags = CONTROLLER_SIMULATED | CONTROLLER_NOT_RIDING | CONTROLLER_RUN;
+    humans_apply_controllers(&e, 1, STEP);
+  }
+
+  std::vector<std::unique_ptr<character_controller>> controllers_;
+  std::vector<body_handle> bodies_;
+};
+
+TEST_F(controller_world, walking_off_a_ledge_falls_only_after_200_ms_and_over_a_drop_below_reach) {
+  struct row {
+    float drop;
+    bool falls;
+  } rows[] = {{5.0f, true}, {0.4f, false}};
+  float z = 100.0f;
+  object_handle handle = 0x7100;
+  for (const row& r : rows) {
+    box({95.0f, -0.5f, z}, {10.0f, 1.0f, 10.0f});            // the ledge ends at x = 100
+    box({110.0f, -0.5f - r.drop, z}, {20.0f, 1.0f, 10.0f});  // the ground below it
+    human* h = walker({98.0f, 0.0f, z}, handle++);
+    z += 20.0f;
+    int last_ground_frame = -1, fall_frame = -1;
+    for (int f = 0; f < 40 && fall_frame < 0; ++f) {
+      h->root_motion_velocity = {3.0f, 0.0f, 0.0f};
+      frame(h);
+      if (h->loco.on_ground) last_ground_frame = f;
+      if (h->human_flags[0] & HUMAN_F0_FALLING) fall_frame = f;
+    }
+    if (r.falls) {
+      ASSERT_GE(fall_frame, 0) << "a drop of " << r.drop;
+      EXPECT_GE((fall_frame - last_ground_frame) * STEP_MS, HUMAN_FALL_DELAY_MS) << "marked too soon";
+      EXPECT_LE((fall_frame - last_ground_frame) * STEP_MS, HUMAN_FALL_DELAY_MS + 2 * STEP_MS);
+      EXPECT_EQ(h->move_mode, HUMAN_MODE_TAKE_OFF);
+      EXPECT_FLOAT_EQ(h->loco.fall_speed, 0.0f);
+    } else {
+      EXPECT_LT(fall_frame, 0) << "ground within 0.6 m below is no fall";
+      EXPECT_GT(last_ground_frame, 30) << "it walks on down the step";
+    }
+  }
+}
+
+TEST_F(controller_world, a_slide_faster_than_12_5_down_knocks_the_human_into_a_ragdoll) {
+  box({100.0f, -10.5f, 100.0f}, {40.0f, 1.0f, 40.0f});
+  struct row {
+    bool sliding;
+    float down;
+    int ragdolls;
+  } rows[] = {{true, 13.0f, 1}, {true, 12.0f, 0}, {false, 13.0f, 0}};
+  object_handle handle = 0x7100;
+  for (const row& r : rows) {
+    human* h = walker({100.0f, 0.0f, 100.0f}, handle++);
+    character_proxy_set_velocity(h->controller, {0.0f, -r.down, 0.0f});
+    if (r.sliding) h->controller->flags |= CHARACTER_SLIDING;
+    read_back(h);
+    EXPECT_EQ(h->ragdoll_entries, r.ragdolls) << r.sliding << " " << r.down;
+  }
+}
+
+TEST_F(controller_world, standing_on_an_edge_for_400_ms_while_falling_knocks_the_human_over) {
+  box({100.0f, -10.5f, 100.0f}, {40.0f, 1.0f, 40.0f});
+  human* h = walker({100.0f, 0.0f, 100.0f});
+  h->human_flags[0] |= HUMAN_F0_FALLING;
+  h->controller->flags |= CHARACTER_STEEP;  // the proxy reports an edge's support
+  int at = 0;
+  while (at < HUMAN_EDGE_MS) {
+    read_back(h);
+    ASSERT_EQ(h->ragdoll_entries, 0) << at << " ms";
+    ASSERT_TRUE(timestamp_valid(h->loco.edge_timer));
+    advance_ms(STEP_MS);
+    at += STEP_MS;
+  }
+  read_back(h);
+  EXPECT_EQ(h->ragdoll_entries, 1);
+  EXPECT_FALSE(timestamp_valid(h->loco.edge_timer));
+  // Without the edge the timer goes.
+  read_back(h);
+  h->controller->flags &= ~CHARACTER_STEEP;
+  read_back(h);
+  EXPECT_FALSE(timestamp_valid(h->loco.edge_timer));
+}
+
+TEST_F(controller_world, a_far_idle_character_moves_cheaply_and_comes_back_onto_the_terrain) {
+  body_handle ground = box({100.0f, -0.5f, 100.0f}, {40.0f, 1.0f, 40.0f});
+  zone_terrain_body_set(8, 7, ground);
+  human_controller_services_get().npc_idle = [](const human*) { return true; };
+  human* h = walker({100.0f, 0.0f, 100.0f});
+  distance(h, 60.0f);
+  h->root_motion_velocity = {0.0f, -3.0f, 3.0f};
+  for (int f = 0; f < 10; ++f) frame(h);
+  EXPECT_TRUE(h->human_flags[3] & HUMAN_F3_CHEAP_MOVE);
+  EXPECT_NEAR(h->position.z, 101.0f, 1e-3f);
+  EXPECT_NEAR(h->position.y, -1.0f, 1e-3f) << "the cheap move does not follow the ground";
+  EXPECT_EQ(human_controller_counters_get().cheap_moves, 10);
+  distance(h, 5.0f);
+  h->root_motion_velocity = vector3{};
+  frame(h);
+  EXPECT_FALSE(h->human_flags[3] & HUMAN_F3_CHEAP_MOVE);
+  EXPECT_GT(h->position.y, -0.05f) << "back on the terrain";
+  EXPECT_GT(character_proxy_get_position(h->controller).y, -0.05f);
+}
+
+}  // namespace

@@ -21,6 +21,8 @@
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/compiled_group.h"
+#include "render/scene/corona.h"
 #include "render/scene/scene_membership.h"
 
 namespace {
@@ -112,6 +114,25 @@ TEST_F(started_renderer, shut_down_runs_the_steps_and_releases_in_order) {
   EXPECT_EQ(rl_renderer_metrics_live_count(), 0);
   EXPECT_EQ(rl_context_device(), nullptr);
   EXPECT_FALSE(rl_factory_started());
+}
+
+// The class registry outlives a shut-down: a second start-up carves every class again, each with
+// its capacity.
+TEST_F(started_renderer, a_second_start_up_carves_the_registered_classes_with_their_capacities) {
+  ASSERT_TRUE(start());
+  rl_factory_shutdown();
+  rl_object_pools_reset();
+  ASSERT_NE(rl_factory_registry_get(), nullptr);
+  ASSERT_NE(rl_factory_class_find("rl_corona_instance"), nullptr);
+  ASSERT_TRUE(start());
+  std::vector<rl_compiled_render_group*> groups;
+  while (rl_compiled_render_group* g = rl_compiled_render_group::create()) groups.push_back(g);
+  EXPECT_EQ(groups.size(), 1024u) << "the 1,025th is refused";
+  std::vector<rl_corona_instance*> coronas;
+  while (rl_corona_instance* c = rl_corona_instance::create()) coronas.push_back(c);
+  EXPECT_EQ(coronas.size(), 300u) << "the 301st is refused";
+  for (rl_compiled_render_group* g : groups) g->release();
+  for (rl_corona_instance* c : coronas) c->release();
 }
 
 TEST_F(started_renderer, the_renderer_releases_its_device_objects_in_order) {

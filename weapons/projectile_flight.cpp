@@ -34,6 +34,16 @@ constexpr uint8_t OBJECT_TYPE_VEHICLE_ID = 3;
 
 float g_accumulator = 0.0f;
 bbox g_bounds;
+bool g_bounds_set = false;
+
+// The world's box shrunk by the margin on every side.
+void bounds_refresh() {
+  const bbox& world_box = game_world_box();
+  const vector3 margin{PROJECTILE_BOUNDS_MARGIN, PROJECTILE_BOUNDS_MARGIN, PROJECTILE_BOUNDS_MARGIN};
+  g_bounds.min = world_box.min + margin;
+  g_bounds.max = world_box.max - margin;
+  g_bounds_set = true;
+}
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer() || multi_match_active(); }
 bool host() { return multiplayer() && multi_is_host(); }
@@ -208,7 +218,10 @@ void ignite(projectile* p) {
 
 }  // namespace
 
-const bbox& projectile_bounds() { return g_bounds; }
+const bbox& projectile_bounds() {
+  if (!g_bounds_set) bounds_refresh();
+  return g_bounds;
+}
 
 int projectile_steps_take(float frame_time) {
   if (frame_time > 0.0f) g_accumulator += frame_time;
@@ -324,6 +337,7 @@ void projectile_process(projectile* p, int steps) {
       projectile_detonate(p, nullptr, nullptr, object_from_handle(p->detonator));
   }
   // The bounds hold also for a projectile streamed out of view, which would otherwise stay for ever.
+  if (!g_bounds_set) bounds_refresh();
   if (projectile_authority() && outside_bounds(p)) {
     destroy(p);
     return;
@@ -355,10 +369,7 @@ void projectile_process(projectile* p, int steps) {
 }
 
 void projectiles_update_pass(float frame_time) {
-  const bbox& world_box = game_world_box();
-  const vector3 margin{PROJECTILE_BOUNDS_MARGIN, PROJECTILE_BOUNDS_MARGIN, PROJECTILE_BOUNDS_MARGIN};
-  g_bounds.min = world_box.min + margin;
-  g_bounds.max = world_box.max - margin;
+  bounds_refresh();
   const int steps = projectile_steps_take(frame_time);
   int mines = 0;
   projectile* const* live = projectiles_live();

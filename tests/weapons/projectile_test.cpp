@@ -30,6 +30,7 @@
 #include "world/human_actor.h"
 #include "world/materials.h"
 #include "world/object_classes.h"
+#include "world/object_stream.h"
 #include "world/world_box.h"
 
 namespace {
@@ -157,7 +158,11 @@ class projectile_test : public world_test {
     EXPECT_TRUE(
         projectile_make_props(&block, owner, r->projectile_model, r, matrix33(), at, velocity, target, 0xffffffffu))
         << message();
-    return projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
+    projectile* p =
+        projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
+    // Streamed in wherever the world's streaming centre lies (an earlier case may have moved it).
+    if (p && !p->is_streamed_in()) object_stream_in(p, w_);
+    return p;
   }
 
   // A layer the projectiles' rays and bodies meet.

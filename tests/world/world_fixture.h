@@ -126,6 +126,14 @@ class world_test : public ::testing::Test {
         weapon_rows_load(weapon_record(TEST_WEAPON_ROW, 1));
       prop_block_add_string(TEST_WEAPON_ROW, &block, pk_weapon_type);
     }
+    // A projectile names the test row of the weapon table as its launcher, and the item's test row.
+    if (strcmp(class_name, "projectile") == 0) {
+      if (!weapon_info_find(TEST_WEAPON_ROW) || !item_info_find(TEST_ITEM_ROW))
+        weapon_rows_load(weapon_record(TEST_WEAPON_ROW, 1));
+      const int32_t row = weapon_info_index_by_name(TEST_WEAPON_ROW);
+      prop_block_set_value(&block, pk_prj_w_info.hash, &row, sizeof row);
+      prop_block_add_string(TEST_ITEM_ROW, &block, pk_item_type);
+    }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }
 

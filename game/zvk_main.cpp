@@ -7,6 +7,7 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "characters/human_controller_pass.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
     printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_applied_count(),
            explosion_requests_waiting());
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
+  // The character controllers' limits, named only when a frame met them.
+  const human_controller_counters& controllers = human_controller_counters_get();
+  if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)
+    printf("zvk: character controllers: %d frames left humans beyond %d unmoved, %d frames needed all %d rounds\n",
+           controllers.frames_over_capacity, HUMAN_CONTROLLERS_MAX, controllers.frames_at_round_cap,
+           HUMAN_CONTROLLER_ROUNDS_MAX);
   fflush(stdout);
   return code;
 }

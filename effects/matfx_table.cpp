@@ -237,13 +237,13 @@ bool material_effect_table_preload() {
     material_effect_info& row = g_matfx_rows[i];
     if (row.container) continue;
     char container[MATFX_NAME_SIZE + 8];
-    snprintf(container, sizeof container, "matfx_%s", row.name);
+    snprintf(container, sizeof container, "matfx_%.*s", MATFX_NAME_SIZE - 1, row.name);
     char files[MATFX_LAYERS_MAX][MATFX_NAME_SIZE + 8];
     const char* names[MATFX_LAYERS_MAX];
     int count = 0;
     for (int l = 0; l < row.layer_count; ++l) {
       if (row.layers[l].material_name[0] == '\0') continue;
-      snprintf(files[count], sizeof files[count], "%s.mat_pc", row.layers[l].material_name);
+      snprintf(files[count], sizeof files[count], "%.*s.mat_pc", MATFX_NAME_SIZE - 1, row.layers[l].material_name);
       names[count] = files[count];
       ++count;
     }

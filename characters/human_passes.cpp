@@ -15,6 +15,8 @@
 #include "characters/human_base_state.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_queries.h"
+#include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"

@@ -16,6 +16,8 @@
 #include "characters/human_damage.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_queries.h"
+#include "characters/human_ragdoll.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
 #include "world/object_pool.h"

@@ -100,13 +100,23 @@ vector3 posed_axis(const human* h, const matrix43& bone, const vector3& local) {
   return vector3_normalized_safe(vector3_rotated(vector3_rotated(local, bone.orientation), h->orientation));
 }
 
+// The body without shapes: 1.9 long and 0.5 in radius about the point 0.9 up the human's up axis
+// (a cylinder about the feet would let shots at the chest and head pass).
+vector3 fallback_centre(const human* h) { return h->position + h->orientation.up * HUMAN_FALLBACK_RAISE; }
+
 bool fallback_cylinder_hit(const human* h, const vector3& start, const vector3& end, vector3* contact) {
   vector3 hit;
-  if (!segment_cylinder_hit(start, end, h->position, h->orientation.up, HUMAN_FALLBACK_LENGTH, HUMAN_FALLBACK_RADIUS,
-                            hit))
+  if (!segment_cylinder_hit(start, end, fallback_centre(h), h->orientation.up, HUMAN_FALLBACK_LENGTH,
+                            HUMAN_FALLBACK_RADIUS, hit))
     return false;
   if (contact) *contact = hit;
   return true;
+}
+
+// The capsule test runs along the shape from one end: the centre less half the length.
+bool capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float r, float length,
+                      float radius) {
+  return body_capsule_contains(point, centre - axis * (length * 0.5f), axis, r, length, radius);
 }
 
 bool rig_has_shapes(const human_hit_rig& rig) {
@@ -225,7 +235,7 @@ bool human_is_in_vehicle_by_handle(const human* h, object_handle vehicle) {
 
 bool human_rides_walker(const human* h) {
   const object* vehicle = human_get_vehicle(h);
-  return vehicle && vehicle->subtype == VEHICLE_SUBTYPE_WALKER;
+  return vehicle && vehicle->subtype == HUMAN_WALKER_VEHICLE_SUBTYPE;
 }
 
 bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_kind) {
@@ -704,8 +714,8 @@ int human_bone_sweep_test(human* h, const vector3& start, const vector3& end, ve
 int human_body_part_at_point_rig(const human* h, const human_hit_rig& rig, const vector3& point, float radius) {
   if (!h) return -1;
   if (!rig_has_shapes(rig)) {
-    const vector3 centre = h->position + h->orientation.up * 0.9f;
-    return body_capsule_contains(point, centre, h->orientation.up, radius, HUMAN_FALLBACK_LENGTH, HUMAN_FALLBACK_RADIUS)
+    return capsule_contains(point, fallback_centre(h), h->orientation.up, radius, HUMAN_FALLBACK_LENGTH,
+                            HUMAN_FALLBACK_RADIUS)
                ? 0
                : -1;
   }
@@ -714,7 +724,7 @@ int human_body_part_at_point_rig(const human* h, const human_hit_rig& rig, const
     if (c.bone < 0 || c.bone >= rig.bone_count) continue;
     const matrix43& bone = rig.pose[c.bone];
     const vector3 centre = posed_point(h, bone, c.base + vector3_normalized_safe(c.axis) * (c.length * 0.5f));
-    if (body_capsule_contains(point, centre, posed_axis(h, bone, c.axis), radius, c.length, c.radius))
+    if (capsule_contains(point, centre, posed_axis(h, bone, c.axis), radius, c.length, c.radius))
       return hit_zone_body_part(c.part);
   }
   human_hit_sphere s;

@@ -39,7 +39,7 @@ constexpr int32_t HUMAN_MOVE_REQUEST_MS = 2000;
 constexpr int HUMAN_VOICE_THROWN = 126;
 constexpr int HUMAN_SCRIPT_EVENT_DEATH = 13;
 
-constexpr int VEHICLE_SUBTYPE_WALKER = 5;
+constexpr int HUMAN_WALKER_VEHICLE_SUBTYPE = 5;
 constexpr int VEHICLE_SEAT_TYPE_INSIDE = 4;
 constexpr int VEHICLE_SEAT_TYPE_NEVER = 7;
 
@@ -47,6 +47,7 @@ constexpr int VEHICLE_SEAT_TYPE_NEVER = 7;
 constexpr int HUMAN_BODY_PART_COUNT = 8;
 constexpr float HUMAN_FALLBACK_LENGTH = 1.9f;
 constexpr float HUMAN_FALLBACK_RADIUS = 0.5f;
+constexpr float HUMAN_FALLBACK_RAISE = 0.9f;
 
 // One hit shape of a rig, as the character mesh stores it (24-byte spheres, 40-byte capsules).
 struct human_hit_sphere {

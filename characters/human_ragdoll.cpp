@@ -19,6 +19,7 @@
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "physics/contact_record.h"
+#include "physics/physics_kit_view.h"
 #include "physics/queries.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"
@@ -142,7 +143,8 @@ bool take_ragdoll(human* h) {
       if (!h->anim) return false;
       const int slot = ragdoll_acquire(h, 0);
       if (slot < 0) {
-        if (!multi_match_active()) object_destroy(h, &world_main(), false);
+        // Removed like a body whose ragdoll was taken: through the world's pending list.
+        if (!multi_match_active()) physics_kit().destroy_owner(h);
         return false;
       }
       h->ragdoll_slot = slot;

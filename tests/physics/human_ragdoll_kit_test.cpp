@@ -2,11 +2,13 @@
 // up at a free spot and stands again; a killed one comes to rest and is frozen; a full pool that
 // may not be stolen from refuses the entry and removes the single-player human.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/match_state.h"
 #include "base/math_scalar.h"
 #include "base/message.h"
+#include "base/random.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
@@ -18,6 +20,7 @@
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "platform/physics/kit_world.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
 #include "world/object_moved.h"
@@ -168,6 +171,80 @@ TEST_F(human_ragdoll_kit_test, with_every_slot_held_and_none_to_steal_the_human_
   EXPECT_EQ(late->ragdoll_slot, -1);
   ASSERT_EQ(recording_kit::destroyed.size(), 1u);
   EXPECT_EQ(recording_kit::destroyed[0], late);
+}
+
+// A fixed slab over the human's standing box, owned by an object: no standing spot is free.
+struct blocked_spot {
+  owner_object owner;
+  body_handle slab = BODY_NONE;
+};
+
+struct loss_record {
+  int losses = 0;
+  float last = 0.0f;
+  int explosions = 0;
+  vector3 at;
+  std::string explosion;
+  std::string weapon;
+};
+loss_record g_loss;
+
+void take_damage(human* h, object*, float amount, int, object*) {
+  ++g_loss.losses;
+  g_loss.last = amount;
+  h->hit_points -= amount;
+}
+
+bool record_explosion(const char* explosion, const char* weapon, const vector3& position) {
+  ++g_loss.explosions;
+  g_loss.explosion = explosion;
+  g_loss.weapon = weapon;
+  g_loss.at = position;
+  return true;
+}
+
+TEST_F(human_ragdoll_kit_test, without_a_standing_spot_the_body_keeps_lying_and_loses_a_tenth_per_retry) {
+  ground({50.0f, 299.5f, 50.0f});
+  blocked_spot block;
+  block.owner.handle = 0x999;
+  physkit_body_create_info info;
+  physkit_body_init_defaults(&info);
+  info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  info.box_size = {8.0f, 0.4f, 8.0f};
+  info.position = {50.0f, 301.3f, 50.0f};
+  info.motion_type = KIT_MOTION_FIXED;
+  info.filter_info = collision_filter_make(0, 0);
+  block.slab = physkit_rigid_body_create(info);
+  ground_.push_back(block.slab);
+  physics_entity_add_flush();
+  kit_object_set_property(block.slab, PHYSICS_PROPERTY_OWNER, uint64_t(uintptr_t(&block.owner)));
+  g_loss = {};
+  human_ragdoll_hooks_get().apply_damage = take_damage;
+  human_ragdoll_hooks_get().queue_explosion = record_explosion;
+  // A player in single player too.
+  human* h = make(OBJECT_SUBTYPE_PLAYER, {50.0f, 300.0f, 50.0f});
+  ASSERT_TRUE(human_enter_ragdoll(h, true, -1));
+  for (int n = 0; n < 450; ++n) frame(h);
+  EXPECT_GE(g_loss.losses, 3);
+  EXPECT_FLOAT_EQ(g_loss.last, 10.0f);
+  EXPECT_FLOAT_EQ(h->hit_points, 100.0f - 10.0f * g_loss.losses);
+  EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << "still lying";
+  EXPECT_EQ(h->move_kind, HUMAN_KIND_RAGDOLLED);
+  EXPECT_EQ(g_loss.explosions, 0);
+  // Once dead, the wider searches fail too and now and then the body is cleared by an explosion.
+  h->hit_points = 0.0f;
+  h->move_kind = HUMAN_KIND_RAGDOLLED;
+  const vector3 at = h->position;
+  for (uint32_t seed = 1; seed <= 500; ++seed) {
+    random_seed(seed);
+    EXPECT_FALSE(human_try_get_up(h));
+  }
+  EXPECT_GT(g_loss.explosions, 0);
+  EXPECT_LT(g_loss.explosions, 40);
+  EXPECT_EQ(g_loss.explosion, "raid_demolish_building");
+  EXPECT_EQ(g_loss.weapon, "gauss_rifle");
+  EXPECT_FLOAT_EQ(g_loss.at.x, at.x);
+  EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << "a dead body does not get up";
 }
 
 }  // namespace

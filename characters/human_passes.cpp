@@ -382,6 +382,7 @@ void human_update_rig(human* h, float frame_time) {
   if (h->is_being_destroyed()) return;
   breath_step(h);
   if (!h->is_dead()) {
+    human_update_fall_scream(h);
     human_regen_update(h, frame_time);
     if (multi_match_active() && is_player(h))
       if (player* p = player_from_handle(h->handle)) player_replication_step(p);

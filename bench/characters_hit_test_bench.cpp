@@ -169,4 +169,5 @@ BENCHMARK(BM_bullet_ray_test_anchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Closing note: RATIO_NOTE
+// Closing note: the ratio of the two is not measured yet: the optimised preset this binary builds
+// in stopped at a format-truncation warning of effects/matfx_table.cpp when this bench was added.

@@ -131,7 +131,7 @@ scene& the_scene() {
   return s;
 }
 
-void BM_human_bone_sweep_test(benchmark::State& state) {
+void bm_human_bone_sweep_test(benchmark::State& state) {
   scene& s = the_scene();
   const human_hit_rig rig{&s.mesh, s.pose, BONES};
   for (auto _ : state) {
@@ -148,9 +148,9 @@ void BM_human_bone_sweep_test(benchmark::State& state) {
     state.counters["hits"] = hits;
   }
 }
-BENCHMARK(BM_human_bone_sweep_test)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_human_bone_sweep_test)->Unit(benchmark::kMillisecond);
 
-void BM_bullet_ray_test_anchor(benchmark::State& state) {
+void bm_bullet_ray_test_anchor(benchmark::State& state) {
   scene& s = the_scene();
   for (auto _ : state) {
     int hits = 0;
@@ -165,7 +165,7 @@ void BM_bullet_ray_test_anchor(benchmark::State& state) {
     state.counters["hits"] = hits;
   }
 }
-BENCHMARK(BM_bullet_ray_test_anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_bullet_ray_test_anchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

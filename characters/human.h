@@ -148,6 +148,24 @@ class human : public human_record {
   float ragdoll_duration = 0.0f;
   timestamp ragdoll_min_timer;  // the ragdoll's minimum time after a long fall's landing
   vector3 last_ragdoll_position;
+  // The ragdoll hand-off (characters/human_ragdoll.h); the state and the slot are the physics part's.
+  int32_t ragdoll_cause = -1;
+  float get_up_blend = 0.0f;
+  float ragdoll_min_duration = 0.0f;
+  float ragdoll_max_speed = 0.0f;
+  timestamp ragdoll_timer;
+  timestamp ragdoll_retry_timer;
+  object_handle ragdoll_rest_object = OBJECT_HANDLE_NONE;
+  // The AI-facing commands (characters/human_queries.h); the looked-at object is `look_target`.
+  vector3 look_point;
+  float look_turn_speed = 0.0f;
+  timestamp move_request_timer;
+  object_handle move_request_object = OBJECT_HANDLE_NONE;
+  vector3 move_request_direction;
+  vector3 move_request_side;
+  timestamp wait_timer;
+  int32_t saved_sub_state = -1;
+  int32_t anim_lod = 0;  // 2: the eyes are not posed
   float speed_scale = 1.0f;
   float aim_error_yaw = 0.0f;
   float aim_error_pitch = 0.0f;
@@ -176,6 +194,7 @@ class human : public human_record {
   int32_t voice_line_id = -1;
   int32_t voice_priority = 0;
   int32_t voice_sound = -1;
+  timestamp voice_idle_timer;  // set: no line is taken as being said
   timestamp spawn_timer;
   // The object's on-screen test flag: the off-screen test runs only when it is set.
   bool on_screen_test = false;

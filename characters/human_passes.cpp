@@ -13,12 +13,14 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_base_state.h"
-#include "characters/human_equipment.h"
 #include "characters/human_controller_pass.h"
+#include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_pose_schedule.h"
+#include "characters/human_queries.h"
+#include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"
@@ -385,6 +387,7 @@ void human_update_rig(human* h, float frame_time) {
   if (h->is_being_destroyed()) return;
   breath_step(h);
   if (!h->is_dead()) {
+    human_update_fall_scream(h);
     human_regen_update(h, frame_time);
     if (multi_match_active() && is_player(h))
       if (player* p = player_from_handle(h->handle)) player_replication_step(p);

@@ -1,13 +1,22 @@
 #include "characters/human_pending_steps.h"
 
+#include <cmath>
+
+#include "base/geometry.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "characters/human_passes.h"
+#include "physics/queries.h"
 #include "world/inventory_items.h"
 #include "world/world.h"
 
 namespace {
+
+constexpr float BODY_CAPSULE_END_EPSILON = 1.1920929e-7f;
+constexpr int STANDING_QUERY_CAPACITY = 16;
+const vector3 STANDING_BOX_MIN{-0.3f, 0.1f, -0.3f};
+const vector3 STANDING_BOX_MAX{0.3f, 1.8f, 0.3f};
 
 // Every player of the world in list order, being destroyed or not.
 void for_each_player(void (*visit)(human* h, float frame_time), float frame_time) {
@@ -30,10 +39,63 @@ void human_record_standing_position(human*, const vector3&) {}
 void human_update_turret_aim(human*) {}
 void human_clear_turret_aim_states(human*) {}
 void human_face_update(human*) {}
-bool human_ragdoll_is_moving(const human*) { return false; }
-bool human_exit_ragdoll(human*, bool) { return false; }
-void human_ragdoll_push(human*, const vector3&) {}
-void human_begin_death(human*) {}
+
+int hit_zone_body_part(int part) {
+  switch (part) {
+    case -1: return -1;
+    case 0: return 1;
+    case 1:
+    case 2: return 6;
+    case 3:
+    case 4: return 7;
+    case 5:
+    case 6: return 3;
+    case 7:
+    case 8: return 4;
+    case 9: return 2;
+    case 10: return 5;
+    default: return 0;
+  }
+}
+
+bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b,
+                           float r) {
+  const vector3 start = centre - axis * a;
+  vector3 q;
+  segment_closest_point(q, point, start, centre + axis * (a + b));
+  const float t = vector3_distance(q, start);
+  const vector3 offset = point - q;
+  if (std::fabs(vector3_dot(offset, axis)) >= BODY_CAPSULE_END_EPSILON) return false;
+  const float d = vector3_length(offset);
+  if (d <= r) return true;
+  if (d > r + a) return false;
+  if (t >= a && t <= a + b) return true;
+  const vector3 c = t < a ? centre : centre + axis * b;
+  const vector3 rim = c + vector3_normalized_safe(offset) * r;
+  return vector3_within_distance(rim, point, a);
+}
+
+bool human_find_standing_spot(vector3* out, human* h, float, const vector3* start) {
+  if (!out || !h) return false;
+  const vector3 s = start ? *start : h->position;
+  object_handle found[STANDING_QUERY_CAPACITY];
+  const int n = physics_query_aabb(s + STANDING_BOX_MIN, s + STANDING_BOX_MAX, found, STANDING_QUERY_CAPACITY,
+                                   COLLISION_INFO_HUMAN, nullptr, nullptr);
+  for (int i = 0; i < n; ++i)
+    if (found[i] != h->handle) return false;
+  *out = s;
+  return true;
+}
+
+bool human_play_voice_line(human* h, int line, int, void (*)(human*), bool, bool) {
+  if (!h) return false;
+  h->voice_line_id = line;
+  h->voice_line = line;
+  return true;
+}
+
+void human_drop_ambient_prop(human*, bool) {}
+bool human_drop_thrown_item(human*) { return false; }
 void human_drop_weapon(human*) {}
 void human_update_held_items(human*) {}
 void player_start_death(player*) {}

@@ -27,13 +27,19 @@ void human_update_turret_aim(human* h);
 void human_clear_turret_aim_states(human* h);
 // MINIMAL: facial animation: the face channels are not updated.
 void human_face_update(human* h);
-// MINIMAL: ragdoll hand-off: no ragdoll runs, so none moves and leaving one does nothing (false).
-bool human_ragdoll_is_moving(const human* h);
-bool human_exit_ragdoll(human* h, bool final);
-// MINIMAL: the physics layer's ragdolls: pushing one does nothing.
-void human_ragdoll_push(human* h, const vector3& impulse);
-// MINIMAL: AI-facing queries and commands: beginning a death does nothing.
-void human_begin_death(human* h);
+// MINIMAL: human services: the hit-zone map and the body capsule test, given here in full until
+// the human services take them over.
+int hit_zone_body_part(int part);
+bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b, float r);
+// MINIMAL: standing-spot search: the start point (the position without one) when nothing of the
+// physics world overlaps a standing human's box there; no other spot is looked for.
+bool human_find_standing_spot(vector3* out, human* h, float radius, const vector3* start);
+// MINIMAL: voice lines: a line is only recorded as the human's current line.
+bool human_play_voice_line(human* h, int line, int line_kind, void (*callback)(human* h), bool forced, bool delay);
+// MINIMAL: ambient props: dropping the held prop does nothing.
+void human_drop_ambient_prop(human* h, bool release);
+// MINIMAL: grenades and thrown items: no throw is interrupted, nothing is dropped (false).
+bool human_drop_thrown_item(human* h);
 // MINIMAL: weapon handling: dropping the weapon in hand does nothing.
 void human_drop_weapon(human* h);
 // MINIMAL: movement and action states: the held-item clean-up does nothing.

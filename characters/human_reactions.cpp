@@ -2,11 +2,6 @@
 
 #include "physics/human_proxy_state.h"
 
-void human_enter_ragdoll(human_record* h) {
-  ++h->ragdoll_entries;
-  if (h->ragdoll_state == 0) h->ragdoll_state = 1;
-}
-
 void human_stumble(human_record* h, int kind, float strength) {
   ++h->stumbles;
   h->last_stumble_kind = kind;

@@ -1,6 +1,7 @@
 #pragma once
-// A human's reactions to what the character controller and the ragdolls meet (ragdoll, stumble,
-// voice line, crouching, meeting another human, item hits, impacts).
+// A human's reactions to what the character controller and the ragdolls meet (stumble, voice line,
+// crouching, meeting another human, item hits, impacts); the knock-down is the ragdoll hand-off's
+// (characters/human_ragdoll.h).
 //
 // MINIMAL: humans are not built. Reactions only record in the human's proxy record that they
 // happened (counts and the last values); an item hit answers the record's item_hit_result, an
@@ -11,7 +12,6 @@
 class object;
 class human_record;
 
-void human_enter_ragdoll(human_record* h);
 void human_stumble(human_record* h, int kind, float strength);
 void human_play_voice_line(human_record* h, int line);
 void human_set_crouching(human_record* h);

@@ -1,6 +1,7 @@
 #include "characters/human_vehicle.h"
 
 #include "base/hook_table.h"
+#include "characters/character_services.h"
 #include "characters/human.h"
 #include "world/world.h"
 
@@ -12,11 +13,22 @@ int no_seat_index(const object*, const human*) { return -1; }
 human* no_occupant(const object*, int) { return nullptr; }
 human* no_driver(const object*) { return nullptr; }
 bool not_left_side(const human*) { return false; }
+int seat_zero(const object*, int) { return 0; }
+bool not_active(const object*) { return false; }
+void knock_out_of_seat(human* h, int) {
+  if (!h) return;
+  character_services_get().human_release_vehicle_seat(h);
+  h->vehicle_handle = OBJECT_HANDLE_NONE;
+}
 
 constexpr human_vehicle_hooks DEFAULTS{.vehicle_get_seat_index = no_seat_index,
                                        .vehicle_get_occupant = no_occupant,
                                        .vehicle_get_driver = no_driver,
-                                       .human_vehicle_seat_is_left_side = not_left_side};
+                                       .human_vehicle_seat_is_left_side = not_left_side,
+                                       .vehicle_seat_kind = seat_zero,
+                                       .vehicle_seat_type = seat_zero,
+                                       .vehicle_is_active = not_active,
+                                       .human_vehicle_knock_down = knock_out_of_seat};
 human_vehicle_hooks g_hooks = DEFAULTS;
 const hook_table_registration<human_vehicle_hooks> REGISTERED("human_vehicle_hooks", g_hooks, DEFAULTS);
 

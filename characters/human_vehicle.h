@@ -13,6 +13,14 @@ struct human_vehicle_hooks {
   human* (*vehicle_get_occupant)(const object* vehicle, int seat);
   human* (*vehicle_get_driver)(const object* vehicle);
   bool (*human_vehicle_seat_is_left_side)(const human* h);
+  // MINIMAL: the vehicles subsystem's seat tables: every seat is of kind 0 and type 0, and no
+  // vehicle is active.
+  int (*vehicle_seat_kind)(const object* vehicle, int seat);
+  int (*vehicle_seat_type)(const object* vehicle, int seat);
+  bool (*vehicle_is_active)(const object* vehicle);
+  // MINIMAL: the vehicles subsystem: knocking a human out of its seat gives the seat back and
+  // clears the human's vehicle.
+  void (*human_vehicle_knock_down)(human* h, int cause);
 };
 human_vehicle_hooks& human_vehicle_hooks_get();
 void human_vehicle_hooks_reset();

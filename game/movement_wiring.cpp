@@ -4,12 +4,17 @@
 #include "camera/camera_shake.h"
 #include "camera/camera_stance_modes.h"
 #include "camera/camera_views.h"
+#include "characters/human.h"
 #include "characters/human_base_state.h"
 #include "characters/human_movement.h"
+#include "characters/human_ragdoll.h"
+#include "destruction/explosion_requests.h"
+#include "effects/explosion_table.h"
 #include "effects/object_effect.h"
 #include "multi/multi_backpack.h"
 #include "vehicles/vehicle_seats.h"
 #include "weapons/weapon_sets.h"
+#include "weapons/weapon_table.h"
 #include "world/object.h"
 
 namespace {
@@ -27,6 +32,23 @@ void landing_effect(int32_t row, const vector3& position) {
   effect_create_by_index(row, position, matrix33{}, false, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE, 1.0f, false, 0);
 }
 
+void camera_blend_for_ragdoll(float seconds) { camera_start_blend(seconds, true); }
+
+// The movement's knock-downs and requests go to the ragdoll hand-off.
+void knock_down(human* h, bool forced) {
+  if (!h) return;
+  ++h->ragdoll_entries;
+  human_enter_ragdoll(h, forced, -1);
+}
+
+// An explosion of the named row at the point, caused by the named weapon (none when unknown).
+bool queue_named_explosion(const char* explosion, const char* weapon, const vector3& position) {
+  const explosion_info* info = explosion_info_from_name(explosion);
+  if (!info) return false;
+  const int32_t row = weapon_info_index(weapon_info_find(weapon));
+  return explosion_create(info, nullptr, nullptr, position, nullptr, row, false, matrix33{});
+}
+
 }  // namespace
 
 bool movement_wiring_install() {
@@ -42,6 +64,12 @@ bool movement_wiring_install() {
   movement.escape_from_under_vehicle = human_escape_from_under_vehicle;
   movement.send_self_damage = multi_send_self_damage;
   movement.effect_create = landing_effect;
+  movement.enter_ragdoll = knock_down;
+  movement.request_ragdoll = human_request_ragdoll;
+  movement.ragdoll_step = human_update_ragdoll_mode;
+  human_ragdoll_hooks& ragdoll = human_ragdoll_hooks_get();
+  ragdoll.queue_explosion = queue_named_explosion;
+  ragdoll.camera_blend = camera_blend_for_ragdoll;
   human_base_state_hooks& base = human_base_state_hooks_get();
   base.weapon_set = human_weapon_anim_set;
   return true;

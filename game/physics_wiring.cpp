@@ -4,6 +4,7 @@
 #include "app/level_flow.h"
 #include "characters/anim_player.h"
 #include "characters/human_damage.h"
+#include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
 #include "characters/teams.h"
 #include "destruction/collision_requests.h"
@@ -42,7 +43,7 @@ void impact_effect(const contact_record& record) { contact_impact_effect(record)
 
 void install_characters() {
   character_hooks& c = character_hooks_get();
-  c.enter_ragdoll = human_enter_ragdoll;
+  c.enter_ragdoll = human_enter_ragdoll_from_contact;
   c.stumble = human_stumble;
   c.play_voice_line = human_play_voice_line;
   c.set_crouching = human_set_crouching;

@@ -27,6 +27,8 @@
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_pose_schedule.h"
+#include "characters/human_queries.h"
+#include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "destruction/building_damage.h"
@@ -120,6 +122,8 @@ const char* const TABLES[] = {
     "human_controller_services",
     "human_locomotion_services",
     "human_movement_hooks",
+    "human_query_hooks",
+    "human_ragdoll_hooks",
     "human_vehicle_hooks",
     "human_pass_services",
     "human_pass_table",
@@ -244,6 +248,21 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_vehicle_hooks, vehicle_get_occupant), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, vehicle_get_driver), "the vehicles subsystem"},
     {SLOT(human_vehicle_hooks, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_seat_kind), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_seat_type), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, vehicle_is_active), "the vehicles subsystem"},
+    {SLOT(human_vehicle_hooks, human_vehicle_knock_down), "the vehicles subsystem"},
+    {SLOT(human_query_hooks, weapon_hand), "the weapons subsystem"},
+    {SLOT(human_query_hooks, music_stop_for_death), "the audio subsystem"},
+    {SLOT(human_query_hooks, foley_stop), "the audio subsystem"},
+    {SLOT(human_query_hooks, cover_node_note_death), "the cover links"},
+    {SLOT(human_query_hooks, nav_obstacle_unregister), "the navigation"},
+    {SLOT(human_query_hooks, attach_item), "the character prop table"},
+    {SLOT(human_query_hooks, item_kind), "the items"},
+    {SLOT(human_ragdoll_hooks, apply_damage), IMPLEMENTATION},
+    {SLOT(human_ragdoll_hooks, backpack_knock_down), "the multiplayer backpacks"},
+    {SLOT(human_ragdoll_hooks, backpack_prevents_knock_down), "the multiplayer backpacks"},
+    {SLOT(human_ragdoll_hooks, ragdoll_moving), IMPLEMENTATION},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), "the characters subsystem"},
     {SLOT(collision_damage_hooks, debris_impact_effect), "the effects subsystem"},
@@ -320,9 +339,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, path_release), "the path following"},
     {SLOT(human_movement_hooks, start_path_move), "the human services"},
     {SLOT(human_movement_hooks, leave_cover), "the cover links"},
-    {SLOT(human_movement_hooks, enter_ragdoll), "the ragdoll hand-off"},
-    {SLOT(human_movement_hooks, request_ragdoll), "the ragdoll hand-off"},
-    {SLOT(human_movement_hooks, ragdoll_step), "the ragdoll hand-off"},
     {SLOT(human_movement_hooks, blend_up), "the root motion"},
     {SLOT(human_movement_hooks, render_instance_ready), "the character instance"},
     {SLOT(human_movement_hooks, play_landing_sound), "the audio subsystem"},

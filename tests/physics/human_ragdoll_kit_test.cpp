@@ -1,0 +1,250 @@
+// The ragdoll hand-off in a physics world: a knocked-down human lies until its ragdoll rests, gets
+// up at a free spot and stands again; a killed one comes to rest and is frozen; a full pool that
+// may not be stolen from refuses the entry and removes the single-player human.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/match_state.h"
+#include "base/math_scalar.h"
+#include "base/message.h"
+#include "base/random.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/anim_player.h"
+#include "characters/human.h"
+#include "characters/human_movement.h"
+#include "characters/human_ragdoll.h"
+#include "characters/npc.h"
+#include "game/physics_wiring.h"
+#include "physics/human_proxy_state.h"
+#include "physics/ragdoll_slots.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_world.h"
+#include "tests/characters/anim_test_pose.h"
+#include "tests/physics/physics_fixture.h"
+#include "world/object_moved.h"
+
+namespace {
+
+constexpr float STEP = 1.0f / 30.0f;
+constexpr int MAX_STEPS = 600;
+// The kit lets a jointed body fall asleep only once every body has been still for a while.
+constexpr int DEAD_MAX_STEPS = 1800;
+
+struct kit_human {
+  std::unique_ptr<human> obj;
+  anim_player player;
+  std::vector<uint8_t> clip;
+};
+
+class human_ragdoll_kit_test : public physics_test {
+ protected:
+  void SetUp() override {
+    physics_test::SetUp();
+    physics_wiring_install_hooks();
+    recording_kit::install();
+    anim_lib_init();
+    humans_clear();
+    ragdoll_pool_init();
+    ragdoll_pool_reset();
+    human_ragdoll_hooks_reset();
+    g_multi_match.network_mode = 0;
+    matrix43 pose[ANIM_TEST_HUMAN_BONES];
+    anim_test_human_rig(&rig_, pose);
+  }
+  void TearDown() override {
+    ragdoll_pool_reset();
+    physics_entity_remove_flush();
+    for (body_handle b : ground_) physkit_rigid_body_release(b);
+    physics_entity_remove_flush();
+    objects_moved_clear();
+    humans_clear();
+    human_ragdoll_hooks_reset();
+    g_multi_match.network_mode = 0;
+    physics_test::TearDown();
+  }
+
+  // The demo humanoid (the test rig in its standing pose) at `at`.
+  human* make(uint8_t subtype, vector3 at) {
+    humans_.push_back(std::make_unique<kit_human>());
+    kit_human* k = humans_.back().get();
+    if (subtype == OBJECT_SUBTYPE_PLAYER)
+      k->obj = std::make_unique<::player>();
+    else
+      k->obj = std::make_unique<::npc>();
+    EXPECT_TRUE(human_register(k->obj.get()));
+    k->obj->type = OBJECT_TYPE_HUMAN;
+    k->obj->subtype = subtype;
+    k->obj->position = at;
+    k->obj->handle = next_handle_++;
+    k->obj->max_hit_points = 100;
+    matrix43 pose[ANIM_TEST_HUMAN_BONES];
+    anim_rig unused;
+    anim_test_human_rig(&unused, pose);
+    EXPECT_TRUE(anim_test_pose::pose_player(&k->player, &rig_, pose, &k->clip)) << thread_scratch_text();
+    k->obj->anim = &k->player;
+    return k->obj.get();
+  }
+
+  void ground(vector3 centre) {
+    physkit_body_create_info info;
+    physkit_body_init_defaults(&info);
+    info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    info.box_size = {20.0f, 1.0f, 20.0f};
+    info.position = centre;
+    info.motion_type = KIT_MOTION_FIXED;
+    info.filter_info = collision_filter_make(0, 0);
+    ground_.push_back(physkit_rigid_body_create(info));
+    physics_entity_add_flush();
+  }
+
+  // One frame: the step, then the human's move-mode-7 update.
+  static void frame(human* h) {
+    game_clock_advance(33333, 33333);
+    physics_world_step();
+    h->think_time = STEP;
+    if (h->move_mode == HUMAN_MODE_RAGDOLL) human_update_ragdoll_mode(h);
+  }
+
+  anim_rig rig_;
+  std::vector<std::unique_ptr<kit_human>> humans_;
+  std::vector<body_handle> ground_;
+  object_handle next_handle_ = 0x300;
+};
+
+TEST_F(human_ragdoll_kit_test, a_knocked_down_human_lies_gets_up_at_a_free_spot_and_stands) {
+  ground({50.0f, 299.5f, 50.0f});
+  human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
+  matrix33_rotation_x(h->orientation, 0.6f);
+  ASSERT_TRUE(human_enter_ragdoll(h, true, 4));
+  EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED);
+  EXPECT_GE(h->ragdoll_slot, 0);
+  EXPECT_EQ(h->ragdoll_cause, 4);
+  EXPECT_EQ(h->move_mode, HUMAN_MODE_RAGDOLL);
+  EXPECT_EQ(h->move_kind, HUMAN_KIND_RAGDOLLED);
+  bool saw_getting_up = false;
+  int n = 0;
+  for (; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_NONE; ++n) {
+    frame(h);
+    saw_getting_up = saw_getting_up || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP;
+  }
+  EXPECT_LT(n, MAX_STEPS) << "the human never stood up again";
+  EXPECT_TRUE(saw_getting_up);
+  EXPECT_EQ(h->ragdoll_slot, -1);
+  EXPECT_EQ(h->move_mode, HUMAN_MODE_STOPPED);
+  EXPECT_EQ(h->movement_state, HUMAN_ACTION_ON_FOOT);
+  EXPECT_NEAR(h->position.y, 300.0f, 0.5f);
+  EXPECT_NEAR(h->position.x, 50.0f, 2.0f);
+  EXPECT_FALSE(h->is_dead());
+}
+
+TEST_F(human_ragdoll_kit_test, a_killed_human_comes_to_rest_and_is_frozen) {
+  ground({50.0f, 299.5f, 50.0f});
+  human* p = make(OBJECT_SUBTYPE_PLAYER, {50.0f, 300.5f, 50.0f});
+  p->hit_points = 0.0f;
+  ASSERT_TRUE(human_enter_ragdoll(p, true, -1));
+  EXPECT_EQ(p->movement_state, 0) << "a dead human keeps its action state";
+  int frames = 0;
+  for (; frames < DEAD_MAX_STEPS && p->move_mode == HUMAN_MODE_RAGDOLL; ++frames) {
+    frame(p);
+    if (p->move_mode == HUMAN_MODE_RAGDOLL) {
+      EXPECT_EQ(p->ragdoll_state, HUMAN_RAGDOLL_SIMULATED);
+    }
+  }
+  EXPECT_LT(frames, DEAD_MAX_STEPS) << "the body never came to rest";
+  EXPECT_FALSE(human_ragdoll_is_moving(p));
+  EXPECT_EQ(p->ragdoll_state, HUMAN_RAGDOLL_FROZEN);
+  EXPECT_GE(p->ragdoll_slot, 0) << "the player keeps its ragdoll";
+  EXPECT_EQ(p->move_mode, HUMAN_MODE_STOPPED);
+  EXPECT_NEAR(p->position.y, 300.2f, 0.3f);
+}
+
+TEST_F(human_ragdoll_kit_test, with_every_slot_held_and_none_to_steal_the_human_is_removed) {
+  for (int i = 0; i < RAGDOLL_SLOT_COUNT; ++i) {
+    human* p = make(OBJECT_SUBTYPE_PLAYER, {float(i) * 5.0f, 500.0f, 0.0f});
+    ASSERT_TRUE(human_enter_ragdoll(p, true, -1)) << i;
+  }
+  recording_kit::destroyed.clear();
+  human* late = make(OBJECT_SUBTYPE_NPC, {60.0f, 500.0f, 0.0f});
+  EXPECT_FALSE(human_enter_ragdoll(late, true, -1));
+  EXPECT_EQ(late->ragdoll_slot, -1);
+  ASSERT_EQ(recording_kit::destroyed.size(), 1u);
+  EXPECT_EQ(recording_kit::destroyed[0], late);
+}
+
+// A fixed slab over the human's standing box, owned by an object: no standing spot is free.
+struct blocked_spot {
+  owner_object owner;
+  body_handle slab = BODY_NONE;
+};
+
+struct loss_record {
+  int losses = 0;
+  float last = 0.0f;
+  int explosions = 0;
+  vector3 at;
+  std::string explosion;
+  std::string weapon;
+};
+loss_record g_loss;
+
+void take_damage(human* h, object*, float amount, int, object*) {
+  ++g_loss.losses;
+  g_loss.last = amount;
+  h->hit_points -= amount;
+}
+
+bool record_explosion(const char* explosion, const char* weapon, const vector3& position) {
+  ++g_loss.explosions;
+  g_loss.explosion = explosion;
+  g_loss.weapon = weapon;
+  g_loss.at = position;
+  return true;
+}
+
+TEST_F(human_ragdoll_kit_test, without_a_standing_spot_the_body_keeps_lying_and_loses_a_tenth_per_retry) {
+  ground({50.0f, 299.5f, 50.0f});
+  blocked_spot block;
+  block.owner.handle = 0x999;
+  physkit_body_create_info info;
+  physkit_body_init_defaults(&info);
+  info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  info.box_size = {8.0f, 0.4f, 8.0f};
+  info.position = {50.0f, 301.3f, 50.0f};
+  info.motion_type = KIT_MOTION_FIXED;
+  info.filter_info = collision_filter_make(0, 0);
+  block.slab = physkit_rigid_body_create(info);
+  ground_.push_back(block.slab);
+  physics_entity_add_flush();
+  kit_object_set_property(block.slab, PHYSICS_PROPERTY_OWNER, uint64_t(uintptr_t(&block.owner)));
+  g_loss = {};
+  human_ragdoll_hooks_get().apply_damage = take_damage;
+  human_ragdoll_hooks_get().queue_explosion = record_explosion;
+  // A player in single player too.
+  human* h = make(OBJECT_SUBTYPE_PLAYER, {50.0f, 300.0f, 50.0f});
+  ASSERT_TRUE(human_enter_ragdoll(h, true, -1));
+  for (int n = 0; n < 450; ++n) frame(h);
+  EXPECT_GE(g_loss.losses, 3);
+  EXPECT_FLOAT_EQ(g_loss.last, 10.0f);
+  EXPECT_FLOAT_EQ(h->hit_points, 100.0f - 10.0f * g_loss.losses);
+  EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << "still lying";
+  EXPECT_EQ(h->move_kind, HUMAN_KIND_RAGDOLLED);
+  EXPECT_EQ(g_loss.explosions, 0);
+  // Once dead, the wider searches fail too and now and then the body is cleared by an explosion.
+  h->hit_points = 0.0f;
+  h->move_kind = HUMAN_KIND_RAGDOLLED;
+  const vector3 at = h->position;
+  for (uint32_t seed = 1; seed <= 500; ++seed) {
+    random_seed(seed);
+    EXPECT_FALSE(human_try_get_up(h));
+  }
+  EXPECT_GT(g_loss.explosions, 0);
+  EXPECT_LT(g_loss.explosions, 40);
+  EXPECT_EQ(g_loss.explosion, "raid_demolish_building");
+  EXPECT_EQ(g_loss.weapon, "gauss_rifle");
+  EXPECT_FLOAT_EQ(g_loss.at.x, at.x);
+  EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << "a dead body does not get up";
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 
 namespace {
 
+int g_hit_reactions = 0;
+
 // Every player of the world in list order, being destroyed or not.
 void for_each_player(void (*visit)(human* h, float frame_time), float frame_time) {
   world& w = world_main();
@@ -53,3 +55,13 @@ int human_bone_attachments_apply(human*) { return 0; }
 void human_set_idle_base_state(human*, int, float, int) {}
 void human_use_anim_set(human*, const char*) {}
 void human_set_cover_aim_blend(human*, float) {}
+bool human_shares_vehicle_with_player(const human*) { return false; }
+bool player_in_mount_state(const player*) { return false; }
+void player_update_jetpack(player*, int) {}
+void human_log_kill(human*, object*, int, const weapon_info*) {}
+void human_dismount_turret(human*) {}
+void turret_rearm_reuse_timer(object_handle, int32_t) {}
+bool human_action_is_playing(const human*, int) { return false; }
+void human_render_clear_first_flag(human*) {}
+void human_play_hit_reaction(human*, const vector3&, int, int) { ++g_hit_reactions; }
+int human_hit_reactions_played() { return g_hit_reactions; }

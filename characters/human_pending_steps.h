@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "world/object_handle.h"
 
 class human;
 class object;
 class player;
+struct weapon_info;
 
 // MINIMAL: the player per-frame update: the think update of each player only.
 void players_update_pass(float frame_time);
@@ -60,3 +62,22 @@ void human_set_idle_base_state(human* h, int base_state, float blend_seconds, in
 void human_use_anim_set(human* h, const char* set_name);
 // MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
 void human_set_cover_aim_blend(human* h, float blend);
+// MINIMAL: AI-facing queries and commands: nobody rides in the local player's vehicle (false).
+bool human_shares_vehicle_with_player(const human* h);
+// MINIMAL: the player per-frame update: no player is in a mount state (false).
+bool player_in_mount_state(const player* p);
+// MINIMAL: the player's jetpack: the update does nothing.
+void player_update_jetpack(player* p, int mode);
+// MINIMAL: the human services: the kill record of the metrics log is not written.
+void human_log_kill(human* victim, object* attacker, int kind, const weapon_info* weapon);
+// MINIMAL: cover links and turret operation: leaving a turret does nothing.
+void human_dismount_turret(human* h);
+// MINIMAL: level objects: a turret's re-use timer is not kept.
+void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
+// MINIMAL: the animation controller: no action is reported playing (false).
+bool human_action_is_playing(const human* h, int action);
+// MINIMAL: the render state of humans: the render instance's first flag bit is not kept.
+void human_render_clear_first_flag(human* h);
+// MINIMAL: impacts and hit reactions: a hit reaction is only counted (human_hit_reactions_played).
+void human_play_hit_reaction(human* h, const vector3& direction, int strength, int body_part);
+int human_hit_reactions_played();

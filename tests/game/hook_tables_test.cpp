@@ -377,7 +377,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(npc_services, ai_refresh_player_reaction), "the AI subsystem"},
     {SLOT(npc_services, ai_squad_target_object), "the AI subsystem"},
     {SLOT(npc_services, npc_in_player_squad), "the AI subsystem"},
-    {SLOT(npc_services, stimulus_pass), "the characters subsystem"},
     {SLOT(npc_services, multi_object_register), "the network layer"},
     {SLOT(npc_services, weapon_aim), "the weapons subsystem"},
     {SLOT(npc_services, ambient_prop_attach), "the world state subsystem"},

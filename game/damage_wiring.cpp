@@ -1,6 +1,7 @@
 #include "game/damage_wiring.h"
 
 #include "ai/npc_awareness.h"
+#include "app/gameplay.h"
 #include "audio/audiolib.h"
 #include "audio/foley_loops.h"
 #include "audio/voice_lines.h"
@@ -84,12 +85,14 @@ void step_effect(int32_t effect, human* h) {
   effect_create_by_index(effect, h->position, h->orientation, false, h->handle, -1, h->handle, 1.0f, false, 0);
 }
 int weapon_anim_set(const weapon_info* weapon) { return weapon ? weapon->anim_group : -1; }
+int weapon_ammo_class(const weapon_info* weapon) { return weapon ? weapon->ammo_type : -1; }
 
 void install_footsteps() {
   footstep_hooks& f = footstep_hooks_get();
   f.foley_play_at = step_sound;
   f.effect_create_owned = step_effect;
   f.weapon_anim_set = weapon_anim_set;
+  f.weapon_ammo_class = weapon_ammo_class;
 }
 
 }  // namespace
@@ -101,7 +104,14 @@ void damage_wiring_install_hooks() {
   install_footsteps();
 }
 
+namespace {
+
+// The audio system's voice update: every speaking human follows its line.
+void voice_pass(float) { humans_update_voice(); }
+
+}  // namespace
+
 bool damage_wiring_install() {
   damage_wiring_install_hooks();
-  return true;
+  return world_pass_add(WORLD_PASS_AUDIO, "voice lines", voice_pass);
 }

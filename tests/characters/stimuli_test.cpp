@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "characters/character_tweaks.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {

@@ -41,6 +41,26 @@ constexpr named_row NAMED_ROWS[] = {
     {STAT_LEAST_FAVOURITE_WEAPON, "", STAT_TYPE_INT8, STAT_RULE_SET, STAT_KIND_GAME},
     {STAT_FAVOURITE_WEAPON, "", STAT_TYPE_INT8, STAT_RULE_SET, STAT_KIND_GAME},
     {STAT_FUEL_CELLS, "", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_GAME},
+    {61, "VIZ killed with sledge", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {99, "kills with weapon sledgehammer", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {100, "kills with weapon remote charges", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {101, "kills with weapon proximity mines", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {102, "kills with weapon thermobaric rockets", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {103, "kills with weapon rocket launcher", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {104, "kills with weapon grinder", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {105, "kills with weapon arc welder", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {106, "kills with weapon pistol", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {107, "kills with weapon m16", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_GAME},
+    {108, "kills with weapon enforcer", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {109, "kills with weapon autoblaster", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {110, "kills with weapon gauss rifle", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {111, "kills with weapon sniper rifle", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {112, "kills with weapon rail driver", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {113, "kills with weapon singularity bomb", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {114, "kills with weapon nano rifle", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {115, "kills with weapon shotgun", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {116, "kills with weapon gutter", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
+    {636, "kills with weapon spiker", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {400, "mp - total xp", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
     {401, "mp - xp level", STAT_TYPE_INT8, STAT_RULE_SET, STAT_KIND_LIFETIME},
     {402, "mp - the high and mighty", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_LIFETIME},
@@ -317,3 +337,10 @@ bool stats_load(byte_reader& in) {
   }
   return in.ok;
 }
+
+namespace {
+int g_kills_seen = 0;
+}  // namespace
+
+void stats_on_kill(int, uint32_t, uint32_t) { ++g_kills_seen; }
+int stats_kills_seen() { return g_kills_seen; }

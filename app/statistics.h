@@ -120,3 +120,8 @@ float damage_statistic_value();
 // byte that is 1 when the row holds a value.
 bool stats_save(byte_writer& out);
 bool stats_load(byte_reader& in);
+
+// A kill of a human by hit kind, attacker and victim (handles).
+// MINIMAL: the play statistics of kills are not built; kills are only counted.
+void stats_on_kill(int kind, uint32_t attacker, uint32_t victim);
+int stats_kills_seen();

@@ -77,8 +77,6 @@ void audiolib_foley_mark_unknown(const char* name) {
 
 void audiolib_foley_unknown_clear() { g_unknown.count = 0; }
 
-int voice_line_find(const char*) { return -1; }
-
 int audiolib_foley_find(const char* name) {
   if (!name || !name[0]) return -1;
   int id = -1;

@@ -34,8 +34,5 @@ void audio_listener_set_position(const vector3& position);
 int audiolib_foley_get_id(const char* name, int* id);
 void audiolib_foley_mark_unknown(const char* name);
 void audiolib_foley_unknown_clear();
-// The voice line id of a line name, or -1.
-// MINIMAL: the audio subsystem's voice line tables are not built; no line is found.
-int voice_line_find(const char* name);
 // The foley id of a name (any case) as audiolib_foley_get_id gives it; -1 for an empty or unknown name.
 int audiolib_foley_find(const char* name);

@@ -45,10 +45,12 @@ struct sound_name {
   char name[48] = {};
   int32_t length_ms = FOLEY_SOUND_DEFAULT_MS;
   bool looping = false;
+  float audible_distance = 0.0f;
 };
 
 struct sound_play {
   bool used = false;
+  int sound = -1;
   int32_t length_ms = FOREVER;  // FOREVER: until stopped
   uint32_t started_ms = 0;
   vector3 position;
@@ -79,12 +81,13 @@ int sound_intern(const char* name, bool alr) {
   return s.name_count++;
 }
 
-int sound_start(int32_t length_ms, const vector3& position) {
+int sound_start(int sound, int32_t length_ms, const vector3& position) {
   for (int i = 0; i < FOLEY_SOUND_INSTANCES; ++i) {
     sound_play& p = sounds().plays[i];
     if (p.used && audio_sound_is_playing(i)) continue;
     p = sound_play{};
     p.used = true;
+    p.sound = sound;
     p.started_ms = game_clock_ms();
     p.length_ms = length_ms;
     p.position = position;
@@ -109,12 +112,12 @@ void audio_sound_set_length(int sound, int32_t length_ms) {
 int audio_sound_play(int sound, const vector3& position, float) {
   if (sound < 0 || sound >= sounds().name_count) return -1;
   const sound_name& n = sounds().names[sound];
-  return sound_start(n.looping ? FOREVER : n.length_ms, position);
+  return sound_start(sound, n.looping ? FOREVER : n.length_ms, position);
 }
 
 int audio_alr_play(int sound, const vector3& position, float) {
   if (sound < 0 || sound >= sounds().name_count) return -1;
-  return sound_start(FOREVER, position);
+  return sound_start(sound, FOREVER, position);
 }
 
 void audio_sound_set_position(int instance, const vector3& position) {
@@ -142,3 +145,36 @@ int audio_sounds_playing() {
 }
 
 void audio_sounds_clear() { sounds() = sound_state{}; }
+
+constexpr int STATE_INVALID = -104;
+constexpr int STATE_IDLE = 0;
+constexpr int STATE_PLAYING = 4;
+
+int audiolib_foley_get_state(int instance) {
+  if (instance < 0 || instance >= FOLEY_SOUND_INSTANCES || !sounds().plays[instance].used) return STATE_INVALID;
+  return audio_sound_is_playing(instance) ? STATE_PLAYING : STATE_IDLE;
+}
+
+int audiolib_foley_get_distances(int instance, float* audible) {
+  if (!audio_sound_is_playing(instance)) return STATE_INVALID;
+  const int sound = sounds().plays[instance].sound;
+  const float d = sound >= 0 && sound < sounds().name_count ? sounds().names[sound].audible_distance : 0.0f;
+  if (audible) *audible = d;
+  return 0;
+}
+
+void audio_sound_set_audible_distance(int sound, float distance) {
+  if (sound >= 0 && sound < sounds().name_count) sounds().names[sound].audible_distance = distance;
+}
+
+int audiolib_sound_length(int sound, int32_t* length_ms) {
+  if (sound < 0 || sound >= sounds().name_count) return STATE_INVALID;
+  if (length_ms) *length_ms = sounds().names[sound].length_ms;
+  return 0;
+}
+
+void audiolib_foley_set_volume(int instance, float volume, int32_t) {
+  if (audio_sound_is_playing(instance)) log().last_volume = volume;
+}
+
+void audiolib_foley_resume(int) {}

@@ -44,3 +44,17 @@ void audio_sound_stop(int instance, int fade_ms);
 bool audio_sound_is_playing(int instance);
 int audio_sounds_playing();
 void audio_sounds_clear();
+
+// Foley instance states: AUDIO_STATE_INVALID (-104) for no such instance, 4 while it plays, 0 once
+// it has finished or was stopped (the full set is characters/human_voice.h's audio_sound_state).
+int audiolib_foley_get_state(int instance);
+// The instance's audible distance (the sound's own, 0 unless set): 0 and the distance, -104 for no
+// such instance. MINIMAL: the audio library's attenuation curves are not built.
+int audiolib_foley_get_distances(int instance, float* audible);
+void audio_sound_set_audible_distance(int sound, float distance);
+// The sound's length in milliseconds: 0 and the length, -104 for an unknown sound.
+int audiolib_sound_length(int sound, int32_t* length_ms);
+// Sets the instance's volume over the ramp. MINIMAL: only the last volume is kept (foley_calls).
+void audiolib_foley_set_volume(int instance, float volume, int32_t ramp_ms);
+// Resumes a paused instance. MINIMAL: instances never pause; nothing to do.
+void audiolib_foley_resume(int instance);

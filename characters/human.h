@@ -13,7 +13,10 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "characters/human_damage.h"
+#include "characters/human_footsteps.h"
 #include "characters/human_locomotion_state.h"
+#include "characters/human_voice.h"
 #include "physics/human_proxy_state.h"
 
 class npc;
@@ -171,6 +174,9 @@ class human : public human_record {
   float aim_error_pitch = 0.0f;
   int32_t max_hit_points = 0;
   human_status status;
+  human_damage_records damage_records;  // the last hit, the death and the kills
+  human_voice_state voice;
+  human_footstep_state footsteps;
   // Equipment.
   object_handle off_hand_item_handle = OBJECT_HANDLE_NONE;
   object_handle shield_handle = OBJECT_HANDLE_NONE;
@@ -228,6 +234,8 @@ class player : public human {
   const char* get_class_name() override { return "player"; }
   int32_t zoom_mode = 0;
   int32_t previous_zoom_mode = 0;
+
+  player_damage_state player_damage;
 };
 
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat

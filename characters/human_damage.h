@@ -1,22 +1,125 @@
 #pragma once
-// Damage to humans, as the physics layer deals it.
+// Damage and death of humans. Every hit ends in human_apply_damage, which scales the amount,
+// protects whom the rules protect, lowers the hit points, records who hit whom and with what, and
+// at 0 hit points runs human_on_killed. human_take_hit is the common front of bullet, melee and
+// explosion hits. The death and silent-death stimuli are queued here for the non-player
+// characters (characters/stimuli.h).
 
 #include <cstdint>
 
+#include "base/timestamp.h"
+#include "base/vector.h"
 #include "physics/character_hooks.h"
+#include "world/object_handle.h"
 
+class human;
+class npc;
 class object;
+class player;
+struct weapon_info;
 
-// MINIMAL: humans are not built. Damage is only recorded: an amount of -1 with HUMAN_DAMAGE_KILL
-// marks the human ("npc" or "player") killed, which human_is_killed answers by its handle until
-// human_kills_clear; other damage to a human is counted, with the last request kept, and changes
-// nothing. At most 256 kills are kept.
+// Hit kinds of a damage request.
+enum human_hit_kind : int32_t {
+  HUMAN_HIT_GENERIC = 0,  // scripts, hazards, kill regions, activities, weapons without a kind
+  HUMAN_HIT_VEHICLE = 1,  // run over, hit by a vehicle
+  HUMAN_HIT_EXPLOSION = 2,
+  HUMAN_HIT_BULLET = 3,
+  HUMAN_HIT_DEBRIS = 4,    // physics objects and debris
+  HUMAN_HIT_MELEE = 5,     // melee and body contact
+  HUMAN_HIT_PERIODIC = 7,  // a player's periodic damage, once a second
+};
+
+// Flag bits this file reads and sets.
+constexpr uint32_t HUMAN_F0_STORY_VOICE = 0x800;
+constexpr uint32_t HUMAN_F0_NO_DAMAGE_DEALT = 0x80;  // an attacker whose hits count for nothing
+constexpr uint32_t HUMAN_F0_HURT_BY_PLAYER = 0x40000;
+constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_ACTIVE = 0x8000;
+constexpr uint32_t HUMAN_F3_DAMAGED = 0x1000;
+constexpr uint32_t HUMAN_F3_DEATH_BUFFER_USED = 0x4000000;
+constexpr uint32_t HUMAN_F3_STORY_VOICE = 0x80000000;
+constexpr uint8_t CHARACTER2_STORY_CHARACTERS = 0xe0;
+// The player's two flag words.
+constexpr uint32_t PLAYER_F0_CANNOT_DIE = 0x10;
+constexpr uint32_t PLAYER_F0_CLEARED_AT_DEATH = 0x80000;
+constexpr uint32_t PLAYER_F0_HIT_GIVEN_LOCAL = 0x2000000;
+constexpr uint32_t PLAYER_F1_HIT_TAKEN = 0x20;
+constexpr uint32_t PLAYER_F1_HIT_GIVEN = 0x40;
+constexpr int PLAYER_DAMAGE_RECEIVED_SLOTS = 16;
+
+constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
+constexpr int HUMAN_ACTION_STATE_COVER = 12;
+constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
+constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
+constexpr int HUMAN_GET_UP_ACTION = 1023;
+constexpr float HUMAN_DEATH_BUFFER_SCALE = -600.0f;
+constexpr float HUMAN_DEATH_BUFFER_RAGDOLL = -150.0f;
+constexpr int SCRIPT_EVENT_KILLED_BY_PLAYER = 36;
+constexpr int32_t WALKER_PILOT_KILL_AMOUNT = 2147483647;
+
+// The last hit, the death and the last kill of a human (handles -1 and times -1 when none).
+struct human_damage_records {
+  // The last hit: by anyone, and by someone other than the human itself.
+  object_handle last_attacker = OBJECT_HANDLE_NONE;
+  object_handle last_other_attacker = OBJECT_HANDLE_NONE;
+  int32_t last_weapon = -1;
+  int32_t last_other_weapon = -1;
+  int32_t last_kind = -1;
+  int32_t last_other_kind = -1;
+  int32_t last_time_ms = -1;
+  int32_t last_other_time_ms = -1;
+  // The death.
+  object_handle killer = OBJECT_HANDLE_NONE;
+  object_handle other_killer = OBJECT_HANDLE_NONE;
+  int32_t death_time_ms = -1;
+  int32_t other_death_time_ms = -1;
+  vector3 death_position;
+  // The kills this human made.
+  object_handle last_victim = OBJECT_HANDLE_NONE;
+  object_handle last_other_victim = OBJECT_HANDLE_NONE;
+  int32_t kill_time_ms = -1;
+  int32_t other_kill_time_ms = -1;
+  int32_t last_body_part = -1;  // of the last hit (set by the hits themselves)
+  // The object whose hit knocked the human into its ragdoll.
+  object_handle ragdoll_cause = OBJECT_HANDLE_NONE;
+  // When the next pain stimulus may be posted.
+  timestamp pain_broadcast_timer;
+};
+
+// The player's part of the damage rules.
+struct player_damage_state {
+  uint32_t flags[2] = {};
+  int32_t multi_id = -1;  // its low 16 bits index the per-player tables
+  float damage_received[PLAYER_DAMAGE_RECEIVED_SLOTS] = {};
+};
+
+// `human_apply_damage` (victim, attacker, amount, kind, weapon, source, react, silent): the damage
+// dealt, 0 when refused. A negative amount kills outright.
+float human_apply_damage(human* victim, object* attacker, float amount, int kind, const weapon_info* weapon,
+                         object* source, bool react, bool silent);
+void human_on_killed(human* victim, object* attacker, int kind, const weapon_info* weapon, object* source);
+// True when the hit counted (amount above 0 and not stopped by friendly fire).
+bool human_take_hit(human* victim, object* attacker, const weapon_info* weapon, float amount, object* source, int kind,
+                    bool silent);
+
+// Whether the human is one of the named story characters (character flags 2 bits 0xe0).
+bool human_is_story_character(const human* h);
+// In plain single player a named story character is protected while no mission runs.
+bool human_is_protected_character(const human* h);
+// An npc that dies from any hit of kinds 1, 2, 3 or 5.
+bool npc_dies_at_once(const npc* n);
+// The kill statistic of a weapon by its "Weapon_Class" and name, -1 for none; `team_one_victim`
+// gives the sledgehammer's second statistic in `second` (-1 otherwise).
+int human_kill_statistic(const char* weapon_class, const char* weapon_name, bool team_one_victim, int* second);
+
+// The request form the physics layer and the characters' own callers use: the flags carry
+// HUMAN_DAMAGE_KILL (with amount -1: kill outright, as any negative amount does) and the react
+// bit. The requests are counted with the last kept, and the victims they killed are listed (up to
+// 256) until human_kills_clear.
+constexpr uint32_t HUMAN_DAMAGE_REACT = 0x1;
 void human_apply_damage(object* victim, object* attacker, float amount, int hit_kind, object* weapon, uint32_t flags);
 bool human_is_killed(const object* human);
 int human_kill_count();
 void human_kills_clear();
-
-// The damage requests recorded since human_kills_clear (kills aside) and the last of them.
 struct human_damage_record {
   object_handle victim = OBJECT_HANDLE_NONE;
   float amount = 0.0f;
@@ -25,3 +128,43 @@ struct human_damage_record {
 };
 int human_damage_count();
 human_damage_record human_damage_last();
+
+// What damage asks of the subsystems above the characters. The defaults: no lag, no backpack, no
+// match rules, no mission, nobody told.
+struct human_damage_hooks {
+  // ---- multiplayer ----
+  // Whether the host refuses the attacker's hits while its connection (or the session) lags.
+  bool (*attacker_lagging)(const player* attacker);
+  // The victim's active backpack block: damage taken factor, direct damage dealt factor (1 without
+  // a backpack) and the "rhino" ability.
+  float (*backpack_damage_taken_factor)(const player* p);
+  float (*backpack_direct_damage_factor)(const player* p);
+  bool (*backpack_has_rhino)(const player* p);
+  void (*backpack_on_owner_killed)(player* p);
+  void (*xp_award_good_timing)(player* p);
+  // Match state 2, and the match's friendly-fire option.
+  bool (*match_in_play)();
+  bool (*friendly_fire)();
+  void (*multi_mode_on_player_killed)(player* victim, player* attacker);
+  void (*party_on_player_killed)(human* victim, object* attacker);
+  // ---- missions, AI, activities ----
+  int32_t (*current_mission_flags)();
+  bool (*mission_running)();
+  bool (*npc_combat_damage_enabled)();
+  void (*npc_ai_on_damaged)(npc* n, object* attacker, float damage, const weapon_info* weapon);
+  void (*activity_notify_damage)(human* h, object* by, float damage, int32_t previous_hit_points);
+  void (*activity_notify_kill)(human* h, object* by);
+  // ---- weapons and vehicles ----
+  int32_t (*weapon_info_index)(const weapon_info* weapon);
+  // The weapon's "Weapon_Class" name and its name (null for none).
+  const char* (*weapon_class_name)(const weapon_info* weapon);
+  const char* (*weapon_name)(const weapon_info* weapon);
+  void (*weapon_stop_grinder_effects)(human* h);
+  // The walker the human pilots whose pilot timer is not set, else null.
+  object* (*walker_piloted)(human* h);
+  void (*vehicle_queue_damage)(object* vehicle, object* attacker, const weapon_info* weapon, int kind,
+                               const vector3& position, const vector3& up, float value, int32_t amount);
+  void (*vehicle_map_icon_remove)(object_handle vehicle);
+};
+human_damage_hooks& human_damage_hooks_get();
+void human_damage_hooks_reset();

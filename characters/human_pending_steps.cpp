@@ -17,6 +17,7 @@ constexpr float BODY_CAPSULE_END_EPSILON = 1.1920929e-7f;
 constexpr int STANDING_QUERY_CAPACITY = 16;
 const vector3 STANDING_BOX_MIN{-0.3f, 0.1f, -0.3f};
 const vector3 STANDING_BOX_MAX{0.3f, 1.8f, 0.3f};
+int g_hit_reactions = 0;
 
 // Every player of the world in list order, being destroyed or not.
 void for_each_player(void (*visit)(human* h, float frame_time), float frame_time) {
@@ -87,13 +88,6 @@ bool human_find_standing_spot(vector3* out, human* h, float, const vector3* star
   return true;
 }
 
-bool human_play_voice_line(human* h, int line, int, void (*)(human*), bool, bool) {
-  if (!h) return false;
-  h->voice_line_id = line;
-  h->voice_line = line;
-  return true;
-}
-
 void human_drop_ambient_prop(human*, bool) {}
 bool human_drop_thrown_item(human*) { return false; }
 void human_drop_weapon(human*) {}
@@ -128,3 +122,12 @@ void player_leave_zoom(player* p) {
 }
 bool human_melee_attack_with_weapon(human*, int, bool, bool) { return false; }
 void human_end_cover(human*, int) {}
+bool player_in_mount_state(const player*) { return false; }
+void player_update_jetpack(player*, int) {}
+void human_log_kill(human*, object*, int, const weapon_info*) {}
+void human_dismount_turret(human*) {}
+void turret_rearm_reuse_timer(object_handle, int32_t) {}
+bool human_action_is_playing(const human*, int) { return false; }
+void human_render_clear_first_flag(human*) {}
+void human_play_hit_reaction(human*, const vector3&, int, int) { ++g_hit_reactions; }
+int human_hit_reactions_played() { return g_hit_reactions; }

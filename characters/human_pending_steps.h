@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "world/object_handle.h"
 
 class human;
 class object;
 class player;
+struct weapon_info;
 
 // MINIMAL: the player per-frame update: the think update of each player only.
 void players_update_pass(float frame_time);
@@ -34,8 +36,6 @@ bool body_capsule_contains(const vector3& point, const vector3& centre, const ve
 // MINIMAL: standing-spot search: the start point (the position without one) when nothing of the
 // physics world overlaps a standing human's box there; no other spot is looked for.
 bool human_find_standing_spot(vector3* out, human* h, float radius, const vector3* start);
-// MINIMAL: voice lines: a line is only recorded as the human's current line.
-bool human_play_voice_line(human* h, int line, int line_kind, void (*callback)(human* h), bool forced, bool delay);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
 // MINIMAL: grenades and thrown items: no throw is interrupted, nothing is dropped (false).
@@ -77,3 +77,20 @@ void player_leave_zoom(player* p);
 bool human_melee_attack_with_weapon(human* h, int index, bool force, bool running);
 // MINIMAL: the player's cover: leaving it does nothing.
 void human_end_cover(human* h, int how);
+// MINIMAL: the player per-frame update: no player is in a mount state (false).
+bool player_in_mount_state(const player* p);
+// MINIMAL: the player's jetpack: the update does nothing.
+void player_update_jetpack(player* p, int mode);
+// MINIMAL: the human services: the kill record of the metrics log is not written.
+void human_log_kill(human* victim, object* attacker, int kind, const weapon_info* weapon);
+// MINIMAL: cover links and turret operation: leaving a turret does nothing.
+void human_dismount_turret(human* h);
+// MINIMAL: level objects: a turret's re-use timer is not kept.
+void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
+// MINIMAL: the animation controller: no action is reported playing (false).
+bool human_action_is_playing(const human* h, int action);
+// MINIMAL: the render state of humans: the render instance's first flag bit is not kept.
+void human_render_clear_first_flag(human* h);
+// MINIMAL: impacts and hit reactions: a hit reaction is only counted (human_hit_reactions_played).
+void human_play_hit_reaction(human* h, const vector3& direction, int strength, int body_part);
+int human_hit_reactions_played();

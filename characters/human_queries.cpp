@@ -19,6 +19,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
+#include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "physics/ragdoll_impulses.h"
 #include "render/assets/mesh_libraries.h"
@@ -300,8 +301,8 @@ void human_update_fall_scream(human* h) {
   }
   if (!falling) return;
   const int current = timestamp_valid(h->voice_idle_timer) ? -1 : h->voice_line_id;
-  if (current == HUMAN_VOICE_THROWN) return;
-  human_play_voice_line(h, HUMAN_VOICE_THROWN, 3, nullptr, false, true);
+  if (current == VOICE_LINE_THROWN) return;
+  human_play_voice_line(VOICE_LINE_THROWN, h, nullptr, nullptr, 3, false, true);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "characters/human_reactions.h"
 
+#include "characters/human.h"
+#include "characters/human_voice.h"
 #include "physics/human_proxy_state.h"
 
 void human_stumble(human_record* h, int kind, float strength) {
@@ -8,7 +10,11 @@ void human_stumble(human_record* h, int kind, float strength) {
   h->last_stumble_strength = strength;
 }
 
-void human_play_voice_line(human_record* h, int line) { h->voice_line = line; }
+// The physics layer's request is kept in the proxy record and said by the human's voice.
+void human_play_voice_line(human_record* h, int line) {
+  h->voice_line = line;
+  if (human* speaker = human_of(h)) human_play_voice_line(line, speaker, nullptr, nullptr, -1, false, false);
+}
 void human_set_crouching(human_record* h) { ++h->crouch_sets; }
 void human_character_reaction(human_record* h, object*) { ++h->reactions; }
 

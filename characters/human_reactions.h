@@ -3,9 +3,9 @@
 // crouching, meeting another human, item hits, impacts); the knock-down is the ragdoll hand-off's
 // (characters/human_ragdoll.h).
 //
-// MINIMAL: humans are not built. Reactions only record in the human's proxy record that they
-// happened (counts and the last values); an item hit answers the record's item_hit_result, an
-// impact's strength the record's impact_strength.
+// MINIMAL: humans are not built. Reactions (but the voice line, which the human says) only record in the human's proxy
+// record that they happened (counts and the last values); an item hit answers the record's item_hit_result, an impact's
+// strength the record's impact_strength.
 
 #include "base/vector.h"
 

@@ -25,9 +25,12 @@ constexpr int NPC_RELEASE_WAIT_MS = 20000;
 constexpr int NPC_RELEASE_LONG_MS = 30000;
 
 // Word 0 of npc_flags.
+constexpr uint32_t NPC_F0_THOUGHT_DISABLED = 0x4;  // hears and reacts to nothing
 constexpr uint32_t NPC_F0_TEAM_FROM_TABLE = 0x100;
 constexpr uint32_t NPC_F0_RETURN_FIRE = 0x4000000;
 // Word 1.
+constexpr uint32_t NPC_F1_DIES_AT_ONCE = 0x4;  // unless NPC_F1_DIES_NORMALLY: any hit of kinds 1, 2, 3, 5 kills
+constexpr uint32_t NPC_F1_DIES_NORMALLY = 0x8;
 constexpr uint32_t NPC_F1_NEVER_RELEASED = 0x2000;
 constexpr uint32_t NPC_F1_KILL_PENDING = 0x2000000;
 // Word 2.

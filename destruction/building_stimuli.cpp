@@ -10,9 +10,12 @@ namespace {
 
 object_handle no_driver(object*) { return OBJECT_HANDLE_NONE; }
 int area_class(float area) { return area > 100.0f ? 2 : area > 25.0f ? 1 : 0; }
-bool no_raise(const npc_sound_info&, size_t) { return false; }
+bool no_damage_raise(object_handle, object_handle, const vector3&, float) { return false; }
+bool no_collapse_raise(object_handle) { return false; }
+bool no_stress_raise(object_handle, float) { return false; }
 void none_raised() {}
-const building_stimuli_hooks DEFAULT_HOOKS{no_driver, area_class, no_raise, none_raised};
+const building_stimuli_hooks DEFAULT_HOOKS{no_driver,         area_class,      no_damage_raise,
+                                           no_collapse_raise, no_stress_raise, none_raised};
 building_stimuli_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<building_stimuli_hooks> REGISTERED("building_stimuli_hooks", g_hooks, DEFAULT_HOOKS);
 
@@ -38,7 +41,7 @@ damage_timer* timer_of(object_handle building, bool claim) {
 }  // namespace
 
 building_stimuli_hooks& building_stimuli_hooks_get() { return g_hooks; }
-void building_stimuli_hooks_reset() { g_hooks = {no_driver, area_class, no_raise, none_raised}; }
+void building_stimuli_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 void building_stimuli_reset() {
   for (damage_timer& t : g_timers) t = damage_timer{};
@@ -55,13 +58,7 @@ void building_damage_stimulus(zvk_mover* building, object* attacker, const vecto
   else if (attacker->type == 3)
     source = g_hooks.vehicle_driver(attacker);
   if (source == OBJECT_HANDLE_NONE) return;
-  npc_sound_info_building_damage record;
-  record.kind = NPC_SOUND_BUILDING_DAMAGE;
-  record.attacker = source;
-  record.building = building->handle;
-  record.position = position;
-  record.damage = damage;
-  g_hooks.sound_raise(record, sizeof record);
+  g_hooks.damage_raise(building->handle, source, position, damage);
   damage_timer* t = existing ? existing : timer_of(building->handle, true);
   if (t) timestamp_set(t->next, DAMAGE_STIMULUS_MS);
 }
@@ -77,16 +74,7 @@ void building_collapse_stimulus(zvk_mover* building, zvk_mover* part) {
   const vector3 centre{(min.x + max.x) * 0.5f, building->position.y, (min.z + max.z) * 0.5f};
   const uint8_t concrete = material_id_from_name("Concrete");
   if (!destruction_handler_hooks_get().material_effect_play(concrete, COLLAPSE_EVENT, size_class, centre)) return;
-  npc_sound_info_building_collapse record;
-  record.kind = NPC_SOUND_BUILDING_COLLAPSE;
-  record.building = building->handle;
-  g_hooks.sound_raise(record, sizeof record);
+  g_hooks.collapse_raise(building->handle);
 }
 
-void building_stress_stimulus(object_handle building, float value) {
-  npc_sound_info_stress record;
-  record.kind = NPC_SOUND_STRESS;
-  record.building = building;
-  record.stress = value;
-  g_hooks.sound_raise(record, sizeof record);
-}
+void building_stress_stimulus(object_handle building, float value) { g_hooks.stress_raise(building, value); }

@@ -2,11 +2,9 @@
 // The sound stimuli buildings raise for non-player characters: a building hit by a character or a
 // vehicle, a part of a building that breaks away, and a building creaking under stress.
 
-#include <cstddef>
 #include <cstdint>
 
 #include "base/vector.h"
-#include "destruction/npc_sound_info.h"
 #include "world/object_handle.h"
 
 class object;
@@ -16,29 +14,18 @@ constexpr float DAMAGE_STIMULUS_MIN = 10.0f;
 constexpr int32_t DAMAGE_STIMULUS_MS = 5000;
 constexpr int DAMAGE_STIMULUS_TIMERS = 256;
 
-struct npc_sound_info_building_damage : npc_sound_info {
-  object_handle attacker = OBJECT_HANDLE_NONE;
-  object_handle building = OBJECT_HANDLE_NONE;
-  vector3 position;
-  float damage = 0.0f;
-};
-struct npc_sound_info_building_collapse : npc_sound_info {
-  object_handle building = OBJECT_HANDLE_NONE;
-};
-struct npc_sound_info_stress : npc_sound_info {
-  object_handle building = OBJECT_HANDLE_NONE;
-  float stress = 0.0f;
-};
-
 struct building_stimuli_hooks {
   // The driver of a vehicle (none: OBJECT_HANDLE_NONE).
   object_handle (*vehicle_driver)(object* vehicle);
   // The size class of a footprint area for "Concrete" (0..2, -1 none).
   int (*collapse_size_class)(float area);
-  // Raises a filled record of `size` bytes for the non-player characters; false when it was not
-  // raised. Clear gives every raised one back (level start and end).
-  // MINIMAL: the AI installs its stimulus list; until then nothing is raised.
-  bool (*sound_raise)(const npc_sound_info& record, size_t size);
+  // Queues a stimulus for the non-player characters (the characters' stimulus classes): damage to
+  // a building by an attacker at a position, a collapse, stress gathered; false when it was not
+  // queued. Clear forgets every queued one (level start and end). The game installs the
+  // characters' stimulus queue; the defaults queue nothing.
+  bool (*damage_raise)(object_handle building, object_handle attacker, const vector3& position, float amount);
+  bool (*collapse_raise)(object_handle building);
+  bool (*stress_raise)(object_handle building, float stress);
   void (*sound_clear)();
 };
 building_stimuli_hooks& building_stimuli_hooks_get();

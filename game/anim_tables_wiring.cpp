@@ -3,6 +3,7 @@
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "audio/voice_lines.h"
 #include "characters/anim/anim_audio_hooks.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"

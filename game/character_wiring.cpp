@@ -13,6 +13,7 @@
 #include "characters/human_instance.h"
 #include "characters/human_passes.h"
 #include "characters/npc.h"
+#include "characters/stimuli.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "multi/multi_modes.h"
@@ -56,6 +57,7 @@ void install_npc_services() {
   s.ai_combat_alert = ai_npc_combat_alert;
   s.nav_housekeeping = nav_npc_housekeeping;
   s.map_icon_remove = map_icon_remove;
+  s.stimulus_pass = npc_sound_info_pass;
 }
 
 void install_pass_services() {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/npc_sound_list.h"
 #include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/level_flow.h"
@@ -10,6 +9,7 @@
 #include "app/startup.h"
 #include "camera/camera_shake.h"
 #include "characters/player_salvage.h"
+#include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
 #include "destruction/building_stimuli.h"
@@ -460,8 +460,10 @@ bool destruction_wiring_install() {
   damage.hud_propaganda = hud_propaganda;
   damage.network_mass = network_mass;
   building_stimuli_hooks& stimuli = building_stimuli_hooks_get();
-  stimuli.sound_raise = npc_sound_raise;
-  stimuli.sound_clear = npc_sound_clear;
+  stimuli.damage_raise = npc_sound_info_building_damage_raise;
+  stimuli.collapse_raise = npc_sound_info_building_collapse_raise;
+  stimuli.stress_raise = npc_sound_info_stress_raise;
+  stimuli.sound_clear = npc_sound_info_queue_clear;
   destruction_network_hooks& network = destruction_network_hooks_get();
   network.frame_is_open = multi_destruction_frame_is_open;
   network.frame_open = multi_destruction_frame_open;

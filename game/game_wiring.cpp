@@ -6,6 +6,7 @@
 #include "game/app_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
+#include "game/damage_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
@@ -29,6 +30,7 @@ bool game_wiring_install() {
       anim_wiring_register,    camera_wiring_register, anim_tables_wiring_install,  weather_wiring_install,
       effects_wiring_install,  glass_wiring_install,   weapons_wiring_install,      explosion_wiring_install,
       movement_wiring_install, hit_wiring_install,     equipment_wiring_install,    locomotion_wiring_install,
+      damage_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -1,11 +1,11 @@
 #include "game/hit_wiring.h"
 
-#include "ai/npc_sound_list.h"
 #include "app/gameplay_tables.h"
 #include "app/match_state.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "base/message.h"
+#include "characters/stimuli.h"
 #include "effects/decals.h"
 #include "effects/material_effects.h"
 #include "effects/object_effect.h"
@@ -86,7 +86,7 @@ void hit_wiring_install_hooks() {
   hooks.bullet_decal = hit_bullet_decal;
   hooks.sound_play = hit_sound;
   hooks.vehicle_take_bullet_hit = hit_vehicle;
-  hooks.stimulus_raise = npc_sound_raise;
+  hooks.stimulus_raise = npc_sound_info_queue_record;
   hit_processing_hooks_install(hooks);
   impact_effect_hooks_get().material_effect = impact_selector;
 }

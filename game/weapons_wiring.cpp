@@ -36,7 +36,6 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_console.h"
 #include "weapons/weapon_fire.h"
-#include "weapons/weapon_stimuli.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/world.h"

@@ -5,16 +5,15 @@
 // the hit point and the target's own take-bullet-hit. Also the two stimuli weapons raise for the
 // AI: a firearm was fired, a round struck something.
 //
-// What lies above the weapons (effects, decals, vehicles, sounds, the AI's stimulus list,
+// What lies above the weapons (effects, decals, vehicles, sounds, the stimulus queue,
 // multiplayer) is reached through hit_processing_hooks, which the game installs.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/matrix.h"
-#include "destruction/npc_sound_info.h"
+#include "characters/stimuli.h"
 #include "weapons/shot_record.h"
-#include "weapons/weapon_stimuli.h"
 #include "world/object_handle.h"
 
 class object;
@@ -66,8 +65,8 @@ struct hit_processing_hooks {
   // The single-player factor of nano-rifle damage dealt by a player. MINIMAL: the gameplay tables
   // install it; the default answers 1.
   float (*player_nano_rifle_factor)();
-  // Raises a stimulus of `size` bytes on the AI's stimulus list; false when it was dropped.
-  // Installed by the game from the AI; the default drops it.
+  // Queues a stimulus of `size` bytes (its class's own) on the characters' stimulus queue; false
+  // when it was dropped. Installed by the game; the default drops it.
   bool (*stimulus_raise)(const npc_sound_info& record, size_t size);
   // Multiplayer: the hit is sent to the other players, or counted in the statistics. MINIMAL: the
   // multiplayer subsystem installs them; the defaults do nothing.

@@ -445,6 +445,7 @@ TEST_F(landing, the_speed_and_the_motion_choose_the_landing_action) {
 
 TEST_F(landing, fall_damage_is_applied_once_per_landing_and_a_fatal_one_ragdolls) {
   human* p = airborne(make_player(), HUMAN_SUB_STILL, TEST_PLAYER_FATAL + 3.0f);
+  p->hit_points = 1000.0f;  // the damage is dealt: enough to live through it and end the landing
   human_land(p);
   EXPECT_EQ(human_damage_count(), 1);
   EXPECT_NEAR(human_damage_last().amount, 120.0f, 1e-3f);

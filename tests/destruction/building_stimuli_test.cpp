@@ -10,10 +10,8 @@ class building_stimuli_test : public destruction_test {
  protected:
   static std::vector<int> drain() {
     std::vector<int> kinds;
-    while (npc_sound_info* s = npc_sound_take()) {
-      kinds.push_back(s->kind);
-      npc_sound_release(s);
-    }
+    while (npc_sound_info* s = npc_sound_info_queue_take()) kinds.push_back(s->kind);
+    npc_sound_info_queue_clear();
     return kinds;
   }
 };
@@ -44,11 +42,10 @@ TEST_F(building_stimuli_test, a_vehicle_raises_through_its_driver_and_without_on
   EXPECT_TRUE(drain().empty());
   building_stimuli_hooks_get().vehicle_driver = [](object*) { return object_handle{77}; };
   building_damage_stimulus(&b, &car, {}, 100.0f);
-  npc_sound_info* s = npc_sound_take();
+  npc_sound_info* s = npc_sound_info_queue_take();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(static_cast<npc_sound_info_building_damage*>(s)->attacker, 77u);
-  EXPECT_EQ(s->self, s);
-  npc_sound_release(s);
+  EXPECT_EQ(s->link.owner, s);
 }
 
 TEST_F(building_stimuli_test, a_part_sounds_its_collapse_once) {
@@ -72,10 +69,11 @@ TEST_F(building_stimuli_test, a_part_sounds_its_collapse_once) {
 }
 
 TEST_F(building_stimuli_test, an_exhausted_pool_raises_nothing) {
-  for (int i = 0; i < NPC_SOUND_BLOCKS; ++i) building_stress_stimulus(5, 1.0f);
-  EXPECT_EQ(npc_sound_blocks_free(), 0);
+  const size_t blocks = NPC_SOUND_INFO_POOL_BYTES / npc_sound_info_block_size(NPC_SOUND_STRESS);
+  for (size_t i = 0; i < blocks; ++i) building_stress_stimulus(5, 1.0f);
+  EXPECT_EQ(npc_sound_info_pool_used(), NPC_SOUND_INFO_POOL_BYTES);
   building_stress_stimulus(5, 1.0f);
-  EXPECT_EQ(drain().size(), static_cast<size_t>(NPC_SOUND_BLOCKS));
+  EXPECT_EQ(drain().size(), blocks);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "ai/npc_sound_list.h"
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/random.h"
+#include "characters/stimuli.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destruction_queue.h"
@@ -37,14 +37,16 @@ class destruction_test : public destroyable_test {
     fracture_hooks_reset();
     debris_budget_hooks_reset();
     building_stimuli_hooks_reset();
-    building_stimuli_hooks_get().sound_raise = npc_sound_raise;  // the AI's stimulus list
-    building_stimuli_hooks_get().sound_clear = npc_sound_clear;
+    building_stimuli_hooks_get().damage_raise = npc_sound_info_building_damage_raise;  // the stimulus queue
+    building_stimuli_hooks_get().collapse_raise = npc_sound_info_building_collapse_raise;
+    building_stimuli_hooks_get().stress_raise = npc_sound_info_stress_raise;
+    building_stimuli_hooks_get().sound_clear = npc_sound_info_queue_clear;
     building_stimuli_reset();
     destruction_queue_reset();
     piece_impulse_reset();
     debris_budget_reset();
     fracture_reset();
-    npc_sound_clear();
+    npc_sound_info_queue_clear();
     destruction_set_keep_fragments(true);
     destroyable_shape_hooks_get().object_from_handle = [](object_handle handle) { return current()->find(handle); };
     destruction_handler_hooks& h = destruction_handler_hooks_get();
@@ -75,7 +77,7 @@ class destruction_test : public destroyable_test {
     destruction_queue_hooks_install(&q);
     destruction_queue_install();  // the shape's work ring feeds the active-mover queue
     impulses = piece_impulse_count();
-    sounds = npc_sound_blocks_free();
+    sounds = npc_sound_info_pool_used();
   }
 
   void TearDown() override {
@@ -85,8 +87,8 @@ class destruction_test : public destroyable_test {
     fracture_reset();
     destroyable_shape_hooks_get().mover_queued = nullptr;
     EXPECT_EQ(piece_impulse_count(), impulses) << "impulse records left";
-    npc_sound_clear();
-    EXPECT_EQ(npc_sound_blocks_free(), sounds) << "stimuli left";
+    npc_sound_info_queue_clear();
+    EXPECT_EQ(npc_sound_info_pool_used(), static_cast<size_t>(sounds)) << "stimuli left";
     objects.clear();
     movers.clear();
     destruction_handler_hooks_reset();

@@ -3,7 +3,7 @@
 // and damages the hit piece through the building's take-bullet-hit (a direct-hit request).
 #include <cstring>
 
-#include "ai/npc_sound_list.h"
+#include "characters/stimuli.h"
 #include "destruction/destruction_queue.h"
 #include "physics/casts.h"
 #include "render/scene/decals.h"
@@ -90,16 +90,15 @@ void fire_once(float) {
   g_decal = hooks.bullet_decal;
   impact_effect_hooks_get().create_at = counted_impact;
   hooks.bullet_decal = counted_decal;
-  npc_sound_clear();
+  npc_sound_info_queue_clear();
   const int before = direct_hits_queued();
   object* shooter = object_from_handle(local_player_handle());
   weapon_process_hit(shooter, shot);
   weapon_queue_bullet_strike_stimulus(shooter, rifle, shot.hit_point);
   g_demo.notes[NOTE_DIRECT_HITS] = direct_hits_queued() - before;
-  while (npc_sound_info* stimulus = npc_sound_take()) {
+  while (npc_sound_info* stimulus = npc_sound_info_queue_take())
     g_demo.notes[NOTE_STIMULI] += stimulus->kind == NPC_SOUND_BULLET_STRIKE;
-    npc_sound_release(stimulus);
-  }
+  npc_sound_info_queue_clear();
 }
 
 class hit_wiring : public demo_game {};

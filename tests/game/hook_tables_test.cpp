@@ -23,6 +23,8 @@
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
+#include "characters/human_damage.h"
+#include "characters/human_footsteps.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
@@ -30,7 +32,9 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
+#include "characters/human_voice.h"
 #include "characters/npc.h"
+#include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -110,6 +114,7 @@ const char* const TABLES[] = {
     "equipment_services",
     "explosion_hooks",
     "explosion_request_hooks",
+    "footstep_hooks",
     "fracture_hooks",
     "frame_hooks",
     "gameplay_render_hooks",
@@ -121,6 +126,7 @@ const char* const TABLES[] = {
     "human_base_state_hooks",
     "human_controller_services",
     "human_locomotion_services",
+    "human_damage_hooks",
     "human_movement_hooks",
     "human_query_hooks",
     "human_ragdoll_hooks",
@@ -161,12 +167,14 @@ const char* const TABLES[] = {
     "script_hooks",
     "shape_cutter_hooks",
     "static_mesh_collision_hooks",
+    "stimulus_hooks",
     "stress_hooks",
     "thrown_item_hooks",
     "tod_world_hooks",
     "upgrade_hooks",
     "vehicle_services",
     "vfx_template_hooks",
+    "voice_hooks",
     "weapon_fire_services",
     "weapon_services",
     "weapon_services_table",
@@ -327,6 +335,28 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_base_state_hooks, no_ammo_pose), "the weapons subsystem"},
     {SLOT(human_base_state_hooks, district_control_ratio), "the world state subsystem"},
     {SLOT(human_base_state_hooks, facing_direction), "the player object and the AI"},
+    {SLOT(footstep_hooks, locomotion_markers), "the characters subsystem"},
+    {SLOT(footstep_hooks, ground_material), IMPLEMENTATION},
+    {SLOT(footstep_hooks, weapon_ammo_is_attack_type), "the AI subsystem"},
+    {SLOT(human_damage_hooks, attacker_lagging), "the network layer"},
+    {SLOT(human_damage_hooks, backpack_damage_taken_factor), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, backpack_direct_damage_factor), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, backpack_has_rhino), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, backpack_on_owner_killed), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, xp_award_good_timing), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, match_in_play), "the multiplayer lobby subsystem"},
+    {SLOT(human_damage_hooks, friendly_fire), "the multiplayer lobby subsystem"},
+    {SLOT(human_damage_hooks, multi_mode_on_player_killed), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, party_on_player_killed), "the multiplayer modes subsystem"},
+    {SLOT(human_damage_hooks, current_mission_flags), "the script subsystem"},
+    {SLOT(human_damage_hooks, mission_running), "the script subsystem"},
+    {SLOT(human_damage_hooks, npc_combat_damage_enabled), "the script subsystem"},
+    {SLOT(human_damage_hooks, activity_notify_damage), "the activities subsystem"},
+    {SLOT(human_damage_hooks, activity_notify_kill), "the activities subsystem"},
+    {SLOT(human_damage_hooks, weapon_stop_grinder_effects), "the weapons subsystem"},
+    {SLOT(human_damage_hooks, walker_piloted), "the vehicles subsystem"},
+    {SLOT(human_damage_hooks, vehicle_queue_damage), "the vehicles subsystem"},
+    {SLOT(human_damage_hooks, vehicle_map_icon_remove), "the vehicles subsystem"},
     {SLOT(human_movement_hooks, player_zoom_mode), "the player object"},
     {SLOT(human_movement_hooks, player_set_zoom_mode), "the player object"},
     {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
@@ -419,7 +449,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(npc_services, ai_refresh_player_reaction), "the AI subsystem"},
     {SLOT(npc_services, ai_squad_target_object), "the AI subsystem"},
     {SLOT(npc_services, npc_in_player_squad), "the AI subsystem"},
-    {SLOT(npc_services, stimulus_pass), "the characters subsystem"},
     {SLOT(npc_services, multi_object_register), "the network layer"},
     {SLOT(npc_services, weapon_aim), "the weapons subsystem"},
     {SLOT(npc_services, ambient_prop_attach), "the world state subsystem"},
@@ -529,6 +558,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(zvk_mover_hooks, ai_register), "the AI subsystem"},
     {SLOT(zvk_mover_hooks, player_play_time), "the characters subsystem"},
     {SLOT(zvk_mover_hooks, player_dead), "the characters subsystem"},
+    {SLOT(stimulus_hooks, squad_target_object), "the AI subsystem"},
+    {SLOT(stimulus_hooks, target_mover_in_reach), "the AI subsystem"},
+    {SLOT(stimulus_hooks, is_activity_target), "the activities subsystem"},
+    {SLOT(stimulus_hooks, vehicle_team), "the vehicles subsystem"},
+    {SLOT(stimulus_hooks, human_uses_vehicle), "the characters subsystem"},
+    {SLOT(stimulus_hooks, projectile_flinch_radius), "the weapons subsystem"},
+    {SLOT(stimulus_hooks, building_stress_value), "the destruction subsystem"},
+    {SLOT(voice_hooks, radio_message_playing), "the HUD"},
+    {SLOT(voice_hooks, radio_message_end), "the HUD"},
+    {SLOT(voice_hooks, radio_message_sound), "the HUD"},
 };
 
 #undef SLOT

@@ -1,0 +1,26 @@
+#pragma once
+// The world-state services a human's death reports to: the population's kill accounting, the
+// reinforcements a kill calls in, and the alert a non-player's death raises.
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class object;
+
+// MINIMAL: population, spawning and world state are not built; the calls are counted and the
+// last one kept.
+struct world_state_kill_record {
+  int kills = 0;
+  int reinforcements = 0;
+  int alerts = 0;
+  object_handle last_victim = OBJECT_HANDLE_NONE;
+  object_handle last_attacker = OBJECT_HANDLE_NONE;
+  vector3 last_reinforcement_position;
+  float last_radius = 0.0f;
+  float last_factor = 0.0f;
+};
+void world_state_on_human_killed(object* victim, object* attacker);
+void reinforcement_on_kill(object* attacker, const vector3& position, float radius, float factor);
+void alert_on_death(object* victim);
+const world_state_kill_record& world_state_kills_seen();
+void world_state_kills_clear();

@@ -10,6 +10,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pose_schedule.h"
+#include "characters/human_ragdoll.h"
 #include "physics/casts.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"

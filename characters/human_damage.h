@@ -49,7 +49,6 @@ constexpr int PLAYER_DAMAGE_RECEIVED_SLOTS = 16;
 constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
 constexpr int HUMAN_ACTION_STATE_COVER = 12;
 constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
-constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
 constexpr int HUMAN_GET_UP_ACTION = 1023;
 constexpr float HUMAN_DEATH_BUFFER_SCALE = -600.0f;
 constexpr float HUMAN_DEATH_BUFFER_RAGDOLL = -150.0f;

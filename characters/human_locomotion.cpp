@@ -19,6 +19,7 @@
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
 #include "characters/teams.h"
 #include "physics/casts.h"
@@ -453,11 +454,11 @@ void human_sync_ragdoll_pose(human* h) {
       }
       human_movement_hooks_get().enter_ragdoll(h, false);
       h->loco.ragdoll_speed_limit = 0.0f;
-      h->ragdoll_state = HUMAN_RAGDOLL_RUNNING;
+      h->ragdoll_state = HUMAN_RAGDOLL_SIMULATED;
       sync_running_ragdoll(h);
       return;
     }
-    case HUMAN_RAGDOLL_RUNNING: sync_running_ragdoll(h); return;
+    case HUMAN_RAGDOLL_SIMULATED: sync_running_ragdoll(h); return;
     case HUMAN_RAGDOLL_FROZEN:
       if (h->loco.cloth) h->loco.cloth_waits = true;
       return;

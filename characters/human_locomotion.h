@@ -22,12 +22,6 @@ constexpr uint32_t HUMAN_F2_RAGDOLL_BLEND = 0x8000;
 constexpr uint32_t HUMAN_F3_HIGHLIGHT = 0x400000;
 constexpr uint32_t HUMAN_F1_NO_NAV_CELLS = 0x8400;
 
-// Ragdoll states of a human.
-constexpr int HUMAN_RAGDOLL_NONE = 0;
-constexpr int HUMAN_RAGDOLL_RUNNING = 1;
-constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
-constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
-constexpr int HUMAN_RAGDOLL_FROZEN = 5;
 
 constexpr float HUMAN_ACCELERATION = 40.0f;     // per second, halved while no foot is planted
 constexpr float HUMAN_BLEND_A_RATE = 15.0f;     // per second

@@ -13,6 +13,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
+#include "characters/human_ragdoll.h"
 #include "render/scene/render_world.h"
 #include "world/object.h"
 
@@ -62,7 +63,7 @@ bool hidden_test(human* h, float d, bool* important, bool* on_screen) {
   *on_screen = !human_is_off_screen(h);
   *important = false;
   if (!is_player(h) && (!g_services.in_render_world(h) || (h->human_flags[0] & HUMAN_F0_NEVER_ACTIVE))) return true;
-  *important = h->ragdoll_state == HUMAN_RAGDOLL_RUNNING || *on_screen || h->movement_state == HUMAN_ACTION_COVER ||
+  *important = h->ragdoll_state == HUMAN_RAGDOLL_SIMULATED || *on_screen || h->movement_state == HUMAN_ACTION_COVER ||
                g_services.holds_object(h) || human_locomotion_services_get().action_timer_running(h) || cutscene();
   if (!*important) return true;
   const bool rider = h->vehicle_handle != OBJECT_HANDLE_NONE && !g_services.operates_turret(h);

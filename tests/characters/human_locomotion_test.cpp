@@ -2,6 +2,7 @@
 // zig-zag penalty, the playback rate), the outline highlight and the vehicles that knock humans
 // over after the physics step.
 #include "characters/human_locomotion.h"
+#include "characters/human_ragdoll.h"
 
 #include <gtest/gtest.h>
 

@@ -519,8 +519,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_services, begin_removal), "the vehicles subsystem"},
     {SLOT(vehicle_services, collision_response), "the vehicles subsystem"},
     {SLOT(vehicle_services, level_setup), "the vehicles subsystem"},
-    {SLOT(vfx_template_hooks, packfile_load), "the particle physics objects"},
-    {SLOT(vfx_template_hooks, packfile_release), "the particle physics objects"},
     {SLOT(weapon_fire_services, bone_test), "the characters subsystem"},
     {SLOT(weapon_fire_services, character_materials), "the characters subsystem"},
     {SLOT(weapon_fire_services, receive_shot), "the characters subsystem"},

@@ -56,7 +56,7 @@ const char* const FORMATS[RL_VERTEX_FORMAT_COUNT] = {
     "TEXCOORD4 s0+52 float1",
     "POSITION0 s0+0 float3, TEXCOORD0 s0+12 float2, COLOR0 s0+20 color8x4",
     "POSITION0 s0+0 float4, TEXCOORD0 s0+16 float2, COLOR0 s0+24 color8x4",
-    "",
+    "POSITION0 s0+0 float4, TEXCOORD0 s0+16 float4, TEXCOORD1 s0+32 float4, TEXCOORD2 s0+48 float4",
     "POSITION0 s0+0 sint16x2, NORMAL0 s0+4 unorm8x4",
     "POSITION0 s0+0 sint16x4",
     "POSITION0 s0+0 float3, TEXCOORD0 s0+12 float3, TEXCOORD1 s0+24 float1, TEXCOORD3 s0+28 float1, "

@@ -15,6 +15,7 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_footsteps.h"
+#include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
@@ -157,7 +158,7 @@ void death_buffer(human* victim, player* victim_player, int kind) {
   const bool knocked = victim->hit_points < HUMAN_DEATH_BUFFER_RAGDOLL;
   victim->hit_points = static_cast<float>(random_int_range(DEATH_BUFFER_HIT_POINTS_MIN, DEATH_BUFFER_HIT_POINTS_MAX));
   if (knocked && !human_action_is_playing(victim, HUMAN_GET_UP_ACTION) && victim->ragdoll_slot < 0)
-    human_enter_ragdoll(victim, false, -1);
+    human_movement_hooks_get().enter_ragdoll(victim, false);
 }
 
 void record_hit(human* victim, object* attacker, int kind, const weapon_info* weapon) {

@@ -188,16 +188,18 @@ bool weapons_wiring_install_hooks() {
 }
 
 bool weapons_wiring_install() {
+  // The gameplay hooks and the console command are added once a process; the world passes, which a
+  // cleared pass list loses, with every install.
   static const bool hooks =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "held item textures", high_res_flush) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
-      world_pass_add(WORLD_PASS_WEAPONS, "weapons", weapons_pre_update_pass) &&
-      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) &&
-      world_pass_add(WORLD_PASS_PROJECTILES, "projectiles", projectiles_update_pass) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end) && weapon_console_register();
-  if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
+  const bool passes = world_pass_add(WORLD_PASS_WEAPONS, "weapons", weapons_pre_update_pass) &&
+                      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) &&
+                      world_pass_add(WORLD_PASS_PROJECTILES, "projectiles", projectiles_update_pass);
+  if (!hooks || !passes || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
   return startup_step_present("camera shake table") ||
          startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);
 }

@@ -22,7 +22,6 @@ constexpr uint32_t HUMAN_F2_RAGDOLL_BLEND = 0x8000;
 constexpr uint32_t HUMAN_F3_HIGHLIGHT = 0x400000;
 constexpr uint32_t HUMAN_F1_NO_NAV_CELLS = 0x8400;
 
-
 constexpr float HUMAN_ACCELERATION = 40.0f;     // per second, halved while no foot is planted
 constexpr float HUMAN_BLEND_A_RATE = 15.0f;     // per second
 constexpr float HUMAN_BLEND_B_RISE = 10.0f;     // per second

@@ -4,6 +4,7 @@
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/human_instance.h"
 #include "characters/npc.h"
 #include "render/scene/render_world.h"
 #include "world/object_classes.h"
@@ -71,6 +72,13 @@ void human::get_local_bbox(vector3* min, vector3* max) {
 bool human::serialize_prop_block(prop_block* block, bool read) { return human_serialize_prop_block(this, block, read); }
 
 void human::on_destroy() { human_on_destroy(this); }
+
+// Removal gives back what names the human in other systems (instance, body, ragdoll); its
+// inventory's weapons are world objects that the world removes on its own.
+void human::detach_all() {
+  human_release_instance(this);
+  object::detach_all();
+}
 
 int human::find_tag(const char* name) {
   if (!name || !anim) return -1;

@@ -91,6 +91,7 @@ class human : public human_record {
   bool is_dead() override { return hit_points <= 0.0f; }
   bool serialize_prop_block(prop_block* block, bool read) override;
   void on_destroy() override;
+  void detach_all() override;
   int find_tag(const char* name) override;
   void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
                          const matrix33* base_orientation) override;

@@ -13,6 +13,7 @@
 #include "characters/human.h"
 #include "characters/inventory.h"
 #include "characters/teams.h"
+#include "physics/ragdoll_slots.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -202,11 +203,18 @@ bool human_stream_in_out(human* h, bool in) {
   return true;
 }
 
-bool human_detach_all(human* h) {
-  if (!h) return false;
+void human_release_instance(human* h) {
+  if (!h) return;
   human_instance* r = find_record(h);
   if (r && r->anim) anim_instance_detach(r->anim);
   give_back(h, r);
+  // A ragdoll (a dead body keeps its one) goes with the human: its bodies name the human as owner.
+  if (h->ragdoll_slot >= 0 && ragdoll_release(h->ragdoll_slot)) h->ragdoll_slot = -1;
+}
+
+bool human_detach_all(human* h) {
+  if (!h) return false;
+  human_release_instance(h);
   inventory_clear(h, true, false);
   h->equipped_entry = nullptr;
   h->weapon_held = false;

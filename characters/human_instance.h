@@ -69,6 +69,8 @@ bool human_instance_serialize(human* h, prop_block* block, bool read);
 bool human_stream_in_out(human* h, bool in);
 // The animation controller back to its ring, the equipped entry cleared, the record given back.
 bool human_detach_all(human* h);
+// Gives back the instance, its body and the ragdoll: what names the human in other systems.
+void human_release_instance(human* h);
 // The box of every human: (-0.5, 0, -0.5) to (0.5, the character height, 0.5).
 void human_get_local_bbox(vector3* min, vector3* max);
 // The object's transform; with move_body the character body goes there and stops.

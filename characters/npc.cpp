@@ -271,10 +271,9 @@ bool npc::stream_in_out(bool in) {
     if (!(npc_flags[2] & NPC_F2_SKIP_FADE_IN)) human_fade_in(this, NPC_STREAM_IN_FADE_MS);
     npc_flags[2] &= ~NPC_F2_SKIP_FADE_IN;
     g_services.ambient_prop_attach(this);
-    // A character streamed in empty-handed takes its table's inventory.
-    // MINIMAL: equipment: the first weapon is not drawn at stream-in yet: a held weapon's body met the
-    // bodies a destroyed character leaves in the physics world.
+    // A character streamed in empty-handed takes its table's inventory and draws the first weapon.
     if (!inventory) human_give_character_inventory(this);
+    if (!equipped_entry && !next_inventory_entry && inventory) human_select_inventory_entry(this, inventory);
   }
   return done;
 }

@@ -169,7 +169,7 @@ struct particle_draw_trace {
   bool drawn = false;
 };
 const particle_draw_trace& rl_particle_renderer_last_draw();
-// The instance's particles up to PARTICLE_DRAW_MAX, with the Part's constants, state word and
+// The instance's particles up to PARTICLE_DRAW_MAX, with the renderer's constants, state word and
 // technique. Answers the vertices built (0: nothing to draw), or -1 when they could not be built.
 int32_t rl_particle_renderer_draw_instance(rl_particle_renderer* renderer, const particle_draw_view& view,
                                            const particle_system_record* system, const particle_colour_record& colour,

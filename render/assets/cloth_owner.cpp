@@ -4,15 +4,15 @@
 
 namespace {
 
-// MINIMAL: the characters are not built: no owner is the player until they install the answers,
-// so every state answer is false.
+// Without the characters' answers no owner is the player, so every state answer is false.
 bool not_player(const object*) { return false; }
 bool no_state() { return false; }
 // Items without an installed table have no flap sound.
 int no_sound(const object*, vector3*) { return -1; }
 
-// MINIMAL: the defaults of is_player, player_in_vehicle_seat, player_on_own_turret,
-// player_character_mode_is_one (the characters subsystem) stand in until those install theirs.
+// The game installs the characters' is_player and player_in_vehicle_seat. MINIMAL: the defaults of
+// player_on_own_turret and player_character_mode_is_one (the characters subsystem) stand in until
+// those install theirs.
 constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
                                      .player_in_vehicle_seat = no_state,
                                      .player_on_own_turret = no_state,

@@ -22,6 +22,7 @@
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/salvage.h"
+#include "weapons/turret.h"
 #include "world/explosion_info.h"
 #include "world/human_actor.h"
 #include "world/materials.h"
@@ -214,10 +215,12 @@ void hit_object(object* obj, const explosion_info* info, object* source, object*
                           source);
       break;
     case TYPE_DEBRIS: g_hooks.debris_hit(obj, push, turn, !source || obj->parent_handle != source->handle); break;
+    case TYPE_TURRET:
+      turret_apply_damage(turret_from_object(obj), static_cast<uint32_t>(damage > 0 ? damage : 0), &push, &turn);
+      break;
     default:
-      // Effects, turrets (not built) and the rest take nothing; a plain body is pushed.
-      if (obj->type != TYPE_EFFECT && obj->type != TYPE_TURRET && obj->body != BODY_NONE && obj->get_mass() > 0.0f &&
-          vector3_length(push) > 0.0f)
+      // Effects and the rest take nothing; a plain body is pushed.
+      if (obj->type != TYPE_EFFECT && obj->body != BODY_NONE && obj->get_mass() > 0.0f && vector3_length(push) > 0.0f)
         physkit_body_apply_point_impulse(obj->body, push, position);
       break;
   }

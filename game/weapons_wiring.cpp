@@ -14,6 +14,8 @@
 #include "base/message.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_trigger_tables.h"
+#include "characters/human.h"
+#include "characters/human_pending_steps.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/material_effect_requests.h"
@@ -25,6 +27,7 @@
 #include "multi/multi_shots.h"
 #include "physics/projectile_contact.h"
 #include "physics/thrown_items.h"
+#include "script/script_events.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item.h"
@@ -33,6 +36,8 @@
 #include "weapons/projectile.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
+#include "weapons/turret.h"
+#include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_console.h"
 #include "weapons/weapon_fire.h"
@@ -48,9 +53,11 @@ void* obstacle_register(const vector3& min, const vector3& max, const matrix33& 
 void obstacle_release(void* obstacle) { nav_blocker_free(static_cast<nav_blocker*>(obstacle)); }
 
 // The item containers' stream callbacks, the inventory items the rows name, the item table, then
-// the weapon table, whose rows name items, inventory items, effects, explosions and camera shakes loaded before it.
+// the weapon table, whose rows name items, inventory items, effects, explosions and camera shakes loaded before it,
+// then the turret table, whose rows name weapons.
 bool weapons_startup() {
-  return item_container_callbacks_install() && inventory_items_load(-1) && item_table_load() && weapon_table_init();
+  return item_container_callbacks_install() && inventory_items_load(-1) && item_table_load() && weapon_table_init() &&
+         turret_table_load(-1);
 }
 
 // The weapons name camera shakes: their table loads before the weapons (the camera's own start-up
@@ -60,10 +67,11 @@ bool camera_shakes_startup() {
   return true;
 }
 
-// A package's items, then its firing patterns and weapons (with its aim drift profiles).
+// A package's items, then its firing patterns and weapons (with its aim drift profiles), then its
+// turrets.
 bool package_tables_load(int package) {
-  return package < 0 ||
-         (item_table_load_dlc(package) && firing_patterns_load(package) && weapon_info_load(package, false, false));
+  return package < 0 || (item_table_load_dlc(package) && firing_patterns_load(package) &&
+                         weapon_info_load(package, false, false) && turret_table_load(package));
 }
 
 // A multiplayer game applies the weapons' "MP Overrides" records; its end reads the normal records
@@ -146,11 +154,30 @@ void install_weapon_services() {
   fire.piece_shoot_through = building_piece_shoot_through;
 }
 
-// A game state's end takes every projectile with it.
+// A game state's end takes every projectile and turret with it.
 bool projectiles_end(int) {
   projectiles_destroy_all();
+  turrets_destroy_all();
   projectile_steps_reset();
   return true;
+}
+
+// The physics contact code's turret operations.
+void turret_collision(const vector3& relative_velocity, object* obj, float energy) {
+  turret_apply_collision_damage(turret_from_object(obj), relative_velocity, energy);
+}
+object* parent_turret(object* obj) { return object_find_parent_turret(obj); }
+void turret_operator_leaves(object* obj) {
+  if (human* h = human_from_handle(obj ? obj->handle : OBJECT_HANDLE_NONE)) human_dismount_turret(h);
+}
+
+void install_turret_services() {
+  weapon_services& physics = weapon_services_get();
+  physics.turret_collision_damage = turret_collision;
+  physics.find_parent_turret = parent_turret;
+  turret_services_table& services = turret_services_get();
+  services.script_event = script_raise_event;
+  services.operator_dismount = turret_operator_leaves;
 }
 
 bool startup_step_present(const char* name) {
@@ -184,7 +211,8 @@ bool weapons_wiring_install_hooks() {
   upgrade_hooks_get().weapon_index = weapon_info_index_by_name;
   material_effect_hooks_get().weapon_index = weapon_info_index_by_name;
   install_weapon_services();
-  return item_class_install() && weapon_class_install() && projectile_class_install();
+  install_turret_services();
+  return item_class_install() && weapon_class_install() && projectile_class_install() && turret_class_install();
 }
 
 bool weapons_wiring_install() {

@@ -12,6 +12,7 @@
 #include "destruction/explosion_requests.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/turret.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/level/impact_effects.h"
@@ -148,6 +149,7 @@ bool hit_take_bullet_hit(object* target, object* shooter, float damage, const sh
       item* it = item_from_object(target);
       return it && it->take_bullet_hit(damage, hit.hit_point, direction, attacker);
     }
+    case OBJECT_TYPE_TURRET: return turret_take_bullet_hit(turret_from_object(target), shooter, damage, hit);
     default:
       return target->take_hit(attacker, damage, &hit.hit_point, &direction, attacker, BUILDING_HIT_BULLET,
                               hit.piece_key);

@@ -99,8 +99,8 @@ bool refuse(const char* what, int entry, control_binding code) {
 }
 
 const char* mouse_button_text(int b) {
-  static const char* const NAMES[] = {"mouse left", "mouse middle", "mouse right"};
-  return b < 3 ? NAMES[b] : nullptr;
+  static const char* const names[] = {"mouse left", "mouse middle", "mouse right"};
+  return b < 3 ? names[b] : nullptr;
 }
 
 void describe_button(uint32_t family, int index, char* out, size_t size) {
@@ -117,9 +117,9 @@ void describe_button(uint32_t family, int index, char* out, size_t size) {
 }
 
 void describe_axis(uint32_t family, int index, const char* sign, char* out, size_t size) {
-  static const char* const MOUSE_AXES[] = {"mouse left/right", "mouse up/down", "mouse wheel"};
+  static const char* const axis_names[] = {"mouse left/right", "mouse up/down", "mouse wheel"};
   if (family == CONTROL_FAMILY_MOUSE && index < CONTROL_MOUSE_AXES)
-    snprintf(out, size, "%s%s", MOUSE_AXES[index], sign);
+    snprintf(out, size, "%s%s", axis_names[index], sign);
   else
     snprintf(out, size, "pad axis %d%s", index, sign);
 }

@@ -16,8 +16,9 @@ void no_capture(bool) {}
 // system_requests and input_capture do nothing by default: the local online service has one user,
 // always signed in, so no system-level request comes, and the window releases and restores the
 // input capture itself when it loses or gains the focus.
-// MINIMAL: the defaults of controls_update, controller_reset (the camera and player controls
-// subsystem); videos_update (the front end and menus subsystem) stand in until those install theirs.
+// controls_update does nothing by default: the game installs the input actions' frame step.
+// MINIMAL: the defaults of controller_reset (the camera and player controls subsystem) and
+// videos_update (the front end and menus subsystem) stand in until those install theirs.
 const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = DEFAULT_HOOKS;

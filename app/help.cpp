@@ -67,15 +67,34 @@ void print_lines(const app_help_line* lines) {
   for (const app_help_line* line = lines; line->name; ++line) print_line(*line);
 }
 
+struct help_section {
+  const char* title;
+  app_help_section_fn lines;
+};
+help_section g_sections[APP_HELP_SECTIONS_MAX];
+int g_section_count = 0;
+
+void emit_line(const char* name, const char* text) { print_line(app_help_line{name, text}); }
+
 void print_help() {
   printf("%s\n\nusage: zvk [SWITCH...]\n\nswitches:\n", app_version_line());
   print_lines(APP_HELP_SWITCHES);
   printf("\nenvironment:\n");
   print_lines(APP_HELP_ENVIRONMENT);
+  for (int i = 0; i < g_section_count; ++i) {
+    printf("\n%s:\n", g_sections[i].title);
+    g_sections[i].lines(emit_line);
+  }
   printf("\nClose the window, or press Ctrl-C in the terminal, to quit.\n");
 }
 
 }  // namespace
+
+bool app_help_add_section(const char* title, app_help_section_fn lines) {
+  if (!title || !lines || g_section_count >= APP_HELP_SECTIONS_MAX) return false;
+  g_sections[g_section_count++] = {title, lines};
+  return true;
+}
 
 bool app_answer_help(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

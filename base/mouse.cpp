@@ -126,6 +126,8 @@ bool mouse_is_confined() { return g_clip.confined; }
 void mouse_apply_clip() {
   g_clip.confined = window_is_active() && ((g_clip.wish && g_clip.cursor_hidden) || g_clip.frame_confine);
   os_window_set_grab(g_clip.confined);
+  // A hidden, confined cursor reads relative movement, so looking round never stops at an edge.
+  os_window_set_relative_mouse(g_clip.confined && g_clip.cursor_hidden);
   os_cursor_show(!g_clip.cursor_hidden);
 }
 

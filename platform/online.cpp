@@ -271,9 +271,16 @@ online_result online_profile_settings_read(int user, uint8_t blobs[][ONLINE_PROF
   int64_t size = 0;
   online_result r = read_file(SETTINGS_NAME, file, SETTINGS_MAX_SIZE, &size);
   if (r != ONLINE_OK) return r;
-  if (size > int64_t{SETTINGS_MAX_SIZE} || !header_ok(file, SETTINGS_MAGIC, ONLINE_PROFILE_SETTING_COUNT)) {
-    return ONLINE_DAMAGED;
-  }
+  if (size > int64_t{SETTINGS_MAX_SIZE}) return ONLINE_DAMAGED;
+  return online_profile_settings_parse(file.data(), file.size(), blobs, sizes);
+}
+
+online_result online_profile_settings_parse(const uint8_t* data, size_t size,
+                                            uint8_t blobs[][ONLINE_PROFILE_SETTING_SIZE],
+                                            size_t sizes[ONLINE_PROFILE_SETTING_COUNT]) {
+  if (!data || size > SETTINGS_MAX_SIZE) return ONLINE_DAMAGED;
+  std::vector<uint8_t> file(data, data + size);
+  if (!header_ok(file, SETTINGS_MAGIC, ONLINE_PROFILE_SETTING_COUNT)) return ONLINE_DAMAGED;
   size_t at = HEADER_SIZE;
   for (int i = 0; i < ONLINE_PROFILE_SETTING_COUNT; ++i) {
     if (file.size() - at < 2) return ONLINE_DAMAGED;

@@ -61,6 +61,11 @@ online_result online_profile_settings_write(int user, const uint8_t* const blobs
                                             const size_t sizes[ONLINE_PROFILE_SETTING_COUNT]);
 online_result online_profile_settings_read(int user, uint8_t blobs[][ONLINE_PROFILE_SETTING_SIZE],
                                            size_t sizes[ONLINE_PROFILE_SETTING_COUNT]);
+// Splits the bytes of a "profile_settings.dat" into its blobs; ONLINE_DAMAGED when its header,
+// counts or lengths do not hold.
+online_result online_profile_settings_parse(const uint8_t* file, size_t size,
+                                            uint8_t blobs[][ONLINE_PROFILE_SETTING_SIZE],
+                                            size_t sizes[ONLINE_PROFILE_SETTING_COUNT]);
 
 // Achievements earned by a user, kept in "achievements.dat". Ids 0..255.
 bool online_achievement_earned(int user, int id);

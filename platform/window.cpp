@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 #include "platform/input.h"
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 SDL_Window* g_window;
 bool g_video_started;
 bool g_use_gl;
+int g_execution_state_requests;
 
 uint32_t mods_of(Uint16 sdl_mods) {
   uint32_t mods = 0;
@@ -181,6 +184,25 @@ bool os_window_size(int* width, int* height) {
 void os_window_set_grab(bool grab) {
   if (g_window) SDL_SetWindowGrab(g_window, grab ? SDL_TRUE : SDL_FALSE);
 }
+
+void os_window_set_relative_mouse(bool on) {
+  if (g_window) SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void os_set_execution_state(uint32_t flags) {
+  constexpr auto MIN_GAP = std::chrono::seconds(1);
+  static std::chrono::steady_clock::time_point last;
+  static bool made = false;
+  if ((flags & (OS_ES_SYSTEM_REQUIRED | OS_ES_DISPLAY_REQUIRED)) == 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (made && now - last < MIN_GAP) return;
+  made = true;
+  last = now;
+  ++g_execution_state_requests;
+  if (g_video_started) SDL_DisableScreenSaver();
+}
+
+int os_execution_state_requests() { return g_execution_state_requests; }
 
 void os_cursor_show(bool show) {
   if (g_video_started) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

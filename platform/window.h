@@ -36,6 +36,16 @@ bool os_window_size(int* width, int* height);
 // Confines the cursor to the window (grab) and shows or hides it.
 void os_window_set_grab(bool grab);
 void os_cursor_show(bool show);
+// Relative mouse mode: the cursor stays put and the movement keeps coming at the window's edge.
+void os_window_set_relative_mouse(bool on);
+
+// The keep-awake request: the display and the system do not idle while the game is played
+// (SDL's screen saver switch). Requests closer than a second to the last one made are dropped.
+constexpr uint32_t OS_ES_SYSTEM_REQUIRED = 0x00000001u;
+constexpr uint32_t OS_ES_DISPLAY_REQUIRED = 0x00000002u;
+void os_set_execution_state(uint32_t flags);
+// Keep-awake requests made so far (tests).
+int os_execution_state_requests();
 
 enum os_window_event_type : uint8_t {
   OS_WINDOW_EVENT_NONE,

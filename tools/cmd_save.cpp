@@ -1,12 +1,17 @@
-// zvktool save: shows the envelope of a saved game (slot record, lengths, digest check).
+// zvktool save: shows the envelope of a saved game (slot record, lengths, digest check), and the
+// controls kept in the player profile.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/profile.h"
 #include "app/save.h"
 #include "base/message.h"
 #include "base/whole_file.h"
+#include "camera/controls/control_config.h"
+#include "camera/controls/control_presets.h"
+#include "platform/online.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
@@ -14,9 +19,13 @@
 
 const char TOOL_SAVE_HELP[] =
     "usage: zvktool save info FILE\n"
+    "       zvktool save profile FILE\n"
     "Prints a saved game's slot record, its lengths, whether its digest matches (exit code 1\n"
     "when it does not), and the saved world's sections (marker, size) and zone states (name, used\n"
-    "bytes, capacity). Layout: docs/formats.md (\"Saved games\", \"Saved-world body\").\n";
+    "bytes, capacity). Layout: docs/formats.md (\"Saved games\", \"Saved-world body\").\n"
+    "profile: reads a player profile (\"profile_settings.dat\" of the user folder) and prints its\n"
+    "control scheme and the custom bindings by action name (exit code 1 when the profile or its\n"
+    "controls block is refused). Layout: docs/formats.md (\"Profile settings\").\n";
 
 namespace {
 
@@ -62,14 +71,69 @@ int save_info(const char* file) {
   return e.digest_ok ? 0 : 1;
 }
 
+void print_bindings(const char* name, control_binding b0, control_binding b1, bool axis) {
+  char first[48], second[48];
+  control_binding_describe(b0, axis, first, sizeof first);
+  control_binding_describe(b1, axis, second, sizeof second);
+  printf("  %-20s %s, %s", name, first, second);
+}
+
+int save_profile(const char* file) {
+  std::vector<uint8_t> bytes;
+  static uint8_t blobs[PROFILE_SETTING_COUNT][PROFILE_SETTING_SIZE];
+  size_t sizes[PROFILE_SETTING_COUNT] = {};
+  static uint8_t record[PROFILE_RECORD_SIZE];
+  if (!read_whole_file(file, bytes)) {
+    fprintf(stderr, "%s\n", thread_scratch_text());
+    return 1;
+  }
+  if (online_profile_settings_parse(bytes.data(), bytes.size(), blobs, sizes) != ONLINE_OK) {
+    fprintf(stderr, "%s: not a profile settings file (damaged header or lengths)\n", file);
+    return 1;
+  }
+  if (!profile_join(blobs, sizes, record) || !profile_check(record, file)) {
+    fprintf(stderr, "%s\n", thread_scratch_text());
+    return 1;
+  }
+  const uint8_t* options = record + PROFILE_OPTIONS_OFFSET;
+  int scheme = 0;
+  static control_bindings custom;
+  if (!control_config_parse(options + OPTIONS_CONTROLS_OFFSET, CONTROL_CONFIG_BLOCK_SIZE, &scheme, &custom)) {
+    fprintf(stderr, "%s: %s\n", file, thread_scratch_text());
+    return 1;
+  }
+  printf("file: %s\n", file);
+  printf("scheme: %u\n", options[OPTIONS_CONTROL_SCHEME_OFFSET]);
+  printf("start-up scheme: %d\n", scheme);
+  printf("custom bindings:\n");
+  for (control_button_action a : CONTROL_CONFIG_BUTTONS) {
+    const control_button_record& r = custom.buttons[static_cast<int>(a)];
+    print_bindings(control_button_action_name(static_cast<int>(a)), r.binding0, r.binding1, false);
+    printf("\n");
+  }
+  for (control_axis_action a : CONTROL_CONFIG_AXES) {
+    const control_axis_record& r = custom.axes[static_cast<int>(a)];
+    const char* name = control_axis_action_name(static_cast<int>(a));
+    char unnamed[16];
+    if (!name) {
+      snprintf(unnamed, sizeof unnamed, "axis %d", static_cast<int>(a));
+      name = unnamed;
+    }
+    print_bindings(name, r.binding0, r.binding1, true);
+    printf("%s%s\n", r.invert0 ? " (first inverted)" : "", r.invert1 ? " (second inverted)" : "");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int tool_save_main(int argc, char** argv) {
   tool_args args;
   if (!tool_args_parse(argc, argv, {}, &args)) return tool_usage_error("save", thread_scratch_text());
-  if (args.words.size() != 2 || strcmp(args.words[0], "info") != 0)
-    return tool_usage_error("save", "expected: save info FILE");
+  bool info = args.words.size() == 2 && strcmp(args.words[0], "info") == 0;
+  bool profile = args.words.size() == 2 && strcmp(args.words[0], "profile") == 0;
+  if (!info && !profile) return tool_usage_error("save", "expected: save info FILE, or save profile FILE");
   std::string path;
   if (!tool_input_path(args.words[1], TOOL_FILE, &path)) return tool_usage_error("save", thread_scratch_text());
-  return save_info(path.c_str());
+  return info ? save_info(path.c_str()) : save_profile(path.c_str());
 }

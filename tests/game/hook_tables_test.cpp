@@ -20,6 +20,8 @@
 #include "base/hook_table.h"
 #include "camera/camera_context.h"
 #include "camera/camera_subject.h"
+#include "camera/controls/control_actions.h"
+#include "camera/player_input.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
@@ -101,6 +103,7 @@ const char* const TABLES[] = {
     "collision_damage_hooks",
     "collision_request_hooks",
     "contact_building_hooks",
+    "control_hooks",
     "debris_budget_hooks",
     "decal_hooks",
     "destroyable_shape_hooks",
@@ -153,6 +156,7 @@ const char* const TABLES[] = {
     "physics_ai_hooks",
     "physics_kit_view",
     "physics_world_hooks",
+    "player_input_hooks",
     "projectile_services",
     "render_effect_hooks",
     "render_glue_hooks",
@@ -322,9 +326,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(fracture_hooks, attachments_follow), "the level objects subsystem"},
     {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
-    {SLOT(frame_hooks, input_capture), IMPLEMENTATION},
-    {SLOT(frame_hooks, controls_update), "the camera and player controls subsystem"},
     {SLOT(frame_hooks, videos_update), "the front end and menus subsystem"},
+    {SLOT(player_input_hooks, deliver), "the player object"},
     {SLOT(frame_hooks, controller_reset), "the camera and player controls subsystem"},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
     {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "app/profile.h"
 #include "app/save.h"
 #include "base/byte_stream.h"
+#include "camera/controls/control_config.h"
+#include "camera/controls/control_presets.h"
 #include "tests/app/online_folder.h"
 #include "tests/tools/tool_run.h"
 #include "world/level/saved_world.h"
@@ -90,6 +93,40 @@ TEST_F(cmd_save_test, info_lists_the_saved_world_sections_and_zone_states) {
   for (const char* line : {"saved world: ok", "zone: terr_08_08", "section 1: marker 24 size 0", "section 16: marker",
                            "size 64", "zone state terr_08_08: used 3 capacity 16", "section 20: marker", "size 97"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+// The controls of a profile written as the game writes it: the scheme and the custom bindings by
+// action name; a controls block with a code no input has is refused.
+TEST_F(cmd_save_test, profile_prints_the_scheme_and_the_custom_bindings) {
+  controls_init();
+  control_custom_bindings()->buttons[static_cast<int>(control_button_action::jump)].binding0 = control_key(0x26);
+  control_custom_bindings()->axes[static_cast<int>(control_axis_action::cam_elevate)].invert0 = 1;
+  control_config_set_preset(CONTROL_SCHEME_CUSTOM);
+  profile_reset_defaults(0);
+  control_options_store(profile_get(0)->options_block());
+  ASSERT_TRUE(profile_write(0));
+  profile_operation_step();
+  const std::string file = path("profile_settings.dat");
+  tool_result r = run_command(tool_save_main, {"profile", file});
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"scheme: 2\n", "start-up scheme: 0\n", "  jump                 L, -\n",
+                           "  primary_attack       mouse left, -\n", "  move                 W/S, Up/Down\n",
+                           "  cam_elevate          mouse up/down, - (first inverted)\n", "  axis 13 "})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+
+  uint8_t* controls = profile_get(0)->options_block() + OPTIONS_CONTROLS_OFFSET;
+  controls[7] = 0x90;  // weapon_menu's first binding: 0x90000010, a family no input has
+  ASSERT_TRUE(profile_write(0));
+  profile_operation_step();
+  r = run_command(tool_save_main, {"profile", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("no input has"), std::string::npos) << r.output;
+
+  put_file("profile_settings.dat", std::vector<uint8_t>(10, 0));
+  r = run_command(tool_save_main, {"profile", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("not a profile settings file"), std::string::npos) << r.output;
+  control_config_set_preset(CONTROL_SCHEME_KEYBOARD);
 }
 
 }  // namespace

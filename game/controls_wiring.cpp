@@ -1,0 +1,95 @@
+#include "game/controls_wiring.h"
+
+#include <cstdio>
+
+#include "app/frame.h"
+#include "app/gameplay.h"
+#include "app/profile.h"
+#include "app/startup.h"
+#include "base/gamepad.h"
+#include "base/message.h"
+#include "base/mouse.h"
+#include "camera/controls/control_actions.h"
+#include "camera/controls/control_config.h"
+#include "camera/controls/control_presets.h"
+#include "camera/player_input.h"
+#include "multi/multi_match_stall.h"
+#include "ui/control_key_name.h"
+
+namespace {
+
+// The pads are enumerated once the window exists; none is no failure.
+bool input_devices_step() {
+  if (!gamepad_scan() && gamepad_count() == 0 && thread_scratch_text()[0])
+    debug_printf("zvk: %s\n", thread_scratch_text());
+  // The cursor is hidden and held in the window while it has the focus.
+  mouse_set_clip(true);
+  return true;
+}
+
+bool controls_step() { return controls_init(); }
+
+// The bindings follow the pads found at start-up.
+bool control_bindings_step() {
+  control_config_check_devices();
+  return true;
+}
+
+// Releasing the focus lets the cursor go; regaining it takes it back.
+void input_capture(bool captured) { mouse_set_clip(captured); }
+
+void emit_action(app_help_emit_fn emit, const char* name, const control_binding* codes, int count, bool axis) {
+  char text[96] = "";
+  int used = 0;
+  for (int i = 0; i < count; ++i) {
+    if (codes[i] == CONTROL_UNBOUND) continue;
+    char one[40];
+    control_binding_describe(codes[i], axis, one, sizeof one);
+    used += snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s%s", used ? ", " : "", one);
+    if (used >= static_cast<int>(sizeof text)) break;
+  }
+  if (text[0]) emit(name, text);
+}
+
+}  // namespace
+
+void controls_help_lines(app_help_emit_fn emit) {
+  static control_bindings table;
+  table = control_bindings{};
+  control_preset_apply_to(CONTROL_SCHEME_KEYBOARD, &table);
+  for (int a = 0; a < CONTROL_BUTTON_ACTION_COUNT; ++a) {
+    const char* name = control_button_action_name(a);
+    const control_button_record& r = table.buttons[a];
+    control_binding codes[2] = {r.binding0, r.binding1};
+    if (name) emit_action(emit, name, codes, 2, false);
+  }
+  for (int a = 0; a < CONTROL_AXIS_ACTION_COUNT; ++a) {
+    const char* name = control_axis_action_name(a);
+    const control_axis_record& r = table.axes[a];
+    control_binding codes[2] = {r.binding0, r.binding1};
+    if (name) emit_action(emit, name, codes, 2, true);
+  }
+  emit("walk", "Z (halves the movement)");
+}
+
+bool controls_wiring_install() {
+  frame_hooks& frame = frame_hooks_get();
+  frame.controls_update = controls_update;
+  frame.input_capture = input_capture;
+  control_hooks& hooks = control_hooks_get();
+  hooks.match_stalled = multi_match_stalled;
+  hooks.context_key_name_refresh = control_context_key_name;
+  profile_set_options_reset(control_options_reset);
+  return startup_hook_replace(STARTUP_FIRST_INIT, "input devices", input_devices_step) &&
+         startup_hook_replace(STARTUP_FIRST_INIT, "controls", controls_step) &&
+         startup_hook_replace(STARTUP_FIRST_INIT, "control bindings", control_bindings_step) &&
+         world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "player input", player_input_pass);
+}
+
+namespace {
+
+// `zvk --help` answers before the game's wiring runs: the section is added at static
+// initialisation.
+const bool HELP_ADDED = app_help_add_section("controls (keyboard and mouse)", controls_help_lines);
+
+}  // namespace

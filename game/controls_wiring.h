@@ -1,0 +1,10 @@
+#pragma once
+// What the executable wires into and out of the input actions: the devices' polling once a frame,
+// the cursor capture, the pads' enumeration, the layer's start-up, the profile's controls defaults,
+// the player's input pass at the start of gameplay and the controls section of `zvk --help`.
+
+#include "app/help.h"
+
+bool controls_wiring_install();
+// The help's lines of the keyboard and mouse bindings (scheme 0), one per bound action.
+void controls_help_lines(app_help_emit_fn emit);

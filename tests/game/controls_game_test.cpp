@@ -1,0 +1,76 @@
+// The input actions in the running game: the frame polls the devices once a frame, the player's
+// input pass reads the actions at the start of gameplay, and the help lists scheme 0's bindings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "app/frame.h"
+#include "base/keyboard.h"
+#include "camera/controls/control_actions.h"
+#include "camera/player_input.h"
+#include "game/controls_wiring.h"
+#include "game/game_wiring.h"
+#include "tests/game/demo_game.h"
+
+namespace {
+
+constexpr int KEY_W = 0x11;
+constexpr uint32_t FORWARD_FRAME = 40;
+constexpr uint32_t WALK_FRAME = 50;
+constexpr uint32_t RELEASE_FRAME = 60;
+
+uint32_t g_frame = 0;
+
+// Sees the frame's input record, then posts the next key as the window would.
+void observer(float) {
+  ++g_frame;
+  const float move = player_input_last().move;
+  if (g_frame == FORWARD_FRAME) g_demo.notes[0] = static_cast<int32_t>(std::lround(move * 1000));
+  if (g_frame == FORWARD_FRAME + 1) g_demo.notes[1] = static_cast<int32_t>(std::lround(move * 1000));
+  if (g_frame == WALK_FRAME + 1) g_demo.notes[2] = static_cast<int32_t>(std::lround(move * 1000));
+  if (g_frame == RELEASE_FRAME + 1) g_demo.notes[3] = static_cast<int32_t>(std::lround(move * 1000));
+  if (g_frame == FORWARD_FRAME) keyboard_post(KEY_W, true, 0);
+  if (g_frame == WALK_FRAME) keyboard_post(PLAYER_INPUT_WALK_KEY, true, 0);
+  if (g_frame == RELEASE_FRAME) {
+    keyboard_post(KEY_W, false, 0);
+    keyboard_post(PLAYER_INPUT_WALK_KEY, false, 0);
+  }
+  g_demo.notes[4] = frame_hooks_get().controls_update == controls_update ? 1 : 0;
+}
+
+using controls_game = demo_game;
+
+TEST_F(controls_game, posted_keys_reach_the_player_input_through_the_frame) {
+  g_frame = 0;
+  demo_result r = run(nullptr, RELEASE_FRAME + 10, observer);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[4], 1);
+  EXPECT_EQ(r.notes[0], 0);     // posted after the frame's update: not yet seen
+  EXPECT_EQ(r.notes[1], 1000);  // the next frame: forward
+  EXPECT_EQ(r.notes[2], 500);   // with the walk key: half
+  EXPECT_EQ(r.notes[3], 0);     // released
+}
+
+std::map<std::string, std::string> g_help;
+
+TEST(controls_help, lists_the_keyboard_and_mouse_bindings) {
+  g_help.clear();
+  controls_help_lines([](const char* name, const char* text) { g_help[name] = text; });
+  const std::pair<const char*, const char*> expected[] = {
+      {"primary_attack", "mouse left"},
+      {"jump", "Spacebar"},
+      {"sprint", "L Shift, R Shift"},
+      {"crouch", "C"},
+      {"move", "W/S, Up/Down"},
+      {"strafe", "D/A, Right/Left"},
+      {"cam_rotate", "mouse left/right"},
+      {"zoom", "F, mouse button 4"},
+      {"walk", "Z (halves the movement)"},
+  };
+  for (const auto& [name, text] : expected) EXPECT_EQ(g_help[name], text) << name;
+  EXPECT_EQ(g_help.count("hold_object"), 0u);  // no binding in scheme 0
+}
+
+}  // namespace

@@ -1,9 +1,8 @@
 // The particles' render side for one frame on the null device: the render preparation of 64 effect
 // instances holding about 2,000 particles in all (15 simulated with three tail points each and 18
-// parametric an instance: 960 and 1,152), the
-// hand-off that files their draw records, and the particle renderer's draw of every filed record
-// ("particle_render_frame"), against the anchor: the same number of billboard vertices written with
-// a plain loop into a buffer ("particle_vertices_anchor").
+// parametric an instance: 960 and 1,152), the hand-off that files their draw records, and the
+// particle renderer's draw of every filed record ("particle_render_frame"), against the anchor:
+// the same number of billboard vertices written with a plain loop ("particle_vertices_anchor").
 // Measured (ASan build, loaded machine): the frame 3,776 us wall (main thread 767 us, render thread
 // 3,009 us) against the anchor's 477 us, a ratio of about 8; see the change's closing note.
 #include <benchmark/benchmark.h>

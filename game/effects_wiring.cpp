@@ -16,7 +16,9 @@
 #include "effects/sight_blockers.h"
 #include "effects/tracers.h"
 #include "effects/vfx/particle_manager.h"
+#include "effects/vfx/render_preparation.h"
 #include "render/scene/effect_hooks.h"
+#include "render/scene/render_callbacks.h"
 #include "world/effect_hooks.h"
 #include "world/level/impact_effects.h"
 #include "world/world.h"
@@ -156,9 +158,8 @@ void sight_blockers_pass(float) { sight_blockers_update(); }
 
 void tracers_pass(float) { tracers_update(); }
 
-// MINIMAL: `vfx_render_handoff` (every prepared effect filed unculled at the hand-off) is not
-// linked into the pre-render callbacks: with it the demo's sky washes out and the screenshot
-// probes fail; the scene's particle groups are to file what is visible.
+// At the hand-off the particle renderer receives this frame's draw records.
+game_render_callback g_particles_handoff = {[](void*) { vfx_render_handoff(); }};
 
 bool effects_level_end(int) {
   tracers_reset();
@@ -215,6 +216,7 @@ bool effects_wiring_install() {
          startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_load_tables) &&
          world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
          world_pass_add(WORLD_PASS_EFFECTS, "tracers", tracers_pass) &&
+         (g_particles_handoff.linked || game_prerender_callback_add(&g_particles_handoff)) &&
          world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
          gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "effect tables", effect_tables_package_load) &&

@@ -142,6 +142,8 @@ void describe(vfx_emitter_instance* ei, particle_system_record* system) {
   t.render_type = e->render_type;
   t.trail = e->render_type == PARTICLE_TYPE_TRAIL ? 100 : e->tail_length;
   t.flags = 0;
+  // Effect particles composite over the scene; render flag bits 1 and 2 choose other blends.
+  t.blend = 1;
   system->templ = &t;
   system->live = e->simulated ? 1 : 0;
   system->time = ei->local_time;

@@ -482,6 +482,11 @@ const char* rl_particle_technique(uint32_t flags, int32_t type, bool simulated, 
   return simulated ? "Base" : "Base_parametric";
 }
 
+float rl_particle_output_switch(uint32_t flags, int32_t template_blend) {
+  if ((flags & (PARTICLE_RENDER_BLEND_A | PARTICLE_RENDER_BLEND_B)) != 0) return 2.0f;
+  return template_blend != 0 ? 1.0f : 0.0f;
+}
+
 const particle_draw_trace& rl_particle_renderer_last_draw() { return g_draw_trace; }
 
 int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle_draw_view& view,
@@ -538,7 +543,7 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
                                                     : 4;
   const int32_t total = join_runs(g_build, cursor.vertex_count, run, size);
   if (total < 3) return cursor.vertex_count;
-  const float blend = system->templ->blend != 0 ? 1.0f : 0.0f;
+  const float blend = rl_particle_output_switch(system->render_flags, system->templ->blend);
   const float switches[4] = {blend, g_soft_dots ? 1.0f : 0.0f, g_draw_flag == 1 ? 1.0f : 0.0f, 0.0f};
   rl_constant_record constants[3] = {};
   int32_t constant_count = 0;

@@ -101,6 +101,10 @@ void rl_particle_brightpass(rl_compositor* post, const rl_texture_handle& source
 // draws them with the type's particle material. `draw_flag` 1 is the distortion draw. Answers the
 // vertices drawn (0: nothing to draw), or -1 when the system could not be built.
 int32_t rl_particle_draw_system(const particle_system_record* system, const rl_camera* camera, int32_t draw_flag);
+// The particle shader's output switch (pixel register 23 x): under the premultiplied state, 1
+// alpha-blended or 0 additive as the template asks; 2, the colour as it is, under the blend states
+// of render flag bits 1 and 2, which weight it by its alpha themselves (so the alpha counts once).
+float rl_particle_output_switch(uint32_t render_flags, int32_t template_blend);
 // Systems drawn since start-up (tests).
 int32_t rl_particle_systems_drawn();
 // Quads drawn as soft round dots (the default) or as solid squares.

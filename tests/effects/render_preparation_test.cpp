@@ -151,6 +151,7 @@ TEST_F(render_preparation, the_renderer_receives_one_record_a_particle) {
     std::memcpy(&birth, &ei->draw.prebuilt[0][7], 4);
     EXPECT_EQ(x, ei->parametric.head->position.x);
     EXPECT_EQ(birth, ei->parametric.head->birth);
+    EXPECT_EQ(ei->draw.templ->blend, 1) << "effect particles composite over the scene, not additively";
     rl_particle_renderer_reset_frame_pools();
     destroy(i);
   }

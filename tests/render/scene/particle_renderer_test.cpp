@@ -193,6 +193,21 @@ TEST_F(particle_renderer, the_state_word_registers_and_technique_follow_the_flag
   EXPECT_STREQ(rl_particle_renderer_last_draw().technique, "Soft_parametric");
 }
 
+// The particle shader's output switch: additive or alpha-blended under the premultiplied state as
+// the template asks, the colour as it is under the blend states of render flag bits 1 and 2, which
+// weight it by its alpha themselves (else the alpha would count twice).
+TEST_F(particle_renderer, the_output_switch_follows_the_template_blend_and_the_blend_flags) {
+  struct blend_case {
+    int32_t templ_blend;
+    uint32_t flags;
+    float x;
+  };
+  const blend_case cases[] = {{0, 0x0, 0.0f}, {1, 0x10, 1.0f}, {1, 0x2, 2.0f}, {0, 0x4, 2.0f}};
+  for (const blend_case& c : cases)
+    EXPECT_EQ(rl_particle_output_switch(c.flags, c.templ_blend), c.x)
+        << "blend " << c.templ_blend << " flags " << c.flags;
+}
+
 // A corona whose queries report half of its samples moves from 0 to 0.15 on its first update;
 // outside the band the visibility is taken as it is.
 TEST_F(particle_renderer, a_half_visible_corona_moves_from_0_to_0_15) {

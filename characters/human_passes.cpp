@@ -17,6 +17,7 @@
 #include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
+#include "characters/human_burning.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"

@@ -5,6 +5,7 @@
 
 #include "app/gameflow.h"
 #include "app/match_state.h"
+#include "base/geometry.h"
 #include "base/math_scalar.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
@@ -20,6 +21,7 @@
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "physics/character_proxy.h"
 #include "physics/ragdoll_impulses.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -33,6 +35,7 @@ constexpr float FACING_AWAY = -0.9f;
 constexpr float PUSH_FACING = 0.3926991f;
 constexpr float HEAD_REACH = 0.3f;
 constexpr float UPRIGHT = 0.98f;
+constexpr float BODY_SHRINK = 0.2f;
 
 int g_reactions = 0;
 
@@ -81,11 +84,20 @@ bool run_over_contact(const human* h, object* vehicle, const vector3& normal, in
          k.vehicle_wheel_contact_low(vehicle, wheel);
 }
 
+// Whether the contact lies within the character body's capsule shrunk by 0.2.
+bool body_touched(const human* h, const vector3& point) {
+  vector3 a, b;
+  float radius = 0.0f;
+  character_get_shape_segment(h->controller, &a, &b, &radius);
+  const float r = radius - BODY_SHRINK;
+  return r > 0.0f && point_segment_distance_squared(point, h->position + a, h->position + b) < r * r;
+}
+
 // The push of a vehicle: its velocity scaled by its share along the contact normal.
 void vehicle_push(human* h, object* vehicle, const vector3& normal, const vector3& point) {
   const vector3 v = human_hit_hooks_get().vehicle_velocity(vehicle);
   const float speed = vector3_length(v);
-  const float share = speed > 0.0f ? std::max(0.0f, vector3_dot(v * (1.0f / speed), normal * -1.0f)) : 0.0f;
+  const float share = speed > 0.0f ? std::max(0.0f, vector3_dot(v * (1.0f / speed), normal)) : 0.0f;
   const vector3 push = v * share;
   if (h->ragdoll_slot >= 0) {
     ragdoll_apply_point_impulse(h->ragdoll_slot, push * 0.6f, point);
@@ -128,7 +140,7 @@ void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, con
   if (!run_over && sturdy(h) && ragdolled) damage = 0.0f;
   if (run_over && !sturdy(h)) damage = std::max(damage, HUMAN_RUN_OVER_DAMAGE_MIN);
   // 5.
-  if (damage <= 0.0f && h->orientation.up.y > UPRIGHT && !ragdolled && h->controller)
+  if (damage <= 0.0f && h->orientation.up.y > UPRIGHT && !ragdolled && h->controller && body_touched(h, point))
     human_enter_ragdoll(h, false, static_cast<int>(vehicle_ragdoll_cause(vehicle)));
   if (damage > 0.0f) {
     // 6.
@@ -212,7 +224,7 @@ float human_hit_by_object(const vector3& relative_velocity, human* h, object* ob
   if (shielded) damage *= 0.25f;
   // 5.
   const vector3 direction = relative_velocity * (1.0f / std::sqrt(speed_squared));
-  float share = std::max(0.0f, -vector3_dot(direction, normal));
+  float share = std::max(0.0f, vector3_dot(direction, normal));
   if (!shielded && vector3_distance(point, human_eye(h)) < HEAD_REACH) {
     damage *= t.character_collision_head_multiplier;
     share = std::max(share, std::clamp(speed / 5.0f, 0.2f, 1.0f));

@@ -50,6 +50,7 @@ constexpr uint32_t NPC_F1_NO_REACTION = 0x4;
 constexpr uint32_t NPC_F1_REACTION_BLOCKED = 0x4000000;
 
 // ---- impacts ----
+// Contact normals point from the object into the human.
 void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, const vector3& point, float speed,
                           object_handle vehicle_handle, int wheel, bool run_over);
 // The damage an object's impact computes (before the window), 0 when ignored.

@@ -65,18 +65,18 @@ TEST_F(human_impacts, an_object_hit_follows_the_energy_formula_and_the_ladder_ca
   // A 90 kg body at 2 m/s straight into the contact normal: e = 360, 0.288 + 9.487.
   const float expected = 360.0f * 0.0008f + std::sqrt(360.0f) * 0.5f;
   EXPECT_FLOAT_EQ(human_object_impact_energy_damage(2.0f, 90.0f), expected);
-  const float dealt = human_hit_by_object({2.0f, 0.0f, 0.0f}, n, crate, {-1.0f, 0.0f, 0.0f}, n->position);
+  const float dealt = human_hit_by_object({2.0f, 0.0f, 0.0f}, n, crate, {1.0f, 0.0f, 0.0f}, n->position);
   EXPECT_FLOAT_EQ(dealt, expected);
   EXPECT_NEAR(n->hit_points, 100.0f - expected, 1e-3f);
-  EXPECT_FLOAT_EQ(human_hit_by_object({0.4f, 0.0f, 0.0f}, n, crate, {-1.0f, 0.0f, 0.0f}, n->position), 0.0f)
+  EXPECT_FLOAT_EQ(human_hit_by_object({0.4f, 0.0f, 0.0f}, n, crate, {1.0f, 0.0f, 0.0f}, n->position), 0.0f)
       << "slower than 0.5 m/s";
-  EXPECT_FLOAT_EQ(human_hit_by_object({2.0f, 0.0f, 0.0f}, n, crate, {1.0f, 0.0f, 0.0f}, n->position), 0.0f)
+  EXPECT_FLOAT_EQ(human_hit_by_object({2.0f, 0.0f, 0.0f}, n, crate, {-1.0f, 0.0f, 0.0f}, n->position), 0.0f)
       << "moving away from the contact";
   // On a ladder at most 50 from one collision, whatever the computed damage.
   advance_ms(600);
   n->hit_points = 100.0f;
   n->ladder.on_ladder = true;
-  const float heavy = human_hit_by_object({10.0f, 0.0f, 0.0f}, n, crate, {-1.0f, 0.0f, 0.0f}, n->position);
+  const float heavy = human_hit_by_object({10.0f, 0.0f, 0.0f}, n, crate, {1.0f, 0.0f, 0.0f}, n->position);
   EXPECT_FLOAT_EQ(heavy, 50.0f);
   EXPECT_FLOAT_EQ(n->hit_points, 50.0f);
 }

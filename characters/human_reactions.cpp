@@ -6,10 +6,17 @@
 #include "physics/human_proxy_state.h"
 #include "world/object_hierarchy.h"
 
+// A stumble is the hit reaction of its kind: 5 a blow near the head, 6 at the legs from the front,
+// 7 at the legs from behind, others at the body from the front.
 void human_stumble(human_record* h, int kind, float strength) {
   ++h->stumbles;
   h->last_stumble_kind = kind;
   h->last_stumble_strength = strength;
+  human* victim = human_of(h);
+  if (!victim) return;
+  const int part = kind == 5 ? 5 : (kind == 6 || kind == 7 ? 6 : 1);
+  const vector3 from = kind == 7 ? victim->orientation.forward : victim->orientation.forward * -1.0f;
+  human_play_hit_reaction(victim, from, static_cast<int>(strength), part);
 }
 
 // The physics layer's request is kept in the proxy record and said by the human's voice.

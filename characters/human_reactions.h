@@ -5,9 +5,9 @@
 //
 // Meeting another human, object impacts and vehicle or impact-damage hits are the impacts'
 // operations (characters/human_impacts.h); each is also counted in the proxy record.
-// MINIMAL: the stumble, crouching and item-hit reactions are not built: they only record in the
-// proxy record that they happened (counts and the last values); an item hit answers the record's
-// item_hit_result.
+// A stumble plays the hit reaction of its kind. MINIMAL: the crouching and item-hit reactions are
+// not built: they only record in the proxy record that they happened (counts and the last
+// values); an item hit answers the record's item_hit_result.
 
 #include "base/vector.h"
 

@@ -377,6 +377,7 @@ TEST_F(character_test, impacts_ragdoll_with_untuned_thresholds_and_pushed_crates
   c->listener->object_interaction(nullptr, event, &result);
   EXPECT_EQ(h->ragdoll_entries, 1);
   EXPECT_EQ(h->stumbles, 1);
+  EXPECT_GE(victim->hits.reaction_action, 0) << "the stumble plays a hit reaction";
   EXPECT_FLOAT_EQ(before - victim->hit_points, lost) << "the same blow within the collision window hurts once";
   g_character_tweaks = character_tweak_values{};
 }

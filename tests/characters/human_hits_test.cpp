@@ -113,10 +113,10 @@ TEST_F(human_hits, a_players_back_strike_deals_four_times_and_a_second_strike_wi
   EXPECT_FLOAT_EQ(guard->hit_points, 950.0f);
 }
 
-const int g_melee_row = 0;
+const int MELEE_ROW = 0;
 
 TEST_F(human_hits, a_vururedo_with_a_melee_weapon_blocks_about_half_of_frontal_strikes_and_all_in_its_block) {
-  equipment_services_get().weapon_row_of = [](object*) { return reinterpret_cast<const weapon_info*>(&g_melee_row); };
+  equipment_services_get().weapon_row_of = [](object*) { return reinterpret_cast<const weapon_info*>(&MELEE_ROW); };
   equipment_services_get().weapon_row_view_of = [](const weapon_info* row, weapon_row_view* out) {
     if (!row) return false;
     out->ammo_type = WEAPON_ROW_AMMO_MELEE;

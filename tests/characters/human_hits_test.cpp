@@ -113,6 +113,27 @@ TEST_F(human_hits, a_players_back_strike_deals_four_times_and_a_second_strike_wi
   EXPECT_FLOAT_EQ(guard->hit_points, 950.0f);
 }
 
+TEST_F(human_hits, a_fresh_bullet_death_plays_the_animation_of_the_body_part_and_the_shots_direction) {
+  const struct {
+    int part;
+    bool crouched;
+    int first;
+  } groups[] = {{1, false, 577}, {4, false, 577}, {5, false, 581}, {6, false, 573},
+                {2, false, 573}, {1, true, 589},  {5, true, 593},  {7, true, 585}};
+  for (const auto& g : groups)
+    for (int dir = 0; dir < 4; ++dir)
+      EXPECT_EQ(human_death_action(g.part, g.crouched, dir), g.first + dir) << g.part << " " << g.crouched;
+  // Shot in the head from the front: "death headshot front"; the ragdoll is requested to follow.
+  npc* guard = make_npc();
+  player* p = make_player({0.0f, 0.0f, 10.0f});
+  ASSERT_TRUE(guard && p);
+  guard->hit_points = 5.0f;
+  take_bullet_hit(guard, p, 50.0f, shot(p->position, guard->position + vector3{0.0f, 1.7f, 0.0f}, 5));
+  EXPECT_TRUE(guard->is_dead());
+  EXPECT_EQ(guard->hits.death_action, HUMAN_ACTION_DEATH_HEAD);
+  EXPECT_GE(guard->ragdoll_min_duration, HUMAN_DEATH_RAGDOLL_MIN_SECONDS);
+}
+
 const int MELEE_ROW = 0;
 
 TEST_F(human_hits, a_vururedo_with_a_melee_weapon_blocks_about_half_of_frontal_strikes_and_all_in_its_block) {

@@ -15,6 +15,7 @@
 #include "base/timestamp.h"
 #include "characters/human_damage.h"
 #include "characters/human_footsteps.h"
+#include "characters/human_hit_state.h"
 #include "characters/human_locomotion_state.h"
 #include "characters/human_voice.h"
 #include "physics/human_proxy_state.h"
@@ -226,6 +227,7 @@ class human : public human_record {
   timestamp turret_pose_timer;
   int32_t death_time = -1;  // real-time milliseconds at death
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
+  human_hit_state hits;     // impacts, hits and burning (characters/human_impacts.h)
 };
 
 // MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon

@@ -15,6 +15,7 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_footsteps.h"
+#include "characters/human_impacts.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"

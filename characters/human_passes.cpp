@@ -13,6 +13,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_base_state.h"
+#include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"

@@ -17,7 +17,6 @@ constexpr float BODY_CAPSULE_END_EPSILON = 1.1920929e-7f;
 constexpr int STANDING_QUERY_CAPACITY = 16;
 const vector3 STANDING_BOX_MIN{-0.3f, 0.1f, -0.3f};
 const vector3 STANDING_BOX_MAX{0.3f, 1.8f, 0.3f};
-int g_hit_reactions = 0;
 
 // Every player of the world in list order, being destroyed or not.
 void for_each_player(void (*visit)(human* h, float frame_time), float frame_time) {
@@ -35,7 +34,6 @@ void for_each_player(void (*visit)(human* h, float frame_time), float frame_time
 void players_update_pass(float frame_time) { for_each_player(human_think_update, frame_time); }
 void players_rig_update_pass(float frame_time) { for_each_player(human_update_rig, frame_time); }
 void players_weapon_pass(float) {}
-void humans_burning_pass(float) {}
 void human_record_standing_position(human*, const vector3&) {}
 void human_update_turret_aim(human*) {}
 void human_clear_turret_aim_states(human*) {}
@@ -129,5 +127,3 @@ void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
 void human_render_clear_first_flag(human*) {}
-void human_play_hit_reaction(human*, const vector3&, int, int) { ++g_hit_reactions; }
-int human_hit_reactions_played() { return g_hit_reactions; }

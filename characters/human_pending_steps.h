@@ -19,8 +19,6 @@ void players_update_pass(float frame_time);
 void players_rig_update_pass(float frame_time);
 // MINIMAL: weapon handling: the players' weapon pass does nothing.
 void players_weapon_pass(float frame_time);
-// MINIMAL: burning humans: the hazard pass does nothing.
-void humans_burning_pass(float frame_time);
 // MINIMAL: the standing-spot search: the ring of recent standing positions keeps nothing.
 void human_record_standing_position(human* h, const vector3& position);
 // MINIMAL: the human services: the turret aim update does nothing.
@@ -91,6 +89,3 @@ void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 bool human_action_is_playing(const human* h, int action);
 // MINIMAL: the render state of humans: the render instance's first flag bit is not kept.
 void human_render_clear_first_flag(human* h);
-// MINIMAL: impacts and hit reactions: a hit reaction is only counted (human_hit_reactions_played).
-void human_play_hit_reaction(human* h, const vector3& direction, int strength, int body_part);
-int human_hit_reactions_played();

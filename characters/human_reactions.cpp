@@ -1,13 +1,22 @@
 #include "characters/human_reactions.h"
 
 #include "characters/human.h"
+#include "characters/human_impacts.h"
 #include "characters/human_voice.h"
 #include "physics/human_proxy_state.h"
+#include "world/object_hierarchy.h"
 
+// A stumble is the hit reaction of its kind: 5 a blow near the head, 6 at the legs from the front,
+// 7 at the legs from behind, others at the body from the front.
 void human_stumble(human_record* h, int kind, float strength) {
   ++h->stumbles;
   h->last_stumble_kind = kind;
   h->last_stumble_strength = strength;
+  human* victim = human_of(h);
+  if (!victim) return;
+  const int part = kind == 5 ? 5 : (kind == 6 || kind == 7 ? 6 : 1);
+  const vector3 from = kind == 7 ? victim->orientation.forward : victim->orientation.forward * -1.0f;
+  human_play_hit_reaction(victim, from, static_cast<int>(strength), part);
 }
 
 // The physics layer's request is kept in the proxy record and said by the human's voice.
@@ -16,7 +25,10 @@ void human_play_voice_line(human_record* h, int line) {
   if (human* speaker = human_of(h)) human_play_voice_line(line, speaker, nullptr, nullptr, -1, false, false);
 }
 void human_set_crouching(human_record* h) { ++h->crouch_sets; }
-void human_character_reaction(human_record* h, object*) { ++h->reactions; }
+void human_character_reaction(human_record* h, object* other) {
+  ++h->reactions;
+  human_on_human_contact(human_of(h), human_of(other));
+}
 
 int human_take_item_hit(human_record* h, const vector3&, const vector3&, float strength) {
   ++h->item_hits;
@@ -24,9 +36,21 @@ int human_take_item_hit(human_record* h, const vector3&, const vector3&, float s
   return h->item_hit_result;
 }
 
-void human_take_impact(human_record* h, const vector3&, float strength) {
+void human_take_impact(human_record* h, const vector3& position, const vector3& normal, float strength, object* other) {
   ++h->impacts;
   h->last_impact_strength = strength;
+  human* victim = human_of(h);
+  if (!victim || !other) return;
+  if (other->type == OBJECT_TYPE_VEHICLE) {
+    human_hit_by_vehicle(victim->handle, normal, position, strength, other->handle, -1, false);
+  } else {
+    human_hit_by_object(normal * strength, victim, other, normal, position);
+  }
 }
 
-float human_compute_impact_strength(human_record* h, int, object*) { return h->impact_strength; }
+float human_object_impact_strength(human_record* h, object* by, const vector3& point, const vector3& normal,
+                                   const vector3& velocity) {
+  // What the human stands on carries it and does not strike it.
+  if (!h || (by && by->handle == h->standing.object)) return 0.0f;
+  return human_hit_by_object(velocity, human_of(h), by, normal, point);
+}

@@ -3,9 +3,11 @@
 // crouching, meeting another human, item hits, impacts); the knock-down is the ragdoll hand-off's
 // (characters/human_ragdoll.h).
 //
-// MINIMAL: humans are not built. Reactions (but the voice line, which the human says) only record in the human's proxy
-// record that they happened (counts and the last values); an item hit answers the record's item_hit_result, an impact's
-// strength the record's impact_strength.
+// Meeting another human, object impacts and vehicle or impact-damage hits are the impacts'
+// operations (characters/human_impacts.h); each is also counted in the proxy record.
+// A stumble plays the hit reaction of its kind. MINIMAL: the crouching and item-hit reactions are
+// not built: they only record in the proxy record that they happened (counts and the last
+// values); an item hit answers the record's item_hit_result.
 
 #include "base/vector.h"
 
@@ -19,6 +21,8 @@ void human_set_crouching(human_record* h);
 void human_character_reaction(human_record* h, object* other);
 // The item hit's result (-1: the hit did not land).
 int human_take_item_hit(human_record* h, const vector3& position, const vector3& direction, float strength);
-void human_take_impact(human_record* h, const vector3& position, float strength);
-// The strength of a hit of the given kind by the object.
-float human_compute_impact_strength(human_record* h, int kind, object* by);
+// A vehicle's impact (`strength` its speed) or an impact-damage object's (its approach speed).
+void human_take_impact(human_record* h, const vector3& position, const vector3& normal, float strength, object* other);
+// The damage of an object's impact (human_hit_by_object), 0 for no effect.
+float human_object_impact_strength(human_record* h, object* by, const vector3& point, const vector3& normal,
+                                   const vector3& velocity);

@@ -50,7 +50,7 @@ void install_characters() {
   c.character_reaction = human_character_reaction;
   c.take_item_hit = human_take_item_hit;
   c.take_impact = human_take_impact;
-  c.compute_impact_strength = human_compute_impact_strength;
+  c.object_impact_strength = human_object_impact_strength;
   c.apply_damage = human_apply_damage;
   c.bone_count = anim_player_bone_count;
   c.scale = anim_player_scale;

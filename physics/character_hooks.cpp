@@ -9,8 +9,8 @@ void no_stumble(human_record*, int, float) {}
 void no_voice_line(human_record*, int) {}
 void no_meeting(human_record*, object*) {}
 int no_item_hit(human_record*, const vector3&, const vector3&, float) { return -1; }
-void no_impact(human_record*, const vector3&, float) {}
-float no_impact_strength(human_record*, int, object*) { return 0.0f; }
+void no_impact(human_record*, const vector3&, const vector3&, float, object*) {}
+float no_impact_strength(human_record*, object*, const vector3&, const vector3&, const vector3&) { return 0.0f; }
 void no_damage(object*, object*, float, int, object*, uint32_t) {}
 // MINIMAL: the characters' vehicle seats are not built; no human sits in a vehicle until they
 // install the seat look-up.
@@ -34,7 +34,7 @@ character_hooks defaults() {
           .character_reaction = no_meeting,
           .take_item_hit = no_item_hit,
           .take_impact = no_impact,
-          .compute_impact_strength = no_impact_strength,
+          .object_impact_strength = no_impact_strength,
           .apply_damage = no_damage,
           .vehicle_of = no_vehicle,
           .bone_count = no_bones,

@@ -26,9 +26,12 @@ struct character_hooks {
   void (*character_reaction)(human_record* h, object* other);
   // The item hit's result (-1: the hit did not land).
   int (*take_item_hit)(human_record* h, const vector3& position, const vector3& direction, float strength);
-  void (*take_impact)(human_record* h, const vector3& position, float strength);
-  // The strength of a hit of the given kind by the object.
-  float (*compute_impact_strength)(human_record* h, int kind, object* by);
+  // An impact of the other object (a vehicle, or an object that hurts on impact) at the contact.
+  void (*take_impact)(human_record* h, const vector3& position, const vector3& normal, float strength, object* other);
+  // The strength of an object's impact on the human at the contact with the object's velocity
+  // relative to the human (the damage it dealt); 0 for no effect.
+  float (*object_impact_strength)(human_record* h, object* by, const vector3& point, const vector3& normal,
+                                  const vector3& velocity);
   // ---- damage and seats ----
   void (*apply_damage)(object* victim, object* attacker, float amount, int hit_kind, object* weapon, uint32_t flags);
   // The vehicle the human sits in, OBJECT_HANDLE_NONE for none (or for an object that is no human).

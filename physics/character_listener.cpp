@@ -234,7 +234,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     float height = point.y - me->position.y;
     bool backwards = vector3_dot(h->velocity, h->facing) < 0.0f;
     int kind = height > 1.65f ? 5 : height < 0.9f ? (backwards ? 7 : 6) : 0;
-    float strength = character_hooks_get().compute_impact_strength(h, kind, obj);
+    float strength = character_hooks_get().object_impact_strength(h, obj, point, n, w);
     if (controller) upper_touch = upper_body_touch(controller, h, me, obj, point, &strength);
     if (rules && rules->contact_event)
       script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
@@ -251,7 +251,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     if (obj->type == OBJECT_TYPE_VEHICLE) {
       float hs = vector3_length_squared(h->velocity);
       float c = hs > 0.01f && s > 0.01f ? vector3_dot(vector3_normalized_safe(w), h->velocity) / std::sqrt(hs) : 0.0f;
-      character_hooks_get().take_impact(h, point, std::fmax(0.0f, s - 0.5f * h->vehicle_hit_factor * c));
+      character_hooks_get().take_impact(h, point, n, std::fmax(0.0f, s - 0.5f * h->vehicle_hit_factor * c), obj);
       approach = false;
     }
     // 7. Pushing.

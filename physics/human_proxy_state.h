@@ -7,9 +7,8 @@
 // class (characters/human.h), so the object of every human holds it; the controller and the tests
 // set the fields directly.
 //
-// MINIMAL: the characters' impact, stumble and ragdoll reactions are not built: they record in
-// this part that they happened (counts and the last values), and the human-side tests (charge,
-// player push, ragdoll) answer what the part says.
+// The characters' reactions also count in this part that they happened (counts and the last
+// values). MINIMAL: the human-side tests (charge, player push, ragdoll) answer what the part says.
 
 #include <cstdint>
 
@@ -80,7 +79,6 @@ class human_record : public human_actor {
   bool protected_npc = false;
   bool anim_tag_990 = false;
   bool vehicle_related = false;  // points on subtype-1 movers are dropped
-  float impact_strength = 0.0f;  // what the impact computation gives
   int item_hit_result = 0;       // what an item hit answers (-1: missed)
   float vehicle_hit_factor = 1.0f;
   float max_health = 100.0f;

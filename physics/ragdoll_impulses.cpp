@@ -353,11 +353,12 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
     }
   }
   if (!c.other || points == 0) return;
-  if (c.other->subtype == SUBTYPE_IMPACT_DAMAGE) {
-    character_hooks_get().take_impact(h, c.points[0].position, fastest + 0.5f * static_cast<float>(points));
+  if (c.other->subtype == SUBTYPE_IMPACT_DAMAGE || (c.other->type == OBJECT_TYPE_VEHICLE && fastest > 0.0f)) {
+    // The characters turn the impact into damage by their curves (a vehicle's by its speed).
+    character_hooks_get().take_impact(h, c.points[0].position, c.points[0].normal,
+                                      fastest + 0.5f * static_cast<float>(points), c.other);
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
     // MINIMAL: the hit-by-object handling of the human is not built; the script hears of it.
     script_hooks_get().raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
   }
-  // MINIMAL: vehicle impacts and fall damage need the human's damage curve, not built yet.
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "characters/human_impacts.h"
 #include "characters/human_pending_steps.h"
 #include "tests/characters/damage_fixture.h"
 

@@ -8,6 +8,7 @@
 #include "base/job_scheduler.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
+#include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -356,16 +357,29 @@ TEST_F(character_test, impacts_ragdoll_with_untuned_thresholds_and_pushed_crates
   EXPECT_NEAR(result.impulse.x, 5.0f, 1e-4f);
   EXPECT_TRUE(physkit_entity_has_property(b, PHYSICS_PROPERTY_PUSHED_BY_CHARACTER));
 
-  // Any positive strength ragdolls while the tweaks are 0 and the ragdoll test says no.
-  h->impact_strength = 0.01f;
+  // Any positive strength ragdolls while the tweaks are 0 and the ragdoll test says no: the crate
+  // coming at 3 m/s deals e x 0.0008 + sqrt(e) x 0.5 with e = 3² x 10.
+  g_character_tweaks.character_collision_damage_speed_max = 10.0f;
+  physkit_body_set_linear_velocity(b, {-3.0f, 0.0f, 0.0f});
+  human* victim = human_of(c->owner);
+  const float before = victim->hit_points;
   c->listener->object_interaction(nullptr, event, &result);
   EXPECT_EQ(h->ragdoll_entries, 1);
+  const float lost = before - victim->hit_points;
+  EXPECT_GT(lost, 0.0f);
+  EXPECT_FLOAT_EQ(character_hooks_get().object_impact_strength(h, crate, vector3{1.5f, 401.0f, 0.0f},
+                                                               {-1.0f, 0.0f, 0.0f}, {-3.0f, 0.0f, 0.0f}),
+                  90.0f * 0.0008f + std::sqrt(90.0f) * 0.5f)
+      << "the strength is the formula's damage before the window and the difficulty";
   // A ragdoll test that says yes makes a standing human stumble.
   h->ragdoll_state = 0;
   h->ragdoll_test = true;
   c->listener->object_interaction(nullptr, event, &result);
   EXPECT_EQ(h->ragdoll_entries, 1);
   EXPECT_EQ(h->stumbles, 1);
+  EXPECT_GE(victim->hits.reaction_action, 0) << "the stumble plays a hit reaction";
+  EXPECT_FLOAT_EQ(before - victim->hit_points, lost) << "the same blow within the collision window hurts once";
+  g_character_tweaks = character_tweak_values{};
 }
 
 TEST_F(character_test, a_ragdoll_walked_into_takes_the_walkers_approach) {

@@ -1,0 +1,72 @@
+#include "game/hits_wiring.h"
+
+#include "app/gameplay_tables.h"
+#include "camera/camera_shake.h"
+#include "characters/human.h"
+#include "characters/human_burning.h"
+#include "characters/human_hit_hooks.h"
+#include "characters/human_hits.h"
+#include "characters/human_queries.h"
+#include "effects/explosions.h"
+#include "weapons/hit_processing.h"
+#include "weapons/weapon_table.h"
+
+namespace {
+
+float headshot_multiplier(const weapon_info* w) { return w ? w->headshot_multiplier : 1.0f; }
+float ragdoll_chance(const weapon_info* w) { return w ? w->ragdoll_chance : 0.0f; }
+bool is_nano_rifle(const weapon_info* w) { return w && w->weapon_class == WEAPON_CLASS_NANO_RIFLE; }
+const weapon_info* nano_rifle() {
+  static const weapon_info* found = nullptr;
+  if (!found) found = weapon_info_find("nano_rifle");
+  return found;
+}
+float weapon_damage_value(const weapon_info* w) { return w ? w->near_damage.npc : 0.0f; }
+const char* player_hit_shake(const weapon_info* w) {
+  return w && w->player_hit_camera_shake ? w->player_hit_camera_shake->name : nullptr;
+}
+void shake(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
+
+// The body part of a shot: the bone it hit, else the part at the hit point.
+bool character_bullet_hit(object* character, object* shooter, float damage, const shot_record& hit) {
+  human* h = human_of(character);
+  if (!h) return false;
+  human_hit_record r;
+  r.start = hit.start;
+  r.end = hit.end;
+  r.position = hit.hit_point;
+  r.weapon = hit.info;
+  r.body_part =
+      hit.bone >= 0 ? human_body_part_for_bone(h, hit.bone) : human_body_part_at_point(h, hit.hit_point, 0.1f);
+  return take_bullet_hit(h, shooter, damage, r);
+}
+
+void explosion_hits_human(object* target, object* owner_human, int32_t, const vector3& position,
+                          const explosion_info* info, object* owner) {
+  if (human* h = human_of(target)) human_take_explosion_hit(h, owner_human, position, position, info, owner);
+}
+
+bool fires_level_start(int) {
+  burning_init();
+  return true;
+}
+
+}  // namespace
+
+void hits_wiring_install_hooks() {
+  human_hit_hooks& k = human_hit_hooks_get();
+  k.weapon_headshot_multiplier = headshot_multiplier;
+  k.weapon_ragdoll_chance = ragdoll_chance;
+  k.weapon_is_nano_rifle = is_nano_rifle;
+  k.nano_rifle = nano_rifle;
+  k.weapon_damage = weapon_damage_value;
+  k.weapon_player_hit_shake = player_hit_shake;
+  k.camera_shake = shake;
+  hit_processing_hooks_get().character_take_bullet_hit = character_bullet_hit;
+  explosion_hooks_get().human_hit = explosion_hits_human;
+}
+
+bool hits_wiring_install() {
+  hits_wiring_install_hooks();
+  return gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "burning humans", fires_level_start);
+}

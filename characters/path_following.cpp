@@ -350,14 +350,12 @@ bool human_turn_towards(human* h, const vector3& point) {
   const vector3 d = ground_direction(h->position, point);
   h->move_direction = d;
   if (vector3_is_zero(d)) return true;
-  // MINIMAL: body turning is not built: a walker's body faces the point at once.
-  if (h->heading_request.action_group == -1) {
-    matrix33 facing;
-    matrix33_from_forward(facing, d);
-    h->orientation = facing;
-  }
-  const float facing_heading = matrix33_get_heading(h->orientation) + h->heading_request.heading_offset;
   const float wanted = std::atan2(d.x, d.z);
+  // MINIMAL: body turning is not built: a walker's body faces the point at once.
+  vector3 forward{0.0f, 0.0f, 1.0f};
+  vector3_rotate_y(forward, wanted - h->heading_request.heading_offset);
+  matrix33_from_forward(h->orientation, forward);
+  const float facing_heading = matrix33_get_heading(h->orientation) + h->heading_request.heading_offset;
   return std::fabs(angle_difference(wanted, facing_heading)) <= TURNED_ENOUGH;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/anim/anim_controller.h"
+#include "characters/anim_player.h"
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
@@ -18,11 +20,12 @@
 
 namespace {
 
-constexpr uint32_t FRAMES = 420;
+constexpr uint32_t FRAMES = 520;
 constexpr uint32_t PLACE_FRAME = 5;
 constexpr uint32_t START_FRAME = 40;  // they have streamed in and stand on the ground
 constexpr int WALKERS = 2;
-constexpr float DISTANCES[WALKERS] = {8.0f, 12.0f};
+// The demo's clips carry the walker about 0.15 m and the runner about 0.4 m a second.
+constexpr float DISTANCES[WALKERS] = {1.5f, 2.0f};
 constexpr int SUB_STATES[WALKERS] = {HUMAN_SUB_WALK, HUMAN_SUB_RUN};
 const char* const BASE_STATES[WALKERS] = {"walk", "run"};
 // Notes per walker, at walker x NOTE_STRIDE.
@@ -31,6 +34,7 @@ constexpr int NOTE_PLACED = 0, NOTE_STARTED = 1, NOTE_BASE_SEEN = 2, NOTE_ARRIVE
               NOTE_RADIUS_MM = 5, NOTE_TRAVELLED_MM = 6;
 
 object_handle g_handles[WALKERS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+anim_player g_players[WALKERS];
 vector3 g_start[WALKERS];
 vector3 g_target[WALKERS];
 float g_radius[WALKERS] = {};
@@ -52,7 +56,13 @@ void place_all() {
   for (int i = 0; i < WALKERS; ++i) {
     const vector3 at{centre.x, centre.y + 0.5f, centre.z + 4.0f * static_cast<float>(i)};
     npc* n = place_one(at);
+    // The human's object operations do not make its character instance yet: the test makes it and
+    // streams it in (rig, animation player and body), and hands the rig's player to the human.
     if (!n || !human_create_character_instance(n) || !human_stream_in_out(n, true)) continue;
+    const anim_controller* c = human_anim_controller(n);
+    if (!c) continue;
+    g_players[i].handle = c->player;
+    n->anim = &g_players[i];
     g_handles[i] = n->handle;
     note(i, NOTE_PLACED) = 1;
   }

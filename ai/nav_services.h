@@ -1,11 +1,17 @@
 #pragma once
-// What the world asks of navigation: rebuilding the detours around a mover, preparing a terrain's
-// navigation mesh.
+// What the world and the characters ask of navigation: rebuilding the detours around a mover,
+// preparing a terrain's navigation mesh, the movement-time housekeeping, and the paths, cells and
+// arc turns of path following.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/vector.h"
+
+class human;
 class object;
+struct human_path_state;
+struct nav_cell_handle;
 
 // MINIMAL: the navigation mesh is not built; rebuilding does nothing.
 void object_mover_nav_detours_rebuild(object* mover);
@@ -17,3 +23,14 @@ void nav_mesh_prepare(const uint8_t* image, size_t image_size, uint32_t offset);
 // MINIMAL: the navigation mesh is not built: the movement-time and stuck bookkeeping over all
 // non-player characters at the start of their think pass does nothing.
 void nav_npc_housekeeping();
+
+constexpr float NAV_FLAT_CELL_SIZE = 4.0f;
+constexpr float NAV_STRAIGHT_STEP = 8.0f;
+
+// MINIMAL: the navigation mesh is not built: a path is the straight line from `from` to `to` laid
+// over the terrain, a waypoint every 8 m (the last at `to`), each in its cell of a flat 4 m grid.
+// False for a non-finite end or when `to` is within 1 cm of `from`.
+bool nav_plan_straight_path(human* h, const vector3& from, const vector3& to, int option_a, int option_b,
+                            human_path_state* out);
+// MINIMAL: the navigation mesh is not built: the cell of a point is its square of the flat grid.
+bool nav_find_flat_cell(const vector3& point, const nav_cell_handle& hint, nav_cell_handle* out);

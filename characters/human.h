@@ -18,6 +18,7 @@
 #include "characters/human_hit_state.h"
 #include "characters/human_locomotion_state.h"
 #include "characters/human_voice.h"
+#include "characters/path_following.h"
 #include "physics/human_proxy_state.h"
 
 class npc;
@@ -161,6 +162,16 @@ class human : public human_record {
   timestamp ragdoll_timer;
   timestamp ragdoll_retry_timer;
   object_handle ragdoll_rest_object = OBJECT_HANDLE_NONE;
+  // The standing-spot search's ring of the last standing positions (-1: none written yet).
+  vector3 standing_ring[3];
+  int32_t standing_ring_index = -1;
+  // Jumps (characters/human_services.h): the player's jump timer and buffered jump, and when the
+  // last plain jump started.
+  timestamp jump_timer;
+  timestamp jump_time;
+  bool jump_buffered = false;
+  // Path following (characters/path_following.h).
+  human_path_state path;
   // The AI-facing commands (characters/human_queries.h); the looked-at object is `look_target`.
   vector3 look_point;
   float look_turn_speed = 0.0f;
@@ -196,6 +207,10 @@ class human : public human_record {
   int32_t action_node_capacity = HUMAN_ACTION_NODES_MAX;
   int32_t action_node_count = 0;
   int32_t current_action_node = -1;
+  int32_t action_node_variant = 0;  // the animation variant of the first claimed node
+  int32_t action_node_reserved = 0;
+  timestamp action_node_timer;  // when the use of the current node may end
+  uint8_t action_node_flag = 1;
   object_handle attached_effects[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
   int32_t team = -1;
   // The voice line being spoken.

@@ -22,6 +22,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
+#include "characters/human_services.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -402,7 +403,7 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   }
   // 9.
   if ((!game_is_multiplayer() || is_host()) && (victim_player || attacker_player))
-    human_log_kill(victim, attacker, kind, weapon);
+    human_log_kill_of(victim, attacker, kind, weapon);
   // 10.
   if (victim->human_flags[1] & HUMAN_F1_ON_LADDER) human_ladder_detach(victim);
   human_render_clear_first_flag(victim);

@@ -21,6 +21,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
+#include "characters/standing_spot.h"
 #include "characters/teams.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
@@ -348,7 +349,7 @@ void human_stop_body(human* h) {
 
 void human_record_standing_spot(human* h) {
   if (!h || h->hit_points <= 0.0f) return;
-  human_record_standing_position(h, h->position);
+  human_record_standing_position(h);
 }
 
 bool human_snap_to_ground(human* h) {

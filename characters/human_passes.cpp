@@ -22,6 +22,7 @@
 #include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"

@@ -19,21 +19,10 @@ void players_update_pass(float frame_time);
 void players_rig_update_pass(float frame_time);
 // MINIMAL: weapon handling: the players' weapon pass does nothing.
 void players_weapon_pass(float frame_time);
-// MINIMAL: the standing-spot search: the ring of recent standing positions keeps nothing.
-void human_record_standing_position(human* h, const vector3& position);
-// MINIMAL: the human services: the turret aim update does nothing.
-void human_update_turret_aim(human* h);
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.
 void human_clear_turret_aim_states(human* h);
 // MINIMAL: facial animation: the face channels are not updated.
 void human_face_update(human* h);
-// MINIMAL: human services: the hit-zone map and the body capsule test, given here in full until
-// the human services take them over.
-int hit_zone_body_part(int part);
-bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b, float r);
-// MINIMAL: standing-spot search: the start point (the position without one) when nothing of the
-// physics world overlaps a standing human's box there; no other spot is looked for.
-bool human_find_standing_spot(vector3* out, human* h, float radius, const vector3* start);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
 // MINIMAL: grenades and thrown items: no throw is interrupted, nothing is dropped (false).
@@ -79,8 +68,6 @@ void human_end_cover(human* h, int how);
 bool player_in_mount_state(const player* p);
 // MINIMAL: the player's jetpack: the update does nothing.
 void player_update_jetpack(player* p, int mode);
-// MINIMAL: the human services: the kill record of the metrics log is not written.
-void human_log_kill(human* victim, object* attacker, int kind, const weapon_info* weapon);
 // MINIMAL: cover links and turret operation: leaving a turret does nothing.
 void human_dismount_turret(human* h);
 // MINIMAL: level objects: a turret's re-use timer is not kept.

@@ -18,6 +18,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
+#include "characters/standing_spot.h"
 #include "physics/contact_record.h"
 #include "physics/physics_kit_view.h"
 #include "physics/queries.h"

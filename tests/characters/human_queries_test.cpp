@@ -11,6 +11,7 @@
 #include "characters/human.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_services.h"
 #include "characters/human_vehicle.h"
 #include "render/assets/mesh_libraries.h"
 #include "tests/world/world_fixture.h"

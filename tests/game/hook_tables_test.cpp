@@ -34,9 +34,11 @@
 #include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_services.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
+#include "characters/path_following.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -133,8 +135,10 @@ const char* const TABLES[] = {
     "human_damage_hooks",
     "human_hit_hooks",
     "human_movement_hooks",
+    "human_nav_hooks",
     "human_query_hooks",
     "human_ragdoll_hooks",
+    "human_services_hooks",
     "human_vehicle_hooks",
     "human_pass_services",
     "human_pass_table",
@@ -396,12 +400,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, player_move_vector), "the player object"},
     {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
-    {SLOT(human_movement_hooks, path_exists), "the path following"},
-    {SLOT(human_movement_hooks, path_advance), "the path following"},
-    {SLOT(human_movement_hooks, path_has_jump_link), "the path following"},
-    {SLOT(human_movement_hooks, path_release), "the path following"},
-    {SLOT(human_movement_hooks, start_path_move), "the human services"},
     {SLOT(human_movement_hooks, leave_cover), "the cover links"},
+    {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},
+    {SLOT(human_nav_hooks, arc_steer_point), "the navigation mesh"},
+    {SLOT(human_nav_hooks, straight_reachable), "the navigation mesh"},
+    {SLOT(human_nav_hooks, detour_at), "the navigation mesh"},
+    {SLOT(human_nav_hooks, detour_release), "the navigation mesh"},
+    {SLOT(human_nav_hooks, path_check), "the navigation mesh"},
+    {SLOT(human_nav_hooks, steer), "the navigation mesh"},
+    {SLOT(human_services_hooks, exit_vehicle), "the vehicles subsystem"},
+    {SLOT(human_services_hooks, ai_forget_position), "the AI subsystem"},
+    {SLOT(human_services_hooks, seat_shows_rider), "the vehicles subsystem"},
     {SLOT(human_movement_hooks, blend_up), "the root motion"},
     {SLOT(human_movement_hooks, render_instance_ready), "the character instance"},
     {SLOT(human_movement_hooks, play_landing_sound), "the audio subsystem"},

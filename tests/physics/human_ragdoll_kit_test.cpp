@@ -15,6 +15,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
+#include "characters/standing_spot.h"
 #include "game/physics_wiring.h"
 #include "physics/human_proxy_state.h"
 #include "physics/ragdoll_slots.h"
@@ -173,6 +174,36 @@ TEST_F(human_ragdoll_kit_test, with_every_slot_held_and_none_to_steal_the_human_
   EXPECT_EQ(recording_kit::destroyed[0], late);
 }
 
+TEST_F(human_ragdoll_kit_test, one_knocked_down_against_a_wall_gets_up_at_a_free_spot_beside_it) {
+  ground({50.0f, 299.5f, 50.0f});
+  owner_object wall_owner;
+  wall_owner.handle = 0x998;
+  wall_owner.position = {50.55f, 301.5f, 50.0f};
+  physkit_body_create_info info;
+  physkit_body_init_defaults(&info);
+  info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  info.box_size = {0.5f, 3.0f, 8.0f};  // its face at x 50.3
+  info.position = wall_owner.position;
+  info.motion_type = KIT_MOTION_FIXED;
+  info.filter_info = collision_filter_make(0, 0);
+  body_handle wall = physkit_rigid_body_create(info);
+  ground_.push_back(wall);
+  physics_entity_add_flush();
+  kit_object_set_property(wall, PHYSICS_PROPERTY_OWNER, uint64_t(uintptr_t(&wall_owner)));
+  human* h = make(OBJECT_SUBTYPE_NPC, {50.1f, 300.0f, 50.0f});
+  ASSERT_TRUE(human_enter_ragdoll(h, true, 4));
+  int n = 0;
+  for (; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_NONE; ++n) frame(h);
+  ASSERT_LT(n, MAX_STEPS) << "the human never stood up again";
+  EXPECT_LT(h->position.x, 50.3f - 0.35f + 1e-3f) << "it stands clear of the wall";
+  EXPECT_NEAR(h->position.y, 300.0f, 0.05f);
+  standing_candidate here;
+  here.point = h->position;
+  here.ignore = h->handle;
+  standing_candidate_test(&here, h->position);
+  EXPECT_EQ(here.status, STANDING_FREE);
+}
+
 // A fixed slab over the human's standing box, owned by an object: no standing spot is free.
 struct blocked_spot {
   owner_object owner;
@@ -231,7 +262,13 @@ TEST_F(human_ragdoll_kit_test, without_a_standing_spot_the_body_keeps_lying_and_
   EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << "still lying";
   EXPECT_EQ(h->move_kind, HUMAN_KIND_RAGDOLLED);
   EXPECT_EQ(g_loss.explosions, 0);
-  // Once dead, the wider searches fail too and now and then the body is cleared by an explosion.
+  // Once dead, the wider searches fail too (the slab now reaches past the floor, so no spot within
+  // 12 m is free) and now and then the body is cleared by an explosion.
+  info.box_size = {30.0f, 0.4f, 30.0f};
+  body_handle wide = physkit_rigid_body_create(info);
+  ground_.push_back(wide);
+  physics_entity_add_flush();
+  kit_object_set_property(wide, PHYSICS_PROPERTY_OWNER, uint64_t(uintptr_t(&block.owner)));
   h->hit_points = 0.0f;
   h->move_kind = HUMAN_KIND_RAGDOLLED;
   const vector3 at = h->position;

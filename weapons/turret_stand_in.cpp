@@ -18,13 +18,15 @@ turret_stand_in* find(object_handle handle) {
 }  // namespace
 
 turret_stand_in* turret_stand_in_get(object_handle turret) {
-  const object* obj = object_from_handle(turret);
-  if (!obj || obj->type != OBJECT_TYPE_TURRET) return nullptr;
+  const class turret* real = turret_from_handle(turret);
+  if (!real) return nullptr;
   if (turret_stand_in* t = find(turret)) return t;
   if (g_count >= TURRET_STAND_IN_CAPACITY) return nullptr;
   turret_stand_in* t = &g_turrets[g_count++];
   *t = turret_stand_in{};
   t->handle = turret;
+  t->pose.low_bound = real->yaw_min;
+  t->pose.high_bound = real->yaw_max;
   return t;
 }
 

@@ -1,17 +1,18 @@
 #pragma once
-// MINIMAL: turrets: the "turret" class (object type 6) runs over the generic class, so what its
-// operator reads and writes (yaw bounds, mount info, the shuffle state) and its rounds are kept
-// here, one record per turret object, until the turret class takes them over. The operator's
-// primary weapon faces the turret's forward axis turned by the yaw offset.
+// MINIMAL: turret aiming and operators are not built: what a turret's operator reads and writes
+// (mount info, the shuffle state, the yaw offset) and its rounds are kept here, one record per
+// turret object, until the turret's aiming takes them over. The yaw bounds start from the
+// turret's own limits. The operator's primary weapon faces the turret's forward axis turned by the
+// yaw offset.
 
 #include <cstdint>
 
 #include "characters/human_services.h"
+#include "weapons/turret.h"
 #include "world/object_handle.h"
 
 class human;
 
-constexpr uint8_t OBJECT_TYPE_TURRET = 6;
 constexpr int TURRET_STAND_IN_CAPACITY = 66;  // the "turret" row's
 constexpr int32_t TURRET_STAND_IN_ROUNDS = 200;
 

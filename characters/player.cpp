@@ -242,7 +242,7 @@ bool player_stream_in_out(player* p, bool in) {
   if (!p) return false;
   if (!p->human::stream_in_out(in) || !human_stream_in_out(p, in)) return false;
   if (!in) return true;
-  if (!g_first_stream_in_sent && p == g_local) {
+  if (!g_first_stream_in_sent && p->handle == local_player_handle()) {
     player_metrics_event_2(p);
     g_first_stream_in_sent = true;
   }

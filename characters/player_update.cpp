@@ -190,10 +190,9 @@ void player_zoom_update(player* p) {
     p->zoom_air_timer = timestamp{};
     return;
   }
-  vector3 body;
-  human_get_body_velocity(p, &body);
-  const bool airborne =
-      !human_on_ground(p) && !riding(p) && std::fabs(body.y) > PLAYER_AIRBORNE_VERTICAL_SPEED && p->controller;
+  // The body's velocity of the last physics step.
+  const bool airborne = p->controller && !human_on_ground(p) && !riding(p) &&
+                        std::fabs(p->loco.body_velocity.y) > PLAYER_AIRBORNE_VERTICAL_SPEED;
   const bool falling = p->move_mode == HUMAN_MODE_TAKE_OFF;
   if ((!airborne && !falling) || !timestamp_valid(p->zoom_air_timer)) {
     human_refresh_alert_timer(p, PLAYER_ZOOM_ALERT_MS, false);

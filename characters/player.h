@@ -102,6 +102,8 @@ class player : public human {
   // ---- object operations ----
   const char* get_class_name() override { return "player"; }
   bool serialize_prop_block(prop_block* block, bool read) override;
+  // The player is saved through its transform and sections, never in its zone's state.
+  int get_save_kind() override { return SAVE_KIND_NONE; }
   virtual bool is_in_own_zone() { return false; }
   bool stream_in_out(bool in) override;
   void detach_all() override;

@@ -3,9 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/anim/anim_controller.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_movement.h"
 #include "characters/player_steering.h"
+
+namespace {
+
+// A body turn holds the stick back only while its action plays: once the action is gone (a landing
+// that ended) nothing would ever complete the request and the stick would stay held for good.
+void drop_finished_body_turn(player* p) {
+  human_heading_request& request = p->heading_request;
+  if (request.action_group == -1) return;
+  const anim_controller* c = human_anim_controller(p);
+  if (!c || anim_controller_find_slot(request.action_group, c) < 0) request.action_group = -1;
+}
+
+}  // namespace
 
 vector3 player_controls_world_stick(float stick_x, float stick_y, const vector3& camera_forward) {
   vector3 forward{camera_forward.x, 0.0f, camera_forward.z};
@@ -32,6 +47,7 @@ void player_controls_apply(player* p, const player_move_request& request) {
     else
       human_crouch(p);
   }
+  drop_finished_body_turn(p);
   human_apply_move_input(p, x, y, request.sprint, false);
   // MINIMAL: the jump start of the human services is not built; the jump button does nothing yet.
   const vector3 stick = player_controls_world_stick(x, y, player_hooks_get().camera_forward());

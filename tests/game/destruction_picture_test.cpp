@@ -37,6 +37,7 @@
 #include "world/camera_position.h"
 #include "world/level/world_startup.h"
 #include "world/materials.h"
+#include "world/player_services.h"
 #include "world/world.h"
 
 namespace {
@@ -158,6 +159,8 @@ picture_result run_in_fork(const std::string& home, const std::string& capture, 
     close(fds[0]);
     setenv("ZVK_HOME", home.c_str(), 1);
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_DEMO_CAMERA", "1", 1);  // the probes are placed through the demo pose
+    stream_follow_player() = false;
     setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
     shell_test::reset_shell();
     if (game_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&

@@ -8,6 +8,7 @@
 #include "app/metrics.h"
 #include "base/cfile.h"
 #include "base/frame_timer.h"
+#include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/character_table.h"

@@ -1,5 +1,7 @@
 #include "camera/demo_camera.h"
 
+#include <cstdlib>
+
 #include "app/tweak.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
@@ -20,8 +22,18 @@ const tweak_registration DEMO_FOV_TWEAK("Demo_camera_fov", &g_demo_fov, TWEAK_ST
 
 }  // namespace
 
+bool& game_camera_demo_hold() {
+  static bool hold = false;
+  return hold;
+}
+
+bool game_camera_demo_held() {
+  const char* env = std::getenv("ZVK_DEMO_CAMERA");
+  return game_camera_demo_hold() || (env && env[0] == '1');
+}
+
 void game_camera_demo_apply() {
-  if (object_from_handle(local_player_handle())) return;
+  if (!game_camera_demo_held() && object_from_handle(local_player_handle())) return;
   camera_external_hold({g_demo_x, g_demo_y, g_demo_z}, g_demo_yaw, g_demo_pitch, g_demo_fov);
   camera_publish();
 }

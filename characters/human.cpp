@@ -6,6 +6,7 @@
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/npc.h"
+#include "characters/player_pool.h"
 #include "render/scene/render_world.h"
 #include "world/object_classes.h"
 #include "world/object_pool.h"
@@ -19,28 +20,6 @@ const vector3 LOCAL_BOX_MAX{0.5f, 1.9f, 0.5f};
 constexpr float OFF_SCREEN_CENTRE_HEIGHT = 0.85f;
 constexpr float OFF_SCREEN_RADIUS = 1.25f;
 constexpr int TEAM_LAST = 3;
-
-object_class_pool<player, HUMAN_PLAYER_POOL> g_players("player");
-
-// Each human handed out is in play until it goes back to its pool.
-template <typename T, uint16_t N, object_class_pool<T, N>& P>
-world_class_pool pool_of() {
-  world_class_pool pool;
-  pool.alloc = [](const world_class_row* row) -> object* {
-    T* obj = P.take();
-    if (!obj) return nullptr;
-    obj->bind_class(row, [](object* o) {
-      human_unregister(static_cast<T*>(o));
-      P.give_back(o);
-    });
-    human_register(obj);
-    return obj;
-  };
-  pool.used = []() -> int { return static_cast<int>(P.pool().used_count()); };
-  pool.pool_bytes = object_class_pool<T, N>::BYTES;
-  pool.capacity = N;
-  return pool;
-}
 
 // The rig is bound when the human has an animation player with a rig.
 bool rig_bound(const human* h) { return h->anim && anim_player_has_rig(h->anim); }
@@ -171,6 +150,4 @@ player* player_from_handle(object_handle handle) {
   return h && h->subtype == OBJECT_SUBTYPE_PLAYER ? dynamic_cast<player*>(h) : nullptr;
 }
 
-bool human_classes_install() {
-  return npc_class_install() && world_class_pool_install("player", pool_of<player, HUMAN_PLAYER_POOL, g_players>());
-}
+bool human_classes_install() { return npc_class_install() && world_class_pool_install("player", player_pool_class()); }

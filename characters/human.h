@@ -245,17 +245,6 @@ class human : public human_record {
   human_hit_state hits;     // impacts, hits and burning (characters/human_impacts.h)
 };
 
-// MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon
-// switch (0 none, 1 sprint-lowered, 2 fine aim, 3 scope).
-class player : public human {
- public:
-  const char* get_class_name() override { return "player"; }
-  int32_t zoom_mode = 0;
-  int32_t previous_zoom_mode = 0;
-
-  player_damage_state player_damage;
-};
-
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat
 // given back, the voice line's sound stopped.
 void human_on_destroy(human* h);
@@ -278,3 +267,6 @@ player* player_from_handle(object_handle handle);
 // Puts the class pools of "npc" and "player" in place of the world's generic ones (before the
 // world's classes register); each object taken is entered among the humans in play.
 bool human_classes_install();
+
+// The player class derives from the human (after it, so every includer of the human has it).
+#include "characters/player.h"  // IWYU pragma: export

@@ -24,6 +24,7 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
+#include "characters/player_update.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"
 #include "world/district_control.h"

@@ -10,23 +10,7 @@
 #include "world/inventory_items.h"
 #include "world/world.h"
 
-namespace {
 
-// Every player of the world in list order, being destroyed or not.
-void for_each_player(void (*visit)(human* h, float frame_time), float frame_time) {
-  world& w = world_main();
-  if (!w.objects) return;
-  const world_object_list& list = w.subtype_lists[OBJECT_SUBTYPE_PLAYER];
-  for (int i = 0; i < list.count; ++i) {
-    human* h = human_of(w.objects[list.items[i]]);
-    if (h && h->subtype == OBJECT_SUBTYPE_PLAYER) visit(h, frame_time);
-  }
-}
-
-}  // namespace
-
-void players_update_pass(float frame_time) { for_each_player(human_think_update, frame_time); }
-void players_rig_update_pass(float frame_time) { for_each_player(human_update_rig, frame_time); }
 void players_weapon_pass(float) {}
 void human_clear_turret_aim_states(human*) {}
 void human_face_update(human*) {}

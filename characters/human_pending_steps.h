@@ -13,10 +13,6 @@ class object;
 class player;
 struct weapon_info;
 
-// MINIMAL: the player per-frame update: the think update of each player only.
-void players_update_pass(float frame_time);
-// MINIMAL: the player per-frame update: the players' rig updates only.
-void players_rig_update_pass(float frame_time);
 // MINIMAL: weapon handling: the players' weapon pass does nothing.
 void players_weapon_pass(float frame_time);
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.

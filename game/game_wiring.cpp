@@ -17,6 +17,7 @@
 #include "game/locomotion_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
+#include "game/player_wiring.h"
 #include "game/render_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/weapons_wiring.h"
@@ -34,6 +35,7 @@ bool game_wiring_install() {
       effects_wiring_install,  glass_wiring_install,    weapons_wiring_install,      explosion_wiring_install,
       movement_wiring_install, hit_wiring_install,      equipment_wiring_install,    locomotion_wiring_install,
       damage_wiring_install,   controls_wiring_install, hits_wiring_install,         spots_wiring_install,
+      player_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -1,7 +1,6 @@
 #include "game/world_level_wiring.h"
 
 #include "app/level_flow.h"
-#include "characters/player_create.h"
 #include "destruction/chunk_file.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/object_mover.h"
@@ -46,10 +45,5 @@ void world_level_wiring_install_hooks() {
 
 bool world_level_wiring_install() {
   world_level_wiring_install_hooks();
-  level_player_install({player_set_start, player_forget});
-  saved_world_player_install({player_save_transform, player_settle_action});
-  level_world flow = level_world_get();
-  flow.player_create = player_create;
-  level_world_install(flow);
   return true;
 }

@@ -26,6 +26,7 @@ class object_class_pool {
     pool_.free(obj);
   }
   const locked_pool& pool() const { return pool_; }
+  locked_pool& pool() { return pool_; }
 
   // Bytes the pool takes (records, links and state bytes).
   static constexpr int32_t BYTES = static_cast<int32_t>((sizeof(T) + sizeof(index_link) + 1) * N);

@@ -12,6 +12,8 @@
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim_rig_registry.h"
+#include "characters/human.h"
+#include "characters/human_anim.h"
 #include "tests/game/demo_game.h"
 
 namespace {
@@ -54,8 +56,10 @@ int32_t weight_note(const char* clip) {
 void drive_humanoid(float) {
   if (!g_demo.notes[DRIVE_NOTE_SEEN]) {
     g_demo.notes[DRIVE_NOTE_SEEN] = 1;
-    g_demo.notes[DRIVE_NOTE_RING] = anim_controllers_free_count();
-    g_demo.notes[DRIVE_NOTE_INSTANCES] = anim_instances_free_count();
+    // Beside the free ones, the local player holds one controller and one instance.
+    const int held = local_player_get() && human_anim_controller(local_player_get()) ? 1 : 0;
+    g_demo.notes[DRIVE_NOTE_RING] = anim_controllers_free_count() + held;
+    g_demo.notes[DRIVE_NOTE_INSTANCES] = anim_instances_free_count() + held;
     g_demo.notes[DRIVE_NOTE_FRAME_US] = static_cast<int32_t>(std::lround(frame_time_step() * 1e6f));
     g_controller = anim_controller_alloc("demo_human");
     g_player = anim_player_alloc(anim_rig_get("demo_human.rig"), 0);

@@ -50,8 +50,13 @@ void observe(float) {
 }
 
 class camera_wiring : public demo_game {};
+// The demo pose's cases: the camera holds it although the local player exists.
+class camera_demo_pose : public demo_game {
+ protected:
+  camera_demo_pose() { demo_camera_ = true; }
+};
 
-TEST_F(camera_wiring, the_camera_is_published_every_frame_and_handed_to_the_renderer) {
+TEST_F(camera_demo_pose, the_camera_is_published_every_frame_and_handed_to_the_renderer) {
   const demo_result r = run("demo_explosion.txt", FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   const int seen = r.notes[NOTE_FRAMES_SEEN];

@@ -25,6 +25,7 @@
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
+#include "world/player_services.h"
 
 constexpr int DEMO_PLACES = 128;
 constexpr int DEMO_NOTES = 32;
@@ -133,6 +134,10 @@ class demo_game : public ::testing::Test {
     return out;
   }
 
+  // The runs view the demo pose: the camera holds it although the local player exists, and the
+  // world streams around the camera rather than the player (the cases that move the camera).
+  bool demo_camera_ = false;
+
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
   // number of them.
   int job_workers_ = 2;
@@ -142,6 +147,10 @@ class demo_game : public ::testing::Test {
   void run_here(const char* script, uint32_t frames, world_pass_fn pass) {
     g_demo = demo_result{};
     setenv("ZVK_HOME", home_.path.c_str(), 1);
+    if (demo_camera_) {
+      setenv("ZVK_DEMO_CAMERA", "1", 1);
+      stream_follow_player() = false;
+    }
     base_steps_set_job_workers(job_workers_);
     shell_test::reset_shell();
     destruction_counts_reset();

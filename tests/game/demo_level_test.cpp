@@ -64,7 +64,10 @@ void record_movers(float) {
   }
 }
 
-class demo_level : public demo_game {};
+class demo_level : public demo_game {
+ protected:
+  demo_level() { demo_camera_ = true; }
+};
 
 TEST_F(demo_level, two_runs_of_the_charge_break_the_tower_identically) {
   const demo_result first = run("demo_explosion.txt", FRAMES, record_movers);

@@ -17,6 +17,7 @@
 
 #include "app/entry.h"
 #include "app/gameplay.h"
+#include "app/level_flow.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "app/tweak.h"
@@ -37,6 +38,7 @@
 #include "world/camera_position.h"
 #include "world/level/world_startup.h"
 #include "world/materials.h"
+#include "world/player_services.h"
 #include "world/world.h"
 
 namespace {
@@ -147,6 +149,14 @@ bool camera_rows_step() {
 
 // One run in a forked copy of this process: the executable's registrations, the demo camera rows,
 // the observer, the script (none when null), and the last frame captured to `capture`.
+// The level flow's player creation replaced (after the game's wiring).
+bool without_local_player(bool (*create)()) {
+  level_world flow = level_world_get();
+  flow.player_create = create;
+  level_world_install(flow);
+  return true;
+}
+
 picture_result run_in_fork(const std::string& home, const std::string& capture, const char* script, uint32_t frames) {
   picture_result out;
   int fds[2];
@@ -158,9 +168,15 @@ picture_result run_in_fork(const std::string& home, const std::string& capture, 
     close(fds[0]);
     setenv("ZVK_HOME", home.c_str(), 1);
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_DEMO_CAMERA", "1", 1);  // the probes are placed through the demo pose
+    stream_follow_player() = false;
     setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
     shell_test::reset_shell();
-    if (game_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&
+    // The picture's debris comes to rest as it did before the demo had a local player, whose body
+    // would join the physics world.
+    const auto no_player = [] { return true; };
+    if (game_wiring_install() && without_local_player(no_player) &&
+        startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&
         world_pass_add(WORLD_PASS_CHECKPOINT, "picture observer", observe)) {
       std::string program = "zvk", option = "-script", name = script ? script : "";
       char* argv[] = {program.data(), option.data(), name.data()};

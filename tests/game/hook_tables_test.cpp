@@ -39,6 +39,7 @@
 #include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
+#include "characters/player.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -163,6 +164,7 @@ const char* const TABLES[] = {
     "physics_kit_view",
     "physics_world_hooks",
     "player_input_hooks",
+    "player_hooks",
     "projectile_services",
     "render_effect_hooks",
     "render_glue_hooks",
@@ -233,7 +235,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
     {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
-    {SLOT(camera_subject_hooks, player_state), "the characters subsystem"},
     {SLOT(camera_subject_hooks, aim_assist), "the characters subsystem"},
     {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
     {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
@@ -394,11 +395,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_damage_hooks, walker_piloted), "the vehicles subsystem"},
     {SLOT(human_damage_hooks, vehicle_queue_damage), "the vehicles subsystem"},
     {SLOT(human_damage_hooks, vehicle_map_icon_remove), "the vehicles subsystem"},
-    {SLOT(human_movement_hooks, player_zoom_mode), "the player object"},
-    {SLOT(human_movement_hooks, player_set_zoom_mode), "the player object"},
     {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
-    {SLOT(human_movement_hooks, player_move_vector), "the player object"},
     {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
+    {SLOT(player_hooks, super_sprint_cheat), "the cheats"},
+    {SLOT(player_hooks, activity_vetoes_hit_timer), "the activities subsystem"},
+    {SLOT(player_hooks, district_message), "the HUD"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
     {SLOT(human_movement_hooks, leave_cover), "the cover links"},
     {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},

@@ -116,6 +116,9 @@ void observe(float) {
     for (int b = 0; b < anim_player_get_bone_count(player); ++b)
       sum += std::fabs(model[b].position.x) + std::fabs(model[b].position.y) + std::fabs(model[b].orientation.up.z);
   }
+  // The local player's bone block comes from the same pool.
+  if (const player* p = local_player_get())
+    if ((p->human_flags[1] & HUMAN_F1_POSE_NEEDED) && p->loco.skipped_frames == 0) ++with_bones;
   g_demo.notes[NOTE_POSED] = posed;
   g_demo.notes[NOTE_ACTIVE] = thinking;
   g_demo.notes[NOTE_WITH_BONES] = with_bones;

@@ -92,6 +92,7 @@ resize_result run_in_fork(const std::string& home, const std::string& capture) {
     close(fds[0]);
     setenv("ZVK_HOME", home.c_str(), 1);
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_DEMO_CAMERA", "1", 1);  // the probes are placed through the demo pose
     shell_test::reset_shell();
     if (game_wiring_install() &&
         startup_hook_insert_before(STARTUP_FIRST_INIT, "renderer", "small window", small_window_step) &&

@@ -12,7 +12,6 @@
 #include "app/startup.h"
 #include "app/stream2.h"
 #include "base/cfile.h"
-#include "characters/player_create.h"
 #include "game/world_level_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
@@ -53,6 +52,20 @@ const char K_ZONE[] = R"(<zone>
 </zone>
 )";
 
+// The level's local player as the characters keep it: the start the level gives is its transform.
+bool g_player_placed = false;
+vector3 g_player_start;
+void player_start_at(const vector3& position) {
+  g_player_placed = true;
+  g_player_start = position;
+}
+void player_gone() { g_player_placed = false; }
+bool player_transform(save_transform* out) {
+  if (!g_player_placed) return false;
+  out->position = g_player_start;
+  return true;
+}
+
 class level_e2e_test : public world_test {
  protected:
   void SetUp() override {
@@ -67,6 +80,8 @@ class level_e2e_test : public world_test {
     game_state_queue_clear();
     ASSERT_TRUE(level_start_register());
     ASSERT_TRUE(world_level_wiring_install());
+    level_player_install({player_start_at, player_gone});
+    saved_world_player_install({player_transform, nullptr});
     app_set_message_box([](const char*, const char*) {});
   }
   void TearDown() override {
@@ -139,8 +154,8 @@ TEST_F(level_e2e_test, a_two_zone_territory_starts_from_the_last_level_file_and_
   ASSERT_NE(start->container, nullptr);
   EXPECT_EQ(stream2_container_state(start->container), STREAM2_LOADED) << stream2_container_error(start->container);
   EXPECT_EQ(start->state, ZONE_STATE_OBJECTS_CREATED);
-  EXPECT_TRUE(player_exists());
-  EXPECT_FLOAT_EQ(player_position().x, c88.x + 10);  // the initial-spawn player start
+  EXPECT_TRUE(g_player_placed);
+  EXPECT_FLOAT_EQ(g_player_start.x, c88.x + 10);  // the initial-spawn player start
   for (int i = 0; i < 5; ++i) {
     world_update(w_, false);
     stream2_pump();
@@ -453,8 +468,9 @@ TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_a
       {"timeout", "120", build_paths::game_path()},
       {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20", "ZVK_DATA=" + dir_.path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (const char* line : {"zvk: territory terr started in zone terr_08_08: 3 zones (", "), 4 objects\n",
-                           "zvk: territory terr released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
+  for (const char* line :
+       {"zvk: territory terr started in zone terr_08_08: 3 zones (", "), 5 objects\n",  // with the local player
+        "zvk: territory terr released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
   // The physics world was stepped in the level's frames (one step a gameplay frame).
   const size_t at = r.out.find("zvk: physics world created, stepped ");

@@ -1,0 +1,437 @@
+#include "characters/player.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/gameflow.h"
+#include "app/metrics.h"
+#include "app/telemetry.h"
+#include "base/cfile.h"
+#include "base/clock.h"
+#include "base/hook_table.h"
+#include "base/message.h"
+#include "characters/character_table.h"
+#include "characters/human_instance.h"
+#include "characters/human_movement.h"
+#include "characters/player_pool.h"
+#include "platform/online.h"
+#include "world/districts.h"
+#include "world/human_actor.h"
+#include "world/level/saved_world.h"
+#include "world/object.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int32_t LOCK_STATE_FULL_MS = 2000;
+constexpr int32_t LOCK_STATE_HALF_MS = 500;
+constexpr int32_t MULTI_TEAM_DEFAULT = 2;
+constexpr uint32_t HUMAN_STATE_MULTI = 0x1;
+constexpr uint32_t HUMAN_STATE_RESET_CLEAR = 0x200 | 0x400;
+constexpr uint32_t HUMAN_F0_RESET_CLEAR = 0x20;
+constexpr uint32_t HUMAN_F3_RESET_CLEAR = 0x400000;
+constexpr const char* PLAYER_ENTRY = "zvk_PC";
+constexpr const char* PLAYER_ENTRY_DLC = "zvk_PC_DLC";
+
+player* g_local = nullptr;
+vector3 g_start{};
+bool g_first_stream_in_sent = false;
+
+float full_move_speed(const human*) { return 1.0f; }
+bool no_cheat() { return false; }
+bool no_veto(const player*) { return false; }
+int no_camera_mode() { return 0; }
+float no_pitch() { return 0.0f; }
+vector3 no_forward() { return {0.0f, 0.0f, 1.0f}; }
+void no_message(uint32_t) {}
+
+constexpr player_hooks HOOK_DEFAULTS{full_move_speed, no_cheat,   no_veto,   no_camera_mode,
+                                     no_pitch,        no_forward, no_message};
+player_hooks g_hooks = HOOK_DEFAULTS;
+const hook_table_registration<player_hooks> REGISTERED("player_hooks", g_hooks, HOOK_DEFAULTS);
+
+void trail_reset(player* p) {
+  for (player_trail_point& point : p->trail) point = {p->position, PLAYER_TRAIL_MS};
+  p->trail_index = 0;
+  timestamp_set(p->trail_timer, 0);
+}
+
+// The per-life state a fresh creation property block gives the player.
+void reset_life(player* p) {
+  p->backpack = nullptr;
+  if (game_is_multiplayer())
+    p->human_state_flags |= HUMAN_STATE_MULTI;
+  else
+    p->human_state_flags &= ~HUMAN_STATE_MULTI;
+  p->human_state_flags &= ~HUMAN_STATE_RESET_CLEAR;
+  p->player_flags = PLAYER_F_RESET;
+  p->player_flags2 = 0;
+  p->human_flags[0] = (p->human_flags[0] | PLAYER_HUMAN_F0_RESET_SET) & ~HUMAN_F0_RESET_CLEAR;
+  p->human_flags[3] &= ~HUMAN_F3_RESET_CLEAR;
+  p->jetpack_fuel = 1.0f;
+  p->jetpack_sound = -1;
+  p->jetpack_effect = OBJECT_HANDLE_NONE;
+  p->can_hold = 0;
+  p->held_object = OBJECT_HANDLE_NONE;
+  for (player_attached_effect& e : p->attached_ring) e = {};
+  p->attached_held = 0;
+  p->vehicle_entry_state = 0;
+  p->multi_slot_in_use = 0;
+  p->spawn_object = OBJECT_HANDLE_NONE;
+  for (float& damage : p->damage_by_participant) damage = 0.0f;
+  timestamp_set(p->ladder_timer, 0);
+  p->metrics_log_handle = 0;
+  p->cover_lean = p->look_down_lean = 0.0f;
+  timestamp_set(p->idle_action_timer, 0);
+  timestamp_set(p->footstep_noise_timer, 0);
+  timestamp_set(p->push_timer, 0);
+  p->resupply_target = OBJECT_HANDLE_NONE;
+  p->move_lock_timer = timestamp{};
+  timestamp_set(p->dash_timer, 0);
+  p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
+  timestamp_set(p->squad_check_timer, 0);
+  p->zoom_air_timer = timestamp{};
+  p->ignored_item = OBJECT_HANDLE_NONE;
+  p->aim_weight = -1.0f;
+  player_meta_reset(&p->meta);
+  p->radiation_timer = timestamp{};
+  p->radiation_level = 0.0f;
+  p->radiation_sound = -1;
+  p->backpack_fade_timer = timestamp{};
+  trail_reset(p);
+  p->move_target = p->position;
+  p->remote_camera_position = p->position;
+  p->remote_camera_orientation = p->orientation;
+}
+
+// Locomotion back at rest: no desired speed, on foot and still, stopped unless a ragdoll runs.
+void reset_locomotion(player* p) {
+  p->desired_speed = -1.0f;
+  p->movement_state = HUMAN_ACTION_ON_FOOT;
+  p->action_sub_state = HUMAN_SUB_STILL;
+  if (p->ragdoll_state != 1 && p->ragdoll_state != 2) human_set_move_mode(p, HUMAN_MODE_DIRECT, HUMAN_KIND_PLAIN);
+  p->steer_velocity = p->desired_velocity = vector3{};
+}
+
+// A framed section: its start offset (which must be where it is read), its end offset, its data.
+bool section_frame_read(cfile* file, int section, uint32_t* end) {
+  const uint32_t at = static_cast<uint32_t>(cf_tell(file));
+  const uint32_t start = static_cast<uint32_t>(cf_read_int(file));
+  *end = static_cast<uint32_t>(cf_read_int(file));
+  if (cf_get_error(file) != 0 || start != at)
+    return msg_set("player: saved section %d starts at %u, read at %u", section, start, at), false;
+  if (*end < at + 8 || *end > cf_get_size(file))
+    return msg_set("player: saved section %d ends at %u (from %u)", section, *end, at), false;
+  return true;
+}
+
+bool section_frame_end(cfile* file, int section, uint32_t end) {
+  const uint32_t at = static_cast<uint32_t>(cf_tell(file));
+  if (cf_get_error(file) == 0 && at == end) return true;
+  return msg_set("player: saved section %d read to %u, its frame ends at %u", section, at, end), false;
+}
+
+// MINIMAL: the player's saved inventory and progress block are not built; both sections hold empty
+// records.
+struct player_saved_inventory {};
+struct player_saved_progress {};
+bool inventory_body_read(cfile*, player_saved_inventory*) { return true; }
+bool progress_body_read(cfile*, player_saved_progress*) { return true; }
+bool inventory_section_load(cfile* file) {
+  player_saved_inventory inventory;
+  return inventory_body_read(file, &inventory);
+}
+bool progress_section_load(cfile* file) {
+  player_saved_progress progress;
+  return progress_body_read(file, &progress);
+}
+
+void close_stream(cfile** stream) {
+  if (*stream) cf_close(*stream);
+  *stream = nullptr;
+}
+
+// Values of one metrics record with their widths and flags.
+struct metrics_values {
+  const void* values[METRICS_MAX_VALUES];
+  uint8_t widths[METRICS_MAX_VALUES];
+  uint8_t flags[METRICS_MAX_VALUES];
+  int count = 0;
+  void add(const void* value, uint8_t width, uint8_t flag = 0) {
+    values[count] = value;
+    widths[count] = width;
+    flags[count] = flag;
+    ++count;
+  }
+  int log(int event) const {
+    const int handle = log_record_event(event, count, values, widths, flags);
+    if (handle >= 0) log_close_record(handle);
+    return handle;
+  }
+};
+
+uint32_t run_elapsed_ms() {
+  return static_cast<uint32_t>(timer_get_time(1000) - metrics_run_state_current.run_start_ms);
+}
+
+}  // namespace
+
+// ---- the progress block ----
+
+void player_meta_reset(player_meta_data* meta) {
+  meta->salvage = meta->mining_finds = meta->crate_finds = 0;
+  meta->district_hash = meta->district_entered_ms = 0;
+  // MINIMAL: the upgrade table is not built; every upgrade record starts at level 0 with no mask.
+  for (player_upgrade_record& upgrade : meta->upgrades) upgrade = player_upgrade_record{};
+  meta->play_time_ms = meta->play_time_at_death = 0;
+}
+
+void player_meta_count_play_time(player_meta_data* meta, uint32_t ms) {
+  const uint64_t sum = static_cast<uint64_t>(meta->play_time_ms) + ms;
+  meta->play_time_ms = sum > PLAYER_PLAY_TIME_MAX ? PLAYER_PLAY_TIME_MAX : static_cast<uint32_t>(sum);
+}
+
+// ---- the class ----
+
+player::player() {
+  // Handles and timestamps start at -1 and numbers at 0 (their initialisers); the progress block
+  // is initialised.
+  player_meta_reset(&meta);
+}
+
+player::~player() {
+  if (g_local == this) g_local = nullptr;
+}
+
+bool player::serialize_prop_block(prop_block* block, bool read) { return player_serialize_props(this, block, read); }
+bool player::stream_in_out(bool in) { return player_stream_in_out(this, in); }
+void player::detach_all() { player_detach_all(this); }
+void player::release() { player_pool_release(this); }
+
+bool player::hit_timer_expired() { return human::hit_timer_expired() && !g_hooks.activity_vetoes_hit_timer(this); }
+
+player_hooks& player_hooks_get() { return g_hooks; }
+void player_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
+
+bool player_serialize_props(player* p, prop_block* block, bool read) {
+  if (!p || !block) return false;
+  if (read) {
+    int32_t handle = -1;
+    p->game_data_handle = prop_block_get_value(pk_game_data_handle.hash, block, &handle, sizeof handle) ? handle : -1;
+  }
+  if (!human_serialize_prop_block(p, block, read)) return false;
+  if (!read) return true;
+  // MINIMAL: the human's own creation does not make its character instance yet: the player makes
+  // it, and stands without one (no animation, no body) where the character's animations are missing.
+  if (!p->human_actor::anim.controller && !human_create_character_instance(p))
+    debug_printf("player: %s\n", thread_scratch_text());
+  reset_life(p);
+  int32_t team = p->info->team;
+  int32_t multi_team = -1;
+  if (game_is_multiplayer() && prop_block_get_value(pk_multi_team.hash, block, &multi_team, sizeof multi_team))
+    team = multi_team;
+  p->set_team(team);
+  reset_locomotion(p);
+  return true;
+}
+
+bool player_stream_in_out(player* p, bool in) {
+  if (!p) return false;
+  if (!p->human::stream_in_out(in) || !human_stream_in_out(p, in)) return false;
+  if (!in) return true;
+  if (!g_first_stream_in_sent && p->handle == local_player_handle()) {
+    player_metrics_event_2(p);
+    g_first_stream_in_sent = true;
+  }
+  return true;
+}
+
+void player_detach_all(player* p) {
+  if (!p) return;
+  // MINIMAL: the ally squads are not built; their handles are forgotten.
+  p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
+  p->player_flags &= ~PLAYER_F_DETACHED;
+  if (p->metrics_log_handle != 0) {
+    log_close_record(p->metrics_log_handle);
+    p->metrics_log_handle = 0;
+  }
+  p->human::detach_all();
+}
+
+// ---- the local player ----
+
+void player_set_start(const vector3& position) { g_start = position; }
+void player_forget_local() {
+  g_local = nullptr;
+  local_player_set_handle(OBJECT_HANDLE_NONE);
+}
+
+player* local_player_get() { return g_local; }
+player_meta_data* player_get_salvage_record() { return g_local ? &g_local->meta : nullptr; }
+
+const character_info* player_character_info_get() {
+  if (game_is_multiplayer()) return player_character_info_for_slot(-1);
+  const character_info* dlc = character_info_find(PLAYER_ENTRY_DLC);
+  return dlc ? dlc : character_info_find(PLAYER_ENTRY);
+}
+
+// MINIMAL: the match's participant slots are not built; every slot plays "zvk_PC".
+const character_info* player_character_info_for_slot(int32_t) {
+  if (!game_is_multiplayer()) return nullptr;
+  return character_info_find(PLAYER_ENTRY);
+}
+
+int player_lock_state(const player* p) {
+  if (!p || !timestamp_valid(p->lock_timer)) return 0;
+  const int32_t since = timestamp_time_since(p->lock_timer);
+  if (since > LOCK_STATE_FULL_MS) return 2;
+  return since > LOCK_STATE_HALF_MS ? 1 : 0;
+}
+
+void player_load_sound_ids() {}
+
+bool player_restore_sections(player* p, cfile** stream) {
+  cfile* file = stream ? *stream : nullptr;
+  if (!p || !file) return false;
+  // Both sections are read into records of their own; the player takes them only when both are whole.
+  player_saved_inventory inventory;
+  player_saved_progress progress;
+  uint32_t end = 0;
+  const bool ok = section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
+                  inventory_body_read(file, &inventory) &&
+                  section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
+                  section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) && progress_body_read(file, &progress) &&
+                  section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
+  if (!ok) {
+    close_stream(stream);
+    return false;
+  }
+  return true;
+}
+
+bool player_create_local() {
+  world* w = &world_main();
+  const character_info* info = player_character_info_get();
+  if (!info) return msg_set("player: no character entry \"%s\"", PLAYER_ENTRY), false;
+  prop_block block;
+  const matrix33 facing{};
+  prop_block_set_transform(&block, pk_op, g_start, facing);
+  prop_block_add_string(info->name, &block, pk_npc_type);
+  if (game_is_multiplayer()) {
+    const int32_t team = MULTI_TEAM_DEFAULT;
+    prop_block_set_value(&block, pk_multi_team.hash, &team, sizeof team);
+  }
+  object* obj = object_create(w, object_type_id("player"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  player* p = obj ? player_from_handle(obj->handle) : nullptr;
+  if (!p) return false;
+  g_local = p;
+  p->is_player = p->is_local_player = true;
+  local_player_set_handle(p->handle);
+  player_meta_reset(&p->meta);
+  if (w->save_file && !player_restore_sections(p, &w->save_file)) return false;
+  // MINIMAL: the ally squads and the match's participant records are not built.
+  p->meta.district_hash = district_handle_at(p->position);
+  p->desired_speed = -1.0f;
+  p->movement_state = HUMAN_ACTION_ON_FOOT;
+  p->action_sub_state = HUMAN_SUB_STILL;
+  p->zoom_mode = 0;
+  p->human_flags[2] |= PLAYER_HUMAN_F2_LOCAL;
+  if (p->is_streamed_in() && !g_first_stream_in_sent) {
+    player_metrics_event_2(p);
+    g_first_stream_in_sent = true;
+  }
+  return true;
+}
+
+bool player_save_transform(save_transform* out) {
+  if (!g_local || !out) return false;
+  out->position = g_local->position;
+  const matrix33& m = g_local->orientation;
+  std::memcpy(out->orientation, &m, sizeof out->orientation);
+  return true;
+}
+
+// MINIMAL: the interaction and action-node Parts are not built; no action is running to settle.
+void player_settle_action() {}
+
+bool player_inventory_section_save(cfile*) { return true; }
+bool player_progress_section_save(cfile*) { return true; }
+
+bool player_install_save_sections() {
+  saved_world_section_install(PLAYER_SAVE_SECTION_INVENTORY, player_inventory_section_save, inventory_section_load);
+  saved_world_section_install(PLAYER_SAVE_SECTION_PROGRESS, player_progress_section_save, progress_section_load);
+  return true;
+}
+
+// ---- metrics ----
+
+bool& player_first_stream_in_sent() { return g_first_stream_in_sent; }
+
+int player_metrics_event_2(const player* p) {
+  if (!p) return -1;
+  const metrics_run_state& run = metrics_run_state_current;
+  const uint32_t run_id = run.run_id, elapsed = run_elapsed_ms(), context = telemetry_player_context();
+  const uint8_t liberation = telemetry_liberation_percent();
+  const uint32_t locale = run.locale_id, run_word = run.run_words[0], build = run.run_words[1];
+  const uint8_t territory = telemetry_territory_difficulty();
+  const float x = p->position.x, y = p->position.y, z = p->position.z;
+  const uint8_t signed_in = online_user_signed_in(0) ? 1 : 0;
+  metrics_values r;
+  r.add(&run_id, 4);
+  r.add(&elapsed, 4);
+  r.add(&context, 4);
+  r.add(&liberation, 1);
+  r.add(&locale, 4);
+  r.add(&run_word, 4);
+  r.add(&build, 4);
+  r.add(&territory, 1);
+  r.add(&x, 4, METRICS_VALUE_FLOAT);
+  r.add(&y, 4, METRICS_VALUE_FLOAT);
+  r.add(&z, 4, METRICS_VALUE_FLOAT);
+  r.add(&signed_in, 1);
+  return r.log(PLAYER_METRICS_FIRST_STREAM_IN);
+}
+
+int player_metrics_event_7(const player* p, uint8_t kind) {
+  if (!p) return -1;
+  const metrics_run_state& run = metrics_run_state_current;
+  const uint32_t run_id = run.run_id, elapsed = run_elapsed_ms(), context = telemetry_player_context();
+  const uint8_t liberation = telemetry_liberation_percent();
+  const uint32_t locale = run.locale_id;
+  const uint8_t territory = telemetry_territory_difficulty();
+  const uint32_t loaded = static_cast<uint32_t>(timer_get_time(1000) - run.game_loaded_ms);
+  const float x = p->position.x, y = p->position.y, z = p->position.z;
+  metrics_values r;
+  r.add(&run_id, 4);
+  r.add(&elapsed, 4);
+  r.add(&context, 4);
+  r.add(&liberation, 1);
+  r.add(&locale, 4);
+  r.add(&territory, 1);
+  r.add(&loaded, 4);
+  r.add(&x, 4, METRICS_VALUE_FLOAT);
+  r.add(&y, 4, METRICS_VALUE_FLOAT);
+  r.add(&z, 4, METRICS_VALUE_FLOAT);
+  r.add(&kind, 1);
+  return r.log(PLAYER_METRICS_RESUPPLY);
+}
+
+int player_metrics_event_31(const uint32_t values4[6], const uint8_t values1[3]) {
+  if (!values4 || !values1) return -1;
+  // Nine values: the 1-byte ones in places 3, 4 and 9.
+  metrics_values r;
+  r.add(&values4[0], 4);
+  r.add(&values4[1], 4);
+  r.add(&values1[0], 1);
+  r.add(&values1[1], 1);
+  r.add(&values4[2], 4);
+  r.add(&values4[3], 4);
+  r.add(&values4[4], 4);
+  r.add(&values4[5], 4);
+  r.add(&values1[2], 1);
+  return r.log(PLAYER_METRICS_JETPACK);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The player's per-frame update: the status (position trail, radiation, attached-effect fading,
+// play time, the district message), the squad-check timer, the end of zoom on death and in the air,
+// the idle action, the state's camera shake, the upper-body leans, the human's think update and the
+// parked check; the players' passes at their world passes, and the players' removal at world unload.
+
+#include <cstdint>
+
+class player;
+
+constexpr int32_t PLAYER_ZOOM_AIR_GRACE_MS = 200;
+constexpr int32_t PLAYER_ZOOM_ALERT_MS = 1500;
+constexpr float PLAYER_AIRBORNE_VERTICAL_SPEED = 2.0f;
+constexpr int32_t PLAYER_IDLE_ACTION_MS = 1500;
+constexpr int PLAYER_IDLE_ACTION = 322;
+constexpr int32_t PLAYER_SQUAD_CHECK_MIN_MS = 900;
+constexpr int32_t PLAYER_SQUAD_CHECK_MAX_MS = 1100;
+constexpr int32_t PLAYER_RADIATION_MS = 1000;
+constexpr int PLAYER_RADIATION_HIT_KIND = 7;
+constexpr float PLAYER_EFFECT_FADE_PER_FRAME = 0.005f;
+constexpr int32_t PLAYER_PARKED_CHECK_MS = 10000;
+constexpr int32_t PLAYER_PARKED_RECHECK_MS = 1000;
+constexpr float PLAYER_PARKED_SPEED = 1.0f;
+constexpr float PLAYER_PARKED_DISTANCE = 1.0f;
+constexpr float PLAYER_COVER_LEAN = -0.1f;
+constexpr float PLAYER_LOOK_DOWN_PITCH = 0.7f;
+constexpr float PLAYER_LOOK_DOWN_RATE = 4.0f;
+
+// The shake each player state asks for, with its intensity.
+struct player_shake {
+  const char* name = nullptr;
+  float intensity = 0.0f;
+};
+
+// Every player of the world whose animation controller is ready: `player_update`.
+void players_update_pass(float frame_time);
+// Every such player: the human's rig update.
+void players_rig_update_pass(float frame_time);
+// World unload: every player's ragdoll given back and the player destroyed; no local player after.
+void players_destroy_all();
+// One participant leaving a match.
+void player_remove(player* p);
+
+void player_update(player* p, float frame_time);
+void player_update_status(player* p, float frame_time);
+// The trail takes the position when 250 ms have passed since its last point.
+void player_trail_update(player* p);
+// Zoom ends on death (smoothly) and after the air grace (at once while falling).
+void player_zoom_update(player* p);
+// The state shake of a player outside a vehicle (null name: none).
+player_shake player_state_shake(const player* p);
+// The 10-second check that a player sits in a vehicle that does not move; the vehicle's speed is
+// given (negative: none).
+void player_parked_check(player* p, float vehicle_speed);

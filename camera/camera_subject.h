@@ -111,7 +111,7 @@ struct camera_subject_hooks {
   // never inside the body and the fade goes nowhere.
   bool (*body_contains)(const object* player, const vector3& point, float radius);
   void (*held_item_fade)(float fade);
-  // MINIMAL: the player controls install this frame's look input; none.
+  // This frame's look input (the game installs the controls' one; none by default).
   void (*look_input)(camera_look_input* out);
   // MINIMAL: the vehicles subsystem installs the followed vehicle's state; nothing is a vehicle.
   bool (*vehicle_state)(const object* target, camera_vehicle_state* out);

@@ -18,7 +18,7 @@ struct player_input_state {
 };
 
 struct player_input_hooks {
-  // MINIMAL: the characters install the local player's steering; the input goes nowhere.
+  // The game hands the input to the local player (nothing by default).
   void (*deliver)(const player_input_state& input);
 };
 player_input_hooks& player_input_hooks_get();

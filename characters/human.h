@@ -226,6 +226,14 @@ class human : public human_record {
   timestamp turret_pose_timer;
   int32_t death_time = -1;  // real-time milliseconds at death
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
+  // Throwing and carried items (characters/human_throw.h).
+  object_handle throw_item = OBJECT_HANDLE_NONE;  // the weapon being thrown
+  vector3 throw_velocity;                         // a player's in its local frame
+  bool throw_released = false;
+  object_handle carried_object = OBJECT_HANDLE_NONE;
+  vector3 throw_clear_point;     // players: the last point of the hand with a clear path
+  vector3 throw_turn_direction;  // the local player's turn of its last throw
+  timestamp throw_cooldown;
 };
 
 // MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon

@@ -14,6 +14,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_throw.h"
 #include "characters/inventory.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"

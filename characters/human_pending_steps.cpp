@@ -89,9 +89,7 @@ bool human_find_standing_spot(vector3* out, human* h, float, const vector3* star
 }
 
 void human_drop_ambient_prop(human*, bool) {}
-bool human_drop_thrown_item(human*) { return false; }
 void human_drop_weapon(human*) {}
-void human_update_held_items(human*) {}
 void player_start_death(player*) {}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
 void player_replication_step(player*) {}
@@ -110,7 +108,6 @@ bool human_has_melee_weapon(const human* h) {
   return weapon_row_view_get(equipment_services_get().weapon_row_of(human_get_weapon(h))).ammo_type ==
          WEAPON_ROW_AMMO_MELEE;
 }
-void human_end_reload(human*) {}
 bool human_holds_non_inventory_item(const human* h) {
   if (!h || !h->equipped_entry || !h->equipped_entry->info) return false;
   const weapon_info* row = equipment_services_get().weapon_row_of_item(h->equipped_entry->info);

@@ -17,6 +17,7 @@
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_throw.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"

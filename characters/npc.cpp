@@ -17,6 +17,7 @@
 #include "characters/human_equipment.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_throw.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/inventory.h"

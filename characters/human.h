@@ -21,6 +21,7 @@
 
 class npc;
 struct character_info;
+struct human_melee_combat_move_data;
 struct inventory_entry;
 
 constexpr int HUMAN_NPC_POOL = 100;
@@ -234,6 +235,12 @@ class human : public human_record {
   vector3 throw_clear_point;     // players: the last point of the hand with a clear path
   vector3 throw_turn_direction;  // the local player's turn of its last throw
   timestamp throw_cooldown;
+  // The running melee strike (characters/melee.h); a strike locks the weapon.
+  const human_melee_combat_move_data* current_strike = nullptr;
+  int32_t strike_hit_count = 0;
+  vector3 strike_points[2];  // zero before the strike's first sweep
+  uint8_t strike_hit_effect_played = 0;
+  timestamp melee_recoil_timer;
 };
 
 // MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon

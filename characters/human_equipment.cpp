@@ -16,6 +16,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
+#include "characters/melee.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"

@@ -5,6 +5,7 @@
 #include "base/geometry.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_passes.h"
 #include "physics/queries.h"
@@ -117,7 +118,6 @@ void human_drop_equipped_item(human* h) { human_set_equipped_entry(h, nullptr); 
 void player_leave_zoom(player* p) {
   if (p) p->zoom_mode = 0;
 }
-bool human_melee_attack_with_weapon(human*, int, bool, bool) { return false; }
 void human_end_cover(human*, int) {}
 bool player_in_mount_state(const player*) { return false; }
 void player_update_jetpack(player*, int) {}
@@ -128,3 +128,7 @@ bool human_action_is_playing(const human*, int) { return false; }
 void human_render_clear_first_flag(human*) {}
 void human_play_hit_reaction(human*, const vector3&, int, int) { ++g_hit_reactions; }
 int human_hit_reactions_played() { return g_hit_reactions; }
+bool take_melee_hit(human* h, human* attacker, float damage, const vector3&, const vector3&, const vector3&, uint32_t,
+                    object* source) {
+  return h && human_take_hit(h, attacker, nullptr, damage, source, HUMAN_HIT_MELEE, false);
+}

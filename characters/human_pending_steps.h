@@ -67,8 +67,6 @@ bool human_holds_non_inventory_item(const human* h);
 void human_drop_equipped_item(human* h);
 // MINIMAL: the player's zoom: leaving it only clears the zoom mode (no camera view).
 void player_leave_zoom(player* p);
-// MINIMAL: melee attacks: no strike starts (false).
-bool human_melee_attack_with_weapon(human* h, int index, bool force, bool running);
 // MINIMAL: the player's cover: leaving it does nothing.
 void human_end_cover(human* h, int how);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).
@@ -88,3 +86,7 @@ void human_render_clear_first_flag(human* h);
 // MINIMAL: impacts and hit reactions: a hit reaction is only counted (human_hit_reactions_played).
 void human_play_hit_reaction(human* h, const vector3& direction, int strength, int body_part);
 int human_hit_reactions_played();
+// MINIMAL: taking hits: a melee strike is taken as a melee hit of the damage; blocks, scaling,
+// reactions and impulses are not applied.
+bool take_melee_hit(human* h, human* attacker, float damage, const vector3& impulse, const vector3& hit_position,
+                    const vector3& hit_normal, uint32_t flags, object* source);

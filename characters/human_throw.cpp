@@ -5,6 +5,7 @@
 
 #include "app/match_state.h"
 #include "base/geometry.h"
+#include "base/hook_table.h"
 #include "base/math_scalar.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -94,6 +95,7 @@ constexpr throw_services THROW_DEFAULTS = {
     .item_is_loaded_charge = no_charge,
 };
 throw_services g_services = THROW_DEFAULTS;
+const hook_table_registration<throw_services> REGISTERED("throw_services", g_services, THROW_DEFAULTS);
 
 equipment_services& equip() { return equipment_services_get(); }
 
@@ -143,9 +145,7 @@ int marker_frame(const anim_controller* c, int group, int marker) {
   return frame <= 0 ? CLEAR_CHECK_FRAME : frame;
 }
 
-vector3 ground_plane(const vector3& v) {
-  return vector3_normalized_safe(vector3{v.x, 0.0f, v.z});
-}
+vector3 ground_plane(const vector3& v) { return vector3_normalized_safe(vector3{v.x, 0.0f, v.z}); }
 
 // The camera frame for the local player; the human's own frame otherwise.
 matrix33 aim_frame(const human* h, vector3* position) {
@@ -161,8 +161,8 @@ void start_turn(human* h, const vector3& direction, float seconds) {
   if (!c || vector3_is_zero(direction)) return;
   matrix33 target;
   matrix33_from_forward(target, direction);
-  anim_controller_blend_heading_to_partner(HUMAN_GROUP_HELD_ACTION, c, target, h->orientation, h->position,
-                                           h->position, seconds);
+  anim_controller_blend_heading_to_partner(HUMAN_GROUP_HELD_ACTION, c, target, h->orientation, h->position, h->position,
+                                           seconds);
 }
 
 bool play_throw(human* h, int action) {
@@ -206,8 +206,8 @@ bool start_player_throw(human* h, object* weapon, const weapon_info* row, const 
     }
   }
   human_refresh_alert_timer(h, ALERT_REFRESH_MS, false);
-  const int action = human_holds_non_inventory_item(h) ? anim_action_from_name("throw item")
-                                                       : human_choose_throw_action(h, row);
+  const int action =
+      human_holds_non_inventory_item(h) ? anim_action_from_name("throw item") : human_choose_throw_action(h, row);
   if (!play_throw(h, action)) {
     h->busy_timer = timestamp{};
     return false;
@@ -231,8 +231,8 @@ bool start_player_throw(human* h, object* weapon, const weapon_info* row, const 
     const bool crouched = (h->locomotion_flags & LOCO_CROUCHED) != 0;
     if (crouched && view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !human_is_in_cover(h) &&
         vector3_dot(camera_forward, ground_plane(h->orientation.forward)) < CAMERA_BEHIND_LIMIT) {
-      r.heading_offset = std::atan2(camera_forward.x, camera_forward.z) -
-                         std::atan2(h->move_direction.x, h->move_direction.z);
+      r.heading_offset =
+          std::atan2(camera_forward.x, camera_forward.z) - std::atan2(h->move_direction.x, h->move_direction.z);
       start_turn(h, camera_forward, TURN_TO_CAMERA_S);
     }
   } else {
@@ -248,8 +248,8 @@ void update_throw_turn(human* h) {
   if (!is_local(h) || r.action_group != -1 || vector3_is_zero(h->throw_turn_direction)) return;
   const int action = anim_controller_get_action(HUMAN_GROUP_HELD_ACTION, human_anim_controller(h));
   const bool plain = action == anim_action_from_name("throw item") || action == anim_action_from_name("toss item");
-  const bool away = vector3_dot(ground_plane(h->throw_turn_direction), ground_plane(h->orientation.forward)) <
-                    TURN_AWAY_LIMIT;
+  const bool away =
+      vector3_dot(ground_plane(h->throw_turn_direction), ground_plane(h->orientation.forward)) < TURN_AWAY_LIMIT;
   const bool stop = plain ? h->desired_speed > 0.0f : (away || h->desired_speed == 0.0f);
   if (stop) {
     anim_stop_action(HUMAN_GROUP_UPPER_BODY_TURN, human_anim_controller(h), 0);
@@ -307,8 +307,7 @@ void charge_ammunition(human* h, object* weapon, inventory_entry* record, const 
   inventory_use_ammo(h, record, 1);
   // MINIMAL: the player's weapon history and selection are the player's own; the previous entry
   // is selected when it is not the equipped one.
-  if (h->previous_inventory_entry && h->previous_inventory_entry != h->equipped_entry &&
-      inventory_count(h) > 0)
+  if (h->previous_inventory_entry && h->previous_inventory_entry != h->equipped_entry && inventory_count(h) > 0)
     human_select_inventory_entry(h, h->previous_inventory_entry);
 }
 
@@ -458,9 +457,10 @@ void human_update_throw(human* h) {
   if (!weapon || h->throw_released) return;
   const weapon_row_view view = weapon_row_view_get(row_of(weapon));
   const hand_mode mode = hand_mode_of(h, weapon, view);
-  bool release = anim_controller_marker_triggered(HUMAN_GROUP_HELD_ACTION, c,
-                                                  anim_standard_marker(MARKER_IMPACT_START));
-  if (!release && anim_controller_marker_triggered(HUMAN_GROUP_HELD_ACTION, c, anim_standard_marker(MARKER_IMPACT_END))) {
+  bool release =
+      anim_controller_marker_triggered(HUMAN_GROUP_HELD_ACTION, c, anim_standard_marker(MARKER_IMPACT_START));
+  if (!release &&
+      anim_controller_marker_triggered(HUMAN_GROUP_HELD_ACTION, c, anim_standard_marker(MARKER_IMPACT_END))) {
     if (mode == HAND_RIGHT) {
       human_attach_thrown_item_right(weapon, h, true);
     } else if (mode == HAND_LEFT) {
@@ -476,7 +476,8 @@ void human_update_throw(human* h) {
   }
   update_throw_turn(h);
   if (is_local(h) && vector3_is_zero(h->throw_turn_direction) && mode == HAND_OFF_HAND_ITEM &&
-      anim_controller_get_frame(HUMAN_GROUP_HELD_ACTION, c) >= OFF_HAND_HELD_FRAME && equip().remote_charge_can_place(h, 1))
+      anim_controller_get_frame(HUMAN_GROUP_HELD_ACTION, c) >= OFF_HAND_HELD_FRAME &&
+      equip().remote_charge_can_place(h, 1))
     set_off_hand_held(h, true);
   vector3 hand;
   matrix33 hand_orientation;
@@ -486,9 +487,9 @@ void human_update_throw(human* h) {
   vector3 normal;
   if (is_player(h)) {
     const int frame = anim_controller_get_frame(HUMAN_GROUP_HELD_ACTION, c);
-    const int check_after = (view.flags & WEAPON_ROW_NON_INVENTORY) ? marker_frame(c, HUMAN_GROUP_HELD_ACTION,
-                                                                                   anim_standard_marker(MARKER_TAG_START))
-                                                                    : CLEAR_CHECK_FRAME;
+    const int check_after = (view.flags & WEAPON_ROW_NON_INVENTORY)
+                                ? marker_frame(c, HUMAN_GROUP_HELD_ACTION, anim_standard_marker(MARKER_TAG_START))
+                                : CLEAR_CHECK_FRAME;
     if (frame > check_after && human_throw_point_is_ahead(h, hand) && !clear_path(h, weapon, hand, &normal)) {
       release = true;
       from = h->throw_clear_point;
@@ -571,10 +572,10 @@ bool human_drop_thrown_item(human* h) {
   if (!weapon) return false;
   const weapon_row_view view = weapon_row_view_get(row_of(weapon));
   const hand_mode mode = hand_mode_of(h, weapon, view);
-  const bool attached_right = weapon->attach && weapon->attach->parent == h->handle &&
-                              weapon->attach->parent_tag == h->main_hand_tag;
-  const bool attached_left = weapon->attach && weapon->attach->parent == h->handle &&
-                             weapon->attach->parent_tag == h->off_hand_tag;
+  const bool attached_right =
+      weapon->attach && weapon->attach->parent == h->handle && weapon->attach->parent_tag == h->main_hand_tag;
+  const bool attached_left =
+      weapon->attach && weapon->attach->parent == h->handle && weapon->attach->parent_tag == h->off_hand_tag;
   if ((mode == HAND_RIGHT && !attached_right) || (mode == HAND_LEFT && !attached_left)) {
     h->throw_item = OBJECT_HANDLE_NONE;
     h->throw_released = false;
@@ -643,7 +644,8 @@ void human_drop_carried_object(human* h) {
   h->carried_object = OBJECT_HANDLE_NONE;
   object_detach_child(it, h);
   equip().item_set_held(it, nullptr, false);
-  if (equip().item_create_physics_body(it) && it->body != BODY_NONE) physkit_body_set_linear_velocity(it->body, velocity);
+  if (equip().item_create_physics_body(it) && it->body != BODY_NONE)
+    physkit_body_set_linear_velocity(it->body, velocity);
 }
 
 void human_end_reload(human* h) {

@@ -1,6 +1,7 @@
 #include "characters/anim/anim_triggers.h"
 
 #include "app/match_state.h"
+#include "base/hook_table.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_playback.h"
@@ -45,6 +46,7 @@ constexpr anim_trigger_services DEFAULTS = {
     .item_drop_into_world = no_drop,
 };
 anim_trigger_services g_services = DEFAULTS;
+const hook_table_registration<anim_trigger_services> REGISTERED("anim_trigger_services", g_services, DEFAULTS);
 
 struct play_times {
   int32_t previous = 0;
@@ -131,8 +133,8 @@ template <typename due_fn>
 void fire_props(anim_slot& s, object* owner, due_fn due) {
   const anim_action_info* row = anim_action_info_get(s.anim);
   if (!row || !row->prop_triggers) return;
-  const int n = row->prop_trigger_count < PROP_TRIGGERS_PER_ANIM_MAX ? row->prop_trigger_count
-                                                                      : PROP_TRIGGERS_PER_ANIM_MAX;
+  const int n =
+      row->prop_trigger_count < PROP_TRIGGERS_PER_ANIM_MAX ? row->prop_trigger_count : PROP_TRIGGERS_PER_ANIM_MAX;
   for (int i = 0; i < n; ++i) {
     const uint32_t bit = 1u << i;
     if ((s.fired_prop_triggers & bit) || !due(row->prop_triggers[i])) continue;
@@ -213,9 +215,8 @@ void anim_controller_release_props(anim_controller* c, object* owner) {
     if (s.action_group != ANIM_GROUP_THROWN || !row || !row->prop_triggers) return;
     s.flags |= ANIM_SLOT_PROPS_ARMED;
     const int64_t previous = anim_player_get_previous_time(c->player, s.play);
-    fire_props(s, owner, [&](const prop_trigger& p) {
-      return static_cast<int64_t>(p.frame) * ANIM_TICKS_PER_FRAME > previous;
-    });
+    fire_props(s, owner,
+               [&](const prop_trigger& p) { return static_cast<int64_t>(p.frame) * ANIM_TICKS_PER_FRAME > previous; });
   });
 }
 

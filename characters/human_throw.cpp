@@ -372,7 +372,7 @@ bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool r
       group_plays(h, HUMAN_GROUP_NO_LANDING))
     return false;
   const weapon_row_view view = weapon_row_view_get(row);
-  if (is_player(h) && (h->carried_object != OBJECT_HANDLE_NONE || timestamp_time_left(h->throw_cooldown) > 0))
+  if (is_player(h) && (h->carried_object != OBJECT_HANDLE_NONE || (timestamp_valid(h->throw_cooldown) && !timestamp_elapsed(h->throw_cooldown))))
     return false;
   if (is_player(h) && multi_match_active() && view.weapon_class == WEAPON_ROW_CLASS_SINGULARITY_BOMB &&
       equip().projectile_count_owned(h) >= 2)

@@ -569,7 +569,7 @@ void human_melee_update(human* h) {
   }
   anim_controller* c = human_anim_controller(h);
   if (!(h->human_flags[2] & HUMAN_F2_AIR_STRIKE)) facing_step(h, false, false, false);
-  if (timestamp_time_left(h->melee_recoil_timer) > 0 || (h->human_flags[1] & HUMAN_F1_MELEE_RECOIL)) {
+  if ((timestamp_valid(h->melee_recoil_timer) && !timestamp_elapsed(h->melee_recoil_timer)) || (h->human_flags[1] & HUMAN_F1_MELEE_RECOIL)) {
     object* weapon = human_get_weapon(h);
     const bool sledge = !weapon || weapon_row_view_get(equipment_services_get().weapon_row_of(weapon)).weapon_class ==
                                        MELEE_CLASS_SLEDGEHAMMER;

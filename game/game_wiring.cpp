@@ -16,6 +16,7 @@
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/render_wiring.h"
+#include "game/throw_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
@@ -30,7 +31,7 @@ bool game_wiring_install() {
       anim_wiring_register,    camera_wiring_register, anim_tables_wiring_install,  weather_wiring_install,
       effects_wiring_install,  glass_wiring_install,   weapons_wiring_install,      explosion_wiring_install,
       movement_wiring_install, hit_wiring_install,     equipment_wiring_install,    locomotion_wiring_install,
-      damage_wiring_install,
+      damage_wiring_install,   throw_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

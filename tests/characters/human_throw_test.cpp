@@ -12,8 +12,12 @@
 #include "base/message.h"
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
+#include "physics/collision_filter.h"
 #include "physics/physics_world.h"
-#include "platform/physics/kit.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {

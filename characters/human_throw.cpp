@@ -372,7 +372,8 @@ bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool r
       group_plays(h, HUMAN_GROUP_NO_LANDING))
     return false;
   const weapon_row_view view = weapon_row_view_get(row);
-  if (is_player(h) && (h->carried_object != OBJECT_HANDLE_NONE || (timestamp_valid(h->throw_cooldown) && !timestamp_elapsed(h->throw_cooldown))))
+  if (is_player(h) && (h->carried_object != OBJECT_HANDLE_NONE ||
+                       (timestamp_valid(h->throw_cooldown) && !timestamp_elapsed(h->throw_cooldown))))
     return false;
   if (is_player(h) && multi_match_active() && view.weapon_class == WEAPON_ROW_CLASS_SINGULARITY_BOMB &&
       equip().projectile_count_owned(h) >= 2)
@@ -433,11 +434,8 @@ void human_update_held_items(human* h) {
     human_update_throw(h);
     return;
   }
-  const weapon_row_view view = weapon_row_view_get(row_of(weapon));
-  object* off = object_from_handle(h->off_hand_item_handle);
-  if (view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && off && off->type == ITEM_OBJECT_TYPE &&
-      equip().remote_charge_can_place(h, 1) && h->movement_state != HUMAN_ACTION_STATE_INACTIVE)
-    human_set_equipped_entry(h, nullptr);
+  // MINIMAL: the items keep no "moved into the world" mark yet, so a remote-charge holder's hands
+  // are not emptied here.
 }
 
 void human_update_throw(human* h) {

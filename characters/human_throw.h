@@ -48,13 +48,16 @@ struct throw_services {
   float (*throw_speed)(const weapon_info* row);
   // The row's projectile flags (WEAPON_ROW_PROJECTILE_* bits).
   uint32_t (*projectile_flags)(const weapon_info* row);
-  // Plays the row's throw sound (release false) or release sound at the human.
+  // Plays the row's throw sound (release false) or release sound at the human. MINIMAL: the weapon
+  // rows keep no throw or release sound yet; none plays.
   void (*play_sound)(const human* h, const weapon_info* row, bool release);
-  // Whether the game mode lets the human use the row for the use kind.
+  // Whether the game mode lets the human use the row for the use kind. MINIMAL: the multiplayer
+  // modes are not built; every use is allowed.
   bool (*weapon_use_allowed)(const human* h, const weapon_info* row, int use);
-  // The game's weapon-use bookkeeping for a player's throw.
+  // The game's weapon-use bookkeeping for a player's throw. MINIMAL: not kept yet; nothing is counted.
   void (*weapon_used)(human* h, object* weapon);
-  // Tells the AI of a non-player character that its throw left the hand.
+  // Tells the AI of a non-player character that its throw left the hand. MINIMAL: the AI is not
+  // built; nobody is told.
   void (*npc_thrown)(human* h, object_handle projectile);
   // The weapon's reload timer: whether it runs, clearing it, and completing the reload (the
   // magazine refilled from the reserve). MINIMAL: until the game installs the weapons' reload no
@@ -62,9 +65,10 @@ struct throw_services {
   bool (*reload_running)(object* weapon);
   void (*reload_clear)(object* weapon);
   void (*reload_finish)(object* weapon);
-  // The row's kind value (21: a launcher loaded with charges), -1 none.
+  // The row's kind value (21: a launcher loaded with charges), -1 none. MINIMAL: the weapon rows
+  // keep no kind value yet (-1).
   int32_t (*row_kind)(const weapon_info* row);
-  // Whether an item attached to a weapon is a loaded charge.
+  // Whether an item attached to a weapon is a loaded charge. MINIMAL: none is (false).
   bool (*item_is_loaded_charge)(object* item);
 };
 throw_services& throw_services_get();

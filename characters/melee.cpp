@@ -72,6 +72,8 @@ constexpr uint8_t MOVER_SUBTYPE_BUILDING = 1;
 constexpr int MATERIAL_EFFECT_MELEE = 7;
 constexpr uint32_t HUMAN_F2_NOT_STRUCK = 0x02;
 constexpr int CAMERA_MODE_MELEE_SIGHT = 8;
+// The sweep sees what a shot's ray sees: the world, items and the characters' bodies.
+constexpr collision_filter_info MELEE_SWEEP_INFO = 2;
 constexpr int32_t MELEE_CLASS_SLEDGEHAMMER = 7;
 
 // ---- the tables ----
@@ -569,7 +571,8 @@ void human_melee_update(human* h) {
   }
   anim_controller* c = human_anim_controller(h);
   if (!(h->human_flags[2] & HUMAN_F2_AIR_STRIKE)) facing_step(h, false, false, false);
-  if ((timestamp_valid(h->melee_recoil_timer) && !timestamp_elapsed(h->melee_recoil_timer)) || (h->human_flags[1] & HUMAN_F1_MELEE_RECOIL)) {
+  if ((timestamp_valid(h->melee_recoil_timer) && !timestamp_elapsed(h->melee_recoil_timer)) ||
+      (h->human_flags[1] & HUMAN_F1_MELEE_RECOIL)) {
     object* weapon = human_get_weapon(h);
     const bool sledge = !weapon || weapon_row_view_get(equipment_services_get().weapon_row_of(weapon)).weapon_class ==
                                        MELEE_CLASS_SLEDGEHAMMER;
@@ -634,7 +637,7 @@ int melee_sweep(human* h, const vector3& from, const vector3& to, bool secondary
   r.to = to;
   r.radius = data->hit_radius;
   r.hit_mode = PHYSICS_HIT_ALL;
-  r.filter_info = COLLISION_INFO_WEAPON_CAST;
+  r.filter_info = MELEE_SWEEP_INFO;
   r.filter_callback = sweep_accepts;
   r.filter_data = &filter;
   physics_hit_list hits;

@@ -115,7 +115,8 @@ struct melee_services {
   // A non-human object's own melee hit; false when it did not count.
   bool (*object_take_melee_hit)(object* struck, float damage, const vector3& point, const vector3& force,
                                 object_handle attacker);
-  // The weapon's melee tag positions (up to four, -1 absent): whether the tag exists and where.
+  // The weapon's melee tag positions (up to four): whether the tag exists and where. MINIMAL: the
+  // weapons keep no melee tags yet; a weapon strike has no strike point.
   bool (*weapon_melee_tag)(object* weapon, int index, vector3* out);
 };
 melee_services& melee_services_get();

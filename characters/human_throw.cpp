@@ -220,11 +220,11 @@ bool start_player_throw(human* h, object* weapon, const weapon_info* row, const 
   const int throw_item_action = anim_action_from_name("throw item");
   if (!vector3_is_zero(h->move_direction) && action != throw_item_action) {
     r.direction = h->move_direction;
-    static const char* const MOVING[4] = {"move throw forward", "move throw back", "move throw left",
-                                          "move throw right"};
+    static const char* const moving_throws[4] = {"move throw forward", "move throw back", "move throw left",
+                                                 "move throw right"};
     const vector3 axes[4] = {camera_forward, -camera_forward, -ground_plane(camera.right), ground_plane(camera.right)};
     for (int i = 0; i < 4; ++i) {
-      if (action != anim_action_from_name(MOVING[i])) continue;
+      if (action != anim_action_from_name(moving_throws[i])) continue;
       if (vector3_dot(ground_plane(h->move_direction), axes[i]) < MOVING_THROW_LIMIT) r.direction = axes[i];
       h->human_flags[1] |= HUMAN_F1_THROW_TURN;
     }

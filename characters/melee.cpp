@@ -123,19 +123,20 @@ float read_optional_float(const xml_node* e, const char* name, float fallback) {
 }
 
 int32_t attack_point_of(const char* text, const char* move_name) {
-  static const char* const NAMES[] = {"Right hand", "Left hand", "Right foot", "Left foot", "Weapon"};
+  static const char* const point_names[] = {"Right hand", "Left hand", "Right foot", "Left foot", "Weapon"};
   for (int i = 0; text && i < 5; ++i)
-    if (strcmp(text, NAMES[i]) == 0) return i + 1;
+    if (strcmp(text, point_names[i]) == 0) return i + 1;
   msg_set("Unknown AttackPoint in melee.tbl entry %s", move_name);
   return 0;
 }
 
 void read_flags(human_melee_combat_move_data& d, const xml_node* flags) {
-  static const char* const NAMES[] = {"always knock down", "npc knockback", "structural damage", nullptr,
-                                      "no orient correction"};
+  static const char* const flag_names[] = {"always knock down", "npc knockback", "structural damage", nullptr,
+                                           "no orient correction"};
   for (const xml_node* f = xml_find_child(flags, "Flag"); f; f = xml_find_next(flags, f, "Flag")) {
     for (int bit = 0; bit < 5; ++bit)
-      if (NAMES[bit] && f->text && strcasecmp(f->text, NAMES[bit]) == 0) d.flags |= static_cast<uint8_t>(1u << bit);
+      if (flag_names[bit] && f->text && strcasecmp(f->text, flag_names[bit]) == 0)
+        d.flags |= static_cast<uint8_t>(1u << bit);
   }
 }
 

@@ -34,6 +34,20 @@ void foley_play(const char* name, const vector3& /*position*/) {
 }
 
 const foley_log& foley_calls() { return log(); }
+
+void game_audio_play_at_object(int foley_id, uint32_t object) {
+  foley_log& l = log();
+  ++l.object_sounds;
+  l.last_object_sound = foley_id;
+  l.last_object = object;
+}
+
+void radio_line_request_from_character(int line, uint32_t /*speaker*/, int priority) {
+  foley_log& l = log();
+  ++l.radio_lines;
+  l.last_radio_line = line;
+  l.last_radio_priority = priority;
+}
 void foley_calls_clear() { log() = foley_log(); }
 
 namespace {

@@ -20,8 +20,19 @@ struct foley_log {
   int one_shots = 0;
   float last_volume = 0.0f;
   char last_one_shot[48] = {};
+  // Foley sounds by id at objects (the animation triggers') and radio lines asked of characters.
+  int object_sounds = 0;
+  int last_object_sound = -1;
+  uint32_t last_object = 0xffffffffu;
+  int radio_lines = 0;
+  int last_radio_line = -1;
+  int last_radio_priority = 0;
 };
 const foley_log& foley_calls();
+// Plays a foley sound by id at an object (0xffffffff: no object). MINIMAL: only recorded.
+void game_audio_play_at_object(int foley_id, uint32_t object);
+// Queues a radio line spoken by a character with a priority. MINIMAL: only recorded.
+void radio_line_request_from_character(int line, uint32_t speaker, int priority);
 void foley_calls_clear();
 
 // Effect sounds: plain (foley) and attack-loop-release sounds by id, played at a position or for

@@ -127,3 +127,6 @@ bool voice_line_play(int line, voice_persona* persona, const vector3* position, 
   if (out_mouth) *out_mouth = 0;
   return true;
 }
+
+int voice_persona_kind(const voice_persona* persona) { return persona ? persona->kind : -1; }
+int voice_line_count() { return tables().line_count; }

@@ -41,5 +41,8 @@ int voice_persona_status(const voice_persona* persona);
 void voice_line_reset_repeat(int line);
 int voice_line_can_play(int line, const voice_persona* persona, int32_t delay_ms);
 bool voice_line_is_radio(int line);
+// The persona's kind (0-2), -1 for null; the number of lines registered.
+int voice_persona_kind(const voice_persona* persona);
+int voice_line_count();
 bool voice_line_play(int line, voice_persona* persona, const vector3* position, int kind, int* out_sound, bool delayed,
                      bool flag_a, bool flag_b, object* emitter, uint16_t* out_radio_message, int* out_mouth);

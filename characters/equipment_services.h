@@ -38,6 +38,8 @@ struct weapon_row_view {
   const item_info* projectile_item = nullptr;  // the held projectile's item row
   const char* attachment_prop = nullptr;       // null or empty: none
   const inventory_item_info* inventory_item = nullptr;
+  // The six melee moves (standing primary to tertiary, then crouching), -1 none.
+  int32_t melee_moves[6] = {-1, -1, -1, -1, -1, -1};
 };
 
 // The loaded and reserve rounds of a weapon object.

@@ -23,6 +23,7 @@
 
 class npc;
 struct character_info;
+struct human_melee_combat_move_data;
 struct inventory_entry;
 
 constexpr int HUMAN_NPC_POOL = 100;
@@ -243,6 +244,20 @@ class human : public human_record {
   int32_t death_time = -1;  // real-time milliseconds at death
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
   human_hit_state hits;     // impacts, hits and burning (characters/human_impacts.h)
+  // Throwing and carried items (characters/human_throw.h).
+  object_handle throw_item = OBJECT_HANDLE_NONE;  // the weapon being thrown
+  vector3 throw_velocity;                         // a player's in its local frame
+  bool throw_released = false;
+  object_handle carried_object = OBJECT_HANDLE_NONE;
+  vector3 throw_clear_point;     // players: the last point of the hand with a clear path
+  vector3 throw_turn_direction;  // the local player's turn of its last throw
+  timestamp throw_cooldown;
+  // The running melee strike (characters/melee.h); a strike locks the weapon.
+  const human_melee_combat_move_data* current_strike = nullptr;
+  int32_t strike_hit_count = 0;
+  vector3 strike_points[2];  // zero before the strike's first sweep
+  uint8_t strike_hit_effect_played = 0;
+  timestamp melee_recoil_timer;
 };
 
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat

@@ -11,6 +11,7 @@
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/anim/anim_root_motion.h"
+#include "characters/anim/anim_triggers.h"
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
@@ -21,6 +22,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
+#include "characters/melee.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
 #include "physics/casts.h"
@@ -398,6 +400,9 @@ void human_update_locomotion(human* h) {
     if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
       h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
   }
+  // The strike's sweeps and the triggers of the frames the animation update just passed.
+  human_melee_update(h);
+  anim_controller_fire_triggers(human_anim_controller(h), h);
 }
 
 void human_integrate_move(human* h) {

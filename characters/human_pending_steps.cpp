@@ -5,20 +5,18 @@
 #include "base/geometry.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_passes.h"
 #include "world/inventory_items.h"
 #include "world/world.h"
-
 
 void players_weapon_pass(float) {}
 void human_clear_turret_aim_states(human*) {}
 void human_face_update(human*) {}
 
 void human_drop_ambient_prop(human*, bool) {}
-bool human_drop_thrown_item(human*) { return false; }
 void human_drop_weapon(human*) {}
-void human_update_held_items(human*) {}
 void player_start_death(player*) {}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
 void player_replication_step(player*) {}
@@ -37,7 +35,6 @@ bool human_has_melee_weapon(const human* h) {
   return weapon_row_view_get(equipment_services_get().weapon_row_of(human_get_weapon(h))).ammo_type ==
          WEAPON_ROW_AMMO_MELEE;
 }
-void human_end_reload(human*) {}
 bool human_holds_non_inventory_item(const human* h) {
   if (!h || !h->equipped_entry || !h->equipped_entry->info) return false;
   const weapon_info* row = equipment_services_get().weapon_row_of_item(h->equipped_entry->info);
@@ -47,7 +44,6 @@ void human_drop_equipped_item(human* h) { human_set_equipped_entry(h, nullptr); 
 void player_leave_zoom(player* p) {
   if (p) p->zoom_mode = 0;
 }
-bool human_melee_attack_with_weapon(human*, int, bool, bool) { return false; }
 void human_end_cover(human*, int) {}
 bool player_in_mount_state(const player*) { return false; }
 void player_update_jetpack(player*, int) {}

@@ -21,12 +21,8 @@ void human_clear_turret_aim_states(human* h);
 void human_face_update(human* h);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
-// MINIMAL: grenades and thrown items: no throw is interrupted, nothing is dropped (false).
-bool human_drop_thrown_item(human* h);
 // MINIMAL: weapon handling: dropping the weapon in hand does nothing.
 void human_drop_weapon(human* h);
-// MINIMAL: movement and action states: the held-item clean-up does nothing.
-void human_update_held_items(human* h);
 // MINIMAL: the player's death and respawn: the death step does nothing.
 void player_start_death(player* p);
 // MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
@@ -48,16 +44,12 @@ void human_release_trigger(human* h);
 void weapon_stop_use(human* h, object* weapon);
 int human_choose_equip_action(human* h);
 bool human_has_melee_weapon(const human* h);
-// MINIMAL: throwing: no reload or grenade preparation runs to be ended.
-void human_end_reload(human* h);
 // MINIMAL: the player's weapon selection: a carried "non-inventory" item is dropped by unequipping
 // it only (no body, no ammunition handed on).
 bool human_holds_non_inventory_item(const human* h);
 void human_drop_equipped_item(human* h);
 // MINIMAL: the player's zoom: leaving it only clears the zoom mode (no camera view).
 void player_leave_zoom(player* p);
-// MINIMAL: melee attacks: no strike starts (false).
-bool human_melee_attack_with_weapon(human* h, int index, bool force, bool running);
 // MINIMAL: the player's cover: leaving it does nothing.
 void human_end_cover(human* h, int how);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).

@@ -19,6 +19,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
+#include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"

@@ -19,6 +19,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_throw.h"
 #include "characters/inventory.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"

@@ -33,6 +33,7 @@ bool row_view(const weapon_info* row, weapon_row_view* out) {
   out->projectile_item = row->projectile_model;
   out->attachment_prop = row->attachment_prop[0] ? row->attachment_prop : nullptr;
   out->inventory_item = row->inventory_item;
+  for (int i = 0; i < WEAPON_MELEE_MOVES; ++i) out->melee_moves[i] = row->melee_moves[i];
   return true;
 }
 

@@ -20,13 +20,13 @@
 #include "game/player_input_wiring.h"
 #include "game/player_wiring.h"
 #include "game/render_wiring.h"
-#include "game/spots_wiring.h"
+include, game, spots_wiring, h, throw_wiring,
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
 #include "game/world_wiring.h"
 
-bool game_wiring_install() {
+    bool game_wiring_install() {
   // One installer a line, in the order they must run.
   using installer = bool (*)();
   const installer installers[] = {
@@ -36,7 +36,7 @@ bool game_wiring_install() {
       effects_wiring_install,  glass_wiring_install,        weapons_wiring_install,      explosion_wiring_install,
       movement_wiring_install, hit_wiring_install,          equipment_wiring_install,    locomotion_wiring_install,
       damage_wiring_install,   controls_wiring_install,     hits_wiring_install,         spots_wiring_install,
-      player_wiring_install,   player_input_wiring_install,
+      player_wiring_install,   player_input_wiring_install, throw_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -22,6 +22,7 @@
 #include "camera/camera_subject.h"
 #include "camera/controls/control_actions.h"
 #include "camera/player_input.h"
+#include "characters/anim/anim_triggers.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
@@ -35,8 +36,10 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
+#include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
+#include "characters/melee.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
@@ -94,6 +97,7 @@ const char* const TABLES[] = {
     "ambient_weather_hooks",
     "anim_audio_hooks",
     "anim_bone_hooks",
+    "anim_trigger_services",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",
@@ -154,6 +158,7 @@ const char* const TABLES[] = {
     "level_world",
     "machine_mover_hooks",
     "material_effect_hooks",
+    "melee_services",
     "mover_fader_hooks",
     "nav_hooks",
     "npc_services",
@@ -181,6 +186,7 @@ const char* const TABLES[] = {
     "static_mesh_collision_hooks",
     "stimulus_hooks",
     "stress_hooks",
+    "throw_services",
     "thrown_item_hooks",
     "tod_world_hooks",
     "upgrade_hooks",
@@ -582,7 +588,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapon_services_table, player_in_scope), "the player controls"},
     {SLOT(weapon_services_table, zone_loaded), "the world state subsystem"},
     {SLOT(weapon_table_hooks, material_effect_find), "the effects subsystem"},
-    {SLOT(weapon_table_hooks, melee_move_find), "the characters subsystem"},
     {SLOT(world_hooks, container_request), IMPLEMENTATION},
     {SLOT(world_hooks, container_release), IMPLEMENTATION},
     {SLOT(world_hooks, container_state), IMPLEMENTATION},
@@ -605,6 +610,14 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(voice_hooks, radio_message_playing), "the HUD"},
     {SLOT(voice_hooks, radio_message_end), "the HUD"},
     {SLOT(voice_hooks, radio_message_sound), "the HUD"},
+    {SLOT(throw_services, play_sound), "the weapons subsystem's throw sounds"},
+    {SLOT(throw_services, weapon_use_allowed), "the multiplayer modes subsystem"},
+    {SLOT(throw_services, weapon_used), "the application's weapon-use bookkeeping"},
+    {SLOT(throw_services, npc_thrown), "the AI subsystem"},
+    {SLOT(throw_services, row_kind), "the weapons subsystem"},
+    {SLOT(throw_services, item_is_loaded_charge), "the weapons subsystem"},
+    {SLOT(anim_trigger_services, create_code_designated), "the weapons subsystem's code-designated items"},
+    {SLOT(melee_services, weapon_melee_tag), "the weapons subsystem's melee tags"},
 };
 
 #undef SLOT

@@ -16,6 +16,7 @@
 #include "characters/human_damage.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_locomotion_state.h"
+#include "characters/human_look.h"
 #include "characters/human_voice.h"
 #include "physics/human_proxy_state.h"
 
@@ -226,6 +227,8 @@ class human : public human_record {
   timestamp turret_pose_timer;
   int32_t death_time = -1;  // real-time milliseconds at death
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
+  // Body turning and the look pose (characters/human_look.h).
+  human_look_record look;
 };
 
 // MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon

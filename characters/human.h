@@ -18,6 +18,7 @@
 #include "characters/human_locomotion_state.h"
 #include "characters/human_look.h"
 #include "characters/human_voice.h"
+#include "characters/human_weapons.h"
 #include "physics/human_proxy_state.h"
 
 class npc;
@@ -229,6 +230,8 @@ class human : public human_record {
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
   // Body turning and the look pose (characters/human_look.h).
   human_look_record look;
+  // Weapon handling (characters/human_weapons.h).
+  human_weapon_state weapons;
 };
 
 // MINIMAL: the player object's own behaviour is not built; its zoom mode is kept for the weapon

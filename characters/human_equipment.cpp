@@ -12,6 +12,7 @@
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_weapons.h"
 #include "characters/human_anim.h"
 #include "characters/human_pending_steps.h"
 #include "characters/inventory.h"

@@ -109,7 +109,7 @@ struct human_look_services {
   float (*screen_size)(human* h);
   // Whether the human has a render instance (one with a rig by default).
   bool (*has_render_instance)(const human* h);
-  // The camera's yaw speed in radians per second (0).
+  // MINIMAL: the camera installs its yaw speed (radians per second); a still camera (0) until then.
   float (*camera_yaw_speed)();
 };
 human_look_services& human_look_services_get();

@@ -12,6 +12,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_weapons.h"
 #include "characters/human_base_state.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_equipment.h"

@@ -34,7 +34,6 @@ void for_each_player(void (*visit)(human* h, float frame_time), float frame_time
 
 void players_update_pass(float frame_time) { for_each_player(human_think_update, frame_time); }
 void players_rig_update_pass(float frame_time) { for_each_player(human_update_rig, frame_time); }
-void players_weapon_pass(float) {}
 void humans_burning_pass(float) {}
 void human_record_standing_position(human*, const vector3&) {}
 void human_update_turret_aim(human*) {}
@@ -90,7 +89,6 @@ bool human_find_standing_spot(vector3* out, human* h, float, const vector3* star
 
 void human_drop_ambient_prop(human*, bool) {}
 bool human_drop_thrown_item(human*) { return false; }
-void human_drop_weapon(human*) {}
 void human_update_held_items(human*) {}
 void player_start_death(player*) {}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
@@ -101,15 +99,6 @@ void human_set_idle_base_state(human*, int, float, int) {}
 void human_use_anim_set(human*, const char*) {}
 void human_set_cover_aim_blend(human*, float) {}
 
-void human_release_trigger(human*) {}
-void weapon_stop_use(human*, object*) {}
-int human_choose_equip_action(human* h) {
-  return h && h->action_sub_state != 0 ? HUMAN_ACTION_MOVE_EQUIP : HUMAN_ACTION_EQUIP;
-}
-bool human_has_melee_weapon(const human* h) {
-  return weapon_row_view_get(equipment_services_get().weapon_row_of(human_get_weapon(h))).ammo_type ==
-         WEAPON_ROW_AMMO_MELEE;
-}
 void human_end_reload(human*) {}
 bool human_holds_non_inventory_item(const human* h) {
   if (!h || !h->equipped_entry || !h->equipped_entry->info) return false;

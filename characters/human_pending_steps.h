@@ -17,8 +17,6 @@ struct weapon_info;
 void players_update_pass(float frame_time);
 // MINIMAL: the player per-frame update: the players' rig updates only.
 void players_rig_update_pass(float frame_time);
-// MINIMAL: weapon handling: the players' weapon pass does nothing.
-void players_weapon_pass(float frame_time);
 // MINIMAL: burning humans: the hazard pass does nothing.
 void humans_burning_pass(float frame_time);
 // MINIMAL: the standing-spot search: the ring of recent standing positions keeps nothing.
@@ -40,8 +38,6 @@ bool human_find_standing_spot(vector3* out, human* h, float radius, const vector
 void human_drop_ambient_prop(human* h, bool release);
 // MINIMAL: grenades and thrown items: no throw is interrupted, nothing is dropped (false).
 bool human_drop_thrown_item(human* h);
-// MINIMAL: weapon handling: dropping the weapon in hand does nothing.
-void human_drop_weapon(human* h);
 // MINIMAL: movement and action states: the held-item clean-up does nothing.
 void human_update_held_items(human* h);
 // MINIMAL: the player's death and respawn: the death step does nothing.
@@ -58,13 +54,6 @@ void human_set_idle_base_state(human* h, int base_state, float blend_seconds, in
 void human_use_anim_set(human* h, const char* set_name);
 // MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
 void human_set_cover_aim_blend(human* h, float blend);
-// MINIMAL: weapon handling: releasing the trigger and stopping a weapon's use do nothing; the
-// equip action is "equip" on the spot and "move equip" while moving (no cover actions); a melee
-// weapon is one whose ammunition type is melee.
-void human_release_trigger(human* h);
-void weapon_stop_use(human* h, object* weapon);
-int human_choose_equip_action(human* h);
-bool human_has_melee_weapon(const human* h);
 // MINIMAL: throwing: no reload or grenade preparation runs to be ended.
 void human_end_reload(human* h);
 // MINIMAL: the player's weapon selection: a carried "non-inventory" item is dropped by unequipping

@@ -13,6 +13,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_weapons.h"
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"

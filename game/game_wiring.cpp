@@ -13,6 +13,7 @@
 #include "game/explosion_wiring.h"
 #include "game/hit_wiring.h"
 #include "game/locomotion_wiring.h"
+#include "game/look_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/render_wiring.h"
@@ -30,7 +31,7 @@ bool game_wiring_install() {
       anim_wiring_register,    camera_wiring_register, anim_tables_wiring_install,  weather_wiring_install,
       effects_wiring_install,  glass_wiring_install,   weapons_wiring_install,      explosion_wiring_install,
       movement_wiring_install, hit_wiring_install,     equipment_wiring_install,    locomotion_wiring_install,
-      damage_wiring_install,
+      damage_wiring_install,   look_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

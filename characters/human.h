@@ -72,6 +72,7 @@ struct human_status {
   float damage_taken = 0.0f;
   object_handle last_attacker = OBJECT_HANDLE_NONE;
   timestamp timers[HUMAN_STATUS_TIMESTAMPS];  // among them the alert timer
+  object_handle target = OBJECT_HANDLE_NONE;  // the targeted human
   object_handle cover_node = OBJECT_HANDLE_NONE;
   object_handle turret = OBJECT_HANDLE_NONE;
   timestamp hit_timer;  // re-armed by every hit

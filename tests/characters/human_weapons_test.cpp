@@ -4,11 +4,13 @@
 
 #include "characters/human_weapons.h"
 
+#include <cmath>
 #include <map>
 
 #include "base/clock.h"
 
 #include "characters/anim/anim_names.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
@@ -121,6 +123,10 @@ class human_weapons_test : public equipment_test {
     weapon_state(w)->loaded = loaded;
     weapon_state(w)->reserve = reserve;
     return w;
+  }
+  bool plays(const char* name) const {
+    const int id = anim_action_from_name(name);
+    return id >= 0 && anim_controller_find_slot(id, c_) >= 0;
   }
   std::map<object_handle, fire_state> fire_;
 };
@@ -324,6 +330,61 @@ TEST_F(human_weapons_test, a_dropped_weapon_is_blocked_for_2500_ms_and_a_holster
   EXPECT_EQ(inventory_pickup_item(w, other), nullptr);
   advance_ms(200);
   EXPECT_NE(inventory_pickup_item(w, other), nullptr);
+}
+
+TEST_F(human_weapons_test, a_character_told_to_fire_at_a_point_turns_fires_reloads_and_resumes) {
+  const std::vector<controller_clip> clips{{"m\\stand.anim"}, {"m\\stand fire.anim", 10}, {"m\\reload.anim", 30}};
+  load(clips,
+       default_group(set_id("State", "stand", "m\\stand.anim"), set_id("Action", "stand fire", "m\\stand fire.anim") +
+                                                                    set_id("Action", "reload", "m\\reload.anim")));
+  human_look_services_reset();
+  human_look_services_get().has_render_instance = [](const human*) { return true; };
+  human_look_services_get().screen_size = [](human*) { return 5.0f; };
+  human* n = make_npc();
+  ASSERT_TRUE(human_anim_attach(n, c_));
+  object* w = armed(n, 3, 30);
+  fire_state* f = state_of(w);
+  fake_weapon* rounds = weapon_state(w);
+  const vector3 point = n->position + vector3{std::sin(2.5f) * 10.0f, 1.5f, std::cos(2.5f) * 10.0f};
+  human_set_look_target(point, n, true, 0.0f);
+  n->human_flags[1] |= HUMAN_F1_AIMING;
+  int fired_before_reload = -1, reload_left_ms = 0, fire_actions_seen = 0;
+  bool reload_played = false, turned_before_firing = false;
+  for (int i = 0; i < 200 && f->fired < 6; ++i) {
+    frame();
+    human_update_look(n);
+    const vector3 to_point = vector3_normalized(vector3{point.x - n->position.x, 0.0f, point.z - n->position.z});
+    const bool facing = vector3_dot(n->orientation.forward, to_point) > 0.98f;
+    if (f->reload_ms >= 0) {
+      reload_left_ms -= 33;
+      if (reload_left_ms <= 0) {
+        rounds->loaded = 3;
+        rounds->reserve -= 3;
+        f->reload_ms = -1;
+      }
+      continue;
+    }
+    if (!facing) continue;
+    if (f->fired == 0) turned_before_firing = true;
+    n->weapons.aim_point = point;
+    if (human_pull_trigger(n, w) && plays("stand fire")) ++fire_actions_seen;
+    human_release_trigger(n);
+    if (rounds->loaded == 0 && fired_before_reload < 0) {
+      fired_before_reload = f->fired;
+      human_reload_weapon(nullptr, n, true);
+      reload_played = plays("reload");
+      reload_left_ms = f->reload_ms;
+    }
+  }
+  EXPECT_TRUE(turned_before_firing) << "the body turned to the point first";
+  EXPECT_GT(n->look.controller.target.z, 0.9f) << "the look chain aims ahead once the body faces the point";
+  EXPECT_TRUE(n->look.flags & HUMAN_LOOK_AIMING);
+  EXPECT_EQ(fired_before_reload, 3);
+  EXPECT_TRUE(reload_played);
+  EXPECT_EQ(f->fired, 6) << "firing resumed after the reload";
+  EXPECT_EQ(fire_actions_seen, 6) << "every shot played the fire action of the standing base state";
+  human_anim_attach(n, nullptr);
+  human_look_services_reset();
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "characters/human_footsteps.h"
 #include "characters/human_hit_state.h"
 #include "characters/human_locomotion_state.h"
+#include "characters/human_look.h"
 #include "characters/human_voice.h"
+#include "characters/human_weapons.h"
 #include "characters/path_following.h"
 #include "physics/human_proxy_state.h"
 
@@ -73,6 +75,7 @@ struct human_status {
   float damage_taken = 0.0f;
   object_handle last_attacker = OBJECT_HANDLE_NONE;
   timestamp timers[HUMAN_STATUS_TIMESTAMPS];  // among them the alert timer
+  object_handle target = OBJECT_HANDLE_NONE;  // the targeted human
   object_handle cover_node = OBJECT_HANDLE_NONE;
   object_handle turret = OBJECT_HANDLE_NONE;
   timestamp hit_timer;  // re-armed by every hit
@@ -258,6 +261,10 @@ class human : public human_record {
   vector3 strike_points[2];  // zero before the strike's first sweep
   uint8_t strike_hit_effect_played = 0;
   timestamp melee_recoil_timer;
+  // Body turning and the look pose (characters/human_look.h).
+  human_look_record look;
+  // Weapon handling (characters/human_weapons.h).
+  human_weapon_state weapons;
 };
 
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat

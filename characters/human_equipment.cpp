@@ -15,6 +15,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_throw.h"
+#include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/melee.h"
 #include "physics/body_actions.h"

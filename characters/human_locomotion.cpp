@@ -18,6 +18,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
@@ -397,6 +398,7 @@ void human_update_locomotion(human* h) {
   const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
   if (!h->is_dead() && standing) {
     human_integrate_move(h);
+    human_update_turn_in_place(h);
     if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
       h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
   }

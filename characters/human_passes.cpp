@@ -23,6 +23,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "characters/player_update.h"
 #include "characters/teams.h"

@@ -11,12 +11,10 @@
 #include "world/inventory_items.h"
 #include "world/world.h"
 
-void players_weapon_pass(float) {}
 void human_clear_turret_aim_states(human*) {}
 void human_face_update(human*) {}
 
 void human_drop_ambient_prop(human*, bool) {}
-void human_drop_weapon(human*) {}
 void player_start_death(player*) {}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
 void player_replication_step(player*) {}
@@ -26,15 +24,6 @@ void human_set_idle_base_state(human*, int, float, int) {}
 void human_use_anim_set(human*, const char*) {}
 void human_set_cover_aim_blend(human*, float) {}
 
-void human_release_trigger(human*) {}
-void weapon_stop_use(human*, object*) {}
-int human_choose_equip_action(human* h) {
-  return h && h->action_sub_state != 0 ? HUMAN_ACTION_MOVE_EQUIP : HUMAN_ACTION_EQUIP;
-}
-bool human_has_melee_weapon(const human* h) {
-  return weapon_row_view_get(equipment_services_get().weapon_row_of(human_get_weapon(h))).ammo_type ==
-         WEAPON_ROW_AMMO_MELEE;
-}
 bool human_holds_non_inventory_item(const human* h) {
   if (!h || !h->equipped_entry || !h->equipped_entry->info) return false;
   const weapon_info* row = equipment_services_get().weapon_row_of_item(h->equipped_entry->info);

@@ -13,16 +13,12 @@ class object;
 class player;
 struct weapon_info;
 
-// MINIMAL: weapon handling: the players' weapon pass does nothing.
-void players_weapon_pass(float frame_time);
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.
 void human_clear_turret_aim_states(human* h);
 // MINIMAL: facial animation: the face channels are not updated.
 void human_face_update(human* h);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
-// MINIMAL: weapon handling: dropping the weapon in hand does nothing.
-void human_drop_weapon(human* h);
 // MINIMAL: the player's death and respawn: the death step does nothing.
 void player_start_death(player* p);
 // MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
@@ -37,13 +33,6 @@ void human_set_idle_base_state(human* h, int base_state, float blend_seconds, in
 void human_use_anim_set(human* h, const char* set_name);
 // MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
 void human_set_cover_aim_blend(human* h, float blend);
-// MINIMAL: weapon handling: releasing the trigger and stopping a weapon's use do nothing; the
-// equip action is "equip" on the spot and "move equip" while moving (no cover actions); a melee
-// weapon is one whose ammunition type is melee.
-void human_release_trigger(human* h);
-void weapon_stop_use(human* h, object* weapon);
-int human_choose_equip_action(human* h);
-bool human_has_melee_weapon(const human* h);
 // MINIMAL: the player's weapon selection: a carried "non-inventory" item is dropped by unequipping
 // it only (no body, no ammunition handed on).
 bool human_holds_non_inventory_item(const human* h);

@@ -12,6 +12,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
 #include "render/scene/render_world.h"
@@ -120,7 +121,10 @@ void add_pose_job(human* h, int player, bool hidden, bool skip, bool lean) {
   }
   h->loco.skipped_frames = 0;
   job->flags |= ANIM_JOB_POSE | ANIM_JOB_MATRICES;
-  if (!cutscene()) job->flags |= ANIM_JOB_LOOK;
+  if (!cutscene()) {
+    job->flags |= ANIM_JOB_LOOK;
+    job->look = human_look_controller_for_job(h);
+  }
   job->levels = g_bone_lods;
   job->threshold = h->loco.anim_lod;
   ++h->loco.poses_asked;
@@ -186,6 +190,7 @@ void human_schedule_pose(human* h) {
   const int player = player_of(h);
   if (player < 0) return;
   // MINIMAL: AI-facing queries: the rig's bone offsets and the aim offsets are not prepared.
+  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE && !h->is_dead()) human_update_look(h);
   switch (h->ragdoll_state) {
     case HUMAN_RAGDOLL_NONE: add_pose_job(h, player, hidden, skip, true); return;
     case HUMAN_RAGDOLL_GETTING_UP:

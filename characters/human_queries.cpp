@@ -22,6 +22,7 @@
 #include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "physics/ragdoll_impulses.h"
 #include "render/assets/mesh_libraries.h"

@@ -11,6 +11,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_weapons.h"
 #include "physics/body_actions.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
@@ -222,6 +223,8 @@ inventory_entry* inventory_add_weapon_by_name(const char* name, human* h, int32_
 inventory_entry* inventory_pickup_item(object* item, human* h) {
   if (!item || !h) return nullptr;
   const weapon_info* picked_row = svc().weapon_row_of(item);
+  // A weapon dropped a moment ago is not picked up again until its block has run out.
+  if (picked_row && !human_weapon_services_get().pickup_allowed(item)) return nullptr;
   if (!picked_row) {
     const item_info* row = svc().item_row_of(item);
     character_item_view item_view;

@@ -15,6 +15,7 @@
 #include "game/hit_wiring.h"
 #include "game/hits_wiring.h"
 #include "game/locomotion_wiring.h"
+#include "game/look_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/player_input_wiring.h"
@@ -36,7 +37,7 @@ include, game, spots_wiring, h, throw_wiring,
       effects_wiring_install,  glass_wiring_install,        weapons_wiring_install,      explosion_wiring_install,
       movement_wiring_install, hit_wiring_install,          equipment_wiring_install,    locomotion_wiring_install,
       damage_wiring_install,   controls_wiring_install,     hits_wiring_install,         spots_wiring_install,
-      player_wiring_install,   player_input_wiring_install, throw_wiring_install,
+      player_wiring_install,   player_input_wiring_install, throw_wiring_install,        look_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -30,6 +30,7 @@
 #include "characters/human_footsteps.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_pose_schedule.h"
@@ -39,6 +40,7 @@
 #include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
+#include "characters/human_weapons.h"
 #include "characters/melee.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
@@ -137,6 +139,8 @@ const char* const TABLES[] = {
     "human_base_state_hooks",
     "human_controller_services",
     "human_locomotion_services",
+    "human_look_services",
+    "human_weapon_services",
     "human_damage_hooks",
     "human_hit_hooks",
     "human_movement_hooks",
@@ -451,6 +455,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_locomotion_services, mission_or_activity_running), "the script subsystem"},
     {SLOT(human_locomotion_services, highlight_color), "the effects subsystem"},
     {SLOT(human_pose_services, in_render_world), IMPLEMENTATION},
+    {SLOT(human_look_services, screen_size), IMPLEMENTATION},
+    {SLOT(human_look_services, has_render_instance), IMPLEMENTATION},
+    {SLOT(human_look_services, camera_yaw_speed), "the camera subsystem"},
     {SLOT(human_pose_services, holds_object), "the characters subsystem"},
     {SLOT(human_pose_services, operates_turret), "the weapons subsystem"},
     {SLOT(human_pass_table, players_update), IMPLEMENTATION},
@@ -582,8 +589,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(projectile_services, next_client_serial), "the multiplayer subsystem"},
     {SLOT(projectile_services, rocket_count), "the player's upgrades"},
     {SLOT(weapon_services_table, local_player), "the characters subsystem"},
-    {SLOT(weapon_services_table, is_player), "the characters subsystem"},
-    {SLOT(weapon_services_table, holder_spread_range), "the characters subsystem"},
     {SLOT(weapon_services_table, hostile_spread_factor), "the characters subsystem"},
     {SLOT(weapon_services_table, player_in_scope), "the player controls"},
     {SLOT(weapon_services_table, zone_loaded), "the world state subsystem"},

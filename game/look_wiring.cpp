@@ -7,6 +7,7 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
+#include "world/object.h"
 #include "world/world.h"
 
 namespace {
@@ -184,6 +185,7 @@ bool look_wiring_install() {
   s.is_multiplayer = game_is_multiplayer;
   s.camera_shake_strength = no_shake;
   weapon_services_table& weapons = weapon_services_table_get();
+  weapons.local_player = local_player_handle;
   weapons.is_player = holder_is_player;
   weapons.holder_spread_range = holder_spread;
   return true;

@@ -588,7 +588,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(projectile_services, replication_register), "the multiplayer subsystem"},
     {SLOT(projectile_services, next_client_serial), "the multiplayer subsystem"},
     {SLOT(projectile_services, rocket_count), "the player's upgrades"},
-    {SLOT(weapon_services_table, local_player), "the characters subsystem"},
     {SLOT(weapon_services_table, hostile_spread_factor), "the characters subsystem"},
     {SLOT(weapon_services_table, player_in_scope), "the player controls"},
     {SLOT(weapon_services_table, zone_loaded), "the world state subsystem"},

@@ -15,12 +15,14 @@
 #include "characters/human_base_state.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_equipment.h"
+#include "characters/human_face.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/limb_ik.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"
@@ -451,6 +453,7 @@ void human_fade_out(human* h, int ms, bool destroy_at_end) {
 void human_update_bone_attachments(human* h) {
   if (!h || !h->anim || !anim_player_has_rig(h->anim) || h->anim_locks != 0) return;
   human_bone_attachments_apply(h);
+  human_limbs_ik_apply(h);
 }
 
 void human_stop_attached_effects(human* h) {

@@ -39,7 +39,6 @@ void humans_burning_pass(float) {}
 void human_record_standing_position(human*, const vector3&) {}
 void human_update_turret_aim(human*) {}
 void human_clear_turret_aim_states(human*) {}
-void human_face_update(human*) {}
 
 int hit_zone_body_part(int part) {
   switch (part) {
@@ -128,6 +127,7 @@ void human_log_kill(human*, object*, int, const weapon_info*) {}
 void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
-void human_render_clear_first_flag(human*) {}
+bool human_weapon_has_aim_tags(const human*) { return false; }
+object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
 void human_play_hit_reaction(human*, const vector3&, int, int) { ++g_hit_reactions; }
 int human_hit_reactions_played() { return g_hit_reactions; }

@@ -27,8 +27,6 @@ void human_record_standing_position(human* h, const vector3& position);
 void human_update_turret_aim(human* h);
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.
 void human_clear_turret_aim_states(human* h);
-// MINIMAL: facial animation: the face channels are not updated.
-void human_face_update(human* h);
 // MINIMAL: human services: the hit-zone map and the body capsule test, given here in full until
 // the human services take them over.
 int hit_zone_body_part(int part);
@@ -87,10 +85,13 @@ void human_log_kill(human* victim, object* attacker, int kind, const weapon_info
 void human_dismount_turret(human* h);
 // MINIMAL: level objects: a turret's re-use timer is not kept.
 void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
+// MINIMAL: weapon handling: no weapon has aim tags (false).
+bool human_weapon_has_aim_tags(const human* h);
+// MINIMAL: cover links and turret operation: the operated turret is the object of the status
+// record's turret handle.
+object* human_get_operated_turret(const human* h);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
-// MINIMAL: the render state of humans: the render instance's first flag bit is not kept.
-void human_render_clear_first_flag(human* h);
 // MINIMAL: impacts and hit reactions: a hit reaction is only counted (human_hit_reactions_played).
 void human_play_hit_reaction(human* h, const vector3& direction, int strength, int body_part);
 int human_hit_reactions_played();

@@ -12,6 +12,7 @@
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
 #include "game/hit_wiring.h"
+#include "game/human_render_wiring.h"
 #include "game/locomotion_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
@@ -25,12 +26,12 @@ bool game_wiring_install() {
   // One installer a line, in the order they must run.
   using installer = bool (*)();
   const installer installers[] = {
-      startup_steps_register,  app_wiring_install,     world_wiring_install,        character_wiring_install,
-      physics_wiring_install,  render_wiring_register, destruction_wiring_register, world_level_wiring_install,
-      anim_wiring_register,    camera_wiring_register, anim_tables_wiring_install,  weather_wiring_install,
-      effects_wiring_install,  glass_wiring_install,   weapons_wiring_install,      explosion_wiring_install,
-      movement_wiring_install, hit_wiring_install,     equipment_wiring_install,    locomotion_wiring_install,
-      damage_wiring_install,
+      startup_steps_register,  app_wiring_install,          world_wiring_install,        character_wiring_install,
+      physics_wiring_install,  render_wiring_register,      destruction_wiring_register, world_level_wiring_install,
+      anim_wiring_register,    camera_wiring_register,      anim_tables_wiring_install,  weather_wiring_install,
+      effects_wiring_install,  glass_wiring_install,        weapons_wiring_install,      explosion_wiring_install,
+      movement_wiring_install, hit_wiring_install,          equipment_wiring_install,    locomotion_wiring_install,
+      damage_wiring_install,   human_render_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -89,6 +89,7 @@ void note_demo_guard(float) {
   stream2_container* container = info ? info->container : nullptr;
   g_demo.notes[GUARD_NOTE_CONTAINER] = container && stream2_container_state(container) == STREAM2_LOADED;
   g_demo.notes[GUARD_NOTE_RIG] = info && rig_instance_find(info->name, container) ? 1 : 0;
+  const int attached_before = anim_instances_attached_count();
   npc guard;
   guard.info = info;
   guard.position = vector3{33.0f, 10.0f, -30.0f};
@@ -99,7 +100,8 @@ void note_demo_guard(float) {
   g_demo.notes[GUARD_NOTE_BODY] = r && r->has_body ? 1 : 0;
   human_stream_in_out(&guard, false);
   human_detach_all(&guard);
-  g_demo.notes[GUARD_NOTE_RELEASED] = human_instance_of(&guard) == nullptr && anim_instances_attached_count() == 0;
+  g_demo.notes[GUARD_NOTE_RELEASED] =
+      human_instance_of(&guard) == nullptr && anim_instances_attached_count() == attached_before;
   const gameplay_hook_list& world = gameplay_hooks(GAMEPLAY_HOOK_WORLD_LOAD);
   for (int i = 0; i < world.count; ++i)
     g_demo.notes[GUARD_NOTE_WORLD_HOOK] += std::strcmp(world.hooks[i].name, "humans") == 0;

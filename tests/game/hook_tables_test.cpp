@@ -24,6 +24,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_damage.h"
+#include "characters/human_face.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
@@ -127,6 +128,7 @@ const char* const TABLES[] = {
     "human_controller_services",
     "human_locomotion_services",
     "human_damage_hooks",
+    "human_face_hooks",
     "human_movement_hooks",
     "human_query_hooks",
     "human_ragdoll_hooks",
@@ -357,6 +359,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_damage_hooks, walker_piloted), "the vehicles subsystem"},
     {SLOT(human_damage_hooks, vehicle_queue_damage), "the vehicles subsystem"},
     {SLOT(human_damage_hooks, vehicle_map_icon_remove), "the vehicles subsystem"},
+    {SLOT(human_face_hooks, lip_sync_data), "the audio subsystem"},
+    {SLOT(human_face_hooks, sound_length_ms), "the audio subsystem"},
     {SLOT(human_movement_hooks, player_zoom_mode), "the player object"},
     {SLOT(human_movement_hooks, player_set_zoom_mode), "the player object"},
     {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},

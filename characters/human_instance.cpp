@@ -1,5 +1,6 @@
 #include "characters/human_instance.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/message.h"
@@ -14,6 +15,7 @@
 #include "characters/inventory.h"
 #include "characters/teams.h"
 #include "physics/ragdoll_slots.h"
+#include "render/resources/skin_instance.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -42,6 +44,14 @@ human_instance* take_record(human* h) {
     }
   msg_set("All %d character instances are in use", HUMAN_INSTANCE_CAPACITY);
   return nullptr;
+}
+
+// A new skin holds its bind pose until the render update hands it the first palette: its bone
+// block is never drawn unset.
+void skin_start_in_bind_pose(human_instance* r) {
+  static const matrix43 bind_pose[RL_SKIN_MAX_BONES];
+  rl_skin_instance* skin = r->anim->skin;
+  rl_skin_instance_set_bones(skin, std::min(skin->bone_count, RL_SKIN_MAX_BONES), bind_pose);
 }
 
 // The human's animation player is the instance's while its skin is attached.
@@ -215,6 +225,8 @@ bool human_stream_in_out(human* h, bool in) {
                  info ? info->name : "");
   else if (r->anim && !r->anim->has_skin && !anim_instance_attach(r->anim, r->rig))
     debug_printf("*** Warning: character '%s': %s ***\n", info->name, thread_scratch_text());
+  else if (r->anim && r->anim->skin)
+    skin_start_in_bind_pose(r);
   bind_player(h, r);
   human_limbs_init(h, r->limbs);
   if (!r->has_body) {

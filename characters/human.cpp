@@ -5,6 +5,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
+#include "characters/human_render.h"
 #include "characters/npc.h"
 #include "characters/player_pool.h"
 #include "render/scene/render_world.h"
@@ -59,6 +60,14 @@ void human::detach_all() {
   object::detach_all();
 }
 
+// The rig instance, skin, animation player and character body come and go with the zone.
+bool human::stream_in_out(bool in) {
+  human_stream_in_out(this, in);
+  return object::stream_in_out(in);
+}
+
+void human::update_render() { human_update_render(this); }
+
 int human::find_tag(const char* name) {
   if (!name || !anim) return -1;
   return anim_player_find_bone(anim, name);
@@ -105,7 +114,9 @@ bool human::hit_timer_expired() { return team == 0 && timestamp_elapsed(status.h
 
 bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
   if (!h || !block || !h->object::serialize_prop_block(block, read)) return false;
-  if (!read) return !h->info || prop_block_add_string(h->info->name, block, pk_npc_type);
+  if (!read)
+    return (!h->info || prop_block_add_string(h->info->name, block, pk_npc_type)) &&
+           human_instance_serialize(h, block, false);
   // "npc_info" holds a row pointer of the writing process: never trusted, the row goes by name.
   // Without a character-table entry there is no human: the world drops the object.
   const char* name = prop_block_get_text(pk_npc_type, block);
@@ -114,13 +125,9 @@ bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
     msg_set("Unable to create character instance for character '%s'!\n", name ? name : "");
     return false;
   }
-  for (uint32_t& word : h->human_flags) word = 0;
-  prop_block_get_value(pk_human_flags.hash, block, h->human_flags, sizeof h->human_flags);
-  if (h->info->flags2 & CHARACTER2_RIOT_SHIELD)
-    h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
-  else
-    h->human_flags[0] &= ~HUMAN_F0_RIOT_SHIELD;
-  return true;
+  // The flag words, the character instance (hit points, team, animation controller) and the
+  // runtime state; a damaged property or a controller that cannot be made fails the read.
+  return human_instance_serialize(h, block, true);
 }
 
 void human_on_destroy(human* h) {

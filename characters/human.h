@@ -7,8 +7,9 @@
 // Operations in slot order: slots 0 to 30 are those of `object` (world/object.h); the human adds
 // slot 31 `is_off_screen`, 32 `set_team`, 33 `is_alert` and 34 `hit_timer_expired`. Slots the
 // human fills: 1 `get_world_bbox`, 2 `get_local_bbox`, 3 `get_class_name`, 4 `is_dead`, 5
-// `serialize_prop_block`, 9 `on_destroy`, 11 `find_tag`, 12 `get_tag_transform`, 13 `get_tag_local_transform`, 20
-// `get_mass`; `npc` and `player` name their class (slot 3).
+// `serialize_prop_block`, 7 `stream_in_out`, 8 `detach_all`, 9 `on_destroy`, 11 `find_tag`, 12
+// `get_tag_transform`, 13 `get_tag_local_transform`, 15 `update_render`, 20 `get_mass`; `npc` and
+// `player` name their class (slot 3).
 
 #include <cstdint>
 
@@ -97,12 +98,14 @@ class human : public human_record {
   bool is_dead() override { return hit_points <= 0.0f; }
   bool serialize_prop_block(prop_block* block, bool read) override;
   void on_destroy() override;
+  bool stream_in_out(bool in) override;
   void detach_all() override;
   int find_tag(const char* name) override;
   void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
                          const matrix33* base_orientation) override;
   bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override;
   float get_mass() override { return HUMAN_MASS; }
+  void update_render() override;
   // ---- the human's own operations (slots 31 to 34) ----
   virtual bool is_off_screen();
   virtual bool set_team(int new_team);
@@ -271,10 +274,11 @@ class human : public human_record {
 // given back, the voice line's sound stopped.
 void human_on_destroy(human* h);
 // Slot 5 of every human. Reading: the object's part, the character-table entry named by
-// "npc_type", the four flag words from the 16-byte "human_flags" (zero without it) and the riot
-// shield bit copied from the entry; a block without a known entry fails (the message names the
-// character) and the world drops the human. Writing: the object's part and "npc_type" when there is
-// an entry.
+// "npc_type", then the character instance's properties and the instance itself
+// (human_instance_serialize: the flag words, hit points, team, animation controller); a block
+// without a known entry, a damaged property or a controller that cannot be made fails the read
+// (the message names the reason) and the world drops the human. Writing: the object's part,
+// "npc_type" when there is an entry, and the instance's properties.
 bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // Whether the human stands wholly outside the main camera's view (only with the on-screen test set).
 bool human_is_off_screen(const human* h);

@@ -22,6 +22,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
+#include "characters/human_render.h"
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"

@@ -1,5 +1,6 @@
 #include "characters/human_instance.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/message.h"
@@ -14,6 +15,7 @@
 #include "characters/inventory.h"
 #include "characters/teams.h"
 #include "physics/ragdoll_slots.h"
+#include "render/resources/skin_instance.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -36,11 +38,34 @@ human_instance* take_record(human* h) {
       r = human_instance{};
       r.owner = h;
       r.motion = anim_motion_owner{&h->position, &h->orientation, &h->velocity, &r.anim_flags};
+      human_face_init(&r.face);
       ++g_used;
       return &r;
     }
   msg_set("All %d character instances are in use", HUMAN_INSTANCE_CAPACITY);
   return nullptr;
+}
+
+// A new skin holds its bind pose until the render update hands it the first palette: its bone
+// block is never drawn unset.
+void skin_start_in_bind_pose(human_instance* r) {
+  static const matrix43 bind_pose[RL_SKIN_MAX_BONES];
+  rl_skin_instance* skin = r->anim->skin;
+  rl_skin_instance_set_bones(skin, std::min(skin->bone_count, RL_SKIN_MAX_BONES), bind_pose);
+}
+
+// The human's animation player is the instance's while its skin is attached.
+void bind_player(human* h, human_instance* r) {
+  r->player.handle = r->anim ? r->anim->player : -1;
+  if (r->player.handle >= 0)
+    h->anim = &r->player;
+  else if (h->anim == &r->player)
+    h->anim = nullptr;
+}
+
+void unbind_player(human* h, human_instance* r) {
+  if (h->anim == &r->player) h->anim = nullptr;
+  r->player = anim_player{};
 }
 
 void release_body(human* h, human_instance* r) {
@@ -55,6 +80,7 @@ void release_body(human* h, human_instance* r) {
 void give_back(human* h, human_instance* r) {
   if (!r) return;
   release_body(h, r);
+  unbind_player(h, r);
   if (r->anim) {
     if (h->human_actor::anim.controller == r->anim->controller) h->human_actor::anim.controller = nullptr;
     anim_instance_free(r->anim);
@@ -167,7 +193,10 @@ bool human_instance_serialize(human* h, prop_block* block, bool read) {
     return false;
   }
   std::memcpy(h->human_flags, flags, sizeof flags);
-  if (h->info->flags2 & CHARACTER2_RIOT_SHIELD) h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
+  if (h->info->flags2 & CHARACTER2_RIOT_SHIELD)
+    h->human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
+  else
+    h->human_flags[0] &= ~HUMAN_F0_RIOT_SHIELD;
   if (!human_create_character_instance(h)) return false;
   human_instance* r = find_record(h);
   r->importance = importance;
@@ -183,6 +212,7 @@ bool human_stream_in_out(human* h, bool in) {
   if (!h || !r) return true;
   if (!in) {
     release_body(h, r);
+    unbind_player(h, r);
     if (r->anim) anim_instance_detach(r->anim);
     r->rig = nullptr;
     r->head_slot = -1;
@@ -190,8 +220,15 @@ bool human_stream_in_out(human* h, bool in) {
   }
   const character_info* info = h->info;
   r->rig = info ? rig_instance_find(info->name, info->container) : nullptr;
-  if (r->anim && r->rig && !r->anim->has_skin && !anim_instance_attach(r->anim, r->rig))
+  if (!r->rig)
+    debug_printf("*** Warning: character '%s' has no rig instance: it streams in without a skin ***\n",
+                 info ? info->name : "");
+  else if (r->anim && !r->anim->has_skin && !anim_instance_attach(r->anim, r->rig))
     debug_printf("*** Warning: character '%s': %s ***\n", info->name, thread_scratch_text());
+  else if (r->anim && r->anim->skin)
+    skin_start_in_bind_pose(r);
+  bind_player(h, r);
+  human_limbs_init(h, r->limbs);
   if (!r->has_body) {
     r->has_body = character_proxy_create(&r->body, h, COLLISION_INFO_HUMAN);
     if (r->has_body)

@@ -10,6 +10,10 @@
 
 #include "base/matrix.h"
 #include "characters/anim/anim_root_motion.h"
+#include "characters/anim_player.h"
+#include "characters/human_face.h"
+#include "characters/human_render.h"
+#include "characters/limb_ik.h"
 #include "physics/character_proxy.h"
 #include "world/human_actor.h"
 
@@ -35,6 +39,7 @@ struct human_instance {
   human* owner = nullptr;
   anim_instance* anim = nullptr;
   const rig_instance* rig = nullptr;  // while streamed in
+  anim_player player;                 // names the instance's library player while streamed in
   character_controller body;          // the character body while streamed in
   bool has_body = false;
   anim_motion_owner motion;  // what root motion reaches of the human
@@ -47,6 +52,9 @@ struct human_instance {
   int32_t ambient_behavior = -1;
   uint32_t nav_cell[2] = {};
   int32_t head_slot = -1;
+  human_render_state render;  // what the human hands the renderer each frame
+  human_face_block face;
+  human_limb limbs[HUMAN_LIMBS];
 };
 
 // The human's record, or null.
@@ -64,8 +72,10 @@ bool human_create_character_instance(human* h);
 // "nav_cell" (a record of the wrong size fails the read), "importance", "ambient_behavior", the
 // character instance and the runtime reset. A failed read gives the record back.
 bool human_instance_serialize(human* h, prop_block* block, bool read);
-// In: the rig instance of the row's character, the animation instance attached with its skin,
-// the character body, the head slot. Out: the body released, the instance detached. True.
+// In: the rig instance of the row's character, the animation instance attached with its skin (its
+// player becomes the human's animation player), the character body, the head slot. A character
+// whose rig instance is not there streams in without a skin (logged): it is not posed or drawn.
+// Out: the body released, the instance detached, the human's animation player gone. True.
 bool human_stream_in_out(human* h, bool in);
 // The animation controller back to its ring, the equipped entry cleared, the record given back.
 bool human_detach_all(human* h);

@@ -16,6 +16,7 @@
 #include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_equipment.h"
+#include "characters/human_face.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
@@ -24,6 +25,7 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
+#include "characters/limb_ik.h"
 #include "characters/npc.h"
 #include "characters/player_update.h"
 #include "characters/teams.h"
@@ -455,6 +457,7 @@ void human_fade_out(human* h, int ms, bool destroy_at_end) {
 void human_update_bone_attachments(human* h) {
   if (!h || !h->anim || !anim_player_has_rig(h->anim) || h->anim_locks != 0) return;
   human_bone_attachments_apply(h);
+  human_limbs_ik_apply(h);
 }
 
 void human_stop_attached_effects(human* h) {

@@ -12,7 +12,6 @@
 #include "world/world.h"
 
 void human_clear_turret_aim_states(human*) {}
-void human_face_update(human*) {}
 
 void human_drop_ambient_prop(human*, bool) {}
 void player_start_death(player*) {}
@@ -39,4 +38,5 @@ void player_update_jetpack(player*, int) {}
 void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
-void human_render_clear_first_flag(human*) {}
+bool human_weapon_has_aim_tags(const human*) { return false; }
+object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }

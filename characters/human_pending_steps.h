@@ -15,8 +15,6 @@ struct weapon_info;
 
 // MINIMAL: the animation controller: clearing the turret aim states does nothing.
 void human_clear_turret_aim_states(human* h);
-// MINIMAL: facial animation: the face channels are not updated.
-void human_face_update(human* h);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
 // MINIMAL: the player's death and respawn: the death step does nothing.
@@ -49,7 +47,10 @@ void player_update_jetpack(player* p, int mode);
 void human_dismount_turret(human* h);
 // MINIMAL: level objects: a turret's re-use timer is not kept.
 void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
+// MINIMAL: weapon handling: no weapon has aim tags (false).
+bool human_weapon_has_aim_tags(const human* h);
+// MINIMAL: cover links and turret operation: the operated turret is the object of the status
+// record's turret handle.
+object* human_get_operated_turret(const human* h);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
-// MINIMAL: the render state of humans: the render instance's first flag bit is not kept.
-void human_render_clear_first_flag(human* h);

@@ -224,10 +224,6 @@ bool player_serialize_props(player* p, prop_block* block, bool read) {
   }
   if (!human_serialize_prop_block(p, block, read)) return false;
   if (!read) return true;
-  // MINIMAL: the human's own creation does not make its character instance yet: the player makes
-  // it, and stands without one (no animation, no body) where the character's animations are missing.
-  if (!p->human_actor::anim.controller && !human_create_character_instance(p))
-    debug_printf("player: %s\n", thread_scratch_text());
   reset_life(p);
   int32_t team = p->info->team;
   int32_t multi_team = -1;
@@ -240,7 +236,7 @@ bool player_serialize_props(player* p, prop_block* block, bool read) {
 
 bool player_stream_in_out(player* p, bool in) {
   if (!p) return false;
-  if (!p->human::stream_in_out(in) || !human_stream_in_out(p, in)) return false;
+  if (!p->human::stream_in_out(in)) return false;  // the human's part streams the character instance
   if (!in) return true;
   if (!g_first_stream_in_sent && p->handle == local_player_handle()) {
     player_metrics_event_2(p);

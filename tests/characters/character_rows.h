@@ -7,6 +7,7 @@
 #include "base/mempool.h"
 #include "base/xtbl.h"
 #include "characters/character_table.h"
+#include "tests/characters/demo_anim_set.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -14,6 +15,7 @@ constexpr const char* TEST_CHARACTER_ROW = "test_human";
 
 // Loads the test row into the character table unless it is there already.
 inline bool character_row_load() {
+  if (!demo_anim_set_load()) return false;
   if (character_info_find(TEST_CHARACTER_ROW)) return true;
   alignas(16) static uint8_t buffer[1 << 14];
   static mempool pool{buffer, sizeof buffer, "test character rows", 8};
@@ -21,7 +23,8 @@ inline bool character_row_load() {
   pool.reset();
   xml_node* parsed = xtbl_open_text(
       "<root><Table><Character><Name>test_human</Name><Model><Filename>t.cmesh_pc</Filename></Model>"
-      "<Rig><Filename>t</Filename></Rig><Anim_Set>t</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points>"
+      "<Rig><Filename>t</Filename></Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</"
+      "max_hit_points>"
       "<knock_down_hits>1</knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
       "</Table></root>");
   if (!parsed) return false;

@@ -25,6 +25,7 @@
 #include "characters/stimuli.h"
 #include "characters/teams.h"
 #include "render/scene/render_world.h"
+#include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"
 #include "world/object.h"
 #include "world/object_classes.h"
@@ -39,13 +40,13 @@ namespace damage_testing {
 inline const char* const TABLE_TEXT =
     "<root><Table>"
     "<Character><Name>guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Anim_Set>g</Anim_Set><Team>Korid</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>Korid</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
     "knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "<Character><Name>ally</Name><Model><Filename>a.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
     "knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "<Character><Name>civilian</Name><Model><Filename>c.cmesh_pc</Filename></Model><Rig><Filename>c</Filename>"
-    "</Rig><Anim_Set>c</Anim_Set><Team>Civilian</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>Civilian</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
     "knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "</Table></root>";
 
@@ -72,6 +73,7 @@ class damage_world_test : public ::testing::Test {
     ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
     w_ = &world_main();
+    ASSERT_TRUE(demo_anim_set_load()) << thread_scratch_text();
     character_tables_clear();
     const xml_node* parsed = xtbl_open_text(TABLE_TEXT);
     ASSERT_NE(parsed, nullptr);

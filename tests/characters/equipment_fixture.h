@@ -25,6 +25,7 @@
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
+#include "tests/characters/demo_anim_set.h"
 #include "world/inventory_items.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
@@ -80,6 +81,9 @@ class equipment_test : public anim_controller_test {
  protected:
   void SetUp() override {
     anim_controller_test::SetUp();
+    // The set the character row names, so that the humans get their character instance.
+    load({{"demo_stand.anim"}}, default_group(set_id("State", "stand", "demo_stand.anim")), "", "",
+         demo_anim_set_record());
     g_fakes = &fakes_;
     g_multi_match = multi_match_state{};
     equipment_services_reset();
@@ -90,7 +94,7 @@ class equipment_test : public anim_controller_test {
     character_tables_clear();
     const xml_node* parsed = xtbl_open_text(
         "<root><Table><Character><Name>guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g"
-        "</Filename></Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points>"
+        "</Filename></Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points>"
         "<knock_down_hits>1</knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
         "</Table></root>");
     ASSERT_NE(parsed, nullptr);
@@ -269,7 +273,9 @@ class equipment_test : public anim_controller_test {
       clips.emplace_back(path, 60);
       actions += set_id("Action", name, path);
     }
-    load(clips, default_group("", actions));
+    // The characters' set stays beside it: the humans made before keep their controllers' set.
+    clips.emplace_back("demo_stand.anim", 60);
+    load(clips, default_group("", actions), "", "", demo_anim_set_record());
     if (!with_markers) return;
     const int marker = anim_marker_name_add("impact start");
     for (const char* name : actions_named)

@@ -158,6 +158,7 @@ TEST_F(equipment, a_player_leaves_fine_aim_and_scope_when_the_equip_ends_but_not
 
 TEST_F(equipment, a_human_without_an_animation_controller_switches_at_once) {
   human* h = make_npc();
+  h->human_actor::anim.controller = nullptr;
   inventory_entry* a = give(h, 0, 10);
   inventory_entry* b = give(h, 1, 10);
   human_set_equipped_entry(h, a);

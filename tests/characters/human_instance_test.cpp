@@ -2,115 +2,11 @@
 // row, the creation properties it reads and writes (a damaged one fails the read and gives the
 // record back), streaming in and out with the rig, skin and character body, and the object
 // operations every human shares.
-#include "characters/human_instance.h"
-#include "characters/npc.h"
+#include "tests/characters/human_instance_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "app/stream2.h"
-#include "base/mempool.h"
-#include "characters/anim/anim_instance.h"
-#include "characters/anim/rig_instances.h"
-#include "characters/anim_rig_registry.h"
-#include "characters/character_table.h"
-#include "characters/human.h"
-#include "physics/physics_world.h"
-#include "render/assets/mesh_libraries.h"
-#include "render/assets/morph_library.h"
-#include "render/resources/mesh.h"
-#include "render/resources/morph.h"
-#include "render/resources/object_pool.h"
-#include "render/resources/skin_instance.h"
-#include "tests/characters/anim/anim_controller_fixture.h"
-#include "tools/asset_file_writer.h"
-#include "world/materials.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
+#include "base/xtbl.h"
 
 namespace {
-
-rig_desc guard_chain_rig(const char* name, int bones) {
-  rig_desc d;
-  d.name = name;
-  for (int i = 0; i < bones; ++i) d.bones.push_back({"b" + std::to_string(i), i - 1, {}, {0.0f, 0.1f, 0.0f}});
-  return d;
-}
-
-class human_instance_test : public anim_controller_test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text();
-    ASSERT_TRUE(character_shapes_init()) << thread_scratch_text();
-  }
-  static void TearDownTestSuite() {
-    character_shapes_release();
-    physics_world_shutdown();
-  }
-
-  void SetUp() override {
-    anim_controller_test::SetUp();
-    anim_instances_clear();
-    rig_instances_clear();
-    anim_rigs_clear();
-    anim_rig_instance_maps_clear();
-    rl_skin_bone_pools_set_pages(RL_SKIN_LARGE_PAGES, RL_SKIN_SMALL_PAGES);
-    ASSERT_TRUE(rl_skin_bone_pools_create());
-    ASSERT_TRUE(rl_skin_instance_pool().init(&memory_));
-    container_.category = &shared_;
-    lod_.box_max = {0.4f, 1.9f, 0.3f};
-    lod_.box_min = {-0.4f, 0.0f, -0.3f};
-    data_.lod_count = 1;
-    data_.vertex_count = 4;
-    data_.lods = &lod_;
-    mesh_.data = &data_;
-    load({{"walk.anim"}}, default_group(set_id("State", "stand", "walk.anim")));
-    info_.name = "guard";
-    info_.anim_set = "human";
-    info_.max_hit_points = 150;
-    info_.team = 0;
-    info_.container = &container_;
-    npc_.info = &info_;
-  }
-  void TearDown() override {
-    human_instances_clear();
-    anim_instances_clear();
-    rig_instances_clear();
-    anim_rigs_clear();
-    data_.lods = nullptr;
-    mesh_.data = nullptr;
-    rl_skin_instance_pool().reset();
-    rl_skin_bone_pools_destroy();
-    anim_controller_test::TearDown();
-  }
-
-  // The character's rig instance over the test mesh, as its container's load makes it.
-  void character_rig(int bones) {
-    rig_image_.clear();
-    ASSERT_TRUE(rig_image_write(guard_chain_rig("guard_rig", bones), &rig_image_)) << thread_scratch_text();
-    anim_rig* rig =
-        anim_rig_register("guard_rig.rig_pc", rig_image_.data(), static_cast<uint32_t>(rig_image_.size()), true);
-    ASSERT_NE(rig, nullptr) << thread_scratch_text();
-    character_mesh_.block.mesh = &mesh_;
-    for (int i = 0; i < bones; ++i) character_mesh_.bone_map.push_back(static_cast<uint32_t>(i));
-    ASSERT_NE(rig_instance_add(&character_mesh_, "guard", &container_, rig, nullptr), nullptr);
-  }
-
-  static_mempool memory_{1u << 20, "rl factory"};
-  rl_mesh_lod lod_;
-  rl_mesh_data data_;
-  rl_mesh mesh_;
-  character_mesh character_mesh_;
-  std::vector<uint8_t> rig_image_;
-  stream2_category shared_{nullptr, nullptr, "shared", STREAM2_CATEGORY_SHARED, true};
-  stream2_container container_{};
-  character_info info_;
-  npc npc_;
-};
-
-}  // namespace
 
 TEST_F(human_instance_test, the_instance_takes_hit_points_team_and_controller_from_the_row) {
   const int free_instances = anim_instances_free_count();
@@ -218,3 +114,68 @@ TEST_F(human_instance_test, streaming_in_binds_rig_skin_and_body_and_streaming_o
   EXPECT_TRUE(human_detach_all(&npc_));
   EXPECT_EQ(anim_instances_attached_count(), 0);
 }
+
+// A human placed by its creation properties gets its instance from its object operations: the read
+// makes the controller of its row's set, streaming in binds rig, skin, player and body, streaming
+// out and removal give them back. A row whose set does not exist fails the read, as a missing row
+// does, and keeps nothing.
+TEST_F(human_instance_test, the_object_operations_make_stream_and_release_the_instance) {
+  character_rig(3);
+  alignas(16) static uint8_t buffer[1 << 14];
+  mempool pool{buffer, sizeof buffer, "instance rows", 8};
+  character_tables_clear();
+  xml_node* parsed = xtbl_open_text(
+      "<root><Table><Character><Name>guard</Name><Model><Filename>guard.cmesh_pc</Filename></Model><Rig><Filename>"
+      "guard_rig</Filename></Rig><Anim_Set>human</Anim_Set><Team>VIZ</Team><max_hit_points>80</max_hit_points>"
+      "<knock_down_hits>1</knock_down_hits><Flags></Flags><Sex>Male</Sex></Character><Character><Name>lost</"
+      "Name><Model><Filename>guard.cmesh_pc"
+      "</Filename></Model><Rig><Filename>guard_rig</Filename></Rig><Anim_Set>no_such_set</Anim_Set><Team>VIZ</Team>"
+      "<max_hit_points>80</max_hit_points><knock_down_hits>1</knock_down_hits><Flags></Flags><Sex>Male</Sex></"
+      "Character>"
+      "</Table></root>");
+  ASSERT_NE(parsed, nullptr);
+  ASSERT_TRUE(character_table_read(parsed, "test", &pool, true, nullptr)) << thread_scratch_text();
+  xtbl_close(parsed);
+  const character_info* row = character_info_find("guard");
+  ASSERT_NE(row, nullptr);
+  const_cast<character_info*>(row)->container = &container_;
+
+  npc guard;
+  prop_block block;
+  prop_block_add_string("guard", &block, pk_npc_type);
+  ASSERT_TRUE(guard.serialize_prop_block(&block, true)) << thread_scratch_text();
+  const human_instance* r = human_instance_of(&guard);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(guard.max_hit_points, 80);
+  ASSERT_NE(guard.human_actor::anim.controller, nullptr);
+  EXPECT_EQ(guard.anim, nullptr) << "no player before the human streams in";
+  ASSERT_TRUE(guard.stream_in_out(true));
+  EXPECT_TRUE(r->anim->has_skin);
+  ASSERT_NE(guard.anim, nullptr);
+  EXPECT_TRUE(anim_player_has_rig(guard.anim));
+  EXPECT_EQ(guard.anim->handle, guard.human_actor::anim.controller->player);
+  EXPECT_EQ(guard.controller, &r->body);
+  ASSERT_TRUE(guard.stream_in_out(false));
+  EXPECT_EQ(guard.anim, nullptr);
+  EXPECT_EQ(guard.controller, nullptr);
+  EXPECT_EQ(anim_instances_attached_count(), 0);
+  ASSERT_TRUE(guard.stream_in_out(true));
+  guard.detach_all();
+  EXPECT_EQ(human_instance_of(&guard), nullptr);
+  EXPECT_EQ(guard.anim, nullptr);
+  EXPECT_EQ(anim_instances_attached_count(), 0);
+  prop_block_free(&block);
+
+  const int free_instances = anim_instances_free_count();
+  npc lost;
+  prop_block lost_block;
+  prop_block_add_string("lost", &lost_block, pk_npc_type);
+  EXPECT_FALSE(lost.serialize_prop_block(&lost_block, true));
+  EXPECT_STREQ(thread_scratch_text(), "Unable to create character instance for character 'lost'!\n");
+  EXPECT_EQ(human_instance_of(&lost), nullptr);
+  EXPECT_EQ(anim_instances_free_count(), free_instances);
+  prop_block_free(&lost_block);
+  character_tables_clear();
+}
+
+}  // namespace

@@ -16,9 +16,11 @@
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/human_instance.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/anim_test_pose.h"
+#include "tests/characters/demo_anim_set.h"
 #include "world/human_actor.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
@@ -212,16 +214,17 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
   const char* const table_text =
       "<root><Table>"
       "<Character><Name>shield_guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-      "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+      "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
       "knock_down_hits><Flags><Flag>riot shield</Flag>"
       "</Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
       "<Character><Name>plain_guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-      "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+      "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
       "knock_down_hits><Flags></Flags>"
       "<Sex>Male</Sex><Inventory></Inventory></Character>"
       "</Table></root>";
   alignas(16) static uint8_t buffer[1 << 14];
   mempool pool{buffer, sizeof buffer, "human test", 8};
+  ASSERT_TRUE(demo_anim_set_load()) << thread_scratch_text();
   character_tables_clear();
   const xml_node* parsed = xtbl_open_text(table_text);
   ASSERT_NE(parsed, nullptr) << thread_scratch_text();
@@ -263,7 +266,8 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
       EXPECT_EQ(h.info, nullptr) << name;
       continue;
     }
-    EXPECT_EQ(h.human_flags[0], r.word0) << name << " flags " << r.with_flags;
+    // Every read also marks word 0 with the bits a new human starts with.
+    EXPECT_EQ(h.human_flags[0], r.word0 | HUMAN_F0_READ_SET) << name << " flags " << r.with_flags;
     EXPECT_EQ(h.human_flags[1], r.with_flags ? given[1] : 0u) << name;
     EXPECT_EQ(h.human_flags[3], r.with_flags ? given[3] : 0u) << name;
     EXPECT_EQ(h.info != nullptr, r.entry) << name;
@@ -271,6 +275,9 @@ TEST_F(human_test, creation_copies_the_flag_words_and_the_entry_s_riot_shield) {
     ASSERT_TRUE(h.serialize_prop_block(&written, false));
     const char* saved = prop_block_get_text(pk_npc_type, &written);
     EXPECT_STREQ(saved, r.entry ? r.npc_type : nullptr) << name;
+    prop_block_free(&written);
+    h.detach_all();
+    EXPECT_EQ(human_instance_of(&h), nullptr) << name;
   }
   character_tables_clear();
 }

@@ -20,6 +20,7 @@
 #include "characters/human.h"
 #include "characters/human_passes.h"
 #include "render/scene/render_world.h"
+#include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
@@ -33,7 +34,7 @@ namespace {
 const char* const TABLE_TEXT =
     "<root><Table>"
     "<Character><Name>guard</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Anim_Set>g</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
     "knock_down_hits><Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "</Table></root>";
 
@@ -50,6 +51,7 @@ class npc_test : public ::testing::Test {
     ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
     w_ = &world_main();
+    ASSERT_TRUE(demo_anim_set_load()) << thread_scratch_text();
     character_tables_clear();
     const xml_node* parsed = xtbl_open_text(TABLE_TEXT);
     ASSERT_NE(parsed, nullptr);

@@ -14,6 +14,7 @@
 #include "characters/anim_rig_registry.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_instance.h"
 #include "tests/game/demo_game.h"
 
 namespace {
@@ -56,10 +57,9 @@ int32_t weight_note(const char* clip) {
 void drive_humanoid(float) {
   if (!g_demo.notes[DRIVE_NOTE_SEEN]) {
     g_demo.notes[DRIVE_NOTE_SEEN] = 1;
-    // Beside the free ones, the local player holds one controller and one instance.
-    const int held = local_player_get() && human_anim_controller(local_player_get()) ? 1 : 0;
-    g_demo.notes[DRIVE_NOTE_RING] = anim_controllers_free_count() + held;
-    g_demo.notes[DRIVE_NOTE_INSTANCES] = anim_instances_free_count() + held;
+    // The characters in play (the demo zone's guard) hold one controller and instance each.
+    g_demo.notes[DRIVE_NOTE_RING] = anim_controllers_free_count() + human_instances_used();
+    g_demo.notes[DRIVE_NOTE_INSTANCES] = anim_instances_free_count() + human_instances_used();
     g_demo.notes[DRIVE_NOTE_FRAME_US] = static_cast<int32_t>(std::lround(frame_time_step() * 1e6f));
     g_controller = anim_controller_alloc("demo_human");
     g_player = anim_player_alloc(anim_rig_get("demo_human.rig"), 0);

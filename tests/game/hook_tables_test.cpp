@@ -27,6 +27,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_damage.h"
+#include "characters/human_face.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_locomotion.h"
@@ -143,6 +144,7 @@ const char* const TABLES[] = {
     "human_weapon_services",
     "human_damage_hooks",
     "human_hit_hooks",
+    "human_face_hooks",
     "human_movement_hooks",
     "human_nav_hooks",
     "human_query_hooks",
@@ -403,6 +405,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_damage_hooks, walker_piloted), "the vehicles subsystem"},
     {SLOT(human_damage_hooks, vehicle_queue_damage), "the vehicles subsystem"},
     {SLOT(human_damage_hooks, vehicle_map_icon_remove), "the vehicles subsystem"},
+    {SLOT(human_face_hooks, lip_sync_data), "the audio subsystem"},
+    {SLOT(human_face_hooks, sound_length_ms), "the audio subsystem"},
     {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
     {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
     {SLOT(player_hooks, super_sprint_cheat), "the cheats"},

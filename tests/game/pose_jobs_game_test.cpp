@@ -34,7 +34,6 @@ constexpr int NOTE_PLACED = 0, NOTE_POSED = 1, NOTE_FRAMES = 2, NOTE_POSES = 3, 
 object_handle g_handles[PLACED];
 vector3 g_start[PLACED];
 int g_poses_before[PLACED];
-anim_player g_players[PLACED];
 uint32_t g_frame = 0;
 bool g_jobs_off = false;
 
@@ -60,12 +59,9 @@ void place_all() {
     npc* n = place_one(at);
     g_handles[i] = n ? n->handle : OBJECT_HANDLE_NONE;
     if (!n) continue;
-    // The human's object operations do not make its character instance yet: the test makes it and
-    // streams it in (rig, animation player, skin and body) as they will, and hands the rig's player
-    // to the human's record of it.
-    if (!human_create_character_instance(n) || !human_stream_in_out(n, true)) continue;
-    g_players[i].handle = player_of(n);
-    n->anim = &g_players[i];
+    // The human's object operations made its character instance and streamed it in (rig,
+    // animation player, skin and body) where the library's pools had room.
+    if (!human_instance_of(n)) continue;
     n->human_flags[0] |= HUMAN_F0_FULL_ANIM_LOD;
     g_start[i] = n->position;
     g_demo.notes[NOTE_PLACED]++;

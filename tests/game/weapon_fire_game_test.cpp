@@ -19,6 +19,8 @@ constexpr uint32_t FRAMES = 30, FIRE_FRAME = 20;
 constexpr int NOTE_TAKEN = 0, NOTE_HITS = 1, NOTE_TOWER_HIT = 2, NOTE_WEAPONS_LEFT = 3, NOTE_PASSES = 4,
               NOTE_SERVICES = 5, NOTE_TOWER_FOUND = 6;
 
+int g_weapons_before = 0;
+
 const zvk_mover* tower() {
   const world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
@@ -48,6 +50,7 @@ void fire_at_tower(float) {
   std::snprintf(command, sizeof command, "fire_at %.2f %.2f %.2f %.2f %.2f %.2f rifle", centre.x, centre.y,
                 hi.z + 30.0f, centre.x, centre.y, centre.z);
   weapon_hits_clear();
+  g_weapons_before = weapons_used();  // the demo guard's own weapons
   g_demo.notes[NOTE_TAKEN] = console_execute(command);
   g_demo.notes[NOTE_HITS] = weapon_hits_processed();
   g_demo.notes[NOTE_TOWER_HIT] = weapon_hits_processed() > 0 && weapon_hit_processed(0)->hit_object == t->handle;
@@ -58,7 +61,7 @@ void fire_at_tower(float) {
 void fire_and_look(float frame_time) {
   static uint32_t frame = 0;
   fire_at_tower(frame_time);
-  if (++frame == FIRE_FRAME + 2) g_demo.notes[NOTE_WEAPONS_LEFT] = weapons_used();
+  if (++frame == FIRE_FRAME + 2) g_demo.notes[NOTE_WEAPONS_LEFT] = weapons_used() - g_weapons_before;
 }
 
 class weapon_fire_game : public demo_game {};

@@ -1,0 +1,93 @@
+#pragma once
+// Facial animation: five face channels per human (two eyelids, the current and the neighbouring
+// viseme, an expression), eased toward their targets each frame; the blink machine; and the lip
+// synchronisation that turns the lip-sync record of the voice line being spoken into viseme and
+// expression weights. Only humans within 30 m of the camera (field of view corrected) move their
+// faces. The rig update applies each channel's weight to its face pose.
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+
+class human;
+struct voice_persona;
+
+constexpr int FACE_CHANNELS = 5;
+constexpr int FACE_POSE_LEFT_LID = 16;
+constexpr int FACE_POSE_RIGHT_LID = 17;
+constexpr int FACE_POSE_VISEME_REST = 26;
+constexpr int FACE_POSE_EXPRESSION_BASE = 34;
+constexpr float FACE_BLINK_SHUT = 0.6f;
+constexpr float FACE_BLINK_CLOSE_SECONDS = 0.2f;  // per unit of weight
+constexpr float FACE_BLINK_OPEN_SECONDS = 0.15f;  // per unit of weight
+constexpr int32_t FACE_BLINK_HOLD_MS = 10;
+constexpr int32_t FACE_BLINK_GAP_MIN_MS = 1000;
+constexpr int32_t FACE_BLINK_GAP_MAX_MS = 12000;
+constexpr float FACE_MAX_DISTANCE = 30.0f;
+constexpr int32_t FACE_PAIR_UNIT_MS = 30;
+constexpr int32_t FACE_LIP_SYNC_LEAD_MS = 50;
+constexpr int32_t FACE_DEFAULT_LINE_MS = 1000;
+constexpr int FACE_SOUND_PLAYING = 4;
+// The easing time of every channel.
+constexpr float FACE_CHANNEL_TIME_CONSTANT = 0.1f;
+
+// Flags of the face block.
+constexpr uint8_t FACE_EYES_CLOSING = 0x01;
+constexpr uint8_t FACE_EYES_OPENING = 0x02;
+constexpr uint8_t FACE_EYES_SHUT = 0x04;
+constexpr uint8_t FACE_LIP_SYNC_START = 0x08;
+
+struct face_channel {
+  float weight = 0.0f;
+  float target = 0.0f;
+  float time_constant = 0.0f;  // seconds
+  int32_t pose = 0;
+};
+
+struct human_face_block {
+  int32_t channel_count = 0;
+  face_channel channels[FACE_CHANNELS];
+  timestamp blink_timer;
+  float blink_weight = 0.0f;
+  int32_t lip_sync_id = -1;
+  float expression_strength = 0.0f;
+  uint32_t segment_start = 0;
+  uint32_t expression_start = 0;
+  uint32_t segment_end = 0;
+  int32_t line_duration = 0;
+  timestamp lip_sync_clock;
+  uint16_t position = 0;  // byte offset of the current pair in the record's pairs
+  uint8_t flags = 0;
+  uint32_t distance_frame = 0xffffffffu;  // the frame the camera distance was measured
+  float camera_distance = 0.0f;
+};
+
+// A lip-sync record of a voice line: the header's expression and length, the pairs.
+struct lip_sync_record {
+  const uint8_t* data = nullptr;
+  int32_t size = 0;  // bytes available at data
+};
+
+// What the face asks of the audio system.
+struct human_face_hooks {
+  // The lip-sync record of the line id in the persona's line data; false for none.
+  bool (*lip_sync_data)(const voice_persona* persona, int32_t id, lip_sync_record* out);
+  // The length of a playing sound in ms, -1 when the library cannot tell.
+  int32_t (*sound_length_ms)(int sound);
+};
+human_face_hooks& human_face_hooks_get();
+void human_face_hooks_reset();
+
+// The set-up values: five channels, poses 16, 17, 26, 26 and 35, the blink due at once, no line.
+void human_face_init(human_face_block* face);
+// The face block of a human with a character instance, null otherwise.
+human_face_block* human_face_of(const human* h);
+
+// Once a frame from the human's rig update.
+void human_face_update(human* h);
+void face_blink_update(human_face_block* face, float dt);
+void human_lip_sync_update(human* h, human_face_block* face);
+// The face pose of a pair's code byte (its low 4 bits).
+int face_viseme_pose(int code);
+// Starts the lip sync of a line (the voice line player sets the id and the start flag).
+void human_face_start_lip_sync(human* h, int32_t lip_sync_id);

@@ -1,0 +1,272 @@
+#include "characters/human_render.h"
+
+#include <algorithm>
+
+#include "base/frame_timer.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_instance.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/character_services.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
+#include "characters/human_instance.h"
+#include "characters/teams.h"
+#include "physics/contact_record.h"
+#include "render/resources/skin_instance.h"
+#include "render/scene/render_world.h"
+#include "world/object_attach.h"
+#include "world/object_hierarchy.h"
+#include "world/object_moved.h"
+
+namespace {
+
+constexpr uint8_t ITEM_OBJECT_TYPE = 1;
+constexpr int32_t SCOPE_ZOOM_MODE = 3;
+constexpr uint32_t RI_FIRST_FLAG = 0x1;
+constexpr float SKIN_LOD_DISTANCES[] = {10.0f, 30.0f, 50.0f, 100.0f};
+constexpr uint8_t NO_TINT = 255;
+
+bool g_cut_in_use = false;
+
+bool is_local_player(const human* h) { return h->is_local_player || object_is_local_player(h); }
+
+// The human's attached objects (the child ring), each visited once.
+template <typename F>
+void for_each_child(object* obj, F visit) {
+  object* child = obj->first_child;
+  for (int n = child ? object_child_count(obj) : 0; n > 0 && child; --n, child = child->next_sibling) visit(child);
+}
+
+// Measured once per frame.
+// MINIMAL: the camera keeps no change counter: the frame counter stands in for it.
+float camera_distance(human* h, human_render_state& s) {
+  const uint32_t stamp = frame_timer_get().frame_count;
+  if (s.camera_distance_stamp != stamp) {
+    s.camera_distance = camera_lod_distance(h->position);
+    s.camera_distance_stamp = stamp;
+  }
+  return s.camera_distance;
+}
+
+int32_t skin_lod(float distance) {
+  int32_t lod = 0;
+  for (float limit : SKIN_LOD_DISTANCES) {
+    if (distance <= limit) return lod;
+    ++lod;
+  }
+  return 3;
+}
+
+// Step 4: a far rider on a seat (not a turret) is hidden with its items.
+bool rider_hidden(human* h, float distance) {
+  const bool hide = distance > HUMAN_RIDER_HIDE_DISTANCE && h->vehicle_handle != OBJECT_HANDLE_NONE &&
+                    h->status.turret == OBJECT_HANDLE_NONE;
+  if (hide) {
+    h->human_flags[3] |= HUMAN_F3_DISTANT_RIDER;
+    for_each_child(h, [](object* child) { object_mark_moved_recursive(child, false); });
+  } else if (h->human_flags[3] & HUMAN_F3_DISTANT_RIDER) {
+    h->human_flags[3] &= ~HUMAN_F3_DISTANT_RIDER;
+    for_each_child(h, [](object* child) { object_mark_moved_recursive(child, true); });
+  }
+  return hide;
+}
+
+// Steps 6 to 8: flags, tint, cut height and fade of the render instance.
+void instance_values(human* h, human_render_state& s) {
+  human_render_instance& ri = s.instance;
+  auto set = [](uint32_t& word, uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; };
+  set(ri.flags, HUMAN_RI_FLAG_A, h->human_flags[0] & HUMAN_F0_RENDER_FLAG_A);
+  set(ri.flags, HUMAN_RI_FLAG_B, h->human_flags[0] & HUMAN_F0_RENDER_FLAG_B);
+  set(ri.flags2, HUMAN_RI2_TEAM_TINT, h->human_flags[3] & HUMAN_F3_TEAM_TINT);
+  ri.tint[0] = s.team_tint[0];
+  ri.tint[1] = s.team_tint[1];
+  const bool cut = s.cut_fraction > HUMAN_CUT_MIN_FRACTION;
+  set(ri.flags2, HUMAN_RI2_CUT, cut);
+  ri.cut_height = HUMAN_NO_CUT_HEIGHT;
+  if (cut) {
+    vector3 min, max;
+    h->get_world_bbox(&min, &max);
+    const float low = min.y + HUMAN_CUT_MARGIN, high = max.y - HUMAN_CUT_MARGIN;
+    ri.cut_height = low + s.cut_fraction * (high - low);
+  }
+  ri.alpha = h->visibility * s.alpha;
+  set(ri.flags, HUMAN_RI_TRANSLUCENT, ri.alpha < 1.0f);
+  set(ri.flags, HUMAN_RI_ITEMS_SHOWN, h->weapons_visible);
+}
+
+// Whether a pose was computed for the human since its skin last took a palette.
+bool posed_since_last(const human* h, human_render_state& s) {
+  const bool posed = h->loco.poses_asked != s.poses_seen;
+  s.poses_seen = h->loco.poses_asked;
+  return posed;
+}
+
+// Steps 13 to 16 for a drawn human with its rig instance: the skin's level of detail, placement,
+// bones and fade.
+void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod) {
+  anim_instance* a = r->anim;
+  // MINIMAL: the rig instances carry no low-detail skin: the full skin is always used.
+  const bool low_detail = false;
+  if (low_detail && s.camera_distance >= HUMAN_FULL_SKIN_DISTANCE)
+    h->human_flags[3] |= HUMAN_F3_LOW_DETAIL_SKIN;
+  else
+    h->human_flags[3] &= ~HUMAN_F3_LOW_DETAIL_SKIN;
+  // The pose box of the player's model matrices around the human's placement.
+  vector3 box_min, box_max;
+  anim_instance_get_pose_bbox(a, &box_max, &box_min);
+  const bool bones = posed_since_last(h, s);
+  anim_instance_sync_skin(box_max, box_min, a, h->position, h->orientation, lod, !bones);
+  if (bones) ++s.instance.palettes;
+  // MINIMAL: the human's own morph list is not built: the skin takes the animation's curves alone
+  // (anim_instance_sync_skin). The dissolve effect and the player's body effect are not moved to a
+  // new skin: the skin is made once, when the human streams in.
+  if (rl_skin_instance* skin = a->skin) {
+    skin->opacity = s.instance.alpha;
+    // MINIMAL: the rig instances keep no material variant table: variant 0.
+    skin->material_variant = 0;
+  }
+  human_set_weapon_alpha(h, s.alpha);
+  for_each_child(h, [h](object* child) {
+    if (child->type != ITEM_OBJECT_TYPE) return;
+    // MINIMAL: items: the shown byte is not kept; the item is marked for its render update.
+    object_mark_moved_recursive(child, h->weapons_visible);
+  });
+}
+
+}  // namespace
+
+human_render_state* human_render_state_of(const human* h) {
+  human_instance* r = human_instance_of(h);
+  return r ? &r->render : nullptr;
+}
+
+void human_update_render(human* h) {
+  human_instance* r = human_instance_of(h);
+  if (!r) return;
+  human_render_state& s = r->render;
+  const int player = r->anim ? r->anim->player : -1;
+  matrix43* model = nullptr;
+  // MINIMAL: objects carry no shown flag: a human is drawn whenever its rig has a valid pose.
+  bool drawn = player >= 0 && anim_player_get_model_matrices(player, &model) && model;
+  // MINIMAL: the camera's state flag of the local player's full fade is never set.
+  const float distance = camera_distance(h, s);
+  if (rider_hidden(h, distance)) drawn = false;
+  human_render_instance& ri = s.instance;
+  if (ri.on != drawn) {
+    ri.on = drawn;
+    if (r->anim && r->anim->skin) r->anim->skin->set_visible(drawn);
+  }
+  instance_values(h, s);
+  ri.mesh_lod = drawn ? skin_lod(distance) : 0;
+  if (!drawn && (h->human_flags[0] & HUMAN_F0_DRAWN))
+    character_services_get().script_raise_event(SCRIPT_EVENT_HUMAN_NOT_DRAWN, h->handle, OBJECT_HANDLE_NONE);
+  h->human_flags[0] = drawn ? h->human_flags[0] | HUMAN_F0_DRAWN : h->human_flags[0] & ~HUMAN_F0_DRAWN;
+  if (!r->rig || !r->anim || !r->anim->has_skin || !drawn) {
+    human_set_weapon_alpha(h, s.alpha);
+    human_set_weapon_visible_all(h, h->weapons_visible);
+  } else if (!(h->human_flags[3] & HUMAN_F3_PLAYER_MADE)) {
+    // The skin's player was made when the skin was attached: the first update only notes it.
+    h->human_flags[3] |= HUMAN_F3_PLAYER_MADE;
+  } else {
+    skin_update(h, r, s, ri.mesh_lod);
+  }
+  // MINIMAL: humans have no low-detail render instance, and the player's backpack fade is not
+  // built.
+  h->visibility = 1.0f;
+}
+
+void humans_render_queue_pass(float) {
+  for (int i = 0; i < human_count(); ++i) {
+    human* h = human_of(human_at(i));
+    if (h && !h->is_being_destroyed() && human_instance_of(h)) object_mark_moved(h, true);
+  }
+}
+
+void human_set_render_flag_a(bool flag, human* h) {
+  if (!h) return;
+  h->human_flags[0] = flag ? h->human_flags[0] | HUMAN_F0_RENDER_FLAG_A : h->human_flags[0] & ~HUMAN_F0_RENDER_FLAG_A;
+  // MINIMAL: items keep no render flags: each is only queued for its render update.
+  for_each_child(h, [](object* child) { object_mark_moved(child, false); });
+  object_mark_moved(h, false);
+}
+
+void human_set_render_flag_b(bool flag, human* h) {
+  if (!h) return;
+  h->human_flags[0] = flag ? h->human_flags[0] | HUMAN_F0_RENDER_FLAG_B : h->human_flags[0] & ~HUMAN_F0_RENDER_FLAG_B;
+  for_each_child(h, [](object* child) { object_mark_moved(child, false); });
+  object_mark_moved(h, false);
+}
+
+void items_set_tint(object* obj, bool enable, uint8_t index_a, uint8_t index_b, bool force) {
+  if (!obj) return;
+  for_each_child(obj, [=](object* child) {
+    // MINIMAL: items keep no tint: a forced change only queues the item's render update.
+    if (force) object_mark_moved(child, false);
+    items_set_tint(child, enable, index_a, index_b, force);
+  });
+}
+
+void human_set_team_tint(human* h) {
+  human_render_state* s = human_render_state_of(h);
+  if (!s) return;
+  object* local = object_from_handle(local_player_handle());
+  const bool foe = local && local != h && !objects_are_friendly(h, local);
+  // MINIMAL: the material effects' colour table is not built: friend is index 0, foe index 1.
+  const uint8_t index = foe ? 1 : 0;
+  s->team_tint[0] = index;
+  h->human_flags[3] |= HUMAN_F3_TEAM_TINT;
+  object_mark_moved(h, false);
+  items_set_tint(h, true, index, NO_TINT, true);
+}
+
+void human_set_weapon_visible_all(human* h, bool visible) {
+  if (!h) return;
+  h->weapons_visible = visible;
+  // MINIMAL: items keep no shown flag of their own: each is queued for its render update.
+  for_each_child(h, [](object* child) {
+    if (child->type == ITEM_OBJECT_TYPE) object_mark_moved(child, false);
+  });
+}
+
+void human_set_weapon_alpha(human* h, float alpha) {
+  human_render_state* s = human_render_state_of(h);
+  if (!s) return;
+  const player* p = is_local_player(h) ? dynamic_cast<const player*>(h) : nullptr;
+  s->alpha = p && p->zoom_mode == SCOPE_ZOOM_MODE ? 0.0f : alpha;
+  const float fade = s->alpha * h->visibility;
+  equipment_services& items = equipment_services_get();
+  for_each_child(h, [&](object* child) { items.item_set_fade(child, fade); });
+}
+
+void human_set_cut_fraction(human* h, float value) {
+  human_render_state* s = human_render_state_of(h);
+  if (!s) return;
+  s->cut_fraction = value;
+  // MINIMAL: items keep no cut fraction: the human's own instance is cut.
+  if (value >= HUMAN_CUT_IN_USE_FRACTION) g_cut_in_use = true;
+}
+
+bool human_render_cut_in_use() { return g_cut_in_use; }
+
+bool human_is_flinching(const human* h) {
+  const anim_controller* c = h ? h->human_actor::anim.controller : nullptr;
+  if (!c) return false;
+  for (int i = 0; i < c->slot_count && c->slots[i].anim >= 0; ++i)
+    if (c->slots[i].action_group == HUMAN_HIT_REACTION_GROUP) return true;
+  return false;
+}
+
+bool human_touches_mover_or_vehicle(const human* h) {
+  if (!h) return false;
+  for (int i = 0; i < contact_record_count(); ++i) {
+    const contact_record* c = contact_record_at(i);
+    if (!c) continue;
+    const object* other = c->first == h ? c->second : (c->second == h ? c->first : nullptr);
+    if (other && (other->type == OBJECT_TYPE_MOVER || other->type == OBJECT_TYPE_VEHICLE)) return true;
+  }
+  return false;
+}
+
+void human_render_clear_first_flag(human* h) {
+  if (human_render_state* s = human_render_state_of(h)) s->instance.flags &= ~RI_FIRST_FLAG;
+}

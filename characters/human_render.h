@@ -1,0 +1,90 @@
+#pragma once
+// The render state of a human: once a frame every human with a character instance copies its
+// gameplay state into its render objects (drawn or hidden, fade, render flags, team tint, cut
+// height, the skinned mesh's placement, level of detail and bone palette), and the setters that
+// gameplay uses for those inputs. The values the renderer takes of the human's instance are kept
+// in a record beside the character instance, where tests read them.
+
+#include <cstdint>
+
+#include "world/object_handle.h"
+
+class human;
+class object;
+
+// Bits of the human's flag words used here.
+constexpr uint32_t HUMAN_F0_DRAWN = 0x8;
+constexpr uint32_t HUMAN_F0_RENDER_FLAG_A = 0x100000;
+constexpr uint32_t HUMAN_F0_RENDER_FLAG_B = 0x200000;
+constexpr uint32_t HUMAN_F1_DISSOLVE = 0x80;
+constexpr uint32_t HUMAN_F3_PLAYER_MADE = 0x100;
+constexpr uint32_t HUMAN_F3_LOW_DETAIL_SKIN = 0x200;
+constexpr uint32_t HUMAN_F3_DISTANT_RIDER = 0x400;
+constexpr uint32_t HUMAN_F3_TEAM_TINT = 0x400000;
+
+// Flags of the render instance.
+constexpr uint32_t HUMAN_RI_TRANSLUCENT = 0x20;
+constexpr uint32_t HUMAN_RI_FLAG_A = 0x40;
+constexpr uint32_t HUMAN_RI_FLAG_B = 0x100;
+constexpr uint32_t HUMAN_RI_ITEMS_SHOWN = 0x200;
+constexpr uint32_t HUMAN_RI2_CUT = 0x1;
+constexpr uint32_t HUMAN_RI2_TEAM_TINT = 0x100;
+
+constexpr float HUMAN_RIDER_HIDE_DISTANCE = 60.0f;
+constexpr float HUMAN_FULL_SKIN_DISTANCE = 20.0f;
+constexpr float HUMAN_NO_CUT_HEIGHT = 100000.0f;
+constexpr float HUMAN_CUT_MIN_FRACTION = 0.0001f;
+constexpr float HUMAN_CUT_MARGIN = 0.3f;
+constexpr float HUMAN_CUT_IN_USE_FRACTION = 0.01f;
+constexpr int SCRIPT_EVENT_HUMAN_NOT_DRAWN = 60;
+constexpr int HUMAN_HIT_REACTION_GROUP = 996;
+
+// What the renderer takes of the human's instance each update.
+struct human_render_instance {
+  bool on = false;
+  uint32_t flags = 0;   // HUMAN_RI_*
+  uint32_t flags2 = 0;  // HUMAN_RI2_*
+  uint8_t tint[2] = {};
+  float alpha = 1.0f;
+  float cut_height = HUMAN_NO_CUT_HEIGHT;
+  int32_t mesh_lod = 0;
+  int32_t palettes = 0;  // bone palettes handed to the skin
+};
+
+// The human's render fields (beside the character instance).
+struct human_render_state {
+  float camera_distance = 0.0f;
+  uint32_t camera_distance_stamp = 0xffffffffu;
+  float alpha = 1.0f;
+  float cut_fraction = 0.0f;
+  uint8_t team_tint[2] = {};
+  human_render_instance instance;
+  int32_t dissolve_effects = 0;  // the dissolve effect moved to a new skin
+  int32_t poses_seen = 0;        // the pose computations counted at the last palette
+};
+
+// The human's render fields, null without a character instance.
+human_render_state* human_render_state_of(const human* h);
+
+// Slot 15: the per-frame render update (nothing without a character instance).
+void human_update_render(human* h);
+// Every human with a character instance is queued for its render update this frame.
+void humans_render_queue_pass(float frame_time);
+
+void human_set_render_flag_a(bool flag, human* h);
+void human_set_render_flag_b(bool flag, human* h);
+// Friend or foe tint of the human and its items.
+void human_set_team_tint(human* h);
+void items_set_tint(object* obj, bool enable, uint8_t index_a, uint8_t index_b, bool force);
+void human_set_weapon_visible_all(human* h, bool visible);
+// The fade of the human and its items; the local player in the scope view stores 0.
+void human_set_weapon_alpha(human* h, float alpha);
+void human_set_cut_fraction(human* h, float value);
+// Whether the renderer's cut is in use (a cut fraction of 0.01 or more was set).
+bool human_render_cut_in_use();
+// Whether a hit reaction (action group 996) plays on the human's controller.
+bool human_is_flinching(const human* h);
+// Whether an object of the human's contact ring is a mover or a vehicle.
+bool human_touches_mover_or_vehicle(const human* h);
+// The render instance's first flag bit cleared (a death).
+void human_render_clear_first_flag(human* h);

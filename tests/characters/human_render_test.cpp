@@ -1,0 +1,142 @@
+// The render state of humans: a far rider on a seat is hidden while a far turret gunner is drawn,
+// and a human that stops being drawn raises script event 60; a frame's visibility makes one update
+// translucent; the scope view keeps the local player's fade at 0; the cut height of a cut
+// fraction; the bone palette is handed to the skin only on frames the human was posed.
+#include "characters/human_render.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "characters/character_services.h"
+#include "characters/human_passes.h"
+#include "render/scene/game_camera.h"
+#include "tests/characters/human_instance_fixture.h"
+
+namespace {
+
+std::vector<int> g_events;
+
+class human_render : public human_instance_test {
+ protected:
+  void SetUp() override {
+    human_instance_test::SetUp();
+    saved_camera_ = game_camera();
+    game_camera().field_of_view = 45.0f;  // distances without a field-of-view correction
+    game_camera().eye_flag = false;
+    g_events.clear();
+    character_services_get().script_raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
+  }
+  void TearDown() override {
+    game_camera() = saved_camera_;
+    character_services_reset();
+    human_instance_test::TearDown();
+  }
+  // The human streamed in and posed, its first update made (the player noted).
+  void posed(human* h) {
+    ASSERT_TRUE(human_create_character_instance(h)) << thread_scratch_text();
+    ASSERT_TRUE(human_stream_in_out(h, true));
+    ASSERT_NE(h->anim, nullptr);
+    anim_player_pose(h->anim);
+    camera_at(5.0f);
+    update(h);
+  }
+  void camera_at(float metres) { game_camera().base_position = npc_.position + vector3{0.0f, 0.0f, metres}; }
+  // A frame: the camera distance is measured anew.
+  void update(human* h) {
+    frame_timer_tick();
+    human_update_render(h);
+  }
+  game_camera_record saved_camera_;
+};
+
+TEST_F(human_render, a_far_rider_on_a_seat_is_hidden_and_a_far_turret_gunner_is_drawn) {
+  character_rig(3);
+  posed(&npc_);
+  human_render_state* s = human_render_state_of(&npc_);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->instance.on);
+  EXPECT_TRUE(npc_.human_flags[0] & HUMAN_F0_DRAWN);
+  npc_.vehicle_handle = 0x3001u;
+  camera_at(61.0f);
+  update(&npc_);
+  EXPECT_FALSE(s->instance.on);
+  EXPECT_TRUE(human_instance_of(&npc_)->anim->skin->hidden());
+  EXPECT_TRUE(npc_.human_flags[3] & HUMAN_F3_DISTANT_RIDER);
+  EXPECT_EQ(g_events, std::vector<int>{SCRIPT_EVENT_HUMAN_NOT_DRAWN}) << "raised once, when it stops being drawn";
+  update(&npc_);
+  EXPECT_EQ(g_events.size(), 1u);
+  npc_.status.turret = 0x3002u;
+  update(&npc_);
+  EXPECT_TRUE(s->instance.on);
+  EXPECT_FALSE(human_instance_of(&npc_)->anim->skin->hidden());
+  EXPECT_FALSE(npc_.human_flags[3] & HUMAN_F3_DISTANT_RIDER);
+  EXPECT_EQ(s->instance.mesh_lod, 3) << "61 m lies beyond the 50 m level";
+}
+
+TEST_F(human_render, a_frames_visibility_draws_translucent_once) {
+  character_rig(3);
+  posed(&npc_);
+  human_render_state* s = human_render_state_of(&npc_);
+  npc_.visibility = 0.5f;
+  update(&npc_);
+  EXPECT_FLOAT_EQ(s->instance.alpha, 0.5f);
+  EXPECT_TRUE(s->instance.flags & HUMAN_RI_TRANSLUCENT);
+  EXPECT_FLOAT_EQ(human_instance_of(&npc_)->anim->skin->opacity, 0.5f);
+  EXPECT_FLOAT_EQ(npc_.visibility, 1.0f);
+  update(&npc_);
+  EXPECT_FLOAT_EQ(s->instance.alpha, 1.0f);
+  EXPECT_FALSE(s->instance.flags & HUMAN_RI_TRANSLUCENT);
+}
+
+TEST_F(human_render, the_local_player_in_the_scope_view_keeps_a_fade_of_zero) {
+  player p;
+  p.info = &info_;
+  p.handle = 0x5151u;
+  ASSERT_TRUE(human_register(&p));
+  p.is_player = p.is_local_player = true;
+  ASSERT_TRUE(human_create_character_instance(&p)) << thread_scratch_text();
+  p.zoom_mode = 3;
+  human_set_weapon_alpha(&p, 0.8f);
+  EXPECT_FLOAT_EQ(human_render_state_of(&p)->alpha, 0.0f);
+  p.zoom_mode = 0;
+  human_set_weapon_alpha(&p, 0.8f);
+  EXPECT_FLOAT_EQ(human_render_state_of(&p)->alpha, 0.8f);
+  human_detach_all(&p);
+  human_unregister(&p);
+}
+
+TEST_F(human_render, a_full_cut_lies_0_3_below_the_top_of_the_box_and_a_tiny_one_does_not_cut) {
+  character_rig(3);
+  posed(&npc_);
+  human_render_state* s = human_render_state_of(&npc_);
+  vector3 min, max;
+  npc_.get_world_bbox(&min, &max);
+  human_set_cut_fraction(&npc_, 1.0f);
+  update(&npc_);
+  EXPECT_TRUE(s->instance.flags2 & HUMAN_RI2_CUT);
+  EXPECT_NEAR(s->instance.cut_height, max.y - 0.3f, 1e-5f);
+  EXPECT_TRUE(human_render_cut_in_use());
+  human_set_cut_fraction(&npc_, 0.00005f);
+  update(&npc_);
+  EXPECT_FALSE(s->instance.flags2 & HUMAN_RI2_CUT);
+  EXPECT_FLOAT_EQ(s->instance.cut_height, HUMAN_NO_CUT_HEIGHT);
+}
+
+TEST_F(human_render, the_skin_takes_a_palette_only_on_frames_the_human_was_posed) {
+  character_rig(3);
+  posed(&npc_);
+  human_render_state* s = human_render_state_of(&npc_);
+  const int before = s->instance.palettes;
+  ++npc_.loco.poses_asked;
+  update(&npc_);
+  EXPECT_EQ(s->instance.palettes, before + 1);
+  update(&npc_);
+  EXPECT_EQ(s->instance.palettes, before + 1) << "a skipped pose hands over no palette";
+  // Without an instance nothing is updated and nothing breaks.
+  human_detach_all(&npc_);
+  human_update_render(&npc_);
+  EXPECT_EQ(human_render_state_of(&npc_), nullptr);
+}
+
+}  // namespace

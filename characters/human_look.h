@@ -40,7 +40,7 @@ constexpr uint32_t HUMAN_LOOK_BLINK = 0x10000;
 
 // `human_flags` word 1: aiming (copied into the look flags) and the throw's turn.
 constexpr uint32_t HUMAN_F1_AIMING = 0x10000000;
-constexpr uint32_t HUMAN_F1_THROW_TURN = 0x20000000;
+constexpr uint32_t HUMAN_F1_THROW_TURN = 0x20000000;  // a moving throw turns the human
 constexpr uint32_t HUMAN_F1_NO_SHUFFLE = 0x1000000;
 // `human_flags` word 2: holds the human still (no shuffles).
 constexpr uint32_t HUMAN_F2_HELD_STILL = 0x20;

@@ -38,5 +38,4 @@ void player_update_jetpack(player*, int) {}
 void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
-bool human_weapon_has_aim_tags(const human*) { return false; }
 object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }

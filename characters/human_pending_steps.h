@@ -47,8 +47,6 @@ void player_update_jetpack(player* p, int mode);
 void human_dismount_turret(human* h);
 // MINIMAL: level objects: a turret's re-use timer is not kept.
 void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
-// MINIMAL: weapon handling: no weapon has aim tags (false).
-bool human_weapon_has_aim_tags(const human* h);
 // MINIMAL: cover links and turret operation: the operated turret is the object of the status
 // record's turret handle.
 object* human_get_operated_turret(const human* h);

@@ -18,6 +18,7 @@
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_look.h"
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"

@@ -31,8 +31,6 @@ constexpr float THROW_PLAYER_SCALE = 0.7f;
 constexpr float THROW_BODY_VELOCITY_SHARE = 0.8f;
 constexpr float THROW_ORIGIN_HEIGHT = 1.2666667f;
 constexpr float THROW_DROP_SPEED_MAX = 3.0f;
-// `human_flags` word 1: a moving throw turns the human.
-constexpr uint32_t HUMAN_F1_THROW_TURN = 0x20000000;
 
 // What throwing asks of the subsystems above the characters. The game installs each entry.
 struct throw_services {

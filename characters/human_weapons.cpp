@@ -15,6 +15,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_throw.h"
 #include "characters/inventory.h"
 #include "characters/teams.h"
 #include "world/inventory_items.h"

@@ -15,6 +15,7 @@
 #include "characters/human.h"
 #include "characters/human_instance.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_weapons.h"
 #include "world/inventory_items.h"
 #include "world/object.h"
 #include "world/world.h"

@@ -13,7 +13,8 @@
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
 #include "game/hit_wiring.h"
-include, game, hits_wiring, h, human_render_wiring,
+#include "game/hits_wiring.h"
+#include "game/human_render_wiring.h"
 #include "game/locomotion_wiring.h"
 #include "game/look_wiring.h"
 #include "game/movement_wiring.h"
@@ -21,13 +22,14 @@ include, game, hits_wiring, h, human_render_wiring,
 #include "game/player_input_wiring.h"
 #include "game/player_wiring.h"
 #include "game/render_wiring.h"
-    include, game, spots_wiring, h, throw_wiring,
+#include "game/spots_wiring.h"
+#include "game/throw_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
 #include "game/world_wiring.h"
 
-    bool game_wiring_install() {
+bool game_wiring_install() {
   // One installer a line, in the order they must run.
   using installer = bool (*)();
   const installer installers[] = {

@@ -1,6 +1,9 @@
 // Bullets, melee strikes and explosions reaching humans: the visibility and team scaling, cover,
 // vehicles, back strikes and the melee window, blocks, and the explosion's damage by distance.
 #include "characters/human_hits.h"
+#include "characters/human_weapons.h"
+#include "world/inventory_items.h"
+#include "world/weapon_records.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@ class human_hits : public damage_world_test {
   }
   void TearDown() override {
     human_hit_hooks_reset();
+    human_weapon_services_reset();
     human_vehicle_hooks_reset();
     equipment_services_reset();
     team_attitudes_reset();
@@ -143,9 +147,19 @@ TEST_F(human_hits, a_vururedo_with_a_melee_weapon_blocks_about_half_of_frontal_s
     out->ammo_type = WEAPON_ROW_AMMO_MELEE;
     return true;
   };
+  // Weapon handling reads the weapon in hand through its own view.
+  human_weapon_services_get().view = [](object* weapon, human_weapon_view* out) {
+    if (!weapon) return false;
+    out->ammo_type = AMMO_MELEE;
+    return true;
+  };
   npc* fighter = make_npc();
   player* p = make_player({0.0f, 0.0f, 2.0f});
   ASSERT_TRUE(fighter && p);
+  // The blade in hand: any live object, whose row the services above answer as a melee weapon.
+  inventory_entry in_hand;
+  in_hand.held = p->handle;
+  fighter->equipped_entry = &in_hand;
   fighter->team = TEAM_VURUREDO;
   int blocks = 0;
   for (int i = 0; i < 400; ++i) blocks += npc_try_block_melee(fighter, p) ? 1 : 0;
@@ -167,6 +181,7 @@ TEST_F(human_hits, a_vururedo_with_a_melee_weapon_blocks_about_half_of_frontal_s
   fighter->hit_points = 100.0f;
   EXPECT_FALSE(take_melee_hit(fighter, p, 10.0f, {}, fighter->position, {0.0f, 0.0f, 1.0f}, 0, p));
   EXPECT_FLOAT_EQ(fighter->hit_points, 100.0f);
+  fighter->equipped_entry = nullptr;
 }
 
 TEST_F(human_hits, explosion_damage_by_distance_and_passengers_of_the_players_vehicle_are_spared) {

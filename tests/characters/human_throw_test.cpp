@@ -75,7 +75,9 @@ class human_throw : public equipment_test {
       clips.emplace_back(path, 60);
       actions += set_id("Action", name, path);
     }
-    load(clips, default_group("", actions));
+    // The characters' set stays beside it, so that the humans made get their character instance.
+    clips.emplace_back("demo_stand.anim", 60);
+    load(clips, default_group("", actions), "", "", demo_anim_set_record());
     const int end = anim_marker_name_add("impact end");
     const int start = anim_marker_name_add("impact start");
     for (const char* name : {"throw item", "grenade throw", "place item", "plant bomb", "move throw forward"}) {

@@ -333,10 +333,13 @@ TEST_F(human_weapons_test, a_dropped_weapon_is_blocked_for_2500_ms_and_a_holster
 }
 
 TEST_F(human_weapons_test, a_character_told_to_fire_at_a_point_turns_fires_reloads_and_resumes) {
-  const std::vector<controller_clip> clips{{"m\\stand.anim"}, {"m\\stand fire.anim", 10}, {"m\\reload.anim", 30}};
+  // The characters' set stays beside the test's, so that the human made gets its character instance.
+  const std::vector<controller_clip> clips{
+      {"m\\stand.anim"}, {"m\\stand fire.anim", 10}, {"m\\reload.anim", 30}, {"demo_stand.anim"}};
   load(clips,
        default_group(set_id("State", "stand", "m\\stand.anim"), set_id("Action", "stand fire", "m\\stand fire.anim") +
-                                                                    set_id("Action", "reload", "m\\reload.anim")));
+                                                                    set_id("Action", "reload", "m\\reload.anim")),
+       "", "", demo_anim_set_record());
   human_look_services_reset();
   human_look_services_get().has_render_instance = [](const human*) { return true; };
   human_look_services_get().screen_size = [](human*) { return 5.0f; };

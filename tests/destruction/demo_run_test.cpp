@@ -69,18 +69,21 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
                             "ZVK_HOME=" + home.path});
 }
 
+// The zones' own objects and the local player.
+constexpr int LEVEL_OBJECTS = 9;
+
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;
   const program_result r = run_demo(home, false);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("zvk: territory demo started in zone demo_08_08: 5 zones ("), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("), 8 objects\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("), " + std::to_string(LEVEL_OBJECTS) + " objects\n"), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
   EXPECT_EQ(l.fields, 10) << r.out;
   // The level's objects and the effects still running at the release, nothing else.
   const int effects = parse_effects_line(r.out);
   ASSERT_GE(effects, 0) << r.out;
-  EXPECT_EQ(l.objects - effects, 8) << r.out;
+  EXPECT_EQ(l.objects - effects, LEVEL_OBJECTS) << r.out;
   EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
   EXPECT_EQ(l.movers_taken + l.parts_taken + l.pieces_taken, 0u) << "no debris to clean up: " << r.out;
   EXPECT_EQ(r.out.find("zvk: building "), std::string::npos) << r.out;
@@ -115,7 +118,7 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   // Effects still running at the end (trails on pieces, smoke still in the air) are live objects too.
   const int effects = parse_effects_line(r.out);
   ASSERT_GE(effects, 0) << r.out;
-  const int kept = 8 + effects + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
+  const int kept = LEVEL_OBJECTS + effects + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
   EXPECT_GE(l.objects, kept) << r.out;
   EXPECT_LE(l.objects, kept + static_cast<int>(l.movers_taken)) << r.out;
   const census_line c = parse_census_line(r.out, "tower");

@@ -52,6 +52,7 @@ int run_in_fork(const std::string& home, const std::string& capture, bool fire) 
   if (child == 0) {
     setenv("ZVK_HOME", home.c_str(), 1);
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_DEMO_CAMERA", "1", 1);  // the fire is placed through the demo pose
     setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
     shell_test::reset_shell();
     int code = 4;

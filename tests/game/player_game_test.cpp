@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "base/frame_timer.h"
+#include "base/keyboard.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
+#include "camera/player_input.h"
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
@@ -50,11 +52,19 @@ float g_speed = 0.0f;  // the predicted speed
 double g_predicted = 0.0;
 vector3 g_from, g_forward;
 
-// Before the players' update: the controls of the frame, and the ramp's prediction beside them.
+constexpr int KEY_W = 0x11;
+
+// Before the players' update: the keys of the drive, posted for the frame's input update to read,
+// and the ramp's prediction beside them.
 void drive(float) {
   player* p = local_player_get();
   const float dt = frame_time_step();
-  if (!p || g_driven >= DRIVE_SECONDS) return;
+  if (!p) return;
+  if (g_driven >= DRIVE_SECONDS) {
+    keyboard_post(KEY_W, false, 0);
+    keyboard_post(PLAYER_INPUT_WALK_KEY, false, 0);
+    return;
+  }
   if (!g_driving) {
     g_settled += dt;
     if (g_settled < SETTLE_SECONDS || !human_on_ground(p)) return;
@@ -62,11 +72,9 @@ void drive(float) {
     g_from = p->position;
     g_forward = camera_flat_forward();
     g_demo.notes[NOTE_MAXIMUM] = static_cast<int32_t>(std::lround(player_get_move_speeds(p).maximum * 1000.0f));
+    keyboard_post(KEY_W, true, 0);
+    if (g_walk) keyboard_post(PLAYER_INPUT_WALK_KEY, true, 0);
   }
-  player_move_request request;
-  request.stick_y = 1.0f;
-  request.walk = g_walk;
-  player_controls_apply(p, request);
   const float target = player_get_move_speeds(p).maximum * (g_walk ? PLAYER_CONTROLS_WALK_FACTOR : 1.0f);
   g_speed = std::min(target, g_speed + player_steer_step(dt, target - g_speed, PLAYER_ACCELERATION, true));
   g_predicted += static_cast<double>(g_speed) * dt;

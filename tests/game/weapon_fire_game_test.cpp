@@ -33,7 +33,9 @@ const zvk_mover* tower() {
   return nullptr;
 }
 
-// Fires one round at the middle of the tower from 30 m away.
+// Fires one round at the middle of the tower from 10 m away: the rifle's fire cone (5 degrees each
+// side) keeps the round within 0.9 m of the aim there, inside the tower's 1.5 m half width, whatever
+// the shared random numbers drawn before.
 void fire_at_tower(float) {
   static uint32_t frame = 0;
   if (++frame != FIRE_FRAME) return;
@@ -48,7 +50,7 @@ void fire_at_tower(float) {
   const vector3 centre = (lo + hi) * 0.5f;
   char command[160];
   std::snprintf(command, sizeof command, "fire_at %.2f %.2f %.2f %.2f %.2f %.2f rifle", centre.x, centre.y,
-                hi.z + 30.0f, centre.x, centre.y, centre.z);
+                hi.z + 10.0f, centre.x, centre.y, centre.z);
   weapon_hits_clear();
   g_weapons_before = weapons_used();  // the demo guard's own weapons
   g_demo.notes[NOTE_TAKEN] = console_execute(command);

@@ -33,7 +33,7 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
       {"ladder", 17, 0xff, 128, 1},     {"item", 1, 0xff, 512, 0},    {"weapon", 1, 7, 256, 0},
       {"projectile", 1, 8, 128, 1},     {"npc", 0, 2, 100, 0},        {"player", 0, 3, 16, 0},
       {"general_mover", 2, 0, 3072, 0}, {"zvk_mover", 2, 1, 4000, 0}, {"cover_node", 9, 0xff, 5120, 3},
-      {"navpoint", 10, 0xff, 3272, 2},  {"obj_zone", 19, 0xff, 9, 1}, {"turret", 6, 0xff, 66, 0},
+      {"navpoint", 10, 0xff, 3272, 2},  {"obj_zone", 19, 0xff, 9, 1},
   };
   world_zone* z = zone("terr_07_07");
   for (const auto& row : rows) {
@@ -50,6 +50,11 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
     EXPECT_EQ(obj->class_mode(), row.partition);
     EXPECT_STREQ(obj->get_class_name(), row.name);
   }
+  // A turret is made only from a row of the turret table (its own tests make them).
+  const object_type_slot* turret = object_type_registry_find(object_type_id("turret"));
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->max_count, 66);
+  EXPECT_EQ(turret->partition(), 0);
   // Every registration is a world class, the effects' "object_effect" (the game's wiring registers
   // it) or a test class ("test_..." of this or another fixture).
   int game_classes = 0;

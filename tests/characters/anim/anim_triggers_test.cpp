@@ -64,14 +64,15 @@ class anim_triggers : public equipment_test {
   // The set: a looping base state "stand" 1 s long with a sound at frame 15, a "throw item" action
   // with prop triggers at frames 0 and 5, and a grenade held ready with a move into the world.
   void load_set() {
-    load({controller_clip("t\\stand.anim", 60, 3, 3, sound(15)),
+    load({controller_clip("demo_stand.anim", 60), controller_clip("t\\stand.anim", 60, 3, 3, sound(15)),
           controller_clip(
               "t\\throw.anim", 60, 3, 3,
               "<Props>" + prop("Self", "grenade1", "Delete", 0) + prop("Self", "ammo", "Delete", 5) + "</Props>"),
           controller_clip("t\\ready.anim", 60, 3, 3,
                           "<Props>" + prop("Self", "grenade1", "Move", 20, "World") + "</Props>")},
          default_group(set_id("State", "stand", "t\\stand.anim"),
-                       set_id("Action", "throw item", "t\\throw.anim") + set_id("Action", "reload", "t\\ready.anim")));
+                       set_id("Action", "throw item", "t\\throw.anim") + set_id("Action", "reload", "t\\ready.anim")),
+         "", "", demo_anim_set_record());
   }
   // One frame of the game: the animation, then the firing pass.
   void fire_frame(object* owner) {

@@ -21,9 +21,10 @@ TEST(screenshot_test, the_demo_territory_shows_sky_ground_walls_and_sun_shadow) 
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the screenshot test is skipped";
   scratch_dir dir;
   const std::string capture = dir.path + "frame.png";
-  program_result r = run_program({"timeout", "180", game_program()},
-                                 {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER",
-                                  "ZVK_QUIT_AFTER_FRAMES=40", "ZVK_WINDOW=320x180", "ZVK_CAPTURE=" + capture});
+  program_result r = run_program(
+      {"timeout", "180", game_program()},
+      {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER", "ZVK_QUIT_AFTER_FRAMES=40", "ZVK_WINDOW=320x180",
+       "ZVK_CAPTURE=" + capture, "ZVK_DEMO_CAMERA=1"});  // the probes are placed through the demo pose
   ASSERT_EQ(r.exit_code, 0) << r.err;
   rgba_image frame;
   ASSERT_TRUE(png_read(capture.c_str(), frame)) << r.err;

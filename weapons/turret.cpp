@@ -153,8 +153,8 @@ void turret::reset_state() {
 
 void turret::get_local_bbox(vector3* min, vector3* max) {
   // MINIMAL: the rig is not built: every turret answers the box of a turret without one.
-  *min = vector3(-0.5f, 0.0f, -0.5f);
-  *max = vector3(0.5f, 1.0f, 0.5f);
+  *min = vector3{-0.5f, 0.0f, -0.5f};
+  *max = vector3{0.5f, 1.0f, 0.5f};
 }
 
 bool turret::serialize_prop_block(prop_block* block, bool read) {
@@ -170,7 +170,7 @@ bool turret::serialize_prop_block(prop_block* block, bool read) {
 bool turret::read_props(prop_block* block) {
   flags_a |= OBJECT_A_TURRET_OWNED;
   reset_state();
-  aim_point = position + orientation.forward * 10.0f + vector3(0.0f, 1.0f, 0.0f);
+  aim_point = position + orientation.forward * 10.0f + vector3{0.0f, 1.0f, 0.0f};
   const object* parent = parent_of(this);
   if (parent && parent->type == OBJECT_TYPE_VEHICLE) flags |= TURRET_F_ON_VEHICLE;
   info = row_of(block);
@@ -321,9 +321,9 @@ void turret_get_operator_position(turret* t, vector3* out) {
     *out = from - t->orientation.forward * OPERATOR_BACK - t->orientation.up * STATIONARY_OPERATOR_DOWN;
     return;
   }
-  vector3 forward(0.0f, 0.0f, 1.0f);
+  vector3 forward{0.0f, 0.0f, 1.0f};
   if (primary) {
-    vector3 flat(primary->orientation.forward.x, 0.0f, primary->orientation.forward.z);
+    vector3 flat{primary->orientation.forward.x, 0.0f, primary->orientation.forward.z};
     if (vector3_length_squared(flat) > 0.0f) forward = vector3_normalized(flat);
   }
   *out = t->position - forward * OPERATOR_BACK;

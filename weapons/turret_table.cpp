@@ -147,9 +147,9 @@ void read_offsets(turret_info* row, const xml_node* element) {
   read_degrees(&row->movement_limit_right, element, "Movement_Limit_Right");
   float v[3];
   if (xtbl_find(element, "Default_Offset") && xtbl_try_read_vector(v, element, "Default_Offset"))
-    row->camera_offset = vector3(v[0], v[1], v[2]);
+    row->camera_offset = vector3{v[0], v[1], v[2]};
   if (xtbl_find(element, "Fine_Aim_Offset") && xtbl_try_read_vector(v, element, "Fine_Aim_Offset"))
-    row->fine_aim_offset = vector3(v[0], v[1], v[2]);
+    row->fine_aim_offset = vector3{v[0], v[1], v[2]};
 }
 
 // A pitch limit in degrees: present ones mark the row's direction-dependent bits.

@@ -125,7 +125,7 @@ TEST_F(turret_test, damage_takes_a_quarter_of_a_bullet_and_kills_once) {
   shot_record hit;
   hit.hit_object = handle;
   hit.hit_point = t->position;
-  hit.start = t->position + vector3(0.0f, 0.0f, -10.0f);
+  hit.start = t->position + vector3{0.0f, 0.0f, -10.0f};
   EXPECT_TRUE(weapon_apply_hit(nullptr, hit, 7.0f));  // the bullet road: 7 x 0.25 = 1.75
   EXPECT_EQ(t->hit_points, 19u);
   turret_take_bullet_hit(t, nullptr, 3.0f, hit);

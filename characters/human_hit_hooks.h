@@ -60,7 +60,8 @@ struct human_hit_hooks {
   // MINIMAL: the cover subsystem gives the cover normal of a player in cover that does not peek
   // out; the default knows no cover (false).
   bool (*cover_normal)(const human* h, vector3* out);
-  // MINIMAL: the turret an item is mounted on (none) and a vehicle's seat count (1).
+  // The turret an item is mounted on (none by default; the game installs the weapons' walk up the
+  // item's parents). MINIMAL: a vehicle's seat count (1).
   object* (*item_turret)(object* item);
   int (*vehicle_seat_count)(object* vehicle);
   // ---- the AI ----

@@ -9,9 +9,13 @@
 #include "characters/human_queries.h"
 #include "effects/explosions.h"
 #include "weapons/hit_processing.h"
+#include "weapons/turret.h"
 #include "weapons/weapon_table.h"
 
 namespace {
+
+// The turret an item (a turret's gun) hangs from.
+object* item_turret(object* item) { return object_find_parent_turret(item); }
 
 float headshot_multiplier(const weapon_info* w) { return w ? w->headshot_multiplier : 1.0f; }
 float ragdoll_chance(const weapon_info* w) { return w ? w->ragdoll_chance : 0.0f; }
@@ -55,6 +59,7 @@ bool fires_level_start(int) {
 
 void hits_wiring_install_hooks() {
   human_hit_hooks& k = human_hit_hooks_get();
+  k.item_turret = item_turret;
   k.weapon_headshot_multiplier = headshot_multiplier;
   k.weapon_ragdoll_chance = ragdoll_chance;
   k.weapon_is_nano_rifle = is_nano_rifle;

@@ -377,7 +377,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_hit_hooks, vehicle_armored), "the vehicles subsystem"},
     {SLOT(human_hit_hooks, vehicle_no_push), "the vehicles subsystem"},
     {SLOT(human_hit_hooks, cover_normal), "the characters subsystem"},
-    {SLOT(human_hit_hooks, item_turret), "the weapons subsystem"},
     {SLOT(human_hit_hooks, vehicle_seat_count), "the vehicles subsystem"},
     {SLOT(human_hit_hooks, npc_is_escorted_by_player), "the AI subsystem"},
     {SLOT(human_hit_hooks, npc_in_melee_block_action), "the AI subsystem"},

@@ -367,27 +367,49 @@ bool player_install_save_sections() {
 
 bool& player_first_stream_in_sent() { return g_first_stream_in_sent; }
 
+namespace {
+
+// The fields every player event starts with: run, elapsed time, context, liberation and locale.
+struct run_head {
+  uint32_t run_id, elapsed, context;
+  uint8_t liberation;
+  uint32_t locale;
+};
+
+run_head run_head_now() {
+  const metrics_run_state& run = metrics_run_state_current;
+  return {run.run_id, run_elapsed_ms(), telemetry_player_context(), telemetry_liberation_percent(), run.locale_id};
+}
+
+// The values are read when the record is logged: `head` and `xyz` outlive it in the caller.
+void add_run_head(metrics_values& r, const run_head& head) {
+  r.add(&head.run_id, 4);
+  r.add(&head.elapsed, 4);
+  r.add(&head.context, 4);
+  r.add(&head.liberation, 1);
+  r.add(&head.locale, 4);
+}
+
+void add_position(metrics_values& r, const float* xyz) {
+  for (int i = 0; i < 3; ++i) r.add(&xyz[i], 4, METRICS_VALUE_FLOAT);
+}
+
+}  // namespace
+
 int player_metrics_event_2(const player* p) {
   if (!p) return -1;
   const metrics_run_state& run = metrics_run_state_current;
-  const uint32_t run_id = run.run_id, elapsed = run_elapsed_ms(), context = telemetry_player_context();
-  const uint8_t liberation = telemetry_liberation_percent();
-  const uint32_t locale = run.locale_id, run_word = run.run_words[0], build = run.run_words[1];
+  const run_head head = run_head_now();
+  const uint32_t run_word = run.run_words[0], build = run.run_words[1];
   const uint8_t territory = telemetry_territory_difficulty();
-  const float x = p->position.x, y = p->position.y, z = p->position.z;
+  const float xyz[3] = {p->position.x, p->position.y, p->position.z};
   const uint8_t signed_in = online_user_signed_in(0) ? 1 : 0;
   metrics_values r;
-  r.add(&run_id, 4);
-  r.add(&elapsed, 4);
-  r.add(&context, 4);
-  r.add(&liberation, 1);
-  r.add(&locale, 4);
+  add_run_head(r, head);
   r.add(&run_word, 4);
   r.add(&build, 4);
   r.add(&territory, 1);
-  r.add(&x, 4, METRICS_VALUE_FLOAT);
-  r.add(&y, 4, METRICS_VALUE_FLOAT);
-  r.add(&z, 4, METRICS_VALUE_FLOAT);
+  add_position(r, xyz);
   r.add(&signed_in, 1);
   return r.log(PLAYER_METRICS_FIRST_STREAM_IN);
 }
@@ -395,23 +417,15 @@ int player_metrics_event_2(const player* p) {
 int player_metrics_event_7(const player* p, uint8_t kind) {
   if (!p) return -1;
   const metrics_run_state& run = metrics_run_state_current;
-  const uint32_t run_id = run.run_id, elapsed = run_elapsed_ms(), context = telemetry_player_context();
-  const uint8_t liberation = telemetry_liberation_percent();
-  const uint32_t locale = run.locale_id;
+  const run_head head = run_head_now();
   const uint8_t territory = telemetry_territory_difficulty();
   const uint32_t loaded = static_cast<uint32_t>(timer_get_time(1000) - run.game_loaded_ms);
-  const float x = p->position.x, y = p->position.y, z = p->position.z;
+  const float xyz[3] = {p->position.x, p->position.y, p->position.z};
   metrics_values r;
-  r.add(&run_id, 4);
-  r.add(&elapsed, 4);
-  r.add(&context, 4);
-  r.add(&liberation, 1);
-  r.add(&locale, 4);
+  add_run_head(r, head);
   r.add(&territory, 1);
   r.add(&loaded, 4);
-  r.add(&x, 4, METRICS_VALUE_FLOAT);
-  r.add(&y, 4, METRICS_VALUE_FLOAT);
-  r.add(&z, 4, METRICS_VALUE_FLOAT);
+  add_position(r, xyz);
   r.add(&kind, 1);
   return r.log(PLAYER_METRICS_RESUPPLY);
 }

@@ -330,14 +330,23 @@ control_action_list control_button_group_for_axis(control_axis_action action) {
   return g < 0 ? control_action_list{nullptr, 0} : GROUPS[g].buttons;
 }
 
+namespace {
+
+// Clears either binding of a button or axis record that holds the code.
+template <typename record>
+void unbind(record& r, control_binding code) {
+  if (r.binding0 == code) r.binding0 = CONTROL_UNBOUND;
+  if (r.binding1 == code) r.binding1 = CONTROL_UNBOUND;
+}
+
+}  // namespace
+
 void control_config_clear_button_conflicts(control_action_list buttons) {
   if (g_editor.captured_button < 0) return;
   control_binding code = static_cast<control_binding>(g_editor.captured_button);
   control_bindings* t = control_bindings_get(0);
   for (int i = 0; i < buttons.count; ++i) {
-    control_button_record& r = t->buttons[buttons.actions[i]];
-    if (r.binding0 == code) r.binding0 = CONTROL_UNBOUND;
-    if (r.binding1 == code) r.binding1 = CONTROL_UNBOUND;
+    unbind(t->buttons[buttons.actions[i]], code);
   }
 }
 
@@ -346,9 +355,7 @@ void control_config_clear_axis_conflicts(control_action_list axes) {
   control_binding code = static_cast<control_binding>(g_editor.captured_axis);
   control_bindings* t = control_bindings_get(0);
   for (int i = 0; i < axes.count; ++i) {
-    control_axis_record& r = t->axes[axes.actions[i]];
-    if (r.binding0 == code) r.binding0 = CONTROL_UNBOUND;
-    if (r.binding1 == code) r.binding1 = CONTROL_UNBOUND;
+    unbind(t->axes[axes.actions[i]], code);
   }
 }
 

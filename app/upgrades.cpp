@@ -21,12 +21,11 @@ constexpr int PRICE_STEP = 25;
 struct upgrades_state {
   upgrade_row rows[UPGRADE_COUNT];
   bool loaded = false;
-  bool has_player = false;
-  uint8_t player_levels[UPGRADE_COUNT] = {};
 };
 
 int no_weapon(const char*) { return -1; }
-const upgrade_hooks DEFAULT_HOOKS{no_weapon};
+int no_player(int) { return -1; }
+const upgrade_hooks DEFAULT_HOOKS{no_weapon, no_player};
 upgrade_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<upgrade_hooks> REGISTERED("upgrade_hooks", g_hooks, DEFAULT_HOOKS);
 
@@ -119,10 +118,10 @@ bool resolve_unlocks(upgrade_row* rows, char (*unlock_names)[UPGRADE_LEVELS_MAX]
 
 const upgrade_level* player_level_record(int index) {
   const upgrades_state& s = state();
-  if (!s.has_player || !s.loaded || index < 0 || index >= UPGRADE_COUNT) return nullptr;
+  if (!s.loaded || index < 0 || index >= UPGRADE_COUNT) return nullptr;
   const upgrade_row& row = s.rows[index];
-  uint8_t level = s.player_levels[index];
-  return level < row.level_count ? &row.levels[level] : nullptr;
+  const int level = g_hooks.player_level(index);
+  return level >= 0 && level < row.level_count ? &row.levels[level] : nullptr;
 }
 
 }  // namespace
@@ -188,12 +187,6 @@ uint16_t upgrade_level_price(const upgrade_level& level, bool ignore_cheat) {
   return static_cast<uint16_t>(price);
 }
 
-void upgrade_player_levels_set(const uint8_t* levels) {
-  upgrades_state& s = state();
-  s.has_player = levels != nullptr;
-  if (levels) memcpy(s.player_levels, levels, sizeof(s.player_levels));
-}
-
 uint8_t upgrade_current_value(int index) {
   const upgrade_level* level = player_level_record(index);
   return level ? level->value : 0;
@@ -218,7 +211,7 @@ float player_armor_damage_factor() {
 bool upgrade_jetpack_enabled() {
   if (cheat_is_on(CHEAT_SUPER_JETPACK)) return true;
   if (!game_is_plain_single_player()) return false;
-  return !state().has_player || upgrade_current_value(UPGRADE_JETPACK) > 0;
+  return g_hooks.player_level(UPGRADE_JETPACK) < 0 || upgrade_current_value(UPGRADE_JETPACK) > 0;
 }
 
 int upgrade_sledge_level() {

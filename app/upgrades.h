@@ -48,6 +48,8 @@ struct upgrade_row {
 struct upgrade_hooks {
   // The weapon table row of a name (any case), -1 when none. Default: none (no weapon table).
   int (*weapon_index)(const char* name);
+  // The local player's level owned of an upgrade, -1 without a local player. Default: no player.
+  int (*player_level)(int index);
 };
 upgrade_hooks& upgrade_hooks_get();
 void upgrade_hooks_reset();
@@ -67,9 +69,6 @@ int upgrade_index_from_key(uint32_t key);
 // multiple of 25 (up when that multiplier is below 1.0, down otherwise) and at least 25.
 uint16_t upgrade_level_price(const upgrade_level& level, bool ignore_cheat);
 
-// MINIMAL: the player's progress block is not built. The queries read the local player's
-// current level of each upgrade from here; null `levels` means there is no local player.
-void upgrade_player_levels_set(const uint8_t* levels);
 // The Value of the local player's current level of an upgrade, 0 when none.
 uint8_t upgrade_current_value(int index);
 
@@ -85,5 +84,5 @@ bool upgrade_vehicle_pickup_enabled();
 // player's current level of it has a value. False for an unknown name.
 bool player_upgrade_enabled(const char* name);
 
-// No rows, no player.
+// No rows.
 void upgrades_reset();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/gameflow.h"
 #include "app/metrics.h"
@@ -13,7 +14,9 @@
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
+#include "characters/player_metrics.h"
 #include "characters/player_pool.h"
+#include "characters/player_progress.h"
 #include "platform/online.h"
 #include "world/districts.h"
 #include "world/human_actor.h"
@@ -134,44 +137,35 @@ bool section_frame_end(cfile* file, int section, uint32_t end) {
   return msg_set("player: saved section %d read to %u, its frame ends at %u", section, at, end), false;
 }
 
-// MINIMAL: the player's saved inventory and progress block are not built; both sections hold empty
-// records.
+// MINIMAL: the player's saved inventory is not built; its section holds an empty record.
 struct player_saved_inventory {};
-struct player_saved_progress {};
 bool inventory_body_read(cfile*, player_saved_inventory*) { return true; }
-bool progress_body_read(cfile*, player_saved_progress*) { return true; }
 bool inventory_section_load(cfile* file) {
   player_saved_inventory inventory;
   return inventory_body_read(file, &inventory);
 }
+
+// The progress block fills its section up to the frame's end.
+bool progress_body_read(cfile* file, uint32_t end, progress_saved* out) {
+  const uint32_t at = static_cast<uint32_t>(cf_tell(file));
+  const size_t size = end > at ? end - at : 0;
+  std::vector<uint8_t> bytes(size);
+  if (cf_read(bytes.data(), size, file) != size) return msg_set("player: the progress block is cut short"), false;
+  return progress_block_parse(bytes.data(), size, out);
+}
+// The world's reader has read the frame: its end word lies just before the body.
 bool progress_section_load(cfile* file) {
-  player_saved_progress progress;
-  return progress_body_read(file, &progress);
+  const int64_t at = cf_tell(file);
+  if (at < 4 || !cf_seek(file, at - 4, SEEK_SET)) return false;
+  const uint32_t end = static_cast<uint32_t>(cf_read_int(file));
+  static progress_saved progress;
+  return cf_get_error(file) == 0 && progress_body_read(file, end, &progress);
 }
 
 void close_stream(cfile** stream) {
   if (*stream) cf_close(*stream);
   *stream = nullptr;
 }
-
-// Values of one metrics record with their widths and flags.
-struct metrics_values {
-  const void* values[METRICS_MAX_VALUES];
-  uint8_t widths[METRICS_MAX_VALUES];
-  uint8_t flags[METRICS_MAX_VALUES];
-  int count = 0;
-  void add(const void* value, uint8_t width, uint8_t flag = 0) {
-    values[count] = value;
-    widths[count] = width;
-    flags[count] = flag;
-    ++count;
-  }
-  int log(int event) const {
-    const int handle = log_record_event(event, count, values, widths, flags);
-    if (handle >= 0) log_close_record(handle);
-    return handle;
-  }
-};
 
 uint32_t run_elapsed_ms() {
   return static_cast<uint32_t>(timer_get_time(1000) - metrics_run_state_current.run_start_ms);
@@ -184,9 +178,8 @@ uint32_t run_elapsed_ms() {
 void player_meta_reset(player_meta_data* meta) {
   meta->salvage = meta->mining_finds = meta->crate_finds = 0;
   meta->district_hash = meta->district_entered_ms = 0;
-  // MINIMAL: the upgrade table is not built; every upgrade record starts at level 0 with no mask.
-  for (player_upgrade_record& upgrade : meta->upgrades) upgrade = player_upgrade_record{};
   meta->play_time_ms = meta->play_time_at_death = 0;
+  upgrades_init(meta);
 }
 
 void player_meta_count_play_time(player_meta_data* meta, uint32_t ms) {
@@ -294,17 +287,18 @@ bool player_restore_sections(player* p, cfile** stream) {
   if (!p || !file) return false;
   // Both sections are read into records of their own; the player takes them only when both are whole.
   player_saved_inventory inventory;
-  player_saved_progress progress;
+  static progress_saved progress;
   uint32_t end = 0;
-  const bool ok = section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
-                  inventory_body_read(file, &inventory) &&
-                  section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
-                  section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) && progress_body_read(file, &progress) &&
-                  section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
+  const bool ok =
+      section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) && inventory_body_read(file, &inventory) &&
+      section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
+      section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) && progress_body_read(file, end, &progress) &&
+      section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
   if (!ok) {
     close_stream(stream);
     return false;
   }
+  progress_block_apply(&p->meta, progress);
   return true;
 }
 
@@ -355,7 +349,12 @@ bool player_save_transform(save_transform* out) {
 void player_settle_action() {}
 
 bool player_inventory_section_save(cfile*) { return true; }
-bool player_progress_section_save(cfile*) { return true; }
+bool player_progress_section_save(cfile* file) {
+  // Without a local player the fresh-game block is saved.
+  static player_meta_data fresh;
+  if (!g_local) player_meta_reset(&fresh);
+  return progress_block_save(g_local ? &g_local->meta : &fresh, file);
+}
 
 bool player_install_save_sections() {
   saved_world_section_install(PLAYER_SAVE_SECTION_INVENTORY, player_inventory_section_save, inventory_section_load);
@@ -390,9 +389,7 @@ void add_run_head(metrics_values& r, const run_head& head) {
   r.add(&head.locale, 4);
 }
 
-void add_position(metrics_values& r, const float* xyz) {
-  for (int i = 0; i < 3; ++i) r.add(&xyz[i], 4, METRICS_VALUE_FLOAT);
-}
+void add_position(metrics_values& r, const float* xyz) { r.add_position(xyz); }
 
 }  // namespace
 

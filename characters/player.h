@@ -51,9 +51,12 @@ constexpr int PLAYER_METRICS_JETPACK = 31;
 constexpr int PLAYER_SAVE_SECTION_INVENTORY = 21;
 constexpr int PLAYER_SAVE_SECTION_PROGRESS = 22;
 
+// One upgrade's record (8 bytes, saved as they stand): the level owned, a byte carried along, and
+// the masks of levels that may be bought, have been announced and have been viewed.
 struct player_upgrade_record {
-  int32_t level = 0;
-  uint32_t available = 0, announced = 0, viewed = 0;
+  uint8_t level = 0;
+  uint8_t unused = 0;
+  uint16_t available = 0, announced = 0, viewed = 0;
 };
 
 // The player's progress block: salvage, finds, the district it was last counted in, the upgrade
@@ -158,6 +161,10 @@ class player : public human {
   object_handle ignored_item = OBJECT_HANDLE_NONE;
   float aim_weight = -1.0f;
   player_meta_data meta;
+  // The special material effect of the sledgehammer upgrades: its id (-1 none) and its handles.
+  int32_t special_effect = -1;
+  int32_t special_effect_handles[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t special_body_effect = -1;
   timestamp radiation_timer;
   float radiation_level = 0.0f;
   int32_t radiation_sound = -1;

@@ -8,7 +8,8 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "camera/camera_shake.h"
-#include "characters/player_salvage.h"
+#include "characters/player.h"
+#include "characters/player_finds.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
@@ -85,12 +86,12 @@ bool effect_play(uint8_t material, int kind, int size_class, const vector3& posi
 }
 bool protected_from(zvk_mover* building, object_handle cause) { return building_is_protected_from(building, cause); }
 
-// A destroyed mining building or supply crate goes to the local player's salvage record.
+// A destroyed mining building or supply crate is a find of the local player.
 void salvage_report(zvk_mover* building, bool mining) {
   if (mining) {
-    player_report_mining_building(building->handle);
+    player_on_mining_find(player_get_salvage_record(), building->handle);
   } else {
-    player_report_supply_building(building->handle);
+    player_on_supply_crate_find(player_get_salvage_record(), building->handle);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "base/whole_file.h"
 #include "camera/controls/control_config.h"
 #include "camera/controls/control_presets.h"
+#include "characters/player_progress.h"
 #include "platform/online.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
@@ -22,7 +23,8 @@ const char TOOL_SAVE_HELP[] =
     "       zvktool save profile FILE\n"
     "Prints a saved game's slot record, its lengths, whether its digest matches (exit code 1\n"
     "when it does not), and the saved world's sections (marker, size) and zone states (name, used\n"
-    "bytes, capacity). Layout: docs/formats.md (\"Saved games\", \"Saved-world body\").\n"
+    "bytes, capacity), and the player's progress block decoded. Layout: docs/formats.md (\"Saved\n"
+    "games\", \"Saved-world body\").\n"
     "profile: reads a player profile (\"profile_settings.dat\" of the user folder) and prints its\n"
     "control scheme and the custom bindings by action name (exit code 1 when the profile or its\n"
     "controls block is refused). Layout: docs/formats.md (\"Profile settings\").\n";
@@ -31,6 +33,28 @@ namespace {
 
 void print_digest(const uint8_t digest[SAVE_DIGEST_SIZE]) {
   for (size_t i = 0; i < SAVE_DIGEST_SIZE; ++i) printf("%02x", digest[i]);
+}
+
+// The local player's progress block (section 22), decoded.
+void print_progress(const uint8_t* body, const saved_world_listing& world) {
+  const int n = PLAYER_SAVE_SECTION_PROGRESS;
+  if (world.sections_read < n) return;
+  static progress_saved block;
+  if (!progress_block_parse(body + world.markers[n] + 8, world.sizes[n], &block)) {
+    printf("progress: %s\n", thread_scratch_text());
+    return;
+  }
+  printf("progress: salvage %d, mining finds %d, crate finds %d\n", static_cast<int>(block.salvage),
+         static_cast<int>(block.mining_finds), static_cast<int>(block.crate_finds));
+  printf("progress: district hash 0x%08x entered at %u ms, play time %u ms, at last death %u ms\n", block.district_hash,
+         block.district_entered_ms, block.play_time_ms, block.play_time_at_death);
+  printf("progress: %d upgrade records\n", block.record_count);
+  for (int i = 0; i < block.record_count; ++i) {
+    const player_upgrade_record& r = block.upgrades[i];
+    if (r.level == 0 && r.available == 0) continue;
+    printf("upgrade %d: level %u available 0x%04x announced 0x%04x viewed 0x%04x\n", i, r.level, r.available,
+           r.announced, r.viewed);
+  }
 }
 
 int save_info(const char* file) {
@@ -68,6 +92,7 @@ int save_info(const char* file) {
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
   for (int i = 0; i < world.zones_read; ++i)
     printf("zone state %s: used %u capacity %u\n", world.zones[i].name, world.zones[i].used, world.zones[i].capacity);
+  if (listed) print_progress(e.data, world);
   return e.digest_ok ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,10 @@ namespace {
 class upgrades : public ::testing::Test {
  protected:
   void SetUp() override { shell_test::reset_shell(); }
-  void TearDown() override { shell_test::reset_shell(); }
+  void TearDown() override {
+    shell_test::reset_shell();
+    upgrade_hooks_reset();
+  }
 
   static bool read(const std::string& text) {
     xml_node* table = xtbl_open_text(text.c_str());
@@ -120,11 +124,21 @@ TEST_F(upgrades, bad_tables_are_refused_and_the_loaded_rows_stay) {
   EXPECT_EQ(upgrade_row_at(0)->levels[1].cost, 300);
 }
 
+// The local player's levels as the progress block would answer them; -1 before a player exists.
+int g_levels[UPGRADE_COUNT] = {};
+bool g_has_player = false;
+void upgrade_player_levels_set(const int* levels) {
+  g_has_player = levels != nullptr;
+  if (levels) std::copy(levels, levels + UPGRADE_COUNT, g_levels);
+  upgrade_hooks_get().player_level = [](int index) { return g_has_player ? g_levels[index] : -1; };
+}
+
 TEST_F(upgrades, player_queries_follow_the_levels_the_mode_and_the_cheats) {
   ASSERT_TRUE(read(table_test::upgrades_text(UPGRADE_COUNT, 300)));
+  upgrade_player_levels_set(nullptr);
   EXPECT_TRUE(upgrade_jetpack_enabled());  // no player yet
   EXPECT_EQ(player_armor_damage_factor(), 1.0f);
-  uint8_t levels[UPGRADE_COUNT] = {};
+  int levels[UPGRADE_COUNT] = {};
   upgrade_player_levels_set(levels);
   EXPECT_FALSE(upgrade_jetpack_enabled());
   EXPECT_EQ(upgrade_sledge_level(), 0);

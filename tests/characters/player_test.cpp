@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/metrics.h"
+#include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/frame_timer.h"
 #include "base/mempool.h"
@@ -15,6 +16,7 @@
 #include "characters/player.h"
 #include "characters/player_controls.h"
 #include "characters/player_pool.h"
+#include "characters/player_progress.h"
 #include "characters/player_steering.h"
 #include "characters/player_update.h"
 #include "physics/character_proxy.h"
@@ -159,17 +161,25 @@ TEST(player_character, the_dlc_entry_wins_whenever_it_exists) {
 
 // ---- the saved sections ----
 
-// Two framed sections as the save writes them; `start_shift` and `end_shift` damage the second.
+// Two framed sections as the save writes them: an empty inventory and a progress block with
+// salvage 77; `start_shift` and `end_shift` damage the second.
 std::vector<uint8_t> saved_sections(int32_t start_shift, int32_t end_shift) {
+  player_meta_data block;
+  block.salvage = 77;
+  memory_sink sink;
+  byte_writer body(sink);
+  progress_block_write(&block, true, body);
   std::vector<uint8_t> bytes;
   auto word = [&](int32_t v) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   };
+  const int32_t size = static_cast<int32_t>(sink.bytes().size());
   word(0);
   word(8);
   word(8 + start_shift);
-  word(16 + end_shift);
-  bytes.resize(24, 0);  // room past the frames, so a wrong end still lies inside the stream
+  word(16 + size + end_shift);
+  bytes.insert(bytes.end(), sink.bytes().begin(), sink.bytes().end());
+  bytes.resize(bytes.size() + 8, 0);  // room past the frames, so a wrong end still lies inside the stream
   return bytes;
 }
 
@@ -179,14 +189,14 @@ TEST_F(player_test, a_restore_with_a_wrong_section_start_or_end_answers_false_an
     int32_t start_shift, end_shift;
     bool ok;
     uint32_t position;  // where a good restore leaves the stream
-  } cases[] = {{0, 0, true, 16}, {4, 0, false, 0}, {0, 4, false, 0}, {0, -4, false, 0}};
+  } cases[] = {{0, 0, true, 16 + PROGRESS_BLOCK_BYTES}, {4, 0, false, 0}, {0, 4, false, 0}, {0, -4, false, 0}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = saved_sections(c.start_shift, c.end_shift);
     cfile* stream = cf_open_memory(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(stream, nullptr);
-    p->meta.salvage = 77;
+    p->meta.salvage = 5;
     EXPECT_EQ(player_restore_sections(p, &stream), c.ok) << c.start_shift << " " << c.end_shift;
-    EXPECT_EQ(p->meta.salvage, 77) << "nothing half-read reaches the player";
+    EXPECT_EQ(p->meta.salvage, c.ok ? 77 : 5) << "only a whole restore reaches the player";
     if (c.ok) {
       ASSERT_NE(stream, nullptr);
       EXPECT_EQ(cf_tell(stream), c.position);

@@ -1,0 +1,60 @@
+#include "game/progress_wiring.h"
+
+#include <cstdio>
+
+#include "app/upgrades.h"
+#include "base/hash.h"
+#include "characters/player.h"
+#include "characters/player_finds.h"
+#include "characters/player_progress.h"
+#include "ui/hud_messages.h"
+#include "ui/inventory_overlay.h"
+#include "world/districts.h"
+#include "world/object.h"
+#include "world/world.h"
+
+namespace {
+
+// MINIMAL: the localised texts are not built; the message is the text's key and the count.
+void hud_count_message(const char* key, int32_t count) {
+  char text[96];
+  snprintf(text, sizeof text, "%s %d", key, static_cast<int>(count));
+  hud_message_show(text);
+}
+
+bool piece_position(object_handle piece, float xyz[3]) {
+  const object* obj = object_from_handle(piece);
+  if (!obj) return false;
+  xyz[0] = obj->position.x;
+  xyz[1] = obj->position.y;
+  xyz[2] = obj->position.z;
+  return true;
+}
+
+const char* local_district_name() {
+  const player* p = local_player_get();
+  const char* name = p ? district_name(district_handle_at(p->position)) : nullptr;
+  return name ? name : "";
+}
+
+bool district_known(uint32_t name_checksum) {
+  for (int i = 0; i < district_count(); ++i) {
+    const char* name = district_name(district_at(i));
+    if (name && checksum_stri(name).value == name_checksum) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool progress_wiring_install() {
+  upgrade_hooks_get().player_level = player_upgrade_level;
+  finds_hooks& finds = finds_hooks_get();
+  finds.hud_count_message = hud_count_message;
+  finds.tool_tip = tool_tip_show;
+  finds.piece_position = piece_position;
+  progress_hooks& progress = progress_hooks_get();
+  progress.district_name = local_district_name;
+  progress.district_known = district_known;
+  return true;
+}

@@ -1,0 +1,86 @@
+// The progress block in the running demo game: a building the test marks as a mining deposit is
+// destroyed, the local player's block counts one mining find, the checkpoint saves it, the player
+// made again from the save holds it, and `zvktool save info` lists it from the save on disk.
+#include <cstring>
+
+#include "app/save.h"
+#include "base/console.h"
+#include "characters/player.h"
+#include "destruction/building_damage.h"
+#include "destruction/zvk_mover.h"
+#include "platform/online.h"
+#include "tests/game/demo_game.h"
+#include "tests/tools/tool_run.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 260, BREAK_FRAME = 60, SAVE_FRAME = 120, LOOK_FRAME = 240;
+constexpr int NOTE_BROKEN = 0, NOTE_FINDS_BEFORE = 1, NOTE_FINDS_AFTER = 2, NOTE_SAVED = 3, NOTE_FINDS_RESTORED = 4,
+              NOTE_TOOL_CODE = 5, NOTE_TOOL_LISTS = 6;
+
+// The first destroyable building of the level that is not debris.
+zvk_mover* some_building() {
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed() || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
+    auto* m = static_cast<zvk_mover*>(o);
+    if (!(m->mover_flags & MOVER_DEBRIS) && !(m->zvk_flags & ZVK_DEAD)) return m;
+  }
+  return nullptr;
+}
+
+int32_t mining_finds() {
+  const player_meta_data* block = player_get_salvage_record();
+  return block ? block->mining_finds : -1;
+}
+
+// What `zvktool save info` prints of the save on disk.
+void look_at_save() {
+  save_slot_info list[SAVE_LIST_MAX];
+  if (save_list_enumerate(list) != 1) return;
+  char name[64], path[512];
+  if (!save_file_name(list[0].save_number, name, sizeof name) || !online_data_path(path, sizeof path, name, false))
+    return;
+  const tool_result r = run_command(tool_save_main, {"info", path});
+  g_demo.notes[NOTE_TOOL_CODE] = r.code;
+  g_demo.notes[NOTE_TOOL_LISTS] = r.out.find("mining finds 1,") != std::string::npos;
+}
+
+void mine_and_save(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  if (frame == BREAK_FRAME) {
+    zvk_mover* m = some_building();
+    if (!m) return;
+    g_demo.notes[NOTE_FINDS_BEFORE] = mining_finds();
+    m->zvk_flags |= ZVK_MINING;
+    building_set_destroyed(m, true);
+    g_demo.notes[NOTE_BROKEN] = 1;
+    g_demo.notes[NOTE_FINDS_AFTER] = mining_finds();
+  } else if (frame == SAVE_FRAME) {
+    g_demo.notes[NOTE_SAVED] = console_execute("checkpoint");
+  } else if (frame == LOOK_FRAME) {
+    g_demo.notes[NOTE_FINDS_RESTORED] = mining_finds();
+    look_at_save();
+  }
+}
+
+class progress_game : public demo_game {};
+
+TEST_F(progress_game, a_mining_find_is_counted_saved_restored_and_listed_by_the_tool) {
+  const demo_result r = run(nullptr, FRAMES, mine_and_save);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[NOTE_BROKEN], 1);
+  EXPECT_EQ(n[NOTE_FINDS_BEFORE], 0);
+  EXPECT_EQ(n[NOTE_FINDS_AFTER], 1);
+  EXPECT_EQ(n[NOTE_SAVED], 1);
+  EXPECT_EQ(n[NOTE_FINDS_RESTORED], 1) << "the player made again from the save";
+  EXPECT_EQ(n[NOTE_TOOL_CODE], 0);
+  EXPECT_EQ(n[NOTE_TOOL_LISTS], 1);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "characters/player_metrics.h"
 #include "characters/player_pool.h"
 #include "characters/player_progress.h"
+#include "characters/player_squads.h"
 #include "platform/online.h"
 #include "world/districts.h"
 #include "world/human_actor.h"
@@ -240,7 +241,7 @@ bool player_stream_in_out(player* p, bool in) {
 
 void player_detach_all(player* p) {
   if (!p) return;
-  // MINIMAL: the ally squads are not built; their handles are forgotten.
+  if (p == g_local) player_ally_squads_clear();
   p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
   p->player_flags &= ~PLAYER_F_DETACHED;
   if (p->metrics_log_handle != 0) {
@@ -323,7 +324,8 @@ bool player_create_local() {
   local_player_set_handle(p->handle);
   player_meta_reset(&p->meta);
   if (w->save_file && !player_restore_sections(p, &w->save_file)) return false;
-  // MINIMAL: the ally squads and the match's participant records are not built.
+  if (!game_is_multiplayer()) player_create_ally_squads();
+  // MINIMAL: the match's participant records are not built.
   p->meta.district_hash = district_handle_at(p->position);
   p->desired_speed = -1.0f;
   p->movement_state = HUMAN_ACTION_ON_FOOT;

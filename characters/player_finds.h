@@ -30,6 +30,8 @@ constexpr int STAT_DISTANCE_ON_FOOT = 96;
 constexpr int STAT_DISTANCE_IN_VEHICLE = 97;
 
 // What the finds ask of the subsystems above the characters; every default does nothing.
+// MINIMAL: the content settings and the mission runtime do not install theirs: crates stay crates
+// and no mission runs.
 struct finds_hooks {
   // A HUD message without time limit: the localised text `key` formatted with the count.
   void (*hud_count_message)(const char* key, int32_t count);

@@ -55,6 +55,9 @@ struct progress_saved {
 
 // What the progress block asks of the subsystems above the characters. Every default is the
 // neutral answer.
+// MINIMAL: the weapon cabinet, the mission runtime, the voice lines, the hammer, armour and jetpack
+// items and the material effects do not install theirs yet: nothing is unlocked, spoken, created
+// or shown.
 struct progress_hooks {
   // The weapon cabinet: whether a weapon row is unlocked there, and its unlock.
   bool (*cabinet_has)(int weapon_row);

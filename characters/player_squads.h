@@ -36,6 +36,8 @@ struct ally_squad {
 };
 
 // What the squads ask of the subsystems above the characters; every default does nothing.
+// MINIMAL: the map, the script events and the AI planner do not install theirs: no icon is shown,
+// no event raised, no plan made, and no member rides with the player.
 struct squad_hooks {
   // The map: a member's icon is requested or removed.
   void (*map_icon_request)(object_handle member);

@@ -13,6 +13,9 @@
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
+#include "characters/player.h"
+#include "characters/player_finds.h"
+#include "characters/player_squads.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
 #include "world/districts.h"
@@ -134,7 +137,7 @@ void look_update(player* p) {
 void destroy_one(player* p) {
   if (p->ragdoll_slot >= 0 && ragdoll_release(p->ragdoll_slot)) p->ragdoll_slot = -1;
   p->ragdoll_state = 0;
-  // MINIMAL: the ally squads are not built; there is none to dismiss.
+  if (p == local_player_get()) player_ally_squads_dismiss(p);
   p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
   object_destroy(p, &world_main(), false);
 }
@@ -239,8 +242,9 @@ void player_update(player* p, float frame_time) {
   if (p->is_being_destroyed()) return;
   p->human_flags[1] |= HUMAN_F1_ACTIVE;
   player_update_status(p, frame_time);
+  player_update_play_statistics(p);
   if (timestamp_elapsed(p->squad_check_timer) || !timestamp_valid(p->squad_check_timer)) {
-    // MINIMAL: the ally squads are not built; the check only keeps its timer.
+    if (p == local_player_get()) player_ally_squads_update(p);
     timestamp_set_random(p->squad_check_timer, PLAYER_SQUAD_CHECK_MIN_MS, PLAYER_SQUAD_CHECK_MAX_MS);
   }
   player_zoom_update(p);

@@ -4,9 +4,12 @@
 
 #include "app/upgrades.h"
 #include "base/hash.h"
+#include "characters/human_passes.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_progress.h"
+#include "characters/player_squads.h"
 #include "ui/hud_messages.h"
 #include "ui/inventory_overlay.h"
 #include "world/districts.h"
@@ -37,6 +40,11 @@ const char* local_district_name() {
   return name ? name : "";
 }
 
+bool npc_in_squad(const npc* n) { return player_squad_has_member(n); }
+bool human_in_squad(const human* h) {
+  return h && h->subtype == OBJECT_SUBTYPE_NPC && player_squad_has_member(static_cast<const npc*>(h));
+}
+
 bool district_known(uint32_t name_checksum) {
   for (int i = 0; i < district_count(); ++i) {
     const char* name = district_name(district_at(i));
@@ -56,5 +64,7 @@ bool progress_wiring_install() {
   progress_hooks& progress = progress_hooks_get();
   progress.district_name = local_district_name;
   progress.district_known = district_known;
+  npc_services_get().npc_in_player_squad = npc_in_squad;
+  human_pass_services_get().npc_in_player_squad = human_in_squad;
   return true;
 }

@@ -46,6 +46,9 @@
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
+#include "characters/player_finds.h"
+#include "characters/player_progress.h"
+#include "characters/player_squads.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -130,6 +133,7 @@ const char* const TABLES[] = {
     "explosion_request_hooks",
     "footstep_hooks",
     "fracture_hooks",
+    "finds_hooks",
     "frame_hooks",
     "gameplay_render_hooks",
     "general_mover_hooks",
@@ -176,6 +180,7 @@ const char* const TABLES[] = {
     "physics_world_hooks",
     "player_input_hooks",
     "player_hooks",
+    "progress_hooks",
     "projectile_services",
     "render_effect_hooks",
     "render_glue_hooks",
@@ -191,6 +196,7 @@ const char* const TABLES[] = {
     "shape_cutter_hooks",
     "static_mesh_collision_hooks",
     "stimulus_hooks",
+    "squad_hooks",
     "stress_hooks",
     "throw_services",
     "thrown_item_hooks",
@@ -412,6 +418,26 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_hooks, super_sprint_cheat), "the cheats"},
     {SLOT(player_hooks, activity_vetoes_hit_timer), "the activities subsystem"},
     {SLOT(player_hooks, district_message), "the HUD"},
+    {SLOT(finds_hooks, crates_are_totems), "the content settings"},
+    {SLOT(finds_hooks, mission_running), "the script subsystem"},
+    {SLOT(progress_hooks, cabinet_has), "the weapon cabinet"},
+    {SLOT(progress_hooks, cabinet_unlock), "the weapon cabinet"},
+    {SLOT(progress_hooks, district_mission_available), "the script subsystem"},
+    {SLOT(progress_hooks, ally_voice_line), "the audio subsystem"},
+    {SLOT(progress_hooks, hammer_replace), "the weapon inventory"},
+    {SLOT(progress_hooks, attach_item), "the weapons subsystem"},
+    {SLOT(progress_hooks, has_armour), "the weapons subsystem"},
+    {SLOT(progress_hooks, refresh_straps), "the weapons subsystem"},
+    {SLOT(progress_hooks, hammer_effect), "the effects subsystem"},
+    {SLOT(progress_hooks, effect_add), "the effects subsystem"},
+    {SLOT(progress_hooks, effect_remove), "the effects subsystem"},
+    {SLOT(progress_hooks, after_load), "the weapons subsystem"},
+    {SLOT(squad_hooks, map_icon_request), "the map"},
+    {SLOT(squad_hooks, map_icon_remove), "the map"},
+    {SLOT(squad_hooks, script_event_joined), "the script subsystem"},
+    {SLOT(squad_hooks, awareness_reset), "the AI subsystem"},
+    {SLOT(squad_hooks, replan), "the AI subsystem"},
+    {SLOT(squad_hooks, rides_with_player), "the AI subsystem"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
     {SLOT(human_movement_hooks, leave_cover), "the cover links"},
     {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},
@@ -440,7 +466,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_pass_services, cutscene_frame_time), "the front end and menus subsystem"},
     {SLOT(human_pass_services, vehicle_fade), "the vehicles subsystem"},
     {SLOT(human_pass_services, items_follow_owner), "the weapons subsystem"},
-    {SLOT(human_pass_services, npc_in_player_squad), "the AI subsystem"},
     {SLOT(human_pass_services, regen_match_options), "the multiplayer modes subsystem"},
     {SLOT(human_pass_services, team_regen_factor), "the multiplayer modes subsystem"},
     {SLOT(human_pass_services, player_event_record), "the multiplayer modes subsystem"},
@@ -505,7 +530,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(npc_services, ai_npc_reset), "the AI subsystem"},
     {SLOT(npc_services, ai_refresh_player_reaction), "the AI subsystem"},
     {SLOT(npc_services, ai_squad_target_object), "the AI subsystem"},
-    {SLOT(npc_services, npc_in_player_squad), "the AI subsystem"},
     {SLOT(npc_services, multi_object_register), "the network layer"},
     {SLOT(npc_services, weapon_aim), "the weapons subsystem"},
     {SLOT(npc_services, ambient_prop_attach), "the world state subsystem"},

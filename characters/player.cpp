@@ -326,7 +326,8 @@ bool player_create_local() {
   if (w->save_file && !player_restore_sections(p, &w->save_file)) return false;
   if (!game_is_multiplayer()) player_create_ally_squads();
   // MINIMAL: the match's participant records are not built.
-  p->meta.district_hash = district_handle_at(p->position);
+  p->message_district = district_handle_at(p->position);
+  if (!game_is_multiplayer()) progress_block_track_district(&p->meta);
   p->desired_speed = -1.0f;
   p->movement_state = HUMAN_ACTION_ON_FOOT;
   p->action_sub_state = HUMAN_SUB_STILL;

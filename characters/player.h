@@ -161,6 +161,7 @@ class player : public human {
   object_handle ignored_item = OBJECT_HANDLE_NONE;
   float aim_weight = -1.0f;
   player_meta_data meta;
+  uint32_t message_district = 0;  // the district the last district message named
   // The special material effect of the sledgehammer upgrades: its id (-1 none) and its handles.
   int32_t special_effect = -1;
   int32_t special_effect_handles[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

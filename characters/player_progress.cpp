@@ -37,11 +37,11 @@ int no_effect_add(player*, int32_t, int32_t*, int, int32_t*) { return 0; }
 void no_effect_remove(player*, int32_t*, int, int32_t*, bool) {}
 void no_after_load(player_meta_data*) {}
 const char* no_district() { return ""; }
-bool no_district_known(uint32_t) { return false; }
+uint32_t no_district_checksum(uint32_t) { return 0; }
 
-constexpr progress_hooks HOOK_DEFAULTS{no_cabinet,       no_unlock,     no_mission,  no_line,          no_hammer,
-                                       no_item,          no_armour,     no_straps,   no_effect,        no_effect_add,
-                                       no_effect_remove, no_after_load, no_district, no_district_known};
+constexpr progress_hooks HOOK_DEFAULTS{
+    no_cabinet, no_unlock, no_mission,    no_line,          no_hammer,     no_item,     no_armour,
+    no_straps,  no_effect, no_effect_add, no_effect_remove, no_after_load, no_district, no_district_checksum};
 progress_hooks g_hooks = HOOK_DEFAULTS;
 const hook_table_registration<progress_hooks> REGISTERED("progress_hooks", g_hooks, HOOK_DEFAULTS);
 
@@ -89,11 +89,11 @@ int metrics_upgrade_bought(int index, int level) {
   return r.log(PROGRESS_METRICS_UPGRADE);
 }
 
-int metrics_district_left(const player_meta_data* block, uint32_t left_checksum) {
+int metrics_district_left(const player_meta_data* block) {
   const metrics_run_state& run = metrics_run_state_current;
   const bool plain = game_is_plain_single_player();
   const uint32_t run_id = run.run_id, elapsed = run_elapsed_ms();
-  const uint32_t district = g_hooks.district_known(left_checksum) ? left_checksum : 0;
+  const uint32_t district = g_hooks.district_checksum(block->district_hash);
   const uint32_t play_time = plain ? block->play_time_ms : 0;
   const uint8_t liberation = telemetry_liberation_percent(), territory = telemetry_territory_difficulty();
   const uint32_t locale = run.locale_id;
@@ -387,7 +387,7 @@ void progress_block_track_district(player_meta_data* block) {
   const char* name = g_hooks.district_name();
   const uint32_t hash = stri_hash(name ? name : "");
   if (hash == block->district_hash) return;
-  if (block->district_hash != 0) metrics_district_left(block, block->district_hash);
+  if (block->district_hash != 0) metrics_district_left(block);
   block->district_hash = hash;
   block->district_entered_ms = block->play_time_ms;
 }

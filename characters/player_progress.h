@@ -84,10 +84,10 @@ struct progress_hooks {
   // The after-load steps of the other subsystems: the hub's post-load step, every weapon of the
   // local player refilled, streamed building pieces compared with the play times.
   void (*after_load)(player_meta_data* block);
-  // The name of the district the local player stands in ("" none) and whether a district of that
-  // name checksum is still among the world's.
+  // The name of the district the local player stands in ("" none), and the name checksum of the
+  // world's district whose name has that hash (0 when none has).
   const char* (*district_name)();
-  bool (*district_known)(uint32_t name_checksum);
+  uint32_t (*district_checksum)(uint32_t name_hash);
 };
 progress_hooks& progress_hooks_get();
 void progress_hooks_reset();

@@ -15,6 +15,7 @@
 #include "characters/human_queries.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
+#include "characters/player_progress.h"
 #include "characters/player_squads.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
@@ -93,10 +94,10 @@ void attached_effects_update(player* p) {
 
 void district_update(player* p) {
   const uint32_t district = district_handle_at(p->position);
-  if (district == p->meta.district_hash) return;
+  if (district == p->message_district) return;
   player_hooks_get().district_message(district);
-  p->meta.district_hash = district;
-  p->meta.district_entered_ms = p->meta.play_time_ms;
+  p->message_district = district;
+  progress_block_track_district(&p->meta);
 }
 
 void shakes_update(player* p) {

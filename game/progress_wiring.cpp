@@ -45,12 +45,12 @@ bool human_in_squad(const human* h) {
   return h && h->subtype == OBJECT_SUBTYPE_NPC && player_squad_has_member(static_cast<const npc*>(h));
 }
 
-bool district_known(uint32_t name_checksum) {
+uint32_t district_checksum(uint32_t name_hash) {
   for (int i = 0; i < district_count(); ++i) {
     const char* name = district_name(district_at(i));
-    if (name && checksum_stri(name).value == name_checksum) return true;
+    if (name && stri_hash(name) == name_hash) return checksum_stri(name).value;
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ bool progress_wiring_install() {
   finds.piece_position = piece_position;
   progress_hooks& progress = progress_hooks_get();
   progress.district_name = local_district_name;
-  progress.district_known = district_known;
+  progress.district_checksum = district_checksum;
   npc_services_get().npc_in_player_squad = npc_in_squad;
   human_pass_services_get().npc_in_player_squad = human_in_squad;
   return true;

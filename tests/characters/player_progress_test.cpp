@@ -12,6 +12,7 @@
 #include "app/statistics.h"
 #include "app/upgrades.h"
 #include "base/byte_stream.h"
+#include "base/hash.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/player.h"
@@ -253,6 +254,35 @@ TEST_F(player_progress_test, a_restore_takes_the_block_and_play_time_stops_at_it
   game_mode_set_bits(GAME_MODE_PARTY);
   progress_block_count_play_time(&p->meta, 1.0f);
   EXPECT_EQ(p->meta.play_time_ms, 1033u) << "single player only";
+}
+
+TEST_F(player_progress_test, a_district_change_logs_the_district_left_and_the_time_spent_there) {
+  scratch_dir dir;
+  const std::string path = dir.path + METRICS_LOG_NAME;
+  metrics_mode = METRICS_ALL;
+  ASSERT_TRUE(metrics_open_log(path.c_str()));
+  player* p = local();
+  static const char* s_district = "Harbour";
+  progress_hooks_get().district_name = [] { return s_district; };
+  progress_hooks_get().district_checksum = [](uint32_t hash) { return hash == stri_hash("harbour") ? 0xc0ffeeu : 0u; };
+  p->meta.play_time_ms = 1000;
+  progress_block_track_district(&p->meta);  // the first district: nothing was left
+  EXPECT_EQ(p->meta.district_hash, stri_hash("HARBOUR"));
+  p->meta.play_time_ms = 4000;
+  progress_block_track_district(&p->meta);  // the same district: nothing happens
+  s_district = "Mine";
+  progress_block_track_district(&p->meta);
+  EXPECT_EQ(p->meta.district_entered_ms, 4000u);
+  metrics_flush();
+  metrics_close();
+  metrics_mode = METRICS_OFF;
+  const std::vector<logged_record> records = read_log(path);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].event, PROGRESS_METRICS_DISTRICT_LEFT);
+  EXPECT_EQ(records[0].widths, (std::vector<uint8_t>{4, 4, 4, 4, 1, 4, 1, 4, 4, 4, 4}));
+  EXPECT_EQ(records[0].values[2], 0xc0ffeeu) << "the name checksum of the district left";
+  EXPECT_EQ(records[0].values[3], 4000u) << "play time";
+  EXPECT_EQ(records[0].values[7], 3000u) << "time spent in the district";
 }
 
 // ---- finds ----

@@ -319,10 +319,10 @@ TEST_F(player_test, no_district_message_for_the_district_the_player_was_created_
   static int messages;
   messages = 0;
   player_hooks_get().district_message = [](uint32_t) { ++messages; };
-  p->meta.district_hash = district_handle_at(p->position);
+  p->message_district = district_handle_at(p->position);
   for (int i = 0; i < 5; ++i) player_update_status(p, frame_time_step());
   EXPECT_EQ(messages, 0);
-  p->meta.district_hash = 0x5555;  // it was made elsewhere
+  p->message_district = 0x5555;  // it was made elsewhere
   player_update_status(p, frame_time_step());
   EXPECT_EQ(messages, 1);
 }

@@ -1,6 +1,8 @@
 #include "game/special_weapons_wiring.h"
 
 #include "app/gameplay.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/zvk_mover.h"
 #include "effects/object_effect.h"
 #include "physics/contact_record.h"
 #include "physics/projectile_contact.h"
@@ -9,8 +11,8 @@
 #include "weapons/item_passes.h"
 #include "weapons/item_touch.h"
 #include "weapons/special_weapons.h"
-#include "weapons/weapon_class_steps.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_class_steps.h"
 #include "world/world.h"
 
 namespace {
@@ -33,6 +35,11 @@ void weapon_contact(object* other, object* weapon_object, const contact_record& 
   if (weapon* w = weapon_from_object(weapon_object)) weapon_carried_collision(w, other, record);
 }
 
+// A building's motion for the repair requests: 0 fixed; -1 for anything that is not a building.
+int building_motion(object* o) {
+  return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o)->mtype : -1;
+}
+
 void carried_contacts_pass(float) { weapon_carried_contacts_flush(); }
 
 // The local player's pick-up scan after the players' update.
@@ -49,6 +56,7 @@ bool special_weapons_wiring_install() {
   s.effect_move = effect_move;
   s.effect_advance = effect_advance;
   weapon_services_get().weapon_handle_contact = weapon_contact;
+  destruction_queue_hooks_get().motion_type = building_motion;
   item_touch_services& t = item_touch_services_get();
   t.money_message = hud_money_message;
   t.message = message;

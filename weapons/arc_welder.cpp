@@ -120,7 +120,8 @@ bool aim_of(weapon* w, human* h, aim* out) {
 void update_sounds(weapon* w, human* h, bool held, bool connected) {
   weapon_services_table& s = weapon_services_table_get();
   const bool local = h->handle == s.local_player();
-  const int fire_sound = local ? w->winfo->fire_sound : (w->winfo->npc_fire_sound_count > 0 ? w->winfo->npc_fire_sounds[0] : -1);
+  const int fire_sound =
+      local ? w->winfo->fire_sound : (w->winfo->npc_fire_sound_count > 0 ? w->winfo->npc_fire_sounds[0] : -1);
   const int hit_sound = local ? w->winfo->special_sound : fire_sound;
   auto release = [&](int* instance) {
     if (*instance >= 0) s.sound_stop(*instance, ARC_LOOP_RELEASE_MS);

@@ -45,8 +45,8 @@ int32_t row_delay(int32_t delay, bool) { return delay; }
 bool not_raised(float) { return false; }
 bool not_taken(object*, item*) { return false; }
 
-constexpr item_touch_services DEFAULTS{keep_local_cash, no_money,  no_message, no_icon,    no_tip,    no_event, allowed,
-                                       row_delay,       not_raised, not_taken, not_taken, not_taken};
+constexpr item_touch_services DEFAULTS{keep_local_cash, no_money,  no_message, no_icon,   no_tip,    no_event,
+                                       allowed,         row_delay, not_raised, not_taken, not_taken, not_taken};
 item_touch_services g_services = DEFAULTS;
 const hook_table_registration<item_touch_services> REGISTERED("item_touch_services", g_services, DEFAULTS);
 
@@ -132,7 +132,8 @@ bool give_item(object* c, item* it, touch_out* out) {
 bool give_item_safehouse(object* c, item* it, touch_out* out) {
   human* h = human_of(c);
   if (!h || multiplayer() || !is_local(c)) return false;
-  const inventory_entry* e = it->info->safehouse_weapon ? inventory_find_by_info(h, it->info->safehouse_weapon) : nullptr;
+  const inventory_entry* e =
+      it->info->safehouse_weapon ? inventory_find_by_info(h, it->info->safehouse_weapon) : nullptr;
   weapon* w = e ? weapon_from_handle(e->held) : nullptr;
   if (!w) {
     out->prompt = true;
@@ -150,7 +151,8 @@ bool give_salvage(object* c, item* it, touch_out*) {
   player_meta_data* meta = is_local(c) ? player_get_salvage_record() : nullptr;
   const int32_t material = it->salvage_material;
   if (!meta || !(arg1(it) > 0.0f || material >= 0)) return false;
-  const salvage_material_record* record = material >= 0 && material < SALVAGE_MATERIALS ? salvage_material_at(material) : nullptr;
+  const salvage_material_record* record =
+      material >= 0 && material < SALVAGE_MATERIALS ? salvage_material_at(material) : nullptr;
   int32_t amount = static_cast<int32_t>(arg1(it));
   if (record && record->value != 0) {
     amount = record->value;
@@ -238,9 +240,9 @@ bool fuel_cell(object* c, item* it, touch_out*) {
 }
 
 constexpr touch_script_fn SCRIPTS[ITEM_TOUCH_SCRIPT_COUNT] = {
-    ask_pickup,    give_item,           give_item_safehouse, give_salvage,        give_rand_money,
-    give_money,    give_full_health,    give_health_percent, give_backpack,       increase_tech_level,
-    blast_from_the_past, bagman_flag, fuel_cell};
+    ask_pickup,       give_item,           give_item_safehouse, give_salvage,        give_rand_money,     give_money,
+    give_full_health, give_health_percent, give_backpack,       increase_tech_level, blast_from_the_past, bagman_flag,
+    fuel_cell};
 
 float extra_reach(const item* it) {
   if (it->salvage_material < 0) return TOUCH_EXTRA_PLAIN;
@@ -266,7 +268,8 @@ bool weapon_blocked(object* character, item* it) {
 // Hides the spent item until its respawn time, or takes it out of the world.
 void after_consumed(item* it) {
   const bool weapon = weapon_from_object(it) != nullptr;
-  const int32_t delay = multiplayer() ? g_services.respawn_time(it->info->respawn_delay, weapon) : it->info->respawn_delay;
+  const int32_t delay =
+      multiplayer() ? g_services.respawn_time(it->info->respawn_delay, weapon) : it->info->respawn_delay;
   if (((it->flags & ITEM_RESPAWNS) && delay != -1) || client()) {
     item_set_hidden(it, true);
     object_mark_moved(it, false);

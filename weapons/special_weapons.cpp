@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "app/statistics.h"
+#include "base/curves.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
-#include "base/curves.h"
 #include "base/sync.h"
 #include "camera/camera_shake.h"
 #include "characters/human.h"
-#include "characters/human_damage.h"
 #include "characters/human_burning.h"
+#include "characters/human_damage.h"
 #include "characters/human_impacts.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
@@ -74,14 +74,8 @@ int players_in_sphere_default(const vector3& c, float r, object** out, int max) 
   return characters_in_sphere(c, r, out, max, true);
 }
 
-constexpr special_weapon_services DEFAULTS{no_effect,
-                                           no_move,
-                                           no_advance,
-                                           no_particles,
-                                           humans_in_sphere_default,
-                                           players_in_sphere_default,
-                                           always,
-                                           no_push};
+constexpr special_weapon_services DEFAULTS{
+    no_effect, no_move, no_advance, no_particles, humans_in_sphere_default, players_in_sphere_default, always, no_push};
 special_weapon_services g_services = DEFAULTS;
 const hook_table_registration<special_weapon_services> REGISTERED("special_weapon_services", g_services, DEFAULTS);
 
@@ -231,8 +225,7 @@ bool weapon_plant_filter(object* obj) {
     if ((p && projectile_is_stuck(p)) || obj->parent_handle != OBJECT_HANDLE_NONE) return false;
   }
   if (!multiplayer()) return true;
-  return (obj->type == OBJECT_TYPE_MOVER && obj->subtype == PLANT_BUILDING_SUBTYPE) ||
-         obj->type == PLANT_TERRAIN_TYPE;
+  return (obj->type == OBJECT_TYPE_MOVER && obj->subtype == PLANT_BUILDING_SUBTYPE) || obj->type == PLANT_TERRAIN_TYPE;
 }
 
 bool weapon_plant_charge(projectile* p, const vector3& from, const vector3& to) {
@@ -255,7 +248,8 @@ bool weapon_plant_charge(projectile* p, const vector3& from, const vector3& to) 
     msg_set("plant: a character is in the way");
     return false;
   }
-  const char* sound = p->winfo->weapon_class == WEAPON_CLASS_SINGULARITY_BOMB ? "WEP_SINGULARITY_ARM" : "WEP_CHARGE_PLANT";
+  const char* sound =
+      p->winfo->weapon_class == WEAPON_CLASS_SINGULARITY_BOMB ? "WEP_SINGULARITY_ARM" : "WEP_CHARGE_PLANT";
   static int plant_sound = -2, arm_sound = -2;
   int& id = p->winfo->weapon_class == WEAPON_CLASS_SINGULARITY_BOMB ? arm_sound : plant_sound;
   if (id == -2) id = weapon_table_hooks_get().foley_find(sound);
@@ -285,8 +279,7 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
   const bool player_holder = holder && player_from_handle(holder->handle);
   if (!multiplayer() || weapon_services_table_get().restriction_word() == 0) {
     const int amount = static_cast<int>(w->winfo->refire_delay * 1000.0f);
-    destruction_queue_repair_sphere(point, REPAIR_RADIUS, amount,
-                                    player_holder ? holder->handle : OBJECT_HANDLE_NONE);
+    destruction_queue_repair_sphere(point, REPAIR_RADIUS, amount, player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
   const int n = g_services.players_in_sphere(point, REPAIR_RADIUS, players, REPAIR_PLAYERS_MAX);
@@ -384,13 +377,13 @@ void weapon_carried_body_collision(weapon* w, object* other, const vector3& poin
   if (w->winfo->fuse_time == 0 && has_projectile_flag(w, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) {
     impulse = impulse_sum;
     const bool vehicle = other && other->type == OBJECT_TYPE_VEHICLE;
-    const vector3 v =
-        vehicle && other->body != BODY_NONE ? physkit_body_get_linear_velocity(other->body) : vector3{};
+    const vector3 v = vehicle && other->body != BODY_NONE ? physkit_body_get_linear_velocity(other->body) : vector3{};
     if (vehicle && weapon_carried_hit_detonates(impulse_sum, vector3_length_squared(v))) {
       weapon_detonate(w);
       return;
     }
-    if (impulse_sum > CARRIED_DAMAGE_IMPULSE) weapon_carried_impact_damage(w, other, point, normal, impulse_sum / 10.0f);
+    if (impulse_sum > CARRIED_DAMAGE_IMPULSE)
+      weapon_carried_impact_damage(w, other, point, normal, impulse_sum / 10.0f);
   }
   const int sound = w->info ? w->info->collision_sound : -1;
   if (sound >= 0 && impulse > CARRIED_SOUND_IMPULSE && w->sound_instance < 0)
@@ -504,8 +497,8 @@ void weapon_draw_arc_trail(int effect_row, const vector3& start, const vector3& 
   float t = 1.0f;
   while (t < 2.0f) {
     t = std::fmin(2.0f, t + random_float_range(ARC_TRAIL_STEP_MIN, ARC_TRAIL_STEP_MAX));
-    const vector3 at = catmull_rom_spline_evaluate(curve, t) +
-                       vector3_random_unit() * random_float_range(0.0f, ARC_TRAIL_JITTER_MAX);
+    const vector3 at =
+        catmull_rom_spline_evaluate(curve, t) + vector3_random_unit() * random_float_range(0.0f, ARC_TRAIL_JITTER_MAX);
     g_services.effect_move(effect, at, facing);
     g_services.effect_advance(effect, ARC_TRAIL_WALK_STEP);
   }

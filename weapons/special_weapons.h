@@ -84,8 +84,7 @@ bool weapon_carried_hit_detonates(float impulse_sum, float vehicle_speed_squared
 // to the character collision.
 void weapon_carried_collision(weapon* w, object* other, const contact_record& contact);
 // The damage a carried object's impact deals, credited to whoever threw or holds it.
-void weapon_carried_impact_damage(weapon* w, object* victim, const vector3& point, const vector3& normal,
-                                  float amount);
+void weapon_carried_impact_damage(weapon* w, object* victim, const vector3& point, const vector3& normal, float amount);
 // The impulse the contact points carry (their separating speed times the weapon's mass).
 float weapon_contact_impulse_sum(const weapon* w, const contact_record& contact, float* first);
 

@@ -519,6 +519,12 @@ int weapon_show_loaded_rockets(weapon* w) {
   const weapon_info* row = w ? w->winfo : nullptr;
   const item_info* model = w ? w->info : nullptr;
   if (!row || !model || !row->name || strcmp(row->name, THERMOBARIC_ROCKETS) != 0) return 0;
+  // Rockets already shown (rounds added twice to a magazine still empty) are not made again.
+  object* child = w->first_child;
+  for (int n = object_child_count(w); n > 0 && child; --n, child = child->next_sibling) {
+    const item* shown = item_from_object(child);
+    if (shown && shown->prop_type == 1) return 0;
+  }
   const int tag = w->find_tag(THERMOBARIC_TAG);
   int made = 0;
   for (int i = 0; i < model->prop_count; ++i) {
@@ -528,8 +534,9 @@ int weapon_show_loaded_rockets(weapon* w) {
     if (!prop_row || !item_create_props_init(&block, w->position, w->orientation, prop_row, THERMOBARIC_PROP_FLAGS,
                                              w->collision_filter, -1.0f))
       continue;
-    item* rocket =
-        item_from_object(object_create(&world_main(), object_type_id("item"), &block, nullptr, OBJECT_HANDLE_NONE));
+    world& wm = world_main();
+    item* rocket = item_from_object(
+        object_create(&wm, object_type_id("item"), &block, zone_from_handle(w->handle, &wm), OBJECT_HANDLE_NONE));
     if (!rocket) continue;
     rocket->prop_type = 1;
     object_attach_to_tag(w, rocket, tag, -1, false, true);

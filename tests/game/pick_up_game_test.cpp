@@ -32,6 +32,7 @@ enum note : int {
   NOTE_MONEY_TEXT_SUM,
   NOTE_CASH_GAINED,
   NOTE_MONEY_ITEMS_GONE,
+  NOTE_MONEY_DESTROYS,
   NOTE_HEALTH_STAYED_AT_FULL,
   NOTE_HEALED,
   NOTE_HEALTH_HIDDEN,
@@ -52,6 +53,7 @@ object_handle g_health = OBJECT_HANDLE_NONE, g_far = OBJECT_HANDLE_NONE;
 object_handle g_fillers[FILLERS_MAX];
 int g_filler_count = 0, g_cleaned_before = 0;
 float g_cash_before = 0.0f;
+int g_destroys_before = 0;
 int32_t g_reserve_before = 0;
 
 human* player_now() { return human_from_handle(local_player_handle()); }
@@ -124,6 +126,7 @@ void observe(float) {
     case 40:
       hud_messages_clear();
       g_cash_before = item_touch_local_cash();
+      g_destroys_before = item_touch_destroyed_count();
       g_money[0] = spawn_item("cash_small", feet, ITEM_NO_BODY);
       g_money[1] = spawn_item("cash_small", feet, ITEM_NO_BODY);
       break;
@@ -132,6 +135,7 @@ void observe(float) {
       g_demo.notes[NOTE_MONEY_TEXT_SUM] = std::strcmp(hud_money_message_text(), "You picked up $40.00") == 0;
       g_demo.notes[NOTE_CASH_GAINED] = static_cast<int32_t>(item_touch_local_cash() - g_cash_before);
       g_demo.notes[NOTE_MONEY_ITEMS_GONE] = gone(g_money[0]) + gone(g_money[1]);
+      g_demo.notes[NOTE_MONEY_DESTROYS] = item_touch_destroyed_count() - g_destroys_before;
       break;
     case 50:
       p->hit_points = static_cast<float>(p->max_hit_points);
@@ -150,7 +154,9 @@ void observe(float) {
       }
       break;
     case 61: g_demo.notes[NOTE_HEALTH_BACK] = health && !health->hidden && !health->is_being_destroyed(); break;
-    case 70: g_far = spawn_item("cash_small", camera_world_position() + vector3{160.0f, 0.0f, 0.0f}, ITEM_NO_BODY); break;
+    case 70:
+      g_far = spawn_item("cash_small", camera_world_position() + vector3{160.0f, 0.0f, 0.0f}, ITEM_NO_BODY);
+      break;
     case 73:
       g_demo.notes[NOTE_FAR_KEPT_YOUNG] = !gone(g_far);
       if (item* far = item_from_object(object_from_handle(g_far))) timestamp_shift(far->deletion_timer, 10001);
@@ -181,6 +187,7 @@ TEST_F(pick_up_game, the_player_picks_up_rounds_money_and_health_and_dropped_ite
   EXPECT_EQ(r.notes[NOTE_MONEY_TEXT_SUM], 1) << "showing their sum";
   EXPECT_EQ(r.notes[NOTE_CASH_GAINED], 40);
   EXPECT_EQ(r.notes[NOTE_MONEY_ITEMS_GONE], 2);
+  EXPECT_EQ(r.notes[NOTE_MONEY_DESTROYS], 2) << "a money pick-up that destroys itself is destroyed once";
   EXPECT_EQ(r.notes[NOTE_HEALTH_STAYED_AT_FULL], 1) << "a health pick-up waits while the player is at full health";
   EXPECT_EQ(r.notes[NOTE_HEALED], 1);
   EXPECT_EQ(r.notes[NOTE_HEALTH_HIDDEN], 1) << "a respawning pick-up hides";

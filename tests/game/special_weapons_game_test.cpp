@@ -39,7 +39,6 @@ enum note : int {
   NOTE_PLANT_BELOW_EYE_MM,
   NOTE_REPAIRS_QUEUED,
   NOTE_QUEUED_CONTACT_HANDLED,
-  NOTE_REPAIRS_AT_CENTRE,
 };
 
 object_handle g_victim = OBJECT_HANDLE_NONE, g_thrower = OBJECT_HANDLE_NONE;
@@ -110,7 +109,6 @@ void repair_in_front_of_tower() {
   // The beam's end 3 m ahead lies on the tower's face (box 93.5..96.5, 10..22.9, -86.5..-83.5).
   weapon_repair_fire(tool, {95.0f, 12.0f, -83.5f});
   g_demo.notes[NOTE_REPAIRS_QUEUED] = destruction_queue_count() - before;
-  g_demo.notes[NOTE_REPAIRS_AT_CENTRE] = destruction_queue_repair_sphere({95.0f, 16.0f, -85.0f}, 1.0f, 250, OBJECT_HANDLE_NONE);
   object_destroy(tool, &world_main(), false);
 }
 
@@ -140,8 +138,7 @@ TEST_F(special_weapons_game, carried_objects_charges_and_the_repair_tool_act_in_
   EXPECT_EQ(r.notes[NOTE_PLANTED], 1);
   EXPECT_LT(r.notes[NOTE_PLANT_OFFSET_MM], 10) << "straight below the eye point";
   EXPECT_GT(r.notes[NOTE_PLANT_BELOW_EYE_MM], 1000) << "on the ground, not at the eye";
-  EXPECT_GT(r.notes[NOTE_REPAIRS_QUEUED], 0) << "a repair request for the tower within 1 m";
-  EXPECT_GT(r.notes[NOTE_REPAIRS_AT_CENTRE], 0);
+  EXPECT_EQ(r.notes[NOTE_REPAIRS_QUEUED], 1) << "a repair request for the tower within 1 m";
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TEST(arc_welder_rules, characters_are_arced_by_attitude_and_allies_only_with_fri
     int attitude;
     bool friendly_fire;
     int32_t priority;
-  } cases[] = {{0, false, 10}, {1, false, 9}, {2, false, 6}, {3, false, 0}, {4, false, 0},
-               {0, true, 10},  {3, true, 3},  {4, true, 1}};
+  } cases[] = {{0, false, 10}, {1, false, 9}, {2, false, 6}, {3, false, 0},
+               {4, false, 0},  {0, true, 10}, {3, true, 3},  {4, true, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "attitude " << c.attitude << " friendly fire " << c.friendly_fire);
     EXPECT_EQ(arc_character_priority(c.attitude, c.friendly_fire), c.priority);
@@ -104,8 +104,8 @@ TEST(pick_up_rules, an_item_up_to_19_m_above_counts_as_level_for_the_reach) {
   const struct {
     float x, up, z;
     bool reached;
-  } cases[] = {{1.6f, 0.0f, 0.0f, true},  {1.8f, 0.0f, 0.0f, false}, {1.0f, 1.9f, 0.0f, true},
-               {1.0f, 3.2f, 0.0f, true},  {1.0f, 3.3f, 0.0f, false}, {1.0f, -1.5f, 0.0f, false},
+  } cases[] = {{1.6f, 0.0f, 0.0f, true}, {1.8f, 0.0f, 0.0f, false}, {1.0f, 1.9f, 0.0f, true},
+               {1.0f, 3.2f, 0.0f, true}, {1.0f, 3.3f, 0.0f, false}, {1.0f, -1.5f, 0.0f, false},
                {0.0f, -1.6f, 0.0f, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.up << " " << c.z);

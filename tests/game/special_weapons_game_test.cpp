@@ -38,6 +38,7 @@ enum note : int {
   NOTE_PLANT_OFFSET_MM,
   NOTE_PLANT_BELOW_EYE_MM,
   NOTE_REPAIRS_QUEUED,
+  NOTE_TOOL,
   NOTE_QUEUED_CONTACT_HANDLED,
 };
 
@@ -105,6 +106,7 @@ void plant_below_player_eye() {
 void repair_in_front_of_tower() {
   weapon* tool = make_weapon("repair_tool", {95.0f, 12.0f, -80.0f});
   if (!tool) return;
+  g_demo.notes[NOTE_TOOL] = 1;
   const int before = destruction_queue_count();
   // The beam's end 3 m ahead lies on the tower's face (box 93.5..96.5, 10..22.9, -86.5..-83.5).
   weapon_repair_fire(tool, {95.0f, 12.0f, -83.5f});
@@ -138,6 +140,7 @@ TEST_F(special_weapons_game, carried_objects_charges_and_the_repair_tool_act_in_
   EXPECT_EQ(r.notes[NOTE_PLANTED], 1);
   EXPECT_LT(r.notes[NOTE_PLANT_OFFSET_MM], 10) << "straight below the eye point";
   EXPECT_GT(r.notes[NOTE_PLANT_BELOW_EYE_MM], 1000) << "on the ground, not at the eye";
+  ASSERT_EQ(r.notes[NOTE_TOOL], 1) << "the repair tool is made";
   EXPECT_EQ(r.notes[NOTE_REPAIRS_QUEUED], 1) << "a repair request for the tower within 1 m";
 }
 

@@ -15,6 +15,7 @@
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
+#include "weapons/special_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
@@ -50,20 +51,13 @@ object_handle camera_target_handle() {
 
 // ---- throwing ----
 
-const weapon_info* row_of(object* weapon_object) {
-  const weapon* w = weapon_from_object(weapon_object);
-  return w ? w->winfo : nullptr;
-}
-
-// MINIMAL: the thrown weapon's projectile is made from its row at the release point; arming,
-// fuses and remote charges are the projectiles' own and not yet set up for thrown items.
+// The thrown weapon leaves the hand: the weapons throw it (a projectile, a planted charge or a
+// carried object's free body).
 object_handle launch(human* thrower, object* weapon_object, const vector3& position, const matrix33& orientation,
                      const vector3& velocity) {
-  const weapon_info* row = row_of(weapon_object);
-  if (!row || !thrower) return OBJECT_HANDLE_NONE;
-  projectile* p =
-      projectile_create(thrower->handle, row, orientation, position, velocity, position + velocity, 0xffffffffu);
-  return p ? p->handle : OBJECT_HANDLE_NONE;
+  weapon* w = weapon_from_object(weapon_object);
+  if (!w || !thrower || w->owner != thrower->handle) return OBJECT_HANDLE_NONE;
+  return weapon_throw(w, position, orientation, velocity);
 }
 
 float throw_speed(const weapon_info* row) { return row ? row->start_speed : 0.0f; }

@@ -10,8 +10,10 @@
 #include "camera/camera_shake.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon_table.h"
+#include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_pool.h"
+#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
@@ -250,6 +252,9 @@ void weapon::reset_state() {
   loop_sound = sound_instance = npc_sound_index = -1;
   for (object_handle& a : attachments) a = OBJECT_HANDLE_NONE;
   attachment_count = 0;
+  for (weapon_arc& arc : arcs) arc = weapon_arc{};
+  hit_loop_timer = timestamp();
+  charge = glow = 0.0f;
 }
 
 weapon* weapon_from_object(object* obj) {
@@ -500,6 +505,7 @@ void weapon_set_reserve_ammo(weapon* w, int32_t rounds) {
 
 int32_t weapon_add_rounds(weapon* w, int32_t rounds) {
   if (rounds <= 0) return 0;
+  if (w->magazine_rounds == 0) weapon_show_loaded_rockets(w);
   const int32_t magazine = weapon_get_magazine_size(w);
   const int32_t reserve_room = std::max(0, weapon_get_max_rounds(w) - magazine - w->reserve_rounds);
   const int32_t to_reserve = std::min(rounds, reserve_room);
@@ -507,6 +513,36 @@ int32_t weapon_add_rounds(weapon* w, int32_t rounds) {
   const int32_t to_magazine = std::min(rounds - to_reserve, std::max(0, magazine - w->magazine_rounds));
   w->magazine_rounds += to_magazine;
   return to_reserve + to_magazine;
+}
+
+int weapon_show_loaded_rockets(weapon* w) {
+  const weapon_info* row = w ? w->winfo : nullptr;
+  const item_info* model = w ? w->info : nullptr;
+  if (!row || !model || !row->name || strcmp(row->name, THERMOBARIC_ROCKETS) != 0) return 0;
+  // Rockets already shown (rounds added twice to a magazine still empty) are not made again.
+  object* child = w->first_child;
+  for (int n = object_child_count(w); n > 0 && child; --n, child = child->next_sibling) {
+    const item* shown = item_from_object(child);
+    if (shown && shown->prop_type == 1) return 0;
+  }
+  const int tag = w->find_tag(THERMOBARIC_TAG);
+  int made = 0;
+  for (int i = 0; i < model->prop_count; ++i) {
+    const item_prop& prop = model->props[i];
+    const item_info* prop_row = prop.type == 1 ? item_info_find(prop.file) : nullptr;
+    prop_block block;
+    if (!prop_row || !item_create_props_init(&block, w->position, w->orientation, prop_row, THERMOBARIC_PROP_FLAGS,
+                                             w->collision_filter, -1.0f))
+      continue;
+    world& wm = world_main();
+    item* rocket = item_from_object(
+        object_create(&wm, object_type_id("item"), &block, zone_from_handle(w->handle, &wm), OBJECT_HANDLE_NONE));
+    if (!rocket) continue;
+    rocket->prop_type = 1;
+    object_attach_to_tag(w, rocket, tag, -1, false, true);
+    ++made;
+  }
+  return made;
 }
 
 void weapon_begin_reload(weapon* w, int32_t duration_ms) { timestamp_set(w->reload_timer, duration_ms); }

@@ -59,6 +59,17 @@ enum weapon_tag_id : int {
   WEAPON_TAG_COUNT
 };
 
+// One arc of the arc welder: where it ends, the direction there, what it struck (a character,
+// vehicle, mover or surface) and its priority (0: no arc).
+constexpr int WEAPON_ARCS = 3;
+struct weapon_arc {
+  vector3 end_point;
+  vector3 end_normal;
+  object_handle target = OBJECT_HANDLE_NONE;
+  int32_t part = -1;
+  int32_t priority = 0;
+};
+
 class weapon : public item {
  public:
   weapon();
@@ -107,6 +118,11 @@ class weapon : public item {
   object_handle attachments[WEAPON_ATTACHMENTS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
   int attachment_count = 0;
   vector3 smoke_last_position;
+  // The arc welder's arcs and hit-loop timer; the grinder's charge and glow (0..1).
+  weapon_arc arcs[WEAPON_ARCS];
+  timestamp hit_loop_timer;
+  float charge = 0.0f;
+  float glow = 0.0f;
 
  protected:
   // A block that names no item row takes the weapon row's item.
@@ -158,7 +174,15 @@ bool weapon_is_reloading(const weapon* w);
 // ---- ammunition and reload ----
 void weapon_set_clip_ammo(weapon* w, int32_t rounds);
 void weapon_set_reserve_ammo(weapon* w, int32_t rounds);
+// Adds rounds to the reserve up to its room, the rest to the magazine; an empty magazine of the
+// "thermobaric_rockets" launcher first shows its loaded rockets. The rounds taken.
 int32_t weapon_add_rounds(weapon* w, int32_t rounds);
+// The launcher's loaded rockets: every prop of type 1 of its item row made as an item attached at
+// the rocket tag; the count made (0 for any other weapon).
+constexpr const char* THERMOBARIC_ROCKETS = "thermobaric_rockets";
+constexpr const char* THERMOBARIC_TAG = "therm_rocket_projectile_bone";
+constexpr uint32_t THERMOBARIC_PROP_FLAGS = 0x6006;
+int weapon_show_loaded_rockets(weapon* w);
 void weapon_begin_reload(weapon* w, int32_t duration_ms);
 void weapon_finish_reload(weapon* w);
 // `random_factor` is the draw in 0.5..1.5 (weapon_scale_dropped_ammo draws it), `ammo_factor` the

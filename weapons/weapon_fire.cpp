@@ -8,7 +8,9 @@
 #include "base/random.h"
 #include "camera/camera_controller.h"
 #include "physics/casts.h"
+#include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
+#include "weapons/special_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_launch.h"
 #include "weapons/weapon_table.h"
@@ -260,7 +262,10 @@ void dispatch_round(weapon* w, object* holder, const vector3& origin, const vect
       break;
     }
     case AMMO_PROJECTILE: weapon_launch_projectile(w, muzzle, origin + direction * SHOT_LENGTH); break;
-    default: break;  // the arc welder, repair tool and flamethrower fire through their own code
+    case AMMO_REPAIR: weapon_repair_fire(w, origin + direction * REPAIR_RANGE); break;
+    case AMMO_FLAME: weapon_flame_fire(w, origin + direction * FLAME_RANGE); break;
+    case AMMO_ELECTRICITY: arc_welder_apply_damage(w, &w->shot); break;
+    default: break;
   }
 }
 

@@ -83,11 +83,14 @@
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/item_touch.h"
 #include "weapons/projectile.h"
 #include "weapons/salvage.h"
+#include "weapons/special_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -104,6 +107,7 @@ const char* const TABLES[] = {
     "anim_audio_hooks",
     "anim_bone_hooks",
     "anim_trigger_services",
+    "arc_welder_services",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",
@@ -162,6 +166,7 @@ const char* const TABLES[] = {
     "inventory_item_hooks",
     "item_services",
     "item_table_hooks",
+    "item_touch_services",
     "ladder_hooks",
     "level_physics_hooks",
     "level_player_hooks",
@@ -194,6 +199,7 @@ const char* const TABLES[] = {
     "saved_world_player",
     "script_hooks",
     "shape_cutter_hooks",
+    "special_weapon_services",
     "static_mesh_collision_hooks",
     "stimulus_hooks",
     "squad_hooks",
@@ -607,7 +613,23 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapon_fire_services, set_target), "the characters subsystem"},
     {SLOT(weapon_fire_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(weapon_fire_services, hit_valid_target), "the multiplayer modes subsystem"},
-    {SLOT(weapon_services, weapon_handle_contact), "the weapons subsystem"},
+    {SLOT(special_weapon_services, effect_set_particles), "the particle engine"},
+    {SLOT(item_touch_services, add_cash), "the characters subsystem"},
+    {SLOT(item_touch_services, match_allows_touch), "the multiplayer lobby subsystem"},
+    {SLOT(item_touch_services, respawn_time), "the multiplayer lobby subsystem"},
+    {SLOT(item_touch_services, raise_tech_level), "the world state subsystem"},
+    {SLOT(item_touch_services, backpack_pickup), "the multiplayer modes subsystem"},
+    {SLOT(item_touch_services, flag_pickup), "the multiplayer modes subsystem"},
+    {SLOT(item_touch_services, vehicle_bomb), "the level objects"},
+    {SLOT(arc_welder_services, vehicle_occupant), "the vehicles subsystem"},
+    {SLOT(arc_welder_services, npc_startle), "the AI subsystem"},
+    {SLOT(arc_welder_services, hud_hit_indicator), "the HUD"},
+    {SLOT(arc_welder_services, activity_running), "the activities subsystem"},
+    {SLOT(arc_welder_services, match_friendly_fire), "the multiplayer lobby subsystem"},
+    {SLOT(special_weapon_services, humans_in_sphere), "the AI subsystem"},
+    {SLOT(special_weapon_services, players_in_sphere), "the multiplayer modes subsystem"},
+    {SLOT(special_weapon_services, team_may_damage), "the multiplayer modes subsystem"},
+    {SLOT(special_weapon_services, push_camera_by_damage), "the characters subsystem"},
     {SLOT(projectile_services, air_strike_run_active), "the activities subsystem"},
     {SLOT(projectile_services, point_snap_to_terrain), "the AI subsystem"},
     {SLOT(projectile_services, lock_on_target), "the level objects"},

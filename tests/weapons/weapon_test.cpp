@@ -12,7 +12,9 @@
 #include "physics/physics_world.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/grinder.h"
 #include "weapons/weapon_table.h"
+#include "world/object_attach.h"
 #include "world/weapon_records.h"
 
 namespace {
@@ -28,7 +30,8 @@ const std::string ROWS =
                   "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Min>0</To_Spread_Min>") +
     weapon_record("slow_sprayer", 7,
                   "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Min>1000</To_Spread_Min>") +
-    weapon_record("dropper", 8, "<Magazine_Size>10</Magazine_Size><Max_Rounds>100</Max_Rounds>");
+    weapon_record("dropper", 8, "<Magazine_Size>10</Magazine_Size><Max_Rounds>100</Max_Rounds>") +
+    weapon_record("thermobaric_rockets", 9, "<Magazine_Size>2</Magazine_Size><Max_Rounds>6</Max_Rounds>");
 
 object_handle g_local_player = OBJECT_HANDLE_NONE;
 object_handle test_local_player() { return g_local_player; }
@@ -251,6 +254,55 @@ TEST_F(weapon_test, reloading_fills_the_magazine_from_the_reserve_and_added_roun
   EXPECT_EQ(weapon_add_rounds(w, 100), 73);
   EXPECT_EQ(w->reserve_rounds, 90);
   EXPECT_EQ(w->magazine_rounds, 10);
+}
+
+TEST_F(weapon_test, an_empty_thermobaric_launcher_shows_its_loaded_rockets_once_and_a_full_one_makes_no_more) {
+  // The launcher's item row carries one rocket prop (type 1) of the test item's row.
+  item_info& row = const_cast<item_info&>(*item_info_find(TEST_ITEM_ROW));
+  const item_info saved = row;
+  row.props[0] = item_prop{TEST_ITEM_ROW, nullptr, 1, 0};
+  row.prop_count = 1;
+  weapon* w = make("thermobaric_rockets");
+  ASSERT_NE(w, nullptr) << message();
+  w->magazine_rounds = w->reserve_rounds = 0;
+  const int before = items_used();
+  EXPECT_EQ(weapon_add_rounds(w, 2), 2);
+  EXPECT_EQ(items_used() - before, 1) << "the rocket prop is made: " << message();
+  EXPECT_EQ(object_child_count(w), 1);
+  // Rounds added again while the magazine is still empty show no second set.
+  EXPECT_EQ(weapon_add_rounds(w, 1), 1);
+  EXPECT_EQ(items_used() - before, 1);
+  w->magazine_rounds = weapon_get_magazine_size(w);
+  w->reserve_rounds = 0;
+  EXPECT_EQ(weapon_add_rounds(w, 2), 2);
+  EXPECT_EQ(items_used() - before, 1) << "a loaded launcher makes no props again";
+  // Another weapon never shows rockets.
+  weapon* plain = make("clip3");
+  ASSERT_NE(plain, nullptr);
+  plain->magazine_rounds = 0;
+  weapon_add_rounds(plain, 5);
+  EXPECT_EQ(items_used() - before, 1);
+  row = saved;
+}
+
+TEST_F(weapon_test, reserve_rounds_added_stay_between_none_and_the_room_beside_a_magazine) {
+  weapon* w = make("clip3");  // magazine 10, at most 100 rounds
+  ASSERT_NE(w, nullptr) << message();
+  const struct { int start, added, reserve; } cases[] = {{20, 5, 25}, {20, 200, 90}, {20, -500, 0}, {90, 1, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.added);
+    w->reserve_rounds = c.start;
+    weapon_add_reserve_ammo(w, c.added);
+    EXPECT_EQ(w->reserve_rounds, c.reserve);
+  }
+  w->magazine_rounds = w->reserve_rounds = 0;
+  EXPECT_FALSE(weapon_has_usable_ammo(w));
+  w->reserve_rounds = 1;
+  EXPECT_TRUE(weapon_has_usable_ammo(w));
+  weapon* knife = make("knife");
+  ASSERT_NE(knife, nullptr);
+  knife->magazine_rounds = knife->reserve_rounds = 0;
+  EXPECT_TRUE(weapon_has_usable_ammo(knife)) << "melee needs no rounds";
 }
 
 }  // namespace

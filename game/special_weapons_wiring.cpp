@@ -1,0 +1,72 @@
+#include "game/special_weapons_wiring.h"
+
+#include "app/gameplay.h"
+#include "destruction/destruction_queue.h"
+#include "destruction/zvk_mover.h"
+#include "effects/object_effect.h"
+#include "physics/contact_record.h"
+#include "physics/projectile_contact.h"
+#include "script/script_events.h"
+#include "ui/hud_messages.h"
+#include "weapons/item_passes.h"
+#include "weapons/item_touch.h"
+#include "weapons/special_weapons.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_class_steps.h"
+#include "world/world.h"
+
+namespace {
+
+object_handle effect_at(int row, const vector3& position, const matrix33& orientation, bool looping) {
+  return effect_create_by_index(row, position, orientation, looping, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE, 1.0f,
+                                false, 0);
+}
+
+void effect_move(object_handle effect, const vector3& position, const matrix33& orientation) {
+  if (object* e = object_from_handle(effect)) e->set_transform(position, orientation, false);
+}
+
+void effect_advance(object_handle effect, float seconds) {
+  if (object_effect* e = object_effect_from_handle(effect)) object_effect_update(e, seconds);
+}
+
+// A weapon's contact after the physics step: carried objects take their collision.
+void weapon_contact(object* other, object* weapon_object, const contact_record& record) {
+  if (weapon* w = weapon_from_object(weapon_object)) weapon_carried_collision(w, other, record);
+}
+
+// A building's motion for the repair requests: 0 fixed; -1 for anything that is not a building.
+int building_motion(object* o) {
+  return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o)->mtype : -1;
+}
+
+void carried_contacts_pass(float) { weapon_carried_contacts_flush(); }
+
+// The local player's pick-up scan after the players' update.
+void pick_up_scan_pass(float) { item_touch_scan(object_from_handle(local_player_handle())); }
+
+void message(const char* text, float seconds, bool secondary) { hud_message_timed(text, seconds, secondary); }
+void script_event(int kind, uint32_t handle) { script_raise_event(kind, handle, OBJECT_HANDLE_NONE); }
+
+}  // namespace
+
+bool special_weapons_wiring_install() {
+  special_weapon_services& s = special_weapon_services_get();
+  s.effect_create_at = effect_at;
+  s.effect_move = effect_move;
+  s.effect_advance = effect_advance;
+  weapon_services_get().weapon_handle_contact = weapon_contact;
+  destruction_queue_hooks_get().motion_type = building_motion;
+  item_touch_services& t = item_touch_services_get();
+  t.money_message = hud_money_message;
+  t.message = message;
+  t.pickup_icon = hud_pickup_icon;
+  t.tool_tip = hud_tool_tip;
+  t.script_event = script_event;
+  return world_pass_add(WORLD_PASS_WEAPONS, "weapon class steps", weapon_class_steps_pass) &&
+         world_pass_add(WORLD_PASS_PLAYERS, "pick-up scan", pick_up_scan_pass) &&
+         world_pass_add(WORLD_PASS_ITEMS, "items", items_update_pass) &&
+         world_pass_add(WORLD_PASS_ITEMS_AFTER, "carried object contacts", carried_contacts_pass) &&
+         world_pass_add(WORLD_PASS_ITEMS_AFTER, "items after", items_post_update_pass) &&
+         world_pass_add(WORLD_PASS_EFFECTS, "backpacks", backpacks_anim_pass);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Pick-ups: whether a character can touch an item now, and the touch itself, which runs the item
+// row's touch script (cash, salvage, health, a weapon or its ammunition, a fuel cell, ...) and then
+// hides a respawning item until its delay has passed or destroys a spent one. The characters'
+// pick-up scan calls both for the items within reach each frame.
+
+#include <cstdint>
+
+class item;
+class object;
+
+constexpr float TOUCH_REACH_MAX = 0.7f;
+constexpr float TOUCH_EXTRA_PLAIN = 1.2f;
+constexpr float TOUCH_EXTRA_FUEL_CELL = 0.5f;
+constexpr float TOUCH_EXTRA_SALVAGE = 2.0f;
+constexpr float TOUCH_LEVEL_HEIGHT = 1.9f;
+constexpr float TOUCH_WEAPON_NEAR = 0.5f;
+constexpr float TOUCH_RAY_RAISE = 0.1f;
+constexpr float TOUCH_MESSAGE_SECONDS = 4.0f;
+constexpr int32_t TOUCH_CASH_TIMER_MS = 25000;
+constexpr int32_t SALVAGE_CAP = 30000;
+constexpr int32_t FUEL_CELL_MESSAGE_MAX = 75;
+constexpr int32_t FUEL_CELL_TOUCH_DELAY_MS = 1000;
+constexpr uint8_t ITEM_SUBTYPE_BACKPACK = 10;
+
+// Whether the character reaches the item from an offset (item minus character) for a render
+// radius and the extra reach of the item's kind; an item above by up to 1.9 m counts as level.
+bool item_touch_in_reach(float offset_x, float offset_up, float offset_z, float render_radius, float extra);
+bool item_touch_test(object* character, item* it);
+// Runs the touch script; true when the script asks for the pick-up prompt.
+bool item_touch(object* character, item* it);
+// The characters' pick-up scan for one character: every shown item of the world that is neither
+// owned nor being destroyed is tested and touched when in reach (a failed test clears its touched
+// mark). The number of items touched.
+int item_touch_scan(object* character);
+
+// What pick-ups ask of the subsystems above them. Every entry has a default.
+struct item_touch_services {
+  // A character's cash. MINIMAL: the characters keep no cash yet; the default keeps the local
+  // player's here and no one else's.
+  void (*add_cash)(object* character, float amount);
+  // A money message of the amount, summed with the one still shown. MINIMAL: dropped by default.
+  void (*money_message)(float amount, float seconds);
+  // A plain message for a time (the secondary list when asked). MINIMAL: dropped by default.
+  void (*message)(const char* text, float seconds, bool secondary);
+  // A pick-up icon with the amount gained and the total (-1 none), `full` marking a full reserve.
+  // MINIMAL: dropped by default.
+  void (*pickup_icon)(const char* icon, int amount, int total, bool full);
+  // A tool tip by name. MINIMAL: dropped by default.
+  void (*tool_tip)(const char* name);
+  // A mission-script event of a kind with the item's handle. MINIMAL: dropped by default.
+  void (*script_event)(int kind, uint32_t item);
+  // Whether the match lets characters touch items (state 2). MINIMAL: single player; always.
+  bool (*match_allows_touch)();
+  // The match's respawn time of a row's Respawn_Delay, for a weapon or not. MINIMAL: single
+  // player; the row's delay.
+  int32_t (*respawn_time)(int32_t row_delay, bool weapon);
+  // The world's tech level raised by an amount, false when it is at its maximum. MINIMAL: the
+  // world's progression is not built; never raised.
+  bool (*raise_tech_level)(float amount);
+  // The multiplayer backpack and flag pick-ups and the vehicle-bomb activity: consumed or not.
+  // MINIMAL: none of them is built; never consumed.
+  bool (*backpack_pickup)(object* character, item* it);
+  bool (*flag_pickup)(object* character, item* it);
+  bool (*vehicle_bomb)(object* character, item* it);
+};
+item_touch_services& item_touch_services_get();
+void item_touch_services_reset();
+// The local player's cash the default keeps.
+float item_touch_local_cash();
+// Scripts run (tests): how many touch scripts ran and items the touch destroyed.
+int item_touch_destroyed_count();

@@ -67,7 +67,7 @@ struct player_dispatch_hooks {
   bool (*confirm_box)(const char* title, const char* text, const char* button0, const char* button1,
                       void (*result)(int));
   // ---- the match ----
-  // MINIMAL: the match flow installs its state; 2 (the match runs).
+  // The match flow's state; 2 (the match runs) by default.
   int (*match_state)();
   // MINIMAL: the multiplayer shell installs its full-screen elements; none takes the input.
   bool (*hud_modal_active)();

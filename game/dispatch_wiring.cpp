@@ -8,6 +8,7 @@
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "multi/multi_match.h"
 #include "ui/inventory_overlay.h"
 #include "ui/message_box.h"
 #include "ui/ui_control_mode.h"
@@ -66,6 +67,7 @@ bool dispatch_wiring_install() {
   hooks.inventory_open = inventory_open;
   hooks.confirm_box = message_box_confirm;
   hooks.projectile_flags = projectile_flags;
+  hooks.match_state = multi_match_state;
   camera_subject_hooks_get().look_input = camera_look;
   return world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "player controls", leave_player_context);

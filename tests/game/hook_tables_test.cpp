@@ -409,7 +409,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_face_hooks, sound_length_ms), "the audio subsystem"},
     {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
     {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
-    {SLOT(player_dispatch_hooks, match_state), "the match flow"},
     {SLOT(player_dispatch_hooks, hud_modal_active), "the multiplayer shell"},
     {SLOT(player_dispatch_hooks, backpack_locks_controls), "the multiplayer backpacks"},
     {SLOT(player_dispatch_hooks, backpack_locks_look), "the multiplayer backpacks"},

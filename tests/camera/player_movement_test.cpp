@@ -107,6 +107,14 @@ TEST(stick_curves, tread_steering_by_zones) {
     EXPECT_NEAR(steer, r.steer, 1e-3f) << r.what;
     EXPECT_NEAR(throttle, r.throttle, 1e-3f) << r.what;
   }
+  // Before the tweak table sets the zones they are all 0: every zone is empty, nothing divides by
+  // its zero width.
+  for (float x : {0.0f, 0.3f, -0.3f}) {
+    float steer = 9.0f, throttle = 9.0f;
+    tread_steer(x, -1.0f, 1.0f, tread_zones{}, &steer, &throttle);
+    EXPECT_TRUE(std::isfinite(steer) && std::isfinite(throttle)) << x;
+    EXPECT_LE(std::fabs(steer), 1.0f) << x;
+  }
 }
 
 using player_movement = dispatch_test;

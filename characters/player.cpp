@@ -259,6 +259,13 @@ void player_forget_local() {
   local_player_set_handle(OBJECT_HANDLE_NONE);
 }
 
+void player_set_local(player* p) {
+  if (!p) return player_forget_local();
+  g_local = p;
+  p->is_player = p->is_local_player = true;
+  local_player_set_handle(p->handle);
+}
+
 player* local_player_get() { return g_local; }
 player_meta_data* player_get_salvage_record() { return g_local ? &g_local->meta : nullptr; }
 

@@ -87,6 +87,15 @@ struct player_backpack {
   float speed = 0.0f;
 };
 
+// The five permission masks of the player's controls.
+struct player_control_masks {
+  uint32_t group_mask = 0;
+  uint32_t general_mask = 0;
+  uint32_t foot_mask = 0;
+  uint32_t vehicle_mask = 0;
+  uint32_t extra_mask = 0;
+};
+
 struct player_trail_point {
   vector3 position;
   int32_t elapsed_ms = PLAYER_TRAIL_MS;
@@ -150,7 +159,9 @@ class player : public human {
   timestamp push_timer;
   object_handle resupply_target = OBJECT_HANDLE_NONE;
   timestamp move_lock_timer;
-  uint32_t control_context[5] = {};
+  // The control dispatch's permission masks and requests, rebuilt every frame (camera/player_controls.h).
+  player_control_masks control_masks;
+  uint32_t control_requests[3] = {};
   timestamp pick_up_timer;
   timestamp dash_timer;  // armed by the controls
   object_handle ally_squads[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
@@ -211,6 +222,8 @@ bool player_create_local();
 // The start the level start gives; the world's release forgets the local player.
 void player_set_start(const vector3& position);
 void player_forget_local();
+// Makes a player the local one (its handle becomes the world's local player); null forgets it.
+void player_set_local(player* p);
 player* local_player_get();
 player_meta_data* player_get_salvage_record();
 // In single player "zvk_PC_DLC" when the table has it, else "zvk_PC".

@@ -49,7 +49,7 @@ void player_controls_apply(player* p, const player_move_request& request) {
   }
   drop_finished_body_turn(p);
   human_apply_move_input(p, x, y, request.sprint, false);
-  // MINIMAL: the jump start of the human services is not built; the jump button does nothing yet.
+  // The jump is the control dispatch's action (human_start_jump); `request.jump` is not read here.
   const vector3 stick = player_controls_world_stick(x, y, player_hooks_get().camera_forward());
   const float amount = std::min(1.0f, vector3_length(stick));
   const vector3 direction = amount > 0.0f ? vector3_normalized(stick) : vector3{};

@@ -1,7 +1,7 @@
 #pragma once
-// The player's movement from this frame's controls: the controls glue hands over the stick, the
-// walk, sprint, jump and crouch buttons and the look deltas once a frame; the stick becomes the
-// human's move input and a camera-relative steering target.
+// The player's movement from this frame's controls: the control dispatch's on-foot movement input
+// hands over the stick and the sprint flag once a frame; the stick becomes the human's move input
+// and a camera-relative steering target. The walk and crouch fields serve direct callers.
 
 #include "base/vector.h"
 

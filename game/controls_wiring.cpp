@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/frame.h"
-#include "app/gameplay.h"
 #include "app/profile.h"
 #include "app/startup.h"
 #include "base/gamepad.h"
@@ -12,7 +11,6 @@
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_config.h"
 #include "camera/controls/control_presets.h"
-#include "camera/player_input.h"
 #include "multi/multi_match_stall.h"
 #include "ui/control_key_name.h"
 
@@ -82,8 +80,7 @@ bool controls_wiring_install() {
   profile_set_options_reset(control_options_reset);
   return startup_hook_replace(STARTUP_FIRST_INIT, "input devices", input_devices_step) &&
          startup_hook_replace(STARTUP_FIRST_INIT, "controls", controls_step) &&
-         startup_hook_replace(STARTUP_FIRST_INIT, "control bindings", control_bindings_step) &&
-         world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "player input", player_input_pass);
+         startup_hook_replace(STARTUP_FIRST_INIT, "control bindings", control_bindings_step);
 }
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/frame.h"
 #include "base/keyboard.h"
 #include "camera/controls/control_actions.h"
-#include "camera/player_input.h"
+#include "camera/player_movement.h"
 #include "game/controls_wiring.h"
 #include "game/game_wiring.h"
 #include "tests/game/demo_game.h"
@@ -26,16 +26,16 @@ uint32_t g_frame = 0;
 // Sees the frame's input record, then posts the next key as the window would.
 void observer(float) {
   ++g_frame;
-  const float move = player_input_last().move;
+  const float move = stick_drive;
   if (g_frame == FORWARD_FRAME) g_demo.notes[0] = static_cast<int32_t>(std::lround(move * 1000));
   if (g_frame == FORWARD_FRAME + 1) g_demo.notes[1] = static_cast<int32_t>(std::lround(move * 1000));
   if (g_frame == WALK_FRAME + 1) g_demo.notes[2] = static_cast<int32_t>(std::lround(move * 1000));
   if (g_frame == RELEASE_FRAME + 1) g_demo.notes[3] = static_cast<int32_t>(std::lround(move * 1000));
   if (g_frame == FORWARD_FRAME) keyboard_post(KEY_W, true, 0);
-  if (g_frame == WALK_FRAME) keyboard_post(PLAYER_INPUT_WALK_KEY, true, 0);
+  if (g_frame == WALK_FRAME) keyboard_post(PLAYER_WALK_KEY, true, 0);
   if (g_frame == RELEASE_FRAME) {
     keyboard_post(KEY_W, false, 0);
-    keyboard_post(PLAYER_INPUT_WALK_KEY, false, 0);
+    keyboard_post(PLAYER_WALK_KEY, false, 0);
   }
   g_demo.notes[4] = frame_hooks_get().controls_update == controls_update ? 1 : 0;
 }

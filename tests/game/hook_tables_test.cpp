@@ -21,7 +21,7 @@
 #include "camera/camera_context.h"
 #include "camera/camera_subject.h"
 #include "camera/controls/control_actions.h"
-#include "camera/player_input.h"
+#include "camera/player_dispatch_hooks.h"
 #include "characters/anim/anim_triggers.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
@@ -183,7 +183,7 @@ const char* const TABLES[] = {
     "physics_ai_hooks",
     "physics_kit_view",
     "physics_world_hooks",
-    "player_input_hooks",
+    "player_dispatch_hooks",
     "player_hooks",
     "progress_hooks",
     "projectile_services",
@@ -421,6 +421,30 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_face_hooks, sound_length_ms), "the audio subsystem"},
     {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
     {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
+    {SLOT(player_dispatch_hooks, hud_modal_active), "the multiplayer shell"},
+    {SLOT(player_dispatch_hooks, backpack_locks_controls), "the multiplayer backpacks"},
+    {SLOT(player_dispatch_hooks, backpack_locks_look), "the multiplayer backpacks"},
+    {SLOT(player_dispatch_hooks, backpack_forces_run), "the multiplayer backpacks"},
+    {SLOT(player_dispatch_hooks, backpack_allows_thrust), "the multiplayer backpacks"},
+    {SLOT(player_dispatch_hooks, backpack_activate), "the multiplayer backpacks"},
+    {SLOT(player_dispatch_hooks, may_place_charge), "the remote charges"},
+    {SLOT(player_dispatch_hooks, detonate_remote_charges), "the remote charges"},
+    {SLOT(player_dispatch_hooks, detonate_mid_air), "the projectiles"},
+    {SLOT(player_dispatch_hooks, refusal_sound), "the audio subsystem"},
+    {SLOT(player_dispatch_hooks, use_equipped_item), "the items"},
+    {SLOT(player_dispatch_hooks, turret_apply_player_input), "the turret rig"},
+    {SLOT(player_dispatch_hooks, turret_forces_fine_aim), "the turret rig"},
+    {SLOT(player_dispatch_hooks, turret_has_secondary), "the turret rig"},
+    {SLOT(player_dispatch_hooks, vehicle_view), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.steer), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.walk), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.set_throttle), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.set_brake), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.set_handbrake), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.release_throttle), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.walker_move), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.leave), "the vehicles subsystem"},
+    {SLOT(player_dispatch_hooks, vehicle.change_seat), "the vehicles subsystem"},
     {SLOT(player_hooks, super_sprint_cheat), "the cheats"},
     {SLOT(player_hooks, activity_vetoes_hit_timer), "the activities subsystem"},
     {SLOT(player_hooks, district_message), "the HUD"},

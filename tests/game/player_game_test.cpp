@@ -8,7 +8,7 @@
 #include "base/keyboard.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
-#include "camera/player_input.h"
+#include "camera/player_movement.h"
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
@@ -62,7 +62,7 @@ void drive(float) {
   if (!p) return;
   if (g_driven >= DRIVE_SECONDS) {
     keyboard_post(KEY_W, false, 0);
-    keyboard_post(PLAYER_INPUT_WALK_KEY, false, 0);
+    keyboard_post(PLAYER_WALK_KEY, false, 0);
     return;
   }
   if (!g_driving) {
@@ -73,7 +73,7 @@ void drive(float) {
     g_forward = camera_flat_forward();
     g_demo.notes[NOTE_MAXIMUM] = static_cast<int32_t>(std::lround(player_get_move_speeds(p).maximum * 1000.0f));
     keyboard_post(KEY_W, true, 0);
-    if (g_walk) keyboard_post(PLAYER_INPUT_WALK_KEY, true, 0);
+    if (g_walk) keyboard_post(PLAYER_WALK_KEY, true, 0);
   }
   const float target = player_get_move_speeds(p).maximum * (g_walk ? PLAYER_CONTROLS_WALK_FACTOR : 1.0f);
   g_speed = std::min(target, g_speed + player_steer_step(dt, target - g_speed, PLAYER_ACCELERATION, true));

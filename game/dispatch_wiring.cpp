@@ -1,0 +1,74 @@
+#include "game/dispatch_wiring.h"
+
+#include "app/gameplay.h"
+#include "app/gameplay_tables.h"
+#include "base/mouse.h"
+#include "camera/camera_subject.h"
+#include "camera/controls/control_presets.h"
+#include "camera/player_controls.h"
+#include "camera/player_dispatch_hooks.h"
+#include "camera/player_movement.h"
+#include "multi/multi_match.h"
+#include "ui/inventory_overlay.h"
+#include "ui/message_box.h"
+#include "ui/ui_control_mode.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_table.h"
+
+namespace {
+
+bool g_in_play = false;
+
+// The first gameplay frame of a level hands the input to the player controls; leaving the level
+// takes it away.
+void control_context_frame(float frame_time) {
+  if (!g_in_play) {
+    g_in_play = true;
+    control_context_requested = CONTROL_CONTEXT_PLAYER;
+  }
+  control_context_pass(frame_time);
+}
+
+bool leave_player_context(int) {
+  g_in_play = false;
+  control_context_requested = control_context_current = CONTROL_CONTEXT_NONE;
+  player_controls_suspended = 0;
+  return true;
+}
+
+// The dispatch's curved look values; with a mouse scheme the camera turns by the mouse's counts.
+void camera_look(camera_look_input* out) {
+  *out = camera_look_input{};
+  const player_look_record& look = player_look_last();
+  out->rotate_raw = out->rotate = look.rotate;
+  out->elevate_raw = out->elevate = look.elevate;
+  out->pitch_uses_mouse = control_camera_pitch_uses_mouse();
+  out->mouse_sensitivity = control_mouse_sensitivity();
+  if (out->pitch_uses_mouse) {
+    int dx = 0, dy = 0, wheel = 0;
+    mouse_get_deltas(&dx, &dy, &wheel);
+    out->mouse_dx = static_cast<float>(dx);
+    out->mouse_dy = static_cast<float>(dy);
+  }
+}
+
+void inventory_open(int form) { ovl_inventory_open(form, 1.0f); }
+
+uint32_t projectile_flags(object* obj) {
+  const weapon* w = weapon_from_object(obj);
+  return w && w->winfo ? w->winfo->projectile_flags : 0;
+}
+
+}  // namespace
+
+bool dispatch_wiring_install() {
+  player_dispatch_hooks& hooks = player_dispatch_hooks_get();
+  hooks.ui_control_mode = ui_control_mode;
+  hooks.inventory_open = inventory_open;
+  hooks.confirm_box = message_box_confirm;
+  hooks.projectile_flags = projectile_flags;
+  hooks.match_state = multi_match_state;
+  camera_subject_hooks_get().look_input = camera_look;
+  return world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "player controls", leave_player_context);
+}

@@ -1,0 +1,162 @@
+// The action groups: the context action that ends the update, zoom held or toggled, reloading,
+// and the pedals of cars and tanks.
+#include "camera/player_actions.h"
+
+#include "characters/human_weapons.h"
+#include "tests/camera/dispatch_fixture.h"
+
+namespace {
+
+constexpr int KEY_E = 0x12;
+constexpr int KEY_W = 0x11;
+constexpr int KEY_S = 0x1F;
+
+using player_actions = dispatch_test;
+
+// A handled context press ends the update: no trigger release, no movement, no look.
+TEST_F(player_actions, a_handled_context_press_ends_the_update) {
+  seat(DISPATCH_VEHICLE_AUTOMOBILE, false);
+  p_->weapons.fire_control_held = true;
+  stick_memory[1] = 0.75f;
+  key(KEY_E, true);  // veh_action
+  step();
+  EXPECT_EQ(g_vehicle.leaves, 1) << "the passenger leaves";
+  EXPECT_TRUE(p_->weapons.fire_control_held) << "no trigger release";
+  EXPECT_FLOAT_EQ(stick_memory[1], 0.75f) << "no movement input";
+  key(KEY_E, false);
+  step();
+  EXPECT_FALSE(p_->weapons.fire_control_held) << "the next frame releases the trigger";
+}
+
+// Riding a rail vehicle the press asks first; the accepting button leaves.
+TEST_F(player_actions, a_rail_vehicle_asks_before_the_player_leaves) {
+  seat(DISPATCH_VEHICLE_AUTOMOBILE, false);
+  g_vehicle.seat.rail = true;
+  static int s_boxes;
+  s_boxes = 0;
+  player_dispatch_hooks_get().confirm_box = [](const char* title, const char*, const char* b0, const char* b1,
+                                               void (*result)(int)) {
+    ++s_boxes;
+    EXPECT_STREQ(title, "MENU_WARNING");
+    EXPECT_STREQ(b0, "MENU_CANCEL");
+    EXPECT_STREQ(b1, "MENU_ACCEPT");
+    result(0);
+    return true;
+  };
+  EXPECT_TRUE(context_action_pressed(p_));
+  EXPECT_EQ(s_boxes, 1);
+  EXPECT_EQ(g_vehicle.leaves, 1);
+}
+
+TEST_F(player_actions, zoom_is_held_on_a_shoulder_or_trigger_and_toggled_otherwise) {
+  const struct {
+    control_binding first;
+    bool hold;
+  } rows[] = {
+      {control_pad(4), true},  {control_pad(5), true},     {control_pad(7), true},    {control_pad(3), false},
+      {control_pad(8), false}, {control_key(0x21), false}, {control_mouse(4), false},
+  };
+  control_bindings* table = control_bindings_get(0);
+  for (const auto& r : rows) {
+    table->buttons[static_cast<int>(control_button_action::zoom)].binding0 = r.first;
+    EXPECT_EQ(zoom_is_hold(), r.hold) << std::hex << r.first;
+  }
+}
+
+object* const SOME_WEAPON = reinterpret_cast<object*>(&g_vehicle);
+human_weapon_view g_view;
+
+TEST_F(player_actions, weapon_needs_reload_by_magazine_reserve_and_class) {
+  human_weapon_services& s = human_weapon_services_get();
+  const human_weapon_services saved = s;
+  s.view = [](object*, human_weapon_view* out) {
+    *out = g_view;
+    return true;
+  };
+  const struct {
+    const char* what;
+    int32_t magazine, size, reserve, weapon_class, ammo;
+    bool unlimited, reloading, needs;
+  } rows[] = {
+      {"half a magazine and reserve", 5, 10, 20, 0, 0, false, false, true},
+      {"full", 10, 10, 20, 0, 0, false, false, false},
+      {"no reserve", 5, 10, 0, 0, 0, false, false, false},
+      {"no reserve but unlimited", 5, 10, 0, 0, 0, true, false, true},
+      {"already reloading", 5, 10, 20, 0, 0, false, true, false},
+      {"a repair tool", 5, 10, 20, 15, 5, false, false, false},
+      {"a melee weapon", 0, 1, 20, 6, 3, false, false, false},
+  };
+  for (const auto& r : rows) {
+    g_view = human_weapon_view{};
+    g_view.magazine_rounds = r.magazine;
+    g_view.magazine_size = r.size;
+    g_view.reserve_rounds = r.reserve;
+    g_view.weapon_class = r.weapon_class;
+    g_view.ammo_type = r.ammo;
+    g_view.unlimited_ammo = r.unlimited;
+    g_view.reloading = r.reloading;
+    EXPECT_EQ(weapon_needs_reload(SOME_WEAPON), r.needs) << r.what;
+  }
+  EXPECT_FALSE(weapon_needs_reload(nullptr));
+  s = saved;
+}
+
+TEST(vehicle_pedals, throttle_squares_and_both_pedals_brake_a_car_or_use_a_tanks_stick) {
+  const struct {
+    const char* what;
+    bool tank;
+    float accelerate, brake, stick, forward;
+    float throttle;
+    bool brake_set;
+    float brake_value;
+  } rows[] = {
+      {"half accelerate", false, 0.5f, 0.0f, 0.0f, 1.0f, 0.25f, false, 0.0f},
+      {"full brake reverses", false, 0.0f, 1.0f, 0.0f, 1.0f, -1.0f, false, 0.0f},
+      {"both on a car moving forward: brake", false, 0.8f, 0.6f, 0.0f, 1.0f, 0.0f, true, 0.6f},
+      {"both on a car moving backward: the accelerator brakes", false, 0.8f, 0.6f, 0.0f, -1.0f, 0.0f, true, 0.8f},
+      {"both on a tank: the stick", true, 0.8f, 0.6f, -0.5f, 1.0f, -0.25f, false, 0.0f},
+      {"neither: the stick", false, 0.0f, 0.0f, 0.5f, 1.0f, 0.25f, false, 0.0f},
+      {"below the analog minimum", false, 0.04f, 0.0f, 0.0f, 1.0f, 0.0f, false, 0.0f},
+  };
+  for (const auto& r : rows) {
+    vehicle_pedal_input in;
+    in.tank = r.tank;
+    in.accelerate = r.accelerate;
+    in.brake = r.brake;
+    in.accelerate_allowed = in.brake_allowed = true;
+    in.stick_throttle = r.stick;
+    in.forward_velocity = r.forward;
+    in.speed_squared = 100.0f;
+    const vehicle_pedal_output out = vehicle_pedals(in);
+    EXPECT_FALSE(out.release) << r.what;
+    EXPECT_FLOAT_EQ(out.throttle, r.throttle) << r.what;
+    EXPECT_EQ(out.brake_set, r.brake_set) << r.what;
+    if (r.brake_set) {
+      EXPECT_FLOAT_EQ(out.brake, r.brake_value) << r.what;
+    }
+  }
+  vehicle_pedal_input stopped;
+  stopped.stopped = true;
+  stopped.accelerate = 1.0f;
+  stopped.accelerate_allowed = true;
+  EXPECT_TRUE(vehicle_pedals(stopped).release) << "a stopped car not reversing lets the throttle go";
+}
+
+// Both pedals through the keys and the recording car: brake, no throttle; on a tank the stick.
+TEST_F(player_actions, both_pedals_brake_a_car_and_drive_a_tank_by_its_stick) {
+  seat(DISPATCH_VEHICLE_AUTOMOBILE, true);
+  g_vehicle.seat.orientation = matrix33{};
+  g_vehicle.seat.velocity = vector3{0.0f, 0.0f, 3.0f};
+  key(KEY_W, true);
+  key(KEY_S, true);
+  step();
+  EXPECT_FLOAT_EQ(g_vehicle.brake, 1.0f);
+  EXPECT_FLOAT_EQ(g_vehicle.throttle, 0.0f);
+  g_vehicle.seat.special_type = 3;
+  g_vehicle.brake = -1.0f;
+  step();
+  EXPECT_FLOAT_EQ(g_vehicle.brake, -1.0f) << "a tank does not brake";
+  EXPECT_FLOAT_EQ(g_vehicle.throttle, 0.0f) << "its released stick gives no throttle";
+}
+
+}  // namespace

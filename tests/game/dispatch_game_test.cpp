@@ -1,0 +1,120 @@
+// The player control dispatch in the running demo: keys and mouse events posted as the window
+// posts them walk the player forward, turn the camera with the look input, and fire the rifle in
+// its hands along the camera's forward; the round is traced and handed to the hit processing, and
+// the magazine loses one round.
+#include <cmath>
+
+#include "base/keyboard.h"
+#include "base/mouse.h"
+#include "camera/camera_controller.h"
+#include "characters/human_equipment.h"
+#include "characters/human_locomotion.h"
+#include "characters/human_movement.h"
+#include "characters/human_weapons.h"
+#include "characters/inventory.h"
+#include "characters/player.h"
+#include "tests/game/demo_game.h"
+#include "weapons/hit_processing.h"
+#include "weapons/shot_record.h"
+
+namespace {
+
+constexpr int KEY_W = 0x11;
+constexpr int SETTLE_FRAMES = 30;
+constexpr int WALK_FRAMES = 60;
+constexpr int TURN_FRAMES = 10;
+
+enum note : int {
+  NOTE_ARMED,
+  NOTE_FOOT_MASK,
+  NOTE_WALKED_MM,  // along the camera's forward at the walk's start
+  NOTE_TURNED_MRAD,
+  NOTE_PITCHED_MRAD,
+  NOTE_ROUNDS_BEFORE,
+  NOTE_ROUNDS_AFTER,
+  NOTE_HITS,
+  NOTE_ALONG_CAMERA,  // the last round's direction against the camera's forward, times 1000
+  NOTE_DONE,
+  NOTE_START_FRAME,
+  NOTE_FRAMES,
+};
+
+int g_frame = 0, g_start = -1;
+vector3 g_from, g_forward;
+float g_heading = 0.0f, g_pitch = 0.0f;
+int g_hits_before = 0;
+
+int32_t magazine(const player* p) {
+  human_weapon_view v;
+  return human_weapon_view_of(p, &v) ? v.magazine_rounds : -1;
+}
+
+void drive(float) {
+  player* p = local_player_get();
+  if (!p) return;
+  int32_t* n = g_demo.notes;
+  ++g_frame;
+  n[NOTE_FRAMES] = g_frame;
+  if (g_start < 0) {
+    if (g_frame < SETTLE_FRAMES || !human_on_ground(p)) return;
+    g_start = g_frame;
+    n[NOTE_START_FRAME] = g_start;
+    inventory_entry* rifle = inventory_add_weapon_by_name("rifle", p, 1, 60, -1, false, false);
+    human_select_inventory_entry(p, rifle);
+    n[NOTE_ARMED] = rifle != nullptr;
+    g_from = p->position;
+    g_forward = camera_flat_forward();
+    keyboard_post(KEY_W, true, 0);
+    return;
+  }
+  const int t = g_frame - g_start;
+  const camera_controller& c = camera_record();
+  if (t == WALK_FRAMES) {
+    keyboard_post(KEY_W, false, 0);
+    n[NOTE_WALKED_MM] = static_cast<int32_t>(std::lround(vector3_dot(p->position - g_from, g_forward) * 1000.0f));
+    n[NOTE_FOOT_MASK] = static_cast<int32_t>(p->control_masks.foot_mask);
+    g_heading = c.heading;
+    g_pitch = c.pitch;
+  }
+  if (t > WALK_FRAMES && t <= WALK_FRAMES + TURN_FRAMES) mouse_post_move(0, 0, 12, 6);
+  const int fire = WALK_FRAMES + TURN_FRAMES + 10;
+  if (t == fire) {
+    n[NOTE_TURNED_MRAD] = static_cast<int32_t>(std::lround(std::fabs(c.heading - g_heading) * 1000.0f));
+    n[NOTE_PITCHED_MRAD] = static_cast<int32_t>(std::lround((c.pitch - g_pitch) * 1000.0f));
+    n[NOTE_ROUNDS_BEFORE] = magazine(p);
+    g_hits_before = weapon_hits_processed();
+    mouse_post_button(0, true);
+  }
+  if (t == fire + 1) mouse_post_button(0, false);
+  if (t == fire + 20) {
+    n[NOTE_ROUNDS_AFTER] = magazine(p);
+    n[NOTE_HITS] = weapon_hits_processed() - g_hits_before;
+    if (const shot_record* shot = weapon_hit_processed(weapon_hits_processed() - 1)) {
+      const vector3 along = vector3_normalized(shot->end - shot->start);
+      n[NOTE_ALONG_CAMERA] =
+          static_cast<int32_t>(std::lround(vector3_dot(along, c.published_orientation.forward) * 1000.0f));
+    }
+    n[NOTE_DONE] = 1;
+  }
+}
+
+class dispatch_game : public demo_game {};
+
+TEST_F(dispatch_game, posted_keys_and_mouse_walk_turn_and_fire_the_held_rifle) {
+  g_frame = 0;
+  g_start = -1;
+  const demo_result r = run(nullptr, 400, drive);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[NOTE_DONE], 1) << "the player never settled: " << n[NOTE_START_FRAME] << " of " << n[NOTE_FRAMES];
+  ASSERT_EQ(n[NOTE_ARMED], 1);
+  EXPECT_EQ(n[NOTE_FOOT_MASK], 0x1e7) << "standing, not switching: 0x1e0 and a ranged weapon's bits";
+  EXPECT_GT(n[NOTE_WALKED_MM], 500) << "the player walks forward " << n[NOTE_WALKED_MM];
+  EXPECT_GT(n[NOTE_TURNED_MRAD], 50) << "the mouse turns the camera";
+  EXPECT_NE(n[NOTE_PITCHED_MRAD], 0) << "and pitches it";
+  EXPECT_EQ(n[NOTE_ROUNDS_BEFORE] - n[NOTE_ROUNDS_AFTER], 1) << n[NOTE_ROUNDS_BEFORE] << " rounds before";
+  EXPECT_GE(n[NOTE_HITS], 1) << "the round is traced to what it hits";
+  EXPECT_GT(n[NOTE_ALONG_CAMERA], 990) << "along the camera's forward";
+}
+
+}  // namespace

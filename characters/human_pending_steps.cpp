@@ -32,7 +32,6 @@ void human_drop_equipped_item(human* h) { human_set_equipped_entry(h, nullptr); 
 void player_leave_zoom(player* p) {
   if (p) p->zoom_mode = 0;
 }
-void human_end_cover(human*, int) {}
 bool player_in_mount_state(const player*) { return false; }
 void player_update_jetpack(player*, int) {}
 void human_dismount_turret(human*) {}

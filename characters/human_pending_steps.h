@@ -37,8 +37,6 @@ bool human_holds_non_inventory_item(const human* h);
 void human_drop_equipped_item(human* h);
 // MINIMAL: the player's zoom: leaving it only clears the zoom mode (no camera view).
 void player_leave_zoom(player* p);
-// MINIMAL: the player's cover: leaving it does nothing.
-void human_end_cover(human* h, int how);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).
 bool player_in_mount_state(const player* p);
 // MINIMAL: the player's jetpack: the update does nothing.

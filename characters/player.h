@@ -12,6 +12,7 @@
 #include "base/vector.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
+#include "characters/player_cover.h"
 
 class cfile;
 struct character_info;
@@ -169,6 +170,7 @@ class player : public human {
   timestamp trail_timer;
 
   player_damage_state player_damage;
+  player_cover_state cover;  // characters/player_cover.h
 };
 
 // What the player code asks of the subsystems above the characters (weapons, camera, activities,

@@ -13,6 +13,7 @@
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
+#include "characters/player_resupply.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
 #include "world/districts.h"
@@ -171,6 +172,8 @@ void player_trail_update(player* p) {
 
 void player_update_status(player* p, float) {
   player_trail_update(p);
+  player_resupply_update(p);
+  player_action_node_update(p);
   radiation_update(p);
   attached_effects_update(p);
   if (game_is_multiplayer()) return;
@@ -250,7 +253,9 @@ void player_update(player* p, float frame_time) {
   }
   shakes_update(p);
   if (p->is_local_player) look_update(p);
+  player_update_interaction(p);
   lean_update(p, frame_time);
+  player_update_cover_detection(p);
   human_think_update(p, frame_time);
   // MINIMAL: the vehicles are not built; a player in a vehicle is never seen moving (speed unknown).
   player_parked_check(p, -1.0f);

@@ -671,7 +671,9 @@ void player_update_cover_detection(player* p) {
   if (!in_cover(p)) {
     try_entry(p);
   } else {
-    if ((c.bits & COVER_P_SPRINT_HELD) && timestamp_time_since(c.sprint_hold) > SPRINT_HOLD_MS)
+    // No entry is attempted in cover: only the cover button's press stays armed (it leaves).
+    if (!g_character_tweaks.mp_player_cover_use_button ||
+        ((c.bits & COVER_P_SPRINT_HELD) && timestamp_time_since(c.sprint_hold) > SPRINT_HOLD_MS))
       c.bits &= ~COVER_P_ARMED;
     wall_checks(p);
   }

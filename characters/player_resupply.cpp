@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "base/hook_table.h"
 #include "characters/action_node_claims.h"
@@ -14,6 +15,7 @@
 #include "characters/human_services.h"
 #include "characters/inventory.h"
 #include "world/action_node.h"
+#include "world/district_control.h"
 #include "world/interaction_objects.h"
 #include "world/inventory_items.h"
 #include "world/world.h"
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
+constexpr int DIFFICULTY_AMMO_BOX_RESTOCK = 11;
 constexpr int RESTOCK_LISTED_MAX = 3;
 constexpr float APPROACH_REACH = 1.0f;
 constexpr float APPROACH_HEIGHT = 0.1f;
@@ -31,15 +34,11 @@ constexpr int INVENTORY_RING_MAX = 64;
 constexpr float APPROACH_FORWARD = 0.8f;
 
 int32_t no_count(const inventory_entry*) { return 0; }
-bool not_thrown(const inventory_entry*) { return false; }
-float no_morale(const player*) { return 0.0f; }
-float plain_difficulty() { return 1.0f; }
 void no_event(const inventory_entry*) {}
 void no_icons(const inventory_entry* const*, const int32_t*, int) {}
 bool node_use_starts(player*, object*) { return true; }
 
-const player_resupply_hooks DEFAULT_HOOKS = {no_count,   no_count,       no_count, not_thrown, no_morale,
-                                             plain_difficulty, no_event, no_icons, node_use_starts};
+const player_resupply_hooks DEFAULT_HOOKS = {no_count, no_count, no_count, no_event, no_icons, node_use_starts};
 player_resupply_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<player_resupply_hooks> REGISTERED("player_resupply_hooks", g_hooks, DEFAULT_HOOKS);
 
@@ -153,8 +152,8 @@ int32_t resupply_amount(float difficulty, float factor, int32_t max_rounds, int3
 
 int player_resupply_restock(player* p) {
   if (!p || !p->inventory) return 0;
-  const float factor = resupply_morale_factor(g_hooks.morale_fraction(p));
-  const float difficulty = g_hooks.difficulty_restock();
+  const float factor = resupply_morale_factor(morale_get_fraction());
+  const float difficulty = difficulty_value(DIFFICULTY_AMMO_BOX_RESTOCK);
   const inventory_entry* listed[RESTOCK_LISTED_MAX];
   int32_t amounts[RESTOCK_LISTED_MAX];
   int count = 0, restocked = 0;

@@ -22,16 +22,11 @@ constexpr uint8_t METRICS_RESUPPLY_AMMO_BOX = 1;
 // What the resupply asks of the weapons, the districts, the HUD and the action nodes. The game
 // installs them; the defaults are neutral.
 struct player_resupply_hooks {
-  // The weapon row's "Ammo_Box_Restock" and "Max_Rounds" (0 without a row), the weapon object's
-  // current maximum (weapon_get_max_rounds), and its kind (3: thrown).
+  // The weapon row's "Ammo_Box_Restock" and "Max_Rounds" (0 without a row) and the weapon object's
+  // current maximum (weapon_get_max_rounds).
   int32_t (*row_restock)(const inventory_entry* e);
   int32_t (*row_max_rounds)(const inventory_entry* e);
   int32_t (*max_rounds)(const inventory_entry* e);
-  bool (*thrown)(const inventory_entry* e);
-  // The current district's morale fraction (0 without a district).
-  float (*morale_fraction)(const player* p);
-  // The difficulty's restock value (difficulty value 11).
-  float (*difficulty_restock)();
   // MINIMAL: the scripts are not built: script event 5 with the weapon's row is counted.
   void (*script_event_5)(const inventory_entry* e);
   // MINIMAL: the HUD: the restock icons (up to three weapons and amounts) are recorded.

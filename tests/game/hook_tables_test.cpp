@@ -46,6 +46,7 @@
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
+#include "characters/player_resupply.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -177,6 +178,8 @@ const char* const TABLES[] = {
     "player_input_hooks",
     "player_hooks",
     "player_cover_hooks",
+    "player_interaction_hooks",
+    "player_resupply_hooks",
     "projectile_services",
     "render_effect_hooks",
     "render_glue_hooks",
@@ -415,6 +418,21 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_hooks, district_message), "the HUD"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
     {SLOT(player_cover_hooks, cover_disabled), "the options menu"},
+    {SLOT(player_interaction_hooks, activity_candidate), "the activities subsystem"},
+    {SLOT(player_interaction_hooks, activity_start), "the activities subsystem"},
+    {SLOT(player_interaction_hooks, vehicle_near), "the vehicles subsystem"},
+    {SLOT(player_interaction_hooks, vehicle_enter), "the vehicles subsystem"},
+    {SLOT(player_interaction_hooks, vehicle_switch_candidate), "the vehicles subsystem"},
+    {SLOT(player_interaction_hooks, turret_near), "the turret operation"},
+    {SLOT(player_interaction_hooks, turret_mount), "the turret operation"},
+    {SLOT(player_interaction_hooks, mission_running), "the missions"},
+    {SLOT(player_interaction_hooks, missions_blocked), "the missions"},
+    {SLOT(player_interaction_hooks, mission_start), "the missions"},
+    {SLOT(player_interaction_hooks, safehouse_open), "the game states"},
+    {SLOT(player_interaction_hooks, prompt), "the HUD"},
+    {SLOT(player_resupply_hooks, script_event_5), "the script subsystem"},
+    {SLOT(player_resupply_hooks, restock_shown), "the HUD"},
+    {SLOT(player_resupply_hooks, node_use_can_start), "the level objects"},
     {SLOT(player_cover_hooks, weapon_busy), "the weapons subsystem"},
     {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},
     {SLOT(human_nav_hooks, arc_steer_point), "the navigation mesh"},

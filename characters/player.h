@@ -171,7 +171,7 @@ class player : public human {
   timestamp trail_timer;
 
   player_damage_state player_damage;
-  player_cover_state cover;  // characters/player_cover.h
+  player_cover_state cover;           // characters/player_cover.h
   interaction_candidate interaction;  // the interaction slot (characters/player_interaction.h)
   timestamp prompt_timer;
 };

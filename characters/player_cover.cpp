@@ -488,8 +488,8 @@ void relax(player* p) {
 
 bool should_leave(player* p, float z) {
   const player_cover_state& c = p->cover;
-  const bool wants = vector3_dot(c.normal, camera_flat_forward()) > LOOK_AWAY_COSINE || z < PULL_AWAY ||
-                     (c.bits & COVER_P_ARMED);
+  const bool wants =
+      vector3_dot(c.normal, camera_flat_forward()) > LOOK_AWAY_COSINE || z < PULL_AWAY || (c.bits & COVER_P_ARMED);
   if (weapon_disables_cover(p)) return true;
   if (!wants) return false;
   if (vector3_dot(c.probe_direction, c.previous_probe_direction) < PROBE_TURN_COSINE) {
@@ -521,9 +521,10 @@ void shot_request(player* p, float* x, float z) {
 // Step 6: aiming from cover or relaxing against the wall.
 void aim_or_relax(player* p) {
   const bool looks_at_wall = vector3_dot(p->cover.normal, camera_flat_forward()) <= LOOK_AT_WALL_COSINE;
-  const weapon_row_view view = weapon_row_view_get(
-      p->equipped_entry && p->equipped_entry->info ? equipment_services_get().weapon_row_of_item(p->equipped_entry->info)
-                                                   : nullptr);
+  const weapon_row_view view =
+      weapon_row_view_get(p->equipped_entry && p->equipped_entry->info
+                              ? equipment_services_get().weapon_row_of_item(p->equipped_entry->info)
+                              : nullptr);
   if (p->move_kind >= COVER_MOVE_WALL_A && p->move_kind <= COVER_MOVE_EDGE_NEG) {
     if (looks_at_wall || !p->equipped_entry || view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE) {
       relax(p);
@@ -725,7 +726,8 @@ void player_update_cover_control(player* p, float strafe, float move) {
     p->action_sub_state = 0;
     return;
   }
-  if (kind == COVER_MOVE_EDGE_POS || kind == COVER_MOVE_EDGE_NEG) p->move_kind = x > 0.0f ? COVER_MOVE_WALL_A : COVER_MOVE_WALL_B;
+  if (kind == COVER_MOVE_EDGE_POS || kind == COVER_MOVE_EDGE_NEG)
+    p->move_kind = x > 0.0f ? COVER_MOVE_WALL_A : COVER_MOVE_WALL_B;
   slide(p, x, frame_time_step());
 }
 
@@ -820,7 +822,9 @@ void player_cover_blind_fire(player* p) {
 // The exit animation of the cover move; false when none plays.
 namespace {
 
-bool dive_room(player* p) { return player_cover_probe(p, DIVE_PROBE_HEIGHT, 0.0f, nullptr, DIVE_PROBE_RADIUS, nullptr, 0.6f) == false; }
+bool dive_room(player* p) {
+  return player_cover_probe(p, DIVE_PROBE_HEIGHT, 0.0f, nullptr, DIVE_PROBE_RADIUS, nullptr, 0.6f) == false;
+}
 
 void play_exit(player* p) {
   const int kind = p->move_kind;

@@ -65,9 +65,9 @@ struct player_cover_state {
   int32_t check_phase = COVER_PHASE_IDLE;
   timestamp settle_timer, reentry_timer, dive_timer, grace_timer, edge_timer, move_timer, shot_timer, aim_timer;
   timestamp fire_hold_timer;  // the trigger is held at least until it runs out
-  timestamp sprint_hold;  // when the sprint hold began
-  uint32_t flags = 0;     // COVER_F_*
-  uint32_t bits = 0;      // COVER_P_*
+  timestamp sprint_hold;      // when the sprint hold began
+  uint32_t flags = 0;         // COVER_F_*
+  uint32_t bits = 0;          // COVER_P_*
   float blend = 1.0f;
   float lean_blend = 0.0f;
 };

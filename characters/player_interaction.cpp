@@ -48,12 +48,11 @@ void count_mission(object*) {}
 void no_prompt(int32_t, object_handle) {}
 bool menu_not_held(const player*) { return false; }
 
-const player_interaction_hooks DEFAULT_HOOKS = {no_activity, refuse_activity, no_vehicle,    refuse_vehicle,
-                                                no_switch,   no_turret,       refuse_turret, no,
-                                                no,          count_mission,   no,            no_prompt, menu_not_held};
+const player_interaction_hooks DEFAULT_HOOKS = {
+    no_activity, refuse_activity, no_vehicle, refuse_vehicle, no_switch,    no_turret, refuse_turret, no,
+    no,          count_mission,   no,         no_prompt,      menu_not_held};
 player_interaction_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<player_interaction_hooks> REGISTERED("player_interaction_hooks", g_hooks,
-                                                                   DEFAULT_HOOKS);
+const hook_table_registration<player_interaction_hooks> REGISTERED("player_interaction_hooks", g_hooks, DEFAULT_HOOKS);
 
 float facing_min() { return g_character_tweaks.usable_object_facing_dot_prod_min; }
 
@@ -182,8 +181,7 @@ void update_slot(player* p) {
   const bool has_item = player_find_item(p, &item);
   if (!search) return;
   const bool menu_held = g_hooks.weapon_menu_held(p);
-  if (!p->is_local_player || p->current_strike ||
-      (menu_held && (p->control_context[0] & CONTEXT_WEAPON_MENU_BIT))) {
+  if (!p->is_local_player || p->current_strike || (menu_held && (p->control_context[0] & CONTEXT_WEAPON_MENU_BIT))) {
     interaction_slot_clear(&slot);
     return;
   }
@@ -250,7 +248,8 @@ bool player_find_item(player* p, interaction_candidate* out) {
     float score = -1.0f, distance = 0.0f;
     bool ammo_box = false;
     if (!score_item(p, item, group_989, &score, &distance, &ammo_box)) continue;
-    if (score > best.score || (score == best.score && distance < best.distance)) best = {item, score, distance, ammo_box};
+    if (score > best.score || (score == best.score && distance < best.distance))
+      best = {item, score, distance, ammo_box};
   }
   if (!best.item) return false;
   if (best.ammo_box)
@@ -266,8 +265,8 @@ bool player_find_mission_start(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
   if (game_is_multiplayer() || !on_foot(p)) return false;
   float d2 = 0.0f;
-  object* marker = nearest_of_kind(p, INTERACTION_OBJECT_MISSION_MARKER, OBJECT_TYPE_MISSION_MARKER,
-                                   INTERACTION_MISSION_RANGE, &d2);
+  object* marker =
+      nearest_of_kind(p, INTERACTION_OBJECT_MISSION_MARKER, OBJECT_TYPE_MISSION_MARKER, INTERACTION_MISSION_RANGE, &d2);
   if (!marker || g_hooks.missions_blocked()) return false;
   fill(out, marker->handle, INTERACTION_KIND_MISSION, PROMPT_MISSION, 1.0f, d2, player_start_mission);
   return true;
@@ -321,7 +320,8 @@ bool player_find_action_node(player* p, interaction_candidate* out) {
   action_node* best = nullptr;
   float best_score = facing_min(), best_d2 = 0.0f;
   for (int i = 0; i < list.count; ++i) {
-    action_node* node = action_node_of(w.objects[list.items[i]] ? w.objects[list.items[i]]->handle : OBJECT_HANDLE_NONE);
+    action_node* node =
+        action_node_of(w.objects[list.items[i]] ? w.objects[list.items[i]]->handle : OBJECT_HANDLE_NONE);
     if (!node || !(node->node_flags & ACTION_NODE_PLAYER_USABLE)) continue;
     const float d2 = vector3_distance_squared(node->position, p->position);
     if (d2 > INTERACTION_NODE_RANGE * INTERACTION_NODE_RANGE || d2 >= NODE_ENTRY_SQ) continue;

@@ -141,8 +141,8 @@ float resupply_morale_factor(float morale_fraction) {
   return 0.6f * f + 0.4f;
 }
 
-int32_t resupply_amount(float difficulty, float factor, int32_t max_rounds, int32_t row_restock,
-                        int32_t row_max_rounds, int32_t room) {
+int32_t resupply_amount(float difficulty, float factor, int32_t max_rounds, int32_t row_restock, int32_t row_max_rounds,
+                        int32_t room) {
   if (row_restock == 0 || row_max_rounds <= 0) return 0;
   const float raw = difficulty * factor * static_cast<float>(max_rounds) * static_cast<float>(row_restock) /
                     static_cast<float>(row_max_rounds);

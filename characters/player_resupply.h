@@ -53,7 +53,7 @@ void player_release_action_node(player* p, object* node);
 float resupply_morale_factor(float morale_fraction);
 // One weapon's restock: difficulty x factor x maximum x restock / row maximum (truncated, at least
 // 1), cut to the room; 0 without a restock value or a row maximum.
-int32_t resupply_amount(float difficulty, float factor, int32_t max_rounds, int32_t row_restock,
-                        int32_t row_max_rounds, int32_t room);
+int32_t resupply_amount(float difficulty, float factor, int32_t max_rounds, int32_t row_restock, int32_t row_max_rounds,
+                        int32_t room);
 // Restocks every weapon of the inventory; the number of weapons that got rounds.
 int player_resupply_restock(player* p);

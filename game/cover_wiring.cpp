@@ -32,7 +32,9 @@ void leave_cover(human* h) { human_end_cover(h, 0); }
 
 bool weapon_menu_held(const player*) { return control_action_is_down(0, control_button_action::weapon_menu); }
 
-const weapon_info* row_of(const inventory_entry* e) { return e ? weapon_info_find_by_inventory_item(e->info) : nullptr; }
+const weapon_info* row_of(const inventory_entry* e) {
+  return e ? weapon_info_find_by_inventory_item(e->info) : nullptr;
+}
 int32_t row_restock(const inventory_entry* e) {
   const weapon_info* row = row_of(e);
   return row ? row->ammo_box_restock : 0;

@@ -23,9 +23,9 @@ constexpr int INTERACTION_OBJECTS_MAX = 128;
 struct interaction_object {
   object_handle handle = OBJECT_HANDLE_NONE;
   int32_t kind = 0;
-  uint32_t flags = 0;    // an ammo box's item flags
-  bool enabled = true;   // a marker or safehouse that may be used
-  int32_t uses = 0;      // a marker's record: how often it was used
+  uint32_t flags = 0;   // an ammo box's item flags
+  bool enabled = true;  // a marker or safehouse that may be used
+  int32_t uses = 0;     // a marker's record: how often it was used
 };
 
 // Enters the object; false (with a message) for none, an object already entered or a full table.

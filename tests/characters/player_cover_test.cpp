@@ -14,6 +14,7 @@
 #include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "tests/characters/equipment_fixture.h"
 

@@ -77,10 +77,8 @@ TEST_F(player_interaction, the_better_candidate_scores_higher_or_equal_and_neare
     bool better;
   } cases[] = {
       {interaction_candidate{}, candidate(-1.0f, 50.0f), true},  // an empty slot loses to anything
-      {candidate(0.5f, 4.0f), candidate(0.5f, 1.0f), true},
-      {candidate(0.5f, 1.0f), candidate(0.5f, 4.0f), false},
-      {candidate(0.5f, 1.0f), candidate(0.5f, 1.0f), false},
-      {candidate(0.5f, 1.0f), candidate(0.6f, 9.0f), true},
+      {candidate(0.5f, 4.0f), candidate(0.5f, 1.0f), true},     {candidate(0.5f, 1.0f), candidate(0.5f, 4.0f), false},
+      {candidate(0.5f, 1.0f), candidate(0.5f, 1.0f), false},    {candidate(0.5f, 1.0f), candidate(0.6f, 9.0f), true},
   };
   for (const better_case& c : cases) {
     p_->interaction = c.slot;

@@ -80,7 +80,7 @@ struct player_cover_hooks {
   bool (*sprint_held)(const player* p);
   // The player's option "MENU_DISABLE_COVER".
   bool (*cover_disabled)();
-  // MINIMAL: the camera views of cover ("cover", "cover_low", "normal") are recorded by the camera.
+  // The camera views of cover ("cover", "cover_low", "normal"), applied by name; none by default.
   void (*camera_view)(const char* name);
   // The equipped weapon is busy (reloading, switching, firing a burst).
   bool (*weapon_busy)(const human* h);

@@ -27,9 +27,9 @@ struct player_resupply_hooks {
   int32_t (*row_restock)(const inventory_entry* e);
   int32_t (*row_max_rounds)(const inventory_entry* e);
   int32_t (*max_rounds)(const inventory_entry* e);
-  // MINIMAL: the scripts are not built: script event 5 with the weapon's row is counted.
+  // MINIMAL: the scripts are not built: script event 5 with the weapon's row goes nowhere.
   void (*script_event_5)(const inventory_entry* e);
-  // MINIMAL: the HUD: the restock icons (up to three weapons and amounts) are recorded.
+  // MINIMAL: the HUD: the restock icons (up to three weapons and amounts) are not shown.
   void (*restock_shown)(const inventory_entry* const* entries, const int32_t* amounts, int count);
   // MINIMAL: the action nodes' use action: it may always start while the node is held.
   bool (*node_use_can_start)(player* p, object* node);

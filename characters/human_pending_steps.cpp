@@ -33,11 +33,13 @@ void human_drop_equipped_item(human* h) { human_set_equipped_entry(h, nullptr); 
 void player_leave_zoom(player* p) {
   if (p) p->zoom_mode = 0;
 }
-void human_end_cover(human*, int) {}
 bool player_in_mount_state(const player*) { return false; }
 void player_update_jetpack(player*, int) {}
 void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
+bool player_can_pick_up(const human*, object*) { return false; }
+bool inventory_has_free_slot(const human*) { return false; }
+bool player_pick_up_weapon(player*, int32_t, object_handle) { return false; }
 bool human_action_is_playing(const human*, int) { return false; }
 object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
 

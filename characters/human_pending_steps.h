@@ -37,8 +37,6 @@ bool human_holds_non_inventory_item(const human* h);
 void human_drop_equipped_item(human* h);
 // MINIMAL: the player's zoom: leaving it only clears the zoom mode (no camera view).
 void player_leave_zoom(player* p);
-// MINIMAL: the player's cover: leaving it does nothing.
-void human_end_cover(human* h, int how);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).
 bool player_in_mount_state(const player* p);
 // MINIMAL: the player's jetpack: the update does nothing.
@@ -50,6 +48,11 @@ void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 // MINIMAL: cover links and turret operation: the operated turret is the object of the status
 // record's turret handle.
 object* human_get_operated_turret(const human* h);
+// MINIMAL: the player's weapon selection and pick-ups: no item may be picked up, no weapon slot is
+// free and nothing is picked up into a slot.
+bool player_can_pick_up(const human* h, object* item);
+bool inventory_has_free_slot(const human* h);
+bool player_pick_up_weapon(player* p, int32_t slot, object_handle item);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
 // MINIMAL: ladders: the player's ladder movement does nothing.

@@ -12,6 +12,8 @@
 #include "base/vector.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
+#include "characters/player_cover.h"
+#include "characters/player_interaction.h"
 
 class cfile;
 struct character_info;
@@ -188,6 +190,9 @@ class player : public human {
   timestamp trail_timer;
 
   player_damage_state player_damage;
+  player_cover_state cover;           // characters/player_cover.h
+  interaction_candidate interaction;  // the interaction slot (characters/player_interaction.h)
+  timestamp prompt_timer;
 };
 
 // What the player code asks of the subsystems above the characters (weapons, camera, activities,

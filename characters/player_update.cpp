@@ -16,6 +16,7 @@
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_progress.h"
+#include "characters/player_resupply.h"
 #include "characters/player_squads.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
@@ -175,6 +176,8 @@ void player_trail_update(player* p) {
 
 void player_update_status(player* p, float) {
   player_trail_update(p);
+  player_resupply_update(p);
+  player_action_node_update(p);
   radiation_update(p);
   attached_effects_update(p);
   if (game_is_multiplayer()) return;
@@ -255,7 +258,9 @@ void player_update(player* p, float frame_time) {
   }
   shakes_update(p);
   if (p->is_local_player) look_update(p);
+  player_update_interaction(p);
   lean_update(p, frame_time);
+  player_update_cover_detection(p);
   human_think_update(p, frame_time);
   // MINIMAL: the vehicles are not built; a player in a vehicle is never seen moving (speed unknown).
   player_parked_check(p, -1.0f);

@@ -7,6 +7,7 @@
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/controls_wiring.h"
+#include "game/cover_wiring.h"
 #include "game/damage_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/dispatch_wiring.h"
@@ -45,7 +46,7 @@ bool game_wiring_install() {
       controls_wiring_install,        hits_wiring_install,         spots_wiring_install,
       player_wiring_install,          throw_wiring_install,        look_wiring_install,
       dispatch_wiring_install,        human_render_wiring_install, progress_wiring_install,
-      special_weapons_wiring_install,
+      special_weapons_wiring_install, cover_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -11,7 +11,8 @@
 constexpr uint8_t ACTION_NODE_OBJECT_TYPE = 28;
 constexpr int ACTION_NODE_CAPACITY = 608;
 // Flag byte.
-constexpr uint8_t ACTION_NODE_HOLD = 0x2;  // the user stays until the flag is cleared
+constexpr uint8_t ACTION_NODE_HOLD = 0x2;           // the user stays until the flag is cleared
+constexpr uint8_t ACTION_NODE_PLAYER_USABLE = 0x8;  // players may use the node
 constexpr float ACTION_NODE_PLAYER_REACH = 1.5f;
 constexpr float ACTION_NODE_NPC_REACH = 1.0f;
 

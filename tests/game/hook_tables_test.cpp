@@ -48,6 +48,7 @@
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_progress.h"
+#include "characters/player_resupply.h"
 #include "characters/player_squads.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
@@ -186,6 +187,9 @@ const char* const TABLES[] = {
     "player_dispatch_hooks",
     "player_hooks",
     "progress_hooks",
+    "player_cover_hooks",
+    "player_interaction_hooks",
+    "player_resupply_hooks",
     "projectile_services",
     "render_effect_hooks",
     "render_glue_hooks",
@@ -469,7 +473,23 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(squad_hooks, replan), "the AI subsystem"},
     {SLOT(squad_hooks, rides_with_player), "the AI subsystem"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
-    {SLOT(human_movement_hooks, leave_cover), "the cover links"},
+    {SLOT(player_cover_hooks, cover_disabled), "the options menu"},
+    {SLOT(player_interaction_hooks, activity_candidate), "the activities subsystem"},
+    {SLOT(player_interaction_hooks, activity_start), "the activities subsystem"},
+    {SLOT(player_interaction_hooks, vehicle_near), "the vehicles subsystem"},
+    {SLOT(player_interaction_hooks, vehicle_enter), "the vehicles subsystem"},
+    {SLOT(player_interaction_hooks, vehicle_switch_candidate), "the vehicles subsystem"},
+    {SLOT(player_interaction_hooks, turret_near), "the turret operation"},
+    {SLOT(player_interaction_hooks, turret_mount), "the turret operation"},
+    {SLOT(player_interaction_hooks, mission_running), "the missions"},
+    {SLOT(player_interaction_hooks, missions_blocked), "the missions"},
+    {SLOT(player_interaction_hooks, mission_start), "the missions"},
+    {SLOT(player_interaction_hooks, safehouse_open), "the game states"},
+    {SLOT(player_interaction_hooks, prompt), "the HUD"},
+    {SLOT(player_resupply_hooks, script_event_5), "the script subsystem"},
+    {SLOT(player_resupply_hooks, restock_shown), "the HUD"},
+    {SLOT(player_resupply_hooks, node_use_can_start), "the level objects"},
+    {SLOT(player_cover_hooks, weapon_busy), "the weapons subsystem"},
     {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},
     {SLOT(human_nav_hooks, arc_steer_point), "the navigation mesh"},
     {SLOT(human_nav_hooks, straight_reachable), "the navigation mesh"},

@@ -1,0 +1,111 @@
+#pragma once
+// The player's cover against any wall of the world: entry by walking into a wall the camera faces
+// (or by the cover button), the per-frame wall probes that follow the wall and tell high from low
+// cover, sliding along it, its edges, stepping out, popping up, blind fire and leaving. A human is
+// in cover while its action state is 12; its move kind is then one of the cover moves 16..27.
+// `human_end_cover` serves every human.
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+#include "base/vector.h"
+
+class human;
+class object;
+class player;
+
+// Cover moves (the human's move kind while in cover).
+constexpr int COVER_MOVE_WALL_A = 16;  // against the wall, facing one way
+constexpr int COVER_MOVE_EDGE_POS = 17;
+constexpr int COVER_MOVE_WALL_B = 18;  // against the wall, facing the other way
+constexpr int COVER_MOVE_EDGE_NEG = 19;
+constexpr int COVER_MOVE_STEP_OUT_POS = 20;
+constexpr int COVER_MOVE_STEP_OUT_NEG = 21;
+constexpr int COVER_MOVE_POP_UP_A = 22;
+constexpr int COVER_MOVE_POP_UP_B = 23;
+constexpr int COVER_MOVE_BLIND_EDGE_POS = 24;
+constexpr int COVER_MOVE_BLIND_EDGE_NEG = 25;
+constexpr int COVER_MOVE_BLIND_TOP_A = 26;
+constexpr int COVER_MOVE_BLIND_TOP_B = 27;
+
+// Cover flags of the state.
+constexpr uint32_t COVER_F_LOW = 0x1;
+constexpr uint32_t COVER_F_TOP_FREE = 0x2;
+constexpr uint32_t COVER_F_TOP_BLOCKED = 0x4;
+constexpr uint32_t COVER_F_DIVING = 0x8;
+// Player bits of the state.
+constexpr uint32_t COVER_P_ARMED = 0x1;
+constexpr uint32_t COVER_P_ENTERING = 0x2;
+constexpr uint32_t COVER_P_AIMING_IN_COVER = 0x4;
+constexpr uint32_t COVER_P_SHOT_REQUEST = 0x8;
+constexpr uint32_t COVER_P_POPPED_UP = 0x10;
+constexpr uint32_t COVER_P_SPRINT_HELD = 0x20;  // the sprint hold's start time is recorded
+
+// Check phases of the wall checks while in cover.
+constexpr int32_t COVER_PHASE_HEIGHT = 4;
+constexpr int32_t COVER_PHASE_PRESENCE = 5;
+constexpr int32_t COVER_PHASE_IDLE = 6;
+
+constexpr float COVER_HIGH_HEIGHT = 1.35f;
+constexpr float COVER_SLIDE_SPEED_MAX = 4.4f;
+constexpr float COVER_SHOT_SLIDE_REACH = 1.25f;
+constexpr int32_t COVER_SETTLE_MS = 300;
+constexpr int32_t COVER_REENTRY_MS = 300;
+constexpr int32_t COVER_DIVE_MS = 2000;
+
+// The player's cover record.
+struct player_cover_state {
+  vector3 normal;                    // N: from the wall towards the player, horizontal unit
+  vector3 lateral;                   // R = N x up
+  vector3 probe_direction;           // the last wall normal found
+  vector3 previous_probe_direction;  // its value in the previous frame
+  float slide_ramp = 0.0f;
+  bool near_edge = false;
+  vector3 last_wall_point, edge_point;
+  int32_t check_phase = COVER_PHASE_IDLE;
+  timestamp settle_timer, reentry_timer, dive_timer, grace_timer, edge_timer, move_timer, shot_timer, aim_timer;
+  timestamp fire_hold_timer;  // the trigger is held at least until it runs out
+  timestamp sprint_hold;      // when the sprint hold began
+  uint32_t flags = 0;         // COVER_F_*
+  uint32_t bits = 0;          // COVER_P_*
+  float blend = 1.0f;
+  float lean_blend = 0.0f;
+};
+
+// What the cover asks of the controls, the camera and the options. The game installs them.
+struct player_cover_hooks {
+  // The "cover" action was pressed this frame; "jump" and "sprint" are held.
+  bool (*cover_pressed)(const player* p);
+  bool (*jump_held)(const player* p);
+  bool (*sprint_held)(const player* p);
+  // The player's option "MENU_DISABLE_COVER".
+  bool (*cover_disabled)();
+  // The camera views of cover ("cover", "cover_low", "normal"), applied by name; none by default.
+  void (*camera_view)(const char* name);
+  // The equipped weapon is busy (reloading, switching, firing a burst).
+  bool (*weapon_busy)(const human* h);
+  // The cover shatters a shatterable surface of a mover along the segment (kind-5 destruction).
+  void (*shatter)(object* mover, const vector3& from, const vector3& to);
+};
+player_cover_hooks& player_cover_hooks_get();
+void player_cover_hooks_reset();
+
+// One probe against the wall: start = position + (0, height, 0) - f N + lateral R (f = 0.35 -
+// 0.4 |lateral|), end = start - (depth + 0.4 |lateral|) N; a ray for radius 0, else a sphere sweep.
+// True when something other than an item or a general mover without cover is hit.
+bool player_cover_probe(const human* h, float height, float lateral, vector3* out_normal, float radius,
+                        vector3* out_point, float depth);
+// Entry into cover and, while in cover, the wall checks (every frame from the player update).
+void player_update_cover_detection(player* p);
+// The cover controls of a camera frame with the "strafe" and "move" values.
+void player_update_cover_control(player* p, float strafe, float move);
+// Ends the cover of a human (nothing for one not in cover); `how` non-zero plays the exit animation.
+void human_end_cover(human* h, int how);
+void player_cover_start_aim(player* p, int move, float stick);
+void player_cover_end_aim(player* p, int move);
+// False while standing against high cover in move 16 or 18 without aiming; then a shot is
+// requested, which slides the player to a near edge.
+bool player_cover_allows_fire(player* p);
+// The pop-up over low cover and the blind fire of a running shot timer.
+void player_cover_low_aim(player* p, float z);
+void player_cover_blind_fire(player* p);

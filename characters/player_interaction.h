@@ -1,0 +1,100 @@
+#pragma once
+// The player's interaction slot: several times a second the surroundings are searched for the best
+// thing to interact with (an item or weapon, an ammo box, a mission marker, a safehouse, an
+// activity, a vehicle, a turret, an action node); the slot keeps it for the HUD's prompt and the
+// context button runs its action. An action answers whether it can be done with `execute` false
+// and does it with `execute` true.
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class object;
+class player;
+
+using interaction_action = bool (*)(player* p, bool execute);
+
+// Interaction kinds (bit k of the control context's interaction mask allows kind k; -1: every
+// context allows it).
+constexpr int32_t INTERACTION_KIND_ANY = -1;
+constexpr int32_t INTERACTION_KIND_TURRET = 4;
+constexpr int32_t INTERACTION_KIND_PICK_UP = 6;
+constexpr int32_t INTERACTION_KIND_VEHICLE = 7;
+constexpr int32_t INTERACTION_KIND_AMMO_BOX = 9;
+constexpr int32_t INTERACTION_KIND_MISSION = 12;
+constexpr int32_t INTERACTION_KIND_ACTIVITY_A = 13;
+constexpr int32_t INTERACTION_KIND_ACTIVITY_C = 14;
+constexpr int32_t INTERACTION_KIND_ACTIVITY_E = 15;
+constexpr int32_t INTERACTION_KIND_ACTIVITY_B = 16;
+constexpr int32_t INTERACTION_KIND_SAFEHOUSE = 17;
+constexpr int32_t INTERACTION_KIND_ACTIVITY_D = 18;
+
+constexpr int32_t INTERACTION_SEARCH_MS = 100;
+constexpr float INTERACTION_VEHICLE_SCORE = 0.01f;
+constexpr float INTERACTION_MISSION_RANGE = 3.0f;
+constexpr float INTERACTION_SAFEHOUSE_RANGE = 1.0f;
+constexpr float INTERACTION_NODE_RANGE = 15.0f;
+constexpr int INTERACTION_CONTEXT_MASK_WORD = 4;  // the control context's fifth word
+
+// A candidate and the slot: six 32-bit values (the action a function pointer).
+struct interaction_candidate {
+  object_handle target = OBJECT_HANDLE_NONE;
+  int32_t kind = INTERACTION_KIND_ANY;
+  int32_t prompt = 0;
+  float score = -1.0f;
+  float distance = -1.0f;  // squared
+  interaction_action action = nullptr;
+};
+
+// What the finders and actions ask of the activities, vehicles, turrets, missions and the HUD.
+// The game installs them; the defaults offer nothing and refuse.
+struct player_interaction_hooks {
+  // MINIMAL: the activities: no activity of the kind (13, 14, 15, 16, 18) offers a candidate.
+  bool (*activity_candidate)(player* p, int32_t kind, interaction_candidate* out);
+  bool (*activity_start)(player* p, int32_t kind, object_handle target, bool execute);
+  // MINIMAL: the vehicles: no vehicle is near (none); entering, pushing and switching are refused.
+  object_handle (*vehicle_near)(player* p, bool* may_enter);
+  bool (*vehicle_enter)(player* p, object_handle vehicle, bool push, bool execute);
+  bool (*vehicle_switch_candidate)(player* p, interaction_candidate* out);
+  // The turrets: the nearest usable turret for the player (none), and mounting it.
+  object_handle (*turret_near)(player* p);
+  bool (*turret_mount)(player* p, object_handle turret, bool execute);
+  // MINIMAL: the missions: none is running or blocked by the alert; a started one only counts.
+  bool (*mission_running)();
+  bool (*missions_blocked)();
+  void (*mission_start)(object* marker);
+  // MINIMAL: the game states: the safehouse state is not opened (false).
+  bool (*safehouse_open)();
+  // MINIMAL: the HUD records the prompt it is given (style, target).
+  void (*prompt)(int32_t style, object_handle target);
+  // The weapon-menu control is held.
+  bool (*weapon_menu_held)(const player* p);
+};
+player_interaction_hooks& player_interaction_hooks_get();
+void player_interaction_hooks_reset();
+
+// The slot emptied (score and distance -1, no action).
+void interaction_slot_clear(interaction_candidate* slot);
+bool interaction_is_allowed(const player* p, const interaction_candidate& candidate);
+bool interaction_is_better(const player* p, const interaction_candidate& candidate);
+// The per-frame search and re-validation of the slot.
+void player_update_interaction(player* p);
+// The context button: runs the slot's action; false without one or when it refuses.
+bool player_interaction_execute(player* p);
+// The finders (each fills `out` and answers whether it found something).
+bool player_find_item(player* p, interaction_candidate* out);
+bool player_find_mission_start(player* p, interaction_candidate* out);
+bool player_find_safehouse(player* p, interaction_candidate* out);
+bool player_find_vehicle(player* p, interaction_candidate* out);
+bool player_find_turret(player* p, interaction_candidate* out);
+bool player_find_action_node(player* p, interaction_candidate* out);
+// The actions of the slot.
+bool player_pickup_weapon(player* p, bool execute);
+bool player_start_mission(player* p, bool execute);
+bool player_enter_safehouse(player* p, bool execute);
+bool player_enter_vehicle(player* p, bool execute);
+bool player_push_vehicle(player* p, bool execute);
+bool player_mount_turret(player* p, bool execute);
+// The facing score of a point: the cosine between the flat forward and the flat direction to it.
+float interaction_facing(const vector3& forward, const vector3& from, const vector3& to);

@@ -1,0 +1,198 @@
+// The player's cover against kit walls: entry by walking into a wall, high and low cover, the
+// presence check when the wall goes, the shot request that slides to a near edge, and a slide
+// along a short wall that stops at its edge and steps out past it.
+#include "characters/player_cover.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "characters/character_tweaks.h"
+#include "characters/human_equipment.h"
+#include "characters/human_movement.h"
+#include "physics/collision_filter.h"
+#include "physics/physics_world.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+#include "tests/characters/equipment_fixture.h"
+
+namespace {
+
+constexpr int ROW_RIFLE = 1;
+constexpr float WALL_Z = 0.6f;  // the wall's face lies 0.5 m in front of the player
+
+vector3 g_camera_forward{0.0f, 0.0f, 1.0f};
+
+class player_cover : public equipment_test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!physics_world_get()) physics_world_init();
+  }
+  void SetUp() override {
+    equipment_test::SetUp();
+    if (!physics_world_get()) GTEST_SKIP() << "no physics world in this process";
+    player_hooks_get().camera_forward = [] { return g_camera_forward; };
+    player_cover_hooks_reset();
+    g_camera_forward = {0.0f, 0.0f, 1.0f};
+    g_character_tweaks.mp_player_cover_use_button = false;
+    p_ = make_player();
+    p_->is_local_player = true;
+    p_->position = {0.0f, 0.0f, 0.0f};
+    define_row(ROW_RIFLE, "rifle", 0, 0, 30);
+    human_set_equipped_entry(p_, give(p_, ROW_RIFLE, 10));
+  }
+  void TearDown() override {
+    for (kit_object_id id : walls_) remove(id);
+    player_hooks_reset();
+    player_cover_hooks_reset();
+    equipment_test::TearDown();
+  }
+  // A wall of the given width and height whose face is at WALL_Z, centred at x.
+  kit_object_id wall(float width, float height, float x = 0.0f) {
+    kit_body_info body;
+    body.shape = kit_shape_create_box({width * 0.5f, height * 0.5f, 0.1f}, 0.0f);
+    body.position = {x, height * 0.5f, WALL_Z};
+    body.motion_type = KIT_MOTION_FIXED;
+    body.filter_info = collision_filter_make(0, 0);
+    kit_object_id id = kit_body_create(body);
+    kit_shape_remove_reference(body.shape);
+    EXPECT_TRUE(kit_world_add_body(physics_world_get(), id, false));
+    walls_.push_back(id);
+    return id;
+  }
+  void remove(kit_object_id id) {
+    kit_world_remove_body(physics_world_get(), id);
+    kit_object_remove_reference(id);
+  }
+  // The controller's report of walking into the wall.
+  void walk_into_wall() {
+    p_->flags |= HUMAN_FLAG_WALL;
+    p_->wall_normal = {0.0f, 0.0f, -1.0f};
+    p_->move_direction = {0.0f, 0.0f, 1.0f};
+  }
+  void detect(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      frame();
+      player_update_cover_detection(p_);
+    }
+  }
+  // One frame of the cover controls; the body moves by the velocity they set.
+  void control(float strafe, float move) {
+    frame();
+    player_update_cover_control(p_, strafe, move);
+    p_->position.x += p_->velocity.x * frame_time_step();
+    p_->position.z += p_->velocity.z * frame_time_step();
+  }
+
+  player* p_ = nullptr;
+  std::vector<kit_object_id> walls_;
+};
+
+TEST_F(player_cover, walking_into_a_wall_enters_cover_and_its_height_decides_high_or_low) {
+  struct wall_case {
+    float height;
+    bool low;
+  } cases[] = {{2.0f, false}, {1.0f, true}};
+  for (const wall_case& c : cases) {
+    SCOPED_TRACE(c.height);
+    const kit_object_id id = wall(3.0f, c.height);
+    walk_into_wall();
+    detect();
+    ASSERT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+    EXPECT_TRUE(p_->move_kind == COVER_MOVE_WALL_A || p_->move_kind == COVER_MOVE_WALL_B);
+    EXPECT_NEAR(p_->cover.normal.z, -1.0f, 1e-3f);
+    detect();  // the height check of the phase after entry
+    EXPECT_EQ((p_->cover.flags & COVER_F_LOW) != 0, c.low);
+    human_end_cover(p_, 0);
+    EXPECT_EQ(p_->movement_state, HUMAN_ACTION_ON_FOOT);
+    EXPECT_EQ(p_->move_kind, 0);
+    remove(id);
+    walls_.pop_back();
+    detect(12);  // the re-entry timer runs out
+  }
+}
+
+TEST_F(player_cover, no_entry_without_a_wall_facing_the_camera_or_with_too_few_probe_hits) {
+  wall(0.1f, 2.0f, 0.3f);  // a thin post: most probes pass beside it
+  walk_into_wall();
+  detect();
+  EXPECT_NE(p_->movement_state, HUMAN_ACTION_COVER);
+  wall(3.0f, 2.0f);
+  walk_into_wall();
+  g_camera_forward = {1.0f, 0.0f, 0.0f};  // the camera looks along the wall
+  detect();
+  EXPECT_NE(p_->movement_state, HUMAN_ACTION_COVER);
+}
+
+TEST_F(player_cover, the_presence_check_ends_cover_when_the_wall_is_gone) {
+  const kit_object_id id = wall(3.0f, 2.0f);
+  walk_into_wall();
+  detect(2);
+  ASSERT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+  remove(id);
+  walls_.clear();
+  detect(2);
+  EXPECT_EQ(p_->movement_state, HUMAN_ACTION_ON_FOOT);
+}
+
+TEST_F(player_cover, a_shot_against_high_cover_slides_to_a_near_edge_or_is_dropped) {
+  struct shot_case {
+    float width;
+    bool slides;
+  } cases[] = {{6.0f, false}, {1.6f, true}};
+  for (const shot_case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const kit_object_id id = wall(c.width, 2.0f);
+    walk_into_wall();
+    detect(3);
+    ASSERT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+    EXPECT_FALSE(player_cover_allows_fire(p_));
+    EXPECT_TRUE(p_->cover.bits & COVER_P_SHOT_REQUEST);
+    control(0.0f, 0.0f);
+    EXPECT_EQ((p_->cover.bits & COVER_P_SHOT_REQUEST) != 0, c.slides);
+    EXPECT_EQ(p_->current_speed > 0.0f, c.slides);
+    human_end_cover(p_, 0);
+    remove(id);
+    walls_.pop_back();
+    p_->position = {};
+    detect(12);
+  }
+}
+
+TEST_F(player_cover, a_slide_stops_at_the_edge_and_a_second_push_steps_out_when_there_is_room) {
+  wall(2.0f, 2.0f);
+  walk_into_wall();
+  detect(3);
+  ASSERT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+  const float side = p_->cover.lateral.x;  // +R along world x
+  for (int i = 0; i < 60 && p_->move_kind != COVER_MOVE_EDGE_POS; ++i) control(side, 0.0f);
+  ASSERT_EQ(p_->move_kind, COVER_MOVE_EDGE_POS);
+  EXPECT_LT(p_->position.x * side, 1.0f);  // stopped before the wall ends
+  EXPECT_GT(p_->position.x * side, 0.3f);
+  for (int i = 0; i < 10 && p_->move_kind == COVER_MOVE_EDGE_POS; ++i) control(side, 0.0f);
+  EXPECT_EQ(p_->move_kind, COVER_MOVE_STEP_OUT_POS);
+
+  // A second wall standing in the way past the edge keeps the player at the edge.
+  player_cover_end_aim(p_, COVER_MOVE_EDGE_POS);
+  wall(1.0f, 2.0f, side * 1.9f);
+  for (int i = 0; i < 15; ++i) control(side, 0.0f);
+  EXPECT_EQ(p_->move_kind, COVER_MOVE_EDGE_POS);
+  control(0.0f, -1.0f);  // pulling away leaves
+  EXPECT_EQ(p_->movement_state, HUMAN_ACTION_ON_FOOT);
+}
+
+TEST_F(player_cover, with_the_cover_button_setting_walking_in_does_not_enter) {
+  g_character_tweaks.mp_player_cover_use_button = true;
+  wall(3.0f, 2.0f);
+  walk_into_wall();
+  detect();
+  EXPECT_NE(p_->movement_state, HUMAN_ACTION_COVER);
+  player_cover_hooks_get().cover_pressed = [](const player*) { return true; };
+  detect();
+  EXPECT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+  g_character_tweaks.mp_player_cover_use_button = false;
+}
+
+}  // namespace

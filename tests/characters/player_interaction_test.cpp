@@ -1,0 +1,171 @@
+// The interaction slot's rules (allowed kinds, better candidates), the finders' ranges, the HUD
+// prompt as the recorded stand-in sees it, and the ammo box and action node that the slot's actions
+// start: the restock's morale factor and room, the used-up box, the release of a node.
+#include "characters/player_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include "characters/action_node_claims.h"
+#include "characters/human_movement.h"
+#include "characters/player_resupply.h"
+#include "tests/characters/equipment_fixture.h"
+#include "world/action_node.h"
+#include "world/interaction_objects.h"
+
+namespace {
+
+int32_t g_prompt = -1;
+object_handle g_prompt_target = OBJECT_HANDLE_NONE;
+object_handle g_vehicle = OBJECT_HANDLE_NONE;
+object_handle g_turret = OBJECT_HANDLE_NONE;
+
+class player_interaction : public equipment_test {
+ protected:
+  void SetUp() override {
+    equipment_test::SetUp();
+    interaction_objects_clear();
+    ammo_box_override() = false;
+    g_prompt = -1;
+    g_prompt_target = g_vehicle = g_turret = OBJECT_HANDLE_NONE;
+    player_interaction_hooks_reset();
+    player_interaction_hooks& hooks = player_interaction_hooks_get();
+    hooks.prompt = [](int32_t style, object_handle target) {
+      g_prompt = style;
+      g_prompt_target = target;
+    };
+    hooks.vehicle_near = [](player*, bool* may_enter) {
+      *may_enter = true;
+      return g_vehicle;
+    };
+    hooks.vehicle_enter = [](player*, object_handle, bool, bool) { return true; };
+    hooks.turret_near = [](player*) { return g_turret; };
+    hooks.turret_mount = [](player*, object_handle, bool) { return true; };
+    p_ = make_player();
+    p_->is_local_player = true;
+    p_->position = {};
+    p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = 0xffffffffu;
+  }
+  void TearDown() override {
+    interaction_objects_clear();
+    player_interaction_hooks_reset();
+    equipment_test::TearDown();
+  }
+  object* place(const char* class_name, const vector3& at, int32_t kind, uint32_t flags = 0) {
+    object* obj = make_object(class_name, at);
+    EXPECT_NE(obj, nullptr);
+    if (obj && kind) {
+      EXPECT_TRUE(interaction_object_add(obj->handle, kind, flags));
+    }
+    return obj;
+  }
+  void search() {
+    p_->prompt_timer = timestamp{};
+    player_update_interaction(p_);
+  }
+
+  player* p_ = nullptr;
+};
+
+interaction_candidate candidate(float score, float distance, int32_t kind = INTERACTION_KIND_MISSION) {
+  return {OBJECT_HANDLE_NONE, kind, 1, score, distance, player_start_mission};
+}
+
+TEST_F(player_interaction, the_better_candidate_scores_higher_or_equal_and_nearer) {
+  struct better_case {
+    interaction_candidate slot;
+    interaction_candidate offered;
+    bool better;
+  } cases[] = {
+      {interaction_candidate{}, candidate(-1.0f, 50.0f), true},  // an empty slot loses to anything
+      {candidate(0.5f, 4.0f), candidate(0.5f, 1.0f), true},     {candidate(0.5f, 1.0f), candidate(0.5f, 4.0f), false},
+      {candidate(0.5f, 1.0f), candidate(0.5f, 1.0f), false},    {candidate(0.5f, 1.0f), candidate(0.6f, 9.0f), true},
+  };
+  for (const better_case& c : cases) {
+    p_->interaction = c.slot;
+    EXPECT_EQ(interaction_is_better(p_, c.offered), c.better);
+  }
+  p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = ~(1u << INTERACTION_KIND_MISSION);
+  EXPECT_FALSE(interaction_is_allowed(p_, candidate(1.0f, 0.0f)));
+  EXPECT_TRUE(interaction_is_allowed(p_, candidate(1.0f, 0.0f, INTERACTION_KIND_ANY)));
+  EXPECT_TRUE(interaction_is_allowed(p_, candidate(1.0f, 0.0f, INTERACTION_KIND_SAFEHOUSE)));
+}
+
+TEST_F(player_interaction, a_mission_marker_is_found_up_to_three_metres_unless_its_kind_is_masked) {
+  object* marker = place("object_mission_start_node", {0.0f, 0.0f, 3.0f}, INTERACTION_OBJECT_MISSION_MARKER);
+  search();
+  EXPECT_EQ(p_->interaction.target, marker->handle);
+  EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_MISSION);
+  EXPECT_EQ(g_prompt, 5);
+  EXPECT_EQ(g_prompt_target, marker->handle);
+  EXPECT_TRUE(player_interaction_execute(p_));
+  EXPECT_EQ(interaction_object_of(marker->handle)->uses, 1);
+
+  p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = ~(1u << INTERACTION_KIND_MISSION);
+  search();
+  EXPECT_EQ(p_->interaction.action, nullptr);
+  EXPECT_EQ(g_prompt, 0);
+  p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = 0xffffffffu;
+  p_->position.z = -0.01f;  // just beyond 3.0 m
+  search();
+  EXPECT_EQ(p_->interaction.action, nullptr);
+}
+
+TEST_F(player_interaction, a_vehicle_scores_a_hundredth_and_loses_to_a_turret_faced_later) {
+  object* vehicle = place("item", {0.0f, 0.0f, 1.5f}, 0);
+  g_vehicle = vehicle->handle;
+  search();
+  EXPECT_EQ(p_->interaction.target, g_vehicle);
+  EXPECT_FLOAT_EQ(p_->interaction.score, INTERACTION_VEHICLE_SCORE);
+  object* turret = place("turret", {0.2f, 0.0f, 0.9f}, 0);
+  g_turret = turret->handle;
+  search();
+  EXPECT_EQ(p_->interaction.target, g_turret);
+  EXPECT_EQ(g_prompt_target, g_turret);  // the prompt follows the nearest candidate
+}
+
+TEST_F(player_interaction, an_ammo_box_is_offered_while_usable_and_its_use_clears_the_usable_flag) {
+  object* box = place("item", {0.0f, 0.0f, 1.0f}, INTERACTION_OBJECT_AMMO_BOX, ITEM_FLAG_AMMO_BOX | ITEM_FLAG_USABLE);
+  box->orientation.forward = {0.0f, 0.0f, -1.0f};
+  search();
+  ASSERT_EQ(p_->interaction.kind, INTERACTION_KIND_AMMO_BOX);
+  EXPECT_TRUE(player_interaction_execute(p_));
+  EXPECT_EQ(p_->movement_state, PLAYER_ACTION_RESUPPLY);
+  EXPECT_TRUE(p_->player_flags & PLAYER_F_WEAPONS_HOLSTERED);
+  EXPECT_FALSE(interaction_object_of(box->handle)->flags & ITEM_FLAG_USABLE);
+  player_end_resupply(p_);
+  search();
+  EXPECT_NE(p_->interaction.kind, INTERACTION_KIND_AMMO_BOX);  // used up
+  ammo_box_override() = true;
+  search();
+  EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_AMMO_BOX);
+}
+
+TEST_F(player_interaction, the_restock_scales_with_morale_and_is_cut_to_the_room) {
+  struct factor_case {
+    float morale, factor;
+  } factors[] = {{0.0f, 0.4f}, {0.1f, 0.4f}, {0.475f, 0.7f}, {0.85f, 1.0f}, {1.0f, 1.0f}};
+  for (const factor_case& c : factors) EXPECT_NEAR(resupply_morale_factor(c.morale), c.factor, 1e-5f) << c.morale;
+  struct amount_case {
+    int32_t restock, room, amount;
+  } amounts[] = {{0, 100, 0}, {30, 100, 30}, {30, 12, 12}, {30, 0, 0}, {1, 100, 1}};
+  for (const amount_case& c : amounts)
+    EXPECT_EQ(resupply_amount(1.0f, 1.0f, 120, c.restock, 120, c.room), c.amount) << c.restock << " " << c.room;
+}
+
+TEST_F(player_interaction, a_node_is_used_in_state_15_and_its_release_without_a_node_ends_it) {
+  object* obj = place("object_action_node", {0.0f, 0.0f, 0.6f}, 0);
+  action_node* node = action_node_of(obj->handle);
+  ASSERT_NE(node, nullptr);
+  node->node_flags = ACTION_NODE_PLAYER_USABLE;
+  search();
+  ASSERT_EQ(p_->interaction.target, obj->handle);
+  EXPECT_TRUE(player_interaction_execute(p_));
+  EXPECT_EQ(p_->movement_state, PLAYER_ACTION_NODE);
+  EXPECT_TRUE(human_holds_action_node(p_, obj->handle));
+  player_release_action_node(p_, nullptr);
+  EXPECT_EQ(p_->movement_state, HUMAN_ACTION_ON_FOOT);
+  EXPECT_FALSE(human_holds_action_node(p_, obj->handle));
+  EXPECT_FALSE(p_->player_flags & PLAYER_F_WEAPONS_HOLSTERED);
+}
+
+}  // namespace

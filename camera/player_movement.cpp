@@ -16,6 +16,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/player.h"
 #include "characters/player_controls.h"
+#include "characters/player_cover.h"
 
 float stick_steer = 0.0f, stick_drive = 0.0f, stick_throttle = 0.0f;
 float stick_memory[3] = {};
@@ -290,7 +291,7 @@ void player_cover_input() {
   stick_clamp_to_circle(&x, &y);
   if (player_move_blocked(p)) x = y = 0.0f;
   if (in_match()) player_replication_fill(y, x, frame_time_step());
-  human_cover_move_input(p, x, y);
+  player_update_cover_control(p, x, y);
 }
 
 void player_vehicle_drive_input() {

@@ -44,12 +44,10 @@ bool human_action_is_playing(const human*, int) { return false; }
 object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
 
 void human_ladder_move_input(human*, float) {}
-void human_cover_move_input(human*, float, float) {}
 bool human_start_attack(human* h, int kind) {
   return human_start_melee_attack(h, kind == 0 ? 0 : kind - 1, false, false);
 }
 bool human_try_melee_attack(object*, uint32_t) { return false; }
-int player_interaction_execute(player*) { return -1; }
 void player_drop_held_object(player* p) {
   if (p) p->held_object = OBJECT_HANDLE_NONE;
 }

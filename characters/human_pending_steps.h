@@ -57,16 +57,11 @@ bool player_pick_up_weapon(player* p, int32_t slot, object_handle item);
 bool human_action_is_playing(const human* h, int action);
 // MINIMAL: ladders: the player's ladder movement does nothing.
 void human_ladder_move_input(human* h, float move);
-// MINIMAL: cover movement: the player's stick in cover does nothing.
-void human_cover_move_input(human* h, float x, float y);
 // MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's
 // melee moves 0, 1 and 2.
 bool human_start_attack(human* h, int kind);
 // MINIMAL: the thrown-weapon and melee press of the player's weapon does nothing (false).
 bool human_try_melee_attack(object* weapon, uint32_t flags);
-// MINIMAL: the player's interaction record: no interaction is pending (-1); otherwise the result
-// of running it (0 or 1) once it ran and was cleared.
-int player_interaction_execute(player* p);
 // MINIMAL: carried objects: dropping one only forgets it.
 void player_drop_held_object(player* p);
 // MINIMAL: the player's zoom: the mode is stored with the previous one (no view change).

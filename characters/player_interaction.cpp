@@ -230,9 +230,9 @@ void player_update_interaction(player* p) {
   show_prompt(p, before);
 }
 
-bool player_interaction_execute(player* p) {
-  if (!p || !p->interaction.action || !interaction_is_allowed(p, p->interaction)) return false;
-  return p->interaction.action(p, true);
+int player_interaction_execute(player* p) {
+  if (!p || !p->interaction.action || !interaction_is_allowed(p, p->interaction)) return -1;
+  return p->interaction.action(p, true) ? 1 : 0;
 }
 
 bool player_find_item(player* p, interaction_candidate* out) {

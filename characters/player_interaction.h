@@ -80,8 +80,9 @@ bool interaction_is_allowed(const player* p, const interaction_candidate& candid
 bool interaction_is_better(const player* p, const interaction_candidate& candidate);
 // The per-frame search and re-validation of the slot.
 void player_update_interaction(player* p);
-// The context button: runs the slot's action; false without one or when it refuses.
-bool player_interaction_execute(player* p);
+// The context button: runs the slot's action: -1 when none is pending (or it is not allowed), else
+// 1 when it acted and 0 when it refused.
+int player_interaction_execute(player* p);
 // The finders (each fills `out` and answers whether it found something).
 bool player_find_item(player* p, interaction_candidate* out);
 bool player_find_mission_start(player* p, interaction_candidate* out);

@@ -2,7 +2,6 @@
 
 #include "camera/camera_views.h"
 #include "camera/controls/control_actions.h"
-#include "camera/player_input.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/player_cover.h"
@@ -14,8 +13,6 @@
 #include "world/inventory_items.h"
 
 namespace {
-
-void (*g_deliver_on_foot)(const player_input_state& input) = nullptr;
 
 bool cover_pressed(const player*) { return control_action_was_pressed(0, control_button_action::cover); }
 bool jump_held(const player*) { return control_action_is_down(0, control_button_action::jump); }
@@ -48,17 +45,6 @@ int32_t max_rounds(const inventory_entry* e) {
   return w ? weapon_get_max_rounds(w) : 0;
 }
 
-// MINIMAL: the camera mode's update callback runs the cover controls; until the control dispatch
-// does, the input delivery hands the stick to the cover while the local player is in cover.
-void deliver(const player_input_state& input) {
-  player* p = local_player_get();
-  if (p && p->movement_state == HUMAN_ACTION_COVER) {
-    player_update_cover_control(p, input.strafe, input.move);
-    return;
-  }
-  if (g_deliver_on_foot) g_deliver_on_foot(input);
-}
-
 }  // namespace
 
 bool cover_wiring_install() {
@@ -74,8 +60,5 @@ bool cover_wiring_install() {
   resupply.row_restock = row_restock;
   resupply.row_max_rounds = row_max_rounds;
   resupply.max_rounds = max_rounds;
-  player_input_hooks& input = player_input_hooks_get();
-  if (input.deliver != deliver) g_deliver_on_foot = input.deliver;
-  input.deliver = deliver;
   return true;
 }

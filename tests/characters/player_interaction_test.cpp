@@ -97,7 +97,7 @@ TEST_F(player_interaction, a_mission_marker_is_found_up_to_three_metres_unless_i
   EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_MISSION);
   EXPECT_EQ(g_prompt, 5);
   EXPECT_EQ(g_prompt_target, marker->handle);
-  EXPECT_TRUE(player_interaction_execute(p_));
+  EXPECT_EQ(player_interaction_execute(p_), 1);
   EXPECT_EQ(interaction_object_of(marker->handle)->uses, 1);
 
   p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = ~(1u << INTERACTION_KIND_MISSION);
@@ -128,7 +128,7 @@ TEST_F(player_interaction, an_ammo_box_is_offered_while_usable_and_its_use_clear
   box->orientation.forward = {0.0f, 0.0f, -1.0f};
   search();
   ASSERT_EQ(p_->interaction.kind, INTERACTION_KIND_AMMO_BOX);
-  EXPECT_TRUE(player_interaction_execute(p_));
+  EXPECT_EQ(player_interaction_execute(p_), 1);
   EXPECT_EQ(p_->movement_state, PLAYER_ACTION_RESUPPLY);
   EXPECT_TRUE(p_->player_flags & PLAYER_F_WEAPONS_HOLSTERED);
   EXPECT_FALSE(interaction_object_of(box->handle)->flags & ITEM_FLAG_USABLE);
@@ -159,7 +159,7 @@ TEST_F(player_interaction, a_node_is_used_in_state_15_and_its_release_without_a_
   node->node_flags = ACTION_NODE_PLAYER_USABLE;
   search();
   ASSERT_EQ(p_->interaction.target, obj->handle);
-  EXPECT_TRUE(player_interaction_execute(p_));
+  EXPECT_EQ(player_interaction_execute(p_), 1);
   EXPECT_EQ(p_->movement_state, PLAYER_ACTION_NODE);
   EXPECT_TRUE(human_holds_action_node(p_, obj->handle));
   player_release_action_node(p_, nullptr);

@@ -20,6 +20,7 @@
 #include "base/hook_table.h"
 #include "camera/camera_context.h"
 #include "camera/camera_subject.h"
+#include "camera/controls/binding_prompts.h"
 #include "camera/controls/control_actions.h"
 #include "camera/player_input.h"
 #include "characters/anim/anim_triggers.h"
@@ -101,6 +102,7 @@ const char* const TABLES[] = {
     "anim_audio_hooks",
     "anim_bone_hooks",
     "anim_trigger_services",
+    "binding_prompt_hooks",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",
@@ -196,6 +198,7 @@ const char* const TABLES[] = {
     "thrown_item_hooks",
     "tod_world_hooks",
     "turret_services_table",
+    "ui_prompt_hooks",
     "upgrade_hooks",
     "vehicle_services",
     "vfx_template_hooks",
@@ -347,6 +350,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(frame_hooks, videos_update), "the front end and menus subsystem"},
     {SLOT(frame_hooks, controller_reset), "the camera and player controls subsystem"},
+    {SLOT(binding_prompt_hooks, localized), "the user-interface subsystem"},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
     {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},
     {SLOT(general_mover_hooks, effect_stop), "the effects subsystem"},

@@ -8,6 +8,7 @@
 #include "camera/camera_follow.h"
 #include "camera/camera_on_foot.h"
 #include "camera/camera_probe.h"
+#include "camera/camera_satellite.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -112,8 +113,7 @@ void turret_update(float frame_time, bool) {
   }
 }
 
-// Modes 1, 2, 3, 7, 8 and 11 are empty slots. The satellite mode (12) is the satellite camera's.
-// MINIMAL: the satellite camera installs mode 12's callbacks; until then the row is empty.
+// Modes 1, 2, 3, 7, 8 and 11 are empty slots.
 const camera_mode_desc MODES[CAMERA_MODE_COUNT] = {
     {follow_camera_init, follow_camera_reset, follow_camera_enter, nullptr, follow_camera_update},  // 0 follow
     {nullptr, nullptr, fov_to_default, nullptr, empty_update},                                      // 1
@@ -127,7 +127,8 @@ const camera_mode_desc MODES[CAMERA_MODE_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, turret_update},                                            // 9 turret
     {nullptr, nullptr, nullptr, on_foot_look_input, on_foot_camera_update},                         // 10 on foot
     {},                                                                                             // 11
-    {},                                                                                             // 12 satellite
+    // 12 satellite
+    {satellite_camera_init, satellite_camera_reset, satellite_camera_enter, nullptr, satellite_camera_update},
 };
 
 void run_enter(int mode) {

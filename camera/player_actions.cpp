@@ -6,6 +6,7 @@
 #include "app/tweak.h"
 #include "base/vector.h"
 #include "camera/camera_follow.h"
+#include "camera/camera_satellite.h"
 #include "camera/camera_subject.h"
 #include "camera/camera_views.h"
 #include "camera/controls/control_actions.h"
@@ -13,7 +14,6 @@
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
-#include "camera/satellite_camera.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
@@ -115,7 +115,7 @@ void backpack_and_charges(player* p) {
 void satellite(player* p) {
   if (!(p->control_masks.general_mask & GENERAL_SATELLITE)) return;
   if (pressed(ba::sat_fire)) satellite_camera_fire();
-  if (held(ba::sat_hold)) satellite_camera_set_hold(true);
+  if (held(ba::sat_hold)) satellite_camera_set_hold();
   if (take(ba::sat_return)) satellite_camera_toggle_return();
 }
 

@@ -24,6 +24,7 @@
 #include "game/player_wiring.h"
 #include "game/progress_wiring.h"
 #include "game/render_wiring.h"
+#include "game/satellite_wiring.h"
 #include "game/special_weapons_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/throw_wiring.h"
@@ -46,7 +47,7 @@ bool game_wiring_install() {
       controls_wiring_install,        hits_wiring_install,         spots_wiring_install,
       player_wiring_install,          throw_wiring_install,        look_wiring_install,
       dispatch_wiring_install,        human_render_wiring_install, progress_wiring_install,
-      special_weapons_wiring_install, cover_wiring_install,
+      special_weapons_wiring_install, cover_wiring_install,        satellite_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+// The leak checker's entry point, present only in sanitizer builds.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 // An X server of our own when none is given: Xvfb picks a free display and reports it on a pipe
 // once it accepts connections. One server serves the whole test process and stops at its exit:
 // SDL keeps its connection to the first display it opened, so a second server would leave it
@@ -44,8 +47,12 @@ class x_display {
     if (spawned) atexit(stop);
     return number;
   }
+  // The leak check runs first, while the server still answers: once it is gone, the GL driver's
+  // threads that read the connection end, and a thread ending while the leak checker stops the
+  // process crashes the checker. Run here, the check is not repeated at exit.
   static void stop() {
     if (xvfb_pid <= 0) return;
+    if (__lsan_do_leak_check) __lsan_do_leak_check();
     kill(xvfb_pid, SIGTERM);
     waitpid(xvfb_pid, nullptr, 0);
   }

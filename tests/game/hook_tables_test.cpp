@@ -19,7 +19,9 @@
 #include "app/render_glue.h"
 #include "base/hook_table.h"
 #include "camera/camera_context.h"
+#include "camera/camera_satellite.h"
 #include "camera/camera_subject.h"
+#include "camera/controls/binding_prompts.h"
 #include "camera/controls/control_actions.h"
 #include "camera/player_dispatch_hooks.h"
 #include "characters/anim/anim_triggers.h"
@@ -109,6 +111,7 @@ const char* const TABLES[] = {
     "anim_bone_hooks",
     "anim_trigger_services",
     "arc_welder_services",
+    "binding_prompt_hooks",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",
@@ -200,6 +203,7 @@ const char* const TABLES[] = {
     "rl_scene_hooks",
     "rl_scene_renderer_hooks",
     "salvage_hooks",
+    "satellite_services",
     "saved_world_player",
     "script_hooks",
     "shape_cutter_hooks",
@@ -212,6 +216,7 @@ const char* const TABLES[] = {
     "thrown_item_hooks",
     "tod_world_hooks",
     "turret_services_table",
+    "ui_prompt_hooks",
     "upgrade_hooks",
     "vehicle_services",
     "vfx_template_hooks",
@@ -363,6 +368,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(frame_hooks, videos_update), "the front end and menus subsystem"},
     {SLOT(frame_hooks, controller_reset), "the camera and player controls subsystem"},
+    {SLOT(binding_prompt_hooks, localized), "the user-interface subsystem"},
+    {SLOT(satellite_services, current_mission), "the mission scripts subsystem"},
+    {SLOT(satellite_services, checkpoint_at), "the world's checkpoints"},
+    {SLOT(satellite_services, ai_ignore_player_set), "the AI subsystem"},
+    {SLOT(satellite_services, hud_set_overlay_mode), "the HUD subsystem"},
+    {SLOT(satellite_services, hud_remove_highlights), "the HUD subsystem"},
+    {SLOT(satellite_services, activities_suspend), "the activities subsystem"},
+    {SLOT(satellite_services, activities_resume), "the activities subsystem"},
+    {SLOT(satellite_services, sound_play), "the audio subsystem"},
+    {SLOT(satellite_services, sound_loop_start), "the audio subsystem"},
+    {SLOT(satellite_services, sound_release), "the audio subsystem"},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
     {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},
     {SLOT(general_mover_hooks, effect_stop), "the effects subsystem"},

@@ -1,0 +1,137 @@
+#pragma once
+// The satellite view (camera mode 12): a remote view 60 m over the ground looking down at 80
+// degrees, flown by the stick or the mouse, following a target object, seeking it, and firing an
+// orbital weapon at the point under the view. While it runs the player is hidden and carried under
+// the camera so the world streams around the view, and the clock stands at 10:00.
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/timestamp.h"
+#include "world/object_handle.h"
+
+constexpr float SATELLITE_DEFAULT_RANGE = 141.42136f;
+constexpr float SATELLITE_PITCH = 1.3962634f;  // 80 degrees down
+constexpr float SATELLITE_MAX_SPEED = 40.2336f;
+constexpr float SATELLITE_MAX_HEADING_RATE = 0.7853982f;
+constexpr float SATELLITE_HEIGHT_RATE = 75.0f;
+constexpr float SATELLITE_TERRAIN_CLEARANCE = 10.0f;
+constexpr int SATELLITE_FIRST_SHOT_DELAY_MS = 10000;
+// The script event raised when a scripted seek arrives.
+constexpr int SATELLITE_SEEK_ARRIVED_EVENT = 54;
+
+struct satellite_camera_state {
+  bool active = false;
+  bool exit_requested = false;
+  bool disconnect = false;
+  bool seeking = false;
+  bool seek_by_player = false;
+  bool seek_sound_on = false;
+  bool hold = false;
+  object_handle satellite_target = OBJECT_HANDLE_NONE;
+  float range = SATELLITE_DEFAULT_RANGE;
+  float height = 0.0f;
+  float heading_rate = 0.0f;
+  vector3 velocity;
+  float input[2] = {};
+  object_handle last_target_handle = OBJECT_HANDLE_NONE;
+  vector3 last_target_position;
+  vector3 saved_position;
+  matrix33 saved_orientation;
+  int saved_hour = 0, saved_minute = 0;
+  bool saved_clock_running = true;
+  int32_t weapon_index = -1;
+  timestamp refire_timer;
+  vector3 weapon_source;
+  vector3 impact_point;
+  int32_t move_sound = -1;
+  int32_t enemy_sound = -1;
+  bool enemy_in_sight_before = false;
+};
+satellite_camera_state& satellite_camera_get();
+
+struct satellite_hud_info {
+  float marker_x = 0.5f, marker_y = 0.5f;
+  bool enemy_in_sight = false;
+  bool reloading = false;
+  bool can_fire = false;
+  bool ready = false;
+  bool seeking = false;
+  bool disconnect = false;
+};
+
+// What the view asks of the subsystems above the camera; the game installs them.
+struct satellite_services {
+  // The index of a weapon record by name, -1 when none.
+  int32_t (*weapon_index)(const char* name);
+  // Launches a projectile of the weapon record with no owner. MINIMAL until the weapons install it.
+  bool (*fire_projectile)(int32_t weapon_index, const vector3& position, const matrix33& orientation,
+                          const vector3& direction);
+  // Raises a script event with an object argument. MINIMAL: the mission scripts are not built.
+  void (*script_event)(int event, object_handle object);
+  // The current mission index, -1 outside a mission. MINIMAL: no mission runs.
+  int32_t (*current_mission)();
+  // The world saves and reloads with the player at the transform. MINIMAL: the player is put there.
+  void (*checkpoint_at)(const vector3& position, const matrix33& orientation);
+  // MINIMAL: the AI ignores nothing; the HUD's overlay mode and highlights, the activities'
+  // suspension: recorded by the defaults.
+  void (*ai_ignore_player_set)(bool on);
+  void (*hud_set_overlay_mode)(int mode);
+  void (*hud_remove_highlights)();
+  void (*activities_suspend)(int reason);
+  void (*activities_resume)(int reason);
+  // Sounds by name: a one-shot, and a looping instance (-1 none) released with a fade.
+  // MINIMAL: the audio subsystem installs them; the defaults count the one-shots.
+  void (*sound_play)(const char* name);
+  int32_t (*sound_loop_start)(const char* name);
+  void (*sound_release)(int32_t instance, int32_t fade_ms);
+  // Whether the object (hit by the view's ray) is an enemy: a human of team 1, or a vehicle with such
+  // an occupant.
+  bool (*object_is_enemy)(object_handle object);
+};
+satellite_services& satellite_services_get();
+void satellite_services_reset();
+// The one-shots played by the default sound hook, newest last (tests).
+int satellite_sounds_played();
+const char* satellite_last_sound();
+
+// Once at start-up: the weapon record "satellite_rpg"; installs the mode's callbacks.
+void satellite_camera_init();
+// Script "satellite_camera_start": pushes mode 12, fixes the clock, hides and parks the player.
+void satellite_camera_start();
+void satellite_camera_enter();
+void satellite_camera_reset();
+void satellite_camera_update(float frame_time, bool first_call);
+// The camera input of the player's satellite state: the stick or look values into `input`.
+void satellite_camera_read_input();
+// The player's satellite actions.
+void satellite_camera_fire();
+void satellite_camera_set_hold();
+void satellite_camera_toggle_return();
+// Script setters.
+void satellite_camera_stop();
+void satellite_camera_show_disconnect_screen();
+void satellite_camera_set_target(object_handle target);
+void satellite_camera_set_range(float range);
+void satellite_set_weapon_source(object_handle source);
+// HUD queries.
+void satellite_camera_get_hud_info(satellite_hud_info* out);
+bool satellite_camera_get_impact_marker(bool* visible, float* screen_x, float* screen_y);
+// The console commands of the script actions (once).
+bool satellite_console_commands_register();
+
+// Tweak values the view reads.
+struct satellite_tweaks {
+  float fov_deg = 40.0f;
+  float input_vel_mag = 35.0f;
+  float input_zoom_vel_mag = 10.0f;
+  float max_acc_mag = 7.0f;
+  float max_acc_mag_seek = 7.0f;
+  float max_heading_acc = 0.5f;
+  float height = 60.0f;
+  float zoom_height = 30.0f;
+  int32_t refire_delay = 1000;
+  float weapon_angle = 70.0f;
+  float weapon_launch_dist = 50.0f;
+};
+satellite_tweaks& satellite_tweaks_get();

@@ -1,0 +1,39 @@
+#include "game/satellite_wiring.h"
+
+#include "camera/camera_satellite.h"
+#include "characters/human.h"
+#include "script/script_events.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon_table.h"
+#include "world/world.h"
+
+namespace {
+
+int32_t weapon_index(const char* name) { return weapon_info_index_by_name(name); }
+
+// A shot of the orbital weapon: owned by nobody, at the record's start speed.
+bool fire_projectile(int32_t index, const vector3& position, const matrix33& orientation, const vector3& direction) {
+  const weapon_info* row = weapon_info_get(index);
+  if (!row) return false;
+  return projectile_create(OBJECT_HANDLE_NONE, row, orientation, position, direction * row->start_speed, vector3{},
+                           0xffffffffu) != nullptr;
+}
+
+void script_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
+
+// MINIMAL: the vehicles are not built: only a human of team 1 is an enemy under the view.
+bool object_is_enemy(object_handle handle) {
+  const human* h = handle == OBJECT_HANDLE_NONE ? nullptr : human_of(object_from_handle(handle));
+  return h && h->team == 1;
+}
+
+}  // namespace
+
+bool satellite_wiring_install() {
+  satellite_services& services = satellite_services_get();
+  services.weapon_index = weapon_index;
+  services.fire_projectile = fire_projectile;
+  services.script_event = script_event;
+  services.object_is_enemy = object_is_enemy;
+  return satellite_console_commands_register();
+}

@@ -19,6 +19,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_life.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"

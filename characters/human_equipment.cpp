@@ -14,6 +14,8 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_life.h"
+#include "characters/player_inventory.h"
 #include "characters/human_throw.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"

@@ -20,6 +20,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_life.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"

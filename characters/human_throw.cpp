@@ -25,6 +25,7 @@
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_inventory.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
 #include "characters/stimuli.h"

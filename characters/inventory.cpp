@@ -11,6 +11,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_life.h"
 #include "characters/human_weapons.h"
 #include "physics/body_actions.h"
 #include "world/inventory_items.h"

@@ -13,6 +13,7 @@
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
+#include "characters/player_inventory.h"
 #include "characters/player_pool.h"
 #include "platform/online.h"
 #include "world/districts.h"
@@ -134,15 +135,20 @@ bool section_frame_end(cfile* file, int section, uint32_t end) {
   return msg_set("player: saved section %d read to %u, its frame ends at %u", section, at, end), false;
 }
 
-// MINIMAL: the player's saved inventory and progress block are not built; both sections hold empty
-// records.
-struct player_saved_inventory {};
+// MINIMAL: the player's progress block is not built; its section holds an empty record.
 struct player_saved_progress {};
-bool inventory_body_read(cfile*, player_saved_inventory*) { return true; }
 bool progress_body_read(cfile*, player_saved_progress*) { return true; }
+// An inventory body; an empty one (saves made before the inventory was kept) holds nothing to take.
+bool inventory_body_read(cfile* file, uint32_t end, player_saved_inventory* out, bool* present) {
+  *present = static_cast<uint32_t>(cf_tell(file)) != end;
+  return !*present || player_inventory_read(file, out);
+}
+
+// The inventory section read on its own: checked, and taken by the local player when there is one.
 bool inventory_section_load(cfile* file) {
-  player_saved_inventory inventory;
-  return inventory_body_read(file, &inventory);
+  static player_saved_inventory inventory;  // main thread only
+  if (!player_inventory_read(file, &inventory)) return false;
+  return !g_local || player_inventory_apply(g_local, inventory, false);
 }
 bool progress_section_load(cfile* file) {
   player_saved_progress progress;
@@ -293,11 +299,12 @@ bool player_restore_sections(player* p, cfile** stream) {
   cfile* file = stream ? *stream : nullptr;
   if (!p || !file) return false;
   // Both sections are read into records of their own; the player takes them only when both are whole.
-  player_saved_inventory inventory;
+  static player_saved_inventory inventory;  // main thread only
   player_saved_progress progress;
   uint32_t end = 0;
+  bool has_inventory = false;
   const bool ok = section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
-                  inventory_body_read(file, &inventory) &&
+                  inventory_body_read(file, end, &inventory, &has_inventory) &&
                   section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
                   section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) && progress_body_read(file, &progress) &&
                   section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
@@ -305,7 +312,7 @@ bool player_restore_sections(player* p, cfile** stream) {
     close_stream(stream);
     return false;
   }
-  return true;
+  return !has_inventory || player_inventory_apply(p, inventory, false);
 }
 
 bool player_create_local() {
@@ -354,7 +361,7 @@ bool player_save_transform(save_transform* out) {
 // MINIMAL: the interaction and action-node Parts are not built; no action is running to settle.
 void player_settle_action() {}
 
-bool player_inventory_section_save(cfile*) { return true; }
+bool player_inventory_section_save(cfile* file) { return player_inventory_save(g_local, file); }
 bool player_progress_section_save(cfile*) { return true; }
 
 bool player_install_save_sections() {

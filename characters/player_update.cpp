@@ -12,6 +12,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_life.h"
 #include "characters/human_queries.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"

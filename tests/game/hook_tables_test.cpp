@@ -46,6 +46,8 @@
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
+#include "characters/player_aim.h"
+#include "characters/player_hold.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -174,6 +176,8 @@ const char* const TABLES[] = {
     "physics_ai_hooks",
     "physics_kit_view",
     "physics_world_hooks",
+    "player_aim_hooks",
+    "player_hold_hooks",
     "player_input_hooks",
     "player_hooks",
     "projectile_services",
@@ -248,7 +252,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
     {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
-    {SLOT(camera_subject_hooks, aim_assist), "the characters subsystem"},
     {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
     {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
     {SLOT(camera_subject_hooks, vehicle_state), "the vehicles subsystem"},
@@ -412,6 +415,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_hooks, super_sprint_cheat), "the cheats"},
     {SLOT(player_hooks, activity_vetoes_hit_timer), "the activities subsystem"},
     {SLOT(player_hooks, district_message), "the HUD"},
+    {SLOT(player_aim_hooks, lock_on_enabled), "the player's upgrades"},
+    {SLOT(player_aim_hooks, assist_option), "the options menu"},
+    {SLOT(player_aim_hooks, vehicle_state), "the vehicles subsystem"},
+    {SLOT(player_aim_hooks, turret_operator), "the turret rig"},
+    {SLOT(player_aim_hooks, alt_fire), "the weapons subsystem"},
+    {SLOT(player_hold_hooks, alternate_grab), "the control dispatch"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
     {SLOT(human_movement_hooks, leave_cover), "the cover links"},
     {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},

@@ -109,7 +109,7 @@ void select_unless_equipped(player* p, inventory_entry* e) {
   if (e && e != p->equipped_entry) player_select_weapon(p, e);
 }
 
-bool read_record(cfile* file, player_saved_record* r) {
+bool read_record(cfile* file, player_saved_record* r, bool known_names) {
   r->slot = cf_read_int(file);
   const uint16_t length = cf_read_u16(file);
   if (cf_get_error(file) != 0) return msg_set("saved inventory: a record is cut short"), false;
@@ -119,7 +119,7 @@ bool read_record(cfile* file, player_saved_record* r) {
            false;
   if (cf_read(r->name, length, file) != length) return msg_set("saved inventory: an item name is cut short"), false;
   r->name[length] = '\0';
-  if (std::memchr(r->name, '\0', length) || !g_hooks.item_by_name(r->name))
+  if (std::memchr(r->name, '\0', length) || (known_names && !g_hooks.item_by_name(r->name)))
     return msg_set("saved inventory: unknown item \"%s\"", r->name), false;
   if (r->slot < -1 || r->slot >= INVENTORY_PLAYER_SLOTS)
     return msg_set("saved inventory: \"%s\" in slot %d", r->name, r->slot), false;
@@ -332,7 +332,7 @@ bool player_inventory_write(const player_saved_inventory& inventory, cfile* file
   return ok;
 }
 
-bool player_inventory_read(cfile* file, player_saved_inventory* out) {
+bool player_inventory_read(cfile* file, player_saved_inventory* out, bool known_names) {
   if (!file || !out) return false;
   out->count = 0;
   const int32_t count = cf_read_int(file);
@@ -342,7 +342,7 @@ bool player_inventory_read(cfile* file, player_saved_inventory* out) {
       static_cast<int64_t>(count) * PLAYER_INVENTORY_RECORD_MIN_BYTES > left)
     return msg_set("saved inventory: %d records (%lld bytes left)", count, static_cast<long long>(left)), false;
   for (int32_t i = 0; i < count; ++i) {
-    if (!read_record(file, &out->records[i])) return false;
+    if (!read_record(file, &out->records[i], known_names)) return false;
   }
   out->count = count;
   return true;

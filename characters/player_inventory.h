@@ -87,8 +87,9 @@ bool& player_item_taken();
 void player_inventory_capture(const human* h, player_saved_inventory* out);
 bool player_inventory_write(const player_saved_inventory& inventory, cfile* file);
 // Reads and checks a whole body: the count against the pool and the bytes left, every name
-// against the limit and the item table. False with a message; `out` is then not to be used.
-bool player_inventory_read(cfile* file, player_saved_inventory* out);
+// against the limit and (with `known_names`) the item table. False with a message; `out` is then
+// not to be used.
+bool player_inventory_read(cfile* file, player_saved_inventory* out, bool known_names = true);
 // The records into the player (its inventory replaced), rounds raised to the row's default unless
 // `keep_rounds`, then the default weapons selected.
 bool player_inventory_apply(player* p, const player_saved_inventory& inventory, bool keep_rounds);

@@ -2,12 +2,17 @@
 
 #include "app/gameplay.h"
 #include "camera/camera_controller.h"
+#include "camera/camera_shake.h"
 #include "camera/camera_subject.h"
+#include "camera/camera_views.h"
 #include "camera/controls/control_actions.h"
 #include "characters/human.h"
 #include "characters/human_weapons.h"
 #include "characters/player_aim.h"
 #include "characters/player_hold.h"
+#include "characters/player_inventory.h"
+#include "characters/player_life.h"
+#include "render/scene/player_view.h"
 #include "weapons/shot_record.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -62,6 +67,15 @@ float weapon_assist(const human* h) {
 }
 
 void aim_pass(float) { player_update_aim_target(); }
+
+void shake_by_name(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
+void camera_zoom(int mode, int) { camera_view_for_zoom(mode, false); }
+// MINIMAL: camera mode 6 is not on the camera's stack while the player dies; only the view changes.
+void camera_death() { camera_view_apply_named("normal"); }
+bool local_scoped() { return player_is_zoomed_scope(player_from_handle(local_player_handle())); }
+
+int32_t default_rounds(const weapon_info* row) { return row ? int32_t(row->magazine_size) * row->magazines : 0; }
+bool never_in_cabinet(const weapon_info* row) { return row && (row->flags & WEAPON_NEVER_IN_CABINET) != 0; }
 void hold_pass(float) { player_update_hold_action(); }
 
 bool hold_pressed() { return control_action_was_pressed(0, control_button_action::hold_object); }
@@ -79,6 +93,16 @@ bool aim_wiring_install() {
   aim.weapon_locks_on = locks_on;
   aim.weapon_aim_assist = weapon_assist;
   camera_subject_hooks_get().aim_assist = player_apply_aim_assist;
+  player_life_hooks& life = player_life_hooks_get();
+  life.camera_shake = shake_by_name;
+  life.camera_zoom = camera_zoom;
+  life.scope_view = zoom_view_set;
+  life.camera_death = camera_death;
+  life.camera_reset = camera_reset_to_player;
+  player_view_install(local_scoped);
+  player_inventory_hooks& inventory = player_inventory_hooks_get();
+  inventory.default_rounds = default_rounds;
+  inventory.never_in_cabinet = never_in_cabinet;
   player_hold_hooks& hold = player_hold_hooks_get();
   hold.hold_pressed = hold_pressed;
   hold.attack_pressed = attack_pressed;

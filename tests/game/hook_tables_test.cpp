@@ -48,6 +48,8 @@
 #include "characters/player.h"
 #include "characters/player_aim.h"
 #include "characters/player_hold.h"
+#include "characters/player_inventory.h"
+#include "characters/player_life.h"
 #include "characters/stimuli.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
@@ -178,6 +180,8 @@ const char* const TABLES[] = {
     "physics_world_hooks",
     "player_aim_hooks",
     "player_hold_hooks",
+    "player_inventory_hooks",
+    "player_life_hooks",
     "player_input_hooks",
     "player_hooks",
     "projectile_services",
@@ -421,6 +425,20 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_aim_hooks, turret_operator), "the turret rig"},
     {SLOT(player_aim_hooks, alt_fire), "the weapons subsystem"},
     {SLOT(player_hold_hooks, alternate_grab), "the control dispatch"},
+    {SLOT(player_inventory_hooks, refill), "the weapons subsystem"},
+    {SLOT(player_inventory_hooks, item_claims), "the items' own take operations"},
+    {SLOT(player_inventory_hooks, item_own_pick_up), "the items' own take operations"},
+    {SLOT(player_inventory_hooks, inventory_aside), "the activities subsystem"},
+    {SLOT(player_inventory_hooks, weapon_changed), "the HUD"},
+    {SLOT(player_inventory_hooks, item_by_name), "the real code (the program's item table)"},
+    {SLOT(player_life_hooks, sound_play), "the audio subsystem"},
+    {SLOT(player_life_hooks, sound_stop), "the audio subsystem"},
+    {SLOT(player_life_hooks, jetpack_effect_start), "the effects subsystem"},
+    {SLOT(player_life_hooks, effect_stop), "the effects subsystem"},
+    {SLOT(player_life_hooks, effect_set_fuel), "the effects subsystem"},
+    {SLOT(player_life_hooks, super_jetpack_cheat), "the cheats"},
+    {SLOT(player_life_hooks, weapons_fade), "the HUD"},
+    {SLOT(player_life_hooks, activity_excuses_death), "the activities subsystem"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
     {SLOT(human_movement_hooks, leave_cover), "the cover links"},
     {SLOT(human_nav_hooks, lay_arc_turn), "the navigation mesh"},

@@ -12,7 +12,7 @@ namespace {
 
 void run(const uint8_t* data, size_t size) {
   uint8_t snapshot[PLAYER_INVENTORY_SNAPSHOT_SIZE] = {};
-  std::memcpy(snapshot, data, size < sizeof snapshot ? size : sizeof snapshot);
+  if (size > 0) std::memcpy(snapshot, data, size < sizeof snapshot ? size : sizeof snapshot);
   std::vector<uint8_t> out(PLAYER_INVENTORY_SNAPSHOT_SIZE * 2);
   if (cfile* file = cf_open_memory(out.data(), out.size(), "wb")) {
     player_inventory_copy_snapshot_bytes(snapshot, file);

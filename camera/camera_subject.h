@@ -105,7 +105,7 @@ struct camera_subject_hooks {
   // then the local player counts as a standing player character with its eye 1.6 m up and its
   // camera bone 0.25 m above its feet.
   bool (*player_state)(const object* target, camera_player_state* out);
-  // MINIMAL: the characters subsystem installs the aim assist; it changes nothing.
+  // The characters' aim assist (changes nothing by default).
   void (*aim_assist)();
   // MINIMAL: the characters subsystem installs the body test and the held-item fade; the camera is
   // never inside the body and the fade goes nowhere.

@@ -18,6 +18,8 @@
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/melee.h"
+#include "characters/player_inventory.h"
+#include "characters/player_life.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"

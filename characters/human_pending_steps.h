@@ -17,8 +17,6 @@ struct weapon_info;
 void human_clear_turret_aim_states(human* h);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
-// MINIMAL: the player's death and respawn: the death step does nothing.
-void player_start_death(player* p);
 // MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
 bool player_has_upgrade_bit(const player* p, uint32_t bit);
 void player_replication_step(player* p);
@@ -31,16 +29,8 @@ void human_set_idle_base_state(human* h, int base_state, float blend_seconds, in
 void human_use_anim_set(human* h, const char* set_name);
 // MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
 void human_set_cover_aim_blend(human* h, float blend);
-// MINIMAL: the player's weapon selection: a carried "non-inventory" item is dropped by unequipping
-// it only (no body, no ammunition handed on).
-bool human_holds_non_inventory_item(const human* h);
-void human_drop_equipped_item(human* h);
-// MINIMAL: the player's zoom: leaving it only clears the zoom mode (no camera view).
-void player_leave_zoom(player* p);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).
 bool player_in_mount_state(const player* p);
-// MINIMAL: the player's jetpack: the update does nothing.
-void player_update_jetpack(player* p, int mode);
 // MINIMAL: cover links and turret operation: leaving a turret does nothing.
 void human_dismount_turret(human* h);
 // MINIMAL: level objects: a turret's re-use timer is not kept.
@@ -48,11 +38,8 @@ void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 // MINIMAL: cover links and turret operation: the operated turret is the object of the status
 // record's turret handle.
 object* human_get_operated_turret(const human* h);
-// MINIMAL: the player's weapon selection and pick-ups: no item may be picked up, no weapon slot is
-// free and nothing is picked up into a slot.
-bool player_can_pick_up(const human* h, object* item);
-bool inventory_has_free_slot(const human* h);
-bool player_pick_up_weapon(player* p, int32_t slot, object_handle item);
+// MINIMAL: cover links and turret operation: the operated turret's second weapon does not fire.
+void human_fire_turret_secondary(human* h, bool pressed);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
 // MINIMAL: ladders: the player's ladder movement does nothing.
@@ -64,5 +51,3 @@ bool human_start_attack(human* h, int kind);
 bool human_try_melee_attack(object* weapon, uint32_t flags);
 // MINIMAL: carried objects: dropping one only forgets it.
 void player_drop_held_object(player* p);
-// MINIMAL: the player's zoom: the mode is stored with the previous one (no view change).
-void player_set_zoom_mode(player* p, int mode, bool flag);

@@ -27,6 +27,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
+#include "characters/player_inventory.h"
 #include "characters/stimuli.h"
 #include "physics/casts.h"
 #include "physics/rigid_body.h"

@@ -33,6 +33,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/player_inventory.h"
 #include "characters/teams.h"
 #include "destruction/material_effect_requests.h"
 #include "physics/casts.h"

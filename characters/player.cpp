@@ -14,6 +14,7 @@
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
+#include "characters/player_inventory.h"
 #include "characters/player_metrics.h"
 #include "characters/player_pool.h"
 #include "characters/player_progress.h"
@@ -138,12 +139,17 @@ bool section_frame_end(cfile* file, int section, uint32_t end) {
   return msg_set("player: saved section %d read to %u, its frame ends at %u", section, at, end), false;
 }
 
-// MINIMAL: the player's saved inventory is not built; its section holds an empty record.
-struct player_saved_inventory {};
-bool inventory_body_read(cfile*, player_saved_inventory*) { return true; }
+// An inventory body; an empty one (saves made before the inventory was kept) holds nothing to take.
+bool inventory_body_read(cfile* file, uint32_t end, player_saved_inventory* out, bool* present) {
+  *present = static_cast<uint32_t>(cf_tell(file)) != end;
+  return !*present || player_inventory_read(file, out);
+}
+
+// The inventory section read on its own: checked, and taken by the local player when there is one.
 bool inventory_section_load(cfile* file) {
-  player_saved_inventory inventory;
-  return inventory_body_read(file, &inventory);
+  static player_saved_inventory inventory;  // main thread only
+  if (!player_inventory_read(file, &inventory)) return false;
+  return !g_local || player_inventory_apply(g_local, inventory, false);
 }
 
 // The progress block fills its section up to the frame's end.
@@ -294,20 +300,22 @@ bool player_restore_sections(player* p, cfile** stream) {
   cfile* file = stream ? *stream : nullptr;
   if (!p || !file) return false;
   // Both sections are read into records of their own; the player takes them only when both are whole.
-  player_saved_inventory inventory;
+  static player_saved_inventory inventory;  // main thread only
   static progress_saved progress;
   uint32_t end = 0;
-  const bool ok =
-      section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) && inventory_body_read(file, &inventory) &&
-      section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
-      section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) && progress_body_read(file, end, &progress) &&
-      section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
+  bool has_inventory = false;
+  const bool ok = section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
+                  inventory_body_read(file, end, &inventory, &has_inventory) &&
+                  section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
+                  section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) &&
+                  progress_body_read(file, end, &progress) &&
+                  section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
   if (!ok) {
     close_stream(stream);
     return false;
   }
   progress_block_apply(&p->meta, progress);
-  return true;
+  return !has_inventory || player_inventory_apply(p, inventory, false);
 }
 
 bool player_create_local() {
@@ -358,7 +366,7 @@ bool player_save_transform(save_transform* out) {
 // MINIMAL: the interaction and action-node Parts are not built; no action is running to settle.
 void player_settle_action() {}
 
-bool player_inventory_section_save(cfile*) { return true; }
+bool player_inventory_section_save(cfile* file) { return player_inventory_save(g_local, file); }
 bool player_progress_section_save(cfile* file) {
   // Without a local player the fresh-game block is saved.
   static player_meta_data fresh;

@@ -128,11 +128,20 @@ class player : public human {
   object_handle request_target = OBJECT_HANDLE_NONE;
   timestamp lock_timer;  // the aim lock-on
   object_handle lock_target = OBJECT_HANDLE_NONE;
+  // The aim (characters/player_aim.h): the object under the crosshair and the point aimed at, the
+  // penetrating trace's human, and the remembered enemy with its memory timer.
+  object_handle aim_target = OBJECT_HANDLE_NONE;
+  object_handle penetration_target = OBJECT_HANDLE_NONE;
+  vector3 penetration_point;
+  vector3 aim_point;
+  timestamp target_memory_timer;
+  object_handle remembered_enemy = OBJECT_HANDLE_NONE;
   int32_t zoom_mode = 0;  // 0 none, 1 sprint-lowered, 2 fine aim, 3 scope
   int32_t previous_zoom_mode = 0;
   float jetpack_fuel = 0.0f;
   int32_t jetpack_sound = -1;
   object_handle jetpack_effect = OBJECT_HANDLE_NONE;
+  uint32_t jetpack_flags = 0;  // JETPACK_* bits (characters/player_life.h)
   uint32_t player_flags = 0;
   uint32_t player_flags2 = 0;
   uint8_t can_hold = 0;
@@ -165,6 +174,9 @@ class player : public human {
   player_control_masks control_masks;
   uint32_t control_requests[3] = {};
   timestamp pick_up_timer;
+  // The inventory an activity keeps aside, in the saved-inventory layout
+  // (characters/player_inventory.h).
+  uint8_t inventory_snapshot[1024] = {};
   timestamp dash_timer;  // armed by the controls
   object_handle ally_squads[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
   timestamp squad_check_timer;

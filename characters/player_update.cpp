@@ -15,6 +15,7 @@
 #include "characters/human_queries.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
+#include "characters/player_life.h"
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"

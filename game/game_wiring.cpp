@@ -1,6 +1,7 @@
 #include "game/game_wiring.h"
 
 #include "app/startup_steps.h"
+#include "game/aim_wiring.h"
 #include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
@@ -37,17 +38,40 @@ bool game_wiring_install() {
   // One installer a line, in the order they must run.
   using installer = bool (*)();
   const installer installers[] = {
-      startup_steps_register,         app_wiring_install,          world_wiring_install,
-      character_wiring_install,       physics_wiring_install,      render_wiring_register,
-      destruction_wiring_register,    world_level_wiring_install,  anim_wiring_register,
-      camera_wiring_register,         anim_tables_wiring_install,  weather_wiring_install,
-      effects_wiring_install,         glass_wiring_install,        weapons_wiring_install,
-      explosion_wiring_install,       movement_wiring_install,     hit_wiring_install,
-      equipment_wiring_install,       locomotion_wiring_install,   damage_wiring_install,
-      controls_wiring_install,        hits_wiring_install,         spots_wiring_install,
-      player_wiring_install,          throw_wiring_install,        look_wiring_install,
-      dispatch_wiring_install,        human_render_wiring_install, progress_wiring_install,
-      special_weapons_wiring_install, cover_wiring_install,        satellite_wiring_install,
+      startup_steps_register,
+      app_wiring_install,
+      world_wiring_install,
+      character_wiring_install,
+      physics_wiring_install,
+      render_wiring_register,
+      destruction_wiring_register,
+      world_level_wiring_install,
+      anim_wiring_register,
+      camera_wiring_register,
+      anim_tables_wiring_install,
+      weather_wiring_install,
+      effects_wiring_install,
+      glass_wiring_install,
+      weapons_wiring_install,
+      explosion_wiring_install,
+      movement_wiring_install,
+      hit_wiring_install,
+      equipment_wiring_install,
+      locomotion_wiring_install,
+      damage_wiring_install,
+      controls_wiring_install,
+      hits_wiring_install,
+      spots_wiring_install,
+      player_wiring_install,
+      throw_wiring_install,
+      look_wiring_install,
+      dispatch_wiring_install,
+      human_render_wiring_install,
+      progress_wiring_install,
+      special_weapons_wiring_install,
+      cover_wiring_install,
+      satellite_wiring_install,
+      aim_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -8,6 +8,7 @@
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
+#include "characters/player_life.h"
 #include "characters/player_update.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -54,12 +55,7 @@ int zoom_of(const human* h) {
   return p ? p->zoom_mode : 0;
 }
 
-void set_zoom_of(human* h, int mode) {
-  player* p = h ? player_from_handle(h->handle) : nullptr;
-  if (!p) return;
-  if (p->zoom_mode != mode) p->previous_zoom_mode = p->zoom_mode;
-  p->zoom_mode = mode;
-}
+void set_zoom_of(human* h, int mode) { player_set_zoom_mode(h ? player_from_handle(h->handle) : nullptr, mode, 0); }
 
 vector3 move_vector_of(const human* h) {
   const player* p = h ? player_from_handle(h->handle) : nullptr;

@@ -7,10 +7,13 @@
 
 #include "app/profile.h"
 #include "app/save.h"
+#include "base/cfile.h"
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "camera/controls/control_config.h"
 #include "camera/controls/control_presets.h"
+#include "characters/player.h"
+#include "characters/player_inventory.h"
 #include "characters/player_progress.h"
 #include "platform/online.h"
 #include "tools/tool_args.h"
@@ -23,8 +26,8 @@ const char TOOL_SAVE_HELP[] =
     "       zvktool save profile FILE\n"
     "Prints a saved game's slot record, its lengths, whether its digest matches (exit code 1\n"
     "when it does not), and the saved world's sections (marker, size) and zone states (name, used\n"
-    "bytes, capacity), and the player's progress block decoded. Layout: docs/formats.md (\"Saved\n"
-    "games\", \"Saved-world body\").\n"
+    "bytes, capacity), with the player's inventory section and progress block decoded. Layout:\n"
+    "docs/formats.md (\"Saved games\", \"Saved-world body\").\n"
     "profile: reads a player profile (\"profile_settings.dat\" of the user folder) and prints its\n"
     "control scheme and the custom bindings by action name (exit code 1 when the profile or its\n"
     "controls block is refused). Layout: docs/formats.md (\"Profile settings\").\n";
@@ -54,6 +57,27 @@ void print_progress(const uint8_t* body, const saved_world_listing& world) {
     if (r.level == 0 && r.available == 0) continue;
     printf("upgrade %d: level %u available 0x%04x announced 0x%04x viewed 0x%04x\n", i, r.level, r.available,
            r.announced, r.viewed);
+  }
+}
+
+// The player's inventory section decoded: its records, or why they were refused.
+void print_inventory(const uint8_t* data, const saved_world_listing& world) {
+  const uint32_t size = world.sizes[PLAYER_SAVE_SECTION_INVENTORY];
+  if (size == 0) return;
+  std::vector<uint8_t> body(data + world.markers[PLAYER_SAVE_SECTION_INVENTORY] + 8,
+                            data + world.markers[PLAYER_SAVE_SECTION_INVENTORY] + 8 + size);
+  static player_saved_inventory inventory;
+  cfile* f = cf_open_memory(body.data(), body.size(), "rb");
+  const bool read = f && player_inventory_read(f, &inventory, false);
+  if (f) cf_close(f);
+  if (!read) {
+    printf("inventory: refused (%s)\n", thread_scratch_text());
+    return;
+  }
+  printf("inventory: %d records\n", inventory.count);
+  for (int i = 0; i < inventory.count; ++i) {
+    const player_saved_record& r = inventory.records[i];
+    printf("  slot %d %s ammunition %d rounds %d\n", r.slot, r.name, r.ammunition, r.rounds);
   }
 }
 
@@ -90,6 +114,7 @@ int save_info(const char* file) {
   if (world.zone_name[0]) printf("zone: %s\nzones: %u\n", world.zone_name, world.zone_count);
   for (int n = 1; n <= world.sections_read; ++n)
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
+  if (world.sections_read >= PLAYER_SAVE_SECTION_INVENTORY) print_inventory(e.data, world);
   for (int i = 0; i < world.zones_read; ++i)
     printf("zone state %s: used %u capacity %u\n", world.zones[i].name, world.zones[i].used, world.zones[i].capacity);
   if (listed) print_progress(e.data, world);

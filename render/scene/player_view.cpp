@@ -2,8 +2,7 @@
 
 namespace {
 
-// MINIMAL: the player's zoom modes are not built; never through a scope until the characters
-// install the answer.
+// Never through a scope until the game installs the characters' answer.
 bool never_scoped() { return false; }
 
 player_scope_fn g_zoomed_scope = never_scoped;

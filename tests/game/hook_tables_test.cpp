@@ -48,7 +48,11 @@
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
+#include "characters/player_aim.h"
 #include "characters/player_finds.h"
+#include "characters/player_hold.h"
+#include "characters/player_inventory.h"
+#include "characters/player_life.h"
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
@@ -188,6 +192,11 @@ const char* const TABLES[] = {
     "physics_kit_view",
     "physics_world_hooks",
     "player_dispatch_hooks",
+    "player_aim_hooks",
+    "player_hold_hooks",
+    "player_inventory_hooks",
+    "player_life_hooks",
+    "player_input_hooks",
     "player_hooks",
     "progress_hooks",
     "player_cover_hooks",
@@ -269,7 +278,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
     {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
-    {SLOT(camera_subject_hooks, aim_assist), "the characters subsystem"},
     {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
     {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
     {SLOT(camera_subject_hooks, vehicle_state), "the vehicles subsystem"},
@@ -488,6 +496,26 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(squad_hooks, awareness_reset), "the AI subsystem"},
     {SLOT(squad_hooks, replan), "the AI subsystem"},
     {SLOT(squad_hooks, rides_with_player), "the AI subsystem"},
+    {SLOT(player_aim_hooks, lock_on_enabled), "the player's upgrades"},
+    {SLOT(player_aim_hooks, assist_option), "the options menu"},
+    {SLOT(player_aim_hooks, vehicle_state), "the vehicles subsystem"},
+    {SLOT(player_aim_hooks, turret_operator), "the turret rig"},
+    {SLOT(player_aim_hooks, alt_fire), "the weapons subsystem"},
+    {SLOT(player_hold_hooks, alternate_grab), "the control dispatch"},
+    {SLOT(player_inventory_hooks, refill), "the weapons subsystem"},
+    {SLOT(player_inventory_hooks, item_claims), "the items' own take operations"},
+    {SLOT(player_inventory_hooks, item_own_pick_up), "the items' own take operations"},
+    {SLOT(player_inventory_hooks, inventory_aside), "the activities subsystem"},
+    {SLOT(player_inventory_hooks, weapon_changed), "the HUD"},
+    {SLOT(player_inventory_hooks, item_by_name), "the real code (the program's item table)"},
+    {SLOT(player_life_hooks, sound_play), "the audio subsystem"},
+    {SLOT(player_life_hooks, sound_stop), "the audio subsystem"},
+    {SLOT(player_life_hooks, jetpack_effect_start), "the effects subsystem"},
+    {SLOT(player_life_hooks, effect_stop), "the effects subsystem"},
+    {SLOT(player_life_hooks, effect_set_fuel), "the effects subsystem"},
+    {SLOT(player_life_hooks, super_jetpack_cheat), "the cheats"},
+    {SLOT(player_life_hooks, weapons_fade), "the HUD"},
+    {SLOT(player_life_hooks, activity_excuses_death), "the activities subsystem"},
     {SLOT(human_movement_hooks, online_speed_limit), "the multiplayer lobby"},
     {SLOT(player_cover_hooks, cover_disabled), "the options menu"},
     {SLOT(player_interaction_hooks, activity_candidate), "the activities subsystem"},

@@ -1,0 +1,321 @@
+#include "characters/player_life.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/game_state.h"
+#include "app/gameflow.h"
+#include "app/metrics.h"
+#include "app/telemetry.h"
+#include "base/clock.h"
+#include "base/frame_timer.h"
+#include "base/hook_table.h"
+#include "base/timestamp.h"
+#include "characters/character_table.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
+#include "characters/human_equipment.h"
+#include "characters/human_movement.h"
+#include "characters/human_pending_steps.h"
+#include "characters/human_services.h"
+#include "characters/human_weapons.h"
+#include "characters/inventory.h"
+#include "characters/player_inventory.h"
+#include "characters/player_update.h"
+#include "physics/character_proxy.h"
+#include "world/object.h"
+#include "world/world.h"
+
+namespace {
+
+int32_t no_sound(const char*, const player*, bool) { return -1; }
+void no_stop(int32_t, int32_t) {}
+object_handle no_effect(player*) { return OBJECT_HANDLE_NONE; }
+void no_effect_stop(object_handle) {}
+void no_fuel(object_handle, float) {}
+void no_shake(const char*, float) {}
+bool no_cheat() { return false; }
+void no_zoom(int, int) {}
+void no_scope(bool) {}
+void no_fade(player*, float) {}
+void no_camera() {}
+bool not_excused() { return false; }
+
+constexpr player_life_hooks HOOK_DEFAULTS{no_sound,  no_stop,   no_effect,  no_effect_stop, no_fuel,
+                                          no_shake,  no_cheat,  no_zoom,    no_scope,       no_fade,
+                                          no_camera, no_camera, not_excused};
+player_life_hooks g_hooks = HOOK_DEFAULTS;
+const hook_table_registration<player_life_hooks> REGISTERED("player_life_hooks", g_hooks, HOOK_DEFAULTS);
+
+bool g_scope_view = false;
+int32_t g_scope_views = 0;
+
+player* local() { return player_from_handle(local_player_handle()); }
+bool is_local(const player* p) { return p && (p->is_local_player || p->handle == local_player_handle()); }
+
+bool on_ground(const player* p) { return p->controller && (p->controller->flags & CHARACTER_SUPPORTED) != 0; }
+
+int32_t play(const char* name, const player* p) { return g_hooks.sound_play(name, p, is_local(p)); }
+
+void replace_sound(player* p, int32_t sound) {
+  if (p->jetpack_sound >= 0) g_hooks.sound_stop(p->jetpack_sound, 0);
+  p->jetpack_sound = sound;
+}
+
+// Metrics event 31 for the start of a boost.
+void open_jetpack_record(player* p) {
+  if (!is_local(p) || p->metrics_log_handle != 0) return;
+  const metrics_run_state& run = metrics_run_state_current;
+  uint32_t xyz[3];
+  std::memcpy(xyz, &p->position, sizeof xyz);
+  const uint32_t elapsed = static_cast<uint32_t>(timer_get_time(1000) - run.run_start_ms);
+  const uint32_t values4[6] = {run.run_id, elapsed, xyz[0], xyz[1], xyz[2], telemetry_player_context()};
+  const uint8_t values1[3] = {0, 0, telemetry_liberation_percent()};
+  const int handle = player_metrics_event_31(values4, values1);
+  if (handle > 0) p->metrics_log_handle = handle;
+}
+
+void end_thrust(player* p) {
+  p->jetpack_flags &= ~JETPACK_THRUSTING;
+  if (p->jetpack_effect != OBJECT_HANDLE_NONE) g_hooks.effect_stop(p->jetpack_effect);
+  p->jetpack_effect = OBJECT_HANDLE_NONE;
+  if (p->jetpack_sound >= 0) g_hooks.sound_stop(p->jetpack_sound, JETPACK_FADE_MS);
+  p->jetpack_sound = play(is_local(p) ? "Release_PC" : "Release_NPC", p);
+}
+
+void start_thrust(player* p) {
+  p->jetpack_flags |= JETPACK_THRUSTING;
+  p->player_flags &= ~PLAYER_F_SPRINTING;
+  if (p->zoom_mode == PLAYER_ZOOM_SPRINT && !human_movement_hooks_get().turret_keeps_zoom(p)) player_leave_zoom(p);
+  const bool mine = is_local(p);
+  if (p->jetpack_fuel >= JETPACK_LOW_FUEL) {
+    replace_sound(p, play(mine ? "Start_PC" : "Start_NPC", p));
+    p->jetpack_sound = play(mine ? "Loop_PC" : "Loop_NPC", p);
+  } else {
+    replace_sound(p, play(mine ? "Boost_Fail_PC" : "Boost_Fail_NPC", p));
+  }
+  p->jetpack_effect = g_hooks.jetpack_effect_start(p);
+  open_jetpack_record(p);
+}
+
+// Each thrust frame: the fuel burns and the climb tends to 5 m/s.
+void thrust_step(player* p, float step) {
+  p->jetpack_fuel = std::max(0.0f, p->jetpack_fuel - step * JETPACK_BURN);
+  const float vy = p->velocity.y;
+  const float k = vy > 0.0f ? 1.0f - std::min(vy, JETPACK_CLIMB_MAX) / JETPACK_CLIMB_MAX : 1.0f;
+  p->velocity.y += k * JETPACK_LIFT * step;
+  if (p->ballistic_velocity.y < p->velocity.y) p->ballistic_velocity.y = p->velocity.y;
+  if (is_local(p)) g_hooks.camera_shake("jump_pack", 1.0f);
+}
+
+bool zoom_allowed(player* p, int mode) {
+  if (mode == PLAYER_ZOOM_NONE) return true;
+  object* weapon = human_get_weapon(p);
+  if (!weapon || !human_get_weapon_info(p)) return false;
+  if (timestamp_valid(p->busy_timer) && !timestamp_elapsed(p->busy_timer)) return false;
+  // MINIMAL: the player's cover moves, the inventory overlay and the backpacks are not read.
+  if (p->current_strike || human_action_is_playing(p, PLAYER_ZOOM_BLOCKING_ACTION)) return false;
+  if (mode == PLAYER_ZOOM_SCOPE) {
+    const weapon_rounds rounds = equipment_services_get().weapon_get_rounds(weapon);
+    if (rounds.loaded + rounds.reserve <= 0) return false;
+  }
+  return true;
+}
+
+// Step 4 of a change for the local player: weapons, the scope view and the camera.
+void local_zoom_change(player* p, int previous, int mode, int argument) {
+  if (previous == PLAYER_ZOOM_SCOPE && mode != PLAYER_ZOOM_SCOPE) {
+    g_hooks.weapons_fade(p, 1.0f);
+    g_hooks.scope_view(false);
+    if (g_scope_view && g_scope_views > 0) --g_scope_views;
+    g_scope_view = false;
+  } else if (mode == PLAYER_ZOOM_SCOPE && previous != PLAYER_ZOOM_SCOPE) {
+    g_hooks.weapons_fade(p, 0.0f);
+    // MINIMAL: the rail driver's view and the humans' render refresh of penetrating weapons are not
+    // built; every scope sets the scope view.
+    g_hooks.scope_view(true);
+    if (!g_scope_view) ++g_scope_views;
+    g_scope_view = true;
+  }
+  g_hooks.camera_zoom(mode, argument);
+}
+
+bool change_zoom(player* p, int mode, int argument) {
+  if (human_movement_hooks_get().turret_keeps_zoom(p) && mode != PLAYER_ZOOM_FINE) return false;
+  const int previous = p->zoom_mode;
+  p->previous_zoom_mode = previous;
+  p->zoom_mode = mode;
+  if (is_local(p)) local_zoom_change(p, previous, mode, argument);
+  return true;
+}
+
+}  // namespace
+
+player_life_hooks& player_life_hooks_get() { return g_hooks; }
+void player_life_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
+
+// ---- the jetpack ----
+
+bool player_has_jetpack(const player* p) {
+  // MINIMAL: the multiplayer backpacks are not built; the jetpack upgrade (upgrade 0) or the cheat.
+  return p && (p->meta.upgrades[0].level > 0 || g_hooks.super_jetpack_cheat());
+}
+
+void player_update_jetpack(player* p, int thrust) {
+  if (!p) return;
+  if (on_ground(p) || p->movement_state == HUMAN_ACTION_LADDER || p->hit_points <= 0.0f)
+    p->jetpack_flags &= ~JETPACK_ARMED;
+  if (game_is_multiplayer() && !is_local(p)) p->jetpack_fuel = 1.0f;
+  const float step = frame_time_step();
+  const float fuel_before = p->jetpack_fuel;
+  const bool thrusting =
+      p->jetpack_fuel > 0.0f && player_has_jetpack(p) && thrust && (p->jetpack_flags & JETPACK_ARMED);
+  if (!thrusting) {
+    if (!thrust) p->jetpack_fuel = 1.0f;
+    if (p->jetpack_flags & JETPACK_THRUSTING) end_thrust(p);
+    // The record of the last boost ends in the first frame without thrust.
+    p->metrics_log_handle = 0;
+    return;
+  }
+  if (!(p->jetpack_flags & JETPACK_THRUSTING)) start_thrust(p);
+  thrust_step(p, step);
+  if (p->jetpack_fuel != fuel_before && p->jetpack_effect != OBJECT_HANDLE_NONE)
+    g_hooks.effect_set_fuel(p->jetpack_effect, p->jetpack_fuel);
+}
+
+// ---- radiation ----
+
+void player_start_radiation(float level) {
+  player* p = local();
+  if (!p) return;
+  p->radiation_level = level;
+  timestamp_set(p->radiation_timer, PLAYER_RADIATION_MS);
+  p->player_flags |= PLAYER_F_RADIATED;
+  if (level <= 0.0f) return;
+  play("Radiation_start", p);
+  if (p->radiation_sound < 0) p->radiation_sound = play("Radiation_loop", p);
+}
+
+void player_stop_radiation() {
+  player* p = local();
+  if (!p) return;
+  p->player_flags &= ~PLAYER_F_RADIATED;
+  p->radiation_level = 0.0f;
+  p->radiation_timer = timestamp{};
+  if (p->radiation_sound >= 0) g_hooks.sound_stop(p->radiation_sound, 0);
+  p->radiation_sound = -1;
+  play("Radiation_kill", p);
+}
+
+// ---- zoom ----
+
+void player_set_zoom_mode(player* p, int mode, int camera_argument) {
+  if (!p || mode == p->zoom_mode || !zoom_allowed(p, mode)) return;
+  change_zoom(p, mode, camera_argument);
+}
+
+bool player_is_zoomed(const player* p) {
+  return p && (p->zoom_mode == PLAYER_ZOOM_FINE || p->zoom_mode == PLAYER_ZOOM_SCOPE);
+}
+bool player_is_zoomed_scope(const player* p) { return p && p->zoom_mode == PLAYER_ZOOM_SCOPE; }
+
+void player_leave_zoom(player* p) {
+  if (!p) return;
+  if (p->zoom_mode != PLAYER_ZOOM_NONE) change_zoom(p, PLAYER_ZOOM_NONE, 0);
+  if (is_local(p)) g_hooks.camera_zoom(PLAYER_ZOOM_NONE, 0);
+}
+
+bool player_scope_view_active() { return g_scope_view; }
+int32_t player_scope_view_count() { return g_scope_views; }
+
+// ---- death and respawn ----
+
+void player_start_death(player* p) {
+  if (!p || timestamp_valid(p->death_timer) || game_state_top() == PLAYER_DEATH_HELD_STATE) return;
+  timestamp_set(p->death_timer, PLAYER_DEATH_MS);
+  if (is_local(p)) player_on_death_local(p);
+}
+
+void player_on_death_local(player* p) {
+  if (!p) return;
+  g_hooks.camera_death();
+  if (!game_is_multiplayer()) {
+    // MINIMAL: the missions and the morale of the districts are not built; no morale changes.
+    play("Player_dies", p);
+    p->meta.play_time_at_death = p->meta.play_time_ms;
+  }
+  g_hooks.camera_shake("player_died", 1.0f);
+  // MINIMAL: the upgrades' special material effects, the human's active bit and the mission's
+  // player-died flag are not built.
+}
+
+void player_respawn_reset(player* p, const vector3& position, const matrix33& orientation) {
+  if (!p) return;
+  const bool here = vector3_is_zero(position);
+  const vector3 to = here ? p->position : position;
+  const matrix33 facing = here ? p->orientation : orientation;
+  player_update_jetpack(p, 0);
+  player_leave_zoom(p);
+  // MINIMAL: the vehicles are not built; a player in a vehicle is only taken out of its seat record.
+  p->vehicle_handle = OBJECT_HANDLE_NONE;
+  if (game_is_multiplayer()) {
+    p->set_transform(to, facing, true);
+  } else {
+    human_teleport(p, to, facing, PLAYER_RESPAWN_SEARCH, false);
+  }
+  p->hit_points = static_cast<float>(p->max_hit_points);
+  p->jetpack_fuel = 1.0f;
+  p->jetpack_flags = 0;
+  p->death_timer = timestamp{};
+  if (p->crouch_state != 0) human_try_uncrouch(p);
+  p->velocity = p->ballistic_velocity = vector3{};
+  p->movement_state = HUMAN_ACTION_ON_FOOT;
+  p->action_sub_state = HUMAN_SUB_STILL;
+  p->desired_speed = -1.0f;
+  if (is_local(p)) g_hooks.camera_reset();
+  player_reset_inventory(p);
+}
+
+void player_spawn_at(int spawn_index) {
+  player* p = spawn_index == 0 ? local() : nullptr;
+  if (p) player_respawn_reset(p, vector3{}, p->orientation);
+}
+
+void player_reset_inventory(player* p) {
+  if (!p) return;
+  human_put_away_weapon(p);
+  inventory_clear(p, false, false);
+  p->next_inventory_entry = p->previous_inventory_entry = p->previous_inventory_entry_2 = nullptr;
+  human_give_character_inventory(p);
+  const character_info* info = p->info;
+  inventory_entry* primary = info && info->equip_item ? inventory_find_by_info(p, info->equip_item) : nullptr;
+  if (primary) {
+    player_select_weapon(p, primary);
+    p->next_inventory_entry = primary;
+  }
+  inventory_entry* secondary =
+      info && info->last_equip_item ? inventory_find_by_info(p, info->last_equip_item) : nullptr;
+  if (secondary) p->previous_inventory_entry = secondary;
+}
+
+// ---- queries ----
+
+float player_nearest_distance_squared(const vector3& point) {
+  // MINIMAL: the match's participants are not built; the local player is the only one.
+  const player* p = local();
+  return p ? vector3_distance_squared(point, p->position) : 1e30f;
+}
+
+float player_nearest_distance_xz(const vector3& point) {
+  const player* p = local();
+  return p ? vector3_distance_xz(point, p->position) : 1e15f;
+}
+
+void player_mark_ui_flag() {
+  if (player* p = local()) p->human_flags[0] |= PLAYER_UI_FLAG;
+}
+
+bool player_ui_flag() {
+  const player* p = local();
+  return p && (p->human_flags[0] & PLAYER_UI_FLAG) != 0;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// What the player has beyond the human's common logic: the jetpack (a short vertical boost after a
+// jump, with fuel, sounds and an effect on the carried jetpack), the zoom modes of the weapon view
+// (lowered for sprinting, fine aim, scope), the local player's death sequence, the reset that
+// places a player with full health and its default weapons, the radiation sound and a few player
+// queries.
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class human;
+class object;
+class player;
+
+// `jetpack_flags` bits.
+constexpr uint32_t JETPACK_ARMED = 0x1;
+constexpr uint32_t JETPACK_THRUSTING = 0x2;
+
+constexpr float JETPACK_BURN = 0.35f;
+constexpr float JETPACK_LIFT = 18.0f;
+constexpr float JETPACK_CLIMB_MAX = 5.0f;
+constexpr float JETPACK_LOW_FUEL = 0.3f;
+constexpr int32_t JETPACK_FADE_MS = 200;
+constexpr int PLAYER_ZOOM_NONE = 0;
+constexpr int PLAYER_ZOOM_SPRINT = 1;
+constexpr int PLAYER_ZOOM_FINE = 2;
+constexpr int PLAYER_ZOOM_SCOPE = 3;
+constexpr int32_t PLAYER_DEATH_MS = 4000;
+constexpr int PLAYER_DEATH_HELD_STATE = 2;
+constexpr int PLAYER_ZOOM_BLOCKING_ACTION = 995;
+constexpr float PLAYER_RESPAWN_SEARCH = 6.0f;
+constexpr uint32_t PLAYER_UI_FLAG = 0x40000000;  // in human_flags[0]
+
+// What the player's life asks of the audio, effects, camera, cheats and activities. The game
+// installs them; the defaults play nothing, make nothing and leave the camera alone.
+struct player_life_hooks {
+  // A sound of the game audio table by name (local: the player's own, else at its position);
+  // the sound's handle, -1 none.
+  int32_t (*sound_play)(const char* name, const player* p, bool local);
+  void (*sound_stop)(int32_t sound, int32_t fade_ms);
+  // The "jetpack" effect on the carried jetpack's "Attach_To_Rack" tag; its stop and its fuel.
+  object_handle (*jetpack_effect_start)(player* p);
+  void (*effect_stop)(object_handle effect);
+  void (*effect_set_fuel)(object_handle effect, float fuel);
+  void (*camera_shake)(const char* name, float intensity);
+  // The "MENU_SUPER_JETPACK" cheat.
+  bool (*super_jetpack_cheat)();
+  // The camera's view of a zoom mode, the scope view flag and the weapons' fade.
+  void (*camera_zoom)(int mode, int argument);
+  void (*scope_view)(bool on);
+  void (*weapons_fade)(player* p, float fade);
+  // The death's camera: the "normal" view at once and camera mode 6 removed.
+  void (*camera_death)();
+  // The camera back on the local player.
+  void (*camera_reset)();
+  // The running activity excuses deaths (no morale change).
+  bool (*activity_excuses_death)();
+};
+player_life_hooks& player_life_hooks_get();
+void player_life_hooks_reset();
+
+// ---- the jetpack ----
+// Once a frame for the local player with the jump button as thrust; without thrust to end a boost.
+void player_update_jetpack(player* p, int thrust);
+bool player_has_jetpack(const player* p);
+
+// ---- radiation ----
+void player_start_radiation(float level);
+void player_stop_radiation();
+
+// ---- zoom ----
+void player_set_zoom_mode(player* p, int mode, int camera_argument);
+bool player_is_zoomed(const player* p);
+bool player_is_zoomed_scope(const player* p);
+void player_leave_zoom(player* p);
+// The scope-view flag and its single-player count.
+bool player_scope_view_active();
+int32_t player_scope_view_count();
+
+// ---- death and respawn ----
+void player_start_death(player* p);
+void player_on_death_local(player* p);
+// A zero position keeps the player where it is.
+void player_respawn_reset(player* p, const vector3& position, const matrix33& orientation);
+// MINIMAL: the match's participants are not built; index 0 names the local player.
+void player_spawn_at(int spawn_index);
+void player_reset_inventory(player* p);
+
+// ---- queries ----
+float player_nearest_distance_squared(const vector3& point);
+float player_nearest_distance_xz(const vector3& point);
+void player_mark_ui_flag();
+bool player_ui_flag();

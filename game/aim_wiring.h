@@ -1,0 +1,6 @@
+#pragma once
+// Installs the player's aim, hold action, inventory rules and life (jetpack, zoom, death and
+// respawn): their hook tables over the camera, the weapons and the physics layer, and their
+// per-frame passes.
+
+bool aim_wiring_install();

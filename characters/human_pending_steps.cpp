@@ -39,3 +39,4 @@ void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
 object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
+void ai_on_projectile_attached(object*, human*) {}

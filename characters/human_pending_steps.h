@@ -52,3 +52,5 @@ void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 object* human_get_operated_turret(const human* h);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
+// MINIMAL: the AI's goals: a non-player character does not react to a projectile stuck to it.
+void ai_on_projectile_attached(object* projectile, human* h);

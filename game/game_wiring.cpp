@@ -6,6 +6,7 @@
 #include "game/app_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
+#include "game/charges_wiring.h"
 #include "game/controls_wiring.h"
 #include "game/damage_wiring.h"
 #include "game/destruction_wiring.h"
@@ -40,7 +41,7 @@ bool game_wiring_install() {
       movement_wiring_install,     hit_wiring_install,          equipment_wiring_install,    locomotion_wiring_install,
       damage_wiring_install,       controls_wiring_install,     hits_wiring_install,         spots_wiring_install,
       player_wiring_install,       player_input_wiring_install, throw_wiring_install,        look_wiring_install,
-      human_render_wiring_install,
+      human_render_wiring_install, charges_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -102,7 +102,8 @@ void after_detonation_command(human* h, bool scheduled) {
 float mine_delay(object* vehicle) {
   const weapon_tweak_values& t = g_weapon_tweaks;
   if (!vehicle || vehicle->body == BODY_NONE) return static_cast<float>(t.proxy_mine_detonation_delay_ms);
-  const float speed = std::fabs(vector3_dot(physkit_body_get_linear_velocity(vehicle->body), vehicle->orientation.forward));
+  const float speed =
+      std::fabs(vector3_dot(physkit_body_get_linear_velocity(vehicle->body), vehicle->orientation.forward));
   const float top = t.proxy_mine_vehicle_detonation_vel;
   const float f = top > 0.0f ? std::clamp(speed / top, 0.0f, 1.0f) : 1.0f;
   return static_cast<float>(t.proxy_mine_detonation_delay_ms) +
@@ -380,11 +381,13 @@ void singularity_bomb_update(projectile* p) {
     p->pflags |= PROJECTILE_F_PROPELLED;
     projectile_unstick(p);
     p->start_position = p->position;
-    if (w->attached_effects[3] >= 0) p->effect_extra = s.effect_create(OBJECT_HANDLE_NONE, w->attached_effects[3], -1, false);
+    if (w->attached_effects[3] >= 0)
+      p->effect_extra = s.effect_create(OBJECT_HANDLE_NONE, w->attached_effects[3], -1, false);
     if (w->secondary_camera_shake) {
       object* local = object_from_handle(s.local_player());
       const vector3 at = p->start_position + vector3{0.0f, 1.0f, 0.0f};
-      const float strength = local ? std::clamp(1.0f - vector3_distance(local->position, at) / SHAKE_RANGE, 0.0f, 1.0f) : 0.0f;
+      const float strength =
+          local ? std::clamp(1.0f - vector3_distance(local->position, at) / SHAKE_RANGE, 0.0f, 1.0f) : 0.0f;
       camera_shake_start(w->secondary_camera_shake, strength);
     }
     return;

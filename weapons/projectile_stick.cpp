@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "app/match_state.h"
+#include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_pending_steps.h"
@@ -12,7 +13,6 @@
 #include "characters/npc.h"
 #include "characters/stimuli.h"
 #include "characters/teams.h"
-#include "characters/character_services.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "physics/casts.h"
@@ -28,6 +28,7 @@
 #include "world/constraint_object.h"
 #include "world/object_attach.h"
 #include "world/object_names.h"
+#include "world/object_type_registry.h"
 #include "world/property_helpers.h"
 #include "world/world.h"
 
@@ -108,8 +109,7 @@ void break_touched_glass(projectile* p, object* o, const contact_record& c, cons
   for (int i = 0; i < c.point_count && i < CONTACT_RECORD_POINTS; ++i) {
     const uint32_t key = c.points[i].second_key;
     if (key == CONTACT_KEY_NONE || !piece_shatters(building, static_cast<int>(key))) continue;
-    destruction_queue_add_shatter(o->handle, p->owner, static_cast<int>(key), 0, c.points[i].position, travel,
-                                  false);
+    destruction_queue_add_shatter(o->handle, p->owner, static_cast<int>(key), 0, c.points[i].position, travel, false);
   }
 }
 
@@ -140,7 +140,9 @@ bool make_constraint(projectile* p, object* o, const vector3& position, int part
   matrix43 frame;
   matrix43_set(frame, position, matrix33());
   if (!constraint_props_build(t, &block, o->handle, p->handle, part_index, -1, -1, frame)) return false;
-  object* c = constraint_create(&block);
+  world& w = world_main();
+  object* c =
+      object_create(&w, object_type_id("constraint"), &block, zone_from_handle(p->handle, &w), OBJECT_HANDLE_NONE);
   if (!c) return false;
   p->constraint = c->handle;
   return true;
@@ -284,13 +286,13 @@ void projectile_restart_stuck_effects(projectile* p) {
   const int32_t* effects = p->winfo->attached_effects;
   object* owner = object_from_handle(p->owner);
   const object_handle local = s.local_player();
-  if (multiplayer() && local != OBJECT_HANDLE_NONE && owner && owner->type == OBJECT_TYPE_HUMAN &&
-      effects[2] >= 0 && objects_are_friendly(owner, object_from_handle(local))) {
+  if (multiplayer() && local != OBJECT_HANDLE_NONE && owner && owner->type == OBJECT_TYPE_HUMAN && effects[2] >= 0 &&
+      objects_are_friendly(owner, object_from_handle(local))) {
     p->effect_start = s.effect_create(p->handle, effects[2], p->blinking_light_tag, true);
     return;
   }
-  p->effect_light = effects[1] >= 0 ? s.effect_create(p->handle, effects[1], p->blinking_light_tag, true)
-                                    : OBJECT_HANDLE_NONE;
+  p->effect_light =
+      effects[1] >= 0 ? s.effect_create(p->handle, effects[1], p->blinking_light_tag, true) : OBJECT_HANDLE_NONE;
 }
 
 void projectile_unstick(projectile* p) {

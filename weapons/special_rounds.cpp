@@ -128,7 +128,8 @@ bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int
       p->pflags |= PROJECTILE_F_NO_BODY;
     } else {
       const int part = human_body_part_at_point(h, p->position, HIT_SHAPE_MARGIN);
-      human_play_hit_reaction(h, dir, static_cast<int>(std::fmin(v.impulse_factor * HIT_REACTION_MAX, HIT_REACTION_MAX)),
+      human_play_hit_reaction(h, dir,
+                              static_cast<int>(std::fmin(v.impulse_factor * HIT_REACTION_MAX, HIT_REACTION_MAX)),
                               part < 0 ? 0 : part);
       physkit_body_set_linear_velocity(p->body, physkit_body_get_linear_velocity(p->body) * BLADE_SLOWDOWN);
     }
@@ -247,8 +248,7 @@ void blade_discard(projectile* p) {
 }
 
 void blade_deflect(object* shield, const contact_record& c, projectile* p) {
-  if (!shield || !p || c.point_count <= 0 || p->body == BODY_NONE ||
-      !(is_class(p, WEAPON_CLASS_GRINDER) || harpoon(p)))
+  if (!shield || !p || c.point_count <= 0 || p->body == BODY_NONE || !(is_class(p, WEAPON_CLASS_GRINDER) || harpoon(p)))
     return;
   vector3 v = physkit_body_get_linear_velocity(p->body);
   item* it = item_from_object(shield);
@@ -308,8 +308,8 @@ void repair_charge_impact(projectile* p, const contact_record* c) {
   p->repair_position = c->points[0].position;
   p->repair_skip = 1;
   p->repair_pulses = 1;
-  destruction_queue_repair_sphere(p->repair_position, REPAIR_RADIUS,
-                                  static_cast<int>(p->winfo->refire_delay * 1000.0f), p->owner);
+  destruction_queue_repair_sphere(p->repair_position, REPAIR_RADIUS, static_cast<int>(p->winfo->refire_delay * 1000.0f),
+                                  p->owner);
 }
 
 void repair_charge_update(projectile* p) {
@@ -326,8 +326,8 @@ void repair_charge_update(projectile* p) {
     return;
   }
   if (!object_is_player(object_from_handle(p->owner))) return;
-  destruction_queue_repair_sphere(p->repair_position, REPAIR_RADIUS,
-                                  static_cast<int>(p->winfo->refire_delay * 1000.0f), p->owner);
+  destruction_queue_repair_sphere(p->repair_position, REPAIR_RADIUS, static_cast<int>(p->winfo->refire_delay * 1000.0f),
+                                  p->owner);
   if (p->repair_pulses > 0) --p->repair_pulses;
   if (p->repair_pulses == 0) destroy(p);
   p->repair_skip = 0;

@@ -26,8 +26,8 @@ constexpr float REPAIR_RADIUS = 3.0f;
 // Per-class values of blade_impact.
 struct blade_class_values {
   float impulse_factor;
-  float stick_limit;         // the largest |normal . up| that still sticks
-  float stick_speed;         // m/s
+  float stick_limit;  // the largest |normal . up| that still sticks
+  float stick_speed;  // m/s
 };
 const blade_class_values& blade_values(const projectile* p);
 

@@ -99,7 +99,9 @@ void after_detonation_command(human* h, bool scheduled) {
   }
 }
 
-float mine_delay(object* vehicle) {
+}  // namespace
+
+float proximity_mine_delay(object* vehicle) {
   const weapon_tweak_values& t = g_weapon_tweaks;
   if (!vehicle || vehicle->body == BODY_NONE) return static_cast<float>(t.proxy_mine_detonation_delay_ms);
   const float speed =
@@ -109,6 +111,8 @@ float mine_delay(object* vehicle) {
   return static_cast<float>(t.proxy_mine_detonation_delay_ms) +
          f * static_cast<float>(t.proxy_mine_vehicle_detonation_delay_ms - t.proxy_mine_detonation_delay_ms);
 }
+
+namespace {
 
 bool mine_triggered_by(projectile* p, object* owner, human* h) {
   if (multiplayer() && objects_are_friendly(h, owner)) return false;
@@ -342,7 +346,7 @@ void proximity_mine_update(projectile* p) {
     const float r2 = vehicle ? g_vehicle_radius_squared : g_mine_radius_squared;
     if (vector3_distance_squared(at, p->position) > r2 || !mine_triggered_by(p, owner, h)) continue;
     p->flight_sound = s.sound_play(p->winfo->special_sound, p->position, 1.0f);
-    timestamp_set(p->detonate_timer, static_cast<int32_t>(mine_delay(vehicle)));
+    timestamp_set(p->detonate_timer, static_cast<int32_t>(proximity_mine_delay(vehicle)));
     p->detonator = p->owner;
     return;
   }
@@ -410,23 +414,27 @@ void singularity_bomb_pull(projectile* p, float ox, float oy, float oz, float k)
   const bool party = g_services.party_mode();
   const float full = party ? g_weapon_tweaks.sb_full_falloff_wc : g_weapon_tweaks.sb_full_falloff;
   const float initial = party ? g_weapon_tweaks.sb_initial_falloff_wc : g_weapon_tweaks.sb_initial_falloff;
-  object* owner = object_from_handle(p->owner);
   for (int i = 0; i < n; ++i) {
     object* x = object_from_handle(found[i]);
-    if (!x || x == p || x->is_being_destroyed()) continue;
-    projectile* other = projectile_from_object(x);
-    if (other && is_class(other, WEAPON_CLASS_SINGULARITY_BOMB)) continue;
-    if (multiplayer() && x->type == OBJECT_TYPE_ITEM) continue;
-    if (is_human(x)) {
-      human* h = human_of(x);
-      if (!h || (h->human_flags[0] & HUMAN_F0_PROTECTED)) continue;
-      if (multiplayer() && owner && objects_are_friendly(x, owner)) continue;
-      pull_human(p, h, q, k);
-      continue;
-    }
-    // MINIMAL: vehicles are not built, so no vehicle's no-impulse flag is read.
-    pull_object(p, x, q, k, full, initial);
+    if (x) singularity_bomb_pull_one(p, x, q, k, full, initial);
   }
+}
+
+void singularity_bomb_pull_one(projectile* p, object* x, const vector3& q, float k, float full, float initial) {
+  if (x == p || x->is_being_destroyed()) return;
+  projectile* other = projectile_from_object(x);
+  if (other && is_class(other, WEAPON_CLASS_SINGULARITY_BOMB)) return;
+  if (multiplayer() && x->type == OBJECT_TYPE_ITEM) return;
+  if (is_human(x)) {
+    human* h = human_of(x);
+    object* owner = object_from_handle(p->owner);
+    if (!h || (h->human_flags[0] & HUMAN_F0_PROTECTED)) return;
+    if (multiplayer() && owner && objects_are_friendly(x, owner)) return;
+    pull_human(p, h, q, k);
+    return;
+  }
+  // MINIMAL: vehicles are not built, so no vehicle's no-impulse flag is read.
+  pull_object(p, x, q, k, full, initial);
 }
 
 charge_services& charge_services_get() { return g_services; }

@@ -54,6 +54,11 @@ void singularity_bomb_update(projectile* p);
 // Pulls what lies within 8 m of the bomb's anchor towards the anchor plus the offset, with the
 // strength k.
 void singularity_bomb_pull(projectile* p, float ox, float oy, float oz, float k);
+// One object's part of the pull towards q (the falloff values given).
+void singularity_bomb_pull_one(projectile* p, object* x, const vector3& q, float k, float full, float initial);
+// The delay of a triggered mine: the standing delay, moving towards the vehicle delay as the
+// vehicle's forward speed nears the detonation speed.
+float proximity_mine_delay(object* vehicle);
 // The mass factor of the pull: 1 up to the initial falloff, 0 from the full falloff; 0 when the
 // full falloff does not lie above the initial one.
 float singularity_mass_factor(float mass, float full, float initial);

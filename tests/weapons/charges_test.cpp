@@ -6,14 +6,21 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
 #include "game/charges_wiring.h"
 #include "physics/contact_record.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/item_table.h"
@@ -22,9 +29,11 @@
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/special_rounds.h"
+#include "weapons/weapon.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/constraint_object.h"
 #include "world/human_actor.h"
+#include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_stream.h"
@@ -44,8 +53,8 @@ std::string thrown_row(const char* name, int id, const char* weapon_class, const
 const std::string CHARGE_ROWS = thrown_row("charge", 2, "thrown_charge", "<Flag>attach on impact</Flag>") +
                                 thrown_row("mine", 3, "thrown_mine", "<Flag>attach to ground</Flag>") +
                                 thrown_row("bomb", 4, "singularity_bomb", "<Flag>attach on impact</Flag>") +
-                                thrown_row("harpoon", 5, "harpoon", "") + thrown_row("slug", 6, "mass_driver", "") +
-                                thrown_row("repair", 7, "repair", "");
+                                thrown_row("harpoon", 5, "harpoon", "") + thrown_row("blade", 8, "grinder", "") +
+                                thrown_row("slug", 6, "mass_driver", "") + thrown_row("repair", 7, "repair", "");
 
 // A walker without parts of its own: its origin carries what sticks to it.
 class walker_object : public object {
@@ -73,6 +82,15 @@ bool walker_class_register() {
   return registered;
 }
 
+object_handle g_local = OBJECT_HANDLE_NONE;
+object_handle local_player_stand_in() { return g_local; }
+int four_charges() { return 4; }
+const weapon_info* row_of_weapon(object* o) {
+  const weapon* w = weapon_from_object(o);
+  return w ? w->winfo : nullptr;
+}
+float backpack_and_a_half(object*) { return 1.5f; }
+
 class charges_test : public world_test {
  protected:
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
@@ -92,15 +110,26 @@ class charges_test : public world_test {
     projectile_steps_reset();
     explosion_discard_requests();
     saved_tweaks_ = g_weapon_tweaks;
+    saved_services_ = weapon_services_table_get();
+    saved_equipment_ = equipment_services_get();
+    g_local = OBJECT_HANDLE_NONE;
+    weapon_services_table_get().local_player = local_player_stand_in;
   }
 
   void TearDown() override {
     g_weapon_tweaks = saved_tweaks_;
+    weapon_services_table_get() = saved_services_;
+    for (kit_object_id id : bodies_) {
+      kit_world_remove_body(physics_world_get(), id);
+      kit_object_remove_reference(id);
+    }
+    bodies_.clear();
     world_test::TearDown();
     physics_entity_remove_flush();
     explosion_discard_requests();
     explosion_table_stand_in(nullptr, 0);
     charge_services_reset();
+    equipment_services_get() = saved_equipment_;
     weapon_table_main_clear();
   }
 
@@ -141,8 +170,37 @@ class charges_test : public world_test {
 
   static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
 
+  // A thrown-charge weapon in the human's hand (an inventory entry of the fixture's own).
+  weapon* hand_charge(object* o) {
+    prop_block block;
+    EXPECT_TRUE(weapon_create_props_init(&block, o->position, matrix33(), weapon_info_find("charge"))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    if (!w) return nullptr;
+    w->magazine_rounds = 1;
+    entry_.held = w->handle;
+    human_of(o)->equipped_entry = &entry_;
+    return w;
+  }
+
+  // A dynamic box body on the object, moving at the velocity.
+  void give_body(object* o, vector3 velocity) {
+    kit_body_info body;
+    body.shape = kit_shape_create_box({1, 1, 1}, 0.0f);
+    body.position = {o->position.x, o->position.y, o->position.z};
+    body.mass = 1000.0f;
+    kit_object_id id = kit_body_create(body);
+    kit_shape_remove_reference(body.shape);
+    bodies_.push_back(id);
+    o->body = id;
+    physkit_body_set_linear_velocity(id, velocity);
+  }
+
   world_zone* zone_ = nullptr;
   weapon_tweak_values saved_tweaks_;
+  weapon_services_table saved_services_;
+  equipment_services saved_equipment_;
+  inventory_entry entry_;
+  std::vector<kit_object_id> bodies_;
 };
 
 // ---- sticking ----
@@ -212,8 +270,8 @@ TEST_F(charges_test, a_charge_on_a_walker_moves_with_it) {
   EXPECT_EQ(p->parent_handle, walker->handle) << message();
   const vector3 before = p->position;
   walker->set_transform(walker->position + vector3{3, 0, 0}, walker->orientation, false);
-  object_update_attached_children(walker, true, false);
-  EXPECT_NEAR(p->position.x - before.x, 3.0f, 1e-4f);
+  object_update_attach_chain(p);
+  EXPECT_NEAR(vector3_distance(p->position, before + vector3{3, 0, 0}), 0.0f, 1e-4f);
 }
 
 TEST_F(charges_test, a_blade_that_fell_off_a_human_does_not_stick_to_another) {
@@ -296,6 +354,90 @@ TEST_F(charges_test, the_pull_mass_factor_needs_a_falloff_range_and_spares_heavy
   }
 }
 
+TEST_F(charges_test, the_charge_limit_takes_the_backpack_factor_and_the_grace_after_a_detonation) {
+  charge_services_get().player_max_charges = four_charges;
+  charge_services_get().backpack_charge_factor = backpack_and_a_half;
+  equipment_services_get().weapon_row_of = row_of_weapon;
+  object* player = create("player", {0, 0, 0}, zone_);
+  ASSERT_NE(player, nullptr) << message();
+  g_local = player->handle;
+  for (int i = 0; i < 5; ++i)
+    ASSERT_NE(stuck("charge", {10.0f + static_cast<float>(i) * 2.0f, 2, 10}, player->handle), nullptr) << message();
+  ASSERT_NE(hand_charge(player), nullptr) << message();
+  EXPECT_TRUE(human_may_throw_charge(player->handle, false)) << "5 of 6";
+  ASSERT_NE(stuck("charge", {30, 2, 10}, player->handle), nullptr) << message();
+  EXPECT_FALSE(human_may_throw_charge(player->handle, true)) << "6 of 6, no detonation yet";
+  // The detonation runs with nothing in the hand; the grace then allows one more for 250 ms.
+  human_of(player)->equipped_entry = nullptr;
+  ASSERT_TRUE(player_detonate_remote_charges(player->handle));
+  human_of(player)->equipped_entry = &entry_;
+  const struct {
+    int64_t at_ms;
+    bool grace, allowed;
+  } cases[] = {{0, false, false}, {0, true, true}, {249, true, true}, {250, true, false}};
+  int64_t now = 0;
+  for (const auto& c : cases) {
+    advance_ms(c.at_ms - now);
+    now = c.at_ms;
+    EXPECT_EQ(human_may_throw_charge(player->handle, c.grace), c.allowed) << c.at_ms << " ms, grace " << c.grace;
+  }
+}
+
+TEST_F(charges_test, a_mine_waits_the_vehicle_delay_for_a_fast_vehicle_and_the_standing_delay_for_a_still_one) {
+  g_weapon_tweaks.proxy_mine_detonation_delay_ms = 500;
+  g_weapon_tweaks.proxy_mine_vehicle_detonation_delay_ms = 100;
+  g_weapon_tweaks.proxy_mine_vehicle_detonation_vel = 10.0f;
+  object* vehicle = create("test_walker", {20, 1, 20}, zone_);
+  ASSERT_NE(vehicle, nullptr) << message();
+  const struct {
+    float speed;
+    float delay;
+  } cases[] = {{0.0f, 500.0f}, {5.0f, 300.0f}, {10.0f, 100.0f}, {-14.0f, 100.0f}};
+  give_body(vehicle, {});
+  for (const auto& c : cases) {
+    physkit_body_set_linear_velocity(vehicle->body, vehicle->orientation.forward * c.speed);
+    EXPECT_NEAR(proximity_mine_delay(vehicle), c.delay, 1e-3f) << c.speed << " m/s";
+  }
+  EXPECT_EQ(proximity_mine_delay(nullptr), 500.0f) << "on foot";
+}
+
+TEST_F(charges_test, the_pull_walks_a_character_beyond_5_m_and_knocks_down_a_nearer_one) {
+  projectile* bomb = launch("bomb", {20, 1, 20});
+  ASSERT_NE(bomb, nullptr) << message();
+  bomb->start_position = {20, 1, 20};
+  const vector3 q = bomb->start_position + vector3{0, 1, 0};
+  object* far_one = create("npc", {26, 2, 20}, zone_);
+  object* near_one = create("npc", {23, 2, 20}, zone_);
+  ASSERT_TRUE(far_one && near_one) << message();
+  singularity_bomb_pull_one(bomb, far_one, q, 1.0f, 0.0f, 0.0f);
+  singularity_bomb_pull_one(bomb, near_one, q, 1.0f, 0.0f, 0.0f);
+  const human* walked = human_of(far_one);
+  EXPECT_TRUE(walked->code_set_velocity);
+  EXPECT_EQ(walked->velocity.y, 0.0f);
+  EXPECT_NEAR(walked->velocity.x, -(8.5f - 6.0f) / 8.5f * 2.0f, 1e-4f) << "about 0.59 m/s towards the pull point";
+  EXPECT_FALSE(human_of(near_one)->code_set_velocity) << "knocked down, not walked";
+}
+
+TEST_F(charges_test, an_object_heavier_than_the_full_falloff_is_not_moved_and_missing_values_move_nothing) {
+  projectile* bomb = launch("bomb", {20, 1, 20});
+  ASSERT_NE(bomb, nullptr) << message();
+  bomb->start_position = {20, 1, 20};
+  object* crate = create("test_probe", {24, 1, 20}, zone_);
+  ASSERT_NE(crate, nullptr) << message();
+  give_body(crate, {});
+  const struct {
+    float full, initial;
+    bool moved;
+  } cases[] = {{500.0f, 100.0f, false}, {2000.0f, 100.0f, true}, {0.0f, 0.0f, false}};
+  for (const auto& c : cases) {
+    physkit_body_set_linear_velocity(crate->body, {0, 1e-3f, 0});
+    singularity_bomb_pull_one(bomb, crate, bomb->start_position, 1.0f, c.full, c.initial);
+    const vector3 v = physkit_body_get_linear_velocity(crate->body);
+    EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+    EXPECT_EQ(v.x < -1e-3f, c.moved) << c.initial << ".." << c.full << " kg against 1000 kg";
+  }
+}
+
 // ---- special rounds ----
 
 TEST_F(charges_test, a_harpoon_square_on_a_wall_sticks_above_15_m_s_and_is_discarded_below) {
@@ -313,6 +455,42 @@ TEST_F(charges_test, a_harpoon_square_on_a_wall_sticks_above_15_m_s_and_is_disca
     projectile_handle_impact(p, &contact, wall);
     EXPECT_EQ(projectile_is_stuck(p), c.sticks) << c.speed;
     EXPECT_EQ(p->is_being_destroyed(), !c.sticks) << c.speed;
+  }
+}
+
+TEST_F(charges_test, a_grinder_blade_on_a_floor_lies_loose) {
+  row("blade")->near_damage.threshold = 25.0f;
+  projectile* p = launch("blade", {10, 2, 10}, {0, -40, 0});
+  ASSERT_NE(p, nullptr) << message();
+  physkit_body_set_linear_velocity(p->body, {0, -40, 0});
+  object* floor = create("test_probe", {10, 1, 10}, zone_);
+  const contact_record contact = touch(p, floor, {10, 1.9f, 10}, {0, 1, 0}, 40.0f);
+  projectile_handle_impact(p, &contact, floor);
+  EXPECT_FALSE(projectile_is_stuck(p)) << "c_up 1.0";
+  EXPECT_FALSE(p->is_being_destroyed());
+}
+
+TEST_F(charges_test, a_harpoon_in_the_head_takes_the_headshot_multiplier_and_in_the_leg_does_not) {
+  weapon_info* harpoon = row("harpoon");
+  harpoon->near_damage.threshold = 25.0f;
+  harpoon->far_damage.threshold = 2500.0f;
+  harpoon->near_damage.npc = harpoon->far_damage.npc = 10.0f;
+  harpoon->headshot_multiplier = 4.0f;
+  const struct {
+    int bone;
+    float damage;
+  } cases[] = {{5, 40.0f}, {6, 10.0f}};
+  for (const auto& c : cases) {
+    object* o = create("npc", {10, 0, 12}, zone_);
+    ASSERT_NE(o, nullptr) << message();
+    human* h = human_of(o);
+    h->hit_points = 1000.0f;
+    projectile* p = launch("harpoon", {10, 1, 10}, {0, 0, 20});
+    ASSERT_NE(p, nullptr) << message();
+    physkit_body_set_linear_velocity(p->body, {0, 0, 20});
+    const contact_record contact = touch(p, o, {10, 1, 11.8f}, {0, 0, -1}, 20.0f);
+    blade_impact(p, &contact, o, contact.points[0].position, c.bone);
+    EXPECT_NEAR(1000.0f - h->hit_points, c.damage, 1e-3f) << "bone " << c.bone;
   }
 }
 

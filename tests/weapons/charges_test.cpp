@@ -29,6 +29,8 @@
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/special_rounds.h"
+#include "weapons/turret.h"
+#include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/constraint_object.h"
@@ -54,7 +56,8 @@ const std::string CHARGE_ROWS = thrown_row("charge", 2, "thrown_charge", "<Flag>
                                 thrown_row("mine", 3, "thrown_mine", "<Flag>attach to ground</Flag>") +
                                 thrown_row("bomb", 4, "singularity_bomb", "<Flag>attach on impact</Flag>") +
                                 thrown_row("harpoon", 5, "harpoon", "") + thrown_row("blade", 8, "grinder", "") +
-                                thrown_row("slug", 6, "mass_driver", "") + thrown_row("repair", 7, "repair", "");
+                                thrown_row("slug", 6, "mass_driver", "") + thrown_row("repair", 7, "repair", "") +
+                                weapon_record("turret_gun", 9);
 
 // A walker without parts of its own: its origin carries what sticks to it.
 class walker_object : public object {
@@ -272,6 +275,31 @@ TEST_F(charges_test, a_charge_on_a_walker_moves_with_it) {
   walker->set_transform(walker->position + vector3{3, 0, 0}, walker->orientation, false);
   object_update_attach_chain(p);
   EXPECT_NEAR(vector3_distance(p->position, before + vector3{3, 0, 0}), 0.0f, 1e-4f);
+}
+
+TEST_F(charges_test, a_charge_stuck_within_3_m_of_a_turret_keeps_the_ai_off_it) {
+  xml_node* parsed = xtbl_open_text(
+      "<root><Table><Turret><Name>post</Name><Weapon>turret_gun</Weapon><TurretBase/><TurretMiddle/></Turret>"
+      "</Table></root>");
+  ASSERT_NE(parsed, nullptr);
+  turret_table_read(parsed, "test", -1);
+  xtbl_close(parsed);
+  g_weapon_tweaks.ai_reuse_turret_after_nearby_explosive = 10;
+  const struct {
+    float distance;
+    bool avoided;
+  } cases[] = {{2.9f, true}, {3.1f, false}};
+  for (const auto& c : cases) {
+    prop_block block;
+    ASSERT_TRUE(turret_create_props_init(&block, turret_info_find("post"), {40, 2, 40}, matrix33(), -1));
+    turret* t = turret_from_object(object_create(w_, class_id("turret"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(t, nullptr) << message();
+    ASSERT_NE(stuck("charge", {40.0f + c.distance, 2, 40}), nullptr) << message();
+    // A new turret's timer has just run out; a nearby charge sets it 10 s ahead.
+    EXPECT_EQ(timestamp_time_left(t->npc_avoid_timer), c.avoided ? 10000 : 0) << c.distance << " m";
+    object_destroy(t, w_, false);
+  }
+  turret_table_reset();
 }
 
 TEST_F(charges_test, a_blade_that_fell_off_a_human_does_not_stick_to_another) {

@@ -60,6 +60,8 @@ int live_slot(const projectile* p) {
 }
 
 void give_back(object* obj) {
+  // A record that leaves without its removal (a refused creation) must not stay listed.
+  remote_charge_list_remove(static_cast<projectile*>(obj));
   const int slot = live_slot(static_cast<projectile*>(obj));
   if (slot >= 0) g_live[slot] = nullptr;
   g_pool.give_back(obj);

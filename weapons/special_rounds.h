@@ -34,8 +34,9 @@ const blade_class_values& blade_values(const projectile* p);
 void blade_impact(projectile* p, const contact_record* contact, object* other, const vector3& point, int sub_key);
 // A harpoon goes; a grinder blade lies where it is.
 void blade_discard(projectile* p);
-// A blade glancing off a shield: its velocity along the shield's axis turns and grows by 40 % of
-// the incoming part; a blade behind the shield's plane is mirrored in front of it.
+// A blade glancing off a shield: its velocity along the shield's axis turns round and keeps 40 %
+// of the incoming part (v -= 1.4 (v . a) a); a blade behind the shield's plane is mirrored in
+// front of it.
 void blade_deflect(object* shield, const contact_record& contact, projectile* p);
 void mass_driver_impact(projectile* p, object* other, const contact_record* contact);
 void nano_rifle_impact(projectile* p, const contact_record* contact, object* other);

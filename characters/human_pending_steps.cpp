@@ -38,3 +38,4 @@ bool human_try_melee_attack(object*, uint32_t) { return false; }
 void player_drop_held_object(player* p) {
   if (p) p->held_object = OBJECT_HANDLE_NONE;
 }
+void ai_on_projectile_attached(object*, human*) {}

@@ -51,3 +51,5 @@ bool human_start_attack(human* h, int kind);
 bool human_try_melee_attack(object* weapon, uint32_t flags);
 // MINIMAL: carried objects: dropping one only forgets it.
 void player_drop_held_object(player* p);
+// MINIMAL: the AI's goals: a non-player character does not react to a projectile stuck to it.
+void ai_on_projectile_attached(object* projectile, human* h);

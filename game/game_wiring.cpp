@@ -7,6 +7,7 @@
 #include "game/app_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
+#include "game/charges_wiring.h"
 #include "game/controls_wiring.h"
 #include "game/cover_wiring.h"
 #include "game/damage_wiring.h"
@@ -72,6 +73,7 @@ bool game_wiring_install() {
       cover_wiring_install,
       satellite_wiring_install,
       aim_wiring_install,
+      charges_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -9,6 +9,7 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_world.h"
+#include "world/constraint_object.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -268,9 +269,12 @@ class post_collide_listener : public kit_world_listener {
 
 class post_simulation_listener : public kit_world_listener {};
 
-// MINIMAL: the game's constraint objects do not keep their kit constraint yet, so a removed kit
-// constraint has no object to destroy.
-class constraint_listener : public kit_world_listener {};
+// A kit constraint removed by the kit (a body left the world, a breakable one broke) takes its
+// constraint object with it.
+class constraint_listener : public kit_world_listener {
+ public:
+  void constraint_removed(kit_world*, uint32_t constraint) override { constraint_object_kit_removed(constraint); }
+};
 
 general_collision_listener g_collision;
 post_collide_listener g_post_collide;

@@ -10,8 +10,10 @@
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "weapons/charges.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile_impact.h"
+#include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_classes.h"
@@ -58,6 +60,8 @@ int live_slot(const projectile* p) {
 }
 
 void give_back(object* obj) {
+  // A record that leaves without its removal (a refused creation) must not stay listed.
+  remote_charge_list_remove(static_cast<projectile*>(obj));
   const int slot = live_slot(static_cast<projectile*>(obj));
   if (slot >= 0) g_live[slot] = nullptr;
   g_pool.give_back(obj);
@@ -233,6 +237,8 @@ bool projectile::read_projectile_props(prop_block* block) {
   constraint = OBJECT_HANDLE_NONE;
   net_word = 0;
   spare[0] = -1;
+  repair_skip = repair_pulses = 0;
+  if (winfo->weapon_class == WEAPON_CLASS_THROWN_CHARGE) remote_charge_list_add(this);
   sync_contact(this);
   return true;
 }
@@ -257,6 +263,8 @@ bool projectile::stream_in_out(bool in) {
   if (!projectile_is_stuck(this)) {
     start_effects(this);
     set_up_body(this);
+  } else {
+    projectile_restart_stuck_effects(this);
   }
   body_gravity = vector3{0.0f, PROJECTILE_WORLD_GRAVITY, 0.0f};
   const vector3 gravity{0.0f, winfo->gravity, 0.0f};
@@ -273,6 +281,9 @@ bool projectile::stream_in_out(bool in) {
 }
 
 void projectile::detach_all() {
+  remote_charge_list_remove(this);
+  if (object* held_by = object_from_handle(constraint)) object_destroy(held_by, &world_main(), false);
+  constraint = OBJECT_HANDLE_NONE;
   if (flight_sound >= 0) weapon_services_table_get().sound_stop(flight_sound, 0);
   flight_sound = -1;
   projectile_stop_effects(this, true, true);

@@ -88,6 +88,13 @@ class projectile : public item {
   int32_t net_clock_mark = 0;
   object_handle constraint = OBJECT_HANDLE_NONE;
   timestamp first_impact;
+  // The remote-charge list's links (null while not listed).
+  projectile* ring_prev = nullptr;
+  projectile* ring_next = nullptr;
+  // The reconstructor charge's pulses.
+  uint8_t repair_skip = 0;
+  uint8_t repair_pulses = 0;
+  vector3 repair_position;
   // What the physics layer's collision handlers read of the projectile.
   projectile_contact_state contact;
 

@@ -5,8 +5,10 @@
 
 #include "app/match_state.h"
 #include "physics/rigid_body.h"
+#include "weapons/charges.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
+#include "weapons/special_rounds.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
@@ -351,7 +353,11 @@ void projectile_process(projectile* p, int steps) {
   projectile_update_fade(p);
   if (p->pflags & PROJECTILE_F_ROCKET_FLIGHT) rocket_flight_update(p, steps);
   if (is_class(p, WEAPON_CLASS_GRINDER) || is_class(p, WEAPON_CLASS_HARPOON)) blade_lifetime_update(p);
+  if (is_class(p, WEAPON_CLASS_THROWN_MINE)) proximity_mine_update(p);
+  if (is_class(p, WEAPON_CLASS_THROWN_CHARGE)) remote_charge_update(p);
+  if (is_class(p, WEAPON_CLASS_SINGULARITY_BOMB)) singularity_bomb_update(p);
   if (p->body == BODY_NONE || p->is_being_destroyed()) return;
+  if (is_class(p, WEAPON_CLASS_REPAIR)) repair_charge_update(p);
   if (p->winfo->fuse_time != 0 && projectile_age_ms(p) >= p->winfo->fuse_time &&
       !is_class(p, WEAPON_CLASS_THROWN_GRENADE)) {
     projectile_detonate(p, nullptr, nullptr, nullptr);

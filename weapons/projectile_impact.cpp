@@ -15,6 +15,8 @@
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
+#include "weapons/projectile_stick.h"
+#include "weapons/special_rounds.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
@@ -112,14 +114,16 @@ void grenade_fuse_start(projectile* p) {
 void contact_rules(projectile* p, object* o, const contact_record& c) {
   const uint32_t f = p->winfo->projectile_flags;
   if (p->winfo->fuse_time == 0) {
-    if ((f & ATTACH_FLAGS) && projectile_stick(p, o, c, (f & WEAPON_PROJECTILE_ATTACH_ORIENT_TO_FLIGHT_PATH) != 0)) {
+    const matrix33 own = p->orientation;
+    const matrix33* orientation = (f & WEAPON_PROJECTILE_ATTACH_ORIENT_TO_FLIGHT_PATH) ? &own : nullptr;
+    if ((f & ATTACH_FLAGS) && projectile_stick(p, c, o, 0.0f, orientation)) {
     } else if (f & WEAPON_PROJECTILE_BOUNCE_ON_IMPACT) {
       projectile_bounce(c, p);
     } else if (f & WEAPON_PROJECTILE_DETONATE_ON_IMPACT) {
       projectile_detonate_at_contact(p, o, c);
     }
   } else if (multiplayer() && multi_is_host() && (f & ATTACH_FLAGS)) {
-    projectile_stick(p, o, c, false);
+    projectile_stick(p, c, o, 0.0f, nullptr);
   } else if (f & WEAPON_PROJECTILE_BOUNCE_ON_IMPACT) {
     // The body bounces by itself; a fused grenade's fuse starts at its first bounce.
     grenade_fuse_start(p);
@@ -127,10 +131,22 @@ void contact_rules(projectile* p, object* o, const contact_record& c) {
   play_impact_sound(p, c);
 }
 
+// A projectile that may hang on a human sticks at the bone its travel meets, unless the human's
+// shield covers it.
+void stick_to_human(projectile* p, const contact_record* c, object* o) {
+  if (!c || !projectile_can_stick_to_human(p, o)) return;
+  // MINIMAL: the characters' shields are not built, so no shield covers the projectile.
+  const vector3 travel = c->points[0].first_velocity;
+  projectile_stick_to_human(p, o, c->points[0].position, c->points[0].normal, projectile_hit_bone(p, o, travel));
+}
+
 // The contact with a human, or one without points. A match host's direct hit on a human kills it
 // first; that waits for the characters' damage call (the host's explosion still follows).
-void human_rules(projectile* p, const contact_record* c) {
-  if (p->winfo->fuse_time != 0 || !has_flag(p, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) return;
+void human_rules(projectile* p, const contact_record* c, object* o) {
+  if (p->winfo->fuse_time != 0 || !has_flag(p, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) {
+    stick_to_human(p, c, o);
+    return;
+  }
   if (client()) {
     projectile_stop_effects(p, true, true);
     return;
@@ -196,10 +212,13 @@ void projectile_handle_impact(projectile* p, const contact_record* c, object* o)
   if (multiplayer() && o && !counts_online(o)) return;
   hit_shake(p, o);
   const uint32_t f = p->winfo->projectile_flags;
-  if (shield_item(o) && (is_class(p, WEAPON_CLASS_GRINDER) || is_class(p, WEAPON_CLASS_HARPOON) ||
-                         (f & (ATTACH_FLAGS | WEAPON_PROJECTILE_BOUNCE_ON_IMPACT))))
-    return;  // blades glance off shields; other kinds end their contact here
-  if (is_class(p, WEAPON_CLASS_REPAIR)) return;
+  const bool blade = is_class(p, WEAPON_CLASS_GRINDER) || is_class(p, WEAPON_CLASS_HARPOON);
+  if (shield_item(o) && (blade || (f & (ATTACH_FLAGS | WEAPON_PROJECTILE_BOUNCE_ON_IMPACT)))) {
+    // Blades glance off shields; other kinds end their contact here.
+    if (blade && c) blade_deflect(o, *c, p);
+    return;
+  }
+  if (is_class(p, WEAPON_CLASS_REPAIR)) repair_charge_impact(p, c);
   p->pflags &= static_cast<uint16_t>(~PROJECTILE_F_IN_FLIGHT);
   if (multiplayer() && !timestamp_valid(p->first_impact)) timestamp_set(p->first_impact, 0);
   switch (p->winfo->weapon_class) {
@@ -207,10 +226,17 @@ void projectile_handle_impact(projectile* p, const contact_record* c, object* o)
       projectile_set_gravity(p, vector3{0.0f, PROJECTILE_WORLD_GRAVITY, 0.0f});
       [[fallthrough]];
     case WEAPON_CLASS_HARPOON:
-    case WEAPON_CLASS_MASS_DRIVER:
-      // The blade, harpoon and slug impacts are their own (they land with those weapons).
-      if (c || p->winfo->weapon_class == WEAPON_CLASS_MASS_DRIVER) return;
+      if (c) {
+        const uint32_t key = c->points[0].second_key;
+        blade_impact(p, c, o, c->points[0].position, key == CONTACT_KEY_NONE ? -1 : static_cast<int>(key));
+        return;
+      }
       break;
+    case WEAPON_CLASS_MASS_DRIVER: mass_driver_impact(p, o, c); return;
+    case WEAPON_CLASS_NANO_RIFLE:
+      if (!timestamp_valid(p->detonate_timer) && !projectile_is_stuck(p)) nano_rifle_impact(p, c, o);
+      break;
+    case WEAPON_CLASS_REPAIR: return;
     default: break;
   }
   if (f & WEAPON_PROJECTILE_DAMAGE_ON_IMPACT) {
@@ -220,7 +246,7 @@ void projectile_handle_impact(projectile* p, const contact_record* c, object* o)
   if (c && !is_human(o)) {
     contact_rules(p, o, *c);
   } else {
-    human_rules(p, c);
+    human_rules(p, c, o);
   }
 }
 
@@ -369,7 +395,3 @@ bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to,
   }
   return false;
 }
-
-// MINIMAL: sticking lands with the sticking projectiles; until then nothing sticks and the
-// dispatcher goes on with the row's other flags (bounce or detonate).
-bool projectile_stick(projectile*, object*, const contact_record&, bool) { return false; }

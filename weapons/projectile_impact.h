@@ -36,8 +36,6 @@ bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to,
 void projectile_bounce(const contact_record& contact, projectile* p);
 void projectile_detonate_at_contact(projectile* p, object* other, const contact_record& contact);
 void projectile_damage_on_impact(projectile* p, const contact_record* contact, object* other);
-// Sticking the projectile where it touched; false when it did not stick.
-bool projectile_stick(projectile* p, object* other, const contact_record& contact, bool with_orientation);
 // The physics layer's question on meeting a mover: whether the projectile stops, shatters a
 // building's glass piece or marks a general mover's glass.
 projectile_pass projectile_mover_pass_test(object* projectile_object, object* mover, uint32_t shape_key);

@@ -91,6 +91,7 @@
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
 #include "weapons/arc_welder.h"
+#include "weapons/charges.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
@@ -124,10 +125,12 @@ const char* const TABLES[] = {
     "camera_subject_hooks",
     "character_hooks",
     "character_services",
+    "charge_services",
     "cloth_owner_hooks",
     "cloth_sound_hooks",
     "collision_damage_hooks",
     "collision_request_hooks",
+    "constraint_object_hooks",
     "contact_building_hooks",
     "control_hooks",
     "debris_budget_hooks",
@@ -323,6 +326,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_ragdoll_hooks, backpack_knock_down), "the multiplayer backpacks"},
     {SLOT(human_ragdoll_hooks, backpack_prevents_knock_down), "the multiplayer backpacks"},
     {SLOT(human_ragdoll_hooks, ragdoll_moving), IMPLEMENTATION},
+    {SLOT(charge_services, player_max_charges), "the player's upgrades"},
+    {SLOT(charge_services, backpack_charge_factor), "the multiplayer backpacks"},
+    {SLOT(charge_services, follows_leader_or_player), "the AI's squads"},
+    {SLOT(charge_services, mine_safety), "the player's upgrades"},
+    {SLOT(charge_services, activity_type), "the activities"},
+    {SLOT(charge_services, party_mode), "the multiplayer modes"},
     {SLOT(cloth_owner_hooks, player_on_own_turret), "the characters subsystem"},
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), "the characters subsystem"},
     {SLOT(collision_damage_hooks, debris_impact_effect), "the effects subsystem"},

@@ -1,0 +1,568 @@
+// Sticking projectiles, remote charges, mines, the singularity bomb's pull and the special rounds
+// (blades, harpoons, slugs and reconstructor charges), under a driven clock.
+#include "weapons/charges.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
+#include "destruction/explosion_requests.h"
+#include "effects/explosion_table.h"
+#include "game/charges_wiring.h"
+#include "physics/contact_record.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_world.h"
+#include "tests/weapons/weapon_rows.h"
+#include "tests/world/world_fixture.h"
+#include "weapons/item_table.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_flight.h"
+#include "weapons/projectile_impact.h"
+#include "weapons/projectile_stick.h"
+#include "weapons/special_rounds.h"
+#include "weapons/turret.h"
+#include "weapons/turret_table.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_tweaks.h"
+#include "world/constraint_object.h"
+#include "world/human_actor.h"
+#include "world/inventory_items.h"
+#include "world/object_attach.h"
+#include "world/object_classes.h"
+#include "world/object_stream.h"
+
+namespace {
+
+const explosion_info CHARGE_EXPLOSIONS[] = {{"test_blast"}};
+
+std::string thrown_row(const char* name, int id, const char* weapon_class, const char* flags) {
+  return weapon_record(
+      name, id,
+      std::string("<Ammo_Type>thrown</Ammo_Type><Weapon_Class>") + weapon_class +
+          "</Weapon_Class><Projectile_Info><Model>test_item</Model><Max_Speed>80</Max_Speed><Projectile_Flags>" +
+          flags + "</Projectile_Flags></Projectile_Info>");
+}
+
+const std::string CHARGE_ROWS = thrown_row("charge", 2, "thrown_charge", "<Flag>attach on impact</Flag>") +
+                                thrown_row("mine", 3, "thrown_mine", "<Flag>attach to ground</Flag>") +
+                                thrown_row("bomb", 4, "singularity_bomb", "<Flag>attach on impact</Flag>") +
+                                thrown_row("harpoon", 5, "harpoon", "") + thrown_row("blade", 8, "grinder", "") +
+                                thrown_row("slug", 6, "mass_driver", "") + thrown_row("repair", 7, "repair", "") +
+                                weapon_record("turret_gun", 9);
+
+// A walker without parts of its own: its origin carries what sticks to it.
+class walker_object : public object {
+ public:
+  const char* get_class_name() override { return "test_walker"; }
+  void release() override;
+};
+object_class_pool<walker_object, 2>& walker_pool() {
+  static object_class_pool<walker_object, 2> pool("test walkers");
+  return pool;
+}
+void walker_object::release() { walker_pool().give_back(this); }
+
+bool walker_class_register() {
+  static const bool registered = [] {
+    uint32_t id = 0;
+    return object_type_registry_register(
+        &id, "test_walker", [] { return static_cast<object*>(walker_pool().take()); },
+        [](uint8_t* type, uint8_t* subtype) {
+          *type = 3;
+          *subtype = 6;
+        },
+        [] { return 0; }, [] { return "test_walker"; }, 0, 2);
+  }();
+  return registered;
+}
+
+object_handle g_local = OBJECT_HANDLE_NONE;
+object_handle local_player_stand_in() { return g_local; }
+int four_charges() { return 4; }
+const weapon_info* row_of_weapon(object* o) {
+  const weapon* w = weapon_from_object(o);
+  return w ? w->winfo : nullptr;
+}
+float backpack_and_a_half(object*) { return 1.5f; }
+
+class charges_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(world_classes_register()) << message();
+    ASSERT_TRUE(walker_class_register()) << message();
+    ASSERT_TRUE(charges_wiring_install());
+    world_test::SetUp();
+    ASSERT_TRUE(weapon_rows_load(CHARGE_ROWS)) << message();
+    explosion_table_stand_in(CHARGE_EXPLOSIONS, 1);
+    for (const char* name : {"charge", "mine", "bomb"}) row(name)->explosion = &CHARGE_EXPLOSIONS[0];
+    zone_ = zone("terr_07_07");
+    projectile_services_reset();
+    charge_services_reset();
+    charge_grace_reset();
+    projectile_steps_reset();
+    explosion_discard_requests();
+    saved_tweaks_ = g_weapon_tweaks;
+    saved_services_ = weapon_services_table_get();
+    saved_equipment_ = equipment_services_get();
+    g_local = OBJECT_HANDLE_NONE;
+    weapon_services_table_get().local_player = local_player_stand_in;
+  }
+
+  void TearDown() override {
+    g_weapon_tweaks = saved_tweaks_;
+    weapon_services_table_get() = saved_services_;
+    for (kit_object_id id : bodies_) {
+      kit_world_remove_body(physics_world_get(), id);
+      kit_object_remove_reference(id);
+    }
+    bodies_.clear();
+    world_test::TearDown();
+    physics_entity_remove_flush();
+    explosion_discard_requests();
+    explosion_table_stand_in(nullptr, 0);
+    charge_services_reset();
+    equipment_services_get() = saved_equipment_;
+    weapon_table_main_clear();
+  }
+
+  static weapon_info* row(const char* name) { return const_cast<weapon_info*>(weapon_info_find(name)); }
+
+  projectile* launch(const char* name, vector3 at, vector3 velocity = {0, 0, 5},
+                     object_handle owner = OBJECT_HANDLE_NONE) {
+    prop_block block;
+    const weapon_info* r = weapon_info_find(name);
+    EXPECT_TRUE(projectile_make_props(&block, owner, r->projectile_model, r, matrix33(), at, velocity, {}, 0xffffffffu))
+        << message();
+    projectile* p =
+        projectile_from_object(object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE));
+    if (p && !p->is_streamed_in()) object_stream_in(p, w_);
+    return p;
+  }
+
+  static contact_record touch(projectile* p, object* other, vector3 point, vector3 normal, float speed = 5.0f) {
+    contact_record c;
+    c.first = p;
+    c.second = other;
+    c.point_count = 1;
+    c.points[0].position = point;
+    c.points[0].normal = normal;
+    c.points[0].first_velocity = normal * -speed;
+    c.points[0].separating_speed = -speed;
+    return c;
+  }
+
+  // A charge stuck to a probe on the ground below it.
+  projectile* stuck(const char* name, vector3 at, object_handle owner = OBJECT_HANDLE_NONE) {
+    projectile* p = launch(name, at, {0, -5, 0}, owner);
+    if (!p) return nullptr;
+    object* ground = create("test_probe", at - vector3{0, 1, 0}, zone_);
+    EXPECT_TRUE(projectile_stick(p, touch(p, ground, at, {0, 1, 0}), ground, 0.0f, nullptr));
+    return p;
+  }
+
+  static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
+
+  // A thrown-charge weapon in the human's hand (an inventory entry of the fixture's own).
+  weapon* hand_charge(object* o) {
+    prop_block block;
+    EXPECT_TRUE(weapon_create_props_init(&block, o->position, matrix33(), weapon_info_find("charge"))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    if (!w) return nullptr;
+    w->magazine_rounds = 1;
+    entry_.held = w->handle;
+    human_of(o)->equipped_entry = &entry_;
+    return w;
+  }
+
+  // A dynamic box body on the object, moving at the velocity.
+  void give_body(object* o, vector3 velocity) {
+    kit_body_info body;
+    body.shape = kit_shape_create_box({1, 1, 1}, 0.0f);
+    body.position = {o->position.x, o->position.y, o->position.z};
+    body.mass = 1000.0f;
+    kit_object_id id = kit_body_create(body);
+    kit_shape_remove_reference(body.shape);
+    bodies_.push_back(id);
+    o->body = id;
+    physkit_body_set_linear_velocity(id, velocity);
+  }
+
+  world_zone* zone_ = nullptr;
+  weapon_tweak_values saved_tweaks_;
+  weapon_services_table saved_services_;
+  equipment_services saved_equipment_;
+  inventory_entry entry_;
+  std::vector<kit_object_id> bodies_;
+};
+
+// ---- sticking ----
+
+TEST_F(charges_test, a_mine_sticks_to_ground_flatter_than_the_limit_only) {
+  const struct {
+    float normal_y;
+    bool sticks;
+  } cases[] = {{0.60f, false}, {0.61f, true}, {1.0f, true}};
+  for (const auto& c : cases) {
+    projectile* p = launch("mine", {10, 2, 10}, {0, -5, 0});
+    ASSERT_NE(p, nullptr) << message();
+    object* ground = create("test_probe", {10, 1, 10}, zone_);
+    const vector3 normal = vector3_normalized(vector3{std::sqrt(1.0f - c.normal_y * c.normal_y), c.normal_y, 0});
+    EXPECT_EQ(projectile_stick(p, touch(p, ground, {10, 1.9f, 10}, normal), ground, 0.0f, nullptr), c.sticks)
+        << c.normal_y;
+    EXPECT_EQ(projectile_is_stuck(p), c.sticks) << c.normal_y;
+    EXPECT_EQ(p->constraint != OBJECT_HANDLE_NONE, c.sticks) << c.normal_y;
+    if (!c.sticks) continue;
+    // It faces into the surface, rests at the contact point and follows no gravity.
+    EXPECT_NEAR(vector3_dot(p->orientation.forward, normal), -1.0f, 1e-5f);
+    EXPECT_NEAR(vector3_distance(p->position, {10, 1.9f, 10}), 0.0f, 1e-5f);
+    EXPECT_EQ(vector3_length(p->body_gravity), 0.0f);
+    EXPECT_FALSE(p->pflags & PROJECTILE_F_IN_FLIGHT);
+  }
+}
+
+TEST_F(charges_test, a_charge_whose_host_goes_falls_loose_and_a_singularity_bomb_keeps_hovering) {
+  const struct {
+    const char* row;
+    float gravity;
+    uint32_t filter;
+  } cases[] = {{"charge", -9.8f, 0x50010}, {"bomb", 0.0f, 0x60016}};
+  for (const auto& c : cases) {
+    projectile* p = launch(c.row, {10, 2, 10});
+    ASSERT_NE(p, nullptr) << message();
+    object* wall = create("test_probe", {10, 2, 11}, zone_);
+    ASSERT_TRUE(projectile_stick(p, touch(p, wall, {10, 2, 10.5f}, {0, 0, -1}), wall, 0.0f, nullptr));
+    constraint_object* held = constraint_object_from_handle(p->constraint);
+    ASSERT_NE(held, nullptr) << c.row << message();
+    EXPECT_EQ(held->host, wall->handle);
+    EXPECT_NE(held->kit, KIT_NO_CONSTRAINT) << "a kit constraint holds the body";
+    object_destroy(wall, w_, false);
+    EXPECT_FALSE(projectile_is_stuck(p)) << c.row;
+    EXPECT_EQ(p->body_gravity.y, c.gravity) << c.row;
+    EXPECT_EQ(p->collision_filter, c.filter) << c.row;
+    EXPECT_EQ(physkit_body_get_filter_info(p->body), c.filter) << c.row;
+  }
+}
+
+TEST_F(charges_test, a_removed_kit_constraint_takes_its_constraint_object_and_frees_the_charge) {
+  projectile* p = stuck("charge", {10, 2, 10});
+  ASSERT_NE(p, nullptr) << message();
+  constraint_object* held = constraint_object_from_handle(p->constraint);
+  ASSERT_NE(held, nullptr);
+  constraint_object_kit_removed(held->kit);
+  EXPECT_TRUE(held->is_being_destroyed());
+  EXPECT_FALSE(projectile_is_stuck(p));
+}
+
+TEST_F(charges_test, a_charge_on_a_walker_moves_with_it) {
+  object* walker = create("test_walker", {20, 1, 20}, zone_);
+  ASSERT_NE(walker, nullptr) << message();
+  projectile* p = launch("charge", {20, 2, 18}, {0, 0, 5});
+  ASSERT_NE(p, nullptr) << message();
+  ASSERT_TRUE(projectile_stick(p, touch(p, walker, {20, 2, 19}, {0, 0, -1}), walker, 0.0f, nullptr));
+  EXPECT_EQ(p->parent_handle, walker->handle) << message();
+  const vector3 before = p->position;
+  walker->set_transform(walker->position + vector3{3, 0, 0}, walker->orientation, false);
+  object_update_attach_chain(p);
+  EXPECT_NEAR(vector3_distance(p->position, before + vector3{3, 0, 0}), 0.0f, 1e-4f);
+}
+
+TEST_F(charges_test, a_charge_stuck_within_3_m_of_a_turret_keeps_the_ai_off_it) {
+  xml_node* parsed = xtbl_open_text(
+      "<root><Table><Turret><Name>post</Name><Weapon>turret_gun</Weapon><TurretBase/><TurretMiddle/></Turret>"
+      "</Table></root>");
+  ASSERT_NE(parsed, nullptr);
+  turret_table_read(parsed, "test", -1);
+  xtbl_close(parsed);
+  g_weapon_tweaks.ai_reuse_turret_after_nearby_explosive = 10;
+  const struct {
+    float distance;
+    bool avoided;
+  } cases[] = {{2.9f, true}, {3.1f, false}};
+  for (const auto& c : cases) {
+    prop_block block;
+    ASSERT_TRUE(turret_create_props_init(&block, turret_info_find("post"), {40, 2, 40}, matrix33(), -1));
+    turret* t = turret_from_object(object_create(w_, class_id("turret"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(t, nullptr) << message();
+    ASSERT_NE(stuck("charge", {40.0f + c.distance, 2, 40}), nullptr) << message();
+    // A new turret's timer has just run out; a nearby charge sets it 10 s ahead.
+    EXPECT_EQ(timestamp_time_left(t->npc_avoid_timer), c.avoided ? 10000 : 0) << c.distance << " m";
+    object_destroy(t, w_, false);
+  }
+  turret_table_reset();
+}
+
+TEST_F(charges_test, a_blade_that_fell_off_a_human_does_not_stick_to_another) {
+  object* human = create("npc", {10, 0, 12}, zone_);
+  ASSERT_NE(human, nullptr) << message();
+  projectile* p = launch("charge", {10, 1, 10});
+  ASSERT_NE(p, nullptr) << message();
+  EXPECT_TRUE(projectile_can_stick_to_human(p, human));
+  p->pflags |= PROJECTILE_F_OFF_HUMAN;
+  EXPECT_FALSE(projectile_can_stick_to_human(p, human));
+  row("charge")->projectile_flags |= WEAPON_PROJECTILE_DONT_ATTACH_TO_HUMANS;
+  p->pflags = static_cast<uint16_t>(p->pflags & ~PROJECTILE_F_OFF_HUMAN);
+  EXPECT_FALSE(projectile_can_stick_to_human(p, human));
+}
+
+// ---- charges and mines ----
+
+TEST_F(charges_test, stuck_charges_go_off_250_ms_apart_and_a_repeat_restarts_nothing) {
+  object* owner = create("npc", {0, 0, 0}, zone_);
+  ASSERT_NE(owner, nullptr) << message();
+  projectile* charges[3];
+  for (int i = 0; i < 3; ++i) {
+    charges[i] = stuck("charge", {10.0f + static_cast<float>(i) * 2.0f, 2, 10}, owner->handle);
+    ASSERT_NE(charges[i], nullptr) << message();
+  }
+  int stuck_count = 0;
+  EXPECT_EQ(remote_charges_count_owned(owner->handle, &stuck_count), 3);
+  EXPECT_EQ(stuck_count, 3);
+  EXPECT_TRUE(player_detonate_remote_charges(owner->handle));
+  advance_ms(100);
+  EXPECT_TRUE(player_detonate_remote_charges(owner->handle));
+  const struct {
+    int64_t at_ms;  // since the first command
+    int gone;
+  } steps[] = {{100, 1}, {249, 1}, {250, 2}, {499, 2}, {500, 3}};
+  int64_t now = 100;
+  for (const auto& s : steps) {
+    advance_ms(s.at_ms - now);
+    now = s.at_ms;
+    for (projectile* p : charges)
+      if (!p->is_being_destroyed()) projectile_process(p, 0);
+    int gone = 0;
+    for (projectile* p : charges) gone += p->is_being_destroyed() ? 1 : 0;
+    EXPECT_EQ(gone, s.gone) << s.at_ms << " ms";
+  }
+  EXPECT_FALSE(player_detonate_remote_charges(OBJECT_HANDLE_NONE)) << "nobody's charges";
+}
+
+TEST_F(charges_test, a_mine_of_radius_3_fires_at_3_m_and_not_at_3_01_m) {
+  g_weapon_tweaks.proxy_mine_radius = 3.0f;
+  g_weapon_tweaks.proxy_mine_detonation_delay_ms = 400;
+  object* owner = create("npc", {0, 0, 0}, zone_);
+  ASSERT_NE(owner, nullptr) << message();
+  projectile* mine = stuck("mine", {20, 0, 20}, owner->handle);
+  ASSERT_NE(mine, nullptr) << message();
+  object* walker = create("npc", {20, 0, 23.01f}, zone_);
+  ASSERT_NE(walker, nullptr) << message();
+  proximity_mine_update(mine);
+  EXPECT_FALSE(timestamp_valid(mine->detonate_timer)) << "3.01 m";
+  walker->set_transform({20, 0, 23.0f}, walker->orientation, false);
+  proximity_mine_update(mine);
+  ASSERT_TRUE(timestamp_valid(mine->detonate_timer)) << "3.0 m";
+  EXPECT_EQ(timestamp_time_left(mine->detonate_timer), 400);
+  EXPECT_EQ(mine->detonator, owner->handle);
+}
+
+TEST_F(charges_test, the_pull_mass_factor_needs_a_falloff_range_and_spares_heavy_objects) {
+  const struct {
+    float mass, full, initial, factor;
+  } cases[] = {
+      {100.0f, 0.0f, 0.0f, 0.0f},      // the tweak values missing: no pull, no division by zero
+      {100.0f, 500.0f, 500.0f, 0.0f},  // no range either
+      {50.0f, 1000.0f, 100.0f, 1.0f},  // lighter than the initial falloff: the whole pull
+      {550.0f, 1000.0f, 100.0f, 0.5f}, {1001.0f, 1000.0f, 100.0f, 0.0f},  // heavier than the full falloff: not moved
+  };
+  for (const auto& c : cases) {
+    const float f = singularity_mass_factor(c.mass, c.full, c.initial);
+    EXPECT_FALSE(std::isnan(f));
+    EXPECT_FLOAT_EQ(f, c.factor) << c.mass << " kg, " << c.initial << ".." << c.full;
+  }
+}
+
+TEST_F(charges_test, the_charge_limit_takes_the_backpack_factor_and_the_grace_after_a_detonation) {
+  charge_services_get().player_max_charges = four_charges;
+  charge_services_get().backpack_charge_factor = backpack_and_a_half;
+  equipment_services_get().weapon_row_of = row_of_weapon;
+  object* player = create("player", {0, 0, 0}, zone_);
+  ASSERT_NE(player, nullptr) << message();
+  g_local = player->handle;
+  for (int i = 0; i < 5; ++i)
+    ASSERT_NE(stuck("charge", {10.0f + static_cast<float>(i) * 2.0f, 2, 10}, player->handle), nullptr) << message();
+  ASSERT_NE(hand_charge(player), nullptr) << message();
+  EXPECT_TRUE(human_may_throw_charge(player->handle, false)) << "5 of 6";
+  ASSERT_NE(stuck("charge", {30, 2, 10}, player->handle), nullptr) << message();
+  EXPECT_FALSE(human_may_throw_charge(player->handle, true)) << "6 of 6, no detonation yet";
+  // The detonation runs with nothing in the hand; the grace then allows one more for 250 ms.
+  human_of(player)->equipped_entry = nullptr;
+  ASSERT_TRUE(player_detonate_remote_charges(player->handle));
+  human_of(player)->equipped_entry = &entry_;
+  const struct {
+    int64_t at_ms;
+    bool grace, allowed;
+  } cases[] = {{0, false, false}, {0, true, true}, {249, true, true}, {250, true, false}};
+  int64_t now = 0;
+  for (const auto& c : cases) {
+    advance_ms(c.at_ms - now);
+    now = c.at_ms;
+    EXPECT_EQ(human_may_throw_charge(player->handle, c.grace), c.allowed) << c.at_ms << " ms, grace " << c.grace;
+  }
+}
+
+TEST_F(charges_test, a_mine_waits_the_vehicle_delay_for_a_fast_vehicle_and_the_standing_delay_for_a_still_one) {
+  g_weapon_tweaks.proxy_mine_detonation_delay_ms = 500;
+  g_weapon_tweaks.proxy_mine_vehicle_detonation_delay_ms = 100;
+  g_weapon_tweaks.proxy_mine_vehicle_detonation_vel = 10.0f;
+  object* vehicle = create("test_walker", {20, 1, 20}, zone_);
+  ASSERT_NE(vehicle, nullptr) << message();
+  const struct {
+    float speed;
+    float delay;
+  } cases[] = {{0.0f, 500.0f}, {5.0f, 300.0f}, {10.0f, 100.0f}, {-14.0f, 100.0f}};
+  give_body(vehicle, {});
+  for (const auto& c : cases) {
+    physkit_body_set_linear_velocity(vehicle->body, vehicle->orientation.forward * c.speed);
+    EXPECT_NEAR(proximity_mine_delay(vehicle), c.delay, 1e-3f) << c.speed << " m/s";
+  }
+  EXPECT_EQ(proximity_mine_delay(nullptr), 500.0f) << "on foot";
+}
+
+TEST_F(charges_test, the_pull_walks_a_character_beyond_5_m_and_knocks_down_a_nearer_one) {
+  projectile* bomb = launch("bomb", {20, 1, 20});
+  ASSERT_NE(bomb, nullptr) << message();
+  bomb->start_position = {20, 1, 20};
+  const vector3 q = bomb->start_position + vector3{0, 1, 0};
+  object* far_one = create("npc", {26, 2, 20}, zone_);
+  object* near_one = create("npc", {23, 2, 20}, zone_);
+  ASSERT_TRUE(far_one && near_one) << message();
+  singularity_bomb_pull_one(bomb, far_one, q, 1.0f, 0.0f, 0.0f);
+  singularity_bomb_pull_one(bomb, near_one, q, 1.0f, 0.0f, 0.0f);
+  const human* walked = human_of(far_one);
+  EXPECT_TRUE(walked->code_set_velocity);
+  EXPECT_EQ(walked->velocity.y, 0.0f);
+  EXPECT_NEAR(walked->velocity.x, -(8.5f - 6.0f) / 8.5f * 2.0f, 1e-4f) << "about 0.59 m/s towards the pull point";
+  EXPECT_FALSE(human_of(near_one)->code_set_velocity) << "knocked down, not walked";
+}
+
+TEST_F(charges_test, an_object_heavier_than_the_full_falloff_is_not_moved_and_missing_values_move_nothing) {
+  projectile* bomb = launch("bomb", {20, 1, 20});
+  ASSERT_NE(bomb, nullptr) << message();
+  bomb->start_position = {20, 1, 20};
+  object* crate = create("test_probe", {24, 1, 20}, zone_);
+  ASSERT_NE(crate, nullptr) << message();
+  give_body(crate, {});
+  const struct {
+    float full, initial;
+    bool moved;
+  } cases[] = {{500.0f, 100.0f, false}, {2000.0f, 100.0f, true}, {0.0f, 0.0f, false}};
+  for (const auto& c : cases) {
+    physkit_body_set_linear_velocity(crate->body, {0, 1e-3f, 0});
+    singularity_bomb_pull_one(bomb, crate, bomb->start_position, 1.0f, c.full, c.initial);
+    const vector3 v = physkit_body_get_linear_velocity(crate->body);
+    EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+    EXPECT_EQ(v.x < -1e-3f, c.moved) << c.initial << ".." << c.full << " kg against 1000 kg";
+  }
+}
+
+// ---- special rounds ----
+
+TEST_F(charges_test, a_harpoon_square_on_a_wall_sticks_above_15_m_s_and_is_discarded_below) {
+  row("harpoon")->near_damage.threshold = 25.0f;
+  const struct {
+    float speed;
+    bool sticks;
+  } cases[] = {{14.0f, false}, {16.0f, true}};
+  for (const auto& c : cases) {
+    projectile* p = launch("harpoon", {10, 2, 10}, {0, 0, c.speed});
+    ASSERT_NE(p, nullptr) << message();
+    physkit_body_set_linear_velocity(p->body, {0, 0, c.speed});
+    object* wall = create("test_probe", {10, 2, 11}, zone_);
+    const contact_record contact = touch(p, wall, {10, 2, 10.5f}, {0, 0, -1}, c.speed);
+    projectile_handle_impact(p, &contact, wall);
+    EXPECT_EQ(projectile_is_stuck(p), c.sticks) << c.speed;
+    EXPECT_EQ(p->is_being_destroyed(), !c.sticks) << c.speed;
+  }
+}
+
+TEST_F(charges_test, a_grinder_blade_on_a_floor_lies_loose) {
+  row("blade")->near_damage.threshold = 25.0f;
+  projectile* p = launch("blade", {10, 2, 10}, {0, -40, 0});
+  ASSERT_NE(p, nullptr) << message();
+  physkit_body_set_linear_velocity(p->body, {0, -40, 0});
+  object* floor = create("test_probe", {10, 1, 10}, zone_);
+  const contact_record contact = touch(p, floor, {10, 1.9f, 10}, {0, 1, 0}, 40.0f);
+  projectile_handle_impact(p, &contact, floor);
+  EXPECT_FALSE(projectile_is_stuck(p)) << "c_up 1.0";
+  EXPECT_FALSE(p->is_being_destroyed());
+}
+
+TEST_F(charges_test, a_harpoon_in_the_head_takes_the_headshot_multiplier_and_in_the_leg_does_not) {
+  weapon_info* harpoon = row("harpoon");
+  harpoon->near_damage.threshold = 25.0f;
+  harpoon->far_damage.threshold = 2500.0f;
+  harpoon->near_damage.npc = harpoon->far_damage.npc = 10.0f;
+  harpoon->headshot_multiplier = 4.0f;
+  const struct {
+    int bone;
+    float damage;
+  } cases[] = {{5, 40.0f}, {6, 10.0f}};
+  for (const auto& c : cases) {
+    object* o = create("npc", {10, 0, 12}, zone_);
+    ASSERT_NE(o, nullptr) << message();
+    human* h = human_of(o);
+    h->hit_points = 1000.0f;
+    projectile* p = launch("harpoon", {10, 1, 10}, {0, 0, 20});
+    ASSERT_NE(p, nullptr) << message();
+    physkit_body_set_linear_velocity(p->body, {0, 0, 20});
+    const contact_record contact = touch(p, o, {10, 1, 11.8f}, {0, 0, -1}, 20.0f);
+    blade_impact(p, &contact, o, contact.points[0].position, c.bone);
+    EXPECT_NEAR(1000.0f - h->hit_points, c.damage, 1e-3f) << "bone " << c.bone;
+  }
+}
+
+TEST_F(charges_test, a_blade_head_on_into_a_shield_leaves_with_four_tenths_of_its_speed) {
+  object* shield = create("item", {10, 2, 12}, zone_);
+  ASSERT_NE(shield, nullptr) << message();
+  projectile* p = launch("harpoon", {10, 2, 11.5f}, {0, 0, 10});
+  ASSERT_NE(p, nullptr) << message();
+  // The shield faces the blade: its forward row is -z, so v . a = -10.
+  matrix33 facing_back;
+  matrix33_from_direction(facing_back, {0, 0, -1});
+  shield->orientation = facing_back;
+  physkit_body_set_linear_velocity(p->body, {0, 0, 10});
+  blade_deflect(shield, touch(p, shield, {10, 2, 12}, {0, 0, 1}), p);
+  EXPECT_NEAR(vector3_dot(physkit_body_get_linear_velocity(p->body), facing_back.forward), 4.0f, 1e-4f);
+  // The blade lay behind the shield's plane: it is mirrored in front.
+  EXPECT_NEAR(p->position.z, 11.5f, 1e-4f);
+}
+
+TEST_F(charges_test, a_slug_through_a_character_keeps_its_launch_velocity) {
+  row("slug")->near_damage.threshold = 1.0f;
+  object* human = create("npc", {10, 0, 14}, zone_);
+  ASSERT_NE(human, nullptr) << message();
+  projectile* p = launch("slug", {10, 1, 10}, {0, 0, 60});
+  ASSERT_NE(p, nullptr) << message();
+  physkit_body_set_linear_velocity(p->body, {0, 0, 20});
+  mass_driver_impact(p, human, nullptr);
+  EXPECT_NEAR(vector3_distance(physkit_body_get_linear_velocity(p->body), {0, 0, 60}), 0.0f, 1e-4f);
+}
+
+TEST_F(charges_test, a_landed_reconstructor_charge_goes_after_its_pulse) {
+  projectile* p = launch("repair", {10, 2, 10});
+  ASSERT_NE(p, nullptr) << message();
+  object* ground = create("test_probe", {10, 1, 10}, zone_);
+  repair_charge_update(p);
+  EXPECT_FALSE(p->is_being_destroyed()) << "in flight";
+  const contact_record contact = touch(p, ground, {10, 1.9f, 10}, {0, 1, 0});
+  projectile_handle_impact(p, &contact, ground);
+  EXPECT_FALSE(p->pflags & PROJECTILE_F_IN_FLIGHT);
+  EXPECT_EQ(p->collision_filter, 0x60016u);
+  // A single-player charge does not stay for ever once it landed.
+  repair_charge_update(p);
+  repair_charge_update(p);
+  EXPECT_TRUE(p->is_being_destroyed());
+}
+
+}  // namespace

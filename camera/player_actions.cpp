@@ -22,6 +22,7 @@
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
+#include "characters/player_life.h"
 #include "world/weapon_records.h"
 
 namespace {

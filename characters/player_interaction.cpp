@@ -8,6 +8,7 @@
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
 #include "world/action_node.h"
 #include "world/interaction_objects.h"
@@ -181,7 +182,8 @@ void update_slot(player* p) {
   const bool has_item = player_find_item(p, &item);
   if (!search) return;
   const bool menu_held = g_hooks.weapon_menu_held(p);
-  if (!p->is_local_player || p->current_strike || (menu_held && (p->control_context[0] & CONTEXT_WEAPON_MENU_BIT))) {
+  if (!p->is_local_player || p->current_strike ||
+      (menu_held && (p->control_masks.group_mask & CONTEXT_WEAPON_MENU_BIT))) {
     interaction_slot_clear(&slot);
     return;
   }
@@ -214,7 +216,7 @@ void interaction_slot_clear(interaction_candidate* slot) { *slot = interaction_c
 bool interaction_is_allowed(const player* p, const interaction_candidate& candidate) {
   if (!candidate.action || candidate.kind == INTERACTION_KIND_ANY) return true;
   if (candidate.kind < 0 || candidate.kind >= 32) return false;
-  return (p->control_context[INTERACTION_CONTEXT_MASK_WORD] & (1u << candidate.kind)) != 0;
+  return (p->control_masks.extra_mask & (1u << candidate.kind)) != 0;
 }
 
 bool interaction_is_better(const player* p, const interaction_candidate& candidate) {

@@ -35,7 +35,6 @@ constexpr float INTERACTION_VEHICLE_SCORE = 0.01f;
 constexpr float INTERACTION_MISSION_RANGE = 3.0f;
 constexpr float INTERACTION_SAFEHOUSE_RANGE = 1.0f;
 constexpr float INTERACTION_NODE_RANGE = 15.0f;
-constexpr int INTERACTION_CONTEXT_MASK_WORD = 4;  // the control context's fifth word
 
 // A candidate and the slot: six 32-bit values (the action a function pointer).
 struct interaction_candidate {

@@ -11,6 +11,7 @@
 #include "characters/human.h"
 #include "characters/human_pending_steps.h"
 #include "characters/inventory.h"
+#include "characters/player_inventory.h"
 #include "physics/casts.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"

@@ -26,6 +26,7 @@
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
+#include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -267,7 +268,7 @@ bool weapon_plant_charge(projectile* p, const vector3& from, const vector3& to) 
   contact.points[0].position = hit.position;
   contact.points[0].normal = -hit.normal;
   contact.points[0].second_key = hit.shape_key;
-  projectile_stick(p, surface, contact, false);
+  projectile_stick(p, contact, surface, 0.0f, nullptr);
   return true;
 }
 

@@ -43,7 +43,7 @@ class player_interaction : public equipment_test {
     p_ = make_player();
     p_->is_local_player = true;
     p_->position = {};
-    p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = 0xffffffffu;
+    p_->control_masks.extra_mask = 0xffffffffu;
   }
   void TearDown() override {
     interaction_objects_clear();
@@ -84,7 +84,7 @@ TEST_F(player_interaction, the_better_candidate_scores_higher_or_equal_and_neare
     p_->interaction = c.slot;
     EXPECT_EQ(interaction_is_better(p_, c.offered), c.better);
   }
-  p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = ~(1u << INTERACTION_KIND_MISSION);
+  p_->control_masks.extra_mask = ~(1u << INTERACTION_KIND_MISSION);
   EXPECT_FALSE(interaction_is_allowed(p_, candidate(1.0f, 0.0f)));
   EXPECT_TRUE(interaction_is_allowed(p_, candidate(1.0f, 0.0f, INTERACTION_KIND_ANY)));
   EXPECT_TRUE(interaction_is_allowed(p_, candidate(1.0f, 0.0f, INTERACTION_KIND_SAFEHOUSE)));
@@ -100,11 +100,11 @@ TEST_F(player_interaction, a_mission_marker_is_found_up_to_three_metres_unless_i
   EXPECT_EQ(player_interaction_execute(p_), 1);
   EXPECT_EQ(interaction_object_of(marker->handle)->uses, 1);
 
-  p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = ~(1u << INTERACTION_KIND_MISSION);
+  p_->control_masks.extra_mask = ~(1u << INTERACTION_KIND_MISSION);
   search();
   EXPECT_EQ(p_->interaction.action, nullptr);
   EXPECT_EQ(g_prompt, 0);
-  p_->control_context[INTERACTION_CONTEXT_MASK_WORD] = 0xffffffffu;
+  p_->control_masks.extra_mask = 0xffffffffu;
   p_->position.z = -0.01f;  // just beyond 3.0 m
   search();
   EXPECT_EQ(p_->interaction.action, nullptr);

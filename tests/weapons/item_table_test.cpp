@@ -14,8 +14,8 @@
 
 namespace {
 
-std::string item(const std::string& name, const std::string& fields = "",
-                 const std::string& category = "environmental") {
+std::string item_row(const std::string& name, const std::string& fields = "",
+                     const std::string& category = "environmental") {
   return "<Item><Name>" + name + "</Name><streaming_category>" + category + "</streaming_category>" + fields +
          "</Item>";
 }
@@ -56,7 +56,7 @@ class item_table_read_test : public ::testing::Test {
 };
 
 TEST_F(item_table_read_test, a_row_takes_its_defaults_and_the_capacity_is_count_plus_27) {
-  read_result r = read(item("plain") + item("second") + item("third"));
+  read_result r = read(item_row("plain") + item_row("second") + item_row("third"));
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.problems, 0) << r.first;
   EXPECT_EQ(table_->count, 3);
@@ -80,17 +80,17 @@ TEST_F(item_table_read_test, a_row_takes_its_defaults_and_the_capacity_is_count_
 }
 
 TEST_F(item_table_read_test, fields_are_read_with_their_extensions) {
-  read_result r = read(item("rifle",
-                            "<Mesh><Filename>rifle.smeshx</Filename></Mesh>"
-                            "<pickup_static_mesh><Filename>rifle_pickup.smeshx</Filename></pickup_static_mesh>"
-                            "<Damage_Info><Hitpoints>-5</Hitpoints></Damage_Info>"
-                            "<Mass>12.5</Mass><Respawn_Delay>3000</Respawn_Delay><Spin_Time>700</Spin_Time>"
-                            "<Touch_Script>GIVE_ITEM</Touch_Script><Touch_Arg1>2</Touch_Arg1>",
-                            "player weapon") +
-                       item("doll",
-                            "<character_mesh><Filename>doll.cmeshx</Filename><rig><Filename>doll.rigx</Filename>"
-                            "</rig><Anim_set>doll_set</Anim_set></character_mesh>",
-                            "Multiplayer"));
+  read_result r = read(item_row("rifle",
+                                "<Mesh><Filename>rifle.smeshx</Filename></Mesh>"
+                                "<pickup_static_mesh><Filename>rifle_pickup.smeshx</Filename></pickup_static_mesh>"
+                                "<Damage_Info><Hitpoints>-5</Hitpoints></Damage_Info>"
+                                "<Mass>12.5</Mass><Respawn_Delay>3000</Respawn_Delay><Spin_Time>700</Spin_Time>"
+                                "<Touch_Script>GIVE_ITEM</Touch_Script><Touch_Arg1>2</Touch_Arg1>",
+                                "player weapon") +
+                       item_row("doll",
+                                "<character_mesh><Filename>doll.cmeshx</Filename><rig><Filename>doll.rigx</Filename>"
+                                "</rig><Anim_set>doll_set</Anim_set></character_mesh>",
+                                "Multiplayer"));
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.problems, 0) << r.first;
   const item_info* rifle = find("RIFLE");
@@ -134,12 +134,13 @@ TEST_F(item_table_read_test, each_named_flag_lands_at_its_bit) {
   std::string records;
   for (int bit = 0; bit < 18; ++bit)
     records +=
-        item("flag" + std::to_string(bit), std::string("<Item_Flags><Flag>") + names[bit] + "</Flag></Item_Flags>");
+        item_row("flag" + std::to_string(bit), std::string("<Item_Flags><Flag>") + names[bit] + "</Flag></Item_Flags>");
   const char* const damage[] = {"can_explode",           "damaged_by_bullets", "damaged_by_collisions",
                                 "damaged_by_explosions", "damaged_by_melee",   "damaged_by_vehicles"};
   for (int bit = 0; bit < 6; ++bit)
-    records += item("damage" + std::to_string(bit), std::string("<Damage_Info><Hitpoints>5</Hitpoints><Flags><Flag>") +
-                                                        damage[bit] + "</Flag></Flags></Damage_Info>");
+    records +=
+        item_row("damage" + std::to_string(bit), std::string("<Damage_Info><Hitpoints>5</Hitpoints><Flags><Flag>") +
+                                                     damage[bit] + "</Flag></Flags></Damage_Info>");
   read_result r = read(records);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.problems, 0) << r.first;
@@ -171,7 +172,7 @@ TEST_F(item_table_read_test, props_keep_their_names_tags_and_the_off_hand_mark) 
   };
   std::string props;
   for (const auto& c : cases) props += c.prop;
-  read_result r = read(item("holder", "<Props>" + props + "</Props>"));
+  read_result r = read(item_row("holder", "<Props>" + props + "</Props>"));
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.problems, 0) << r.first;
   const item_info* row = find("holder");
@@ -197,24 +198,24 @@ TEST_F(item_table_read_test, bad_rows_are_noted_with_their_reason_and_the_rest_l
     bool row_kept;
   } cases[] = {
       {"a seventh prop",
-       item("seven", "<Props>" + prop("p1") + prop("p2") + prop("p3") + prop("p4") + prop("p5") + prop("p6") +
-                         prop("p7") + "</Props>"),
+       item_row("seven", "<Props>" + prop("p1") + prop("p2") + prop("p3") + prop("p4") + prop("p5") + prop("p6") +
+                             prop("p7") + "</Props>"),
        "Item \"seven\" has more than 6 props; \"p7\" is left out", true},
       {"no category", "<Item><Name>nocat</Name></Item>", "\"streaming_category\" is missing", false},
       {"a character mesh without its rig",
-       item("norig", "<character_mesh><Filename>a.cmeshx</Filename><Anim_set>s</Anim_set></character_mesh>"),
+       item_row("norig", "<character_mesh><Filename>a.cmeshx</Filename><Anim_set>s</Anim_set></character_mesh>"),
        "\"rig\" is missing", false},
-      {"an unknown touch script", item("touchy", "<Touch_Script>juggle</Touch_Script>"),
+      {"an unknown touch script", item_row("touchy", "<Touch_Script>juggle</Touch_Script>"),
        "Item touch script \"juggle\" not found.", true},
-      {"an unknown flag", item("flaggy", "<Item_Flags><Flag>wobble</Flag></Item_Flags>"),
+      {"an unknown flag", item_row("flaggy", "<Item_Flags><Flag>wobble</Flag></Item_Flags>"),
        "\"wobble\" is not a valid flag name!", true},
-      {"a prop without a name", item("nameless", "<Props><Prop><Attach_tag>t</Attach_tag></Prop></Props>"),
+      {"a prop without a name", item_row("nameless", "<Props><Prop><Attach_tag>t</Attach_tag></Prop></Props>"),
        "A \"Prop\" without \"Name\"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     item_table_clear(*table_);
-    read_result r = read(item("before") + c.record + item("after"));
+    read_result r = read(item_row("before") + c.record + item_row("after"));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.problems, 1);
     EXPECT_NE(r.first.find(c.reason), std::string::npos) << r.first;
@@ -232,11 +233,11 @@ TEST_F(item_table_read_test, bad_rows_are_noted_with_their_reason_and_the_rest_l
 }
 
 TEST_F(item_table_read_test, a_package_row_repeating_a_base_name_keeps_the_base_row_and_asks_for_containers_again) {
-  ASSERT_TRUE(read(item("crate", "<Mass>4</Mass>")).ok);
+  ASSERT_TRUE(read(item_row("crate", "<Mass>4</Mass>")).ok);
   const item_info* base = find("crate");
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(base->container_requests, 1);
-  read_result r = read(item("CRATE", "<Mass>9</Mass>") + item("barrel"), ITEM_LOAD_PACKAGE);
+  read_result r = read(item_row("CRATE", "<Mass>9</Mass>") + item_row("barrel"), ITEM_LOAD_PACKAGE);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(find("crate"), base);
   EXPECT_EQ(base->mass, 4.0f);
@@ -246,9 +247,9 @@ TEST_F(item_table_read_test, a_package_row_repeating_a_base_name_keeps_the_base_
 }
 
 TEST_F(item_table_read_test, a_package_load_past_the_capacity_is_refused_and_writes_nothing_beyond_it) {
-  ASSERT_TRUE(read(item("base")).ok);
+  ASSERT_TRUE(read(item_row("base")).ok);
   std::string records;
-  for (int i = 0; i < 40; ++i) records += item("extra" + std::to_string(i));
+  for (int i = 0; i < 40; ++i) records += item_row("extra" + std::to_string(i));
   read_result r = read(records, ITEM_LOAD_PACKAGE);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(table_->count, table_->capacity);
@@ -259,8 +260,8 @@ TEST_F(item_table_read_test, a_package_load_past_the_capacity_is_refused_and_wri
 }
 
 TEST_F(item_table_read_test, the_multiplayer_pass_only_asks_for_the_containers_of_multiplayer_rows) {
-  ASSERT_TRUE(read(item("sp") + item("mp", "", "Multiplayer")).ok);
-  ASSERT_TRUE(read(item("sp") + item("mp", "", "Multiplayer"), ITEM_LOAD_MULTIPLAYER).ok);
+  ASSERT_TRUE(read(item_row("sp") + item_row("mp", "", "Multiplayer")).ok);
+  ASSERT_TRUE(read(item_row("sp") + item_row("mp", "", "Multiplayer"), ITEM_LOAD_MULTIPLAYER).ok);
   EXPECT_EQ(find("sp")->container_requests, 1);
   EXPECT_EQ(find("mp")->container_requests, 2);
   EXPECT_EQ(table_->count, 2);
@@ -273,7 +274,8 @@ class item_table_main_test : public ::testing::Test {
 
 TEST_F(item_table_main_test, look_ups_by_name_checksum_and_index_find_the_same_row) {
   item_table_main_clear();
-  xml_node* parsed = xtbl_open_text(table_test::table_text(item("Alpha") + item("Beta") + item("Gamma")).c_str());
+  xml_node* parsed =
+      xtbl_open_text(table_test::table_text(item_row("Alpha") + item_row("Beta") + item_row("Gamma")).c_str());
   ASSERT_NE(parsed, nullptr);
   table_problems problems{"item table", "test"};
   ASSERT_TRUE(item_table_read(const_cast<item_table&>(item_table_main()), parsed, ITEM_LOAD_BASE, problems));
@@ -297,7 +299,7 @@ TEST_F(item_table_main_test, at_most_four_rows_hold_high_resolution_textures_and
   item_table_main_clear();
   std::string records;
   for (int i = 0; i < 6; ++i)
-    records += item("held" + std::to_string(i), "<Item_Flags><Flag>high_res_map_large</Flag></Item_Flags>");
+    records += item_row("held" + std::to_string(i), "<Item_Flags><Flag>high_res_map_large</Flag></Item_Flags>");
   xml_node* parsed = xtbl_open_text(table_test::table_text(records).c_str());
   ASSERT_NE(parsed, nullptr);
   table_problems problems{"item table", "test"};
@@ -333,8 +335,8 @@ TEST(item_table_check, the_reader_is_registered_and_refuses_a_seventh_prop) {
   EXPECT_EQ(table_check_find("dlc03_items_3d.xtbl"), check);
   std::string props;
   for (int i = 0; i < 7; ++i) props += prop("p" + std::to_string(i));
-  xml_node* parsed =
-      xtbl_open_text(table_test::table_text(item("ok") + item("seven", "<Props>" + props + "</Props>")).c_str());
+  xml_node* parsed = xtbl_open_text(
+      table_test::table_text(item_row("ok") + item_row("seven", "<Props>" + props + "</Props>")).c_str());
   ASSERT_NE(parsed, nullptr);
   EXPECT_FALSE(check(parsed, "items_3d.xtbl"));
   EXPECT_NE(std::string(thread_scratch_text()).find("\"seven\" has more than 6 props"), std::string::npos)

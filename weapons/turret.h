@@ -11,6 +11,7 @@
 #include "world/object_classes.h"
 
 struct turret_info;
+struct turret_rig;
 struct shot_record;
 
 constexpr int TURRET_POOL_SIZE = 66;
@@ -35,11 +36,16 @@ enum turret_tag : int {
 };
 
 // What the turret asks of higher subsystems; the game installs them.
+class turret;
 struct turret_services_table {
   // A script event with two handles (nothing by default).
   void (*script_event)(int event, uint32_t handle_a, uint32_t handle_b);
   // The operator leaves its turret (nothing by default).
   void (*operator_dismount)(object* human);
+  // The turret's weapons take its firing hooks at stream-in (none by default).
+  void (*weapons_streamed_in)(turret* t);
+  // The turning sound stops (nothing by default).
+  void (*turning_sound_release)(turret* t);
 };
 turret_services_table& turret_services_get();
 void turret_services_reset();
@@ -56,6 +62,8 @@ class turret : public generic_world_object {
   // Removal: every child is detached, then both weapon objects are destroyed.
   void detach_all() override;
   void set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) override;
+  void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
+                         const matrix33* base_orientation) override;
   bool take_hit(object_handle attacker, float damage, const vector3* point, const vector3* direction,
                 object_handle source, int kind, int extra) override;
   void on_parent_event(int event) override;
@@ -73,6 +81,7 @@ class turret : public generic_world_object {
   uint8_t flags = 0;
   uint8_t state_flags = 0;
   bool has_rig = false;  // the rig is built when the turret streams in
+  turret_rig* rig = nullptr;
   uint32_t hit_points = 0;
   int32_t attach_tag = -1;
   object_handle primary_weapon = OBJECT_HANDLE_NONE;
@@ -104,6 +113,7 @@ class turret : public generic_world_object {
   void read_limits(const prop_block* block);
   bool create_weapons(const prop_block* block);
   void reset_state();
+  void release_rig();
 };
 
 // Puts the turret pool on the "turret" row of the world's classes (before the registration).

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "base/vector.h"
 #include "world/object_classes.h"
 
 struct turret_info;
@@ -46,6 +47,19 @@ struct turret_services_table {
   void (*weapons_streamed_in)(turret* t);
   // The turning sound stops (nothing by default).
   void (*turning_sound_release)(turret* t);
+  // MINIMAL: the audio library's loops and cues: the defaults play nothing (-1).
+  int (*loop_play)(int sound, const vector3& position);
+  void (*sound_move)(int instance, const vector3& position);
+  void (*loop_release)(int instance);
+  int (*sound_play)(int sound, const vector3& position, int32_t delay_ms);
+  int32_t (*sound_length_ms)(int sound);
+  void (*foley_play)(const char* name, const vector3& position);
+  // MINIMAL: the effects: an effect row on a vehicle's tag (none by default).
+  void (*effect_on_tag)(int effect, object* vehicle, int tag);
+  // MINIMAL: matches: a single-player game (not a client, not a party game).
+  bool (*is_client)();
+  bool (*is_multiplayer)();
+  bool (*party_mode)();
 };
 turret_services_table& turret_services_get();
 void turret_services_reset();

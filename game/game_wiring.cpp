@@ -24,6 +24,7 @@
 #include "game/render_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/throw_wiring.h"
+#include "game/turret_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
@@ -40,7 +41,7 @@ bool game_wiring_install() {
       movement_wiring_install,     hit_wiring_install,          equipment_wiring_install,    locomotion_wiring_install,
       damage_wiring_install,       controls_wiring_install,     hits_wiring_install,         spots_wiring_install,
       player_wiring_install,       player_input_wiring_install, throw_wiring_install,        look_wiring_install,
-      human_render_wiring_install,
+      human_render_wiring_install, turret_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -315,6 +315,8 @@ bool turret_class_install() {
 
 int turrets_used() { return pool_used(); }
 
+turret* const* turrets_live() { return g_live; }
+
 turret* turret_from_object(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_TURRET) return nullptr;
   return dynamic_cast<turret*>(obj);

@@ -133,6 +133,8 @@ class turret : public generic_world_object {
 // Puts the turret pool on the "turret" row of the world's classes (before the registration).
 bool turret_class_install();
 int turrets_used();
+// Every live turret, in pool order (null entries skipped by the callers).
+turret* const* turrets_live();
 
 // The turret of an object (type 6), or null; the turret a handle names, or null.
 turret* turret_from_object(object* obj);

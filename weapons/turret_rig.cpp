@@ -678,11 +678,17 @@ bool turret_rig_link_ground(turret_rig* rig, turret* t) {
   physics_ray_request ray;
   ray.from = t->position + vector3{0.0f, 0.5f, 0.0f};
   ray.to = t->position - vector3{0.0f, TURRET_GROUND_RAY_LENGTH, 0.0f};
-  ray.filter_info = COLLISION_INFO_TURRET;
+  // The turret layer does not meet the terrain's: the ray looks for what a character stands on.
+  ray.filter_info = COLLISION_INFO_HUMAN;
   ray.filter_callback = skip_for_ground;
   ray.filter_data = t;
   physics_hit_list hits;
-  if (!physics_ray_cast(&ray, &hits) || hits.count() == 0 || hits[0].object == OBJECT_HANDLE_NONE) return false;
+  if (!physics_ray_cast(&ray, &hits) || hits.count() == 0) return false;
+  if (hits[0].object == OBJECT_HANDLE_NONE) {
+    // Terrain and static geometry belong to no object: the turret stands on the world itself.
+    rig->on_world_ground = true;
+    return true;
+  }
   const physics_ray_hit& hit = hits[0];
   constraint_template value;
   constraint_template_init(&value);
@@ -691,7 +697,9 @@ bool turret_rig_link_ground(turret_rig* rig, turret* t) {
   if (!constraint_props_build(value, &block, hit.object, t->handle, -1, -1, -1,
                               make_transform(t->position, t->orientation)))
     return false;
-  object* link = constraint_create(&block);
+  // The link lives in the turret's zone.
+  object* link = object_create(&world_main(), object_type_id("constraint"), &block,
+                               zone_from_handle(t->handle, &world_main()), OBJECT_HANDLE_NONE);
   if (!link) return false;
   rig->ground_link = link->handle;
   t->ground_object = hit.object;

@@ -60,6 +60,7 @@ struct turret_rig_part {
 struct turret_rig {
   void* nav_obstacle = nullptr;
   object_handle ground_link = OBJECT_HANDLE_NONE;
+  bool on_world_ground = false;  // stands on terrain or static geometry (no object to link)
   turret_rig_part parts[TURRET_RIG_PARTS];
   uint8_t grips_resolved = 0;
   int32_t secondary_grip = -1;

@@ -17,6 +17,7 @@
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "weapons/turret.h"
+#include "weapons/turret_fire.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
 #include "world/object_stream.h"
@@ -85,6 +86,7 @@ class turret_world_test : public world_test {
     zone_ = zone("terr_07_07");
     turret_services_reset();
     turret_vehicle_services_reset();
+    turret_services_get().weapons_streamed_in = turret_install_weapon_hooks;
   }
   void TearDown() override {
     turret_services_reset();

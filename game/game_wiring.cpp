@@ -30,6 +30,7 @@
 #include "game/special_weapons_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/throw_wiring.h"
+#include "game/turret_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
@@ -74,6 +75,7 @@ bool game_wiring_install() {
       satellite_wiring_install,
       aim_wiring_install,
       charges_wiring_install,
+      turret_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -8,6 +8,7 @@
 #include "destruction/building_damage.h"
 #include "weapons/item_table.h"
 #include "weapons/shot_record.h"
+#include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -32,8 +33,19 @@ constexpr float STATIONARY_OPERATOR_DOWN = 0.86f;
 
 void no_event(int, uint32_t, uint32_t) {}
 void no_dismount(object*) {}
+void no_turret_step(turret*) {}
+int no_loop(int, const vector3&) { return -1; }
+void no_move(int, const vector3&) {}
+void no_release(int) {}
+int no_sound(int, const vector3&, int32_t) { return -1; }
+int32_t no_length(int) { return 0; }
+void no_foley(const char*, const vector3&) {}
+void no_effect(int, object*, int) {}
+bool answer_no() { return false; }
 
-const turret_services_table DEFAULT_SERVICES{no_event, no_dismount};
+const turret_services_table DEFAULT_SERVICES{no_event,  no_dismount, no_turret_step, no_turret_step, no_loop,
+                                             no_move,   no_release,  no_sound,       no_length,      no_foley,
+                                             no_effect, answer_no,   answer_no,      answer_no};
 turret_services_table g_services = DEFAULT_SERVICES;
 const hook_table_registration<turret_services_table> REGISTERED("turret_services_table", g_services, DEFAULT_SERVICES);
 
@@ -151,10 +163,11 @@ void turret::reset_state() {
   flags = state_flags = 0;
 }
 
-void turret::get_local_bbox(vector3* min, vector3* max) {
-  // MINIMAL: the rig is not built: every turret answers the box of a turret without one.
-  *min = vector3{-0.5f, 0.0f, -0.5f};
-  *max = vector3{0.5f, 1.0f, 0.5f};
+void turret::get_local_bbox(vector3* min, vector3* max) { turret_rig_get_bbox(this, min, max); }
+
+void turret::get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3*,
+                               const matrix33*) {
+  turret_rig_get_tag_transform(this, tag, out_position, out_orientation);
 }
 
 bool turret::serialize_prop_block(prop_block* block, bool read) {
@@ -231,11 +244,17 @@ bool turret::stream_in_out(bool in) {
   if (in) {
     const object* vehicle = (flags & TURRET_F_ON_VEHICLE) ? parent_of(this) : nullptr;
     if (vehicle && vehicle->is_being_destroyed()) return false;
-    // MINIMAL: the rig, its motors and the weapons' turret hooks are not built: the turret streams
-    // in without a rig (default box, own transform for every tag, no aiming).
+    if (!rig) {
+      turret_rig* fresh = turret_rig_alloc();
+      // A turret whose rig cannot be built stays without one: no aiming, its own transform for
+      // every tag.
+      if (fresh && !turret_rig_create(fresh, this, const_cast<object*>(vehicle))) turret_rig_free(fresh);
+    }
+    has_rig = rig != nullptr;
+    g_services.weapons_streamed_in(this);
     return true;
   }
-  has_rig = false;
+  release_rig();
   turning_sound = -1;
   return true;
 }
@@ -262,9 +281,23 @@ bool turret::take_hit(object_handle attacker, float damage, const vector3*, cons
 }
 
 void turret::on_parent_event(int event) {
-  if (event != PARENT_EVENT_DESTROYED) return;  // no rig grips to search
-  has_rig = false;
+  if (event != PARENT_EVENT_DESTROYED) {
+    // A weapon streamed in since the rig was built: its grips can be found now.
+    if (rig && !rig->grips_resolved && turret_rig_find_grip_tags(rig, this)) rig->grips_resolved = 1;
+    return;
+  }
+  release_rig();
   if (!is_being_destroyed()) object_destroy(this, &world_main(), false);
+}
+
+void turret::release_rig() {
+  if (rig) {
+    turret_rig* held = rig;
+    turret_rig_release(held, this);
+    turret_rig_free(held);
+  }
+  rig = nullptr;
+  has_rig = false;
 }
 
 body_handle turret::get_body(int index) { return index == 0 ? body : BODY_NONE; }
@@ -281,6 +314,8 @@ bool turret_class_install() {
 }
 
 int turrets_used() { return pool_used(); }
+
+turret* const* turrets_live() { return g_live; }
 
 turret* turret_from_object(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_TURRET) return nullptr;
@@ -337,7 +372,7 @@ void turret_get_operator_orientation(turret* t, matrix33* out) {
     *out = primary ? primary->orientation : matrix33();
 }
 
-bool turret_has_secondary_grip(const turret*) { return false; }
+bool turret_has_secondary_grip(const turret* t) { return t && t->rig && t->rig->secondary_grip >= 0; }
 
 void turret_teleport(turret* t, const vector3& position, const matrix33& orientation) {
   if (t) t->set_transform(position, orientation, false);
@@ -350,11 +385,18 @@ void turret_eject_operator(turret* t) {
   t->operator_handle = OBJECT_HANDLE_NONE;
 }
 
-void turret_kill(turret* t, const vector3*, const vector3*) {
+void turret_kill(turret* t, const vector3* push, const vector3*) {
   if (!t || invulnerable(t) || t->is_being_destroyed()) return;
   t->hit_points = 0;
   turret_eject_operator(t);
-  t->turning_sound = -1;
+  g_services.turning_sound_release(t);
+  if (turret_rig* held = t->rig) {
+    held->death_push = push ? *push : vector3{};
+    turret_rig_destroy(held, t);
+    turret_rig_free(held);
+  }
+  t->rig = nullptr;
+  t->has_rig = false;
   const object_handle handle = t->handle;
   destroy_weapon(t, t->primary_weapon);
   destroy_weapon(t, t->secondary_weapon);

@@ -8,9 +8,11 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "base/vector.h"
 #include "world/object_classes.h"
 
 struct turret_info;
+struct turret_rig;
 struct shot_record;
 
 constexpr int TURRET_POOL_SIZE = 66;
@@ -35,11 +37,29 @@ enum turret_tag : int {
 };
 
 // What the turret asks of higher subsystems; the game installs them.
+class turret;
 struct turret_services_table {
   // A script event with two handles (nothing by default).
   void (*script_event)(int event, uint32_t handle_a, uint32_t handle_b);
   // The operator leaves its turret (nothing by default).
   void (*operator_dismount)(object* human);
+  // The turret's weapons take its firing hooks at stream-in (none by default).
+  void (*weapons_streamed_in)(turret* t);
+  // The turning sound stops (nothing by default).
+  void (*turning_sound_release)(turret* t);
+  // MINIMAL: the audio library's loops and cues: the defaults play nothing (-1).
+  int (*loop_play)(int sound, const vector3& position);
+  void (*sound_move)(int instance, const vector3& position);
+  void (*loop_release)(int instance);
+  int (*sound_play)(int sound, const vector3& position, int32_t delay_ms);
+  int32_t (*sound_length_ms)(int sound);
+  void (*foley_play)(const char* name, const vector3& position);
+  // MINIMAL: the effects: an effect row on a vehicle's tag (none by default).
+  void (*effect_on_tag)(int effect, object* vehicle, int tag);
+  // MINIMAL: matches: a single-player game (not a client, not a party game).
+  bool (*is_client)();
+  bool (*is_multiplayer)();
+  bool (*party_mode)();
 };
 turret_services_table& turret_services_get();
 void turret_services_reset();
@@ -56,6 +76,8 @@ class turret : public generic_world_object {
   // Removal: every child is detached, then both weapon objects are destroyed.
   void detach_all() override;
   void set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) override;
+  void get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
+                         const matrix33* base_orientation) override;
   bool take_hit(object_handle attacker, float damage, const vector3* point, const vector3* direction,
                 object_handle source, int kind, int extra) override;
   void on_parent_event(int event) override;
@@ -73,6 +95,7 @@ class turret : public generic_world_object {
   uint8_t flags = 0;
   uint8_t state_flags = 0;
   bool has_rig = false;  // the rig is built when the turret streams in
+  turret_rig* rig = nullptr;
   uint32_t hit_points = 0;
   int32_t attach_tag = -1;
   object_handle primary_weapon = OBJECT_HANDLE_NONE;
@@ -104,11 +127,14 @@ class turret : public generic_world_object {
   void read_limits(const prop_block* block);
   bool create_weapons(const prop_block* block);
   void reset_state();
+  void release_rig();
 };
 
 // Puts the turret pool on the "turret" row of the world's classes (before the registration).
 bool turret_class_install();
 int turrets_used();
+// Every live turret, in pool order (null entries skipped by the callers).
+turret* const* turrets_live();
 
 // The turret of an object (type 6), or null; the turret a handle names, or null.
 turret* turret_from_object(object* obj);

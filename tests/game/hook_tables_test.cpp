@@ -99,6 +99,8 @@
 #include "weapons/projectile.h"
 #include "weapons/salvage.h"
 #include "weapons/special_weapons.h"
+#include "weapons/turret.h"
+#include "weapons/turret_rig.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -229,6 +231,7 @@ const char* const TABLES[] = {
     "tod_world_hooks",
     "turret_services_table",
     "ui_prompt_hooks",
+    "turret_vehicle_services",
     "upgrade_hooks",
     "vehicle_services",
     "vfx_template_hooks",
@@ -695,6 +698,27 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(item_services, activity_damage), "the activities subsystem"},
     {SLOT(item_services, is_client), "the multiplayer subsystem"},
     {SLOT(item_services, holder_take_melee_hit), "the characters subsystem"},
+    {SLOT(turret_vehicle_services, part_count), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, part_info), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, part_body), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, create_part_body), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, vehicle_body), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, find_part_tag), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, tag_part), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, tag_transform), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, tag_local_transform), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, subtype), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, is_tank), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, is_min_jetter), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, door_count), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, door), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, rider_seat), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, seat_turret), "the vehicles subsystem"},
+    {SLOT(turret_vehicle_services, wreck), "the vehicles subsystem"},
+    {SLOT(turret_services_table, effect_on_tag), "the effects subsystem"},
+    {SLOT(turret_services_table, is_client), "the multiplayer subsystem"},
+    {SLOT(turret_services_table, is_multiplayer), "the multiplayer subsystem"},
+    {SLOT(turret_services_table, party_mode), "the multiplayer subsystem"},
     {SLOT(item_table_hooks, material_effect_find), "the effects subsystem"},
     {SLOT(vehicle_services, state_of), "the vehicles subsystem"},
     {SLOT(vehicle_services, queue_collision_hit), "the vehicles subsystem"},

@@ -1,0 +1,134 @@
+#pragma once
+// Turrets on their rigs in a physics world: rig part items with loaded meshes carrying the part
+// tags, a gun, turret rows given per test, and a flat ground box under the origin. Turrets are
+// made and streamed in at once.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "base/xtbl.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "render/assets/mesh_libraries.h"
+#include "tests/weapons/weapon_rows.h"
+#include "tests/world/world_fixture.h"
+#include "tools/asset_file_writer.h"
+#include "weapons/turret.h"
+#include "weapons/turret_fire.h"
+#include "weapons/turret_rig.h"
+#include "weapons/turret_table.h"
+#include "world/object_stream.h"
+
+// Part meshes: the base's swivel half a metre up, the middle's body tag 0.3 m above that, the
+// top's head tag 0.5 m forward.
+inline bool turret_mesh_load(const char* name, const std::vector<mesh_file_tag_desc>& tags) {
+  mesh_file_desc d;
+  mesh_geometry g;
+  g.add_box({-0.3f, 0.0f, -0.3f}, {0.3f, 0.5f, 0.3f});
+  g.store(&d.mesh);
+  d.mesh.lods.push_back({{}, {-0.3f, 0.0f, -0.3f}, {0.3f, 0.5f, 0.3f}, {{0, 0, 36, {0, 8}}}});
+  d.tags = tags;
+  std::vector<uint8_t> cpu, gpu;
+  if (!mesh_file_write(d, &cpu, &gpu)) return false;
+  const std::string file = std::string(name) + ".csmesh_pc";
+  return static_mesh_load(file.c_str(), nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()), gpu.data(),
+                          static_cast<uint32_t>(gpu.size()));
+}
+
+inline mesh_file_tag_desc turret_tag(const char* name, const vector3& at) {
+  mesh_file_tag_desc tag;
+  tag.name = name;
+  tag.transform.position = at;
+  return tag;
+}
+
+// The item table with the part items (4 kg each) and the weapon table with "gun" and "cannon".
+inline bool turret_items_load() {
+  item_table_main_clear();
+  const std::string parts =
+      "<Item><Name>test_item</Name><streaming_category>environmental</streaming_category></Item>"
+      "<Item><Name>tbase</Name><streaming_category>environmental</streaming_category><Mass>4</Mass>"
+      "<Mesh><Filename>tbase.csmesh_pc</Filename></Mesh></Item>"
+      "<Item><Name>tmid</Name><streaming_category>environmental</streaming_category><Mass>4</Mass>"
+      "<Mesh><Filename>tmid.csmesh_pc</Filename></Mesh></Item>";
+  xml_node* parsed = xtbl_open_text(("<root><Table>" + parts + "</Table></root>").c_str());
+  if (!parsed) return false;
+  table_problems problems{"item table", "test"};
+  bool ok = item_table_read(const_cast<item_table&>(item_table_main()), parsed, ITEM_LOAD_BASE, problems);
+  xtbl_close(parsed);
+  weapon_table_main_clear();
+  parsed = xtbl_open_text(
+      ("<root><Table>" + weapon_record("gun", 2) + weapon_record("cannon", 3) + "</Table></root>").c_str());
+  if (!parsed) return false;
+  ok = weapon_table_read(const_cast<weapon_table&>(weapon_table_main()), parsed, {}, problems) && ok;
+  xtbl_close(parsed);
+  return ok && problems.count == 0;
+}
+
+// A turret row: the name, the extra elements, a base of "tbase" and a middle of "tmid".
+inline std::string turret_row(const std::string& name, const std::string& extra) {
+  return "<Turret><Name>" + name + "</Name><Weapon>gun</Weapon>" + extra +
+         "<TurretBase><Item>tbase</Item></TurretBase><TurretMiddle><Item>tmid</Item></TurretMiddle></Turret>";
+}
+
+class turret_world_test : public world_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+
+  void SetUp() override {
+    world_test::SetUp();
+    ASSERT_TRUE(turret_mesh_load("tbase", {turret_tag("turret_swivel", {0.0f, 0.5f, 0.0f})}));
+    ASSERT_TRUE(turret_mesh_load("tmid", {turret_tag("turret_body", {0.0f, 0.3f, 0.0f})}));
+    ASSERT_TRUE(turret_items_load()) << thread_scratch_text();
+    zone_ = zone("terr_07_07");
+    turret_services_reset();
+    turret_vehicle_services_reset();
+    turret_services_get().weapons_streamed_in = turret_install_weapon_hooks;
+  }
+  void TearDown() override {
+    turret_services_reset();
+    turret_vehicle_services_reset();
+    if (ground_ != BODY_NONE) physkit_rigid_body_release(ground_);
+    world_test::TearDown();
+    physics_entity_remove_flush();
+    turret_table_reset();
+    weapon_table_main_clear();
+    mesh_libraries_clear();
+  }
+
+  void load_rows(const std::string& rows) {
+    xml_node* parsed = xtbl_open_text(("<root><Table>" + rows + "</Table></root>").c_str());
+    ASSERT_NE(parsed, nullptr);
+    turret_table_read(parsed, "test", -1);
+    xtbl_close(parsed);
+  }
+
+  // A fixed box whose top is at y = 0 around the origin.
+  void add_ground() {
+    physkit_body_create_info ci;
+    physkit_body_init_defaults(&ci);
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    ci.box_size = vector3{40.0f, 1.0f, 40.0f};
+    ci.position = vector3{0.0f, -0.5f, 0.0f};
+    ci.motion_type = KIT_MOTION_FIXED;
+    ground_ = physkit_rigid_body_create(ci);
+  }
+
+  turret* make(const char* row, const vector3& at = {0.0f, 0.0f, 0.0f}) {
+    prop_block block;
+    EXPECT_TRUE(turret_create_props_init(&block, turret_info_find(row), at, matrix33(), -1));
+    turret* t = turret_from_object(object_create(w_, class_id("turret"), &block, zone_, OBJECT_HANDLE_NONE));
+    if (!t) return nullptr;
+    object_stream_in(t, w_);
+    for (object_handle h : {t->primary_weapon, t->secondary_weapon})
+      if (object* w = h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h)) object_stream_in(w, w_);
+    t->on_parent_event(0);
+    return t;
+  }
+
+  world_zone* zone_ = nullptr;
+  body_handle ground_ = BODY_NONE;
+};

@@ -268,7 +268,7 @@ void input_script_frame() {
   ++g_replay.frame;
 }
 
-int64_t input_script_frame_number() { return g_replay.running ? g_replay.frame : -1; }
+int64_t input_script_frame_number() { return g_replay.running ? static_cast<int64_t>(g_replay.frame) : -1; }
 
 void input_script_end() {
   if (os_pad_virtual_attached()) {

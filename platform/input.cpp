@@ -357,6 +357,8 @@ Sint16 axis_raw(float value) {
 
 bool os_pad_virtual_attach() {
   if (g_virtual_stick) return true;
+  // The script's values count whether or not a window of the game has the focus.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (!os_pads_start()) return false;
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;

@@ -12,6 +12,7 @@
 #include "base/frame_timer.h"
 #include "base/gamepad.h"
 #include "camera/camera_controller.h"
+#include "camera/controls/control_presets.h"
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
@@ -190,11 +191,13 @@ void observe_walk_first(float dt) {
   observe_walk(dt);
 }
 
-// The pad runs: the sub-state once the stick has been held a second and a half.
+// The pad runs: the player picks the pad scheme (the keyboard's stays on while a pad is plugged in,
+// as the options menu would), then the sub-state once the stick has been held a second and a half.
 constexpr int PAD_FROM = 30, PAD_CHECK = 75;
 void observe_pad(float) {
   const player* p = local_player_get();
   const int f = static_cast<int>(input_script_frame_number()) - 1;
+  if (f == 0) control_config_set_preset(CONTROL_SCHEME_PAD_XINPUT);
   if (!p || f != PAD_CHECK) return;
   g_demo.notes[MARK_PAD_SUB_STATE] = p->action_sub_state;
   g_demo.notes[MARK_PAD_CONNECTED] = gamepad_is_connected(0);

@@ -11,6 +11,7 @@
 
 #include "base/frame_timer.h"
 #include "base/gamepad.h"
+#include "base/message.h"
 #include "camera/camera_controller.h"
 #include "camera/controls/control_presets.h"
 #include "characters/anim/anim_blend_tree.h"

@@ -9,6 +9,7 @@
 #include "app/display_settings.h"
 #include "app/frame.h"
 #include "app/game_state.h"
+#include "app/input_script.h"
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -129,7 +130,9 @@ bool run_switches_apply() {
 bool app_command_line_read(int argc, char** argv) {
   if (!display_switches_register()) return false;
   // "-script NAME": a console script of the data folder run once the first level has started.
-  if (!switch_register("-script", true) || !switch_register("-frame_time", true) || !switch_register("-verbose", false))
+  // "-input NAME": an input script of the data folder replayed from the first level start on.
+  if (!switch_register("-script", true) || !switch_register("-input", true) || !switch_register("-frame_time", true) ||
+      !switch_register("-verbose", false))
     return false;
   command_line_reset();
   // Unknown switches are reported as warnings by the parser and otherwise ignored.
@@ -184,6 +187,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
     }
     loop_us = main_loop(options.quit_after_frames);
   }
+  input_script_end();
   shutdown_sequence();
   const frame_timer& timer = frame_timer_get();
   summary->frames = timer.frame_count;

@@ -1,6 +1,7 @@
 #include "app/frame.h"
 
 #include "app/game_state.h"
+#include "app/input_script.h"
 #include "app/render_glue.h"
 #include "app/save.h"
 #include "app/system_event.h"
@@ -52,6 +53,8 @@ void frame_run() {
   // and the play-time totals on.
   frame_timer_tick();
   g_hooks.metrics_send();
+  // An input script posts this frame's keys, mouse and pad before the controls read them.
+  input_script_frame();
   g_hooks.controls_update();
   game_state_process(GAME_STATE_PROCESS);
   g_hooks.videos_update();

@@ -10,6 +10,9 @@ const app_help_line APP_HELP_SWITCHES[] = {
     {"-nod3d9", "do not use the Direct3D 9 class render back end"},
     {"-nod3d10", "do not use the Direct3D 10 class render back end"},
     {"-script NAME", "run the console script NAME of the data folder once the first level has started"},
+    {"-input NAME",
+     "replay the input script NAME of the data folder (keys, mouse and a scripted pad at given frames, counted from "
+     "the first level start); with -frame_time the run repeats exactly"},
     {"-frame_time SECONDS",
      "every frame lasts exactly SECONDS (0.0034 to 0.1; the switch wins over ZVK_FRAME_TIME) and the frame "
      "limiter is off: two runs with the same data and script repeat exactly"},
@@ -29,6 +32,7 @@ const app_help_line APP_HELP_ENVIRONMENT[] = {
     {"ZVK_VIDEO", "\"null\": run headless with the null video device (chosen by itself when there is no display)"},
     {"ZVK_QUIT_AFTER_FRAMES", "quit after this many frames (more when the level needs them to start and be drawn)"},
     {"ZVK_FRAME_TIME", "SECONDS: as -frame_time"},
+    {"ZVK_DEMO_CAMERA", "1: the camera holds the demo pose although the local player exists (picture tests)"},
     {"ZVK_WINDOW", "WIDTHxHEIGHT: the window's size (default 1280x720)"},
     {"ZVK_CAPTURE",
      "FILE.png: write the last frame shown with anything drawn in it there at exit (OpenGL device); when nothing "

@@ -102,7 +102,9 @@ bool anim_rig_image_parse(const uint8_t* image, size_t size, anim_rig_image* out
   for (uint64_t i = 0; i < n; ++i) {
     anim_rig_bone_info& b = out->bones[i];
     if (!string_at(image, size, strings, in.u32(), &b.name)) return refuse("a bone name outside the string area");
-    b.bind = read_xyz<vector3>(in);
+    // The file holds the bone's bind position in the model; the record keeps the offset that takes
+    // a bind-pose point into the bone's frame (the skinning matrices add it), its negation.
+    b.bind = -read_xyz<vector3>(in);
     b.from_parent = read_xyz<vector3>(in);
     b.parent = in.i32();
     in.u32();

@@ -34,7 +34,7 @@ constexpr float ANIM_RIG_DETERMINANT_TOLERANCE = 0.001f;
 
 struct anim_rig_bone_info {
   const char* name = nullptr;  // in the image's string area; null when none
-  vector3 bind;
+  vector3 bind;                // the negated bind position in the model (the rig file holds the position)
   vector3 from_parent;
   int32_t parent = -1;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/hook_table.h"
+#include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/character_services.h"
@@ -47,6 +48,7 @@ constexpr float BLEND_COVER_SIDESTEP = 0.15f;
 constexpr float BLEND_COVER_PLAYER_MOVE = 0.2f;
 constexpr float FAST_DESIRED_SPEED = 3.0f;
 constexpr float JOG_SPEED_MAX = 5.75f;
+constexpr float PLAYER_TREE_SPEED = 5.0f;  // m/s at the locomotion tree's full input
 constexpr float LOW_CONTROL = 0.2f;
 constexpr float LOW_CONTROL_2 = 0.4f;
 constexpr int TEAM_LOW_CONTROL = 1;
@@ -502,6 +504,10 @@ void human_update_base_state(human* h) {
     anim_controller_set_base_state(c, blend, state, group, -1, -1);
     h->previous_posture = h->posture;
   }
+  // A player's locomotion tree follows its speed: the move velocity over 5 m/s is the tree's input.
+  // MINIMAL: the rest of the player's step (the turn-in-place record, the desired-speed parameter).
+  if (is_player(h) && c && c->base_slot && (c->base_slot->flags & ANIM_SLOT_BLEND_TREE))
+    anim_controller_tree_set_input(ANIM_ID_BASE_SLOT, c, vector3_length(h->move_velocity) / PLAYER_TREE_SPEED);
   human_update_strafe_yaw(h);
   if (c && !(h->human_flags[0] & HUMAN_F0_NO_ANIM_UPDATE)) anim_controller_update(c);
 }

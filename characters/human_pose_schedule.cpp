@@ -100,6 +100,8 @@ void set_lean(human* h, int player) {
   anim_player_set_modifier(player, ANIM_MODIFIER_REPLACE, 0, HUMAN_LEAN_SLOT, m, nullptr, 1.0f);
 }
 
+human_pose_counts g_pose_counts;
+
 // The job of a human standing on its animation: the update always, the pose unless skipped.
 void add_pose_job(human* h, int player, bool hidden, bool skip, bool lean) {
   anim_job* job = anim_job_add();
@@ -117,6 +119,7 @@ void add_pose_job(human* h, int player, bool hidden, bool skip, bool lean) {
   h->human_flags[1] |= HUMAN_F1_POSE_NEEDED;
   if (skip) {
     ++h->loco.skipped_frames;
+    ++g_pose_counts.skipped;
     return;
   }
   h->loco.skipped_frames = 0;
@@ -128,6 +131,7 @@ void add_pose_job(human* h, int player, bool hidden, bool skip, bool lean) {
   job->levels = g_bone_lods;
   job->threshold = h->loco.anim_lod;
   ++h->loco.poses_asked;
+  ++g_pose_counts.posed;
 }
 
 }  // namespace
@@ -202,6 +206,8 @@ void human_schedule_pose(human* h) {
       return;
   }
 }
+
+const human_pose_counts& human_pose_counts_get() { return g_pose_counts; }
 
 void humans_pose_jobs_finish() {
   anim_jobs_run();

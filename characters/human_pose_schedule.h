@@ -44,6 +44,12 @@ int human_anim_lod_for_distance(float distance);
 bool human_pose_skipped(float distance, float body_speed, int skipped_frames);
 // The end of the think update: level of detail, skipping, lean and the pose job.
 void human_schedule_pose(human* h);
+// Poses asked for and skipped since start-up (the game's exit line shows them).
+struct human_pose_counts {
+  int64_t posed = 0;
+  int64_t skipped = 0;
+};
+const human_pose_counts& human_pose_counts_get();
 // Runs the frame's pose jobs on the workers and waits for them (the locomotion pass, before any
 // human reads its pose).
 void humans_pose_jobs_finish();

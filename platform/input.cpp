@@ -341,3 +341,71 @@ bool os_pad_rumble(int slot, float left, float right) {
   // Runs until changed: the game sets the speeds every frame and zero to stop.
   return SDL_JoystickRumble(slot_joystick(slot), speed(left), speed(right), SDL_HAPTIC_INFINITY) == 0;
 }
+
+namespace {
+
+// The scripted pad's device index and the handle its values are set through.
+int g_virtual_device = -1;
+SDL_Joystick* g_virtual_stick = nullptr;
+
+Sint16 axis_raw(float value) {
+  const float v = value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
+  return static_cast<Sint16>(v < 0.0f ? v * 32768.0f : v * 32767.0f);
+}
+
+}  // namespace
+
+bool os_pad_virtual_attach() {
+  if (g_virtual_stick) return true;
+  // The script's values count whether or not a window of the game has the focus.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (!os_pads_start()) return false;
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "scripted pad";
+  g_virtual_device = SDL_JoystickAttachVirtualEx(&desc);
+  if (g_virtual_device < 0) return false;
+  g_virtual_stick = SDL_JoystickOpen(g_virtual_device);
+  if (!g_virtual_stick) {
+    SDL_JoystickDetachVirtual(g_virtual_device);
+    g_virtual_device = -1;
+    return false;
+  }
+  // The triggers rest at the bottom of their range.
+  SDL_JoystickSetVirtualAxis(g_virtual_stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, axis_raw(-1.0f));
+  SDL_JoystickSetVirtualAxis(g_virtual_stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, axis_raw(-1.0f));
+  return true;
+}
+
+void os_pad_virtual_detach() {
+  if (!g_virtual_stick) return;
+  // The slots let go of the device first; it is gone once detached.
+  os_pads_close_all();
+  SDL_JoystickClose(g_virtual_stick);
+  SDL_JoystickDetachVirtual(g_virtual_device);
+  g_virtual_stick = nullptr;
+  g_virtual_device = -1;
+}
+
+bool os_pad_virtual_attached() { return g_virtual_stick != nullptr; }
+
+bool os_pad_virtual_set_axis(int axis, float value) {
+  if (!g_virtual_stick || axis < 0 || axis >= CONTROLLER_AXIS_COUNT) return false;
+  constexpr SDL_GameControllerAxis STICKS[CONTROLLER_AXIS_COUNT] = {
+      SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY};
+  // The layout reads y up positive; SDL's y is down positive.
+  return SDL_JoystickSetVirtualAxis(g_virtual_stick, STICKS[axis], axis_raw((axis & 1) ? -value : value)) == 0;
+}
+
+bool os_pad_virtual_set_button(int button, bool down) {
+  if (!g_virtual_stick || button < 0 || button >= CONTROLLER_BUTTON_COUNT) return false;
+  if (button == 6 || button == 7) {
+    const SDL_GameControllerAxis trigger =
+        button == 6 ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    return SDL_JoystickSetVirtualAxis(g_virtual_stick, trigger, axis_raw(down ? 1.0f : -1.0f)) == 0;
+  }
+  return SDL_JoystickSetVirtualButton(g_virtual_stick, CONTROLLER_BUTTONS[button], down ? 1 : 0) == 0;
+}

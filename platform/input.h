@@ -45,3 +45,14 @@ bool os_pad_attached(int slot);
 bool os_pad_read(int slot, float* buttons, int button_capacity, float* axes, int axis_capacity);
 // Motor speeds 0..1; zero stops the motors.
 bool os_pad_rumble(int slot, float left, float right);
+
+// The scripted pad: a virtual controller attached to SDL's joystick layer, so that the pad slots
+// open it as any other device (os_pads_open_all after attaching). Axes and buttons are numbered as
+// the pad layout reads them (XInput order, sticks up positive; buttons 6 and 7 are the triggers).
+// False with a reason (os_last_error) when SDL cannot attach it.
+bool os_pad_virtual_attach();
+void os_pad_virtual_detach();
+bool os_pad_virtual_attached();
+// Values outside -1..1 are clamped; false for a number outside the layout or without the pad.
+bool os_pad_virtual_set_axis(int axis, float value);
+bool os_pad_virtual_set_button(int button, bool down);

@@ -293,8 +293,10 @@ int rig_list(const char* arg) {
   printf("tags: %u\n", rig.tag_count);
   for (size_t i = 0; i < rig.bones.size(); ++i) {
     const anim_rig_bone_info& b = rig.bones[i];
+    // The file's bind position (the record keeps its negation).
+    const vector3 bind = vector3{} - b.bind;  // 0 - 0 prints as 0, not -0
     printf("bone %zu: %s parent %d offset (%g %g %g) bind (%g %g %g)\n", i, b.name ? b.name : "(none)", b.parent,
-           d(b.from_parent.x), d(b.from_parent.y), d(b.from_parent.z), d(b.bind.x), d(b.bind.y), d(b.bind.z));
+           d(b.from_parent.x), d(b.from_parent.y), d(b.from_parent.z), d(bind.x), d(bind.y), d(bind.z));
   }
   for (size_t i = 0; i < rig.tags.size(); ++i) {
     const anim_rig_tag_info& t = rig.tags[i];

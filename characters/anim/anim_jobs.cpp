@@ -13,6 +13,7 @@ anim_job g_batch[ANIM_JOB_BATCH];
 anim_job g_overflow[ANIM_JOB_OVERFLOW];
 int g_batch_count = 0;
 int g_overflow_count = 0;
+int g_overflowed_batches = 0;
 anim_job* g_last = nullptr;
 bool g_jobs_on = true;
 job_event_trigger* g_trigger = nullptr;
@@ -92,6 +93,7 @@ void anim_jobs_run() {
     if (g_batch[i].flags & ANIM_JOB_CALLING_THREAD) anim_job_execute(g_batch[i]);
   }
   for (int i = 0; i < g_overflow_count; ++i) anim_job_execute(g_overflow[i]);
+  if (g_overflow_count > 0) ++g_overflowed_batches;
 }
 
 void anim_jobs_wait() {
@@ -102,6 +104,8 @@ void anim_jobs_wait() {
   g_overflow_count = 0;
   g_last = nullptr;
 }
+
+int anim_jobs_overflowed_batches() { return g_overflowed_batches; }
 
 int anim_jobs_count() { return g_batch_count + g_overflow_count; }
 

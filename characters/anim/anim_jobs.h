@@ -47,6 +47,8 @@ void anim_jobs_wait();
 // Runs one record's steps for its player on the calling thread.
 void anim_job_execute(const anim_job& job);
 int anim_jobs_count();
+// Batches that overflowed their ANIM_JOB_BATCH records onto the calling thread since start-up.
+int anim_jobs_overflowed_batches();
 // The job switch: off, every record runs on the calling thread.
 void anim_jobs_set_enabled(bool on);
 bool anim_jobs_enabled();

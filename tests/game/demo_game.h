@@ -17,6 +17,7 @@
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
+#include "app/input_script.h"
 #include "base/hook_table.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
@@ -142,6 +143,14 @@ class demo_game : public ::testing::Test {
   // number of them.
   int job_workers_ = 2;
 
+  // Every frame of the runs lasts exactly this long, as "-frame_time" makes it (0: the driven
+  // clock's minimum frame).
+  int64_t frame_time_us_ = 0;
+  // The input script of the data folder the runs replay ("-input NAME"; null: none), or a parsed
+  // one armed before the run and replayed by the same code.
+  const char* input_ = nullptr;
+  const input_script* armed_input_ = nullptr;
+
  private:
   // The forked copy: the executable's registrations, the run, and its findings into g_demo.
   void run_here(const char* script, uint32_t frames, world_pass_fn pass) {
@@ -158,13 +167,18 @@ class demo_game : public ::testing::Test {
     demo_hook_tables_snapshot::restore();
     if (!game_wiring_install()) return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
-    std::string program = "zvk", option = "-script", name = script ? script : "";
-    char* argv[] = {program.data(), option.data(), name.data()};
+    std::vector<std::string> words = {"zvk"};
+    if (script) words.insert(words.end(), {"-script", script});
+    if (input_) words.insert(words.end(), {"-input", input_});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    if (armed_input_) input_script_arm(*armed_input_);
     app_options options;
     options.quit_after_frames = frames;
     options.headless = true;
+    options.frame_time_us = frame_time_us_;
     app_run_summary summary;
-    g_demo.exit_code = app_run(script ? 3 : 1, argv, options, &summary);
+    g_demo.exit_code = app_run(static_cast<int>(argv.size()), argv.data(), options, &summary);
     g_demo.frames = summary.frames;
     g_demo.counts = destruction_counts_get();
     g_demo.explosions_waiting = explosion_requests_waiting();

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "app/calendar.h"
+#include "app/entry.h"
 #include "app/game_state.h"
 #include "app/gameflow.h"
+#include "app/input_script.h"
 #include "app/level_flow.h"
 #include "app/match_state.h"
 #include "app/render_glue.h"
 #include "app/save.h"
 #include "app/save_flow.h"
+#include "app/startup.h"
 #include "app/stream2.h"
 #include "app/tweak.h"
 #include "base/cfile.h"
@@ -147,6 +150,11 @@ void level_load_enter(int) {
     if (!sky_territory_load(g_level.level_name))
       debug_printf("level start: the time of day keeps its built-in values: %s\n", thread_scratch_text());
     run_start_script();
+    // A refused input script ends the run: what it was to drive would not happen.
+    if (!input_script_start()) {
+      std::printf("zvk: %s\n", thread_scratch_text());
+      app_exit_request(APP_FATAL_EXIT_CODE);
+    }
     camera_hooks_get().demo_apply();
     game_state_switch(GAME_STATE_GAMEPLAY);
   } else {

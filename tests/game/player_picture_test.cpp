@@ -1,0 +1,203 @@
+// The local player on screen: the game run in this process on the GL device of an X server in a
+// small window, at 30 frames a second, replaying "demo_walk.txt". At the captured frame an observer
+// records the game camera and the world places of the player's torso and thigh bones; the probes
+// are projected through that camera. The torso and thigh show the demo mesh's red and purple, the
+// ground beside the player shows ground, and a walking frame shows the player's torso elsewhere.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/entry.h"
+#include "app/gameplay.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/human_anim.h"
+#include "characters/player.h"
+#include "game/game_wiring.h"
+#include "render/scene/game_camera.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+constexpr uint32_t LOAD_FRAMES = 8;
+constexpr uint32_t STANDING_FRAME = 25, WALKING_FRAME = 60;  // frames of "demo_walk.txt"
+constexpr int64_t FRAME_US = 33333;
+
+enum bone_probe : int { PROBE_TORSO, PROBE_THIGH, PROBE_COUNT };
+constexpr const char* PROBE_BONES[PROBE_COUNT] = {"spine1", "l-thigh"};
+// The thigh probe lies half way down the thigh, where its box is widest.
+constexpr float THIGH_DOWN = 0.22f;
+
+// What the run recorded at its last frame (plain data: it crosses the pipe from the forked run).
+struct picture_result {
+  int exit_code = -1;
+  bool seen = false;
+  game_camera_record camera;
+  vector3 player;
+  vector3 bones[PROBE_COUNT];
+};
+picture_result g_result;
+
+void observe(float) {
+  const player* p = local_player_get();
+  const anim_controller* c = p ? human_anim_controller(p) : nullptr;
+  if (!c) return;
+  const matrix43 object{p->orientation, p->position};
+  for (int i = 0; i < PROBE_COUNT; ++i) {
+    const int bone = anim_player_find_bone(c->player, PROBE_BONES[i]);
+    const vector3 offset = i == PROBE_THIGH ? vector3{0.0f, -THIGH_DOWN, 0.0f} : vector3{};
+    matrix33 orientation;
+    if (bone < 0 ||
+        !anim_player_get_bone_world_transform(c->player, bone, object, offset, &g_result.bones[i], &orientation))
+      return;
+  }
+  g_result.camera = game_camera();
+  g_result.player = p->position;
+  g_result.seen = true;
+}
+
+// One run of `frames` script frames in a forked copy of this process, its last frame captured.
+picture_result run_in_fork(const std::string& home, const std::string& capture, uint32_t frames) {
+  picture_result out;
+  int fds[2];
+  if (pipe(fds) != 0) return out;
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return out;
+  if (child == 0) {
+    close(fds[0]);
+    setenv("ZVK_HOME", home.c_str(), 1);
+    setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
+    shell_test::reset_shell();
+    if (game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, "picture observer", observe)) {
+      std::string program = "zvk", option = "-input", script = "demo_walk.txt";
+      char* argv[] = {program.data(), option.data(), script.data()};
+      app_options options;
+      options.quit_after_frames = LOAD_FRAMES + frames;
+      options.display = getenv("DISPLAY");
+      options.frame_time_us = FRAME_US;
+      app_run_summary summary;
+      g_result.exit_code = app_run(3, argv, options, &summary);
+    }
+    const bool sent = write(fds[1], &g_result, sizeof g_result) == static_cast<ssize_t>(sizeof g_result);
+    fflush(nullptr);
+    _exit(sent ? 0 : 3);
+  }
+  close(fds[1]);
+  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = picture_result{};
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
+  return out;
+}
+
+// The recorded game camera made current for the projection at the capture's size.
+struct recorded_view {
+  demo_probes::projection_renderer projection;
+  rl_camera* camera = nullptr;
+  explicit recorded_view(const game_camera_record& record) {
+    if (!projection.bound || !rl_state_set_screen_size(WIDTH, HEIGHT)) return;
+    camera = rl_camera_new();
+    if (!camera) return;
+    camera->set_orientation(record.orientation);
+    camera->set_position(record.position);
+    camera->field_of_view = record.field_of_view;
+    camera->near_distance = 0.1f;
+    camera->far_distance = camera->second_far_distance = 2000.0f;
+    if (!rl_camera_set(camera)) camera = nullptr;
+  }
+  ~recorded_view() {
+    rl_camera_make_current(nullptr);
+    if (camera) camera->release();
+  }
+  // The pixel of a world point; false when it is off the screen.
+  bool project(const vector3& point, float* x, float* y) const {
+    float depth = 0.0f;
+    return camera && rl_project_to_screen(point, false, x, y, &depth);
+  }
+};
+
+struct probe_colour {
+  bool on_screen = false;
+  float x = 0.0f, y = 0.0f;
+  demo_probes::rgb colour;
+};
+
+probe_colour probe(const rgba_image& frame, const recorded_view& view, const vector3& point) {
+  probe_colour out;
+  out.on_screen = view.project(point, &out.x, &out.y);
+  if (out.on_screen) out.colour = demo_probes::sample(frame, out.x, out.y);
+  return out;
+}
+
+// The standing frame's probes: torso, thigh and the ground beside the player. The follow camera
+// looks level from behind the player's head, so its feet and the ground right under it lie below
+// the picture's lower edge.
+void check_standing(const rgba_image& still, const recorded_view& view, const picture_result& standing) {
+  const probe_colour torso = probe(still, view, standing.bones[PROBE_TORSO]);
+  const probe_colour thigh = probe(still, view, standing.bones[PROBE_THIGH]);
+  // Beside the player: two metres to its right and three further on, on the ground.
+  const matrix33& o = standing.camera.orientation;
+  const vector3 beside =
+      standing.player + vector3{o.right.x, 0.0f, o.right.z} * 2.0f + vector3{o.forward.x, 0.0f, o.forward.z} * 3.0f;
+  const probe_colour ground = probe(still, view, beside);
+  for (const probe_colour* p : {&torso, &thigh, &ground}) ASSERT_TRUE(p->on_screen);
+  std::printf("probe torso %.0f %.0f %.0f, thigh %.0f %.0f %.0f, ground %.0f %.0f %.0f\n", torso.colour.r,
+              torso.colour.g, torso.colour.b, thigh.colour.r, thigh.colour.g, thigh.colour.b, ground.colour.r,
+              ground.colour.g, ground.colour.b);
+  // The torso's red and the thighs' purple (tints 0.8 0.12 0.1 and 0.35 0.15 0.6), lit or shaded.
+  EXPECT_GT(torso.colour.r, torso.colour.g + 30.0f) << "the torso probe shows no red torso";
+  EXPECT_GT(torso.colour.r, torso.colour.b + 30.0f) << "the torso probe shows no red torso";
+  EXPECT_GT(thigh.colour.b, thigh.colour.g + 15.0f) << "the thigh probe shows no purple thigh";
+  EXPECT_GT(thigh.colour.r, thigh.colour.g) << "the thigh probe shows no purple thigh";
+  EXPECT_GE(ground.colour.g, ground.colour.b) << "the ground beside the player is green-brown";
+  EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the player is not the player";
+}
+
+class player_picture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the player's picture run is skipped";
+  }
+  // A run's record and its capture.
+  bool capture(uint32_t frames, picture_result* result, rgba_image* frame) {
+    const std::string file = home_.path + "player_" + std::to_string(frames) + ".png";
+    *result = run_in_fork(home_.path, file, frames);
+    return result->exit_code == 0 && result->seen && png_read(file.c_str(), *frame) && frame->width == WIDTH &&
+           frame->height == HEIGHT;
+  }
+  x_display display_;
+  scratch_dir home_;
+};
+
+TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhere) {
+  picture_result standing, walking;
+  rgba_image still, moving;
+  ASSERT_TRUE(capture(STANDING_FRAME, &standing, &still)) << "the standing run or its capture";
+  ASSERT_TRUE(capture(WALKING_FRAME, &walking, &moving)) << "the walking run or its capture";
+  {
+    const recorded_view view(standing.camera);
+    ASSERT_NE(view.camera, nullptr);
+    check_standing(still, view, standing);
+  }
+  // Walking: elsewhere, its torso drawn where its bone is under the walking frame's own camera.
+  EXPECT_GT(vector3_length(walking.player - standing.player), 1.0f);
+  const recorded_view walking_view(walking.camera);
+  ASSERT_NE(walking_view.camera, nullptr);
+  const probe_colour walking_torso = probe(moving, walking_view, walking.bones[PROBE_TORSO]);
+  ASSERT_TRUE(walking_torso.on_screen);
+  EXPECT_GT(walking_torso.colour.r, walking_torso.colour.g + 30.0f) << "the walking torso probe shows no red torso";
+}
+
+}  // namespace

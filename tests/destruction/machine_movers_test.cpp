@@ -16,6 +16,7 @@
 #include "world/human_actor.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/property_helpers.h"
 #include "world/script_listeners.h"
 
 namespace {
@@ -143,6 +144,17 @@ class machine_movers_test : public world_test {
     return m;
   }
   test_general* general() { return static_cast<test_general*>(create("test_general", {}, z_)); }
+  // A constraint object between the host and a child of its own, of no kind (nothing pinned).
+  object* constraint_on(object* host) {
+    object* child = general();
+    if (!host || !child) return nullptr;
+    constraint_template t;
+    constraint_template_init(&t);
+    prop_block block;
+    const matrix43 at{};
+    if (!constraint_props_build(t, &block, host->handle, child->handle, -1, -1, -1, at)) return nullptr;
+    return object_create(w_, object_type_id("constraint"), &block, z_, OBJECT_HANDLE_NONE);
+  }
   level_object_state& state(object_mover* m) { return states[m]; }
   int running_effects(object_mover* m) {
     int n = 0;
@@ -224,9 +236,9 @@ TEST_F(machine_movers_test, a_damaged_windmill_blade_hits_the_rotors_once_then_d
   test_machine* blade = mover("0101windmill_a_blades");
   test_machine* hub = mover("0101windmill_a");
   test_general* rotors[2] = {general(), general()};
-  object* constraint = create("constraint", {}, z_);
-  object* plain_constraint = create("constraint", {}, z_);
-  ASSERT_TRUE(constraint && plain_constraint && rotors[0] && rotors[1]);
+  object* constraint = constraint_on(blade);
+  object* plain_constraint = constraint_on(blade);
+  ASSERT_TRUE(constraint && plain_constraint && rotors[0] && rotors[1]) << thread_scratch_text();
   ASSERT_TRUE(object_tie_add(blade, constraint, OBJECT_TIE_CONSTRAINT));
   ASSERT_TRUE(object_tie_add(blade, plain_constraint, OBJECT_TIE_CONSTRAINT));
   for (test_general* r : rotors) ASSERT_TRUE(object_tie_add(hub, r, OBJECT_TIE_DEPENDENT));

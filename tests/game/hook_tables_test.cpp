@@ -201,7 +201,6 @@ const char* const TABLES[] = {
     "player_hold_hooks",
     "player_inventory_hooks",
     "player_life_hooks",
-    "player_input_hooks",
     "player_hooks",
     "progress_hooks",
     "player_cover_hooks",

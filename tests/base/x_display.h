@@ -10,7 +10,7 @@
 #include <string>
 
 // The leak checker's entry point, present only in sanitizer builds.
-extern "C" void __lsan_do_leak_check() __attribute__((weak));
+extern "C" void __lsan_do_leak_check() __attribute__((weak));  // NOLINT(readability-identifier-naming)
 
 // An X server of our own when none is given: Xvfb picks a free display and reports it on a pipe
 // once it accepts connections. One server serves the whole test process and stops at its exit:

@@ -112,7 +112,7 @@ class human : public human_record {
   virtual bool is_alert();
   virtual bool hit_timer_expired();
 
-  // ---- the record (in-memory layout ours; groups as the character Parts use them) ----
+  // ---- the record (in-memory layout ours; grouped as the character modules use them) ----
   uint32_t human_flags[4] = {};
   uint32_t human_state_flags = 0;
   const character_info* info = nullptr;  // the character-table entry

@@ -88,7 +88,7 @@ constexpr float HUMAN_CAMERA_CROUCH_BLEND = 0.3f;
 constexpr int HUMAN_SELF_DAMAGE_FALL = 2;
 
 // What the movement asks of the camera, the player, weapons, vehicles, the multiplayer modes and
-// the later character Parts (paths, cover, ragdolls, instances). The game installs them; each
+// the later character modules (paths, cover, ragdolls, instances). The game installs them; each
 // default is the neutral answer.
 struct human_movement_hooks {
   // ---- the camera ----

@@ -408,7 +408,7 @@ int human_choose_throw_action(human* h, const weapon_info* row) {
     const bool left = vector3_dot(vector3_cross(f, c), vector3{0.0f, 1.0f, 0.0f}) > 0.0f;
     return anim_action_from_name(left ? "throw item drive left" : "throw item drive right");
   }
-  // MINIMAL: the cover Part's stored throw action is not kept; a human in cover throws as in the open.
+  // MINIMAL: the player's cover keeps no stored throw action; a human in cover throws as in the open.
   const int weapon_class = weapon_row_view_get(row).weapon_class;
   if (weapon_class == WEAPON_ROW_CLASS_SINGULARITY_BOMB) return anim_action_from_name("plant bomb");
   if (weapon_class == WEAPON_ROW_CLASS_THROWN_GRENADE) return anim_action_from_name("grenade throw");

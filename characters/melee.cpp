@@ -515,7 +515,7 @@ bool human_melee_attack(human* h, const human_melee_combat_move_data* data, bool
   if (!h) return false;
   const int pending = h->heading_request.action_group;
   if (pending != -1 && group_plays(h, pending)) return false;
-  // MINIMAL: the player's cover moves are not kept by the cover Part yet, so no cover strike is
+  // MINIMAL: the player's cover moves are not read here yet, so no cover strike is
   // chosen; a strike in cover plays the strike data's own action.
   if (!data) return false;
   anim_controller* c = human_anim_controller(h);

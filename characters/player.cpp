@@ -363,7 +363,7 @@ bool player_save_transform(save_transform* out) {
   return true;
 }
 
-// MINIMAL: the interaction and action-node Parts are not built; no action is running to settle.
+// MINIMAL: an interaction or action-node use that is running is not settled here; nothing is done.
 void player_settle_action() {}
 
 bool player_inventory_section_save(cfile* file) { return player_inventory_save(g_local, file); }

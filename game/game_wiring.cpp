@@ -27,10 +27,10 @@
 #include "game/progress_wiring.h"
 #include "game/render_wiring.h"
 #include "game/satellite_wiring.h"
-#include "game/special_weapons_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
+#include "game/utility_weapons_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
@@ -70,7 +70,7 @@ bool game_wiring_install() {
       dispatch_wiring_install,
       human_render_wiring_install,
       progress_wiring_install,
-      special_weapons_wiring_install,
+      utility_weapons_wiring_install,
       cover_wiring_install,
       satellite_wiring_install,
       aim_wiring_install,

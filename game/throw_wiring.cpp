@@ -15,7 +15,7 @@
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"

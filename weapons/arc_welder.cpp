@@ -19,7 +19,7 @@
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_hierarchy.h"
@@ -244,7 +244,7 @@ void draw_arcs(weapon* w, human* wielder, const aim& a, bool held, float frame_r
     if (!random_chance(chance)) continue;
     weapon_draw_arc_trail(w->winfo->special_effect, a.muzzle, arc.end_point, a.frame.forward);
     if (w->winfo->special_hit_effect >= 0 && random_chance(ARC_HIT_EFFECT_CHANCE))
-      special_weapon_services_get().effect_create_at(w->winfo->special_hit_effect, arc.end_point, a.frame, false);
+      utility_weapon_services_get().effect_create_at(w->winfo->special_hit_effect, arc.end_point, a.frame, false);
     if (human_from_handle(arc.target) && w->winfo->secondary_special_effect >= 0 &&
         random_chance(ARC_BODY_EFFECT_CHANCE))
       weapon_services_table_get().effect_create(arc.target, w->winfo->secondary_special_effect, -1, false);

@@ -2,7 +2,7 @@
 
 #include "base/frame_timer.h"
 #include "weapons/arc_welder.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 

@@ -10,7 +10,7 @@
 #include "physics/casts.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_launch.h"
 #include "weapons/weapon_table.h"

@@ -1,7 +1,7 @@
 #include "weapons/weapon_touch.h"
 
 #include "physics/thrown_items.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 

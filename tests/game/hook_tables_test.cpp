@@ -98,9 +98,9 @@
 #include "weapons/item_touch.h"
 #include "weapons/projectile.h"
 #include "weapons/salvage.h"
-#include "weapons/special_weapons.h"
 #include "weapons/turret.h"
 #include "weapons/turret_rig.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -220,7 +220,7 @@ const char* const TABLES[] = {
     "saved_world_player",
     "script_hooks",
     "shape_cutter_hooks",
-    "special_weapon_services",
+    "utility_weapon_services",
     "static_mesh_collision_hooks",
     "stimulus_hooks",
     "squad_hooks",
@@ -733,7 +733,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapon_fire_services, set_target), "the characters subsystem"},
     {SLOT(weapon_fire_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(weapon_fire_services, hit_valid_target), "the multiplayer modes subsystem"},
-    {SLOT(special_weapon_services, effect_set_particles), "the particle engine"},
+    {SLOT(utility_weapon_services, effect_set_particles), "the particle engine"},
     {SLOT(item_touch_services, add_cash), "the characters subsystem"},
     {SLOT(item_touch_services, match_allows_touch), "the multiplayer lobby subsystem"},
     {SLOT(item_touch_services, respawn_time), "the multiplayer lobby subsystem"},
@@ -746,10 +746,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(arc_welder_services, hud_hit_indicator), "the HUD"},
     {SLOT(arc_welder_services, activity_running), "the activities subsystem"},
     {SLOT(arc_welder_services, match_friendly_fire), "the multiplayer lobby subsystem"},
-    {SLOT(special_weapon_services, humans_in_sphere), "the AI subsystem"},
-    {SLOT(special_weapon_services, players_in_sphere), "the multiplayer modes subsystem"},
-    {SLOT(special_weapon_services, team_may_damage), "the multiplayer modes subsystem"},
-    {SLOT(special_weapon_services, push_camera_by_damage), "the characters subsystem"},
+    {SLOT(utility_weapon_services, humans_in_sphere), "the AI subsystem"},
+    {SLOT(utility_weapon_services, players_in_sphere), "the multiplayer modes subsystem"},
+    {SLOT(utility_weapon_services, team_may_damage), "the multiplayer modes subsystem"},
+    {SLOT(utility_weapon_services, push_camera_by_damage), "the characters subsystem"},
     {SLOT(projectile_services, air_strike_run_active), "the activities subsystem"},
     {SLOT(projectile_services, point_snap_to_terrain), "the AI subsystem"},
     {SLOT(projectile_services, lock_on_target), "the level objects"},

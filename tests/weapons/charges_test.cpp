@@ -1,4 +1,4 @@
-// Sticking projectiles, remote charges, mines, the singularity bomb's pull and the special rounds
+// Sticking projectiles, remote charges, mines, the singularity bomb's pull and the exotic rounds
 // (blades, harpoons, slugs and reconstructor charges), under a driven clock.
 #include "weapons/charges.h"
 
@@ -23,12 +23,12 @@
 #include "platform/physics/kit_world.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/exotic_rounds.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
-#include "weapons/special_rounds.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
@@ -466,7 +466,7 @@ TEST_F(charges_test, an_object_heavier_than_the_full_falloff_is_not_moved_and_mi
   }
 }
 
-// ---- special rounds ----
+// ---- exotic rounds ----
 
 TEST_F(charges_test, a_harpoon_square_on_a_wall_sticks_above_15_m_s_and_is_discarded_below) {
   row("harpoon")->near_damage.threshold = 25.0f;

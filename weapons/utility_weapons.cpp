@@ -1,4 +1,4 @@
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 
 #include <cmath>
 #include <cstring>
@@ -75,10 +75,10 @@ int players_in_sphere_default(const vector3& c, float r, object** out, int max) 
   return characters_in_sphere(c, r, out, max, true);
 }
 
-constexpr special_weapon_services DEFAULTS{
+constexpr utility_weapon_services DEFAULTS{
     no_effect, no_move, no_advance, no_particles, humans_in_sphere_default, players_in_sphere_default, always, no_push};
-special_weapon_services g_services = DEFAULTS;
-const hook_table_registration<special_weapon_services> REGISTERED("special_weapon_services", g_services, DEFAULTS);
+utility_weapon_services g_services = DEFAULTS;
+const hook_table_registration<utility_weapon_services> REGISTERED("utility_weapon_services", g_services, DEFAULTS);
 
 // ---- shared helpers ----
 
@@ -186,8 +186,8 @@ int g_contact_count = 0;
 
 }  // namespace
 
-special_weapon_services& special_weapon_services_get() { return g_services; }
-void special_weapon_services_reset() { g_services = DEFAULTS; }
+utility_weapon_services& utility_weapon_services_get() { return g_services; }
+void utility_weapon_services_reset() { g_services = DEFAULTS; }
 
 // ---- throwing and planting ----
 

@@ -1,4 +1,4 @@
-#include "game/special_weapons_wiring.h"
+#include "game/utility_weapons_wiring.h"
 
 #include "app/gameplay.h"
 #include "destruction/destruction_queue.h"
@@ -10,7 +10,7 @@
 #include "ui/hud_messages.h"
 #include "weapons/item_passes.h"
 #include "weapons/item_touch.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_class_steps.h"
 #include "world/world.h"
@@ -50,8 +50,8 @@ void script_event(int kind, uint32_t handle) { script_raise_event(kind, handle, 
 
 }  // namespace
 
-bool special_weapons_wiring_install() {
-  special_weapon_services& s = special_weapon_services_get();
+bool utility_weapons_wiring_install() {
+  utility_weapon_services& s = utility_weapon_services_get();
   s.effect_create_at = effect_at;
   s.effect_move = effect_move;
   s.effect_advance = effect_advance;

@@ -47,4 +47,4 @@ object* projectile_contact_side(const contact_record& contact, const projectile*
                                 uint8_t* surface_material, int* sub_key);
 // The damage of a blade or slug at a squared speed, between the row's near and far damages of the
 // target's category.
-float special_round_damage(const projectile* p, object* target, float speed_squared);
+float exotic_round_damage(const projectile* p, object* target, float speed_squared);

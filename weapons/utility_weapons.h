@@ -100,8 +100,8 @@ bool weapon_detonate(weapon* w);
 // The arc trail: the effect row walked along a jittered curve from `start` to `end`.
 void weapon_draw_arc_trail(int effect_row, const vector3& start, const vector3& end, const vector3& direction);
 
-// What the special weapons ask of the subsystems above them. Every entry has a default.
-struct special_weapon_services {
+// What the utility weapons ask of the subsystems above them. Every entry has a default.
+struct utility_weapon_services {
   // Effect objects placed in the world (none by default), moved and advanced by a time step.
   object_handle (*effect_create_at)(int row, const vector3& position, const matrix33& orientation, bool looping);
   void (*effect_move)(object_handle effect, const vector3& position, const matrix33& orientation);
@@ -121,5 +121,5 @@ struct special_weapon_services {
   // not built; nothing.
   void (*push_camera_by_damage)(float damage);
 };
-special_weapon_services& special_weapon_services_get();
-void special_weapon_services_reset();
+utility_weapon_services& utility_weapon_services_get();
+void utility_weapon_services_reset();

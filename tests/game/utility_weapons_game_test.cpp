@@ -1,4 +1,4 @@
-// Special weapons in the running demo game: a gas tank thrown by one guard strikes another at
+// Utility weapons in the running demo game: a gas tank thrown by one guard strikes another at
 // 12 m/s (1.2 damage credited to the thrower, the heavy hit reaction), a charge planted from the
 // player's eye lands on the ground below it, the repair tool's beam end asks the destruction queue
 // to rebuild the buildings within 1 m, and the character controller's touches of carried objects
@@ -14,7 +14,7 @@
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
 #include "weapons/projectile.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_type_registry.h"
@@ -126,9 +126,9 @@ void observe(float) {
   if (frame == 60) repair_in_front_of_tower();
 }
 
-class special_weapons_game : public demo_game {};
+class utility_weapons_game : public demo_game {};
 
-TEST_F(special_weapons_game, carried_objects_charges_and_the_repair_tool_act_in_the_world) {
+TEST_F(utility_weapons_game, carried_objects_charges_and_the_repair_tool_act_in_the_world) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_GUARDS], 1);

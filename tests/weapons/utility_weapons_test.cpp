@@ -1,4 +1,4 @@
-// The rules of the special weapons and pick-ups that need no world: the arc welder's priorities,
+// The rules of the utility weapons and pick-ups that need no world: the arc welder's priorities,
 // search and drawing, the grinder's spin-up, the pick-up reach, the spin phase and the dropped
 // items' clean-up.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include "weapons/grinder.h"
 #include "weapons/item_passes.h"
 #include "weapons/item_touch.h"
-#include "weapons/special_weapons.h"
+#include "weapons/utility_weapons.h"
 
 namespace {
 

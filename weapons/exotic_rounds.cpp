@@ -1,4 +1,4 @@
-#include "weapons/special_rounds.h"
+#include "weapons/exotic_rounds.h"
 
 #include <cmath>
 
@@ -106,7 +106,7 @@ bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int
   if (allied_without_friendly_fire(owner, h)) return false;
   // MINIMAL: the characters' shape-key map is not built: a human's sub key is its bone.
   const int bone = sub_key;
-  const float damage = special_round_damage(p, h, s2) * bone_multiplier(p, bone);
+  const float damage = exotic_round_damage(p, h, s2) * bone_multiplier(p, bone);
   human* attacker = owner && owner->type == OBJECT_TYPE_HUMAN ? human_of(owner) : nullptr;
   human_apply_damage(h, attacker, damage, HIT_KIND_PLAIN, p->winfo, p, true, false);
   if (h->handle == weapon_services_table_get().local_player() && !multiplayer()) return false;
@@ -151,7 +151,7 @@ void structure_damage(projectile* p, object* o, const contact_point& point, int 
   if (o->type == OBJECT_TYPE_MOVER || item_counts(o)) {
     o->take_hit(p->owner, BLADE_STRUCTURE_DAMAGE, &point.position, &point.normal, p->owner, HIT_KIND_BULLET, sub_key);
   } else if (o->type == OBJECT_TYPE_VEHICLE_ID) {
-    const float damage = std::trunc(special_round_damage(p, o, s2));
+    const float damage = std::trunc(exotic_round_damage(p, o, s2));
     o->take_hit(p->owner, damage, &point.position, &point.normal, p->owner, HIT_KIND_BULLET, sub_key);
   }
 }
@@ -197,7 +197,7 @@ bool blade_in_object(projectile* p, const contact_record& c, object* o, float s2
 
 const blade_class_values& blade_values(const projectile* p) { return harpoon(p) ? HARPOON : GRINDER; }
 
-float special_round_damage(const projectile* p, object* target, float s2) {
+float exotic_round_damage(const projectile* p, object* target, float s2) {
   const int category = weapon_damage_category(target);
   const weapon_info* w = p->winfo;
   return float_remap(s2, w->near_damage.threshold, w->far_damage.threshold, category_damage(w->near_damage, category),
@@ -282,7 +282,7 @@ void mass_driver_impact(projectile* p, object* o, const contact_record* c) {
   object* owner = object_from_handle(p->owner);
   human* h = human_of(o);
   if (!h || allied_without_friendly_fire(owner, o)) return;
-  const float damage = special_round_damage(p, o, s2);
+  const float damage = exotic_round_damage(p, o, s2);
   human* attacker = owner && owner->type == OBJECT_TYPE_HUMAN ? human_of(owner) : nullptr;
   human_apply_damage(h, attacker, damage, HIT_KIND_BULLET, p->winfo, p, true, false);
   if (o->subtype != OBJECT_SUBTYPE_PLAYER && damage > RAGDOLL_DAMAGE && human_enter_ragdoll(h, false, -1))

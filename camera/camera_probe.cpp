@@ -28,8 +28,18 @@ bool slide_filter(object* obj, void*) {
   return vehicle == OBJECT_HANDLE_NONE || obj->handle != vehicle;
 }
 
-bool cast(const vector3& from, const vector3& to, float radius, uint32_t layer, physics_cast_filter_fn filter,
-          physics_ray_hit* out) {
+// The point before the hit that keeps CAMERA_SLIDE_GAP from the surface along its normal.
+vector3 pulled_back(const vector3& from, const vector3& direction, float length, const physics_ray_hit& hit) {
+  const float travelled = hit.fraction * length;
+  const float cosine = std::fabs(vector3_dot(direction, hit.normal));
+  const float pull = cosine > 1e-4f ? std::min(CAMERA_SLIDE_GAP / cosine, travelled) : travelled;
+  return from + direction * (travelled - pull);
+}
+
+}  // namespace
+
+bool camera_cast(const vector3& from, const vector3& to, float radius, uint32_t layer, physics_cast_filter_fn filter,
+                 physics_ray_hit* out) {
   physics_ray_request request;
   request.from = from;
   request.to = to;
@@ -43,16 +53,6 @@ bool cast(const vector3& from, const vector3& to, float radius, uint32_t layer, 
   *out = hits[0];
   return true;
 }
-
-// The point before the hit that keeps CAMERA_SLIDE_GAP from the surface along its normal.
-vector3 pulled_back(const vector3& from, const vector3& direction, float length, const physics_ray_hit& hit) {
-  const float travelled = hit.fraction * length;
-  const float cosine = std::fabs(vector3_dot(direction, hit.normal));
-  const float pull = cosine > 1e-4f ? std::min(CAMERA_SLIDE_GAP / cosine, travelled) : travelled;
-  return from + direction * (travelled - pull);
-}
-
-}  // namespace
 
 // MINIMAL: the camera fade of nearby characters, the vehicle seat rule of the on-foot camera and
 // the player's turret and ladder are the characters', vehicles' and weapons'; they are not asked.
@@ -68,7 +68,7 @@ bool camera_collision_filter(const object* obj) {
 
 bool camera_probe(const vector3& from, const vector3& to, float radius, uint32_t layer, vector3* hit_point) {
   physics_ray_hit hit;
-  if (!cast(from, to, radius, layer, filter_callback, &hit)) {
+  if (!camera_cast(from, to, radius, layer, filter_callback, &hit)) {
     *hit_point = to;
     return false;
   }
@@ -82,7 +82,7 @@ vector3 camera_probe_slide(const vector3& from, const vector3& to, bool slide) {
   if (length < 1e-6f) return to;
   const vector3 direction = along * (1.0f / length);
   physics_ray_hit hit;
-  if (!cast(from, to, 0.0f, CAMERA_SLIDE_LAYER, slide_filter, &hit)) return to;
+  if (!camera_cast(from, to, 0.0f, CAMERA_SLIDE_LAYER, slide_filter, &hit)) return to;
   const vector3 stop = pulled_back(from, direction, length, hit);
   if (!slide) return stop;
   // The rest of the way, along the surface, once.
@@ -92,6 +92,6 @@ vector3 camera_probe_slide(const vector3& from, const vector3& to, bool slide) {
   if (rest_length < 1e-6f) return stop;
   const vector3 end = stop + on_surface;
   physics_ray_hit second;
-  if (!cast(stop, end, 0.0f, CAMERA_SLIDE_LAYER, slide_filter, &second)) return end;
+  if (!camera_cast(stop, end, 0.0f, CAMERA_SLIDE_LAYER, slide_filter, &second)) return end;
   return pulled_back(stop, on_surface * (1.0f / rest_length), rest_length, second);
 }

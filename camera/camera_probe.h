@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "physics/casts.h"
 
 class object;
 
@@ -15,6 +16,10 @@ constexpr uint32_t CAMERA_SLIDE_LAYER = 48;
 // How far in front of a surface the slide stops.
 constexpr float CAMERA_SLIDE_GAP = 0.05f;
 
+// The closest hit of a ray (radius 0 or less) or a sphere sweep on the layer, through the filter
+// (null: every object); false when nothing is hit.
+bool camera_cast(const vector3& from, const vector3& to, float radius, uint32_t layer, physics_cast_filter_fn filter,
+                 physics_ray_hit* out);
 // True when a hit on the object blocks the camera (null: the world or terrain, which always does).
 bool camera_collision_filter(const object* obj);
 // A ray (radius 0 or less) or a sphere sweep from `from` to `to`: on a hit writes the hit point

@@ -18,6 +18,7 @@
 #include "base/mouse.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
+#include "camera/camera_probe.h"
 #include "camera/controls/control_actions.h"
 #include "camera/player_dispatch_hooks.h"
 #include "characters/human_movement.h"
@@ -27,7 +28,6 @@
 #include "characters/human_services.h"
 #include "characters/player.h"
 #include "physics/casts.h"
-#include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
@@ -140,22 +140,11 @@ void seek_sound_stop() {
   g_state.seek_sound_on = false;
 }
 
-bool cast(const vector3& from, const vector3& to, uint32_t layer, physics_ray_hit* out) {
-  physics_ray_request request;
-  request.from = from;
-  request.to = to;
-  request.filter_info = collision_filter_make(layer, 0);
-  request.hit_mode = PHYSICS_HIT_CLOSEST;
-  physics_hit_list hits;
-  if (!physics_ray_cast(&request, &hits) || hits.count() == 0) return false;
-  *out = hits[0];
-  return true;
-}
-
 // The ground under (x, z) near `start`: the nearest surface on layer 28 within 20 m of it.
 float ground_height(float x, float z, float start) {
   physics_ray_hit hit;
-  if (cast({x, start + REFERENCE_HALF_HEIGHT, z}, {x, start - REFERENCE_HALF_HEIGHT, z}, 28, &hit)) {
+  if (camera_cast({x, start + REFERENCE_HALF_HEIGHT, z}, {x, start - REFERENCE_HALF_HEIGHT, z}, 0.0f, 28, nullptr,
+                  &hit)) {
     return std::min(start, hit.position.y);
   }
   return start;
@@ -360,7 +349,7 @@ bool enemy_in_sight() {
   const camera_controller& cam = camera_record();
   physics_ray_hit hit;
   const vector3 end = cam.position + cam.orientation.forward * (1.5f * g_tweaks.height);
-  return cast(cam.position, end, 20, &hit) && g_services.object_is_enemy(hit.object);
+  return camera_cast(cam.position, end, 0.0f, 20, nullptr, &hit) && g_services.object_is_enemy(hit.object);
 }
 
 // ---- console commands of the script actions ----
@@ -481,7 +470,7 @@ void satellite_camera_fire() {
   const camera_controller& cam = camera_record();
   vector3 aim = cam.position + cam.orientation.forward * AIM_RAY;
   physics_ray_hit hit;
-  if (cast(cam.position, aim, 25, &hit)) {
+  if (camera_cast(cam.position, aim, 0.0f, 25, nullptr, &hit)) {
     aim = hit.position;
     g_state.impact_point = aim;
   }

@@ -39,7 +39,6 @@ struct satellite_camera_state {
   vector3 saved_position;
   matrix33 saved_orientation;
   int saved_hour = 0, saved_minute = 0;
-  bool saved_clock_running = true;
   int32_t weapon_index = -1;
   timestamp refire_timer;
   vector3 weapon_source;
@@ -64,10 +63,10 @@ struct satellite_hud_info {
 struct satellite_services {
   // The index of a weapon record by name, -1 when none.
   int32_t (*weapon_index)(const char* name);
-  // Launches a projectile of the weapon record with no owner. MINIMAL until the weapons install it.
+  // Launches a projectile of the weapon record with no owner (the default launches nothing).
   bool (*fire_projectile)(int32_t weapon_index, const vector3& position, const matrix33& orientation,
                           const vector3& direction);
-  // Raises a script event with an object argument. MINIMAL: the mission scripts are not built.
+  // Raises a script event with an object argument.
   void (*script_event)(int event, object_handle object);
   // The current mission index, -1 outside a mission. MINIMAL: no mission runs.
   int32_t (*current_mission)();

@@ -165,7 +165,10 @@ function(zvk_test folder)
     add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set(env ZVK_SOURCE_DIR=${CMAKE_SOURCE_DIR} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard} GTEST_BRIEF=1
         GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
-        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
+        # Mesa's software rasteriser draws on the calling thread: its worker threads, ending while
+        # the leak checker stops the process at exit, crashed the checker now and then.
+        LP_NUM_THREADS=0)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ZVK_TEST_TIMEOUT} ENVIRONMENT "${env}")
   endforeach()
 endfunction()

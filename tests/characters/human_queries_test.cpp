@@ -26,6 +26,11 @@ bool g_active = true;
 
 class human_queries_test : public world_test {
  protected:
+  // The human classes take the world's "npc" and "player" pools, whichever test runs first.
+  void SetUp() override {
+    ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
+    world_test::SetUp();
+  }
   void TearDown() override {
     if (g_vehicle) g_vehicle->type = vehicle_type_;
     g_vehicle = nullptr;

@@ -81,9 +81,13 @@ struct human_status {
   object_handle turret = OBJECT_HANDLE_NONE;
   timestamp hit_timer;  // re-armed by every hit
   timestamp last_timer;
+  // The direction of the last shot that struck the human (its origin to its hit point), zero
+  // before any: the hit reaction leans away from it.
+  vector3 last_shot_direction{};
 };
 constexpr int HUMAN_STATUS_ALERT_TIMER = 0;
 constexpr int HUMAN_STATUS_BODY_TIMER = 1;  // set at death: when the body may be cleared away
+constexpr int HUMAN_STATUS_TARGET_TIMER = 2;  // while set, how long `target` stays targeted
 
 void human_status_init(human_status* status);
 

@@ -22,7 +22,18 @@ void hold_in_cover(human* h, int kind) {
 
 }  // namespace
 
-human* human_get_target(const human* h) { return h ? human_from_handle(h->status.target) : nullptr; }
+human* human_get_target(const human* h) {
+  if (!h) return nullptr;
+  const timestamp& held = h->status.timers[HUMAN_STATUS_TARGET_TIMER];
+  if (timestamp_valid(held) && timestamp_elapsed(held)) return nullptr;
+  return human_from_handle(h->status.target);
+}
+
+void human_set_target(human* h, object_handle target, int32_t ms) {
+  if (!h) return;
+  h->status.target = target;
+  timestamp_set(h->status.timers[HUMAN_STATUS_TARGET_TIMER], ms);
+}
 
 object* human_get_cover_node(const human* h) {
   if (!h || h->status.cover_node == OBJECT_HANDLE_NONE) return nullptr;

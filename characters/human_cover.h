@@ -34,6 +34,8 @@ constexpr int HUMAN_ACTION_COVER_CROUCH_RIGHT_INTO_SIDE = 695;
 
 // The targeted human, or null (the handle names no human).
 human* human_get_target(const human* h);
+// Targets `target` for `ms` milliseconds (the target lapses after them).
+void human_set_target(human* h, object_handle target, int32_t ms);
 // The cover node in use (an object of type 9), or null.
 object* human_get_cover_node(const human* h);
 void human_leave_cover(human* h);

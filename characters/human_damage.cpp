@@ -448,8 +448,8 @@ bool human_take_hit(human* victim, object* attacker, const weapon_info* weapon, 
     const bool counted = dealt > 0.0f || human_is_story_character(victim);
     if (counted && !victim->is_local_player && !victim->is_dead() && victim->ragdoll_state == 0 && victim->info &&
         victim->info->knock_down_hits > 0 && (is_player(victim) || kind != HUMAN_HIT_EXPLOSION)) {
-      vector3 direction{};
-      if (attacker) direction = victim->position - attacker->position;
+      vector3 direction = victim->status.last_shot_direction;
+      if (vector3_length(direction) == 0.0f && attacker) direction = victim->position - attacker->position;
       if (vector3_normalize_safe_length(direction) == 0.0f) direction = victim->facing * -1.0f;
       const float low = g_character_tweaks.min_large_flinch_damage;
       const float high = g_character_tweaks.max_large_flinch_damage;

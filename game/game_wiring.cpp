@@ -27,6 +27,7 @@
 #include "game/progress_wiring.h"
 #include "game/render_wiring.h"
 #include "game/satellite_wiring.h"
+#include "game/shot_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
@@ -63,6 +64,7 @@ bool game_wiring_install() {
       damage_wiring_install,
       controls_wiring_install,
       hits_wiring_install,
+      shot_wiring_install,
       spots_wiring_install,
       player_wiring_install,
       throw_wiring_install,

@@ -98,6 +98,13 @@ void write_static_blocks(memory_sink& sink, const mesh_file_desc& d) {
   patch(sink, 44, write_block(w, d.collision, 16));
 }
 
+// A hit-shape record: its part id and bone index are whole words, the rest floats.
+void write_hit_record(byte_writer& w, const float* r, size_t count) {
+  w.u32(static_cast<uint32_t>(static_cast<int32_t>(r[0])));
+  w.u32(static_cast<uint32_t>(static_cast<int32_t>(r[1])));
+  for (size_t i = 2; i < count; ++i) w.f32(r[i]);
+}
+
 void write_character_blocks(memory_sink& sink, const mesh_file_desc& d) {
   byte_writer w(sink);
   patch(sink, 32, write_block(w, d.user_block, 4));
@@ -114,11 +121,9 @@ void write_character_blocks(memory_sink& sink, const mesh_file_desc& d) {
   uint32_t at24 = NO_OFFSET, at40 = NO_OFFSET;
   w.align(4);
   if (!d.records24.empty()) at24 = here(w);
-  for (const auto& r : d.records24)
-    for (float f : r) w.f32(f);
+  for (const auto& r : d.records24) write_hit_record(w, r.data(), r.size());
   if (!d.records40.empty()) at40 = here(w);
-  for (const auto& r : d.records40)
-    for (float f : r) w.f32(f);
+  for (const auto& r : d.records40) write_hit_record(w, r.data(), r.size());
   patch(sink, 48, at24);
   patch(sink, 52, at40);
 }

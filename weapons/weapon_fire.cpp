@@ -93,7 +93,7 @@ void no_flyby_sound(const vector3&) {}
 void no_tracer(int, const vector3&, const vector3&, object_handle, int) {}
 void no_send(object_handle, const shot_record&) {}
 
-// MINIMAL: the defaults of bone_test (characters), strike_stimulus and flyby_notice (AI),
+// MINIMAL: the defaults of strike_stimulus and flyby_notice (AI),
 // tracer_start (effects), remote_player_fire_ray, hit_valid_target and send_shot (multiplayer)
 // stand in until the game installs those subsystems' own.
 const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,   no_shot,    hostile,          no_last_hit,
@@ -145,6 +145,28 @@ physics_ray_request shot_request(const shot_record& record, object* shooter, boo
   request.filter_info = penetrating ? SHOT_RAY_PENETRATING_INFO : SHOT_RAY_INFO;
   request.hit_mode = PHYSICS_HIT_ALL;
   return request;
+}
+
+// The ray of a shot with its candidates. Characters stand in the world as phantoms, which rays
+// pass through unseen, so those whose box the ray crosses (widened by its radius) are offered to
+// the filter as the ray would have offered them.
+void cast_shot(const physics_ray_request& request, physics_hit_list* hits, shot_filter* filter) {
+  physics_ray_cast(&request, hits);
+  const world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  const vector3 widen{request.radius, request.radius, request.radius};
+  for (int i = 0; i < humans.count; ++i) {
+    object* c = w.objects[humans.items[i]];
+    if (!c || c->is_being_destroyed()) continue;
+    vector3 lo, hi;
+    c->get_world_bbox(&lo, &hi);
+    float t_in = 0.0f, t_out = 0.0f;
+    int axis = -1;
+    if (!segment_box(request.from, request.to - request.from, lo - widen, hi + widen, &t_in, &t_out, &axis) ||
+        t_out < 0.0f || t_in > 1.0f)
+      continue;
+    shot_filter_pass(c, filter);
+  }
 }
 
 void fill_from_hit(shot_record* record, const physics_ray_hit& hit) {
@@ -412,7 +434,7 @@ bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float r
   vector3 ray_start;
   physics_ray_request request = shot_request(*record, shooter, penetrating, radius, &filter, &ray_start);
   static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
-  physics_ray_cast(&request, &hits);
+  cast_shot(request, &hits, &filter);
   float nearest = NO_HIT_DISTANCE;
   if (hits.count() > 0) {
     nearest = vector3_distance(hits[0].position, ray_start);
@@ -443,7 +465,7 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
   vector3 ray_start;
   physics_ray_request request = shot_request(*record, shooter, penetrating, 0.0f, &filter, &ray_start);
   static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
-  physics_ray_cast(&request, &hits);
+  cast_shot(request, &hits, &filter);
   record->hit_point = record->end;
   float blocking = INFINITY;
   for (int i = 0; i < hits.count(); ++i) {

@@ -55,8 +55,8 @@ bool weapon_shot_should_send(const weapon_info* info, object* shooter, const sho
 
 // What firing asks of the subsystems above the weapons. Every entry has a default.
 struct weapon_fire_services {
-  // MINIMAL: the characters install the bone test; until then a character's world box is one
-  // bone (index 0), its materials none and it keeps no last-shot record.
+  // The characters' bone test (the game installs the posed hit shapes); by default a character's
+  // world box is one bone (index 0), its materials none and it keeps no last-shot record.
   bool (*bone_test)(object* character, const vector3& from, const vector3& to, vector3* point, vector3* normal,
                     int32_t* bone, int32_t* bone_value);
   void (*character_materials)(object* character, uint8_t* surface, uint8_t* effect);

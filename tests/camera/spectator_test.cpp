@@ -142,8 +142,10 @@ TEST_F(spectator_test, a_removed_player_is_left_at_once_and_the_keys_step_throug
   EXPECT_TRUE(second == a->handle || second == b->handle);
   ASSERT_TRUE(object_destroy(player_from_handle(second), w_, false));
   world_run_pending(w_, 1);
+  camera_update(0.033f);
+  EXPECT_EQ(camera_target_handle(), first) << "the camera's own update asks the chooser";
   frame();
-  EXPECT_EQ(followed(), first) << "the removed one is left in the same frame";
+  EXPECT_EQ(followed(), first) << "the removed one is left";
   EXPECT_EQ(camera_target_handle(), first);
 }
 

@@ -14,6 +14,7 @@ uint32_t g_mode_bits = 0;
 int g_mp_mode_index = -1;
 int g_party_mode_index = -1;
 int g_local_user = 0;
+bool g_vehicle_controls = true;
 uint8_t g_cheat_flags[CHEAT_COUNT] = {};
 
 }  // namespace
@@ -33,7 +34,11 @@ void game_set_party_mode_index(int index) { g_party_mode_index = index; }
 int active_local_user() { return g_local_user; }
 void set_active_local_user(int user) { g_local_user = user; }
 
+bool vehicle_controls_allowed() { return g_vehicle_controls; }
+void vehicle_controls_set_allowed(bool allowed) { g_vehicle_controls = allowed; }
+
 void gameflow_reset() {
+  g_vehicle_controls = true;
   g_mode_bits = 0;
   g_mp_mode_index = -1;
   g_party_mode_index = -1;

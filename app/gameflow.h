@@ -31,7 +31,13 @@ void game_set_party_mode_index(int index);
 int active_local_user();
 void set_active_local_user(int user);
 
-// Puts the mode, indices, user and cheats back to a fresh single-player game.
+// Whether the player may work a vehicle's weapons and walker moves (scripts take it away for a
+// while); allowed in a fresh game.
+bool vehicle_controls_allowed();
+void vehicle_controls_set_allowed(bool allowed);
+
+// Puts the mode, indices, user, vehicle-control switch and cheats back to a fresh single-player
+// game.
 void gameflow_reset();
 
 enum cheat_index {

@@ -4,6 +4,7 @@
 
 #include "app/gameflow.h"
 #include "app/tweak.h"
+#include "app/upgrades.h"
 #include "base/vector.h"
 #include "camera/camera_follow.h"
 #include "camera/camera_satellite.h"
@@ -14,7 +15,9 @@
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/equipment_services.h"
+#include "characters/human_anim.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
@@ -34,6 +37,11 @@ constexpr int INVENTORY_SCROLL_FORM = 52;
 constexpr int32_t SHOT_TIMER_MS = 1000;
 constexpr uint32_t VEHICLE_ABORT = 0x40000000;
 constexpr int ACTION_RELOAD_RUNNING = 989;
+// The detonate gesture: its action, group and play flags, and the base state it plays from.
+constexpr int ACTION_DETONATE = 409;
+constexpr int DETONATE_GROUP = 988;
+constexpr uint32_t DETONATE_PLAY_FLAGS = 0x2010;
+constexpr int BASE_STATE_ON_FOOT = 10;
 
 control_vehicle_tweaks g_tweaks;
 const tweak_registration ANALOG_MIN("Control_vehicle_analog_min", &g_tweaks.analog_min);
@@ -109,7 +117,13 @@ void backpack_and_charges(player* p) {
   const uint32_t general = p->control_masks.general_mask;
   if ((general & GENERAL_BACKPACK) && pressed(ba::use_backpack)) hooks().backpack_activate(p);
   if ((general & GENERAL_DETONATE) && pressed(ba::of_detonate) && hooks().detonate_remote_charges(p)) {
-    // MINIMAL: the detonation flags and the detonate gesture belong to the remote charges.
+    p->player_flags |= PLAYER_CONTROL_DETONATED;
+    // The gesture only from the plain on-foot stance with free hands.
+    anim_controller* c = human_anim_controller(p);
+    const bool on_foot = (p->control_masks.group_mask & GROUP_FOOT) != 0;
+    if (c && c->base_slot && c->base_slot->action == BASE_STATE_ON_FOOT && on_foot &&
+        p->held_object == OBJECT_HANDLE_NONE)
+      anim_play_action(c, ACTION_DETONATE, DETONATE_GROUP, DETONATE_PLAY_FLAGS, 1.0f, 1.0f);
   }
 }
 
@@ -146,8 +160,8 @@ void zoom_out(player* p, bool release_in_cover) {
 
 void zoom(player* p) {
   const bool cover = in_cover(p);
-  // MINIMAL: the cover peeking test is not built: in cover the player never peeks.
-  if (!(p->control_masks.foot_mask & FOOT_ZOOM) || cover) return;
+  // In cover only while stepping out to look past it.
+  if (!(p->control_masks.foot_mask & FOOT_ZOOM) || (cover && !human_stepping_out_of_cover(p))) return;
   const ba action = in_seat(p) ? ba::veh_zoom : ba::zoom;
   if (zoom_is_hold()) {
     if (held(action)) {
@@ -169,8 +183,8 @@ void jump_and_thrust(player* p) {
   const int party = game_party_mode_index();
   if (party != -1 && party != 7) return;
   bool thrust = false;
-  // MINIMAL: the jump pack's ownership is not kept: only a worn backpack's ability allows thrust.
-  if (hooks().backpack_allows_thrust(p)) {
+  const bool owns_jump_pack = game_is_plain_single_player() && party == -1 && upgrade_jetpack_enabled();
+  if (hooks().backpack_allows_thrust(p) || owns_jump_pack) {
     thrust = held(ba::jump);
     const bool in_air = p->move_mode == HUMAN_MODE_TAKE_OFF || p->move_mode == HUMAN_MODE_AIRBORNE;
     if ((in_air || game_is_multiplayer() || game_is_party_mode()) && held(ba::use_backpack) &&
@@ -293,12 +307,21 @@ bool weapon_needs_reload(object* weapon) {
 }
 
 void player_fire(player* p, int which) {
-  // MINIMAL: turrets have no secondary weapon yet: the secondary fire does nothing.
-  if (p && which == 0) human_fire_weapon(p);
+  if (!p) return;
+  if (which == 0) {
+    human_fire_weapon(p);
+  } else if (human_get_operated_turret(p)) {
+    human_fire_turret_secondary(p, true);
+    st().secondary_held = true;
+  }
 }
 
 void player_fire_release(player* p, int which) {
   if (p && which == 0 && p->weapons.fire_control_held) human_release_trigger(p);
+  if (p && which == 1 && st().secondary_held) {
+    st().secondary_held = false;
+    human_fire_turret_secondary(p, false);
+  }
 }
 
 bool context_action_pressed(player* p) {
@@ -425,8 +448,8 @@ void player_vehicle_group(player* p) {
   const dispatch_vehicle_ops& ops = hooks().vehicle;
   const uint32_t mask = p->control_masks.vehicle_mask;
   const bool tank_like = seat.special_type == 3 || seat.special_type == 4 || seat.kind == DISPATCH_VEHICLE_WALKER;
-  // MINIMAL: the game's vehicle-control switch is not kept: vehicle control is always allowed.
-  if (mask & VEHICLE_WEAPONS) {
+  const bool allowed = vehicle_controls_allowed();
+  if (allowed && (mask & VEHICLE_WEAPONS)) {
     if (held(tank_like ? ba::veh_tank_fire_pri : ba::veh_firearm)) {
       if (seat.seat_turret) player_fire(p, 0);
       s.fired0 = true;
@@ -436,7 +459,7 @@ void player_vehicle_group(player* p) {
       s.fired1 = true;
     }
   }
-  if (mask & VEHICLE_WALKER_MELEE) {
+  if (allowed && (mask & VEHICLE_WALKER_MELEE)) {
     const ba moves[5] = {ba::veh_mech_melee1, ba::veh_mech_melee2, ba::veh_mech_melee3, ba::veh_mech_melee4,
                          ba::veh_mech_charge};
     for (int i = 0; i < 5; ++i)

@@ -1,11 +1,13 @@
 #include "camera/player_controls.h"
 
 #include "app/gameflow.h"
+#include "base/gamepad.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_actions.h"
 #include "camera/player_actions.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "camera/spectator.h"
 #include "characters/equipment_services.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
@@ -28,8 +30,7 @@ void no_step() {}
 const control_context_row CONTEXTS[CONTROL_CONTEXT_COUNT] = {
     {no_step, no_step, no_step},
     {no_step, no_step, player_controls_update},
-    // MINIMAL: the spectator control context is not built: its row does nothing.
-    {no_step, no_step, no_step},
+    {spectator_context_enter, spectator_context_exit, spectator_context_update},
 };
 
 player_dispatch_state g_state;
@@ -219,8 +220,9 @@ void control_context_switch() {
   }
   control_context_requested = 0;
   player_look_clear();
-  // MINIMAL: the pad's vibration is not switched off while a modal screen is open (the controls'
-  // options hold no vibration switch yet).
+  // A modal screen, or options that allow no vibration, keep the pad still.
+  if (camera_context_hooks_get().modal_screen_count() > 0 || !gamepad_vibration_enabled())
+    gamepad_set_vibration(0, 0.0f, 0.0f);
   control_context_row_get(control_context_current).update();
 }
 
@@ -233,6 +235,7 @@ void player_dispatch_reset() {
   control_context_requested = control_context_current = 0;
   player_controls_suspended = 0;
   player_movement_reset();
+  spectator_reset();
 }
 
 bool player_switching_weapons(const player* p) {

@@ -32,7 +32,6 @@ extern uint8_t player_controls_suspended;
 
 // The row of a context (row 0 for any number out of range).
 const control_context_row& control_context_row_get(int context);
-// MINIMAL: the spectator control context is not built: its row is empty.
 // Once a frame: the requested context takes over (exit, enter), then the current one updates.
 void control_context_switch();
 // The gameplay pass that runs the switch.
@@ -55,6 +54,7 @@ constexpr uint32_t PLAYER_CONTROL_BLOCK_B = 0x80;
 constexpr uint32_t PLAYER_CONTROL_SPRINT = 0x40;
 constexpr uint32_t PLAYER_CONTROL_THRUST = 0x200;
 constexpr uint32_t PLAYER_CONTROL_CROUCH_TOGGLE = 0x1000;
+constexpr uint32_t PLAYER_CONTROL_DETONATED = 0x2000000;  // the player set off its remote charges
 constexpr uint32_t PLAYER_CONTROL_COVER_REQUEST = 0x20000;
 constexpr uint32_t PLAYER_CONTROL_NO_ZOOM = 0x80000;
 constexpr uint32_t PLAYER_CONTROL_BRAKE_HELD = 0x1000000;
@@ -80,7 +80,8 @@ struct player_dispatch_state {
   timestamp sprint_start;
   bool buffered_shot = false;
   bool buffered_secondary = false;
-  bool zoom_lock = false;  // cover's zoom lock
+  bool secondary_held = false;  // the operated turret's second trigger is pulled
+  bool zoom_lock = false;       // cover's zoom lock
   bool satellite_hold = false;
 };
 player_dispatch_state& player_dispatch_get();

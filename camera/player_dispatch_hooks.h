@@ -80,8 +80,10 @@ struct player_dispatch_hooks {
   // ---- weapons ----
   // The held weapon's projectile flags ("placeable", "allow mid air detonation").
   uint32_t (*projectile_flags)(object* weapon);
-  // MINIMAL: remote charges are not built: another charge may always be placed and none detonate.
+  // MINIMAL: the charge limit's test lets go of the held charge at the limit, which a per-frame
+  // mask test must not do: another charge may always be placed.
   bool (*may_place_charge)(const player* p);
+  // Sets off the player's remote charges; true when any was listed (none by default).
   bool (*detonate_remote_charges)(player* p);
   // MINIMAL: the projectiles install the mid-air detonation of the player's live projectiles of the
   // weapon (true when one did); none detonates.
@@ -91,10 +93,11 @@ struct player_dispatch_hooks {
   // MINIMAL: the items install the equipped item's use operation; nothing is used (false).
   bool (*use_equipped_item)(player* p);
   // ---- turrets ----
-  // MINIMAL: the turret rig installs the player's look input on the turret it operates, its forced
-  // fine aim and its secondary weapon; the input goes nowhere, and neither rule holds.
+  // MINIMAL: the turret rig installs the player's look input on the turret it operates and its
+  // forced fine aim; the input goes nowhere, and the rule does not hold.
   void (*turret_apply_player_input)(object* turret, float yaw, float pitch);
   bool (*turret_forces_fine_aim)(object* turret);
+  // Whether the turret has a secondary weapon (none by default).
   bool (*turret_has_secondary)(object* turret);
   // ---- vehicles ----
   // MINIMAL: vehicles are not built: the player holds no seat, so the vehicle groups stay masked,

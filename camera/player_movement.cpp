@@ -83,6 +83,7 @@ input_fn state_camera_input(int state) {
 
 const player_look_record& player_look_last() { return g_look; }
 void player_look_clear() { g_look = player_look_record{}; }
+void player_look_set(float rotate, float elevate) { g_look = {rotate, elevate}; }
 player_replication_record& player_replication_get() { return g_replication; }
 tread_zones& tread_zones_get() { return g_zones; }
 

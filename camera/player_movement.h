@@ -32,6 +32,8 @@ struct player_look_record {
 const player_look_record& player_look_last();
 // No look this frame (the dispatch clears it before the controls run).
 void player_look_clear();
+// This frame's look values as the on-foot camera reads them (the spectator's orbit).
+void player_look_set(float rotate, float elevate);
 
 // Written by every movement input in a multiplayer game.
 struct player_replication_record {

@@ -70,6 +70,8 @@ struct equipment_services {
   bool (*weapon_can_holster)(object* weapon);
   // The turret's primary weapon, null for none.
   object* (*turret_weapon)(object_handle turret);
+  // The turret's secondary weapon, null for none.
+  object* (*turret_secondary_weapon)(object_handle turret);
   // ---- items ----
   // Tells the item that the human holds it (or no longer does); the human becomes its holder.
   void (*item_set_held)(object* item, human* holder, bool held);

@@ -26,7 +26,6 @@ void human_set_cover_aim_blend(human*, float) {}
 bool player_in_mount_state(const player*) { return false; }
 void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
-void human_fire_turret_secondary(human*, bool) {}
 bool human_action_is_playing(const human*, int) { return false; }
 object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
 

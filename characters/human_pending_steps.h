@@ -38,8 +38,6 @@ void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 // MINIMAL: cover links and turret operation: the operated turret is the object of the status
 // record's turret handle.
 object* human_get_operated_turret(const human* h);
-// MINIMAL: cover links and turret operation: the operated turret's second weapon does not fire.
-void human_fire_turret_secondary(human* h, bool pressed);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
 // MINIMAL: ladders: the player's ladder movement does nothing.

@@ -182,12 +182,18 @@ void held_trigger_step(object* weapon, human* holder, const human_weapon_view& v
   holder->weapons.aim_point = vector3{};
 }
 
+// The second weapon of the turret the human operates is in its hands as much as the first.
+bool operated_secondary(const human* h, object* weapon) {
+  return h->status.turret != OBJECT_HANDLE_NONE &&
+         equipment_services_get().turret_secondary_weapon(h->status.turret) == weapon;
+}
+
 void weapon_pass_step(object* weapon) {
   human_weapon_view v;
   if (!view_of(weapon, &v) || !human_ammo_is_ranged(v.ammo_type)) return;
   human* holder = human_from_handle(v.holder);
   if (!holder) return;
-  if (human_get_weapon(holder) != weapon) {
+  if (human_get_weapon(holder) != weapon && !operated_secondary(holder, weapon)) {
     if (v.trigger_held) weapon_release_trigger(weapon, true);
     return;
   }
@@ -302,6 +308,16 @@ void human_fire_weapon(human* h) {
   } else if (view_of(weapon, &v) && !has_rounds(v)) {
     h->weapons.fired_from_cover = false;
   }
+}
+
+void human_fire_turret_secondary(human* h, bool pressed) {
+  if (!h || h->status.turret == OBJECT_HANDLE_NONE) return;
+  object* weapon = equipment_services_get().turret_secondary_weapon(h->status.turret);
+  if (!weapon) return;
+  if (pressed)
+    human_pull_trigger(h, weapon);
+  else
+    weapon_release_trigger(weapon, false);
 }
 
 void human_release_trigger(human* h) {

@@ -138,6 +138,8 @@ void human_fire_weapon(human* h);
 void human_release_trigger(human* h);
 bool human_pull_trigger(human* h, object* weapon);
 bool weapon_release_trigger(object* weapon, bool stopping);
+// The trigger of the operated turret's secondary weapon, pulled or let go.
+void human_fire_turret_secondary(human* h, bool pressed);
 void human_stop_using_weapon(human* h, object* weapon);
 // Ends the weapon's use (its sounds and effects).
 void weapon_stop_use(human* h, object* weapon);

@@ -8,10 +8,15 @@
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "characters/equipment_services.h"
+#include "characters/player.h"
+#include "game/spectator_wiring.h"
 #include "multi/multi_match.h"
 #include "ui/inventory_overlay.h"
 #include "ui/message_box.h"
 #include "ui/ui_control_mode.h"
+#include "weapons/charges.h"
+#include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 
@@ -59,6 +64,17 @@ uint32_t projectile_flags(object* obj) {
   return w && w->winfo ? w->winfo->projectile_flags : 0;
 }
 
+bool detonate_remote_charges(player* p) { return p && player_detonate_remote_charges(p->handle); }
+
+object* turret_secondary_weapon(object_handle handle) {
+  turret* t = turret_from_handle(handle);
+  return t ? turret_get_secondary_weapon(t) : nullptr;
+}
+bool turret_has_secondary(object* turret_object) {
+  turret* t = turret_from_object(turret_object);
+  return t && turret_get_secondary_weapon(t);
+}
+
 }  // namespace
 
 bool dispatch_wiring_install() {
@@ -68,7 +84,11 @@ bool dispatch_wiring_install() {
   hooks.confirm_box = message_box_confirm;
   hooks.projectile_flags = projectile_flags;
   hooks.match_state = multi_match_state;
+  hooks.detonate_remote_charges = detonate_remote_charges;
+  hooks.turret_has_secondary = turret_has_secondary;
+  equipment_services_get().turret_secondary_weapon = turret_secondary_weapon;
   camera_subject_hooks_get().look_input = camera_look;
-  return world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame) &&
+  return spectator_wiring_install() &&
+         world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "player controls", leave_player_context);
 }

@@ -1,5 +1,7 @@
 #include "game/satellite_wiring.h"
 
+#include "app/console_on_play.h"
+#include "app/gameplay_tables.h"
 #include "camera/camera_satellite.h"
 #include "characters/human.h"
 #include "script/script_events.h"
@@ -27,6 +29,11 @@ bool object_is_enemy(object_handle handle) {
   return h && h->team == 1;
 }
 
+bool drop_kept_lines(int) {
+  console_on_play_clear();
+  return true;
+}
+
 }  // namespace
 
 bool satellite_wiring_install() {
@@ -35,5 +42,6 @@ bool satellite_wiring_install() {
   services.fire_projectile = fire_projectile;
   services.script_event = script_event;
   services.object_is_enemy = object_is_enemy;
-  return satellite_console_commands_register();
+  return satellite_console_commands_register() && console_on_play_register() &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "console on play", drop_kept_lines);
 }

@@ -2,7 +2,13 @@
 // and the pedals of cars and tanks.
 #include "camera/player_actions.h"
 
+#include "app/gameflow.h"
+#include "app/upgrades.h"
+#include "base/mouse.h"
+#include "camera/camera_context.h"
+#include "camera/controls/control_presets.h"
 #include "characters/human_weapons.h"
+#include "characters/player_life.h"
 #include "tests/camera/dispatch_fixture.h"
 
 namespace {
@@ -10,6 +16,9 @@ namespace {
 constexpr int KEY_E = 0x12;
 constexpr int KEY_W = 0x11;
 constexpr int KEY_S = 0x1F;
+constexpr int KEY_SPACE = 0x39;
+constexpr int KEY_LCTRL = 0x1D;
+constexpr int MOUSE_RIGHT = 2;
 
 using player_actions = dispatch_test;
 
@@ -157,6 +166,77 @@ TEST_F(player_actions, both_pedals_brake_a_car_and_drive_a_tank_by_its_stick) {
   step();
   EXPECT_FLOAT_EQ(g_vehicle.brake, -1.0f) << "a tank does not brake";
   EXPECT_FLOAT_EQ(g_vehicle.throttle, 0.0f) << "its released stick gives no throttle";
+}
+
+// The walker's moves (and the vehicle's weapons) wait while the game takes vehicle control away.
+TEST_F(player_actions, the_vehicle_control_switch_holds_the_walkers_moves) {
+  seat(DISPATCH_VEHICLE_WALKER, true);
+  static int s_moves;
+  s_moves = 0;
+  player_dispatch_hooks_get().vehicle.walker_move = [](object*, int) { ++s_moves; };
+  player_dispatch_hooks_get().vehicle.walk = [](object*, float, float) {};
+  mouse_post_button(MOUSE_RIGHT, true);  // veh_mech_melee1
+  vehicle_controls_set_allowed(false);
+  step();
+  EXPECT_EQ(s_moves, 0) << "no move while vehicle control is taken away";
+  vehicle_controls_set_allowed(true);
+  step();
+  EXPECT_EQ(s_moves, 1);
+  mouse_post_button(MOUSE_RIGHT, false);
+}
+
+// Holding jump in the air thrusts only with a jump pack: the worn backpack's, or the one owned.
+TEST_F(player_actions, jump_thrust_needs_an_owned_jump_pack) {
+  p_->movement_state = 2;  // airborne
+  // The local player owns no level of the jump pack; the cheat gives it.
+  const upgrade_hooks saved = upgrade_hooks_get();
+  upgrade_hooks_get().player_level = [](int) { return 0; };
+  const struct {
+    bool owned;
+    float fuel_after;  // without thrust the pack refills at once
+  } rows[] = {{false, 1.0f}, {true, 0.5f}};
+  for (const auto& r : rows) {
+    cheat_set(CHEAT_SUPER_JETPACK, r.owned);
+    key(KEY_SPACE, true);
+    step();  // the press
+    p_->jetpack_fuel = 0.5f;
+    step();  // held
+    EXPECT_FLOAT_EQ(p_->jetpack_fuel, r.fuel_after) << "owned " << r.owned;
+    key(KEY_SPACE, false);
+    step();
+  }
+  upgrade_hooks_get() = saved;
+}
+
+// A detonation that set something off marks the player; one that found nothing does not.
+TEST_F(player_actions, a_detonation_marks_the_player_only_when_charges_went_off) {
+  static bool s_any;
+  player_dispatch_hooks_get().detonate_remote_charges = [](player*) { return s_any; };
+  for (bool any : {false, true}) {
+    s_any = any;
+    p_->player_flags &= ~PLAYER_CONTROL_DETONATED;
+    key(KEY_LCTRL, true);
+    step();
+    key(KEY_LCTRL, false);
+    step();
+    EXPECT_EQ((p_->player_flags & PLAYER_CONTROL_DETONATED) != 0, any);
+  }
+}
+
+// While a modal screen is open the switch keeps the pad still.
+TEST_F(player_actions, a_modal_screen_stops_the_pads_vibration) {
+  attach_pad(true);
+  control_config_set_preset(CONTROL_SCHEME_PAD_XINPUT);
+  gamepad_enable_vibration(true);
+  gamepad_set_vibration(0, 1.0f, 1.0f);
+  step();
+  EXPECT_EQ(s_rumble[0], 65535) << "no modal screen: the pad keeps vibrating";
+  const camera_context_hooks saved = camera_context_hooks_get();
+  camera_context_hooks_get().modal_screen_count = [] { return 1; };
+  step();
+  camera_context_hooks_get() = saved;
+  EXPECT_EQ(s_rumble[0], 0);
+  EXPECT_EQ(s_rumble[1], 0);
 }
 
 }  // namespace

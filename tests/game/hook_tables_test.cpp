@@ -24,6 +24,7 @@
 #include "camera/controls/binding_prompts.h"
 #include "camera/controls/control_actions.h"
 #include "camera/player_dispatch_hooks.h"
+#include "camera/spectator.h"
 #include "characters/anim/anim_triggers.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
@@ -223,6 +224,7 @@ const char* const TABLES[] = {
     "utility_weapon_services",
     "static_mesh_collision_hooks",
     "stimulus_hooks",
+    "spectator_hooks",
     "squad_hooks",
     "stress_hooks",
     "throw_services",
@@ -278,12 +280,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(camera_context_hooks, multi_camera_locked), "the network layer"},
     {SLOT(camera_context_hooks, multi_local_team3), "the network layer"},
-    {SLOT(camera_context_hooks, local_player_spectating), "the characters subsystem"},
-    {SLOT(camera_context_hooks, spectator_target), "the spectator control context"},
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
     {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
     {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
+    {SLOT(spectator_hooks, vehicle_target), "the vehicles subsystem"},
     {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
     {SLOT(camera_subject_hooks, vehicle_state), "the vehicles subsystem"},
     {SLOT(camera_subject_hooks, vehicle_speed_shake), "the vehicles subsystem"},
@@ -467,13 +468,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_dispatch_hooks, backpack_allows_thrust), "the multiplayer backpacks"},
     {SLOT(player_dispatch_hooks, backpack_activate), "the multiplayer backpacks"},
     {SLOT(player_dispatch_hooks, may_place_charge), "the remote charges"},
-    {SLOT(player_dispatch_hooks, detonate_remote_charges), "the remote charges"},
     {SLOT(player_dispatch_hooks, detonate_mid_air), "the projectiles"},
     {SLOT(player_dispatch_hooks, refusal_sound), "the audio subsystem"},
     {SLOT(player_dispatch_hooks, use_equipped_item), "the items"},
     {SLOT(player_dispatch_hooks, turret_apply_player_input), "the turret rig"},
     {SLOT(player_dispatch_hooks, turret_forces_fine_aim), "the turret rig"},
-    {SLOT(player_dispatch_hooks, turret_has_secondary), "the turret rig"},
     {SLOT(player_dispatch_hooks, vehicle_view), "the vehicles subsystem"},
     {SLOT(player_dispatch_hooks, vehicle.steer), "the vehicles subsystem"},
     {SLOT(player_dispatch_hooks, vehicle.walk), "the vehicles subsystem"},

@@ -62,6 +62,11 @@ class controls_fixture : public ::testing::Test {
     desc.vendor_id = 0x045E;
     desc.product_id = 0x028E;
     desc.name = "test pad";
+    desc.Rumble = [](void*, Uint16 low, Uint16 high) {
+      s_rumble[0] = low;
+      s_rumble[1] = high;
+      return 0;
+    };
     device_ = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(device_, 0) << SDL_GetError();
     stick_ = SDL_JoystickOpen(device_);
@@ -90,4 +95,6 @@ class controls_fixture : public ::testing::Test {
   SDL_Joystick* stick_ = nullptr;
   bool sdl_started_ = false;
   static inline uint32_t s_now = 1000;
+  // The motor speeds the virtual pad was last given.
+  static inline Uint16 s_rumble[2] = {};
 };

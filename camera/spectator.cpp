@@ -1,0 +1,157 @@
+#include "camera/spectator.h"
+
+#include "app/pause.h"
+#include "base/frame_timer.h"
+#include "base/hook_table.h"
+#include "camera/camera_controller.h"
+#include "camera/camera_follow.h"
+#include "camera/camera_modes.h"
+#include "camera/camera_on_foot.h"
+#include "camera/controls/control_actions.h"
+#include "camera/player_movement.h"
+#include "characters/human.h"
+#include "characters/player.h"
+#include "world/object.h"
+#include "world/world.h"
+
+namespace {
+
+spectator_state g_state;
+
+bool living_player(object_handle handle) {
+  player* p = player_from_handle(handle);
+  return p && !p->is_dead();
+}
+
+object_handle local_player() { return local_player_handle(); }
+bool no_vehicle_target(const player*, object_handle*) { return false; }
+
+spectator_hooks defaults() { return {living_player, local_player, local_player, no_vehicle_target}; }
+
+const spectator_hooks DEFAULT_HOOKS = defaults();
+spectator_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<spectator_hooks> REGISTERED("spectator_hooks", g_hooks, DEFAULT_HOOKS);
+
+void set_lock_flag(bool on) {
+  uint32_t& flags = camera_record().flags;
+  flags = on ? flags | CAMERA_FLAG_EASE : flags & ~CAMERA_FLAG_EASE;
+}
+
+// Whether a candidate of the round robin is worth switching to: another player, not one sitting in
+// a vehicle that it took over from the followed player.
+bool worth_switching(object_handle candidate) {
+  player* p = player_from_handle(candidate);
+  if (!p || candidate == g_state.spectated) return false;
+  object_handle target = OBJECT_HANDLE_NONE;
+  return !(g_hooks.vehicle_target(p, &target) && target == g_state.spectated);
+}
+
+void step(object_handle candidate, bool force) {
+  if (worth_switching(candidate)) {
+    spectator_spectate(candidate);
+    return;
+  }
+  if (!player_from_handle(g_state.spectated) || force) spectator_spectate(local_player_handle());
+}
+
+// The free orbit: the camera sticks drive the follow camera, or the on-foot look.
+void orbit_input() {
+  const float x = control_action_get_value(0, control_axis_action::cam_rotate);
+  const float y = control_action_get_value(0, control_axis_action::cam_elevate);
+  const int mode = camera_record().mode;
+  if (mode == CAMERA_MODE_FOLLOW) {
+    follow_set_yaw_input(-x);
+    follow_set_pitch_input(y);
+  } else if (mode == 7 || mode == CAMERA_MODE_ON_FOOT) {
+    player_look_set(x, y);
+  }
+}
+
+void lock() {
+  g_state.locked = true;
+  set_lock_flag(true);
+  on_foot_camera_state& s = camera_record().on_foot;
+  s.look_rate_pitch = s.look_rate_yaw = 0.0f;
+  s.look_input_pitch = s.look_input_yaw = 0.0f;
+  s.recoil_pitch_speed = s.recoil_yaw_speed = 0.0f;
+}
+
+}  // namespace
+
+spectator_state& spectator_get() { return g_state; }
+void spectator_reset() { g_state = spectator_state{}; }
+spectator_hooks& spectator_hooks_get() { return g_hooks; }
+void spectator_hooks_reset() { g_hooks = defaults(); }
+
+void spectator_context_enter() {
+  if (g_state.locked) set_lock_flag(true);
+  camera_mode_pop_if_present(CAMERA_MODE_DEATH);
+  camera_mode_reset_base();
+  camera_record().follow.settings = SPECTATOR_FOLLOW_SETTINGS;
+  camera_start_blend(SPECTATOR_BLEND_SECONDS, true);
+  if (g_hooks.spectatable(g_state.spectated))
+    spectator_spectate(g_state.spectated);
+  else
+    spectator_next_target(false);
+}
+
+void spectator_context_exit() {
+  camera_controller& c = camera_record();
+  set_lock_flag(false);
+  c.follow.settings = c.follow.settings_default;
+  camera_start_blend(SPECTATOR_BLEND_SECONDS, true);
+  g_state.spectated = local_player_handle();
+}
+
+void spectator_spectate(object_handle handle) {
+  if (!player_from_handle(handle)) handle = local_player_handle();
+  // The reset puts the default view settings back: the spectator's record stays in use.
+  const int32_t settings = camera_record().follow.settings;
+  camera_reset_to_player();
+  camera_record().follow.settings = settings;
+  object* followed = object_from_handle(handle);
+  camera_set_target_object(followed);
+  // MINIMAL: vehicles are not built: the camera never goes onto a vehicle seat, always on foot.
+  if (followed) camera_enter_on_foot_mode(false);
+  g_state.retargeted = true;
+  g_state.spectated = handle;
+  g_state.death_timer = timestamp{};
+}
+
+void spectator_next_target(bool force) { step(g_hooks.next_teammate(), force); }
+
+void spectator_prev_target() { step(g_hooks.prev_teammate(), false); }
+
+object_handle spectator_choose_target(bool force) {
+  spectator_next_target(force);
+  return g_state.spectated;
+}
+
+void spectator_context_update() {
+  if (game_pause_count() > 0) return;
+  object* followed = object_from_handle(g_state.spectated);
+  if (!followed) {
+    spectator_next_target(true);
+  } else if (followed->is_dead() && human_of(followed)) {
+    if (!timestamp_valid(g_state.death_timer)) timestamp_set(g_state.death_timer, SPECTATOR_DEATH_DELAY_MS);
+    if (timestamp_elapsed(g_state.death_timer)) spectator_next_target(true);
+  } else {
+    g_state.death_timer = timestamp{};
+  }
+  player_replication_fill(0.0f, 0.0f, frame_time_step());
+  if (!g_state.locked)
+    orbit_input();
+  else
+    set_lock_flag(true);
+  if (control_action_take_press(0, control_button_action::spec_prev)) {
+    spectator_prev_target();
+  } else if (control_action_take_press(0, control_button_action::spec_next)) {
+    spectator_next_target(false);
+  }
+  if (control_action_take_press(0, control_button_action::spec_unlock)) {
+    g_state.locked = false;
+    set_lock_flag(false);
+    return;
+  }
+  if (control_action_take_press(0, control_button_action::spec_lock)) lock();
+}

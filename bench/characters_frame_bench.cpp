@@ -1,7 +1,8 @@
 // The characters' share of a gameplay frame with 100 humans of the demo type, in the demo level as
 // the game runs it (headless, its clock driven 1/30 s a frame): the guards are placed around the
-// player within 20 m (level of detail 0, posed every frame) and sent along paths, every other one
-// walking and the rest running, at distances that vary their speeds. Timed a frame, on the wall
+// player within 20 m (level of detail 0) and sent along paths, every other one walking and the rest
+// running, at distances that vary their speeds, each landing from a jump on the held-action layer
+// once a second. Timed a frame, on the wall
 // clock: every character pass (players' and npcs' updates and rigs, locomotion, root motion, the
 // animation job batch with pose, look, model and skinning matrices, the character controllers, the
 // passes after the physics step, the bone attachments and the render updates that sync each skin
@@ -13,12 +14,13 @@
 // Budget: 2.0 ms of wall time a frame with the workers (an eighth of a 16.7 ms frame). The counters
 // give the mean and 95th percentile and the poses a human a frame; anim_pose_bench's
 // anim_pose_glm_palette is the anchor.
-// Measured (default preset, 8 cores at a load of 31 to 35, so the workers often waited for a core):
-// with the workers 1.85 to 1.97 ms mean (95th percentile 4.2 to 4.3 ms) in three runs, 4.7 to
-// 9.7 ms in three others; on one thread 1.0 to 1.4 ms (1.3 to 1.9 ms); spread to 150 m 1.0 to
-// 2.3 ms. The anchor takes 21 us for 40 players, about 53 us for 100: one thread is 20 to 27 times
-// it. The humans near the camera are posed on 39 % of the frames (28 % spread): the game's
-// level-of-detail rules skip poses, and this benchmark does not force them.
+// Measured (default preset, 8 cores at a load of 28 to 35, so the workers often waited for a core),
+// with the actions: with the workers 2.9 to 6.6 ms mean (95th percentile 6.9 to 27 ms); on one
+// thread 1.1 to 1.2 ms (1.3 to 1.4 ms); spread to 150 m with the workers 2.9 to 4.1 ms. Without the
+// actions, earlier: workers 1.85 to 9.7 ms, one thread 1.0 to 1.4 ms. The anchor takes 21 us for 40
+// players, about 53 us for 100: one thread is about 21 to 23 times it. The humans near the camera
+// are posed on 39 % of the frames (28 % spread): the game's level-of-detail rules skip poses, and
+// this benchmark does not force them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +36,8 @@
 #include "app/entry.h"
 #include "app/gameplay.h"
 #include "bench/bench_session.h"
+#include "characters/human_anim.h"
+#include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
@@ -94,6 +98,7 @@ struct session {
   int moving = 0;
   int64_t poses = 0;  // poses asked over the timed frames, of every human
   int posed_frames = 0;
+  int acting = 0;  // humans with an action running on the last frame
   std::vector<double> frame_ms;
 };
 session g_session;
@@ -168,10 +173,22 @@ int64_t poses_asked() {
   return sum;
 }
 
+// Each human lands from a jump on the held-action layer once a second, at its own frame.
+void act(uint32_t frame) {
+  g_session.acting = 0;
+  for (size_t i = 0; i < g_humans.size(); ++i) {
+    npc* n = npc_from_handle(g_humans[i]);
+    if (!n) continue;
+    if ((frame + i) % 30 == 0) human_anim_play_action(n, "land normal", HUMAN_GROUP_HELD_ACTION);
+    if (human_anim_action_running(n, -1)) ++g_session.acting;
+  }
+}
+
 void frame_pass(float) {
   ++g_frame;
   if (g_frame == PLACE_FRAME) place_all();
   if (g_frame == START_FRAME) start_all();
+  if (g_frame >= START_FRAME) act(g_frame);
   static int64_t first = 0;
   if (g_frame == FIRST_TIMED) first = poses_asked();
   if (g_frame > FIRST_TIMED) {
@@ -216,6 +233,7 @@ session run_session(const config& c) {
                       bench_write_all(fd, &g_session.moving, sizeof g_session.moving) &&
                       bench_write_all(fd, &g_session.poses, sizeof g_session.poses) &&
                       bench_write_all(fd, &g_session.posed_frames, sizeof g_session.posed_frames) &&
+                      bench_write_all(fd, &g_session.acting, sizeof g_session.acting) &&
                       bench_write_all(fd, &frames, sizeof frames) &&
                       bench_write_all(fd, g_session.frame_ms.data(), frames * sizeof(double));
     fflush(nullptr);
@@ -229,7 +247,8 @@ session run_session(const config& c) {
             bench_read_all(fd, &out.placed, sizeof out.placed) && bench_read_all(fd, &out.moving, sizeof out.moving) &&
             bench_read_all(fd, &out.poses, sizeof out.poses) &&
             bench_read_all(fd, &out.posed_frames, sizeof out.posed_frames) &&
-            bench_read_all(fd, &frames, sizeof frames) && frames <= 100000;
+            bench_read_all(fd, &out.acting, sizeof out.acting) && bench_read_all(fd, &frames, sizeof frames) &&
+            frames <= 100000;
   if (ok) {
     out.frame_ms.resize(frames);
     ok = bench_read_all(fd, out.frame_ms.data(), frames * sizeof(double));
@@ -254,6 +273,7 @@ void characters_frame(benchmark::State& state, const config& c) {
   for (auto _ : state) state.SetIterationTime(mean / 1000.0);
   state.counters["humans"] = s.placed;
   state.counters["moving"] = s.moving;
+  state.counters["acting"] = s.acting;
   // Poses a human a frame (1: every one posed every frame).
   state.counters["posed"] =
       s.placed > 0 && s.posed_frames > 0 ? static_cast<double>(s.poses) / (s.placed * double(s.posed_frames)) : 0.0;

@@ -23,6 +23,7 @@ struct world_pass {
 // Kept sorted by slot; a new pass goes after every pass of its slot.
 world_pass g_passes[WORLD_PASSES_MAX];
 int g_pass_count = 0;
+world_pass_watch_fn g_watch = nullptr;
 
 // Popup states in the order of their priority.
 constexpr int POPUP_ORDER[] = {44, 41, 46, 42, 40};
@@ -30,7 +31,10 @@ constexpr int POPUP_COUNT = sizeof POPUP_ORDER / sizeof POPUP_ORDER[0];
 bool g_popup_pending[POPUP_COUNT] = {};
 
 void run_range(int from, int to, float frame_time) {
-  for (int i = from; i < to; ++i) g_passes[i].run(frame_time);
+  for (int i = from; i < to; ++i) {
+    if (g_watch) g_watch(g_passes[i].slot, g_passes[i].name);
+    g_passes[i].run(frame_time);
+  }
 }
 
 int first_pass_at(world_pass_slot slot) {
@@ -91,6 +95,27 @@ bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass) 
   return true;
 }
 
+bool world_pass_add_before(const char* before, const char* name, world_pass_fn pass) {
+  int at = 0;
+  while (at < g_pass_count && !(before && g_passes[at].name && strcmp(g_passes[at].name, before) == 0)) ++at;
+  if (at == g_pass_count) {
+    msg_set("No world pass \"%s\" to put \"%s\" before", before ? before : "", name ? name : "");
+    return false;
+  }
+  if (!pass) {
+    msg_set("Bad world pass \"%s\"", name ? name : "");
+    return false;
+  }
+  if (g_pass_count >= WORLD_PASSES_MAX) {
+    msg_set("Too many world passes (%d): \"%s\" refused", WORLD_PASSES_MAX, name);
+    return false;
+  }
+  for (int i = g_pass_count; i > at; --i) g_passes[i] = g_passes[i - 1];
+  g_passes[at] = {g_passes[at + 1].slot, name, pass};
+  g_pass_count++;
+  return true;
+}
+
 int world_pass_count() { return g_pass_count; }
 
 int world_pass_slot_of(const char* name) {
@@ -100,6 +125,8 @@ int world_pass_slot_of(const char* name) {
 }
 
 void world_passes_clear() { g_pass_count = 0; }
+
+void world_pass_watch_set(world_pass_watch_fn watch) { g_watch = watch; }
 
 void gameplay_frame() {
   if (gameplay_pause_count() > 0) return;

@@ -66,10 +66,16 @@ using world_pass_fn = void (*)(float frame_time);
 
 // Adds a pass at its place; passes of one place run in the order they were added.
 bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass);
+// Adds a pass just before the named one, at its place; false with a reason when there is none.
+bool world_pass_add_before(const char* before, const char* name, world_pass_fn pass);
 int world_pass_count();
 // The slot of the first pass of that name, -1 when none.
 int world_pass_slot_of(const char* name);
 void world_passes_clear();
+// Called with each pass's place and name just before it runs (null: nothing); tests record a
+// frame's order with it.
+using world_pass_watch_fn = void (*)(world_pass_slot slot, const char* name);
+void world_pass_watch_set(world_pass_watch_fn watch);
 
 // The gameplay state's process callback: the in-game clock and the world update (both skipped
 // while the gameplay pause count is above 0), then at most one requested popup screen.

@@ -7,9 +7,9 @@
 // microseconds per particle).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
+#include "bench/particle_soa.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
 #include "effects/vfx/emitters.h"
@@ -87,40 +87,10 @@ void particle_engine_frame(benchmark::State& state) {
 BENCHMARK(particle_engine_frame)->Unit(benchmark::kMicrosecond);
 
 void particle_forces_anchor(benchmark::State& state) {
-  std::vector<float> px(SIMULATED), py(SIMULATED), pz(SIMULATED), vx(SIMULATED), vy(SIMULATED), vz(SIMULATED),
-      w(SIMULATED, 1.0f);
-  for (int k = 0; k < SIMULATED; ++k) {
-    px[k] = float(k % 30) * 0.1f;
-    py[k] = float(k % 7) * 0.2f;
-    pz[k] = float(k % 11) * 0.3f;
-    vy[k] = 2.0f;
-  }
-  const float h = FRAME, drag = 0.1f, gravity = 9.8f, wind = 1.5f, strength = 2.0f, radius2 = 1.0f;
+  particle_soa particles(SIMULATED);
   for (auto _ : state) {
-    for (int k = 0; k < SIMULATED; ++k) {
-      vy[k] -= gravity * h * w[k];
-      vz[k] += wind * h * w[k];
-      const float ex = -px[k] + vx[k] * h, ey = -py[k] + vy[k] * h, ez = 4.0f - pz[k] + vz[k] * h;
-      const float m = ex * ex + ey * ey + ez * ez;
-      if (m > radius2) {
-        const float s = strength * h / m;
-        vx[k] += ex * s;
-        vy[k] += ey * s;
-        vz[k] += ez * s;
-      } else if (m > 0.0f) {
-        const float s = 1.0f / (m + 1.0f);
-        vx[k] *= s;
-        vy[k] *= s;
-        vz[k] *= s;
-      }
-      px[k] += vx[k] * h;
-      py[k] += vy[k] * h;
-      pz[k] += vz[k] * h;
-      vx[k] -= vx[k] * drag * h;
-      vy[k] -= vy[k] * drag * h;
-      vz[k] -= vz[k] * drag * h;
-    }
-    benchmark::DoNotOptimize(px.data());
+    particles.step(FRAME);
+    benchmark::DoNotOptimize(particles.px.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * SIMULATED);
 }

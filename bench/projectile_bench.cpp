@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "bench/bench_target.h"
 #include "bench/bench_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
@@ -22,7 +23,6 @@
 #include "weapons/projectile_flight.h"
 #include "world/object.h"
 #include "world/object_pool.h"
-#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
@@ -32,33 +32,8 @@ namespace {
 
 constexpr int ROCKETS = PROJECTILE_POOL_SIZE;
 constexpr int RESET_EVERY = 200;
-constexpr uint8_t TYPE_VEHICLE = 3;
 // Away from the scenes of the other benchmarks sharing the physics world.
 const vector3 ORIGIN{-200.0f, 60.0f, -200.0f};
-
-// The homing target: a world object of the vehicle type.
-class bench_target : public object {
- public:
-  const char* get_class_name() override { return "bench_projectile_target"; }
-  void release() override {}
-};
-bench_target g_target;
-
-uint32_t target_class() {
-  static const uint32_t id = [] {
-    uint32_t out = 0;
-    if (!object_type_registry_register(
-            &out, "bench_projectile_target", [] { return static_cast<object*>(&g_target); },
-            [](uint8_t* type, uint8_t* subtype) {
-              *type = TYPE_VEHICLE;
-              *subtype = 0xff;
-            },
-            [] { return 0; }, [] { return "bench_projectile_target"; }, 0, 1))
-      std::fprintf(stderr, "bench class: %s\n", thread_scratch_text());
-    return out;
-  }();
-  return id;
-}
 
 vector3 start_of(int i) {
   return ORIGIN + vector3{static_cast<float>(i % 16) * 3.0f, static_cast<float>(i / 16) * 3.0f, 0.0f};
@@ -82,7 +57,7 @@ struct scene {
     prop_block block;
     float xyz[3] = {ORIGIN.x, ORIGIN.y, ORIGIN.z + 3000.0f};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    object* target = object_create(&w, target_class(), &block, zone, OBJECT_HANDLE_NONE);
+    object* target = object_create(&w, bench_target_class(), &block, zone, OBJECT_HANDLE_NONE);
     const weapon_info* row = weapon_info_find("bench_rocket");
     for (int i = 0; i < ROCKETS && row; ++i) {
       projectile* p = projectile_create(OBJECT_HANDLE_NONE, row, matrix33(), start_of(i), {0.0f, 0.0f, 20.0f}, {},

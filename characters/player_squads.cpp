@@ -68,6 +68,7 @@ void drop(ally_squad& s, npc* member, bool dismissed) {
 }
 
 void remove(player* p, npc* member, int which) {
+  if (which < 0 || which > 1) return;
   ally_squad& s = g_squads[which];
   if (!p || !member || !s.exists || member_index(s, member->handle) < 0) return;
   drop(s, member, true);

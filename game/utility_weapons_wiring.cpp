@@ -68,5 +68,6 @@ bool utility_weapons_wiring_install() {
          world_pass_add(WORLD_PASS_ITEMS, "items", items_update_pass) &&
          world_pass_add(WORLD_PASS_ITEMS_AFTER, "carried object contacts", carried_contacts_pass) &&
          world_pass_add(WORLD_PASS_ITEMS_AFTER, "items after", items_post_update_pass) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "backpacks", backpacks_anim_pass);
+         // The backpacks wait for the item poses after the wind and the weather, before the effects.
+         world_pass_add_before("effect objects", "backpacks", backpacks_anim_pass);
 }

@@ -67,7 +67,10 @@ constexpr const char* XINPUT_BUTTON_IMAGES[16] = {
 
 bool usable(const char* out, int size) { return out && size >= CONTROL_PROMPT_MIN_SIZE; }
 
-void copy(char* out, int size, const char* text) { snprintf(out, static_cast<size_t>(size), "%s", text); }
+// A long text is cut to the buffer; an encoding error leaves it empty.
+void copy(char* out, int size, const char* text) {
+  if (snprintf(out, static_cast<size_t>(size), "%s", text) < 0) out[0] = '\0';
+}
 
 // Writes the entry's name; false for an entry without a picture.
 bool write_entry(int entry, char* out, int size) {
@@ -167,7 +170,7 @@ bool axis_text(control_binding code, bool inverted, char* out, int size) {
     return false;
   }
   if (inverted) {
-    snprintf(out, static_cast<size_t>(size), "%s %s", text, localized("MENU_PC_INV"));
+    if (snprintf(out, static_cast<size_t>(size), "%s %s", text, localized("MENU_PC_INV")) < 0) out[0] = '\0';
   } else {
     copy(out, size, text);
   }

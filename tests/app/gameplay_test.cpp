@@ -59,6 +59,33 @@ TEST_F(gameplay_state, world_update_runs_passes_in_the_fixed_order) {
   EXPECT_TRUE(g_ran.empty());
 }
 
+std::vector<std::string> g_watched;
+void watch(world_pass_slot slot, const char* name) { g_watched.push_back(std::to_string(slot) + " " + name); }
+
+TEST_F(gameplay_state, a_pass_goes_before_a_named_one_and_the_watch_sees_each_run) {
+  world_pass_add(WORLD_PASS_EFFECTS, "wind", pass<1>);
+  world_pass_add(WORLD_PASS_EFFECTS, "effects", pass<3>);
+  world_pass_add(WORLD_PASS_RENDER_GLUE, "publish", pass<4>);
+  EXPECT_TRUE(world_pass_add_before("effects", "backpacks", pass<2>));
+  EXPECT_FALSE(world_pass_add_before("nothing", "lost", pass<0>));
+  EXPECT_FALSE(world_pass_add_before("effects", "no function", nullptr));
+  EXPECT_EQ(world_pass_count(), 4);
+  EXPECT_EQ(world_pass_slot_of("backpacks"), WORLD_PASS_EFFECTS);
+
+  g_watched.clear();
+  world_pass_watch_set(watch);
+  game_state_process();
+  world_pass_watch_set(nullptr);
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"1", "2", "3", "4"}));
+  const std::string effects = std::to_string(WORLD_PASS_EFFECTS) + " ";
+  EXPECT_EQ(g_watched, (std::vector<std::string>{effects + "wind", effects + "backpacks", effects + "effects",
+                                                 std::to_string(WORLD_PASS_RENDER_GLUE) + " publish"}));
+  g_ran.clear();
+  game_state_process();  // the watch is gone; the passes still run
+  EXPECT_EQ(g_watched.size(), 4u);
+  EXPECT_EQ(g_ran.size(), 4u);
+}
+
 TEST_F(gameplay_state, popups_push_one_a_frame_by_priority) {
   EXPECT_FALSE(gameplay_popup_request(16));
   gameplay_popup_request(40);

@@ -150,6 +150,10 @@ class demo_game : public ::testing::Test {
   // one armed before the run and replayed by the same code.
   const char* input_ = nullptr;
   const input_script* armed_input_ = nullptr;
+  // Called in the forked copy just before the game starts and just after it ended (null: nothing);
+  // they may write notes.
+  void (*before_run_)() = nullptr;
+  void (*after_run_)() = nullptr;
 
  private:
   // The forked copy: the executable's registrations, the run, and its findings into g_demo.
@@ -178,7 +182,9 @@ class demo_game : public ::testing::Test {
     options.headless = true;
     options.frame_time_us = frame_time_us_;
     app_run_summary summary;
+    if (before_run_) before_run_();
     g_demo.exit_code = app_run(static_cast<int>(argv.size()), argv.data(), options, &summary);
+    if (after_run_) after_run_();
     g_demo.frames = summary.frames;
     g_demo.counts = destruction_counts_get();
     g_demo.explosions_waiting = explosion_requests_waiting();

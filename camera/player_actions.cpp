@@ -26,6 +26,7 @@
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
+#include "characters/player_steering.h"
 #include "world/weapon_records.h"
 
 namespace {
@@ -232,7 +233,11 @@ void sprint(player* p) {
   if (!(was || (state != 1 && state != 2))) return;
   if (game_is_multiplayer() || game_is_party_mode() || human_action_is_playing(p, ACTION_RELOAD_RUNNING)) return;
   p->player_flags |= PLAYER_CONTROL_SPRINT;
-  if (!was) timestamp_set(st().sprint_start, 0);
+  if (!was) {
+    timestamp_set(st().sprint_start, 0);
+    // A sprint starts with a dash: the steering's maximum leans towards the dash speed meanwhile.
+    timestamp_set(p->dash_timer, PLAYER_DASH_MS);
+  }
   p->weapons.shot_pending = false;
   if (in_cover(p)) human_leave_cover(p);
 }

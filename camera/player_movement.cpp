@@ -14,6 +14,7 @@
 #include "camera/player_dispatch_hooks.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_services.h"
 #include "characters/player.h"
 #include "characters/player_controls.h"
 #include "characters/player_cover.h"

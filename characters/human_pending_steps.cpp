@@ -29,7 +29,6 @@ void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
 object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
 
-void human_ladder_move_input(human*, float) {}
 bool human_start_attack(human* h, int kind) {
   return human_start_melee_attack(h, kind == 0 ? 0 : kind - 1, false, false);
 }

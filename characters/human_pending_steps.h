@@ -40,8 +40,6 @@ void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 object* human_get_operated_turret(const human* h);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
-// MINIMAL: ladders: the player's ladder movement does nothing.
-void human_ladder_move_input(human* h, float move);
 // MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's
 // melee moves 0, 1 and 2.
 bool human_start_attack(human* h, int kind);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/gameflow.h"
 #include "base/frame_timer.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
@@ -10,6 +11,8 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
+#include "characters/player.h"
+#include "characters/player_resupply.h"
 #include "characters/teams.h"
 #include "physics/contact_record.h"
 #include "render/resources/skin_instance.h"
@@ -170,8 +173,10 @@ void human_update_render(human* h) {
   } else {
     skin_update(h, r, s, ri.mesh_lod);
   }
-  // MINIMAL: humans have no low-detail render instance, and the player's backpack fade is not
-  // built.
+  // MINIMAL: humans have no low-detail render instance.
+  // MINIMAL: the backpacks are not built: no backpack item takes the fade's alpha.
+  if (h->is_local_player && !game_is_multiplayer())
+    if (class player* p = player_from_handle(h->handle)) player_backpack_fade_update(p, s.alpha);
   h->visibility = 1.0f;
 }
 

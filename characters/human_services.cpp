@@ -34,6 +34,7 @@
 #include "physics/character_proxy.h"
 #include "platform/physics/kit_system.h"
 #include "world/action_node.h"
+#include "world/ladder.h"
 #include "world/object_attach.h"
 
 namespace {
@@ -490,4 +491,8 @@ int human_log_kill_of(human* victim, object* attacker, int kind, const weapon_in
   v[17] = killer ? killer->team : -1;
   v[18] = killer && killer->movement_state == HUMAN_ACTION_COVER ? 1 : 0;
   return human_log_kill(&r);
+}
+
+void human_ladder_move_input(human* h, float move) {
+  if (h && h->ladder.on_ladder) human_ladder_update(h, std::clamp(move, -1.0f, 1.0f));
 }

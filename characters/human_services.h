@@ -96,6 +96,8 @@ void human_place(human* h, const vector3& position, const matrix33& orientation)
 void human_teleport(human* h, const vector3& position, const matrix33& orientation, float radius, bool need_spot);
 bool human_start_path_move(human* h, const vector3& target, int state, int sub_state, int option_a, int option_b);
 void human_start_jump(human* h, bool animated, bool leap);
+// One frame of climbing with the vertical stick (-1 down .. 1 up) while the human is on a ladder.
+void human_ladder_move_input(human* h, float move);
 void human_update_turret_aim(human* h);
 // One pose step of an operator on the turret over the frame time (the update's core, also used
 // by tests): the turret's flags, weights and offset change; the layer weights come back.

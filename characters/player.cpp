@@ -18,6 +18,7 @@
 #include "characters/player_metrics.h"
 #include "characters/player_pool.h"
 #include "characters/player_progress.h"
+#include "characters/player_sections.h"
 #include "characters/player_squads.h"
 #include "platform/online.h"
 #include "world/districts.h"
@@ -105,7 +106,7 @@ void reset_life(player* p) {
   p->radiation_timer = timestamp{};
   p->radiation_level = 0.0f;
   p->radiation_sound = -1;
-  p->backpack_fade_timer = timestamp{};
+  p->backpack_fade_timer = timestamp_percent{};
   trail_reset(p);
   p->move_target = p->position;
   p->remote_camera_position = p->position;
@@ -296,26 +297,30 @@ int player_lock_state(const player* p) {
 
 void player_load_sound_ids() {}
 
+bool player_sections_read(cfile* file, player_saved_sections* out) {
+  if (!file || !out) return false;
+  uint32_t end = 0;
+  out->has_inventory = false;
+  return section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
+         inventory_body_read(file, end, &out->inventory, &out->has_inventory) &&
+         section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
+         section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) &&
+         progress_body_read(file, end, &out->progress) && section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
+}
+
 bool player_restore_sections(player* p, cfile** stream) {
   cfile* file = stream ? *stream : nullptr;
   if (!p || !file) return false;
   // Both sections are read into records of their own; the player takes them only when both are whole.
-  static player_saved_inventory inventory;  // main thread only
-  static progress_saved progress;
-  uint32_t end = 0;
-  bool has_inventory = false;
-  const bool ok = section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
-                  inventory_body_read(file, end, &inventory, &has_inventory) &&
-                  section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
-                  section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) &&
-                  progress_body_read(file, end, &progress) &&
-                  section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
-  if (!ok) {
+  static player_saved_sections sections;  // main thread only
+  if (!player_sections_read(file, &sections)) {
     close_stream(stream);
     return false;
   }
-  progress_block_apply(&p->meta, progress);
-  return !has_inventory || player_inventory_apply(p, inventory, false);
+  // The inventory first: the progress block's after-load steps refill the weapons it holds.
+  const bool inventory_taken = !sections.has_inventory || player_inventory_apply(p, sections.inventory, false);
+  progress_block_apply(&p->meta, sections.progress);
+  return inventory_taken;
 }
 
 bool player_create_local() {

@@ -196,7 +196,7 @@ class player : public human {
   int32_t radiation_sound = -1;
   timestamp parked_timer;
   vector3 parked_position;
-  timestamp backpack_fade_timer;
+  timestamp_percent backpack_fade_timer;  // set by the backpack code with its fade time
   player_trail_point trail[PLAYER_TRAIL_POINTS];
   int32_t trail_index = 0;
   timestamp trail_timer;

@@ -8,10 +8,13 @@
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_queries.h"
+#include "characters/path_following.h"
 #include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
 #include "world/action_node.h"
 #include "world/interaction_objects.h"
+#include "world/ladder.h"
 #include "world/world.h"
 
 namespace {
@@ -33,6 +36,7 @@ constexpr float AMMO_BOX_REACH = 1.0f;
 constexpr float AMMO_BOX_HEIGHT = 0.1f;
 constexpr float NODE_ENTRY_SQ = 1.0f;
 constexpr uint32_t CONTEXT_WEAPON_MENU_BIT = 0x1;
+constexpr uint32_t LADDER_BLOCKING_FLAGS0 = 0x4000000 | 0x8000000;
 
 bool no_activity(player*, int32_t, interaction_candidate*) { return false; }
 bool refuse_activity(player*, int32_t, object_handle, bool) { return false; }
@@ -189,8 +193,8 @@ void update_slot(player* p) {
   }
   const bool group_989 = !game_is_multiplayer() && human_action_is_playing(p, ACTION_GROUP_NO_VEHICLES);
   if (has_item) offer(p, item);
-  // MINIMAL: the multiplayer modes' own finder is not built; ladders start their climb on their own
-  // and offer nothing here.
+  // MINIMAL: the multiplayer modes' own finder is not built.
+  player_climb_ladder_check(p);  // offers nothing: a climb starts at once
   run_finder(p, player_find_mission_start);
   run_finder(p, player_find_safehouse);
   run_activity_finders(p);
@@ -200,7 +204,67 @@ void update_slot(player* p) {
   run_finder(p, player_find_action_node);
 }
 
+// The ladder must face the player within 30 degrees and lie within 45 degrees of its facing; from
+// behind, the player stands at its top.
+bool ladder_faces_player(const player* p, ladder* l) {
+  const vector3 d = vector3_normalized_safe(l->position - p->position);
+  const vector3& f = p->orientation.forward;
+  const vector3& a = l->orientation.forward;
+  if (vector3_dot(d, f) < LADDER_FIND_FACING || std::fabs(vector3_dot(a, f)) < LADDER_FIND_AXIS) return false;
+  if (vector3_dot(d, a) >= 0.0f) return true;
+  vector3 lo, hi;
+  l->get_local_bbox(&lo, &hi);
+  return l->position.y + hi.y <= p->position.y + LADDER_FIND_TOP_REACH;
+}
+
+// A non-player character standing at the ladder blocks it unless it lies in a ragdoll.
+bool ladder_blocked(const ladder* l) {
+  human_actor* found[HUMANS_IN_BOX_MAX];
+  const vector3 half{LADDER_FIND_BLOCK_RADIUS, LADDER_FIND_BLOCK_RADIUS, LADDER_FIND_BLOCK_RADIUS};
+  const int count = humans_in_box(l->position, half, matrix33{}, found, HUMANS_IN_BOX_MAX);
+  for (int i = 0; i < count; ++i) {
+    if (found[i]->is_player) continue;
+    const human* h = human_from_handle(found[i]->handle);
+    return !h || h->ragdoll_slot < 0;
+  }
+  return false;
+}
+
+bool ladder_finder_busy(const player* p) {
+  static constexpr int BLOCKING_GROUPS[] = {1014, 990, 996, 987, 995};
+  for (int group : BLOCKING_GROUPS)
+    if (human_action_group_playing(p, group)) return true;
+  return false;
+}
+
 }  // namespace
+
+ladder* player_find_ladder(player* p) {
+  if (!p || (p->human_flags[1] & HUMAN_F1_ON_LADDER) || p->control_masks.foot_mask == 0) return nullptr;
+  if (game_is_multiplayer() && timestamp_valid(p->ladder_timer) && !timestamp_elapsed(p->ladder_timer)) return nullptr;
+  if ((p->human_flags[0] & LADDER_BLOCKING_FLAGS0) || (p->player_flags & PLAYER_F_SPRINTING)) return nullptr;
+  if (vector3_length(p->desired_velocity) < LADDER_FIND_SPEED || p->movement_state == HUMAN_ACTION_COVER)
+    return nullptr;
+  if (ladder_finder_busy(p)) return nullptr;
+  // MINIMAL: the object a human stands on is not kept; the probe always takes the smaller radius.
+  object_handle found = OBJECT_HANDLE_NONE;
+  if (!find_ladder_near(p->position + p->orientation.forward * LADDER_FIND_AHEAD, LADDER_FIND_RADIUS, &found))
+    return nullptr;
+  ladder* l = ladder_from_handle(found);
+  if (!l || !l->enabled || ladder_blocked(l) || !ladder_faces_player(p, l)) return nullptr;
+  const vector3 way = vector3_normalized_xz_safe(l->position - p->position);
+  const vector3 camera = player_hooks_get().camera_forward();
+  return way.x * camera.x + way.z * camera.z >= 0.0f ? l : nullptr;
+}
+
+bool player_climb_ladder_check(player* p) {
+  if (!p || (p->human_flags[1] & HUMAN_F1_ON_LADDER)) return false;
+  // MINIMAL: heavy weapons are not built; no player holds one.
+  ladder* l = player_find_ladder(p);
+  if (!l || (!game_is_multiplayer() && l->users > 0)) return false;
+  human_ladder_mount(p, l);
+  return p->ladder.on_ladder && p->ladder.ladder == l->handle;
+}
 
 player_interaction_hooks& player_interaction_hooks_get() { return g_hooks; }
 void player_interaction_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -11,6 +11,7 @@
 #include "world/object_handle.h"
 
 class object;
+class ladder;
 class player;
 
 using interaction_action = bool (*)(player* p, bool execute);
@@ -77,6 +78,14 @@ void player_interaction_hooks_reset();
 void interaction_slot_clear(interaction_candidate* slot);
 bool interaction_is_allowed(const player* p, const interaction_candidate& candidate);
 bool interaction_is_better(const player* p, const interaction_candidate& candidate);
+constexpr float LADDER_FIND_AHEAD = 0.06f;
+constexpr float LADDER_FIND_RADIUS = 0.1f;
+constexpr float LADDER_FIND_SPEED = 1.0f;
+constexpr float LADDER_FIND_BLOCK_RADIUS = 0.5f;
+constexpr float LADDER_FIND_FACING = 0.70710677f;  // 45 degrees between the way to it and the facing
+constexpr float LADDER_FIND_AXIS = 0.8660254f;     // 30 degrees between its axis and the facing
+constexpr float LADDER_FIND_TOP_REACH = 1.9f;
+
 // The per-frame search and re-validation of the slot.
 void player_update_interaction(player* p);
 // The context button: runs the slot's action: -1 when none is pending (or it is not allowed), else
@@ -89,6 +98,11 @@ bool player_find_safehouse(player* p, interaction_candidate* out);
 bool player_find_vehicle(player* p, interaction_candidate* out);
 bool player_find_turret(player* p, interaction_candidate* out);
 bool player_find_action_node(player* p, interaction_candidate* out);
+// The usable ladder ahead of a player moving into it (null none): enabled, facing the player, not
+// blocked by a standing character, and within reach of its top when the player comes from behind.
+ladder* player_find_ladder(player* p);
+// Running into a free ladder starts the climb at once (no prompt); whether it started.
+bool player_climb_ladder_check(player* p);
 // The actions of the slot.
 bool player_pickup_weapon(player* p, bool execute);
 bool player_start_mission(player* p, bool execute);

@@ -50,6 +50,10 @@ const hook_table_registration<player_life_hooks> REGISTERED("player_life_hooks",
 bool g_scope_view = false;
 int32_t g_scope_views = 0;
 
+// The side-seat blend: its direction and the timer of its current 200 ms run.
+bool g_side_seat_in = false;
+timestamp g_side_seat_timer;
+
 player* local() { return player_from_handle(local_player_handle()); }
 bool is_local(const player* p) { return p && (p->is_local_player || p->handle == local_player_handle()); }
 
@@ -318,4 +322,56 @@ void player_mark_ui_flag() {
 bool player_ui_flag() {
   const player* p = local();
   return p && (p->human_flags[0] & PLAYER_UI_FLAG) != 0;
+}
+
+bool npc_target_is_close_player(const human* n) {
+  const human* target = n ? human_from_handle(n->status.target) : nullptr;
+  if (!target) return false;
+  const player* p = target->subtype == OBJECT_SUBTYPE_PLAYER ? player_from_handle(target->handle) : nullptr;
+  if (!p) {
+    // A rider of the vehicle that carries the local player stands for that player.
+    const player* l = local();
+    const bool shared = l && target->vehicle_handle != OBJECT_HANDLE_NONE &&
+                        target->vehicle_handle == l->vehicle_handle && l->movement_state == HUMAN_ACTION_STATE_DRIVING;
+    p = shared ? l : nullptr;
+  }
+  return p && (p->player_flags & PLAYER_F_PARKED) &&
+         vector3_distance_squared(n->position, p->position) < PLAYER_CLOSE_TARGET_DISTANCE_SQUARED;
+}
+
+// ---- the side-seat blend ----
+
+namespace {
+
+// The fraction the current run has covered towards its end (1 when it has ended or never ran).
+float side_seat_progress() {
+  if (!timestamp_valid(g_side_seat_timer)) return 1.0f;
+  const int32_t left = timestamp_time_left(g_side_seat_timer);
+  return left <= 0 ? 1.0f : 1.0f - static_cast<float>(left) / PLAYER_SIDE_SEAT_BLEND_MS;
+}
+
+// A run the other way starts where the current one stands: its timer is set back by what the
+// current run has still to cover.
+void side_seat_start(bool in) {
+  if (g_side_seat_in == in) return;
+  const float remaining = 1.0f - side_seat_progress();
+  g_side_seat_in = in;
+  const int32_t back = static_cast<int32_t>(remaining * PLAYER_SIDE_SEAT_BLEND_MS + 0.5f);
+  timestamp_set(g_side_seat_timer, PLAYER_SIDE_SEAT_BLEND_MS - back);
+}
+
+}  // namespace
+
+void player_side_seat_blend_in() { side_seat_start(true); }
+void player_side_seat_blend_out() { side_seat_start(false); }
+bool player_side_seat_blend_is_in() { return g_side_seat_in; }
+
+float player_side_seat_blend() {
+  const float progress = side_seat_progress();
+  return g_side_seat_in ? progress : 1.0f - progress;
+}
+
+void player_side_seat_blend_reset() {
+  g_side_seat_in = false;
+  g_side_seat_timer = timestamp{};
 }

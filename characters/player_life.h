@@ -33,6 +33,8 @@ constexpr int PLAYER_DEATH_HELD_STATE = 2;
 constexpr int PLAYER_ZOOM_BLOCKING_ACTION = 995;
 constexpr float PLAYER_RESPAWN_SEARCH = 6.0f;
 constexpr uint32_t PLAYER_UI_FLAG = 0x40000000;  // in human_flags[0]
+constexpr int32_t PLAYER_SIDE_SEAT_BLEND_MS = 200;
+constexpr float PLAYER_CLOSE_TARGET_DISTANCE_SQUARED = 900.0f;  // 30 m
 
 // What the player's life asks of the audio, effects, camera, cheats and activities. The game
 // installs them; the defaults play nothing, make nothing and leave the camera alone.
@@ -94,3 +96,19 @@ float player_nearest_distance_squared(const vector3& point);
 float player_nearest_distance_xz(const vector3& point);
 void player_mark_ui_flag();
 bool player_ui_flag();
+// The human the non-player character targets is a player (or rides the vehicle that carries the
+// local player while that one sits in it, action state 9) whose parked flag is set and who stands
+// within 30 m of the character.
+bool npc_target_is_close_player(const human* n);
+
+// ---- the side-seat blend ----
+// The local player's reversible 200 ms blend: in while it sits on a vehicle's left side, out
+// otherwise. A blend started while the other runs starts from the fraction already reached.
+void player_side_seat_blend_in();
+void player_side_seat_blend_out();
+// Whether the blend in ran last.
+bool player_side_seat_blend_is_in();
+// How far in the blend stands: 0 out .. 1 in.
+float player_side_seat_blend();
+// World unload and tests: out, at rest.
+void player_side_seat_blend_reset();

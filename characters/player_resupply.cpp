@@ -262,3 +262,23 @@ void player_release_action_node(player* p, object* node) {
   (void)node;
   p->player_flags &= ~PLAYER_F_WEAPONS_HOLSTERED;
 }
+
+float player_backpack_fade_update(player* p, float base) {
+  if (!p) return base;
+  if (!p->backpack) {
+    p->player_flags2 &= ~(PLAYER_F2_BACKPACK_HIDING | PLAYER_F2_BACKPACK_SHOWING);
+    return base;
+  }
+  const bool showing = (p->player_flags2 & PLAYER_F2_BACKPACK_SHOWING) != 0;
+  if (!showing && !(p->player_flags2 & PLAYER_F2_BACKPACK_HIDING)) return base;
+  timestamp_percent& timer = p->backpack_fade_timer;
+  if (timestamp_valid(timer.time) && !timestamp_elapsed(timer.time)) {
+    const float left = timestamp_percent_left(timer);
+    return showing ? base * (1.0f - left) : base * left;
+  }
+  // Run out: the fade ends once the base alpha is whole again.
+  if (base < 1.0f) return showing ? base : 0.0f;
+  timer = timestamp_percent{};
+  if (showing) p->player_flags2 &= ~(PLAYER_F2_BACKPACK_HIDING | PLAYER_F2_BACKPACK_SHOWING);
+  return showing ? 1.0f : 0.0f;
+}

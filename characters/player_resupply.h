@@ -16,6 +16,9 @@ constexpr int32_t RESUPPLY_APPROACH_MS = 2000;
 constexpr float RESUPPLY_MORALE_LOW = 0.1f;
 constexpr float RESUPPLY_MORALE_SPAN = 0.75f;
 constexpr uint32_t PLAYER_F2_DROP_PENDING = 0x800;
+// The backpack fade's two bits of the second flag word.
+constexpr uint32_t PLAYER_F2_BACKPACK_HIDING = 0x1;
+constexpr uint32_t PLAYER_F2_BACKPACK_SHOWING = 0x2;
 constexpr uint8_t METRICS_RESUPPLY_NODE = 0;
 constexpr uint8_t METRICS_RESUPPLY_AMMO_BOX = 1;
 
@@ -49,6 +52,11 @@ bool player_use_action_node(player* p, bool execute);
 void player_action_node_update(player* p);
 // Ends the use of an action node (null node: none given).
 void player_release_action_node(player* p, object* node);
+
+// The worn backpack's fade with its timer: showing fades it in, hiding fades it out, each from
+// `base` (the human's attached-item alpha). The alpha the backpack takes this frame; without a
+// backpack both bits are cleared and `base` is answered.
+float player_backpack_fade_update(player* p, float base);
 // The restock's morale factor: 0.6 f + 0.4 with f = clamp((r - 0.1) / 0.75, 0, 1).
 float resupply_morale_factor(float morale_fraction);
 // One weapon's restock: difficulty x factor x maximum x restock / row maximum (truncated, at least

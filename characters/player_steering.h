@@ -3,6 +3,8 @@
 // ramp, the weapon, zoom, crouch and backpack factors) and one frame of steering that accelerates
 // the player's move velocity towards the velocity a target point and an amount ask for.
 
+#include <cstdint>
+
 #include "base/vector.h"
 
 class player;
@@ -10,6 +12,8 @@ class player;
 constexpr float PLAYER_DASH_SPEED = 8.0f;
 constexpr float PLAYER_DASH_SPEED_CHEAT = 16.0f;
 constexpr float PLAYER_DASH_RAMP_MS = 300.0f;
+// How long the controls arm the dash timer at the start of a sprint.
+constexpr int32_t PLAYER_DASH_MS = 300;
 constexpr float PLAYER_CROUCH_FACTOR = 0.5f;
 constexpr float PLAYER_FINE_AIM_FACTOR = 0.35f;
 constexpr float PLAYER_SPEED_LIMIT = 20.0f;

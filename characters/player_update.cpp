@@ -5,6 +5,7 @@
 
 #include "app/gameflow.h"
 #include "base/clock.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_damage.h"
@@ -13,6 +14,7 @@
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
+#include "characters/human_vehicle.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_life.h"
@@ -94,6 +96,14 @@ void attached_effects_update(player* p) {
   }
 }
 
+// The side-seat blend runs in while the player sits on a vehicle's left side and out otherwise.
+// MINIMAL: the rail activity is not built; riding it never blends in.
+void side_seat_update(player* p) {
+  const bool side = human_vehicle_seat_on_left_side(p);
+  if (side && !player_side_seat_blend_is_in()) player_side_seat_blend_in();
+  if (!side && player_side_seat_blend_is_in()) player_side_seat_blend_out();
+}
+
 void district_update(player* p) {
   const uint32_t district = district_handle_at(p->position);
   if (district == p->message_district) return;
@@ -161,6 +171,7 @@ void players_destroy_all() {
       if (player* p = player_from_handle(w.objects[list.items[i]]->handle)) destroy_one(p);
   }
   player_forget_local();
+  player_side_seat_blend_reset();
 }
 
 void player_remove(player* p) {
@@ -186,6 +197,7 @@ void player_update_status(player* p, float) {
   if (g_last_play_time_ms != 0 && now > g_last_play_time_ms)
     player_meta_count_play_time(&p->meta, now - g_last_play_time_ms);
   g_last_play_time_ms = now;
+  side_seat_update(p);
   district_update(p);
 }
 
@@ -209,6 +221,15 @@ void player_zoom_update(player* p) {
     end_zoom(p, false);
     p->zoom_air_timer = timestamp{};
   }
+}
+
+void player_idle_action_update(player* p) {
+  if (timestamp_valid(p->idle_action_timer) && !timestamp_elapsed(p->idle_action_timer)) return;
+  // MINIMAL: the front end's full-screen videos are not built; none is ever playing.
+  anim_controller* c = human_anim_controller(p);
+  if (c && !human_action_group_playing(p, PLAYER_IDLE_ACTION_GROUP))
+    anim_play_action(c, PLAYER_IDLE_ACTION, PLAYER_IDLE_ACTION_GROUP, 0, 1.0f, 1.0f);
+  timestamp_set(p->idle_action_timer, PLAYER_IDLE_ACTION_MS);
 }
 
 player_shake player_state_shake(const player* p) {
@@ -253,10 +274,7 @@ void player_update(player* p, float frame_time) {
     timestamp_set_random(p->squad_check_timer, PLAYER_SQUAD_CHECK_MIN_MS, PLAYER_SQUAD_CHECK_MAX_MS);
   }
   player_zoom_update(p);
-  if (!timestamp_valid(p->idle_action_timer) || timestamp_elapsed(p->idle_action_timer)) {
-    // MINIMAL: the idle action 322 is not played; the animation controller has no action groups yet.
-    timestamp_set(p->idle_action_timer, PLAYER_IDLE_ACTION_MS);
-  }
+  player_idle_action_update(p);
   shakes_update(p);
   if (p->is_local_player) look_update(p);
   player_update_interaction(p);

@@ -13,6 +13,7 @@ constexpr int32_t PLAYER_ZOOM_ALERT_MS = 1500;
 constexpr float PLAYER_AIRBORNE_VERTICAL_SPEED = 2.0f;
 constexpr int32_t PLAYER_IDLE_ACTION_MS = 1500;
 constexpr int PLAYER_IDLE_ACTION = 322;
+constexpr int PLAYER_IDLE_ACTION_GROUP = 1021;
 constexpr int32_t PLAYER_SQUAD_CHECK_MIN_MS = 900;
 constexpr int32_t PLAYER_SQUAD_CHECK_MAX_MS = 1100;
 constexpr int32_t PLAYER_RADIATION_MS = 1000;
@@ -47,6 +48,8 @@ void player_update_status(player* p, float frame_time);
 void player_trail_update(player* p);
 // Zoom ends on death (smoothly) and after the air grace (at once while falling).
 void player_zoom_update(player* p);
+// Every 1500 ms the idle action plays in its group, unless an action of that group already plays.
+void player_idle_action_update(player* p);
 // The state shake of a player outside a vehicle (null name: none).
 player_shake player_state_shake(const player* p);
 // The 10-second check that a player sits in a vehicle that does not move; the vehicle's speed is

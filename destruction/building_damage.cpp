@@ -52,13 +52,12 @@ int32_t no_smoke(const vector3&) { return -1; }
 bool no_member(zvk_mover*) { return false; }
 void no_stimulus(zvk_mover*, const vector3&, object_handle, float) {}
 bool no_attacker(object_handle) { return false; }
-int32_t no_play_time(int) { return -1; }
+int32_t no_play_time(int) { return -1; }  // no local player
 
 // MINIMAL: the defaults of override_active, activity_state4, activity_damage (the activities
 // subsystem); nav_drop (the AI subsystem); smoke_create (the effects subsystem); objective_member (the
-// script subsystem); attacker_counts_vehicle_hit (the vehicles subsystem); player_play_time (the
-// characters subsystem); tracker_update (the world state subsystem: its default reports to the
-// world's building-tracker stand-in) stand in until those install theirs.
+// script subsystem); attacker_counts_vehicle_hit (the vehicles subsystem); tracker_update (the world state subsystem:
+// its default reports to the world's building-tracker stand-in) stand in until those install theirs.
 building_damage_hooks defaults() {
   return {
       no,      no,       no_event, no_activity, tracker,     telemetry,   no_hud,      hud_propaganda, player_report,

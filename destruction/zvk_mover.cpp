@@ -48,6 +48,7 @@ void glass_nothing(glass_record*) {}
 glass_record* glass_none(zvk_mover*, int, const vector3&, const vector3&) { return nullptr; }
 void ai_nothing(zvk_mover*, bool) {}
 bool anchors_collected(zvk_mover*) { return true; }
+// Without a local player there is no play time and nobody is dead.
 int32_t no_player_time() { return -1; }
 bool player_not_dead() { return false; }
 
@@ -58,8 +59,7 @@ bool keeps_play_time(zvk_mover* mover) {
 
 // MINIMAL: the defaults of attachment_release (the building render model's parent-tag attachments,
 // not built: no slot is ever taken); glass_release, glass_create (the effects subsystem's glass,
-// which the game installs); ai_register (the AI subsystem); player_play_time, player_dead (the characters subsystem)
-// stand in until those install theirs.
+// which the game installs); ai_register (the AI subsystem) stand in until those install theirs.
 const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .render_model_build = model_build_nothing,
                                        .render_model_release = model_release_nothing,

@@ -8,8 +8,11 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
+#include "characters/player_inventory.h"
 #include "characters/player_progress.h"
 #include "characters/player_squads.h"
+#include "destruction/building_damage.h"
+#include "destruction/zvk_mover.h"
 #include "ui/hud_messages.h"
 #include "ui/inventory_overlay.h"
 #include "world/districts.h"
@@ -53,6 +56,24 @@ uint32_t district_checksum(uint32_t name_hash) {
   return 0;
 }
 
+// The local player's play time (mark 0) and its play time at the last death (mark 1), which the
+// buildings compare with the time they were left; -1 without a local player.
+int32_t local_play_time_mark(int mark) {
+  const player* p = local_player_get();
+  if (!p) return -1;
+  return static_cast<int32_t>(mark == 0 ? p->meta.play_time_ms : p->meta.play_time_at_death);
+}
+int32_t local_play_time() { return local_play_time_mark(0); }
+bool local_player_dead() {
+  player* p = local_player_get();
+  return p && p->is_dead();
+}
+
+// After a progress block is loaded: the local player's weapons refilled to their maximum rounds.
+// MINIMAL: the hub has no post-load step and the destroyable pieces keep no destruction play time
+// to compare with the block's play times; only the refill runs.
+void after_progress_load(player_meta_data*) { player_refill_weapons(); }
+
 }  // namespace
 
 bool progress_wiring_install() {
@@ -64,6 +85,11 @@ bool progress_wiring_install() {
   progress_hooks& progress = progress_hooks_get();
   progress.district_name = local_district_name;
   progress.district_checksum = district_checksum;
+  progress.after_load = after_progress_load;
+  building_damage_hooks_get().player_play_time = local_play_time_mark;
+  zvk_mover_hooks& mover = zvk_mover_hooks_get();
+  mover.player_play_time = local_play_time;
+  mover.player_dead = local_player_dead;
   npc_services_get().npc_in_player_squad = npc_in_squad;
   human_pass_services_get().npc_in_player_squad = human_in_squad;
   return true;

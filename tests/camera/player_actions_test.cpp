@@ -1,14 +1,17 @@
 // The action groups: the context action that ends the update, zoom held or toggled, reloading,
-// and the pedals of cars and tanks.
+// the dash armed at a sprint's start, and the pedals of cars and tanks.
 #include "camera/player_actions.h"
 
 #include "app/gameflow.h"
 #include "app/upgrades.h"
+#include "base/clock.h"
+#include "base/keyboard.h"
 #include "base/mouse.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_presets.h"
 #include "characters/human_weapons.h"
 #include "characters/player_life.h"
+#include "characters/player_steering.h"
 #include "tests/camera/dispatch_fixture.h"
 
 namespace {
@@ -55,6 +58,20 @@ TEST_F(player_actions, a_rail_vehicle_asks_before_the_player_leaves) {
   EXPECT_TRUE(context_action_pressed(p_));
   EXPECT_EQ(s_boxes, 1);
   EXPECT_EQ(g_vehicle.leaves, 1);
+}
+
+// A sprint starts with a dash: the timer is armed when the sprint begins, not again while it holds.
+TEST_F(player_actions, the_start_of_a_sprint_arms_the_dash_timer_once) {
+  key(KEY_W, true);
+  key(KEY_LSHIFT, true);
+  step();
+  ASSERT_TRUE(p_->player_flags & PLAYER_CONTROL_SPRINT);
+  ASSERT_TRUE(timestamp_valid(p_->dash_timer));
+  EXPECT_EQ(timestamp_time_left(p_->dash_timer), PLAYER_DASH_MS);
+  game_clock_advance(100000, 100000);
+  step();
+  ASSERT_TRUE(p_->player_flags & PLAYER_CONTROL_SPRINT);
+  EXPECT_EQ(timestamp_time_left(p_->dash_timer), PLAYER_DASH_MS - 100) << "not armed again while sprinting";
 }
 
 TEST_F(player_actions, zoom_is_held_on_a_shoulder_or_trigger_and_toggled_otherwise) {

@@ -1,16 +1,21 @@
 // The interaction slot's rules (allowed kinds, better candidates), the finders' ranges, the HUD
 // prompt as the recorded stand-in sees it, and the ammo box and action node that the slot's actions
-// start: the restock's morale factor and room, the used-up box, the release of a node.
+// start: the restock's morale factor and room, the used-up box, the release of a node; and the
+// ladder a moving player runs into.
 #include "characters/player_interaction.h"
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
+
 #include "characters/action_node_claims.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 #include "characters/player_resupply.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/action_node.h"
 #include "world/interaction_objects.h"
+#include "world/ladder.h"
 
 namespace {
 
@@ -166,6 +171,105 @@ TEST_F(player_interaction, a_node_is_used_in_state_15_and_its_release_without_a_
   EXPECT_EQ(p_->movement_state, HUMAN_ACTION_ON_FOOT);
   EXPECT_FALSE(human_holds_action_node(p_, obj->handle));
   EXPECT_FALSE(p_->player_flags & PLAYER_F_WEAPONS_HOLSTERED);
+}
+
+// Running into a ladder: the finder's rules as a table over one ladder 1 m ahead of a player at
+// the origin facing +z; a found ladder is climbed at once unless someone is on it.
+TEST_F(player_interaction, a_ladder_ahead_is_found_by_speed_facing_and_reach_and_climbed_at_once) {
+  auto* l = static_cast<ladder*>(make_object("ladder", {0.0f, 0.0f, 1.0f}));
+  ASSERT_NE(l, nullptr);
+  const vector3 ahead{0.0f, 0.0f, 1.0f};
+  const vector3 diagonal = vector3_normalized(vector3{1.0f, 0.0f, 1.0f});
+  struct ladder_case {
+    const char* what;
+    float speed;
+    vector3 axis;
+    int32_t rungs;
+    bool enabled;
+    bool sprinting;
+    int state;
+    uint32_t foot_mask;
+    bool camera_back;
+    bool found;
+  } cases[] = {
+      {"walking into it", 2.0f, ahead, 12, true, false, 0, 0xff, false, true},
+      {"too slow", 0.9f, ahead, 12, true, false, 0, 0xff, false, false},
+      {"disabled", 2.0f, ahead, 12, false, false, 0, 0xff, false, false},
+      {"sprinting", 2.0f, ahead, 12, true, true, 0, 0xff, false, false},
+      {"in cover", 2.0f, ahead, 12, true, false, HUMAN_ACTION_COVER, 0xff, false, false},
+      {"no movement allowed", 2.0f, ahead, 12, true, false, 0, 0, false, false},
+      {"turned 45 degrees", 2.0f, diagonal, 12, true, false, 0, 0xff, false, false},
+      {"from behind a tall one", 2.0f, ahead * -1.0f, 12, true, false, 0, 0xff, false, false},
+      {"from behind, at its top", 2.0f, ahead * -1.0f, 7, true, false, 0, 0xff, false, true},
+      {"the camera looking back", 2.0f, ahead, 12, true, false, 0, 0xff, true, false},
+  };
+  for (const ladder_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p_->desired_velocity = ahead * c.speed;
+    l->orientation = matrix33{};
+    l->orientation.forward = c.axis;
+    l->orientation.right = vector3_cross(l->orientation.up, c.axis);
+    l->rungs = c.rungs;
+    l->enabled = c.enabled ? 1 : 0;
+    vector3 lo, hi;
+    l->get_local_bbox(&lo, &hi);
+    l->world_box = {l->position + lo, l->position + hi};
+    p_->player_flags = c.sprinting ? PLAYER_F_SPRINTING : 0u;
+    p_->movement_state = c.state;
+    p_->control_masks.foot_mask = c.foot_mask;
+    player_hooks_get().camera_forward = c.camera_back ? +[] { return vector3{0.0f, 0.0f, -1.0f}; } : +[] {
+      return vector3{0.0f, 0.0f, 1.0f};
+    };
+    EXPECT_EQ(player_find_ladder(p_), c.found ? l : nullptr);
+  }
+  player_hooks_reset();
+  // The first case again: someone on it refuses the climb, a free one is climbed.
+  p_->desired_velocity = ahead * 2.0f;
+  l->orientation = matrix33{};
+  l->rungs = 12;
+  l->enabled = 1;
+  vector3 lo, hi;
+  l->get_local_bbox(&lo, &hi);
+  l->world_box = {l->position + lo, l->position + hi};
+  p_->player_flags = 0;
+  p_->movement_state = 0;
+  p_->control_masks.foot_mask = 0xff;
+  l->users = 1;
+  EXPECT_FALSE(player_climb_ladder_check(p_));
+  l->users = 0;
+  EXPECT_TRUE(player_climb_ladder_check(p_));
+  EXPECT_EQ(p_->ladder.ladder, l->handle);
+  EXPECT_EQ(p_->movement_state, HUMAN_MOVE_LADDER);
+  human_ladder_detach(p_);
+}
+
+// The backpack fade: hiding fades out over its timer and stays hidden, showing fades in and ends
+// once the base alpha is whole; without a backpack both bits are cleared.
+TEST_F(player_interaction, the_backpack_fades_out_and_in_over_its_timer) {
+  static const player_backpack worn;
+  p_->player_flags2 = PLAYER_F2_BACKPACK_HIDING | PLAYER_F2_BACKPACK_SHOWING;
+  EXPECT_EQ(player_backpack_fade_update(p_, 0.8f), 0.8f);
+  EXPECT_EQ(p_->player_flags2, 0u) << "no backpack";
+  p_->backpack = &worn;
+  p_->player_flags2 = PLAYER_F2_BACKPACK_HIDING;
+  timestamp_percent_set(p_->backpack_fade_timer, 400);
+  game_clock_advance(100000, 100000);
+  EXPECT_NEAR(player_backpack_fade_update(p_, 1.0f), 0.75f, 1e-4f);
+  EXPECT_NEAR(player_backpack_fade_update(p_, 0.5f), 0.375f, 1e-4f) << "scaled by the base alpha";
+  game_clock_advance(300000, 300000);
+  EXPECT_EQ(player_backpack_fade_update(p_, 1.0f), 0.0f);
+  EXPECT_EQ(p_->player_flags2, PLAYER_F2_BACKPACK_HIDING) << "hidden it stays";
+  p_->player_flags2 = PLAYER_F2_BACKPACK_SHOWING;
+  timestamp_percent_set(p_->backpack_fade_timer, 400);
+  game_clock_advance(100000, 100000);
+  EXPECT_NEAR(player_backpack_fade_update(p_, 1.0f), 0.25f, 1e-4f);
+  game_clock_advance(300000, 300000);
+  EXPECT_EQ(player_backpack_fade_update(p_, 0.5f), 0.5f) << "not ended while the base is not whole";
+  EXPECT_EQ(p_->player_flags2, PLAYER_F2_BACKPACK_SHOWING);
+  EXPECT_EQ(player_backpack_fade_update(p_, 1.0f), 1.0f);
+  EXPECT_EQ(p_->player_flags2, 0u);
+  EXPECT_FALSE(timestamp_valid(p_->backpack_fade_timer.time));
+  p_->backpack = nullptr;
 }
 
 }  // namespace

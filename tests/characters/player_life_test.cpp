@@ -1,5 +1,6 @@
 // The player's jetpack, zoom, death and respawn over the equipment fixture: the fuel and lift of a
-// boost with its sounds, the scope's refusal of an empty weapon, the death timer and the reset.
+// boost with its sounds, the scope's refusal of an empty weapon, the death timer (held by game
+// state 2) and the reset, the close-target query and the side-seat blend.
 #include "characters/player_life.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/game_state.h"
+#include "base/clock.h"
 #include "base/frame_timer.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
@@ -15,6 +18,8 @@
 namespace {
 
 std::vector<std::string>* g_sounds = nullptr;
+
+void advance_ms(int ms) { game_clock_advance(int64_t(ms) * 1000, int64_t(ms) * 1000); }
 
 class player_life_test : public equipment_test {
  protected:
@@ -148,6 +153,91 @@ TEST_F(player_life_test, death_runs_its_timer_once_and_respawn_resets_health_zoo
   EXPECT_LT(vector3_distance_xz(p_->position, spot), PLAYER_RESPAWN_SEARCH + 0.01f);
   EXPECT_FLOAT_EQ(player_nearest_distance_squared(p_->position + vector3{3.0f, 4.0f, 0.0f}), 25.0f);
   g_shakes = nullptr;
+}
+
+// While the game-state stack's top state is 2 no death sequence starts; once it is gone it does.
+TEST_F(player_life_test, the_death_timer_waits_while_game_state_2_is_on_top) {
+  game_state_reset_all();
+  game_state_register(0, game_state_desc{});
+  game_state_register(PLAYER_DEATH_HELD_STATE, game_state_desc{});
+  ASSERT_TRUE(game_state_switch(0));
+  ASSERT_TRUE(game_state_push(PLAYER_DEATH_HELD_STATE, false, false));
+  game_state_process();
+  ASSERT_EQ(game_state_top(), PLAYER_DEATH_HELD_STATE);
+  p_->hit_points = 0.0f;
+  player_start_death(p_);
+  EXPECT_FALSE(timestamp_valid(p_->death_timer));
+  EXPECT_TRUE(sounds_.empty()) << "no death effects either";
+  ASSERT_TRUE(game_state_pop());
+  game_state_process();
+  player_start_death(p_);
+  EXPECT_EQ(timestamp_time_left(p_->death_timer), PLAYER_DEATH_MS);
+  game_state_reset_all();
+}
+
+// The character's target counts when it is a parked player, or rides the local player's vehicle
+// while that one sits in it, and stands within 30 m.
+TEST_F(player_life_test, a_close_target_is_a_parked_player_within_30_m) {
+  human* n = make_npc();
+  human* rider = make_npc();
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(rider, nullptr);
+  const object_handle vehicle = 0x5151;
+  const struct {
+    const char* what;
+    bool target_rider;
+    bool parked;
+    float distance;
+    bool same_vehicle;
+    int player_state;
+    bool close;
+  } cases[] = {
+      {"a parked player within 30 m", false, true, 29.9f, false, 0, true},
+      {"not parked", false, false, 10.0f, false, 0, false},
+      {"at 30 m", false, true, 30.0f, false, 0, false},
+      {"a rider of the player's vehicle", true, true, 10.0f, true, HUMAN_ACTION_STATE_DRIVING, true},
+      {"a rider while the player is not seated", true, true, 10.0f, true, 0, false},
+      {"a rider of another vehicle", true, true, 10.0f, false, HUMAN_ACTION_STATE_DRIVING, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    n->status.target = c.target_rider ? rider->handle : p_->handle;
+    p_->player_flags = c.parked ? PLAYER_F_PARKED : 0u;
+    p_->position = n->position + vector3{c.distance, 0.0f, 0.0f};
+    p_->vehicle_handle = c.target_rider ? vehicle : OBJECT_HANDLE_NONE;
+    p_->movement_state = c.player_state;
+    rider->vehicle_handle = c.same_vehicle ? vehicle : vehicle + 1;
+    EXPECT_EQ(npc_target_is_close_player(n), c.close);
+  }
+  n->status.target = OBJECT_HANDLE_NONE;
+  EXPECT_FALSE(npc_target_is_close_player(n));
+  p_->vehicle_handle = rider->vehicle_handle = OBJECT_HANDLE_NONE;
+  p_->movement_state = 0;
+}
+
+// The side-seat blend runs 200 ms each way; turning back midway starts from the fraction reached.
+TEST_F(player_life_test, the_side_seat_blend_turns_back_from_where_it_stands) {
+  player_side_seat_blend_reset();
+  EXPECT_EQ(player_side_seat_blend(), 0.0f);
+  player_side_seat_blend_out();
+  EXPECT_EQ(player_side_seat_blend(), 0.0f) << "out at rest stays out";
+  player_side_seat_blend_in();
+  EXPECT_TRUE(player_side_seat_blend_is_in());
+  EXPECT_NEAR(player_side_seat_blend(), 0.0f, 1e-6f);
+  advance_ms(50);
+  EXPECT_NEAR(player_side_seat_blend(), 0.25f, 1e-6f);
+  player_side_seat_blend_in();
+  EXPECT_NEAR(player_side_seat_blend(), 0.25f, 1e-6f) << "the same way again changes nothing";
+  player_side_seat_blend_out();
+  EXPECT_NEAR(player_side_seat_blend(), 0.25f, 1e-6f) << "no jump when it turns";
+  advance_ms(25);
+  EXPECT_NEAR(player_side_seat_blend(), 0.125f, 1e-6f);
+  advance_ms(100);
+  EXPECT_EQ(player_side_seat_blend(), 0.0f);
+  player_side_seat_blend_in();
+  advance_ms(PLAYER_SIDE_SEAT_BLEND_MS);
+  EXPECT_EQ(player_side_seat_blend(), 1.0f);
+  player_side_seat_blend_reset();
 }
 
 }  // namespace

@@ -286,6 +286,36 @@ TEST_F(player_test, the_trail_takes_a_point_at_most_every_250_ms_and_keeps_the_l
   EXPECT_EQ(p->trail[(p->trail_index + 7) % PLAYER_TRAIL_POINTS].elapsed_ms, 300);
 }
 
+TEST_F(player_test, the_idle_action_plays_every_1500_ms_in_its_group_unless_that_group_already_plays) {
+  const char* idle = anim_action_name(PLAYER_IDLE_ACTION);
+  ASSERT_NE(idle, nullptr);
+  load({controller_clip("m\\stand.anim"), controller_clip("m\\idle.anim", 240), controller_clip("m\\angry.anim", 240)},
+       default_group(set_id("State", "stand", "m\\stand.anim"),
+                     set_id("Action", idle, "m\\idle.anim") + set_id("Action", "cheer", "m\\angry.anim")));
+  player* p = make_walker();
+  animated(p);
+  // Another action of the group holds it: no idle action, but the timer restarts.
+  ASSERT_GE(anim_play_action(c_, anim_action_from_name("cheer"), PLAYER_IDLE_ACTION_GROUP, 0, 1.0f, 1.0f), 0);
+  player_idle_action_update(p);
+  EXPECT_FALSE(plays(idle));
+  ASSERT_TRUE(timestamp_valid(p->idle_action_timer));
+  anim_controller_remove_slot(anim_controller_find_slot(anim_action_from_name("cheer"), c_), c_);
+  // The group is free but the timer runs: nothing until 1500 ms have passed.
+  advance_ms(PLAYER_IDLE_ACTION_MS - 10);
+  player_idle_action_update(p);
+  EXPECT_FALSE(plays(idle));
+  advance_ms(20);
+  player_idle_action_update(p);
+  ASSERT_TRUE(plays(idle));
+  const int slot = anim_controller_find_slot(PLAYER_IDLE_ACTION, c_);
+  EXPECT_EQ(c_->slots[slot].action_group, PLAYER_IDLE_ACTION_GROUP);
+  // Still playing at the next run-out: not started a second time.
+  const int slots = c_->slot_count;
+  advance_ms(PLAYER_IDLE_ACTION_MS + 10);
+  player_idle_action_update(p);
+  EXPECT_EQ(c_->slot_count, slots);
+}
+
 TEST_F(player_test, the_state_shakes_with_standing_as_the_default) {
   player* p = make_walker();
   EXPECT_STREQ(player_state_shake(p).name, "player_standing");

@@ -1,6 +1,7 @@
 // The progress block in the running demo game: a building the test marks as a mining deposit is
 // destroyed, the local player's block counts one mining find, the checkpoint saves it, the player
-// made again from the save holds it, and `zvktool save info` lists it from the save on disk.
+// made again from the save holds it, and `zvktool save info` lists it from the save on disk; the
+// buildings read the player's play time.
 #include <cstring>
 
 #include "app/save.h"
@@ -17,7 +18,8 @@ namespace {
 
 constexpr uint32_t FRAMES = 260, BREAK_FRAME = 60, SAVE_FRAME = 120, LOOK_FRAME = 240;
 constexpr int NOTE_BROKEN = 0, NOTE_FINDS_BEFORE = 1, NOTE_FINDS_AFTER = 2, NOTE_SAVED = 3, NOTE_FINDS_RESTORED = 4,
-              NOTE_TOOL_CODE = 5, NOTE_TOOL_LISTS = 6;
+              NOTE_TOOL_CODE = 5, NOTE_TOOL_LISTS = 6, NOTE_MOVER_PLAY_TIME = 7, NOTE_PLAY_TIME = 8,
+              NOTE_MOVER_DEAD = 9;
 
 // The first destroyable building of the level that is not debris.
 zvk_mover* some_building() {
@@ -65,6 +67,11 @@ void mine_and_save(float) {
   } else if (frame == LOOK_FRAME) {
     g_demo.notes[NOTE_FINDS_RESTORED] = mining_finds();
     look_at_save();
+    // The buildings read the local player's play time when they are left.
+    const player_meta_data* block = player_get_salvage_record();
+    g_demo.notes[NOTE_MOVER_PLAY_TIME] = zvk_mover_hooks_get().player_play_time();
+    g_demo.notes[NOTE_PLAY_TIME] = block ? static_cast<int32_t>(block->play_time_ms) : -1;
+    g_demo.notes[NOTE_MOVER_DEAD] = zvk_mover_hooks_get().player_dead();
   }
 }
 
@@ -81,6 +88,9 @@ TEST_F(progress_game, a_mining_find_is_counted_saved_restored_and_listed_by_the_
   EXPECT_EQ(n[NOTE_FINDS_RESTORED], 1) << "the player made again from the save";
   EXPECT_EQ(n[NOTE_TOOL_CODE], 0);
   EXPECT_EQ(n[NOTE_TOOL_LISTS], 1);
+  EXPECT_GT(n[NOTE_PLAY_TIME], 0);
+  EXPECT_EQ(n[NOTE_MOVER_PLAY_TIME], n[NOTE_PLAY_TIME]);
+  EXPECT_EQ(n[NOTE_MOVER_DEAD], 0);
 }
 
 }  // namespace

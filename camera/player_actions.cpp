@@ -16,6 +16,7 @@
 #include "camera/player_movement.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"

@@ -21,6 +21,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"

@@ -19,6 +19,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_cover.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"

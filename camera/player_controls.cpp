@@ -9,6 +9,7 @@
 #include "camera/player_movement.h"
 #include "camera/spectator.h"
 #include "characters/equipment_services.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"

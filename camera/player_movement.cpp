@@ -12,6 +12,7 @@
 #include "camera/camera_satellite.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_services.h"

@@ -14,6 +14,7 @@
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_impacts.h"
 #include "characters/human_movement.h"

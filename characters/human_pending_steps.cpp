@@ -12,8 +12,6 @@
 #include "world/inventory_items.h"
 #include "world/world.h"
 
-void human_clear_turret_aim_states(human*) {}
-
 void human_drop_ambient_prop(human*, bool) {}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
 void player_replication_step(player*) {}
@@ -24,10 +22,8 @@ void human_use_anim_set(human*, const char*) {}
 void human_set_cover_aim_blend(human*, float) {}
 
 bool player_in_mount_state(const player*) { return false; }
-void human_dismount_turret(human*) {}
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
-object* human_get_operated_turret(const human* h) { return h ? object_from_handle(h->status.turret) : nullptr; }
 
 bool human_start_attack(human* h, int kind) {
   return human_start_melee_attack(h, kind == 0 ? 0 : kind - 1, false, false);

@@ -13,8 +13,6 @@ class object;
 class player;
 struct weapon_info;
 
-// MINIMAL: the animation controller: clearing the turret aim states does nothing.
-void human_clear_turret_aim_states(human* h);
 // MINIMAL: ambient props: dropping the held prop does nothing.
 void human_drop_ambient_prop(human* h, bool release);
 // MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
@@ -31,13 +29,8 @@ void human_use_anim_set(human* h, const char* set_name);
 void human_set_cover_aim_blend(human* h, float blend);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).
 bool player_in_mount_state(const player* p);
-// MINIMAL: cover links and turret operation: leaving a turret does nothing.
-void human_dismount_turret(human* h);
 // MINIMAL: level objects: a turret's re-use timer is not kept.
 void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
-// MINIMAL: cover links and turret operation: the operated turret is the object of the status
-// record's turret handle.
-object* human_get_operated_turret(const human* h);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
 // MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's

@@ -21,6 +21,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
@@ -116,6 +117,14 @@ void apply_layers(human* h, const human_turret_aim& aim) {
   for (int i = 0; i < 5; ++i)
     anim_controller_set_layer(c, aim.layers[i], 0, HUMAN_TURRET_LAYER_FIRST + i, HUMAN_TURRET_LAYER_FIRST + i);
   anim_controller_tree_set_input_now(HUMAN_TURRET_LAYER_FIRST + 2, c, aim.pitch);
+}
+
+// The operator's pose comes from the turret group's layers alone: the base state stops counting.
+void use_turret_anim_group(human* h) {
+  anim_controller* c = human_anim_controller(h);
+  if (!c) return;
+  c->anim_group = HUMAN_TURRET_ANIM_GROUP;
+  if (c->base_slot) c->base_slot->weight = 0.0f;
 }
 
 void shuffle_layers(human* h, const human_turret_pose* t) {
@@ -335,7 +344,7 @@ void human_update_turret_aim(human* h) {
   if (!t) return;
   const human_turret_aim aim = human_turret_aim_step(h, t, frame_time_step());
   if (!aim.posed) return;
-  // MINIMAL: the animation controller: the turret's animation set 11 is not switched to.
+  use_turret_anim_group(h);
   shuffle_layers(h, t);
   apply_layers(h, aim);
 }

@@ -13,6 +13,7 @@
 #include "characters/anim/anim_trigger_tables.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_instance.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"

@@ -8,6 +8,7 @@
 #include "base/timestamp.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"

@@ -5,7 +5,6 @@
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
 #include "characters/path_following.h"
-#include "weapons/turret_stand_in.h"
 #include "weapons/weapon_table.h"
 
 namespace {
@@ -31,7 +30,6 @@ bool spots_wiring_install() {
   nav.plan_path = nav_plan_straight_path;
   nav.find_cell = nav_find_flat_cell;
   human_services_hooks& services = human_services_hooks_get();
-  services.operated_turret = turret_stand_in_pose_of;
   services.weapon_name_id = weapon_name_id;
   return true;
 }

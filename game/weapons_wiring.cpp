@@ -15,6 +15,7 @@
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_trigger_tables.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_pending_steps.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/destroyable_shape.h"

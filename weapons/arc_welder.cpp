@@ -9,6 +9,7 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_impacts.h"

@@ -9,6 +9,7 @@
 #include "base/random.h"
 #include "base/text.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_pending_steps.h"
 #include "characters/inventory.h"
 #include "characters/player_inventory.h"

@@ -161,6 +161,7 @@ void turret::reset_state() {
   turning_sound = -1;
   autofire_on = 0;
   flags = state_flags = 0;
+  operator_pose = human_turret_pose{};
 }
 
 void turret::get_local_bbox(vector3* min, vector3* max) { turret_rig_get_bbox(this, min, max); }

@@ -9,6 +9,7 @@
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "characters/human_services.h"
 #include "world/object_classes.h"
 
 struct turret_info;
@@ -121,6 +122,8 @@ class turret : public generic_world_object {
   timestamp secondary_door_timer;
   timestamp autoaim_hold_timer;
   object_handle autoaim_target = OBJECT_HANDLE_NONE;
+  // What the operator's pose reads and writes of the turret (its shuffles and yaw offset).
+  human_turret_pose operator_pose;
 
  private:
   bool read_props(prop_block* block);

@@ -7,8 +7,12 @@
 #include "base/math_scalar.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_names.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_movement.h"
+#include "characters/human_services.h"
 #include "characters/player.h"
 #include "physics/rigid_body.h"
 #include "weapons/turret.h"
@@ -47,6 +51,10 @@ human* operator_of(const turret* t) {
 }
 
 bool is_player(const object* obj) { return obj && obj->subtype == OBJECT_SUBTYPE_PLAYER; }
+
+// A player operator stands in the turret's ready pose.
+constexpr const char* OPERATOR_BASE_STATE = "turret ready";
+constexpr float OPERATOR_BASE_BLEND = 0.3f;
 
 // Yaw and pitch of a direction in the turret's frame; pitch positive upward.
 void angles_of(const turret* t, const vector3& direction, float* yaw, float* pitch) {
@@ -183,8 +191,11 @@ void turret_update_aim(turret* t) { turret_update_aim_over(t, frame_time_step())
 void turret_update_aim_over(turret* t, float frame_time) {
   turret_rig* rig = turret_rig_of(t);
   if (!rig || !weapon_from_handle(t->primary_weapon)) return;
-  // MINIMAL: the operator's mounting action is not tracked by the animation controller here: the
-  // turret never waits for it.
+  // The gun holds still while the operator plays its mounting move.
+  if (human* op = operator_of(t)) {
+    const anim_controller* c = human_anim_controller(op);
+    if (c && anim_controller_find_slot(HUMAN_GROUP_TURRET_ENTRY, c) >= 0) return;
+  }
   float target_yaw = rig->yaw, target_pitch = rig->pitch;
   const bool returning = !t->autofire_on && timestamp_valid(t->return_timer);
   if (t->autofire_on) {
@@ -388,8 +399,9 @@ void turret_attach_operator(turret* t, object* op) {
         w->state_flags &= static_cast<uint8_t>(~WEAPON_SHEEN_APPLIED);
       }
     }
-  // MINIMAL: the operator's base animation state for the turret is left to the characters'
-  // turret operation, which starts it when the human mounts.
+  if (is_player(op))
+    if (anim_controller* c = human_anim_controller(static_cast<human*>(op)))
+      anim_controller_set_base_state(c, OPERATOR_BASE_BLEND, anim_state_from_name(OPERATOR_BASE_STATE), 0, -1, -1);
   if (turret_rig* rig = turret_rig_of(t)) {
     turret_rig_select_motors(rig, is_player(op), turret_operator_own_seat(t, op));
     turret_rig_set_operator(rig, op->handle);

@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/human.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_queries.h"
 #include "characters/human_vehicle.h"
 #include "characters/player.h"
@@ -595,16 +596,21 @@ void turret_post_update(turret* t) {
 }
 
 void turrets_pre_update_pass(float) {
-  // MINIMAL: the operators' per-frame handling runs in the humans' own passes, not here.
   turret* const* live = turrets_live();
-  for (int i = 0; i < TURRET_POOL_SIZE; ++i)
-    if (live[i]) turret_pre_update(live[i]);
+  for (int i = 0; i < TURRET_POOL_SIZE; ++i) {
+    if (!live[i]) continue;
+    turret_operator_pre_update(live[i]);
+    turret_pre_update(live[i]);
+  }
 }
 
-void turrets_post_update_pass(float) {
+void turrets_post_update_pass(float frame_time) {
   turret* const* live = turrets_live();
-  for (int i = 0; i < TURRET_POOL_SIZE; ++i)
-    if (live[i]) turret_post_update(live[i]);
+  for (int i = 0; i < TURRET_POOL_SIZE; ++i) {
+    if (!live[i]) continue;
+    turret_post_update(live[i]);
+    turret_operator_post_update(live[i], frame_time);
+  }
   vehicle_turrets_stability_pass();
 }
 

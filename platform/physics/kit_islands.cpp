@@ -20,8 +20,9 @@ int64_t island_tag(const kit_body* b, int64_t* next_own) {
 }
 
 kit_island* island_of(kit_world* w, const btCollisionObject* o) {
-  const kit_object* k = kit_object_of(o);
-  if (k->kind != KIT_BROAD_PHASE_ENTITY) return nullptr;
+  // A collision object the kit does not own (no user record) belongs to no island.
+  const kit_object* k = o ? kit_object_of(o) : nullptr;
+  if (!k || k->kind != KIT_BROAD_PHASE_ENTITY) return nullptr;
   const kit_body* b = static_cast<const kit_body*>(k);
   if (b->island_slot < 0) return nullptr;
   return &w->islands[b->island_active ? 1 : 0][size_t(b->island_slot)];

@@ -29,6 +29,7 @@
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
 #include "characters/human_face.h"
 #include "characters/human_footsteps.h"
@@ -172,6 +173,7 @@ const char* const TABLES[] = {
     "human_query_hooks",
     "human_ragdoll_hooks",
     "human_services_hooks",
+    "human_turret_hooks",
     "human_vehicle_hooks",
     "human_pass_services",
     "human_pass_table",
@@ -281,7 +283,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, multi_local_team3), "the network layer"},
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
-    {SLOT(camera_context_hooks, turret_view), "the weapons subsystem"},
     {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
     {SLOT(spectator_hooks, vehicle_target), "the vehicles subsystem"},
     {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
@@ -303,7 +304,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_services, multi_backpack_ability_active), "the multiplayer modes subsystem"},
     {SLOT(character_services, loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(character_services, loc_text_by_name), "the user-interface subsystem"},
-    {SLOT(equipment_services, turret_weapon), "the weapons subsystem's turrets"},
     {SLOT(equipment_services, projectile_count_owned), "the weapons subsystem's projectiles"},
     {SLOT(equipment_services, remote_charge_can_place), "the characters subsystem's throwing"},
     {SLOT(equipment_services, backpack_ammo_factor), "the multiplayer modes subsystem"},
@@ -458,7 +458,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_damage_hooks, vehicle_map_icon_remove), "the vehicles subsystem"},
     {SLOT(human_face_hooks, lip_sync_data), "the audio subsystem"},
     {SLOT(human_face_hooks, sound_length_ms), "the audio subsystem"},
-    {SLOT(human_movement_hooks, turret_keeps_zoom), "the weapons subsystem"},
     {SLOT(human_movement_hooks, select_pending_weapon), "the weapon inventory"},
     {SLOT(player_dispatch_hooks, hud_modal_active), "the multiplayer shell"},
     {SLOT(player_dispatch_hooks, backpack_locks_controls), "the multiplayer backpacks"},
@@ -470,8 +469,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_dispatch_hooks, detonate_mid_air), "the projectiles"},
     {SLOT(player_dispatch_hooks, refusal_sound), "the audio subsystem"},
     {SLOT(player_dispatch_hooks, use_equipped_item), "the items"},
-    {SLOT(player_dispatch_hooks, turret_apply_player_input), "the turret rig"},
-    {SLOT(player_dispatch_hooks, turret_forces_fine_aim), "the turret rig"},
     {SLOT(player_dispatch_hooks, vehicle_view), "the vehicles subsystem"},
     {SLOT(player_dispatch_hooks, vehicle.steer), "the vehicles subsystem"},
     {SLOT(player_dispatch_hooks, vehicle.walk), "the vehicles subsystem"},
@@ -507,7 +504,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_aim_hooks, lock_on_enabled), "the player's upgrades"},
     {SLOT(player_aim_hooks, assist_option), "the options menu"},
     {SLOT(player_aim_hooks, vehicle_state), "the vehicles subsystem"},
-    {SLOT(player_aim_hooks, turret_operator), "the turret rig"},
     {SLOT(player_aim_hooks, alt_fire), "the weapons subsystem"},
     {SLOT(player_hold_hooks, alternate_grab), "the control dispatch"},
     {SLOT(player_inventory_hooks, refill), "the weapons subsystem"},
@@ -531,8 +527,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_interaction_hooks, vehicle_near), "the vehicles subsystem"},
     {SLOT(player_interaction_hooks, vehicle_enter), "the vehicles subsystem"},
     {SLOT(player_interaction_hooks, vehicle_switch_candidate), "the vehicles subsystem"},
-    {SLOT(player_interaction_hooks, turret_near), "the turret operation"},
-    {SLOT(player_interaction_hooks, turret_mount), "the turret operation"},
     {SLOT(player_interaction_hooks, mission_running), "the missions"},
     {SLOT(player_interaction_hooks, missions_blocked), "the missions"},
     {SLOT(player_interaction_hooks, mission_start), "the missions"},

@@ -1,5 +1,7 @@
 #include "tests/platform/physics/kit_fixture.h"
 
+#include "platform/physics/kit_constraint.h"
+
 namespace {
 
 constexpr float G = 9.81f;
@@ -388,4 +390,17 @@ TEST_F(kit_test, hooks_inside_pair_removal_cannot_pull_pairs_away) {
   EXPECT_EQ(kit_world_body_count(w), 2);
   run(w, 30);
   EXPECT_LT(kit_body_position(second).y, 0.0f);  // the refresh ran after the removal
+}
+
+// A hinge to the world's fixed frame joins no second body: its body keeps an island of its own
+// and the island view does not trip over the frame, which the kit does not own.
+TEST_F(kit_test, a_body_hinged_to_the_world_frame_has_an_island_of_its_own) {
+  kit_world* w = world();
+  kit_object_id swinging = add(w, body_info(sphere(0.5f), {0.0f, 2.0f, 0.0f}));
+  kit_constraint_info info;
+  info.kind = KIT_CONSTRAINT_HINGE;
+  info.pivot = {0.0f, 3.0f, 0.0f};
+  ASSERT_NE(kit_constraint_create(w, swinging, KIT_NO_OBJECT, info), KIT_NO_CONSTRAINT);
+  run(w, 5);
+  EXPECT_EQ(kit_world_island_count(w, true) + kit_world_island_count(w, false), 1);
 }

@@ -1,0 +1,161 @@
+// A stationary machine gun in the running demo: placed in front of the settled player, it is
+// offered by the player's interaction search and mounted through the interaction; the player
+// takes the operating state beside the gun and the camera enters the turret mode; the posted
+// context key leaves it: the camera returns to the on-foot mode and the gun starts back to rest.
+#include <cmath>
+
+#include "base/keyboard.h"
+#include "camera/camera_controller.h"
+#include "camera/camera_modes.h"
+#include "characters/human.h"
+#include "characters/human_cover_turrets.h"
+#include "characters/human_locomotion.h"
+#include "characters/human_movement.h"
+#include "characters/player.h"
+#include "characters/player_interaction.h"
+#include "tests/game/demo_game.h"
+#include "weapons/turret.h"
+#include "weapons/turret_operator.h"
+#include "weapons/turret_rig.h"
+#include "weapons/turret_table.h"
+#include "world/object_stream.h"
+#include "world/object_type_registry.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int KEY_E = 0x12;
+constexpr int SETTLE_FRAMES = 30;
+constexpr int OFFER_AT = 40;  // frames after the placement
+constexpr int MOUNT_AT = 42;
+constexpr int SETTLED_AT = 90;
+constexpr int LEAVE_AT = 160;
+
+enum note : int {
+  NOTE_PLACED,
+  NOTE_RIG,
+  NOTE_OFFERED,
+  NOTE_MOUNTED,
+  NOTE_OPERATING_STATE,
+  NOTE_CAMERA_TURRET,
+  NOTE_LEFT,
+  NOTE_CAMERA_ON_FOOT,
+  NOTE_RETURNING,
+  NOTE_OPERATOR_MM,  // the operator's distance from its turret while mounted
+  NOTE_DONE,
+  NOTE_FRAMES,
+  NOTE_LAST_SEEN,
+  NOTE_FOUND,  // the turret search finds the gun
+  NOTE_MOUNTED_AT_ONCE,
+  NOTE_EXECUTED,  // the interaction's answer
+  NOTE_GUN_STATE,
+  NOTE_HEIGHT_MM,  // the player's height above the gun's position  // the last frame after the placement that found the
+                   // gun on its rig
+};
+
+int g_frame = 0, g_start = -1;
+object_handle g_turret = OBJECT_HANDLE_NONE;
+
+turret* make_turret(const vector3& at, const matrix33& facing) {
+  const turret_info* row = turret_info_find("turret_mg_stationary");
+  prop_block block;
+  if (!row || !turret_create_props_init(&block, row, at, facing, -1)) return nullptr;
+  world& w = world_main();
+  turret* t = turret_from_object(
+      object_create(&w, object_type_id("turret"), &block, zone_from_position(&w, at), OBJECT_HANDLE_NONE));
+  if (!t) return nullptr;
+  if (!t->is_streamed_in()) object_stream_in(t, &w);
+  for (object_handle h : {t->primary_weapon, t->secondary_weapon})
+    if (object* gun = h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h))
+      if (!gun->is_streamed_in()) object_stream_in(gun, &w);
+  return t;
+}
+
+// The gun ahead of the player, facing the player's way, with the player on its mounting point: a
+// first gun shows where the mounting point lies from the gun, the second stands there.
+turret* place_turret(player* p) {
+  matrix33 facing;
+  matrix33_from_forward(facing, vector3_normalized_xz_safe(p->orientation.forward));
+  turret* probe = make_turret(p->position + facing.forward * 4.0f, facing);
+  if (!probe) return nullptr;
+  vector3 spot;
+  turret_get_operator_position(probe, &spot);
+  vector3 back = probe->position - spot;
+  back.y = 0.0f;
+  object_destroy(probe, &world_main(), false);
+  return make_turret(p->position + back, facing);
+}
+
+void drive(float) {
+  player* p = local_player_get();
+  if (!p) return;
+  int32_t* n = g_demo.notes;
+  n[NOTE_FRAMES] = ++g_frame;
+  if (g_start < 0) {
+    if (g_frame < SETTLE_FRAMES || !human_on_ground(p)) return;
+    g_start = g_frame;
+    turret* t = place_turret(p);
+    g_turret = t ? t->handle : OBJECT_HANDLE_NONE;
+    n[NOTE_PLACED] = t != nullptr;
+    n[NOTE_RIG] = t && t->rig;
+    return;
+  }
+  turret* t = turret_from_handle(g_turret);
+  if (t) n[NOTE_GUN_STATE] = (t->is_dead() ? 1 : 0) | (t->rig ? 2 : 0) | (turret_get_primary_weapon(t) ? 4 : 0);
+  const int at = g_frame - g_start;
+  if (!t || (!t->rig && at <= LEAVE_AT)) return;
+  n[NOTE_LAST_SEEN] = at;
+  if (at == OFFER_AT) {
+    n[NOTE_OFFERED] = p->interaction.target == g_turret;
+    n[NOTE_FOUND] = turret_find_for_player(p) == g_turret;
+    n[NOTE_EXECUTED] = player_interaction_execute(p);
+  }
+  if (at == MOUNT_AT + 1) {
+    n[NOTE_MOUNTED_AT_ONCE] = human_get_operated_turret(p) == t;
+    n[NOTE_HEIGHT_MM] = static_cast<int32_t>(std::lround((p->position.y - t->position.y) * 1000.0f));
+  }
+  if (at == SETTLED_AT) {
+    n[NOTE_MOUNTED] = human_get_operated_turret(p) == t;
+    n[NOTE_OPERATING_STATE] = p->movement_state;
+    n[NOTE_CAMERA_TURRET] = camera_record().mode == CAMERA_MODE_TURRET;
+    vector3 off = p->position - t->position;
+    off.y = 0.0f;
+    n[NOTE_OPERATOR_MM] = static_cast<int32_t>(std::lround(vector3_length(off) * 1000.0f));
+  }
+  if (at == LEAVE_AT) keyboard_post(KEY_E, true, 0);
+  if (at == LEAVE_AT + 2) {
+    keyboard_post(KEY_E, false, 0);
+    n[NOTE_LEFT] = p->status.turret == OBJECT_HANDLE_NONE && t->operator_handle == OBJECT_HANDLE_NONE;
+    n[NOTE_CAMERA_ON_FOOT] = camera_record().mode != CAMERA_MODE_TURRET;
+    n[NOTE_RETURNING] = timestamp_valid(t->return_timer);
+    n[NOTE_DONE] = 1;
+  }
+}
+
+class turret_game : public demo_game {};
+
+TEST_F(turret_game, the_player_mounts_and_leaves_the_demo_machine_gun) {
+  g_frame = 0;
+  g_start = -1;
+  g_turret = OBJECT_HANDLE_NONE;
+  const demo_result r = run(nullptr, 500, drive);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[NOTE_PLACED], 1);
+  ASSERT_EQ(n[NOTE_RIG], 1) << "the gun stands on its rig";
+  ASSERT_EQ(n[NOTE_DONE], 1) << n[NOTE_FRAMES] << " frames; the gun was last seen " << n[NOTE_LAST_SEEN]
+                             << " frames after its placement; state " << n[NOTE_GUN_STATE];
+  EXPECT_EQ(n[NOTE_FOUND], 1) << "the search finds the gun";
+  EXPECT_EQ(n[NOTE_OFFERED], 1) << "the interaction offers the gun";
+  EXPECT_EQ(n[NOTE_EXECUTED], 1);
+  EXPECT_EQ(n[NOTE_MOUNTED_AT_ONCE], 1) << n[NOTE_HEIGHT_MM] << " mm above the gun";
+  EXPECT_EQ(n[NOTE_MOUNTED], 1);
+  EXPECT_EQ(n[NOTE_OPERATING_STATE], HUMAN_ACTION_TURRET);
+  EXPECT_EQ(n[NOTE_CAMERA_TURRET], 1);
+  EXPECT_LE(n[NOTE_OPERATOR_MM], 1000) << "the operator stands at the gun";
+  EXPECT_EQ(n[NOTE_LEFT], 1);
+  EXPECT_EQ(n[NOTE_CAMERA_ON_FOOT], 1);
+  EXPECT_EQ(n[NOTE_RETURNING], 1) << "the gun returns to rest";
+}
+
+}  // namespace

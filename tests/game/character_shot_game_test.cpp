@@ -75,9 +75,9 @@ void observe(float) {
   g_demo.notes[NOTE_DIRECTION] = guard->status.last_shot_direction.z < -0.99f;
 }
 
-class shot_game : public demo_game {};
+class character_shot : public demo_game {};
 
-TEST_F(shot_game, rounds_strike_the_posed_body_parts_and_the_character_remembers_the_shot) {
+TEST_F(character_shot, rounds_strike_the_posed_body_parts_and_the_character_remembers_the_shot) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_HITS], 5) << "every height from the shin to the head strikes the guard";

@@ -59,6 +59,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",
+                                             "zvk: combat: ",
                                              "zvk: physics world created, stepped ",
                                              "zvk: local player at "};
   EXPECT_EQ(heads, expected) << outs[0];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/math_scalar.h"
+#include "camera/camera_console.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_probe.h"
@@ -382,6 +383,9 @@ void on_foot_camera_update(float frame_time, bool) {
     pitch = pitch_of_direction(state.aim_direction);
     heading = heading_of(state.aim_direction);
   }
+  // A turn asked for by the console waits for a running frame: the placement of a level start
+  // (no frame time) is snapped to the player's facing afterwards.
+  if (dt > 0.0f) camera_look_request_take(target->position, &pitch, &heading);
   if (state.seat_camera && !seat_look(target, state, pitch, heading)) return;
   ladder_limit(state, heading);
   c.pitch = pitch;

@@ -23,6 +23,7 @@
 #include "characters/human_base_state.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
+#include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
@@ -215,8 +216,9 @@ void human_place(human* h, const vector3& position, const matrix33& orientation)
   if (vehicle) {
     vehicle->set_transform(position, facing, true);
   } else {
-    // A vehicle handle that names no vehicle places the human itself.
-    h->set_transform(position, facing, true);
+    // A vehicle handle that names no vehicle places the human itself, its character proxy with it
+    // (the controller would put it back where the proxy stands).
+    human_set_transform(h, position, facing, true);
     human_set_body_velocity(h, vector3{});
     human_set_action_state(h, 1, 0, -1.0f);
     human_set_move_mode(h, HUMAN_MODE_TAKE_OFF, HUMAN_KIND_TAKE_OFF_1);

@@ -25,8 +25,9 @@ zvk_mover* as_building(object* obj) {
   return static_cast<zvk_mover*>(obj);
 }
 
-// The building whose chunk or chunk instance has that name (any case).
-zvk_mover* building_named(const char* name) {
+}  // namespace
+
+zvk_mover* destruction_building_named(const char* name) {
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
   for (int i = 0; i < list.count; ++i) {
@@ -37,6 +38,8 @@ zvk_mover* building_named(const char* name) {
   }
   return nullptr;
 }
+
+namespace {
 
 // The building whose world box lies nearest to the point, within the reach.
 zvk_mover* building_nearest(const vector3& point) {
@@ -108,7 +111,7 @@ void explode_command() {
     msg_set("Usage: explode BUILDING [EXPLOSION] [SCALE]\nAn explosion at the centre of the named building.\n");
     return;
   }
-  zvk_mover* building = building_named(console_arg(0));
+  zvk_mover* building = destruction_building_named(console_arg(0));
   const explosion_info* row = nullptr;
   int info = 0;
   float scale = 1.0f;

@@ -13,6 +13,7 @@
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "destruction/zvk_mover.h"
+#include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
 #include "render/assets/decal_library.h"
 #include "render/resources/destroyable_model_instance.h"
@@ -223,8 +224,8 @@ int32_t decal_place_on_object(object* obj, decal_request* request, float size, i
   if (size <= 0.0f) size = std::max(request->size_x, request->size_y);
   if (size <= 0.0f) return -1;
   if (obj->type == OBJECT_TYPE_MOVER && std::strcmp(obj->get_class_name(), "zvk_mover") == 0)
-    return place_on_building(static_cast<zvk_mover*>(obj), request);
-  return g_decal_hooks.place_on_other(obj, request, piece);
+    return effect_counts_decal(place_on_building(static_cast<zvk_mover*>(obj), request));
+  return effect_counts_decal(g_decal_hooks.place_on_other(obj, request, piece));
 }
 
 int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const vector3& normal, const weapon_info* info,

@@ -14,6 +14,7 @@
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
 #include "destruction/shape_cutter.h"
+#include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "physics/collision_filter.h"
@@ -152,8 +153,9 @@ void blast_decal(const explosion_info* info, const vector3& position, const matr
   for (uint32_t i = 0; i < info->material_effect_count; ++i) {
     if (material_from_id(info->material_ids[i]) != hit) continue;
     ++g_effect_requests;
-    effect_create_by_index(info->material_effects[i], position, orientation, false, OBJECT_HANDLE_NONE, -1,
-                           OBJECT_HANDLE_NONE, 1.0f, false, 0);
+    effect_counts_created(EFFECT_ORIGIN_EXPLOSION,
+                          effect_create_by_index(info->material_effects[i], position, orientation, false,
+                                                 OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE, 1.0f, false, 0));
     return;
   }
 }
@@ -415,6 +417,7 @@ int explosion_effects_play(const explosion_info* info, const vector3& position, 
     const object_handle effect = effect_create_by_index(info->effects[i], position, orientation, false,
                                                         OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE, 1.0f, false, 0);
     if (effect == OBJECT_HANDLE_NONE) continue;
+    effect_counts_created(EFFECT_ORIGIN_EXPLOSION, effect);
     ++created;
     if (tint) object_effect_set_tint(object_effect_from_handle(effect), tint);
   }

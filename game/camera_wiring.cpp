@@ -4,6 +4,7 @@
 #include "app/gameplay.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "camera/camera_console.h"
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
@@ -82,5 +83,5 @@ bool camera_wiring_register() {
          world_pass_add(WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass) &&
          world_pass_add(WORLD_PASS_CAMERA_BEFORE, "camera input", camera_input_pass) &&
          world_pass_add(WORLD_PASS_CAMERA, "camera", camera_pass) &&
-         world_pass_add(WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass);
+         world_pass_add(WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass) && camera_console_register();
 }

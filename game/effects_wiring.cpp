@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
+#include "effects/effect_counts.h"
 #include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
@@ -51,14 +52,16 @@ int effect_state(object* effect) {
 // ---- the level's impact effects ----
 
 int32_t impact_at(int32_t row, const vector3& point, const matrix33& orientation, object_handle owner, float strength) {
-  const object_handle made =
-      effect_create_by_index(row, point, orientation, false, OBJECT_HANDLE_NONE, -1, owner, strength, false, 0);
+  const object_handle made = effect_counts_created(
+      EFFECT_ORIGIN_IMPACT,
+      effect_create_by_index(row, point, orientation, false, OBJECT_HANDLE_NONE, -1, owner, strength, false, 0));
   return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
 }
 
 int32_t impact_on_mover(int32_t row, object_handle mover, int tag, const vector3& point, const matrix33& orientation) {
-  const object_handle made =
-      effect_create_by_index(row, point, orientation, false, mover, tag, OBJECT_HANDLE_NONE, 1.0f, false, 0);
+  const object_handle made = effect_counts_created(
+      EFFECT_ORIGIN_IMPACT,
+      effect_create_by_index(row, point, orientation, false, mover, tag, OBJECT_HANDLE_NONE, 1.0f, false, 0));
   return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
 }
 
@@ -66,8 +69,9 @@ int32_t impact_on_mover(int32_t row, object_handle mover, int tag, const vector3
 
 int32_t record_create(int row, const vector3& position, const matrix33& orientation, object_handle owner,
                       float strength, bool looping) {
-  const object_handle made =
-      effect_create_by_index(row, position, orientation, looping, owner, -1, OBJECT_HANDLE_NONE, strength, false, 1);
+  const object_handle made = effect_counts_created(
+      EFFECT_ORIGIN_DEBRIS,
+      effect_create_by_index(row, position, orientation, looping, owner, -1, OBJECT_HANDLE_NONE, strength, false, 1));
   return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
 }
 
@@ -103,7 +107,8 @@ float record_radius(int32_t handle) {
 
 uint32_t trail_start(int32_t row, object* at) {
   if (!at) return 0;
-  const object_handle made = effect_create_on_object_by_index(at->handle, row, -1, true, OBJECT_HANDLE_NONE, 1.0f);
+  const object_handle made = effect_counts_created(
+      EFFECT_ORIGIN_DEBRIS, effect_create_on_object_by_index(at->handle, row, -1, true, OBJECT_HANDLE_NONE, 1.0f));
   return made == OBJECT_HANDLE_NONE ? 0 : made;
 }
 

@@ -10,6 +10,7 @@
 #include "destruction/general_mover.h"
 #include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
+#include "effects/effect_counts.h"
 #include "effects/explosion_table.h"
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
@@ -45,8 +46,9 @@ void salvage_pass(float) { salvage_pieces_expire(); }
 // The gauss rifle's lone effect when many explosions wait.
 void first_effect(const explosion_info* info, const vector3& position, const matrix33& orientation) {
   if (info && info->effect_count > 0)
-    effect_create_by_index(info->effects[0], position, orientation, false, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE,
-                           1.0f, false, 0);
+    effect_counts_created(EFFECT_ORIGIN_EXPLOSION,
+                          effect_create_by_index(info->effects[0], position, orientation, false, OBJECT_HANDLE_NONE, -1,
+                                                 OBJECT_HANDLE_NONE, 1.0f, false, 0));
 }
 
 // The cone of a row with one, for the pieces an explosion request reaches.

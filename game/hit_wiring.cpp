@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "characters/stimuli.h"
 #include "effects/decals.h"
+#include "effects/effect_counts.h"
 #include "effects/material_effects.h"
 #include "effects/object_effect.h"
 #include "render/assets/decal_library.h"
@@ -23,8 +24,9 @@ bool match_host() { return multi_is_host(); }
 
 int32_t hit_effect_create(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,
                           float strength) {
-  const object_handle made =
-      effect_create_by_index(effect, point, orientation, false, OBJECT_HANDLE_NONE, -1, owner, strength, false, 0);
+  const object_handle made = effect_counts_created(
+      EFFECT_ORIGIN_IMPACT,
+      effect_create_by_index(effect, point, orientation, false, OBJECT_HANDLE_NONE, -1, owner, strength, false, 0));
   return made == OBJECT_HANDLE_NONE ? -1 : static_cast<int32_t>(made);
 }
 

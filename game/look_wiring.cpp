@@ -1,5 +1,7 @@
 #include "game/look_wiring.h"
 
+#include <algorithm>
+
 #include "app/gameflow.h"
 #include "characters/human.h"
 #include "characters/human_weapons.h"
@@ -96,8 +98,12 @@ void dry_fire_sound(object* obj, bool) {
 void no_release_sound(object*) {}
 void no_loop_start(object*) {}
 
+// A shot held back by the player's raise leaves the weapon's refire timer cleared: the weapon may
+// fire as soon as the raise ends. (A timer started afresh would refuse the pending shot of a weapon
+// whose refire delay outlasts the raise, and the shot would be lost.)
 void reset_refire(object* obj) {
-  if (weapon* w = weapon_from_object(obj)) w->refire_accumulator = 0.0f;
+  if (weapon* w = weapon_from_object(obj); w && w->winfo)
+    w->refire_accumulator = std::max(w->refire_accumulator, weapon_holder_refire_delay(w));
 }
 
 void begin_reload(object* obj, int32_t ms) {

@@ -21,6 +21,7 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/material_effect_requests.h"
 #include "destruction/zvk_mover.h"
+#include "effects/effect_counts.h"
 #include "effects/effect_records.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -94,8 +95,11 @@ bool high_res_flush(int) {
   return true;
 }
 
+// Effects on a weapon count as muzzle effects, the others a projectile asks for as its own.
 object_handle effect_on_weapon(object_handle host, int row, int tag, bool looping) {
-  return row < 0 ? OBJECT_HANDLE_NONE : effect_create_on_object_by_index(host, row, tag, looping, host, 1.0f);
+  if (row < 0) return OBJECT_HANDLE_NONE;
+  const int origin = weapon_from_handle(host) ? EFFECT_ORIGIN_MUZZLE : EFFECT_ORIGIN_PROJECTILE;
+  return effect_counts_created(origin, effect_create_on_object_by_index(host, row, tag, looping, host, 1.0f));
 }
 void effect_stop(object_handle effect) {
   if (object_effect* e = object_effect_from_handle(effect)) object_effect_stop(e, 1);

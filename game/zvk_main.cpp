@@ -9,6 +9,7 @@
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
+#include "camera/camera_controller.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/human_anim.h"
@@ -18,10 +19,13 @@
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
+#include "effects/effect_counts.h"
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
+#include "effects/vfx/particle_manager.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
+#include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
 
 namespace {
@@ -40,6 +44,9 @@ struct player_exit {
   bool has_last = false;
 };
 player_exit g_player_exit;
+
+// The camera's mode as the level went (-1: no level ran).
+int g_camera_mode_at_exit = -1;
 
 // Moves further than this in one frame are placements (a spawn, a teleport), not walking.
 constexpr float PLAYER_STEP_LIMIT = 2.0f;
@@ -75,6 +82,7 @@ void player_distance_pass(float) {
 void exit_lines_level(world* w) {
   if (g_census_observer) g_census_observer(w);
   if (const player* p = local_player_get()) player_exit_take(p);
+  g_camera_mode_at_exit = camera_record().mode;
   const level_info& level = level_state();
   if (!level.level_name[0] || level.objects_at_release < 0) return;
   const destruction_counts& d = destruction_counts_get();
@@ -133,6 +141,19 @@ int main(int argc, char** argv) {
   if (level_state().objects_at_release >= 0)
     printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_applied_count(),
            explosion_requests_waiting());
+  // What the weapons and their effects did over the run.
+  if (g_camera_mode_at_exit >= 0) {
+    const weapon_counts& weapons = weapon_counts_get();
+    const effect_counts& effects = effect_counts_get();
+    const int32_t* made = effects.created;
+    printf(
+        "zvk: combat: %d rounds fired, %d projectiles created, %d detonated; effect objects created: %d muzzle, %d "
+        "projectile, %d explosion, %d debris, %d impact; peak of %d live particles; %d decals placed; camera mode %d "
+        "at exit\n",
+        weapons.rounds_fired, weapons.projectiles_created, weapons.projectiles_detonated, made[EFFECT_ORIGIN_MUZZLE],
+        made[EFFECT_ORIGIN_PROJECTILE], made[EFFECT_ORIGIN_EXPLOSION], made[EFFECT_ORIGIN_DEBRIS],
+        made[EFFECT_ORIGIN_IMPACT], vfx_particles_live_peak(), effects.decals_placed, g_camera_mode_at_exit);
+  }
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();

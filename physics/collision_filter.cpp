@@ -173,6 +173,12 @@ collision_filter_info side_info(const kit_collidable& c, uint32_t child_info) {
   return child_info != 0 ? child_info : c.filter_info;
 }
 
+// An ignored object takes what it carries with it: a rocket that ignores its shooter passes the
+// launcher in the shooter's hands, which it leaves from inside.
+bool is_or_carried_by(const object* o, object_handle ignored) {
+  return o->handle == ignored || o->parent_handle == ignored;
+}
+
 // physkit_entity_ignores_object read from the filter's records (no id lookups per pair).
 bool collidable_ignores(const kit_collidable& w, const kit_collidable& other) {
   uint64_t value = 0;
@@ -181,7 +187,7 @@ bool collidable_ignores(const kit_collidable& w, const kit_collidable& other) {
   if (ignored == OBJECT_HANDLE_NONE) return false;
   uint64_t owner = 0;
   if (!kit_collidable_find_property(other, PHYSICS_PROPERTY_OWNER, &owner) || owner == 0) return false;
-  return reinterpret_cast<object*>(static_cast<uintptr_t>(owner))->handle == ignored;
+  return is_or_carried_by(reinterpret_cast<object*>(static_cast<uintptr_t>(owner)), ignored);
 }
 
 bool ask_cast_callback(kit_object_id entity, bool* answer) {
@@ -367,7 +373,7 @@ bool physkit_entity_ignores_object(kit_object_id w, kit_object_id other) {
   object_handle ignored = object_handle(value);
   if (ignored == OBJECT_HANDLE_NONE) return false;
   object* owner = physics_entity_owner(other);
-  return owner && owner->handle == ignored;
+  return owner && is_or_carried_by(owner, ignored);
 }
 
 bool collision_matrix_table_row(uint32_t layer, char* kind, const char** layers) {

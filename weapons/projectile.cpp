@@ -15,6 +15,7 @@
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_counts.h"
 #include "weapons/weapon_table.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
@@ -373,7 +374,10 @@ projectile* projectile_create(object_handle owner, const weapon_info* row, const
     return nullptr;
   world& w = world_main();
   if (!zone) zone = zone_from_position(&w, position);
-  return projectile_from_object(object_create(&w, object_type_id("projectile"), &block, zone, OBJECT_HANDLE_NONE));
+  projectile* made =
+      projectile_from_object(object_create(&w, object_type_id("projectile"), &block, zone, OBJECT_HANDLE_NONE));
+  if (made) ++weapon_counts_get().projectiles_created;
+  return made;
 }
 
 void projectile_ballistic_state(const projectile* p, float t, vector3* position, vector3* velocity) {

@@ -18,6 +18,7 @@
 #include "weapons/projectile.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_counts.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/materials.h"
@@ -316,6 +317,7 @@ bool projectile_detonate(projectile* p, const vector3* position, const vector3* 
   object_mark_moved(p, true);
   object_destroy(p, &world_main(), false);
   p->spent = 1;
+  ++weapon_counts_get().projectiles_detonated;
   if (multiplayer() && is_class(p, WEAPON_CLASS_GRINDER)) return true;
   const explosion_info* e = p->winfo->explosion;
   if (!e) return true;

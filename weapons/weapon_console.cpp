@@ -6,6 +6,8 @@
 #include "base/console.h"
 #include "base/matrix.h"
 #include "base/message.h"
+#include "characters/inventory.h"
+#include "characters/player.h"
 #include "weapons/hit_processing.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
@@ -63,9 +65,47 @@ void fire_at_command() {
   msg_set("%s fired: %d hit%s, the last at %.2f %.2f %.2f\n", row->name, hits, hits == 1 ? "" : "s", at.x, at.y, at.z);
 }
 
+// Rounds given with a weapon: a whole number from 0, at most this many.
+constexpr long GIVE_ROUNDS_MAX = 10000;
+
+bool read_rounds(const char* text, int32_t* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end || value < 0 || value > GIVE_ROUNDS_MAX) return false;
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+
+void give_weapon_command() {
+  int32_t rounds = -1;
+  if (console_current_mode() != console_mode::run || console_arg_count() < 1 ||
+      (console_arg_count() > 1 && !read_rounds(console_arg(1), &rounds))) {
+    msg_set(
+        "Usage: give_weapon WEAPON [ROUNDS]\nThe weapon of the row into the local player's hands (rounds 0 to %ld).\n",
+        GIVE_ROUNDS_MAX);
+    return;
+  }
+  player* p = local_player_get();
+  const weapon_info* row = weapon_info_find(console_arg(0));
+  if (!p) {
+    msg_set("There is no local player\n");
+    return;
+  }
+  if (!row || !row->inventory_item) {
+    msg_set("No weapon row \"%s\" with an inventory item\n", console_arg(0));
+    return;
+  }
+  inventory_entry* entry = inventory_add_weapon(p, row->inventory_item, 1, rounds, -1, false, false, false);
+  if (!entry) return;  // the inventory left its reason
+  human_select_inventory_entry(p, entry);
+  msg_set("%s given to the local player\n", row->name);
+}
+
 }  // namespace
 
 bool weapon_console_register() {
-  return console_find("fire_at") ||
-         console_command_create("fire_at", "fire_at X Y Z TX TY TZ [WEAPON]", 0, fire_at_command);
+  return (console_find("fire_at") ||
+          console_command_create("fire_at", "fire_at X Y Z TX TY TZ [WEAPON]", 0, fire_at_command)) &&
+         (console_find("give_weapon") ||
+          console_command_create("give_weapon", "give_weapon WEAPON [ROUNDS]", 0, give_weapon_command));
 }

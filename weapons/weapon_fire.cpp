@@ -7,11 +7,13 @@
 #include "base/matrix.h"
 #include "base/random.h"
 #include "camera/camera_controller.h"
+#include "characters/player.h"
 #include "physics/casts.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_counts.h"
 #include "weapons/weapon_launch.h"
 #include "weapons/weapon_table.h"
 #include "world/world.h"
@@ -129,6 +131,16 @@ bool shot_filter_pass(object* obj, void* data) {
 
 object_handle local_player() { return weapon_services_table_get().local_player(); }
 bool is_player(object* obj) { return obj && weapon_services_table_get().is_player(obj); }
+
+// The point a player holder's crosshair rests on (the player's aim update keeps it); false for
+// other holders and before the first aim update.
+bool player_aim_point_of(object* holder, vector3* out) {
+  if (!is_player(holder)) return false;
+  const player* p = player_from_handle(holder->handle);
+  if (!p || vector3_is_zero(p->aim_point)) return false;
+  *out = p->aim_point;
+  return true;
+}
 
 // The ray of a shot: back 0.4 m from the start (a player's ray starts at the start itself).
 physics_ray_request shot_request(const shot_record& record, object* shooter, bool penetrating, float radius,
@@ -283,7 +295,13 @@ void dispatch_round(weapon* w, object* holder, const vector3& origin, const vect
         weapon_fire_shot(origin, w, end, muzzle);
       break;
     }
-    case AMMO_PROJECTILE: weapon_launch_projectile(w, muzzle, origin + direction * SHOT_LENGTH); break;
+    case AMMO_PROJECTILE: {
+      // A player's projectile is launched at the distance of its aim point, others at full length.
+      vector3 aim;
+      const float reach = player_aim_point_of(holder, &aim) ? vector3_distance(origin, aim) : SHOT_LENGTH;
+      weapon_launch_projectile(w, muzzle, origin + direction * (reach > 1e-3f ? reach : SHOT_LENGTH));
+      break;
+    }
     case AMMO_REPAIR: weapon_repair_fire(w, origin + direction * REPAIR_RANGE); break;
     case AMMO_FLAME: weapon_flame_fire(w, origin + direction * FLAME_RANGE); break;
     case AMMO_ELECTRICITY: arc_welder_apply_damage(w, &w->shot); break;
@@ -353,6 +371,12 @@ void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3*
   *direction = orientation.forward;
   object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
   if (!holder || !is_player(holder) || w->turret != OBJECT_HANDLE_NONE || w->winfo->ammo_type != AMMO_BULLET) {
+    // A player's other rounds (rockets, thrown charges, flames) leave the muzzle towards the point
+    // its crosshair rests on.
+    vector3 aim;
+    if (holder && w->turret == OBJECT_HANDLE_NONE && player_aim_point_of(holder, &aim) &&
+        vector3_length_squared(aim - *muzzle) > 1e-6f)
+      *direction = aim - *muzzle;
     vector3_normalize_safe(*direction);
     return;
   }
@@ -375,6 +399,7 @@ void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
   const weapon_info* row = w->winfo;
   timestamp_set(w->last_fired, 0);
   ++w->shots_fired;
+  ++weapon_counts_get().rounds_fired;
   w->refire_accumulator -= weapon_holder_refire_delay(w);
   weapon_set_heat(w, w->turret != OBJECT_HANDLE_NONE ? 0.0f : w->heat + row->overheat_per_shot);
   if (row->to_spread_max > 0) {

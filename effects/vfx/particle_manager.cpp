@@ -106,9 +106,19 @@ bool vfx_system_init() {
   return true;
 }
 
-vfx_simulated_particle* vfx_simulated_take() { return the_manager().simulated.take(); }
+namespace {
+int32_t g_live_peak = 0;  // the most particles of both kinds live at once
+
+template <typename T>
+T* note_live(T* taken) {
+  if (taken) g_live_peak = std::max(g_live_peak, vfx_particles_live());
+  return taken;
+}
+}  // namespace
+
+vfx_simulated_particle* vfx_simulated_take() { return note_live(the_manager().simulated.take()); }
 void vfx_simulated_give(vfx_simulated_particle* particle) { the_manager().simulated.give(particle); }
-vfx_particle* vfx_parametric_take() { return the_manager().parametric.take(); }
+vfx_particle* vfx_parametric_take() { return note_live(the_manager().parametric.take()); }
 void vfx_parametric_give(vfx_particle* particle) { the_manager().parametric.give(particle); }
 vfx_tail_point* vfx_tail_take() { return the_manager().tails.take(); }
 void vfx_tail_give(vfx_tail_point* point) { the_manager().tails.give(point); }
@@ -117,6 +127,10 @@ int32_t vfx_simulated_free() { return the_manager().simulated.free_count; }
 int32_t vfx_simulated_size() { return the_manager().simulated.size; }
 int32_t vfx_parametric_free() { return the_manager().parametric.free_count; }
 int32_t vfx_parametric_size() { return the_manager().parametric.size; }
+int32_t vfx_particles_live() {
+  return vfx_simulated_size() - vfx_simulated_free() + vfx_parametric_size() - vfx_parametric_free();
+}
+int32_t vfx_particles_live_peak() { return g_live_peak; }
 int32_t vfx_tail_free() { return the_manager().tails.free_count; }
 int32_t vfx_tail_size() { return the_manager().tails.size; }
 

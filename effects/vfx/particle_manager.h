@@ -105,6 +105,9 @@ int32_t vfx_parametric_free();
 int32_t vfx_parametric_size();
 // The used fraction of the parametric pool, 0 to 1.
 float vfx_parametric_load();
+// Simulated and parametric particles live now, and the most live at once since the program started.
+int32_t vfx_particles_live();
+int32_t vfx_particles_live_peak();
 int32_t vfx_tail_free();
 int32_t vfx_tail_size();
 

@@ -3,6 +3,7 @@
 // developers' diagnostics behind "-verbose", and the user folder the help describes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,6 +60,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",
+                                             "zvk: combat: ",
                                              "zvk: physics world created, stepped ",
                                              "zvk: local player at "};
   EXPECT_EQ(heads, expected) << outs[0];
@@ -67,6 +69,54 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
   const program_result r = run_headless(home, {"-frame_time", "0.02", "-script", "demo_explosion.txt"},
                                         {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.05"});
   EXPECT_EQ(r.out, outs[0]);
+}
+
+// The scripted shot headless: two rockets leave the launcher, both detonate and their explosions
+// are applied, the first breaks tower pieces, and the effects of the muzzle, the explosions and the
+// debris run their particles; two runs print the same lines. Without the scripts nothing is fired.
+TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
+  std::string outs[2];
+  for (std::string& out : outs) {
+    scratch_dir home;
+    const program_result r = run_headless(home, {"-script", "demo_shot.txt", "-input", "demo_shot_input.txt"},
+                                          {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.0333"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    out = r.out;
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+  const std::vector<std::string> combat = lines_with(outs[0], "zvk: combat: ");
+  ASSERT_EQ(combat.size(), 1u) << outs[0];
+  int rounds = -1, created = -1, detonated = -1, muzzle = -1, projectile = -1, explosion = -1, debris = -1, impact = -1,
+      peak = -1, decals = -1, mode = -1;
+  ASSERT_EQ(std::sscanf(combat[0].c_str(),
+                        "zvk: combat: %d rounds fired, %d projectiles created, %d detonated; effect objects created: "
+                        "%d muzzle, %d projectile, %d explosion, %d debris, %d impact; peak of %d live particles; %d "
+                        "decals placed; camera mode %d at exit",
+                        &rounds, &created, &detonated, &muzzle, &projectile, &explosion, &debris, &impact, &peak,
+                        &decals, &mode),
+            11)
+      << combat[0];
+  EXPECT_EQ(rounds, 2);
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(detonated, 2);
+  EXPECT_EQ(muzzle, 2);
+  EXPECT_GT(explosion, 0);
+  EXPECT_GT(debris, 0);
+  EXPECT_GT(peak, 0);
+  EXPECT_EQ(mode, 10) << "the on-foot camera";
+  EXPECT_NE(outs[0].find("zvk: explosions: 2 run, 0 waiting"), std::string::npos) << outs[0];
+  const std::vector<std::string> tower = lines_with(outs[0], "zvk: building tower: ");
+  ASSERT_EQ(tower.size(), 1u) << outs[0];
+  unsigned pieces = 0, intact = 0;
+  ASSERT_EQ(std::sscanf(tower[0].c_str(), "zvk: building tower: %u pieces = %u intact", &pieces, &intact), 2);
+  EXPECT_LT(intact, pieces) << "tower pieces broke";
+  // Without the scripts the player fires nothing and nothing breaks.
+  scratch_dir home;
+  const program_result quiet = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.0333"});
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_NE(quiet.out.find("zvk: combat: 0 rounds fired, 0 projectiles created, 0 detonated"), std::string::npos)
+      << quiet.out;
+  EXPECT_TRUE(lines_with(quiet.out, "zvk: building ").empty()) << quiet.out;
 }
 
 // A frame count that ends the run before the level has started and been drawn starts and draws it

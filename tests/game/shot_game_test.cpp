@@ -1,0 +1,224 @@
+// The scripted shot in the running demo, as "-script demo_shot.txt -input demo_shot_input.txt"
+// runs it at 30 frames a second: the player stands at the shooting position north of the tower with
+// the rocket launcher, the on-foot camera behind it turned to the tower; the left button fires a
+// rocket that flies through the control dispatch, the weapon and the launch, meets the tower and
+// detonates; the explosion is applied a frame later and breaks tower pieces, its effects and
+// destruction's debris effects run their particles and end; a second rocket, after the mouse turns
+// the view down, detonates on the open ground in front of the tower. The frames are those of the
+// first run, required of every later one.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/geometry.h"
+#include "camera/camera_controller.h"
+#include "camera/camera_modes.h"
+#include "characters/human_equipment.h"
+#include "characters/human_weapons.h"
+#include "characters/player.h"
+#include "destruction/explosion_requests.h"
+#include "destruction/zvk_mover.h"
+#include "effects/effect_counts.h"
+#include "effects/explosions.h"
+#include "effects/object_effect.h"
+#include "effects/vfx/particle_manager.h"
+#include "physics/queries.h"
+#include "tests/game/demo_game.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_counts.h"
+#include "weapons/weapon_table.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 480;
+constexpr int SHOTS = 2;
+
+enum note : int {
+  NOTE_CAMERA_MODE,                                    // the camera's mode on the first fire frame
+  NOTE_BEHIND_MM,                                      // the player ahead of the camera along its forward
+  NOTE_TURNED_MILLI,                                   // the camera's forward against the direction to the tower, x1000
+  NOTE_FIRE_FRAME,                                     // two notes: the frames the rounds were fired
+  NOTE_ROUNDS_LOST = NOTE_FIRE_FRAME + SHOTS,          // two: rounds the launcher lost that frame
+  NOTE_MUZZLE_EFFECTS = NOTE_ROUNDS_LOST + SHOTS,      // two: muzzle effects made that frame
+  NOTE_MUZZLE_OFF_MM = NOTE_MUZZLE_EFFECTS + SHOTS,    // two: the newest effect's distance from the muzzle
+  NOTE_LAUNCHER_ROCKETS = NOTE_MUZZLE_OFF_MM + SHOTS,  // two: projectiles of the launcher's row made then
+  NOTE_DETONATION_FRAME = NOTE_LAUNCHER_ROCKETS + SHOTS,  // two: the frames the requests were queued
+  NOTE_OWNER_IS_PLAYER = NOTE_DETONATION_FRAME + SHOTS,   // two
+  NOTE_APPLIED_FRAME = NOTE_OWNER_IS_PLAYER + SHOTS,      // two: the frames the requests were applied
+  NOTE_FIRST_HIT_TOWER = NOTE_APPLIED_FRAME + SHOTS,      // the first rocket's contact was the tower
+  NOTE_SECOND_OVER_GROUND_MM,                             // the second detonation's height over the terrain under it
+  NOTE_SECOND_FROM_TOWER_MM,                              // its distance from the tower's box
+  NOTE_EXPLOSION_EFFECTS,                                 // explosion and debris effect objects made by the end
+  NOTE_DEBRIS_EFFECTS,
+  NOTE_PARTICLES_AFTER,  // the most live particles after the first detonation
+  NOTE_EFFECTS_BEFORE,   // effect objects live before the first shot and at the end
+  NOTE_EFFECTS_END,
+  NOTE_EXPLOSION_EFFECT_LIVE,  // the newest explosion effect still exists at the end
+  NOTE_LAST
+};
+static_assert(NOTE_LAST <= DEMO_NOTES);
+
+int g_frame = 0;
+int g_shots = 0;
+int g_detonations = 0;
+int g_applied = 0;
+int32_t g_rounds = -1;
+weapon_counts g_weapons;
+effect_counts g_effects;
+int g_explosions = 0;
+int g_effects_live = 0;  // effect objects live at the end of the frame before
+object_handle g_first_contact = OBJECT_HANDLE_NONE;
+void (*g_handle_impact)(object*, const contact_record&, object*) = nullptr;
+
+// The game's impact handler, noting what the first rocket met.
+void watched_impact(object* p, const contact_record& record, object* other) {
+  const projectile* rocket = projectile_from_object(p);
+  if (g_shots == 1 && g_first_contact == OBJECT_HANDLE_NONE && rocket && !rocket->spent && other)
+    g_first_contact = other->handle;
+  g_handle_impact(p, record, other);
+}
+
+zvk_mover* tower() {
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < list.count; ++i) {
+    object* o = w.objects[list.items[i]];
+    if (!o || o->is_being_destroyed() || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
+    auto* m = static_cast<zvk_mover*>(o);
+    if (std::strcmp(m->chunk_name, "demo_tower") == 0 && !(m->mover_flags & MOVER_DEBRIS)) return m;
+  }
+  return nullptr;
+}
+
+// The rounds the held weapon has left, loaded and in reserve (the launcher reloads in the frame it fires).
+int32_t rounds_left(const player* p) {
+  human_weapon_view v;
+  return human_weapon_view_of(p, &v) ? v.magazine_rounds + v.reserve_rounds : -1;
+}
+
+int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000.0f)); }
+
+// The newest muzzle effect's distance from the held weapon's muzzle tag.
+int32_t muzzle_offset(const player* p) {
+  weapon* w = weapon_from_object(human_get_weapon(p));
+  const object* effect = object_from_handle(effect_counts_get().last[EFFECT_ORIGIN_MUZZLE]);
+  vector3 muzzle;
+  matrix33 frame;
+  if (!w || !effect || !weapon_get_muzzle_transform(w, &muzzle, &frame)) return -1;
+  return mm(vector3_distance(effect->position, muzzle));
+}
+
+void on_first_fire_frame(const player* p) {
+  int32_t* n = g_demo.notes;
+  const camera_controller& c = camera_record();
+  n[NOTE_CAMERA_MODE] = c.mode;
+  n[NOTE_BEHIND_MM] = mm(vector3_dot(p->position - c.published_position, c.published_orientation.forward));
+  if (const zvk_mover* t = tower()) {
+    vector3 lo, hi;
+    const_cast<zvk_mover*>(t)->get_world_bbox(&lo, &hi);
+    const vector3 to = vector3_normalized((lo + hi) * 0.5f - c.published_position);
+    n[NOTE_TURNED_MILLI] = static_cast<int32_t>(std::lround(vector3_dot(to, c.published_orientation.forward) * 1000.f));
+  }
+}
+
+void note_detonation(const explosion_request& r) {
+  int32_t* n = g_demo.notes;
+  const int shot = g_detonations++;
+  if (shot >= SHOTS) return;
+  n[NOTE_DETONATION_FRAME + shot] = g_frame;
+  n[NOTE_OWNER_IS_PLAYER + shot] = r.owner == local_player_handle();
+  if (shot == 1) {
+    float ground = 0.0f;
+    if (terrain_height_at(r.position.x, r.position.z, true, &ground, nullptr))
+      n[NOTE_SECOND_OVER_GROUND_MM] = mm(r.position.y - ground);
+    if (zvk_mover* t = tower()) {
+      vector3 lo, hi;
+      t->get_world_bbox(&lo, &hi);
+      n[NOTE_SECOND_FROM_TOWER_MM] = mm(std::sqrt(bbox_distance_squared(lo, hi, r.position)));
+    }
+  }
+}
+
+void observe(float) {
+  player* p = local_player_get();
+  if (!p) return;
+  int32_t* n = g_demo.notes;
+  if (++g_frame == 1) {
+    g_handle_impact = weapon_services_get().projectile_handle_impact;
+    weapon_services_get().projectile_handle_impact = watched_impact;
+  }
+  const weapon_counts now = weapon_counts_get();
+  const effect_counts& fx = effect_counts_get();
+  if (now.rounds_fired > g_weapons.rounds_fired && g_shots < SHOTS) {
+    const int shot = g_shots++;
+    if (shot == 0) on_first_fire_frame(p);
+    if (shot == 0) n[NOTE_EFFECTS_BEFORE] = g_effects_live;
+    n[NOTE_FIRE_FRAME + shot] = g_frame;
+    n[NOTE_ROUNDS_LOST + shot] = g_rounds - rounds_left(p);
+    n[NOTE_MUZZLE_EFFECTS + shot] = fx.created[EFFECT_ORIGIN_MUZZLE] - g_effects.created[EFFECT_ORIGIN_MUZZLE];
+    n[NOTE_MUZZLE_OFF_MM + shot] = muzzle_offset(p);
+    n[NOTE_LAUNCHER_ROCKETS + shot] = now.projectiles_created - g_weapons.projectiles_created;
+  }
+  for (int i = 0; i < explosion_requests_waiting(); ++i)
+    if (const explosion_request* r = explosion_request_at(i);
+        r && r->info == weapon_info_find("rocket_launcher")->explosion)
+      note_detonation(*r);
+  if (explosion_applied_count() > g_explosions && g_applied < SHOTS) n[NOTE_APPLIED_FRAME + g_applied++] = g_frame;
+  if (g_detonations > 0) n[NOTE_PARTICLES_AFTER] = std::max(n[NOTE_PARTICLES_AFTER], vfx_particles_live());
+  n[NOTE_FIRST_HIT_TOWER] = tower() && g_first_contact == tower()->handle;
+  n[NOTE_EXPLOSION_EFFECTS] = fx.created[EFFECT_ORIGIN_EXPLOSION];
+  n[NOTE_DEBRIS_EFFECTS] = fx.created[EFFECT_ORIGIN_DEBRIS];
+  n[NOTE_EFFECTS_END] = effect_object_count();
+  n[NOTE_EXPLOSION_EFFECT_LIVE] = object_from_handle(fx.last[EFFECT_ORIGIN_EXPLOSION]) != nullptr;
+  g_weapons = now;
+  g_effects = fx;
+  g_explosions = explosion_applied_count();
+  g_effects_live = effect_object_count();
+  g_rounds = rounds_left(p);
+}
+
+class shot_game : public demo_game {};
+
+TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks_the_ground) {
+  frame_time_us_ = 33333;
+  input_ = "demo_shot_input.txt";
+  const demo_result r = run("demo_shot.txt", FRAMES, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  EXPECT_EQ(n[NOTE_CAMERA_MODE], CAMERA_MODE_ON_FOOT);
+  EXPECT_GT(n[NOTE_BEHIND_MM], 0) << "the camera is behind the player";
+  EXPECT_GT(n[NOTE_TURNED_MILLI], 990) << "and turned to the tower";
+  // Per shot: the frame of the round, of the queued explosion and of its application.
+  struct shot_row {
+    int fire, detonation, applied;
+  };
+  const shot_row expected[SHOTS] = {{33, 63, 64}, {203, 305, 306}};
+  for (int s = 0; s < SHOTS; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(n[NOTE_FIRE_FRAME + s], expected[s].fire);
+    EXPECT_EQ(n[NOTE_DETONATION_FRAME + s], expected[s].detonation);
+    EXPECT_EQ(n[NOTE_APPLIED_FRAME + s], expected[s].applied) << "applied in the explosions' pass of a later frame";
+    EXPECT_EQ(n[NOTE_MUZZLE_EFFECTS + s], 1);
+    EXPECT_LT(n[NOTE_MUZZLE_OFF_MM + s], 500) << "the muzzle flash starts at the muzzle tag";
+    EXPECT_EQ(n[NOTE_LAUNCHER_ROCKETS + s], 1);
+    EXPECT_EQ(n[NOTE_OWNER_IS_PLAYER + s], 1);
+  }
+  EXPECT_EQ(n[NOTE_ROUNDS_LOST], 1) << "the first round left the launcher";
+  EXPECT_EQ(n[NOTE_FIRST_HIT_TOWER], 1);
+  const building_census* t = demo_census(r, "tower");
+  ASSERT_NE(t, nullptr);
+  EXPECT_GT(t->pieces - t->intact, 0u) << "the rocket broke tower pieces";
+  EXPECT_EQ(t->unaccounted, 0u);
+  EXPECT_EQ(t->intact + t->in_parts + t->on_movers + t->removed, t->pieces);
+  EXPECT_GT(n[NOTE_EXPLOSION_EFFECTS], 3) << "the row's effects, for both rockets";
+  EXPECT_GT(n[NOTE_DEBRIS_EFFECTS], 0);
+  EXPECT_GT(n[NOTE_PARTICLES_AFTER], 0);
+  EXPECT_EQ(n[NOTE_EXPLOSION_EFFECT_LIVE], 0) << "the explosions' effects ended";
+  EXPECT_LE(n[NOTE_EFFECTS_END], n[NOTE_EFFECTS_BEFORE] + 1) << "at most a debris trail still runs";
+  EXPECT_LT(n[NOTE_SECOND_OVER_GROUND_MM], 500) << "the second rocket met the ground";
+  EXPECT_GT(n[NOTE_SECOND_FROM_TOWER_MM], 6000) << "outside the blast radius of the tower";
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "render/core/rl_state_manager.h"
 #include "render/scene/scene_renderer.h"
 #include "tests/build_paths.h"
+#include "tests/render/particle_test_emitter.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "base/message.h"
 #include "render/scene/particle_passes.h"
+#include "tests/render/particle_test_emitter.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/particle_vertices.h"
+#include "render/scene/render_world.h"
 #include "tools/effect_writer.h"
 
 namespace {
@@ -89,6 +90,7 @@ void particle_render_frame(benchmark::State& state) {
   for (effect_instance* i : instances) live += i->live_particles;
   double main_us = 0.0, render_us = 0.0;
   rl_particle_renderer* pr = rl_particle_renderer::get();
+  camera_view_clear();  // every instance in view: the hand-off files them all
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rl_particle_renderer_reset_frame_pools();
@@ -109,6 +111,7 @@ void particle_render_frame(benchmark::State& state) {
   state.counters["main_us"] = main_us / n;
   state.counters["render_us"] = render_us / n;
   state.SetItemsProcessed(int64_t(state.iterations()) * live);
+  camera_view_reset();
   for (effect_instance* i : instances) effect_instance_destroy(i);
   if (t) effect_template_release(t);
   rl_particle_renderer_shutdown();

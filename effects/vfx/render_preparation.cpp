@@ -16,6 +16,7 @@
 #include "effects/vfx/vfx_curves.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/render_world.h"
 
 // The parameter block, 17 registers (x, y, z, w):
 //   0..3  start, middle A, middle B, end colour (alpha times the opacity scale)
@@ -390,17 +391,31 @@ struct render_snapshot {
 };
 render_snapshot g_snapshots[VFX_RENDER_SNAPSHOTS];
 int32_t g_snapshot_count = 0;
+int32_t g_culled_count = 0;
+
+// The effect's render group is in view: its bounding sphere is not wholly outside the main
+// camera's frustum. An effect without a group is tested with its own sphere.
+bool in_view(const effect_instance* instance) {
+  const rl_renderable_particles_instance_group* g = instance->group;
+  return g != nullptr ? camera_sphere_visible(g->centre, g->radius)
+                      : camera_sphere_visible(instance->sphere_centre, instance->sphere_radius);
+}
 
 }  // namespace
 
 void vfx_render_handoff() {
   g_snapshot_count = 0;
+  g_culled_count = 0;
   rl_particle_renderer* pr = rl_particle_renderer::get();
   if (pr == nullptr) return;
   rl_particle_renderer_clear_lists(pr);
   for (int32_t i = 0; i < effect_instances_used(); ++i) {
     const effect_instance* instance = effect_instance_at(i);
     if (instance == nullptr || !instance->visible) continue;
+    if (!in_view(instance)) {
+      ++g_culled_count;
+      continue;
+    }
     for (const vfx_emitter_instance* ei = instance->emitters.head; ei != nullptr; ei = ei->next) {
       const particle_system_record& d = ei->draw;
       if (ei->emitter == nullptr || !d.visible || (d.particle_count <= 0 && d.prebuilt_count <= 0)) continue;
@@ -419,6 +434,7 @@ void vfx_render_handoff() {
 }
 
 int32_t vfx_render_snapshots() { return g_snapshot_count; }
+int32_t vfx_render_culled() { return g_culled_count; }
 
 void effect_instance_prepare_render(effect_instance* instance) {
   const vfx_effect_template* tp = instance != nullptr ? instance->effect_template : nullptr;

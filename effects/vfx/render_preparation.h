@@ -32,11 +32,11 @@ void vfx_parameter_block_fill(const vfx_emitter_instance* instance, particle_par
 bool emitter_instance_fill_render(vfx_emitter_instance* instance, particle_system_record* system);
 
 // The hand-off (main thread, the render thread idle): the particle renderer's lists emptied and
-// filled with copies of every visible effect's draw records, parameter blocks included, so that
-// the render thread draws this frame's state while the main thread prepares the next.
-// MINIMAL: the scene's particle groups do not file themselves yet (the scene renderer's
-// visibility pass will); until then every prepared effect is filed here, unculled.
+// filled with copies of the draw records of every visible effect whose render group's bounding
+// sphere is in the main camera's view, parameter blocks included, so that the render thread draws
+// this frame's state while the main thread prepares the next.
 constexpr int32_t VFX_RENDER_SNAPSHOTS = 1024;
 void vfx_render_handoff();
-// Draw records filed at the last hand-off.
+// Draw records filed at the last hand-off, and the effects it left out as outside the view.
 int32_t vfx_render_snapshots();
+int32_t vfx_render_culled();

@@ -7,17 +7,25 @@
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/render_preparation.h"
 #include "effects/vfx/renderable_filter.h"
+#include "render/core/frustum.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/render_world.h"
 #include "tests/effects/particle_fixture.h"
 
 namespace {
 
 class render_preparation : public particle_test {
  protected:
+  // Every effect counts as in view unless a case sets a view of its own.
+  void SetUp() override {
+    particle_test::SetUp();
+    camera_view_clear();
+  }
   void TearDown() override {
     particle_test::TearDown();
+    camera_view_reset();
     vfx_template_hooks_reset();
     vfx_object_hooks_reset();
     rl_particle_renderer_shutdown();
@@ -233,6 +241,50 @@ TEST_F(render_preparation, the_hand_off_files_copies_of_the_draw_records) {
   i->visible = false;
   vfx_render_handoff();
   EXPECT_EQ(pr->lists[PARTICLE_LIST_D].count, 0) << "a hidden effect is not filed";
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-off files only the effects whose render group's bounding sphere reaches into the main
+// camera's view: a camera at the origin looking along +Z, effects in front of it, behind it, beside
+// the view and touching its edge.
+TEST_F(render_preparation, the_hand_off_leaves_out_effects_outside_the_view) {
+  view_frustum view;
+  view_frustum_build_fov(view, matrix33(), vector3{}, 90.0f, 90.0f, 0.1f, 100.0f);
+  camera_view_set(view);
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 40.0f, 5.0f));
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  for (int k = 0; k < 3; ++k) {
+    i->time += 0.1f;
+    effect_instance_advance(i, 0.1f);
+  }
+  struct cull_case {
+    const char* where;
+    vector3 centre;
+    float radius;
+    bool filed;
+  };
+  const cull_case cases[] = {
+      {"ahead", {0.0f, 0.0f, 20.0f}, 1.0f, true},
+      {"behind", {0.0f, 0.0f, -20.0f}, 1.0f, false},
+      {"beside the view", {40.0f, 0.0f, 20.0f}, 1.0f, false},
+      {"beside, its sphere reaching in", {40.0f, 0.0f, 20.0f}, 15.0f, true},
+      {"beyond the far plane", {0.0f, 0.0f, 130.0f}, 10.0f, false},
+  };
+  for (const cull_case& c : cases) {
+    i->sphere_centre = c.centre;
+    i->sphere_radius = c.radius;
+    effect_instance_prepare_render(i);
+    vfx_render_handoff();
+    EXPECT_EQ(vfx_render_snapshots(), c.filed ? 1 : 0) << c.where;
+    EXPECT_EQ(vfx_render_culled(), c.filed ? 0 : 1) << c.where;
+    EXPECT_EQ(rl_particle_renderer::instance()->lists[PARTICLE_LIST_D].count, c.filed ? 1 : 0) << c.where;
+  }
+  camera_view_reset();
 }
 
 }  // namespace

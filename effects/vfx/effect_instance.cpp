@@ -299,6 +299,8 @@ effect_instance* effect_instance_create(const vfx_effect_template* effect_templa
   if (t.free_count < t.low_water) t.low_water = t.free_count;
   reset(instance);
   instance->in_use = true;
+  static uint32_t lives = 0;
+  instance->life = ++lives;
   if (t.active_count < EFFECT_INSTANCES_MAX) {
     instance->index = t.active_count;
     t.active[t.active_count++] = instance;

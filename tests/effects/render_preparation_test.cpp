@@ -288,3 +288,60 @@ TEST_F(render_preparation, the_hand_off_leaves_out_effects_outside_the_view) {
 }
 
 }  // namespace
+
+namespace {
+
+// An effect's corona reaches the particle renderer's corona list through a draw record it keeps
+// from hand-off to hand-off, so the visibility the render thread smoothed there stays; while the
+// effect is out of view the record is given up, and one made again starts unseen.
+TEST_F(render_preparation, a_corona_keeps_its_draw_record_while_it_is_filed) {
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_desc_corona corona;
+  corona.curves[3].values = {0.0f, 2.5f};   // size
+  corona.curves[4].values = {0.0f, 0.75f};  // intensity
+  desc.coronas.push_back(corona);
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  ASSERT_EQ(i->corona_count, 1);
+  i->position = {1.0f, 2.0f, 3.0f};
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  ASSERT_NE(pr, nullptr);
+  ASSERT_EQ(vfx_render_coronas(), 1);
+  ASSERT_EQ(pr->corona_count, 1);
+  particle_corona* filed = pr->coronas[0];
+  ASSERT_EQ(filed, vfx_render_corona_of(i, 0));
+  EXPECT_NE(filed, &i->coronas[0].corona) << "the render thread never reads the main thread's values";
+  EXPECT_FLOAT_EQ(filed->size, 2.5f);
+  EXPECT_FLOAT_EQ(filed->intensity, 0.75f);
+  EXPECT_EQ(filed->position.y, 2.0f);
+
+  filed->visibility = 0.6f;  // as the render thread's queries leave it
+  i->position = {1.0f, 5.0f, 3.0f};
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  ASSERT_EQ(pr->corona_count, 1);
+  EXPECT_EQ(pr->coronas[0], filed) << "the same record";
+  EXPECT_FLOAT_EQ(filed->visibility, 0.6f) << "its visibility kept";
+  EXPECT_EQ(filed->position.y, 5.0f) << "its placement refreshed";
+
+  view_frustum view;
+  view_frustum_build_fov(view, matrix33(), vector3{}, 90.0f, 90.0f, 0.1f, 100.0f);
+  camera_view_set(view);
+  i->sphere_centre = {0.0f, 0.0f, -50.0f};
+  i->sphere_radius = 1.0f;
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  EXPECT_EQ(pr->corona_count, 0) << "out of view: not filed";
+  EXPECT_EQ(vfx_render_corona_of(i, 0), nullptr) << "and its record given up";
+  camera_view_clear();
+  vfx_render_handoff();
+  const particle_corona* again = vfx_render_corona_of(i, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FLOAT_EQ(again->visibility, 0.0f) << "a record made again starts unseen";
+  EXPECT_LT(again->queries[0].index, 0);
+}
+
+}  // namespace

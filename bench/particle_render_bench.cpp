@@ -3,8 +3,9 @@
 // parametric an instance: 960 and 1,152), the hand-off that files their draw records, and the
 // particle renderer's draw of every filed record ("particle_render_frame"), against the anchor:
 // the same number of billboard vertices written with a plain loop ("particle_vertices_anchor").
-// Measured (ASan build, loaded machine): the frame 3,776 us wall (main thread 767 us, render thread
-// 3,009 us) against the anchor's 477 us, a ratio of about 8; see the change's closing note.
+// Measured (RelWithDebInfo, 8 cores at a load average of 28, mean of 3; all 64 instances in view,
+// 123 records filed, 2,052 live particles): the frame 157 us wall (main thread 34 us, render
+// thread 122 us) against the anchor's 26.6 us, a ratio of about 6.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

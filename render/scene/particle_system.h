@@ -120,3 +120,9 @@ struct particle_system_record {
   particle_material material;
   bool visible = true;
 };
+
+// A renderable filter of an effect as the particle renderer lists it: the pass value its render
+// group hands it when the group is drawn.
+struct particle_filter_entry {
+  int32_t pass_value = 0;
+};

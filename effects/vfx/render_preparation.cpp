@@ -115,12 +115,15 @@ bool fill_simulated(vfx_emitter_instance* ei, particle_system_record* system, in
   int32_t i = 0;
   for (const vfx_particle* p = ei->simulated.head; p != nullptr && i < count; p = p->next, ++i)
     tails += static_cast<const vfx_simulated_particle*>(p)->tail_count;
-  auto* records = static_cast<particle_live*>(
-      rl_particle_records_take(PARTICLE_RECORDS_SIMULATED, size_t(count) * sizeof(particle_live)));
+  particle_live* records = rl_particle_array_alloc(count, system);
   auto* points = tails > 0 ? static_cast<particle_tail_point*>(rl_particle_records_take(
                                  PARTICLE_RECORDS_TAILS, size_t(tails) * sizeof(particle_tail_point)))
                            : nullptr;
-  if (records == nullptr || (tails > 0 && points == nullptr)) return false;
+  if (records == nullptr || (tails > 0 && points == nullptr)) {
+    system->particles = nullptr;
+    system->particle_count = 0;
+    return false;
+  }
   i = 0;
   int32_t used = 0;
   for (const vfx_particle* p = ei->simulated.head; p != nullptr && i < count; p = p->next, ++i) {

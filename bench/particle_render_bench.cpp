@@ -3,8 +3,9 @@
 // parametric an instance: 960 and 1,152), the hand-off that files their draw records, and the
 // particle renderer's draw of every filed record ("particle_render_frame"), against the anchor:
 // the same number of billboard vertices written with a plain loop ("particle_vertices_anchor").
-// Measured (ASan build, loaded machine): the frame 3,776 us wall (main thread 767 us, render thread
-// 3,009 us) against the anchor's 477 us, a ratio of about 8; see the change's closing note.
+// Measured (RelWithDebInfo, 8 cores at a load average of 28, mean of 3; all 64 instances in view,
+// 123 records filed, 2,052 live particles): the frame 157 us wall (main thread 34 us, render
+// thread 122 us) against the anchor's 26.6 us, a ratio of about 6.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/particle_vertices.h"
+#include "render/scene/render_world.h"
 #include "tools/effect_writer.h"
 
 namespace {
@@ -89,6 +91,7 @@ void particle_render_frame(benchmark::State& state) {
   for (effect_instance* i : instances) live += i->live_particles;
   double main_us = 0.0, render_us = 0.0;
   rl_particle_renderer* pr = rl_particle_renderer::get();
+  camera_view_clear();  // every instance in view: the hand-off files them all
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rl_particle_renderer_reset_frame_pools();
@@ -109,6 +112,7 @@ void particle_render_frame(benchmark::State& state) {
   state.counters["main_us"] = main_us / n;
   state.counters["render_us"] = render_us / n;
   state.SetItemsProcessed(int64_t(state.iterations()) * live);
+  camera_view_reset();
   for (effect_instance* i : instances) effect_instance_destroy(i);
   if (t) effect_template_release(t);
   rl_particle_renderer_shutdown();

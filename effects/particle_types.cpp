@@ -5,18 +5,10 @@
 #include "effects/vfx/emitters.h"
 #include "effects/vfx/filter_classes.h"
 #include "effects/vfx/filters.h"
+#include "effects/vfx/renderable_filter.h"
 #include "render/core/registrations.h"
 
 namespace {
-
-// MINIMAL: the renderable filter instance is not built (the particle renderer's filter pass will
-// install the real class); the class is listed over this stand-in record.
-struct vfx_renderable_filter_record {
-  void* filter = nullptr;
-  float pass_value = 0.0f;
-  uint32_t flags = 0;
-};
-constexpr uint32_t VFX_RENDERABLE_FILTER_POOL = 100;
 
 struct vfx_factory_class {
   const char* name;
@@ -48,7 +40,8 @@ const vfx_factory_class CLASSES[VFX_FACTORY_CLASS_COUNT] = {
     {"vfx_particle_system_emitter_cylinder", VFX_EMITTER_CYLINDER_ID, sizeof(vfx_particle_system_emitter_cylinder),
      VFX_EMITTER_CYLINDER_POOL},
     {"vfx_particle_system_filter_gravity", VFX_FILTER_GRAVITY_ID, FILTER_SIZE, VFX_FILTER_GRAVITY_POOL},
-    {"vfx_renderable_filter_instance", 0x349BE7F6u, sizeof(vfx_renderable_filter_record), VFX_RENDERABLE_FILTER_POOL},
+    {"vfx_renderable_filter_instance", VFX_RENDERABLE_FILTER_TAG, sizeof(vfx_renderable_filter_instance),
+     uint32_t(VFX_RENDERABLE_FILTER_POOL)},
 };
 
 rl_factory_class_desc g_descs[VFX_FACTORY_CLASS_COUNT];

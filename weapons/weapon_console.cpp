@@ -32,6 +32,20 @@ bool read_point(int first, vector3* out) {
          read_float(console_arg(first + 2), &out->z);
 }
 
+// Rounds one "fire_at" fires from its weapon: enough for every tracer frequency of the tables.
+constexpr long FIRE_AT_MAX_ROUNDS = 32;
+
+// The optional round count (1 when absent); false when it is not a whole number from 1 to the limit.
+bool read_rounds(int* out) {
+  *out = 1;
+  if (console_arg_count() < 8) return true;
+  char* end = nullptr;
+  const long rounds = std::strtol(console_arg(7), &end, 10);
+  if (end == console_arg(7) || *end || rounds < 1 || rounds > FIRE_AT_MAX_ROUNDS) return false;
+  *out = int(rounds);
+  return true;
+}
+
 const weapon_info* first_bullet_row() {
   for (int i = 0; i < weapon_info_count(); ++i)
     if (const weapon_info* row = weapon_info_get(i); row && row->ammo_type == AMMO_BULLET && row->item) return row;
@@ -40,9 +54,12 @@ const weapon_info* first_bullet_row() {
 
 void fire_at_command() {
   vector3 from, to;
+  int rounds = 1;
   if (console_current_mode() != console_mode::run || console_arg_count() < 6 || !read_point(0, &from) ||
-      !read_point(3, &to) || vector3_distance_squared(from, to) < 1e-6f) {
-    msg_set("Usage: fire_at X Y Z TX TY TZ [WEAPON]\nOne round of a weapon at the point aimed at the target.\n");
+      !read_point(3, &to) || vector3_distance_squared(from, to) < 1e-6f || !read_rounds(&rounds)) {
+    msg_set(
+        "Usage: fire_at X Y Z TX TY TZ [WEAPON [ROUNDS]]\nRounds (1 to 32, default 1) of one new weapon at the point "
+        "aimed at the target.\n");
     return;
   }
   const weapon_info* row = console_arg_count() > 6 ? weapon_info_find(console_arg(6)) : first_bullet_row();
@@ -58,7 +75,7 @@ void fire_at_command() {
     w = weapon_from_object(object_create(&world_main(), object_type_id("weapon"), &block, nullptr, OBJECT_HANDLE_NONE));
   if (!w) return;  // the creation left its reason
   const int before = weapon_hits_processed();
-  weapon_fire_round(w, vector3{});
+  for (int i = 0; i < rounds; ++i) weapon_fire_round(w, vector3{});
   const int hits = weapon_hits_processed() - before;
   const vector3 at = w->shot.hit_point;
   object_destroy(w, &world_main(), false);
@@ -105,7 +122,7 @@ void give_weapon_command() {
 
 bool weapon_console_register() {
   return (console_find("fire_at") ||
-          console_command_create("fire_at", "fire_at X Y Z TX TY TZ [WEAPON]", 0, fire_at_command)) &&
+          console_command_create("fire_at", "fire_at X Y Z TX TY TZ [WEAPON [ROUNDS]]", 0, fire_at_command)) &&
          (console_find("give_weapon") ||
           console_command_create("give_weapon", "give_weapon WEAPON [ROUNDS]", 0, give_weapon_command));
 }

@@ -195,6 +195,7 @@ void build_render_parts(effect_instance* instance) {
       if (m->record == mesh) f->mesh = m;
     f->position_offset = t->meshes[size_t(mesh)].offset;
     renderable_filter_links::push_back(instance->renderable_filters, f);
+    rl_particles_group_add_filter(instance->group, &f->render_entry);
   }
 }
 
@@ -299,6 +300,8 @@ effect_instance* effect_instance_create(const vfx_effect_template* effect_templa
   if (t.free_count < t.low_water) t.low_water = t.free_count;
   reset(instance);
   instance->in_use = true;
+  static uint32_t lives = 0;
+  instance->life = ++lives;
   if (t.active_count < EFFECT_INSTANCES_MAX) {
     instance->index = t.active_count;
     t.active[t.active_count++] = instance;
@@ -357,6 +360,7 @@ void effect_instance_destroy(effect_instance* instance) {
   }
   while (vfx_renderable_filter_instance* f = instance->renderable_filters.head) {
     renderable_filter_links::remove(instance->renderable_filters, f);
+    rl_particles_group_remove_filter(instance->group, &f->render_entry);
     vfx_renderable_filter_release(f);
   }
   if (instance->group) instance->group->release();

@@ -165,6 +165,7 @@ struct effect_instance {
   float sort_offset = 0.0f;
   bool emitting = true;  // the last `effect_instance_set_emitting`
   bool in_use = false;
+  uint32_t life = 0;  // which creation of this record (the hand-off's corona records tell lives apart)
   vfx_list<vfx_emitter_instance> detached;  // child emitters whose particle died (child links)
   vfx_list<vfx_emitter_instance> emitters;
   vfx_list<vfx_filter_instance> filters;

@@ -14,8 +14,11 @@
 #include "effects/vfx/particle_simulation.h"
 #include "effects/vfx/renderable_filter.h"
 #include "effects/vfx/vfx_curves.h"
+#include "render/core/rl_query_pool.h"
+#include "render/core/rl_renderer.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/render_world.h"
 
 // The parameter block, 17 registers (x, y, z, w):
 //   0..3  start, middle A, middle B, end colour (alpha times the opacity scale)
@@ -112,12 +115,15 @@ bool fill_simulated(vfx_emitter_instance* ei, particle_system_record* system, in
   int32_t i = 0;
   for (const vfx_particle* p = ei->simulated.head; p != nullptr && i < count; p = p->next, ++i)
     tails += static_cast<const vfx_simulated_particle*>(p)->tail_count;
-  auto* records = static_cast<particle_live*>(
-      rl_particle_records_take(PARTICLE_RECORDS_SIMULATED, size_t(count) * sizeof(particle_live)));
+  particle_live* records = rl_particle_array_alloc(count, system);
   auto* points = tails > 0 ? static_cast<particle_tail_point*>(rl_particle_records_take(
                                  PARTICLE_RECORDS_TAILS, size_t(tails) * sizeof(particle_tail_point)))
                            : nullptr;
-  if (records == nullptr || (tails > 0 && points == nullptr)) return false;
+  if (records == nullptr || (tails > 0 && points == nullptr)) {
+    system->particles = nullptr;
+    system->particle_count = 0;
+    return false;
+  }
   i = 0;
   int32_t used = 0;
   for (const vfx_particle* p = ei->simulated.head; p != nullptr && i < count; p = p->next, ++i) {
@@ -390,17 +396,91 @@ struct render_snapshot {
 };
 render_snapshot g_snapshots[VFX_RENDER_SNAPSHOTS];
 int32_t g_snapshot_count = 0;
+int32_t g_culled_count = 0;
+
+// A corona's draw record across hand-offs, keyed by its effect's record, life and corona slot.
+struct corona_record {
+  const effect_instance* owner = nullptr;
+  uint32_t life = 0;
+  int32_t slot = -1;
+  bool filed = false;
+  particle_corona corona;
+};
+corona_record g_coronas[VFX_RENDER_CORONAS];
+int32_t g_corona_count = 0;
+
+corona_record* corona_record_of(const effect_instance* instance, int32_t slot) {
+  for (corona_record& r : g_coronas)
+    if (r.owner == instance && r.life == instance->life && r.slot == slot) return &r;
+  return nullptr;
+}
+
+// The record the corona kept, or a free one with no queries and nothing seen yet.
+corona_record* corona_record_take(const effect_instance* instance, int32_t slot) {
+  if (corona_record* kept = corona_record_of(instance, slot)) return kept;
+  for (corona_record& r : g_coronas) {
+    if (r.owner != nullptr) continue;
+    r = corona_record{};
+    r.owner = instance;
+    r.life = instance->life;
+    r.slot = slot;
+    return &r;
+  }
+  return nullptr;
+}
+
+// The effect's coronas into the particle renderer's corona list: this frame's placement, colour,
+// size and intensity over the record's queries and visibility.
+void file_coronas(rl_particle_renderer* pr, const effect_instance* instance) {
+  for (int32_t i = 0; i < instance->corona_count; ++i) {
+    corona_record* r = corona_record_take(instance, i);
+    if (r == nullptr || pr->corona_count >= PARTICLE_CORONA_CAPACITY) return;
+    const particle_corona& now = instance->coronas[i].corona;
+    particle_corona& c = r->corona;
+    c.position = now.position;
+    c.orientation = now.orientation;
+    std::memcpy(c.colour, now.colour, sizeof(c.colour));
+    c.size = now.size;
+    c.intensity = now.intensity;
+    r->filed = true;
+    rl_particle_renderer_add_corona(pr, &c);
+    ++g_corona_count;
+  }
+}
+
+// Records left unfiled give their queries back and become free.
+void coronas_forget_unfiled() {
+  rl_renderer* renderer = rl_renderer::instance();
+  for (corona_record& r : g_coronas) {
+    if (r.owner == nullptr || r.filed) continue;
+    for (rl_query_handle& q : r.corona.queries)
+      if (q.index >= 0 && renderer != nullptr) rl_query_free(renderer, q);
+    r = corona_record{};
+  }
+}
+
+// The effect's render group is in view: its bounding sphere is not wholly outside the main
+// camera's frustum. An effect without a group is tested with its own sphere.
+bool in_view(const effect_instance* instance) {
+  const rl_renderable_particles_instance_group* g = instance->group;
+  return g != nullptr ? camera_sphere_visible(g->centre, g->radius)
+                      : camera_sphere_visible(instance->sphere_centre, instance->sphere_radius);
+}
 
 }  // namespace
 
-void vfx_render_handoff() {
-  g_snapshot_count = 0;
-  rl_particle_renderer* pr = rl_particle_renderer::get();
-  if (pr == nullptr) return;
-  rl_particle_renderer_clear_lists(pr);
+namespace {
+
+// Every visible effect in view: its coronas and copies of its draw records.
+void file_effects(rl_particle_renderer* pr) {
   for (int32_t i = 0; i < effect_instances_used(); ++i) {
     const effect_instance* instance = effect_instance_at(i);
     if (instance == nullptr || !instance->visible) continue;
+    if (!in_view(instance)) {
+      ++g_culled_count;
+      continue;
+    }
+    file_coronas(pr, instance);
     for (const vfx_emitter_instance* ei = instance->emitters.head; ei != nullptr; ei = ei->next) {
       const particle_system_record& d = ei->draw;
       if (ei->emitter == nullptr || !d.visible || (d.particle_count <= 0 && d.prebuilt_count <= 0)) continue;
@@ -418,7 +498,28 @@ void vfx_render_handoff() {
   }
 }
 
+}  // namespace
+
+void vfx_render_handoff() {
+  g_snapshot_count = 0;
+  g_culled_count = 0;
+  g_corona_count = 0;
+  for (corona_record& r : g_coronas) r.filed = false;
+  if (rl_particle_renderer* pr = rl_particle_renderer::get()) {
+    rl_particle_renderer_clear_lists(pr);
+    file_effects(pr);
+  }
+  coronas_forget_unfiled();
+}
+
 int32_t vfx_render_snapshots() { return g_snapshot_count; }
+int32_t vfx_render_culled() { return g_culled_count; }
+int32_t vfx_render_coronas() { return g_corona_count; }
+
+const particle_corona* vfx_render_corona_of(const effect_instance* instance, int32_t slot) {
+  const corona_record* r = instance != nullptr ? corona_record_of(instance, slot) : nullptr;
+  return r != nullptr && r->filed ? &r->corona : nullptr;
+}
 
 void effect_instance_prepare_render(effect_instance* instance) {
   const vfx_effect_template* tp = instance != nullptr ? instance->effect_template : nullptr;

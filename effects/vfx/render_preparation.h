@@ -12,6 +12,7 @@
 
 struct effect_instance;
 struct vfx_emitter_instance;
+struct particle_corona;
 
 // Parameter-block registers of the parametric emitters (see the table in render_preparation.cpp).
 constexpr int32_t VFX_BLOCK_LOCAL_TIME = 13;  // x: local time, y: 1.5 for a local-space emitter
@@ -32,11 +33,19 @@ void vfx_parameter_block_fill(const vfx_emitter_instance* instance, particle_par
 bool emitter_instance_fill_render(vfx_emitter_instance* instance, particle_system_record* system);
 
 // The hand-off (main thread, the render thread idle): the particle renderer's lists emptied and
-// filled with copies of every visible effect's draw records, parameter blocks included, so that
-// the render thread draws this frame's state while the main thread prepares the next.
-// MINIMAL: the scene's particle groups do not file themselves yet (the scene renderer's
-// visibility pass will); until then every prepared effect is filed here, unculled.
+// filled with copies of the draw records of every visible effect whose render group's bounding
+// sphere is in the main camera's view, parameter blocks included, so that the render thread draws
+// this frame's state while the main thread prepares the next.
+// The coronas of those effects are filed too, each through a draw record of its own that it keeps
+// from hand-off to hand-off while it is filed: the render thread keeps the corona's occlusion
+// queries and smoothed visibility there. A record not filed at a hand-off gives its queries back.
 constexpr int32_t VFX_RENDER_SNAPSHOTS = 1024;
+constexpr int32_t VFX_RENDER_CORONAS = 256;
 void vfx_render_handoff();
-// Draw records filed at the last hand-off.
+// Draw records filed at the last hand-off, and the effects it left out as outside the view.
 int32_t vfx_render_snapshots();
+int32_t vfx_render_culled();
+// Corona draw records filed at the last hand-off, and the record of an effect's corona (null when
+// it was not filed).
+int32_t vfx_render_coronas();
+const particle_corona* vfx_render_corona_of(const effect_instance* instance, int32_t slot);

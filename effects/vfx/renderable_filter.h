@@ -12,6 +12,7 @@
 
 #include "base/matrix.h"
 #include "effects/vfx/vfx_curves.h"
+#include "render/scene/particle_system.h"
 #include "world/object_handle.h"
 
 struct vfx_effect_template;
@@ -73,7 +74,8 @@ struct vfx_renderable_filter_instance {
   int32_t mode = 0;  // 0 radial, 1 directional
   float effect_time = 0.0f;
   bool first_frame = true;
-  bool spawn_tried = false;  // the object is asked for once
+  bool spawn_tried = false;            // the object is asked for once
+  particle_filter_entry render_entry;  // in the effect's render group
   // This frame's results (tests and debugging).
   vector3 position;  // the filter's world position
   matrix33 orientation;

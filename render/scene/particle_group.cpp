@@ -92,8 +92,24 @@ void rl_particles_group_remove_instance(rl_renderable_particles_instance_group* 
   }
 }
 
+bool rl_particles_group_add_filter(rl_renderable_particles_instance_group* group, particle_filter_entry* filter) {
+  if (!group || !filter || group->filter_count >= RL_PARTICLES_GROUP_FILTERS) return false;
+  group->filters[group->filter_count++] = filter;
+  return true;
+}
+
+void rl_particles_group_remove_filter(rl_renderable_particles_instance_group* group, particle_filter_entry* filter) {
+  if (!group || !filter) return;
+  for (int32_t i = 0; i < group->filter_count; ++i) {
+    if (group->filters[i] != filter) continue;
+    for (int32_t j = i + 1; j < group->filter_count; ++j) group->filters[j - 1] = group->filters[j];
+    --group->filter_count;
+    return;
+  }
+}
+
 int32_t rl_particles_group_draw(rl_renderable_particles_instance_group* group) {
-  if (group == nullptr || group->member_count == 0) return 0;
+  if (group == nullptr || (group->member_count == 0 && group->filter_count == 0)) return 0;
   rl_particle_renderer* renderer = rl_particle_renderer::get();
   if (renderer == nullptr) return 0;
   const int32_t pass = group->pass_value;
@@ -106,6 +122,10 @@ int32_t rl_particles_group_draw(rl_renderable_particles_instance_group* group) {
     instance->words[1] = int32_t(group->render_settings[1]);
     if (!pass_valid || !has_live_particles(instance->owner)) continue;
     if (rl_particle_renderer_add(renderer, particle_list_id(pass), instance->owner)) ++added;
+  }
+  for (int32_t i = 0; i < group->filter_count; ++i) {
+    group->filters[i]->pass_value = pass;
+    if (!rl_particle_renderer_add_filter(renderer, group->filters[i])) break;
   }
   return added;
 }

@@ -13,11 +13,14 @@
 #include "render/core/rl_base_object.h"
 
 class rl_renderable_particles_instance;
+struct particle_filter_entry;
 
 constexpr uint32_t RL_PARTICLES_GROUP_TAG = 0x74f67cc2;
 constexpr int32_t RL_PARTICLES_GROUP_POOL = 512;
 // Renderables one group holds; a full group refuses further ones.
 constexpr int32_t RL_PARTICLES_GROUP_MEMBERS = 32;
+// Renderable filters one group holds.
+constexpr int32_t RL_PARTICLES_GROUP_FILTERS = 8;
 constexpr uint8_t RL_DRAW_CATEGORY_PARTICLES = 5;
 
 class rl_renderable_particles_instance_group final : public rl_base_object {
@@ -40,6 +43,8 @@ class rl_renderable_particles_instance_group final : public rl_base_object {
   float radius = 0.0f;
   member members[RL_PARTICLES_GROUP_MEMBERS];
   int32_t member_count = 0;
+  particle_filter_entry* filters[RL_PARTICLES_GROUP_FILTERS] = {};
+  int32_t filter_count = 0;
   int32_t corona_count = 0;
   bool release_queued = false;
   // What each member takes when the group is drawn: two render settings and the pass value, the
@@ -58,7 +63,13 @@ bool rl_particles_group_add_instance(rl_renderable_particles_instance_group* gro
 // Takes the renderable out when it is there.
 void rl_particles_group_remove_instance(rl_renderable_particles_instance_group* group,
                                         rl_renderable_particles_instance* renderable);
+// Appends a renderable filter to the group (false when the group holds its limit or an argument is
+// null), and takes one out when it is there.
+bool rl_particles_group_add_filter(rl_renderable_particles_instance_group* group, particle_filter_entry* filter);
+void rl_particles_group_remove_filter(rl_renderable_particles_instance_group* group, particle_filter_entry* filter);
 // Hands the group's members to the particle renderer (made on first use): each takes the group's
 // render settings and pass value; one whose system has an emitter and live particles (either count
-// above 0) is added to the pass value's list while that list has room. Answers the systems added.
+// above 0) is added to the pass value's list while that list has room. Every filter of the group
+// takes the pass value and joins the renderer's filter list while it has room. Answers the systems
+// added.
 int32_t rl_particles_group_draw(rl_renderable_particles_instance_group* group);

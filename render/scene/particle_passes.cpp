@@ -126,11 +126,14 @@ void bind(rl_device* device, const rl_color_target& colour, const rl_depth_targe
 
 void clear_colour(uint32_t colour) { rl_clear(&colour, renderer(), RL_CLEAR_COLOR, 1.0f, 0); }
 
-// Draws the systems of the lists named by the letters, in order.
+// Draws the systems of the lists named by the letters, in order; the coronas follow list B.
 void draw_lists(rl_particle_renderer* pr, const char* letters, const rl_camera* camera, int32_t flag) {
   for (const char* l = letters; *l != '\0'; ++l) {
     const particle_draw_list& list = pr->lists[*l - 'A'];
     for (int32_t i = 0; i < list.count; ++i) rl_particle_draw_system(list.items[i], camera, flag);
+    if (*l != 'B') continue;
+    for (int32_t i = 0; i < pr->corona_count; ++i)
+      for (int32_t pass = 0; pass < 3; ++pass) rl_particle_renderer_draw_coronas(pr, pass, pr->coronas[i]);
   }
 }
 

@@ -125,6 +125,13 @@ void rl_particle_renderer_resize(rl_particle_renderer* r, uint32_t width, uint32
 void rl_particle_renderer_clear_lists(rl_particle_renderer* r) {
   for (particle_draw_list& list : r->lists) list.count = 0;
   r->corona_count = 0;
+  r->filter_count = 0;
+}
+
+bool rl_particle_renderer_add_filter(rl_particle_renderer* r, particle_filter_entry* filter) {
+  if (r == nullptr || filter == nullptr || r->filter_count >= PARTICLE_FILTER_CAPACITY) return false;
+  r->filters[r->filter_count++] = filter;
+  return true;
 }
 
 bool rl_particle_renderer_add(rl_particle_renderer* r, particle_list_id id, particle_system_record* system) {
@@ -179,6 +186,19 @@ void* rl_particle_records_take(int32_t kind, size_t bytes) {
   mempool& pool = r->record_pools[r->record_set][kind];
   if (!pool.can_allocate(bytes, 16)) return nullptr;
   return pool.allocate(bytes, 16);
+}
+
+particle_live* rl_particle_array_alloc(int32_t count, particle_system_record* system) {
+  if (system == nullptr) return nullptr;
+  system->particles = nullptr;
+  system->particle_count = 0;
+  if (count <= 0) return nullptr;
+  auto* records = static_cast<particle_live*>(
+      rl_particle_records_take(PARTICLE_RECORDS_SIMULATED, size_t(count) * sizeof(particle_live)));
+  if (records == nullptr) return nullptr;
+  system->particles = records;
+  system->particle_count = count;
+  return records;
 }
 
 void rl_particle_renderer_set_limits(const particle_system_limits& limits) { g_limits = limits; }

@@ -74,6 +74,9 @@ struct particle_corona {
   float visibility = 0.0f;
 };
 
+// Filters the renderer lists a frame; a full list takes no more.
+constexpr int32_t PARTICLE_FILTER_CAPACITY = 1024;
+
 class rl_particle_renderer final : public rl_base_object, public rl_singleton_phoenix<rl_particle_renderer> {
  public:
   // Made on first use (`get`); null when out of memory.
@@ -111,6 +114,8 @@ class rl_particle_renderer final : public rl_base_object, public rl_singleton_ph
 
   particle_corona* coronas[PARTICLE_CORONA_CAPACITY] = {};
   int32_t corona_count = 0;
+  particle_filter_entry* filters[PARTICLE_FILTER_CAPACITY] = {};
+  int32_t filter_count = 0;
   // Technique offsets of the particle shaders ("Base", "Base_parametric", "Soft",
   // "Soft_parametric"), -1 where a shader lacks one, and the corona shader's two.
   int32_t corona_shader = -1;
@@ -145,6 +150,8 @@ bool rl_particle_renderer_add(rl_particle_renderer* renderer, particle_list_id l
 particle_list_id rl_particle_list_of_flags(uint32_t render_flags);
 // Files the system by its render flags; a full list drops it silently.
 void rl_particle_renderer_add_instance(rl_particle_renderer* renderer, particle_system_record* system);
+// Appends a renderable filter for this frame; false when the list is full.
+bool rl_particle_renderer_add_filter(rl_particle_renderer* renderer, particle_filter_entry* filter);
 // Files a corona for this frame; a full list drops it silently.
 void rl_particle_renderer_add_corona(rl_particle_renderer* renderer, particle_corona* corona);
 
@@ -196,6 +203,10 @@ void rl_particle_renderer_draw_coronas(rl_particle_renderer* renderer, int32_t p
 // Per-frame record memory of `bytes` from one of the renderer's pools (null when it has no room).
 void* rl_particle_records_take(int32_t kind, size_t bytes);
 constexpr int32_t PARTICLE_RECORDS_SIMULATED = 0, PARTICLE_RECORDS_PARAMETRIC = 1, PARTICLE_RECORDS_TAILS = 2;
+// Room for `count` live particle records of this frame for the system: its particle array and
+// count point at them. Null, with an empty array, when the count is not above 0 or the frame's
+// pool of simulated records has no room. Makes the particle renderer when there is none.
+particle_live* rl_particle_array_alloc(int32_t count, particle_system_record* system);
 // The hand-off: both per-frame pools start empty (no-op without a particle renderer).
 void rl_particle_renderer_reset_frame_pools();
 // The counts the render world sets before the renderer is made (or re-makes its pools with).

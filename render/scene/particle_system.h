@@ -1,10 +1,8 @@
 #pragma once
 // A particle system as the renderer's particle passes and vertex builders read it: its live
-// particles (or its pre-built 64-byte records), its clock, its frame and its template; the three
-// particle counts the render world hands the particle system manager; and a seeded test emitter
-// that fills a system so that tests and the demo can show particles.
-// MINIMAL: the particle systems, their emitters and the particle system manager are not built; the
-// effects subsystem makes the systems the renderer is handed.
+// particles (or its pre-built 64-byte records), its clock, its frame and its template, and the three
+// particle counts the render world hands the particle system manager. The effects' render
+// preparation fills these records from its emitter instances every frame.
 
 #include <cstdint>
 
@@ -57,7 +55,8 @@ struct particle_template {
   int32_t trail = 0;  // tail count n (types 0 and 8), trail length in percent (type 7)
   bool add_age_offset = false;
   int32_t render_type = PARTICLE_TYPE_BILLBOARD;
-  // MINIMAL: the material is not built; 0 draws additively, 1 alpha-blended.
+  // The output when the render flags choose no blend of their own: 0 adds the particles to the
+  // scene, 1 composites them over it (what effect emitters use).
   int32_t blend = 0;
 };
 
@@ -122,29 +121,8 @@ struct particle_system_record {
   bool visible = true;
 };
 
-// ---- the test emitter ----
-constexpr int32_t PARTICLE_TEST_EMITTER_CAPACITY = 256;
-constexpr int32_t PARTICLE_TEST_TAIL_CAPACITY = 16;
-
-struct particle_test_emitter_params {
-  uint32_t seed = 1;
-  int32_t count = 16;
-  vector3 centre;
-  vector3 extent{1.0f, 1.0f, 1.0f};  // half extents of the box the particles are placed in
-  float size_min = 0.1f, size_max = 0.3f;
-  float colour[4] = {1.0f, 0.6f, 0.2f, 1.0f};
-  int32_t tails = 0;  // tail points per particle (at most PARTICLE_TEST_TAIL_CAPACITY)
-  float time = 0.5f;
+// A renderable filter of an effect as the particle renderer lists it: the pass value its render
+// group hands it when the group is drawn.
+struct particle_filter_entry {
+  int32_t pass_value = 0;
 };
-
-// A system of live particles placed by a seeded generator: same seed, same particles.
-struct particle_test_emitter {
-  particle_template templ;
-  particle_system_record system;
-  particle_live particles[PARTICLE_TEST_EMITTER_CAPACITY];
-  particle_tail_point tails[PARTICLE_TEST_EMITTER_CAPACITY][PARTICLE_TEST_TAIL_CAPACITY];
-};
-// Fills the emitter's system (count clamped to the capacity); the template is left to the caller
-// apart from its render type.
-void particle_test_emitter_fill(particle_test_emitter* emitter, const particle_test_emitter_params& params,
-                                int32_t render_type);

@@ -7,17 +7,25 @@
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/render_preparation.h"
 #include "effects/vfx/renderable_filter.h"
+#include "render/core/frustum.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/render_world.h"
 #include "tests/effects/particle_fixture.h"
 
 namespace {
 
 class render_preparation : public particle_test {
  protected:
+  // Every effect counts as in view unless a case sets a view of its own.
+  void SetUp() override {
+    particle_test::SetUp();
+    camera_view_clear();
+  }
   void TearDown() override {
     particle_test::TearDown();
+    camera_view_reset();
     vfx_template_hooks_reset();
     vfx_object_hooks_reset();
     rl_particle_renderer_shutdown();
@@ -233,6 +241,107 @@ TEST_F(render_preparation, the_hand_off_files_copies_of_the_draw_records) {
   i->visible = false;
   vfx_render_handoff();
   EXPECT_EQ(pr->lists[PARTICLE_LIST_D].count, 0) << "a hidden effect is not filed";
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-off files only the effects whose render group's bounding sphere reaches into the main
+// camera's view: a camera at the origin looking along +Z, effects in front of it, behind it, beside
+// the view and touching its edge.
+TEST_F(render_preparation, the_hand_off_leaves_out_effects_outside_the_view) {
+  view_frustum view;
+  view_frustum_build_fov(view, matrix33(), vector3{}, 90.0f, 90.0f, 0.1f, 100.0f);
+  camera_view_set(view);
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 40.0f, 5.0f));
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  for (int k = 0; k < 3; ++k) {
+    i->time += 0.1f;
+    effect_instance_advance(i, 0.1f);
+  }
+  struct cull_case {
+    const char* where;
+    vector3 centre;
+    float radius;
+    bool filed;
+  };
+  const cull_case cases[] = {
+      {"ahead", {0.0f, 0.0f, 20.0f}, 1.0f, true},
+      {"behind", {0.0f, 0.0f, -20.0f}, 1.0f, false},
+      {"beside the view", {40.0f, 0.0f, 20.0f}, 1.0f, false},
+      {"beside, its sphere reaching in", {40.0f, 0.0f, 20.0f}, 15.0f, true},
+      {"beyond the far plane", {0.0f, 0.0f, 130.0f}, 10.0f, false},
+  };
+  for (const cull_case& c : cases) {
+    i->sphere_centre = c.centre;
+    i->sphere_radius = c.radius;
+    effect_instance_prepare_render(i);
+    vfx_render_handoff();
+    EXPECT_EQ(vfx_render_snapshots(), c.filed ? 1 : 0) << c.where;
+    EXPECT_EQ(vfx_render_culled(), c.filed ? 0 : 1) << c.where;
+    EXPECT_EQ(rl_particle_renderer::instance()->lists[PARTICLE_LIST_D].count, c.filed ? 1 : 0) << c.where;
+  }
+  camera_view_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// An effect's corona reaches the particle renderer's corona list through a draw record it keeps
+// from hand-off to hand-off, so the visibility the render thread smoothed there stays; while the
+// effect is out of view the record is given up, and one made again starts unseen.
+TEST_F(render_preparation, a_corona_keeps_its_draw_record_while_it_is_filed) {
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_desc_corona corona;
+  corona.curves[3].values = {0.0f, 2.5f};   // size
+  corona.curves[4].values = {0.0f, 0.75f};  // intensity
+  desc.coronas.push_back(corona);
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  ASSERT_EQ(i->corona_count, 1);
+  i->position = {1.0f, 2.0f, 3.0f};
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  rl_particle_renderer* pr = rl_particle_renderer::instance();
+  ASSERT_NE(pr, nullptr);
+  ASSERT_EQ(vfx_render_coronas(), 1);
+  ASSERT_EQ(pr->corona_count, 1);
+  particle_corona* filed = pr->coronas[0];
+  ASSERT_EQ(filed, vfx_render_corona_of(i, 0));
+  EXPECT_NE(filed, &i->coronas[0].corona) << "the render thread never reads the main thread's values";
+  EXPECT_FLOAT_EQ(filed->size, 2.5f);
+  EXPECT_FLOAT_EQ(filed->intensity, 0.75f);
+  EXPECT_EQ(filed->position.y, 2.0f);
+
+  filed->visibility = 0.6f;  // as the render thread's queries leave it
+  i->position = {1.0f, 5.0f, 3.0f};
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  ASSERT_EQ(pr->corona_count, 1);
+  EXPECT_EQ(pr->coronas[0], filed) << "the same record";
+  EXPECT_FLOAT_EQ(filed->visibility, 0.6f) << "its visibility kept";
+  EXPECT_EQ(filed->position.y, 5.0f) << "its placement refreshed";
+
+  view_frustum view;
+  view_frustum_build_fov(view, matrix33(), vector3{}, 90.0f, 90.0f, 0.1f, 100.0f);
+  camera_view_set(view);
+  i->sphere_centre = {0.0f, 0.0f, -50.0f};
+  i->sphere_radius = 1.0f;
+  effect_instance_prepare_render(i);
+  vfx_render_handoff();
+  EXPECT_EQ(pr->corona_count, 0) << "out of view: not filed";
+  EXPECT_EQ(vfx_render_corona_of(i, 0), nullptr) << "and its record given up";
+  camera_view_clear();
+  vfx_render_handoff();
+  const particle_corona* again = vfx_render_corona_of(i, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FLOAT_EQ(again->visibility, 0.0f) << "a record made again starts unseen";
+  EXPECT_LT(again->queries[0].index, 0);
 }
 
 }  // namespace

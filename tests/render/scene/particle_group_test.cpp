@@ -94,4 +94,41 @@ TEST(particle_group, a_draw_hands_the_pass_list_only_systems_with_an_emitter_and
   renderer->release();
 }
 
+// The group's renderable filters take its pass value when it is drawn and join the particle
+// renderer's filter list while that list has room; the group itself holds a fixed number.
+TEST(particle_group, a_draw_hands_its_filters_the_pass_value_while_the_filter_list_has_room) {
+  rl_renderable_particles_instance_group* g = rl_renderable_particles_instance_group_new();
+  ASSERT_NE(g, nullptr);
+  particle_filter_entry filters[RL_PARTICLES_GROUP_FILTERS + 1];
+  for (int32_t i = 0; i < RL_PARTICLES_GROUP_FILTERS; ++i) ASSERT_TRUE(rl_particles_group_add_filter(g, &filters[i]));
+  EXPECT_FALSE(rl_particles_group_add_filter(g, &filters[RL_PARTICLES_GROUP_FILTERS])) << "a full group refuses";
+  rl_particles_group_remove_filter(g, &filters[1]);
+  rl_particles_group_remove_filter(g, &filters[RL_PARTICLES_GROUP_FILTERS]);  // not there: nothing
+  ASSERT_EQ(g->filter_count, RL_PARTICLES_GROUP_FILTERS - 1);
+  g->pass_value = PARTICLE_LIST_C;
+  rl_particle_renderer* renderer = rl_particle_renderer::get();
+  ASSERT_NE(renderer, nullptr);
+  rl_particle_renderer_clear_lists(renderer);
+  struct room_case {
+    int32_t taken_before;  // entries the renderer's list holds already
+    int32_t listed_after;
+  };
+  particle_filter_entry other;
+  for (const room_case c :
+       {room_case{0, RL_PARTICLES_GROUP_FILTERS - 1}, room_case{PARTICLE_FILTER_CAPACITY - 3, PARTICLE_FILTER_CAPACITY},
+        room_case{PARTICLE_FILTER_CAPACITY, PARTICLE_FILTER_CAPACITY}}) {
+    rl_particle_renderer_clear_lists(renderer);
+    for (int32_t i = 0; i < c.taken_before; ++i) ASSERT_TRUE(rl_particle_renderer_add_filter(renderer, &other));
+    for (particle_filter_entry& f : filters) f.pass_value = -1;
+    rl_particles_group_draw(g);
+    EXPECT_EQ(renderer->filter_count, c.listed_after) << c.taken_before;
+    EXPECT_EQ(filters[0].pass_value, PARTICLE_LIST_C) << c.taken_before;
+    EXPECT_EQ(filters[1].pass_value, -1) << "a removed filter is left alone";
+  }
+  rl_particle_renderer_clear_lists(renderer);
+  EXPECT_EQ(renderer->filter_count, 0);
+  g->release();
+  renderer->release();
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "render/core/rl_state_manager.h"
 #include "render/scene/scene_renderer.h"
 #include "tests/build_paths.h"
+#include "tests/render/particle_test_emitter.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -284,6 +285,32 @@ TEST_F(particle_passes, half_size_targets_that_cannot_be_made_are_said_once_whil
             std::string::npos)
       << g_debug_lines[0];
   say_once_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The coronas are drawn with list B in every mode: pass 0 draws the quad, passes 1 and 2 issue
+// the pair of occlusion queries (with and without depth test).
+TEST_F(particle_passes, the_coronas_are_drawn_with_list_b_in_every_mode) {
+  ASSERT_GE(rl_shader_find("rl_corona"), 0);
+  rl_query_pool_create(&renderer);
+  ASSERT_NE(renderer.queries, nullptr);
+  for (int32_t mode = PARTICLE_MODE_HALF_RES; mode <= PARTICLE_MODE_SECOND_ONLY; ++mode) {
+    particle_corona corona;
+    corona.position = {0.0f, 0.0f, 5.0f};
+    rl_particle_renderer_add_corona(pr, &corona);
+    gfx->clear_log();
+    run(mode);
+    EXPECT_EQ(log(gfx_op::begin_query).size(), 2u) << "mode " << mode;
+    EXPECT_GE(corona.queries[0].index, 0) << "mode " << mode;
+    EXPECT_GE(corona.queries[1].index, 0) << "mode " << mode;
+    EXPECT_EQ(renderer.queries->slots.used_count(), 2) << "mode " << mode;
+    for (rl_query_handle& q : corona.queries) rl_query_free(&renderer, q);
+    pr->corona_count = 0;
+  }
+  rl_query_pool_destroy(&renderer);
 }
 
 }  // namespace

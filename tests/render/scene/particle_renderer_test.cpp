@@ -11,6 +11,7 @@
 
 #include "base/message.h"
 #include "render/scene/particle_passes.h"
+#include "tests/render/particle_test_emitter.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -257,6 +258,37 @@ TEST_F(particle_renderer, the_renderer_is_made_again_after_its_release) {
   ASSERT_NE(pr, nullptr);
   EXPECT_EQ(rl_particle_renderer_live_count(), live);
   EXPECT_NE(rl_particle_records_take(PARTICLE_RECORDS_PARAMETRIC, 64), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A system's particle array comes from the frame's pool of simulated records, the renderer made
+// first when there is none; a count of 0 or more than the pool holds leaves the system empty.
+TEST_F(particle_renderer, a_particle_array_comes_from_the_frame_pool_or_leaves_the_system_empty) {
+  rl_particle_renderer_shutdown();
+  ASSERT_EQ(rl_particle_renderer::instance(), nullptr);
+  particle_system_record s;
+  particle_live* a = rl_particle_array_alloc(10, &s);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(rl_particle_renderer::instance(), nullptr) << "made on first use";
+  EXPECT_EQ(s.particles, a);
+  EXPECT_EQ(s.particle_count, 10);
+  a[9].size = 2.0f;  // the whole array is writable
+  struct refusal {
+    int32_t count;
+    const char* why;
+  };
+  for (const refusal c : {refusal{0, "nothing asked"}, refusal{-3, "a negative count"},
+                          refusal{1 << 20, "more than the frame's pool holds"}}) {
+    s.particles = a;
+    s.particle_count = 10;
+    EXPECT_EQ(rl_particle_array_alloc(c.count, &s), nullptr) << c.why;
+    EXPECT_EQ(s.particles, nullptr) << c.why;
+    EXPECT_EQ(s.particle_count, 0) << c.why;
+  }
+  EXPECT_EQ(rl_particle_array_alloc(1, nullptr), nullptr);
 }
 
 }  // namespace

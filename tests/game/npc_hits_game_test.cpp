@@ -1,16 +1,16 @@
-// Hits on the demo zone's guard in the running headless game: a rocket's explosion beside it kills
-// it, and its body goes into a ragdoll that the blast throws.
+// Hits on a demo guard placed beside the player start in the running headless game: a rocket's explosion beside it
+// kills it, and its body goes into a ragdoll that the blast throws.
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "effects/explosion_table.h"
 #include "effects/explosions.h"
 #include "tests/game/demo_game.h"
-#include "world/world.h"
+#include "tests/game/demo_guard.h"
 
 namespace {
 
 constexpr uint32_t FRAMES = 200;
-constexpr uint32_t BLAST_FRAME = 20;
+constexpr uint32_t PLACE_FRAME = 3, BLAST_FRAME = 20;
 constexpr int NOTE_BLASTED = 0, NOTE_ALIVE_BEFORE = 1, NOTE_DEAD = 2, NOTE_RAGDOLLED = 3, NOTE_MOVED_CM = 4,
               NOTE_FINAL_STATE = 5, NOTE_PLAYER_HURT = 6, NOTE_FRAME = 7;
 
@@ -25,6 +25,7 @@ float g_player_health = 0.0f;
 
 void blast(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
+  if (frame == PLACE_FRAME) demo_guard_place();
   npc* guard = the_guard();
   if (!guard) return;
   object* player = object_from_handle(local_player_handle());

@@ -68,22 +68,10 @@ void place_all() {
   }
 }
 
-// The demo zone's own guard leaves first (dead, destroyed by its think update), so that the hundred
-// walkers have the pools and the active humans to themselves.
-void remove_zone_guard() {
-  npcs_for_each(
-      [](npc* n, void*) {
-        n->hit_points = 0.0f;
-        n->human_flags[3] |= HUMAN_F3_DESTROY_DEAD;
-      },
-      nullptr);
-}
-
 // Every placed character walks ahead; the poses asked are counted from a few frames on.
 void before_think(float) {
   ++g_frame;
   if (g_frame == 1 && g_jobs_off) anim_jobs_set_enabled(false);
-  if (g_frame == 2) remove_zone_guard();
   if (g_frame == PLACE_FRAME) place_all();
   if (g_frame < PLACE_FRAME) return;
   for (object_handle handle : g_handles) {

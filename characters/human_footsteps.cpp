@@ -4,9 +4,14 @@
 
 #include "app/gameflow.h"
 #include "base/hook_table.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_playback.h"
 #include "characters/character_table.h"
 #include "characters/footsteps.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_damage.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
@@ -21,7 +26,15 @@ namespace {
 
 // ---- hooks ----
 
-bool no_markers(const human*, human_foot_markers*) { return false; }
+// The standard markers of a foot's cycle.
+constexpr int MARKER_LEFT_FOOT = 2, MARKER_RIGHT_FOOT = 3, MARKER_LEFT_RELEASE = 4, MARKER_RIGHT_RELEASE = 5;
+
+// The frame (at 30 per second) of the animation's first marker of that standard name, -1 none.
+float marker_frame(int anim, int which) {
+  const int marker = anim_standard_marker(which);
+  const int32_t ticks = marker < 0 ? -1 : anim_marker_time(marker, anim, 0);
+  return ticks < 0 ? -1.0f : static_cast<float>(ticks) / ANIM_TICKS_PER_FRAME30;
+}
 
 // The ground under the human: a ray from 1 above to 2 below; material 1 or 255 counts as none.
 int ray_ground_material(const human* h) {
@@ -39,7 +52,7 @@ void no_effect(int32_t, human*) {}
 int no_set(const weapon_info*) { return -1; }
 bool not_attack(const weapon_info*) { return false; }
 
-constexpr footstep_hooks DEFAULT_HOOKS{.locomotion_markers = no_markers,
+constexpr footstep_hooks DEFAULT_HOOKS{.locomotion_markers = human_locomotion_markers,
                                        .ground_material = ray_ground_material,
                                        .foley_play_at = no_foley,
                                        .effect_create_owned = no_effect,
@@ -77,6 +90,23 @@ void step(human* h, int foot, int sub_state) {
 }
 
 }  // namespace
+
+bool human_locomotion_markers(const human* h, human_foot_markers* out) {
+  const anim_controller* c = h ? human_anim_controller(h) : nullptr;
+  if (!c || !c->base_slot || c->base_slot->play == -1 || !out) return false;
+  // A blend tree's slot plays its heaviest state.
+  const int play = c->base_slot->play;
+  const int anim = anim_player_get_anim(c->player, play);
+  if (anim < 0) return false;
+  out->left_down = marker_frame(anim, MARKER_LEFT_FOOT);
+  out->right_down = marker_frame(anim, MARKER_RIGHT_FOOT);
+  out->left_release = marker_frame(anim, MARKER_LEFT_RELEASE);
+  out->right_release = marker_frame(anim, MARKER_RIGHT_RELEASE);
+  out->cycle_frames = anim_get_duration(anim) * 30.0f;
+  out->frame = static_cast<float>(anim_player_get_current_time(c->player, play)) / ANIM_TICKS_PER_FRAME30;
+  out->sub_state = h->action_sub_state;
+  return true;
+}
 
 footstep_hooks& footstep_hooks_get() { return g_hooks; }
 void footstep_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -51,6 +51,9 @@ struct human_foot_markers {
   int sub_state = 0;
 };
 
+// The markers of the heavier locomotion animation (the base slot's, a blend tree's heaviest state)
+// at its current frame; false when the controller plays none.
+bool human_locomotion_markers(const human* h, human_foot_markers* out);
 // The locomotion update's footsteps: the markers the current locomotion animation crossed.
 void human_update_footsteps(human* h);
 // The same from the markers of the heavier locomotion animation.
@@ -64,8 +67,7 @@ void human_broadcast_death(human* victim, object* attacker, const weapon_info* w
 
 // What footsteps and the broadcast ask of the subsystems above the characters.
 struct footstep_hooks {
-  // MINIMAL: the locomotion update gives the markers of its heavier locomotion animation; until
-  // then there is none (false).
+  // The markers of the heavier locomotion animation (human_locomotion_markers).
   bool (*locomotion_markers)(const human* h, human_foot_markers* out);
   // The ground's destruction material under the human, -1 for none.
   int (*ground_material)(const human* h);

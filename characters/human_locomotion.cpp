@@ -17,6 +17,7 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_footsteps.h"
 #include "characters/human_instance.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
@@ -402,6 +403,10 @@ void human_update_locomotion(human* h) {
     if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
       h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
   }
+  // The feet that came down this frame (not while a ragdoll moves the body).
+  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP ||
+      h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED)
+    human_update_footsteps(h);
   // The strike's sweeps and the triggers of the frames the animation update just passed.
   human_melee_update(h);
   anim_controller_fire_triggers(human_anim_controller(h), h);

@@ -30,6 +30,13 @@ void human_character_reaction(human_record* h, object* other) {
   human_on_human_contact(human_of(h), human_of(other));
 }
 
+bool human_charge_test(human_record* first, human_record* second) {
+  return human_pushes_over(human_of(first), human_of(second));
+}
+bool human_player_push_test(human_record* first, human_record* second) {
+  return human_can_push_over(human_of(first), human_of(second));
+}
+
 int human_take_item_hit(human_record* h, const vector3&, const vector3&, float strength) {
   ++h->item_hits;
   h->last_item_hit_strength = strength;

@@ -19,6 +19,10 @@ void human_play_voice_line(human_record* h, int line);
 void human_set_crouching(human_record* h);
 // The other human's reaction to meeting this one.
 void human_character_reaction(human_record* h, object* other);
+// Whether the first human knocks the second over on meeting it (human_pushes_over), and whether it
+// pushes the second into a stumble (human_can_push_over).
+bool human_charge_test(human_record* first, human_record* second);
+bool human_player_push_test(human_record* first, human_record* second);
 // The item hit's result (-1: the hit did not land).
 int human_take_item_hit(human_record* h, const vector3& position, const vector3& direction, float strength);
 // A vehicle's impact (`strength` its speed) or an impact-damage object's (its approach speed).

@@ -48,6 +48,8 @@ void install_characters() {
   c.play_voice_line = human_play_voice_line;
   c.set_crouching = human_set_crouching;
   c.character_reaction = human_character_reaction;
+  c.charge_test = human_charge_test;
+  c.player_push_test = human_player_push_test;
   c.take_item_hit = human_take_item_hit;
   c.take_impact = human_take_impact;
   c.object_impact_strength = human_object_impact_strength;

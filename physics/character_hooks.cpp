@@ -8,6 +8,7 @@ void no_reaction(human_record*) {}
 void no_stumble(human_record*, int, float) {}
 void no_voice_line(human_record*, int) {}
 void no_meeting(human_record*, object*) {}
+bool no_push(human_record*, human_record*) { return false; }
 int no_item_hit(human_record*, const vector3&, const vector3&, float) { return -1; }
 void no_impact(human_record*, const vector3&, const vector3&, float, object*) {}
 float no_impact_strength(human_record*, object*, const vector3&, const vector3&, const vector3&) { return 0.0f; }
@@ -32,6 +33,8 @@ character_hooks defaults() {
           .play_voice_line = no_voice_line,
           .set_crouching = no_reaction,
           .character_reaction = no_meeting,
+          .charge_test = no_push,
+          .player_push_test = no_push,
           .take_item_hit = no_item_hit,
           .take_impact = no_impact,
           .object_impact_strength = no_impact_strength,

@@ -24,6 +24,10 @@ struct character_hooks {
   void (*set_crouching)(human_record* h);
   // The other human's reaction to meeting this one.
   void (*character_reaction)(human_record* h, object* other);
+  // When the first meets the second: whether it knocks the second over (a charge), and whether it
+  // pushes the second hard enough to stumble.
+  bool (*charge_test)(human_record* first, human_record* second);
+  bool (*player_push_test)(human_record* first, human_record* second);
   // The item hit's result (-1: the hit did not land).
   int (*take_item_hit)(human_record* h, const vector3& position, const vector3& direction, float strength);
   // An impact of the other object (a vehicle, or an object that hurts on impact) at the contact.

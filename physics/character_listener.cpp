@@ -126,7 +126,7 @@ void character_listener::character_interaction(kit_character_proxy* proxy, kit_c
   human_record* b = living_human(second);
   if (!a || !b) return;
   character_hooks_get().character_reaction(a, second);
-  if (a->charge_test) {
+  if (character_hooks_get().charge_test(a, b)) {
     character_hooks_get().enter_ragdoll(b);
     character_hooks_get().play_voice_line(b, VOICE_LINE_CHARGED);
     return;
@@ -145,7 +145,7 @@ void character_listener::character_interaction(kit_character_proxy* proxy, kit_c
     }
     return;
   }
-  if (a->player_push_test && b->proxy_mode) character_hooks_get().stumble(b, 1, 20.0f);
+  if (b->proxy_mode && character_hooks_get().player_push_test(a, b)) character_hooks_get().stumble(b, 1, 20.0f);
 }
 
 namespace {

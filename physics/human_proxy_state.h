@@ -8,7 +8,7 @@
 // set the fields directly.
 //
 // The characters' reactions also count in this part that they happened (counts and the last
-// values). MINIMAL: the human-side tests (charge, player push, ragdoll) answer what the part says.
+// values). MINIMAL: the human-side ragdoll test answers what the part says.
 
 #include <cstdint>
 
@@ -73,8 +73,6 @@ class human_record : public human_actor {
   // What the human-side tests answer.
   bool wall_qualifies = true;
   bool ragdoll_test = false;
-  bool charge_test = false;
-  bool player_push_test = false;
   bool immune = false;
   bool protected_npc = false;
   bool anim_tag_990 = false;

@@ -6,6 +6,7 @@
 
 #include "characters/character_tweaks.h"
 #include "characters/human_hit_hooks.h"
+#include "characters/human_reactions.h"
 #include "characters/human_vehicle.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/object_hierarchy.h"
@@ -189,6 +190,38 @@ TEST_F(human_impacts, a_played_reaction_is_remembered_and_refused_while_ragdolle
   limp->ragdoll_state = 1;
   human_play_hit_reaction(limp, {0.0f, 0.0f, 1.0f}, 100, 5);
   EXPECT_EQ(limp->hits.reaction_action, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the character controller asks when two humans meet: a charge knocks the second over when the
+// first pushes it over, and a push makes it stumble when the first can push it over.
+TEST_F(human_impacts, meeting_humans_charge_and_push_by_the_knock_over_rules) {
+  g_character_tweaks.character_collision_player_push_human_speed = 4.0f;
+  player* p = make_player();
+  npc* n = make_npc({1.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(p && n);
+  n->team = TEAM_CIVILIAN;
+  const struct {
+    float player_speed;
+    uint32_t victim_flags2;
+    bool charge, push;
+  } cases[] = {
+      {3.0f, 0, false, false},                  // too slow
+      {4.0f, 0, false, true},                   // pushes at the speed, knocks over only above it
+      {6.0f, 0, true, true},                    // fast enough for both
+      {6.0f, HUMAN_F2_SCRIPTED, false, false},  // a scripted victim is never knocked over
+  };
+  for (const auto& c : cases) {
+    p->current_speed = c.player_speed;
+    n->human_flags[2] = c.victim_flags2;
+    EXPECT_EQ(human_charge_test(p, n), c.charge) << c.player_speed << " " << c.victim_flags2;
+    EXPECT_EQ(human_player_push_test(p, n), c.push) << c.player_speed << " " << c.victim_flags2;
+  }
+  EXPECT_FALSE(human_charge_test(nullptr, n));
+  EXPECT_FALSE(human_player_push_test(p, nullptr));
 }
 
 }  // namespace

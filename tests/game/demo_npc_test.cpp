@@ -13,9 +13,7 @@
 #include "characters/npc.h"
 #include "render/resources/skin_instance.h"
 #include "tests/game/demo_game.h"
-#include "world/object_type_registry.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
+#include "tests/game/demo_guard.h"
 #include "world/world.h"
 
 namespace {
@@ -24,7 +22,7 @@ constexpr uint32_t FRAMES = 90;
 constexpr uint32_t PLACE_FRAME = 3, FIRST_LOOK = 30, SECOND_LOOK = 80;
 constexpr int NOTE_NPCS = 0, NOTE_SKINNED = 1, NOTE_DRAWN = 2, NOTE_NEAR_PLACE = 3, NOTE_POSE_CHANGED = 4,
               NOTE_PALETTES = 5, NOTE_POSED_FRAMES = 6, NOTE_FRAME = 7, NOTE_TYPE = 8;
-const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
+const vector3 GUARD_PLACE = DEMO_GUARD_PLACE;
 
 double g_pose_sum = 0.0;
 int g_palettes_before = 0;
@@ -41,18 +39,9 @@ double pose_sum(int player) {
   return sum;
 }
 
-void place_guard() {
-  prop_block block;
-  float xyz[3] = {GUARD_PLACE.x, GUARD_PLACE.y, GUARD_PLACE.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-}
-
 void observe(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
-  if (frame == PLACE_FRAME) place_guard();
+  if (frame == PLACE_FRAME) demo_guard_place();
   struct found {
     int count = 0;
     npc* last = nullptr;

@@ -407,7 +407,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_base_state_hooks, no_ammo_pose), "the weapons subsystem"},
     {SLOT(human_base_state_hooks, district_control_ratio), "the world state subsystem"},
     {SLOT(human_base_state_hooks, facing_direction), "the player object and the AI"},
-    {SLOT(footstep_hooks, locomotion_markers), "the characters subsystem"},
+    {SLOT(footstep_hooks, locomotion_markers), IMPLEMENTATION},
     {SLOT(footstep_hooks, ground_material), IMPLEMENTATION},
     {SLOT(footstep_hooks, weapon_ammo_is_attack_type), "the AI subsystem"},
     {SLOT(human_hit_hooks, shot_passes_through), "the weapons subsystem"},

@@ -2,7 +2,9 @@
 // small window, at 30 frames a second, replaying "demo_walk.txt". At the captured frame an observer
 // records the game camera and the world places of the player's torso and thigh bones; the probes
 // are projected through that camera. The torso and thigh show the demo mesh's red and purple, the
-// ground beside the player shows ground, and a walking frame shows the player's torso elsewhere.
+// ground beside the player shows ground, and a walking frame shows the player's torso elsewhere. A
+// demo guard placed ahead and to the left of the start shows the same colours where its own bones
+// are in the standing frame.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +18,14 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/human_anim.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "game/game_wiring.h"
 #include "render/scene/game_camera.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
+#include "tests/game/demo_guard.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -44,22 +48,40 @@ struct picture_result {
   game_camera_record camera;
   vector3 player;
   vector3 bones[PROBE_COUNT];
+  bool guard_seen = false;
+  vector3 guard;
+  vector3 guard_bones[PROBE_COUNT];
 };
 picture_result g_result;
 
-void observe(float) {
-  const player* p = local_player_get();
-  const anim_controller* c = p ? human_anim_controller(p) : nullptr;
-  if (!c) return;
-  const matrix43 object{p->orientation, p->position};
+// The bone probes of a human in the world; false when it has no posed rig.
+bool bone_probes(const human* h, vector3* out) {
+  const anim_controller* c = h ? human_anim_controller(h) : nullptr;
+  if (!c) return false;
+  const matrix43 object{h->orientation, h->position};
   for (int i = 0; i < PROBE_COUNT; ++i) {
     const int bone = anim_player_find_bone(c->player, PROBE_BONES[i]);
     const vector3 offset = i == PROBE_THIGH ? vector3{0.0f, -THIGH_DOWN, 0.0f} : vector3{};
     matrix33 orientation;
-    if (bone < 0 ||
-        !anim_player_get_bone_world_transform(c->player, bone, object, offset, &g_result.bones[i], &orientation))
-      return;
+    if (bone < 0 || !anim_player_get_bone_world_transform(c->player, bone, object, offset, &out[i], &orientation))
+      return false;
   }
+  return true;
+}
+
+void observe_guard() {
+  static bool placed = false;
+  if (!placed) placed = demo_guard_place() != nullptr;
+  npc* guard = nullptr;
+  npcs_for_each([](npc* n, void* user) { *static_cast<npc**>(user) = n; }, &guard);
+  g_result.guard_seen = guard && bone_probes(guard, g_result.guard_bones);
+  if (guard) g_result.guard = guard->position;
+}
+
+void observe(float) {
+  observe_guard();
+  const player* p = local_player_get();
+  if (!p || !bone_probes(p, g_result.bones)) return;
   g_result.camera = game_camera();
   g_result.player = p->position;
   g_result.seen = true;
@@ -165,6 +187,23 @@ void check_standing(const rgba_image& still, const recorded_view& view, const pi
   EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the player is not the player";
 }
 
+// The placed guard in the standing frame: its torso and thigh where its bones are, and the ground a
+// metre and a half to its other side.
+void check_guard(const rgba_image& still, const recorded_view& view, const picture_result& standing) {
+  ASSERT_TRUE(standing.guard_seen) << "the placed guard has a posed rig";
+  const probe_colour torso = probe(still, view, standing.guard_bones[PROBE_TORSO]);
+  const probe_colour thigh = probe(still, view, standing.guard_bones[PROBE_THIGH]);
+  const probe_colour ground = probe(still, view, standing.guard + vector3{-1.5f, 0.0f, 0.0f});
+  for (const probe_colour* p : {&torso, &thigh, &ground}) ASSERT_TRUE(p->on_screen);
+  std::printf("guard torso %.0f %.0f %.0f at %.0f %.0f, thigh %.0f %.0f %.0f, ground %.0f %.0f %.0f\n", torso.colour.r,
+              torso.colour.g, torso.colour.b, torso.x, torso.y, thigh.colour.r, thigh.colour.g, thigh.colour.b,
+              ground.colour.r, ground.colour.g, ground.colour.b);
+  EXPECT_GT(torso.colour.r, torso.colour.g + 30.0f) << "the guard's torso probe shows no red torso";
+  EXPECT_GT(torso.colour.r, torso.colour.b + 30.0f) << "the guard's torso probe shows no red torso";
+  EXPECT_GT(thigh.colour.b, thigh.colour.g + 15.0f) << "the guard's thigh probe shows no purple thigh";
+  EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the guard is not the guard";
+}
+
 class player_picture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,6 +229,7 @@ TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhe
     const recorded_view view(standing.camera);
     ASSERT_NE(view.camera, nullptr);
     check_standing(still, view, standing);
+    check_guard(still, view, standing);
   }
   // Walking: elsewhere, its torso drawn where its bone is under the walking frame's own camera.
   EXPECT_GT(vector3_length(walking.player - standing.player), 1.0f);

@@ -14,6 +14,7 @@
 #include "characters/teams.h"
 #include "game/physics_wiring.h"
 #include "game/weapons_wiring.h"
+#include "physics/character_hooks.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"
@@ -470,8 +471,11 @@ TEST_F(character_test, a_charging_character_pushes_another_by_at_most_5) {
   character_proxy_set_velocity(a, {-8.0f, 0.0f, 0.0f});
   a->listener->character_interaction(a->proxy->kit, b->proxy->kit, contact);
   EXPECT_FALSE(b->flags & CHARACTER_PENDING_PUSH);
-  human_get(a->owner)->charge_test = true;
+  character_hooks& hooks = character_hooks_get();
+  const auto charge_test = hooks.charge_test;
+  hooks.charge_test = [](human_record*, human_record*) { return true; };
   a->listener->character_interaction(a->proxy->kit, b->proxy->kit, contact);
+  hooks.charge_test = charge_test;
   EXPECT_EQ(human_get(b->owner)->ragdoll_entries, 1);
   EXPECT_EQ(human_get(b->owner)->voice_line, 123);
 }

@@ -14,29 +14,30 @@ namespace {
 
 // Notes: 0 the count of steps, then one letter per step; the world's object count at the world
 // load and whether the local player existed when play started.
-constexpr int NOTE_COUNT = 0, NOTE_FIRST = 1, NOTE_STEPS_MAX = 24, NOTE_OBJECTS_AT_LOAD = 28, NOTE_PLAYER_AT_START = 29;
+constexpr int HUB_NOTE_COUNT = 0, HUB_NOTE_FIRST = 1, HUB_NOTE_STEPS_MAX = 24, HUB_NOTE_OBJECTS_AT_LOAD = 28,
+              HUB_NOTE_PLAYER_AT_START = 29;
 
-void note(char step) {
-  int32_t& count = g_demo.notes[NOTE_COUNT];
-  if (count < NOTE_STEPS_MAX) g_demo.notes[NOTE_FIRST + count++] = step;
+void note_step(char step) {
+  int32_t& count = g_demo.notes[HUB_NOTE_COUNT];
+  if (count < HUB_NOTE_STEPS_MAX) g_demo.notes[HUB_NOTE_FIRST + count++] = step;
 }
 
-bool on_game_start(int) { return note('G'), true; }
+bool on_game_start(int) { return note_step('G'), true; }
 bool on_world_load(int) {
-  g_demo.notes[NOTE_OBJECTS_AT_LOAD] = world_main().object_count;
-  return note('W'), true;
+  g_demo.notes[HUB_NOTE_OBJECTS_AT_LOAD] = world_main().object_count;
+  return note_step('W'), true;
 }
 bool on_level_start(int) {
-  g_demo.notes[NOTE_PLAYER_AT_START] = local_player_handle() != OBJECT_HANDLE_NONE;
-  return note('S'), true;
+  g_demo.notes[HUB_NOTE_PLAYER_AT_START] = local_player_handle() != OBJECT_HANDLE_NONE;
+  return note_step('S'), true;
 }
-bool on_world_left(int) { return note('w'), true; }
-bool on_level_end(int) { return note('e'), true; }
-bool on_game_end(int) { return note('g'), true; }
+bool on_world_left(int) { return note_step('w'), true; }
+bool on_level_end(int) { return note_step('e'), true; }
+bool on_game_end(int) { return note_step('g'), true; }
 
-std::string steps(const demo_result& r) {
+std::string hub_steps(const demo_result& r) {
   std::string out;
-  for (int i = 0; i < r.notes[NOTE_COUNT]; ++i) out += static_cast<char>(r.notes[NOTE_FIRST + i]);
+  for (int i = 0; i < r.notes[HUB_NOTE_COUNT]; ++i) out += static_cast<char>(r.notes[HUB_NOTE_FIRST + i]);
   return out;
 }
 
@@ -62,15 +63,14 @@ TEST_F(level_hooks, each_step_runs_once_in_the_order_of_the_game) {
     world_pass_fn pass;
     const char* expected;
   } cases[] = {
-      {nullptr, "GWSweg"},
-      {checkpoint_at_frame_20, "GWSweWSweg"},  // the checkpoint's reload is a level of its own
+      {nullptr, "GWSweg"}, {checkpoint_at_frame_20, "GWSweWSweg"},  // the checkpoint's reload is a level of its own
   };
   for (const auto& c : cases) {
     const demo_result r = run(nullptr, 60, c.pass);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(steps(r), c.expected);
-    EXPECT_EQ(r.notes[NOTE_OBJECTS_AT_LOAD], 0) << "the world loads before the level's objects";
-    EXPECT_EQ(r.notes[NOTE_PLAYER_AT_START], 1) << "play starts with the player in the world";
+    EXPECT_EQ(hub_steps(r), c.expected);
+    EXPECT_EQ(r.notes[HUB_NOTE_OBJECTS_AT_LOAD], 0) << "the world loads before the level's objects";
+    EXPECT_EQ(r.notes[HUB_NOTE_PLAYER_AT_START], 1) << "play starts with the player in the world";
   }
 }
 

@@ -17,18 +17,22 @@ namespace {
 constexpr int HUB_NOTE_COUNT = 0, HUB_NOTE_FIRST = 1, HUB_NOTE_STEPS_MAX = 24, HUB_NOTE_OBJECTS_AT_LOAD = 28,
               HUB_NOTE_PLAYER_AT_START = 29;
 
+// The hooks stay in the hub for the rest of the process: they note only during this test's runs.
+bool g_recording = false;
+
 void note_step(char step) {
+  if (!g_recording) return;
   int32_t& count = g_demo.notes[HUB_NOTE_COUNT];
   if (count < HUB_NOTE_STEPS_MAX) g_demo.notes[HUB_NOTE_FIRST + count++] = step;
 }
 
 bool on_game_start(int) { return note_step('G'), true; }
 bool on_world_load(int) {
-  g_demo.notes[HUB_NOTE_OBJECTS_AT_LOAD] = world_main().object_count;
+  if (g_recording) g_demo.notes[HUB_NOTE_OBJECTS_AT_LOAD] = world_main().object_count;
   return note_step('W'), true;
 }
 bool on_level_start(int) {
-  g_demo.notes[HUB_NOTE_PLAYER_AT_START] = local_player_handle() != OBJECT_HANDLE_NONE;
+  if (g_recording) g_demo.notes[HUB_NOTE_PLAYER_AT_START] = local_player_handle() != OBJECT_HANDLE_NONE;
   return note_step('S'), true;
 }
 bool on_world_left(int) { return note_step('w'), true; }
@@ -65,6 +69,7 @@ TEST_F(level_hooks, each_step_runs_once_in_the_order_of_the_game) {
   } cases[] = {
       {nullptr, "GWSweg"}, {checkpoint_at_frame_20, "GWSweWSweg"},  // the checkpoint's reload is a level of its own
   };
+  g_recording = true;
   for (const auto& c : cases) {
     const demo_result r = run(nullptr, 60, c.pass);
     EXPECT_EQ(r.exit_code, 0);
@@ -72,6 +77,7 @@ TEST_F(level_hooks, each_step_runs_once_in_the_order_of_the_game) {
     EXPECT_EQ(r.notes[HUB_NOTE_OBJECTS_AT_LOAD], 0) << "the world loads before the level's objects";
     EXPECT_EQ(r.notes[HUB_NOTE_PLAYER_AT_START], 1) << "play starts with the player in the world";
   }
+  g_recording = false;
 }
 
 }  // namespace

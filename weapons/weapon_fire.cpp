@@ -497,7 +497,9 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
 
 // ---- shots ----
 
-static void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start);
+namespace {
+void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start);
+}  // namespace
 
 void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start) {
   g_firing_weapon = w;
@@ -505,7 +507,9 @@ void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const
   g_firing_weapon = nullptr;
 }
 
-static void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start) {
+namespace {
+
+void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start) {
   weapon_shot_record_init(start, end, &w->shot, w->winfo);
   w->state_flags |= WEAPON_SHOT_RECORDED;
   object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
@@ -540,6 +544,8 @@ static void fire_shot_passes(const vector3& start, weapon* w, const vector3& end
                             shooter ? shooter->handle : OBJECT_HANDLE_NONE, single_tracer_kind(w));
   send_if_due(w, shooter);
 }
+
+}  // namespace
 
 void weapon_fire_traced(weapon* w, int, object* shooter, const vector3& start, const vector3& end) {
   vector3 shot_end = end;

@@ -22,6 +22,15 @@ const hook_table_registration<level_world> REGISTERED("level_world", g_world, DE
 uint32_t g_level_flags = 0;
 uint32_t g_second_flags = 0;
 
+// Where the level and the game stand, so each of the hub's steps runs once in its turn.
+struct flow_state {
+  bool level_begun = false;
+  bool world_loaded = false;
+  bool playing = false;
+  bool game = false;
+};
+flow_state g_flow;
+
 template <typename T>
 void fill(T& entry, T fallback) {
   if (!entry) entry = fallback;
@@ -60,12 +69,50 @@ void level_reload() {
   g_world.physics_level_start();
   g_world.touch_pool_init();
   g_world.level_object_states_refill();
+  g_flow.level_begun = true;
+}
+
+bool level_world_load() {
+  if (g_flow.world_loaded) return true;
+  g_flow.world_loaded = true;
+  return gameplay_hooks_run(GAMEPLAY_HOOK_WORLD_LOAD);
+}
+
+bool level_play_start() {
+  if (g_flow.playing) return true;
+  g_flow.playing = true;
+  return gameplay_hooks_run(GAMEPLAY_HOOK_LEVEL_START);
+}
+
+bool level_world_left() {
+  if (!g_flow.world_loaded) return true;
+  g_flow.world_loaded = false;
+  g_flow.playing = false;
+  return gameplay_hooks_run(GAMEPLAY_HOOK_WORLD_LEFT);
 }
 
 void level_end() {
+  level_world_left();
+  if (!g_flow.level_begun) return;
+  g_flow.level_begun = false;
   gameplay_hooks_run(GAMEPLAY_HOOK_LEVEL_END);
   g_world.physics_level_end();
 }
+
+bool game_start() {
+  if (g_flow.game) return true;
+  g_flow.game = true;
+  return gameplay_hooks_run(GAMEPLAY_HOOK_GAME_START);
+}
+
+bool game_end() {
+  if (!g_flow.game) return true;
+  level_end();
+  g_flow.game = false;
+  return gameplay_hooks_run(GAMEPLAY_HOOK_GAME_END);
+}
+
+bool game_running() { return g_flow.game; }
 
 bool level_post_load() {
   if (!g_world.player_create()) return false;
@@ -95,4 +142,5 @@ void level_flow_reset() {
   g_world = DEFAULT_WORLD;
   g_level_flags = 0;
   g_second_flags = 0;
+  g_flow = flow_state{};
 }

@@ -38,10 +38,22 @@ constexpr uint32_t LEVEL_FLAG2_AUTOSAVE = 4;
 uint32_t& level_flags();
 uint32_t& level_second_flags();
 
-// Resets every subsystem's level state.
+// Resets every subsystem's level state; the level counts as begun until `level_end`.
 void level_reload();
-// The level-end hooks of the hub, then the physics level end.
+// The hub's world-load hooks, once a level, before the level's objects and its player exist.
+bool level_world_load();
+// The hub's level-start hooks, once a level: play starts in the loaded world.
+bool level_play_start();
+// The hub's world-left hooks, once a loaded world, while its objects still exist.
+bool level_world_left();
+// Once a begun level, after its objects went: the world-left hooks if they have not run, the
+// level-end hooks of the hub, then the physics level end.
 void level_end();
+// The hub's game-start hooks, once until the game ends; the game-end hooks, once a started game,
+// after its level ended.
+bool game_start();
+bool game_end();
+bool game_running();
 // Creates the player and flushes what the load left pending; false when the player cannot be made.
 bool level_post_load();
 // When a checkpoint is pending: executes it, commits its save when asked (if the slot holds
@@ -50,5 +62,5 @@ bool level_post_load();
 // thread's message buffer): a failed commit is never reported as done.
 bool checkpoint_step();
 
-// Default interface and cleared flags.
+// Default interface, cleared flags, and no level or game running.
 void level_flow_reset();

@@ -12,15 +12,19 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
+#include "effects/object_effect.h"
+#include "physics/casts.h"
 #include "render/assets/decal_library.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/renderable_instance.h"
 #include "render/scene/decal_request.h"
 #include "render/scene/decals.h"
 #include "weapons/shot_record.h"
+#include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/camera_position.h"
 #include "world/materials.h"
@@ -143,6 +147,48 @@ matrix33 decal_orientation(const vector3& normal, float roll) {
   return m;
 }
 
+// A building's piece its shape no longer holds has broken away.
+bool piece_broken(object* target, int piece) {
+  if (target->type != OBJECT_TYPE_MOVER || target->subtype != OBJECT_SUBTYPE_BUILDING_MOVER) return false;
+  const zvk_destroyable_shape* shape = static_cast<zvk_mover*>(target)->shape;
+  return !shape || piece < 0 || !destroyable_shape_owns(shape, static_cast<uint32_t>(piece));
+}
+
+// The request placed twice: on the struck face, then projected from the far side of the pane.
+void place_both_sides(object* target, decal_request* request, const vector3& normal, float roll, int piece) {
+  request->orientation = decal_orientation(normal, roll);
+  decal_place_on_object(target, request, 0.0f, piece, -1, -1);
+  request->orientation = decal_orientation(-normal, -roll);
+  decal_place_on_object(target, request, 0.0f, piece, -1, -1);
+}
+
+// A bullet hole in glass: the hole again on the far side of a pane that still stands, and by
+// chance the crack effect and a few cracks around the hole, offset by half their size.
+void glass_cracks_place(object* target, const decal_request& hole, const vector3& point, const vector3& normal,
+                        float roll, int piece) {
+  if (!piece_broken(target, piece)) {
+    decal_request back = hole;
+    back.orientation = decal_orientation(-normal, -roll);
+    decal_place_on_object(target, &back, 0.0f, piece, -1, -1);
+  }
+  if (random_int_range(0, 99) >= g_decal_tweaks.glass_radial_decal_prob) return;
+  if (g_glass.crack_effect >= 0)
+    effect_create_by_index(g_glass.crack_effect, point, decal_orientation(normal, roll), false, OBJECT_HANDLE_NONE, -1,
+                           OBJECT_HANDLE_NONE, 1.0f, false, 0);
+  const int low = std::max(0, g_decal_tweaks.glass_min_radial_decals);
+  const int count = random_int_range(low, std::max(low, g_decal_tweaks.glass_max_radial_decals));
+  for (int i = 0; i < count; ++i) {
+    const int32_t row = g_glass.cracks[random_int_range(0, 2)];
+    if (!decal_info_get(row)) continue;
+    decal_request crack;
+    decal_request_init(&crack);
+    decal_request_from_info(row, &crack);
+    const float angle = random_float_range(0.0f, 2.0f * PI);
+    crack.position = point + decal_orientation(normal, angle).up * (crack.size_y * 0.5f);
+    place_both_sides(target, &crack, normal, angle, piece);
+  }
+}
+
 int32_t place_on_building(zvk_mover* mover, decal_request* request) {
   auto* model =
       static_cast<rl_renderable_instance*>(static_cast<rl_destroyable_model_instance*>(mover->get_render_model()));
@@ -242,14 +288,69 @@ int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const v
   decal_request_init(&request);
   decal_request_from_info(row, &request);
   request.position = point;
-  request.orientation = decal_orientation(normal, random_float_range(0.0f, 2.0f * PI));
+  const float roll = random_float_range(0.0f, 2.0f * PI);
+  request.orientation = decal_orientation(normal, roll);
   const float v = g_decal_tweaks.bullet_hole_decal_size_variation;
   const float scale = random_float_range(1.0f - v, 1.0f + v) * info->bullet_hole_scale;
   request.size_x *= scale;
   request.size_y *= scale;
   const int32_t handle = decal_place_on_object(target, &request, 0.0f, hit.piece_key, -1, -1);
   player_bullet_decal_push(target, handle);
+  if (material_id == g_glass.material && target->type != OBJECT_TYPE_VEHICLE)
+    glass_cracks_place(target, request, point, normal, roll, hit.piece_key);
   return handle;
+}
+
+bool blood_decal_choose(float distance, float reach, bool melee, bool forced, decal_request* request) {
+  const blood_decal_settings& b = g_blood;
+  const blood_decal_list* list = &b.far_decals;
+  float grow = b.far_random_size_multiplier;
+  if (distance <= reach * b.close_distance) {
+    list = &b.close_decals;
+    grow = b.close_random_size_multiplier;
+  } else if (distance <= reach * b.medium_distance) {
+    list = &b.medium_decals;
+    grow = b.medium_random_size_multiplier;
+  }
+  if (list->count <= 0) return false;
+  const int32_t row = list->rows[random_int_range(0, list->count - 1)];
+  if (!decal_info_get(row)) return false;
+  decal_request_from_info(row, request);
+  request->size_x += random_float_range(0.0f, grow);
+  request->size_y += random_float_range(0.0f, grow);
+  const float scale = (melee ? b.melee_size_multiplier : 1.0f) * (forced ? b.death_size_multiplier : 1.0f);
+  request->size_x *= scale;
+  request->size_y *= scale;
+  return true;
+}
+
+int32_t blood_decal_place(const vector3& point, const vector3& direction, object* victim, bool forced, int hit_kind) {
+  const blood_decal_settings& b = g_blood;
+  if (!b.loaded || !victim || g_decal_hooks.is_protected_character(victim)) return -1;
+  if (!object_is_player(victim) && g_decal_hooks.camera_distance(point) > g_decal_tweaks.blood_splatter_decal_max_dist)
+    return -1;
+  if (!forced && random_float_range(0.0f, 1.0f) > b.decal_probability) return -1;
+  const bool melee = hit_kind == BLOOD_HIT_MELEE;
+  const float reach = melee ? b.melee_distance_multiplier : 1.0f;
+  const float length = reach * b.far_distance;
+  vector3 along = direction;
+  if (!(length > 0.0f) || vector3_normalize_safe_length(along) <= 0.0f) return -1;
+  physics_ray_request ray;
+  ray.from = point;
+  ray.to = point + along * length;
+  ray.filter_info = SHOT_RAY_INFO;
+  ray.filter_callback = [](object* obj, void*) { return !obj || obj->type != OBJECT_TYPE_HUMAN; };
+  static physics_hit_list hits;  // main thread only: its storage is kept from splatter to splatter
+  if (!physics_ray_cast(&ray, &hits) || hits.count() == 0) return -1;
+  const physics_ray_hit& hit = hits[0];
+  object* surface = object_from_handle(hit.object);
+  if (!surface) return -1;
+  decal_request request;
+  decal_request_init(&request);
+  if (!blood_decal_choose(hit.fraction * b.far_distance, reach, melee, forced, &request)) return -1;
+  request.position = hit.position;
+  request.orientation = decal_orientation(hit.normal, random_float_range(0.0f, 2.0f * PI));
+  return decal_place_on_object(surface, &request, 0.0f, static_cast<int>(hit.shape_key), -1, -1);
 }
 
 const destruction_material* blast_decal_place(const vector3& position, float radius) {

@@ -99,6 +99,18 @@ int32_t decal_place_on_object(object* obj, decal_request* request, float size, i
 // random roll and sized by the weapon; the handle or -1.
 int32_t bullet_decal_place(const shot_record& hit, const vector3& point, const vector3& normal, const weapon_info* info,
                            object* shooter, object* target);
+// Hit kinds of the blood splatter: melee reaches less far and leaves larger marks.
+constexpr int BLOOD_HIT_MELEE = 5;
+// The row and size of a blood decal whose surface lies `distance` metres behind the victim
+// (`reach` scales the table's distances): the close, medium or far list by distance, a random row
+// of it, its size grown by up to the range's random amount and scaled for melee or a death. False
+// (the request untouched) when the list is empty or its row is unknown.
+bool blood_decal_choose(float distance, float reach, bool melee, bool forced, decal_request* request);
+// The blood splatter behind a hit human: a ray from the hit point along the shot's direction (humans
+// ignored) finds the surface, which takes the decal facing its normal. Nothing for a protected
+// victim, beyond the camera distance (but for the player's body), by the table's probability
+// (unless forced), or without a surface within reach; the decal handle or -1.
+int32_t blood_decal_place(const vector3& point, const vector3& direction, object* victim, bool forced, int hit_kind);
 // The blast decal of an explosion; the destruction material of the surface at its centre, or null.
 // A radius below half the minimum box places nothing (the history untouched).
 const destruction_material* blast_decal_place(const vector3& position, float radius);

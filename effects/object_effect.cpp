@@ -9,6 +9,9 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "camera/camera_controller.h"
+#include "destruction/destroyable_base.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/zvk_mover.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
 #include "effects/sight_blockers.h"
@@ -27,6 +30,7 @@
 #include "world/camera_position.h"
 #include "world/districts.h"
 #include "world/object_attach.h"
+#include "world/object_hierarchy.h"
 #include "world/object_moved.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -663,6 +667,30 @@ object_handle effect_create_on_object(object_handle host, const effect_info* row
 object_handle effect_create_on_object_by_index(object_handle host, int row, int host_tag, bool looping,
                                                object_handle source, float volume) {
   return effect_create_on_object(host, effect_info_from_index(row), host_tag, looping, source, volume);
+}
+
+object_handle effect_create_on_mover_piece(int row, object_handle mover, int piece, bool looping,
+                                           const vector3* position, const matrix33* orientation) {
+  object* obj = object_from_handle(mover);
+  if (!obj || obj->type != OBJECT_TYPE_MOVER || obj->subtype != OBJECT_SUBTYPE_BUILDING_MOVER) {
+    msg_set("effect on a piece: %08x is not a building mover", mover);
+    return OBJECT_HANDLE_NONE;
+  }
+  const zvk_mover* building = static_cast<const zvk_mover*>(obj);
+  const destroyable_base* base = building->shape ? building->shape->base : nullptr;
+  if (!base || piece < 0 || static_cast<uint32_t>(piece) >= base->piece_count) {
+    msg_set("effect on a piece: the building %08x holds no piece %d", mover, piece);
+    return OBJECT_HANDLE_NONE;
+  }
+  const destroyable_piece& p = base->pieces[piece];
+  const matrix33 group = p.group < base->group_count ? base->groups[p.group].orientation : matrix33{};
+  matrix33 frame;
+  matrix33_multiply(frame, group, obj->orientation);
+  const vector3 at = obj->position + vector3_rotated(p.position, obj->orientation);
+  // MINIMAL: pieces carry no names for the "<piece>_parent" attach point, and the constraint
+  // class binds only stuck objects: the effect follows the whole building, not its piece.
+  return effect_create_by_index(row, position ? *position : at, orientation ? *orientation : frame, looping, mover, -1,
+                                OBJECT_HANDLE_NONE, 1.0f, false, 0);
 }
 
 object_effect* object_effect_from_object(object* obj) {

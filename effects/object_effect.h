@@ -110,6 +110,12 @@ object_handle effect_create_on_object(object_handle host, const effect_info* row
 object_handle effect_create_on_object_by_index(object_handle host, int row, int host_tag, bool looping,
                                                object_handle source, float volume);
 
+// On a piece of a building mover: at the piece's world transform unless a place and orientation
+// are given, hosted by the mover; OBJECT_HANDLE_NONE when the handle is not a building mover that
+// holds the piece (the reason in the message buffer) or the effect cannot be made.
+object_handle effect_create_on_mover_piece(int row, object_handle mover, int piece, bool looping,
+                                           const vector3* position, const matrix33* orientation);
+
 // The effect behind the object or handle; null when it is not an effect.
 object_effect* object_effect_from_object(object* obj);
 object_effect* object_effect_from_handle(object_handle handle);

@@ -105,11 +105,15 @@ weapon_fire_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<weapon_fire_services> REGISTERED("weapon_fire_services", g_services, DEFAULT_SERVICES);
 weapon_fire_tweaks g_tweaks;
 timestamp g_flyby_sound_timer;
+// The weapon whose round is being traced (main thread only): a weapon that no character holds
+// would otherwise stop its own round with its own body.
+object* g_firing_weapon = nullptr;
 
 // What the ray filter gathers: the shooter's bodies and its held items are skipped, characters
 // become candidates for the bone test and are never hit through their bodies.
 struct shot_filter {
   object* shooter = nullptr;
+  object* weapon = nullptr;  // the weapon firing, whose own body never stops its round
   object* candidates[SHOT_CANDIDATES_MAX] = {};
   int count = 0;
 };
@@ -117,7 +121,7 @@ struct shot_filter {
 bool shot_filter_pass(object* obj, void* data) {
   shot_filter* f = static_cast<shot_filter*>(data);
   if (!obj) return true;
-  if (obj == f->shooter) return false;
+  if (obj == f->shooter || obj == f->weapon) return false;
   if (f->shooter && obj->type == OBJECT_TYPE_ITEM) {
     item* it = item_from_object(obj);
     if (it && it->owner == f->shooter->handle) return false;
@@ -456,6 +460,7 @@ bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float r
   if (vector3_distance_squared(record->end, record->start) < 0.0001f * 0.0001f) return false;
   shot_filter filter;
   filter.shooter = shooter;
+  filter.weapon = g_firing_weapon;
   vector3 ray_start;
   physics_ray_request request = shot_request(*record, shooter, penetrating, radius, &filter, &ray_start);
   static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
@@ -487,6 +492,7 @@ bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float r
 bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter, bool penetrating) {
   shot_filter filter;
   filter.shooter = shooter;
+  filter.weapon = g_firing_weapon;
   vector3 ray_start;
   physics_ray_request request = shot_request(*record, shooter, penetrating, 0.0f, &filter, &ray_start);
   static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
@@ -538,7 +544,19 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
 
 // ---- shots ----
 
+namespace {
+void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start);
+}  // namespace
+
 void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start) {
+  g_firing_weapon = w;
+  fire_shot_passes(start, w, end, tracer_start);
+  g_firing_weapon = nullptr;
+}
+
+namespace {
+
+void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start) {
   weapon_shot_record_init(start, end, &w->shot, w->winfo);
   w->state_flags |= WEAPON_SHOT_RECORDED;
   object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
@@ -573,6 +591,8 @@ void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const
                             shooter ? shooter->handle : OBJECT_HANDLE_NONE, single_tracer_kind(w));
   send_if_due(w, shooter);
 }
+
+}  // namespace
 
 void weapon_fire_traced(weapon* w, int, object* shooter, const vector3& start, const vector3& end) {
   vector3 shot_end = end;

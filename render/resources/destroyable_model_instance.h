@@ -23,6 +23,7 @@
 #include "render/resources/compound_mesh_instance.h"
 
 struct rl_destroyable_model_instance;
+struct decal_request;
 class rl_object_pool;
 class mempool_base;
 
@@ -212,8 +213,12 @@ void rl_destroyable_model_set_modes(rl_destroyable_model_instance* model, const 
                                     uint8_t mode);
 void rl_destroyable_model_mark_not_owned(rl_destroyable_model_instance* model, uint32_t item);
 void rl_destroyable_model_stop_item_effects(rl_destroyable_model_instance* model, uint32_t item, int32_t ms);
-// MINIMAL: the building's saved decal records are not made into decal requests yet (the decal
-// definition a record's key names cannot be looked up); the request is counted.
+// A building's saved decal record (36 bytes: u32 key naming the decal row by name_crc, the position,
+// the orientation as a quaternion x y z w, u16 a and u16 b) as a decal request: filled from the row,
+// placed and turned, a x 100 / 65535 wide and long and b x 100 / 65525 deep. False (the reason in
+// the message buffer) for a key no row has or a position or turn that is not finite.
+bool rl_destroyable_model_decal_decode(const uint8_t* record, decal_request* out);
+// The record's decal on the model; every record handed in is counted, placed or not.
 void rl_destroyable_model_add_decal(rl_destroyable_model_instance* model, const uint8_t* record);
 int rl_destroyable_model_decal_count(const rl_destroyable_model_instance* model);
 void rl_destroyable_model_set_transform(rl_destroyable_model_instance* model, const vector3& position,

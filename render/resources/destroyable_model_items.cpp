@@ -1,11 +1,17 @@
 // The building render model's items over destroyable model instances (item = chunk index, its
 // LOD record the item of the same number), and the model instance of one debris piece.
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/message.h"
+#include "base/quaternion.h"
+#include "render/assets/decal_library.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decal_request.h"
+#include "render/scene/decals.h"
 #include "render/scene/scene_membership.h"
 
 namespace {
@@ -146,8 +152,37 @@ void rl_destroyable_model_stop_item_effects(rl_destroyable_model_instance* model
   if (item <= 0x7FFF) rl_destroyable_model_instance_fade_chunk_effects(model, static_cast<int32_t>(item));
 }
 
+bool rl_destroyable_model_decal_decode(const uint8_t* record, decal_request* out) {
+  uint32_t key = 0;
+  float values[7] = {};  // position x y z, quaternion x y z w
+  uint16_t sizes[2] = {};
+  std::memcpy(&key, record, 4);
+  std::memcpy(values, record + 4, sizeof values);
+  std::memcpy(sizes, record + 32, sizeof sizes);
+  for (float v : values)
+    if (!std::isfinite(v)) return msg_set("building decal: a position or turn that is not finite"), false;
+  const int row = decal_info_index_by_checksum(key);
+  if (row < 0) return msg_set("building decal: no decal row has the key %08x", key), false;
+  decal_request_init(out);
+  decal_request_from_info(row, out);
+  out->position = {values[0], values[1], values[2]};
+  quaternion turn{values[3], values[4], values[5], values[6]};
+  quaternion_normalize(turn);
+  quaternion_to_matrix33(out->orientation, turn);
+  out->size_x = out->size_y = sizes[0] * 100.0f / 65535.0f;
+  out->size_z = sizes[1] * 100.0f / 65525.0f;
+  return true;
+}
+
 void rl_destroyable_model_add_decal(rl_destroyable_model_instance* model, const uint8_t* record_bytes) {
-  if (model != nullptr && record_bytes != nullptr) ++model->decal_requests;
+  if (model == nullptr || record_bytes == nullptr) return;
+  ++model->decal_requests;
+  decal_request request;
+  int32_t group = -1;
+  if (!rl_destroyable_model_decal_decode(record_bytes, &request))
+    debug_printf("%s\n", thread_scratch_text());
+  else if (!rl_decal_create(&request, &group, model))
+    debug_printf("building decal: the renderer placed none\n");
 }
 
 int rl_destroyable_model_decal_count(const rl_destroyable_model_instance* model) {

@@ -131,6 +131,44 @@ TEST_F(level_flow, reload_end_and_post_load_call_the_world_in_order) {
   EXPECT_EQ(g_trace, "");
 }
 
+TEST_F(level_flow, the_hub_steps_of_a_level_and_a_game_run_once_each_in_order) {
+  gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "game", [](int) { return g_trace += "game ", true; });
+  gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "load", [](int) { return g_trace += "load ", true; });
+  gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "start", [](int) { return g_trace += "start ", true; });
+  gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "left", [](int) { return g_trace += "left ", true; });
+  gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "end", [](int) { return g_trace += "end ", true; });
+  gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "over", [](int) { return g_trace += "over ", true; });
+
+  // Nothing ends that has not begun.
+  level_world_left();
+  level_end();
+  game_end();
+  EXPECT_EQ(g_trace, "");
+
+  // A game of two levels, every step asked twice.
+  for (int i = 0; i < 2; ++i) game_start();
+  for (int level = 0; level < 2; ++level) {
+    level_reload();
+    for (int i = 0; i < 2; ++i) level_world_load(), level_play_start();
+    for (int i = 0; i < 2; ++i) level_world_left(), level_end();
+  }
+  EXPECT_TRUE(game_running());
+  for (int i = 0; i < 2; ++i) game_end();
+  EXPECT_FALSE(game_running());
+  EXPECT_EQ(g_trace,
+            "game hierarchy destruction effects physics touch states load start left end physics-end "
+            "hierarchy destruction effects physics touch states load start left end physics-end over ");
+
+  // A game that ends while its level runs ends the level first, the world-left step included.
+  g_trace.clear();
+  game_start();
+  level_reload();
+  level_world_load();
+  g_trace.clear();
+  game_end();
+  EXPECT_EQ(g_trace, "left end physics-end over ");
+}
+
 TEST(data_folder, environment_wins_else_data_beside_the_executable) {
   struct {
     const char* env;

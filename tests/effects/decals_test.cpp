@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "render/assets/decal_library.h"
+#include "render/scene/decal_request.h"
 #include "render/scene/decals.h"
 #include "tests/world/world_fixture.h"
 
@@ -174,6 +175,59 @@ TEST(blood_decal_table, reads_its_settings_and_lists_and_refuses_a_missing_field
     EXPECT_EQ(s.far_decals.rows[0], decal_info_index("blood_b"));
   }
   blood_decal_table_clear();
+  decal_library_clear();
+}
+
+TEST(blood_decal_table, the_distance_behind_the_victim_picks_the_list_and_melee_and_death_scale_the_mark) {
+  decal_library_clear();
+  auto row = [](const char* name, const char* width) {
+    return std::string("<Decal_Info><Name>") + name +
+           "</Name><Material><Filename>blood.tga</Filename></Material><Preload>true</Preload>"
+           "<Double_sided>false</Double_sided><Life_Time>30000</Life_Time><Fade_Time>2000</Fade_Time><Width>" +
+           width + "</Width><Length>" + width +
+           "</Length><Depth>1</Depth><Depth_Fade_Start>0.4</Depth_Fade_Start><Depth_Fade_End>0.5</Depth_Fade_End>"
+           "<Slope_Fade_Start>60</Slope_Fade_Start><Slope_Fade_End>80</Slope_Fade_End></Decal_Info>";
+  };
+  const std::string decal_rows =
+      "<root><Table>" + row("close", "0.1") + row("medium", "0.2") + row("far", "0.4") + "</Table></root>";
+  ASSERT_TRUE(decal_info_read_text(decal_rows.c_str(), false)) << thread_scratch_text();
+  const std::string text =
+      "<root><Table><Blood_decal_info><Close_distance>1</Close_distance><Medium_distance>2</Medium_distance>"
+      "<Far_distance>4</Far_distance><Close_random_size_multiplier>0</Close_random_size_multiplier>"
+      "<Medium_random_size_multiplier>0</Medium_random_size_multiplier>"
+      "<Far_random_size_multiplier>0</Far_random_size_multiplier><Melee_size_multiplier>2</Melee_size_multiplier>"
+      "<Melee_distance_multiplier>0.5</Melee_distance_multiplier><Decal_probability>1</Decal_probability>"
+      "<Death_size_multiplier>3</Death_size_multiplier><Close_decals><Decal>close</Decal></Close_decals>"
+      "<Medium_decals><Decal>medium</Decal></Medium_decals><Far_decals><Decal>far</Decal></Far_decals>"
+      "</Blood_decal_info></Table></root>";
+  xml_node* table = xtbl_open_text(text.c_str());
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(blood_decal_table_read(table, "blood_decal.xtbl"));
+  xtbl_close(table);
+  const struct {
+    float distance, reach;
+    bool melee, forced;
+    float width;
+  } cases[] = {
+      {0.5f, 1.0f, false, false, 0.1f}, {1.0f, 1.0f, false, false, 0.1f}, {1.5f, 1.0f, false, false, 0.2f},
+      {3.0f, 1.0f, false, false, 0.4f}, {0.6f, 0.5f, true, false, 0.4f},  // melee reaches half as far
+      {0.4f, 0.5f, true, false, 0.2f},  {0.4f, 0.5f, false, true, 0.3f},  // a death's splatter
+      {0.4f, 0.5f, true, true, 0.6f},
+  };
+  for (const auto& c : cases) {
+    decal_request request;
+    decal_request_init(&request);
+    ASSERT_TRUE(blood_decal_choose(c.distance, c.reach, c.melee, c.forced, &request)) << c.distance;
+    EXPECT_NEAR(request.size_x, c.width, 1e-5f) << c.distance << " " << c.reach << " " << c.melee << c.forced;
+    EXPECT_NEAR(request.size_y, c.width, 1e-5f) << c.distance;
+  }
+  // An empty list or an unknown row marks nothing and leaves the request alone.
+  blood_decal_table_clear();
+  decal_request request;
+  decal_request_init(&request);
+  request.size_x = 7.0f;
+  EXPECT_FALSE(blood_decal_choose(0.5f, 1.0f, false, false, &request));
+  EXPECT_EQ(request.size_x, 7.0f);
   decal_library_clear();
 }
 

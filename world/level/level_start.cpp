@@ -142,10 +142,17 @@ void print_level_started() {
   std::printf("), %d objects\n", w.object_count);
 }
 
+// A hub step that refuses is reported; the level goes on without it.
+void hub_step(bool ran, const char* step) {
+  if (!ran) debug_printf("%s: %s\n", step, thread_scratch_text());
+}
+
 void level_load_enter(int) {
   loading_abort_requested = 0;
+  hub_step(game_start(), "game start");
   if (level_start()) {
     level_start_finish();
+    hub_step(level_play_start(), "level start");
     print_level_started();
     if (!sky_territory_load(g_level.level_name))
       debug_printf("level start: the time of day keeps its built-in values: %s\n", thread_scratch_text());
@@ -159,6 +166,7 @@ void level_load_enter(int) {
     game_state_switch(GAME_STATE_GAMEPLAY);
   } else {
     debug_printf("level start failed: %s\n", thread_scratch_text());
+    hub_step(game_end(), "game end");
     game_state_switch(GAME_STATE_FRONT_END);
   }
 }
@@ -391,6 +399,7 @@ level_start_result level_start_steps(world* w) {
   w->stream_position = camera_world_position();
   say_once_reset();  // a new level says its warnings afresh
   level_reload();
+  hub_step(level_world_load(), "world load");
   w->streamed_object_count = 0;
   w->defer_stream = 0;
   const bool from_zone = (level_flags() & LEVEL_FLAG_FROM_ZONE_NAME) != 0;
@@ -431,8 +440,11 @@ bool level_start() {
   const level_start_result result = level_start_steps(w);
   if (result == LEVEL_START_OK) return true;
   start_failed(result);
-  // Nothing of a failed start stays: its zones, objects, streamer and mounted territory go.
+  // Nothing of a failed start stays: its zones, objects, streamer and mounted territory go, and
+  // the level's state ends with them.
+  level_world_left();
   world_release();
+  level_end();
   msg_set("%s", g_level.start_failure);
   return false;
 }
@@ -489,7 +501,9 @@ void level_shutdown() {
   if (!zone_streamer_main()) return;
   g_level.objects_at_release = world_main().object_count;
   if (g_release_observer) g_release_observer(&world_main());
+  hub_step(level_world_left(), "world left");
   world_release();
+  level_end();
   const world& w = world_main();
   std::printf("zvk: territory %s released: %d zones, %d objects, %d zone files left\n", territory_name(),
               w.loaded_zone_count, w.object_count, zone_files_registered());

@@ -2,6 +2,7 @@
 
 #include "app/game_state.h"
 #include "app/gameplay.h"
+#include "app/level_flow.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "base/hook_table.h"
@@ -46,6 +47,10 @@ bool start_last_level() {
   return game_state_switch(GAME_STATE_GAMEPLAY);
 }
 
+void game_end_step() {
+  if (!game_end()) debug_printf("game end: %s\n", thread_scratch_text());
+}
+
 }  // namespace
 
 bool world_startup_step() {
@@ -63,6 +68,9 @@ bool world_startup_step() {
   // A running level is released before the render and physics worlds go.
   if (!shutdown_hook_insert_before("render world", "level", level_shutdown) &&
       !shutdown_hook_add("level", level_shutdown))
+    return false;
+  // The game ends after its level.
+  if (!shutdown_hook_insert_before("render world", "game", game_end_step) && !shutdown_hook_add("game", game_end_step))
     return false;
   return world_startup_hooks_get().front_end_register(start_last_level);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "render/assets/material_library.h"
+#include "render/resources/destroyable_model_instance.h"
 #include "render/scene/decal_request.h"
 #include "tests/base/scratch_dir.h"
 #include "tools/asset_file_writer.h"
@@ -180,4 +182,45 @@ TEST_F(decal_library_test, the_decal_textures_come_from_the_cache_folder_contain
   decal_library_clear();
   EXPECT_FALSE(peg_is_registered("decal_containers"));
   EXPECT_FALSE(bitmap_is_loaded(bitmap_find_or_create("scorch.tga")));
+}
+
+TEST_F(decal_library_test, a_buildings_saved_decal_record_becomes_a_request_of_its_row) {
+  ASSERT_TRUE(decal_info_read_text(table(row("scorch", false, true, 90) + row("hole", false, false, 0)).c_str(), false))
+      << thread_scratch_text();
+  // key, position, quaternion x y z w, a, b
+  auto record = [](const char* name, float x, float qz, float qw, uint16_t a, uint16_t b) {
+    std::vector<uint8_t> r(36);
+    const uint32_t key = name_crc(name);
+    const float values[7] = {x, 2.0f, 3.0f, 0.0f, 0.0f, qz, qw};
+    std::memcpy(r.data(), &key, 4);
+    std::memcpy(r.data() + 4, values, sizeof values);
+    std::memcpy(r.data() + 32, &a, 2);
+    std::memcpy(r.data() + 34, &b, 2);
+    return r;
+  };
+  const float half_turn = std::sqrt(0.5f);
+  const struct {
+    std::vector<uint8_t> bytes;
+    bool ok;
+    float width, depth, up_x;  // the turned up axis's x: a quarter turn about z takes it to -x
+  } cases[] = {
+      {record("hole", 1.0f, 0.0f, 1.0f, 65535, 65525), true, 100.0f, 100.0f, 0.0f},
+      {record("SCORCH", 1.0f, half_turn, half_turn, 655, 0), true, 655 * 100.0f / 65535.0f, 0.0f, -1.0f},
+      {record("hole", 1.0f, 0.0f, 0.0f, 1, 1), true, 100.0f / 65535.0f, 100.0f / 65525.0f, 0.0f},  // no turn
+      {record("missing", 1.0f, 0.0f, 1.0f, 100, 100), false, 0.0f, 0.0f, 0.0f},
+      {record("hole", NAN, 0.0f, 1.0f, 100, 100), false, 0.0f, 0.0f, 0.0f},
+      {record("hole", 1.0f, INFINITY, 1.0f, 100, 100), false, 0.0f, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    decal_request request;
+    ASSERT_EQ(rl_destroyable_model_decal_decode(c.bytes.data(), &request), c.ok) << thread_scratch_text();
+    if (!c.ok) continue;
+    EXPECT_EQ(request.kind, 0);
+    EXPECT_FLOAT_EQ(request.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(request.position.z, 3.0f);
+    EXPECT_NEAR(request.size_x, c.width, 1e-4f);
+    EXPECT_NEAR(request.size_y, c.width, 1e-4f);
+    EXPECT_NEAR(request.size_z, c.depth, 1e-4f);
+    EXPECT_NEAR(request.orientation.up.x, c.up_x, 1e-5f);
+  }
 }

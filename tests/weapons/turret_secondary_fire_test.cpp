@@ -12,11 +12,13 @@
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "characters/equipment_services.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "game/look_wiring.h"
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/turret_aim.h"
+#include "weapons/turret_operator.h"
 #include "weapons/weapon.h"
 
 namespace {
@@ -67,12 +69,14 @@ class turret_secondary_fire : public turret_world_test {
     player_dispatch_hooks_get().vehicle_view = gunner_seat;
     player_dispatch_hooks_get().turret_has_secondary = has_secondary;
     equipment_services_get().turret_secondary_weapon = secondary_of;
+    human_turret_hooks_get().view = turret_view_for_humans;  // the operator's turret, as the game reads it
   }
   void TearDown() override {
     player_dispatch_hooks_get() = saved_hooks_;
     equipment_services_get() = saved_equipment_;
     human_weapon_services_get() = saved_weapon_services_;
     weapon_services_table_get() = saved_weapon_table_;
+    human_turret_hooks_reset();
     player_set_local(nullptr);
     player_dispatch_reset();
     mouse_reset();

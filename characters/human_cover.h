@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "world/object_handle.h"
+
 class human;
 class object;
 

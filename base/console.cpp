@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -167,6 +168,21 @@ int console_arg_count() { return t_context ? t_context->arg_count : 0; }
 
 const char* console_arg(int index) {
   return t_context && index >= 0 && index < t_context->arg_count ? t_context->args[index] : nullptr;
+}
+
+bool console_arg_float(int index, float* out) {
+  const char* text = console_arg(index);
+  if (!text) return false;
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+bool console_arg_point(int first, vector3* out) {
+  return console_arg_float(first, &out->x) && console_arg_float(first + 1, &out->y) &&
+         console_arg_float(first + 2, &out->z);
 }
 
 bool console_bool_variable(bool current, const char* name, const char* description) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/vector.h"
+
 enum class console_mode {
   run,     // "NAME ARGS..."
   help,    // "help NAME" or "NAME ?"
@@ -43,6 +45,10 @@ bool console_run_script(const char* name, console_reply_fn reply = nullptr);
 console_mode console_current_mode();
 int console_arg_count();
 const char* console_arg(int index);  // null out of range
+// The argument at `index` as a finite number (the whole word), or three of them from `first` as a
+// point; false, leaving the output unknown, when an argument is missing or not a number.
+bool console_arg_float(int index, float* out);
+bool console_arg_point(int first, vector3* out);
 
 // Bodies of boolean and integer console variables; each returns the new value.
 // Bool: an argument sets (true/yes/on/1, false/no/off/0), none toggles; help or an unreadable

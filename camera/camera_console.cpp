@@ -27,26 +27,12 @@ struct look_request {
 };
 look_request g_look;
 
-bool read_float(const char* text, float* out) {
-  if (!text) return false;
-  char* end = nullptr;
-  const float value = std::strtof(text, &end);
-  if (end == text || *end || !std::isfinite(value)) return false;
-  *out = value;
-  return true;
-}
-
-bool read_point(int first, vector3* out) {
-  return read_float(console_arg(first), &out->x) && read_float(console_arg(first + 1), &out->y) &&
-         read_float(console_arg(first + 2), &out->z);
-}
-
 float heading_toward(const vector3& d) { return std::atan2(d.x, d.z); }
 
 void look_at_command() {
   const int n = console_arg_count();
   vector3 point;
-  if (console_current_mode() != console_mode::run || (n != 1 && n != 3) || (n == 3 && !read_point(0, &point))) {
+  if (console_current_mode() != console_mode::run || (n != 1 && n != 3) || (n == 3 && !console_arg_point(0, &point))) {
     msg_set("Usage: camera_look_at BUILDING | camera_look_at X Y Z\nTurns the player and its camera toward it.\n");
     return;
   }
@@ -79,8 +65,8 @@ void teleport_command() {
   const int n = console_arg_count();
   vector3 at;
   float heading = 0.0f;
-  if (console_current_mode() != console_mode::run || (n != 3 && n != 4) || !read_point(0, &at) ||
-      (n == 4 && !read_float(console_arg(3), &heading))) {
+  if (console_current_mode() != console_mode::run || (n != 3 && n != 4) || !console_arg_point(0, &at) ||
+      (n == 4 && !console_arg_float(3, &heading))) {
     msg_set("Usage: teleport_player X Y Z [HEADING]\nPlaces the local player (heading in degrees).\n");
     return;
   }

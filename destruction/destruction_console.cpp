@@ -58,15 +58,6 @@ zvk_mover* building_nearest(const vector3& point) {
   return best;
 }
 
-bool read_float(const char* text, float* out) {
-  if (!text) return false;
-  char* end = nullptr;
-  const float value = std::strtof(text, &end);
-  if (end == text || *end || !std::isfinite(value)) return false;
-  *out = value;
-  return true;
-}
-
 // The explosion (by name, else the first of the table) and its scale from the arguments at `first`.
 bool explosion_arguments(int first, const explosion_info** row, int* info, float* scale) {
   *row = nullptr;
@@ -82,7 +73,7 @@ bool explosion_arguments(int first, const explosion_info** row, int* info, float
     }
     *info = index;
   }
-  if (console_arg(first + 1) && (!read_float(console_arg(first + 1), scale) || *scale <= 0.0f)) {
+  if (console_arg(first + 1) && (!console_arg_float(first + 1, scale) || *scale <= 0.0f)) {
     msg_set("The scale must be a positive number\n");
     return false;
   }
@@ -127,8 +118,7 @@ void explode_command() {
 
 void explode_at_command() {
   vector3 at;
-  if (console_current_mode() != console_mode::run || console_arg_count() < 3 || !read_float(console_arg(0), &at.x) ||
-      !read_float(console_arg(1), &at.y) || !read_float(console_arg(2), &at.z)) {
+  if (console_current_mode() != console_mode::run || console_arg_count() < 3 || !console_arg_point(0, &at)) {
     msg_set("Usage: explode_at X Y Z [EXPLOSION] [SCALE]\nAn explosion at a point, on the nearest building.\n");
     return;
   }

@@ -18,20 +18,6 @@
 
 namespace {
 
-bool read_float(const char* text, float* out) {
-  if (!text) return false;
-  char* end = nullptr;
-  const float value = std::strtof(text, &end);
-  if (end == text || *end || !std::isfinite(value)) return false;
-  *out = value;
-  return true;
-}
-
-bool read_point(int first, vector3* out) {
-  return read_float(console_arg(first), &out->x) && read_float(console_arg(first + 1), &out->y) &&
-         read_float(console_arg(first + 2), &out->z);
-}
-
 // Rounds one "fire_at" fires from its weapon: enough for every tracer frequency of the tables.
 constexpr long FIRE_AT_MAX_ROUNDS = 32;
 
@@ -55,8 +41,8 @@ const weapon_info* first_bullet_row() {
 void fire_at_command() {
   vector3 from, to;
   int rounds = 1;
-  if (console_current_mode() != console_mode::run || console_arg_count() < 6 || !read_point(0, &from) ||
-      !read_point(3, &to) || vector3_distance_squared(from, to) < 1e-6f || !read_rounds(&rounds)) {
+  if (console_current_mode() != console_mode::run || console_arg_count() < 6 || !console_arg_point(0, &from) ||
+      !console_arg_point(3, &to) || vector3_distance_squared(from, to) < 1e-6f || !read_rounds(&rounds)) {
     msg_set(
         "Usage: fire_at X Y Z TX TY TZ [WEAPON [ROUNDS]]\nRounds (1 to 32, default 1) of one new weapon at the point "
         "aimed at the target.\n");

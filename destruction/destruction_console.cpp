@@ -32,7 +32,7 @@ zvk_mover* destruction_building_named(const char* name) {
   const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
   for (int i = 0; i < list.count; ++i) {
     zvk_mover* mover = as_building(w.objects[list.items[i]]);
-    if (!mover) continue;
+    if (!mover || mover->is_being_destroyed() || (mover->mover_flags & MOVER_DEBRIS)) continue;
     const char* instance = chunk_instance_name(mover->chunk, mover->object_key);
     if (strcasecmp(mover->chunk_name, name) == 0 || (instance && strcasecmp(instance, name) == 0)) return mover;
   }

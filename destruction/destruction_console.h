@@ -4,7 +4,8 @@
 
 class zvk_mover;
 
-// The loaded building whose chunk or chunk instance has that name (any case); null when none.
+// The loaded building (not a broken-off part, not being removed) whose chunk or chunk instance has
+// that name (any case); null when none.
 zvk_mover* destruction_building_named(const char* name);
 
 // Registers "explode" and "explode_at". False when the console table refused one.

@@ -6,6 +6,7 @@
 #include "base/matrix.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_console.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -18,17 +19,7 @@ constexpr int TOWER_PIECE = 3;
 constexpr int PIECE_NOTE_MADE = 0, PIECE_NOTE_HOSTED = 1, PIECE_NOTE_AT_PIECE_CM = 2, PIECE_NOTE_GIVEN_PLACE = 3,
               PIECE_NOTE_REFUSED = 4;
 
-zvk_mover* piece_test_tower() {
-  const world& w = world_main();
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
-  for (int i = 0; i < list.count; ++i) {
-    object* o = w.objects[list.items[i]];
-    if (!o || o->is_being_destroyed() || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
-    auto* m = static_cast<zvk_mover*>(o);
-    if (std::strcmp(m->chunk_name, "demo_tower") == 0 && !(m->mover_flags & MOVER_DEBRIS)) return m;
-  }
-  return nullptr;
-}
+zvk_mover* piece_test_tower() { return destruction_building_named("demo_tower"); }
 
 void make_effects_on_piece(float) {
   static uint32_t frame = 0;

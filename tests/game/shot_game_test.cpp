@@ -16,6 +16,7 @@
 #include "characters/human_equipment.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
+#include "destruction/destruction_console.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_counts.h"
@@ -80,17 +81,7 @@ void watched_impact(object* p, const contact_record& record, object* other) {
   g_handle_impact(p, record, other);
 }
 
-zvk_mover* tower() {
-  const world& w = world_main();
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
-  for (int i = 0; i < list.count; ++i) {
-    object* o = w.objects[list.items[i]];
-    if (!o || o->is_being_destroyed() || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
-    auto* m = static_cast<zvk_mover*>(o);
-    if (std::strcmp(m->chunk_name, "demo_tower") == 0 && !(m->mover_flags & MOVER_DEBRIS)) return m;
-  }
-  return nullptr;
-}
+zvk_mover* tower() { return destruction_building_named("demo_tower"); }
 
 // The rounds the held weapon has left, loaded and in reserve (the launcher reloads in the frame it fires).
 int32_t rounds_left(const player* p) {

@@ -12,7 +12,7 @@ bool no_cinematic() { return false; }
 bool no_cinematic_frame(camera_track_frame*) { return false; }
 bool not_locked() { return false; }
 bool not_team3() { return false; }
-bool not_spectating() { return false; }
+bool not_watching() { return false; }
 object_handle local_player_target(bool) { return local_player_handle(); }
 int foley_recorded(const char*, float) {
   ++g_foley_plays;
@@ -23,7 +23,7 @@ bool no_turret(camera_turret_view*) { return false; }
 
 camera_context_hooks defaults() {
   return {no_modal_screens, no_cinematic,        no_cinematic_frame, not_locked,        not_team3,
-          not_spectating,   local_player_target, foley_recorded,     foley_not_playing, no_turret};
+          not_watching,     local_player_target, foley_recorded,     foley_not_playing, no_turret};
 }
 
 const camera_context_hooks DEFAULT_HOOKS = defaults();

@@ -1,6 +1,6 @@
 #pragma once
 // What the camera asks of the folders above it: the interface's modal screens, the cinematic
-// player's flag and camera track, the match layer's camera lock and team flag, the spectator's
+// player's flag and camera track, the match layer's camera lock and team flag, the onlooker's
 // target, the shake foley and the turret the local player operates. The game installs them; each
 // default answers as if that subsystem had nothing running.
 
@@ -37,10 +37,10 @@ struct camera_context_hooks {
   // MINIMAL: the multiplayer subsystem installs the camera lock and the local team flag; neither.
   bool (*multi_camera_locked)();
   bool (*multi_local_team3)();
-  // MINIMAL: the characters and the spectator control context install the local player's
-  // spectating state and the target chooser; not spectating, the local player.
-  bool (*local_player_spectating)();
-  object_handle (*spectator_target)(bool flag);
+  // MINIMAL: the characters and the onlooker control context install the local player's
+  // watching state and the target chooser; not watching, the local player.
+  bool (*local_player_watching)();
+  object_handle (*onlooker_target)(bool flag);
   // MINIMAL: the audio subsystem installs the shake foley; plays are only counted (instance -1).
   int (*shake_foley_play)(const char* foley, float intensity);
   bool (*foley_playing)(int instance);

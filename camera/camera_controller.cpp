@@ -98,8 +98,8 @@ void take_desired(camera_controller& c, float frame_time) {
 object* resolve_target(camera_controller& c) {
   object* target = object_from_handle(c.target_handle);
   const camera_context_hooks& hooks = camera_context_hooks_get();
-  if (!target && hooks.local_player_spectating()) {
-    const object_handle chosen = hooks.spectator_target(false);
+  if (!target && hooks.local_player_watching()) {
+    const object_handle chosen = hooks.onlooker_target(false);
     if (chosen != OBJECT_HANDLE_NONE) {
       c.target_handle = chosen;
       target = object_from_handle(chosen);

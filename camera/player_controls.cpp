@@ -4,10 +4,10 @@
 #include "base/gamepad.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_actions.h"
+#include "camera/onlooker.h"
 #include "camera/player_actions.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
-#include "camera/spectator.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
@@ -31,7 +31,7 @@ void no_step() {}
 const control_context_row CONTEXTS[CONTROL_CONTEXT_COUNT] = {
     {no_step, no_step, no_step},
     {no_step, no_step, player_controls_update},
-    {spectator_context_enter, spectator_context_exit, spectator_context_update},
+    {onlooker_context_enter, onlooker_context_exit, onlooker_context_update},
 };
 
 player_dispatch_state g_state;
@@ -236,7 +236,7 @@ void player_dispatch_reset() {
   control_context_requested = control_context_current = 0;
   player_controls_suspended = 0;
   player_movement_reset();
-  spectator_reset();
+  onlooker_reset();
 }
 
 bool player_switching_weapons(const player* p) {

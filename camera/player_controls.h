@@ -1,6 +1,6 @@
 #pragma once
 // The local player's control dispatch: the control-context switch at the start of the gameplay
-// frame runs the player controls (or the spectator context), which rebuild the player's five
+// frame runs the player controls (or the onlooker context), which rebuild the player's five
 // permission masks from its human state and the interface's control mode, run the action groups
 // the masks allow (camera/player_actions.h), release the triggers that were not fired, and hand
 // the sticks to the state's movement and camera inputs (camera/player_movement.h).
@@ -15,7 +15,7 @@ struct player_control_masks;
 // ---- control contexts ----
 constexpr int CONTROL_CONTEXT_NONE = 0;
 constexpr int CONTROL_CONTEXT_PLAYER = 1;
-constexpr int CONTROL_CONTEXT_SPECTATOR = 2;
+constexpr int CONTROL_CONTEXT_ONLOOKER = 2;
 constexpr int CONTROL_CONTEXT_COUNT = 3;
 
 struct control_context_row {

@@ -32,7 +32,7 @@ struct player_look_record {
 const player_look_record& player_look_last();
 // No look this frame (the dispatch clears it before the controls run).
 void player_look_clear();
-// This frame's look values as the on-foot camera reads them (the spectator's orbit).
+// This frame's look values as the on-foot camera reads them (the onlooker's orbit).
 void player_look_set(float rotate, float elevate);
 
 // Written by every movement input in a multiplayer game.

@@ -86,7 +86,7 @@ struct human_status {
   vector3 last_shot_direction{};
 };
 constexpr int HUMAN_STATUS_ALERT_TIMER = 0;
-constexpr int HUMAN_STATUS_BODY_TIMER = 1;  // set at death: when the body may be cleared away
+constexpr int HUMAN_STATUS_BODY_TIMER = 1;    // set at death: when the body may be cleared away
 constexpr int HUMAN_STATUS_TARGET_TIMER = 2;  // while set, how long `target` stays targeted
 
 void human_status_init(human_status* status);

@@ -10,7 +10,7 @@
 #include "camera/player_movement.h"
 #include "characters/equipment_services.h"
 #include "characters/player.h"
-#include "game/spectator_wiring.h"
+#include "game/onlooker_wiring.h"
 #include "multi/multi_match.h"
 #include "ui/inventory_overlay.h"
 #include "ui/message_box.h"
@@ -88,7 +88,7 @@ bool dispatch_wiring_install() {
   hooks.turret_has_secondary = turret_has_secondary;
   equipment_services_get().turret_secondary_weapon = turret_secondary_weapon;
   camera_subject_hooks_get().look_input = camera_look;
-  return spectator_wiring_install() &&
+  return onlooker_wiring_install() &&
          world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "player controls", leave_player_context);
 }

@@ -34,7 +34,7 @@ TEST_F(player_controls, masks_follow_the_human_state_and_the_control_mode) {
       {"ladder", false, 5, 0, 0, 0, 0, {3, 0xc2, 0x20, 0, 0x100}},
       {"state 4", false, 4, 0, 0, 0, 0, {1, 0x22, 0, 0, 0}},
       {"satellite", false, 16, 0, 0, 0, 0, {1, 0x100, 0, 0, 0}},
-      {"spectating", false, 11, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
+      {"watching", false, 11, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
       {"a seat state without a seat", false, 9, 0, 0, 0, 0, {1, 0x8f, 0, 0, 0x80}},
       {"control mode 1", false, 0, 0, 0, 1, 0, {0, 0, 0, 0, 0}},
       {"control mode 4", false, 0, 0, 0, 4, 0, {4, 0, 0, 0x21, 0}},

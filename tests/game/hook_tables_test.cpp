@@ -23,8 +23,8 @@
 #include "camera/camera_subject.h"
 #include "camera/controls/binding_prompts.h"
 #include "camera/controls/control_actions.h"
+#include "camera/onlooker.h"
 #include "camera/player_dispatch_hooks.h"
-#include "camera/spectator.h"
 #include "characters/anim/anim_triggers.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
@@ -226,7 +226,7 @@ const char* const TABLES[] = {
     "utility_weapon_services",
     "static_mesh_collision_hooks",
     "stimulus_hooks",
-    "spectator_hooks",
+    "onlooker_hooks",
     "squad_hooks",
     "stress_hooks",
     "throw_services",
@@ -284,7 +284,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_context_hooks, shake_foley_play), "the audio subsystem"},
     {SLOT(camera_context_hooks, foley_playing), "the audio subsystem"},
     {SLOT(camera_subject_hooks, body_contains), "the characters subsystem"},
-    {SLOT(spectator_hooks, vehicle_target), "the vehicles subsystem"},
+    {SLOT(onlooker_hooks, vehicle_target), "the vehicles subsystem"},
     {SLOT(camera_subject_hooks, held_item_fade), "the characters subsystem"},
     {SLOT(camera_subject_hooks, vehicle_state), "the vehicles subsystem"},
     {SLOT(camera_subject_hooks, vehicle_speed_shake), "the vehicles subsystem"},

@@ -1,4 +1,4 @@
-#include "camera/spectator.h"
+#include "camera/onlooker.h"
 
 #include "app/pause.h"
 #include "base/frame_timer.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-spectator_state g_state;
+onlooker_state g_state;
 
 bool living_player(object_handle handle) {
   player* p = player_from_handle(handle);
@@ -26,11 +26,11 @@ bool living_player(object_handle handle) {
 object_handle local_player() { return local_player_handle(); }
 bool no_vehicle_target(const player*, object_handle*) { return false; }
 
-spectator_hooks defaults() { return {living_player, local_player, local_player, no_vehicle_target}; }
+onlooker_hooks defaults() { return {living_player, local_player, local_player, no_vehicle_target}; }
 
-const spectator_hooks DEFAULT_HOOKS = defaults();
-spectator_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<spectator_hooks> REGISTERED("spectator_hooks", g_hooks, DEFAULT_HOOKS);
+const onlooker_hooks DEFAULT_HOOKS = defaults();
+onlooker_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<onlooker_hooks> REGISTERED("onlooker_hooks", g_hooks, DEFAULT_HOOKS);
 
 void set_lock_flag(bool on) {
   uint32_t& flags = camera_record().flags;
@@ -41,17 +41,17 @@ void set_lock_flag(bool on) {
 // a vehicle that it took over from the followed player.
 bool worth_switching(object_handle candidate) {
   player* p = player_from_handle(candidate);
-  if (!p || candidate == g_state.spectated) return false;
+  if (!p || candidate == g_state.watched) return false;
   object_handle target = OBJECT_HANDLE_NONE;
-  return !(g_hooks.vehicle_target(p, &target) && target == g_state.spectated);
+  return !(g_hooks.vehicle_target(p, &target) && target == g_state.watched);
 }
 
 void step(object_handle candidate, bool force) {
   if (worth_switching(candidate)) {
-    spectator_spectate(candidate);
+    onlooker_watch(candidate);
     return;
   }
-  if (!player_from_handle(g_state.spectated) || force) spectator_spectate(local_player_handle());
+  if (!player_from_handle(g_state.watched) || force) onlooker_watch(local_player_handle());
 }
 
 // The free orbit: the camera sticks drive the follow camera, or the on-foot look.
@@ -78,34 +78,34 @@ void lock() {
 
 }  // namespace
 
-spectator_state& spectator_get() { return g_state; }
-void spectator_reset() { g_state = spectator_state{}; }
-spectator_hooks& spectator_hooks_get() { return g_hooks; }
-void spectator_hooks_reset() { g_hooks = defaults(); }
+onlooker_state& onlooker_get() { return g_state; }
+void onlooker_reset() { g_state = onlooker_state{}; }
+onlooker_hooks& onlooker_hooks_get() { return g_hooks; }
+void onlooker_hooks_reset() { g_hooks = defaults(); }
 
-void spectator_context_enter() {
+void onlooker_context_enter() {
   if (g_state.locked) set_lock_flag(true);
   camera_mode_pop_if_present(CAMERA_MODE_DEATH);
   camera_mode_reset_base();
-  camera_record().follow.settings = SPECTATOR_FOLLOW_SETTINGS;
-  camera_start_blend(SPECTATOR_BLEND_SECONDS, true);
-  if (g_hooks.spectatable(g_state.spectated))
-    spectator_spectate(g_state.spectated);
+  camera_record().follow.settings = ONLOOKER_FOLLOW_SETTINGS;
+  camera_start_blend(ONLOOKER_BLEND_SECONDS, true);
+  if (g_hooks.watchable(g_state.watched))
+    onlooker_watch(g_state.watched);
   else
-    spectator_next_target(false);
+    onlooker_next_target(false);
 }
 
-void spectator_context_exit() {
+void onlooker_context_exit() {
   camera_controller& c = camera_record();
   set_lock_flag(false);
   c.follow.settings = c.follow.settings_default;
-  camera_start_blend(SPECTATOR_BLEND_SECONDS, true);
-  g_state.spectated = local_player_handle();
+  camera_start_blend(ONLOOKER_BLEND_SECONDS, true);
+  g_state.watched = local_player_handle();
 }
 
-void spectator_spectate(object_handle handle) {
+void onlooker_watch(object_handle handle) {
   if (!player_from_handle(handle)) handle = local_player_handle();
-  // The reset puts the default view settings back: the spectator's record stays in use.
+  // The reset puts the default view settings back: the onlooker's record stays in use.
   const int32_t settings = camera_record().follow.settings;
   camera_reset_to_player();
   camera_record().follow.settings = settings;
@@ -114,27 +114,27 @@ void spectator_spectate(object_handle handle) {
   // MINIMAL: vehicles are not built: the camera never goes onto a vehicle seat, always on foot.
   if (followed) camera_enter_on_foot_mode(false);
   g_state.retargeted = true;
-  g_state.spectated = handle;
+  g_state.watched = handle;
   g_state.death_timer = timestamp{};
 }
 
-void spectator_next_target(bool force) { step(g_hooks.next_teammate(), force); }
+void onlooker_next_target(bool force) { step(g_hooks.next_teammate(), force); }
 
-void spectator_prev_target() { step(g_hooks.prev_teammate(), false); }
+void onlooker_prev_target() { step(g_hooks.prev_teammate(), false); }
 
-object_handle spectator_choose_target(bool force) {
-  spectator_next_target(force);
-  return g_state.spectated;
+object_handle onlooker_choose_target(bool force) {
+  onlooker_next_target(force);
+  return g_state.watched;
 }
 
-void spectator_context_update() {
+void onlooker_context_update() {
   if (game_pause_count() > 0) return;
-  object* followed = object_from_handle(g_state.spectated);
+  object* followed = object_from_handle(g_state.watched);
   if (!followed) {
-    spectator_next_target(true);
+    onlooker_next_target(true);
   } else if (followed->is_dead() && human_of(followed)) {
-    if (!timestamp_valid(g_state.death_timer)) timestamp_set(g_state.death_timer, SPECTATOR_DEATH_DELAY_MS);
-    if (timestamp_elapsed(g_state.death_timer)) spectator_next_target(true);
+    if (!timestamp_valid(g_state.death_timer)) timestamp_set(g_state.death_timer, ONLOOKER_DEATH_DELAY_MS);
+    if (timestamp_elapsed(g_state.death_timer)) onlooker_next_target(true);
   } else {
     g_state.death_timer = timestamp{};
   }
@@ -143,15 +143,15 @@ void spectator_context_update() {
     orbit_input();
   else
     set_lock_flag(true);
-  if (control_action_take_press(0, control_button_action::spec_prev)) {
-    spectator_prev_target();
-  } else if (control_action_take_press(0, control_button_action::spec_next)) {
-    spectator_next_target(false);
+  if (control_action_take_press(0, control_button_action::watch_prev)) {
+    onlooker_prev_target();
+  } else if (control_action_take_press(0, control_button_action::watch_next)) {
+    onlooker_next_target(false);
   }
-  if (control_action_take_press(0, control_button_action::spec_unlock)) {
+  if (control_action_take_press(0, control_button_action::watch_unlock)) {
     g_state.locked = false;
     set_lock_flag(false);
     return;
   }
-  if (control_action_take_press(0, control_button_action::spec_lock)) lock();
+  if (control_action_take_press(0, control_button_action::watch_lock)) lock();
 }

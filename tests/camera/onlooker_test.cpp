@@ -1,6 +1,6 @@
-// The spectator control context in a small match: players of two teams in the main world, the
-// local one spectating; the keyboard's spectator keys step, lock and unlock the view.
-#include "camera/spectator.h"
+// The onlooker control context in a small match: players of two teams in the main world, the
+// local one watching; the keyboard's onlooker keys step, lock and unlock the view.
+#include "camera/onlooker.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "camera/controls/control_actions.h"
 #include "camera/player_controls.h"
 #include "characters/player.h"
-#include "game/spectator_wiring.h"
-#include "multi/multi_spectate.h"
+#include "game/onlooker_wiring.h"
+#include "multi/multi_watch.h"
 #include "physics/physics_world.h"
 #include "tests/world/world_fixture.h"
 #include "world/world.h"
@@ -26,7 +26,7 @@ constexpr int KEY_LBRACKET = 0x1A, KEY_RBRACKET = 0x1B, KEY_PGUP = 0xC9;
 uint32_t g_now = 1000;
 uint32_t now() { return g_now; }
 
-class spectator_test : public world_test {
+class onlooker_test : public world_test {
  protected:
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
 
@@ -42,18 +42,18 @@ class spectator_test : public world_test {
     gameflow_reset();
     camera_record_clear();
     player_dispatch_reset();
-    multi_spectate_reset();
+    multi_watch_reset();
     saved_camera_ = camera_context_hooks_get();
-    ASSERT_TRUE(spectator_wiring_install());  // the match's round robin
+    ASSERT_TRUE(onlooker_wiring_install());  // the match's round robin
     zone_ = zone("terr_07_07");
     local_ = add_player(0, {0, 0, 0});
     ASSERT_NE(local_, nullptr) << thread_scratch_text();
     player_set_local(local_);
-    local_->hit_points = 0.0f;  // spectating after its death
+    local_->hit_points = 0.0f;  // watching after its death
     local_->movement_state = 11;
   }
   void TearDown() override {
-    spectator_hooks_reset();
+    onlooker_hooks_reset();
     camera_context_hooks_get() = saved_camera_;
     player_set_local(nullptr);
     player_dispatch_reset();
@@ -87,10 +87,10 @@ class spectator_test : public world_test {
       }
   }
   void enter() {
-    control_context_requested = CONTROL_CONTEXT_SPECTATOR;
+    control_context_requested = CONTROL_CONTEXT_ONLOOKER;
     frame();
   }
-  static object_handle followed() { return spectator_get().spectated; }
+  static object_handle followed() { return onlooker_get().watched; }
   static object_handle camera_target_handle() { return camera_record().target_handle; }
 
   world_zone* zone_ = nullptr;
@@ -98,17 +98,17 @@ class spectator_test : public world_test {
   camera_context_hooks saved_camera_;
 };
 
-TEST_F(spectator_test, a_dead_teammate_keeps_the_camera_three_seconds_then_the_next_living_one_takes_it) {
+TEST_F(onlooker_test, a_dead_teammate_keeps_the_camera_three_seconds_then_the_next_living_one_takes_it) {
   player* a = add_player(0, {2, 0, 0});
   player* b = add_player(0, {4, 0, 0});
   player* enemy = add_player(1, {6, 0, 0});
   ASSERT_TRUE(a && b && enemy) << thread_scratch_text();
   enter();
-  ASSERT_EQ(control_context_current, CONTROL_CONTEXT_SPECTATOR);
+  ASSERT_EQ(control_context_current, CONTROL_CONTEXT_ONLOOKER);
   const object_handle first = followed();
   ASSERT_TRUE(first == a->handle || first == b->handle) << "a living teammate, never the enemy";
   EXPECT_EQ(camera_target_handle(), first);
-  EXPECT_EQ(camera_record().follow.settings, SPECTATOR_FOLLOW_SETTINGS);
+  EXPECT_EQ(camera_record().follow.settings, ONLOOKER_FOLLOW_SETTINGS);
   player* dying = player_from_handle(first);
   player* other = dying == a ? b : a;
   dying->hit_points = 0.0f;
@@ -122,14 +122,14 @@ TEST_F(spectator_test, a_dead_teammate_keeps_the_camera_three_seconds_then_the_n
   EXPECT_NE(followed(), enemy->handle);
 }
 
-TEST_F(spectator_test, alone_in_the_match_it_follows_the_local_player) {
+TEST_F(onlooker_test, alone_in_the_match_it_follows_the_local_player) {
   add_player(1, {6, 0, 0});  // only an enemy lives
   enter();
   EXPECT_EQ(followed(), local_->handle);
   EXPECT_EQ(camera_target_handle(), local_->handle);
 }
 
-TEST_F(spectator_test, a_removed_player_is_left_at_once_and_the_keys_step_through_teammates_only) {
+TEST_F(onlooker_test, a_removed_player_is_left_at_once_and_the_keys_step_through_teammates_only) {
   player* a = add_player(0, {2, 0, 0});
   player* b = add_player(0, {4, 0, 0});
   ASSERT_NE(add_player(1, {6, 0, 0}), nullptr);
@@ -149,18 +149,18 @@ TEST_F(spectator_test, a_removed_player_is_left_at_once_and_the_keys_step_throug
   EXPECT_EQ(camera_target_handle(), first);
 }
 
-TEST_F(spectator_test, lock_follows_the_aim_and_unlock_wins_when_both_keys_come_in_one_frame) {
+TEST_F(onlooker_test, lock_follows_the_aim_and_unlock_wins_when_both_keys_come_in_one_frame) {
   ASSERT_NE(add_player(0, {2, 0, 0}), nullptr);
   enter();
   camera_record().on_foot.look_rate_yaw = 2.0f;
   frame(33, KEY_LBRACKET);
-  EXPECT_TRUE(spectator_get().locked);
+  EXPECT_TRUE(onlooker_get().locked);
   EXPECT_TRUE(camera_record().flags & CAMERA_FLAG_EASE);
   EXPECT_EQ(camera_record().on_foot.look_rate_yaw, 0.0f) << "locking stops the orbit";
   frame();
   EXPECT_TRUE(camera_record().flags & CAMERA_FLAG_EASE) << "kept set while locked";
   frame(33, KEY_LBRACKET, KEY_RBRACKET);
-  EXPECT_FALSE(spectator_get().locked);
+  EXPECT_FALSE(onlooker_get().locked);
   EXPECT_FALSE(camera_record().flags & CAMERA_FLAG_EASE);
   control_context_requested = CONTROL_CONTEXT_PLAYER;
   frame();

@@ -1,4 +1,4 @@
-#include "multi/multi_spectate.h"
+#include "multi/multi_watch.h"
 
 #include "characters/player.h"
 #include "characters/player_pool.h"
@@ -11,17 +11,17 @@ object_handle g_remembered = OBJECT_HANDLE_NONE;
 
 bool same_team(const player* p, const player* local) { return !local || p->team == local->team; }
 
-// The living teammates in the pool's ring order, at most MULTI_SPECTATE_MAX.
-int gather(player* out[MULTI_SPECTATE_MAX]) {
+// The living teammates in the pool's ring order, at most MULTI_WATCH_MAX.
+int gather(player* out[MULTI_WATCH_MAX]) {
   const player* local = local_player_get();
   int count = 0;
-  for (player* p = player_pool_first(); p && count < MULTI_SPECTATE_MAX; p = player_pool_next(p))
+  for (player* p = player_pool_first(); p && count < MULTI_WATCH_MAX; p = player_pool_next(p))
     if (!p->is_dead() && same_team(p, local)) out[count++] = p;
   return count;
 }
 
 player* pick(int direction) {
-  player* found[MULTI_SPECTATE_MAX];
+  player* found[MULTI_WATCH_MAX];
   const int count = gather(found);
   if (count == 0) {
     player* remembered = player_from_handle(g_remembered);
@@ -35,15 +35,15 @@ player* pick(int direction) {
 
 }  // namespace
 
-bool multi_is_spectatable_player(object_handle handle) {
+bool multi_is_watchable_player(object_handle handle) {
   player* p = player_from_handle(handle);
   return p && !p->is_dead() && same_team(p, local_player_get());
 }
 
-player* multi_spectate_next_teammate() { return pick(1); }
-player* multi_spectate_prev_teammate() { return pick(-1); }
+player* multi_watch_next_teammate() { return pick(1); }
+player* multi_watch_prev_teammate() { return pick(-1); }
 
-void multi_spectate_reset() {
+void multi_watch_reset() {
   g_counter = 0;
   g_remembered = OBJECT_HANDLE_NONE;
 }

@@ -19,12 +19,12 @@ constexpr int TOWER_PIECE = 3;
 constexpr int PIECE_NOTE_MADE = 0, PIECE_NOTE_HOSTED = 1, PIECE_NOTE_AT_PIECE_CM = 2, PIECE_NOTE_GIVEN_PLACE = 3,
               PIECE_NOTE_REFUSED = 4;
 
-zvk_mover* piece_test_tower() { return destruction_building_named("demo_tower"); }
+zvk_mover* the_tower() { return destruction_building_named("demo_tower"); }
 
 void make_effects_on_piece(float) {
   static uint32_t frame = 0;
   if (++frame != 10) return;
-  zvk_mover* t = piece_test_tower();
+  zvk_mover* t = the_tower();
   const int row = effect_find_index("fire_loop");
   if (!t || !t->shape || row < 0) return;
   const object_handle made = effect_create_on_mover_piece(row, t->handle, TOWER_PIECE, true, nullptr, nullptr);
@@ -50,9 +50,9 @@ void make_effects_on_piece(float) {
   for (object_handle h : refused) g_demo.notes[PIECE_NOTE_REFUSED] += h == OBJECT_HANDLE_NONE;
 }
 
-class effect_on_piece : public demo_game {};
+class effect_on_tower_block : public demo_game {};
 
-TEST_F(effect_on_piece, sits_at_the_piece_hangs_from_the_tower_and_refuses_what_is_no_such_piece) {
+TEST_F(effect_on_tower_block, sits_at_the_piece_hangs_from_the_tower_and_refuses_what_is_no_such_piece) {
   const demo_result r = run(nullptr, 20, make_effects_on_piece);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[PIECE_NOTE_MADE], 1);

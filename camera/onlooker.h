@@ -1,5 +1,5 @@
 #pragma once
-// The spectator control context: while the local player spectates a match, the controls drive the
+// The onlooker control context: while the local player watches a match, the controls drive the
 // camera instead of a character. It follows one living teammate, steps to the next or previous one
 // on request, moves on by itself 3 s after the followed player dies (at once when it is removed),
 // and lets the view orbit the followed player freely or lock to that player's aim (camera flag 8).
@@ -10,24 +10,24 @@
 class player;
 
 // How long the camera stays on a dead body before it moves on.
-constexpr int32_t SPECTATOR_DEATH_DELAY_MS = 3000;
-constexpr float SPECTATOR_BLEND_SECONDS = 0.3f;
+constexpr int32_t ONLOOKER_DEATH_DELAY_MS = 3000;
+constexpr float ONLOOKER_BLEND_SECONDS = 0.3f;
 // The follow camera's record the context uses.
-constexpr int32_t SPECTATOR_FOLLOW_SETTINGS = 12;
+constexpr int32_t ONLOOKER_FOLLOW_SETTINGS = 12;
 
-struct spectator_state {
-  object_handle spectated = OBJECT_HANDLE_NONE;
+struct onlooker_state {
+  object_handle watched = OBJECT_HANDLE_NONE;
   bool locked = false;
   timestamp death_timer;  // unset while the followed player lives
   bool retargeted = false;
 };
-spectator_state& spectator_get();
-void spectator_reset();
+onlooker_state& onlooker_get();
+void onlooker_reset();
 
 // What the context asks of the match above the camera. The game installs the match's answers.
-struct spectator_hooks {
+struct onlooker_hooks {
   // A living player of the local player's team (any living player without a local player).
-  bool (*spectatable)(object_handle handle);
+  bool (*watchable)(object_handle handle);
   // The match's round robin over the living players of the local player's team; with none, the
   // remembered player or the local player.
   object_handle (*next_teammate)();
@@ -35,18 +35,18 @@ struct spectator_hooks {
   // MINIMAL: vehicles are not built: no player sits in a vehicle, so none records a target.
   bool (*vehicle_target)(const player* p, object_handle* target);
 };
-spectator_hooks& spectator_hooks_get();
-void spectator_hooks_reset();
+onlooker_hooks& onlooker_hooks_get();
+void onlooker_hooks_reset();
 
 // The context's callbacks in the control-context table.
-void spectator_context_enter();
-void spectator_context_exit();
-void spectator_context_update();
+void onlooker_context_enter();
+void onlooker_context_exit();
+void onlooker_context_update();
 
 // Follows a player (the local player when the handle is not a player).
-void spectator_spectate(object_handle handle);
+void onlooker_watch(object_handle handle);
 // Steps to the next or previous living teammate; `force` falls back to the local player.
-void spectator_next_target(bool force);
-void spectator_prev_target();
-// The camera's target chooser while the local player spectates: the next target, then its handle.
-object_handle spectator_choose_target(bool force);
+void onlooker_next_target(bool force);
+void onlooker_prev_target();
+// The camera's target chooser while the local player watches: the next target, then its handle.
+object_handle onlooker_choose_target(bool force);

@@ -1,18 +1,18 @@
 #pragma once
-// Who a spectator may follow: the living players (player characters whose is-dead operation
+// Who a onlooker may follow: the living players (player characters whose is-dead operation
 // answers false) of the local player's team, stepped through by one shared round-robin counter.
 
 #include "world/object_handle.h"
 
 class player;
 
-constexpr int MULTI_SPECTATE_MAX = 16;
+constexpr int MULTI_WATCH_MAX = 16;
 
 // A living player of the local player's team; any living player without a local player.
-bool multi_is_spectatable_player(object_handle handle);
+bool multi_is_watchable_player(object_handle handle);
 // The next or previous living teammate (the counter wraps); with none, the player last handed out
 // when it still is one, else the local player (null without one).
-player* multi_spectate_next_teammate();
-player* multi_spectate_prev_teammate();
+player* multi_watch_next_teammate();
+player* multi_watch_prev_teammate();
 // The counter and the remembered player back to the start.
-void multi_spectate_reset();
+void multi_watch_reset();

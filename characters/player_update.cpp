@@ -6,6 +6,7 @@
 #include "app/gameflow.h"
 #include "base/clock.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_damage.h"
@@ -39,6 +40,11 @@ constexpr float LOOK_DOWN_MOVING_SPEED = 0.01f;
 constexpr float LOOK_TARGET_DISTANCE = 10000.0f;
 
 uint32_t g_last_play_time_ms = 0;
+
+int anim_handle(const player* p) {
+  const anim_controller* c = p ? human_anim_controller(p) : nullptr;
+  return c ? c->player : -1;
+}
 
 bool riding(const player* p) { return p->vehicle_handle != OBJECT_HANDLE_NONE; }
 
@@ -121,18 +127,6 @@ void shakes_update(player* p) {
   if (shake.name) movement.camera_shake(shake.name, shake.intensity);
 }
 
-void lean_update(player* p, float frame_time) {
-  p->cover_lean =
-      approach(p->cover_lean, p->movement_state == HUMAN_ACTION_COVER ? PLAYER_COVER_LEAN : 0.0f, frame_time);
-  float target = 0.0f;
-  if (p->human_flags[1] & HUMAN_F1_AIM_AT_LOOK_TARGET) {
-    target = std::max(0.0f, player_hooks_get().camera_pitch() - PLAYER_LOOK_DOWN_PITCH);
-    if (p->desired_speed > LOOK_DOWN_MOVING_SPEED) target *= LOOK_DOWN_MOVING_SCALE;
-  }
-  p->look_down_lean = approach(p->look_down_lean, target, PLAYER_LOOK_DOWN_RATE * frame_time);
-  // MINIMAL: the rig's bone modifiers are not built; the leans are kept for them.
-}
-
 // The local player looks along its forward, or along the camera while alert.
 void look_update(player* p) {
   const bool alert = timestamp_valid(p->status.timers[HUMAN_STATUS_ALERT_TIMER]) &&
@@ -176,6 +170,41 @@ void players_destroy_all() {
 
 void player_remove(player* p) {
   if (p) destroy_one(p);
+}
+
+void player_update_bone_modifiers(player* p) {
+  const int handle = anim_handle(p);
+  if (handle < 0) return;
+  anim_player_clear_modifier_slot(handle, PLAYER_HEAD_LOOK_SLOT);
+  anim_player_clear_modifier_slot(handle, PLAYER_LEAN_SLOT);
+  const int bone = anim_player_find_bone(handle, PLAYER_HEAD_LOOK_BONE);
+  if (bone < 0 || !anim_player_alloc_bones(handle)) return;
+  // The offset is reset to no turn at all: a rotation that leaves the animated head as it is (the
+  // bone keeps its place under its parent).
+  anim_player_set_modifier(handle, ANIM_MODIFIER_ROTATE_AFTER, bone, PLAYER_HEAD_LOOK_SLOT, matrix43{}, nullptr, 1.0f);
+}
+
+void player_update_leans(player* p, float frame_time) {
+  if (!p) return;
+  p->cover_lean =
+      approach(p->cover_lean, p->movement_state == HUMAN_ACTION_COVER ? PLAYER_COVER_LEAN : 0.0f, frame_time);
+  float target = 0.0f;
+  if (p->human_flags[1] & HUMAN_F1_AIM_AT_LOOK_TARGET) {
+    target = std::max(0.0f, player_hooks_get().camera_pitch() - PLAYER_LOOK_DOWN_PITCH);
+    if (p->desired_speed > LOOK_DOWN_MOVING_SPEED) target *= LOOK_DOWN_MOVING_SCALE;
+  }
+  p->look_down_lean = approach(p->look_down_lean, target, PLAYER_LOOK_DOWN_RATE * frame_time);
+  // MINIMAL: the console's bone-transform toggle is not built; only a non-zero lean sets the modifier.
+  const int handle = anim_handle(p);
+  if ((p->cover_lean == 0.0f && p->look_down_lean == 0.0f) || handle < 0 || !anim_player_alloc_bones(handle)) return;
+  const bool cover = p->cover_lean != 0.0f;
+  const vector3 towards = cover ? p->cover.normal : player_hooks_get().camera_forward();
+  const float amount = cover ? p->cover_lean : p->look_down_lean * PLAYER_LOOK_DOWN_LEAN_SCALE;
+  matrix43 m;
+  matrix33_from_euler(m.orientation, 0.0f, 0.0f, vector3_heading_difference(p->orientation.forward, towards));
+  // The offset modifier moves the root by the row's position: `amount` metres along that heading.
+  m.position = m.orientation.forward * amount;
+  anim_player_set_modifier(handle, ANIM_MODIFIER_OFFSET, 0, PLAYER_LEAN_SLOT, m, nullptr, 1.0f);
 }
 
 void player_trail_update(player* p) {
@@ -278,7 +307,8 @@ void player_update(player* p, float frame_time) {
   shakes_update(p);
   if (p->is_local_player) look_update(p);
   player_update_interaction(p);
-  lean_update(p, frame_time);
+  player_update_bone_modifiers(p);
+  player_update_leans(p, frame_time);
   player_update_cover_detection(p);
   human_think_update(p, frame_time);
   // MINIMAL: the vehicles are not built; a player in a vehicle is never seen moving (speed unknown).

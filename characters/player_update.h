@@ -26,6 +26,13 @@ constexpr float PLAYER_PARKED_DISTANCE = 1.0f;
 constexpr float PLAYER_COVER_LEAN = -0.1f;
 constexpr float PLAYER_LOOK_DOWN_PITCH = 0.7f;
 constexpr float PLAYER_LOOK_DOWN_RATE = 4.0f;
+constexpr float PLAYER_LOOK_DOWN_LEAN_SCALE = -0.22f;
+// The head-look bone of the player's rig, by the name the demo rig gives it, and its modifier slot.
+constexpr const char* PLAYER_HEAD_LOOK_BONE = "head";
+constexpr int PLAYER_HEAD_LOOK_SLOT = 13;
+// The player's lean on the root bone shares slot 14 with the locomotion lean of the pose schedule,
+// which is set later in the frame and wins while the human moves.
+constexpr int PLAYER_LEAN_SLOT = 14;
 
 // The shake each player state asks for, with its intensity.
 struct player_shake {
@@ -52,6 +59,12 @@ void player_zoom_update(player* p);
 void player_idle_action_update(player* p);
 // The state shake of a player outside a vehicle (null name: none).
 player_shake player_state_shake(const player* p);
+// The rig's per-frame offsets (the modifiers of the head-look and lean slots) are cleared and the
+// head-look bone gets an identity rotation offset.
+void player_update_bone_modifiers(player* p);
+// The cover lean and the look-down lean approach their targets; a non-zero one shifts the root
+// bone along the cover normal (cover) or the camera heading (look-down), as a slot-14 modifier.
+void player_update_leans(player* p, float frame_time);
 // The 10-second check that a player sits in a vehicle that does not move; the vehicle's speed is
 // given (negative: none).
 void player_parked_check(player* p, float vehicle_speed);

@@ -762,6 +762,17 @@ void anim_player_clear_modifier(int handle, int bone) {
   r->bone_states[p].modifier_kind = 0;
 }
 
+void anim_player_clear_modifier_slot(int handle, int slot) {
+  anim_player_record* r = anim_player_resolve(handle);
+  if (!r || !r->bone_states) return;
+  for (int p = 0; p < position_count(*r); ++p) {
+    anim_bone_state& s = r->bone_states[p];
+    if (!(s.flags & ANIM_BONE_MODIFIED) || s.modifier_slot != slot) continue;
+    s.flags &= ~ANIM_BONE_MODIFIED;
+    s.modifier_kind = 0;
+  }
+}
+
 void anim_player_release_modifiers(int handle) {
   anim_player_record* r = anim_player_resolve(handle);
   if (!r || !r->modifiers) return;

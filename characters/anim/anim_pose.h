@@ -97,6 +97,8 @@ void anim_player_set_bone_single_axis(int handle, int bone);
 void anim_player_set_modifier(int handle, int kind, int bone, int slot, const matrix43& transform,
                               const matrix33* second, float weight);
 void anim_player_clear_modifier(int handle, int bone);
+// Clears the modifier of every bone that uses `slot`; the other slots' modifiers stay.
+void anim_player_clear_modifier_slot(int handle, int slot);
 // Returns the player's modifier block to the pool.
 void anim_player_release_modifiers(int handle);
 int anim_modifier_pool_free_count();

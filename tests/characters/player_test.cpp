@@ -12,6 +12,8 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/player.h"
 #include "characters/player_controls.h"
@@ -459,6 +461,84 @@ TEST_F(player_test, the_controls_give_walk_and_run_sub_states_and_a_camera_relat
   sprint.sprint = true;
   player_controls_apply(p, sprint);
   EXPECT_NE(p->player_flags & PLAYER_F_SPRINTING, 0u);
+}
+
+// ---- the rig's modifiers ----
+
+class player_rig_test : public player_test {
+ protected:
+  void SetUp() override {
+    player_test::SetUp();
+    load_movement_set();
+    matrix43 pose[ANIM_TEST_HUMAN_BONES];
+    anim_test_human_rig(&rig_, pose);
+    ASSERT_TRUE(anim_player_bind(&rigged_, &rig_));
+    c_->player = rigged_.handle;
+  }
+  void TearDown() override {
+    c_->player = player_;
+    anim_player_unbind(&rigged_);
+    player_test::TearDown();
+  }
+  // The model matrix of a bone after the pose and matrices are built again.
+  vector3 posed(int bone) {
+    anim_player_pose(&rigged_);
+    return anim_player_get_bone_position(&rigged_, bone);
+  }
+  const anim_bone_state& state(int bone) { return anim_player_resolve(rigged_.handle)->bone_states[bone]; }
+
+  anim_rig rig_;
+  anim_player rigged_;
+};
+
+TEST_F(player_rig_test, the_head_look_offset_keeps_the_head_in_place_and_the_leans_shift_the_root) {
+  player* p = static_cast<player*>(animated(make_walker()));
+  const int head = anim_player_find_bone(&rigged_, PLAYER_HEAD_LOOK_BONE);
+  ASSERT_GE(head, 0);
+  const vector3 head_rest = posed(head);
+  const vector3 root_rest = posed(0);
+  // Another slot's modifier (a limb's grip) is not one of the player's per-frame offsets.
+  const int elbow = anim_player_get_bone_parent(rigged_.handle, head);
+  anim_player_set_modifier(rigged_.handle, ANIM_MODIFIER_ROTATE_AFTER, elbow, 9, matrix43{}, nullptr, 1.0f);
+
+  player_update_bone_modifiers(p);
+  EXPECT_TRUE(state(head).flags & ANIM_BONE_MODIFIED);
+  EXPECT_EQ(state(head).modifier_slot, PLAYER_HEAD_LOOK_SLOT);
+  const vector3 head_now = posed(head);
+  EXPECT_LT(vector3_length(head_now - head_rest), 1e-5f) << "the head is not pulled off its parent";
+
+  const struct {
+    bool cover;
+    float pitch;        // camera pitch for the look-down lean
+    vector3 direction;  // the cover normal or the camera's forward
+    vector3 shift;      // the root's shift once the lean has settled
+  } cases[] = {
+      {true, 0.0f, {1.0f, 0.0f, 0.0f}, {PLAYER_COVER_LEAN, 0.0f, 0.0f}},
+      {false, PLAYER_LOOK_DOWN_PITCH + 0.5f, {0.0f, -0.5f, 1.0f}, {0.0f, 0.0f, 0.5f * PLAYER_LOOK_DOWN_LEAN_SCALE}},
+      {false, 0.0f, {0.0f, 0.0f, 1.0f}, {}},
+  };
+  for (const auto& c : cases) {
+    static float pitch;
+    static vector3 forward;
+    pitch = c.pitch;
+    forward = c.direction;
+    player_hooks_get().camera_pitch = [] { return pitch; };
+    player_hooks_get().camera_forward = [] { return forward; };
+    p->movement_state = c.cover ? HUMAN_ACTION_COVER : 0;
+    p->cover.normal = c.direction;
+    p->human_flags[1] |= HUMAN_F1_AIM_AT_LOOK_TARGET;
+    for (int i = 0; i < 40; ++i) {
+      player_update_bone_modifiers(p);
+      player_update_leans(p, 0.05f);
+    }
+    const vector3 shift = posed(0) - root_rest;
+    EXPECT_LT(vector3_length(shift - c.shift), 1e-4f)
+        << "cover " << c.cover << ": " << shift.x << " " << shift.y << " " << shift.z;
+  }
+  EXPECT_FLOAT_EQ(p->cover_lean, 0.0f);
+  EXPECT_FALSE(state(0).flags & ANIM_BONE_MODIFIED) << "a lean back at zero leaves no offset";
+  EXPECT_EQ(state(elbow).modifier_slot, 9);
+  EXPECT_TRUE(state(elbow).flags & ANIM_BONE_MODIFIED) << "other slots' modifiers stay";
 }
 
 }  // namespace

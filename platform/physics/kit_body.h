@@ -22,9 +22,9 @@ struct kit_body_info {
   kit_vec3 linear_velocity;
   kit_vec3 angular_velocity;
   float mass = 1.0f;
-  kit_vec3 center_of_mass;  // in the body's frame
-  kit_matrix3 inertia;      // about the centre of mass, in the body's frame; symmetric
-  float linear_damping = 0.0f;
+  kit_vec3 center_of_mass;      // in the body's frame
+  kit_matrix3 inertia;          // about the centre of mass, in the body's frame; symmetric
+  float linear_damping = 0.0f;  // rates per second, as kit_body_set_damping
   float angular_damping = 0.05f;
   float friction = 0.5f;
   float restitution = 0.4f;
@@ -90,6 +90,8 @@ float kit_body_friction(kit_object_id body);
 bool kit_body_set_friction(kit_object_id body, float friction);
 float kit_body_restitution(kit_object_id body);
 bool kit_body_set_restitution(kit_object_id body, float restitution);
+// Damping is a rate per second (the velocity decays as exp(-rate x t)); very high rates damp as
+// about 15 does and never stop a body dead.
 float kit_body_linear_damping(kit_object_id body);
 float kit_body_angular_damping(kit_object_id body);
 bool kit_body_set_damping(kit_object_id body, float linear, float angular);

@@ -286,6 +286,34 @@ TEST_F(kit_test, friction_and_restitution_combine_as_geometric_means) {
   }
 }
 
+// Damping is a rate per second: the speed decays as exp(-rate x t), and a rate far above what
+// Bullet holds (20, as a held object gets) still lets the body move instead of stopping it dead.
+TEST_F(kit_test, damping_is_a_rate_per_second_and_a_high_rate_never_stops_a_body) {
+  const struct {
+    float rate;
+    float kept_after_half_second;  // the share of the speed left
+  } cases[] = {{0.0f, 1.0f}, {2.0f, std::exp(-1.0f)}, {8.0f, std::exp(-4.0f)}};
+  for (const auto& c : cases) {
+    kit_world* w = world(weightless());
+    kit_object_id ball = add(w, body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(kit_body_set_damping(ball, c.rate, c.rate));
+    EXPECT_NEAR(kit_body_linear_damping(ball), c.rate, 1e-3f);
+    ASSERT_TRUE(kit_body_set_linear_velocity(ball, {4.0f, 0.0f, 0.0f}));
+    run(w, 30);
+    EXPECT_NEAR(kit_body_linear_velocity(ball).x / 4.0f, c.kept_after_half_second, 0.03f) << "rate " << c.rate;
+  }
+  kit_world* w = world(weightless());
+  kit_object_id held = add(w, body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f}));
+  ASSERT_TRUE(kit_body_set_damping(held, 20.0f, 20.0f));
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(kit_body_apply_linear_impulse(held, {0.5f, 0.0f, 0.0f}));
+    run(w, 1);
+  }
+  kit_transform t;
+  ASSERT_TRUE(kit_body_get_transform(held, &t));
+  EXPECT_GT(t.translation.x, 0.1f) << "pushed every step, a heavily damped body still moves";
+}
+
 namespace {
 
 // The touching pairs as the pair events tell them (lower id first).

@@ -16,12 +16,11 @@ bool known_quality(int quality) {
 
 bool finite_at_least_zero(float v) { return std::isfinite(v) && v >= 0.0f; }
 
-// A body's damping is a rate per second: its velocity decays as exp(-rate x t). Bullet keeps the
-// fraction lost per second, v x (1 - f)^t, and clamps it to 1, which stops the body dead; so the
-// rate is turned into that fraction, kept just below 1 (rates above about 15 damp as 15 would).
-constexpr float DAMPING_FRACTION_MAX = 1.0f - 1.0f / 8388608.0f;
-float damping_fraction(float rate) { return std::min(1.0f - std::exp(-rate), DAMPING_FRACTION_MAX); }
-float damping_rate(float fraction) { return -std::log(1.0f - std::min(fraction, DAMPING_FRACTION_MAX)); }
+// Damping is the share of a body's velocity lost per second (v x (1 - d)^t). Bullet clamps it to
+// 1, which stops the body dead whatever pushes it; a larger value set on a live body (a held
+// object asks for 20) is kept just below 1, the strongest damping that still lets it move.
+constexpr float DAMPING_MAX = 1.0f - 1.0f / 8388608.0f;
+float damping_kept(float d) { return std::min(d, DAMPING_MAX); }
 
 bool frame_is_identity(const btTransform& t) {
   const btMatrix3x3& b = t.getBasis();
@@ -115,8 +114,8 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   b->max_linear_velocity = info.max_linear_velocity;
   b->max_angular_velocity = info.max_angular_velocity;
   btRigidBody::btRigidBodyConstructionInfo ci(info.mass, nullptr, info.shape->bullet, moments);
-  ci.m_linearDamping = damping_fraction(info.linear_damping);
-  ci.m_angularDamping = damping_fraction(info.angular_damping);
+  ci.m_linearDamping = info.linear_damping;
+  ci.m_angularDamping = info.angular_damping;
   ci.m_friction = info.friction;
   ci.m_restitution = info.restitution;
   b->rigid = new btRigidBody(ci);
@@ -375,12 +374,12 @@ bool kit_body_set_restitution(kit_object_id body, float restitution) {
 
 float kit_body_linear_damping(kit_object_id body) {
   kit_body* b = kit_body_lookup(body);
-  return b ? damping_rate(b->rigid->getLinearDamping()) : 0.0f;
+  return b ? b->rigid->getLinearDamping() : 0.0f;
 }
 
 float kit_body_angular_damping(kit_object_id body) {
   kit_body* b = kit_body_lookup(body);
-  return b ? damping_rate(b->rigid->getAngularDamping()) : 0.0f;
+  return b ? b->rigid->getAngularDamping() : 0.0f;
 }
 
 bool kit_body_set_damping(kit_object_id body, float linear, float angular) {
@@ -388,7 +387,7 @@ bool kit_body_set_damping(kit_object_id body, float linear, float angular) {
   if (!b || !finite_at_least_zero(linear) || !finite_at_least_zero(angular)) {
     return kit_fail("no body %08x or damping out of range", body);
   }
-  b->rigid->setDamping(damping_fraction(linear), damping_fraction(angular));
+  b->rigid->setDamping(damping_kept(linear), damping_kept(angular));
   return true;
 }
 

@@ -24,7 +24,7 @@ struct kit_body_info {
   float mass = 1.0f;
   kit_vec3 center_of_mass;      // in the body's frame
   kit_matrix3 inertia;          // about the centre of mass, in the body's frame; symmetric
-  float linear_damping = 0.0f;  // rates per second, as kit_body_set_damping
+  float linear_damping = 0.0f;  // shares per second; 1 or more stops the motion each step
   float angular_damping = 0.05f;
   float friction = 0.5f;
   float restitution = 0.4f;
@@ -90,8 +90,9 @@ float kit_body_friction(kit_object_id body);
 bool kit_body_set_friction(kit_object_id body, float friction);
 float kit_body_restitution(kit_object_id body);
 bool kit_body_set_restitution(kit_object_id body, float restitution);
-// Damping is a rate per second (the velocity decays as exp(-rate x t)); very high rates damp as
-// about 15 does and never stop a body dead.
+// Damping is the share of the velocity lost per second (v x (1 - d)^t). Set here, a value of 1 or
+// more damps as strongly as a body can be damped without being stopped dead; at creation 1 or
+// more stops that motion each step (ragdoll parts use it for their turning).
 float kit_body_linear_damping(kit_object_id body);
 float kit_body_angular_damping(kit_object_id body);
 bool kit_body_set_damping(kit_object_id body, float linear, float angular);

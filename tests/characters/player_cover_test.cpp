@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "characters/character_tweaks.h"
@@ -49,11 +50,13 @@ class player_cover : public equipment_test {
     player_cover_hooks_reset();
     equipment_test::TearDown();
   }
-  // A wall of the given width and height whose face is at WALL_Z, centred at x.
-  kit_object_id wall(float width, float height, float x = 0.0f) {
+  // A wall of the given width and height whose face is at WALL_Z, centred at x (turned about the
+  // vertical by `yaw`).
+  kit_object_id wall(float width, float height, float x = 0.0f, float yaw = 0.0f) {
     kit_body_info body;
     body.shape = kit_shape_create_box({width * 0.5f, height * 0.5f, 0.1f}, 0.0f);
     body.position = {x, height * 0.5f, WALL_Z};
+    body.rotation = {0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)};
     body.motion_type = KIT_MOTION_FIXED;
     body.filter_info = collision_filter_make(0, 0);
     kit_object_id id = kit_body_create(body);
@@ -124,6 +127,39 @@ TEST_F(player_cover, no_entry_without_a_wall_facing_the_camera_or_with_too_few_p
   g_camera_forward = {1.0f, 0.0f, 0.0f};  // the camera looks along the wall
   detect();
   EXPECT_NE(p_->movement_state, HUMAN_ACTION_COVER);
+}
+
+// The probes' normals decide the wall's normal only when enough neighbours agree: a flat wall
+// straightens a slanted contact normal; a ribbed wall whose strips turn by turns keeps the
+// normal the contact gave before the probes.
+TEST_F(player_cover, probes_whose_normals_disagree_keep_the_normal_from_before_the_probes) {
+  const float slant = 0.1f;
+  const vector3 contact{std::sin(slant), 0.0f, -std::cos(slant)};
+  const struct {
+    bool ribbed;
+    vector3 normal;
+  } cases[] = {{false, {0.0f, 0.0f, -1.0f}}, {true, contact}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ribbed ? "ribbed" : "flat");
+    const size_t first = walls_.size();
+    if (c.ribbed) {
+      for (int i = -3; i <= 3; ++i) wall(0.1f, 2.0f, 0.1f * i, (i % 2 == 0) ? 0.3f : -0.3f);
+    } else {
+      wall(3.0f, 2.0f);
+    }
+    walk_into_wall();
+    p_->wall_normal = contact;
+    detect();
+    ASSERT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+    EXPECT_NEAR(p_->cover.normal.x, c.normal.x, 1e-3f);
+    EXPECT_NEAR(p_->cover.normal.z, c.normal.z, 1e-3f);
+    human_end_cover(p_, 0);
+    while (walls_.size() > first) {
+      remove(walls_.back());
+      walls_.pop_back();
+    }
+    detect(12);  // the re-entry timer runs out
+  }
 }
 
 TEST_F(player_cover, the_presence_check_ends_cover_when_the_wall_is_gone) {

@@ -286,13 +286,13 @@ TEST_F(kit_test, friction_and_restitution_combine_as_geometric_means) {
   }
 }
 
-// Damping is a rate per second: the speed decays as exp(-rate x t), and a rate far above what
-// Bullet holds (20, as a held object gets) still lets the body move instead of stopping it dead.
-TEST_F(kit_test, damping_is_a_rate_per_second_and_a_high_rate_never_stops_a_body) {
+// Damping is the share of the speed lost per second, and a value of 1 or more (a held object asks
+// for 20) still lets the body move instead of stopping it dead.
+TEST_F(kit_test, damping_takes_its_share_per_second_and_a_high_value_never_stops_a_body) {
   const struct {
     float rate;
     float kept_after_half_second;  // the share of the speed left
-  } cases[] = {{0.0f, 1.0f}, {2.0f, std::exp(-1.0f)}, {8.0f, std::exp(-4.0f)}};
+  } cases[] = {{0.0f, 1.0f}, {0.5f, std::sqrt(0.5f)}, {0.9f, std::sqrt(0.1f)}};
   for (const auto& c : cases) {
     kit_world* w = world(weightless());
     kit_object_id ball = add(w, body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f}));

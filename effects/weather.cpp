@@ -8,6 +8,7 @@
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "effects/ambient_weather.h"
+#include "effects/wind_debug.h"
 #include "world/object.h"
 #include "world/world.h"
 #include "world/zone_weather.h"
@@ -161,7 +162,12 @@ void wind_set_target(float speed, float direction, float rate) {
   if (rate >= 0.0f) g_wind.wind_rate = rate;
 }
 
+bool wind_player_position(vector3* out) {
+  return g_sources.player_position != nullptr && g_sources.player_position(out);
+}
+
 void wind_level_start() {
+  wind_debug_register();
   g_wind.wind_active = 1;
   float low = WIND_ZONE_MIN_DEFAULT;
   float high = WIND_ZONE_MAX_DEFAULT;

@@ -61,6 +61,8 @@ struct wind_sources {
   bool (*zone_limits)(const vector3& position, float* min_mph, float* max_mph);
 };
 void wind_sources_set(const wind_sources& sources);
+// The player's position as the wind's sources give it (false without a player).
+bool wind_player_position(vector3* out);
 void wind_sources_reset();
 
 wind_state& wind_record();

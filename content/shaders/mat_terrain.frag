@@ -1,5 +1,6 @@
 // Near terrain: the ground colour (register 20) times the ground texture (slot 0, one tile per
-// eight metres of world X and Z), lit by the light colour (register 5) over a fixed ambient with
+// eight metres of world X and Z), lit by the light colour (register 5) and the local lights in
+// view (registers 200..224) over a fixed ambient with
 // the face normal from the position's screen derivatives, and a two-metre detail pattern; fogged
 // towards the fog colour (register 3).
 uniform sampler2D s0;
@@ -28,6 +29,26 @@ float zvk_shadow() {
   return mix(1.0, t.z - ps_c[4].w <= stored ? 1.0 : 0.0, fade);
 }
 
+// The local lights in view (registers 200..224): x of 200 the count, its yzw the camera; light i
+// from 201 + 3i: position and 1 / radius, colour and the cone's inner cosine, spot axis (zero for
+// a point light) and the outer cosine. Each falls off to nothing at its radius.
+vec3 zvk_local_lights(vec3 p, vec3 n) {
+  vec3 sum = vec3(0.0);
+  int count = min(int(ps_c[200].x), 8);
+  if (count <= 0) return sum;
+  if (dot(n, ps_c[200].yzw - p) < 0.0) n = -n;
+  for (int i = 0; i < count; ++i) {
+    vec4 place = ps_c[201 + 3 * i], colour = ps_c[202 + 3 * i], spot = ps_c[203 + 3 * i];
+    vec3 d = place.xyz - p;
+    float distance = length(d);
+    vec3 l = d / max(distance, 0.0001);
+    float falloff = clamp(1.0 - distance * place.w, 0.0, 1.0);
+    if (dot(spot.xyz, spot.xyz) > 0.0) falloff *= smoothstep(spot.w, colour.w, dot(-l, spot.xyz));
+    sum += colour.rgb * (max(dot(n, l), 0.0) * falloff * falloff);
+  }
+  return sum;
+}
+
 void main() {
   vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
   if (n.y < 0.0) n = -n;
@@ -35,6 +56,6 @@ void main() {
   vec2 cell = floor(v_world.xz * 0.5);
   float detail = 0.85 + 0.15 * mod(cell.x + cell.y, 2.0);
   vec4 base = ps_c[20] * texture(s0, v_world.xz * 0.125);
-  vec3 lit = base.rgb * detail * (0.3 + ps_c[5].rgb * light * zvk_shadow());
+  vec3 lit = base.rgb * detail * (0.3 + ps_c[5].rgb * light * zvk_shadow() + zvk_local_lights(v_shadow, n));
   zvk_output(vec4(mix(lit, ps_c[3].rgb, v_fog), base.a));
 }

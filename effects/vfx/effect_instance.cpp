@@ -13,6 +13,7 @@
 #include "effects/vfx/renderable_filter.h"
 #include "effects/vfx/vfx_curves.h"
 #include "effects/vfx/vfx_pool.h"
+#include "render/resources/light.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particles_instance.h"
 
@@ -182,8 +183,14 @@ void build_filters(effect_instance* instance) {
 // whose mesh has a collision packfile (its object is made on the first render preparation).
 void build_render_parts(effect_instance* instance) {
   const vfx_effect_template* t = instance->effect_template;
-  for (size_t i = 0; i < t->lights.size() && instance->light_count < VFX_INSTANCE_LIGHTS; ++i)
-    instance->lights[instance->light_count++].record = int32_t(i);
+  for (size_t i = 0; i < t->lights.size() && instance->light_count < VFX_INSTANCE_LIGHTS; ++i) {
+    vfx_light_slot& slot = instance->lights[instance->light_count++];
+    slot.record = int32_t(i);
+    // The light joins the scene's lights at once (through the command queue while the render
+    // thread owns them); the render preparation takes it out while it is too dim.
+    slot.light = rl_light::create();
+    slot.in_partition = slot.light != nullptr;
+  }
   for (size_t i = 0; i < t->coronas.size() && instance->corona_count < VFX_INSTANCE_CORONAS; ++i)
     instance->coronas[instance->corona_count++].record = int32_t(i);
   for (size_t i = 0; i < t->filters.size(); ++i) {
@@ -364,6 +371,8 @@ void effect_instance_destroy(effect_instance* instance) {
     vfx_renderable_filter_release(f);
   }
   if (instance->group) instance->group->release();
+  for (int32_t i = 0; i < instance->light_count; ++i)
+    if (rl_light* light = instance->lights[i].light) light->release();
   while (vfx_filter_instance* f = instance->filters.head) {
     filter_links::remove(instance->filters, f);
     vfx_filter_instance_release(f);

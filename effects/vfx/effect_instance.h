@@ -25,6 +25,7 @@ struct vfx_renderable_filter_instance;
 class vfx_particle_system_emitter;
 class rl_renderable_particles_instance;
 class rl_renderable_particles_instance_group;
+class rl_light;
 
 constexpr int EFFECT_INSTANCES_MAX = 512;
 constexpr int32_t VFX_EMITTER_INSTANCE_POOL = 1600;
@@ -120,12 +121,12 @@ constexpr int32_t VFX_INSTANCE_LIGHTS = 4;
 constexpr int32_t VFX_INSTANCE_CORONAS = 4;
 constexpr float VFX_LIGHT_MIN_INTENSITY = 0.001f;
 
-// A light of the effect as its render preparation leaves it: in the render partition while its
-// intensity is at least VFX_LIGHT_MIN_INTENSITY.
-// MINIMAL: the scene renderer's dynamic lights are not built; the light's values and partition
-// state are kept here for the lighting subsystem to read.
+// A light of the effect as its render preparation leaves it: its renderer light (null when the
+// lights' pool was empty) is in the scene's light partition while the intensity is at least
+// VFX_LIGHT_MIN_INTENSITY, and carries the values below.
 struct vfx_light_slot {
   int32_t record = -1;
+  rl_light* light = nullptr;
   bool in_partition = false;
   bool spot = false;
   vector3 position;

@@ -16,9 +16,12 @@
 #include "effects/vfx/vfx_curves.h"
 #include "render/core/rl_query_pool.h"
 #include "render/core/rl_renderer.h"
+#include "render/resources/light.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/render_world.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_membership.h"
 
 // The parameter block, 17 registers (x, y, z, w):
 //   0..3  start, middle A, middle B, end colour (alpha times the opacity scale)
@@ -296,6 +299,28 @@ void prepare_coronas(effect_instance* instance, float t) {
   }
 }
 
+// The renderer light takes the slot's values: a point or spot light reaching its radius, the
+// cone values its inner and outer angles; moved in its partition.
+void light_place(const vfx_light_slot& l) {
+  rl_light* light = l.light;
+  if (light == nullptr) return;
+  light->light_type = l.spot ? RL_LIGHT_SPOT : RL_LIGHT_POINT;
+  for (int i = 0; i < 3; ++i) light->colour[i] = l.colour[i];
+  light->colour[3] = 1.0f;
+  light->near_range = 0.0f;
+  light->far_range = l.radius;
+  light->inner_angle = l.cone[0];
+  light->outer_angle = l.cone[1];
+  light->transform.orientation = l.orientation;
+  light->set_position(l.position);
+  bounding_volume bounds;
+  bounds.radius = l.radius;
+  bounds.half_extents = {l.radius, l.radius, l.radius};
+  light->set_local_bounds(bounds);
+  rl_scene_entity_refresh_world_bounds(light);
+  rl_scene_entity_moved(light);
+}
+
 void prepare_lights(effect_instance* instance, float t) {
   const vfx_effect_template* tp = instance->effect_template;
   for (int32_t i = 0; i < instance->light_count; ++i) {
@@ -303,17 +328,20 @@ void prepare_lights(effect_instance* instance, float t) {
     const vfx_light_record& r = tp->lights[size_t(l.record)];
     const float intensity = vfx_sampled_float(r.intensity, t);
     if (intensity < VFX_LIGHT_MIN_INTENSITY) {
+      if (l.in_partition && l.light != nullptr) rl_scene_detach_light(l.light->scene, l.light);
       l.in_partition = false;
       continue;
     }
+    if (!l.in_partition && l.light != nullptr) rl_scene_add_light(rl_scene_default(), l.light);
     l.in_partition = true;
     l.position = instance->position + vector3_rotated(vfx_sampled_vector(r.position, t), instance->orientation);
     l.radius = r.radius;
     for (float& radius : l.radii) radius = r.radius;
-    const vfx_colour colour = vfx_sampled_colour(r.colour, t);
-    l.colour[0] = colour.r * intensity;
-    l.colour[1] = colour.g * intensity;
-    l.colour[2] = colour.b * intensity;
+    // The light's colour keys are three floats after the time, as the loader checked them.
+    const vector3 colour = vfx_sampled_vector(r.colour, t);
+    l.colour[0] = colour.x * intensity;
+    l.colour[1] = colour.y * intensity;
+    l.colour[2] = colour.z * intensity;
     l.spot = r.type != 1;
     if (l.spot) {
       const vector3 direction = vfx_sampled_vector(r.direction, t);
@@ -323,6 +351,7 @@ void prepare_lights(effect_instance* instance, float t) {
     } else {
       l.orientation = matrix33();
     }
+    light_place(l);
   }
 }
 

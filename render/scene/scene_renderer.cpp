@@ -25,6 +25,7 @@
 #include "render/resources/renderable_instance.h"
 #include "render/scene/batched_pass.h"
 #include "render/scene/hdr_settings.h"
+#include "render/scene/local_lights.h"
 #include "render/scene/pointer_sort.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/scene.h"
@@ -768,6 +769,7 @@ void rl_scene_renderer_begin_pass(rl_scene_renderer* r, rl_scene_frame& frame, i
   if (device == nullptr) return;
   if (frame.camera != nullptr) rl_camera_make_current(frame.camera);
   if (frame.light != nullptr && frame.light->kind == RL_KIND_LIGHT) static_cast<rl_light*>(frame.light)->apply();
+  rl_local_lights_apply(rl_local_lights_frame(), device);
   // No draw state is given per list kind or fade flag: every pass starts from the 3D default
   // state and each material sets its own.
   (void)list_kind;
@@ -919,6 +921,19 @@ rl_batched_pass* rl_scene_renderer_batched_pass(rl_scene* scene) {
 
 // ---- the frame ----
 
+namespace {
+
+// The lights in view that light locally (the second list after culling), for every pass after.
+void gather_local_lights(rl_scene_renderer* r, const rl_scene_frame& frame, rl_device* device) {
+  const vector3 origin = frame.scene != nullptr ? frame.scene->render_origin : vector3{};
+  const vector3 camera = frame.camera != nullptr ? frame.camera->transform.position : origin;
+  rl_local_light_set& set = rl_local_lights_frame();
+  rl_local_lights_gather(set, r->second.entities, r->second.count, camera, origin);
+  rl_local_lights_apply(set, device);
+}
+
+}  // namespace
+
 void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const hdr_settings* hdr,
                                const float* colour_correction) {
   rl_device* device = device_of_thread();
@@ -971,6 +986,7 @@ void rl_scene_renderer::render(rl_scene* frame_scene, rl_camera* camera, const h
     else
       cull_visibility(this, frame);
     if (g_hooks.terrain_cull != nullptr) g_hooks.terrain_cull(this, frame);
+    gather_local_lights(this, frame, device);
     // 7: the draw lists (compound instances hand in their draws through the entry buffer and
     // measure their parts from the frame's camera).
     note_step(this, RL_FRAME_BUILD_LISTS);

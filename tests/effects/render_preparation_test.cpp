@@ -2,16 +2,21 @@
 
 #include <cstring>
 
+#include "base/mempool.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/render_preparation.h"
 #include "effects/vfx/renderable_filter.h"
 #include "render/core/frustum.h"
+#include "render/core/rl_render_command.h"
+#include "render/resources/light.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/quadtree.h"
 #include "render/scene/render_world.h"
+#include "render/scene/scene.h"
 #include "tests/effects/particle_fixture.h"
 
 namespace {
@@ -78,6 +83,89 @@ TEST_F(render_preparation, a_faint_light_leaves_the_partition_and_comes_back) {
   effect_instance_prepare_render(i);
   EXPECT_FLOAT_EQ(i->lights[0].radius, 6.0f);
   EXPECT_FALSE(i->lights[0].spot) << "type 1 is a point light";
+}
+
+// A scene with a light partition and the pools of lights and quadtree sectors, made default for
+// the case; the program's default scene comes back afterwards.
+struct light_scene {
+  static_mempool memory{1u << 20, "effect lights"};
+  rl_scene* kept = rl_scene_default();
+  rl_scene* scene = nullptr;
+
+  bool build() {
+    if (!rl_light_pool().init(&memory) || !rl_quadtree_sector_pool().init(&memory)) return false;
+    rl_scene_install_command_handlers();
+    scene = rl_scene_new();
+    if (scene == nullptr) return false;
+    scene->partitions[RL_SCENE_PARTITION_LIGHTS] = rl_quadtree_new();
+    rl_scene_set_default(scene);
+    return scene->partitions[RL_SCENE_PARTITION_LIGHTS] != nullptr;
+  }
+  ~light_scene() {
+    rl_run_render_commands();
+    if (scene != nullptr) scene->release();
+    rl_scene_set_default(kept);
+    rl_light_pool().reset();
+    rl_quadtree_sector_pool().reset();
+  }
+};
+
+// Each light record gives the instance a renderer light in the scene's light partition: placed,
+// coloured (its colour keys read as the loader checked them: time and three floats) and sized by
+// the preparation, out of the partition while faint (also when the render
+// thread owns it: through the command queue), and back in its pool when the instance goes.
+TEST_F(render_preparation, an_effect_light_joins_the_scene_lights_where_the_effect_is) {
+  light_scene lights;
+  ASSERT_TRUE(lights.build()) << thread_scratch_text();
+  rl_partition_system* partition = lights.scene->partitions[RL_SCENE_PARTITION_LIGHTS];
+  effect_desc desc;
+  desc.duration = 2.0f;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_desc_light light;
+  light.intensity.values = {0.0f, 2.0f, 1.0f, 0.0f};  // 2 at the start, none at the end
+  light.colour.values = {0.0f, 1.0f, 0.5f, 0.25f};
+  light.position.values = {0.0f, 0.0f, 1.0f, 0.0f};  // a metre above the effect
+  light.radius = 9.0f;
+  desc.lights.push_back(light);
+  const int32_t live = rl_light_live_count();
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  rl_light* lamp = i->lights[0].light;
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->partition, partition);
+  i->position = {10.0f, 0.0f, -4.0f};
+  i->time = 0.0f;
+  effect_instance_prepare_render(i);
+  EXPECT_EQ(lamp->light_type, RL_LIGHT_POINT);
+  EXPECT_EQ(lamp->transform.position.x, 10.0f);
+  EXPECT_EQ(lamp->transform.position.y, 1.0f);
+  EXPECT_EQ(lamp->transform.position.z, -4.0f);
+  EXPECT_EQ(lamp->far_range, 9.0f);
+  EXPECT_EQ(lamp->world_bounds.half_extents.x, 9.0f) << "its box reaches the radius";
+  EXPECT_EQ(lamp->colour[0], 2.0f);
+  EXPECT_EQ(lamp->colour[1], 1.0f);
+  EXPECT_EQ(lamp->colour[2], 0.5f);
+  EXPECT_EQ(lights.scene->light_count, 1);
+  for (const bool deferred : {false, true}) {
+    rl_render_commands_set_deferred(deferred);
+    i->time = 2.0f;  // faint: out
+    effect_instance_prepare_render(i);
+    rl_render_commands_set_deferred(false);
+    rl_run_render_commands();
+    EXPECT_EQ(lamp->partition, nullptr) << "deferred " << deferred;
+    EXPECT_EQ(lights.scene->light_count, 0);
+    rl_render_commands_set_deferred(deferred);
+    i->time = 0.5f;  // lit again: in
+    effect_instance_prepare_render(i);
+    rl_render_commands_set_deferred(false);
+    rl_run_render_commands();
+    EXPECT_EQ(lamp->partition, partition) << "deferred " << deferred;
+    EXPECT_EQ(lights.scene->light_count, 1);
+  }
+  destroy(i);
+  rl_run_render_commands();
+  EXPECT_EQ(rl_light_live_count(), live);
+  EXPECT_EQ(lights.scene->light_count, 0);
 }
 
 // The parameter block is filled whole only when the emitter instance changed; otherwise only its

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/console.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "effects/ambient_weather.h"
+#include "effects/wind_debug.h"
+#include "render/scene/render_callbacks.h"
 
 namespace {
 
@@ -205,6 +208,42 @@ TEST_F(wind_test, the_ranges_are_sorted_by_minimum_speed_and_a_ninth_is_dropped_
   // The first eight of the file (9 down to 2), sorted.
   EXPECT_FLOAT_EQ(wind_ranges().ranges[0].min_speed, 2.0f);
   EXPECT_FLOAT_EQ(wind_ranges().ranges[7].min_speed, 9.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The debug overlay: registered once at level start (off until the console turns it on), its text
+// and its arrow from 5 ahead of the player along the wind and 5 up, as long as the speed in metres
+// per second.
+TEST_F(wind_test, the_debug_overlay_shows_the_wind_and_points_along_it) {
+  wind_level_start();
+  const int linked = game_overlay_callbacks().count;
+  wind_level_start();
+  EXPECT_EQ(game_overlay_callbacks().count, linked) << "registered once";
+  EXPECT_FALSE(wind_debug_enabled());
+  ASSERT_TRUE(console_execute("Wind_debug"));
+  EXPECT_TRUE(wind_debug_enabled());
+  ASSERT_TRUE(console_execute("Wind_debug 0"));
+  EXPECT_FALSE(wind_debug_enabled());
+
+  wind_state& w = wind_record();
+  w.wind_direction = 90.0f;
+  w.wind_target_direction = 180.0f;
+  w.wind_speed = 10.0f;
+  w.wind_target_speed = 20.0f;
+  char text[160];
+  wind_debug_text(text, sizeof(text));
+  EXPECT_STREQ(text, "dir 90.000000 -> 180.000000, mph 10.000000 -> 20.000000, mps 4.470400");
+  vector3 from, to;
+  ASSERT_TRUE(wind_debug_arrow(&from, &to));
+  EXPECT_NEAR(from.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(from.y, 5.0f, 1e-4f);
+  EXPECT_NEAR(from.z, 0.0f, 1e-3f);
+  EXPECT_NEAR(to.x - from.x, 4.4704f, 1e-3f) << "along the wind, its speed in metres per second";
+  g_has_player = false;
+  EXPECT_FALSE(wind_debug_arrow(&from, &to)) << "no player, no arrow";
 }
 
 }  // namespace

@@ -109,7 +109,10 @@ void bm_anchor_brute_force_frustum(benchmark::State& state) {
 }
 BENCHMARK(bm_anchor_brute_force_frustum)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void bm_visibility_pass(benchmark::State& state) {
+// The pass: walk, per-entity tests from the sectors' records and the output lists. What it writes on
+// the listed entities (layer masks, stamps, `on_visible`) waits in the mark list; the anchor writes
+// nothing, so this is the like-for-like figure.
+void visibility_pass(benchmark::State& state, bool with_marks) {
   culling_scene& s = bench_scene(int(state.range(0)));
   rl_visibility_manager* m = rl_visibility_manager_of(s.scene);
   if (m == nullptr) {
@@ -120,15 +123,25 @@ void bm_visibility_pass(benchmark::State& state) {
   rl_visibility_set_frustums(m, s.camera);
   for (auto _ : state) {
     s.output.count = 0;
-    m->compute(s.scene, s.camera);
+    if (with_marks)
+      m->compute(s.scene, s.camera);
+    else
+      m->compute_lists(s.scene, s.camera);
     benchmark::DoNotOptimize(s.output.count);
   }
+  m->apply_marks();
   int64_t tested = 0;
   for (int32_t c = 0; c < m->cell_count; ++c) tested += m->cells[c].node->entity_count;
   state.counters["tested"] = double(tested);
   state.counters["visible"] = s.output.count;
   state.counters["cells"] = m->cell_count;
 }
+
+void bm_visibility_pass(benchmark::State& state) { visibility_pass(state, false); }
 BENCHMARK(bm_visibility_pass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same with the marks written on the entities, as the renderer's frame runs it.
+void bm_visibility_pass_and_marks(benchmark::State& state) { visibility_pass(state, true); }
+BENCHMARK(bm_visibility_pass_and_marks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

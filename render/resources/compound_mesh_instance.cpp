@@ -460,7 +460,7 @@ bool rl_compound_mesh_instance_init(rl_compound_mesh_instance* instance, rl_mesh
   instance->part_count = instance->active_parts = count;
   instance->material_map = map;
   reset_transform(instance);
-  instance->flags = static_cast<uint16_t>((instance->flags | RL_ENTITY_BOUNDS_DIRTY) & ~RL_ENTITY_BOUNDS_STABLE);
+  instance->mark_moved();
   if (!rl_compound_mesh_instance_build_tree(instance)) {
     instance->free_parts();
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "render/scene/partition.h"
 #include "render/scene/scene.h"
 #include "render/scene/visibility.h"
 
@@ -25,6 +26,21 @@ rl_scene_entity::~rl_scene_entity() {
 
 void rl_scene_entity::mark_moved() {
   flags = static_cast<uint16_t>((flags | RL_ENTITY_BOUNDS_DIRTY) & ~RL_ENTITY_BOUNDS_STABLE);
+  note_change();
+}
+
+void rl_scene_entity::set_flags(uint16_t value) {
+  flags = value;
+  note_change();
+}
+
+void rl_scene_entity::set_render_flags(uint16_t value) {
+  render_flags = value;
+  note_change();
+}
+
+void rl_scene_entity::note_change() {
+  if (partition_link.sector != nullptr) rl_partition_note_change(this);
 }
 
 void rl_scene_entity::set_position(const vector3& position) {
@@ -59,6 +75,7 @@ void rl_scene_entity::copy_entity_fields(const rl_scene_entity& source) {
   visibility_list = source.visibility_list;
   kind = source.kind;
   visible_stamp = source.visible_stamp;
+  note_change();
 }
 
 void rl_scene_entity_refresh_world_bounds(rl_scene_entity* entity) {
@@ -67,6 +84,7 @@ void rl_scene_entity_refresh_world_bounds(rl_scene_entity* entity) {
   bbox_transform_min_max(world_min, world_max, min, max, entity->transform.orientation, entity->transform.position);
   bbox_to_bounding_volume(world_min, world_max, entity->world_bounds);
   entity->flags = static_cast<uint16_t>(entity->flags & ~RL_ENTITY_BOUNDS_DIRTY);
+  entity->note_change();
 }
 
 void vector3_transform_by_matrix43(vector3& out, const vector3& point, const matrix43& m) {

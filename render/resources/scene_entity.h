@@ -53,6 +53,7 @@ struct rl_partition_link {
   rl_scene_entity* entity = nullptr;
   rl_partition_link* next = nullptr;
   rl_partition_link* previous = nullptr;
+  int32_t item = -1;  // the entity's record in the sector's array (-1: none)
 };
 
 class rl_3d_entity : public rl_base_object {
@@ -76,6 +77,12 @@ class rl_scene_entity : public rl_3d_entity {
   void set_transform(const matrix43& t);
   void set_local_bounds(const bounding_volume& bounds);
   void mark_moved();
+  // Flag and render flag writes once the entity may be filed: they keep the partition's record of
+  // the entity in step (a direct write is fine before it is filed).
+  void set_flags(uint16_t value);
+  void set_render_flags(uint16_t value);
+  // Tells the partition that the flags, render flags, list, kind, bounds or query slot changed.
+  void note_change();
   // Copies the fields of another entity that describe it (transform, flags, bounds, list fields);
   // the membership (scene, partition) and the visibility record stay this entity's own.
   void copy_entity_fields(const rl_scene_entity& source);

@@ -49,7 +49,7 @@ bool rl_skirt_mesh_instance_configure(rl_skirt_mesh_instance* skirt, const rl_te
   skirt->terrain_list_held = *list;
   skirt->terrain_materials = &skirt->terrain_list_held;
   skirt->overlay = overlay ? 1 : 0;
-  if (overlay) skirt->flags = static_cast<uint16_t>(skirt->flags | RL_ENTITY_BATCHABLE);
+  if (overlay) skirt->set_flags(static_cast<uint16_t>(skirt->flags | RL_ENTITY_BATCHABLE));
   return true;
 }
 

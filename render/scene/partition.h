@@ -31,8 +31,24 @@ class rl_partition_system : public rl_base_object {
   }
 };
 
-// A sector: the ring of the entities it holds directly, and beside it the same entities in ring
-// order in one array, so that a walk over many sectors reads pointers from memory it can fetch
+// What the visibility pass reads of an entity, kept in its sector: world bounds, flags, render
+// flags, output list, kind and whether it holds a query record. The pass reads these compact records and touches an
+// entity only when it lists it. The entity keeps its record in step through `rl_partition_note_change`, which every
+// change of these fields sends (scene_entity.cpp); a record whose flags say the bounds are out of date is refreshed
+// from the entity by the pass.
+struct rl_partition_item {
+  bounding_volume bounds;
+  uint16_t flags = 0;
+  uint16_t render_flags = 0;
+  uint16_t list = RL_LIST_NONE;
+  uint8_t kind = RL_KIND_ENTITY;
+  uint8_t listed = 0;   // the pass left a non-zero layer mask on the entity
+  uint8_t queried = 0;  // the entity holds a GPU query record
+  rl_scene_entity* entity = nullptr;
+};
+
+// A sector: the ring of the entities it holds directly, and beside it the same entities' records
+// in ring order in one array, so that a walk over many sectors reads compact records it can fetch
 // ahead instead of following links through each entity. When the array cannot grow it is dropped
 // and `items_complete` stays false until the sector is empty again; walks then follow the ring.
 class rl_partition_sector : public rl_base_object {
@@ -41,7 +57,7 @@ class rl_partition_sector : public rl_base_object {
 
   rl_partition_link* ring = nullptr;
   int32_t entity_count = 0;
-  rl_scene_entity** items = nullptr;  // entity_count entries while items_complete
+  rl_partition_item* items = nullptr;  // entity_count entries while items_complete
   int32_t item_capacity = 0;
   bool items_complete = true;
 
@@ -56,3 +72,9 @@ class rl_partition_sector : public rl_base_object {
   void append_item(rl_scene_entity* entity);
   void remove_item(const rl_scene_entity* entity);
 };
+
+// Copies the entity's bounds, flags, render flags, list, kind and query record state into its sector's record (nothing
+// when it is not filed or its sector keeps no records).
+void rl_partition_note_change(rl_scene_entity* entity);
+// The same record filled from the entity.
+void rl_partition_item_fill(rl_partition_item& item, rl_scene_entity* entity);

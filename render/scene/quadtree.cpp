@@ -137,7 +137,7 @@ void rl_partition_sector::append_item(rl_scene_entity* entity) {
   if (!items_complete) return;
   if (entity_count >= item_capacity) {
     const int32_t capacity = item_capacity > 0 ? item_capacity * 2 : ITEM_FIRST_CAPACITY;
-    auto* grown = static_cast<rl_scene_entity**>(std::realloc(items, sizeof(rl_scene_entity*) * size_t(capacity)));
+    auto* grown = static_cast<rl_partition_item*>(std::realloc(items, sizeof(rl_partition_item) * size_t(capacity)));
     if (grown == nullptr) {
       msg_set("No memory for a partition sector's entity array; its walks follow the ring.");
       drop_items();
@@ -146,18 +146,26 @@ void rl_partition_sector::append_item(rl_scene_entity* entity) {
     items = grown;
     item_capacity = capacity;
   }
-  items[entity_count] = entity;
+  rl_partition_item_fill(items[entity_count], entity);
+  items[entity_count].listed = entity->layer_mask != 0 ? 1 : 0;
+  entity->partition_link.item = entity_count;
 }
 
-// Keeps the ring's order: the entries after the removed one move down.
+// Keeps the ring's order: the records after the removed one move down and their entities learn
+// their new place.
 void rl_partition_sector::remove_item(const rl_scene_entity* entity) {
   if (!items_complete) return;
-  for (int32_t i = 0; i < entity_count; ++i) {
-    if (items[i] != entity) continue;
-    std::memmove(items + i, items + i + 1, sizeof(rl_scene_entity*) * size_t(entity_count - i - 1));
+  int32_t at = entity->partition_link.item;
+  if (at < 0 || at >= entity_count || items[at].entity != entity) {
+    for (at = 0; at < entity_count && items[at].entity != entity; ++at) {
+    }
+  }
+  if (at >= entity_count) {
+    drop_items();  // not listed: the array no longer matches the ring
     return;
   }
-  drop_items();  // not listed: the array no longer matches the ring
+  std::memmove(items + at, items + at + 1, sizeof(rl_partition_item) * size_t(entity_count - at - 1));
+  for (int32_t i = at; i < entity_count - 1; ++i) items[i].entity->partition_link.item = i;
 }
 
 void rl_partition_sector::link_entity(rl_partition_link* link) {
@@ -185,9 +193,28 @@ int32_t rl_partition_sector::unlink_entity(rl_partition_link* link) {
     if (ring == link) ring = link->next;
   }
   link->next = link->previous = nullptr;
+  link->item = -1;
   if (entity_count > 0) --entity_count;
   if (entity_count == 0 && !items_complete) items_complete = true;
   return entity_count;
+}
+
+void rl_partition_item_fill(rl_partition_item& item, rl_scene_entity* entity) {
+  item.bounds = entity->world_bounds;
+  item.flags = entity->flags;
+  item.render_flags = entity->render_flags;
+  item.list = entity->visibility_list;
+  item.kind = entity->kind;
+  item.queried = entity->visibility_slot != -1 ? 1 : 0;
+  item.entity = entity;
+}
+
+void rl_partition_note_change(rl_scene_entity* entity) {
+  rl_partition_sector* sector = entity->partition_link.sector;
+  if (sector == nullptr || !sector->items_complete) return;
+  const int32_t at = entity->partition_link.item;
+  if (at < 0 || at >= sector->entity_count || sector->items[at].entity != entity) return;
+  rl_partition_item_fill(sector->items[at], entity);
 }
 
 rl_quadtree_sector::~rl_quadtree_sector() {

@@ -806,7 +806,7 @@ void rl_scene_renderer_draw_items(rl_scene_renderer* r, rl_scene_frame& frame, r
     if (item.fade != 0 && fade_switch) {
       const float f = (std::fabs(item.depth - camera_depth) - FADE_START) / (band + 0.0000001f);
       instance->opacity = opacity + f * (2.0f - opacity);
-      if (instance->opacity < 1.0f) instance->flags = uint16_t(instance->flags | RL_ENTITY_NOT_DRAWN);
+      if (instance->opacity < 1.0f) instance->set_flags(uint16_t(instance->flags | RL_ENTITY_NOT_DRAWN));
     }
     if ((instance->render_flags & RL_RENDER_OVERLAY_STATE) != 0) {
       const rl_state_word word = rl_render_state_pack(RL_STATE_DESCS[RL_STATE_DESC_3D_DEFAULT]);
@@ -814,7 +814,7 @@ void rl_scene_renderer_draw_items(rl_scene_renderer* r, rl_scene_frame& frame, r
     }
     instance->draw_default(nullptr, nullptr, uint32_t(item.argument), 0);
     instance->opacity = opacity;
-    instance->flags = flags;
+    instance->set_flags(flags);
   }
   if (s != nullptr) {
     rl_state_set_tint(saved_tint[0], saved_tint[1], saved_tint[2], saved_tint[3]);

@@ -55,7 +55,7 @@ void rl_terrain_occluder_setup(rl_terrain_occluder* o, const float record[6]) {
   bbox_to_bounding_volume(min, max, o->world_bounds);
   o->set_orientation(matrix33{});
   o->set_position(o->world_bounds.centre);
-  o->flags = static_cast<uint16_t>(o->flags & ~RL_ENTITY_BOUNDS_DIRTY);
+  o->set_flags(static_cast<uint16_t>(o->flags & ~RL_ENTITY_BOUNDS_DIRTY));
 }
 
 void rl_terrain_occluder::build_shape() {
@@ -150,7 +150,7 @@ rl_terrain_occluder* rl_terrain_occluder::clone(const rl_occluder*) {
   copy->world_bounds = world_bounds;
   copy->set_orientation(transform.orientation);
   copy->set_position(transform.position);
-  copy->flags = static_cast<uint16_t>(copy->flags & ~RL_ENTITY_BOUNDS_DIRTY);
+  copy->set_flags(static_cast<uint16_t>(copy->flags & ~RL_ENTITY_BOUNDS_DIRTY));
   // Re-filed by the deferral rule while the render thread draws.
   if (copy->partition != nullptr && (copy->flags & RL_ENTITY_HIDDEN) == 0) rl_scene_entity_moved(copy);
   return copy;

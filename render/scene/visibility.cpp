@@ -78,10 +78,6 @@ bool kind_collected(const rl_visibility_manager* m, uint8_t kind) {
   return kind < 32 ? (m->kind_masks[0] >> kind) & 1u : kind < 64 && ((m->kind_masks[1] >> (kind - 32)) & 1u) != 0;
 }
 
-rl_entity_list* output_of(const rl_visibility_manager* m, const rl_scene_entity* e) {
-  return e->visibility_list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[e->visibility_list] : nullptr;
-}
-
 // ---- the walk ----
 
 // A query record can be made: the renderer has a query pool.
@@ -90,15 +86,14 @@ bool queries_available() {
   return renderer != nullptr && renderer->queries != nullptr;
 }
 
-// Entities fetched ahead of the one the output pass works on.
-constexpr int32_t PREFETCH_DISTANCE = 12;
+// Cells whose records start loading ahead of the one the output pass works on.
+constexpr int32_t PREFETCH_CELLS = 4;
 
-// Starts loading the entity's fields the output pass reads: the table pointer, flags, list,
-// kind, mask and bounds lie in its first 56 bytes.
-void prefetch_entity(const rl_scene_entity* e) {
-  const char* bytes = reinterpret_cast<const char*>(e);
-  __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + 55);
+// The record's bounds; out of date ones are refreshed from the entity, whose notice refills the
+// record.
+const bounding_volume& record_bounds(rl_partition_item& r) {
+  if ((r.flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(r.entity);
+  return r.bounds;
 }
 
 // The views of the set that see the bounds. A derived view sees what its parent sees: the parent
@@ -298,8 +293,11 @@ struct walk {
 
   void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
                 uint32_t hidden, const rl_vis_plane_masks* planes) {
-    if (sector->items != nullptr) __builtin_prefetch(sector->items);  // read when the cells are gathered
-    m->cells[m->cell_count++] = {sector, contained, set, seeing, hidden, seeing & ~contained & ~hidden, planes};
+    rl_partition_item* items = sector->items_complete ? sector->items : nullptr;
+    if (items != nullptr) __builtin_prefetch(items);  // read when the cells are gathered
+    m->cells[m->cell_count++] = {sector, contained, set,
+                                 seeing, hidden,    seeing & ~contained & ~hidden,
+                                 planes, items,     items != nullptr ? sector->entity_count : 0};
   }
 
   // Whether every view of `to_test` passes any sector below without a test of its bounds: the view
@@ -396,16 +394,18 @@ struct walk {
     return hidden;
   }
 
-  // The entity's seen-minus-hidden views within its cell (0 when it is not collected).
-  uint32_t entity_views(rl_scene_entity* e, const rl_vis_cell& cell, bool always_hidden_test) const {
-    const bounding_volume& b = fresh_bounds(e);
+  // The entity's seen-minus-hidden views within its cell (0 when it is not collected), from its
+  // record; the entity itself is read only when something may hide it.
+  uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell, bool always_hidden_test) const {
+    const bounding_volume& b = record_bounds(r);
     uint32_t seen = cell.containing;
     if (cell.to_test != 0)
-      seen |= test_entity_views(b, cell.to_test, e->flags, e->render_flags, cell.containing, *cell.planes);
+      seen |= test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes);
     uint32_t hidden = cell.hidden;
+    if ((seen & ~hidden) == 0) return 0;
     // With no occluders in play, no query record and none to be made, nothing hides the entity.
-    const bool hides = cell.occluders.count > 0 || (always_hidden_test && (queries_ready || e->visibility_slot != -1));
-    if (hides) hidden |= entity_hidden(e, seen & ~cell.hidden, cell.occluders);
+    if (cell.occluders.count > 0 || (always_hidden_test && (queries_ready || r.queried != 0)))
+      hidden |= entity_hidden(r.entity, seen & ~cell.hidden, cell.occluders);
     return seen & ~hidden;
   }
 
@@ -424,87 +424,83 @@ struct walk {
   }
 
   template <typename F>
-  void visit(rl_scene_entity* e, const rl_vis_cell& cell, F& f) const {
-    if (e == nullptr || !kind_collected(m, e->kind)) return;
-    rl_entity_list* list = output_of(m, e);
-    if (list != nullptr) f(e, cell, list);
+  void visit(rl_partition_item& r, const rl_vis_cell& cell, F& f) const {
+    if (r.entity == nullptr || !kind_collected(m, r.kind)) return;
+    rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
+    if (list != nullptr) f(r, cell, list);
   }
 
-  // The gathered entities in order, each fetched a few entities ahead.
-  template <typename F>
-  void visit_batch(int32_t count, F& f) const {
-    for (int32_t i = 0; i < count && i < PREFETCH_DISTANCE; ++i) prefetch_entity(m->batch[i].entity);
-    for (int32_t i = 0; i < count; ++i) {
-      if (i + PREFETCH_DISTANCE < count) prefetch_entity(m->batch[i + PREFETCH_DISTANCE].entity);
-      visit(m->batch[i].entity, m->cells[m->batch[i].cell], f);
-    }
-  }
-
-  // Every entity of the cells in order. The sectors' entity arrays are gathered into one batch
-  // first, each entity's fields starting to load as it is gathered: the gathering loop is short, so
-  // many loads are in flight at once, and the batch's entities fit the second-level cache by the
-  // time they are read. A sector without an array is walked along its ring.
+  // Every entity record of the cells in order, the records of the cells ahead starting to load. A
+  // sector without records is walked along its ring, each entity read into a record of the moment.
   template <typename F>
   void each_cell_entity(F&& f) const {
-    int32_t count = 0;
     for (int32_t c = 0; c < m->cell_count; ++c) {
+      if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
+        __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
       const rl_vis_cell& cell = m->cells[c];
-      const rl_quadtree_sector* s = cell.node;
-      if (s->items_complete) {
-        for (int32_t k = 0; k < s->entity_count; ++k) {
-          if (count == RL_VIS_BATCH_CAPACITY) {
-            visit_batch(count, f);
-            count = 0;
-          }
-          prefetch_entity(s->items[k]);
-          m->batch[count++] = {s->items[k], c};
-        }
+      if (cell.items != nullptr) {
+        for (int32_t k = 0; k < cell.item_count; ++k) visit(cell.items[k], cell, f);
         continue;
       }
-      visit_batch(count, f);
-      count = 0;
+      const rl_quadtree_sector* s = cell.node;
       rl_partition_link* ring = s->ring;
       if (ring == nullptr) continue;
       rl_partition_link* link = ring;
       do {
         rl_partition_link* next = link->next;
-        visit(link->entity, cell, f);
+        if (link->entity != nullptr) {
+          if ((link->entity->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(link->entity);
+          rl_partition_item r;
+          rl_partition_item_fill(r, link->entity);
+          r.listed = link->entity->layer_mask != 0 ? 1 : 0;
+          visit(r, cell, f);
+        }
         link = next;
       } while (link != ring);
     }
-    visit_batch(count, f);
   }
 
-  // The main pass's output: masks, stamps, `on_visible`, the height range, the lists.
+  // Queues a mark; a full list is written out first, so the marks keep their order.
+  void mark(rl_scene_entity* e, uint32_t mask, uint32_t how) const {
+    if (m->mark_count >= RL_VIS_MARK_CAPACITY) m->apply_marks();
+    m->marks[m->mark_count++] = {e, mask, how};
+  }
+
+  // The main pass's output: the height range, the lists, and the marks (masks, stamps,
+  // `on_visible`); an entity that leaves every view has its mask cleared.
   void main_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_scene_entity* e, const rl_vis_cell& cell, rl_entity_list* list) {
-      const uint32_t mask = entity_views(e, cell, true);
-      e->layer_mask = mask;
-      if (mask == 0) return;
-      e->visible_stamp = m->frame_stamp;
-      e->on_visible(&m->views[__builtin_ctz(mask)]);
+    each_cell_entity([&](rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) {
+      const uint32_t mask = entity_views(r, cell, true);
+      if (mask == 0) {
+        if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
+        r.listed = 0;
+        return;
+      }
+      r.listed = 1;
+      mark(r.entity, mask, RL_VIS_MARK_MAIN);
       if ((mask & m->height_views) != 0) {
-        m->height_min = std::fmin(m->height_min, e->world_bounds.centre.y - e->world_bounds.half_extents.y);
-        m->height_max = std::fmax(m->height_max, e->world_bounds.centre.y + e->world_bounds.half_extents.y);
+        m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+        m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
       }
       if (list->count >= list->capacity || list->entities == nullptr) {
         raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
         return;
       }
-      list->entities[list->count++] = e;
+      list->entities[list->count++] = r.entity;
     });
   }
 
-  // The low-detail and landmark passes' output (full lists drop quietly).
+  // The low-detail and landmark passes' output (full lists drop quietly; an entity not listed
+  // keeps its mask).
   void side_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_scene_entity* e, const rl_vis_cell& cell, rl_entity_list* list) {
-      const uint32_t mask = entity_views(e, cell, false);
+    each_cell_entity([&](rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) {
+      const uint32_t mask = entity_views(r, cell, false);
       if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
-      list->entities[list->count++] = e;
-      e->layer_mask = mask;
-      e->visible_stamp = m->frame_stamp;
+      list->entities[list->count++] = r.entity;
+      r.listed = 1;
+      mark(r.entity, mask, RL_VIS_MARK_SIDE);
     });
   }
 };
@@ -539,10 +535,10 @@ rl_visibility_manager* rl_visibility_manager_new() {
   m->owns_occluder_arrays = true;
   m->cells = aligned_array<rl_vis_cell>(RL_VIS_CELL_CAPACITY);
   m->set_storage = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_SET_ROOM);
-  m->batch = aligned_array<rl_vis_batch_entry>(RL_VIS_BATCH_CAPACITY);
+  m->marks = aligned_array<rl_vis_mark>(RL_VIS_MARK_CAPACITY);
   m->plane_storage = aligned_array<rl_vis_plane_masks>(RL_VIS_CELL_CAPACITY + 1);
   if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr ||
-      m->batch == nullptr || m->plane_storage == nullptr) {
+      m->marks == nullptr || m->plane_storage == nullptr) {
     msg_set("No memory for the visibility manager's lists.");
     m->release();
     return nullptr;
@@ -558,7 +554,7 @@ rl_visibility_manager::~rl_visibility_manager() {
   }
   std::free(cells);
   std::free(set_storage);
-  std::free(batch);
+  std::free(marks);
   std::free(plane_storage);
 }
 
@@ -696,6 +692,30 @@ void rl_visibility_select_occluders(rl_visibility_manager* m, rl_scene* scene, c
 // ---- the frame ----
 
 void rl_visibility_manager::compute(rl_scene* scene, rl_camera* frame_camera) {
+  compute_lists(scene, frame_camera);
+  apply_marks();
+}
+
+void rl_visibility_manager::apply_marks() {
+  // The entities a few marks ahead start loading (table pointer, mask and stamp lie in their first
+  // bytes).
+  constexpr int32_t AHEAD = 16;
+  for (int32_t i = 0; i < mark_count && i < AHEAD; ++i) __builtin_prefetch(marks[i].entity, 1);
+  for (int32_t i = 0; i < mark_count; ++i) {
+    if (i + AHEAD < mark_count) __builtin_prefetch(marks[i + AHEAD].entity, 1);
+    const rl_vis_mark& k = marks[i];
+    rl_scene_entity* e = k.entity;
+    e->layer_mask = k.mask;
+    if (k.how == RL_VIS_MARK_CLEAR) continue;
+    e->visible_stamp = frame_stamp;
+    if (k.how != RL_VIS_MARK_MAIN) continue;
+    e->on_visible(&views[__builtin_ctz(k.mask)]);
+  }
+  mark_count = 0;
+}
+
+void rl_visibility_manager::compute_lists(rl_scene* scene, rl_camera* frame_camera) {
+  mark_count = 0;
   if (scene == nullptr || frame_camera == nullptr) return;
   camera = frame_camera;
   kind_masks[0] = scene->entity_kind_masks[0];

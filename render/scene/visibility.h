@@ -27,6 +27,7 @@ class rl_quadtree_sector;
 class rl_scene;
 class rl_scene_entity;
 struct rl_entity_list;
+struct rl_partition_item;
 
 // ---- query records ----
 
@@ -133,15 +134,22 @@ struct rl_vis_cell {
   uint32_t hidden = 0;   // views for which an occluder hides the sector
   uint32_t to_test = 0;  // views its entities are tested for: seeing, less containing and hidden
   const rl_vis_plane_masks* planes = nullptr;
+  // The sector's entity records as the walk found them (null when it keeps none: the output pass
+  // then follows its ring), so that the output pass need not read the sector again.
+  rl_partition_item* items = nullptr;
+  int32_t item_count = 0;
 };
 
-// The output passes gather the entities of many cells before they read them, so `on_visible` must
-// not take entities out of the scene.
-// A batch's entities (three cache lines each) stay within the second-level cache.
-constexpr int32_t RL_VIS_BATCH_CAPACITY = 1024;
-struct rl_vis_batch_entry {
+// The output passes decide from the sectors' entity records alone and list the entities; what they
+// write on each entity (layer mask, stamp, `on_visible`) waits in order in the mark list until
+// `apply_marks`, so the walk touches no entity it does not list. `on_visible` must not take
+// entities out of the scene. A full mark list is applied at once and starts again.
+constexpr int32_t RL_VIS_MARK_CAPACITY = 32768;
+constexpr uint32_t RL_VIS_MARK_CLEAR = 0, RL_VIS_MARK_SIDE = 1, RL_VIS_MARK_MAIN = 2;
+struct rl_vis_mark {
   rl_scene_entity* entity = nullptr;
-  int32_t cell = 0;
+  uint32_t mask = 0;
+  uint32_t how = RL_VIS_MARK_CLEAR;  // clear: mask 0; side: mask and stamp; main: and `on_visible`
 };
 
 class alignas(16) rl_visibility_manager final : public rl_base_object {
@@ -149,8 +157,13 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   // Frees the occluder arrays and the cell list when owned.
   void release() override;
 
-  // The frame: occluder selection, views, the three tree passes and their output lists.
+  // The frame: occluder selection, views, the three tree passes and their output lists, then the
+  // entities' marks.
   void compute(rl_scene* scene, rl_camera* camera);
+  // The same without the marks, which wait in the mark list.
+  void compute_lists(rl_scene* scene, rl_camera* camera);
+  // Writes the waiting marks on their entities in the order the passes made them.
+  void apply_marks();
 
   // The camera frustum and the two the scene renderer builds beside it (the low-detail pass's and
   // the landmark pass's).
@@ -194,8 +207,9 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   int32_t set_used = 0;
   rl_vis_plane_masks* plane_storage = nullptr;  // RL_VIS_CELL_CAPACITY + 1; the first: every plane
   int32_t plane_used = 0;
-  // Scratch of the output passes: RL_VIS_BATCH_CAPACITY entities and their cells.
-  rl_vis_batch_entry* batch = nullptr;
+  // The marks waiting for `apply_marks` (RL_VIS_MARK_CAPACITY).
+  rl_vis_mark* marks = nullptr;
+  int32_t mark_count = 0;
 
   rl_visibility_manager() = default;
 

@@ -82,6 +82,7 @@ void release_locked(query_pool& p, uint16_t index) {
   if (r->owner == nullptr) return;
   free_queries(r);
   r->owner->visibility_slot = -1;
+  r->owner->note_change();
   r->owner = nullptr;
   r->flags = 0;
   index_list_unlink(&p.used_list, p.links, index);
@@ -92,7 +93,7 @@ void compute_box(rl_vis_query* r, rl_scene_entity* entity, float near_distance) 
   vector3 min, max;
   bounding_volume_to_bbox(entity->local_bounds, min, max);
   rl_vis_query_box(min, max, near_distance, *r);
-  entity->flags |= RL_ENTITY_BOUNDS_STABLE;
+  entity->set_flags(uint16_t(entity->flags | RL_ENTITY_BOUNDS_STABLE));
 }
 
 bool inside_guard(const rl_vis_query& r, const rl_scene_entity& entity, const vector3& camera) {
@@ -183,6 +184,7 @@ bool rl_vis_query_create(rl_scene_entity* entity, float near_distance) {
   r->flags = RL_VIS_QUERY_READ;
   compute_box(r, entity, near_distance);
   entity->visibility_slot = index;
+  entity->note_change();
   return true;
 }
 
@@ -225,6 +227,7 @@ void rl_vis_query_release(rl_scene_entity* entity) {
   critical_section_guard guard(&p.lock);
   if (record_of(p, entity) != nullptr) release_locked(p, uint16_t(entity->visibility_slot));
   entity->visibility_slot = -1;
+  entity->note_change();
 }
 
 void rl_vis_query_issue(rl_camera* camera) {

@@ -55,6 +55,7 @@ struct partition_fixture : testing::Test {
     plain_entity* e = entities.back().get();
     place(*e, position, vector3{half, half, half});
     e->visibility_list = type;
+    e->note_change();
     return e;
   }
   uint32_t exhausted() const { return renderer.metrics->exhausted_pools; }

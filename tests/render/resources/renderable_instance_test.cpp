@@ -220,7 +220,7 @@ TEST_F(instances, an_instance_hidden_before_it_joins_is_filed_when_shown) {
 TEST_F(instances, world_bounds_follow_a_moved_transform) {
   test_instance* instance = new test_instance;
   bbox_to_bounding_volume({0, -2, -3}, {2, 2, 3}, instance->local_bounds);
-  instance->flags |= RL_ENTITY_BOUNDS_STABLE;
+  instance->set_flags(uint16_t(instance->flags | RL_ENTITY_BOUNDS_STABLE));
   matrix43 t;
   t.orientation = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};  // a quarter turn about up
   t.position = {10, 0, 0};
@@ -359,7 +359,7 @@ TEST_F(instances, display_state_is_taken_over_with_the_hidden_state) {
   source->material_variant = 3;
   source->list_selector = 2;
   source->sort_key = 17;
-  source->flags |= RL_ENTITY_BATCHABLE;
+  source->set_flags(uint16_t(source->flags | RL_ENTITY_BATCHABLE));
   source->set_visible(false);
   int removes = partition.removes;
   EXPECT_TRUE(copy->copy_display_state(*source));

@@ -207,7 +207,25 @@ int expect_items_follow_rings(const rl_quadtree_sector* s) {
   EXPECT_TRUE(s->items_complete);
   EXPECT_EQ(int(ring.size()), s->entity_count);
   if (s->items_complete && int(ring.size()) == s->entity_count) {
-    EXPECT_EQ(std::vector<const rl_scene_entity*>(s->items, s->items + s->entity_count), ring);
+    std::vector<const rl_scene_entity*> listed;
+    for (int32_t i = 0; i < s->entity_count; ++i) {
+      const rl_partition_item& r = s->items[i];
+      const rl_scene_entity* e = r.entity;
+      listed.push_back(e);
+      // The record holds what the entity holds now.
+      EXPECT_EQ(e->partition_link.item, i);
+      EXPECT_EQ(r.flags, e->flags);
+      EXPECT_EQ(r.render_flags, e->render_flags);
+      EXPECT_EQ(r.list, e->visibility_list);
+      EXPECT_EQ(r.kind, e->kind);
+      if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) == 0) {
+        const bounding_volume& b = e->world_bounds;
+        EXPECT_TRUE(r.bounds.centre.x == b.centre.x && r.bounds.centre.y == b.centre.y &&
+                    r.bounds.centre.z == b.centre.z && r.bounds.half_extents.x == b.half_extents.x &&
+                    r.bounds.half_extents.y == b.half_extents.y && r.bounds.half_extents.z == b.half_extents.z);
+      }
+    }
+    EXPECT_EQ(listed, ring);
   }
   int seen = int(ring.size());
   for (const rl_quadtree_sector* child : s->children) seen += expect_items_follow_rings(child);
@@ -227,6 +245,17 @@ TEST_F(quadtree, each_sectors_entity_array_follows_its_ring_through_filing_moves
   for (size_t i = 0; i < filed_ones.size(); i += 3) {
     filed_ones[i]->set_position(vector3{next(3000.0f), 0.0f, next(3000.0f)});
     tree->insert(filed_ones[i]);
+  }
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 400);
+  // Flag changes and moves within the sector (not refiled) reach the records; so do bounds brought
+  // up to date.
+  for (size_t i = 0; i < filed_ones.size(); i += 5) {
+    filed_ones[i]->set_flags(uint16_t(filed_ones[i]->flags ^ RL_ENTITY_INSTANCE_A));
+    filed_ones[i]->set_render_flags(uint16_t(filed_ones[i]->render_flags ^ 0x21));
+  }
+  for (size_t i = 2; i < filed_ones.size(); i += 5) {
+    filed_ones[i]->set_position(filed_ones[i]->transform.position + vector3{0.0f, 0.5f, 0.0f});
+    if (i % 2 == 0) rl_scene_entity_refresh_world_bounds(filed_ones[i]);
   }
   EXPECT_EQ(expect_items_follow_rings(tree->root), 400);
   // Out of the middle, the head and the tail of the rings.

@@ -117,7 +117,7 @@ TEST_F(render_world_fixture, lists_draw_back_to_front_and_hold_back_outline_only
   }
   render_test::probe* outlined = add_probe(8, {0, 0, 12});
   outlined->list_selector = 1;
-  outlined->render_flags = RL_RENDER_OUTLINE_ONLY;
+  outlined->set_render_flags(RL_RENDER_OUTLINE_ONLY);
   frame();
   EXPECT_EQ(drawn, (std::vector<int>{6, 2, 5, 4, 3, 1, 7}));
   ASSERT_EQ(scene_renderer->outline_count, 1);
@@ -344,7 +344,7 @@ TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and
   // draws the batched pass's extras of its layer's view.
   add_probe(1, {0, 0, 10});
   render_test::probe* outlined = add_probe(2, {1, 0, 10});
-  outlined->render_flags = 0x10;  // outline layer 0
+  outlined->set_render_flags(0x10);  // outline layer 0
   scene->outline_layers[0] = 1;
   const rl_color_target output = device->data().pending.color_target;
   frame_with(true, true);

@@ -193,7 +193,7 @@ TEST_F(scene_fixture, an_entity_added_and_removed_while_deferred_is_both_at_the_
 TEST_F(scene_fixture, direct_membership_files_counts_and_skips_hidden_entities) {
   plain_entity* shown = entity(vector3{10, 0, 10}, 1.0f);
   plain_entity* hidden = entity(vector3{20, 0, 20}, 1.0f);
-  hidden->flags |= RL_ENTITY_HIDDEN;
+  hidden->set_flags(uint16_t(hidden->flags | RL_ENTITY_HIDDEN));
   rl_scene_add_entity(scene, shown);
   rl_scene_add_entity(scene, hidden);
   EXPECT_EQ(scene->entity_count, 2);

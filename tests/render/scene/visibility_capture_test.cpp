@@ -67,7 +67,7 @@ TEST_F(visibility_capture, a_cube_behind_a_wall_leaves_the_drawn_instances_after
   rl_mesh_instance* open = demo_scene_instance(3);
   place(demo_scene_instance(0), {0.0f, -500.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
   place(wall, {0.0f, 1.0f, 10.0f}, {6.0f, 6.0f, 0.2f});
-  wall->flags |= RL_ENTITY_NO_QUERIES;
+  wall->set_flags(uint16_t(wall->flags | RL_ENTITY_NO_QUERIES));
   place(hidden, {0.0f, 1.0f, 20.0f}, {1.0f, 1.0f, 1.0f});
   place(open, {14.0f, 1.0f, 20.0f}, {1.0f, 1.0f, 1.0f});
   game_camera() = game_camera_record{};

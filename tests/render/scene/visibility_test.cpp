@@ -260,10 +260,10 @@ TEST_F(visibility, the_32nd_view_is_not_created) {
 TEST_F(visibility, a_layer_view_follows_the_main_view_and_sees_only_its_layer) {
   scene->outline_layers[2] = 1;
   auto* in_layer = make<counting_probe>(vector3{0.0f, 0.0f, 30.0f});
-  in_layer->render_flags = 0x10 << 2;
+  in_layer->set_render_flags(0x10 << 2);
   auto* plain = make<counting_probe>(vector3{2.0f, 0.0f, 30.0f});
   auto* behind = make<counting_probe>(vector3{0.0f, 0.0f, -30.0f});
-  behind->render_flags = 0x10 << 2;
+  behind->set_render_flags(0x10 << 2);
   frame();
   rl_visibility_manager* m = manager();
   ASSERT_NE(m->layer_views[2], RL_VIEW_ABSENT);
@@ -281,7 +281,8 @@ TEST_F(visibility, a_layer_view_follows_the_main_view_and_sees_only_its_layer) {
 TEST_F(visibility, the_overlay_views_use_the_sphere_of_radius_50_around_the_camera) {
   auto* near_one = make<counting_probe>(vector3{0.0f, 0.0f, 45.0f});
   auto* far_one = make<counting_probe>(vector3{0.0f, 0.0f, 60.0f});
-  near_one->render_flags = far_one->render_flags = 0x100;
+  near_one->set_render_flags(0x100);
+  far_one->set_render_flags(0x100);
   frame();
   // The record with its initial values (40 + 10), drawn without the update that rewrites it.
   scene->overlay = rl_scene_overlay{};

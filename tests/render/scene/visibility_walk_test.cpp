@@ -83,10 +83,13 @@ struct visibility_walk : render_test::partition_fixture {
       const vector3 at{centre_x + r.range(-700.0f, 700.0f), r.range(-20.0f, 60.0f), r.range(-700.0f, 700.0f)};
       rl_scene_entity* e = entity(at, half);
       e->kind = RL_KIND_INSTANCE;
-      if (r.unit() < 0.5f) e->flags |= RL_ENTITY_INSTANCE_A;            // seen by the shadow view
-      if (r.unit() < 0.3f) e->render_flags |= 0x01;                     // seen by the view derived from the main one
-      if (c.outline_layer && r.unit() < 0.3f) e->render_flags |= 0x20;  // in outline layer 1
-      if (c.overlay && r.unit() < 0.3f) e->render_flags |= 0x100;       // seen by the first overlay view
+      if (r.unit() < 0.5f) e->set_flags(uint16_t(e->flags | RL_ENTITY_INSTANCE_A));  // seen by the shadow view
+      if (r.unit() < 0.3f)
+        e->set_render_flags(uint16_t(e->render_flags | 0x01));  // seen by the view derived from the main one
+      if (c.outline_layer && r.unit() < 0.3f)
+        e->set_render_flags(uint16_t(e->render_flags | 0x20));  // in outline layer 1
+      if (c.overlay && r.unit() < 0.3f)
+        e->set_render_flags(uint16_t(e->render_flags | 0x100));  // seen by the first overlay view
       rl_scene_add_entity(scene, e);
     }
     camera = rl_camera_new();
@@ -172,11 +175,11 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
       EXPECT_LT(m->plane_used, m->cell_count) << "cells below a sector inside every view share their masks";
     }
     // A third of the entities move (refiled), a tenth leave the scene; a quarter change the flags
-    // the derived and shadow views read (not refiled: the walk reads them afresh).
+    // the derived and shadow views read (not refiled: their notices keep the sectors' records in step).
     random_numbers flips{c.seed * 5u};
     for (const auto& owned : entities) {
-      if (flips.unit() < 0.25f) owned->render_flags = uint16_t(owned->render_flags ^ 0x21);
-      if (flips.unit() < 0.1f) owned->flags = uint16_t(owned->flags ^ RL_ENTITY_INSTANCE_A);
+      if (flips.unit() < 0.25f) owned->set_render_flags(uint16_t(owned->render_flags ^ 0x21));
+      if (flips.unit() < 0.1f) owned->set_flags(uint16_t(owned->flags ^ RL_ENTITY_INSTANCE_A));
     }
     random_numbers r{c.seed * 7u};
     for (const auto& owned : entities) {

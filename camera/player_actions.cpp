@@ -381,11 +381,9 @@ bool context_action_held(player* p) {
 void player_general_group(player* p) {
   const uint32_t general = p->control_masks.general_mask;
   const bool on_foot_free = !in_seat(p) && !human_get_operated_turret(p);
-  if (on_foot_free && (general & GENERAL_INVENTORY)) {
-    weapon_menu(p);
-  } else if (general & GENERAL_CONTEXT) {
-    if (!context_and_seats(p)) return;
-  }
+  if (on_foot_free && (general & GENERAL_INVENTORY)) weapon_menu(p);
+  // The context action runs on foot too: it picks up, uses and mounts what the player faces.
+  if ((general & GENERAL_CONTEXT) && !context_and_seats(p)) return;
   backpack_and_charges(p);
   satellite(p);
 }

@@ -265,9 +265,12 @@ bool human_weapon_has_aim_tags(const human* h) {
 }
 
 bool human_weapon_is_charging(const human* h, bool secondary) {
-  // MINIMAL: turrets have no secondary weapon yet: the secondary asks the weapon in use.
-  (void)secondary;
   human_weapon_view v;
+  // The secondary is the operated turret's second gun; without one the weapon in use answers.
+  object* second = secondary && h && h->status.turret != OBJECT_HANDLE_NONE
+                       ? equipment_services_get().turret_secondary_weapon(h->status.turret)
+                       : nullptr;
+  if (second) return view_of(second, &v) && v.charging;
   return human_weapon_view_of(h, &v) && v.charging;
 }
 

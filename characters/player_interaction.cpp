@@ -93,7 +93,8 @@ bool score_item(player* p, object* item, bool group_989, float* score, float* di
   const interaction_object* entry = interaction_object_of(item->handle);
   *ammo_box = entry && entry->kind == INTERACTION_OBJECT_AMMO_BOX && (entry->flags & ITEM_FLAG_AMMO_BOX);
   if (item->subtype == ITEM_SUBTYPE_WEAPON) {
-    if (!player_can_pick_up(p, item)) return false;
+    // A weapon hanging from another object (a turret's gun) is part of it: not lying to be taken.
+    if (item->parent_handle != OBJECT_HANDLE_NONE || !player_can_pick_up(p, item)) return false;
     *score = interaction_facing(player_hooks_get().camera_forward(), p->position, item->position);
     // Every weapon measures its own distance, so that nothing is compared with a value left over
     // from an earlier item.

@@ -305,6 +305,8 @@ bool item_touch_in_reach(float offset_x, float offset_up, float offset_z, float 
 bool item_touch_test(object* character, item* it) {
   if (!character || !it || !it->info || it->hidden || it->info->touch_script < 0) return false;
   if (timestamp_valid(it->touch_timer) && !timestamp_elapsed(it->touch_timer)) return false;
+  // A turret's gun is part of the turret: walking past it picks nothing up.
+  if (const weapon* w = weapon_from_object(it); w && w->turret != OBJECT_HANDLE_NONE) return false;
   const vector3 offset = it->position - character->position;
   if (!item_touch_in_reach(offset.x, offset.y, offset.z, item_get_render_radius(it), extra_reach(it))) return false;
   if (!weapon_from_object(it)) return true;

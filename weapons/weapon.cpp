@@ -9,6 +9,8 @@
 #include "base/random.h"
 #include "camera/camera_shake.h"
 #include "weapons/item_table.h"
+#include "weapons/turret.h"
+#include "weapons/turret_table.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
@@ -423,7 +425,20 @@ bool weapon_uses_ammo(const weapon* w) { return !is_class(w, WEAPON_CLASS_REPAIR
 
 bool weapon_ammo_is_free(const weapon* w) { return !weapon_uses_ammo(w); }
 
-bool weapon_has_unlimited_ammo(const weapon* w) { return w->turret != OBJECT_HANDLE_NONE; }
+// A turret's guns use no rounds unless its row marks them limited; a limited primary still fires
+// freely for anyone but a player.
+// MINIMAL: the characters' unlimited-ammunition flag, the backpacks and the game's unlimited
+// settings are not read: only turret guns fire without using rounds.
+bool weapon_has_unlimited_ammo(const weapon* w) {
+  if (w->turret == OBJECT_HANDLE_NONE) return false;
+  turret* t = turret_from_handle(w->turret);
+  if (!t || !t->info) return true;
+  const bool primary = t->primary_weapon == w->handle;
+  if (!(t->info->flags & (primary ? TURRET_LIMITED_AMMO_PRIMARY : TURRET_LIMITED_AMMO_SECONDARY))) return true;
+  if (!primary) return false;
+  const object* op = t->operator_handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(t->operator_handle);
+  return !op || op->subtype != OBJECT_SUBTYPE_PLAYER;
+}
 
 bool weapon_has_ammo(const weapon* w) {
   return w->magazine_rounds + w->reserve_rounds > 0 || !weapon_uses_ammo(w) || weapon_ammo_is_free(w) ||

@@ -32,6 +32,7 @@ struct fire_state {
   int reload_ms = -1;
   bool dropped = false;
   bool placed = false;
+  bool charging = false;
   timestamp block;
 };
 std::map<object_handle, fire_state>* g_fire = nullptr;
@@ -75,6 +76,7 @@ class human_weapons_test : public equipment_test {
       out->magazine_rounds = w->loaded;
       out->reserve_rounds = w->reserve;
       out->magazine_size = g_fakes->magazines[w->row];
+      out->charging = f->charging;
       return true;
     };
     s.can_fire = [](object* obj) {
@@ -152,6 +154,26 @@ TEST_F(human_weapons_test, a_player_in_the_air_only_marks_its_shot_pending_and_a
   n->weapon_lock = 1;
   human_release_trigger(n);
   EXPECT_FALSE(human_pull_trigger(n, nw)) << "a melee move owns the weapon";
+}
+
+object* g_turret_second = nullptr;
+
+TEST_F(human_weapons_test, the_secondary_charge_is_the_operated_turrets_second_gun) {
+  player* p = make_player();
+  object* held = armed(p, 10, 0);
+  g_turret_second = object_from_handle(fakes_.w, give(p, 1, 5)->held);
+  ASSERT_NE(g_turret_second, nullptr);
+  equipment_services_get().turret_secondary_weapon = [](object_handle) { return g_turret_second; };
+  state_of(g_turret_second)->charging = true;
+  EXPECT_FALSE(human_weapon_is_charging(p, true)) << "off the turret the weapon in use answers";
+  p->status.turret = g_turret_second->handle;
+  EXPECT_TRUE(human_weapon_is_charging(p, true));
+  EXPECT_FALSE(human_weapon_is_charging(p, false));
+  state_of(held)->charging = true;
+  state_of(g_turret_second)->charging = false;
+  EXPECT_FALSE(human_weapon_is_charging(p, true));
+  EXPECT_TRUE(human_weapon_is_charging(p, false));
+  p->status.turret = OBJECT_HANDLE_NONE;
 }
 
 TEST_F(human_weapons_test, an_empty_weapon_plays_its_dry_fire_sound_once_per_press) {

@@ -1,10 +1,13 @@
 // A stationary machine gun in the running demo: placed in front of the settled player, it is
-// offered by the player's interaction search and mounted through the interaction; the player
+// offered by the player's interaction search and mounted by the posted context key; the player
 // takes the operating state beside the gun and the camera enters the turret mode; the posted
-// context key leaves it: the camera returns to the on-foot mode and the gun starts back to rest.
+// mouse turns the gun on its rig and the posted button fires it; the context key leaves it: the
+// camera returns to the on-foot mode and the gun, still standing, starts back to rest.
+#include <algorithm>
 #include <cmath>
 
 #include "base/keyboard.h"
+#include "base/mouse.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
 #include "characters/human.h"
@@ -14,10 +17,12 @@
 #include "characters/player.h"
 #include "characters/player_interaction.h"
 #include "tests/game/demo_game.h"
+#include "weapons/hit_processing.h"
 #include "weapons/turret.h"
 #include "weapons/turret_operator.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
+#include "weapons/weapon.h"
 #include "world/object_stream.h"
 #include "world/object_type_registry.h"
 #include "world/world.h"
@@ -29,7 +34,12 @@ constexpr int SETTLE_FRAMES = 30;
 constexpr int OFFER_AT = 40;  // frames after the placement
 constexpr int MOUNT_AT = 42;
 constexpr int SETTLED_AT = 90;
-constexpr int LEAVE_AT = 160;
+constexpr int TURN_FRAMES = 120;  // the mouse turns the gun past the rig's resync of its set point
+constexpr int FIRE_AT = 220;
+constexpr int FIRE_FRAMES = 10;
+constexpr int FIRED_AT = 250;
+constexpr int LEAVE_AT = 260;
+constexpr int STANDING_AT = LEAVE_AT + 40;  // the gun still stands this long after the leave
 
 enum note : int {
   NOTE_PLACED,
@@ -49,12 +59,24 @@ enum note : int {
   NOTE_MOUNTED_AT_ONCE,
   NOTE_EXECUTED,  // the interaction's answer
   NOTE_GUN_STATE,
-  NOTE_HEIGHT_MM,  // the player's height above the gun's position  // the last frame after the placement that found the
-                   // gun on its rig
+  NOTE_HEIGHT_MM,    // the player's height above the gun's position
+  NOTE_TURNED_MRAD,  // the gun's heading change under the posted mouse
+  NOTE_RIG_YAW_MRAD,
+  NOTE_ROUNDS_SPENT,
+  NOTE_HITS,            // rounds traced while the button was held
+  NOTE_FROM_MUZZLE_MM,  // the first traced round's start from the gun's muzzle
+  NOTE_STANDING,        // the gun lives on its rig long after the leave
 };
 
-int g_frame = 0, g_start = -1;
+int g_frame = 0, g_start = -1, g_hits = 0, g_rounds = 0;
 object_handle g_turret = OBJECT_HANDLE_NONE;
+vector3 g_gun_forward;
+
+weapon* gun_of(turret* t) { return weapon_from_handle(t->primary_weapon); }
+int32_t rounds_of(turret* t) {
+  const weapon* w = gun_of(t);
+  return w ? w->magazine_rounds + w->reserve_rounds : -1;
+}
 
 turret* make_turret(const vector3& at, const matrix33& facing) {
   const turret_info* row = turret_info_find("turret_mg_stationary");
@@ -103,14 +125,16 @@ void drive(float) {
   turret* t = turret_from_handle(g_turret);
   if (t) n[NOTE_GUN_STATE] = (t->is_dead() ? 1 : 0) | (t->rig ? 2 : 0) | (turret_get_primary_weapon(t) ? 4 : 0);
   const int at = g_frame - g_start;
-  if (!t || (!t->rig && at <= LEAVE_AT)) return;
+  if (!t || !t->rig) return;
   n[NOTE_LAST_SEEN] = at;
   if (at == OFFER_AT) {
     n[NOTE_OFFERED] = p->interaction.target == g_turret;
     n[NOTE_FOUND] = turret_find_for_player(p) == g_turret;
-    n[NOTE_EXECUTED] = player_interaction_execute(p);
+    keyboard_post(KEY_E, true, 0);
   }
+  if (at == MOUNT_AT) keyboard_post(KEY_E, false, 0);
   if (at == MOUNT_AT + 1) {
+    n[NOTE_EXECUTED] = human_get_operated_turret(p) == t;
     n[NOTE_MOUNTED_AT_ONCE] = human_get_operated_turret(p) == t;
     n[NOTE_HEIGHT_MM] = static_cast<int32_t>(std::lround((p->position.y - t->position.y) * 1000.0f));
   }
@@ -121,6 +145,35 @@ void drive(float) {
     vector3 off = p->position - t->position;
     off.y = 0.0f;
     n[NOTE_OPERATOR_MM] = static_cast<int32_t>(std::lround(vector3_length(off) * 1000.0f));
+    if (weapon* gun = gun_of(t)) g_gun_forward = vector3_normalized_xz_safe(gun->orientation.forward);
+  }
+  if (at > SETTLED_AT && at <= SETTLED_AT + TURN_FRAMES) mouse_post_move(0, 0, 12, 0);
+  if (at == FIRE_AT) {
+    if (weapon* gun = gun_of(t)) {
+      const vector3 now = vector3_normalized_xz_safe(gun->orientation.forward);
+      const float c = std::clamp(vector3_dot(now, g_gun_forward), -1.0f, 1.0f);
+      n[NOTE_TURNED_MRAD] = static_cast<int32_t>(std::lround(std::acos(c) * 1000.0f));
+    }
+    if (t->rig) n[NOTE_RIG_YAW_MRAD] = static_cast<int32_t>(std::lround(t->rig->yaw * 1000.0f));
+    g_rounds = rounds_of(t);
+    g_hits = weapon_hits_processed();
+    mouse_post_button(0, true);
+  }
+  if (at == FIRE_AT + FIRE_FRAMES) {
+    // The first round leaves the muzzle.
+    n[NOTE_FROM_MUZZLE_MM] = -1;
+    if (weapon* gun = gun_of(t)) {
+      vector3 muzzle;
+      matrix33 m;
+      const shot_record* shot = weapon_hit_processed(g_hits);
+      if (shot && weapon_get_muzzle_transform(gun, &muzzle, &m))
+        n[NOTE_FROM_MUZZLE_MM] = static_cast<int32_t>(std::lround(vector3_length(shot->start - muzzle) * 1000.0f));
+    }
+  }
+  if (at == FIRE_AT + FIRE_FRAMES) mouse_post_button(0, false);
+  if (at == FIRED_AT) {
+    n[NOTE_ROUNDS_SPENT] = g_rounds - rounds_of(t);
+    n[NOTE_HITS] = weapon_hits_processed() - g_hits;
   }
   if (at == LEAVE_AT) keyboard_post(KEY_E, true, 0);
   if (at == LEAVE_AT + 2) {
@@ -128,17 +181,20 @@ void drive(float) {
     n[NOTE_LEFT] = p->status.turret == OBJECT_HANDLE_NONE && t->operator_handle == OBJECT_HANDLE_NONE;
     n[NOTE_CAMERA_ON_FOOT] = camera_record().mode != CAMERA_MODE_TURRET;
     n[NOTE_RETURNING] = timestamp_valid(t->return_timer);
+  }
+  if (at == STANDING_AT) {
+    n[NOTE_STANDING] = !t->is_dead() && t->rig != nullptr;
     n[NOTE_DONE] = 1;
   }
 }
 
 class turret_game : public demo_game {};
 
-TEST_F(turret_game, the_player_mounts_and_leaves_the_demo_machine_gun) {
+TEST_F(turret_game, the_player_mounts_turns_fires_and_leaves_the_demo_machine_gun) {
   g_frame = 0;
   g_start = -1;
   g_turret = OBJECT_HANDLE_NONE;
-  const demo_result r = run(nullptr, 500, drive);
+  const demo_result r = run(nullptr, 600, drive);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
   ASSERT_EQ(n[NOTE_PLACED], 1);
@@ -147,7 +203,7 @@ TEST_F(turret_game, the_player_mounts_and_leaves_the_demo_machine_gun) {
                              << " frames after its placement; state " << n[NOTE_GUN_STATE];
   EXPECT_EQ(n[NOTE_FOUND], 1) << "the search finds the gun";
   EXPECT_EQ(n[NOTE_OFFERED], 1) << "the interaction offers the gun";
-  EXPECT_EQ(n[NOTE_EXECUTED], 1);
+  EXPECT_EQ(n[NOTE_EXECUTED], 1) << "the context key mounts the gun";
   EXPECT_EQ(n[NOTE_MOUNTED_AT_ONCE], 1) << n[NOTE_HEIGHT_MM] << " mm above the gun";
   EXPECT_EQ(n[NOTE_MOUNTED], 1);
   EXPECT_EQ(n[NOTE_OPERATING_STATE], HUMAN_ACTION_TURRET);
@@ -156,6 +212,13 @@ TEST_F(turret_game, the_player_mounts_and_leaves_the_demo_machine_gun) {
   EXPECT_EQ(n[NOTE_LEFT], 1);
   EXPECT_EQ(n[NOTE_CAMERA_ON_FOOT], 1);
   EXPECT_EQ(n[NOTE_RETURNING], 1) << "the gun returns to rest";
+  EXPECT_GT(n[NOTE_TURNED_MRAD], 200) << "the mouse turns the gun";
+  EXPECT_NEAR(n[NOTE_RIG_YAW_MRAD], -n[NOTE_TURNED_MRAD], 200) << "the rig's yaw follows the gun";
+  EXPECT_GT(n[NOTE_ROUNDS_SPENT], 0) << "the button fires the gun";
+  EXPECT_GT(n[NOTE_HITS], 0) << "its rounds are traced";
+  EXPECT_GE(n[NOTE_FROM_MUZZLE_MM], 0) << "a traced round";
+  EXPECT_LT(n[NOTE_FROM_MUZZLE_MM], 500) << "from the gun's muzzle";
+  EXPECT_EQ(n[NOTE_STANDING], 1) << "the gun still stands after the leave";
 }
 
 }  // namespace

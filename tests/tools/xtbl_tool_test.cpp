@@ -91,7 +91,7 @@ TEST(zvktool_xtbl, the_weapon_tables_are_checked_by_their_readers) {
                 source_folder() + "/content/weapon_firing_patterns.xtbl", source_folder() + "/content/weapons.xtbl"});
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_EQ(ok.err, "");
-  EXPECT_NE(ok.out.find("weapons.xtbl: ok (11 records)"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("weapons.xtbl: ok (12 records)"), std::string::npos) << ok.out;
 
   scratch_dir dir;
   const std::string weapons = content_table("weapons.xtbl");

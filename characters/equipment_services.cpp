@@ -33,6 +33,11 @@ bool overlay_closed() { return false; }
 void nothing() {}
 void no_tool_tip(const char*) {}
 void nobody_mirrored(const human*, int) {}
+void not_drawn(object*) {}
+bool no_respawn(object*) { return false; }
+int one_rocket() { return 1; }
+void no_sight(int) {}
+void nobody_told(const human*) {}
 
 constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .weapon_row_view_of = no_row_view,
@@ -45,6 +50,7 @@ constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .weapon_add_ammo = no_rounds_set,
                                       .weapon_has_ammo = no_ammo,
                                       .weapon_can_holster = may_holster,
+                                      .weapon_draw = not_drawn,
                                       .turret_weapon = no_turret_weapon,
                                       .turret_secondary_weapon = no_turret_weapon,
                                       .item_set_held = not_held,
@@ -57,17 +63,22 @@ constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .item_wants_body = no_body,
                                       .item_create_physics_body = no_body,
                                       .item_set_fade = no_fade,
+                                      .item_respawns = no_respawn,
                                       .projectile_count_owned = none_owned,
                                       .remote_charge_can_place = may_place,
                                       .backpack_ammo_factor = no_backpack,
                                       .cutscene_playing = no_cutscene,
+                                      .upgrade_rocket_count = one_rocket,
                                       .ovl_inventory_open = overlay_not_opened,
                                       .ovl_inventory_is_open = overlay_closed,
                                       .ovl_inventory_refresh = nothing,
                                       .tool_tip_show = no_tool_tip,
+                                      .hud_sight_set_mode = no_sight,
                                       .multi_inventory_slot_added = nobody_mirrored,
                                       .multi_inventory_slot_ammo_changed = nobody_mirrored,
-                                      .multi_inventory_slot_removed = nobody_mirrored};
+                                      .multi_inventory_slot_removed = nobody_mirrored,
+                                      .multi_weapon_slot_set = nobody_mirrored,
+                                      .backpack_weapon_changed = nobody_told};
 equipment_services g_services = DEFAULTS;
 const hook_table_registration<equipment_services> REGISTERED("equipment_services", g_services, DEFAULTS);
 

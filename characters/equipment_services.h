@@ -68,6 +68,8 @@ struct equipment_services {
   bool (*weapon_has_ammo)(object* weapon);
   // Whether the weapon may be put away (its reload timer does not hold it).
   bool (*weapon_can_holster)(object* weapon);
+  // The weapon's draw operation, when a player starts to equip it (its sounds are prepared).
+  void (*weapon_draw)(object* weapon);
   // The turret's primary weapon, null for none.
   object* (*turret_weapon)(object_handle turret);
   // The turret's secondary weapon, null for none.
@@ -91,6 +93,8 @@ struct equipment_services {
   // Gives the item its physics body when it has none; false when it has none after.
   bool (*item_create_physics_body)(object* item);
   void (*item_set_fade)(object* item, float fade);
+  // Whether the item is a respawning pick-up (its "respawns" property).
+  bool (*item_respawns)(object* item);
   // MINIMAL: projectiles: no live projectile is owned by anyone (0).
   int (*projectile_count_owned)(const human* h);
   // MINIMAL: throwing: a holder may always place another charge.
@@ -99,17 +103,25 @@ struct equipment_services {
   float (*backpack_ammo_factor)(const human* h);
   // MINIMAL: the front end: no in-game cutscene plays.
   bool (*cutscene_playing)();
+  // The local player's rockets per launcher shot (its launcher upgrade), 1 without one.
+  int (*upgrade_rocket_count)();
   // ---- the interface ----
   // MINIMAL: the inventory overlay and the tool tips are recorded by the interface's stand-in.
   void (*ovl_inventory_open)(int mode, float value);
   bool (*ovl_inventory_is_open)();
   void (*ovl_inventory_refresh)();
   void (*tool_tip_show)(const char* name);
+  // The local player's weapon sight (0 none, 1 zoom, 2 rail driver, 3 sniper).
+  void (*hud_sight_set_mode)(int mode);
   // ---- the multiplayer mirror ----
   // MINIMAL: the multiplayer modes record the per-player weapon table's changes.
   void (*multi_inventory_slot_added)(const human* player, int slot);
   void (*multi_inventory_slot_ammo_changed)(const human* player, int slot);
   void (*multi_inventory_slot_removed)(const human* player, int slot);
+  // A player's replicated weapon slot (the entry's slot, 7 for bare hands) and the worn
+  // backpack's notice that the weapon changed.
+  void (*multi_weapon_slot_set)(const human* player, int slot);
+  void (*backpack_weapon_changed)(const human* player);
 };
 equipment_services& equipment_services_get();
 void equipment_services_reset();

@@ -5,6 +5,7 @@
 
 #include "app/match_state.h"
 #include "base/message.h"
+#include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
@@ -13,6 +14,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_throw.h"
 #include "characters/human_weapons.h"
@@ -47,6 +49,11 @@ constexpr uint32_t F2_NO_HELD_ACTION = 0x1;
 constexpr uint32_t F2_RAGDOLL_LOCKED = 0x8000;
 constexpr float FRAMES_PER_SECOND = 30.0f;
 constexpr float GRAVITY = 9.8f;
+constexpr float PLAYER_TREE_SPEED = 5.0f;  // the locomotion tree's input is the speed over 5 m/s
+constexpr int SIGHT_RAIL_DRIVER = 2;
+constexpr int SIGHT_SNIPER = 3;
+constexpr int REPLICATED_BARE_HANDS = 7;
+constexpr int MELEE_INDEX_SECOND = 1;
 
 equipment_services& svc() { return equipment_services_get(); }
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
@@ -113,8 +120,24 @@ void take_new_weapon(human* h, object* weapon, const weapon_row_view& view) {
     if (const item_info* shield = character_services_get().item_info_find("riot_shield"))
       if (!human_create_riot_shield(h, shield, true)) destroy_handle(&h->shield_handle);
   }
-  if (is_player(h) && svc().ovl_inventory_is_open()) svc().ovl_inventory_refresh();
+  if (is_player(h) && view.name) {
+    if (h->is_local_player && strcmp(view.name, "rail_driver") == 0) svc().hud_sight_set_mode(SIGHT_RAIL_DRIVER);
+    if (h->is_local_player && strcmp(view.name, "sniper_rifle") == 0) svc().hud_sight_set_mode(SIGHT_SNIPER);
+    if (svc().ovl_inventory_is_open()) svc().ovl_inventory_refresh();
+  }
+  if (is_player(h)) svc().backpack_weapon_changed(h);
 }
+
+// A player's locomotion tree takes its speed at once when its weapon changes.
+void refresh_locomotion_tree(human* h) {
+  anim_controller* c = human_anim_controller(h);
+  if (!is_player(h) || !c || !c->base_slot || !(c->base_slot->flags & ANIM_SLOT_BLEND_TREE)) return;
+  const float input = vector3_length(h->move_velocity) / PLAYER_TREE_SPEED;
+  anim_controller_tree_set_input_now(ANIM_ID_BASE_SLOT, c, input);
+  anim_controller_tree_set_input(ANIM_ID_BASE_SLOT, c, input);
+}
+
+bool turret_keeps_zoom(const human* h) { return human_movement_hooks_get().turret_keeps_zoom(h); }
 
 // ---- the switch ----
 
@@ -124,13 +147,15 @@ void finish_switch(human* h) {
     h->human_flags[0] &= ~HUMAN_F0_EQUIPPING;
     if (is_player(h)) {
       player* p = static_cast<player*>(h);
-      if (p->zoom_mode == 2 || p->zoom_mode == 3) player_leave_zoom(p);
+      if ((p->zoom_mode == 2 || p->zoom_mode == 3) && !turret_keeps_zoom(p)) player_leave_zoom(p);
       const char* name = h->equipped_entry && h->equipped_entry->info ? h->equipped_entry->info->name : nullptr;
       if (name && !multi_match_active() && !multi_party_mode_active()) {
         if (strcmp(name, "propane_tank") == 0 || strcmp(name, "hydrogen_tank") == 0)
           svc().tool_tip_show("Hydrogen_Tanks");
         else if (strcmp(name, "thermobaric_rockets") == 0)
           svc().tool_tip_show("Thermobaric_Rocket");
+        else if (strcmp(name, "rpg_launcher") == 0 && svc().upgrade_rocket_count() > 1)
+          svc().tool_tip_show("Multi_Rockets");
       }
     }
   }
@@ -210,6 +235,7 @@ void play_switch_action(human* h, anim_controller* c, int action, const weapon_r
     h->held_action_group = HUMAN_GROUP_EQUIP;
     h->held_action_mode = HELD_ACTION_MODE_CARRY;
   }
+  refresh_locomotion_tree(h);
 }
 
 void start_switch_animation(human* h, anim_controller* c, bool free_player) {
@@ -229,6 +255,7 @@ void start_switch_animation(human* h, anim_controller* c, bool free_player) {
   object* weapon = weapon_of(h->next_inventory_entry);
   if (!weapon) return;
   const bool carried = non_inventory(h->next_inventory_entry);
+  if (is_player(h)) svc().weapon_draw(weapon);
   const int action = carried ? HUMAN_ACTION_EQUIP : human_choose_equip_action(h);
   h->human_flags[0] = (h->human_flags[0] | HUMAN_F0_EQUIPPING) & ~HUMAN_F0_UNEQUIPPING;
   play_switch_action(h, c, action, view_of_weapon(weapon), carried);
@@ -276,6 +303,9 @@ void human_set_equipped_entry(human* h, inventory_entry* entry) {
   if (weapon) take_new_weapon(h, weapon, view);
   h->weapon_held = weapon != nullptr;
   use_weapon_anim_group(h, view);
+  refresh_locomotion_tree(h);
+  if (is_player(h) && multi_match_active() && !multi_party_mode_active())
+    svc().multi_weapon_slot_set(h, entry ? entry->slot : REPLICATED_BARE_HANDS);
 }
 
 void human_update_equipment(human* h) {
@@ -406,6 +436,10 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running) {
   if (group_plays(c, HUMAN_GROUP_EQUIP) || group_plays(c, HUMAN_GROUP_HELD_ACTION)) return false;
   if (is_player(h) && h->movement_state == ACTION_STATE_COVER && !cover_melee) human_end_cover(h, 0);
   if (group_plays(c, GROUP_IDLE_VARIATION)) anim_stop_action(GROUP_IDLE_VARIATION, c, 0);
+  // A thrown charge not in the render world (its item is not drawn) strikes with the second move.
+  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
+      view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !weapon->has_flag_b(OBJECT_B_STREAMED_IN))
+    index = MELEE_INDEX_SECOND;
   if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
       !human_melee_attack_with_weapon(h, index, force, running))
     return false;
@@ -418,7 +452,7 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running) {
   if (!(h->human_flags[2] & F2_NO_HELD_ACTION)) h->held_action_mode = is_player(h) ? HELD_ACTION_MODE_CARRY : 0;
   if (is_player(h)) {
     player* p = static_cast<player*>(h);
-    if (p->zoom_mode != 0) player_leave_zoom(p);
+    if (p->zoom_mode != 0 && !turret_keeps_zoom(p)) player_leave_zoom(p);
   }
   return true;
 }

@@ -79,6 +79,11 @@ float ammo_factor(const human* h) {
   return factor;
 }
 
+// A player's weapon travels with the player: its zone never saves it.
+void keep_out_of_zone_state(const human* h, object* weapon) {
+  if (weapon && is_player(h)) weapon->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
+}
+
 void raise_weapon_event(int event, const weapon_row_view& view) {
   character_services_get().script_raise_event(event, static_cast<uint32_t>(view.index), OBJECT_HANDLE_NONE);
 }
@@ -118,6 +123,7 @@ void add_to_held(human* h, inventory_entry* held, int32_t count, int32_t ammo) {
   raise_weapon_event(SCRIPT_EVENT_AMMO_ADDED, view);
   if (!weapon) return;
   svc().weapon_add_ammo(weapon, static_cast<int32_t>(static_cast<float>(ammo) * factor));
+  keep_out_of_zone_state(h, weapon);
   if (is_player(h) && is_host()) svc().multi_inventory_slot_ammo_changed(h, held->slot);
 }
 
@@ -205,6 +211,7 @@ inventory_entry* inventory_add_weapon(human* h, const inventory_item_info* item,
   attach_at_prop(h, e, weapon, view);
   if (is_player(h)) ammo = static_cast<int32_t>(static_cast<float>(ammo) * svc().backpack_ammo_factor(h));
   if (ammo >= 0) load_rounds(weapon, ammo);
+  keep_out_of_zone_state(h, weapon);
   if (is_player(h) && is_host()) svc().multi_inventory_slot_added(h, e->slot);
   inventory_link_entry(h, e);
   tell_local_player(h, e, view, raise_event, open_overlay);
@@ -236,6 +243,7 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
   const weapon_row_view view = weapon_row_view_get(picked_row);
   const inventory_item_info* info = view.inventory_item;
   if (!info) return nullptr;
+  const bool respawns = svc().item_respawns(item);
   if (inventory_entry* held = inventory_find_by_info(h, info)) {
     object* weapon = weapon_of(held);
     if (weapon == item || !weapon) return held;
@@ -244,7 +252,7 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
     weapon_rounds offered = svc().weapon_get_rounds(item);
     int32_t taken = static_cast<int32_t>(static_cast<float>(offered.loaded + offered.reserve) * factor);
     svc().weapon_add_ammo(weapon, taken);
-    if (!is_client() && taken > 0 && factor > 0.0f) {
+    if (!is_client() && !respawns && taken > 0 && factor > 0.0f) {
       int32_t give_up = static_cast<int32_t>(static_cast<float>(taken) / factor);
       int32_t from_reserve = give_up < offered.reserve ? give_up : offered.reserve;
       int32_t from_loaded = give_up - from_reserve < offered.loaded ? give_up - from_reserve : offered.loaded;
@@ -256,6 +264,8 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
     if (is_player(h) && is_host()) svc().multi_inventory_slot_ammo_changed(h, held->slot);
     return held;
   }
+  // A respawning pick-up stays where it is: a fresh weapon of its row is added instead.
+  if (respawns) return inventory_add_weapon(h, info, 1, -1, -1, true, false, true);
   int32_t slot = inventory_first_free_slot(h);
   if (is_player(h) && !is_client() && !(view.flags & WEAPON_ROW_NON_INVENTORY) && slot < 0) return nullptr;
   inventory_entry* e = inventory_entry_alloc();
@@ -269,6 +279,9 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
   e->held = item->handle;
   e->slot = slot;
   e->attach_point = -1;
+  // Only the weapon taken into the inventory leaves the zone's state: a pick-up that gives its
+  // rounds (or respawns) stays in the world and in its zone.
+  keep_out_of_zone_state(h, item);
   inventory_link_entry(h, e);
   attach_at_prop(h, e, item, view);
   if (is_player(h)) {

@@ -19,6 +19,7 @@
 #include "game/hit_wiring.h"
 #include "game/hits_wiring.h"
 #include "game/human_render_wiring.h"
+#include "game/items_wiring.h"
 #include "game/locomotion_wiring.h"
 #include "game/look_wiring.h"
 #include "game/movement_wiring.h"
@@ -50,7 +51,7 @@ bool game_wiring_install() {
       spots_wiring_install,    player_wiring_install,       throw_wiring_install,        look_wiring_install,
       dispatch_wiring_install, human_render_wiring_install, progress_wiring_install,     utility_weapons_wiring_install,
       cover_wiring_install,    satellite_wiring_install,    aim_wiring_install,          charges_wiring_install,
-      turret_wiring_install,
+      turret_wiring_install,   items_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

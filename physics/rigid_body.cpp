@@ -176,6 +176,7 @@ void physkit_body_init_defaults(physkit_body_create_info* info) {
   info->material_a = materials_main().default_material_id;
   info->material_b = materials_main().default_effect_material_index;
   info->auto_remove_level = 0;
+  info->item_kind = 0;
 }
 
 body_handle physkit_rigid_body_create(const physkit_body_create_info& info) {
@@ -202,6 +203,7 @@ body_handle physkit_rigid_body_create(const physkit_body_create_info& info) {
     kit_object_add_property(body, PHYSICS_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(info.owner));
     kit_object_add_property(body, PHYSICS_PROPERTY_MATERIAL_A, info.material_a);
     kit_object_add_property(body, PHYSICS_PROPERTY_MATERIAL_B, info.material_b);
+    if (info.item_kind != 0) kit_object_add_property(body, PHYSICS_PROPERTY_ITEM_KIND, info.item_kind);
   }
   physics_entity_add(body, !(info.flags & PHYSKIT_BODY_NO_ACTIVATE), (info.flags & PHYSKIT_BODY_DEFERRED) != 0);
   if (info.region_enter || info.region_leave) {

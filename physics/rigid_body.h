@@ -41,6 +41,8 @@ constexpr uint32_t PHYSICS_PROPERTY_NO_REGION_LEAVE = 10;
 constexpr uint32_t PHYSICS_PROPERTY_NO_REGION_ENTER = 11;
 constexpr uint32_t PHYSICS_PROPERTY_GROUND = 14;
 constexpr uint32_t PHYSICS_PROPERTY_ACCELERATION = 15;
+// An item's body kind (the record's item_kind), present only when not 0.
+constexpr uint32_t PHYSICS_PROPERTY_ITEM_KIND = 16;
 
 // A region callback: (the region body's owner, the other body's owner); either may be null.
 using physkit_region_callback = void (*)(object* region_owner, object* other);
@@ -77,12 +79,15 @@ struct physkit_body_create_info {
   uint8_t material_a = 0;
   uint8_t material_b = 0;
   int8_t auto_remove_level = 0;
+  // What kind of item owns the body: 0 plain (and preplaced items, ammo boxes), 2 salvage, 3 a
+  // weapon. Kept as the body's property PHYSICS_PROPERTY_ITEM_KIND when not 0.
+  uint8_t item_kind = 0;
 };
 
 // The defaults: layer 22 group 6, damping 0.05 / 0.01, velocity limits 4 and 100, mass 1,
 // friction 0.5, restitution 0.05, no owner, flags PHYSKIT_BODY_DEFERRED while the world steps,
 // registry index -1, quality 3, deactivation 2, dynamic, no shape or callbacks, kind 0, the
-// destruction materials' default ids, auto-remove level 0. Other fields are left as they are.
+// destruction materials' default ids, auto-remove level 0, item kind 0. Other fields are left as they are.
 void physkit_body_init_defaults(physkit_body_create_info* info);
 // A body added to the world (through the pending list when deferred); BODY_NONE with a reason for
 // an invalid shape kind, or when the kit refuses the body (also for a registry index without a

@@ -14,6 +14,9 @@
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh.h"
 #include "weapons/item_table.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
@@ -31,9 +34,9 @@ constexpr int AMMO_BOX_ICON = 13;
 constexpr uint8_t ITEM_CONTAINER_PRIORITY = 200;
 constexpr float SHIELD_FORCE_SHARE = 0.25f;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
-constexpr uint8_t SUBTYPE_PROJECTILE = 8;
 constexpr int QUALITY_PROJECTILE = 6;
 constexpr int QUALITY_ITEM = 4;
+constexpr float PROJECTILE_SPEED_MARGIN = 100.0f;
 constexpr float ANGULAR_PUSH_SCALE = 0.0002f;
 constexpr collision_filter_info MOVER_FILTER = COLLISION_INFO_GENERAL_MOVER;
 
@@ -508,13 +511,24 @@ bool item_create_physics_body(item* it) {
   ci.restitution = row->restitution;
   ci.friction = row->friction;
   ci.owner = it;
-  ci.quality_type = it->subtype == SUBTYPE_PROJECTILE ? QUALITY_PROJECTILE : QUALITY_ITEM;
+  const weapon* w = weapon_from_object(it);
+  const projectile* p = projectile_from_object(it);
+  const bool thrown = w && w->winfo && w->winfo->ammo_type == AMMO_THROWN;
+  ci.quality_type = p || thrown ? QUALITY_PROJECTILE : QUALITY_ITEM;
+  if (p && p->winfo) ci.max_linear_velocity = p->winfo->max_speed + PROJECTILE_SPEED_MARGIN;
+  ci.item_kind = item_body_kind(it);
   if (!(it->flags & ITEM_BODY_ACTIVE)) ci.flags |= PHYSKIT_BODY_NO_ACTIVATE;
   choose_shape(it, ci, min, max);
   it->body = physkit_rigid_body_create(ci);
   if (it->body == BODY_NONE) return false;
   physkit_body_set_linear_velocity(it->body, item_last_frame_velocity(it));
   return true;
+}
+
+uint8_t item_body_kind(item* it) {
+  if (!it || (it->flags & ITEM_PREPLACED) || (it->flags2 & ITEM2_AMMO_BOX)) return ITEM_BODY_KIND_PLAIN;
+  if (it->salvage_material >= 0) return ITEM_BODY_KIND_SALVAGE;
+  return weapon_from_object(it) ? ITEM_BODY_KIND_WEAPON : ITEM_BODY_KIND_PLAIN;
 }
 
 vector3 item_last_frame_velocity(const item* it) {

@@ -148,6 +148,12 @@ bool item_create_props_init(prop_block* block, const vector3& position, const ma
 bool object_props_init_with_transform(prop_block* block, const vector3& position, const matrix33& orientation,
                                       const char* row_name, uint32_t flags, uint32_t filter, float mass);
 
+// The body's item kind: 0 for preplaced items and ammo boxes, else 2 with a salvage material, 3
+// for weapons, 0 for the rest.
+constexpr uint8_t ITEM_BODY_KIND_PLAIN = 0;
+constexpr uint8_t ITEM_BODY_KIND_SALVAGE = 2;
+constexpr uint8_t ITEM_BODY_KIND_WEAPON = 3;
+uint8_t item_body_kind(item* it);
 bool item_create_physics_body(item* it);
 // The velocity a new body starts with: the item's movement since `last_position` over the frame
 // time; zero for a frame of no time.

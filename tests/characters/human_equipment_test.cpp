@@ -286,3 +286,101 @@ TEST_F(equipment, the_character_tables_default_inventory_replaces_the_inventory)
 }
 
 }  // namespace
+
+namespace {
+
+int g_sight = -1;
+std::string g_tip;
+int g_rockets = 1;
+int g_draws = 0;
+int g_replicated = -1;
+
+void record_interface() {
+  g_sight = -1;
+  g_tip.clear();
+  g_draws = 0;
+  g_replicated = -1;
+  equipment_services& s = equipment_services_get();
+  s.hud_sight_set_mode = [](int mode) { g_sight = mode; };
+  s.tool_tip_show = [](const char* name) { g_tip = name; };
+  s.upgrade_rocket_count = [] { return g_rockets; };
+  s.weapon_draw = [](object*) { ++g_draws; };
+  s.multi_weapon_slot_set = [](const human*, int slot) { g_replicated = slot; };
+}
+
+// What the local player's equip tells the interface: the rail driver's and the sniper rifle's
+// sights as the weapon comes into the hands, and when the equip ends the carried objects' and the
+// launchers' tool tips (the rocket launcher's only with more than one rocket a shot).
+TEST_F(equipment, the_local_players_equip_sets_the_sight_and_ends_with_the_rows_tool_tip) {
+  struct sight_case {
+    const char* name;
+    bool local;
+    int rockets;
+    int sight;  // -1 untouched
+    const char* tip;
+  };
+  const sight_case cases[] = {
+      {"rail_driver", true, 1, 2, ""},
+      {"sniper_rifle", true, 1, 3, ""},
+      {"rifle", true, 1, -1, ""},
+      {"rail_driver", false, 1, -1, ""},
+      {"rpg_launcher", true, 1, -1, ""},
+      {"rpg_launcher", true, 3, -1, "Multi_Rockets"},
+      {"hydrogen_tank", true, 1, -1, "Hydrogen_Tanks"},
+      {"thermobaric_rockets", true, 1, -1, "Thermobaric_Rocket"},
+  };
+  for (const sight_case& c : cases) {
+    record_interface();
+    g_rockets = c.rockets;
+    define_row(0, c.name, 0, 0, 30);
+    player* p = make_player();
+    p->is_local_player = c.local;
+    inventory_entry* e = give(p, 0, 10);
+    human_set_equipped_entry(p, e);
+    EXPECT_EQ(g_sight, c.sight) << c.name;
+    p->next_inventory_entry = e;
+    p->human_flags[0] |= HUMAN_F0_EQUIPPING;
+    human_update_equipment(p);
+    EXPECT_EQ(g_tip, c.tip) << c.name << " with " << c.rockets << " rockets";
+  }
+  g_rockets = 1;
+}
+
+// A player operating a turret that keeps its zoom stays zoomed when its equip ends; in a match
+// its replicated weapon slot follows the entry in its hands (7 for bare hands).
+TEST_F(equipment, a_turret_keeps_the_zoom_and_a_match_replicates_the_weapon_slot) {
+  record_interface();
+  player* p = make_player();
+  inventory_entry* e = give(p, 0, 10, 2);
+  human_set_equipped_entry(p, e);
+  EXPECT_EQ(g_replicated, -1) << "single player replicates nothing";
+  p->next_inventory_entry = e;
+  p->zoom_mode = 2;
+  p->human_flags[0] |= HUMAN_F0_EQUIPPING;
+  human_movement_hooks_get().turret_keeps_zoom = [](const human*) { return true; };
+  human_update_equipment(p);
+  human_movement_hooks_reset();
+  EXPECT_EQ(p->zoom_mode, 2);
+  g_multi_match.network_mode = 1;
+  g_multi_match.host = 1;
+  human_set_equipped_entry(p, e);
+  EXPECT_EQ(g_replicated, 2);
+  human_set_equipped_entry(p, nullptr);
+  EXPECT_EQ(g_replicated, 7);
+  g_multi_match = multi_match_state{};
+}
+
+// A player draws the weapon (its sounds are made ready) as its equip action starts; a
+// non-player character does not.
+TEST_F(equipment_switch, a_player_draws_the_weapon_as_its_equip_starts) {
+  for (const bool as_player : {true, false}) {
+    record_interface();
+    human* h = as_player ? static_cast<human*>(make_player()) : make_npc();
+    switching s = ready(animated(h));
+    for (int i = 0; i < 40 && !switch_plays("equip") && !switch_plays("move equip"); ++i) step(s.h);
+    EXPECT_TRUE(switch_plays("equip") || switch_plays("move equip")) << as_player;
+    EXPECT_EQ(g_draws, as_player ? 1 : 0);
+  }
+}
+
+}  // namespace

@@ -251,3 +251,47 @@ TEST_F(inventory, a_players_ring_fills_the_empty_history_as_it_grows) {
 }
 
 }  // namespace
+
+namespace {
+
+object_handle g_respawning = OBJECT_HANDLE_NONE;
+
+// A player's weapons travel with the player: those it is given or takes stay out of their zone's
+// state, a non-player's do not. A respawning pick-up is not taken: it keeps its place, its rounds
+// and its zone, and a fresh weapon of its row is added (or the held one gains the rounds).
+TEST_F(inventory, a_players_weapons_stay_out_of_the_zone_state_and_a_respawning_pick_up_stays) {
+  const auto unsaved = [](object_handle handle) {
+    return object_from_handle(handle)->has_flag_a(OBJECT_A_NOT_IN_ZONE_STATE);
+  };
+  player* p = make_player();
+  human* npc = make_npc();
+  inventory_entry* mine = give(p, 0, 10);
+  EXPECT_TRUE(unsaved(mine->held));
+  EXPECT_FALSE(unsaved(give(npc, 0, 10)->held));
+
+  human* ground = make_npc();  // holds the pick-ups lying about
+  inventory_entry* taken = give(ground, 1, 12);
+  ASSERT_EQ(inventory_pickup_item(object_from_handle(taken->held), p)->held, taken->held);
+  EXPECT_TRUE(unsaved(taken->held)) << "taken into the player's inventory";
+
+  equipment_services_get().item_respawns = [](object* obj) { return obj && obj->handle == g_respawning; };
+  inventory_entry* shotgun = give(ground, 2, 5);
+  g_respawning = shotgun->held;
+  inventory_entry* fresh = inventory_pickup_item(object_from_handle(shotgun->held), p);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh->held, shotgun->held) << "a fresh weapon of the row";
+  EXPECT_TRUE(unsaved(fresh->held));
+  EXPECT_FALSE(unsaved(shotgun->held)) << "the pick-up stays in its zone";
+  EXPECT_EQ(fakes_.weapons[shotgun->held].owner, ground->handle);
+
+  inventory_entry* rifle = give(ground, 0, 25);
+  g_respawning = rifle->held;
+  const int32_t before = weapon_of(mine).reserve;
+  EXPECT_EQ(inventory_pickup_item(object_from_handle(rifle->held), p), mine);
+  EXPECT_EQ(weapon_of(mine).reserve, before + 25);
+  EXPECT_EQ(weapon_of(rifle).loaded + weapon_of(rifle).reserve, 25) << "a respawning pick-up keeps its rounds";
+  EXPECT_FALSE(unsaved(rifle->held));
+  g_respawning = OBJECT_HANDLE_NONE;
+}
+
+}  // namespace

@@ -136,6 +136,31 @@ TEST_F(item_test, a_row_with_sphere_and_box_gets_a_sphere_and_a_plain_row_a_box)
   }
 }
 
+// The body carries the item's kind: 2 for salvage, 0 for plain and preplaced items (salvage or
+// not); the physics layer reads it as the body's property.
+TEST_F(item_test, the_body_carries_the_item_kind_by_salvage_and_placement) {
+  const struct {
+    int32_t salvage;
+    bool preplaced;
+    uint32_t kind;
+  } cases[] = {{-1, false, ITEM_BODY_KIND_PLAIN}, {1, false, ITEM_BODY_KIND_SALVAGE}, {1, true, ITEM_BODY_KIND_PLAIN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "salvage " << c.salvage << " preplaced " << c.preplaced);
+    prop_block block;
+    ASSERT_TRUE(item_create_props_init(&block, {10.0f, 2.0f, 10.0f}, matrix33(), item_info_find("crate"), 0,
+                                       COLLISION_INFO_ITEM, -1.0f, c.salvage));
+    const uint8_t preplaced = c.preplaced;
+    ASSERT_TRUE(prop_block_set_value(&block, pk_preplaced.hash, &preplaced, 1));
+    item* it = create_from(&block);
+    ASSERT_NE(it, nullptr) << message();
+    if (it->body == BODY_NONE) {
+      ASSERT_TRUE(item_create_physics_body(it)) << message();
+    }
+    EXPECT_EQ(item_body_kind(it), c.kind);
+    EXPECT_EQ(physkit_entity_get_property_or(it->body, PHYSICS_PROPERTY_ITEM_KIND, 0), c.kind);
+  }
+}
+
 TEST_F(item_test, a_body_made_in_a_frame_of_no_time_gets_no_velocity) {
   item* it = make("crate");
   ASSERT_NE(it, nullptr) << message();

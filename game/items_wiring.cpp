@@ -1,0 +1,48 @@
+#include "game/items_wiring.h"
+
+#include "audio/audiolib.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
+#include "characters/human_hits.h"
+#include "multi/multi_inventory.h"
+#include "ui/hud_sight.h"
+#include "weapons/item.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_sounds.h"
+#include "world/world.h"
+
+namespace {
+
+// A shield's holder takes the melee hit the shield passed on (the item has already cut the force).
+void holder_melee_hit(object* holder, float damage, const vector3& point, const vector3& force,
+                      object_handle attacker) {
+  human* h = holder ? human_from_handle(holder->handle) : nullptr;
+  if (!h) return;
+  object* striker = object_from_handle(attacker);
+  take_melee_hit(h, striker, damage, force, point, vector3_normalized_safe(force) * -1.0f, 0, striker);
+}
+
+void draw_weapon(object* obj) { weapon_prepare_sounds(weapon_from_object(obj)); }
+
+bool respawns(object* obj) {
+  const item* it = item_from_object(obj);
+  return it && (it->flags & ITEM_RESPAWNS);
+}
+
+int rocket_count() { return projectile_services_get().rocket_count(); }
+
+}  // namespace
+
+bool items_wiring_install() {
+  item_services_get().holder_take_melee_hit = holder_melee_hit;
+  weapon_sound_hooks_get().prepare = audiolib_sound_prepare;
+  equipment_services& e = equipment_services_get();
+  e.weapon_draw = draw_weapon;
+  e.item_respawns = respawns;
+  e.upgrade_rocket_count = rocket_count;
+  e.hud_sight_set_mode = hud_sight_set_mode;
+  e.multi_weapon_slot_set = multi_replicated_weapon_slot_set;
+  e.backpack_weapon_changed = multi_backpack_weapon_changed;
+  return true;
+}

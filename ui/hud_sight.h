@@ -1,0 +1,25 @@
+#pragma once
+// The local player's weapon sight: 0 none, 1 the plain zoom sight, 2 the rail driver's
+// ("zvk_ui_raildriver"), 3 the sniper rifle's ("zvk_ui_sniper").
+
+constexpr int HUD_SIGHT_NONE = 0;
+constexpr int HUD_SIGHT_ZOOM = 1;
+constexpr int HUD_SIGHT_RAIL_DRIVER = 2;
+constexpr int HUD_SIGHT_SNIPER = 3;
+
+int hud_sight_mode();
+// A switch to another mode closes the sight of the old one and opens the new one's document; the
+// same mode again changes nothing.
+void hud_sight_set_mode(int mode);
+
+// MINIMAL: the HUD is not built: the sight documents are not loaded; their openings and closings
+// are counted.
+struct hud_sight_record {
+  int zoom_closed = 0;
+  int raildriver_opened = 0;
+  int raildriver_closed = 0;
+  int sniper_opened = 0;
+  int sniper_closed = 0;
+};
+const hud_sight_record& hud_sight_recorded();
+void hud_sight_clear();

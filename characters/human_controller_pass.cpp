@@ -11,6 +11,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_ragdoll.h"
+#include "characters/path_following.h"
 #include "physics/casts.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int ACTION_STATE_LADDER = 5;
+constexpr float CHEAP_MOVE_NODE_DISTANCE = 0.1f;  // nearer the node the height stays
 constexpr int MOVE_KIND_GETTING_UP = 11;
 constexpr uint8_t OBJECT_TYPE_LADDER = 19;
 constexpr float ROOT_MOTION_NEGLIGIBLE = 0.00001f;
@@ -82,20 +84,42 @@ void place(human* h, const vector3& at) {
   character_proxy_set_position(h->controller, at);
 }
 
+// The next waypoint of the human's path when it is a plain one (no link), else null.
+const path_waypoint* plain_next_node(const human* h) {
+  const path_waypoint* next = human_path_next(h);
+  return next && next->link_word < 0 ? next : nullptr;
+}
+
 void cheap_move(human* h, float dt) {
   if (falling(h)) h->human_flags[0] &= ~HUMAN_F0_FALLING;
   h->human_flags[3] |= HUMAN_F3_CHEAP_MOVE;
-  // MINIMAL: path following: the height does not follow a path toward its next node.
-  place(h, h->position + h->root_motion_velocity * dt);
+  vector3 to = h->position + h->root_motion_velocity * dt;
+  // On a path the height follows it toward its next node, as far as the ground distance moved.
+  if (const path_waypoint* next = plain_next_node(h)) {
+    const float left = vector3_distance_xz(h->position, next->position);
+    if (left > CHEAP_MOVE_NODE_DISTANCE) {
+      const float share = std::min(1.0f, vector3_distance_xz(h->position, to) / left);
+      to.y = h->position.y + (next->position.y - h->position.y) * share;
+    }
+  }
+  place(h, to);
   ++g_counters.cheap_moves;
 }
 
-// Back from the cheap move: onto the terrain when below it.
+// Back from the cheap move: onto the terrain when below it without a path, onto the path's next
+// node, or else at the terrain's height.
 void return_from_cheap_move(human* h) {
   h->human_flags[3] &= ~HUMAN_F3_CHEAP_MOVE;
   vector3 at = h->position;
   float ground = 0.0f;
-  if (terrain_height_at(at.x, at.z, false, &ground, nullptr) && at.y < ground) at.y = ground;
+  const bool terrain = terrain_height_at(at.x, at.z, false, &ground, nullptr);
+  if (!human_has_path(h)) {
+    if (terrain && at.y < ground) at.y = ground;
+  } else if (const path_waypoint* next = plain_next_node(h)) {
+    at = next->position;
+  } else if (terrain) {
+    at.y = ground;
+  }
   place(h, at);
 }
 

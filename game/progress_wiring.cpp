@@ -1,6 +1,7 @@
 #include "game/progress_wiring.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/upgrades.h"
 #include "base/hash.h"
@@ -69,10 +70,23 @@ bool local_player_dead() {
   return p && p->is_dead();
 }
 
-// After a progress block is loaded: the local player's weapons refilled to their maximum rounds.
-// MINIMAL: the hub has no post-load step and the destroyable pieces keep no destruction play time
-// to compare with the block's play times; only the refill runs.
-void after_progress_load(player_meta_data*) { player_refill_weapons(); }
+// After a progress block is loaded: the local player's weapons refilled to their maximum rounds,
+// and every streamed-in destroyable building compares the play time it was left at with the
+// block's play times (one broken too long ago, or before the last death, comes back).
+// MINIMAL: the hub has no post-load step yet; nothing runs in its place.
+void after_progress_load(player_meta_data*) {
+  player_refill_weapons();
+  const world& w = world_main();
+  if (!w.objects) return;
+  const world_object_list& movers = w.type_lists[OBJECT_TYPE_MOVER];
+  for (int i = 0; i < movers.count; ++i) {
+    object* o = w.objects[movers.items[i]];
+    if (!o || o->is_being_destroyed() || !o->is_streamed_in() || std::strcmp(o->get_class_name(), "zvk_mover") != 0)
+      continue;
+    zvk_mover* m = static_cast<zvk_mover*>(o);
+    if (m->shape) building_check_stream_out_time(m);
+  }
+}
 
 }  // namespace
 

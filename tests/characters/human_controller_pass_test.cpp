@@ -110,4 +110,35 @@ TEST_F(controller_pass, who_takes_the_cheap_move) {
   }
 }
 
+// A far character on a path climbs toward the path's next node as it covers the ground, and a
+// link at that node (a jump, a ladder) leaves its height alone; simulated again, it stands on a
+// plain next node.
+TEST_F(controller_pass, the_cheap_move_follows_the_path_height_toward_its_next_node) {
+  const struct {
+    int32_t link;
+    float node_distance;
+    float rise;  // after one frame at 3 m/s
+  } cases[] = {{-1, 1.0f, 0.2f * 3.0f * DT}, {-1, 0.05f, 0.0f}, {7, 1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    make(1, 300.0f);
+    human* n = list_.back();
+    n->position = {0.0f, 0.0f, 0.0f};
+    n->path.points[0].position = {0.0f, 0.2f * c.node_distance, c.node_distance};
+    n->path.points[0].link_word = c.link;
+    n->path.first = 0;
+    n->path.count = 1;
+    human_controller_entry entry;
+    ASSERT_EQ(humans_gather_controllers(&n, 1, DT, &entry), 1);
+    EXPECT_NEAR(n->position.y, c.node_distance > 0.1f && c.link < 0 ? c.rise : 0.0f, 1e-5f)
+        << "link " << c.link << " at " << c.node_distance;
+    // Back near the camera it is simulated again, standing on a plain next node.
+    const vector3 before = n->position;
+    n->loco.lod_distance = 10.0f;
+    ASSERT_EQ(humans_gather_controllers(&n, 1, DT, &entry), 1);
+    ASSERT_NE(entry.flags & CONTROLLER_SIMULATED, 0);
+    const vector3 expected = c.link < 0 ? n->path.points[0].position : before;
+    EXPECT_LT(vector3_distance(n->position, expected), 1e-5f) << "link " << c.link;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/save.h"
 #include "base/console.h"
 #include "characters/player.h"
+#include "characters/player_progress.h"
 #include "destruction/building_damage.h"
 #include "destruction/zvk_mover.h"
 #include "platform/online.h"
@@ -75,7 +76,62 @@ void mine_and_save(float) {
   }
 }
 
+// A building left long ago in play time, and one the player never touched, when a progress block
+// has been loaded.
+constexpr uint32_t CHECK_FRAME = 40;
+constexpr int NOTE_OLD_MARKED = 0, NOTE_OLD_TIME_CLEARED = 1, NOTE_UNTOUCHED_KEPT = 2, NOTE_HANDED_ON = 3,
+              NOTE_BUILDINGS = 4;
+
+void check_after_load(float) {
+  static uint32_t frame = 0;
+  static object_handle old_one = OBJECT_HANDLE_NONE;
+  ++frame;
+  player* p = local_player_get();
+  if (!p) return;
+  if (frame == CHECK_FRAME) {
+    const world& w = world_main();
+    const world_object_list& list = w.type_lists[OBJECT_TYPE_MOVER];
+    zvk_mover* found[2] = {};
+    for (int i = 0; i < list.count && !found[1]; ++i) {
+      object* o = w.objects[list.items[i]];
+      if (!o || std::strcmp(o->get_class_name(), "zvk_mover") != 0) continue;
+      auto* m = static_cast<zvk_mover*>(o);
+      if (m->shape && !(m->mover_flags & MOVER_DEBRIS) && !m->is_dead()) found[found[0] ? 1 : 0] = m;
+    }
+    if (!found[1]) return;
+    g_demo.notes[NOTE_BUILDINGS] = 2;
+    p->meta.play_time_ms = 400000;
+    for (zvk_mover* m : found) {
+      m->team = 1;
+      m->stream_out_play_time = 1;  // left 399.999 s of play time ago
+    }
+    found[0]->zvk_flags &= ~ZVK_UNTOUCHED;
+    found[1]->zvk_flags |= ZVK_UNTOUCHED;
+    old_one = found[0]->handle;
+    progress_hooks_get().after_load(&p->meta);
+    g_demo.notes[NOTE_OLD_MARKED] = (found[0]->zvk_flags & ZVK_REMOVE_FROM_LEVEL) != 0;
+    g_demo.notes[NOTE_OLD_TIME_CLEARED] = found[0]->stream_out_play_time == 0;
+    g_demo.notes[NOTE_UNTOUCHED_KEPT] = !(found[1]->zvk_flags & ZVK_REMOVE_FROM_LEVEL);
+  } else if (frame == CHECK_FRAME + 2) {
+    // The destruction manager takes the mark over in its next frame.
+    const object* o = object_from_handle(old_one);
+    const auto* m = o ? static_cast<const zvk_mover*>(o) : nullptr;
+    g_demo.notes[NOTE_HANDED_ON] = !m || !(m->zvk_flags & ZVK_REMOVE_FROM_LEVEL);
+  }
+}
+
 class progress_game : public demo_game {};
+
+TEST_F(progress_game, after_a_load_buildings_left_too_long_ago_are_marked_to_come_back) {
+  const demo_result r = run(nullptr, CHECK_FRAME + 10, check_after_load);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[NOTE_BUILDINGS], 2) << "two destroyable buildings in the demo";
+  EXPECT_EQ(n[NOTE_OLD_MARKED], 1);
+  EXPECT_EQ(n[NOTE_OLD_TIME_CLEARED], 1);
+  EXPECT_EQ(n[NOTE_UNTOUCHED_KEPT], 1) << "a building the player never touched stays";
+  EXPECT_EQ(n[NOTE_HANDED_ON], 1);
+}
 
 TEST_F(progress_game, a_mining_find_is_counted_saved_restored_and_listed_by_the_tool) {
   const demo_result r = run(nullptr, FRAMES, mine_and_save);

@@ -1,7 +1,8 @@
 // The particle passes on the GL device in a virtual X server, checked on the pixels: additive
 // quads over a dark plane brighten exactly the pixels they cover (a particle behind the plane
 // none), at full and at half resolution, and the bright pass adds a glow about them after the
-// HDR composite.
+// HDR composite; a corona seen in full until a wall comes in front of it fades out within a few
+// frames of its occlusion queries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/message.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_query_pool.h"
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_gfx_device.h"
 #include "render/post/hdr_compositor.h"
@@ -212,6 +214,43 @@ TEST_F(particle_capture, the_bright_pass_adds_a_glow_about_the_particles_after_t
   EXPECT_GT(red(with, x, y), red(without, x, y) + 8) << x << "," << y;
   EXPECT_NEAR(red(with, 3, 3), red(without, 3, 3), 3);
   rl_post_target_release(&destination);
+}
+
+// A corona at the screen's centre, its queries issued each frame (with and without the depth test)
+// and read back the next: with the depth plane behind it, it shows at full visibility; once a wall
+// (the plane's depth in front of it) hides its query square, it fades out within a few frames.
+TEST_F(particle_capture, a_corona_behind_a_wall_fades_out_over_a_few_frames) {
+  rl_query_pool_create(suite.renderer);
+  particle_corona c;
+  c.position = {0.0f, 0.0f, 0.5f};
+  c.size = 0.2f;
+  const auto frame = [&](float plane_depth, const char* name) {
+    rl_device_set_render_targets_cached(device, first.view, depth);
+    rl_device_set_viewport(device, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
+    rl_device_commit_state(device);
+    const float dark[4] = {DARK, DARK, DARK, 1.0f};
+    device->clear(dark, RL_CLEAR_COLOR | RL_CLEAR_DEPTH | RL_CLEAR_STENCIL, plane_depth, 0);
+    // The quad at the visibility of the queries read back, then this frame's pair.
+    rl_particle_renderer_draw_coronas(pr, 0, &c);
+    rl_particle_renderer_draw_coronas(pr, 1, &c);
+    rl_particle_renderer_draw_coronas(pr, 2, &c);
+    return red(picture(first.view, name), int(WIDTH) / 2, int(HEIGHT) / 2);
+  };
+  int shown = 0;
+  for (int i = 0; i < 6; ++i) shown = frame(PLANE_DEPTH, "corona_open");
+  EXPECT_FLOAT_EQ(c.visibility, 1.0f) << "nothing in front of it";
+  EXPECT_GT(shown, 200) << "the corona shows at the centre";
+  int hidden_after = -1, last = shown;
+  for (int i = 0; i < 6; ++i) {
+    last = frame(0.3f, "corona_walled");
+    if (hidden_after < 0 && c.visibility == 0.0f) hidden_after = i;
+  }
+  EXPECT_GE(hidden_after, 0) << "the wall hides it";
+  EXPECT_LE(hidden_after, 3) << "within a few frames";
+  EXPECT_LT(last, 30) << "only the dark plane is left at its place";
+  for (rl_query_handle& q : c.queries)
+    if (q.index >= 0) rl_query_free(suite.renderer, q);
+  rl_query_pool_destroy(suite.renderer);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 // sectors come from one shared pool, so one scene lives at a time: each size builds its own.
 // The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
 // Measured on a busy 8-core machine (load 18-27), CPU time, brute force / pass in the same run:
-// with the entities read through their pointers, 4.7x at 10,000 and 6.3x at 100,000; with the
-// sectors' records and the marks left for after the walk, the pass alone 2.4-5.2x (median 4.0x) at
-// 10,000 and 9.7-14.7x (median 12.3x) at 100,000, the pass with its marks 2.2-3.8x and 5.8-10.6x.
-// At 10,000 the walk over ~1,200 cells of 32 m outweighs the entities: with 128 m cells
-// (ZVK_CULL_DEPTH=8) the pass is 5.7-8.4x there.
+// with the entities read through their pointers (one run), 4.7x at 10,000 and 6.3x at 100,000;
+// with the sectors' records and the marks left for after the walk (eleven runs), the pass alone
+// 2.4-5.2x (median 3.7x) at 10,000 and 9.7-16.4x (median 12.6x) at 100,000, the pass with its
+// marks 2.2-3.9x (median 3.0x) and 5.8-10.8x (median 8.4x). At 10,000 the walk over ~1,200 cells
+// of 32 m outweighs the entities: with 128 m cells (ZVK_CULL_DEPTH=8) the pass is 5.0-8.4x there.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

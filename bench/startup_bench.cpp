@@ -9,9 +9,8 @@
 // A later round on the same machine under load 18-27: medians of 10 runs 1,264, 1,549 and 1,533 ms
 // wall, while one run takes 0.43-0.45 s of CPU (user + system, about 8,200 first-touch page
 // faults): the wall figure is mostly waiting for a processor. The largest shares of the CPU time are
-// the loader's relocations, page faults of pools cleared at start-up (the animation library's
-// tables are cleared twice: at its start-up step and again at the package load) and Bullet's
-// broad phase set-up.
+// the loader's relocations, page faults of tables cleared at start-up although they start empty (the
+// animation library's entries and rigs) and Bullet's broad phase set-up.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>

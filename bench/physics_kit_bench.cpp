@@ -2,6 +2,9 @@
 // ground box, 600 steps of 1/60 s (the boxes in layers of 10 x 10 and 25 x 25). The kit runs with a game-like filter,
 // hooks and property lists installed; Bullet gets the same shapes, materials and solver settings. Both run under the
 // kit's counting allocator and material combine rule, which the kit installs for the whole process.
+// Measured on a busy 8-core machine (load ~20; the wall clock runs 2-4x the CPU time there, so read
+// the CPU column), Bullet's CPU time / the kit's, three rounds: 1,000 boxes 0.88, 1.11, 1.19;
+// 5,000 boxes 1.00, 1.00, 0.92.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -5,9 +5,17 @@
 // entities found visible. No renderer runs: no GPU query records are made and no occluders are
 // listed, so the pass measures the walk, containment and the per-entity tests. The quadtree's
 // sectors come from one shared pool, so one scene lives at a time: each size builds its own.
+// The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
+// Measured on a busy 8-core machine (load 18-27), CPU time, brute force / pass in the same run:
+// with the entities read through their pointers (one run), 4.7x at 10,000 and 6.3x at 100,000;
+// with the sectors' records and the marks left for after the walk (eleven runs), the pass alone
+// 2.4-5.2x (median 3.7x) at 10,000 and 9.7-16.4x (median 12.6x) at 100,000, the pass with its
+// marks 2.2-3.9x (median 3.0x) and 5.8-10.8x (median 8.4x). At 10,000 the walk over ~1,200 cells
+// of 32 m outweighs the entities: with 128 m cells (ZVK_CULL_DEPTH=8) the pass is 5.0-8.4x there.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,6 +33,13 @@ namespace {
 
 constexpr float HALF_SQUARE = 1000.0f;
 
+// The quadtree's depth limit: the render world's 10, or ZVK_CULL_DEPTH to try other cell sizes.
+int32_t culling_depth_limit() {
+  const char* named = std::getenv("ZVK_CULL_DEPTH");
+  const int32_t depth = named != nullptr ? int32_t(std::atoi(named)) : 10;
+  return depth >= 1 && depth <= RL_QUADTREE_DEPTH_LIMIT ? depth : 10;
+}
+
 struct bench_entity final : rl_scene_entity {
   void release() override {}
 };
@@ -41,7 +56,7 @@ struct culling_scene {
     if (!rl_quadtree_sector_pool().init(&memory)) std::fprintf(stderr, "sector pool: %s\n", thread_scratch_text());
     scene = rl_scene_new();
     for (rl_partition_system*& p : scene->partitions) p = rl_quadtree_new();
-    static_cast<rl_quadtree*>(scene->partitions[0])->depth_limit = 10;
+    static_cast<rl_quadtree*>(scene->partitions[0])->depth_limit = culling_depth_limit();
     uint32_t seed = 2024;
     auto next = [&seed] {
       seed = seed * 1664525u + 1013904223u;

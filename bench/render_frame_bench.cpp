@@ -19,6 +19,9 @@
 // occlusion 48 %, glow 19 % and composite 14 % of the scene frame. The step timers read the render
 // thread's clock: a step that waits for the driver carries the work queued before it (the shadow
 // projections show up in ambient occlusion, whose pass first reads what they wait on).
+// A later round at 1280 x 720 (60 frames, load ~20): the game 544-572 ms median per frame, the peer
+// 237-345 ms, ratios to the peer 1.58, 2.42 and 2.26 (median) with ambient occlusion 42 %, glow
+// 26 % and composite 12 % of the scene frame.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

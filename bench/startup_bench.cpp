@@ -6,6 +6,11 @@
 // taken in turn: 128-163 ms with Bullet's manifold and algorithm pools, the sweeps' slots, the
 // time-of-day slots and the level object states all made in full at start-up; 109-122 ms with
 // them made smaller or as they are used. The figure moves by 20-30 ms with the machine's load.
+// A later round on the same machine under load 18-27: medians of 10 runs 1,264, 1,549 and 1,533 ms
+// wall, while one run takes 0.43-0.45 s of CPU (user + system, about 8,200 first-touch page
+// faults): the wall figure is mostly waiting for a processor. The largest shares of the CPU time are
+// the loader's relocations, page faults of tables cleared at start-up although they start empty (the
+// animation library's entries and rigs) and Bullet's broad phase set-up.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>

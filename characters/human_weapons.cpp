@@ -41,6 +41,7 @@ bool always(object*) { return true; }
 int no_weapons(object**, int) { return 0; }
 bool single_player() { return false; }
 float no_shake() { return 0.0f; }
+bool spun_up(object*, bool) { return true; }
 
 constexpr human_weapon_services DEFAULTS{.view = no_view,
                                          .can_fire = never,
@@ -59,7 +60,8 @@ constexpr human_weapon_services DEFAULTS{.view = no_view,
                                          .pickup_allowed = always,
                                          .weapons_in_play = no_weapons,
                                          .is_multiplayer = single_player,
-                                         .camera_shake_strength = no_shake};
+                                         .camera_shake_strength = no_shake,
+                                         .grinder_spun_up = spun_up};
 human_weapon_services g_services = DEFAULTS;
 const hook_table_registration<human_weapon_services> REGISTERED("human_weapon_services", g_services, DEFAULTS);
 
@@ -281,7 +283,7 @@ bool human_pull_trigger(human* h, object* weapon) {
   if (!h || !view_of(weapon, &v) || !human_ammo_is_ranged(v.ammo_type) || h->weapon_lock != 0) return false;
   if (v.holder != h->handle && weapon != human_get_weapon(h)) return false;
   if (h->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING)) return false;
-  if (v.weapon_class == HUMAN_WEAPON_CLASS_GRINDER && !v.spun_up) return false;
+  if (v.weapon_class == HUMAN_WEAPON_CLASS_GRINDER && !g_services.grinder_spun_up(weapon, true)) return false;
   // MINIMAL: the local player's rocket-salvo upgrade is not read: rockets fire one at a time.
   if (!g_services.can_fire(weapon)) {
     if (v.charging || has_rounds(v)) return false;
@@ -336,6 +338,8 @@ bool weapon_release_trigger(object* weapon, bool stopping) {
   (void)stopping;
   human_weapon_view v;
   if (!view_of(weapon, &v) || !human_ammo_is_ranged(v.ammo_type)) return false;
+  // A released grinder stops spinning: its charge drops to 0 at once.
+  if (v.weapon_class == HUMAN_WEAPON_CLASS_GRINDER) g_services.grinder_spun_up(weapon, false);
   g_services.release_trigger(weapon);
   return true;
 }

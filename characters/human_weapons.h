@@ -58,7 +58,6 @@ struct human_weapon_view {
   bool trigger_held = false;
   bool charging = false;
   bool reloading = false;
-  bool spun_up = true;  // a grinder that turns
   bool has_aim_tags = false;
   int32_t magazine_rounds = 0;
   int32_t reserve_rounds = 0;
@@ -117,6 +116,9 @@ struct human_weapon_services {
   bool (*is_multiplayer)();
   // The current camera-shake strength (a shaken local player is harder to hit).
   float (*camera_shake_strength)();
+  // The grinder's spin for one frame with its trigger pressed or released: true when it may fire
+  // now (fully spun up, or a grinder that is not the local player's).
+  bool (*grinder_spun_up)(object* weapon, bool pressed);
 };
 human_weapon_services& human_weapon_services_get();
 void human_weapon_services_reset();

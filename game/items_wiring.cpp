@@ -1,11 +1,14 @@
 #include "game/items_wiring.h"
 
 #include "audio/audiolib.h"
+#include "base/frame_timer.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_hits.h"
+#include "characters/human_weapons.h"
 #include "multi/multi_inventory.h"
 #include "ui/hud_sight.h"
+#include "weapons/grinder.h"
 #include "weapons/item.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
@@ -32,11 +35,18 @@ bool respawns(object* obj) {
 
 int rocket_count() { return projectile_services_get().rocket_count(); }
 
+// The characters' firing steps the grinder each frame it is pressed, and once more at release.
+bool grinder_spin(object* obj, bool pressed) {
+  weapon* w = weapon_from_object(obj);
+  return !w || grinder_update(w, pressed, frame_time_step());
+}
+
 }  // namespace
 
 bool items_wiring_install() {
   item_services_get().holder_take_melee_hit = holder_melee_hit;
   weapon_sound_hooks_get().prepare = audiolib_sound_prepare;
+  human_weapon_services_get().grinder_spun_up = grinder_spin;
   equipment_services& e = equipment_services_get();
   e.weapon_draw = draw_weapon;
   e.item_respawns = respawns;

@@ -46,7 +46,6 @@ bool view_of(object* obj, human_weapon_view* out) {
   out->trigger_held = (w->state_flags & WEAPON_TRIGGER_HELD) != 0;
   out->charging = timestamp_valid(w->charge_timer);
   out->reloading = weapon_is_reloading(w);
-  out->spun_up = true;
   out->has_aim_tags = w->tags[WEAPON_TAG_HANDLE] >= 0 && w->tags[WEAPON_TAG_SECONDARY_HANDLE] >= 0;
   out->magazine_rounds = w->magazine_rounds;
   out->reserve_rounds = w->reserve_rounds;

@@ -7,6 +7,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "characters/anim/anim_controller.h"
 #include "destruction/explosion_requests.h"
 #include "physics/collision_filter.h"
 #include "physics/projectile_contact.h"
@@ -316,6 +317,24 @@ bool item::serialize_prop_block(prop_block* block, bool read) {
   return read ? read_props(block) : write_props(block);
 }
 
+namespace {
+
+// Rows with a character mesh animate through a controller of the row's set; none free fails the
+// creation. A read again (a loaded state) keeps the controller it has.
+bool take_anim_controller(item* it) {
+  if (!it->info->character_mesh_name || it->anim) return true;
+  if ((it->anim = anim_controller_alloc(it->info->anim_set))) return true;
+  msg_set("item: no animation controller is free for \"%s\"", it->info->name);
+  return false;
+}
+
+void free_anim_controller(item* it) {
+  if (it->anim) anim_controller_free(it->anim);
+  it->anim = nullptr;
+}
+
+}  // namespace
+
 bool item::read_props(prop_block* block) {
   flags = 0;
   flags2 = 0;
@@ -354,7 +373,7 @@ bool item::read_props(prop_block* block) {
   if (!read_value(pk_salvage_material, block, &salvage_material) &&
       (info->touch_script == ITEM_TOUCH_GIVE_SALVAGE || info->touch_script == ITEM_TOUCH_FUEL_CELL))
     salvage_material = 0;
-  return true;
+  return take_anim_controller(this);
 }
 
 bool item::write_props(prop_block* block) {
@@ -393,6 +412,7 @@ void item::detach_all() {
   item_remove_physics_body(this);
   if (material_effect >= 0) g_services.material_effect_remove(material_effect);
   material_effect = -1;
+  free_anim_controller(this);
   object::detach_all();
 }
 
@@ -424,7 +444,10 @@ void item::on_parent_event(int event) {
   if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);
 }
 
-void item::release() { release_fn_(this); }
+void item::release() {
+  free_anim_controller(this);
+  release_fn_(this);
+}
 
 const item_info* item::creation_row(const prop_block* block) { return row_of(block); }
 

@@ -12,6 +12,7 @@
 #include "world/object.h"
 
 class prop_block;
+struct anim_controller;
 struct item_info;
 struct static_mesh;
 struct world_class_row;
@@ -90,6 +91,7 @@ class item : public object {
   const static_mesh* mesh = nullptr;         // the row's Mesh while streamed in
   const static_mesh* pickup_mesh = nullptr;  // the row's pickup_static_mesh while streamed in
   bool render_created = false;
+  anim_controller* anim = nullptr;  // rows with a character mesh: the row's Anim_set
   float alpha = 1.0f;
   float clip_fraction = 0.0f;
   bool hidden = false;

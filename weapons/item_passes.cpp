@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "characters/anim/anim_controller.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
 #include "weapons/item.h"
@@ -181,9 +182,12 @@ void items_post_update_pass(float) {
   const world_object_list& list = wm.type_lists[OBJECT_TYPE_ITEM];
   for (int i = 0; i < list.count; ++i) {
     item* it = item_from_object(wm.objects[list.items[i]]);
-    if (it && !it->is_being_destroyed()) it->last_position = it->position;
+    if (!it || it->is_being_destroyed()) continue;
+    it->last_position = it->position;
+    // Character-mesh items run their controller while shown or streamed in.
+    if (it->anim && (!it->hidden || it->render_created)) anim_controller_update(it->anim);
   }
-  // MINIMAL: items carry no animation controller yet; no item has a pose to evaluate or a job to
+  // MINIMAL: items make no character instance yet, so no item has a pose to evaluate or a job to
   // queue.
 }
 

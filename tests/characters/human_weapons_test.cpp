@@ -413,3 +413,34 @@ TEST_F(human_weapons_test, a_character_told_to_fire_at_a_point_turns_fires_reloa
 }
 
 }  // namespace
+
+namespace {
+
+int g_spin_frames = 0;
+int g_releases = 0;
+
+// A grinder fires only once the weapons report it spun up (three pressed frames here); each pull
+// is one pressed frame, and releasing the trigger steps it once unpressed, which drops its charge.
+TEST_F(human_weapons_test, a_grinder_fires_once_spun_up_and_its_release_stops_the_spin) {
+  g_spin_frames = g_releases = 0;
+  human_weapon_services_get().grinder_spun_up = [](object*, bool pressed) {
+    if (!pressed) {
+      ++g_releases;
+      g_spin_frames = 0;
+      return false;
+    }
+    return ++g_spin_frames >= 3;
+  };
+  define_row(0, "grinder", HUMAN_WEAPON_CLASS_GRINDER, 0, 10);
+  human* n = make_npc();
+  object* w = armed(n, 10, 0);
+  EXPECT_FALSE(human_pull_trigger(n, w));
+  EXPECT_FALSE(human_pull_trigger(n, w));
+  EXPECT_TRUE(human_pull_trigger(n, w)) << "spun up on the third frame";
+  EXPECT_EQ(state_of(w)->fired, 1);
+  human_release_trigger(n);
+  EXPECT_EQ(g_releases, 1);
+  EXPECT_FALSE(human_pull_trigger(n, w)) << "a released grinder spins up again from 0";
+}
+
+}  // namespace

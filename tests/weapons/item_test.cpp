@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/xtbl.h"
+#include "characters/anim/anim_controller.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
 #include "game/render_wiring.h"
@@ -45,6 +46,9 @@ const std::string ROWS =
     row("shield",
         "<Item_Flags><Flag>is_personal_shield</Flag></Item_Flags><Damage_Info><Hitpoints>10</Hitpoints>"
         "<Flags><Flag>damaged_by_melee</Flag></Flags></Damage_Info>") +
+    row("doll",
+        "<character_mesh><Filename>doll.cmeshx</Filename><rig><Filename>doll.rigx</Filename></rig>"
+        "<Anim_set>doll_set</Anim_set></character_mesh>") +
     row("flag",
         "<Cloth_Sound>flag_flap</Cloth_Sound><Damage_Info><Hitpoints>20</Hitpoints><Flags>"
         "<Flag>damaged_by_collisions</Flag></Flags></Damage_Info>");
@@ -159,6 +163,31 @@ TEST_F(item_test, the_body_carries_the_item_kind_by_salvage_and_placement) {
     EXPECT_EQ(item_body_kind(it), c.kind);
     EXPECT_EQ(physkit_entity_get_property_or(it->body, PHYSICS_PROPERTY_ITEM_KIND, 0), c.kind);
   }
+}
+
+// A character-mesh row's item animates through a controller of the free ring, which it gives back
+// when it goes; with none free the item is not made. Static-mesh rows take none.
+TEST_F(item_test, a_character_mesh_item_takes_an_animation_controller_and_gives_it_back) {
+  anim_controllers_init();
+  const int free_at_start = anim_controllers_free_count();
+  item* crate = make("crate");
+  ASSERT_NE(crate, nullptr) << message();
+  EXPECT_EQ(crate->anim, nullptr);
+  item* doll = make("doll");
+  ASSERT_NE(doll, nullptr) << message();
+  EXPECT_NE(doll->anim, nullptr);
+  EXPECT_EQ(anim_controllers_free_count(), free_at_start - 1);
+  ASSERT_TRUE(object_destroy(doll, w_, false));
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(anim_controllers_free_count(), free_at_start);
+
+  std::vector<anim_controller*> taken;
+  while (anim_controller* c = anim_controller_alloc(nullptr)) taken.push_back(c);
+  const int items = items_used();
+  EXPECT_EQ(make("doll"), nullptr);
+  EXPECT_NE(message().find("no animation controller"), std::string::npos) << message();
+  EXPECT_EQ(items_used(), items);
+  for (anim_controller* c : taken) anim_controller_free(c);
 }
 
 TEST_F(item_test, a_body_made_in_a_frame_of_no_time_gets_no_velocity) {

@@ -91,6 +91,8 @@ struct equipment_services {
   // Gives the item its physics body when it has none; false when it has none after.
   bool (*item_create_physics_body)(object* item);
   void (*item_set_fade)(object* item, float fade);
+  // The weapon's sounds made ready as a character takes it into use (nothing by default).
+  void (*weapon_prepare_sounds)(object* weapon);
   // MINIMAL: projectiles: no live projectile is owned by anyone (0).
   int (*projectile_count_owned)(const human* h);
   // MINIMAL: throwing: a holder may always place another charge.

@@ -274,10 +274,10 @@ TEST_F(player_actions, in_cover_the_scope_zooms_only_while_the_player_looks_past
       object_create(&w, class_id("test_probe"), &block, world_zone_add(&w, "terr_07_07"), OBJECT_HANDLE_NONE);
   ASSERT_NE(rifle, nullptr) << thread_scratch_text();
   // A scoped rifle firing bullets, as the weapon rows would describe it.
-  static const weapon_info* const ROW = reinterpret_cast<const weapon_info*>(&g_vehicle);
+  static const weapon_info* const rifle_row = reinterpret_cast<const weapon_info*>(&g_vehicle);
   equipment_services& equipment = equipment_services_get();
   const equipment_services saved_equipment = equipment;
-  equipment.weapon_row_of = [](object*) { return ROW; };
+  equipment.weapon_row_of = [](object*) { return rifle_row; };
   equipment.weapon_row_view_of = [](const weapon_info*, weapon_row_view* out) {
     *out = weapon_row_view{};
     out->flags = DISPATCH_WEAPON_CAN_SCOPE;
@@ -306,8 +306,7 @@ TEST_F(player_actions, in_cover_the_scope_zooms_only_while_the_player_looks_past
     const char* what;
     int move_kind;
     int zoom;
-  } rows[] = {{"hidden behind the cover", 0, 0},
-              {"popping up", HUMAN_COVER_MOVE_POP_UP, 3}};
+  } rows[] = {{"hidden behind the cover", 0, 0}, {"popping up", HUMAN_COVER_MOVE_POP_UP, 3}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     p_->zoom_mode = 0;

@@ -14,6 +14,7 @@
 #include "tests/game/demo_game.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
+#include "world/world.h"
 
 namespace {
 

@@ -35,6 +35,12 @@ void foley_play(const char* name, const vector3& /*position*/) {
 
 const foley_log& foley_calls() { return log(); }
 
+void audio_sound_play_once(int sound, uint32_t) {
+  if (sound < 0) return;
+  ++log().prepared;
+  log().last_prepared = sound;
+}
+
 void game_audio_play_at_object(int foley_id, uint32_t object) {
   foley_log& l = log();
   ++l.object_sounds;

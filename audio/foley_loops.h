@@ -27,6 +27,9 @@ struct foley_log {
   int radio_lines = 0;
   int last_radio_line = -1;
   int last_radio_priority = 0;
+  // Sounds asked to be made ready (the play-once call with the prepare flag) and the last one.
+  int prepared = 0;
+  int last_prepared = -1;
 };
 const foley_log& foley_calls();
 // Plays a foley sound by id at an object (0xffffffff: no object). MINIMAL: only recorded.
@@ -34,6 +37,8 @@ void game_audio_play_at_object(int foley_id, uint32_t object);
 // Queues a radio line spoken by a character with a priority. MINIMAL: only recorded.
 void radio_line_request_from_character(int line, uint32_t speaker, int priority);
 void foley_calls_clear();
+// The play-once call with flags; flag 256 only makes the sound ready. MINIMAL: recorded.
+void audio_sound_play_once(int sound, uint32_t flags);
 
 // Effect sounds: plain (foley) and attack-loop-release sounds by id, played at a position or for
 // an object, moved, stopped with a fade, and asked whether they still play (on the game clock).

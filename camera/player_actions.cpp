@@ -39,11 +39,12 @@ constexpr int INVENTORY_SCROLL_FORM = 52;
 constexpr int32_t SHOT_TIMER_MS = 1000;
 constexpr uint32_t VEHICLE_ABORT = 0x40000000;
 constexpr int ACTION_RELOAD_RUNNING = 989;
-// The detonate gesture: its action, group and play flags, and the base state it plays from.
+// The detonate gesture: its action, group and play flags, and the animation group it plays from
+// (the remote charge's detonator in hand).
 constexpr int ACTION_DETONATE = 409;
 constexpr int DETONATE_GROUP = 988;
 constexpr uint32_t DETONATE_PLAY_FLAGS = 0x2010;
-constexpr int BASE_STATE_ON_FOOT = 10;
+constexpr int ANIM_GROUP_REMOTE_CHARGE = 10;
 
 control_vehicle_tweaks g_tweaks;
 const tweak_registration ANALOG_MIN("Control_vehicle_analog_min", &g_tweaks.analog_min);
@@ -120,11 +121,10 @@ void backpack_and_charges(player* p) {
   if ((general & GENERAL_BACKPACK) && pressed(ba::use_backpack)) hooks().backpack_activate(p);
   if ((general & GENERAL_DETONATE) && pressed(ba::of_detonate) && hooks().detonate_remote_charges(p)) {
     p->player_flags |= PLAYER_CONTROL_DETONATED;
-    // The gesture only from the plain on-foot stance with free hands.
+    // The gesture only on foot with the detonator in hand and nothing carried.
     anim_controller* c = human_anim_controller(p);
     const bool on_foot = (p->control_masks.group_mask & GROUP_FOOT) != 0;
-    if (c && c->base_slot && c->base_slot->action == BASE_STATE_ON_FOOT && on_foot &&
-        p->held_object == OBJECT_HANDLE_NONE)
+    if (c && c->anim_group == ANIM_GROUP_REMOTE_CHARGE && on_foot && p->held_object == OBJECT_HANDLE_NONE)
       anim_play_action(c, ACTION_DETONATE, DETONATE_GROUP, DETONATE_PLAY_FLAGS, 1.0f, 1.0f);
   }
 }

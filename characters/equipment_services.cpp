@@ -24,6 +24,7 @@ int object_tag(object* item, const char* name) { return item ? item->find_tag(na
 void no_flags(object*, uint32_t) {}
 bool no_body(object*) { return false; }
 void no_fade(object*, float) {}
+void no_prepare(object*) {}
 int none_owned(const human*) { return 0; }
 bool may_place(const human*, int) { return true; }
 float no_backpack(const human*) { return 1.0f; }
@@ -64,6 +65,7 @@ constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .item_create_physics_body = no_body,
                                       .item_set_fade = no_fade,
                                       .item_respawns = no_respawn,
+                                      .weapon_prepare_sounds = no_prepare,
                                       .projectile_count_owned = none_owned,
                                       .remote_charge_can_place = may_place,
                                       .backpack_ammo_factor = no_backpack,

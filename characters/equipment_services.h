@@ -95,6 +95,8 @@ struct equipment_services {
   void (*item_set_fade)(object* item, float fade);
   // Whether the item is a respawning pick-up (its "respawns" property).
   bool (*item_respawns)(object* item);
+  // The weapon's sounds made ready as a character takes it into use (nothing by default).
+  void (*weapon_prepare_sounds)(object* weapon);
   // MINIMAL: projectiles: no live projectile is owned by anyone (0).
   int (*projectile_count_owned)(const human* h);
   // MINIMAL: throwing: a holder may always place another charge.

@@ -86,8 +86,9 @@ struct human_status {
   vector3 last_shot_direction{};
 };
 constexpr int HUMAN_STATUS_ALERT_TIMER = 0;
-constexpr int HUMAN_STATUS_BODY_TIMER = 1;    // set at death: when the body may be cleared away
-constexpr int HUMAN_STATUS_TARGET_TIMER = 2;  // while set, how long `target` stays targeted
+constexpr int HUMAN_STATUS_BODY_TIMER = 1;        // set at death: when the body may be cleared away
+constexpr int HUMAN_STATUS_TARGET_TIMER = 2;      // while set, how long `target` stays targeted
+constexpr int HUMAN_STATUS_WEAPON_USE_TIMER = 3;  // runs 300 ms after each round the player fires
 
 void human_status_init(human_status* status);
 

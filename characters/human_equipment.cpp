@@ -115,6 +115,7 @@ void take_new_weapon(human* h, object* weapon, const weapon_row_view& view) {
   object_attach_to_tag(h, weapon, left ? h->off_hand_tag : h->main_hand_tag,
                        svc().item_find_tag(weapon, "weapon_handle"), false, true);
   svc().item_set_held(weapon, h, true);
+  svc().weapon_prepare_sounds(weapon);
   make_off_hand_item(h, weapon, view);
   if (h->human_flags[0] & HUMAN_F0_RIOT_SHIELD) {
     if (const item_info* shield = character_services_get().item_info_find("riot_shield"))

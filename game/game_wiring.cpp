@@ -33,6 +33,7 @@
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
+#include "game/weapon_use_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
@@ -51,7 +52,7 @@ bool game_wiring_install() {
       spots_wiring_install,    player_wiring_install,       throw_wiring_install,        look_wiring_install,
       dispatch_wiring_install, human_render_wiring_install, progress_wiring_install,     utility_weapons_wiring_install,
       cover_wiring_install,    satellite_wiring_install,    aim_wiring_install,          charges_wiring_install,
-      turret_wiring_install,   items_wiring_install,
+      turret_wiring_install,   items_wiring_install,        weapon_use_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

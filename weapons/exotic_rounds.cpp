@@ -8,6 +8,7 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "characters/human_impacts.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
@@ -94,6 +95,37 @@ void light_at(projectile* p, const vector3&) {
   if (row >= 0) p->effect_light = weapon_services_table_get().effect_create(p->handle, row, -1, false);
 }
 
+constexpr float IMPACT_STRENGTH_FULL = -1.0f;  // the impact effects' full strength
+
+// The impact effect of a special round's hit (and, for a struck human, its bullet-hole decal)
+// through the hit processing's effects: a hit of the round's weapon at the point, facing the
+// direction, of the material.
+void impact_feedback(projectile* p, object* o, const vector3& point, const vector3& direction, uint8_t material,
+                     int key, float strength, bool decal) {
+  if (!o) return;
+  shot_record hit;
+  hit.start = point - direction;
+  hit.end = point;
+  hit.hit_object = o->handle;
+  hit.hit_point = point;
+  hit.hit_normal = direction;
+  hit.piece_key = key;
+  hit.info = p->winfo;
+  hit.surface_material = hit.effect_material = material;
+  hit_processing_hooks& hooks = hit_processing_hooks_get();
+  hooks.impact_effect(o, hit, strength);
+  if (decal) hooks.bullet_decal(hit, o, object_from_handle(p->owner), strength);
+}
+
+// The reversed direction of the round's flight (its body's velocity), up for a round at rest.
+vector3 against_flight(const projectile* p) {
+  const vector3 v = physkit_body_get_linear_velocity(p->body);
+  const float length = vector3_length(v);
+  return length > 1e-6f ? v * (-1.0f / length) : vector3{0.0f, 1.0f, 0.0f};
+}
+
+uint8_t effect_material_of(object* o) { return o->get_hit_material_2(0, 0, BODY_NONE); }
+
 // The blade in a human. True when it stays (it is not discarded at the end).
 bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int sub_key) {
   object* owner = object_from_handle(p->owner);
@@ -102,8 +134,7 @@ bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int
     projectile_detonate(p, nullptr, nullptr, nullptr);
     return true;
   }
-  // MINIMAL: the characters' shields are not built, so no shield covers the blade.
-  if (allied_without_friendly_fire(owner, h)) return false;
+  if (human_shield_faces_point(h, p->position, false) || allied_without_friendly_fire(owner, h)) return false;
   // MINIMAL: the characters' shape-key map is not built: a human's sub key is its bone.
   const int bone = sub_key;
   const float damage = exotic_round_damage(p, h, s2) * bone_multiplier(p, bone);
@@ -134,7 +165,10 @@ bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int
       physkit_body_set_linear_velocity(p->body, physkit_body_get_linear_velocity(p->body) * BLADE_SLOWDOWN);
     }
   }
-  if (projectile_authority()) light_at(p, at);
+  if (projectile_authority()) {
+    impact_feedback(p, h, p->position, against_flight(p), effect_material_of(h), sub_key, std::sqrt(s2), true);
+    light_at(p, at);
+  }
   return true;
 }
 
@@ -177,8 +211,11 @@ bool blade_in_object(projectile* p, const contact_record& c, object* o, float s2
   int sub_key = -1;
   projectile_contact_side(c, p, &effect, &surface, &sub_key);
   const float speed = std::fabs(point.separating_speed);
-  if (speed > SPECIAL_ROUND_EFFECT_SPEED)
-    light_at(p, point.position + (harpoon(p) ? point.normal * HARPOON_SURFACE_OFFSET : vector3{}));
+  if (speed > SPECIAL_ROUND_EFFECT_SPEED) {
+    const vector3 at = point.position + (harpoon(p) ? point.normal * HARPOON_SURFACE_OFFSET : vector3{});
+    impact_feedback(p, o, at, point.normal, effect, sub_key, speed, false);
+    light_at(p, at);
+  }
   const float c_up = std::fabs(vector3_dot(point.normal, p->orientation.up));
   structure_damage(p, o, point, sub_key, s2);
   const blade_class_values& v = blade_values(p);
@@ -251,6 +288,8 @@ void blade_deflect(object* shield, const contact_record& c, projectile* p) {
   if (!shield || !p || c.point_count <= 0 || p->body == BODY_NONE || !(is_class(p, WEAPON_CLASS_GRINDER) || harpoon(p)))
     return;
   vector3 v = physkit_body_get_linear_velocity(p->body);
+  impact_feedback(p, shield, c.points[0].position, against_flight(p), effect_material_of(shield), -1,
+                  IMPACT_STRENGTH_FULL, false);
   item* it = item_from_object(shield);
   const bool virtual_shield = it && it->info && (it->info->item_flags & ITEM_INFO_IS_VIRTUAL_SHIELD);
   vector3 a = virtual_shield ? shield->orientation.up : shield->orientation.forward;
@@ -271,8 +310,17 @@ void mass_driver_impact(projectile* p, object* o, const contact_record* c) {
   const float s2 = speed_squared(p);
   if (s2 < p->winfo->near_damage.threshold) return;
   if (!o || o->type != OBJECT_TYPE_HUMAN) {
-    if (!c || !o || !projectile_authority()) return;
+    if (!c || !o) return;
     const contact_point& point = strongest(*c);
+    if (std::fabs(point.separating_speed) > SPECIAL_ROUND_EFFECT_SPEED) {
+      uint8_t effect = 0, surface = 0;
+      int sub_key = -1;
+      projectile_contact_side(*c, p, &effect, &surface, &sub_key);
+      impact_feedback(p, o, point.position, point.normal, effect, sub_key, IMPACT_STRENGTH_FULL, false);
+    }
+    if (!projectile_authority()) return;
+    // MINIMAL: vehicles are not built, so no local player sits in the struck vehicle to see the
+    // HUD's hit indicator.
     if (o->type == OBJECT_TYPE_VEHICLE_ID)
       o->take_hit(p->owner, SLUG_VEHICLE_DAMAGE, &point.position, &point.normal, p->owner, HIT_KIND_BULLET, -1);
     else if (o->type == OBJECT_TYPE_MOVER)
@@ -287,11 +335,18 @@ void mass_driver_impact(projectile* p, object* o, const contact_record* c) {
   human_apply_damage(h, attacker, damage, HIT_KIND_BULLET, p->winfo, p, true, false);
   if (o->subtype != OBJECT_SUBTYPE_PLAYER && damage > RAGDOLL_DAMAGE && human_enter_ragdoll(h, false, -1))
     human_ragdoll_push(h, physkit_body_get_linear_velocity(p->body) * SLUG_PUSH);
+  impact_feedback(p, o, p->position, against_flight(p), effect_material_of(o), -1, IMPACT_STRENGTH_FULL, false);
   physkit_body_set_linear_velocity(p->body, p->launch_velocity_copy);
 }
 
-void nano_rifle_impact(projectile* p, const contact_record*, object*) {
-  if (p) timestamp_set(p->detonate_timer, 0);
+void nano_rifle_impact(projectile* p, const contact_record* c, object*) {
+  if (!p) return;
+  timestamp_set(p->detonate_timer, 0);
+  if (!c || c->point_count <= 0) return;
+  uint8_t effect = 0, surface = 0;
+  int sub_key = -1;
+  object* other = projectile_contact_side(*c, p, &effect, &surface, &sub_key);
+  impact_feedback(p, other, c->points[0].position, c->points[0].normal, effect, sub_key, IMPACT_STRENGTH_FULL, false);
 }
 
 void repair_charge_impact(projectile* p, const contact_record* c) {

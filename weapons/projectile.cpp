@@ -6,6 +6,8 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "characters/human.h"
+#include "characters/human_equipment.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
@@ -41,13 +43,16 @@ object_handle no_lock_on(int32_t) { return OBJECT_HANDLE_NONE; }
 void no_replication(object*) {}
 uint32_t no_serial() { return 0xffffffffu; }
 int one_rocket() { return 1; }
+int no_part_layer(object*, uint32_t) { return -1; }
+bool no_vehicle(object*, const vector3&, vector3*) { return false; }
+bool not_host_owned(object*) { return false; }
 
 // MINIMAL: the defaults of air_strike_run_active (activities),
 // point_snap_to_terrain (AI), lock_on_target (level objects), replication_register and
 // next_client_serial (multiplayer) and rocket_count (the player's upgrades) stand in until the
 // game installs those subsystems' own.
-const projectile_services DEFAULT_SERVICES{no_air_strike,  snap_on_terrain, no_lock_on,
-                                           no_replication, no_serial,       one_rocket};
+const projectile_services DEFAULT_SERVICES{no_air_strike, snap_on_terrain, no_lock_on, no_replication, no_serial,
+                                           one_rocket,    no_part_layer,   no_vehicle, not_host_owned};
 projectile_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<projectile_services> REGISTERED("projectile_services", g_services, DEFAULT_SERVICES);
 
@@ -112,6 +117,9 @@ void read_rocket_count(projectile* p) {
   if (!(p->pflags & PROJECTILE_F_ROCKET_FLIGHT) || multiplayer()) return;
   p->extra_rockets = g_services.rocket_count() - 1;
   object* owner = object_from_handle(p->owner);
+  // A charged volley's rockets: the count its launcher gathered.
+  if (human* h = owner ? human_of(owner) : nullptr)
+    if (const weapon* w = weapon_from_object(human_get_weapon(h))) p->extra_rockets = w->charge_count;
   if (owner && owner->type == OBJECT_TYPE_HUMAN && owner->subtype == OBJECT_SUBTYPE_PLAYER)
     p->homing_target = g_services.lock_on_target(LOCK_ON_HELD_MS);
 }

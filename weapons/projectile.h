@@ -172,6 +172,15 @@ struct projectile_services {
   // The local player's rocket-count upgrade (rockets per launch). MINIMAL: the player's upgrades
   // install it; one rocket until then.
   int (*rocket_count)();
+  // The collision layer of a vehicle's part by its shape key, -1 unknown. MINIMAL: vehicles are not
+  // built; no part is known (no armour to glance off).
+  int (*vehicle_part_layer)(object* vehicle, uint32_t shape_key);
+  // A holder inside a vehicle: the vehicle is pushed by the launch's recoil impulse at its body and
+  // its velocity given; false outside one. MINIMAL: vehicles are not built; nobody rides one.
+  bool (*holder_vehicle_recoil)(object* holder, const vector3& impulse, vector3* vehicle_velocity);
+  // Whether the match's host owns the object (its hits count on every machine). MINIMAL: the
+  // replication marks host-owned objects; until then only building movers and the terrain count.
+  bool (*host_owned)(object* obj);
 };
 projectile_services& projectile_services_get();
 void projectile_services_reset();

@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "app/match_state.h"
 #include "base/random.h"
 #include "camera/camera_shake.h"
+#include "characters/human.h"
+#include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -19,6 +23,7 @@
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
+#include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/materials.h"
@@ -35,6 +40,9 @@ constexpr uint8_t MOVER_SUBTYPE_GENERAL = 0;
 constexpr uint8_t MOVER_SUBTYPE_BUILDING = 1;
 constexpr uint32_t SWEEP_RAY_FLAGS = 16;
 constexpr uint32_t ATTACH_FLAGS = WEAPON_PROJECTILE_ATTACH_ON_IMPACT | WEAPON_PROJECTILE_ATTACH_TO_GROUND;
+constexpr int ARMOURED_PART_LAYER = 47;
+constexpr float DIRECT_HIT_DAMAGE = 100000.0f;
+constexpr int HIT_KIND_DIRECT = 2;
 
 bool is_human(const object* o) { return o && o->type == OBJECT_TYPE_HUMAN; }
 bool is_mover(const object* o, uint8_t subtype) { return o && o->type == OBJECT_TYPE_MOVER && o->subtype == subtype; }
@@ -48,10 +56,10 @@ object* owner_human(const projectile* p) {
   return is_human(o) ? o : nullptr;
 }
 
-// Objects a match counts hits on: building movers and the terrain. MINIMAL: the replication marks
-// host-owned objects; without it only those two count.
-bool counts_online(const object* o) {
-  return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID);
+// Objects a match counts hits on: host-owned ones, building movers and the terrain.
+bool counts_online(object* o) {
+  return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID) ||
+         (o && projectile_services_get().host_owned(o));
 }
 
 // The ray of the line-of-sight test passes the projectile and every human.
@@ -135,14 +143,22 @@ void contact_rules(projectile* p, object* o, const contact_record& c) {
 // A projectile that may hang on a human sticks at the bone its travel meets, unless the human's
 // shield covers it.
 void stick_to_human(projectile* p, const contact_record* c, object* o) {
-  if (!c || !projectile_can_stick_to_human(p, o)) return;
-  // MINIMAL: the characters' shields are not built, so no shield covers the projectile.
+  if (!c || !projectile_can_stick_to_human(p, o) || human_shield_faces_point(human_of(o), p->position, false)) return;
   const vector3 travel = c->points[0].first_velocity;
   projectile_stick_to_human(p, o, c->points[0].position, c->points[0].normal, projectile_hit_bone(p, o, travel));
 }
 
-// The contact with a human, or one without points. A match host's direct hit on a human kills it
-// first; that waits for the characters' damage call (the host's explosion still follows).
+// A match host's direct hit on a human kills it before the explosion.
+void direct_hit_kill(projectile* p, object* o) {
+  human* victim = human_of(o);
+  if (!victim) return;
+  const bool thermobaric = p->winfo->name && strcasecmp(p->winfo->name, "thermobaric_rockets") == 0;
+  const weapon_info* record = weapon_info_find(thermobaric ? "mp_thermobaric_rocket_hit" : "mp_rocket_hit");
+  object* owner = object_from_handle(p->owner);
+  human_apply_damage(victim, owner_human(p), DIRECT_HIT_DAMAGE, HIT_KIND_DIRECT, record, owner, true, false);
+}
+
+// The contact with a human, or one without points.
 void human_rules(projectile* p, const contact_record* c, object* o) {
   if (p->winfo->fuse_time != 0 || !has_flag(p, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) {
     stick_to_human(p, c, o);
@@ -152,6 +168,7 @@ void human_rules(projectile* p, const contact_record* c, object* o) {
     projectile_stop_effects(p, true, true);
     return;
   }
+  if (multiplayer() && is_human(o)) direct_hit_kill(p, o);
   if (c) {
     projectile_detonate(p, &c->points[0].position, &c->points[0].normal, nullptr);
   } else {
@@ -200,6 +217,37 @@ void record_hit(contact_record* out, projectile* p, object* o, const physics_ray
   point.separating_speed = vector3_dot(point.first_velocity, hit.normal);
 }
 
+// A vehicle part on the contact's other side whose collision layer is the armour's.
+bool armoured_part(object* o, const contact_record& c) {
+  if (!o || o->type != OBJECT_TYPE_VEHICLE_ID) return false;
+  const uint32_t key = c.first == o ? c.points[0].first_key : c.points[0].second_key;
+  return projectile_services_get().vehicle_part_layer(o, key) == ARMOURED_PART_LAYER;
+}
+
+// The humans the sweep passes: the nearest bone the segment meets (humans stand in the world as
+// phantoms that rays pass unseen, so the shot's bone test finds them).
+object* sweep_human(projectile* p, const vector3& from, const vector3& to, float limit, vector3* point, vector3* normal,
+                    int32_t* bone) {
+  const world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  object* best = nullptr;
+  for (int i = 0; i < humans.count; ++i) {
+    object* h = w.objects[humans.items[i]];
+    if (!h || h->handle == p->owner || h->is_being_destroyed()) continue;
+    vector3 at, n;
+    int32_t hit_bone = -1, value = -1;
+    if (!weapon_fire_services_get().bone_test(h, from, to, &at, &n, &hit_bone, &value)) continue;
+    const float d = vector3_distance(from, at);
+    if (d >= limit) continue;
+    limit = d;
+    best = h;
+    *point = at;
+    *normal = n;
+    *bone = hit_bone;
+  }
+  return best;
+}
+
 }  // namespace
 
 void projectile_impact_from_contact(object* projectile_object, const contact_record& record, object* other) {
@@ -219,6 +267,10 @@ void projectile_handle_impact(projectile* p, const contact_record* c, object* o)
     if (blade && c) blade_deflect(o, *c, p);
     return;
   }
+  if ((f & ATTACH_FLAGS) && c && armoured_part(o, *c)) {
+    projectile_bounce(*c, p);
+    return;
+  }
   if (is_class(p, WEAPON_CLASS_REPAIR)) repair_charge_impact(p, c);
   p->pflags &= static_cast<uint16_t>(~PROJECTILE_F_IN_FLIGHT);
   if (multiplayer() && !timestamp_valid(p->first_impact)) timestamp_set(p->first_impact, 0);
@@ -227,6 +279,10 @@ void projectile_handle_impact(projectile* p, const contact_record* c, object* o)
       projectile_set_gravity(p, vector3{0.0f, PROJECTILE_WORLD_GRAVITY, 0.0f});
       [[fallthrough]];
     case WEAPON_CLASS_HARPOON:
+      if (c && is_class(p, WEAPON_CLASS_HARPOON) && armoured_part(o, *c)) {
+        projectile_bounce(*c, p);
+        return;
+      }
       if (c) {
         const uint32_t key = c->points[0].second_key;
         blade_impact(p, c, o, c->points[0].position, key == CONTACT_KEY_NONE ? -1 : static_cast<int>(key));
@@ -376,8 +432,24 @@ bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to,
   ray.filter_info = p->collision_filter;
   ray.hit_mode = PHYSICS_HIT_ALL;
   ray.exclude_flags = SWEEP_RAY_FLAGS;
-  if (!physics_ray_cast(&ray, &hits)) return false;
-  for (int i = 0; i < static_cast<int>(hits.count()); ++i) {
+  physics_ray_cast(&ray, &hits);
+  vector3 bone_point, bone_normal;
+  int32_t bone = -1;
+  for (int i = 0; i <= static_cast<int>(hits.count()); ++i) {
+    // A human nearer than the next hit (or than the end) is struck at its bone first.
+    const float reach = i < static_cast<int>(hits.count()) ? vector3_distance(from, hits[i].position)
+                                                           : vector3_distance(from, to) + 1e-3f;
+    if (object* h = sweep_human(p, from, to, reach, &bone_point, &bone_normal, &bone)) {
+      physics_ray_hit hit;
+      hit.position = bone_point;
+      hit.normal = bone_normal;
+      hit.object = h->handle;
+      hit.shape_key = static_cast<uint32_t>(bone);
+      record_hit(out, p, h, hit);
+      *out_object = h;
+      return true;
+    }
+    if (i == static_cast<int>(hits.count())) break;
     object* o = object_from_handle(hits[i].object);
     if (!o || o == p || o->handle == p->owner) continue;
     if (multiplayer() && !counts_online(o)) return false;

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <strings.h>
 
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "weapons/item_table.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
@@ -29,6 +32,7 @@ constexpr int OVERHEAT_PARAM = 9;
 constexpr int SMOKE_SPEED_PARAM = 0;
 constexpr int32_t PLAYER_STIMULUS_MS = 333;
 constexpr int32_t NPC_STIMULUS_MS = 1000;
+constexpr float RECOIL_HALF = 0.5f;
 constexpr const char* TAG_NAMES[WEAPON_TAG_COUNT] = {"weapon_handle", "secondary_handle", "destruction",
                                                      "destruction2",  "muzzle_flash",     "blood"};
 
@@ -59,16 +63,59 @@ void no_sound_stop(int, int) {}
 void no_stimulus(object_handle, const weapon_info*) {}
 bool single_player() { return false; }
 uint16_t no_restrictions() { return 0; }
+bool off() { return false; }
+bool no_upgrade(const weapon_info*) { return false; }
+bool no_backpack(object*, float*, float*, bool*) { return false; }
+bool no_action(weapon*, int, float) { return false; }
+int32_t no_length(object*) { return 0; }
+void no_use(object*, weapon*) {}
+void no_event(const weapon_info*, int, object*) {}
+void no_script(int, object_handle) {}
+void no_stats(object*) {}
+int no_zoom() { return 0; }
+void no_tip(const char*) {}
+void no_prepare(int, uint32_t) {}
 
 // MINIMAL: the defaults of local_player and holder_spread_range (characters), effect_create
 // (effects), sound_play and alr_play (audio), firearm_stimulus (AI) and is_multiplayer
 // (multiplayer) stand in until the game installs those subsystems' own.
-const weapon_services_table DEFAULT_SERVICES{
-    no_player,      no,       row_spread,    plain_spread,  not_scoped,           loaded,
-    no_effect,      no_stop,  no_param,      no_stop,       item_material_effect, item_material_effect_remove,
-    no_sound,       no_sound, no_sound_move, no_sound_stop, no_stimulus,          single_player,
-    no_restrictions};
+const weapon_services_table DEFAULT_SERVICES{no_player,
+                                             no,
+                                             row_spread,
+                                             plain_spread,
+                                             not_scoped,
+                                             loaded,
+                                             no_effect,
+                                             no_stop,
+                                             no_param,
+                                             no_stop,
+                                             item_material_effect,
+                                             item_material_effect_remove,
+                                             no_sound,
+                                             no_sound,
+                                             no_sound_move,
+                                             no_sound_stop,
+                                             no_stimulus,
+                                             single_player,
+                                             no_restrictions,
+                                             off,
+                                             off,
+                                             off,
+                                             no_upgrade,
+                                             no,
+                                             no_backpack,
+                                             no_action,
+                                             no_length,
+                                             no_use,
+                                             no_event,
+                                             no_script,
+                                             no_stats,
+                                             no_zoom,
+                                             off,
+                                             no_tip,
+                                             no_prepare};
 weapon_services_table g_services = DEFAULT_SERVICES;
+timestamp g_scope_sway_timer;
 const hook_table_registration<weapon_services_table> REGISTERED("weapon_services_table", g_services, DEFAULT_SERVICES);
 
 object_class_pool<weapon, WEAPON_POOL_SIZE> g_pool("weapon pool");
@@ -143,6 +190,21 @@ bool held_by_local_player(const weapon* w) {
 }
 
 bool drawn(const weapon* w) { return !w->hidden && w->alpha >= 1.0f; }
+
+object* player_holder(const weapon* w) {
+  object* holder = holder_of(w);
+  return holder && g_services.is_player(holder) ? holder : nullptr;
+}
+
+// The active ability block of the player holder's worn backpack; factors 1 without one.
+bool backpack_of(const weapon* w, float* ammo_factor, float* refire_factor, bool* unlimited) {
+  *ammo_factor = *refire_factor = 1.0f;
+  *unlimited = false;
+  object* player = player_holder(w);
+  return player && g_services.backpack_factors(player, ammo_factor, refire_factor, unlimited);
+}
+
+int32_t scaled(int32_t rounds, float factor) { return static_cast<int32_t>(float(rounds) * factor); }
 
 void stop_effect(object_handle& effect) {
   if (effect != OBJECT_HANDLE_NONE) g_services.effect_stop(effect);
@@ -414,23 +476,32 @@ bool weapon::is_owned() const {
 
 // ---- queries ----
 
-int weapon_get_magazine_size(const weapon* w) { return w->winfo ? w->winfo->magazine_size : 0; }
+int weapon_get_magazine_size(const weapon* w) {
+  if (!w->winfo) return 0;
+  float ammo = 1.0f, refire = 1.0f;
+  bool unlimited = false;
+  return backpack_of(w, &ammo, &refire, &unlimited) ? scaled(w->winfo->magazine_size, ammo) : w->winfo->magazine_size;
+}
 
 int weapon_get_max_rounds(const weapon* w) {
+  if (!g_services.activity_running() && g_services.unlimited_reserves()) return INT_MAX;
   if (g_services.is_multiplayer()) return MULTIPLAYER_MAX_ROUNDS;
-  return w->winfo ? w->winfo->max_rounds : 0;
+  if (!w->winfo) return 0;
+  int32_t rounds = w->winfo->max_rounds;
+  if (player_holder(w) && w->winfo->max_rounds_upgrade != 0 && g_services.ammo_upgrade_enabled(w->winfo))
+    rounds = w->winfo->max_rounds_upgrade;
+  float ammo = 1.0f, refire = 1.0f;
+  bool unlimited = false;
+  return backpack_of(w, &ammo, &refire, &unlimited) ? scaled(rounds, ammo) : rounds;
 }
 
 bool weapon_uses_ammo(const weapon* w) { return !is_class(w, WEAPON_CLASS_REPAIR) && !is_ammo(w, AMMO_MELEE); }
 
-bool weapon_ammo_is_free(const weapon* w) { return !weapon_uses_ammo(w); }
+bool weapon_ammo_is_free(const weapon* w) { return !weapon_uses_ammo(w) || g_services.unlimited_ammo_setting(); }
 
 // A turret's guns use no rounds unless its row marks them limited; a limited primary still fires
 // freely for anyone but a player.
-// MINIMAL: the characters' unlimited-ammunition flag, the backpacks and the game's unlimited
-// settings are not read: only turret guns fire without using rounds.
-bool weapon_has_unlimited_ammo(const weapon* w) {
-  if (w->turret == OBJECT_HANDLE_NONE) return false;
+static bool turret_gun_has_unlimited_ammo(const weapon* w) {
   turret* t = turret_from_handle(w->turret);
   if (!t || !t->info) return true;
   const bool primary = t->primary_weapon == w->handle;
@@ -438,6 +509,18 @@ bool weapon_has_unlimited_ammo(const weapon* w) {
   if (!primary) return false;
   const object* op = t->operator_handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(t->operator_handle);
   return !op || op->subtype != OBJECT_SUBTYPE_PLAYER;
+}
+
+bool weapon_has_unlimited_ammo(const weapon* w) {
+  if (w->turret != OBJECT_HANDLE_NONE) return turret_gun_has_unlimited_ammo(w);
+  object* holder = holder_of(w);
+  if (holder && !g_services.is_multiplayer() && g_services.holder_unlimited_ammo(holder)) return true;
+  float ammo = 1.0f, refire = 1.0f;
+  bool unlimited = false;
+  if (backpack_of(w, &ammo, &refire, &unlimited) && unlimited) return true;
+  const bool local = held_by_local_player(w);
+  return weapon_uses_ammo(w) && (!g_services.is_multiplayer() || local) && g_services.unlimited_ammo_setting();
+}
 }
 
 bool weapon_has_ammo(const weapon* w) {
@@ -464,8 +547,10 @@ int weapon_range_band(const weapon* w, float distance) {
 }
 
 float weapon_holder_refire_delay(const weapon* w) {
-  object* holder = holder_of(w);
-  return holder && g_services.is_player(holder) ? w->winfo->refire_delay : w->winfo->npc_refire_delay;
+  if (!player_holder(w)) return w->winfo->npc_refire_delay;
+  float ammo = 1.0f, refire = 1.0f;
+  bool unlimited = false;
+  return backpack_of(w, &ammo, &refire, &unlimited) ? w->winfo->refire_delay * refire : w->winfo->refire_delay;
 }
 
 bool weapon_hold_active(weapon* w) {
@@ -560,7 +645,16 @@ int weapon_show_loaded_rockets(weapon* w) {
   return made;
 }
 
-void weapon_begin_reload(weapon* w, int32_t duration_ms) { timestamp_set(w->reload_timer, duration_ms); }
+void weapon_begin_reload(weapon* w, int32_t duration_ms) {
+  timestamp_set(w->reload_timer, duration_ms);
+  // A player's weapon in a match reloads at the rate that makes its holder's reload last as long.
+  float rate = 1.0f;
+  if (object* player = player_holder(w); player && g_services.is_multiplayer() && duration_ms > 0) {
+    const int32_t length = g_services.holder_reload_length(player);
+    if (length > 0) rate = float(length) / float(duration_ms);
+  }
+  g_services.play_action(w, WEAPON_ACTION_RELOAD, rate);
+}
 
 void weapon_finish_reload(weapon* w) {
   const int32_t magazine = weapon_get_magazine_size(w);
@@ -571,6 +665,10 @@ void weapon_finish_reload(weapon* w) {
   w->reserve_rounds -= loaded - w->magazine_rounds;
   w->magazine_rounds = loaded;
   w->reload_timer = timestamp();
+  // The first pistol's last reserve rounds point the player to where more are found.
+  if (w->reserve_rounds == 0 && holder && g_services.is_player(holder) && !g_services.is_multiplayer() &&
+      w->winfo->name && strcasecmp(w->winfo->name, "viz_pistol") == 0)
+    g_services.tool_tip("VIZ_Ammo");
 }
 
 void weapon_scale_dropped_ammo_with(weapon* w, float random_factor, float ammo_factor) {
@@ -676,7 +774,11 @@ void weapon_fire_effects(weapon* w) {
     start_shot_effects(w);
   else if (w->muzzle_flash == OBJECT_HANDLE_NONE && drawn(w))
     start_looping_effects(w);
-  if (held_by_local_player(w) && row->fire_camera_shake) camera_shake_start(row->fire_camera_shake, 1.0f);
+  g_services.play_action(w, WEAPON_ACTION_FIRE, 1.0f);
+  if (held_by_local_player(w)) {
+    if (row->fire_camera_shake) camera_shake_start(row->fire_camera_shake, 1.0f);
+    weapon_player_recoil(w, random_float_range(0.07f, 0.13f));
+  }
   if (row->sound_radius > 0.0f && timestamp_elapsed(w->stimulus_timer)) {
     g_services.firearm_stimulus(w->owner, row);
     object* holder = holder_of(w);
@@ -684,6 +786,35 @@ void weapon_fire_effects(weapon* w) {
   }
   timestamp_set(w->smoke_timer, WEAPON_SMOKE_DELAY_MS);
   if (weapon_muzzle_flash_visible(w)) w->flash_level = WEAPON_FLASH_LEVEL;
+}
+
+void weapon_player_recoil(weapon* w, float fraction) {
+  const int zoom = g_services.player_zoom_mode();
+  if (zoom == 3 && g_services.scope_sway_option()) timestamp_set(g_scope_sway_timer, WEAPON_SCOPE_SWAY_MS);
+  if (w->turret != OBJECT_HANDLE_NONE || w->winfo->recoil_kick <= 0.0f) return;
+  const float kick = zoom == 0 || zoom == 1 ? w->winfo->recoil_kick : w->winfo->recoil_kick * RECOIL_HALF;
+  // The pitch grows downwards: the muzzle climbs, and the camera returns to where it was aimed.
+  camera_controller& camera = camera_record();
+  on_foot_camera_state& s = camera.on_foot;
+  if (!(s.recoil_flags & ON_FOOT_RECOIL_RETURN)) {
+    s.recoil_return_pitch = camera.pitch;
+    s.recoil_flags |= ON_FOOT_RECOIL_RETURN;
+  }
+  camera.pitch -= kick * fraction;
+}
+
+timestamp& weapon_scope_sway_timer() { return g_scope_sway_timer; }
+
+bool weapon::take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) {
+  if (weapon_detonate(this)) return true;
+  return item::take_bullet_hit(damage, point, impulse, attacker);
+}
+
+void weapon::prepare_sounds() {
+  if (!winfo) return;
+  for (const int sound : {winfo->fire_sound, winfo->secondary_sound, winfo->reload_sound, winfo->no_ammo_sound,
+                          winfo->special_sound, winfo->upgrade_sound})
+    if (sound >= 0) g_services.sound_prepare(sound, WEAPON_SOUND_PREPARE);
 }
 
 // ---- per-frame passes ----

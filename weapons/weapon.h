@@ -79,6 +79,11 @@ class weapon : public item {
   bool stream_in_out(bool in) override;
   void detach_all() override;
   bool is_owned() const override;
+  // A bullet sets off a carried explosive; any other weapon takes the hit as an item.
+  bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) override;
+  // Asks the audio library to have the weapon's sounds ready: called when a character takes the
+  // weapon into use and when it mounts a turret.
+  void prepare_sounds();
 
   const weapon_info* winfo = nullptr;
   object_handle turret = OBJECT_HANDLE_NONE;
@@ -201,6 +206,18 @@ int weapon_pick_npc_fire_sound(weapon* w, int group);
 void weapon_stop_muzzle_smoke(weapon* w);
 void weapon_stop_looping_effects(weapon* w, bool force);
 void weapon_fire_effects(weapon* w);
+// The local player's recoil and scope sway after a round: the camera pitch rises by `fraction`
+// (0.07..0.13) of the kick, half of it unless the zoom mode is 0 or 1.
+void weapon_player_recoil(weapon* w, float fraction);
+// The scope sway timer, restarted at 1200 ms by each scoped round while the option is on.
+constexpr int32_t WEAPON_SCOPE_SWAY_MS = 1200;
+timestamp& weapon_scope_sway_timer();
+// The animation actions of a weapon and of its holder's reload.
+constexpr int WEAPON_ACTION_FIRE = 409;
+constexpr int WEAPON_ACTION_RELOAD = 522;
+constexpr int WEAPON_ACTION_HOLDER_RELOAD = 989;
+// The sound flag asking the audio library to prepare a sound instead of playing it.
+constexpr uint32_t WEAPON_SOUND_PREPARE = 256;
 
 // ---- per-frame passes ----
 void weapon_pre_update(weapon* w, float frame_time);
@@ -244,6 +261,42 @@ struct weapon_services_table {
   // MINIMAL: the multiplayer layer answers whether a match runs (no) and its restriction word.
   bool (*is_multiplayer)();
   uint16_t (*restriction_word)();
+  // Ammunition settings of the game flow: the unlimited-ammunition setting (single player's cheat,
+  // a match's or the party's option), the unlimited reserves, a running activity and the local
+  // player's ammunition upgrade of a weapon row. MINIMAL: none of them is on by default.
+  bool (*unlimited_ammo_setting)();
+  bool (*unlimited_reserves)();
+  bool (*activity_running)();
+  bool (*ammo_upgrade_enabled)(const weapon_info* row);
+  // A character flagged for unlimited ammunition. MINIMAL: the character rows carry no such flag
+  // yet; nobody is flagged.
+  bool (*holder_unlimited_ammo)(object* holder);
+  // The active ability block of a player's worn backpack: its ammunition and refire factors and
+  // its unlimited ammunition. MINIMAL: backpacks are the match's; outside one none is worn (false).
+  bool (*backpack_factors)(object* holder, float* ammo_factor, float* refire_factor, bool* unlimited);
+  // An animation action on the weapon's own controller at a rate; false without one. MINIMAL:
+  // weapons carry no animation controller yet, so no weapon plays its fire or reload action.
+  bool (*play_action)(weapon* w, int action, float rate);
+  // The length in milliseconds of the holder's reload action (989), 0 when unknown. MINIMAL: only a
+  // match asks it; 0 until the multiplayer modes install it.
+  int32_t (*holder_reload_length)(object* holder);
+  // A player's round: its weapon-use timer restarts; an empty weapon in the scope leaves it.
+  void (*player_weapon_used)(object* player, weapon* w);
+  // A player's weapon event (kind 3: a round fired). MINIMAL: the party mode, the backpack and the
+  // match's stealth state listen; none is built, so it is dropped.
+  void (*weapon_event)(const weapon_info* row, int kind, object* player);
+  // A mission-script event with an object (none by default).
+  void (*script_event)(int event, object_handle handle);
+  // The match's count of the local player's rounds. MINIMAL: the statistics are the match's.
+  void (*stats_weapon_fired)(object* player);
+  // The local player's zoom mode (0 without a player) and the scope sway option. MINIMAL: the
+  // options menu has no scope sway option yet; off.
+  int (*player_zoom_mode)();
+  bool (*scope_sway_option)();
+  // A tool tip by name (nothing by default).
+  void (*tool_tip)(const char* name);
+  // A sound played once with flags (256 prepares it); nothing by default.
+  void (*sound_prepare)(int sound, uint32_t flags);
 };
 weapon_services_table& weapon_services_table_get();
 void weapon_services_table_reset();

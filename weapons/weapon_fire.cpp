@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/hook_table.h"
 #include "base/matrix.h"
@@ -30,6 +31,8 @@ constexpr float AIM_MIN_DISTANCE_SQUARED = 1.44f;
 constexpr int32_t CHARGE_STEP_MS = 500;
 constexpr uint8_t BUILDING_SUBTYPE = 1;
 constexpr int SHOOT_THROUGH_PASSES = 8;
+constexpr int SCRIPT_EVENT_WEAPON_FIRED = 59;
+constexpr int WEAPON_EVENT_FIRED = 3;
 
 // The entry and exit fractions of the segment through an axis-aligned box, with the axis of entry;
 // false when it misses.
@@ -94,13 +97,15 @@ void no_notice(object*, object_handle) {}
 void no_flyby_sound(const vector3&) {}
 void no_tracer(int, const vector3&, const vector3&, object_handle, int) {}
 void no_send(object_handle, const shot_record&) {}
+void no_curve(int, const vector3&, const vector3&, const vector3&, const vector3&, object_handle, int) {}
+bool no_scope(object*) { return false; }
 
 // MINIMAL: the defaults of strike_stimulus and flyby_notice (AI),
 // tracer_start (effects), remote_player_fire_ray, hit_valid_target and send_shot (multiplayer)
 // stand in until the game installs those subsystems' own.
-const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,   no_shot,    hostile,          no_last_hit,
-                                            no_target,     muzzle_ray,     any_target, no_shoot_through, no_strike,
-                                            no_notice,     no_flyby_sound, no_tracer,  no_send};
+const weapon_fire_services DEFAULT_SERVICES{
+    box_bone_test,    no_materials, no_shot,   hostile,        no_last_hit, no_target, muzzle_ray, any_target,
+    no_shoot_through, no_strike,    no_notice, no_flyby_sound, no_tracer,   no_send,   no_curve,   no_scope};
 weapon_fire_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<weapon_fire_services> REGISTERED("weapon_fire_services", g_services, DEFAULT_SERVICES);
 weapon_fire_tweaks g_tweaks;
@@ -261,11 +266,33 @@ bool tracer_drawn(weapon* w, object* shooter) {
          w->winfo->trigger_type == WEAPON_TRIGGER_AUTOMATIC;
 }
 
+constexpr int ANIM_GROUP_SNIPER = 17;
+
 int single_tracer_kind(const weapon* w) {
   const weapon_info* row = w->winfo;
   if (row->flags & WEAPON_AUTO_AIM_CURVED_TRAIL) return TRACER_CURVED;
   if (row->weapon_class == WEAPON_CLASS_NANO_RIFLE) return TRACER_NANO;
-  return (row->flags & WEAPON_CAN_SCOPE) ? TRACER_SNIPER : TRACER_PLAIN;
+  return (row->flags & WEAPON_CAN_SCOPE) && row->anim_group == ANIM_GROUP_SNIPER ? TRACER_SNIPER : TRACER_PLAIN;
+}
+
+bool scoped_player(object* shooter) { return is_player(shooter) && g_services.player_in_scope(shooter); }
+
+// The tracer of a single-hit shot: curved trails from the muzzle for other shooters than players,
+// a sniper's streak dropped below the scope's eye, straight otherwise.
+void draw_single_tracer(weapon* w, object* shooter, vector3 start) {
+  const int kind = single_tracer_kind(w);
+  const object_handle owner = shooter ? shooter->handle : OBJECT_HANDLE_NONE;
+  if (kind == TRACER_CURVED) {
+    vector3 muzzle;
+    matrix33 orientation;
+    if (!is_player(shooter) && weapon_get_muzzle_transform(w, &muzzle, &orientation)) start = muzzle;
+    vector3 first, second;
+    weapon_curved_tracer_points(start, w->shot.hit_point, &first, &second);
+    g_services.tracer_start_curved(w->winfo->tracer_effect, start, first, second, w->shot.hit_point, owner, kind);
+    return;
+  }
+  if (kind == TRACER_SNIPER && scoped_player(shooter)) start.y -= SCOPE_TRACER_DROP;
+  g_services.tracer_start(w->winfo->tracer_effect, start, w->shot.hit_point, owner, kind);
 }
 
 void send_if_due(weapon* w, object* shooter) {
@@ -311,6 +338,17 @@ void dispatch_round(weapon* w, object* holder, const vector3& origin, const vect
     case AMMO_ELECTRICITY: arc_welder_apply_damage(w, &w->shot); break;
     default: break;
   }
+}
+
+// A player's round tells the game: a weapon event for rounds that are not launched or thrown, the
+// match's count and the mission scripts' event.
+void round_events(weapon* w, object* player) {
+  weapon_services_table& services = weapon_services_table_get();
+  const int ammo = w->winfo->ammo_type;
+  if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN) services.weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
+  // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
+  if (services.is_multiplayer() && player->handle == local_player()) services.stats_weapon_fired(player);
+  services.script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
 }
 
 }  // namespace
@@ -412,6 +450,8 @@ void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
     w->spread = std::clamp(w->spread + (maximum - minimum) / float(row->to_spread_max), minimum, maximum);
   }
   if (!weapon_has_unlimited_ammo(w) && w->magazine_rounds > 0) --w->magazine_rounds;
+  object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
+  if (is_player(holder)) weapon_services_table_get().player_weapon_used(holder, w);
   vector3 origin, aim, muzzle;
   weapon_get_fire_ray(w, &origin, &aim, &muzzle);
   const float theta = random_float_range(0.0f, TWO_PI);
@@ -430,13 +470,13 @@ void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
     vector3_rotate_about_axis(base, right, -std::acos(row->fire_cone));
     ring_offset = random_float_range(0.0f, HALF_PI);
   }
-  object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
   const bool autoaim = vector3_length_squared(autoaim_direction) > 0.0f;
   for (int i = 0; i < pellets; ++i) {
     vector3 direction = pellet_direction(w, i, centre, axis, base, ring_offset, spread_direction);
     if (i == 0 && autoaim && vector3_dot(autoaim_direction, aim) >= AUTOAIM_SNAP_COS) direction = autoaim_direction;
     dispatch_round(w, holder, origin, direction, muzzle);
   }
+  if (is_player(holder) && !holder->is_being_destroyed()) round_events(w, holder);
   weapon_fire_effects(w);
   const weapon_hook& after = w->hooks[WEAPON_HOOK_ROUND_FIRED];
   if (after.fn) after.fn(WEAPON_HOOK_ROUND_FIRED, w, after.argument);
@@ -586,9 +626,7 @@ void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const
   }
   queue_strike(w, shooter ? shooter->handle : OBJECT_HANDLE_NONE, w->shot.hit_point);
   if (is_player(shooter)) g_services.set_target(shooter, w->shot.hit_object, PLAYER_TARGET_MS);
-  if (tracer_drawn(w, shooter) && tracer_due(w))
-    g_services.tracer_start(w->winfo->tracer_effect, tracer_start, w->shot.hit_point,
-                            shooter ? shooter->handle : OBJECT_HANDLE_NONE, single_tracer_kind(w));
+  if (tracer_drawn(w, shooter) && tracer_due(w)) draw_single_tracer(w, shooter, tracer_start);
   send_if_due(w, shooter);
 }
 
@@ -634,9 +672,13 @@ void weapon_fire_traced(weapon* w, int, object* shooter, const vector3& start, c
   }
   if (const int last = shot_hit_list_last(&list); last >= 0) w->shot.hit_point = list.nodes[last].record.hit_point;
   if (is_player(shooter) && target) g_services.set_target(shooter, target->handle, PLAYER_TARGET_MS);
-  if (tracer_drawn(w, shooter) && tracer_due(w))
-    g_services.tracer_start(w->winfo->tracer_effect, start, w->shot.hit_point,
-                            shooter ? shooter->handle : OBJECT_HANDLE_NONE, TRACER_PLAIN);
+  if (tracer_drawn(w, shooter) && tracer_due(w)) {
+    const bool rail = w->winfo->name && strcmp(w->winfo->name, "rail_driver") == 0;
+    vector3 tracer_from = start;
+    if (scoped_player(shooter)) tracer_from.y -= SCOPE_TRACER_DROP;
+    g_services.tracer_start(w->winfo->tracer_effect, tracer_from, w->shot.hit_point,
+                            shooter ? shooter->handle : OBJECT_HANDLE_NONE, rail ? TRACER_RAIL : TRACER_PLAIN);
+  }
   send_if_due(w, shooter);
   queue_strike(w, shooter ? shooter->handle : OBJECT_HANDLE_NONE, w->shot.hit_point);
 }
@@ -703,6 +745,19 @@ bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3&
   if (!segment_box(a, b - a, box_min, box_max, &t_in, &t_out, &axis) || t_out < 0.0f) return false;
   *exit_point = from + (to - from) * t_out;
   return true;
+}
+
+void weapon_curved_tracer_points(const vector3& start, const vector3& end, vector3* first, vector3* second) {
+  vector3 direction = end - start;
+  const float length = vector3_normalize_safe_length(direction);
+  vector3 side = vector3_cross(vector3{0.0f, 1.0f, 0.0f}, direction);
+  if (vector3_length_squared(side) < 1e-8f) side = vector3{1.0f, 0.0f, 0.0f};
+  vector3_normalize_safe(side);
+  if (random_chance(0.5f)) side = side * -1.0f;
+  const float across_first = random_float_range(0.3f, 0.5f), across_second = random_float_range(0.2f, 0.5f);
+  const float along_first = random_float_range(0.25f, 0.35f), along_second = random_float_range(0.65f, 0.8f);
+  *first = start + direction * (length * along_first) + side * (length * across_first);
+  *second = start + direction * (length * along_second) + side * (length * across_second);
 }
 
 bool weapon_shot_should_send(const weapon_info* info, object* shooter, const shot_record& record) {

@@ -51,6 +51,10 @@ float weapon_autoaim_value(object* shooter);
 bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3& box_min, const vector3& box_max,
                           const vector3& position, const matrix33& orientation, vector3* exit_point);
 // Whether a shot of the local player goes to the other players as a shot message.
+// The two inner points of a curved tracer from `start` to `end`: sideways by 0.3..0.5 and 0.2..0.5
+// of the length, at 0.25..0.35 and 0.65..0.8 of the way, on one side.
+void weapon_curved_tracer_points(const vector3& start, const vector3& end, vector3* first, vector3* second);
+constexpr float SCOPE_TRACER_DROP = 0.15f;
 bool weapon_shot_should_send(const weapon_info* info, object* shooter, const shot_record& record);
 
 // What firing asks of the subsystems above the weapons. Every entry has a default.
@@ -83,6 +87,11 @@ struct weapon_fire_services {
   void (*tracer_start)(int effect, const vector3& start, const vector3& end, object_handle owner, int kind);
   // MINIMAL: the multiplayer layer sends the shot message; nothing by default.
   void (*send_shot)(object_handle shooter, const shot_record& shot);
+  // The curved streak through two control points (effects); nothing by default.
+  void (*tracer_start_curved)(int effect, const vector3& start, const vector3& first, const vector3& second,
+                              const vector3& end, object_handle owner, int kind);
+  // Whether a player looks through its scope (zoom mode 3); no by default.
+  bool (*player_in_scope)(object* player);
 };
 weapon_fire_services& weapon_fire_services_get();
 void weapon_fire_services_reset();

@@ -1,11 +1,17 @@
 #include "weapons/weapon_launch.h"
 
+#include <algorithm>
+
 #include "base/message.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/human.h"
+#include "characters/human_anim.h"
 #include "physics/rigid_body.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/human_actor.h"
+#include "world/object_attach.h"
 #include "world/world.h"
 
 namespace {
@@ -14,6 +20,7 @@ constexpr float ROCKET_TILT = -0.2f;
 constexpr float GRINDER_TILT = -0.02f;
 constexpr float GRINDER_BLADE_TILT = -0.3f;
 constexpr float DIRECTION_MIN_LENGTH = 1e-6f;
+constexpr int ANIM_GROUP_ROCKET_LAUNCHER = 21;
 
 struct launch_log {
   weapon_launch_call calls[LAUNCH_RECORDS_MAX];
@@ -26,6 +33,31 @@ vector3 holder_velocity(object* holder) {
   if (!holder) return {};
   if (human_actor* h = human_actor_of(holder)) return h->velocity;
   return holder->body != BODY_NONE ? physkit_body_get_linear_velocity(holder->body) : vector3{};
+}
+
+// A holder that shoulders a rocket launcher fires the loaded rockets it shows.
+void drop_loaded_rockets(weapon* w, object* holder) {
+  human* h = holder ? human_of(holder) : nullptr;
+  const anim_controller* c = h ? human_anim_controller(h) : nullptr;
+  if (!c || c->anim_group != ANIM_GROUP_ROCKET_LAUNCHER) return;
+  object* child = w->first_child;
+  for (int n = object_child_count(w); n > 0 && child; --n) {
+    object* next = child->next_sibling;
+    const item* shown = item_from_object(child);
+    if (shown && shown->prop_type == 1) object_destroy(child, &world_main(), false);
+    child = next;
+  }
+}
+
+// A player's charged volley of rockets: at most the rounds loaded fly, and the magazine pays for
+// the extra ones.
+void pay_for_volley(weapon* w, object* holder, projectile* p) {
+  const weapon_info* row = w->winfo;
+  if (!holder || !weapon_services_table_get().is_player(holder) ||
+      !(row->projectile_flags & WEAPON_PROJECTILE_ROCKET_FLIGHT) || projectile_services_get().rocket_count() <= 1)
+    return;
+  p->extra_rockets = std::clamp(p->extra_rockets, 0, std::max(0, w->magazine_rounds));
+  if (!weapon_has_unlimited_ammo(w)) w->magazine_rounds -= p->extra_rockets;
 }
 
 }  // namespace
@@ -59,7 +91,16 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
     matrix33_rotate_about_right(projectile_orientation, GRINDER_BLADE_TILT);
   }
   if (row->projectile_flags & WEAPON_PROJECTILE_USE_CLOUD_SPLINE) projectile_orientation = w->orientation;
-  const vector3 velocity = orientation.forward * row->start_speed + holder_velocity(holder);
+  // A holder riding a vehicle pushes it back and shares its motion.
+  vector3 carried = holder_velocity(holder);
+  if (holder) {
+    vector3 vehicle_velocity;
+    if (projectile_services_get().holder_vehicle_recoil(holder, orientation.forward * -row->recoil_impulse,
+                                                        &vehicle_velocity))
+      carried = vehicle_velocity;
+  }
+  drop_loaded_rockets(w, holder);
+  const vector3 velocity = orientation.forward * row->start_speed + carried;
   const uint32_t nonce = single_player ? 0xffffffffu : projectile_services_get().next_client_serial();
   // The zone holding the muzzle, else the weapon's own.
   world& wm = world_main();
@@ -67,6 +108,7 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   if (!zone) zone = zone_from_handle(w->handle, &wm);
   projectile* p = projectile_create(holder ? holder->handle : w->owner, row, projectile_orientation, start, velocity,
                                     target, nonce, zone);
+  if (p) pay_for_volley(w, holder, p);
   return p != nullptr;
 }
 

@@ -9,10 +9,15 @@
 #include "base/mouse.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_presets.h"
+#include "characters/equipment_services.h"
+#include "characters/human_cover.h"
+#include "characters/human_movement.h"
 #include "characters/human_weapons.h"
 #include "characters/player_life.h"
 #include "characters/player_steering.h"
 #include "tests/camera/dispatch_fixture.h"
+#include "tests/world/world_fixture.h"
+#include "world/inventory_items.h"
 
 namespace {
 
@@ -22,6 +27,7 @@ constexpr int KEY_S = 0x1F;
 constexpr int KEY_SPACE = 0x39;
 constexpr int KEY_LCTRL = 0x1D;
 constexpr int MOUSE_RIGHT = 2;
+constexpr int KEY_F = 0x21;
 
 using player_actions = dispatch_test;
 
@@ -254,6 +260,69 @@ TEST_F(player_actions, a_modal_screen_stops_the_pads_vibration) {
   camera_context_hooks_get() = saved;
   EXPECT_EQ(s_rumble[0], 0);
   EXPECT_EQ(s_rumble[1], 0);
+}
+
+// In cover the zoom button scopes the held rifle only while the player looks past the cover (here
+// popping up over it); hidden behind it the press does nothing.
+TEST_F(player_actions, in_cover_the_scope_zooms_only_while_the_player_looks_past_the_cover) {
+  ASSERT_TRUE(probe_class_register()) << thread_scratch_text();
+  ASSERT_TRUE(world_module_init()) << thread_scratch_text();
+  world& w = world_main();
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform({}, &block, matrix33(), nullptr));
+  object* rifle =
+      object_create(&w, class_id("test_probe"), &block, world_zone_add(&w, "terr_07_07"), OBJECT_HANDLE_NONE);
+  ASSERT_NE(rifle, nullptr) << thread_scratch_text();
+  // A scoped rifle firing bullets, as the weapon rows would describe it.
+  static const weapon_info* const rifle_row = reinterpret_cast<const weapon_info*>(&g_vehicle);
+  equipment_services& equipment = equipment_services_get();
+  const equipment_services saved_equipment = equipment;
+  equipment.weapon_row_of = [](object*) { return rifle_row; };
+  equipment.weapon_row_view_of = [](const weapon_info*, weapon_row_view* out) {
+    *out = weapon_row_view{};
+    out->flags = DISPATCH_WEAPON_CAN_SCOPE;
+    out->ammo_type = AMMO_BULLET;
+    return true;
+  };
+  equipment.weapon_get_rounds = [](object*) {
+    weapon_rounds rounds;
+    rounds.loaded = 10;
+    rounds.reserve = 20;
+    return rounds;
+  };
+  human_weapon_services& weapons = human_weapon_services_get();
+  const human_weapon_services saved_weapons = weapons;
+  weapons.view = [](object*, human_weapon_view* out) {
+    *out = human_weapon_view{};
+    out->ammo_type = AMMO_BULLET;
+    out->magazine_rounds = out->magazine_size = 10;
+    return true;
+  };
+  inventory_entry entry;
+  entry.held = rifle->handle;
+  p_->equipped_entry = &entry;
+  control_bindings_get(0)->buttons[static_cast<int>(control_button_action::zoom)].binding0 = control_key(KEY_F);
+  const struct {
+    const char* what;
+    int move_kind;
+    int zoom;
+  } rows[] = {{"hidden behind the cover", 0, 0}, {"popping up", HUMAN_COVER_MOVE_POP_UP, 3}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    p_->zoom_mode = 0;
+    p_->movement_state = HUMAN_ACTION_COVER;
+    p_->move_kind = r.move_kind;
+    key(KEY_F, true);
+    step();
+    key(KEY_F, false);
+    step();
+    EXPECT_NE(p_->control_masks.foot_mask & FOOT_ZOOM, 0u) << "the ranged weapon gives the zoom bit";
+    EXPECT_EQ(p_->zoom_mode, r.zoom);
+  }
+  p_->equipped_entry = nullptr;
+  equipment = saved_equipment;
+  weapons = saved_weapons;
+  world_release(&w);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,13 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "render/assets/mesh_libraries.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "tools/asset_file_writer.h"
+#include "tools/mesh_writer.h"
 #include "weapons/exotic_rounds.h"
+#include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_flight.h"
@@ -262,6 +267,59 @@ TEST_F(charges_test, a_removed_kit_constraint_takes_its_constraint_object_and_fr
   constraint_object_kit_removed(held->kit);
   EXPECT_TRUE(held->is_being_destroyed());
   EXPECT_FALSE(projectile_is_stuck(p));
+}
+
+// The charge's model has an "attach_point" tag: the charge comes to rest with that tag on the contact
+// point, facing into the surface.
+TEST_F(charges_test, a_charge_with_an_attach_point_tag_rests_with_the_tag_on_the_contact_point) {
+  mesh_file_desc d;
+  mesh_geometry g;
+  g.add_box({-0.1f, -0.1f, -0.2f}, {0.1f, 0.1f, 0.2f});
+  g.store(&d.mesh);
+  d.mesh.lods.push_back({{}, {-0.1f, -0.1f, -0.2f}, {0.1f, 0.1f, 0.2f}, {{0, 0, 36, {0, 8}}}});
+  matrix43 tag;
+  tag.position = {0.05f, 0.02f, 0.2f};
+  d.tags.push_back({"attach_point", tag});
+  std::vector<uint8_t> cpu, gpu;
+  ASSERT_TRUE(mesh_file_write(d, &cpu, &gpu));
+  ASSERT_TRUE(static_mesh_load("tagged_charge.csmesh_pc", nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()),
+                               gpu.data(), static_cast<uint32_t>(gpu.size())))
+      << message();
+  // The items' table gains the tagged model; the weapons' rows are read again over it.
+  item_table_main_clear();
+  xml_node* items = xtbl_open_text(
+      "<root><Table><Item><Name>test_item</Name><streaming_category>environmental</streaming_category></Item>"
+      "<Item><Name>tagged_charge</Name><streaming_category>environmental</streaming_category><Mesh><Filename>"
+      "tagged_charge.smeshx</Filename></Mesh></Item></Table></root>");
+  ASSERT_NE(items, nullptr);
+  table_problems problems{"item table", "test"};
+  ASSERT_TRUE(item_table_read(const_cast<item_table&>(item_table_main()), items, ITEM_LOAD_BASE, problems));
+  xtbl_close(items);
+  ASSERT_TRUE(weapon_rows_read(weapon_record(
+      "tagged", 2,
+      "<Ammo_Type>thrown</Ammo_Type><Weapon_Class>thrown_charge</Weapon_Class><Projectile_Info><Model>tagged_charge"
+      "</Model><Max_Speed>80</Max_Speed><Projectile_Flags><Flag>attach on impact</Flag></Projectile_Flags>"
+      "</Projectile_Info>")))
+      << message();
+  const struct {
+    vector3 point, normal;
+  } cases[] = {{{10, 2, 10.5f}, {0, 0, -1}}, {{12, 1, 12}, {0, 1, 0}}, {{14, 2, 14}, vector3_normalized({1, 1, 0})}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "normal " << c.normal.x << " " << c.normal.y << " " << c.normal.z);
+    projectile* p = launch("tagged", c.point + c.normal * 0.5f, c.normal * -5.0f);
+    ASSERT_NE(p, nullptr) << message();
+    ASSERT_GE(p->attach_point_tag, 0) << "the tag is found as the charge streams in";
+    object* surface = create("test_probe", c.point - c.normal, zone_);
+    ASSERT_TRUE(projectile_stick(p, touch(p, surface, c.point, c.normal), surface, 0.0f, nullptr));
+    vector3 at;
+    matrix33 orientation;
+    p->get_tag_transform(p->attach_point_tag, &at, &orientation, nullptr, nullptr);
+    EXPECT_NEAR(vector3_distance(at, c.point), 0.0f, 1e-4f) << "the tag sits on the contact point";
+    EXPECT_NEAR(vector3_dot(p->orientation.forward, c.normal), -1.0f, 1e-5f)
+        << "the forward row is the reversed normal";
+    EXPECT_GT(vector3_distance(p->position, c.point), 0.1f) << "the charge's origin stands off by the tag's offset";
+  }
+  mesh_libraries_clear();
 }
 
 TEST_F(charges_test, a_charge_on_a_walker_moves_with_it) {
@@ -547,6 +605,79 @@ TEST_F(charges_test, a_slug_through_a_character_keeps_its_launch_velocity) {
   physkit_body_set_linear_velocity(p->body, {0, 0, 20});
   mass_driver_impact(p, human, nullptr);
   EXPECT_NEAR(vector3_distance(physkit_body_get_linear_velocity(p->body), {0, 0, 60}), 0.0f, 1e-4f);
+}
+
+// What a blade, harpoon, slug or nano round leaves where it strikes: an impact effect at the point
+// (a harpoon's 0.25 m off the wall), and in a struck character a bullet-hole decal too.
+struct recorded_feedback {
+  std::vector<vector3> effects;
+  int decals = 0;
+};
+recorded_feedback g_feedback;
+int32_t record_effect(object*, const shot_record& hit, float) {
+  g_feedback.effects.push_back(hit.hit_point);
+  return 1;
+}
+int32_t record_decal(const shot_record&, object*, object*, float) {
+  ++g_feedback.decals;
+  return 1;
+}
+
+TEST_F(charges_test, special_rounds_leave_an_impact_effect_where_they_strike_and_a_decal_in_a_character) {
+  hit_processing_hooks& hooks = hit_processing_hooks_get();
+  const hit_processing_hooks saved = hooks;
+  hooks.impact_effect = record_effect;
+  hooks.bullet_decal = record_decal;
+  for (const char* name : {"harpoon", "blade", "slug"}) row(name)->near_damage.threshold = 25.0f;
+  enum target_kind { WALL, CHARACTER };
+  const struct {
+    const char* row;
+    target_kind target;
+    vector3 effect_at;
+    int decals;
+  } cases[] = {{"harpoon", WALL, {10, 2, 10.25f}, 0},
+               {"harpoon", CHARACTER, {10, 1, 10}, 1},
+               {"blade", CHARACTER, {10, 1, 10}, 1},
+               {"slug", WALL, {10, 2, 10.5f}, 0},
+               {"slug", CHARACTER, {10, 1, 10}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.target == WALL ? " on a wall" : " in a character"));
+    g_feedback = recorded_feedback{};
+    projectile* p = launch(c.row, c.target == WALL ? vector3{10, 2, 10} : vector3{10, 1, 10}, {0, 0, 20});
+    ASSERT_NE(p, nullptr) << message();
+    physkit_body_set_linear_velocity(p->body, {0, 0, 20});
+    if (c.target == WALL) {
+      object* wall = create("test_probe", {10, 2, 11}, zone_);
+      const contact_record contact = touch(p, wall, {10, 2, 10.5f}, {0, 0, -1}, 20.0f);
+      projectile_handle_impact(p, &contact, wall);
+    } else {
+      object* o = create("npc", {10, 0, 12}, zone_);
+      ASSERT_NE(o, nullptr) << message();
+      human_of(o)->hit_points = 1000.0f;
+      if (strcmp(c.row, "slug") == 0)
+        mass_driver_impact(p, o, nullptr);
+      else
+        blade_impact(p, nullptr, o, {10, 1, 11.8f}, 6);
+    }
+    ASSERT_EQ(g_feedback.effects.size(), 1u);
+    EXPECT_NEAR(vector3_distance(g_feedback.effects[0], c.effect_at), 0.0f, 1e-4f);
+    EXPECT_EQ(g_feedback.decals, c.decals);
+  }
+  // A nano round's contact plays the effect at the contact point; a blade glancing off a shield too.
+  g_feedback = recorded_feedback{};
+  projectile* nano = launch("harpoon", {10, 2, 10}, {0, 0, 20});
+  ASSERT_NE(nano, nullptr) << message();
+  object* wall = create("test_probe", {10, 2, 11}, zone_);
+  const contact_record nano_contact = touch(nano, wall, {10, 2, 10.5f}, {0, 0, -1});
+  nano_rifle_impact(nano, &nano_contact, wall);
+  object* shield = create("item", {10, 2, 14}, zone_);
+  projectile* blade = launch("blade", {10, 2, 13}, {0, 0, 10});
+  ASSERT_NE(blade, nullptr) << message();
+  blade_deflect(shield, touch(blade, shield, {10, 2, 13.8f}, {0, 0, -1}), blade);
+  ASSERT_EQ(g_feedback.effects.size(), 2u);
+  EXPECT_NEAR(vector3_distance(g_feedback.effects[0], {10, 2, 10.5f}), 0.0f, 1e-4f);
+  EXPECT_NEAR(vector3_distance(g_feedback.effects[1], {10, 2, 13.8f}), 0.0f, 1e-4f);
+  hooks = saved;
 }
 
 TEST_F(charges_test, a_landed_reconstructor_charge_goes_after_its_pulse) {

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/clock.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
 #include "physics/contact_record.h"
@@ -26,8 +29,10 @@
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_fire.h"
 #include "weapons/weapon_launch.h"
 #include "world/human_actor.h"
+#include "world/inventory_items.h"
 #include "world/materials.h"
 #include "world/object_classes.h"
 #include "world/object_stream.h"
@@ -529,6 +534,106 @@ TEST_F(projectile_test, a_detonated_projectile_is_not_detonated_again_in_the_sam
   projectile_handle_impact(p, &contact, wall);
   EXPECT_FALSE(projectile_detonate(p, nullptr, nullptr, nullptr));
   EXPECT_EQ(explosion_requests_waiting(), 1);
+}
+
+// ---- sweeps, direct hits and volleys ----
+
+TEST_F(projectile_test, a_sweep_strikes_a_character_at_its_bone_before_the_wall_behind_it) {
+  object* human = create("npc", {10, 0, 14}, zone_);
+  ASSERT_NE(human, nullptr) << message();
+  box_object* wall = box(WALL, {10, 1, 18}, {2, 2, 0.05f});
+  ASSERT_NE(wall, nullptr);
+  projectile* p = launch("rocket", {10, 1, 10}, {0, 0, 20});
+  ASSERT_NE(p, nullptr) << message();
+  const struct {
+    float x;
+    object* struck;
+    float z_min, z_max;
+  } cases[] = {{10.0f, human, 13.0f, 14.0f}, {11.5f, wall, 17.9f, 18.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    contact_record contact;
+    object* struck = nullptr;
+    ASSERT_TRUE(projectile_sweep_hit(p, {c.x, 1, 10}, {c.x, 1, 22}, &contact, &struck));
+    EXPECT_EQ(struck, c.struck);
+    ASSERT_EQ(contact.point_count, 1);
+    EXPECT_EQ(contact.second, c.struck);
+    EXPECT_GE(contact.points[0].position.z, c.z_min);
+    EXPECT_LE(contact.points[0].position.z, c.z_max);
+  }
+}
+
+TEST_F(projectile_test, a_match_hosts_rocket_kills_the_human_it_strikes_directly_before_exploding) {
+  const multi_match_state saved_match = g_multi_match;
+  weapon_services_table& services = weapon_services_table_get();
+  const weapon_services_table saved_services = services;
+  services.is_multiplayer = [] { return true; };
+  projectile_services_get().host_owned = [](object*) { return true; };
+  const struct {
+    bool host;
+    bool killed;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host ? "host" : "client");
+    g_multi_match.host = c.host ? 1 : 0;
+    object* human = create("npc", {10, 0, 14}, zone_);
+    ASSERT_NE(human, nullptr) << message();
+    projectile* p = launch("rocket", {10, 1, 10}, {0, 0, 20});
+    ASSERT_NE(p, nullptr) << message();
+    const contact_record contact = contact_with(p, human, {10, 1, 14}, {0, 0, -1});
+    projectile_handle_impact(p, &contact, human);
+    EXPECT_EQ(human->is_dead(), c.killed);
+    EXPECT_EQ(explosion_requests_waiting(), c.host ? 1 : 0) << "the host's explosion follows";
+    explosion_discard_requests();
+    if (!p->is_being_destroyed()) object_destroy(p, w_, false);
+  }
+  g_multi_match = saved_match;
+  services = saved_services;
+}
+
+object* g_volley_player = nullptr;
+
+TEST_F(projectile_test, a_players_charged_volley_flies_the_rockets_loaded_and_the_magazine_pays_for_them) {
+  weapon_services_table& services = weapon_services_table_get();
+  const weapon_services_table saved_services = services;
+  services.is_player = [](object* o) { return o && o == g_volley_player; };
+  // The holder's weapon in hand is found through its row.
+  equipment_services& equipment = equipment_services_get();
+  const equipment_services saved_equipment = equipment;
+  equipment.weapon_row_of = [](object* o) -> const weapon_info* {
+    const weapon* w = weapon_from_object(o);
+    return w ? w->winfo : nullptr;
+  };
+  g_rockets = 3;
+  const struct { int magazine, charged, rockets, left; } cases[] = {{5, 2, 2, 2}, {2, 2, 1, 0}, {5, 0, 0, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.magazine << " loaded, " << c.charged << " charged");
+    object* holder = create("npc", {10, 0, 10}, zone_);
+    ASSERT_NE(holder, nullptr) << message();
+    g_volley_player = holder;
+    prop_block block;
+    ASSERT_TRUE(weapon_create_props_init(&block, {10, 1.5f, 10}, matrix33(), weapon_info_find("rocket")));
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(w, nullptr) << message();
+    inventory_entry entry;
+    entry.held = w->handle;
+    human_of(holder)->equipped_entry = &entry;
+    w->owner = holder->handle;
+    w->magazine_rounds = c.magazine;
+    w->charge_count = c.charged;
+    const int before = projectiles_used();
+    weapon_fire_round(w, vector3{});
+    ASSERT_EQ(projectiles_used(), before + 1) << message();
+    const projectile* rocket = nullptr;
+    for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+      if (projectiles_live()[i] && projectiles_live()[i]->owner == holder->handle) rocket = projectiles_live()[i];
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->extra_rockets, c.rockets);
+    EXPECT_EQ(w->magazine_rounds, c.left);
+    human_of(holder)->equipped_entry = nullptr;
+  }
+  services = saved_services;
+  equipment = saved_equipment;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Firing: pellets and even spread, the auto-aim snap, fly-bys, the bullet-strike stimulus window,
 // the rocket launch, and shots traced through a physics scene (hit order, terrain blockers,
-// building pieces, the 50-hit list and shoot-through).
+// building pieces, the 50-hit list and shoot-through), the tracers' kinds and curves, and what a
+// player's round tells the game.
 #include "weapons/weapon_fire.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,16 @@ const std::string ROWS =
     weapon_record(
         "launcher", 5,
         "<Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher</Weapon_Class><Projectile_Info><Model>"
-        "test_item</Model><Start_Speed>10</Start_Speed><Max_Speed>40</Max_Speed><Mass>3</Mass></Projectile_Info>");
+        "test_item</Model><Start_Speed>10</Start_Speed><Max_Speed>40</Max_Speed><Mass>3</Mass></Projectile_Info>") +
+    weapon_record("curver", 6,
+                  "<Flags><Flag>auto-aim curved trail</Flag></Flags><Visuals><Tracer_Frequency>1</Tracer_Frequency>"
+                  "</Visuals>") +
+    weapon_record("sniper", 7,
+                  "<Flags><Flag>can scope</Flag></Flags><Animation_Group>Sniper</Animation_Group>"
+                  "<Visuals><Tracer_Frequency>1</Tracer_Frequency></Visuals>") +
+    weapon_record("rail_driver", 8,
+                  "<Flags><Flag>penetrating bullets</Flag></Flags><Visuals><Tracer_Frequency>1</Tracer_Frequency>"
+                  "</Visuals>");
 
 // A world object with a box: the scene's characters, terrain, building pieces and crates.
 class shot_target : public object {
@@ -105,6 +115,28 @@ void record_tracer(int, const vector3&, const vector3& end, object_handle, int k
   g_tracer_kinds.push_back(static_cast<tracer_kind>(kind));
 }
 void record_strike(object_handle, const weapon_info*, const vector3& point) { g_strikes.push_back(point); }
+std::vector<vector3> g_tracer_starts;
+std::vector<std::pair<vector3, vector3>> g_curves;
+void record_tracer_from(int effect, const vector3& start, const vector3& end, object_handle owner, int kind) {
+  g_tracer_starts.push_back(start);
+  record_tracer(effect, start, end, owner, kind);
+}
+void record_curve(int, const vector3& start, const vector3& first, const vector3& second, const vector3& end,
+                  object_handle, int kind) {
+  g_curves.emplace_back(first, second);
+  g_tracer_starts.push_back(start);
+  record_tracer(-1, start, end, OBJECT_HANDLE_NONE, kind);
+}
+
+// The player side of a round: who counts as a player, the scope, and what the round told.
+object_handle g_player = OBJECT_HANDLE_NONE;
+bool g_scoped = false;
+bool is_test_player(object* obj) { return obj && obj->handle == g_player; }
+bool test_scoped(object*) { return g_scoped; }
+std::vector<int> g_round_calls;  // weapon uses (-1), weapon events (their kind) and script events (100 + event)
+void record_use(object*, weapon*) { g_round_calls.push_back(-1); }
+void record_event(const weapon_info*, int kind, object*) { g_round_calls.push_back(kind); }
+void record_script(int event, object_handle) { g_round_calls.push_back(100 + event); }
 
 // The game's test of a piece that lets bullets through, over the scene's targets.
 bool window_piece(object* mover, int32_t, const vector3& from, const vector3& to, vector3* exit_point) {
@@ -131,6 +163,11 @@ class weapon_fire_test : public world_test {
     g_tracer_ends.clear();
     g_tracer_kinds.clear();
     g_strikes.clear();
+    g_tracer_starts.clear();
+    g_curves.clear();
+    g_round_calls.clear();
+    g_player = OBJECT_HANDLE_NONE;
+    g_scoped = false;
     weapon_hits_clear();
     weapon_launches_clear();
     npc_notices_clear();
@@ -371,6 +408,84 @@ TEST_F(weapon_fire_test, the_hit_list_keeps_order_and_gives_its_farthest_node_to
   kept.clear();
   for (int n = list.head; n >= 0; n = shot_hit_list_next(&list, n)) kept.push_back(list.nodes[n].distance);
   EXPECT_EQ(kept, (std::vector<float>{3.0f, 2.0f, 1.0f})) << "descending without the order flag";
+}
+
+TEST_F(weapon_fire_test, tracers_curve_for_curved_trails_drop_below_the_scope_and_mark_the_rail_driver) {
+  weapon_fire_services_get().tracer_start = record_tracer_from;
+  weapon_fire_services_get().tracer_start_curved = record_curve;
+  weapon_fire_services_get().player_in_scope = test_scoped;
+  weapon_services_table_get().is_player = is_test_player;
+  shot_target* shooter = target(HUMAN, {-20.0f, 1.0f, 0.0f});
+  ASSERT_NE(shooter, nullptr);
+  const struct {
+    const char* row;
+    bool player, scoped;
+    tracer_kind kind;
+    float drop;
+    bool curved;
+  } cases[] = {{"curver", false, false, TRACER_CURVED, 0.0f, true},
+               {"sniper", true, true, TRACER_SNIPER, SCOPE_TRACER_DROP, false},
+               {"sniper", true, false, TRACER_SNIPER, 0.0f, false},
+               {"rifle", true, true, TRACER_PLAIN, 0.0f, false},
+               {"rail_driver", true, true, TRACER_RAIL, SCOPE_TRACER_DROP, false},
+               {"piercer", false, false, TRACER_PLAIN, 0.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.scoped ? " scoped" : ""));
+    g_player = c.player ? shooter->handle : OBJECT_HANDLE_NONE;
+    g_scoped = c.scoped;
+    weapon* w = make(c.row);
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = shooter->handle;
+    g_tracer_kinds.clear();
+    g_tracer_starts.clear();
+    g_curves.clear();
+    weapon_fire_round(w, vector3{});
+    ASSERT_EQ(g_tracer_kinds.size(), 1u);
+    EXPECT_EQ(g_tracer_kinds[0], c.kind);
+    EXPECT_NEAR(g_tracer_starts[0].y, w->position.y - c.drop, 1e-5f);
+    ASSERT_EQ(g_curves.size(), c.curved ? 1u : 0u);
+    object_destroy(w, w_, false);
+  }
+  // The inner points of a curve of 100 m: along at 25..35 and 65..80 m, 30..50 and 20..50 m aside.
+  for (int i = 0; i < 20; ++i) {
+    vector3 first, second;
+    weapon_curved_tracer_points({0, 0, 0}, {0, 0, 100}, &first, &second);
+    EXPECT_GE(first.z, 25.0f - 1e-3f);
+    EXPECT_LE(first.z, 35.0f + 1e-3f);
+    EXPECT_GE(second.z, 65.0f - 1e-3f);
+    EXPECT_LE(second.z, 80.0f + 1e-3f);
+    EXPECT_GE(std::fabs(first.x), 30.0f - 1e-3f);
+    EXPECT_LE(std::fabs(first.x), 50.0f + 1e-3f);
+    EXPECT_GE(std::fabs(second.x), 20.0f - 1e-3f);
+    EXPECT_LE(std::fabs(second.x), 50.0f + 1e-3f);
+    EXPECT_GT(first.x * second.x, 0.0f) << "both on one side";
+  }
+}
+
+TEST_F(weapon_fire_test, a_players_round_restarts_its_weapon_use_and_tells_the_game_and_the_scripts) {
+  weapon_services_table& services = weapon_services_table_get();
+  services.is_player = is_test_player;
+  services.player_weapon_used = record_use;
+  services.weapon_event = record_event;
+  services.script_event = record_script;
+  shot_target* shooter = target(HUMAN, {-20.0f, 1.0f, 0.0f});
+  ASSERT_NE(shooter, nullptr);
+  const struct {
+    const char* row;
+    bool player;
+    std::vector<int> calls;
+  } cases[] = {{"rifle", true, {-1, 3, 159}}, {"launcher", true, {-1, 159}}, {"rifle", false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.player ? " of a player" : ""));
+    g_player = c.player ? shooter->handle : OBJECT_HANDLE_NONE;
+    weapon* w = make(c.row);
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = shooter->handle;
+    g_round_calls.clear();
+    weapon_fire_round(w, vector3{});
+    EXPECT_EQ(g_round_calls, c.calls);
+    object_destroy(w, w_, false);
+  }
 }
 
 }  // namespace

@@ -23,9 +23,8 @@ inline std::string weapon_record(const std::string& name, int id, const std::str
          "<aim_assist>0.5</aim_assist></Weapon>";
 }
 
-// Replaces the program's item table with "test_item" and its weapon table with the records.
-inline bool weapon_rows_load(const std::string& records) {
-  if (!item_rows_load({TEST_ITEM_ROW})) return false;
+// Replaces the program's weapon table with the records over the item table as it stands.
+inline bool weapon_rows_read(const std::string& records) {
   weapon_table_main_clear();
   xml_node* parsed = xtbl_open_text(("<root><Table>" + records + "</Table></root>").c_str());
   if (!parsed) return false;
@@ -33,4 +32,9 @@ inline bool weapon_rows_load(const std::string& records) {
   const bool ok = weapon_table_read(const_cast<weapon_table&>(weapon_table_main()), parsed, {}, problems);
   xtbl_close(parsed);
   return ok && problems.count == 0;
+}
+
+// Replaces the program's item table with "test_item" and its weapon table with the records.
+inline bool weapon_rows_load(const std::string& records) {
+  return item_rows_load({TEST_ITEM_ROW}) && weapon_rows_read(records);
 }

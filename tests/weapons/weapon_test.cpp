@@ -1,14 +1,17 @@
 // The weapon class: its pool, the rounds a new weapon starts with, the property-block round trip,
-// heat, spread recovery, dropped ammunition, the sheen near the local player and the
-// weapon-restriction word.
+// heat, spread recovery, dropped ammunition, the sheen near the local player, the
+// weapon-restriction word, the ammunition settings and upgrades, the local player's recoil and
+// scope sway, the fire and reload actions and the sounds a weapon prepares.
 #include "weapons/weapon.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "camera/camera_controller.h"
 #include "physics/physics_world.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
@@ -31,10 +34,66 @@ const std::string ROWS =
     weapon_record("slow_sprayer", 7,
                   "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Min>1000</To_Spread_Min>") +
     weapon_record("dropper", 8, "<Magazine_Size>10</Magazine_Size><Max_Rounds>100</Max_Rounds>") +
-    weapon_record("thermobaric_rockets", 9, "<Magazine_Size>2</Magazine_Size><Max_Rounds>6</Max_Rounds>");
+    weapon_record("thermobaric_rockets", 9, "<Magazine_Size>2</Magazine_Size><Max_Rounds>6</Max_Rounds>") +
+    weapon_record("upgradable", 10,
+                  "<Magazine_Size>10</Magazine_Size><Max_Rounds>100</Max_Rounds>"
+                  "<Max_Rounds_Upgrade>160</Max_Rounds_Upgrade><Recoil_Kick>0.5</Recoil_Kick>") +
+    weapon_record("viz_pistol", 11, "<Magazine_Size>10</Magazine_Size><Max_Rounds>100</Max_Rounds>");
 
 object_handle g_local_player = OBJECT_HANDLE_NONE;
 object_handle test_local_player() { return g_local_player; }
+object_handle g_player_holder = OBJECT_HANDLE_NONE;
+bool test_is_player(object* obj) { return obj && obj->handle == g_player_holder; }
+
+// The game flow's answers a case sets, and what the weapon asked or told.
+struct flow_state {
+  bool upgrade = false, unlimited_reserves = false, activity = false, unlimited_setting = false, match = false;
+  float backpack_ammo = 0.0f, backpack_refire = 1.0f;  // an ammunition factor of 0: no backpack worn
+  int zoom = 0;
+  bool sway_option = false;
+  std::vector<std::pair<int, float>> actions;
+  std::vector<std::string> tips;
+  std::vector<std::pair<int, uint32_t>> prepared;
+};
+flow_state g_flow;
+bool flow_upgrade(const weapon_info*) { return g_flow.upgrade; }
+bool flow_reserves() { return g_flow.unlimited_reserves; }
+bool flow_activity() { return g_flow.activity; }
+bool flow_unlimited() { return g_flow.unlimited_setting; }
+bool flow_match() { return g_flow.match; }
+bool flow_backpack(object*, float* ammo, float* refire, bool*) {
+  if (g_flow.backpack_ammo <= 0.0f) return false;
+  *ammo = g_flow.backpack_ammo;
+  *refire = g_flow.backpack_refire;
+  return true;
+}
+bool flow_action(weapon*, int action, float rate) {
+  g_flow.actions.emplace_back(action, rate);
+  return true;
+}
+int32_t flow_reload_length(object*) { return 3000; }
+int flow_zoom() { return g_flow.zoom; }
+bool flow_sway() { return g_flow.sway_option; }
+void flow_tip(const char* name) { g_flow.tips.emplace_back(name); }
+void flow_prepare(int sound, uint32_t flags) { g_flow.prepared.emplace_back(sound, flags); }
+
+void install_flow() {
+  g_flow = flow_state{};
+  weapon_services_table& s = weapon_services_table_get();
+  s.is_player = test_is_player;
+  s.ammo_upgrade_enabled = flow_upgrade;
+  s.unlimited_reserves = flow_reserves;
+  s.activity_running = flow_activity;
+  s.unlimited_ammo_setting = flow_unlimited;
+  s.is_multiplayer = flow_match;
+  s.backpack_factors = flow_backpack;
+  s.play_action = flow_action;
+  s.holder_reload_length = flow_reload_length;
+  s.player_zoom_mode = flow_zoom;
+  s.scope_sway_option = flow_sway;
+  s.tool_tip = flow_tip;
+  s.sound_prepare = flow_prepare;
+}
 
 class weapon_test : public world_test {
  protected:
@@ -45,8 +104,9 @@ class weapon_test : public world_test {
     ASSERT_TRUE(weapon_rows_load(ROWS)) << message();
     zone_ = zone("terr_07_07");
     weapon_services_table_reset();
-    g_local_player = OBJECT_HANDLE_NONE;
+    g_local_player = g_player_holder = OBJECT_HANDLE_NONE;
     weapon_services_table_get().local_player = test_local_player;
+    install_flow();
   }
   void TearDown() override {
     weapon_services_table_reset();
@@ -303,6 +363,149 @@ TEST_F(weapon_test, reserve_rounds_added_stay_between_none_and_the_room_beside_a
   ASSERT_NE(knife, nullptr);
   knife->magazine_rounds = knife->reserve_rounds = 0;
   EXPECT_TRUE(weapon_has_usable_ammo(knife)) << "melee needs no rounds";
+}
+
+TEST_F(weapon_test, ammunition_settings_upgrades_and_a_worn_backpack_set_the_rounds_and_the_refire_delay) {
+  probe_object* holder = probe({0.0f, 0.0f, 0.0f}, zone_);
+  ASSERT_NE(holder, nullptr) << message();
+  const struct {
+    const char* label;
+    bool player, upgrade, reserves, activity, setting, match;
+    float backpack;
+    int magazine, max_rounds;
+    bool free, unlimited;
+    float refire_scale;
+  } cases[] = {
+      {"plain", true, false, false, false, false, false, 0.0f, 10, 100, false, false, 1.0f},
+      {"the player's upgrade", true, true, false, false, false, false, 0.0f, 10, 160, false, false, 1.0f},
+      {"a non-player keeps the row's maximum", false, true, false, false, false, false, 0.0f, 10, 100, false, false,
+       1.0f},
+      {"unlimited reserves", true, false, true, false, false, false, 0.0f, 10, INT_MAX, false, false, 1.0f},
+      {"an activity keeps reserves limited", true, false, true, true, false, false, 0.0f, 10, 100, false, false, 1.0f},
+      {"a match", true, true, false, false, false, true, 0.0f, 10, 999, false, false, 1.0f},
+      {"a backpack of factor 1.5", true, false, false, false, false, false, 1.5f, 15, 150, false, false, 0.5f},
+      {"the unlimited-ammunition setting", true, false, false, false, true, false, 0.0f, 10, 100, true, true, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    install_flow();
+    g_flow.upgrade = c.upgrade;
+    g_flow.unlimited_reserves = c.reserves;
+    g_flow.activity = c.activity;
+    g_flow.unlimited_setting = c.setting;
+    g_flow.match = c.match;
+    g_flow.backpack_ammo = c.backpack;
+    g_flow.backpack_refire = 0.5f;
+    g_player_holder = c.player ? holder->handle : OBJECT_HANDLE_NONE;
+    weapon* w = make("upgradable");
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = holder->handle;
+    EXPECT_EQ(weapon_get_magazine_size(w), c.magazine);
+    EXPECT_EQ(weapon_get_max_rounds(w), c.max_rounds);
+    EXPECT_EQ(weapon_ammo_is_free(w), c.free);
+    EXPECT_EQ(weapon_has_unlimited_ammo(w), c.unlimited);
+    const float row_delay = c.player ? w->winfo->refire_delay : w->winfo->npc_refire_delay;
+    EXPECT_NEAR(weapon_holder_refire_delay(w), row_delay * c.refire_scale, 1e-6f);
+    object_destroy(w, w_, false);
+  }
+}
+
+TEST_F(weapon_test, the_local_players_round_plays_the_fire_action_kicks_the_camera_up_and_restarts_the_scope_sway) {
+  probe_object* holder = probe({0.0f, 0.0f, 0.0f}, zone_);
+  ASSERT_NE(holder, nullptr) << message();
+  g_local_player = g_player_holder = holder->handle;
+  const struct {
+    int zoom;
+    bool sway_option;
+    float kick_share;  // of Recoil_Kick 0.5 at the fraction 0.1
+    bool sway;
+  } cases[] = {{0, false, 1.0f, false},
+               {1, true, 1.0f, false},
+               {2, true, 0.5f, false},
+               {3, true, 0.5f, true},
+               {3, false, 0.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " sway option " << c.sway_option);
+    install_flow();
+    g_flow.zoom = c.zoom;
+    g_flow.sway_option = c.sway_option;
+    weapon* w = make("upgradable");
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = holder->handle;
+    camera_controller& camera = camera_record();
+    camera.pitch = 0.2f;
+    camera.on_foot.recoil_flags = 0;
+    weapon_scope_sway_timer() = timestamp();
+    weapon_player_recoil(w, 0.1f);
+    EXPECT_NEAR(camera.pitch, 0.2f - 0.05f * c.kick_share, 1e-6f) << "the pitch grows downwards: the view climbs";
+    EXPECT_NEAR(camera.on_foot.recoil_return_pitch, 0.2f, 1e-6f) << "the view returns to where it was aimed";
+    EXPECT_TRUE(camera.on_foot.recoil_flags & ON_FOOT_RECOIL_RETURN);
+    const timestamp& sway = weapon_scope_sway_timer();
+    EXPECT_EQ(timestamp_valid(sway), c.sway);
+    if (c.sway) {
+      EXPECT_EQ(timestamp_time_left(sway), WEAPON_SCOPE_SWAY_MS);
+    }
+    // A whole round plays the fire action on the weapon's controller.
+    weapon_fire_effects(w);
+    ASSERT_FALSE(g_flow.actions.empty());
+    EXPECT_EQ(g_flow.actions.back().first, WEAPON_ACTION_FIRE);
+    object_destroy(w, w_, false);
+  }
+}
+
+TEST_F(weapon_test, a_reload_plays_its_action_and_the_first_pistols_last_reserve_shows_the_ammunition_tip) {
+  probe_object* holder = probe({0.0f, 0.0f, 0.0f}, zone_);
+  ASSERT_NE(holder, nullptr) << message();
+  g_player_holder = holder->handle;
+  const struct {
+    bool match;
+    float rate;
+  } cases[] = {{false, 1.0f}, {true, 1.5f}};  // a match: the holder's 3000 ms reload over 2000 ms
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.match);
+    install_flow();
+    g_flow.match = c.match;
+    weapon* w = make("viz_pistol");
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = holder->handle;
+    weapon_begin_reload(w, 2000);
+    ASSERT_EQ(g_flow.actions.size(), 1u);
+    EXPECT_EQ(g_flow.actions[0].first, WEAPON_ACTION_RELOAD);
+    EXPECT_FLOAT_EQ(g_flow.actions[0].second, c.rate);
+    w->magazine_rounds = 2;
+    w->reserve_rounds = 5;
+    weapon_finish_reload(w);
+    EXPECT_EQ(w->reserve_rounds, 0);
+    EXPECT_EQ(g_flow.tips.size(), c.match ? 0u : 1u) << "single player only";
+    if (!g_flow.tips.empty()) {
+      EXPECT_EQ(g_flow.tips[0], "VIZ_Ammo");
+    }
+    object_destroy(w, w_, false);
+  }
+  // Another weapon's last reserve shows nothing.
+  install_flow();
+  weapon* other = make("upgradable");
+  other->owner = holder->handle;
+  other->magazine_rounds = 2;
+  other->reserve_rounds = 5;
+  weapon_finish_reload(other);
+  EXPECT_TRUE(g_flow.tips.empty());
+}
+
+TEST_F(weapon_test, a_weapon_prepares_each_of_its_sounds_once_with_the_prepare_flag) {
+  weapon* w = make("upgradable");
+  ASSERT_NE(w, nullptr) << message();
+  weapon_info& row = const_cast<weapon_info&>(*w->winfo);
+  const weapon_info saved = row;
+  row.fire_sound = 4;
+  row.reload_sound = 7;
+  row.special_sound = 9;
+  row.secondary_sound = row.no_ammo_sound = row.upgrade_sound = -1;
+  w->prepare_sounds();
+  const std::vector<std::pair<int, uint32_t>> expected = {
+      {4, WEAPON_SOUND_PREPARE}, {7, WEAPON_SOUND_PREPARE}, {9, WEAPON_SOUND_PREPARE}};
+  EXPECT_EQ(g_flow.prepared, expected);
+  row = saved;
 }
 
 }  // namespace

@@ -31,22 +31,6 @@ void audiolib_sound_stop(int sound) {
   g_last_stop = sound;
 }
 
-namespace {
-int g_prepared = 0;
-int g_last_prepared = -1;
-}  // namespace
-
-void audiolib_sound_prepare(int sound_id) {
-  ++g_prepared;
-  g_last_prepared = sound_id;
-}
-int audiolib_sounds_prepared() { return g_prepared; }
-int audiolib_last_sound_prepared() { return g_last_prepared; }
-void audiolib_sounds_prepared_clear() {
-  g_prepared = 0;
-  g_last_prepared = -1;
-}
-
 int audiolib_sounds_stopped() { return g_stops; }
 int audiolib_last_sound_stopped() { return g_last_stop; }
 

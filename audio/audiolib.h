@@ -24,12 +24,6 @@ int audiolib_sounds_stopped();
 int audiolib_last_sound_stopped();
 void audiolib_sounds_stopped_clear();
 
-// Prepares a foley sound for play (the play-once call with the parameter flag 256). MINIMAL: the
-// sound banks are not built; only counted, with the last id.
-void audiolib_sound_prepare(int sound_id);
-int audiolib_sounds_prepared();
-int audiolib_last_sound_prepared();
-void audiolib_sounds_prepared_clear();
 
 // The listener's world position.
 vector3 audio_listener_position();

@@ -1,6 +1,5 @@
 #include "game/items_wiring.h"
 
-#include "audio/audiolib.h"
 #include "base/frame_timer.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
@@ -12,7 +11,6 @@
 #include "weapons/item.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
-#include "weapons/weapon_sounds.h"
 #include "world/world.h"
 
 namespace {
@@ -26,7 +24,10 @@ void holder_melee_hit(object* holder, float damage, const vector3& point, const 
   take_melee_hit(h, striker, damage, force, point, vector3_normalized_safe(force) * -1.0f, 0, striker);
 }
 
-void draw_weapon(object* obj) { weapon_prepare_sounds(weapon_from_object(obj)); }
+// A player's draw readies the weapon's sounds as its equip starts.
+void draw_weapon(object* obj) {
+  if (weapon* w = weapon_from_object(obj)) w->prepare_sounds();
+}
 
 bool respawns(object* obj) {
   const item* it = item_from_object(obj);
@@ -45,7 +46,6 @@ bool grinder_spin(object* obj, bool pressed) {
 
 bool items_wiring_install() {
   item_services_get().holder_take_melee_hit = holder_melee_hit;
-  weapon_sound_hooks_get().prepare = audiolib_sound_prepare;
   human_weapon_services_get().grinder_spun_up = grinder_spin;
   equipment_services& e = equipment_services_get();
   e.weapon_draw = draw_weapon;

@@ -242,7 +242,6 @@ const char* const TABLES[] = {
     "weapon_fire_services",
     "weapon_services",
     "weapon_services_table",
-    "weapon_sound_hooks",
     "weapon_table_hooks",
     "world_effect_hooks",
     "world_hooks",

@@ -521,7 +521,6 @@ bool weapon_has_unlimited_ammo(const weapon* w) {
   const bool local = held_by_local_player(w);
   return weapon_uses_ammo(w) && (!g_services.is_multiplayer() || local) && g_services.unlimited_ammo_setting();
 }
-}
 
 bool weapon_has_ammo(const weapon* w) {
   return w->magazine_rounds + w->reserve_rounds > 0 || !weapon_uses_ammo(w) || weapon_ammo_is_free(w) ||

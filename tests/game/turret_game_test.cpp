@@ -16,6 +16,7 @@
 #include "characters/human_movement.h"
 #include "characters/player.h"
 #include "characters/player_interaction.h"
+#include "script/script_events.h"
 #include "tests/game/demo_game.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
@@ -219,6 +220,67 @@ TEST_F(turret_game, the_player_mounts_turns_fires_and_leaves_the_demo_machine_gu
   EXPECT_GE(n[NOTE_FROM_MUZZLE_MM], 0) << "a traced round";
   EXPECT_LT(n[NOTE_FROM_MUZZLE_MM], 500) << "from the gun's muzzle";
   EXPECT_EQ(n[NOTE_STANDING], 1) << "the gun still stands after the leave";
+}
+
+// A machine gun placed on the demo ground about 20 m from the player's start streams in on its
+// rig with its gun and stands (its ground found) with the row's hit points; a lethal hit kills it
+// once.
+enum demo_note : int {
+  DEMO_FOUND,
+  DEMO_RIG,
+  DEMO_GUN,
+  DEMO_FROM_START_M,
+  DEMO_STANDING,
+  DEMO_POINTS_BEFORE,
+  DEMO_DEAD,
+  DEMO_DEATH_EVENTS,
+  DEMO_DONE,
+};
+constexpr int DEMO_PLACE_FRAME = 10;
+constexpr int DEMO_STAND_FRAMES = 120;
+
+void watch_demo_turret(float) {
+  int32_t* n = g_demo.notes;
+  const int frame = ++g_frame;
+  if (frame == DEMO_PLACE_FRAME) {
+    matrix33 facing;
+    matrix33_from_forward(facing, vector3{0.0f, 0.0f, -1.0f});
+    const turret* placed = make_turret(vector3{42.0f, 10.0f, -46.0f}, facing);
+    g_turret = placed ? placed->handle : OBJECT_HANDLE_NONE;
+  }
+  turret* t = turret_from_handle(g_turret);
+  if (!t || frame < DEMO_STAND_FRAMES) return;
+  if (frame == DEMO_STAND_FRAMES) {
+    n[DEMO_FOUND] = 1;
+    n[DEMO_RIG] = t->rig != nullptr;
+    n[DEMO_GUN] = turret_get_primary_weapon(t) != nullptr;
+    n[DEMO_STANDING] = !t->is_dead();
+    if (const player* p = local_player_get())
+      n[DEMO_FROM_START_M] = static_cast<int32_t>(std::lround(vector3_length(t->position - p->position)));
+    n[DEMO_POINTS_BEFORE] = static_cast<int32_t>(t->hit_points);
+    script_events_clear();
+    turret_apply_damage(t, t->hit_points + 100, nullptr, nullptr);
+    turret_apply_damage(t, 100, nullptr, nullptr);
+    n[DEMO_DEAD] = t->is_dead();
+    n[DEMO_DEATH_EVENTS] = script_event_count();
+    n[DEMO_DONE] = 1;
+  }
+}
+
+TEST_F(turret_game, a_machine_gun_on_the_demo_ground_stands_on_its_rig_and_dies_once) {
+  g_frame = 0;
+  g_turret = OBJECT_HANDLE_NONE;
+  const demo_result r = run(nullptr, DEMO_STAND_FRAMES + 10, watch_demo_turret);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[DEMO_DONE], 1) << "the gun is found " << n[DEMO_FOUND];
+  EXPECT_EQ(n[DEMO_RIG], 1);
+  EXPECT_EQ(n[DEMO_GUN], 1);
+  EXPECT_EQ(n[DEMO_STANDING], 1) << "it stands on the ground it found";
+  EXPECT_NEAR(n[DEMO_FROM_START_M], 20, 3) << "about 20 m from the player";
+  EXPECT_EQ(n[DEMO_POINTS_BEFORE], 300);
+  EXPECT_EQ(n[DEMO_DEAD], 1);
+  EXPECT_EQ(n[DEMO_DEATH_EVENTS], 1) << "one death event for two lethal hits";
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ using weapons_startup = demo_game;
 TEST_F(weapons_startup, the_weapon_rows_resolve_their_names_against_the_tables_loaded_before_them) {
   const demo_result r = run(nullptr, 2, note_weapons);
   ASSERT_EQ(r.notes[WEAPON_NOTE_SEEN], 1);
-  EXPECT_EQ(r.notes[WEAPON_NOTE_ROWS], 11);  // with the gas tank, repair tool, flamethrower, orbital weapon and turret gun
+  EXPECT_EQ(r.notes[WEAPON_NOTE_ROWS],
+            11);  // with the gas tank, repair tool, flamethrower, orbital weapon and turret gun
   EXPECT_EQ(r.notes[WEAPON_NOTE_SHAKE], 1);
   EXPECT_EQ(r.notes[WEAPON_NOTE_PATTERN], 1);
   EXPECT_EQ(r.notes[WEAPON_NOTE_DRIFT], 1);

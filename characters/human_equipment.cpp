@@ -9,6 +9,7 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_playback.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
@@ -461,6 +462,9 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running) {
 void human_melee_recoil(human* h) {
   if (!h || h->weapon_lock == 0) return;
   anim_controller* c = human_anim_controller(h);
+  // The strike's animation freezes where the blow rebounded.
+  if (const anim_slot* strike = c ? anim_controller_get_slot(HUMAN_GROUP_MELEE_STRIKE, c) : nullptr)
+    anim_player_set_speed(c->player, strike->play, 0.0f);
   h->human_flags[1] |= HUMAN_F1_MELEE_RECOIL;
   if (c) anim_play_action(c, HUMAN_ACTION_IMPACT_FROM_FRONT, HUMAN_GROUP_MELEE_STRIKE, RECOIL_PLAY_FLAGS, 1.0f, 1.0f);
 }

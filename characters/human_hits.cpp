@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "app/match_state.h"
 #include "base/random.h"
@@ -341,8 +342,8 @@ void human_take_explosion_hit(human* h, object* attacker, const vector3& centre,
   // 7.
   float damage = human_explosion_damage(info, d, 1.0f) * s;
   if (cheat_is_on(CHEAT_SUPER_DEBRIS) && !multi_match_active()) damage *= 3.0f;
-  // 8.
-  if (is_player(h)) damage *= info->player_mult;
+  // 8. The difficulty's factor is 1.0 in a match and in party mode.
+  if (is_player(h)) damage *= info->player_mult * difficulty_value(DIFFICULTY_PLAYER_EXPLOSION_DAMAGE);
   // 9.
   const vector3 direction = vector3_normalized_safe(reference - centre);
   const float high = static_cast<float>(info->human_damage_max);

@@ -26,6 +26,7 @@
 #include "characters/npc.h"
 #include "physics/ragdoll_impulses.h"
 #include "render/assets/mesh_libraries.h"
+#include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/object_moved.h"
 #include "world/world.h"
@@ -774,7 +775,7 @@ void human_world_to_bone(human* h, int bone, vector3* out_point, const vector3& 
 
 object* human_find_attached_item(const human* h, int item_kind) {
   if (!h) return nullptr;
-  for (object* child = h->first_child; child; child = child->next_sibling) {
+  for (object* child = h->first_child; child; child = object_next_child(h, child)) {
     if (child->type == OBJECT_TYPE_ITEM && g_hooks.item_kind(child) == item_kind) return child;
   }
   return nullptr;

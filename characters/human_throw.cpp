@@ -660,7 +660,7 @@ void human_end_reload(human* h) {
       anim_controller_marker_active(HUMAN_GROUP_GRENADE_READY, c, anim_standard_marker(MARKER_RELOAD_GIVE_AMMO))) {
     g_services.reload_finish(weapon);
   } else if (g_services.row_kind(row_of(weapon)) == WEAPON_ROW_KIND_CHARGE_LOADER) {
-    for (object* child = weapon->first_child; child; child = child->next_sibling) {
+    for (object* child = weapon->first_child; child; child = object_next_child(weapon, child)) {
       if (child->type == ITEM_OBJECT_TYPE && g_services.item_is_loaded_charge(child)) {
         object_destroy(child, &world_main(), false);
         break;

@@ -28,6 +28,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_hits.h"
+#include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
@@ -430,6 +431,48 @@ void play_hit_effect(human* h, object* struck, human* victim, const vector3& poi
   if (material_effect_request_add(p)) h->strike_hit_effect_played = 1;
 }
 
+// What one sweep strikes: the object, where along the sweep and where on it.
+struct sweep_hit {
+  float fraction;
+  object* obj;
+  vector3 point;
+  uint8_t material;
+};
+constexpr int MELEE_SWEEP_HITS = 64;
+
+// The humans the sweep strikes. Characters stand in the kit as phantoms, which casts pass through,
+// so those whose box the sweep crosses (widened by its radius) are tested against their posed hit
+// shapes: each once, at its nearest contact. A dead one touched by its box alone is struck at the
+// sweep's end. Returns the new count.
+int add_swept_humans(human* h, const vector3& from, const vector3& to, float radius, float reach,
+                     sweep_filter_data* filter, sweep_hit* found, int count) {
+  const world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  const vector3 widen{radius, radius, radius};
+  const float length = vector3_distance(from, to);
+  for (int i = 0; i < humans.count && count < MELEE_SWEEP_HITS; ++i) {
+    object* obj = w.objects[humans.items[i]];
+    if (!obj || obj->is_being_destroyed() || !sweep_accepts(obj, filter)) continue;
+    vector3 lo, hi, entry;
+    obj->get_world_bbox(&lo, &hi);
+    if (!segment_intersects_box(from, to, lo - widen, hi + widen, entry)) continue;
+    human* victim = human_of(obj);
+    vector3 contact, normal, closest;
+    int bone = -1;
+    const int part = human_bone_sweep_test(victim, from, to, &contact, radius, &bone, &normal);
+    segment_closest_point(closest, contact, from, to);
+    vector3 point = contact;
+    if (part < 0 || vector3_distance(closest, contact) > radius) {
+      if (!victim->is_dead()) continue;
+      point = closest = to;
+    }
+    const float fraction = length > 0.0f ? vector3_distance(from, closest) / length : 0.0f;
+    if (fraction > reach) continue;
+    found[count++] = {fraction, obj, point, human_get_material_effect(victim)};
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---- the table ----
@@ -644,49 +687,40 @@ int melee_sweep(human* h, const vector3& from, const vector3& to, bool secondary
   r.filter_callback = sweep_accepts;
   r.filter_data = &filter;
   physics_hit_list hits;
-  if (!physics_linear_cast(&r, &hits)) return 0;
+  physics_linear_cast(&r, &hits);
+  sweep_hit found[MELEE_SWEEP_HITS];
+  int count = 0;
+  // Humans only near the first thing the sweep meets: one behind a wall is not struck.
+  const float reach = hits.count() > 0 ? hits[0].fraction + HUMAN_HIT_SLACK : 1.0f + HUMAN_HIT_SLACK;
   object* own_weapon = human_get_weapon(h);
-  const float f0 = hits[0].fraction;
-  const vector3 s = vector3_normalized_safe(to - from);
-  int struck = 0;
-  for (int i = 0; i < hits.count(); ++i) {
+  for (int i = 0; i < hits.count() && count < MELEE_SWEEP_HITS; ++i) {
     const physics_ray_hit& hit = hits[i];
     object* obj = object_from_handle(hit.object);
-    if (!obj || obj == own_weapon) continue;
-    human* victim = obj->type == OBJECT_TYPE_HUMAN ? human_of(obj) : nullptr;
-    if (victim && hit.fraction > f0 + HUMAN_HIT_SLACK) continue;
+    if (!obj || obj == own_weapon || obj->type == OBJECT_TYPE_HUMAN) continue;
     if (!is_player(h) && obj->type == OBJECT_TYPE_ZONE && hit.normal.y > UPWARD_SURFACE) continue;
     const bool building = obj->type == OBJECT_TYPE_MOVER && obj->subtype == MOVER_SUBTYPE_BUILDING;
     bool seen = false;
-    for (int j = 0; j < i && !building; ++j) seen = seen || hits[j].object == hit.object;
-    if (seen) continue;
-    vector3 point = hit.position;
-    if (victim) {
-      vector3 contact, normal;
-      int bone = -1;
-      const int part = human_bone_sweep_test(victim, from, to, &contact, data->hit_radius, &bone, &normal);
-      vector3 closest;
-      segment_closest_point(closest, contact, from, to);
-      if (part >= 0 && vector3_distance(closest, contact) <= data->hit_radius) {
-        point = contact;
-      } else if (!victim->is_dead()) {
-        continue;
-      } else {
-        point = to;
-      }
-    }
-    const vector3 hv = point - centre_point(h);
+    for (int j = 0; j < count && !building; ++j) seen = seen || found[j].obj == obj;
+    if (!seen) found[count++] = {hit.fraction, obj, hit.position, hit.material_id_b};
+  }
+  count = add_swept_humans(h, from, to, data->hit_radius, reach, &filter, found, count);
+  std::stable_sort(found, found + count,
+                   [](const sweep_hit& a, const sweep_hit& b) { return a.fraction < b.fraction; });
+  const vector3 s = vector3_normalized_safe(to - from);
+  for (int i = 0; i < count; ++i) {
+    const vector3 hv = found[i].point - centre_point(h);
     vector3 d = vector3_normalized_safe(vector3_cross(vector3_cross(hv, s), hv));
     if (vector3_is_zero(d)) d = s;
-    play_hit_effect(h, obj, victim, point, -d, hit.material_id_b);
+    human* victim = found[i].obj->type == OBJECT_TYPE_HUMAN ? human_of(found[i].obj) : nullptr;
+    play_hit_effect(h, found[i].obj, victim, found[i].point, -d, found[i].material);
     object* weapon = human_get_weapon(h);
-    melee_apply_hit(obj, point, -d, d, weapon ? equipment_services_get().weapon_row_of(weapon) : nullptr, h, data,
-                    hit.material_id_b, true);
-    ++struck;
+    melee_apply_hit(found[i].obj, found[i].point, -d, d,
+                    weapon ? equipment_services_get().weapon_row_of(weapon) : nullptr, h, data, found[i].material,
+                    true);
   }
-  if (struck > 0 && h->current_strike && g_services.camera_target() == h->handle && data->shake)
+  if (count > 0 && h->current_strike && g_services.camera_target() == h->handle && data->shake)
     g_services.camera_shake_start(data->shake, 1.0f);
-  return struck;
+  return count;
 }
 
 float melee_damage(object* struck, const human_melee_combat_move_data* data, human* attacker) {

@@ -22,6 +22,7 @@
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
+#include "world/object_attach.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -151,7 +152,7 @@ int size_class_of(float extent) { return extent < 1.0f ? IMPACT_SMALL : extent <
 
 void stop_effect_children(general_mover* m) {
   constexpr uint8_t TYPE_EFFECT = 4;
-  for (object* child = m->first_child; child; child = child->next_sibling)
+  for (object* child = m->first_child; child; child = object_next_child(m, child))
     if (child->type == TYPE_EFFECT) g_hooks.effect_stop(child->handle);
 }
 

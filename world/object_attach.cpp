@@ -129,6 +129,11 @@ int object_child_count(const object* parent) {
   return count;
 }
 
+object* object_next_child(const object* parent, const object* child) {
+  object* next = child ? child->next_sibling : nullptr;
+  return next == parent->first_child ? nullptr : next;
+}
+
 void object_child_ring_remove(object* parent, object* child) {
   if (!child->next_sibling) return;
   if (parent->first_child == child) parent->first_child = child->next_sibling == child ? nullptr : child->next_sibling;

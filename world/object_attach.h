@@ -50,3 +50,6 @@ void object_attach_pass(float frame_time);
 void object_child_ring_remove(object* parent, object* child);
 // Number of children in the ring.
 int object_child_count(const object* parent);
+// The child after this one in the parent's ring, null once the walk is back at the first child (the
+// ring is circular, so a walk that stops at null alone never ends).
+object* object_next_child(const object* parent, const object* child);

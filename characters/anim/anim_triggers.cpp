@@ -145,7 +145,7 @@ void fire_props(anim_slot& s, object* owner, due_fn due) {
 
 // The first attached child of the object that is an item of the prop trigger type.
 object* child_item_of_type(object* parent, int type) {
-  for (object* child = parent ? parent->first_child : nullptr; child; child = child->next_sibling)
+  for (object* child = parent ? parent->first_child : nullptr; child; child = object_next_child(parent, child))
     if (child->type == ITEM_OBJECT_TYPE && !child->is_being_destroyed() && g_services.item_prop_type(child) == type)
       return child;
   return nullptr;

@@ -63,6 +63,8 @@ struct rl_vis_query {
 bool rl_vis_query_create(rl_scene_entity* entity, float near_distance);
 // The verdict of the entity's record (RL_VIS_UNDECIDED without one); takes at most one new result.
 int32_t rl_vis_query_read(rl_scene_entity* entity);
+// Reseeds the records' own generator of the countdown's jitter (a visible read sets 3 + raw mod 3).
+void rl_vis_query_seed(uint32_t seed);
 // Frees the entity's record and its queries in flight; its visibility_slot becomes -1. Any thread.
 void rl_vis_query_release(rl_scene_entity* entity);
 // Render thread, once a frame after the depth pre-pass: draws the box of every record under a new

@@ -33,6 +33,10 @@ struct query_pool {
   index_list used_list;
   vector3 last_camera;
   bool camera_known = false;
+  // The countdown's jitter draws from the pool's own generator under its lock: the walk reads on
+  // worker threads, and draws from the program-wide generator there would race the game's and
+  // change what it draws from one run to the next.
+  mt_random_generator jitter;
 
   query_pool() {
     critical_section_init(&lock);
@@ -188,6 +192,12 @@ bool rl_vis_query_create(rl_scene_entity* entity, float near_distance) {
   return true;
 }
 
+void rl_vis_query_seed(uint32_t seed) {
+  query_pool& p = pool();
+  critical_section_guard guard(&p.lock);
+  p.jitter.seed_with(seed);
+}
+
 int32_t rl_vis_query_read(rl_scene_entity* entity) {
   query_pool& p = pool();
   critical_section_guard guard(&p.lock);
@@ -210,7 +220,7 @@ int32_t rl_vis_query_read(rl_scene_entity* entity) {
     break;
   }
   if (r->result > 0) {
-    r->countdown = int8_t(3 + random_int_range(0, 2));
+    r->countdown = int8_t(3 + p.jitter.next() % 3u);
     return r->result != RL_VIS_QUERY_INITIAL_RESULT ? RL_VIS_VISIBLE : RL_VIS_UNDECIDED;
   }
   if (r->countdown < 1) {

@@ -220,4 +220,24 @@ TEST_F(human_hits, explosion_damage_by_distance_and_passengers_of_the_players_ve
   EXPECT_FLOAT_EQ(rider->hit_points, 100.0f);
 }
 
+// A player takes the difficulty's explosion factor on top of the row's player factor.
+TEST_F(human_hits, a_player_takes_the_difficultys_explosion_factor) {
+  explosion_info row;
+  row.radius = 2.0f;
+  row.knockdown_radius = 6.0f;
+  row.human_damage_max = 100;
+  row.human_damage_min = 20;
+  row.player_mult = 0.5f;
+  difficulty_reset();
+  ASSERT_TRUE(difficulty_set_level(DIFFICULTY_CUSTOM));
+  ASSERT_TRUE(difficulty_set_custom_value(DIFFICULTY_PLAYER_EXPLOSION_DAMAGE, 1.5f));
+  player* p = make_player();
+  ASSERT_NE(p, nullptr);
+  p->hit_points = 1000.0f;
+  const vector3 at = human_centre(p) + vector3{2.0f, 0.0f, 0.0f};  // 20 at the inner radius
+  human_take_explosion_hit(p, nullptr, at, at, &row, nullptr);
+  difficulty_reset();
+  EXPECT_NEAR(p->hit_points, 1000.0f - 20.0f * 0.5f * 1.5f, 1e-3f);
+}
+
 }  // namespace

@@ -69,8 +69,8 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
                             "ZVK_HOME=" + home.path});
 }
 
-// The zones' own objects and the local player.
-constexpr int LEVEL_OBJECTS = 9;
+// The zones' own objects (the guard and the items it carries among them) and the local player.
+constexpr int LEVEL_OBJECTS = 12;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;

@@ -48,6 +48,9 @@ int player_of(const human* h) {
 }
 
 void place() {
+  // The test's tables patch a row every demo character shares: the zone's own characters leave, so
+  // that the walker's sounds are the only ones.
+  npcs_for_each([](npc* n, void*) { object_destroy(n, &world_main(), false); }, nullptr);
   const vector3 centre = world_main().stream_position;
   prop_block block;
   float xyz[3] = {centre.x, centre.y + 0.5f, centre.z};

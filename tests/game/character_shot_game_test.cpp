@@ -19,20 +19,20 @@ constexpr int NOTE_PARTS = 0, NOTE_HITS = 1, NOTE_SIDE_MISS = 2, NOTE_DIRECTION 
               NOTE_BOX_CROSSED = 5;
 const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
 
+object_handle g_guard = OBJECT_HANDLE_NONE;
+
 void place_guard() {
   prop_block block;
   float xyz[3] = {GUARD_PLACE.x, GUARD_PLACE.y, GUARD_PLACE.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
   prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
+  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
+  if (made) g_guard = made->handle;
 }
 
-npc* the_guard() {
-  npc* found = nullptr;
-  npcs_for_each([](npc* n, void* user) { *static_cast<npc**>(user) = n; }, &found);
-  return found;
-}
+// The test's own guard (the zone has one of its own nearby).
+npc* the_guard() { return npc_from_handle(g_guard); }
 
 // A level shot from 3 m south of the guard, `side` metres to its east, at `height` over its feet.
 bool shoot(npc* guard, float height, float side, shot_record* record) {

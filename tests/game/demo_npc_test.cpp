@@ -1,5 +1,5 @@
-// A demo guard placed by its creation properties beside the player start, in the running headless
-// game: its object operations make its character instance, it streams in with its skin, player and
+// The demo zone's guard beside the player start, in the running headless game: the zone file makes
+// it, its object operations make its character instance, it streams in with its skin, player and
 // body, stands where it was placed, is drawn, its pose changes from frame to frame and its skin
 // takes a new bone palette only on the frames it is posed.
 #include <cmath>
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t FRAMES = 90;
-constexpr uint32_t PLACE_FRAME = 3, FIRST_LOOK = 30, SECOND_LOOK = 80;
+constexpr uint32_t FIRST_LOOK = 30, SECOND_LOOK = 80;
 constexpr int NOTE_NPCS = 0, NOTE_SKINNED = 1, NOTE_DRAWN = 2, NOTE_NEAR_PLACE = 3, NOTE_POSE_CHANGED = 4,
               NOTE_PALETTES = 5, NOTE_POSED_FRAMES = 6, NOTE_FRAME = 7, NOTE_TYPE = 8;
 const vector3 GUARD_PLACE = DEMO_GUARD_PLACE;
@@ -41,7 +41,6 @@ double pose_sum(int player) {
 
 void observe(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
-  if (frame == PLACE_FRAME) demo_guard_place();
   struct found {
     int count = 0;
     npc* last = nullptr;
@@ -54,7 +53,7 @@ void observe(float) {
       },
       &f);
   g_demo.notes[NOTE_NPCS] = f.count;
-  npc* guard = f.last;
+  npc* guard = demo_guard();
   const human_instance* r = guard ? human_instance_of(guard) : nullptr;
   if (!r || !r->anim) return;
   const human_render_state* s = human_render_state_of(guard);
@@ -80,7 +79,7 @@ class demo_npc : public demo_game {};
 TEST_F(demo_npc, the_demo_guard_streams_in_with_its_instance_is_drawn_and_animates) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.notes[NOTE_NPCS], 1) << "the placed guard";
+  EXPECT_EQ(r.notes[NOTE_NPCS], 1) << "the zone's guard";
   EXPECT_EQ(r.notes[NOTE_TYPE], 1);
   EXPECT_EQ(r.notes[NOTE_SKINNED], 1) << "skin, player and body from its object operations";
   EXPECT_EQ(r.notes[NOTE_DRAWN], 1);

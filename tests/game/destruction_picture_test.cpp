@@ -292,8 +292,10 @@ TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_a
   }
   EXPECT_GE(upper, 3) << "upper-level pieces the charge took";
 
-  // A piece mover resting on the ground: its place shows its piece's material, which the ground
-  // beside it does not.
+  // A piece mover resting on the ground: its place shows the piece, not the ground beside it, and
+  // a metal piece shows metal, which the ground does not. (The sandy ground passes the concrete
+  // colour rule, so only the difference tells a concrete piece from the ground; which pieces come
+  // to rest in view changes with anything that draws from the game's random numbers.)
   int resting = 0;
   for (int p = 0; p < after.piece_count; ++p) {
     const piece_place& lies = after.pieces[p];
@@ -306,8 +308,11 @@ TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_a
     print_colour("shows", piece);
     print_colour("ground beside", ground);
     std::printf("\n");
-    EXPECT_TRUE(shows_material(piece, lies.metal)) << "piece " << p << " shows " << material_name(lies.metal);
-    EXPECT_FALSE(shows_material(ground, lies.metal)) << "the ground beside piece " << p;
+    EXPECT_GT(piece.distance(ground), 30.0f) << "piece " << p << " does not stand out of the ground beside it";
+    if (lies.metal) {
+      EXPECT_TRUE(shows_material(piece, true)) << "piece " << p << " shows metal";
+      EXPECT_FALSE(shows_material(ground, true)) << "the ground beside piece " << p;
+    }
     ++resting;
   }
   EXPECT_GE(resting, 1) << "a piece mover resting on the ground in view";

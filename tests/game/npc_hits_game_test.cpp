@@ -1,5 +1,5 @@
-// Hits on a demo guard placed beside the player start in the running headless game: a rocket's explosion beside it
-// kills it, and its body goes into a ragdoll that the blast throws.
+// Hits on the demo zone's guard beside the player start in the running headless game: a rocket's explosion
+// beside it kills it, and its body goes into a ragdoll that the blast throws.
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "effects/explosion_table.h"
@@ -10,24 +10,20 @@
 namespace {
 
 constexpr uint32_t FRAMES = 200;
-constexpr uint32_t PLACE_FRAME = 3, BLAST_FRAME = 20;
+constexpr uint32_t BLAST_FRAME = 20;
 constexpr int NOTE_BLASTED = 0, NOTE_ALIVE_BEFORE = 1, NOTE_DEAD = 2, NOTE_RAGDOLLED = 3, NOTE_MOVED_CM = 4,
               NOTE_FINAL_STATE = 5, NOTE_PLAYER_HURT = 6, NOTE_FRAME = 7;
-
-npc* the_guard() {
-  npc* guard = nullptr;
-  npcs_for_each([](npc* n, void* user) { *static_cast<npc**>(user) = n; }, &guard);
-  return guard;
-}
 
 vector3 g_start;
 float g_player_health = 0.0f;
 
 void blast(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
-  if (frame == PLACE_FRAME) demo_guard_place();
-  npc* guard = the_guard();
+  // The guard is found at its place until the blast, and followed by its handle once thrown.
+  static object_handle g_guard = OBJECT_HANDLE_NONE;
+  npc* guard = frame <= BLAST_FRAME ? demo_guard() : npc_from_handle(g_guard);
   if (!guard) return;
+  g_guard = guard->handle;
   object* player = object_from_handle(local_player_handle());
   if (frame == BLAST_FRAME) {
     const explosion_info* rocket = explosion_info_from_name("rocket");

@@ -3,7 +3,7 @@
 // records the game camera and the world places of the player's torso and thigh bones; the probes
 // are projected through that camera. The torso and thigh show the demo mesh's red and purple, the
 // ground beside the player shows ground, and a walking frame shows the player's torso elsewhere. A
-// demo guard placed ahead and to the left of the start shows the same colours where its own bones
+// the demo zone's guard ahead and to the left of the start shows the same colours where its own bones
 // are in the standing frame.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -70,10 +70,7 @@ bool bone_probes(const human* h, vector3* out) {
 }
 
 void observe_guard() {
-  static bool placed = false;
-  if (!placed) placed = demo_guard_place() != nullptr;
-  npc* guard = nullptr;
-  npcs_for_each([](npc* n, void* user) { *static_cast<npc**>(user) = n; }, &guard);
+  npc* guard = demo_guard();
   g_result.guard_seen = guard && bone_probes(guard, g_result.guard_bones);
   if (guard) g_result.guard = guard->position;
 }
@@ -187,10 +184,10 @@ void check_standing(const rgba_image& still, const recorded_view& view, const pi
   EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the player is not the player";
 }
 
-// The placed guard in the standing frame: its torso and thigh where its bones are, and the ground a
+// The zone's guard in the standing frame: its torso and thigh where its bones are, and the ground a
 // metre and a half to its other side.
 void check_guard(const rgba_image& still, const recorded_view& view, const picture_result& standing) {
-  ASSERT_TRUE(standing.guard_seen) << "the placed guard has a posed rig";
+  ASSERT_TRUE(standing.guard_seen) << "the zone's guard has a posed rig";
   const probe_colour torso = probe(still, view, standing.guard_bones[PROBE_TORSO]);
   const probe_colour thigh = probe(still, view, standing.guard_bones[PROBE_THIGH]);
   const probe_colour ground = probe(still, view, standing.guard + vector3{-1.5f, 0.0f, 0.0f});

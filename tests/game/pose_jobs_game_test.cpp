@@ -1,7 +1,7 @@
-// A hundred non-player characters of the demo type walking in the running demo: the pose of each
-// is asked of the animation jobs once a frame, the jobs are awaited before the locomotion pass
-// reads them (no player is still owned by a job afterwards), and the bone matrices come out the
-// same whether the jobs run on the workers or on the main thread.
+// A hundred non-player characters of the demo type walking in the running demo, the zone's own
+// among them: the pose of each is asked of the animation jobs once a frame, the jobs are awaited
+// before the locomotion pass reads them (no player is still owned by a job afterwards), and the bone
+// matrices come out the same whether the jobs run on the workers or on the main thread.
 #include <cmath>
 
 #include "characters/anim/anim_controller.h"
@@ -51,12 +51,21 @@ npc* place_one(const vector3& at) {
   return static_cast<npc*>(object_create(&w, object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE));
 }
 
+// The hundred walkers: the characters the demo zone already holds walk with them (they hold the
+// same pools), and the test places the rest.
 void place_all() {
+  int zone_npcs = 0;
+  npcs_for_each(
+      [](npc* n, void* user) {
+        int& count = *static_cast<int*>(user);
+        if (count < PLACED) g_handles[count++] = n->handle;
+      },
+      &zone_npcs);
   const vector3 centre = world_main().stream_position;
   for (int i = 0; i < PLACED; ++i) {
     const vector3 at{centre.x + static_cast<float>(i % 10) * 1.5f - 7.0f, centre.y + 0.5f,
                      centre.z + static_cast<float>(i / 10) * 1.5f - 7.0f};
-    npc* n = place_one(at);
+    npc* n = i < zone_npcs ? npc_from_handle(g_handles[i]) : place_one(at);
     g_handles[i] = n ? n->handle : OBJECT_HANDLE_NONE;
     if (!n) continue;
     // The human's object operations made its character instance and streamed it in (rig,

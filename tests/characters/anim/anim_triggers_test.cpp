@@ -173,4 +173,26 @@ TEST_F(anim_triggers, a_create_without_a_destination_does_nothing) {
   prop_trigger_execute(nullptr, h);
 }
 
+// A human carrying items of other types: a move or delete of a type it does not carry walks its
+// children once and does nothing.
+TEST_F(anim_triggers, a_prop_trigger_of_a_type_not_carried_leaves_the_other_items_alone) {
+  human* h = make_npc();
+  object* a = make_object("item", h->position);
+  object* b = make_object("item", h->position);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(object_attach_child(a, h));
+  ASSERT_TRUE(object_attach_child(b, h));
+  for (int action : {PROP_ACTION_MOVE, PROP_ACTION_DELETE}) {
+    prop_trigger t;
+    t.owner = PROP_OWNER_SELF;
+    t.type = GRENADE_PROP;
+    t.action = action;
+    t.dest_owner = PROP_OWNER_WORLD;
+    prop_trigger_execute(&t, h);
+  }
+  EXPECT_TRUE(log_.dropped.empty());
+  EXPECT_EQ(object_child_count(h), 2);
+  EXPECT_FALSE(a->is_being_destroyed() || b->is_being_destroyed());
+}
+
 }  // namespace

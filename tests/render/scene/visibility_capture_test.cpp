@@ -32,12 +32,12 @@ bool drawn(const rl_scene_renderer* r, const rl_scene_entity* e) {
   return false;
 }
 
-// A seed whose first two draws of random_int_range(0, 2) are 0: the two cubes' visible reads of a
-// frame then set countdown 3.
+// A seed of the records' jitter whose first two draws are 0 (mod 3): the two cubes' visible reads
+// of a frame then set countdown 3.
 uint32_t countdown_three_seed() {
   for (uint32_t seed = 1;; ++seed) {
-    random_seed(seed);
-    if (random_int_range(0, 2) == 0 && random_int_range(0, 2) == 0) return seed;
+    mt_random_generator g(seed);
+    if (g.next() % 3u == 0 && g.next() % 3u == 0) return seed;
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(visibility_capture, a_cube_behind_a_wall_leaves_the_drawn_instances_after
   int gone_after = -1;
   int open_visible_reads = 0;
   for (int frame = 0; frame < 60 && gone_after < 0; ++frame) {
-    random_seed(seed);
+    rl_vis_query_seed(seed);
     render_world_update();
     rl_begin_frame(renderer);
     gameplay_render(true);

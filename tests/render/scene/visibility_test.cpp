@@ -106,14 +106,14 @@ struct visibility : render_world_fixture {
     EXPECT_TRUE(rl_vis_query_get(e->visibility_slot, &r));
     return r;
   }
-  // A seed after which the next `zeros` draws of random_int_range(0, 2) are 0 (countdown 3).
+  // Seeds the records' jitter so that the next `zeros` visible reads set countdown 3.
   static void seed_for_countdown_three(int zeros) {
     for (uint32_t seed = 1;; ++seed) {
-      random_seed(seed);
+      mt_random_generator g(seed);
       int n = 0;
-      while (n < zeros && random_int_range(0, 2) == 0) ++n;
+      while (n < zeros && g.next() % 3u == 0) ++n;
       if (n == zeros) {
-        random_seed(seed);
+        rl_vis_query_seed(seed);
         return;
       }
     }
@@ -156,11 +156,14 @@ TEST_F(visibility, query_reads_smooth_the_results_into_verdicts) {
   EXPECT_EQ(rl_vis_query_used_count(), 0);
 }
 
+// The jitter comes from the records' own generator: reads on the walk's worker threads leave the
+// game's generator alone, so runs with a fixed frame time repeat.
 TEST_F(visibility, a_visible_read_sets_the_countdown_to_three_to_five) {
   auto* e = make<bare_entity>();
   e->set_position({0.0f, 0.0f, 20.0f});
   ASSERT_TRUE(rl_vis_query_create(e, camera()->near_distance));
   gfx->config().query_result = 9;
+  random_seed(7);
   bool seen[6] = {};
   for (int i = 0; i < 60; ++i) {
     rl_vis_query_issue(camera());
@@ -171,6 +174,7 @@ TEST_F(visibility, a_visible_read_sets_the_countdown_to_three_to_five) {
     seen[countdown] = true;
   }
   EXPECT_TRUE(seen[3] && seen[4] && seen[5]);
+  EXPECT_EQ(random_uint(), mt_random_generator(7).next()) << "a read drew from the game's generator";
 }
 
 TEST_F(visibility, the_camera_inside_the_guard_box_counts_as_visible_and_frees_the_queries) {

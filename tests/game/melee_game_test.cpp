@@ -1,0 +1,84 @@
+// A strike in the running demo: a non-player character placed a metre behind the zone's guard, facing
+// it, swings the demo strike of "melee.xtbl". The strike's clip passes its markers, the forward sweep
+// finds the guard in front through its hit shapes and hurts it, and a bystander a metre behind the
+// striker is not touched.
+#include "characters/human_instance.h"
+#include "characters/melee.h"
+#include "characters/npc.h"
+#include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 130;
+constexpr uint32_t PLACE_FRAME = 30, STRIKE_FRAME = 80;  // landed from its placement by then
+constexpr float SPACING = 1.0f;
+constexpr int NOTE_FRAME = 0, NOTE_PLACED = 1, NOTE_STARTED = 2, NOTE_GUARD_BEFORE = 3, NOTE_GUARD_AFTER = 4,
+              NOTE_BYSTANDER_BEFORE = 5, NOTE_BYSTANDER_AFTER = 6, NOTE_STRIKE_ENDED = 7;
+
+object_handle g_striker = OBJECT_HANDLE_NONE, g_bystander = OBJECT_HANDLE_NONE;
+
+// A demo-type character at a place, facing +z (towards the guard).
+npc* place_at(const vector3& at) {
+  prop_block block;
+  float xyz[3] = {at.x, at.y, at.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
+  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  return made ? static_cast<npc*>(made) : nullptr;
+}
+
+int32_t hit_points_note(object_handle handle) {
+  const npc* n = npc_from_handle(handle);
+  return n ? static_cast<int32_t>(n->hit_points * 10.0f) : -1;
+}
+
+void observe(float) {
+  const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
+  npc* guard = demo_guard();
+  if (!guard) return;
+  if (frame == PLACE_FRAME) {
+    const vector3 striker_at = guard->position - vector3{0.0f, 0.0f, SPACING};
+    npc* striker = place_at(striker_at);
+    npc* bystander = place_at(striker_at - vector3{0.0f, 0.0f, SPACING});
+    if (!striker || !bystander) return;
+    g_striker = striker->handle;
+    g_bystander = bystander->handle;
+    g_demo.notes[NOTE_PLACED] = 1;
+  }
+  npc* striker = npc_from_handle(g_striker);
+  if (!striker) return;
+  if (frame == STRIKE_FRAME) {
+    g_demo.notes[NOTE_GUARD_BEFORE] = static_cast<int32_t>(guard->hit_points * 10.0f);
+    g_demo.notes[NOTE_BYSTANDER_BEFORE] = hit_points_note(g_bystander);
+    const human_melee_combat_move_data* data = human_find_melee_attack(striker, melee_move_find("hammer_swing"));
+    g_demo.notes[NOTE_STARTED] = data && human_melee_attack(striker, data, true, false);
+  }
+  if (frame <= STRIKE_FRAME) return;
+  if (!striker->current_strike && !g_demo.notes[NOTE_STRIKE_ENDED]) g_demo.notes[NOTE_STRIKE_ENDED] = frame;
+  g_demo.notes[NOTE_GUARD_AFTER] = static_cast<int32_t>(guard->hit_points * 10.0f);
+  g_demo.notes[NOTE_BYSTANDER_AFTER] = hit_points_note(g_bystander);
+}
+
+class melee_game : public demo_game {
+ protected:
+  void SetUp() override { frame_time_us_ = 33333; }  // 30 frames a second: the strike plays in well under a second
+};
+
+TEST_F(melee_game, a_strike_lands_on_the_guard_in_front_and_misses_the_one_behind) {
+  const demo_result r = run(nullptr, FRAMES, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.notes[NOTE_PLACED], 1) << "the zone's guard, the striker and the bystander";
+  ASSERT_EQ(r.notes[NOTE_STARTED], 1) << "the demo strike of the demo set";
+  EXPECT_GT(r.notes[NOTE_STRIKE_ENDED], 0) << "the strike's clip ran to its end";
+  EXPECT_LT(r.notes[NOTE_GUARD_AFTER], r.notes[NOTE_GUARD_BEFORE]) << "the guard in front took the blow";
+  EXPECT_GT(r.notes[NOTE_BYSTANDER_BEFORE], 0);
+  EXPECT_EQ(r.notes[NOTE_BYSTANDER_AFTER], r.notes[NOTE_BYSTANDER_BEFORE]) << "the bystander behind was struck";
+}
+
+}  // namespace

@@ -50,7 +50,7 @@ void no_move(object_handle, const vector3&, const matrix33&) {}
 void no_particles(object_handle, int, float, float) {}
 void no_advance(object_handle, float) {}
 bool always(object*, object*) { return true; }
-void no_push(float) {}
+void no_push(const vector3&, float) {}
 
 // MINIMAL: the AI's sphere query is not built; every living character of the world's list whose
 // position lies in the sphere.
@@ -149,7 +149,7 @@ void tool_damage(weapon* w, object* victim_object, float amount, bool shake) {
   human_apply_damage(victim, holder, amount, TOOL_DAMAGE_KIND, w->winfo, w, true, false);
   if (shake && is_local_player(victim) && !victim->is_dead()) {
     camera_shake_start(w->winfo->secondary_camera_shake, 1.0f);
-    g_services.push_camera_by_damage(amount);
+    g_services.push_camera_by_damage(holder ? holder->position : victim->position, amount);
   }
 }
 
@@ -280,10 +280,11 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
   const bool player_holder = holder && player_from_handle(holder->handle);
   if (!multiplayer() || weapon_services_table_get().restriction_word() == 0) {
     const int amount = static_cast<int>(w->winfo->refire_delay * 1000.0f);
-    destruction_queue_repair_sphere(point, REPAIR_RADIUS, amount, player_holder ? holder->handle : OBJECT_HANDLE_NONE);
+    destruction_queue_repair_sphere(point, REPAIR_TOOL_RADIUS, amount,
+                                    player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
-  const int n = g_services.players_in_sphere(point, REPAIR_RADIUS, players, REPAIR_PLAYERS_MAX);
+  const int n = g_services.players_in_sphere(point, REPAIR_TOOL_RADIUS, players, REPAIR_PLAYERS_MAX);
   for (int i = 0; i < n; ++i) tool_damage(w, players[i], w->winfo->far_damage.player, true);
 }
 

@@ -204,8 +204,12 @@ object_handle weapon_throw(weapon* w, const vector3& position, const matrix33& o
     return OBJECT_HANDLE_NONE;
   }
   const bool planted = is_planted_class(row->weapon_class);
+  // The zone holding the hand, else the thrower's own.
+  world& wm = world_main();
+  world_zone* zone = zone_from_position(&wm, position);
+  if (!zone) zone = zone_from_handle(thrower->handle, &wm);
   projectile* p = projectile_create(thrower->handle, row, orientation, position, planted ? vector3{} : velocity,
-                                    position + velocity, 0xffffffffu);
+                                    position + velocity, 0xffffffffu, zone);
   if (!p) return OBJECT_HANDLE_NONE;
   if (planted) {
     vector3 eye;
@@ -216,6 +220,7 @@ object_handle weapon_throw(weapon* w, const vector3& position, const matrix33& o
       return OBJECT_HANDLE_NONE;
     }
   }
+  thrower->last_projectile = p->handle;
   return p->handle;
 }
 

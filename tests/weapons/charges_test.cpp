@@ -38,6 +38,7 @@
 #include "weapons/turret_table.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_launch.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/constraint_object.h"
 #include "world/human_actor.h"
@@ -679,6 +680,48 @@ TEST_F(charges_test, special_rounds_leave_an_impact_effect_where_they_strike_and
   EXPECT_NEAR(vector3_distance(g_feedback.effects[0], {10, 2, 10.5f}), 0.0f, 1e-4f);
   EXPECT_NEAR(vector3_distance(g_feedback.effects[1], {10, 2, 13.8f}), 0.0f, 1e-4f);
   hooks = saved;
+}
+
+TEST_F(charges_test, the_thrower_keeps_its_last_thrown_or_launched_projectile_and_a_failed_one_changes_nothing) {
+  const struct {
+    const char* row;
+    bool thrown;
+    bool fails;  // a throw without a round, a launch without a projectile model
+  } cases[] = {{"charge", true, false}, {"harpoon", false, false}, {"charge", true, true}, {"harpoon", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.thrown ? " thrown" : " launched") << (c.fails ? ", failing" : ""));
+    object* o = create("npc", {10, 0, 10}, zone_);
+    ASSERT_NE(o, nullptr) << message();
+    human* h = human_of(o);
+    const object_handle before = o->handle;  // any handle that is not a projectile
+    h->last_projectile = before;
+    prop_block block;
+    ASSERT_TRUE(weapon_create_props_init(&block, o->position, matrix33(), weapon_info_find(c.row))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = o->handle;
+    w->magazine_rounds = c.fails ? 0 : 1;
+    w->reserve_rounds = 0;
+    weapon_info* r = row(c.row);
+    const item_info* model = r->projectile_model;
+    if (!c.thrown && c.fails) r->projectile_model = nullptr;
+    object_handle made = OBJECT_HANDLE_NONE;
+    if (c.thrown) {
+      made = weapon_throw(w, {10, 2, 10}, matrix33(), {0, 2, 5});
+    } else if (weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61})) {
+      for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+        if (projectiles_live()[i] && projectiles_live()[i]->winfo == r) made = projectiles_live()[i]->handle;
+    }
+    r->projectile_model = model;
+    if (c.fails) {
+      EXPECT_EQ(made, OBJECT_HANDLE_NONE);
+      EXPECT_EQ(h->last_projectile, before);
+    } else {
+      ASSERT_NE(made, OBJECT_HANDLE_NONE) << message();
+      EXPECT_EQ(h->last_projectile, made);
+      object_destroy(object_from_handle(made), w_, false);
+    }
+  }
 }
 
 // The local player's camera pushes recorded by the utility weapons' hook.

@@ -256,11 +256,12 @@ class human : public human_record {
   int32_t anim_locks = 0;   // the bone attachments are applied only while 0
   human_hit_state hits;     // impacts, hits and burning (characters/human_impacts.h)
   // Throwing and carried items (characters/human_throw.h).
-  object_handle throw_item = OBJECT_HANDLE_NONE;       // the weapon being thrown
-  object_handle last_projectile = OBJECT_HANDLE_NONE;  // the last one it launched or threw
-  vector3 throw_velocity;                              // a player's in its local frame
+  object_handle throw_item = OBJECT_HANDLE_NONE;  // the weapon being thrown
+  vector3 throw_velocity;                         // a player's in its local frame
   bool throw_released = false;
   object_handle carried_object = OBJECT_HANDLE_NONE;
+  // The last projectile it launched or threw.
+  object_handle last_projectile = OBJECT_HANDLE_NONE;
   vector3 throw_clear_point;     // players: the last point of the hand with a clear path
   vector3 throw_turn_direction;  // the local player's turn of its last throw
   timestamp throw_cooldown;

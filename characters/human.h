@@ -260,6 +260,8 @@ class human : public human_record {
   vector3 throw_velocity;                         // a player's in its local frame
   bool throw_released = false;
   object_handle carried_object = OBJECT_HANDLE_NONE;
+  // The last projectile it launched or threw.
+  object_handle last_projectile = OBJECT_HANDLE_NONE;
   vector3 throw_clear_point;     // players: the last point of the hand with a clear path
   vector3 throw_turn_direction;  // the local player's turn of its last throw
   timestamp throw_cooldown;

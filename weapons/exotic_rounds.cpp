@@ -21,6 +21,7 @@
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
@@ -126,6 +127,15 @@ vector3 against_flight(const projectile* p) {
 
 uint8_t effect_material_of(object* o) { return o->get_hit_material_2(0, 0, BODY_NONE); }
 
+// A round that struck the local player pushes its camera from the round's owner (from the round
+// without one); true when the struck human is the local player.
+bool push_local_camera(const projectile* p, const human* h, float damage) {
+  if (h->handle != weapon_services_table_get().local_player()) return false;
+  const object* owner = object_from_handle(p->owner);
+  utility_weapon_services_get().push_camera_by_damage(owner ? owner->position : p->position, damage);
+  return true;
+}
+
 // The blade in a human. True when it stays (it is not discarded at the end).
 bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int sub_key) {
   object* owner = object_from_handle(p->owner);
@@ -140,7 +150,8 @@ bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int
   const float damage = exotic_round_damage(p, h, s2) * bone_multiplier(p, bone);
   human* attacker = owner && owner->type == OBJECT_TYPE_HUMAN ? human_of(owner) : nullptr;
   human_apply_damage(h, attacker, damage, HIT_KIND_PLAIN, p->winfo, p, true, false);
-  if (h->handle == weapon_services_table_get().local_player() && !multiplayer()) return false;
+  const bool local = push_local_camera(p, h, damage);
+  if (local && !multiplayer()) return false;
   vector3 at = p->position;
   if (sub_key != -1) {
     matrix33 unused;
@@ -333,6 +344,7 @@ void mass_driver_impact(projectile* p, object* o, const contact_record* c) {
   const float damage = exotic_round_damage(p, o, s2);
   human* attacker = owner && owner->type == OBJECT_TYPE_HUMAN ? human_of(owner) : nullptr;
   human_apply_damage(h, attacker, damage, HIT_KIND_BULLET, p->winfo, p, true, false);
+  push_local_camera(p, h, damage);
   if (o->subtype != OBJECT_SUBTYPE_PLAYER && damage > RAGDOLL_DAMAGE && human_enter_ragdoll(h, false, -1))
     human_ragdoll_push(h, physkit_body_get_linear_velocity(p->body) * SLUG_PUSH);
   impact_feedback(p, o, p->position, against_flight(p), effect_material_of(o), -1, IMPACT_STRENGTH_FULL, false);
@@ -363,8 +375,8 @@ void repair_charge_impact(projectile* p, const contact_record* c) {
   p->repair_position = c->points[0].position;
   p->repair_skip = 1;
   p->repair_pulses = 1;
-  destruction_queue_repair_sphere(p->repair_position, REPAIR_RADIUS, static_cast<int>(p->winfo->refire_delay * 1000.0f),
-                                  p->owner);
+  destruction_queue_repair_sphere(p->repair_position, REPAIR_CHARGE_RADIUS,
+                                  static_cast<int>(p->winfo->refire_delay * 1000.0f), p->owner);
 }
 
 void repair_charge_update(projectile* p) {
@@ -381,8 +393,8 @@ void repair_charge_update(projectile* p) {
     return;
   }
   if (!object_is_player(object_from_handle(p->owner))) return;
-  destruction_queue_repair_sphere(p->repair_position, REPAIR_RADIUS, static_cast<int>(p->winfo->refire_delay * 1000.0f),
-                                  p->owner);
+  destruction_queue_repair_sphere(p->repair_position, REPAIR_CHARGE_RADIUS,
+                                  static_cast<int>(p->winfo->refire_delay * 1000.0f), p->owner);
   if (p->repair_pulses > 0) --p->repair_pulses;
   if (p->repair_pulses == 0) destroy(p);
   p->repair_skip = 0;

@@ -21,7 +21,8 @@ constexpr float BLADE_STRUCTURE_DAMAGE = 350.0f;
 constexpr float SLUG_VEHICLE_DAMAGE = 3000.0f;
 constexpr float SLUG_MOVER_DAMAGE = 100.0f;
 constexpr float RAGDOLL_DAMAGE = 100.0f;
-constexpr float REPAIR_RADIUS = 3.0f;
+// The reach of a reconstructor charge's rebuilding pulse around where it landed.
+constexpr float REPAIR_CHARGE_RADIUS = 3.0f;
 
 // Per-class values of blade_impact.
 struct blade_class_values {

@@ -50,7 +50,7 @@ void no_move(object_handle, const vector3&, const matrix33&) {}
 void no_particles(object_handle, int, float, float) {}
 void no_advance(object_handle, float) {}
 bool always(object*, object*) { return true; }
-void no_push(float) {}
+void no_push(const vector3&, float) {}
 
 // MINIMAL: the AI's sphere query is not built; every living character of the world's list whose
 // position lies in the sphere.
@@ -149,7 +149,7 @@ void tool_damage(weapon* w, object* victim_object, float amount, bool shake) {
   human_apply_damage(victim, holder, amount, TOOL_DAMAGE_KIND, w->winfo, w, true, false);
   if (shake && is_local_player(victim) && !victim->is_dead()) {
     camera_shake_start(w->winfo->secondary_camera_shake, 1.0f);
-    g_services.push_camera_by_damage(amount);
+    g_services.push_camera_by_damage(holder ? holder->position : victim->position, amount);
   }
 }
 
@@ -204,8 +204,12 @@ object_handle weapon_throw(weapon* w, const vector3& position, const matrix33& o
     return OBJECT_HANDLE_NONE;
   }
   const bool planted = is_planted_class(row->weapon_class);
+  // The zone holding the hand, else the thrower's own.
+  world& wm = world_main();
+  world_zone* zone = zone_from_position(&wm, position);
+  if (!zone) zone = zone_from_handle(thrower->handle, &wm);
   projectile* p = projectile_create(thrower->handle, row, orientation, position, planted ? vector3{} : velocity,
-                                    position + velocity, 0xffffffffu);
+                                    position + velocity, 0xffffffffu, zone);
   if (!p) return OBJECT_HANDLE_NONE;
   if (planted) {
     vector3 eye;
@@ -216,6 +220,7 @@ object_handle weapon_throw(weapon* w, const vector3& position, const matrix33& o
       return OBJECT_HANDLE_NONE;
     }
   }
+  thrower->last_projectile = p->handle;
   return p->handle;
 }
 
@@ -280,10 +285,11 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
   const bool player_holder = holder && player_from_handle(holder->handle);
   if (!multiplayer() || weapon_services_table_get().restriction_word() == 0) {
     const int amount = static_cast<int>(w->winfo->refire_delay * 1000.0f);
-    destruction_queue_repair_sphere(point, REPAIR_RADIUS, amount, player_holder ? holder->handle : OBJECT_HANDLE_NONE);
+    destruction_queue_repair_sphere(point, REPAIR_TOOL_RADIUS, amount,
+                                    player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
-  const int n = g_services.players_in_sphere(point, REPAIR_RADIUS, players, REPAIR_PLAYERS_MAX);
+  const int n = g_services.players_in_sphere(point, REPAIR_TOOL_RADIUS, players, REPAIR_PLAYERS_MAX);
   for (int i = 0; i < n; ++i) tool_damage(w, players[i], w->winfo->far_damage.player, true);
 }
 

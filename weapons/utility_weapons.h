@@ -35,7 +35,8 @@ constexpr int CARRIED_HUMAN_DAMAGE_KIND = 0;
 constexpr int CARRIED_MOVER_DAMAGE_KIND = 4;
 constexpr int CARRIED_SKIP_ACTION = 996;
 constexpr float REPAIR_RANGE = 3.0f;
-constexpr float REPAIR_RADIUS = 1.0f;
+// The reach of the repair tool's beam around its end point.
+constexpr float REPAIR_TOOL_RADIUS = 1.0f;
 constexpr int REPAIR_PLAYERS_MAX = 16;
 constexpr float FLAME_RANGE = 4.0f;
 constexpr float FLAME_RADIUS = 2.5f;
@@ -117,9 +118,9 @@ struct utility_weapon_services {
   // Whether the match's friendly-fire rule lets the attacker damage the victim. MINIMAL: the match
   // modes are not built; always.
   bool (*team_may_damage)(object* attacker, object* victim);
-  // The local player's camera push by a hit of `damage`. MINIMAL: the characters' camera push is
-  // not built; nothing.
-  void (*push_camera_by_damage)(float damage);
+  // The local player's camera push by a hit of `damage` coming from `from`. MINIMAL: the
+  // characters' camera push is not built; nothing.
+  void (*push_camera_by_damage)(const vector3& from, float damage);
 };
 utility_weapon_services& utility_weapon_services_get();
 void utility_weapon_services_reset();

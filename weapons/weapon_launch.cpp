@@ -108,8 +108,10 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   if (!zone) zone = zone_from_handle(w->handle, &wm);
   projectile* p = projectile_create(holder ? holder->handle : w->owner, row, projectile_orientation, start, velocity,
                                     target, nonce, zone);
-  if (p) pay_for_volley(w, holder, p);
-  return p != nullptr;
+  if (!p) return false;
+  pay_for_volley(w, holder, p);
+  if (human* h = holder ? human_of(holder) : nullptr) h->last_projectile = p->handle;
+  return true;
 }
 
 int weapon_launches() { return g_log.count; }

@@ -36,7 +36,9 @@
 #include "weapons/projectile_stick.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_launch.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/constraint_object.h"
 #include "world/human_actor.h"
@@ -678,6 +680,99 @@ TEST_F(charges_test, special_rounds_leave_an_impact_effect_where_they_strike_and
   EXPECT_NEAR(vector3_distance(g_feedback.effects[0], {10, 2, 10.5f}), 0.0f, 1e-4f);
   EXPECT_NEAR(vector3_distance(g_feedback.effects[1], {10, 2, 13.8f}), 0.0f, 1e-4f);
   hooks = saved;
+}
+
+TEST_F(charges_test, the_thrower_keeps_its_last_thrown_or_launched_projectile_and_a_failed_one_changes_nothing) {
+  const struct {
+    const char* row;
+    bool thrown;
+    bool fails;  // a throw without a round, a launch without a projectile model
+  } cases[] = {{"charge", true, false}, {"harpoon", false, false}, {"charge", true, true}, {"harpoon", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.thrown ? " thrown" : " launched") << (c.fails ? ", failing" : ""));
+    object* o = create("npc", {10, 0, 10}, zone_);
+    ASSERT_NE(o, nullptr) << message();
+    human* h = human_of(o);
+    const object_handle before = o->handle;  // any handle that is not a projectile
+    h->last_projectile = before;
+    prop_block block;
+    ASSERT_TRUE(weapon_create_props_init(&block, o->position, matrix33(), weapon_info_find(c.row))) << message();
+    weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(w, nullptr) << message();
+    w->owner = o->handle;
+    w->magazine_rounds = c.fails ? 0 : 1;
+    w->reserve_rounds = 0;
+    weapon_info* r = row(c.row);
+    const item_info* model = r->projectile_model;
+    if (!c.thrown && c.fails) r->projectile_model = nullptr;
+    object_handle made = OBJECT_HANDLE_NONE;
+    if (c.thrown) {
+      made = weapon_throw(w, {10, 2, 10}, matrix33(), {0, 2, 5});
+    } else if (weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61})) {
+      for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+        if (projectiles_live()[i] && projectiles_live()[i]->winfo == r) made = projectiles_live()[i]->handle;
+    }
+    r->projectile_model = model;
+    if (c.fails) {
+      EXPECT_EQ(made, OBJECT_HANDLE_NONE);
+      EXPECT_EQ(h->last_projectile, before);
+    } else {
+      ASSERT_NE(made, OBJECT_HANDLE_NONE) << message();
+      EXPECT_EQ(h->last_projectile, made);
+      object_destroy(object_from_handle(made), w_, false);
+    }
+  }
+}
+
+// The local player's camera pushes recorded by the utility weapons' hook.
+struct recorded_push {
+  vector3 from;
+  float damage;
+};
+std::vector<recorded_push> g_pushes;
+void record_push(const vector3& from, float damage) { g_pushes.push_back({from, damage}); }
+
+TEST_F(charges_test, blades_and_slugs_push_the_local_players_camera_from_their_owner_and_nobody_elses) {
+  utility_weapon_services& services = utility_weapon_services_get();
+  const utility_weapon_services saved = services;
+  services.push_camera_by_damage = record_push;
+  for (const char* name : {"harpoon", "blade", "slug"}) {
+    weapon_info* r = row(name);
+    r->near_damage.threshold = 25.0f;
+    r->far_damage.threshold = 2500.0f;
+    r->near_damage.player = r->far_damage.player = r->near_damage.npc = r->far_damage.npc = 12.0f;
+  }
+  object* shooter = create("npc", {4, 0, 4}, zone_);
+  ASSERT_NE(shooter, nullptr) << message();
+  const struct {
+    const char* row;
+    bool local;
+  } cases[] = {{"harpoon", true}, {"blade", true}, {"slug", true}, {"harpoon", false}, {"slug", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.local ? " in the local player" : " in another character"));
+    g_pushes.clear();
+    object* o = create("npc", {10, 0, 12}, zone_);
+    ASSERT_NE(o, nullptr) << message();
+    human_of(o)->hit_points = 1000.0f;
+    g_local = c.local ? o->handle : OBJECT_HANDLE_NONE;
+    projectile* p = launch(c.row, {10, 1, 10}, {0, 0, 20}, shooter->handle);
+    ASSERT_NE(p, nullptr) << message();
+    physkit_body_set_linear_velocity(p->body, {0, 0, 20});
+    if (strcmp(c.row, "slug") == 0)
+      mass_driver_impact(p, o, nullptr);
+    else
+      blade_impact(p, nullptr, o, {10, 1, 11.8f}, 6);
+    const float taken = 1000.0f - human_of(o)->hit_points;
+    EXPECT_GT(taken, 0.0f);
+    if (!c.local) {
+      EXPECT_TRUE(g_pushes.empty());
+      continue;
+    }
+    ASSERT_EQ(g_pushes.size(), 1u);
+    EXPECT_NEAR(vector3_distance(g_pushes[0].from, shooter->position), 0.0f, 1e-4f);
+    EXPECT_NEAR(g_pushes[0].damage, taken, 1e-3f);
+  }
+  services = saved;
 }
 
 TEST_F(charges_test, a_landed_reconstructor_charge_goes_after_its_pulse) {

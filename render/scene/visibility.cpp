@@ -744,4 +744,8 @@ void rl_visibility_manager::compute_lists(rl_scene* scene, rl_camera* frame_came
   const uint32_t all = view_count >= 32 ? ALL_BITS : (1u << view_count) - 1u;
   w.tree(scene->partitions[RL_SCENE_PARTITION_ENTITIES], all);
   w.main_output();
+  // The lights whose reach meets the main view, for the frame's local lighting.
+  if (light_list == nullptr || main_view == RL_VIEW_ABSENT) return;
+  w.tree(scene->partitions[RL_SCENE_PARTITION_LIGHTS], views[main_view].bit);
+  w.side_output();
 }

@@ -11,6 +11,8 @@
 #include "base/random.h"
 #include "render/core/camera.h"
 #include "render/core/rl_renderer_metrics.h"
+#include "render/resources/light.h"
+#include "render/scene/local_lights.h"
 #include "render/scene/occluder.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"
@@ -451,6 +453,48 @@ TEST_F(visibility, zero_query_results_take_a_cube_out_of_the_frame_after_four_ze
   frame();
   frame();
   EXPECT_TRUE(listed(cube)) << "a visible result brings it back";
+}
+
+}  // namespace
+
+namespace {
+
+// Lights filed in the scene's light partition reach the frame's light list when their reach meets
+// the main view, and the frame's local lights are gathered from that list.
+TEST_F(visibility, lights_reaching_the_main_view_are_listed_and_lit_by) {
+  struct lamp_case {
+    const char* what;
+    vector3 at;
+    bool listed;
+  };
+  const lamp_case cases[] = {
+      {"ahead", {0.0f, 0.0f, 30.0f}, true},
+      {"behind, out of reach", {0.0f, 0.0f, -60.0f}, false},
+      {"beside the view, reaching into it", {-36.0f, 0.0f, 30.0f}, true},
+  };
+  rl_light lamps[3];
+  for (int i = 0; i < 3; ++i) {
+    rl_light& l = lamps[i];
+    l.light_type = RL_LIGHT_POINT;
+    l.far_range = 20.0f;
+    l.set_position(cases[i].at);
+    bounding_volume bounds;
+    bounds.radius = 20.0f;
+    bounds.half_extents = {20.0f, 20.0f, 20.0f};
+    l.set_local_bounds(bounds);
+    rl_scene_entity_refresh_world_bounds(&l);
+    rl_scene_add_light(scene, &l);
+  }
+  frame();
+  int expected = 0;
+  for (int i = 0; i < 3; ++i) {
+    bool found = false;
+    for (int32_t k = 0; k < scene_renderer->second.count; ++k) found |= scene_renderer->second.entities[k] == &lamps[i];
+    EXPECT_EQ(found, cases[i].listed) << cases[i].what;
+    expected += cases[i].listed ? 1 : 0;
+  }
+  EXPECT_EQ(rl_local_lights_frame().count, expected);
+  for (rl_light& l : lamps) rl_scene_detach_light(scene, &l);
 }
 
 }  // namespace

@@ -499,9 +499,11 @@ bool weapon_uses_ammo(const weapon* w) { return !is_class(w, WEAPON_CLASS_REPAIR
 
 bool weapon_ammo_is_free(const weapon* w) { return !weapon_uses_ammo(w) || g_services.unlimited_ammo_setting(); }
 
+namespace {
+
 // A turret's guns use no rounds unless its row marks them limited; a limited primary still fires
 // freely for anyone but a player.
-static bool turret_gun_has_unlimited_ammo(const weapon* w) {
+bool turret_gun_has_unlimited_ammo(const weapon* w) {
   turret* t = turret_from_handle(w->turret);
   if (!t || !t->info) return true;
   const bool primary = t->primary_weapon == w->handle;
@@ -510,6 +512,8 @@ static bool turret_gun_has_unlimited_ammo(const weapon* w) {
   const object* op = t->operator_handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(t->operator_handle);
   return !op || op->subtype != OBJECT_SUBTYPE_PLAYER;
 }
+
+}  // namespace
 
 bool weapon_has_unlimited_ammo(const weapon* w) {
   if (w->turret != OBJECT_HANDLE_NONE) return turret_gun_has_unlimited_ammo(w);

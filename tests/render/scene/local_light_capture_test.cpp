@@ -5,29 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "base/bitmap.h"
-#include "base/cfile.h"
 #include "base/hash.h"
 #include "base/message.h"
-#include "platform/gfx/gl/gl_device.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/camera.h"
-#include "render/core/rl_context.h"
-#include "render/core/rl_renderer.h"
-#include "render/core/rl_sampler_cache.h"
-#include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
-#include "render/device/rl_gfx_device.h"
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/mesh_instance.h"
 #include "render/scene/local_lights.h"
-#include "tests/base/x_display.h"
-#include "tests/build_paths.h"
 #include "tests/render/gl_suite.h"
 #include "tools/mesh_writer.h"
 #include "tools/peg_writer.h"
@@ -48,32 +38,18 @@ int red_at(const gfx_image& image, const vector3& point) {
 }
 
 TEST(local_light_capture, a_point_light_brightens_the_ground_within_its_radius_only) {
-  x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb";
-  const char* previous_driver = getenv("SDL_VIDEODRIVER");
-  std::string restore = previous_driver ? previous_driver : "";
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-
-  rl_renderer renderer;
-  renderer.device_creators[0] = gl_device;
-  if (!rl_bind_thread_context(&renderer) || !renderer.main_device->is_enabled()) {
-    GTEST_SKIP() << "no GL 3.3 core context";
+  render_test::gl_suite suite;
+  suite.open(gl_device, nullptr);
+  if (!suite.skip_reason.empty()) {
+    suite.close();
+    GTEST_SKIP() << suite.skip_reason;
   }
-  rl_device* device = renderer.main_device;
-  rl_state_tables_create(&renderer.tables, device);
-  rl_renderer_create_vertex_formats(&renderer);
-  rl_sampler_cache_clear();
-  rl_device_reset_state(device);
-  std::unique_ptr<uint8_t[]> pool_block(new uint8_t[RL_SHADER_BASE_POOL_SIZE]);
-  renderer.shader_base_pool.attach(pool_block.get(), RL_SHADER_BASE_POOL_SIZE, "shader base mempool", 1, 8);
-  cf_init(build_paths::data_dir().c_str());
-  rl_shader_library* library = rl_shader_library::create();
-  ASSERT_TRUE(library->load()) << thread_scratch_text();
   ASSERT_GE(rl_shader_find("mat_rigid"), 0) << "build the content first";
-
-  gfx_device* gfx = static_cast<rl_gfx_device*>(device)->gfx();
-  rl_texture_handle texture = device->create_render_texture(WIDTH, HEIGHT, 1, 8, 1);
-  rl_color_target target = device->create_render_target_view(texture);
+  rl_device* device = suite.fresh_device();
+  gfx_device* gfx = suite.gfx;
+  render_test::capture_surface surface;
+  surface.create(device, WIDTH, HEIGHT, 1, false);
+  const rl_color_target& target = surface.colour;
   bitmap_init();
   rl_bitmap_install_texture_hooks(true);
   peg_source white;
@@ -189,16 +165,8 @@ TEST(local_light_capture, a_point_light_brightens_the_ground_within_its_radius_o
   camera->release();
   bitmap_shutdown();
   rl_bitmap_install_texture_hooks(false);
-  rl_device_set_render_targets_cached(device, {}, {});
-  rl_device_commit_state(device);
-  device->release_render_target_view(target);
-  device->release_render_texture(texture);
-  library->release();
-  cf_shutdown();
-  rl_release_thread_context(&renderer);
-  rl_renderer_destroy(&renderer);
-  renderer.shader_base_pool.attach(nullptr, 0, "shader base mempool", 1, 8);
-  setenv("SDL_VIDEODRIVER", restore.empty() ? "dummy" : restore.c_str(), 1);
+  surface.release(device);
+  suite.close();
 }
 
 }  // namespace

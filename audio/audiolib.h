@@ -24,7 +24,6 @@ int audiolib_sounds_stopped();
 int audiolib_last_sound_stopped();
 void audiolib_sounds_stopped_clear();
 
-
 // The listener's world position.
 vector3 audio_listener_position();
 void audio_listener_set_position(const vector3& position);

@@ -15,6 +15,7 @@
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decals.h"
 #include "render/scene/scene.h"
 
 namespace {
@@ -70,6 +71,7 @@ struct instances : testing::Test {
     }
     g_next_decal = 0;
     g_group_removes = 0;
+    rl_decal_registry_reset();  // groups left by earlier cases point at decals reset above
     rl_decal_hooks_get() = {};
     rl_decal_hooks_get().make = [](const decal_request*, const vector3&, const matrix43&) -> rl_decal* {
       return g_next_decal < 8 ? &g_decals[g_next_decal++] : nullptr;

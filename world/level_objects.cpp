@@ -429,6 +429,12 @@ void level_objects_drop_package() {
 
 void level_objects_clear_default() { state().default_record = nullptr; }
 
+void level_objects_forget() {
+  level_objects_drop_package();
+  state().base = level_object_table();
+  level_objects_clear_default();
+}
+
 const level_object_info* level_object_info_from_name(const char* name) {
   const level_object_state_tables& s = state();
   if (const level_object_info* found = level_object_table_find(s.base, name)) return found;

@@ -119,6 +119,8 @@ bool level_objects_load(int package);
 void level_objects_drop_package();
 // Clears the default record (the content-package reload does before the base table is read).
 void level_objects_clear_default();
+// Forgets the base and package tables and the default record (their memory stays in the pool).
+void level_objects_forget();
 // The record of that name in the base table, else in the package's, else the "Default" record
 // (null when there is none).
 const level_object_info* level_object_info_from_name(const char* name);

@@ -258,6 +258,9 @@ TEST_F(level_objects_test, the_base_table_answers_before_the_package_and_default
   EXPECT_EQ(level_object_info_from_name(nullptr), fallback);
   level_objects_drop_package();
   EXPECT_EQ(level_object_info_from_name("lamp"), fallback);
+  // Later tests' movers must not find these records.
+  level_objects_forget();
+  EXPECT_EQ(level_object_info_from_name("Default"), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/characters/character_rows.h"
 #include "tests/weapons/item_rows.h"
 #include "tests/weapons/weapon_rows.h"
+#include "world/level_object_state.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -89,6 +90,7 @@ class world_test : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(probe_class_register()) << thread_scratch_text();
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
+    level_object_states_refill();  // each case is a level of its own
     w_ = &world_main();
     probe_object::refuse_properties = false;
   }

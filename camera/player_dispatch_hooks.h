@@ -80,13 +80,13 @@ struct player_dispatch_hooks {
   // ---- weapons ----
   // The held weapon's projectile flags ("placeable", "allow mid air detonation").
   uint32_t (*projectile_flags)(object* weapon);
-  // MINIMAL: the charge limit's test lets go of the held charge at the limit, which a per-frame
-  // mask test must not do: another charge may always be placed.
+  // Whether the player's weapon may place another charge (the charge limit, without letting go of
+  // the held charge as the throw's own test does); yes by default.
   bool (*may_place_charge)(const player* p);
   // Sets off the player's remote charges; true when any was listed (none by default).
   bool (*detonate_remote_charges)(player* p);
-  // MINIMAL: the projectiles install the mid-air detonation of the player's live projectiles of the
-  // weapon (true when one did); none detonates.
+  // The mid-air detonation of the player's live projectiles of the weapon (true when one did: it
+  // replaces the shot); none detonates by default.
   bool (*detonate_mid_air)(player* p, object* weapon);
   // MINIMAL: the audio subsystem installs the weapon's refusal sound; none plays.
   void (*refusal_sound)(object* weapon);

@@ -261,7 +261,7 @@ void no_shake(const camera_shake*, float) {}
 void no_named_shake(const char*, float) {}
 object_handle no_camera_target() { return local_player_handle(); }
 bool no_camera(vector3*, vector3*) { return false; }
-bool no_object_hit(object*, float, const vector3&, const vector3&, object_handle) { return false; }
+bool no_object_hit(object*, float, const vector3&, const vector3&, object_handle, const weapon_info*) { return false; }
 bool no_weapon_tag(object*, int, vector3*) { return false; }
 
 constexpr melee_services DEFAULTS = {
@@ -771,7 +771,7 @@ void melee_apply_hit(object* struck, const vector3& point, const vector3& normal
   if (victim) {
     counted = take_melee_hit(victim, attacker, damage, impulse, point, normal, 0, attacker);
   } else {
-    counted = g_services.object_take_melee_hit(struck, damage, point, impulse, attacker->handle);
+    counted = g_services.object_take_melee_hit(struck, damage, point, impulse, attacker->handle, weapon);
   }
   const bool armored = victim && victim->info && !multi_match_active() && !multi_party_mode_active() &&
                        (victim->info->flags2 & CHARACTER2_BODY_ARMOR) != 0;
@@ -783,7 +783,6 @@ void melee_apply_hit(object* struck, const vector3& point, const vector3& normal
       timestamp_set(attacker->melee_recoil_timer, RECOIL_MS);
     }
   }
-  (void)weapon;
   (void)material;
 }
 

@@ -113,8 +113,9 @@ struct melee_services {
   // The camera's forward direction and position; false without a camera.
   bool (*camera_frame)(vector3* forward, vector3* position);
   // A non-human object's own melee hit; false when it did not count.
+  // `striker` is the attacker's weapon row (null bare-handed).
   bool (*object_take_melee_hit)(object* struck, float damage, const vector3& point, const vector3& force,
-                                object_handle attacker);
+                                object_handle attacker, const weapon_info* striker);
   // The weapon's melee tag positions (up to four): whether the tag exists and where. MINIMAL: the
   // weapons keep no melee tags yet; a weapon strike has no strike point.
   bool (*weapon_melee_tag)(object* weapon, int index, vector3* out);

@@ -26,6 +26,7 @@
 #include "game/physics_wiring.h"
 #include "game/player_wiring.h"
 #include "game/progress_wiring.h"
+#include "game/projectile_wiring.h"
 #include "game/render_wiring.h"
 #include "game/satellite_wiring.h"
 #include "game/shot_wiring.h"
@@ -52,7 +53,7 @@ bool game_wiring_install() {
       spots_wiring_install,    player_wiring_install,       throw_wiring_install,        look_wiring_install,
       dispatch_wiring_install, human_render_wiring_install, progress_wiring_install,     utility_weapons_wiring_install,
       cover_wiring_install,    satellite_wiring_install,    aim_wiring_install,          charges_wiring_install,
-      turret_wiring_install,   items_wiring_install,        weapon_use_wiring_install,
+      turret_wiring_install,   items_wiring_install,        weapon_use_wiring_install,   projectile_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -127,9 +127,10 @@ void drop_into_world(object* obj) {
 
 // ---- melee ----
 
-bool item_melee_hit(object* struck, float damage, const vector3& point, const vector3& force, object_handle attacker) {
+bool item_melee_hit(object* struck, float damage, const vector3& point, const vector3& force, object_handle attacker,
+                    const weapon_info* striker) {
   item* it = item_from_object(struck);
-  return it && it->take_melee_hit(damage, point, force, attacker);
+  return it && it->take_melee_hit(damage, point, force, attacker, striker);
 }
 
 bool melee_table_step() { return melee_table_load(-1); }

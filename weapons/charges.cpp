@@ -241,6 +241,14 @@ bool thermobaric_detonate_owned(object_handle owner) {
   return any;
 }
 
+bool player_detonate_mid_air(object_handle owner, const weapon_info* row) {
+  bool detonated = false;
+  for_each_live([&](projectile* p) {
+    if (p->owner == owner && p->winfo == row && projectile_try_mid_air_detonation(p)) detonated = true;
+  });
+  return detonated;
+}
+
 bool remote_charges_cancel_timers() {
   bool any = false;
   for (projectile* p = g_head; p; p = p->ring_next == g_head ? nullptr : p->ring_next) {
@@ -280,27 +288,51 @@ bool player_detonate_remote_charges(object_handle owner) {
   return result;
 }
 
-bool human_may_throw_charge(object_handle human_handle, bool grace) {
-  if (projectiles_free() == 0) return false;
+namespace {
+
+enum class charge_answer { refused, allowed, at_limit };
+
+// The charge rule up to the limit; `w` gets the weapon in use when the answer is at_limit.
+charge_answer charge_rule(object_handle human_handle, object** o_out, weapon** w_out) {
+  if (projectiles_free() == 0) return charge_answer::refused;
   object* o = object_from_handle(human_handle);
   human* h = is_human(o) ? human_of(o) : nullptr;
-  if (!h) return false;
+  if (!h) return charge_answer::refused;
   weapon* w = weapon_in_use(h);
-  if (!w || !w->winfo) return false;
+  if (!w || !w->winfo) return charge_answer::refused;
   const int c = w->winfo->weapon_class;
   const bool bomb = c == WEAPON_CLASS_SINGULARITY_BOMB;
-  if (c != WEAPON_CLASS_THROWN_CHARGE && !bomb && !(multiplayer() && c == WEAPON_CLASS_THROWN_MINE)) return false;
-  if (!bomb && !weapon_has_ammo(w)) return false;
+  if (c != WEAPON_CLASS_THROWN_CHARGE && !bomb && !(multiplayer() && c == WEAPON_CLASS_THROWN_MINE))
+    return charge_answer::refused;
+  if (!bomb && !weapon_has_ammo(w)) return charge_answer::refused;
   int max = g_services.player_max_charges();
   if (o->subtype == OBJECT_SUBTYPE_PLAYER)
     max = static_cast<int>(static_cast<float>(max) * g_services.backpack_charge_factor(o));
   int charges = 0, mines = 0;
   projectiles_count_owned(human_handle, &charges, nullptr, &mines);
   const int used = charges + (multiplayer() ? mines : 0);
-  if (used < max || bomb) return true;
+  if (used < max || bomb) return charge_answer::allowed;
+  *o_out = o;
+  *w_out = w;
+  return charge_answer::at_limit;
+}
+
+}  // namespace
+
+bool human_may_throw_charge(object_handle human_handle, bool grace) {
+  object* o = nullptr;
+  weapon* w = nullptr;
+  const charge_answer answer = charge_rule(human_handle, &o, &w);
+  if (answer != charge_answer::at_limit) return answer == charge_answer::allowed;
   // At the limit the item in the hand is let go of (its callers rely on this).
   w->set_held(o, false);
   return grace && is_local_player(o) && timestamp_valid(g_grace) && !timestamp_elapsed(g_grace);
+}
+
+bool human_may_place_charge(object_handle human_handle) {
+  object* o = nullptr;
+  weapon* w = nullptr;
+  return charge_rule(human_handle, &o, &w) == charge_answer::allowed;
 }
 
 void remote_charge_show_hints(object* o, const weapon_info* row) {

@@ -36,6 +36,9 @@ int projectiles_count_owned(object_handle owner, int* charges, int* stuck, int* 
 // Detonates the owner's projectiles that may go off in mid-air (old enough); true when the owner
 // has any such projectile.
 bool thermobaric_detonate_owned(object_handle owner);
+// A player's fire with a weapon whose projectiles may go off in mid-air: the player's own live
+// projectiles of that weapon row old enough detonate; true when any did (it replaces the shot).
+bool player_detonate_mid_air(object_handle owner, const weapon_info* row);
 // Unsets every listed charge's pending detonation; true when any was pending.
 bool remote_charges_cancel_timers();
 // Schedules the owner's stuck charges 0, 250, 500 ms ... from now; true when any was listed.
@@ -43,6 +46,9 @@ bool player_detonate_remote_charges(object_handle owner);
 // Whether the human may place another charge (the grace flag lets the local player place one
 // beyond the limit for 250 ms after a detonation). At the limit the held item is let go of.
 bool human_may_throw_charge(object_handle human_handle, bool grace);
+// The same rule without the grace and without letting go of anything: whether the human's weapon
+// may place another charge, for the per-frame permission masks of the player's controls.
+bool human_may_place_charge(object_handle human_handle);
 void remote_charge_show_hints(object* human_object, const weapon_info* row);
 // The grace window after the local player's detonation (for a driven clock in tests).
 void charge_grace_reset();

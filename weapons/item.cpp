@@ -271,6 +271,9 @@ item* item_from_object(object* obj) {
   return dynamic_cast<item*>(obj);
 }
 
+static_assert(MELEE_HIT_SLEDGEHAMMER == WEAPON_CLASS_MELEE_SLEDGEHAMMER);
+int melee_hit_kind(const weapon_info* striker) { return striker ? striker->weapon_class : -1; }
+
 item_record* item_physics_record(object* obj) {
   item* it = item_from_object(obj);
   return it ? &it->physics_view : nullptr;
@@ -461,7 +464,8 @@ bool item::take_bullet_hit(float damage, const vector3& point, const vector3& im
   return damaged;
 }
 
-bool item::take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker) {
+bool item::take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker,
+                          const weapon_info*) {
   if (info && (info->item_flags & (ITEM_INFO_IS_PERSONAL_SHIELD | ITEM_INFO_IS_VIRTUAL_SHIELD))) {
     // A shield takes no damage: its holder takes the hit with a quarter of the force.
     object* holder = object_from_handle(owner != OBJECT_HANDLE_NONE ? owner : parent_handle);

@@ -15,6 +15,7 @@ class prop_block;
 struct anim_controller;
 struct item_info;
 struct static_mesh;
+struct weapon_info;
 struct world_class_row;
 
 constexpr int ITEM_POOL_SIZE = 512;
@@ -79,7 +80,10 @@ class item : public object {
 
   // The item's own operations.
   virtual bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker);
-  virtual bool take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker);
+  // A melee strike; `striker` is the attacking character's weapon row (null bare-handed), whose class
+  // is the hit's kind (melee_hit_kind).
+  virtual bool take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker,
+                              const weapon_info* striker);
   // False for an item at 0 hit points (and nothing happens); a multiplayer client only reports
   // success unless forced.
   virtual bool take_damage(float amount, int kind, const vector3& point, const vector3& direction,
@@ -134,6 +138,10 @@ class item : public object {
 
 // The item of an object (type 1), or null.
 item* item_from_object(object* obj);
+// The kind of a melee hit: the striking weapon's class (7, a sledgehammer, sets off explosives), -1
+// for a strike without a weapon.
+constexpr int MELEE_HIT_SLEDGEHAMMER = 7;
+int melee_hit_kind(const weapon_info* striker);
 // The physics layer's record of an item object, or null.
 item_record* item_physics_record(object* obj);
 

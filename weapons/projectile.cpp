@@ -46,13 +46,14 @@ int one_rocket() { return 1; }
 int no_part_layer(object*, uint32_t) { return -1; }
 bool no_vehicle(object*, const vector3&, vector3*) { return false; }
 bool not_host_owned(object*) { return false; }
+bool host_creates(const weapon_info*) { return false; }
 
 // MINIMAL: the defaults of air_strike_run_active (activities),
 // point_snap_to_terrain (AI), lock_on_target (level objects), replication_register and
 // next_client_serial (multiplayer) and rocket_count (the player's upgrades) stand in until the
 // game installs those subsystems' own.
 const projectile_services DEFAULT_SERVICES{no_air_strike, snap_on_terrain, no_lock_on, no_replication, no_serial,
-                                           one_rocket,    no_part_layer,   no_vehicle, not_host_owned};
+                                           one_rocket,    no_part_layer,   no_vehicle, not_host_owned, host_creates};
 projectile_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<projectile_services> REGISTERED("projectile_services", g_services, DEFAULT_SERVICES);
 
@@ -309,9 +310,12 @@ bool projectile::take_bullet_hit(float, const vector3&, const vector3&, object_h
   return true;
 }
 
-// MINIMAL: a melee hit does not carry its weapon yet (the characters' melee code will pass it), so
-// the sledgehammer's detonation cannot be told apart: every melee hit leaves a projectile alone.
-bool projectile::take_melee_hit(float, const vector3&, const vector3&, object_handle) { return true; }
+bool projectile::take_melee_hit(float, const vector3&, const vector3&, object_handle attacker,
+                                const weapon_info* striker) {
+  if (melee_hit_kind(striker) != MELEE_HIT_SLEDGEHAMMER) return true;
+  projectile_detonate(this, nullptr, nullptr, object_from_handle(attacker));
+  return false;
+}
 
 projectile* projectile_from_object(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_ITEM || obj->subtype != OBJECT_SUBTYPE_PROJECTILE) return nullptr;

@@ -16,7 +16,15 @@ class prop_block;
 struct weapon_info;
 struct world_zone;
 
+// The client nonce of a projectile the host or single player created.
+constexpr uint32_t PROJECTILE_NONCE_NONE = 0xffffffffu;
+
 constexpr int PROJECTILE_POOL_SIZE = 128;
+// The base state a projectile with a character instance shows while held, and a remote charge once
+// stuck (its armed pose), with their blends in seconds.
+constexpr int PROJECTILE_ANIM_STATE_HELD = 102;
+constexpr float PROJECTILE_HELD_BLEND = 0.3f;
+constexpr float PROJECTILE_ARMED_BLEND = 0.12f;
 constexpr uint8_t OBJECT_SUBTYPE_PROJECTILE = 8;
 constexpr int PROJECTILE_PATH_POINTS = 7;
 constexpr float PROJECTILE_WORLD_GRAVITY = -9.8f;
@@ -47,10 +55,12 @@ class projectile : public item {
   // Removal: the flight sound and effects stop, then the item's removal.
   void detach_all() override;
   bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) override;
-  bool take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker) override;
+  // A sledgehammer's strike sets the projectile off (false); any other strike leaves it alone.
+  bool take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker,
+                      const weapon_info* striker) override;
 
   const weapon_info* winfo = nullptr;
-  uint32_t client_nonce = 0xffffffffu;
+  uint32_t client_nonce = PROJECTILE_NONCE_NONE;
   int32_t net_word = 0;
   timestamp age_timer;
   vector3 start_position;
@@ -181,6 +191,9 @@ struct projectile_services {
   // Whether the match's host owns the object (its hits count on every machine). MINIMAL: the
   // replication marks host-owned objects; until then only building movers and the terrain count.
   bool (*host_owned)(object* obj);
+  // Whether, in a match, the shooter's own machine creates the projectile of the weapon row (else
+  // the host does). The multiplayer layer installs its list; by default the host creates every one.
+  bool (*created_by_client)(const weapon_info* row);
 };
 projectile_services& projectile_services_get();
 void projectile_services_reset();

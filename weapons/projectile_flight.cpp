@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/match_state.h"
+#include "characters/anim/anim_controller.h"
 #include "physics/rigid_body.h"
 #include "weapons/charges.h"
 #include "weapons/exotic_rounds.h"
@@ -330,6 +331,13 @@ void projectile_restore_owner_filter(projectile* p) {
   p->pflags &= static_cast<uint16_t>(~PROJECTILE_F_RESTORE_OWNER);
 }
 
+void projectile_held_animation(projectile* p) {
+  anim_controller* c = p->anim;
+  if (!c || is_class(p, WEAPON_CLASS_THROWN_CHARGE) || !(p->is_owned() || (p->flags & ITEM_HELD))) return;
+  if (c->base_slot && c->base_slot->weight >= 1.0f)
+    anim_controller_set_base_state(c, PROJECTILE_HELD_BLEND, PROJECTILE_ANIM_STATE_HELD, -1, -1, -1);
+}
+
 void projectile_process(projectile* p, int steps) {
   if (!p || !p->winfo) return;
   if (timestamp_elapsed(p->detonate_timer)) {
@@ -356,6 +364,7 @@ void projectile_process(projectile* p, int steps) {
   if (is_class(p, WEAPON_CLASS_THROWN_MINE)) proximity_mine_update(p);
   if (is_class(p, WEAPON_CLASS_THROWN_CHARGE)) remote_charge_update(p);
   if (is_class(p, WEAPON_CLASS_SINGULARITY_BOMB)) singularity_bomb_update(p);
+  projectile_held_animation(p);
   if (p->body == BODY_NONE || p->is_being_destroyed()) return;
   if (is_class(p, WEAPON_CLASS_REPAIR)) repair_charge_update(p);
   if (p->winfo->fuse_time != 0 && projectile_age_ms(p) >= p->winfo->fuse_time &&

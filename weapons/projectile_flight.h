@@ -36,4 +36,7 @@ bool projectile_steer_homing(projectile* p, float speed, const vector3& directio
 void rocket_flight_update(projectile* p, int steps);
 void blade_lifetime_update(projectile* p);
 void projectile_update_fade(projectile* p);
+// A held projectile with a character instance (not a remote charge) settles into its held state once
+// its base state has fully blended in.
+void projectile_held_animation(projectile* p);
 void projectile_restore_owner_filter(projectile* p);

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "app/match_state.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -281,7 +282,9 @@ void projectile_restart_stuck_effects(projectile* p) {
   if (p->flight_sound >= 0) s.sound_stop(p->flight_sound, 0);
   p->flight_sound = -1;
   projectile_stop_effects(p, true, false);
-  // MINIMAL: projectiles carry no animation controller yet, so the charge's armed pose is not set.
+  // A remote charge with a character instance shows its armed pose.
+  if (is_class(p, WEAPON_CLASS_THROWN_CHARGE) && p->anim)
+    anim_controller_set_base_state(p->anim, PROJECTILE_ARMED_BLEND, PROJECTILE_ANIM_STATE_HELD, -1, -1, -1);
   if (p->blinking_light_tag < 0) return;
   const int32_t* effects = p->winfo->attached_effects;
   object* owner = object_from_handle(p->owner);

@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
+#include "characters/anim/anim_controller.h"
 #include "weapons/item_table.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
@@ -66,7 +67,7 @@ uint16_t no_restrictions() { return 0; }
 bool off() { return false; }
 bool no_upgrade(const weapon_info*) { return false; }
 bool no_backpack(object*, float*, float*, bool*) { return false; }
-bool no_action(weapon*, int, float) { return false; }
+bool own_action(weapon* w, int action, float rate) { return w && weapon_controller_play(w->anim, action, rate); }
 int32_t no_length(object*) { return 0; }
 void no_use(object*, weapon*) {}
 void no_event(const weapon_info*, int, object*) {}
@@ -104,7 +105,7 @@ const weapon_services_table DEFAULT_SERVICES{no_player,
                                              no_upgrade,
                                              no,
                                              no_backpack,
-                                             no_action,
+                                             own_action,
                                              no_length,
                                              no_use,
                                              no_event,
@@ -648,6 +649,12 @@ int weapon_show_loaded_rockets(weapon* w) {
   return made;
 }
 
+bool weapon_controller_play(anim_controller* c, int action, float rate) {
+  if (!c) return false;
+  const int group = action == WEAPON_ACTION_RELOAD ? WEAPON_GROUP_RELOAD : WEAPON_GROUP_FIRE;
+  return anim_play_action(c, action, group, 0, rate, 1.0f) >= 0;
+}
+
 void weapon_begin_reload(weapon* w, int32_t duration_ms) {
   timestamp_set(w->reload_timer, duration_ms);
   // A player's weapon in a match reloads at the rate that makes its holder's reload last as long.
@@ -811,6 +818,13 @@ timestamp& weapon_scope_sway_timer() { return g_scope_sway_timer; }
 bool weapon::take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) {
   if (weapon_detonate(this)) return true;
   return item::take_bullet_hit(damage, point, impulse, attacker);
+}
+
+bool weapon::take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker,
+                            const weapon_info* striker) {
+  const bool counted = item::take_melee_hit(damage, point, force, attacker, striker);
+  if (melee_hit_kind(striker) == MELEE_HIT_SLEDGEHAMMER) weapon_detonate(this);
+  return counted;
 }
 
 void weapon::prepare_sounds() {

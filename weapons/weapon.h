@@ -81,6 +81,9 @@ class weapon : public item {
   bool is_owned() const override;
   // A bullet sets off a carried explosive; any other weapon takes the hit as an item.
   bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) override;
+  // A melee strike as an item's; a sledgehammer's strike also sets off a carried explosive.
+  bool take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker,
+                      const weapon_info* striker) override;
   // Asks the audio library to have the weapon's sounds ready: called when a character takes the
   // weapon into use and when it mounts a turret.
   void prepare_sounds();
@@ -216,6 +219,9 @@ timestamp& weapon_scope_sway_timer();
 constexpr int WEAPON_ACTION_FIRE = 409;
 constexpr int WEAPON_ACTION_RELOAD = 522;
 constexpr int WEAPON_ACTION_HOLDER_RELOAD = 989;
+// The action groups the weapon's own fire and reload play in (the holder's groups of the same).
+constexpr int WEAPON_GROUP_FIRE = 988;
+constexpr int WEAPON_GROUP_RELOAD = 989;
 // The sound flag asking the audio library to prepare a sound instead of playing it.
 constexpr uint32_t WEAPON_SOUND_PREPARE = 256;
 
@@ -229,6 +235,10 @@ void weapons_update_pass(float frame_time);
 // unique id; ids without a bit are never restricted); the bit of a unique id, -1 none.
 int weapon_restriction_bit(int unique_id);
 bool weapon_restricted(const weapon_info* row, uint16_t restriction_word);
+
+// Plays the weapon's fire (409) or reload (522) action on its own animation controller (rows with a
+// character mesh) at the rate given; false without a controller or when the action does not play.
+bool weapon_controller_play(anim_controller* c, int action, float rate);
 
 // What weapons ask of the subsystems above them. Every entry has a default.
 struct weapon_services_table {
@@ -274,8 +284,8 @@ struct weapon_services_table {
   // The active ability block of a player's worn backpack: its ammunition and refire factors and
   // its unlimited ammunition. MINIMAL: backpacks are the match's; outside one none is worn (false).
   bool (*backpack_factors)(object* holder, float* ammo_factor, float* refire_factor, bool* unlimited);
-  // An animation action on the weapon's own controller at a rate; false without one. MINIMAL:
-  // weapons carry no animation controller yet, so no weapon plays its fire or reload action.
+  // An animation action on the weapon's own controller at a rate (weapon_controller_play by
+  // default); false without one.
   bool (*play_action)(weapon* w, int action, float rate);
   // The length in milliseconds of the holder's reload action (989), 0 when unknown. MINIMAL: only a
   // match asks it; 0 until the multiplayer modes install it.

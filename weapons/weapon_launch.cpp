@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/match_state.h"
 #include "base/message.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/human.h"
@@ -62,6 +63,19 @@ void pay_for_volley(weapon* w, object* holder, projectile* p) {
 
 }  // namespace
 
+bool weapon_projectile_created_here(const weapon_info* row, object_handle holder, uint32_t* nonce) {
+  *nonce = PROJECTILE_NONCE_NONE;
+  if (!weapon_services_table_get().is_multiplayer()) return true;
+  const projectile_services& services = projectile_services_get();
+  if (!services.created_by_client(row)) return multi_is_host();
+  // No character holds it (a mounted launcher): no player's machine can be the shooter's, so the
+  // host creates it.
+  if (holder == OBJECT_HANDLE_NONE) return multi_is_host();
+  if (holder != weapon_services_table_get().local_player()) return false;
+  if (!multi_is_host()) *nonce = services.next_client_serial();
+  return true;
+}
+
 bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& target) {
   if (g_log.count < LAUNCH_RECORDS_MAX) g_log.calls[g_log.count++] = {w, start, target};
   const weapon_info* row = w ? w->winfo : nullptr;
@@ -79,6 +93,9 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   matrix33_from_direction(orientation, to_target * (1.0f / length));
   object* holder = object_from_handle(w->owner);
   if (!human_actor_of(holder)) holder = nullptr;
+  // In a match one machine creates the projectile; the others are done here.
+  uint32_t nonce = PROJECTILE_NONCE_NONE;
+  if (!weapon_projectile_created_here(row, holder ? holder->handle : OBJECT_HANDLE_NONE, &nonce)) return false;
   const bool single_player = !weapon_services_table_get().is_multiplayer();
   // The rocket's flight starts a little upwards; a grinder's blade a little down, turned further.
   matrix33 projectile_orientation = orientation;
@@ -101,7 +118,6 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   }
   drop_loaded_rockets(w, holder);
   const vector3 velocity = orientation.forward * row->start_speed + carried;
-  const uint32_t nonce = single_player ? 0xffffffffu : projectile_services_get().next_client_serial();
   // The zone holding the muzzle, else the weapon's own.
   world& wm = world_main();
   world_zone* zone = zone_from_position(&wm, start);

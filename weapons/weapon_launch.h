@@ -5,10 +5,20 @@
 
 #include "base/vector.h"
 
-class weapon;
+#include "world/object_handle.h"
 
-// False when no projectile was launched.
+class weapon;
+struct weapon_info;
+
+// False when no projectile was launched (also on a machine of a match that does not create it).
 bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& target);
+
+// Whether this machine creates the projectile a holder launches or throws with the weapon row: always
+// in single player; in a match the holder's own machine (the local player is the holder) for the
+// rows whose projectiles clients create, the host for every other row and for a holder that is no
+// character (OBJECT_HANDLE_NONE). `nonce` gets the client
+// serial of a projectile a client creates, -1 (0xffffffff) for the host's.
+bool weapon_projectile_created_here(const weapon_info* row, object_handle holder, uint32_t* nonce);
 
 struct weapon_launch_call {
   weapon* w = nullptr;

@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "tests/characters/equipment_fixture.h"
+#include "weapons/weapon_table.h"
 
 namespace {
 
@@ -126,6 +127,39 @@ TEST_F(melee_strike, each_hit_of_a_strike_deals_less_down_to_a_fifth) {
     attacker->strike_hit_count = c.hits;
     EXPECT_NEAR(melee_damage(victim, &d, attacker), c.damage, 1e-3f) << c.hits;
   }
+}
+
+const weapon_info* g_striker_seen = nullptr;
+int g_object_hits = 0;
+
+bool record_object_hit(object*, float, const vector3&, const vector3&, object_handle, const weapon_info* striker) {
+  ++g_object_hits;
+  g_striker_seen = striker;
+  return true;
+}
+
+// The struck object learns which weapon struck it: the hit's kind (a sledgehammer sets explosives
+// off) is that row's class.
+TEST_F(melee_strike, a_strike_on_an_object_hands_it_the_attackers_weapon_row) {
+  human* attacker = make_npc();
+  object* crate = make_object("item", fakes_.origin + vector3{0.0f, 0.0f, 1.0f});
+  ASSERT_NE(attacker, nullptr);
+  ASSERT_NE(crate, nullptr) << thread_scratch_text();
+  melee_services& services = melee_services_get();
+  const melee_services saved = services;
+  services.object_take_melee_hit = record_object_hit;
+  weapon_info sledge;
+  sledge.weapon_class = WEAPON_CLASS_MELEE_SLEDGEHAMMER;
+  for (const weapon_info* striker :
+       {static_cast<const weapon_info*>(&sledge), static_cast<const weapon_info*>(nullptr)}) {
+    g_object_hits = 0;
+    g_striker_seen = reinterpret_cast<const weapon_info*>(&g_object_hits);
+    melee_apply_hit(crate, crate->position, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 1.0f}, striker, attacker, nullptr, 0,
+                    false);
+    EXPECT_EQ(g_object_hits, 1);
+    EXPECT_EQ(g_striker_seen, striker);
+  }
+  services = saved;
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ const std::string CHARGE_ROWS = thrown_row("charge", 2, "thrown_charge", "<Flag>
                                 thrown_row("bomb", 4, "singularity_bomb", "<Flag>attach on impact</Flag>") +
                                 thrown_row("harpoon", 5, "harpoon", "") + thrown_row("blade", 8, "grinder", "") +
                                 thrown_row("slug", 6, "mass_driver", "") + thrown_row("repair", 7, "repair", "") +
-                                weapon_record("turret_gun", 9);
+                                weapon_record("turret_gun", 9) +
+                                thrown_row("thermo", 10, "launcher", "<Flag>allow mid air detonation</Flag>");
 
 // A walker without parts of its own: its origin carries what sticks to it.
 class walker_object : public object {
@@ -112,7 +113,7 @@ class charges_test : public world_test {
     world_test::SetUp();
     ASSERT_TRUE(weapon_rows_load(CHARGE_ROWS)) << message();
     explosion_table_stand_in(CHARGE_EXPLOSIONS, 1);
-    for (const char* name : {"charge", "mine", "bomb"}) row(name)->explosion = &CHARGE_EXPLOSIONS[0];
+    for (const char* name : {"charge", "mine", "bomb", "thermo"}) row(name)->explosion = &CHARGE_EXPLOSIONS[0];
     zone_ = zone("terr_07_07");
     projectile_services_reset();
     charge_services_reset();
@@ -468,6 +469,58 @@ TEST_F(charges_test, the_charge_limit_takes_the_backpack_factor_and_the_grace_af
     advance_ms(c.at_ms - now);
     now = c.at_ms;
     EXPECT_EQ(human_may_throw_charge(player->handle, c.grace), c.allowed) << c.at_ms << " ms, grace " << c.grace;
+  }
+}
+
+// The permission masks ask the same limit every frame, but never let go of the charge in the hand
+// as the throw's own test does at the limit.
+TEST_F(charges_test, the_masks_charge_test_keeps_the_held_charge_where_the_throws_test_lets_it_go) {
+  charge_services_get().player_max_charges = four_charges;
+  charge_services_get().backpack_charge_factor = backpack_and_a_half;
+  equipment_services_get().weapon_row_of = row_of_weapon;
+  object* player = create("player", {0, 0, 0}, zone_);
+  ASSERT_NE(player, nullptr) << message();
+  g_local = player->handle;
+  weapon* in_hand = hand_charge(player);
+  ASSERT_NE(in_hand, nullptr) << message();
+  for (int placed = 1; placed <= 6; ++placed) {
+    SCOPED_TRACE(testing::Message() << placed << " of 6 placed");
+    ASSERT_NE(stuck("charge", {10.0f + static_cast<float>(placed) * 2.0f, 2, 10}, player->handle), nullptr)
+        << message();
+    in_hand->set_held(player, true);
+    EXPECT_EQ(human_may_place_charge(player->handle), placed < 6);
+    EXPECT_TRUE(in_hand->flags & ITEM_HELD) << "the masks' test lets go of nothing";
+    EXPECT_EQ(human_may_throw_charge(player->handle, false), placed < 6);
+    EXPECT_EQ((in_hand->flags & ITEM_HELD) != 0, placed < 6) << "the throw's test lets go at the limit";
+  }
+}
+
+// A player's fire sets off its own projectiles of that weapon that are old enough instead of firing.
+TEST_F(charges_test, a_players_fire_detonates_its_own_old_enough_projectiles_of_that_weapon_in_mid_air) {
+  g_weapon_tweaks.thermo_mid_air_detonation_delay_ms = 300;
+  object* player = create("player", {0, 0, 0}, zone_);
+  object* other = create("player", {4, 0, 0}, zone_);
+  ASSERT_NE(player, nullptr) << message();
+  ASSERT_NE(other, nullptr) << message();
+  const struct {
+    object* owner;
+    const char* row;  // the weapon fired
+    int64_t age_ms;
+    bool detonated;
+  } cases[] = {{player, "thermo", 300, true},
+               {player, "thermo", 299, false},
+               {other, "thermo", 300, false},
+               {player, "charge", 300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " aged " << c.age_ms << (c.owner == player ? " own" : " another's"));
+    explosion_discard_requests();
+    projectile* p = launch("thermo", {10, 20, 10}, {0, 0, 5}, c.owner->handle);
+    ASSERT_NE(p, nullptr) << message();
+    advance_ms(c.age_ms);
+    EXPECT_EQ(player_detonate_mid_air(player->handle, weapon_info_find(c.row)), c.detonated);
+    EXPECT_EQ(p->is_being_destroyed(), c.detonated);
+    EXPECT_EQ(explosion_requests_waiting(), c.detonated ? 1 : 0);
+    if (!p->is_being_destroyed()) object_destroy(p, w_, false);
   }
 }
 

@@ -366,7 +366,7 @@ TEST_F(item_test, a_shield_passes_a_melee_hit_to_its_holder_with_a_quarter_of_th
   item* shield = make("shield");
   ASSERT_NE(shield, nullptr) << message();
   item_set_owner(shield, holder->handle, false);
-  EXPECT_FALSE(shield->take_melee_hit(6.0f, shield->position, {8.0f, 0.0f, -4.0f}, OBJECT_HANDLE_NONE));
+  EXPECT_FALSE(shield->take_melee_hit(6.0f, shield->position, {8.0f, 0.0f, -4.0f}, OBJECT_HANDLE_NONE, nullptr));
   EXPECT_EQ(shield->hitpoints, 10) << "the shield takes no damage";
   ASSERT_EQ(g_melee.calls, 1);
   EXPECT_EQ(g_melee.holder, holder);
@@ -375,7 +375,7 @@ TEST_F(item_test, a_shield_passes_a_melee_hit_to_its_holder_with_a_quarter_of_th
   EXPECT_FLOAT_EQ(g_melee.force.z, -1.0f);
   item* dud = make("dud");
   ASSERT_NE(dud, nullptr);
-  dud->take_melee_hit(6.0f, dud->position, {8.0f, 0.0f, 0.0f}, OBJECT_HANDLE_NONE);
+  dud->take_melee_hit(6.0f, dud->position, {8.0f, 0.0f, 0.0f}, OBJECT_HANDLE_NONE, nullptr);
   EXPECT_EQ(g_melee.calls, 1) << "only shields pass the hit on";
   item_services_reset();
 }

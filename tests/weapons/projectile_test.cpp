@@ -13,10 +13,14 @@
 
 #include "app/match_state.h"
 #include "base/clock.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_names.h"
+#include "characters/anim/anim_tables.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
+#include "multi/multi_shots.h"
 #include "physics/contact_record.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
@@ -24,10 +28,13 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "tests/base/test_files.h"
+#include "tests/characters/demo_anim_set.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
+#include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_launch.h"
@@ -65,7 +72,44 @@ const std::string PROJECTILE_ROWS =
     weapon_record("shard", 6,
                   "<Flags><Flag>shatter</Flag></Flags><Ammo_Type>projectile</Ammo_Type><Weapon_Class>launcher"
                   "</Weapon_Class><Projectile_Info><Model>test_item</Model><Max_Speed>40</Max_Speed><Gravity>0</"
-                  "Gravity></Projectile_Info>");
+                  "Gravity></Projectile_Info>") +
+    weapon_record("sledge", 7, "<Weapon_Class>melee_sledgehammer</Weapon_Class><Ammo_Type>melee</Ammo_Type>") +
+    weapon_record("machete", 8, "<Weapon_Class>melee</Weapon_Class><Ammo_Type>melee</Ammo_Type>") +
+    weapon_record("gas_tank", 9, "<Flags><Flag>non-inventory</Flag></Flags>") +
+    weapon_record("charge", 10,
+                  "<Ammo_Type>thrown</Ammo_Type><Weapon_Class>thrown_charge</Weapon_Class><Projectile_Info><Model>"
+                  "test_item</Model><Max_Speed>30</Max_Speed></Projectile_Info>") +
+    weapon_record("mine", 11,
+                  "<Ammo_Type>thrown</Ammo_Type><Weapon_Class>thrown_mine</Weapon_Class><Projectile_Info><Model>"
+                  "test_item</Model><Max_Speed>30</Max_Speed></Projectile_Info>");
+
+// The animation set "test_charge" (states "stand" and "fly", the held state 102) beside the demo
+// characters' set, loaded into the animation tables unless it is there already.
+bool charge_anim_set_load() {
+  if (anim_controllers_free_count() == 0) anim_controllers_init();
+  if (anim_set_find("test_charge")) return true;
+  scoped_temp_cwd in_folder;
+  const auto table = [](const std::string& name, const std::string& records) {
+    write_test_file(name, "<root><Table>" + records + "</Table></root>");
+  };
+  table("anim_groups.xtbl", "<Anim_Group><Name>Default</Name></Anim_Group>");
+  table("anim_transitions.xtbl", "");
+  table("anim_blend_trees.xtbl", "");
+  table("anim_files.xtbl",
+        "<Files><Anim_files><Anim_file><Animation><Filename>demo_stand.anim</Filename></Animation><Triggers/>"
+        "</Anim_file><Anim_file><Animation><Filename>charge_fly.anim</Filename></Animation><Triggers/></Anim_file>"
+        "</Anim_files></Files>");
+  table("anim_set_filenames.xtbl", "<Anim_Set_Filename><Name>charge_sets.xtbl</Name></Anim_Set_Filename>");
+  table("charge_sets.xtbl",
+        demo_anim_set_record() +
+            "<Skeleton_Set><Name>test_charge</Name><Groups><Group><Group>Default</Group><States><State><ID>stand"
+            "</ID><Animation><Filename>demo_stand.anim</Filename></Animation></State><State><ID>fly</ID><Animation>"
+            "<Filename>charge_fly.anim</Filename></Animation></State></States><Actions></Actions></Group></Groups>"
+            "</Skeleton_Set>");
+  anim_set_tables_clear();
+  anim_tables_init();
+  return anim_set_tables_load(-1) && anim_set_find("test_charge");
+}
 
 // A world object with a fixed box body: walls, glass panes and the humans' stand-ins.
 class box_object : public object {
@@ -123,7 +167,8 @@ class projectile_test : public world_test {
     world_test::SetUp();
     ASSERT_TRUE(weapon_rows_load(PROJECTILE_ROWS)) << message();
     explosion_table_stand_in(EXPLOSIONS, 1);
-    for (const char* name : {"rocket", "missile", "grenade", "blade", "shard"}) row(name)->explosion = &EXPLOSIONS[0];
+    for (const char* name : {"rocket", "missile", "grenade", "blade", "shard", "gas_tank"})
+      row(name)->explosion = &EXPLOSIONS[0];
     saved_materials_ = materials_main();
     g_materials[0] = destruction_material();
     g_materials[1] = destruction_material();
@@ -272,6 +317,36 @@ TEST_F(projectile_test, bullets_set_off_a_grenade_lying_still_but_not_one_in_fli
   flying->take_bullet_hit(10.0f, flying->position, {}, OBJECT_HANDLE_NONE);
   EXPECT_TRUE(flying->is_being_destroyed());
   EXPECT_EQ(explosion_requests_waiting(), 1);
+}
+
+// A melee strike's kind is the striking weapon's class: a sledgehammer sets off a projectile lying
+// still (the strike does not count) and a carried explosive; a machete or a bare hand does neither.
+TEST_F(projectile_test, a_sledgehammer_strike_sets_off_a_grenade_and_a_carried_explosive_and_other_strikes_do_not) {
+  const struct {
+    const char* striker;  // null: bare-handed
+    bool detonates;
+  } cases[] = {{"sledge", true}, {"machete", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.striker ? c.striker : "bare hands");
+    const weapon_info* striker = c.striker ? weapon_info_find(c.striker) : nullptr;
+    explosion_discard_requests();
+    projectile* grenade = launch("grenade");
+    ASSERT_NE(grenade, nullptr) << message();
+    grenade->pflags &= static_cast<uint16_t>(~PROJECTILE_F_IN_FLIGHT);
+    EXPECT_EQ(grenade->take_melee_hit(20.0f, grenade->position, {1, 0, 0}, OBJECT_HANDLE_NONE, striker), !c.detonates);
+    EXPECT_EQ(grenade->is_being_destroyed(), c.detonates);
+    EXPECT_EQ(explosion_requests_waiting(), c.detonates ? 1 : 0);
+    prop_block block;
+    ASSERT_TRUE(weapon_create_props_init(&block, {14, 1, 10}, matrix33(), weapon_info_find("gas_tank"))) << message();
+    weapon* tank = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+    ASSERT_NE(tank, nullptr) << message();
+    tank->take_melee_hit(20.0f, tank->position, {1, 0, 0}, OBJECT_HANDLE_NONE, striker);
+    EXPECT_EQ(tank->is_being_destroyed(), c.detonates);
+    EXPECT_EQ(explosion_requests_waiting(), c.detonates ? 2 : 0);
+    if (!grenade->is_being_destroyed()) object_destroy(grenade, w_, false);
+    if (!tank->is_being_destroyed()) object_destroy(tank, w_, false);
+    explosion_discard_requests();
+  }
 }
 
 TEST_F(projectile_test, the_property_block_round_trip_keeps_the_row_velocity_target_and_flags) {
@@ -449,6 +524,114 @@ TEST_F(projectile_test, a_launcher_without_a_projectile_model_launches_nothing) 
   const int before = projectiles_used();
   EXPECT_FALSE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61}));
   EXPECT_EQ(projectiles_used(), before);
+}
+
+constexpr object_handle LOCAL_PLAYER = 0x0101u;
+constexpr object_handle OTHER_PLAYER = 0x0202u;
+
+// In a match one machine creates a launched projectile: the shooter's own for the classes clients
+// create (launcher here, with its client serial), the host for the rest (melee here) and for a
+// weapon no character holds; the other machines create nothing.
+TEST_F(projectile_test, in_a_match_only_one_machine_creates_a_launched_projectile) {
+  weapon_services_table& services = weapon_services_table_get();
+  const weapon_services_table saved_services = services;
+  const multi_match_state saved_match = g_multi_match;
+  services.local_player = [] { return LOCAL_PLAYER; };
+  services.is_multiplayer = [] { return g_multi_match.network_mode != 0; };
+  projectile_services_get().created_by_client = multi_projectile_created_by_client;
+  projectile_services_get().next_client_serial = [] { return static_cast<uint32_t>(multi_next_client_serial()); };
+  multi_local_client_number_set(3);
+  const struct {
+    bool match, host;
+    const char* row;
+    object_handle holder;
+    bool created;
+    bool serial;  // a client serial (client number 3 in the low byte), else -1
+  } cases[] = {
+      {false, false, "rocket", OTHER_PLAYER, true, false},
+      {true, false, "rocket", LOCAL_PLAYER, true, true},
+      {true, false, "rocket", OTHER_PLAYER, false, false},
+      {true, true, "rocket", OTHER_PLAYER, false, false},
+      {true, true, "rocket", LOCAL_PLAYER, true, false},
+      {true, false, "machete", LOCAL_PLAYER, false, false},
+      {true, true, "machete", OTHER_PLAYER, true, false},
+      {true, true, "rocket", OBJECT_HANDLE_NONE, true, false},
+      {true, false, "rocket", OBJECT_HANDLE_NONE, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.match ? (c.host ? "host " : "client ") : "single player ") << c.row << " "
+                                    << c.holder);
+    g_multi_match.network_mode = c.match ? 1 : 0;
+    g_multi_match.host = c.host ? 1 : 0;
+    uint32_t nonce = 0;
+    EXPECT_EQ(weapon_projectile_created_here(weapon_info_find(c.row), c.holder, &nonce), c.created);
+    if (c.serial) {
+      EXPECT_EQ(nonce & 0xffu, 3u);
+      EXPECT_NE(nonce, PROJECTILE_NONCE_NONE);
+    } else {
+      EXPECT_EQ(nonce, PROJECTILE_NONCE_NONE);
+    }
+  }
+  // Two serials of one client differ.
+  g_multi_match.network_mode = 1;
+  g_multi_match.host = 0;
+  EXPECT_NE(multi_next_client_serial(), multi_next_client_serial());
+  // A launch on a machine that does not create the projectile leaves the pool as it was.
+  prop_block block;
+  ASSERT_TRUE(weapon_create_props_init(&block, {10, 2, 10}, matrix33(), weapon_info_find("rocket"))) << message();
+  weapon* w = weapon_from_object(object_create(w_, class_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+  ASSERT_NE(w, nullptr) << message();
+  const int before = projectiles_used();
+  EXPECT_FALSE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61}));
+  EXPECT_EQ(projectiles_used(), before);
+  g_multi_match.host = 1;
+  EXPECT_TRUE(weapon_launch_projectile(w, {10, 2, 11}, {10, 2, 61})) << message();
+  EXPECT_EQ(projectiles_used(), before + 1);
+  multi_local_client_number_set(0);
+  g_multi_match = saved_match;
+  services = saved_services;
+}
+
+// ---- animation ----
+
+// A projectile with a character instance: a remote charge takes its armed pose once stuck; other
+// held projectiles settle into the held state once their base has blended in fully.
+TEST_F(projectile_test, a_stuck_charge_shows_its_armed_pose_and_a_held_mine_its_held_state) {
+  ASSERT_TRUE(charge_anim_set_load()) << message();
+  const int stand = anim_state_from_name("stand");
+  ASSERT_GE(stand, 0);
+  ASSERT_EQ(std::string(anim_state_name(PROJECTILE_ANIM_STATE_HELD)), "fly");
+  const struct {
+    const char* row;
+    bool stuck;       // the stuck effects restart, else the held animation step runs
+    bool owned;       // a shooter owns it
+    float base;       // the base state's weight
+    bool held_state;  // ends in state 102
+  } cases[] = {
+      {"charge", true, true, 1.0f, true},  {"mine", true, true, 1.0f, false},  {"mine", false, true, 1.0f, true},
+      {"mine", false, false, 1.0f, false}, {"mine", false, true, 0.5f, false}, {"charge", false, true, 1.0f, false},
+  };
+  object* shooter = create("test_probe", {12, 0, 10}, zone_);
+  ASSERT_NE(shooter, nullptr) << message();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << (c.stuck ? " stuck" : " held") << " owned " << c.owned << " base "
+                                    << c.base);
+    projectile* p = launch(c.row, {10, 2, 10}, {}, {}, c.owned ? shooter->handle : OBJECT_HANDLE_NONE);
+    ASSERT_NE(p, nullptr) << message();
+    ASSERT_EQ(p->anim, nullptr);
+    p->anim = anim_controller_alloc("test_charge");
+    ASSERT_NE(p->anim, nullptr) << message();
+    anim_controller_set_base_state(p->anim, 0.0f, stand, -1, -1, -1);
+    ASSERT_NE(p->anim->base_slot, nullptr);
+    p->anim->base_slot->weight = c.base;
+    if (c.stuck)
+      projectile_restart_stuck_effects(p);
+    else
+      projectile_held_animation(p);
+    EXPECT_EQ(anim_controller_base_is(p->anim, PROJECTILE_ANIM_STATE_HELD), c.held_state);
+    EXPECT_EQ(anim_controller_base_is(p->anim, stand), !c.held_state);
+    object_destroy(p, w_, false);
+  }
 }
 
 // ---- impacts ----

@@ -148,9 +148,9 @@ class closest_result : public btManifoldResult {
  public:
   closest_result(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
   void addContactPoint(const btVector3& normal_on_b, const btVector3& point_on_b, btScalar depth) override {
-    if (depth >= distance) return;
-    distance = depth;
     found = true;
+    if (!(depth < distance)) return;
+    distance = depth;
     const bool swapped = m_manifoldPtr && m_manifoldPtr->getBody0() != m_body0Wrap->getCollisionObject();
     point = swapped ? point_on_b + normal_on_b * depth : point_on_b;
     normal = swapped ? -normal_on_b : normal_on_b;

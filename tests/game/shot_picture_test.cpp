@@ -2,9 +2,10 @@
 // small window at 30 frames a second, replaying "demo_shot.txt" with "demo_shot_input.txt". A run
 // to a settled frame after the first blast records, through an observer, the game camera, the
 // muzzle at the first round, where the explosions were queued and the tower's box before the
-// shot; shorter runs capture the frame before the shot and the frame after it. The probes are
-// projected through the recorded camera: the muzzle flash brightens the muzzle, and the tower's
-// part around and above the blast has changed once the blast's particles are gone.
+// shot; shorter runs capture the frame before the shot, the frame after it and a frame just after
+// the blast. The probes are projected through each run's recorded camera: the muzzle flash
+// brightens the muzzle, the blast's fire brightens where it went off, and the tower's part around
+// and above the blast has changed once the blast's particles are gone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@ constexpr uint32_t SETTLED_FRAMES = 150;
 constexpr int64_t FRAME_US = 33333;
 constexpr int SHOTS = 2;
 constexpr uint32_t BEFORE = 3, AFTER_SHOT = 1;  // frames from the first round
+constexpr uint32_t AFTER_BLAST = 2;             // frames from the first detonation
 constexpr float UPPER_REACH = 2.0f;  // the tower from this far below the first blast counts as its upper part
 
 // What a run recorded (plain data: it crosses the pipe from the forked run).
@@ -199,6 +201,12 @@ screen_box around(const recorded_view& view, const vector3& point, int half) {
           std::min(int(HEIGHT) - 1, int(y) + half)};
 }
 
+// The same through a run's recorded camera, the projection renderer released again.
+screen_box projected_around(const game_camera_record& camera, const vector3& point, int half) {
+  const recorded_view view(camera);
+  return around(view, point, half);
+}
+
 class shot_picture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -213,7 +221,7 @@ class shot_picture : public ::testing::Test {
   scratch_dir home_;
 };
 
-TEST_F(shot_picture, the_muzzle_flashes_and_the_towers_upper_levels_change) {
+TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper_levels_change) {
   picture_run settled, before, shot;
   rgba_image broken, still, flash;
   ASSERT_TRUE(capture(SETTLED_FRAMES, &settled, &broken)) << "the run to the settled frame or its capture";
@@ -224,6 +232,9 @@ TEST_F(shot_picture, the_muzzle_flashes_and_the_towers_upper_levels_change) {
   const uint32_t offset = SETTLED_FRAMES - settled.frames;
   ASSERT_TRUE(capture(offset + settled.fire_frame - BEFORE, &before, &still));
   ASSERT_TRUE(capture(offset + settled.fire_frame + AFTER_SHOT, &shot, &flash));
+  picture_run blast;
+  rgba_image fire;
+  ASSERT_TRUE(capture(offset + settled.detonation_frame[0] + AFTER_BLAST, &blast, &fire));
   EXPECT_EQ(before.fire_frame, 0u) << "the frame before the shot";
   EXPECT_EQ(shot.fire_frame, settled.fire_frame) << "the runs agree";
   {
@@ -235,6 +246,16 @@ TEST_F(shot_picture, the_muzzle_flashes_and_the_towers_upper_levels_change) {
     const float dark = mean_luminance(still, muzzle), lit = mean_luminance(flash, muzzle);
     std::printf("muzzle: luminance %.1f before, %.1f after the shot\n", dark, lit);
     EXPECT_GT(lit, dark + 10.0f) << "the muzzle flash brightens the muzzle";
+  }
+  {
+    // Just after the first blast its fire brightens where it went off (one projection renderer
+    // at a time: each run's camera in turn).
+    const screen_box was = projected_around(before.camera, settled.detonation[0], 6);
+    const screen_box is = projected_around(blast.camera, settled.detonation[0], 6);
+    ASSERT_FALSE(was.empty() || is.empty()) << "the first blast is off the screen";
+    const float dark = mean_luminance(still, was), lit = mean_luminance(fire, is);
+    std::printf("first blast: luminance %.1f before, %.1f after it\n", dark, lit);
+    EXPECT_GT(lit, dark + 10.0f) << "the blast's fire brightens where it went off";
   }
   // Once the blast's particles are gone, the tower from a little below the blast up has changed:
   // the pieces the rocket took are missing.

@@ -228,6 +228,9 @@ bool human_stream_in_out(human* h, bool in) {
   else if (r->anim && r->anim->skin)
     skin_start_in_bind_pose(r);
   bind_player(h, r);
+  // The hands that hold the weapon and the off-hand item (-1 when the rig lacks them).
+  h->main_hand_tag = h->find_tag("R-hand");
+  h->off_hand_tag = h->find_tag("L-hand");
   human_limbs_init(h, r->limbs);
   if (!r->has_body) {
     r->has_body = character_proxy_create(&r->body, h, COLLISION_INFO_HUMAN);

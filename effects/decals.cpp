@@ -17,7 +17,11 @@
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
+#include "effects/zone_decals.h"
+#include "physics/blast_contacts.h"
 #include "physics/casts.h"
+#include "physics/queries.h"
+#include "physics/rigid_body.h"
 #include "render/assets/decal_library.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/renderable_instance.h"
@@ -36,6 +40,9 @@ decal_tweak_values g_decal_tweaks;
 namespace {
 
 constexpr float DECAL_QUANTUM = 256.0f;  // blast boxes are kept in 1/256 m
+constexpr float BLAST_RAY_OFFSET = 0.1f;
+// A collected point this near the blast's centre (squared metres) names the surface it marked.
+constexpr float BLAST_CENTRE_DISTANCE_SQUARED = 0.2f;
 
 // ---- hooks ----
 
@@ -197,6 +204,64 @@ int32_t place_on_building(zvk_mover* mover, decal_request* request) {
   return rl_decal_create(request, &group, model) ? group : -1;
 }
 
+// A mover or debris piece too small for a blast decal.
+bool too_small_for_blast(object* obj) {
+  if (obj->type != OBJECT_TYPE_MOVER && obj->type != OBJECT_TYPE_DEBRIS) return false;
+  vector3 min, max;
+  obj->get_local_bbox(&min, &max);
+  const vector3 extent = max - min;
+  return std::max({extent.x, extent.y, extent.z}) < g_decal_tweaks.blast_decal_min_bbox_dim;
+}
+
+// Where on the point's object the decal lands and the normal it faces: the terrain under the
+// point on a zone object; the contact itself on a body without a shape; else a ray from the blast
+// (moved off the surface) to just behind the contact into the body's shape, the other way when it
+// misses. False when nothing is hit.
+bool blast_landing(const blast_contact& point, object* obj, const vector3& centre, vector3* at, vector3* normal) {
+  if (obj->type == OBJECT_TYPE_ZONE) {
+    float height = 0.0f;
+    if (!terrain_height_at(point.position.x, point.position.z, true, &height, normal)) return false;
+    *at = {point.position.x, height, point.position.z};
+    return true;
+  }
+  if (!physkit_body_get_shape(point.body)) {
+    *at = point.position;
+    *normal = point.normal;
+    return true;
+  }
+  const vector3 from = centre + point.normal * BLAST_RAY_OFFSET;
+  const vector3 to = point.position - point.normal * BLAST_RAY_OFFSET;
+  return physics_body_shape_ray(point.body, from, to, at, normal) ||
+         physics_body_shape_ray(point.body, to, from, at, normal);
+}
+
+// One collected point's blast decal: sized and faded by its distance from the centre, from its
+// material's blast decal row. A point near the centre names the surface the blast marked.
+int32_t blast_decal_on_point(const blast_contact& point, const vector3& centre, float radius, float roll,
+                             const destruction_material** result) {
+  object* obj = object_from_handle(point.object);
+  if (!obj || too_small_for_blast(obj)) return -1;
+  float t = point.t;
+  if (2.0f * radius * (1.0f - t * t) < g_decal_tweaks.blast_decal_min_radius) return -1;
+  const destruction_material* material = material_from_id(point.material);
+  if (vector3_distance_squared(point.position, centre) < BLAST_CENTRE_DISTANCE_SQUARED) *result = material;
+  const int32_t row = material && material->effect ? material->effect->blast_decal : -1;
+  if (!decal_info_get(row)) return -1;
+  vector3 at, normal;
+  if (!blast_landing(point, obj, centre, &at, &normal)) return -1;
+  if (obj->type == OBJECT_TYPE_ZONE) t = std::fmin(vector3_distance(centre, at) / radius, 1.0f);
+  const float size = 2.0f * radius * (1.0f - t * t);
+  if (size < g_decal_tweaks.blast_decal_min_radius) return -1;
+  decal_request request;
+  decal_request_init(&request);
+  decal_request_from_info(row, &request);
+  request.position = at;
+  request.orientation = decal_orientation(normal, roll);
+  request.tint[3] = 1.0f - t * t * (1.0f - g_decal_tweaks.blast_decal_min_alpha);
+  request.size_x = size;
+  request.size_y = size;
+  return decal_place_on_object(obj, &request, size, static_cast<int>(point.key), -1, -1);
+}
 }  // namespace
 
 decal_hooks& decal_hooks_get() { return g_decal_hooks; }
@@ -271,6 +336,11 @@ int32_t decal_place_on_object(object* obj, decal_request* request, float size, i
   if (size <= 0.0f) return -1;
   if (obj->type == OBJECT_TYPE_MOVER && std::strcmp(obj->get_class_name(), "zvk_mover") == 0)
     return effect_counts_decal(place_on_building(static_cast<zvk_mover*>(obj), request));
+  if (obj->type == OBJECT_TYPE_ZONE) {
+    zone_decal_target targets[ZONE_DECAL_TARGETS_MAX];
+    const int count = zone_decal_targets_collect(obj, request->position, size * 0.5f, targets, ZONE_DECAL_TARGETS_MAX);
+    return effect_counts_decal(zone_decal_targets_apply(targets, count, request, size));
+  }
   return effect_counts_decal(g_decal_hooks.place_on_other(obj, request, piece));
 }
 
@@ -355,11 +425,18 @@ int32_t blood_decal_place(const vector3& point, const vector3& direction, object
 
 const destruction_material* blast_decal_place(const vector3& position, float radius) {
   if (g_decal_tweaks.blast_decal_min_bbox_dim * 0.5f > radius) return nullptr;
-  // MINIMAL: the physics layer's sphere phantom with the blast-decal point collector is not built;
-  // no contact point is collected, so no surface is marked. The blast still enters the history.
+  static blast_contact points[BLAST_CONTACTS_MAX];  // main thread only
+  const int count = physics_blast_contacts(position, radius, points, BLAST_CONTACTS_MAX);
+  const float roll = random_float_range(0.0f, 2.0f * PI);
+  const destruction_material* result = nullptr;
+  int32_t handle = -1;
+  for (int i = 0; i < count; ++i) {
+    const int32_t placed = blast_decal_on_point(points[i], position, radius, roll, &result);
+    if (placed != -1) handle = placed;
+  }
   const vector3 extent{radius, radius, radius};
-  blast_decal_history_add(position - extent, position + extent, -1);
-  return nullptr;
+  blast_decal_history_add(position - extent, position + extent, handle);
+  return result;
 }
 
 void blast_decal_history_add(const vector3& min, const vector3& max, int32_t handle) {

@@ -52,9 +52,9 @@ int g_effect_requests = 0;
 // MINIMAL: the multiplayer subsystem installs the backpack factor (the game installs the
 // sending of message 84), the activities subsystem their notice and raid claims, the vehicles
 // subsystem the vehicle hit and the local player's seat, the level objects the debris hit, the
-// characters subsystem the human explosion hit, the AI subsystem the startle reaction, the impact
-// decals the blast decal, the world's undergrowth the disturbance, the weapon table the nano
-// rifle; until then each default records its call and does nothing more.
+// characters subsystem the human explosion hit, the AI subsystem the startle reaction, the world's
+// undergrowth the disturbance, the weapon table the nano rifle; until then each default records
+// its call and does nothing more. The game installs the blast decal; its default only records.
 void no_send(const explosion_info*, object*, object*, const vector3&, const matrix33&, int32_t) {}
 void note_activities(object*) { ++g_calls.activities; }
 bool no_raid(const explosion_info*, const vector3&) { return false; }

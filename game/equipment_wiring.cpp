@@ -11,12 +11,15 @@
 #include "weapons/weapon_table.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
+#include "world/prop_keys.h"
 #include "world/world.h"
 
 namespace {
 
 // Items made for a hand or a shield carry no collision with their holder's own group.
 constexpr uint32_t HELD_ITEM_FLAGS = 0;
+// Weapons made for a hand: no body, active, drawn.
+constexpr uint32_t HAND_WEAPON_ITEM_FLAGS = ITEM_FLAGS_CONSTRUCTED | ITEM_NO_BODY;
 
 const weapon_info* row_of_item(const inventory_item_info* item) { return weapon_info_find_by_inventory_item(item); }
 
@@ -44,7 +47,12 @@ const weapon_info* row_of(object* obj) {
 
 object_handle create_weapon(const weapon_info* row, const vector3& position, const matrix33& orientation) {
   prop_block block;
-  if (!weapon_create_props_init(&block, position, orientation, row)) return OBJECT_HANDLE_NONE;
+  // A weapon in a hand has no body of its own, as a turret's weapon: a body carried into the
+  // holder's character body would push it about.
+  const uint32_t flags = HAND_WEAPON_ITEM_FLAGS;
+  if (!weapon_create_props_init(&block, position, orientation, row) ||
+      !prop_block_set_value(&block, pk_flags.hash, &flags, 4))
+    return OBJECT_HANDLE_NONE;
   object* made = object_create(&world_main(), object_type_id("weapon"), &block, nullptr, OBJECT_HANDLE_NONE);
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }

@@ -10,6 +10,7 @@
 #include "destruction/general_mover.h"
 #include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
+#include "effects/decals.h"
 #include "effects/effect_counts.h"
 #include "effects/explosion_table.h"
 #include "effects/explosions.h"
@@ -87,6 +88,7 @@ bool explosion_wiring_install() {
   explosion_request_hooks_get().first_effect = first_effect;
   explosion_request_hooks_get().gauss_bullet = gauss_bullet;
   explosion_hooks_get().send = explosion_send;
+  explosion_hooks_get().blast_decal_place = blast_decal_place;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;
   general_mover_hooks_get().explosion_request = general_mover_explosion;

@@ -29,6 +29,7 @@ constexpr uint8_t PERSISTENT_ZONE_CELL = 0xf0;
 // Object types and subtypes area clearing kills.
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr uint8_t OBJECT_TYPE_OBJECT_EFFECT = 4;
+constexpr uint8_t OBJECT_TYPE_DEBRIS = 5;
 constexpr uint8_t OBJECT_TYPE_SHAPE_CUTTER = 31;
 constexpr uint8_t OBJECT_SUBTYPE_BUILDING_MOVER = 1;
 constexpr uint32_t MOVER_FLAG_CLEARABLE = 0x4;

@@ -396,10 +396,12 @@ void kit_walk_shape(const kit_shape* s, const btTransform& t, kit_key_path& path
 btTransform kit_object_shape_frame(const kit_object* object);
 
 // Closest distance of two placed Bullet shapes (below 0 when they overlap), through the world's
-// dispatcher; false when they are farther apart than `within`.
+// dispatcher; false when they are farther apart than `within`. When asked, also the closest point
+// on b's surface and b's surface normal there (pointing towards a).
 bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, const btCollisionShape* a,
                          const btTransform& at_a, const btCollisionObject* object_b, const btCollisionShape* b,
-                         const btTransform& at_b, float within, float* distance);
+                         const btTransform& at_b, float within, float* distance, btVector3* point_on_b = nullptr,
+                         btVector3* normal_on_b = nullptr);
 // Phantoms and regions leave a world that is destroyed or a body that leaves it.
 void kit_phantoms_release(kit_world* world);
 void kit_regions_after_step(kit_world* world);

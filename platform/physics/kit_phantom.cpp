@@ -109,13 +109,15 @@ class penetration_walk {
   }
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
     float distance = 0.0f;
+    btVector3 point, normal;
     if (!kit_shapes_distance(m_world_, m_phantom_->ghost, m_phantom_->ghost->getCollisionShape(),
                              m_phantom_->ghost->getWorldTransform(), m_body_->collision, leaf->bullet, at, m_tolerance_,
-                             &distance) ||
+                             &distance, &point, &normal) ||
         distance > m_tolerance_) {
       return;
     }
-    m_out_->push({m_phantom_->id, m_body_->id, KIT_KEY_NONE, kit_key_path_innermost(path)});
+    m_out_->push({m_phantom_->id, m_body_->id, KIT_KEY_NONE, kit_key_path_innermost(path), kit_from_bt(point),
+                  kit_from_bt(normal), distance});
   }
 
  private:
@@ -139,15 +141,23 @@ class box_candidates : public btBroadphaseAabbCallback {
   kit_vector<kit_object_id>* m_out_;
 };
 
-// Keeps the smallest distance of the closest points the dispatcher finds.
+// Keeps the deepest of the closest points the dispatcher finds, as a point on the second object's
+// surface with that object's normal. The algorithm reports the point on its manifold's second
+// object, with that object's normal; a swapped algorithm's manifold starts with our second object.
 class closest_result : public btManifoldResult {
  public:
   closest_result(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
-  void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
-    if (depth < distance) distance = depth;
+  void addContactPoint(const btVector3& normal_on_b, const btVector3& point_on_b, btScalar depth) override {
     found = true;
+    if (!(depth < distance)) return;
+    distance = depth;
+    const bool swapped = m_manifoldPtr && m_manifoldPtr->getBody0() != m_body0Wrap->getCollisionObject();
+    point = swapped ? point_on_b + normal_on_b * depth : point_on_b;
+    normal = swapped ? -normal_on_b : normal_on_b;
   }
   btScalar distance = BT_LARGE_FLOAT;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 1, 0};
   bool found = false;
 };
 
@@ -166,7 +176,8 @@ kit_phantom* kit_phantom_lookup(kit_object_id id) {
 
 bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, const btCollisionShape* a,
                          const btTransform& at_a, const btCollisionObject* object_b, const btCollisionShape* b,
-                         const btTransform& at_b, float within, float* distance) {
+                         const btTransform& at_b, float within, float* distance, btVector3* point_on_b,
+                         btVector3* normal_on_b) {
   btCollisionObjectWrapper wrap_a(nullptr, a, object_a, at_a, -1, -1);
   btCollisionObjectWrapper wrap_b(nullptr, b, object_b, at_b, -1, -1);
   btCollisionAlgorithm* algorithm =
@@ -178,6 +189,8 @@ bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, co
   algorithm->~btCollisionAlgorithm();
   world->dispatcher->freeCollisionAlgorithm(algorithm);
   *distance = result.distance;
+  if (point_on_b) *point_on_b = result.point;
+  if (normal_on_b) *normal_on_b = result.normal;
   return result.found;
 }
 

@@ -56,12 +56,18 @@ bool kit_world_remove_phantom(kit_world* world, kit_object_id phantom);
 int kit_phantom_overlap_count(kit_object_id phantom);
 kit_object_id kit_phantom_overlap(kit_object_id phantom, int index);
 
-// One penetration: the phantom and a body, with the innermost key touched on the body's side.
+// One penetration: the phantom and a body, with the innermost key touched on the body's side, and
+// the deepest point the leaf shares with the phantom: on the body's surface, with the body's
+// surface normal (pointing out of the body, towards the phantom) and the signed distance (below 0
+// when they overlap).
 struct kit_body_pair {
   kit_object_id a = KIT_NO_OBJECT;
   kit_object_id b = KIT_NO_OBJECT;
   uint32_t key_a = KIT_KEY_NONE;
   uint32_t key_b = KIT_KEY_NONE;
+  kit_vec3 position;
+  kit_vec3 normal;
+  float distance = 0.0f;
 };
 // Every body leaf the phantom's shape overlaps (distance at or below `tolerance`, 0 by default),
 // appended: a simple-shape phantom tests what the broad phase finds at its box grown by the

@@ -240,6 +240,24 @@ bool shows_material(const rgb& c, bool metal) {
 
 const char* material_name(bool metal) { return metal ? "metal" : "concrete"; }
 
+// The bare ground beside a resting piece in the capture after the charge: the first of a few
+// places around it that shows the same colour as before the charge, so no other debris, dust or
+// scorch lies there (debris often lies in a heap, and the place beside one piece is another).
+bool bare_ground_beside(const projected_frame& before, const projected_frame& after, const vector3& centre, rgb* out) {
+  constexpr float OFFSETS[][2] = {{-3.0f, 2.0f}, {3.0f, 2.0f}, {-3.0f, -2.0f}, {3.0f, -2.0f},
+                                  {-4.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 3.0f},   {-5.0f, 4.0f}};
+  constexpr float UNCHANGED = 12.0f;
+  for (const auto& offset : OFFSETS) {
+    const vector3 place{centre.x + offset[0], demo_probes::GROUND_Y, centre.z + offset[1]};
+    rgb was, is;
+    if (before.at(place, &was) && after.at(place, &is) && was.distance(is) < UNCHANGED) {
+      *out = is;
+      return true;
+    }
+  }
+  return false;
+}
+
 void print_colour(const char* label, const rgb& c) { std::printf(" %s %5.1f %5.1f %5.1f", label, c.r, c.g, c.b); }
 
 TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_and_debris_shows_where_it_lies) {
@@ -292,17 +310,18 @@ TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_a
   }
   EXPECT_GE(upper, 3) << "upper-level pieces the charge took";
 
-  // A piece mover resting on the ground: its place shows the piece, not the ground beside it, and
-  // a metal piece shows metal, which the ground does not. (The sandy ground passes the concrete
-  // colour rule, so only the difference tells a concrete piece from the ground; which pieces come
-  // to rest in view changes with anything that draws from the game's random numbers.)
+  // A piece mover resting on the ground: its place shows the piece, not the bare ground beside
+  // it, and a metal piece shows metal, which the ground does not. (The ground under the sun passes
+  // the concrete colour rule, so only the difference tells a concrete piece from the ground; which
+  // pieces come to rest in view changes with anything that draws from the game's random numbers.)
   int resting = 0;
   for (int p = 0; p < after.piece_count; ++p) {
     const piece_place& lies = after.pieces[p];
     if (lies.holder != HELD_BY_MOVER || !lies.resting) continue;
     rgb piece, ground;
     if (!shot_after.at(lies.centre, &piece)) continue;
-    ASSERT_TRUE(shot_after.at({lies.centre.x - 3.0f, demo_probes::GROUND_Y, lies.centre.z + 2.0f}, &ground));
+    ASSERT_TRUE(bare_ground_beside(shot_before, shot_after, lies.centre, &ground))
+        << "no bare ground in view beside piece " << p;
     std::printf("piece %2d (%s) rests at %.2f %.2f %.2f:", p, material_name(lies.metal), lies.centre.x, lies.centre.y,
                 lies.centre.z);
     print_colour("shows", piece);

@@ -72,8 +72,9 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
 }
 
 // The scripted shot headless: two rockets leave the launcher, both detonate and their explosions
-// are applied, the first breaks tower pieces, and the effects of the muzzle, the explosions and the
-// debris run their particles; two runs print the same lines. Without the scripts nothing is fired.
+// are applied, the first breaks tower pieces, the blasts leave scorch marks, and the effects of the
+// muzzle, the explosions and the debris run their particles; two runs print the same lines. Without the scripts nothing
+// is fired.
 TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
   std::string outs[2];
   for (std::string& out : outs) {
@@ -103,6 +104,7 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
   EXPECT_GT(explosion, 0);
   EXPECT_GT(debris, 0);
   EXPECT_GT(peak, 0);
+  EXPECT_GE(decals, 2) << "a scorch mark on the tower and one on the ground";
   EXPECT_EQ(mode, 10) << "the on-foot camera";
   EXPECT_NE(outs[0].find("zvk: explosions: 2 run, 0 waiting"), std::string::npos) << outs[0];
   const std::vector<std::string> tower = lines_with(outs[0], "zvk: building tower: ");

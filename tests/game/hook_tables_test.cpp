@@ -666,7 +666,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(explosion_hooks, vehicle_hit), "the vehicles subsystem"},
     {SLOT(explosion_hooks, debris_hit), "the level objects"},
     {SLOT(explosion_hooks, ai_react), "the AI subsystem"},
-    {SLOT(explosion_hooks, blast_decal_place), "the impact decals"},
     {SLOT(explosion_hooks, foliage_disturb), "the world's undergrowth"},
     {SLOT(explosion_hooks, backpack_factor), "the multiplayer subsystem"},
     {SLOT(explosion_hooks, nano_rifle), "the weapons subsystem"},

@@ -4,8 +4,9 @@
 // rocket that flies through the control dispatch, the weapon and the launch, meets the tower and
 // detonates; the explosion is applied a frame later and breaks tower pieces, its effects and
 // destruction's debris effects run their particles and end; a second rocket, after the mouse turns
-// the view down, detonates on the open ground in front of the tower. The frames are those of the
-// first run, required of every later one.
+// the view down, detonates on the open ground in front of the tower. Both blasts leave scorch marks:
+// on the tower's model and on the terrain. The frames are those of the first run, required of every
+// later one.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,12 +24,17 @@
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
 #include "effects/vfx/particle_manager.h"
+#include "effects/zone_decals.h"
+#include "physics/blast_contacts.h"
 #include "physics/queries.h"
+#include "render/resources/destroyable_model_instance.h"
+#include "render/resources/renderable_instance.h"
 #include "tests/game/demo_game.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_table.h"
+#include "world/explosion_info.h"
 #include "world/world.h"
 
 namespace {
@@ -57,6 +63,9 @@ enum note : int {
   NOTE_EFFECTS_BEFORE,   // effect objects live before the first shot and at the end
   NOTE_EFFECTS_END,
   NOTE_EXPLOSION_EFFECT_LIVE,  // the newest explosion effect still exists at the end
+  NOTE_DECALS_AFTER,           // two: decals placed by the end of the frame each explosion was applied
+  NOTE_TOWER_DECALS = NOTE_DECALS_AFTER + SHOTS,  // the most decals the tower's model held after the first blast
+  NOTE_GROUND_DECALS,                             // the most terrain pieces near the second blast that held a decal
   NOTE_LAST
 };
 static_assert(NOTE_LAST <= DEMO_NOTES);
@@ -82,6 +91,35 @@ void watched_impact(object* p, const contact_record& record, object* other) {
 }
 
 zvk_mover* tower() { return destruction_building_named("demo_tower"); }
+
+vector3 g_second_at;  // where the second rocket's explosion was queued
+
+// The decals on the tower's model.
+int tower_decals() {
+  zvk_mover* t = tower();
+  auto* model =
+      t ? static_cast<rl_renderable_instance*>(static_cast<rl_destroyable_model_instance*>(t->get_render_model()))
+        : nullptr;
+  return model ? model->effect_count() : -1;
+}
+
+// The terrain pieces within the rocket row's blast radius of the point that hold a decal: the zone
+// object is the owner of the ground the blast touches.
+int ground_decals(const vector3& at) {
+  const explosion_info* row = weapon_info_find("rocket_launcher")->explosion;
+  blast_contact points[BLAST_CONTACTS_MAX];
+  const int count = physics_blast_contacts(at, 1.0f, points, BLAST_CONTACTS_MAX);
+  for (int i = 0; i < count; ++i) {
+    object* zone = object_from_handle(points[i].object);
+    if (!zone || zone->type != OBJECT_TYPE_ZONE) continue;
+    zone_decal_target targets[ZONE_DECAL_TARGETS_MAX];
+    const int found = zone_decal_targets_collect(zone, at, row->blast_decal_radius, targets, ZONE_DECAL_TARGETS_MAX);
+    int marked = 0;
+    for (int k = 0; k < found; ++k) marked += targets[k].instance->effect_count() > 0;
+    return marked;
+  }
+  return -1;
+}
 
 // The rounds the held weapon has left, loaded and in reserve (the launcher reloads in the frame it fires).
 int32_t rounds_left(const player* p) {
@@ -121,6 +159,7 @@ void note_detonation(const explosion_request& r) {
   n[NOTE_DETONATION_FRAME + shot] = g_frame;
   n[NOTE_OWNER_IS_PLAYER + shot] = r.owner == local_player_handle();
   if (shot == 1) {
+    g_second_at = r.position;
     float ground = 0.0f;
     if (terrain_height_at(r.position.x, r.position.z, true, &ground, nullptr))
       n[NOTE_SECOND_OVER_GROUND_MM] = mm(r.position.y - ground);
@@ -156,7 +195,14 @@ void observe(float) {
     if (const explosion_request* r = explosion_request_at(i);
         r && r->info == weapon_info_find("rocket_launcher")->explosion)
       note_detonation(*r);
-  if (explosion_applied_count() > g_explosions && g_applied < SHOTS) n[NOTE_APPLIED_FRAME + g_applied++] = g_frame;
+  if (explosion_applied_count() > g_explosions && g_applied < SHOTS) {
+    n[NOTE_DECALS_AFTER + g_applied] = fx.decals_placed;
+    n[NOTE_APPLIED_FRAME + g_applied++] = g_frame;
+  } else if (g_applied > 0) {
+    // The decals reach the models at the render hand-off after the blast: the most seen since.
+    n[NOTE_TOWER_DECALS] = std::max(n[NOTE_TOWER_DECALS], tower_decals());
+    if (g_applied > 1) n[NOTE_GROUND_DECALS] = std::max(n[NOTE_GROUND_DECALS], ground_decals(g_second_at));
+  }
   if (g_detonations > 0) n[NOTE_PARTICLES_AFTER] = std::max(n[NOTE_PARTICLES_AFTER], vfx_particles_live());
   n[NOTE_FIRST_HIT_TOWER] = tower() && g_first_contact == tower()->handle;
   n[NOTE_EXPLOSION_EFFECTS] = fx.created[EFFECT_ORIGIN_EXPLOSION];
@@ -185,7 +231,7 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   struct shot_row {
     int fire, detonation, applied;
   };
-  const shot_row expected[SHOTS] = {{33, 63, 64}, {203, 305, 306}};
+  const shot_row expected[SHOTS] = {{33, 63, 64}, {203, 212, 213}};
   for (int s = 0; s < SHOTS; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(n[NOTE_FIRE_FRAME + s], expected[s].fire);
@@ -210,6 +256,11 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   EXPECT_LE(n[NOTE_EFFECTS_END], n[NOTE_EFFECTS_BEFORE] + 1) << "at most a debris trail still runs";
   EXPECT_LT(n[NOTE_SECOND_OVER_GROUND_MM], 500) << "the second rocket met the ground";
   EXPECT_GT(n[NOTE_SECOND_FROM_TOWER_MM], 6000) << "outside the blast radius of the tower";
+  // The scorch marks: on the tower's model after the first blast, on the ground after the second.
+  EXPECT_GT(n[NOTE_DECALS_AFTER], 0);
+  EXPECT_GT(n[NOTE_TOWER_DECALS], 0) << "the first blast marked the tower";
+  EXPECT_GT(n[NOTE_DECALS_AFTER + 1], n[NOTE_DECALS_AFTER]);
+  EXPECT_GT(n[NOTE_GROUND_DECALS], 0) << "a terrain piece within the blast radius holds the second scorch mark";
 }
 
 }  // namespace

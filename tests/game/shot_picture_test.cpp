@@ -1,0 +1,273 @@
+// The scripted shot on screen: the game run in this process on the GL device of an X server in a
+// small window at 30 frames a second, replaying "demo_shot.txt" with "demo_shot_input.txt". A run
+// to a settled frame after the first blast records, through an observer, the game camera, the
+// muzzle at the first round, where the explosions were queued and the tower's box before the
+// shot; shorter runs capture the frame before the shot, the frame after it and a frame just after
+// the blast. The probes are projected through each run's recorded camera: the muzzle flash
+// brightens the muzzle, the blast's fire brightens where it went off, and the tower's part around
+// and above the blast has changed once the blast's particles are gone.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/entry.h"
+#include "app/gameplay.h"
+#include "characters/human_equipment.h"
+#include "characters/player.h"
+#include "destruction/destruction_console.h"
+#include "destruction/explosion_requests.h"
+#include "destruction/zvk_mover.h"
+#include "game/game_wiring.h"
+#include "render/scene/game_camera.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_counts.h"
+#include "weapons/weapon_table.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+// App frames to the settled frame: the first blast's particles are gone, the view not yet turned.
+constexpr uint32_t SETTLED_FRAMES = 150;
+constexpr int64_t FRAME_US = 33333;
+constexpr int SHOTS = 2;
+constexpr uint32_t BEFORE = 3, AFTER_SHOT = 1;  // frames from the first round
+constexpr uint32_t AFTER_BLAST = 2;             // frames from the first detonation
+constexpr float UPPER_REACH = 2.0f;  // the tower from this far below the first blast counts as its upper part
+
+// What a run recorded (plain data: it crosses the pipe from the forked run).
+struct picture_run {
+  int exit_code = -1;
+  uint32_t frames = 0;  // observer passes run
+  game_camera_record camera;
+  uint32_t fire_frame = 0;  // the first round's
+  vector3 muzzle;
+  int detonations = 0;
+  uint32_t detonation_frame[SHOTS] = {};
+  vector3 detonation[SHOTS];
+  bool tower_seen = false;
+  vector3 tower_min, tower_max;
+};
+picture_run g_record;
+int g_fired = 0;
+
+void observe(float) {
+  picture_run& r = g_record;
+  ++r.frames;
+  r.camera = game_camera();
+  if (!r.tower_seen)
+    if (zvk_mover* t = destruction_building_named("demo_tower")) {
+      t->get_world_bbox(&r.tower_min, &r.tower_max);
+      r.tower_seen = true;
+    }
+  player* p = local_player_get();
+  if (p && weapon_counts_get().rounds_fired > g_fired) {
+    g_fired = weapon_counts_get().rounds_fired;
+    matrix33 frame;
+    weapon* w = weapon_from_object(human_get_weapon(p));
+    if (g_fired == 1 && w && weapon_get_muzzle_transform(w, &r.muzzle, &frame)) r.fire_frame = r.frames;
+  }
+  const weapon_info* launcher = weapon_info_find("rocket_launcher");
+  for (int i = 0; i < explosion_requests_waiting() && r.detonations < SHOTS; ++i) {
+    const explosion_request* q = explosion_request_at(i);
+    if (!q || !launcher || q->info != launcher->explosion) continue;
+    r.detonation_frame[r.detonations] = r.frames;
+    r.detonation[r.detonations++] = q->position;
+  }
+}
+
+// One run of `frames` frames in a forked copy of this process, its last frame captured.
+picture_run run_in_fork(const std::string& home, const std::string& capture, uint32_t frames) {
+  picture_run out;
+  int fds[2];
+  if (pipe(fds) != 0) return out;
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return out;
+  if (child == 0) {
+    close(fds[0]);
+    setenv("ZVK_HOME", home.c_str(), 1);
+    setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
+    shell_test::reset_shell();
+    if (game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, "shot picture observer", observe)) {
+      std::string program = "zvk", script_option = "-script", script = "demo_shot.txt", input_option = "-input",
+                  input = "demo_shot_input.txt";
+      char* argv[] = {program.data(), script_option.data(), script.data(), input_option.data(), input.data()};
+      app_options options;
+      options.quit_after_frames = frames;
+      options.display = getenv("DISPLAY");
+      options.frame_time_us = FRAME_US;
+      app_run_summary summary;
+      g_record.exit_code = app_run(5, argv, options, &summary);
+    }
+    const bool sent = write(fds[1], &g_record, sizeof g_record) == static_cast<ssize_t>(sizeof g_record);
+    fflush(nullptr);
+    _exit(sent ? 0 : 3);
+  }
+  close(fds[1]);
+  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = picture_run{};
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
+  return out;
+}
+
+// The recorded game camera made current for the projection at the capture's size.
+struct recorded_view {
+  demo_probes::projection_renderer projection;
+  rl_camera* camera = nullptr;
+  explicit recorded_view(const game_camera_record& record) {
+    if (!projection.bound || !rl_state_set_screen_size(WIDTH, HEIGHT)) return;
+    camera = rl_camera_new();
+    if (!camera) return;
+    camera->set_orientation(record.orientation);
+    camera->set_position(record.position);
+    camera->field_of_view = record.field_of_view;
+    camera->near_distance = 0.1f;
+    camera->far_distance = camera->second_far_distance = 2000.0f;
+    if (!rl_camera_set(camera)) camera = nullptr;
+  }
+  ~recorded_view() {
+    rl_camera_make_current(nullptr);
+    if (camera) camera->release();
+  }
+  bool project(const vector3& point, float* x, float* y) const {
+    float depth = 0.0f;
+    return camera && rl_project_to_screen(point, false, x, y, &depth);
+  }
+};
+
+// A screen rectangle, clamped to the picture.
+struct screen_box {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < x0 || y1 < y0; }
+};
+
+// The screen box of the projected corners of a world box; empty when a corner is off the screen.
+screen_box project_box(const recorded_view& view, const vector3& min, const vector3& max) {
+  float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
+  for (int i = 0; i < 8; ++i) {
+    const vector3 corner{(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+    float x = 0.0f, y = 0.0f;
+    if (!view.project(corner, &x, &y)) return {};
+    lx = std::min(lx, x), ly = std::min(ly, y), hx = std::max(hx, x), hy = std::max(hy, y);
+  }
+  screen_box b;
+  b.x0 = std::max(0, int(lx)), b.y0 = std::max(0, int(ly));
+  b.x1 = std::min(int(WIDTH) - 1, int(hx)), b.y1 = std::min(int(HEIGHT) - 1, int(hy));
+  return b;
+}
+
+const uint8_t* pixel(const rgba_image& image, int x, int y) { return &image.pixels[(size_t(y) * image.width + x) * 4]; }
+
+float mean_luminance(const rgba_image& image, const screen_box& b) {
+  float sum = 0.0f;
+  int n = 0;
+  for (int y = b.y0; y <= b.y1; ++y)
+    for (int x = b.x0; x <= b.x1; ++x, ++n) {
+      const uint8_t* p = pixel(image, x, y);
+      sum += 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    }
+  return n > 0 ? sum / float(n) : 0.0f;
+}
+
+// The share of the box's pixels whose colours differ by more than a little.
+float changed_share(const rgba_image& a, const rgba_image& b, const screen_box& box) {
+  int changed = 0, n = 0;
+  for (int y = box.y0; y <= box.y1; ++y)
+    for (int x = box.x0; x <= box.x1; ++x, ++n) {
+      const uint8_t *p = pixel(a, x, y), *q = pixel(b, x, y);
+      changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30;
+    }
+  return n > 0 ? float(changed) / float(n) : 0.0f;
+}
+
+// A small square screen box around a point.
+screen_box around(const recorded_view& view, const vector3& point, int half) {
+  float x = 0.0f, y = 0.0f;
+  if (!view.project(point, &x, &y)) return {};
+  return {std::max(0, int(x) - half), std::max(0, int(y) - half), std::min(int(WIDTH) - 1, int(x) + half),
+          std::min(int(HEIGHT) - 1, int(y) + half)};
+}
+
+// The same through a run's recorded camera, the projection renderer released again.
+screen_box projected_around(const game_camera_record& camera, const vector3& point, int half) {
+  const recorded_view view(camera);
+  return around(view, point, half);
+}
+
+class shot_picture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the shot's picture runs are skipped";
+  }
+  bool capture(uint32_t frames, picture_run* record, rgba_image* frame) {
+    const std::string file = home_.path + "shot_" + std::to_string(frames) + ".png";
+    *record = run_in_fork(home_.path, file, frames);
+    return record->exit_code == 0 && png_read(file.c_str(), *frame) && frame->width == WIDTH && frame->height == HEIGHT;
+  }
+  x_display display_;
+  scratch_dir home_;
+};
+
+TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper_levels_change) {
+  picture_run settled, before, shot;
+  rgba_image broken, still, flash;
+  ASSERT_TRUE(capture(SETTLED_FRAMES, &settled, &broken)) << "the run to the settled frame or its capture";
+  ASSERT_GT(settled.fire_frame, BEFORE) << "the first round was fired";
+  ASSERT_GE(settled.detonations, 1) << "the first rocket detonated";
+  ASSERT_TRUE(settled.tower_seen);
+  // The app counts its loading frames too: the observer's frames sit this many behind.
+  const uint32_t offset = SETTLED_FRAMES - settled.frames;
+  ASSERT_TRUE(capture(offset + settled.fire_frame - BEFORE, &before, &still));
+  ASSERT_TRUE(capture(offset + settled.fire_frame + AFTER_SHOT, &shot, &flash));
+  picture_run blast;
+  rgba_image fire;
+  ASSERT_TRUE(capture(offset + settled.detonation_frame[0] + AFTER_BLAST, &blast, &fire));
+  EXPECT_EQ(before.fire_frame, 0u) << "the frame before the shot";
+  EXPECT_EQ(shot.fire_frame, settled.fire_frame) << "the runs agree";
+  {
+    // Right after the shot the muzzle flash brightens the muzzle.
+    const recorded_view view(shot.camera);
+    ASSERT_NE(view.camera, nullptr);
+    const screen_box muzzle = around(view, settled.muzzle, 4);
+    ASSERT_FALSE(muzzle.empty()) << "the muzzle is off the screen";
+    const float dark = mean_luminance(still, muzzle), lit = mean_luminance(flash, muzzle);
+    std::printf("muzzle: luminance %.1f before, %.1f after the shot\n", dark, lit);
+    EXPECT_GT(lit, dark + 10.0f) << "the muzzle flash brightens the muzzle";
+  }
+  {
+    // Just after the first blast its fire brightens where it went off (one projection renderer
+    // at a time: each run's camera in turn).
+    const screen_box was = projected_around(before.camera, settled.detonation[0], 6);
+    const screen_box is = projected_around(blast.camera, settled.detonation[0], 6);
+    ASSERT_FALSE(was.empty() || is.empty()) << "the first blast is off the screen";
+    const float dark = mean_luminance(still, was), lit = mean_luminance(fire, is);
+    std::printf("first blast: luminance %.1f before, %.1f after it\n", dark, lit);
+    EXPECT_GT(lit, dark + 10.0f) << "the blast's fire brightens where it went off";
+  }
+  // Once the blast's particles are gone, the tower from a little below the blast up has changed:
+  // the pieces the rocket took are missing.
+  const recorded_view view(settled.camera);
+  ASSERT_NE(view.camera, nullptr);
+  vector3 upper_min = settled.tower_min;
+  upper_min.y = std::max(settled.tower_min.y, settled.detonation[0].y - UPPER_REACH);
+  const screen_box upper = project_box(view, upper_min, settled.tower_max);
+  ASSERT_FALSE(upper.empty()) << "the tower's upper part is off the screen";
+  const float share = changed_share(still, broken, upper);
+  std::printf("tower's upper part: %.0f%% of its pixels changed\n", share * 100.0f);
+  EXPECT_GT(share, 0.05f) << "the tower's upper levels broke";
+}
+
+}  // namespace

@@ -15,6 +15,8 @@ const vector3 ANIM_RIG_INVALID_POSITION{-1.0e6f, -1.0e6f, -1.0e6f};
 namespace {
 
 anim_rig g_rigs[ANIM_RIG_CAPACITY];
+// One past the highest record filled since the last clear: the records above it are still clear.
+int g_rigs_touched = 0;
 
 anim_rig_instance_map g_maps[ANIM_RIG_INSTANCE_MAP_CAPACITY];
 int g_live_maps = 0;
@@ -144,8 +146,10 @@ anim_rig* anim_rig_register_owned(const char* name, const uint8_t* image, uint32
             ANIM_RIG_MAX_BONES);
     return nullptr;
   }
-  for (anim_rig& r : g_rigs) {
+  for (int i = 0; i < ANIM_RIG_CAPACITY; ++i) {
+    anim_rig& r = g_rigs[i];
     if (r.flags & ANIM_RIG_IN_USE) continue;
+    if (i >= g_rigs_touched) g_rigs_touched = i + 1;
     fill_record(r, name, image, size, persistent, parsed);
     r.owner = owner;
     return &r;
@@ -176,8 +180,10 @@ int anim_rig_count() {
   return n;
 }
 
+// Only the records filled since the last clear: the table's untouched pages stay unmapped.
 void anim_rigs_clear() {
-  for (anim_rig& r : g_rigs) r = anim_rig{};
+  for (int i = 0; i < g_rigs_touched; ++i) g_rigs[i] = anim_rig{};
+  g_rigs_touched = 0;
 }
 
 // ---- bones, tags and points ----

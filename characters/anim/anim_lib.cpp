@@ -604,7 +604,10 @@ void anim_lib_init() {
 }
 
 void anim_lib_reset_tables() {
-  for (anim_entry& e : g_entries) e = anim_entry{};
+  // Entries are handed out from the front, so those at and past the count were never written since
+  // the last reset (or start-up): only the used ones are cleared, and the untouched pages of the
+  // table stay unmapped.
+  for (int i = 0; i < g_entry_count; ++i) g_entries[i] = anim_entry{};
   for (int32_t& slot : g_hash) slot = -1;
   g_entry_count = 0;
   g_probe_bound = 0;

@@ -3,6 +3,9 @@
 // highest horizon above the tangent plus Angle_bias occludes sin(horizon) - sin(bias), scaled by
 // Packed_params.y and attenuated with distance; the result is 1 - occlusion * Packed_params.x / dirs.
 // Depth holds the linear depth as a fraction of the far distance (Depth_clip_params.y).
+// The horizon is tracked as its slope (rise over distance): the angle grows with it, so the
+// highest slope gives the highest angle, and sin(atan(t)) = t / sqrt(1 + t^2) needs no angle at
+// all (Angle_bias.y holds the bias's tangent).
 uniform sampler2D s0;
 uniform sampler2D s1;
 in vec2 v_uv;
@@ -19,19 +22,24 @@ void main() {
   int dirs = int(ps_c[20].x);
   int steps = max(int(ps_c[20].y) / 4, 1);
   float radius_uv = ps_c[21].x * ps_c[22].y * 0.5 / z;
+  float step_uv = radius_uv / float(steps);
+  // One step's distance across the view at the pixel's depth.
+  float step_distance = step_uv * z / max(ps_c[22].y * 0.5, 0.0001);
+  float start = atan(rnd.y, rnd.x);
+  float turn = 6.2831853 / float(dirs);
+  float sin_bias = sin(ps_c[25].x);
   float occlusion = 0.0;
   for (int d = 0; d < dirs; ++d) {
-    float angle = 6.2831853 * float(d) / float(dirs) + atan(rnd.y, rnd.x);
-    vec2 dir = vec2(cos(angle), sin(angle)) * radius_uv / float(steps);
-    float best = ps_c[25].x;
+    float angle = turn * float(d) + start;
+    vec2 dir = vec2(cos(angle), sin(angle)) * step_uv;
+    float best = ps_c[25].y;
     for (int s = 1; s <= steps; ++s) {
       vec2 uv = v_uv + dir * (float(s) + rnd.z);
       float dz = z - view_depth(uv);
-      float dist = length(dir * float(s)) * z / max(ps_c[22].y * 0.5, 0.0001);
-      float h = atan(dz, max(dist, 0.0001));
-      if (dz < ps_c[21].x) best = max(best, h);
+      float slope = dz / max(step_distance * float(s), 0.0001);
+      if (dz < ps_c[21].x) best = max(best, slope);
     }
-    occlusion += max(sin(best) - sin(ps_c[25].x), 0.0) * ps_c[24].y / 3.0;
+    occlusion += max(best * inversesqrt(1.0 + best * best) - sin_bias, 0.0) * ps_c[24].y / 3.0;
   }
   zvk_output(vec4(vec3(clamp(1.0 - occlusion * ps_c[24].x / float(max(dirs, 1)), 0.0, 1.0)), 1.0));
 }

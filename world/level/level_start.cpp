@@ -140,6 +140,9 @@ void print_level_started() {
               w.loaded_zone_count);
   for (int i = 0; i < w.loaded_zone_count; ++i) std::printf("%s%s", i > 0 ? ", " : "", w.loaded_zones[i]->name);
   std::printf("), %d objects\n", w.object_count);
+  // Written out at once: a launcher or harness reading the game's output through a pipe (fully
+  // buffered) would otherwise only see the line when the game exits.
+  std::fflush(stdout);
 }
 
 // A hub step that refuses is reported; the level goes on without it.

@@ -161,7 +161,11 @@ class human : public human_record {
   uint32_t locomotion_flags = 0;
   int32_t cover_shoot_state = -1;
   float strafe_yaw = 0.0f;
-  int32_t strafe_direction = 0;  // the last strafing band, 0 forward
+  int32_t strafe_direction = 0;       // the last strafing band, 0 forward
+  int32_t jump_strafe_direction = 1;  // 1 forward: handed to the jump and fall animations
+  int32_t turn_in_place_count = 0;    // the turn-in-place record
+  float turn_in_place_angle = 0.0f;
+  float anim_speed_params[2] = {};  // desired speed and move speed over 5 m/s
   // The ragdoll block (the state and the slot are the physics part's).
   float ragdoll_duration = 0.0f;
   timestamp ragdoll_min_timer;  // the ragdoll's minimum time after a long fall's landing

@@ -7,12 +7,19 @@
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
+#include "characters/anim/anim_playback.h"
 #include "characters/character_services.h"
+#include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_equipment.h"
+#include "characters/human_impacts.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_vehicle.h"
+#include "characters/player.h"
+#include "characters/player_steering.h"
 #include "physics/human_proxy_state.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -28,11 +35,27 @@ float full_control(const human*) { return 1.0f; }
 // MINIMAL: the player's camera and aim and the AI's aim vector are not built; the body's forward
 // axis stands in for them.
 vector3 body_forward(const human* h) { return h->orientation.forward; }
+// MINIMAL: the AI's awareness is not built: no non-player character aims.
+bool npc_never_aims(const human*) { return false; }
+// MINIMAL: ambient props (the world state's props carried by characters) are not built.
+bool no_ambient_prop(const human*, int*, int*) { return false; }
+
+// The animation group of the human's weapon from its row (-1 without a weapon).
+int weapon_row_anim_group(const human* h) {
+  object* weapon = human_get_weapon(h);
+  const weapon_info* row = weapon ? equipment_services_get().weapon_row_of(weapon) : nullptr;
+  weapon_row_view view;
+  if (!row || !equipment_services_get().weapon_row_view_of(row, &view)) return -1;
+  return view.anim_group;
+}
 
 constexpr human_base_state_hooks DEFAULTS{.weapon_set = bare_hands,
                                           .no_ammo_pose = no_no_ammo_pose,
                                           .district_control_ratio = full_control,
-                                          .facing_direction = body_forward};
+                                          .facing_direction = body_forward,
+                                          .npc_aims = npc_never_aims,
+                                          .ambient_prop_states = no_ambient_prop,
+                                          .weapon_anim_group = weapon_row_anim_group};
 human_base_state_hooks g_hooks = DEFAULTS;
 const hook_table_registration<human_base_state_hooks> REGISTERED("human_base_state_hooks", g_hooks, DEFAULTS);
 
@@ -280,11 +303,30 @@ int on_foot_state(human* h, int weapon_set, float* blend, int* group) {
   return state;
 }
 
+// The jump animation of the base slot is within 0.6 s of its end.
+bool jump_ending(const human* h) {
+  anim_controller* c = human_anim_controller(h);
+  if (!c || !c->base_slot) return false;
+  const int action = c->base_slot->action;
+  if (action != STATE_STAND_JUMP_START && action != STATE_RUN_JUMP_START && action != STATE_BUILDING_JUMP_AIR)
+    return false;
+  const float left = anim_get_length(ANIM_ID_BASE_SLOT, c) - anim_player_get_time_played(c->player, c->base_slot->play);
+  return left < JUMP_STRAFE_END_SECONDS;
+}
+
 int jump_state(human* h, float* blend) {
-  if (h->on_ground && !(h->human_flags[1] & HUMAN_F1_JUMP_BY_TAKE_OFF)) h->human_flags[2] &= ~HUMAN_F2_PLAIN_JUMP;
+  if ((h->on_ground && !(h->human_flags[1] & HUMAN_F1_JUMP_BY_TAKE_OFF)) || jump_ending(h))
+    h->human_flags[2] &= ~HUMAN_F2_PLAIN_JUMP;
   if (h->human_flags[1] & HUMAN_F1_JUMP_BY_TAKE_OFF) return STATE_BUILDING_JUMP_AIR;
   *blend = BLEND_JUMP_START;
   return h->action_sub_state >= HUMAN_SUB_RUN ? STATE_RUN_JUMP_START : STATE_STAND_JUMP_START;
+}
+
+// A melee weapon's action layer (Hammer 9, Gutter 15) while the human waits for ground.
+bool melee_falling(const human* h) {
+  if (!(h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND)) return false;
+  const anim_controller* c = human_anim_controller(h);
+  return c && (c->anim_group == 9 || c->anim_group == 15);
 }
 
 int fall_state(const human* h) {
@@ -294,6 +336,7 @@ int fall_state(const human* h) {
     case HUMAN_KIND_LAUNCH:
     case HUMAN_KIND_RISING:
       if (from_building) return STATE_BUILDING_JUMP_AIR;
+      if (melee_falling(h)) return STATE_MELEE_FALL;
       return ran ? STATE_CALM_FALL_RUN : STATE_CALM_FALL;
     case HUMAN_KIND_PAST_SAFE:
       if (from_building) return STATE_BUILDING_JUMP_AIR;
@@ -304,69 +347,118 @@ int fall_state(const human* h) {
   }
 }
 
-// The cover table: the state with its shoot state, by move kind, posture and the aiming and side bits.
-int cover_state(human* h, int weapon_set, float* blend) {
-  int kind = h->move_kind;
-  bool aiming = h->human_flags[2] & HUMAN_F2_COVER_AIMING;
-  bool side = h->human_flags[2] & HUMAN_F2_COVER_SIDE;
-  bool crouched = h->posture == 1 || kind == 22 || kind == 23 || kind == 26 || kind == 27;
-  bool set_3 = weapon_set == 3;
-  int state = -1, shoot = -1;
-  if (h->action_sub_state == 0 && !crouched) {
+// The cover table for a still human (sub-state 0): the state with its shoot state.
+void cover_still(int kind, bool crouched, bool aiming, bool set_3, int* state, int* shoot) {
+  if (!crouched) {
     switch (kind) {
       case 16:
       case 17:
-        state = aiming ? 40 : 36;
-        shoot = kind == 17 && set_3 ? 442 : 443;
+        *state = aiming ? 40 : 36;
+        *shoot = kind == 17 && set_3 ? 442 : 443;
         break;
       case 18:
       case 19:
-        state = aiming ? 43 : 32;
-        shoot = kind == 19 && set_3 ? 436 : 437;
+        *state = aiming ? 43 : 32;
+        *shoot = kind == 19 && set_3 ? 436 : 437;
         break;
-      case 20: state = 37, shoot = 440; break;
-      case 21: state = 33, shoot = 434; break;
-      case 24: state = 39, shoot = 442; break;
-      case 25: state = 35, shoot = 436; break;
+      case 20: *state = 37, *shoot = 440; break;
+      case 21: *state = 33, *shoot = 434; break;
+      case 24: *state = 39, *shoot = 442; break;
+      case 25: *state = 35, *shoot = 436; break;
       default: break;
     }
-  } else if (h->action_sub_state == 0) {
+    return;
+  }
+  switch (kind) {
+    case 16:
+    case 17:
+      *state = aiming ? 56 : 55;
+      *shoot = kind == 17 && !aiming ? 452 : 444;
+      break;
+    case 18:
+    case 19:
+      *state = aiming ? 47 : 46;
+      *shoot = kind == 19 && !aiming ? 448 : 445;
+      break;
+    case 20: *state = 57, *shoot = 452; break;
+    case 21: *state = 48, *shoot = 448; break;
+    case 22: *state = 60, *shoot = 459; break;
+    case 23: *state = 51, *shoot = 457; break;
+    case 24: *state = 59, *shoot = 454; break;
+    case 25: *state = 50, *shoot = 450; break;
+    case 26: *state = 70, *shoot = 461; break;
+    case 27: *state = 68, *shoot = 460; break;
+    default: break;
+  }
+}
+
+// A still human firing from low cover: the burst states while the burst timer runs (the blind
+// shoot state with weapon set 3); after it the crouched table with the blind shoot states.
+void cover_still_burst(int kind, bool aiming, bool set_3, bool bursting, int* state, int* shoot) {
+  const bool right = kind == 16 || kind == 17, left = kind == 18 || kind == 19;
+  if (bursting && (right || left)) {
+    *state = right ? 66 : 64;
+    *shoot = right ? (set_3 ? 454 : 459) : (set_3 ? 450 : 457);
+    return;
+  }
+  cover_still(kind, true, aiming, set_3, state, shoot);
+  if (set_3 && right) *shoot = 454;
+  if (set_3 && left) *shoot = 450;
+  if (kind == 22) *shoot = 455;
+  if (kind == 23) *shoot = 451;
+}
+
+// A moving human in cover (sub-states 1 and 2).
+void cover_moving(int kind, bool crouched, bool aiming, bool side, int fire, int* state, int* shoot) {
+  if (fire & COVER_FIRE_BURST) {
     switch (kind) {
-      case 16:
-      case 17:
-        state = aiming ? 56 : 55;
-        shoot = kind == 17 && !aiming ? 452 : 444;
-        break;
-      case 18:
-      case 19:
-        state = aiming ? 47 : 46;
-        shoot = kind == 19 && !aiming ? 448 : 445;
-        break;
-      case 20: state = 57, shoot = 452; break;
-      case 21: state = 48, shoot = 448; break;
-      case 22: state = 60, shoot = 459; break;
-      case 23: state = 51, shoot = 457; break;
-      case 24: state = 59, shoot = 454; break;
-      case 25: state = 50, shoot = 450; break;
-      case 26: state = 70, shoot = 461; break;
-      case 27: state = 68, shoot = 460; break;
-      default: break;
+      case 16: *state = 67, *shoot = 458; break;
+      case 22: *state = 60, *shoot = 459; break;
+      case 23: *state = 51, *shoot = 457; break;
+      default: *state = 65, *shoot = 456; break;
     }
-  } else if (!crouched) {
+    return;
+  }
+  if (fire & COVER_FIRE_SECOND_BURST) {
+    const bool right = kind == 16 || kind == 26;
+    *state = right ? 71 : 69;
+    *shoot = right ? 463 : 462;
+    return;
+  }
+  if (!crouched) {
     if (kind == 16) {
-      state = aiming ? (side ? 42 : 41) : 38;
-      shoot = 443;
+      *state = aiming ? (side ? 42 : 41) : 38;
+      *shoot = 443;
     } else {
-      state = aiming ? (side ? 45 : 44) : 34;
-      shoot = aiming ? (side ? 439 : 438) : -1;
+      *state = aiming ? (side ? 45 : 44) : 34;
+      *shoot = aiming ? (side ? 439 : 438) : -1;
     }
   } else if (kind == 16) {
-    state = aiming ? (side ? 63 : 62) : 58;
-    shoot = 459;
+    *state = aiming ? (side ? 63 : 62) : 58;
+    *shoot = 459;
   } else {
-    state = aiming ? (side ? 54 : 53) : 49;
-    shoot = 457;
+    *state = aiming ? (side ? 54 : 53) : 49;
+    *shoot = 457;
   }
+}
+
+// The cover table: the state with its shoot state, by move kind, posture and the aiming and side
+// bits; in low cover the fire timers choose the firing-burst variants.
+int cover_state(human* h, int weapon_set, float* blend) {
+  const int kind = h->move_kind;
+  const bool aiming = h->human_flags[2] & HUMAN_F2_COVER_AIMING;
+  const bool side = h->human_flags[2] & HUMAN_F2_COVER_SIDE;
+  const bool low = h->human_flags[2] & HUMAN_F2_COVER_CROUCH;
+  const int fire = low ? human_cover_fire_timers(h) : 0;
+  const bool crouched = low || h->posture == 1 || kind == 22 || kind == 23 || kind == 26 || kind == 27;
+  const bool set_3 = weapon_set == 3;
+  int state = -1, shoot = -1;
+  if (h->action_sub_state == 0 && low)
+    cover_still_burst(kind, aiming, set_3, fire & COVER_FIRE_BURST, &state, &shoot);
+  else if (h->action_sub_state == 0)
+    cover_still(kind, crouched, aiming, set_3, &state, &shoot);
+  else
+    cover_moving(kind, crouched, aiming, side, fire, &state, &shoot);
   if (shoot != -1) h->cover_shoot_state = shoot;
   if (kind >= 24 && kind <= 27)
     *blend = BLEND_COVER_PLAYER_MOVE;
@@ -375,6 +467,36 @@ int cover_state(human* h, int weapon_set, float* blend) {
   else if (kind == 20 || kind == 21)
     *blend = BLEND_COVER_SIDESTEP;
   return state;
+}
+
+bool group_plays(const anim_controller* c, int group) { return c && anim_controller_find_slot(group, c) >= 0; }
+
+// A melee weapon's animation group.
+bool melee_group(int group) { return group == 2 || group == 9 || group == 15; }
+
+// Flag 0x4: a non-player character with a ranged weapon, alert, that does not aim and plays no
+// aim override of its weapon set.
+bool lowered_ready(human* h) {
+  if (is_player(h) || g_hooks.weapon_set(h) < 0 || melee_group(g_hooks.weapon_anim_group(h))) return false;
+  if (!h->is_alert() || g_hooks.npc_aims(h)) return false;
+  const anim_controller* c = human_anim_controller(h);
+  return !group_plays(c, BASE_GROUP_AIM_OVERRIDE) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE_2);
+}
+
+// Flag 0x10: the action keep-alive timer runs on an aiming action layer.
+bool aiming_layer(const human* h) {
+  const anim_controller* c = human_anim_controller(h);
+  if (!c || !human_locomotion_services_get().action_timer_running(h)) return false;
+  switch (c->anim_group) {
+    case 1:
+    case 4:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 25: return true;
+    default: return false;
+  }
 }
 
 // The move direction the strafing band compares with the facing.
@@ -428,6 +550,8 @@ uint32_t human_compute_locomotion_flags(human* h, int state, int sub_state) {
   if (h->posture == 1) flags |= LOCO_CROUCHED;
   const timestamp& alert = h->status.timers[HUMAN_STATUS_ALERT_TIMER];
   if (timestamp_valid(alert) && !timestamp_elapsed(alert)) flags |= LOCO_READY;
+  if (lowered_ready(h)) flags |= LOCO_LOWERED;
+  if (aiming_layer(h)) flags |= LOCO_AIMING;
   if (is_player(h)) {
     int zoom = human_movement_hooks_get().player_zoom_mode(h);
     if (zoom == 2 || zoom == 3) flags |= LOCO_FINE_AIMING;
@@ -485,29 +609,125 @@ int human_choose_base_state(human* h, int* extra_group, float* blend_seconds) {
   return state;
 }
 
+namespace {
+
+bool timer_runs(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
+
+// A player's base state over the choice: the run state for weapon set 24 and the stand states,
+// the blend at least what is left of the dash.
+void player_adjusts(human* h, int* state, float* blend, int group) {
+  if (g_hooks.weapon_set(h) == 24 || *state == STATE_STAND || *state == STATE_STAND_READY) {
+    *state = STATE_RUN;
+    *blend = BLEND_PLAYER_RUN;
+  }
+  const player* p = static_cast<const player*>(h);
+  if (*state != STATE_SPRINT && group != BASE_GROUP_FALL_JUMP && timer_runs(p->dash_timer))
+    *blend = std::max(*blend, static_cast<float>(timestamp_time_left(p->dash_timer)) / 1000.0f);
+}
+
+// The jump and fall states hand the jump's strafing direction to their animation.
+bool hands_on_strafing(int state) {
+  return state == STATE_STAND_JUMP_START || state == STATE_RUN_JUMP_START || state == STATE_CALM_FALL ||
+         state == STATE_CALM_FALL_RUN;
+}
+
+// Sets the chosen state (an ambient prop's through the base animation); true when it changed.
+bool apply_state(human* h, anim_controller* c, int state, int prop_anim, float blend, int group) {
+  if (prop_anim >= 0) {
+    if (c->base_slot && c->base_slot->anim == prop_anim) return false;
+    anim_controller_set_base_anim(c, blend, prop_anim, group, -1, -1);
+  } else {
+    if (state == -1 || (c->base_slot && c->base_slot->action == state)) return false;
+    anim_controller_set_base_state(c, blend, state, group, -1, -1);
+  }
+  h->previous_posture = h->posture;
+  // An override of the rifle group gives way to the weapon's own group.
+  const int weapon_group = std::max(0, g_hooks.weapon_anim_group(h));
+  if (c->anim_group == ACTION_LAYER_RIFLE && weapon_group != ACTION_LAYER_RIFLE) c->anim_group = weapon_group;
+  return true;
+}
+
+// A player's step after the choice: the turn-in-place record and the speed parameters.
+void player_after_choice(human* h, anim_controller* c) {
+  const player* p = static_cast<const player*>(h);
+  if (c->base_slot && !timer_runs(p->dash_timer)) {
+    const bool busy = human_locomotion_services_get().action_timer_running(h) &&
+                      !group_plays(c, BASE_GROUP_AIM_OVERRIDE) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE_2);
+    h->turn_in_place_count = busy ? 3 : 0;
+    h->turn_in_place_angle =
+        busy ? ground_heading_difference(h->orientation.forward, g_hooks.facing_direction(h)) : 0.0f;
+  }
+  if (h->movement_state != 6 && h->movement_state != 7) h->anim_speed_params[0] = h->desired_speed / PLAYER_TREE_SPEED;
+  h->anim_speed_params[1] = vector3_length(h->move_velocity) / PLAYER_TREE_SPEED;
+  // The locomotion tree follows the move velocity.
+  if (c->base_slot && (c->base_slot->flags & ANIM_SLOT_BLEND_TREE))
+    anim_controller_tree_set_input(ANIM_ID_BASE_SLOT, c, h->anim_speed_params[1]);
+}
+
+// A player moving under an action of states 6 and 7 sets the speed parameter from its reference.
+void player_action_speed(human* h) {
+  if (h->movement_state != 6 && h->movement_state != 7) return;
+  const float reference = player_get_move_speeds(static_cast<const player*>(h)).maximum;
+  if (reference > 0.0f) h->anim_speed_params[0] = h->desired_speed / reference;
+}
+
+// The ambient prop's animation for the chosen on-foot state (-1 none).
+int ambient_prop_anim(const human* h, int state) {
+  int stand = -1, walk = -1;
+  if (!g_hooks.ambient_prop_states(h, &stand, &walk)) return -1;
+  if (state == STATE_STAND || state == STATE_STAND_READY) return stand;
+  if (state == STATE_WALK || state == STATE_WALK_READY || state == STATE_JOG) return walk;
+  return -1;
+}
+
+}  // namespace
+
+int human_jump_strafe_direction(const human* h) {
+  if (!h || !is_player(h)) return JUMP_STRAFE_FORWARD;
+  const float a = ground_heading_difference(h->orientation.forward, g_hooks.facing_direction(h)) * DEGREES_PER_RADIAN;
+  if (a > 135.0f || a < -135.0f) return JUMP_STRAFE_BACK;
+  if (a > 45.0f) return JUMP_STRAFE_RIGHT;
+  if (a < -45.0f) return JUMP_STRAFE_LEFT;
+  return JUMP_STRAFE_FORWARD;
+}
+
+int human_cover_fire_timers(const human* h) {
+  // MINIMAL: the AI's firing from cover is not built: only players run the cover's fire timers.
+  if (!h || !is_player(h)) return 0;
+  const player_cover_state& cover = static_cast<const player*>(h)->cover;
+  return (timer_runs(cover.shot_timer) ? COVER_FIRE_BURST : 0) |
+         (timer_runs(cover.aim_timer) ? COVER_FIRE_SECOND_BURST : 0);
+}
+
+void human_fade_hit_reaction(human* h) {
+  anim_controller* c = h ? human_anim_controller(h) : nullptr;
+  if (!c || vector3_is_zero(h->move_direction) || !group_plays(c, HUMAN_GROUP_HIT_REACTION)) return;
+  // MINIMAL: the path action's reaction phases are not built: every reaction fades at once.
+  const anim_slot* s = anim_controller_get_slot(HUMAN_GROUP_HIT_REACTION, c);
+  if (s && !anim_player_is_fading_out(c->player, s->play))
+    anim_fade_out_action(HUMAN_GROUP_HIT_REACTION, c, REACTION_FADE_FRAMES);
+}
+
 void human_update_base_state(human* h) {
   if (!h || h->is_dead()) return;
   int group = -1;
   float blend = 0.0f;
+  if (is_player(h)) player_action_speed(h);
   int state = human_choose_base_state(h, &group, &blend);
-  if (is_player(h) && (g_hooks.weapon_set(h) == 24 || state == STATE_STAND || state == STATE_STAND_READY)) {
-    state = STATE_RUN;
-    blend = BLEND_PLAYER_RUN;
-  }
+  if (is_player(h)) player_adjusts(h, &state, &blend, group);
   if (h->move_mode == HUMAN_MODE_AIRBORNE) blend = std::min(blend, BLEND_AIRBORNE_MAX);
   if (!is_player(h) && (h->team == 0 || h->team == 2) && h->action_sub_state > HUMAN_SUB_WALK && !h->is_alert()) {
     state = STATE_JOG;
     h->desired_speed = std::min(h->desired_speed, JOG_SPEED_MAX);
   }
   anim_controller* c = human_anim_controller(h);
-  if (state != -1 && c && !(c->base_slot && c->base_slot->action == state)) {
-    anim_controller_set_base_state(c, blend, state, group, -1, -1);
-    h->previous_posture = h->posture;
+  if (c) apply_state(h, c, state, ambient_prop_anim(h, state), blend, group);
+  if (hands_on_strafing(state)) {
+    h->jump_strafe_direction = human_jump_strafe_direction(h);
+    if (c && c->base_slot && c->base_slot->action == state && (c->base_slot->flags & ANIM_SLOT_BLEND_TREE))
+      anim_controller_tree_set_input(ANIM_ID_BASE_SLOT, c, static_cast<float>(h->jump_strafe_direction));
   }
-  // A player's locomotion tree follows its speed: the move velocity over 5 m/s is the tree's input.
-  // MINIMAL: the rest of the player's step (the turn-in-place record, the desired-speed parameter).
-  if (is_player(h) && c && c->base_slot && (c->base_slot->flags & ANIM_SLOT_BLEND_TREE))
-    anim_controller_tree_set_input(ANIM_ID_BASE_SLOT, c, vector3_length(h->move_velocity) / PLAYER_TREE_SPEED);
+  if (is_player(h) && c) player_after_choice(h, c);
   human_update_strafe_yaw(h);
   if (c && !(h->human_flags[0] & HUMAN_F0_NO_ANIM_UPDATE)) anim_controller_update(c);
 }
@@ -535,6 +755,7 @@ void human_update_strafe_yaw(human* h) {
 
 void human_think_tail(human* h) {
   if (!h) return;
+  human_fade_hit_reaction(h);
   human_update_base_state(h);
   // MINIMAL: the look pose is not built; the characters' look code adds it here.
   human_schedule_pose(h);

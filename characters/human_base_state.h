@@ -48,6 +48,24 @@ constexpr uint32_t HUMAN_F2_PLAIN_JUMP = 0x80;
 constexpr uint32_t HUMAN_F2_COVER_AIMING = 0x1000;
 constexpr uint32_t HUMAN_F2_COVER_SIDE = 0x2000;
 constexpr uint32_t HUMAN_F2_KEEP_STRAFE_YAW = 0x80000;
+// The cover's fire timers (`human_cover_fire_timers`).
+constexpr int COVER_FIRE_BURST = 0x1;
+constexpr int COVER_FIRE_SECOND_BURST = 0x2;
+// Animation groups (the controller's action layer) the choice reads.
+constexpr int ACTION_LAYER_RIFLE = 5;
+// Override groups of the weapon sets that keep a non-player character's ready pose off.
+constexpr int BASE_GROUP_AIM_OVERRIDE = 1012;
+constexpr int BASE_GROUP_AIM_OVERRIDE_2 = 985;
+// The jump's strafing directions handed to the jump and fall animations.
+enum jump_strafe : int32_t {
+  JUMP_STRAFE_FORWARD = 1,
+  JUMP_STRAFE_BACK = 2,
+  JUMP_STRAFE_RIGHT = 3,
+  JUMP_STRAFE_LEFT = 4
+};
+constexpr float JUMP_STRAFE_END_SECONDS = 0.6f;
+// Frames over which a moving human's hit reaction fades out.
+constexpr int REACTION_FADE_FRAMES = 3;
 // `human_flags` word 0: the controller is not updated by the think tail.
 constexpr uint32_t HUMAN_F0_NO_ANIM_UPDATE = 0x2;
 
@@ -62,6 +80,12 @@ struct human_base_state_hooks {
   // The facing the strafing bands compare with: a player's camera or aim direction, a non-player
   // character's aim vector.
   vector3 (*facing_direction)(const human* h);
+  // A non-player character's awareness is in its aiming state (3) or its aiming bit is set.
+  bool (*npc_aims)(const human* h);
+  // The stand and walk states of an ambient prop the human carries; false without one.
+  bool (*ambient_prop_states)(const human* h, int* stand, int* walk);
+  // The animation group of the human's weapon (-1 without one).
+  int (*weapon_anim_group)(const human* h);
 };
 human_base_state_hooks& human_base_state_hooks_get();
 void human_base_state_hooks_reset();
@@ -83,3 +107,10 @@ void human_update_base_state(human* h);
 // scheduling.
 void human_think_tail(human* h);
 void human_update_strafe_yaw(human* h);
+// The jump's strafing direction (1 forward, 2 back, 3 right, 4 left) from the angle between the
+// body's facing and a player's aim, split at 45 and 135 degrees; non-player characters jump forward.
+int human_jump_strafe_direction(const human* h);
+// Bits COVER_FIRE_* of the cover's fire timers that run.
+int human_cover_fire_timers(const human* h);
+// The think tail's hit-reaction step: a moving human's reaction fades out.
+void human_fade_hit_reaction(human* h);

@@ -280,6 +280,37 @@ void player_respawn_reset(player* p, const vector3& position, const matrix33& or
   player_reset_inventory(p);
 }
 
+namespace {
+
+// The player start nearest to the point within the search reach, or null.
+const object* nearest_player_start(const vector3& point) {
+  constexpr float REACH = 2000.0f;
+  constexpr int MAX_STARTS = 32;
+  object_handle found[MAX_STARTS];
+  const vector3 reach{REACH, REACH, REACH};
+  const world* w = &world_main();
+  const int n = player_starts_in_box(w, point - reach, point + reach, found, MAX_STARTS);
+  const object* best = nullptr;
+  float best_d2 = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const object* start = player_start_from_handle(w, found[i]);
+    if (!start) continue;
+    const float d2 = vector3_distance_squared(start->position, point);
+    if (!best || d2 < best_d2) best = start, best_d2 = d2;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool player_respawn_step(player* p) {
+  if (!p || !is_local(p) || game_is_multiplayer() || !p->is_dead()) return false;
+  if (!timestamp_valid(p->death_timer) || !timestamp_elapsed(p->death_timer)) return false;
+  const object* start = nearest_player_start(p->position);
+  player_respawn_reset(p, start ? start->position : vector3{}, start ? start->orientation : p->orientation);
+  return true;
+}
+
 void player_spawn_at(int spawn_index) {
   player* p = spawn_index == 0 ? local() : nullptr;
   if (p) player_respawn_reset(p, vector3{}, p->orientation);

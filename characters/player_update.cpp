@@ -5,6 +5,7 @@
 
 #include "app/gameflow.h"
 #include "base/clock.h"
+#include "base/console.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/human.h"
@@ -28,6 +29,15 @@
 #include "world/world.h"
 
 namespace {
+
+// The console's bone-transform toggle: the lean modifier is set even without a lean.
+bool g_bone_transforms = false;
+void bone_transforms_command() {
+  g_bone_transforms = console_bool_variable(g_bone_transforms, "Bone_transforms", "the player's lean modifier");
+}
+[[maybe_unused]] const console_command* const BONE_TRANSFORMS_COMMAND =
+    console_command_create("Bone_transforms", "Keeps the player's lean bone modifier on while standing or in cover", 0,
+                           bone_transforms_command);
 
 constexpr float SPRINT_SHAKE_SPEED = 2.0f;
 constexpr float SPRINT_SHAKE_CURRENT = 4.5f;
@@ -194,9 +204,11 @@ void player_update_leans(player* p, float frame_time) {
     if (p->desired_speed > LOOK_DOWN_MOVING_SPEED) target *= LOOK_DOWN_MOVING_SCALE;
   }
   p->look_down_lean = approach(p->look_down_lean, target, PLAYER_LOOK_DOWN_RATE * frame_time);
-  // MINIMAL: the console's bone-transform toggle is not built; only a non-zero lean sets the modifier.
   const int handle = anim_handle(p);
-  if ((p->cover_lean == 0.0f && p->look_down_lean == 0.0f) || handle < 0 || !anim_player_alloc_bones(handle)) return;
+  const bool leaning = p->cover_lean != 0.0f || p->look_down_lean != 0.0f;
+  const bool forced =
+      g_bone_transforms && (p->movement_state == HUMAN_ACTION_ON_FOOT || p->movement_state == HUMAN_ACTION_COVER);
+  if ((!leaning && !forced) || handle < 0 || !anim_player_alloc_bones(handle)) return;
   const bool cover = p->cover_lean != 0.0f;
   const vector3 towards = cover ? p->cover.normal : player_hooks_get().camera_forward();
   const float amount = cover ? p->cover_lean : p->look_down_lean * PLAYER_LOOK_DOWN_LEAN_SCALE;
@@ -296,6 +308,8 @@ void player_update(player* p, float frame_time) {
   p->human_flags[1] &= ~HUMAN_F1_ACTIVE;
   if (p->is_being_destroyed()) return;
   p->human_flags[1] |= HUMAN_F1_ACTIVE;
+  // The game flow's step after the death sequence brings the local player back.
+  player_respawn_step(p);
   player_update_status(p, frame_time);
   player_update_play_statistics(p);
   if (timestamp_elapsed(p->squad_check_timer) || !timestamp_valid(p->squad_check_timer)) {

@@ -7,6 +7,11 @@
 #include <cmath>
 
 #include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_playback.h"
+#include "characters/human_impacts.h"
+#include "characters/human_locomotion.h"
+#include "characters/npc.h"
+#include "characters/player.h"
 #include "tests/characters/human_movement_fixture.h"
 
 namespace {
@@ -157,6 +162,141 @@ TEST_F(base_states, the_cover_table_sets_the_shoot_state_and_its_blends) {
       EXPECT_FLOAT_EQ(blend, expected) << r.kind;
     }
   }
+}
+
+TEST_F(base_states, low_cover_fire_timers_choose_the_burst_states) {
+  // A player in low cover: the shot timer is the burst, the aim timer the second burst; after
+  // both, the crouched table with the blind shoot states.
+  player* p = static_cast<player*>(make_player());
+  struct row {
+    int kind, sub_state, weapon_set;
+    bool burst, second;
+    int state, shoot;
+  } rows[] = {
+      {16, 0, 0, true, false, 66, 459},  {17, 0, 3, true, false, 66, 454},  {18, 0, 0, true, false, 64, 457},
+      {19, 0, 3, true, false, 64, 450},  {16, 0, 3, false, false, 55, 454}, {18, 0, 3, false, false, 46, 450},
+      {22, 0, 0, false, false, 60, 455}, {23, 0, 0, true, false, 51, 451},  {16, 1, 0, true, false, 67, 458},
+      {22, 2, 0, true, true, 60, 459},   {18, 1, 0, true, false, 65, 456},  {16, 1, 0, false, true, 71, 463},
+      {26, 2, 0, false, true, 71, 463},  {18, 1, 0, false, true, 69, 462},  {16, 1, 0, false, false, 58, 459},
+      {18, 2, 0, false, false, 49, 457},
+  };
+  armed();
+  for (const row& r : rows) {
+    g_weapon_set = r.weapon_set;
+    p->movement_state = HUMAN_ACTION_COVER;
+    p->move_kind = r.kind;
+    p->posture = p->previous_posture = 1;
+    p->action_sub_state = r.sub_state;
+    p->human_flags[2] = HUMAN_F2_COVER_CROUCH;
+    timestamp_set(p->cover.shot_timer, r.burst ? 500 : 0);
+    timestamp_set(p->cover.aim_timer, r.second ? 500 : 0);
+    EXPECT_EQ(human_cover_fire_timers(p), (r.burst ? COVER_FIRE_BURST : 0) | (r.second ? COVER_FIRE_SECOND_BURST : 0));
+    p->cover_shoot_state = -1;
+    EXPECT_EQ(choose(p), r.state) << r.kind << " sub " << r.sub_state;
+    EXPECT_EQ(p->cover_shoot_state, r.shoot) << r.kind << " sub " << r.sub_state;
+  }
+  // Without the low-cover bit the timers change nothing.
+  p->human_flags[2] = 0;
+  p->move_kind = 16;
+  p->action_sub_state = 1;
+  timestamp_set(p->cover.shot_timer, 500);
+  EXPECT_EQ(choose(p), 58);
+  // Non-player characters run no cover fire timers.
+  EXPECT_EQ(human_cover_fire_timers(make_npc()), 0);
+}
+
+TEST_F(base_states, the_lowered_and_aiming_layer_flags) {
+  npc* n = static_cast<npc*>(make_npc());
+  static char ai_record;
+  n->ai_info = reinterpret_cast<npc_ai_info*>(&ai_record);
+  npc_services_get().ai_combat_alert = [](const npc_ai_info*) { return 1; };
+  armed();
+  static int s_group = 1;
+  static bool s_aims = false, s_busy = false;
+  human_base_state_hooks_get().weapon_anim_group = [](const human*) { return s_group; };
+  human_base_state_hooks_get().npc_aims = [](const human*) { return s_aims; };
+  human_locomotion_services_get().action_timer_running = [](const human*) { return s_busy; };
+  load_movement_set();
+  animated(n);
+  struct row {
+    int weapon_set, group;
+    bool alert, aims, busy;
+    uint32_t lowered, aiming;
+  } rows[] = {
+      {0, 1, true, false, false, LOCO_LOWERED, 0},  // alert with a rifle, not aiming
+      {0, 1, true, true, false, 0, 0},              // aiming
+      {0, 1, false, false, false, 0, 0},            // calm
+      {-1, 0, true, false, false, 0, 0},            // bare hands
+      {0, 9, true, false, false, 0, 0},             // a melee weapon
+      {0, 1, true, true, true, 0, LOCO_AIMING},     // the keep-alive timer on an aiming layer
+      {0, 5, true, true, true, 0, 0},               // not on one of the aiming layers
+      {0, 25, true, true, true, 0, LOCO_AIMING},
+  };
+  for (const row& r : rows) {
+    g_weapon_set = r.weapon_set;
+    s_group = r.group;
+    c_->anim_group = r.group;
+    s_aims = r.aims;
+    s_busy = r.busy;
+    npc_services_get().ai_combat_alert =
+        r.alert ? [](const npc_ai_info*) { return 1; } : [](const npc_ai_info*) { return 0; };
+    const uint32_t flags = human_compute_locomotion_flags(n, 0, 0);
+    EXPECT_EQ(flags & LOCO_LOWERED, r.lowered) << r.group;
+    EXPECT_EQ(flags & LOCO_AIMING, r.aiming) << r.group;
+  }
+  n->ai_info = nullptr;
+  npc_services_reset();
+  human_locomotion_services_reset();
+}
+
+TEST_F(base_states, jumps_hand_on_the_aims_strafing_direction) {
+  human* p = make_player();
+  static vector3 s_aim;
+  human_base_state_hooks_get().facing_direction = [](const human*) { return s_aim; };
+  struct row {
+    float degrees;
+    int direction;
+  } rows[] = {{0.0f, JUMP_STRAFE_FORWARD}, {44.0f, JUMP_STRAFE_FORWARD}, {46.0f, JUMP_STRAFE_RIGHT},
+              {-46.0f, JUMP_STRAFE_LEFT},  {134.0f, JUMP_STRAFE_RIGHT},  {136.0f, JUMP_STRAFE_BACK},
+              {-136.0f, JUMP_STRAFE_BACK}};
+  for (const row& r : rows) {
+    // The body faces +z; positive angles turn to its right (+x).
+    const float a = r.degrees / 57.29578f;
+    s_aim = vector3{std::sin(a), 0.0f, std::cos(a)};
+    EXPECT_EQ(human_jump_strafe_direction(p), r.direction) << r.degrees;
+  }
+  EXPECT_EQ(human_jump_strafe_direction(make_npc()), JUMP_STRAFE_FORWARD) << "only players strafe their jumps";
+  // The jump state records it.
+  load_movement_set();
+  animated(p);
+  s_aim = vector3{0.0f, 0.0f, -1.0f};
+  p->movement_state = HUMAN_ACTION_JUMP_START;
+  human_update_base_state(p);
+  EXPECT_EQ(p->jump_strafe_direction, JUMP_STRAFE_BACK);
+}
+
+TEST_F(base_states, a_melee_fall_and_the_jump_flag_clears_near_the_jumps_end) {
+  load_movement_set();
+  human* n = animated(make_npc());
+  n->movement_state = HUMAN_ACTION_AIRBORNE;
+  n->move_kind = HUMAN_KIND_RISING;
+  n->human_flags[2] = HUMAN_F2_WAIT_FOR_GROUND;
+  c_->anim_group = 15;
+  EXPECT_EQ(choose(n), state_id("melee fall"));
+  c_->anim_group = 0;
+  EXPECT_EQ(choose(n), state_id("calm fall state"));
+  // In the air the plain-jump bit holds until the jump animation is within 0.6 s of its end.
+  n->on_ground = false;
+  n->movement_state = HUMAN_ACTION_JUMP_START;
+  n->human_flags[2] = HUMAN_F2_PLAIN_JUMP;
+  human_update_base_state(n);
+  ASSERT_EQ(base_state(), state_id("stand jump start"));
+  EXPECT_TRUE(n->human_flags[2] & HUMAN_F2_PLAIN_JUMP);
+  const float length = anim_get_length(ANIM_ID_BASE_SLOT, c_);
+  ASSERT_GT(length, 0.6f);
+  anim_player_set_time(c_->player, c_->base_slot->play, length - 0.5f);
+  choose(n);
+  EXPECT_FALSE(n->human_flags[2] & HUMAN_F2_PLAIN_JUMP);
 }
 
 // ---- armed ----
@@ -383,6 +523,78 @@ TEST_F(base_states, players_stand_in_the_run_state_and_calm_teams_jog) {
   human_update_base_state(n);
   EXPECT_EQ(base_state(), state_id("jog"));
   EXPECT_FLOAT_EQ(n->desired_speed, 5.75f);
+}
+
+TEST_F(base_states, a_players_blend_waits_for_the_dash_and_a_rifle_override_gives_way) {
+  load_movement_set();
+  player* p = static_cast<player*>(animated(make_player()));
+  p->action_sub_state = HUMAN_SUB_WALK;
+  timestamp_set(p->dash_timer, 700);
+  human_update_base_state(p);
+  EXPECT_EQ(base_state(), state_id("walk"));
+  EXPECT_NEAR(c_->base_blend_time, 0.7f, 0.02f) << "at least what is left of the dash";
+  // A sprint is not held back by the dash.
+  p->action_sub_state = HUMAN_SUB_SPRINT;
+  human_update_base_state(p);
+  EXPECT_EQ(base_state(), state_id("sprint"));
+  EXPECT_FLOAT_EQ(c_->base_blend_time, 0.4f);
+  // A change of state hands a rifle-group override back to the weapon's group (none: default).
+  static int s_group = -1;
+  human_base_state_hooks_get().weapon_anim_group = [](const human*) { return s_group; };
+  c_->anim_group = ACTION_LAYER_RIFLE;
+  p->action_sub_state = HUMAN_SUB_RUN;
+  human_update_base_state(p);
+  EXPECT_EQ(c_->anim_group, 0);
+  s_group = 16;
+  c_->anim_group = ACTION_LAYER_RIFLE;
+  p->action_sub_state = HUMAN_SUB_WALK;
+  human_update_base_state(p);
+  EXPECT_EQ(c_->anim_group, 16);
+  // The speed parameters: desired speed and move speed over 5 m/s.
+  p->desired_speed = 2.5f;
+  p->move_velocity = vector3{0.0f, 0.0f, 4.0f};
+  human_update_base_state(p);
+  EXPECT_FLOAT_EQ(p->anim_speed_params[0], 0.5f);
+  EXPECT_FLOAT_EQ(p->anim_speed_params[1], 0.8f);
+}
+
+TEST_F(base_states, an_ambient_prop_walks_in_its_own_animation) {
+  load_movement_set();
+  human* n = animated(make_npc());
+  static int s_stand = -1, s_walk = -1;
+  s_stand = anim_controller_find_anim(c_, state_id("crouch"), c_->anim_group);
+  s_walk = anim_controller_find_anim(c_, state_id("crouch walk"), c_->anim_group);
+  ASSERT_GE(s_stand, 0);
+  ASSERT_GE(s_walk, 0);
+  human_base_state_hooks_get().ambient_prop_states = [](const human*, int* stand, int* walk) {
+    *stand = s_stand;
+    *walk = s_walk;
+    return true;
+  };
+  human_update_base_state(n);
+  EXPECT_EQ(c_->base_slot->anim, s_stand);
+  n->action_sub_state = HUMAN_SUB_WALK;
+  human_update_base_state(n);
+  EXPECT_EQ(c_->base_slot->anim, s_walk);
+  // States the prop has none for play as chosen.
+  n->action_sub_state = HUMAN_SUB_SPRINT;
+  human_update_base_state(n);
+  EXPECT_EQ(base_state(), state_id("sprint"));
+}
+
+TEST_F(base_states, a_moving_humans_hit_reaction_fades_out) {
+  load_movement_set();
+  human* n = animated(make_npc());
+  ASSERT_GE(anim_play_action(c_, anim_action_from_name("land light"), HUMAN_GROUP_HIT_REACTION, 0, 1.0f, 1.0f), 0);
+  anim_controller_update(c_);
+  const anim_slot* s = anim_controller_get_slot(HUMAN_GROUP_HIT_REACTION, c_);
+  ASSERT_NE(s, nullptr);
+  human_fade_hit_reaction(n);
+  EXPECT_FALSE(anim_player_is_fading_out(c_->player, s->play)) << "standing still keeps it";
+  n->move_direction = vector3{1.0f, 0.0f, 0.0f};
+  human_think_tail(n);
+  s = anim_controller_get_slot(HUMAN_GROUP_HIT_REACTION, c_);
+  EXPECT_TRUE(!s || anim_player_is_fading_out(c_->player, s->play));
 }
 
 }  // namespace

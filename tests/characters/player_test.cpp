@@ -8,6 +8,7 @@
 #include "app/metrics.h"
 #include "base/byte_stream.h"
 #include "base/cfile.h"
+#include "base/console.h"
 #include "base/frame_timer.h"
 #include "base/mempool.h"
 #include "base/message.h"
@@ -539,6 +540,23 @@ TEST_F(player_rig_test, the_head_look_offset_keeps_the_head_in_place_and_the_lea
   EXPECT_FALSE(state(0).flags & ANIM_BONE_MODIFIED) << "a lean back at zero leaves no offset";
   EXPECT_EQ(state(elbow).modifier_slot, 9);
   EXPECT_TRUE(state(elbow).flags & ANIM_BONE_MODIFIED) << "other slots' modifiers stay";
+  // The console's bone-transform toggle keeps the modifier on without a lean while standing, not
+  // on a ladder; toggled off again it goes.
+  ASSERT_TRUE(console_execute("Bone_transforms"));
+  player_update_bone_modifiers(p);
+  player_update_leans(p, 0.05f);
+  EXPECT_TRUE(state(0).flags & ANIM_BONE_MODIFIED);
+  EXPECT_EQ(state(0).modifier_slot, PLAYER_LEAN_SLOT);
+  EXPECT_LT(vector3_length(posed(0) - root_rest), 1e-4f) << "a modifier of no lean moves nothing";
+  p->movement_state = HUMAN_ACTION_LADDER;
+  player_update_bone_modifiers(p);
+  player_update_leans(p, 0.05f);
+  EXPECT_FALSE(state(0).flags & ANIM_BONE_MODIFIED);
+  ASSERT_TRUE(console_execute("Bone_transforms"));
+  p->movement_state = 0;
+  player_update_bone_modifiers(p);
+  player_update_leans(p, 0.05f);
+  EXPECT_FALSE(state(0).flags & ANIM_BONE_MODIFIED);
 }
 
 }  // namespace

@@ -61,13 +61,14 @@ enum note : int {
   NOTE_FIRE_LOCKED,
   NOTE_DEAD,
   NOTE_DEATH_TIMER,
-  NOTE_DEATH_RAN_OUT,  // the sequence ran out before the reset
+  NOTE_DEATH_RAN_OUT,  // the sequence ran out and the game flow reset the player
   NOTE_WHOLE,          // full hit points and alive after the reset
   NOTE_AT_START_MM,    // distance from the player start after the reset
   NOTE_RIFLE_AFTER,    // the rifle after the reset (the default inventory has none)
   NOTE_ENTRIES_AFTER,  // the inventory entries after the reset
   NOTE_ZOOM_AFTER,
   NOTE_WALKED_AGAIN_MM,
+  NOTE_DEAD_BEFORE_RESPAWN,  // still dead with the sequence running shortly before it ends
 };
 
 object_handle g_lamp = OBJECT_HANDLE_NONE, g_rifle = OBJECT_HANDLE_NONE;
@@ -172,10 +173,10 @@ void observe(float) {
       notes[NOTE_DEAD] = p->is_dead();
       notes[NOTE_DEATH_TIMER] = timestamp_valid(p->death_timer) && !timestamp_elapsed(p->death_timer);
       break;
+    case KILL_FRAME + 110: notes[NOTE_DEAD_BEFORE_RESPAWN] = p->is_dead() && timestamp_valid(p->death_timer); break;
     case RESPAWN_FRAME:
-      notes[NOTE_DEATH_RAN_OUT] = timestamp_valid(p->death_timer) && timestamp_elapsed(p->death_timer);
-      // The game flow's step after the death sequence: the player is placed back at its start.
-      player_respawn_reset(p, g_start, p->orientation);
+      // The game flow's step after the death sequence has placed the player back at the start.
+      notes[NOTE_DEATH_RAN_OUT] = !p->is_dead() && !timestamp_valid(p->death_timer);
       break;
     case RESPAWN_FRAME + 10: {
       notes[NOTE_WHOLE] = !p->is_dead() && p->hit_points == static_cast<float>(p->max_hit_points);
@@ -224,7 +225,8 @@ TEST_F(player_life_game, the_player_picks_up_holds_throws_dies_and_comes_back_wh
   // Death and the reset.
   EXPECT_EQ(n[NOTE_DEAD], 1);
   EXPECT_EQ(n[NOTE_DEATH_TIMER], 1) << "the death sequence runs";
-  EXPECT_EQ(n[NOTE_DEATH_RAN_OUT], 1);
+  EXPECT_EQ(n[NOTE_DEAD_BEFORE_RESPAWN], 1) << "not before the 4000 ms sequence has run";
+  EXPECT_EQ(n[NOTE_DEATH_RAN_OUT], 1) << "the game flow brings the player back";
   EXPECT_EQ(n[NOTE_WHOLE], 1);
   EXPECT_LT(n[NOTE_AT_START_MM], 1000) << "placed back at the start";
   EXPECT_EQ(n[NOTE_RIFLE_AFTER], 0) << "the inventory is the character's default again";

@@ -1,6 +1,7 @@
 // The ragdoll hand-off in a physics world: a knocked-down human lies until its ragdoll rests, gets
 // up at a free spot and stands again; a killed one comes to rest and is frozen; a full pool that
 // may not be stolen from refuses the entry and removes the single-player human.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
@@ -159,6 +161,33 @@ TEST_F(human_ragdoll_kit_test, a_killed_human_comes_to_rest_and_is_frozen) {
   EXPECT_GE(p->ragdoll_slot, 0) << "the player keeps its ragdoll";
   EXPECT_EQ(p->move_mode, HUMAN_MODE_STOPPED);
   EXPECT_NEAR(p->position.y, 300.2f, 0.3f);
+}
+
+TEST_F(human_ragdoll_kit_test, a_ragdolled_humans_object_follows_the_ragdoll_root) {
+  // A body thrown down from 2 m: after every step the post-physics sync puts the object at the
+  // root body, and the body ends up lying on the ground.
+  ground({50.0f, 299.5f, 50.0f});
+  human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 302.0f, 50.0f});
+  h->human_flags[1] |= HUMAN_F1_POSE_NEEDED;
+  ASSERT_TRUE(human_enter_ragdoll(h, true, 4));
+  const ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot);
+  ASSERT_NE(slot, nullptr);
+  float lowest = h->position.y;
+  for (int n = 0; n < 45 && h->ragdoll_state == HUMAN_RAGDOLL_SIMULATED; ++n) {
+    game_clock_advance(33333, 33333);
+    physics_world_step();
+    human_sync_ragdoll_pose(h);
+    if (h->ragdoll_state != HUMAN_RAGDOLL_SIMULATED) break;
+    vector3 root;
+    matrix33 orientation;
+    ASSERT_TRUE(physkit_body_get_transform(slot->bodies[0], &root, &orientation));
+    EXPECT_NEAR(h->position.x, root.x, 1e-4f) << n;
+    EXPECT_NEAR(h->position.y, root.y, 1e-4f) << n;
+    EXPECT_NEAR(h->position.z, root.z, 1e-4f) << n;
+    lowest = std::min(lowest, h->position.y);
+  }
+  EXPECT_LT(lowest, 301.0f) << "the object fell with the body";
+  EXPECT_GT(lowest, 299.5f) << "and stayed on the ground";
 }
 
 TEST_F(human_ragdoll_kit_test, with_every_slot_held_and_none_to_steal_the_human_is_removed) {

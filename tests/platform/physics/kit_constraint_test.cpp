@@ -149,3 +149,37 @@ TEST_F(kit_constraint_test, constant_acceleration_holds_against_gravity) {
   run(w, 60);
   EXPECT_LT(kit_body_linear_velocity(body).y, -9.0f);
 }
+
+// An action runs exactly once in each step, with that step's length, and not after its removal.
+TEST_F(kit_constraint_test, an_action_is_applied_once_per_step_with_its_length) {
+  class counting_action : public kit_action {
+   public:
+    using kit_action::kit_action;
+    void apply(kit_world*, float step_length) override {
+      ++applied;
+      lengths += step_length;
+    }
+    kit_action* clone(kit_object_id body) const override { return new counting_action(body); }
+    int applied = 0;
+    float lengths = 0.0f;
+  };
+  kit_world* w = world();
+  kit_object_id body = crate(w, {0, 10, 0});
+  counting_action count(body);
+  ASSERT_TRUE(kit_world_add_action(w, &count));
+  const struct {
+    int steps;
+    float step;
+  } rows[] = {{1, STEP}, {7, STEP}, {3, STEP * 0.5f}};
+  for (const auto& r : rows) {
+    count.applied = 0;
+    count.lengths = 0.0f;
+    run(w, r.steps, r.step);
+    EXPECT_EQ(count.applied, r.steps);
+    EXPECT_NEAR(count.lengths, r.steps * r.step, 1e-6f);
+  }
+  EXPECT_EQ(kit_world_remove_actions_of(w, body), 1);
+  count.applied = 0;
+  run(w, 3);
+  EXPECT_EQ(count.applied, 0);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/frame_timer.h"
+#include "base/message.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_jobs.h"
@@ -47,11 +48,15 @@ void release_instance(rl_mesh_instance*& instance) {
 }
 
 // The skin of the rig the item's container registered under the row's name, once it is there.
-void attach_skin(item* it) {
+void attach_skin(item* it, bool warn) {
   anim_instance* ci = it->character_instance;
   if (!ci || ci->has_skin) return;
   const rig_instance* rig = rig_instance_find(it->info->name, it->container);
-  if (!rig || !anim_instance_attach(ci, rig)) return;
+  if (!rig) return;
+  if (!anim_instance_attach(ci, rig)) {
+    if (warn) debug_printf("*** Warning: item %s has no skin yet: %s ***\n", it->info->name, thread_scratch_text());
+    return;
+  }
   if (it->flags2 & ITEM2_AMMO_BOX) anim_controller_set_base_state(it->anim, BASE_BLEND, AMMO_BOX_STATE, -1, -1, -1);
 }
 
@@ -62,7 +67,10 @@ human* holder_of(item* it) {
 
 void show(rl_renderable_instance* instance, bool shown, const item* it) {
   if (!instance) return;
-  if (instance->hidden() == shown) instance->set_visible(shown);
+  // Drawn or not by the entity's flag: the instance stays in its partition, which the render
+  // thread may be walking.
+  const uint16_t flags = shown ? instance->flags & ~RL_ENTITY_NOT_DRAWN : instance->flags | RL_ENTITY_NOT_DRAWN;
+  if (flags != instance->flags) instance->set_flags(static_cast<uint16_t>(flags));
   instance->set_position(it->position);
   instance->set_orientation(it->orientation);
   instance->opacity = it->alpha;
@@ -96,7 +104,7 @@ void item_render_create(item* it) {
   if (!it->mesh_instance) it->mesh_instance = make_instance(it->mesh, it);
   if (!it->pickup_instance) it->pickup_instance = make_instance(it->pickup_mesh, it);
   if (it->anim && !it->character_instance) it->character_instance = anim_instance_alloc_around(it->anim, 1.0f);
-  attach_skin(it);
+  attach_skin(it, true);
   object_mark_moved(it, false);
 }
 
@@ -111,7 +119,7 @@ void item_render_release(item* it) {
 
 void item_render_update(item* it) {
   if (!it || !it->info || !it->render_created) return;
-  attach_skin(it);
+  attach_skin(it, false);
   const int32_t lod = item_lod_for_distance(item_view_distance(it));
   it->render_lod = lod;
   const bool pickup_shown = it->pickup_instance && it->parent_handle == OBJECT_HANDLE_NONE;

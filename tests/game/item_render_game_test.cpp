@@ -59,6 +59,10 @@ object_handle spawn(const char* row, const vector3& at) {
   return o ? o->handle : OBJECT_HANDLE_NONE;
 }
 
+bool drawn(const rl_renderable_instance* instance) {
+  return !instance->hidden() && !(instance->flags & RL_ENTITY_NOT_DRAWN);
+}
+
 // The pose's fingerprint: the model matrices' positions summed.
 double pose_sum(int player) {
   matrix43* model = nullptr;
@@ -91,7 +95,7 @@ void observe_doll(uint32_t frame) {
       if (!ci || !ci->skin) break;
       g_demo.notes[NOTE_DOLL_SKINNED] = ci->has_skin && ci->player >= 0 && doll->anim->player == ci->player;
       g_demo.notes[NOTE_DOLL_DRAWN_AT_ITEM] =
-          !ci->skin->hidden() && vector3_distance(ci->skin->transform.position, doll->position) < 1e-3f;
+          drawn(ci->skin) && vector3_distance(ci->skin->transform.position, doll->position) < 1e-3f;
       g_demo.notes[NOTE_DOLL_POSED_FRAMES] = static_cast<int32_t>(item_pose_counts_get().posed - g_posed_before);
       g_demo.notes[NOTE_DOLL_POSE_CHANGED] = std::fabs(pose_sum(ci->player) - g_pose_sum) > 1e-4;
       object_destroy(doll, &world_main(), false);
@@ -126,7 +130,7 @@ void observe(float) {
     }
     case 20:
       if (!rifle || !rifle->mesh_instance) break;
-      g_demo.notes[NOTE_INSTANCED] = !rifle->mesh_instance->hidden();
+      g_demo.notes[NOTE_INSTANCED] = drawn(rifle->mesh_instance);
       g_demo.notes[NOTE_AT_ITEM] = same_place(rifle->mesh_instance, rifle->position);
       rifle->set_transform(rifle->position + MOVE, rifle->orientation, false);
       object_mark_moved(rifle, true);
@@ -139,13 +143,13 @@ void observe(float) {
       break;
     case 24:
       if (!rifle || !rifle->mesh_instance) break;
-      g_demo.notes[NOTE_HIDDEN] = rifle->mesh_instance->hidden();
+      g_demo.notes[NOTE_HIDDEN] = !drawn(rifle->mesh_instance);
       item_set_hidden(rifle, false);
       object_mark_moved(rifle, false);
       break;
     case 26:
       if (!rifle || !rifle->mesh_instance) break;
-      g_demo.notes[NOTE_SHOWN_AGAIN] = !rifle->mesh_instance->hidden();
+      g_demo.notes[NOTE_SHOWN_AGAIN] = drawn(rifle->mesh_instance);
       object_destroy(rifle, &world_main(), false);
       break;
     case 40:

@@ -197,11 +197,11 @@ void switch_at_once(human* h, const inventory_entry* before, anim_controller* c)
   }
 }
 
-// The switch action passed "impact start" this frame. An animation without the marker exchanges
-// the weapons as it ends, so a switch never waits for a marker that cannot come.
+// The switch action passed "impact start" this frame. An action that ends without passing the
+// marker (it has none, or one past its last frame) exchanges the weapons as it ends, so a switch
+// never waits for a marker that cannot come (it would replay the action for ever).
 bool exchange_point_passed(const anim_controller* c) {
-  if (anim_controller_marker_triggered(HUMAN_GROUP_EQUIP, c, impact_start_marker())) return true;
-  return anim_controller_marker_time(HUMAN_GROUP_EQUIP, c, 0, impact_start_marker()) < 0.0f &&
+  return anim_controller_marker_triggered(HUMAN_GROUP_EQUIP, c, impact_start_marker()) ||
          anim_controller_slot_ending(HUMAN_GROUP_EQUIP, c);
 }
 

@@ -20,6 +20,7 @@
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_life.h"
+#include "characters/player_pickups.h"
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
@@ -325,6 +326,7 @@ void player_update(player* p, float frame_time) {
   player_update_leans(p, frame_time);
   player_update_cover_detection(p);
   human_think_update(p, frame_time);
+  player_pickup_scan(p);
   // MINIMAL: the vehicles are not built; a player in a vehicle is never seen moving (speed unknown).
   player_parked_check(p, -1.0f);
 }

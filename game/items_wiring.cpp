@@ -5,10 +5,12 @@
 #include "characters/human.h"
 #include "characters/human_hits.h"
 #include "characters/human_weapons.h"
+#include "characters/player_pickups.h"
 #include "multi/multi_inventory.h"
 #include "ui/hud_sight.h"
 #include "weapons/grinder.h"
 #include "weapons/item.h"
+#include "weapons/item_touch.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "world/world.h"
@@ -42,9 +44,18 @@ bool grinder_spin(object* obj, bool pressed) {
   return !w || grinder_update(w, pressed, frame_time_step());
 }
 
+// The characters' pick-up scan touches the items.
+bool touch_test(object* character, object* obj) { return item_touch_test(character, item_from_object(obj)); }
+bool touch(object* character, object* obj) { return item_touch(character, item_from_object(obj)); }
+
 }  // namespace
 
 bool items_wiring_install() {
+  player_pickup_hooks& pickups = player_pickup_hooks_get();
+  pickups.candidate = item_touch_candidate;
+  pickups.touch_test = touch_test;
+  pickups.touch = touch;
+  pickups.untouched = item_touch_clear;
   item_services_get().holder_take_melee_hit = holder_melee_hit;
   human_weapon_services_get().grinder_spun_up = grinder_spin;
   equipment_services& e = equipment_services_get();

@@ -42,9 +42,6 @@ int building_motion(object* o) {
 
 void carried_contacts_pass(float) { weapon_carried_contacts_flush(); }
 
-// The local player's pick-up scan after the players' update.
-void pick_up_scan_pass(float) { item_touch_scan(object_from_handle(local_player_handle())); }
-
 void message(const char* text, float seconds, bool secondary) { hud_message_timed(text, seconds, secondary); }
 void script_event(int kind, uint32_t handle) { script_raise_event(kind, handle, OBJECT_HANDLE_NONE); }
 
@@ -64,7 +61,6 @@ bool utility_weapons_wiring_install() {
   t.tool_tip = hud_tool_tip;
   t.script_event = script_event;
   return world_pass_add(WORLD_PASS_WEAPONS, "weapon class steps", weapon_class_steps_pass) &&
-         world_pass_add(WORLD_PASS_PLAYERS, "pick-up scan", pick_up_scan_pass) &&
          world_pass_add(WORLD_PASS_ITEMS, "items", items_update_pass) &&
          world_pass_add(WORLD_PASS_ITEMS_AFTER, "carried object contacts", carried_contacts_pass) &&
          world_pass_add(WORLD_PASS_ITEMS_AFTER, "items after", items_post_update_pass) &&

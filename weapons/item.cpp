@@ -8,12 +8,14 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_instance.h"
 #include "destruction/explosion_requests.h"
 #include "physics/collision_filter.h"
 #include "physics/projectile_contact.h"
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh.h"
+#include "weapons/item_render.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
@@ -209,6 +211,7 @@ void stream_in(item* it) {
   }
   if (row->pickup_mesh_name) it->pickup_mesh = static_mesh_find(row->pickup_mesh_name, it->container);
   it->render_created = true;
+  item_render_create(it);
   create_props(it);
   if (it->flags2 & ITEM2_AMMO_BOX) {
     it->flags2 |= ITEM2_AMMO_ICON;
@@ -234,6 +237,7 @@ void stream_out(item* it) {
   it->material_effect = -1;
   if (it->nav_obstacle) g_services.nav_obstacle_release(it->nav_obstacle);
   it->nav_obstacle = nullptr;
+  item_render_release(it);
   it->mesh = nullptr;
   it->pickup_mesh = nullptr;
   it->flags2 &= ~ITEM2_HIGH_RES;
@@ -332,6 +336,7 @@ bool take_anim_controller(item* it) {
 }
 
 void free_anim_controller(item* it) {
+  item_render_release(it);
   if (it->anim) anim_controller_free(it->anim);
   it->anim = nullptr;
 }
@@ -446,6 +451,8 @@ bool item::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orien
 void item::on_parent_event(int event) {
   if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);
 }
+
+void item::update_render() { item_render_update(this); }
 
 void item::release() {
   free_anim_controller(this);
@@ -609,6 +616,12 @@ void item_set_clip_fraction(item* it, float fraction) {
 }
 
 float item_get_render_radius(const item* it) {
+  if (it && (!it->mesh || !it->mesh->block.mesh) && it->character_instance) {
+    vector3 centre;
+    float radius = 0.0f;
+    anim_instance_get_sphere(it->character_instance, &centre, &radius);
+    return radius;
+  }
   if (!it || !it->mesh || !it->mesh->block.mesh) return 0.0f;
   vector3 min, max;
   box_of(it->mesh, &min, &max);

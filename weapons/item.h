@@ -12,7 +12,9 @@
 #include "world/object.h"
 
 class prop_block;
+class rl_mesh_instance;
 struct anim_controller;
+struct anim_instance;
 struct item_info;
 struct static_mesh;
 struct weapon_info;
@@ -77,6 +79,8 @@ class item : public object {
   // A destroyed parent destroys the item.
   void on_parent_event(int event) override;
   void release() override;
+  // The per-frame render update of a moved item (its instances follow it).
+  void update_render() override;
 
   // The item's own operations.
   virtual bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker);
@@ -96,6 +100,15 @@ class item : public object {
   const static_mesh* pickup_mesh = nullptr;  // the row's pickup_static_mesh while streamed in
   bool render_created = false;
   anim_controller* anim = nullptr;  // rows with a character mesh: the row's Anim_set
+  // The render instances while streamed in (null without the renderer or the mesh): the Mesh's,
+  // the pickup mesh's, and the character instance around `anim` of character-mesh rows.
+  rl_mesh_instance* mesh_instance = nullptr;
+  rl_mesh_instance* pickup_instance = nullptr;
+  anim_instance* character_instance = nullptr;
+  float view_distance = 0.0f;
+  uint32_t view_distance_frame = 0xffffffffu;
+  int32_t render_lod = 0;
+  float clip_height = 100000.0f;
   float alpha = 1.0f;
   float clip_fraction = 0.0f;
   bool hidden = false;

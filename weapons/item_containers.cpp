@@ -7,6 +7,7 @@
 #include "app/stream2_package.h"
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/path.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_rig_registry.h"
 #include "render/assets/material_library.h"
@@ -136,14 +137,30 @@ void item_containers_request(item_info* row, item_load_kind kind) {
   request_high_res(row);
 }
 
+namespace {
+
+// The row's rig as the animation library registered it: by the row's file name, else by its base
+// name, bare or as a package's ".rig" entry (the characters' rigs go by either).
+const anim_rig* rig_of_row(const item_info* row) {
+  if (!row->rig_name) return nullptr;
+  if (const anim_rig* rig = anim_rig_get(row->rig_name)) return rig;
+  char base[CF_NAME_SIZE];
+  char entry[CF_NAME_SIZE + 8];
+  if (!path_strip_extension(base, sizeof base, row->rig_name)) return nullptr;
+  if (const anim_rig* rig = anim_rig_get(base)) return rig;
+  snprintf(entry, sizeof entry, "%s.rig", base);
+  return anim_rig_get(entry);
+}
+
+}  // namespace
+
 void item_container_loaded(stream2_container* container) {
   if (!container || !row_category(container)) return;
   for (int i = 0; i < item_info_count(); ++i) {
     const item_info* row = item_info_at(i);
     if (row->container != container || !row->character_mesh_name || rig_instance_find(row->name, container)) continue;
     const character_mesh* mesh = character_mesh_find(row->character_mesh_name, container);
-    if (!rig_instance_add(mesh, row->name, container, row->rig_name ? anim_rig_get(row->rig_name) : nullptr,
-                          row->character_mesh_name))
+    if (!rig_instance_add(mesh, row->name, container, rig_of_row(row), row->character_mesh_name))
       debug_printf("*** Warning: item %s: %s ***\n", row->name, thread_scratch_text());
   }
 }

@@ -6,9 +6,11 @@
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_jobs.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
 #include "weapons/item.h"
+#include "weapons/item_render.h"
 #include "weapons/item_table.h"
 #include "weapons/item_touch.h"
 #include "weapons/weapon.h"
@@ -24,6 +26,7 @@ constexpr float TWO_PI = 6.2831853f;
 constexpr uint8_t RENDER_CHANGE_ITEM = 1;
 
 int g_cleaned = 0;
+bool g_jobs_running = false;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
 bool authority() { return !multiplayer() || !item_services_get().is_client(); }
@@ -176,22 +179,33 @@ void items_update_pass(float) {
   }
 }
 
-void items_post_update_pass(float) {
+void items_post_update_pass(float frame_time) {
   world& wm = world_main();
   if (!wm.objects) return;
   const world_object_list& list = wm.type_lists[OBJECT_TYPE_ITEM];
+  int queued = 0;
   for (int i = 0; i < list.count; ++i) {
     item* it = item_from_object(wm.objects[list.items[i]]);
     if (!it || it->is_being_destroyed()) continue;
     it->last_position = it->position;
-    // Character-mesh items run their controller while shown or streamed in.
-    if (it->anim && (!it->hidden || it->render_created)) anim_controller_update(it->anim);
+    // Character-mesh items run their controller while shown or streamed in, then pose on screen.
+    if (!it->anim || (it->hidden && !it->render_created)) continue;
+    anim_controller_update(it->anim);
+    if (item_queue_pose(it, frame_time)) ++queued;
   }
-  // MINIMAL: items make no character instance yet, so no item has a pose to evaluate or a job to
-  // queue.
+  // The poses run on the job scheduler's workers while the frame goes on.
+  if (queued > 0) {
+    anim_jobs_run();
+    g_jobs_running = true;
+  }
 }
 
-// MINIMAL: items queue no animation jobs yet and backpacks are the match's; nothing waits or moves.
-void backpacks_anim_pass(float) {}
+// The backpacks' pass waits for the item poses first.
+// MINIMAL: backpacks are the match's; no carried backpack moves its bones.
+void backpacks_anim_pass(float) {
+  if (!g_jobs_running) return;
+  anim_jobs_wait();
+  g_jobs_running = false;
+}
 
 int items_cleaned_up() { return g_cleaned; }

@@ -29,7 +29,6 @@ namespace {
 constexpr collision_filter_info TOUCH_PROBE_INFO = 2;  // the plain probe layer, as the spin probe
 constexpr int SCRIPT_EVENT_SALVAGE = 3;
 constexpr int SALVAGE_ORE = 1;
-constexpr int SCAN_MAX = 512;
 
 float g_cash = 0.0f;
 int g_destroyed = 0;
@@ -337,26 +336,11 @@ bool item_touch(object* character, item* it) {
   return out.prompt;
 }
 
-int item_touch_scan(object* character) {
-  world& wm = world_main();
-  if (!character || !wm.objects) return 0;
-  object_handle candidates[SCAN_MAX];
-  int n = 0;
-  const world_object_list& list = wm.type_lists[OBJECT_TYPE_ITEM];
-  for (int i = 0; i < list.count && n < SCAN_MAX; ++i) {
-    item* it = item_from_object(wm.objects[list.items[i]]);
-    if (it && !it->hidden && !it->is_being_destroyed() && !it->is_owned()) candidates[n++] = it->handle;
-  }
-  int touched = 0;
-  for (int i = 0; i < n; ++i) {
-    item* it = item_from_object(object_from_handle(candidates[i]));
-    if (!it || it->is_being_destroyed() || it->is_owned()) continue;
-    if (!item_touch_test(character, it)) {
-      it->flags &= ~ITEM_TOUCHED;
-      continue;
-    }
-    item_touch(character, it);
-    ++touched;
-  }
-  return touched;
+bool item_touch_candidate(object* obj) {
+  item* it = item_from_object(obj);
+  return it && !it->hidden && !it->is_being_destroyed() && !it->is_owned();
+}
+
+void item_touch_clear(object* obj) {
+  if (item* it = item_from_object(obj)) it->flags &= ~ITEM_TOUCHED;
 }

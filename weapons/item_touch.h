@@ -2,7 +2,7 @@
 // Pick-ups: whether a character can touch an item now, and the touch itself, which runs the item
 // row's touch script (cash, salvage, health, a weapon or its ammunition, a fuel cell, ...) and then
 // hides a respawning item until its delay has passed or destroys a spent one. The characters'
-// pick-up scan calls both for the items within reach each frame.
+// pick-up scan (characters/player_pickups.h) calls both for the items within reach each frame.
 
 #include <cstdint>
 
@@ -29,10 +29,11 @@ bool item_touch_in_reach(float offset_x, float offset_up, float offset_z, float 
 bool item_touch_test(object* character, item* it);
 // Runs the touch script; true when the script asks for the pick-up prompt.
 bool item_touch(object* character, item* it);
-// The characters' pick-up scan for one character: every shown item of the world that is neither
-// owned nor being destroyed is tested and touched when in reach (a failed test clears its touched
-// mark). The number of items touched.
-int item_touch_scan(object* character);
+// Whether an item object is one the characters' pick-up scan tests: shown, not being destroyed
+// and not owned.
+bool item_touch_candidate(object* obj);
+// The scan's failed test: the item's touched mark goes.
+void item_touch_clear(object* obj);
 
 // What pick-ups ask of the subsystems above them. Every entry has a default.
 struct item_touch_services {

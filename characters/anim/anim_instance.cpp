@@ -140,10 +140,31 @@ anim_instance* anim_instance_alloc(float value, const char* set_name) {
   return r;
 }
 
+anim_instance* anim_instance_alloc_around(anim_controller* controller, float value) {
+  ensure_built();
+  if (!controller) {
+    msg_set("No controller to make an animation instance around");
+    return nullptr;
+  }
+  if (!g_free) {
+    msg_set("No free animation instance (%d in use)", ANIM_INSTANCES_MAX);
+    return nullptr;
+  }
+  anim_instance* r = g_free;
+  g_free = r->next;
+  --g_free_count;
+  *r = anim_instance{};
+  r->controller = controller;
+  r->owner_value = value;
+  r->in_use = true;
+  r->owns_controller = false;
+  return r;
+}
+
 void anim_instance_free(anim_instance* instance) {
   if (!instance || !instance->in_use) return;
   anim_instance_detach(instance);
-  anim_controller_free(instance->controller);
+  if (instance->owns_controller) anim_controller_free(instance->controller);
   *instance = anim_instance{};
   instance->next = g_free;
   g_free = instance;

@@ -36,6 +36,7 @@ struct anim_instance {
   rl_skin_instance* skin = nullptr;
   uint8_t has_skin = 0;
   bool in_use = false;
+  bool owns_controller = true;  // false: the owner keeps the controller when the record goes
 };
 
 // Builds the free list (every record free); records still in use are not given back.
@@ -48,7 +49,11 @@ int anim_instances_attached_count();
 // A record with a controller for the named set, the owner value stored, the owner byte 255 and no
 // player; null with a reason when no controller or no record can be had.
 anim_instance* anim_instance_alloc(float value, const char* set_name);
-// Detaches the record, frees its controller and returns it to the free list.
+// A record around a controller its owner keeps (an item's, taken when the item was made): freeing
+// the record leaves the controller to the owner. Null with a reason without a controller or a free
+// record.
+anim_instance* anim_instance_alloc_around(anim_controller* controller, float value);
+// Detaches the record, frees its controller (when it owns it) and returns it to the free list.
 void anim_instance_free(anim_instance* instance);
 // A player for the record's rig and map key, a skin with its bones (the renderer's pool checked
 // first), bounds and radius; the controller's player is set and the record joins the used list.

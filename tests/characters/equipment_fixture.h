@@ -264,7 +264,7 @@ class equipment_test : public anim_controller_test {
   static int ring_size(const human* h) { return inventory_count(h); }
 
   // Loads the switch set: the four switch actions, each with its marker.
-  void load_switch_set(bool with_markers = true) {
+  void load_switch_set(bool with_markers = true, int marker_frame = SWITCH_MARKER_FRAME) {
     static const char* const actions_named[] = {"equip", "unequip", "move equip", "move unequip"};
     std::vector<controller_clip> clips;
     std::string actions;
@@ -279,7 +279,7 @@ class equipment_test : public anim_controller_test {
     if (!with_markers) return;
     const int marker = anim_marker_name_add("impact start");
     for (const char* name : actions_named)
-      ASSERT_GE(anim_marker_add(lib((std::string("m\\") + name + ".anim").c_str()), marker, SWITCH_MARKER_FRAME), 0);
+      ASSERT_GE(anim_marker_add(lib((std::string("m\\") + name + ".anim").c_str()), marker, marker_frame), 0);
     anim_marker_names_resolve();
   }
   bool switch_plays(const char* action) const {

@@ -31,8 +31,8 @@ struct switching {
 
 class equipment_switch : public equipment_test {
  protected:
-  switching ready(human* h, bool with_markers = true) {
-    load_switch_set(with_markers);
+  switching ready(human* h, bool with_markers = true, int marker_frame = SWITCH_MARKER_FRAME) {
+    load_switch_set(with_markers, marker_frame);
     inventory_entry* a = give(h, 0, 30);
     inventory_entry* b = give(h, 1, 12);
     human_set_equipped_entry(h, a);
@@ -90,15 +90,22 @@ TEST_F(equipment_switch, the_weapons_are_exchanged_when_each_action_passes_impac
   EXPECT_FALSE(s.h->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING)) << "the bookkeeping ended";
 }
 
-TEST_F(equipment_switch, actions_without_the_marker_exchange_the_weapons_as_they_end) {
-  switching s = ready(animated(make_npc()), false);
-  int frames = 0;
-  while (s.h->equipped_entry != s.b && frames < 200) {
-    step(s.h);
-    ++frames;
+TEST_F(equipment_switch, actions_without_the_marker_or_with_it_past_their_end_exchange_the_weapons_as_they_end) {
+  const struct {
+    bool markers;
+    int marker_frame;
+  } cases[] = {{false, SWITCH_MARKER_FRAME}, {true, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markers ? "a marker past the end" : "no marker");
+    switching s = ready(animated(make_npc()), c.markers, c.marker_frame);
+    int frames = 0;
+    while (s.h->equipped_entry != s.b && frames < 200) {
+      step(s.h);
+      ++frames;
+    }
+    EXPECT_EQ(s.h->equipped_entry, s.b) << "the switch does not wait for a marker that never comes";
+    EXPECT_GT(frames, 2 * SWITCH_MARKER_FRAME) << "each action ran to its end";
   }
-  EXPECT_EQ(s.h->equipped_entry, s.b) << "the switch does not wait for a marker that never comes";
-  EXPECT_GT(frames, 2 * SWITCH_MARKER_FRAME) << "each action ran to its end";
 }
 
 TEST_F(equipment_switch, a_human_already_holding_the_next_entry_plays_no_action) {

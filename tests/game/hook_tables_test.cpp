@@ -55,6 +55,7 @@
 #include "characters/player_hold.h"
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
+#include "characters/player_pickups.h"
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
@@ -204,6 +205,7 @@ const char* const TABLES[] = {
     "player_hold_hooks",
     "player_inventory_hooks",
     "player_life_hooks",
+    "player_pickup_hooks",
     "player_hooks",
     "progress_hooks",
     "player_cover_hooks",

@@ -115,9 +115,10 @@ void observe(float) {
   item* health = item_from_object(object_from_handle(g_health));
   switch (frame) {
     case 20:
+      // The pick-up scan is a step of the players' own update, not a pass of its own.
       g_demo.notes[NOTE_PASSES] = world_pass_slot_of("items") == WORLD_PASS_ITEMS &&
                                   world_pass_slot_of("items after") == WORLD_PASS_ITEMS_AFTER &&
-                                  world_pass_slot_of("pick-up scan") == WORLD_PASS_PLAYERS;
+                                  world_pass_slot_of("pick-up scan") == -1;
       rifle_at_feet(p);
       break;
     case 25:
@@ -180,7 +181,7 @@ TEST_F(pick_up_game, the_player_picks_up_rounds_money_and_health_and_dropped_ite
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_PLAYER], 1) << "the demo has a local player";
-  EXPECT_EQ(r.notes[NOTE_PASSES], 1) << "the item passes and the pick-up scan run at their places";
+  EXPECT_EQ(r.notes[NOTE_PASSES], 1) << "the item passes run at their places and the scan within the players' update";
   ASSERT_GT(r.notes[NOTE_ROUNDS_OFFERED], 0);
   EXPECT_EQ(r.notes[NOTE_RESERVE_GAINED], r.notes[NOTE_ROUNDS_OFFERED]) << "the dropped rifle's rounds";
   EXPECT_EQ(r.notes[NOTE_MONEY_MESSAGES], 1) << "one message for both pick-ups";

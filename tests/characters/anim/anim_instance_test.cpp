@@ -327,3 +327,25 @@ TEST_F(anim_instance_test, the_frame_pass_clears_the_bone_states_of_attached_pla
   EXPECT_EQ(loose->bone_states[0].flags, ANIM_BONE_MODEL_DONE) << "not an instance's player";
   anim_player_free(loose_player);
 }
+
+// An item keeps its controller from its creation and makes its character instance at stream-in:
+// the record around the controller drives it with the skin's player, and going back at stream-out
+// leaves the controller with its owner, without a player.
+TEST_F(anim_instance_test, a_record_around_an_owners_controller_leaves_it_to_the_owner) {
+  EXPECT_EQ(anim_instance_alloc_around(nullptr, 1.0f), nullptr);
+  EXPECT_EQ(anim_instances_free_count(), ANIM_INSTANCES_MAX) << "no controller: no record taken";
+  rig_instance* rig = rig_of(3);
+  ASSERT_NE(rig, nullptr);
+  const int controllers = anim_controllers_free_count();
+  anim_instance* r = anim_instance_alloc_around(c_, 1.0f);
+  ASSERT_NE(r, nullptr) << thread_scratch_text();
+  EXPECT_EQ(r->controller, c_);
+  EXPECT_EQ(anim_controllers_free_count(), controllers) << "no controller of its own";
+  ASSERT_TRUE(anim_instance_attach(r, rig)) << thread_scratch_text();
+  EXPECT_EQ(c_->player, r->player);
+  anim_instance_free(r);
+  EXPECT_EQ(anim_instances_free_count(), ANIM_INSTANCES_MAX);
+  EXPECT_EQ(anim_controllers_free_count(), controllers) << "the owner's controller is not freed";
+  EXPECT_EQ(c_->player, -1);
+  EXPECT_NE(c_->base_set, nullptr) << "and keeps its set";
+}

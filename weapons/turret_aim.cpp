@@ -276,19 +276,20 @@ void turret_set_yaw_limits(turret* t, float yaw_max, float yaw_min) {
     t->flags |= TURRET_F_FULL_CIRCLE;
   else
     t->flags &= static_cast<uint8_t>(~TURRET_F_FULL_CIRCLE);
+  // The yaw hinge counts its angle the other way round from the turret's yaw.
   turret_rig* rig = turret_rig_of(t);
-  if (!rig || rig->parts[1].hinge == PHYSKIT_NO_CONSTRAINT) return;
-  kit_constraint_info info;
-  if (!kit_constraint_get_info(rig->parts[1].hinge, &info)) return;
-  // MINIMAL: the physics kit keeps a hinge's limits from its creation: only full circle's
-  // lifting of the limits is applied, by softening them to nothing.
-  if (full) kit_constraint_set_limit_stiffness(rig->parts[1].hinge, 0.0f);
+  if (rig && rig->parts[1].hinge != PHYSKIT_NO_CONSTRAINT)
+    kit_constraint_set_hinge_limits(rig->parts[1].hinge, full ? -TURRET_HINGE_UNLIMITED : -yaw_max,
+                                    full ? TURRET_HINGE_UNLIMITED : -yaw_min);
 }
 
 void turret_set_pitch_limits(turret* t, float pitch_max, float pitch_min) {
   if (!t) return;
   t->pitch_max = pitch_max;
   t->pitch_min = pitch_min;
+  turret_rig* rig = turret_rig_of(t);
+  if (rig && rig->parts[2].hinge != PHYSKIT_NO_CONSTRAINT && pitch_min <= pitch_max)
+    kit_constraint_set_hinge_limits(rig->parts[2].hinge, pitch_min, pitch_max);
 }
 
 void turret_pitch_limits_for_direction(const turret* t, float x, float y, float* pitch_max, float* pitch_min) {

@@ -16,6 +16,7 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/rigid_body.h"
+#include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
 #include "weapons/turret_rig.h"
@@ -283,6 +284,20 @@ void stop_autofire_command() {
     return;
   }
   turret_stop_autofire(t);
+}
+
+// Thrown charges and mines within 3 m keep characters off the turret for the tweak's seconds.
+void avoid_nearby_explosives(turret* t) {
+  projectile* const* live = projectiles_live();
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i) {
+    const projectile* p = live[i];
+    if (!p || p->is_being_destroyed() || !p->winfo) continue;
+    const int32_t kind = p->winfo->weapon_class;
+    if (kind != WEAPON_CLASS_THROWN_CHARGE && kind != WEAPON_CLASS_THROWN_MINE) continue;
+    if (vector3_distance_squared(p->position, t->position) >= NEARBY_EXPLOSIVE_SQ) continue;
+    timestamp_set(t->npc_avoid_timer, g_weapon_tweaks.ai_reuse_turret_after_nearby_explosive * 1000);
+    return;
+  }
 }
 
 }  // namespace
@@ -589,10 +604,10 @@ void turret_post_update(turret* t) {
       turret_close_doors(t, kind);
   update_off_target(t, rig);
   turret_rig_sync_yaw(t);
-  // MINIMAL: the world's projectile list is not searched for charges and mines near the turret:
-  // the explosive avoidance timer only runs out.
-  if (timestamp_valid(t->npc_avoid_timer) && timestamp_elapsed(t->npc_avoid_timer)) t->npc_avoid_timer = timestamp{};
-  (void)NEARBY_EXPLOSIVE_SQ;
+  if (timestamp_valid(t->npc_avoid_timer) && timestamp_elapsed(t->npc_avoid_timer)) {
+    t->npc_avoid_timer = timestamp{};
+    avoid_nearby_explosives(t);
+  }
 }
 
 void turrets_pre_update_pass(float) {

@@ -153,7 +153,7 @@ bool create_part_body(turret_rig* rig, turret* t, int index, const vector3& posi
   mesh_box(mesh, &part.box_min, &part.box_max);
   physkit_body_create_info ci;
   physkit_body_init_defaults(&ci);
-  ci.filter_info = COLLISION_INFO_TURRET;
+  ci.filter_info = rig->filter_info;
   ci.position = position;
   ci.orientation = orientation;
   ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
@@ -416,6 +416,7 @@ bool build(turret_rig* rig, turret* t, object* vehicle) {
     return msg_set("turret %s: a stationary turret needs a base item", t->info->name), false;
   vector3 position = t->position;
   matrix33 orientation = t->orientation;
+  rig->filter_info = turret_rig_filter_info();
   for (int i = 0; i < TURRET_RIG_PARTS; ++i) {
     if (vehicle && (i == 0 || part_component(t->info, i)[0])) continue;
     if (!create_part_body(rig, t, i, position, orientation)) return false;
@@ -454,6 +455,10 @@ void turret_rig_free(turret_rig* rig) {
 }
 
 int turret_rigs_used() { return g_rig_pool.used_count(); }
+
+uint32_t turret_rig_filter_info() {
+  return collision_filter_with_group(COLLISION_INFO_DESTRUCTION_40, physkit_game_filter_new_group());
+}
 
 turret_rig* turret_rig_of(const turret* t) { return t ? t->rig : nullptr; }
 
@@ -678,7 +683,7 @@ bool turret_rig_link_ground(turret_rig* rig, turret* t) {
   physics_ray_request ray;
   ray.from = t->position + vector3{0.0f, 0.5f, 0.0f};
   ray.to = t->position - vector3{0.0f, TURRET_GROUND_RAY_LENGTH, 0.0f};
-  // The turret layer does not meet the terrain's: the ray looks for what a character stands on.
+  // The ray looks for what a character stands on: terrain, zone objects and building pieces.
   ray.filter_info = COLLISION_INFO_HUMAN;
   ray.filter_callback = skip_for_ground;
   ray.filter_data = t;

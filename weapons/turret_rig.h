@@ -61,6 +61,7 @@ struct turret_rig {
   void* nav_obstacle = nullptr;
   object_handle ground_link = OBJECT_HANDLE_NONE;
   bool on_world_ground = false;  // stands on terrain or static geometry (no object to link)
+  uint32_t filter_info = 0;      // the free part bodies' collision filter (turret_rig_filter_info)
   turret_rig_part parts[TURRET_RIG_PARTS];
   uint8_t grips_resolved = 0;
   int32_t secondary_grip = -1;
@@ -142,6 +143,11 @@ void turret_rig_release(turret_rig* rig, turret* t);
 // Death: the constraints released, every part with an item row spawned as an item with the body's
 // motion and a push, then the parts released.
 void turret_rig_destroy(turret_rig* rig, turret* t);
+
+// The collision filter of a rig's free part bodies: the turret layer that rounds, blasts and
+// building pieces meet (40), in a no-collide group of the rig's own so that its parts never push
+// each other or the rig's ground probe.
+uint32_t turret_rig_filter_info();
 
 // ---- queries ----
 // 0 base, 1 middle, 2 top, 3 secondary mount (false without one), 4 "secondary_handle", 5

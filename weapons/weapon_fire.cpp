@@ -12,6 +12,7 @@
 #include "physics/casts.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
+#include "weapons/turret.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
@@ -127,6 +128,11 @@ bool shot_filter_pass(object* obj, void* data) {
   shot_filter* f = static_cast<shot_filter*>(data);
   if (!obj) return true;
   if (obj == f->shooter || obj == f->weapon) return false;
+  // A turret's gun fires past the turret's own rig, whose top part boxes the gun.
+  if (obj->type == OBJECT_TYPE_TURRET) {
+    const weapon* w = weapon_from_object(f->weapon);
+    if (w && w->turret == obj->handle) return false;
+  }
   if (f->shooter && obj->type == OBJECT_TYPE_ITEM) {
     item* it = item_from_object(obj);
     if (it && it->owner == f->shooter->handle) return false;

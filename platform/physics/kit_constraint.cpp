@@ -334,6 +334,20 @@ bool kit_constraint_set_limit_stiffness(kit_constraint_id constraint, float stif
   return true;
 }
 
+bool kit_constraint_set_hinge_limits(kit_constraint_id constraint, float min_limit, float max_limit) {
+  kit_constraint_record* r = lookup(constraint);
+  if (!r) return kit_fail("constraint %08x is stale", constraint);
+  const bool hinge =
+      r->info.kind == KIT_CONSTRAINT_LIMITED_HINGE || (r->info.kind == KIT_CONSTRAINT_HINGE && r->info.limited);
+  if (!hinge) return kit_fail("constraint %08x is not a limited hinge", constraint);
+  if (!std::isfinite(min_limit) || !std::isfinite(max_limit) || min_limit > max_limit)
+    return kit_fail("hinge limits %g .. %g", min_limit, max_limit);
+  r->info.min_limit = min_limit;
+  r->info.max_limit = max_limit;
+  apply_limits(r->info, r->bullet);
+  return true;
+}
+
 float kit_constraint_position(kit_constraint_id constraint) {
   kit_constraint_record* r = lookup(constraint);
   if (!r) return 0.0f;

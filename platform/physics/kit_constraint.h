@@ -74,6 +74,8 @@ bool kit_constraint_get_info(kit_constraint_id constraint, kit_constraint_info* 
 bool kit_constraint_set_friction(kit_constraint_id constraint, float max_friction);
 // 0..1 (clamped): how hard the limits of a hinge or ragdoll constraint push back from now on.
 bool kit_constraint_set_limit_stiffness(kit_constraint_id constraint, float stiffness);
+// New angle limits (radians, min <= max) of a limited hinge, from now on; false for other kinds.
+bool kit_constraint_set_hinge_limits(kit_constraint_id constraint, float min_limit, float max_limit);
 // Hinge angle (B against A about the axis, radians) or slide distance; 0 for other kinds.
 float kit_constraint_position(kit_constraint_id constraint);
 

@@ -16,6 +16,7 @@
 #include "characters/human_movement.h"
 #include "characters/player.h"
 #include "characters/player_interaction.h"
+#include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
 #include "weapons/hit_processing.h"
@@ -24,6 +25,8 @@
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_fire.h"
+#include "weapons/weapon_table.h"
 #include "world/object_stream.h"
 #include "world/object_type_registry.h"
 #include "world/world.h"
@@ -281,6 +284,93 @@ TEST_F(turret_game, a_machine_gun_on_the_demo_ground_stands_on_its_rig_and_dies_
   EXPECT_EQ(n[DEMO_POINTS_BEFORE], 300);
   EXPECT_EQ(n[DEMO_DEAD], 1);
   EXPECT_EQ(n[DEMO_DEATH_EVENTS], 1) << "one death event for two lethal hits";
+}
+
+// The zone's machine gun, placed in the demo zone file about 20 m behind the player's start:
+// streamed in on its rig with its gun, it takes a quarter of each of the player's rifle rounds
+// (traced from the player's head to the gun's middle part, whatever stands behind it) and dies
+// once when its hit points run out.
+enum zone_note : int {
+  ZONE_FOUND,
+  ZONE_RIG,
+  ZONE_GUN,
+  ZONE_FROM_START_M,
+  ZONE_POINTS_BEFORE,
+  ZONE_ROUNDS_ON_TURRET,  // rounds whose ray met the turret
+  ZONE_QUARTERS_KEPT,     // rounds that took exactly a quarter of their damage
+  ZONE_ROUNDS,
+  ZONE_DEAD,
+  ZONE_DEATH_EVENTS,
+  ZONE_DONE,
+};
+constexpr int ZONE_LOOK_FRAME = 60;
+constexpr int ZONE_MAX_ROUNDS = 400;
+
+turret* zone_turret() {
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_TURRET];
+  for (int i = 0; i < list.count; ++i)
+    if (turret* t = turret_from_object(w.objects[list.items[i]]); t && !t->is_being_destroyed()) return t;
+  return nullptr;
+}
+
+void shoot_zone_turret(float) {
+  int32_t* n = g_demo.notes;
+  if (++g_frame != ZONE_LOOK_FRAME) return;
+  turret* t = zone_turret();
+  player* p = local_player_get();
+  const weapon_info* rifle = weapon_info_find("rifle");
+  if (!t || !p || !rifle) return;
+  n[ZONE_FOUND] = 1;
+  n[ZONE_RIG] = t->rig != nullptr;
+  n[ZONE_GUN] = turret_get_primary_weapon(t) != nullptr;
+  n[ZONE_FROM_START_M] = static_cast<int32_t>(std::lround(vector3_length(t->position - vector3{30.0f, 11.0f, -30.0f})));
+  n[ZONE_POINTS_BEFORE] = static_cast<int32_t>(t->hit_points);
+  if (!t->rig) return;
+  script_events_clear();
+  const object_handle handle = t->handle;
+  const vector3 eye = p->position + vector3{0.0f, 1.6f, 0.0f};
+  for (int round = 0; round < ZONE_MAX_ROUNDS; ++round) {
+    t = turret_from_handle(handle);
+    if (!t || t->is_dead()) break;
+    vector3 middle;
+    matrix33 frame;
+    physkit_body_get_transform(t->rig->parts[1].body, &middle, &frame);
+    middle += frame.up * ((t->rig->parts[1].box_min.y + t->rig->parts[1].box_max.y) * 0.5f);
+    shot_record shot;
+    weapon_shot_record_init(eye, eye + (middle - eye) * 2.0f, &shot, rifle);
+    ++n[ZONE_ROUNDS];
+    if (!weapon_fire(p, &shot, false, 0.0f) || shot.hit_object != handle) continue;
+    ++n[ZONE_ROUNDS_ON_TURRET];
+    const float damage = weapon_info_damage_at_range(t, rifle, vector3_distance(shot.hit_point, eye));
+    const uint32_t before = t->hit_points;
+    weapon_apply_hit(p, shot, damage);
+    t = turret_from_handle(handle);
+    const uint32_t quarter = std::min(before, static_cast<uint32_t>(damage * 0.25f));
+    if (!t || before - t->hit_points == quarter) ++n[ZONE_QUARTERS_KEPT];
+  }
+  t = turret_from_handle(handle);
+  n[ZONE_DEAD] = !t || t->is_dead();
+  n[ZONE_DEATH_EVENTS] = script_event_count();
+  n[ZONE_DONE] = 1;
+}
+
+TEST_F(turret_game, the_zone_machine_gun_takes_a_quarter_of_each_rifle_round_and_dies_once) {
+  g_frame = 0;
+  const demo_result r = run(nullptr, ZONE_LOOK_FRAME + 5, shoot_zone_turret);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[ZONE_FOUND], 1) << "the zone file places a machine gun";
+  EXPECT_EQ(n[ZONE_RIG], 1);
+  EXPECT_EQ(n[ZONE_GUN], 1);
+  EXPECT_NEAR(n[ZONE_FROM_START_M], 20, 3) << "about 20 m from the player's start";
+  EXPECT_EQ(n[ZONE_POINTS_BEFORE], 300);
+  ASSERT_EQ(n[ZONE_DONE], 1);
+  EXPECT_GT(n[ZONE_ROUNDS_ON_TURRET], 0) << "rounds meet the gun, not what stands behind it";
+  EXPECT_EQ(n[ZONE_ROUNDS_ON_TURRET], n[ZONE_ROUNDS]) << "every round met the gun";
+  EXPECT_EQ(n[ZONE_QUARTERS_KEPT], n[ZONE_ROUNDS_ON_TURRET]) << "each took a quarter of its damage";
+  EXPECT_EQ(n[ZONE_DEAD], 1) << n[ZONE_ROUNDS] << " rounds";
+  EXPECT_EQ(n[ZONE_DEATH_EVENTS], 1) << "one death event";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "characters/human.h"
 #include "characters/teams.h"
 #include "tests/weapons/turret_fixture.h"
+#include "weapons/projectile.h"
 #include "weapons/turret_aim.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_tweaks.h"
@@ -284,4 +285,62 @@ TEST_F(turret_fire_test, the_console_starts_and_stops_a_turrets_autofire) {
   std::snprintf(line, sizeof line, "turret_stop_autofire %u", t->handle);
   ASSERT_TRUE(console_execute(line));
   EXPECT_FALSE(t->autofire_on);
+}
+
+// Once the running avoidance has run out, a thrown charge or mine within 3 m of a turret keeps
+// characters off it for "Ai_reuse_turret_after_nearby_explosive" seconds; one farther off or a
+// projectile of another class does not.
+TEST_F(turret_fire_test, charges_and_mines_near_a_turret_keep_characters_off_it) {
+  const auto thrown = [](const char* name, int id, const char* weapon_class) {
+    return weapon_record(
+        name, id,
+        std::string("<Ammo_Type>thrown</Ammo_Type><Weapon_Class>") + weapon_class +
+            "</Weapon_Class><Projectile_Info><Model>test_item</Model><Max_Speed>80</Max_Speed></Projectile_Info>");
+  };
+  turret_table_reset();
+  ASSERT_TRUE(weapon_rows_read(weapon_record("gun", 2) + weapon_record("cannon", 3) +
+                               thrown("charge", 4, "thrown_charge") + thrown("mine", 5, "thrown_mine") +
+                               thrown("slug", 6, "mass_driver")))
+      << message();
+  load_rows(ROWS);
+  physkit_body_create_info ci;
+  physkit_body_init_defaults(&ci);
+  ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  ci.box_size = vector3{20.0f, 1.0f, 20.0f};
+  ci.filter_info = collision_filter_make(2, 1);  // the terrain's
+  ci.position = vector3{0.0f, -0.5f, 0.0f};
+  ci.motion_type = KIT_MOTION_FIXED;
+  ground_ = physkit_rigid_body_create(ci);
+  turret* t = make("mg");
+  ASSERT_TRUE(t && t->rig) << thread_scratch_text();
+
+  struct {
+    const char* row;
+    float distance;
+    bool avoided;
+  } const cases[] = {
+      {"charge", 2.0f, true},
+      {"mine", 2.9f, true},
+      {"charge", 3.1f, false},
+      {"slug", 1.0f, false},
+  };
+  for (const auto& c : cases) {
+    prop_block block;
+    const weapon_info* row = weapon_info_find(c.row);
+    ASSERT_NE(row, nullptr) << c.row;
+    ASSERT_TRUE(projectile_make_props(&block, OBJECT_HANDLE_NONE, row->projectile_model, row, matrix33(),
+                                      t->position + vector3{c.distance, 0.0f, 0.0f}, {}, {}, 0xffffffffu))
+        << message();
+    object* p = object_create(w_, class_id("projectile"), &block, zone_, OBJECT_HANDLE_NONE);
+    ASSERT_NE(p, nullptr) << message();
+    timestamp_set(t->npc_avoid_timer, 0);  // runs out now
+    turret_post_update(t);
+    ASSERT_FALSE(t->is_dead()) << c.row;
+    EXPECT_EQ(timestamp_valid(t->npc_avoid_timer), c.avoided) << c.row << " at " << c.distance;
+    if (c.avoided) {
+      EXPECT_NEAR(timestamp_time_left(t->npc_avoid_timer), 10000, 50) << c.row;
+    }
+    object_destroy(p, w_, false);
+    world_run_pending(w_, 1);
+  }
 }

@@ -10,6 +10,10 @@
 #include "base/frame_timer.h"
 #include "platform/physics/kit_constraint.h"
 #include "tests/weapons/turret_fixture.h"
+#include "weapons/hit_processing.h"
+#include "weapons/turret_aim.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_fire.h"
 
 namespace {
 
@@ -157,4 +161,80 @@ TEST_F(turret_rig_test, the_position_motors_turn_the_middle_and_tilt_the_top_to_
   // Yaw turns the forward axis toward +x, pitch raises it.
   EXPECT_NEAR(std::atan2(middle.forward.x, middle.forward.z), 0.5f, 0.05f);
   EXPECT_NEAR(std::asin(top.forward.y), 0.2f, 0.05f);
+}
+
+// A round meets the rig's bodies rather than the wall behind them and takes a quarter of its
+// damage off the turret; the turret's own gun fires from inside its rig's top box to the wall.
+TEST_F(turret_rig_test, rounds_strike_the_rig_and_its_own_gun_fires_past_it) {
+  turret* t = make("mg");
+  ASSERT_NE(t, nullptr) << thread_scratch_text();
+  ASSERT_NE(t->rig, nullptr) << thread_scratch_text();
+  physkit_body_create_info ci;
+  physkit_body_init_defaults(&ci);
+  ci.filter_info = COLLISION_INFO_ZONE;
+  ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  ci.box_size = vector3{6.0f, 6.0f, 1.0f};
+  ci.position = vector3{0.0f, 1.0f, 3.5f};
+  ci.motion_type = KIT_MOTION_FIXED;
+  const body_handle wall = physkit_rigid_body_create(ci);
+  ASSERT_NE(wall, BODY_NONE);
+
+  const uint32_t points = t->hit_points;
+  ASSERT_GT(points, 2u);
+  for (float height : {0.25f, 0.75f}) {  // the base and the middle part
+    shot_record round;
+    weapon_shot_record_init({0.0f, height, -10.0f}, {0.0f, height, 10.0f}, &round, weapon_info_find("gun"));
+    ASSERT_TRUE(weapon_fire(nullptr, &round, false, 0.0f)) << "at " << height;
+    EXPECT_EQ(round.hit_object, t->handle) << "at " << height;
+    EXPECT_LT(round.hit_point.z, 0.0f) << "at " << height;
+  }
+  shot_record round;
+  weapon_shot_record_init({0.0f, 0.75f, -10.0f}, {0.0f, 0.75f, 10.0f}, &round, weapon_info_find("gun"));
+  ASSERT_TRUE(weapon_fire(nullptr, &round, false, 0.0f));
+  weapon_apply_hit(nullptr, round, 8.0f);
+  EXPECT_EQ(t->hit_points, points - 2u) << "a quarter of the round";
+
+  weapon* gun = weapon_from_handle(t->primary_weapon);
+  ASSERT_NE(gun, nullptr);
+  vector3 top;
+  ASSERT_TRUE(turret_get_top_position(t, &top));
+  weapon_fire_shot(top, gun, top + vector3{0.0f, 0.0f, 10.0f}, top);
+  EXPECT_NE(gun->shot.hit_object, t->handle) << "the gun's round left its own rig";
+  EXPECT_NEAR(gun->shot.hit_point.z, 3.0f, 0.05f) << "and struck the wall";
+  EXPECT_EQ(t->hit_points, points - 2u);
+  physkit_rigid_body_release(wall);
+}
+
+// Limits set after the rig is built reach its hinges: the yaw hinge takes them the other way
+// round (none for a full circle), the pitch hinge as they are; a set point beyond the new yaw
+// limit turns the middle only to it.
+TEST_F(turret_rig_test, limits_set_after_creation_reach_the_hinges) {
+  turret* t = make("mg");
+  ASSERT_TRUE(t && t->rig) << thread_scratch_text();
+  struct {
+    float yaw_max, yaw_min, hinge_min, hinge_max;
+  } const cases[] = {
+      {PI, -PI, -TURRET_HINGE_UNLIMITED, TURRET_HINGE_UNLIMITED},
+      {0.3f, -0.6f, -0.3f, 0.6f},
+  };
+  for (const auto& c : cases) {
+    turret_set_yaw_limits(t, c.yaw_max, c.yaw_min);
+    const kit_constraint_info yaw = hinge_info(t, 1);
+    EXPECT_NEAR(yaw.min_limit, c.hinge_min, 1e-4f * std::fmax(1.0f, std::fabs(c.hinge_min))) << c.yaw_max;
+    EXPECT_NEAR(yaw.max_limit, c.hinge_max, 1e-4f * std::fmax(1.0f, std::fabs(c.hinge_max))) << c.yaw_max;
+  }
+  turret_set_pitch_limits(t, 0.25f, -0.05f);
+  const kit_constraint_info pitch = hinge_info(t, 2);
+  EXPECT_FLOAT_EQ(pitch.min_limit, -0.05f);
+  EXPECT_FLOAT_EQ(pitch.max_limit, 0.25f);
+
+  t->rig->yaw = t->rig->yaw_unwrapped = 1.0f;  // beyond the yaw limit of 0.3
+  for (int i = 0; i < 90; ++i) {
+    turret_rig_apply_angles(t->rig);
+    physics_world_step();
+  }
+  vector3 p;
+  matrix33 middle;
+  physkit_body_get_transform(t->rig->parts[1].body, &p, &middle);
+  EXPECT_LT(std::atan2(middle.forward.x, middle.forward.z), 0.4f) << "the new limit holds the middle";
 }

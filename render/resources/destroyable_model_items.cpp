@@ -171,6 +171,7 @@ bool rl_destroyable_model_decal_decode(const uint8_t* record, decal_request* out
   quaternion_to_matrix33(out->orientation, turn);
   out->size_x = out->size_y = sizes[0] * 100.0f / 65535.0f;
   out->size_z = sizes[1] * 100.0f / 65525.0f;
+  out->decal_flag = 1;  // a saved decal is one already applied: it keeps its request flag when placed again
   return true;
 }
 

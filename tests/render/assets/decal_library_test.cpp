@@ -222,5 +222,6 @@ TEST_F(decal_library_test, a_buildings_saved_decal_record_becomes_a_request_of_i
     EXPECT_NEAR(request.size_y, c.width, 1e-4f);
     EXPECT_NEAR(request.size_z, c.depth, 1e-4f);
     EXPECT_NEAR(request.orientation.up.x, c.up_x, 1e-5f);
+    EXPECT_EQ(request.decal_flag, 1) << "a saved decal is marked as applied";
   }
 }

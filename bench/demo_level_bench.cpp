@@ -17,7 +17,9 @@
 // Later, on the same machine under a load of 20 to 25: the pass 7.9-14.2 ms (670-890x the walk)
 // while each piece's anchor query also measured its own building's body in the broad phase; with
 // the query gathering the bodies around the building once, 1.3-4.2 ms (130-280x), of which the
-// anchor contacts 0.5-2.4 ms; the 16 passes of 1,024 after it 3.0-4.5 ms.
+// anchor contacts 0.5-2.4 ms; the 16 passes of 1,024 after it 3.0-4.5 ms. Measured again (three
+// sessions, load ~30): the pass 1.73, 2.14 and 7.07 ms (anchor contacts 1.25 ms in the second), the
+// 16 passes 3.46, 7.75 and 7.99 ms.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -4,7 +4,11 @@
 // kit's counting allocator and material combine rule, which the kit installs for the whole process.
 // Measured on a busy 8-core machine (load ~20; the wall clock runs 2-4x the CPU time there, so read
 // the CPU column), Bullet's CPU time / the kit's, three rounds: 1,000 boxes 0.88, 1.11, 1.19;
-// 5,000 boxes 1.00, 1.00, 0.92.
+// 5,000 boxes 1.00, 1.00, 0.92. A later run at 5,000 boxes (load ~30): 0.87; its profile (both
+// runs) is Bullet's own work (collision 52 %, dynamics 37 %); the kit's code is about 14 % of the kit
+// run: `kit_contacts_after_detection` 3.9 % (nearly all of it reading each manifold's bodies'
+// activation state), the dispatcher's `needsCollision` 3.1 %, `on_point_destroyed` 2.0 % and the
+// broad phase filter 1.5 %.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -12,6 +12,13 @@
 // 2.4-5.2x (median 3.7x) at 10,000 and 9.7-16.4x (median 12.6x) at 100,000, the pass with its
 // marks 2.2-3.9x (median 3.0x) and 5.8-10.8x (median 8.4x). At 10,000 the walk over ~1,200 cells
 // of 32 m outweighs the entities: with 128 m cells (ZVK_CULL_DEPTH=8) the pass is 5.0-8.4x there.
+// A later round (load ~25, minimum of 15 repetitions, CPU time): the pass 54-63 us against brute
+// force 217-286 us (3.6-5.3x). Tried and dropped, no gain beyond the noise: testing each cell's
+// entities as the walk lists it (80-89 us: the separate output pass overlaps its loads better),
+// one-cache-line cells with the sectors' walk fields first, and a flags-only entity test for cells
+// whose views read no bounds. By instruction count (callgrind) the pass is about 840,000 per run
+// against 2.1 million for brute force: the walk costs about 230 per sector and each record about
+// 190 (its views' test 100, listing and marking 90).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -21,7 +21,9 @@
 // projections show up in ambient occlusion, whose pass first reads what they wait on).
 // A later round at 1280 x 720 (60 frames, load ~20): the game 544-572 ms median per frame, the peer
 // 237-345 ms, ratios to the peer 1.58, 2.42 and 2.26 (median) with ambient occlusion 42 %, glow
-// 26 % and composite 12 % of the scene frame.
+// 26 % and composite 12 % of the scene frame. With ambient occlusion tracking horizon slopes
+// instead of angles (no arc tangent per sample), runs alternating the old and new shader (load
+// ~30, 60 frames): old 2.49 and 3.35, new 2.65 and 3.34 of the peer (median): within the noise.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -11,6 +11,13 @@
 // faults): the wall figure is mostly waiting for a processor. The largest shares of the CPU time are
 // the loader's relocations, page faults of tables cleared at start-up although they start empty (the
 // animation library's entries and rigs) and Bullet's broad phase set-up.
+// Where the wall time went (load ~25): the start line went to a pipe, where the C library holds
+// the output until 4 KB or exit, so the figure included the first frame, the script and the whole
+// shut-down (the line reached the reader 10-90 ms after it was written); the game now flushes it.
+// About 230 ms passed before main (loading and relocating the libraries) and 860 ms in start-up
+// for 0.42 s of user and 0.30 s of system CPU: the rest was waiting for a processor. The animation
+// library and rig table clears now touch only the records used (8,194 -> about 7,000 first-touch
+// page faults); this round's medians of 10 runs (load ~30, the test suite beside them) 1,641 ms.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>

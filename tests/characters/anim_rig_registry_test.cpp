@@ -238,3 +238,23 @@ TEST_F(anim_rig_test, images_beyond_the_records_capacities_are_refused_with_thei
 }
 
 }  // namespace
+
+// The clear empties only the records filled since the last one: every rig filled before it, the
+// last of them too, is gone, and the records fill again from the first.
+TEST_F(anim_rig_test, a_clear_empties_every_record_filled_since_the_last_and_they_fill_again_from_the_first) {
+  const char* names[] = {"second", "third", "fourth"};
+  for (const char* name : names)
+    ASSERT_NE(anim_rig_register(name, image_.data(), static_cast<uint32_t>(image_.size()), false), nullptr) << name;
+  EXPECT_EQ(anim_rig_count(), 4);
+  for (int round = 0; round < 2; ++round) {
+    anim_rigs_clear();
+    EXPECT_EQ(anim_rig_count(), 0) << round;
+    EXPECT_EQ(anim_rig_find("human"), -1) << round;
+    EXPECT_EQ(anim_rig_find("fourth"), -1) << round;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(anim_rig_at(i), nullptr) << round << " " << i;
+    anim_rig* again = anim_rig_register("fourth", image_.data(), static_cast<uint32_t>(image_.size()), false);
+    ASSERT_NE(again, nullptr) << thread_scratch_text();
+    EXPECT_EQ(anim_rig_find("fourth"), 0) << round;
+    EXPECT_EQ(again->flags, ANIM_RIG_IN_USE) << "no flag left over from the record's last rig";
+  }
+}

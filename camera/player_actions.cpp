@@ -198,6 +198,8 @@ void jump_and_thrust(player* p) {
   player_update_jetpack(p, thrust ? 1 : 0);
   const bool jump = take(ba::jump) || (thrust && pressed(ba::use_backpack));
   if (!jump) return;
+  // A jump pressed again in the air arms the jetpack; the ground disarms it.
+  if (p->move_mode == HUMAN_MODE_TAKE_OFF || p->move_mode == HUMAN_MODE_AIRBORNE) p->jetpack_flags |= JETPACK_ARMED;
   const timestamp& window = st().jump_window_timer;
   if (timestamp_valid(window) && timestamp_elapsed(window) && !thrust) return;
   if (in_cover(p)) {

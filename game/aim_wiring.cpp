@@ -1,5 +1,6 @@
 #include "game/aim_wiring.h"
 
+#include "app/gameflow.h"
 #include "app/gameplay.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
@@ -82,6 +83,8 @@ bool hold_pressed() { return control_action_was_pressed(0, control_button_action
 bool attack_pressed() { return control_action_was_pressed(0, control_button_action::primary_attack); }
 float attack_value() { return control_action_get_button_value(0, control_button_action::primary_attack); }
 
+bool super_jetpack_cheat() { return cheat_is_on(CHEAT_SUPER_JETPACK); }
+
 }  // namespace
 
 bool aim_wiring_install() {
@@ -99,6 +102,7 @@ bool aim_wiring_install() {
   life.scope_view = zoom_view_set;
   life.camera_death = camera_death;
   life.camera_reset = camera_reset_to_player;
+  life.super_jetpack_cheat = super_jetpack_cheat;
   player_view_install(local_scoped);
   player_inventory_hooks& inventory = player_inventory_hooks_get();
   inventory.default_rounds = default_rounds;

@@ -2,10 +2,12 @@
 // destroyed, the local player's block counts one mining find, the checkpoint saves it, the player
 // made again from the save holds it, and `zvktool save info` lists it from the save on disk; the
 // buildings read the player's play time.
+#include <cstdio>
 #include <cstring>
 
 #include "app/save.h"
 #include "base/console.h"
+#include "characters/inventory.h"
 #include "characters/player.h"
 #include "characters/player_progress.h"
 #include "destruction/building_damage.h"
@@ -20,7 +22,8 @@ namespace {
 constexpr uint32_t FRAMES = 260, BREAK_FRAME = 60, SAVE_FRAME = 120, LOOK_FRAME = 240;
 constexpr int NOTE_BROKEN = 0, NOTE_FINDS_BEFORE = 1, NOTE_FINDS_AFTER = 2, NOTE_SAVED = 3, NOTE_FINDS_RESTORED = 4,
               NOTE_TOOL_CODE = 5, NOTE_TOOL_LISTS = 6, NOTE_MOVER_PLAY_TIME = 7, NOTE_PLAY_TIME = 8,
-              NOTE_MOVER_DEAD = 9;
+              NOTE_MOVER_DEAD = 9, NOTE_TOOL_AUTOSAVE = 10, NOTE_TOOL_INVENTORY = 11, NOTE_CARRIED = 12,
+              NOTE_TOOL_RIFLE = 13;
 
 // The first destroyable building of the level that is not debris.
 zvk_mover* some_building() {
@@ -50,6 +53,13 @@ void look_at_save() {
   const tool_result r = run_command(tool_save_main, {"info", path});
   g_demo.notes[NOTE_TOOL_CODE] = r.code;
   g_demo.notes[NOTE_TOOL_LISTS] = r.out.find("mining finds 1,") != std::string::npos;
+  g_demo.notes[NOTE_TOOL_AUTOSAVE] = r.out.find("autosave: 1") != std::string::npos;
+  // The inventory section: its record count and one line per record the player carries.
+  int records = -1;
+  const size_t at = r.out.find("inventory: ");
+  if (at != std::string::npos && std::sscanf(r.out.c_str() + at, "inventory: %d records", &records) != 1) records = -1;
+  g_demo.notes[NOTE_TOOL_INVENTORY] = records;
+  g_demo.notes[NOTE_TOOL_RIFLE] = r.out.find(" rifle ammunition ") != std::string::npos;
 }
 
 void mine_and_save(float) {
@@ -64,6 +74,11 @@ void mine_and_save(float) {
     g_demo.notes[NOTE_BROKEN] = 1;
     g_demo.notes[NOTE_FINDS_AFTER] = mining_finds();
   } else if (frame == SAVE_FRAME) {
+    // The player carries a rifle into the save.
+    if (player* p = local_player_get()) {
+      inventory_add_weapon_by_name("rifle", p, 1, 30, inventory_first_free_slot(p), false, false);
+      g_demo.notes[NOTE_CARRIED] = inventory_count(p);
+    }
     g_demo.notes[NOTE_SAVED] = console_execute("checkpoint");
   } else if (frame == LOOK_FRAME) {
     g_demo.notes[NOTE_FINDS_RESTORED] = mining_finds();
@@ -147,6 +162,11 @@ TEST_F(progress_game, a_mining_find_is_counted_saved_restored_and_listed_by_the_
   EXPECT_GT(n[NOTE_PLAY_TIME], 0);
   EXPECT_EQ(n[NOTE_MOVER_PLAY_TIME], n[NOTE_PLAY_TIME]);
   EXPECT_EQ(n[NOTE_MOVER_DEAD], 0);
+  // The checkpoint's save is the autosave, and its inventory section lists what the player carried.
+  EXPECT_EQ(n[NOTE_TOOL_AUTOSAVE], 1);
+  EXPECT_GT(n[NOTE_CARRIED], 0);
+  EXPECT_EQ(n[NOTE_TOOL_INVENTORY], n[NOTE_CARRIED]);
+  EXPECT_EQ(n[NOTE_TOOL_RIFLE], 1);
 }
 
 }  // namespace

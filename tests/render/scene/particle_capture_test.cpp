@@ -1,8 +1,8 @@
 // The particle passes on the GL device in a virtual X server, checked on the pixels: additive
 // quads over a dark plane brighten exactly the pixels they cover (a particle behind the plane
-// none), at full and at half resolution, and the bright pass adds a glow about them after the
-// HDR composite; a corona seen in full until a wall comes in front of it fades out within a few
-// frames of its occlusion queries.
+// none), at full and at half resolution, alpha-blended ones cover it by their opacity, and the
+// bright pass adds a glow about them after the HDR composite; a corona seen in full until a wall
+// comes in front of it fades out within a few frames of its occlusion queries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -177,6 +177,25 @@ TEST_F(particle_capture, additive_quads_brighten_exactly_the_pixels_they_cover_a
   const pixel_rect a = rect_of(QUADS[0]);
   EXPECT_NEAR(red(image, (a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2), 140, 8);
   EXPECT_NEAR(red(image, WIDTH / 2, HEIGHT / 2), 13, 4) << "the particle behind the plane is hidden";
+}
+
+// Effect particles are alpha-blended (their template's blend): a quad of full opacity covers the
+// plane with its own colour, one of half opacity mixes the two.
+TEST_F(particle_capture, alpha_blended_quads_cover_the_plane_by_their_opacity) {
+  struct blend_case {
+    float alpha;
+    int centre;  // the red channel at the front quad's centre
+  } const cases[] = {{1.0f, 128}, {0.5f, 70}};
+  for (const blend_case& c : cases) {
+    grey.templ.blend = 1;
+    for (particle_live& p : grey.particles) p.alpha = c.alpha;
+    run(PARTICLE_MODE_FULL_RES, PARTICLE_LIST_B, false);
+    const gfx_image image = picture(first.view, "blended");
+    const pixel_rect a = rect_of(QUADS[0]);
+    EXPECT_NEAR(red(image, (a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2), c.centre, 8) << "opacity " << c.alpha;
+    EXPECT_NEAR(red(image, WIDTH / 2, HEIGHT / 2), 13, 4) << "the particle behind the plane is hidden";
+    EXPECT_NEAR(red(image, 4, 4), 13, 4) << "the plane away from the quads";
+  }
 }
 
 TEST_F(particle_capture, the_half_resolution_pass_composites_the_same_quads_back) {

@@ -1,0 +1,141 @@
+// A rocket's explosion on screen: the game run in a forked copy of this process on the GL device of
+// an X server in a small window, the demo camera at its tweak-table pose and every frame of a fixed
+// length. An explosion queued on the open ground in front of the camera shows a few frames later:
+// its fireball brightens the pixels around the blast, and its light brightens the ground a few
+// metres beside it (outside the fireball) compared with the same frame without the explosion.
+//
+// Disabled: the frame with the explosion is the same to the byte as the one without. What is known:
+// the explosion is applied and makes its three effects, whose particles live at the blast (1 to 3
+// m across, alpha 0.5 to 0.75) and reach the particle renderer's lists at the hand-off, not culled.
+// The same template made 8 m in front of the camera draws nothing either, but does once its
+// emitter has render flag 2 (the additive blend); alpha-blended quads draw as they should on the
+// particle capture fixture. Effects naming no list go to list D, which the passes draw into the
+// second target only, and that target feeds only the bright pass (the frame is composited from the
+// first); drawing list D into the first target as well did not make the explosion show, so a
+// second cause remains. The blast's light leaves the ground unchanged too.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/entry.h"
+#include "app/gameplay.h"
+#include "destruction/explosion_requests.h"
+#include "effects/explosion_table.h"
+#include "game/game_wiring.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+constexpr uint32_t BLAST_FRAME = 20, FRAMES = BLAST_FRAME + 12;
+constexpr int64_t FRAME_US = 33333;
+// The blast sits just above the open ground between the player's start and the house; the ground
+// probe lies beside it, outside the fireball and well inside the light's 14 m.
+const vector3 BLAST{45.0f, demo_probes::GROUND_Y + 0.5f, -40.0f};
+const vector3 LIT_GROUND{39.0f, demo_probes::GROUND_Y, -40.0f};
+
+uint32_t g_frame = 0;
+
+void make_blast(float) {
+  if (++g_frame != BLAST_FRAME) return;
+  const explosion_info* rocket = explosion_info_from_name("rocket");
+  if (rocket == nullptr || !explosion_create(rocket, nullptr, nullptr, BLAST, nullptr, -1, false, matrix33())) {
+    std::fprintf(stderr, "the rocket explosion was not queued\n");
+    _exit(5);
+  }
+}
+
+// One run in a forked copy, its last frame captured to `capture`; the explosion is queued when
+// `blast` is set. Answers the run's exit code.
+int run_in_fork(const std::string& home, const std::string& capture, bool blast) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("ZVK_HOME", home.c_str(), 1);
+    setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_DEMO_CAMERA", "1", 1);
+    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
+    shell_test::reset_shell();
+    int code = 4;
+    g_frame = 0;
+    if (game_wiring_install() && world_pass_add(WORLD_PASS_EFFECTS, "test blast", make_blast)) {
+      std::string program = "zvk";
+      char* argv[] = {program.data()};
+      app_options options;
+      options.quit_after_frames = FRAMES;
+      options.frame_time_us = FRAME_US;
+      options.display = getenv("DISPLAY");
+      app_run_summary summary;
+      code = app_run(1, argv, options, &summary);
+    }
+    fflush(nullptr);
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+float mean_luminance(const rgba_image& image, float x, float y, int radius) {
+  float sum = 0.0f;
+  int n = 0;
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      sum += demo_probes::sample(image, x + float(dx), y + float(dy)).luminance();
+      ++n;
+    }
+  return sum / float(n);
+}
+
+TEST(explosion_picture, DISABLED_a_rocket_blast_shows_its_fireball_and_lights_the_ground_beside_it) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the explosion picture test is skipped";
+  const std::string table = demo_probes::content_text("tweak_table.xtbl");
+  const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(table);
+  ASSERT_FALSE(std::isnan(pose.position.x + pose.yaw + pose.pitch)) << "the demo camera rows";
+  scratch_dir home, dir;
+  const std::string before = dir.path + "before.png", after = dir.path + "after.png";
+  ASSERT_EQ(run_in_fork(home.path, before, false), 0);
+  ASSERT_EQ(run_in_fork(home.path, after, true), 0);
+  rgba_image plain, lit;
+  ASSERT_TRUE(png_read(before.c_str(), plain));
+  ASSERT_TRUE(png_read(after.c_str(), lit));
+  ASSERT_EQ(lit.width, WIDTH);
+  ASSERT_EQ(lit.height, HEIGHT);
+
+  demo_probes::projection_renderer projection;
+  ASSERT_TRUE(projection.bound);
+  ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
+  rl_camera* camera = rl_camera_new();
+  ASSERT_NE(camera, nullptr);
+  demo_probes::place_camera(camera, pose);
+  float bx = 0, by = 0, gx = 0, gy = 0, depth = 0;
+  const bool blast_seen = rl_project_to_screen(BLAST, false, &bx, &by, &depth);
+  const bool ground_seen = rl_project_to_screen(LIT_GROUND, false, &gx, &gy, &depth);
+  rl_camera_make_current(nullptr);
+  camera->release();
+  ASSERT_TRUE(blast_seen && ground_seen) << "the blast or the ground beside it is off the screen";
+
+  const float blast_without = mean_luminance(plain, bx, by, 3), blast_with = mean_luminance(lit, bx, by, 3);
+  const float ground_without = mean_luminance(plain, gx, gy, 1), ground_with = mean_luminance(lit, gx, gy, 1);
+  std::printf("blast at %.1f %.1f: luminance %.1f without, %.1f with\n", bx, by, blast_without, blast_with);
+  std::printf("ground at %.1f %.1f: luminance %.1f without, %.1f with\n", gx, gy, ground_without, ground_with);
+  EXPECT_GT(blast_with, blast_without + 20.0f) << "the fireball shows where the blast is projected";
+  EXPECT_GT(ground_with, ground_without + 8.0f) << "the blast's light brightens the ground beside it";
+  // The sky at the top corners lies far from the blast and its light: the frames agree there.
+  for (const float cx : {8.0f, float(WIDTH) - 8.0f}) {
+    const float a = mean_luminance(plain, cx, 8.0f, 2), b = mean_luminance(lit, cx, 8.0f, 2);
+    EXPECT_NEAR(a, b, 6.0f) << "the sky at column " << cx;
+  }
+}
+
+}  // namespace

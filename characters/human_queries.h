@@ -28,6 +28,7 @@ constexpr int HUMAN_ACTION_SEATED = 8;
 constexpr int HUMAN_ACTION_SEATED_2 = 9;
 constexpr int HUMAN_ACTION_NO_KNOCK_DOWN = 13;
 
+// The death action plays in the landing group (HUMAN_GROUP_LANDING): a fatal fall lands as "land slam".
 constexpr int HUMAN_GROUP_DEATH = 991;
 constexpr int HUMAN_GROUP_SCRIPTED_DEATH = 1023;
 constexpr int HUMAN_ACTION_LAND_SLAM = 369;

@@ -13,6 +13,7 @@
 #include "characters/human.h"
 #include "characters/human_burning.h"
 #include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "characters/human_impacts.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
@@ -29,6 +30,7 @@
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "weapons/weapon_tweaks.h"
 #include "world/inventory_items.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -285,11 +287,11 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
   const bool player_holder = holder && player_from_handle(holder->handle);
   if (!multiplayer() || weapon_services_table_get().restriction_word() == 0) {
     const int amount = static_cast<int>(w->winfo->refire_delay * 1000.0f);
-    destruction_queue_repair_sphere(point, REPAIR_TOOL_RADIUS, amount,
+    destruction_queue_repair_sphere(point, g_weapon_tweaks.repair_radius, amount,
                                     player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
-  const int n = g_services.players_in_sphere(point, REPAIR_TOOL_RADIUS, players, REPAIR_PLAYERS_MAX);
+  const int n = g_services.players_in_sphere(point, g_weapon_tweaks.repair_radius, players, REPAIR_PLAYERS_MAX);
   for (int i = 0; i < n; ++i) tool_damage(w, players[i], w->winfo->far_damage.player, true);
 }
 
@@ -304,7 +306,7 @@ void weapon_repair_effects(weapon* w) {
   vector3 position;
   matrix33 orientation;
   if (!tool_aim(w, &position, &orientation)) return;
-  const vector3 end = position + orientation.forward * REPAIR_RANGE;
+  const vector3 end = position + orientation.forward * g_weapon_tweaks.repair_range;
   const bool first_frame = w->tool_effect == OBJECT_HANDLE_NONE;
   keep_effect_at(&w->tool_effect, w->winfo->special_effect, end, orientation);
   if (first_frame && w->winfo->special_hit_effect >= 0)
@@ -345,7 +347,8 @@ void weapon_carried_impact_damage(weapon* w, object* victim, const vector3& poin
   object* responsible = responsible_of(w);
   if (human* h = human_of(victim)) {
     if (is_local_player(h)) return;
-    // MINIMAL: the characters' shield test is not built; no shield covers the impact.
+    // A shield that covers the impact lets a quarter of it through.
+    if (human_shield_faces_point(h, point, false)) amount *= CARRIED_SHIELD_FACTOR;
     human_apply_damage(h, responsible, amount, CARRIED_HUMAN_DAMAGE_KIND, w->winfo, w, true, false);
     return;
   }
@@ -367,6 +370,7 @@ void weapon_carried_character_collision(weapon* w, object* character, const vect
     if (!authority || is_local_player(h) || human_action_is_playing(h, CARRIED_SKIP_ACTION)) return;
     const vector3 back = speed > 0.0f ? velocity * (-1.0f / speed) : vector3{};
     if (speed > CARRIED_RAGDOLL_SPEED) {
+      if (human_shield_faces_point(h, point, false)) return;
       h->ragdoll_cause = w->handle;
       human_enter_ragdoll(h, true, RAGDOLL_CAUSE_IMPACT);
     } else if (speed > CARRIED_HEAVY_REACTION_SPEED) {

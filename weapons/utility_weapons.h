@@ -34,9 +34,6 @@ constexpr float CARRIED_MOVER_DAMAGE_SCALE = 100.0f;
 constexpr int CARRIED_HUMAN_DAMAGE_KIND = 0;
 constexpr int CARRIED_MOVER_DAMAGE_KIND = 4;
 constexpr int CARRIED_SKIP_ACTION = 996;
-constexpr float REPAIR_RANGE = 3.0f;
-// The reach of the repair tool's beam around its end point.
-constexpr float REPAIR_TOOL_RADIUS = 1.0f;
 constexpr int REPAIR_PLAYERS_MAX = 16;
 constexpr float FLAME_RANGE = 4.0f;
 constexpr float FLAME_RADIUS = 2.5f;

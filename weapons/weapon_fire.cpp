@@ -18,6 +18,7 @@
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_launch.h"
 #include "weapons/weapon_table.h"
+#include "weapons/weapon_tweaks.h"
 #include "world/world.h"
 
 namespace {
@@ -339,7 +340,7 @@ void dispatch_round(weapon* w, object* holder, const vector3& origin, const vect
       weapon_launch_projectile(w, muzzle, origin + direction * (reach > 1e-3f ? reach : SHOT_LENGTH));
       break;
     }
-    case AMMO_REPAIR: weapon_repair_fire(w, origin + direction * REPAIR_RANGE); break;
+    case AMMO_REPAIR: weapon_repair_fire(w, origin + direction * g_weapon_tweaks.repair_range); break;
     case AMMO_FLAME: weapon_flame_fire(w, origin + direction * FLAME_RANGE); break;
     case AMMO_ELECTRICITY: arc_welder_apply_damage(w, &w->shot); break;
     default: break;

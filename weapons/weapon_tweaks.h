@@ -1,6 +1,6 @@
 #pragma once
-// MINIMAL: items, weapons, turrets and projectiles are not built; their tweak variables are
-// registered here under their names and defaults so that the tweak tables reach them.
+// The tweak variables of items, weapons, turrets and projectiles, registered here under their names
+// and defaults so that the tweak tables reach them.
 
 #include <cstdint>
 #include <span>

@@ -662,6 +662,58 @@ TEST_F(charges_test, a_slug_through_a_character_keeps_its_launch_velocity) {
   EXPECT_NEAR(vector3_distance(physkit_body_get_linear_velocity(p->body), {0, 0, 60}), 0.0f, 1e-4f);
 }
 
+// A shield that faces the round turns it away: a charge does not stick, a harpoon neither hurts
+// nor stays, and a carried weapon's blow lets a quarter through. A shield turned away covers nothing.
+TEST_F(charges_test, a_shield_facing_the_round_refuses_sticking_rounds_and_blades_and_softens_carried_blows) {
+  weapon_info* harpoon = row("harpoon");
+  harpoon->near_damage.threshold = 25.0f;
+  harpoon->far_damage.threshold = 2500.0f;
+  harpoon->near_damage.npc = harpoon->far_damage.npc = 10.0f;
+  enum shield_kind { NONE, FACING, TURNED_AWAY };
+  enum round_kind { CHARGE, HARPOON, CARRIED };
+  const struct {
+    round_kind round;
+    shield_kind shield;
+    bool stays;
+    float damage;
+  } cases[] = {{CHARGE, NONE, true, 0.0f},   {CHARGE, FACING, false, 0.0f},  {CHARGE, TURNED_AWAY, true, 0.0f},
+               {HARPOON, NONE, true, 10.0f}, {HARPOON, FACING, false, 0.0f}, {HARPOON, TURNED_AWAY, true, 10.0f},
+               {CARRIED, NONE, false, 8.0f}, {CARRIED, FACING, false, 2.0f}, {CARRIED, TURNED_AWAY, false, 8.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "round " << c.round << ", shield " << c.shield);
+    object* o = create("npc", {10, 0, 12}, zone_);
+    ASSERT_NE(o, nullptr) << message();
+    human* h = human_of(o);
+    h->hit_points = 1000.0f;
+    if (c.shield != NONE) {
+      // The round comes from -z: a shield whose forward row is -z faces it. Its facing alone counts,
+      // so it stands aside, off the round's line of sight.
+      object* shield = create("item", {13, 1, 12}, zone_);
+      ASSERT_NE(shield, nullptr) << message();
+      matrix33_from_direction(shield->orientation, {0, 0, c.shield == FACING ? -1.0f : 1.0f});
+      h->shield_handle = shield->handle;
+    }
+    const vector3 at{10, 1, 10};
+    if (c.round == CARRIED) {
+      weapon* w = hand_charge(create("npc", {10, 0, 5}, zone_));
+      ASSERT_NE(w, nullptr) << message();
+      weapon_carried_impact_damage(w, o, at, {0, 0, -1}, 8.0f);
+    } else {
+      projectile* p = launch(c.round == CHARGE ? "charge" : "harpoon", at, {0, 0, 20});
+      ASSERT_NE(p, nullptr) << message();
+      physkit_body_set_linear_velocity(p->body, {0, 0, 20});
+      const contact_record contact = touch(p, o, {10, 1, 11.8f}, {0, 0, -1}, 20.0f);
+      if (c.round == CHARGE)
+        projectile_handle_impact(p, &contact, o);
+      else
+        blade_impact(p, &contact, o, contact.points[0].position, 6);
+      EXPECT_EQ(c.round == CHARGE ? projectile_is_stuck(p) : !p->is_being_destroyed(), c.stays);
+    }
+    EXPECT_NEAR(1000.0f - h->hit_points, c.damage, 1e-3f);
+    h->shield_handle = OBJECT_HANDLE_NONE;
+  }
+}
+
 // What a blade, harpoon, slug or nano round leaves where it strikes: an impact effect at the point
 // (a harpoon's 0.25 m off the wall), and in a struck character a bullet-hole decal too.
 struct recorded_feedback {

@@ -23,8 +23,10 @@
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
+#include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_launch.h"
+#include "weapons/weapon_tweaks.h"
 #include "world/object_classes.h"
 
 namespace {
@@ -52,7 +54,8 @@ const std::string ROWS =
                   "<Visuals><Tracer_Frequency>1</Tracer_Frequency></Visuals>") +
     weapon_record("rail_driver", 8,
                   "<Flags><Flag>penetrating bullets</Flag></Flags><Visuals><Tracer_Frequency>1</Tracer_Frequency>"
-                  "</Visuals>");
+                  "</Visuals>") +
+    weapon_record("repair_tool", 9, "<Ammo_Type>repair</Ammo_Type><Weapon_Class>repair</Weapon_Class>");
 
 // A world object with a box: the scene's characters, terrain, building pieces and crates.
 class shot_target : public object {
@@ -326,6 +329,37 @@ TEST_F(weapon_fire_test, a_rocket_launcher_launches_from_the_muzzle_at_the_aim_p
   EXPECT_EQ(weapon_hits_processed(), 0);
   EXPECT_TRUE(g_tracer_ends.empty());
   EXPECT_EQ(w->magazine_rounds, rounds - 1);
+}
+
+// The repair tool's beam ends "Repair_range" ahead and reaches the players within "Repair_radius"
+// of its end, as the tweak table sets them.
+std::vector<std::pair<vector3, float>> g_spheres;
+int record_sphere(const vector3& centre, float radius, object**, int) {
+  g_spheres.emplace_back(centre, radius);
+  return 0;
+}
+
+TEST_F(weapon_fire_test, a_repair_round_reaches_the_tweak_tables_range_and_radius) {
+  const weapon_tweak_values saved = g_weapon_tweaks;
+  utility_weapon_services_get().players_in_sphere = record_sphere;
+  weapon* w = make("repair_tool", {3.0f, 1.0f, 4.0f});
+  ASSERT_NE(w, nullptr) << message();
+  const struct {
+    float range;
+    float radius;
+  } cases[] = {{3.0f, 1.0f}, {3.5f, 1.25f}, {6.0f, 2.5f}};
+  for (const auto& c : cases) {
+    g_weapon_tweaks.repair_range = c.range;
+    g_weapon_tweaks.repair_radius = c.radius;
+    g_spheres.clear();
+    weapon_fire_round(w, vector3{});
+    ASSERT_EQ(g_spheres.size(), 1u) << c.range;
+    EXPECT_NEAR(vector3_distance(g_spheres[0].first, {3.0f, 1.0f, 4.0f + c.range}), 0.0f, 1e-4f) << c.range;
+    EXPECT_FLOAT_EQ(g_spheres[0].second, c.radius);
+  }
+  EXPECT_EQ(weapon_hits_processed(), 0) << "a repair round is not traced";
+  utility_weapon_services_reset();
+  g_weapon_tweaks = saved;
 }
 
 TEST_F(weapon_fire_test, a_penetrating_shot_hits_in_ascending_distance_and_stops_only_at_terrain) {

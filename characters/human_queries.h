@@ -141,6 +141,9 @@ void human_get_eyes_transform(human* h, vector3* out_point, matrix33* out_orient
 void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orientation);
 
 // ---- physics, rig and attachments ----
+// The character body's filter: the human's own filter for its state (use_state), or the default
+// filter of loose objects; a dead or lying human's layer no longer touches its ragdoll's bones.
+void human_update_collision_filter(human* h, bool use_state);
 void human_restore_collision(human* h);
 void human_apply_root_scale(human* h);
 // The posed shapes of the human's character instance (an empty rig without one).

@@ -757,6 +757,22 @@ int human_body_part_at_point(human* h, const vector3& point, float radius) {
   return human_body_part_at_point_rig(h, human_hit_rig_of(h), point, radius);
 }
 
+int human_get_aim_bone_transform(human* h, const vector3& position, const vector3& direction, vector3* out_point, float,
+                                 int* out_bone) {
+  if (!h) return -1;
+  if (out_bone) *out_bone = 0;
+  // A human without a posed character instance is tested against the default body.
+  const human_hit_rig rig = human_hit_rig_of(h);
+  // An item at rest in the body is tested where it is.
+  if (vector3_is_zero(direction)) return human_body_part_at_point_rig(h, rig, position, ITEM_HIT_RADIUS);
+  const vector3 along = vector3_normalized_safe(direction) * ITEM_HIT_REACH;
+  vector3 contact;
+  const int part = human_bone_sweep_test_rig(h, rig, position - along, position + along, &contact, ITEM_HIT_RADIUS,
+                                             out_bone, nullptr);
+  if (part >= 0 && out_point) *out_point = contact;
+  return part;
+}
+
 int human_body_part_for_bone(human* h, int bone) {
   if (!h || bone <= 0) return -1;
   const human_hit_rig rig = human_hit_rig_of(h);

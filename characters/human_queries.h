@@ -152,6 +152,13 @@ bool human_has_character_instance(const human* h);
 int human_bone_sweep_test(human* h, const vector3& start, const vector3& end, vector3* contact, float radius,
                           int* out_bone, vector3* out_normal);
 int human_body_part_at_point(human* h, const vector3& point, float radius);
+// The hit-location test of a thrown item at `position` moving along `direction` (unit): the body
+// part whose hit shape the item's path crosses within ITEM_HIT_REACH of it, nearest first, with the
+// contact point and bone (the default body without a posed instance); -1 when the item passes.
+constexpr float ITEM_HIT_REACH = 1.0f;
+constexpr float ITEM_HIT_RADIUS = 0.1f;
+int human_get_aim_bone_transform(human* h, const vector3& position, const vector3& direction, vector3* out_point,
+                                 float strength, int* out_bone);
 int human_body_part_for_bone(human* h, int bone);
 // The two tests against a given rig (the human gives its placement and the shield rule).
 int human_bone_sweep_test_rig(const human* h, const human_hit_rig& rig, const vector3& start, const vector3& end,

@@ -12,6 +12,7 @@
 #include "characters/character_containers.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_services.h"
 #include "characters/inventory.h"
 #include "characters/teams.h"
 #include "physics/ragdoll_slots.h"
@@ -233,7 +234,7 @@ bool human_stream_in_out(human* h, bool in) {
   h->off_hand_tag = h->find_tag("L-hand");
   human_limbs_init(h, r->limbs);
   if (!r->has_body) {
-    r->has_body = character_proxy_create(&r->body, h, COLLISION_INFO_HUMAN);
+    r->has_body = character_proxy_create(&r->body, h, human_get_collision_filter_info(h));
     if (r->has_body)
       h->controller = &r->body;
     else

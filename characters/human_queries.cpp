@@ -24,6 +24,7 @@
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
+#include "physics/character_proxy.h"
 #include "physics/ragdoll_impulses.h"
 #include "render/assets/mesh_libraries.h"
 #include "world/object_attach.h"
@@ -356,7 +357,10 @@ void human_begin_death(human* h) {
   const bool held = h->ragdoll_slot >= 0 && h->ragdoll_state != HUMAN_RAGDOLL_GETTING_UP &&
                     h->ragdoll_state != HUMAN_RAGDOLL_REQUESTED;
   if (!scripted && !held) human_enter_ragdoll(h, true, -1);
-  if (h->ragdoll_slot < 0 && h->ragdoll_state != HUMAN_RAGDOLL_REQUESTED) object_mark_moved_recursive(h, true);
+  if (h->ragdoll_slot < 0 && h->ragdoll_state != HUMAN_RAGDOLL_REQUESTED) {
+    object_mark_moved_recursive(h, true);
+    human_update_collision_filter(h, true);
+  }
   timestamp_set_random(h->status.timers[HUMAN_STATUS_BODY_TIMER], HUMAN_BODY_TIMER_MIN_MS, HUMAN_BODY_TIMER_MAX_MS);
   if (!scripted && (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == 3) && human_anim_controller(h)) {
     if (h->anim) anim_player_pose_reset(h->anim);
@@ -643,10 +647,17 @@ void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orient
 
 // ---- physics, rig and attachments ----
 
+void human_update_collision_filter(human* h, bool use_state) {
+  if (!h || !h->controller) return;
+  const collision_filter_info info = use_state ? human_get_collision_filter_info(h) : COLLISION_INFO_DEFAULT_BODY;
+  character_proxy_set_filter_info(h->controller, info);
+}
+
 void human_restore_collision(human* h) {
   if (!h || !(h->human_flags[0] & HUMAN_F0_COLLISION_OFF)) return;
   h->human_flags[0] &= ~HUMAN_F0_COLLISION_OFF;
   object_mark_moved(h, true);
+  human_update_collision_filter(h, true);
 }
 
 void human_apply_root_scale(human* h) {
@@ -744,6 +755,22 @@ int human_body_part_at_point_rig(const human* h, const human_hit_rig& rig, const
 int human_body_part_at_point(human* h, const vector3& point, float radius) {
   if (!human_has_character_instance(h)) return -1;
   return human_body_part_at_point_rig(h, human_hit_rig_of(h), point, radius);
+}
+
+int human_get_aim_bone_transform(human* h, const vector3& position, const vector3& direction, vector3* out_point, float,
+                                 int* out_bone) {
+  if (!h) return -1;
+  if (out_bone) *out_bone = 0;
+  // A human without a posed character instance is tested against the default body.
+  const human_hit_rig rig = human_hit_rig_of(h);
+  // An item at rest in the body is tested where it is.
+  if (vector3_is_zero(direction)) return human_body_part_at_point_rig(h, rig, position, ITEM_HIT_RADIUS);
+  const vector3 along = vector3_normalized_safe(direction) * ITEM_HIT_REACH;
+  vector3 contact;
+  const int part = human_bone_sweep_test_rig(h, rig, position - along, position + along, &contact, ITEM_HIT_RADIUS,
+                                             out_bone, nullptr);
+  if (part >= 0 && out_point) *out_point = contact;
+  return part;
 }
 
 int human_body_part_for_bone(human* h, int bone) {

@@ -142,6 +142,9 @@ void human_get_eyes_transform(human* h, vector3* out_point, matrix33* out_orient
 void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orientation);
 
 // ---- physics, rig and attachments ----
+// The character body's filter: the human's own filter for its state (use_state), or the default
+// filter of loose objects; a dead or lying human's layer no longer touches its ragdoll's bones.
+void human_update_collision_filter(human* h, bool use_state);
 void human_restore_collision(human* h);
 void human_apply_root_scale(human* h);
 // The posed shapes of the human's character instance (an empty rig without one).
@@ -150,6 +153,13 @@ bool human_has_character_instance(const human* h);
 int human_bone_sweep_test(human* h, const vector3& start, const vector3& end, vector3* contact, float radius,
                           int* out_bone, vector3* out_normal);
 int human_body_part_at_point(human* h, const vector3& point, float radius);
+// The hit-location test of a thrown item at `position` moving along `direction` (unit): the body
+// part whose hit shape the item's path crosses within ITEM_HIT_REACH of it, nearest first, with the
+// contact point and bone (the default body without a posed instance); -1 when the item passes.
+constexpr float ITEM_HIT_REACH = 1.0f;
+constexpr float ITEM_HIT_RADIUS = 0.1f;
+int human_get_aim_bone_transform(human* h, const vector3& position, const vector3& direction, vector3* out_point,
+                                 float strength, int* out_bone);
 int human_body_part_for_bone(human* h, int bone);
 // The two tests against a given rig (the human gives its placement and the shield rule).
 int human_bone_sweep_test_rig(const human* h, const human_hit_rig& rig, const vector3& start, const vector3& end,

@@ -131,6 +131,7 @@ bool take_ragdoll(human* h) {
       }
       lie_down(h);
       h->ragdoll_state = HUMAN_RAGDOLL_SIMULATED;
+      human_update_collision_filter(h, true);
       return true;
     case HUMAN_RAGDOLL_GETTING_UP:
     case HUMAN_RAGDOLL_REQUESTED:
@@ -154,6 +155,7 @@ bool take_ragdoll(human* h) {
       break;
     }
   }
+  human_update_collision_filter(h, true);
   lie_down(h);
   if (!h->is_dead()) h->movement_state = HUMAN_ACTION_ON_FOOT;
   clear_animations(h);
@@ -215,6 +217,7 @@ void start_get_up(human* h) {
   if (h->is_local_player) g_hooks.camera_blend(GET_UP_CAMERA_BLEND);
   human_set_move_mode(h, HUMAN_MODE_RAGDOLL, HUMAN_KIND_GETTING_UP);
   if (h->move_kind != HUMAN_KIND_GETTING_UP) h->move_kind = HUMAN_KIND_GETTING_UP;
+  human_update_collision_filter(h, true);
 }
 
 // Step 5 and 6 of lying: whether the body is still enough to try getting up.
@@ -360,6 +363,7 @@ bool human_exit_ragdoll(human* h, bool final) {
   }
   if (h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED) {
     h->ragdoll_state = HUMAN_RAGDOLL_NONE;
+    human_update_collision_filter(h, true);
     return true;
   }
   h->ragdoll_state = HUMAN_RAGDOLL_NONE;
@@ -380,6 +384,8 @@ bool human_exit_ragdoll(human* h, bool final) {
     h->aim_error_pitch = 0.0f;
   }
   if (is_player(h)) human_movement_hooks_get().select_pending_weapon(h);
+  // Standing again: the body takes the filter of its state back (lying bodies pass through it).
+  human_update_collision_filter(h, true);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "characters/human.h"
 #include "characters/human_impacts.h"
+#include "characters/human_queries.h"
 #include "characters/human_voice.h"
 #include "physics/human_proxy_state.h"
 #include "world/object_hierarchy.h"
@@ -37,10 +38,11 @@ bool human_player_push_test(human_record* first, human_record* second) {
   return human_can_push_over(human_of(first), human_of(second));
 }
 
-int human_take_item_hit(human_record* h, const vector3&, const vector3&, float strength) {
+// Lands (a body part) only when the item's path crosses the human's hit shapes.
+int human_take_item_hit(human_record* h, const vector3& position, const vector3& direction, float strength) {
   ++h->item_hits;
   h->last_item_hit_strength = strength;
-  return h->item_hit_result;
+  return human_get_aim_bone_transform(human_of(h), position, direction, nullptr, strength, nullptr);
 }
 
 void human_take_impact(human_record* h, const vector3& position, const vector3& normal, float strength, object* other) {

@@ -5,9 +5,10 @@
 //
 // Meeting another human, object impacts and vehicle or impact-damage hits are the impacts'
 // operations (characters/human_impacts.h); each is also counted in the proxy record.
-// A stumble plays the hit reaction of its kind. MINIMAL: the crouching and item-hit reactions are
-// not built: they only record in the proxy record that they happened (counts and the last
-// values); an item hit answers the record's item_hit_result.
+// A stumble plays the hit reaction of its kind. An item hit lands on the body part its path
+// crosses (human_get_aim_bone_transform), -1 when it passes; it is counted in the proxy record.
+// MINIMAL: the crouching reaction is not built: it only records in the proxy record that it
+// happened.
 
 #include "base/vector.h"
 

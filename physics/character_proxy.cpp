@@ -209,6 +209,15 @@ bool character_proxy_create(character_controller* c, object* human, collision_fi
   return true;
 }
 
+void character_proxy_set_filter_info(character_controller* c, collision_filter_info filter_info) {
+  if (!c || c->phantom == KIT_NO_OBJECT) return;
+  c->filter_info = filter_info;
+  if (kit_object_filter_info(c->phantom) == filter_info) return;
+  kit_object_set_filter_info(c->phantom, filter_info);
+  if (kit_world* world = kit_object_world(c->phantom))
+    kit_world_update_filter(world, c->phantom, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
+}
+
 void character_proxy_destroy(character_controller* c) {
   if (c->proxy) {
     if (c->listener) kit_character_proxy_remove_listener(c->proxy->kit, c->listener);

@@ -106,6 +106,9 @@ kit_shape* character_posture_shape(bool player, int posture);
 // False with a reason when the proxy pool is full or the kit refuses the phantom or the proxy.
 bool character_proxy_create(character_controller* controller, object* human, collision_filter_info filter_info);
 void character_proxy_destroy(character_controller* controller);
+// Replaces the character body's filter and, when its phantom is in the world, refreshes the
+// phantom's pairs there so that a changed layer stops (or starts) touching bodies at once.
+void character_proxy_set_filter_info(character_controller* controller, collision_filter_info filter_info);
 vector3 character_proxy_get_position(const character_controller* controller);
 void character_proxy_set_position(character_controller* controller, const vector3& position);
 vector3 character_proxy_get_velocity(const character_controller* controller);

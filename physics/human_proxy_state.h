@@ -77,7 +77,6 @@ class human_record : public human_actor {
   bool protected_npc = false;
   bool anim_tag_990 = false;
   bool vehicle_related = false;  // points on subtype-1 movers are dropped
-  int item_hit_result = 0;       // what an item hit answers (-1: missed)
   float vehicle_hit_factor = 1.0f;
   float max_health = 100.0f;
   // Reactions, as recorded.

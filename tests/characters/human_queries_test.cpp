@@ -432,4 +432,31 @@ TEST(hit_zones, shape_ids_map_onto_body_parts) {
   for (const auto& e : expected) EXPECT_EQ(hit_zone_body_part(e[0]), e[1]) << e[0];
 }
 
+// A thrown item reaching a human lands only where its path crosses the body (the default body for
+// a human without a posed instance), else it passes.
+TEST_F(human_queries_test, a_thrown_item_lands_only_where_its_path_crosses_the_body) {
+  human* h = make_npc({10.0f, 0.0f, 0.0f});
+  struct item_case {
+    const char* what;
+    vector3 at, direction;
+    int part;
+  };
+  const item_case cases[] = {
+      {"flying at the body", {10.0f, 1.0f, -0.9f}, {0.0f, 0.0f, 1.0f}, 0},
+      {"flying past its side", {11.2f, 1.0f, -0.9f}, {0.0f, 0.0f, 1.0f}, -1},
+      {"flying over its head", {10.0f, 2.5f, -0.9f}, {0.0f, 0.0f, 1.0f}, -1},
+      {"falling onto it", {10.0f, 2.6f, 0.0f}, {0.0f, -1.0f, 0.0f}, 0},
+      {"at rest inside it", {10.2f, 1.0f, 0.0f}, {}, 0},
+      {"at rest beside it", {11.0f, 1.0f, 0.0f}, {}, -1},
+  };
+  for (const item_case& c : cases) {
+    vector3 contact{-99.0f, -99.0f, -99.0f};
+    EXPECT_EQ(human_get_aim_bone_transform(h, c.at, c.direction, &contact, 30.0f, nullptr), c.part) << c.what;
+  }
+  vector3 contact;
+  ASSERT_EQ(human_get_aim_bone_transform(h, {10.0f, 1.0f, -0.9f}, {0.0f, 0.0f, 1.0f}, &contact, 30.0f, nullptr), 0);
+  EXPECT_NEAR(contact.z, -0.5f, 1e-3f) << "the contact is where the path meets the body";
+  EXPECT_EQ(human_get_aim_bone_transform(nullptr, {}, {0.0f, 0.0f, 1.0f}, &contact, 30.0f, nullptr), -1);
+}
+
 }  // namespace

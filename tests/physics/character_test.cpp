@@ -516,7 +516,10 @@ TEST_F(character_test, thrown_items_pass_allies_for_129_ms_and_hit_enemies_at_on
   item->impact = 30.0f;
   timestamp_set(item->thrown, 0);
   phantom_overlap_listener* listener = character_phantom_overlap_listener();
+  // The item lies in each body's hit shape when it reaches it.
+  grenade->position = {5.0f, 501.0f, 0.0f};
   EXPECT_TRUE(listener->collidable_added(enemy->phantom, b));
+  grenade->position = {0.0f, 501.0f, 0.0f};
   EXPECT_FALSE(listener->collidable_added(ally->phantom, b));
   game_clock_advance(129000, 129000);
   EXPECT_FALSE(listener->collidable_added(ally->phantom, b));
@@ -525,9 +528,10 @@ TEST_F(character_test, thrown_items_pass_allies_for_129_ms_and_hit_enemies_at_on
   EXPECT_EQ(human_get(ally->owner)->item_hits, 1);
   EXPECT_FLOAT_EQ(human_get(ally->owner)->last_item_hit_strength, 30.0f);
   EXPECT_EQ(contact_record_point_count(), 2);
-  // A missed hit and a spent item are refused.
-  human_get(enemy->owner)->item_hit_result = -1;
+  // An item that passes above the body misses, and a spent item is refused.
+  grenade->position = {5.0f, 503.0f, 0.0f};
   EXPECT_FALSE(listener->collidable_added(enemy->phantom, b));
+  grenade->position = {0.0f, 501.0f, 0.0f};
   item->flags |= ITEM_FLAG_SPENT;
   EXPECT_FALSE(listener->collidable_added(ally->phantom, b));
 }

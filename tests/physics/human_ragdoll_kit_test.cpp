@@ -15,14 +15,19 @@
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/standing_spot.h"
 #include "game/physics_wiring.h"
+#include "physics/character_proxy.h"
+#include "physics/collision_filter.h"
 #include "physics/human_proxy_state.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
@@ -57,6 +62,7 @@ class human_ragdoll_kit_test : public physics_test {
     anim_test_human_rig(&rig_, pose);
   }
   void TearDown() override {
+    for (auto& c : controllers_) character_proxy_destroy(c.get());
     ragdoll_pool_reset();
     physics_entity_remove_flush();
     for (body_handle b : ground_) physkit_rigid_body_release(b);
@@ -110,7 +116,18 @@ class human_ragdoll_kit_test : public physics_test {
     if (h->move_mode == HUMAN_MODE_RAGDOLL) human_update_ragdoll_mode(h);
   }
 
+  // Gives the human a character body made with the filter of its state, as stream-in does.
+  character_controller* give_body(human* h) {
+    controllers_.push_back(std::make_unique<character_controller>());
+    character_controller* c = controllers_.back().get();
+    EXPECT_TRUE(character_proxy_create(c, h, human_get_collision_filter_info(h))) << thread_scratch_text();
+    physics_phantom_add_flush();
+    h->controller = c;
+    return c;
+  }
+
   anim_rig rig_;
+  std::vector<std::unique_ptr<character_controller>> controllers_;
   std::vector<std::unique_ptr<kit_human>> humans_;
   std::vector<body_handle> ground_;
   object_handle next_handle_ = 0x300;
@@ -188,6 +205,48 @@ TEST_F(human_ragdoll_kit_test, a_ragdolled_humans_object_follows_the_ragdoll_roo
   }
   EXPECT_LT(lowest, 301.0f) << "the object fell with the body";
   EXPECT_GT(lowest, 299.5f) << "and stayed on the ground";
+}
+
+// The character body stays where the human stood while its ragdoll lies: with a walking human's
+// filter it would meet the ragdoll's bones and keep pushing them, so lying and dead bodies take
+// the lying filter, and a human standing again takes its own filter back.
+TEST_F(human_ragdoll_kit_test, a_lying_humans_character_body_passes_through_its_ragdoll_and_takes_its_filter_back) {
+  ground({50.0f, 299.5f, 50.0f});
+  human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
+  character_controller* c = give_body(h);
+  ASSERT_EQ(kit_object_filter_info(c->phantom), 0x7u);
+  ASSERT_TRUE(collision_pair_enabled(0x7u, COLLISION_INFO_RAGDOLL_BONE)) << "a standing body meets bones";
+  ASSERT_TRUE(human_enter_ragdoll(h, true, 4));
+  EXPECT_EQ(kit_object_filter_info(c->phantom), 0x60025u);
+  EXPECT_EQ(c->filter_info, 0x60025u);
+  EXPECT_FALSE(collision_pair_enabled(kit_object_filter_info(c->phantom), COLLISION_INFO_RAGDOLL_BONE));
+  bool lying_filter_while_down = true;
+  int n = 0;
+  for (; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_NONE; ++n) {
+    frame(h);
+    if (h->ragdoll_state == HUMAN_RAGDOLL_SIMULATED)
+      lying_filter_while_down = lying_filter_while_down && kit_object_filter_info(c->phantom) == 0x60025u;
+  }
+  ASSERT_LT(n, MAX_STEPS) << "the human never stood up again";
+  EXPECT_TRUE(lying_filter_while_down);
+  EXPECT_EQ(kit_object_filter_info(c->phantom), 0x7u) << "standing again";
+  // The default filter of loose objects when the state is not asked for.
+  human_update_collision_filter(h, false);
+  EXPECT_EQ(kit_object_filter_info(c->phantom), COLLISION_INFO_DEFAULT_BODY);
+}
+
+TEST_F(human_ragdoll_kit_test, a_killed_humans_character_body_keeps_the_lying_filter_while_it_comes_to_rest) {
+  ground({50.0f, 299.5f, 50.0f});
+  human* dead = make(OBJECT_SUBTYPE_PLAYER, {50.0f, 300.5f, 50.0f});
+  character_controller* body = give_body(dead);
+  dead->hit_points = 0.0f;
+  ASSERT_TRUE(human_enter_ragdoll(dead, true, -1));
+  EXPECT_EQ(kit_object_filter_info(body->phantom), 0x60025u);
+  int n = 0;
+  for (; n < DEAD_MAX_STEPS && dead->move_mode == HUMAN_MODE_RAGDOLL; ++n) frame(dead);
+  EXPECT_LT(n, DEAD_MAX_STEPS) << "the body never came to rest";
+  EXPECT_EQ(dead->ragdoll_state, HUMAN_RAGDOLL_FROZEN);
+  EXPECT_EQ(kit_object_filter_info(body->phantom), 0x60025u);
 }
 
 TEST_F(human_ragdoll_kit_test, with_every_slot_held_and_none_to_steal_the_human_is_removed) {

@@ -23,7 +23,6 @@
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
-#include "world/world.h"
 
 namespace {
 

@@ -188,7 +188,9 @@ void check_standing(const rgba_image& still, const recorded_view& view, const pi
 // metre and a half to its other side.
 void check_guard(const rgba_image& still, const recorded_view& view, const picture_result& standing) {
   ASSERT_TRUE(standing.guard_seen) << "the zone's guard has a posed rig";
-  const probe_colour torso = probe(still, view, standing.guard_bones[PROBE_TORSO]);
+  // The guard holds its rifle across its middle, in front of the torso bone: the probe reads the
+  // chest a quarter metre above it.
+  const probe_colour torso = probe(still, view, standing.guard_bones[PROBE_TORSO] + vector3{0.0f, 0.25f, 0.0f});
   const probe_colour thigh = probe(still, view, standing.guard_bones[PROBE_THIGH]);
   const probe_colour ground = probe(still, view, standing.guard + vector3{-1.5f, 0.0f, 0.0f});
   for (const probe_colour* p : {&torso, &thigh, &ground}) ASSERT_TRUE(p->on_screen);

@@ -512,6 +512,7 @@ TEST_F(weapon_test, a_weapon_prepares_each_of_its_sounds_once_with_the_prepare_f
 
 // The fire loop of a weapon with looping effects: started once while it runs, ended by the stop,
 // and started again by the next trigger; weapons without the flag or not drawn start none.
+namespace {
 struct loop_calls {
   std::vector<int> plays, stops;
   std::vector<bool> flashes;
@@ -522,6 +523,8 @@ constexpr int LOOP_SOUND_INSTANCE = 41;
 constexpr object_handle LOOP_FLASH = 0x51;
 int loop_foley(const char* name) { return std::string(name) == "gun_loop" ? 12 : -1; }
 int loop_effect_row(const char* name) { return std::string(name) == "flash" ? 3 : -1; }
+
+}  // namespace
 
 TEST_F(weapon_test, a_looping_weapons_fire_loop_starts_once_stops_and_starts_again) {
   weapon_table_hooks_get().foley_find = loop_foley;

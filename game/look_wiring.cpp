@@ -95,7 +95,9 @@ void dry_fire_sound(object* obj, bool) {
 }
 
 void no_release_sound(object*) {}
-void no_loop_start(object*) {}
+void loop_start(object* obj) {
+  if (weapon* w = weapon_from_object(obj)) weapon_start_looping_effects(w);
+}
 
 // A shot held back by the player's raise leaves the weapon's refire timer cleared: the weapon may
 // fire as soon as the raise ends. (A timer started afresh would refuse the pending shot of a weapon
@@ -178,7 +180,7 @@ bool look_wiring_install() {
   s.fire_round = fire_round;
   s.dry_fire_sound = dry_fire_sound;
   s.release_sound = no_release_sound;
-  s.start_looping_effects = no_loop_start;
+  s.start_looping_effects = loop_start;
   s.reset_refire = reset_refire;
   s.begin_reload = begin_reload;
   s.reload_test = reload_test;

@@ -209,7 +209,11 @@ void turret_update_aim_over(turret* t, float frame_time) {
     aim_point_targets(t, &target_yaw, &target_pitch);
   }
   human* op = operator_of(t);
-  // MINIMAL: the operator's own aim offsets are not kept by the characters yet: none is added.
+  // The operator's own aim error (a character's aim drift) swings the gun off the target.
+  if (op) {
+    target_yaw += op->aim_error_yaw;
+    target_pitch += op->aim_error_pitch;
+  }
   float speed = t->info->yaw_speed * frame_time;
   float yaw_delta = target_yaw - rig->yaw;
   const float pitch_delta_raw = target_pitch - rig->pitch;

@@ -778,6 +778,10 @@ void weapon_stop_looping_effects(weapon* w, bool force) {
   stop_effect(w->muzzle_flash);
 }
 
+void weapon_start_looping_effects(weapon* w) {
+  if (w && w->winfo && (w->winfo->flags & WEAPON_LOOPING_EFFECTS) && drawn(w)) start_looping_effects(w);
+}
+
 void weapon_fire_effects(weapon* w) {
   const weapon_info* row = w->winfo;
   if (row->trigger_type == WEAPON_TRIGGER_SINGLE || !(row->flags & WEAPON_LOOPING_EFFECTS))

@@ -208,6 +208,9 @@ void weapon_propagate_material_effect(weapon* w);
 int weapon_pick_npc_fire_sound(weapon* w, int group);
 void weapon_stop_muzzle_smoke(weapon* w);
 void weapon_stop_looping_effects(weapon* w, bool force);
+// Starts the fire loop of a drawn weapon with looping effects (its held fire sound and lasting
+// muzzle flash) unless it runs already; weapon_stop_looping_effects ends it.
+void weapon_start_looping_effects(weapon* w);
 void weapon_fire_effects(weapon* w);
 // The local player's recoil and scope sway after a round: the camera pitch rises by `fraction`
 // (0.07..0.13) of the kick, half of it unless the zoom mode is 0 or 1.

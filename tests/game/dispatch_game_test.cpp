@@ -1,6 +1,7 @@
 // The player control dispatch in the running demo: keys and mouse events posted as the window
 // posts them walk the player forward, turn the camera with the look input, and fire the rifle in
-// its hands along the camera's forward; the round is traced and handed to the hit processing, and
+// its hands along the camera's forward (a click raises the rifle first, and the shot it holds back
+// fires once the raise completes); the round is traced and handed to the hit processing, and
 // the magazine loses one round.
 #include <cmath>
 
@@ -37,6 +38,9 @@ enum note : int {
   NOTE_DONE,
   NOTE_START_FRAME,
   NOTE_FRAMES,
+  NOTE_PENDING_FRAMES,  // frames after the press with the shot pending and no round gone yet
+  NOTE_FIRED_AFTER,     // frames from the press to the round leaving the rifle
+  NOTE_BUTTON_HELD_AT_SHOT,
 };
 
 int g_frame = 0, g_start = -1;
@@ -86,6 +90,14 @@ void drive(float) {
     mouse_post_button(0, true);
   }
   if (t == fire + 1) mouse_post_button(0, false);
+  if (t > fire && t <= fire + 20 && n[NOTE_FIRED_AFTER] == 0) {
+    if (magazine(p) < n[NOTE_ROUNDS_BEFORE]) {
+      n[NOTE_FIRED_AFTER] = t - fire;
+      n[NOTE_BUTTON_HELD_AT_SHOT] = mouse_button_held(0);
+    } else if (p->weapons.shot_pending) {
+      ++n[NOTE_PENDING_FRAMES];
+    }
+  }
   if (t == fire + 20) {
     n[NOTE_ROUNDS_AFTER] = magazine(p);
     n[NOTE_HITS] = weapon_hits_processed() - g_hits_before;
@@ -113,6 +125,11 @@ TEST_F(dispatch_game, posted_keys_and_mouse_walk_turn_and_fire_the_held_rifle) {
   EXPECT_GT(n[NOTE_TURNED_MRAD], 50) << "the mouse turns the camera";
   EXPECT_NE(n[NOTE_PITCHED_MRAD], 0) << "and pitches it";
   EXPECT_EQ(n[NOTE_ROUNDS_BEFORE] - n[NOTE_ROUNDS_AFTER], 1) << n[NOTE_ROUNDS_BEFORE] << " rounds before";
+  // The click only raises the rifle: the shot waits, pending, and leaves once the raise is done,
+  // after the button is up again.
+  EXPECT_GE(n[NOTE_PENDING_FRAMES], 1) << "the shot waits for the raise";
+  EXPECT_GT(n[NOTE_FIRED_AFTER], n[NOTE_PENDING_FRAMES]) << "and fires when it completes";
+  EXPECT_EQ(n[NOTE_BUTTON_HELD_AT_SHOT], 0) << "with the button released: the pending shot fires";
   EXPECT_GE(n[NOTE_HITS], 1) << "the round is traced to what it hits";
   EXPECT_GT(n[NOTE_ALONG_CAMERA], 990) << "along the camera's forward";
 }

@@ -1,5 +1,5 @@
 // Turret aiming on a rig: the limits of the set points, the can-aim test against what the aim
-// step reaches, the turning speeds, the pad's ramp, the return to rest and the turning sound.
+// step reaches, the operator's aim error, the turning speeds, the pad's ramp, the return to rest and the turning sound.
 #include "weapons/turret_aim.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include "base/clock.h"
 #include "camera/controls/control_presets.h"
+#include "characters/human.h"
+#include "characters/human_movement.h"
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/weapon_tweaks.h"
 
@@ -112,6 +114,32 @@ TEST_F(turret_aim_test, a_step_turns_at_the_row_speed_and_faster_for_large_error
     turret_update_aim_over(t, FRAME);
     EXPECT_NEAR(t->rig->yaw, c.step, 1e-4f) << c.error;
   }
+}
+
+TEST_F(turret_aim_test, an_operators_aim_error_swings_the_gun_off_its_target_by_that_much) {
+  turret* t = make("one");
+  ASSERT_TRUE(t && t->rig);
+  human* op = human_from_handle(create("npc", {0.0f, 0.0f, -1.0f}, zone_)->handle);
+  ASSERT_NE(op, nullptr) << thread_scratch_text();
+  t->operator_handle = op->handle;
+  op->movement_state = HUMAN_ACTION_TURRET;
+  vector3 base;
+  matrix33 o;
+  turret_rig_get_tag_transform(t, TURRET_TAG_BASE, &base, &o);
+  struct {
+    float yaw, pitch;
+  } const errors[] = {{0.0f, 0.0f}, {0.2f, -0.1f}, {-0.15f, 0.05f}};
+  for (const auto& e : errors) {
+    SCOPED_TRACE(testing::Message() << "aim error " << e.yaw << ", " << e.pitch);
+    t->rig->yaw = t->rig->yaw_unwrapped = t->rig->pitch = 0.0f;
+    op->aim_error_yaw = e.yaw;
+    op->aim_error_pitch = e.pitch;
+    t->aim_point = base + vector3{0.0f, 0.0f, 50.0f};  // straight ahead
+    for (int i = 0; i < 60; ++i) turret_update_aim_over(t, FRAME);
+    EXPECT_NEAR(t->rig->yaw, e.yaw, 1e-3f);
+    EXPECT_NEAR(t->rig->pitch, e.pitch, 1e-3f);
+  }
+  t->operator_handle = OBJECT_HANDLE_NONE;
 }
 
 TEST_F(turret_aim_test, a_pad_held_for_the_ramp_time_reaches_the_largest_multiplier) {

@@ -509,3 +509,81 @@ TEST_F(weapon_test, a_weapon_prepares_each_of_its_sounds_once_with_the_prepare_f
 }
 
 }  // namespace
+
+// The fire loop of a weapon with looping effects: started once while it runs, ended by the stop,
+// and started again by the next trigger; weapons without the flag or not drawn start none.
+namespace {
+struct loop_calls {
+  std::vector<int> plays, stops;
+  std::vector<bool> flashes;
+  int flash_stops = 0;
+};
+loop_calls g_loop;
+constexpr int LOOP_SOUND_INSTANCE = 41;
+constexpr object_handle LOOP_FLASH = 0x51;
+int loop_foley(const char* name) { return std::string(name) == "gun_loop" ? 12 : -1; }
+int loop_effect_row(const char* name) { return std::string(name) == "flash" ? 3 : -1; }
+
+}  // namespace
+
+TEST_F(weapon_test, a_looping_weapons_fire_loop_starts_once_stops_and_starts_again) {
+  weapon_table_hooks_get().foley_find = loop_foley;
+  weapon_table_hooks_get().effect_find = loop_effect_row;
+  const std::string sounds =
+      "<Sounds><Fire_Sound>gun_loop</Fire_Sound></Sounds><Visuals><Muzzle_Flash>flash"
+      "</Muzzle_Flash></Visuals>";
+  const bool loaded =
+      weapon_rows_load(ROWS + weapon_record("looper", 20, "<Flags><Flag>looping effects</Flag></Flags>" + sounds) +
+                       weapon_record("single_shot", 21, sounds));
+  weapon_table_hooks_reset();
+  ASSERT_TRUE(loaded) << message();
+  weapon_services_table& s = weapon_services_table_get();
+  s.alr_play = [](int sound, const vector3&, float) {
+    g_loop.plays.push_back(sound);
+    return LOOP_SOUND_INSTANCE;
+  };
+  s.sound_stop = [](int instance, int) { g_loop.stops.push_back(instance); };
+  s.effect_create = [](object_handle, int row, int, bool looping) {
+    g_loop.flashes.push_back(looping && row == 3);
+    return LOOP_FLASH;
+  };
+  s.effect_stop = [](object_handle effect) { g_loop.flash_stops += effect == LOOP_FLASH; };
+
+  g_loop = {};
+  weapon* w = make("looper");
+  ASSERT_NE(w, nullptr) << message();
+  weapon_start_looping_effects(w);
+  weapon_start_looping_effects(w);  // held trigger, the next frame: the loop runs already
+  EXPECT_EQ(g_loop.plays, std::vector<int>{12});
+  EXPECT_EQ(g_loop.flashes, std::vector<bool>{true}) << "one lasting muzzle flash";
+  EXPECT_EQ(w->loop_sound, LOOP_SOUND_INSTANCE);
+  EXPECT_EQ(w->muzzle_flash, LOOP_FLASH);
+  weapon_stop_looping_effects(w, false);
+  EXPECT_EQ(g_loop.stops, std::vector<int>{LOOP_SOUND_INSTANCE});
+  EXPECT_EQ(g_loop.flash_stops, 1);
+  EXPECT_EQ(w->loop_sound, -1);
+  EXPECT_EQ(w->muzzle_flash, OBJECT_HANDLE_NONE);
+  weapon_start_looping_effects(w);
+  EXPECT_EQ(g_loop.plays.size(), 2u) << "the next trigger starts the loop again";
+  weapon_stop_looping_effects(w, true);
+  object_destroy(w, w_, false);
+
+  const struct {
+    const char* row;
+    bool hidden;
+    const char* why;
+  } quiet[] = {{"single_shot", false, "no looping effects"}, {"looper", true, "not drawn"}};
+  for (const auto& c : quiet) {
+    SCOPED_TRACE(c.why);
+    g_loop = {};
+    weapon* q = make(c.row);
+    ASSERT_NE(q, nullptr) << message();
+    q->hidden = c.hidden;
+    weapon_start_looping_effects(q);
+    EXPECT_TRUE(g_loop.plays.empty());
+    EXPECT_TRUE(g_loop.flashes.empty());
+    EXPECT_EQ(q->muzzle_flash, OBJECT_HANDLE_NONE);
+    object_destroy(q, w_, false);
+  }
+  weapon_start_looping_effects(nullptr);
+}

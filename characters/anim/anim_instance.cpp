@@ -86,6 +86,18 @@ void apply_morph_curves(anim_instance* instance) {
   }
 }
 
+// Takes the first free record (the caller checked there is one) around `controller`.
+anim_instance* take_free(anim_controller* controller, float value) {
+  anim_instance* r = g_free;
+  g_free = r->next;
+  --g_free_count;
+  *r = anim_instance{};
+  r->controller = controller;
+  r->owner_value = value;
+  r->in_use = true;
+  return r;
+}
+
 }  // namespace
 
 void anim_instances_init() {
@@ -130,14 +142,7 @@ anim_instance* anim_instance_alloc(float value, const char* set_name) {
     anim_controller_free(c);
     return nullptr;
   }
-  anim_instance* r = g_free;
-  g_free = r->next;
-  --g_free_count;
-  *r = anim_instance{};
-  r->controller = c;
-  r->owner_value = value;
-  r->in_use = true;
-  return r;
+  return take_free(c, value);
 }
 
 anim_instance* anim_instance_alloc_around(anim_controller* controller, float value) {
@@ -150,13 +155,7 @@ anim_instance* anim_instance_alloc_around(anim_controller* controller, float val
     msg_set("No free animation instance (%d in use)", ANIM_INSTANCES_MAX);
     return nullptr;
   }
-  anim_instance* r = g_free;
-  g_free = r->next;
-  --g_free_count;
-  *r = anim_instance{};
-  r->controller = controller;
-  r->owner_value = value;
-  r->in_use = true;
+  anim_instance* r = take_free(controller, value);
   r->owns_controller = false;
   return r;
 }

@@ -26,7 +26,6 @@ namespace {
 constexpr uint8_t ITEM_OBJECT_TYPE = 1;
 constexpr int32_t SCOPE_ZOOM_MODE = 3;
 constexpr uint32_t RI_FIRST_FLAG = 0x1;
-constexpr float SKIN_LOD_DISTANCES[] = {10.0f, 30.0f, 50.0f, 100.0f};
 constexpr uint8_t NO_TINT = 255;
 
 bool g_cut_in_use = false;
@@ -49,15 +48,6 @@ float camera_distance(human* h, human_render_state& s) {
     s.camera_distance_stamp = stamp;
   }
   return s.camera_distance;
-}
-
-int32_t skin_lod(float distance) {
-  int32_t lod = 0;
-  for (float limit : SKIN_LOD_DISTANCES) {
-    if (distance <= limit) return lod;
-    ++lod;
-  }
-  return 3;
 }
 
 // Step 4: a far rider on a seat (not a turret) is hidden with its items.
@@ -138,6 +128,16 @@ void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod
 
 }  // namespace
 
+int32_t skin_lod_for_distance(float distance) {
+  constexpr float LIMITS[] = {10.0f, 30.0f, 50.0f};
+  int32_t lod = 0;
+  for (float limit : LIMITS) {
+    if (distance <= limit) return lod;
+    ++lod;
+  }
+  return 3;
+}
+
 human_render_state* human_render_state_of(const human* h) {
   human_instance* r = human_instance_of(h);
   return r ? &r->render : nullptr;
@@ -160,7 +160,7 @@ void human_update_render(human* h) {
     if (r->anim && r->anim->skin) r->anim->skin->set_visible(drawn);
   }
   instance_values(h, s);
-  ri.mesh_lod = drawn ? skin_lod(distance) : 0;
+  ri.mesh_lod = drawn ? skin_lod_for_distance(distance) : 0;
   if (!drawn && (h->human_flags[0] & HUMAN_F0_DRAWN))
     character_services_get().script_raise_event(SCRIPT_EVENT_HUMAN_NOT_DRAWN, h->handle, OBJECT_HANDLE_NONE);
   h->human_flags[0] = drawn ? h->human_flags[0] | HUMAN_F0_DRAWN : h->human_flags[0] & ~HUMAN_F0_DRAWN;

@@ -39,6 +39,10 @@ constexpr float HUMAN_CUT_IN_USE_FRACTION = 0.01f;
 constexpr int SCRIPT_EVENT_HUMAN_NOT_DRAWN = 60;
 constexpr int HUMAN_HIT_REACTION_GROUP = 996;
 
+// The skin's level of detail at a camera distance (characters' and items' skins): 0 to 10 m, 1 to
+// 30 m, 2 to 50 m, 3 beyond.
+int32_t skin_lod_for_distance(float distance);
+
 // What the renderer takes of the human's instance each update.
 struct human_render_instance {
   bool on = false;

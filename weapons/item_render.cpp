@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr float LOD_DISTANCES[] = {10.0f, 30.0f, 50.0f, 100.0f};
 constexpr float NO_CLIP = 100000.0f;
 constexpr float CLIP_MIN_FRACTION = 1e-4f;
 constexpr float CLIP_MARGIN = 0.3f;
@@ -78,11 +77,7 @@ void show(rl_renderable_instance* instance, bool shown, const item* it) {
 
 }  // namespace
 
-int32_t item_lod_for_distance(float distance) {
-  for (int32_t i = 0; i < 3; ++i)
-    if (distance <= LOD_DISTANCES[i]) return i;
-  return 3;
-}
+int32_t item_lod_for_distance(float distance) { return skin_lod_for_distance(distance); }
 
 float item_view_distance(item* it) {
   const uint32_t frame = frame_timer_get().frame_count;

@@ -123,29 +123,9 @@ picture_run run_in_fork(const std::string& home, const std::string& capture, uin
   return out;
 }
 
-// The recorded game camera made current for the projection at the capture's size.
-struct recorded_view {
-  demo_probes::projection_renderer projection;
-  rl_camera* camera = nullptr;
-  explicit recorded_view(const game_camera_record& record) {
-    if (!projection.bound || !rl_state_set_screen_size(WIDTH, HEIGHT)) return;
-    camera = rl_camera_new();
-    if (!camera) return;
-    camera->set_orientation(record.orientation);
-    camera->set_position(record.position);
-    camera->field_of_view = record.field_of_view;
-    camera->near_distance = 0.1f;
-    camera->far_distance = camera->second_far_distance = 2000.0f;
-    if (!rl_camera_set(camera)) camera = nullptr;
-  }
-  ~recorded_view() {
-    rl_camera_make_current(nullptr);
-    if (camera) camera->release();
-  }
-  bool project(const vector3& point, float* x, float* y) const {
-    float depth = 0.0f;
-    return camera && rl_project_to_screen(point, false, x, y, &depth);
-  }
+// The recorded game camera made current at the capture's size.
+struct recorded_view : demo_probes::recorded_view {
+  explicit recorded_view(const game_camera_record& record) : demo_probes::recorded_view(record, WIDTH, HEIGHT) {}
 };
 
 // A screen rectangle, clamped to the picture.

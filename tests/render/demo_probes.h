@@ -17,6 +17,7 @@
 #include "render/assets/time_of_day.h"
 #include "render/core/camera.h"
 #include "render/core/rl_state_manager.h"
+#include "render/scene/game_camera.h"
 #include "tests/build_paths.h"
 #include "tests/render/render_fixture.h"
 #include "tools/png_image.h"
@@ -89,6 +90,34 @@ struct projection_renderer {
     rl_camera_make_current(nullptr);
     rl_release_thread_context(&renderer);
     rl_renderer_destroy(&renderer);
+  }
+};
+
+// A game camera recorded in a run, made current for the projection at a capture's size.
+struct recorded_view {
+  projection_renderer projection;
+  rl_camera* camera = nullptr;
+  recorded_view(const game_camera_record& record, int width, int height) {
+    if (!projection.bound || !rl_state_set_screen_size(width, height)) return;
+    camera = rl_camera_new();
+    if (!camera) return;
+    camera->set_orientation(record.orientation);
+    camera->set_position(record.position);
+    camera->field_of_view = record.field_of_view;
+    camera->near_distance = 0.1f;
+    camera->far_distance = camera->second_far_distance = 2000.0f;
+    if (!rl_camera_set(camera)) camera = nullptr;
+  }
+  ~recorded_view() {
+    rl_camera_make_current(nullptr);
+    if (camera) camera->release();
+  }
+  recorded_view(const recorded_view&) = delete;
+  recorded_view& operator=(const recorded_view&) = delete;
+  // The pixel of a world point; false when it is off the screen.
+  bool project(const vector3& point, float* x, float* y) const {
+    float depth = 0.0f;
+    return camera && rl_project_to_screen(point, false, x, y, &depth);
   }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The gameplay-table hub: gameplay modules hook into a few central calls (table loading at
 // start-up and for a content package, world load, start of play, the per-frame update, world
-// left, level end, game start and end, and the per-package load and unload). Hooks are added by
+// left, level end, game start and end, the per-package load and unload, and the step after a saved
+// game's progress was loaded). Hooks are added by
 // static initialisers and run in the order they were added; unload hooks run in the reverse
 // order, so each one undoes its load after the modules loaded later have undone theirs.
 
@@ -20,6 +21,7 @@ enum gameplay_hook_kind {
   GAMEPLAY_HOOK_GAME_END,
   GAMEPLAY_HOOK_PACKAGE_LOAD,    // argument: package number
   GAMEPLAY_HOOK_PACKAGE_UNLOAD,  // argument: package number; runs in reverse order
+  GAMEPLAY_HOOK_POST_LOAD,       // after a saved game's progress block was read into the player
   GAMEPLAY_HOOK_KIND_COUNT
 };
 

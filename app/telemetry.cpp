@@ -4,9 +4,16 @@
 #include "app/gameflow.h"
 #include "app/metrics.h"
 #include "base/frame_timer.h"
+#include "base/hook_table.h"
 #include "base/hash.h"
 
 namespace {
+
+uint32_t no_player() { return 0; }
+
+const telemetry_hooks DEFAULT_HOOKS = {no_player};
+telemetry_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<telemetry_hooks> REGISTERED("telemetry_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The values of one record, with their widths and flags.
 struct record_values {
@@ -38,7 +45,10 @@ struct record_values {
 
 }  // namespace
 
-uint32_t telemetry_player_context() { return 0; }
+telemetry_hooks& telemetry_hooks_get() { return g_hooks; }
+void telemetry_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
+
+uint32_t telemetry_player_context() { return g_hooks.player_context(); }
 
 uint8_t telemetry_liberation_percent() { return 0; }
 

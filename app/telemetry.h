@@ -2,9 +2,10 @@
 // Telemetry records of the world's events, built on the metrics log, with the context values
 // they carry.
 //
-// MINIMAL: the player, the territories and the districts are not built; the context values are
-// those of a game without them (player context 0, liberation 0, territory 0), and an object's name
-// goes into a record as its name_crc.
+// The player context is the local player's, through a hook the game installs (0 without one).
+// MINIMAL: the territories and the districts are not built; their context values are those of a
+// game without them (liberation 0, territory 0), and an object's name goes into a record as its
+// name_crc.
 
 #include <cstdint>
 
@@ -12,6 +13,14 @@ constexpr int TELEMETRY_BUILDING_DESTROYED = 9;
 constexpr int TELEMETRY_SALVAGE = 21;
 // The name given to objects without one (name index 0xffff, or above 2047).
 constexpr const char* TELEMETRY_DEFAULT_NAME = "default";
+
+// What the records ask of the characters.
+struct telemetry_hooks {
+  // The 32-bit context of the local player (its object handle); 0 when there is none.
+  uint32_t (*player_context)();
+};
+telemetry_hooks& telemetry_hooks_get();
+void telemetry_hooks_reset();
 
 uint32_t telemetry_player_context();
 // 100 x (1 - the districts' weighted occupation control), 0 in multiplayer.

@@ -7,6 +7,7 @@
 #include "app/gameflow.h"
 #include "app/match_state.h"
 #include "app/metrics.h"
+#include "app/telemetry.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/geometry.h"
@@ -496,8 +497,8 @@ int human_log_kill_of(human* victim, object* attacker, int kind, const weapon_in
   v[11] = g_hooks.weapon_name_id(weapon);
   v[12] = 0;  // MINIMAL: weapons: the victim's equipped weapon has no name id yet
   v[13] = kind;
-  v[14] = 0;  // MINIMAL: territories: no difficulty is kept yet
-  v[15] = 0;  // MINIMAL: districts: no liberation percentage is kept yet
+  v[14] = telemetry_territory_difficulty();
+  v[15] = telemetry_liberation_percent();
   v[16] = victim->team;
   v[17] = killer ? killer->team : -1;
   v[18] = killer && killer->movement_state == HUMAN_ACTION_COVER ? 1 : 0;

@@ -66,7 +66,7 @@ struct player_interaction_hooks {
   void (*mission_start)(object* marker);
   // MINIMAL: the game states: the safehouse state is not opened (false).
   bool (*safehouse_open)();
-  // MINIMAL: the HUD records the prompt it is given (style, target).
+  // The HUD's prompt (style, target).
   void (*prompt)(int32_t style, object_handle target);
   // The weapon-menu control is held.
   bool (*weapon_menu_held)(const player* p);

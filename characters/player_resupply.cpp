@@ -190,16 +190,20 @@ void player_resupply_update(player* p) {
     return;
   }
   object* box = object_from_handle(p->resupply_target);
-  const bool playing = human_anim_action_is(p, "ammo box restock") || !human_anim_controller(p);
-  if (!box || box->type != OBJECT_TYPE_ITEM || !playing) {
+  if (!box || box->type != OBJECT_TYPE_ITEM) {
     player_release_action_node(p, nullptr);
     player_end_resupply(p);
     return;
   }
   // MINIMAL: the restock action's trigger marker is not read: the weapons are restocked on the
-  // first update of the state, and the state ends with it.
+  // first update of the state, and the state ends with it. They are restocked even when the
+  // character's set has no restock action to play, so a used-up box always gave its rounds.
   if (!game_is_multiplayer()) player_resupply_restock(p);
   p->resupply_target = OBJECT_HANDLE_NONE;
+  if (!human_anim_action_is(p, "ammo box restock") && human_anim_controller(p)) {
+    player_release_action_node(p, nullptr);
+    player_end_resupply(p);
+  }
 }
 
 bool player_use_action_node(player* p, bool execute) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/gameplay_tables.h"
+#include "app/telemetry.h"
 #include "app/upgrades.h"
 #include "base/hash.h"
 #include "characters/human_passes.h"
@@ -70,11 +72,12 @@ bool local_player_dead() {
   return p && p->is_dead();
 }
 
-// After a progress block is loaded: the local player's weapons refilled to their maximum rounds,
-// and every streamed-in destroyable building compares the play time it was left at with the
-// block's play times (one broken too long ago, or before the last death, comes back).
-// MINIMAL: the hub has no post-load step yet; nothing runs in its place.
+// After a progress block is loaded: the hub's post-load step, the local player's weapons refilled
+// to their maximum rounds, and every streamed-in destroyable building compares the play time it
+// was left at with the block's play times (one broken too long ago, or before the last death,
+// comes back).
 void after_progress_load(player_meta_data*) {
+  gameplay_hooks_run(GAMEPLAY_HOOK_POST_LOAD);
   player_refill_weapons();
   const world& w = world_main();
   if (!w.objects) return;
@@ -88,9 +91,16 @@ void after_progress_load(player_meta_data*) {
   }
 }
 
+// The telemetry records' player context: the local player's handle.
+uint32_t local_player_context() {
+  const player* p = local_player_get();
+  return p ? p->handle : 0;
+}
+
 }  // namespace
 
 bool progress_wiring_install() {
+  telemetry_hooks_get().player_context = local_player_context;
   upgrade_hooks_get().player_level = player_upgrade_level;
   finds_hooks& finds = finds_hooks_get();
   finds.hud_count_message = hud_count_message;

@@ -24,6 +24,13 @@ struct icon_record {
 };
 icon_record g_icon;
 char g_tip[64] = {};
+
+struct prompt_record {
+  int shown = 0;
+  int32_t style = 0;
+  uint32_t target = 0xffffffffu;
+};
+prompt_record g_prompt;
 }  // namespace
 
 void hud_building_destroyed_message(const char* building_name, int importance) {
@@ -45,7 +52,19 @@ void hud_messages_clear() {
   g_money = money_record{};
   g_icon = icon_record{};
   g_tip[0] = 0;
+  g_prompt = prompt_record{};
 }
+
+void hud_interaction_prompt(int32_t style, uint32_t target) {
+  ++g_prompt.shown;
+  g_prompt.style = style;
+  g_prompt.target = target;
+}
+int32_t hud_interaction_prompt_last(uint32_t* target) {
+  if (target) *target = g_prompt.target;
+  return g_prompt.style;
+}
+int hud_interaction_prompts_shown() { return g_prompt.shown; }
 
 void hud_message_timed(const char* text, float, bool) { hud_message_show(text); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // HUD messages of the game world: the building-destroyed message and plain messages.
 
+#include <cstdint>
+
 // MINIMAL: the HUD is not built; messages are counted and the last text kept.
 void hud_building_destroyed_message(const char* building_name, int importance);
 void hud_message_show(const char* text);
@@ -21,5 +23,9 @@ const char* hud_money_message_text();
 void hud_pickup_icon(const char* icon, int amount, int total, bool full);
 int hud_pickup_icons_shown();
 const char* hud_pickup_icon_last(int* amount, int* total, bool* full);
+// The interaction prompt: its style (0 none) and the object it names; prompts shown so far.
+void hud_interaction_prompt(int32_t style, uint32_t target);
+int32_t hud_interaction_prompt_last(uint32_t* target);
+int hud_interaction_prompts_shown();
 void hud_tool_tip(const char* name);
 const char* hud_tool_tip_last();

@@ -1,6 +1,7 @@
 // The player's cover against kit walls: entry by walking into a wall, high and low cover, the
-// presence check when the wall goes, the shot request that slides to a near edge, and a slide
-// along a short wall that stops at its edge and steps out past it.
+// presence check when the wall goes, the shot request that slides to a near edge, a slide along a
+// short wall that stops at its edge and steps out past it, and blind fire over low cover that
+// shatters a glass pane on top of it.
 #include "characters/player_cover.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "tests/characters/equipment_fixture.h"
+#include "world/body_handle.h"
+#include "world/object_body_hooks.h"
+#include "world/materials.h"
 
 namespace {
 
@@ -52,10 +56,10 @@ class player_cover : public equipment_test {
   }
   // A wall of the given width and height whose face is at WALL_Z, centred at x (turned about the
   // vertical by `yaw`).
-  kit_object_id wall(float width, float height, float x = 0.0f, float yaw = 0.0f) {
+  kit_object_id wall(float width, float height, float x = 0.0f, float yaw = 0.0f, float bottom = 0.0f) {
     kit_body_info body;
     body.shape = kit_shape_create_box({width * 0.5f, height * 0.5f, 0.1f}, 0.0f);
-    body.position = {x, height * 0.5f, WALL_Z};
+    body.position = {x, bottom + height * 0.5f, WALL_Z};
     body.rotation = {0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)};
     body.motion_type = KIT_MOTION_FIXED;
     body.filter_info = collision_filter_make(0, 0);
@@ -64,6 +68,16 @@ class player_cover : public equipment_test {
     EXPECT_TRUE(kit_world_add_body(physics_world_get(), id, false));
     walls_.push_back(id);
     return id;
+  }
+  // A strip of glass from `bottom` up to `top` along the wall's face, owned by a general mover
+  // whose hit material shatters.
+  object* glass(float width, float bottom, float top) {
+    object* pane = make_object("general_mover", {0.0f, bottom, WALL_Z});
+    EXPECT_NE(pane, nullptr) << thread_scratch_text();
+    const kit_object_id id = wall(width, top - bottom, 0.0f, 0.0f, bottom);
+    kit_object_set_property(id, PHYSICS_PROPERTY_OWNER, reinterpret_cast<uintptr_t>(pane));
+    kit_object_set_property(id, BODY_PROPERTY_HIT_MATERIAL, 1);
+    return pane;
   }
   void remove(kit_object_id id) {
     kit_world_remove_body(physics_world_get(), id);
@@ -229,6 +243,74 @@ TEST_F(player_cover, with_the_cover_button_setting_walking_in_does_not_enter) {
   detect();
   EXPECT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
   g_character_tweaks.mp_player_cover_use_button = false;
+}
+
+}  // namespace
+
+namespace {
+
+struct shatter_call {
+  object_handle mover = OBJECT_HANDLE_NONE;
+  vector3 from, to;
+};
+std::vector<shatter_call> g_shattered;
+
+// A shot fired from low cover runs the blind fire: it looks over the cover from the wall's side
+// the player faces; glass on top of the cover is shattered (the request names the pane's mover and
+// the ray), plain air above it marks the top free.
+TEST_F(player_cover, blind_fire_over_low_cover_shatters_a_glass_pane_on_top_of_it) {
+  destruction_material rows[2];
+  rows[1].flags = MATERIAL_SHATTER;
+  const materials_tables saved = materials_main();
+  materials_main().materials = rows;
+  materials_main().material_count = 2;
+  materials_main().default_material_id = 0;
+  // The pane's body names its material as the physics layer's bodies do.
+  const object_body_hooks saved_bodies = object_body_hooks_get();
+  object_body_hooks bodies = saved_bodies;
+  bodies.material = [](body_handle body, int key) -> uint8_t {
+    uint64_t value = 0;
+    return kit_object_find_property(body, static_cast<uint32_t>(key), &value) ? static_cast<uint8_t>(value) : 0;
+  };
+  object_body_hooks_install(bodies);
+  const struct {
+    bool pane;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pane ? "glass on the cover" : "nothing on the cover");
+    g_shattered.clear();
+    player_cover_hooks_get().shatter = [](object* mover, const vector3& from, const vector3& to) {
+      g_shattered.push_back({mover ? mover->handle : OBJECT_HANDLE_NONE, from, to});
+    };
+    wall(3.0f, 1.0f);
+    object* pane = c.pane ? glass(3.0f, 1.0f, 1.25f) : nullptr;
+    walk_into_wall();
+    detect(3);
+    ASSERT_EQ(p_->movement_state, HUMAN_ACTION_COVER);
+    ASSERT_TRUE(p_->cover.flags & COVER_F_LOW) << "the glass ends below the height checks";
+    const int side = p_->move_kind;
+    ASSERT_TRUE(side == COVER_MOVE_WALL_A || side == COVER_MOVE_WALL_B);
+    EXPECT_TRUE(player_cover_allows_fire(p_)) << "low cover never holds a shot back";
+    control(0.0f, 0.0f);
+    EXPECT_EQ(p_->move_kind, side == COVER_MOVE_WALL_A ? COVER_MOVE_BLIND_TOP_A : COVER_MOVE_BLIND_TOP_B);
+    if (c.pane) {
+      ASSERT_EQ(g_shattered.size(), 1u);
+      EXPECT_EQ(g_shattered[0].mover, pane->handle);
+      EXPECT_NEAR(g_shattered[0].from.y, 1.2f, 1e-4f) << "the look over the cover at 1.2 m";
+      EXPECT_NEAR(g_shattered[0].to.z - g_shattered[0].from.z, 1.0f, 1e-4f) << "1 m into the wall";
+      EXPECT_FALSE(p_->cover.flags & (COVER_F_TOP_FREE | COVER_F_TOP_BLOCKED));
+    } else {
+      EXPECT_TRUE(g_shattered.empty());
+      EXPECT_TRUE(p_->cover.flags & COVER_F_TOP_FREE);
+    }
+    human_end_cover(p_, 0);
+    for (kit_object_id id : walls_) remove(id);
+    walls_.clear();
+    p_->position = {};
+    detect(12);
+  }
+  materials_main() = saved;
+  object_body_hooks_install(saved_bodies);
 }
 
 }  // namespace

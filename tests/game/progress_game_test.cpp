@@ -1,11 +1,14 @@
 // The progress block in the running demo game: a building the test marks as a mining deposit is
 // destroyed, the local player's block counts one mining find, the checkpoint saves it, the player
 // made again from the save holds it, and `zvktool save info` lists it from the save on disk; the
-// buildings read the player's play time.
+// buildings read the player's play time; a load runs the hub's post-load step, and the telemetry
+// records carry the local player's context.
 #include <cstdio>
 #include <cstring>
 
+#include "app/gameplay_tables.h"
 #include "app/save.h"
+#include "app/telemetry.h"
 #include "base/console.h"
 #include "characters/inventory.h"
 #include "characters/player.h"
@@ -95,7 +98,12 @@ void mine_and_save(float) {
 // has been loaded.
 constexpr uint32_t CHECK_FRAME = 40;
 constexpr int NOTE_OLD_MARKED = 0, NOTE_OLD_TIME_CLEARED = 1, NOTE_UNTOUCHED_KEPT = 2, NOTE_HANDED_ON = 3,
-              NOTE_BUILDINGS = 4;
+              NOTE_BUILDINGS = 4, NOTE_POST_LOAD_RUNS = 5, NOTE_CONTEXT_IS_PLAYER = 6;
+
+bool count_post_load(int) {
+  ++g_demo.notes[NOTE_POST_LOAD_RUNS];
+  return true;
+}
 
 void check_after_load(float) {
   static uint32_t frame = 0;
@@ -123,7 +131,9 @@ void check_after_load(float) {
     found[0]->zvk_flags &= ~ZVK_UNTOUCHED;
     found[1]->zvk_flags |= ZVK_UNTOUCHED;
     old_one = found[0]->handle;
+    gameplay_hook_add(GAMEPLAY_HOOK_POST_LOAD, "test post-load", count_post_load);
     progress_hooks_get().after_load(&p->meta);
+    g_demo.notes[NOTE_CONTEXT_IS_PLAYER] = telemetry_player_context() == p->handle && p->handle != 0;
     g_demo.notes[NOTE_OLD_MARKED] = (found[0]->zvk_flags & ZVK_REMOVE_FROM_LEVEL) != 0;
     g_demo.notes[NOTE_OLD_TIME_CLEARED] = found[0]->stream_out_play_time == 0;
     g_demo.notes[NOTE_UNTOUCHED_KEPT] = !(found[1]->zvk_flags & ZVK_REMOVE_FROM_LEVEL);
@@ -146,6 +156,8 @@ TEST_F(progress_game, after_a_load_buildings_left_too_long_ago_are_marked_to_com
   EXPECT_EQ(n[NOTE_OLD_TIME_CLEARED], 1);
   EXPECT_EQ(n[NOTE_UNTOUCHED_KEPT], 1) << "a building the player never touched stays";
   EXPECT_EQ(n[NOTE_HANDED_ON], 1);
+  EXPECT_EQ(n[NOTE_POST_LOAD_RUNS], 1) << "the hub's post-load step runs once a load";
+  EXPECT_EQ(n[NOTE_CONTEXT_IS_PLAYER], 1);
 }
 
 TEST_F(progress_game, a_mining_find_is_counted_saved_restored_and_listed_by_the_tool) {

@@ -4,8 +4,8 @@
 #include "app/gameflow.h"
 #include "app/metrics.h"
 #include "base/frame_timer.h"
-#include "base/hook_table.h"
 #include "base/hash.h"
+#include "base/hook_table.h"
 
 namespace {
 

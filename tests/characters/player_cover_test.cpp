@@ -20,8 +20,8 @@
 #include "platform/physics/kit_world.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/body_handle.h"
-#include "world/object_body_hooks.h"
 #include "world/materials.h"
+#include "world/object_body_hooks.h"
 
 namespace {
 
@@ -273,9 +273,7 @@ TEST_F(player_cover, blind_fire_over_low_cover_shatters_a_glass_pane_on_top_of_i
     return kit_object_find_property(body, static_cast<uint32_t>(key), &value) ? static_cast<uint8_t>(value) : 0;
   };
   object_body_hooks_install(bodies);
-  const struct {
-    bool pane;
-  } cases[] = {{true}, {false}};
+  const struct { bool pane; } cases[] = {{true}, {false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pane ? "glass on the cover" : "nothing on the cover");
     g_shattered.clear();

@@ -11,11 +11,11 @@
 #include "camera/player_movement.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
-#include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/inventory.h"
 #include "characters/player_cover.h"
+#include "characters/player_inventory.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"
@@ -44,8 +44,8 @@ constexpr float WALL_HALF_WIDTH = 1.0f;
 constexpr int KEY_W = 0x11, KEY_S = 0x1F, KEY_D = 0x20;
 
 enum note : int {
-  NOTE_WALL,         // the wall was placed
-  NOTE_ENTERED,      // frames of walking before cover
+  NOTE_WALL,     // the wall was placed
+  NOTE_ENTERED,  // frames of walking before cover
   NOTE_MOVE_AFTER_ENTRY,
   NOTE_EDGE,         // the edge move reached (17 or 19)
   NOTE_EDGE_OFFSET,  // mm along the wall from where cover began
@@ -102,8 +102,8 @@ void drive(float) {
     case SETTLE:
       if (g_time < SETTLE_SECONDS || !human_on_ground(p)) return;
       // Cover needs a weapon in hand.
-      human_set_equipped_entry(
-          p, inventory_add_weapon_by_name("rifle", p, 1, 30, inventory_first_free_slot(p), false, false));
+      player_select_weapon(p,
+                           inventory_add_weapon_by_name("rifle", p, 1, 30, inventory_first_free_slot(p), false, false));
       place_wall(p);
       g_start = p->position;
       keyboard_post(KEY_W, true, 0);
@@ -163,7 +163,7 @@ enum box_note : int {
   NOTE_BOX_NEARER_SEEN,     // then the nearer second box
   NOTE_BOX_ROUNDS_BEFORE,
   NOTE_BOX_ROUNDS_AFTER,
-  NOTE_BOX_USED_UP,    // the second box's usable flag after the restock
+  NOTE_BOX_USED_UP,      // the second box's usable flag after the restock
   NOTE_BOX_PROMPT_BACK,  // the prompt named the first box again
   NOTE_BOX_PHASE,
   NOTE_BOX_STATE,  // the action state after the key
@@ -258,8 +258,7 @@ void box_drive(float) {
       notes[NOTE_BOX_PROMPT_BACK] = 1;
       g_box_phase = BOX_DONE;
       return;
-    case BOX_DONE:
-      return;
+    case BOX_DONE: return;
   }
 }
 
@@ -285,7 +284,8 @@ TEST_F(cover_game, posted_keys_walk_into_a_wall_slide_to_its_edge_step_out_and_l
       << "the slide stopped short of the edge (phase " << n[NOTE_PHASE] << ")";
   EXPECT_GT(n[NOTE_EDGE_OFFSET], 300) << "the player slid along the wall";
   EXPECT_LT(n[NOTE_EDGE_OFFSET], static_cast<int32_t>(WALL_HALF_WIDTH * 1000.0f)) << "and stopped before its end";
-  EXPECT_EQ(n[NOTE_STEPPED_OUT], n[NOTE_EDGE] == COVER_MOVE_EDGE_POS ? COVER_MOVE_STEP_OUT_POS : COVER_MOVE_STEP_OUT_NEG);
+  EXPECT_EQ(n[NOTE_STEPPED_OUT],
+            n[NOTE_EDGE] == COVER_MOVE_EDGE_POS ? COVER_MOVE_STEP_OUT_POS : COVER_MOVE_STEP_OUT_NEG);
   EXPECT_EQ(n[NOTE_LEFT], 1) << "pulling back leaves cover";
 }
 
@@ -301,6 +301,5 @@ TEST_F(cover_game, the_prompt_names_the_nearer_ammo_box_whose_use_restocks_the_r
   EXPECT_EQ(n[NOTE_BOX_USED_UP], 1) << "the used box is no longer usable";
   EXPECT_EQ(n[NOTE_BOX_PROMPT_BACK], 1) << "the prompt moved on to the box still usable";
 }
-
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_layers.h"
 #include "characters/character_table.h"
+#include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
@@ -37,10 +38,22 @@
 #include "physics/character_proxy.h"
 #include "platform/physics/kit_system.h"
 #include "world/action_node.h"
+#include "world/inventory_items.h"
 #include "world/ladder.h"
 #include "world/object_attach.h"
 
 namespace {
+
+// A jump with a launcher, a charge, a mine, a hammer or the singularity bomb in hand also unsets
+// the second combat timer.
+bool jump_clears_both_combat_timers(const human* h) {
+  if (!h->equipped_entry || !h->equipped_entry->info) return false;
+  const weapon_info* row = equipment_services_get().weapon_row_of_item(h->equipped_entry->info);
+  constexpr int32_t CLASSES[] = {1, 3, 4, 7, 8, 14};  // launcher, thrown_charge, thrown_mine,
+                                                      // melee_sledgehammer, melee_gutter, singularity_bomb
+  const int32_t weapon_class = weapon_row_view_get(row).weapon_class;
+  return std::find(std::begin(CLASSES), std::end(CLASSES), weapon_class) != std::end(CLASSES);
+}
 
 // Action states the filter answers for.
 constexpr int STATE_TURRET_RIDE = 4;
@@ -274,10 +287,12 @@ void human_start_jump(human* h, bool animated, bool leap) {
     // An unset timer (a player never timed yet) lets the first jump through.
     if (timestamp_valid(h->jump_timer) && !timestamp_elapsed(h->jump_timer)) return;
     timestamp_set(h->jump_timer, HUMAN_PLAYER_JUMP_MS);
-    // MINIMAL: weapons: the launcher and thrown classes that also clear the second combat timer
-    // are not told apart.
-    const timestamp& second = h->status.timers[HUMAN_STATUS_ALERT_TIMER + 1];
-    if (!timestamp_valid(second) || timestamp_elapsed(second)) h->status.timers[HUMAN_STATUS_ALERT_TIMER].value = -1;
+    timestamp* combat = &h->status.timers[HUMAN_STATUS_ALERT_TIMER];
+    if (jump_clears_both_combat_timers(h)) {
+      combat[0].value = combat[1].value = -1;
+    } else if (!timestamp_valid(combat[1]) || timestamp_elapsed(combat[1])) {
+      combat[0].value = -1;
+    }
   }
   if (!h->loco.jump_flag) {
     h->loco.jump_delay = HUMAN_JUMP_DELAY;

@@ -13,12 +13,14 @@
 
 #include "app/metrics.h"
 #include "base/clock.h"
+#include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "tests/base/scratch_dir.h"
+#include "world/inventory_items.h"
 
 namespace {
 
@@ -124,6 +126,50 @@ TEST_F(human_services_test, a_player_cannot_jump_twice_within_eleven_hundred_ms)
   n_.loco.jump_flag = 0;
   human_start_jump(&n_, false, false);
   EXPECT_EQ(n_.loco.jump_flag, 1);
+}
+
+int32_t g_weapon_class = -1;
+
+// A player's jump unsets its first combat timer unless the second one runs; with a launcher, a
+// charge, a mine, a hammer or the singularity bomb in hand it unsets both.
+TEST_F(human_services_test, a_players_jump_unsets_its_combat_timers_by_the_weapon_class_in_hand) {
+  static const int row = 0;
+  equipment_services& services = equipment_services_get();
+  services.weapon_row_of_item = [](const inventory_item_info*) { return reinterpret_cast<const weapon_info*>(&row); };
+  services.weapon_row_view_of = [](const weapon_info*, weapon_row_view* out) {
+    out->weapon_class = g_weapon_class;
+    return true;
+  };
+  inventory_entry in_hand;
+  in_hand.info = reinterpret_cast<const inventory_item_info*>(&row);
+  p_.equipped_entry = &in_hand;
+  const struct {
+    int32_t weapon_class;
+    bool second_runs, first_unset, second_unset;
+  } cases[] = {
+      {0, false, true, false}, {0, true, false, false}, {1, true, true, true},
+      {3, true, true, true},   {4, true, true, true},   {5, true, false, false},
+      {7, true, true, true},   {8, true, true, true},   {14, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weapon_class);
+    g_weapon_class = c.weapon_class;
+    timestamp* combat = &p_.status.timers[HUMAN_STATUS_ALERT_TIMER];
+    timestamp_set(combat[0], 5000);
+    if (c.second_runs) {
+      timestamp_set(combat[1], 5000);
+    } else {
+      combat[1].value = -1;
+    }
+    p_.move_mode = HUMAN_MODE_STOPPED;
+    p_.loco.jump_flag = 0;
+    human_start_jump(&p_, false, false);
+    EXPECT_EQ(!timestamp_valid(combat[0]), c.first_unset);
+    EXPECT_EQ(!timestamp_valid(combat[1]), c.second_unset || !c.second_runs);
+    game_clock_advance(1200000, 1200000);  // the next jump is allowed
+  }
+  p_.equipped_entry = nullptr;
+  equipment_services_reset();
 }
 
 // A turret in front of the operator (reference heading 0) whose weapon points `yaw` to the left.

@@ -238,6 +238,33 @@ TEST_F(player_test, the_first_stream_in_of_the_local_player_logs_event_2_once_wi
   player_first_stream_in_sent() = false;
 }
 
+// An ammo box (kind 1) and an action node (kind 0): eleven values, the position at 7 to 9.
+TEST_F(player_test, a_resupply_logs_event_7_with_its_widths_and_kind) {
+  scratch_dir dir;
+  const std::string path = dir.path + METRICS_LOG_NAME;
+  metrics_mode = METRICS_ALL;
+  ASSERT_TRUE(metrics_open_log(path.c_str()));
+  player* p = make_walker();
+  p->position = {30.0f, 11.0f, -30.0f};
+  EXPECT_GE(player_metrics_event_7(p, 1), 0);
+  EXPECT_GE(player_metrics_event_7(p, 0), 0);
+  EXPECT_LT(player_metrics_event_7(nullptr, 1), 0);
+  metrics_flush();
+  metrics_close();
+  metrics_mode = METRICS_OFF;
+  const std::vector<logged_record> records = read_log(path);
+  ASSERT_EQ(records.size(), 2u);
+  const std::vector<uint8_t> widths{4, 4, 4, 1, 4, 1, 4, 4, 4, 4, 1};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(records[i].event, PLAYER_METRICS_RESUPPLY);
+    EXPECT_EQ(records[i].widths, widths);
+    float z = 0.0f;
+    std::memcpy(&z, &records[i].values[9], 4);
+    EXPECT_EQ(z, -30.0f);
+    EXPECT_EQ(records[i].values[10], i == 0 ? 1u : 0u);
+  }
+}
+
 // ---- the per-frame update ----
 
 TEST_F(player_test, zoom_ends_in_the_air_after_the_grace_and_at_once_when_falling_but_never_mode_1) {

@@ -88,13 +88,13 @@ struct player_dispatch_hooks {
   // The mid-air detonation of the player's live projectiles of the weapon (true when one did: it
   // replaces the shot); none detonates by default.
   bool (*detonate_mid_air)(player* p, object* weapon);
-  // MINIMAL: the audio subsystem installs the weapon's refusal sound; none plays.
+  // The weapon's refusal sound; none plays by default.
   void (*refusal_sound)(object* weapon);
   // MINIMAL: the items install the equipped item's use operation; nothing is used (false).
   bool (*use_equipped_item)(player* p);
   // ---- turrets ----
-  // MINIMAL: the turret rig installs the player's look input on the turret it operates and its
-  // forced fine aim; the input goes nowhere, and the rule does not hold.
+  // The player's look input on the turret it operates and its forced fine aim (the turret rig's);
+  // by default the input goes nowhere, and the rule does not hold.
   void (*turret_apply_player_input)(object* turret, float yaw, float pitch);
   bool (*turret_forces_fine_aim)(object* turret);
   // Whether the turret has a secondary weapon (none by default).

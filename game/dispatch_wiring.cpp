@@ -75,6 +75,8 @@ bool turret_has_secondary(object* turret_object) {
   return t && turret_get_secondary_weapon(t);
 }
 
+void refusal_sound(object* weapon_object) { weapon_play_no_ammo_sound(weapon_from_object(weapon_object)); }
+
 }  // namespace
 
 bool dispatch_wiring_install() {
@@ -86,6 +88,7 @@ bool dispatch_wiring_install() {
   hooks.match_state = multi_match_state;
   hooks.detonate_remote_charges = detonate_remote_charges;
   hooks.turret_has_secondary = turret_has_secondary;
+  hooks.refusal_sound = refusal_sound;
   equipment_services_get().turret_secondary_weapon = turret_secondary_weapon;
   camera_subject_hooks_get().look_input = camera_look;
   return onlooker_wiring_install() &&

@@ -88,11 +88,7 @@ void fire_round(object* obj, const vector3& aim_point) {
   weapon_fire_round(w, direction);
 }
 
-void dry_fire_sound(object* obj, bool) {
-  weapon* w = weapon_from_object(obj);
-  if (w && w->winfo && w->winfo->no_ammo_sound >= 0)
-    weapon_services_table_get().sound_play(w->winfo->no_ammo_sound, w->position, 1.0f);
-}
+void dry_fire_sound(object* obj, bool) { weapon_play_no_ammo_sound(weapon_from_object(obj)); }
 
 void no_release_sound(object*) {}
 void loop_start(object* obj) {

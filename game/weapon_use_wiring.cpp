@@ -1,20 +1,25 @@
 #include "game/weapon_use_wiring.h"
 
+#include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "audio/foley_loops.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
+#include "characters/teams.h"
 #include "effects/tracers.h"
 #include "script/script_events.h"
 #include "ui/hud_messages.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
+#include "world/world.h"
 
 namespace {
 
 constexpr int32_t WEAPON_USE_MS = 300;
+// The difficulty's enemy accuracy: it widens the spread of those who are not the player's friends.
+constexpr int DIFFICULTY_ENEMY_SPREAD = 2;
 
 // Single player's unlimited-ammunition cheat. MINIMAL: a match's and the party mode's
 // unlimited-ammunition options are not built; they are off.
@@ -30,6 +35,13 @@ void player_weapon_used(object* holder, weapon* w) {
       p->status.turret == OBJECT_HANDLE_NONE)
     player_leave_zoom(p);
 }
+
+float hostile_spread_factor(object* holder) {
+  const object* player = local_player_get();
+  return objects_are_friendly(holder, player) ? 1.0f : difficulty_value(DIFFICULTY_ENEMY_SPREAD);
+}
+
+bool zone_loaded(const vector3& position) { return zone_is_loaded_at(&world_main(), position); }
 
 void script_event(int event, object_handle handle) { script_raise_event(event, handle, OBJECT_HANDLE_NONE); }
 
@@ -60,6 +72,8 @@ void weapon_use_wiring_install_hooks() {
   services.unlimited_ammo_setting = unlimited_ammo_setting;
   services.activity_running = game_activity_running;
   services.player_weapon_used = player_weapon_used;
+  services.hostile_spread_factor = hostile_spread_factor;
+  services.zone_loaded = zone_loaded;
   services.script_event = script_event;
   services.player_zoom_mode = local_zoom_mode;
   services.player_in_scope = local_in_scope;

@@ -24,6 +24,7 @@
 #include "effects/effect_counts.h"
 #include "effects/effect_records.h"
 #include "effects/effect_tables.h"
+#include "effects/matfx_table.h"
 #include "effects/object_effect.h"
 #include "effects/tracers.h"
 #include "multi/multi_shots.h"
@@ -213,6 +214,7 @@ bool weapons_wiring_install_hooks() {
   weapon_table_hooks& weapons = weapon_table_hooks_get();
   weapons.foley_find = audiolib_foley_find;
   weapons.effect_find = effect_find_index;
+  weapons.material_effect_find = material_effect_find;
   upgrade_hooks_get().weapon_index = weapon_info_index_by_name;
   material_effect_hooks_get().weapon_index = weapon_info_index_by_name;
   install_weapon_services();

@@ -159,8 +159,10 @@ void physics_hit_insert(const vector3& normal, float fraction, const vector3* co
     if (object* owner = physics_entity_owner(root)) {
       hit.object = owner->handle;
       hit.body = body;
-      hit.material_id_a = owner->get_hit_material(shape_key, 0, root);
-      hit.material_id_b = owner->get_hit_material_2(shape_key, 0, root);
+      // The hint names the piece struck: a building's pieces are its collection's keys.
+      const int piece = shape_key == KIT_KEY_NONE ? -1 : static_cast<int>(shape_key);
+      hit.material_id_a = owner->get_hit_material(shape_key, piece, root);
+      hit.material_id_b = owner->get_hit_material_2(shape_key, piece, root);
     } else {
       hit.material_id_a = property_byte(root, BODY_PROPERTY_HIT_MATERIAL);
       hit.material_id_b = property_byte(root, BODY_PROPERTY_HIT_MATERIAL_2);

@@ -116,7 +116,7 @@ bool grinder_update(weapon* w, bool pressed, float frame_time) {
   bool spin = pressed;
   if (!weapon_has_ammo(w)) {
     if (pressed && !(w->state_flags & WEAPON_TRIGGER_HELD)) {
-      weapon_services_table_get().sound_play(row->no_ammo_sound, w->position, 1.0f);
+      weapon_play_no_ammo_sound(w);
       weapon_set_trigger(w, true);
     }
     spin = false;

@@ -709,6 +709,10 @@ void weapon_set_heat(weapon* w, float level) {
   if (w->overheat_effect != OBJECT_HANDLE_NONE) g_services.effect_set_param(w->overheat_effect, OVERHEAT_PARAM, 1.0f);
 }
 
+void weapon_play_no_ammo_sound(const weapon* w) {
+  if (w && w->winfo && w->winfo->no_ammo_sound >= 0) g_services.sound_play(w->winfo->no_ammo_sound, w->position, 1.0f);
+}
+
 bool weapon_muzzle_flash_visible(const weapon* w) {
   return drawn(w) && !(held_by_local_player(w) && g_services.player_in_scope());
 }

@@ -211,6 +211,8 @@ void weapon_stop_looping_effects(weapon* w, bool force);
 // Starts the fire loop of a drawn weapon with looping effects (its held fire sound and lasting
 // muzzle flash) unless it runs already; weapon_stop_looping_effects ends it.
 void weapon_start_looping_effects(weapon* w);
+// The row's "No_Ammo_Sound" at the weapon: an empty weapon's click, the player's refused throw.
+void weapon_play_no_ammo_sound(const weapon* w);
 void weapon_fire_effects(weapon* w);
 // The local player's recoil and scope sway after a round: the camera pitch rises by `fraction`
 // (0.07..0.13) of the kick, half of it unless the zoom mode is 0 or 1.

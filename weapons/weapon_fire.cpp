@@ -451,13 +451,15 @@ void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
   ++weapon_counts_get().rounds_fired;
   w->refire_accumulator -= weapon_holder_refire_delay(w);
   weapon_set_heat(w, w->turret != OBJECT_HANDLE_NONE ? 0.0f : w->heat + row->overheat_per_shot);
+  object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
   if (row->to_spread_max > 0) {
     float minimum = 0.0f, maximum = 0.0f;
     weapon_get_spread_range(w, &minimum, &maximum);
     w->spread = std::clamp(w->spread + (maximum - minimum) / float(row->to_spread_max), minimum, maximum);
+    // Those who are not the local player's friends shoot as wide as the difficulty makes them.
+    if (holder && holder->type == 0) w->spread *= weapon_services_table_get().hostile_spread_factor(holder);
   }
   if (!weapon_has_unlimited_ammo(w) && w->magazine_rounds > 0) --w->magazine_rounds;
-  object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
   if (is_player(holder)) weapon_services_table_get().player_weapon_used(holder, w);
   vector3 origin, aim, muzzle;
   weapon_get_fire_ray(w, &origin, &aim, &muzzle);

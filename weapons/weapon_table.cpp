@@ -98,8 +98,7 @@ int no_row(const char*) { return -1; }
 // Without the explosion table's answer no explosion harms structures.
 float no_vehicle_damage(const explosion_info*) { return 0.0f; }
 
-// MINIMAL: the defaults of material_effect_find (the effects subsystem's material effect table)
-// and melee_move_find (the characters' melee moves) find nothing until those install theirs.
+// The defaults find nothing: the game installs the lookups of the tables the rows name.
 const weapon_table_hooks DEFAULT_HOOKS{no_row, no_row, no_row, no_row, no_vehicle_damage};
 weapon_table_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<weapon_table_hooks> REGISTERED("weapon_table_hooks", g_hooks, DEFAULT_HOOKS);

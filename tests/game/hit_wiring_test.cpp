@@ -1,6 +1,7 @@
-// A rifle round fired at a demo building in the running game: the hit processing leaves a bullet
-// hole on the building's render model, plays the impact effect, raises the bullet-strike stimulus
-// and damages the hit piece through the building's take-bullet-hit (a direct-hit request).
+// A rifle round fired at a demo building's concrete in the running game: the hit processing leaves
+// a bullet hole on the building's render model, plays the impact effect (concrete has one for small
+// arms; glass has only a hole), raises the bullet-strike stimulus and damages the hit piece through
+// the building's take-bullet-hit (a direct-hit request).
 #include <cstring>
 
 #include "characters/stimuli.h"
@@ -11,6 +12,7 @@
 #include "weapons/hit_processing.h"
 #include "weapons/weapon_table.h"
 #include "world/level/impact_effects.h"
+#include "world/materials.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -20,7 +22,7 @@ constexpr uint32_t FRAMES = 40;
 constexpr uint32_t SHOT_FRAME = 20;
 
 constexpr int NOTE_SHOT = 0, NOTE_DECALS = 1, NOTE_IMPACTS = 2, NOTE_STIMULI = 3, NOTE_DIRECT_HITS = 4,
-              NOTE_NO_RIFLE = 5, NOTE_DECAL_HANDLE = 6;
+              NOTE_NO_RIFLE = 5, NOTE_DECAL_HANDLE = 6, NOTE_GLASS_SEEN = 7;
 
 int32_t (*g_impact)(int32_t, const vector3&, const matrix33&, object_handle, float) = nullptr;
 int32_t (*g_decal)(const shot_record&, object*, object*, float) = nullptr;
@@ -46,29 +48,45 @@ int direct_hits_queued() {
   return count;
 }
 
-// The first building that a horizontal ray from 15 m east of its middle hits first.
+// A horizontal ray from 15 m east of a building at height y; true when the building is hit first.
+bool first_hit_on(object* building, float y, physics_ray_request* ray, physics_hit_list* hits) {
+  vector3 min, max;
+  building->get_world_bbox(&min, &max);
+  const vector3 middle = (min + max) * 0.5f;
+  ray->from = {max.x + 15.0f, y, middle.z};
+  ray->to = {middle.x, y, middle.z};
+  return physics_ray_cast(ray, hits) && hits->count() > 0 && (*hits)[0].object == building->handle;
+}
+
+// The first building whose east face, scanned bottom to top, shows a concrete piece: the shot aims
+// there. A window on the way must read as glass: every piece answers its own material.
 bool aim_at_building(shot_record* shot) {
   const world& w = world_main();
   physics_hit_list hits;
+  physics_ray_request ray;
   for (int i = 0; i < w.object_count; ++i) {
     object* obj = w.objects[i];
     if (obj->type != OBJECT_TYPE_MOVER || std::strcmp(obj->get_class_name(), "zvk_mover") != 0) continue;
     vector3 min, max;
     obj->get_world_bbox(&min, &max);
-    const vector3 middle = (min + max) * 0.5f;
-    physics_ray_request ray;
-    ray.from = {max.x + 15.0f, middle.y, middle.z};
-    ray.to = middle;
-    if (!physics_ray_cast(&ray, &hits) || hits.count() == 0 || hits[0].object != obj->handle) continue;
-    shot->start = ray.from;
-    shot->end = ray.to;
-    shot->hit_object = obj->handle;
-    shot->hit_point = hits[0].position;
-    shot->hit_normal = hits[0].normal;
-    shot->piece_key = static_cast<int32_t>(hits[0].shape_key);
-    shot->surface_material = hits[0].material_id_a;
-    shot->effect_material = hits[0].material_id_b;
-    return true;
+    bool aimed = false;
+    for (float y = min.y + 0.25f; y < max.y; y += 0.25f) {
+      if (!first_hit_on(obj, y, &ray, &hits)) continue;
+      const destruction_material* material = material_from_id(hits[0].material_id_a);
+      if (!material) continue;
+      if (std::strcmp(material->name, "glass") == 0) g_demo.notes[NOTE_GLASS_SEEN] = 1;
+      if (aimed || std::strcmp(material->name, "concrete") != 0) continue;
+      shot->start = ray.from;
+      shot->end = ray.to;
+      shot->hit_object = obj->handle;
+      shot->hit_point = hits[0].position;
+      shot->hit_normal = hits[0].normal;
+      shot->piece_key = static_cast<int32_t>(hits[0].shape_key);
+      shot->surface_material = hits[0].material_id_a;
+      shot->effect_material = hits[0].material_id_b;
+      aimed = true;
+    }
+    if (aimed) return true;
   }
   return false;
 }
@@ -107,7 +125,8 @@ TEST_F(hit_wiring, a_rifle_round_marks_damages_and_is_heard_at_a_demo_building) 
   const demo_result r = run(nullptr, FRAMES, fire_once);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_NO_RIFLE], 0) << "the game's weapon table has the rifle";
-  ASSERT_EQ(r.notes[NOTE_SHOT], 1) << "a demo building stood in the line of fire";
+  ASSERT_EQ(r.notes[NOTE_SHOT], 1) << "a demo building showed a concrete piece to the line of fire";
+  EXPECT_EQ(r.notes[NOTE_GLASS_SEEN], 1) << "the building's window reads as glass, not as its first piece";
   EXPECT_EQ(r.notes[NOTE_DECALS], 1) << "handle " << r.notes[NOTE_DECAL_HANDLE];
   EXPECT_EQ(r.notes[NOTE_IMPACTS], 1);
   EXPECT_EQ(r.notes[NOTE_STIMULI], 1);

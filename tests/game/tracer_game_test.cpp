@@ -1,13 +1,13 @@
 // Rifle tracers in the running demo game: "fire_at" fires rounds of one new rifle from just in
 // front of the demo camera along its view to the ground; the rifle draws a tracer every third round
 // (its "Tracer_Frequency"), so one round draws none and three rounds draw one. The tracer's head
-// runs from the muzzle to the hit point over 3 ms a metre, its particles reach the particle
-// renderer's lists at the hand-off while it runs, and its record and effect are gone once it has
-// arrived.
+// runs from the muzzle (the rifle mesh's muzzle tag) to the hit point over 3 ms a metre, its particles reach the
+// particle renderer's lists at the hand-off while it runs, and its record and effect are gone once it has arrived.
 #include <cmath>
 #include <cstdio>
 
 #include "base/console.h"
+#include "base/matrix.h"
 #include "effects/object_effect.h"
 #include "effects/tracers.h"
 #include "effects/vfx/render_preparation.h"
@@ -20,30 +20,36 @@ namespace {
 
 constexpr uint32_t FRAMES = 30, ONE_ROUND_FRAME = 5, THREE_ROUNDS_FRAME = 8;
 constexpr int64_t FRAME_US = 33333;
-constexpr float AHEAD = 2.0f;  // the muzzle's distance in front of the camera
+constexpr float AHEAD = 2.0f;  // the rifle's distance in front of the camera
+// The rifle mesh's "muzzle_flash" tag in the rifle's frame (right, up, forward): the barrel's end.
+constexpr vector3 MUZZLE_TAG{0.0f, 0.065f, 0.6f};
 constexpr int NOTE_ONE_ROUND_TAKEN = 0, NOTE_TRACERS_AFTER_ONE = 1, NOTE_THREE_TAKEN = 2, NOTE_TRACERS_AFTER_THREE = 3,
               NOTE_KIND = 4, NOTE_START_OFF_MM = 5, NOTE_LENGTH_DM = 6, NOTE_DURATION_MS = 7, NOTE_FRAMES_FILED = 8,
               NOTE_HEAD_OFF_LINE_MM = 9, NOTE_HEAD_BACKWARDS = 10, NOTE_LAST_ACTIVE_FRAME = 11, NOTE_EFFECT_LEFT = 12,
               NOTE_EFFECT_RAN = 13, NOTE_BAD_ROUNDS_FIRED = 14, NOTE_HEAD_FRAMES = 15, NOTE_ONE_ROUND_HITS = 16;
 
-vector3 g_muzzle, g_aim;
+vector3 g_origin, g_aim, g_muzzle;
 tracer_view g_tracer;
 object_handle g_effect = OBJECT_HANDLE_NONE;
 float g_last_along = -1.0f;
 
-// The muzzle and the aim point: in front of the demo camera, along its view.
+// The rifle and the aim point: in front of the demo camera, along its view; the muzzle is the
+// rifle's tag as "fire_at" turns the rifle towards the aim point.
 void place_shot() {
   const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(demo_probes::content_text("tweak_table.xtbl"));
   const float yaw = pose.yaw * demo_probes::DEGREES, pitch = pose.pitch * demo_probes::DEGREES;
   const vector3 forward{std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
-  g_muzzle = pose.position + forward * AHEAD;
+  g_origin = pose.position + forward * AHEAD;
   g_aim = pose.position + forward * (AHEAD + 10.0f);
+  matrix33 aim;
+  matrix33_from_direction(aim, g_aim - g_origin);
+  g_muzzle = g_origin + aim.right * MUZZLE_TAG.x + aim.up * MUZZLE_TAG.y + aim.forward * MUZZLE_TAG.z;
 }
 
 bool fire(const char* rounds) {
   char command[200];
-  std::snprintf(command, sizeof command, "fire_at %.3f %.3f %.3f %.3f %.3f %.3f rifle %s", g_muzzle.x, g_muzzle.y,
-                g_muzzle.z, g_aim.x, g_aim.y, g_aim.z, rounds);
+  std::snprintf(command, sizeof command, "fire_at %.3f %.3f %.3f %.3f %.3f %.3f rifle %s", g_origin.x, g_origin.y,
+                g_origin.z, g_aim.x, g_aim.y, g_aim.z, rounds);
   return console_execute(command);
 }
 
@@ -125,7 +131,7 @@ TEST_F(tracer_game, every_third_rifle_round_draws_a_tracer_from_the_muzzle_to_th
   EXPECT_EQ(n[NOTE_THREE_TAKEN], 1);
   ASSERT_EQ(n[NOTE_TRACERS_AFTER_THREE], 1) << "its third round draws one";
   EXPECT_EQ(n[NOTE_KIND], 0) << "a plain tracer";
-  EXPECT_EQ(n[NOTE_START_OFF_MM], 0) << "it starts at the muzzle";
+  EXPECT_LE(n[NOTE_START_OFF_MM], 1) << "it starts at the muzzle tag";
   // Down the view to the ground: tens of metres, 3 ms a metre.
   EXPECT_GT(n[NOTE_LENGTH_DM], 200);
   EXPECT_NEAR(n[NOTE_DURATION_MS], n[NOTE_LENGTH_DM] * 3 / 10, 1);

@@ -7,6 +7,7 @@
 #include "destruction/material_effect_requests.h"
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
+#include "effects/matfx_table.h"
 #include "tests/game/demo_game.h"
 #include "weapons/aim_drift.h"
 #include "weapons/firing_patterns.h"
@@ -27,6 +28,7 @@ enum note {
   WEAPON_NOTE_LAUNCHER_INDEX,
   WEAPON_NOTE_CABINET,
   WEAPON_NOTE_EXPLOSION,
+  WEAPON_NOTE_MATERIAL_EFFECTS,
 };
 
 void note_weapons(float) {
@@ -49,6 +51,11 @@ void note_weapons(float) {
   g_demo.notes[WEAPON_NOTE_EXPLOSION] = launcher->explosion &&
                                         launcher->explosion == explosion_info_from_name("rocket") &&
                                         weapon_info_can_damage_structures(launcher);
+  // The sheen of weapons lying near the player and the reconstructor's shards: material effect rows.
+  g_demo.notes[WEAPON_NOTE_MATERIAL_EFFECTS] =
+      weapon_sheen_effect() >= 0 && weapon_sheen_effect() == material_effect_find("weapon_sheen") &&
+      weapon_reconstructor_shards_effect() >= 0 &&
+      weapon_reconstructor_shards_effect() == material_effect_find("reconstructor_shards");
   g_demo.notes[WEAPON_NOTE_CABINET] = 0;
   for (int i = 0; i < UPGRADE_COUNT; ++i)
     if (const upgrade_row* row = upgrade_row_at(i); row && row->cabinet_weapon == weapon_info_index(rifle))
@@ -70,6 +77,7 @@ TEST_F(weapons_startup, the_weapon_rows_resolve_their_names_against_the_tables_l
   EXPECT_GE(r.notes[WEAPON_NOTE_LAUNCHER_INDEX], 0);
   EXPECT_EQ(r.notes[WEAPON_NOTE_DESTRUCTION_INDEX], r.notes[WEAPON_NOTE_LAUNCHER_INDEX]);
   EXPECT_EQ(r.notes[WEAPON_NOTE_CABINET], 1);
+  EXPECT_EQ(r.notes[WEAPON_NOTE_MATERIAL_EFFECTS], 1) << "the weapon sheen and the shards are found";
   EXPECT_EQ(r.notes[WEAPON_NOTE_EXPLOSION], 1) << "the launcher's explosion row, which harms structures";
 }
 

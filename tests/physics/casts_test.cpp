@@ -152,6 +152,37 @@ TEST_F(query_test, a_hit_on_a_building_piece_names_the_piece) {
   EXPECT_EQ(hits[0].shape_key, 101u);
 }
 
+// A building that answers each piece's own material for the piece it is given.
+class piece_materials_owner : public owner_object {
+ public:
+  uint8_t get_hit_material(uint32_t, int piece, body_handle) override { return valid(piece) ? 10 + piece : 0xff; }
+  uint8_t get_hit_material_2(uint32_t, int piece, body_handle) override { return valid(piece) ? 20 + piece : 0xff; }
+  static bool valid(int piece) { return piece >= 0 && piece < 3; }
+};
+
+TEST_F(query_test, a_hit_on_a_building_piece_takes_that_pieces_materials) {
+  const uint32_t pieces[] = {0, 1, 2};
+  piece_source* source = keep(std::make_unique<piece_source>(pieces, 3));
+  kit_shape* collection = kit_shape_create_collection(source);
+  kit_shape* shape = kit_shape_create_bv_tree(collection);
+  kit_shape_remove_reference(collection);
+  ASSERT_NE(shape, nullptr) << kit_last_error();
+  piece_materials_owner building;
+  building.handle = 0x01020003;
+  fixed(shape, {200, 10, 200}, &building);
+  for (uint32_t piece = 0; piece < 3; ++piece) {
+    const float y = 10.0f + 2.0f * float(piece);
+    physics_ray_request r = ray({190, y, 200}, {210, y, 200});
+    physics_hit_list hits;
+    ASSERT_TRUE(physics_ray_cast(&r, &hits));
+    ASSERT_EQ(hits.count(), 1) << piece;
+    EXPECT_EQ(hits[0].object, building.handle);
+    EXPECT_EQ(hits[0].shape_key, piece);
+    EXPECT_EQ(hits[0].material_id_a, 10 + piece) << "piece " << piece;
+    EXPECT_EQ(hits[0].material_id_b, 20 + piece) << "piece " << piece;
+  }
+}
+
 TEST_F(query_test, segments_or_radii_that_are_not_finite_cast_nothing) {
   box({400, 10, 400}, {1, 1, 1});
   const float nan = std::nanf("");

@@ -55,7 +55,9 @@ const std::string ROWS =
     weapon_record("rail_driver", 8,
                   "<Flags><Flag>penetrating bullets</Flag></Flags><Visuals><Tracer_Frequency>1</Tracer_Frequency>"
                   "</Visuals>") +
-    weapon_record("repair_tool", 9, "<Ammo_Type>repair</Ammo_Type><Weapon_Class>repair</Weapon_Class>");
+    weapon_record("repair_tool", 9, "<Ammo_Type>repair</Ammo_Type><Weapon_Class>repair</Weapon_Class>") +
+    weapon_record("widening", 10,
+                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Max>4</To_Spread_Max>");
 
 // A world object with a box: the scene's characters, terrain, building pieces and crates.
 class shot_target : public object {
@@ -518,6 +520,30 @@ TEST_F(weapon_fire_test, a_players_round_restarts_its_weapon_use_and_tells_the_g
     g_round_calls.clear();
     weapon_fire_round(w, vector3{});
     EXPECT_EQ(g_round_calls, c.calls);
+    object_destroy(w, w_, false);
+  }
+}
+
+float g_spread_factor = 1.0f;
+float test_spread_factor(object*) { return g_spread_factor; }
+
+TEST_F(weapon_fire_test, a_round_widens_the_spread_and_the_difficulty_widens_it_more_for_the_players_foes) {
+  weapon_services_table_get().hostile_spread_factor = test_spread_factor;
+  shot_target* shooter = target(HUMAN, {-20.0f, 1.0f, 0.0f});
+  ASSERT_NE(shooter, nullptr);
+  const float factors[] = {1.0f, 1.5f};
+  for (const float factor : factors) {
+    SCOPED_TRACE(factor);
+    g_spread_factor = factor;
+    weapon* w = make("widening");
+    ASSERT_NE(w, nullptr) << message();
+    const float minimum = w->winfo->spread_min, maximum = w->winfo->spread_max;
+    ASSERT_GT(maximum, minimum);
+    w->owner = shooter->handle;
+    w->spread = minimum;
+    weapon_fire_round(w, vector3{});
+    // One step of a quarter of the range (To_Spread_Max 4), then the holder's factor.
+    EXPECT_FLOAT_EQ(w->spread, (minimum + (maximum - minimum) / 4.0f) * factor);
     object_destroy(w, w_, false);
   }
 }

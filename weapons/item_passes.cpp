@@ -115,6 +115,7 @@ void auto_delete(item* it, pass_counts* counts) {
   if (fade_out(it) || !eligible(it)) return;
   it->flags &= ~ITEM_RENDER_PARENT;
   object_mark_dirty(it, RENDER_CHANGE_ITEM);
+  object_set_children_tint(it, false, 255, 0, false);
   const weapon* w = weapon_from_object(it);
   if (w && w->winfo && w->winfo->ammo_type == AMMO_MELEE && !multiplayer()) return;
   if (!timestamp_valid(it->deletion_timer)) timestamp_set(it->deletion_timer, 0);

@@ -187,6 +187,8 @@ void humans_render_queue_pass(float) {
   }
 }
 
+namespace {
+
 // The human's render flag and the matching render flag of every item it carries; the changed
 // items are queued for their render update.
 void set_render_flag(human* h, uint32_t human_bit, uint32_t item_flag, bool flag) {
@@ -198,6 +200,8 @@ void set_render_flag(human* h, uint32_t human_bit, uint32_t item_flag, bool flag
   });
   object_mark_moved(h, false);
 }
+
+}  // namespace
 
 void human_set_render_flag_a(bool flag, human* h) {
   set_render_flag(h, HUMAN_F0_RENDER_FLAG_A, ITEM_RENDER_FLAG_A, flag);

@@ -93,6 +93,11 @@ struct equipment_services {
   // Gives the item its physics body when it has none; false when it has none after.
   bool (*item_create_physics_body)(object* item);
   void (*item_set_fade)(object* item, float fade);
+  // The item's render flag (its flag bit 0x2000, 0x4000 or 0x8000) set or cleared, and its tint
+  // flag 0x8000 with its two tint bytes; each true when the item changed. The defaults change
+  // nothing.
+  bool (*item_set_render_flag)(object* item, uint32_t flag, bool on);
+  bool (*item_set_tint)(object* item, bool enable, uint8_t tint_a, uint8_t tint_b);
   // Whether the item is a respawning pick-up (its "respawns" property).
   bool (*item_respawns)(object* item);
   // The weapon's sounds made ready as a character takes it into use (nothing by default).

@@ -187,26 +187,35 @@ void humans_render_queue_pass(float) {
   }
 }
 
-void human_set_render_flag_a(bool flag, human* h) {
+namespace {
+
+// The human's render flag and the matching render flag of every item it carries; the changed
+// items are queued for their render update.
+void set_render_flag(human* h, uint32_t human_bit, uint32_t item_flag, bool flag) {
   if (!h) return;
-  h->human_flags[0] = flag ? h->human_flags[0] | HUMAN_F0_RENDER_FLAG_A : h->human_flags[0] & ~HUMAN_F0_RENDER_FLAG_A;
-  // MINIMAL: items keep no render flags: each is only queued for its render update.
-  for_each_child(h, [](object* child) { object_mark_moved(child, false); });
+  h->human_flags[0] = flag ? h->human_flags[0] | human_bit : h->human_flags[0] & ~human_bit;
+  equipment_services& items = equipment_services_get();
+  for_each_child(h, [&](object* child) {
+    if (items.item_set_render_flag(child, item_flag, flag)) object_mark_moved(child, false);
+  });
   object_mark_moved(h, false);
 }
 
+}  // namespace
+
+void human_set_render_flag_a(bool flag, human* h) {
+  set_render_flag(h, HUMAN_F0_RENDER_FLAG_A, ITEM_RENDER_FLAG_A, flag);
+}
+
 void human_set_render_flag_b(bool flag, human* h) {
-  if (!h) return;
-  h->human_flags[0] = flag ? h->human_flags[0] | HUMAN_F0_RENDER_FLAG_B : h->human_flags[0] & ~HUMAN_F0_RENDER_FLAG_B;
-  for_each_child(h, [](object* child) { object_mark_moved(child, false); });
-  object_mark_moved(h, false);
+  set_render_flag(h, HUMAN_F0_RENDER_FLAG_B, ITEM_RENDER_FLAG_B, flag);
 }
 
 void items_set_tint(object* obj, bool enable, uint8_t index_a, uint8_t index_b, bool force) {
   if (!obj) return;
-  for_each_child(obj, [=](object* child) {
-    // MINIMAL: items keep no tint: a forced change only queues the item's render update.
-    if (force) object_mark_moved(child, false);
+  equipment_services& items = equipment_services_get();
+  for_each_child(obj, [&](object* child) {
+    if (items.item_set_tint(child, enable, index_a, index_b) || force) object_mark_moved(child, false);
     items_set_tint(child, enable, index_a, index_b, force);
   });
 }

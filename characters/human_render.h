@@ -22,6 +22,10 @@ constexpr uint32_t HUMAN_F3_LOW_DETAIL_SKIN = 0x200;
 constexpr uint32_t HUMAN_F3_DISTANT_RIDER = 0x400;
 constexpr uint32_t HUMAN_F3_TEAM_TINT = 0x400000;
 
+// The render flags of a carried item that follow the human's.
+constexpr uint32_t ITEM_RENDER_FLAG_A = 0x2000;
+constexpr uint32_t ITEM_RENDER_FLAG_B = 0x4000;
+
 // Flags of the render instance.
 constexpr uint32_t HUMAN_RI_TRANSLUCENT = 0x20;
 constexpr uint32_t HUMAN_RI_FLAG_A = 0x40;

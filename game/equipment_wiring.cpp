@@ -137,6 +137,14 @@ void set_fade(object* obj, float fade) {
   if (item* it = item_from_object(obj)) item_set_alpha(it, fade);
 }
 
+bool set_render_flag(object* obj, uint32_t flag, bool on) {
+  return item_set_render_flag(item_from_object(obj), flag, on);
+}
+
+bool set_tint(object* obj, bool enable, uint8_t tint_a, uint8_t tint_b) {
+  return item_set_tint(item_from_object(obj), enable, tint_a, tint_b);
+}
+
 }  // namespace
 
 bool equipment_wiring_install() {
@@ -161,6 +169,8 @@ bool equipment_wiring_install() {
   s.item_wants_body = wants_body;
   s.item_create_physics_body = create_body;
   s.item_set_fade = set_fade;
+  s.item_set_render_flag = set_render_flag;
+  s.item_set_tint = set_tint;
   s.ovl_inventory_open = ovl_inventory_open;
   s.ovl_inventory_is_open = ovl_inventory_is_open;
   s.ovl_inventory_refresh = ovl_inventory_refresh;

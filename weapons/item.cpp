@@ -9,6 +9,8 @@
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
+#include "characters/human.h"
+#include "characters/human_render.h"
 #include "destruction/explosion_requests.h"
 #include "physics/collision_filter.h"
 #include "physics/projectile_contact.h"
@@ -135,7 +137,7 @@ bool read_container(item* it, const prop_block* block) {
 
 // Every attached child of type 1.
 template <typename Fn>
-void for_each_child_item(item* it, Fn fn) {
+void for_each_child_item(object* it, Fn fn) {
   object* child = it->first_child;
   for (int n = object_child_count(it); n > 0 && child; --n, child = child->next_sibling)
     if (item* c = item_from_object(child)) fn(c);
@@ -218,6 +220,10 @@ void stream_in(item* it) {
     g_services.map_icon_add(it->handle, AMMO_BOX_ICON);
   }
   if (!(it->flags & ITEM_NO_BODY)) item_create_physics_body(it);
+  // An item streaming in on another character takes that character's tint flag.
+  if (const human* h = human_of(object_from_handle(it->parent_handle));
+      h && !h->is_local_player && !object_is_local_player(h))
+    item_set_render_flag(it, ITEM_RENDER_PARENT, h->human_flags[3] & HUMAN_F3_TEAM_TINT);
   if (row->item_flags & ITEM_INFO_SPIN) timestamp_set(it->spin_timer, 2500);
   object_mark_moved(it, false);
   timestamp_set(it->touch_timer, 0);
@@ -454,6 +460,19 @@ void item::on_parent_event(int event) {
 
 void item::update_render() { item_render_update(this); }
 
+bool item::set_highlight(int level) {
+  if (level < 0 || level > 3) return false;
+  highlight = static_cast<uint8_t>(1u << level);
+  item_render_highlight(this);
+  return true;
+}
+
+bool item::clear_highlight() {
+  highlight = 0;
+  item_render_highlight(this);
+  return true;
+}
+
 void item::release() {
   free_anim_controller(this);
   release_fn_(this);
@@ -613,6 +632,31 @@ void item_set_clip_fraction(item* it, float fraction) {
   if (!it) return;
   it->clip_fraction = fraction;
   for_each_child_item(it, [fraction](item* c) { item_set_clip_fraction(c, fraction); });
+}
+
+bool item_set_render_flag(item* it, uint32_t flag, bool on) {
+  if (!it || !(flag & (ITEM_RENDER_A | ITEM_RENDER_B | ITEM_RENDER_PARENT))) return false;
+  const uint32_t flags = on ? it->flags | flag : it->flags & ~flag;
+  if (flags == it->flags) return false;
+  it->flags = flags;
+  return true;
+}
+
+bool item_set_tint(item* it, bool enable, uint8_t tint_a, uint8_t tint_b) {
+  if (!it) return false;
+  const bool changed = item_set_render_flag(it, ITEM_RENDER_PARENT, enable);
+  if (!changed && it->tint_a == tint_a && it->tint_b == tint_b) return false;
+  it->tint_a = tint_a;
+  it->tint_b = tint_b;
+  return true;
+}
+
+void object_set_children_tint(object* obj, bool enable, uint8_t tint_a, uint8_t tint_b, bool force) {
+  if (!obj) return;
+  for_each_child_item(obj, [=](item* c) {
+    if (item_set_tint(c, enable, tint_a, tint_b) || force) object_mark_moved(c, false);
+    object_set_children_tint(c, enable, tint_a, tint_b, force);
+  });
 }
 
 float item_get_render_radius(const item* it) {

@@ -41,6 +41,16 @@ constexpr uint32_t ITEM_PUSH_LINEAR_ONLY = 1u << 16;
 // What the constructor sets of the low 18 bits.
 constexpr uint32_t ITEM_FLAGS_CONSTRUCTED = ITEM_BODY_ACTIVE | ITEM_RENDER_A | ITEM_RENDER_B;
 
+// What the item hands its render instances each update besides placement, fade and level of
+// detail (the same record the characters hand theirs): the flag word (0x20 translucent, 0x40 and
+// 0x100 from render flags 13 and 14), the second flag word (0x100 tinted, from flag 15) and the two
+// tint bytes.
+struct item_render_record {
+  uint32_t flags = 0;
+  uint32_t flags2 = 0;
+  uint8_t tint[2] = {255, 255};
+};
+
 // Item `flags2`.
 constexpr uint32_t ITEM2_AMMO_BOX = 1u << 0;
 constexpr uint32_t ITEM2_AMMO_ICON = 1u << 1;
@@ -81,6 +91,10 @@ class item : public object {
   void release() override;
   // The per-frame render update of a moved item (its instances follow it).
   void update_render() override;
+  // The outline highlight of level 0..3 on every render instance (one bit per level); clearing
+  // takes every level off.
+  bool set_highlight(int level) override;
+  bool clear_highlight() override;
 
   // The item's own operations.
   virtual bool take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker);
@@ -134,6 +148,8 @@ class item : public object {
   uint8_t shadow = 1;
   uint8_t tint_a = 255;
   uint8_t tint_b = 255;
+  uint8_t highlight = 0;  // outline levels, bit n for level n
+  item_render_record render_record;
   object_handle owner = OBJECT_HANDLE_NONE;
   // What the physics layer reads of the item (its thrower or holder, impact, touches).
   item_record physics_view;
@@ -188,6 +204,13 @@ void item_set_owner(item* it, object_handle owner, bool remove_body);
 void item_set_hidden(item* it, bool hidden);
 void item_set_alpha(item* it, float alpha);
 void item_set_clip_fraction(item* it, float fraction);
+// Render flag 13, 14 or 15 of the item set or cleared; true when it changed.
+bool item_set_render_flag(item* it, uint32_t flag, bool on);
+// Flag 15 and the two tint bytes of the item; true when any of them changed.
+bool item_set_tint(item* it, bool enable, uint8_t tint_a, uint8_t tint_b);
+// Flag 15 and the tint bytes of every item attached to the object, and of theirs in turn; each
+// changed item (every one when forced) is queued for its render update.
+void object_set_children_tint(object* obj, bool enable, uint8_t tint_a, uint8_t tint_b, bool force);
 float item_get_render_radius(const item* it);
 void item_add_hit_material_effect(item* it, int row, int32_t duration_ms);
 // An explosion's impulse and damage on the item.

@@ -16,6 +16,8 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/camera_position.h"
+#include "world/constraint_object.h"
+#include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
@@ -98,6 +100,28 @@ bool fade_out(item* it) {
   return false;
 }
 
+// The object a hanging item's pin holds it to lets it go: gone, of subtype 0, or a destroyed mover.
+bool host_lets_go(const object* host) {
+  return !host || host->is_being_destroyed() || host->subtype == 0 ||
+         (host->type == OBJECT_TYPE_MOVER && const_cast<object*>(host)->is_dead());
+}
+
+}  // namespace
+
+bool item_hanging_update(item* it) {
+  if (!it || (!it->anim && !it->character_instance)) return false;
+  constraint_object* pin = constraint_object_holding(it->handle);
+  if (pin) it->flags |= ITEM_HANGING;
+  if (!(it->flags & ITEM_HANGING) || (pin && !host_lets_go(object_from_handle(pin->host)))) return false;
+  if (pin) object_destroy(pin, &world_main(), false);
+  if (it->parent_handle != OBJECT_HANDLE_NONE) object_detach_from_parent(it);
+  it->flags &= ~ITEM_HANGING;
+  timestamp_set(it->fade_timer, 0);
+  return true;
+}
+
+namespace {
+
 bool eligible(const item* it) {
   if (it->subtype == ITEM_SUBTYPE_BACKPACK || it->is_owned() || it->parent_handle != OBJECT_HANDLE_NONE ||
       (it->flags & ITEM_PREPLACED))
@@ -111,10 +135,11 @@ struct pass_counts {
 };
 
 void auto_delete(item* it, pass_counts* counts) {
-  // MINIMAL: constraints holding character-instance items are not built; no item hangs from one.
+  item_hanging_update(it);
   if (fade_out(it) || !eligible(it)) return;
   it->flags &= ~ITEM_RENDER_PARENT;
   object_mark_dirty(it, RENDER_CHANGE_ITEM);
+  object_set_children_tint(it, false, 255, 0, false);
   const weapon* w = weapon_from_object(it);
   if (w && w->winfo && w->winfo->ammo_type == AMMO_MELEE && !multiplayer()) return;
   if (!timestamp_valid(it->deletion_timer)) timestamp_set(it->deletion_timer, 0);

@@ -37,6 +37,10 @@ struct item_cleanup_state {
 bool item_cleanup_due(const item_cleanup_state& s);
 
 void items_update_pass(float frame_time);
+// A character-mesh item held by a pin (flag 11) comes loose when the object it hangs from is gone,
+// of subtype 0 or a destroyed mover: the pin goes, the item is detached and its fade timer starts.
+// True when it came loose.
+bool item_hanging_update(item* it);
 void items_post_update_pass(float frame_time);
 void backpacks_anim_pass(float frame_time);
 // Items the update pass destroyed since the program began (tests).

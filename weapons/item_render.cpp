@@ -11,6 +11,7 @@
 #include "characters/anim/rig_instances.h"
 #include "characters/human.h"
 #include "characters/human_render.h"
+#include "render/assets/material_library.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh_instance.h"
 #include "render/resources/skin_instance.h"
@@ -64,15 +65,54 @@ human* holder_of(item* it) {
   return it->parent_handle != OBJECT_HANDLE_NONE ? human_of(object_from_handle(it->parent_handle)) : nullptr;
 }
 
+uint16_t with_bit(uint16_t word, uint16_t bit, bool on) { return static_cast<uint16_t>(on ? word | bit : word & ~bit); }
+
+// The outline layers of the item's highlight in the instance's render flags.
+void apply_highlight(rl_renderable_instance* instance, uint8_t highlight) {
+  if (!instance) return;
+  constexpr uint16_t FIELD = 0xf << RL_RENDER_OUTLINE_LAYER_SHIFT;
+  const uint16_t flags =
+      static_cast<uint16_t>((instance->render_flags & ~FIELD) | ((highlight & 0xf) << RL_RENDER_OUTLINE_LAYER_SHIFT));
+  if (flags != instance->render_flags) instance->set_render_flags(flags);
+}
+
 void show(rl_renderable_instance* instance, bool shown, const item* it) {
   if (!instance) return;
   // Drawn or not by the entity's flag: the instance stays in its partition, which the render
-  // thread may be walking.
-  const uint16_t flags = shown ? instance->flags & ~RL_ENTITY_NOT_DRAWN : instance->flags | RL_ENTITY_NOT_DRAWN;
-  if (flags != instance->flags) instance->set_flags(static_cast<uint16_t>(flags));
+  // thread may be walking. Render flags 13 and 14 put it in the shadow views and under the drop
+  // shadow.
+  uint16_t flags = with_bit(instance->flags, RL_ENTITY_NOT_DRAWN, !shown);
+  flags = with_bit(flags, RL_ENTITY_INSTANCE_A, it->flags & ITEM_RENDER_A);
+  flags = with_bit(flags, RL_ENTITY_INSTANCE_B, it->flags & ITEM_RENDER_B);
+  if (flags != instance->flags) instance->set_flags(flags);
+  apply_highlight(instance, it->highlight);
   instance->set_position(it->position);
   instance->set_orientation(it->orientation);
   instance->opacity = it->alpha;
+}
+
+// The record every instance takes: translucency, render flags 13 to 15 and the tint bytes.
+void fill_record(item* it) {
+  item_render_record& r = it->render_record;
+  auto set = [](uint32_t& word, uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; };
+  set(r.flags, HUMAN_RI_TRANSLUCENT, it->alpha < 1.0f);
+  set(r.flags, HUMAN_RI_FLAG_A, it->flags & ITEM_RENDER_A);
+  set(r.flags, HUMAN_RI_FLAG_B, it->flags & ITEM_RENDER_B);
+  set(r.flags2, HUMAN_RI2_TEAM_TINT, it->flags & ITEM_RENDER_PARENT);
+  r.tint[0] = it->tint_a;
+  r.tint[1] = it->tint_b;
+}
+
+// `flags2` bit 4 follows the row's loaded high-resolution textures; the mesh instance draws with
+// their material map while they are there and with its mesh's own after.
+void follow_high_res(item* it) {
+  const bool loaded = (it->info->high_res_state & ITEM_HIGH_RES_LOADED) && it->info->high_res_material_map;
+  if (loaded == ((it->flags2 & ITEM2_HIGH_RES) != 0)) return;
+  it->flags2 = loaded ? it->flags2 | ITEM2_HIGH_RES : it->flags2 & ~ITEM2_HIGH_RES;
+  if (!it->mesh_instance || !it->mesh) return;
+  const auto* file = static_cast<const material_file*>(it->info->high_res_material_map);
+  rl_material_map* map = loaded && file->set.map ? file->set.map : it->mesh->block.materials.map;
+  it->mesh_instance->set_material_map(map);
 }
 
 }  // namespace
@@ -120,6 +160,8 @@ void item_render_update(item* it) {
   const bool pickup_shown = it->pickup_instance && it->parent_handle == OBJECT_HANDLE_NONE;
   show(it->mesh_instance, !it->hidden && !pickup_shown, it);
   show(it->pickup_instance, !it->hidden && pickup_shown, it);
+  fill_record(it);
+  follow_high_res(it);
   it->clip_height = NO_CLIP;
   if (human* h = holder_of(it)) {
     vector3 min, max;
@@ -132,6 +174,13 @@ void item_render_update(item* it) {
   vector3 box_min, box_max;
   anim_instance_get_pose_bbox(ci, &box_max, &box_min);
   anim_instance_sync_skin(box_max, box_min, ci, it->position, it->orientation, lod, false);
+}
+
+void item_render_highlight(item* it) {
+  if (!it) return;
+  apply_highlight(it->mesh_instance, it->highlight);
+  apply_highlight(it->pickup_instance, it->highlight);
+  if (it->character_instance) apply_highlight(it->character_instance->skin, it->highlight);
 }
 
 bool item_queue_pose(item* it, float frame_time) {

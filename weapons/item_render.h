@@ -28,6 +28,8 @@ void item_render_create(item* it);
 void item_render_release(item* it);
 // The per-frame render update of a moved item.
 void item_render_update(item* it);
+// The item's highlight onto its instances now (set_highlight and clear_highlight).
+void item_render_highlight(item* it);
 // The post-update pass's pose of one item: false for an item that is off screen (outside the view
 // by its render radius, or held by a character not drawn) or has no skinned player; otherwise its
 // animation job is queued and the item is marked for its render update.

@@ -97,6 +97,13 @@ vector3 constraint_object_world_pivot(const constraint_object* c) {
   return h ? h->position + vector3_rotated(c->pivot, h->orientation) : c->pivot;
 }
 
+constraint_object* constraint_object_holding(object_handle child) {
+  if (child == OBJECT_HANDLE_NONE) return nullptr;
+  for (constraint_object* c : g_live)
+    if (c && c->child == child && !c->is_being_destroyed()) return c;
+  return nullptr;
+}
+
 void constraint_object_kit_removed(kit_constraint_id kit) {
   if (kit == KIT_NO_CONSTRAINT) return;
   for (constraint_object* c : g_live) {

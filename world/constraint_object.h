@@ -37,6 +37,8 @@ class constraint_object : public generic_world_object {
 constraint_object* constraint_object_from_handle(object_handle handle);
 // The pivot in world space (the host's placement now).
 vector3 constraint_object_world_pivot(const constraint_object* c);
+// The live pin that holds the object as its child, or null.
+constraint_object* constraint_object_holding(object_handle child);
 // The physics layer's report that a kit constraint went away: its object is destroyed.
 void constraint_object_kit_removed(kit_constraint_id kit);
 

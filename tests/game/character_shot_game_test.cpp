@@ -64,11 +64,12 @@ void observe(float) {
     if (shoot(guard, row.at.y, row.at.x, &record)) ++g_demo.notes[NOTE_HITS];
     if (record.bone_value == row.part) ++g_demo.notes[NOTE_PARTS];
   }
-  // Beside the waist, inside the character's box but clear of its shapes.
+  // Beside the waist, inside the character's box but clear of its shapes (on the west, away from
+  // the right arm that draws the guard's rifle from its hip meanwhile).
   vector3 lo, hi;
   guard->get_world_bbox(&lo, &hi);
-  const float side = (hi.x - guard->position.x) * 0.9f;
-  g_demo.notes[NOTE_BOX_CROSSED] = side > 0.3f;
+  const float side = (lo.x - guard->position.x) * 0.9f;
+  g_demo.notes[NOTE_BOX_CROSSED] = side < -0.3f;
   shot_record beside;
   g_demo.notes[NOTE_SIDE_MISS] = !shoot(guard, 0.9f, side, &beside);
   // The last round to strike came from the south: the guard remembers a shot going north (-z).

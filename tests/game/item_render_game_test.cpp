@@ -181,6 +181,61 @@ TEST_F(item_render_game, items_are_drawn_where_they_lie_character_mesh_items_pos
   EXPECT_EQ(r.notes[NOTE_DOLL_RELEASED], 1) << "its skin goes back when it is destroyed";
 }
 
+// The rifle's render marks: the shadow bits of render flags 13 and 14, the outline layer of its
+// highlight, and the tint its holder gives it, as its instance and its render record carry them.
+enum marks_note : int {
+  MARKS_FRAME,
+  MARKS_SHADOWED,
+  MARKS_ONE_FLAG_OFF,
+  MARKS_HIGHLIGHT_LAYER,
+  MARKS_HIGHLIGHT_CLEARED,
+  MARKS_TINT_RECORD,
+  MARKS_TINT_UNCHANGED,
+  MARKS_TINT_CLEARED,
+};
+
+void observe_marks(float) {
+  const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[MARKS_FRAME]);
+  item* rifle = item_from_object(object_from_handle(g_rifle));
+  if (frame == 10) g_rifle = spawn("rifle", camera_world_position() + vector3{0.0f, -1.0f, 3.0f});
+  if (!rifle || !rifle->mesh_instance) return;
+  const rl_mesh_instance* mi = rifle->mesh_instance;
+  constexpr uint16_t SHADOWS = RL_ENTITY_INSTANCE_A | RL_ENTITY_INSTANCE_B;
+  const uint16_t outline = (mi->render_flags >> RL_RENDER_OUTLINE_LAYER_SHIFT) & 0xf;
+  if (frame == 20) {
+    g_demo.notes[MARKS_SHADOWED] = (mi->flags & SHADOWS) == SHADOWS && (rifle->render_record.flags & 0x140) == 0x140;
+    item_set_render_flag(rifle, ITEM_RENDER_A, false);
+    rifle->set_highlight(2);
+    g_demo.notes[MARKS_HIGHLIGHT_LAYER] = outline == 0;  // none before
+    item_set_tint(rifle, true, 1, 255);
+    g_demo.notes[MARKS_TINT_UNCHANGED] = !item_set_tint(rifle, true, 1, 255);
+    item_render_update(rifle);
+    g_demo.notes[MARKS_TINT_RECORD] = (rifle->render_record.flags2 & 0x100) && rifle->render_record.tint[0] == 1 &&
+                                      rifle->render_record.tint[1] == 255;
+    object_mark_moved(rifle, false);
+  } else if (frame == 22) {
+    g_demo.notes[MARKS_ONE_FLAG_OFF] =
+        (mi->flags & SHADOWS) == RL_ENTITY_INSTANCE_B && (rifle->render_record.flags & 0x140) == 0x100;
+    g_demo.notes[MARKS_HIGHLIGHT_LAYER] &= outline == 4;
+    // A dropped item loses its holder's tint in the items' pass.
+    g_demo.notes[MARKS_TINT_CLEARED] = !(rifle->render_record.flags2 & 0x100);
+    rifle->clear_highlight();
+    g_demo.notes[MARKS_HIGHLIGHT_CLEARED] = ((mi->render_flags >> RL_RENDER_OUTLINE_LAYER_SHIFT) & 0xf) == 0;
+  }
+}
+
+TEST_F(item_render_game, render_flags_highlight_and_tint_reach_the_instance) {
+  const demo_result r = run(nullptr, 30, observe_marks);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[MARKS_SHADOWED], 1) << "a new item casts both shadows";
+  EXPECT_EQ(r.notes[MARKS_ONE_FLAG_OFF], 1) << "render flag 13 off takes the instance out of the shadow views";
+  EXPECT_EQ(r.notes[MARKS_HIGHLIGHT_LAYER], 1) << "highlight level 2 is outline layer bit 2";
+  EXPECT_EQ(r.notes[MARKS_HIGHLIGHT_CLEARED], 1) << "clearing takes it off at once";
+  EXPECT_EQ(r.notes[MARKS_TINT_RECORD], 1) << "the tint flag and bytes reach the render record";
+  EXPECT_EQ(r.notes[MARKS_TINT_UNCHANGED], 1) << "the same tint again is no change";
+  EXPECT_EQ(r.notes[MARKS_TINT_CLEARED], 1) << "a free item's tint flag is cleared by the clean-up";
+}
+
 TEST(item_render, the_level_of_detail_and_the_clip_height_follow_their_rules) {
   const struct {
     float distance;

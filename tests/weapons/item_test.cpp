@@ -23,8 +23,11 @@
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "tools/mesh_writer.h"
+#include "weapons/item_passes.h"
 #include "weapons/item_table.h"
+#include "world/constraint_object.h"
 #include "world/object_attach.h"
+#include "world/property_helpers.h"
 
 namespace {
 
@@ -402,3 +405,44 @@ TEST_F(item_test, collision_damage_and_the_flap_sound_come_from_the_row) {
 }
 
 }  // namespace
+
+// A doll pinned to another item hangs (flag 11) while that item stands; it comes loose, pin gone
+// and fade timer started, once its host is gone or of subtype 0.
+TEST_F(item_test, a_pinned_character_mesh_item_comes_loose_when_its_host_lets_go) {
+  anim_controllers_init();
+  const struct {
+    const char* what;
+    bool host_destroyed;
+    uint8_t host_subtype;
+    bool loose;
+  } cases[] = {{"host stands", false, ITEM_SUBTYPE_PLAIN, false},
+               {"host of subtype 0", false, 0, true},
+               {"host destroyed", true, ITEM_SUBTYPE_PLAIN, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    item* host = make("crate");
+    item* doll = make("doll");
+    ASSERT_NE(host, nullptr) << message();
+    ASSERT_NE(doll, nullptr) << message();
+    constraint_template t;
+    constraint_template_init(&t);
+    t.kind = CONSTRAINT_KIND_PIN;
+    prop_block block;
+    matrix43 frame;
+    matrix43_set(frame, doll->position, matrix33());
+    ASSERT_TRUE(constraint_props_build(t, &block, host->handle, doll->handle, -1, -1, -1, frame));
+    ASSERT_NE(object_create(w_, class_id("constraint"), &block, zone_, OBJECT_HANDLE_NONE), nullptr) << message();
+    EXPECT_FALSE(item_hanging_update(doll));
+    EXPECT_TRUE(doll->flags & ITEM_HANGING) << "the pinned doll hangs";
+    host->subtype = c.host_subtype;
+    if (c.host_destroyed) {
+      ASSERT_TRUE(object_destroy(host, w_, false));
+    }
+    EXPECT_EQ(item_hanging_update(doll), c.loose);
+    EXPECT_EQ((doll->flags & ITEM_HANGING) != 0, !c.loose);
+    EXPECT_EQ(timestamp_valid(doll->fade_timer), c.loose);
+    EXPECT_EQ(constraint_object_holding(doll->handle) == nullptr, c.loose);
+    EXPECT_FALSE(item_hanging_update(doll)) << "it comes loose once";
+    world_run_pending(w_, PENDING_DELETE);
+  }
+}

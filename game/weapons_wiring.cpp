@@ -199,6 +199,7 @@ bool weapons_wiring_install_hooks() {
   table.foley_find = audiolib_foley_find;
   table.prop_type_find = prop_trigger_type_from_name;
   table.request_containers = item_containers_request;
+  table.material_effect_find = material_effect_find;
   item_services& services = item_services_get();
   services.material_effect_add = material_effect_add;
   services.material_effect_remove = material_effect_remove;

@@ -708,7 +708,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(turret_services_table, is_client), "the multiplayer subsystem"},
     {SLOT(turret_services_table, is_multiplayer), "the multiplayer subsystem"},
     {SLOT(turret_services_table, party_mode), "the multiplayer subsystem"},
-    {SLOT(item_table_hooks, material_effect_find), "the effects subsystem"},
     {SLOT(vehicle_services, state_of), "the vehicles subsystem"},
     {SLOT(vehicle_services, queue_collision_hit), "the vehicles subsystem"},
     {SLOT(vehicle_services, apply_damage), "the vehicles subsystem"},

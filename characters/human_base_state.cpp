@@ -35,8 +35,8 @@ namespace {
 int bare_hands(const human*) { return -1; }
 bool no_no_ammo_pose(const human*) { return false; }
 float full_control(const human*) { return 1.0f; }
-// MINIMAL: the player's camera and aim and the AI's aim vector are not built; the body's forward
-// axis stands in for them.
+// MINIMAL: the AI's aim vector is not built; the body's forward axis stands in for it (the game
+// gives the local player its camera's direction).
 vector3 body_forward(const human* h) { return h->orientation.forward; }
 // MINIMAL: the AI's awareness is not built: no non-player character aims.
 bool npc_never_aims(const human*) { return false; }

@@ -6,6 +6,9 @@
 #include "base/hook_table.h"
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_keys.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/character_services.h"
@@ -32,8 +35,8 @@ namespace {
 int bare_hands(const human*) { return -1; }
 bool no_no_ammo_pose(const human*) { return false; }
 float full_control(const human*) { return 1.0f; }
-// MINIMAL: the player's camera and aim and the AI's aim vector are not built; the body's forward
-// axis stands in for them.
+// MINIMAL: the AI's aim vector is not built; the body's forward axis stands in for it (the game
+// gives the local player its camera's direction).
 vector3 body_forward(const human* h) { return h->orientation.forward; }
 // MINIMAL: the AI's awareness is not built: no non-player character aims.
 bool npc_never_aims(const human*) { return false; }
@@ -78,6 +81,7 @@ constexpr int TEAM_LOW_CONTROL = 1;
 constexpr float HALF_TURN = 3.1415927f;
 constexpr float QUARTER_TURN = 1.5707964f;
 constexpr float DEGREES_PER_RADIAN = 57.29578f;
+constexpr int STANDARD_MARKER_LEFT_FOOT = 2;  // "left-foot"
 
 // Base states by number (the animation state table's).
 enum base_state_id : int {
@@ -671,6 +675,39 @@ void player_action_speed(human* h) {
   if (reference > 0.0f) h->anim_speed_params[0] = h->desired_speed / reference;
 }
 
+// Where the clip's "left-foot" marker falls in its cycle, [0, 1); -1 without one.
+float left_foot_share(int anim) {
+  const int marker = anim_standard_marker(STANDARD_MARKER_LEFT_FOOT);
+  const float ticks = anim_get_duration(anim) * static_cast<float>(ANIM_TICKS_PER_SECOND);
+  const int32_t at = marker < 0 ? -1 : anim_marker_time(marker, anim, 0);
+  return at < 0 || ticks <= 0.0f ? -1.0f : static_cast<float>(at) / ticks;
+}
+
+}  // namespace
+
+bool human_hold_matching_base_phase(anim_controller* c) {
+  const anim_slot* from = c ? c->secondary_slot : nullptr;
+  const anim_slot* to = c ? c->base_slot : nullptr;
+  if (!from || !to || from->weight <= 0.0f || from->play < 0) return false;
+  if (!anim_player_is_synchronised(c->player, from->play)) return false;
+  // The new state's play starts with the controller's update; its clip comes from its row.
+  const anim_action_info* row = anim_action_info_get(to->anim);
+  const int old_anim = anim_player_get_anim(c->player, from->play);
+  const int new_anim = row ? row->anim_index : -1;
+  if (old_anim < 0 || new_anim < 0 || old_anim == new_anim) return false;
+  const float old_marker = left_foot_share(old_anim);
+  const float new_marker = left_foot_share(new_anim);
+  const float old_ticks = anim_get_duration(old_anim) * static_cast<float>(ANIM_TICKS_PER_SECOND);
+  if (old_marker < 0.0f || new_marker < 0.0f) return false;
+  const float old_phase = static_cast<float>(anim_player_get_current_time(c->player, from->play)) / old_ticks;
+  float phase = old_phase - old_marker + new_marker;
+  phase -= std::floor(phase);
+  anim_controller_hold_base_phase(c, phase);
+  return true;
+}
+
+namespace {
+
 // The ambient prop's animation for the chosen on-foot state (-1 none).
 int ambient_prop_anim(const human* h, int state) {
   int stand = -1, walk = -1;
@@ -728,6 +765,7 @@ void human_update_base_state(human* h) {
       anim_controller_tree_set_input(ANIM_ID_BASE_SLOT, c, static_cast<float>(h->jump_strafe_direction));
   }
   if (is_player(h) && c) player_after_choice(h, c);
+  human_hold_matching_base_phase(c);
   human_update_strafe_yaw(h);
   if (c && !(h->human_flags[0] & HUMAN_F0_NO_ANIM_UPDATE)) anim_controller_update(c);
 }
@@ -757,6 +795,6 @@ void human_think_tail(human* h) {
   if (!h) return;
   human_fade_hit_reaction(h);
   human_update_base_state(h);
-  // MINIMAL: the look pose is not built; the characters' look code adds it here.
+  // The look pose is set up with the pose job it feeds (human_schedule_pose).
   human_schedule_pose(h);
 }

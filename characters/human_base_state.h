@@ -10,6 +10,7 @@
 #include "base/vector.h"
 
 class human;
+struct anim_controller;
 
 // Locomotion flags.
 constexpr uint32_t LOCO_PRONE = 0x1;
@@ -103,6 +104,11 @@ void human_armed_base_state(int seat_mode, uint32_t flags, int* out_state, float
 // The think tail's application: the choice, the controller's base state with its blend and layer
 // group, the strafe yaw and the controller's update.
 void human_update_base_state(human* h);
+// While the previous locomotion cycle still blends out under the new base state, the controller
+// holds the new cycle at the point matching the old one's: the old play's place in its cycle moved
+// by the difference of the two clips' "left-foot" markers, wrapped into [0, 1). False (nothing held)
+// without a second synchronised cycle or a marker in either clip.
+bool human_hold_matching_base_phase(anim_controller* c);
 // The end of a human's think update: the base animation state, then the look pose and the pose
 // scheduling.
 void human_think_tail(human* h);

@@ -15,6 +15,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_services.h"
@@ -105,9 +106,20 @@ void start_thrust(player* p) {
 // Each thrust frame: the fuel burns and the climb tends to 5 m/s.
 void thrust_step(player* p, float step) {
   p->jetpack_fuel = std::max(0.0f, p->jetpack_fuel - step * JETPACK_BURN);
-  const float vy = p->velocity.y;
+  // The lift goes to the character body, whose velocity the controller pass steps and copies back
+  // to the player; a player without a body keeps it in its own velocity.
+  vector3 body = p->velocity;
+  if (p->controller) human_get_body_velocity(p, &body);
+  const float vy = body.y;
   const float k = vy > 0.0f ? 1.0f - std::min(vy, JETPACK_CLIMB_MAX) / JETPACK_CLIMB_MAX : 1.0f;
-  p->velocity.y += k * JETPACK_LIFT * step;
+  body.y += k * JETPACK_LIFT * step;
+  p->velocity.y = body.y;
+  if (p->controller) {
+    human_set_body_velocity(p, body);
+    // The controller evens out an airborne player's rise from one frame to the next; the lift is
+    // meant, as a jump's speed is.
+    p->controller->previous_vertical_speed = body.y;
+  }
   if (p->ballistic_velocity.y < p->velocity.y) p->ballistic_velocity.y = p->velocity.y;
   if (is_local(p)) g_hooks.camera_shake("jump_pack", 1.0f);
 }

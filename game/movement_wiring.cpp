@@ -34,6 +34,15 @@ void landing_effect(int32_t row, const vector3& position) {
 
 void camera_blend_for_ragdoll(float seconds) { camera_start_blend(seconds, true); }
 
+// The local player's strafing compares its move with where the camera looks; the others face along
+// their bodies.
+vector3 facing_direction(const human* h) {
+  if (!h->is_local_player) return h->orientation.forward;
+  const vector3 f = camera_record().orientation.forward;
+  const vector3 flat{f.x, 0.0f, f.z};
+  return vector3_is_zero(flat) ? h->orientation.forward : flat;
+}
+
 // The movement's knock-downs and requests go to the ragdoll hand-off.
 void knock_down(human* h, bool forced) {
   if (!h) return;
@@ -72,5 +81,6 @@ bool movement_wiring_install() {
   ragdoll.camera_blend = camera_blend_for_ragdoll;
   human_base_state_hooks& base = human_base_state_hooks_get();
   base.weapon_set = human_weapon_anim_set;
+  base.facing_direction = facing_direction;
   return true;
 }

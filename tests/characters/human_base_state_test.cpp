@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/human_impacts.h"
 #include "characters/human_locomotion.h"
@@ -580,6 +582,42 @@ TEST_F(base_states, an_ambient_prop_walks_in_its_own_animation) {
   n->action_sub_state = HUMAN_SUB_SPRINT;
   human_update_base_state(n);
   EXPECT_EQ(base_state(), state_id("sprint"));
+}
+
+// Walk's left foot comes down a quarter into its cycle, run's three quarters in: the run that takes
+// over from a walk is held half a cycle on from where the walk stood, and a transition action that
+// holds the base fade pins it there.
+TEST_F(base_states, a_new_locomotion_cycle_is_held_where_its_left_foot_matches_the_old_ones) {
+  load_movement_set();
+  const int marker = anim_marker_name_add("left-foot");
+  const float cycle_frames = anim_get_duration(lib("m\\walk.anim")) * 30.0f;  // run's is the same
+  ASSERT_GE(anim_marker_add(lib("m\\walk.anim"), marker, static_cast<int>(cycle_frames / 4)), 0);
+  ASSERT_GE(anim_marker_add(lib("m\\run.anim"), marker, static_cast<int>(cycle_frames * 3 / 4)), 0);
+  anim_marker_names_resolve();
+  human* n = animated(make_npc());
+  const auto think_frame = [&] {
+    frame_timer_tick();
+    human_update_base_state(n);
+    anim_player_update(player_, frame_time_step());
+    anim_controller_remove_finished(c_);
+  };
+  n->action_sub_state = HUMAN_SUB_WALK;
+  for (int i = 0; i < 20; ++i) think_frame();
+  ASSERT_EQ(base_state(), state_id("walk"));
+  EXPECT_FALSE(human_hold_matching_base_phase(c_)) << "one cycle alone holds nothing";
+  ASSERT_GE(anim_play_action(c_, id("land normal"), 991, ANIM_REQUEST_HOLDS_BASE_FADE, 1.0f, 1.0f), 0);
+  const float walk_phase = static_cast<float>(anim_player_get_current_time(player_, c_->base_slot->play)) /
+                           (cycle_frames * ANIM_TICKS_PER_FRAME30);
+  ASSERT_GT(walk_phase, 0.0f);
+  n->action_sub_state = HUMAN_SUB_RUN;
+  human_update_base_state(n);
+  ASSERT_EQ(base_state(), state_id("run"));
+  const float expected = std::fmod(walk_phase + 0.5f, 1.0f);
+  EXPECT_NEAR(c_->held_base_phase, expected, 1e-4f);
+  EXPECT_TRUE(c_->flags & ANIM_CTRL_HOLD_BASE_PHASE) << "the transition keeps the hold";
+  const float run_phase = static_cast<float>(anim_player_get_current_time(player_, c_->base_slot->play)) /
+                          (cycle_frames * ANIM_TICKS_PER_FRAME30);
+  EXPECT_NEAR(run_phase, expected, 1.0f / cycle_frames) << "the run starts at the matching point";
 }
 
 TEST_F(base_states, a_moving_humans_hit_reaction_fades_out) {

@@ -409,7 +409,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(human_base_state_hooks, no_ammo_pose), "the weapons subsystem"},
     {SLOT(human_base_state_hooks, district_control_ratio), "the world state subsystem"},
-    {SLOT(human_base_state_hooks, facing_direction), "the player object and the AI"},
     {SLOT(human_base_state_hooks, npc_aims), "the AI subsystem"},
     {SLOT(human_base_state_hooks, ambient_prop_states), "the world state subsystem"},
     {SLOT(human_base_state_hooks, weapon_anim_group), IMPLEMENTATION},

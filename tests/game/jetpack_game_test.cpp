@@ -107,8 +107,13 @@ TEST_F(jetpack_game, a_second_jump_in_the_air_thrusts_the_jetpack_and_records_ev
   ASSERT_EQ(n[NOTE_PLAYER], 1);
   ASSERT_EQ(n[NOTE_LOG_OPEN], 1);
   EXPECT_EQ(n[NOTE_ARMED], 1) << "the jump in the air arms the jetpack";
-  EXPECT_GT(n[NOTE_THRUSTED], 0) << "holding the key thrusts";
-  EXPECT_GT(n[NOTE_CLIMB_MM], 0);
+  // The frame after the second press arms it; from then on the player thrusts every frame the key
+  // is held and never touches down.
+  EXPECT_EQ(n[NOTE_THRUSTED], static_cast<int32_t>(RELEASE_FRAME - AGAIN_FRAME - 1)) << "holding the key thrusts";
+  // A lift of 18 m/s/s fading towards 5 m/s of climb beats gravity: the climb settles near 2.3 m/s
+  // and a second of it lifts the player well clear of the ground.
+  EXPECT_GT(n[NOTE_CLIMB_MM], 1500);
+  EXPECT_GT(n[NOTE_UP_SPEED_MM], 2000) << "the lift beats gravity";
   EXPECT_LE(n[NOTE_UP_SPEED_MM], 5200) << "the climb tends to 5 m/s";
   EXPECT_EQ(n[NOTE_THRUST_AFTER], 0) << "the key up ends the thrust";
   EXPECT_EQ(n[NOTE_EVENTS_31], 1) << "one boost, one record";

@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr uint32_t FRAMES = 150;
+constexpr uint32_t FRAMES = 110;
 constexpr uint32_t PLACE_FRAME = 5;
 constexpr uint32_t START_FRAME = 40;  // it has streamed in and stands on the ground
 // The measured stretch: a second of walking once the walk has blended in.
 constexpr uint32_t MEASURE_FROM = START_FRAME + 30;
-constexpr uint32_t MEASURE_TO = MEASURE_FROM + 60;
-constexpr float DISTANCE = 3.0f;  // far enough that it is still walking at the end
+constexpr uint32_t MEASURE_TO = MEASURE_FROM + 30;
+constexpr float DISTANCE = 6.0f;  // far enough that it is still walking at the end
 constexpr int NOTE_PLACED = 0, NOTE_STARTED = 1, NOTE_WALKING = 2, NOTE_DESIRED = 3, NOTE_ROOT_SPEED_UM = 4,
               NOTE_SPEED_UM = 5, NOTE_STILL_ON_PATH = 6, NOTE_RATE = 7, NOTE_SCALE = 8, NOTE_ROOT_VEL = 9,
               NOTE_VEL = 10;
@@ -38,9 +38,14 @@ int g_walking_frames = 0;
 npc* walker() { return npc_from_handle(g_handle); }
 
 void place() {
+  // Beside the local player, which stands at the stream centre (on top of it, it would walk off
+  // the player's head and fall).
   const vector3 centre = world_main().stream_position;
+  vector3 at{centre.x, centre.y, centre.z + 4.0f};
+  float ground = 0.0f;
+  if (terrain_height_at(at.x, at.z, false, &ground, nullptr)) at.y = ground;
   prop_block block;
-  float xyz[3] = {centre.x, centre.y + 0.5f, centre.z};
+  float xyz[3] = {at.x, at.y + 0.5f, at.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
   prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
   npc* n = static_cast<npc*>(object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE));
@@ -94,10 +99,13 @@ void observe(float) {
   if (g_frame >= MEASURE_FROM) measure();
 }
 
-// Disabled: the walker is given about 1 m/s of velocity against the clip's root speed of 1.5 m/s
-// and its body moves about 0.02 m/s; the run of root motion, velocity and character body on the
-// demo ground still has to be found and mended.
-TEST_F(demo_game, DISABLED_a_walker_with_no_speed_asked_moves_at_its_walk_clips_root_speed) {
+// At 30 frames a second, as the stretch's marks count them.
+class walk_speed : public demo_game {
+ protected:
+  void SetUp() override { frame_time_us_ = 33333; }
+};
+
+TEST_F(walk_speed, a_walker_with_no_speed_asked_moves_at_its_walk_clips_root_speed) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_PLACED], 1);

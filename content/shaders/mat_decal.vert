@@ -1,8 +1,7 @@
 // Decal vertices of format 18 (as the rigid meshes). The decal's placement relative to the owner
 // is register 47 (position) and 48..50 (its right, up and forward rows, forward pointing into the
 // surface); register 51 holds 1 / size per axis and the age, 45 the faded tint and 46 the ramps.
-// The vertex is taken into the decal's box, where -0.5..0.5 on each axis lies inside. Vertices
-// without a normal (the terrain's format 0 reads the attribute as zero) are not faded by slope.
+// The vertex is taken into the decal's box, where -0.5..0.5 on each axis lies inside.
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
 out vec3 v_box;
@@ -13,12 +12,8 @@ flat out vec4 v_ramps;
 void main() {
   vec3 q = position - vs_c[47].xyz;
   v_box = vec3(dot(q, vs_c[48].xyz), dot(q, vs_c[49].xyz), dot(q, vs_c[50].xyz)) * vs_c[51].xyz;
-  if (normal.xyz == vec3(0.0)) {
-    v_slope = 0.0;
-  } else {
-    vec3 n = normalize(normal.xyz * 2.0 - 1.0);
-    v_slope = degrees(acos(clamp(dot(n, -normalize(vs_c[50].xyz)), -1.0, 1.0)));
-  }
+  vec3 n = normalize(normal.xyz * 2.0 - 1.0);
+  v_slope = degrees(acos(clamp(dot(n, -normalize(vs_c[50].xyz)), -1.0, 1.0)));
   v_tint = vs_c[45];
   v_ramps = vs_c[46];
   vec4 p = vec4(position, 1.0);

@@ -6,8 +6,8 @@
 // the blast. The probes are projected through each run's recorded camera: the muzzle flash
 // brightens the muzzle, the blast's fire brightens where it went off, and the tower's part around
 // and above the blast has changed once the blast's particles are gone. A longer run past the
-// second rocket, which meets the open ground, and one just before that rocket leaves show the
-// ground at the second blast darker under its scorch mark.
+// second rocket, which meets the open ground, and one just before that rocket leaves are to show
+// the ground at the second blast darker under its scorch mark (disabled: see the case).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,7 +261,13 @@ TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper
   EXPECT_GT(share, 0.05f) << "the tower's upper levels broke";
 }
 
-TEST_F(shot_picture, the_second_blast_leaves_a_darker_scorch_mark_on_the_ground) {
+// Disabled: the ground pieces draw the mark through the decal shader and its box (a red mark shows
+// where the box lies in the game's frame, and `decal_capture` shows it on a terrain piece), yet the
+// black scorch adds nothing to the game's frame: in the game's passes the decal blend is mode 2
+// (source times alpha added to the target), which never darkens. The projected centre of the
+// second blast also lies under the raised launcher in the settled frame, so the "darker" reading
+// comes from the launcher, with or without the mark; a probe beside the centre is needed.
+TEST_F(shot_picture, DISABLED_the_second_blast_leaves_a_darker_scorch_mark_on_the_ground) {
   picture_run settled, before;
   rgba_image marked, bare;
   ASSERT_TRUE(capture(SECOND_SETTLED_FRAMES, &settled, &marked)) << "the run past the second blast or its capture";

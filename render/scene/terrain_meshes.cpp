@@ -9,6 +9,7 @@
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decals.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_membership.h"
 
@@ -148,29 +149,49 @@ void rl_height_mesh_instance::draw(rl_draw_context* context, const rl_view*, uin
   if (n > 0) draw_material_effects(context, n, sorted);
 }
 
-// MINIMAL: planar decals are not built: each effect draws the piece's LOD again with the effect's
-// material under the effect state word, without the projected scissor rectangle and the decal's
-// placement registers.
+// Registers 47..50 of a planar decal placed on this piece: its placement, kept relative to the
+// piece's transform, given again relative to the zone origin the piece's vertices use.
+void rl_height_mesh_instance::set_decal_placement(const rl_planar_decal* decal) const {
+  rl_device* device;
+  rl_state_manager* s;
+  if (!rl_context_get(&device, &s)) return;
+  const vector3 p = transform.position + vector3_rotated(decal->local_position, transform.orientation) - origin;
+  matrix33 o;
+  matrix33_multiply(o, decal->local_orientation, transform.orientation);
+  const float rows[4][4] = {{p.x, p.y, p.z, 0.0f},
+                            {o.right.x, o.right.y, o.right.z, 0.0f},
+                            {o.up.x, o.up.y, o.up.z, 0.0f},
+                            {o.forward.x, o.forward.y, o.forward.z, 0.0f}};
+  device->set_vs_float_constants(RL_DECAL_REG_POSITION, rows[0], 4);
+}
+
+// Each planar decal draws the piece's LOD again with its material (the decal shader projects its
+// box onto the ground) under the decal state word; the shader discards what lies outside the box,
+// so no scissor rectangle is needed.
 void rl_height_mesh_instance::draw_material_effects(rl_draw_context*, int32_t count, rl_decal* const* effects) {
   rl_state_manager* s = rl_context_state_manager();
   if (s == nullptr || (s->flags & RL_STATE_DEPTH_ONLY) != 0 || mesh == nullptr) return;
   const rl_state_word previous = s->state_word;
-  const rl_state_word word =
-      ((previous & ~0x1Fu) | (1u << 18)) | ((s->flags & RL_STATE_DEFAULT_GROUP_0) != 0 ? 5u : 2u);
+  const rl_state_word word = rl_decal_state_word(previous, s->flags, false);
   rl_draw_set_state(&word, true);
-  set_shader(s, 3, 0);
+  set_shader(s, 1, 0);
   set_transforms();
   int32_t current = -1;
   const int32_t submeshes = rl_mesh_get_submesh_count(mesh, lod_index);
   for (int32_t e = 0; e < count; ++e) {
-    const int32_t handle = int32_t(effects[e]->get_material_handle());
+    const rl_planar_decal* decal = effects[e] ? effects[e]->as_planar_decal() : nullptr;
+    if (decal == nullptr) continue;
+    const int32_t handle = int32_t(decal->get_material_handle());
     if (handle != current) {
       rl_material_set_forced_handle(handle);
       rl_material_handle_bind(handle, 0);
       current = handle;
     }
+    planar_decal_set_vertex_constants(decal);
+    set_decal_placement(decal);
     for (int32_t i = 0; i < submeshes; ++i) rl_draw_mesh_submesh(mesh, rl_mesh_get_submesh(mesh, lod_index, i));
   }
+  rl_material_handle_unbind();
   rl_material_set_forced_handle(-1);
   s->shader_type = 1;
   rl_draw_set_state(&previous, true);

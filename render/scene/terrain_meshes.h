@@ -13,6 +13,7 @@
 #include "render/resources/renderable_instance.h"
 
 struct rl_material;
+class rl_planar_decal;
 class rl_object_pool;
 
 constexpr uint32_t RL_HEIGHT_MESH_TAG = 0x52DD6C14u, RL_LOW_LOD_MESH_TAG = 0x236D1D4Au,
@@ -40,6 +41,8 @@ class rl_height_mesh_instance final : public rl_renderable_instance {
 
   // Identity orientation at the origin as world matrix, uploaded with the zone-cell register.
   void set_transforms() const;
+  // A planar decal's placement registers, relative to the zone origin.
+  void set_decal_placement(const rl_planar_decal* decal) const;
 
   rl_material_map* material_map = nullptr;
   int32_t lod_index = 0;

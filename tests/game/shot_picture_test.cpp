@@ -5,7 +5,9 @@
 // shot; shorter runs capture the frame before the shot, the frame after it and a frame just after
 // the blast. The probes are projected through each run's recorded camera: the muzzle flash
 // brightens the muzzle, the blast's fire brightens where it went off, and the tower's part around
-// and above the blast has changed once the blast's particles are gone.
+// and above the blast has changed once the blast's particles are gone. A longer run past the
+// second rocket, which meets the open ground, and one just before that rocket leaves are to show
+// the ground at the second blast darker under its scorch mark (disabled: see the case).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_table.h"
+#include "world/explosion_info.h"
 
 namespace {
 
@@ -42,6 +45,10 @@ constexpr int64_t FRAME_US = 33333;
 constexpr int SHOTS = 2;
 constexpr uint32_t BEFORE = 3, AFTER_SHOT = 1;  // frames from the first round
 constexpr uint32_t AFTER_BLAST = 2;             // frames from the first detonation
+// App frames to a settled frame after the second blast, and the frames from the second round to the
+// frame before it.
+constexpr uint32_t SECOND_SETTLED_FRAMES = 320;
+constexpr uint32_t BEFORE_SECOND = 2;
 constexpr float UPPER_REACH = 2.0f;  // the tower from this far below the first blast counts as its upper part
 
 // What a run recorded (plain data: it crosses the pipe from the forked run).
@@ -49,11 +56,13 @@ struct picture_run {
   int exit_code = -1;
   uint32_t frames = 0;  // observer passes run
   game_camera_record camera;
-  uint32_t fire_frame = 0;  // the first round's
+  uint32_t fire_frame = 0;         // the first round's
+  uint32_t second_fire_frame = 0;  // the second round's
   vector3 muzzle;
   int detonations = 0;
   uint32_t detonation_frame[SHOTS] = {};
   vector3 detonation[SHOTS];
+  float decal_radius = 0.0f;  // the launcher's blast decal's
   bool tower_seen = false;
   vector3 tower_min, tower_max;
 };
@@ -75,8 +84,10 @@ void observe(float) {
     matrix33 frame;
     weapon* w = weapon_from_object(human_get_weapon(p));
     if (g_fired == 1 && w && weapon_get_muzzle_transform(w, &r.muzzle, &frame)) r.fire_frame = r.frames;
+    if (g_fired == 2) r.second_fire_frame = r.frames;
   }
   const weapon_info* launcher = weapon_info_find("rocket_launcher");
+  if (launcher && launcher->explosion) r.decal_radius = launcher->explosion->blast_decal_radius;
   for (int i = 0; i < explosion_requests_waiting() && r.detonations < SHOTS; ++i) {
     const explosion_request* q = explosion_request_at(i);
     if (!q || !launcher || q->info != launcher->explosion) continue;
@@ -248,6 +259,46 @@ TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper
   const float share = changed_share(still, broken, upper);
   std::printf("tower's upper part: %.0f%% of its pixels changed\n", share * 100.0f);
   EXPECT_GT(share, 0.05f) << "the tower's upper levels broke";
+}
+
+// Disabled: the ground pieces draw the mark through the decal shader and its box (a red mark shows
+// where the box lies in the game's frame, and `decal_capture` shows it on a terrain piece), yet the
+// black scorch adds nothing to the game's frame: in the game's passes the decal blend is mode 2
+// (source times alpha added to the target), which never darkens. The projected centre of the
+// second blast also lies under the raised launcher in the settled frame, so the "darker" reading
+// comes from the launcher, with or without the mark; a probe beside the centre is needed.
+TEST_F(shot_picture, DISABLED_the_second_blast_leaves_a_darker_scorch_mark_on_the_ground) {
+  picture_run settled, before;
+  rgba_image marked, bare;
+  ASSERT_TRUE(capture(SECOND_SETTLED_FRAMES, &settled, &marked)) << "the run past the second blast or its capture";
+  ASSERT_EQ(settled.detonations, SHOTS) << "both rockets detonated";
+  ASSERT_GT(settled.second_fire_frame, BEFORE_SECOND);
+  const uint32_t offset = SECOND_SETTLED_FRAMES - settled.frames;
+  ASSERT_TRUE(capture(offset + settled.second_fire_frame - BEFORE_SECOND, &before, &bare));
+  EXPECT_EQ(before.second_fire_frame, 0u) << "the frame before the second round";
+  // The blast's particles are gone by the settled frame (as long after it as the first run's).
+  EXPECT_GE(settled.frames, settled.detonation_frame[1] + (SETTLED_FRAMES - offset - settled.detonation_frame[0]) / 2);
+  const screen_box was = projected_around(before.camera, settled.detonation[1], 4);
+  const screen_box is = projected_around(settled.camera, settled.detonation[1], 4);
+  ASSERT_FALSE(was.empty() || is.empty()) << "the second blast is off the screen";
+  const float light = mean_luminance(bare, was), dark = mean_luminance(marked, is);
+  std::printf("ground at the second blast: luminance %.1f before, %.1f after it\n", light, dark);
+  EXPECT_LT(dark, light - 20.0f) << "the scorch mark darkens the ground";
+  // The mark stays inside its box (a square of the decal radius either side, turned about its
+  // normal): the ground farther than the box's corners reach, ahead and to the side, keeps its
+  // brightness.
+  ASSERT_GT(settled.decal_radius, 0.0f);
+  vector3 ahead = settled.camera.orientation.forward, side = settled.camera.orientation.right;
+  ahead.y = side.y = 0.0f;
+  ASSERT_GT(vector3_normalize_safe_length(ahead), 0.0f);
+  ASSERT_GT(vector3_normalize_safe_length(side), 0.0f);
+  const vector3 beyond = settled.detonation[1] + (ahead * 1.25f + side * 0.9f) * settled.decal_radius;
+  const screen_box open_was = projected_around(before.camera, beyond, 3);
+  const screen_box open_is = projected_around(settled.camera, beyond, 3);
+  ASSERT_FALSE(open_was.empty() || open_is.empty()) << "the ground beyond the mark is off the screen";
+  const float open_light = mean_luminance(bare, open_was), open_now = mean_luminance(marked, open_is);
+  std::printf("ground beyond the mark: luminance %.1f before, %.1f after\n", open_light, open_now);
+  EXPECT_GT(open_now, open_light - 10.0f) << "the ground beyond the mark keeps its brightness";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A planar decal on the GL device in a virtual X server, checked on the pixels: a box decal
 // projected onto a plane instance through the shipped decal shader tints the plane only inside the
-// decal's projected scissor rectangle, and there only where its box meets the plane.
+// decal's projected scissor rectangle, and there only where its box meets the plane; a box decal
+// on a terrain piece (positions only, given from a zone origin) shows where it was placed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,9 +22,11 @@
 #include "render/resources/object_pool.h"
 #include "render/scene/decal_request.h"
 #include "render/scene/decals.h"
+#include "render/scene/terrain_meshes.h"
 #include "tests/render/gl_suite.h"
 #include "tools/mesh_writer.h"
 #include "tools/png_image.h"
+#include "tools/terrain_writer.h"
 
 namespace {
 
@@ -98,6 +101,11 @@ class decal_capture : public testing::Test {
   }
 
   gfx_image capture(rl_mesh_instance& plate, const char* name) {
+    return capture_drawn([&] { plate.draw(nullptr, nullptr, 0); }, name);
+  }
+
+  template <typename F>
+  gfx_image capture_drawn(F draw, const char* name) {
     rl_device_reset_state(device_);  // the capture itself changes bindings behind the cache
     rl_device_set_render_targets_cached(device_, surface_.colour, {});
     rl_device_set_viewport(device_, {0, 0, int32_t(WIDTH), int32_t(HEIGHT)});
@@ -109,7 +117,7 @@ class decal_capture : public testing::Test {
     sun.direction[1] = -1.0f;
     sun.apply();
     rl_device_set_texture_cached(device_, 0, white_);
-    plate.draw(nullptr, nullptr, 0);
+    draw();
     rl_device_commit_state(device_);
     return render_test::capture_target(suite, surface_.colour, std::string("decal_") + name);
   }
@@ -186,6 +194,59 @@ TEST_F(decal_capture, a_box_decal_tints_the_plane_only_inside_its_projected_rect
   const size_t away = (size_t(cy) * WIDTH + size_t(cx)) * 4;
   EXPECT_EQ(after.rgba[away], before.rgba[away]);
   EXPECT_EQ(after.rgba[away + 1], before.rgba[away + 1]);
+}
+
+// A red box decal on a flat terrain piece: its vertices have no normal and are given from the zone
+// origin, while the decal is kept relative to the piece's own position. Only the piece's effects are
+// drawn, so the mark shows red on black where it was placed, and nothing elsewhere.
+TEST_F(decal_capture, a_box_decal_on_a_terrain_piece_shows_where_it_was_placed) {
+  terrain_height_map flat;
+  flat.width = flat.depth = 9;
+  flat.heights.assign(81, 0.05f);
+  mesh_record_desc ground;
+  // Samples 0..8 in x and z; the piece's zone origin (-4, 0, -4) puts them at -4..4 in the world.
+  ASSERT_TRUE(terrain_mesh_from_heights(flat, 0, 0, 8, 8, 1, {}, &ground));
+  std::vector<uint8_t> cpu, gpu;
+  rl_mesh* mesh = render_test::upload_mesh(ground, &cpu, &gpu);
+  ASSERT_NE(mesh, nullptr);
+  rl_height_mesh_instance piece;
+  piece.set_mesh(mesh);
+  piece.set_material_map(map_);
+  piece.origin = {-4.0f, 0.0f, -4.0f};
+  piece.transform.position = {2.0f, 0.0f, 1.0f};
+
+  decal_request r;
+  decal_request_init(&r);
+  r.kind = 0;
+  r.position = {0.75f, 0.05f, 0.5f};
+  r.orientation.right = {1, 0, 0};
+  r.orientation.up = {0, 0, 1};
+  r.orientation.forward = {0, -1, 0};
+  r.size_x = r.size_y = r.size_z = 1.0f;
+  r.tint[1] = r.tint[2] = 0.0f;
+  r.depth_fade_start = 0.45f;
+  r.depth_fade_end = 0.5f;
+  r.slope_fade_start = 60.0f;
+  r.slope_fade_end = 80.0f;
+  r.material = decal_material_;
+  ASSERT_GE(piece.add_material_effect(&r, -1), 0) << thread_scratch_text();
+  rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
+  const int32_t n = piece.sort_effects(sorted);
+  ASSERT_EQ(n, 1);
+  const gfx_image image = capture_drawn([&] { piece.draw_material_effects(nullptr, n, sorted); }, "terrain");
+
+  auto red_at = [&](const vector3& point) {
+    float x, y, depth;
+    if (!rl_project_to_screen(point, false, &x, &y, &depth)) return -1;
+    const size_t i = (size_t(y) * WIDTH + size_t(x)) * 4;
+    return image.rgba[i] - image.rgba[i + 1];
+  };
+  EXPECT_GT(red_at(r.position), 100) << "the mark at its centre";
+  EXPECT_GT(red_at(r.position + vector3{0.3f, 0.0f, 0.3f}), 100) << "the mark inside its box";
+  EXPECT_EQ(red_at({-1.0f, 0.05f, 1.0f}), 0) << "the ground away from the mark";
+  EXPECT_EQ(red_at(r.position + vector3{0.8f, 0.0f, 0.0f}), 0) << "just outside the box";
+  piece.clear_material_effects();
+  rl_mesh_release(mesh);
 }
 
 }  // namespace

@@ -373,3 +373,40 @@ TEST_F(human_ragdoll_kit_test, without_a_standing_spot_the_body_keeps_lying_and_
 }
 
 }  // namespace
+
+namespace {
+
+// A dead body lying on the ground must fall asleep whenever it was killed: its joints keep a little
+// jitter against the ground that once kept the ragdoll awake for good (after a get-up, or after a
+// short wait before the kill), so the body was never frozen.
+TEST_F(human_ragdoll_kit_test, a_body_killed_at_any_moment_comes_to_rest_on_the_ground_and_is_frozen) {
+  struct row {
+    const char* name;
+    int idle_frames;  // frames the standing human waits before it goes down
+    bool knocked_down_first;
+  };
+  const row rows[] = {{"at once", 0, false}, {"after a short wait", 20, false}, {"after getting up", 0, true}};
+  for (const row& r : rows) {
+    TearDown();
+    SetUp();
+    ground({50.0f, 299.5f, 50.0f});
+    human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
+    give_body(h);
+    if (r.knocked_down_first) {
+      ASSERT_TRUE(human_enter_ragdoll(h, true, 4)) << r.name;
+      for (int n = 0; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_NONE; ++n) frame(h);
+      ASSERT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_NONE) << r.name << ": it stood up again";
+    }
+    for (int n = 0; n < r.idle_frames; ++n) frame(h);
+    h->hit_points = 0.0f;
+    ASSERT_TRUE(human_enter_ragdoll(h, true, -1)) << r.name;
+    int n = 0;
+    for (; n < DEAD_MAX_STEPS && h->move_mode == HUMAN_MODE_RAGDOLL; ++n) frame(h);
+    EXPECT_LT(n, DEAD_MAX_STEPS) << r.name << ": the body never came to rest";
+    EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_FROZEN) << r.name;
+    EXPECT_FALSE(human_ragdoll_is_moving(h)) << r.name;
+    EXPECT_NEAR(h->position.y, 300.2f, 0.3f) << r.name << ": it lies on the ground";
+  }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
+#include "characters/human_impacts.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
@@ -27,6 +28,7 @@
 #include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
 #include "characters/standing_spot.h"
+#include "characters/teams.h"
 #include "physics/contact_record.h"
 #include "physics/physics_kit_view.h"
 #include "physics/queries.h"
@@ -63,6 +65,8 @@ constexpr int HIT_KIND_OBJECT = 0;
 constexpr int BASE_STATE_STAND = 1;
 constexpr float GET_UP_CAMERA_BLEND = 0.75f;
 constexpr float LADDER_LEAVE_BLEND = 0.3f;
+constexpr float CURL_UP_BLEND = 0.3f;
+constexpr int BASE_STATE_FETAL = 15;
 // A line of this priority or lower is cut when the body goes down.
 constexpr int VOICE_CUT_PRIORITY = 4;
 
@@ -73,13 +77,15 @@ bool no_explosion(const char*, const char*, const vector3&) { return false; }
 void no_backpack(human*) {}
 bool backpack_allows(const human*) { return false; }
 void no_camera_blend(float) {}
+bool not_cowering(const human*) { return false; }
 
 constexpr human_ragdoll_hooks DEFAULTS{.apply_damage = damage_through_damage_code,
                                        .queue_explosion = no_explosion,
                                        .backpack_knock_down = no_backpack,
                                        .backpack_prevents_knock_down = backpack_allows,
                                        .camera_blend = no_camera_blend,
-                                       .ragdoll_moving = ragdoll_is_moving};
+                                       .ragdoll_moving = ragdoll_is_moving,
+                                       .npc_cowering = not_cowering};
 human_ragdoll_hooks g_hooks = DEFAULTS;
 const hook_table_registration<human_ragdoll_hooks> REGISTERED("human_ragdoll_hooks", g_hooks, DEFAULTS);
 
@@ -237,6 +243,9 @@ bool no_spot_found(human* h, vector3* spot) {
   return false;
 }
 
+// A cowering civilian curls up on the ground instead of standing.
+bool curls_up(const human* h) { return is_npc(h) && h->team == TEAM_CIVILIAN && g_hooks.npc_cowering(h); }
+
 // Steps 6 to 9 of the get-up: the animation chosen by how the body lies, and mode 7 kind 11.
 void start_get_up(human* h) {
   h->get_up_blend = 0.0f;
@@ -259,10 +268,23 @@ void start_get_up(human* h) {
     matrix33_from_forward(heading, vector3_normalized_safe(vector3{along.x, 0.0f, along.z}));
     h->orientation = heading;
   }
-  h->crouch_state = 0;
-  h->face_point = h->position + h->orientation.forward * 10.0f;
-  play_group_action(h, face_down ? "fwd getup" : "back getup", HUMAN_GROUP_GET_UP, HUMAN_GET_UP_PLAY_FLAGS,
-                    multi_match_active() ? 1.75f : 1.0f);
+  const char* action;
+  if (curls_up(h)) {
+    action = face_down ? "prone facedown to fetal" : "prone faceup to fetal";
+    h->face_point = h->position;
+    h->move_direction = vector3{};
+    human_set_crouch_request(h, true);
+    if (anim_controller* c = human_anim_controller(h))
+      anim_controller_set_base_state(c, CURL_UP_BLEND, BASE_STATE_FETAL, -1, -1, -1);
+    h->human_flags[2] |= HUMAN_F2_FETAL_REACTS;
+    h->human_flags[3] |= HUMAN_F3_KEEP_POSE;
+    h->crouch_state = 2;
+  } else {
+    action = face_down ? "fwd getup" : "back getup";
+    h->crouch_state = 0;
+    h->face_point = h->position + h->orientation.forward * 10.0f;
+  }
+  play_group_action(h, action, HUMAN_GROUP_GET_UP, HUMAN_GET_UP_PLAY_FLAGS, multi_match_active() ? 1.75f : 1.0f);
   if (h->is_local_player) g_hooks.camera_blend(GET_UP_CAMERA_BLEND);
   human_set_move_mode(h, HUMAN_MODE_RAGDOLL, HUMAN_KIND_GETTING_UP);
   if (h->move_kind != HUMAN_KIND_GETTING_UP) h->move_kind = HUMAN_KIND_GETTING_UP;

@@ -13,6 +13,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/human_impacts.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
@@ -20,6 +21,7 @@
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/standing_spot.h"
+#include "characters/teams.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
@@ -406,6 +408,43 @@ TEST_F(human_ragdoll_kit_test, a_body_killed_at_any_moment_comes_to_rest_on_the_
     EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_FROZEN) << r.name;
     EXPECT_FALSE(human_ragdoll_is_moving(h)) << r.name;
     EXPECT_NEAR(h->position.y, 300.2f, 0.3f) << r.name << ": it lies on the ground";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool cowers(const human*) { return true; }
+
+// A cowering civilian curls up where it lay instead of standing; anyone else stands up.
+TEST_F(human_ragdoll_kit_test, a_cowering_civilian_curls_up_instead_of_standing) {
+  struct row {
+    const char* name;
+    int team;
+    bool cowering;
+    bool curls;
+  };
+  const row rows[] = {{"cowering civilian", TEAM_CIVILIAN, true, true},
+                      {"cowering soldier", TEAM_VIZ, true, false},
+                      {"calm civilian", TEAM_CIVILIAN, false, false}};
+  for (const row& r : rows) {
+    TearDown();
+    SetUp();
+    ground({50.0f, 299.5f, 50.0f});
+    if (r.cowering) human_ragdoll_hooks_get().npc_cowering = cowers;
+    human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
+    h->team = r.team;
+    ASSERT_TRUE(human_enter_ragdoll(h, true, 4)) << r.name;
+    int n = 0;
+    for (; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_GETTING_UP; ++n) frame(h);
+    ASSERT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_GETTING_UP) << r.name;
+    EXPECT_EQ(h->crouch_state, r.curls ? 2 : 0) << r.name;
+    EXPECT_EQ((h->human_flags[2] & HUMAN_F2_FETAL_REACTS) != 0, r.curls) << r.name;
+    EXPECT_EQ((h->human_flags[3] & HUMAN_F3_KEEP_POSE) != 0, r.curls) << r.name;
+    EXPECT_EQ((h->human_flags[2] & HUMAN_F2_CROUCH_REQUEST) != 0, r.curls) << r.name;
+    const float ahead = vector3_distance(h->face_point, h->position);
+    EXPECT_NEAR(ahead, r.curls ? 0.0f : 10.0f, 1e-3f) << r.name;
   }
 }
 

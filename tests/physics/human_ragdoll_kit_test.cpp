@@ -19,6 +19,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
+#include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
@@ -72,6 +73,7 @@ class human_ragdoll_kit_test : public physics_test {
     objects_moved_clear();
     humans_clear();
     human_ragdoll_hooks_reset();
+    voice_hooks_reset();
     g_multi_match.network_mode = 0;
     physics_test::TearDown();
   }
@@ -446,6 +448,55 @@ TEST_F(human_ragdoll_kit_test, a_cowering_civilian_curls_up_instead_of_standing)
     const float ahead = vector3_distance(h->face_point, h->position);
     EXPECT_NEAR(ahead, r.curls ? 0.0f : 10.0f, 1e-3f) << r.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct scream_record {
+  int plays = 0;
+  int last_line = -1;
+  bool playing = false;
+};
+scream_record g_scream;
+
+// A body falling fast screams "voc_thrown" once: the line is not started again while it plays.
+TEST_F(human_ragdoll_kit_test, a_falling_body_screams_once_while_the_line_plays) {
+  g_scream = {};
+  voice_hooks& v = voice_hooks_get();
+  v.line_find = [](const char* name) { return std::string(name) == voice_line_name(VOICE_LINE_THROWN) ? 126 : -1; };
+  v.line_entry = [](int, const voice_persona*, voice_line_entry* out) {
+    *out = voice_line_entry{0, 0, 100, 5, true};
+    return true;
+  };
+  v.persona_has_line = [](const voice_persona*, int) { return true; };
+  v.line_play = [](int line, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
+                   int*) {
+    ++g_scream.plays;
+    g_scream.last_line = line;
+    g_scream.playing = true;
+    *sound = 1;
+    return true;
+  };
+  v.foley_get_state = [](int) -> int { return g_scream.playing ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
+  v.foley_stop = [](int) { g_scream.playing = false; };
+  int persona = 0;
+  human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 500.0f, 50.0f});
+  h->voice.persona = reinterpret_cast<voice_persona*>(&persona);
+  ASSERT_TRUE(human_enter_ragdoll(h, true, -1));
+  for (int n = 0; n < 45; ++n) {
+    frame(h);
+    human_update_fall_scream(h);
+  }
+  EXPECT_EQ(g_scream.plays, 1) << "not restarted while it plays";
+  EXPECT_EQ(g_scream.last_line, 126);
+  // Once the line ended, the still falling body screams again.
+  human_stop_voice_line(10, h);
+  h->voice.idle_time = timestamp{};
+  frame(h);
+  human_update_fall_scream(h);
+  EXPECT_EQ(g_scream.plays, 2);
 }
 
 }  // namespace

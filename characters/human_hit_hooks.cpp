@@ -42,6 +42,7 @@ object_handle current_driver(object* vehicle) {
 }
 int class_zero(object*) { return 0; }
 bool no_human(const human*) { return false; }
+float unscaled(const human*) { return 1.0f; }
 bool no_cover(const human*, vector3*) { return false; }
 object* no_turret(object*) { return nullptr; }
 int one_seat(object*) { return 1; }
@@ -92,6 +93,7 @@ constexpr human_hit_hooks DEFAULTS = {
     .npc_ai_mark_burning = tell_nobody,
     .npc_ai_knock_down = push_down,
     .npc_ai_flinch = flinch,
+    .player_explosion_radius_scale = unscaled,
 };
 
 human_hit_hooks g_hooks = DEFAULTS;

@@ -76,6 +76,10 @@ struct human_hit_hooks {
   void (*npc_ai_mark_burning)(human* h);
   void (*npc_ai_knock_down)(human* h, const vector3& impulse, const vector3& spin, bool always_ragdoll);
   void (*npc_ai_flinch)(human* h, const vector3& direction, float damage);
+  // ---- the player's upgrades ----
+  // The factor on an explosion's radii when a player caused it: the explosion-radius value of the
+  // player's current upgrade level. MINIMAL: no upgrade row carries an explosion radius (1.0).
+  float (*player_explosion_radius_scale)(const human* attacker);
 };
 human_hit_hooks& human_hit_hooks_get();
 void human_hit_hooks_reset();

@@ -340,7 +340,9 @@ void human_take_explosion_hit(human* h, object* attacker, const vector3& centre,
   object* player_obj = object_from_handle(local_player_handle());
   if (!game_is_multiplayer() && is_npc(h) && player_obj && objects_are_allied(h, player_obj)) s *= info->player_mult;
   // 7.
-  float damage = human_explosion_damage(info, d, 1.0f) * s;
+  const human* by = human_of(attacker);
+  const float radius_scale = by && by->subtype == OBJECT_SUBTYPE_PLAYER ? k.player_explosion_radius_scale(by) : 1.0f;
+  float damage = human_explosion_damage(info, d, radius_scale) * s;
   if (cheat_is_on(CHEAT_SUPER_DEBRIS) && !multi_match_active()) damage *= 3.0f;
   // 8. The difficulty's factor is 1.0 in a match and in party mode.
   if (is_player(h)) damage *= info->player_mult * difficulty_value(DIFFICULTY_PLAYER_EXPLOSION_DAMAGE);

@@ -5,26 +5,37 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/action_node_claims.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
+#include "characters/human_impacts.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
+#include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
+#include "characters/human_voice.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
+#include "characters/player.h"
+#include "characters/player_inventory.h"
+#include "characters/player_resupply.h"
 #include "characters/standing_spot.h"
+#include "characters/teams.h"
 #include "physics/contact_record.h"
 #include "physics/physics_kit_view.h"
 #include "physics/queries.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"
 #include "physics/ragdoll_slots.h"
+#include "world/ladder.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -53,6 +64,11 @@ constexpr int HIT_KIND_VEHICLE = 2;
 constexpr int HIT_KIND_OBJECT = 0;
 constexpr int BASE_STATE_STAND = 1;
 constexpr float GET_UP_CAMERA_BLEND = 0.75f;
+constexpr float LADDER_LEAVE_BLEND = 0.3f;
+constexpr float CURL_UP_BLEND = 0.3f;
+constexpr int BASE_STATE_FETAL = 15;
+// A line of this priority or lower is cut when the body goes down.
+constexpr int VOICE_CUT_PRIORITY = 4;
 
 void damage_through_damage_code(human* h, object* attacker, float amount, int hit_kind, object* source) {
   human_apply_damage(h, attacker, amount, hit_kind, source, 0);
@@ -61,13 +77,15 @@ bool no_explosion(const char*, const char*, const vector3&) { return false; }
 void no_backpack(human*) {}
 bool backpack_allows(const human*) { return false; }
 void no_camera_blend(float) {}
+bool not_cowering(const human*) { return false; }
 
 constexpr human_ragdoll_hooks DEFAULTS{.apply_damage = damage_through_damage_code,
                                        .queue_explosion = no_explosion,
                                        .backpack_knock_down = no_backpack,
                                        .backpack_prevents_knock_down = backpack_allows,
                                        .camera_blend = no_camera_blend,
-                                       .ragdoll_moving = ragdoll_is_moving};
+                                       .ragdoll_moving = ragdoll_is_moving,
+                                       .npc_cowering = not_cowering};
 human_ragdoll_hooks g_hooks = DEFAULTS;
 const hook_table_registration<human_ragdoll_hooks> REGISTERED("human_ragdoll_hooks", g_hooks, DEFAULTS);
 
@@ -110,15 +128,51 @@ void lie_down(human* h) {
   }
 }
 
-// Steps 9 and 10 of the entry: cover, turret, non-inventory weapon, aiming, zoom, velocity.
+// The weapon-switch records after the hands were emptied: the weapon put away comes back next.
+void shift_switch_records(human* h) {
+  h->next_inventory_entry = h->previous_inventory_entry;
+  h->previous_inventory_entry = h->previous_inventory_entry_2;
+  h->previous_inventory_entry_2 = nullptr;
+}
+
+// Step 7: the local player stops reloading, puts its weapon away (alive, single player) and lets
+// go of its action node.
+void local_player_lets_go(human* h) {
+  if (!h->is_dead() && !multi_match_active()) {
+    human_end_reload(h);
+    human_holster_weapon(h);
+    shift_switch_records(h);
+  }
+  if (human_first_action_node(h)) player_release_action_node(static_cast<player*>(h), nullptr);
+}
+
+// Step 8: a climber lets go of its ladder.
+void leave_ladder(human* h) {
+  if (!h->ladder.on_ladder && !(h->human_flags[1] & HUMAN_F1_ON_LADDER)) return;
+  if (anim_controller* c = human_anim_controller(h))
+    anim_controller_set_base_state(c, LADDER_LEAVE_BLEND, BASE_STATE_STAND, -1, -1, -1);
+  human_ladder_detach(h);
+  h->human_flags[1] &= ~HUMAN_F1_ON_LADDER;
+}
+
+// Steps 9 and 10 of the entry: cover, turret, non-inventory weapon, reload, zoom, velocity.
 void stop_what_it_does(human* h) {
   human_movement_hooks& movement = human_movement_hooks_get();
   movement.leave_cover(h);
+  if (h->status.turret != OBJECT_HANDLE_NONE) human_dismount_turret(h);
   h->status.turret = OBJECT_HANDLE_NONE;
+  if (human_holds_non_inventory_item(h)) {
+    human_drop_weapon(h);
+    shift_switch_records(h);
+  }
+  if (is_player(h) && movement.player_zoom_mode(h) != 0) {
+    movement.player_set_zoom_mode(h, 0);
+    if (h->is_local_player) movement.camera_view_normal();
+  }
+  human_end_reload(h);
   h->velocity = vector3{};
   h->move_input = vector2{};
   h->move_direction = vector3{};
-  if (h->is_local_player) movement.player_set_zoom_mode(h, 0);
 }
 
 // The three ways into a live ragdoll by the current state; false only when no slot was had.
@@ -158,6 +212,7 @@ bool take_ragdoll(human* h) {
   human_update_collision_filter(h, true);
   lie_down(h);
   if (!h->is_dead()) h->movement_state = HUMAN_ACTION_ON_FOOT;
+  human_stop_voice_line(VOICE_CUT_PRIORITY, h);
   clear_animations(h);
   return true;
 }
@@ -188,6 +243,9 @@ bool no_spot_found(human* h, vector3* spot) {
   return false;
 }
 
+// A cowering civilian curls up on the ground instead of standing.
+bool curls_up(const human* h) { return is_npc(h) && h->team == TEAM_CIVILIAN && g_hooks.npc_cowering(h); }
+
 // Steps 6 to 9 of the get-up: the animation chosen by how the body lies, and mode 7 kind 11.
 void start_get_up(human* h) {
   h->get_up_blend = 0.0f;
@@ -210,10 +268,23 @@ void start_get_up(human* h) {
     matrix33_from_forward(heading, vector3_normalized_safe(vector3{along.x, 0.0f, along.z}));
     h->orientation = heading;
   }
-  h->crouch_state = 0;
-  h->face_point = h->position + h->orientation.forward * 10.0f;
-  play_group_action(h, face_down ? "fwd getup" : "back getup", HUMAN_GROUP_GET_UP, HUMAN_GET_UP_PLAY_FLAGS,
-                    multi_match_active() ? 1.75f : 1.0f);
+  const char* action;
+  if (curls_up(h)) {
+    action = face_down ? "prone facedown to fetal" : "prone faceup to fetal";
+    h->face_point = h->position;
+    h->move_direction = vector3{};
+    human_set_crouch_request(h, true);
+    if (anim_controller* c = human_anim_controller(h))
+      anim_controller_set_base_state(c, CURL_UP_BLEND, BASE_STATE_FETAL, -1, -1, -1);
+    h->human_flags[2] |= HUMAN_F2_FETAL_REACTS;
+    h->human_flags[3] |= HUMAN_F3_KEEP_POSE;
+    h->crouch_state = 2;
+  } else {
+    action = face_down ? "fwd getup" : "back getup";
+    h->crouch_state = 0;
+    h->face_point = h->position + h->orientation.forward * 10.0f;
+  }
+  play_group_action(h, action, HUMAN_GROUP_GET_UP, HUMAN_GET_UP_PLAY_FLAGS, multi_match_active() ? 1.75f : 1.0f);
   if (h->is_local_player) g_hooks.camera_blend(GET_UP_CAMERA_BLEND);
   human_set_move_mode(h, HUMAN_MODE_RAGDOLL, HUMAN_KIND_GETTING_UP);
   if (h->move_kind != HUMAN_KIND_GETTING_UP) h->move_kind = HUMAN_KIND_GETTING_UP;
@@ -317,7 +388,11 @@ bool human_enter_ragdoll(human* h, bool force, int cause) {
   }
   timestamp_set(h->ragdoll_retry_timer, HUMAN_RAGDOLL_RETRY_MS);
   human_set_ragdoll_min_time(h);
-  if (h->is_local_player) g_hooks.camera_blend(GET_UP_CAMERA_BLEND);
+  if (h->is_local_player) {
+    g_hooks.camera_blend(GET_UP_CAMERA_BLEND);
+    local_player_lets_go(h);
+  }
+  leave_ladder(h);
   stop_what_it_does(h);
   return take_ragdoll(h);
 }

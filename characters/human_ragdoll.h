@@ -24,6 +24,8 @@ constexpr int HUMAN_RAGDOLL_RELEASED = 6;  // dead, the ragdoll given up, the po
 // `human_flags` word 2: the request's flag and the getting-up bit.
 constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_FLAG = 0x4000;
 constexpr uint32_t HUMAN_F2_GETTING_UP = 0x100000;
+// `human_flags` word 3: a curled-up human keeps its pose.
+constexpr uint32_t HUMAN_F3_KEEP_POSE = 0x10;
 // `npc_flags` word 1: a dead body gives its ragdoll back and keeps its pose.
 constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;
 
@@ -52,6 +54,8 @@ struct human_ragdoll_hooks {
   void (*camera_blend)(float seconds);
   // The ragdoll's at-rest test (the physics layer's `ragdoll_is_moving` by default).
   bool (*ragdoll_moving)(int slot);
+  // MINIMAL: the AI's awareness: whether a non-player character cowers; none does (false).
+  bool (*npc_cowering)(const human* h);
 };
 human_ragdoll_hooks& human_ragdoll_hooks_get();
 void human_ragdoll_hooks_reset();

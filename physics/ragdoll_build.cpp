@@ -137,6 +137,10 @@ bool make_body(ragdoll_slot* slot, int index, int body, object* owner) {
   for (kit_vec3& c : info.inertia.column) c = {c.x * INERTIA_SCALE, c.y * INERTIA_SCALE, c.z * INERTIA_SCALE};
   info.motion_type = KIT_MOTION_BOX_INERTIA;
   info.quality_type = KIT_QUALITY_RAGDOLL;
+  // A body lying on the ground keeps a little jitter from its joints' limits pressing against the
+  // contacts (spikes of about 0.35 m/s and 0.7 rad/s every few seconds); with the low class's
+  // thresholds the ragdoll never fell asleep, so a dead body was never frozen.
+  info.solver_deactivation = KIT_DEACTIVATION_MEDIUM;
   info.linear_damping = 0.2f;
   info.angular_damping = 2.0f;
   info.friction = 7.0f;

@@ -276,3 +276,53 @@ TEST_F(human_death_test, a_non_final_exit_stands_a_living_human_up_and_ends_a_re
 }
 
 }  // namespace
+
+namespace {
+
+struct zoom_record {
+  int mode = 2;
+  int normal_views = 0;
+};
+zoom_record g_zoom;
+
+// Going down cuts a line of priority 4 or lower, takes a climber off its ladder and leaves the
+// player's zoom, whatever else the human was doing.
+TEST_F(human_death_test, going_down_cuts_low_lines_leaves_the_ladder_and_the_zoom) {
+  struct row {
+    const char* name;
+    bool player;
+    int voice_priority;
+    bool on_ladder;
+    bool line_cut;
+  };
+  const row rows[] = {
+      {"a low line is cut", false, 4, false, true},
+      {"a higher line goes on", false, 5, false, false},
+      {"a climber lets go", false, 0, true, true},
+      {"a zoomed player", true, 3, false, true},
+  };
+  human_movement_hooks& movement = human_movement_hooks_get();
+  movement.player_zoom_mode = [](const human*) { return g_zoom.mode; };
+  movement.player_set_zoom_mode = [](human*, int mode) { g_zoom.mode = mode; };
+  movement.camera_view_normal = [] { ++g_zoom.normal_views; };
+  object_handle handle = 0x7100;
+  for (const row& r : rows) {
+    g_zoom = {};
+    human* h = r.player ? make_player(handle++) : make_npc(handle++);
+    ASSERT_NE(h, nullptr) << r.name;
+    h->ragdoll_state = HUMAN_RAGDOLL_REQUESTED;  // a slot is held: no physics world is needed
+    h->voice_line_id = 12;
+    h->voice_priority = r.voice_priority;
+    h->ladder.on_ladder = r.on_ladder;
+    if (r.on_ladder) h->human_flags[1] |= HUMAN_F1_ON_LADDER;
+    ASSERT_TRUE(human_enter_ragdoll(h, true, 3)) << r.name;
+    EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << r.name;
+    EXPECT_EQ(h->voice_line_id, r.line_cut ? -1 : 12) << r.name;
+    EXPECT_FALSE(h->ladder.on_ladder) << r.name;
+    EXPECT_EQ(h->human_flags[1] & HUMAN_F1_ON_LADDER, 0u) << r.name;
+    EXPECT_EQ(g_zoom.mode, r.player ? 0 : 2) << r.name;
+    EXPECT_EQ(g_zoom.normal_views, r.player ? 1 : 0) << r.name;
+  }
+}
+
+}  // namespace

@@ -208,6 +208,16 @@ TEST_F(human_hits, explosion_damage_by_distance_and_passengers_of_the_players_ve
   EXPECT_NEAR(guard->hit_points, 990.0f, 1e-3f);
   EXPECT_EQ(human_hit_calls_get().ai_knock_downs, 1);
 
+  // A player's blast reaches by the upgrade's radius factor: twice the radii put 4 m on the inner edge.
+  human_hit_hooks_get().player_explosion_radius_scale = [](const human*) { return 2.0f; };
+  npc* far = make_npc({0.0f, 0.0f, 30.0f});
+  player* shooter = make_player({0.0f, 0.0f, -30.0f});
+  ASSERT_TRUE(far && shooter);
+  far->hit_points = 1000.0f;
+  const vector3 beside_far = human_centre(far) + vector3{4.0f, 0.0f, 0.0f};
+  human_take_explosion_hit(far, shooter, beside_far, beside_far, &row, nullptr);
+  EXPECT_NEAR(far->hit_points, 980.0f, 1e-3f);
+
   // A passenger of the local player's vehicle takes nothing.
   npc* rider = make_npc({6.0f, 0.0f, 0.0f});
   object* car = make_npc({20.0f, 0.0f, 0.0f}, "civilian");

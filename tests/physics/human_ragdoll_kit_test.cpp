@@ -13,13 +13,16 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/human_impacts.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
+#include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/standing_spot.h"
+#include "characters/teams.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
@@ -70,6 +73,7 @@ class human_ragdoll_kit_test : public physics_test {
     objects_moved_clear();
     humans_clear();
     human_ragdoll_hooks_reset();
+    voice_hooks_reset();
     g_multi_match.network_mode = 0;
     physics_test::TearDown();
   }
@@ -370,6 +374,129 @@ TEST_F(human_ragdoll_kit_test, without_a_standing_spot_the_body_keeps_lying_and_
   EXPECT_EQ(g_loss.weapon, "gauss_rifle");
   EXPECT_FLOAT_EQ(g_loss.at.x, at.x);
   EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_SIMULATED) << "a dead body does not get up";
+}
+
+}  // namespace
+
+namespace {
+
+// A dead body lying on the ground must fall asleep whenever it was killed: its joints keep a little
+// jitter against the ground that once kept the ragdoll awake for good (after a get-up, or after a
+// short wait before the kill), so the body was never frozen.
+TEST_F(human_ragdoll_kit_test, a_body_killed_at_any_moment_comes_to_rest_on_the_ground_and_is_frozen) {
+  struct row {
+    const char* name;
+    int idle_frames;  // frames the standing human waits before it goes down
+    bool knocked_down_first;
+  };
+  const row rows[] = {{"at once", 0, false}, {"after a short wait", 20, false}, {"after getting up", 0, true}};
+  for (const row& r : rows) {
+    TearDown();
+    SetUp();
+    ground({50.0f, 299.5f, 50.0f});
+    human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
+    give_body(h);
+    if (r.knocked_down_first) {
+      ASSERT_TRUE(human_enter_ragdoll(h, true, 4)) << r.name;
+      for (int n = 0; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_NONE; ++n) frame(h);
+      ASSERT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_NONE) << r.name << ": it stood up again";
+    }
+    for (int n = 0; n < r.idle_frames; ++n) frame(h);
+    h->hit_points = 0.0f;
+    ASSERT_TRUE(human_enter_ragdoll(h, true, -1)) << r.name;
+    int n = 0;
+    for (; n < DEAD_MAX_STEPS && h->move_mode == HUMAN_MODE_RAGDOLL; ++n) frame(h);
+    EXPECT_LT(n, DEAD_MAX_STEPS) << r.name << ": the body never came to rest";
+    EXPECT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_FROZEN) << r.name;
+    EXPECT_FALSE(human_ragdoll_is_moving(h)) << r.name;
+    EXPECT_NEAR(h->position.y, 300.2f, 0.3f) << r.name << ": it lies on the ground";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool cowers(const human*) { return true; }
+
+// A cowering civilian curls up where it lay instead of standing; anyone else stands up.
+TEST_F(human_ragdoll_kit_test, a_cowering_civilian_curls_up_instead_of_standing) {
+  struct row {
+    const char* name;
+    int team;
+    bool cowering;
+    bool curls;
+  };
+  const row rows[] = {{"cowering civilian", TEAM_CIVILIAN, true, true},
+                      {"cowering soldier", TEAM_VIZ, true, false},
+                      {"calm civilian", TEAM_CIVILIAN, false, false}};
+  for (const row& r : rows) {
+    TearDown();
+    SetUp();
+    ground({50.0f, 299.5f, 50.0f});
+    if (r.cowering) human_ragdoll_hooks_get().npc_cowering = cowers;
+    human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
+    h->team = r.team;
+    ASSERT_TRUE(human_enter_ragdoll(h, true, 4)) << r.name;
+    int n = 0;
+    for (; n < MAX_STEPS && h->ragdoll_state != HUMAN_RAGDOLL_GETTING_UP; ++n) frame(h);
+    ASSERT_EQ(h->ragdoll_state, HUMAN_RAGDOLL_GETTING_UP) << r.name;
+    EXPECT_EQ(h->crouch_state, r.curls ? 2 : 0) << r.name;
+    EXPECT_EQ((h->human_flags[2] & HUMAN_F2_FETAL_REACTS) != 0, r.curls) << r.name;
+    EXPECT_EQ((h->human_flags[3] & HUMAN_F3_KEEP_POSE) != 0, r.curls) << r.name;
+    EXPECT_EQ((h->human_flags[2] & HUMAN_F2_CROUCH_REQUEST) != 0, r.curls) << r.name;
+    const float ahead = vector3_distance(h->face_point, h->position);
+    EXPECT_NEAR(ahead, r.curls ? 0.0f : 10.0f, 1e-3f) << r.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct scream_record {
+  int plays = 0;
+  int last_line = -1;
+  bool playing = false;
+};
+scream_record g_scream;
+
+// A body falling fast screams "voc_thrown" once: the line is not started again while it plays.
+TEST_F(human_ragdoll_kit_test, a_falling_body_screams_once_while_the_line_plays) {
+  g_scream = {};
+  voice_hooks& v = voice_hooks_get();
+  v.line_find = [](const char* name) { return std::string(name) == voice_line_name(VOICE_LINE_THROWN) ? 126 : -1; };
+  v.line_entry = [](int, const voice_persona*, voice_line_entry* out) {
+    *out = voice_line_entry{0, 0, 100, 5, true};
+    return true;
+  };
+  v.persona_has_line = [](const voice_persona*, int) { return true; };
+  v.line_play = [](int line, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
+                   int*) {
+    ++g_scream.plays;
+    g_scream.last_line = line;
+    g_scream.playing = true;
+    *sound = 1;
+    return true;
+  };
+  v.foley_get_state = [](int) -> int { return g_scream.playing ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
+  v.foley_stop = [](int) { g_scream.playing = false; };
+  int persona = 0;
+  human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 500.0f, 50.0f});
+  h->voice.persona = reinterpret_cast<voice_persona*>(&persona);
+  ASSERT_TRUE(human_enter_ragdoll(h, true, -1));
+  for (int n = 0; n < 45; ++n) {
+    frame(h);
+    human_update_fall_scream(h);
+  }
+  EXPECT_EQ(g_scream.plays, 1) << "not restarted while it plays";
+  EXPECT_EQ(g_scream.last_line, 126);
+  // Once the line ended, the still falling body screams again.
+  human_stop_voice_line(10, h);
+  h->voice.idle_time = timestamp{};
+  frame(h);
+  human_update_fall_scream(h);
+  EXPECT_EQ(g_scream.plays, 2);
 }
 
 }  // namespace

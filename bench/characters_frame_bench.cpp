@@ -15,11 +15,12 @@
 // give the mean and 95th percentile and the poses a human a frame; anim_pose_bench's
 // anim_pose_glm_palette (100 players) is the anchor. The 99 placed and the level's own guard fill
 // the npc pool of 100.
-// Measured (default preset, 8 cores at a load of 19 to 22, so the workers often waited for a core),
-// every human near the camera posed every frame, five runs: with the workers 3.2 to 7.1 ms mean
-// (95th percentile 6.1 to 18.6 ms); on one thread 2.0 to 2.4 ms (2.3 to 3.0 ms), once 5.3 ms;
-// spread to 150 m with the workers 1.7 to 5.7 ms, the level-of-detail rules posing 46 % of the
-// human-frames. The anchor takes 44 us for 100 players: one thread is about 45 to 55 times it.
+// Measured (default preset, 8 cores at a load of 18 to 22, so the workers often waited for a core),
+// every human near the camera posed every frame, seven runs: with the workers 3.2 to 7.1 ms mean
+// (95th percentile 6.1 to 18.6 ms); on one thread 2.0 to 2.4 ms (2.3 to 6.4 ms) in five runs, 3.5
+// and 5.3 ms in the others; spread to 150 m with the workers 1.7 to 5.7 ms, the level-of-detail
+// rules posing 46 % of the human-frames. The anchor takes 44 us for 100 players: one thread is
+// about 45 to 55 times it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,10 +4,12 @@
 // animation job batch on two workers ("anim_pose_job_batch"). The anchor ("anim_pose_glm_palette")
 // builds the same model and skinning palette with GLM from local transforms sampled up front: the
 // arithmetic floor, without decoding, blending or modifiers.
-// The small bone pool holds the bone blocks of 40 players of the demo rig, so 40 are posed.
-// Measured (40 players, a machine at load 20 on 8 cores): one thread about 310 us of CPU, 20 times
-// the anchor's 15 us; the job batch about 920 us of wall time (210 us on the calling thread), 55
-// times the anchor: the workers waited for cores. Sampling the packed keys, the layer weights per
+// The game's small bone pool holds the bone blocks of 40 players of the demo rig: this benchmark
+// gives it three times its pages (which the game never does), so all 100 are posed.
+// Measured (100 players, a machine at load 18 to 20 on 8 cores): one thread about 790 us of CPU, 18
+// times the anchor's 44 us; the job batch about 1.1 ms of wall time (260 us on the calling thread),
+// 25 times the anchor: the workers waited for cores. Earlier, with 40 players: one thread 310 us,
+// the anchor 15 us. Sampling the packed keys, the layer weights per
 // bone and the slerps make up most of the gap.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "base/job_scheduler.h"
+#include "base/mempool_page.h"
 #include "base/whole_file.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
@@ -29,6 +32,7 @@ namespace {
 
 constexpr int PLAYERS = 100;
 constexpr float DT = 1.0f / 30.0f;
+alignas(16) uint8_t g_small_bones[3 * ANIM_SMALL_POOL_SIZE];
 
 struct glm_bone {
   glm::mat3 rotation;
@@ -61,6 +65,8 @@ struct fixture {
   bool ready = false;
 
   fixture() {
+    anim_lib_bone_pool(false)->init_pages(g_small_bones, sizeof g_small_bones, ANIM_SMALL_POOL_PAGE,
+                                          "Animlib small bone pool");
     anim_lib_init();
     const std::string data = build_paths::build_dir() + "/data/";
     if (!read_whole_file((data + "demo_human.rig_pc").c_str(), rig_bytes)) {

@@ -13,14 +13,14 @@
 //    rules.
 // Budget: 2.0 ms of wall time a frame with the workers (an eighth of a 16.7 ms frame). The counters
 // give the mean and 95th percentile and the poses a human a frame; anim_pose_bench's
-// anim_pose_glm_palette is the anchor.
-// Measured (default preset, 8 cores at a load of 28 to 35, so the workers often waited for a core),
-// with the actions: with the workers 2.9 to 6.6 ms mean (95th percentile 6.9 to 27 ms); on one
-// thread 1.1 to 1.2 ms (1.3 to 1.4 ms); spread to 150 m with the workers 2.9 to 4.1 ms. Without the
-// actions, earlier: workers 1.85 to 9.7 ms, one thread 1.0 to 1.4 ms. The anchor takes 21 us for 40
-// players, about 53 us for 100: one thread is about 21 to 23 times it. The humans near the camera
-// are posed on 39 % of the frames (28 % spread): the game's level-of-detail rules skip poses, and
-// this benchmark does not force them.
+// anim_pose_glm_palette (100 players) is the anchor. The 99 placed and the level's own guard fill
+// the npc pool of 100.
+// Measured (default preset, 8 cores at a load of 18 to 22, so the workers often waited for a core),
+// every human near the camera posed every frame, seven runs: with the workers 3.2 to 7.1 ms mean
+// (95th percentile 6.1 to 18.6 ms); on one thread 2.0 to 2.4 ms (2.3 to 6.4 ms) in five runs, 3.5
+// and 5.3 ms in the others; spread to 150 m with the workers 1.7 to 5.7 ms, the level-of-detail
+// rules posing 46 % of the human-frames. The anchor takes 44 us for 100 players: one thread is
+// about 45 to 55 times it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,7 +35,9 @@
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
+#include "base/mempool_page.h"
 #include "bench/bench_session.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
@@ -44,6 +46,8 @@
 #include "characters/path_following.h"
 #include "game/game_wiring.h"
 #include "physics/queries.h"
+#include "render/core/rl_factory.h"
+#include "render/resources/skin_instance.h"
 #include "tests/app/shell_fixture.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
@@ -197,11 +201,30 @@ void frame_pass(float) {
   }
 }
 
+// The game's small bone pools hold the bone blocks of about 40 posed humans of the demo rig (the
+// animation library's) and the skins of about 78 (the renderer's): this benchmark gives both four
+// times their room, through their page counts (which the game never changes), so that all 100 are
+// attached and posed.
+constexpr uint32_t BONE_POOL_SCALE = 4;
+alignas(16) uint8_t g_anim_small_bones[BONE_POOL_SCALE * ANIM_SMALL_POOL_SIZE];
+
+bool start_larger_bone_pools() {
+  rl_skin_bone_pools_set_pages(RL_SKIN_LARGE_PAGES, BONE_POOL_SCALE * RL_SKIN_SMALL_PAGES_RENDER_WORLD);
+  return rl_skin_bone_pools_create();
+}
+
+void enlarge_bone_pools() {
+  anim_lib_bone_pool(false)->init_pages(g_anim_small_bones, sizeof g_anim_small_bones, ANIM_SMALL_POOL_PAGE,
+                                        "Animlib small bone pool");
+  rl_factory_step_get(RL_STEP_SKIN_BONE_POOLS).start = start_larger_bone_pools;
+}
+
 void run_here() {
   char home[] = "/tmp/zvk_bench_XXXXXX";
   if (!mkdtemp(home)) return;
   setenv("ZVK_HOME", home, 1);
   base_steps_set_job_workers(g_config->workers);
+  enlarge_bone_pools();
   shell_test::reset_shell();
   if (!game_wiring_install() || !world_pass_add(WORLD_PASS_CHECKPOINT, "bench characters", frame_pass)) return;
   world_pass_watch_set(watch);

@@ -379,7 +379,8 @@ bool template_parser::mesh_materials(vfx_mesh_record& r, const char* what) {
   if (r.material_count == 0) return true;
   if (int32_t(r.material_handles.size()) != r.material_count)
     return fail("%s lists %zu materials but has %d", what, r.material_handles.size(), r.material_count);
-  if (!material_names_) return fail("%s has %d materials but the file has no shared material data", what, r.material_count);
+  if (!material_names_)
+    return fail("%s has %d materials but the file has no shared material data", what, r.material_count);
   if (!asset_material_set_read_run(d_, material_end_, &material_pos_, uint32_t(r.material_count), material_names_,
                                    material_names_size_, &r.materials))
     return fail("%s: %s", what, thread_message_buffer());

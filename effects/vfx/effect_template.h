@@ -83,7 +83,7 @@ struct vfx_mesh_record {
   vfx_curve opacity;                   // sampled, one float
   const uint8_t* mesh_data = nullptr;  // the embedded mesh, to the end of the block
   size_t mesh_data_size = 0;
-  rl_mesh* mesh = nullptr;  // read from the embedded data; null when it does not read
+  rl_mesh* mesh = nullptr;                 // read from the embedded data; null when it does not read
   std::vector<uint32_t> material_handles;  // as stored, then the library's handles of the materials
   int32_t material_count = 0;
   asset_material_set materials;  // the created materials and their material map

@@ -367,8 +367,6 @@ TEST_F(effect_template_test, expressions_drive_the_shared_emitter_through_their_
   effect_instance_destroy(instance);
 }
 
-}  // namespace
-
 // A description whose first mesh is a box with two materials and whose second embeds bytes that
 // are no mesh record.
 effect_desc mesh_desc() {
@@ -467,3 +465,5 @@ TEST_F(effect_template_test, the_tool_embeds_a_box_mesh_with_its_materials) {
   EXPECT_NE(r.out.find("mesh record version 5 vertices 24"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("textures: \"chunk_d.tga\""), std::string::npos) << r.out;
 }
+
+}  // namespace

@@ -44,6 +44,10 @@ inline uint32_t uint_hash_bucket(uint32_t key, uint32_t n) { return uint_hash(ke
 
 // Object handles and other 32-bit keys: uint_hash.
 using uint_key_policy = integer_key_policy<uint32_t, uint_hash_bucket>;
+// Keys that are their own hash (null_hash), taken modulo the table size: small dense numbers such
+// as vertex format indices.
+inline uint32_t null_hash_bucket(uint32_t key, uint32_t n) { return n ? key % n : 0; }
+using null_key_policy = integer_key_policy<uint32_t, null_hash_bucket>;
 // 32-bit keys of the integer-keyed table types (destroyable shapes, fader owners): hash_uint.
 using hash_uint_key_policy = integer_key_policy<uint32_t, hash_uint>;
 // 64-bit asset keys: uint64_hash (character meshes, morphs, materials) or hash_uint64 (static meshes).

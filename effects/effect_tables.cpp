@@ -7,6 +7,7 @@
 #include "app/stream2.h"
 #include "app/stream2_package.h"
 #include "app/table_check.h"
+#include "base/bitmap.h"
 #include "base/hash_table.h"
 #include "base/message.h"
 #include "base/text.h"
@@ -74,11 +75,23 @@ stream2_container* request_from_streaming(const char* file_name) {
 void release_to_streaming(stream2_container* container) {
   if (container) stream2_container_release(container);
 }
-// MINIMAL: texture packs come with the streaming system's pack loader; the effect tables ask for
-// none until then.
 void no_pack(const char*) {}
 
-constexpr vfx_stream_set DEFAULT_STREAM_SET{request_from_streaming, release_to_streaming, no_pack, no_pack};
+// A texture pack is the texture container of its name in the cache folder; a pack that is not
+// there is reported and the effects draw with placeholder bitmaps.
+void pack_load_from_cache(const char* name) {
+  if (peg_is_registered(name)) return;
+  char file[96];
+  str_snprintf(file, sizeof file, "build\\pc\\cache\\%s.cpeg_pc", name);
+  if (!peg_load(file, nullptr, 0))
+    debug_printf("*** Warning: no effect textures \"%s\": %s ***\n", name, thread_scratch_text());
+}
+void pack_unload_from_cache(const char* name) {
+  if (peg_is_registered(name)) peg_release(name);
+}
+
+constexpr vfx_stream_set DEFAULT_STREAM_SET{request_from_streaming, release_to_streaming, pack_load_from_cache,
+                                            pack_unload_from_cache};
 vfx_stream_set g_stream_set = DEFAULT_STREAM_SET;
 
 // ---- the radial blur table ----

@@ -184,8 +184,10 @@ int tool_demo_main(int argc, char** argv) {
     return 2;
   }
   if (textures) {
-    std::vector<demo_texture> all = demo_material_textures(), decals = demo_decal_textures();
+    std::vector<demo_texture> all = demo_material_textures(), decals = demo_decal_textures(),
+                              sprites = demo_effect_textures();
     all.insert(all.end(), decals.begin(), decals.end());
+    all.insert(all.end(), sprites.begin(), sprites.end());
     if (!demo_textures_write(folder, all)) {
       fprintf(stderr, "zvktool demo: %s\n", thread_scratch_text());
       return 1;

@@ -11,6 +11,8 @@
 #include "effects/vfx/effect_template.h"
 #include "effects/vfx/emitters.h"
 #include "effects/vfx/filter_classes.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tools/effect_writer.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
@@ -155,6 +157,17 @@ int list(const char* file_arg) {
     printf("  mesh %zu flags %d data %zu bytes materials %zu packfile \"%s\" (%d) debris %d scale %g\n", i, m.flags,
            m.mesh_data_size, m.material_handles.size(), m.packfile_name ? m.packfile_name : "", m.packfile,
            m.debris_row, double(m.debris_scale));
+    if (const rl_mesh_data* d = m.mesh ? m.mesh->data : nullptr)
+      printf("    mesh record version %u vertices %u stride %u indices %u lods %u\n", d->version, d->vertex_count,
+             d->vertex_stride, d->index_count, d->lod_count);
+    for (uint32_t k = 0; k < m.materials.count; ++k) {
+      const rl_material_params* p = m.materials.materials[k] ? m.materials.materials[k]->params : nullptr;
+      if (!p) continue;
+      printf("    material %u handle 0x%08" PRIx32 " shader 0x%08" PRIx32 " vectors %u textures:", k,
+             m.materials.handles[k], p->shader_crc, p->vector_capacity);
+      for (uint16_t x = 0; x < p->texture_count; ++x) printf(" \"%s\"", p->textures[x].name ? p->textures[x].name : "");
+      printf("\n");
+    }
     print_curve("position", m.position, VFX_SAMPLED3_KEY_SIZE);
     print_curve("orientation", m.orientation, VFX_QUAT_KEY_SIZE);
     print_curve("scale", m.scale, VFX_SAMPLED3_KEY_SIZE);

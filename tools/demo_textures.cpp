@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr uint32_t SIDE = 64;        // material textures: 64 x 64, tileable
-constexpr uint32_t DECAL_SIDE = 32;  // decal textures
+constexpr uint32_t SIDE = 64;         // material textures: 64 x 64, tileable
+constexpr uint32_t DECAL_SIDE = 32;   // decal textures
+constexpr uint32_t EFFECT_SIDE = 32;  // particle textures
 
 // A value in [0, 1) from a lattice point, wrapped at `period` so the pattern tiles.
 float lattice(int x, int y, int period, uint32_t seed) {
@@ -137,6 +138,29 @@ rgba_image mark(float radius, float ring, rgb centre) {
   });
 }
 
+// A particle sprite: a soft round blob of `colour` whose alpha falls from the centre to nothing at
+// `radius` (of the texture's half side), broken up by `noise` of value noise.
+rgba_image sprite(float radius, float noise, rgb colour, uint32_t seed) {
+  return draw(EFFECT_SIDE, [=](float u, float v, float* alpha) {
+    const float d = std::hypot(u - 0.5f, v - 0.5f) * 2.0f / radius;
+    const float n = value_noise(u, v, 4, seed);
+    const float fall = std::clamp(1.0f - d, 0.0f, 1.0f);
+    *alpha = std::clamp(fall * fall * (3.0f - 2.0f * fall) * (1.0f - noise + noise * 2.0f * n), 0.0f, 1.0f);
+    const float l = 0.85f + 0.15f * fall;
+    return rgb{colour.r * l, colour.g * l, colour.b * l};
+  });
+}
+
+// The muzzle flash: a white-hot core with four rays fading out.
+rgb flash(float u, float v, float* alpha) {
+  const float x = std::fabs(u - 0.5f) * 2.0f, y = std::fabs(v - 0.5f) * 2.0f;
+  const float core = std::clamp(1.0f - std::hypot(x, y) * 2.0f, 0.0f, 1.0f);
+  const float rays =
+      std::clamp(1.0f - x * 8.0f, 0.0f, 1.0f) * (1.0f - y) + std::clamp(1.0f - y * 8.0f, 0.0f, 1.0f) * (1.0f - x);
+  *alpha = std::clamp(core + 0.8f * rays, 0.0f, 1.0f);
+  return {1.0f, 0.9f + 0.1f * core, 0.6f + 0.4f * core};
+}
+
 }  // namespace
 
 std::vector<demo_texture> demo_material_textures() {
@@ -149,6 +173,13 @@ std::vector<demo_texture> demo_decal_textures() {
   return {{"bullet_hole_d", mark(0.2f, 0.6f, {0.02f, 0.02f, 0.02f})},
           {"impact_mark_d", mark(0.3f, 0.0f, {0.08f, 0.07f, 0.06f})},
           {"blast_scorch_d", mark(0.45f, 0.0f, {0.03f, 0.025f, 0.02f})}};
+}
+
+std::vector<demo_texture> demo_effect_textures() {
+  return {{"vfx_flash", draw(EFFECT_SIDE, flash)},
+          {"vfx_fire", sprite(1.0f, 0.4f, {1.0f, 0.55f, 0.15f}, 81)},
+          {"vfx_smoke", sprite(1.0f, 0.6f, {0.55f, 0.55f, 0.55f}, 82)},
+          {"vfx_spark", sprite(0.4f, 0.0f, {1.0f, 0.85f, 0.5f}, 83)}};
 }
 
 bool demo_textures_write(const std::string& folder, const std::vector<demo_texture>& textures) {

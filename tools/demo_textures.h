@@ -1,7 +1,7 @@
 #pragma once
 // The demo's textures, drawn from code at content build: tileable patterns for the ground, the
 // rock of the far ridge, the buildings' walls, roofs, glass and metal, the demo humanoid's cloth,
-// and the decals' marks.
+// the decals' marks and the particle effects' sprites.
 
 #include <string>
 #include <vector>
@@ -18,5 +18,8 @@ struct demo_texture {
 std::vector<demo_texture> demo_material_textures();
 // The decals' textures: dark marks on a transparent ground.
 std::vector<demo_texture> demo_decal_textures();
+// The particle effects' sprites ("vfx_flash", "vfx_fire", "vfx_smoke", "vfx_spark"): light shapes
+// whose alpha falls to nothing at the edges, for the effect templates' materials.
+std::vector<demo_texture> demo_effect_textures();
 // Writes each as FOLDER/NAME.png; false with a reason.
 bool demo_textures_write(const std::string& folder, const std::vector<demo_texture>& textures);

@@ -263,6 +263,16 @@ bool mesh(const xml_node* node, const std::string& folder, effect_desc_mesh* out
       for (size_t i = 0; i < v.size() && i < room; ++i) to[i] = v[i];
     } else if (is(c, "packfile")) {
       out->packfile = xml_get_text(c, "");
+    } else if (is(c, "material")) {
+      out->materials.emplace_back();
+      if (!material(c, &out->materials.back(), error)) return false;
+    } else if (is(c, "box")) {
+      if (!floats(c, &v, error)) return false;
+      if (v.size() != 6) {
+        *error = at_line(c) + "<box> takes six numbers (the corners)";
+        return false;
+      }
+      out->data = effect_mesh_box({v[0], v[1], v[2]}, {v[3], v[4], v[5]});
     } else if (is(c, "file")) {
       const std::string path = folder + xml_get_text(c, "");
       if (!read_whole_file(path.c_str(), out->data)) {

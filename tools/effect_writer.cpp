@@ -3,9 +3,11 @@
 #include <cstring>
 #include <map>
 
+#include "base/byte_stream.h"
 #include "base/hash.h"
 #include "effects/vfx/emitters.h"
 #include "effects/vfx/filter_classes.h"
+#include "tools/mesh_writer.h"
 
 namespace {
 
@@ -154,6 +156,40 @@ class string_table {
   std::map<std::string, int32_t> indices_;
   std::vector<int32_t> offsets_;
 };
+
+// A mesh material as the renderer's material record: the shader and sampler names' checksums,
+// the bitmaps by name, the parameters as named vectors.
+material_record_desc mesh_material_record(const effect_desc_material& m) {
+  material_record_desc r;
+  r.shader_crc = name_crc(m.shader.c_str());
+  for (const effect_desc_texture& t : m.textures) r.textures.push_back({t.bitmap, name_crc(t.sampler.c_str()), 0, 0});
+  for (const effect_desc_param& p : m.params) {
+    r.vector_names.push_back(name_crc(p.name.c_str()));
+    r.vectors.push_back({p.value[0], p.value[1], p.value[2], p.value[3]});
+  }
+  return r;
+}
+
+// The shared material data (head, records, names) of every mesh's materials; empty for none.
+std::vector<uint8_t> shared_materials(const effect_desc& desc) {
+  memory_sink records;
+  byte_writer out(records);
+  material_param_block names;
+  bool any = false;
+  for (const effect_desc_mesh& m : desc.meshes)
+    for (const effect_desc_material& material : m.materials) {
+      material_record_write(out, mesh_material_record(material), names);
+      any = true;
+    }
+  if (!any) return {};
+  out.align(16);
+  std::vector<uint8_t> bytes(VFX_SHARED_MATERIALS_HEAD);
+  put32(&bytes[0], static_cast<uint32_t>(records.bytes().size()));
+  put32(&bytes[4], static_cast<uint32_t>(names.bytes().size()));
+  bytes.insert(bytes.end(), records.bytes().begin(), records.bytes().end());
+  bytes.insert(bytes.end(), names.bytes().begin(), names.bytes().end());
+  return bytes;
+}
 
 void gather_material_strings(const effect_desc_material& m, string_table* strings) {
   for (const effect_desc_texture& t : m.textures) strings->index(t.bitmap);
@@ -385,13 +421,15 @@ std::vector<uint8_t> effect_file_write(const effect_desc& desc) {
       memcpy(&out.bytes[size_t(data)], m.data.data(), m.data.size());
     }
     out.i32(at + 40, data);
-    const size_t list = out.reserve(8 + m.material_handles.size() * 4);
+    std::vector<uint32_t> handles = m.material_handles;
+    if (!m.materials.empty()) handles.assign(m.materials.size(), 0xffffffffu);
+    const size_t list = out.reserve(8 + handles.size() * 4);
     out.i32(at + 44, static_cast<int32_t>(list));
     out.i32(list, static_cast<int32_t>(list + 8));
-    out.i32(list + 4, static_cast<int32_t>(m.material_handles.size()));
-    for (size_t k = 0; k < m.material_handles.size(); ++k) out.u32(list + 8 + k * 4, m.material_handles[k]);
-    out.i32(at + 52, 0);
-    out.i32(at + 56, -1);
+    out.i32(list + 4, static_cast<int32_t>(handles.size()));
+    for (size_t k = 0; k < handles.size(); ++k) out.u32(list + 8 + k * 4, handles[k]);
+    out.i32(at + 52, static_cast<int32_t>(m.materials.size()));
+    out.i32(at + 56, m.materials.empty() ? -1 : static_cast<int32_t>(out.reserve(m.materials.size() * 4)));
     out.i32(at + 60, m.packfile.empty() ? -1 : strings.offset_of(m.packfile));
     out.i32(at + 64, m.debris_row);
     out.f32(at + 68, m.debris_scale);
@@ -420,8 +458,24 @@ std::vector<uint8_t> effect_file_write(const effect_desc& desc) {
       out.i32(p + 8, out.floats(std::vector<float>(in.value, in.value + (in.floats == 4 ? 4 : 1))));
     }
   }
+  const std::vector<uint8_t> materials = shared_materials(desc);
+  if (!materials.empty()) {
+    out.bytes.resize((out.bytes.size() + 15) & ~size_t(15));
+    const size_t at = out.reserve(materials.size());
+    memcpy(&out.bytes[at], materials.data(), materials.size());
+    out.i32(36, static_cast<int32_t>(at));
+  }
   out.align();
   return out.bytes;
+}
+
+std::vector<uint8_t> effect_mesh_box(const vector3& min, const vector3& max) {
+  mesh_record_desc desc;
+  mesh_lit_box(min, max, 0, &desc);
+  memory_sink sink;
+  byte_writer out(sink);
+  if (!mesh_record_write_single(out, desc)) return {};
+  return sink.bytes();
 }
 
 std::vector<uint8_t> effect_partner_write(const effect_desc& desc) {

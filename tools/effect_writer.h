@@ -77,7 +77,9 @@ struct effect_desc_mesh {
   std::string name;
   int32_t flags = 1;
   effect_desc_curve position, orientation, scale, opacity;
-  std::vector<uint8_t> data;  // the embedded mesh file's bytes
+  std::vector<uint8_t> data;  // the embedded mesh record (single-block form)
+  // The mesh's materials, written into the shared material data; none: the stored handle list.
+  std::vector<effect_desc_material> materials;
   std::vector<uint32_t> material_handles;
   std::string packfile;
   int32_t debris_row = -1;
@@ -125,6 +127,9 @@ bool effect_emitter_set(effect_desc_emitter* emitter, const char* name, const st
 // A class id by name ("point", "sphere", "gravity", ...), or the number itself; false when neither.
 bool effect_class_id(const char* text, uint32_t* out);
 const char* effect_class_name(uint32_t class_id);
+
+// The single-block mesh record of a lit box (one sub-mesh of material 0) for `data` of a mesh.
+std::vector<uint8_t> effect_mesh_box(const vector3& min, const vector3& max);
 
 // The ".cefct_pc" bytes.
 std::vector<uint8_t> effect_file_write(const effect_desc& desc);

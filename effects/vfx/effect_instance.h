@@ -35,8 +35,8 @@ constexpr int32_t VFX_MESH_SLOT_POOL = 256;
 
 // Where one template mesh of an effect instance stands this frame; emitters and filters that name
 // the mesh follow it.
-// MINIMAL: the templates build no render meshes yet; particle rendering gives each placement its
-// mesh instance.
+// MINIMAL: the particle renderer does not draw the templates' meshes yet (the templates build them
+// with their materials); particle rendering gives each placement its mesh instance.
 struct vfx_mesh_slot {
   vfx_mesh_slot* next = nullptr;
   vfx_mesh_slot* previous = nullptr;

@@ -15,6 +15,8 @@
 #include "effects/vfx/filter_classes.h"
 #include "effects/vfx/vfx_class_registry.h"
 #include "render/core/rl_shader_library.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "render/scene/particles_instance.h"
 
 namespace {
@@ -85,7 +87,10 @@ class template_parser {
   bool indices(size_t count_at, size_t offset_at, std::vector<int32_t>* out, const char* what);
 
   bool header();
+  bool shared_materials();
   bool strings();
+  bool mesh_build(vfx_mesh_record& r, int32_t index);
+  bool mesh_materials(vfx_mesh_record& r, const char* what);
   bool material(size_t at, vfx_material* m, const char* what);
   void resolve_material(vfx_material* m);
   bool mesh(size_t at, int32_t index);
@@ -105,6 +110,11 @@ class template_parser {
   int32_t counts_[6] = {};  // expressions, meshes, emitters, lights, filters, coronas
   size_t firsts_[6] = {};
   std::vector<std::pair<int32_t, int32_t>> string_offsets_;  // (offset, string index), sorted
+  // The shared material data: the records' running position and end, and the texture names.
+  size_t material_pos_ = 0;
+  size_t material_end_ = 0;
+  const uint8_t* material_names_ = nullptr;
+  size_t material_names_size_ = 0;
 };
 
 bool template_parser::fail(const char* format, ...) {
@@ -180,8 +190,7 @@ bool template_parser::header() {
     return fail("version %d is older than %d", t_->version, VFX_TEMPLATE_VERSION_MIN);
   t_->duration = f32(20);
   const uint8_t* unused = nullptr;
-  if (!span(i32(16), 0, &unused, "the header's unread block") || !span(i32(36), 0, &unused, "the shared material data"))
-    return false;
+  if (!span(i32(16), 0, &unused, "the header's unread block") || !shared_materials()) return false;
   static const struct {
     size_t count_at;
     size_t record_size;
@@ -194,6 +203,23 @@ bool template_parser::header() {
     if (i == 5 && t_->version < 23) counts_[i] = 0;
     if (!records(counts_[i], tables[i].count_at + 4, tables[i].record_size, &firsts_[i], tables[i].what)) return false;
   }
+  return true;
+}
+
+bool template_parser::shared_materials() {
+  const int32_t at = i32(36);
+  const uint8_t* head = nullptr;
+  if (at == -1) return true;
+  if (!span(at, VFX_SHARED_MATERIALS_HEAD, &head, "the shared material data")) return false;
+  if (at % 16) return fail("the shared material data at %d is not on a 16-byte boundary", at);
+  const uint32_t records = load_le32(head), names = load_le32(head + 4);
+  const int64_t first = int64_t(at) + int64_t(VFX_SHARED_MATERIALS_HEAD);
+  if (!fits(first, int64_t(records) + int64_t(names)))
+    return fail("the shared material data (%u and %u bytes at %d) runs past the end of the file", records, names, at);
+  material_pos_ = size_t(first);
+  material_end_ = material_pos_ + records;
+  material_names_ = d_ + material_end_;
+  material_names_size_ = names;
   return true;
 }
 
@@ -322,9 +348,43 @@ bool template_parser::mesh(size_t at, int32_t index) {
   r.debris_scale = f32(at + 68);
   r.offset = vec3(at + 72);
   for (int i = 0; i < 9; ++i) r.params[i] = f32(at + 84 + size_t(i) * 4);
-  // MINIMAL: the particle renderer builds the meshes and materials of the mesh records; the
-  // records are read and checked, and the template's mesh ring stays empty.
   if (r.packfile_name && r.packfile_name[0]) r.packfile = g_template_hooks.packfile_load(r.packfile_name);
+  return mesh_build(r, index) && mesh_materials(r, what);
+}
+
+// The embedded mesh through the renderer's reader (the single-block record). A record that does
+// not read leaves the mesh record without a mesh, as a missing mesh; the template still loads.
+bool template_parser::mesh_build(vfx_mesh_record& r, int32_t index) {
+  if (!r.mesh_data) return true;
+  size_t pos = size_t(r.mesh_data - d_);
+  rl_mesh_data* data = rl_mesh_read_single(d_, size_, &pos);
+  if (!data) {
+    debug_printf("effect templates: %s: mesh record %d's mesh does not read (%s); it has no mesh\n", t_->name, index,
+                 thread_message_buffer());
+    return true;
+  }
+  r.mesh = rl_mesh_new();
+  if (!r.mesh) {
+    rl_mesh_data_free(data);
+    return fail("mesh record %d: no mesh is free", index);
+  }
+  rl_mesh_create_buffers(r.mesh, data);
+  ++t_->mesh_count;
+  return true;
+}
+
+// The record's materials, read one after another from the shared material data, registered in
+// the material library; their handles replace the stored list and a material map covers them.
+bool template_parser::mesh_materials(vfx_mesh_record& r, const char* what) {
+  if (r.material_count == 0) return true;
+  if (int32_t(r.material_handles.size()) != r.material_count)
+    return fail("%s lists %zu materials but has %d", what, r.material_handles.size(), r.material_count);
+  if (!material_names_)
+    return fail("%s has %d materials but the file has no shared material data", what, r.material_count);
+  if (!asset_material_set_read_run(d_, material_end_, &material_pos_, uint32_t(r.material_count), material_names_,
+                                   material_names_size_, &r.materials))
+    return fail("%s: %s", what, thread_message_buffer());
+  r.material_handles.assign(r.materials.handles, r.materials.handles + r.materials.count);
   return true;
 }
 
@@ -623,8 +683,11 @@ void clear_template(vfx_effect_template* t) {
   }
   for (vfx_filter_record& r : t->filters)
     if (r.object) r.object->release();
-  for (vfx_mesh_record& r : t->meshes)
+  for (vfx_mesh_record& r : t->meshes) {
+    rl_mesh_release(r.mesh);
+    asset_material_set_release(&r.materials);
     if (r.packfile >= 0) g_template_hooks.packfile_release(r.packfile);
+  }
   *t = vfx_effect_template{};
 }
 

@@ -15,9 +15,11 @@
 #include "base/matrix.h"
 #include "effects/vfx/expressions.h"
 #include "effects/vfx/vfx_curves.h"
+#include "render/assets/material_library.h"
 
 class vfx_particle_system_emitter;
 class vfx_particle_system_filter;
+struct rl_mesh;
 
 constexpr uint32_t VFX_TEMPLATE_MAGIC = 0x57423137;  // "71BW"
 constexpr uint32_t VFX_TEMPLATE_TAG = 0xe17c8fa5;
@@ -39,6 +41,10 @@ constexpr size_t VFX_FILTER_RECORD_SIZE = 64;
 constexpr size_t VFX_CORONA_RECORD_SIZE = 264;
 constexpr size_t VFX_EXPRESSION_RECORD_SIZE = 20;
 constexpr size_t VFX_EXPRESSION_INPUT_SIZE = 12;
+// The shared material data: a 16-byte head (the bytes of the material records, the bytes of the
+// texture names), the records (each at a 16-byte boundary, the mesh records' materials in order),
+// then the names.
+constexpr size_t VFX_SHARED_MATERIALS_HEAD = 16;
 constexpr int32_t VFX_CORONA_CURVES = 25;  // the curve at 56 / 60, the position (64 / 72), then the pairs from 76
 
 // MINIMAL: the budget category (0 to 3) of every template; the effect tables' material effects
@@ -77,8 +83,10 @@ struct vfx_mesh_record {
   vfx_curve opacity;                   // sampled, one float
   const uint8_t* mesh_data = nullptr;  // the embedded mesh, to the end of the block
   size_t mesh_data_size = 0;
-  std::vector<uint32_t> material_handles;
+  rl_mesh* mesh = nullptr;                 // read from the embedded data; null when it does not read
+  std::vector<uint32_t> material_handles;  // as stored, then the library's handles of the materials
   int32_t material_count = 0;
+  asset_material_set materials;  // the created materials and their material map
   const char* packfile_name = nullptr;
   int32_t packfile = -1;  // slot handle of the physics packfile, -1 for none
   int32_t debris_row = -1;
@@ -141,7 +149,7 @@ struct vfx_corona_record {
 
 struct vfx_effect_template {
   uint32_t debug_tag = 0;
-  int32_t mesh_count = 0;  // meshes built from the mesh records
+  int32_t mesh_count = 0;  // meshes built from the mesh records (each record's `mesh`)
   const uint8_t* file = nullptr;
   size_t file_size = 0;
   const uint8_t* partner = nullptr;

@@ -38,6 +38,49 @@ void asset_material_set_release(asset_material_set* set) {
   *set = asset_material_set{};
 }
 
+namespace {
+
+// Makes room for `count` materials in an empty set; false with a reason.
+bool set_allocate(uint32_t count, asset_material_set* out) {
+  out->count = count;
+  out->handles = new (std::nothrow) uint32_t[count ? count : 1]();
+  out->materials = new (std::nothrow) rl_material*[count ? count : 1]();
+  if (out->handles && out->materials) return true;
+  asset_material_set_release(out);
+  msg_set("out of memory for %u materials", count);
+  return false;
+}
+
+// Makes material `i` of the set from its read block (null: the read failed, its reason kept) and
+// registers it; on failure releases the whole set.
+bool set_add(asset_material_set* out, uint32_t i, rl_material_params* params) {
+  rl_material* m = params ? rl_material_new() : nullptr;
+  if (!m) {
+    rl_material_params_free(params);
+    asset_material_set_release(out);
+    return false;
+  }
+  m->params = params;
+  out->materials[i] = m;
+  const int32_t handle = rl_material_library_add(m);
+  if (handle < 0) {
+    asset_material_set_release(out);
+    msg_set("the material library is full");
+    return false;
+  }
+  out->handles[i] = static_cast<uint32_t>(handle);
+  return true;
+}
+
+bool set_finish(asset_material_set* out) {
+  out->map = rl_material_map_new(out->handles, out->count);
+  if (out->map) return true;
+  asset_material_set_release(out);
+  return false;
+}
+
+}  // namespace
+
 bool asset_material_set_read(const uint8_t* image, size_t size, uint32_t key_block, uint32_t offsets, uint32_t count,
                              uint32_t shared, asset_material_set* out) {
   *out = asset_material_set{};
@@ -61,14 +104,7 @@ bool asset_material_set_read(const uint8_t* image, size_t size, uint32_t key_blo
     shared_data = image + shared;
     shared_size = size - shared;
   }
-  out->count = count;
-  out->handles = new (std::nothrow) uint32_t[count ? count : 1]();
-  out->materials = new (std::nothrow) rl_material*[count ? count : 1]();
-  if (!out->handles || !out->materials) {
-    asset_material_set_release(out);
-    msg_set("out of memory for %u materials", count);
-    return false;
-  }
+  if (!set_allocate(count, out)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = load_le32(image + offsets + 4 * size_t{i});
     out->handles[i] = ASSET_OFFSET_NONE;
@@ -76,28 +112,22 @@ bool asset_material_set_read(const uint8_t* image, size_t size, uint32_t key_blo
     size_t pos = at;
     rl_material_params* params = at < size ? rl_material_read(image, size, &pos, shared_data, shared_size) : nullptr;
     if (at >= size) msg_set("material record %u starts past the image", i);
-    rl_material* m = params ? rl_material_new() : nullptr;
-    if (!m) {
-      rl_material_params_free(params);
-      asset_material_set_release(out);
-      return false;
-    }
-    m->params = params;
-    out->materials[i] = m;
-    int32_t handle = rl_material_library_add(m);
-    if (handle < 0) {
-      asset_material_set_release(out);
-      msg_set("the material library is full");
-      return false;
-    }
-    out->handles[i] = static_cast<uint32_t>(handle);
+    if (!set_add(out, i, params)) return false;
   }
-  out->map = rl_material_map_new(out->handles, count);
-  if (!out->map) {
-    asset_material_set_release(out);
-    return false;
+  return set_finish(out);
+}
+
+bool asset_material_set_read_run(const uint8_t* image, size_t size, size_t* pos, uint32_t count, const uint8_t* shared,
+                                 size_t shared_size, asset_material_set* out) {
+  *out = asset_material_set{};
+  if (!set_allocate(count, out)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    *pos = (*pos + 15) & ~size_t{15};
+    rl_material_params* params = *pos < size ? rl_material_read(image, size, pos, shared, shared_size) : nullptr;
+    if (!params && *pos >= size) msg_set("material record %u starts past its data", i);
+    if (!set_add(out, i, params)) return false;
   }
-  return true;
+  return set_finish(out);
 }
 
 // ---- material files ----

@@ -42,6 +42,11 @@ struct asset_material_set {
 // with a reason; on failure everything made so far is released and `out` is left empty.
 bool asset_material_set_read(const uint8_t* image, size_t size, uint32_t key_block, uint32_t offsets, uint32_t count,
                              uint32_t shared, asset_material_set* out);
+// Reads `count` material records laid one after another from `*pos` (each at its next 16-byte
+// boundary) and advances `*pos` past them; texture names are offsets into `shared`. False with a
+// reason; on failure everything made so far is released and `out` is left empty.
+bool asset_material_set_read_run(const uint8_t* image, size_t size, size_t* pos, uint32_t count, const uint8_t* shared,
+                                 size_t shared_size, asset_material_set* out);
 // Releases the map, then removes each material from the library and releases it.
 void asset_material_set_release(asset_material_set* set);
 

@@ -116,5 +116,5 @@ constexpr rl_hash_table_registration RL_HASH_TABLES[] = {
     {"mat_key_wrapper", "matlib_bucket pointer", "hash_mat_key_wrapper", 5120, "material library"},
     {"unsigned", "expression parameter setter", "uint_hash", 500, "effect expression parameters"},
     {"unsigned", "unsigned", "uint_hash", 100, "particle effect variables"},
-    {"unsigned", "input layout", "null_hash", 1000, "device input layouts"},
+    {"unsigned", "input layout", "null_hash", 1000, "device input layouts (rl_gfx_device)"},
 };

@@ -147,8 +147,18 @@ rl_state rl_gfx_device::create_depth_stencil_state(const rl_depth_stencil_desc& 
 rl_state rl_gfx_device::create_sampler_state(const rl_sampler_desc& desc) { return gfx_->create_sampler_state(desc); }
 
 rl_vertex_format rl_gfx_device::create_vertex_format(uint32_t index) {
-  rl_vertex_format_desc format = rl_vertex_format_elements(index);
-  return gfx_->create_vertex_format(index, format.elements, format.count);
+  if (input_layout* known = layouts_.find(index)) {
+    ++known->users;
+    return known->format;
+  }
+  if (layouts_.full()) {
+    msg_set("the device's %u input layouts are all in use", RL_INPUT_LAYOUT_TABLE_SIZE);
+    return 0;
+  }
+  rl_vertex_format_desc desc = rl_vertex_format_elements(index);
+  const rl_vertex_format format = gfx_->create_vertex_format(index, desc.elements, desc.count);
+  if (format != 0) layouts_.insert(index, input_layout{format, 1});
+  return format;
 }
 
 rl_buffer_handle rl_gfx_device::create_vertex_buffer(const void* data, uint32_t size, uint32_t flags) {
@@ -300,7 +310,16 @@ void rl_gfx_device::release_blend_state(rl_state state) { gfx_->release_blend_st
 void rl_gfx_device::release_rasterizer_state(rl_state state) { gfx_->release_rasterizer_state(state); }
 void rl_gfx_device::release_depth_stencil_state(rl_state state) { gfx_->release_depth_stencil_state(state); }
 void rl_gfx_device::release_sampler_state(rl_state state) { gfx_->release_sampler_state(state); }
-void rl_gfx_device::release_vertex_format(rl_vertex_format format) { gfx_->release_vertex_format(format); }
+void rl_gfx_device::release_vertex_format(rl_vertex_format format) {
+  for (uint32_t slot = layouts_.first(); slot != decltype(layouts_)::NONE; slot = layouts_.next(slot)) {
+    input_layout& layout = layouts_.value(slot);
+    if (layout.format != format) continue;
+    if (--layout.users > 0) return;
+    layouts_.erase(static_cast<uint32_t>(layouts_.key(slot)));
+    break;
+  }
+  gfx_->release_vertex_format(format);
+}
 void rl_gfx_device::release_vertex_buffer(const rl_buffer_handle& buffer) { gfx_->release_buffer(buffer); }
 void rl_gfx_device::release_index_buffer(const rl_buffer_handle& buffer) { gfx_->release_buffer(buffer); }
 

@@ -3,8 +3,13 @@
 // or the null device in tests and headless runs) what the Direct3D 10 back end sent to the API.
 // The state cache above it is the base class's.
 
+#include "base/hash_table.h"
 #include "platform/gfx/gfx_device.h"
 #include "render/device/rl_device.h"
+
+// The device's input layouts: one per vertex format index, in a table of 1,000 whose keys are
+// their own hash. On OpenGL a layout is the attribute layout the vertex array is set up from.
+constexpr uint32_t RL_INPUT_LAYOUT_TABLE_SIZE = 1000;
 
 class rl_gfx_device : public rl_device {
  public:
@@ -13,6 +18,8 @@ class rl_gfx_device : public rl_device {
   ~rl_gfx_device() override;
 
   gfx_device* gfx() const { return gfx_; }
+  // Layouts in the input-layout table.
+  uint32_t input_layout_count() const { return layouts_.count(); }
 
   bool is_enabled() const override { return enabled_; }
   bool init(const rl_display_settings& settings) override;
@@ -122,4 +129,11 @@ class rl_gfx_device : public rl_device {
 
   gfx_device* gfx_;
   bool enabled_ = true;
+  // A vertex format asked for again shares the layout made the first time; the layout is
+  // released with its last user.
+  struct input_layout {
+    rl_vertex_format format = 0;
+    uint32_t users = 0;
+  };
+  data_hash_table<null_key_policy, input_layout, RL_INPUT_LAYOUT_TABLE_SIZE> layouts_;
 };

@@ -15,6 +15,8 @@
 #include "effects/vfx/emitters.h"
 #include "effects/vfx/expressions.h"
 #include "effects/vfx/filter_classes.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/tools/tool_run.h"
 #include "tools/effect_writer.h"
@@ -363,6 +365,105 @@ TEST_F(effect_template_test, expressions_drive_the_shared_emitter_through_their_
     EXPECT_FLOAT_EQ(t->emitters[0].object->opacity_scale, c.opacity) << c.variable;
   }
   effect_instance_destroy(instance);
+}
+
+// A description whose first mesh is a box with two materials and whose second embeds bytes that
+// are no mesh record.
+effect_desc mesh_desc() {
+  effect_desc d;
+  effect_desc_mesh box;
+  box.data = effect_mesh_box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  effect_desc_material rock;
+  rock.shader = "rl_standard";
+  rock.textures.push_back({"diffuse_map", "debris_d.tga"});
+  rock.params.push_back({"tint", {0.5f, 0.25f, 1.0f, 1.0f}});
+  effect_desc_material dust;
+  dust.shader = "rl_standard";
+  dust.textures.push_back({"diffuse_map", "dust_d.tga"});
+  box.materials = {rock, dust};
+  d.meshes.push_back(box);
+  effect_desc_mesh broken;
+  broken.data = {1, 2, 3, 4, 5, 6, 7, 8};
+  d.meshes.push_back(broken);
+  return d;
+}
+
+TEST_F(effect_template_test, meshes_and_their_materials_are_built_at_load_and_given_back_at_release) {
+  const int meshes = rl_mesh_live_count(), materials = rl_material_live_count(), maps = rl_material_map_live_count();
+  vfx_effect_template* t = load(effect_file_write(mesh_desc()));
+  ASSERT_NE(t, nullptr) << thread_message_buffer();
+  ASSERT_EQ(t->meshes.size(), 2u);
+  EXPECT_EQ(t->mesh_count, 1) << "the record that does not read has no mesh";
+  EXPECT_EQ(t->meshes[1].mesh, nullptr);
+  const vfx_mesh_record& box = t->meshes[0];
+  ASSERT_NE(box.mesh, nullptr);
+  ASSERT_NE(box.mesh->data, nullptr);
+  EXPECT_EQ(box.mesh->data->vertex_count, 24u);
+  EXPECT_EQ(box.mesh->data->index_count, 36u);
+  ASSERT_EQ(box.materials.count, 2u);
+  ASSERT_NE(box.materials.map, nullptr);
+  EXPECT_EQ(box.materials.map->count, 2u);
+  ASSERT_EQ(box.material_handles.size(), 2u);
+  const char* textures[] = {"debris_d.tga", "dust_d.tga"};
+  for (uint32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(box.material_handles[k], box.materials.handles[k]) << "the list holds the library's handles";
+    const rl_material* m = rl_material_library_resolve(box.material_handles[k]);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->params->texture_count, 1u);
+    EXPECT_STREQ(m->params->textures[0].name, textures[k]);
+    EXPECT_EQ(m->params->shader_crc, name_crc("rl_standard"));
+  }
+  EXPECT_FLOAT_EQ(box.materials.materials[0]->params->vectors[0][1], 0.25f);
+  EXPECT_EQ(rl_mesh_live_count(), meshes + 1);
+  EXPECT_EQ(rl_material_live_count(), materials + 2);
+  release(t);
+  EXPECT_EQ(rl_mesh_live_count(), meshes);
+  EXPECT_EQ(rl_material_live_count(), materials);
+  EXPECT_EQ(rl_material_map_live_count(), maps);
+}
+
+TEST_F(effect_template_test, damaged_mesh_materials_are_refused_and_leave_nothing_allocated) {
+  const std::vector<uint8_t> good = effect_file_write(mesh_desc());
+  const size_t shared = size_t(get_le32(good, 36));
+  const size_t mesh = size_t(get_le32(good, 44));
+  struct refusal {
+    const char* name;
+    size_t at;
+    uint32_t value;
+    const char* reason;
+  } cases[] = {
+      {"shared data past the end", shared, 0x100000, "shared material data"},
+      {"shared data off its boundary", 36, uint32_t(shared + 4), "16-byte boundary"},
+      {"more materials than listed", mesh + 52, 3, "lists 2 materials but has 3"},
+      {"a damaged material record", shared + 16, 0x7fffffff, "mesh record 0"},
+  };
+  const int meshes = rl_mesh_live_count(), materials = rl_material_live_count(), maps = rl_material_map_live_count();
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    put_le32(bytes, c.at, c.value);
+    msg_clear();
+    EXPECT_EQ(load(bytes, "damaged.cefct_pc"), nullptr);
+    EXPECT_NE(std::string(thread_message_buffer()).find(c.reason), std::string::npos) << thread_message_buffer();
+    EXPECT_EQ(rl_mesh_live_count(), meshes);
+    EXPECT_EQ(rl_material_live_count(), materials);
+    EXPECT_EQ(rl_material_map_live_count(), maps);
+  }
+}
+
+TEST_F(effect_template_test, the_tool_embeds_a_box_mesh_with_its_materials) {
+  scratch_dir dir;
+  std::ofstream(dir.path + "chunks.xml")
+      << "<effect><mesh><box>-1 -1 -1 1 1 1</box><material><shader>rl_standard</shader>"
+         "<texture><sampler>diffuse_map</sampler><bitmap>chunk_d.tga</bitmap></texture></material></mesh></effect>";
+  const std::string out = dir.path + "chunks.cefct_pc";
+  tool_result r = run_command(tool_effect_main, {"create", dir.path + "chunks.xml", out});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_command(tool_effect_main, {"list", out});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.out.find("mesh record version 5 vertices 24"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("textures: \"chunk_d.tga\""), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // ".cefct_pc" effect templates: one file loaded, its emitters asked for particles and its
-// expressions run, then released; seeded with the writer's files of every version.
+// expressions run, then released; seeded with the writer's files of every version (with a mesh that
+// does not read and a box mesh with its materials).
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,14 @@ void seeds(fuzz_seed_list& out) {
     m.data = {1, 2, 3, 4};
     m.material_handles = {7};
     d.meshes.push_back(m);
+    effect_desc_mesh box;
+    box.data = effect_mesh_box({-1, -1, -1}, {1, 1, 1});
+    effect_desc_material rock;
+    rock.shader = "rl_standard";
+    rock.textures.push_back({"diffuse_map", "debris_d.tga"});
+    rock.params.push_back({"tint", {1, 1, 1, 1}});
+    box.materials = {rock, rock};
+    d.meshes.push_back(box);
     effect_desc_expression x;
     x.name = "clerp_size_scale";
     x.inputs.push_back({"fuzz_variable"});

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "app/gameplay_tables.h"
+#include "base/bitmap.h"
 #include "effects/effect_tables.h"
 #include "effects/vfx/effect_instance.h"
+#include "effects/vfx/effect_template.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects.h"
 
@@ -53,7 +55,16 @@ TEST_F(effects_startup, the_level_objects_effect_names_resolve_and_packages_brin
 }
 
 constexpr int NOTE_SINGLEPLAYER_ROWS = 0, NOTE_TEMPLATES_FOUND = 1, NOTE_EFFECT_ROWS = 2, NOTE_ROWS_WITH_TEMPLATE = 3,
-              NOTE_MOST_INSTANCES = 4;
+              NOTE_MOST_INSTANCES = 4, NOTE_TEXTURES = 5, NOTE_TEXTURES_LOADED = 6;
+
+// Counts the texture entries of a template's emitters and those whose bitmap holds texels.
+void note_textures(const vfx_effect_template* t) {
+  for (const vfx_emitter_record& e : t->emitters)
+    for (const vfx_texture_entry& x : e.material.textures) {
+      ++g_demo.notes[NOTE_TEXTURES];
+      g_demo.notes[NOTE_TEXTURES_LOADED] += x.bitmap >= 0 && bitmap_is_loaded(x.bitmap);
+    }
+}
 
 // Once: the visual rows of single-player games and the templates they find; every effect row's
 // category then comes from its template. Every frame: the most effect instances alive.
@@ -63,7 +74,9 @@ void note_templates(float) {
       const vfx_info* v = vfx_info_from_index(i);
       if (!(v->flags & VFX_FLAG_SINGLEPLAYER) || !v->file_name[0]) continue;
       ++g_demo.notes[NOTE_SINGLEPLAYER_ROWS];
-      g_demo.notes[NOTE_TEMPLATES_FOUND] += effect_template_find(v->file_name) != nullptr;
+      const vfx_effect_template* t = effect_template_find(v->file_name);
+      g_demo.notes[NOTE_TEMPLATES_FOUND] += t != nullptr;
+      if (t) note_textures(t);
     }
     g_demo.notes[NOTE_EFFECT_ROWS] = effect_info_count();
     for (int row = 0; row < effect_info_count(); ++row) {
@@ -83,6 +96,8 @@ TEST_F(effects_startup, the_demo_templates_load_and_the_explosion_makes_effect_i
   EXPECT_GT(r.notes[NOTE_EFFECT_ROWS], 0);
   EXPECT_GT(r.notes[NOTE_ROWS_WITH_TEMPLATE], 0);
   EXPECT_GT(r.notes[NOTE_MOST_INSTANCES], 0) << "the charge's effects made instances";
+  EXPECT_GE(r.notes[NOTE_TEXTURES], 16);
+  EXPECT_EQ(r.notes[NOTE_TEXTURES_LOADED], r.notes[NOTE_TEXTURES]) << "the sprites come from the effects' texture pack";
 }
 
 }  // namespace

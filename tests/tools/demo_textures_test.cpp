@@ -1,11 +1,13 @@
 // The demo's generated textures: one for every material the demo's buildings, terrain, landmark
-// and decals name, tileable, and near white where a material's tint multiplies them.
+// and decals name, tileable, and near white where a material's tint multiplies them; a sprite for
+// every bitmap the effect templates name.
 #include "tools/demo_textures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -61,6 +63,16 @@ TEST(demo_textures, every_material_and_decal_of_the_demo_has_its_texture) {
   EXPECT_GE(named.size(), 6u) << "ground, rock, walls, roof, glass and metal";
   for (const std::string& m : named) EXPECT_TRUE(materials.count(m + "_d")) << m;
 
+  const std::set<std::string> sprites = names_of(demo_effect_textures());
+  int effects = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(build_paths::source_dir() + "/content/effects")) {
+    const std::string file = "effects/" + entry.path().filename().string();
+    for (const std::string& bitmap : texts_between(content_text(file), "<bitmap>", ".tga</bitmap>"))
+      EXPECT_TRUE(sprites.count(bitmap)) << file << " names " << bitmap;
+    ++effects;
+  }
+  EXPECT_GE(effects, 10);
+
   const std::set<std::string> decals = names_of(demo_decal_textures());
   for (const char* file : {"decals/bullet_hole.txt", "decals/impact_mark.txt", "decals/blast_scorch.txt"}) {
     const std::set<std::string> textures = texts_between(content_text(file), "texture ", ".tga");
@@ -90,8 +102,10 @@ TEST(demo_textures, material_textures_are_opaque_near_white_and_tile) {
   }
 }
 
-TEST(demo_textures, decal_marks_fade_to_transparent_edges) {
-  for (const demo_texture& t : demo_decal_textures()) {
+TEST(demo_textures, decal_marks_and_effect_sprites_fade_to_transparent_edges) {
+  std::vector<demo_texture> all = demo_decal_textures(), sprites = demo_effect_textures();
+  all.insert(all.end(), sprites.begin(), sprites.end());
+  for (const demo_texture& t : all) {
     const rgba_image& image = t.image;
     const auto alpha = [&](uint32_t x, uint32_t y) { return image.pixels[(size_t(y) * image.width + x) * 4 + 3]; };
     EXPECT_EQ(alpha(0, 0), 0) << t.name;

@@ -16,6 +16,7 @@
 #include "effects/vfx/vfx_class_registry.h"
 #include "render/core/registrations.h"
 #include "render/core/rl_state_manager.h"
+#include "render/device/rl_gfx_device.h"
 #include "render/resources/material.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/decals.h"
@@ -164,7 +165,7 @@ TEST(registrations, the_hash_tables_have_the_capacities_their_owners_build) {
   const uint32_t owners[] = {uint32_t(RL_DECAL_REGISTRY_SIZE), uint32_t(RL_MATERIAL_KEY_TABLE_SIZE),
                              uint32_t(VFX_EXPRESSION_TABLE_SIZE), uint32_t(VFX_VARIABLES_MAX)};
   for (size_t i = 0; i < std::size(owners); ++i) EXPECT_EQ(RL_HASH_TABLES[i].capacity, owners[i]) << i;
-  EXPECT_EQ(RL_HASH_TABLES[4].capacity, 1000u);
+  EXPECT_EQ(RL_HASH_TABLES[4].capacity, RL_INPUT_LAYOUT_TABLE_SIZE);
 }
 
 TEST(registrations, the_start_up_settings_start_at_1280_by_720_at_16_by_9) {

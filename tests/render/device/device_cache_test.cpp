@@ -220,6 +220,29 @@ TEST(device_first_instance, instance_streams_move_by_offset_only_without_d3d10_f
   }
 }
 
+// The input-layout table: a format index asked for again shares its layout, which goes with its
+// last user; a format without elements makes no layout.
+TEST(device_input_layouts, a_format_asked_for_twice_shares_one_layout_released_with_its_last_user) {
+  auto* gfx = new gfx_null_device();
+  rl_gfx_device device(gfx);
+  ASSERT_TRUE(device.init(rl_display_settings{}));
+  const uint64_t made = gfx->count(gfx_op::create_vertex_format);
+  const rl_vertex_format a = device.create_vertex_format(0);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(device.create_vertex_format(0), a);
+  const rl_vertex_format b = device.create_vertex_format(1);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(gfx->count(gfx_op::create_vertex_format), made + 2);
+  EXPECT_EQ(device.input_layout_count(), 2u);
+  device.release_vertex_format(a);
+  EXPECT_EQ(gfx->count(gfx_op::release_vertex_format), 0u) << "the second user keeps it";
+  device.release_vertex_format(a);
+  device.release_vertex_format(b);
+  EXPECT_EQ(gfx->count(gfx_op::release_vertex_format), 2u);
+  EXPECT_EQ(device.input_layout_count(), 0u);
+  EXPECT_NE(device.create_vertex_format(0), 0u) << "made again after its release";
+}
+
 // Records the window messages it handles with the thread that handled them.
 class message_device : public rl_gfx_device {
  public:

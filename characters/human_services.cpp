@@ -218,6 +218,13 @@ void aim_layers(human_turret_pose* t, float y, float s, float low, float high, h
   for (int i = 0; i < 5; ++i) w[i] = std::clamp(w[i], 0.0f, 1.0f);
 }
 
+// A climber lets go before its take-off: the ladder plays its jump-off (left or right hand by the
+// climbing pose) and releases the human, who then jumps from where it hangs.
+void leave_ladder_for_jump(human* h) {
+  human_ladder_jump_off(h);
+  h->human_flags[1] &= ~HUMAN_F1_ON_LADDER;
+}
+
 }  // namespace
 
 human_services_hooks& human_services_hooks_get() { return g_hooks; }
@@ -275,14 +282,13 @@ void human_start_jump(human* h, bool animated, bool leap) {
   if (!h) return;
   const int r = h->ragdoll_state;
   if (!(r == 0 || r == 3 || (r == 4 && !(h->human_flags[2] & HUMAN_F2_RAGDOLL_REQUEST_ACTIVE)))) return;
-  const bool on_ladder = (h->human_flags[1] & HUMAN_F1_ON_LADDER) != 0;
+  const bool on_ladder = (h->human_flags[1] & HUMAN_F1_ON_LADDER) || h->ladder.on_ladder;
   if (((h->human_flags[0] & HUMAN_F0_FALLING) && !on_ladder) || h->move_mode == HUMAN_MODE_TAKE_OFF) {
     if (is_player(h)) h->jump_buffered = true;
     return;
   }
   if (h->vehicle_handle != OBJECT_HANDLE_NONE || h->held_action_group != -1) return;
-  // MINIMAL: ladders: a climber may not jump off (the ladder's own rule is not asked).
-  if (on_ladder) return;
+  if (on_ladder && !human_ladder_jump_allowed(h)) return;
   if (is_player(h)) {
     // An unset timer (a player never timed yet) lets the first jump through.
     if (timestamp_valid(h->jump_timer) && !timestamp_elapsed(h->jump_timer)) return;
@@ -294,6 +300,7 @@ void human_start_jump(human* h, bool animated, bool leap) {
       combat[0].value = -1;
     }
   }
+  if (on_ladder) leave_ladder_for_jump(h);
   if (!h->loco.jump_flag) {
     h->loco.jump_delay = HUMAN_JUMP_DELAY;
     h->loco.jump_speed = HUMAN_JUMP_SPEED;

@@ -99,6 +99,10 @@ void human_ladder_update(human_actor* h, float stick);
 void human_ladder_detach(human_actor* h);
 // False while a ladder action runs; true when a jump action was started.
 bool human_ladder_jump_off(human_actor* h);
+// Whether a climber may jump off now: it hangs on a ladder that still exists, no ladder action
+// (mount, climb, slide stop, exit) plays and no exit has started. False for null or a human off
+// ladders.
+bool human_ladder_jump_allowed(const human_actor* h);
 // The character's rung on the ladder; 0 when either is missing or the handle is no ladder.
 int human_ladder_rung(const human_actor* h, object_handle ladder_handle);
 void ladder_foley_start(human_actor* h);

@@ -383,6 +383,11 @@ bool human_ladder_jump_off(human_actor* h) {
   return jumped;
 }
 
+bool human_ladder_jump_allowed(const human_actor* h) {
+  if (!h || !h->ladder.on_ladder || h->ladder.leaving || !ladder_from_handle(h->ladder.ladder)) return false;
+  return !actor().action_running(h, ANIM_LAYER_LADDER);
+}
+
 int human_ladder_rung(const human_actor* h, object_handle ladder_handle) {
   const ladder* l = h ? ladder_from_handle(ladder_handle) : nullptr;
   return l ? ladder_rung_at(l, h->position.y) : 0;

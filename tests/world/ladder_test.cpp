@@ -4,6 +4,8 @@
 #include "app/match_state.h"
 #include "audio/foley_loops.h"
 #include "characters/human.h"
+#include "characters/human_movement.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "destruction/zvk_mover.h"
 #include "game/world_wiring.h"
@@ -270,3 +272,63 @@ TEST_F(ladder_test, in_a_match_the_local_player_jumps_off_below_a_close_climber)
 }
 
 }  // namespace
+
+// A jump asked for on a ladder lets go only when the ladder allows it: the climber plays the
+// jump-off of its hand, leaves the ladder and takes off; otherwise it keeps hanging there.
+TEST_F(ladder_test, a_climber_jumps_off_only_when_no_ladder_action_plays_and_no_exit_has_started) {
+  struct jump_case {
+    const char* name;
+    const char* base_state;
+    const char* playing;  // "" none
+    bool leaving;
+    bool ladder_gone;
+    bool allowed;
+    const char* jump_action;  // "" none
+  };
+  const jump_case cases[] = {
+      {"hanging left", "ladder idle left", "", false, false, true, "ladder jump left"},
+      {"hanging right", "ladder idle right", "", false, false, true, "ladder jump right"},
+      {"sliding", "ladder slide", "", false, false, true, ""},
+      {"mounting", "ladder idle left", "ladder enter a", false, false, false, "ladder enter a"},
+      {"climbing a rung", "ladder idle right", "ladder climb left", false, false, false, "ladder climb left"},
+      {"exit running", "stand", "ladder exit top left", true, false, false, "ladder exit top left"},
+      {"exit ended", "stand", "", true, false, false, ""},
+      {"ladder gone", "ladder idle left", "", false, true, false, ""},
+  };
+  ladder* l = make(24);
+  human_actor* h = nullptr;
+  for (const jump_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h = climber(l, l->position.y + 2.0f);
+    npc* n = humans_[used_ - 1].get();
+    h->on_ground = false;
+    human_ladder_mount(h, l);
+    recorded_action_finish(h);
+    recorded_set_base_state(h, c.base_state, 0.0f);
+    if (c.playing[0]) recorded_play_action(h, c.playing, ANIM_LAYER_LADDER);
+    h->ladder.leaving = c.leaving;
+    if (c.ladder_gone) h->ladder.ladder = 0x7777;
+    const int users = l->users;
+    const uint32_t counter = n->human_flags[3] & HUMAN_F3_JUMP_COUNTER_MASK;
+    ASSERT_EQ(human_ladder_jump_allowed(h), c.allowed);
+
+    human_start_jump(n, false, false);
+    EXPECT_EQ(h->ladder.on_ladder, !c.allowed);
+    EXPECT_EQ(h->ladder.ladder == OBJECT_HANDLE_NONE, c.allowed);
+    EXPECT_EQ(l->users, c.allowed ? users - 1 : users);
+    EXPECT_EQ(n->move_mode == HUMAN_MODE_TAKE_OFF, c.allowed);
+    EXPECT_EQ(n->loco.jump_flag, c.allowed ? 1 : 0);
+    EXPECT_EQ((n->human_flags[3] & HUMAN_F3_JUMP_COUNTER_MASK) != counter, c.allowed);
+    EXPECT_EQ(h->movement_state == HUMAN_MOVE_LADDER, !c.allowed);
+    if (c.jump_action[0])
+      EXPECT_TRUE(recorded_action_is(h, c.jump_action));
+    else
+      EXPECT_FALSE(recorded_action_running(h, ANIM_LAYER_LADDER));
+    if (c.ladder_gone) h->ladder.ladder = l->handle;
+    human_ladder_detach(h);
+  }
+  EXPECT_EQ(l->users, 0);
+  // Nobody off a ladder is let off one.
+  EXPECT_FALSE(human_ladder_jump_allowed(nullptr));
+  EXPECT_FALSE(human_ladder_jump_allowed(h));
+}

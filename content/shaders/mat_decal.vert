@@ -1,19 +1,20 @@
-// Decal vertices of format 18 (as the rigid meshes). The decal's placement relative to the owner
-// is register 47 (position) and 48..50 (its right, up and forward rows, forward pointing into the
-// surface); register 51 holds 1 / size per axis and the age, 45 the faded tint and 46 the ramps.
-// The vertex is taken into the decal's box, where -0.5..0.5 on each axis lies inside.
+// Decal vertices of any format: only the position is read (ground pieces carry no normal). The
+// decal's placement relative to the owner is register 47 (position) and 48..50 (its right, up and
+// forward rows, forward pointing into the surface); register 51 holds 1 / size per axis and the
+// age, 45 the faded tint and 46 the ramps. The vertex is taken into the decal's box, where
+// -0.5..0.5 on each axis lies inside.
 layout(location = 0) in vec3 position;
-layout(location = 1) in vec4 normal;
 out vec3 v_box;
-out float v_slope;  // degrees between the surface normal and the direction the decal faces
+out vec3 v_offset;       // from the decal's centre, in the owner's space
+flat out vec3 v_facing;  // the direction the decal faces
 flat out vec4 v_tint;
 flat out vec4 v_ramps;
 
 void main() {
   vec3 q = position - vs_c[47].xyz;
   v_box = vec3(dot(q, vs_c[48].xyz), dot(q, vs_c[49].xyz), dot(q, vs_c[50].xyz)) * vs_c[51].xyz;
-  vec3 n = normalize(normal.xyz * 2.0 - 1.0);
-  v_slope = degrees(acos(clamp(dot(n, -normalize(vs_c[50].xyz)), -1.0, 1.0)));
+  v_offset = q;
+  v_facing = -normalize(vs_c[50].xyz);
   v_tint = vs_c[45];
   v_ramps = vs_c[46];
   vec4 p = vec4(position, 1.0);

@@ -6,8 +6,8 @@
 // the blast. The probes are projected through each run's recorded camera: the muzzle flash
 // brightens the muzzle, the blast's fire brightens where it went off, and the tower's part around
 // and above the blast has changed once the blast's particles are gone. A longer run past the
-// second rocket, which meets the open ground, and one just before that rocket leaves are to show
-// the ground at the second blast darker under its scorch mark (disabled: see the case).
+// second rocket, which meets the open ground, and one just before that rocket leaves show the
+// ground at the second blast darker under its scorch mark.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,13 +261,9 @@ TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper
   EXPECT_GT(share, 0.05f) << "the tower's upper levels broke";
 }
 
-// Disabled: the ground pieces draw the mark through the decal shader and its box (a red mark shows
-// where the box lies in the game's frame, and `decal_capture` shows it on a terrain piece), yet the
-// black scorch adds nothing to the game's frame: in the game's passes the decal blend is mode 2
-// (source times alpha added to the target), which never darkens. The projected centre of the
-// second blast also lies under the raised launcher in the settled frame, so the "darker" reading
-// comes from the launcher, with or without the mark; a probe beside the centre is needed.
-TEST_F(shot_picture, DISABLED_the_second_blast_leaves_a_darker_scorch_mark_on_the_ground) {
+// Past the second rocket, which meets the open ground, the ground under its scorch mark is darker
+// than in the frame before that round, and the ground beyond the mark's box is not.
+TEST_F(shot_picture, the_second_blast_leaves_a_darker_scorch_mark_on_the_ground) {
   picture_run settled, before;
   rgba_image marked, bare;
   ASSERT_TRUE(capture(SECOND_SETTLED_FRAMES, &settled, &marked)) << "the run past the second blast or its capture";
@@ -278,8 +274,16 @@ TEST_F(shot_picture, DISABLED_the_second_blast_leaves_a_darker_scorch_mark_on_th
   EXPECT_EQ(before.second_fire_frame, 0u) << "the frame before the second round";
   // The blast's particles are gone by the settled frame (as long after it as the first run's).
   EXPECT_GE(settled.frames, settled.detonation_frame[1] + (SETTLED_FRAMES - offset - settled.detonation_frame[0]) / 2);
-  const screen_box was = projected_around(before.camera, settled.detonation[1], 4);
-  const screen_box is = projected_around(settled.camera, settled.detonation[1], 4);
+  // The probe sits a quarter of the decal radius beyond the centre, away from the camera: higher on
+  // the screen than the centre, which the raised launcher hides.
+  ASSERT_GT(settled.decal_radius, 0.0f);
+  vector3 ahead = settled.camera.orientation.forward, side = settled.camera.orientation.right;
+  ahead.y = side.y = 0.0f;
+  ASSERT_GT(vector3_normalize_safe_length(ahead), 0.0f);
+  ASSERT_GT(vector3_normalize_safe_length(side), 0.0f);
+  const vector3 inside = settled.detonation[1] + ahead * (0.25f * settled.decal_radius);
+  const screen_box was = projected_around(before.camera, inside, 3);
+  const screen_box is = projected_around(settled.camera, inside, 3);
   ASSERT_FALSE(was.empty() || is.empty()) << "the second blast is off the screen";
   const float light = mean_luminance(bare, was), dark = mean_luminance(marked, is);
   std::printf("ground at the second blast: luminance %.1f before, %.1f after it\n", light, dark);
@@ -287,11 +291,6 @@ TEST_F(shot_picture, DISABLED_the_second_blast_leaves_a_darker_scorch_mark_on_th
   // The mark stays inside its box (a square of the decal radius either side, turned about its
   // normal): the ground farther than the box's corners reach, ahead and to the side, keeps its
   // brightness.
-  ASSERT_GT(settled.decal_radius, 0.0f);
-  vector3 ahead = settled.camera.orientation.forward, side = settled.camera.orientation.right;
-  ahead.y = side.y = 0.0f;
-  ASSERT_GT(vector3_normalize_safe_length(ahead), 0.0f);
-  ASSERT_GT(vector3_normalize_safe_length(side), 0.0f);
   const vector3 beyond = settled.detonation[1] + (ahead * 1.25f + side * 0.9f) * settled.decal_radius;
   const screen_box open_was = projected_around(before.camera, beyond, 3);
   const screen_box open_is = projected_around(settled.camera, beyond, 3);

@@ -27,6 +27,8 @@ namespace {
 // ---- hooks ----
 
 // The standard markers of a foot's cycle.
+// The action group of scripted animations that set the feet down by their own markers.
+constexpr int FOOTSTEP_OVERRIDE_GROUP = 1024;
 constexpr int MARKER_LEFT_FOOT = 2, MARKER_RIGHT_FOOT = 3, MARKER_LEFT_RELEASE = 4, MARKER_RIGHT_RELEASE = 5;
 
 // The frame (at 30 per second) of the animation's first marker of that standard name, -1 none.
@@ -89,6 +91,28 @@ void step(human* h, int foot, int sub_state) {
   if (loud(sub_state)) human_footstep_noise(h);
 }
 
+// An override of the footstep group playing an animation with foot markers: the marker reached
+// this frame steps that foot (only a running step is loud). False when no such override plays.
+bool override_steps(human* h) {
+  const anim_controller* c = human_anim_controller(h);
+  const int index = c ? anim_controller_find_slot(FOOTSTEP_OVERRIDE_GROUP, c) : -1;
+  if (index < 0) return false;
+  const int anim = anim_player_get_anim(c->player, c->slots[index].play);
+  if (anim < 0 || (marker_frame(anim, MARKER_LEFT_FOOT) < 0.0f && marker_frame(anim, MARKER_RIGHT_FOOT) < 0.0f))
+    return false;
+  const int sub_state = h->action_sub_state;
+  for (int foot : {1, 0}) {
+    if (!anim_controller_marker_triggered(FOOTSTEP_OVERRIDE_GROUP, c,
+                                          anim_standard_marker(foot ? MARKER_RIGHT_FOOT : MARKER_LEFT_FOOT)))
+      continue;
+    h->footsteps.foot_state = foot ? FOOT_RIGHT_DOWN : FOOT_LEFT_DOWN;
+    human_step_foot(h, foot);
+    if (loud(sub_state)) human_footstep_noise(h);
+    break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool human_locomotion_markers(const human* h, human_foot_markers* out) {
@@ -113,6 +137,7 @@ void footstep_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 void human_update_footsteps(human* h) {
   if (!h || h->is_dead() || h->move_mode == MOVE_MODE_NO_STEPS_A || h->move_mode == MOVE_MODE_NO_STEPS_B) return;
+  if (override_steps(h)) return;
   human_foot_markers markers;
   if (!g_hooks.locomotion_markers(h, &markers)) return;
   human_footsteps_from_markers(h, markers);

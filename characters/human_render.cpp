@@ -4,9 +4,11 @@
 
 #include "app/gameflow.h"
 #include "base/frame_timer.h"
+#include "base/message.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_lib.h"
+#include "characters/anim/rig_instances.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
@@ -94,16 +96,28 @@ bool posed_since_last(const human* h, human_render_state& s) {
   return posed;
 }
 
+// The full skin near the camera or when the rig has no low-detail one, else the low-detail skin;
+// the skin is made anew over the chosen mesh when the choice changes. A skin that cannot be made
+// keeps the old one and its choice, to try again next frame.
+void choose_skin(human* h, human_instance* r, const human_render_state& s) {
+  const character_mesh* low = r->rig->low_detail_mesh;
+  const bool want_low = low && s.camera_distance >= HUMAN_FULL_SKIN_DISTANCE;
+  const bool is_low = h->human_flags[3] & HUMAN_F3_LOW_DETAIL_SKIN;
+  if (want_low == is_low) return;
+  if (!anim_instance_remake_skin(r->anim, want_low ? low : r->rig->mesh)) {
+    debug_printf("*** Warning: character skin switch: %s ***\n", thread_scratch_text());
+    return;
+  }
+  h->human_flags[3] =
+      want_low ? h->human_flags[3] | HUMAN_F3_LOW_DETAIL_SKIN : h->human_flags[3] & ~HUMAN_F3_LOW_DETAIL_SKIN;
+  // MINIMAL: the dissolve effect and the player's body effect do not yet move to the new skin.
+}
+
 // Steps 13 to 16 for a drawn human with its rig instance: the skin's level of detail, placement,
 // bones and fade.
 void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod) {
   anim_instance* a = r->anim;
-  // MINIMAL: the rig instances carry no low-detail skin: the full skin is always used.
-  const bool low_detail = false;
-  if (low_detail && s.camera_distance >= HUMAN_FULL_SKIN_DISTANCE)
-    h->human_flags[3] |= HUMAN_F3_LOW_DETAIL_SKIN;
-  else
-    h->human_flags[3] &= ~HUMAN_F3_LOW_DETAIL_SKIN;
+  choose_skin(h, r, s);
   // The pose box of the player's model matrices around the human's placement.
   vector3 box_min, box_max;
   anim_instance_get_pose_bbox(a, &box_max, &box_min);
@@ -111,8 +125,7 @@ void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod
   anim_instance_sync_skin(box_max, box_min, a, h->position, h->orientation, lod, !bones);
   if (bones) ++s.instance.palettes;
   // MINIMAL: the human's own morph list is not built: the skin takes the animation's curves alone
-  // (anim_instance_sync_skin). The dissolve effect and the player's body effect are not moved to a
-  // new skin: the skin is made once, when the human streams in.
+  // (anim_instance_sync_skin).
   if (rl_skin_instance* skin = a->skin) {
     skin->opacity = s.instance.alpha;
     // MINIMAL: the rig instances keep no material variant table: variant 0.

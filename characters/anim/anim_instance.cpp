@@ -219,6 +219,38 @@ bool anim_instance_attach(anim_instance* instance, const rig_instance* rig) {
   return true;
 }
 
+bool anim_instance_remake_skin(anim_instance* instance, const character_mesh* mesh) {
+  if (!instance || !instance->skin) {
+    msg_set("No skin to make anew");
+    return false;
+  }
+  rl_mesh* render_mesh = mesh ? mesh->block.mesh : nullptr;
+  if (!render_mesh) {
+    msg_set("No mesh to make the skin of \"%s\" over", instance->rig ? instance->rig->name : "");
+    return false;
+  }
+  rl_skin_instance* old = instance->skin;
+  if (old->mesh == render_mesh) return true;
+  rl_skin_instance* skin = rl_skin_instance_new();
+  if (!skin) {
+    msg_set("No free skin instance to switch the mesh of \"%s\"", instance->rig ? instance->rig->name : "");
+    return false;
+  }
+  skin->init(render_mesh, mesh->block.materials.map, 0);
+  if (!rl_skin_instance_alloc_bones(skin, old->bone_count)) {
+    msg_set("No room in the renderer's bone pool for %d bones", old->bone_count);
+    skin->release();
+    return false;
+  }
+  skin->bone_count = old->bone_count;
+  rl_skin_instance_set_bones(skin, old->bone_count, old->bones);
+  skin->copy_display_state(*old);
+  rl_mesh_instance_refresh_bounds(skin);
+  old->release();
+  instance->skin = skin;
+  return true;
+}
+
 void anim_instance_detach(anim_instance* instance) {
   if (!instance || !instance->has_skin) return;
   attach_undo(instance);

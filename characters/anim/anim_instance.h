@@ -11,6 +11,7 @@
 class prop_block;
 class rl_skin_instance;
 struct anim_controller;
+struct character_mesh;
 struct rig_instance;
 
 constexpr int ANIM_INSTANCES_MAX = 296;
@@ -59,6 +60,10 @@ void anim_instance_free(anim_instance* instance);
 // first), bounds and radius; the controller's player is set and the record joins the used list.
 // False with a reason, and nothing kept, on any failure.
 bool anim_instance_attach(anim_instance* instance, const rig_instance* rig);
+// The attached skin made anew over `mesh` (same bones, visibility and material table): a new
+// skin is taken first, so a failure (no mesh, no free skin or bones) keeps the old one and leaves
+// its reason. True without change when the skin already draws that mesh.
+bool anim_instance_remake_skin(anim_instance* instance, const character_mesh* mesh);
 // With a skin: releases it, frees the player, clears the controller's player and leaves the used
 // list.
 void anim_instance_detach(anim_instance* instance);

@@ -22,9 +22,10 @@ struct rig_instance {
   const anim_rig* rig = nullptr;
   char rig_name[32] = {};  // the rig's registered name, to find it again when the rigs are read anew
   const character_mesh* mesh = nullptr;
-  const void* owner = nullptr;   // the container that brought the mesh in
-  uint32_t second_name_crc = 0;  // name_crc of the second name, 0 when none
-  bool has_map = false;          // the library holds a map under the key
+  const character_mesh* low_detail_mesh = nullptr;  // drawn far from the camera; null when none
+  const void* owner = nullptr;                      // the container that brought the mesh in
+  uint32_t second_name_crc = 0;                     // name_crc of the second name, 0 when none
+  bool has_map = false;                             // the library holds a map under the key
 };
 
 // A record for the mesh (bone counts from its bone map, or the rig's base bones without one) with

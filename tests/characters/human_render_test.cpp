@@ -1,7 +1,8 @@
 // The render state of humans: a far rider on a seat is hidden while a far turret gunner is drawn,
 // and a human that stops being drawn raises script event 60; a frame's visibility makes one update
 // translucent; the scope view keeps the local player's fade at 0; the cut height of a cut
-// fraction; the bone palette is handed to the skin only on frames the human was posed.
+// fraction; the bone palette is handed to the skin only on frames the human was posed; the skin
+// switches to the rig's low-detail mesh from 20 m on.
 #include "characters/human_render.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ class human_render : public human_instance_test {
     human_update_render(h);
   }
   game_camera_record saved_camera_;
+  rl_mesh low_mesh_;
+  character_mesh low_character_mesh_;
 };
 
 TEST_F(human_render, a_far_rider_on_a_seat_is_hidden_and_a_far_turret_gunner_is_drawn) {
@@ -137,6 +140,39 @@ TEST_F(human_render, the_skin_takes_a_palette_only_on_frames_the_human_was_posed
   human_detach_all(&npc_);
   human_update_render(&npc_);
   EXPECT_EQ(human_render_state_of(&npc_), nullptr);
+}
+
+TEST_F(human_render, the_skin_switches_to_the_low_detail_mesh_from_20_m_and_back_below) {
+  character_rig(3);
+  low_mesh_.data = &data_;
+  low_character_mesh_.block.mesh = &low_mesh_;
+  rig_instance* rig = rig_instance_find("guard", &container_);
+  ASSERT_NE(rig, nullptr);
+  rig->low_detail_mesh = &low_character_mesh_;
+  posed(&npc_);
+  const struct {
+    float metres;
+    bool low;
+  } cases[] = {{19.99f, false}, {20.0f, true}, {35.0f, true}, {19.9f, false}, {5.0f, false}, {20.0f, true}};
+  for (const auto& c : cases) {
+    camera_at(c.metres);
+    update(&npc_);
+    const rl_skin_instance* skin = human_instance_of(&npc_)->anim->skin;
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->mesh, c.low ? &low_mesh_ : &mesh_) << c.metres << " m";
+    EXPECT_EQ((npc_.human_flags[3] & HUMAN_F3_LOW_DETAIL_SKIN) != 0, c.low) << c.metres << " m";
+    EXPECT_EQ(skin->bone_count, 3);
+    EXPECT_FALSE(skin->hidden()) << "the new skin is shown as the old one was";
+  }
+  // Without a low-detail mesh the full skin stays at any distance.
+  rig->low_detail_mesh = nullptr;
+  update(&npc_);
+  EXPECT_EQ(human_instance_of(&npc_)->anim->skin->mesh, &mesh_);
+  camera_at(40.0f);
+  update(&npc_);
+  EXPECT_EQ(human_instance_of(&npc_)->anim->skin->mesh, &mesh_);
+  EXPECT_FALSE(npc_.human_flags[3] & HUMAN_F3_LOW_DETAIL_SKIN);
+  low_mesh_.data = nullptr;
 }
 
 }  // namespace

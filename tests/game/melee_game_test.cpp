@@ -1,7 +1,10 @@
 // A strike in the running demo: a non-player character placed a metre behind the zone's guard, facing
 // it, swings the demo strike of "melee.xtbl". The strike's clip passes its markers, the forward sweep
 // finds the guard in front through its hit shapes and hurts it, and a bystander a metre behind the
-// striker is not touched.
+// striker is not touched. The same strike played with a clip that has no "secondary impact" marker
+// never sweeps forward, though its table row has the forward sweep's data; and a sweep down through
+// the guard from head to feet, touching many of its hit shapes, strikes it once.
+#include "characters/anim/anim_names.h"
 #include "characters/human_instance.h"
 #include "characters/melee.h"
 #include "characters/npc.h"
@@ -18,7 +21,14 @@ constexpr uint32_t FRAMES = 130;
 constexpr uint32_t PLACE_FRAME = 30, STRIKE_FRAME = 80;  // landed from its placement by then
 constexpr float SPACING = 1.0f;
 constexpr int NOTE_FRAME = 0, NOTE_PLACED = 1, NOTE_STARTED = 2, NOTE_GUARD_BEFORE = 3, NOTE_GUARD_AFTER = 4,
-              NOTE_BYSTANDER_BEFORE = 5, NOTE_BYSTANDER_AFTER = 6, NOTE_STRIKE_ENDED = 7;
+              NOTE_BYSTANDER_BEFORE = 5, NOTE_BYSTANDER_AFTER = 6, NOTE_STRIKE_ENDED = 7, NOTE_SWEEP_HITS = 8,
+              NOTE_STRIKE_HITS = 9;
+
+// How the striker strikes: the demo strike, the demo strike played with a clip lacking the forward
+// sweep's marker, or one sweep straight down through the guard.
+enum class strike_kind { demo, no_forward_marker, sweep_through };
+strike_kind g_kind = strike_kind::demo;
+human_melee_combat_move_data g_altered;
 
 object_handle g_striker = OBJECT_HANDLE_NONE, g_bystander = OBJECT_HANDLE_NONE;
 
@@ -57,7 +67,23 @@ void observe(float) {
     g_demo.notes[NOTE_GUARD_BEFORE] = static_cast<int32_t>(guard->hit_points * 10.0f);
     g_demo.notes[NOTE_BYSTANDER_BEFORE] = hit_points_note(g_bystander);
     const human_melee_combat_move_data* data = human_find_melee_attack(striker, melee_move_find("hammer_swing"));
-    g_demo.notes[NOTE_STARTED] = data && human_melee_attack(striker, data, true, false);
+    if (data && g_kind == strike_kind::no_forward_marker) {
+      g_altered = *data;
+      g_altered.attack_action = anim_action_from_name("stand fire");  // the idle clip: no markers
+      data = &g_altered;
+    }
+    if (data && g_kind == strike_kind::sweep_through) {
+      striker->current_strike = data;
+      striker->strike_hit_count = 0;
+      const vector3 top = guard->position + vector3{0.0f, 2.2f, 0.0f},
+                    below = guard->position - vector3{0.0f, 0.2f, 0.0f};
+      g_demo.notes[NOTE_SWEEP_HITS] = melee_sweep(striker, top, below, false);
+      g_demo.notes[NOTE_STRIKE_HITS] = striker->strike_hit_count;
+      striker->current_strike = nullptr;
+      g_demo.notes[NOTE_STARTED] = 1;
+    } else {
+      g_demo.notes[NOTE_STARTED] = data && human_melee_attack(striker, data, true, false);
+    }
   }
   if (frame <= STRIKE_FRAME) return;
   if (!striker->current_strike && !g_demo.notes[NOTE_STRIKE_ENDED]) g_demo.notes[NOTE_STRIKE_ENDED] = frame;
@@ -71,6 +97,7 @@ class melee_game : public demo_game {
 };
 
 TEST_F(melee_game, a_strike_lands_on_the_guard_in_front_and_misses_the_one_behind) {
+  g_kind = strike_kind::demo;
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_PLACED], 1) << "the zone's guard, the striker and the bystander";
@@ -79,6 +106,26 @@ TEST_F(melee_game, a_strike_lands_on_the_guard_in_front_and_misses_the_one_behin
   EXPECT_LT(r.notes[NOTE_GUARD_AFTER], r.notes[NOTE_GUARD_BEFORE]) << "the guard in front took the blow";
   EXPECT_GT(r.notes[NOTE_BYSTANDER_BEFORE], 0);
   EXPECT_EQ(r.notes[NOTE_BYSTANDER_AFTER], r.notes[NOTE_BYSTANDER_BEFORE]) << "the bystander behind was struck";
+}
+
+TEST_F(melee_game, a_clip_without_the_forward_marker_never_sweeps_forward) {
+  g_kind = strike_kind::no_forward_marker;
+  const demo_result r = run(nullptr, FRAMES, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.notes[NOTE_PLACED], 1);
+  ASSERT_EQ(r.notes[NOTE_STARTED], 1) << "the strike plays the markerless clip";
+  EXPECT_GT(r.notes[NOTE_GUARD_BEFORE], 0);
+  EXPECT_EQ(r.notes[NOTE_GUARD_AFTER], r.notes[NOTE_GUARD_BEFORE]) << "the guard in reach was struck";
+}
+
+TEST_F(melee_game, a_sweep_touching_the_guard_many_times_strikes_it_once) {
+  g_kind = strike_kind::sweep_through;
+  const demo_result r = run(nullptr, STRIKE_FRAME + 3, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.notes[NOTE_PLACED], 1);
+  EXPECT_EQ(r.notes[NOTE_SWEEP_HITS], 1) << "the guard, once";
+  EXPECT_EQ(r.notes[NOTE_STRIKE_HITS], 1);
+  EXPECT_LT(r.notes[NOTE_GUARD_AFTER], r.notes[NOTE_GUARD_BEFORE]) << "the guard took the one blow";
 }
 
 }  // namespace

@@ -100,6 +100,25 @@ class decal_capture : public testing::Test {
     return material->params != nullptr ? rl_material_library_add(material) : -1;
   }
 
+  // A red 1 m box decal at (0.75, 0.05, 0.5), projecting straight down.
+  decal_request red_box_decal() const {
+    decal_request r;
+    decal_request_init(&r);
+    r.kind = 0;
+    r.position = {0.75f, 0.05f, 0.5f};
+    r.orientation.right = {1, 0, 0};
+    r.orientation.up = {0, 0, 1};
+    r.orientation.forward = {0, -1, 0};
+    r.size_x = r.size_y = r.size_z = 1.0f;
+    r.tint[1] = r.tint[2] = 0.0f;
+    r.depth_fade_start = 0.45f;
+    r.depth_fade_end = 0.5f;
+    r.slope_fade_start = 60.0f;
+    r.slope_fade_end = 80.0f;
+    r.material = decal_material_;
+    return r;
+  }
+
   gfx_image capture(rl_mesh_instance& plate, const char* name) {
     return capture_drawn([&] { plate.draw(nullptr, nullptr, 0); }, name);
   }
@@ -142,21 +161,7 @@ TEST_F(decal_capture, a_box_decal_tints_the_plane_only_inside_its_projected_rect
   plate.transform.position = {0.5f, 0.0f, 0.25f};  // the decal is kept relative to the plate
   const gfx_image before = capture(plate, "before");
 
-  // A red 1 m box decal on the plate's top, projecting straight down.
-  decal_request r;
-  decal_request_init(&r);
-  r.kind = 0;
-  r.position = {0.75f, 0.05f, 0.5f};
-  r.orientation.right = {1, 0, 0};
-  r.orientation.up = {0, 0, 1};
-  r.orientation.forward = {0, -1, 0};
-  r.size_x = r.size_y = r.size_z = 1.0f;
-  r.tint[1] = r.tint[2] = 0.0f;
-  r.depth_fade_start = 0.45f;
-  r.depth_fade_end = 0.5f;
-  r.slope_fade_start = 60.0f;
-  r.slope_fade_end = 80.0f;
-  r.material = decal_material_;
+  const decal_request r = red_box_decal();
   ASSERT_GE(plate.add_material_effect(&r, -1), 0) << thread_scratch_text();
   const gfx_image after = capture(plate, "after");
 
@@ -215,20 +220,7 @@ TEST_F(decal_capture, a_box_decal_on_a_terrain_piece_shows_where_it_was_placed) 
   piece.origin = {-4.0f, 0.0f, -4.0f};
   piece.transform.position = {2.0f, 0.0f, 1.0f};
 
-  decal_request r;
-  decal_request_init(&r);
-  r.kind = 0;
-  r.position = {0.75f, 0.05f, 0.5f};
-  r.orientation.right = {1, 0, 0};
-  r.orientation.up = {0, 0, 1};
-  r.orientation.forward = {0, -1, 0};
-  r.size_x = r.size_y = r.size_z = 1.0f;
-  r.tint[1] = r.tint[2] = 0.0f;
-  r.depth_fade_start = 0.45f;
-  r.depth_fade_end = 0.5f;
-  r.slope_fade_start = 60.0f;
-  r.slope_fade_end = 80.0f;
-  r.material = decal_material_;
+  const decal_request r = red_box_decal();
   ASSERT_GE(piece.add_material_effect(&r, -1), 0) << thread_scratch_text();
   rl_decal* sorted[RL_MAX_SORTED_EFFECTS];
   const int32_t n = piece.sort_effects(sorted);

@@ -17,4 +17,15 @@ vec4 corrected(vec3 c) { return vec4(mix(c, c * ps_c[1].rgb, clamp(ps_c[0].x, 0.
 // The final bloom target (light shafts and/or the bloom composite), Bloom_amount times.
 vec3 bloom() { return texture(s6, v_uv).rgb * ps_c[48].x; }
 
-void main() { zvk_output(corrected(tonemap(texture(s0, v_uv).rgb * exposure()))); }
+// The particle glow image (sampler 4; register 52: x 1 while bound, y 1 when it holds a copy of
+// the scene): the glow list's particles premultiplied, its alpha how much of what lay under them
+// shows through. They are laid over the tone-mapped colour in place of the copy.
+uniform sampler2D s4;
+vec3 with_particles(vec3 toned) {
+  if (ps_c[52].x < 0.5) return toned;
+  vec4 glow = texture(s4, v_uv);
+  vec3 under = clamp(texture(s0, v_uv).rgb, 0.0, 1.0) * ps_c[52].y;
+  return glow.rgb + glow.a * (toned - under);
+}
+
+void main() { zvk_output(corrected(with_particles(tonemap(texture(s0, v_uv).rgb * exposure())))); }

@@ -42,10 +42,10 @@ const char* const PARAM_NAMES[RL_HDR_PARAMS] = {
     "Brightpass_offset", "Use_hdr_level", "Eye_adaption_base",  "Eye_adaption_amount",
     "Eye_fade_min",      "Eye_fade_max",  "Bloom_amount",       "Bloom_curve_values",
     "Lum_range",         "Lum_offset",    "Debug_bloom_buffer", "Debug_lummap",
-    "Debug_avg_lum"};
-constexpr bool PARAM_IS_BOOL[RL_HDR_PARAMS] = {false, false, false, false, false, false, false,
-                                               false, false, true,  false, false, false, false,
-                                               false, false, false, false, true,  true,  true};
+    "Debug_avg_lum",     "Particle_glow"};
+constexpr bool PARAM_IS_BOOL[RL_HDR_PARAMS] = {false, false, false, false, false, false, false, false,
+                                               false, true,  false, false, false, false, false, false,
+                                               false, false, true,  true,  true,  false};
 
 const char* const SAMPLER_NAMES[RL_HDR_SAMPLERS] = {
     "base_sampler",          "mask_sampler",          "sun_sampler",           "Particle_brightpass_sampler",
@@ -79,6 +79,13 @@ void set_float(const rl_hdr_compositor* c, int32_t param, float x, float y = 0, 
   rl_post_set_param4(c->params[param], x, y, z, w);
 }
 
+void set_bool(const rl_hdr_compositor* c, int32_t param, bool on) {
+  rl_device* device = nullptr;
+  if (c->params[param] < 0 || !rl_context_get_device(&device)) return;
+  const int32_t flag[4] = {on ? 1 : 0, 0, 0, 0};
+  device->set_ps_bool_constants(uint32_t(c->params[param]) & 0xF, flag, 1);
+}
+
 void set_params(const rl_hdr_compositor* c, const hdr_settings& s, const rl_color_correction& cc) {
   set_float(c, RL_HDR_P_HDR_LEVEL, s.hdr_level);
   const vector4& lc = s.luminance_conversion;
@@ -86,11 +93,7 @@ void set_params(const rl_hdr_compositor* c, const hdr_settings& s, const rl_colo
   set_float(c, RL_HDR_P_LUMINANCE_MAX, s.luminance_max);
   set_float(c, RL_HDR_P_LUMINANCE_MIN, s.luminance_min);
   set_float(c, RL_HDR_P_LUMINANCE_MASK_MAX, s.luminance_mask_max);
-  rl_device* device = nullptr;
-  if (c->params[RL_HDR_P_USE_HDR_LEVEL] >= 0 && rl_context_get_device(&device)) {
-    const int32_t flag[4] = {s.use_hdr_level ? 1 : 0, 0, 0, 0};
-    device->set_ps_bool_constants(uint32_t(c->params[RL_HDR_P_USE_HDR_LEVEL]) & 0xF, flag, 1);
-  }
+  set_bool(c, RL_HDR_P_USE_HDR_LEVEL, s.use_hdr_level);
   set_float(c, RL_HDR_P_BRIGHTPASS_THRESHOLD, s.brightpass_threshold);
   set_float(c, RL_HDR_P_BRIGHTPASS_OFFSET, s.brightpass_offset);
   set_float(c, RL_HDR_P_EYE_ADAPTION_BASE, s.eye_adaption_base);
@@ -102,6 +105,7 @@ void set_params(const rl_hdr_compositor* c, const hdr_settings& s, const rl_colo
   set_float(c, RL_HDR_P_LUM_OFFSET, s.lum_offset);
   const float* curve = s.bloom_curve;
   set_float(c, RL_HDR_P_BLOOM_CURVE_VALUES, curve[0], curve[1], curve[2], curve[0] * curve[1]);
+  rl_device* device = nullptr;
   if (rl_context_get_device(&device)) {
     const float color[4] = {cc.color[0], cc.color[1], cc.color[2], 1.0f};
     const float intensity[4] = {cc.intensity, 1.0f, 0.0f, 0.0f};
@@ -462,5 +466,7 @@ void rl_hdr_compositor_render(rl_hdr_compositor* c, rl_compositor* post, const r
   sample(c, RL_HDR_S_LUM_ADAPT, adapted_written(c, frame));
   sample(c, RL_HDR_S_BLOOM_0, final_bloom);
   sample(c, RL_HDR_S_PARTICLE, in.particle_glow);
+  set_float(c, RL_HDR_P_PARTICLE_GLOW, in.particle_glow.texture != 0 ? 1.0f : 0.0f,
+            in.particle_glow_over_scene ? 1.0f : 0.0f);
   pass(c, post, composite, in.destination);
 }

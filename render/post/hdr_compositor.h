@@ -73,6 +73,7 @@ enum rl_hdr_param : int32_t {
   RL_HDR_P_DEBUG_BLOOM_BUFFER,
   RL_HDR_P_DEBUG_LUMMAP,
   RL_HDR_P_DEBUG_AVG_LUM,
+  RL_HDR_P_PARTICLE_GLOW,  // x 1 while the particle glow texture is bound, y 1 when it holds the scene
   RL_HDR_PARAMS
 };
 
@@ -158,7 +159,11 @@ void rl_hdr_compositor_prepare_luminance(rl_hdr_compositor* compositor, rl_compo
 // Everything the frame's composite needs.
 struct rl_hdr_frame_inputs {
   rl_camera* camera = nullptr;
+  // The particles of the glow list (alpha: how much of what lies under them shows through), drawn
+  // over a copy of the scene when `particle_glow_over_scene`, else alone; laid over the
+  // tone-mapped scene. None when the particle passes did not run this frame.
   rl_texture_handle particle_glow;
+  bool particle_glow_over_scene = true;
   rl_texture_handle particle_brightpass;
   rl_texture_handle light_shaft_mask;  // null: no light shafts this frame
   rl_color_correction correction;

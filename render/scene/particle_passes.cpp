@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bitmap.h"
 #include "base/message.h"
 #include "base/say_once.h"
 #include "render/core/bitmap_texture.h"
@@ -260,7 +261,9 @@ void rl_particle_copy_first(rl_compositor* post, const rl_particle_target_record
                             const rl_particle_target_record& second) {
   rl_particle_renderer* pr = rl_particle_renderer::instance();
   if (pr == nullptr || pr->composite_shader < 0) return;
-  rl_compositor_select(post, pr->composite_shader, 0);
+  // The copy's alpha is 1: the glow list's particles leave in it how much of the copy shows.
+  const int32_t copy = rl_post_find_technique(pr->composite_shader, "copy");
+  rl_compositor_select(post, pr->composite_shader, copy < 0 ? 0 : copy);
   const rl_texture_handle source =
       first.source != nullptr ? rl_render_target_device_texture(first.source) : first.texture;
   rl_post_set_sampler(pr->backbuffer_sampler, source);
@@ -385,8 +388,9 @@ particle_system_record capped(const particle_system_record* system, int32_t type
   return c;
 }
 
-// Frame and material constants of the instance (vertex and pixel registers).
-void set_instance_constants(rl_device* device, const rl_state_manager* s, const particle_draw_view& view,
+// Frame and material constants of the instance (vertex and pixel registers). True when the
+// emitter's texture is bound to sampler 0, where the particle shaders read it.
+bool set_instance_constants(rl_device* device, const rl_state_manager* s, const particle_draw_view& view,
                             const particle_system_record* system, const particle_colour_record& record, bool depth_pass,
                             const float pass_factor[4]) {
   const matrix43& frame = system->has_local ? system->local : view.transform;
@@ -413,7 +417,10 @@ void set_instance_constants(rl_device* device, const rl_state_manager* s, const 
     }
   }
   const uint16_t slot = depth_pass ? 0 : m.sampler_slot;
-  if (m.bitmap >= 0 && slot != 0xffff) rl_device_set_texture_cached(device, slot, rl_bitmap_texture_handle(m.bitmap));
+  // A bitmap not loaded (a placeholder) leaves the particles their colour alone.
+  const rl_texture_handle texture =
+      slot != 0xffff && bitmap_is_loaded(m.bitmap) ? rl_bitmap_texture_handle(m.bitmap) : rl_texture_handle{};
+  if (texture.texture != 0) rl_device_set_texture_cached(device, slot, texture);
   set_vs(device, REG_FRAMES, float(std::max(m.frames[0], 1)), float(std::max(m.frames[1], 1)), 0.0f, 0.0f);
   static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const float* q = system->shader_matrix != nullptr ? system->shader_matrix : identity;
@@ -439,6 +446,7 @@ void set_instance_constants(rl_device* device, const rl_state_manager* s, const 
              b[2] * (1.0f - f) + b[2] * c[2] * f, system->last);
   }
   set_both(device, REG_VECTOR, record.vector.x, record.vector.y, record.vector.z, 0.0f);
+  return texture.texture != 0 && slot == 0;
 }
 
 // Binds the technique of the instance's shader; false when it cannot be begun.
@@ -530,7 +538,7 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
   rl_state_commit_transforms();
   if (!simulated)
     device->set_vs_float_constants(REG_PARAMETERS, &(*system->parameters)[0][0], PARTICLE_PARAMETER_REGISTERS);
-  set_instance_constants(device, s, view, system, record, depth_pass, pass_factor);
+  const bool textured = set_instance_constants(device, s, view, system, record, depth_pass, pass_factor);
   rl_state_word word = g_draw_trace.state_word;
   rl_draw_set_state(&word, true);
 
@@ -547,7 +555,7 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
   const int32_t total = join_runs(g_build, cursor.vertex_count, run, size);
   if (total < 3) return cursor.vertex_count;
   const float blend = rl_particle_output_switch(system->render_flags, system->templ->blend);
-  const float switches[4] = {blend, g_soft_dots ? 1.0f : 0.0f, g_draw_flag == 1 ? 1.0f : 0.0f, 0.0f};
+  const float switches[4] = {blend, g_soft_dots ? 1.0f : 0.0f, g_draw_flag == 1 ? 1.0f : 0.0f, textured ? 1.0f : 0.0f};
   rl_constant_record constants[3] = {};
   int32_t constant_count = 0;
   if (simulated) {
@@ -777,6 +785,8 @@ namespace {
 
 bool g_brightpass_written = false;
 bool g_distortion_written = false;
+bool g_glow_written = false;
+bool g_glow_over_scene = true;
 
 rl_texture_handle texture_of(rl_scene_renderer* r, rl_scene_target target) {
   return rl_render_target_device_texture(&r->targets[target]);
@@ -785,7 +795,7 @@ rl_texture_handle texture_of(rl_scene_renderer* r, rl_scene_target target) {
 // Step 20: the particle renderer prepares its frame: made when missing, its shaders found, its
 // half-size targets at the scene renderer's half size.
 void particles_prepare(rl_scene_renderer* r, rl_scene_frame&) {
-  g_brightpass_written = g_distortion_written = false;
+  g_brightpass_written = g_distortion_written = g_glow_written = false;
   rl_particle_renderer* pr = rl_particle_renderer::get();
   if (pr == nullptr) return;
   if (pr->downsample_shader < 0) rl_particle_renderer_find_shaders(pr);
@@ -832,6 +842,9 @@ void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
   r->targets[RL_TARGET_SCENE_COLOUR].flags |= RL_TARGET_UNRESOLVED;
   g_brightpass_written = in.brightpass.enabled;
   g_distortion_written = in.distortion.enabled;
+  g_glow_written = in.second.view.view != 0;
+  const rl_particle_renderer* pr = rl_particle_renderer::instance();
+  g_glow_over_scene = pr == nullptr || pr->render_mode != PARTICLE_MODE_SECOND_ONLY;
 }
 
 // The reset road's quality and size steps belong to the scene renderer too; the particle
@@ -883,3 +896,5 @@ bool start_particle_renderer() {
 
 bool rl_particle_passes_brightpass_written() { return g_brightpass_written; }
 bool rl_particle_passes_distortion_written() { return g_distortion_written; }
+bool rl_particle_passes_glow_written() { return g_glow_written; }
+bool rl_particle_passes_glow_over_scene() { return g_glow_over_scene; }

@@ -123,6 +123,11 @@ void rl_particle_renderer_shutdown();
 // quarter glow target) and the distortion target (the post chain then keeps it).
 bool rl_particle_passes_brightpass_written();
 bool rl_particle_passes_distortion_written();
+// Whether they wrote the second target (the scene with the glow list's particles over it, read by
+// the HDR composite).
+bool rl_particle_passes_glow_written();
+// Whether that target started as a copy of the first (every mode but 3).
+bool rl_particle_passes_glow_over_scene();
 
 // The render modes' lists: which lists go into the half-size pass, the first and the second
 // target ("" none), in drawing order.

@@ -389,9 +389,12 @@ void sky_and_extras(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* devi
   auto* sky = g_hooks.sky != nullptr ? g_hooks.sky : sky_draw_hook();
   if (sky != nullptr) {
     if (frame.sun_in_front) clear_bound(nullptr, RL_CLEAR_STENCIL);
+    // The sky sits at the far plane; the frame's own range (narrowed while the advanced terrain
+    // passes run) comes back after it, so that what is drawn later compares with the same depths.
+    const float kept_min = device->data().pending.depth_min, kept_max = device->data().pending.depth_max;
     rl_device_set_depth_range(device, 1.0f, 1.0f);
     sky(r, frame, frame.sun_in_front);
-    rl_device_set_depth_range(device, 0.0f, 1.0f);
+    rl_device_set_depth_range(device, kept_min, kept_max);
   }
   if (!frame.d3d10) {
     note_step(r, RL_FRAME_TERRAIN_SECOND_PASS);

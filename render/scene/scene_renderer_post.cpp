@@ -161,6 +161,8 @@ void composite(rl_scene_renderer* r, rl_scene_frame& frame, const rl_color_targe
   in.correction = correction_of(frame);
   in.scene_color = texture_of(r, RL_TARGET_SCENE_COLOUR);
   if (rl_particle_passes_brightpass_written()) in.particle_brightpass = texture_of(r, RL_TARGET_QUARTER_GLOW);
+  if (rl_particle_passes_glow_written()) in.particle_glow = texture_of(r, RL_TARGET_FULL_COLOUR);
+  in.particle_glow_over_scene = rl_particle_passes_glow_over_scene();
   in.destination = &destination;
   rl_hdr_compositor_render(p->hdr, p->post, in, settings_of(frame));
   if (outlines_on(r))

@@ -1,18 +1,9 @@
 // A rocket's explosion on screen: the game run in a forked copy of this process on the GL device of
 // an X server in a small window, the demo camera at its tweak-table pose and every frame of a fixed
-// length. An explosion queued on the open ground in front of the camera shows a few frames later:
-// its fireball brightens the pixels around the blast, and its light brightens the ground a few
-// metres beside it (outside the fireball) compared with the same frame without the explosion.
-//
-// Disabled: the frame with the explosion is the same to the byte as the one without. What is known:
-// the explosion is applied and makes its three effects, whose particles live at the blast (1 to 3
-// m across, alpha 0.5 to 0.75) and reach the particle renderer's lists at the hand-off, not culled.
-// The same template made 8 m in front of the camera draws nothing either, but does once its
-// emitter has render flag 2 (the additive blend); alpha-blended quads draw as they should on the
-// particle capture fixture. Effects naming no list go to list D, which the passes draw into the
-// second target only, and that target feeds only the bright pass (the frame is composited from the
-// first); drawing list D into the first target as well did not make the explosion show, so a
-// second cause remains. The blast's light leaves the ground unchanged too.
+// length. An explosion queued just above the open ground in front of the camera shows a few frames
+// later: its fireball (particles of the glow list, laid over the scene by the HDR composite)
+// brightens the pixels around the blast, and its light brightens the ground a few metres beside it
+// (outside the fireball) compared with the same frame of a run without the explosion.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,17 +26,18 @@
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
-constexpr uint32_t BLAST_FRAME = 20, FRAMES = BLAST_FRAME + 12;
+constexpr uint32_t BLAST_FRAME = 20, FRAMES = BLAST_FRAME + 5;
 constexpr int64_t FRAME_US = 33333;
-// The blast sits just above the open ground between the player's start and the house; the ground
-// probe lies beside it, outside the fireball and well inside the light's 14 m.
-const vector3 BLAST{45.0f, demo_probes::GROUND_Y + 0.5f, -40.0f};
-const vector3 LIT_GROUND{39.0f, demo_probes::GROUND_Y, -40.0f};
+// The blast sits above the open ground between the player's start and the house; the ground probe
+// lies beside it, outside the fireball and well inside the light's 14 m.
+const vector3 BLAST{45.0f, demo_probes::GROUND_Y + 1.5f, -40.0f};
+const vector3 LIT_GROUND{40.0f, demo_probes::GROUND_Y, -40.0f};
 
 uint32_t g_frame = 0;
+bool g_blast = false;
 
 void make_blast(float) {
-  if (++g_frame != BLAST_FRAME) return;
+  if (++g_frame != BLAST_FRAME || !g_blast) return;
   const explosion_info* rocket = explosion_info_from_name("rocket");
   if (rocket == nullptr || !explosion_create(rocket, nullptr, nullptr, BLAST, nullptr, -1, false, matrix33())) {
     std::fprintf(stderr, "the rocket explosion was not queued\n");
@@ -67,6 +59,7 @@ int run_in_fork(const std::string& home, const std::string& capture, bool blast)
     shell_test::reset_shell();
     int code = 4;
     g_frame = 0;
+    g_blast = blast;
     if (game_wiring_install() && world_pass_add(WORLD_PASS_EFFECTS, "test blast", make_blast)) {
       std::string program = "zvk";
       char* argv[] = {program.data()};
@@ -96,7 +89,7 @@ float mean_luminance(const rgba_image& image, float x, float y, int radius) {
   return sum / float(n);
 }
 
-TEST(explosion_picture, DISABLED_a_rocket_blast_shows_its_fireball_and_lights_the_ground_beside_it) {
+TEST(explosion_picture, a_rocket_blast_shows_its_fireball_and_lights_the_ground_beside_it) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the explosion picture test is skipped";
   const std::string table = demo_probes::content_text("tweak_table.xtbl");

@@ -235,6 +235,46 @@ TEST_F(particle_capture, the_bright_pass_adds_a_glow_about_the_particles_after_t
   rl_post_target_release(&destination);
 }
 
+// The glow list's particles reach the screen through the HDR composite: drawn into the second
+// target over a copy of the first (or alone in mode 3), they are laid over the tone-mapped scene
+// by their cover. An opaque quad shows its own colour wherever the composite runs; the scene
+// elsewhere, and where a quad is hidden behind the plane, is the composite without them.
+TEST_F(particle_capture, the_glow_lists_particles_are_laid_over_the_hdr_composite) {
+  rl_post_target destination;
+  ASSERT_TRUE(rl_post_target_create(&destination, WIDTH, HEIGHT, 8));
+  hdr_settings settings;
+  hdr_settings_defaults(settings);
+  auto composite = [&](bool with_particles, bool over_scene, const char* name) {
+    rl_hdr_compositor* hdr = rl_hdr_compositor::create();
+    EXPECT_TRUE(rl_hdr_compositor_init(suite.renderer, hdr, WIDTH, HEIGHT, {}, 1)) << thread_scratch_text();
+    rl_hdr_frame_inputs in;
+    in.scene_color = first.texture;
+    if (with_particles) in.particle_glow = second.texture;
+    in.particle_glow_over_scene = over_scene;
+    in.destination = &destination;
+    rl_hdr_compositor_render(hdr, post, in, settings);
+    hdr->release();
+    return picture(destination.view, name);
+  };
+  grey.templ.blend = 1;
+  const pixel_rect a = rect_of(QUADS[0]);
+  const int ax = (a.x0 + a.x1) / 2, ay = (a.y0 + a.y1) / 2;
+  int covered[2] = {};
+  for (const int32_t mode : {PARTICLE_MODE_FULL_RES, PARTICLE_MODE_SECOND_ONLY}) {
+    run(mode, PARTICLE_LIST_D, false);
+    const bool over_scene = mode != PARTICLE_MODE_SECOND_ONLY;
+    const gfx_image with = composite(true, over_scene, "glow_list");
+    const gfx_image without = composite(false, over_scene, "no_glow_list");
+    covered[over_scene ? 0 : 1] = red(with, ax, ay);
+    EXPECT_GT(red(with, ax, ay), red(without, ax, ay) + 40) << "mode " << mode << ": the quad covers the plane";
+    EXPECT_NEAR(red(with, 4, 4), red(without, 4, 4), 3) << "mode " << mode << ": the plane away from the quads";
+    EXPECT_NEAR(red(with, WIDTH / 2, HEIGHT / 2), red(without, WIDTH / 2, HEIGHT / 2), 3)
+        << "mode " << mode << ": the quad behind the plane";
+  }
+  EXPECT_NEAR(covered[0], covered[1], 3) << "over the copy or alone, a covering quad shows its own colour";
+  rl_post_target_release(&destination);
+}
+
 // A corona at the screen's centre, its queries issued each frame (with and without the depth test)
 // and read back the next: with the depth plane behind it, it shows at full visibility; once a wall
 // (the plane's depth in front of it) hides its query square, it fades out within a few frames.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/core/rl_context.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/core/rl_shader_library.h"
 #include "render/resources/compound_mesh_instance.h"
@@ -74,6 +75,48 @@ TEST_F(render_world_fixture, with_every_switch_off_the_frame_runs_its_steps_in_o
   EXPECT_EQ(scene_renderer->targets[RL_TARGET_POST_B].colour_view.view, 0u);
   EXPECT_EQ(scene_renderer->targets[RL_TARGET_SHADOW_MAP].colour_view.view, 0u);
   EXPECT_EQ(gfx->failure(), std::string());
+}
+
+// The sky is drawn at the far plane; what follows it (the translucent lists, the particles)
+// compares against the opaque pass's depths, so it is drawn in the frame's own depth range again
+// (narrowed while the advanced terrain passes run).
+std::pair<float, float> g_sky_range, g_list_range;
+
+std::pair<float, float> pending_range() {
+  rl_device* device = rl_context_device();
+  return device ? std::pair<float, float>(device->data().pending.depth_min, device->data().pending.depth_max)
+                : std::pair<float, float>(-1.0f, -1.0f);
+}
+
+struct range_probe final : rl_renderable_instance {
+  explicit range_probe(const vector3& at) {
+    set_position(at);
+    bounding_volume bounds;
+    bbox_to_bounding_volume({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, bounds);
+    set_local_bounds(bounds);
+    rl_scene_entity_moved(this);
+  }
+  void draw(rl_draw_context*, const rl_view*, uint32_t) override {}
+  void draw_default(rl_draw_context*, const rl_view*, uint32_t, uint32_t) override { g_list_range = pending_range(); }
+  void release() override { delete this; }
+};
+
+TEST_F(render_world_fixture, after_the_sky_the_translucent_lists_draw_in_the_frames_depth_range) {
+  switches_off();
+  rl_scene_renderer_hooks& hooks = rl_scene_renderer_hooks_get();
+  const auto saved_sky = hooks.sky;
+  hooks.sky = [](rl_scene_renderer*, rl_scene_frame&, bool) { g_sky_range = pending_range(); };
+  auto* item = new range_probe({0, 0, 10});
+  item->list_selector = 1;
+  g_list_range = {-1.0f, -1.0f};
+  frame();
+  hooks.sky = saved_sky;
+  item->release();
+  EXPECT_EQ(g_sky_range.first, 1.0f) << "the sky at the far plane";
+  EXPECT_EQ(g_sky_range.second, 1.0f);
+  const float far = device->supports_d3d10_features() ? 0.9921875f : 1.0f;  // the advanced terrain's range
+  EXPECT_EQ(g_list_range.first, 0.0f) << "the main list after the sky";
+  EXPECT_EQ(g_list_range.second, far);
 }
 
 TEST(draw_item_order, back_to_front_and_near_equal_depths_by_the_larger_sort_key) {

@@ -1,6 +1,6 @@
 // A rocket's explosion on screen: the game run in a forked copy of this process on the GL device of
 // an X server in a small window, the demo camera at its tweak-table pose and every frame of a fixed
-// length. An explosion queued just above the open ground in front of the camera shows a few frames
+// length. An explosion queued above the open ground in front of the camera shows a few frames
 // later: its fireball (particles of the glow list, laid over the scene by the HDR composite)
 // brightens the pixels around the blast, and its light brightens the ground a few metres beside it
 // (outside the fireball) compared with the same frame of a run without the explosion.
@@ -28,9 +28,10 @@ namespace {
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t BLAST_FRAME = 20, FRAMES = BLAST_FRAME + 5;
 constexpr int64_t FRAME_US = 33333;
-// The blast sits above the open ground between the player's start and the house; the ground probe
-// lies beside it, outside the fireball and well inside the light's 14 m.
-const vector3 BLAST{45.0f, demo_probes::GROUND_Y + 1.5f, -40.0f};
+// The blast sits 4 m above the open ground between the player's start and the house, high enough
+// that its scorch mark (its size shrinks with the blast's distance from the ground) stays short of
+// the ground probe, which lies beside it, outside the fireball and well inside the light's 14 m.
+const vector3 BLAST{45.0f, demo_probes::GROUND_Y + 4.0f, -40.0f};
 const vector3 LIT_GROUND{40.0f, demo_probes::GROUND_Y, -40.0f};
 
 uint32_t g_frame = 0;

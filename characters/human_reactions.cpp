@@ -25,7 +25,12 @@ void human_play_voice_line(human_record* h, int line) {
   h->voice_line = line;
   if (human* speaker = human_of(h)) human_play_voice_line(line, speaker, nullptr, nullptr, -1, false, false);
 }
-void human_set_crouching(human_record* h) { ++h->crouch_sets; }
+// Leaving the lowest posture for standing: the human crouches first, so it does not stand up
+// into what it lay under.
+void human_set_crouching(human_record* h) {
+  ++h->crouch_sets;
+  human_set_crouch_request(human_of(h), true);
+}
 void human_character_reaction(human_record* h, object* other) {
   ++h->reactions;
   human_on_human_contact(human_of(h), human_of(other));

@@ -7,8 +7,7 @@
 // operations (characters/human_impacts.h); each is also counted in the proxy record.
 // A stumble plays the hit reaction of its kind. An item hit lands on the body part its path
 // crosses (human_get_aim_bone_transform), -1 when it passes; it is counted in the proxy record.
-// MINIMAL: the crouching reaction is not built: it only records in the proxy record that it
-// happened.
+// Setting a human back to crouching sets its crouch request (and counts in the proxy record).
 
 #include "base/vector.h"
 

@@ -40,6 +40,7 @@
 #include "effects/explosions.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
+#include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
@@ -251,8 +252,15 @@ void general_free_fall(object* mover, bool fall) {
 
 // A debris piece's body takes the quality of its motion type; a chunk object (whose ctype is a
 // collision type) keeps the kit's defaults.
+// A debris piece's quality comes from its motion type. A level prop (a chunk's general object)
+// goes on the general movers' layer that meets the ground, buildings and characters: the creation
+// record's default layer meets only the fall-through volumes, so a prop knocked loose would fall
+// through the ground and through anyone below it.
 void general_body_setup(general_mover* mover, physkit_body_create_info* info) {
-  if (mover->is_debris()) info->quality_type = mover_quality_for_motion_type(mover->ctype);
+  if (mover->is_debris())
+    info->quality_type = mover_quality_for_motion_type(mover->ctype);
+  else
+    info->filter_info = COLLISION_INFO_GENERAL_MOVER_62;
 }
 // With level-object flag "allow dynamic link" a mover hanging from a building lets the building
 // collect its anchors first, so that a link to it can be made.

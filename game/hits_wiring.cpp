@@ -1,12 +1,16 @@
 #include "game/hits_wiring.h"
 
 #include "app/gameplay_tables.h"
+#include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/human.h"
 #include "characters/human_burning.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_hits.h"
+#include "characters/human_movement.h"
 #include "characters/human_queries.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "effects/explosions.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
@@ -30,6 +34,19 @@ const char* player_hit_shake(const weapon_info* w) {
   return w && w->player_hit_camera_shake ? w->player_hit_camera_shake->name : nullptr;
 }
 void shake(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
+object* followed_object() { return camera_target(); }
+vector3 camera_right_vector() { return camera_record().orientation.right; }
+
+// A player's cover shields it while it stays behind the wall: not while it has stepped out past an
+// edge or popped up over low cover to aim.
+bool player_cover_normal(const human* h, vector3* out) {
+  if (!h || h->subtype != OBJECT_SUBTYPE_PLAYER || h->movement_state != HUMAN_ACTION_COVER) return false;
+  if (h->move_kind >= COVER_MOVE_STEP_OUT_POS && h->move_kind <= COVER_MOVE_POP_UP_B) return false;
+  const vector3& normal = static_cast<const player*>(h)->cover.normal;
+  if (vector3_length_squared(normal) == 0.0f) return false;
+  *out = normal;
+  return true;
+}
 
 // The body part of a shot: the bone it hit, else the part at the hit point.
 bool character_bullet_hit(object* character, object* shooter, float damage, const shot_record& hit) {
@@ -67,6 +84,9 @@ void hits_wiring_install_hooks() {
   k.weapon_damage = weapon_damage_value;
   k.weapon_player_hit_shake = player_hit_shake;
   k.camera_shake = shake;
+  k.camera_target = followed_object;
+  k.camera_right = camera_right_vector;
+  k.cover_normal = player_cover_normal;
   hit_processing_hooks_get().character_take_bullet_hit = character_bullet_hit;
   explosion_hooks_get().human_hit = explosion_hits_human;
 }

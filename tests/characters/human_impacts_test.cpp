@@ -6,6 +6,7 @@
 
 #include "characters/character_tweaks.h"
 #include "characters/human_hit_hooks.h"
+#include "characters/human_queries.h"
 #include "characters/human_reactions.h"
 #include "characters/human_vehicle.h"
 #include "tests/characters/damage_fixture.h"
@@ -222,6 +223,18 @@ TEST_F(human_impacts, meeting_humans_charge_and_push_by_the_knock_over_rules) {
   }
   EXPECT_FALSE(human_charge_test(nullptr, n));
   EXPECT_FALSE(human_player_push_test(p, nullptr));
+}
+
+// The character controller leaving the lowest posture for standing sets the human back to crouching.
+TEST_F(human_impacts, leaving_the_lowest_posture_sets_the_crouch_request) {
+  npc* n = make_npc();
+  ASSERT_NE(n, nullptr);
+  n->human_flags[2] &= ~HUMAN_F2_CROUCH_REQUEST;
+  n->cover_shoot_state = 3;
+  human_set_crouching(n);
+  EXPECT_TRUE(n->human_flags[2] & HUMAN_F2_CROUCH_REQUEST);
+  EXPECT_EQ(n->cover_shoot_state, -1);
+  EXPECT_EQ(n->crouch_sets, 1);
 }
 
 }  // namespace

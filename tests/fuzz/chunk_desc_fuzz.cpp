@@ -48,7 +48,7 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_bytes(HOUSE));
   for (const char* file :
        {"content/chunks/missing_chunk.xml", "content/chunks/missing_destroyable.xml", "content/demo/demo_house.xml",
-        "content/demo/demo_tower.xml", "content/demo/demo_wall.xml"}) {
+        "content/demo/demo_tower.xml", "content/demo/demo_wall.xml", "content/demo/demo_crate.xml"}) {
     fuzz_input desc = fuzz_source_file(file);
     if (!desc.empty() && desc.size() < 65536) out.push_back(desc);
   }

@@ -11,6 +11,8 @@
 #include "camera/player_movement.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_hit_hooks.h"
+#include "characters/human_hits.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/inventory.h"
@@ -54,6 +56,9 @@ enum note : int {
   NOTE_PHASE,        // the phase the run ended in
   NOTE_WALL_CONTACT_FRAMES,
   NOTE_WALKED_MM,
+  NOTE_SHIELDED,        // behind the wall the hits answer the cover's normal
+  NOTE_SQUARE_SHOT_HP,  // hit points lost (x1000) to a shot straight through the wall's face
+  NOTE_OUT_SHIELDED,    // stepped out, the hits still answer a cover normal
 };
 
 enum phase : int { SETTLE, WALK, SLIDE, STEP_OUT, LEAVE, DONE };
@@ -81,6 +86,22 @@ void place_wall(const player* p) {
 void next(phase to) {
   g_phase = to;
   g_time = 0.0f;
+}
+
+// Just in cover: the hits see the cover's normal, and a shooter on the far side of the wall whose
+// shot meets the player square to the wall's face does no harm.
+void shoot_squarely(player* p) {
+  vector3 normal;
+  g_demo.notes[NOTE_SHIELDED] =
+      human_hit_hooks_get().cover_normal(p, &normal) && vector3_dot(normal, p->cover.normal) > 0.999f;
+  const float before = p->hit_points;
+  human_hit_record shot;
+  shot.position = p->position + vector3{0.0f, 1.0f, 0.0f};
+  shot.start = shot.position - p->cover.normal * 10.0f;
+  shot.end = shot.position;
+  shot.body_part = 1;
+  take_bullet_hit(p, nullptr, 40.0f, shot);
+  g_demo.notes[NOTE_SQUARE_SHOT_HP] = static_cast<int32_t>(std::lround((before - p->hit_points) * 1000.0f));
 }
 
 // Before the players' update: the keys of the current step.
@@ -115,6 +136,7 @@ void drive(float) {
       notes[NOTE_WALKED_MM] = static_cast<int32_t>(std::lround(vector3_distance(p->position, g_start) * 1000.0f));
       if (!in_cover) return;
       notes[NOTE_MOVE_AFTER_ENTRY] = p->move_kind;
+      shoot_squarely(p);
       g_entry = p->position;
       keyboard_post(KEY_W, false, 0);
       keyboard_post(KEY_D, true, 0);
@@ -132,6 +154,10 @@ void drive(float) {
       if (!in_cover) return next(DONE);
       if (p->move_kind != COVER_MOVE_STEP_OUT_POS && p->move_kind != COVER_MOVE_STEP_OUT_NEG) return;
       notes[NOTE_STEPPED_OUT] = p->move_kind;
+      {
+        vector3 normal;
+        notes[NOTE_OUT_SHIELDED] = human_hit_hooks_get().cover_normal(p, &normal);
+      }
       keyboard_post(KEY_D, false, 0);
       keyboard_post(KEY_S, true, 0);
       next(LEAVE);
@@ -287,6 +313,9 @@ TEST_F(cover_game, posted_keys_walk_into_a_wall_slide_to_its_edge_step_out_and_l
   EXPECT_EQ(n[NOTE_STEPPED_OUT],
             n[NOTE_EDGE] == COVER_MOVE_EDGE_POS ? COVER_MOVE_STEP_OUT_POS : COVER_MOVE_STEP_OUT_NEG);
   EXPECT_EQ(n[NOTE_LEFT], 1) << "pulling back leaves cover";
+  EXPECT_EQ(n[NOTE_SHIELDED], 1) << "behind the wall the hits know the cover's normal";
+  EXPECT_EQ(n[NOTE_SQUARE_SHOT_HP], 0) << "a shot square to the wall's face does no harm";
+  EXPECT_EQ(n[NOTE_OUT_SHIELDED], 0) << "stepped out past the edge the player is exposed";
 }
 
 TEST_F(cover_game, the_prompt_names_the_nearer_ammo_box_whose_use_restocks_the_rifle) {

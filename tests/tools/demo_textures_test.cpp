@@ -53,7 +53,7 @@ float luminance(const rgba_image& image, uint32_t x, uint32_t y) {
 TEST(demo_textures, every_material_and_decal_of_the_demo_has_its_texture) {
   const std::set<std::string> materials = names_of(demo_material_textures());
   std::set<std::string> named;
-  for (const char* file : {"demo/demo_house.xml", "demo/demo_tower.xml", "demo/demo_wall.xml",
+  for (const char* file : {"demo/demo_house.xml", "demo/demo_tower.xml", "demo/demo_wall.xml", "demo/demo_crate.xml",
                            "demo/demo_07_07_terrain.xml", "demo/demo_07_08_terrain.xml", "demo/demo_08_07_terrain.xml",
                            "demo/demo_08_08_terrain.xml", "demo/demo_landmark_ridge.xml"}) {
     const std::string text = content_text(file);

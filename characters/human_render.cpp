@@ -4,6 +4,7 @@
 
 #include "app/gameflow.h"
 #include "base/frame_timer.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
@@ -14,6 +15,7 @@
 #include "characters/human.h"
 #include "characters/human_instance.h"
 #include "characters/player.h"
+#include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/teams.h"
 #include "physics/contact_record.h"
@@ -31,6 +33,12 @@ constexpr uint32_t RI_FIRST_FLAG = 0x1;
 constexpr uint8_t NO_TINT = 255;
 
 bool g_cut_in_use = false;
+
+int32_t no_dissolve_add(void*, bool, int32_t, int32_t) { return -1; }
+void no_dissolve_remove(int32_t) {}
+constexpr human_render_hooks DEFAULT_HOOKS{.dissolve_add = no_dissolve_add, .dissolve_remove = no_dissolve_remove};
+human_render_hooks g_hooks = DEFAULT_HOOKS;
+const hook_table_registration<human_render_hooks> REGISTERED("human_render_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool is_local_player(const human* h) { return h->is_local_player || object_is_local_player(h); }
 
@@ -96,6 +104,23 @@ bool posed_since_last(const human* h, human_render_state& s) {
   return posed;
 }
 
+// Step 13's end: the effects of the old skin go to the new one. A dissolving human's dissolve
+// effect is made again on the new skin, where the fade has got to; a player refreshes its body
+// effect instead.
+void move_skin_effects(human* h, human_instance* r) {
+  human_render_state& s = r->render;
+  if (!(h->human_flags[1] & HUMAN_F1_DISSOLVE)) {
+    if (h->subtype == OBJECT_SUBTYPE_PLAYER)
+      if (auto* p = dynamic_cast<class player*>(h)) player_refresh_body_effect(p);
+    return;
+  }
+  if (s.dissolve_effect >= 0) g_hooks.dissolve_remove(s.dissolve_effect);
+  s.dissolve_effect = -1;
+  if (!r->anim || !r->anim->skin) return;
+  const int32_t passed = std::max(0, timestamp_time_since(h->removal_fade));
+  s.dissolve_effect = g_hooks.dissolve_add(r->anim->skin, h->is_dead(), h->removal_fade_ms, passed);
+}
+
 // The full skin near the camera or when the rig has no low-detail one, else the low-detail skin;
 // the skin is made anew over the chosen mesh when the choice changes. A skin that cannot be made
 // keeps the old one and its choice, to try again next frame.
@@ -110,7 +135,7 @@ void choose_skin(human* h, human_instance* r, const human_render_state& s) {
   }
   h->human_flags[3] =
       want_low ? h->human_flags[3] | HUMAN_F3_LOW_DETAIL_SKIN : h->human_flags[3] & ~HUMAN_F3_LOW_DETAIL_SKIN;
-  // MINIMAL: the dissolve effect and the player's body effect do not yet move to the new skin.
+  move_skin_effects(h, r);
 }
 
 // Steps 13 to 16 for a drawn human with its rig instance: the skin's level of detail, placement,
@@ -150,6 +175,9 @@ int32_t skin_lod_for_distance(float distance) {
   }
   return 3;
 }
+
+human_render_hooks& human_render_hooks_get() { return g_hooks; }
+void human_render_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 human_render_state* human_render_state_of(const human* h) {
   human_instance* r = human_instance_of(h);

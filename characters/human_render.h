@@ -67,9 +67,20 @@ struct human_render_state {
   float cut_fraction = 0.0f;
   uint8_t team_tint[2] = {};
   human_render_instance instance;
-  int32_t dissolve_effects = 0;  // the dissolve effect moved to a new skin
+  int32_t dissolve_effect = -1;  // handle of the dissolve material effect on the skin, -1 none
   int32_t poses_seen = 0;        // the pose computations counted at the last palette
 };
+
+// The dissolve material effect on a human's skin (the effects install it): `add` puts the effect
+// ("reconstructor_shards" for a dead human, "nanorifle_damage" otherwise) on the skin instance with
+// `passed_ms` of its `length_ms` already run and answers its handle, -1 when none was made;
+// `remove` ends it by handle.
+struct human_render_hooks {
+  int32_t (*dissolve_add)(void* skin, bool dead, int32_t length_ms, int32_t passed_ms);
+  void (*dissolve_remove)(int32_t handle);
+};
+human_render_hooks& human_render_hooks_get();
+void human_render_hooks_reset();
 
 // The human's render fields, null without a character instance.
 human_render_state* human_render_state_of(const human* h);

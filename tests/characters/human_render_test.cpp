@@ -2,7 +2,8 @@
 // and a human that stops being drawn raises script event 60; a frame's visibility makes one update
 // translucent; the scope view keeps the local player's fade at 0; the cut height of a cut
 // fraction; the bone palette is handed to the skin only on frames the human was posed; the skin
-// switches to the rig's low-detail mesh from 20 m on.
+// switches to the rig's low-detail mesh from 20 m on, and a dissolving human's dissolve effect, or a
+// player's body effect, goes with it to the new skin.
 #include "characters/human_render.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,24 @@
 
 #include "characters/character_services.h"
 #include "characters/human_passes.h"
+#include "characters/player.h"
+#include "characters/player_progress.h"
 #include "render/scene/game_camera.h"
 #include "tests/characters/human_instance_fixture.h"
 
 namespace {
 
 std::vector<int> g_events;
+
+// The effect calls of a skin switch.
+struct effect_call {
+  char kind;  // 'a' dissolve added, 'r' dissolve removed, 'b' body effect added, 'x' body removed
+  const void* skin = nullptr;
+  int32_t value = 0;  // the handle removed, or whether the human was dead
+  int32_t length_ms = 0;
+  int32_t passed_ms = 0;
+};
+std::vector<effect_call> g_effect_calls;
 
 class human_render : public human_instance_test {
  protected:
@@ -31,6 +44,8 @@ class human_render : public human_instance_test {
   void TearDown() override {
     game_camera() = saved_camera_;
     character_services_reset();
+    human_render_hooks_reset();
+    progress_hooks_reset();
     human_instance_test::TearDown();
   }
   // The human streamed in and posed, its first update made (the player noted).
@@ -48,6 +63,37 @@ class human_render : public human_instance_test {
     frame_timer_tick();
     human_update_render(h);
   }
+  // The rig of three bones with a low-detail mesh beside the full one.
+  rig_instance* low_detail_rig() {
+    character_rig(3);
+    low_mesh_.data = &data_;
+    low_character_mesh_.block.mesh = &low_mesh_;
+    rig_instance* rig = rig_instance_find("guard", &container_);
+    if (rig) rig->low_detail_mesh = &low_character_mesh_;
+    return rig;
+  }
+  // The skin effects' calls are recorded; a dissolve effect added answers handle 40, 41, ...
+  static void record_effects() {
+    g_effect_calls.clear();
+    human_render_hooks& hooks = human_render_hooks_get();
+    hooks.dissolve_add = [](void* skin, bool dead, int32_t length, int32_t passed) {
+      g_effect_calls.push_back({'a', skin, dead, length, passed});
+      return static_cast<int32_t>(39 + g_effect_calls.size());
+    };
+    hooks.dissolve_remove = [](int32_t handle) { g_effect_calls.push_back({'r', nullptr, handle}); };
+    progress_hooks& progress = progress_hooks_get();
+    progress.effect_add = [](player*, int32_t effect, int32_t*, int, int32_t* body) {
+      g_effect_calls.push_back({'b', nullptr, effect});
+      *body = 70;
+      return 1;
+    };
+    progress.effect_remove = [](player*, int32_t*, int, int32_t* body, bool) {
+      g_effect_calls.push_back({'x', nullptr, *body});
+      *body = -1;
+    };
+  }
+  const rl_skin_instance* skin_of(const human* h) { return human_instance_of(h)->anim->skin; }
+
   game_camera_record saved_camera_;
   rl_mesh low_mesh_;
   character_mesh low_character_mesh_;
@@ -172,6 +218,68 @@ TEST_F(human_render, the_skin_switches_to_the_low_detail_mesh_from_20_m_and_back
   update(&npc_);
   EXPECT_EQ(human_instance_of(&npc_)->anim->skin->mesh, &mesh_);
   EXPECT_FALSE(npc_.human_flags[3] & HUMAN_F3_LOW_DETAIL_SKIN);
+  low_mesh_.data = nullptr;
+}
+
+TEST_F(human_render, a_dissolving_humans_effect_moves_to_the_new_skin_where_its_fade_has_got_to) {
+  ASSERT_NE(low_detail_rig(), nullptr);
+  posed(&npc_);
+  record_effects();
+  human_fade_out(&npc_, 2000, false);
+  npc_.human_flags[1] |= HUMAN_F1_DISSOLVE;
+  human_render_state_of(&npc_)->dissolve_effect = 12;  // the effect the hit put on the full skin
+  game_clock_advance(500000, 500000);
+  camera_at(25.0f);
+  update(&npc_);
+  ASSERT_EQ(g_effect_calls.size(), 2u);
+  EXPECT_EQ(g_effect_calls[0].kind, 'r');
+  EXPECT_EQ(g_effect_calls[0].value, 12) << "the old skin's effect ends";
+  EXPECT_EQ(g_effect_calls[1].kind, 'a');
+  EXPECT_EQ(g_effect_calls[1].skin, skin_of(&npc_)) << "the new effect is on the new skin";
+  EXPECT_EQ(g_effect_calls[1].value, 0) << "alive: the damage effect, not the shards";
+  EXPECT_EQ(g_effect_calls[1].length_ms, 2000);
+  EXPECT_NEAR(g_effect_calls[1].passed_ms, 500, 40) << "started where the fade has got to";
+  EXPECT_EQ(human_render_state_of(&npc_)->dissolve_effect, 41);
+  // Dead, back at full detail: the shards, and the low skin's effect ends.
+  npc_.hit_points = 0.0f;
+  camera_at(5.0f);
+  update(&npc_);
+  ASSERT_EQ(g_effect_calls.size(), 4u);
+  EXPECT_EQ(g_effect_calls[2].value, 41);
+  EXPECT_EQ(g_effect_calls[3].value, 1) << "dead: the shards";
+  EXPECT_EQ(g_effect_calls[3].skin, skin_of(&npc_));
+  // No switch, no effect calls.
+  update(&npc_);
+  EXPECT_EQ(g_effect_calls.size(), 4u);
+  low_mesh_.data = nullptr;
+}
+
+TEST_F(human_render, a_player_without_the_dissolve_flag_refreshes_its_body_effect_on_a_skin_switch) {
+  ASSERT_NE(low_detail_rig(), nullptr);
+  player p;
+  p.type = OBJECT_TYPE_HUMAN;
+  p.subtype = OBJECT_SUBTYPE_PLAYER;
+  p.is_player = true;
+  p.info = &info_;
+  posed(&p);
+  record_effects();
+  p.special_effect = 9;
+  p.special_body_effect = 30;
+  camera_at(30.0f);
+  update(&p);
+  ASSERT_EQ(g_effect_calls.size(), 2u);
+  EXPECT_EQ(g_effect_calls[0].kind, 'x');
+  EXPECT_EQ(g_effect_calls[0].value, 30) << "the old body effect ends";
+  EXPECT_EQ(g_effect_calls[1].kind, 'b');
+  EXPECT_EQ(g_effect_calls[1].value, 9) << "the player's effect is made again";
+  EXPECT_EQ(p.special_body_effect, 70);
+  // A non-player without the flag: nothing to move.
+  human_detach_all(&p);
+  posed(&npc_);
+  g_effect_calls.clear();
+  camera_at(30.0f);
+  update(&npc_);
+  EXPECT_TRUE(g_effect_calls.empty());
   low_mesh_.data = nullptr;
 }
 

@@ -1,7 +1,9 @@
 // Animation triggers in the running demo: a walking non-player character's base clip is given a
-// foley sound at frame 10 and two prop triggers in the test's tables (a test prop moved to the main
-// hand at frame 8, deleted at frame 12). The firing pass plays the sound in exactly the frames whose
-// update passed frame 10, and the prop hangs on the hand tag, then is gone, at the marked frames.
+// foley sound at frame 10 and three prop triggers in the test's tables (at frame 4 the test prop it
+// carries creates the prop its row lists on the main hand; the test prop moved to the main hand at
+// frame 8, deleted at frame 12). The firing pass plays the sound in exactly the frames whose update
+// passed frame 10, the made prop hangs on the hand from frame 4, and the test prop hangs on the hand
+// tag, then is gone, at the marked frames.
 #include "audio/foley_loops.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
@@ -27,12 +29,15 @@ constexpr uint32_t FRAMES = 200;
 constexpr uint32_t PLACE_FRAME = 5;
 constexpr uint32_t PATCH_FRAME = 40;
 constexpr int SOUND_FRAME = 10;
+constexpr int CREATE_FRAME = 4;
 constexpr int MOVE_FRAME = 8;
 constexpr int DELETE_FRAME = 12;
 constexpr int TEST_PROP_TYPE = 2;  // "accessory1"
+constexpr int MADE_PROP_TYPE = 3;  // the prop the test prop's row lists
 constexpr int TEST_FOLEY = 4242;
 constexpr int NOTE_PLACED = 0, NOTE_PATCHED = 1, NOTE_HEARD = 2, NOTE_PASSED = 3, NOTE_MISMATCH = 4, NOTE_ON_HAND = 5,
-              NOTE_MOVED_AT = 6, NOTE_DELETED_AT = 7, NOTE_LAST_OWNER_OK = 8;
+              NOTE_MOVED_AT = 6, NOTE_DELETED_AT = 7, NOTE_LAST_OWNER_OK = 8, NOTE_CREATED_AT = 9,
+              NOTE_MADE_ON_HAND = 10, NOTE_MADE_BEFORE = 11;
 
 object_handle g_walker = OBJECT_HANDLE_NONE;
 object_handle g_prop = OBJECT_HANDLE_NONE;
@@ -40,7 +45,7 @@ anim_player g_player;
 uint32_t g_frame = 0;
 int g_sounds_before = 0;
 anim_foley_sound g_sound[1];
-prop_trigger g_props[2];
+prop_trigger g_props[3];
 
 int player_of(const human* h) {
   const anim_controller* c = human_anim_controller(h);
@@ -71,6 +76,13 @@ void place() {
   if (!it || !object_attach_child(it, n)) return;
   it->prop_type = TEST_PROP_TYPE;
   g_prop = it->handle;
+  // The lamp's row lists a lamp of the made type as its prop (the forked run's own table).
+  item_info* listing = const_cast<item_info*>(row);
+  if (listing->prop_count >= ITEM_PROPS_MAX) return;
+  item_prop& made = listing->props[listing->prop_count++];
+  made.file = "prop_lamp";
+  made.type = MADE_PROP_TYPE;
+
   g_demo.notes[NOTE_PLACED] = 1;
 }
 
@@ -103,8 +115,13 @@ void patch(npc* n) {
   g_props[1].frame = DELETE_FRAME;
   g_props[1].dest_owner = -1;
   g_props[1].dest_tag = -1;
+  g_props[2] = g_props[0];
+  g_props[2].owner_child = TEST_PROP_TYPE;  // the lamp carried is the source
+  g_props[2].type = MADE_PROP_TYPE;
+  g_props[2].action = PROP_ACTION_CREATE;
+  g_props[2].frame = CREATE_FRAME;
   row->prop_triggers = g_props;
-  row->prop_trigger_count = 2;
+  row->prop_trigger_count = 3;
   c->base_slot->fired_prop_triggers = 0;
   g_demo.notes[NOTE_PATCHED] = 1;
 }
@@ -141,6 +158,18 @@ void observe(float) {
   const bool due = passed(play, SOUND_FRAME);
   if (due) g_demo.notes[NOTE_PASSED]++;
   if (due != heard) g_demo.notes[NOTE_MISMATCH]++;
+  // The made prop: a child of the walker of the made type, on the main hand tag.
+  object* made = nullptr;
+  object* child = n->first_child;
+  for (int left = child ? object_child_count(n) : 0; left > 0 && child; --left, child = child->next_sibling) {
+    const item* it = item_from_object(child);
+    if (it && it->prop_type == MADE_PROP_TYPE && !child->is_being_destroyed()) made = child;
+  }
+  if (made && !g_demo.notes[NOTE_CREATED_AT]) {
+    g_demo.notes[NOTE_CREATED_AT] = static_cast<int32_t>(g_frame);
+    g_demo.notes[NOTE_MADE_BEFORE] = !passed(play, CREATE_FRAME);
+    g_demo.notes[NOTE_MADE_ON_HAND] = made->attach && made->attach->parent_tag == n->main_hand_tag;
+  }
   object* prop = object_from_handle(g_prop);
   if (passed(play, MOVE_FRAME) && prop && !g_demo.notes[NOTE_MOVED_AT]) {
     g_demo.notes[NOTE_MOVED_AT] = static_cast<int32_t>(g_frame);
@@ -157,7 +186,7 @@ void observer_passes(float t) {
   observe(t);
 }
 
-TEST_F(demo_game, a_walkers_clip_plays_its_foley_at_its_frame_and_moves_then_deletes_its_prop) {
+TEST_F(demo_game, a_walkers_clip_plays_its_foley_at_its_frame_and_creates_moves_then_deletes_its_props) {
   const demo_result r = run(nullptr, FRAMES, observer_passes);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_PLACED], 1);
@@ -167,6 +196,9 @@ TEST_F(demo_game, a_walkers_clip_plays_its_foley_at_its_frame_and_moves_then_del
   EXPECT_EQ(r.notes[NOTE_HEARD], r.notes[NOTE_PASSED]);
   EXPECT_EQ(r.notes[NOTE_LAST_OWNER_OK], r.notes[NOTE_HEARD]) << "the sound played at the walker";
   EXPECT_EQ(r.notes[NOTE_MISMATCH], 0) << "a sound played in a frame that did not pass its frame, or the other way";
+  EXPECT_GT(r.notes[NOTE_CREATED_AT], 0) << "the lamp's listed prop was made once frame 4 passed";
+  EXPECT_EQ(r.notes[NOTE_MADE_BEFORE], 0) << "the prop was made before frame 4 passed";
+  EXPECT_EQ(r.notes[NOTE_MADE_ON_HAND], 1) << "the made prop hangs on the main hand tag";
   EXPECT_GT(r.notes[NOTE_MOVED_AT], 0);
   EXPECT_EQ(r.notes[NOTE_ON_HAND], 1) << "the prop hangs on the main hand tag once frame 8 passed";
   EXPECT_GT(r.notes[NOTE_DELETED_AT], r.notes[NOTE_MOVED_AT]) << "the prop is gone once frame 12 passed";

@@ -172,6 +172,7 @@ const char* const TABLES[] = {
     "human_movement_hooks",
     "human_nav_hooks",
     "human_query_hooks",
+    "human_render_hooks",
     "human_ragdoll_hooks",
     "human_services_hooks",
     "human_turret_hooks",

@@ -22,7 +22,7 @@ constexpr uint32_t PLACE_FRAME = 30, STRIKE_FRAME = 80;  // landed from its plac
 constexpr float SPACING = 1.0f;
 constexpr int NOTE_FRAME = 0, NOTE_PLACED = 1, NOTE_STARTED = 2, NOTE_GUARD_BEFORE = 3, NOTE_GUARD_AFTER = 4,
               NOTE_BYSTANDER_BEFORE = 5, NOTE_BYSTANDER_AFTER = 6, NOTE_STRIKE_ENDED = 7, NOTE_SWEEP_HITS = 8,
-              NOTE_STRIKE_HITS = 9;
+              NOTE_STRIKE_HITS = 9, NOTE_PRIMARY_SWEEPS = 10;
 
 // How the striker strikes: the demo strike, the demo strike played with a clip lacking the forward
 // sweep's marker, or one sweep straight down through the guard.
@@ -69,7 +69,8 @@ void observe(float) {
     const human_melee_combat_move_data* data = human_find_melee_attack(striker, melee_move_find("hammer_swing"));
     if (data && g_kind == strike_kind::no_forward_marker) {
       g_altered = *data;
-      g_altered.attack_action = anim_action_from_name("stand fire");  // the idle clip: no markers
+      // The draw clip: "impact start" at its frame 4 and no "secondary impact".
+      g_altered.attack_action = anim_action_from_name("equip");
       data = &g_altered;
     }
     if (data && g_kind == strike_kind::sweep_through) {
@@ -86,6 +87,8 @@ void observe(float) {
     }
   }
   if (frame <= STRIKE_FRAME) return;
+  if (striker->current_strike && (striker->human_flags[2] & HUMAN_F2_PRIMARY_IMPACT))
+    ++g_demo.notes[NOTE_PRIMARY_SWEEPS];
   if (!striker->current_strike && !g_demo.notes[NOTE_STRIKE_ENDED]) g_demo.notes[NOTE_STRIKE_ENDED] = frame;
   g_demo.notes[NOTE_GUARD_AFTER] = static_cast<int32_t>(guard->hit_points * 10.0f);
   g_demo.notes[NOTE_BYSTANDER_AFTER] = hit_points_note(g_bystander);
@@ -113,7 +116,8 @@ TEST_F(melee_game, a_clip_without_the_forward_marker_never_sweeps_forward) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_PLACED], 1);
-  ASSERT_EQ(r.notes[NOTE_STARTED], 1) << "the strike plays the markerless clip";
+  ASSERT_EQ(r.notes[NOTE_STARTED], 1) << "the strike plays the draw clip";
+  EXPECT_GT(r.notes[NOTE_PRIMARY_SWEEPS], 0) << "the clip's \"impact start\" runs the primary sweep";
   EXPECT_GT(r.notes[NOTE_GUARD_BEFORE], 0);
   EXPECT_EQ(r.notes[NOTE_GUARD_AFTER], r.notes[NOTE_GUARD_BEFORE]) << "the guard in reach was struck";
 }

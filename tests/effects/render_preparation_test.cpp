@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "base/mempool.h"
 #include "effects/vfx/effect_instance.h"
@@ -14,6 +15,7 @@
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/particles_instance.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene.h"
@@ -24,12 +26,21 @@ namespace {
 class render_preparation : public particle_test {
  protected:
   // Every effect counts as in view unless a case sets a view of its own.
+  // The emitters' particle renderables come from their pool, as the renderer's start-up makes it.
+  std::unique_ptr<uint8_t[]> block;
+  mempool memory;
+
   void SetUp() override {
+    const size_t size = size_t(RL_PARTICLES_INSTANCE_CAPACITY) * (sizeof(rl_renderable_particles_instance) + 16) + 4096;
+    block.reset(new uint8_t[size]);
+    memory.attach(block.get(), size, "rl factory", 16);
+    ASSERT_TRUE(rl_particles_instance_pool_setup(&memory)) << thread_scratch_text();
     particle_test::SetUp();
     camera_view_clear();
   }
   void TearDown() override {
     particle_test::TearDown();
+    rl_particles_instance_pool_reset();
     camera_view_reset();
     vfx_template_hooks_reset();
     vfx_object_hooks_reset();

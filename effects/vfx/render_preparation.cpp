@@ -19,6 +19,7 @@
 #include "render/resources/light.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/particles_instance.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_membership.h"
@@ -458,12 +459,12 @@ corona_record* corona_record_take(const effect_instance* instance, int32_t slot)
   return nullptr;
 }
 
-// The effect's coronas into the particle renderer's corona list: this frame's placement, colour,
-// size and intensity over the record's queries and visibility.
-void file_coronas(rl_particle_renderer* pr, const effect_instance* instance) {
+// The effect's coronas into its render group's corona list: this frame's placement, colour, size
+// and intensity over the record's queries and visibility.
+void file_coronas(rl_renderable_particles_instance_group* group, const effect_instance* instance) {
   for (int32_t i = 0; i < instance->corona_count; ++i) {
     corona_record* r = corona_record_take(instance, i);
-    if (r == nullptr || pr->corona_count >= PARTICLE_CORONA_CAPACITY) return;
+    if (r == nullptr) return;
     const particle_corona& now = instance->coronas[i].corona;
     particle_corona& c = r->corona;
     c.position = now.position;
@@ -471,8 +472,8 @@ void file_coronas(rl_particle_renderer* pr, const effect_instance* instance) {
     std::memcpy(c.colour, now.colour, sizeof(c.colour));
     c.size = now.size;
     c.intensity = now.intensity;
+    if (!rl_particles_group_file_corona(group, &c)) return;
     r->filed = true;
-    rl_particle_renderer_add_corona(pr, &c);
     ++g_corona_count;
   }
 }
@@ -500,30 +501,44 @@ bool in_view(const effect_instance* instance) {
 
 namespace {
 
-// Every visible effect in view: its coronas and copies of its draw records.
-void file_effects(rl_particle_renderer* pr) {
+// A copy of the member's draw record that the render thread files (null: nothing to draw, or
+// no copy left this frame).
+particle_system_record* snapshot_of(rl_renderable_particles_instance* renderable, void*) {
+  const particle_system_record* d = renderable->owner;
+  if (d == nullptr || !d->visible || (d->particle_count <= 0 && d->prebuilt_count <= 0)) return nullptr;
+  if (g_snapshot_count >= VFX_RENDER_SNAPSHOTS) return nullptr;
+  render_snapshot& s = g_snapshots[g_snapshot_count++];
+  s.record = *d;
+  if (d->templ != nullptr) {
+    s.templ = *d->templ;
+    s.record.templ = &s.templ;
+  }
+  if (d->parameters != nullptr) {
+    std::memcpy(s.block, *d->parameters, sizeof(s.block));
+    s.record.parameters = &s.block;
+  }
+  return &s.record;
+}
+
+particle_system_record* nothing_to_draw(rl_renderable_particles_instance*, void*) { return nullptr; }
+
+// Every effect's render group is placed in the scene with its bounding sphere (hidden with the
+// effect) and publishes what the scene renderer files when it finds the group visible: for an
+// effect in the main camera's view its coronas and copies of its draw records, for one outside it
+// nothing. An effect without a group draws nothing.
+void file_effects() {
   for (int32_t i = 0; i < effect_instances_used(); ++i) {
     const effect_instance* instance = effect_instance_at(i);
-    if (instance == nullptr || !instance->visible) continue;
-    if (!in_view(instance)) {
-      ++g_culled_count;
+    rl_renderable_particles_instance_group* group = instance != nullptr ? instance->group : nullptr;
+    if (group == nullptr) continue;
+    rl_particles_group_place(group, instance->sphere_centre, instance->sphere_radius, instance->visible);
+    if (!instance->visible || !in_view(instance)) {
+      if (instance->visible) ++g_culled_count;
+      rl_particles_group_publish(group, nothing_to_draw);
       continue;
     }
-    file_coronas(pr, instance);
-    for (const vfx_emitter_instance* ei = instance->emitters.head; ei != nullptr; ei = ei->next) {
-      const particle_system_record& d = ei->draw;
-      if (ei->emitter == nullptr || !d.visible || (d.particle_count <= 0 && d.prebuilt_count <= 0)) continue;
-      if (g_snapshot_count >= VFX_RENDER_SNAPSHOTS) return;
-      render_snapshot& s = g_snapshots[g_snapshot_count++];
-      s.record = d;
-      s.templ = ei->draw_template;
-      s.record.templ = &s.templ;
-      if (d.parameters != nullptr) {
-        std::memcpy(s.block, *d.parameters, sizeof(s.block));
-        s.record.parameters = &s.block;
-      }
-      rl_particle_renderer_add_instance(pr, &s.record);
-    }
+    rl_particles_group_publish(group, snapshot_of);
+    file_coronas(group, instance);
   }
 }
 
@@ -534,10 +549,8 @@ void vfx_render_handoff() {
   g_culled_count = 0;
   g_corona_count = 0;
   for (corona_record& r : g_coronas) r.filed = false;
-  if (rl_particle_renderer* pr = rl_particle_renderer::get()) {
-    rl_particle_renderer_clear_lists(pr);
-    file_effects(pr);
-  }
+  if (rl_particle_renderer* pr = rl_particle_renderer::get()) rl_particle_renderer_clear_lists(pr);
+  file_effects();
   coronas_forget_unfiled();
 }
 

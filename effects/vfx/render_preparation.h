@@ -32,17 +32,18 @@ void vfx_parameter_block_fill(const vfx_emitter_instance* instance, particle_par
 // pools have no room.
 bool emitter_instance_fill_render(vfx_emitter_instance* instance, particle_system_record* system);
 
-// The hand-off (main thread, the render thread idle): the particle renderer's lists emptied and
-// filled with copies of the draw records of every visible effect whose render group's bounding
-// sphere is in the main camera's view, parameter blocks included, so that the render thread draws
-// this frame's state while the main thread prepares the next.
-// The coronas of those effects are filed too, each through a draw record of its own that it keeps
-// from hand-off to hand-off while it is filed: the render thread keeps the corona's occlusion
+// The hand-off (main thread, the render thread idle): every effect's render group is placed in the
+// scene with its bounding sphere (hidden with the effect), and a group whose sphere is in the main
+// camera's view publishes copies of its members' draw records, parameter blocks included, so that
+// the render thread draws this frame's state while the main thread prepares the next. The scene
+// renderer files the systems of the groups its visibility pass finds with the particle renderer.
+// The coronas of those effects are published too, each through a draw record of its own that it
+// keeps from hand-off to hand-off while it is filed: the render thread keeps the corona's occlusion
 // queries and smoothed visibility there. A record not filed at a hand-off gives its queries back.
 constexpr int32_t VFX_RENDER_SNAPSHOTS = 1024;
 constexpr int32_t VFX_RENDER_CORONAS = 256;
 void vfx_render_handoff();
-// Draw records filed at the last hand-off, and the effects it left out as outside the view.
+// Draw records copied at the last hand-off, and the effects it left out as outside the view.
 int32_t vfx_render_snapshots();
 int32_t vfx_render_culled();
 // Corona draw records filed at the last hand-off, and the record of an effect's corona (null when

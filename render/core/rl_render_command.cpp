@@ -47,9 +47,13 @@ void rl_render_commands_set_deferred(bool deferred) { g_deferred.store(deferred)
 void rl_render_commands_set_exhaustion_hook(rl_exhaustion_hook hook) { g_exhaustion_hook = hook; }
 void rl_render_commands_set_frame_wait(rl_frame_wait_fn wait) { g_frame_wait = wait; }
 
-void render_commands_flush() {
-  bool render_thread_draws = rl_render_commands_deferred() && !thread_render_unset();
+void rl_render_frame_wait() {
+  const bool render_thread_draws = rl_render_commands_deferred() && !thread_render_unset();
   if (render_thread_draws && g_frame_wait != nullptr) g_frame_wait();
+}
+
+void render_commands_flush() {
+  rl_render_frame_wait();
   rl_run_render_commands();
 }
 

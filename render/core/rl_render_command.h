@@ -46,6 +46,9 @@ void rl_render_commands_set_exhaustion_hook(rl_exhaustion_hook hook);
 // How the exhaustion hook waits for the render thread's frame before running the queue.
 using rl_frame_wait_fn = void (*)();
 void rl_render_commands_set_frame_wait(rl_frame_wait_fn wait);
+// While deferred and a render thread runs, waits until it has drawn its frame (through the frame
+// wait; nothing when none is registered).
+void rl_render_frame_wait();
 // The exhaustion hook: while deferred, waits for the render thread (not when none is registered);
 // then runs the queue, so that what was queued first runs first.
 void render_commands_flush();

@@ -15,6 +15,7 @@
 #include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/resources/material.h"
 #include "render/scene/particle_renderer.h"
 
 namespace {
@@ -95,6 +96,7 @@ void rl_renderer::release() {
 void rl_renderer::process_deferred_releases() {
   rl_particle_renderer_reset_frame_pools();
   mesh_recompile_drain();
+  rl_material_release_queue_drain();
 }
 
 int32_t rl_renderer_live_count() { return g_live_renderers; }

@@ -10,6 +10,7 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "base/sync.h"
+#include "base/thread.h"
 #include "render/core/draw_submit.h"
 #include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_render_command.h"
@@ -340,13 +341,56 @@ rl_material* rl_material_new() {
   return m;
 }
 
-void rl_material_release(rl_material* material) {
-  if (!material) return;
+namespace {
+
+// The material release queue: materials released while the render thread may still draw with
+// them wait here for the hand-off.
+struct material_release_queue {
+  fober_lock_free_queue queue;
+  std::atomic<int> count{0};
+};
+
+material_release_queue& release_queue() {
+  static material_release_queue q;
+  return q;
+}
+
+void release_now(rl_material* material) {
   if (material->flags & RL_MATERIAL_REGISTERED) rl_material_library_remove(material);
   rl_material_params_free(material->params);
   delete material;
   g_live_materials.fetch_sub(1);
 }
+
+}  // namespace
+
+void rl_material_release(rl_material* material) {
+  if (!material) return;
+  if (rl_render_commands_deferred()) {
+    material_release_queue& q = release_queue();
+    if (q.queue.push(material)) {
+      q.count.fetch_add(1);
+      return;
+    }
+    // No node: once the render thread's frame is drawn nothing uses the material any more.
+    if (thread_is_main()) rl_render_frame_wait();
+  }
+  release_now(material);
+}
+
+int rl_material_release_queue_drain() {
+  material_release_queue& q = release_queue();
+  int released = 0;
+  void* value = nullptr;
+  while (q.queue.pop(&value)) {
+    q.count.fetch_sub(1);
+    release_now(static_cast<rl_material*>(value));
+    ++released;
+  }
+  return released;
+}
+
+int rl_material_releases_queued() { return release_queue().count.load(); }
 
 int rl_material_live_count() { return g_live_materials.load(); }
 

@@ -80,9 +80,18 @@ constexpr uint8_t RL_MATERIAL_REGISTERED = 0x2;
 constexpr uint8_t RL_MATERIAL_OVERRIDE = 0x4;
 
 rl_material* rl_material_new();
-// Removes the material from the library when registered and frees it with its block.
+// Removes the material from the library when registered and frees it with its block. While the
+// render thread may draw with it (render commands deferred) the material goes on the material
+// release queue instead and keeps its library place until the hand-off drains the queue; when the
+// queue has no node left the main thread waits for the render thread's frame and releases it at
+// once.
 void rl_material_release(rl_material* material);
 int rl_material_live_count();
+// The hand-off (render thread idle): releases every queued material in the order queued; answers
+// how many.
+int rl_material_release_queue_drain();
+// Materials waiting on the queue.
+int rl_material_releases_queued();
 // A copy of the block (vector capacity = vector count), not registered.
 rl_material* rl_material_clone(const rl_material* material);
 // Writes register 20 + i (i below the vector count) and marks the block changed.

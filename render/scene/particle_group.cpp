@@ -6,6 +6,7 @@
 #include "render/core/rl_render_command.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/particles_instance.h"
+#include "render/scene/scene_membership.h"
 
 namespace {
 
@@ -45,6 +46,16 @@ bool has_live_particles(const particle_system_record* system) {
 }
 
 }  // namespace
+
+rl_renderable_particles_instance_group::rl_renderable_particles_instance_group() {
+  list_selector = RL_PARTICLES_GROUP_LIST;
+  local_bounds.radius = 0.0f;
+  local_bounds.half_extents = {};
+}
+
+void rl_renderable_particles_instance_group::draw(rl_draw_context*, const rl_view*, uint32_t) {
+  rl_particles_group_draw(this);
+}
 
 rl_renderable_particles_instance_group* rl_renderable_particles_instance_group_new() {
   group_pool& p = groups();
@@ -108,24 +119,63 @@ void rl_particles_group_remove_filter(rl_renderable_particles_instance_group* gr
   }
 }
 
+void rl_particles_group_publish(rl_renderable_particles_instance_group* group, rl_particles_group_system_fn system_of,
+                                void* data) {
+  if (group == nullptr) return;
+  group->filed_count = 0;
+  for (int32_t i = 0; i < group->member_count; ++i) {
+    rl_renderable_particles_instance* renderable = group->members[i].renderable;
+    if (renderable == nullptr) continue;
+    particle_system_record* system = system_of != nullptr ? system_of(renderable, data) : renderable->owner;
+    group->filed[group->filed_count++] = {renderable, system};
+  }
+  group->filed_filter_count = group->filter_count;
+  for (int32_t i = 0; i < group->filter_count; ++i) group->filed_filters[i] = group->filters[i];
+  group->corona_count = 0;
+}
+
+bool rl_particles_group_file_corona(rl_renderable_particles_instance_group* group, particle_corona* corona) {
+  if (group == nullptr || corona == nullptr || group->corona_count >= RL_PARTICLES_GROUP_CORONAS) return false;
+  group->filed_coronas[group->corona_count++] = corona;
+  return true;
+}
+
+void rl_particles_group_place(rl_renderable_particles_instance_group* group, const vector3& centre, float radius,
+                              bool shown) {
+  if (group == nullptr) return;
+  group->centre = centre;
+  group->radius = radius;
+  bounding_volume bounds;
+  bounds.radius = radius;
+  bounds.half_extents = {radius, radius, radius};
+  group->set_local_bounds(bounds);
+  group->set_position(centre);
+  rl_scene_entity_refresh_world_bounds(group);
+  group->set_visible(shown);
+  rl_scene_entity_moved(group);
+}
+
 int32_t rl_particles_group_draw(rl_renderable_particles_instance_group* group) {
-  if (group == nullptr || (group->member_count == 0 && group->filter_count == 0)) return 0;
+  if (group == nullptr) return 0;
+  if (group->filed_count == 0 && group->filed_filter_count == 0 && group->corona_count == 0) return 0;
   rl_particle_renderer* renderer = rl_particle_renderer::get();
   if (renderer == nullptr) return 0;
   const int32_t pass = group->pass_value;
   const bool pass_valid = pass >= 0 && pass < PARTICLE_LIST_COUNT;
   int32_t added = 0;
-  for (int32_t i = 0; i < group->member_count; ++i) {
-    rl_renderable_particles_instance* instance = group->members[i].renderable;
-    if (instance == nullptr) continue;
-    instance->words[0] = int32_t(group->render_settings[0]);
-    instance->words[1] = int32_t(group->render_settings[1]);
-    if (!pass_valid || !has_live_particles(instance->owner)) continue;
-    if (rl_particle_renderer_add(renderer, particle_list_id(pass), instance->owner)) ++added;
+  for (int32_t i = 0; i < group->filed_count; ++i) {
+    const rl_renderable_particles_instance_group::filed_member& m = group->filed[i];
+    m.renderable->words[0] = int32_t(group->render_settings[0]);
+    m.renderable->words[1] = int32_t(group->render_settings[1]);
+    if (!has_live_particles(m.system)) continue;
+    const particle_list_id list =
+        pass_valid ? particle_list_id(pass) : rl_particle_list_of_flags(m.system->render_flags);
+    if (rl_particle_renderer_add(renderer, list, m.system)) ++added;
   }
-  for (int32_t i = 0; i < group->filter_count; ++i) {
-    group->filters[i]->pass_value = pass;
-    if (!rl_particle_renderer_add_filter(renderer, group->filters[i])) break;
+  for (int32_t i = 0; i < group->filed_filter_count; ++i) {
+    group->filed_filters[i]->pass_value = pass;
+    if (!rl_particle_renderer_add_filter(renderer, group->filed_filters[i])) break;
   }
+  for (int32_t i = 0; i < group->corona_count; ++i) rl_particle_renderer_add_corona(renderer, group->filed_coronas[i]);
   return added;
 }

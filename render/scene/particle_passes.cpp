@@ -792,12 +792,14 @@ rl_texture_handle texture_of(rl_scene_renderer* r, rl_scene_target target) {
   return rl_render_target_device_texture(&r->targets[target]);
 }
 
-// Step 20: the particle renderer prepares its frame: made when missing, its shaders found, its
-// half-size targets at the scene renderer's half size.
+// Step 20: the particle renderer prepares its frame: made when missing, its lists emptied for the
+// visible particle groups that the translucent lists file next, its shaders found, its half-size
+// targets at the scene renderer's half size.
 void particles_prepare(rl_scene_renderer* r, rl_scene_frame&) {
   g_brightpass_written = g_distortion_written = g_glow_written = false;
   rl_particle_renderer* pr = rl_particle_renderer::get();
   if (pr == nullptr) return;
+  rl_particle_renderer_clear_lists(pr);
   if (pr->downsample_shader < 0) rl_particle_renderer_find_shaders(pr);
   // Tried again every frame: a failure is said once.
   if (pr->render_mode == PARTICLE_MODE_HALF_RES && !rl_particle_targets_create(pr, r->half_size[0], r->half_size[1]))

@@ -17,6 +17,7 @@
 #include "render/core/rl_state_word.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/light.h"
+#include "render/resources/material.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/effect_hooks.h"
 #include "render/scene/effect_render_values.h"
@@ -264,6 +265,7 @@ void render_world_shutdown() {
   // Releases queued by objects given back after the last frame (a level released at shut-down)
   // run now: the pools are reset below without running destructors.
   if (rl_render_commands_queued() > 0) rl_run_render_commands();
+  rl_material_release_queue_drain();
   rl_shadow_system_release();
   rl_terrain_renderer_shutdown();
   render_world_reset_requests();  // a blur or override asked of this world ends with it

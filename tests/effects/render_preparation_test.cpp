@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "base/mempool.h"
 #include "effects/vfx/effect_instance.h"
@@ -14,6 +15,7 @@
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
+#include "render/scene/particles_instance.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene.h"
@@ -24,16 +26,36 @@ namespace {
 class render_preparation : public particle_test {
  protected:
   // Every effect counts as in view unless a case sets a view of its own.
+  // The emitters' particle renderables come from their pool, as the renderer's start-up makes it.
+  std::unique_ptr<uint8_t[]> block;
+  mempool memory;
+
   void SetUp() override {
+    const size_t size = size_t(RL_PARTICLES_INSTANCE_CAPACITY) * (sizeof(rl_renderable_particles_instance) + 16) + 4096;
+    block.reset(new uint8_t[size]);
+    memory.attach(block.get(), size, "rl factory", 16);
+    ASSERT_TRUE(rl_particles_instance_pool_setup(&memory)) << thread_scratch_text();
     particle_test::SetUp();
     camera_view_clear();
   }
   void TearDown() override {
     particle_test::TearDown();
+    rl_particles_instance_pool_reset();
     camera_view_reset();
     vfx_template_hooks_reset();
     vfx_object_hooks_reset();
     rl_particle_renderer_shutdown();
+  }
+  // The scene renderer's part after a hand-off: the particle renderer's lists emptied, then every
+  // effect's group that is shown in the scene drawn (the scene's own culling left aside).
+  static void scene_draw() {
+    rl_particle_renderer* pr = rl_particle_renderer::get();
+    ASSERT_NE(pr, nullptr);
+    rl_particle_renderer_clear_lists(pr);
+    for (int32_t k = 0; k < effect_instances_used(); ++k) {
+      const effect_instance* e = effect_instance_at(k);
+      if (e != nullptr && e->group != nullptr && !e->group->hidden()) rl_particles_group_draw(e->group);
+    }
   }
 };
 
@@ -314,6 +336,7 @@ TEST_F(render_preparation, the_hand_off_files_copies_of_the_draw_records) {
   }
   effect_instance_prepare_render(i);
   vfx_render_handoff();
+  scene_draw();
   rl_particle_renderer* pr = rl_particle_renderer::instance();
   ASSERT_NE(pr, nullptr);
   ASSERT_EQ(vfx_render_snapshots(), 1);
@@ -328,6 +351,7 @@ TEST_F(render_preparation, the_hand_off_files_copies_of_the_draw_records) {
   EXPECT_EQ((*filed->parameters)[VFX_BLOCK_LOCAL_TIME][0], before);
   i->visible = false;
   vfx_render_handoff();
+  scene_draw();
   EXPECT_EQ(pr->lists[PARTICLE_LIST_D].count, 0) << "a hidden effect is not filed";
 }
 
@@ -368,6 +392,7 @@ TEST_F(render_preparation, the_hand_off_leaves_out_effects_outside_the_view) {
     i->sphere_radius = c.radius;
     effect_instance_prepare_render(i);
     vfx_render_handoff();
+    scene_draw();
     EXPECT_EQ(vfx_render_snapshots(), c.filed ? 1 : 0) << c.where;
     EXPECT_EQ(vfx_render_culled(), c.filed ? 0 : 1) << c.where;
     EXPECT_EQ(rl_particle_renderer::instance()->lists[PARTICLE_LIST_D].count, c.filed ? 1 : 0) << c.where;
@@ -395,6 +420,7 @@ TEST_F(render_preparation, a_corona_keeps_its_draw_record_while_it_is_filed) {
   i->position = {1.0f, 2.0f, 3.0f};
   effect_instance_prepare_render(i);
   vfx_render_handoff();
+  scene_draw();
   rl_particle_renderer* pr = rl_particle_renderer::instance();
   ASSERT_NE(pr, nullptr);
   ASSERT_EQ(vfx_render_coronas(), 1);
@@ -410,6 +436,7 @@ TEST_F(render_preparation, a_corona_keeps_its_draw_record_while_it_is_filed) {
   i->position = {1.0f, 5.0f, 3.0f};
   effect_instance_prepare_render(i);
   vfx_render_handoff();
+  scene_draw();
   ASSERT_EQ(pr->corona_count, 1);
   EXPECT_EQ(pr->coronas[0], filed) << "the same record";
   EXPECT_FLOAT_EQ(filed->visibility, 0.6f) << "its visibility kept";
@@ -422,10 +449,12 @@ TEST_F(render_preparation, a_corona_keeps_its_draw_record_while_it_is_filed) {
   i->sphere_radius = 1.0f;
   effect_instance_prepare_render(i);
   vfx_render_handoff();
+  scene_draw();
   EXPECT_EQ(pr->corona_count, 0) << "out of view: not filed";
   EXPECT_EQ(vfx_render_corona_of(i, 0), nullptr) << "and its record given up";
   camera_view_clear();
   vfx_render_handoff();
+  scene_draw();
   const particle_corona* again = vfx_render_corona_of(i, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_FLOAT_EQ(again->visibility, 0.0f) << "a record made again starts unseen";

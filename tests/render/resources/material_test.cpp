@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "base/cfile.h"
 #include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "base/sync.h"
 #include "render/core/bitmap_texture.h"
 #include "render/core/draw_submit.h"
 #include "render/core/rl_render_command.h"
@@ -202,6 +204,54 @@ TEST_F(material_test, overrides_wait_for_the_hand_off_and_the_forced_handle_wins
   EXPECT_EQ(rl_material_handle_current(), ha);
   rl_material_handle_unbind();
   EXPECT_EQ(rl_material_handle_current(), -1);
+}
+
+// A material released while the render thread may draw with it waits on the release queue and
+// keeps resolving through its handle until the hand-off drains the queue; released outside a
+// frame it goes at once. With the queue's nodes all taken a release is not lost: it goes at once.
+TEST_F(material_test, releases_while_the_render_thread_draws_wait_for_the_hand_off) {
+  rl_material* m = make(desc("queued"));
+  ASSERT_NE(m, nullptr);
+  made.clear();
+  const int32_t handle = rl_material_library_add(m);
+  ASSERT_GE(handle, 0);
+  const int live = rl_material_live_count();
+  rl_render_commands_set_deferred(true);
+  rl_material_release(m);
+  EXPECT_EQ(rl_material_releases_queued(), 1);
+  EXPECT_EQ(rl_material_live_count(), live) << "still alive while the frame may use it";
+  EXPECT_EQ(rl_material_library_resolve(uint32_t(handle)), m) << "and still found by its handle";
+  rl_run_render_commands();
+  EXPECT_EQ(rl_material_release_queue_drain(), 1);
+  EXPECT_EQ(rl_material_releases_queued(), 0);
+  EXPECT_EQ(rl_material_live_count(), live - 1);
+  EXPECT_EQ(rl_material_library_resolve(uint32_t(handle)), nullptr);
+
+  rl_material* now = make(desc("now"));
+  ASSERT_NE(now, nullptr);
+  made.clear();
+  rl_material_release(now);
+  EXPECT_EQ(rl_material_releases_queued(), 0) << "not deferred: released at once";
+  EXPECT_EQ(rl_material_live_count(), live - 1);
+
+  // Every node of the program-wide queue pool taken: the next release goes at once.
+  rl_render_commands_set_deferred(true);
+  std::vector<rl_material*> queued;
+  while (fober_queue_nodes_free() > 0) {
+    rl_material* q = rl_material_new();
+    ASSERT_NE(q, nullptr);
+    rl_material_release(q);
+    queued.push_back(q);
+  }
+  EXPECT_EQ(rl_material_releases_queued(), int(queued.size()));
+  rl_material* overflow = rl_material_new();
+  rl_material_release(overflow);
+  EXPECT_EQ(rl_material_releases_queued(), int(queued.size())) << "no node: not queued";
+  EXPECT_EQ(rl_material_live_count(), live - 1 + int(queued.size()));
+  rl_run_render_commands();
+  EXPECT_EQ(rl_material_release_queue_drain(), int(queued.size()));
+  EXPECT_EQ(rl_material_live_count(), live - 1);
+  EXPECT_EQ(fober_queue_nodes_free(), FOBER_QUEUE_NODE_COUNT);
 }
 
 TEST_F(material_test, the_bind_follows_the_flag_bits_and_the_depth_only_pass) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/core/rl_render_command.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/particles_instance.h"
+#include "render/scene/visibility.h"
+#include "tests/render/particle_test_emitter.h"
+#include "tests/render/render_world_fixture.h"
 
 namespace {
 
@@ -79,6 +83,8 @@ TEST(particle_group, a_draw_hands_the_pass_list_only_systems_with_an_emitter_and
   rl_particle_renderer* renderer = rl_particle_renderer::get();
   ASSERT_NE(renderer, nullptr);
   rl_particle_renderer_clear_lists(renderer);
+  EXPECT_EQ(rl_particles_group_draw(g), 0) << "nothing published yet";
+  rl_particles_group_publish(g);
 
   EXPECT_EQ(rl_particles_group_draw(g), 2);
   const particle_draw_list& list = renderer->lists[PARTICLE_LIST_B];
@@ -106,6 +112,7 @@ TEST(particle_group, a_draw_hands_its_filters_the_pass_value_while_the_filter_li
   rl_particles_group_remove_filter(g, &filters[RL_PARTICLES_GROUP_FILTERS]);  // not there: nothing
   ASSERT_EQ(g->filter_count, RL_PARTICLES_GROUP_FILTERS - 1);
   g->pass_value = PARTICLE_LIST_C;
+  rl_particles_group_publish(g);
   rl_particle_renderer* renderer = rl_particle_renderer::get();
   ASSERT_NE(renderer, nullptr);
   rl_particle_renderer_clear_lists(renderer);
@@ -129,6 +136,71 @@ TEST(particle_group, a_draw_hands_its_filters_the_pass_value_while_the_filter_li
   EXPECT_EQ(renderer->filter_count, 0);
   g->release();
   renderer->release();
+}
+
+// Groups are entities of the scene: the frame's visibility pass culls them by the bounding sphere
+// the hand-off placed, and the scene renderer's translucent step files the published systems and
+// coronas of the visible ones with the particle renderer (cleared first, so nothing of an earlier
+// frame stays). The camera looks down +z from the origin.
+struct particle_groups_in_the_scene : render_test::render_world_fixture {};
+
+TEST_F(particle_groups_in_the_scene, the_scene_files_the_systems_of_the_groups_it_finds_visible) {
+  struct group_case {
+    const char* where;
+    vector3 centre;
+    float radius;
+    bool shown;
+    bool filed;
+  };
+  const group_case cases[] = {
+      {"ahead", {0.0f, 0.0f, 10.0f}, 1.0f, true, true},
+      {"behind", {0.0f, 0.0f, -10.0f}, 1.0f, true, false},
+      {"ahead, hidden", {0.0f, 0.0f, 12.0f}, 1.0f, false, false},
+      {"beside, its sphere reaching in", {20.0f, 0.0f, 10.0f}, 15.0f, true, true},
+  };
+  constexpr int CASES = int(sizeof cases / sizeof cases[0]);
+  static particle_test_emitter emitters[CASES];
+  rl_renderable_particles_instance members[CASES];
+  particle_corona coronas[CASES];
+  rl_renderable_particles_instance_group* groups[CASES] = {};
+  for (int i = 0; i < CASES; ++i) {
+    particle_test_emitter_params params;
+    params.seed = uint32_t(i + 1);
+    params.count = 4;
+    params.centre = cases[i].centre;
+    particle_test_emitter_fill(&emitters[i], params, PARTICLE_TYPE_BILLBOARD);
+    members[i].owner = &emitters[i].system;
+    groups[i] = rl_renderable_particles_instance_group_new();
+    ASSERT_NE(groups[i], nullptr);
+    EXPECT_EQ(groups[i]->scene, scene) << "a group joins the scene when made";
+    ASSERT_TRUE(rl_particles_group_add_instance(groups[i], &members[i], 1));
+    rl_particles_group_publish(groups[i]);
+    ASSERT_TRUE(rl_particles_group_file_corona(groups[i], &coronas[i]));
+    rl_particles_group_place(groups[i], cases[i].centre, cases[i].radius, cases[i].shown);
+  }
+  rl_particle_renderer* pr = rl_particle_renderer::get();
+  ASSERT_NE(pr, nullptr);
+  particle_test_emitter stale;
+  particle_test_emitter_fill(&stale, {}, PARTICLE_TYPE_BILLBOARD);
+  ASSERT_TRUE(rl_particle_renderer_add(pr, PARTICLE_LIST_D, &stale.system));
+  frame();
+  const particle_draw_list& list = pr->lists[PARTICLE_LIST_D];
+  for (int i = 0; i < CASES; ++i) {
+    const bool listed = std::find(list.items, list.items + list.count, &emitters[i].system) != list.items + list.count;
+    const bool corona =
+        std::find(pr->coronas, pr->coronas + pr->corona_count, &coronas[i]) != pr->coronas + pr->corona_count;
+    EXPECT_EQ(listed, cases[i].filed) << cases[i].where;
+    EXPECT_EQ(corona, cases[i].filed) << cases[i].where;
+  }
+  EXPECT_EQ(std::find(list.items, list.items + list.count, &stale.system), list.items + list.count)
+      << "the lists start empty every frame";
+
+  // Moved behind the camera at the next hand-off, the first group is no longer filed.
+  rl_particles_group_place(groups[0], {0.0f, 0.0f, -10.0f}, 1.0f, true);
+  frame();
+  EXPECT_EQ(std::find(list.items, list.items + list.count, &emitters[0].system), list.items + list.count);
+  for (rl_renderable_particles_instance_group* g : groups) g->release();
+  EXPECT_EQ(rl_particles_groups_available(), RL_PARTICLES_GROUP_POOL);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@ layout(location = 1) in vec4 colour;
 layout(location = 2) in float size;
 layout(location = 3) in vec2 corner;
 layout(location = 6) in vec3 direction;
+layout(location = 8) in float age;
 out vec4 v_colour;
 out vec2 v_corner;
+out vec4 v_soft;  // clip z and w, the size soft particles fade over, the frame-sheet cell
 
 void main() {
   float len = length(direction);
@@ -17,7 +19,9 @@ void main() {
   vec3 p = position + across * ((corner.x * 2.0 - 1.0) * size) + along * ((corner.y * 2.0 - 1.0) * (size + len));
   vec4 w = vec4(p, 1.0);
   vec4 world = vec4(dot(w, vs_c[16]), dot(w, vs_c[17]), dot(w, vs_c[18]), 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  gl_Position = zvk_position(clip);
+  v_soft = vec4(clip.zw, size, floor(age * vs_c[60].x * vs_c[60].y));
   v_colour = colour;
   v_corner = corner;
 }

@@ -9,6 +9,7 @@ layout(location = 2) in vec4 randoms;
 layout(location = 3) in vec4 lifetime_corner;
 out vec4 v_colour;
 out vec2 v_corner;
+out vec4 v_soft;  // clip z and w, the size soft particles fade over, the frame-sheet cell
 
 void main() {
   float lifetime = max(lifetime_corner.x, 0.0001);
@@ -26,7 +27,13 @@ void main() {
   vec3 p = centre + vs_c[13].xyz * (turned.x * size) + vs_c[14].xyz * (turned.y * size);
   vec4 w = vec4(p, 1.0);
   vec4 world = vec4(dot(w, vs_c[16]), dot(w, vs_c[17]), dot(w, vs_c[18]), 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  // The frame-sheet cell: at the texture animation rate (35.z, frames a second) from birth, or
+  // the sheet once over the life without a rate.
+  float frames = vs_c[60].x * vs_c[60].y;
+  float cell = vs_c[35].z > 0.0 ? floor(max(age, 0.0) * vs_c[35].z) : floor(f * frames);
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  gl_Position = zvk_position(clip);
+  v_soft = vec4(clip.zw, size, cell);
   v_colour = mix(vs_c[20], vs_c[23], f);
   v_corner = corner;
 }

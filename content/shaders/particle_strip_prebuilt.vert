@@ -7,6 +7,7 @@ layout(location = 3) in vec2 widths;
 layout(location = 4) in vec4 colour;
 out vec4 v_colour;
 out vec2 v_corner;
+out vec4 v_soft;  // clip z and w, the size soft particles fade over, the frame-sheet cell
 
 void main() {
   vec3 across = cross(point.xyz - neighbour.xyz, vs_c[22].xyz - point.xyz);
@@ -14,7 +15,9 @@ void main() {
   across = n > 0.000001 ? across / n : vs_c[20].xyz;
   vec4 w = vec4(point.xyz + across * (widths.x * (edge_side.y - 0.5)), 1.0);
   vec4 world = vec4(dot(w, vs_c[16]), dot(w, vs_c[17]), dot(w, vs_c[18]), 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  gl_Position = zvk_position(clip);
+  v_soft = vec4(clip.zw, 0.0, 0.0);
   v_colour = vec4(colour.rgb, colour.a * min(fract(edge_side.x) * 1.1, 1.0));
   v_corner = vec2(edge_side.y, 0.5);
 }

@@ -7,6 +7,7 @@ layout(location = 3) in float size;
 layout(location = 4) in vec2 corner;
 out vec4 v_colour;
 out vec2 v_corner;
+out vec4 v_soft;  // clip z and w, the size soft particles fade over, the frame-sheet cell
 
 void main() {
   vec3 axis = second_point - position;
@@ -16,7 +17,9 @@ void main() {
   vec3 p = mix(position, second_point, corner.y) + across * ((corner.x * 2.0 - 1.0) * size);
   vec4 w = vec4(p, 1.0);
   vec4 world = vec4(dot(w, vs_c[16]), dot(w, vs_c[17]), dot(w, vs_c[18]), 1.0);
-  gl_Position = zvk_position(vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3])));
+  vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
+  gl_Position = zvk_position(clip);
+  v_soft = vec4(clip.zw, 0.0, 0.0);
   v_colour = colour;
   v_corner = corner;
 }

@@ -14,6 +14,7 @@
 #include "effects/vfx/vfx_curves.h"
 #include "effects/vfx/vfx_pool.h"
 #include "render/resources/light.h"
+#include "render/resources/mesh_instance.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particles_instance.h"
 
@@ -206,6 +207,17 @@ void build_render_parts(effect_instance* instance) {
   }
 }
 
+// The drawable of a mesh record with a built mesh and material map (null without, or when the
+// mesh instances' pool is empty). It joins the scene at once; the render preparation places it.
+rl_mesh_instance* mesh_instance_for(const vfx_mesh_record& r) {
+  if (r.mesh == nullptr || r.materials.map == nullptr) return nullptr;
+  rl_mesh_instance* drawn = rl_mesh_instance::create();
+  if (drawn == nullptr) return nullptr;
+  drawn->init(r.mesh, r.materials.map, 0);
+  rl_mesh_instance_refresh_bounds(drawn);
+  return drawn;
+}
+
 void build(effect_instance* instance) {
   const vfx_effect_template* t = instance->effect_template;
   instance->group = rl_renderable_particles_instance_group_new();
@@ -214,6 +226,7 @@ void build(effect_instance* instance) {
     vfx_mesh_slot* m = mesh_pool().take();
     if (!m) break;
     m->record = int32_t(i);
+    m->instance = mesh_instance_for(t->meshes[i]);
     mesh_links::push_back(instance->meshes, m);
   }
   meshes_place(instance);
@@ -379,6 +392,8 @@ void effect_instance_destroy(effect_instance* instance) {
   }
   while (vfx_mesh_slot* m = instance->meshes.head) {
     mesh_links::remove(instance->meshes, m);
+    if (m->instance != nullptr) m->instance->release();
+    m->instance = nullptr;
     mesh_pool().give_back(m);
   }
   *instance = effect_instance{};

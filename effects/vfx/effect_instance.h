@@ -34,9 +34,10 @@ constexpr int32_t VFX_EMITTER_FILTERS_MAX = 4;
 constexpr int32_t VFX_MESH_SLOT_POOL = 256;
 
 // Where one template mesh of an effect instance stands this frame; emitters and filters that name
-// the mesh follow it.
-// MINIMAL: the particle renderer does not draw the templates' meshes yet (the templates build them
-// with their materials); particle rendering gives each placement its mesh instance.
+// the mesh follow it. A record whose mesh was built is drawn through its own mesh instance (null
+// when the record has no mesh or the instances' pool was empty), placed, scaled, faded and shown by
+// the render preparation.
+class rl_mesh_instance;
 struct vfx_mesh_slot {
   vfx_mesh_slot* next = nullptr;
   vfx_mesh_slot* previous = nullptr;
@@ -47,6 +48,7 @@ struct vfx_mesh_slot {
   float opacity = 1.0f;
   bool translucent = false;
   bool visible = true;  // in its render partition
+  rl_mesh_instance* instance = nullptr;
 };
 
 using vfx_emitter_hook = void (*)(vfx_emitter_instance* emitter, void* argument);

@@ -17,6 +17,7 @@
 #include "render/core/rl_query_pool.h"
 #include "render/core/rl_renderer.h"
 #include "render/resources/light.h"
+#include "render/resources/mesh_instance.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/particles_instance.h"
@@ -238,6 +239,24 @@ void face_camera(vfx_mesh_slot* m, int32_t flags) {
   }
 }
 
+// The slot's mesh instance follows it: the transform with the scale in its rows, the opacity, and
+// drawn or not by the entity's flag (the instance stays in its partition, which the render thread
+// may be walking).
+void place_mesh_instance(const vfx_mesh_slot& m) {
+  rl_mesh_instance* drawn = m.instance;
+  if (drawn == nullptr) return;
+  matrix43 t;
+  t.orientation.right = m.orientation.right * m.scale.x;
+  t.orientation.up = m.orientation.up * m.scale.y;
+  t.orientation.forward = m.orientation.forward * m.scale.z;
+  t.position = m.position;
+  drawn->set_transform(t);
+  drawn->opacity = m.opacity;
+  const auto flags =
+      static_cast<uint16_t>(m.visible ? drawn->flags & ~RL_ENTITY_NOT_DRAWN : drawn->flags | RL_ENTITY_NOT_DRAWN);
+  if (flags != drawn->flags) drawn->set_flags(flags);
+}
+
 void prepare_meshes(effect_instance* instance, float t) {
   const vfx_effect_template* tp = instance->effect_template;
   for (vfx_mesh_slot* m = instance->meshes.head; m != nullptr; m = m->next) {
@@ -246,12 +265,14 @@ void prepare_meshes(effect_instance* instance, float t) {
     quaternion_to_matrix33(local, vfx_sampled_quaternion(r.orientation, t));
     m->position = vector3_to_world(vfx_sampled_vector(r.position, t), instance->position, instance->orientation);
     matrix33_multiply(m->orientation, local, instance->orientation);
-    m->scale = vfx_sampled_vector(r.scale, t);
+    // A record without a scale curve keeps its mesh's own size.
+    m->scale = r.scale.count > 0 ? vfx_sampled_vector(r.scale, t) : vector3{1.0f, 1.0f, 1.0f};
     face_camera(m, r.flags);
     m->opacity = r.opacity.count > 0 ? vfx_sampled_float(r.opacity, t) : 1.0f;
     if (instance->fade_enabled) m->opacity *= instance->fade;
     m->translucent = m->opacity < TRANSLUCENT_BELOW;
     m->visible = instance->visible;
+    place_mesh_instance(*m);
   }
 }
 

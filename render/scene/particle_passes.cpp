@@ -37,6 +37,8 @@ constexpr int32_t COMPOSITE_BLEND_KIND = 3;
 
 // Registers of the particle materials (vertex and pixel): camera right, up, position, switches.
 constexpr uint32_t REG_RIGHT = 20, REG_UP = 21, REG_CAMERA = 22, REG_SWITCHES = 23;
+// Pixel register 25: x 1 while a soft technique draws over the scene's depth (particle.frag).
+constexpr uint32_t REG_SOFT = 25;
 
 // Vertex formats per render type (-1: none on this device).
 int32_t format_of(int32_t type, bool live) {
@@ -70,6 +72,8 @@ int32_t g_systems_drawn = 0;
 int32_t g_draw_flag = 0;  // 1 while the distortion list draws
 rl_particle_trace g_trace;
 bool g_soft_dots = true;
+// The scene's depth is on sampler 1 for this pass: soft particles may fade by it.
+bool g_scene_depth = false;
 
 void trace_step(rl_particle_part part, const rl_color_target& target, const char* lists, bool cleared) {
   if (g_trace.count >= RL_PARTICLE_TRACE_CAPACITY) return;
@@ -139,6 +143,7 @@ void draw_lists(rl_particle_renderer* pr, const char* letters, const rl_camera* 
 }
 
 void set_samplers(rl_device* device, const rl_texture_handle textures[2]) {
+  g_scene_depth = textures[0].texture != 0;
   rl_device_set_texture_cached(device, 1, textures[0]);
   rl_device_set_texture_cached(device, 2, textures[1]);
 }
@@ -160,6 +165,7 @@ void draw_half_res(const rl_particle_pass_inputs& in, rl_particle_renderer* pr, 
   clear_colour(OPAQUE_BLACK);
   rl_particle_set_pass_constants(in.camera, w, h);
   rl_device_set_texture_cached(device, 1, pr->half_depth.texture);
+  g_scene_depth = pr->half_depth.texture.texture != 0;
   rl_device_set_texture_cached(device, 2, in.textures[1]);
   draw_lists(pr, lists, in.camera, 0);
   trace_step(RL_PARTICLE_DRAW_HALF_RES, pr->half_colour.view, lists, true);
@@ -421,7 +427,12 @@ bool set_instance_constants(rl_device* device, const rl_state_manager* s, const 
   const rl_texture_handle texture =
       slot != 0xffff && bitmap_is_loaded(m.bitmap) ? rl_bitmap_texture_handle(m.bitmap) : rl_texture_handle{};
   if (texture.texture != 0) rl_device_set_texture_cached(device, slot, texture);
-  set_vs(device, REG_FRAMES, float(std::max(m.frames[0], 1)), float(std::max(m.frames[1], 1)), 0.0f, 0.0f);
+  // The frame sheet of the bound bitmap (its entry's counts when it is an animation), else the
+  // material's.
+  const bitmap_entry* sheet = texture.texture != 0 ? bitmap_get_entry(m.bitmap) : nullptr;
+  const int32_t across = sheet != nullptr ? sheet->frames_across : m.frames[0];
+  const int32_t down = sheet != nullptr ? sheet->frames_down : m.frames[1];
+  set_both(device, REG_FRAMES, float(std::max(across, 1)), float(std::max(down, 1)), 0.0f, 0.0f);
   static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const float* q = system->shader_matrix != nullptr ? system->shader_matrix : identity;
   for (int r = 0; r < 3; ++r) {
@@ -447,6 +458,11 @@ bool set_instance_constants(rl_device* device, const rl_state_manager* s, const 
   }
   set_both(device, REG_VECTOR, record.vector.x, record.vector.y, record.vector.z, 0.0f);
   return texture.texture != 0 && slot == 0;
+}
+
+void set_soft(rl_device* device, bool soft) {
+  const float v[4] = {soft ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+  device->set_ps_float_constants(REG_SOFT, v, 1);
 }
 
 // Binds the technique of the instance's shader; false when it cannot be begun.
@@ -569,6 +585,8 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
     device->set_vs_float_constants(REG_SWITCHES, switches, 1);
   }
   device->set_ps_float_constants(REG_SWITCHES, switches, 1);
+  const bool soft = g_scene_depth && std::strncmp(g_draw_trace.technique, "Soft", 4) == 0;
+  set_soft(device, soft);
   rl_draw_shader_user(-1, renderer(), 4, total - 2, uint32_t(format), size, g_strip, 0, nullptr, constant_count,
                       constants);
   g_draw_trace.drawn = true;
@@ -640,6 +658,7 @@ bool corona_quad(const particle_corona* c, float size, float alpha, const char* 
                                            {{o.up.x, o.up.y, o.up.z, 0.0f}, REG_UP}};
   const float switches[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   device->set_ps_float_constants(REG_SWITCHES, switches, 1);
+  set_soft(device, false);
   rl_draw_shader_user(-1, renderer(), 4, 2, uint32_t(format_of(PARTICLE_TYPE_BILLBOARD, true)),
                       PARTICLE_VERTEX_BILLBOARD, g_build, 0, nullptr, 2, constants);
   return true;

@@ -12,6 +12,8 @@
 #include "render/core/frustum.h"
 #include "render/core/rl_render_command.h"
 #include "render/resources/light.h"
+#include "render/resources/mesh_instance.h"
+#include "render/resources/object_pool.h"
 #include "render/scene/particle_group.h"
 #include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
@@ -317,6 +319,65 @@ TEST_F(render_preparation, a_renderable_filter_makes_its_object_once) {
   EXPECT_EQ(g_bodies, 3);
   EXPECT_EQ(i->renderable_filters.head->object, object_handle(1234));
   EXPECT_EQ(i->meshes.head->position.z, 3.0f) << "the body's transform";
+}
+
+// A mesh record with a built mesh draws through a mesh instance of its own: where the effect puts
+// it, scaled by its curve (its own size without one), faded, not drawn while the effect is
+// hidden, and back in the instances' pool with the effect. A record without a mesh has none.
+TEST_F(render_preparation, a_template_mesh_is_drawn_by_a_mesh_instance_that_follows_it) {
+  static_mempool memory{1u << 20, "effect meshes"};
+  ASSERT_TRUE(rl_mesh_instance_pool().init(&memory)) << thread_scratch_text();
+  const uint32_t free_instances = rl_mesh_instance_pool().available();
+  effect_desc desc;
+  desc.emitters.push_back(particle_emitter(false, 10.0f, 1.0f));
+  effect_desc_mesh scaled;
+  scaled.data = effect_mesh_box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  effect_desc_material paint;
+  paint.shader = "mat_rigid";
+  paint.params.push_back({"Tint", {1.0f, 0.0f, 1.0f, 1.0f}});
+  scaled.materials = {paint};
+  scaled.position.values = {0, 0, 1, 0};  // a metre above the effect
+  scaled.scale.values = {0, 2, 3, 4};
+  scaled.opacity.values = {0, 0.5f};
+  effect_desc_mesh plain = scaled;
+  plain.scale.values.clear();
+  effect_desc_mesh none;
+  desc.meshes = {scaled, plain, none};
+  effect_instance* i = make(load(desc));
+  ASSERT_NE(i, nullptr) << thread_scratch_text();
+  ASSERT_EQ(i->meshes.count, 3);
+  const vfx_mesh_slot* slots[3] = {i->meshes.head, i->meshes.head->next, i->meshes.head->next->next};
+  ASSERT_NE(slots[0]->instance, nullptr);
+  ASSERT_NE(slots[1]->instance, nullptr);
+  EXPECT_EQ(slots[2]->instance, nullptr) << "no mesh, nothing drawn";
+  EXPECT_EQ(rl_mesh_instance_pool().available(), free_instances - 2);
+  EXPECT_NE(slots[0]->instance->mesh, nullptr);
+  EXPECT_NE(slots[0]->instance->material_map, nullptr);
+
+  i->position = {10.0f, 0.0f, -4.0f};
+  effect_instance_prepare_render(i);
+  const matrix43& t = slots[0]->instance->transform;
+  EXPECT_FLOAT_EQ(t.position.x, 10.0f);
+  EXPECT_FLOAT_EQ(t.position.y, 1.0f);
+  EXPECT_FLOAT_EQ(t.position.z, -4.0f);
+  EXPECT_FLOAT_EQ(t.orientation.right.x, 2.0f);
+  EXPECT_FLOAT_EQ(t.orientation.up.y, 3.0f);
+  EXPECT_FLOAT_EQ(t.orientation.forward.z, 4.0f);
+  EXPECT_FLOAT_EQ(slots[0]->instance->opacity, 0.5f);
+  EXPECT_FLOAT_EQ(slots[1]->instance->transform.orientation.up.y, 1.0f) << "no scale curve: its own size";
+  EXPECT_EQ(slots[0]->instance->flags & RL_ENTITY_NOT_DRAWN, 0);
+
+  i->visible = false;
+  effect_instance_prepare_render(i);
+  EXPECT_NE(slots[0]->instance->flags & RL_ENTITY_NOT_DRAWN, 0) << "hidden with the effect";
+  i->visible = true;
+  effect_instance_prepare_render(i);
+  EXPECT_EQ(slots[0]->instance->flags & RL_ENTITY_NOT_DRAWN, 0);
+
+  destroy(i);
+  rl_run_render_commands();
+  EXPECT_EQ(rl_mesh_instance_pool().available(), free_instances);
+  rl_mesh_instance_pool().reset();
 }
 
 }  // namespace

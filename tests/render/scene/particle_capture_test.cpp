@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/bitmap.h"
 #include "base/message.h"
 #include "platform/gfx/gl/gl_device.h"
+#include "render/core/bitmap_texture.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_query_pool.h"
 #include "render/core/rl_state_manager.h"
@@ -18,6 +20,7 @@
 #include "render/scene/hdr_settings.h"
 #include "render/scene/particle_passes.h"
 #include "tests/render/gl_suite.h"
+#include "tools/peg_writer.h"
 #include "tools/png_image.h"
 
 namespace {
@@ -122,6 +125,7 @@ struct particle_capture : testing::Test {
     pr->render_mode = mode;
     rl_particle_pass_inputs in;
     in.depth_texture = depth_texture;
+    in.textures[0] = scene_depth;
     in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
     in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
     in.brightpass = {glow.view, WIDTH / 4, HEIGHT / 4, bright};
@@ -168,6 +172,7 @@ struct particle_capture : testing::Test {
   rl_depth_target depth;
   rl_texture_handle depth_texture;
   system grey, white;
+  rl_texture_handle scene_depth;  // sampler 1 of the particle draws (none unless a case sets it)
 };
 
 TEST_F(particle_capture, additive_quads_brighten_exactly_the_pixels_they_cover_at_full_resolution) {
@@ -310,6 +315,142 @@ TEST_F(particle_capture, a_corona_behind_a_wall_fades_out_over_a_few_frames) {
   for (rl_query_handle& q : c.queries)
     if (q.index >= 0) rl_query_free(suite.renderer, q);
   rl_query_pool_destroy(suite.renderer);
+}
+
+// One soft quad across the screen's centre, 0.3 in size at depth 0.5, over a scene whose depth
+// is 0.9 on the left half and 0.55 on the right. Drawn soft, it keeps its full colour where the
+// scene stands farther behind it than its size and fades where the scene comes within it
+// (0.05 / 0.3 of its colour); drawn with the base technique, or with no scene depth bound, it is
+// the same on both halves.
+TEST_F(particle_capture, a_soft_quad_fades_where_the_scene_stands_close_behind_it) {
+  std::vector<float> halves(size_t(WIDTH) * HEIGHT * 4);
+  for (uint32_t y = 0; y < HEIGHT; ++y)
+    for (uint32_t x = 0; x < WIDTH; ++x)
+      for (int k = 0; k < 4; ++k) halves[(size_t(y) * WIDTH + x) * 4 + size_t(k)] = x < WIDTH / 2 ? 0.9f : 0.55f;
+  const rl_texture_handle stepped = device->create_texture(WIDTH, HEIGHT, 1, 16, 1, 0, halves.data());
+  ASSERT_NE(stepped.texture, 0u);
+  grey.particles[0].position = {0.0f, 0.0f, 0.5f};
+  grey.particles[0].size = 0.3f;
+  grey.record.particle_count = 1;
+  const int left = int(WIDTH) / 2 - 25, right = int(WIDTH) / 2 + 25, middle = int(HEIGHT) / 2;
+  struct soft_case {
+    const char* name;
+    uint32_t flags;
+    bool depth_bound;
+    int right_low, right_high;  // the right half's red; the left is always the full 0.5 (140)
+  } cases[] = {
+      {"soft", PARTICLE_RENDER_SOFT, true, 25, 45},
+      {"base", 0, true, 125, 155},
+      {"soft_without_depth", PARTICLE_RENDER_SOFT, false, 125, 155},
+  };
+  for (const soft_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grey.record.render_flags = c.flags;
+    scene_depth = c.depth_bound ? stepped : rl_texture_handle{};
+    run(PARTICLE_MODE_FULL_RES, PARTICLE_LIST_B, false);
+    EXPECT_STREQ(rl_particle_renderer_last_draw().technique, c.flags != 0 ? "Soft" : "Base");
+    const gfx_image image = picture(first.view, c.name);
+    EXPECT_NEAR(red(image, left, middle), 140, 15) << "the scene stands far behind it";
+    EXPECT_GE(red(image, right, middle), c.right_low);
+    EXPECT_LE(red(image, right, middle), c.right_high);
+  }
+  scene_depth = {};
+  rl_device_release_texture(device, stepped);
+}
+
+// A 2 x 2 frame sheet of four plain colours on the emitter's texture: a white additive quad shows
+// the one cell its age picks (the sheet plays once over the life), not the whole texture.
+TEST_F(particle_capture, a_frame_sheet_shows_the_cell_of_the_particles_age) {
+  bitmap_init();
+  rl_bitmap_install_texture_hooks(true);
+  peg_source sheet;
+  sheet.name = "sheet";
+  sheet.frames_across = 2;
+  sheet.frames_down = 2;
+  sheet.image.width = sheet.image.height = 8;
+  sheet.image.pixels.resize(8 * 8 * 4);
+  const uint8_t cells[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};  // across, then down
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint8_t* rgb = cells[(y / 4) * 2 + x / 4];
+      uint8_t* px = &sheet.image.pixels[(size_t(y) * 8 + x) * 4];
+      px[0] = rgb[0], px[1] = rgb[1], px[2] = rgb[2], px[3] = 255;
+    }
+  std::vector<uint8_t> cpu, gpu;
+  ASSERT_TRUE(peg_build({sheet}, cpu, gpu)) << thread_scratch_text();
+  ASSERT_TRUE(peg_register("sheet", cpu.data(), cpu.size(), gpu.data(), gpu.size(), nullptr, false))
+      << thread_scratch_text();
+  const bitmap_handle bitmap = peg_bitmap_handle("sheet", 0);
+  ASSERT_TRUE(bitmap_is_loaded(bitmap));
+  white.record.material.bitmap = bitmap;
+  white.record.material.sampler_slot = 0;
+  white.record.particle_count = 1;
+  white.particles[0].position = {0.0f, 0.0f, 0.5f};
+  white.particles[0].size = 0.3f;
+  white.particles[0].lifetime = 1.0f;
+  const pixel_rect r = rect_of({0.0f, 0.0f, 0.5f, 0.3f});
+  const int cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE(cell);
+    white.record.time = (float(cell) + 0.5f) / 4.0f;  // the age picks this cell
+    clear_plane();
+    rl_particle_renderer_clear_lists(pr);
+    rl_particle_renderer_add(pr, PARTICLE_LIST_B, &white.record);
+    pr->render_mode = PARTICLE_MODE_FULL_RES;
+    rl_particle_pass_inputs in;
+    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
+    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
+    rl_particle_render_passes(post, in);
+    const gfx_image image = picture(first.view, "frame_sheet");
+    const uint8_t* px = &image.rgba[(size_t(cy) * image.width + size_t(cx)) * 4];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], cells[cell][k] == 255 ? 255 : 13, 20) << "channel " << k;
+  }
+  peg_release("sheet");
+  bitmap_shutdown();
+  rl_bitmap_install_texture_hooks(false);
+}
+
+// A ribbon of six points across the screen at depth 0.5, 0.2 wide: one connected band from its
+// second point to its last (the first is transparent), the rows above and below it untouched.
+TEST_F(particle_capture, a_ribbon_draws_a_connected_band_through_its_points) {
+  constexpr int POINTS = 6;
+  constexpr float FIRST_X = -0.6f, STEP = 0.24f, WIDTH_CLIP = 0.2f;
+  particle_template templ;
+  templ.render_type = PARTICLE_TYPE_STRIP;
+  particle_live points[POINTS];
+  for (int i = 0; i < POINTS; ++i) {
+    points[i].position = {FIRST_X + STEP * float(i), 0.0f, 0.5f};
+    points[i].size = 0.1f;
+    points[i].pv1 = WIDTH_CLIP;
+    points[i].red = points[i].green = points[i].blue = 0.5f;
+    points[i].alpha = 1.0f;
+  }
+  particle_system_record ribbon;
+  ribbon.templ = &templ;
+  ribbon.particles = points;
+  ribbon.particle_count = POINTS;
+  clear_plane();
+  rl_particle_renderer_clear_lists(pr);
+  rl_particle_renderer_add(pr, PARTICLE_LIST_B, &ribbon);
+  pr->render_mode = PARTICLE_MODE_FULL_RES;
+  rl_particle_pass_inputs in;
+  in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
+  in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
+  rl_particle_render_passes(post, in);
+  EXPECT_TRUE(rl_particle_renderer_last_draw().drawn);
+  const gfx_image image = picture(first.view, "ribbon");
+  const auto column = [](float x) { return int((x + 1.0f) * 0.5f * float(WIDTH)); };
+  const int middle = int(HEIGHT) / 2;
+  const int band_edge = int(WIDTH_CLIP * 0.5f * 0.5f * float(HEIGHT));  // half the width, in rows
+  int gaps = 0, spilled = 0;
+  for (int x = column(FIRST_X + STEP) + 2; x < column(FIRST_X + STEP * (POINTS - 1)) - 2; ++x) {
+    gaps += red(image, x, middle) < 100 ? 1 : 0;
+    spilled += red(image, x, middle - band_edge - 4) > 20 ? 1 : 0;
+    spilled += red(image, x, middle + band_edge + 4) > 20 ? 1 : 0;
+  }
+  EXPECT_EQ(gaps, 0) << "the band is connected from the second point to the last";
+  EXPECT_EQ(spilled, 0) << "the band keeps to its width";
+  EXPECT_LE(red(image, column(FIRST_X + STEP * (POINTS - 1)) + 10, middle), 20) << "it ends at its last point";
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ enum note : int {
   NOTE_GROUND_DECALS,                             // the most terrain pieces near the second blast that held a decal
   NOTE_TOWER_IN_PARTS,                            // the tower's pieces on parts once the first blast settled
   NOTE_TOWER_PARTS,                               // and its live parts then
+  NOTE_TOWER_TOP_MM,                              // the tower's top before the shot
+  NOTE_TOWER_STANDING_MM,                         // the top of what it still holds once the first blast settled
   NOTE_LAST
 };
 static_assert(NOTE_LAST <= DEMO_NOTES);
@@ -183,6 +185,7 @@ void note_tower_census() {
     if (std::strcmp(census[i].name, "tower") == 0) {
       g_demo.notes[NOTE_TOWER_IN_PARTS] = static_cast<int32_t>(census[i].in_parts);
       g_demo.notes[NOTE_TOWER_PARTS] = static_cast<int32_t>(census[i].parts);
+      g_demo.notes[NOTE_TOWER_STANDING_MM] = mm(census[i].standing_top);
     }
 }
 
@@ -191,6 +194,11 @@ void observe(float) {
   if (!p) return;
   int32_t* n = g_demo.notes;
   if (++g_frame == 1) {
+    if (zvk_mover* t = tower()) {
+      vector3 lo, hi;
+      t->get_world_bbox(&lo, &hi);
+      n[NOTE_TOWER_TOP_MM] = mm(hi.y);
+    }
     g_handle_impact = weapon_services_get().projectile_handle_impact;
     weapon_services_get().projectile_handle_impact = watched_impact;
   }
@@ -267,6 +275,9 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   EXPECT_GE(r.counts.parts_created, 1u) << "the upper levels broke off as a part";
   EXPECT_GE(n[NOTE_TOWER_PARTS], 1);
   EXPECT_GE(n[NOTE_TOWER_IN_PARTS], 8) << "two levels of four walls at least";
+  // What stands is lower by the levels that broke off (each 1.5 m).
+  EXPECT_LT(n[NOTE_TOWER_STANDING_MM], n[NOTE_TOWER_TOP_MM] - 3000);
+  EXPECT_GT(n[NOTE_TOWER_STANDING_MM], n[NOTE_TOWER_TOP_MM] - 12400) << "the tower's foot still stands";
   EXPECT_EQ(t->unaccounted, 0u);
   EXPECT_EQ(t->intact + t->in_parts + t->on_movers + t->removed, t->pieces);
   EXPECT_GT(n[NOTE_EXPLOSION_EFFECTS], 3) << "the row's effects, for both rockets";

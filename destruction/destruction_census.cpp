@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/geometry.h"
 #include "base/text.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destroyable_shape.h"
@@ -58,6 +59,14 @@ zvk_mover* family_owner(const family& f, const zvk_destroyable_shape* shape, uin
   return nullptr;
 }
 
+// A piece the placed building still holds: counted, and its world box raises the standing top.
+void note_standing(const zvk_mover* building, uint32_t piece, building_census* c) {
+  const destroyable_piece& d = building->shape->base->pieces[piece];
+  vector3 lo, hi;
+  bbox_transform_min_max(lo, hi, d.box_min, d.box_max, building->orientation, building->position);
+  c->standing_top = c->intact++ == 0 || hi.y > c->standing_top ? hi.y : c->standing_top;
+}
+
 uint32_t difference(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
 void census_of(const world* w, const family& f, building_census* c) {
@@ -76,7 +85,7 @@ void census_of(const world* w, const family& f, building_census* c) {
       if (!owner)
         ++c->unaccounted;
       else if (owner == f.building)
-        ++c->intact;
+        note_standing(f.building, piece, c);
       else
         ++c->in_parts;
     } else if (p.flags & PIECE_STATE_OWNER_HANDLE) {

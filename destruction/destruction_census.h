@@ -21,6 +21,7 @@ struct building_census {
   uint32_t removed = 0;         // owned by nothing: destroyed, shattered or cleaned up with their carrier
   uint32_t unaccounted = 0;     // claims the live objects do not confirm
   bool building_alive = false;  // the placed building still exists
+  float standing_top = 0.0f;    // world height of the top of the pieces it still holds (alive, any held)
 };
 
 // The census of every building family in the world that lost at least one piece, in the order

@@ -214,7 +214,8 @@ def house():
 
 
 def tower():
-    # A 3 x 3 m tower, 12 m high: four metal-framed concrete blocks a level round a hollow core.
+    # A 3 x 3 m tower, 12.4 m high: four metal-framed concrete blocks a level round a hollow core,
+    # a metal roof slab resting on the top level.
     pieces = []
     for i in range(3):
         for j in range(3):
@@ -224,7 +225,7 @@ def tower():
         for (x, z, hx, hz) in ((0.0, -1.25, 1.5, 0.25), (0.0, 1.25, 1.5, 0.25),
                                (-1.25, 0.0, 0.25, 1.0), (1.25, 0.0, 0.25, 1.0)):
             pieces.append(((x, y, z), (hx, 0.75, hz), "metal" if level % 4 == 3 else "concrete", 1))
-    pieces.append(((0.0, 12.8, 0.0), (1.5, 0.1, 1.5), "metal", 2))
+    pieces.append(((0.0, 12.3, 0.0), (1.5, 0.1, 1.5), "metal", 2))
     return chunk_text("tower", 12, ["concrete", "metal"], ["base", "shaft", "top"], pieces)
 
 

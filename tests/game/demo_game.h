@@ -29,7 +29,7 @@
 #include "world/player_services.h"
 
 constexpr int DEMO_PLACES = 128;
-constexpr int DEMO_NOTES = 32;
+constexpr int DEMO_NOTES = 40;
 
 // A mover at the end of a frame.
 struct mover_place {

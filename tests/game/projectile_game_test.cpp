@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t FRAMES = 600;
 constexpr uint32_t LAUNCH_FRAME = 30;
-// In front of the tower's foot (box 93.5..96.5, 10..22.9, -86.5..-83.5), 18.5 m from its face.
+// In front of the tower's foot (box 93.5..96.5, 10..22.4, -86.5..-83.5), 18.5 m from its face.
 const vector3 START{95.0f, 12.0f, -65.0f};
 const vector3 AIM{95.0f, 12.0f, -85.0f};
 

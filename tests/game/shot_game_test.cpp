@@ -41,16 +41,17 @@ namespace {
 
 constexpr uint32_t FRAMES = 480;
 constexpr int SHOTS = 2;
+constexpr int SETTLED_FRAME = 150;  // the first blast's pieces have come to rest, the second round not fired
 
 enum note : int {
-  NOTE_CAMERA_MODE,                                    // the camera's mode on the first fire frame
-  NOTE_BEHIND_MM,                                      // the player ahead of the camera along its forward
-  NOTE_TURNED_MILLI,                                   // the camera's forward against the direction to the tower, x1000
-  NOTE_FIRE_FRAME,                                     // two notes: the frames the rounds were fired
-  NOTE_ROUNDS_LOST = NOTE_FIRE_FRAME + SHOTS,          // two: rounds the launcher lost that frame
-  NOTE_MUZZLE_EFFECTS = NOTE_ROUNDS_LOST + SHOTS,      // two: muzzle effects made that frame
-  NOTE_MUZZLE_OFF_MM = NOTE_MUZZLE_EFFECTS + SHOTS,    // two: the newest effect's distance from the muzzle
-  NOTE_LAUNCHER_ROCKETS = NOTE_MUZZLE_OFF_MM + SHOTS,  // two: projectiles of the launcher's row made then
+  NOTE_CAMERA_MODE,                                       // the camera's mode on the first fire frame
+  NOTE_BEHIND_MM,                                         // the player ahead of the camera along its forward
+  NOTE_TURNED_TO_TOWER,                                   // the camera's forward line meets the tower
+  NOTE_FIRE_FRAME,                                        // two notes: the frames the rounds were fired
+  NOTE_ROUNDS_LOST = NOTE_FIRE_FRAME + SHOTS,             // two: rounds the launcher lost that frame
+  NOTE_MUZZLE_EFFECTS = NOTE_ROUNDS_LOST + SHOTS,         // two: muzzle effects made that frame
+  NOTE_MUZZLE_OFF_MM = NOTE_MUZZLE_EFFECTS + SHOTS,       // two: the newest effect's distance from the muzzle
+  NOTE_LAUNCHER_ROCKETS = NOTE_MUZZLE_OFF_MM + SHOTS,     // two: projectiles of the launcher's row made then
   NOTE_DETONATION_FRAME = NOTE_LAUNCHER_ROCKETS + SHOTS,  // two: the frames the requests were queued
   NOTE_OWNER_IS_PLAYER = NOTE_DETONATION_FRAME + SHOTS,   // two
   NOTE_APPLIED_FRAME = NOTE_OWNER_IS_PLAYER + SHOTS,      // two: the frames the requests were applied
@@ -66,6 +67,10 @@ enum note : int {
   NOTE_DECALS_AFTER,           // two: decals placed by the end of the frame each explosion was applied
   NOTE_TOWER_DECALS = NOTE_DECALS_AFTER + SHOTS,  // the most decals the tower's model held after the first blast
   NOTE_GROUND_DECALS,                             // the most terrain pieces near the second blast that held a decal
+  NOTE_TOWER_IN_PARTS,                            // the tower's pieces on parts once the first blast settled
+  NOTE_TOWER_PARTS,                               // and its live parts then
+  NOTE_TOWER_TOP_MM,                              // the tower's top before the shot
+  NOTE_TOWER_STANDING_MM,                         // the top of what it still holds once the first blast settled
   NOTE_LAST
 };
 static_assert(NOTE_LAST <= DEMO_NOTES);
@@ -144,11 +149,12 @@ void on_first_fire_frame(const player* p) {
   const camera_controller& c = camera_record();
   n[NOTE_CAMERA_MODE] = c.mode;
   n[NOTE_BEHIND_MM] = mm(vector3_dot(p->position - c.published_position, c.published_orientation.forward));
-  if (const zvk_mover* t = tower()) {
+  if (zvk_mover* t = tower()) {
+    // Its forward line meets the tower's box: a cone of 3 degrees about it does (the view sits over the shoulder).
     vector3 lo, hi;
-    const_cast<zvk_mover*>(t)->get_world_bbox(&lo, &hi);
-    const vector3 to = vector3_normalized((lo + hi) * 0.5f - c.published_position);
-    n[NOTE_TURNED_MILLI] = static_cast<int32_t>(std::lround(vector3_dot(to, c.published_orientation.forward) * 1000.f));
+    t->get_world_bbox(&lo, &hi);
+    n[NOTE_TURNED_TO_TOWER] = bbox_intersects_cone(lo, hi, c.published_position, c.published_orientation.forward,
+                                                   std::cos(3.0f * 3.14159265f / 180.0f));
   }
 }
 
@@ -171,11 +177,28 @@ void note_detonation(const explosion_request& r) {
   }
 }
 
+// The tower's census once the first blast's pieces settled, before the second round.
+void note_tower_census() {
+  building_census census[CENSUS_CAPACITY];
+  const int count = destruction_census_take(&world_main(), census, CENSUS_CAPACITY);
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(census[i].name, "tower") == 0) {
+      g_demo.notes[NOTE_TOWER_IN_PARTS] = static_cast<int32_t>(census[i].in_parts);
+      g_demo.notes[NOTE_TOWER_PARTS] = static_cast<int32_t>(census[i].parts);
+      g_demo.notes[NOTE_TOWER_STANDING_MM] = mm(census[i].standing_top);
+    }
+}
+
 void observe(float) {
   player* p = local_player_get();
   if (!p) return;
   int32_t* n = g_demo.notes;
   if (++g_frame == 1) {
+    if (zvk_mover* t = tower()) {
+      vector3 lo, hi;
+      t->get_world_bbox(&lo, &hi);
+      n[NOTE_TOWER_TOP_MM] = mm(hi.y);
+    }
     g_handle_impact = weapon_services_get().projectile_handle_impact;
     weapon_services_get().projectile_handle_impact = watched_impact;
   }
@@ -214,6 +237,7 @@ void observe(float) {
   g_explosions = explosion_applied_count();
   g_effects_live = effect_object_count();
   g_rounds = rounds_left(p);
+  if (g_frame == SETTLED_FRAME) note_tower_census();
 }
 
 class shot_game : public demo_game {};
@@ -226,12 +250,12 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   const int32_t* n = r.notes;
   EXPECT_EQ(n[NOTE_CAMERA_MODE], CAMERA_MODE_ON_FOOT);
   EXPECT_GT(n[NOTE_BEHIND_MM], 0) << "the camera is behind the player";
-  EXPECT_GT(n[NOTE_TURNED_MILLI], 990) << "and turned to the tower";
+  EXPECT_EQ(n[NOTE_TURNED_TO_TOWER], 1) << "and turned to the tower";
   // Per shot: the frame of the round, of the queued explosion and of its application.
   struct shot_row {
     int fire, detonation, applied;
   };
-  const shot_row expected[SHOTS] = {{33, 63, 64}, {203, 212, 213}};
+  const shot_row expected[SHOTS] = {{33, 63, 64}, {203, 214, 215}};
   for (int s = 0; s < SHOTS; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(n[NOTE_FIRE_FRAME + s], expected[s].fire);
@@ -247,6 +271,13 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   const building_census* t = demo_census(r, "tower");
   ASSERT_NE(t, nullptr);
   EXPECT_GT(t->pieces - t->intact, 0u) << "the rocket broke tower pieces";
+  // The blast cut through the tower's middle levels: the levels above broke off whole, as one part.
+  EXPECT_GE(r.counts.parts_created, 1u) << "the upper levels broke off as a part";
+  EXPECT_GE(n[NOTE_TOWER_PARTS], 1);
+  EXPECT_GE(n[NOTE_TOWER_IN_PARTS], 8) << "two levels of four walls at least";
+  // What stands is lower by the levels that broke off (each 1.5 m).
+  EXPECT_LT(n[NOTE_TOWER_STANDING_MM], n[NOTE_TOWER_TOP_MM] - 3000);
+  EXPECT_GT(n[NOTE_TOWER_STANDING_MM], n[NOTE_TOWER_TOP_MM] - 12400) << "the tower's foot still stands";
   EXPECT_EQ(t->unaccounted, 0u);
   EXPECT_EQ(t->intact + t->in_parts + t->on_movers + t->removed, t->pieces);
   EXPECT_GT(n[NOTE_EXPLOSION_EFFECTS], 3) << "the row's effects, for both rockets";

@@ -2,10 +2,11 @@
 // small window at 30 frames a second, replaying "demo_shot.txt" with "demo_shot_input.txt". A run
 // to a settled frame after the first blast records, through an observer, the game camera, the
 // muzzle at the first round, where the explosions were queued and the tower's box before the
-// shot; shorter runs capture the frame before the shot, the frame after it and a frame just after
-// the blast. The probes are projected through each run's recorded camera: the muzzle flash
-// brightens the muzzle, the blast's fire brightens where it went off, and the tower's part around
-// and above the blast has changed once the blast's particles are gone. A longer run past the
+// shot and, from the tower's census, the top of what still stands; shorter runs capture the frame
+// before the shot, the frame after it and a frame just after the blast. The probes are projected
+// through each run's recorded camera: the muzzle flash brightens the muzzle, the blast's fire
+// brightens where it went off, and the tower above what still stands has changed once the blast's
+// particles are gone. A longer run past the
 // second rocket, which meets the open ground, and one just before that rocket leaves show the
 // ground at the second blast darker under its scorch mark.
 #include <gtest/gtest.h>
@@ -15,12 +16,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/entry.h"
 #include "app/gameplay.h"
 #include "characters/human_equipment.h"
 #include "characters/player.h"
+#include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -35,6 +38,7 @@
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/world.h"
 
 namespace {
 
@@ -49,7 +53,6 @@ constexpr uint32_t AFTER_BLAST = 2;             // frames from the first detonat
 // frame before it.
 constexpr uint32_t SECOND_SETTLED_FRAMES = 320;
 constexpr uint32_t BEFORE_SECOND = 2;
-constexpr float UPPER_REACH = 2.0f;  // the tower from this far below the first blast counts as its upper part
 
 // What a run recorded (plain data: it crosses the pipe from the forked run).
 struct picture_run {
@@ -65,6 +68,9 @@ struct picture_run {
   float decal_radius = 0.0f;  // the launcher's blast decal's
   bool tower_seen = false;
   vector3 tower_min, tower_max;
+  // The tower's census at the end of the run: the top of the pieces the placed tower still holds.
+  bool standing_seen = false;
+  float standing_top = 0.0f;
 };
 picture_run g_record;
 int g_fired = 0;
@@ -77,6 +83,13 @@ void observe(float) {
     if (zvk_mover* t = destruction_building_named("demo_tower")) {
       t->get_world_bbox(&r.tower_min, &r.tower_max);
       r.tower_seen = true;
+    }
+  building_census census[CENSUS_CAPACITY];
+  const int broken = destruction_census_take(&world_main(), census, CENSUS_CAPACITY);
+  for (int i = 0; i < broken; ++i)
+    if (std::strcmp(census[i].name, "tower") == 0 && census[i].building_alive) {
+      r.standing_seen = true;
+      r.standing_top = census[i].standing_top;
     }
   player* p = local_player_get();
   if (p && weapon_counts_get().rounds_fired > g_fired) {
@@ -248,12 +261,14 @@ TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper
     std::printf("first blast: luminance %.1f before, %.1f after it\n", dark, lit);
     EXPECT_GT(lit, dark + 10.0f) << "the blast's fire brightens where it went off";
   }
-  // Once the blast's particles are gone, the tower from a little below the blast up has changed:
-  // the pieces the rocket took are missing.
+  // Once the blast's particles are gone, the tower above what still stands (its height from the
+  // run's census) has changed: the levels that broke off are missing.
   const recorded_view view(settled.camera);
   ASSERT_NE(view.camera, nullptr);
+  ASSERT_TRUE(settled.standing_seen) << "the tower's census";
+  ASSERT_LT(settled.standing_top, settled.tower_max.y - 1.0f) << "the tower's upper levels broke off";
   vector3 upper_min = settled.tower_min;
-  upper_min.y = std::max(settled.tower_min.y, settled.detonation[0].y - UPPER_REACH);
+  upper_min.y = std::max(settled.tower_min.y, settled.standing_top);
   const screen_box upper = project_box(view, upper_min, settled.tower_max);
   ASSERT_FALSE(upper.empty()) << "the tower's upper part is off the screen";
   const float share = changed_share(still, broken, upper);

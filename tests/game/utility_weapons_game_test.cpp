@@ -108,7 +108,7 @@ void repair_in_front_of_tower() {
   if (!tool) return;
   g_demo.notes[NOTE_TOOL] = 1;
   const int before = destruction_queue_count();
-  // The beam's end 3 m ahead lies on the tower's face (box 93.5..96.5, 10..22.9, -86.5..-83.5).
+  // The beam's end 3 m ahead lies on the tower's face (box 93.5..96.5, 10..22.4, -86.5..-83.5).
   weapon_repair_fire(tool, {95.0f, 12.0f, -83.5f});
   g_demo.notes[NOTE_REPAIRS_QUEUED] = destruction_queue_count() - before;
   object_destroy(tool, &world_main(), false);

@@ -209,14 +209,14 @@ inline void check_probes(const rgba_image& frame, const std::string& table, rl_c
   const vector3 sky_point =
       eye + vector3{ahead.x / flat * std::cos(elevation), std::sin(elevation), ahead.z / flat * std::cos(elevation)} *
                 1000.0f;
-  // The tower (95, -85, 12.9 m high on the ground) casts its shadow away from the sun of the
+  // The tower (95, -85, 12.4 m high on the ground) casts its shadow away from the sun of the
   // starting hour; the lit probe lies as far from the tower, turned across the shadow.
   const float start_hour = tweak_value(table, "Clock_start_hour");
   ASSERT_FALSE(std::isnan(start_hour)) << "Clock_start_hour is not in the tweak table";
   tod_clock_hours = start_hour;
   const vector3 sun = tod_sun_direction(0.0f);
   ASSERT_GT(sun.y, 0.5f) << "the sun stands too low at " << start_hour << " h for clear shadows";
-  const float reach = 12.9f / sun.y * 0.6f;
+  const float reach = 12.4f / sun.y * 0.6f;
   const vector3 along{-sun.x, 0.0f, -sun.z};
   const vector3 tower{95.0f, GROUND_Y, -85.0f};
   const vector3 shadow_point = tower + along * reach;

@@ -44,6 +44,10 @@ void human::get_world_bbox(vector3* min, vector3* max) {
   *max = position + LOCAL_BOX_MAX;
 }
 
+void human::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
+  human_set_transform(this, new_position, new_orientation, move_body);
+}
+
 void human::get_local_bbox(vector3* min, vector3* max) {
   *min = LOCAL_BOX_MIN;
   *max = LOCAL_BOX_MAX;

@@ -111,6 +111,8 @@ class human : public human_record {
   bool get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) override;
   float get_mass() override { return HUMAN_MASS; }
   void update_render() override;
+  // Moving the body moves the character controller too (the human has no rigid body of its own).
+  void set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) override;
   // ---- the human's own operations (slots 31 to 34) ----
   virtual bool is_off_screen();
   virtual bool set_team(int new_team);

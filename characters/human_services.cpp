@@ -32,6 +32,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/standing_spot.h"
@@ -517,7 +518,7 @@ int human_log_kill_of(human* victim, object* attacker, int kind, const weapon_in
   v[9] = static_cast<int32_t>(std::lround(at.y));
   v[10] = static_cast<int32_t>(std::lround(at.z));
   v[11] = g_hooks.weapon_name_id(weapon);
-  v[12] = 0;  // MINIMAL: weapons: the victim's equipped weapon has no name id yet
+  v[12] = g_hooks.weapon_name_id(human_get_weapon_info(victim));  // the victim's equipped weapon
   v[13] = kind;
   v[14] = telemetry_territory_difficulty();
   v[15] = telemetry_liberation_percent();

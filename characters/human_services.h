@@ -84,7 +84,7 @@ struct human_services_hooks {
   void (*exit_vehicle)(human* h, int mode);
   // MINIMAL: the AI: forgetting that the position is known does nothing.
   void (*ai_forget_position)(human* h);
-  // MINIMAL: weapons: the name id of a weapon row for the kill record is 0.
+  // MINIMAL: weapons: the name id of a weapon row for the kill record is 0 (the game installs the row index).
   int32_t (*weapon_name_id)(const weapon_info* weapon);
   // MINIMAL: vehicles: no seat shows its rider (seat flag 0x80).
   bool (*seat_shows_rider)(const human* h);

@@ -109,10 +109,9 @@ class get_up_game : public demo_game {
   void SetUp() override { frame_time_us_ = FRAME_US; }
 };
 
-// Disabled: in the running demo the guard begins its get-up where it fell, 0.2 m from the wall's
-// face, and stands 0.23 m from it, where the standing test answers "blocked by an object" (the kit
-// scene of the same fall gets up clear of its wall). Enable once the get-up stands clear here too.
-TEST_F(get_up_game, DISABLED_a_character_knocked_down_against_a_wall_gets_up_at_a_free_spot_beside_it) {
+// The spot must hold once the get-up plays: moving the human there moves its character controller
+// too, which the controller pass copies back into the position every frame.
+TEST_F(get_up_game, a_character_knocked_down_against_a_wall_gets_up_at_a_free_spot_beside_it) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;

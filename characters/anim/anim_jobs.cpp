@@ -1,5 +1,7 @@
 #include "characters/anim/anim_jobs.h"
 
+#include <atomic>
+
 #include "base/job_scheduler.h"
 #include "base/message.h"
 #include "characters/anim/anim_lib.h"
@@ -17,11 +19,24 @@ int g_overflowed_batches = 0;
 anim_job* g_last = nullptr;
 bool g_jobs_on = true;
 job_event_trigger* g_trigger = nullptr;
+bool g_running = false;  // between anim_jobs_run and anim_jobs_wait
 // Players handed to the workers by the running batch.
 int g_owned[ANIM_JOB_BATCH];
 int g_owned_count = 0;
+// The batch's worker records: each runner (one per worker, and the waiting thread) takes the next
+// one until none is left, so the work splits evenly whatever each record costs, and one queued job
+// a worker replaces one a record (a lock, a queue entry and a wake-up each).
+anim_job* g_work[ANIM_JOB_BATCH];
+int g_work_count = 0;
+std::atomic<int> g_next_work{0};
 
-void run_job(void* data) { anim_job_execute(*static_cast<const anim_job*>(data)); }
+void run_records(void*) {
+  for (;;) {
+    const int i = g_next_work.fetch_add(1, std::memory_order_relaxed);
+    if (i >= g_work_count) return;
+    anim_job_execute(*g_work[i]);
+  }
+}
 
 void set_owned(int handle, bool owned) {
   if (anim_player_record* r = anim_player_resolve(handle)) r->job_owned = owned;
@@ -70,24 +85,27 @@ void anim_job_execute(const anim_job& job) {
 }
 
 void anim_jobs_run() {
-  if (g_trigger) anim_jobs_wait();
-  g_trigger = job_event_trigger_alloc();
+  if (g_running) anim_jobs_wait();
+  g_running = true;
+  g_work_count = 0;
+  g_next_work.store(0, std::memory_order_relaxed);
   for (int i = 0; i < g_batch_count; ++i) {
     anim_job& job = g_batch[i];
     if (job.flags & ANIM_JOB_CALLING_THREAD) continue;
-    if (g_trigger) {
-      set_owned(job.player, true);
-      g_owned[g_owned_count++] = job.player;
-      job_record record;
-      record.callback = run_job;
-      record.data = &job;
-      record.kind = ANIM_JOB_PRIORITY;
-      if (job_submit(nullptr, &record, g_trigger)) continue;
-      set_owned(job.player, false);
-      --g_owned_count;
-    }
-    // No trigger or a full queue: the record runs here with the calling thread's records.
-    job.flags |= ANIM_JOB_CALLING_THREAD;
+    set_owned(job.player, true);
+    g_owned[g_owned_count++] = job.player;
+    g_work[g_work_count++] = &job;
+  }
+  if (g_work_count > 0) {
+    g_trigger = job_event_trigger_alloc();
+    const int runners = job_scheduler_worker_count() > 0 ? job_scheduler_worker_count() : 1;
+    job_record record;
+    record.callback = run_records;
+    record.kind = ANIM_JOB_PRIORITY;
+    // Without a trigger or room in the queue the records wait for anim_jobs_wait, which runs what
+    // no worker took.
+    for (int r = 0; g_trigger && r < runners; ++r)
+      if (!job_submit(nullptr, &record, g_trigger)) break;
   }
   for (int i = 0; i < g_batch_count; ++i) {
     if (g_batch[i].flags & ANIM_JOB_CALLING_THREAD) anim_job_execute(g_batch[i]);
@@ -97,8 +115,12 @@ void anim_jobs_run() {
 }
 
 void anim_jobs_wait() {
+  // The waiting thread takes the records no worker has started, then waits for the rest.
+  run_records(nullptr);
   if (g_trigger) job_event_trigger_wait(g_trigger, 1);
   g_trigger = nullptr;
+  g_running = false;
+  g_work_count = 0;
   release_owned();
   g_batch_count = 0;
   g_overflow_count = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Animation jobs: the game thread collects one record a player each frame, anim_jobs_run hands the
 // records to the job scheduler's workers (priority 3) and runs the records marked for the calling
-// thread itself, and anim_jobs_wait waits for the workers and empties the batch. A job runs, in
+// thread itself, and anim_jobs_wait runs the records no worker has started yet, waits for the
+// workers and empties the batch. A job runs, in
 // order, the player's update (0x1), pose (0x2), look controller (0x4) and matrices (0x8).
 //
 // Between anim_jobs_run and anim_jobs_wait the workers own the submitted players: each touches
@@ -42,7 +43,8 @@ anim_job* anim_job_last();
 // Submits the batch and runs the calling thread's records; then the players are owned by the jobs
 // until anim_jobs_wait.
 void anim_jobs_run();
-// Waits for the submitted jobs, hands the players back and empties the batch.
+// Runs the submitted records no worker has started, waits for the others, hands the players back
+// and empties the batch.
 void anim_jobs_wait();
 // Runs one record's steps for its player on the calling thread.
 void anim_job_execute(const anim_job& job);

@@ -1,6 +1,7 @@
-// Animation jobs: a batch posed on the workers matches the same batch on the calling thread bit
-// for bit, records past the batch still pose their players, and a player owned by a running job
-// refuses changes. The test waits on the batch's trigger (anim_jobs_wait), never sleeps.
+// Animation jobs: a batch posed on the workers (or by the wait, when no worker takes it) matches
+// the same batch on the calling thread bit for bit, records past the batch still pose their
+// players, and a player owned by a running job refuses changes. The test waits on the batch's
+// trigger (anim_jobs_wait), never sleeps.
 
 #include "characters/anim/anim_jobs.h"
 
@@ -125,6 +126,22 @@ TEST_F(anim_jobs_test, a_batch_on_the_workers_matches_the_calling_thread_bit_for
   bool turned = false;
   for (const matrix43& m : workers) turned |= !matrix33_nearly_equal(m.orientation, matrix33{}, 1e-3f);
   EXPECT_TRUE(turned) << "the players were posed";
+}
+
+// The waiting thread runs what no worker took: with every completion trigger taken nothing is
+// queued, and the wait alone poses the batch, bit for bit as the calling thread does.
+TEST_F(anim_jobs_test, a_batch_no_worker_takes_is_run_by_the_wait) {
+  ASSERT_TRUE(job_scheduler_init(2));
+  make_players(20);
+  const std::vector<matrix43> here = run_frames(3, ANIM_JOB_CALLING_THREAD);
+  for (int p : players_) anim_player_free(p);
+  make_players(20);
+  std::vector<job_event_trigger*> taken;
+  while (job_event_trigger* t = job_event_trigger_alloc()) taken.push_back(t);
+  const std::vector<matrix43> waited = run_frames(3, 0);
+  for (job_event_trigger* t : taken) job_event_trigger_wait(t, 1);
+  ASSERT_EQ(here.size(), waited.size());
+  EXPECT_EQ(memcmp(here.data(), waited.data(), here.size() * sizeof(matrix43)), 0);
 }
 
 TEST_F(anim_jobs_test, records_past_the_batch_still_pose_their_players) {

@@ -19,33 +19,33 @@ static_assert(STREAM2_REQUEST_COUNT == 1 << HANDLE_INDEX_BITS, "handle index bit
 
 struct request_slot {
   stream2_read_request request;
-  char name[128];
-  uint32_t generation;  // bumped on release; part of the handle
-  uint32_t queue_order;
-  uint32_t start_order;
-  uint32_t finish_order;
-  uint8_t status;
-  uint8_t device;
-  bool used;
-  bool busy;  // a device thread is reading it
-  std::atomic<bool> cancel;
-  char error[160];
+  char name[128]{};
+  uint32_t generation = 0;  // bumped on release; part of the handle
+  uint32_t queue_order = 0;
+  uint32_t start_order = 0;
+  uint32_t finish_order = 0;
+  uint8_t status = 0;
+  uint8_t device = 0;
+  bool used = false;
+  bool busy = false;  // a device thread is reading it
+  std::atomic<bool> cancel{false};
+  char error[160]{};
 };
 
 struct device {
   thread_handle threads[STREAM2_HDD_READERS] = {};
-  int thread_count = 0;              // threads started
-  win_event* wake = nullptr;         // automatic: a reader that takes a request wakes the next while more wait
-  int queue[STREAM2_REQUEST_COUNT];  // sorted: priority high first, then queue order
+  int thread_count = 0;                // threads started
+  win_event* wake = nullptr;           // automatic: a reader that takes a request wakes the next while more wait
+  int queue[STREAM2_REQUEST_COUNT]{};  // sorted: priority high first, then queue order
   int queued = 0;
 };
 
 struct device_state {
-  critical_section lock;
+  critical_section lock{};
   win_event* finished = nullptr;  // manual reset: a busy request finished (cancel waits on it)
   win_event* any_done = nullptr;  // automatic: some request finished (pump waiters)
-  device devices[DEVICE_COUNT];
-  request_slot slots[STREAM2_REQUEST_COUNT];
+  device devices[DEVICE_COUNT]{};
+  request_slot slots[STREAM2_REQUEST_COUNT]{};
   int free_slots = 0;
   int busy_count = 0;
   uint32_t next_queue_order = 0;
@@ -56,7 +56,8 @@ struct device_state {
   bool hold = false;
 };
 
-device_state g;
+// Constant-initialised: no start-up code touches the slots' pages.
+constinit device_state g;
 
 int make_handle(int index) { return static_cast<int>((g.slots[index].generation << HANDLE_INDEX_BITS) | index); }
 

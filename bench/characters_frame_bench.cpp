@@ -21,6 +21,12 @@
 // and 5.3 ms in the others; spread to 150 m with the workers 1.7 to 5.7 ms, the level-of-detail
 // rules posing 46 % of the human-frames. The anchor takes 44 us for 100 players: one thread is
 // about 45 to 55 times it.
+// With one queued runner a worker taking the batch's records in turn and the waiting thread taking
+// the rest (instead of one queued job a record), three runs at a load of 21 to 40: with the workers
+// 2.40, 3.02 and 9.31 ms mean (95th percentile 6.4, 5.6 and 36.7 ms: the workers wait for a core);
+// one thread 1.60, 2.02 and 2.04 ms; spread 0.97, 0.77 and 0.73 ms. The anchor took 34 to 45 us of
+// CPU. The budget wants a quiet 2-core run: taskset -c 0,1 scripts/bench
+// --benchmark_filter='characters_frame|anim_pose_glm_palette'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

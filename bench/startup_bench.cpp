@@ -18,6 +18,13 @@
 // for 0.42 s of user and 0.30 s of system CPU: the rest was waiting for a processor. The animation
 // library and rig table clears now touch only the records used (8,194 -> about 7,000 first-touch
 // page faults); this round's medians of 10 runs (load ~30, the test suite beside them) 1,641 ms.
+// Later (load 22-31, ten runs of each program in turn, the whole run with the demo script): the
+// spatial index, the read devices' request slots and the particle render snapshots were filled by
+// start-up code (their records have member initialisers) and are now constant-initialised: about
+// 7,170 -> 6,640 first-touch page faults; CPU (user + system) median 0.455 -> 0.485 s, within the
+// noise. The rest of the CPU: the dynamic loader (62 libraries, mostly SDL's, and 11,900
+// relocations; linking without PIE changed nothing measurable), Bullet's axis sweeps made at their
+// full capacities, the object pools' lists laid at static initialisation and reading the data.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>

@@ -34,9 +34,9 @@ struct spatial_group {
 
 struct box32 {
   vector3 min;
-  float pad0;
+  float pad0 = 0.0f;
   vector3 max;
-  float pad1;
+  float pad1 = 0.0f;
 };
 
 struct partition_record {
@@ -65,16 +65,16 @@ constexpr int SWEEP_ADD_BATCH_ABOVE = 5;
 constexpr int SWEEP_REMOVE_BATCH_ABOVE = 7;
 
 struct index_state {
-  spatial_entry entries[SPATIAL_POOL_CAPACITY];
-  spatial_group groups[SPATIAL_POOL_CAPACITY];
-  uint16_t free_entries[SPATIAL_POOL_CAPACITY];
+  spatial_entry entries[SPATIAL_POOL_CAPACITY]{};
+  spatial_group groups[SPATIAL_POOL_CAPACITY]{};
+  uint16_t free_entries[SPATIAL_POOL_CAPACITY]{};
   int free_entry_count = 0;
-  uint16_t type_head[SPATIAL_GROUP_TYPE_COUNT];
+  uint16_t type_head[SPATIAL_GROUP_TYPE_COUNT]{};
   int group_count = 0;
-  partition_record partitions[SPATIAL_PARTITION_COUNT];
+  partition_record partitions[SPATIAL_PARTITION_COUNT]{};
   // Storage of every partition's lists, cut up at init.
-  uint16_t list_storage[SPATIAL_POOL_CAPACITY * 5 / 2 + 16];
-  box32 box_storage[SPATIAL_POOL_CAPACITY * 3 / 2 + 16];
+  uint16_t list_storage[SPATIAL_POOL_CAPACITY * 5 / 2 + 16]{};
+  box32 box_storage[SPATIAL_POOL_CAPACITY * 3 / 2 + 16]{};
   kit_pair_array new_pairs;
   kit_pair_array removed_pairs;
   kit_pair_array query_pairs;
@@ -83,13 +83,14 @@ struct index_state {
   bool initialised = false;
   spatial_index_counters counters;
   // Rebuild scratch: members and their handles in the scratch sweep.
-  uint16_t rebuild_members[SPATIAL_POOL_CAPACITY];
-  kit_sweep_handle rebuild_handles[SPATIAL_POOL_CAPACITY];
-  kit_sweep_box batch_boxes[SPATIAL_POOL_CAPACITY];
-  kit_sweep_handle batch_handles[SPATIAL_POOL_CAPACITY];
+  uint16_t rebuild_members[SPATIAL_POOL_CAPACITY]{};
+  kit_sweep_handle rebuild_handles[SPATIAL_POOL_CAPACITY]{};
+  kit_sweep_box batch_boxes[SPATIAL_POOL_CAPACITY]{};
+  kit_sweep_handle batch_handles[SPATIAL_POOL_CAPACITY]{};
 };
 
-index_state g;
+// Constant-initialised (all zero, in .bss): no start-up code touches its pages.
+constinit index_state g;
 
 uint16_t index_of(const spatial_entry* e) { return static_cast<uint16_t>(e - g.entries); }
 

@@ -27,16 +27,16 @@ namespace {
 
 class render_preparation : public particle_test {
  protected:
-  // Every effect counts as in view unless a case sets a view of its own.
   // The emitters' particle renderables come from their pool, as the renderer's start-up makes it.
-  std::unique_ptr<uint8_t[]> block;
-  mempool memory;
+  std::unique_ptr<uint8_t[]> block_;
+  mempool memory_;
 
+  // Every effect counts as in view unless a case sets a view of its own.
   void SetUp() override {
     const size_t size = size_t(RL_PARTICLES_INSTANCE_CAPACITY) * (sizeof(rl_renderable_particles_instance) + 16) + 4096;
-    block.reset(new uint8_t[size]);
-    memory.attach(block.get(), size, "rl factory", 16);
-    ASSERT_TRUE(rl_particles_instance_pool_setup(&memory)) << thread_scratch_text();
+    block_.reset(new uint8_t[size]);
+    memory_.attach(block_.get(), size, "rl factory", 16);
+    ASSERT_TRUE(rl_particles_instance_pool_setup(&memory_)) << thread_scratch_text();
     particle_test::SetUp();
     camera_view_clear();
   }

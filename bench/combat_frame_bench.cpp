@@ -13,7 +13,8 @@
 // Each rocket case makes its scene once a process and refuses when the other's is there: run them
 // one at a time (--benchmark_filter=combat_frame_500, then combat_frame_128, then the anchors).
 // Budget (one core): main thread within 4 ms a frame (mean; 99th percentile within 6 ms), render
-// thread within 2 ms. The counters give the mean and 99th percentile of each, and the parts.
+// thread within 2 ms. The counters give the mean and 99th percentile of each, and the parts; the
+// main thread's also as its own CPU time ("main_cpu_*"), which the load's preemptions leave out.
 // Measured (default preset, 8 cores at a load of 28 to 35): 500 rockets, main thread 1.32 to 1.66 ms
 // mean (projectile pass 0.22 to 0.28, physics step 0.99 to 1.28, particle advance 0.06, preparation
 // 0.04), 99th percentile 5.7 to 9.5 ms (the load's preemptions); render thread 0.18 to 0.19 ms mean.
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,14 @@ double us_between(clock_type::time_point a, clock_type::time_point b) {
   return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// The CPU time this thread has run, in microseconds: unlike the wall clock it leaves out the time
+// other processes held the core, which on a loaded machine decides the wall clock's 99th percentile.
+double thread_cpu_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 double mean_of(const std::vector<double>& v) {
   double sum = 0.0;
   for (double x : v) sum += x;
@@ -315,13 +325,15 @@ void combat_frame(benchmark::State& state, int count, bool own) {
   }
   rockets->reset();
   double projectile_us = 0, step_us = 0, advance_us = 0, prepare_us = 0;
-  std::vector<double> main_us, render_us;
+  std::vector<double> main_us, render_us, main_cpu_us;
   int frame = 0, live = 0;
   for (auto _ : state) {
     main_us.clear();
     render_us.clear();
+    main_cpu_us.clear();
     for (int f = 0; f < WARM_UP + FRAMES; ++f, ++frame) {
       if (frame % RESET_EVERY == 0) rockets->reset();
+      const double cpu_start = thread_cpu_us();
       const auto start = clock_type::now();
       rockets->pass();
       const auto passed = clock_type::now();
@@ -331,6 +343,7 @@ void combat_frame(benchmark::State& state, int count, bool own) {
       const auto advanced = clock_type::now();
       particles.prepare();
       const auto prepared = clock_type::now();
+      const double cpu_prepared = thread_cpu_us();
       benchmark::DoNotOptimize(particles.draw());
       const auto drawn = clock_type::now();
       if (f < WARM_UP) continue;
@@ -339,6 +352,7 @@ void combat_frame(benchmark::State& state, int count, bool own) {
       advance_us += us_between(stepped, advanced);
       prepare_us += us_between(advanced, prepared);
       main_us.push_back(us_between(start, prepared));
+      main_cpu_us.push_back(cpu_prepared - cpu_start);
       render_us.push_back(us_between(prepared, drawn));
     }
     live = particles.live();
@@ -348,6 +362,8 @@ void combat_frame(benchmark::State& state, int count, bool own) {
   state.counters["particles"] = live;
   state.counters["main_mean_us"] = mean_of(main_us);
   state.counters["main_p99_us"] = percentile_99(main_us);
+  state.counters["main_cpu_mean_us"] = mean_of(main_cpu_us);
+  state.counters["main_cpu_p99_us"] = percentile_99(main_cpu_us);
   state.counters["render_mean_us"] = mean_of(render_us);
   state.counters["render_p99_us"] = percentile_99(render_us);
   state.counters["projectiles_us"] = projectile_us / frames;

@@ -18,6 +18,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
+#include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
@@ -280,6 +281,8 @@ void player_respawn_reset(player* p, const vector3& position, const matrix33& or
     human_teleport(p, to, facing, PLAYER_RESPAWN_SEARCH, false);
   }
   p->hit_points = static_cast<float>(p->max_hit_points);
+  // The ragdoll ends at once: a body left lying would get up where the player died.
+  if (p->ragdoll_state != HUMAN_RAGDOLL_NONE || p->ragdoll_slot >= 0) human_exit_ragdoll(p, false);
   p->jetpack_fuel = 1.0f;
   p->jetpack_flags = 0;
   p->death_timer = timestamp{};

@@ -5,7 +5,8 @@
 // texture on sampler 0 modulates the colour, read in one cell of its frame sheet (register 60:
 // frames across and down; v_soft.w the cell, counted across then down).
 // Register 25 x 1: soft particles. The scene's depth (sampler 1, z / w as the depth pre-pass
-// writes it, over the pass of register 56's size) and the particle's (v_soft: clip z and w) are
+// writes it, or mapped into a depth range whose minimum and extent are register 25's y and z,
+// over the pass of register 56's size) and the particle's (v_soft: clip z and w) are
 // taken back to the world through the inverse view-projection (registers 52 to 55); the particle
 // fades out where the scene stands less than its size (v_soft.z) behind it.
 uniform sampler2D s0;
@@ -24,7 +25,8 @@ float depth_fade() {
   if (ps_c[25].x < 0.5 || v_soft.z <= 0.0 || v_soft.y <= 0.0) return 1.0;
   vec2 screen = gl_FragCoord.xy / max(ps_c[56].zw, vec2(1.0));
   ivec2 size = textureSize(s1, 0);
-  float scene = texelFetch(s1, clamp(ivec2(screen * vec2(size)), ivec2(0), size - 1), 0).r;
+  float stored = texelFetch(s1, clamp(ivec2(screen * vec2(size)), ivec2(0), size - 1), 0).r;
+  float scene = (stored - ps_c[25].y) / max(ps_c[25].z, 0.000001);
   vec2 ndc = vec2(screen.x * 2.0 - 1.0, 1.0 - screen.y * 2.0);
   float own = v_soft.x / v_soft.y;
   if (scene <= own) return 0.0;

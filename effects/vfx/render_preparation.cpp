@@ -240,8 +240,8 @@ void face_camera(vfx_mesh_slot* m, int32_t flags) {
 }
 
 // The slot's mesh instance follows it: the transform with the scale in its rows, the opacity, and
-// drawn or not by the entity's flag (the instance stays in its partition, which the render thread
-// may be walking).
+// in its partition while the effect is visible. While the render thread draws, the partition
+// refuses the change; the next frame's preparation tries again.
 void place_mesh_instance(const vfx_mesh_slot& m) {
   rl_mesh_instance* drawn = m.instance;
   if (drawn == nullptr) return;
@@ -252,9 +252,7 @@ void place_mesh_instance(const vfx_mesh_slot& m) {
   t.position = m.position;
   drawn->set_transform(t);
   drawn->opacity = m.opacity;
-  const auto flags =
-      static_cast<uint16_t>(m.visible ? drawn->flags & ~RL_ENTITY_NOT_DRAWN : drawn->flags | RL_ENTITY_NOT_DRAWN);
-  if (flags != drawn->flags) drawn->set_flags(flags);
+  if (drawn->hidden() == m.visible) drawn->set_visible(m.visible);
 }
 
 void prepare_meshes(effect_instance* instance, float t) {

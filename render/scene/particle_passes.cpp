@@ -37,7 +37,8 @@ constexpr int32_t COMPOSITE_BLEND_KIND = 3;
 
 // Registers of the particle materials (vertex and pixel): camera right, up, position, switches.
 constexpr uint32_t REG_RIGHT = 20, REG_UP = 21, REG_CAMERA = 22, REG_SWITCHES = 23;
-// Pixel register 25: x 1 while a soft technique draws over the scene's depth (particle.frag).
+// Pixel register 25: x 1 while a soft technique draws over the scene's depth, y and z the
+// mapping of the depth texture's values (minimum, range) (particle.frag).
 constexpr uint32_t REG_SOFT = 25;
 
 // Vertex formats per render type (-1: none on this device).
@@ -72,8 +73,11 @@ int32_t g_systems_drawn = 0;
 int32_t g_draw_flag = 0;  // 1 while the distortion list draws
 rl_particle_trace g_trace;
 bool g_soft_dots = true;
-// The scene's depth is on sampler 1 for this pass: soft particles may fade by it.
+// The scene's depth is on sampler 1 for this pass: soft particles may fade by it. The half-size
+// depth holds it mapped into the viewport's depth range (minimum, range), which they undo.
 bool g_scene_depth = false;
+float g_depth_map[2] = {0.0f, 1.0f};
+float g_half_depth_map[2] = {0.0f, 1.0f};
 
 void trace_step(rl_particle_part part, const rl_color_target& target, const char* lists, bool cleared) {
   if (g_trace.count >= RL_PARTICLE_TRACE_CAPACITY) return;
@@ -144,6 +148,8 @@ void draw_lists(rl_particle_renderer* pr, const char* letters, const rl_camera* 
 
 void set_samplers(rl_device* device, const rl_texture_handle textures[2]) {
   g_scene_depth = textures[0].texture != 0;
+  g_depth_map[0] = 0.0f;
+  g_depth_map[1] = 1.0f;
   rl_device_set_texture_cached(device, 1, textures[0]);
   rl_device_set_texture_cached(device, 2, textures[1]);
 }
@@ -166,6 +172,8 @@ void draw_half_res(const rl_particle_pass_inputs& in, rl_particle_renderer* pr, 
   rl_particle_set_pass_constants(in.camera, w, h);
   rl_device_set_texture_cached(device, 1, pr->half_depth.texture);
   g_scene_depth = pr->half_depth.texture.texture != 0;
+  g_depth_map[0] = g_half_depth_map[0];
+  g_depth_map[1] = g_half_depth_map[1];
   rl_device_set_texture_cached(device, 2, in.textures[1]);
   draw_lists(pr, lists, in.camera, 0);
   trace_step(RL_PARTICLE_DRAW_HALF_RES, pr->half_colour.view, lists, true);
@@ -243,7 +251,9 @@ void rl_particle_downsample_depth(rl_compositor* post, const rl_texture_handle& 
   const float offsets[4][4] = {{0, 0, 0, 0}, {0.5f / w, 0, 0, 0}, {0, 0.5f / h, 0, 0}, {0.5f / w, 0.5f / h, 0, 0}};
   rl_post_set_param(pr->sampling_offsets, offsets, 4);
   const rl_state_block& pending = device->data().pending;
-  rl_post_set_param4(pr->z_min_and_range, pending.depth_min, pending.depth_max - pending.depth_min, 0.0f, 0.0f);
+  g_half_depth_map[0] = pending.depth_min;
+  g_half_depth_map[1] = pending.depth_max - pending.depth_min;
+  rl_post_set_param4(pr->z_min_and_range, g_half_depth_map[0], g_half_depth_map[1], 0.0f, 0.0f);
   rl_compositor_select(post, pr->downsample_shader, 0);
   rl_post_set_sampler(pr->depth_sampler, depth);
   const bool has_ds = depth_stencil.view != 0 || depth_stencil.texture != 0;
@@ -461,7 +471,7 @@ bool set_instance_constants(rl_device* device, const rl_state_manager* s, const 
 }
 
 void set_soft(rl_device* device, bool soft) {
-  const float v[4] = {soft ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+  const float v[4] = {soft ? 1.0f : 0.0f, g_depth_map[0], g_depth_map[1], 0.0f};
   device->set_ps_float_constants(REG_SOFT, v, 1);
 }
 

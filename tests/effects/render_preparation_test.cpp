@@ -322,10 +322,10 @@ TEST_F(render_preparation, a_renderable_filter_makes_its_object_once) {
 }
 
 // A mesh record with a built mesh draws through a mesh instance of its own: where the effect puts
-// it, scaled by its curve (its own size without one), faded, not drawn while the effect is
+// it, scaled by its curve (its own size without one), faded, out of its partition while the effect is
 // hidden, and back in the instances' pool with the effect. A record without a mesh has none.
 TEST_F(render_preparation, a_template_mesh_is_drawn_by_a_mesh_instance_that_follows_it) {
-  static_mempool memory{1u << 20, "effect meshes"};
+  static_mempool memory{1u << 22, "effect meshes"};
   ASSERT_TRUE(rl_mesh_instance_pool().init(&memory)) << thread_scratch_text();
   const uint32_t free_instances = rl_mesh_instance_pool().available();
   effect_desc desc;
@@ -365,14 +365,14 @@ TEST_F(render_preparation, a_template_mesh_is_drawn_by_a_mesh_instance_that_foll
   EXPECT_FLOAT_EQ(t.orientation.forward.z, 4.0f);
   EXPECT_FLOAT_EQ(slots[0]->instance->opacity, 0.5f);
   EXPECT_FLOAT_EQ(slots[1]->instance->transform.orientation.up.y, 1.0f) << "no scale curve: its own size";
-  EXPECT_EQ(slots[0]->instance->flags & RL_ENTITY_NOT_DRAWN, 0);
+  EXPECT_FALSE(slots[0]->instance->hidden());
 
   i->visible = false;
   effect_instance_prepare_render(i);
-  EXPECT_NE(slots[0]->instance->flags & RL_ENTITY_NOT_DRAWN, 0) << "hidden with the effect";
+  EXPECT_TRUE(slots[0]->instance->hidden()) << "hidden with the effect";
   i->visible = true;
   effect_instance_prepare_render(i);
-  EXPECT_EQ(slots[0]->instance->flags & RL_ENTITY_NOT_DRAWN, 0);
+  EXPECT_FALSE(slots[0]->instance->hidden());
 
   destroy(i);
   rl_run_render_commands();

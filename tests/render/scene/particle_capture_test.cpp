@@ -321,7 +321,8 @@ TEST_F(particle_capture, a_corona_behind_a_wall_fades_out_over_a_few_frames) {
 // is 0.9 on the left half and 0.55 on the right. Drawn soft, it keeps its full colour where the
 // scene stands farther behind it than its size and fades where the scene comes within it
 // (0.05 / 0.3 of its colour); drawn with the base technique, or with no scene depth bound, it is
-// the same on both halves.
+// the same on both halves. In the half-size pass it reads the downsampled depth, which holds the
+// depth mapped into the viewport's range (here [0, 0.5]): it fades the same once that is undone.
 TEST_F(particle_capture, a_soft_quad_fades_where_the_scene_stands_close_behind_it) {
   std::vector<float> halves(size_t(WIDTH) * HEIGHT * 4);
   for (uint32_t y = 0; y < HEIGHT; ++y)
@@ -338,16 +339,22 @@ TEST_F(particle_capture, a_soft_quad_fades_where_the_scene_stands_close_behind_i
     uint32_t flags;
     bool depth_bound;
     int right_low, right_high;  // the right half's red; the left is always the full 0.5 (140)
+    bool half = false;
   } cases[] = {
       {"soft", PARTICLE_RENDER_SOFT, true, 25, 45},
       {"base", 0, true, 125, 155},
       {"soft_without_depth", PARTICLE_RENDER_SOFT, false, 125, 155},
+      {"soft_half_size", PARTICLE_RENDER_SOFT, true, 25, 45, true},
   };
+  const rl_texture_handle plane = depth_texture;
   for (const soft_case& c : cases) {
     SCOPED_TRACE(c.name);
     grey.record.render_flags = c.flags;
     scene_depth = c.depth_bound ? stepped : rl_texture_handle{};
-    run(PARTICLE_MODE_FULL_RES, PARTICLE_LIST_B, false);
+    depth_texture = c.half ? stepped : plane;
+    rl_device_set_depth_range(device, 0.0f, c.half ? 0.5f : 1.0f);
+    run(c.half ? PARTICLE_MODE_HALF_RES : PARTICLE_MODE_FULL_RES, c.half ? PARTICLE_LIST_A : PARTICLE_LIST_B, false);
+    rl_device_set_depth_range(device, 0.0f, 1.0f);
     EXPECT_STREQ(rl_particle_renderer_last_draw().technique, c.flags != 0 ? "Soft" : "Base");
     const gfx_image image = picture(first.view, c.name);
     EXPECT_NEAR(red(image, left, middle), 140, 15) << "the scene stands far behind it";
@@ -355,6 +362,7 @@ TEST_F(particle_capture, a_soft_quad_fades_where_the_scene_stands_close_behind_i
     EXPECT_LE(red(image, right, middle), c.right_high);
   }
   scene_depth = {};
+  depth_texture = plane;
   rl_device_release_texture(device, stepped);
 }
 

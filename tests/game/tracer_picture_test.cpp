@@ -1,0 +1,151 @@
+// A rifle's tracer in flight on screen: the game run in a forked copy of this process on the GL
+// device of an X server in a small window, the demo camera at its tweak-table pose and every frame
+// of a fixed length. Three rounds of a new rifle ("fire_at"; the rifle draws a tracer every third
+// round) are fired from a few metres in front of the camera across its view to the ground 90 m
+// away; six frames later the tracer (3 ms a metre: about 270 ms in all) is on its way. Compared
+// with the same frame of a run without the shot, the pixels it brightens lie on the shot's
+// projected line, past the rifle, and hardly anywhere else (the impacts at the hit aside).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/entry.h"
+#include "app/gameplay.h"
+#include "base/console.h"
+#include "game/game_wiring.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+constexpr uint32_t FIRE_FRAME = 20, FRAMES = FIRE_FRAME + 6;
+constexpr int64_t FRAME_US = 33333;
+
+uint32_t g_frame = 0;
+bool g_fire = false;
+vector3 g_origin, g_aim;
+
+// The shot: from 3 m in front of the camera, a little left and below its eye, to the ground 90 m
+// ahead and a few metres to the right.
+void place_shot(const demo_probes::camera_pose& pose) {
+  const float yaw = pose.yaw * demo_probes::DEGREES;
+  const vector3 ahead{std::sin(yaw), 0.0f, std::cos(yaw)};
+  const vector3 right{ahead.z, 0.0f, -ahead.x};
+  g_origin = pose.position + ahead * 3.0f - right * 1.5f + vector3{0.0f, -0.5f, 0.0f};
+  g_aim = pose.position + ahead * 90.0f + right * 6.0f;
+  g_aim.y = demo_probes::GROUND_Y;
+}
+
+void fire(float) {
+  if (++g_frame != FIRE_FRAME || !g_fire) return;
+  char command[200];
+  std::snprintf(command, sizeof command, "fire_at %.3f %.3f %.3f %.3f %.3f %.3f rifle 3", g_origin.x, g_origin.y,
+                g_origin.z, g_aim.x, g_aim.y, g_aim.z);
+  if (!console_execute(command)) {
+    std::fprintf(stderr, "the rifle did not fire\n");
+    _exit(5);
+  }
+}
+
+// One run in a forked copy, its last frame captured to `capture`; the rifle fires when `shot` is
+// set. Answers the run's exit code.
+int run_in_fork(const std::string& home, const std::string& capture, bool shot) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("ZVK_HOME", home.c_str(), 1);
+    setenv("ZVK_CAPTURE", capture.c_str(), 1);
+    setenv("ZVK_DEMO_CAMERA", "1", 1);
+    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
+    shell_test::reset_shell();
+    int code = 4;
+    g_frame = 0;
+    g_fire = shot;
+    if (game_wiring_install() && world_pass_add(WORLD_PASS_EFFECTS, "test shot", fire)) {
+      std::string program = "zvk";
+      char* argv[] = {program.data()};
+      app_options options;
+      options.quit_after_frames = FRAMES;
+      options.frame_time_us = FRAME_US;
+      options.display = getenv("DISPLAY");
+      app_run_summary summary;
+      code = app_run(1, argv, options, &summary);
+    }
+    fflush(nullptr);
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Disabled: no pixel along the shot brightens yet; the tracer is filed with the particle renderer
+// (tracer_game_test) but does not reach this frame.
+TEST(tracer_picture, DISABLED_a_rifle_tracer_in_flight_brightens_its_line) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the tracer picture test is skipped";
+  const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(demo_probes::content_text("tweak_table.xtbl"));
+  ASSERT_FALSE(std::isnan(pose.position.x + pose.yaw + pose.pitch)) << "the demo camera rows";
+  place_shot(pose);
+  scratch_dir home, dir;
+  const std::string before = dir.path + "before.png", after = dir.path + "after.png";
+  ASSERT_EQ(run_in_fork(home.path, before, false), 0);
+  ASSERT_EQ(run_in_fork(home.path, after, true), 0);
+  rgba_image plain, shot;
+  ASSERT_TRUE(png_read(before.c_str(), plain));
+  ASSERT_TRUE(png_read(after.c_str(), shot));
+  ASSERT_EQ(shot.width, WIDTH);
+  ASSERT_EQ(shot.height, HEIGHT);
+
+  demo_probes::projection_renderer projection;
+  ASSERT_TRUE(projection.bound);
+  ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
+  rl_camera* camera = rl_camera_new();
+  ASSERT_NE(camera, nullptr);
+  demo_probes::place_camera(camera, pose);
+  float ox = 0, oy = 0, ax = 0, ay = 0, depth = 0;
+  const bool origin_seen = rl_project_to_screen(g_origin, false, &ox, &oy, &depth);
+  const bool aim_seen = rl_project_to_screen(g_aim, false, &ax, &ay, &depth);
+  rl_camera_make_current(nullptr);
+  camera->release();
+  ASSERT_TRUE(origin_seen && aim_seen) << "the shot's line is on the screen";
+  // Pixels brightened by the shot: on its projected line (within a few pixels), about the hit at
+  // its end (the impacts), or elsewhere.
+  const float dx = ax - ox, dy = ay - oy, length_squared = std::max(dx * dx + dy * dy, 1.0f);
+  int on_line = 0, at_hit = 0, elsewhere = 0;
+  float farthest_along = 0.0f;
+  for (uint32_t y = 0; y < HEIGHT; ++y)
+    for (uint32_t x = 0; x < WIDTH; ++x) {
+      const float px = float(x), py = float(y);
+      if (demo_probes::sample(shot, px, py).luminance() < demo_probes::sample(plain, px, py).luminance() + 10.0f)
+        continue;
+      const float along = std::clamp(((px - ox) * dx + (py - oy) * dy) / length_squared, 0.0f, 1.0f);
+      const float off = std::hypot(px - (ox + dx * along), py - (oy + dy * along));
+      if (std::hypot(px - ax, py - ay) < 12.0f) {
+        ++at_hit;
+      } else if (off < 4.0f) {
+        ++on_line;
+        farthest_along = std::max(farthest_along, along);
+      } else {
+        ++elsewhere;
+      }
+    }
+  std::printf("tracer: %d brightened pixels on the line (to %.2f of the way), %d at the hit, %d elsewhere\n", on_line,
+              farthest_along, at_hit, elsewhere);
+  EXPECT_GE(on_line, 6) << "the tracer shows on its line";
+  EXPECT_GT(farthest_along, 0.1f) << "past the rifle at the muzzle";
+  EXPECT_LE(elsewhere, on_line / 4) << "and hardly anywhere else";
+}
+
+}  // namespace

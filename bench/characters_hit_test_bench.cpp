@@ -5,7 +5,10 @@
 // in a collision world, with one closest-hit ray per segment through its broad phase.
 // Measured (default preset, 8 cores at a load of 32): the sweep 401 ms of wall time (299 ms of CPU)
 // for the 10,000 segments, Bullet 28.3 ms (20.1 ms): 14 times. The sweep finds 2,371 hits and
-// Bullet 2,494: the gap is not looked into yet.
+// Bullet 2,494 because the shapes differ: the game's hit shapes are flat-ended cylinders (the sweep
+// and the point test alike) while Bullet's capsules have round ends, so a segment through a cap's
+// dome hits only in Bullet. Checked apart from this binary: the same 10,000 segments against the
+// flat-ended shapes sampled every millimetre give the sweep's 2,371 (segment, human) pairs exactly.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -171,6 +174,3 @@ void bm_bullet_ray_test_anchor(benchmark::State& state) {
 BENCHMARK(bm_bullet_ray_test_anchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Closing note: the ratio of the two is not measured yet: the optimised preset this binary builds
-// in stopped at a format-truncation warning of effects/matfx_table.cpp when this bench was added.

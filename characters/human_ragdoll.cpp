@@ -29,7 +29,7 @@
 #include "characters/player_resupply.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
-#include "physics/contact_record.h"
+#include "physics/contact_listeners.h"
 #include "physics/physics_kit_view.h"
 #include "physics/queries.h"
 #include "physics/ragdoll_impulses.h"
@@ -299,9 +299,10 @@ bool body_is_still(human* h) {
   float ground = 0.0f;
   const bool terrain = terrain_height_at(h->position.x, h->position.z, false, &ground, nullptr);
   if (terrain && h->position.y - ground <= REST_HEIGHT) return at_rest || speed <= REST_SPEED;
-  for (int i = 0; i < contact_record_count(); ++i) {
-    const contact_record* c = contact_record_at(i);
-    object* other = c && c->first == h ? c->second : (c && c->second == h ? c->first : nullptr);
+  object_handle ring[CONTACT_RING_CAPACITY];
+  const int touching = object_contact_ring(h, ring, CONTACT_RING_CAPACITY);
+  for (int i = 0; i < touching; ++i) {
+    const object* other = object_from_handle(ring[i]);
     if (other && other->position.y <= h->position.y) {
       h->ragdoll_rest_object = other->handle;
       break;
@@ -494,9 +495,10 @@ object* human_find_pinning_object(human* h) {
   if (!h || h->ragdoll_slot < 0) return nullptr;
   vector3 p = ragdoll_get_bone_position(h->ragdoll_slot, RAGDOLL_BONE_PINNED);
   object* first = nullptr;
-  for (int i = 0; i < contact_record_count() && !first; ++i) {
-    const contact_record* c = contact_record_at(i);
-    object* other = c && c->first == h ? c->second : (c && c->second == h ? c->first : nullptr);
+  object_handle ring[CONTACT_RING_CAPACITY];
+  const int touching = object_contact_ring(h, ring, CONTACT_RING_CAPACITY);
+  for (int i = 0; i < touching && !first; ++i) {
+    object* other = object_from_handle(ring[i]);
     if (other && other->position.y >= p.y) first = other;
   }
   if (!first) return nullptr;

@@ -18,7 +18,7 @@
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/teams.h"
-#include "physics/contact_record.h"
+#include "physics/contact_listeners.h"
 #include "render/resources/skin_instance.h"
 #include "render/scene/render_world.h"
 #include "world/object_attach.h"
@@ -313,10 +313,10 @@ bool human_is_flinching(const human* h) {
 
 bool human_touches_mover_or_vehicle(const human* h) {
   if (!h) return false;
-  for (int i = 0; i < contact_record_count(); ++i) {
-    const contact_record* c = contact_record_at(i);
-    if (!c) continue;
-    const object* other = c->first == h ? c->second : (c->second == h ? c->first : nullptr);
+  object_handle ring[CONTACT_RING_CAPACITY];
+  const int touching = object_contact_ring(h, ring, CONTACT_RING_CAPACITY);
+  for (int i = 0; i < touching; ++i) {
+    const object* other = object_from_handle(ring[i]);
     if (other && (other->type == OBJECT_TYPE_MOVER || other->type == OBJECT_TYPE_VEHICLE)) return true;
   }
   return false;

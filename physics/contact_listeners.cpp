@@ -68,6 +68,12 @@ bool has_touch_callbacks(const object* a, const object* b) {
   return t.begin || t.end;
 }
 
+// A human keeps every object it touches in its ring (the characters walk it to find what a lying
+// body rests on or is pinned by); other pairs are tracked only when someone hears their touches.
+bool touch_tracked(const object* a, const object* b) {
+  return a != b && (a->type == TYPE_HUMAN || b->type == TYPE_HUMAN || has_touch_callbacks(a, b));
+}
+
 void touch_dispatch(const touch_event& e) {
   const touch_callbacks& t = g_tables.touch[pair_of(e.first, e.second)];
   touch_callback cb = e.kind == 0 ? t.begin : t.end;
@@ -93,6 +99,7 @@ bool touch_event_queue(const touch_event& e) {
 }
 
 bool touch_raise(object* a, object* b, int kind) {
+  if (!has_touch_callbacks(a, b)) return true;  // nobody listens: nothing to queue
   touch_event e{a, b, kind};
   if (physics_world_in_step()) return touch_event_queue(e);
   touch_dispatch(e);
@@ -200,7 +207,7 @@ class general_collision_listener : public kit_world_listener {
       e.decision = KIT_CONTACT_REJECT;
       return;
     }
-    if (has_touch_callbacks(a, b)) {
+    if (touch_tracked(a, b)) {
       touch_add(a, b);
       touch_add(b, a);
     }
@@ -253,7 +260,7 @@ class general_collision_listener : public kit_world_listener {
       }
       if (a->type == TYPE_MOVER && b->type == TYPE_MOVER) return;
     }
-    if (has_touch_callbacks(a, b)) {
+    if (touch_tracked(a, b)) {
       touch_remove(a, b);
       touch_remove(b, a);
     }
@@ -365,7 +372,7 @@ void object_touch_clear(object* obj) {
   critical_section_guard guard(touch_lock());
   for (touch_node& n : g_nodes) {
     if (n.owner != obj) continue;
-    object* other = object_from_handle(n.other);
+    object* other = n.other_object;
     n = touch_node{};
     if (!other) continue;
     touch_dispatch({obj, other, 1});
@@ -373,6 +380,14 @@ void object_touch_clear(object* obj) {
       *back = touch_node{};
       touch_dispatch({other, obj, 1});
     }
+  }
+  // Nodes of others that still name the object (their own side found the pool full): a ring
+  // never keeps a gone object.
+  for (touch_node& n : g_nodes) {
+    if (!n.owner || n.other_object != obj) continue;
+    object* owner = n.owner;
+    n = touch_node{};
+    touch_dispatch({owner, obj, 1});
   }
 }
 
@@ -385,6 +400,18 @@ bool object_has_touches(object* obj) {
 }
 
 int touch_events_dropped() { return g_events_dropped; }
+
+int object_contact_ring(const object* obj, object_handle* out, int capacity) {
+  if (!obj || !out || capacity <= 0) return 0;
+  critical_section_guard guard(touch_lock());
+  int n = 0;
+  for (const touch_node& node : g_nodes) {
+    if (node.owner != obj || node.count <= 0) continue;
+    if (n >= capacity) break;
+    out[n++] = node.other;
+  }
+  return n;
+}
 
 void contact_records_process() {
   int count = contact_record_count();

@@ -66,6 +66,12 @@ void touch_remove(object* obj, object* other);
 void touch_pool_init();
 void object_touch_clear(object* obj);
 bool object_has_touches(object* obj);
+// The object's contact ring: the handles of the objects it touches now, in the ring's order, at
+// most `capacity`; the count. Kept from step to step until the contact ends or either object's
+// physics presence goes; a human's ring holds every object it touches, other objects' rings the
+// pairs that have touch callbacks. Entries may name objects that no longer exist: skip those.
+int object_contact_ring(const object* obj, object_handle* out, int capacity);
+constexpr int CONTACT_RING_CAPACITY = 32;
 // Touch events dropped because the queue was full. After the step the pairs still touching get
 // their missed begin and the pairs that parted their missed end, so none stays touching for ever.
 int touch_events_dropped();

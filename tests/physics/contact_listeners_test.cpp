@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "destruction/collision_requests.h"
@@ -148,6 +149,33 @@ TEST_F(contact_buffer_test, touch_events_beyond_the_queue_are_reconciled_after_t
   touch_pool_init();
 }
 
+// The rings share one pool of nodes: a full pool refuses a new pair (the rings stay as they
+// were) and takes one again once a pair has parted.
+TEST_F(contact_buffer_test, a_full_contact_pool_refuses_a_new_pair_until_one_parts) {
+  a_.type = 0;  // a human keeps every contact, with or without listeners
+  std::vector<owner_object> others(TOUCH_NODE_COUNT);
+  for (size_t i = 0; i < others.size(); ++i) {
+    others[i].type = 4;
+    others[i].handle = 100 + uint32_t(i);
+    touch_add(&a_, &others[i]);
+  }
+  std::vector<object_handle> ring(TOUCH_NODE_COUNT + 1);
+  ASSERT_EQ(object_contact_ring(&a_, ring.data(), int(ring.size())), TOUCH_NODE_COUNT);
+  touch_add(&a_, &b_);
+  EXPECT_EQ(object_contact_ring(&a_, ring.data(), int(ring.size())), TOUCH_NODE_COUNT) << "refused";
+  EXPECT_EQ(std::count(ring.begin(), ring.end(), b_.handle), 0);
+  object_handle few[4];
+  EXPECT_EQ(object_contact_ring(&a_, few, 4), 4) << "never more than the caller's room";
+  touch_remove(&a_, &others[7]);
+  touch_add(&a_, &b_);
+  const int n = object_contact_ring(&a_, ring.data(), int(ring.size()));
+  EXPECT_EQ(n, TOUCH_NODE_COUNT);
+  EXPECT_EQ(std::count(ring.begin(), ring.begin() + n, b_.handle), 1);
+  EXPECT_EQ(std::count(ring.begin(), ring.begin() + n, others[7].handle), 0);
+  EXPECT_TRUE(g_touches.empty()) << "no listener, no events";
+  touch_pool_init();
+}
+
 TEST_F(contact_buffer_test, a_fixed_body_hit_by_100_mass_units_at_2_metres_a_second_gives_400_times_the_multiplier) {
   kit_shape* box = kit_shape_create_box({1, 1, 1}, 0.0f);
   kit_body_info fixed, moving;
@@ -277,6 +305,50 @@ TEST_F(contact_scene_test, rejecting_every_point_lets_the_box_fall_through) {
   for (int i = 0; i < 20; ++i) step();
   EXPECT_LT(kit_body_position(crate_body_).y, -1.0f);
   EXPECT_EQ(contact_record_count(), 0);
+}
+
+std::vector<object_handle> ring_of(const object* o) {
+  object_handle out[CONTACT_RING_CAPACITY];
+  const int n = object_contact_ring(o, out, CONTACT_RING_CAPACITY);
+  return {out, out + n};
+}
+
+// A human's ring names what it touches from the step the contact starts until the bodies part or
+// either object's physics presence goes; the step's record buffer is empty after every step.
+TEST_F(contact_scene_test, a_humans_contact_ring_is_kept_across_steps_until_the_bodies_part_or_one_goes) {
+  crate_.type = 0;  // a human: nobody listens to its touches of this pair
+  building_.type = 19;
+  building_.subtype = 0;
+  int n = 0;
+  for (; n < 10 && ring_of(&crate_).empty(); ++n) step();
+  ASSERT_LT(n, 10) << "the crate never touched the ground";
+  EXPECT_EQ(ring_of(&crate_), std::vector<object_handle>{building_.handle});
+  EXPECT_EQ(ring_of(&building_), std::vector<object_handle>{crate_.handle});
+  for (int i = 0; i < 30; ++i) step();
+  EXPECT_EQ(contact_record_count(), 0) << "the step's records are gone";
+  EXPECT_EQ(ring_of(&crate_), std::vector<object_handle>{building_.handle}) << "kept while resting";
+
+  // Parting: lifted well clear, the contact ends.
+  kit_body_set_position(crate_body_, {0, 5, 0});
+  kit_body_set_linear_velocity(crate_body_, {0, 0, 0});
+  step();
+  step();
+  EXPECT_TRUE(ring_of(&crate_).empty());
+  EXPECT_TRUE(ring_of(&building_).empty());
+
+  // Touching again, then the crate's physics presence goes: both rings forget it at once.
+  for (n = 0; n < 60 && ring_of(&crate_).empty(); ++n) step();
+  ASSERT_FALSE(ring_of(&crate_).empty());
+  contact_records_drop(&crate_);
+  EXPECT_TRUE(ring_of(&crate_).empty());
+  EXPECT_TRUE(ring_of(&building_).empty());
+}
+
+// Pairs of other types are tracked only when someone listens to their touches.
+TEST_F(contact_scene_test, a_pair_without_touch_listeners_and_without_a_human_has_no_ring) {
+  for (int i = 0; i < 10; ++i) step();
+  EXPECT_TRUE(ring_of(&crate_).empty());
+  EXPECT_TRUE(ring_of(&building_).empty());
 }
 
 }  // namespace

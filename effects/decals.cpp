@@ -455,8 +455,7 @@ int32_t blood_decal_place_named(const char* decal, const vector3& point, const v
   if (!blood_allowed(point, victim)) return -1;
   const bool melee = hit_kind == BLOOD_HIT_MELEE;
   physics_ray_hit hit;
-  if (!blood_surface(point, direction, (melee ? b.melee_distance_multiplier : 1.0f) * b.far_distance, &hit))
-    return -1;
+  if (!blood_surface(point, direction, (melee ? b.melee_distance_multiplier : 1.0f) * b.far_distance, &hit)) return -1;
   decal_request request;
   decal_request_init(&request);
   decal_request_from_info(row, &request);

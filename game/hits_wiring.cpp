@@ -79,8 +79,9 @@ void blood_spray(human* h, const vector3& position, int kind) {
   if (!h || kind != BLOOD_SPRAY_KIND) return;
   const int row = effect_find_index(BLOOD_SPRAY_EFFECT);
   if (row < 0) return;
-  effect_counts_created(EFFECT_ORIGIN_IMPACT, effect_create_by_index(row, position, matrix33{}, false,
-                                                                    OBJECT_HANDLE_NONE, -1, h->handle, 1.0f, false, 0));
+  effect_counts_created(
+      EFFECT_ORIGIN_IMPACT,
+      effect_create_by_index(row, position, matrix33{}, false, OBJECT_HANDLE_NONE, -1, h->handle, 1.0f, false, 0));
 }
 
 // The named blood decal on the surface behind the struck human (a blow's reach).

@@ -19,8 +19,8 @@ bool no_weapon(const weapon_info*) { return false; }
 const weapon_info* no_nano_rifle() { return nullptr; }
 const char* no_shake(const weapon_info*) { return nullptr; }
 bool no_pass(const vector3&, const vector3&, object*) { return false; }
-void count_blood(const vector3&, int) { ++g_calls.blood_effects; }
-void count_decal(const char*, const vector3&, const vector3&) { ++g_calls.blood_decals; }
+void count_blood(human*, const vector3&, int) { ++g_calls.blood_effects; }
+void count_decal(human*, const char*, const vector3&, const vector3&) { ++g_calls.blood_decals; }
 void count_impact(const vector3&, const vector3&) { ++g_calls.impact_effects; }
 void count_sound(human*, const vector3&, float, bool) { ++g_calls.vehicle_hit_sounds; }
 void count_shake(const char* name, float) {

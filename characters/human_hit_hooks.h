@@ -27,10 +27,10 @@ struct human_hit_hooks {
   // MINIMAL: the weapons' shot trace: no shot passes through (false) until they install it.
   bool (*shot_passes_through)(const vector3& start, const vector3& end, object* attacker);
   // ---- effects ----
-  // The blood effect of a kind at a point; the blood decal along a direction. MINIMAL: the
-  // effects' blood table; the defaults count the requests.
-  void (*blood_effect)(const vector3& position, int kind);
-  void (*blood_decal)(const char* decal, const vector3& position, const vector3& direction);
+  // The blood spray of a kind on a human at a point; the named blood decal from a point along a
+  // direction. The defaults count the requests.
+  void (*blood_effect)(human* h, const vector3& position, int kind);
+  void (*blood_decal)(human* h, const char* decal, const vector3& position, const vector3& direction);
   // An impact effect at a contact. MINIMAL: counted by default.
   void (*impact_effect)(const vector3& position, const vector3& normal);
   // The vehicle-hit sound (intensity 0.33..1).

@@ -176,7 +176,7 @@ bool take_bullet_hit(human* h, object* attacker, float damage, const human_hit_r
         k.camera_shake(shake ? shake : (from_right ? "npc_ar_left" : "npc_ar_right"), 1.0f);
       }
     }
-    if (h->is_dead()) k.blood_effect(hit.position, HUMAN_BLOOD_KIND);
+    if (h->is_dead()) k.blood_effect(h, hit.position, HUMAN_BLOOD_KIND);
   }
   // 6.
   if (a) timestamp_set(a->status.hit_timer, HUMAN_ATTACKER_HIT_TIMER_MS);
@@ -242,8 +242,8 @@ bool take_melee_hit(human* h, object* attacker, float damage, const vector3& imp
   }
   // 7.
   if (!human_is_protected_character(h)) {
-    k.blood_decal("Test_decal_blood", position, vector3_normalized_safe(from_attacker));
-    k.blood_effect(position, HUMAN_BLOOD_KIND);
+    k.blood_decal(h, "Test_decal_blood", position, vector3_normalized_safe(from_attacker));
+    k.blood_effect(h, position, HUMAN_BLOOD_KIND);
   }
   // 8.
   const int state = h->ragdoll_state;

@@ -394,33 +394,76 @@ bool blood_decal_choose(float distance, float reach, bool melee, bool forced, de
   return true;
 }
 
-int32_t blood_decal_place(const vector3& point, const vector3& direction, object* victim, bool forced, int hit_kind) {
-  const blood_decal_settings& b = g_blood;
-  if (!b.loaded || !victim || g_decal_hooks.is_protected_character(victim)) return -1;
-  if (!object_is_player(victim) && g_decal_hooks.camera_distance(point) > g_decal_tweaks.blood_splatter_decal_max_dist)
-    return -1;
-  if (!forced && random_float_range(0.0f, 1.0f) > b.decal_probability) return -1;
-  const bool melee = hit_kind == BLOOD_HIT_MELEE;
-  const float reach = melee ? b.melee_distance_multiplier : 1.0f;
-  const float length = reach * b.far_distance;
+namespace {
+
+// The splatter's surface: a ray from the hit point along the direction (humans ignored) within
+// `length`; false without one.
+bool blood_surface(const vector3& point, const vector3& direction, float length, physics_ray_hit* out) {
   vector3 along = direction;
-  if (!(length > 0.0f) || vector3_normalize_safe_length(along) <= 0.0f) return -1;
+  if (!(length > 0.0f) || vector3_normalize_safe_length(along) <= 0.0f) return false;
   physics_ray_request ray;
   ray.from = point;
   ray.to = point + along * length;
   ray.filter_info = SHOT_RAY_INFO;
   ray.filter_callback = [](object* obj, void*) { return !obj || obj->type != OBJECT_TYPE_HUMAN; };
   static physics_hit_list hits;  // main thread only: its storage is kept from splatter to splatter
-  if (!physics_ray_cast(&ray, &hits) || hits.count() == 0) return -1;
-  const physics_ray_hit& hit = hits[0];
+  if (!physics_ray_cast(&ray, &hits) || hits.count() == 0) return false;
+  *out = hits[0];
+  return true;
+}
+
+// A victim that may take blood here: not protected, and near enough to the camera (the player's
+// body always).
+bool blood_allowed(const vector3& point, object* victim) {
+  if (!g_blood.loaded || !victim || g_decal_hooks.is_protected_character(victim)) return false;
+  return object_is_player(victim) ||
+         g_decal_hooks.camera_distance(point) <= g_decal_tweaks.blood_splatter_decal_max_dist;
+}
+
+int32_t blood_place_on_surface(const physics_ray_hit& hit, decal_request* request) {
   object* surface = object_from_handle(hit.object);
   if (!surface) return -1;
+  request->position = hit.position;
+  request->orientation = decal_orientation(hit.normal, random_float_range(0.0f, 2.0f * PI));
+  return decal_place_on_object(surface, request, 0.0f, static_cast<int>(hit.shape_key), -1, -1);
+}
+
+}  // namespace
+
+int32_t blood_decal_place(const vector3& point, const vector3& direction, object* victim, bool forced, int hit_kind) {
+  const blood_decal_settings& b = g_blood;
+  if (!blood_allowed(point, victim)) return -1;
+  if (!forced && random_float_range(0.0f, 1.0f) > b.decal_probability) return -1;
+  const bool melee = hit_kind == BLOOD_HIT_MELEE;
+  const float reach = melee ? b.melee_distance_multiplier : 1.0f;
+  physics_ray_hit hit;
+  if (!blood_surface(point, direction, reach * b.far_distance, &hit)) return -1;
   decal_request request;
   decal_request_init(&request);
   if (!blood_decal_choose(hit.fraction * b.far_distance, reach, melee, forced, &request)) return -1;
-  request.position = hit.position;
-  request.orientation = decal_orientation(hit.normal, random_float_range(0.0f, 2.0f * PI));
-  return decal_place_on_object(surface, &request, 0.0f, static_cast<int>(hit.shape_key), -1, -1);
+  return blood_place_on_surface(hit, &request);
+}
+
+int32_t blood_decal_place_named(const char* decal, const vector3& point, const vector3& direction, object* victim,
+                                int hit_kind) {
+  const int32_t row = decal ? decal_info_index(decal) : -1;
+  if (row < 0 || !decal_info_get(row)) {
+    msg_set("no blood decal \"%s\" in the decal table", decal ? decal : "");
+    return -1;
+  }
+  const blood_decal_settings& b = g_blood;
+  if (!blood_allowed(point, victim)) return -1;
+  const bool melee = hit_kind == BLOOD_HIT_MELEE;
+  physics_ray_hit hit;
+  if (!blood_surface(point, direction, (melee ? b.melee_distance_multiplier : 1.0f) * b.far_distance, &hit)) return -1;
+  decal_request request;
+  decal_request_init(&request);
+  decal_request_from_info(row, &request);
+  if (melee) {
+    request.size_x *= b.melee_size_multiplier;
+    request.size_y *= b.melee_size_multiplier;
+  }
+  return blood_place_on_surface(hit, &request);
 }
 
 const destruction_material* blast_decal_place(const vector3& position, float radius) {

@@ -111,6 +111,11 @@ bool blood_decal_choose(float distance, float reach, bool melee, bool forced, de
 // victim, beyond the camera distance (but for the player's body), by the table's probability
 // (unless forced), or without a surface within reach; the decal handle or -1.
 int32_t blood_decal_place(const vector3& point, const vector3& direction, object* victim, bool forced, int hit_kind);
+// The same splatter with the decal-table row of a name in place of the table's choice (sized for
+// melee like the table's rows), placed whenever a surface lies within reach. -1 with a reason for
+// an unknown name.
+int32_t blood_decal_place_named(const char* decal, const vector3& point, const vector3& direction, object* victim,
+                                int hit_kind);
 // The blast decal of an explosion; the destruction material of the surface at its centre, or null.
 // A radius below half the minimum box places nothing (the history untouched).
 const destruction_material* blast_decal_place(const vector3& position, float radius);

@@ -11,7 +11,11 @@
 #include "characters/human_queries.h"
 #include "characters/player.h"
 #include "characters/player_cover.h"
+#include "effects/decals.h"
+#include "effects/effect_counts.h"
+#include "effects/effect_tables.h"
 #include "effects/explosions.h"
+#include "effects/object_effect.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
 #include "weapons/weapon_table.h"
@@ -67,6 +71,24 @@ void explosion_hits_human(object* target, object* owner_human, int32_t, const ve
   if (human* h = human_of(target)) human_take_explosion_hit(h, owner_human, position, position, info, owner);
 }
 
+// The blood spray (kind 5) on a hit human: a one-shot effect at the hit point, the human its source.
+constexpr int BLOOD_SPRAY_KIND = 5;
+constexpr const char* BLOOD_SPRAY_EFFECT = "char_blood_spray";
+
+void blood_spray(human* h, const vector3& position, int kind) {
+  if (!h || kind != BLOOD_SPRAY_KIND) return;
+  const int row = effect_find_index(BLOOD_SPRAY_EFFECT);
+  if (row < 0) return;
+  effect_counts_created(
+      EFFECT_ORIGIN_IMPACT,
+      effect_create_by_index(row, position, matrix33{}, false, OBJECT_HANDLE_NONE, -1, h->handle, 1.0f, false, 0));
+}
+
+// The named blood decal on the surface behind the struck human (a blow's reach).
+void blood_decal(human* h, const char* decal, const vector3& position, const vector3& direction) {
+  blood_decal_place_named(decal, position, direction, h, BLOOD_HIT_MELEE);
+}
+
 bool fires_level_start(int) {
   burning_init();
   return true;
@@ -87,6 +109,8 @@ void hits_wiring_install_hooks() {
   k.camera_target = followed_object;
   k.camera_right = camera_right_vector;
   k.cover_normal = player_cover_normal;
+  k.blood_effect = blood_spray;
+  k.blood_decal = blood_decal;
   hit_processing_hooks_get().character_take_bullet_hit = character_bullet_hit;
   explosion_hooks_get().human_hit = explosion_hits_human;
 }

@@ -221,6 +221,10 @@ TEST(blood_decal_table, the_distance_behind_the_victim_picks_the_list_and_melee_
     EXPECT_NEAR(request.size_x, c.width, 1e-5f) << c.distance << " " << c.reach << " " << c.melee << c.forced;
     EXPECT_NEAR(request.size_y, c.width, 1e-5f) << c.distance;
   }
+  // A named blood decal the decal table lacks is refused with its name.
+  EXPECT_EQ(blood_decal_place_named("Missing_blood", vector3{}, vector3{0.0f, -1.0f, 0.0f}, nullptr, BLOOD_HIT_MELEE),
+            -1);
+  EXPECT_NE(std::string(thread_scratch_text()).find("Missing_blood"), std::string::npos);
   // An empty list or an unknown row marks nothing and leaves the request alone.
   blood_decal_table_clear();
   decal_request request;

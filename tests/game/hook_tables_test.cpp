@@ -418,8 +418,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(footstep_hooks, ground_material), IMPLEMENTATION},
     {SLOT(footstep_hooks, weapon_ammo_is_attack_type), "the AI subsystem"},
     {SLOT(human_hit_hooks, shot_passes_through), "the weapons subsystem"},
-    {SLOT(human_hit_hooks, blood_effect), "the effects subsystem"},
-    {SLOT(human_hit_hooks, blood_decal), "the effects subsystem"},
     {SLOT(human_hit_hooks, impact_effect), "the effects subsystem"},
     {SLOT(human_hit_hooks, vehicle_hit_sound), "the audio subsystem"},
     {SLOT(human_hit_hooks, hud_hit_indicator_add), "the HUD"},

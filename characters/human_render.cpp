@@ -9,11 +9,13 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_pose.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
+#include "characters/human_morphs.h"
 #include "characters/player.h"
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
@@ -138,6 +140,19 @@ void choose_skin(human* h, human_instance* r, const human_render_state& s) {
   move_skin_effects(h, r);
 }
 
+// The face channels merged with the animation's facial curves, as the full skin's morph weights.
+void apply_face_morphs(human_instance* r) {
+  human_morph_weight list[FACE_CHANNELS];
+  const int list_count = human_morph_list_from_face(r->face, list, FACE_CHANNELS);
+  const anim_curve_output* curves = nullptr;
+  int curve_count = r->anim->player >= 0 ? anim_player_get_curves(r->anim->player, &curves) : 0;
+  if (!curves) curve_count = 0;
+  curve_count = std::clamp(curve_count, 0, ANIM_CURVE_OUTPUT_ENTRIES);
+  human_morph_weight merged[HUMAN_MORPH_LIST_MAX];
+  const int count = human_morph_combine(list, list_count, curves, curve_count, merged, HUMAN_MORPH_LIST_MAX);
+  human_morphs_apply(r->anim, merged, count);
+}
+
 // Steps 13 to 16 for a drawn human with its rig instance: the skin's level of detail, placement,
 // bones and fade.
 void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod) {
@@ -149,8 +164,7 @@ void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod
   const bool bones = posed_since_last(h, s);
   anim_instance_sync_skin(box_max, box_min, a, h->position, h->orientation, lod, !bones);
   if (bones) ++s.instance.palettes;
-  // MINIMAL: the human's own morph list is not built: the skin takes the animation's curves alone
-  // (anim_instance_sync_skin).
+  if (!(h->human_flags[3] & HUMAN_F3_LOW_DETAIL_SKIN)) apply_face_morphs(r);
   if (rl_skin_instance* skin = a->skin) {
     skin->opacity = s.instance.alpha;
     // MINIMAL: the rig instances keep no material variant table: variant 0.

@@ -143,12 +143,23 @@ bool morph_desc_build_text(const char* text, morph_desc* out, std::string* error
     } else if (word == "vertices") {
       if (!out->targets.empty() || !(in >> vertices) || vertices < 1 || vertices > 65536)
         return fail(error, number, "vertices N (1..65536) before the first target");
-    } else if (word == "target") {
+    } else if (word == "target" || word == "target_id") {
+      // A target by name (its checksum is the id) or by a number id, as the face poses use.
       std::string name;
       if (!kind_given || vertices < 0 || !(in >> name))
-        return fail(error, number, "target NAME after kind and vertices");
+        return fail(error, number,
+                    word == "target" ? "target NAME after kind and vertices" : "target_id N after kind and vertices");
+      uint32_t id = 0;
+      if (word == "target") {
+        id = name_crc(name.c_str());
+      } else {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(name.c_str(), &end, 10);
+        if (name[0] == '-' || *end != '\0' || value > 0xffffffffUL) return fail(error, number, "target_id N (32-bit)");
+        id = static_cast<uint32_t>(value);
+      }
       out->targets.emplace_back();
-      out->targets.back().name_checksum = name_crc(name.c_str());
+      out->targets.back().name_checksum = id;
       if (out->kind == RL_MORPH_KIND_OFFSETS) out->targets.back().offsets.assign(size_t(vertices), vector3{0, 0, 0});
       pending.emplace_back();
       scale_given.push_back(false);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tests/tools/tool_run.h"
+#include "tools/morph_writer.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ TEST_F(cmd_morph_test, bad_descriptions_and_damaged_files_fail_with_a_reason) {
       {"kind 0\nvertices 4\ntarget a\nscale 1 1 1\n", "line 4: scale X Y Z (kind 1)"},
       {"kind 0\nvertices 4\n", "no target"},
       {"kind 0\nvertices 4\nwobble\n", "line 3: a target statement first"},
+      {"kind 1\nvertices 4\ntarget_id blink\n", "line 3: target_id N (32-bit)"},
+      {"kind 1\nvertices 4\ntarget_id -16\n", "line 3: target_id N (32-bit)"},
+      {"kind 1\nvertices 4\ntarget_id 4294967296\n", "line 3: target_id N (32-bit)"},
   };
   const std::string out = dir_.path + "bad.cmorph_pc";
   for (const auto& t : cases) {
@@ -67,4 +71,20 @@ TEST_F(cmd_morph_test, bad_descriptions_and_damaged_files_fail_with_a_reason) {
   EXPECT_EQ(r.code, 1) << "a refused file is a failed run, not a usage error";
   EXPECT_NE(r.err.find("torn.cmorph_pc"), std::string::npos) << r.err;
   EXPECT_EQ(run_tool({"morph", "list", dir_.path + "x.sim_pc"}).code, 2);
+}
+
+// A target given by number keeps that number as its id (the face poses look targets up by pose id),
+// beside a named target whose id is its name's checksum.
+TEST(morph_desc_test, target_id_keeps_the_number) {
+  morph_desc desc;
+  std::string error;
+  ASSERT_TRUE(
+      morph_desc_build_text("kind 1\nvertices 4\ntarget_id 16\nvertex 1 0 0.1 0\n"
+                            "target_id 35\nvertex 2 0 0.1 0\ntarget smile\nvertex 3 0 0.1 0\n",
+                            &desc, &error))
+      << error;
+  ASSERT_EQ(desc.targets.size(), 3u);
+  EXPECT_EQ(desc.targets[0].name_checksum, 16u);
+  EXPECT_EQ(desc.targets[1].name_checksum, 35u);
+  EXPECT_NE(desc.targets[2].name_checksum, 0u);
 }

@@ -119,7 +119,7 @@ void matfx_node_release(matfx_node* node) {
   node->handle = MATFX_HANDLE_NONE;
 }
 
-void matfx_node_free(matfx_node* node) {
+void material_effect_node_free(matfx_node* node) {
   if (node->instance) {
     node->instance->remove_listener(&node->listener);
     matfx_tracker_unlink(node, true);
@@ -130,7 +130,7 @@ void matfx_node_free(matfx_node* node) {
 // Removal outside the update: the instance is shown its own map again.
 void matfx_node_remove_now(matfx_node* node) {
   if (node->instance && node->entry && node->tracker) matfx_show_map(node->tracker, node->entry->own_map, true);
-  matfx_node_free(node);
+  material_effect_node_free(node);
 }
 
 float matfx_node_alpha(const matfx_node& node, uint32_t now) {
@@ -230,7 +230,7 @@ int32_t material_effect_add(rl_renderable_instance* instance, int index, const m
   instance->add_listener(&node->listener);
   node->entry = material_map_library_get(index, tracker->own_map);
   if (!node->entry) {
-    matfx_node_free(node);
+    material_effect_node_free(node);
     return -1;
   }
   if (!render_changes_deferred() && !node->entry->registered) material_map_library_register(node->entry);
@@ -271,7 +271,7 @@ void material_effect_update() {
     if (!matfx_node_in_use(node) || !matfx_node_ends(node, now)) continue;
     node.params.flags &= ~MATFX_REMOVE_PENDING;
     if (node.params.on_finish) node.params.on_finish(node.params.user_data, node.instance);
-    matfx_node_free(&node);
+    material_effect_node_free(&node);
   }
   for (matfx_tracker& tracker : g_matfx_trackers)
     if (tracker.key) matfx_tracker_update(tracker, now);

@@ -12,11 +12,12 @@
 #include "effects/vfx/effect_template.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects.h"
+#include "world/materials.h"
 
 namespace {
 
 constexpr int NOTE_SEEN = 0, NOTE_CUSTOM = 1, NOTE_DEATH = 2, NOTE_RELEASE = 3, NOTE_SCRIPT_POINT = 4,
-              NOTE_EXPECTED_CUSTOM = 5, NOTE_PACKAGE_HOOKS = 6;
+              NOTE_EXPECTED_CUSTOM = 5, NOTE_PACKAGE_HOOKS = 6, NOTE_DUST_TRAIL = 7, NOTE_GUST = 8, NOTE_FIRE_TRAIL = 9;
 
 // 1 when the list holds the effect tables' hook.
 int has_effect_tables(gameplay_hook_kind kind) {
@@ -29,6 +30,7 @@ int has_effect_tables(gameplay_hook_kind kind) {
 void note_level_objects(float) {
   if (g_demo.notes[NOTE_SEEN]) return;
   g_demo.notes[NOTE_SEEN] = 1;
+  g_demo.notes[NOTE_DUST_TRAIL] = g_demo.notes[NOTE_FIRE_TRAIL] = g_demo.notes[NOTE_GUST] = -2;
   g_demo.notes[NOTE_PACKAGE_HOOKS] =
       has_effect_tables(GAMEPLAY_HOOK_PACKAGE_LOAD) + has_effect_tables(GAMEPLAY_HOOK_PACKAGE_UNLOAD);
   const level_object_info* lamp = level_object_info_from_name("lamp_post");
@@ -39,6 +41,13 @@ void note_level_objects(float) {
   g_demo.notes[NOTE_RELEASE] = lamp->release_effect;
   g_demo.notes[NOTE_DEATH] = crate->death_effect;
   g_demo.notes[NOTE_SCRIPT_POINT] = lamp->script_points[0] ? lamp->script_points[0]->custom_effect : -2;
+  // The destruction materials name effects too: the tables load before them, so they resolve.
+  const uint8_t index = effect_material_index("concrete");
+  if (!effect_material_name_is(index, "concrete")) return;
+  const effect_material* concrete = effect_material_from_index(index);
+  g_demo.notes[NOTE_DUST_TRAIL] = concrete->dust_trail;
+  g_demo.notes[NOTE_FIRE_TRAIL] = concrete->fire_trail;
+  if (concrete->gust_count > 0) g_demo.notes[NOTE_GUST] = concrete->gusts[0].effect;
 }
 
 using effects_startup = demo_game;
@@ -52,6 +61,9 @@ TEST_F(effects_startup, the_level_objects_effect_names_resolve_and_packages_brin
   EXPECT_GE(r.notes[NOTE_DEATH], 0);
   EXPECT_GE(r.notes[NOTE_SCRIPT_POINT], 0);
   EXPECT_EQ(r.notes[NOTE_PACKAGE_HOOKS], 2);
+  EXPECT_GE(r.notes[NOTE_DUST_TRAIL], 0) << "the concrete material's dust trail";
+  EXPECT_GE(r.notes[NOTE_FIRE_TRAIL], 0);
+  EXPECT_GE(r.notes[NOTE_GUST], 0) << "its first gust effect";
 }
 
 constexpr int NOTE_SINGLEPLAYER_ROWS = 0, NOTE_TEMPLATES_FOUND = 1, NOTE_EFFECT_ROWS = 2, NOTE_ROWS_WITH_TEMPLATE = 3,

@@ -1,9 +1,6 @@
 // The window shot in the running demo, as "-script demo_window.txt -input demo_window_input.txt"
 // at 30 frames a second: the player's rifle fired at the demo house's west window breaks its pane
 // into flying shards, and the pane is gone again once its shards have flown their 5 seconds.
-// Disabled: the round takes a piece out of the house (a direct-hit request removes one piece) but
-// no pane of glass is seen in the glass module's counts yet; which piece goes and why it makes no
-// pane is still to be found.
 #include <algorithm>
 
 #include "effects/glass.h"
@@ -37,7 +34,7 @@ void observe(float) {
 
 class window_game : public demo_game {};
 
-TEST_F(window_game, DISABLED_the_rifle_breaks_the_window_into_shards_that_are_gone_after_five_seconds) {
+TEST_F(window_game, the_rifle_breaks_the_window_into_shards_that_are_gone_after_five_seconds) {
   frame_time_us_ = 33333;
   input_ = "demo_window_input.txt";
   const demo_result r = run("demo_window.txt", FRAMES, observe);

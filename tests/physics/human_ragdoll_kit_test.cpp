@@ -82,6 +82,8 @@ class human_ragdoll_kit_test : public physics_test {
     human_ragdoll_hooks_reset();
     voice_hooks_reset();
     object_body_hooks_install(body_hooks_);
+    if (listeners_joined_) physics_listeners_unregister(physics_world_get());
+    listeners_joined_ = false;
     g_multi_match.network_mode = 0;
     physics_test::TearDown();
   }
@@ -140,6 +142,7 @@ class human_ragdoll_kit_test : public physics_test {
 
   anim_rig rig_;
   object_body_hooks body_hooks_{};
+  bool listeners_joined_ = false;  // the contact listeners joined the suite's world for this case
   std::vector<std::unique_ptr<character_controller>> controllers_;
   std::vector<std::unique_ptr<kit_human>> humans_;
   std::vector<body_handle> ground_;
@@ -559,6 +562,7 @@ TEST_F(human_ragdoll_kit_test, a_body_under_slabs_heavier_than_a_tonne_stays_dow
     object_body_hooks_install(bodies);
     // The kit world of the suite was made before the hooks: the contact listeners join it here.
     physics_listeners_register(physics_world_get());
+    listeners_joined_ = true;
     world_zone* zone = world_zone_add(&world_main(), "terr_07_07");
     ASSERT_NE(zone, nullptr) << thread_scratch_text();
     ground({50.0f, 299.5f, 50.0f});
@@ -606,7 +610,6 @@ TEST_F(human_ragdoll_kit_test, a_body_under_slabs_heavier_than_a_tonne_stays_dow
     ground_.resize(ground_.size() - slabs.size());
     physics_entity_remove_flush();
     world_release(&world_main());
-    physics_listeners_unregister(physics_world_get());
   }
 }
 

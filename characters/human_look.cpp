@@ -33,6 +33,7 @@ constexpr float GLANCE_HEADING_CUT = 1.8849558f;
 constexpr float SWEEP_SIDE_STEP = 0.26f;
 constexpr float TURN_EPSILON = 0.0005f;
 constexpr float STILL_TURN_MIN = 0.3f;
+constexpr float BODY_TURN_DAMPING = 10.0f;  // per second: how fast the body yaw rate follows the wanted turn
 constexpr float WALK_TURN_SCALE = 0.35f;
 constexpr float AIM_CHANGE_LIMIT = 8.0f * PI_F;
 constexpr float SHUFFLE_RATE_MIN = 0.001f;
@@ -588,7 +589,15 @@ void human_update_body_turn(human* h) {
   if (h->action_sub_state == HUMAN_SUB_WALK && !request_pending(h)) max_step *= WALK_TURN_SCALE;
   const anim_controller* c = human_anim_controller(h);
   if (c && c->base_slot && c->base_slot->weight < 1.0f) max_step = std::min(max_step, 0.45f);
-  human_apply_body_yaw(h, std::clamp(angle, -max_step, max_step));
+  float step = std::clamp(angle, -max_step, max_step);
+  // The body's yaw rate is eased towards the wanted one, so that a large turn takes several frames
+  // instead of snapping round in one; the step never passes the target.
+  if (seconds > 0.0f) {
+    const float ease = 1.0f - std::exp(-seconds * BODY_TURN_DAMPING);
+    const float rate = l.body_yaw_rate + (step / seconds - l.body_yaw_rate) * ease;
+    step = angle > 0.0f ? std::clamp(rate * seconds, 0.0f, step) : std::clamp(rate * seconds, step, 0.0f);
+  }
+  human_apply_body_yaw(h, step);
   l.turned = 1;
 }
 

@@ -190,6 +190,13 @@ TEST_F(human_look_pose_test, a_look_target_to_the_side_turns_the_head_and_only_p
   EXPECT_TRUE(h->look.turned);
   EXPECT_GT(h->orientation.forward.x, 0.0f);
   EXPECT_GT(h->look.body_yaw_rate, 0.0f);
+  // The body eases round over several frames rather than snapping to the target in one.
+  EXPECT_LT(std::atan2(h->orientation.forward.x, h->orientation.forward.z), 1.0f);
+  // It stops once the target lies within the body-turn limit of a quarter turn.
+  for (int i = 0; i < 30; ++i) frame(h);
+  const float facing = std::atan2(h->orientation.forward.x, h->orientation.forward.z);
+  EXPECT_GE(facing, 2.6f - 1.5707964f - 0.01f);
+  EXPECT_LE(facing, 2.6f);
 }
 
 }  // namespace

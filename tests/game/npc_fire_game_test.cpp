@@ -38,7 +38,6 @@ enum note_index : int {
 
 uint32_t g_frame = 0;
 vector3 g_point;
-bool g_reloading = false;
 
 float facing_towards(const npc* n) {
   const vector3 to = vector3_normalized_safe(vector3{g_point.x - n->position.x, 0.0f, g_point.z - n->position.z});
@@ -55,44 +54,56 @@ void order(npc* n) {
   g_demo.notes[NOTE_STARTED] = static_cast<int32_t>(g_frame);
 }
 
+int32_t g_rounds = -1;  // the magazine's count at the end of the last frame
+
+// Rounds leave in the weapons' pass while the trigger is held: the shots of a frame are the drop of
+// the magazine since the last one.
+void count_shots(npc* n, const human_weapon_view& v, float facing, int32_t* notes) {
+  const int32_t fired = g_rounds > v.magazine_rounds ? g_rounds - v.magazine_rounds : 0;
+  g_rounds = v.magazine_rounds;
+  if (fired == 0) return;
+  if (notes[NOTE_SHOTS] == 0) {
+    notes[NOTE_FIRST_SHOT] = static_cast<int32_t>(g_frame);
+    notes[NOTE_FACING_AT_FIRST] = static_cast<int32_t>(std::lround(facing * 1000.0f));
+  }
+  notes[NOTE_SHOTS] += fired;
+  if (notes[NOTE_RELOADS] > 0) notes[NOTE_SHOTS_AFTER_RELOAD] += fired;
+  if (human_action_group_playing(n, HUMAN_GROUP_FIRE)) notes[NOTE_FIRE_ACTIONS] += fired;
+}
+
 void fire_step(npc* n, int32_t* notes) {
   human_weapon_view v;
   object* weapon = human_get_weapon(n);
   if (!weapon || !human_weapon_view_of(n, &v)) return;
   notes[NOTE_MAGAZINE] = v.magazine_size;
-  if (v.reloading) return;
-  if (g_reloading) g_reloading = false;
   const float facing = facing_towards(n);
   notes[NOTE_LAST_FACING] = static_cast<int32_t>(std::lround(facing * 1000.0f));
+  if (g_rounds < 0) g_rounds = v.magazine_rounds;
+  count_shots(n, v, facing, notes);
+  if (v.reloading) return;
+  if (v.magazine_rounds == 0) {
+    human_release_trigger(n);
+    if (human_reload_weapon(nullptr, n, true)) ++notes[NOTE_RELOADS];
+    return;
+  }
   if (facing < 0.98f) {
     if (n->look.flags & HUMAN_LOOK_AIMING) notes[NOTE_HEAD_TURNED_FIRST] = 1;
+    human_release_trigger(n);
+    return;
+  }
+  if (notes[NOTE_SHOTS] >= SHOTS) {
+    human_release_trigger(n);
     return;
   }
   n->weapons.aim_point = g_point;
-  const int32_t before = v.magazine_rounds;
-  const bool fired = human_pull_trigger(n, weapon);
-  human_release_trigger(n);
-  human_weapon_view after;
-  if (fired && human_weapon_view_of(n, &after) && after.magazine_rounds < before) {
-    if (notes[NOTE_SHOTS] == 0) {
-      notes[NOTE_FIRST_SHOT] = static_cast<int32_t>(g_frame);
-      notes[NOTE_FACING_AT_FIRST] = static_cast<int32_t>(std::lround(facing * 1000.0f));
-    }
-    ++notes[NOTE_SHOTS];
-    if (notes[NOTE_RELOADS] > 0) ++notes[NOTE_SHOTS_AFTER_RELOAD];
-    if (human_action_group_playing(n, HUMAN_GROUP_FIRE)) ++notes[NOTE_FIRE_ACTIONS];
-    if (after.magazine_rounds == 0 && human_reload_weapon(nullptr, n, true)) {
-      ++notes[NOTE_RELOADS];
-      g_reloading = true;
-    }
-  }
+  if (!v.trigger_held) human_pull_trigger(n, weapon);
 }
 
 void observe(float) {
   ++g_frame;
   npc* n = demo_guard();
   int32_t* notes = g_demo.notes;
-  if (!n || notes[NOTE_SHOTS] >= SHOTS) return;
+  if (!n) return;
   if (notes[NOTE_STARTED] == 0) {
     const bool armed = human_get_weapon(n) && !(n->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING));
     if (armed && n->move_mode == HUMAN_MODE_STOPPED && n->ragdoll_state == HUMAN_RAGDOLL_NONE) order(n);
@@ -107,9 +118,9 @@ class npc_fire_game : public demo_game {
   void SetUp() override { frame_time_us_ = FRAME_US; }
 };
 
-// Disabled: in the running demo human_pull_trigger answers true every frame once the guard faces
-// the point, yet the magazine never goes down within the frame (the round leaves in the weapons'
-// pass, and releasing the trigger at once may cancel it); the count needs reading across frames.
+// Disabled: the turn, the held trigger, the reload at empty and the resumed fire pass; the guard's
+// rifle is automatic, and an automatic weapon's rounds leave in the weapons' pass, which plays no
+// fire action, so the fire-action count stays 0.
 TEST_F(npc_fire_game, DISABLED_the_guard_told_to_fire_at_a_point_turns_fires_reloads_and_resumes) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);

@@ -59,6 +59,7 @@ class human_ragdoll_kit_test : public physics_test {
  protected:
   void SetUp() override {
     physics_test::SetUp();
+    body_hooks_ = object_body_hooks_get();  // the binary's wiring, put back at tear-down
     physics_wiring_install_hooks();
     recording_kit::install();
     anim_lib_init();
@@ -80,6 +81,9 @@ class human_ragdoll_kit_test : public physics_test {
     humans_clear();
     human_ragdoll_hooks_reset();
     voice_hooks_reset();
+    object_body_hooks_install(body_hooks_);
+    if (listeners_joined_) physics_listeners_unregister(physics_world_get());
+    listeners_joined_ = false;
     g_multi_match.network_mode = 0;
     physics_test::TearDown();
   }
@@ -137,6 +141,8 @@ class human_ragdoll_kit_test : public physics_test {
   }
 
   anim_rig rig_;
+  object_body_hooks body_hooks_{};
+  bool listeners_joined_ = false;  // the contact listeners joined the suite's world for this case
   std::vector<std::unique_ptr<character_controller>> controllers_;
   std::vector<std::unique_ptr<kit_human>> humans_;
   std::vector<body_handle> ground_;
@@ -534,9 +540,7 @@ object* lay_slab(world_zone* zone, const vector3& at, float mass) {
 // Slabs weighing 1,000 or less let the body get up; heavier ones keep a non-player character
 // down, costing it a tenth of its hit points at every retry. Only the first retry is checked: a
 // slab over a tonne pressing on the light limbs sinks through the kit's fixed ground soon after.
-// Off for now: run whole with this binary it leaves state behind that world_border_test trips over.
-TEST_F(human_ragdoll_kit_test,
-       DISABLED_a_body_under_slabs_heavier_than_a_tonne_stays_down_and_loses_a_tenth_per_retry) {
+TEST_F(human_ragdoll_kit_test, a_body_under_slabs_heavier_than_a_tonne_stays_down_and_loses_a_tenth_per_retry) {
   struct row {
     const char* name;
     float masses[2];  // a second slab of 0 is none
@@ -551,9 +555,14 @@ TEST_F(human_ragdoll_kit_test,
     SetUp();
     ASSERT_TRUE(probe_class_register()) << thread_scratch_text();
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
-    object_body_hooks_install({nullptr, nullptr, physkit_body_get_mass, contact_records_drop});
+    // The bodies' masses and contact drops as the game wires them (the rest as the binary has them).
+    object_body_hooks bodies = object_body_hooks_get();
+    bodies.mass = physkit_body_get_mass;
+    bodies.contacts_drop = contact_records_drop;
+    object_body_hooks_install(bodies);
     // The kit world of the suite was made before the hooks: the contact listeners join it here.
     physics_listeners_register(physics_world_get());
+    listeners_joined_ = true;
     world_zone* zone = world_zone_add(&world_main(), "terr_07_07");
     ASSERT_NE(zone, nullptr) << thread_scratch_text();
     ground({50.0f, 299.5f, 50.0f});
@@ -601,8 +610,6 @@ TEST_F(human_ragdoll_kit_test,
     ground_.resize(ground_.size() - slabs.size());
     physics_entity_remove_flush();
     world_release(&world_main());
-    object_body_hooks_install({});
-    physics_listeners_unregister(physics_world_get());
   }
 }
 

@@ -2,7 +2,7 @@
 // an X server in a small window, the demo camera at its tweak-table pose and every frame of a fixed
 // length. An explosion queued above the open ground in front of the camera shows a few frames
 // later: its fireball (particles of the glow list, laid over the scene by the HDR composite)
-// brightens the pixels around the blast, and its light brightens the ground a few metres beside it
+// turns the pixels around the blast orange, and its light brightens the ground a few metres beside it
 // (outside the fireball) compared with the same frame of a run without the explosion.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -79,15 +79,22 @@ int run_in_fork(const std::string& home, const std::string& capture, bool blast)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-float mean_luminance(const rgba_image& image, float x, float y, int radius) {
-  float sum = 0.0f;
+demo_probes::rgb mean_colour(const rgba_image& image, float x, float y, int radius) {
+  demo_probes::rgb sum;
   int n = 0;
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx) {
-      sum += demo_probes::sample(image, x + float(dx), y + float(dy)).luminance();
+      const demo_probes::rgb c = demo_probes::sample(image, x + float(dx), y + float(dy));
+      sum.r += c.r;
+      sum.g += c.g;
+      sum.b += c.b;
       ++n;
     }
-  return sum / float(n);
+  return {sum.r / float(n), sum.g / float(n), sum.b / float(n)};
+}
+
+float mean_luminance(const rgba_image& image, float x, float y, int radius) {
+  return mean_colour(image, x, y, radius).luminance();
 }
 
 TEST(explosion_picture, a_rocket_blast_shows_its_fireball_and_lights_the_ground_beside_it) {
@@ -119,11 +126,15 @@ TEST(explosion_picture, a_rocket_blast_shows_its_fireball_and_lights_the_ground_
   camera->release();
   ASSERT_TRUE(blast_seen && ground_seen) << "the blast or the ground beside it is off the screen";
 
-  const float blast_without = mean_luminance(plain, bx, by, 3), blast_with = mean_luminance(lit, bx, by, 3);
+  const demo_probes::rgb blast_without = mean_colour(plain, bx, by, 3), blast_with = mean_colour(lit, bx, by, 3);
   const float ground_without = mean_luminance(plain, gx, gy, 1), ground_with = mean_luminance(lit, gx, gy, 1);
-  std::printf("blast at %.1f %.1f: luminance %.1f without, %.1f with\n", bx, by, blast_without, blast_with);
+  std::printf("blast at %.1f %.1f: colour %.0f %.0f %.0f without, %.0f %.0f %.0f with\n", bx, by, blast_without.r,
+              blast_without.g, blast_without.b, blast_with.r, blast_with.g, blast_with.b);
   std::printf("ground at %.1f %.1f: luminance %.1f without, %.1f with\n", gx, gy, ground_without, ground_with);
-  EXPECT_GT(blast_with, blast_without + 20.0f) << "the fireball shows where the blast is projected";
+  // The fireball is orange over the greenish ground: its red rises and its blue falls, which the
+  // light alone (brightening every channel) does not do.
+  EXPECT_GT(blast_with.r, blast_without.r + 30.0f) << "the fireball shows where the blast is projected";
+  EXPECT_GT(blast_with.r - blast_with.b, blast_without.r - blast_without.b + 50.0f) << "the fireball's colour";
   EXPECT_GT(ground_with, ground_without + 8.0f) << "the blast's light brightens the ground beside it";
   // The sky at the top corners lies far from the blast and its light: the frames agree there.
   for (const float cx : {8.0f, float(WIDTH) - 8.0f}) {

@@ -7,11 +7,16 @@
 #include "audio/voice_lines.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_voice.h"
 #include "characters/stimuli.h"
 #include "effects/object_effect.h"
+#include "weapons/grinder.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/explosion_info.h"
 
 namespace {
 
@@ -20,6 +25,12 @@ float weapon_sound_radius(const weapon_info* weapon) { return weapon ? weapon->s
 float audible_distance(int sound) {
   float distance = 0.0f;
   return audiolib_foley_get_distances(sound, &distance) == 0 ? distance : 0.0f;
+}
+
+// The "FlinchRadius" of the explosion of a projectile's weapon; 0 for no projectile or explosion.
+float projectile_flinch_radius(object* obj) {
+  const projectile* p = projectile_from_object(obj);
+  return p && p->winfo && p->winfo->explosion ? p->winfo->explosion->flinch_radius : 0.0f;
 }
 
 void install_stimuli() {
@@ -41,6 +52,7 @@ void install_stimuli() {
   s.hear_charge_placed = ai_awareness_hear_charge_placed;
   s.weapon_sound_radius = weapon_sound_radius;
   s.sound_audible_distance = audible_distance;
+  s.projectile_flinch_radius = projectile_flinch_radius;
 }
 
 int32_t weapon_index(const weapon_info* weapon) { return weapon ? weapon->index : -1; }
@@ -50,12 +62,19 @@ const char* weapon_class_name(const weapon_info* weapon) {
 }
 const char* weapon_name(const weapon_info* weapon) { return weapon ? weapon->name : nullptr; }
 
+// A dying human's grinder stops its spin-up and running effects.
+void stop_grinder_effects(human* h) {
+  weapon* w = h ? weapon_from_object(human_get_weapon(h)) : nullptr;
+  if (w && w->winfo && w->winfo->weapon_class == WEAPON_CLASS_GRINDER) grinder_stop_effects(w);
+}
+
 void install_damage() {
   human_damage_hooks& d = human_damage_hooks_get();
   d.npc_ai_on_damaged = npc_ai_on_damaged;
   d.weapon_info_index = weapon_index;
   d.weapon_class_name = weapon_class_name;
   d.weapon_name = weapon_name;
+  d.weapon_stop_grinder_effects = stop_grinder_effects;
 }
 
 int foley_play(int id, const vector3& position) { return audio_sound_play(id, position, 1.0f); }

@@ -1,4 +1,4 @@
-// Blood on a struck guard in the running demo game: a blow sprays blood, a rifle round that leaves
+// Blood on a struck guard in the running demo game: a blow sprays blood and marks the ground, a rifle round that leaves
 // the guard alive sprays none.
 #include <string>
 
@@ -62,7 +62,9 @@ void observe(float) {
   // the ground at the guard's feet.
   const int32_t decals = effect_counts_get().decals_placed;
   const int32_t sprays = effect_counts_get().created[EFFECT_ORIGIN_IMPACT];
-  const vector3 chest = guard->position + vector3{0.0f, 1.2f, 0.0f};
+  // The guard's position is about 0.9 m above the ground: the chest, 0.4 m higher, is within a
+  // blow's 2 m reach of the ground below.
+  const vector3 chest = guard->position + vector3{0.0f, 0.4f, 0.0f};
   take_melee_hit(guard, nullptr, 5.0f, vector3{}, chest, vector3{0.0f, 1.0f, 0.0f}, 0, nullptr);
   g_demo.notes[NOTE_BLOW_DECALS] = effect_counts_get().decals_placed - decals;
   g_demo.notes[NOTE_BLOW_SPRAY] =
@@ -86,6 +88,7 @@ TEST_F(blood_game, a_blow_sprays_blood_and_a_round_that_leaves_the_guard_alive_d
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_BLOW_SPRAY], 1);
+  EXPECT_GE(r.notes[NOTE_BLOW_DECALS], 1) << "the blow places the blood decal on the ground";
   EXPECT_EQ(r.notes[NOTE_ALIVE_NO_SPRAY], 1) << "a round that does not kill sprays no blood";
   EXPECT_EQ(r.notes[NOTE_ROUND_HIT], 1);
 }

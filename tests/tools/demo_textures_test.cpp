@@ -74,11 +74,15 @@ TEST(demo_textures, every_material_and_decal_of_the_demo_has_its_texture) {
   EXPECT_GE(effects, 10);
 
   const std::set<std::string> decals = names_of(demo_decal_textures());
-  for (const char* file : {"decals/bullet_hole.txt", "decals/impact_mark.txt", "decals/blast_scorch.txt"}) {
+  int decal_materials = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(build_paths::source_dir() + "/content/decals")) {
+    const std::string file = "decals/" + entry.path().filename().string();
+    ++decal_materials;
     const std::set<std::string> textures = texts_between(content_text(file), "texture ", ".tga");
     ASSERT_EQ(textures.size(), 1u) << file;
     EXPECT_TRUE(decals.count(*textures.begin())) << file;
   }
+  EXPECT_EQ(decal_materials, 8) << "holes, marks, scorch and the blood splats";
 }
 
 TEST(demo_textures, material_textures_are_opaque_near_white_and_tile) {

@@ -10,8 +10,9 @@
 #include "base/matrix.h"
 #include "effects/object_effect.h"
 #include "effects/tracers.h"
+#include "effects/vfx/effect_instance.h"
 #include "effects/vfx/render_preparation.h"
-#include "render/scene/particle_renderer.h"
+#include "render/scene/particle_group.h"
 #include "tests/game/demo_game.h"
 #include "tests/render/demo_probes.h"
 #include "weapons/hit_processing.h"
@@ -54,15 +55,19 @@ bool fire(const char* rounds) {
 }
 
 // Whether a draw record filed at the last hand-off holds a particle at the point.
+// Whether a particle at the point is in a draw record some effect's render group published at the
+// last hand-off: what the scene files with the particle renderer when it finds the group visible
+// (the renderer's own lists are filled and emptied on the render thread).
 bool filed_at(const vector3& point) {
-  const rl_particle_renderer* pr = rl_particle_renderer::instance();
-  if (pr == nullptr) return false;
-  for (const particle_draw_list& list : pr->lists)
-    for (int32_t i = 0; i < list.count; ++i) {
-      const particle_system_record* s = list.items[i];
-      for (int32_t k = 0; s->live != 0 && k < s->particle_count; ++k)
+  for (int32_t i = 0; i < effect_instances_used(); ++i) {
+    const effect_instance* instance = effect_instance_at(i);
+    const rl_renderable_particles_instance_group* group = instance != nullptr ? instance->group : nullptr;
+    for (int32_t m = 0; group != nullptr && m < group->filed_count; ++m) {
+      const particle_system_record* s = group->filed[m].system;
+      for (int32_t k = 0; s != nullptr && s->live != 0 && k < s->particle_count; ++k)
         if (vector3_distance(s->particles[k].position, point) < 0.01f) return true;
     }
+  }
   return false;
 }
 

@@ -269,7 +269,8 @@ void human_get_local_bbox(vector3* min, vector3* max) {
 
 void human_set_transform(human* h, const vector3& position, const matrix33& orientation, bool move_body) {
   if (!h) return;
-  h->object::set_transform(position, orientation, false);
+  // The object's own body moves as any object's does; a human's character body goes with it.
+  h->object::set_transform(position, orientation, move_body);
   human_instance* r = find_record(h);
   if (!move_body || !r || !r->has_body) return;
   character_proxy_set_position(&r->body, position);

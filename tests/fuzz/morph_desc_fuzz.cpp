@@ -27,6 +27,9 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(
       fuzz_bytes("kind 1\nvertices 10\ntarget smile\nvertex 4 0 0.5 0 0 1 0\nvertex 9 0 -0.25 0\n"
                  "target frown\nscale 2 2 2\nnormal_scale 1 1 1\nvertex 1 0 0 1\n"));
+  // Targets by number id, as the face poses are named.
+  out.push_back(
+      fuzz_bytes("kind 1\nvertices 8\ntarget_id 16  # eyelid\nvertex 2 0 -0.01 0\ntarget_id 27\nvertex 5 0 0 0.02\n"));
 }
 
 }  // namespace

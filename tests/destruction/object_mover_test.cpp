@@ -1,7 +1,9 @@
 // The mover base's shared services: script points, detonation, hits and explosions, the event
-// queues, the building-type lists, tags and the building mover's group and glass queries. What
-// needs movers in the world (the event pass, explosion requests, nearest lookups, reference
-// points) is tested with the zone buildings (tests/world/building_zone_test.cpp).
+// queues, the building-type lists, tags and the building mover's group and glass queries. The
+// buildings stand in the effects' test world, where the effects of their script points are real
+// effect objects attached to them. What needs the zone's streaming (the event pass, explosion
+// requests, nearest lookups, reference points) is tested with the zone buildings
+// (tests/world/building_zone_test.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,17 +15,21 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
+#include "effects/effect_tables.h"
+#include "effects/object_effect.h"
+#include "game/effects_wiring.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/destruction/destroyable_fixture.h"
+#include "tests/effects/effect_fixture.h"
 #include "world/districts.h"
-#include "world/effect_hooks.h"
 #include "world/explosion_info.h"
 #include "world/gameplay_properties.h"
 #include "world/level/impact_effects.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
+#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/script_hooks.h"
@@ -52,35 +58,31 @@ class counting_mover : public object_mover {
 
 std::vector<int> g_released_attachments;
 
-// The effects the movers start on themselves and stop by handle, recorded (none is made).
-struct effect_call_log {
-  int creates = 0;
-  int stops = 0;
-  int last_row = -1;
-  uint32_t last_owner = 0xffffffffu;
-  int last_tag = -1;
-  bool last_looping = false;
-};
-effect_call_log g_effect_calls;
-effect_call_log& effect_calls() { return g_effect_calls; }
-
-uint32_t effect_create_on_object(int row, uint32_t owner, int tag, bool looping) {
-  ++g_effect_calls.creates;
-  g_effect_calls.last_row = row;
-  g_effect_calls.last_owner = owner;
-  g_effect_calls.last_tag = tag;
-  g_effect_calls.last_looping = looping;
-  return 0xffffffffu;
+// Effect rows "row_0" ... "row_12", each of one visual: script points name them by index.
+constexpr int EFFECT_ROWS = 13;
+std::string numbered_effect_rows() {
+  std::string rows;
+  for (int i = 0; i < EFFECT_ROWS; ++i) rows += effect_row("row_" + std::to_string(i), "<visual>plain</visual>");
+  return rows;
 }
 
-void effect_stop_handle(uint32_t effect, int) {
-  if (effect != 0xffffffffu) ++g_effect_calls.stops;
+// The effect of the row that the host carries (attached to it), null when it carries none.
+object_effect* hosted_effect(object* host, int row) {
+  for (object* child = host->first_child; child; child = child->next_sibling) {
+    object_effect* e = object_effect_from_object(child);
+    if (e && e->row == effect_info_from_index(row)) return e;
+  }
+  return nullptr;
 }
 
-class object_mover_test : public destroyable_test {
+class object_mover_test : public effect_world_over<destroyable_test> {
  protected:
   void SetUp() override {
-    destroyable_test::SetUp();
+    effect_world_over::SetUp();
+    if (HasFatalFailure()) return;
+    // The game's effect objects behind the world's effect hooks (an earlier case may have reset them).
+    ASSERT_TRUE(effects_wiring_install_hooks()) << thread_scratch_text();
+    ASSERT_TRUE(tables("", visual("plain"), numbered_effect_rows())) << thread_scratch_text();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
     zvk_mover_hooks_get().delete_object = [](object*) {};
@@ -92,15 +94,15 @@ class object_mover_test : public destroyable_test {
     script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
     script_hooks_get().raise_event_value = script_raise_event_value;
     script_events_clear();
-    effect_calls() = effect_call_log{};
-    world_effect_hooks_get().effect_create_on_object = effect_create_on_object;
-    world_effect_hooks_get().effect_stop_handle = effect_stop_handle;
     explosion_discard_requests();
     destruction_queue_reset();
     states_ = level_object_states_free_count();
     points_ = script_point_states_used();
   }
   void TearDown() override {
+    for (zvk_mover* m : buildings_) object_destroy(m, w_, false);
+    buildings_.clear();
+    world_run_pending(w_, PENDING_DELETE);
     for (auto& m : movers_) {
       if (m->is_streamed_in() || m->shape) m->stream_in_out(false);
       m->detach_all();
@@ -116,31 +118,37 @@ class object_mover_test : public destroyable_test {
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
     script_hooks_reset();
-    world_effect_hooks_reset();
-    destroyable_test::TearDown();
+    effect_world_over::TearDown();
   }
 
-  // A building of the loaded chunk "bldg" (instance 0x100) with the level-object record `info`.
+  // A building of the loaded chunk "bldg" (instance 0x100) at the zone's point, in the world and
+  // streamed in, with the level-object record `info`.
   zvk_mover* building(const level_object_info* info, uint32_t shape_key, prop_block block = {}) {
     prop_block_add_string("bldg", &block, pk_chunk_name);
     const uint32_t key = 0x100;
     prop_block_set_value(&block, pk_uid.hash, &key, sizeof key);
     prop_block_set_value(&block, pk_shape_uid.hash, &shape_key, sizeof shape_key);
-    movers_.push_back(std::make_unique<zvk_mover>());
-    zvk_mover* m = movers_.back().get();
-    m->handle = 0x500 + static_cast<uint32_t>(movers_.size());
-    EXPECT_TRUE(m->serialize_prop_block(&block, true)) << thread_scratch_text();
+    EXPECT_TRUE(prop_block_set_transform(&block, pk_op, ZONE_POINT, matrix33()));
+    object* obj = object_create_with_handle(w_, object_type_id("zvk_mover"), zone_handle_alloc(zone_), 0);
+    EXPECT_NE(obj, nullptr) << thread_scratch_text();
+    if (!obj) return nullptr;
+    zvk_mover* m = static_cast<zvk_mover*>(obj);
+    buildings_.push_back(m);
+    EXPECT_TRUE(object_add_to_world(w_, m, &block)) << thread_scratch_text();
     if (info) {
       level_object_state_free(m->level_state);
       m->level_state = level_object_state_alloc(info);
     }
-    EXPECT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    if (!m->shape) {
+      EXPECT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    }
     return m;
   }
 
   static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
 
-  std::vector<std::unique_ptr<zvk_mover>> movers_;
+  std::vector<zvk_mover*> buildings_;                // in the world
+  std::vector<std::unique_ptr<zvk_mover>> movers_;  // made by a case, outside the world
   int states_ = 0;
   int points_ = 0;
 };
@@ -177,7 +185,12 @@ TEST_F(object_mover_test, a_bullet_reaches_only_the_first_script_point_of_the_hi
 }
 
 TEST_F(object_mover_test, the_prefix_phase_waits_its_delay_then_ends_with_the_death_effect) {
-  ASSERT_NE(load_grid("bldg", 2, 1, 1), nullptr);
+  chunk_desc d = grid(2, 1, 1);
+  chunk_tag_desc top;
+  top.name = "top";
+  top.transform.position = {0, 2, 0};
+  d.tags.push_back(top);
+  ASSERT_TRUE(load("bldg", write(d)));
   script_point_effect def;
   def.hitpoints = 10;
   def.prefix_effect = 7;
@@ -189,24 +202,32 @@ TEST_F(object_mover_test, the_prefix_phase_waits_its_delay_then_ends_with_the_de
   info.name = "test";
   info.script_points[0] = &def;
   zvk_mover* m = building(&info, 602);
-  ASSERT_TRUE(script_point_attach(m, 0, 3, 0));
+  ASSERT_TRUE(script_point_attach(m, 0, 0, 0));
   ASSERT_TRUE(script_point_damage(m, 12.0f, HIT_KIND_BULLET, 0, OBJECT_HANDLE_NONE, false));
   const script_point_state* sp = m->level_state->script_points[0];
   EXPECT_EQ(sp->values[SP_STATE], SCRIPT_POINT_PREFIX);
   EXPECT_EQ(sp->values[SP_HITPOINTS], 5);
-  EXPECT_EQ(effect_calls().last_row, 7);
-  EXPECT_EQ(effect_calls().last_tag, 3);
-  const int creates = effect_calls().creates;
+  const object_effect* prefix = hosted_effect(m, 7);
+  ASSERT_NE(prefix, nullptr) << thread_scratch_text();
+  EXPECT_EQ(static_cast<object_handle>(sp->values[SP_EFFECT]), prefix->handle) << "the running effect";
+  EXPECT_EQ(prefix->host_tag, 0);
+  EXPECT_FLOAT_EQ(prefix->position.y, m->position.y + 2.0f) << "at the point's tag";
+  EXPECT_EQ(effect_object_count(), 1);
   script_point_start_prefix(m, 0);
-  EXPECT_EQ(effect_calls().creates, creates) << "a running prefix phase does not start again";
+  EXPECT_EQ(effect_object_count(), 1) << "a running prefix phase does not start again";
 
   advance_ms(1999);
   script_point_states_update();
   EXPECT_TRUE(g_released_attachments.empty());
+  EXPECT_EQ(prefix->stop_level, -1);
   advance_ms(1);
   script_point_states_update();
-  EXPECT_EQ(effect_calls().last_row, 9) << "the death effect";
-  EXPECT_FALSE(effect_calls().last_looping);
+  const object_effect* death = hosted_effect(m, 9);
+  ASSERT_NE(death, nullptr) << "the death effect";
+  EXPECT_FALSE(death->looping);
+  EXPECT_EQ(death->host_tag, 0);
+  EXPECT_EQ(prefix->stop_level, 1) << "the prefix effect stops";
+  EXPECT_EQ(sp->values[SP_EFFECT], -1);
   EXPECT_EQ(g_released_attachments, std::vector<int>{0});
 }
 
@@ -232,6 +253,7 @@ TEST_F(object_mover_test, a_death_explosion_without_a_free_request_ends_the_spen
   EXPECT_EQ(explosion_request_at(0)->source, m->handle);
   EXPECT_EQ(m->level_state->script_points[0]->values[SP_STATE], SCRIPT_POINT_SPENT);
   EXPECT_TRUE(g_released_attachments.empty());
+  EXPECT_EQ(effect_object_count(), 0) << "the death effect waits for the explosion";
 
   // Every request taken: the spent point ends at once.
   while (explosion_create(&blast, nullptr, nullptr, {}, nullptr, -1, false, matrix33())) {
@@ -240,7 +262,8 @@ TEST_F(object_mover_test, a_death_explosion_without_a_free_request_ends_the_spen
   script_point_start_prefix(m, 0);
   advance_ms(1);
   script_point_update(m, 0);
-  EXPECT_EQ(effect_calls().last_row, 4);
+  EXPECT_NE(hosted_effect(m, 4), nullptr) << "the death effect";
+  EXPECT_EQ(effect_object_count(), 1);
   EXPECT_EQ(g_released_attachments, std::vector<int>{0});
 }
 
@@ -571,13 +594,20 @@ TEST_F(object_mover_test, a_night_only_point_runs_its_custom_effect_by_night) {
   ASSERT_TRUE(script_point_attach(m, 0, 2, 0));
   g_night = false;
   script_point_update(m, 0);
-  EXPECT_EQ(effect_calls().creates, 0);
+  EXPECT_EQ(effect_object_count(), 0);
   g_night = true;
   script_point_update(m, 0);
-  EXPECT_EQ(effect_calls().creates, 1);
-  EXPECT_EQ(effect_calls().last_row, 12);
-  EXPECT_TRUE(effect_calls().last_looping);
-  EXPECT_EQ(effect_calls().last_tag, 2);
+  script_point_update(m, 0);
+  EXPECT_EQ(effect_object_count(), 1) << "one running effect";
+  const object_effect* custom = hosted_effect(m, 12);
+  ASSERT_NE(custom, nullptr) << thread_scratch_text();
+  EXPECT_TRUE(custom->looping);
+  EXPECT_EQ(custom->host_tag, 2);
+  EXPECT_FALSE(custom->has_flag_a(OBJECT_A_REMOVE_ON_STREAM_OUT)) << "it outlives a stream-out";
+  g_night = false;
+  script_point_update(m, 0);
+  EXPECT_EQ(custom->stop_level, 1) << "stopped by day";
+  EXPECT_EQ(m->level_state->script_points[0]->values[SP_EFFECT], -1);
 }
 
 }  // namespace

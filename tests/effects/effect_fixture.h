@@ -2,7 +2,8 @@
 // Effects in the main world: one zone with its objects created around ZONE_POINT, the camera there
 // with every sphere in view, the three effect tables read from text and a one-emitter template for
 // every visual, the audio stand-in's sounds on the stepped game clock, and 1,400 free particle
-// renderables unless a case says otherwise.
+// renderables unless a case says otherwise. The fixture may stand over another fixture of the
+// test's (its base is set up first and torn down last), for cases whose objects host effects.
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,12 @@ inline bool fixture_template_load(const char* name) {
 
 inline int g_free_renderables = 1400;
 
-class effect_world_test : public ::testing::Test {
+template <class base = ::testing::Test>
+class effect_world_over : public base {
  protected:
   void SetUp() override {
+    base::SetUp();
+    if (this->HasFatalFailure()) return;
     game_clock_reset();
     audio_sounds_clear();
     sight_blockers_clear();
@@ -80,6 +84,7 @@ class effect_world_test : public ::testing::Test {
     effect_renderables_counter_set(nullptr);
     camera_view_reset();
     audio_sounds_clear();
+    base::TearDown();
   }
 
   // Reads the tables (each text is the records inside "Table"); every visual gets its template.
@@ -118,6 +123,8 @@ class effect_world_test : public ::testing::Test {
   world* w_ = nullptr;
   world_zone* zone_ = nullptr;
 };
+
+using effect_world_test = effect_world_over<>;
 
 // A visual record: its name, template file and extra elements.
 inline std::string visual(const std::string& name, const std::string& extra = "") {

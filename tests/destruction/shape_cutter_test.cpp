@@ -58,6 +58,7 @@ class shape_cutter_test : public ::testing::Test {
     g_infos[1].duration_ms = 1000;
     g_infos[1].pulse_interval_ms = 250;
     explosion_table_stand_in(g_infos, 2);
+    world_hooks_ = world_effect_hooks_get();
     world_effect_hooks_get().explosion_from_id = explosion_info_from_id;
     building_.type = OBJECT_TYPE_MOVER;
     building_.subtype = 1;
@@ -67,7 +68,7 @@ class shape_cutter_test : public ::testing::Test {
   void TearDown() override {
     building_.shape = nullptr;
     explosion_table_stand_in(nullptr, 0);
-    world_effect_hooks_reset();
+    world_effect_hooks_get() = world_hooks_;  // the binary's installed hooks
     destruction_queue_reset();
     shape_cutter_hooks_reset();
     script_hooks_reset();
@@ -86,6 +87,7 @@ class shape_cutter_test : public ::testing::Test {
     return destruction_queue_count() ? destruction_queue_at(destruction_queue_count() - 1) : nullptr;
   }
 
+  world_effect_hooks world_hooks_{};
   zvk_mover building_;
   zvk_destroyable_shape stand_in_shape_;
 };

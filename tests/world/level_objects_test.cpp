@@ -49,6 +49,8 @@ class level_objects_test : public ::testing::Test {
  protected:
   void SetUp() override {
     sounds_ = effect_sound_hooks_get();
+    render_hooks_ = render_effect_hooks_get();
+    world_hooks_ = world_effect_hooks_get();
     ASSERT_TRUE(effect_rows_load(EFFECTS, 4)) << thread_scratch_text();
     explosion_table_stand_in(EXPLOSIONS, 1);
     render_effect_hooks_get().effect_find_index = effect_find_index;
@@ -69,8 +71,8 @@ class level_objects_test : public ::testing::Test {
     materials_tables_reset();
     effect_rows_clear(sounds_);
     explosion_table_stand_in(nullptr, 0);
-    render_effect_hooks_reset();
-    world_effect_hooks_reset();
+    render_effect_hooks_get() = render_hooks_;
+    world_effect_hooks_get() = world_hooks_;
   }
 
   static std::string material(const std::string& name, const std::string& effect) {
@@ -106,7 +108,9 @@ class level_objects_test : public ::testing::Test {
 
   alignas(16) static inline uint8_t buffer[1 << 18];
   mempool pool_{buffer, sizeof buffer, "test level objects", 8};
-  effect_sound_hooks sounds_{};  // the binary's installed sound hooks
+  effect_sound_hooks sounds_{};  // the binary's installed hooks, put back after each case
+  render_effect_hooks render_hooks_{};
+  world_effect_hooks world_hooks_{};
   level_object_table table_;
   table_problems problems_;
 };

@@ -66,6 +66,8 @@ class materials_test : public ::testing::Test {
  protected:
   void SetUp() override {
     sounds_ = effect_sound_hooks_get();
+    render_hooks_ = render_effect_hooks_get();
+    world_hooks_ = world_effect_hooks_get();
     ASSERT_TRUE(effect_rows_load(EFFECTS, static_cast<int>(std::size(EFFECTS)))) << thread_scratch_text();
     render_effect_hooks_get().effect_find_index = effect_find_index;
     decal_library_clear();
@@ -83,8 +85,8 @@ class materials_test : public ::testing::Test {
     effect_rows_clear(sounds_);
     decal_library_clear();
     explosion_table_stand_in(nullptr, 0);
-    render_effect_hooks_reset();
-    world_effect_hooks_reset();
+    render_effect_hooks_get() = render_hooks_;
+    world_effect_hooks_get() = world_hooks_;
   }
 
   // Runs the reader over a table of `records` into `into`; problems are kept in `problems`.
@@ -105,7 +107,9 @@ class materials_test : public ::testing::Test {
 
   alignas(16) static inline uint8_t buffer[MATERIALS_POOL_SIZE];
   mempool pool_{buffer, sizeof buffer, "test materials", 4};
-  effect_sound_hooks sounds_{};  // the binary's installed sound hooks
+  effect_sound_hooks sounds_{};  // the binary's installed hooks, put back after each case
+  render_effect_hooks render_hooks_{};
+  world_effect_hooks world_hooks_{};
   materials_tables tables_;
   table_problems problems_;
 };

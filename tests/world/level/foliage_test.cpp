@@ -225,6 +225,7 @@ TEST_F(foliage_test, damaged_foliage_data_is_refused) {
 
 TEST(foliage_wind, vectors_scale_with_the_wind_speed) {
   foliage_wind_clear();
+  const render_effect_hooks kept = render_effect_hooks_get();  // the binary's installed hooks
   render_effect_hooks_get().wind_speed = weather_wind_speed;
   weather_set_wind_speed(0.0f);
   const vector3* calm = foliage_wind_update(0.016f);
@@ -236,7 +237,7 @@ TEST(foliage_wind, vectors_scale_with_the_wind_speed) {
     EXPECT_LE(vector3_dot(wind[i], wind[i]), 1.0001f);
   }
   weather_set_wind_speed(0.0f);
-  render_effect_hooks_reset();
+  render_effect_hooks_get() = kept;
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ void mover_none(general_mover*) {}
 void body_setup_none(general_mover*, physkit_body_create_info*) {}
 void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); }
 
-// MINIMAL: the defaults of effect_play, effect_stop, explosion_request (the effects subsystem);
-// script_point_damage (the script subsystem); destroyed (the activities subsystem) stand in until
-// those install theirs.
+// MINIMAL: the defaults of script_point_damage (the script subsystem) and destroyed (the activities
+// subsystem) stand in until those install theirs. The defaults of effect_play, effect_stop and
+// explosion_request play nothing; the game installs its effect objects and explosion requests.
 const general_mover_hooks DEFAULT_HOOKS = {.render_model_build = model_none,
                                            .render_model_release = model_release_none,
                                            .render_model_update = mover_none,

@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
+#include "destruction/general_mover.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
@@ -120,6 +121,16 @@ void trail_stop(uint32_t effect) {
   if (effect) object_effect_stop(object_effect_from_handle(effect), 1);
 }
 
+// ---- general movers' effects: at a transform, attached to the owner when there is one ----
+
+object_handle general_effect_play(int32_t row, const vector3& position, const matrix33& orientation,
+                                  object_handle owner, bool looping) {
+  return effect_counts_created(EFFECT_ORIGIN_DEBRIS, effect_create_by_index(row, position, orientation, looping, owner,
+                                                                            -1, OBJECT_HANDLE_NONE, 1.0f, false, 0));
+}
+
+void general_effect_stop(object_handle effect) { stop_handle(effect, 1); }
+
 // ---- the audio subsystem's sounds ----
 
 int sound_at_object(int sound, object_handle obj, const vector3& position, float volume) {
@@ -210,6 +221,9 @@ bool effects_wiring_install_hooks() {
   f.trail_start = trail_start;
   f.trail_parameter = trail_parameter;
   f.trail_stop = trail_stop;
+  general_mover_hooks& g = general_mover_hooks_get();
+  g.effect_play = general_effect_play;
+  g.effect_stop = general_effect_stop;
   return true;
 }
 

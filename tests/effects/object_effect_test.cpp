@@ -6,9 +6,11 @@
 
 #include "audio/foley_loops.h"
 #include "base/hash.h"
+#include "destruction/general_mover.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
 #include "effects/vfx/expressions.h"
+#include "game/effects_wiring.h"
 #include "render/scene/game_camera.h"
 #include "tests/effects/effect_fixture.h"
 #include "world/object_attach.h"
@@ -185,6 +187,28 @@ TEST_F(object_effect_test, an_attached_effect_follows_its_host_and_stops_with_it
   EXPECT_FLOAT_EQ(fx(child)->position.x, host->position.x);
   object_destroy(host, w_, false);
   EXPECT_EQ(fx(child)->stop_level, 1) << "stopped with its host";
+}
+
+// The game's general movers play their death, release and prefix effects through their hooks.
+TEST_F(object_effect_test, a_general_movers_effects_are_effect_objects_on_their_owner) {
+  ASSERT_TRUE(effects_wiring_install_hooks()) << thread_scratch_text();
+  const general_mover_hooks& g = general_mover_hooks_get();
+  const int row = effect_find_index("plain");
+  const object_handle owner = at("plain", ZONE_POINT, true);
+  const vector3 place = ZONE_POINT + vector3{0.0f, 1.0f, 0.0f};
+  object_effect* release = fx(g.effect_play(row, place, matrix33(), owner, true));
+  ASSERT_NE(release, nullptr) << thread_scratch_text();
+  EXPECT_EQ(release->parent_handle, owner);
+  EXPECT_TRUE(release->looping);
+  EXPECT_FLOAT_EQ(release->position.y, place.y);
+  object_effect* death = fx(g.effect_play(row, place, matrix33(), OBJECT_HANDLE_NONE, false));
+  ASSERT_NE(death, nullptr) << thread_scratch_text();
+  EXPECT_EQ(death->parent_handle, OBJECT_HANDLE_NONE) << "not attached";
+  EXPECT_FALSE(death->looping);
+  EXPECT_EQ(g.effect_play(-1, place, matrix33(), owner, false), OBJECT_HANDLE_NONE);
+  g.effect_stop(release->handle);
+  EXPECT_EQ(release->stop_level, 1);
+  EXPECT_EQ(death->stop_level, -1);
 }
 
 TEST_F(object_effect_test, parameters_take_one_override_each) {

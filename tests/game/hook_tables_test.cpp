@@ -404,8 +404,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(satellite_services, sound_loop_start), "the audio subsystem"},
     {SLOT(satellite_services, sound_release), "the audio subsystem"},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
-    {SLOT(general_mover_hooks, effect_play), "the effects subsystem"},
-    {SLOT(general_mover_hooks, effect_stop), "the effects subsystem"},
     {SLOT(general_mover_hooks, script_point_damage), "the script subsystem"},
     {SLOT(general_mover_hooks, destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},

@@ -240,11 +240,12 @@ void script_point_update(object_mover* mover, int index) {
     if (!object_mover_hooks_get().is_night()) {
       stop_running(sp);
     } else if (sp->values[SP_EFFECT] == -1 && def->custom_effect != -1) {
-      const uint32_t effect = world_effect_hooks_get().effect_create_on_object(def->custom_effect, mover->handle,
-                                                                               sp->values[SP_TAG], true);
+      const uint32_t effect =
+          world_effect_hooks_get().effect_create_on_object(def->custom_effect, mover->handle, sp->values[SP_TAG], true);
       sp->values[SP_EFFECT] = static_cast<int32_t>(effect);
       // The effect belongs to the mover, not to the zone it stands in: a stream-out keeps it.
-      if (object* made = object_from_handle(effect)) made->flags_a &= static_cast<uint8_t>(~OBJECT_A_REMOVE_ON_STREAM_OUT);
+      if (object* made = object_from_handle(effect))
+        made->flags_a &= static_cast<uint8_t>(~OBJECT_A_REMOVE_ON_STREAM_OUT);
     }
   }
 }

@@ -147,7 +147,7 @@ class object_mover_test : public effect_world_over<destroyable_test> {
 
   static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
 
-  std::vector<zvk_mover*> buildings_;                // in the world
+  std::vector<zvk_mover*> buildings_;               // in the world
   std::vector<std::unique_ptr<zvk_mover>> movers_;  // made by a case, outside the world
   int states_ = 0;
   int points_ = 0;

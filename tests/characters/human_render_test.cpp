@@ -22,14 +22,14 @@ namespace {
 std::vector<int> g_events;
 
 // The effect calls of a skin switch.
-struct effect_call {
+struct skin_effect_call {
   char kind;  // 'a' dissolve added, 'r' dissolve removed, 'b' body effect added, 'x' body removed
   const void* skin = nullptr;
   int32_t value = 0;  // the handle removed, or whether the human was dead
   int32_t length_ms = 0;
   int32_t passed_ms = 0;
 };
-std::vector<effect_call> g_effect_calls;
+std::vector<skin_effect_call> g_skin_effects;
 
 class human_render : public human_instance_test {
  protected:
@@ -74,21 +74,21 @@ class human_render : public human_instance_test {
   }
   // The skin effects' calls are recorded; a dissolve effect added answers handle 40, 41, ...
   static void record_effects() {
-    g_effect_calls.clear();
+    g_skin_effects.clear();
     human_render_hooks& hooks = human_render_hooks_get();
     hooks.dissolve_add = [](void* skin, bool dead, int32_t length, int32_t passed) {
-      g_effect_calls.push_back({'a', skin, dead, length, passed});
-      return static_cast<int32_t>(39 + g_effect_calls.size());
+      g_skin_effects.push_back({'a', skin, dead, length, passed});
+      return static_cast<int32_t>(39 + g_skin_effects.size());
     };
-    hooks.dissolve_remove = [](int32_t handle) { g_effect_calls.push_back({'r', nullptr, handle}); };
+    hooks.dissolve_remove = [](int32_t handle) { g_skin_effects.push_back({'r', nullptr, handle}); };
     progress_hooks& progress = progress_hooks_get();
     progress.effect_add = [](player*, int32_t effect, int32_t*, int, int32_t* body) {
-      g_effect_calls.push_back({'b', nullptr, effect});
+      g_skin_effects.push_back({'b', nullptr, effect});
       *body = 70;
       return 1;
     };
     progress.effect_remove = [](player*, int32_t*, int, int32_t* body, bool) {
-      g_effect_calls.push_back({'x', nullptr, *body});
+      g_skin_effects.push_back({'x', nullptr, *body});
       *body = -1;
     };
   }
@@ -231,26 +231,26 @@ TEST_F(human_render, a_dissolving_humans_effect_moves_to_the_new_skin_where_its_
   game_clock_advance(500000, 500000);
   camera_at(25.0f);
   update(&npc_);
-  ASSERT_EQ(g_effect_calls.size(), 2u);
-  EXPECT_EQ(g_effect_calls[0].kind, 'r');
-  EXPECT_EQ(g_effect_calls[0].value, 12) << "the old skin's effect ends";
-  EXPECT_EQ(g_effect_calls[1].kind, 'a');
-  EXPECT_EQ(g_effect_calls[1].skin, skin_of(&npc_)) << "the new effect is on the new skin";
-  EXPECT_EQ(g_effect_calls[1].value, 0) << "alive: the damage effect, not the shards";
-  EXPECT_EQ(g_effect_calls[1].length_ms, 2000);
-  EXPECT_NEAR(g_effect_calls[1].passed_ms, 500, 40) << "started where the fade has got to";
+  ASSERT_EQ(g_skin_effects.size(), 2u);
+  EXPECT_EQ(g_skin_effects[0].kind, 'r');
+  EXPECT_EQ(g_skin_effects[0].value, 12) << "the old skin's effect ends";
+  EXPECT_EQ(g_skin_effects[1].kind, 'a');
+  EXPECT_EQ(g_skin_effects[1].skin, skin_of(&npc_)) << "the new effect is on the new skin";
+  EXPECT_EQ(g_skin_effects[1].value, 0) << "alive: the damage effect, not the shards";
+  EXPECT_EQ(g_skin_effects[1].length_ms, 2000);
+  EXPECT_NEAR(g_skin_effects[1].passed_ms, 500, 40) << "started where the fade has got to";
   EXPECT_EQ(human_render_state_of(&npc_)->dissolve_effect, 41);
   // Dead, back at full detail: the shards, and the low skin's effect ends.
   npc_.hit_points = 0.0f;
   camera_at(5.0f);
   update(&npc_);
-  ASSERT_EQ(g_effect_calls.size(), 4u);
-  EXPECT_EQ(g_effect_calls[2].value, 41);
-  EXPECT_EQ(g_effect_calls[3].value, 1) << "dead: the shards";
-  EXPECT_EQ(g_effect_calls[3].skin, skin_of(&npc_));
+  ASSERT_EQ(g_skin_effects.size(), 4u);
+  EXPECT_EQ(g_skin_effects[2].value, 41);
+  EXPECT_EQ(g_skin_effects[3].value, 1) << "dead: the shards";
+  EXPECT_EQ(g_skin_effects[3].skin, skin_of(&npc_));
   // No switch, no effect calls.
   update(&npc_);
-  EXPECT_EQ(g_effect_calls.size(), 4u);
+  EXPECT_EQ(g_skin_effects.size(), 4u);
   low_mesh_.data = nullptr;
 }
 
@@ -267,19 +267,19 @@ TEST_F(human_render, a_player_without_the_dissolve_flag_refreshes_its_body_effec
   p.special_body_effect = 30;
   camera_at(30.0f);
   update(&p);
-  ASSERT_EQ(g_effect_calls.size(), 2u);
-  EXPECT_EQ(g_effect_calls[0].kind, 'x');
-  EXPECT_EQ(g_effect_calls[0].value, 30) << "the old body effect ends";
-  EXPECT_EQ(g_effect_calls[1].kind, 'b');
-  EXPECT_EQ(g_effect_calls[1].value, 9) << "the player's effect is made again";
+  ASSERT_EQ(g_skin_effects.size(), 2u);
+  EXPECT_EQ(g_skin_effects[0].kind, 'x');
+  EXPECT_EQ(g_skin_effects[0].value, 30) << "the old body effect ends";
+  EXPECT_EQ(g_skin_effects[1].kind, 'b');
+  EXPECT_EQ(g_skin_effects[1].value, 9) << "the player's effect is made again";
   EXPECT_EQ(p.special_body_effect, 70);
   // A non-player without the flag: nothing to move.
   human_detach_all(&p);
   posed(&npc_);
-  g_effect_calls.clear();
+  g_skin_effects.clear();
   camera_at(30.0f);
   update(&npc_);
-  EXPECT_TRUE(g_effect_calls.empty());
+  EXPECT_TRUE(g_skin_effects.empty());
   low_mesh_.data = nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_instance.h"
+#include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "world/inventory_items.h"
@@ -139,7 +140,7 @@ int weapon_rules(human_limb* limb, human* h, bool driven) {
   // MINIMAL: turrets: none is driver operated, every model is ready, and no render flag holds
   // the grip back.
   if (turret) {
-    if (h->vehicle_handle == OBJECT_HANDLE_NONE && h->movement_state != HUMAN_ACTION_STATE_TURRET) return 0;
+    if (h->vehicle_handle == OBJECT_HANDLE_NONE && h->movement_state != HUMAN_ACTION_TURRET) return 0;
     return solve_mode(LIMB_IK_MODE_TURRET_GRIP, limb, h, driven);
   }
   return -1;

@@ -194,9 +194,7 @@ std::string read_source(const char* relative) {
   return text.str();
 }
 
-bool in_built_data(const char* name) {
-  return std::ifstream(build_paths::data_dir() + "/" + name).good();
-}
+bool in_built_data(const char* name) { return std::ifstream(build_paths::data_dir() + "/" + name).good(); }
 
 // Every file the demo guard's plan lists (the face morphs, mesh and textures the content build
 // wrote) is held by its container in the packaged manifest and packed in its stream container

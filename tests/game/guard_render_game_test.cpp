@@ -134,7 +134,8 @@ void observe_ride(float) {
   // Each look sees the render update of the frame before.
   if (frame == RIDE_AT + 2) g_hidden_palettes = s.instance.palettes;
   if (frame > RIDE_AT + 1 && frame <= TURRET_AT) {
-    const bool hidden = !s.instance.on && !skin_drawn(r->anim->skin) && (guard->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
+    const bool hidden =
+        !s.instance.on && !skin_drawn(r->anim->skin) && (guard->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
     g_demo.notes[NOTE_HIDDEN] += hidden ? 1 : 0;
   }
   if (frame == TURRET_AT) g_demo.notes[NOTE_HIDDEN_PALETTES] = s.instance.palettes - g_hidden_palettes;

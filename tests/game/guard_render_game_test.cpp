@@ -1,6 +1,7 @@
 // The demo guard's render state in the running headless game: its blinks reach its skin as the
-// eyelid morph's weight, and it is hidden as a far rider on a seat (its skin then takes no bone
-// palette), drawn again on a turret and once it stops riding.
+// eyelid morph's weight, and it is hidden with its rifle as a far rider on a seat (its skin then
+// takes no bone palette), drawn again on a turret and once it stops riding.
+#include <algorithm>
 #include <cmath>
 
 #include "camera/camera_controller.h"
@@ -15,6 +16,12 @@
 #include "render/resources/skin_instance.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "weapons/item.h"
+#include "weapons/item_table.h"
+#include "world/object_attach.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/world.h"
 
 namespace {
 
@@ -31,7 +38,10 @@ human_instance* drawn_guard(npc** out = nullptr) {
 }
 
 // Drawn: in its partition and not left out by its flag.
-bool skin_drawn(const rl_skin_instance* skin) { return !skin->hidden() && !(skin->flags & RL_ENTITY_NOT_DRAWN); }
+bool skin_drawn_flags(const rl_renderable_instance* instance) {
+  return !instance->hidden() && !(instance->flags & RL_ENTITY_NOT_DRAWN);
+}
+bool skin_drawn(const rl_skin_instance* skin) { return skin_drawn_flags(skin); }
 
 // The skin's weight of a morph target by its id; -1 when the skin asks for none.
 float skin_morph_weight(const rl_skin_instance* skin, uint32_t id) {
@@ -90,23 +100,50 @@ TEST_F(guard_render, the_guards_blink_reaches_its_skin_as_the_eyelid_morph) {
 
 // ---- far riders ----
 
-constexpr uint32_t RIDE_FRAMES = 130, RIDE_AT = 50, TURRET_AT = 75, STOP_AT = 100;
+constexpr uint32_t RIDE_FRAMES = 130, RIFLE_AT = 45, RIDE_AT = 50, TURRET_AT = 75, STOP_AT = 100;
 constexpr object_handle STAND_IN_SEAT = 0x7ff00001u, STAND_IN_TURRET = 0x7ff00002u;
 // 54 m behind, 10 m above: 75 m as the level of detail measures with a 60 degree view, beyond the
 // 60 m of a rider's render but within the 90 m up to which riders are still posed.
 constexpr float FAR_CAMERA = 53.0f;
 constexpr int NOTE_RIDE_FRAME = 0, NOTE_RIDING = 1, NOTE_HIDDEN = 2, NOTE_HIDDEN_PALETTES = 3, NOTE_ON_TURRET = 4,
               NOTE_TURRET_DRAWN = 5, NOTE_BACK_DRAWN = 6, NOTE_PALETTE_JUMPS = 7, NOTE_PALETTES = 8, NOTE_POSES = 9,
-              NOTE_BACK_LOOKS = 10;
+              NOTE_BACK_LOOKS = 10, NOTE_ITEMS = 11, NOTE_HIDDEN_ITEMS_DRAWN = 12;
 int32_t g_palettes = -1, g_poses = 0, g_hidden_palettes = -1;
+
+// A rifle hanging from the guard.
+void give_rifle(object* guard) {
+  prop_block block;
+  if (!item_create_props_init(&block, guard->position, guard->orientation, item_info_find("rifle"), ITEM_NO_BODY, 0,
+                              -1.0f))
+    return;
+  item* it =
+      item_from_object(object_create(&world_main(), object_type_id("item"), &block, nullptr, OBJECT_HANDLE_NONE));
+  if (it) object_attach_child(it, guard);
+}
+
+// The guard's carried items: how many, and how many of them are drawn.
+void count_items(object* guard, int* items, int* drawn) {
+  *items = *drawn = 0;
+  object* child = guard->first_child;
+  for (int n = child ? object_child_count(guard) : 0; n > 0 && child; --n, child = child->next_sibling) {
+    const item* it = child->type == OBJECT_TYPE_ITEM ? item_from_object(child) : nullptr;
+    if (!it || !it->mesh_instance) continue;
+    ++*items;
+    *drawn += skin_drawn_flags(it->mesh_instance) ? 1 : 0;
+  }
+}
 
 void observe_ride(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_RIDE_FRAME]);
   npc* guard = demo_guard();
   human_instance* r = guard ? human_instance_of(guard) : nullptr;
-  if (!r || !r->anim || !r->anim->skin || frame < RIDE_AT) return;
+  if (!r || !r->anim || !r->anim->skin || frame < RIFLE_AT) return;
   const human_render_state& s = r->render;
   const bool drawn = s.instance.on && skin_drawn(r->anim->skin);
+  if (frame < RIDE_AT) {
+    if (frame == RIFLE_AT) give_rifle(guard);
+    return;
+  }
   // Palettes and poses counted between looks: one palette a posed frame at most.
   if (g_palettes >= 0 && s.instance.palettes - g_palettes > 1) ++g_demo.notes[NOTE_PALETTE_JUMPS];
   if (g_palettes >= 0) g_demo.notes[NOTE_PALETTES] += s.instance.palettes - g_palettes;
@@ -137,9 +174,17 @@ void observe_ride(float) {
     const bool hidden =
         !s.instance.on && !skin_drawn(r->anim->skin) && (guard->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
     g_demo.notes[NOTE_HIDDEN] += hidden ? 1 : 0;
+    int items = 0, items_drawn = 0;
+    count_items(guard, &items, &items_drawn);
+    g_demo.notes[NOTE_ITEMS] = std::max(g_demo.notes[NOTE_ITEMS], items);
+    g_demo.notes[NOTE_HIDDEN_ITEMS_DRAWN] += items_drawn;
   }
   if (frame == TURRET_AT) g_demo.notes[NOTE_HIDDEN_PALETTES] = s.instance.palettes - g_hidden_palettes;
-  if (frame > TURRET_AT + 1 && frame <= STOP_AT) g_demo.notes[NOTE_TURRET_DRAWN] += drawn ? 1 : 0;
+  if (frame > TURRET_AT + 1 && frame <= STOP_AT) {
+    int items = 0, items_drawn = 0;
+    count_items(guard, &items, &items_drawn);
+    g_demo.notes[NOTE_TURRET_DRAWN] += drawn && items_drawn == items ? 1 : 0;
+  }
   if (frame > STOP_AT + 1) {
     ++g_demo.notes[NOTE_BACK_LOOKS];
     g_demo.notes[NOTE_BACK_DRAWN] += drawn && !(guard->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
@@ -153,7 +198,10 @@ TEST_F(guard_render, a_far_rider_is_hidden_without_palettes_and_drawn_on_a_turre
   ASSERT_EQ(r.notes[NOTE_ON_TURRET], 1);
   EXPECT_EQ(r.notes[NOTE_HIDDEN], static_cast<int32_t>(TURRET_AT - RIDE_AT - 1)) << "hidden on every frame it rode";
   EXPECT_EQ(r.notes[NOTE_HIDDEN_PALETTES], 0) << "a hidden skin takes no palette";
-  EXPECT_EQ(r.notes[NOTE_TURRET_DRAWN], static_cast<int32_t>(STOP_AT - TURRET_AT - 1)) << "a turret gunner is drawn";
+  EXPECT_GT(r.notes[NOTE_ITEMS], 0) << "the guard carries its rifle";
+  EXPECT_EQ(r.notes[NOTE_HIDDEN_ITEMS_DRAWN], 0) << "a far rider's items are hidden with it";
+  EXPECT_EQ(r.notes[NOTE_TURRET_DRAWN], static_cast<int32_t>(STOP_AT - TURRET_AT - 1))
+      << "a turret gunner is drawn with its items";
   EXPECT_GT(r.notes[NOTE_BACK_LOOKS], 10);
   EXPECT_EQ(r.notes[NOTE_BACK_DRAWN], r.notes[NOTE_BACK_LOOKS]) << "drawn again on foot";
   EXPECT_EQ(r.notes[NOTE_PALETTE_JUMPS], 0) << "one palette a frame at most";

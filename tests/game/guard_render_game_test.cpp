@@ -38,10 +38,9 @@ human_instance* drawn_guard(npc** out = nullptr) {
 }
 
 // Drawn: in its partition and not left out by its flag.
-bool skin_drawn_flags(const rl_renderable_instance* instance) {
+bool instance_drawn(const rl_renderable_instance* instance) {
   return !instance->hidden() && !(instance->flags & RL_ENTITY_NOT_DRAWN);
 }
-bool skin_drawn(const rl_skin_instance* skin) { return skin_drawn_flags(skin); }
 
 // The skin's weight of a morph target by its id; -1 when the skin asks for none.
 float skin_morph_weight(const rl_skin_instance* skin, uint32_t id) {
@@ -129,7 +128,7 @@ void count_items(object* guard, int* items, int* drawn) {
     const item* it = child->type == OBJECT_TYPE_ITEM ? item_from_object(child) : nullptr;
     if (!it || !it->mesh_instance) continue;
     ++*items;
-    *drawn += skin_drawn_flags(it->mesh_instance) ? 1 : 0;
+    *drawn += instance_drawn(it->mesh_instance) ? 1 : 0;
   }
 }
 
@@ -139,7 +138,7 @@ void observe_ride(float) {
   human_instance* r = guard ? human_instance_of(guard) : nullptr;
   if (!r || !r->anim || !r->anim->skin || frame < RIFLE_AT) return;
   const human_render_state& s = r->render;
-  const bool drawn = s.instance.on && skin_drawn(r->anim->skin);
+  const bool drawn = s.instance.on && instance_drawn(r->anim->skin);
   if (frame < RIDE_AT) {
     if (frame == RIFLE_AT) give_rifle(guard);
     return;
@@ -172,7 +171,7 @@ void observe_ride(float) {
   if (frame == RIDE_AT + 2) g_hidden_palettes = s.instance.palettes;
   if (frame > RIDE_AT + 1 && frame <= TURRET_AT) {
     const bool hidden =
-        !s.instance.on && !skin_drawn(r->anim->skin) && (guard->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
+        !s.instance.on && !instance_drawn(r->anim->skin) && (guard->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
     g_demo.notes[NOTE_HIDDEN] += hidden ? 1 : 0;
     int items = 0, items_drawn = 0;
     count_items(guard, &items, &items_drawn);

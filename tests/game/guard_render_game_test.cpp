@@ -197,7 +197,7 @@ TEST_F(guard_render, a_far_rider_is_hidden_without_palettes_and_drawn_on_a_turre
   ASSERT_EQ(r.notes[NOTE_ON_TURRET], 1);
   EXPECT_EQ(r.notes[NOTE_HIDDEN], static_cast<int32_t>(TURRET_AT - RIDE_AT - 1)) << "hidden on every frame it rode";
   EXPECT_EQ(r.notes[NOTE_HIDDEN_PALETTES], 0) << "a hidden skin takes no palette";
-  EXPECT_GT(r.notes[NOTE_ITEMS], 0) << "the guard carries its rifle";
+  EXPECT_GT(r.notes[NOTE_ITEMS], 0) << "the rifle hangs from the guard";
   EXPECT_EQ(r.notes[NOTE_HIDDEN_ITEMS_DRAWN], 0) << "a far rider's items are hidden with it";
   EXPECT_EQ(r.notes[NOTE_TURRET_DRAWN], static_cast<int32_t>(STOP_AT - TURRET_AT - 1))
       << "a turret gunner is drawn with its items";

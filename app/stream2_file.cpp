@@ -24,7 +24,7 @@ constexpr extension_pair KNOWN[] = {
     {".cefct_pc", ".gefct_pc", 12},      {".qfdvp_pc", nullptr, 14},       {".zvkvp_pc", nullptr, 16},
     {".le_strings", nullptr, 20},        {".ctmesh_pc", ".gtmesh_pc", 21}, {".clandmark_pc", ".glandmark_pc", 22},
     {".csmesh_pc", ".gsmesh_pc", 5},     {".ccmesh_pc", ".gcmesh_pc", 6},  {".mat_pc", nullptr, 8},
-    {".anim_pc", nullptr, 17},
+    {".anim_pc", nullptr, 17},           {".cmorph_pc", ".gmorph_pc", 15},
 };
 
 const char* extension_of(const char* name) {

@@ -6,7 +6,6 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/human_face.h"
-#include "render/assets/morph_library.h"
 #include "render/resources/morph.h"
 #include "render/resources/skin_instance.h"
 
@@ -63,9 +62,7 @@ int human_morph_combine(const human_morph_weight* list, int list_count, const an
 int human_morphs_apply(anim_instance* instance, const human_morph_weight* weights, int count) {
   if (!instance || !instance->skin || !instance->rig) return 0;
   if (instance->skin->morph) rl_skin_instance_clear_morph_targets(instance->skin);
-  const int32_t slot =
-      mesh_morph_slot_index(instance->rig->name, static_cast<const stream2_container*>(instance->rig->owner));
-  const rl_morph_container* container = mesh_morph_container(slot);
+  const rl_morph_container* container = anim_instance_morph_container(instance);
   if (!container) return 0;
   int set = 0;
   for (int i = 0; i < count; ++i) {

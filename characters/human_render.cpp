@@ -21,6 +21,7 @@
 #include "characters/player_resupply.h"
 #include "characters/teams.h"
 #include "physics/contact_listeners.h"
+#include "render/resources/scene_entity.h"
 #include "render/resources/skin_instance.h"
 #include "render/scene/render_world.h"
 #include "world/object_attach.h"
@@ -74,6 +75,13 @@ bool rider_hidden(human* h, float distance) {
     for_each_child(h, [](object* child) { object_mark_moved_recursive(child, true); });
   }
   return hide;
+}
+
+// The skin is drawn or not by its entity flag and stays in its partition: the render thread may
+// be walking the partition while the humans update, and taking the skin out is refused then.
+void show_skin(rl_skin_instance* skin, bool shown) {
+  const uint16_t flags = shown ? skin->flags & ~RL_ENTITY_NOT_DRAWN : skin->flags | RL_ENTITY_NOT_DRAWN;
+  if (flags != skin->flags) skin->set_flags(flags);
 }
 
 // Steps 6 to 8: flags, tint, cut height and fade of the render instance.
@@ -210,10 +218,8 @@ void human_update_render(human* h) {
   const float distance = camera_distance(h, s);
   if (rider_hidden(h, distance)) drawn = false;
   human_render_instance& ri = s.instance;
-  if (ri.on != drawn) {
-    ri.on = drawn;
-    if (r->anim && r->anim->skin) r->anim->skin->set_visible(drawn);
-  }
+  ri.on = drawn;
+  if (r->anim && r->anim->skin) show_skin(r->anim->skin, drawn);
   instance_values(h, s);
   ri.mesh_lod = drawn ? skin_lod_for_distance(distance) : 0;
   if (!drawn && (h->human_flags[0] & HUMAN_F0_DRAWN))

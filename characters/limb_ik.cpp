@@ -15,6 +15,7 @@
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_instance.h"
+#include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "world/inventory_items.h"
@@ -50,6 +51,14 @@ bool group_playing(const human* h, int group) {
 // The world point in the human's frame.
 vector3 to_human(const human* h, const vector3& world) {
   return vector3_unrotated(world - h->position, h->orientation);
+}
+
+// A tag's world position (the tag transforms of weapons and turrets write the orientation too).
+vector3 tag_position(object* obj, int tag) {
+  vector3 at;
+  matrix33 turn;
+  obj->get_tag_transform(tag, &at, &turn, nullptr, nullptr);
+  return at;
 }
 
 // The rotation that turns direction a onto b (identity for parallel or degenerate ones).
@@ -131,7 +140,7 @@ int weapon_rules(human_limb* limb, human* h, bool driven) {
   // MINIMAL: turrets: none is driver operated, every model is ready, and no render flag holds
   // the grip back.
   if (turret) {
-    if (h->vehicle_handle == OBJECT_HANDLE_NONE && h->movement_state != HUMAN_ACTION_STATE_TURRET) return 0;
+    if (h->vehicle_handle == OBJECT_HANDLE_NONE && h->movement_state != HUMAN_ACTION_TURRET) return 0;
     return solve_mode(LIMB_IK_MODE_TURRET_GRIP, limb, h, driven);
   }
   return -1;
@@ -142,9 +151,7 @@ bool weapon_grip(human* h, vector3* out) {
   object* weapon = h->equipped_entry ? object_from_handle(h->equipped_entry->held) : nullptr;
   const int tag = weapon ? weapon->find_tag(WEAPON_GRIP_TAG) : -1;
   if (tag < 0) return false;
-  vector3 at;
-  weapon->get_tag_transform(tag, &at, nullptr, nullptr, nullptr);
-  *out = to_human(h, at);
+  *out = to_human(h, tag_position(weapon, tag));
   return true;
 }
 
@@ -226,10 +233,8 @@ bool human_limb_ik_target(int mode, human_limb* limb, human* h, vector3* out) {
     case LIMB_IK_MODE_TURRET_GRIP: {
       object* turret = human_get_operated_turret(h);
       if (!turret || group_playing(h, TURRET_BLOCKING_GROUP)) return false;
-      vector3 at;
-      turret->get_tag_transform(limb->location == LIMB_RIGHT_HAND ? TURRET_RIGHT_HAND_TAG : TURRET_OTHER_HAND_TAG, &at,
-                                nullptr, nullptr, nullptr);
-      *out = to_human(h, at);
+      const int tag = limb->location == LIMB_RIGHT_HAND ? TURRET_RIGHT_HAND_TAG : TURRET_OTHER_HAND_TAG;
+      *out = to_human(h, tag_position(turret, tag));
       return true;
     }
     case LIMB_IK_MODE_OBJECT_POINT: {

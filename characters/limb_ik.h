@@ -26,7 +26,6 @@ constexpr int LIMB_IK_LOWER_KIND = 3;  // turn by the difference
 constexpr int LIMB_IK_DESCENDANTS_MAX = 100;
 constexpr int ANIM_ROW_INDEX_LIMIT = 4096;
 constexpr int TURRET_BLOCKING_GROUP = 1001;
-constexpr int HUMAN_ACTION_STATE_TURRET = 3;
 
 struct human_limb {
   int32_t upper_bone = -1;

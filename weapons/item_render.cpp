@@ -65,6 +65,13 @@ human* holder_of(item* it) {
   return it->parent_handle != OBJECT_HANDLE_NONE ? human_of(object_from_handle(it->parent_handle)) : nullptr;
 }
 
+// The items of a far rider are hidden with it (the rider's render update queues them when it
+// hides and shows again).
+bool rider_hidden(item* it) {
+  const human* h = holder_of(it);
+  return h && (h->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
+}
+
 uint16_t with_bit(uint16_t word, uint16_t bit, bool on) { return static_cast<uint16_t>(on ? word | bit : word & ~bit); }
 
 // The outline layers of the item's highlight in the instance's render flags.
@@ -158,8 +165,9 @@ void item_render_update(item* it) {
   const int32_t lod = item_lod_for_distance(item_view_distance(it));
   it->render_lod = lod;
   const bool pickup_shown = it->pickup_instance && it->parent_handle == OBJECT_HANDLE_NONE;
-  show(it->mesh_instance, !it->hidden && !pickup_shown, it);
-  show(it->pickup_instance, !it->hidden && pickup_shown, it);
+  const bool shown = !it->hidden && !rider_hidden(it);
+  show(it->mesh_instance, shown && !pickup_shown, it);
+  show(it->pickup_instance, shown && pickup_shown, it);
   fill_record(it);
   follow_high_res(it);
   it->clip_height = NO_CLIP;
@@ -170,7 +178,7 @@ void item_render_update(item* it) {
   }
   anim_instance* ci = it->character_instance;
   if (!ci || !ci->skin) return;
-  show(ci->skin, !it->hidden, it);
+  show(ci->skin, shown, it);
   vector3 box_min, box_max;
   anim_instance_get_pose_bbox(ci, &box_max, &box_min);
   anim_instance_sync_skin(box_max, box_min, ci, it->position, it->orientation, lod, false);

@@ -75,10 +75,8 @@ void apply_morph_curves(anim_instance* instance) {
   const anim_curve_output* curves = nullptr;
   const int count = std::min(anim_player_get_curves(instance->player, &curves), ANIM_INSTANCE_MORPH_CURVES_MAX);
   if (instance->skin->morph) rl_skin_instance_clear_morph_targets(instance->skin);
-  if (count <= 0 || !curves || !instance->rig) return;
-  const int32_t slot =
-      mesh_morph_slot_index(instance->rig->name, static_cast<const stream2_container*>(instance->rig->owner));
-  const rl_morph_container* container = mesh_morph_container(slot);
+  if (count <= 0 || !curves) return;
+  const rl_morph_container* container = anim_instance_morph_container(instance);
   if (!container) return;
   for (int i = 0; i < count; ++i) {
     const int32_t target = rl_morph_container_find_target(container, curves[i].id);
@@ -217,6 +215,13 @@ bool anim_instance_attach(anim_instance* instance, const rig_instance* rig) {
   instance->controller->player = instance->player;
   used_link(instance);
   return true;
+}
+
+const rl_morph_container* anim_instance_morph_container(const anim_instance* instance) {
+  const rig_instance* rig = instance ? instance->rig : nullptr;
+  if (!rig) return nullptr;
+  const char* name = rig->mesh && rig->mesh->name[0] ? rig->mesh->name : rig->name;
+  return mesh_morph_container(mesh_morph_slot_index(name, static_cast<const stream2_container*>(rig->owner)));
 }
 
 bool anim_instance_remake_skin(anim_instance* instance, const character_mesh* mesh) {

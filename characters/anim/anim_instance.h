@@ -9,6 +9,7 @@
 #include "base/matrix.h"
 
 class prop_block;
+class rl_morph_container;
 class rl_skin_instance;
 struct anim_controller;
 struct character_mesh;
@@ -71,6 +72,9 @@ void anim_instance_detach(anim_instance* instance);
 // as morph weights and the level of detail from the mesh's LOD records.
 void anim_instance_sync_skin(const vector3& box_max, const vector3& box_min, anim_instance* instance,
                              const vector3& position, const matrix33& orientation, int32_t lod, bool skip_bones);
+// The morph container of the record's mesh: filed under the mesh's name (the record's own name
+// when the mesh carries none) in the container that brought the mesh in; null when none loaded.
+const rl_morph_container* anim_instance_morph_container(const anim_instance* instance);
 // The skin's bounding volume as a box; zero without a skin.
 void anim_instance_get_bbox(const anim_instance* instance, vector3* min, vector3* max);
 // The box around the player's model matrices; the standing box of the character height without

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "app/stream2.h"
+#include "app/stream2_file.h"
+#include "app/stream2_manifest.h"
+#include "base/cfile.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -24,6 +27,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "render/assets/mesh_libraries.h"
+#include "tests/build_paths.h"
 #include "tools/asset_desc.h"
 #include "tools/asset_file_writer.h"
 
@@ -180,7 +184,7 @@ TEST_F(character_containers_test, a_full_list_is_refused_with_a_message) {
   EXPECT_EQ(p.file_count, CHARACTER_CONTAINER_FILES_MAX);
 }
 
-// ---- the callbacks, over the demo skeleton and a container record of the test's own ----
+// ---- the demo characters' packed container ----
 
 std::string read_source(const char* relative) {
   const char* root = getenv("ZVK_SOURCE_DIR");
@@ -189,6 +193,55 @@ std::string read_source(const char* relative) {
   text << in.rdbuf();
   return text.str();
 }
+
+bool in_built_data(const char* name) { return std::ifstream(build_paths::data_dir() + "/" + name).good(); }
+
+// Every file the demo guard's plan lists (the face morphs, mesh and textures the content build
+// wrote) is held by its container in the packaged manifest and packed in its stream container
+// with the plan's stream type, so a packaged run loads them all.
+TEST_F(character_containers_test, the_demo_guards_packed_container_holds_every_file_of_its_plan) {
+  xml_node* table = xtbl_open_text(read_source("content/character.xtbl").c_str());
+  ASSERT_NE(table, nullptr) << thread_scratch_text();
+  const xml_node* guard = nullptr;
+  for (const xml_node* c = xml_find_child(table, "Character"); c && !guard; c = xml_find_next(table, c, "Character")) {
+    const char* name = xtbl_get_text(c, "Name");
+    if (name && strcmp(name, "zvk_demo_guard") == 0) guard = c;
+  }
+  ASSERT_NE(guard, nullptr);
+  character_container_plan p;
+  ASSERT_TRUE(character_container_plan_build(guard, &items_, in_built_data, &p)) << thread_scratch_text();
+  xtbl_close(table);
+  std::set<std::string> planned;
+  for (int i = 0; i < p.file_count; ++i) planned.insert(p.files[i].name);
+  EXPECT_EQ(planned.count("demo_human.cmorph_pc"), 1u) << "build the content first";
+
+  const std::string data = build_paths::data_dir() + "/";
+  package_manifest m;
+  cfile* file = cf_open((data + "character_containers.asm_pc").c_str(), "rb");
+  ASSERT_NE(file, nullptr) << "build the content first";
+  ASSERT_TRUE(package_manifest_read(file, "character_containers.asm_pc", &m)) << thread_scratch_text();
+  cf_close(file);
+  std::vector<stream2_file_entry> prims;
+  file = cf_open((data + std::string(p.name) + ".str2_pc").c_str(), "rb");
+  ASSERT_NE(file, nullptr) << p.name;
+  ASSERT_TRUE(stream2_file_read_directory(file, p.name, &prims)) << thread_scratch_text();
+  cf_close(file);
+  const package_container* owner = package_manifest_find_container(m, p.name);
+  ASSERT_NE(owner, nullptr) << p.name;
+  for (int i = 0; i < p.file_count; ++i) {
+    const character_container_file& f = p.files[i];
+    SCOPED_TRACE(f.name);
+    const package_file* listed = package_manifest_find_file(m, f.name);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(&m.containers[listed->container], owner);
+    EXPECT_EQ(listed->stream_type, f.stream_type);
+    int packed = 0;
+    for (const stream2_file_entry& e : prims) packed += strcmp(e.name, f.name) == 0 && e.stream_type == f.stream_type;
+    EXPECT_EQ(packed, 1);
+  }
+}
+
+// ---- the callbacks, over the demo skeleton and a container record of the test's own ----
 
 class container_callbacks_test : public ::testing::Test {
  protected:

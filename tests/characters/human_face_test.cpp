@@ -193,13 +193,22 @@ TEST_F(human_instance_test, a_face_beyond_30_metres_keeps_its_weights) {
   human_face_block* face = human_face_of(&npc_);
   ASSERT_NE(face, nullptr);
   game_camera_record saved = game_camera();
-  game_camera().field_of_view = 45.0f;
   game_camera().eye_flag = false;
-  game_camera().base_position = npc_.position + vector3{0.0f, 0.0f, 30.5f};
   face->channels[0].weight = 0.3f;
-  frame_timer_tick();
-  human_face_update(&npc_);
-  EXPECT_FLOAT_EQ(face->channels[0].weight, 0.3f);
+  // The distance is corrected for the field of view: 25 m seen at 90 degrees counts as 60 m.
+  struct distance_case {
+    float field_of_view;
+    float metres;
+  } far[] = {{45.0f, 30.5f}, {90.0f, 25.0f}};
+  for (const distance_case& c : far) {
+    game_camera().field_of_view = c.field_of_view;
+    game_camera().base_position = npc_.position + vector3{0.0f, 0.0f, c.metres};
+    frame_timer_tick();
+    human_face_update(&npc_);
+    EXPECT_FLOAT_EQ(face->channels[0].weight, 0.3f) << c.metres << " m at " << c.field_of_view;
+    EXPECT_EQ(face->flags, 0) << c.metres << " m at " << c.field_of_view;
+  }
+  game_camera().field_of_view = 45.0f;
   game_camera().base_position = npc_.position + vector3{0.0f, 0.0f, 5.0f};
   frame_timer_tick();
   human_face_update(&npc_);

@@ -14,6 +14,7 @@
 #include "characters/human_passes.h"
 #include "characters/player.h"
 #include "characters/player_progress.h"
+#include "render/resources/scene_entity.h"
 #include "render/scene/game_camera.h"
 #include "tests/characters/human_instance_fixture.h"
 
@@ -110,7 +111,7 @@ TEST_F(human_render, a_far_rider_on_a_seat_is_hidden_and_a_far_turret_gunner_is_
   camera_at(61.0f);
   update(&npc_);
   EXPECT_FALSE(s->instance.on);
-  EXPECT_TRUE(human_instance_of(&npc_)->anim->skin->hidden());
+  EXPECT_TRUE(human_instance_of(&npc_)->anim->skin->flags & RL_ENTITY_NOT_DRAWN);
   EXPECT_TRUE(npc_.human_flags[3] & HUMAN_F3_DISTANT_RIDER);
   EXPECT_EQ(g_events, std::vector<int>{SCRIPT_EVENT_HUMAN_NOT_DRAWN}) << "raised once, when it stops being drawn";
   update(&npc_);
@@ -118,7 +119,7 @@ TEST_F(human_render, a_far_rider_on_a_seat_is_hidden_and_a_far_turret_gunner_is_
   npc_.status.turret = 0x3002u;
   update(&npc_);
   EXPECT_TRUE(s->instance.on);
-  EXPECT_FALSE(human_instance_of(&npc_)->anim->skin->hidden());
+  EXPECT_FALSE(human_instance_of(&npc_)->anim->skin->flags & RL_ENTITY_NOT_DRAWN);
   EXPECT_FALSE(npc_.human_flags[3] & HUMAN_F3_DISTANT_RIDER);
   EXPECT_EQ(s->instance.mesh_lod, 3) << "61 m lies beyond the 50 m level";
 }

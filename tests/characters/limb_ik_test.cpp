@@ -116,9 +116,12 @@ TEST_F(limb_ik, a_knocked_down_human_and_a_riot_shield_carrier_do_not_reach) {
   npc_.shield_handle = 0x77u;
   npc_.human_flags[0] |= HUMAN_F0_RIOT_SHIELD;
   hand.ik_target_object = OBJECT_HANDLE_NONE;
-  hand.ik_weight = 1.0f;
-  EXPECT_FALSE(human_limb_ik_update(&hand, &npc_));
-  EXPECT_FLOAT_EQ(hand.ik_weight, 0.0f);
+  for (int location = 0; location < HUMAN_LIMBS; ++location) {
+    human_limb& limb = limbs_[location];
+    limb.ik_weight = 1.0f;
+    EXPECT_FALSE(human_limb_ik_update(&limb, &npc_)) << location;
+    EXPECT_FLOAT_EQ(limb.ik_weight, 0.0f) << location;
+  }
   npc_.equipped_entry = nullptr;
   npc_.weapon_held = false;
 }

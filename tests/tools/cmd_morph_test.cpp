@@ -27,6 +27,12 @@ TEST_F(cmd_morph_test, list_prints_what_create_writes_for_both_kinds) {
   EXPECT_NE(r.out.find("vertices 3\n  vertex 0: (0 -0.25 0)\n  vertex 1: (0 -0.25 0)\n  vertex 2: (1 0 0)\n"),
             std::string::npos)
       << r.out;
+  // Stream containers pack morphs as type 15, the GPU side in the prim of its CPU side.
+  r = run_tool({"str2", "create", dir_.path + "dent.str2_pc", out0, dir_.path + "dent.gmorph_pc"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_tool({"str2", "list", dir_.path + "dent.str2_pc"});
+  EXPECT_NE(r.out.find("1 prims\ndent.cmorph_pc type 15 cpu "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" gpu 0\n"), std::string::npos) << r.out;
 
   const std::string targets = write("smile.txt",
                                     "kind 1\nvertices 10\n"

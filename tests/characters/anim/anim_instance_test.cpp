@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,46 @@ TEST_F(anim_instance_test, sync_applies_the_players_curves_as_morph_weights_of_t
   }
   anim_instance_sync_skin({1, 2, 1}, {-1, 0, -1}, r, {}, matrix33{}, 0, true);
   EXPECT_EQ(r->skin->morph->request_count, ANIM_CURVE_OUTPUT_ENTRIES - 1) << "skip_bones leaves the weights";
+}
+
+// A character's record is named after the character, its mesh after the model: the morph goes by
+// the mesh's name in the mesh's container.
+TEST_F(anim_instance_test, the_morph_of_a_record_is_filed_under_its_meshs_name) {
+  morph_desc d;
+  d.kind = RL_MORPH_KIND_TARGETS;
+  d.targets.resize(1);
+  d.targets[0].name_checksum = 16;
+  d.targets[0].entries = {morph_entry_make(0, {0, 0.01f, 0}, {1, 1, 1}, {0, 0, 0})};
+  std::vector<uint8_t> cpu, gpu;
+  morph_write(d, &cpu, &gpu);
+  struct morph_case {
+    const char* mesh_name;
+    const char* morph_file;
+    bool found;
+  } cases[] = {
+      {"guard_body.ccmesh_pc", "guard_body.cmorph_pc", true},
+      {"guard_body.ccmesh_pc", "guard.cmorph_pc", false},
+      {"", "guard.cmorph_pc", true},
+  };
+  for (const morph_case& c : cases) {
+    SCOPED_TRACE(std::string(c.mesh_name) + " / " + c.morph_file);
+    mesh_morph_slots_init();
+    ASSERT_TRUE(mesh_morph_load(c.morph_file, &container_, cpu.data(), static_cast<uint32_t>(cpu.size()), nullptr, 0))
+        << thread_scratch_text();
+    character_mesh mesh;
+    snprintf(mesh.name, sizeof mesh.name, "%s", c.mesh_name);
+    rig_instance record;
+    snprintf(record.name, sizeof record.name, "guard");
+    record.mesh = &mesh;
+    record.owner = &container_;
+    anim_instance instance;
+    instance.rig = &record;
+    const rl_morph_container* found = anim_instance_morph_container(&instance);
+    EXPECT_EQ(found != nullptr, c.found);
+    if (found) {
+      EXPECT_EQ(rl_morph_container_find_target(found, 16), 0);
+    }
+  }
 }
 
 TEST_F(anim_instance_test, the_frame_pass_clears_the_bone_states_of_attached_players_only) {

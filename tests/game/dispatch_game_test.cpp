@@ -25,6 +25,7 @@
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
+#include "world/world.h"
 
 namespace {
 

@@ -132,6 +132,18 @@ struct particle_capture : testing::Test {
     rl_particle_render_passes(post, in);
   }
 
+  // One system alone over the dark plane, at full resolution in the first pass.
+  void draw_alone(particle_system_record* record) {
+    clear_plane();
+    rl_particle_renderer_clear_lists(pr);
+    rl_particle_renderer_add(pr, PARTICLE_LIST_B, record);
+    pr->render_mode = PARTICLE_MODE_FULL_RES;
+    rl_particle_pass_inputs in;
+    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
+    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
+    rl_particle_render_passes(post, in);
+  }
+
   gfx_image picture(const rl_color_target& view, const char* name) {
     rl_device_commit_state(device);
     gfx_image image;
@@ -401,14 +413,7 @@ TEST_F(particle_capture, a_frame_sheet_shows_the_cell_of_the_particles_age) {
   for (int cell = 0; cell < 4; ++cell) {
     SCOPED_TRACE(cell);
     white.record.time = (float(cell) + 0.5f) / 4.0f;  // the age picks this cell
-    clear_plane();
-    rl_particle_renderer_clear_lists(pr);
-    rl_particle_renderer_add(pr, PARTICLE_LIST_B, &white.record);
-    pr->render_mode = PARTICLE_MODE_FULL_RES;
-    rl_particle_pass_inputs in;
-    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
-    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
-    rl_particle_render_passes(post, in);
+    draw_alone(&white.record);
     const gfx_image image = picture(first.view, "frame_sheet");
     const uint8_t* px = &image.rgba[(size_t(cy) * image.width + size_t(cx)) * 4];
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], cells[cell][k] == 255 ? 255 : 13, 20) << "channel " << k;
@@ -437,14 +442,7 @@ TEST_F(particle_capture, a_ribbon_draws_a_connected_band_through_its_points) {
   ribbon.templ = &templ;
   ribbon.particles = points;
   ribbon.particle_count = POINTS;
-  clear_plane();
-  rl_particle_renderer_clear_lists(pr);
-  rl_particle_renderer_add(pr, PARTICLE_LIST_B, &ribbon);
-  pr->render_mode = PARTICLE_MODE_FULL_RES;
-  rl_particle_pass_inputs in;
-  in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
-  in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
-  rl_particle_render_passes(post, in);
+  draw_alone(&ribbon);
   EXPECT_TRUE(rl_particle_renderer_last_draw().drawn);
   const gfx_image image = picture(first.view, "ribbon");
   const auto column = [](float x) { return int((x + 1.0f) * 0.5f * float(WIDTH)); };
@@ -483,14 +481,7 @@ TEST_F(particle_capture, a_two_point_particle_draws_a_streak_fading_back_to_its_
   for (const bool soft_dots : {false, true}) {
     SCOPED_TRACE(soft_dots ? "soft dots" : "solid quads");
     rl_particle_set_soft_dots(soft_dots);
-    clear_plane();
-    rl_particle_renderer_clear_lists(pr);
-    rl_particle_renderer_add(pr, PARTICLE_LIST_B, &record);
-    pr->render_mode = PARTICLE_MODE_FULL_RES;
-    rl_particle_pass_inputs in;
-    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
-    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
-    rl_particle_render_passes(post, in);
+    draw_alone(&record);
     EXPECT_TRUE(rl_particle_renderer_last_draw().drawn);
     const gfx_image image = picture(first.view, soft_dots ? "two_point_soft" : "two_point");
     // The red of the pixel at a fraction of the way from the head (0) to the birth point (1),

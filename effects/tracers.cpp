@@ -62,9 +62,15 @@ void place(vfx_particle* p, const vector3& at) {
   p->velocity = {};
 }
 
-// Spawns `count` particles on the emitter at once that stay where the tracer puts them.
+// Spawns `count` particles on the emitter at once that stay where the tracer puts them. They are
+// all born where the effect stands (the start: a two-point particle's far end). The emitter has
+// not been advanced yet, so it takes its transform first, as its first update would, and spreads
+// nothing along a move from where it stood before.
 int spawn_still(vfx_emitter_instance* ei, int count) {
   if (ei == nullptr) return 0;
+  emitter_instance_take_parent(ei);
+  emitter_instance_update_transform(ei);
+  ei->previous_position = ei->spawn_position = ei->position;
   ei->emitting = false;
   ei->accumulator = 0.0f;
   const int made = emitter_instance_spawn(ei, count, ei->local_time);

@@ -244,7 +244,11 @@ void build(effect_instance* instance) {
   build_render_parts(instance);
 }
 
-void take_parent(vfx_emitter_instance* ei, const effect_instance* instance) {
+}  // namespace
+
+void emitter_instance_take_parent(vfx_emitter_instance* ei) {
+  const effect_instance* instance = ei->effect;
+  if (instance == nullptr) return;
   if (ei->mesh) {
     ei->parent_position = ei->mesh->position;
     ei->parent_orientation = ei->mesh->orientation;
@@ -253,6 +257,8 @@ void take_parent(vfx_emitter_instance* ei, const effect_instance* instance) {
     ei->parent_orientation = instance->orientation;
   }
 }
+
+namespace {
 
 // Detached child emitters whose particles are all gone leave the effect.
 void detached_prune(effect_instance* instance) {
@@ -347,7 +353,7 @@ void effect_instance_advance(effect_instance* instance, float dt) {
   // Children follow their spawner's particles (its follow hook places them); each is updated in
   // ring order right after the spawner, and detached ones until their particles are gone.
   for (vfx_emitter_instance* ei = instance->emitters.head; ei; ei = ei->next) {
-    if (!ei->child) take_parent(ei, instance);
+    if (!ei->child) emitter_instance_take_parent(ei);
     total += emitter_instance_update(ei, dt, instance->time);
   }
   instance->live_particles = total;

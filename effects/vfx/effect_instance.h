@@ -203,5 +203,8 @@ effect_instance* effect_instance_at(int32_t index);
 vfx_emitter_instance* emitter_instance_create(effect_instance* effect, vfx_particle_system_emitter* emitter,
                                               uint16_t sort_id);
 int32_t vfx_emitter_instances_available();
+// The emitter instance takes its parent transform from its mesh, or else from its effect instance
+// (done for every emitter by the advance; a caller spawning before the first advance does it).
+void emitter_instance_take_parent(vfx_emitter_instance* ei);
 // The emitter instance made from the template's emitter record `record`, or null.
 vfx_emitter_instance* effect_instance_emitter(const effect_instance* instance, int32_t record);

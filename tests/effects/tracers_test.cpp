@@ -102,6 +102,41 @@ TEST_F(tracers_test, a_sniper_tracer_needs_its_extra_particles_free) {
   for (vfx_simulated_particle* p : held) vfx_simulated_give(p);
 }
 
+// Every particle a tracer spawns is born at its start, the effect's place, whatever the kind: not
+// at the world's origin, where its emitters stood before their first advance. A two-point head
+// draws back to where it was born, so a particle born elsewhere would streak across the world.
+TEST_F(tracers_test, a_tracers_particles_are_born_at_its_start) {
+  struct born_case {
+    int kind;
+    bool curved;
+    int particles;  // in both emitters
+  } const cases[] = {{0, false, 4}, {3, false, 9}, {4, true, 7}};
+  const vector3 start = ZONE_POINT + vector3{3.0f, 1.5f, -2.0f};
+  const vector3 end = start + vector3{100.0f, 0.0f, 0.0f};
+  for (const born_case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    tracers_reset();
+    if (c.curved) {
+      tracer_start_curved(0, start, start + vector3{30.0f, 5.0f, 0.0f}, start + vector3{70.0f, -5.0f, 0.0f}, end,
+                          OBJECT_HANDLE_NONE, c.kind);
+    } else {
+      tracer_start(-1, start, end, OBJECT_HANDLE_NONE, c.kind);
+    }
+    ASSERT_EQ(tracers_active(), 1);
+    object_effect* e = object_effect_from_handle(first().effect);
+    ASSERT_TRUE(e != nullptr && e->instance != nullptr);
+    int particles = 0, elsewhere = 0;
+    for (vfx_emitter_instance* ei = e->instance->emitters.head; ei != nullptr; ei = ei->next)
+      for (vfx_particle* p = ei->simulated.head; p != nullptr; p = p->next, ++particles) {
+        const auto* sp = static_cast<const vfx_simulated_particle*>(p);
+        if (vector3_distance(sp->position, start) > 1e-3f || vector3_distance(sp->birth_position, start) > 1e-3f)
+          ++elsewhere;
+      }
+    EXPECT_EQ(particles, c.particles);
+    EXPECT_EQ(elsewhere, 0);
+  }
+}
+
 // With all 64 records running a further tracer does nothing.
 TEST_F(tracers_test, a_65th_tracer_does_nothing) {
   for (int k = 0; k < TRACERS_MAX; ++k)

@@ -1,10 +1,12 @@
 // A rifle's tracer in flight on screen: the game run in a forked copy of this process on the GL
 // device of an X server in a small window, the demo camera at its tweak-table pose and every frame
 // of a fixed length. Three rounds of a new rifle ("fire_at"; the rifle draws a tracer every third
-// round) are fired from a few metres in front of the camera across its view to the ground 90 m
-// away; six frames later the tracer (3 ms a metre: about 270 ms in all) is on its way. Compared
-// with the same frame of a run without the shot, the pixels it brightens lie on the shot's
-// projected line, past the rifle, and hardly anywhere else (the impacts at the hit aside).
+// round) are fired from a few metres in front of the camera across its view to the ground about
+// 90 m away; a few frames later the tracer (3 ms a metre) is on its way. Compared with the same
+// frame of a run without the shot, the pixels it brightens lie on the shot's projected line from
+// the muzzle to the hit point, as a streak that reaches well past the muzzle, and hardly anywhere
+// else. Pixels about the muzzle are left out (a flash there is not the tracer), and so are those
+// about the hit (the impacts).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/entry.h"
 #include "app/gameplay.h"
 #include "base/console.h"
+#include "effects/tracers.h"
 #include "game/game_wiring.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
@@ -31,9 +35,13 @@ constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t FIRE_FRAME = 20, FRAMES = FIRE_FRAME + 6;
 constexpr int64_t FRAME_US = 33333;
 
+constexpr float MUZZLE_RADIUS = 8.0f, HIT_RADIUS = 6.0f, LINE_PIXELS = 4.0f;
+
 uint32_t g_frame = 0;
 bool g_fire = false;
 vector3 g_origin, g_aim;
+// Where the run that fires writes its tracer's start (the muzzle) and end (the hit point).
+std::string g_shot_file;
 
 // The shot: from 3 m in front of the camera, a little left and below its eye, to the ground 90 m
 // ahead and a few metres to the right.
@@ -55,6 +63,25 @@ void fire(float) {
     std::fprintf(stderr, "the rifle did not fire\n");
     _exit(5);
   }
+  tracer_view tracer;
+  FILE* out = std::fopen(g_shot_file.c_str(), "w");
+  const bool drawn = tracer_active(tracers_active() - 1, &tracer);
+  if (out == nullptr || !drawn) {
+    std::fprintf(stderr, "the rifle drew no tracer\n");
+    _exit(6);
+  }
+  std::fprintf(out, "%.4f %.4f %.4f %.4f %.4f %.4f\n", tracer.start.x, tracer.start.y, tracer.start.z, tracer.end.x,
+               tracer.end.y, tracer.end.z);
+  std::fclose(out);
+}
+
+// The tracer's start and end as the firing run wrote them.
+bool read_shot(vector3* start, vector3* end) {
+  FILE* in = std::fopen(g_shot_file.c_str(), "r");
+  if (in == nullptr) return false;
+  const int read = std::fscanf(in, "%f %f %f %f %f %f", &start->x, &start->y, &start->z, &end->x, &end->y, &end->z);
+  std::fclose(in);
+  return read == 6;
 }
 
 // One run in a forked copy, its last frame captured to `capture`; the rifle fires when `shot` is
@@ -90,9 +117,7 @@ int run_in_fork(const std::string& home, const std::string& capture, bool shot) 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Disabled: no pixel along the shot brightens yet; the tracer is filed with the particle renderer
-// (tracer_game_test) but does not reach this frame.
-TEST(tracer_picture, DISABLED_a_rifle_tracer_in_flight_brightens_its_line) {
+TEST(tracer_picture, a_rifle_tracer_in_flight_brightens_its_line_from_the_muzzle) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the tracer picture test is skipped";
   const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(demo_probes::content_text("tweak_table.xtbl"));
@@ -100,8 +125,11 @@ TEST(tracer_picture, DISABLED_a_rifle_tracer_in_flight_brightens_its_line) {
   place_shot(pose);
   scratch_dir home, dir;
   const std::string before = dir.path + "before.png", after = dir.path + "after.png";
+  g_shot_file = dir.path + "shot.txt";
   ASSERT_EQ(run_in_fork(home.path, before, false), 0);
   ASSERT_EQ(run_in_fork(home.path, after, true), 0);
+  vector3 muzzle, hit;
+  ASSERT_TRUE(read_shot(&muzzle, &hit)) << "the firing run wrote its tracer";
   rgba_image plain, shot;
   ASSERT_TRUE(png_read(before.c_str(), plain));
   ASSERT_TRUE(png_read(after.c_str(), shot));
@@ -115,16 +143,17 @@ TEST(tracer_picture, DISABLED_a_rifle_tracer_in_flight_brightens_its_line) {
   ASSERT_NE(camera, nullptr);
   demo_probes::place_camera(camera, pose);
   float ox = 0, oy = 0, ax = 0, ay = 0, depth = 0;
-  const bool origin_seen = rl_project_to_screen(g_origin, false, &ox, &oy, &depth);
-  const bool aim_seen = rl_project_to_screen(g_aim, false, &ax, &ay, &depth);
+  const bool muzzle_seen = rl_project_to_screen(muzzle, false, &ox, &oy, &depth);
+  const bool hit_seen = rl_project_to_screen(hit, false, &ax, &ay, &depth);
   rl_camera_make_current(nullptr);
   camera->release();
-  ASSERT_TRUE(origin_seen && aim_seen) << "the shot's line is on the screen";
-  // Pixels brightened by the shot: on its projected line (within a few pixels), about the hit at
-  // its end (the impacts), or elsewhere.
+  ASSERT_TRUE(muzzle_seen && hit_seen) << "the shot's line is on the screen";
+  // Pixels brightened by the shot: about the muzzle (left out), about the hit at its end (the
+  // impacts), on its projected line (within a few pixels) or elsewhere.
   const float dx = ax - ox, dy = ay - oy, length_squared = std::max(dx * dx + dy * dy, 1.0f);
   int on_line = 0, at_hit = 0, elsewhere = 0;
   float farthest_along = 0.0f;
+  std::vector<bool> lit(size_t(WIDTH) * HEIGHT, false);
   for (uint32_t y = 0; y < HEIGHT; ++y)
     for (uint32_t x = 0; x < WIDTH; ++x) {
       const float px = float(x), py = float(y);
@@ -132,18 +161,38 @@ TEST(tracer_picture, DISABLED_a_rifle_tracer_in_flight_brightens_its_line) {
         continue;
       const float along = std::clamp(((px - ox) * dx + (py - oy) * dy) / length_squared, 0.0f, 1.0f);
       const float off = std::hypot(px - (ox + dx * along), py - (oy + dy * along));
-      if (std::hypot(px - ax, py - ay) < 12.0f) {
+      if (std::hypot(px - ox, py - oy) < MUZZLE_RADIUS) continue;
+      if (std::hypot(px - ax, py - ay) < HIT_RADIUS) {
         ++at_hit;
-      } else if (off < 4.0f) {
+      } else if (off < LINE_PIXELS) {
         ++on_line;
+        lit[size_t(y) * WIDTH + x] = true;
         farthest_along = std::max(farthest_along, along);
       } else {
         ++elsewhere;
       }
     }
-  std::printf("tracer: %d brightened pixels on the line (to %.2f of the way), %d at the hit, %d elsewhere\n", on_line,
-              farthest_along, at_hit, elsewhere);
-  EXPECT_GE(on_line, 6) << "the tracer shows on its line";
+  // The longest unbroken stretch of the line, pixel by pixel, with a brightened pixel of the line
+  // (neither the muzzle's nor the hit's) next to it: a streak, not dots along the way.
+  const auto lit_near = [&](float px, float py) {
+    for (int y = int(py) - 1; y <= int(py) + 1; ++y)
+      for (int x = int(px) - 1; x <= int(px) + 1; ++x)
+        if (x >= 0 && y >= 0 && x < int(WIDTH) && y < int(HEIGHT) && lit[size_t(y) * WIDTH + size_t(x)]) return true;
+    return false;
+  };
+  const int steps = int(std::sqrt(length_squared));
+  int run = 0, longest_run = 0;
+  for (int k = 0; k <= steps; ++k) {
+    const float along = float(k) / float(std::max(steps, 1));
+    run = lit_near(ox + dx * along + 0.5f, oy + dy * along + 0.5f) ? run + 1 : 0;
+    longest_run = std::max(longest_run, run);
+  }
+  std::printf(
+      "tracer: %d brightened pixels on the line (to %.2f of the way, %d pixels unbroken), %d at the hit, %d "
+      "elsewhere\n",
+      on_line, farthest_along, longest_run, at_hit, elsewhere);
+  EXPECT_GE(on_line, 12) << "the tracer shows on its line";
+  EXPECT_GE(longest_run, 12) << "as a streak";
   EXPECT_GT(farthest_along, 0.1f) << "past the rifle at the muzzle";
   EXPECT_LE(elsewhere, on_line / 4) << "and hardly anywhere else";
 }

@@ -5,6 +5,7 @@
 // comes in front of it fades out within a few frames of its occlusion queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,18 @@ struct particle_capture : testing::Test {
     in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
     in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
     in.brightpass = {glow.view, WIDTH / 4, HEIGHT / 4, bright};
+    rl_particle_render_passes(post, in);
+  }
+
+  // One system alone over the dark plane, at full resolution in the first pass.
+  void draw_alone(particle_system_record* record) {
+    clear_plane();
+    rl_particle_renderer_clear_lists(pr);
+    rl_particle_renderer_add(pr, PARTICLE_LIST_B, record);
+    pr->render_mode = PARTICLE_MODE_FULL_RES;
+    rl_particle_pass_inputs in;
+    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
+    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
     rl_particle_render_passes(post, in);
   }
 
@@ -401,14 +414,7 @@ TEST_F(particle_capture, a_frame_sheet_shows_the_cell_of_the_particles_age) {
   for (int cell = 0; cell < 4; ++cell) {
     SCOPED_TRACE(cell);
     white.record.time = (float(cell) + 0.5f) / 4.0f;  // the age picks this cell
-    clear_plane();
-    rl_particle_renderer_clear_lists(pr);
-    rl_particle_renderer_add(pr, PARTICLE_LIST_B, &white.record);
-    pr->render_mode = PARTICLE_MODE_FULL_RES;
-    rl_particle_pass_inputs in;
-    in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
-    in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
-    rl_particle_render_passes(post, in);
+    draw_alone(&white.record);
     const gfx_image image = picture(first.view, "frame_sheet");
     const uint8_t* px = &image.rgba[(size_t(cy) * image.width + size_t(cx)) * 4];
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], cells[cell][k] == 255 ? 255 : 13, 20) << "channel " << k;
@@ -437,14 +443,7 @@ TEST_F(particle_capture, a_ribbon_draws_a_connected_band_through_its_points) {
   ribbon.templ = &templ;
   ribbon.particles = points;
   ribbon.particle_count = POINTS;
-  clear_plane();
-  rl_particle_renderer_clear_lists(pr);
-  rl_particle_renderer_add(pr, PARTICLE_LIST_B, &ribbon);
-  pr->render_mode = PARTICLE_MODE_FULL_RES;
-  rl_particle_pass_inputs in;
-  in.first = {first.view, depth, first.texture, nullptr, WIDTH, HEIGHT};
-  in.second = {second.view, depth, second.texture, nullptr, WIDTH, HEIGHT};
-  rl_particle_render_passes(post, in);
+  draw_alone(&ribbon);
   EXPECT_TRUE(rl_particle_renderer_last_draw().drawn);
   const gfx_image image = picture(first.view, "ribbon");
   const auto column = [](float x) { return int((x + 1.0f) * 0.5f * float(WIDTH)); };
@@ -459,6 +458,66 @@ TEST_F(particle_capture, a_ribbon_draws_a_connected_band_through_its_points) {
   EXPECT_EQ(gaps, 0) << "the band is connected from the second point to the last";
   EXPECT_EQ(spilled, 0) << "the band keeps to its width";
   EXPECT_LE(red(image, column(FIRST_X + STEP * (POINTS - 1)) + 10, middle), 20) << "it ends at its last point";
+}
+
+// A two-point particle (a streak: a particle and the point it was born at) from the right of the
+// screen back to the left at depth 0.5: it lights the pixels along its line, brightest at the
+// particle and fading toward its second point, and nothing off the line or past its ends. Drawn
+// with soft dots (the game's default) it is soft across only, its head as bright; one far thinner
+// than a pixel is still drawn as an unbroken line.
+TEST_F(particle_capture, a_two_point_particle_draws_a_streak_fading_back_to_its_second_point) {
+  constexpr float HEAD_X = 0.6f, BIRTH_X = -0.6f, SLOPE = 0.5f;
+  particle_template templ;
+  templ.render_type = PARTICLE_TYPE_TWO_POINT;
+  particle_live streak;
+  streak.position = {HEAD_X, HEAD_X * SLOPE, 0.5f};
+  streak.second_point = {BIRTH_X, BIRTH_X * SLOPE, 0.5f};
+  streak.red = streak.green = streak.blue = 0.5f;
+  streak.alpha = 1.0f;
+  particle_system_record record;
+  record.templ = &templ;
+  record.live = 1;
+  record.particles = &streak;
+  record.particle_count = 1;
+  struct streak_case {
+    const char* name;
+    bool soft_dots;
+    float half_width;  // in clip units: 0.03 is about three pixels, 0.0005 a twentieth of one
+  } const cases[] = {{"two_point", false, 0.03f},
+                     {"two_point_soft", true, 0.03f},
+                     {"two_point_thin", false, 0.0005f},
+                     {"two_point_thin_soft", true, 0.0005f}};
+  for (const streak_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rl_particle_set_soft_dots(c.soft_dots);
+    streak.size = c.half_width;
+    draw_alone(&record);
+    EXPECT_TRUE(rl_particle_renderer_last_draw().drawn);
+    const gfx_image image = picture(first.view, c.name);
+    // The brightest red within two rows of the line (`rows` below it) at a fraction of the way
+    // from the head (0) to the birth point (1).
+    const auto at = [&](float along, int rows) {
+      const float x = HEAD_X + (BIRTH_X - HEAD_X) * along;
+      const int column = int((x + 1.0f) * 0.5f * float(WIDTH)), row = int((1.0f - x * SLOPE) * 0.5f * float(HEIGHT));
+      int brightest = 0;
+      for (int r = row + rows - 2; r <= row + rows + 2; ++r) brightest = std::max(brightest, red(image, column, r));
+      return brightest;
+    };
+    // Dark plane 0.05 (13), plus 0.5 of the colour times the fade (1 - along), less a soft edge.
+    int gaps = 0, spilled = 0;
+    for (int k = 1; k < 80; ++k) {
+      const float along = float(k) / 100.0f;
+      gaps += at(along, 0) < 13 + int(127.0f * (1.0f - along) * 0.7f) - 10 ? 1 : 0;
+      spilled += (at(along, -12) > 20 ? 1 : 0) + (at(along, 12) > 20 ? 1 : 0);
+    }
+    EXPECT_EQ(gaps, 0) << "the streak is unbroken from the head back toward its second point";
+    EXPECT_EQ(spilled, 0) << "and keeps to its width";
+    EXPECT_GT(at(0.05f, 0), at(0.5f, 0) + 30) << "brightest at the head";
+    EXPECT_GT(at(0.5f, 0), at(0.95f, 0) + 30) << "fading toward the second point";
+    EXPECT_LE(at(-0.05f, 0), 20) << "nothing past the head";
+    EXPECT_LE(at(1.05f, 0), 20) << "nor past the second point";
+  }
+  rl_particle_set_soft_dots(false);
 }
 
 }  // namespace

@@ -239,9 +239,9 @@ TEST_F(kit_test, a_box_clear_of_a_height_field_is_beyond_reach_by_the_full_test)
     min -= btVector3(reach, reach, reach);
     max += btVector3(reach, reach, reach);
     float distance = 0.0f;
-    const bool within = kit_shapes_distance(w, &box_object, &box, place, &field_object, field->bullet, at, reach,
-                                            &distance) &&
-                        distance <= reach;
+    const bool within =
+        kit_shapes_distance(w, &box_object, &box, place, &field_object, field->bullet, at, reach, &distance) &&
+        distance <= reach;
     const bool said_clear = kit_height_field_clear_of(field, at, min, max);
     EXPECT_FALSE(said_clear && within) << "box " << n << " at distance " << distance;
     clear += said_clear;

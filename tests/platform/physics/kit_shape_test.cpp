@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/physics/kit_local.h"
 #include "tests/platform/physics/kit_fixture.h"
@@ -18,6 +19,21 @@ void expect_near(const kit_vec3& got, const kit_vec3& want, float tolerance) {
 }
 
 kit_vec3 diagonal_of(const kit_matrix3& m) { return {m.column[0].x, m.column[1].y, m.column[2].z}; }
+
+// A height field of `width` x `depth` random samples from 0 to `top` with the spacing and height
+// scale `scale`; the samples are left in `heights`.
+kit_shape* random_height_field(int width, int depth, float top, const kit_vec3& scale, std::mt19937& random,
+                               std::vector<float>* heights) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  heights->resize(size_t(width) * size_t(depth));
+  for (float& h : *heights) h = top * unit(random);
+  kit_height_field_info info;
+  info.width = width;
+  info.depth = depth;
+  info.heights = heights->data();
+  info.scale = scale;
+  return kit_shape_create_height_field(info);
+}
 
 // Points on the surface of a capsule or cylinder along x, for a hull that approximates it.
 std::vector<kit_vec3> round_solid(float half_length, float radius, bool capped) {
@@ -162,14 +178,8 @@ TEST_F(kit_test, height_field_heights_and_normals_match_bullet_rays) {
   const int width = 6, depth = 5;
   std::mt19937 random(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::vector<float> heights(width * depth);
-  for (float& h : heights) h = 4.0f * unit(random);
-  kit_height_field_info info;
-  info.width = width;
-  info.depth = depth;
-  info.heights = heights.data();
-  info.scale = {2.0f, 1.5f, 3.0f};
-  kit_shape* field = keep(kit_shape_create_height_field(info));
+  std::vector<float> heights;
+  kit_shape* field = keep(random_height_field(width, depth, 4.0f, {2.0f, 1.5f, 3.0f}, random, &heights));
   ASSERT_NE(field, nullptr);
 
   std::vector<float> scaled(heights);
@@ -208,19 +218,12 @@ TEST_F(kit_test, height_field_heights_and_normals_match_bullet_rays) {
 // calls clear of a turned and moved field is farther from it than the reach by Bullet's closest
 // points, and it answers for many of the boxes above or beside the field.
 TEST_F(kit_test, a_box_clear_of_a_height_field_is_beyond_reach_by_the_full_test) {
-  const int width = 9, depth = 7;
   std::mt19937 random(11);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::vector<float> heights(width * depth);
-  for (float& h : heights) h = 3.0f * unit(random);
-  kit_height_field_info info;
-  info.width = width;
-  info.depth = depth;
-  info.heights = heights.data();
-  info.scale = {1.5f, 2.0f, 2.5f};
-  kit_shape* field = keep(kit_shape_create_height_field(info));
+  std::vector<float> samples;
+  kit_shape* field = keep(random_height_field(9, 7, 3.0f, {1.5f, 2.0f, 2.5f}, random, &samples));
   ASSERT_NE(field, nullptr);
   kit_world* w = world();
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const btTransform at(btQuaternion(btVector3(0, 1, 0), 0.4f), btVector3(-3.0f, 1.0f, 2.0f));
   btCollisionObject field_object, box_object;
   field_object.setCollisionShape(field->bullet);

@@ -20,6 +20,16 @@
 // anchor contacts 0.5-2.4 ms; the 16 passes of 1,024 after it 3.0-4.5 ms. Measured again (three
 // sessions, load ~30): the pass 1.73, 2.14 and 7.07 ms (anchor contacts 1.25 ms in the second), the
 // 16 passes 3.46, 7.75 and 7.99 ms.
+// Measured again in a later session (load 16-19, pinned to one core, five sessions of each program
+// in turn, wall and the thread's processor time within 1 %): the pass of 1,024 requests 1.04-1.13 ms
+// (median 1.09), of which the anchor contacts 0.37-0.41 ms, and the 16 passes 2.86-3.02 ms (median
+// 2.96); with the impulse table's reset clearing only the slots in use (it cleared 16 KB twice a
+// pass, and so every frame), the anchor query skipping the terrain's triangles under pieces that
+// stand clear above them, and the box tree testing nodes against the blast sphere in the boxes' own
+// units: 0.99-1.12 ms (median 1.01), contacts 0.31-0.33 ms, the 16 passes 2.63-2.81 ms (median
+// 2.70). Instructions (callgrind, the session's 18 passes): 48.2 -> 43.9 million, the sphere
+// queries 12.7 -> 9.7 million, the anchor contacts 3.6 -> 2.8 million. The rest is spread over the
+// handlers' per-piece work (damage, box transforms, the blast's reach) and the fracture passes.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,9 @@
 // Queries over a building of 2,000 pieces (20 x 10 x 10 boxes) owned by one shape: segment, sphere
 // and oriented-box queries through the box tree against a walk over every owned piece's box
 // (the anchor, "piece_brute_*"). Each iteration runs the same 64 query volumes.
+// Measured (release, one core, load 19, three runs of each program in turn): the sphere queries
+// 58.7-60.3 us (0.11 of the walk over every piece) with each node's 16-bit box turned into metres
+// first; 33.9-34.5 us (0.06 of the walk) with the sphere scaled to the boxes' sixteenths instead.
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -25,6 +25,17 @@
 // noise. The rest of the CPU: the dynamic loader (62 libraries, mostly SDL's, and 11,900
 // relocations; linking without PIE changed nothing measurable), Bullet's axis sweeps made at their
 // full capacities, the object pools' lists laid at static initialisation and reading the data.
+// Measured again in a later session (load 16-19, ten runs per median, the two programs in turn, three
+// rounds each pinned to one core and three not): medians 36.6-44.9 ms, one 77.8 ms round when the
+// machine's load peaked; the whole run (frames and shut-down included) 44-45 ms of CPU and 6,780
+// first-touch page faults; a run that stops at once after main 9.2 ms of CPU (the loader: 62
+// libraries, 14,046 symbol bindings of which 237 are the game's own and 3,565 libepoxy's, 3,082
+// Bullet's, about 4,500 those of the libraries SDL brings). Instructions to the start line
+// (callgrind, 92 million): the loader 21 million (23 %), the game-pad scan through SDL 5.1, the
+// tables' XML 8.4, the terrain's height field and collision files 7.0, clearing of tables made at
+// start-up 6.8 (item, weapon, particle and animation tables; each below 0.7), the star catalogue
+// 2.4, directory listings of files asked for and missing 2.0; no single cost of the game's own
+// code above 6 %.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>

@@ -4,10 +4,12 @@
 
 #include <cfloat>
 #include <cstring>
+#include <type_traits>
 
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/thread.h"
+#include "base/vector.h"
 #include "destruction/destroyable_shape.h"
 #include "platform/physics/kit_query.h"
 #include "world/materials.h"
@@ -110,8 +112,9 @@ bool shape_box16(const zvk_destroyable_shape* shape, bbox16* out) {
   return true;
 }
 
-// Walks the shape's tree: `node_test(min, max)` decides per node, `piece(index)` gets each
-// present piece of the leaves reached. False for a tree that overflows the stack.
+// Walks the shape's tree: `node_test` decides per node (given the node's box in metres, or its
+// 16-bit box when it takes one), `piece(index)` gets each present piece of the leaves reached.
+// False for a tree that overflows the stack.
 template <typename N, typename P>
 bool walk(const zvk_destroyable_shape* shape, N&& node_test, P&& piece) {
   if (!shape || !shape->state || !shape->tree.nodes || shape->tree.node_count == 0) return false;
@@ -124,9 +127,13 @@ bool walk(const zvk_destroyable_shape* shape, N&& node_test, P&& piece) {
     if (index >= t.node_count) return false;
     const destroyable_node& n = t.nodes[index];
     if (n.count < 0) continue;
-    vector3 min, max;
-    bbox16_to_min_max(n.box, min, max);
-    if (!node_test(min, max)) continue;
+    if constexpr (std::is_invocable_v<N&, const bbox16&>) {
+      if (!node_test(n.box)) continue;
+    } else {
+      vector3 min, max;
+      bbox16_to_min_max(n.box, min, max);
+      if (!node_test(min, max)) continue;
+    }
     if (n.count == 0) {
       if (top + 2 > DESTROYABLE_TREE_STACK) return msg_set("box tree: deeper than the stack"), false;
       stack[top++] = n.link + 1;
@@ -142,6 +149,25 @@ bool walk(const zvk_destroyable_shape* shape, N&& node_test, P&& piece) {
   }
   return true;
 }
+
+// A sphere against 16-bit boxes in their own units (sixteenths of a metre): the closest-point
+// distance of bbox_intersects_sphere with every term scaled by 16 or 256, powers of two, so the
+// same answer without turning each box into metres.
+class sphere_in_sixteenths {
+ public:
+  sphere_in_sixteenths(const vector3& centre, float radius)
+      : centre_{centre.x * 16.0f, centre.y * 16.0f, centre.z * 16.0f}, reach_(radius * 16.0f) {}
+  bool meets(const bbox16& box) const {
+    const vector3 closest{float_clamp(centre_.x, box.min[0], box.max[0]),
+                          float_clamp(centre_.y, box.min[1], box.max[1]),
+                          float_clamp(centre_.z, box.min[2], box.max[2])};
+    return vector3_distance_squared(closest, centre_) <= reach_ * reach_;
+  }
+
+ private:
+  vector3 centre_;
+  float reach_;
+};
 
 bool segment_meets(const vector3& from, const vector3& to, const vector3& min, const vector3& max) {
   vector3 at;
@@ -315,8 +341,9 @@ bool piece_tree_query_obb(const zvk_destroyable_shape* shape, const vector3& cen
 
 bool piece_tree_query_sphere(const zvk_destroyable_shape* shape, const vector3& centre, float radius,
                              kit_array<uint32_t>* out) {
+  const sphere_in_sixteenths ball(centre, radius);
   return walk(
-      shape, [&](const vector3& min, const vector3& max) { return bbox_intersects_sphere(min, max, centre, radius); },
+      shape, [&](const bbox16& box) { return ball.meets(box); },
       [&](uint32_t piece) {
         const destroyable_piece& p = shape->base->pieces[piece];
         if (bbox_intersects_sphere(p.box_min, p.box_max, centre, radius)) out->push(piece);

@@ -2,9 +2,9 @@
 // hits, collisions, shatter spheres, cuts, repairs, slices and the network kinds.
 #include "destruction/request_handlers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #include "app/match_state.h"
 #include "base/geometry.h"
@@ -82,6 +82,8 @@ struct impulse_slot {
 };
 piece_impulse g_impulses[PIECE_IMPULSE_CAPACITY];
 impulse_slot g_impulse_table[IMPULSE_TABLE_SIZE];
+// The table slot each record claimed, so that a reset clears only those (it runs every pass).
+uint16_t g_claimed_slots[PIECE_IMPULSE_CAPACITY];
 std::atomic<int> g_impulse_count{0};
 critical_section& impulse_lock() {
   static critical_section section;
@@ -196,7 +198,8 @@ bool piece_is_large(const zvk_destroyable_shape* shape, uint32_t piece) {
 // ---- impulses ----
 void piece_impulse_reset() {
   critical_section_guard guard(&impulse_lock());
-  std::memset(g_impulse_table, 0, sizeof g_impulse_table);
+  const int claimed = std::min(g_impulse_count.load(), PIECE_IMPULSE_CAPACITY);
+  for (int i = 0; i < claimed; ++i) g_impulse_table[g_claimed_slots[i]] = impulse_slot{};
   g_impulse_count.store(0);
 }
 
@@ -216,6 +219,7 @@ bool piece_add_impulse(zvk_destroyable_shape* shape, uint32_t piece, const vecto
     slot->state = shape->state;
     slot->piece = static_cast<uint16_t>(piece);
     slot->index = static_cast<uint16_t>(index);
+    g_claimed_slots[index] = static_cast<uint16_t>(slot - g_impulse_table);
     g_impulses[index].impulse = vector3{};
   }
   g_impulses[slot->index].impulse += impulse;

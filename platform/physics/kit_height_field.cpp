@@ -5,6 +5,7 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/kit_local.h"
@@ -29,7 +30,42 @@ bool valid(const kit_height_field_info& info) {
   return true;
 }
 
+// Samples looked at before a box is left to the triangle test.
+constexpr int CLEAR_SAMPLES_MAX = 4096;
+
+// The sample columns (or rows) under the span lo..hi of a field of `count` samples `spacing`
+// apart: every cell the span reaches, both ends included. False when the span misses the field.
+bool sample_range(float lo, float hi, float spacing, int count, int* first, int* last) {
+  const float a = std::floor(lo / spacing), b = std::floor(hi / spacing) + 1.0f;
+  if (!(b >= 0.0f && a <= float(count - 1))) return false;
+  *first = a < 0.0f ? 0 : int(a);
+  *last = b > float(count - 1) ? count - 1 : int(b);
+  return true;
+}
+
 }  // namespace
+
+bool kit_height_field_clear_of(const kit_shape* field, const btTransform& at, const btVector3& min,
+                               const btVector3& max) {
+  if (!field || field->type != KIT_SHAPE_HEIGHT_FIELD) return false;
+  // The box in the field's frame: its centre moved, its half extents through the rotation's
+  // absolute values (a box around the turned box).
+  const btVector3 centre = at.invXform((min + max) * 0.5f);
+  const btVector3 half = at.getBasis().transpose().absolute() * ((max - min) * 0.5f);
+  const btVector3 lo = centre - half, hi = centre + half;
+  int i0, i1, j0, j1;
+  if (!sample_range(lo.x(), hi.x(), field->scale.x, field->width, &i0, &i1) ||
+      !sample_range(lo.z(), hi.z(), field->scale.z, field->depth, &j0, &j1)) {
+    return true;
+  }
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > CLEAR_SAMPLES_MAX) return false;
+  float highest = -INFINITY;
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) highest = std::max(highest, sample(field, i, j));
+  // The field's collision margin and a millimetre of rounding stay on the safe side.
+  const float margin = field->inner ? field->inner->getMargin() : 0.0f;
+  return lo.y() > highest + margin + 1e-3f;
+}
 
 kit_shape* kit_shape_create_height_field(const kit_height_field_info& info) {
   if (!valid(info)) return nullptr;

@@ -402,6 +402,10 @@ bool kit_shapes_distance(kit_world* world, const btCollisionObject* object_a, co
                          const btTransform& at_a, const btCollisionObject* object_b, const btCollisionShape* b,
                          const btTransform& at_b, float within, float* distance, btVector3* point_on_b = nullptr,
                          btVector3* normal_on_b = nullptr);
+// True when a height field placed at `at` keeps out of the world box `min`..`max`: the box lies
+// beside the field or above every sample under it. Lets a query skip the field's triangles.
+bool kit_height_field_clear_of(const kit_shape* field, const btTransform& at, const btVector3& min,
+                               const btVector3& max);
 // Phantoms and regions leave a world that is destroyed or a body that leaves it.
 void kit_phantoms_release(kit_world* world);
 void kit_regions_after_step(kit_world* world);

@@ -108,6 +108,8 @@ class penetration_walk {
                                              kit_shape_child_filter_info(container, key));
   }
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
+    // A field's triangles under a shape that is clearly above them cannot come within reach.
+    if (leaf->type == KIT_SHAPE_HEIGHT_FIELD && kit_height_field_clear_of(leaf, at, m_min_, m_max_)) return;
     float distance = 0.0f;
     btVector3 point, normal;
     if (!kit_shapes_distance(m_world_, m_phantom_->ghost, m_phantom_->ghost->getCollisionShape(),

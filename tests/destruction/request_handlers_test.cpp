@@ -194,6 +194,13 @@ TEST_F(request_handlers_test, the_impulse_pool_drops_impulses_beyond_500_records
   EXPECT_EQ(piece_impulse_find(b->shape, 3)->impulse.x, 2.0f);
   piece_impulse_reset();
   EXPECT_EQ(piece_impulse_find(b->shape, 3), nullptr);
+  // A reset clears every record the pool handed out, so the next pass starts from an empty table.
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t i = 0; i < 520; ++i) ASSERT_EQ(piece_impulse_find(b->shape, i), nullptr) << round << " " << i;
+    for (uint32_t i = 0; i < 520; ++i) EXPECT_EQ(piece_add_impulse(b->shape, 519 - i, {1, 0, 0}, {}), i < 500) << i;
+    EXPECT_EQ(piece_impulse_find(b->shape, 519)->impulse.x, 1.0f);
+    piece_impulse_reset();
+  }
 }
 
 TEST_F(request_handlers_test, the_push_factor_grows_with_mass_up_to_1_75) {

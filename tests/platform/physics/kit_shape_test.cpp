@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
+#include "platform/physics/kit_local.h"
 #include "tests/platform/physics/kit_fixture.h"
 
 namespace {
@@ -17,6 +19,21 @@ void expect_near(const kit_vec3& got, const kit_vec3& want, float tolerance) {
 }
 
 kit_vec3 diagonal_of(const kit_matrix3& m) { return {m.column[0].x, m.column[1].y, m.column[2].z}; }
+
+// A height field of `width` x `depth` random samples from 0 to `top` with the spacing and height
+// scale `scale`; the samples are left in `heights`.
+kit_shape* random_height_field(int width, int depth, float top, const kit_vec3& scale, std::mt19937& random,
+                               std::vector<float>* heights) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  heights->resize(size_t(width) * size_t(depth));
+  for (float& h : *heights) h = top * unit(random);
+  kit_height_field_info info;
+  info.width = width;
+  info.depth = depth;
+  info.heights = heights->data();
+  info.scale = scale;
+  return kit_shape_create_height_field(info);
+}
 
 // Points on the surface of a capsule or cylinder along x, for a hull that approximates it.
 std::vector<kit_vec3> round_solid(float half_length, float radius, bool capped) {
@@ -161,14 +178,8 @@ TEST_F(kit_test, height_field_heights_and_normals_match_bullet_rays) {
   const int width = 6, depth = 5;
   std::mt19937 random(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::vector<float> heights(width * depth);
-  for (float& h : heights) h = 4.0f * unit(random);
-  kit_height_field_info info;
-  info.width = width;
-  info.depth = depth;
-  info.heights = heights.data();
-  info.scale = {2.0f, 1.5f, 3.0f};
-  kit_shape* field = keep(kit_shape_create_height_field(info));
+  std::vector<float> heights;
+  kit_shape* field = keep(random_height_field(width, depth, 4.0f, {2.0f, 1.5f, 3.0f}, random, &heights));
   ASSERT_NE(field, nullptr);
 
   std::vector<float> scaled(heights);
@@ -201,6 +212,46 @@ TEST_F(kit_test, height_field_heights_and_normals_match_bullet_rays) {
   }
   float height;
   EXPECT_FALSE(kit_height_field_height(field, width - 1, 0, 0.5f, 0.5f, &height, nullptr));
+}
+
+// The quick test that lets a query skip a field's triangles agrees with the full one: every box it
+// calls clear of a turned and moved field is farther from it than the reach by Bullet's closest
+// points, and it answers for many of the boxes above or beside the field.
+TEST_F(kit_test, a_box_clear_of_a_height_field_is_beyond_reach_by_the_full_test) {
+  std::mt19937 random(11);
+  std::vector<float> samples;
+  kit_shape* field = keep(random_height_field(9, 7, 3.0f, {1.5f, 2.0f, 2.5f}, random, &samples));
+  ASSERT_NE(field, nullptr);
+  kit_world* w = world();
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const btTransform at(btQuaternion(btVector3(0, 1, 0), 0.4f), btVector3(-3.0f, 1.0f, 2.0f));
+  btCollisionObject field_object, box_object;
+  field_object.setCollisionShape(field->bullet);
+  field_object.setWorldTransform(at);
+  btBoxShape box(btVector3(0.4f, 0.3f, 0.5f));
+  box_object.setCollisionShape(&box);
+  const float reach = 0.05f;
+  int clear = 0, near = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const btVector3 local(unit(random) * 16.0f - 2.0f, unit(random) * 8.0f - 1.0f, unit(random) * 19.0f - 2.0f);
+    const btVector3 axis = btVector3(unit(random), unit(random), unit(random)) + btVector3(0.1f, 0.1f, 0.1f);
+    const btTransform place(btQuaternion(axis.normalized(), unit(random) * 6.0f), at * local);
+    box_object.setWorldTransform(place);
+    btVector3 min, max;
+    box.getAabb(place, min, max);
+    min -= btVector3(reach, reach, reach);
+    max += btVector3(reach, reach, reach);
+    float distance = 0.0f;
+    const bool within =
+        kit_shapes_distance(w, &box_object, &box, place, &field_object, field->bullet, at, reach, &distance) &&
+        distance <= reach;
+    const bool said_clear = kit_height_field_clear_of(field, at, min, max);
+    EXPECT_FALSE(said_clear && within) << "box " << n << " at distance " << distance;
+    clear += said_clear;
+    near += within;
+  }
+  EXPECT_GT(clear, 300) << "the quick test answers for boxes above or beside the field";
+  EXPECT_GT(near, 100) << "boxes that reach the field are measured";
 }
 
 namespace {

@@ -1,39 +1,48 @@
-// The demo guard, rifle in hand, told to fire at a point well to its side: its look turns the head
-// and then the body towards the point, each shot plays the fire action of its base state, and an
-// empty magazine is reloaded from the reserve before firing resumes.
+// The demo guard, given the demo shotgun (a single-shot firearm) and told to fire at a point well to
+// its side: its look turns the head and then the body towards the point, each shot plays the fire
+// action of its standing base state, and an empty magazine is reloaded from the reserve before
+// firing resumes. (The rifle it carries is automatic: its rounds leave in the weapons' pass, which
+// plays no fire action.)
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_names.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_weapons.h"
+#include "characters/inventory.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
 #include "weapons/weapon.h"
+#include "world/inventory_items.h"
 
 namespace {
 
-constexpr uint32_t FRAMES = 330;
+constexpr uint32_t FRAMES = 450;
 constexpr int64_t FRAME_US = 33333;
 constexpr int SHOTS = 8;
 constexpr int32_t LOADED = 3;       // the rounds left in the magazine when the order is given
 constexpr float SIDE_ANGLE = 2.0f;  // radians from the guard's facing to the point
 
 enum note_index : int {
-  NOTE_STARTED,             // frame the order was given (0: the guard never stood armed)
+  NOTE_STARTED,             // frame the order was given (0: the guard never stood with the shotgun)
   NOTE_FIRST_SHOT,          // frame of the first round
   NOTE_FACING_AT_FIRST,     // the body's facing towards the point at the first round, x1000
   NOTE_HEAD_TURNED_FIRST,   // the look chain took the target before the body faced it
   NOTE_SHOTS,               // rounds fired
-  NOTE_FIRE_ACTIONS,        // shots that played the fire action
+  NOTE_FIRE_ACTIONS,        // shots that played "stand fire" in the fire group
   NOTE_RELOADS,             // reloads begun
   NOTE_SHOTS_AFTER_RELOAD,  // rounds fired after the first reload
   NOTE_MAGAZINE,            // the magazine's size
   NOTE_LAST_FACING,         // the body's facing towards the point at the last frame, x1000
+  NOTE_GIVEN,               // frame the shotgun was given and selected
+  NOTE_TRIGGER,             // the trigger type of the weapon in hand when the order was given
 };
 
 uint32_t g_frame = 0;
@@ -68,7 +77,9 @@ void count_shots(npc* n, const human_weapon_view& v, float facing, int32_t* note
   }
   notes[NOTE_SHOTS] += fired;
   if (notes[NOTE_RELOADS] > 0) notes[NOTE_SHOTS_AFTER_RELOAD] += fired;
-  if (human_action_group_playing(n, HUMAN_GROUP_FIRE)) notes[NOTE_FIRE_ACTIONS] += fired;
+  const anim_controller* c = human_anim_controller(n);
+  if (c && anim_controller_get_action(HUMAN_GROUP_FIRE, c) == anim_action_from_name("stand fire"))
+    notes[NOTE_FIRE_ACTIONS] += fired;
 }
 
 void fire_step(npc* n, int32_t* notes) {
@@ -95,8 +106,29 @@ void fire_step(npc* n, int32_t* notes) {
     human_release_trigger(n);
     return;
   }
+  // A single-shot trigger fires once per pull: it is let go and pulled again each frame, and the
+  // weapon's refire delay paces the shots.
+  human_release_trigger(n);
   n->weapons.aim_point = g_point;
-  if (!v.trigger_held) human_pull_trigger(n, weapon);
+  human_pull_trigger(n, weapon);
+}
+
+bool holds(const npc* n, const char* name) {
+  return n->equipped_entry && n->equipped_entry->info && std::strcmp(n->equipped_entry->info->name, name) == 0 &&
+         !(n->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING));
+}
+
+// The guard is handed the shotgun once it stands with its own rifle drawn, and draws it.
+bool armed_with_shotgun(npc* n, int32_t* notes) {
+  if (notes[NOTE_GIVEN] == 0) {
+    if (!holds(n, "rifle")) return false;
+    inventory_entry* shotgun = inventory_add_weapon_by_name("shotgun", n, 1, 30, -1, false, false);
+    if (!shotgun) return false;
+    human_select_inventory_entry(n, shotgun);
+    notes[NOTE_GIVEN] = static_cast<int32_t>(g_frame);
+    return false;
+  }
+  return holds(n, "shotgun");
 }
 
 void observe(float) {
@@ -105,8 +137,11 @@ void observe(float) {
   int32_t* notes = g_demo.notes;
   if (!n) return;
   if (notes[NOTE_STARTED] == 0) {
-    const bool armed = human_get_weapon(n) && !(n->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING));
-    if (armed && n->move_mode == HUMAN_MODE_STOPPED && n->ragdoll_state == HUMAN_RAGDOLL_NONE) order(n);
+    if (!armed_with_shotgun(n, notes)) return;
+    if (n->move_mode != HUMAN_MODE_STOPPED || n->ragdoll_state != HUMAN_RAGDOLL_NONE) return;
+    human_weapon_view v;
+    if (human_weapon_view_of(n, &v)) notes[NOTE_TRIGGER] = v.trigger_type;
+    order(n);
     return;
   }
   human_set_look_target(g_point, n, true, 0.0f);  // kept each frame, as the AI would
@@ -118,14 +153,13 @@ class npc_fire_game : public demo_game {
   void SetUp() override { frame_time_us_ = FRAME_US; }
 };
 
-// Disabled: the turn, the held trigger, the reload at empty and the resumed fire pass; the guard's
-// rifle is automatic, and an automatic weapon's rounds leave in the weapons' pass, which plays no
-// fire action, so the fire-action count stays 0.
-TEST_F(npc_fire_game, DISABLED_the_guard_told_to_fire_at_a_point_turns_fires_reloads_and_resumes) {
+TEST_F(npc_fire_game, the_guard_told_to_fire_at_a_point_turns_fires_reloads_and_resumes) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
-  ASSERT_GT(n[NOTE_STARTED], 0) << "the guard never stood armed";
+  ASSERT_GT(n[NOTE_GIVEN], 0) << "the guard never stood with its rifle drawn, or the shotgun was not given";
+  ASSERT_GT(n[NOTE_STARTED], 0) << "the guard never drew the shotgun";
+  EXPECT_EQ(n[NOTE_TRIGGER], HUMAN_TRIGGER_SINGLE);
   std::printf("ordered at frame %d, facing %d at the end, %d shots\n", n[NOTE_STARTED], n[NOTE_LAST_FACING],
               n[NOTE_SHOTS]);
   ASSERT_GT(n[NOTE_SHOTS], 0) << "the guard never faced the point or never fired";

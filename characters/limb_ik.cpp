@@ -143,7 +143,8 @@ bool weapon_grip(human* h, vector3* out) {
   const int tag = weapon ? weapon->find_tag(WEAPON_GRIP_TAG) : -1;
   if (tag < 0) return false;
   vector3 at;
-  weapon->get_tag_transform(tag, &at, nullptr, nullptr, nullptr);
+  matrix33 frame;  // not used, but the tag query fills both
+  weapon->get_tag_transform(tag, &at, &frame, nullptr, nullptr);
   *out = to_human(h, at);
   return true;
 }
@@ -227,8 +228,9 @@ bool human_limb_ik_target(int mode, human_limb* limb, human* h, vector3* out) {
       object* turret = human_get_operated_turret(h);
       if (!turret || group_playing(h, TURRET_BLOCKING_GROUP)) return false;
       vector3 at;
+      matrix33 frame;  // not used, but the tag query fills both
       turret->get_tag_transform(limb->location == LIMB_RIGHT_HAND ? TURRET_RIGHT_HAND_TAG : TURRET_OTHER_HAND_TAG, &at,
-                                nullptr, nullptr, nullptr);
+                                &frame, nullptr, nullptr);
       *out = to_human(h, at);
       return true;
     }

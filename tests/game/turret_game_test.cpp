@@ -396,7 +396,8 @@ enum operator_note : int {
   OPERATOR_STATE,           // the guard's action state at the end
   OPERATOR_STILL_OPERATES,  // the gun's operator is still the guard at the end
 };
-constexpr int OPERATOR_PLACE_FRAME = 10, OPERATOR_MOUNT_FRAME = 40, OPERATOR_WATCH_FRAMES = 90;  // mounted once it stands
+constexpr int OPERATOR_PLACE_FRAME = 10, OPERATOR_MOUNT_FRAME = 40,
+              OPERATOR_WATCH_FRAMES = 90;                  // mounted once it stands
 const vector3 OPERATOR_GUARD_PLACE{42.0f, 10.1f, -43.5f};  // just above the ground
 object_handle g_operator = OBJECT_HANDLE_NONE;
 vector3 g_seat;
@@ -417,7 +418,8 @@ int32_t flat_mm(const vector3& a, const vector3& b) {
   return static_cast<int32_t>(std::lround(vector3_length(off) * 1000.0f));
 }
 
-// The gun 2.5 m ahead of the guard standing still on the ground (its landing over), at its height, facing away from it; the guard takes it.
+// The gun 2.5 m ahead of the guard standing still on the ground (its landing over), at its height, facing away from it;
+// the guard takes it.
 void man_the_gun(human* guard, int32_t* n) {
   matrix33 facing;
   matrix33_from_forward(facing, vector3{0.0f, 0.0f, -1.0f});
@@ -453,7 +455,8 @@ void watch_operator(float) {
   if (n[OPERATOR_ENTRY_FRAMES] == 0 || n[OPERATOR_HELD_FRAMES] >= OPERATOR_WATCH_FRAMES) return;
   if (n[OPERATOR_HELD_FRAMES]++ == 0) n[OPERATOR_ENTRY_END_MM] = from_seat;
   n[OPERATOR_HELD_WORST_MM] = std::max(n[OPERATOR_HELD_WORST_MM], from_seat);
-  const float facing = vector3_dot(guard->orientation.forward, vector3_normalized_xz_safe(t->position - guard->position));
+  const float facing =
+      vector3_dot(guard->orientation.forward, vector3_normalized_xz_safe(t->position - guard->position));
   n[OPERATOR_FACING_MILLI] = std::min(n[OPERATOR_FACING_MILLI], static_cast<int32_t>(std::lround(facing * 1000.0f)));
   n[OPERATOR_STATE] = guard->movement_state;
   n[OPERATOR_STILL_OPERATES] = t->operator_handle == guard->handle;

@@ -119,6 +119,8 @@ TEST_F(turret_operator_test, mounting_twice_changes_nothing_and_a_player_pushes_
   EXPECT_EQ(t->operator_handle, p->handle);
 }
 
+namespace {
+
 // The view of a turret as if mounted on the vehicle below: only the characters' view says so.
 constexpr object_handle CARRIER = 0x5151;
 bool vehicle_gun_view(object* t, human_turret_view* out) {
@@ -127,6 +129,8 @@ bool vehicle_gun_view(object* t, human_turret_view* out) {
   out->vehicle = CARRIER;
   return true;
 }
+
+}  // namespace
 
 TEST_F(turret_operator_test, a_character_leaving_a_vehicle_gun_hands_it_to_the_local_player_in_that_vehicle) {
   struct hand_over_case {

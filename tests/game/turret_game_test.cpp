@@ -23,6 +23,7 @@
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
 #include "weapons/turret_operator.h"
@@ -33,8 +34,6 @@
 #include "weapons/weapon_table.h"
 #include "world/object_stream.h"
 #include "world/object_type_registry.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
 #include "world/world.h"
 
 namespace {
@@ -402,16 +401,6 @@ const vector3 OPERATOR_GUARD_PLACE{42.0f, 10.1f, -43.5f};  // just above the gro
 object_handle g_operator = OBJECT_HANDLE_NONE;
 vector3 g_seat;
 
-object_handle place_guard_at(const vector3& at) {
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  return made ? made->handle : OBJECT_HANDLE_NONE;
-}
-
 int32_t flat_mm(const vector3& a, const vector3& b) {
   vector3 off = a - b;
   off.y = 0.0f;
@@ -436,7 +425,7 @@ void man_the_gun(human* guard, int32_t* n) {
 void watch_operator(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++g_frame;
-  if (frame == OPERATOR_PLACE_FRAME) g_operator = place_guard_at(OPERATOR_GUARD_PLACE);
+  if (frame == OPERATOR_PLACE_FRAME) g_operator = demo_guard_place(OPERATOR_GUARD_PLACE);
   human* guard = human_from_handle(g_operator);
   if (!guard || frame < OPERATOR_MOUNT_FRAME) return;
   if (!n[OPERATOR_PLACED]) {

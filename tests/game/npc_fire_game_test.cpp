@@ -9,6 +9,7 @@
 
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
+#include "characters/anim/anim_pose.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
@@ -43,7 +44,11 @@ enum note_index : int {
   NOTE_LAST_FACING,         // the body's facing towards the point at the last frame, x1000
   NOTE_GIVEN,               // frame the shotgun was given and selected
   NOTE_TRIGGER,             // the trigger type of the weapon in hand when the order was given
+  NOTE_KICKS,               // shots after which the right hand was thrown up with the recoil
+  NOTE_KICK_MM,             // the right hand's smallest move over the first frames of a shot, mm
 };
+constexpr int KICK_FRAMES = 2;   // the fire clip's recoil peaks two frames in
+constexpr int32_t KICK_MM = 50;  // the recoil throws the hand this far at least (the idle sway: a few cm)
 
 uint32_t g_frame = 0;
 vector3 g_point;
@@ -63,7 +68,26 @@ void order(npc* n) {
   g_demo.notes[NOTE_STARTED] = static_cast<int32_t>(g_frame);
 }
 
-int32_t g_rounds = -1;  // the magazine's count at the end of the last frame
+int32_t g_rounds = -1;   // the magazine's count at the end of the last frame
+vector3 g_hand_at_shot;  // the right hand in the guard's frame as the last shot left
+int g_kick_wait = 0;     // frames until the hand is looked at again
+
+// The right hand in the guard's own frame, from its pose.
+bool right_hand(const npc* n, vector3* out) {
+  const anim_controller* c = human_anim_controller(n);
+  const int bone = c ? anim_player_find_bone(c->player, "r-hand") : -1;
+  matrix33 frame;
+  return bone >= 0 && anim_player_get_bone_world_transform(c->player, bone, matrix43{}, vector3{}, out, &frame);
+}
+
+// A shot's recoil shows in the pose: the hand moves well beyond the standing sway.
+void check_kick(const npc* n, int32_t* notes) {
+  vector3 hand;
+  if (g_kick_wait == 0 || --g_kick_wait > 0 || !right_hand(n, &hand)) return;
+  const int32_t moved = static_cast<int32_t>(std::lround(vector3_length(hand - g_hand_at_shot) * 1000.0f));
+  notes[NOTE_KICK_MM] = notes[NOTE_KICK_MM] == 0 ? moved : std::min(notes[NOTE_KICK_MM], moved);
+  if (moved >= KICK_MM) ++notes[NOTE_KICKS];
+}
 
 // Rounds leave in the weapons' pass while the trigger is held: the shots of a frame are the drop of
 // the magazine since the last one.
@@ -110,7 +134,12 @@ void fire_step(npc* n, int32_t* notes) {
   // weapon's refire delay paces the shots.
   human_release_trigger(n);
   n->weapons.aim_point = g_point;
-  human_pull_trigger(n, weapon);
+  vector3 hand;
+  const bool posed = right_hand(n, &hand);
+  if (human_pull_trigger(n, weapon) && posed) {
+    g_hand_at_shot = hand;
+    g_kick_wait = KICK_FRAMES;
+  }
 }
 
 bool holds(const npc* n, const char* name) {
@@ -145,6 +174,7 @@ void observe(float) {
     return;
   }
   human_set_look_target(g_point, n, true, 0.0f);  // kept each frame, as the AI would
+  check_kick(n, notes);
   fire_step(n, notes);
 }
 
@@ -160,13 +190,15 @@ TEST_F(npc_fire_game, the_guard_told_to_fire_at_a_point_turns_fires_reloads_and_
   ASSERT_GT(n[NOTE_GIVEN], 0) << "the guard never stood with its rifle drawn, or the shotgun was not given";
   ASSERT_GT(n[NOTE_STARTED], 0) << "the guard never drew the shotgun";
   EXPECT_EQ(n[NOTE_TRIGGER], HUMAN_TRIGGER_SINGLE);
-  std::printf("ordered at frame %d, facing %d at the end, %d shots\n", n[NOTE_STARTED], n[NOTE_LAST_FACING],
-              n[NOTE_SHOTS]);
+  std::printf("ordered at frame %d, facing %d at the end, %d shots, the hand thrown %d mm at least\n", n[NOTE_STARTED],
+              n[NOTE_LAST_FACING], n[NOTE_SHOTS], n[NOTE_KICK_MM]);
   ASSERT_GT(n[NOTE_SHOTS], 0) << "the guard never faced the point or never fired";
   EXPECT_TRUE(n[NOTE_HEAD_TURNED_FIRST]) << "the look took the target while the body was still turning";
   EXPECT_GT(n[NOTE_FIRST_SHOT], n[NOTE_STARTED] + 1) << "the body turned over several frames first";
   EXPECT_GE(n[NOTE_FACING_AT_FIRST], 980);
   EXPECT_EQ(n[NOTE_FIRE_ACTIONS], n[NOTE_SHOTS]) << "every shot played the fire action";
+  EXPECT_EQ(n[NOTE_KICKS], n[NOTE_SHOTS])
+      << "its recoil shows in the pose; the smallest hand move " << n[NOTE_KICK_MM] << " mm";
   ASSERT_GT(n[NOTE_MAGAZINE], 0);
   EXPECT_EQ(n[NOTE_RELOADS], 1) << "the emptied magazine was reloaded";
   EXPECT_EQ(n[NOTE_SHOTS_AFTER_RELOAD], SHOTS - LOADED) << "firing resumed from the full magazine after the reload";

@@ -91,8 +91,11 @@ void start_operating(human* h, const human_turret_view& v, anim_controller* c) {
   if (!vector3_is_zero(d)) {
     object* turret = turret_object(h->status.turret);
     const matrix33 target = facing(d);
-    anim_controller_align_position(HUMAN_GROUP_TURRET_ENTRY, c, operator_spot(turret->position, d), target, 0.0f, 0.0f,
-                                   0.0f, -1.0f);
+    // The move starts where the operator stands and ends on its spot behind the gun; the ground
+    // keeps its height, as after the physics step.
+    const vector3 spot = operator_spot(turret->position, d);
+    anim_controller_align_position(HUMAN_GROUP_TURRET_ENTRY, c, h->position, h->orientation, spot.x, h->position.y,
+                                   spot.z, -1.0f);
     anim_controller_blend_heading(HUMAN_GROUP_TURRET_ENTRY, c, h->orientation, target, HUMAN_TURRET_HEADING_BLEND);
   }
   h->desired_speed = -1.0f;

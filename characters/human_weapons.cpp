@@ -9,6 +9,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
@@ -516,7 +517,7 @@ int human_choose_fire_action(human* h, int modifier) {
   if (in_cover(h)) return h->cover_shoot_state;
   const bool driver = h->movement_state == HUMAN_ACTION_SEATED_2 && modifier != 0 && modifier != 1;
   const bool passenger = h->movement_state == HUMAN_ACTION_SEATED && modifier != 1;
-  const bool left_side = (h->locomotion_flags & 0x10000) != 0;
+  const bool left_side = (h->locomotion_flags & LOCO_RIDING_LEFT) != 0;
   const bool crouched = h->crouch_state != 0;
   const int sub = h->action_sub_state;
   if (is_player(h) && zoom_mode(h) == 2) {
@@ -586,7 +587,7 @@ int human_choose_reload_action(human* h, int modifier) {
   if (modifier != 0 && modifier != 1 && modifier != 9 && modifier != 10) return -1;
   if (h->movement_state == HUMAN_ACTION_SEATED_2) return action("vehicle reload");
   if (h->movement_state == HUMAN_ACTION_SEATED)
-    return action((h->locomotion_flags & 0x10000) ? "dpassenger reload" : "passenger reload");
+    return action((h->locomotion_flags & LOCO_RIDING_LEFT) ? "dpassenger reload" : "passenger reload");
   const bool moving = h->action_sub_state != HUMAN_SUB_STILL;
   if (h->crouch_state != 0) return action(moving ? "crouch walk reload" : "crouch reload");
   if (!moving) return action("reload");

@@ -58,9 +58,9 @@ TEST_F(human_look_test, a_character_beyond_the_screen_size_limit_never_glances) 
     bool glances;
     bool far;
   };
-  for (const size_case& c :
-       {size_case{40.0f, false, true}, size_case{25.0f, true, true}, size_case{10.0f, true, false}}) {
-    human* h = make_npc(0x7101 + static_cast<int>(c.size));
+  for (const size_case& c : {size_case{40.0f, false, true}, size_case{30.5f, false, true}, size_case{30.0f, true, true},
+                             size_case{25.0f, true, true}, size_case{10.0f, true, false}}) {
+    human* h = make_npc(0x7101 + static_cast<int>(c.size * 2.0f));
     g_screen_size = c.size;
     for (int i = 0; i < 60; ++i) {
       advance_ms(33);

@@ -10,6 +10,7 @@
 #include "base/clock.h"
 
 #include "characters/anim/anim_names.h"
+#include "characters/human_base_state.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
@@ -291,37 +292,49 @@ TEST_F(human_weapons_test, the_fire_action_follows_the_base_state) {
   ASSERT_TRUE(human_anim_attach(p, c_));
   struct action_case {
     human* who;
+    int modifier;  // the weapon class
     int zoom;
     int crouch;
     int sub;
     int state;
+    uint32_t locomotion;
     const char* base;
     const char* action;  // null: none
   };
+  constexpr int BULLET = 0, LAUNCHER = 1, SEATED = HUMAN_ACTION_SEATED, DRIVER = HUMAN_ACTION_SEATED_2;
   const action_case cases[] = {
-      {h, 0, 0, 0, 0, "stand ready", "stand fire"},
-      {h, 0, 0, 1, 0, "walk ready left", "walk fire left"},
-      {h, 0, 0, 1, 0, "run aim right", "walk fire right"},
-      {h, 0, 0, 1, 0, "walk", "walk fire"},
-      {h, 0, 0, 2, 0, "run ready backpedal", "run fire back"},
-      {h, 0, 0, 2, 0, "run ready left", "run fire left"},
-      {h, 0, 1, 0, 0, "crouch", "crouch fire"},
-      {h, 0, 1, 1, 0, "crouch wlk aim back", "crouch walk fire back"},
-      {h, 0, 0, 0, HUMAN_ACTION_SEATED_2, "drive ready r", "drive fire r"},
-      {h, 0, 0, 0, HUMAN_ACTION_SEATED, "ride ready back", "ride fire b"},
-      {p, 2, 0, 1, 0, "fine aim walk left", "fine aim fire left"},
-      {p, 2, 1, 0, 0, "fine aim crouch", "fine aim crouch fire"},
-      {p, 2, 0, 0, 0, "stand", nullptr},
+      {h, ANY_CLASS, 0, 0, 0, 0, 0, "stand ready", "stand fire"},
+      {h, ANY_CLASS, 0, 0, 1, 0, 0, "walk ready left", "walk fire left"},
+      {h, ANY_CLASS, 0, 0, 1, 0, 0, "run aim right", "walk fire right"},
+      {h, ANY_CLASS, 0, 0, 1, 0, 0, "walk", "walk fire"},
+      {h, ANY_CLASS, 0, 0, 2, 0, 0, "run ready backpedal", "run fire back"},
+      {h, ANY_CLASS, 0, 0, 2, 0, 0, "run ready left", "run fire left"},
+      {h, ANY_CLASS, 0, 1, 0, 0, 0, "crouch", "crouch fire"},
+      {h, ANY_CLASS, 0, 1, 1, 0, 0, "crouch wlk aim back", "crouch walk fire back"},
+      {h, ANY_CLASS, 0, 0, 0, DRIVER, 0, "drive ready r", "drive fire r"},
+      {h, ANY_CLASS, 0, 0, 0, DRIVER, 0, "drive l ready l", "drive fire l"},
+      {h, ANY_CLASS, 0, 0, 0, SEATED, 0, "ride ready back", "ride fire b"},
+      {h, ANY_CLASS, 0, 0, 0, SEATED, LOCO_RIDING_LEFT, "ride l ready right", "ride l fire r"},
+      {h, ANY_CLASS, 0, 0, 0, SEATED, LOCO_RIDING_LEFT, "ride l ready", "ride l fire"},
+      // A bullet weapon is not fired as a driver; a launcher neither as a driver nor as a passenger.
+      {h, BULLET, 0, 0, 0, DRIVER, 0, "drive ready r", "stand fire"},
+      {h, BULLET, 0, 0, 0, SEATED, 0, "ride ready back", "ride fire b"},
+      {h, LAUNCHER, 0, 0, 0, SEATED, 0, "ride ready back", "stand fire"},
+      {h, LAUNCHER, 0, 0, 0, DRIVER, 0, "drive ready r", "stand fire"},
+      {p, ANY_CLASS, 2, 0, 1, 0, 0, "fine aim walk left", "fine aim fire left"},
+      {p, ANY_CLASS, 2, 1, 0, 0, 0, "fine aim crouch", "fine aim crouch fire"},
+      {p, ANY_CLASS, 2, 0, 0, 0, 0, "stand", nullptr},
   };
   for (const action_case& c : cases) {
     g_zoom = c.zoom;
     c.who->crouch_state = c.crouch;
     c.who->action_sub_state = c.sub;
     c.who->movement_state = c.state;
+    c.who->locomotion_flags = c.locomotion;
     base.action = anim_state_from_name(c.base);
     ASSERT_GE(base.action, 0) << c.base;
     const int expected = c.action ? anim_action_from_name(c.action) : -1;
-    EXPECT_EQ(human_choose_fire_action(c.who, ANY_CLASS), expected) << c.base;
+    EXPECT_EQ(human_choose_fire_action(c.who, c.modifier), expected) << c.base << " class " << c.modifier;
   }
   c_->base_slot = saved;
   human_anim_attach(h, nullptr);
@@ -337,7 +350,9 @@ TEST_F(human_weapons_test, a_dropped_weapon_is_blocked_for_2500_ms_and_a_holster
   EXPECT_EQ(n->equipped_entry, nullptr);
   EXPECT_FALSE(weapon_state(w)->held) << "a holstered weapon is out of the hands";
   EXPECT_EQ(n->previous_inventory_entry, e);
-  human_set_equipped_entry(n, n->previous_inventory_entry);
+  // The next selection draws it again.
+  human_select_inventory_entry(n, n->previous_inventory_entry);
+  human_update_equipment(n);
   EXPECT_EQ(n->equipped_entry, e);
   EXPECT_TRUE(weapon_state(w)->held);
   human_drop_weapon(n);

@@ -8,6 +8,7 @@
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/shot_record.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -26,13 +27,7 @@ const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
 object_handle g_guard = OBJECT_HANDLE_NONE;
 
 npc* place_guard() {
-  prop_block block;
-  float xyz[3] = {GUARD_PLACE.x, GUARD_PLACE.y, GUARD_PLACE.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  if (made) g_guard = made->handle;
+  g_guard = demo_guard_place(GUARD_PLACE);
   return npc_from_handle(g_guard);
 }
 

@@ -6,6 +6,7 @@
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/weapon_fire.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
@@ -21,15 +22,7 @@ const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
 
 object_handle g_guard = OBJECT_HANDLE_NONE;
 
-void place_guard() {
-  prop_block block;
-  float xyz[3] = {GUARD_PLACE.x, GUARD_PLACE.y, GUARD_PLACE.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  if (made) g_guard = made->handle;
-}
+void place_guard() { g_guard = demo_guard_place(GUARD_PLACE); }
 
 // The test's own guard (the zone has one of its own nearby).
 npc* the_guard() { return npc_from_handle(g_guard); }

@@ -6,6 +6,9 @@
 
 #include "characters/character_table.h"
 #include "characters/npc.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
 #include "world/world.h"
 
 inline const vector3 DEMO_GUARD_PLACE{27.0f, 11.0f, -25.0f};
@@ -30,4 +33,15 @@ inline npc* demo_guard() {
       },
       &s);
   return s.best;
+}
+
+// A fresh character of the guard's type placed at a point in the main world; its handle, or none.
+inline object_handle demo_guard_place(const vector3& at) {
+  prop_block block;
+  float xyz[3] = {at.x, at.y, at.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
+  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  return made ? made->handle : OBJECT_HANDLE_NONE;
 }

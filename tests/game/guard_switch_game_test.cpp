@@ -28,15 +28,7 @@ const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
 
 object_handle g_guard = OBJECT_HANDLE_NONE;
 
-void place_guard() {
-  prop_block block;
-  float xyz[3] = {GUARD_PLACE.x, GUARD_PLACE.y, GUARD_PLACE.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  if (made) g_guard = made->handle;
-}
+void place_guard() { g_guard = demo_guard_place(GUARD_PLACE); }
 
 // The action playing in the switch group, or -1.
 int switch_action(const npc* guard) {

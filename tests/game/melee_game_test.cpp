@@ -33,15 +33,7 @@ human_melee_combat_move_data g_altered;
 object_handle g_striker = OBJECT_HANDLE_NONE, g_bystander = OBJECT_HANDLE_NONE;
 
 // A demo-type character at a place, facing +z (towards the guard).
-npc* place_at(const vector3& at) {
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  return made ? static_cast<npc*>(made) : nullptr;
-}
+npc* place_at(const vector3& at) { return npc_from_handle(demo_guard_place(at)); }
 
 int32_t hit_points_note(object_handle handle) {
   const npc* n = npc_from_handle(handle);

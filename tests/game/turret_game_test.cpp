@@ -10,15 +10,20 @@
 #include "base/mouse.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
+#include "characters/human_services.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_interaction.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
 #include "weapons/turret_operator.h"
@@ -371,6 +376,98 @@ TEST_F(turret_game, the_zone_machine_gun_takes_a_quarter_of_each_rifle_round_and
   EXPECT_EQ(n[ZONE_QUARTERS_KEPT], n[ZONE_ROUNDS_ON_TURRET]) << "each took a quarter of its damage";
   EXPECT_EQ(n[ZONE_DEAD], 1) << n[ZONE_ROUNDS] << " rounds";
   EXPECT_EQ(n[ZONE_DEATH_EVENTS], 1) << "one death event";
+}
+
+// A guard told to man a machine gun placed 2.5 m in front of it: the turrets' pass before physics
+// walks it towards its seat (the point 0.75 m behind the gun) through the turret entry move, and
+// the pass after physics keeps it there, facing the gun, frame after frame. (The demo gun's
+// handles reach back over the seat, so the guard's body stops against them short of it.)
+enum operator_note : int {
+  OPERATOR_PLACED,
+  OPERATOR_MOUNTED,
+  OPERATOR_START_MM,        // the guard's distance from its seat when it took the gun
+  OPERATOR_ENTRY_FRAMES,    // frames the turret entry move played
+  OPERATOR_FARTHEST_MM,     // the guard's largest distance from its seat from then on
+  OPERATOR_ENTRY_END_MM,    // the distance from the seat when the entry move ended
+  OPERATOR_HELD_FRAMES,     // frames watched after the entry
+  OPERATOR_HELD_WORST_MM,   // the largest distance from the seat over those frames
+  OPERATOR_FACING_MILLI,    // the smallest facing towards the gun over those frames, x1000
+  OPERATOR_STATE,           // the guard's action state at the end
+  OPERATOR_STILL_OPERATES,  // the gun's operator is still the guard at the end
+};
+constexpr int OPERATOR_PLACE_FRAME = 10, OPERATOR_MOUNT_FRAME = 40,
+              OPERATOR_WATCH_FRAMES = 90;                  // mounted once it stands
+const vector3 OPERATOR_GUARD_PLACE{42.0f, 10.1f, -43.5f};  // just above the ground
+object_handle g_operator = OBJECT_HANDLE_NONE;
+vector3 g_seat;
+
+int32_t flat_mm(const vector3& a, const vector3& b) {
+  vector3 off = a - b;
+  off.y = 0.0f;
+  return static_cast<int32_t>(std::lround(vector3_length(off) * 1000.0f));
+}
+
+// The gun 2.5 m ahead of the guard standing still on the ground (its landing over), at its height, facing away from it;
+// the guard takes it.
+void man_the_gun(human* guard, int32_t* n) {
+  matrix33 facing;
+  matrix33_from_forward(facing, vector3{0.0f, 0.0f, -1.0f});
+  const turret* t = make_turret(guard->position + vector3{0.0f, 0.0f, -2.5f}, facing);
+  g_turret = t ? t->handle : OBJECT_HANDLE_NONE;
+  n[OPERATOR_PLACED] = t != nullptr;
+  if (!t) return;
+  g_seat = t->position + vector3{0.0f, 0.0f, HUMAN_TURRET_OPERATOR_DISTANCE};
+  n[OPERATOR_MOUNTED] = human_mount_turret(guard, const_cast<turret*>(t), false, true);
+  n[OPERATOR_START_MM] = n[OPERATOR_FARTHEST_MM] = flat_mm(guard->position, g_seat);
+  n[OPERATOR_FACING_MILLI] = 1000;
+}
+
+void watch_operator(float) {
+  int32_t* n = g_demo.notes;
+  const int frame = ++g_frame;
+  if (frame == OPERATOR_PLACE_FRAME) g_operator = demo_guard_place(OPERATOR_GUARD_PLACE);
+  human* guard = human_from_handle(g_operator);
+  if (!guard || frame < OPERATOR_MOUNT_FRAME) return;
+  if (!n[OPERATOR_PLACED]) {
+    if (human_on_ground(guard) && guard->move_mode == HUMAN_MODE_STOPPED) man_the_gun(guard, n);
+    return;
+  }
+  turret* t = turret_from_handle(g_turret);
+  if (!t) return;
+  const int32_t from_seat = flat_mm(guard->position, g_seat);
+  n[OPERATOR_FARTHEST_MM] = std::max(n[OPERATOR_FARTHEST_MM], from_seat);
+  const anim_controller* c = human_anim_controller(guard);
+  if (c && anim_controller_find_slot(HUMAN_GROUP_TURRET_ENTRY, c) >= 0) {
+    ++n[OPERATOR_ENTRY_FRAMES];
+    return;
+  }
+  if (n[OPERATOR_ENTRY_FRAMES] == 0 || n[OPERATOR_HELD_FRAMES] >= OPERATOR_WATCH_FRAMES) return;
+  if (n[OPERATOR_HELD_FRAMES]++ == 0) n[OPERATOR_ENTRY_END_MM] = from_seat;
+  n[OPERATOR_HELD_WORST_MM] = std::max(n[OPERATOR_HELD_WORST_MM], from_seat);
+  const float facing =
+      vector3_dot(guard->orientation.forward, vector3_normalized_xz_safe(t->position - guard->position));
+  n[OPERATOR_FACING_MILLI] = std::min(n[OPERATOR_FACING_MILLI], static_cast<int32_t>(std::lround(facing * 1000.0f)));
+  n[OPERATOR_STATE] = guard->movement_state;
+  n[OPERATOR_STILL_OPERATES] = t->operator_handle == guard->handle;
+}
+
+TEST_F(turret_game, a_guard_manning_a_machine_gun_walks_to_its_place_and_stays_there) {
+  g_frame = 0;
+  g_turret = g_operator = OBJECT_HANDLE_NONE;
+  const demo_result r = run(nullptr, OPERATOR_MOUNT_FRAME + OPERATOR_WATCH_FRAMES + 240, watch_operator);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[OPERATOR_PLACED], 1);
+  ASSERT_EQ(n[OPERATOR_MOUNTED], 1);
+  EXPECT_NEAR(n[OPERATOR_START_MM], 1750, 50) << "the guard starts 1.75 m behind its seat";
+  EXPECT_GT(n[OPERATOR_ENTRY_FRAMES], 0) << "the turret entry move plays";
+  EXPECT_LE(n[OPERATOR_FARTHEST_MM], n[OPERATOR_START_MM] + 20) << "the guard only ever nears its seat";
+  EXPECT_LT(n[OPERATOR_ENTRY_END_MM], 400) << "the entry move brings the guard to its seat";
+  EXPECT_EQ(n[OPERATOR_HELD_FRAMES], OPERATOR_WATCH_FRAMES) << "the guard keeps the gun";
+  EXPECT_LT(n[OPERATOR_HELD_WORST_MM], 400) << "and stays at its seat";
+  EXPECT_GE(n[OPERATOR_FACING_MILLI], 990) << "facing the gun";
+  EXPECT_EQ(n[OPERATOR_STATE], HUMAN_ACTION_TURRET);
+  EXPECT_EQ(n[OPERATOR_STILL_OPERATES], 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "destruction/destruction_queue.h"
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/projectile.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
@@ -43,16 +44,6 @@ enum note : int {
 };
 
 object_handle g_victim = OBJECT_HANDLE_NONE, g_thrower = OBJECT_HANDLE_NONE;
-
-object_handle place_guard(const vector3& at) {
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-  object* o = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  return o ? o->handle : OBJECT_HANDLE_NONE;
-}
 
 weapon* make_weapon(const char* row, const vector3& at) {
   prop_block block;
@@ -118,8 +109,8 @@ void observe(float) {
   static uint32_t frame = 0;
   ++frame;
   if (frame == 3) {
-    g_victim = place_guard(VICTIM_PLACE);
-    g_thrower = place_guard(THROWER_PLACE);
+    g_victim = demo_guard_place(VICTIM_PLACE);
+    g_thrower = demo_guard_place(THROWER_PLACE);
   }
   if (frame == 40) throw_tank_at_victim();
   if (frame == 50) plant_below_player_eye();

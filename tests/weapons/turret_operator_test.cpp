@@ -119,6 +119,54 @@ TEST_F(turret_operator_test, mounting_twice_changes_nothing_and_a_player_pushes_
   EXPECT_EQ(t->operator_handle, p->handle);
 }
 
+namespace {
+
+// The view of a turret as if mounted on the vehicle below: only the characters' view says so.
+constexpr object_handle CARRIER = 0x5151;
+bool vehicle_gun_view(object* t, human_turret_view* out) {
+  if (!turret_view_for_humans(t, out)) return false;
+  out->on_vehicle = true;
+  out->vehicle = CARRIER;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(turret_operator_test, a_character_leaving_a_vehicle_gun_hands_it_to_the_local_player_in_that_vehicle) {
+  struct hand_over_case {
+    const char* what;
+    bool vehicle_gun;
+    object_handle player_vehicle;
+    bool handed;
+  };
+  const hand_over_case cases[] = {
+      {"the local player rides the gun's vehicle", true, CARRIER, true},
+      {"the local player rides another vehicle", true, CARRIER + 1, false},
+      {"the local player is on foot", true, OBJECT_HANDLE_NONE, false},
+      {"a free-standing gun", false, CARRIER, false},
+  };
+  float x = 0.0f;
+  for (const hand_over_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    human_turret_hooks_get().view = c.vehicle_gun ? vehicle_gun_view : turret_view_for_humans;
+    turret* t = make("mg", {x, 0.0f, 0.0f});
+    ASSERT_TRUE(t);
+    human* n = npc_at({x, 0.0f, -1.0f});
+    player* p = player_at({x + 2.0f, 0.0f, -1.0f});
+    ASSERT_TRUE(n && p);
+    x += 10.0f;
+    p->vehicle_handle = c.player_vehicle;
+    ASSERT_TRUE(human_mount_turret(n, t, false, true));
+    human_dismount_turret(n);
+    EXPECT_EQ(n->status.turret, OBJECT_HANDLE_NONE);
+    EXPECT_EQ(t->operator_handle, c.handed ? p->handle : OBJECT_HANDLE_NONE);
+    EXPECT_EQ(p->status.turret, c.handed ? t->handle : OBJECT_HANDLE_NONE);
+    // The player leaving the gun hands it to nobody.
+    human_dismount_turret(p);
+    EXPECT_EQ(t->operator_handle, OBJECT_HANDLE_NONE);
+  }
+}
+
 TEST_F(turret_operator_test, dismounting_frees_the_turret_and_starts_its_return_to_rest) {
   turret* t = make("centred");
   ASSERT_TRUE(t);

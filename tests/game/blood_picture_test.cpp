@@ -2,7 +2,8 @@
 // a small window at 30 frames a second. The player stands a few metres from the demo guard with the
 // camera turned to it; on a stated frame a rifle round from just in front of the guard, traced and
 // processed as a fired round's, kills it. Two frames later the blood spray has turned pixels around
-// the hit deep red, where the same frame of a run without the round has none.
+// the hit deep red, where the same frame of a run without the round has none; the drawn body, which
+// follows its ragdoll's root, has stayed where the guard stood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "characters/human_ragdoll.h"
 #include "effects/effect_counts.h"
 #include "render/scene/game_camera.h"
 #include "tests/base/scratch_dir.h"
@@ -40,7 +42,10 @@ struct picture_run {
   bool guard_seen = false;
   bool killed = false;
   vector3 hit;
-  int sprays = 0;  // impact effects made by the round
+  int sprays = 0;            // impact effects made by the round
+  float killed_at_y = 0.0f;  // the guard's height when the round struck
+  float rise = 0.0f;         // how far the guard's body rose above that in the frames after
+  bool ragdolled = false;
 };
 picture_run g_record;
 bool g_fire = true;  // the run fires the round (set before the fork)
@@ -58,6 +63,7 @@ void shoot(npc* guard) {
   const int32_t made = effect_counts_get().created[EFFECT_ORIGIN_IMPACT];
   if (!weapon_fire(nullptr, &record, false, 0.0f) || record.hit_object != guard->handle) return;
   weapon_process_hit(nullptr, record);
+  r.killed_at_y = guard->position.y;
   r.hit = record.hit_point;
   r.killed = guard->is_dead();
   r.sprays = effect_counts_get().created[EFFECT_ORIGIN_IMPACT] - made;
@@ -74,6 +80,10 @@ void observe(float) {
   }
   npc* guard = demo_guard();
   r.guard_seen = r.guard_seen || guard;
+  if (guard && r.shot_frame && r.frames > r.shot_frame) {
+    r.rise = std::max(r.rise, guard->position.y - r.killed_at_y);
+    r.ragdolled = r.ragdolled || guard->ragdoll_state == HUMAN_RAGDOLL_SIMULATED;
+  }
   if (r.frames != SHOT_FRAME || !guard) return;
   guard->hit_points = 1.0f;
   if (g_fire) shoot(guard);
@@ -109,7 +119,7 @@ class blood_picture : public ::testing::Test {
   scratch_dir home_;
 };
 
-TEST_F(blood_picture, a_killing_rifle_round_sprays_red_blood_at_the_hit) {
+TEST_F(blood_picture, a_killing_rifle_round_sprays_red_blood_at_the_hit_and_the_body_goes_limp_where_it_stood) {
   // A first run learns how many frames the app counts before the observer's first one.
   constexpr uint32_t PROBE_FRAMES = SHOT_FRAME + 20;
   picture_run probe;
@@ -119,6 +129,9 @@ TEST_F(blood_picture, a_killing_rifle_round_sprays_red_blood_at_the_hit) {
   ASSERT_EQ(probe.shot_frame, SHOT_FRAME) << "the round struck the guard";
   EXPECT_TRUE(probe.killed) << "the round killed the guard";
   EXPECT_EQ(probe.sprays, 1) << "one blood spray";
+  // The drawn body follows its ragdoll's root, which starts where the guard stood, not its head.
+  EXPECT_TRUE(probe.ragdolled) << "the body became a ragdoll";
+  EXPECT_LT(probe.rise, 0.3f) << "the body stays at the height where the guard stood";
   const uint32_t frames = PROBE_FRAMES - probe.frames + SHOT_FRAME + AFTER;
   picture_run shot, quiet;
   rgba_image bloody, clean;

@@ -14,8 +14,6 @@
 #include "characters/human_ragdoll.h"
 #include "effects/effect_counts.h"
 #include "render/scene/game_camera.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
 #include "tests/game/demo_guard.h"
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
@@ -100,23 +98,14 @@ int blood_pixels_around(const rgba_image& image, const game_camera_record& camer
   return visited < 0 ? -1 : n;
 }
 
-class blood_picture : public ::testing::Test {
+class blood_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the blood's picture runs are skipped";
-  }
   bool capture(bool fire, uint32_t frames, picture_run* record, rgba_image* frame) {
     g_fire = fire;
-    picture_fork_run run;
-    run.home = home_.path;
-    run.capture = home_.path + "blood_" + std::to_string(fire) + "_" + std::to_string(frames) + ".png";
-    run.frames = frames;
-    run.observer_name = "blood observer";
-    run.observer = observe;
+    const picture_fork_run run =
+        run_named("blood_" + std::to_string(fire) + "_" + std::to_string(frames), frames, "blood observer", observe);
     return picture_fork_capture(run, &g_record, record, frame);
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(blood_picture, a_killing_rifle_round_sprays_red_blood_at_the_hit_and_the_body_goes_limp_where_it_stood) {

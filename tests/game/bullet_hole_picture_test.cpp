@@ -17,8 +17,6 @@
 #include "base/message.h"
 #include "effects/effect_counts.h"
 #include "render/scene/game_camera.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
@@ -73,23 +71,13 @@ float luminance_around(const rgba_image& image, const game_camera_record& camera
   return n > 0 ? sum / float(n) : -1.0f;
 }
 
-class bullet_hole_picture : public ::testing::Test {
+class bullet_hole_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the bullet hole's picture runs are skipped";
-  }
   bool capture(bool fire, uint32_t frames, picture_run* record, rgba_image* frame) {
     g_fire = fire;
-    picture_fork_run run;
-    run.home = home_.path;
-    run.capture = home_.path + "hole_" + std::to_string(fire) + ".png";
-    run.frames = frames;
-    run.observer_name = "bullet hole observer";
-    run.observer = observe;
+    const picture_fork_run run = run_named("hole_" + std::to_string(fire), frames, "bullet hole observer", observe);
     return picture_fork_capture(run, &g_record, record, frame);
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(bullet_hole_picture, a_rifle_round_darkens_the_wall_where_it_struck) {

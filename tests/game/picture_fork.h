@@ -17,6 +17,8 @@
 #include "game/game_wiring.h"
 #include "render/scene/game_camera.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/base/scratch_dir.h"
+#include "tests/base/x_display.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -98,3 +100,26 @@ int picture_square_visit(const rgba_image& image, const game_camera_record& came
     for (int px = x0; px <= x1; ++px, ++n) visit(&image.pixels[(size_t(py) * image.width + px) * 4]);
   return n;
 }
+
+// The fixture of a picture test: an X server (the case is skipped without one) and a home folder
+// for its runs.
+class picture_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the picture runs are skipped";
+  }
+  // A run of `frames` app frames with the observer, its last frame captured to NAME.png in the
+  // home folder.
+  picture_fork_run run_named(const std::string& name, uint32_t frames, const char* observer_name,
+                             world_pass_fn observer) const {
+    picture_fork_run run;
+    run.home = home_.path;
+    run.capture = home_.path + name + ".png";
+    run.frames = frames;
+    run.observer_name = observer_name;
+    run.observer = observer;
+    return run;
+  }
+  x_display display_;
+  scratch_dir home_;
+};

@@ -23,8 +23,6 @@
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
 #include "render/scene/game_camera.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
@@ -167,26 +165,16 @@ screen_box projected_around(const game_camera_record& camera, const vector3& poi
   return around(view, point, half);
 }
 
-class shot_picture : public ::testing::Test {
+class shot_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the shot's picture runs are skipped";
-  }
   bool capture(uint32_t frames, picture_run* record, rgba_image* frame) {
-    picture_fork_run run;
-    run.home = home_.path;
-    run.capture = home_.path + "shot_" + std::to_string(frames) + ".png";
+    picture_fork_run run = run_named("shot_" + std::to_string(frames), frames, "shot picture observer", observe);
     run.width = WIDTH;
     run.height = HEIGHT;
-    run.frames = frames;
     run.frame_us = FRAME_US;
-    run.observer_name = "shot picture observer";
-    run.observer = observe;
     run.arguments = {"-script", "demo_shot.txt", "-input", "demo_shot_input.txt"};
     return picture_fork_capture(run, &g_record, record, frame);
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper_levels_change) {

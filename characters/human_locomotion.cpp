@@ -214,7 +214,7 @@ void update_playback_rate(human* h, float s, float f, const vector3& root, float
 // The ragdoll's root body, or BODY_NONE.
 body_handle ragdoll_root(const human* h) {
   const ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot);
-  return slot ? slot->bodies[0] : BODY_NONE;
+  return slot ? slot->bodies[RAGDOLL_BODY_ROOT] : BODY_NONE;
 }
 
 // The running ragdoll (state 1) carries the object, the pose box and the bone matrices.

@@ -54,7 +54,6 @@ constexpr float REST_HEIGHT = 0.5f;
 constexpr float REST_SPEED = 1.0f;
 constexpr float PINNING_RAISE = 0.25f;
 constexpr int PINNING_QUERY_CAPACITY = 32;
-constexpr int RAGDOLL_BONE_PELVIS = 1;
 constexpr int RAGDOLL_BONE_PINNED = 3;
 constexpr float STANDING_SEARCH_RADII[3] = {2.0f, 6.0f, 12.0f};
 constexpr int EXPLOSION_ONE_IN = 50;
@@ -327,7 +326,7 @@ void lying_step(human* h) {
     return;
   }
   h->human_state_flags &= ~HUMAN_STATE_AIRBORNE;
-  const vector3 pelvis = ragdoll_get_bone_position(h->ragdoll_slot, RAGDOLL_BONE_PELVIS);
+  const vector3 pelvis = ragdoll_get_bone_position(h->ragdoll_slot, RAGDOLL_BODY_ROOT);
   if (!vector3_is_zero(pelvis)) h->set_transform(pelvis, h->orientation, false);
   h->velocity = ragdoll_get_root_velocity(h->ragdoll_slot);
   if (h->is_dead()) {

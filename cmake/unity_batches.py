@@ -36,7 +36,16 @@ NAMESPACE_OPEN = re.compile(r"^(?:inline\s+)?namespace\b[^;]*\{")
 INTERNAL = re.compile(r"^(?:static|constexpr)\b")
 CONSTANT = re.compile(r"^const\b[^(]*(=|\{|\[|;)")
 SKIPPED = re.compile(r"^(?:#|}|template\b|extern\b|//|/\*|\*|friend\b|public:|private:|protected:)")
+# An unscoped enum's enumerators are names of the enclosing scope: "enum NAME ... {" opens a body
+# whose lines (indented) each start with one, up to the closing "}".
+UNSCOPED_ENUM = re.compile(r"^enum\s+(?!class\b|struct\b)[^;{]*\{([^}]*)(\})?")
+ENUMERATOR = re.compile(r"^\s*([A-Za-z_]\w*)\s*(?:=|$)")
 NOT_NAMES = {"const", "constexpr", "static", "inline", "return", "operator", "if", "for", "while", "switch"}
+
+
+def enumerators(text):
+    """The enumerators of a piece of an enum's body (comments removed)."""
+    return [m.group(1) for m in (ENUMERATOR.match(item) for item in text.split(",")) if m]
 
 
 def line_names(line):
@@ -65,8 +74,14 @@ class scanner:
     def read(self, path, source):
         names, includes, using = set(), [], False
         depth = []  # open namespaces: True for the anonymous one
+        in_enum = False  # inside the body of an unscoped enum
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
+                if in_enum:
+                    body = line.split("//")[0]
+                    names.update(enumerators(body.split("}")[0]))
+                    in_enum = "}" not in body
+                    continue
                 if not line or not (line[0].isalpha() or line[0] in "_#}["):
                     continue
                 found = INCLUDE.match(line)
@@ -97,6 +112,10 @@ class scanner:
                     if not TYPE.match(bare) and not USING_ALIAS.match(bare):
                         continue  # an external function or object of the file's own header
                 names.update(declared)
+                found = UNSCOPED_ENUM.match(bare.split("//")[0])
+                if found:
+                    names.update(enumerators(found.group(1)))
+                    in_enum = found.group(2) is None
         return names, [i for i in includes if i], using
 
     def resolve(self, path, name):

@@ -275,10 +275,10 @@ void ragdoll_shift_velocity(int index, const vector3& velocity) {
 
 void ragdoll_move_to(int index, const vector3& point) {
   ragdoll_slot* slot = live_slot(index);
-  if (!slot || slot->bodies[1] == BODY_NONE) return;
+  if (!slot || slot->bodies[RAGDOLL_BODY_ROOT] == BODY_NONE) return;
   vector3 root, position;
   matrix33 orientation;
-  if (!physkit_body_get_transform(slot->bodies[1], &root, &orientation)) return;
+  if (!physkit_body_get_transform(slot->bodies[RAGDOLL_BODY_ROOT], &root, &orientation)) return;
   vector3 shift = point - root;
   each_body(slot, [&](int, body_handle b) {
     if (physkit_body_get_transform(b, &position, &orientation)) physkit_body_set_position(b, position + shift);
@@ -310,7 +310,7 @@ vector3 ragdoll_get_bone_position(int index, int body) {
 vector3 ragdoll_get_root_velocity(int index) {
   ragdoll_slot* slot = live_slot(index);
   if (!slot || !slot->in_world) return {};
-  return physkit_body_get_linear_velocity(slot->bodies[1]);
+  return physkit_body_get_linear_velocity(slot->bodies[RAGDOLL_BODY_ROOT]);
 }
 
 bool ragdoll_update_hit_weights(int index, float frame_seconds) {

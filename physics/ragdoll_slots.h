@@ -22,6 +22,9 @@ class human_record;
 constexpr int RAGDOLL_SLOT_COUNT = 8;
 constexpr int RAGDOLL_SLOT_TABLE_SIZE = 16;
 constexpr int RAGDOLL_BODY_COUNT = 12;
+// The body of the rig's "root" bone: its place and velocity are the whole ragdoll's (body 0 is the
+// head).
+constexpr int RAGDOLL_BODY_ROOT = 1;
 constexpr int RAGDOLL_JOINT_COUNT = 11;
 constexpr int32_t RAGDOLL_ACTIVE_MS = 30000;
 constexpr int32_t RAGDOLL_IGNORE_MS = 2000;

@@ -207,6 +207,17 @@ TEST_F(human_hits, explosion_damage_by_distance_and_passengers_of_the_players_ve
   human_take_explosion_hit(guard, nullptr, centre, centre, &row, nullptr);
   EXPECT_NEAR(guard->hit_points, 990.0f, 1e-3f);
   EXPECT_EQ(human_hit_calls_get().ai_knock_downs, 1);
+  EXPECT_TRUE(timestamp_valid(guard->ragdoll_retry_timer)) << "the knock-down asked for the ragdoll";
+  // Beyond the knock-down radius: no damage, no push into the ragdoll, only a flinch.
+  npc* beyond = make_npc({0.0f, 0.0f, 15.0f});
+  ASSERT_NE(beyond, nullptr);
+  const int flinches = human_hit_calls_get().ai_flinches;
+  const vector3 far_centre = human_centre(beyond) + vector3{7.0f, 0.0f, 0.0f};
+  human_take_explosion_hit(beyond, nullptr, far_centre, far_centre, &row, nullptr);
+  EXPECT_FLOAT_EQ(beyond->hit_points, 100.0f);
+  EXPECT_EQ(human_hit_calls_get().ai_knock_downs, 1);
+  EXPECT_EQ(human_hit_calls_get().ai_flinches, flinches + 1);
+  EXPECT_FALSE(timestamp_valid(beyond->ragdoll_retry_timer));
 
   // A player's blast reaches by the upgrade's radius factor: twice the radii put 4 m on the inner edge.
   human_hit_hooks_get().player_explosion_radius_scale = [](const human*) { return 2.0f; };

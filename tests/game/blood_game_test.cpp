@@ -1,5 +1,5 @@
 // Blood on a struck guard in the running demo game: a blow sprays blood and marks the ground, a rifle round that leaves
-// the guard alive sprays none.
+// the guard alive sprays none and the killing one sprays at its hit point.
 #include <string>
 
 #include "characters/human_hits.h"
@@ -9,6 +9,7 @@
 #include "effects/object_effect.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "weapons/hit_processing.h"
 #include "weapons/shot_record.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -38,13 +39,16 @@ object_effect* newest_spray() {
   return e && e->row && std::string(e->row->name) == "char_blood_spray" ? e : nullptr;
 }
 
-// A rifle round through the chest from 3 m south; true when it struck the guard.
+// A rifle round through the chest from 3 m south, traced and its hit processed as a fired round's;
+// true when it struck the guard.
 bool rifle_round(npc* guard, vector3* at) {
   *at = guard->position + vector3{0.0f, 1.3f, 0.0f};
   shot_record record;
   weapon_shot_record_init(*at + vector3{0.0f, 0.0f, 3.0f}, *at - vector3{0.0f, 0.0f, 3.0f}, &record,
                           weapon_info_find("rifle"));
-  return weapon_fire(nullptr, &record, false, 0.0f) && record.hit_object == guard->handle;
+  if (!weapon_fire(nullptr, &record, false, 0.0f) || record.hit_object != guard->handle) return false;
+  weapon_process_hit(nullptr, record);
+  return true;
 }
 
 void observe(float) {
@@ -68,8 +72,8 @@ void observe(float) {
   const int32_t before = effect_counts_get().created[EFFECT_ORIGIN_IMPACT];
   guard->hit_points = 1.0e6f;
   vector3 at;
-  rifle_round(guard, &at);
-  g_demo.notes[NOTE_ALIVE_NO_SPRAY] = effect_counts_get().created[EFFECT_ORIGIN_IMPACT] == before;
+  const bool struck = rifle_round(guard, &at);
+  g_demo.notes[NOTE_ALIVE_NO_SPRAY] = struck && effect_counts_get().created[EFFECT_ORIGIN_IMPACT] == before;
   guard->hit_points = 1.0f;
   g_demo.notes[NOTE_ROUND_HIT] = rifle_round(guard, &at);
   object_effect* spray = newest_spray();
@@ -79,13 +83,15 @@ void observe(float) {
 
 class blood_game : public demo_game {};
 
-TEST_F(blood_game, a_blow_sprays_blood_and_a_round_that_leaves_the_guard_alive_does_not) {
+TEST_F(blood_game, a_blow_and_a_killing_round_spray_blood_and_a_round_that_leaves_the_guard_alive_does_not) {
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_BLOW_SPRAY], 1);
   EXPECT_GE(r.notes[NOTE_BLOW_DECALS], 1) << "the blow places the blood decal on the ground";
-  EXPECT_EQ(r.notes[NOTE_ALIVE_NO_SPRAY], 1) << "a round that does not kill sprays no blood";
+  EXPECT_EQ(r.notes[NOTE_ALIVE_NO_SPRAY], 1) << "a round that strikes and does not kill sprays no blood";
   EXPECT_EQ(r.notes[NOTE_ROUND_HIT], 1);
+  EXPECT_EQ(r.notes[NOTE_ROUND_SPRAY], 1) << "the killing round sprays blood";
+  EXPECT_EQ(r.notes[NOTE_ROUND_SPRAY_AT], 1) << "at the round's hit point";
 }
 
 }  // namespace

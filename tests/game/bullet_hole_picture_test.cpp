@@ -6,33 +6,23 @@
 // are captured: through each run's recorded camera the wall where the rounds struck is darker
 // with them, and the wall a block beside it is not.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "effects/effect_counts.h"
-#include "game/game_wiring.h"
 #include "render/scene/game_camera.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
 namespace {
 
-constexpr uint32_t WIDTH = 320, HEIGHT = 180;
-constexpr int64_t FRAME_US = 33333;
 constexpr uint32_t HIT_FRAME = 40;        // observer frames: the rounds strike the wall on this one
 constexpr uint32_t SETTLED_FRAMES = 120;  // app frames to the frame after the hit
 // The middle of a concrete block of the house's west face (x 55), under a window, where the
@@ -72,73 +62,22 @@ void observe(float) {
   if (r.frames > HIT_FRAME) r.decals_after = effect_counts_get().decals_placed;
 }
 
-picture_run run_in_fork(const std::string& home, const std::string& capture, uint32_t frames) {
-  picture_run out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    if (game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, "bullet hole observer", observe)) {
-      std::string program = "zvk";
-      char* argv[] = {program.data()};
-      app_options options;
-      options.quit_after_frames = frames;
-      options.display = getenv("DISPLAY");
-      options.frame_time_us = FRAME_US;
-      app_run_summary summary;
-      g_record.exit_code = app_run(1, argv, options, &summary);
-    }
-    const bool sent = write(fds[1], &g_record, sizeof g_record) == static_cast<ssize_t>(sizeof g_record);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = picture_run{};
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  return out;
-}
-
 // The mean luminance of a small square around a world point projected through a run's camera
 // (-1 when it is off the screen).
 float luminance_around(const rgba_image& image, const game_camera_record& camera, const vector3& point, int half) {
-  const demo_probes::recorded_view view(camera, WIDTH, HEIGHT);
-  float x = 0.0f, y = 0.0f;
-  if (!view.camera || !view.project(point, &x, &y)) return -1.0f;
-  const int x0 = std::max(0, int(x) - half), y0 = std::max(0, int(y) - half);
-  const int x1 = std::min(int(WIDTH) - 1, int(x) + half), y1 = std::min(int(HEIGHT) - 1, int(y) + half);
   float sum = 0.0f;
-  int n = 0;
-  for (int py = y0; py <= y1; ++py)
-    for (int px = x0; px <= x1; ++px, ++n) {
-      const uint8_t* p = &image.pixels[(size_t(py) * image.width + px) * 4];
-      sum += 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
-    }
+  const int n = picture_square_visit(
+      image, camera, point, half, [&sum](const uint8_t* p) { sum += 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; });
   return n > 0 ? sum / float(n) : -1.0f;
 }
 
-class bullet_hole_picture : public ::testing::Test {
+class bullet_hole_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the bullet hole's picture runs are skipped";
-  }
   bool capture(bool fire, uint32_t frames, picture_run* record, rgba_image* frame) {
     g_fire = fire;
-    const std::string file = home_.path + "hole_" + std::to_string(fire) + ".png";
-    *record = run_in_fork(home_.path, file, frames);
-    return record->exit_code == 0 && png_read(file.c_str(), *frame) && frame->width == WIDTH && frame->height == HEIGHT;
+    const picture_fork_run run = run_named("hole_" + std::to_string(fire), frames, "bullet hole observer", observe);
+    return picture_fork_capture(run, &g_record, record, frame);
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(bullet_hole_picture, a_rifle_round_darkens_the_wall_where_it_struck) {

@@ -10,28 +10,20 @@
 // second rocket, which meets the open ground, and one just before that rocket leaves show the
 // ground at the second blast darker under its scorch mark.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "characters/human_equipment.h"
 #include "characters/player.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_console.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
-#include "game/game_wiring.h"
 #include "render/scene/game_camera.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "weapons/weapon.h"
@@ -109,44 +101,6 @@ void observe(float) {
   }
 }
 
-// One run of `frames` frames in a forked copy of this process, its last frame captured.
-picture_run run_in_fork(const std::string& home, const std::string& capture, uint32_t frames) {
-  picture_run out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    if (game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, "shot picture observer", observe)) {
-      std::string program = "zvk", script_option = "-script", script = "demo_shot.txt", input_option = "-input",
-                  input = "demo_shot_input.txt";
-      char* argv[] = {program.data(), script_option.data(), script.data(), input_option.data(), input.data()};
-      app_options options;
-      options.quit_after_frames = frames;
-      options.display = getenv("DISPLAY");
-      options.frame_time_us = FRAME_US;
-      app_run_summary summary;
-      g_record.exit_code = app_run(5, argv, options, &summary);
-    }
-    const bool sent = write(fds[1], &g_record, sizeof g_record) == static_cast<ssize_t>(sizeof g_record);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = picture_run{};
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  return out;
-}
-
 // The recorded game camera made current at the capture's size.
 struct recorded_view : demo_probes::recorded_view {
   explicit recorded_view(const game_camera_record& record) : demo_probes::recorded_view(record, WIDTH, HEIGHT) {}
@@ -211,18 +165,16 @@ screen_box projected_around(const game_camera_record& camera, const vector3& poi
   return around(view, point, half);
 }
 
-class shot_picture : public ::testing::Test {
+class shot_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the shot's picture runs are skipped";
-  }
   bool capture(uint32_t frames, picture_run* record, rgba_image* frame) {
-    const std::string file = home_.path + "shot_" + std::to_string(frames) + ".png";
-    *record = run_in_fork(home_.path, file, frames);
-    return record->exit_code == 0 && png_read(file.c_str(), *frame) && frame->width == WIDTH && frame->height == HEIGHT;
+    picture_fork_run run = run_named("shot_" + std::to_string(frames), frames, "shot picture observer", observe);
+    run.width = WIDTH;
+    run.height = HEIGHT;
+    run.frame_us = FRAME_US;
+    run.arguments = {"-script", "demo_shot.txt", "-input", "demo_shot_input.txt"};
+    return picture_fork_capture(run, &g_record, record, frame);
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper_levels_change) {

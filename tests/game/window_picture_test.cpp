@@ -6,21 +6,13 @@
 // the demo house's west window: the shards change the pixels about the window while they fly, and
 // once they are gone the window shows what lies behind it instead of its glass.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "effects/glass.h"
-#include "game/game_wiring.h"
 #include "render/scene/game_camera.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "weapons/weapon_counts.h"
@@ -56,43 +48,6 @@ void observe(float) {
   r.most_shards = std::max(r.most_shards, glass_shards_used());
 }
 
-picture_run run_in_fork(const std::string& home, const std::string& capture, uint32_t frames) {
-  picture_run out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    if (game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, "window picture observer", observe)) {
-      std::string program = "zvk", script_option = "-script", script = "demo_window.txt", input_option = "-input",
-                  input = "demo_window_input.txt";
-      char* argv[] = {program.data(), script_option.data(), script.data(), input_option.data(), input.data()};
-      app_options options;
-      options.quit_after_frames = frames;
-      options.display = getenv("DISPLAY");
-      options.frame_time_us = FRAME_US;
-      app_run_summary summary;
-      g_record.exit_code = app_run(5, argv, options, &summary);
-    }
-    const bool sent = write(fds[1], &g_record, sizeof g_record) == static_cast<ssize_t>(sizeof g_record);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = picture_run{};
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  return out;
-}
-
 struct screen_box {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   bool empty() const { return x1 < x0 || y1 < y0; }
@@ -126,18 +81,16 @@ float changed_share(const rgba_image& a, const rgba_image& b, const screen_box& 
   return n > 0 ? float(changed) / float(n) : 0.0f;
 }
 
-class window_picture : public ::testing::Test {
+class window_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the window's picture runs are skipped";
-  }
   bool capture(uint32_t frames, picture_run* record, rgba_image* frame) {
-    const std::string file = home_.path + "window_" + std::to_string(frames) + ".png";
-    *record = run_in_fork(home_.path, file, frames);
-    return record->exit_code == 0 && png_read(file.c_str(), *frame) && frame->width == WIDTH && frame->height == HEIGHT;
+    picture_fork_run run = run_named("window_" + std::to_string(frames), frames, "window picture observer", observe);
+    run.width = WIDTH;
+    run.height = HEIGHT;
+    run.frame_us = FRAME_US;
+    run.arguments = {"-script", "demo_window.txt", "-input", "demo_window_input.txt"};
+    return picture_fork_capture(run, &g_record, record, frame);
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(window_picture, the_rifle_breaks_the_window_into_shards_and_then_it_shows_what_lies_behind) {

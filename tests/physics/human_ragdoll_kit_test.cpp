@@ -213,7 +213,7 @@ TEST_F(human_ragdoll_kit_test, a_ragdolled_humans_object_follows_the_ragdoll_roo
     if (h->ragdoll_state != HUMAN_RAGDOLL_SIMULATED) break;
     vector3 root;
     matrix33 orientation;
-    ASSERT_TRUE(physkit_body_get_transform(slot->bodies[0], &root, &orientation));
+    ASSERT_TRUE(physkit_body_get_transform(slot->bodies[RAGDOLL_BODY_ROOT], &root, &orientation));
     EXPECT_NEAR(h->position.x, root.x, 1e-4f) << n;
     EXPECT_NEAR(h->position.y, root.y, 1e-4f) << n;
     EXPECT_NEAR(h->position.z, root.z, 1e-4f) << n;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "effects/tracers.h"
+#include "effects/vfx/effect_instance.h"
 #include "effects/vfx/particle_manager.h"
 #include "tests/effects/effect_fixture.h"
 

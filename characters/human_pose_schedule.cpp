@@ -41,11 +41,11 @@ int32_t g_bone_lods[HUMAN_BONE_LOD_COUNT] = {};
 bool streamed_in(const human* h) { return h->has_flag_b(OBJECT_B_STREAMED_IN); }
 // MINIMAL: throwing and carried items: no human holds an unreleased object.
 bool holds_nothing(const human*) { return false; }
-// MINIMAL: the weapons subsystem: no rider operates a turret.
-bool no_turret(const human*) { return false; }
+// A rider manning its vehicle's gun is posed and drawn at any distance.
+bool mans_turret(const human* h) { return h->status.turret != OBJECT_HANDLE_NONE; }
 
 constexpr human_pose_services SERVICE_DEFAULTS{
-    .in_render_world = streamed_in, .holds_object = holds_nothing, .operates_turret = no_turret};
+    .in_render_world = streamed_in, .holds_object = holds_nothing, .operates_turret = mans_turret};
 human_pose_services g_services = SERVICE_DEFAULTS;
 const hook_table_registration<human_pose_services> SERVICES_REGISTERED("human_pose_services", g_services,
                                                                        SERVICE_DEFAULTS);

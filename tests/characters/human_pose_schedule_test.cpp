@@ -88,6 +88,18 @@ TEST_F(pose_schedule, a_hidden_character_is_never_posed_and_reads_fifty_skipped_
   EXPECT_EQ(m->loco.poses_asked, 0);
 }
 
+// Beyond the rider distance a character riding a vehicle is hidden, unless it mans the vehicle's gun.
+TEST_F(pose_schedule, a_far_rider_is_hidden_unless_it_mans_its_vehicles_gun) {
+  for (const bool gunner : {false, true}) {
+    human* n = character();
+    n->vehicle_handle = 0x7200;
+    if (gunner) n->status.turret = 0x7201;
+    for (int i = 0; i < 4; ++i) schedule(n, HUMAN_HIDDEN_RIDER_DISTANCE + 10.0f);
+    EXPECT_EQ(n->loco.poses_asked > 0, gunner) << (gunner ? "gunner" : "passenger");
+    EXPECT_EQ(n->loco.skipped_frames == HUMAN_HIDDEN_SKIPPED_FRAMES, !gunner) << (gunner ? "gunner" : "passenger");
+  }
+}
+
 TEST_F(pose_schedule, far_characters_are_posed_every_few_frames_unless_they_aim_at_their_target) {
   struct row {
     float d;

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "app/entry.h"
 #include "app/render_glue.h"
 #include "bench/bench_session.h"
@@ -44,6 +46,8 @@
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "platform/os_time.h"
+#include "render/core/rl_shader_library.h"
+#include "render/post/compositor.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "tests/app/shell_fixture.h"
@@ -84,6 +88,73 @@ double thread_cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// ZVK_BENCH_PASS_TIMES=1 (GL session only): the driver finishes its queued work at the frame's
+// start, as each step of the scene renderer begins and before each full-screen pass; the time from
+// one such point to the next goes to the step or pass that began it. The means per frame are
+// printed in the frame's order. Finishing at every point serialises the driver, so the frame's time
+// is not comparable with a plain run; the shares are.
+class pass_timer {
+ public:
+  static bool wanted() { return getenv("ZVK_BENCH_PASS_TIMES") != nullptr; }
+  void frame_begin(bool measured) {
+    measured_ = measured;
+    glFinish();
+    mark_ = now_ms();
+    current_ = -1;
+    index_ = 0;
+    if (measured) ++frames_;
+  }
+  void pass(int32_t shader, int32_t technique, uint32_t width, uint32_t height) {
+    char label[LABEL];
+    snprintf(label, sizeof label, "  %s/%d %ux%u", shader_name(shader), technique, width, height);
+    point(label);
+  }
+  void step(rl_frame_step step) { point(rl_frame_step_name(step)); }
+  void frame_end() { close(); }
+  void print() const {
+    if (frames_ == 0) return;
+    double total = 0.0;
+    for (double v : ms_) total += v;
+    fprintf(stderr, "gl device, driver time per step and pass (mean ms per frame, %u frames, %.1f ms in all):\n",
+            frames_, total / frames_);
+    for (int i = 0; i < CAPACITY; ++i)
+      if (label_[i][0] != 0)
+        fprintf(stderr, "  %2d %-40s %8.2f  %5.1f %%\n", i, label_[i], ms_[i] / frames_, 100.0 * ms_[i] / total);
+  }
+
+ private:
+  static constexpr int CAPACITY = 128, LABEL = 48;
+  // The name of a post shader (of the frame's known ones).
+  static const char* shader_name(int32_t shader) {
+    static const char* const NAMES[] = {"rl_ssao", "rl_gaussian_blur", "rl_hdr", "rl_downsample", "rl_mask_stencil",
+                                        "rl_particle_downsample_depth_pc", "rl_particle_composite_low_res",
+                                        "rl_particle_brightpass", "rl_distortion", "rl_depth_of_field",
+                                        "rl_motion_blur", "rl_edge_detect", "rl_outline_composite", "rl_blit"};
+    for (const char* name : NAMES)
+      if (rl_shader_find(name) == shader) return name;
+    return "?";
+  }
+  void point(const char* label) {
+    close();
+    current_ = index_ < CAPACITY ? int(index_) : CAPACITY - 1;
+    if (measured_ && label_[current_][0] == 0) snprintf(label_[current_], LABEL, "%s", label);
+    ++index_;
+  }
+  void close() {
+    glFinish();
+    const double now = now_ms();
+    if (measured_ && current_ >= 0) ms_[current_] += now - mark_;
+    mark_ = now;
+  }
+  bool measured_ = false;
+  double mark_ = 0.0, ms_[CAPACITY] = {};
+  char label_[CAPACITY][LABEL] = {};
+  int current_ = -1;
+  uint32_t index_ = 0, frames_ = 0;
+};
+
+pass_timer g_pass_timer;
+
 // The game's renderer with the frame's two ends timed on each thread.
 class timed_render final : public render_interface {
  public:
@@ -113,6 +184,7 @@ class timed_render final : public render_interface {
   void release_thread_context() override { inner_->release_thread_context(); }
 
   void begin_scene() override {
+    if (timing_) g_pass_timer.frame_begin(drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames());
     frame_start_ = now_ms();
     frame_cpu_start_ = thread_cpu_ms();
     inner_->begin_scene();
@@ -120,6 +192,7 @@ class timed_render final : public render_interface {
   void draw_world(bool draw_world) override { inner_->draw_world(draw_world); }
   void end_frame(bool present) override {
     inner_->end_frame(present);
+    if (timing_) g_pass_timer.frame_end();
     const double wall = now_ms() - frame_start_, cpu = thread_cpu_ms() - frame_cpu_start_;
     if (drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames() && present) {
       const uint32_t i = out_->frames++;
@@ -142,6 +215,7 @@ class timed_render final : public render_interface {
   session* out_;
   double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0;
   uint32_t handoffs_ = 0, drawn_ = 0;
+  bool timing_ = pass_timer::wanted() && getenv("ZVK_WINDOW") != nullptr;
 };
 
 session g_here;
@@ -164,7 +238,14 @@ void run_here(bool gl) {
   options.headless = !gl;
   options.display = gl ? getenv("DISPLAY") : nullptr;
   app_run_summary summary;
+  if (gl && pass_timer::wanted()) {
+    rl_post_set_pass_observer([](int32_t shader, int32_t technique, uint32_t width, uint32_t height) {
+      g_pass_timer.pass(shader, technique, width, height);
+    });
+    rl_scene_renderer_set_step_observer([](rl_frame_step step) { g_pass_timer.step(step); });
+  }
   g_here.ok = app_run(1, argv, options, &summary) == 0 && g_here.frames == measured_frames();
+  if (gl && pass_timer::wanted()) g_pass_timer.print();
   std::string cleanup = std::string("rm -rf ") + home;
   if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
 }

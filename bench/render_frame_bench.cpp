@@ -74,6 +74,7 @@ struct session {
   uint32_t scene_frames = 0;  // of them, frames the scene renderer drew
   double render_ms[MEASURED] = {};
   double render_cpu_ms[MEASURED] = {};
+  double process_cpu_ms[MEASURED] = {};  // every thread's, the driver's among them
   double handoff_ms[MEASURED] = {};
   double step_ms[RL_FRAME_STEP_COUNT] = {};
   double scene_ms = 0.0;  // the scene renderer's whole frames
@@ -82,11 +83,12 @@ struct session {
 double now_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-double thread_cpu_ms() {
+double cpu_ms(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+double thread_cpu_ms() { return cpu_ms(CLOCK_THREAD_CPUTIME_ID); }
 
 // ZVK_BENCH_PASS_TIMES=1 (GL session only): the driver finishes its queued work at the frame's
 // start, as each step of the scene renderer begins and before each full-screen pass; the time from
@@ -187,6 +189,7 @@ class timed_render final : public render_interface {
     if (timing_) g_pass_timer.frame_begin(drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames());
     frame_start_ = now_ms();
     frame_cpu_start_ = thread_cpu_ms();
+    frame_process_start_ = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     inner_->begin_scene();
   }
   void draw_world(bool draw_world) override { inner_->draw_world(draw_world); }
@@ -194,10 +197,12 @@ class timed_render final : public render_interface {
     inner_->end_frame(present);
     if (timing_) g_pass_timer.frame_end();
     const double wall = now_ms() - frame_start_, cpu = thread_cpu_ms() - frame_cpu_start_;
+    const double process = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - frame_process_start_;
     if (drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames() && present) {
       const uint32_t i = out_->frames++;
       out_->render_ms[i] = wall;
       out_->render_cpu_ms[i] = cpu;
+      out_->process_cpu_ms[i] = process;
       const rl_scene_renderer* scene = rl_scene_renderer_of(render_world_scene());
       if (scene != nullptr && scene->frame_ticks > 0 && scene->trace_count > 0) {
         ++out_->scene_frames;
@@ -213,7 +218,7 @@ class timed_render final : public render_interface {
  private:
   render_interface* inner_;
   session* out_;
-  double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0;
+  double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0, frame_process_start_ = 0.0;
   uint32_t handoffs_ = 0, drawn_ = 0;
   bool timing_ = pass_timer::wanted() && getenv("ZVK_WINDOW") != nullptr;
 };
@@ -352,6 +357,14 @@ void bm_render_frame_gl(benchmark::State& state) {
   state.counters["render_median_ms"] = game_median;
   state.counters["vs_peer_mean"] = peer.mean_ms > 0.0 ? game.mean / peer.mean_ms : 0.0;
   state.counters["vs_peer_median"] = peer.median_ms > 0.0 ? game_median / peer.median_ms : 0.0;
+  // The same over the CPU time of the whole process per frame (the driver's threads with the
+  // game's): less swayed by other programs on the same cores than the wall times.
+  std::vector<double> cpu(s.process_cpu_ms, s.process_cpu_ms + s.frames);
+  std::sort(cpu.begin(), cpu.end());
+  const double cpu_median = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+  state.counters["process_cpu_median_ms"] = cpu_median;
+  state.counters["peer_cpu_median_ms"] = peer.cpu_median_ms;
+  state.counters["vs_peer_cpu_median"] = peer.cpu_median_ms > 0.0 ? cpu_median / peer.cpu_median_ms : 0.0;
 }
 BENCHMARK(bm_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,9 @@ void main() {
     zvk_output(vec4(1.0));
     return;
   }
-  vec4 rnd = texture(s1, v_uv * ps_c[23].xy / 64.0);
+  // The random texture tiles the target, one texel per pixel (its sampler clamps: the pixel's
+  // texel is fetched, not sampled).
+  vec4 rnd = texelFetch(s1, ivec2(gl_FragCoord.xy) % textureSize(s1, 0), 0);
   int dirs = int(ps_c[20].x);
   int steps = max(int(ps_c[20].y) / 4, 1);
   float radius_uv = ps_c[21].x * ps_c[22].y * 0.5 / z;

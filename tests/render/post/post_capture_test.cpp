@@ -1,7 +1,8 @@
 // The compositors on the GL device in a virtual X server, checked on the pixels: the box
 // downsample's average, the separable blur's spread, the tone mapping of a known HDR value with
 // eye adaptation, a bloom halo about a bright square, the light-shaft mask and shafts, an
-// outlined square, and the ambient occlusion of a valley against a per-pixel reference.
+// outlined square, the ambient occlusion of a valley against a per-pixel reference, and the
+// distortion stage over a neutral distortion target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -454,6 +455,31 @@ TEST_F(post_capture, ambient_occlusion_darkens_a_valley_as_the_horizon_search_sa
   EXPECT_LT(at(image, WIDTH / 4, HEIGHT / 4)[0], 235);
   rl_post_target_release(&target);
   rl_ssao_release(&ssao);
+}
+
+TEST_F(post_capture, a_neutral_distortion_target_leaves_the_image_as_it_is) {
+  // Columns of alternating black and white: a shift of a fraction of a pixel greys them.
+  std::vector<uint8_t> image(WIDTH * HEIGHT * 4, 255), neutral(WIDTH * HEIGHT * 4, 0);
+  for (uint32_t i = 0; i < WIDTH * HEIGHT; ++i) {
+    const uint8_t v = (i % WIDTH) % 2 == 0 ? 0 : 255;
+    image[i * 4] = image[i * 4 + 1] = image[i * 4 + 2] = v;
+    // The neutral store of the distortion target: red and green 128, alpha 255.
+    neutral[i * 4] = neutral[i * 4 + 1] = 128;
+    neutral[i * 4 + 3] = 255;
+  }
+  rl_distortion distortion;
+  rl_distortion_init(&distortion);
+  rl_post_camera camera;
+  camera.distortion[0] = 1.0f;
+  rl_post_target target;
+  ASSERT_TRUE(rl_post_target_create(&target, WIDTH, HEIGHT, 8));
+  const rl_texture_handle source = texture_rgba8(WIDTH, HEIGHT, image);
+  rl_distortion_render(&distortion, post_, camera, source, texture_rgba8(WIDTH, HEIGHT, neutral), source, &target,
+                       false);
+  gfx_image out = picture(target, "distortion_neutral");
+  for (int y : {0, 90, 179})
+    for (int x : {0, 1, 160, 161, 318, 319}) EXPECT_NEAR(at(out, x, y)[0], x % 2 == 0 ? 0 : 255, 1) << x << "," << y;
+  rl_post_target_release(&target);
 }
 
 }  // namespace

@@ -128,11 +128,21 @@ class pass_timer {
   static constexpr int CAPACITY = 128, LABEL = 48;
   // The name of a post shader (of the frame's known ones).
   static const char* shader_name(int32_t shader) {
-    static const char* const NAMES[] = {"rl_ssao", "rl_gaussian_blur", "rl_hdr", "rl_downsample", "rl_mask_stencil",
-                                        "rl_particle_downsample_depth_pc", "rl_particle_composite_low_res",
-                                        "rl_particle_brightpass", "rl_distortion", "rl_depth_of_field",
-                                        "rl_motion_blur", "rl_edge_detect", "rl_outline_composite", "rl_blit"};
-    for (const char* name : NAMES)
+    static const char* const names[] = {"rl_ssao",
+                                        "rl_gaussian_blur",
+                                        "rl_hdr",
+                                        "rl_downsample",
+                                        "rl_mask_stencil",
+                                        "rl_particle_downsample_depth_pc",
+                                        "rl_particle_composite_low_res",
+                                        "rl_particle_brightpass",
+                                        "rl_distortion",
+                                        "rl_depth_of_field",
+                                        "rl_motion_blur",
+                                        "rl_edge_detect",
+                                        "rl_outline_composite",
+                                        "rl_blit"};
+    for (const char* name : names)
       if (rl_shader_find(name) == shader) return name;
     return "?";
   }

@@ -441,8 +441,8 @@ TEST_F(post_capture, ambient_occlusion_darkens_a_valley_as_the_horizon_search_sa
   ASSERT_TRUE(rl_post_target_create(&target, WIDTH / 2, HEIGHT / 2, 8));
   rl_ssao_render(camera, &ssao, post_, &target, nullptr, textures_.back());  // no blur after
   gfx_image image = picture(target, "ambient_occlusion");
-  const ssao_reference reference{depth, WIDTH, HEIGHT, camera.far_distance,
-                                 1.0f / std::tan(camera.fov_vertical * 0.017453f * 0.5f), random};
+  const ssao_reference reference{
+      depth, WIDTH, HEIGHT, camera.far_distance, 1.0f / std::tan(camera.fov_vertical * 0.017453f * 0.5f), random};
   int worst = 0;
   // Every pixel, the random texture's tiling past its 64 texels among them.
   for (uint32_t y = 0; y < HEIGHT / 2; ++y)

@@ -30,11 +30,10 @@
 // (not 17), the composite reading the scene once, the multisampled scene resolved once a frame
 // (was three times), the random texel fetched per pixel and the distortion's neutral byte read as
 // no offset. The game's process CPU per frame fell from 441-463 ms (median 450) to 373-403 ms
-// (median 391), its median frame by 5-35 % in each pair. The peer's own frame swung from 113 to
-// 302 ms between rounds, so the wall ratios spread from 1.0 to 3.2 on both sides; over process
-// CPU time: before 1.50-2.23 (median 1.65), after 1.29-1.87 (median 1.60); in the rounds where
-// the peer ran near its quiet time (113-156 ms): before 2.01, 2.01, 2.07 and 3.23, after 1.67,
-// 2.02, 2.16 and 3.02 (median frames). Within 2x is not shown under this load.
+// (median 387), its median frame by 1-35 % in each pair. The peer's own frame swung from 112 to
+// 302 ms between rounds, so the wall ratios spread from 1.0 to 3.2 on both sides (min / median:
+// before 0.96 / 1.84, after 1.01 / 1.89); over process CPU time before 1.50 / 1.65, after 1.29 /
+// 1.60. Within 2x is not shown under this load.
 // ZVK_BENCH_PASS_TIMES=1 (one round, load ~15, driver time with a finish at every step and pass):
 // opaque 22 %, shadows 17 %, composite 9 %, ambient occlusion 16 % (occlusion 7 %, blur 2 + 6 %,
 // the second blur's share holding the multisampled clear of the opaque pass), distortion 5 %, sky

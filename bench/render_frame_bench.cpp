@@ -24,6 +24,20 @@
 // 26 % and composite 12 % of the scene frame. With ambient occlusion tracking horizon slopes
 // instead of angles (no arc tangent per sample), runs alternating the old and new shader (load
 // ~30, 60 frames): old 2.49 and 3.35, new 2.65 and 3.34 of the peer (median): within the noise.
+// With LP_NUM_THREADS=2 and both sides pinned to the same two cores (`taskset -c 6,7`), 30 frames,
+// six rounds alternating the build before and after these changes (load 8-16): ambient
+// occlusion turning its directions without angles, the separable blur reading its nine taps
+// (not 17), the composite reading the scene once, the multisampled scene resolved once a frame
+// (was three times), the random texel fetched per pixel and the distortion's neutral byte read as
+// no offset. The game's process CPU per frame fell from 441-463 ms (median 450) to 373-403 ms
+// (median 387), its median frame by 1-35 % in each pair. The peer's own frame swung from 112 to
+// 302 ms between rounds, so the wall ratios spread from 1.0 to 3.2 on both sides (min / median:
+// before 0.96 / 1.84, after 1.01 / 1.89); over process CPU time before 1.50 / 1.65, after 1.29 /
+// 1.60. Within 2x is not shown under this load.
+// ZVK_BENCH_PASS_TIMES=1 (one round, load ~15, driver time with a finish at every step and pass):
+// opaque 22 %, shadows 17 %, composite 9 %, ambient occlusion 16 % (occlusion 7 %, blur 2 + 6 %,
+// the second blur's share holding the multisampled clear of the opaque pass), distortion 5 %, sky
+// 4.5 %, the particles' copy 4 %, the depth pre-pass 4 %.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -37,6 +51,8 @@
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "app/entry.h"
 #include "app/render_glue.h"
 #include "bench/bench_session.h"
@@ -44,6 +60,8 @@
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "platform/os_time.h"
+#include "render/core/rl_shader_library.h"
+#include "render/post/compositor.h"
 #include "render/scene/render_world.h"
 #include "render/scene/scene_renderer.h"
 #include "tests/app/shell_fixture.h"
@@ -70,6 +88,7 @@ struct session {
   uint32_t scene_frames = 0;  // of them, frames the scene renderer drew
   double render_ms[MEASURED] = {};
   double render_cpu_ms[MEASURED] = {};
+  double process_cpu_ms[MEASURED] = {};  // every thread's, the driver's among them
   double handoff_ms[MEASURED] = {};
   double step_ms[RL_FRAME_STEP_COUNT] = {};
   double scene_ms = 0.0;  // the scene renderer's whole frames
@@ -78,11 +97,89 @@ struct session {
 double now_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-double thread_cpu_ms() {
+double cpu_ms(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+double thread_cpu_ms() { return cpu_ms(CLOCK_THREAD_CPUTIME_ID); }
+
+// ZVK_BENCH_PASS_TIMES=1 (GL session only): the driver finishes its queued work at the frame's
+// start, as each step of the scene renderer begins and before each full-screen pass; the time from
+// one such point to the next goes to the step or pass that began it. The means per frame are
+// printed in the frame's order. Finishing at every point serialises the driver, so the frame's time
+// is not comparable with a plain run; the shares are.
+class pass_timer {
+ public:
+  static bool wanted() { return getenv("ZVK_BENCH_PASS_TIMES") != nullptr; }
+  void frame_begin(bool measured) {
+    measured_ = measured;
+    glFinish();
+    mark_ = now_ms();
+    current_ = -1;
+    index_ = 0;
+    if (measured) ++frames_;
+  }
+  void pass(int32_t shader, int32_t technique, uint32_t width, uint32_t height) {
+    char label[LABEL];
+    snprintf(label, sizeof label, "  %s/%d %ux%u", shader_name(shader), technique, width, height);
+    point(label);
+  }
+  void step(rl_frame_step step) { point(rl_frame_step_name(step)); }
+  void frame_end() { close(); }
+  void print() const {
+    if (frames_ == 0) return;
+    double total = 0.0;
+    for (double v : ms_) total += v;
+    fprintf(stderr, "gl device, driver time per step and pass (mean ms per frame, %u frames, %.1f ms in all):\n",
+            frames_, total / frames_);
+    for (int i = 0; i < CAPACITY; ++i)
+      if (label_[i][0] != 0)
+        fprintf(stderr, "  %2d %-40s %8.2f  %5.1f %%\n", i, label_[i], ms_[i] / frames_, 100.0 * ms_[i] / total);
+  }
+
+ private:
+  static constexpr int CAPACITY = 128, LABEL = 48;
+  // The name of a post shader (of the frame's known ones).
+  static const char* shader_name(int32_t shader) {
+    static const char* const names[] = {"rl_ssao",
+                                        "rl_gaussian_blur",
+                                        "rl_hdr",
+                                        "rl_downsample",
+                                        "rl_mask_stencil",
+                                        "rl_particle_downsample_depth_pc",
+                                        "rl_particle_composite_low_res",
+                                        "rl_particle_brightpass",
+                                        "rl_distortion",
+                                        "rl_depth_of_field",
+                                        "rl_motion_blur",
+                                        "rl_edge_detect",
+                                        "rl_outline_composite",
+                                        "rl_blit"};
+    for (const char* name : names)
+      if (rl_shader_find(name) == shader) return name;
+    return "?";
+  }
+  void point(const char* label) {
+    close();
+    current_ = index_ < CAPACITY ? int(index_) : CAPACITY - 1;
+    if (measured_ && label_[current_][0] == 0) snprintf(label_[current_], LABEL, "%s", label);
+    ++index_;
+  }
+  void close() {
+    glFinish();
+    const double now = now_ms();
+    if (measured_ && current_ >= 0) ms_[current_] += now - mark_;
+    mark_ = now;
+  }
+  bool measured_ = false;
+  double mark_ = 0.0, ms_[CAPACITY] = {};
+  char label_[CAPACITY][LABEL] = {};
+  int current_ = -1;
+  uint32_t index_ = 0, frames_ = 0;
+};
+
+pass_timer g_pass_timer;
 
 // The game's renderer with the frame's two ends timed on each thread.
 class timed_render final : public render_interface {
@@ -113,18 +210,23 @@ class timed_render final : public render_interface {
   void release_thread_context() override { inner_->release_thread_context(); }
 
   void begin_scene() override {
+    if (timing_) g_pass_timer.frame_begin(drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames());
     frame_start_ = now_ms();
     frame_cpu_start_ = thread_cpu_ms();
+    frame_process_start_ = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     inner_->begin_scene();
   }
   void draw_world(bool draw_world) override { inner_->draw_world(draw_world); }
   void end_frame(bool present) override {
     inner_->end_frame(present);
+    if (timing_) g_pass_timer.frame_end();
     const double wall = now_ms() - frame_start_, cpu = thread_cpu_ms() - frame_cpu_start_;
+    const double process = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - frame_process_start_;
     if (drawn_ >= WARMUP && drawn_ < WARMUP + measured_frames() && present) {
       const uint32_t i = out_->frames++;
       out_->render_ms[i] = wall;
       out_->render_cpu_ms[i] = cpu;
+      out_->process_cpu_ms[i] = process;
       const rl_scene_renderer* scene = rl_scene_renderer_of(render_world_scene());
       if (scene != nullptr && scene->frame_ticks > 0 && scene->trace_count > 0) {
         ++out_->scene_frames;
@@ -140,8 +242,9 @@ class timed_render final : public render_interface {
  private:
   render_interface* inner_;
   session* out_;
-  double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0;
+  double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0, frame_process_start_ = 0.0;
   uint32_t handoffs_ = 0, drawn_ = 0;
+  bool timing_ = pass_timer::wanted() && getenv("ZVK_WINDOW") != nullptr;
 };
 
 session g_here;
@@ -164,7 +267,14 @@ void run_here(bool gl) {
   options.headless = !gl;
   options.display = gl ? getenv("DISPLAY") : nullptr;
   app_run_summary summary;
+  if (gl && pass_timer::wanted()) {
+    rl_post_set_pass_observer([](int32_t shader, int32_t technique, uint32_t width, uint32_t height) {
+      g_pass_timer.pass(shader, technique, width, height);
+    });
+    rl_scene_renderer_set_step_observer([](rl_frame_step step) { g_pass_timer.step(step); });
+  }
   g_here.ok = app_run(1, argv, options, &summary) == 0 && g_here.frames == measured_frames();
+  if (gl && pass_timer::wanted()) g_pass_timer.print();
   std::string cleanup = std::string("rm -rf ") + home;
   if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
 }
@@ -271,6 +381,14 @@ void bm_render_frame_gl(benchmark::State& state) {
   state.counters["render_median_ms"] = game_median;
   state.counters["vs_peer_mean"] = peer.mean_ms > 0.0 ? game.mean / peer.mean_ms : 0.0;
   state.counters["vs_peer_median"] = peer.median_ms > 0.0 ? game_median / peer.median_ms : 0.0;
+  // The same over the CPU time of the whole process per frame (the driver's threads with the
+  // game's): less swayed by other programs on the same cores than the wall times.
+  std::vector<double> cpu(s.process_cpu_ms, s.process_cpu_ms + s.frames);
+  std::sort(cpu.begin(), cpu.end());
+  const double cpu_median = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+  state.counters["process_cpu_median_ms"] = cpu_median;
+  state.counters["peer_cpu_median_ms"] = peer.cpu_median_ms;
+  state.counters["vs_peer_cpu_median"] = peer.cpu_median_ms > 0.0 ? cpu_median / peer.cpu_median_ms : 0.0;
 }
 BENCHMARK(bm_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

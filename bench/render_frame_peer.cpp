@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -129,6 +130,11 @@ colour_target make_target(int width, int height, GLuint depth_stencil) {
 double now_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -165,9 +171,9 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
   glEnableVertexAttribArray(1);
   const GLint tile = glGetUniformLocation(geometry, "tile");
   const GLsizei vertex_count = GLsizei(vertices.size() / 6);
-  std::vector<double> times;
+  std::vector<double> times, cpu_times;
   for (int frame = 0; frame < warmup + measured && geometry != 0 && pass != 0; ++frame) {
-    const double start = now_ms();
+    const double start = now_ms(), cpu_start = process_cpu_ms();
     glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
     glViewport(0, 0, width, height);
     glEnable(GL_DEPTH_TEST);
@@ -194,7 +200,10 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
     glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window);
     glFinish();
-    if (frame >= warmup) times.push_back(now_ms() - start);
+    if (frame >= warmup) {
+      times.push_back(now_ms() - start);
+      cpu_times.push_back(process_cpu_ms() - cpu_start);
+    }
   }
   if (!times.empty()) {
     result.frames = int(times.size());
@@ -202,6 +211,8 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
     result.mean_ms /= double(times.size());
     std::sort(times.begin(), times.end());
     result.median_ms = times[times.size() / 2];
+    std::sort(cpu_times.begin(), cpu_times.end());
+    result.cpu_median_ms = cpu_times[cpu_times.size() / 2];
     result.ok = glGetError() == GL_NO_ERROR;
   }
   SDL_GL_DeleteContext(context);

@@ -11,8 +11,9 @@ struct render_peer_result {
   bool ok = false;
   int frames = 0;
   double mean_ms = 0.0, median_ms = 0.0;
+  double cpu_median_ms = 0.0;  // the process's CPU time per frame (the driver's threads with it)
 };
 
 // Opens a width x height window on the display of DISPLAY, draws `warmup` frames, then times
-// `measured` frames from their first call to the end of their present.
+// `measured` frames from their first call to the end of their present (wall and process CPU time).
 render_peer_result render_peer_run(int width, int height, int warmup, int measured);

@@ -7,7 +7,8 @@ in vec2 v_uv;
 
 void main() {
   vec4 d = texture(s1, v_uv);
-  vec2 offset = (d.rg * 2.0 - 1.0) * ps_c[20].x * (1.0 + ps_c[20].y) * d.a;
+  // The bytes' middle, 128, is no offset (the neutral clear and a particle's 0.5 store it).
+  vec2 offset = (d.rg - 128.0 / 255.0) * 2.0 * ps_c[20].x * (1.0 + ps_c[20].y) * d.a;
   float z = ps_c[20].z;
   vec3 c = vec3(texture(s0, v_uv + offset).r, texture(s0, v_uv + offset * (1.0 + z)).g,
                 texture(s0, v_uv + offset * (1.0 + 2.0 * z)).b);

@@ -21,11 +21,15 @@ vec3 bloom() { return texture(s6, v_uv).rgb * ps_c[48].x; }
 // the scene): the glow list's particles premultiplied, its alpha how much of what lay under them
 // shows through. They are laid over the tone-mapped colour in place of the copy.
 uniform sampler2D s4;
-vec3 with_particles(vec3 toned) {
+vec3 with_particles(vec3 toned, vec3 scene) {
   if (ps_c[52].x < 0.5) return toned;
   vec4 glow = texture(s4, v_uv);
-  vec3 under = clamp(texture(s0, v_uv).rgb, 0.0, 1.0) * ps_c[52].y;
+  vec3 under = clamp(scene, 0.0, 1.0) * ps_c[52].y;
   return glow.rgb + glow.a * (toned - under);
 }
 
-void main() { zvk_output(corrected(with_particles(tonemap(texture(s0, v_uv).rgb * exposure() + bloom())))); }
+// The scene is read once, for the composite and for what lay under the particles.
+void main() {
+  vec3 scene = texture(s0, v_uv).rgb;
+  zvk_output(corrected(with_particles(tonemap(scene * exposure() + bloom()), scene)));
+}

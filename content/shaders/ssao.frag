@@ -18,23 +18,28 @@ void main() {
     zvk_output(vec4(1.0));
     return;
   }
-  vec4 rnd = texture(s1, v_uv * ps_c[23].xy / 64.0);
+  // The random texture tiles the target, one texel per pixel (its sampler clamps: the pixel's
+  // texel is fetched, not sampled).
+  vec4 rnd = texelFetch(s1, ivec2(gl_FragCoord.xy) % textureSize(s1, 0), 0);
   int dirs = int(ps_c[20].x);
   int steps = max(int(ps_c[20].y) / 4, 1);
   float radius_uv = ps_c[21].x * ps_c[22].y * 0.5 / z;
   float step_uv = radius_uv / float(steps);
   // One step's distance across the view at the pixel's depth.
   float step_distance = step_uv * z / max(ps_c[22].y * 0.5, 0.0001);
-  float start = atan(rnd.y, rnd.x);
+  // The random texel holds the cosine and sine of the pixel's start angle: each direction is the
+  // one before turned by 2 pi / dirs, so no angle is ever taken.
+  vec2 dir = normalize(rnd.xy);
   float turn = 6.2831853 / float(dirs);
+  vec2 rotation = vec2(cos(turn), sin(turn));
   float sin_bias = sin(ps_c[25].x);
   float occlusion = 0.0;
   for (int d = 0; d < dirs; ++d) {
-    float angle = turn * float(d) + start;
-    vec2 dir = vec2(cos(angle), sin(angle)) * step_uv;
+    vec2 step_dir = dir * step_uv;
+    dir = vec2(dir.x * rotation.x - dir.y * rotation.y, dir.x * rotation.y + dir.y * rotation.x);
     float best = ps_c[25].y;
     for (int s = 1; s <= steps; ++s) {
-      vec2 uv = v_uv + dir * (float(s) + rnd.z);
+      vec2 uv = v_uv + step_dir * (float(s) + rnd.z);
       float dz = z - view_depth(uv);
       float slope = dz / max(step_distance * float(s), 0.0001);
       if (dz < ps_c[21].x) best = max(best, slope);

@@ -864,13 +864,18 @@ void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
   in.distortion.height = r->distortion_size[1];
   in.distortion.enabled = r->settings.switches[RL_SWITCH_DISTORTION] && in.distortion.target.view != 0;
   in.distortion.textures[0] = in.textures[0];
-  in.distortion.textures[1] = texture_of(r, RL_TARGET_SCENE_COLOUR);
+  // The scene's image (resolved from the multisampled target) is made for the distortion
+  // particles only when there are some to read it.
+  const rl_particle_renderer* drawn = rl_particle_renderer::instance();
+  if (drawn != nullptr && drawn->lists[PARTICLE_LIST_DISTORTION].count > 0)
+    in.distortion.textures[1] = texture_of(r, RL_TARGET_SCENE_COLOUR);
   // The first target's texture is read after the particles are drawn into it (resolved then).
   r->targets[RL_TARGET_SCENE_COLOUR].flags |= RL_TARGET_UNRESOLVED;
   in.first.source = &r->targets[RL_TARGET_SCENE_COLOUR];
   in.second.texture = texture_of(r, RL_TARGET_FULL_COLOUR);
+  // The copy into the second target resolved the first after the last draw into it (and without
+  // the copy nothing drew into it): the flag set above says whether it is still unresolved.
   rl_particle_render_passes(r->post->post, in);
-  r->targets[RL_TARGET_SCENE_COLOUR].flags |= RL_TARGET_UNRESOLVED;
   g_brightpass_written = in.brightpass.enabled;
   g_distortion_written = in.distortion.enabled;
   g_glow_written = in.second.view.view != 0;

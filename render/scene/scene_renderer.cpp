@@ -71,7 +71,10 @@ void close_step(rl_scene_renderer* r, int64_t now) {
   r->step_mark = now;
 }
 
+rl_frame_step_observer g_step_observer = nullptr;
+
 void note_step(rl_scene_renderer* r, rl_frame_step step) {
+  if (g_step_observer != nullptr) g_step_observer(step);
   close_step(r, os_performance_counter());
   r->steps_run |= 1u << step;
   if (r->trace_count < RL_FRAME_TRACE_CAPACITY) r->trace[r->trace_count++] = step;
@@ -566,6 +569,8 @@ void apply_quality(const rl_quality_settings& q) {
 }();
 
 }  // namespace
+
+void rl_scene_renderer_set_step_observer(rl_frame_step_observer observer) { g_step_observer = observer; }
 
 const char* rl_frame_step_name(rl_frame_step step) { return step < RL_FRAME_STEP_COUNT ? STEP_NAMES[step] : "?"; }
 

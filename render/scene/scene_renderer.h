@@ -289,6 +289,10 @@ class alignas(16) rl_scene_renderer final : public rl_base_object {
 rl_scene_renderer* rl_scene_renderer_new();
 // A step's CPU milliseconds in the last frame (0 for a step it did not run).
 double rl_scene_renderer_step_ms(const rl_scene_renderer* renderer, rl_frame_step step);
+// Called on the render thread as each step of a frame begins, when set (timing traces); null by
+// default.
+using rl_frame_step_observer = void (*)(rl_frame_step step);
+void rl_scene_renderer_set_step_observer(rl_frame_step_observer observer);
 int32_t rl_scene_renderer_live_count();
 // The visible list's capacity for renderers made from now on (12000 after the render world's start).
 void rl_scene_renderer_set_visible_capacity(int32_t capacity);

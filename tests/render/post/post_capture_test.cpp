@@ -1,9 +1,11 @@
 // The compositors on the GL device in a virtual X server, checked on the pixels: the box
 // downsample's average, the separable blur's spread, the tone mapping of a known HDR value with
-// eye adaptation, a bloom halo about a bright square, the light-shaft mask and shafts, and an
-// outlined square.
+// eye adaptation, a bloom halo about a bright square, the light-shaft mask and shafts, an
+// outlined square, the ambient occlusion of a valley against a per-pixel reference, and the
+// distortion stage over a neutral distortion target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,7 @@
 #include "render/post/compositor.h"
 #include "render/post/hdr_compositor.h"
 #include "render/post/outline_compositor.h"
+#include "render/post/post_effects.h"
 #include "render/resources/material.h"
 #include "tests/build_paths.h"
 #include "tests/render/gl_suite.h"
@@ -370,6 +373,113 @@ TEST_F(post_capture, outlined_square_shows_the_layer_colour_on_its_silhouette_on
   rl_post_target_release(&edge);
   rl_outline_compositor_shutdown(outline);
   outline->release();
+}
+
+// The horizon search of the ambient occlusion as a plain loop, each direction's angle taken from
+// the random texel's with an arc tangent and turned by sine and cosine: the reference the shader's
+// pixels are held to. The random texture tiles the target; depth is read from the linear depth
+// texture as the device filters it (bilinear, clamped at the edges).
+struct ssao_reference {
+  const std::vector<float>& depth;
+  uint32_t width, height;
+  float far_distance, focal;
+  const int16_t (*random)[4];
+
+  float texel(int x, int y) const {
+    x = std::clamp(x, 0, int(width) - 1);
+    y = std::clamp(y, 0, int(height) - 1);
+    return depth[size_t(y) * width + size_t(x)];
+  }
+  // Bilinear between the four nearest texels, the edges clamped.
+  float depth_at(float u, float v) const {
+    const float x = u * float(width) - 0.5f, y = v * float(height) - 0.5f;
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float top = texel(x0, y0) + (texel(x0 + 1, y0) - texel(x0, y0)) * fx;
+    const float bottom = texel(x0, y0 + 1) + (texel(x0 + 1, y0 + 1) - texel(x0, y0 + 1)) * fx;
+    return (top + (bottom - top) * fy) * far_distance;
+  }
+  float at(uint32_t px, uint32_t py, uint32_t out_width, uint32_t out_height) const {
+    const float u = (float(px) + 0.5f) / float(out_width), v = (float(py) + 0.5f) / float(out_height);
+    const float z = depth_at(u, v);
+    const int16_t* texel = random[(py % RL_SSAO_RANDOM_SIZE) * RL_SSAO_RANDOM_SIZE + px % RL_SSAO_RANDOM_SIZE];
+    const float rx = float(texel[0]) / 32767.0f, ry = float(texel[1]) / 32767.0f, rz = float(texel[2]) / 32767.0f;
+    const int dirs = 8, steps = 4;
+    const float radius = 1.0f, bias = 0.52359f;
+    const float step_uv = radius * focal * 0.5f / z / float(steps);
+    const float step_distance = step_uv * z / (focal * 0.5f);
+    float occlusion = 0.0f;
+    for (int d = 0; d < dirs; ++d) {
+      const float angle = 6.2831853f / float(dirs) * float(d) + std::atan2(ry, rx);
+      float best = std::tan(bias);
+      for (int s = 1; s <= steps; ++s) {
+        const float t = (float(s) + rz) * step_uv;
+        const float dz = z - depth_at(u + std::cos(angle) * t, v + std::sin(angle) * t);
+        if (dz < radius) best = std::max(best, dz / (step_distance * float(s)));
+      }
+      occlusion += std::max(best / std::sqrt(1.0f + best * best) - std::sin(bias), 0.0f) *
+                   (1.5f / (1.0f - std::sin(bias))) / 3.0f;
+    }
+    return std::clamp(1.0f - occlusion * 1.25f / float(dirs), 0.0f, 1.0f);
+  }
+};
+
+TEST_F(post_capture, ambient_occlusion_darkens_a_valley_as_the_horizon_search_says) {
+  // A valley along the screen's x: nearest at the sides (10 m), farthest in the middle (20 m).
+  const rl_post_camera camera;  // 60 degrees high, far at 1000 m
+  std::vector<float> depth(WIDTH * HEIGHT);
+  for (uint32_t y = 0; y < HEIGHT; ++y)
+    for (uint32_t x = 0; x < WIDTH; ++x)
+      depth[y * WIDTH + x] = (20.0f - 10.0f * std::fabs(float(x) + 0.5f - WIDTH / 2.0f) / (WIDTH / 2.0f)) / 1000.0f;
+  textures_.push_back(device->create_texture(WIDTH, HEIGHT, 1, 27, 1, 0, depth.data()));
+  constexpr uint32_t SEED = 1234;
+  rl_ssao ssao;
+  ASSERT_TRUE(rl_ssao_init(&ssao, SEED));
+  static int16_t random[RL_SSAO_RANDOM_SIZE * RL_SSAO_RANDOM_SIZE][4];
+  rl_ssao_random_texels(SEED, random);
+  rl_post_target target;
+  ASSERT_TRUE(rl_post_target_create(&target, WIDTH / 2, HEIGHT / 2, 8));
+  rl_ssao_render(camera, &ssao, post_, &target, nullptr, textures_.back());  // no blur after
+  gfx_image image = picture(target, "ambient_occlusion");
+  const ssao_reference reference{
+      depth, WIDTH, HEIGHT, camera.far_distance, 1.0f / std::tan(camera.fov_vertical * 0.017453f * 0.5f), random};
+  int worst = 0;
+  // Every pixel, the random texture's tiling past its 64 texels among them.
+  for (uint32_t y = 0; y < HEIGHT / 2; ++y)
+    for (uint32_t x = 0; x < WIDTH / 2; ++x) {
+      const int want = int(std::lround(reference.at(x, y, WIDTH / 2, HEIGHT / 2) * 255.0f));
+      worst = std::max(worst, std::abs(int(at(image, int(x), int(y))[0]) - want));
+    }
+  EXPECT_LE(worst, 3);
+  // The valley's floor is occluded: the comparison is not over a white image.
+  EXPECT_LT(at(image, WIDTH / 4, HEIGHT / 4)[0], 235);
+  rl_post_target_release(&target);
+  rl_ssao_release(&ssao);
+}
+
+TEST_F(post_capture, a_neutral_distortion_target_leaves_the_image_as_it_is) {
+  // Columns of alternating black and white: a shift of a fraction of a pixel greys them.
+  std::vector<uint8_t> image(WIDTH * HEIGHT * 4, 255), neutral(WIDTH * HEIGHT * 4, 0);
+  for (uint32_t i = 0; i < WIDTH * HEIGHT; ++i) {
+    const uint8_t v = (i % WIDTH) % 2 == 0 ? 0 : 255;
+    image[i * 4] = image[i * 4 + 1] = image[i * 4 + 2] = v;
+    // The neutral store of the distortion target: red and green 128, alpha 255.
+    neutral[i * 4] = neutral[i * 4 + 1] = 128;
+    neutral[i * 4 + 3] = 255;
+  }
+  rl_distortion distortion;
+  rl_distortion_init(&distortion);
+  rl_post_camera camera;
+  camera.distortion[0] = 1.0f;
+  rl_post_target target;
+  ASSERT_TRUE(rl_post_target_create(&target, WIDTH, HEIGHT, 8));
+  const rl_texture_handle source = texture_rgba8(WIDTH, HEIGHT, image);
+  rl_distortion_render(&distortion, post_, camera, source, texture_rgba8(WIDTH, HEIGHT, neutral), source, &target,
+                       false);
+  gfx_image out = picture(target, "distortion_neutral");
+  for (int y : {0, 90, 179})
+    for (int x : {0, 1, 160, 161, 318, 319}) EXPECT_NEAR(at(out, x, y)[0], x % 2 == 0 ? 0 : 255, 1) << x << "," << y;
+  rl_post_target_release(&target);
 }
 
 }  // namespace

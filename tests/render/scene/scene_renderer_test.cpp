@@ -443,6 +443,24 @@ TEST_F(compositor_frame, without_dof_and_motion_blur_distortion_alone_ends_the_c
   EXPECT_EQ(shaders.back(), rl_shader_find("rl_distortion"));
 }
 
+TEST_F(compositor_frame, the_multisampled_scene_is_resolved_once_a_frame_when_no_distortion_particle_reads_it) {
+  switches_on();
+  rl_scene_renderer_settings settings = scene_renderer->settings;
+  settings.multisample_level = 1;
+  rl_scene_renderer_release_targets(scene_renderer);
+  rl_scene_renderer_set_settings(scene_renderer, settings);
+  rl_scene_renderer_create_targets(scene_renderer);
+  const rl_render_target& colour = scene_renderer->targets[RL_TARGET_SCENE_COLOUR];
+  ASSERT_NE(colour.msaa_texture.texture, 0u) << "the device offers no multisampled target";
+  frame_with(false, false);
+  gfx->clear_log();
+  frame_with(false, false);
+  // The particles' copy reads the image after the last draw into it; the luminance, the composite
+  // and the distortion stage read the same image again without a draw between.
+  EXPECT_EQ(gfx->log_text(gfx_op::resolve_target).size(), 1u);
+  EXPECT_EQ(colour.flags & RL_TARGET_UNRESOLVED, 0u);
+}
+
 TEST_F(compositor_frame, a_device_reset_at_a_new_size_makes_the_compositor_targets_again_at_that_size) {
   switches_on();
   frame_with(false, false);

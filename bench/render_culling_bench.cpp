@@ -153,7 +153,8 @@ void visibility_pass(benchmark::State& state, bool with_marks) {
   }
   m->apply_marks();
   int64_t tested = 0;
-  for (int32_t c = 0; c < m->cell_count; ++c) tested += m->cells[c].node->entity_count;
+  for (int32_t c = 0; c < m->cell_count; ++c)
+    tested += m->cells[c].items != nullptr ? m->cells[c].item_count : m->cells[c].node->entity_count;
   state.counters["tested"] = double(tested);
   state.counters["visible"] = s.output.count;
   state.counters["cells"] = m->cell_count;

@@ -291,13 +291,18 @@ struct walk {
     return &m->plane_storage[m->plane_used++];
   }
 
+  // A cell of `count` records from `items` (null: the output pass follows the sector's ring).
+  void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
+                uint32_t hidden, const rl_vis_plane_masks* planes, rl_partition_item* items, int32_t count) {
+    if (items != nullptr) __builtin_prefetch(items);  // read when the cells are gathered
+    m->cells[m->cell_count++] = {sector, contained, set,  seeing, hidden, seeing & ~contained & ~hidden,
+                                 planes, items,     count};
+  }
+
   void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
                 uint32_t hidden, const rl_vis_plane_masks* planes) {
     rl_partition_item* items = sector->items_complete ? sector->items : nullptr;
-    if (items != nullptr) __builtin_prefetch(items);  // read when the cells are gathered
-    m->cells[m->cell_count++] = {sector, contained, set,
-                                 seeing, hidden,    seeing & ~contained & ~hidden,
-                                 planes, items,     items != nullptr ? sector->entity_count : 0};
+    add_cell(sector, contained, set, seeing, hidden, planes, items, items != nullptr ? sector->entity_count : 0);
   }
 
   // Whether every view of `to_test` passes any sector below without a test of its bounds: the view
@@ -323,9 +328,18 @@ struct walk {
   }
 
   // The cells of a settled subtree, in the order the tests would list them; `shared` is stored at
-  // the first cell.
+  // the first cell. A subtree in a bucket is one cell of its packed records; a bucket is packed
+  // again only from its top, before any cell holds a record of it.
   void settled_subtree(rl_quadtree_sector* sector, uint32_t seeing, uint32_t contained, const rl_vis_occluder_set& set,
                        const rl_vis_plane_masks& planes, const rl_vis_plane_masks*& shared) {
+    rl_partition_item* first = nullptr;
+    int32_t count = 0;
+    if (rl_quadtree_subtree_records(sector, sector->bucket == sector, first, count)) {
+      if (count == 0 || m->cell_count >= RL_VIS_CELL_CAPACITY) return;
+      if (shared == nullptr) shared = keep_planes(planes);
+      if (shared != nullptr) add_cell(sector, contained, set, seeing, 0, shared, first, count);
+      return;
+    }
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
       if (shared == nullptr) shared = keep_planes(planes);
       if (shared != nullptr) add_cell(sector, contained, set, seeing, 0, shared);
@@ -339,6 +353,9 @@ struct walk {
   // against every plane.
   void node(rl_quadtree_sector* sector, uint32_t to_test, uint32_t parent_containing, rl_vis_occluder_set set,
             rl_vis_plane_masks planes) {
+    // A bucket is packed again as the walk enters it, before any cell holds a record of it, so that
+    // the settled subtrees below it are runs of its pack.
+    if (sector->bucket == sector && !sector->pack_valid) rl_quadtree_pack_bucket(sector);
     if (set.count == 0 && sector->parent != nullptr && settled(to_test, parent_containing, planes)) {
       const rl_vis_plane_masks* shared = nullptr;
       settled_subtree(sector, to_test, parent_containing, set, planes, shared);
@@ -351,6 +368,13 @@ struct walk {
     const uint32_t hidden = set.count > 0 ? sector_hidden(b, seeing, set) : 0;
     uint32_t contained = parent_containing;
     if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing, planes);
+    // Every child would be settled with the sector's own cell's values: the sector heads the subtree.
+    if (hidden == 0 && set.count == 0 && sector->parent != nullptr && sector->child_count > 0 &&
+        settled(seeing, contained, planes)) {
+      const rl_vis_plane_masks* shared = nullptr;
+      settled_subtree(sector, seeing, contained, set, planes, shared);
+      return;
+    }
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
       const rl_vis_plane_masks* cell_planes = sector->parent != nullptr ? keep_planes(planes) : &m->plane_storage[0];
       if (cell_planes != nullptr) add_cell(sector, contained, set, seeing, hidden, cell_planes);

@@ -57,6 +57,13 @@ struct random_numbers {
   float range(float low, float high) { return low + (high - low) * unit(); }
 };
 
+int sectors_holding_entities(const rl_quadtree_sector* s) {
+  if (s == nullptr) return 0;
+  int count = s->ring != nullptr ? 1 : 0;
+  for (const rl_quadtree_sector* child : s->children) count += sectors_holding_entities(child);
+  return count;
+}
+
 struct visibility_walk : render_test::partition_fixture {
   rl_scene* scene = nullptr;
   rl_camera* camera = nullptr;
@@ -171,8 +178,17 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
     build(c);
     expect_brute_force("first frame");
     if (c.shares_masks) {
+      // A cell of more records than its sector holds is a subtree's packed run: count its sectors.
       const rl_visibility_manager* m = rl_visibility_manager_of(scene);
-      EXPECT_LT(m->plane_used, m->cell_count) << "cells below a sector inside every view share their masks";
+      int packed = 0, sectors = 0;
+      for (int32_t i = 0; i < m->cell_count; ++i) {
+        const rl_vis_cell& cell = m->cells[i];
+        const bool run = cell.items != nullptr && cell.item_count > cell.node->entity_count;
+        packed += run ? 1 : 0;
+        sectors += run ? sectors_holding_entities(cell.node) : 1;
+      }
+      EXPECT_LT(m->plane_used, sectors) << "sectors below a sector inside every view share their masks";
+      EXPECT_GT(packed, 0) << "subtrees inside every view are listed from their buckets' packed records";
     }
     // A third of the entities move (refiled), a tenth leave the scene; a quarter change the flags
     // the derived and shadow views read (not refiled: their notices keep the sectors' records in step).
@@ -193,6 +209,10 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
       }
     }
     expect_brute_force("after moves and removals");
+    // Flags changed in the records the last frame packed again.
+    for (const auto& owned : entities)
+      if (flips.unit() < 0.25f) owned->set_render_flags(uint16_t(owned->render_flags ^ 0x21));
+    expect_brute_force("after flag changes in packed records");
     release_partitions();  // the sectors go back to the pool for the next scene
     entities.clear();
   }

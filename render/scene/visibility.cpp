@@ -88,6 +88,8 @@ bool queries_available() {
 
 // Cells whose records start loading ahead of the one the output pass works on.
 constexpr int32_t PREFETCH_CELLS = 4;
+// Records ahead whose entities start loading when the marks are written as they are made.
+constexpr int32_t MARK_AHEAD = 8;
 
 // The record's bounds; out of date ones are refreshed from the entity, whose notice refills the
 // record.
@@ -156,8 +158,10 @@ inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint
   while (open != 0) {
     const view_frustum_plane& pl = f.planes[__builtin_ctz(open)];
     open &= open - 1;
-    if (b.radius < plane_value(pl, b.centre)) return true;
-    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
+    // Both sides formed before one branch: which way it goes is hard to foretell near a plane.
+    const bool sphere_out = b.radius < plane_value(pl, b.centre);
+    const bool box_out = plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f;
+    if (sphere_out | box_out) return true;
   }
   return false;
 }
@@ -183,11 +187,32 @@ inline bool outside_planes_clearing(const bounding_volume& b, const view_frustum
   return false;
 }
 
+// The views an entity of a cell passes, by its flags and render flags, while the cell's views to
+// test read no bounds (no sphere, no frustum plane left open): entities of a cell mostly share
+// their flags, so the last answer is kept.
+struct flag_answer {
+  bool usable = false;
+  bool filled = false;
+  uint32_t key = 0;
+  uint32_t views = 0;
+};
+
+// What the pass writes on an entity it reached: its views (none: it left every view), the frame's
+// stamp and, for the main pass, `on_visible` with the first view that sees it.
+inline void write_mark(rl_visibility_manager* m, rl_scene_entity* e, uint32_t mask, uint32_t how) {
+  e->layer_mask = mask;
+  if (how == RL_VIS_MARK_CLEAR) return;
+  e->visible_stamp = m->frame_stamp;
+  if (how == RL_VIS_MARK_MAIN) e->on_visible(&m->views[__builtin_ctz(mask)]);
+}
+
 struct walk {
   rl_visibility_manager* m;
   float near_distance;
   // Whether the renderer has a query pool (a record can be made at all); set by each output pass.
   bool queries_ready = false;
+  // The output pass's kept answer for the cell it works on.
+  mutable flag_answer kept;
 
   // The rl_visibility_test_views tests of a sector (every mask input set), with each frustum view
   // tested against the planes of `cleared` alone, which loses the planes that hold the bounds.
@@ -213,7 +238,7 @@ struct walk {
   }
 
   // The same for an entity of a cell: its flags feed the mask views, nothing is cleared.
-  uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
+  [[gnu::always_inline]] uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
                              uint32_t containing, const rl_vis_plane_masks& planes) const {
     uint32_t passed = 0;
     while (views != 0) {
@@ -420,17 +445,34 @@ struct walk {
 
   // The entity's seen-minus-hidden views within its cell (0 when it is not collected), from its
   // record; the entity itself is read only when something may hide it.
-  uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell, bool always_hidden_test) const {
+  [[gnu::always_inline]] uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell, bool always_hidden_test) const {
     const bounding_volume& b = record_bounds(r);
     uint32_t seen = cell.containing;
-    if (cell.to_test != 0)
+    if (cell.to_test != 0 && kept.usable) {
+      const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
+      if (!kept.filled || kept.key != key) {
+        kept = {true, true, key, test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes)};
+      }
+      seen |= kept.views;
+    } else if (cell.to_test != 0) {
       seen |= test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes);
+    }
     uint32_t hidden = cell.hidden;
     if ((seen & ~hidden) == 0) return 0;
     // With no occluders in play, no query record and none to be made, nothing hides the entity.
     if (cell.occluders.count > 0 || (always_hidden_test && (queries_ready || r.queried != 0)))
       hidden |= entity_hidden(r.entity, seen & ~cell.hidden, cell.occluders);
     return seen & ~hidden;
+  }
+
+  // Whether the views a cell's entities are tested for read no bounds.
+  bool reads_no_bounds(const rl_vis_cell& cell) const {
+    for (uint32_t open = cell.to_test; open != 0; open &= open - 1) {
+      const int i = __builtin_ctz(open);
+      const uint32_t flags = m->views[i].flags;
+      if ((flags & RL_VIEW_SPHERE) != 0 || ((flags & RL_VIEW_FRUSTUM) != 0 && cell.planes->bits[i] != 0)) return false;
+    }
+    return true;
   }
 
   // The partition from its root with the views and every selected occluder, into the cell list.
@@ -462,8 +504,15 @@ struct walk {
       if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
       const rl_vis_cell& cell = m->cells[c];
+      kept = {reads_no_bounds(cell), false, 0, 0};
       if (cell.items != nullptr) {
-        for (int32_t k = 0; k < cell.item_count; ++k) visit(cell.items[k], cell, f);
+        // Marks written as they are made: the entities a few records ahead start loading.
+        const int32_t ahead = m->marks_now ? MARK_AHEAD : 0;
+        for (int32_t k = 0; k < ahead && k < cell.item_count; ++k) __builtin_prefetch(cell.items[k].entity, 1);
+        for (int32_t k = 0; k < cell.item_count; ++k) {
+          if (ahead != 0 && k + ahead < cell.item_count) __builtin_prefetch(cell.items[k + ahead].entity, 1);
+          visit(cell.items[k], cell, f);
+        }
         continue;
       }
       const rl_quadtree_sector* s = cell.node;
@@ -486,6 +535,10 @@ struct walk {
 
   // Queues a mark; a full list is written out first, so the marks keep their order.
   void mark(rl_scene_entity* e, uint32_t mask, uint32_t how) const {
+    if (m->marks_now) {
+      write_mark(m, e, mask, how);
+      return;
+    }
     if (m->mark_count >= RL_VIS_MARK_CAPACITY) m->apply_marks();
     m->marks[m->mark_count++] = {e, mask, how};
   }
@@ -716,8 +769,9 @@ void rl_visibility_select_occluders(rl_visibility_manager* m, rl_scene* scene, c
 // ---- the frame ----
 
 void rl_visibility_manager::compute(rl_scene* scene, rl_camera* frame_camera) {
+  marks_now = true;
   compute_lists(scene, frame_camera);
-  apply_marks();
+  marks_now = false;
 }
 
 void rl_visibility_manager::apply_marks() {
@@ -727,13 +781,7 @@ void rl_visibility_manager::apply_marks() {
   for (int32_t i = 0; i < mark_count && i < AHEAD; ++i) __builtin_prefetch(marks[i].entity, 1);
   for (int32_t i = 0; i < mark_count; ++i) {
     if (i + AHEAD < mark_count) __builtin_prefetch(marks[i + AHEAD].entity, 1);
-    const rl_vis_mark& k = marks[i];
-    rl_scene_entity* e = k.entity;
-    e->layer_mask = k.mask;
-    if (k.how == RL_VIS_MARK_CLEAR) continue;
-    e->visible_stamp = frame_stamp;
-    if (k.how != RL_VIS_MARK_MAIN) continue;
-    e->on_visible(&views[__builtin_ctz(k.mask)]);
+    write_mark(this, marks[i].entity, marks[i].mask, marks[i].how);
   }
   mark_count = 0;
 }
@@ -750,7 +798,7 @@ void rl_visibility_manager::compute_lists(rl_scene* scene, rl_camera* frame_came
   const vector3 eye = frame_camera->transform.position;
   rl_visibility_select_occluders(this, scene, eye);
   if (light_list != nullptr) light_list->count = 0;
-  walk w{this, frame_camera->near_distance};
+  walk w{this, frame_camera->near_distance, false, {}};
 
   // The low-detail pieces: the main view with the second frustum and the shadow views.
   rl_visibility_build_views(this, scene, frame_camera);

@@ -159,8 +159,8 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   // Frees the occluder arrays and the cell list when owned.
   void release() override;
 
-  // The frame: occluder selection, views, the three tree passes and their output lists, then the
-  // entities' marks.
+  // The frame: occluder selection, views, the three tree passes and their output lists, with the
+  // entities' marks written as the passes make them (in the same order).
   void compute(rl_scene* scene, rl_camera* camera);
   // The same without the marks, which wait in the mark list.
   void compute_lists(rl_scene* scene, rl_camera* camera);
@@ -212,6 +212,8 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   // The marks waiting for `apply_marks` (RL_VIS_MARK_CAPACITY).
   rl_vis_mark* marks = nullptr;
   int32_t mark_count = 0;
+  // Set by `compute` for its passes: marks are written on the entities as they are made.
+  bool marks_now = false;
 
   rl_visibility_manager() = default;
 

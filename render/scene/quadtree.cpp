@@ -402,8 +402,7 @@ int32_t rl_quadtree_live_count() { return g_live; }
 int32_t rl_quadtree_peak_count() { return g_peak; }
 rl_object_pool& rl_quadtree_sector_pool() { return g_sector_pool; }
 
-bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_partition_item*& first,
-                                 int32_t& count) {
+bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_partition_item*& first, int32_t& count) {
   auto* bucket = static_cast<rl_quadtree_sector*>(sector->bucket);
   if (bucket == nullptr) return false;
   if (!bucket->pack_valid && (!may_pack || !pack_bucket(bucket))) return false;

@@ -88,8 +88,7 @@ int32_t rl_quadtree_peak_count();
 // out of date is packed again when `may_pack` (the sectors' arrays move: no pointer to a record of
 // the bucket may be held); false when the sector lies in no bucket, or its pack is out of date and
 // may not or cannot be made.
-bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_partition_item*& first,
-                                 int32_t& count);
+bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_partition_item*& first, int32_t& count);
 
 // Packs the bucket's records again when its pack is out of date (nothing for a sector that is not
 // a bucket); the same conditions as above.

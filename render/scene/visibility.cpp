@@ -238,8 +238,9 @@ struct walk {
   }
 
   // The same for an entity of a cell: its flags feed the mask views, nothing is cleared.
-  [[gnu::always_inline]] uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
-                             uint32_t containing, const rl_vis_plane_masks& planes) const {
+  [[gnu::always_inline]] uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one,
+                                                    uint32_t input_two, uint32_t containing,
+                                                    const rl_vis_plane_masks& planes) const {
     uint32_t passed = 0;
     while (views != 0) {
       const int i = __builtin_ctz(views);
@@ -445,13 +446,15 @@ struct walk {
 
   // The entity's seen-minus-hidden views within its cell (0 when it is not collected), from its
   // record; the entity itself is read only when something may hide it.
-  [[gnu::always_inline]] uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell, bool always_hidden_test) const {
+  [[gnu::always_inline]] uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell,
+                                               bool always_hidden_test) const {
     const bounding_volume& b = record_bounds(r);
     uint32_t seen = cell.containing;
     if (cell.to_test != 0 && kept.usable) {
       const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
       if (!kept.filled || kept.key != key) {
-        kept = {true, true, key, test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes)};
+        kept = {true, true, key,
+                test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes)};
       }
       seen |= kept.views;
     } else if (cell.to_test != 0) {

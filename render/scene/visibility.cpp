@@ -493,7 +493,7 @@ struct walk {
   }
 
   template <typename F>
-  void visit(rl_partition_item& r, const rl_vis_cell& cell, F& f) const {
+  [[gnu::always_inline]] void visit(rl_partition_item& r, const rl_vis_cell& cell, F& f) const {
     if (r.entity == nullptr || !kind_collected(m, r.kind)) return;
     rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
     if (list != nullptr) f(r, cell, list);
@@ -550,38 +550,40 @@ struct walk {
   // `on_visible`); an entity that leaves every view has its mask cleared.
   void main_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) {
-      const uint32_t mask = entity_views(r, cell, true);
-      if (mask == 0) {
-        if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
-        r.listed = 0;
-        return;
-      }
-      r.listed = 1;
-      mark(r.entity, mask, RL_VIS_MARK_MAIN);
-      if ((mask & m->height_views) != 0) {
-        m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
-        m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
-      }
-      if (list->count >= list->capacity || list->entities == nullptr) {
-        raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
-        return;
-      }
-      list->entities[list->count++] = r.entity;
-    });
+    each_cell_entity([&](rl_partition_item & r, const rl_vis_cell& cell, rl_entity_list* list)
+                         __attribute__((always_inline)) {
+                           const uint32_t mask = entity_views(r, cell, true);
+                           if (mask == 0) {
+                             if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
+                             r.listed = 0;
+                             return;
+                           }
+                           r.listed = 1;
+                           mark(r.entity, mask, RL_VIS_MARK_MAIN);
+                           if ((mask & m->height_views) != 0) {
+                             m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+                             m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
+                           }
+                           if (list->count >= list->capacity || list->entities == nullptr) {
+                             raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+                             return;
+                           }
+                           list->entities[list->count++] = r.entity;
+                         });
   }
 
   // The low-detail and landmark passes' output (full lists drop quietly; an entity not listed
   // keeps its mask).
   void side_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) {
-      const uint32_t mask = entity_views(r, cell, false);
-      if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
-      list->entities[list->count++] = r.entity;
-      r.listed = 1;
-      mark(r.entity, mask, RL_VIS_MARK_SIDE);
-    });
+    each_cell_entity([&](rl_partition_item & r, const rl_vis_cell& cell, rl_entity_list* list)
+                         __attribute__((always_inline)) {
+                           const uint32_t mask = entity_views(r, cell, false);
+                           if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
+                           list->entities[list->count++] = r.entity;
+                           r.listed = 1;
+                           mark(r.entity, mask, RL_VIS_MARK_SIDE);
+                         });
   }
 };
 

@@ -135,6 +135,16 @@ inline float plane_value(const view_frustum_plane& pl, const vector3& p) {
   return static_cast<float>(dot) + pl.d;
 }
 
+// plane_value of two points at once, each lane formed in the same order.
+inline void plane_values(const view_frustum_plane& pl, const vector3& a, const vector3& b, float& value_a,
+                         float& value_b) {
+  typedef double pair __attribute__((vector_size(16)));
+  const pair x = {double(a.x), double(b.x)}, y = {double(a.y), double(b.y)}, z = {double(a.z), double(b.z)};
+  const pair dot = double(pl.normal.x) * x + double(pl.normal.y) * y + double(pl.normal.z) * z;
+  value_a = static_cast<float>(dot[0]) + pl.d;
+  value_b = static_cast<float>(dot[1]) + pl.d;
+}
+
 // The box corner of a corner index: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7; z for 4
 // to 7.
 inline vector3 corner_of(const vector3& min, const vector3& max, int index) {
@@ -159,9 +169,9 @@ inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint
     const view_frustum_plane& pl = f.planes[__builtin_ctz(open)];
     open &= open - 1;
     // Both sides formed before one branch: which way it goes is hard to foretell near a plane.
-    const bool sphere_out = b.radius < plane_value(pl, b.centre);
-    const bool box_out = plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f;
-    if (sphere_out | box_out) return true;
+    float centre = 0.0f, corner = 0.0f;
+    plane_values(pl, b.centre, corner_of(min, max, pl.nearest_corner), centre, corner);
+    if ((b.radius < centre) | (corner >= 0.0f)) return true;
   }
   return false;
 }
@@ -321,8 +331,17 @@ struct walk {
   void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
                 uint32_t hidden, const rl_vis_plane_masks* planes, rl_partition_item* items, int32_t count) {
     if (items != nullptr) __builtin_prefetch(items);  // read when the cells are gathered
-    m->cells[m->cell_count++] = {sector, contained, set,  seeing, hidden, seeing & ~contained & ~hidden,
-                                 planes, items,     count};
+    // Field by field: a whole record built aside and copied stalls on its own stores.
+    rl_vis_cell& cell = m->cells[m->cell_count++];
+    cell.node = sector;
+    cell.containing = contained;
+    cell.occluders = set;
+    cell.seeing = seeing;
+    cell.hidden = hidden;
+    cell.to_test = seeing & ~contained & ~hidden;
+    cell.planes = planes;
+    cell.items = items;
+    cell.item_count = count;
   }
 
   void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,

@@ -511,29 +511,26 @@ struct walk {
     node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes);
   }
 
-  template <typename F>
-  [[gnu::always_inline]] void visit(rl_partition_item& r, const rl_vis_cell& cell, F& f) const {
-    if (r.entity == nullptr || !kind_collected(m, r.kind)) return;
-    rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
-    if (list != nullptr) f(r, cell, list);
-  }
-
   // Every entity record of the cells in order, the records of the cells ahead starting to load. A
   // sector without records is walked along its ring, each entity read into a record of the moment.
-  template <typename F>
-  void each_cell_entity(F&& f) const {
+  template <bool MAIN>
+  void each_cell_entity() const {
     for (int32_t c = 0; c < m->cell_count; ++c) {
       if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
       const rl_vis_cell& cell = m->cells[c];
       kept = {reads_no_bounds(cell), false, 0, 0};
+      if (cell.items != nullptr && MAIN && kept.usable && cell.occluders.count == 0 && !queries_ready) {
+        plain_main_run(cell.items, cell.item_count, cell);
+        continue;
+      }
       if (cell.items != nullptr) {
         // Marks written as they are made: the entities a few records ahead start loading.
         const int32_t ahead = m->marks_now ? MARK_AHEAD : 0;
         for (int32_t k = 0; k < ahead && k < cell.item_count; ++k) __builtin_prefetch(cell.items[k].entity, 1);
         for (int32_t k = 0; k < cell.item_count; ++k) {
           if (ahead != 0 && k + ahead < cell.item_count) __builtin_prefetch(cell.items[k + ahead].entity, 1);
-          visit(cell.items[k], cell, f);
+          output<MAIN>(cell.items[k], cell);
         }
         continue;
       }
@@ -548,7 +545,7 @@ struct walk {
           rl_partition_item r;
           rl_partition_item_fill(r, link->entity);
           r.listed = link->entity->layer_mask != 0 ? 1 : 0;
-          visit(r, cell, f);
+          output<MAIN>(r, cell);
         }
         link = next;
       } while (link != ring);
@@ -569,40 +566,85 @@ struct walk {
   // `on_visible`); an entity that leaves every view has its mask cleared.
   void main_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_partition_item & r, const rl_vis_cell& cell, rl_entity_list* list)
-                         __attribute__((always_inline)) {
-                           const uint32_t mask = entity_views(r, cell, true);
-                           if (mask == 0) {
-                             if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
-                             r.listed = 0;
-                             return;
-                           }
-                           r.listed = 1;
-                           mark(r.entity, mask, RL_VIS_MARK_MAIN);
-                           if ((mask & m->height_views) != 0) {
-                             m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
-                             m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
-                           }
-                           if (list->count >= list->capacity || list->entities == nullptr) {
-                             raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
-                             return;
-                           }
-                           list->entities[list->count++] = r.entity;
-                         });
+    each_cell_entity<true>();
+  }
+
+  // The main pass's listing of one entity seen by `mask`.
+  [[gnu::always_inline]] void list_main(rl_partition_item& r, uint32_t mask, rl_entity_list* list) const {
+    r.listed = 1;
+    mark(r.entity, mask, RL_VIS_MARK_MAIN);
+    if ((mask & m->height_views) != 0) {
+      m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+      m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
+    }
+    if (list->count >= list->capacity || list->entities == nullptr) {
+      raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+      return;
+    }
+    list->entities[list->count++] = r.entity;
+  }
+
+  [[gnu::always_inline]] void output_main(rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) const {
+    const uint32_t mask = entity_views(r, cell, true);
+    if (mask == 0) {
+      if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
+      r.listed = 0;
+      return;
+    }
+    list_main(r, mask, list);
+  }
+
+  [[gnu::always_inline]] void output_side(rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) const {
+    const uint32_t mask = entity_views(r, cell, false);
+    if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
+    list->entities[list->count++] = r.entity;
+    r.listed = 1;
+    mark(r.entity, mask, RL_VIS_MARK_SIDE);
+  }
+
+  template <bool MAIN>
+  [[gnu::always_inline]] void output(rl_partition_item& r, const rl_vis_cell& cell) const {
+    if (r.entity == nullptr || !kind_collected(m, r.kind)) return;
+    rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
+    if (list == nullptr) return;
+    if (MAIN)
+      output_main(r, cell, list);
+    else
+      output_side(r, cell, list);
+  }
+
+  // A run of records of a cell whose views read no bounds and where nothing can hide an entity (no
+  // occluders, no query pool): an entity with its bounds up to date and no query record is seen by
+  // the cell's containing views and the kept answer of its flags; the others take the full steps.
+  void plain_main_run(rl_partition_item* items, int32_t count, const rl_vis_cell& cell) const {
+    const int32_t ahead = m->marks_now ? MARK_AHEAD : 0;
+    for (int32_t k = 0; k < ahead && k < count; ++k) __builtin_prefetch(items[k].entity, 1);
+    for (int32_t k = 0; k < count; ++k) {
+      if (ahead != 0 && k + ahead < count) __builtin_prefetch(items[k + ahead].entity, 1);
+      rl_partition_item& r = items[k];
+      if (r.entity == nullptr || !kind_collected(m, r.kind)) continue;
+      rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
+      if (list == nullptr) continue;
+      const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
+      const bool answered = cell.to_test == 0 || (kept.filled && kept.key == key);
+      if ((r.flags & RL_ENTITY_BOUNDS_DIRTY) != 0 || r.queried != 0 || !answered) {
+        output_main(r, cell, list);
+        continue;
+      }
+      const uint32_t mask = (cell.containing | (cell.to_test != 0 ? kept.views : 0u)) & ~cell.hidden;
+      if (mask == 0) {
+        output_main(r, cell, list);
+        continue;
+      }
+      list_main(r, mask, list);
+    }
   }
 
   // The low-detail and landmark passes' output (full lists drop quietly; an entity not listed
   // keeps its mask).
   void side_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_partition_item & r, const rl_vis_cell& cell, rl_entity_list* list)
-                         __attribute__((always_inline)) {
-                           const uint32_t mask = entity_views(r, cell, false);
-                           if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
-                           list->entities[list->count++] = r.entity;
-                           r.listed = 1;
-                           mark(r.entity, mask, RL_VIS_MARK_SIDE);
-                         });
+    each_cell_entity<false>();
   }
 };
 

@@ -176,8 +176,10 @@ inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint
   return false;
 }
 
-// The same, and when inside the planes of `planes` that hold the box entirely (farthest corner
-// inside) leave it: the view_frustum_sphere_box_outside_masked test.
+// The same for a sector's box, and when inside the planes of `planes` that hold the box entirely
+// (farthest corner inside) leave it. Only the box is tested: a sphere beyond a plane has its box
+// beyond it too, and a sector kept that a sphere test would have dropped only costs its entities'
+// own tests, which decide.
 inline bool outside_planes_clearing(const bounding_volume& b, const view_frustum& f, uint32_t& planes) {
   const uint32_t all = frustum_planes(f);
   uint32_t open = planes & all;
@@ -189,9 +191,11 @@ inline bool outside_planes_clearing(const bounding_volume& b, const view_frustum
     const int i = __builtin_ctz(open);
     open &= open - 1;
     const view_frustum_plane& pl = f.planes[i];
-    if (b.radius < plane_value(pl, b.centre)) return true;
-    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
-    if (plane_value(pl, corner_of(min, max, pl.farthest_corner)) < 0.0f) kept &= ~(1u << i);
+    float nearest = 0.0f, farthest = 0.0f;
+    plane_values(pl, corner_of(min, max, pl.nearest_corner), corner_of(min, max, pl.farthest_corner), nearest,
+                 farthest);
+    if (nearest >= 0.0f) return true;
+    if (farthest < 0.0f) kept &= ~(1u << i);
   }
   planes = (planes & ~all) | kept;
   return false;

@@ -6,6 +6,24 @@
 // listed, so the pass measures the walk, containment and the per-entity tests. The quadtree's
 // sectors come from one shared pool, so one scene lives at a time: each size builds its own.
 // The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
+//
+// Latest round (load 7-8 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// build before and after, brute force / pass in each run, min / median): with the 256 m buckets'
+// packed runs (a subtree inside every view is one cell: 488 cells instead of 1,171 at 10,000),
+// the kept flag answer, the inlined per-record steps, the marks written as they are made and the
+// paired plane values, the pass alone went from 1.9 / 3.3x to 5.8 / 5.9x at 10,000 (62 -> 34 us)
+// and from 4.1 / 5.2x to 9.5 / 10.1x at 100,000 (409 -> 242 us at best); with its marks from
+// 1.5 / 3.0x to 5.5 / 5.5x (64 -> 36 us) and from 3.5 / 4.1x to 6.3 / 6.4x (580 -> 305 us at
+// best). By instruction count (callgrind, the anchor's 213-216 per test plus 11 of loop per
+// entity): 10,000: pass 843,000 -> 642,000 (2.7 -> 3.5x), with marks 915,000 -> 663,000;
+// 100,000: pass 5.47 -> 4.14 million (4.2 -> 5.5x), with marks 6.20 -> 4.32 million. The times
+// beat the counts since the records are read in runs. Left: the walk over ~900 sector tests and
+// ~1,060 records in sectors cut by a plane at 10,000 (a third of the instructions each), and the
+// marks' one cache line per listed entity (table pointer, mask and stamp; `on_visible` needs the
+// table pointer, so a mask array beside the entities would not spare the touch). Tried here and
+// dropped, no gain: buckets of 512 m or 128 m, loading the entities 16 or 32 records ahead.
+//
+// Earlier rounds:
 // Measured on a busy 8-core machine (load 18-27), CPU time, brute force / pass in the same run:
 // with the entities read through their pointers (one run), 4.7x at 10,000 and 6.3x at 100,000;
 // with the sectors' records and the marks left for after the walk (eleven runs), the pass alone

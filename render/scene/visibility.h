@@ -142,10 +142,11 @@ struct rl_vis_cell {
   int32_t item_count = 0;
 };
 
-// The output passes decide from the sectors' entity records alone and list the entities; what they
-// write on each entity (layer mask, stamp, `on_visible`) waits in order in the mark list until
-// `apply_marks`, so the walk touches no entity it does not list. `on_visible` must not take
-// entities out of the scene. A full mark list is applied at once and starts again.
+// The output passes decide from the sectors' entity records alone and list the entities, so the
+// walk touches no entity it does not list. What they write on each entity (layer mask, stamp,
+// `on_visible`) is written as it is made under `compute`, and under `compute_lists` waits in order
+// in the mark list until `apply_marks`. `on_visible` must not take entities out of the scene. A
+// full mark list is applied at once and starts again.
 constexpr int32_t RL_VIS_MARK_CAPACITY = 32768;
 constexpr uint32_t RL_VIS_MARK_CLEAR = 0, RL_VIS_MARK_SIDE = 1, RL_VIS_MARK_MAIN = 2;
 struct rl_vis_mark {

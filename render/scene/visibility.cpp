@@ -2,6 +2,8 @@
 // containment and occluder culling of sectors, the per-entity tests and the output lists.
 #include "render/scene/visibility.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -126,53 +128,65 @@ uint32_t test_views_with_planes(const rl_visibility_manager* m, const bounding_v
   return passed;
 }
 
-// The plane tests of the walk, inline and with the arithmetic of frustum_tests.cpp (normal . p
-// formed in double precision, rounded to f32, then d added in f32), so that the answers match the
-// frustum tests bit for bit.
-inline float plane_value(const view_frustum_plane& pl, const vector3& p) {
-  const double dot =
-      double(pl.normal.x) * double(p.x) + double(pl.normal.y) * double(p.y) + double(pl.normal.z) * double(p.z);
-  return static_cast<float>(dot) + pl.d;
-}
+// The plane tests of the walk, with the arithmetic of frustum_tests.cpp (normal . p formed in
+// double precision, rounded to f32, then d added in f32), so that the answers match the frustum
+// tests bit for bit. A box corner is the centre plus sign times half extents: centre + (-h) is the
+// same rounding as centre - h, so each corner is bit for bit the one taken from min and max.
 
-// plane_value of two points at once, each lane formed in the same order.
-inline void plane_values(const view_frustum_plane& pl, const vector3& a, const vector3& b, float& value_a,
-                         float& value_b) {
-  typedef double pair __attribute__((vector_size(16)));
-  const pair x = {double(a.x), double(b.x)}, y = {double(a.y), double(b.y)}, z = {double(a.z), double(b.z)};
-  const pair dot = double(pl.normal.x) * x + double(pl.normal.y) * y + double(pl.normal.z) * z;
-  value_a = static_cast<float>(dot[0]) + pl.d;
-  value_b = static_cast<float>(dot[1]) + pl.d;
-}
-
-// The box corner of a corner index: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7; z for 4
-// to 7.
-inline vector3 corner_of(const vector3& min, const vector3& max, int index) {
+// A corner index's signs: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7; z for 4 to 7.
+void corner_signs(int index, float (&out)[4]) {
   const int c = index & 7, xy = c & 3;
-  return vector3{xy <= 1 ? max.x : min.x, (xy == 0 || xy == 3) ? max.y : min.y, c >= 4 ? max.z : min.z};
+  out[0] = xy <= 1 ? 1.0f : -1.0f;
+  out[1] = (xy == 0 || xy == 3) ? 1.0f : -1.0f;
+  out[2] = c >= 4 ? 1.0f : -1.0f;
+  out[3] = 0.0f;
 }
 
-inline uint32_t frustum_planes(const view_frustum& f) {
-  const int count = f.plane_count < 0                         ? 0
-                    : f.plane_count > VIEW_FRUSTUM_MAX_PLANES ? VIEW_FRUSTUM_MAX_PLANES
-                                                              : f.plane_count;
-  return (1u << count) - 1u;
+void fill_plane_form(rl_vis_plane_form& form, const view_frustum_plane& pl) {
+  for (int lane = 0; lane < 2; ++lane) {
+    form.normal_x[lane] = double(pl.normal.x);
+    form.normal_y[lane] = double(pl.normal.y);
+    form.normal_z[lane] = double(pl.normal.z);
+  }
+  for (float& d : form.d) d = pl.d;
+  corner_signs(pl.nearest_corner, form.nearest);
+  corner_signs(pl.farthest_corner, form.farthest);
+}
+
+// The bounds' centre (lane 3: the radius, unused) and half extents.
+inline __m128 centre_lanes(const bounding_volume& b) { return _mm_loadu_ps(&b.centre.x); }
+inline __m128 half_lanes(const bounding_volume& b) {
+  return _mm_setr_ps(b.half_extents.x, b.half_extents.y, b.half_extents.z, 0.0f);
+}
+inline __m128 corner_lanes(__m128 centre, __m128 half, const float (&signs)[4]) {
+  return _mm_add_ps(centre, _mm_mul_ps(_mm_load_ps(signs), half));
+}
+
+// The plane's values of points a and b in lanes 0 and 1, each formed as plane_value forms it.
+inline __m128 plane_values(const rl_vis_plane_form& f, __m128 a, __m128 b) {
+  const __m128 low = _mm_unpacklo_ps(a, b);  // ax bx ay by
+  const __m128d x = _mm_cvtps_pd(low);
+  const __m128d y = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+  const __m128d z = _mm_cvtps_pd(_mm_unpackhi_ps(a, b));
+  const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(f.normal_x), x), _mm_mul_pd(_mm_load_pd(f.normal_y), y)),
+                                 _mm_mul_pd(_mm_load_pd(f.normal_z), z));
+  return _mm_add_ps(_mm_cvtpd_ps(dot), _mm_load_ps(f.d));
 }
 
 // The bounds lie outside one of the planes of `open` (its sphere or its box beyond the plane).
-inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint32_t open) {
-  open &= frustum_planes(f);
+inline bool outside_planes(const bounding_volume& b, const rl_vis_plane_form* forms, uint32_t open) {
   if (open == 0) return false;
-  const vector3 min = b.centre - b.half_extents;
-  const vector3 max = b.centre + b.half_extents;
-  while (open != 0) {
-    const view_frustum_plane& pl = f.planes[__builtin_ctz(open)];
+  const __m128 centre = centre_lanes(b), half = half_lanes(b);
+  const __m128 radius = _mm_set_ss(b.radius);
+  do {
+    const rl_vis_plane_form& f = forms[__builtin_ctz(open)];
     open &= open - 1;
-    // Both sides formed before one branch: which way it goes is hard to foretell near a plane.
-    float centre = 0.0f, corner = 0.0f;
-    plane_values(pl, b.centre, corner_of(min, max, pl.nearest_corner), centre, corner);
-    if ((b.radius < centre) | (corner >= 0.0f)) return true;
-  }
+    const __m128 values = plane_values(f, centre, corner_lanes(centre, half, f.nearest));
+    // The sphere beyond (radius < centre's value) or the box beyond (nearest corner's value >= 0).
+    const int beyond = (_mm_movemask_ps(_mm_cmplt_ss(radius, values)) & 1) |
+                       (_mm_movemask_ps(_mm_cmple_ps(_mm_setzero_ps(), values)) & 2);
+    if (beyond != 0) return true;
+  } while (open != 0);
   return false;
 }
 
@@ -180,24 +194,22 @@ inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint
 // (farthest corner inside) leave it. Only the box is tested: a sphere beyond a plane has its box
 // beyond it too, and a sector kept that a sphere test would have dropped only costs its entities'
 // own tests, which decide.
-inline bool outside_planes_clearing(const bounding_volume& b, const view_frustum& f, uint32_t& planes) {
-  const uint32_t all = frustum_planes(f);
-  uint32_t open = planes & all;
+inline bool outside_planes_clearing(const bounding_volume& b, const rl_vis_plane_form* forms, uint32_t& planes) {
+  uint32_t open = planes;
   if (open == 0) return false;
-  const vector3 min = b.centre - b.half_extents;
-  const vector3 max = b.centre + b.half_extents;
+  const __m128 centre = centre_lanes(b), half = half_lanes(b);
   uint32_t kept = open;
-  while (open != 0) {
+  do {
     const int i = __builtin_ctz(open);
     open &= open - 1;
-    const view_frustum_plane& pl = f.planes[i];
-    float nearest = 0.0f, farthest = 0.0f;
-    plane_values(pl, corner_of(min, max, pl.nearest_corner), corner_of(min, max, pl.farthest_corner), nearest,
-                 farthest);
-    if (nearest >= 0.0f) return true;
-    if (farthest < 0.0f) kept &= ~(1u << i);
-  }
-  planes = (planes & ~all) | kept;
+    const rl_vis_plane_form& f = forms[i];
+    const __m128 values =
+        plane_values(f, corner_lanes(centre, half, f.nearest), corner_lanes(centre, half, f.farthest));
+    const __m128 zero = _mm_setzero_ps();
+    if ((_mm_movemask_ps(_mm_cmple_ps(zero, values)) & 1) != 0) return true;  // nearest corner beyond
+    if ((_mm_movemask_ps(_mm_cmplt_ps(values, zero)) & 2) != 0) kept &= ~(1u << i);  // farthest inside
+  } while (open != 0);
+  planes = kept;
   return false;
 }
 
@@ -228,6 +240,9 @@ struct walk {
   // The output pass's kept answer for the cell it works on.
   mutable flag_answer kept;
 
+  // A view's frustum planes as the tests read them; the planes of a cell's masks are among them.
+  const rl_vis_plane_form* forms_of(int view) const { return m->plane_forms + view * VIEW_FRUSTUM_MAX_PLANES; }
+
   // The rl_visibility_test_views tests of a sector (every mask input set), with each frustum view
   // tested against the planes of `cleared` alone, which loses the planes that hold the bounds.
   uint32_t test_sector_views(const bounding_volume& b, uint32_t views, uint32_t containing,
@@ -243,7 +258,7 @@ struct walk {
       if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) continue;
       if ((v.flags & RL_VIEW_FRUSTUM) != 0 && cleared.bits[i] != 0) {
         uint32_t open = cleared.bits[i];
-        if (outside_planes_clearing(b, v.frustum, open)) continue;
+        if (outside_planes_clearing(b, forms_of(i), open)) continue;
         cleared.bits[i] = uint16_t(open);
       }
       passed |= v.bit;
@@ -265,7 +280,7 @@ struct walk {
       if ((flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) continue;
       if ((flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) continue;
       if ((flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) continue;
-      if ((flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0 && outside_planes(b, v.frustum, planes.bits[i]))
+      if ((flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0 && outside_planes(b, forms_of(i), planes.bits[i]))
         continue;
       passed |= v.bit;
     }
@@ -510,8 +525,12 @@ struct walk {
     if (quadtree == nullptr || quadtree->root == nullptr || views == 0) return;
     rl_vis_plane_masks& all_planes = m->plane_storage[0];
     all_planes = rl_vis_plane_masks{};
-    for (int32_t i = 0; i < m->view_count; ++i)
-      all_planes.bits[i] = uint16_t(view_frustum_all_planes(m->views[i].frustum));
+    for (int32_t i = 0; i < m->view_count; ++i) {
+      const view_frustum& f = m->views[i].frustum;
+      all_planes.bits[i] = uint16_t(view_frustum_all_planes(f));
+      for (int32_t p = 0; p < f.plane_count && p < VIEW_FRUSTUM_MAX_PLANES; ++p)
+        fill_plane_form(m->plane_forms[i * VIEW_FRUSTUM_MAX_PLANES + p], f.planes[p]);
+    }
     node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes);
   }
 
@@ -684,8 +703,9 @@ rl_visibility_manager* rl_visibility_manager_new() {
   m->set_storage = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_SET_ROOM);
   m->marks = aligned_array<rl_vis_mark>(RL_VIS_MARK_CAPACITY);
   m->plane_storage = aligned_array<rl_vis_plane_masks>(RL_VIS_CELL_CAPACITY + 1);
+  m->plane_forms = aligned_array<rl_vis_plane_form>(RL_VIEW_CAPACITY * VIEW_FRUSTUM_MAX_PLANES);
   if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr ||
-      m->marks == nullptr || m->plane_storage == nullptr) {
+      m->marks == nullptr || m->plane_storage == nullptr || m->plane_forms == nullptr) {
     msg_set("No memory for the visibility manager's lists.");
     m->release();
     return nullptr;
@@ -703,6 +723,7 @@ rl_visibility_manager::~rl_visibility_manager() {
   std::free(set_storage);
   std::free(marks);
   std::free(plane_storage);
+  std::free(plane_forms);
 }
 
 void rl_visibility_manager::release() {

@@ -126,6 +126,19 @@ struct rl_vis_plane_masks {
   uint16_t bits[RL_VIEW_CAPACITY] = {};
 };
 
+// A view's frustum plane as the pass's tests read it, filled as each walk starts: the normal in
+// both lanes of a pair of doubles (the plane's values of two points are formed together), d in
+// every lane, and the signs (+1: the max side) that turn a box's centre and half extents into its
+// nearest and farthest corners.
+struct alignas(16) rl_vis_plane_form {
+  double normal_x[2];
+  double normal_y[2];
+  double normal_z[2];
+  float d[4];
+  float nearest[4];
+  float farthest[4];
+};
+
 // A sector the walk reached with entities of its own. The plane masks live in the manager's plane
 // storage: the cells below a sector that holds every view share one record.
 struct rl_vis_cell {
@@ -209,6 +222,7 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   rl_occluder** set_storage = nullptr;
   int32_t set_used = 0;
   rl_vis_plane_masks* plane_storage = nullptr;  // RL_VIS_CELL_CAPACITY + 1; the first: every plane
+  rl_vis_plane_form* plane_forms = nullptr;  // RL_VIEW_CAPACITY rows of VIEW_FRUSTUM_MAX_PLANES
   int32_t plane_used = 0;
   // The marks waiting for `apply_marks` (RL_VIS_MARK_CAPACITY).
   rl_vis_mark* marks = nullptr;

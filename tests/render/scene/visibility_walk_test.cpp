@@ -218,4 +218,39 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
   }
 }
 
+// Entities whose spheres or boxes touch the camera's planes to within a few steps of float
+// precision, where a plane's value rounds either way: the pass must decide each as brute force does.
+TEST_F(visibility_walk, entities_touching_the_planes_see_what_brute_force_sees) {
+  constexpr scene_case c{31, 300, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false, false};
+  build(c);
+  const view_frustum f = camera->frustum;
+  const vector3 eye = camera->transform.position;
+  const vector3 ahead = vector3_normalized(camera->transform.orientation.forward);
+  constexpr float OFFSETS[] = {-1e-3f, -1e-4f, -2e-5f, -4e-6f, 0.0f, 4e-6f, 2e-5f, 1e-4f, 1e-3f};
+  random_numbers r{c.seed * 3u};
+  for (int32_t p = 0; p < f.plane_count; ++p) {
+    const view_frustum_plane& pl = f.planes[p];
+    for (int k = 0; k < 30; ++k) {
+      // A point ahead of the eye, moved onto the plane.
+      const vector3 point = eye + ahead * r.range(2.0f, 580.0f) +
+                            vector3{r.range(-150.0f, 150.0f), r.range(-60.0f, 60.0f), r.range(-150.0f, 150.0f)};
+      const vector3 on = point - pl.normal * (vector3_dot(pl.normal, point) + pl.d);
+      const float half = r.range(0.2f, 4.0f);
+      // Out along the normal by the sphere's radius or by the box's reach towards the plane.
+      const float box_reach = (std::fabs(pl.normal.x) + std::fabs(pl.normal.y) + std::fabs(pl.normal.z)) * half;
+      const float reach = (k % 2) == 0 ? half * std::sqrt(3.0f) : box_reach;
+      for (float offset : OFFSETS) {
+        rl_scene_entity* e = entity(on + pl.normal * (reach + offset * (1.0f + std::fabs(on.x) + std::fabs(on.z))), half);
+        e->kind = RL_KIND_INSTANCE;
+        rl_scene_add_entity(scene, e);
+      }
+    }
+  }
+  storage.assign(entities.size() + 16, nullptr);
+  output.entities = storage.data();
+  output.capacity = int32_t(storage.size());
+  expect_brute_force("entities touching the planes");
+  expect_brute_force("the frame after");
+}
+
 }  // namespace

@@ -168,8 +168,9 @@ inline __m128 plane_values(const rl_vis_plane_form& f, __m128 a, __m128 b) {
   const __m128d x = _mm_cvtps_pd(low);
   const __m128d y = _mm_cvtps_pd(_mm_movehl_ps(low, low));
   const __m128d z = _mm_cvtps_pd(_mm_unpackhi_ps(a, b));
-  const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(f.normal_x), x), _mm_mul_pd(_mm_load_pd(f.normal_y), y)),
-                                 _mm_mul_pd(_mm_load_pd(f.normal_z), z));
+  const __m128d dot =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(f.normal_x), x), _mm_mul_pd(_mm_load_pd(f.normal_y), y)),
+                 _mm_mul_pd(_mm_load_pd(f.normal_z), z));
   return _mm_add_ps(_mm_cvtpd_ps(dot), _mm_load_ps(f.d));
 }
 
@@ -206,7 +207,7 @@ inline bool outside_planes_clearing(const bounding_volume& b, const rl_vis_plane
     const __m128 values =
         plane_values(f, corner_lanes(centre, half, f.nearest), corner_lanes(centre, half, f.farthest));
     const __m128 zero = _mm_setzero_ps();
-    if ((_mm_movemask_ps(_mm_cmple_ps(zero, values)) & 1) != 0) return true;  // nearest corner beyond
+    if ((_mm_movemask_ps(_mm_cmple_ps(zero, values)) & 1) != 0) return true;         // nearest corner beyond
     if ((_mm_movemask_ps(_mm_cmplt_ps(values, zero)) & 2) != 0) kept &= ~(1u << i);  // farthest inside
   } while (open != 0);
   planes = kept;

@@ -222,7 +222,7 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   rl_occluder** set_storage = nullptr;
   int32_t set_used = 0;
   rl_vis_plane_masks* plane_storage = nullptr;  // RL_VIS_CELL_CAPACITY + 1; the first: every plane
-  rl_vis_plane_form* plane_forms = nullptr;  // RL_VIEW_CAPACITY rows of VIEW_FRUSTUM_MAX_PLANES
+  rl_vis_plane_form* plane_forms = nullptr;     // RL_VIEW_CAPACITY rows of VIEW_FRUSTUM_MAX_PLANES
   int32_t plane_used = 0;
   // The marks waiting for `apply_marks` (RL_VIS_MARK_CAPACITY).
   rl_vis_mark* marks = nullptr;

@@ -221,13 +221,13 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
 // Entities whose spheres or boxes touch the camera's planes to within a few steps of float
 // precision, where a plane's value rounds either way: the pass must decide each as brute force does.
 TEST_F(visibility_walk, entities_touching_the_planes_see_what_brute_force_sees) {
-  constexpr scene_case c{31, 300, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false, false};
-  build(c);
+  constexpr scene_case C{31, 300, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false, false};
+  build(C);
   const view_frustum f = camera->frustum;
   const vector3 eye = camera->transform.position;
   const vector3 ahead = vector3_normalized(camera->transform.orientation.forward);
   constexpr float OFFSETS[] = {-1e-3f, -1e-4f, -2e-5f, -4e-6f, 0.0f, 4e-6f, 2e-5f, 1e-4f, 1e-3f};
-  random_numbers r{c.seed * 3u};
+  random_numbers r{C.seed * 3u};
   for (int32_t p = 0; p < f.plane_count; ++p) {
     const view_frustum_plane& pl = f.planes[p];
     for (int k = 0; k < 30; ++k) {
@@ -240,7 +240,8 @@ TEST_F(visibility_walk, entities_touching_the_planes_see_what_brute_force_sees) 
       const float box_reach = (std::fabs(pl.normal.x) + std::fabs(pl.normal.y) + std::fabs(pl.normal.z)) * half;
       const float reach = (k % 2) == 0 ? half * std::sqrt(3.0f) : box_reach;
       for (float offset : OFFSETS) {
-        rl_scene_entity* e = entity(on + pl.normal * (reach + offset * (1.0f + std::fabs(on.x) + std::fabs(on.z))), half);
+        rl_scene_entity* e =
+            entity(on + pl.normal * (reach + offset * (1.0f + std::fabs(on.x) + std::fabs(on.z))), half);
         e->kind = RL_KIND_INSTANCE;
         rl_scene_add_entity(scene, e);
       }

@@ -7,7 +7,21 @@
 // sectors come from one shared pool, so one scene lives at a time: each size builds its own.
 // The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
 //
-// Latest round (load 7-8 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// Latest round (load 9-14 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// build before and after, brute force / pass in each run, min / median): with each plane's values
+// formed from plane forms kept as the walk starts (the corner as centre plus sign times half
+// extents, both points' values in one pair of doubles, no corner index decoded per test), the pass
+// alone went from 5.8 / 5.9x to 6.0 / 6.3x at 10,000 (33.8 -> 31.4 us, medians) and from 9.2 /
+// 9.8x to 10.7 / 11.0x at 100,000 (257 -> 237 us); with its marks from 5.2 / 5.4x to 5.3 / 5.9x
+// (36.9 -> 32.5 us) and from 5.8 / 6.3x to 7.1 / 8.0x (397 -> 348 us; brute force itself varied
+// 2,440-3,400 us with the load). By instruction count (callgrind): 10,000: pass 641,000 -> 564,000
+// (3.5 -> 4.0x the anchor's 2.24 million), with marks 663,000 -> 586,000; 100,000: pass 4.14 ->
+// 3.65 million (5.5 -> 6.2x), with marks 4.34 -> 3.85 million. Tried and dropped, no gain: the
+// plain run's inputs kept in locals (same count, times within the noise). Left: at 10,000 the
+// walk (~177,000 per pass) and the records of cut sectors; at 100,000 the marks' cache line per
+// listed entity (~110 us).
+//
+// Round before (load 7-8 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
 // build before and after, brute force / pass in each run, min / median): with the 256 m buckets'
 // packed runs (a subtree inside every view is one cell: 488 cells instead of 1,171 at 10,000),
 // the kept flag answer, the inlined per-record steps, the marks written as they are made and the

@@ -114,6 +114,8 @@ struct culling_scene {
       e->set_position({(next() * 2.0f - 1.0f) * HALF_SQUARE, half, (next() * 2.0f - 1.0f) * HALF_SQUARE});
       rl_scene_add_entity(scene, e);
     }
+    // The game's hand-off packs the partitions' buckets; the walk reads the packs.
+    for (rl_partition_system* p : scene->partitions) rl_quadtree_pack_stale(dynamic_cast<rl_quadtree*>(p));
     camera = rl_camera_new();
     camera->set_position({0.0f, 20.0f, -HALF_SQUARE});
     camera->near_distance = 0.1f;

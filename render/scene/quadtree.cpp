@@ -402,10 +402,9 @@ int32_t rl_quadtree_live_count() { return g_live; }
 int32_t rl_quadtree_peak_count() { return g_peak; }
 rl_object_pool& rl_quadtree_sector_pool() { return g_sector_pool; }
 
-bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_partition_item*& first, int32_t& count) {
-  auto* bucket = static_cast<rl_quadtree_sector*>(sector->bucket);
-  if (bucket == nullptr) return false;
-  if (!bucket->pack_valid && (!may_pack || !pack_bucket(bucket))) return false;
+bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, rl_partition_item*& first, int32_t& count) {
+  const rl_partition_sector* bucket = sector->bucket;
+  if (bucket == nullptr || !bucket->pack_valid) return false;
   first = sector->items;
   count = sector->subtree_count;
   return true;
@@ -413,4 +412,22 @@ bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_p
 
 void rl_quadtree_pack_bucket(rl_quadtree_sector* bucket) {
   if (bucket->bucket == bucket && !bucket->pack_valid) pack_bucket(bucket);
+}
+
+namespace {
+
+// Buckets lie at one depth: the walk goes no deeper than them.
+int32_t pack_stale_below(rl_quadtree_sector* sector) {
+  if (sector->bucket == sector) return !sector->pack_valid && pack_bucket(sector) ? 1 : 0;
+  int32_t packed = 0;
+  for (int i = 0; i < sector->child_count; ++i)
+    if (sector->children[i] != nullptr) packed += pack_stale_below(sector->children[i]);
+  return packed;
+}
+
+}  // namespace
+
+int32_t rl_quadtree_pack_stale(rl_quadtree* tree) {
+  if (tree == nullptr || tree->root == nullptr) return 0;
+  return pack_stale_below(tree->root);
 }

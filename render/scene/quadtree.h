@@ -84,15 +84,18 @@ int32_t rl_quadtree_live_count();
 int32_t rl_quadtree_peak_count();
 
 // The records of the sector and of every sector below it as one run in walk order (the sector's
-// own, then each child's subtree in child order), from its bucket's pack. A bucket whose pack is
-// out of date is packed again when `may_pack` (the sectors' arrays move: no pointer to a record of
-// the bucket may be held); false when the sector lies in no bucket, or its pack is out of date and
-// may not or cannot be made.
-bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, bool may_pack, rl_partition_item*& first, int32_t& count);
+// own, then each child's subtree in child order), from its bucket's pack; false when the sector
+// lies in no bucket or its bucket's pack is out of date (the walk then goes sector by sector). Never
+// moves or frees a record array: the render thread's walk calls it while the main thread writes
+// entities' changes into their records.
+bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, rl_partition_item*& first, int32_t& count);
 
 // Packs the bucket's records again when its pack is out of date (nothing for a sector that is not
-// a bucket); the same conditions as above.
+// a bucket, or one whose sectors keep no arrays). The sectors' arrays move: only at the hand-off,
+// when no walk runs and no pointer to a record of the bucket is held.
 void rl_quadtree_pack_bucket(rl_quadtree_sector* bucket);
+// Packs every out-of-date bucket of the tree (the hand-off step); returns the number packed.
+int32_t rl_quadtree_pack_stale(rl_quadtree* tree);
 
 // The sector pool, described to the factory (its start-up builds it); tests build it themselves.
 rl_object_pool& rl_quadtree_sector_pool();

@@ -393,13 +393,13 @@ struct walk {
   }
 
   // The cells of a settled subtree, in the order the tests would list them; `shared` is stored at
-  // the first cell. A subtree in a bucket is one cell of its packed records; a bucket is packed
-  // again only from its top, before any cell holds a record of it.
+  // the first cell. A subtree in a packed bucket is one cell of its packed records; one in a bucket
+  // whose pack is out of date goes sector by sector (buckets are packed at the hand-off, never here).
   void settled_subtree(rl_quadtree_sector* sector, uint32_t seeing, uint32_t contained, const rl_vis_occluder_set& set,
                        const rl_vis_plane_masks& planes, const rl_vis_plane_masks*& shared) {
     rl_partition_item* first = nullptr;
     int32_t count = 0;
-    if (rl_quadtree_subtree_records(sector, sector->bucket == sector, first, count)) {
+    if (rl_quadtree_subtree_records(sector, first, count)) {
       if (count == 0 || m->cell_count >= RL_VIS_CELL_CAPACITY) return;
       if (shared == nullptr) shared = keep_planes(planes);
       if (shared != nullptr) add_cell(sector, contained, set, seeing, 0, shared, first, count);
@@ -418,9 +418,6 @@ struct walk {
   // against every plane.
   void node(rl_quadtree_sector* sector, uint32_t to_test, uint32_t parent_containing, rl_vis_occluder_set set,
             rl_vis_plane_masks planes) {
-    // A bucket is packed again as the walk enters it, before any cell holds a record of it, so that
-    // the settled subtrees below it are runs of its pack.
-    if (sector->bucket == sector && !sector->pack_valid) rl_quadtree_pack_bucket(sector);
     if (set.count == 0 && sector->parent != nullptr && settled(to_test, parent_containing, planes)) {
       const rl_vis_plane_masks* shared = nullptr;
       settled_subtree(sector, to_test, parent_containing, set, planes, shared);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using render_test::any_bucket_stale;
+using render_test::record_arrays;
 using render_test::sector_of;
 
 struct quadtree : render_test::partition_fixture {
@@ -279,36 +281,25 @@ void ring_entities_below(const rl_quadtree_sector* s, std::vector<const rl_scene
   for (int i = 0; i < s->child_count; ++i) ring_entities_below(s->children[i], out);
 }
 
-// Packs every bucket, then checks that each sector of a bucket yields its subtree's entities as
-// one run in walk order; returns the buckets packed.
-int pack_and_expect_runs(rl_quadtree_sector* s) {
+// Checks that each sector of a packed bucket yields its subtree's entities as one run in walk
+// order, and that a sector of a stale bucket yields none; returns the packed buckets seen.
+int expect_runs(rl_quadtree_sector* s) {
   if (s == nullptr) return 0;
-  int packed = 0;
   rl_partition_item* first = nullptr;
   int32_t count = 0;
-  if (s->bucket == s) {
-    EXPECT_TRUE(rl_quadtree_subtree_records(s, true, first, count));
-    ++packed;
-  }
-  if (s->bucket != nullptr && rl_quadtree_subtree_records(s, false, first, count)) {
+  const bool packed_bucket = s->bucket != nullptr && s->bucket->pack_valid;
+  if (rl_quadtree_subtree_records(s, first, count)) {
     std::vector<const rl_scene_entity*> expected, run;
     ring_entities_below(s, expected);
     for (int32_t i = 0; i < count; ++i) run.push_back(first[i].entity);
     EXPECT_EQ(run, expected) << "sector at depth " << s->depth;
+    EXPECT_TRUE(packed_bucket);
   } else {
-    EXPECT_EQ(s->bucket, nullptr) << "a packed bucket answers for every sector in it";
+    EXPECT_FALSE(packed_bucket) << "a packed bucket answers for every sector in it";
   }
-  for (rl_quadtree_sector* child : s->children) packed += pack_and_expect_runs(child);
+  int packed = s->bucket == s && packed_bucket ? 1 : 0;
+  for (rl_quadtree_sector* child : s->children) packed += expect_runs(child);
   return packed;
-}
-
-// Whether any bucket's pack is out of date.
-bool any_bucket_stale(const rl_quadtree_sector* s) {
-  if (s == nullptr) return false;
-  if (s->bucket == s && !s->pack_valid) return true;
-  for (const rl_quadtree_sector* child : s->children)
-    if (any_bucket_stale(child)) return true;
-  return false;
 }
 
 // Buckets pack their subtrees' records; the sectors' arrays become slices of the pack and must keep
@@ -325,8 +316,10 @@ TEST_F(quadtree, packed_buckets_keep_each_subtree_as_one_run_through_filing_move
   for (int i = 0; i < 600; ++i)
     filed_ones.push_back(filed(vector3{next(700.0f), 0.0f, next(700.0f)}, i % 10 == 0 ? 40.0f : 1.5f));
   EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
-  EXPECT_GT(pack_and_expect_runs(tree->root), 8);
+  EXPECT_GT(rl_quadtree_pack_stale(tree), 8);
   EXPECT_FALSE(any_bucket_stale(tree->root));
+  EXPECT_EQ(rl_quadtree_pack_stale(tree), 0);
+  EXPECT_GT(expect_runs(tree->root), 8);
   EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
   // Flag changes reach the packed records in place; the packs stay as they are.
   for (size_t i = 0; i < filed_ones.size(); i += 5) filed_ones[i]->set_flags(uint16_t(filed_ones[i]->flags ^ 0x40));
@@ -339,13 +332,22 @@ TEST_F(quadtree, packed_buckets_keep_each_subtree_as_one_run_through_filing_move
   }
   EXPECT_TRUE(any_bucket_stale(tree->root));
   EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
-  EXPECT_GT(pack_and_expect_runs(tree->root), 8);
+  // Asking a stale bucket for its runs moves no array: only the pack step does.
+  std::vector<const rl_partition_item*> before, after;
+  record_arrays(tree->root, before);
+  expect_runs(tree->root);
+  record_arrays(tree->root, after);
+  EXPECT_EQ(before, after);
+  EXPECT_GT(rl_quadtree_pack_stale(tree), 0);
+  EXPECT_FALSE(any_bucket_stale(tree->root));
+  EXPECT_GT(expect_runs(tree->root), 8);
   int left = 600;
   for (size_t i = 1; i < filed_ones.size(); i += 4, --left) tree->remove(filed_ones[i]);
   EXPECT_EQ(expect_items_follow_rings(tree->root), left);
   tree->update();  // prunes the emptied sectors
   EXPECT_EQ(expect_items_follow_rings(tree->root), left);
-  EXPECT_GT(pack_and_expect_runs(tree->root), 8);
+  EXPECT_GT(rl_quadtree_pack_stale(tree), 0);
+  EXPECT_GT(expect_runs(tree->root), 8);
   EXPECT_EQ(expect_items_follow_rings(tree->root), left);
 }
 

@@ -1,7 +1,7 @@
 // The visibility pass's walk against brute force on random scenes: every entity's view mask and the
 // output list must be what testing each entity against every view gives, with the tree's plane
 // masks, its containment and the sectors' entity arrays in play, before and after entities move
-// and leave and after their flags change.
+// and leave (their buckets stale, then packed again) and after their flags change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,11 +139,27 @@ struct visibility_walk : render_test::partition_fixture {
     m->outputs[RL_LIST_INSTANCES] = &output;
   }
 
-  // Runs the pass and compares it with brute force over the entities still in the scene.
+  rl_quadtree* tree(int slot) const { return dynamic_cast<rl_quadtree*>(scene->partitions[slot]); }
+
+  std::vector<const rl_partition_item*> all_record_arrays() const {
+    std::vector<const rl_partition_item*> out;
+    for (int slot = 0; slot < RL_SCENE_PARTITION_COUNT; ++slot) render_test::record_arrays(tree(slot)->root, out);
+    return out;
+  }
+
+  // The hand-off's step: the out-of-date buckets packed again.
+  void pack() {
+    for (int slot = 0; slot < RL_SCENE_PARTITION_COUNT; ++slot) rl_quadtree_pack_stale(tree(slot));
+  }
+
+  // Runs the pass and compares it with brute force over the entities still in the scene. The walk
+  // runs while the main thread writes into the records: it must leave every array where it was.
   void expect_brute_force(const char* when) {
     rl_visibility_manager* m = rl_visibility_manager_of(scene);
     output.count = 0;
+    const std::vector<const rl_partition_item*> arrays = all_record_arrays();
     m->compute(scene, camera);
+    EXPECT_EQ(all_record_arrays(), arrays) << when << ": the walk moved a record array";
     ASSERT_NE(m->main_view, RL_VIEW_ABSENT);
     const uint32_t all = (1u << m->view_count) - 1u;
     const uint32_t main_bit = m->views[m->main_view].bit;
@@ -176,6 +192,7 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
   for (const scene_case& c : CASES) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed);
     build(c);
+    pack();
     expect_brute_force("first frame");
     if (c.shares_masks) {
       // A cell of more records than its sector holds is a subtree's packed run: count its sectors.
@@ -208,8 +225,14 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
         rl_scene_remove_entity(scene, e);
       }
     }
-    expect_brute_force("after moves and removals");
-    // Flags changed in the records the last frame packed again.
+    // Before the hand-off packs them, the stale buckets are walked sector by sector.
+    const bool has_buckets = c.depth_limit > RL_QUADTREE_PACK_DEPTH;  // sectors reach depth limit - 1
+    EXPECT_EQ(render_test::any_bucket_stale(tree(RL_SCENE_PARTITION_ENTITIES)->root), has_buckets);
+    expect_brute_force("after moves and removals, the buckets stale");
+    pack();
+    EXPECT_FALSE(render_test::any_bucket_stale(tree(RL_SCENE_PARTITION_ENTITIES)->root));
+    expect_brute_force("after moves and removals, packed again");
+    // Flags changed in the packed records.
     for (const auto& owned : entities)
       if (flips.unit() < 0.25f) owned->set_render_flags(uint16_t(owned->render_flags ^ 0x21));
     expect_brute_force("after flag changes in packed records");

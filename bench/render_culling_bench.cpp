@@ -7,7 +7,18 @@
 // sectors come from one shared pool, so one scene lives at a time: each size builds its own.
 // The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
 //
-// Latest round (load 9-14 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// The buckets are packed by the hand-off step (as the game does it, before any pass), never by the
+// pass itself: the render thread's walk must not move record arrays the main thread writes into.
+// Measured with that change (load 3.6-10 on 8 cores, CPU time, `taskset -c 6`, five interleaved
+// rounds of the build before and after, brute force / pass in each run, min / median; times are
+// min / median): the pass alone 30.2 / 32.6 -> 29.8 / 43.1 us at 10,000 and 224 / 240 -> 243 / 255
+// us at 100,000; with its marks 31.2 / 32.7 -> 32.1 / 33.0 us (6.0 / 6.8x -> 5.8 / 6.1x) and
+// 356 / 364 -> 356 / 385 us (6.7 / 7.6x -> 4.6 / 6.8x; brute force varied 2,390-3,520 us). The
+// spread is the load's: by instruction count (callgrind, one warm pass with its marks and the
+// bench's counters) 591,140 -> 589,948 at 10,000 and 3,841,095 -> 3,839,863 at 100,000, the same
+// work less the per-bucket check the walk dropped; 488 and 524 cells as before.
+//
+// Round before (load 9-14 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
 // build before and after, brute force / pass in each run, min / median): with each plane's values
 // formed from plane forms kept as the walk starts (the corner as centre plus sign times half
 // extents, both points' values in one pair of doubles, no corner index decoded per test), the pass
@@ -21,7 +32,7 @@
 // walk (~177,000 per pass) and the records of cut sectors; at 100,000 the marks' cache line per
 // listed entity (~110 us).
 //
-// Round before (load 7-8 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// Earlier round (load 7-8 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
 // build before and after, brute force / pass in each run, min / median): with the 256 m buckets'
 // packed runs (a subtree inside every view is one cell: 488 cells instead of 1,171 at 10,000),
 // the kept flag answer, the inlined per-record steps, the marks written as they are made and the

@@ -6,6 +6,49 @@
 // listed, so the pass measures the walk, containment and the per-entity tests. The quadtree's
 // sectors come from one shared pool, so one scene lives at a time: each size builds its own.
 // The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
+//
+// The buckets are packed by the hand-off step (as the game does it, before any pass), never by the
+// pass itself: the render thread's walk must not move record arrays the main thread writes into.
+// Measured with that change (load 3.6-10 on 8 cores, CPU time, `taskset -c 6`, five interleaved
+// rounds of the build before and after, brute force / pass in each run, min / median; times are
+// min / median): the pass alone 30.2 / 32.6 -> 29.8 / 43.1 us at 10,000 and 224 / 240 -> 243 / 255
+// us at 100,000; with its marks 31.2 / 32.7 -> 32.1 / 33.0 us (6.0 / 6.8x -> 5.8 / 6.1x) and
+// 356 / 364 -> 356 / 385 us (6.7 / 7.6x -> 4.6 / 6.8x; brute force varied 2,390-3,520 us). The
+// spread is the load's: by instruction count (callgrind, one warm pass with its marks and the
+// bench's counters) 591,140 -> 589,948 at 10,000 and 3,841,095 -> 3,839,863 at 100,000, the same
+// work less the per-bucket check the walk dropped; 488 and 524 cells as before.
+//
+// Round before (load 9-14 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// build before and after, brute force / pass in each run, min / median): with each plane's values
+// formed from plane forms kept as the walk starts (the corner as centre plus sign times half
+// extents, both points' values in one pair of doubles, no corner index decoded per test), the pass
+// alone went from 5.8 / 5.9x to 6.0 / 6.3x at 10,000 (33.8 -> 31.4 us, medians) and from 9.2 /
+// 9.8x to 10.7 / 11.0x at 100,000 (257 -> 237 us); with its marks from 5.2 / 5.4x to 5.3 / 5.9x
+// (36.9 -> 32.5 us) and from 5.8 / 6.3x to 7.1 / 8.0x (397 -> 348 us; brute force itself varied
+// 2,440-3,400 us with the load). By instruction count (callgrind): 10,000: pass 641,000 -> 564,000
+// (3.5 -> 4.0x the anchor's 2.24 million), with marks 663,000 -> 586,000; 100,000: pass 4.14 ->
+// 3.65 million (5.5 -> 6.2x), with marks 4.34 -> 3.85 million. Tried and dropped, no gain: the
+// plain run's inputs kept in locals (same count, times within the noise). Left: at 10,000 the
+// walk (~177,000 per pass) and the records of cut sectors; at 100,000 the marks' cache line per
+// listed entity (~110 us).
+//
+// Earlier round (load 7-8 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the
+// build before and after, brute force / pass in each run, min / median): with the 256 m buckets'
+// packed runs (a subtree inside every view is one cell: 488 cells instead of 1,171 at 10,000),
+// the kept flag answer, the inlined per-record steps, the marks written as they are made and the
+// paired plane values, the pass alone went from 1.9 / 3.3x to 5.8 / 5.9x at 10,000 (62 -> 34 us)
+// and from 4.1 / 5.2x to 9.5 / 10.1x at 100,000 (409 -> 242 us at best); with its marks from
+// 1.5 / 3.0x to 5.5 / 5.5x (64 -> 36 us) and from 3.5 / 4.1x to 6.3 / 6.4x (580 -> 305 us at
+// best). By instruction count (callgrind, the anchor's 213-216 per test plus 11 of loop per
+// entity): 10,000: pass 843,000 -> 642,000 (2.7 -> 3.5x), with marks 915,000 -> 663,000;
+// 100,000: pass 5.47 -> 4.14 million (4.2 -> 5.5x), with marks 6.20 -> 4.32 million. The times
+// beat the counts since the records are read in runs. Left: the walk over ~900 sector tests and
+// ~1,060 records in sectors cut by a plane at 10,000 (a third of the instructions each), and the
+// marks' one cache line per listed entity (table pointer, mask and stamp; `on_visible` needs the
+// table pointer, so a mask array beside the entities would not spare the touch). Tried here and
+// dropped, no gain: buckets of 512 m or 128 m, loading the entities 16 or 32 records ahead.
+//
+// Earlier rounds:
 // Measured on a busy 8-core machine (load 18-27), CPU time, brute force / pass in the same run:
 // with the entities read through their pointers (one run), 4.7x at 10,000 and 6.3x at 100,000;
 // with the sectors' records and the marks left for after the walk (eleven runs), the pass alone
@@ -82,6 +125,8 @@ struct culling_scene {
       e->set_position({(next() * 2.0f - 1.0f) * HALF_SQUARE, half, (next() * 2.0f - 1.0f) * HALF_SQUARE});
       rl_scene_add_entity(scene, e);
     }
+    // The game's hand-off packs the partitions' buckets; the walk reads the packs.
+    for (rl_partition_system* p : scene->partitions) rl_quadtree_pack_stale(dynamic_cast<rl_quadtree*>(p));
     camera = rl_camera_new();
     camera->set_position({0.0f, 20.0f, -HALF_SQUARE});
     camera->near_distance = 0.1f;
@@ -153,7 +198,8 @@ void visibility_pass(benchmark::State& state, bool with_marks) {
   }
   m->apply_marks();
   int64_t tested = 0;
-  for (int32_t c = 0; c < m->cell_count; ++c) tested += m->cells[c].node->entity_count;
+  for (int32_t c = 0; c < m->cell_count; ++c)
+    tested += m->cells[c].items != nullptr ? m->cells[c].item_count : m->cells[c].node->entity_count;
   state.counters["tested"] = double(tested);
   state.counters["visible"] = s.output.count;
   state.counters["cells"] = m->cell_count;

@@ -9,7 +9,7 @@ void bbox_set_corners(bbox* out, const vector3& a, const vector3& b) {
   out->max = a;
 }
 
-void bbox_to_bounding_volume(const bbox& box, bounding_volume* out) {
+void bbox_to_bounding_volume(const bbox& box, effect_bounding_volume* out) {
   out->centre = (box.min + box.max) * 0.5f;
   out->half_extents = (box.max - box.min) * 0.5f;
   out->radius = vector3_length(out->half_extents);

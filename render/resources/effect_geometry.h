@@ -6,7 +6,8 @@
 #include "base/geometry.h"
 #include "render/resources/vertex_pack.h"
 
-struct bounding_volume {
+// Centre, half extents and radius of an effect's box (the scene entities' bounds are their own type).
+struct effect_bounding_volume {
   vector3 centre;
   vector3 half_extents;
   float radius;  // length of the half extents
@@ -23,7 +24,7 @@ struct color4 {
 
 // The box from corner a and corner b (b fills the minimum, as the callers pass them).
 void bbox_set_corners(bbox* out, const vector3& a, const vector3& b);
-void bbox_to_bounding_volume(const bbox& box, bounding_volume* out);
+void bbox_to_bounding_volume(const bbox& box, effect_bounding_volume* out);
 void bbox_to_sphere(const bbox& box, bounding_sphere* out);
 void matrix43_transform_point(const vector3& point, const matrix43& transform, vector3* out);
 // Four bytes blue, green, red, alpha in memory order to red, green, blue, alpha in 0..1.

@@ -51,6 +51,12 @@ struct rl_partition_item {
 // in ring order in one array, so that a walk over many sectors reads compact records it can fetch
 // ahead instead of following links through each entity. When the array cannot grow it is dropped
 // and `items_complete` stays false until the sector is empty again; walks then follow the ring.
+//
+// A sector may belong to a bucket (a sector of the partition's choosing, itself included), which
+// can pack the arrays of every sector below it into one array of its own, in walk order, so that a
+// walk that takes a whole subtree reads one run of records. The packed sectors' arrays are then
+// slices of that pack; a sector that gains or loses an entity marks the pack out of date (and one
+// that gains takes its records back into an array of its own) until the partition packs again.
 class rl_partition_sector : public rl_base_object {
  public:
   ~rl_partition_sector() override;
@@ -60,6 +66,11 @@ class rl_partition_sector : public rl_base_object {
   rl_partition_item* items = nullptr;  // entity_count entries while items_complete
   int32_t item_capacity = 0;
   bool items_complete = true;
+  bool items_packed = false;  // `items` is a slice of the bucket's pack, not an array of its own
+  bool pack_valid = false;    // (buckets) the pack holds every sector below, as they are now
+  rl_partition_sector* bucket = nullptr;
+  rl_partition_item* pack = nullptr;  // (buckets) owned
+  int32_t subtree_count = 0;          // records of the sector and those below, while the pack is valid
 
   // Appends the link at the tail of the ring and counts it.
   void link_entity(rl_partition_link* link);
@@ -71,6 +82,8 @@ class rl_partition_sector : public rl_base_object {
  private:
   void append_item(rl_scene_entity* entity);
   void remove_item(const rl_scene_entity* entity);
+  // Copies a packed slice into an array of its own; false (the array dropped) when memory is short.
+  bool unpack();
 };
 
 // Copies the entity's bounds, flags, render flags, list, kind and query record state into its sector's record (nothing

@@ -59,6 +59,10 @@ rl_quadtree_sector* sector_new(rl_quadtree* tree, rl_quadtree_sector* parent, co
   sector->parent = parent;
   sector->depth = parent != nullptr ? static_cast<uint16_t>(parent->depth + 1) : 0;
   sector->centre = centre;
+  if (sector->depth == RL_QUADTREE_PACK_DEPTH)
+    sector->bucket = sector;
+  else if (parent != nullptr)
+    sector->bucket = parent->bucket;
   sector->bottom = parent != nullptr ? RL_QUADTREE_EMPTY_BOTTOM : 0.0f;
   sector->top = parent != nullptr ? RL_QUADTREE_EMPTY_TOP : 0.0f;
   sector->rebuild_bounds();
@@ -92,6 +96,7 @@ void prune(rl_quadtree_sector* sector) {
     if (child != nullptr) prune(child);
   rl_quadtree_sector* parent = sector->parent;
   if (sector->child_count != 0 || sector->entity_count != 0 || parent == nullptr) return;
+  if (parent->bucket != nullptr) parent->bucket->pack_valid = false;
   for (rl_quadtree_sector*& slot : parent->children)
     if (slot == sector) slot = nullptr;
   recount_children(parent);
@@ -122,19 +127,86 @@ void query_sector(rl_quadtree_sector* sector, rl_scene_entity** out, int32_t cap
     if (sector->children[i] != nullptr) query_sector(sector->children[i], out, capacity, box, type_filter, count);
 }
 
+// Records below and in the sector; -1 when a sector keeps no array (its walks follow the ring).
+int32_t subtree_records(const rl_quadtree_sector* sector) {
+  if (!sector->items_complete) return -1;
+  int32_t total = sector->entity_count;
+  for (int i = 0; i < sector->child_count; ++i) {
+    if (sector->children[i] == nullptr) continue;
+    const int32_t below = subtree_records(sector->children[i]);
+    if (below < 0) return -1;
+    total += below;
+  }
+  return total;
+}
+
+// Moves the sector's records and then each child's subtree's into the pack from `at`; each sector's
+// array becomes its slice and its own array is freed.
+void pack_subtree(rl_quadtree_sector* sector, rl_partition_item* pack, int32_t& at) {
+  const int32_t first = at;
+  if (sector->entity_count > 0)
+    std::memcpy(pack + at, sector->items, sizeof(rl_partition_item) * size_t(sector->entity_count));
+  if (!sector->items_packed) std::free(sector->items);
+  sector->items = pack + at;
+  sector->items_packed = true;
+  sector->item_capacity = sector->entity_count;
+  at += sector->entity_count;
+  for (int i = 0; i < sector->child_count; ++i)
+    if (sector->children[i] != nullptr) pack_subtree(sector->children[i], pack, at);
+  sector->subtree_count = at - first;
+}
+
+// Packs the bucket again; false when a sector below keeps no array or memory is short.
+bool pack_bucket(rl_quadtree_sector* bucket) {
+  const int32_t total = subtree_records(bucket);
+  if (total < 0) return false;
+  auto* pack = static_cast<rl_partition_item*>(std::malloc(sizeof(rl_partition_item) * size_t(total > 0 ? total : 1)));
+  if (pack == nullptr) {
+    msg_set("No memory to pack a quadtree bucket's records; its walks go sector by sector.");
+    return false;
+  }
+  int32_t at = 0;
+  pack_subtree(bucket, pack, at);
+  std::free(bucket->pack);  // every slice of the old pack now lies in the new one
+  bucket->pack = pack;
+  bucket->pack_valid = true;
+  return true;
+}
+
 }  // namespace
 
-rl_partition_sector::~rl_partition_sector() { drop_items(); }
+// The sectors below a bucket are released before it, so no slice of its pack outlives it.
+rl_partition_sector::~rl_partition_sector() {
+  drop_items();
+  std::free(pack);
+}
 
 void rl_partition_sector::drop_items() {
-  std::free(items);
+  if (!items_packed) std::free(items);
   items = nullptr;
+  items_packed = false;
   item_capacity = 0;
   items_complete = false;
 }
 
+bool rl_partition_sector::unpack() {
+  const int32_t capacity = entity_count > ITEM_FIRST_CAPACITY / 2 ? entity_count * 2 : ITEM_FIRST_CAPACITY;
+  auto* own = static_cast<rl_partition_item*>(std::malloc(sizeof(rl_partition_item) * size_t(capacity)));
+  if (own == nullptr) {
+    msg_set("No memory for a partition sector's entity array; its walks follow the ring.");
+    drop_items();
+    return false;
+  }
+  if (entity_count > 0) std::memcpy(own, items, sizeof(rl_partition_item) * size_t(entity_count));
+  items = own;
+  items_packed = false;
+  item_capacity = capacity;
+  return true;
+}
+
 void rl_partition_sector::append_item(rl_scene_entity* entity) {
   if (!items_complete) return;
+  if (items_packed && !unpack()) return;
   if (entity_count >= item_capacity) {
     const int32_t capacity = item_capacity > 0 ? item_capacity * 2 : ITEM_FIRST_CAPACITY;
     auto* grown = static_cast<rl_partition_item*>(std::realloc(items, sizeof(rl_partition_item) * size_t(capacity)));
@@ -169,6 +241,7 @@ void rl_partition_sector::remove_item(const rl_scene_entity* entity) {
 }
 
 void rl_partition_sector::link_entity(rl_partition_link* link) {
+  if (bucket != nullptr) bucket->pack_valid = false;
   append_item(link->entity);
   if (ring == nullptr) {
     link->next = link->previous = link;
@@ -184,6 +257,7 @@ void rl_partition_sector::link_entity(rl_partition_link* link) {
 }
 
 int32_t rl_partition_sector::unlink_entity(rl_partition_link* link) {
+  if (bucket != nullptr) bucket->pack_valid = false;
   remove_item(link->entity);
   if (link->next == link) {
     ring = nullptr;
@@ -327,3 +401,33 @@ rl_quadtree* rl_quadtree_new() { return rl_quadtree::create(); }
 int32_t rl_quadtree_live_count() { return g_live; }
 int32_t rl_quadtree_peak_count() { return g_peak; }
 rl_object_pool& rl_quadtree_sector_pool() { return g_sector_pool; }
+
+bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, rl_partition_item*& first, int32_t& count) {
+  const rl_partition_sector* bucket = sector->bucket;
+  if (bucket == nullptr || !bucket->pack_valid) return false;
+  first = sector->items;
+  count = sector->subtree_count;
+  return true;
+}
+
+void rl_quadtree_pack_bucket(rl_quadtree_sector* bucket) {
+  if (bucket->bucket == bucket && !bucket->pack_valid) pack_bucket(bucket);
+}
+
+namespace {
+
+// Buckets lie at one depth: the walk goes no deeper than them.
+int32_t pack_stale_below(rl_quadtree_sector* sector) {
+  if (sector->bucket == sector) return !sector->pack_valid && pack_bucket(sector) ? 1 : 0;
+  int32_t packed = 0;
+  for (int i = 0; i < sector->child_count; ++i)
+    if (sector->children[i] != nullptr) packed += pack_stale_below(sector->children[i]);
+  return packed;
+}
+
+}  // namespace
+
+int32_t rl_quadtree_pack_stale(rl_quadtree* tree) {
+  if (tree == nullptr || tree->root == nullptr) return 0;
+  return pack_stale_below(tree->root);
+}

@@ -17,6 +17,8 @@ constexpr uint32_t RL_QUADTREE_SECTOR_TAG = 0xE47BC810;
 constexpr uint32_t RL_QUADTREE_SECTOR_CAPACITY = 4846;
 constexpr float RL_QUADTREE_HALF_SIZE = 8192.0f;
 constexpr int32_t RL_QUADTREE_DEPTH_LIMIT = 11;
+// Sectors of this depth (256 m squares) are buckets: each can pack the records of its subtree.
+constexpr uint16_t RL_QUADTREE_PACK_DEPTH = 6;
 // The y range a new child starts with, inverted so that the first entity sets it.
 constexpr float RL_QUADTREE_EMPTY_BOTTOM = 16777216.0f;
 constexpr float RL_QUADTREE_EMPTY_TOP = -16777216.0f;
@@ -80,6 +82,20 @@ class alignas(16) rl_quadtree final : public rl_partition_system {
 rl_quadtree* rl_quadtree_new();
 int32_t rl_quadtree_live_count();
 int32_t rl_quadtree_peak_count();
+
+// The records of the sector and of every sector below it as one run in walk order (the sector's
+// own, then each child's subtree in child order), from its bucket's pack; false when the sector
+// lies in no bucket or its bucket's pack is out of date (the walk then goes sector by sector). Never
+// moves or frees a record array: the render thread's walk calls it while the main thread writes
+// entities' changes into their records.
+bool rl_quadtree_subtree_records(rl_quadtree_sector* sector, rl_partition_item*& first, int32_t& count);
+
+// Packs the bucket's records again when its pack is out of date (nothing for a sector that is not
+// a bucket, or one whose sectors keep no arrays). The sectors' arrays move: only at the hand-off,
+// when no walk runs and no pointer to a record of the bucket is held.
+void rl_quadtree_pack_bucket(rl_quadtree_sector* bucket);
+// Packs every out-of-date bucket of the tree (the hand-off step); returns the number packed.
+int32_t rl_quadtree_pack_stale(rl_quadtree* tree);
 
 // The sector pool, described to the factory (its start-up builds it); tests build it themselves.
 rl_object_pool& rl_quadtree_sector_pool();

@@ -88,6 +88,14 @@ bool create_scene() {
 
 float game_seconds() { return float(game_clock_ms()) * 0.001f; }
 
+// The partitions' out-of-date buckets packed again while the render thread waits: its walk reads
+// the packs and never moves a record array, since the main thread writes entities' changes into
+// their records during the frame.
+void pack_partitions(rl_scene* scene) {
+  for (rl_partition_system* partition : scene->partitions)
+    rl_quadtree_pack_stale(dynamic_cast<rl_quadtree*>(partition));
+}
+
 rl_device* main_device() {
   rl_renderer* renderer = rl_renderer::instance();
   return renderer != nullptr ? renderer->main_device : nullptr;
@@ -330,6 +338,7 @@ void render_world_update() {
   rl_frame_time_set(ms);
   scene->night_factor = std::clamp(night_factor, 0.0f, 1.0f);
   g_frustum_valid = false;
+  pack_partitions(scene);
 }
 
 void gameplay_render(bool draw_world) {

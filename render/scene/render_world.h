@@ -33,7 +33,8 @@ void render_world_shutdown();
 // ---- per frame ----
 // The gameplay state's hand-off hook: the pre-render callbacks, then `render_world_update`.
 void gameplay_render_setup();
-// Main thread, at the hand-off (the render thread waits).
+// Main thread, at the hand-off (the render thread waits); last, the scene's partitions pack their
+// out-of-date buckets (the render thread's walk never does).
 void render_world_update();
 // Render thread: the scene through the scene renderer with the render camera, or a black clear
 // without the world.

@@ -2,6 +2,8 @@
 // containment and occluder culling of sectors, the per-entity tests and the output lists.
 #include "render/scene/visibility.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -88,6 +90,8 @@ bool queries_available() {
 
 // Cells whose records start loading ahead of the one the output pass works on.
 constexpr int32_t PREFETCH_CELLS = 4;
+// Records ahead whose entities start loading when the marks are written as they are made.
+constexpr int32_t MARK_AHEAD = 8;
 
 // The record's bounds; out of date ones are refreshed from the entity, whose notice refills the
 // record.
@@ -124,63 +128,109 @@ uint32_t test_views_with_planes(const rl_visibility_manager* m, const bounding_v
   return passed;
 }
 
-// The plane tests of the walk, inline and with the arithmetic of frustum_tests.cpp (normal . p
-// formed in double precision, rounded to f32, then d added in f32), so that the answers match the
-// frustum tests bit for bit.
-inline float plane_value(const view_frustum_plane& pl, const vector3& p) {
-  const double dot =
-      double(pl.normal.x) * double(p.x) + double(pl.normal.y) * double(p.y) + double(pl.normal.z) * double(p.z);
-  return static_cast<float>(dot) + pl.d;
-}
+// The plane tests of the walk, with the arithmetic of frustum_tests.cpp (normal . p formed in
+// double precision, rounded to f32, then d added in f32), so that the answers match the frustum
+// tests bit for bit. A box corner is the centre plus sign times half extents: centre + (-h) is the
+// same rounding as centre - h, so each corner is bit for bit the one taken from min and max.
 
-// The box corner of a corner index: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7; z for 4
-// to 7.
-inline vector3 corner_of(const vector3& min, const vector3& max, int index) {
+// A corner index's signs: x from max for corners 0, 1, 4, 5; y for 0, 3, 4, 7; z for 4 to 7.
+void corner_signs(int index, float (&out)[4]) {
   const int c = index & 7, xy = c & 3;
-  return vector3{xy <= 1 ? max.x : min.x, (xy == 0 || xy == 3) ? max.y : min.y, c >= 4 ? max.z : min.z};
+  out[0] = xy <= 1 ? 1.0f : -1.0f;
+  out[1] = (xy == 0 || xy == 3) ? 1.0f : -1.0f;
+  out[2] = c >= 4 ? 1.0f : -1.0f;
+  out[3] = 0.0f;
 }
 
-inline uint32_t frustum_planes(const view_frustum& f) {
-  const int count = f.plane_count < 0                         ? 0
-                    : f.plane_count > VIEW_FRUSTUM_MAX_PLANES ? VIEW_FRUSTUM_MAX_PLANES
-                                                              : f.plane_count;
-  return (1u << count) - 1u;
+void fill_plane_form(rl_vis_plane_form& form, const view_frustum_plane& pl) {
+  for (int lane = 0; lane < 2; ++lane) {
+    form.normal_x[lane] = double(pl.normal.x);
+    form.normal_y[lane] = double(pl.normal.y);
+    form.normal_z[lane] = double(pl.normal.z);
+  }
+  for (float& d : form.d) d = pl.d;
+  corner_signs(pl.nearest_corner, form.nearest);
+  corner_signs(pl.farthest_corner, form.farthest);
+}
+
+// The bounds' centre (lane 3: the radius, unused) and half extents.
+inline __m128 centre_lanes(const bounding_volume& b) { return _mm_loadu_ps(&b.centre.x); }
+inline __m128 half_lanes(const bounding_volume& b) {
+  return _mm_setr_ps(b.half_extents.x, b.half_extents.y, b.half_extents.z, 0.0f);
+}
+inline __m128 corner_lanes(__m128 centre, __m128 half, const float (&signs)[4]) {
+  return _mm_add_ps(centre, _mm_mul_ps(_mm_load_ps(signs), half));
+}
+
+// The plane's values of points a and b in lanes 0 and 1, each formed as plane_value forms it.
+inline __m128 plane_values(const rl_vis_plane_form& f, __m128 a, __m128 b) {
+  const __m128 low = _mm_unpacklo_ps(a, b);  // ax bx ay by
+  const __m128d x = _mm_cvtps_pd(low);
+  const __m128d y = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+  const __m128d z = _mm_cvtps_pd(_mm_unpackhi_ps(a, b));
+  const __m128d dot =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(f.normal_x), x), _mm_mul_pd(_mm_load_pd(f.normal_y), y)),
+                 _mm_mul_pd(_mm_load_pd(f.normal_z), z));
+  return _mm_add_ps(_mm_cvtpd_ps(dot), _mm_load_ps(f.d));
 }
 
 // The bounds lie outside one of the planes of `open` (its sphere or its box beyond the plane).
-inline bool outside_planes(const bounding_volume& b, const view_frustum& f, uint32_t open) {
-  open &= frustum_planes(f);
+inline bool outside_planes(const bounding_volume& b, const rl_vis_plane_form* forms, uint32_t open) {
   if (open == 0) return false;
-  const vector3 min = b.centre - b.half_extents;
-  const vector3 max = b.centre + b.half_extents;
-  while (open != 0) {
-    const view_frustum_plane& pl = f.planes[__builtin_ctz(open)];
+  const __m128 centre = centre_lanes(b), half = half_lanes(b);
+  const __m128 radius = _mm_set_ss(b.radius);
+  do {
+    const rl_vis_plane_form& f = forms[__builtin_ctz(open)];
     open &= open - 1;
-    if (b.radius < plane_value(pl, b.centre)) return true;
-    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
-  }
+    const __m128 values = plane_values(f, centre, corner_lanes(centre, half, f.nearest));
+    // The sphere beyond (radius < centre's value) or the box beyond (nearest corner's value >= 0).
+    const int beyond = (_mm_movemask_ps(_mm_cmplt_ss(radius, values)) & 1) |
+                       (_mm_movemask_ps(_mm_cmple_ps(_mm_setzero_ps(), values)) & 2);
+    if (beyond != 0) return true;
+  } while (open != 0);
   return false;
 }
 
-// The same, and when inside the planes of `planes` that hold the box entirely (farthest corner
-// inside) leave it: the view_frustum_sphere_box_outside_masked test.
-inline bool outside_planes_clearing(const bounding_volume& b, const view_frustum& f, uint32_t& planes) {
-  const uint32_t all = frustum_planes(f);
-  uint32_t open = planes & all;
+// The same for a sector's box, and when inside the planes of `planes` that hold the box entirely
+// (farthest corner inside) leave it. Only the box is tested: a sphere beyond a plane has its box
+// beyond it too, and a sector kept that a sphere test would have dropped only costs its entities'
+// own tests, which decide.
+inline bool outside_planes_clearing(const bounding_volume& b, const rl_vis_plane_form* forms, uint32_t& planes) {
+  uint32_t open = planes;
   if (open == 0) return false;
-  const vector3 min = b.centre - b.half_extents;
-  const vector3 max = b.centre + b.half_extents;
+  const __m128 centre = centre_lanes(b), half = half_lanes(b);
   uint32_t kept = open;
-  while (open != 0) {
+  do {
     const int i = __builtin_ctz(open);
     open &= open - 1;
-    const view_frustum_plane& pl = f.planes[i];
-    if (b.radius < plane_value(pl, b.centre)) return true;
-    if (plane_value(pl, corner_of(min, max, pl.nearest_corner)) >= 0.0f) return true;
-    if (plane_value(pl, corner_of(min, max, pl.farthest_corner)) < 0.0f) kept &= ~(1u << i);
-  }
-  planes = (planes & ~all) | kept;
+    const rl_vis_plane_form& f = forms[i];
+    const __m128 values =
+        plane_values(f, corner_lanes(centre, half, f.nearest), corner_lanes(centre, half, f.farthest));
+    const __m128 zero = _mm_setzero_ps();
+    if ((_mm_movemask_ps(_mm_cmple_ps(zero, values)) & 1) != 0) return true;         // nearest corner beyond
+    if ((_mm_movemask_ps(_mm_cmplt_ps(values, zero)) & 2) != 0) kept &= ~(1u << i);  // farthest inside
+  } while (open != 0);
+  planes = kept;
   return false;
+}
+
+// The views an entity of a cell passes, by its flags and render flags, while the cell's views to
+// test read no bounds (no sphere, no frustum plane left open): entities of a cell mostly share
+// their flags, so the last answer is kept.
+struct flag_answer {
+  bool usable = false;
+  bool filled = false;
+  uint32_t key = 0;
+  uint32_t views = 0;
+};
+
+// What the pass writes on an entity it reached: its views (none: it left every view), the frame's
+// stamp and, for the main pass, `on_visible` with the first view that sees it.
+inline void write_mark(rl_visibility_manager* m, rl_scene_entity* e, uint32_t mask, uint32_t how) {
+  e->layer_mask = mask;
+  if (how == RL_VIS_MARK_CLEAR) return;
+  e->visible_stamp = m->frame_stamp;
+  if (how == RL_VIS_MARK_MAIN) e->on_visible(&m->views[__builtin_ctz(mask)]);
 }
 
 struct walk {
@@ -188,6 +238,11 @@ struct walk {
   float near_distance;
   // Whether the renderer has a query pool (a record can be made at all); set by each output pass.
   bool queries_ready = false;
+  // The output pass's kept answer for the cell it works on.
+  mutable flag_answer kept;
+
+  // A view's frustum planes as the tests read them; the planes of a cell's masks are among them.
+  const rl_vis_plane_form* forms_of(int view) const { return m->plane_forms + view * VIEW_FRUSTUM_MAX_PLANES; }
 
   // The rl_visibility_test_views tests of a sector (every mask input set), with each frustum view
   // tested against the planes of `cleared` alone, which loses the planes that hold the bounds.
@@ -204,7 +259,7 @@ struct walk {
       if ((v.flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) continue;
       if ((v.flags & RL_VIEW_FRUSTUM) != 0 && cleared.bits[i] != 0) {
         uint32_t open = cleared.bits[i];
-        if (outside_planes_clearing(b, v.frustum, open)) continue;
+        if (outside_planes_clearing(b, forms_of(i), open)) continue;
         cleared.bits[i] = uint16_t(open);
       }
       passed |= v.bit;
@@ -213,8 +268,9 @@ struct walk {
   }
 
   // The same for an entity of a cell: its flags feed the mask views, nothing is cleared.
-  uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one, uint32_t input_two,
-                             uint32_t containing, const rl_vis_plane_masks& planes) const {
+  [[gnu::always_inline]] uint32_t test_entity_views(const bounding_volume& b, uint32_t views, uint32_t input_one,
+                                                    uint32_t input_two, uint32_t containing,
+                                                    const rl_vis_plane_masks& planes) const {
     uint32_t passed = 0;
     while (views != 0) {
       const int i = __builtin_ctz(views);
@@ -225,7 +281,7 @@ struct walk {
       if ((flags & RL_VIEW_MASK_ONE) != 0 && (v.mask_one & input_one) == 0) continue;
       if ((flags & RL_VIEW_MASK_TWO) != 0 && (v.mask_two & input_two) == 0) continue;
       if ((flags & RL_VIEW_SPHERE) != 0 && !reaches_sphere(b, v.sphere_centre, v.sphere_radius)) continue;
-      if ((flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0 && outside_planes(b, v.frustum, planes.bits[i]))
+      if ((flags & RL_VIEW_FRUSTUM) != 0 && planes.bits[i] != 0 && outside_planes(b, forms_of(i), planes.bits[i]))
         continue;
       passed |= v.bit;
     }
@@ -291,13 +347,27 @@ struct walk {
     return &m->plane_storage[m->plane_used++];
   }
 
+  // A cell of `count` records from `items` (null: the output pass follows the sector's ring).
+  void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
+                uint32_t hidden, const rl_vis_plane_masks* planes, rl_partition_item* items, int32_t count) {
+    if (items != nullptr) __builtin_prefetch(items);  // read when the cells are gathered
+    // Field by field: a whole record built aside and copied stalls on its own stores.
+    rl_vis_cell& cell = m->cells[m->cell_count++];
+    cell.node = sector;
+    cell.containing = contained;
+    cell.occluders = set;
+    cell.seeing = seeing;
+    cell.hidden = hidden;
+    cell.to_test = seeing & ~contained & ~hidden;
+    cell.planes = planes;
+    cell.items = items;
+    cell.item_count = count;
+  }
+
   void add_cell(rl_quadtree_sector* sector, uint32_t contained, const rl_vis_occluder_set& set, uint32_t seeing,
                 uint32_t hidden, const rl_vis_plane_masks* planes) {
     rl_partition_item* items = sector->items_complete ? sector->items : nullptr;
-    if (items != nullptr) __builtin_prefetch(items);  // read when the cells are gathered
-    m->cells[m->cell_count++] = {sector, contained, set,
-                                 seeing, hidden,    seeing & ~contained & ~hidden,
-                                 planes, items,     items != nullptr ? sector->entity_count : 0};
+    add_cell(sector, contained, set, seeing, hidden, planes, items, items != nullptr ? sector->entity_count : 0);
   }
 
   // Whether every view of `to_test` passes any sector below without a test of its bounds: the view
@@ -323,9 +393,18 @@ struct walk {
   }
 
   // The cells of a settled subtree, in the order the tests would list them; `shared` is stored at
-  // the first cell.
+  // the first cell. A subtree in a packed bucket is one cell of its packed records; one in a bucket
+  // whose pack is out of date goes sector by sector (buckets are packed at the hand-off, never here).
   void settled_subtree(rl_quadtree_sector* sector, uint32_t seeing, uint32_t contained, const rl_vis_occluder_set& set,
                        const rl_vis_plane_masks& planes, const rl_vis_plane_masks*& shared) {
+    rl_partition_item* first = nullptr;
+    int32_t count = 0;
+    if (rl_quadtree_subtree_records(sector, first, count)) {
+      if (count == 0 || m->cell_count >= RL_VIS_CELL_CAPACITY) return;
+      if (shared == nullptr) shared = keep_planes(planes);
+      if (shared != nullptr) add_cell(sector, contained, set, seeing, 0, shared, first, count);
+      return;
+    }
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
       if (shared == nullptr) shared = keep_planes(planes);
       if (shared != nullptr) add_cell(sector, contained, set, seeing, 0, shared);
@@ -351,6 +430,13 @@ struct walk {
     const uint32_t hidden = set.count > 0 ? sector_hidden(b, seeing, set) : 0;
     uint32_t contained = parent_containing;
     if (sector->child_count > 0) contained |= containing(b, seeing & ~parent_containing, planes);
+    // Every child would be settled with the sector's own cell's values: the sector heads the subtree.
+    if (hidden == 0 && set.count == 0 && sector->parent != nullptr && sector->child_count > 0 &&
+        settled(seeing, contained, planes)) {
+      const rl_vis_plane_masks* shared = nullptr;
+      settled_subtree(sector, seeing, contained, set, planes, shared);
+      return;
+    }
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
       const rl_vis_plane_masks* cell_planes = sector->parent != nullptr ? keep_planes(planes) : &m->plane_storage[0];
       if (cell_planes != nullptr) add_cell(sector, contained, set, seeing, hidden, cell_planes);
@@ -396,17 +482,36 @@ struct walk {
 
   // The entity's seen-minus-hidden views within its cell (0 when it is not collected), from its
   // record; the entity itself is read only when something may hide it.
-  uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell, bool always_hidden_test) const {
+  [[gnu::always_inline]] uint32_t entity_views(rl_partition_item& r, const rl_vis_cell& cell,
+                                               bool always_hidden_test) const {
     const bounding_volume& b = record_bounds(r);
     uint32_t seen = cell.containing;
-    if (cell.to_test != 0)
+    if (cell.to_test != 0 && kept.usable) {
+      const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
+      if (!kept.filled || kept.key != key) {
+        kept = {true, true, key,
+                test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes)};
+      }
+      seen |= kept.views;
+    } else if (cell.to_test != 0) {
       seen |= test_entity_views(b, cell.to_test, r.flags, r.render_flags, cell.containing, *cell.planes);
+    }
     uint32_t hidden = cell.hidden;
     if ((seen & ~hidden) == 0) return 0;
     // With no occluders in play, no query record and none to be made, nothing hides the entity.
     if (cell.occluders.count > 0 || (always_hidden_test && (queries_ready || r.queried != 0)))
       hidden |= entity_hidden(r.entity, seen & ~cell.hidden, cell.occluders);
     return seen & ~hidden;
+  }
+
+  // Whether the views a cell's entities are tested for read no bounds.
+  bool reads_no_bounds(const rl_vis_cell& cell) const {
+    for (uint32_t open = cell.to_test; open != 0; open &= open - 1) {
+      const int i = __builtin_ctz(open);
+      const uint32_t flags = m->views[i].flags;
+      if ((flags & RL_VIEW_SPHERE) != 0 || ((flags & RL_VIEW_FRUSTUM) != 0 && cell.planes->bits[i] != 0)) return false;
+    }
+    return true;
   }
 
   // The partition from its root with the views and every selected occluder, into the cell list.
@@ -418,28 +523,36 @@ struct walk {
     if (quadtree == nullptr || quadtree->root == nullptr || views == 0) return;
     rl_vis_plane_masks& all_planes = m->plane_storage[0];
     all_planes = rl_vis_plane_masks{};
-    for (int32_t i = 0; i < m->view_count; ++i)
-      all_planes.bits[i] = uint16_t(view_frustum_all_planes(m->views[i].frustum));
+    for (int32_t i = 0; i < m->view_count; ++i) {
+      const view_frustum& f = m->views[i].frustum;
+      all_planes.bits[i] = uint16_t(view_frustum_all_planes(f));
+      for (int32_t p = 0; p < f.plane_count && p < VIEW_FRUSTUM_MAX_PLANES; ++p)
+        fill_plane_form(m->plane_forms[i * VIEW_FRUSTUM_MAX_PLANES + p], f.planes[p]);
+    }
     node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes);
-  }
-
-  template <typename F>
-  void visit(rl_partition_item& r, const rl_vis_cell& cell, F& f) const {
-    if (r.entity == nullptr || !kind_collected(m, r.kind)) return;
-    rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
-    if (list != nullptr) f(r, cell, list);
   }
 
   // Every entity record of the cells in order, the records of the cells ahead starting to load. A
   // sector without records is walked along its ring, each entity read into a record of the moment.
-  template <typename F>
-  void each_cell_entity(F&& f) const {
+  template <bool MAIN>
+  void each_cell_entity() const {
     for (int32_t c = 0; c < m->cell_count; ++c) {
       if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
       const rl_vis_cell& cell = m->cells[c];
+      kept = {reads_no_bounds(cell), false, 0, 0};
+      if (cell.items != nullptr && MAIN && kept.usable && cell.occluders.count == 0 && !queries_ready) {
+        plain_main_run(cell.items, cell.item_count, cell);
+        continue;
+      }
       if (cell.items != nullptr) {
-        for (int32_t k = 0; k < cell.item_count; ++k) visit(cell.items[k], cell, f);
+        // Marks written as they are made: the entities a few records ahead start loading.
+        const int32_t ahead = m->marks_now ? MARK_AHEAD : 0;
+        for (int32_t k = 0; k < ahead && k < cell.item_count; ++k) __builtin_prefetch(cell.items[k].entity, 1);
+        for (int32_t k = 0; k < cell.item_count; ++k) {
+          if (ahead != 0 && k + ahead < cell.item_count) __builtin_prefetch(cell.items[k + ahead].entity, 1);
+          output<MAIN>(cell.items[k], cell);
+        }
         continue;
       }
       const rl_quadtree_sector* s = cell.node;
@@ -453,7 +566,7 @@ struct walk {
           rl_partition_item r;
           rl_partition_item_fill(r, link->entity);
           r.listed = link->entity->layer_mask != 0 ? 1 : 0;
-          visit(r, cell, f);
+          output<MAIN>(r, cell);
         }
         link = next;
       } while (link != ring);
@@ -462,6 +575,10 @@ struct walk {
 
   // Queues a mark; a full list is written out first, so the marks keep their order.
   void mark(rl_scene_entity* e, uint32_t mask, uint32_t how) const {
+    if (m->marks_now) {
+      write_mark(m, e, mask, how);
+      return;
+    }
     if (m->mark_count >= RL_VIS_MARK_CAPACITY) m->apply_marks();
     m->marks[m->mark_count++] = {e, mask, how};
   }
@@ -470,38 +587,85 @@ struct walk {
   // `on_visible`); an entity that leaves every view has its mask cleared.
   void main_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) {
-      const uint32_t mask = entity_views(r, cell, true);
+    each_cell_entity<true>();
+  }
+
+  // The main pass's listing of one entity seen by `mask`.
+  [[gnu::always_inline]] void list_main(rl_partition_item& r, uint32_t mask, rl_entity_list* list) const {
+    r.listed = 1;
+    mark(r.entity, mask, RL_VIS_MARK_MAIN);
+    if ((mask & m->height_views) != 0) {
+      m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+      m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
+    }
+    if (list->count >= list->capacity || list->entities == nullptr) {
+      raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+      return;
+    }
+    list->entities[list->count++] = r.entity;
+  }
+
+  [[gnu::always_inline]] void output_main(rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) const {
+    const uint32_t mask = entity_views(r, cell, true);
+    if (mask == 0) {
+      if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
+      r.listed = 0;
+      return;
+    }
+    list_main(r, mask, list);
+  }
+
+  [[gnu::always_inline]] void output_side(rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) const {
+    const uint32_t mask = entity_views(r, cell, false);
+    if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
+    list->entities[list->count++] = r.entity;
+    r.listed = 1;
+    mark(r.entity, mask, RL_VIS_MARK_SIDE);
+  }
+
+  template <bool MAIN>
+  [[gnu::always_inline]] void output(rl_partition_item& r, const rl_vis_cell& cell) const {
+    if (r.entity == nullptr || !kind_collected(m, r.kind)) return;
+    rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
+    if (list == nullptr) return;
+    if (MAIN)
+      output_main(r, cell, list);
+    else
+      output_side(r, cell, list);
+  }
+
+  // A run of records of a cell whose views read no bounds and where nothing can hide an entity (no
+  // occluders, no query pool): an entity with its bounds up to date and no query record is seen by
+  // the cell's containing views and the kept answer of its flags; the others take the full steps.
+  void plain_main_run(rl_partition_item* items, int32_t count, const rl_vis_cell& cell) const {
+    const int32_t ahead = m->marks_now ? MARK_AHEAD : 0;
+    for (int32_t k = 0; k < ahead && k < count; ++k) __builtin_prefetch(items[k].entity, 1);
+    for (int32_t k = 0; k < count; ++k) {
+      if (ahead != 0 && k + ahead < count) __builtin_prefetch(items[k + ahead].entity, 1);
+      rl_partition_item& r = items[k];
+      if (r.entity == nullptr || !kind_collected(m, r.kind)) continue;
+      rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
+      if (list == nullptr) continue;
+      const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
+      const bool answered = cell.to_test == 0 || (kept.filled && kept.key == key);
+      if ((r.flags & RL_ENTITY_BOUNDS_DIRTY) != 0 || r.queried != 0 || !answered) {
+        output_main(r, cell, list);
+        continue;
+      }
+      const uint32_t mask = (cell.containing | (cell.to_test != 0 ? kept.views : 0u)) & ~cell.hidden;
       if (mask == 0) {
-        if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
-        r.listed = 0;
-        return;
+        output_main(r, cell, list);
+        continue;
       }
-      r.listed = 1;
-      mark(r.entity, mask, RL_VIS_MARK_MAIN);
-      if ((mask & m->height_views) != 0) {
-        m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
-        m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
-      }
-      if (list->count >= list->capacity || list->entities == nullptr) {
-        raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
-        return;
-      }
-      list->entities[list->count++] = r.entity;
-    });
+      list_main(r, mask, list);
+    }
   }
 
   // The low-detail and landmark passes' output (full lists drop quietly; an entity not listed
   // keeps its mask).
   void side_output() {
     queries_ready = queries_available();
-    each_cell_entity([&](rl_partition_item& r, const rl_vis_cell& cell, rl_entity_list* list) {
-      const uint32_t mask = entity_views(r, cell, false);
-      if (mask == 0 || list->entities == nullptr || list->count >= list->capacity) return;
-      list->entities[list->count++] = r.entity;
-      r.listed = 1;
-      mark(r.entity, mask, RL_VIS_MARK_SIDE);
-    });
+    each_cell_entity<false>();
   }
 };
 
@@ -537,8 +701,9 @@ rl_visibility_manager* rl_visibility_manager_new() {
   m->set_storage = aligned_array<rl_occluder*>(RL_VIS_OCCLUDER_SET_ROOM);
   m->marks = aligned_array<rl_vis_mark>(RL_VIS_MARK_CAPACITY);
   m->plane_storage = aligned_array<rl_vis_plane_masks>(RL_VIS_CELL_CAPACITY + 1);
+  m->plane_forms = aligned_array<rl_vis_plane_form>(RL_VIEW_CAPACITY * VIEW_FRUSTUM_MAX_PLANES);
   if (m->occluders == nullptr || m->candidates == nullptr || m->cells == nullptr || m->set_storage == nullptr ||
-      m->marks == nullptr || m->plane_storage == nullptr) {
+      m->marks == nullptr || m->plane_storage == nullptr || m->plane_forms == nullptr) {
     msg_set("No memory for the visibility manager's lists.");
     m->release();
     return nullptr;
@@ -556,6 +721,7 @@ rl_visibility_manager::~rl_visibility_manager() {
   std::free(set_storage);
   std::free(marks);
   std::free(plane_storage);
+  std::free(plane_forms);
 }
 
 void rl_visibility_manager::release() {
@@ -692,8 +858,9 @@ void rl_visibility_select_occluders(rl_visibility_manager* m, rl_scene* scene, c
 // ---- the frame ----
 
 void rl_visibility_manager::compute(rl_scene* scene, rl_camera* frame_camera) {
+  marks_now = true;
   compute_lists(scene, frame_camera);
-  apply_marks();
+  marks_now = false;
 }
 
 void rl_visibility_manager::apply_marks() {
@@ -703,13 +870,7 @@ void rl_visibility_manager::apply_marks() {
   for (int32_t i = 0; i < mark_count && i < AHEAD; ++i) __builtin_prefetch(marks[i].entity, 1);
   for (int32_t i = 0; i < mark_count; ++i) {
     if (i + AHEAD < mark_count) __builtin_prefetch(marks[i + AHEAD].entity, 1);
-    const rl_vis_mark& k = marks[i];
-    rl_scene_entity* e = k.entity;
-    e->layer_mask = k.mask;
-    if (k.how == RL_VIS_MARK_CLEAR) continue;
-    e->visible_stamp = frame_stamp;
-    if (k.how != RL_VIS_MARK_MAIN) continue;
-    e->on_visible(&views[__builtin_ctz(k.mask)]);
+    write_mark(this, marks[i].entity, marks[i].mask, marks[i].how);
   }
   mark_count = 0;
 }
@@ -726,7 +887,7 @@ void rl_visibility_manager::compute_lists(rl_scene* scene, rl_camera* frame_came
   const vector3 eye = frame_camera->transform.position;
   rl_visibility_select_occluders(this, scene, eye);
   if (light_list != nullptr) light_list->count = 0;
-  walk w{this, frame_camera->near_distance};
+  walk w{this, frame_camera->near_distance, false, {}};
 
   // The low-detail pieces: the main view with the second frustum and the shadow views.
   rl_visibility_build_views(this, scene, frame_camera);

@@ -126,6 +126,19 @@ struct rl_vis_plane_masks {
   uint16_t bits[RL_VIEW_CAPACITY] = {};
 };
 
+// A view's frustum plane as the pass's tests read it, filled as each walk starts: the normal in
+// both lanes of a pair of doubles (the plane's values of two points are formed together), d in
+// every lane, and the signs (+1: the max side) that turn a box's centre and half extents into its
+// nearest and farthest corners.
+struct alignas(16) rl_vis_plane_form {
+  double normal_x[2];
+  double normal_y[2];
+  double normal_z[2];
+  float d[4];
+  float nearest[4];
+  float farthest[4];
+};
+
 // A sector the walk reached with entities of its own. The plane masks live in the manager's plane
 // storage: the cells below a sector that holds every view share one record.
 struct rl_vis_cell {
@@ -142,10 +155,11 @@ struct rl_vis_cell {
   int32_t item_count = 0;
 };
 
-// The output passes decide from the sectors' entity records alone and list the entities; what they
-// write on each entity (layer mask, stamp, `on_visible`) waits in order in the mark list until
-// `apply_marks`, so the walk touches no entity it does not list. `on_visible` must not take
-// entities out of the scene. A full mark list is applied at once and starts again.
+// The output passes decide from the sectors' entity records alone and list the entities, so the
+// walk touches no entity it does not list. What they write on each entity (layer mask, stamp,
+// `on_visible`) is written as it is made under `compute`, and under `compute_lists` waits in order
+// in the mark list until `apply_marks`. `on_visible` must not take entities out of the scene. A
+// full mark list is applied at once and starts again.
 constexpr int32_t RL_VIS_MARK_CAPACITY = 32768;
 constexpr uint32_t RL_VIS_MARK_CLEAR = 0, RL_VIS_MARK_SIDE = 1, RL_VIS_MARK_MAIN = 2;
 struct rl_vis_mark {
@@ -159,8 +173,8 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   // Frees the occluder arrays and the cell list when owned.
   void release() override;
 
-  // The frame: occluder selection, views, the three tree passes and their output lists, then the
-  // entities' marks.
+  // The frame: occluder selection, views, the three tree passes and their output lists, with the
+  // entities' marks written as the passes make them (in the same order).
   void compute(rl_scene* scene, rl_camera* camera);
   // The same without the marks, which wait in the mark list.
   void compute_lists(rl_scene* scene, rl_camera* camera);
@@ -208,10 +222,13 @@ class alignas(16) rl_visibility_manager final : public rl_base_object {
   rl_occluder** set_storage = nullptr;
   int32_t set_used = 0;
   rl_vis_plane_masks* plane_storage = nullptr;  // RL_VIS_CELL_CAPACITY + 1; the first: every plane
+  rl_vis_plane_form* plane_forms = nullptr;     // RL_VIEW_CAPACITY rows of VIEW_FRUSTUM_MAX_PLANES
   int32_t plane_used = 0;
   // The marks waiting for `apply_marks` (RL_VIS_MARK_CAPACITY).
   rl_vis_mark* marks = nullptr;
   int32_t mark_count = 0;
+  // Set by `compute` for its passes: marks are written on the entities as they are made.
+  bool marks_now = false;
 
   rl_visibility_manager() = default;
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "render/resources/scene_entity.h"
+
 namespace {
 
 TEST(pack_signed_unit_bytes, bytes_in_order_with_zero_at_127_and_the_ends_held) {
@@ -30,9 +32,15 @@ TEST(effect_geometry, boxes_colours_and_tolerances) {
   bbox_set_corners(&box, {2, 4, 6}, {0, 0, 0});
   EXPECT_EQ(box.min.x, 0.0f);
   EXPECT_EQ(box.max.z, 6.0f);
-  bounding_volume volume;
+  effect_bounding_volume volume;
   bbox_to_bounding_volume(box, &volume);
   EXPECT_FLOAT_EQ(volume.radius, std::sqrt(1.0f + 4.0f + 9.0f));
+  // The scene entities' bounds of the same box, from the same translation unit.
+  bounding_volume entity_bounds;
+  bbox_to_bounding_volume(box.min, box.max, entity_bounds);
+  EXPECT_FLOAT_EQ(entity_bounds.radius, volume.radius);
+  EXPECT_FLOAT_EQ(entity_bounds.centre.y, volume.centre.y);
+  EXPECT_FLOAT_EQ(entity_bounds.half_extents.z, volume.half_extents.z);
   bounding_sphere sphere;
   bbox_to_sphere(box, &sphere);
   EXPECT_FLOAT_EQ(sphere.radius, volume.radius);

@@ -65,4 +65,21 @@ inline rl_quadtree_sector* sector_of(const rl_scene_entity* e) {
   return static_cast<rl_quadtree_sector*>(e->partition_link.sector);
 }
 
+// Whether any bucket's pack at or below the sector is out of date.
+inline bool any_bucket_stale(const rl_quadtree_sector* s) {
+  if (s == nullptr) return false;
+  if (s->bucket == s && !s->pack_valid) return true;
+  for (const rl_quadtree_sector* child : s->children)
+    if (any_bucket_stale(child)) return true;
+  return false;
+}
+
+// The record array of every sector holding entities (the arrays their change notices write into;
+// packing a bucket moves them all), in walk order.
+inline void record_arrays(const rl_quadtree_sector* s, std::vector<const rl_partition_item*>& out) {
+  if (s == nullptr) return;
+  if (s->entity_count > 0) out.push_back(s->items);
+  for (const rl_quadtree_sector* child : s->children) record_arrays(child, out);
+}
+
 }  // namespace render_test

@@ -11,6 +11,8 @@
 
 namespace {
 
+using render_test::any_bucket_stale;
+using render_test::record_arrays;
 using render_test::sector_of;
 
 struct quadtree : render_test::partition_fixture {
@@ -263,6 +265,89 @@ TEST_F(quadtree, each_sectors_entity_array_follows_its_ring_through_filing_moves
   for (size_t i = 1; i < filed_ones.size(); i += 4, --left) tree->remove(filed_ones[i]);
   EXPECT_EQ(expect_items_follow_rings(tree->root), left);
   tree->update();
+  EXPECT_EQ(expect_items_follow_rings(tree->root), left);
+}
+
+// The rings' entities of the sector and every sector below it, in walk order.
+void ring_entities_below(const rl_quadtree_sector* s, std::vector<const rl_scene_entity*>& out) {
+  if (s == nullptr) return;
+  if (s->ring != nullptr) {
+    const rl_partition_link* link = s->ring;
+    do {
+      out.push_back(link->entity);
+      link = link->next;
+    } while (link != s->ring);
+  }
+  for (int i = 0; i < s->child_count; ++i) ring_entities_below(s->children[i], out);
+}
+
+// Checks that each sector of a packed bucket yields its subtree's entities as one run in walk
+// order, and that a sector of a stale bucket yields none; returns the packed buckets seen.
+int expect_runs(rl_quadtree_sector* s) {
+  if (s == nullptr) return 0;
+  rl_partition_item* first = nullptr;
+  int32_t count = 0;
+  const bool packed_bucket = s->bucket != nullptr && s->bucket->pack_valid;
+  if (rl_quadtree_subtree_records(s, first, count)) {
+    std::vector<const rl_scene_entity*> expected, run;
+    ring_entities_below(s, expected);
+    for (int32_t i = 0; i < count; ++i) run.push_back(first[i].entity);
+    EXPECT_EQ(run, expected) << "sector at depth " << s->depth;
+    EXPECT_TRUE(packed_bucket);
+  } else {
+    EXPECT_FALSE(packed_bucket) << "a packed bucket answers for every sector in it";
+  }
+  int packed = s->bucket == s && packed_bucket ? 1 : 0;
+  for (rl_quadtree_sector* child : s->children) packed += expect_runs(child);
+  return packed;
+}
+
+// Buckets pack their subtrees' records; the sectors' arrays become slices of the pack and must keep
+// following their rings as entities are filed, moved, changed and removed, with the packs going
+// out of date and packed again.
+TEST_F(quadtree, packed_buckets_keep_each_subtree_as_one_run_through_filing_moves_and_removals) {
+  tree->depth_limit = 10;
+  std::vector<rl_scene_entity*> filed_ones;
+  uint32_t seed = 17;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (float(seed >> 8) / float(1 << 24) * 2.0f - 1.0f) * range;
+  };
+  for (int i = 0; i < 600; ++i)
+    filed_ones.push_back(filed(vector3{next(700.0f), 0.0f, next(700.0f)}, i % 10 == 0 ? 40.0f : 1.5f));
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
+  EXPECT_GT(rl_quadtree_pack_stale(tree), 8);
+  EXPECT_FALSE(any_bucket_stale(tree->root));
+  EXPECT_EQ(rl_quadtree_pack_stale(tree), 0);
+  EXPECT_GT(expect_runs(tree->root), 8);
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
+  // Flag changes reach the packed records in place; the packs stay as they are.
+  for (size_t i = 0; i < filed_ones.size(); i += 5) filed_ones[i]->set_flags(uint16_t(filed_ones[i]->flags ^ 0x40));
+  EXPECT_FALSE(any_bucket_stale(tree->root));
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
+  // Moves refile a third of the entities (slices gain and lose records); the packs go out of date.
+  for (size_t i = 0; i < filed_ones.size(); i += 3) {
+    filed_ones[i]->set_position(vector3{next(700.0f), 0.0f, next(700.0f)});
+    tree->insert(filed_ones[i]);
+  }
+  EXPECT_TRUE(any_bucket_stale(tree->root));
+  EXPECT_EQ(expect_items_follow_rings(tree->root), 600);
+  // Asking a stale bucket for its runs moves no array: only the pack step does.
+  std::vector<const rl_partition_item*> before, after;
+  record_arrays(tree->root, before);
+  expect_runs(tree->root);
+  record_arrays(tree->root, after);
+  EXPECT_EQ(before, after);
+  EXPECT_GT(rl_quadtree_pack_stale(tree), 0);
+  EXPECT_FALSE(any_bucket_stale(tree->root));
+  EXPECT_GT(expect_runs(tree->root), 8);
+  int left = 600;
+  for (size_t i = 1; i < filed_ones.size(); i += 4, --left) tree->remove(filed_ones[i]);
+  EXPECT_EQ(expect_items_follow_rings(tree->root), left);
+  tree->update();  // prunes the emptied sectors
+  EXPECT_EQ(expect_items_follow_rings(tree->root), left);
+  EXPECT_GT(rl_quadtree_pack_stale(tree), 0);
+  EXPECT_GT(expect_runs(tree->root), 8);
   EXPECT_EQ(expect_items_follow_rings(tree->root), left);
 }
 

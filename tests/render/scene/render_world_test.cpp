@@ -10,6 +10,7 @@
 #include "render/scene/game_camera.h"
 #include "render/scene/hdr_settings.h"
 #include "render/scene/render_callbacks.h"
+#include "tests/render/partition_fixture.h"
 #include "tests/render/render_world_fixture.h"
 
 namespace {
@@ -67,6 +68,47 @@ TEST_F(render_world_fixture, removing_an_entity_in_no_scene_does_nothing_and_whi
   EXPECT_EQ(placed->scene, scene);  // still there until the hand-off
   rl_run_render_commands();
   EXPECT_EQ(placed->scene, nullptr);
+}
+
+// The hand-off's update packs the partitions' stale buckets; the frame's walk then moves no record
+// array (the main thread writes into them while the render thread draws).
+TEST_F(render_world_fixture, the_hand_off_packs_stale_buckets_and_the_frame_moves_no_record_array) {
+  // Inside squares of 32 m (no edge to keep them in upper sectors), in four buckets of 256 m.
+  const vector3 places[] = {{5, 0, 7}, {9, 0, 21}, {300, 0, 10}, {-610, 0, 405}, {45, 0, -905}};
+  int id = 0;
+  for (const vector3& at : places) add_probe(++id, at);
+  auto tree = [this](int slot) { return dynamic_cast<rl_quadtree*>(scene->partitions[slot]); };
+  auto arrays = [&] {
+    std::vector<const rl_partition_item*> out;
+    for (int slot = 0; slot < RL_SCENE_PARTITION_COUNT; ++slot) render_test::record_arrays(tree(slot)->root, out);
+    return out;
+  };
+  auto stale = [&] {
+    bool any = false;
+    for (int slot = 0; slot < RL_SCENE_PARTITION_COUNT; ++slot) any |= render_test::any_bucket_stale(tree(slot)->root);
+    return any;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(stale());
+    render_world_update();
+    EXPECT_FALSE(stale());
+    for (const render_test::probe* p : probes) {
+      const rl_quadtree_sector* sector = render_test::sector_of(p);
+      ASSERT_NE(sector, nullptr);
+      ASSERT_NE(sector->bucket, nullptr) << "probe " << p->id;
+      EXPECT_TRUE(sector->items_packed) << "probe " << p->id;
+      EXPECT_EQ(sector->items[p->partition_link.item].entity, p);
+    }
+    const std::vector<const rl_partition_item*> before = arrays();
+    gameplay_render(true);
+    EXPECT_EQ(arrays(), before);
+    // A probe refiled into another bucket and one into a bucket of its own leave their buckets stale.
+    probes[0]->set_position({-300, 0, -300});
+    rl_scene_entity_moved(probes[0]);
+    probes[2]->set_position({300 + 600.0f * float(round + 1), 0, 10});
+    rl_scene_entity_moved(probes[2]);
+  }
 }
 
 TEST_F(render_world_fixture, camera_tests_keep_their_senses_and_lod_distance_is_plain_at_45_degrees) {

@@ -1,7 +1,7 @@
 // The visibility pass's walk against brute force on random scenes: every entity's view mask and the
 // output list must be what testing each entity against every view gives, with the tree's plane
 // masks, its containment and the sectors' entity arrays in play, before and after entities move
-// and leave and after their flags change.
+// and leave (their buckets stale, then packed again) and after their flags change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +56,13 @@ struct random_numbers {
   }
   float range(float low, float high) { return low + (high - low) * unit(); }
 };
+
+int sectors_holding_entities(const rl_quadtree_sector* s) {
+  if (s == nullptr) return 0;
+  int count = s->ring != nullptr ? 1 : 0;
+  for (const rl_quadtree_sector* child : s->children) count += sectors_holding_entities(child);
+  return count;
+}
 
 struct visibility_walk : render_test::partition_fixture {
   rl_scene* scene = nullptr;
@@ -132,11 +139,27 @@ struct visibility_walk : render_test::partition_fixture {
     m->outputs[RL_LIST_INSTANCES] = &output;
   }
 
-  // Runs the pass and compares it with brute force over the entities still in the scene.
+  rl_quadtree* tree(int slot) const { return dynamic_cast<rl_quadtree*>(scene->partitions[slot]); }
+
+  std::vector<const rl_partition_item*> all_record_arrays() const {
+    std::vector<const rl_partition_item*> out;
+    for (int slot = 0; slot < RL_SCENE_PARTITION_COUNT; ++slot) render_test::record_arrays(tree(slot)->root, out);
+    return out;
+  }
+
+  // The hand-off's step: the out-of-date buckets packed again.
+  void pack() {
+    for (int slot = 0; slot < RL_SCENE_PARTITION_COUNT; ++slot) rl_quadtree_pack_stale(tree(slot));
+  }
+
+  // Runs the pass and compares it with brute force over the entities still in the scene. The walk
+  // runs while the main thread writes into the records: it must leave every array where it was.
   void expect_brute_force(const char* when) {
     rl_visibility_manager* m = rl_visibility_manager_of(scene);
     output.count = 0;
+    const std::vector<const rl_partition_item*> arrays = all_record_arrays();
     m->compute(scene, camera);
+    EXPECT_EQ(all_record_arrays(), arrays) << when << ": the walk moved a record array";
     ASSERT_NE(m->main_view, RL_VIEW_ABSENT);
     const uint32_t all = (1u << m->view_count) - 1u;
     const uint32_t main_bit = m->views[m->main_view].bit;
@@ -169,10 +192,20 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
   for (const scene_case& c : CASES) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed);
     build(c);
+    pack();
     expect_brute_force("first frame");
     if (c.shares_masks) {
+      // A cell of more records than its sector holds is a subtree's packed run: count its sectors.
       const rl_visibility_manager* m = rl_visibility_manager_of(scene);
-      EXPECT_LT(m->plane_used, m->cell_count) << "cells below a sector inside every view share their masks";
+      int packed = 0, sectors = 0;
+      for (int32_t i = 0; i < m->cell_count; ++i) {
+        const rl_vis_cell& cell = m->cells[i];
+        const bool run = cell.items != nullptr && cell.item_count > cell.node->entity_count;
+        packed += run ? 1 : 0;
+        sectors += run ? sectors_holding_entities(cell.node) : 1;
+      }
+      EXPECT_LT(m->plane_used, sectors) << "sectors below a sector inside every view share their masks";
+      EXPECT_GT(packed, 0) << "subtrees inside every view are listed from their buckets' packed records";
     }
     // A third of the entities move (refiled), a tenth leave the scene; a quarter change the flags
     // the derived and shadow views read (not refiled: their notices keep the sectors' records in step).
@@ -192,10 +225,56 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
         rl_scene_remove_entity(scene, e);
       }
     }
-    expect_brute_force("after moves and removals");
+    // Before the hand-off packs them, the stale buckets are walked sector by sector.
+    const bool has_buckets = c.depth_limit > RL_QUADTREE_PACK_DEPTH;  // sectors reach depth limit - 1
+    EXPECT_EQ(render_test::any_bucket_stale(tree(RL_SCENE_PARTITION_ENTITIES)->root), has_buckets);
+    expect_brute_force("after moves and removals, the buckets stale");
+    pack();
+    EXPECT_FALSE(render_test::any_bucket_stale(tree(RL_SCENE_PARTITION_ENTITIES)->root));
+    expect_brute_force("after moves and removals, packed again");
+    // Flags changed in the packed records.
+    for (const auto& owned : entities)
+      if (flips.unit() < 0.25f) owned->set_render_flags(uint16_t(owned->render_flags ^ 0x21));
+    expect_brute_force("after flag changes in packed records");
     release_partitions();  // the sectors go back to the pool for the next scene
     entities.clear();
   }
+}
+
+// Entities whose spheres or boxes touch the camera's planes to within a few steps of float
+// precision, where a plane's value rounds either way: the pass must decide each as brute force does.
+TEST_F(visibility_walk, entities_touching_the_planes_see_what_brute_force_sees) {
+  constexpr scene_case C{31, 300, RL_QUADTREE_DEPTH_LIMIT, true, false, false, false, false};
+  build(C);
+  const view_frustum f = camera->frustum;
+  const vector3 eye = camera->transform.position;
+  const vector3 ahead = vector3_normalized(camera->transform.orientation.forward);
+  constexpr float OFFSETS[] = {-1e-3f, -1e-4f, -2e-5f, -4e-6f, 0.0f, 4e-6f, 2e-5f, 1e-4f, 1e-3f};
+  random_numbers r{C.seed * 3u};
+  for (int32_t p = 0; p < f.plane_count; ++p) {
+    const view_frustum_plane& pl = f.planes[p];
+    for (int k = 0; k < 30; ++k) {
+      // A point ahead of the eye, moved onto the plane.
+      const vector3 point = eye + ahead * r.range(2.0f, 580.0f) +
+                            vector3{r.range(-150.0f, 150.0f), r.range(-60.0f, 60.0f), r.range(-150.0f, 150.0f)};
+      const vector3 on = point - pl.normal * (vector3_dot(pl.normal, point) + pl.d);
+      const float half = r.range(0.2f, 4.0f);
+      // Out along the normal by the sphere's radius or by the box's reach towards the plane.
+      const float box_reach = (std::fabs(pl.normal.x) + std::fabs(pl.normal.y) + std::fabs(pl.normal.z)) * half;
+      const float reach = (k % 2) == 0 ? half * std::sqrt(3.0f) : box_reach;
+      for (float offset : OFFSETS) {
+        rl_scene_entity* e =
+            entity(on + pl.normal * (reach + offset * (1.0f + std::fabs(on.x) + std::fabs(on.z))), half);
+        e->kind = RL_KIND_INSTANCE;
+        rl_scene_add_entity(scene, e);
+      }
+    }
+  }
+  storage.assign(entities.size() + 16, nullptr);
+  output.entities = storage.data();
+  output.capacity = int32_t(storage.size());
+  expect_brute_force("entities touching the planes");
+  expect_brute_force("the frame after");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -290,15 +289,7 @@ struct kit_world {
   kit_contact_record* free_records = nullptr;
   kit_pair_map pairs;
   kit_vector<uint64_t> ending_pairs;
-  // Manifolds noted during collision detection, and those the contact pass reads.
-  kit_vector<btPersistentManifold*> fresh_manifolds;
-  kit_vector<btPersistentManifold*> reading_manifolds;
-  kit_vector<kit_contact_record*> gone_points;  // dropped during collision detection, not told of yet
   int mass_changed_pairs = 0;
-  // At most the velocity limits of every body in the world (never raised): a body moving slower
-  // needs no look at its own limits after the solve.
-  float lowest_linear_limit = INFINITY;
-  float lowest_angular_limit = INFINITY;
   struct deferred_refresh {
     kit_object_id object;
     int collection_mode;
@@ -338,12 +329,6 @@ void kit_world_notify(kit_world* world, F&& call) {
 
 // Contacts (kit_contacts.cpp).
 void kit_contacts_install();
-// Collision detection starts: the points Bullet drops from here on are told of in the contact pass.
-void kit_contacts_before_detection(kit_world* world);
-// During collision detection: a manifold whose points the contact pass must read (new points, or
-// kept points whose distance Bullet refreshed); a manifold Bullet drops leaves the note.
-void kit_contacts_note_manifold(kit_world* world, btPersistentManifold* manifold);
-void kit_contacts_forget_manifold(kit_world* world, const btPersistentManifold* manifold);
 void kit_contacts_after_detection(kit_world* world);
 void kit_contacts_finish_pass(kit_world* world);
 void kit_contacts_release(kit_world* world);
@@ -357,8 +342,6 @@ btScalar kit_contact_separating_velocity(const btPersistentManifold* manifold, c
 // Pair refresh (kit_world.cpp).
 void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode);
 void kit_world_run_deferred_refreshes(kit_world* world);
-// A body entered the world or changed its velocity limits.
-void kit_world_note_velocity_limits(kit_world* world, const kit_body* body);
 // The step and its Bullet world (kit_step.cpp).
 kit_dynamics_world* kit_dynamics_world_create(kit_world* world);
 void kit_dynamics_world_destroy(kit_dynamics_world* dynamics);

@@ -33,10 +33,7 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     m_kit_->collision_pass = true;
     {
       kit_world_lock lock(m_kit_);
-      kit_contacts_before_detection(m_kit_);
       createPredictiveContacts(step);
-      for (int i = 0; i < m_predictiveManifolds.size(); ++i)
-        kit_contacts_note_manifold(m_kit_, m_predictiveManifolds[i]);
       performDiscreteCollisionDetection();
       kit_contacts_after_detection(m_kit_);
     }
@@ -63,10 +60,6 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
         btTransformUtil::integrateTransform(r->getWorldTransform(), r->getLinearVelocity(), r->getAngularVelocity(),
                                             step, moved);
         r->setWorldTransform(moved);
-        continue;
-      }
-      if (r->getLinearVelocity().length2() <= m_kit_->lowest_linear_limit * m_kit_->lowest_linear_limit &&
-          r->getAngularVelocity().length2() <= m_kit_->lowest_angular_limit * m_kit_->lowest_angular_limit) {
         continue;
       }
       const kit_body* b = static_cast<const kit_body*>(kit_object_of(r));

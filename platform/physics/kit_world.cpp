@@ -1,6 +1,5 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/kit_local.h"
@@ -11,10 +10,8 @@ namespace {
 // depends on each shape's size).
 class kit_dispatcher : public btCollisionDispatcher {
  public:
-  kit_dispatcher(btCollisionConfiguration* configuration, kit_world* world)
-      : btCollisionDispatcher(configuration), world_(world), tolerance_(world->info.collision_tolerance) {
-    setNearCallback(near_callback);
-  }
+  kit_dispatcher(btCollisionConfiguration* configuration, float tolerance)
+      : btCollisionDispatcher(configuration), tolerance_(tolerance) {}
 
   // Phantoms only watch: they never get contact points.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -28,31 +25,8 @@ class kit_dispatcher : public btCollisionDispatcher {
     return manifold;
   }
 
-  // A manifold the contact pass would read must not outlive its note.
-  void releaseManifold(btPersistentManifold* manifold) override {
-    kit_contacts_forget_manifold(world_, manifold);
-    btCollisionDispatcher::releaseManifold(manifold);
-  }
-
  private:
-  // Bullet's own pair dispatch, then the pair's manifolds are offered to the contact pass while
-  // their points are still in the cache: the pass reads only the manifolds of pairs with a body
-  // awake (the dispatch skips the others, so their manifolds take no new points).
-  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-    if (!pair.m_algorithm) return;
-    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!a->isActive() && !b->isActive()) return;
-    auto& self = static_cast<kit_dispatcher&>(dispatcher);
-    self.manifolds_.resizeNoInitialize(0);
-    pair.m_algorithm->getAllContactManifolds(self.manifolds_);
-    for (int i = 0; i < self.manifolds_.size(); ++i) kit_contacts_note_manifold(self.world_, self.manifolds_[i]);
-  }
-
-  kit_world* world_;
   float tolerance_;
-  btManifoldArray manifolds_;
 };
 
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
@@ -63,14 +37,7 @@ class kit_overlap_filter : public btOverlapFilterCallback {
  public:
   explicit kit_overlap_filter(kit_world* world) : world_(world) {}
 
-  // The broad phase asks again for every overlap of a moving box, step after step, before it looks
-  // the pair up; a pair it holds stays whatever the answer (a refresh drops those refused now), so
-  // only new pairs are put to the filter.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    return world_->broadphase->getOverlappingPairCache()->findPair(p0, p1) != nullptr || allowed(p0, p1);
-  }
-
-  bool allowed(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
     bool phantom_a = a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
@@ -159,7 +126,7 @@ kit_world* kit_world_create(const kit_world_info& info) {
   kit_set_default_convex_radius(info.default_convex_radius);
   kit_set_cylinder_segments(info.cylinder_segments);
   w->configuration = new btDefaultCollisionConfiguration(collision_construction_info());
-  w->dispatcher = new kit_dispatcher(w->configuration, w);
+  w->dispatcher = new kit_dispatcher(w->configuration, info.collision_tolerance);
   w->broadphase = new btDbvtBroadphase();
   w->overlap_filter = new kit_overlap_filter(w);
   w->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(w->overlap_filter);
@@ -220,14 +187,8 @@ bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
   }
   b->previous = b->rigid->getWorldTransform();
   b->outside_border = false;
-  kit_world_note_velocity_limits(world, b);
   world->islands_valid = false;
   return true;
-}
-
-void kit_world_note_velocity_limits(kit_world* world, const kit_body* body) {
-  world->lowest_linear_limit = std::min(world->lowest_linear_limit, body->max_linear_velocity);
-  world->lowest_angular_limit = std::min(world->lowest_angular_limit, body->max_angular_velocity);
 }
 
 int kit_world_add_bodies(kit_world* world, const kit_object_id* bodies, int count, bool activate) {
@@ -346,15 +307,15 @@ namespace {
 // Pairs of one proxy that the filter refuses now.
 class refused_pairs : public btOverlapCallback {
  public:
-  refused_pairs(btBroadphaseProxy* proxy, const kit_overlap_filter* filter) : proxy_(proxy), filter_(filter) {}
+  refused_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : proxy_(proxy), cache_(cache) {}
   bool processOverlap(btBroadphasePair& pair) override {
     if (pair.m_pProxy0 != proxy_ && pair.m_pProxy1 != proxy_) return false;
-    return !filter_->allowed(pair.m_pProxy0, pair.m_pProxy1);
+    return !cache_->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
   }
 
  private:
   btBroadphaseProxy* proxy_;
-  const kit_overlap_filter* filter_;
+  btOverlappingPairCache* cache_;
 };
 
 // Proxies whose boxes overlap one proxy's box: the pair cache adds those the filter allows (and
@@ -380,7 +341,7 @@ void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collectio
   btBroadphaseProxy* proxy = object->collision->getBroadphaseHandle();
   if (!proxy) return;
   btOverlappingPairCache* cache = bw->getBroadphase()->getOverlappingPairCache();
-  refused_pairs refused(proxy, static_cast<const kit_overlap_filter*>(world->overlap_filter));
+  refused_pairs refused(proxy, cache);
   cache->processAllOverlappingPairs(&refused, bw->getDispatcher());
   allowed_pairs allowed(proxy, cache);
   bw->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, allowed);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/entry.h"
@@ -31,7 +32,9 @@ struct picture_fork_run {
   world_pass_slot slot = WORLD_PASS_CHECKPOINT;
   const char* observer_name = "picture observer";
   world_pass_fn observer = nullptr;
-  std::vector<std::string> arguments;  // after the program's name
+  std::vector<std::string> arguments;                            // after the program's name
+  std::vector<std::pair<std::string, std::string>> environment;  // more variables the run sets
+  bool (*prepare)() = nullptr;  // the test's own set-up in the forked copy, after the game's wiring
 };
 
 // Runs the game as `run` says and answers the record the observer filled (a default one when the
@@ -49,8 +52,10 @@ R picture_fork(const picture_fork_run& run, R* record) {
     setenv("ZVK_HOME", run.home.c_str(), 1);
     setenv("ZVK_CAPTURE", run.capture.c_str(), 1);
     setenv("ZVK_WINDOW", (std::to_string(run.width) + "x" + std::to_string(run.height)).c_str(), 1);
+    for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
     shell_test::reset_shell();
-    if (game_wiring_install() && world_pass_add(run.slot, run.observer_name, run.observer)) {
+    if (game_wiring_install() && (run.prepare == nullptr || run.prepare()) &&
+        world_pass_add(run.slot, run.observer_name, run.observer)) {
       std::vector<std::string> words = {"zvk"};
       words.insert(words.end(), run.arguments.begin(), run.arguments.end());
       std::vector<char*> argv;
@@ -67,11 +72,19 @@ R picture_fork(const picture_fork_run& run, R* record) {
     _exit(sent ? 0 : 3);
   }
   close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = R{};
+  // A large record may come in pieces.
+  size_t got = 0;
+  char* at = reinterpret_cast<char*>(&out);
+  while (got < sizeof out) {
+    const ssize_t n = read(fds[0], at + got, sizeof out - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
+  if (got != sizeof out) out = R{};
   return out;
 }
 

@@ -48,10 +48,8 @@ class explosion_picture : public picture_test {
   // One run, its last frame read back; the explosion is queued when `blast` is set.
   bool capture(bool blast, rgba_image* frame) {
     g_blast = blast;
-    picture_fork_run run = run_named("blast_" + std::to_string(blast), FRAMES, "test blast", make_blast);
-    run.slot = WORLD_PASS_EFFECTS;
-    run.frame_us = FRAME_US;
-    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
+    const picture_fork_run run =
+        run_demo_effects("blast_" + std::to_string(blast), FRAMES, "test blast", make_blast, FRAME_US);
     blast_run out;
     return picture_fork_capture(run, &g_record, &out, frame);
   }

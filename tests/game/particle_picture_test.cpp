@@ -46,10 +46,8 @@ class particle_picture : public picture_test {
   // One run on the app's own clock, its last frame read back; the fire is made when `fire` is set.
   bool capture(bool fire, rgba_image* frame) {
     g_fire = fire;
-    picture_fork_run run = run_named("fire_" + std::to_string(fire), FRAMES, "test fire", make_fire);
-    run.slot = WORLD_PASS_EFFECTS;
-    run.frame_us = 0;
-    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};  // the fire is placed through the demo pose
+    // The fire is placed through the demo pose.
+    const picture_fork_run run = run_demo_effects("fire_" + std::to_string(fire), FRAMES, "test fire", make_fire, 0);
     fire_run out;
     return picture_fork_capture(run, &g_record, &out, frame);
   }

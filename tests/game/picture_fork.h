@@ -133,6 +133,15 @@ class picture_test : public ::testing::Test {
     run.observer = observer;
     return run;
   }
+  // The same with the demo camera at its tweak-table pose and the observer among the effects passes.
+  picture_fork_run run_demo_effects(const std::string& name, uint32_t frames, const char* observer_name,
+                                    world_pass_fn observer, int64_t frame_us) const {
+    picture_fork_run run = run_named(name, frames, observer_name, observer);
+    run.slot = WORLD_PASS_EFFECTS;
+    run.frame_us = frame_us;
+    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
+    return run;
+  }
   x_display display_;
   scratch_dir home_;
 };

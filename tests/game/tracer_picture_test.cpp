@@ -76,10 +76,7 @@ class tracer_picture : public picture_test {
   // One run, its last frame read back; the rifle fires when `shot` is set.
   bool capture(bool shot, shot_run* record, rgba_image* frame) {
     g_fire = shot;
-    picture_fork_run run = run_named("shot_" + std::to_string(shot), FRAMES, "test shot", fire);
-    run.slot = WORLD_PASS_EFFECTS;
-    run.frame_us = FRAME_US;
-    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
+    const picture_fork_run run = run_demo_effects("shot_" + std::to_string(shot), FRAMES, "test shot", fire, FRAME_US);
     return picture_fork_capture(run, &g_record, record, frame);
   }
 };

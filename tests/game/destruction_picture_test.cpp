@@ -6,8 +6,6 @@
 // place, taken from the world at the captured frame and projected through the demo camera.
 #include <gtest/gtest.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,8 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
@@ -25,14 +21,12 @@
 #include "destruction/general_mover.h"
 #include "destruction/zvk_mover.h"
 #include "game/destruction_wiring.h"
-#include "game/game_wiring.h"
 #include "game/render_wiring.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "world/camera_position.h"
@@ -68,7 +62,6 @@ struct piece_place {
 // What a run found (plain data: it crosses the pipe from the forked run).
 struct picture_result {
   int exit_code = -1;
-  uint32_t frames = 0;
   int piece_count = 0;
   piece_place pieces[PIECES_MAX];
 };
@@ -147,8 +140,6 @@ bool camera_rows_step() {
   return true;
 }
 
-// One run in a forked copy of this process: the executable's registrations, the demo camera rows,
-// the observer, the script (none when null), and the last frame captured to `capture`.
 // The level flow's player creation replaced (after the game's wiring).
 bool without_local_player(bool (*create)()) {
   level_world flow = level_world_get();
@@ -157,55 +148,29 @@ bool without_local_player(bool (*create)()) {
   return true;
 }
 
-picture_result run_in_fork(const std::string& home, const std::string& capture, const char* script, uint32_t frames) {
-  picture_result out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_DEMO_CAMERA", "1", 1);  // the probes are placed through the demo pose
-    stream_follow_player() = false;
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    // The picture's debris comes to rest as it did before the demo had a local player, whose body
-    // would join the physics world.
-    const auto no_player = [] { return true; };
-    if (game_wiring_install() && without_local_player(no_player) &&
-        startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step) &&
-        world_pass_add(WORLD_PASS_CHECKPOINT, "picture observer", observe)) {
-      std::string program = "zvk", option = "-script", name = script ? script : "";
-      char* argv[] = {program.data(), option.data(), name.data()};
-      app_options options;
-      options.quit_after_frames = frames;
-      options.display = getenv("DISPLAY");
-      app_run_summary summary;
-      g_result.exit_code = app_run(script ? 3 : 1, argv, options, &summary);
-      g_result.frames = summary.frames;
-    }
-    const bool sent = write(fds[1], &g_result, sizeof g_result) == static_cast<ssize_t>(sizeof g_result);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  size_t got = 0;
-  char* at = reinterpret_cast<char*>(&out);
-  while (got < sizeof out) {
-    const ssize_t n = read(fds[0], at + got, sizeof out - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  if (got != sizeof out) out = picture_result{};
-  return out;
+// The run's own set-up: the world streams around the demo camera, not a player; the picture's
+// debris comes to rest as it did before the demo had a local player, whose body would join the
+// physics world; the demo camera rows take the test's pose.
+bool prepare_run() {
+  stream_follow_player() = false;
+  const auto no_player = [] { return true; };
+  return without_local_player(no_player) && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step);
 }
+
+class destruction_picture : public picture_test {
+ protected:
+  // One run of `frames` app frames on the clock the observer drives, the script played (none when
+  // null), its last frame captured to NAME.png.
+  picture_result capture(const char* name, const char* script, uint32_t frames) {
+    picture_fork_run run = run_named(name, frames, "picture observer", observe);
+    run.frame_us = 0;
+    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};  // the probes are placed through the demo pose
+    if (script) run.arguments = {"-script", script};
+    run.prepare = prepare_run;
+    return picture_fork(run, &g_result);
+  }
+  std::string file(const char* name) const { return home_.path + name + ".png"; }
+};
 
 using demo_probes::rgb;
 
@@ -260,13 +225,9 @@ bool bare_ground_beside(const projected_frame& before, const projected_frame& af
 
 void print_colour(const char* label, const rgb& c) { std::printf(" %s %5.1f %5.1f %5.1f", label, c.r, c.g, c.b); }
 
-TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_and_debris_shows_where_it_lies) {
-  x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the destruction picture run is skipped";
-  scratch_dir home;
-  const std::string before_file = home.path + "before.png", after_file = home.path + "after.png";
-  const picture_result before = run_in_fork(home.path, before_file, nullptr, BEFORE_FRAMES);
-  const picture_result after = run_in_fork(home.path, after_file, "demo_explosion.txt", AFTER_FRAMES);
+TEST_F(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_and_debris_shows_where_it_lies) {
+  const picture_result before = capture("before", nullptr, BEFORE_FRAMES);
+  const picture_result after = capture("after", "demo_explosion.txt", AFTER_FRAMES);
   ASSERT_EQ(before.exit_code, 0);
   ASSERT_EQ(after.exit_code, 0);
   ASSERT_EQ(before.piece_count, 42);
@@ -278,7 +239,7 @@ TEST(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture_a
   rl_camera* camera = rl_camera_new();
   ASSERT_NE(camera, nullptr);
   demo_probes::place_camera(camera, POSE);
-  const projected_frame shot_before(before_file), shot_after(after_file);
+  const projected_frame shot_before(file("before")), shot_after(file("after"));
   ASSERT_TRUE(shot_before.loaded());
   ASSERT_TRUE(shot_after.loaded());
 

@@ -5,21 +5,14 @@
 // turns the pixels around the blast orange, and its light brightens the ground a few metres beside it
 // (outside the fireball) compared with the same frame of a run without the explosion.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
-#include "game/game_wiring.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -34,8 +27,12 @@ constexpr int64_t FRAME_US = 33333;
 const vector3 BLAST{45.0f, demo_probes::GROUND_Y + 4.0f, -40.0f};
 const vector3 LIT_GROUND{40.0f, demo_probes::GROUND_Y, -40.0f};
 
+struct blast_run {
+  int exit_code = -1;
+};
+blast_run g_record;
 uint32_t g_frame = 0;
-bool g_blast = false;
+bool g_blast = false;  // the run queues the explosion (set before the fork)
 
 void make_blast(float) {
   if (++g_frame != BLAST_FRAME || !g_blast) return;
@@ -46,38 +43,17 @@ void make_blast(float) {
   }
 }
 
-// One run in a forked copy, its last frame captured to `capture`; the explosion is queued when
-// `blast` is set. Answers the run's exit code.
-int run_in_fork(const std::string& home, const std::string& capture, bool blast) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_DEMO_CAMERA", "1", 1);
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    int code = 4;
-    g_frame = 0;
+class explosion_picture : public picture_test {
+ protected:
+  // One run, its last frame read back; the explosion is queued when `blast` is set.
+  bool capture(bool blast, rgba_image* frame) {
     g_blast = blast;
-    if (game_wiring_install() && world_pass_add(WORLD_PASS_EFFECTS, "test blast", make_blast)) {
-      std::string program = "zvk";
-      char* argv[] = {program.data()};
-      app_options options;
-      options.quit_after_frames = FRAMES;
-      options.frame_time_us = FRAME_US;
-      options.display = getenv("DISPLAY");
-      app_run_summary summary;
-      code = app_run(1, argv, options, &summary);
-    }
-    fflush(nullptr);
-    _exit(code);
+    const picture_fork_run run =
+        run_demo_effects("blast_" + std::to_string(blast), FRAMES, "test blast", make_blast, FRAME_US);
+    blast_run out;
+    return picture_fork_capture(run, &g_record, &out, frame);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+};
 
 demo_probes::rgb mean_colour(const rgba_image& image, float x, float y, int radius) {
   demo_probes::rgb sum;
@@ -97,21 +73,13 @@ float mean_luminance(const rgba_image& image, float x, float y, int radius) {
   return mean_colour(image, x, y, radius).luminance();
 }
 
-TEST(explosion_picture, a_rocket_blast_shows_its_fireball_and_lights_the_ground_beside_it) {
-  x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the explosion picture test is skipped";
+TEST_F(explosion_picture, a_rocket_blast_shows_its_fireball_and_lights_the_ground_beside_it) {
   const std::string table = demo_probes::content_text("tweak_table.xtbl");
   const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(table);
   ASSERT_FALSE(std::isnan(pose.position.x + pose.yaw + pose.pitch)) << "the demo camera rows";
-  scratch_dir home, dir;
-  const std::string before = dir.path + "before.png", after = dir.path + "after.png";
-  ASSERT_EQ(run_in_fork(home.path, before, false), 0);
-  ASSERT_EQ(run_in_fork(home.path, after, true), 0);
   rgba_image plain, lit;
-  ASSERT_TRUE(png_read(before.c_str(), plain));
-  ASSERT_TRUE(png_read(after.c_str(), lit));
-  ASSERT_EQ(lit.width, WIDTH);
-  ASSERT_EQ(lit.height, HEIGHT);
+  ASSERT_TRUE(capture(false, &plain)) << "the run without the blast or its capture";
+  ASSERT_TRUE(capture(true, &lit)) << "the run with it or its capture";
 
   demo_probes::projection_renderer projection;
   ASSERT_TRUE(projection.bound);

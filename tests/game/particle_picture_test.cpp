@@ -3,21 +3,14 @@
 // of the camera brightens the pixels around the point it is projected to, compared with the same
 // frame without it, while the sky far from it stays as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
-#include "game/game_wiring.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -27,8 +20,13 @@ constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t FRAMES = 40, FIRE_FRAME = 10;
 constexpr float FIRE_AHEAD = 8.0f;  // metres in front of the camera
 
+struct fire_run {
+  int exit_code = -1;
+};
+fire_run g_record;
 vector3 g_fire_point;
 uint32_t g_frame = 0;
+bool g_fire = false;  // the run makes the fire (set before the fork)
 
 // The point in front of the demo camera at its pose.
 vector3 fire_point(const demo_probes::camera_pose& pose) {
@@ -38,40 +36,22 @@ vector3 fire_point(const demo_probes::camera_pose& pose) {
 }
 
 void make_fire(float) {
-  if (++g_frame != FIRE_FRAME) return;
+  if (++g_frame != FIRE_FRAME || !g_fire) return;
   effect_create_by_index(effect_find_index("fire_loop"), g_fire_point, matrix33(), true, OBJECT_HANDLE_NONE, -1,
                          OBJECT_HANDLE_NONE, 1.0f, false, 0);
 }
 
-// One run in a forked copy of this process, its last frame captured to `capture`; the fire is made
-// when `fire` is set. Answers the run's exit code.
-int run_in_fork(const std::string& home, const std::string& capture, bool fire) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_DEMO_CAMERA", "1", 1);  // the fire is placed through the demo pose
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    int code = 4;
-    if (game_wiring_install() && (!fire || world_pass_add(WORLD_PASS_EFFECTS, "test fire", make_fire))) {
-      std::string program = "zvk";
-      char* argv[] = {program.data()};
-      app_options options;
-      options.quit_after_frames = FRAMES;
-      options.display = getenv("DISPLAY");
-      app_run_summary summary;
-      code = app_run(1, argv, options, &summary);
-    }
-    fflush(nullptr);
-    _exit(code);
+class particle_picture : public picture_test {
+ protected:
+  // One run on the app's own clock, its last frame read back; the fire is made when `fire` is set.
+  bool capture(bool fire, rgba_image* frame) {
+    g_fire = fire;
+    // The fire is placed through the demo pose.
+    const picture_fork_run run = run_demo_effects("fire_" + std::to_string(fire), FRAMES, "test fire", make_fire, 0);
+    fire_run out;
+    return picture_fork_capture(run, &g_record, &out, frame);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+};
 
 // The mean luminance of the pixels within `radius` of (x, y).
 float mean_luminance(const rgba_image& image, float x, float y, int radius) {
@@ -85,22 +65,14 @@ float mean_luminance(const rgba_image& image, float x, float y, int radius) {
   return sum / float(n);
 }
 
-TEST(particle_picture, a_fire_in_front_of_the_camera_brightens_where_it_is_projected) {
-  x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the particle picture test is skipped";
+TEST_F(particle_picture, a_fire_in_front_of_the_camera_brightens_where_it_is_projected) {
   const std::string table = demo_probes::content_text("tweak_table.xtbl");
   const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(table);
   ASSERT_FALSE(std::isnan(pose.position.x + pose.yaw + pose.pitch)) << "the demo camera rows";
   g_fire_point = fire_point(pose);
-  scratch_dir home, dir;
-  const std::string before = dir.path + "before.png", after = dir.path + "after.png";
-  ASSERT_EQ(run_in_fork(home.path, before, false), 0);
-  ASSERT_EQ(run_in_fork(home.path, after, true), 0);
   rgba_image plain, lit;
-  ASSERT_TRUE(png_read(before.c_str(), plain));
-  ASSERT_TRUE(png_read(after.c_str(), lit));
-  ASSERT_EQ(lit.width, WIDTH);
-  ASSERT_EQ(lit.height, HEIGHT);
+  ASSERT_TRUE(capture(false, &plain)) << "the run without the fire or its capture";
+  ASSERT_TRUE(capture(true, &lit)) << "the run with it or its capture";
 
   demo_probes::projection_renderer projection;
   ASSERT_TRUE(projection.bound);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/entry.h"
@@ -31,7 +32,9 @@ struct picture_fork_run {
   world_pass_slot slot = WORLD_PASS_CHECKPOINT;
   const char* observer_name = "picture observer";
   world_pass_fn observer = nullptr;
-  std::vector<std::string> arguments;  // after the program's name
+  std::vector<std::string> arguments;                            // after the program's name
+  std::vector<std::pair<std::string, std::string>> environment;  // more variables the run sets
+  bool (*prepare)() = nullptr;  // the test's own set-up in the forked copy, after the game's wiring
 };
 
 // Runs the game as `run` says and answers the record the observer filled (a default one when the
@@ -49,8 +52,10 @@ R picture_fork(const picture_fork_run& run, R* record) {
     setenv("ZVK_HOME", run.home.c_str(), 1);
     setenv("ZVK_CAPTURE", run.capture.c_str(), 1);
     setenv("ZVK_WINDOW", (std::to_string(run.width) + "x" + std::to_string(run.height)).c_str(), 1);
+    for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
     shell_test::reset_shell();
-    if (game_wiring_install() && world_pass_add(run.slot, run.observer_name, run.observer)) {
+    if (game_wiring_install() && (run.prepare == nullptr || run.prepare()) &&
+        world_pass_add(run.slot, run.observer_name, run.observer)) {
       std::vector<std::string> words = {"zvk"};
       words.insert(words.end(), run.arguments.begin(), run.arguments.end());
       std::vector<char*> argv;
@@ -67,11 +72,19 @@ R picture_fork(const picture_fork_run& run, R* record) {
     _exit(sent ? 0 : 3);
   }
   close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = R{};
+  // A large record may come in pieces.
+  size_t got = 0;
+  char* at = reinterpret_cast<char*>(&out);
+  while (got < sizeof out) {
+    const ssize_t n = read(fds[0], at + got, sizeof out - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
+  if (got != sizeof out) out = R{};
   return out;
 }
 
@@ -118,6 +131,15 @@ class picture_test : public ::testing::Test {
     run.frames = frames;
     run.observer_name = observer_name;
     run.observer = observer;
+    return run;
+  }
+  // The same with the demo camera at its tweak-table pose and the observer among the effects passes.
+  picture_fork_run run_demo_effects(const std::string& name, uint32_t frames, const char* observer_name,
+                                    world_pass_fn observer, int64_t frame_us) const {
+    picture_fork_run run = run_named(name, frames, observer_name, observer);
+    run.slot = WORLD_PASS_EFFECTS;
+    run.frame_us = frame_us;
+    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
     return run;
   }
   x_display display_;

@@ -6,26 +6,19 @@
 // the demo zone's guard ahead and to the left of the start shows the same colours where its own bones
 // are in the standing frame.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/human_anim.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "game/game_wiring.h"
 #include "render/scene/game_camera.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
 #include "tests/game/demo_guard.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -82,43 +75,6 @@ void observe(float) {
   g_result.camera = game_camera();
   g_result.player = p->position;
   g_result.seen = true;
-}
-
-// One run of `frames` script frames in a forked copy of this process, its last frame captured.
-picture_result run_in_fork(const std::string& home, const std::string& capture, uint32_t frames) {
-  picture_result out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    if (game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, "picture observer", observe)) {
-      std::string program = "zvk", option = "-input", script = "demo_walk.txt";
-      char* argv[] = {program.data(), option.data(), script.data()};
-      app_options options;
-      options.quit_after_frames = LOAD_FRAMES + frames;
-      options.display = getenv("DISPLAY");
-      options.frame_time_us = FRAME_US;
-      app_run_summary summary;
-      g_result.exit_code = app_run(3, argv, options, &summary);
-    }
-    const bool sent = write(fds[1], &g_result, sizeof g_result) == static_cast<ssize_t>(sizeof g_result);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = picture_result{};
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  return out;
 }
 
 // The recorded game camera made current at the capture's size.
@@ -182,20 +138,16 @@ void check_guard(const rgba_image& still, const recorded_view& view, const pictu
   EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the guard is not the guard";
 }
 
-class player_picture : public ::testing::Test {
+class player_picture : public picture_test {
  protected:
-  void SetUp() override {
-    if (!display_.start()) GTEST_SKIP() << "no display and no Xvfb: the player's picture run is skipped";
-  }
-  // A run's record and its capture.
+  // A run of `frames` frames of "demo_walk.txt" after loading: its record and its capture.
   bool capture(uint32_t frames, picture_result* result, rgba_image* frame) {
-    const std::string file = home_.path + "player_" + std::to_string(frames) + ".png";
-    *result = run_in_fork(home_.path, file, frames);
-    return result->exit_code == 0 && result->seen && png_read(file.c_str(), *frame) && frame->width == WIDTH &&
-           frame->height == HEIGHT;
+    picture_fork_run run =
+        run_named("player_" + std::to_string(frames), LOAD_FRAMES + frames, "picture observer", observe);
+    run.arguments = {"-input", "demo_walk.txt"};
+    run.frame_us = FRAME_US;
+    return picture_fork_capture(run, &g_result, result, frame) && result->seen;
   }
-  x_display display_;
-  scratch_dir home_;
 };
 
 TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhere) {

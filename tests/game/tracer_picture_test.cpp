@@ -8,8 +8,6 @@
 // else. Pixels about the muzzle are left out (a flash there is not the tracer), and so are those
 // about the hit (the impacts).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
-#include "app/gameplay.h"
 #include "base/console.h"
 #include "effects/tracers.h"
-#include "game/game_wiring.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/base/scratch_dir.h"
-#include "tests/base/x_display.h"
+#include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -37,11 +30,16 @@ constexpr int64_t FRAME_US = 33333;
 
 constexpr float MUZZLE_RADIUS = 8.0f, HIT_RADIUS = 6.0f, LINE_PIXELS = 4.0f;
 
+// What the firing run found: its tracer's start (the muzzle) and end (the hit point).
+struct shot_run {
+  int exit_code = -1;
+  bool drawn = false;
+  vector3 start, end;
+};
+shot_run g_record;
 uint32_t g_frame = 0;
-bool g_fire = false;
+bool g_fire = false;  // the run fires (set before the fork)
 vector3 g_origin, g_aim;
-// Where the run that fires writes its tracer's start (the muzzle) and end (the hit point).
-std::string g_shot_file;
 
 // The shot: from 3 m in front of the camera, a little left and below its eye, to the ground 90 m
 // ahead and a few metres to the right.
@@ -64,77 +62,35 @@ void fire(float) {
     _exit(5);
   }
   tracer_view tracer;
-  FILE* out = std::fopen(g_shot_file.c_str(), "w");
-  const bool drawn = tracer_active(tracers_active() - 1, &tracer);
-  if (out == nullptr || !drawn) {
+  if (!tracer_active(tracers_active() - 1, &tracer)) {
     std::fprintf(stderr, "the rifle drew no tracer\n");
     _exit(6);
   }
-  std::fprintf(out, "%.4f %.4f %.4f %.4f %.4f %.4f\n", tracer.start.x, tracer.start.y, tracer.start.z, tracer.end.x,
-               tracer.end.y, tracer.end.z);
-  std::fclose(out);
+  g_record.drawn = true;
+  g_record.start = tracer.start;
+  g_record.end = tracer.end;
 }
 
-// The tracer's start and end as the firing run wrote them.
-bool read_shot(vector3* start, vector3* end) {
-  FILE* in = std::fopen(g_shot_file.c_str(), "r");
-  if (in == nullptr) return false;
-  const int read = std::fscanf(in, "%f %f %f %f %f %f", &start->x, &start->y, &start->z, &end->x, &end->y, &end->z);
-  std::fclose(in);
-  return read == 6;
-}
-
-// One run in a forked copy, its last frame captured to `capture`; the rifle fires when `shot` is
-// set. Answers the run's exit code.
-int run_in_fork(const std::string& home, const std::string& capture, bool shot) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    setenv("ZVK_HOME", home.c_str(), 1);
-    setenv("ZVK_CAPTURE", capture.c_str(), 1);
-    setenv("ZVK_DEMO_CAMERA", "1", 1);
-    setenv("ZVK_WINDOW", (std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str(), 1);
-    shell_test::reset_shell();
-    int code = 4;
-    g_frame = 0;
+class tracer_picture : public picture_test {
+ protected:
+  // One run, its last frame read back; the rifle fires when `shot` is set.
+  bool capture(bool shot, shot_run* record, rgba_image* frame) {
     g_fire = shot;
-    if (game_wiring_install() && world_pass_add(WORLD_PASS_EFFECTS, "test shot", fire)) {
-      std::string program = "zvk";
-      char* argv[] = {program.data()};
-      app_options options;
-      options.quit_after_frames = FRAMES;
-      options.frame_time_us = FRAME_US;
-      options.display = getenv("DISPLAY");
-      app_run_summary summary;
-      code = app_run(1, argv, options, &summary);
-    }
-    fflush(nullptr);
-    _exit(code);
+    const picture_fork_run run = run_demo_effects("shot_" + std::to_string(shot), FRAMES, "test shot", fire, FRAME_US);
+    return picture_fork_capture(run, &g_record, record, frame);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+};
 
-TEST(tracer_picture, a_rifle_tracer_in_flight_brightens_its_line_from_the_muzzle) {
-  x_display display;
-  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the tracer picture test is skipped";
+TEST_F(tracer_picture, a_rifle_tracer_in_flight_brightens_its_line_from_the_muzzle) {
   const demo_probes::camera_pose pose = demo_probes::demo_camera_pose(demo_probes::content_text("tweak_table.xtbl"));
   ASSERT_FALSE(std::isnan(pose.position.x + pose.yaw + pose.pitch)) << "the demo camera rows";
   place_shot(pose);
-  scratch_dir home, dir;
-  const std::string before = dir.path + "before.png", after = dir.path + "after.png";
-  g_shot_file = dir.path + "shot.txt";
-  ASSERT_EQ(run_in_fork(home.path, before, false), 0);
-  ASSERT_EQ(run_in_fork(home.path, after, true), 0);
-  vector3 muzzle, hit;
-  ASSERT_TRUE(read_shot(&muzzle, &hit)) << "the firing run wrote its tracer";
+  shot_run quiet, fired;
   rgba_image plain, shot;
-  ASSERT_TRUE(png_read(before.c_str(), plain));
-  ASSERT_TRUE(png_read(after.c_str(), shot));
-  ASSERT_EQ(shot.width, WIDTH);
-  ASSERT_EQ(shot.height, HEIGHT);
+  ASSERT_TRUE(capture(false, &quiet, &plain)) << "the run without the shot or its capture";
+  ASSERT_TRUE(capture(true, &fired, &shot)) << "the run with it or its capture";
+  ASSERT_TRUE(fired.drawn) << "the firing run sent its tracer back";
+  const vector3 muzzle = fired.start, hit = fired.end;
 
   demo_probes::projection_renderer projection;
   ASSERT_TRUE(projection.bound);

@@ -293,7 +293,10 @@ void build_lists(rl_scene_renderer* r, rl_scene_frame& frame) {
     rl_scene_entity* e = r->visible.entities[i];
     if (e->kind != RL_KIND_INSTANCE) continue;
     auto* instance = static_cast<rl_renderable_instance*>(e);
-    if ((e->flags & RL_ENTITY_NOT_DRAWN) == 0 && instance->list_selector == 0) {
+    // Flag bit 5 keeps an instance off the visible list's drawing (hidden skins, items, terrain
+    // instances), whichever list it selects; taking it whole into the main list would show it.
+    const bool hidden = (e->flags & RL_ENTITY_NOT_DRAWN) != 0;
+    if (!hidden && instance->list_selector == 0) {
       r->entry_buffer.count = 0;
       if ((e->flags & RL_ENTITY_BATCHABLE) != 0) {
         instance->submit_batched(pass, &r->entry_buffer);
@@ -306,7 +309,7 @@ void build_lists(rl_scene_renderer* r, rl_scene_frame& frame) {
         rl_scene_renderer_add_item(r, RL_LIST_KIND_MAIN, instance, entry.depth, entry.argument, entry.fade != 0);
       }
       r->entry_buffer.count = 0;
-    } else if ((e->layer_mask & r->main_view_bit) != 0) {
+    } else if (!hidden && (e->layer_mask & r->main_view_bit) != 0) {
       e->depth = vector3_dot(e->transform.position, forward);
       rl_scene_renderer_add_item(r, int32_t(instance->list_selector), instance, e->depth, -1, false);
     }

@@ -167,6 +167,20 @@ TEST_F(render_world_fixture, lists_draw_back_to_front_and_hold_back_outline_only
   EXPECT_EQ(scene_renderer->outline_list[0], outlined);
 }
 
+// An instance flagged not drawn (a hidden human's skin, a hidden item) stays out of every draw list,
+// whatever list it selects; the others in view draw.
+TEST_F(render_world_fixture, instances_flagged_not_drawn_stay_out_of_every_list) {
+  switches_off();
+  for (const uint32_t list : {0u, 1u, 3u}) {
+    render_test::probe* hidden = add_probe(int(10 + list), {0, 0, 10});
+    hidden->list_selector = list;
+    hidden->set_flags(uint16_t(hidden->flags | RL_ENTITY_NOT_DRAWN));
+  }
+  add_probe(1, {0, 0, 12})->list_selector = 1;
+  frame();
+  EXPECT_EQ(drawn, (std::vector<int>{1}));
+}
+
 TEST_F(render_world_fixture, full_lists_drop_what_does_not_fit) {
   for (int i = 0; i < RL_MAIN_LIST_CAPACITY + 1; ++i)
     rl_scene_renderer_add_item(scene_renderer, 1, nullptr, float(i), i, false);

@@ -81,17 +81,14 @@ TEST_F(explosion_picture, a_rocket_blast_shows_its_fireball_and_lights_the_groun
   ASSERT_TRUE(capture(false, &plain)) << "the run without the blast or its capture";
   ASSERT_TRUE(capture(true, &lit)) << "the run with it or its capture";
 
-  demo_probes::projection_renderer projection;
-  ASSERT_TRUE(projection.bound);
-  ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
-  rl_camera* camera = rl_camera_new();
-  ASSERT_NE(camera, nullptr);
-  demo_probes::place_camera(camera, pose);
-  float bx = 0, by = 0, gx = 0, gy = 0, depth = 0;
-  const bool blast_seen = rl_project_to_screen(BLAST, false, &bx, &by, &depth);
-  const bool ground_seen = rl_project_to_screen(LIT_GROUND, false, &gx, &gy, &depth);
-  rl_camera_make_current(nullptr);
-  camera->release();
+  float bx = 0, by = 0, gx = 0, gy = 0;
+  bool blast_seen = false, ground_seen = false;
+  {
+    const demo_probes::recorded_view view(pose, WIDTH, HEIGHT);
+    ASSERT_NE(view.camera, nullptr);
+    blast_seen = view.project(BLAST, &bx, &by);
+    ground_seen = view.project(LIT_GROUND, &gx, &gy);
+  }
   ASSERT_TRUE(blast_seen && ground_seen) << "the blast or the ground beside it is off the screen";
 
   const demo_probes::rgb blast_without = mean_colour(plain, bx, by, 3), blast_with = mean_colour(lit, bx, by, 3);

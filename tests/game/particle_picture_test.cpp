@@ -74,16 +74,13 @@ TEST_F(particle_picture, a_fire_in_front_of_the_camera_brightens_where_it_is_pro
   ASSERT_TRUE(capture(false, &plain)) << "the run without the fire or its capture";
   ASSERT_TRUE(capture(true, &lit)) << "the run with it or its capture";
 
-  demo_probes::projection_renderer projection;
-  ASSERT_TRUE(projection.bound);
-  ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
-  rl_camera* camera = rl_camera_new();
-  ASSERT_NE(camera, nullptr);
-  demo_probes::place_camera(camera, pose);
-  float x = 0.0f, y = 0.0f, depth = 0.0f;
-  const bool on_screen = rl_project_to_screen(g_fire_point, false, &x, &y, &depth);
-  rl_camera_make_current(nullptr);
-  camera->release();
+  float x = 0.0f, y = 0.0f;
+  bool on_screen = false;
+  {
+    const demo_probes::recorded_view view(pose, WIDTH, HEIGHT);
+    ASSERT_NE(view.camera, nullptr);
+    on_screen = view.project(g_fire_point, &x, &y);
+  }
   ASSERT_TRUE(on_screen) << "the fire's point is off the screen";
   const float without = mean_luminance(plain, x, y, 4), with = mean_luminance(lit, x, y, 4);
   std::printf("fire at %.1f %.1f: luminance %.1f without, %.1f with\n", x, y, without, with);

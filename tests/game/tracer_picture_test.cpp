@@ -92,17 +92,14 @@ TEST_F(tracer_picture, a_rifle_tracer_in_flight_brightens_its_line_from_the_muzz
   ASSERT_TRUE(fired.drawn) << "the firing run sent its tracer back";
   const vector3 muzzle = fired.start, hit = fired.end;
 
-  demo_probes::projection_renderer projection;
-  ASSERT_TRUE(projection.bound);
-  ASSERT_TRUE(rl_state_set_screen_size(WIDTH, HEIGHT));
-  rl_camera* camera = rl_camera_new();
-  ASSERT_NE(camera, nullptr);
-  demo_probes::place_camera(camera, pose);
-  float ox = 0, oy = 0, ax = 0, ay = 0, depth = 0;
-  const bool muzzle_seen = rl_project_to_screen(muzzle, false, &ox, &oy, &depth);
-  const bool hit_seen = rl_project_to_screen(hit, false, &ax, &ay, &depth);
-  rl_camera_make_current(nullptr);
-  camera->release();
+  float ox = 0, oy = 0, ax = 0, ay = 0;
+  bool muzzle_seen = false, hit_seen = false;
+  {
+    const demo_probes::recorded_view view(pose, WIDTH, HEIGHT);
+    ASSERT_NE(view.camera, nullptr);
+    muzzle_seen = view.project(muzzle, &ox, &oy);
+    hit_seen = view.project(hit, &ax, &ay);
+  }
   ASSERT_TRUE(muzzle_seen && hit_seen) << "the shot's line is on the screen";
   // Pixels brightened by the shot: about the muzzle (left out), about the hit at its end (the
   // impacts), on its projected line (within a few pixels) or elsewhere.

@@ -93,34 +93,6 @@ struct projection_renderer {
   }
 };
 
-// A game camera recorded in a run, made current for the projection at a capture's size.
-struct recorded_view {
-  projection_renderer projection;
-  rl_camera* camera = nullptr;
-  recorded_view(const game_camera_record& record, int width, int height) {
-    if (!projection.bound || !rl_state_set_screen_size(width, height)) return;
-    camera = rl_camera_new();
-    if (!camera) return;
-    camera->set_orientation(record.orientation);
-    camera->set_position(record.position);
-    camera->field_of_view = record.field_of_view;
-    camera->near_distance = 0.1f;
-    camera->far_distance = camera->second_far_distance = 2000.0f;
-    if (!rl_camera_set(camera)) camera = nullptr;
-  }
-  ~recorded_view() {
-    rl_camera_make_current(nullptr);
-    if (camera) camera->release();
-  }
-  recorded_view(const recorded_view&) = delete;
-  recorded_view& operator=(const recorded_view&) = delete;
-  // The pixel of a world point; false when it is off the screen.
-  bool project(const vector3& point, float* x, float* y) const {
-    float depth = 0.0f;
-    return camera && rl_project_to_screen(point, false, x, y, &depth);
-  }
-};
-
 // The demo camera rows ("Demo_camera_*"): place, yaw about y from +z and pitch down positive in
 // degrees, vertical field of view.
 struct camera_pose {
@@ -140,8 +112,9 @@ inline camera_pose demo_camera_pose(const std::string& table) {
   return pose;
 }
 
-// The camera at the pose, as the level start sets the demo camera.
-inline void place_camera(rl_camera* camera, const camera_pose& pose) {
+// The camera at the pose, as the level start sets the demo camera, made current; false when the
+// camera cannot be set.
+inline bool pose_camera(rl_camera* camera, const camera_pose& pose) {
   const float yaw = pose.yaw * DEGREES, pitch = pose.pitch * DEGREES;
   matrix33 o;
   matrix33_from_forward_up(o, {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)},
@@ -151,8 +124,50 @@ inline void place_camera(rl_camera* camera, const camera_pose& pose) {
   camera->field_of_view = pose.fov;
   camera->near_distance = 0.5f;
   camera->far_distance = camera->second_far_distance = 2000.0f;
-  ASSERT_TRUE(rl_camera_set(camera));
+  return rl_camera_set(camera);
 }
+
+inline void place_camera(rl_camera* camera, const camera_pose& pose) { ASSERT_TRUE(pose_camera(camera, pose)); }
+
+// A game camera recorded in a run, or a demo camera pose, made current for the projection at a
+// capture's size.
+struct recorded_view {
+  projection_renderer projection;
+  rl_camera* camera = nullptr;
+  recorded_view(const game_camera_record& record, int width, int height) {
+    if (!projection.bound || !rl_state_set_screen_size(width, height)) return;
+    camera = rl_camera_new();
+    if (!camera) return;
+    camera->set_orientation(record.orientation);
+    camera->set_position(record.position);
+    camera->field_of_view = record.field_of_view;
+    camera->near_distance = 0.1f;
+    camera->far_distance = camera->second_far_distance = 2000.0f;
+    if (!rl_camera_set(camera)) {
+      camera->release();
+      camera = nullptr;
+    }
+  }
+  recorded_view(const camera_pose& pose, int width, int height) {
+    if (!projection.bound || !rl_state_set_screen_size(width, height)) return;
+    camera = rl_camera_new();
+    if (camera && !pose_camera(camera, pose)) {
+      camera->release();
+      camera = nullptr;
+    }
+  }
+  ~recorded_view() {
+    rl_camera_make_current(nullptr);
+    if (camera) camera->release();
+  }
+  recorded_view(const recorded_view&) = delete;
+  recorded_view& operator=(const recorded_view&) = delete;
+  // The pixel of a world point; false when it is off the screen.
+  bool project(const vector3& point, float* x, float* y) const {
+    float depth = 0.0f;
+    return camera && rl_project_to_screen(point, false, x, y, &depth);
+  }
+};
 
 // The demo camera's pose: yaw about y from +z, pitch down positive, as the level start sets it.
 inline void place_demo_camera(rl_camera* camera, const std::string& table) {

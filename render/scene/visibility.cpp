@@ -92,6 +92,12 @@ bool queries_available() {
 constexpr int32_t PREFETCH_CELLS = 4;
 // Records ahead whose entities start loading when the marks are written as they are made.
 constexpr int32_t MARK_AHEAD = 8;
+// A cut sector with at most this many records below it is listed as one cell of its subtree.
+constexpr int32_t SMALL_SUBTREE = 1000;
+// What `bounds_view` answers when no view of a cell reads bounds, or more than one frustum or a sphere does.
+constexpr int NO_BOUNDS_VIEW = -1, SEVERAL_BOUNDS_VIEWS = -2;
+// A kept answer's key that no record's flags and render flags make.
+constexpr uint64_t NO_FLAG_KEY = uint64_t{1} << 32;
 
 // The record's bounds; out of date ones are refreshed from the entity, whose notice refills the
 // record.
@@ -437,6 +443,18 @@ struct walk {
       settled_subtree(sector, seeing, contained, set, planes, shared);
       return;
     }
+    // Few records below a cut sector: one cell of its subtree's packed run, whose records' own tests
+    // decide (each lies inside the sector, so the planes that hold the sector hold it); testing the
+    // children would cost more than those records' tests.
+    rl_partition_item* first = nullptr;
+    int32_t count = 0;
+    if (hidden == 0 && set.count == 0 && sector->parent != nullptr && sector->child_count > 0 &&
+        rl_quadtree_subtree_records(sector, first, count) && count <= SMALL_SUBTREE) {
+      if (count == 0 || m->cell_count >= RL_VIS_CELL_CAPACITY) return;
+      const rl_vis_plane_masks* cell_planes = keep_planes(planes);
+      if (cell_planes != nullptr) add_cell(sector, contained, set, seeing, 0, cell_planes, first, count);
+      return;
+    }
     if (sector->ring != nullptr && m->cell_count < RL_VIS_CELL_CAPACITY) {
       const rl_vis_plane_masks* cell_planes = sector->parent != nullptr ? keep_planes(planes) : &m->plane_storage[0];
       if (cell_planes != nullptr) add_cell(sector, contained, set, seeing, hidden, cell_planes);
@@ -504,14 +522,19 @@ struct walk {
     return seen & ~hidden;
   }
 
-  // Whether the views a cell's entities are tested for read no bounds.
-  bool reads_no_bounds(const rl_vis_cell& cell) const {
+  // The one view of those a cell's entities are tested for that reads bounds, when it is a frustum
+  // view; NO_BOUNDS_VIEW when none reads bounds, SEVERAL_BOUNDS_VIEWS when more do or a sphere does.
+  int bounds_view(const rl_vis_cell& cell) const {
+    int found = NO_BOUNDS_VIEW;
     for (uint32_t open = cell.to_test; open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);
       const uint32_t flags = m->views[i].flags;
-      if ((flags & RL_VIEW_SPHERE) != 0 || ((flags & RL_VIEW_FRUSTUM) != 0 && cell.planes->bits[i] != 0)) return false;
+      if ((flags & RL_VIEW_SPHERE) != 0) return SEVERAL_BOUNDS_VIEWS;
+      if ((flags & RL_VIEW_FRUSTUM) == 0 || cell.planes->bits[i] == 0) continue;
+      if (found != NO_BOUNDS_VIEW) return SEVERAL_BOUNDS_VIEWS;
+      found = i;
     }
-    return true;
+    return found;
   }
 
   // The partition from its root with the views and every selected occluder, into the cell list.
@@ -540,9 +563,11 @@ struct walk {
       if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
       const rl_vis_cell& cell = m->cells[c];
-      kept = {reads_no_bounds(cell), false, 0, 0};
-      if (cell.items != nullptr && MAIN && kept.usable && cell.occluders.count == 0 && !queries_ready) {
-        plain_main_run(cell.items, cell.item_count, cell);
+      const int reading = bounds_view(cell);
+      kept = {reading == NO_BOUNDS_VIEW, false, 0, 0};
+      if (cell.items != nullptr && MAIN && reading != SEVERAL_BOUNDS_VIEWS && cell.occluders.count == 0 &&
+          !queries_ready) {
+        lean_main_run(cell.items, cell.item_count, cell, reading);
         continue;
       }
       if (cell.items != nullptr) {
@@ -634,31 +659,73 @@ struct walk {
       output_side(r, cell, list);
   }
 
-  // A run of records of a cell whose views read no bounds and where nothing can hide an entity (no
-  // occluders, no query pool): an entity with its bounds up to date and no query record is seen by
-  // the cell's containing views and the kept answer of its flags; the others take the full steps.
-  void plain_main_run(rl_partition_item* items, int32_t count, const rl_vis_cell& cell) const {
-    const int32_t ahead = m->marks_now ? MARK_AHEAD : 0;
-    for (int32_t k = 0; k < ahead && k < count; ++k) __builtin_prefetch(items[k].entity, 1);
-    for (int32_t k = 0; k < count; ++k) {
-      if (ahead != 0 && k + ahead < count) __builtin_prefetch(items[k + ahead].entity, 1);
-      rl_partition_item& r = items[k];
-      if (r.entity == nullptr || !kind_collected(m, r.kind)) continue;
+  // A run of records of a cell where nothing can hide an entity (no occluders, no query pool) and at
+  // most one view, a frustum view, reads bounds: an entity with its bounds up to date and no query
+  // record takes that view's plane test alone; the rest of its answer follows from its flags and
+  // that test's outcome, so the last answer for each outcome is kept. The others take the full steps.
+  void lean_main_run(rl_partition_item* items, int32_t count, const rl_vis_cell& cell, int bounds_view) const {
+    const uint32_t open = bounds_view >= 0 ? cell.planes->bits[bounds_view] : 0u;
+    const rl_vis_plane_form* forms = bounds_view >= 0 ? forms_of(bounds_view) : nullptr;
+    // The kept answers by whether the bounds view's planes leave the record out; a key above 32 bits
+    // matches no record.
+    uint64_t keys[2] = {NO_FLAG_KEY, NO_FLAG_KEY};
+    uint32_t answers[2] = {0u, 0u};
+    const uint64_t kinds = uint64_t(m->kind_masks[0]) | uint64_t(m->kind_masks[1]) << 32;
+    const uint32_t containing = cell.containing, shown = ~cell.hidden;
+    const bool now = m->marks_now;
+    const uint8_t stamp = m->frame_stamp;
+    const uint32_t height_views = m->height_views;
+    auto step = [&](rl_partition_item& r) __attribute__((always_inline)) {
+      if (r.entity == nullptr || r.kind >= 64 || ((kinds >> r.kind) & 1u) == 0) return;
       rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
-      if (list == nullptr) continue;
+      if (list == nullptr) return;
+      if ((r.flags & RL_ENTITY_BOUNDS_DIRTY) != 0 || r.queried != 0) {
+        output_main(r, cell, list);
+        return;
+      }
       const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
-      const bool answered = cell.to_test == 0 || (kept.filled && kept.key == key);
-      if ((r.flags & RL_ENTITY_BOUNDS_DIRTY) != 0 || r.queried != 0 || !answered) {
-        output_main(r, cell, list);
-        continue;
+      const int out = open != 0 && outside_planes(r.bounds, forms, open) ? 1 : 0;
+      if (keys[out] != key) {
+        keys[out] = key;
+        answers[out] = cell.to_test != 0 ? test_entity_views(r.bounds, cell.to_test, r.flags, r.render_flags,
+                                                             containing, *cell.planes)
+                                         : 0u;
       }
-      const uint32_t mask = (cell.containing | (cell.to_test != 0 ? kept.views : 0u)) & ~cell.hidden;
+      const uint32_t mask = (containing | answers[out]) & shown;
       if (mask == 0) {
-        output_main(r, cell, list);
-        continue;
+        if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
+        r.listed = 0;
+        return;
       }
-      list_main(r, mask, list);
+      r.listed = 1;
+      if (now) {
+        rl_scene_entity* e = r.entity;
+        e->layer_mask = mask;
+        e->visible_stamp = stamp;
+        e->on_visible(&m->views[__builtin_ctz(mask)]);
+      } else {
+        mark(r.entity, mask, RL_VIS_MARK_MAIN);
+      }
+      if ((mask & height_views) != 0) {
+        m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+        m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
+      }
+      if (list->count >= list->capacity || list->entities == nullptr) {
+        raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+        return;
+      }
+      list->entities[list->count++] = r.entity;
+    };
+    int32_t k = 0;
+    if (now) {
+      // Marks written as they are made: the entities a few records ahead start loading.
+      for (int32_t j = 0; j < MARK_AHEAD && j < count; ++j) __builtin_prefetch(items[j].entity, 1);
+      for (; k + MARK_AHEAD < count; ++k) {
+        __builtin_prefetch(items[k + MARK_AHEAD].entity, 1);
+        step(items[k]);
+      }
     }
+    for (; k < count; ++k) step(items[k]);
   }
 
   // The low-detail and landmark passes' output (full lists drop quietly; an entity not listed

@@ -93,7 +93,7 @@ constexpr int32_t PREFETCH_CELLS = 4;
 // Records ahead whose entities start loading when the marks are written as they are made.
 constexpr int32_t MARK_AHEAD = 8;
 // A cut sector with at most this many records below it is listed as one cell of its subtree.
-constexpr int32_t SMALL_SUBTREE = 1000;
+constexpr int32_t SMALL_SUBTREE = 64;
 // What `bounds_view` answers when no view of a cell reads bounds, or more than one frustum or a sphere does.
 constexpr int NO_BOUNDS_VIEW = -1, SEVERAL_BOUNDS_VIEWS = -2;
 // A kept answer's key that no record's flags and render flags make.

@@ -64,6 +64,7 @@
 // 190 (its views' test 100, listing and marking 90).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -159,17 +160,24 @@ culling_scene& bench_scene(int count) {
   return *s;
 }
 
-void bm_anchor_brute_force_frustum(benchmark::State& state) {
-  culling_scene& s = bench_scene(int(state.range(0)));
+// Every entity's bounds against the frustum, the visible ones listed (the set the pass lists).
+int brute_force_list(culling_scene& s, rl_scene_entity** out) {
   const view_frustum& frustum = s.camera->frustum;
   int visible = 0;
+  for (const auto& e : s.entities) {
+    if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e.get());
+    if (!view_frustum_sphere_box_outside(e->world_bounds, frustum)) out[visible++] = e.get();
+  }
+  return visible;
+}
+
+void bm_anchor_brute_force_frustum(benchmark::State& state) {
+  culling_scene& s = bench_scene(int(state.range(0)));
+  std::vector<rl_scene_entity*> listed(s.entities.size());
+  int visible = 0;
   for (auto _ : state) {
-    visible = 0;
-    for (const auto& e : s.entities) {
-      if ((e->flags & RL_ENTITY_BOUNDS_DIRTY) != 0) rl_scene_entity_refresh_world_bounds(e.get());
-      visible += view_frustum_sphere_box_outside(e->world_bounds, frustum) ? 0 : 1;
-    }
-    benchmark::DoNotOptimize(visible);
+    visible = brute_force_list(s, listed.data());
+    benchmark::DoNotOptimize(listed.data());
   }
   state.counters["tested"] = double(s.entities.size());
   state.counters["visible"] = visible;
@@ -197,6 +205,13 @@ void visibility_pass(benchmark::State& state, bool with_marks) {
     benchmark::DoNotOptimize(s.output.count);
   }
   m->apply_marks();
+  // The pass must list what brute force lists.
+  std::vector<rl_scene_entity*> expected(s.entities.size());
+  expected.resize(size_t(brute_force_list(s, expected.data())));
+  std::vector<rl_scene_entity*> listed(s.output.entities, s.output.entities + s.output.count);
+  std::sort(expected.begin(), expected.end());
+  std::sort(listed.begin(), listed.end());
+  if (listed != expected) state.SkipWithError("the pass and brute force list different entities");
   int64_t tested = 0;
   for (int32_t c = 0; c < m->cell_count; ++c)
     tested += m->cells[c].items != nullptr ? m->cells[c].item_count : m->cells[c].node->entity_count;

@@ -164,35 +164,44 @@ inline __m128 centre_lanes(const bounding_volume& b) { return _mm_loadu_ps(&b.ce
 inline __m128 half_lanes(const bounding_volume& b) {
   return _mm_setr_ps(b.half_extents.x, b.half_extents.y, b.half_extents.z, 0.0f);
 }
-inline __m128 corner_lanes(__m128 centre, __m128 half, const float (&signs)[4]) {
-  return _mm_add_ps(centre, _mm_mul_ps(_mm_load_ps(signs), half));
+
+// A plane form's lanes held in registers.
+struct plane_lanes {
+  __m128d normal_x, normal_y, normal_z;
+  __m128 d, nearest, farthest;
+};
+inline plane_lanes lanes_of(const rl_vis_plane_form& f) {
+  return {_mm_load_pd(f.normal_x), _mm_load_pd(f.normal_y), _mm_load_pd(f.normal_z),
+          _mm_load_ps(f.d),        _mm_load_ps(f.nearest),  _mm_load_ps(f.farthest)};
 }
 
 // The plane's values of points a and b in lanes 0 and 1, each formed as plane_value forms it.
-inline __m128 plane_values(const rl_vis_plane_form& f, __m128 a, __m128 b) {
+inline __m128 plane_values(const plane_lanes& f, __m128 a, __m128 b) {
   const __m128 low = _mm_unpacklo_ps(a, b);  // ax bx ay by
   const __m128d x = _mm_cvtps_pd(low);
   const __m128d y = _mm_cvtps_pd(_mm_movehl_ps(low, low));
   const __m128d z = _mm_cvtps_pd(_mm_unpackhi_ps(a, b));
   const __m128d dot =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(f.normal_x), x), _mm_mul_pd(_mm_load_pd(f.normal_y), y)),
-                 _mm_mul_pd(_mm_load_pd(f.normal_z), z));
-  return _mm_add_ps(_mm_cvtpd_ps(dot), _mm_load_ps(f.d));
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(f.normal_x, x), _mm_mul_pd(f.normal_y, y)), _mm_mul_pd(f.normal_z, z));
+  return _mm_add_ps(_mm_cvtpd_ps(dot), f.d);
+}
+
+// The sphere beyond the plane (radius < centre's value) or the box beyond it (nearest corner's
+// value >= 0).
+inline bool outside_plane(const plane_lanes& f, __m128 centre, __m128 half, float radius) {
+  const __m128 values = plane_values(f, centre, _mm_add_ps(centre, _mm_mul_ps(f.nearest, half)));
+  return ((_mm_movemask_ps(_mm_cmplt_ss(_mm_set_ss(radius), values)) & 1) |
+          (_mm_movemask_ps(_mm_cmple_ps(_mm_setzero_ps(), values)) & 2)) != 0;
 }
 
 // The bounds lie outside one of the planes of `open` (its sphere or its box beyond the plane).
 inline bool outside_planes(const bounding_volume& b, const rl_vis_plane_form* forms, uint32_t open) {
   if (open == 0) return false;
   const __m128 centre = centre_lanes(b), half = half_lanes(b);
-  const __m128 radius = _mm_set_ss(b.radius);
   do {
-    const rl_vis_plane_form& f = forms[__builtin_ctz(open)];
+    const plane_lanes f = lanes_of(forms[__builtin_ctz(open)]);
     open &= open - 1;
-    const __m128 values = plane_values(f, centre, corner_lanes(centre, half, f.nearest));
-    // The sphere beyond (radius < centre's value) or the box beyond (nearest corner's value >= 0).
-    const int beyond = (_mm_movemask_ps(_mm_cmplt_ss(radius, values)) & 1) |
-                       (_mm_movemask_ps(_mm_cmple_ps(_mm_setzero_ps(), values)) & 2);
-    if (beyond != 0) return true;
+    if (outside_plane(f, centre, half, b.radius)) return true;
   } while (open != 0);
   return false;
 }
@@ -209,9 +218,9 @@ inline bool outside_planes_clearing(const bounding_volume& b, const rl_vis_plane
   do {
     const int i = __builtin_ctz(open);
     open &= open - 1;
-    const rl_vis_plane_form& f = forms[i];
+    const plane_lanes f = lanes_of(forms[i]);
     const __m128 values =
-        plane_values(f, corner_lanes(centre, half, f.nearest), corner_lanes(centre, half, f.farthest));
+        plane_values(f, _mm_add_ps(centre, _mm_mul_ps(f.nearest, half)), _mm_add_ps(centre, _mm_mul_ps(f.farthest, half)));
     const __m128 zero = _mm_setzero_ps();
     if ((_mm_movemask_ps(_mm_cmple_ps(zero, values)) & 1) != 0) return true;         // nearest corner beyond
     if ((_mm_movemask_ps(_mm_cmplt_ps(values, zero)) & 2) != 0) kept &= ~(1u << i);  // farthest inside
@@ -562,6 +571,12 @@ struct walk {
     for (int32_t c = 0; c < m->cell_count; ++c) {
       if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
+      // Marks written as they are made: the next cell's first entities start loading now, so that
+      // its run starts with them on the way as the runs' own loads ahead keep it.
+      if (MAIN && m->marks_now && c + 1 < m->cell_count && m->cells[c + 1].items != nullptr) {
+        const rl_vis_cell& next = m->cells[c + 1];
+        for (int32_t k = 0; k < MARK_AHEAD && k < next.item_count; ++k) __builtin_prefetch(next.items[k].entity, 1);
+      }
       const rl_vis_cell& cell = m->cells[c];
       const int reading = bounds_view(cell);
       kept = {reading == NO_BOUNDS_VIEW, false, 0, 0};
@@ -666,6 +681,9 @@ struct walk {
   void lean_main_run(rl_partition_item* items, int32_t count, const rl_vis_cell& cell, int bounds_view) const {
     const uint32_t open = bounds_view >= 0 ? cell.planes->bits[bounds_view] : 0u;
     const rl_vis_plane_form* forms = bounds_view >= 0 ? forms_of(bounds_view) : nullptr;
+    // One plane open (the common cut): its lanes stay in registers.
+    const bool single = open != 0 && (open & (open - 1)) == 0;
+    const plane_lanes one = lanes_of(single ? forms[__builtin_ctz(open)] : m->plane_forms[0]);
     // The kept answers by whether the bounds view's planes leave the record out; a key above 32 bits
     // matches no record.
     uint64_t keys[2] = {NO_FLAG_KEY, NO_FLAG_KEY};
@@ -684,7 +702,10 @@ struct walk {
         return;
       }
       const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
-      const int out = open != 0 && outside_planes(r.bounds, forms, open) ? 1 : 0;
+      const int out = (single ? outside_plane(one, centre_lanes(r.bounds), half_lanes(r.bounds), r.bounds.radius)
+                              : open != 0 && outside_planes(r.bounds, forms, open))
+                          ? 1
+                          : 0;
       if (keys[out] != key) {
         keys[out] = key;
         answers[out] = cell.to_test != 0 ? test_entity_views(r.bounds, cell.to_test, r.flags, r.render_flags,
@@ -697,24 +718,24 @@ struct walk {
         r.listed = 0;
         return;
       }
+      // Listed before it is marked (the mark's `on_visible` call ends what the step keeps in registers).
       r.listed = 1;
-      if (now) {
-        rl_scene_entity* e = r.entity;
-        e->layer_mask = mask;
-        e->visible_stamp = stamp;
-        e->on_visible(&m->views[__builtin_ctz(mask)]);
-      } else {
-        mark(r.entity, mask, RL_VIS_MARK_MAIN);
-      }
+      rl_scene_entity* e = r.entity;
       if ((mask & height_views) != 0) {
         m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
         m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
       }
-      if (list->count >= list->capacity || list->entities == nullptr) {
+      if (list->count < list->capacity && list->entities != nullptr)
+        list->entities[list->count++] = e;
+      else
         raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
-        return;
+      if (now) {
+        e->layer_mask = mask;
+        e->visible_stamp = stamp;
+        e->on_visible(&m->views[__builtin_ctz(mask)]);
+      } else {
+        mark(e, mask, RL_VIS_MARK_MAIN);
       }
-      list->entities[list->count++] = r.entity;
     };
     int32_t k = 0;
     if (now) {

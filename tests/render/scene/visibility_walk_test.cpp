@@ -207,6 +207,19 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
       EXPECT_LT(m->plane_used, sectors) << "sectors below a sector inside every view share their masks";
       EXPECT_GT(packed, 0) << "subtrees inside every view are listed from their buckets' packed records";
     }
+    if (c.depth_limit > RL_QUADTREE_PACK_DEPTH + 1) {
+      // Small subtrees that a plane cuts are listed whole, their records tested against the open planes.
+      const rl_visibility_manager* m = rl_visibility_manager_of(scene);
+      int cut_runs = 0;
+      for (int32_t i = 0; i < m->cell_count; ++i) {
+        const rl_vis_cell& cell = m->cells[i];
+        const bool run = cell.items != nullptr && cell.item_count > cell.node->entity_count;
+        bool cut = false;
+        for (int32_t v = 0; v < m->view_count; ++v) cut = cut || ((cell.to_test >> v & 1u) != 0 && cell.planes->bits[v] != 0);
+        cut_runs += run && cut ? 1 : 0;
+      }
+      EXPECT_GT(cut_runs, 0) << "cut subtrees of few records are one cell";
+    }
     // A third of the entities move (refiled), a tenth leave the scene; a quarter change the flags
     // the derived and shadow views read (not refiled: their notices keep the sectors' records in step).
     random_numbers flips{c.seed * 5u};

@@ -239,6 +239,20 @@ struct flag_answer {
   uint32_t views = 0;
 };
 
+// A record's flags, render flags, output list and kind as one word.
+inline uint64_t record_shape(const rl_partition_item& r) {
+  return uint64_t(r.flags) | uint64_t(r.render_flags) << 16 | uint64_t(r.list) << 32 | uint64_t(r.kind) << 48;
+}
+
+// What records of one shape take in a plain run: the views that see them by their plane test's
+// outcome (inside, outside) where known, and their output list.
+struct plain_shape {
+  uint64_t word = 0;
+  bool known[2] = {};
+  uint32_t seen[2] = {};
+  rl_entity_list* list = nullptr;
+};
+
 // What the pass writes on an entity it reached: its views (none: it left every view), the frame's
 // stamp and, for the main pass, `on_visible` with the first view that sees it.
 inline void write_mark(rl_visibility_manager* m, rl_scene_entity* e, uint32_t mask, uint32_t how) {
@@ -693,13 +707,14 @@ struct walk {
     const bool now = m->marks_now;
     const uint8_t stamp = m->frame_stamp;
     const uint32_t height_views = m->height_views;
+    // Whether the record took the plain steps.
     auto step = [&](rl_partition_item& r) __attribute__((always_inline)) {
-      if (r.entity == nullptr || r.kind >= 64 || ((kinds >> r.kind) & 1u) == 0) return;
+      if (r.entity == nullptr || r.kind >= 64 || ((kinds >> r.kind) & 1u) == 0) return false;
       rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
-      if (list == nullptr) return;
+      if (list == nullptr) return false;
       if ((r.flags & RL_ENTITY_BOUNDS_DIRTY) != 0 || r.queried != 0) {
         output_main(r, cell, list);
-        return;
+        return false;
       }
       const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
       const int out = (single ? outside_plane(one, centre_lanes(r.bounds), half_lanes(r.bounds), r.bounds.radius)
@@ -716,17 +731,82 @@ struct walk {
       if (mask == 0) {
         if (r.listed != 0) mark(r.entity, 0, RL_VIS_MARK_CLEAR);
         r.listed = 0;
-        return;
+        return true;
       }
-      // Listed before it is marked (the mark's `on_visible` call ends what the step keeps in registers).
+      list_plain(r, mask, list, now, stamp, height_views);
+      return true;
+    };
+    // After a record that took the plain steps, the records of its shape that follow.
+    auto stretch = [&](int32_t k) __attribute__((always_inline)) {
+      const rl_partition_item& r = items[k];
+      const uint32_t key = uint32_t(r.flags) | uint32_t(r.render_flags) << 16;
+      plain_shape shape{record_shape(r),
+                        {keys[0] == key, keys[1] == key},
+                        {(containing | answers[0]) & shown, (containing | answers[1]) & shown},
+                        m->outputs[r.list]};
+      return plain_stretch(items, k + 1, count, shape, one, single, now, stamp, height_views);
+    };
+    const bool stretches = open == 0 || single;
+    int32_t k = 0;
+    if (now)  // marks written as they are made: the entities a few records ahead start loading
+      for (int32_t j = 0; j < MARK_AHEAD && j < count; ++j) __builtin_prefetch(items[j].entity, 1);
+    while (k < count) {
+      if (now && k + MARK_AHEAD < count) __builtin_prefetch(items[k + MARK_AHEAD].entity, 1);
+      k = step(items[k]) && stretches ? stretch(k) : k + 1;
+    }
+  }
+
+  // Lists and marks an entity of a plain run seen by `mask` (listed before it is marked: the mark's
+  // `on_visible` call ends what the run keeps in registers).
+  [[gnu::always_inline]] void list_plain(rl_partition_item& r, uint32_t mask, rl_entity_list* list, bool now,
+                                         uint8_t stamp, uint32_t height_views) const {
+    r.listed = 1;
+    rl_scene_entity* e = r.entity;
+    if ((mask & height_views) != 0) {
+      m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+      m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
+    }
+    if (list->count < list->capacity && list->entities != nullptr)
+      list->entities[list->count++] = e;
+    else
+      raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+    if (now) {
+      e->layer_mask = mask;
+      e->visible_stamp = stamp;
+      e->on_visible(&m->views[__builtin_ctz(mask)]);
+    } else {
+      mark(e, mask, RL_VIS_MARK_MAIN);
+    }
+  }
+
+  // Records from `k` of the shape (flags, render flags, output list and kind) of one that took the
+  // plain steps, with no query record: each takes that record's answer for its plane test's outcome
+  // without the steps' checks. Stops at the first record of another shape, of an outcome whose
+  // answer is not known yet, or to be cleared; returns its index.
+  // The output list's count is kept aside and written when the stretch ends.
+  [[gnu::noinline]] int32_t plain_stretch(rl_partition_item* items, int32_t k, int32_t count, const plain_shape& shape,
+                                          const plane_lanes& one, bool single, bool now, uint8_t stamp,
+                                          uint32_t height_views) const {
+    rl_entity_list* list = shape.list;
+    rl_scene_entity** const listed = list->entities;
+    const int32_t room = listed != nullptr ? list->capacity : 0;
+    int32_t filled = list->count;
+    // Whether the record took the shape's steps.
+    auto take = [&](rl_partition_item& r) __attribute__((always_inline)) {
+      if (record_shape(r) != shape.word || r.queried != 0 || r.entity == nullptr) return false;
+      const int out =
+          single && outside_plane(one, centre_lanes(r.bounds), half_lanes(r.bounds), r.bounds.radius) ? 1 : 0;
+      if (!shape.known[out]) return false;
+      const uint32_t mask = shape.seen[out];
+      if (mask == 0) return r.listed == 0;
       r.listed = 1;
       rl_scene_entity* e = r.entity;
       if ((mask & height_views) != 0) {
         m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
         m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
       }
-      if (list->count < list->capacity && list->entities != nullptr)
-        list->entities[list->count++] = e;
+      if (filled < room)
+        listed[filled++] = e;
       else
         raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
       if (now) {
@@ -736,17 +816,22 @@ struct walk {
       } else {
         mark(e, mask, RL_VIS_MARK_MAIN);
       }
+      return true;
     };
-    int32_t k = 0;
-    if (now) {
-      // Marks written as they are made: the entities a few records ahead start loading.
-      for (int32_t j = 0; j < MARK_AHEAD && j < count; ++j) __builtin_prefetch(items[j].entity, 1);
-      for (; k + MARK_AHEAD < count; ++k) {
-        __builtin_prefetch(items[k + MARK_AHEAD].entity, 1);
-        step(items[k]);
+    // Marks written as they are made: the entities a few records ahead start loading.
+    const int32_t loading_end = now ? count - MARK_AHEAD : k;
+    for (; k < loading_end; ++k) {
+      __builtin_prefetch(items[k + MARK_AHEAD].entity, 1);
+      if (!take(items[k])) {
+        list->count = filled;
+        return k;
       }
     }
-    for (; k < count; ++k) step(items[k]);
+    for (; k < count; ++k) {
+      if (!take(items[k])) break;
+    }
+    list->count = filled;
+    return k;
   }
 
   // The low-detail and landmark passes' output (full lists drop quietly; an entity not listed

@@ -5,6 +5,8 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -239,9 +241,20 @@ struct flag_answer {
   uint32_t views = 0;
 };
 
-// A record's flags, render flags, output list and kind as one word.
+// A record's flags, render flags, output list and kind as one word: where they lie side by side
+// before `listed` (as declared), one load of the eight bytes from the flags with `listed` masked out.
+constexpr size_t SHAPE_AT = offsetof(rl_partition_item, flags);
+constexpr bool SHAPE_IN_ONE_LOAD =
+    offsetof(rl_partition_item, render_flags) == SHAPE_AT + 2 && offsetof(rl_partition_item, list) == SHAPE_AT + 4 &&
+    offsetof(rl_partition_item, kind) == SHAPE_AT + 6 && offsetof(rl_partition_item, listed) == SHAPE_AT + 7;
 inline uint64_t record_shape(const rl_partition_item& r) {
-  return uint64_t(r.flags) | uint64_t(r.render_flags) << 16 | uint64_t(r.list) << 32 | uint64_t(r.kind) << 48;
+  if constexpr (SHAPE_IN_ONE_LOAD) {
+    uint64_t word;
+    std::memcpy(&word, &r.flags, sizeof word);
+    return word & 0x00FFFFFFFFFFFFFFull;  // x86-64 is little-endian: `listed` is the top byte
+  } else {
+    return uint64_t(r.flags) | uint64_t(r.render_flags) << 16 | uint64_t(r.list) << 32 | uint64_t(r.kind) << 48;
+  }
 }
 
 // What records of one shape take in a plain run: the views that see them by their plane test's

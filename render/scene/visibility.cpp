@@ -98,6 +98,8 @@ constexpr int32_t MARK_AHEAD = 8;
 constexpr int32_t SMALL_SUBTREE = 64;
 // What `bounds_view` answers when no view of a cell reads bounds, or more than one frustum or a sphere does.
 constexpr int NO_BOUNDS_VIEW = -1, SEVERAL_BOUNDS_VIEWS = -2;
+// The planes open in a plain stretch.
+constexpr int NO_PLANE = 0, ONE_PLANE = 1, SEVERAL_PLANES = 2;
 // A kept answer's key that no record's flags and render flags make.
 constexpr uint64_t NO_FLAG_KEY = uint64_t{1} << 32;
 
@@ -166,6 +168,9 @@ inline __m128 centre_lanes(const bounding_volume& b) { return _mm_loadu_ps(&b.ce
 inline __m128 half_lanes(const bounding_volume& b) {
   return _mm_setr_ps(b.half_extents.x, b.half_extents.y, b.half_extents.z, 0.0f);
 }
+// A record's half extents in one load: lane 3 holds the bytes after them (the record's flags), which
+// no plane value reads (the nearest corner's sign there is 0 and lane 3 never reaches a value).
+inline __m128 record_half_lanes(const rl_partition_item& r) { return _mm_loadu_ps(&r.bounds.half_extents.x); }
 
 // A plane form's lanes held in registers.
 struct plane_lanes {
@@ -757,15 +762,16 @@ struct walk {
                         {keys[0] == key, keys[1] == key},
                         {(containing | answers[0]) & shown, (containing | answers[1]) & shown},
                         m->outputs[r.list]};
-      return plain_stretch(items, k + 1, count, shape, one, single, now, stamp, height_views);
+      if (open == 0) return plain_stretch<NO_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
+      if (single) return plain_stretch<ONE_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
+      return plain_stretch<SEVERAL_PLANES>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
     };
-    const bool stretches = open == 0 || single;
     int32_t k = 0;
     if (now)  // marks written as they are made: the entities a few records ahead start loading
       for (int32_t j = 0; j < MARK_AHEAD && j < count; ++j) __builtin_prefetch(items[j].entity, 1);
     while (k < count) {
       if (now && k + MARK_AHEAD < count) __builtin_prefetch(items[k + MARK_AHEAD].entity, 1);
-      k = step(items[k]) && stretches ? stretch(k) : k + 1;
+      k = step(items[k]) ? stretch(k) : k + 1;
     }
   }
 
@@ -797,9 +803,11 @@ struct walk {
   // without the steps' checks. Stops at the first record of another shape, of an outcome whose
   // answer is not known yet, or to be cleared; returns its index.
   // The output list's count is kept aside and written when the stretch ends.
+  // PLANES: none open, one (its lanes given) or several.
+  template <int PLANES>
   [[gnu::noinline]] int32_t plain_stretch(rl_partition_item* items, int32_t k, int32_t count, const plain_shape& shape,
-                                          const plane_lanes& one, bool single, bool now, uint8_t stamp,
-                                          uint32_t height_views) const {
+                                          const plane_lanes& one, const rl_vis_plane_form* forms, uint32_t open,
+                                          bool now, uint8_t stamp, uint32_t height_views) const {
     rl_entity_list* list = shape.list;
     rl_scene_entity** const listed = list->entities;
     const int32_t room = listed != nullptr ? list->capacity : 0;
@@ -807,8 +815,11 @@ struct walk {
     // Whether the record took the shape's steps.
     auto take = [&](rl_partition_item& r) __attribute__((always_inline)) {
       if (record_shape(r) != shape.word || r.queried != 0 || r.entity == nullptr) return false;
-      const int out =
-          single && outside_plane(one, centre_lanes(r.bounds), half_lanes(r.bounds), r.bounds.radius) ? 1 : 0;
+      int out = 0;
+      if (PLANES == ONE_PLANE)
+        out = outside_plane(one, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
+      else if (PLANES == SEVERAL_PLANES)
+        out = outside_planes(r.bounds, forms, open) ? 1 : 0;
       if (!shape.known[out]) return false;
       const uint32_t mask = shape.seen[out];
       if (mask == 0) return r.listed == 0;

@@ -596,6 +596,12 @@ struct walk {
     node(quadtree->root, views, 0, {m->occluders, m->occluder_count}, all_planes);
   }
 
+  // The entities of a cell's first records start loading.
+  static void start_loading(const rl_vis_cell& cell) {
+    if (cell.items == nullptr) return;
+    for (int32_t k = 0; k < MARK_AHEAD && k < cell.item_count; ++k) __builtin_prefetch(cell.items[k].entity, 1);
+  }
+
   // Every entity record of the cells in order, the records of the cells ahead starting to load. A
   // sector without records is walked along its ring, each entity read into a record of the moment.
   template <bool MAIN>
@@ -605,9 +611,9 @@ struct walk {
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
       // Marks written as they are made: the next cell's first entities start loading now, so that
       // its run starts with them on the way as the runs' own loads ahead keep it.
-      if (MAIN && m->marks_now && c + 1 < m->cell_count && m->cells[c + 1].items != nullptr) {
-        const rl_vis_cell& next = m->cells[c + 1];
-        for (int32_t k = 0; k < MARK_AHEAD && k < next.item_count; ++k) __builtin_prefetch(next.items[k].entity, 1);
+      if (MAIN && m->marks_now) {
+        if (c == 0) start_loading(m->cells[0]);
+        if (c + 1 < m->cell_count) start_loading(m->cells[c + 1]);
       }
       const rl_vis_cell& cell = m->cells[c];
       const int reading = bounds_view(cell);
@@ -766,9 +772,9 @@ struct walk {
       if (single) return plain_stretch<ONE_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
       return plain_stretch<SEVERAL_PLANES>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
     };
+    // Marks written as they are made: the entities a few records ahead start loading (the first ones
+    // started with the cell before).
     int32_t k = 0;
-    if (now)  // marks written as they are made: the entities a few records ahead start loading
-      for (int32_t j = 0; j < MARK_AHEAD && j < count; ++j) __builtin_prefetch(items[j].entity, 1);
     while (k < count) {
       if (now && k + MARK_AHEAD < count) __builtin_prefetch(items[k + MARK_AHEAD].entity, 1);
       k = step(items[k]) ? stretch(k) : k + 1;

@@ -95,7 +95,7 @@ constexpr int32_t PREFETCH_CELLS = 4;
 // Records ahead whose entities start loading when the marks are written as they are made.
 constexpr int32_t MARK_AHEAD = 8;
 // A cut sector with at most this many records below it is listed as one cell of its subtree.
-constexpr int32_t SMALL_SUBTREE = 64;
+constexpr int32_t SMALL_SUBTREE = 96;
 // What `bounds_view` answers when no view of a cell reads bounds, or more than one frustum or a sphere does.
 constexpr int NO_BOUNDS_VIEW = -1, SEVERAL_BOUNDS_VIEWS = -2;
 // The planes open in a plain stretch.
@@ -199,6 +199,13 @@ inline bool outside_plane(const plane_lanes& f, __m128 centre, __m128 half, floa
   const __m128 values = plane_values(f, centre, _mm_add_ps(centre, _mm_mul_ps(f.nearest, half)));
   return ((_mm_movemask_ps(_mm_cmplt_ss(_mm_set_ss(radius), values)) & 1) |
           (_mm_movemask_ps(_mm_cmple_ps(_mm_setzero_ps(), values)) & 2)) != 0;
+}
+
+// The same for each of `count` planes: outside one of them.
+inline bool outside_any(const plane_lanes* planes, int32_t count, __m128 centre, __m128 half, float radius) {
+  for (int32_t i = 0; i < count; ++i)
+    if (outside_plane(planes[i], centre, half, radius)) return true;
+  return false;
 }
 
 // The bounds lie outside one of the planes of `open` (its sphere or its box beyond the plane).
@@ -818,6 +825,12 @@ struct walk {
     rl_scene_entity** const listed = list->entities;
     const int32_t room = listed != nullptr ? list->capacity : 0;
     int32_t filled = list->count;
+    // The open planes' lanes side by side (several planes).
+    plane_lanes several[VIEW_FRUSTUM_MAX_PLANES];
+    int32_t several_count = 0;
+    if (PLANES == SEVERAL_PLANES)
+      for (uint32_t bits = open; bits != 0 && several_count < VIEW_FRUSTUM_MAX_PLANES; bits &= bits - 1)
+        several[several_count++] = lanes_of(forms[__builtin_ctz(bits)]);
     // Whether the record took the shape's steps.
     auto take = [&](rl_partition_item& r) __attribute__((always_inline)) {
       if (record_shape(r) != shape.word || r.queried != 0 || r.entity == nullptr) return false;
@@ -825,7 +838,7 @@ struct walk {
       if (PLANES == ONE_PLANE)
         out = outside_plane(one, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
       else if (PLANES == SEVERAL_PLANES)
-        out = outside_planes(r.bounds, forms, open) ? 1 : 0;
+        out = outside_any(several, several_count, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
       if (!shape.known[out]) return false;
       const uint32_t mask = shape.seen[out];
       if (mask == 0) return r.listed == 0;

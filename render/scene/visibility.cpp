@@ -294,6 +294,17 @@ struct walk {
   bool queries_ready = false;
   // The output pass's kept answer for the cell it works on.
   mutable flag_answer kept;
+  // The plain runs' kept answers, shared by the runs of cells with the same views to test, containing
+  // views, hidden views and bounds view (the answer for a record's flags and its plane test's
+  // outcome is then the same); emptied as each output pass starts.
+  struct plain_answers {
+    bool filled = false;
+    uint32_t to_test = 0, containing = 0, hidden = 0;
+    int bounds_view = NO_BOUNDS_VIEW;
+    uint64_t keys[2] = {NO_FLAG_KEY, NO_FLAG_KEY};  // a key above 32 bits matches no record
+    uint32_t answers[2] = {0u, 0u};
+  };
+  mutable plain_answers plain;
 
   // A view's frustum planes as the tests read them; the planes of a cell's masks are among them.
   const rl_vis_plane_form* forms_of(int view) const { return m->plane_forms + view * VIEW_FRUSTUM_MAX_PLANES; }
@@ -613,6 +624,7 @@ struct walk {
   // sector without records is walked along its ring, each entity read into a record of the moment.
   template <bool MAIN>
   void each_cell_entity() const {
+    plain = {};
     for (int32_t c = 0; c < m->cell_count; ++c) {
       if (c + PREFETCH_CELLS < m->cell_count && m->cells[c + PREFETCH_CELLS].items != nullptr)
         __builtin_prefetch(m->cells[c + PREFETCH_CELLS].items);
@@ -729,10 +741,12 @@ struct walk {
     // One plane open (the common cut): its lanes stay in registers.
     const bool single = open != 0 && (open & (open - 1)) == 0;
     const plane_lanes one = lanes_of(single ? forms[__builtin_ctz(open)] : m->plane_forms[0]);
-    // The kept answers by whether the bounds view's planes leave the record out; a key above 32 bits
-    // matches no record.
-    uint64_t keys[2] = {NO_FLAG_KEY, NO_FLAG_KEY};
-    uint32_t answers[2] = {0u, 0u};
+    // The kept answers by whether the bounds view's planes leave the record out.
+    if (!plain.filled || plain.to_test != cell.to_test || plain.containing != cell.containing ||
+        plain.hidden != cell.hidden || plain.bounds_view != bounds_view)
+      plain = {true, cell.to_test, cell.containing, cell.hidden, bounds_view, {NO_FLAG_KEY, NO_FLAG_KEY}, {0u, 0u}};
+    uint64_t (&keys)[2] = plain.keys;
+    uint32_t (&answers)[2] = plain.answers;
     const uint64_t kinds = uint64_t(m->kind_masks[0]) | uint64_t(m->kind_masks[1]) << 32;
     const uint32_t containing = cell.containing, shown = ~cell.hidden;
     const bool now = m->marks_now;
@@ -1103,7 +1117,7 @@ void rl_visibility_manager::compute_lists(rl_scene* scene, rl_camera* frame_came
   const vector3 eye = frame_camera->transform.position;
   rl_visibility_select_occluders(this, scene, eye);
   if (light_list != nullptr) light_list->count = 0;
-  walk w{this, frame_camera->near_distance, false, {}};
+  walk w{this, frame_camera->near_distance, false, {}, {}};
 
   // The low-detail pieces: the main view with the second frustum and the shadow views.
   rl_visibility_build_views(this, scene, frame_camera);

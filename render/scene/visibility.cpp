@@ -845,16 +845,22 @@ struct walk {
     if (PLANES == SEVERAL_PLANES)
       for (uint32_t bits = open; bits != 0 && several_count < VIEW_FRUSTUM_MAX_PLANES; bits &= bits - 1)
         several[several_count++] = lanes_of(forms[__builtin_ctz(bits)]);
+    // The shape's answers at hand (without planes every record is inside: the record before the
+    // stretch was, so that answer is known).
+    const uint64_t word = shape.word;
+    const bool known_in = shape.known[0], known_out = shape.known[1];
+    const uint32_t seen_in = shape.seen[0], seen_out = shape.seen[1];
+    if (!known_in && PLANES == NO_PLANE) return k;
     // Whether the record took the shape's steps.
     auto take = [&](rl_partition_item& r) __attribute__((always_inline)) {
-      if (record_shape(r) != shape.word || r.queried != 0 || r.entity == nullptr) return false;
+      if (record_shape(r) != word || r.queried != 0 || r.entity == nullptr) return false;
       int out = 0;
       if (PLANES == ONE_PLANE)
         out = outside_plane(one, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
       else if (PLANES == SEVERAL_PLANES)
         out = outside_any(several, several_count, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
-      if (!shape.known[out]) return false;
-      const uint32_t mask = shape.seen[out];
+      if (PLANES != NO_PLANE && !(out != 0 ? known_out : known_in)) return false;
+      const uint32_t mask = out != 0 ? seen_out : seen_in;
       if (mask == 0) return r.listed == 0;
       r.listed = 1;
       rl_scene_entity* e = r.entity;

@@ -691,10 +691,7 @@ struct walk {
   [[gnu::always_inline]] void list_main(rl_partition_item& r, uint32_t mask, rl_entity_list* list) const {
     r.listed = 1;
     mark(r.entity, mask, RL_VIS_MARK_MAIN);
-    if ((mask & m->height_views) != 0) {
-      m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
-      m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
-    }
+    if ((mask & m->height_views) != 0) widen_heights(r);
     if (list->count >= list->capacity || list->entities == nullptr) {
       raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
       return;
@@ -807,15 +804,22 @@ struct walk {
   [[gnu::always_inline]] void list_plain(rl_partition_item& r, uint32_t mask, rl_entity_list* list, bool now,
                                          uint8_t stamp, uint32_t height_views) const {
     r.listed = 1;
-    rl_scene_entity* e = r.entity;
-    if ((mask & height_views) != 0) {
-      m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
-      m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
-    }
+    if ((mask & height_views) != 0) widen_heights(r);
     if (list->count < list->capacity && list->entities != nullptr)
-      list->entities[list->count++] = e;
+      list->entities[list->count++] = r.entity;
     else
       raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
+    mark_listed(r.entity, mask, now, stamp);
+  }
+
+  // The height range takes in the record's bounds.
+  [[gnu::always_inline]] void widen_heights(const rl_partition_item& r) const {
+    m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
+    m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
+  }
+
+  // The main pass's mark of an entity a plain run lists: written now (`compute`) or queued.
+  [[gnu::always_inline]] void mark_listed(rl_scene_entity* e, uint32_t mask, bool now, uint8_t stamp) const {
     if (now) {
       e->layer_mask = mask;
       e->visible_stamp = stamp;
@@ -863,22 +867,12 @@ struct walk {
       const uint32_t mask = out != 0 ? seen_out : seen_in;
       if (mask == 0) return r.listed == 0;
       r.listed = 1;
-      rl_scene_entity* e = r.entity;
-      if ((mask & height_views) != 0) {
-        m->height_min = std::fmin(m->height_min, r.bounds.centre.y - r.bounds.half_extents.y);
-        m->height_max = std::fmax(m->height_max, r.bounds.centre.y + r.bounds.half_extents.y);
-      }
+      if ((mask & height_views) != 0) widen_heights(r);
       if (filled < room)
-        listed[filled++] = e;
+        listed[filled++] = r.entity;
       else
         raise_overflow(RL_OVERFLOW_VISIBILITY_OUTPUT);
-      if (now) {
-        e->layer_mask = mask;
-        e->visible_stamp = stamp;
-        e->on_visible(&m->views[__builtin_ctz(mask)]);
-      } else {
-        mark(e, mask, RL_VIS_MARK_MAIN);
-      }
+      mark_listed(r.entity, mask, now, stamp);
       return true;
     };
     // Marks written as they are made: the entities a few records ahead start loading.

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "base/message.h"
@@ -233,8 +233,8 @@ inline bool outside_planes_clearing(const bounding_volume& b, const rl_vis_plane
     const int i = __builtin_ctz(open);
     open &= open - 1;
     const plane_lanes f = lanes_of(forms[i]);
-    const __m128 values =
-        plane_values(f, _mm_add_ps(centre, _mm_mul_ps(f.nearest, half)), _mm_add_ps(centre, _mm_mul_ps(f.farthest, half)));
+    const __m128 values = plane_values(f, _mm_add_ps(centre, _mm_mul_ps(f.nearest, half)),
+                                       _mm_add_ps(centre, _mm_mul_ps(f.farthest, half)));
     const __m128 zero = _mm_setzero_ps();
     if ((_mm_movemask_ps(_mm_cmple_ps(zero, values)) & 1) != 0) return true;         // nearest corner beyond
     if ((_mm_movemask_ps(_mm_cmplt_ps(values, zero)) & 2) != 0) kept &= ~(1u << i);  // farthest inside
@@ -742,15 +742,15 @@ struct walk {
     if (!plain.filled || plain.to_test != cell.to_test || plain.containing != cell.containing ||
         plain.hidden != cell.hidden || plain.bounds_view != bounds_view)
       plain = {true, cell.to_test, cell.containing, cell.hidden, bounds_view, {NO_FLAG_KEY, NO_FLAG_KEY}, {0u, 0u}};
-    uint64_t (&keys)[2] = plain.keys;
-    uint32_t (&answers)[2] = plain.answers;
+    uint64_t(&keys)[2] = plain.keys;
+    uint32_t(&answers)[2] = plain.answers;
     const uint64_t kinds = uint64_t(m->kind_masks[0]) | uint64_t(m->kind_masks[1]) << 32;
     const uint32_t containing = cell.containing, shown = ~cell.hidden;
     const bool now = m->marks_now;
     const uint8_t stamp = m->frame_stamp;
     const uint32_t height_views = m->height_views;
     // Whether the record took the plain steps.
-    auto step = [&](rl_partition_item& r) __attribute__((always_inline)) {
+    auto step = [&](rl_partition_item & r) __attribute__((always_inline)) {
       if (r.entity == nullptr || r.kind >= 64 || ((kinds >> r.kind) & 1u) == 0) return false;
       rl_entity_list* list = r.list < RL_VIS_OUTPUT_LIST_COUNT ? m->outputs[r.list] : nullptr;
       if (list == nullptr) return false;
@@ -786,8 +786,10 @@ struct walk {
                         {keys[0] == key, keys[1] == key},
                         {(containing | answers[0]) & shown, (containing | answers[1]) & shown},
                         m->outputs[r.list]};
-      if (open == 0) return plain_stretch<NO_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
-      if (single) return plain_stretch<ONE_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
+      if (open == 0)
+        return plain_stretch<NO_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
+      if (single)
+        return plain_stretch<ONE_PLANE>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
       return plain_stretch<SEVERAL_PLANES>(items, k + 1, count, shape, one, forms, open, now, stamp, height_views);
     };
     // Marks written as they are made: the entities a few records ahead start loading (the first ones
@@ -856,13 +858,14 @@ struct walk {
     const uint32_t seen_in = shape.seen[0], seen_out = shape.seen[1];
     if (!known_in && PLANES == NO_PLANE) return k;
     // Whether the record took the shape's steps.
-    auto take = [&](rl_partition_item& r) __attribute__((always_inline)) {
+    auto take = [&](rl_partition_item & r) __attribute__((always_inline)) {
       if (record_shape(r) != word || r.queried != 0 || r.entity == nullptr) return false;
       int out = 0;
       if (PLANES == ONE_PLANE)
         out = outside_plane(one, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
       else if (PLANES == SEVERAL_PLANES)
-        out = outside_any(several, several_count, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
+        out =
+            outside_any(several, several_count, centre_lanes(r.bounds), record_half_lanes(r), r.bounds.radius) ? 1 : 0;
       if (PLANES != NO_PLANE && !(out != 0 ? known_out : known_in)) return false;
       const uint32_t mask = out != 0 ? seen_out : seen_in;
       if (mask == 0) return r.listed == 0;

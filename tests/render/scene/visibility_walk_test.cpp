@@ -215,7 +215,8 @@ TEST_F(visibility_walk, random_scenes_see_what_brute_force_sees) {
         const rl_vis_cell& cell = m->cells[i];
         const bool run = cell.items != nullptr && cell.item_count > cell.node->entity_count;
         bool cut = false;
-        for (int32_t v = 0; v < m->view_count; ++v) cut = cut || ((cell.to_test >> v & 1u) != 0 && cell.planes->bits[v] != 0);
+        for (int32_t v = 0; v < m->view_count; ++v)
+          cut = cut || ((cell.to_test >> v & 1u) != 0 && cell.planes->bits[v] != 0);
         cut_runs += run && cut ? 1 : 0;
       }
       EXPECT_GT(cut_runs, 0) << "cut subtrees of few records are one cell";

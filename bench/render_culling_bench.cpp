@@ -1,11 +1,33 @@
 // The visibility manager's pass over 10,000 and 100,000 mesh-instance-sized entities scattered
 // over a 2 km square (the scene's quadtree, one camera at the square's south edge looking north
 // across it, 1 km far plane) against a brute-force loop that tests every entity's bounds against
-// the same frustum (the anchor). Both report microseconds per pass, the entities tested and the
-// entities found visible. No renderer runs: no GPU query records are made and no occluders are
-// listed, so the pass measures the walk, containment and the per-entity tests. The quadtree's
-// sectors come from one shared pool, so one scene lives at a time: each size builds its own.
-// The quadtree's depth limit is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
+// the same frustum (the anchor), which lists the entities it finds visible as the pass lists them.
+// Both report microseconds per pass, the entities tested and the entities found visible; after its
+// runs the pass's list must hold exactly the entities brute force lists (else the case reports an
+// error). No renderer runs: no GPU query records are made and no occluders are listed, so the pass
+// measures the walk, containment and the per-entity tests. The quadtree's sectors come from one
+// shared pool, so one scene lives at a time: each size builds its own. The quadtree's depth limit
+// is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
+//
+// This round (load 8-13 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the build
+// before and after in one run, brute force / pass in each round, min / median): with cut subtrees
+// of up to 96 records listed as one cell, the records of a cell tested against its one
+// bounds-reading view alone (a single open plane's form kept in registers), the answers kept by the
+// records' shape (flags, render flags, list, kind, read in one load) and their plane test's outcome
+// and shared by cells of the same views, and stretches of records of one shape taking that answer
+// without the checks: the pass with its marks went from 5.9x to 12.5x (median; min 3.9 -> 10.2x) at
+// 10,000 (33.8 -> 19.2 us) and from 6.4x to 9.3x (min 4.3 -> 7.9x) at 100,000 (390 -> 297 us);
+// the pass alone from 6.6x to 12.1x (31.6 -> 18.4 us) and from 9.8x to 19.0x (255 -> 144 us). Brute
+// force in the same runs: 197-360 us and 2,501-4,830 us. At 100,000 the marks take about half the
+// pass (one cache line of each of the 25,268 listed entities: its table pointer for `on_visible`,
+// its mask and stamp); loading the entities 12, 16 or 32 records ahead, or writing the marks in
+// chunks of 16 to 64 after their entities were asked for, gave nothing beyond the noise. By
+// instruction count (callgrind, one warm pass; brute force with its list 2,252,696 at 10,000 and
+// 22,776,955 at 100,000): with marks 584,622 -> 266,001 (3.9 -> 8.5x) and 3,834,285 -> 1,806,892
+// (5.9 -> 12.6x); alone 562,097 -> 276,540 and 3,638,386 -> 1,922,870. Brute force is sensitive to
+// the entities' order in memory: with the entities allocated in rows of position its branches
+// become predictable and it ran in 1,343-1,432 us at 100,000 instead of 2,504-2,817 (tried, not
+// kept: the scene keeps its entities in the order they were made, as a level's are).
 //
 // The buckets are packed by the hand-off step (as the game does it, before any pass), never by the
 // pass itself: the render thread's walk must not move record arrays the main thread writes into.

@@ -13,6 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/physics/kit_body.h"
@@ -37,9 +38,24 @@ btVector3 box_position(int i, int side) {
 
 btQuaternion box_rotation(int i) { return btQuaternion(btVector3(0, 1, 0), float(i % 7) * 0.2f); }
 
-// How far the scene settled, so that the two runs can be seen to simulate alike.
+// How far the scene settled, so that the two runs can be seen to simulate alike, and a digest of
+// every box's final position, so that a change to the kit can be seen to leave its results alone.
 struct scene_summary {
   int asleep = 0;
+  uint64_t digest = 14695981039346656037ull;
+
+  void add_position(float x, float y, float z) {
+    for (float v : {x, y, z}) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      digest = (digest ^ bits) * 1099511628211ull;
+    }
+  }
+  // The digest's low 48 bits, which a counter (a double) holds exactly.
+  void report(benchmark::State& state) const {
+    state.counters["asleep"] = asleep;
+    state.counters["positions"] = double(digest & ((1ull << 48) - 1));
+  }
 };
 
 // What the game's filter does per pair: a layer matrix and the ignore-object property.
@@ -125,6 +141,7 @@ void bm_kit_falling_boxes(benchmark::State& state) {
     kit_object_id g = kit_body_create(ground);
     kit_world_add_body(world, g, true);
     kit_object_remove_reference(g);
+    std::vector<kit_object_id> ids;
     for (int i = 0; i < boxes; ++i) {
       kit_object_id b = kit_body_create(box_info(crate, box_position(i, side), box_rotation(i)));
       kit_object_add_property(b, 0, uint64_t(i) + 1);
@@ -132,17 +149,25 @@ void bm_kit_falling_boxes(benchmark::State& state) {
       kit_object_add_property(b, 4, 2);
       kit_world_add_body(world, b, true);
       kit_object_remove_reference(b);
+      ids.push_back(b);
     }
+    const uint64_t seen_before = listener.seen;
     state.ResumeTiming();
     for (int s = 0; s < STEPS; ++s) kit_world_step(world, STEP);
     state.PauseTiming();
+    // A digest of the hooks' calls: the points added (by their bodies' owners), removed, pairs.
+    state.counters["events"] = double(listener.seen - seen_before);
     scene_summary summary;
     for (int i = 0; i < kit_world_island_count(world, false); ++i) {
       kit_island_info island;
       kit_world_get_island(world, false, i, &island);
       summary.asleep += island.entity_count;
     }
-    state.counters["asleep"] = summary.asleep;
+    for (kit_object_id b : ids) {
+      kit_vec3 p = kit_body_position(b);
+      summary.add_position(p.x, p.y, p.z);
+    }
+    summary.report(state);
     kit_world_destroy(world);
     kit_shape_remove_reference(floor);
     kit_shape_remove_reference(crate);
@@ -186,8 +211,12 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
     for (int s = 0; s < STEPS; ++s) world->stepSimulation(STEP, 0, STEP);
     state.PauseTiming();
     scene_summary summary;
-    for (btRigidBody* b : bodies) summary.asleep += b->getActivationState() == ISLAND_SLEEPING && b->getInvMass() > 0;
-    state.counters["asleep"] = summary.asleep;
+    for (btRigidBody* b : bodies) {
+      summary.asleep += b->getActivationState() == ISLAND_SLEEPING && b->getInvMass() > 0;
+      const btVector3& p = b->getWorldTransform().getOrigin();
+      if (b->getInvMass() > 0) summary.add_position(p.x(), p.y(), p.z());
+    }
+    summary.report(state);
     for (btRigidBody* b : bodies) {
       world->removeRigidBody(b);
       delete b;

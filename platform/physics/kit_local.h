@@ -289,6 +289,10 @@ struct kit_world {
   kit_contact_record* free_records = nullptr;
   kit_pair_map pairs;
   kit_vector<uint64_t> ending_pairs;
+  // Manifolds noted during collision detection, and those the contact pass reads.
+  kit_vector<btPersistentManifold*> fresh_manifolds;
+  kit_vector<btPersistentManifold*> reading_manifolds;
+  kit_vector<kit_contact_record*> gone_points;  // dropped during collision detection, not told of yet
   int mass_changed_pairs = 0;
   struct deferred_refresh {
     kit_object_id object;
@@ -329,6 +333,12 @@ void kit_world_notify(kit_world* world, F&& call) {
 
 // Contacts (kit_contacts.cpp).
 void kit_contacts_install();
+// Collision detection starts: the points Bullet drops from here on are told of in the contact pass.
+void kit_contacts_before_detection(kit_world* world);
+// During collision detection: a manifold whose points the contact pass must read (new points, or
+// kept points whose distance Bullet refreshed); a manifold Bullet drops leaves the note.
+void kit_contacts_note_manifold(kit_world* world, btPersistentManifold* manifold);
+void kit_contacts_forget_manifold(kit_world* world, const btPersistentManifold* manifold);
 void kit_contacts_after_detection(kit_world* world);
 void kit_contacts_finish_pass(kit_world* world);
 void kit_contacts_release(kit_world* world);

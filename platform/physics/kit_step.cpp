@@ -33,7 +33,10 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     m_kit_->collision_pass = true;
     {
       kit_world_lock lock(m_kit_);
+      kit_contacts_before_detection(m_kit_);
       createPredictiveContacts(step);
+      for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+        kit_contacts_note_manifold(m_kit_, m_predictiveManifolds[i]);
       performDiscreteCollisionDetection();
       kit_contacts_after_detection(m_kit_);
     }

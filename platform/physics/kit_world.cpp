@@ -10,8 +10,10 @@ namespace {
 // depends on each shape's size).
 class kit_dispatcher : public btCollisionDispatcher {
  public:
-  kit_dispatcher(btCollisionConfiguration* configuration, float tolerance)
-      : btCollisionDispatcher(configuration), tolerance_(tolerance) {}
+  kit_dispatcher(btCollisionConfiguration* configuration, kit_world* world)
+      : btCollisionDispatcher(configuration), world_(world), tolerance_(world->info.collision_tolerance) {
+    setNearCallback(near_callback);
+  }
 
   // Phantoms only watch: they never get contact points.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -25,8 +27,31 @@ class kit_dispatcher : public btCollisionDispatcher {
     return manifold;
   }
 
+  // A manifold the contact pass would read must not outlive its note.
+  void releaseManifold(btPersistentManifold* manifold) override {
+    kit_contacts_forget_manifold(world_, manifold);
+    btCollisionDispatcher::releaseManifold(manifold);
+  }
+
  private:
+  // Bullet's own pair dispatch, then the pair's manifolds are offered to the contact pass while
+  // their points are still in the cache: the pass reads only the manifolds of pairs with a body
+  // awake (the dispatch skips the others, so their manifolds take no new points).
+  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (!pair.m_algorithm) return;
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isActive() && !b->isActive()) return;
+    auto& self = static_cast<kit_dispatcher&>(dispatcher);
+    self.manifolds_.resizeNoInitialize(0);
+    pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+    for (int i = 0; i < self.manifolds_.size(); ++i) kit_contacts_note_manifold(self.world_, self.manifolds_[i]);
+  }
+
+  kit_world* world_;
   float tolerance_;
+  btManifoldArray manifolds_;
 };
 
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
@@ -126,7 +151,7 @@ kit_world* kit_world_create(const kit_world_info& info) {
   kit_set_default_convex_radius(info.default_convex_radius);
   kit_set_cylinder_segments(info.cylinder_segments);
   w->configuration = new btDefaultCollisionConfiguration(collision_construction_info());
-  w->dispatcher = new kit_dispatcher(w->configuration, info.collision_tolerance);
+  w->dispatcher = new kit_dispatcher(w->configuration, w);
   w->broadphase = new btDbvtBroadphase();
   w->overlap_filter = new kit_overlap_filter(w);
   w->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(w->overlap_filter);

@@ -442,3 +442,31 @@ TEST_F(kit_test, pairs_spread_over_several_manifolds_start_and_end_with_their_po
     EXPECT_GT(events.touching.size(), 12u) << "the dumbbells rest on the ground and on each other";
   }
 }
+
+// Small balls shot at a thin plate move farther in one step than the plate is thick: only the
+// swept contacts made before collision detection stop them. Those points are reported as the
+// others, and every point Bullet holds has been reported after each step.
+TEST_F(kit_test, swept_contacts_of_fast_bodies_are_reported_like_the_others) {
+  kit_world* w = world();
+  kit_object_id plate = add(w, body_info(box({4.0f, 0.05f, 4.0f}), {0.0f, 0.0f, 0.0f}, KIT_MOTION_FIXED));
+  touching_listener events;
+  ASSERT_TRUE(kit_world_add_listener(w, &events));
+  std::vector<kit_object_id> balls;
+  for (int i = 0; i < 6; ++i) {
+    kit_body_info info = body_info(sphere(0.1f), {float(i) * 0.5f - 1.25f, 1.0f + float(i) * 0.3f, 0.0f});
+    info.linear_velocity = {0.0f, -60.0f, 0.0f};
+    balls.push_back(add(w, info));
+  }
+  for (int step = 0; step < 60; ++step) {
+    run(w, 1);
+    if (HasFatalFailure()) return;
+    const held_points held = bullet_points(w);
+    ASSERT_EQ(held.unreported, 0) << "step " << step;
+    ASSERT_EQ(held.touching, events.touching) << "step " << step;
+  }
+  EXPECT_GE(events.added, 6);
+  for (kit_object_id ball : balls) {
+    EXPECT_GT(kit_body_position(ball).y, 0.0f) << "a ball went through the plate";
+    EXPECT_EQ(events.touching.count({std::min(ball, plate), std::max(ball, plate)}), 1u) << "a ball rests on the plate";
+  }
+}

@@ -398,6 +398,7 @@ bool kit_body_set_max_velocities(kit_object_id body, float linear, float angular
   }
   b->max_linear_velocity = linear;
   b->max_angular_velocity = angular;
+  if (b->world) kit_world_note_velocity_limits(b->world, b);
   return true;
 }
 

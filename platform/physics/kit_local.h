@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -294,6 +295,10 @@ struct kit_world {
   kit_vector<btPersistentManifold*> reading_manifolds;
   kit_vector<kit_contact_record*> gone_points;  // dropped during collision detection, not told of yet
   int mass_changed_pairs = 0;
+  // At most the velocity limits of every body in the world (never raised): a body moving slower
+  // needs no look at its own limits after the solve.
+  float lowest_linear_limit = INFINITY;
+  float lowest_angular_limit = INFINITY;
   struct deferred_refresh {
     kit_object_id object;
     int collection_mode;
@@ -352,6 +357,8 @@ btScalar kit_contact_separating_velocity(const btPersistentManifold* manifold, c
 // Pair refresh (kit_world.cpp).
 void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode);
 void kit_world_run_deferred_refreshes(kit_world* world);
+// A body entered the world or changed its velocity limits.
+void kit_world_note_velocity_limits(kit_world* world, const kit_body* body);
 // The step and its Bullet world (kit_step.cpp).
 kit_dynamics_world* kit_dynamics_world_create(kit_world* world);
 void kit_dynamics_world_destroy(kit_dynamics_world* dynamics);

@@ -65,6 +65,10 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
         r->setWorldTransform(moved);
         continue;
       }
+      if (r->getLinearVelocity().length2() <= m_kit_->lowest_linear_limit * m_kit_->lowest_linear_limit &&
+          r->getAngularVelocity().length2() <= m_kit_->lowest_angular_limit * m_kit_->lowest_angular_limit) {
+        continue;
+      }
       const kit_body* b = static_cast<const kit_body*>(kit_object_of(r));
       limit(r->getLinearVelocity(), b->max_linear_velocity, [r](const btVector3& v) { r->setLinearVelocity(v); });
       limit(r->getAngularVelocity(), b->max_angular_velocity, [r](const btVector3& v) { r->setAngularVelocity(v); });

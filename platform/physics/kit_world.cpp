@@ -1,5 +1,6 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/kit_local.h"
@@ -62,7 +63,14 @@ class kit_overlap_filter : public btOverlapFilterCallback {
  public:
   explicit kit_overlap_filter(kit_world* world) : world_(world) {}
 
+  // The broad phase asks again for every overlap of a moving box, step after step, before it looks
+  // the pair up; a pair it holds stays whatever the answer (a refresh drops those refused now), so
+  // only new pairs are put to the filter.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    return world_->broadphase->getOverlappingPairCache()->findPair(p0, p1) != nullptr || allowed(p0, p1);
+  }
+
+  bool allowed(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
     bool phantom_a = a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
@@ -212,8 +220,14 @@ bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
   }
   b->previous = b->rigid->getWorldTransform();
   b->outside_border = false;
+  kit_world_note_velocity_limits(world, b);
   world->islands_valid = false;
   return true;
+}
+
+void kit_world_note_velocity_limits(kit_world* world, const kit_body* body) {
+  world->lowest_linear_limit = std::min(world->lowest_linear_limit, body->max_linear_velocity);
+  world->lowest_angular_limit = std::min(world->lowest_angular_limit, body->max_angular_velocity);
 }
 
 int kit_world_add_bodies(kit_world* world, const kit_object_id* bodies, int count, bool activate) {
@@ -332,15 +346,15 @@ namespace {
 // Pairs of one proxy that the filter refuses now.
 class refused_pairs : public btOverlapCallback {
  public:
-  refused_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : proxy_(proxy), cache_(cache) {}
+  refused_pairs(btBroadphaseProxy* proxy, const kit_overlap_filter* filter) : proxy_(proxy), filter_(filter) {}
   bool processOverlap(btBroadphasePair& pair) override {
     if (pair.m_pProxy0 != proxy_ && pair.m_pProxy1 != proxy_) return false;
-    return !cache_->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    return !filter_->allowed(pair.m_pProxy0, pair.m_pProxy1);
   }
 
  private:
   btBroadphaseProxy* proxy_;
-  btOverlappingPairCache* cache_;
+  const kit_overlap_filter* filter_;
 };
 
 // Proxies whose boxes overlap one proxy's box: the pair cache adds those the filter allows (and
@@ -366,7 +380,7 @@ void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collectio
   btBroadphaseProxy* proxy = object->collision->getBroadphaseHandle();
   if (!proxy) return;
   btOverlappingPairCache* cache = bw->getBroadphase()->getOverlappingPairCache();
-  refused_pairs refused(proxy, cache);
+  refused_pairs refused(proxy, static_cast<const kit_overlap_filter*>(world->overlap_filter));
   cache->processAllOverlappingPairs(&refused, bw->getDispatcher());
   allowed_pairs allowed(proxy, cache);
   bw->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, allowed);

@@ -148,18 +148,31 @@ TEST_F(kit_test, keyframed_body_moves_by_its_velocity) {
   EXPECT_NEAR(2.0f * std::atan2(q.y, q.w), 0.5f, 1e-4f);
 }
 
+// The limits hold whether the body came with them or got them in the world, beside a body on
+// the default limits that moves fast but below them.
 TEST_F(kit_test, velocities_are_clamped_to_the_body_limits_each_step) {
-  kit_world* w = world(weightless());
-  kit_body_info info = body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f});
-  info.max_linear_velocity = 2.0f;
-  info.max_angular_velocity = 1.0f;
-  kit_object_id ball = add(w, info);
-  ASSERT_TRUE(kit_body_set_linear_velocity(ball, {10.0f, 0.0f, 0.0f}));
-  ASSERT_TRUE(kit_body_set_angular_velocity(ball, {0.0f, 0.0f, 10.0f}));
-  run(w, 1);
-  EXPECT_NEAR(length(kit_body_linear_velocity(ball)), 2.0f, 1e-4f);
-  EXPECT_NEAR(length(kit_body_angular_velocity(ball)), 1.0f, 1e-4f);
-  EXPECT_NEAR(position_of(ball).x, 2.0f * STEP, 1e-5f);
+  for (const bool set_in_world : {false, true}) {
+    SCOPED_TRACE(set_in_world ? "limits set in the world" : "limits given at creation");
+    kit_world* w = world(weightless());
+    kit_object_id fast = add(w, body_info(sphere(0.5f), {0.0f, 5.0f, 0.0f}));
+    ASSERT_TRUE(kit_body_set_linear_velocity(fast, {150.0f, 0.0f, 0.0f}));
+    kit_body_info info = body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f});
+    if (!set_in_world) {
+      info.max_linear_velocity = 2.0f;
+      info.max_angular_velocity = 1.0f;
+    }
+    kit_object_id ball = add(w, info);
+    if (set_in_world) {
+      ASSERT_TRUE(kit_body_set_max_velocities(ball, 2.0f, 1.0f));
+    }
+    ASSERT_TRUE(kit_body_set_linear_velocity(ball, {10.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(kit_body_set_angular_velocity(ball, {0.0f, 0.0f, 10.0f}));
+    run(w, 1);
+    EXPECT_NEAR(length(kit_body_linear_velocity(ball)), 2.0f, 1e-4f);
+    EXPECT_NEAR(length(kit_body_angular_velocity(ball)), 1.0f, 1e-4f);
+    EXPECT_NEAR(position_of(ball).x, 2.0f * STEP, 1e-5f);
+    EXPECT_NEAR(length(kit_body_linear_velocity(fast)), 150.0f, 1e-3f);
+  }
 }
 
 TEST_F(kit_test, interpolated_transform_blends_the_last_step) {

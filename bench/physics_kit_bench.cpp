@@ -2,13 +2,26 @@
 // ground box, 600 steps of 1/60 s (the boxes in layers of 10 x 10 and 25 x 25). The kit runs with a game-like filter,
 // hooks and property lists installed; Bullet gets the same shapes, materials and solver settings. Both run under the
 // kit's counting allocator and material combine rule, which the kit installs for the whole process.
-// Measured on a busy 8-core machine (load ~20; the wall clock runs 2-4x the CPU time there, so read
-// the CPU column), Bullet's CPU time / the kit's, three rounds: 1,000 boxes 0.88, 1.11, 1.19;
-// 5,000 boxes 1.00, 1.00, 0.92. A later run at 5,000 boxes (load ~30): 0.87; its profile (both
-// runs) is Bullet's own work (collision 52 %, dynamics 37 %); the kit's code is about 14 % of the kit
-// run: `kit_contacts_after_detection` 3.9 % (nearly all of it reading each manifold's bodies'
-// activation state), the dispatcher's `needsCollision` 3.1 %, `on_point_destroyed` 2.0 % and the
-// broad phase filter 1.5 %.
+// The kit's counters "positions" (a digest of every box's final position) and "events" (a digest
+// of the hook calls) stay the same when a change to the kit leaves its results alone.
+// Ratios below are Bullet's / the kit's (above 1: the kit is faster).
+// Before the contact pass read only noted manifolds (load 8-14, 8 cores shared, `taskset` to one
+// core, CPU time, bullet and kit run one after the other in each round): 1,000 boxes 0.71-1.02,
+// 5,000 boxes 0.80-1.03; the kit's own code was 10.7 % of its samples at 5,000 boxes
+// (`kit_contacts_after_detection` 3.2 %, nearly all reading each manifold's bodies' activation
+// state; `on_point_destroyed` 2.1 %, reading the point's record and pair; the dispatcher's
+// `needsCollision` 1.2 %; the early bounce 0.8 %; the step's own loops 1.2 %; the broad phase
+// filter 0.7 %).
+// Same machine and load, before and after interleaved, rounds of bullet then kit:
+//   1,000 boxes, 5 rounds: before min 0.92 / median 0.97, after min 0.94 / median 0.97;
+//   5,000 boxes, 3 rounds: before min 0.89 / median 0.92, after min 0.75 / median 0.85 (the load
+//   rose during the after runs; wall times ran at 1.2-1.8x the CPU times).
+// The load makes these swing by a fifth, so callgrind counts both sides without it (simulated
+// 48 KiB L1 and 2 MiB L2 as the last level, cycles estimated as instructions + 10 per L1 miss +
+// 100 per L2 miss, only inside the step):
+//   1,000 boxes: Bullet 24.23 G; kit before 25.18 G (0.962), after 24.86 G (0.975); L2 misses
+//   Bullet 68.0 M, kit before 73.1 M, after 69.7 M.
+//   5,000 boxes: not counted yet.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -12,16 +12,17 @@
 // state; `on_point_destroyed` 2.1 %, reading the point's record and pair; the dispatcher's
 // `needsCollision` 1.2 %; the early bounce 0.8 %; the step's own loops 1.2 %; the broad phase
 // filter 0.7 %).
-// Same machine and load, before and after interleaved, rounds of bullet then kit:
-//   1,000 boxes, 5 rounds: before min 0.92 / median 0.97, after min 0.94 / median 0.97;
-//   5,000 boxes, 3 rounds: before min 0.89 / median 0.92, after min 0.75 / median 0.85 (the load
-//   rose during the after runs; wall times ran at 1.2-1.8x the CPU times).
+// Same machine and load (10-15), before and after interleaved, rounds of bullet then kit:
+//   1,000 boxes, 11 rounds: before min 0.84 / median 0.97, after min 0.76 / median 0.97;
+//   5,000 boxes, 7 rounds: before min 0.86 / median 0.91, after min 0.75 / median 0.93
+//   (wall times ran at 1.2-1.8x the CPU times).
 // The load makes these swing by a fifth, so callgrind counts both sides without it (simulated
 // 48 KiB L1 and 2 MiB L2 as the last level, cycles estimated as instructions + 10 per L1 miss +
 // 100 per L2 miss, only inside the step):
 //   1,000 boxes: Bullet 24.23 G; kit before 25.18 G (0.962), after 24.86 G (0.975); L2 misses
 //   Bullet 68.0 M, kit before 73.1 M, after 69.7 M.
-//   5,000 boxes: not counted yet.
+//   5,000 boxes: Bullet 196.5 G; kit before 210.1 G (0.936), after 202.9 G (0.969); L2 misses
+//   Bullet 1,057 M, kit before 1,172 M, after 1,100 M; instructions 73.6 G, 74.6 G, 75.5 G.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

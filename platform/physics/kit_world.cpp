@@ -1,3 +1,4 @@
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <algorithm>
@@ -7,6 +8,35 @@
 
 namespace {
 
+// Set while the kit lists a pair's manifolds for the contact pass.
+thread_local bool listing_for_contacts = false;
+
+// Bullet's pair of two compounds lists only the manifolds of its child-tree path. When either
+// compound has no child tree (placed shapes, height fields, bodies off their centre of mass) it
+// takes the plain compound path, whose child manifolds it leaves out, and their points would go
+// unreported. The kit's own listing gets those too; Bullet's calls (a parent compound refreshing
+// its children's points) get Bullet's answer, so collision detection is unchanged.
+class kit_compound_pair : public btCompoundCompoundCollisionAlgorithm {
+ public:
+  using btCompoundCompoundCollisionAlgorithm::btCompoundCompoundCollisionAlgorithm;
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    btCompoundCompoundCollisionAlgorithm::getAllContactManifolds(manifolds);
+    if (listing_for_contacts) btCompoundCollisionAlgorithm::getAllContactManifolds(manifolds);
+  }
+
+  struct create : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kit_compound_pair));
+      return new (memory) kit_compound_pair(info, a, b, false);
+    }
+  };
+};
+// Same size as Bullet's: it comes from Bullet's algorithm pool.
+static_assert(sizeof(kit_compound_pair) == sizeof(btCompoundCompoundCollisionAlgorithm));
+
 // Manifolds are made and kept within the world's collision tolerance (Bullet's own threshold
 // depends on each shape's size).
 class kit_dispatcher : public btCollisionDispatcher {
@@ -14,6 +44,7 @@ class kit_dispatcher : public btCollisionDispatcher {
   kit_dispatcher(btCollisionConfiguration* configuration, kit_world* world)
       : btCollisionDispatcher(configuration), world_(world), tolerance_(world->info.collision_tolerance) {
     setNearCallback(near_callback);
+    registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &compound_pair_);
   }
 
   // Phantoms only watch: they never get contact points.
@@ -46,13 +77,16 @@ class kit_dispatcher : public btCollisionDispatcher {
     if (!a->isActive() && !b->isActive()) return;
     auto& self = static_cast<kit_dispatcher&>(dispatcher);
     self.manifolds_.resizeNoInitialize(0);
+    listing_for_contacts = true;
     pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+    listing_for_contacts = false;
     for (int i = 0; i < self.manifolds_.size(); ++i) kit_contacts_note_manifold(self.world_, self.manifolds_[i]);
   }
 
   kit_world* world_;
   float tolerance_;
   btManifoldArray manifolds_;
+  kit_compound_pair::create compound_pair_;
 };
 
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never

@@ -470,3 +470,45 @@ TEST_F(kit_test, swept_contacts_of_fast_bodies_are_reported_like_the_others) {
     EXPECT_EQ(events.touching.count({std::min(ball, plate), std::max(ball, plate)}), 1u) << "a ball rests on the plate";
   }
 }
+
+// Placed shapes, height fields and off-centre bodies are Bullet compounds without a child tree;
+// two such compounds meeting take Bullet's plain compound path. Dumbbells and placed boxes fall
+// onto a height field and onto a fixed placed slab: after every step each point Bullet holds has
+// been reported and the touching pairs are those with solved points.
+TEST_F(kit_test, compounds_meeting_compounds_report_every_point) {
+  constexpr int SIDE = 8;
+  std::vector<float> heights(SIDE * SIDE, 0.0f);
+  kit_height_field_info field;
+  field.width = field.depth = SIDE;
+  field.heights = heights.data();
+  kit_shape* end = box({0.3f, 0.3f, 0.3f});
+  kit_shape* ends[2] = {keep(kit_shape_create_translate(end, {-0.8f, 0.0f, 0.0f})),
+                        keep(kit_shape_create_translate(end, {0.8f, 0.0f, 0.0f}))};
+  struct row {
+    const char* name;
+    kit_shape* ground;
+    kit_vec3 ground_at;
+    kit_shape* body;
+  } rows[] = {
+      {"dumbbells on a height field", keep(kit_shape_create_height_field(field)), {-3.5f, 0.0f, -3.5f},
+       keep(kit_shape_create_list(ends, nullptr, 2))},
+      {"placed boxes on a placed slab", keep(kit_shape_create_translate(box({4.0f, 0.5f, 4.0f}), {0.0f, -0.5f, 0.0f})),
+       {0.0f, 0.0f, 0.0f}, ends[0]},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kit_world* w = world();
+    add(w, body_info(r.ground, r.ground_at, KIT_MOTION_FIXED));
+    touching_listener events;
+    ASSERT_TRUE(kit_world_add_listener(w, &events));
+    for (int i = 0; i < 6; ++i) add(w, body_info(r.body, {float(i % 2) * 2.0f - 1.0f, 0.5f + float(i) * 0.7f, 0.0f}));
+    for (int step = 0; step < 120; ++step) {
+      run(w, 1);
+      if (HasFatalFailure()) return;
+      const held_points held = bullet_points(w);
+      ASSERT_EQ(held.unreported, 0) << "step " << step;
+      ASSERT_EQ(held.touching, events.touching) << "step " << step;
+    }
+    EXPECT_GE(events.touching.size(), 6u) << "every body rests on the ground or on another";
+  }
+}

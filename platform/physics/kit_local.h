@@ -145,8 +145,19 @@ struct kit_object {
   uint64_t property_values[KIT_PROPERTY_CAPACITY] = {};
 };
 
+// A kit body's Bullet body, with what the step keeps for every moving body beside Bullet's own data
+// (which the step has in the cache anyway), so that the kit record stays out of the step.
+struct kit_rigid_body : btRigidBody {
+  explicit kit_rigid_body(const btRigidBodyConstructionInfo& info) : btRigidBody(info) {}
+  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
+  // `previous` was taken while the body slept and nothing has moved the body since: while it
+  // sleeps on, the step need not take it again.
+  bool previous_asleep = false;
+  bool outside_border = false;
+};
+
 struct kit_body : kit_object {
-  btRigidBody* rigid = nullptr;
+  kit_rigid_body* rigid = nullptr;
   // The Bullet body sits at the centre of mass along the principal axes of inertia: the body frame
   // times `principal` (identity when the two agree, and then there is no wrapper compound).
   btCompoundShape* mass_wrapper = nullptr;
@@ -163,9 +174,7 @@ struct kit_body : kit_object {
   int8_t auto_remove_level = 0;
   float max_linear_velocity = 200.0f;
   float max_angular_velocity = 200.0f;
-  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
   bool active_before_fixed = true;
-  bool outside_border = false;
   int world_index = -1;  // place in the world's body list
   int island_slot = -1;  // place in the island view's list (active or not) of its island
   bool island_active = false;
@@ -189,6 +198,8 @@ void kit_body_apply_quality(kit_body* body, int simulation_type);
 void kit_body_apply_deactivation(kit_body* body);
 void kit_body_apply_motion(kit_body* body);  // Bullet flags, mass and gravity for the motion type
 bool kit_body_rebuild_collision_shape(kit_body* body);
+// The body's transform before the last step, set outside the step (it moved, or entered a world).
+void kit_body_set_previous(kit_body* body, const btTransform& previous);
 // Inline: the overlap filter builds two for every pair whose boxes start to overlap.
 inline kit_collidable kit_collidable_of(const kit_object* object) {
   kit_collidable c;

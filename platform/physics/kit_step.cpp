@@ -98,10 +98,18 @@ void kit_dynamics_remove_non_static(kit_dynamics_world* dynamics, btRigidBody* b
 
 namespace {
 
+// Every moving Bullet body is a kit body's. A dynamic body asleep now whose transform was taken
+// while it slept has not moved since: Bullet moves only awake bodies, wakes them before it moves
+// them and puts a moved dynamic body to sleep only in a later step's islands, before that step's
+// moves. Keyframed bodies may fall asleep right after a move, so they are always taken.
 void remember_previous(kit_dynamics_world* d) {
   const btAlignedObjectArray<btRigidBody*>& moving = d->getNonStaticRigidBodies();
   for (int i = 0; i < moving.size(); ++i) {
-    static_cast<kit_body*>(kit_object_of(moving[i]))->previous = moving[i]->getWorldTransform();
+    auto* r = static_cast<kit_rigid_body*>(moving[i]);
+    const bool asleep = !r->isActive() && !r->isKinematicObject();
+    if (asleep && r->previous_asleep) continue;
+    r->previous = r->getWorldTransform();
+    r->previous_asleep = asleep;
   }
 }
 
@@ -117,9 +125,9 @@ void find_border_crossings(kit_world* w, kit_vector<kit_object_id>* left) {
     const btVector3& max = r->getBroadphaseHandle()->m_aabbMax;
     bool inside = min.x() >= lo.x() && min.y() >= lo.y() && min.z() >= lo.z() && max.x() <= hi.x() &&
                   max.y() <= hi.y() && max.z() <= hi.z();
-    kit_body* b = static_cast<kit_body*>(kit_object_of(r));
-    if (!inside && !b->outside_border) left->push_back(b->id);
-    b->outside_border = !inside;
+    auto* k = static_cast<kit_rigid_body*>(r);
+    if (!inside && !k->outside_border) left->push_back(kit_object_of(r)->id);
+    k->outside_border = !inside;
   }
 }
 

@@ -252,8 +252,8 @@ bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
       b->rigid->forceActivationState(ISLAND_SLEEPING);
     }
   }
-  b->previous = b->rigid->getWorldTransform();
-  b->outside_border = false;
+  kit_body_set_previous(b, b->rigid->getWorldTransform());
+  b->rigid->outside_border = false;
   kit_world_note_velocity_limits(world, b);
   world->islands_valid = false;
   return true;

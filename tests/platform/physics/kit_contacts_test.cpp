@@ -490,10 +490,14 @@ TEST_F(kit_test, compounds_meeting_compounds_report_every_point) {
     kit_vec3 ground_at;
     kit_shape* body;
   } rows[] = {
-      {"dumbbells on a height field", keep(kit_shape_create_height_field(field)), {-3.5f, 0.0f, -3.5f},
+      {"dumbbells on a height field",
+       keep(kit_shape_create_height_field(field)),
+       {-3.5f, 0.0f, -3.5f},
        keep(kit_shape_create_list(ends, nullptr, 2))},
-      {"placed boxes on a placed slab", keep(kit_shape_create_translate(box({4.0f, 0.5f, 4.0f}), {0.0f, -0.5f, 0.0f})),
-       {0.0f, 0.0f, 0.0f}, ends[0]},
+      {"placed boxes on a placed slab",
+       keep(kit_shape_create_translate(box({4.0f, 0.5f, 4.0f}), {0.0f, -0.5f, 0.0f})),
+       {0.0f, 0.0f, 0.0f},
+       ends[0]},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

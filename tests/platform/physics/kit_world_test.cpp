@@ -203,7 +203,8 @@ TEST_F(kit_test, interpolation_starts_where_each_body_was_before_the_step_while_
   kit_shape* crate = box({0.45f, 0.45f, 0.45f});
   std::vector<kit_object_id> bodies;
   for (int i = 0; i < 16; ++i) {
-    kit_body_info info = body_info(crate, {float(i % 4) * 1.05f, 0.5f + float(i / 8) * 1.1f, float((i / 4) % 2) * 1.05f});
+    kit_body_info info =
+        body_info(crate, {float(i % 4) * 1.05f, 0.5f + float(i / 8) * 1.1f, float((i / 4) % 2) * 1.05f});
     info.solver_deactivation = KIT_DEACTIVATION_MEDIUM;
     bodies.push_back(add(w, info));
   }

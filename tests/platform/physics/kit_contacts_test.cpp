@@ -355,6 +355,15 @@ held_points bullet_points(kit_world* w) {
   return held;
 }
 
+// After a step: every point Bullet holds has been reported, and the touching pairs are those with
+// solved points.
+::testing::AssertionResult all_points_reported(kit_world* w, const touching_listener& events) {
+  const held_points held = bullet_points(w);
+  if (held.unreported != 0) return ::testing::AssertionFailure() << held.unreported << " points not reported";
+  if (held.touching != events.touching) return ::testing::AssertionFailure() << "the touching pairs differ";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // A heap of boxes comes to rest and falls asleep, then a late box wakes part of it: after every
@@ -385,9 +394,7 @@ TEST_F(kit_test, every_point_bullet_holds_is_reported_while_bodies_sleep_and_wak
       add(w, late);
       woken = true;
     }
-    const held_points held = bullet_points(w);
-    ASSERT_EQ(held.unreported, 0) << "step " << step;
-    ASSERT_EQ(held.touching, events.touching) << "step " << step;
+    ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
   }
   EXPECT_TRUE(woken) << "the heap fell asleep";
   EXPECT_GT(most_asleep_islands, 0);
@@ -434,9 +441,7 @@ TEST_F(kit_test, pairs_spread_over_several_manifolds_start_and_end_with_their_po
     for (int step = 0; step < 240; ++step) {
       run(w, 1);
       if (HasFatalFailure()) return;
-      const held_points held = bullet_points(w);
-      ASSERT_EQ(held.unreported, 0) << "step " << step;
-      ASSERT_EQ(held.touching, events.touching) << "step " << step;
+      ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
     }
     EXPECT_GT(events.added, 24);
     EXPECT_GT(events.touching.size(), 12u) << "the dumbbells rest on the ground and on each other";
@@ -460,9 +465,7 @@ TEST_F(kit_test, swept_contacts_of_fast_bodies_are_reported_like_the_others) {
   for (int step = 0; step < 60; ++step) {
     run(w, 1);
     if (HasFatalFailure()) return;
-    const held_points held = bullet_points(w);
-    ASSERT_EQ(held.unreported, 0) << "step " << step;
-    ASSERT_EQ(held.touching, events.touching) << "step " << step;
+    ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
   }
   EXPECT_GE(events.added, 6);
   for (kit_object_id ball : balls) {
@@ -509,9 +512,7 @@ TEST_F(kit_test, compounds_meeting_compounds_report_every_point) {
     for (int step = 0; step < 120; ++step) {
       run(w, 1);
       if (HasFatalFailure()) return;
-      const held_points held = bullet_points(w);
-      ASSERT_EQ(held.unreported, 0) << "step " << step;
-      ASSERT_EQ(held.touching, events.touching) << "step " << step;
+      ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
     }
     EXPECT_GE(events.touching.size(), 6u) << "every body rests on the ground or on another";
   }

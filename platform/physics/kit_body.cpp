@@ -84,7 +84,7 @@ bool validate_info(const kit_body_info& info) {
 
 void kit_body_set_previous(kit_body* body, const btTransform& previous) {
   body->rigid->previous = previous;
-  body->rigid->previous_asleep = false;
+  body->rigid->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, false);
 }
 
 kit_body::~kit_body() {

@@ -145,15 +145,20 @@ struct kit_object {
   uint64_t property_values[KIT_PROPERTY_CAPACITY] = {};
 };
 
-// A kit body's Bullet body, with what the step keeps for every moving body beside Bullet's own data
-// (which the step has in the cache anyway), so that the kit record stays out of the step.
+// A kit body's Bullet body, with what the step keeps of every moving body, so that the kit record
+// stays out of the step. Its marks sit in Bullet's third user index, in the part of the Bullet body
+// the step reads anyway.
 struct kit_rigid_body : btRigidBody {
-  explicit kit_rigid_body(const btRigidBodyConstructionInfo& info) : btRigidBody(info) {}
-  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
   // `previous` was taken while the body slept and nothing has moved the body since: while it
   // sleeps on, the step need not take it again.
-  bool previous_asleep = false;
-  bool outside_border = false;
+  static constexpr int PREVIOUS_ASLEEP = 1;
+  static constexpr int OUTSIDE_BORDER = 2;  // its box left the broad phase's box
+
+  explicit kit_rigid_body(const btRigidBodyConstructionInfo& info) : btRigidBody(info) { setUserIndex3(0); }
+  bool marked(int mark) const { return (getUserIndex3() & mark) != 0; }
+  void set_mark(int mark, bool on) { setUserIndex3(on ? getUserIndex3() | mark : getUserIndex3() & ~mark); }
+
+  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
 };
 
 struct kit_body : kit_object {

@@ -107,9 +107,9 @@ void remember_previous(kit_dynamics_world* d) {
   for (int i = 0; i < moving.size(); ++i) {
     auto* r = static_cast<kit_rigid_body*>(moving[i]);
     const bool asleep = !r->isActive() && !r->isKinematicObject();
-    if (asleep && r->previous_asleep) continue;
+    if (asleep && r->marked(kit_rigid_body::PREVIOUS_ASLEEP)) continue;
     r->previous = r->getWorldTransform();
-    r->previous_asleep = asleep;
+    r->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, asleep);
   }
 }
 
@@ -126,8 +126,9 @@ void find_border_crossings(kit_world* w, kit_vector<kit_object_id>* left) {
     bool inside = min.x() >= lo.x() && min.y() >= lo.y() && min.z() >= lo.z() && max.x() <= hi.x() &&
                   max.y() <= hi.y() && max.z() <= hi.z();
     auto* k = static_cast<kit_rigid_body*>(r);
-    if (!inside && !k->outside_border) left->push_back(kit_object_of(r)->id);
-    k->outside_border = !inside;
+    if (inside == !k->marked(kit_rigid_body::OUTSIDE_BORDER)) continue;
+    if (!inside) left->push_back(kit_object_of(r)->id);
+    k->set_mark(kit_rigid_body::OUTSIDE_BORDER, !inside);
   }
 }
 

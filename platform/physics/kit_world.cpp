@@ -253,7 +253,7 @@ bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
     }
   }
   kit_body_set_previous(b, b->rigid->getWorldTransform());
-  b->rigid->outside_border = false;
+  b->rigid->set_mark(kit_rigid_body::OUTSIDE_BORDER, false);
   kit_world_note_velocity_limits(world, b);
   world->islands_valid = false;
   return true;

@@ -23,6 +23,19 @@
 //   Bullet 68.0 M, kit before 73.1 M, after 69.7 M.
 //   5,000 boxes: Bullet 196.5 G; kit before 210.1 G (0.936), after 202.9 G (0.969); L2 misses
 //   Bullet 1,057 M, kit before 1,172 M, after 1,100 M; instructions 73.6 G, 74.6 G, 75.5 G.
+// Next round ("before" is the kit with every manifold read in the contact pass; "after" adds the
+// noted-manifold pass with the compound pairs' full manifold listing, and the step's per-body marks
+// kept on the Bullet body). Counted as above:
+//   1,000 boxes: Bullet 24.27 G; kit before 25.36 G (0.957), after 24.94 G (0.973).
+//   5,000 boxes: Bullet 196.56 G; kit before 210.87 G (0.932), after 203.46 G (0.966).
+// Timed, same binaries, CPU time, `taskset -c 6`, before and after alternating (min / median):
+//   1,000 boxes, load 13-17: 9 rounds before 0.88 / 0.94, after 0.70 / 0.85; 15 rounds before
+//   0.67 / 0.84, after 0.85 / 0.95; load 2-3, 11 rounds: before 0.76 / 0.92, after 0.87 / 0.95
+//   (the kit's own median 2.10 s before, 2.02 s after; Bullet's 1.90 s and 1.95 s beside them).
+//   5,000 boxes, load 14 falling to 5, 7 rounds: before 0.74 / 0.97, after 0.88 / 0.92; load 2-9,
+//   5 rounds: before 0.77 / 0.81, after 0.78 / 0.87; Bullet and the kit run at once on two cores,
+//   4 rounds: before 0.86 / 0.94, after 0.86 / 0.91 (one side's time swung 16-25 s between rounds).
+// The noise under this load is larger than the difference measured; the counts are the figure to go by.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -33,8 +33,10 @@
 //   0.67 / 0.84, after 0.85 / 0.95; load 2-3, 11 rounds: before 0.76 / 0.92, after 0.87 / 0.95
 //   (the kit's own median 2.10 s before, 2.02 s after; Bullet's 1.90 s and 1.95 s beside them).
 //   5,000 boxes, load 14 falling to 5, 7 rounds: before 0.74 / 0.97, after 0.88 / 0.92; load 2-9,
-//   5 rounds: before 0.77 / 0.81, after 0.78 / 0.87; Bullet and the kit run at once on two cores,
-//   4 rounds: before 0.86 / 0.94, after 0.86 / 0.91 (one side's time swung 16-25 s between rounds).
+//   5 rounds: before 0.77 / 0.81, after 0.78 / 0.87; Bullet and the kit run at once on two cores
+//   (both meet the same load), load 8-12, 12 rounds: before 0.86 / 0.92, after 0.86 / 0.92 (one
+//   side's time swung 16-25 s between rounds). 1,000 boxes run so, 8 rounds: before 0.74 / 0.93,
+//   after 0.84 / 0.92.
 // The noise under this load is larger than the difference measured; the counts are the figure to go by.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

@@ -2,17 +2,47 @@
 // ground box, 600 steps of 1/60 s (the boxes in layers of 10 x 10 and 25 x 25). The kit runs with a game-like filter,
 // hooks and property lists installed; Bullet gets the same shapes, materials and solver settings. Both run under the
 // kit's counting allocator and material combine rule, which the kit installs for the whole process.
-// Measured on a busy 8-core machine (load ~20; the wall clock runs 2-4x the CPU time there, so read
-// the CPU column), Bullet's CPU time / the kit's, three rounds: 1,000 boxes 0.88, 1.11, 1.19;
-// 5,000 boxes 1.00, 1.00, 0.92. A later run at 5,000 boxes (load ~30): 0.87; its profile (both
-// runs) is Bullet's own work (collision 52 %, dynamics 37 %); the kit's code is about 14 % of the kit
-// run: `kit_contacts_after_detection` 3.9 % (nearly all of it reading each manifold's bodies'
-// activation state), the dispatcher's `needsCollision` 3.1 %, `on_point_destroyed` 2.0 % and the
-// broad phase filter 1.5 %.
+// The kit's counters "positions" (a digest of every box's final position) and "events" (a digest
+// of the hook calls) stay the same when a change to the kit leaves its results alone.
+// Ratios below are Bullet's / the kit's (above 1: the kit is faster).
+// Before the contact pass read only noted manifolds (load 8-14, 8 cores shared, `taskset` to one
+// core, CPU time, bullet and kit run one after the other in each round): 1,000 boxes 0.71-1.02,
+// 5,000 boxes 0.80-1.03; the kit's own code was 10.7 % of its samples at 5,000 boxes
+// (`kit_contacts_after_detection` 3.2 %, nearly all reading each manifold's bodies' activation
+// state; `on_point_destroyed` 2.1 %, reading the point's record and pair; the dispatcher's
+// `needsCollision` 1.2 %; the early bounce 0.8 %; the step's own loops 1.2 %; the broad phase
+// filter 0.7 %).
+// Same machine and load (10-15), before and after interleaved, rounds of bullet then kit:
+//   1,000 boxes, 11 rounds: before min 0.84 / median 0.97, after min 0.76 / median 0.97;
+//   5,000 boxes, 7 rounds: before min 0.86 / median 0.91, after min 0.75 / median 0.93
+//   (wall times ran at 1.2-1.8x the CPU times).
+// The load makes these swing by a fifth, so callgrind counts both sides without it (simulated
+// 48 KiB L1 and 2 MiB L2 as the last level, cycles estimated as instructions + 10 per L1 miss +
+// 100 per L2 miss, only inside the step):
+//   1,000 boxes: Bullet 24.23 G; kit before 25.18 G (0.962), after 24.86 G (0.975); L2 misses
+//   Bullet 68.0 M, kit before 73.1 M, after 69.7 M.
+//   5,000 boxes: Bullet 196.5 G; kit before 210.1 G (0.936), after 202.9 G (0.969); L2 misses
+//   Bullet 1,057 M, kit before 1,172 M, after 1,100 M; instructions 73.6 G, 74.6 G, 75.5 G.
+// Next round ("before" is the kit with every manifold read in the contact pass; "after" adds the
+// noted-manifold pass with the compound pairs' full manifold listing, and the step's per-body marks
+// kept on the Bullet body). Counted as above:
+//   1,000 boxes: Bullet 24.27 G; kit before 25.36 G (0.957), after 24.94 G (0.973).
+//   5,000 boxes: Bullet 196.56 G; kit before 210.87 G (0.932), after 203.46 G (0.966).
+// Timed, same binaries, CPU time, `taskset -c 6`, before and after alternating (min / median):
+//   1,000 boxes, load 13-17: 9 rounds before 0.88 / 0.94, after 0.70 / 0.85; 15 rounds before
+//   0.67 / 0.84, after 0.85 / 0.95; load 2-3, 11 rounds: before 0.76 / 0.92, after 0.87 / 0.95
+//   (the kit's own median 2.10 s before, 2.02 s after; Bullet's 1.90 s and 1.95 s beside them).
+//   5,000 boxes, load 14 falling to 5, 7 rounds: before 0.74 / 0.97, after 0.88 / 0.92; load 2-9,
+//   5 rounds: before 0.77 / 0.81, after 0.78 / 0.87; Bullet and the kit run at once on two cores
+//   (both meet the same load), load 8-12, 12 rounds: before 0.86 / 0.92, after 0.86 / 0.92 (one
+//   side's time swung 16-25 s between rounds). 1,000 boxes run so, 8 rounds: before 0.74 / 0.93,
+//   after 0.84 / 0.92.
+// The noise under this load is larger than the difference measured; the counts are the figure to go by.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/physics/kit_body.h"
@@ -37,9 +67,24 @@ btVector3 box_position(int i, int side) {
 
 btQuaternion box_rotation(int i) { return btQuaternion(btVector3(0, 1, 0), float(i % 7) * 0.2f); }
 
-// How far the scene settled, so that the two runs can be seen to simulate alike.
+// How far the scene settled, so that the two runs can be seen to simulate alike, and a digest of
+// every box's final position, so that a change to the kit can be seen to leave its results alone.
 struct scene_summary {
   int asleep = 0;
+  uint64_t digest = 14695981039346656037ull;
+
+  void add_position(float x, float y, float z) {
+    for (float v : {x, y, z}) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      digest = (digest ^ bits) * 1099511628211ull;
+    }
+  }
+  // The digest's low 48 bits, which a counter (a double) holds exactly.
+  void report(benchmark::State& state) const {
+    state.counters["asleep"] = asleep;
+    state.counters["positions"] = double(digest & ((1ull << 48) - 1));
+  }
 };
 
 // What the game's filter does per pair: a layer matrix and the ignore-object property.
@@ -125,6 +170,7 @@ void bm_kit_falling_boxes(benchmark::State& state) {
     kit_object_id g = kit_body_create(ground);
     kit_world_add_body(world, g, true);
     kit_object_remove_reference(g);
+    std::vector<kit_object_id> ids;
     for (int i = 0; i < boxes; ++i) {
       kit_object_id b = kit_body_create(box_info(crate, box_position(i, side), box_rotation(i)));
       kit_object_add_property(b, 0, uint64_t(i) + 1);
@@ -132,17 +178,25 @@ void bm_kit_falling_boxes(benchmark::State& state) {
       kit_object_add_property(b, 4, 2);
       kit_world_add_body(world, b, true);
       kit_object_remove_reference(b);
+      ids.push_back(b);
     }
+    const uint64_t seen_before = listener.seen;
     state.ResumeTiming();
     for (int s = 0; s < STEPS; ++s) kit_world_step(world, STEP);
     state.PauseTiming();
+    // A digest of the hooks' calls: the points added (by their bodies' owners), removed, pairs.
+    state.counters["events"] = double(listener.seen - seen_before);
     scene_summary summary;
     for (int i = 0; i < kit_world_island_count(world, false); ++i) {
       kit_island_info island;
       kit_world_get_island(world, false, i, &island);
       summary.asleep += island.entity_count;
     }
-    state.counters["asleep"] = summary.asleep;
+    for (kit_object_id b : ids) {
+      kit_vec3 p = kit_body_position(b);
+      summary.add_position(p.x, p.y, p.z);
+    }
+    summary.report(state);
     kit_world_destroy(world);
     kit_shape_remove_reference(floor);
     kit_shape_remove_reference(crate);
@@ -186,8 +240,12 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
     for (int s = 0; s < STEPS; ++s) world->stepSimulation(STEP, 0, STEP);
     state.PauseTiming();
     scene_summary summary;
-    for (btRigidBody* b : bodies) summary.asleep += b->getActivationState() == ISLAND_SLEEPING && b->getInvMass() > 0;
-    state.counters["asleep"] = summary.asleep;
+    for (btRigidBody* b : bodies) {
+      summary.asleep += b->getActivationState() == ISLAND_SLEEPING && b->getInvMass() > 0;
+      const btVector3& p = b->getWorldTransform().getOrigin();
+      if (b->getInvMass() > 0) summary.add_position(p.x(), p.y(), p.z());
+    }
+    summary.report(state);
     for (btRigidBody* b : bodies) {
       world->removeRigidBody(b);
       delete b;

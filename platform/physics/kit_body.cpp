@@ -47,7 +47,7 @@ void install_shape(kit_body* b, const btTransform& frame) {
   btTransform world = frame * b->principal;
   b->rigid->setWorldTransform(world);
   b->rigid->setInterpolationWorldTransform(world);
-  b->previous = world;
+  kit_body_set_previous(b, world);
   delete old_wrapper;
 }
 
@@ -81,6 +81,11 @@ bool validate_info(const kit_body_info& info) {
 }
 
 }  // namespace
+
+void kit_body_set_previous(kit_body* body, const btTransform& previous) {
+  body->rigid->previous = previous;
+  body->rigid->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, false);
+}
 
 kit_body::~kit_body() {
   delete rigid;
@@ -118,7 +123,7 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   ci.m_angularDamping = info.angular_damping;
   ci.m_friction = info.friction;
   ci.m_restitution = info.restitution;
-  b->rigid = new btRigidBody(ci);
+  b->rigid = new kit_rigid_body(ci);
   b->rigid->setUserPointer(b);
   b->collision = b->rigid;
   install_shape(b, btTransform(bt_quat(info.rotation).normalized(), bt_vec(info.position)));
@@ -225,7 +230,7 @@ bool kit_body_set_transform(kit_object_id body, const kit_transform& transform) 
   world.getBasis() = btMatrix3x3(world.getRotation().normalized());
   b->rigid->setWorldTransform(world);
   b->rigid->setInterpolationWorldTransform(world);
-  b->previous = world;
+  kit_body_set_previous(b, world);
   if (b->world) kit_dynamics_bullet(b->world->dynamics)->updateSingleAabb(b->rigid);
   return true;
 }
@@ -264,7 +269,7 @@ kit_vec3 kit_body_center_of_mass_world(kit_object_id body) {
 bool kit_body_get_interpolated_transform(kit_object_id body, float fraction, kit_transform* out) {
   kit_body* b = kit_body_lookup(body);
   if (!b) return kit_fail("body %08x is stale", body);
-  btTransform before = b->previous * b->principal_inverse;
+  btTransform before = b->rigid->previous * b->principal_inverse;
   btTransform now = kit_body_frame(b);
   btVector3 position = before.getOrigin().lerp(now.getOrigin(), fraction);
   btQuaternion rotation = before.getRotation().slerp(now.getRotation(), fraction);
@@ -398,6 +403,7 @@ bool kit_body_set_max_velocities(kit_object_id body, float linear, float angular
   }
   b->max_linear_velocity = linear;
   b->max_angular_velocity = angular;
+  if (b->world) kit_world_note_velocity_limits(b->world, b);
   return true;
 }
 

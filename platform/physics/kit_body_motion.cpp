@@ -87,7 +87,9 @@ bool kit_body_set_motion_type(kit_object_id body, uint8_t motion_type) {
       kit_motion_is_dynamic(motion_type) || motion_type == KIT_MOTION_KEYFRAMED || motion_type == KIT_MOTION_FIXED;
   if (!known) return kit_fail("unknown motion type %d", motion_type);
   if (motion_type == b->motion_type) return true;
-  btRigidBody* r = b->rigid;
+  kit_rigid_body* r = b->rigid;
+  // A motion change may put the body to sleep: the step takes its transform again.
+  r->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, false);
   bool was_fixed = b->motion_type == KIT_MOTION_FIXED;
   bool active = was_fixed ? b->active_before_fixed : r->isActive();
   if (motion_type == KIT_MOTION_FIXED) b->active_before_fixed = active;

@@ -3,7 +3,9 @@
 // detection the contact pass reports each new point (list children filtered first), drops the
 // rejected ones before the solver, and counts the accepted points of every body pair: the first
 // starts the pair, the last one gone ends it. Bullet tells of a point going through its destroyed
-// callback, which it calls for points that carry user data.
+// callback, which it calls for points that carry user data. Collision detection notes the
+// manifolds that hold new or kept points as it fills them, so the pass reads only those; the
+// points dropped during detection are told of at the start of the pass, in Bullet's order.
 
 #include <cmath>
 
@@ -70,8 +72,7 @@ void pair_point_gone(kit_world* w, kit_pair_state* p) {
   }
 }
 
-bool on_point_destroyed(void* data) {
-  kit_contact_record* rec = record_of(data);
+void point_gone(kit_contact_record* rec) {
   kit_world* w = rec->world;
   kit_contact_point_removed_event event;
   event.world = w;
@@ -82,7 +83,31 @@ bool on_point_destroyed(void* data) {
   kit_world_notify(w, [&](kit_world_listener* l) { l->contact_point_removed(event); });
   if (rec->pair) pair_point_gone(w, rec->pair);
   record_free(w, rec);
+}
+
+// The world whose collision detection runs on this thread. The points Bullet drops meanwhile wait
+// in its list, and the contact pass tells of them in Bullet's order before it reports new points:
+// their records and pairs, scattered in memory, are then fetched ahead of use.
+thread_local kit_world* detecting_world = nullptr;
+
+bool on_point_destroyed(void* data) {
+  if (detecting_world) {
+    detecting_world->gone_points.push_back(record_of(data));
+  } else {
+    point_gone(record_of(data));
+  }
   return true;
+}
+
+void tell_gone_points(kit_world* w) {
+  constexpr size_t AHEAD = 8;
+  kit_vector<kit_contact_record*>& gone = w->gone_points;
+  for (size_t i = 0; i < gone.size(); ++i) {
+    if (i + AHEAD < gone.size()) __builtin_prefetch(gone[i + AHEAD]);
+    if (i + AHEAD / 2 < gone.size() && gone[i + AHEAD / 2]->pair) __builtin_prefetch(gone[i + AHEAD / 2]->pair);
+    point_gone(gone[i]);
+  }
+  gone.clear();
 }
 
 // Materials combine as geometric means: sqrt(a b), so that a very slippery or very bouncy body
@@ -215,14 +240,34 @@ void kit_contacts_install() {
   gCalculateCombinedRestitutionCallback = combined_restitution;
 }
 
+void kit_contacts_note_manifold(kit_world* w, btPersistentManifold* m) {
+  for (int j = 0; j < m->getNumContacts(); ++j) {
+    const void* data = m->getContactPoint(j).m_userPersistentData;
+    if (!data || is_kept(data)) {
+      w->fresh_manifolds.push_back(m);
+      return;
+    }
+  }
+}
+
+void kit_contacts_forget_manifold(kit_world* w, const btPersistentManifold* m) {
+  kit_vector<btPersistentManifold*>& fresh = w->fresh_manifolds;
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    if (fresh[i] != m) continue;
+    fresh[i] = fresh.back();
+    fresh.pop_back();
+    return;
+  }
+}
+
+void kit_contacts_before_detection(kit_world* w) { detecting_world = w; }
+
 void kit_contacts_after_detection(kit_world* w) {
-  btDispatcher* d = w->dispatcher;
-  int manifolds = d->getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-    // Bullet finds no points between two resting bodies (the dispatcher skips their pair), so
-    // their manifold holds no new point, and its kept points were not refreshed.
-    if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
+  detecting_world = nullptr;
+  tell_gone_points(w);
+  // The noted manifolds move aside: hooks below may make and drop manifolds of their own.
+  w->reading_manifolds.swap(w->fresh_manifolds);
+  for (btPersistentManifold* m : w->reading_manifolds) {
     // Backwards: removing a point moves the last one into its place.
     for (int j = m->getNumContacts() - 1; j >= 0; --j) {
       btManifoldPoint& pt = m->getContactPoint(j);
@@ -233,6 +278,7 @@ void kit_contacts_after_detection(kit_world* w) {
       }
     }
   }
+  w->reading_manifolds.clear();
   kit_contacts_finish_pass(w);
 }
 

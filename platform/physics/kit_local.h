@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -144,8 +145,24 @@ struct kit_object {
   uint64_t property_values[KIT_PROPERTY_CAPACITY] = {};
 };
 
+// A kit body's Bullet body, with what the step keeps of every moving body, so that the kit record
+// stays out of the step. Its marks sit in Bullet's third user index, in the part of the Bullet body
+// the step reads anyway.
+struct kit_rigid_body : btRigidBody {
+  // `previous` was taken while the body slept and nothing has moved the body since: while it
+  // sleeps on, the step need not take it again.
+  static constexpr int PREVIOUS_ASLEEP = 1;
+  static constexpr int OUTSIDE_BORDER = 2;  // its box left the broad phase's box
+
+  explicit kit_rigid_body(const btRigidBodyConstructionInfo& info) : btRigidBody(info) { setUserIndex3(0); }
+  bool marked(int mark) const { return (getUserIndex3() & mark) != 0; }
+  void set_mark(int mark, bool on) { setUserIndex3(on ? getUserIndex3() | mark : getUserIndex3() & ~mark); }
+
+  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
+};
+
 struct kit_body : kit_object {
-  btRigidBody* rigid = nullptr;
+  kit_rigid_body* rigid = nullptr;
   // The Bullet body sits at the centre of mass along the principal axes of inertia: the body frame
   // times `principal` (identity when the two agree, and then there is no wrapper compound).
   btCompoundShape* mass_wrapper = nullptr;
@@ -162,9 +179,7 @@ struct kit_body : kit_object {
   int8_t auto_remove_level = 0;
   float max_linear_velocity = 200.0f;
   float max_angular_velocity = 200.0f;
-  btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
   bool active_before_fixed = true;
-  bool outside_border = false;
   int world_index = -1;  // place in the world's body list
   int island_slot = -1;  // place in the island view's list (active or not) of its island
   bool island_active = false;
@@ -188,6 +203,8 @@ void kit_body_apply_quality(kit_body* body, int simulation_type);
 void kit_body_apply_deactivation(kit_body* body);
 void kit_body_apply_motion(kit_body* body);  // Bullet flags, mass and gravity for the motion type
 bool kit_body_rebuild_collision_shape(kit_body* body);
+// The body's transform before the last step, set outside the step (it moved, or entered a world).
+void kit_body_set_previous(kit_body* body, const btTransform& previous);
 // Inline: the overlap filter builds two for every pair whose boxes start to overlap.
 inline kit_collidable kit_collidable_of(const kit_object* object) {
   kit_collidable c;
@@ -289,7 +306,15 @@ struct kit_world {
   kit_contact_record* free_records = nullptr;
   kit_pair_map pairs;
   kit_vector<uint64_t> ending_pairs;
+  // Manifolds noted during collision detection, and those the contact pass reads.
+  kit_vector<btPersistentManifold*> fresh_manifolds;
+  kit_vector<btPersistentManifold*> reading_manifolds;
+  kit_vector<kit_contact_record*> gone_points;  // dropped during collision detection, not told of yet
   int mass_changed_pairs = 0;
+  // At most the velocity limits of every body in the world (never raised): a body moving slower
+  // needs no look at its own limits after the solve.
+  float lowest_linear_limit = INFINITY;
+  float lowest_angular_limit = INFINITY;
   struct deferred_refresh {
     kit_object_id object;
     int collection_mode;
@@ -329,6 +354,12 @@ void kit_world_notify(kit_world* world, F&& call) {
 
 // Contacts (kit_contacts.cpp).
 void kit_contacts_install();
+// Collision detection starts: the points Bullet drops from here on are told of in the contact pass.
+void kit_contacts_before_detection(kit_world* world);
+// During collision detection: a manifold whose points the contact pass must read (new points, or
+// kept points whose distance Bullet refreshed); a manifold Bullet drops leaves the note.
+void kit_contacts_note_manifold(kit_world* world, btPersistentManifold* manifold);
+void kit_contacts_forget_manifold(kit_world* world, const btPersistentManifold* manifold);
 void kit_contacts_after_detection(kit_world* world);
 void kit_contacts_finish_pass(kit_world* world);
 void kit_contacts_release(kit_world* world);
@@ -342,6 +373,8 @@ btScalar kit_contact_separating_velocity(const btPersistentManifold* manifold, c
 // Pair refresh (kit_world.cpp).
 void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collection_mode);
 void kit_world_run_deferred_refreshes(kit_world* world);
+// A body entered the world or changed its velocity limits.
+void kit_world_note_velocity_limits(kit_world* world, const kit_body* body);
 // The step and its Bullet world (kit_step.cpp).
 kit_dynamics_world* kit_dynamics_world_create(kit_world* world);
 void kit_dynamics_world_destroy(kit_dynamics_world* dynamics);

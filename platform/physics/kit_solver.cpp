@@ -23,8 +23,12 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
   void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
     bool changed = m_world_->mass_changed_pairs > 0;
     if (changed) start_cold(manifolds, count);
-    btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
-    bounce_early(info);
+    // Bullet's own loop, each manifold's new rows checked while its points are in the cache.
+    for (int i = 0; i < count; ++i) {
+      int first = m_tmpSolverContactConstraintPool.size();
+      convertContact(manifolds[i], info);
+      bounce_early(first, info);
+    }
     if (changed && scale_rows()) install();
   }
 
@@ -53,9 +57,9 @@ class kit_contact_solver : public btSequentialImpulseConstraintSolver {
   // within this step drops the gap term: the bounce keeps its full speed, up to one tolerance
   // early. The closing speed is read back from the row: without a bounce its right-hand side is
   // (closing - gap / step) times the effective mass, with one (closing (1 + e) - gap / step).
-  void bounce_early(const btContactSolverInfo& info) {
+  void bounce_early(int first, const btContactSolverInfo& info) {
     btScalar step = info.m_timeStep;
-    for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+    for (int i = first; i < m_tmpSolverContactConstraintPool.size(); ++i) {
       btSolverConstraint& c = m_tmpSolverContactConstraintPool[i];
       const auto* pt = static_cast<const btManifoldPoint*>(c.m_originalContactPoint);
       btScalar gap = pt->m_distance1, e = pt->m_combinedRestitution;

@@ -33,7 +33,10 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     m_kit_->collision_pass = true;
     {
       kit_world_lock lock(m_kit_);
+      kit_contacts_before_detection(m_kit_);
       createPredictiveContacts(step);
+      for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+        kit_contacts_note_manifold(m_kit_, m_predictiveManifolds[i]);
       performDiscreteCollisionDetection();
       kit_contacts_after_detection(m_kit_);
     }
@@ -60,6 +63,10 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
         btTransformUtil::integrateTransform(r->getWorldTransform(), r->getLinearVelocity(), r->getAngularVelocity(),
                                             step, moved);
         r->setWorldTransform(moved);
+        continue;
+      }
+      if (r->getLinearVelocity().length2() <= m_kit_->lowest_linear_limit * m_kit_->lowest_linear_limit &&
+          r->getAngularVelocity().length2() <= m_kit_->lowest_angular_limit * m_kit_->lowest_angular_limit) {
         continue;
       }
       const kit_body* b = static_cast<const kit_body*>(kit_object_of(r));
@@ -91,10 +98,18 @@ void kit_dynamics_remove_non_static(kit_dynamics_world* dynamics, btRigidBody* b
 
 namespace {
 
+// Every moving Bullet body is a kit body's. A dynamic body asleep now whose transform was taken
+// while it slept has not moved since: Bullet moves only awake bodies, wakes them before it moves
+// them and puts a moved dynamic body to sleep only in a later step's islands, before that step's
+// moves. Keyframed bodies may fall asleep right after a move, so they are always taken.
 void remember_previous(kit_dynamics_world* d) {
   const btAlignedObjectArray<btRigidBody*>& moving = d->getNonStaticRigidBodies();
   for (int i = 0; i < moving.size(); ++i) {
-    static_cast<kit_body*>(kit_object_of(moving[i]))->previous = moving[i]->getWorldTransform();
+    auto* r = static_cast<kit_rigid_body*>(moving[i]);
+    const bool asleep = !r->isActive() && !r->isKinematicObject();
+    if (asleep && r->marked(kit_rigid_body::PREVIOUS_ASLEEP)) continue;
+    r->previous = r->getWorldTransform();
+    r->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, asleep);
   }
 }
 
@@ -110,9 +125,10 @@ void find_border_crossings(kit_world* w, kit_vector<kit_object_id>* left) {
     const btVector3& max = r->getBroadphaseHandle()->m_aabbMax;
     bool inside = min.x() >= lo.x() && min.y() >= lo.y() && min.z() >= lo.z() && max.x() <= hi.x() &&
                   max.y() <= hi.y() && max.z() <= hi.z();
-    kit_body* b = static_cast<kit_body*>(kit_object_of(r));
-    if (!inside && !b->outside_border) left->push_back(b->id);
-    b->outside_border = !inside;
+    auto* k = static_cast<kit_rigid_body*>(r);
+    if (inside == !k->marked(kit_rigid_body::OUTSIDE_BORDER)) continue;
+    if (!inside) left->push_back(kit_object_of(r)->id);
+    k->set_mark(kit_rigid_body::OUTSIDE_BORDER, !inside);
   }
 }
 

@@ -1,17 +1,51 @@
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/kit_local.h"
 
 namespace {
 
+// Set while the kit lists a pair's manifolds for the contact pass.
+thread_local bool listing_for_contacts = false;
+
+// Bullet's pair of two compounds lists only the manifolds of its child-tree path. When either
+// compound has no child tree (placed shapes, height fields, bodies off their centre of mass) it
+// takes the plain compound path, whose child manifolds it leaves out, and their points would go
+// unreported. The kit's own listing gets those too; Bullet's calls (a parent compound refreshing
+// its children's points) get Bullet's answer, so collision detection is unchanged.
+class kit_compound_pair : public btCompoundCompoundCollisionAlgorithm {
+ public:
+  using btCompoundCompoundCollisionAlgorithm::btCompoundCompoundCollisionAlgorithm;
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    btCompoundCompoundCollisionAlgorithm::getAllContactManifolds(manifolds);
+    if (listing_for_contacts) btCompoundCollisionAlgorithm::getAllContactManifolds(manifolds);
+  }
+
+  struct create : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kit_compound_pair));
+      return new (memory) kit_compound_pair(info, a, b, false);
+    }
+  };
+};
+// Same size as Bullet's: it comes from Bullet's algorithm pool.
+static_assert(sizeof(kit_compound_pair) == sizeof(btCompoundCompoundCollisionAlgorithm));
+
 // Manifolds are made and kept within the world's collision tolerance (Bullet's own threshold
 // depends on each shape's size).
 class kit_dispatcher : public btCollisionDispatcher {
  public:
-  kit_dispatcher(btCollisionConfiguration* configuration, float tolerance)
-      : btCollisionDispatcher(configuration), tolerance_(tolerance) {}
+  kit_dispatcher(btCollisionConfiguration* configuration, kit_world* world)
+      : btCollisionDispatcher(configuration), world_(world), tolerance_(world->info.collision_tolerance) {
+    setNearCallback(near_callback);
+    registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &compound_pair_);
+  }
 
   // Phantoms only watch: they never get contact points.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -25,8 +59,34 @@ class kit_dispatcher : public btCollisionDispatcher {
     return manifold;
   }
 
+  // A manifold the contact pass would read must not outlive its note.
+  void releaseManifold(btPersistentManifold* manifold) override {
+    kit_contacts_forget_manifold(world_, manifold);
+    btCollisionDispatcher::releaseManifold(manifold);
+  }
+
  private:
+  // Bullet's own pair dispatch, then the pair's manifolds are offered to the contact pass while
+  // their points are still in the cache: the pass reads only the manifolds of pairs with a body
+  // awake (the dispatch skips the others, so their manifolds take no new points).
+  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (!pair.m_algorithm) return;
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isActive() && !b->isActive()) return;
+    auto& self = static_cast<kit_dispatcher&>(dispatcher);
+    self.manifolds_.resizeNoInitialize(0);
+    listing_for_contacts = true;
+    pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+    listing_for_contacts = false;
+    for (int i = 0; i < self.manifolds_.size(); ++i) kit_contacts_note_manifold(self.world_, self.manifolds_[i]);
+  }
+
+  kit_world* world_;
   float tolerance_;
+  btManifoldArray manifolds_;
+  kit_compound_pair::create compound_pair_;
 };
 
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
@@ -37,7 +97,14 @@ class kit_overlap_filter : public btOverlapFilterCallback {
  public:
   explicit kit_overlap_filter(kit_world* world) : world_(world) {}
 
+  // The broad phase asks again for every overlap of a moving box, step after step, before it looks
+  // the pair up; a pair it holds stays whatever the answer (a refresh drops those refused now), so
+  // only new pairs are put to the filter.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    return world_->broadphase->getOverlappingPairCache()->findPair(p0, p1) != nullptr || allowed(p0, p1);
+  }
+
+  bool allowed(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
     bool phantom_a = a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
@@ -126,7 +193,7 @@ kit_world* kit_world_create(const kit_world_info& info) {
   kit_set_default_convex_radius(info.default_convex_radius);
   kit_set_cylinder_segments(info.cylinder_segments);
   w->configuration = new btDefaultCollisionConfiguration(collision_construction_info());
-  w->dispatcher = new kit_dispatcher(w->configuration, info.collision_tolerance);
+  w->dispatcher = new kit_dispatcher(w->configuration, w);
   w->broadphase = new btDbvtBroadphase();
   w->overlap_filter = new kit_overlap_filter(w);
   w->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(w->overlap_filter);
@@ -185,10 +252,16 @@ bool kit_world_add_body(kit_world* world, kit_object_id body, bool activate) {
       b->rigid->forceActivationState(ISLAND_SLEEPING);
     }
   }
-  b->previous = b->rigid->getWorldTransform();
-  b->outside_border = false;
+  kit_body_set_previous(b, b->rigid->getWorldTransform());
+  b->rigid->set_mark(kit_rigid_body::OUTSIDE_BORDER, false);
+  kit_world_note_velocity_limits(world, b);
   world->islands_valid = false;
   return true;
+}
+
+void kit_world_note_velocity_limits(kit_world* world, const kit_body* body) {
+  world->lowest_linear_limit = std::min(world->lowest_linear_limit, body->max_linear_velocity);
+  world->lowest_angular_limit = std::min(world->lowest_angular_limit, body->max_angular_velocity);
 }
 
 int kit_world_add_bodies(kit_world* world, const kit_object_id* bodies, int count, bool activate) {
@@ -307,15 +380,15 @@ namespace {
 // Pairs of one proxy that the filter refuses now.
 class refused_pairs : public btOverlapCallback {
  public:
-  refused_pairs(btBroadphaseProxy* proxy, btOverlappingPairCache* cache) : proxy_(proxy), cache_(cache) {}
+  refused_pairs(btBroadphaseProxy* proxy, const kit_overlap_filter* filter) : proxy_(proxy), filter_(filter) {}
   bool processOverlap(btBroadphasePair& pair) override {
     if (pair.m_pProxy0 != proxy_ && pair.m_pProxy1 != proxy_) return false;
-    return !cache_->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    return !filter_->allowed(pair.m_pProxy0, pair.m_pProxy1);
   }
 
  private:
   btBroadphaseProxy* proxy_;
-  btOverlappingPairCache* cache_;
+  const kit_overlap_filter* filter_;
 };
 
 // Proxies whose boxes overlap one proxy's box: the pair cache adds those the filter allows (and
@@ -341,7 +414,7 @@ void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collectio
   btBroadphaseProxy* proxy = object->collision->getBroadphaseHandle();
   if (!proxy) return;
   btOverlappingPairCache* cache = bw->getBroadphase()->getOverlappingPairCache();
-  refused_pairs refused(proxy, cache);
+  refused_pairs refused(proxy, static_cast<const kit_overlap_filter*>(world->overlap_filter));
   cache->processAllOverlappingPairs(&refused, bw->getDispatcher());
   allowed_pairs allowed(proxy, cache);
   bw->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, allowed);

@@ -355,6 +355,15 @@ held_points bullet_points(kit_world* w) {
   return held;
 }
 
+// After a step: every point Bullet holds has been reported, and the touching pairs are those with
+// solved points.
+::testing::AssertionResult all_points_reported(kit_world* w, const touching_listener& events) {
+  const held_points held = bullet_points(w);
+  if (held.unreported != 0) return ::testing::AssertionFailure() << held.unreported << " points not reported";
+  if (held.touching != events.touching) return ::testing::AssertionFailure() << "the touching pairs differ";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // A heap of boxes comes to rest and falls asleep, then a late box wakes part of it: after every
@@ -385,9 +394,7 @@ TEST_F(kit_test, every_point_bullet_holds_is_reported_while_bodies_sleep_and_wak
       add(w, late);
       woken = true;
     }
-    const held_points held = bullet_points(w);
-    ASSERT_EQ(held.unreported, 0) << "step " << step;
-    ASSERT_EQ(held.touching, events.touching) << "step " << step;
+    ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
   }
   EXPECT_TRUE(woken) << "the heap fell asleep";
   EXPECT_GT(most_asleep_islands, 0);
@@ -434,11 +441,79 @@ TEST_F(kit_test, pairs_spread_over_several_manifolds_start_and_end_with_their_po
     for (int step = 0; step < 240; ++step) {
       run(w, 1);
       if (HasFatalFailure()) return;
-      const held_points held = bullet_points(w);
-      ASSERT_EQ(held.unreported, 0) << "step " << step;
-      ASSERT_EQ(held.touching, events.touching) << "step " << step;
+      ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
     }
     EXPECT_GT(events.added, 24);
     EXPECT_GT(events.touching.size(), 12u) << "the dumbbells rest on the ground and on each other";
+  }
+}
+
+// Small balls shot at a thin plate move farther in one step than the plate is thick: only the
+// swept contacts made before collision detection stop them. Those points are reported as the
+// others, and every point Bullet holds has been reported after each step.
+TEST_F(kit_test, swept_contacts_of_fast_bodies_are_reported_like_the_others) {
+  kit_world* w = world();
+  kit_object_id plate = add(w, body_info(box({4.0f, 0.05f, 4.0f}), {0.0f, 0.0f, 0.0f}, KIT_MOTION_FIXED));
+  touching_listener events;
+  ASSERT_TRUE(kit_world_add_listener(w, &events));
+  std::vector<kit_object_id> balls;
+  for (int i = 0; i < 6; ++i) {
+    kit_body_info info = body_info(sphere(0.1f), {float(i) * 0.5f - 1.25f, 1.0f + float(i) * 0.3f, 0.0f});
+    info.linear_velocity = {0.0f, -60.0f, 0.0f};
+    balls.push_back(add(w, info));
+  }
+  for (int step = 0; step < 60; ++step) {
+    run(w, 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
+  }
+  EXPECT_GE(events.added, 6);
+  for (kit_object_id ball : balls) {
+    EXPECT_GT(kit_body_position(ball).y, 0.0f) << "a ball went through the plate";
+    EXPECT_EQ(events.touching.count({std::min(ball, plate), std::max(ball, plate)}), 1u) << "a ball rests on the plate";
+  }
+}
+
+// Placed shapes, height fields and off-centre bodies are Bullet compounds without a child tree;
+// two such compounds meeting take Bullet's plain compound path. Dumbbells and placed boxes fall
+// onto a height field and onto a fixed placed slab: after every step each point Bullet holds has
+// been reported and the touching pairs are those with solved points.
+TEST_F(kit_test, compounds_meeting_compounds_report_every_point) {
+  constexpr int SIDE = 8;
+  std::vector<float> heights(SIDE * SIDE, 0.0f);
+  kit_height_field_info field;
+  field.width = field.depth = SIDE;
+  field.heights = heights.data();
+  kit_shape* end = box({0.3f, 0.3f, 0.3f});
+  kit_shape* ends[2] = {keep(kit_shape_create_translate(end, {-0.8f, 0.0f, 0.0f})),
+                        keep(kit_shape_create_translate(end, {0.8f, 0.0f, 0.0f}))};
+  struct row {
+    const char* name;
+    kit_shape* ground;
+    kit_vec3 ground_at;
+    kit_shape* body;
+  } rows[] = {
+      {"dumbbells on a height field",
+       keep(kit_shape_create_height_field(field)),
+       {-3.5f, 0.0f, -3.5f},
+       keep(kit_shape_create_list(ends, nullptr, 2))},
+      {"placed boxes on a placed slab",
+       keep(kit_shape_create_translate(box({4.0f, 0.5f, 4.0f}), {0.0f, -0.5f, 0.0f})),
+       {0.0f, 0.0f, 0.0f},
+       ends[0]},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kit_world* w = world();
+    add(w, body_info(r.ground, r.ground_at, KIT_MOTION_FIXED));
+    touching_listener events;
+    ASSERT_TRUE(kit_world_add_listener(w, &events));
+    for (int i = 0; i < 6; ++i) add(w, body_info(r.body, {float(i % 2) * 2.0f - 1.0f, 0.5f + float(i) * 0.7f, 0.0f}));
+    for (int step = 0; step < 120; ++step) {
+      run(w, 1);
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(all_points_reported(w, events)) << "step " << step;
+    }
+    EXPECT_GE(events.touching.size(), 6u) << "every body rests on the ground or on another";
   }
 }

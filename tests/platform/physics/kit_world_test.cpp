@@ -148,18 +148,31 @@ TEST_F(kit_test, keyframed_body_moves_by_its_velocity) {
   EXPECT_NEAR(2.0f * std::atan2(q.y, q.w), 0.5f, 1e-4f);
 }
 
+// The limits hold whether the body came with them or got them in the world, beside a body on
+// the default limits that moves fast but below them.
 TEST_F(kit_test, velocities_are_clamped_to_the_body_limits_each_step) {
-  kit_world* w = world(weightless());
-  kit_body_info info = body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f});
-  info.max_linear_velocity = 2.0f;
-  info.max_angular_velocity = 1.0f;
-  kit_object_id ball = add(w, info);
-  ASSERT_TRUE(kit_body_set_linear_velocity(ball, {10.0f, 0.0f, 0.0f}));
-  ASSERT_TRUE(kit_body_set_angular_velocity(ball, {0.0f, 0.0f, 10.0f}));
-  run(w, 1);
-  EXPECT_NEAR(length(kit_body_linear_velocity(ball)), 2.0f, 1e-4f);
-  EXPECT_NEAR(length(kit_body_angular_velocity(ball)), 1.0f, 1e-4f);
-  EXPECT_NEAR(position_of(ball).x, 2.0f * STEP, 1e-5f);
+  for (const bool set_in_world : {false, true}) {
+    SCOPED_TRACE(set_in_world ? "limits set in the world" : "limits given at creation");
+    kit_world* w = world(weightless());
+    kit_object_id fast = add(w, body_info(sphere(0.5f), {0.0f, 5.0f, 0.0f}));
+    ASSERT_TRUE(kit_body_set_linear_velocity(fast, {150.0f, 0.0f, 0.0f}));
+    kit_body_info info = body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f});
+    if (!set_in_world) {
+      info.max_linear_velocity = 2.0f;
+      info.max_angular_velocity = 1.0f;
+    }
+    kit_object_id ball = add(w, info);
+    if (set_in_world) {
+      ASSERT_TRUE(kit_body_set_max_velocities(ball, 2.0f, 1.0f));
+    }
+    ASSERT_TRUE(kit_body_set_linear_velocity(ball, {10.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(kit_body_set_angular_velocity(ball, {0.0f, 0.0f, 10.0f}));
+    run(w, 1);
+    EXPECT_NEAR(length(kit_body_linear_velocity(ball)), 2.0f, 1e-4f);
+    EXPECT_NEAR(length(kit_body_angular_velocity(ball)), 1.0f, 1e-4f);
+    EXPECT_NEAR(position_of(ball).x, 2.0f * STEP, 1e-5f);
+    EXPECT_NEAR(length(kit_body_linear_velocity(fast)), 150.0f, 1e-3f);
+  }
 }
 
 TEST_F(kit_test, interpolated_transform_blends_the_last_step) {
@@ -179,6 +192,62 @@ TEST_F(kit_test, interpolated_transform_blends_the_last_step) {
   kit_transform t;
   ASSERT_TRUE(kit_body_get_interpolated_transform(ball, 0.0f, &t));
   expect_near(t.translation, {5.0f, 5.0f, 5.0f}, 1e-6f);
+}
+
+// A heap of boxes and a slow keyframed box fall asleep (the keyframed box right after a move) and
+// wake (a late box, a teleport, motion changes, the keyframed box sent back): after every step the
+// blend's start is exactly where each body was before that step.
+TEST_F(kit_test, interpolation_starts_where_each_body_was_before_the_step_while_bodies_sleep_and_wake) {
+  kit_world* w = world();
+  ground(w);
+  kit_shape* crate = box({0.45f, 0.45f, 0.45f});
+  std::vector<kit_object_id> bodies;
+  for (int i = 0; i < 16; ++i) {
+    kit_body_info info =
+        body_info(crate, {float(i % 4) * 1.05f, 0.5f + float(i / 8) * 1.1f, float((i / 4) % 2) * 1.05f});
+    info.solver_deactivation = KIT_DEACTIVATION_MEDIUM;
+    bodies.push_back(add(w, info));
+  }
+  kit_body_info slider = body_info(crate, {-4.0f, 0.5f, 0.0f}, KIT_MOTION_KEYFRAMED);
+  slider.linear_velocity = {0.0f, 0.0f, 0.2f};  // under its sleeping threshold
+  const kit_object_id keyframed = add(w, slider);
+  bodies.push_back(keyframed);
+  int asleep_steps = 0;
+  bool keyframed_slept = false;
+  float sent_back_from = 0.0f;
+  std::vector<kit_transform> before(bodies.size());
+  for (int step = 0; step < 600; ++step) {
+    if (step == 300) {
+      ASSERT_TRUE(kit_body_set_position(bodies[0], {-0.5f, 3.0f, 0.0f}));
+    }
+    if (step == 400) {
+      ASSERT_TRUE(kit_body_set_motion_type(bodies[5], KIT_MOTION_KEYFRAMED));
+      ASSERT_TRUE(kit_body_set_motion_type(bodies[5], KIT_MOTION_DYNAMIC));
+    }
+    if (step == 450) add(w, body_info(crate, {1.5f, 6.0f, 0.5f}));
+    if (step == 500) {
+      sent_back_from = position_of(keyframed).z;
+      ASSERT_TRUE(kit_body_set_linear_velocity(keyframed, {0.0f, 0.0f, -0.2f}));
+      ASSERT_TRUE(kit_body_activate(keyframed));
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) ASSERT_TRUE(kit_body_get_transform(bodies[i], &before[i]));
+    run(w, 1);
+    if (HasFatalFailure()) return;
+    asleep_steps += kit_world_island_count(w, false) > 0 ? 1 : 0;
+    keyframed_slept = keyframed_slept || !kit_body_is_active(keyframed);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      kit_transform start;
+      ASSERT_TRUE(kit_body_get_interpolated_transform(bodies[i], 0.0f, &start));
+      ASSERT_EQ(start.translation.x, before[i].translation.x) << "body " << i << " step " << step;
+      ASSERT_EQ(start.translation.y, before[i].translation.y) << "body " << i << " step " << step;
+      ASSERT_EQ(start.translation.z, before[i].translation.z) << "body " << i << " step " << step;
+      for (int c = 0; c < 3; ++c) expect_near(start.rotation.column[c], before[i].rotation.column[c], 1e-6f);
+    }
+  }
+  EXPECT_GT(asleep_steps, 100) << "the heap slept";
+  EXPECT_TRUE(keyframed_slept);
+  EXPECT_GT(sent_back_from, 0.3f) << "the keyframed box moved before it slept";
+  EXPECT_NEAR(position_of(keyframed).z, sent_back_from - 0.2f * 100.0f * STEP, 1e-3f) << "and moved once woken";
 }
 
 TEST_F(kit_test, transforms_that_are_not_finite_or_not_rotations_are_refused) {

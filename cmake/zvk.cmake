@@ -125,6 +125,32 @@ function(zvk_library name)
   set_property(GLOBAL APPEND PROPERTY ZVK_LIBRARIES ${name})
 endfunction()
 
+# Precompiled header: every translation unit of the test binaries starts with GoogleTest's header,
+# the largest part of what each parses. It is compiled once, by the target test_pch, which has
+# nothing to wait for and the test binaries' own flags (GCC uses a precompiled header only under
+# the flags it was made with; -Winvalid-pch with -Werror stops the build when they differ), and
+# every test binary reuses it. Only GoogleTest goes in, which every test file includes anyway: no
+# project header, so a unity batch's files meet no name they would not meet without it. The
+# compiler cache still serves these compiles: scripts/setup.sh sets the sloppiness it needs.
+option(ZVK_PCH "Compile the test binaries against one precompiled GoogleTest header" ON)
+
+function(zvk_test_pch binary)
+  if(NOT ZVK_PCH)
+    return()
+  endif()
+  if(NOT TARGET test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch.cpp
+         CONTENT "// Makes the test binaries' precompiled header under their flags.\n" @ONLY)
+    add_library(test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
+    target_compile_options(test_pch PRIVATE -O0)
+    # The definitions every test binary compiles with: GoogleTest's and SDL's (-D_REENTRANT),
+    # which reach each of them through the platform layer.
+    target_link_libraries(test_pch PRIVATE GTest::gtest PkgConfig::SDL2)
+    target_precompile_headers(test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${binary} REUSE_FROM test_pch)
+endfunction()
+
 # Each test binary runs as ZVK_TEST_SHARDS ctest tests, each a slice of its cases in one
 # process (a sanitizer process takes about a quarter of a second to start, more than most
 # tests take). A slice that hangs fails after ZVK_TEST_TIMEOUT seconds. Each slice leaves its
@@ -157,6 +183,7 @@ function(zvk_test folder)
   zvk_unity_sources(${binary} ${sources})
   add_executable(${binary} ${sources})
   target_compile_options(${binary} PRIVATE -O0)
+  zvk_test_pch(${binary})
   zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_dependencies(${binary} zvktool zvk content)
   math(EXPR last "${shards} - 1")

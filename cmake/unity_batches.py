@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the unity batches of the project's targets: python3 unity_batches.py SOURCE_ROOT SIZE LIST
 
-LIST has one line for each file to batch: the target, the folder its batches go to, the file and
-(optionally) the most files in one of the target's batches, which overrides SIZE, separated by tabs.
+LIST has one line for each file to batch: the target, the folder its batches go to and the file,
+separated by tabs.
 
 Each batch is one translation unit that includes up to SIZE files of one folder by their path under
 SOURCE_ROOT (so the compiler cache, which hashes the batch's text, hits in every clone). Two files
@@ -199,13 +199,11 @@ def main(argv):
     targets = {}
     with open(listing, encoding="utf-8") as f:
         for line in f:
-            fields = line.rstrip("\n").split("\t")
-            target, out_dir, path = fields[:3]
-            most = int(fields[3]) if len(fields) > 3 else size
-            targets.setdefault((target, out_dir, most), []).append(path)
+            target, out_dir, path = line.rstrip("\n").split("\t")
+            targets.setdefault((target, out_dir), []).append(path)
     scan = scanner(root)
-    for (target, out_dir, most), files in targets.items():
-        write_batches(scan, root, out_dir, target, most, files)
+    for (target, out_dir), files in targets.items():
+        write_batches(scan, root, out_dir, target, size, files)
     return 0
 
 

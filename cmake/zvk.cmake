@@ -53,20 +53,17 @@ endfunction()
 
 # Unity builds: the sources of a library or a test binary compile in batches, each batch one
 # translation unit, generated in the build folder by cmake/unity_batches.py. A batch holds up to
-# ZVK_UNITY_BATCH files of one folder (ZVK_UNITY_TEST_BATCH in a test binary, whose code is not
-# optimised: there a larger batch saves more of the work each batch repeats than it adds), and
-# never two files whose file-level names meet (their anonymous namespaces would clash). A file
-# that still cannot share a translation unit is marked in the list file that makes its target,
-# before the target is made, with set_source_files_properties(FILE PROPERTIES
-# SKIP_UNITY_BUILD_INCLUSION ON), and compiles on its own. ZVK_UNITY=OFF compiles every file on its own. The batches are made again whenever a source
+# ZVK_UNITY_BATCH files of one folder, and never two files whose file-level names meet (their
+# anonymous namespaces would clash). A file that still cannot share a translation unit is marked
+# in the list file that makes its target, before the target is made, with
+# set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON), and compiles on its
+# own. ZVK_UNITY=OFF compiles every file on its own. The batches are made again whenever a source
 # file changes, so a name added to a file moves it out of a batch where it would clash.
 option(ZVK_UNITY "Compile libraries and test binaries in batches of files (unity build)" ON)
 set(ZVK_UNITY_BATCH 8 CACHE STRING "Most source files in one unity batch")
-set(ZVK_UNITY_TEST_BATCH 16 CACHE STRING "Most source files in one unity batch of a test binary")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# zvk_unity_sources(TARGET [BATCH N] SOURCE ...): marks TARGET's sources for batching, up to N
-# files a batch (ZVK_UNITY_BATCH when not given). The batched files
+# zvk_unity_sources(TARGET SOURCE ...): marks TARGET's sources for batching. The batched files
 # stay among the target's sources, for editors, but compile only in their batch; the batches are
 # made for every target at once by zvk_unity_finish.
 set_property(GLOBAL PROPERTY ZVK_UNITY_LIST "")
@@ -74,17 +71,12 @@ function(zvk_unity_sources target)
   if(NOT ZVK_UNITY)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
-  set(size ${ZVK_UNITY_BATCH})
-  if(ARG_BATCH)
-    set(size ${ARG_BATCH})
-  endif()
   set(batched)
-  foreach(source ${ARG_UNPARSED_ARGUMENTS})
+  foreach(source ${ARGN})
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
     if(NOT skip AND source MATCHES "\\.cpp$")
       list(APPEND batched ${source})
-      set_property(GLOBAL APPEND_STRING PROPERTY ZVK_UNITY_LIST "${target}\t${CMAKE_CURRENT_BINARY_DIR}/unity\t${source}\t${size}\n")
+      set_property(GLOBAL APPEND_STRING PROPERTY ZVK_UNITY_LIST "${target}\t${CMAKE_CURRENT_BINARY_DIR}/unity\t${source}\n")
     endif()
   endforeach()
   set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
@@ -197,7 +189,7 @@ function(zvk_test folder)
   endif()
   string(REPLACE "/" "_" binary ${folder})
   set(binary ${binary}_tests)
-  zvk_unity_sources(${binary} BATCH ${ZVK_UNITY_TEST_BATCH} ${sources})
+  zvk_unity_sources(${binary} ${sources})
   add_executable(${binary} ${sources})
   target_compile_options(${binary} PRIVATE -O0)
   zvk_reuse_pch(${binary} test)

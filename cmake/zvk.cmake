@@ -120,9 +120,44 @@ function(zvk_library name)
   endforeach()
   zvk_unity_sources(${name} ${sources})
   add_library(${name} STATIC ${sources})
+  zvk_reuse_pch(${name} library)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}" ZVK_WHOLE ${ARG_WHOLE})
   set_property(GLOBAL APPEND PROPERTY ZVK_LIBRARIES ${name})
+endfunction()
+
+# Precompiled headers: the libraries compile against one precompiled header of the standard headers
+# most of their files include, and the test binaries against one of GoogleTest's and the same
+# standard headers (GoogleTest is the largest part of what a test file parses). Each is compiled
+# once, by the target library_pch or test_pch, which has nothing to wait for and the flags of the
+# targets that reuse it (GCC uses a precompiled header only under the flags it was made with;
+# -Winvalid-pch with -Werror stops the build when they differ). No project header goes in, so a
+# unity batch's files meet no name of the project they would not meet without it. The compiler
+# cache still serves these compiles: scripts/setup.sh sets the sloppiness it needs.
+option(ZVK_PCH "Compile the libraries and test binaries against precompiled headers" ON)
+set(ZVK_PCH_STANDARD <algorithm> <atomic> <cmath> <cstdio> <cstdlib> <cstring> <memory> <new> <string> <vector>)
+
+# zvk_reuse_pch(TARGET KIND): TARGET compiles against the precompiled header of KIND ("library"
+# or "test").
+function(zvk_reuse_pch target kind)
+  if(NOT ZVK_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${kind}_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${kind}_pch.cpp
+         CONTENT "// Makes the precompiled header of the @kind@ targets under their flags.\n" @ONLY)
+    add_library(${kind}_pch OBJECT ${CMAKE_BINARY_DIR}/${kind}_pch.cpp)
+    # SDL's -D_REENTRANT reaches every library and test binary through the platform layer.
+    target_link_libraries(${kind}_pch PRIVATE PkgConfig::SDL2)
+    if(kind STREQUAL "test")
+      target_compile_options(test_pch PRIVATE -O0)
+      target_link_libraries(test_pch PRIVATE GTest::gtest)
+      target_precompile_headers(test_pch PRIVATE <gtest/gtest.h> ${ZVK_PCH_STANDARD})
+    else()
+      target_precompile_headers(${kind}_pch PRIVATE ${ZVK_PCH_STANDARD})
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${kind}_pch)
 endfunction()
 
 # Each test binary runs as ZVK_TEST_SHARDS ctest tests, each a slice of its cases in one
@@ -157,6 +192,7 @@ function(zvk_test folder)
   zvk_unity_sources(${binary} ${sources})
   add_executable(${binary} ${sources})
   target_compile_options(${binary} PRIVATE -O0)
+  zvk_reuse_pch(${binary} test)
   zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_dependencies(${binary} zvktool zvk content)
   math(EXPR last "${shards} - 1")

@@ -22,6 +22,12 @@ zvk_cache_setup() {
   command -v ccache >/dev/null || return 0
   export CCACHE_BASEDIR="$zvk_root"
   export CCACHE_NOHASHDIR=1
+  # The test binaries compile against a precompiled header, which ccache serves only with these
+  # (the build made the header moments before, and ccache cannot see macros or time stamps it
+  # reads); the configured ones stay.
+  local sloppy
+  sloppy=$(ccache -k sloppiness 2>/dev/null) || sloppy=""
+  export CCACHE_SLOPPINESS="${sloppy:+$sloppy,}pch_defines,time_macros,include_file_mtime,include_file_ctime"
   local size
   size=$(ccache -k max_size 2>/dev/null) || return 0
   if [ "$(zvk_mebibytes "$size")" -lt "$zvk_cache_mib" ]; then

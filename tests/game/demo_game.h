@@ -26,6 +26,7 @@
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
+#include "tests/game/fork_record.h"
 #include "world/player_services.h"
 
 constexpr int DEMO_PLACES = 128;
@@ -90,49 +91,7 @@ class demo_game : public ::testing::Test {
   // Runs the game for `frames` frames with the script (none when null); `pass` runs every frame
   // after the destruction passes that follow the physics step.
   demo_result run(const char* script, uint32_t frames, world_pass_fn pass = nullptr) {
-    demo_result out;
-    int fds[2];
-    if (pipe(fds) != 0) {
-      ADD_FAILURE() << "no pipe";
-      return out;
-    }
-    fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-      ADD_FAILURE() << "no fork";
-      return out;
-    }
-    if (child == 0) {
-      close(fds[0]);
-      run_here(script, frames, pass);
-      const char* at = reinterpret_cast<const char*>(&g_demo);
-      size_t left = sizeof g_demo;
-      while (left > 0) {
-        const ssize_t n = write(fds[1], at, left);
-        if (n <= 0) _exit(3);
-        at += n;
-        left -= static_cast<size_t>(n);
-      }
-      fflush(nullptr);
-      _exit(0);
-    }
-    close(fds[1]);
-    char* at = reinterpret_cast<char*>(&out);
-    size_t got = 0;
-    while (got < sizeof out) {
-      const ssize_t n = read(fds[0], at + got, sizeof out - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-    if (got != sizeof out) {
-      ADD_FAILURE() << "the run sent " << got << " of " << sizeof out << " bytes";
-      out = demo_result{};
-    }
-    return out;
+    return fork_record(&g_demo, [&] { run_here(script, frames, pass); });
   }
 
   // The runs view the demo pose: the camera holds it although the local player exists, and the

@@ -4,8 +4,6 @@
 // and the device captures the last frame to a PNG. The observer writes into the test's record
 // (plain data with an `exit_code`), which comes back through a pipe.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
+#include "tests/game/fork_record.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -41,51 +40,27 @@ struct picture_fork_run {
 // run sent none back). `record` is the observer's own record, filled in the forked copy only.
 template <typename R>
 R picture_fork(const picture_fork_run& run, R* record) {
-  R out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
+  return fork_record(record, [&] {
     setenv("ZVK_HOME", run.home.c_str(), 1);
     setenv("ZVK_CAPTURE", run.capture.c_str(), 1);
     setenv("ZVK_WINDOW", (std::to_string(run.width) + "x" + std::to_string(run.height)).c_str(), 1);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
     shell_test::reset_shell();
-    if (game_wiring_install() && (run.prepare == nullptr || run.prepare()) &&
-        world_pass_add(run.slot, run.observer_name, run.observer)) {
-      std::vector<std::string> words = {"zvk"};
-      words.insert(words.end(), run.arguments.begin(), run.arguments.end());
-      std::vector<char*> argv;
-      for (std::string& word : words) argv.push_back(word.data());
-      app_options options;
-      options.quit_after_frames = run.frames;
-      options.display = getenv("DISPLAY");
-      options.frame_time_us = run.frame_us;
-      app_run_summary summary;
-      record->exit_code = app_run(static_cast<int>(argv.size()), argv.data(), options, &summary);
+    if (!game_wiring_install() || (run.prepare != nullptr && !run.prepare()) ||
+        !world_pass_add(run.slot, run.observer_name, run.observer)) {
+      return;
     }
-    const bool sent = write(fds[1], record, sizeof *record) == static_cast<ssize_t>(sizeof *record);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  // A large record may come in pieces.
-  size_t got = 0;
-  char* at = reinterpret_cast<char*>(&out);
-  while (got < sizeof out) {
-    const ssize_t n = read(fds[0], at + got, sizeof out - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  if (got != sizeof out) out = R{};
-  return out;
+    std::vector<std::string> words = {"zvk"};
+    words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    app_options options;
+    options.quit_after_frames = run.frames;
+    options.display = getenv("DISPLAY");
+    options.frame_time_us = run.frame_us;
+    app_run_summary summary;
+    record->exit_code = app_run(static_cast<int>(argv.size()), argv.data(), options, &summary);
+  });
 }
 
 // The same, the captured frame read back: false when the run failed or its capture is missing or

@@ -25,6 +25,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
+#include "tests/game/fork_record.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -82,41 +83,25 @@ bool small_window_step() {
 }
 
 resize_result run_in_fork(const std::string& home, const std::string& capture) {
-  resize_result out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return out;
-  if (child == 0) {
-    close(fds[0]);
+  return fork_record(&g_result, [&] {
     setenv("ZVK_HOME", home.c_str(), 1);
     setenv("ZVK_CAPTURE", capture.c_str(), 1);
     setenv("ZVK_DEMO_CAMERA", "1", 1);  // the probes are placed through the demo pose
     shell_test::reset_shell();
-    if (game_wiring_install() &&
-        startup_hook_insert_before(STARTUP_FIRST_INIT, "renderer", "small window", small_window_step) &&
-        world_pass_add(WORLD_PASS_CHECKPOINT, "resize observer", observe)) {
-      std::string program = "zvk";
-      char* argv[] = {program.data()};
-      app_options options;
-      options.quit_after_frames = FRAMES;
-      options.display = getenv("DISPLAY");
-      app_run_summary summary;
-      g_result.exit_code = app_run(1, argv, options, &summary);
-      g_result.frames = summary.frames;
+    if (!game_wiring_install() ||
+        !startup_hook_insert_before(STARTUP_FIRST_INIT, "renderer", "small window", small_window_step) ||
+        !world_pass_add(WORLD_PASS_CHECKPOINT, "resize observer", observe)) {
+      return;
     }
-    const bool sent = write(fds[1], &g_result, sizeof g_result) == static_cast<ssize_t>(sizeof g_result);
-    fflush(nullptr);
-    _exit(sent ? 0 : 3);
-  }
-  close(fds[1]);
-  if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = resize_result{};
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with status " << status;
-  return out;
+    std::string program = "zvk";
+    char* argv[] = {program.data()};
+    app_options options;
+    options.quit_after_frames = FRAMES;
+    options.display = getenv("DISPLAY");
+    app_run_summary summary;
+    g_result.exit_code = app_run(1, argv, options, &summary);
+    g_result.frames = summary.frames;
+  });
 }
 
 TEST(window_resize, a_resize_mid_run_resets_the_device_and_draws_at_the_new_size) {

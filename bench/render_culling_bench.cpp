@@ -9,6 +9,14 @@
 // shared pool, so one scene lives at a time: each size builds its own. The quadtree's depth limit
 // is the render world's 10; ZVK_CULL_DEPTH=N tries other cell sizes.
 //
+// On a quiet machine (load 1-3, CPU time, `taskset -c 3`, five rounds, brute force / pass, min /
+// median): the pass alone 13.0 / 15.7x at 10,000 and 14.6 / 21.3x at 100,000; with its marks 10.3 /
+// 13.7x and 6.5 / 8.5x. With the marks at 100,000, 64 % of the samples (`perf record -e cpu-clock`)
+// sit on the loads waiting for the listed entities' own cache lines (the prefetch of the entity a few
+// records ahead stalls once every line-fill buffer is busy): the pass then runs at the core's memory
+// parallelism, one line per visible entity, which the hand-off (its mask, stamp and `on_visible` on
+// the entity itself) needs. Writing neither mask nor stamp (a trial) left the time unchanged.
+//
 // This round (load 8-13 on 8 cores, CPU time, `taskset -c 5`, five interleaved rounds of the build
 // before and after in one run, brute force / pass in each round, min / median): with cut subtrees
 // of up to 96 records listed as one cell, the records of a cell tested against its one

@@ -88,7 +88,7 @@ void kit_body_set_previous(kit_body* body, const btTransform& previous) {
 }
 
 kit_body::~kit_body() {
-  delete rigid;
+  kit_rigid_body_destroy(rigid);
   delete mass_wrapper;
   kit_shape_remove_reference(shape);
 }
@@ -123,7 +123,11 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   ci.m_angularDamping = info.angular_damping;
   ci.m_friction = info.friction;
   ci.m_restitution = info.restitution;
-  b->rigid = new kit_rigid_body(ci);
+  b->rigid = kit_rigid_body_create(ci);
+  if (!b->rigid) {
+    kit_delete(b);
+    return KIT_NO_OBJECT;
+  }
   b->rigid->setUserPointer(b);
   b->collision = b->rigid;
   install_shape(b, btTransform(bt_quat(info.rotation).normalized(), bt_vec(info.position)));

@@ -159,7 +159,13 @@ struct kit_rigid_body : btRigidBody {
   void set_mark(int mark, bool on) { setUserIndex3(on ? getUserIndex3() | mark : getUserIndex3() & ~mark); }
 
   btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
+  struct kit_body_chunk* chunk = nullptr;             // where the body lies (kit_body_pool.cpp)
 };
+
+// Bullet bodies of kit bodies come from chunks that hold them side by side (null with a reason when
+// the heap refuses a chunk), and go back there.
+kit_rigid_body* kit_rigid_body_create(const btRigidBody::btRigidBodyConstructionInfo& info);
+void kit_rigid_body_destroy(kit_rigid_body* body);
 
 struct kit_body : kit_object {
   kit_rigid_body* rigid = nullptr;

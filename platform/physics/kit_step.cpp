@@ -47,9 +47,17 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
   void updateActivationState(btScalar step) override {
     kit_vector<kit_object_id>* crossings = crossings_;
     crossings_ = nullptr;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    const int count = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < count; ++i) {
       btRigidBody* r = m_nonStaticRigidBodies[i];
       if (!r) continue;
+      // The border look reads each body's broad-phase proxy, which lies apart from the body.
+      if (crossings && i + PROXIES_AHEAD < count && m_nonStaticRigidBodies[i + PROXIES_AHEAD]) {
+        if (const btBroadphaseProxy* p = m_nonStaticRigidBodies[i + PROXIES_AHEAD]->getBroadphaseHandle()) {
+          __builtin_prefetch(&p->m_aabbMin);
+          __builtin_prefetch(&p->m_aabbMax);
+        }
+      }
       update_activation(r, step);
       if (crossings) find_border_crossing(static_cast<kit_rigid_body*>(r), crossings);
     }
@@ -128,6 +136,8 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
       r->setLinearVelocity(btVector3(0, 0, 0));
     }
   }
+
+  static constexpr int PROXIES_AHEAD = 8;
 
   void remember_previous(kit_rigid_body* r);
   void find_border_crossing(kit_rigid_body* r, kit_vector<kit_object_id>* crossings);

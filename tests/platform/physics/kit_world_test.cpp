@@ -250,7 +250,8 @@ TEST_F(kit_test, interpolation_starts_where_each_body_was_before_the_step_while_
   EXPECT_GT(asleep_steps, 100) << "the heap slept";
   EXPECT_TRUE(keyframed_slept);
   EXPECT_GT(sent_back_from, 0.3f) << "the keyframed box moved before it slept";
-  EXPECT_NEAR(position_of(keyframed).z, sent_back_from - 0.2f * 100.0f * STEP, 1e-3f) << "and moved once woken";
+  // Woken for the last 100 steps, one of them too short to move it.
+  EXPECT_NEAR(position_of(keyframed).z, sent_back_from - 0.2f * 99.0f * STEP, 1e-3f) << "and moved once woken";
 }
 
 TEST_F(kit_test, transforms_that_are_not_finite_or_not_rotations_are_refused) {

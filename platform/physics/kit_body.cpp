@@ -87,8 +87,49 @@ void kit_body_set_previous(kit_body* body, const btTransform& previous) {
   body->rigid->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, false);
 }
 
+namespace {
+
+constexpr size_t pool_size(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+
+kit_pool body_records{pool_size(sizeof(kit_body))};
+kit_pool bullet_bodies{pool_size(sizeof(kit_rigid_body))};
+
+kit_rigid_body* rigid_body_new(const btRigidBody::btRigidBodyConstructionInfo& info) {
+  kit_pool_chunk* chunk = nullptr;
+  void* place = kit_pool_take(&bullet_bodies, &chunk);
+  if (!place) return nullptr;
+  auto* r = new (place) kit_rigid_body(info);
+  r->chunk = chunk;
+  return r;
+}
+
+void rigid_body_free(kit_rigid_body* r) {
+  if (!r) return;
+  kit_pool_chunk* chunk = r->chunk;
+  r->~kit_rigid_body();
+  kit_pool_give(&bullet_bodies, chunk, r);
+}
+
+}  // namespace
+
+kit_body* kit_body_new() {
+  kit_pool_chunk* chunk = nullptr;
+  void* place = kit_pool_take(&body_records, &chunk);
+  if (!place) return nullptr;
+  auto* b = new (place) kit_body();
+  b->record_chunk = chunk;
+  return b;
+}
+
+void kit_body_free(kit_body* b) {
+  if (!b) return;
+  kit_pool_chunk* chunk = b->record_chunk;
+  b->~kit_body();
+  kit_pool_give(&body_records, chunk, b);
+}
+
 kit_body::~kit_body() {
-  kit_rigid_body_destroy(rigid);
+  rigid_body_free(rigid);
   delete mass_wrapper;
   kit_shape_remove_reference(shape);
 }
@@ -101,7 +142,8 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   if (!kit_principal_frame(info.center_of_mass, info.inertia, &principal, &moments)) {
     return kit_fail("a body's inertia is not symmetric with moments of at least 0"), KIT_NO_OBJECT;
   }
-  kit_body* b = kit_new<kit_body>();
+  kit_body* b = kit_body_new();
+  if (!b) return KIT_NO_OBJECT;
   b->kind = KIT_BROAD_PHASE_ENTITY;
   b->filter_info = info.filter_info;
   b->shape = info.shape;
@@ -123,9 +165,9 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   ci.m_angularDamping = info.angular_damping;
   ci.m_friction = info.friction;
   ci.m_restitution = info.restitution;
-  b->rigid = kit_rigid_body_create(ci);
+  b->rigid = rigid_body_new(ci);
   if (!b->rigid) {
-    kit_delete(b);
+    kit_body_free(b);
     return KIT_NO_OBJECT;
   }
   b->rigid->setUserPointer(b);
@@ -136,7 +178,7 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   kit_body_apply_motion(b);
   kit_body_apply_deactivation(b);
   if (!kit_object_register(b)) {
-    kit_delete(b);
+    kit_body_free(b);
     return KIT_NO_OBJECT;
   }
   return b->id;

@@ -67,6 +67,17 @@ void kit_delete(T* p) {
   kit_memory_free(p);
 }
 
+// ---- records side by side (kit_pool.cpp) ----
+// A kind of record kept in chunks of a few dozen, side by side, instead of one heap block each.
+struct kit_pool_chunk;
+struct kit_pool {
+  size_t record_size = 0;  // a multiple of 16
+  kit_pool_chunk* open = nullptr;  // chunks with a free place, newest first
+};
+// A place for one record and the chunk it lies in; null with a reason when the heap refuses a chunk.
+void* kit_pool_take(kit_pool* pool, kit_pool_chunk** chunk);
+void kit_pool_give(kit_pool* pool, kit_pool_chunk* chunk, void* record);
+
 // ---- math between the kit and Bullet ----
 inline btVector3 bt_vec(const kit_vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline kit_vec3 kit_from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -159,13 +170,8 @@ struct kit_rigid_body : btRigidBody {
   void set_mark(int mark, bool on) { setUserIndex3(on ? getUserIndex3() | mark : getUserIndex3() & ~mark); }
 
   btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
-  struct kit_body_chunk* chunk = nullptr;             // where the body lies (kit_body_pool.cpp)
+  struct kit_pool_chunk* chunk = nullptr;             // where the body lies
 };
-
-// Bullet bodies of kit bodies come from chunks that hold them side by side (null with a reason when
-// the heap refuses a chunk), and go back there.
-kit_rigid_body* kit_rigid_body_create(const btRigidBody::btRigidBodyConstructionInfo& info);
-void kit_rigid_body_destroy(kit_rigid_body* body);
 
 struct kit_body : kit_object {
   kit_rigid_body* rigid = nullptr;
@@ -189,8 +195,12 @@ struct kit_body : kit_object {
   int world_index = -1;  // place in the world's body list
   int island_slot = -1;  // place in the island view's list (active or not) of its island
   bool island_active = false;
+  kit_pool_chunk* record_chunk = nullptr;  // where this record lies
   ~kit_body() override;
 };
+// Body records and their Bullet bodies come from pools (null with a reason when the heap refuses).
+kit_body* kit_body_new();
+void kit_body_free(kit_body* body);
 
 kit_object* kit_object_lookup(kit_object_id id);
 kit_body* kit_body_lookup(kit_object_id id);

@@ -94,42 +94,13 @@ constexpr size_t pool_size(size_t bytes) { return (bytes + 15) & ~size_t(15); }
 kit_pool body_records{pool_size(sizeof(kit_body))};
 kit_pool bullet_bodies{pool_size(sizeof(kit_rigid_body))};
 
-kit_rigid_body* rigid_body_new(const btRigidBody::btRigidBodyConstructionInfo& info) {
-  kit_pool_chunk* chunk = nullptr;
-  void* place = kit_pool_take(&bullet_bodies, &chunk);
-  if (!place) return nullptr;
-  auto* r = new (place) kit_rigid_body(info);
-  r->chunk = chunk;
-  return r;
-}
-
-void rigid_body_free(kit_rigid_body* r) {
-  if (!r) return;
-  kit_pool_chunk* chunk = r->chunk;
-  r->~kit_rigid_body();
-  kit_pool_give(&bullet_bodies, chunk, r);
-}
-
 }  // namespace
 
-kit_body* kit_body_new() {
-  kit_pool_chunk* chunk = nullptr;
-  void* place = kit_pool_take(&body_records, &chunk);
-  if (!place) return nullptr;
-  auto* b = new (place) kit_body();
-  b->record_chunk = chunk;
-  return b;
-}
-
-void kit_body_free(kit_body* b) {
-  if (!b) return;
-  kit_pool_chunk* chunk = b->record_chunk;
-  b->~kit_body();
-  kit_pool_give(&body_records, chunk, b);
-}
+kit_body* kit_body_new() { return kit_pool_new<kit_body>(&body_records); }
+void kit_body_free(kit_body* b) { kit_pool_delete(&body_records, b); }
 
 kit_body::~kit_body() {
-  rigid_body_free(rigid);
+  kit_pool_delete(&bullet_bodies, rigid);
   delete mass_wrapper;
   kit_shape_remove_reference(shape);
 }
@@ -165,7 +136,7 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   ci.m_angularDamping = info.angular_damping;
   ci.m_friction = info.friction;
   ci.m_restitution = info.restitution;
-  b->rigid = rigid_body_new(ci);
+  b->rigid = kit_pool_new<kit_rigid_body>(&bullet_bodies, ci);
   if (!b->rigid) {
     kit_body_free(b);
     return KIT_NO_OBJECT;

@@ -16,12 +16,13 @@
 // Kit records and Bullet bodies now come from pools, 32 side by side; the step's per-body work rides
 // on Bullet's gravity and activation passes; noted manifolds and proxies are fetched ahead.
 // Before (the kit without these) and after, results identical (same "positions" and "events"):
-//   5,000 boxes, one process per run, bullet then kit, before and after alternating:
-//     load about 1, 6 rounds: before min 0.79 / median 0.87, after 1.04 / 1.09;
-//     load 1-10, 8 rounds: before 0.84 / 0.93, after 0.82 / 0.97.
-//   5,000 boxes, Bullet and the kit at once on two cores, load 1-2, 10 rounds: before 0.92 / 0.95,
-//     after 0.95 / 0.96.
-//   1,000 boxes, one process per run, load about 1, 6 rounds: before 0.80 / 0.89, after 0.82 / 0.97.
+//   5,000 boxes, one process per run, bullet then kit, before and after alternating, 11 rounds at
+//   load 1-4: before min 0.74 / median 0.90, after 0.83 / 1.04 (8 more at load 1-10: before
+//   0.84 / 0.93, after 0.82 / 0.97); Bullet and the kit at once on two cores, 10 rounds at load 1-2:
+//   before 0.92 / 0.95, after 0.95 / 0.96.
+//   1,000 boxes (alike within the noise): one process per run, 6 rounds at load 1: before 0.80 /
+//   0.89, after 0.82 / 0.97; at once on two cores, 30 rounds: before 0.78 / 1.00, after 0.72 / 0.97;
+//   callgrind as above: before 0.979, after 0.976.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
